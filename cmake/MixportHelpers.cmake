@@ -1,0 +1,59 @@
+# Common build helpers for Mixport.
+
+if(MIXPORT_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -g -O1)
+  add_link_options(-fsanitize=thread)
+endif()
+
+if(MIXPORT_BUILD_TESTS AND NOT TARGET tsan_tests)
+  add_custom_target(tsan_tests)
+  add_custom_target(fuzzers)
+endif()
+
+# mixport_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [ENV ...])
+# Builds a GoogleTest executable and registers it with CTest. Tests marked
+# TSAN also join the tsan_tests target, which the ThreadSanitizer stage builds.
+function(mixport_add_gtest name)
+  if(NOT MIXPORT_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set(labels ${T_LABELS})
+  if(T_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(tsan_tests ${name})
+  endif()
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# mixport_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
+# The sources define LLVMFuzzerTestOneInput. With MIXPORT_FUZZ (clang) the
+# target is a libFuzzer binary run for a bounded number of inputs; otherwise it
+# is linked with a small replay driver that feeds the corpus and a fixed set of
+# deterministic mutations of it, so every build exercises the target.
+function(mixport_add_fuzzer name)
+  if(NOT MIXPORT_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "CORPUS;RUNS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS 20000)
+  endif()
+  if(MIXPORT_FUZZ)
+    add_executable(${name} ${F_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} -seed=1 ${F_CORPUS})
+  else()
+    add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS fuzz)
+  add_dependencies(fuzzers ${name})
+endfunction()
