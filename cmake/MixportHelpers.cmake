@@ -5,6 +5,13 @@ if(MIXPORT_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# Fuzz builds instrument every library so libFuzzer sees coverage of the
+# decoders, not only of the fuzz entry point.
+if(MIXPORT_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(MIXPORT_BUILD_TESTS AND NOT TARGET tsan_tests)
   add_custom_target(tsan_tests)
   add_custom_target(fuzzers)
@@ -45,8 +52,7 @@ function(mixport_add_fuzzer name)
   endif()
   if(MIXPORT_FUZZ)
     add_executable(${name} ${F_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} -seed=1 ${F_CORPUS})
   else()
