@@ -1,0 +1,50 @@
+// Shared/exclusive lock for short holds on parameter data. Ids are whatever
+// the caller passes (normally olib_getCurrentThreadId). The exclusive owner
+// may also take shared holds and nest exclusive ones.
+//
+// Waiting blocks on a condition variable and ends with 0x80000000 after the
+// lock's time-out instead of waiting for ever. A holder of shared holds that
+// asks for an exclusive one gets it when it is the only shared holder, and
+// 0x80000000 at once otherwise (waiting would wait for itself).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+class OFastLock {
+public:
+    using Callback = void (*)(int32_t id);
+
+    static constexpr uint32_t DEFAULT_TIMEOUT_MS = 10000;
+
+    explicit OFastLock(Callback onLock = nullptr, Callback onUnlock = nullptr);
+    ~OFastLock();
+    OFastLock(const OFastLock&) = delete;
+    OFastLock& operator=(const OFastLock&) = delete;
+
+    // 0, or 0x80000000 when the hold could not be granted in time.
+    uint32_t lockShared(int32_t id);
+    uint32_t lockExclusive(int32_t id);
+    // 0, or 0x80000000 when there is no such hold.
+    uint32_t unlockShared(int32_t id);
+    uint32_t unlockExclusive(int32_t id);
+
+    // Longest wait of a lock operation.
+    void setTimeoutMs(uint32_t ms);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Callback m_onLock;
+    Callback m_onUnlock;
+    uint32_t m_sharedCount = 0;
+    uint32_t m_exclusiveCount = 0;
+    int32_t m_owner = -1;
+    std::map<int32_t, uint32_t> m_sharedById;  // shared holds per id
+    uint32_t m_timeoutMs = DEFAULT_TIMEOUT_MS;
+};
+
+// Stores a process-unique id of the calling thread; 0x80000000 for null.
+uint32_t olib_getCurrentThreadId(int32_t* id);
