@@ -32,9 +32,15 @@ function(mixport_add_gtest name)
     list(APPEND labels tsan)
     add_dependencies(tsan_tests ${name})
   endif()
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
-    DISCOVERY_TIMEOUT 60)
+  # One CTest test per executable: its properties (a list of labels, a list
+  # of environment settings) then pass through unchanged.
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
 endfunction()
 
 # mixport_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
