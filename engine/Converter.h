@@ -1,0 +1,148 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "ConverterExport.h"
+#include "mixport/IConverter.h"
+#include "mixport/IMixer.h"
+
+class QDataStream;
+
+// Makes the model object for a file type ("KX3", "JN8", "D5A", "TQF",
+// "KX40ALL", "KX40PART", "KX2ALL", "KX2PART", "HALDENKX"; exact and
+// case-sensitive). A type that names no model throws ConverterException.
+CONVERTER_EXPORT IMixer* createMixer(const std::string& type);
+
+// The conversion engine: carries one request from the source file through a
+// source model object and one target model object per target to the written
+// target files, reporting progress and status and honouring the cancel flag.
+class CONVERTER_EXPORT Converter : public IConverter {
+public:
+    // Makes the model object for a file type; createMixer unless replaced.
+    using MixerFactory = std::function<IMixer*(const std::string& type)>;
+
+    Converter();
+    Converter(const Converter& other);
+    Converter& operator=(const Converter& other);
+    ~Converter() override;
+
+    void Convert(IConversionDescription* description, IStatusReporter* reporter,
+                 std::atomic<bool>* cancel) override;
+    ConversionSummary Summary() const override;
+
+    void setCancelFlag(std::atomic<bool>* cancel);
+    bool isCancel() const;
+    void setLibraryConvert(bool on);
+    // Library entries a conversion from source to target takes, for progress.
+    int LibraryCount(IMixer* source, IMixer* target);
+    // Replaces the model factory (used by tests to run against fake models).
+    void setMixerFactory(MixerFactory factory);
+
+    // The labels of the parameters of each memory, in conversion order.
+    static const char* const SetupConversionLabels[5];
+    static const char* const KX40SetupConversionLabels[5];
+    static const char* const ConversionLabels[742];
+    static const char* const KX40TargetConversionLabels[946];
+    static const char* const KX40SourceConversionLabels[1297];
+    static const char* const InputEQLibConversionLabels[3];
+    static const char* const OutputEQLibConversionLabels[4];
+    static const char* const DynamicsLibConversionLabels[119];
+    static const char* const EffectLibConversionLabels[203];
+    static const char* const InputChLibConversionLabels[252];
+    static const char* const OutputChLibConversionLabels[228];
+    static const char* const GEQLibConversionLabels[7];
+    static const char* const PEQLibConversionLabels[73];
+    static const char* const KX40TargetInputEQLibConversionLabels[26];
+    static const char* const KX40TargetOutputEQLibConversionLabels[72];
+    static const char* const KX40TargetDynamicsLibConversionLabels[51];
+    static const char* const KX40TargetEffectLibConversionLabels[94];
+    static const char* const KX40TargetInputChLibConversionLabels[232];
+    static const char* const KX40TargetOutputChLibConversionLabels[250];
+    static const char* const KX40TargetGEQLibConversionLabels[82];
+    static const char* const KX40TargetPEQLibConversionLabels[86];
+    static const char* const KX40TargetCoralEffectLibConversionLabels[134];
+    static const char* const KX40SourceInputEQLibConversionLabels[57];
+    static const char* const KX40SourceOutputEQLibConversionLabels[171];
+    static const char* const KX40SourceDynamicsLibConversionLabels[41];
+    static const char* const KX40SourceEffectLibConversionLabels[87];
+    static const char* const KX40SourceInputChLibConversionLabels[371];
+    static const char* const KX40SourceOutputChLibConversionLabels[464];
+    static const char* const KX40SourceGEQLibConversionLabels[74];
+    static const char* const KX40SourcePEQLibConversionLabels[88];
+    static const char* const KX40SourceCoralEffectLibConversionLabels[133];
+
+    // Status text of a library category: "Converting Parameters for <name>
+    // Library " (with the trailing blank), empty for an unknown category.
+    static std::string LibraryName(int category);
+
+private:
+    // A label table: its rows and their count.
+    struct LabelTable {
+        const char* const* rows = nullptr;
+        int size = 0;
+    };
+
+    void updateProgress(double step);
+    void reportStatus(const std::string& text);
+    void reportLeftOut(const std::string& text);
+    IMixer* makeMixer(const std::string& type);
+
+    // Reading and writing files.
+    void ReadSource(IMixer* source, const QString& path);
+    // What a read pass does with each record of the file.
+    enum class ReadPass { Add, Cache, Restore };
+    void ReadSourceRecords(IMixer* model, QDataStream& stream, int libraryIndex, ReadPass pass);
+    void SaveData(IMixer* target, QDataStream& stream);
+    void WriteTarget(IMixer* target, const QString& path);
+    void AddCurrentCopy(IMixer* target, IDataEncoder* encoder, int libraryIndex);
+
+    // Memories.
+    void ProcessConversion(IMixer* s, IMixer* t, int from, int to, int share, IStatusReporter* reporter);
+    void ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, int share, IStatusReporter* reporter);
+    void ConvertSetupMemory(IMixer* s, IMixer* t);
+    bool ConvertMemory(int scene, IMixer* s, IMixer* t, double share, int& targetScene);
+    void ConvertCurrentSceneMemory(IMixer* s, IMixer* t, int scene, double share);
+    void ConvertNameParameter(IMixer* s, IMixer* t);
+    void CopySceneMetaData(IMixer* s, IMixer* t, int sourceScene, int targetScene);
+    void ConvertCurrentMemory(IMixer* s, IMixer* t, double share);
+    void ReloadCurrentMemory(IMixer* s, IMixer* t, QDataStream& stream);
+    void ConvertLibraries(IMixer* s, IMixer* t, double step, IStatusReporter* reporter);
+    static LabelTable SceneTable(IMixer* s, IMixer* t);
+    static LabelTable SetupTable(IMixer* s);
+
+    // Parameters.
+    void ConvertGenericParameter(std::string label, IMixer* s, IMixer* t);
+    void ConvertGenericParameter(std::string label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex);
+
+    // Libraries.
+    bool ConvertLibraryMemory(IMixer* s, IMixer* t, double share, IStatusReporter* reporter);
+    bool ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int targetIndex, double share,
+                              IStatusReporter* reporter);
+    bool ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int targetIndex, int category, double share);
+    void ConvertCurrentLibraryMemory(IMixer* s, IMixer* t, int category, int otherCategory, int entry, int value,
+                                     double share);
+    static LabelTable LibraryTable(IMixer* s, IMixer* t, int category);
+    int ConversionLibraryLabelsNum(IMixer* s, IMixer* t, int category);
+    std::string ConversionLibraryLabels(IMixer* s, IMixer* t, int category, int row);
+    void CopyLibraryMetaData(IMixer* s, IMixer* t, int sourceCategory, int targetCategory, int entry);
+    void CopyLibraryMetaData(IMixer* s, IMixer* t, int category, int entry);
+    bool LibraryCapReached(IMixer* t) const;
+
+    bool libraryConvert = false;
+    std::atomic<bool>* cancel = nullptr;
+    IStatusReporter* reporter = nullptr;
+    int lastPercent = 0;
+    double accumulatedPercent = 0.0;
+    IConversionDescription* description = nullptr;
+    unsigned effectEntry = 0;
+    unsigned libraryEntries = 0;
+    // Whether the library cap stopped the current target's libraries.
+    bool libraryCapHit = false;
+    // Effect-type entries of a KX40 source that found no room in the
+    // target's effect library.
+    int effectEntriesLeftOut = 0;
+    ConversionSummary summary;
+    MixerFactory mixerFactory;
+};

@@ -1,0 +1,318 @@
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include <QDebug>
+
+#include "Converter.h"
+#include "EngineSupport.h"
+
+using namespace engine;
+
+std::string Converter::LibraryName(int category) {
+    static const std::map<int, const char*> names = {
+        {49, "INPUT EQ"},      {50, "GATE"},         {51, "COMP"},          {52, "EFFECT"},
+        {53, "INPUT CH"},      {54, "GEQ"},          {60, "OUTPUT EQ"},     {61, "OUTPUT CH"},
+        {62, "DYNAMICS"},      {63, "8BAND PEQ"},    {128, "Q58"},          {129, "Lum-3C"},
+        {130, "PV-7C"},        {131, "DynamicEQ"},   {132, "Sextant2620"},  {133, "Sextant2610"},
+        {134, "GlueComp582"},  {138, "TBK6"},        {140, "Sextant2625"},  {144, "Reverb"},
+        {145, "EarlyReflections"}, {146, "Gate Reverb"}, {147, "Mono Delay"}, {148, "Stereo Delay"},
+        {149, "Mod.Delay"},    {150, "Delay LCR"},   {151, "Echo"},         {152, "Chorus"},
+        {153, "Flange"},       {154, "Symphonic"},   {155, "Phaser"},       {156, "Auto Pan"},
+        {157, "Tremolo"},      {158, "HQ.Pitch"},    {159, "Dual Pitch"},   {160, "Rotary"},
+        {161, "Ring Mod."},    {162, "Mod.Filter"},  {163, "Distortion"},   {164, "Amp Simulate"},
+        {165, "Dyna.Filter"},  {166, "Dyna.Flange"}, {167, "Dyna.Phaser"},  {168, "Stereo Reverb"},
+        {169, "Comp538"},      {170, "Comp538"},     {171, "Equalizer418"}, {172, "ReelTape"},
+        {173, "VRB-Q"},
+    };
+    const auto it = names.find(category);
+    if (it == names.end())
+        return {};
+    return std::string("Converting Parameters for ") + it->second + " Library ";
+}
+
+#define LABELS(rows) \
+    LabelTable { rows, static_cast<int>(std::size(rows)) }
+
+Converter::LabelTable Converter::LibraryTable(IMixer* s, IMixer* t, int category) {
+    const bool coral = (category >= 128 && category <= 134) || category == 138 || category == 140;
+    const bool effect = category == 52 || isEffectTypeCategory(category);
+    if (isKX40(s)) {
+        switch (category) {
+        case 49: return LABELS(KX40SourceInputEQLibConversionLabels);
+        case 50: case 51: case 62: return LABELS(KX40SourceDynamicsLibConversionLabels);
+        case 53: return LABELS(KX40SourceInputChLibConversionLabels);
+        case 54: return LABELS(KX40SourceGEQLibConversionLabels);
+        case 60: return LABELS(KX40SourceOutputEQLibConversionLabels);
+        case 61: return LABELS(KX40SourceOutputChLibConversionLabels);
+        case 63: return LABELS(KX40SourcePEQLibConversionLabels);
+        default: break;
+        }
+        if (effect)
+            return LABELS(KX40SourceEffectLibConversionLabels);
+        if (coral)
+            return LABELS(KX40SourceCoralEffectLibConversionLabels);
+        return {};
+    }
+    if (isKX40(t)) {
+        switch (category) {
+        case 49: return LABELS(KX40TargetInputEQLibConversionLabels);
+        case 50: case 51: case 62: return LABELS(KX40TargetDynamicsLibConversionLabels);
+        case 53: return LABELS(KX40TargetInputChLibConversionLabels);
+        case 54: return LABELS(KX40TargetGEQLibConversionLabels);
+        case 60: return LABELS(KX40TargetOutputEQLibConversionLabels);
+        case 61: return LABELS(KX40TargetOutputChLibConversionLabels);
+        case 63: return LABELS(KX40TargetPEQLibConversionLabels);
+        default: break;
+        }
+        if (effect)
+            return LABELS(KX40TargetEffectLibConversionLabels);
+        if (coral)
+            return LABELS(KX40TargetCoralEffectLibConversionLabels);
+        return {};
+    }
+    switch (category) {
+    case 49: return LABELS(InputEQLibConversionLabels);
+    case 50: case 51: case 62: return LABELS(DynamicsLibConversionLabels);
+    case 53: return LABELS(InputChLibConversionLabels);
+    case 54: return LABELS(GEQLibConversionLabels);
+    case 60: return LABELS(OutputEQLibConversionLabels);
+    case 61: return LABELS(OutputChLibConversionLabels);
+    case 63: return LABELS(PEQLibConversionLabels);
+    default: break;
+    }
+    if (effect)
+        return LABELS(EffectLibConversionLabels);
+    return {};
+}
+
+int Converter::ConversionLibraryLabelsNum(IMixer* s, IMixer* t, int category) {
+    return LibraryTable(s, t, category).size;
+}
+
+std::string Converter::ConversionLibraryLabels(IMixer* s, IMixer* t, int category, int row) {
+    const LabelTable labels = LibraryTable(s, t, category);
+    if (row < 0 || row >= labels.size)
+        return {};
+    return labels.rows[row];
+}
+
+bool Converter::LibraryCapReached(IMixer* t) const {
+    return isKX40(t) && libraryEntries >= kKX40LibraryEntryCap;
+}
+
+bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, double share, IStatusReporter* statusReporter) {
+    const std::vector<int> sourceLibraries = s->GetLibrariesToConvert();
+    const std::vector<int> targetLibraries = t->GetLibrariesToConvert();
+    const bool sourceKX40 = isKX40(s);
+    for (int sourceIndex : sourceLibraries) {
+        const int sc = s->LibraryIndexToCategoryId(sourceIndex, description);
+        if (sc == -1)
+            continue;
+        if (LibraryCapReached(t)) {
+            libraryCapHit = true;
+            return true;
+        }
+        for (int targetIndex : targetLibraries) {
+            if (isCancel())
+                return false;
+            const int dc = t->LibraryIndexToCategoryId(targetIndex, description);
+            if (sc == dc) {
+                if (!(sourceKX40 && sc == 52))
+                    ConvertLibraryMemory(s, t, sourceIndex, targetIndex, share, statusReporter);
+                break;
+            }
+            // The effect-type libraries of a KX40 source go into the target's effect library.
+            if (sourceKX40 && dc == 52 && isEffectTypeCategory(sc)) {
+                ConvertLibraryMemory(s, t, sourceIndex, targetIndex, share, statusReporter);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int targetIndex, double share,
+                                     IStatusReporter*) {
+    const int sc = s->LibraryIndexToCategoryId(sourceIndex);
+    const int dc = t->LibraryIndexToCategoryId(targetIndex);
+    const bool sourceKX40 = isKX40(s);
+    // Preset entries at the start of a library are neither read nor overwritten.
+    int sourceFirst = s->GetLibraryPreset(sc) + s->GetLibraryMin(sourceIndex);
+    const int sourceLast = s->GetLibraryMax(sourceIndex);
+    int targetFirst = t->GetLibraryPreset(dc) + t->GetLibraryMin(targetIndex);
+    int targetLast = t->GetLibraryMax(targetIndex);
+    const int targetLastEntry = targetLast;
+    if (sourceKX40) {
+        if (isEffectTypeCategory(sc)) {
+            sourceFirst = s->GetLibraryMin(sourceIndex);
+            targetFirst = t->GetLibraryMin(targetIndex);
+        }
+        if (effectEntry == 0)
+            effectEntry = static_cast<unsigned>(std::max(t->GetLibraryPreset(52), 0));
+        // KX40 entry i lands on target entry i + 1.
+        --targetFirst;
+        --targetLast;
+    }
+    const int first = std::max(sourceFirst, targetFirst);
+    const int last = std::min(sourceLast, targetLast);
+    qDebug("src_categoryID %02x des_categoryID %02x min %d  max %d", sc, dc, first, last);
+    description->setCategory(dc);
+
+    for (int i = first; i <= last; ++i) {
+        if (isCancel())
+            return false;
+        if (LibraryCapReached(t)) {
+            libraryCapHit = true;
+            return true;
+        }
+        reportStatus(LibraryName(sc) + std::to_string(sourceKX40 ? i + 1 : i));
+        if (!s->LibraryHasValidData(sourceIndex, i))
+            continue;
+        int otherCategory = dc;
+        if (sc == 60 && t->LibraryIndexToCategoryId(22) == -1)
+            otherCategory = -1;
+
+        s->PreLibraryConversionSetup();
+        int value = 0;
+        s->SetCurrentLibraryMemory(t->GetMixerId(), sc, i, otherCategory, &value);
+        if (value == -1)
+            continue;
+
+        int entry = sourceKX40 ? i + 1 : i;
+        if (sourceKX40 && dc == 52) {
+            const long long next = effectEntry;
+            if (next < t->GetLibraryPreset(52) || next >= targetLastEntry) {
+                ++effectEntriesLeftOut;
+                continue;
+            }
+            ++effectEntry;
+            entry = static_cast<int>(effectEntry);
+        }
+
+        t->ResetMixerMemory(description);
+        ConvertNameParameter(s, t);
+        t->PreLibraryConversionSetup();
+        ConvertCurrentLibraryMemory(s, t, sc, dc, i, value, share);
+        t->StoreCurrentLibraryMemory(s->GetMixerId(), dc, entry, value);
+        CopyLibraryMetaData(s, t, sc, dc, i);
+        s->PostLibraryConversionSetup();
+        t->PostLibraryConversionSetup();
+        ++libraryEntries;
+    }
+    return true;
+}
+
+void Converter::ConvertCurrentLibraryMemory(IMixer* s, IMixer* t, int category, int otherCategory, int, int,
+                                            double share) {
+    // An output EQ entry going into an eight-band PEQ library takes the PEQ labels.
+    if (category == 60 && otherCategory == 63)
+        category = 63;
+    const int rows = ConversionLibraryLabelsNum(s, t, category);
+    if (rows == 0)
+        return;
+    const LabelTable labels = LibraryTable(s, t, category);
+    for (int row = 0; row < rows; ++row) {
+        ConvertGenericParameter(labels.rows[row], s, t);
+        updateProgress(share / rows);
+    }
+}
+
+void Converter::CopyLibraryMetaData(IMixer* s, IMixer* t, int sourceCategory, int targetCategory, int entry) {
+    int targetEntry = entry;
+    if (isKX40(s))
+        targetEntry = targetCategory == 52 ? static_cast<int>(effectEntry) : entry + 1;
+    t->SetTitle(s->GetTitle(sourceCategory, entry), targetCategory, targetEntry);
+}
+
+void Converter::CopyLibraryMetaData(IMixer* s, IMixer* t, int category, int entry) {
+    t->SetTitle(s->GetTitle(category, entry), category, isKX40(s) ? entry + 1 : entry);
+}
+
+bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int targetIndex, int category,
+                                     double share) {
+    const int sourcePreset = s->GetLibraryPreset(category);
+    const int first = std::max(sourcePreset + s->GetLibraryMin(sourceIndex),
+                               t->GetLibraryPreset(category) + t->GetLibraryMin(targetIndex));
+    const int last = std::min(s->GetLibraryMax(sourceIndex), t->GetLibraryMax(targetIndex));
+    qDebug("categoryID %02x min %d  max %d preset %d", category, first, last, sourcePreset);
+    const int dc = t->LibraryIndexToCategoryId(targetIndex);
+    for (int i = first; i <= last; ++i) {
+        if (isCancel())
+            return false;
+        if (LibraryCapReached(t)) {
+            libraryCapHit = true;
+            return true;
+        }
+        if (!s->LibraryHasValidData(sourceIndex, i))
+            continue;
+        int value = 0;
+        s->SetCurrentLibraryMemory(t->GetMixerId(), category, i, dc, &value);
+        t->ResetMixerMemory(description);
+        ConvertCurrentLibraryMemory(s, t, category, dc, i, value, share);
+        t->StoreCurrentLibraryMemory(s->GetMixerId(), category, i, value);
+        CopyLibraryMetaData(s, t, category, i);
+        ++libraryEntries;
+    }
+    return true;
+}
+
+int Converter::LibraryCount(IMixer* s, IMixer* t) {
+    const bool sourceKX40 = isKX40(s);
+    const bool targetKX40 = isKX40(t);
+    int count = 0;
+    long long effectCounter = sourceKX40 ? t->GetLibraryPreset(52) : 0;
+    const std::vector<int> targetLibraries =
+        (sourceKX40 || targetKX40) ? t->GetLibrariesToConvert() : std::vector<int>{};
+
+    for (int sourceIndex : s->GetLibrariesToConvert()) {
+        const int sc = s->LibraryIndexToCategoryId(sourceIndex, description);
+        if (sc == -1)
+            continue;
+        const int plain = s->LibraryIndexToCategoryId(sourceIndex);
+        int first = s->GetLibraryPreset(plain) + s->GetLibraryMin(sourceIndex);
+        int last = s->GetLibraryMax(sourceIndex);
+        bool effectMatch = false;
+        long long effectLast = LLONG_MAX;
+
+        if (sourceKX40 || targetKX40) {
+            for (int targetIndex : targetLibraries) {
+                const int dc = t->LibraryIndexToCategoryId(targetIndex, description);
+                if (dc == -1)
+                    continue;
+                const bool effect = sourceKX40 && dc == 52 && isEffectTypeCategory(sc);
+                if (dc != sc && !effect)
+                    continue;
+                const int targetPlain = t->LibraryIndexToCategoryId(targetIndex);
+                int targetFirst = t->GetLibraryPreset(targetPlain) + t->GetLibraryMin(targetIndex);
+                int targetLast = t->GetLibraryMax(targetIndex);
+                if (sourceKX40 && isEffectTypeCategory(plain))
+                    targetFirst = t->GetLibraryMin(targetIndex);
+                effectLast = targetLast;
+                // Counted as converted: source entry i meets target entry i + 1
+                // for a KX40 source.
+                if (sourceKX40) {
+                    --targetFirst;
+                    --targetLast;
+                }
+                first = std::max(first, targetFirst);
+                last = std::min(last, targetLast);
+                effectMatch = effect && dc != sc;
+                break;
+            }
+        } else if (isModel(s, "TQ") && plain >= 128 && plain <= 140) {
+            continue;
+        }
+
+        for (int i = first; i <= last; ++i) {
+            if (!s->LibraryHasValidData(sourceIndex, i))
+                continue;
+            if (effectMatch && ++effectCounter > effectLast)
+                break;
+            ++count;
+        }
+    }
+    return count;
+}

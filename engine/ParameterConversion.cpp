@@ -1,0 +1,131 @@
+#include <memory>
+#include <vector>
+
+#include <QDebug>
+
+#include "Converter.h"
+#include "EngineSupport.h"
+#include "mixport/OptionKeys.h"
+#include "utilities/Exceptions.h"
+
+using namespace engine;
+
+namespace {
+
+// The walk of one label: the converter the source model made and what it
+// hands out. Iterators go before the converter that made them.
+struct Walk {
+    std::unique_ptr<IParameterConverter> converter;
+    IParameter* source = nullptr;
+    IParameter* target = nullptr;
+    std::vector<IParameter*> dependencies;
+    std::unique_ptr<IConverterIterator> sourceIterator;
+    std::unique_ptr<IConverterIterator> targetIterator;
+};
+
+// Null when the label is not converted: the source model does not know it (a
+// warning; labels are shared by all models), makes no converter for it, or the
+// converter lacks a parameter or an iterator.
+std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, IConversionDescription* description,
+                                bool libraryMode) {
+    auto walk = std::make_unique<Walk>();
+    try {
+        walk->converter.reset(s->GetConverter(label, t, description, libraryMode));
+    } catch (ParameterNotFoundException* raw) {
+        std::unique_ptr<ParameterNotFoundException> e(raw);
+        qWarning("%s %s - %s", e->what(), e->parameter().c_str(), e->mixer().c_str());
+        return nullptr;
+    }
+    if (!walk->converter)
+        return nullptr;
+    walk->source = walk->converter->GetSourceParameter();
+    walk->target = walk->converter->GetTargetParameter();
+    if (!walk->source || !walk->target)
+        return nullptr;
+    walk->dependencies = walk->converter->GetDependentParameters();
+    walk->sourceIterator.reset(walk->converter->GetSourceIterator(description));
+    walk->targetIterator.reset(walk->converter->GetTargetIterator(description));
+    if (!walk->sourceIterator || !walk->targetIterator)
+        return nullptr;
+    return walk;
+}
+
+}  // namespace
+
+// Converts the value at one pair of positions. Returns without writing when
+// the converter refuses the position, the output-channel option hides the
+// parameter, the converter clears writeValue or write is false.
+static void convertPosition(Walk& walk, IMixer* s, IMixer* t, IConversionDescription* description,
+                            ParameterPosition sp, ParameterPosition tp, bool write, int& refusedValues) {
+    const int value = s->GetValue(walk.source, sp.index, sp.subIndex);
+    std::vector<int> dependentValues;
+    dependentValues.reserve(walk.dependencies.size());
+    const std::string sourceId = s->GetMixerId();
+    for (IParameter* dependency : walk.dependencies) {
+        if (dependency->GetMixerId() == sourceId)
+            dependentValues.push_back(s->GetValue(dependency, sp.index, dependency->SubIndexStart()));
+        else
+            dependentValues.push_back(t->GetValue(dependency, tp.index, dependency->SubIndexStart()));
+    }
+    const bool outputDefaults = description->option(QString::fromLatin1(OptionKeys::OutputChannelEQDefault)) == 1;
+    const bool outputParameter = walk.source->IsOutputParameter();
+    const bool convertible = walk.converter->CanConvert(value, dependentValues);
+    if (!convertible || (outputDefaults && outputParameter))
+        return;
+
+    ConversionContext context{sp.index, sp.subIndex, tp.index, tp.subIndex, true};
+    const int converted = walk.converter->Convert(value, dependentValues, context);
+    if (!context.writeValue || !write)
+        return;
+    try {
+        t->SetValue(walk.target, tp.index, converted, tp.subIndex);
+        qDebug("Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", walk.source->GetIdString().c_str(),
+               sp.index, sp.subIndex, value, walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
+               walk.converter->Name().c_str());
+    } catch (MixerException* raw) {
+        std::unique_ptr<MixerException> e(raw);
+        ++refusedValues;
+        qCritical("ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
+                  walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                  walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
+                  walk.converter->Name().c_str());
+    }
+}
+
+void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t) {
+    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert);
+    if (!walk)
+        return;
+    IConverterIterator& si = *walk->sourceIterator;
+    IConverterIterator& ti = *walk->targetIterator;
+    ParameterPosition sp = si.First();
+    ParameterPosition tp = ti.First();
+    while (si.IsValid() && ti.IsValid()) {
+        // A library entry lives at index 0 of one side; other positions are
+        // converted but not written.
+        const bool write = !libraryConvert || sp.index == 0 || tp.index == 0;
+        convertPosition(*walk, s, t, description, sp, tp, write, summary.refusedValues);
+
+        sp = si.Next();
+        tp = ti.Next();
+        // Keep both sides on the same index whatever their sub-index counts.
+        if (si.IsNewIndex())
+            tp = ti.NextIndex();
+        if (ti.IsNewIndex())
+            sp = si.NextIndex();
+        if (isCancel())
+            return;
+    }
+}
+
+void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex) {
+    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert);
+    if (!walk)
+        return;
+    ParameterPosition sp = walk->sourceIterator->First();
+    ParameterPosition tp = walk->targetIterator->First();
+    sp.index = sourceIndex;
+    tp.index = targetIndex;
+    if (walk->sourceIterator->IsValid() && walk->targetIterator->IsValid())
+        convertPosition(*walk, s, t, description, sp, tp, true, summary.refusedValues);
+}

@@ -1,0 +1,313 @@
+// The driver: reading the source, progress, writing targets, cancellation and
+// the errors that leave Convert.
+
+#include <QDir>
+#include <QFile>
+
+#include "support/EngineFixture.h"
+#include "utilities/Exceptions.h"
+
+using namespace testing_support;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+// Progress reported before the first target model is made.
+std::vector<int> progressBeforeTargets(const Reporter& reporter) {
+    std::vector<int> values;
+    for (const Reporter::Event& e : reporter.events) {
+        if (!e.isProgress && e.text == "Initialising target mixer memory")
+            break;
+        if (e.isProgress)
+            values.push_back(e.percent);
+    }
+    return values;
+}
+
+// The last percent reported before each "Saving output file".
+std::vector<int> progressAtSaves(const Reporter& reporter) {
+    std::vector<int> values;
+    int last = 0;
+    for (const Reporter::Event& e : reporter.events) {
+        if (e.isProgress)
+            last = e.percent;
+        else if (e.text == "Saving output file")
+            values.push_back(last);
+    }
+    return values;
+}
+
+}  // namespace
+
+TEST_F(EngineTest, ProgressIsEightAfterReadingThenSharedEquallyByTargets) {
+    struct Case {
+        int targets;
+        int share;
+    };
+    for (const Case c : {Case{1, 92}, Case{2, 46}, Case{3, 30}}) {
+        SCOPED_TRACE(c.targets);
+        reporter.events.clear();
+        model("TQF", "TQ", [](FakeState& s) { s.scenesWithData = {1, 2}; });
+        model("D5A", "DV5");
+        std::vector<QString> targets;
+        for (int t = 0; t < c.targets; ++t)
+            targets.push_back(path("out" + std::to_string(t) + ".D5A"));
+        Request request(sourceFile("show.TQF"), targets, 1, 2);
+        ASSERT_EQ(run(request), "");
+
+        EXPECT_EQ(progressBeforeTargets(reporter), (std::vector<int>{2, 4, 6, 7, 8}));
+        const std::vector<int> atSaves = progressAtSaves(reporter);
+        ASSERT_EQ(atSaves.size(), static_cast<std::size_t>(c.targets));
+        for (int t = 0; t < c.targets; ++t) {
+            // Whole shares; floating steps may leave the last percent one short.
+            EXPECT_LE(atSaves[t], 8 + c.share * (t + 1));
+            EXPECT_GE(atSaves[t], 8 + c.share * (t + 1) - 1);
+        }
+        const std::vector<int> all = reporter.progressValues();
+        EXPECT_TRUE(std::is_sorted(all.begin(), all.end()) &&
+                    std::adjacent_find(all.begin(), all.end()) == all.end())
+            << "a percent is reported only when it grows";
+        for (const QString& target : targets)
+            EXPECT_TRUE(QFile::exists(target));
+    }
+}
+
+TEST_F(EngineTest, Kx40SourceIsLoadedByItsModelAndReachesSixPercent) {
+    model("KX40ALL", "KX40");
+    model("TQF", "TQ");
+    const QString source = path("never-opened.KX40ALL");
+    Request request(source, {path("out.TQF")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(made(0).loadedPath, source);
+    EXPECT_EQ(made(0).loadedBytes, -1) << "the engine never reads a KX40 file itself";
+    EXPECT_EQ(progressBeforeTargets(reporter), (std::vector<int>{2, 4, 6}));
+}
+
+TEST_F(EngineTest, Kx40TargetIsSavedByItsModelFromFolderAndName) {
+    model("TQF", "TQ");
+    model("KX40ALL", "KX40");
+    Request request(sourceFile("show.TQF"), {path("out.KX40ALL")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(made(1).savedFolder, dir.path());
+    EXPECT_EQ(made(1).savedName, "out.KX40ALL");
+    EXPECT_FALSE(QFile::exists(path("out.KX40ALL")));
+}
+
+TEST_F(EngineTest, RequestWithoutTargetsReadsAndReleasesTheSource) {
+    model("TQF", "TQ", [](FakeState& s) { s.records = {{16, 0, {1, 2}}}; });
+    Request request(sourceFile("show.TQF"), {}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(entries(made(0), "Add("), (std::vector<std::string>{"Add(16 0 2)"}));
+    EXPECT_TRUE(made(0).destroyed);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(EngineTest, MissingRequestPartsDoNothing) {
+    Request request(path("x.TQF"), {}, 1, 1);
+    converter.Convert(nullptr, &reporter, &reporter.cancel);
+    converter.Convert(&request, nullptr, &reporter.cancel);
+    EXPECT_TRUE(reporter.events.empty());
+    EXPECT_TRUE(created.empty());
+}
+
+TEST_F(EngineTest, FailuresLeaveConvertWithClearTextsAndReleaseModels) {
+    struct Case {
+        const char* name;
+        std::function<QString(EngineTest&)> source;
+        std::function<void(FakeState&)> setup;
+        std::string expected;  // "$" stands for the source path
+    };
+    const Case cases[] = {
+        {"missing file", [](EngineTest& t) { return t.path("missing.TQF"); }, {},
+         "Unable to open file for read$"},
+        {"empty file", [](EngineTest& t) { return t.sourceFile("empty.TQF", QByteArray()); }, {},
+         "File has no data$"},
+        {"decoder refuses", [](EngineTest& t) { return t.sourceFile("bad.TQF"); },
+         [](FakeState& s) { s.decoderStarts = false; }, "Start returned false"},
+        {"unknown type", [](EngineTest& t) { return t.sourceFile("show.XYZ"); }, {},
+         "Unsupported file type \"XYZ\""},
+        {"newer file version", [](EngineTest& t) { return t.sourceFile("new.TQF"); },
+         [](FakeState& s) { s.decoderFindsNewerVersion = true; }, "File format is an unsupported version"},
+        {"scene recall fails", [](EngineTest& t) { return t.sourceFile("show.TQF"); },
+         [](FakeState& s) {
+             s.scenesWithData = {1};
+             s.failRecallOfScene = 1;
+         },
+         "Failed to recall scene library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        model("TQF", "TQ", c.setup);
+        model("D5A", "DV5");
+        const QString source = c.source(*this);
+        Request request(source, {path("out.D5A")}, 1, 1);
+        std::string expected = c.expected;
+        if (const auto at = expected.find('$'); at != std::string::npos)
+            expected.replace(at, 1, source.toStdString());
+        EXPECT_EQ(run(request), expected);
+        for (const auto& state : created)
+            EXPECT_TRUE(state->destroyed);
+        EXPECT_FALSE(QFile::exists(path("out.D5A")));
+    }
+}
+
+TEST_F(EngineTest, ReadPassesAddEveryRecordAndCacheTheCurrentCopies) {
+    model("TQF", "TQ", [](FakeState& s) {
+        s.records = {{16, 0, {1, 2, 3, 4}}, {49, -2, {1, 2, 3}}, {81, -2, {}}, {53, 5, {9, 9}}};
+        s.refusedRecordIndexes = {1};
+    });
+    Request request(sourceFile("show.TQF", QByteArray(37, 'x')), {}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    const FakeState& source = made(0);
+    EXPECT_EQ(source.loadedBytes, 37);
+    EXPECT_EQ(entries(source, "Add("), (std::vector<std::string>{"Add(16 0 4)", "Add(49 -2 3)", "Add(53 5 2)"}));
+    EXPECT_EQ(entries(source, "Cache("), (std::vector<std::string>{"Cache(49 3)"}));
+    EXPECT_EQ(messages(QtDebugMsg, "Category ID = 49, Library Index = -2, size = 3").size(), 2u);
+    EXPECT_EQ(converter.Summary().refusedRecords, 1) << "a record the model refused is counted";
+}
+
+TEST_F(EngineTest, TargetFileHoldsCollectionsEntriesAndCurrentCopiesInModelOrder) {
+    const auto libraries = [](FakeState& s) {
+        s.libraries = {{0, 16, -2, 0, 2, {0, 2}, {0}, 8}, {1, 55, -2, 0, 1, {1}, {}, 4},
+                       {11, 49, -2, 0, 0, {}, {}, 4}};
+    };
+    struct Case {
+        const char* type;
+        const char* id;
+        std::vector<std::string> encoded;
+    };
+    const Case cases[] = {
+        {"TQF", "TQ",
+         {"Start", "collection 80 0 10", "collection 81 0 8", "library 0 65534 8", "library 0 1 0 empty",
+          "library 0 2 8", "library 1 0 0 empty", "library 1 1 4", "library 11 0 0 empty"}},
+        {"KX3", "KX3B",
+         {"Start", "collection 80 0 10", "collection 81 0 8", "library 0 1 0 empty", "library 0 2 8",
+          "library 1 0 0 empty", "library 1 1 4", "library 11 0 0 empty", "library 0 65534 8",
+          "library 1 65534 4", "library 11 65534 4"}},
+        {"D5A", "DV5",
+         {"Start", "collection 80 0 10", "collection 81 0 8", "library 0 1 0 empty", "library 0 2 8",
+          "library 1 0 0 empty", "library 1 1 4", "library 11 0 0 empty", "library 0 65534 8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        created.clear();
+        model("JN8", "JN8S");
+        model(c.type, c.id, libraries);
+        const QString target = path(std::string("out.") + c.type);
+        Request request(sourceFile("show.JN8"), {target}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        const FakeState& written = made(1);
+        EXPECT_EQ(written.encoded, c.encoded);
+        // Every collection is offered the whole buffer.
+        EXPECT_EQ(entries(written, "GetCollectionData("),
+                  (std::vector<std::string>{"GetCollectionData(80 room 16)", "GetCollectionData(81 room 16)"}));
+        QByteArray expected;
+        for (const std::string& line : c.encoded)
+            expected += QByteArray::fromStdString(line) + "\n";
+        EXPECT_EQ(readFile(target), expected);
+    }
+}
+
+TEST_F(EngineTest, AnEntryTheTargetCannotHandOverIsCountedNotSilentlyDropped) {
+    model("TQF", "TQ");
+    model("D5A", "DV5", [](FakeState& s) {
+        s.libraries = {{3, 49, -2, 0, 2, {0, 1, 2}, {}, 4}};
+        s.unreadableEntries = {1};
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(made(1).encoded, (std::vector<std::string>{"Start", "collection 80 0 10", "collection 81 0 8",
+                                                         "library 3 0 4", "library 3 2 4"}));
+    EXPECT_EQ(converter.Summary().refusedRecords, 1);
+}
+
+TEST_F(EngineTest, FailedWriteLeavesTheExistingTargetAndNoPartialFile) {
+    model("TQF", "TQ");
+    model("D5A", "DV5", [](FakeState& s) {
+        s.libraries = {{3, 49, -2, 0, 1, {0, 1}, {}, 4}};
+        s.throwOnLibraryEncode = 3;
+    });
+    const QString source = sourceFile("show.TQF");
+    const QString target = sourceFile("out.D5A", "the user's old file");
+    Request request(source, {target}, 1, 1);
+    EXPECT_EQ(run(request), "Library could not be encoded");
+    EXPECT_EQ(readFile(target), "the user's old file");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(EngineTest, CancellingAtEachCheckPointWritesNothingAndReturnsNormally) {
+    const char* points[] = {"Loading file",
+                            "Initialising target mixer memory",
+                            "Converting Setup Memory",
+                            "Converting Parameters for Scene 1",
+                            "Converting Parameters for Scene 2",
+                            "Converting Parameters for INPUT EQ Library 0",
+                            "Converting Parameters for Current"};
+    for (const char* point : points) {
+        SCOPED_TRACE(point);
+        created.clear();
+        reporter.events.clear();
+        reporter.cancel = false;
+        reporter.cancelAt = point;
+        const auto setup = [](FakeState& s) {
+            s.scenesWithData = {1, 2};
+            s.libraries = {{5, 49, -2, 0, 1, {0, 1}, {}, 4}};
+        };
+        model("TQF", "TQ", setup);
+        model("D5A", "DV5", setup);
+        const QString target = sourceFile("out.D5A", "old");
+        Request request(sourceFile("show.TQF"), {target}, 1, 2);
+        EXPECT_EQ(run(request), "");
+        EXPECT_EQ(readFile(target), "old");
+        const std::vector<std::string> texts = reporter.statusTexts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Saving output file"), 0);
+        for (const auto& state : created)
+            EXPECT_TRUE(state->destroyed);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+}
+
+TEST_F(EngineTest, CancellingDuringTheSecondTargetKeepsTheFirstFile) {
+    model("TQF", "TQ", [](FakeState& s) { s.scenesWithData = {1}; });
+    model("D5A", "DV5");
+    model("KX3", "KX3B");
+    reporter.onEvent = [this](const Reporter::Event& e) {
+        if (!e.isProgress && e.text == "Converting Setup Memory" && created.size() == 3)
+            reporter.cancel = true;
+    };
+    Request request(sourceFile("show.TQF"), {path("a.D5A"), path("b.KX3")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_TRUE(QFile::exists(path("a.D5A")));
+    EXPECT_FALSE(QFile::exists(path("b.KX3")));
+}
+
+TEST(CreateMixerTest, EveryFileTypeReachesItsModelLibraryAndOthersAreRefused) {
+    // Until a model library is built its entry point refuses by name; the
+    // exception crosses from the model library and is caught here by type.
+    const std::pair<const char*, const char*> cases[] = {
+        {"KX3", "KX3B model is not available yet"},     {"JN8", "JN8S model is not available yet"},
+        {"D5A", "DV5 model is not available yet"},      {"TQF", "TQ model is not available yet"},
+        {"KX40ALL", "KX40 model is not available yet"}, {"KX40PART", "KX40 model is not available yet"},
+        {"KX2ALL", "KX40 model is not available yet"},  {"KX2PART", "KX40 model is not available yet"},
+        {"HALDENKX", "KX40 model is not available yet"}, {"tqf", "Unsupported file type \"tqf\""},
+        {"", "Unsupported file type \"\""},
+    };
+    for (const auto& [type, text] : cases) {
+        try {
+            IMixer* model = createMixer(type);
+            model->Destroy();
+            ADD_FAILURE() << type << " made a model";
+        } catch (ConverterException* raw) {
+            std::unique_ptr<ConverterException> e(raw);
+            EXPECT_STREQ(e->what(), text);
+        }
+    }
+}

@@ -1,0 +1,110 @@
+// Library conversion: pairing by category, entry ranges with presets, the
+// KX40 numbering, the 600-entry cap and the status texts.
+
+#include "support/EngineFixture.h"
+
+using namespace testing_support;
+
+TEST_F(EngineTest, LibraryPairsByCategoryAndKeepsPresetsOutOfReach) {
+    model("TQF", "TQ", [](FakeState& s) {
+        s.libraries = {{5, 49, -2, 0, 6, {1, 2, 3, 4, 5, 6}, {}, 4},
+                       {9, 63, -2, 0, 3, {0, 1}, {}, 4},  // no PEQ library in the target
+                       {10, 50, -1, 0, 3, {0, 1}, {}, 4}};  // takes no part in this request
+        s.presets = {{49, 2}};
+        s.refuseLibraryEntry = {4};
+    });
+    model("D5A", "DV5", [](FakeState& s) {
+        s.libraries = {{3, 49, -2, 0, 5, {}, {}, 4}, {4, 50, -2, 0, 5, {}, {}, 4}};
+        s.presets = {{49, 3}};
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+
+    // Source entries 2..6 meet target entries 3..5: entries 3, 4 and 5.
+    std::vector<std::string> statuses;
+    for (const std::string& text : reporter.statusTexts())
+        if (text.rfind("Converting Parameters for INPUT EQ", 0) == 0)
+            statuses.push_back(text);
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Converting Parameters for INPUT EQ Library 3",
+                                                  "Converting Parameters for INPUT EQ Library 4",
+                                                  "Converting Parameters for INPUT EQ Library 5"}));
+    // Entry 4 is skipped by the source model (value -1).
+    EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory("),
+              (std::vector<std::string>{"StoreCurrentLibraryMemory(49 3 5)", "StoreCurrentLibraryMemory(49 5 5)"}));
+    EXPECT_EQ(entries(made(1), "SetTitle(49/"),
+              (std::vector<std::string>{"SetTitle(49/3 'lib 49/3')", "SetTitle(49/5 'lib 49/5')"}));
+    EXPECT_TRUE(entries(made(0), "SetCurrentLibraryMemory(63").empty());
+    EXPECT_TRUE(entries(made(0), "SetCurrentLibraryMemory(50").empty());
+    EXPECT_EQ(messages(QtDebugMsg, "src_categoryID"),
+              (std::vector<std::string>{"src_categoryID 31 des_categoryID 31 min 3  max 5"}));
+}
+
+TEST_F(EngineTest, Kx40SourceEntriesMoveUpByOneAndEffectTypesFillTheEffectLibrary) {
+    model("KX40ALL", "KX40", [](FakeState& s) {
+        s.libraries = {{0, 49, -2, 0, 3, {0, 1}, {}, 4},
+                       {1, 144, -2, 0, 4, {0, 1, 2}, {}, 4},
+                       {2, 145, -2, 0, 2, {0, 1}, {}, 4},
+                       {3, 52, -2, 0, 2, {0}, {}, 4}};  // a KX40 effect library itself is not converted
+    });
+    model("TQF", "TQ", [](FakeState& s) {
+        s.libraries = {{5, 49, -2, 0, 10, {}, {}, 4}, {9, 52, -2, 0, 5, {}, {}, 4}};
+        s.presets = {{49, 1}, {52, 3}};
+    });
+    Request request(path("show.KX40ALL"), {path("out.TQF")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+
+    EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory("),
+              (std::vector<std::string>{"StoreCurrentLibraryMemory(49 1 5)", "StoreCurrentLibraryMemory(49 2 5)",
+                                        "StoreCurrentLibraryMemory(52 4 5)", "StoreCurrentLibraryMemory(52 5 5)"}));
+    EXPECT_EQ(entries(made(1), "SetTitle(52/"),
+              (std::vector<std::string>{"SetTitle(52/4 'lib 144/0')", "SetTitle(52/5 'lib 144/1')"}));
+    const std::vector<std::string> texts = reporter.statusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Converting Parameters for Reverb Library 1"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Converting Parameters for INPUT EQ Library 4"), texts.end());
+    // Three effect-type entries found no room after the presets: the user is told.
+    const std::string leftOut = "The target's effect library is full: 3 effect library entries were left out";
+    EXPECT_EQ(converter.Summary().leftOut, (std::vector<std::string>{leftOut}));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), leftOut), texts.end());
+}
+
+TEST_F(EngineTest, EachKx40TargetTakesAtMost600EntriesAndIsToldWhatWasLeftOut) {
+    model("TQF", "TQ", [](FakeState& s) {
+        FakeLibrary eq{5, 49, -2, 0, 649, {}, {}, 4};
+        for (int i = 0; i < 650; ++i)
+            eq.withData.insert(i);
+        s.libraries = {eq};
+    });
+    model("KX40ALL", "KX40", [](FakeState& s) { s.libraries = {{0, 49, -2, 0, 999, {}, {}, 4}}; });
+    Request request(sourceFile("show.TQF"), {path("a.KX40ALL"), path("b.KX40ALL")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    // The cap and its count start again for every target file.
+    EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory(").size(), 600u);
+    EXPECT_EQ(entries(made(2), "StoreCurrentLibraryMemory(").size(), 600u);
+    // Progress counts the 600 entries a KX40 file takes, so each target still
+    // reaches its whole share (8 + 46, or one less from rounding).
+    int atFirstSave = 0;
+    for (const Reporter::Event& e : reporter.events) {
+        if (!e.isProgress && e.text == "Saving output file")
+            break;
+        if (e.isProgress)
+            atFirstSave = e.percent;
+    }
+    EXPECT_GE(atFirstSave, 53);
+    const std::string leftOut = "At most 600 library entries are converted into a KX40 file: 50 library entries were left out";
+    EXPECT_EQ(converter.Summary().leftOut, (std::vector<std::string>{leftOut, leftOut}));
+}
+
+TEST_F(EngineTest, LibraryNamesGiveTheStatusTexts) {
+    const std::pair<int, const char*> cases[] = {
+        {49, "Converting Parameters for INPUT EQ Library "},
+        {63, "Converting Parameters for 8BAND PEQ Library "},
+        {140, "Converting Parameters for Sextant2625 Library "},
+        {169, "Converting Parameters for Comp538 Library "},
+        {170, "Converting Parameters for Comp538 Library "},
+        {173, "Converting Parameters for VRB-Q Library "},
+        {55, ""},
+        {135, ""},
+    };
+    for (const auto& [category, text] : cases)
+        EXPECT_EQ(Converter::LibraryName(category), text) << category;
+}

@@ -1,0 +1,243 @@
+// One label's walk: positions, dependent values, the option and library-mode
+// rules, the trace lines and the two exceptions the engine catches.
+
+#include "support/EngineFixture.h"
+#include "mixport/OptionKeys.h"
+#include "utilities/ParamConverterBase.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Adds dependencies and a scripted CanConvert/Convert to the plain copy.
+class ScriptedConverter : public ParamConverterBase {
+public:
+    using ParamConverterBase::ParamConverterBase;
+    std::function<bool(int, const std::vector<int>&)> can;
+    std::function<int(int, const std::vector<int>&, ConversionContext&)> convert;
+    int* calls = nullptr;
+
+    std::string Name() override { return "ScriptedConverter"; }
+    bool CanConvert(const int& value, const std::vector<int>& deps) override { return can ? can(value, deps) : true; }
+    int Convert(const int& value, const std::vector<int>& deps, ConversionContext& context) override {
+        if (calls)
+            ++*calls;
+        return convert ? convert(value, deps, context) : value;
+    }
+};
+
+// The labels of the current-memory table that the tests serve; without
+// scenes and libraries a run converts the table once, for the current memory.
+std::string row(int i) { return Converter::ConversionLabels[i]; }
+
+std::vector<std::string> writes(const FakeState& target) { return EngineTest::entries(target, "SetValue("); }
+
+}  // namespace
+
+TEST_F(EngineTest, IteratorsStayAlignedByIndexWhateverTheirSubIndexCounts) {
+    struct Case {
+        const char* name;
+        FakeState::Range source, target;
+        std::vector<std::string> expected;
+    };
+    const std::string l = row(3);
+    const Case cases[] = {
+        {"target has more sub-indexes", {0, 2, 0, 0}, {0, 2, 0, 1},
+         {"SetValue(" + l + " 0 0=10)", "SetValue(" + l + " 1 0=11)", "SetValue(" + l + " 2 0=12)"}},
+        {"source has more sub-indexes", {0, 2, 0, 1}, {0, 2, 0, 0},
+         {"SetValue(" + l + " 0 0=10)", "SetValue(" + l + " 1 0=11)", "SetValue(" + l + " 2 0=12)"}},
+        {"same shape", {0, 1, 0, 1}, {0, 1, 0, 1},
+         {"SetValue(" + l + " 0 0=10)", "SetValue(" + l + " 0 1=20)", "SetValue(" + l + " 1 0=11)",
+          "SetValue(" + l + " 1 1=21)"}},
+        {"target shorter", {0, 2, 0, 0}, {0, 0, 0, 0}, {"SetValue(" + l + " 0 0=10)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        model("TQF", "TQ", [&](FakeState& s) {
+            serve(s, l, c.source);
+            for (int i = 0; i < 3; ++i)
+                for (int sub = 0; sub < 2; ++sub)
+                    s.values[{l, i, sub}] = 10 * (sub + 1) + i;
+        });
+        model("D5A", "DV5", [&](FakeState& s) { serve(s, l, c.target); });
+        Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(writes(made(1)), c.expected);
+    }
+}
+
+TEST_F(EngineTest, DependentValuesComeFromTheirOwnModelAtTheirFirstSubIndex) {
+    const std::string first = row(0), second = row(1), fromSource = row(2);
+    model("TQF", "TQ", [&](FakeState& s) {
+        serve(s, first);
+        serve(s, second);
+        serve(s, fromSource, {0, 0, 3, 3});
+        s.values[{first, 0, 0}] = 7;
+        s.values[{second, 0, 0}] = 1;
+        s.values[{fromSource, 0, 3}] = 4;
+        s.converterFor = [&](const std::string& label, IMixer* self, IMixer* other) -> IParameterConverter* {
+            if (label != second)
+                return nullptr;
+            auto* c = new ScriptedConverter(label, label, self, other);
+            // The target's value of the first row, converted just before.
+            c->AddDependency(other->CreateParameter(first));
+            c->AddDependency(fromSource);
+            c->convert = [](int v, const std::vector<int>& d, ConversionContext&) { return v + 100 * d[0] + 10000 * d[1]; };
+            return c;
+        };
+    });
+    model("D5A", "DV5", [&](FakeState& s) {
+        serve(s, first);
+        serve(s, second);
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(made(1).value(second, 0, 0), 1 + 100 * 7 + 10000 * 4);
+}
+
+TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
+    const std::string l = row(5);
+    struct Case {
+        const char* name;
+        bool refuse = false;          // CanConvert false
+        bool keepFromWriting = false; // converter clears writeValue
+        bool outputParameter = false;
+        int option = -1;              // output-channel option in the map
+        int expectedWrites;
+        int expectedConverts;
+    };
+    const Case cases[] = {
+        {"plain copy", false, false, false, -1, 2, 2},
+        {"converter refuses", true, false, false, -1, 0, 0},
+        {"converter writes itself", false, true, false, -1, 0, 2},
+        {"output parameter with option on", false, false, true, 1, 0, 0},
+        {"output parameter with option off", false, false, true, 0, 2, 2},
+        {"other parameter with option on", false, false, false, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        int converts = 0;
+        model("TQF", "TQ", [&](FakeState& s) {
+            serve(s, l, {0, 1, 0, 0, c.outputParameter});
+            s.converterFor = [&](const std::string& label, IMixer* self, IMixer* other) -> IParameterConverter* {
+                auto* conv = new ScriptedConverter(label, label, self, other);
+                conv->calls = &converts;
+                conv->can = [&](int, const std::vector<int>&) { return !c.refuse; };
+                conv->convert = [&](int v, const std::vector<int>&, ConversionContext& context) {
+                    context.writeValue = !c.keepFromWriting;
+                    return v;
+                };
+                return conv;
+            };
+        });
+        model("D5A", "DV5", [&](FakeState& s) { serve(s, l, {0, 1, 0, 0}); });
+        Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+        if (c.option >= 0)
+            request.setOption(OptionKeys::OutputChannelEQDefault, c.option);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(static_cast<int>(writes(made(1)).size()), c.expectedWrites);
+        EXPECT_EQ(converts, c.expectedConverts);
+    }
+}
+
+TEST_F(EngineTest, LibraryModeWritesOnlyIndexZeroAndHidesOutputChannelsOnlyInTheirLibrary) {
+    struct Case {
+        int category;
+        const char* const* table;
+        bool output;
+        std::vector<std::string> expected;
+    };
+    const std::string eq = Converter::InputEQLibConversionLabels[0];
+    const std::string outCh = Converter::OutputChLibConversionLabels[0];
+    const Case cases[] = {
+        // Positions 1 and 2 are converted but neither written nor traced.
+        {49, Converter::InputEQLibConversionLabels, false, {"SetValue(" + eq + " 0 0=0)"}},
+        // The option hides output parameters only in the output channel library.
+        {49, Converter::InputEQLibConversionLabels, true, {"SetValue(" + eq + " 0 0=0)"}},
+        {61, Converter::OutputChLibConversionLabels, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        created.clear();
+        clearMessages();
+        const std::string label = c.table[0];
+        int converts = 0;
+        const auto setup = [&](FakeState& s) {
+            serve(s, label, {0, 2, 0, 0, c.output});
+            s.libraryOnlyLabels = {label};
+            s.libraries = {{7, c.category, -2, 0, 0, {0}, {}, 4}};
+        };
+        model("TQF", "TQ", [&](FakeState& s) {
+            setup(s);
+            s.converterFor = [&](const std::string& l, IMixer* self, IMixer* other) -> IParameterConverter* {
+                auto* conv = new ScriptedConverter(l, l, self, other);
+                conv->calls = &converts;
+                return conv;
+            };
+        });
+        model("D5A", "DV5", setup);
+        Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+        request.setOption(OptionKeys::OutputChannelEQDefault, 1);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(writes(made(1)), c.expected);
+        EXPECT_EQ(converts, c.output && c.category == 61 ? 0 : 3);
+        EXPECT_EQ(messages(QtDebugMsg, "Converted [" + label + " { 1 0 }]").size(), 0u);
+    }
+}
+
+TEST_F(EngineTest, TraceLinesAndTheTwoCaughtExceptions) {
+    const std::string written = row(0), refused = row(1), unknown = row(2), after = row(4);
+    model("TQF", "TQ", [&](FakeState& s) {
+        serve(s, written);
+        serve(s, refused, {0, 1, 0, 0});
+        serve(s, after);
+        s.unknownLabels = {unknown};
+        s.values[{written, 0, 0}] = 42;
+        s.values[{refused, 1, 0}] = 9;
+    });
+    model("D5A", "DV5", [&](FakeState& s) {
+        serve(s, written);
+        serve(s, refused, {0, 1, 0, 0});
+        serve(s, after);
+        s.refusedLabels = {refused};
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+
+    EXPECT_EQ(messages(QtDebugMsg, "Converted ["),
+              (std::vector<std::string>{"Converted [" + written + " { 0 0 }]{42} -> [" + written +
+                                            " { 0 0 }]{42} using [CopyPasteParamConverter]",
+                                        "Converted [" + after + " { 0 0 }]{0} -> [" + after +
+                                            " { 0 0 }]{0} using [CopyPasteParamConverter]"}));
+    EXPECT_EQ(messages(QtCriticalMsg),
+              (std::vector<std::string>{
+                  "ERROR(7) [" + refused + " { 0 0 }]{0} -> [" + refused + " { 0 0 }]{0} using [CopyPasteParamConverter]",
+                  "ERROR(7) [" + refused + " { 1 0 }]{9} -> [" + refused + " { 1 0 }]{9} using [CopyPasteParamConverter]"}));
+    EXPECT_EQ(messages(QtWarningMsg, "Parameter Id not found"),
+              (std::vector<std::string>{"Parameter Id not found " + unknown + " - TQ"}));
+    // Refused values are counted for the user; labels a model does not serve are not.
+    EXPECT_EQ(converter.Summary().refusedValues, 2);
+    EXPECT_EQ(converter.Summary().refusedRecords, 0);
+}
+
+TEST_F(EngineTest, CancellationIsNoticedAfterThePositionBeingConverted) {
+    const std::string l = row(0);
+    model("TQF", "TQ", [&](FakeState& s) {
+        serve(s, l, {0, 3, 0, 0});
+        s.converterFor = [&](const std::string& label, IMixer* self, IMixer* other) -> IParameterConverter* {
+            auto* conv = new ScriptedConverter(label, label, self, other);
+            conv->convert = [this](int v, const std::vector<int>&, ConversionContext&) {
+                reporter.cancel = true;
+                return v;
+            };
+            return conv;
+        };
+    });
+    model("D5A", "DV5", [&](FakeState& s) { serve(s, l, {0, 3, 0, 0}); });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(writes(made(1)), (std::vector<std::string>{"SetValue(" + l + " 0 0=0)"}));
+    EXPECT_FALSE(QFile::exists(path("out.D5A")));
+}

@@ -1,0 +1,121 @@
+// Runs one conversion request through the engine as the front end would and
+// prints what happens, one line per event:
+//   progress N | status TEXT | done | error TEXT, then refused VALUES RECORDS.
+// Exit status: 0 done, 1 error, 2 usage error.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QString>
+
+#include "Converter.h"
+#include "support/Request.h"
+#include "utilities/Exceptions.h"
+
+using testing_support::Reporter;
+using testing_support::Request;
+
+namespace {
+
+int usage(const char* problem) {
+    std::fprintf(stderr,
+                 "convert_driver: %s\n"
+                 "usage: convert_driver --source PATH --target PATH [--target PATH ...] [--from N] [--to N]\n"
+                 "                      [--option \"KEY=0|1\" ...] [--cancel-at \"STATUS TEXT\"]\n",
+                 problem);
+    return 2;
+}
+
+bool parseInt(const char* text, int& value) {
+    bool ok = false;
+    value = QString::fromLocal8Bit(text).toInt(&ok);
+    return ok;
+}
+
+// Silences the engine's trace so standard output carries only the events.
+void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietMessages);
+
+    QString source;
+    std::vector<QString> targets;
+    int from = 1;
+    int to = 999;
+    std::vector<std::pair<QString, int>> options;
+    std::string cancelAt;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (i + 1 >= argc)
+            return usage((std::string("missing value after ") + arg).c_str());
+        const char* value = argv[++i];
+        if (std::strcmp(arg, "--source") == 0) {
+            source = QString::fromLocal8Bit(value);
+        } else if (std::strcmp(arg, "--target") == 0) {
+            targets.push_back(QString::fromLocal8Bit(value));
+        } else if (std::strcmp(arg, "--from") == 0) {
+            if (!parseInt(value, from))
+                return usage("--from needs a whole number");
+        } else if (std::strcmp(arg, "--to") == 0) {
+            if (!parseInt(value, to))
+                return usage("--to needs a whole number");
+        } else if (std::strcmp(arg, "--option") == 0) {
+            const QString option = QString::fromLocal8Bit(value);
+            const int equals = option.lastIndexOf(QLatin1Char('='));
+            const QString flag = equals < 0 ? QString() : option.mid(equals + 1);
+            if (equals <= 0 || (flag != QLatin1String("0") && flag != QLatin1String("1")))
+                return usage("--option needs \"KEY=0\" or \"KEY=1\"");
+            options.emplace_back(option.left(equals), flag.toInt());
+        } else if (std::strcmp(arg, "--cancel-at") == 0) {
+            cancelAt = value;
+        } else {
+            return usage((std::string("unknown argument ") + arg).c_str());
+        }
+    }
+    if (source.isEmpty())
+        return usage("--source is required");
+    if (targets.empty())
+        return usage("at least one --target is required");
+
+    Request request(source, targets, from, to);
+    for (const auto& [key, flag] : options)
+        request.setOption(key, flag);
+    Reporter reporter;
+    reporter.cancelAt = cancelAt;
+    reporter.onEvent = [](const Reporter::Event& e) {
+        if (e.isProgress)
+            std::printf("progress %d\n", e.percent);
+        else
+            std::printf("status %s\n", QString::fromLatin1(e.text.c_str()).toLocal8Bit().constData());
+        std::fflush(stdout);
+    };
+
+    Converter converter;
+    int status = 0;
+    try {
+        converter.Convert(&request, &reporter, &reporter.cancel);
+        std::printf("done\n");
+    } catch (ConverterException* raw) {
+        std::unique_ptr<ConverterException> e(raw);
+        std::printf("error %s\n", QString::fromLatin1(e->what()).toLocal8Bit().constData());
+        status = 1;
+    } catch (const std::exception& e) {
+        std::printf("error %s\n", e.what());
+        status = 1;
+    } catch (...) {
+        std::printf("error Unexpected error\n");
+        status = 1;
+    }
+    const ConversionSummary summary = converter.Summary();
+    std::printf("refused %d %d\n", summary.refusedValues, summary.refusedRecords);
+    return status;
+}

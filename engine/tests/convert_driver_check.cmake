@@ -1,0 +1,18 @@
+# Checks convert_driver's exit codes and output lines.
+execute_process(COMMAND ${DRIVER} --source only.TQF RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "a usage error should exit with 2, got ${rc}")
+endif()
+
+execute_process(COMMAND ${DRIVER} --source ${WORK}/show.TQF --target ${WORK}/out.D5A --option "Convert to Gate Library=1"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(expected "status Initialising source mixer memory\nprogress 2\nprogress 4\nerror TQ model is not available yet\nrefused 0 0\n")
+if(NOT rc EQUAL 1 OR NOT out STREQUAL expected)
+  message(FATAL_ERROR "unexpected result ${rc}:\n${out}\nexpected:\n${expected}")
+endif()
+
+execute_process(COMMAND ${DRIVER} --source ${WORK}/show.TQF --target ${WORK}/out.D5A --option "no flag"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "a malformed option should exit with 2, got ${rc}")
+endif()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the last conversion could not carry over, for the user to be told.
+struct ConversionSummary {
+    // Converted values a target model refused to take.
+    int refusedValues = 0;
+    // Records a model could not read or write.
+    int refusedRecords = 0;
+    // One text per thing a cap or a skip left out; the same texts were
+    // reported as status while converting.
+    std::vector<std::string> leftOut;
+
+    bool complete() const { return refusedValues == 0 && refusedRecords == 0 && leftOut.empty(); }
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mixport/IParameterConverter.h"
+#include "utilities/UtilitiesExport.h"
+
+class IMixer;
+
+// Common ground of the parameter converters: the source parameter of the
+// source model, the target parameter of the target model and the dependent
+// parameters, all owned by the converter. The parameters are made at
+// construction, so a label a model does not know throws
+// ParameterNotFoundException from the converter's constructor.
+class UTILITIES_EXPORT ParamConverterBase : public IParameterConverter {
+public:
+    ParamConverterBase(const std::string& sourceLabel, const std::string& targetLabel, IMixer* source,
+                       IMixer* target);
+    ~ParamConverterBase() override;
+    ParamConverterBase(const ParamConverterBase&) = delete;
+    ParamConverterBase& operator=(const ParamConverterBase&) = delete;
+
+    std::string Name() override;
+    bool CanConvert(const int& value, const std::vector<int>& dependentValues) override;
+    int Convert(const int& value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    int GetStart() override;
+    int GetEnd() override;
+    int SubIndexStart() override;
+    int SubIndexEnd() override;
+    IParameter* GetSourceParameter() override;
+    IParameter* GetTargetParameter() override;
+    const std::vector<IParameter*>& GetDependentParameters() override;
+    // The iterator of the model's converter factory for the parameter, or a
+    // plain ParameterIterator over it when the model has none.
+    IConverterIterator* GetSourceIterator(IConversionDescription* description) override;
+    IConverterIterator* GetTargetIterator(IConversionDescription* description) override;
+    void Destroy() override;
+
+    // A dependency on a parameter of the source model, by label.
+    void AddDependency(const std::string& sourceLabel);
+    // A dependency on a parameter of either model; the converter takes ownership.
+    void AddDependency(IParameter* parameter);
+
+    IMixer* SourceMixer() const { return source_; }
+    IMixer* TargetMixer() const { return target_; }
+
+private:
+    IMixer* source_;
+    IMixer* target_;
+    std::unique_ptr<IParameter> sourceParameter_;
+    std::unique_ptr<IParameter> targetParameter_;
+    std::vector<std::unique_ptr<IParameter>> ownedDependencies_;
+    std::vector<IParameter*> dependencies_;
+};
