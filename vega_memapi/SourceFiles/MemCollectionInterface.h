@@ -1,0 +1,43 @@
+// What the memory itself calls on its collections and libraries. The record
+// layer's CCollectionBase implements IMemCollection and its CLibraryBase
+// implements IMemLibrary; the memory core builds them through the factory,
+// binds them in Init, drives them in ClearAll and deletes them with itself.
+#pragma once
+
+#include "ModelTable.h"
+
+namespace vega {
+
+class IMemCollection {
+public:
+    virtual ~IMemCollection() = default;
+    // Binds the collection to its memory, its record-type row and its number.
+    virtual void Init(CMixerMemory* memory, const RecordTypeDesc* row, uint16_t typeWord) = 0;
+    // Loads the record type's initial image into the current memory.
+    virtual MemStatus LoadInitialData(uint32_t recordType, uint32_t channel, uint32_t planes) = 0;
+    // Sets the planes a collection recall leaves out (shared by all collections of a memory).
+    virtual void SetRecallExcludedPlanes(uint32_t planes) = 0;
+};
+
+class IMemLibrary : public IMemCollection {
+public:
+    virtual void InitLibrary(CMixerMemory* memory, const LibraryDescHead* desc, uint16_t number) = 0;
+    // As InitLibrary, taking entry storage, has-data bits and edit state of the
+    // same library of another memory.
+    virtual void InitLibraryShared(CMixerMemory* memory, const LibraryDescHead* desc, uint16_t number,
+                                   IMemLibrary* shared) = 0;
+    virtual MemStatus InitOrderTable() = 0;
+    virtual uint16_t ClearUserEntries() = 0;
+    virtual uint16_t ResetHasData() = 0;
+    virtual void RecheckHasData(uint32_t entry) = 0;
+    virtual uint16_t GetFirstEntry() const = 0;
+    virtual uint16_t GetLastEntry() const = 0;
+    // Bits: 1 store undo, 2 recall undo, 4 clear undo, 8 edit state.
+    virtual uint32_t GetUndoCapabilities() const = 0;
+    virtual MemStatus GetEntryValueAt(uint32_t entry, uint32_t elementId, uint32_t parameter, uint32_t channel,
+                                      int32_t* out) = 0;
+    // The stored record of an entry inside the entry store (none when empty).
+    virtual MemStatus GetEntryRecordPointer(uint32_t entry, uint8_t** record) = 0;
+};
+
+}  // namespace vega

@@ -1,0 +1,266 @@
+// CMixerMemory: the table-driven parameter memory of one console model. It owns
+// every element, library and collection and the callback stacks, and carves
+// all value storage out of fixed-size areas handed in by the model.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CallbackStack.h"
+#include "ConsoleModel.h"
+#include "Element.h"
+#include "MemCollectionInterface.h"
+#include "MemRevision.h"
+
+namespace vega {
+
+// Sizes of the areas, indexed by AreaIndex(code). The model sizes them for
+// this build: pointer tables hold 8-byte pointers.
+struct MemAreaSizes {
+    std::array<uint32_t, kAreaSlots> bytes{};
+    uint32_t& operator[](uint32_t code) { return bytes[AreaIndex(code)]; }
+    uint32_t operator[](uint32_t code) const { return bytes[AreaIndex(code)]; }
+};
+
+// The seven model-owned buffers, zero-filled by the model. Each holds its
+// areas back to back, every area a u32 fill cursor followed by its bytes:
+//   0 current block:  kAreaCurrent, kAreaAux1, kAreaAux2, kAreaAux3, kAreaOrder, kAreaOrder2
+//   1 library store:  kAreaLibraryStore
+//   2 scene store:    kAreaSceneStore
+//   3 framework:      kAreaPointers, kAreaAux4, kAreaElementTable, kAreaLibraryTable,
+//                     kAreaCollectionTable, kAreaWork, kAreaPlanesA, then a u32 overflow counter
+//   4 status area:    kAreaStatus
+//   5 model area C0:  kAreaModelC0
+//   6 model area B8:  kAreaModelB8
+// kAreaSetup, kAreaSystem and kAreaPlanesB are held by the memory itself.
+struct MemAreaSet {
+    struct Buffer {
+        uint8_t* data = nullptr;
+        size_t bytes = 0;
+    };
+    std::array<Buffer, 7> buffers{};
+    MemAreaSizes sizes;
+
+    // Bytes buffer i needs for the given sizes.
+    static size_t RequiredBytes(const MemAreaSizes& sizes, uint32_t buffer);
+};
+
+// Model buffers owned by a std::vector each; convenient for models and tests.
+struct MemAreaStorage {
+    explicit MemAreaStorage(const MemAreaSizes& sizes);
+    std::array<std::vector<uint8_t>, 7> storage;
+    MemAreaSet set;
+};
+
+struct FixedValue {
+    uint32_t elementId;
+    uint32_t channel;
+    uint32_t parameter;
+    int32_t value;
+};
+
+struct TElementSuite {
+    const ElementSuiteDesc* desc = nullptr;
+    CElement** elements = nullptr;  // by element id
+    uint32_t ownCount = 0;
+    std::vector<uint16_t> ownIds;
+    std::unique_ptr<ElementContextBlock> block;
+    bool IsMain() const { return desc && desc->kind == 0; }
+};
+
+// Answers whether the access mode allows a write (the permission rules).
+class IParamPermission {
+public:
+    virtual ~IParamPermission() = default;
+    virtual bool IsAllowed(uint32_t mode, uint32_t operation, uint32_t elementId, uint32_t parameter,
+                           uint32_t channel, int32_t value) = 0;
+};
+
+// Whether a channel is muted by the solo state of the model (kind 0 input,
+// 1 mix, 2 matrix, 3 stereo).
+class ISoloState {
+public:
+    virtual ~ISoloState() = default;
+    virtual bool IsChannelMuted(uint32_t kind, uint32_t channel) = 0;
+};
+
+// Attributes of an I/O device model, by its eight-character name.
+struct DeviceAttributes {
+    bool remoteHeadAmp = false;
+    bool compensationPair = false;
+    uint8_t headAmpPorts = 255;  // 255: every port
+    bool genericUnit = false;
+};
+
+// Model data and hooks the framework's value rules read besides the model table.
+struct MemModelExtras {
+    void (*runFactoryProcs)(CMixerMemory& memory) = nullptr;
+    void (*runInitialProcs)(CMixerMemory& memory) = nullptr;
+    // Objects the memory drives but other parts of the model build: the global
+    // paste (started once the collections exist) and the patchers (bound to the
+    // element table after Init and after every ClearAll).
+    void (*initGlobalPaste)(CMixerMemory& memory) = nullptr;
+    void (*bindPatchers)(CMixerMemory& memory) = nullptr;
+    // Effect limit table: effectType x 32 + parameter.
+    const int32_t* effectLimits = nullptr;
+    uint32_t effectLimitCount = 0;
+    // Default of one effect parameter (1 and the value, 2 for a type past the table).
+    int32_t (*effectDefault)(uint32_t effectType, uint32_t parameter, int32_t* out) = nullptr;
+    const ResetValueRow* resetValues = nullptr;
+    uint32_t resetValueCount = 0;
+    bool (*lookupDevice)(const char* name8, DeviceAttributes* out) = nullptr;
+    // Wireless receiver model index by eight-character name; -1 when unknown.
+    int32_t (*receiverModelIndex)(const char* name8) = nullptr;
+};
+
+class CMemAPIFactory {
+public:
+    virtual ~CMemAPIFactory() = default;
+    virtual CElement* CreateElement(const ElementDescView& desc, CMixerMemory* memory, uint32_t elementId,
+                                    TElementSuite* suite, CMixerMemory* shared);
+    // The memory core builds no libraries or collections itself; the record
+    // layer's factory does.
+    virtual IMemLibrary* CreateLibrary(CMixerMemory* memory, uint32_t number, IMemLibrary* shared);
+    virtual IMemCollection* CreateCollection(CMixerMemory* memory);
+    virtual TLock* CreateLock();
+};
+
+using ContextSelector = uint8_t (*)(const CMixerMemory& memory);
+
+// One collection-wide record per memory: shared by all its collections and libraries.
+struct CollectionShared {
+    uint8_t contextCount = 1;
+    uint16_t users = 0;
+    uint32_t stamp = 0;  // recall planes kept as the one's complement of the excluded planes
+};
+
+class CMixerMemory {
+public:
+    explicit CMixerMemory(uint32_t tag = 0, const MemRevisionSettings& revision = MainRevision());
+    virtual ~CMixerMemory();
+    CMixerMemory(const CMixerMemory&) = delete;
+    CMixerMemory& operator=(const CMixerMemory&) = delete;
+
+    virtual int32_t InitShared(const MemModelTable& table, const MemAreaSet& buffers, uint8_t contextCount,
+                               ContextSelector selector, CMemAPIFactory* factory, CMixerMemory* shared);
+    // Builds the whole memory from the table. 0 on success; a negative code
+    // (kMemInit*) with GetInitError() when the buffers, areas or factory
+    // cannot hold what the table asks; the memory is then not in service.
+    virtual int32_t Init(const MemModelTable& table, const MemAreaSet& buffers, uint8_t contextCount,
+                         ContextSelector selector, CMemAPIFactory* factory);
+    virtual void ClearAll(bool resetLibraries);
+    virtual void ResetLibraries();
+    virtual uint32_t AddFixedValue(uint32_t elementId, uint32_t parameter, uint32_t channel, int32_t value);
+    // Space for count units of 1, 2 or 4 bytes. A request that does not fit
+    // strictly below the area's end gives null and adds its bytes to the
+    // overflow counter; there is no heap fallback.
+    virtual void* AllocateInArea(uint32_t count, uint32_t unitBytes, uint32_t area, uint32_t* used);
+    virtual void AlignArea(uint32_t area, uint32_t pattern);
+    virtual uint32_t ReleaseInArea(void* pointer);
+    virtual uint32_t GetAreaUsed(uint32_t area) const;
+    virtual uint8_t* GetAreaData(uint32_t area) const;
+    virtual void RebindSuites();
+
+    void ApplyFixedValues(uint32_t planes);
+    bool AddCallbackToAll(uint32_t planes, MemCallback callback);
+    // Pointer tables of this build: count pointers, 8-aligned.
+    void** AllocatePointers(uint32_t count, uint32_t area);
+    uint32_t GetAreaSize(uint32_t area) const;
+
+    // ---- state ----
+    bool IsActive() const { return active_ != 0; }
+    void SetActive(bool on) { active_ = on ? 1 : 0; }
+    bool IsInitialising() const { return initialising_ != 0; }
+    uint32_t GetTag() const { return tag_; }
+    const std::string& GetInitError() const { return initError_; }
+    const MemRevisionSettings& Revision() const { return *revision_; }
+    const MemModelTable& Model() const { return model_; }
+
+    // ---- objects ----
+    CElement* const* GetElements() const { return elements_; }
+    CElement* GetElement(uint32_t id) const { return id < elementCount_ ? elements_[id] : nullptr; }
+    uint32_t GetElementCount() const { return elementCount_; }
+    IMemLibrary* const* GetLibraries() const { return libraries_; }
+    IMemLibrary* GetLibrary(uint32_t n) const { return n < libraryCount_ ? libraries_[n] : nullptr; }
+    uint32_t GetLibraryCount() const { return libraryCount_; }
+    IMemCollection* const* GetCollections() const { return collections_; }
+    IMemCollection* GetCollection(uint32_t n) const { return n < collectionCount_ ? collections_[n] : nullptr; }
+    uint32_t GetCollectionCount() const { return collectionCount_; }
+    CStackedCallback* GetCallbackStack(uint32_t event) const;
+    CListNodeRepository* GetCallbackNodes() const { return callbackNodes_.get(); }
+    TElementSuite* GetMainSuite() const { return suites_.empty() ? nullptr : suites_.front().get(); }
+    uint32_t GetSuiteCount() const { return uint32_t(suites_.size()); }
+    TElementSuite* GetSuite(uint32_t i) const { return i < suites_.size() ? suites_[i].get() : nullptr; }
+    TLock* GetLock() const { return lock_; }
+    uint8_t GetContextCount() const { return contextCount_; }
+    uint8_t SelectContext() const { return contextSelector_ ? contextSelector_(*this) : 0; }
+    CollectionShared& GetCollectionShared() { return collectionShared_; }
+    const MemAreaSet& GetBuffers() const { return areas_; }
+
+    // ---- per-memory model state ----
+    CConsoleModel& ConsoleModel() { return consoleModel_; }
+    const CConsoleModel& ConsoleModel() const { return consoleModel_; }
+    void SetModelExtras(const MemModelExtras& extras) { extras_ = extras; }
+    const MemModelExtras& ModelExtras() const { return extras_; }
+    void SetPermission(IParamPermission* permission) { permission_ = permission; }
+    IParamPermission* GetPermission() const { return permission_; }
+    void SetSoloState(ISoloState* solo) { solo_ = solo; }
+    ISoloState* GetSoloState() const { return solo_; }
+
+private:
+    struct AreaSlot {
+        uint8_t* cursor = nullptr;  // u32 fill cursor, host order
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+    };
+    int32_t Build(const MemModelTable& table, const MemAreaSet& buffers, uint8_t contextCount,
+                  ContextSelector selector, CMemAPIFactory* factory, CMixerMemory* shared);
+    int32_t Fail(int32_t code, std::string text);
+    bool MapAreas(const MemAreaSet& buffers, bool resetStores);
+    uint32_t Cursor(const AreaSlot& slot) const;
+    void SetCursor(AreaSlot& slot, uint32_t value);
+    void AddOverflow(uint32_t bytes);
+    const AreaSlot* Slot(uint32_t area) const;
+    AreaSlot* Slot(uint32_t area);
+    int32_t BuildSuites(CMemAPIFactory& factory, CMixerMemory* shared);
+    void DestroyObjects();
+    static int32_t AccumulateChangedPlanes(MemEventRecord* event);
+
+    const MemRevisionSettings* revision_;
+    CElement** elements_ = nullptr;
+    IMemLibrary** libraries_ = nullptr;
+    IMemCollection** collections_ = nullptr;
+    std::vector<std::unique_ptr<CStackedCallback>> callbackStacks_;
+    std::unique_ptr<CListNodeRepository> callbackNodes_;
+    uint8_t active_ = 0;
+    uint8_t initialising_ = 1;
+    uint32_t elementCount_ = 0;
+    uint32_t libraryCount_ = 0;
+    uint32_t collectionCount_ = 0;
+    IParamPermission* permission_ = nullptr;
+    ISoloState* solo_ = nullptr;
+    MemAreaSet areas_;
+    std::array<AreaSlot, kAreaSlots> slots_{};
+    uint8_t* overflowCounter_ = nullptr;
+    std::vector<uint8_t> ownAreas_;  // kAreaSetup, kAreaSystem, kAreaPlanesB
+    CollectionShared collectionShared_;
+    MemModelTable model_;
+    MemModelExtras extras_;
+    ContextSelector contextSelector_ = nullptr;
+    uint8_t contextCount_ = 1;
+    TLock* lock_ = nullptr;
+    bool ownsLock_ = false;
+    std::vector<FixedValue> fixedValues_;
+    std::vector<std::unique_ptr<TElementSuite>> suites_;
+    std::vector<CElement*> secondaryElements_;  // elements owned by secondary suites
+    uint32_t tag_;
+    CConsoleModel consoleModel_;
+    std::string initError_;
+    uint32_t firstOverflowArea_ = 0;
+    bool overflowed_ = false;
+    bool built_ = false;
+};
+
+}  // namespace vega

@@ -1,0 +1,165 @@
+#include "SmtDataEncoder.h"
+
+#include "RecordChecksum.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vega {
+
+namespace {
+
+// The header and index count entries in 16 bits.
+constexpr size_t kMaxEntries = std::numeric_limits<uint16_t>::max();
+
+void WriteChunkHeader(uint8_t* at, uint8_t tag, uint8_t padFlag, uint32_t length)
+{
+    at[0] = tag;
+    at[1] = padFlag;
+    at[2] = 0;
+    at[3] = 0;
+    StoreBE32(at + 4, length);
+}
+
+void WriteIndexEntry(uint8_t* at, uint16_t id, size_t offset)
+{
+    StoreBE16(at, id);
+    StoreBE16(at + 2, 0);
+    StoreBE32(at + 4, static_cast<uint32_t>(offset));
+}
+
+} // namespace
+
+CSmtMemRec::CSmtMemRec(uint16_t id, const void* data, uint32_t length)
+    : id_(id), padFlag_(static_cast<uint8_t>(length & 1u)), data_(size_t(length) + (length & 1u), 0)
+{
+    std::memcpy(data_.data(), data, length);
+}
+
+size_t CSmtMemRec::Write(uint8_t* buffer, size_t position, size_t indexPosition) const
+{
+    WriteIndexEntry(buffer + indexPosition, id_, position);
+    WriteChunkHeader(buffer + position, kSmtTagRecord, padFlag_, static_cast<uint32_t>(data_.size()));
+    std::memcpy(buffer + position + kSmtChunkHeaderSize, data_.data(), data_.size());
+    return position + kSmtChunkHeaderSize + data_.size();
+}
+
+CSmtFile::CSmtFile(const SmtContainerSettings& settings, uint8_t kind, uint8_t classFlags, uint16_t version,
+                   uint16_t id, const char* name, size_t nameLength)
+    : settings_(settings), kind_(kind), classFlags_(classFlags), version_(version), id_(id),
+      headerLength_((classFlags & kSmtClassNamedRecordFile) ? kSmtNamedHeaderSize : kSmtUnnamedHeaderSize)
+{
+    if (name != nullptr)
+        std::memcpy(name_, name, std::min(nameLength, kSmtNameSize));
+}
+
+uint32_t CSmtFile::AddByKind(uint8_t kind, uint16_t id, const void* data, uint32_t length)
+{
+    if (!IsContainer())
+        return kind == kind_ ? AddRecord(id, data, length) : 0;
+    // Records of one kind share a child file only while they arrive one
+    // after another; a kind that comes back opens a new child file.
+    if (children_.empty() || children_.back()->Kind() != kind) {
+        if (children_.size() >= kMaxEntries)
+            return 0;
+        const SmtKindRow* row = FindSmtKind(settings_, kind);
+        uint16_t version = settings_.fixedNestedVersion.value_or(row ? row->version : kSmtUnlistedKindVersion);
+        children_.push_back(
+            std::make_unique<CSmtFile>(settings_, kind, kSmtClassRecordFile, version, id_, nullptr, 0));
+    }
+    return children_.back()->AddRecord(id, data, length);
+}
+
+uint32_t CSmtFile::AddRecord(uint16_t id, const void* data, uint32_t length)
+{
+    if (records_.size() >= kMaxEntries)
+        return 0;
+    records_.emplace_back(id, data, length);
+    return length;
+}
+
+uint64_t CSmtFile::GetSize() const
+{
+    uint64_t size = headerLength_ + kSmtIndexEntrySize * EntryCount() + 2 * kSmtChunkHeaderSize;
+    for (const auto& child : children_)
+        size += child->GetSize();
+    for (const CSmtMemRec& record : records_)
+        size += record.GetSize();
+    return size;
+}
+
+size_t CSmtFile::Write(uint8_t* buffer, size_t position, size_t indexPosition) const
+{
+    // Only child files of a container have an index entry, and it names
+    // the child's kind.
+    if (indexPosition != 0)
+        WriteIndexEntry(buffer + indexPosition, kind_, position);
+    uint8_t* header = buffer + position;
+    WriteChunkHeader(header, kSmtTagHeader, 0, static_cast<uint32_t>(headerLength_));
+    uint8_t* fields = header + kSmtChunkHeaderSize;
+    StoreBE16(fields, version_);
+    fields[2] = kind_;
+    fields[3] = classFlags_;
+    StoreBE16(fields + 4, static_cast<uint16_t>(EntryCount()));
+    StoreBE16(fields + 6, id_);
+    if (headerLength_ == kSmtNamedHeaderSize)
+        std::memcpy(fields + 8, name_, kSmtNameSize);
+    size_t indexChunk = position + kSmtChunkHeaderSize + headerLength_;
+    WriteChunkHeader(buffer + indexChunk, kSmtTagIndex, 0,
+                     static_cast<uint32_t>(kSmtIndexEntrySize * EntryCount()));
+    size_t slot = indexChunk + kSmtChunkHeaderSize;
+    size_t at = slot + kSmtIndexEntrySize * EntryCount();
+    for (const auto& child : children_) {
+        at = child->Write(buffer, at, slot);
+        slot += kSmtIndexEntrySize;
+    }
+    for (const CSmtMemRec& record : records_) {
+        at = record.Write(buffer, at, slot);
+        slot += kSmtIndexEntrySize;
+    }
+    return at;
+}
+
+CSmtDataEncoder::CSmtDataEncoder(const SmtContainerSettings& settings) : settings_(settings) {}
+
+bool CSmtDataEncoder::Open(const char* name, size_t nameLength, uint8_t kind)
+{
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    root_.reset();
+    const SmtKindRow* row = FindSmtKind(settings_, kind);
+    if (row == nullptr)
+        return false;
+    uint8_t classFlags = row->classFlags == kSmtClassNamedContainer ? kSmtClassNamedContainer : kSmtClassNamedRecordFile;
+    root_ = std::make_unique<CSmtFile>(settings_, kind, classFlags, settings_.fixedRootVersion.value_or(row->version),
+                                       0, name, name == nullptr ? 0 : nameLength);
+    return true;
+}
+
+uint32_t CSmtDataEncoder::AddRecord(uint8_t kind, uint16_t id, const void* data, uint32_t length)
+{
+    if (!root_ || data == nullptr || length == 0 || length == std::numeric_limits<uint32_t>::max())
+        return 0;
+    if (IsSmtContainerKind(settings_, kind))
+        return 0;
+    return root_->AddByKind(kind, id, data, length);
+}
+
+const uint8_t* CSmtDataEncoder::Encode(uint32_t* outSize)
+{
+    if (outSize)
+        *outSize = 0;
+    if (!root_)
+        return nullptr;
+    uint64_t size = root_->GetSize();
+    if (size > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    buffer_.assign(static_cast<size_t>(size), 0);
+    root_->Write(buffer_.data(), 0, 0);
+    if (outSize)
+        *outSize = static_cast<uint32_t>(size);
+    return buffer_.data();
+}
+
+} // namespace vega

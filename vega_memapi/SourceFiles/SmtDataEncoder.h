@@ -1,0 +1,88 @@
+// Builds a chunked record container in memory from records added one by one
+// and lays it out into one buffer.
+#pragma once
+
+#include "SmtData.h"
+
+#include <memory>
+#include <vector>
+
+namespace vega {
+
+// One record of a record file: its id and a private copy of its data,
+// padded with one zero byte to an even length.
+class CSmtMemRec {
+public:
+    CSmtMemRec(uint16_t id, const void* data, uint32_t length);
+
+    uint16_t Id() const { return id_; }
+    uint32_t GetSize() const { return static_cast<uint32_t>(kSmtChunkHeaderSize + data_.size()); }
+    // Writes the record's index entry at indexPosition and its record chunk
+    // at position; returns the end of the chunk.
+    size_t Write(uint8_t* buffer, size_t position, size_t indexPosition) const;
+
+private:
+    uint16_t id_;
+    uint8_t padFlag_;
+    std::vector<uint8_t> data_;
+};
+
+// One file of the container: the root (named, 40-byte header) or a child
+// file of a container (unnamed, 8-byte header).
+class CSmtFile {
+public:
+    CSmtFile(const SmtContainerSettings& settings, uint8_t kind, uint8_t classFlags, uint16_t version, uint16_t id,
+             const char* name, size_t nameLength);
+
+    // Adds a record to this file (record file) or to the child file of its
+    // kind (container); returns the length added, 0 when refused.
+    uint32_t AddByKind(uint8_t kind, uint16_t id, const void* data, uint32_t length);
+    // Appends a record to this record file; 0 when the file is full.
+    uint32_t AddRecord(uint16_t id, const void* data, uint32_t length);
+    // Bytes of this file with its entries.
+    uint64_t GetSize() const;
+    // Writes this file at position and its entry at indexPosition of the
+    // parent's index (none when indexPosition is 0); returns the end.
+    size_t Write(uint8_t* buffer, size_t position, size_t indexPosition) const;
+
+    uint8_t Kind() const { return kind_; }
+    bool IsContainer() const { return (classFlags_ & kSmtClassContainer) != 0; }
+
+private:
+    size_t EntryCount() const { return IsContainer() ? children_.size() : records_.size(); }
+
+    const SmtContainerSettings& settings_;
+    uint8_t kind_;
+    uint8_t classFlags_;
+    uint16_t version_;
+    uint16_t id_;
+    size_t headerLength_;
+    uint8_t name_[kSmtNameSize] = {};
+    std::vector<std::unique_ptr<CSmtFile>> children_;
+    std::vector<CSmtMemRec> records_;
+};
+
+class CSmtDataEncoder {
+public:
+    explicit CSmtDataEncoder(const SmtContainerSettings& settings = TqContainerSettings());
+
+    // Starts a new file: drops the previous root and output buffer; false
+    // (and no root) when the kind table does not list the kind. A name of 32
+    // bytes or more is cut to 32 and not terminated.
+    bool Open(const char* name, size_t nameLength, uint8_t kind);
+    // Adds one record; returns the length added, or 0 when the record was
+    // not added: a container kind, a kind a record-file root does not take,
+    // an empty record, no open file, or a file that holds 65535 entries.
+    uint32_t AddRecord(uint8_t kind, uint16_t id, const void* data, uint32_t length);
+    // Lays the whole file out into one buffer kept by the encoder until the
+    // next Open or its destruction; null (size 0) without an open file or
+    // when the file would not fit 32-bit offsets.
+    const uint8_t* Encode(uint32_t* outSize);
+
+private:
+    const SmtContainerSettings& settings_;
+    std::unique_ptr<CSmtFile> root_;
+    std::vector<uint8_t> buffer_;
+};
+
+} // namespace vega

@@ -1,0 +1,341 @@
+#include "RecordChecksum.h"
+#include "SmtDataDecoder.h"
+#include "SmtDataEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vega {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Record {
+    uint8_t kind;
+    uint16_t id;
+    Bytes data;
+    bool operator==(const Record&) const = default;
+};
+
+Bytes Encode(const SmtContainerSettings& settings, const std::string& name, uint8_t rootKind,
+             const std::vector<Record>& records)
+{
+    CSmtDataEncoder encoder(settings);
+    EXPECT_TRUE(encoder.Open(name.data(), name.size(), rootKind));
+    for (const Record& r : records)
+        EXPECT_EQ(encoder.AddRecord(r.kind, r.id, r.data.data(), static_cast<uint32_t>(r.data.size())), r.data.size());
+    uint32_t size = 0;
+    const uint8_t* out = encoder.Encode(&size);
+    return Bytes(out, out + size);
+}
+
+struct Decoded {
+    bool opened = false;
+    std::vector<Record> records;
+    SmtDecodeError error = SmtDecodeError::None;
+    std::string errorText;
+    char name[kSmtNameSize] = {};
+    bool unsupported = false;
+};
+
+Decoded Decode(const SmtContainerSettings& settings, const Bytes& file)
+{
+    Decoded d;
+    CSmtDataDecoder decoder(settings);
+    d.opened = decoder.Open(d.name, file.data(), file.size(), 0, &d.unsupported);
+    if (d.opened) {
+        uint8_t kind;
+        uint16_t id;
+        uint32_t size;
+        while (const uint8_t* data = decoder.Next(&kind, &id, &size))
+            d.records.push_back({kind, id, Bytes(data, data + size)});
+    }
+    d.error = decoder.Error();
+    d.errorText = decoder.ErrorText();
+    return d;
+}
+
+Bytes ReadFixture(const std::string& name)
+{
+    std::filesystem::path path = std::filesystem::path(VEGA_RECORDS_DATA) / "container-corpus" / name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Container, TqFileLayoutByteForByte)
+{
+    Bytes file = Encode(TqContainerSettings(), "TQ", 0, {{16, 5, {0xAA, 0xBB, 0xCC}}});
+    const Bytes expected = {
+        // root header chunk: named container, version 0x170, kind 0, one entry, id 0, "TQ" + 30 zeros
+        1, 0, 0, 0, 0, 0, 0, 40, 0x01, 0x70, 0, 0xC0, 0, 1, 0, 0, 'T', 'Q', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        // root index: the child file of kind 16 at 64
+        2, 0, 0, 0, 0, 0, 0, 8, 0, 16, 0, 0, 0, 0, 0, 64,
+        // child header: unnamed record file, version 0x170, kind 16, one record, id 0
+        1, 0, 0, 0, 0, 0, 0, 8, 0x01, 0x70, 16, 0, 0, 1, 0, 0,
+        // child index: record id 5 at 96
+        2, 0, 0, 0, 0, 0, 0, 8, 0, 5, 0, 0, 0, 0, 0, 96,
+        // record chunk padded to even length, pad flag 1
+        3, 1, 0, 0, 0, 0, 0, 4, 0xAA, 0xBB, 0xCC, 0};
+    EXPECT_EQ(file, expected);
+
+    Decoded d = Decode(TqContainerSettings(), file);
+    ASSERT_TRUE(d.opened) << d.errorText;
+    EXPECT_EQ(std::string(d.name, 2), "TQ");
+    EXPECT_EQ(d.records, (std::vector<Record>{{16, 5, {0xAA, 0xBB, 0xCC}}}));
+    EXPECT_EQ(d.error, SmtDecodeError::None);
+}
+
+TEST(Container, RootNameIsCutTo32Bytes)
+{
+    std::string longName(40, 'n');
+    for (size_t i = 0; i < longName.size(); ++i)
+        longName[i] = static_cast<char>('A' + i);
+    Bytes file = Encode(TqContainerSettings(), longName, 0, {});
+    Decoded d = Decode(TqContainerSettings(), file);
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(std::string(d.name, kSmtNameSize), longName.substr(0, 32));
+    EXPECT_TRUE(d.records.empty());
+    EXPECT_EQ(d.error, SmtDecodeError::None);
+}
+
+// The committed sample files were written from the layout independently of
+// the encoder; the encoder must produce the same bytes, and the decoder must
+// give back the records.
+TEST(Container, SampleFilesMatchTheEncoderAndRoundTrip)
+{
+    struct Case {
+        const char* file;
+        const SmtContainerSettings& settings;
+        std::string rootName;
+        std::vector<Record> records;
+    };
+    const Case cases[] = {
+        {"tq-three-runs.TQF", TqContainerSettings(), "TQ",
+         {{16, 0, {1, 2, 3, 4, 5}},
+          {49, 3, {0, 1, 2, 3, 4, 5, 6, 7}},
+          {49, 4, {0xFF, 0xFF}},
+          {16, 1, {0xAA, 0xBB, 0xCC, 0xDD}},
+          {77, 0xFFFE, {0x10, 0x20, 0x30}}}},
+        {"tq-empty.TQF", TqContainerSettings(), "TQ", {}},
+        {"jn8s-scene-and-current.JN8", Jn8sContainerSettings(), "JN8S",
+         {{16, 1, Bytes{'s', 'c', 'e', 'n', 'e', '!'}}, {81, 0xFFFE, Bytes{'c', 'u', 'r', 'r', 'e', 'n', 't'}}}},
+        {"kx3b-setup.KX3", Kx3bContainerSettings(), "KX3B", {{80, 0, {0, 1, 2}}, {49, 5, Bytes(12, 9)}}},
+        {"dv5-library.D5A", Dv5ContainerSettings(), "DV5", {{62, 7, Bytes(9, 0x42)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes fixture = ReadFixture(c.file);
+        EXPECT_EQ(Encode(c.settings, c.rootName, 0, c.records), fixture);
+        Decoded d = Decode(c.settings, fixture);
+        ASSERT_TRUE(d.opened) << d.errorText;
+        EXPECT_EQ(d.records, c.records);
+        EXPECT_EQ(d.error, SmtDecodeError::None) << d.errorText;
+        EXPECT_EQ(std::string(d.name, c.rootName.size()), c.rootName);
+    }
+}
+
+TEST(Container, EncoderChoosesChildFilesAndVersionsPerFamily)
+{
+    // Kinds 16, 49, 16 make three child files; an unlisted kind gets 0x100.
+    Bytes tq = Encode(TqContainerSettings(), "TQ", 0, {{16, 0, {1, 2}}, {49, 0, {3, 4}}, {16, 1, {5, 6}}, {200, 0, {7, 8}}});
+    EXPECT_EQ(LoadBE16(tq.data() + 12), 4) << "entries of the root";
+    auto childVersion = [](const Bytes& file, size_t entry) {
+        uint32_t at = LoadBE32(file.data() + 56 + 8 * entry + 4);
+        return std::pair<uint16_t, uint8_t>(LoadBE16(file.data() + at + 8), file[at + 10]);
+    };
+    EXPECT_EQ(childVersion(tq, 0), (std::pair<uint16_t, uint8_t>(0x170, 16)));
+    EXPECT_EQ(childVersion(tq, 1), (std::pair<uint16_t, uint8_t>(0x170, 49)));
+    EXPECT_EQ(childVersion(tq, 2), (std::pair<uint16_t, uint8_t>(0x170, 16)));
+    EXPECT_EQ(childVersion(tq, 3), (std::pair<uint16_t, uint8_t>(0x100, 200)));
+    Bytes tqEffect = Encode(TqContainerSettings(), "TQ", 0, {{138, 0, {1, 2}}, {61, 0, {1, 2}}});
+    EXPECT_EQ(childVersion(tqEffect, 0).first, 0x400);
+    EXPECT_EQ(childVersion(tqEffect, 1).first, 0x500);
+
+    Bytes jn8s = Encode(Jn8sContainerSettings(), "JN8S", 0, {{16, 0, {1, 2}}});
+    EXPECT_EQ(LoadBE16(jn8s.data() + 8), 0x350);
+    EXPECT_EQ(childVersion(jn8s, 0).first, 0x350);
+    Bytes kx3b = Encode(Kx3bContainerSettings(), "KX3B", 0, {{16, 0, {1, 2}}});
+    EXPECT_EQ(LoadBE16(kx3b.data() + 8), 0x200);
+    EXPECT_EQ(childVersion(kx3b, 0).first, 0x100);
+}
+
+TEST(Container, EncoderRefusals)
+{
+    CSmtDataEncoder encoder(TqContainerSettings());
+    uint8_t data[4] = {1, 2, 3, 4};
+    uint32_t size = 99;
+    EXPECT_EQ(encoder.AddRecord(16, 0, data, 4), 0u) << "no open file";
+    EXPECT_EQ(encoder.Encode(&size), nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(encoder.Open("TQ", 2, 77)) << "kind not in the table";
+    EXPECT_EQ(encoder.AddRecord(16, 0, data, 4), 0u);
+
+    ASSERT_TRUE(encoder.Open("TQ", 2, 0));
+    for (uint8_t containerKind : {0, 2, 3, 4, 5})
+        EXPECT_EQ(encoder.AddRecord(containerKind, 0, data, 4), 0u) << int(containerKind);
+    EXPECT_EQ(encoder.AddRecord(16, 0, data, 0), 0u) << "empty record";
+    EXPECT_EQ(encoder.AddRecord(16, 0, nullptr, 4), 0u);
+
+    // A record-file root takes only records of its own kind.
+    ASSERT_TRUE(encoder.Open("S", 1, 16));
+    EXPECT_EQ(encoder.AddRecord(49, 0, data, 4), 0u);
+    EXPECT_EQ(encoder.AddRecord(16, 9, data, 3), 3u);
+    const uint8_t* out = encoder.Encode(&size);
+    Bytes file(out, out + size);
+    EXPECT_EQ(file[11], kSmtClassNamedRecordFile);
+    Decoded d = Decode(TqContainerSettings(), file);
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.records, (std::vector<Record>{{16, 9, {1, 2, 3}}}));
+}
+
+TEST(Container, EntryCountStopsAt65535)
+{
+    CSmtDataEncoder encoder(TqContainerSettings());
+    ASSERT_TRUE(encoder.Open("TQ", 2, 0));
+    uint8_t data[2] = {1, 2};
+    for (uint32_t i = 0; i < 65535; ++i)
+        ASSERT_EQ(encoder.AddRecord(16, static_cast<uint16_t>(i), data, 2), 2u);
+    EXPECT_EQ(encoder.AddRecord(16, 0, data, 2), 0u);
+    // Alternating kinds make one child file each; the root index is full as well.
+    ASSERT_TRUE(encoder.Open("TQ", 2, 0));
+    for (uint32_t i = 0; i < 65535; ++i)
+        ASSERT_EQ(encoder.AddRecord(i % 2 ? 16 : 49, 0, data, 2), 2u);
+    EXPECT_EQ(encoder.AddRecord(16, 0, data, 2), 0u);
+    EXPECT_EQ(encoder.AddRecord(49, 0, data, 2), 2u) << "the last child file still takes its kind";
+}
+
+TEST(Container, VersionPolicyOfEachFamily)
+{
+    Bytes tq = ReadFixture("tq-three-runs.TQF");
+    auto withRootVersion = [](Bytes file, uint16_t v) {
+        StoreBE16(file.data() + 8, v);
+        return file;
+    };
+    auto withChildVersion = [](Bytes file, uint16_t v) {
+        uint32_t child = LoadBE32(file.data() + 56 + 4);
+        StoreBE16(file.data() + child + 8, v);
+        return file;
+    };
+    // The TQ copy reads every version.
+    EXPECT_TRUE(Decode(TqContainerSettings(), withRootVersion(tq, 0xFFFF)).opened);
+
+    Bytes jn8s = ReadFixture("jn8s-scene-and-current.JN8");
+    Decoded ok = Decode(Jn8sContainerSettings(), withRootVersion(jn8s, 0x350));
+    EXPECT_TRUE(ok.opened);
+    EXPECT_FALSE(ok.unsupported);
+    Decoded newer = Decode(Jn8sContainerSettings(), withRootVersion(jn8s, 0x351));
+    EXPECT_FALSE(newer.opened);
+    EXPECT_TRUE(newer.unsupported);
+    EXPECT_EQ(newer.error, SmtDecodeError::UnsupportedVersion);
+    // A newer child file is reported, not taken for the end of the records.
+    Decoded newerChild = Decode(Jn8sContainerSettings(), withChildVersion(jn8s, 0x351));
+    EXPECT_FALSE(newerChild.opened);
+    EXPECT_FALSE(newerChild.unsupported);
+    EXPECT_EQ(newerChild.error, SmtDecodeError::UnsupportedVersion);
+
+    Bytes kx3b = ReadFixture("kx3b-setup.KX3");
+    EXPECT_TRUE(Decode(Kx3bContainerSettings(), withRootVersion(kx3b, 0x200)).opened);
+    EXPECT_EQ(Decode(Kx3bContainerSettings(), withRootVersion(kx3b, 0x201)).error, SmtDecodeError::UnsupportedVersion);
+    EXPECT_EQ(Decode(Kx3bContainerSettings(), withChildVersion(kx3b, 0x201)).error, SmtDecodeError::UnsupportedVersion);
+}
+
+// Every cut of a sound file is reported as damage, never read past its end
+// and never taken for a shorter sound file.
+TEST(Container, EveryTruncationIsRefused)
+{
+    for (const char* name : {"tq-three-runs.TQF", "tq-empty.TQF", "jn8s-scene-and-current.JN8"}) {
+        Bytes file = ReadFixture(name);
+        for (size_t cut = 0; cut < file.size(); ++cut) {
+            Bytes part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
+            part.shrink_to_fit();
+            Decoded d = Decode(name[0] == 'j' ? Jn8sContainerSettings() : TqContainerSettings(), part);
+            EXPECT_NE(d.error, SmtDecodeError::None) << name << " cut at " << cut;
+            EXPECT_FALSE(d.errorText.empty());
+        }
+    }
+}
+
+TEST(Container, DamagedFilesAreRefusedWithTheReason)
+{
+    const Bytes good = ReadFixture("tq-three-runs.TQF");
+    const uint32_t child0 = LoadBE32(good.data() + 60);               // first child file
+    const uint32_t record0 = LoadBE32(good.data() + child0 + 24 + 4);  // its first record chunk
+    struct Case {
+        const char* what;
+        void (*damage)(Bytes&, uint32_t child0, uint32_t record0);
+        SmtDecodeError error;
+    };
+    const Case cases[] = {
+        {"root is not a header chunk", [](Bytes& f, uint32_t, uint32_t) { f[0] = 3; }, SmtDecodeError::BadHeader},
+        {"header length 12", [](Bytes& f, uint32_t, uint32_t) { f[7] = 12; }, SmtDecodeError::BadHeader},
+        {"class of an unnamed file in a named header", [](Bytes& f, uint32_t, uint32_t) { f[11] = 0x80; },
+         SmtDecodeError::BadHeader},
+        {"no index chunk", [](Bytes& f, uint32_t, uint32_t) { f[48] = 3; }, SmtDecodeError::BadIndex},
+        {"index length not whole entries", [](Bytes& f, uint32_t, uint32_t) { f[55] = 31; }, SmtDecodeError::BadIndex},
+        {"index longer than the file", [](Bytes& f, uint32_t, uint32_t) { StoreBE32(f.data() + 52, 0x7FFFFFF8); },
+         SmtDecodeError::Truncated},
+        {"root of a record kind", [](Bytes& f, uint32_t, uint32_t) { f[10] = 16; }, SmtDecodeError::RefusedKind},
+        {"child entry of a container kind", [](Bytes& f, uint32_t, uint32_t) { f[57] = 2; },
+         SmtDecodeError::RefusedKind},
+        {"child offset past the end", [](Bytes& f, uint32_t, uint32_t) { StoreBE32(f.data() + 60, 0xFFFFFFF0); },
+         SmtDecodeError::Truncated},
+        {"child pointing back at the root", [](Bytes& f, uint32_t, uint32_t) { StoreBE32(f.data() + 60, 0); },
+         SmtDecodeError::RefusedKind},
+        {"child file that is a container",
+         [](Bytes& f, uint32_t c, uint32_t) {
+             f[c + 10] = 2;
+             f[c + 11] = 0x80;
+         },
+         SmtDecodeError::RefusedKind},
+        {"record file of a container kind", [](Bytes& f, uint32_t c, uint32_t) { f[c + 10] = 3; },
+         SmtDecodeError::RefusedKind},
+        {"record chunk with the wrong tag", [](Bytes& f, uint32_t, uint32_t r) { f[r] = 2; }, SmtDecodeError::BadRecord},
+        {"pad flag 2", [](Bytes& f, uint32_t, uint32_t r) { f[r + 1] = 2; }, SmtDecodeError::BadRecord},
+        {"record longer than the file", [](Bytes& f, uint32_t, uint32_t r) { StoreBE32(f.data() + r + 4, 0xFFFFFFFF); },
+         SmtDecodeError::Truncated},
+        {"record offset past the end",
+         [](Bytes& f, uint32_t c, uint32_t) { StoreBE32(f.data() + c + 24 + 4, static_cast<uint32_t>(f.size())); },
+         SmtDecodeError::Truncated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = good;
+        c.damage(file, child0, record0);
+        Decoded d = Decode(TqContainerSettings(), file);
+        EXPECT_EQ(d.error, c.error) << d.errorText;
+        EXPECT_FALSE(d.errorText.empty());
+    }
+    Decoded none = Decode(TqContainerSettings(), Bytes{});
+    EXPECT_FALSE(none.opened);
+    EXPECT_EQ(none.error, SmtDecodeError::Truncated);
+}
+
+TEST(Container, OpenAtAnOffsetAndReuse)
+{
+    Bytes file = ReadFixture("kx3b-setup.KX3");
+    Bytes shifted(5, 0xEE);
+    shifted.insert(shifted.end(), file.begin(), file.end());
+    // Offsets in the file are absolute, so a file moved inside a buffer is
+    // read at its offset only when its offsets are moved too; the root opens
+    // but its first child is then misplaced and refused.
+    CSmtDataDecoder decoder(Kx3bContainerSettings());
+    EXPECT_FALSE(decoder.Open(nullptr, shifted.data(), shifted.size(), 5, nullptr));
+    EXPECT_NE(decoder.Error(), SmtDecodeError::None);
+    // The same decoder opens a sound buffer afterwards with a clean state.
+    ASSERT_TRUE(decoder.Open(nullptr, file.data(), file.size(), 0, nullptr));
+    EXPECT_EQ(decoder.Error(), SmtDecodeError::None);
+    int count = 0;
+    while (decoder.Next(nullptr, nullptr, nullptr))
+        ++count;
+    EXPECT_EQ(count, 2);
+}
+
+} // namespace
+} // namespace vega
