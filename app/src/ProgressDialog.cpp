@@ -1,0 +1,67 @@
+#include "ProgressDialog.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpacerItem>
+
+namespace {
+constexpr int kMinimumWidth = 500;
+}
+
+CProgressDialog2::CProgressDialog2(QWidget* parent)
+    : QProgressDialog(parent), m_label(new QLabel), m_bar(new QProgressBar), m_button(new QPushButton) {
+    setMinimumWidth(kMinimumWidth);
+    setCancelButton(nullptr);
+    setAutoReset(false);
+    setAutoClose(false);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto* grid = new QGridLayout(this);
+    grid->setSpacing(12);
+
+    m_label->setMinimumHeight(40);
+    setLabel(m_label);
+    grid->addWidget(m_label, 0, 0);
+
+    setBar(m_bar);
+    grid->addWidget(m_bar, 1, 0);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_button->setText(tr("Cancel"));
+    m_button->setAutoDefault(true);
+    row->addWidget(m_button);
+    grid->addLayout(row, 2, 0);
+
+    setSizeGripEnabled(false);
+    // The base class shows itself after a delay unless reset; this dialog is
+    // shown only when a run starts.
+    reset();
+}
+
+void CProgressDialog2::showStatus(const QString& text) {
+    m_label->setText(text);
+    setMinimumSize(kMinimumWidth, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    adjustSize();
+    setFixedSize(size());
+}
+
+void CProgressDialog2::reject() {}
+
+QSize CProgressDialog2::sizeHint() const {
+    return QDialog::sizeHint();
+}
+
+void CProgressDialog2::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+}
+
+void CProgressDialog2::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}

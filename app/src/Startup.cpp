@@ -1,0 +1,46 @@
+#include "Startup.h"
+
+#include "ConsoleModels.h"
+#include "LogFile.h"
+#include "BackgroundWorker.h"
+#include "Mixport2.h"
+#include "Resources.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+
+#include <memory>
+
+namespace mixport {
+
+int runMixport(int argc, char** argv) {
+    LogFile log;
+    log.open();
+
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    registerResources();
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(kApplicationIcon)));
+
+    SingleInstanceLock instance(QString::fromLatin1(kInstanceLockName));
+    if (instance.tryAcquire() == SingleInstanceLock::Result::HeldElsewhere) {
+        QMessageBox::warning(nullptr, QStringLiteral("Orbalt Mixport"),
+                             QStringLiteral("Application is already running."), QMessageBox::Ok);
+        app.reset();
+        log.close();
+        return 0;
+    }
+    // A lock that cannot be made at all does not stop the program.
+
+    auto window = std::make_unique<Mixport2>();
+    window->show();
+    const int result = app->exec();
+    window.reset();
+    app.reset();
+    log.close();
+    return result;
+}
+
+}  // namespace mixport
