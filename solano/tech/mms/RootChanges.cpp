@@ -1,0 +1,366 @@
+// Change queries over the per-task bitmaps, and attaching link plug-ins.
+#include <cstring>
+
+#include "BitField.h"
+#include "Root.h"
+#include "olib_OVariant.h"
+
+namespace MMS {
+
+Result Root::isChangedById(uint8_t* changed, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                           bool clear, uint32_t taskId)
+{
+    if (!changed || (levels && (!ids || !indices)))
+        return kErrArgument;
+    if (Result r = requireReady(); isFailure(r))
+        return r;
+    ResolvedAddress a;
+    Result r = resolveAddress(*tree_, ids, indices, levels, &a);
+    if (isFailure(r))
+        return r;
+    uint8_t* bitmap = tasks_.getTaskDirtyMem(taskId);
+    if (!bitmap)
+        return kErrArgument;
+    uint32_t bit = a.parameter ? a.position().changeBit + a.parameter->changeBitBase + a.parameterIndex
+                               : a.position().changeBit;
+    *changed = mms_isFilterBitSet(bitmap, bit) ? 1 : 0;
+    if (clear && *changed) {
+        if (a.parameter) {
+            clearChangeBit(bitmap, a, bit);
+        } else {
+            // A collection element: its own bit, then upward as for a parameter.
+            ResolvedAddress up = a;
+            --up.count;
+            mms_setFilterBit(bitmap, bit, false);
+            if (up.count)
+                clearChangeBit(bitmap, up, bit);
+        }
+    }
+    return kOk;
+}
+
+Result Root::isCollectionChangedById(uint8_t* changed, const uint32_t* ids, const uint32_t* indices,
+                                     uint32_t levels, bool clear, uint32_t taskId)
+{
+    if (!changed || (levels && (!ids || !indices)))
+        return kErrArgument;
+    if (Result r = requireReady(); isFailure(r))
+        return r;
+    ResolvedAddress a;
+    Result r = resolveAddress(*tree_, ids, indices, levels, &a);
+    if (isFailure(r))
+        return r;
+    if (a.parameter)
+        return kErrNotFound;
+    uint8_t* import = tasks_.getImportBitmap(taskId);
+    uint8_t* search = tasks_.getSearchBitmap(taskId);
+    if (!import)
+        return kErrArgument;
+    uint32_t bit = a.position().collectionBit;
+    *changed = mms_isFilterBitSet(import, bit) ? 1 : 0;
+    if (clear && *changed)
+        clearCollectionBit(import, search, a, bit);
+    return kOk;
+}
+
+// ---- walks ------------------------------------------------------------------------------
+
+struct Root::Walk {
+    const uint8_t* bitmap;   // change bitmap (parameter walk) or import bitmap
+    const uint8_t* search;   // collection walk: the search bitmap
+    const uint32_t* startIds;
+    const uint32_t* startIdx;
+    uint32_t startLevels;
+    uint32_t ids[kMaxLevels + 1];
+    uint32_t idx[kMaxLevels + 1];
+    uint32_t levels = 0;
+
+    // Parameter walk below the collection element at p (at level depth);
+    // onStart while the walk still follows the start address.
+    bool prm(const CollectionNode& c, const ElementPosition& p, uint32_t depth, bool onStart)
+    {
+        bool follow = onStart && depth < startLevels;
+        uint32_t firstChild = follow ? startIds[depth] : 0;
+        uint32_t np = static_cast<uint32_t>(c.parameters.size());
+        for (uint32_t child = firstChild; child < c.childCount(); ++child) {
+            bool startChild = follow && child == firstChild;
+            if (child < np) {
+                const ParameterNode& x = *c.parameters[child];
+                uint32_t from = startChild ? startIdx[depth] + 1 : 0;
+                if (startChild && depth + 1 < startLevels)
+                    from = x.arraySize;  // the start names something below a parameter: nothing here
+                for (uint32_t i = from; i < x.arraySize; ++i) {
+                    if (mms_isFilterBitSet(bitmap, p.changeBit + x.changeBitBase + i)) {
+                        ids[depth] = child;
+                        idx[depth] = i;
+                        levels = depth + 1;
+                        return true;
+                    }
+                }
+            } else {
+                const CollectionNode& x = *c.collections[child - np];
+                uint32_t from = startChild ? startIdx[depth] : 0;
+                for (uint32_t k = from; k < x.arraySize; ++k) {
+                    ElementPosition q = childElementPosition(p, x, k);
+                    if (!mms_isFilterBitSet(bitmap, q.changeBit))
+                        continue;
+                    ids[depth] = child;
+                    idx[depth] = k;
+                    if (depth + 1 < kMaxLevels + 1 && prm(x, q, depth + 1, startChild && k == from))
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Collection walk: an element with its import bit set is a result, one
+    // with its search bit set is descended into.
+    bool coll(const CollectionNode& c, const ElementPosition& p, uint32_t depth, bool onStart)
+    {
+        bool follow = onStart && depth < startLevels;
+        uint32_t np = static_cast<uint32_t>(c.parameters.size());
+        uint32_t firstChild = follow ? startIds[depth] : np;
+        if (firstChild < np)
+            firstChild = np;
+        for (uint32_t child = firstChild; child < c.childCount(); ++child) {
+            bool startChild = follow && child == startIds[depth];
+            const CollectionNode& x = *c.collections[child - np];
+            uint32_t from = startChild ? startIdx[depth] : 0;
+            for (uint32_t k = from; k < x.arraySize; ++k) {
+                ElementPosition q = childElementPosition(p, x, k);
+                bool isStart = startChild && k == from && depth + 1 == startLevels;
+                ids[depth] = child;
+                idx[depth] = k;
+                if (!isStart && mms_isFilterBitSet(bitmap, q.collectionBit)) {
+                    levels = depth + 1;
+                    return true;
+                }
+                if (search && mms_isFilterBitSet(search, q.collectionBit) && depth + 1 < kMaxLevels &&
+                    coll(x, q, depth + 1, startChild && k == from))
+                    return true;
+            }
+        }
+        return false;
+    }
+};
+
+Result Root::getNextChangedPrmById(uint32_t* ids, uint32_t* indices, uint32_t* levels, bool fromStart,
+                                   uint32_t capacity, bool clear, uint32_t taskId, OVariant* value,
+                                   uint8_t* writer)
+{
+    if (!ids || !indices || !levels)
+        return kErrArgument;
+    if (Result r = requireReady(); isFailure(r))
+        return r;
+    uint8_t* bitmap = tasks_.getTaskDirtyMem(taskId);
+    if (!bitmap)
+        return kErrArgument;
+    uint32_t startLevels = fromStart ? 0 : *levels;
+    if (startLevels > kMaxLevels)
+        return kErrNotFound;
+    Walk w{bitmap, nullptr, ids, indices, startLevels, {}, {}, 0};
+    bool found = mms_isFilterBitSet(bitmap, 0) && w.prm(*tree_->top(), ElementPosition{}, 0, startLevels > 0);
+    if (!found)
+        return kErrNoEntry;
+    if (capacity < w.levels)
+        return kErrArgument;
+    std::memcpy(ids, w.ids, w.levels * sizeof(uint32_t));
+    std::memcpy(indices, w.idx, w.levels * sizeof(uint32_t));
+    *levels = w.levels;
+    ResolvedAddress a;
+    Result r = resolveAddress(*tree_, ids, indices, w.levels, &a);
+    if (isFailure(r))
+        return r;
+    uint32_t bit = a.position().changeBit + a.parameter->changeBitBase + a.parameterIndex;
+    if (value)
+        readElement(*a.parameter, data_, tree_->stringBase(), a.position(), a.parameterIndex, *value);
+    if (writer)
+        *writer = writerBytes_[bit];
+    if (clear)
+        clearChangeBit(bitmap, a, bit);
+    return kOk;
+}
+
+Result Root::findChangedPrmById(uint32_t* ids, uint32_t* indices, uint32_t levels, bool clear,
+                                uint32_t taskId, OVariant* value, uint8_t* writer)
+{
+    if (!ids || !indices || levels == 0)
+        return kErrArgument;
+    if (Result r = requireReady(); isFailure(r))
+        return r;
+    uint8_t* bitmap = tasks_.getTaskDirtyMem(taskId);
+    if (!bitmap)
+        return kErrArgument;
+    NodeRef ref;
+    Result r = resolveNode(*tree_, ids, levels, &ref);
+    if (isFailure(r))
+        return r;
+    uint32_t found[kMaxLevels];
+    // Depth-first over the levels, each from its given index, only into
+    // marked collection elements.
+    struct Finder {
+        const Tree& tree;
+        const uint8_t* bitmap;
+        const uint32_t* ids;
+        const uint32_t* start;
+        uint32_t levels;
+        uint32_t* out;
+        bool go(const CollectionNode& c, const ElementPosition& p, uint32_t k)
+        {
+            uint32_t np = static_cast<uint32_t>(c.parameters.size());
+            if (ids[k] < np) {
+                const ParameterNode& x = *c.parameters[ids[k]];
+                for (uint32_t i = start[k]; i < x.arraySize; ++i)
+                    if (mms_isFilterBitSet(bitmap, p.changeBit + x.changeBitBase + i)) {
+                        out[k] = i;
+                        return true;
+                    }
+                return false;
+            }
+            const CollectionNode& x = *c.collections[ids[k] - np];
+            for (uint32_t i = start[k]; i < x.arraySize; ++i) {
+                ElementPosition q = childElementPosition(p, x, i);
+                if (!mms_isFilterBitSet(bitmap, q.changeBit))
+                    continue;
+                out[k] = i;
+                if (k + 1 == levels || go(x, q, k + 1))
+                    return true;
+            }
+            return false;
+        }
+    } finder{*tree_, bitmap, ids, indices, levels, found};
+    if (!mms_isFilterBitSet(bitmap, 0) || !finder.go(*tree_->top(), ElementPosition{}, 0))
+        return kErrNoEntry;
+    std::memcpy(indices, found, levels * sizeof(uint32_t));
+    ResolvedAddress a;
+    r = resolveAddress(*tree_, ids, indices, levels, &a);
+    if (isFailure(r))
+        return r;
+    if (a.parameter) {
+        uint32_t bit = a.position().changeBit + a.parameter->changeBitBase + a.parameterIndex;
+        if (value)
+            readElement(*a.parameter, data_, tree_->stringBase(), a.position(), a.parameterIndex, *value);
+        if (writer)
+            *writer = writerBytes_[bit];
+        if (clear)
+            clearChangeBit(bitmap, a, bit);
+    } else {
+        if (value)
+            value->clear();
+        if (writer)
+            *writer = writerBytes_[a.position().changeBit];
+        if (clear) {
+            uint8_t dummy = 0;
+            isChangedById(&dummy, ids, indices, levels, true, taskId);
+        }
+    }
+    return kOk;
+}
+
+Result Root::getNextChangedCollectionById(uint32_t* ids, uint32_t* indices, uint32_t* levels,
+                                          bool fromStart, uint32_t capacity, bool clear, uint32_t taskId)
+{
+    if (!ids || !indices || !levels)
+        return kErrArgument;
+    if (Result r = requireReady(); isFailure(r))
+        return r;
+    uint8_t* import = tasks_.getImportBitmap(taskId);
+    uint8_t* search = tasks_.getSearchBitmap(taskId);
+    if (!import)
+        return kErrArgument;
+    uint32_t startLevels = fromStart ? 0 : *levels;
+    if (startLevels > kMaxLevels)
+        return kErrNotFound;
+    Walk w{import, search, ids, indices, startLevels, {}, {}, 0};
+    bool found = false;
+    if (fromStart && mms_isFilterBitSet(import, 0)) {
+        found = true;  // the top collection element itself
+        w.levels = 0;
+    } else if ((search && mms_isFilterBitSet(search, 0)) || mms_isFilterBitSet(import, 0)) {
+        found = w.coll(*tree_->top(), ElementPosition{}, 0, startLevels > 0);
+    }
+    if (!found)
+        return kErrNoEntry;
+    if (capacity < w.levels)
+        return kErrArgument;
+    std::memcpy(ids, w.ids, w.levels * sizeof(uint32_t));
+    std::memcpy(indices, w.idx, w.levels * sizeof(uint32_t));
+    *levels = w.levels;
+    if (clear) {
+        ResolvedAddress a;
+        Result r = resolveAddress(*tree_, ids, indices, w.levels, &a);
+        if (isFailure(r))
+            return r;
+        clearCollectionBit(import, search, a, a.position().collectionBit);
+    }
+    return kOk;
+}
+
+// ---- link plug-ins -------------------------------------------------------------------------
+
+Result Root::attachLinkPluginById(ILinkPlugin* plugin, const uint32_t* ids, uint32_t levels)
+{
+    if (!plugin)
+        return kErrArgument;
+    if (state_ != kRootLaidOut)
+        return kErrState;
+    NodeRef ref;
+    Result r = resolveNode(*tree_, ids, levels, &ref);
+    if (isFailure(r))
+        return r;
+    if (ref.parameter)
+        return kErrNotFound;
+    uint32_t slot = ref.collection->linkSlot - tree_->linkSlotBase();
+    if (links_[slot])
+        return kErrExists;
+    CollectionWrapper* wrapper =
+        new CollectionWrapper(ref.collection, reinterpret_cast<const uint8_t*>(tree_->stringBase()));
+    r = plugin->attach(wrapper);
+    if (isFailure(r)) {
+        delete wrapper;
+        return r == kErrState ? kErrArgument : kErrExists;
+    }
+    links_[slot] = plugin;
+    ++attachedPlugins_;
+    return kOk;
+}
+
+Result Root::detachLinkPluginById(const uint32_t* ids, uint32_t levels)
+{
+    if (state_ != kRootLaidOut)
+        return kErrState;
+    NodeRef ref;
+    Result r = resolveNode(*tree_, ids, levels, &ref);
+    if (isFailure(r))
+        return r;
+    if (ref.parameter)
+        return kErrNotFound;
+    uint32_t slot = ref.collection->linkSlot - tree_->linkSlotBase();
+    ILinkPlugin* plugin = links_[slot];
+    if (!plugin)
+        return kOk;
+    delete plugin->getCollection();
+    plugin->detach();
+    links_[slot] = nullptr;
+    --attachedPlugins_;
+    return kOk;
+}
+
+Result Root::getLinkPluginById(ILinkPlugin** plugin, const uint32_t* ids, uint32_t levels) const
+{
+    if (!plugin)
+        return kErrArgument;
+    if (state_ != kRootLaidOut && state_ != kRootReady)
+        return kErrState;
+    NodeRef ref;
+    Result r = resolveNode(*tree_, ids, levels, &ref);
+    if (isFailure(r))
+        return r;
+    if (ref.parameter)
+        return kErrNotFound;
+    *plugin = links_ ? links_[ref.collection->linkSlot - tree_->linkSlotBase()] : nullptr;
+    return kOk;
+}
+
+} // namespace MMS

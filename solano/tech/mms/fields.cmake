@@ -1,0 +1,61 @@
+# Parameter memory, part two: the pieces a root needs (mms_support) and the
+# field, accessors, plug-in base, node slots and filter merge on top (mms).
+
+# Change flags, ordered notify, memory wrappers, bit fields, string memory and
+# the link plug-in base: the pieces the roots of mms_core are built from.
+add_library(mms_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/BitField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StringMemory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SharedMemWrapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TaskItemList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OrderedNotify.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KernelLock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LinkPluginBase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CollectionWrapper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MmsFile.cpp
+)
+target_include_directories(mms_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(mms_support PUBLIC olib fsw)
+# The collection wrapper reads the tree's node records: a cycle between two
+# static libraries, which CMake resolves by repeating them on the link line.
+if(TARGET mms_core)
+  target_link_libraries(mms_support PUBLIC mms_core)
+endif()
+
+add_library(mms STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/FieldInterface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportDataAccessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilterMerge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldLocked.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldCore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NodeSlotTable.cpp
+)
+target_include_directories(mms PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(mms PUBLIC mms_support olib)
+if(TARGET mms_core)
+  target_link_libraries(mms PUBLIC mms_core)
+endif()
+
+if(MIXPORT_BUILD_TESTS)
+  set(_mms_fields_tests
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fields_bits_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fields_task_items_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fields_ordered_notify_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fields_export_accessor_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fields_field_test.cpp
+  )
+  mixport_add_gtest(mms_fields_tests
+    SOURCES ${_mms_fields_tests}
+    LIBS mms
+    TSAN)
+endif()
+
+if(MIXPORT_BUILD_TESTS)
+  # Damaged stored buffers through the accessors and the filter merge.
+  mixport_add_fuzzer(mms_fields_accessor_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fields_fuzz_accessor.cpp
+    LIBS mms
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/fields-data/accessor-corpus)
+endif()

@@ -1,0 +1,293 @@
+// Export data: layout of the bytes, byte orders, round trips, imports at
+// another element and into another layout, masks, and damaged data.
+#include <cstring>
+
+#include "ExportData.h"
+#include "tree_test_support.h"
+
+using namespace MMS;
+using namespace mmstest;
+
+namespace {
+
+uint32_t le32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+Result importAll(Root& root, std::vector<uint8_t>& data, const uint8_t* mask = nullptr, uint32_t maskLength = 0)
+{
+    return root.importDataById(data.data(), static_cast<uint32_t>(data.size()), mask, maskLength, nullptr, nullptr, 0,
+                               7, 0, {}, nullptr);
+}
+
+const char* kDebugInfo = R"(<function name="Unit" stringsize="0"><collections>
+  <collection name="DebugInfo">
+    <parameter name="Count" type="uint32_t"><default>0x01020304</default></parameter>
+    <parameter name="Flags" type="uint32_t"><default>5</default></parameter>
+  </collection></collections></function>)";
+
+} // namespace
+
+TEST(TreeExport, WholeTreeBytesInBothOrders)
+{
+    Loaded l = loadText(kDebugInfo, "Unit");
+    ASSERT_TRUE(l.root);
+    std::vector<uint8_t> lit = exportAll(*l.root);
+    ASSERT_EQ(lit.size(), 256u);
+    EXPECT_EQ(std::memcmp(lit.data(), "MMS\x58LIT", 8), 0);
+    EXPECT_EQ(le32(&lit[80]), 160u);
+    EXPECT_EQ(le32(&lit[84]), 8u);
+    EXPECT_EQ(std::memcmp(&lit[88], "COL", 3), 0);
+    EXPECT_EQ(le32(&lit[88 + 44]), 1u);
+    EXPECT_EQ(std::memcmp(&lit[88 + 48 + 48], "PR", 2), 0);
+    EXPECT_EQ(le32(&lit[248]), 0x01020304u);
+    char digest[36];
+    ASSERT_EQ(l.root->getLayoutDigest(digest), 0u);
+    EXPECT_EQ(std::memcmp(&lit[44], digest, 36), 0);
+    EXPECT_EQ(l.root->isSameLayout(lit.data(), 256), 1u);
+
+    std::vector<uint8_t> big = exportAll(*l.root, kOrderBig);
+    ASSERT_EQ(big.size(), 256u);
+    EXPECT_EQ(std::memcmp(&big[4], "BIG", 4), 0);
+    EXPECT_EQ(big[80 + 3], 160);  // lengths reversed
+    EXPECT_EQ(big[88 + 44 + 3], 1);
+    EXPECT_EQ(big[248], 0x01);
+    EXPECT_EQ(big[255], 0x05);
+    EXPECT_NE(std::memcmp(&big[44], digest, 32), 0);
+    EXPECT_EQ(l.root->isSameLayout(big.data(), 256), 0u);
+
+    // A copying import leaves the caller's buffer alone; the plain one
+    // converts it to host order in place.
+    std::vector<uint8_t> before = big;
+    auto count = ids(*l.root, "DebugInfo/Count");
+    uint32_t idx[2] = {};
+    ASSERT_EQ(set(*l.root, "DebugInfo/Count", {0}, OVariant(9u)), 0x100u);
+    EXPECT_EQ(l.root->importDataCopyById(big.data(), 256, nullptr, 0, nullptr, nullptr, 0, 7, 0, {}, nullptr), 0x100u);
+    EXPECT_EQ(big, before);
+    EXPECT_EQ(getInt(*l.root, "DebugInfo/Count", {0}), 0x01020304);
+    (void)count;
+    (void)idx;
+    EXPECT_EQ(importAll(*l.root, big), 0u);  // nothing changed
+    // Converted in place: host marker, lengths, records and values; the
+    // stored digest stays the one the writer computed.
+    EXPECT_EQ(std::memcmp(big.data(), lit.data(), 44), 0);
+    EXPECT_EQ(std::memcmp(big.data() + 80, lit.data() + 80, 256 - 80), 0);
+}
+
+TEST(TreeExport, RoundTripIsByteExact)
+{
+    Loaded a = loadFixture("mixing.xml");
+    Loaded b = loadFixture("mixing.xml");
+    ASSERT_TRUE(a.root && b.root);
+    set(*a.root, "InputChannel/Name", {3}, OVariant("Vox", 10));
+    set(*a.root, "InputChannel/Solo", {5, 2}, OVariant(1u));
+    set(*a.root, "InputChannel/PEQ/Bank/Detail/Q", {7, 0, 3, 0}, OVariant(-3));
+    set(*a.root, "Master/Level", {0}, OVariant(-6.5f));
+    std::vector<uint8_t> first = exportAll(*a.root);
+    std::vector<uint8_t> copy = first;
+    EXPECT_EQ(importAll(*b.root, copy), 0x100u);
+    EXPECT_EQ(dataOf(*a.root), dataOf(*b.root));
+    EXPECT_EQ(exportAll(*b.root), first);
+    // Through the other byte order: every 2- and 4-byte value swaps back.
+    Loaded c = loadFixture("mixing.xml");
+    std::vector<uint8_t> big = exportAll(*a.root, kOrderBig);
+    EXPECT_NE(std::vector<uint8_t>(big.begin() + 88, big.end()), std::vector<uint8_t>(first.begin() + 88, first.end()));
+    EXPECT_EQ(c.root->importDataCopyById(big.data(), static_cast<uint32_t>(big.size()), nullptr, 0, nullptr, nullptr,
+                                         0, 7, 0, {}, nullptr),
+              0x100u);
+    EXPECT_EQ(dataOf(*c.root), dataOf(*a.root));
+    // Importing the same data again changes nothing and marks nothing.
+    ASSERT_EQ(b.root->registerTask(0, 2, 1, 0, 0), 0u);
+    copy = first;
+    EXPECT_EQ(importAll(*b.root, copy), 0u);
+    uint8_t pending = 0;
+    EXPECT_EQ(b.root->hasPendingChanges(&pending, 2), 0u);
+    EXPECT_EQ(pending, 0);
+}
+
+TEST(TreeExport, ElementWithPathLandsAtAnotherElement)
+{
+    Loaded l = loadFixture("mixing.xml");
+    ASSERT_TRUE(l.root);
+    Root& root = *l.root;
+    set(root, "InputChannel/Level", {3}, OVariant(-100));
+    set(root, "InputChannel/PEQ/Bank/Freq", {3, 0, 1}, OVariant(440));
+    auto channel = ids(root, "InputChannel");
+    uint32_t three[1] = {3}, five[1] = {5};
+    uint32_t size = 0;
+    ASSERT_EQ(root.getExportDataSizeOfElementsFast(&size, channel.data(), three, three, 1, true), 0u);
+    uint32_t stride = 0;
+    root.getNodeInfoById(channel.data(), 1, nullptr, nullptr, &stride, nullptr, nullptr);
+    EXPECT_EQ(size, 88 + 48 + root.tree()->top()->collections[0]->tagBytes + stride);
+    std::vector<uint8_t> data(size);
+    uint32_t written = 0;
+    ASSERT_EQ(root.exportElementsFast(data.data(), size, &written, channel.data(), three, three, 1, true, false, false,
+                                      kOrderHost, 0, nullptr, 0),
+              0u);
+    ASSERT_EQ(written, size);
+    ASSERT_EQ(root.registerTask(0, 2, 1, 0, 0), 0u);
+    EXPECT_EQ(root.importDataById(data.data(), size, nullptr, 0, channel.data(), five, 1, 7, 0, {}, nullptr), 0x100u);
+    EXPECT_EQ(getInt(root, "InputChannel/Level", {5}), -100);
+    EXPECT_EQ(getInt(root, "InputChannel/PEQ/Bank/Freq", {5, 0, 1}), 440);
+    EXPECT_EQ(getInt(root, "InputChannel/Level", {4}), -9600);
+    // Only the changed parameters carry change bits.
+    uint32_t ids4[5], idx4[5], levels = 0;
+    std::vector<std::string> changed;
+    bool start = true;
+    while (root.getNextChangedPrmById(ids4, idx4, &levels, start, 5, true, 2, nullptr, nullptr) == 0) {
+        start = false;
+        char text[128];
+        root.getPathText(ids4, levels, text, sizeof text, false);
+        changed.push_back(text + std::string("@") + std::to_string(idx4[0]));
+    }
+    std::vector<std::string> want = {"InputChannel/Level@5", "InputChannel/PEQ/Bank/Freq@5"};
+    EXPECT_EQ(changed, want);
+    // A range of elements with its path: each lands one after another.
+    uint32_t from[1] = {2}, to[1] = {3};
+    set(root, "InputChannel/Trim", {2}, OVariant(12));
+    set(root, "InputChannel/Trim", {3}, OVariant(13));
+    ASSERT_EQ(root.getExportDataSizeOfElementsFast(&size, channel.data(), from, to, 1, true), 0u);
+    std::vector<uint8_t> range(size);
+    ASSERT_EQ(root.exportElementsFast(range.data(), size, &written, channel.data(), from, to, 1, true, false, false,
+                                      kOrderBig, 0, nullptr, 0),
+              0u);
+    uint32_t six[1] = {6};
+    EXPECT_EQ(root.importDataCopyById(range.data(), size, nullptr, 0, channel.data(), six, 1, 7, 0, {}, nullptr), 0x100u);
+    EXPECT_EQ(getInt(root, "InputChannel/Trim", {6}), 12);
+    EXPECT_EQ(getInt(root, "InputChannel/Trim", {7}), 13);
+    // Three levels deep: a band of one channel into a band of another.
+    auto bank = ids(root, "InputChannel/PEQ/Bank");
+    uint32_t band[3] = {3, 0, 1}, other[3] = {0, 0, 3};
+    ASSERT_EQ(root.getExportDataSizeOfElementsFast(&size, bank.data(), band, band, 3, true), 0u);
+    std::vector<uint8_t> deep(size);
+    ASSERT_EQ(root.exportElementsFast(deep.data(), size, &written, bank.data(), band, band, 3, true, false, false,
+                                      kOrderHost, 0, nullptr, 0),
+              0u);
+    EXPECT_EQ(root.importDataById(deep.data(), size, nullptr, 0, bank.data(), other, 3, 7, 0, {}, nullptr), 0x100u);
+    EXPECT_EQ(getInt(root, "InputChannel/PEQ/Bank/Freq", {0, 0, 3}), 440);
+    EXPECT_EQ(getInt(root, "InputChannel/PEQ/Bank/Freq", {0, 0, 2}), 1000);
+    // Imported collection elements are found in layout order, descending
+    // through the enclosing elements marked for search.
+    uint32_t cids[5], cidx[5], clevels = 0;
+    ASSERT_EQ(root.getNextChangedCollectionById(cids, cidx, &clevels, true, 5, false, 2), 0u);
+    EXPECT_EQ(clevels, 3u);
+    EXPECT_EQ(cidx[0], 0u);
+    EXPECT_EQ(cidx[2], 3u);
+    ASSERT_EQ(root.getNextChangedCollectionById(cids, cidx, &clevels, false, 5, false, 2), 0u);
+    EXPECT_EQ(clevels, 1u);
+    EXPECT_EQ(cidx[0], 5u);
+}
+
+TEST(TreeExport, NameMatchedImportIntoAnotherLayout)
+{
+    Loaded a = loadFixture("mixing.xml");
+    Loaded b = loadFixture("mixing-v2.xml");
+    ASSERT_TRUE(a.root && b.root);
+    set(*a.root, "Scene", {}, OVariant(12));
+    set(*a.root, "InputChannel/Level", {1}, OVariant(-300));
+    set(*a.root, "InputChannel/Trim", {1}, OVariant(-90));  // int8 -> int16 of range -50..50
+    set(*a.root, "InputChannel/Trim", {2}, OVariant(20));
+    set(*a.root, "InputChannel/Name", {1}, OVariant("Kick", 10));
+    set(*a.root, "InputChannel/Phase", {1}, OVariant(3));  // gone from the new layout
+    set(*a.root, "InputChannel/Solo", {1, 1}, OVariant(1u));
+    set(*a.root, "InputChannel/PEQ/Bank/Detail/Q", {6, 0, 2, 0}, OVariant(-8));
+    set(*a.root, "Master/Level", {0}, OVariant(-12.0f));
+    std::vector<uint8_t> data = exportAll(*a.root);
+    EXPECT_EQ(b.root->isSameLayout(data.data(), static_cast<uint32_t>(data.size())), 0u);
+    std::vector<uint8_t> before = dataOf(*b.root);
+    EXPECT_EQ(importAll(*b.root, data), 0x100u);
+    EXPECT_EQ(getInt(*b.root, "Scene"), 12);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/Level", {1}), -300);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/Trim", {1}), -50);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/Trim", {2}), 20);
+    EXPECT_STREQ(get(*b.root, "InputChannel/Name", {1}).getString(), "Kick");
+    EXPECT_EQ(getInt(*b.root, "InputChannel/Solo", {1, 1}), 1);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/Mute", {1}), 0);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/PEQ/Bank/Detail/Q", {6, 0, 2, 0}), -8);
+    EXPECT_FLOAT_EQ(get(*b.root, "Master/Level", {0}).getFloat(), -12.0f);
+    EXPECT_EQ(getInt(*b.root, "Dynamics/Threshold", {1}), 0);
+}
+
+TEST(TreeExport, MaskProtectsElements)
+{
+    Loaded a = loadFixture("mixing.xml");
+    Loaded b = loadFixture("mixing.xml");
+    ASSERT_TRUE(a.root && b.root);
+    set(*a.root, "InputChannel/Level", {0}, OVariant(1));
+    set(*a.root, "InputChannel/Level", {1}, OVariant(2));
+    std::vector<uint8_t> data = exportAll(*a.root);
+    // A mask of the root's own layout: channel 1's level protected.
+    Loaded m = loadFixture("mixing.xml");
+    auto level = ids(*m.root, "InputChannel/Level");
+    uint32_t zero[2] = {};
+    std::vector<uint8_t> mask = exportAll(*m.root);
+    std::memset(mask.data() + 88 + m.root->tree()->tagData().size(), 0, m.root->dataSize());
+    ResolvedAddress at;
+    uint32_t one[2] = {1, 0};
+    ASSERT_EQ(resolveAddress(*m.root->tree(), level.data(), one, 2, &at), 0u);
+    mask[88 + m.root->tree()->tagData().size() + at.position().data + at.parameter->dataOffset] = 1;
+    (void)zero;
+    EXPECT_EQ(importAll(*b.root, data, mask.data(), static_cast<uint32_t>(mask.size())), 0x100u);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/Level", {0}), 1);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/Level", {1}), -9600);
+    // A mask of another layout and length is refused and nothing is imported.
+    Loaded c = loadFixture("mixing.xml");
+    std::vector<uint8_t> wrong = exportAll(*loadText(kDebugInfo, "Unit").root);
+    std::vector<uint8_t> before = dataOf(*c.root);
+    EXPECT_EQ(importAll(*c.root, data, wrong.data(), static_cast<uint32_t>(wrong.size())), kErrArgument);
+    EXPECT_EQ(dataOf(*c.root), before);
+}
+
+TEST(TreeExport, DamagedDataIsRefusedAndChangesNothing)
+{
+    Loaded a = loadFixture("mixing.xml");
+    ASSERT_TRUE(a.root);
+    set(*a.root, "InputChannel/Level", {1}, OVariant(-300));
+    const std::vector<uint8_t> good = exportAll(*a.root);
+    const std::vector<uint8_t> goodBig = exportAll(*a.root, kOrderBig);
+    Loaded b = loadFixture("mixing.xml");
+    const std::vector<uint8_t> before = dataOf(*b.root);
+
+    // Every truncation.
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + n);
+        EXPECT_TRUE(isFailure(b.root->importDataCopyById(cut.data(), static_cast<uint32_t>(n), nullptr, 0, nullptr,
+                                                         nullptr, 0, 7, 0, {}, nullptr)))
+            << n;
+    }
+    const uint32_t tags = 88;
+    struct Damage {
+        const char* what;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+        bool big;
+    } damages[] = {
+        {"signature", 0, {'M', 'M', 'X'}, false},
+        {"marker", 4, {'M', 'I', 'D', 0}, false},
+        {"tag length past the end", 80, {0xFF, 0xFF, 0xFF, 0x7F}, false},
+        {"data length past the end", 84, {0xFF, 0xFF, 0, 0}, false},
+        {"no COL record", tags, {'X', 'O', 'L'}, false},
+        {"COL length byte", tags + 3, {47}, false},
+        {"PR bytes past the area", tags + 28, {0xFF, 0xFF, 0, 0}, false},
+        {"PR length byte 0", tags + 48 + 2, {0}, false},
+        {"PR kind", tags + 48, {'P', 'Q'}, false},
+        {"stride", tags + 40, {1, 0, 0, 0}, false},
+        {"array size", tags + 44, {2, 0, 0, 0}, false},
+        {"child data offset", tags + 48 + 3 * 32 + 36, {9, 0, 0, 0}, false},
+        {"element size of a class", tags + 48 + 4, {3, 0}, false},
+        {"big-endian stride", tags + 40, {0, 0, 0, 1}, true},
+    };
+    for (const Damage& d : damages) {
+        std::vector<uint8_t> bad = d.big ? goodBig : good;
+        std::memcpy(bad.data() + d.offset, d.bytes.data(), d.bytes.size());
+        const std::vector<uint8_t> sent = bad;
+        Result r = b.root->importDataById(bad.data(), static_cast<uint32_t>(bad.size()), nullptr, 0, nullptr, nullptr,
+                                          0, 7, 0, {}, nullptr);
+        EXPECT_TRUE(r == kErrArgument || r == kErrMissing) << d.what << " " << std::hex << r;
+        EXPECT_EQ(dataOf(*b.root), before) << d.what;
+        EXPECT_EQ(bad, sent) << d.what << ": a refused buffer is not converted";
+    }
+}
