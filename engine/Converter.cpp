@@ -121,7 +121,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
             // The library cap and the effect numbering belong to one target file.
             effectEntry = 0;
             libraryEntries = 0;
-            libraryCapHit = false;
+            libraryEntriesLeftOut = 0;
             effectEntriesLeftOut = 0;
             ProcessConversion(sourceModel.get(), targetModel.get(), description->fromScene(),
                               description->toScene(), share, reporter);
@@ -225,8 +225,13 @@ void Converter::AddCurrentCopy(IMixer* target, IDataEncoder* encoder, int librar
         return;
     std::vector<unsigned char> buffer(room);
     unsigned size = room;
-    if (!target->GetCurrentData(libraryIndex, CurrentCopyEntry, buffer.data(), &size))
+    if (!target->GetCurrentData(libraryIndex, CurrentCopyEntry, buffer.data(), &size)) {
+        // The library's current state would be missing from the file: count
+        // it, so the user is told.
+        ++summary.refusedRecords;
+        qWarning("Current copy not written: Library Index = %d", libraryIndex);
         return;
+    }
     if (size > room)
         throw new EncodeException("A library record is larger than its buffer", target->GetMixerId());
     encoder->AddLibraryData(libraryIndex, 0xFFFE, buffer.data(), static_cast<int>(size));
@@ -246,8 +251,11 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
     for (int collection : target->GetCollectionsToSave()) {
         // Each collection gets the whole buffer, not the size of the one before.
         unsigned size = room;
-        if (!target->GetCollectionData(collection, buffer.data(), &size))
+        if (!target->GetCollectionData(collection, buffer.data(), &size)) {
+            ++summary.refusedRecords;
+            qWarning("Collection not written: Collection = %d", collection);
             continue;
+        }
         if (size > room)
             throw new EncodeException("A collection record is larger than its buffer", id);
         encoder->AddCollectionData(collection, 0, buffer.data(), static_cast<int>(size));

@@ -138,8 +138,8 @@ private:
     IConversionDescription* description = nullptr;
     unsigned effectEntry = 0;
     unsigned libraryEntries = 0;
-    // Whether the library cap stopped the current target's libraries.
-    bool libraryCapHit = false;
+    // Library entries with data that the cap kept out of the current target.
+    int libraryEntriesLeftOut = 0;
     // Effect-type entries of a KX40 source that found no room in the
     // target's effect library.
     int effectEntriesLeftOut = 0;

@@ -103,6 +103,17 @@ bool Converter::LibraryCapReached(IMixer* t) const {
     return isKX40(t) && libraryEntries >= kKX40LibraryEntryCap;
 }
 
+namespace {
+// Entries from first to last that hold data: what the cap leaves out of a range.
+int entriesWithData(IMixer* s, int sourceIndex, int first, int last) {
+    int count = 0;
+    for (int i = first; i <= last; ++i)
+        if (s->LibraryHasValidData(sourceIndex, i))
+            ++count;
+    return count;
+}
+}  // namespace
+
 bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, double share, IStatusReporter* statusReporter) {
     const std::vector<int> sourceLibraries = s->GetLibrariesToConvert();
     const std::vector<int> targetLibraries = t->GetLibrariesToConvert();
@@ -111,10 +122,8 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, double share, IStatus
         const int sc = s->LibraryIndexToCategoryId(sourceIndex, description);
         if (sc == -1)
             continue;
-        if (LibraryCapReached(t)) {
-            libraryCapHit = true;
-            return true;
-        }
+        // Past the cap the walk goes on only so that each pair counts what the
+        // cap leaves out; no further entry is converted.
         for (int targetIndex : targetLibraries) {
             if (isCancel())
                 return false;
@@ -158,6 +167,10 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
     }
     const int first = std::max(sourceFirst, targetFirst);
     const int last = std::min(sourceLast, targetLast);
+    if (LibraryCapReached(t)) {
+        libraryEntriesLeftOut += entriesWithData(s, sourceIndex, first, last);
+        return true;
+    }
     qDebug("src_categoryID %02x des_categoryID %02x min %d  max %d", sc, dc, first, last);
     description->setCategory(dc);
 
@@ -165,7 +178,7 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
         if (isCancel())
             return false;
         if (LibraryCapReached(t)) {
-            libraryCapHit = true;
+            libraryEntriesLeftOut += entriesWithData(s, sourceIndex, i, last);
             return true;
         }
         reportStatus(LibraryName(sc) + std::to_string(sourceKX40 ? i + 1 : i));
@@ -243,7 +256,7 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
         if (isCancel())
             return false;
         if (LibraryCapReached(t)) {
-            libraryCapHit = true;
+            libraryEntriesLeftOut += entriesWithData(s, sourceIndex, i, last);
             return true;
         }
         if (!s->LibraryHasValidData(sourceIndex, i))

@@ -165,13 +165,10 @@ void Converter::ConvertLibraries(IMixer* s, IMixer* t, double step, IStatusRepor
     setLibraryConvert(false);
     t->ResetMixerMemory(description);
 
-    if (libraryCapHit) {
-        const int left = LibraryCount(s, t) - static_cast<int>(libraryEntries);
-        if (left > 0)
-            reportLeftOut("At most " + std::to_string(kKX40LibraryEntryCap) +
-                          " library entries are converted into a KX40 file: " + std::to_string(left) +
-                          " library entries were left out");
-    }
+    if (libraryEntriesLeftOut > 0)
+        reportLeftOut("At most " + std::to_string(kKX40LibraryEntryCap) +
+                      " library entries are converted into a KX40 file: " + std::to_string(libraryEntriesLeftOut) +
+                      " library entries were left out");
     if (effectEntriesLeftOut > 0)
         reportLeftOut("The target's effect library is full: " + std::to_string(effectEntriesLeftOut) +
                       " effect library entries were left out");

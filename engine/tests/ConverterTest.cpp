@@ -216,17 +216,35 @@ TEST_F(EngineTest, TargetFileHoldsCollectionsEntriesAndCurrentCopiesInModelOrder
     }
 }
 
-TEST_F(EngineTest, AnEntryTheTargetCannotHandOverIsCountedNotSilentlyDropped) {
-    model("TQF", "TQ");
-    model("D5A", "DV5", [](FakeState& s) {
-        s.libraries = {{3, 49, -2, 0, 2, {0, 1, 2}, {}, 4}};
-        s.unreadableEntries = {1};
-    });
-    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
-    ASSERT_EQ(run(request), "");
-    EXPECT_EQ(made(1).encoded, (std::vector<std::string>{"Start", "collection 80 0 10", "collection 81 0 8",
-                                                         "library 3 0 4", "library 3 2 4"}));
-    EXPECT_EQ(converter.Summary().refusedRecords, 1);
+TEST_F(EngineTest, ARecordTheTargetCannotHandOverIsCountedNotSilentlyDropped) {
+    struct Case {
+        const char* name;
+        std::set<int> unreadableEntries;
+        std::set<int> unreadableCollections;
+        std::vector<std::string> encoded;
+    };
+    const Case cases[] = {
+        {"library entry", {1}, {},
+         {"Start", "collection 80 0 10", "collection 81 0 8", "library 3 0 4", "library 3 2 4", "library 0 65534 4"}},
+        {"current copy", {CurrentCopyEntry}, {},
+         {"Start", "collection 80 0 10", "collection 81 0 8", "library 3 0 4", "library 3 1 4", "library 3 2 4"}},
+        {"collection", {}, {81},
+         {"Start", "collection 80 0 10", "library 3 0 4", "library 3 1 4", "library 3 2 4", "library 0 65534 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        model("TQF", "TQ");
+        model("D5A", "DV5", [&](FakeState& s) {
+            s.libraries = {{3, 49, -2, 0, 2, {0, 1, 2}, {}, 4}, {0, 16, -2, 0, -1, {}, {}, 4}};
+            s.unreadableEntries = c.unreadableEntries;
+            s.unreadableCollections = c.unreadableCollections;
+        });
+        Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(made(1).encoded, c.encoded);
+        EXPECT_EQ(converter.Summary().refusedRecords, 1);
+    }
 }
 
 TEST_F(EngineTest, FailedWriteLeavesTheExistingTargetAndNoPartialFile) {

@@ -94,6 +94,81 @@ TEST_F(EngineTest, EachKx40TargetTakesAtMost600EntriesAndIsToldWhatWasLeftOut) {
     EXPECT_EQ(converter.Summary().leftOut, (std::vector<std::string>{leftOut, leftOut}));
 }
 
+TEST_F(EngineTest, Kx40TargetCapCountsOnlyTheEntriesItLeavesOut) {
+    const auto library = [](int index, int category, int entries) {
+        FakeLibrary l{index, category, -2, 0, entries - 1, {}, {}, 4};
+        for (int i = 0; i < entries; ++i)
+            l.withData.insert(i);
+        return l;
+    };
+    struct Case {
+        const char* name;
+        std::vector<FakeLibrary> source;
+        int leftOut;  // 0: nothing reported
+    };
+    const Case cases[] = {
+        // A library the KX40 file has no place for is not the cap's doing.
+        {"unmatched library", {library(5, 49, 650), library(6, 54, 30)}, 50},
+        {"cap inside a later library", {library(5, 49, 590), library(6, 50, 30), library(7, 51, 15)}, 35},
+        {"exactly the cap", {library(5, 49, 600), library(6, 54, 30)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        model("TQF", "TQ", [&](FakeState& s) { s.libraries = c.source; });
+        model("KX40ALL", "KX40", [](FakeState& s) {
+            s.libraries = {{0, 49, -2, 0, 999, {}, {}, 4}, {1, 50, -2, 0, 999, {}, {}, 4},
+                           {2, 51, -2, 0, 999, {}, {}, 4}};
+        });
+        Request request(sourceFile("show.TQF"), {path("a.KX40ALL")}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory(").size(), 600u);
+        std::vector<std::string> expected;
+        if (c.leftOut > 0)
+            expected.push_back("At most 600 library entries are converted into a KX40 file: " +
+                               std::to_string(c.leftOut) + " library entries were left out");
+        EXPECT_EQ(converter.Summary().leftOut, expected);
+    }
+}
+
+TEST_F(EngineTest, OutputEqEntriesIntoAnEightBandPeqLibraryTakeThePeqLabels) {
+    const std::string peq = Converter::PEQLibConversionLabels[0];
+    const std::string outputEq = Converter::OutputEQLibConversionLabels[0];
+    ASSERT_NE(peq, outputEq);
+    struct Case {
+        const char* name;
+        FakeLibrary target;
+        std::string recall;
+        std::string label;
+    };
+    const Case cases[] = {
+        // Options moved the target's PEQ library (index 22) into the output EQ pairing.
+        {"PEQ library at index 22", {22, 63, 60, 0, 3, {}, {}, 4}, "SetCurrentLibraryMemory(60 1 63)", peq},
+        {"no library at index 22", {4, 60, -2, 0, 3, {}, {}, 4}, "SetCurrentLibraryMemory(60 1 -1)", outputEq},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        const auto serveBoth = [&](FakeState& s) {
+            serve(s, peq);
+            serve(s, outputEq);
+            s.libraryOnlyLabels = {peq, outputEq};
+        };
+        model("TQF", "TQ", [&](FakeState& s) {
+            serveBoth(s);
+            s.libraries = {{9, 60, -2, 0, 1, {1}, {}, 4}};
+        });
+        model("D5A", "DV5", [&](FakeState& s) {
+            serveBoth(s);
+            s.libraries = {c.target};
+        });
+        Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(entries(made(0), "SetCurrentLibraryMemory("), (std::vector<std::string>{c.recall}));
+        EXPECT_EQ(made(0).convertedLabels, (std::vector<std::string>{c.label}));
+    }
+}
+
 TEST_F(EngineTest, LibraryNamesGiveTheStatusTexts) {
     const std::pair<int, const char*> cases[] = {
         {49, "Converting Parameters for INPUT EQ Library "},

@@ -6,9 +6,11 @@ endif()
 
 execute_process(COMMAND ${DRIVER} --source ${WORK}/show.TQF --target ${WORK}/out.D5A --option "Convert to Gate Library=1"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-set(expected "status Initialising source mixer memory\nprogress 2\nprogress 4\nerror TQ model is not available yet\nrefused 0 0\n")
-if(NOT rc EQUAL 1 OR NOT out STREQUAL expected)
-  message(FATAL_ERROR "unexpected result ${rc}:\n${out}\nexpected:\n${expected}")
+# The source file does not exist: whether the TQ library is a stand-in that
+# refuses by name or the real model, the run ends with one error line.
+set(expected "^status Initialising source mixer memory\nprogress 2\nprogress 4\n(progress 6\n)?error [^\n]+\nrefused 0 0\n$")
+if(NOT rc EQUAL 1 OR NOT out MATCHES "${expected}")
+  message(FATAL_ERROR "unexpected result ${rc}:\n${out}\nexpected to match:\n${expected}")
 endif()
 
 execute_process(COMMAND ${DRIVER} --source ${WORK}/show.TQF --target ${WORK}/out.D5A --option "no flag"

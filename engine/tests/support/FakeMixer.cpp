@@ -159,7 +159,7 @@ std::vector<int> FakeMixer::GetCollectionsToSave() { return state_->collections;
 bool FakeMixer::GetCollectionData(int collection, void* buffer, unsigned* size) {
     log("GetCollectionData(" + str(collection) + " room " + str(static_cast<int>(*size)) + ")");
     const unsigned used = state_->collectionSize / 2 + static_cast<unsigned>(collection % 3);
-    if (*size < used)
+    if (*size < used || state_->unreadableCollections.count(collection))
         return false;
     std::memset(buffer, collection, used);
     *size = used;
@@ -188,7 +188,7 @@ bool FakeMixer::LibraryIsReadOnly(int libraryIndex, int entry) {
 
 bool FakeMixer::GetLibraryData(int libraryIndex, int entry, void* buffer, unsigned* size) {
     const FakeLibrary* l = state_->library(libraryIndex);
-    if (!l || *size < l->dataSize || (entry >= 0 && state_->unreadableEntries.count(entry)))
+    if (!l || *size < l->dataSize || state_->unreadableEntries.count(entry))
         return false;
     std::memset(buffer, 0x5A, l->dataSize);
     *size = l->dataSize;

@@ -70,8 +70,9 @@ struct FakeState {
     bool decoderFindsNewerVersion = false;
     int failRecallOfScene = -1;  // SetCurrentSceneMemory(scene) throws MixerException
     std::set<int> refusedRecordIndexes;  // AddCurrentData refuses these (position in records)
-    int throwOnLibraryEncode = -1;
-    std::set<int> unreadableEntries;     // GetLibraryData fails for these entries       // encoder throws EncodeException at this library index
+    int throwOnLibraryEncode = -1;       // encoder throws EncodeException at this library index
+    std::set<int> unreadableEntries;     // GetLibraryData and GetCurrentData fail for these entries
+    std::set<int> unreadableCollections; // GetCollectionData fails for these collections
     unsigned collectionSize = 16;
     std::vector<int> collections = {80, 81};
     std::vector<std::string> encoded;    // what the encoder was given, in order
