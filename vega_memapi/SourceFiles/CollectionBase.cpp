@@ -16,6 +16,7 @@ constexpr uint32_t kRecordTypeOffset = 19;
 constexpr uint16_t kNoEntry = 0xFFFF;
 constexpr MemStatus kMemRecallBlocked = 0xFFF8;
 constexpr MemStatus kMemNoRecord = 0xFFFA;
+constexpr MemStatus kMemWrongLength = 0xFFFA;
 constexpr MemStatus kMemReplaced = 0xFFE8;
 
 // Restores a context switch of the current context on every way out.
@@ -601,13 +602,22 @@ MemStatus CCollectionBase::ImportRecord(const uint8_t* source, uint32_t sourceBy
     const uint32_t size = CurrentRecordSize(rt);
 
     if (version == row->currentVersion) {
-        // A record longer than its layout is not one of this type.
-        if (size == 0 || sourceBytes > size)
+        // Records of every type of a slot may come at the slot's length (that
+        // of record type 0; the second checksum keeps such a record intact);
+        // the bytes past the record's own layout are carried, not read. A
+        // record longer than that is not one of this collection's.
+        const uint32_t slot = std::max(size, CurrentRecordSize(0));
+        if (size == 0)
             return kMemUnknownLayout;
-        if (targetBytes < size)
+        if (revision_.exactCurrentLength && sourceBytes != size && sourceBytes != slot)
+            return kMemWrongLength;
+        if (sourceBytes > slot)
+            return kMemUnknownLayout;
+        if (targetBytes < std::max(size, sourceBytes))
             return kMemBufferTooSmall;
         std::memcpy(target, source, sourceBytes);
-        std::memset(target + sourceBytes, 0, size - sourceBytes);
+        if (sourceBytes < size)
+            std::memset(target + sourceBytes, 0, size - sourceBytes);
         const MemStatus status = revision_.repairOnImport ? RepairRecord(target, size, rt) : kMemOk;
         UpdateChecksum(target);
         return status;

@@ -27,6 +27,10 @@ struct RecordRevisionSettings {
     // Whether an imported record of the current version gets its
     // out-of-range values repaired.
     bool repairOnImport = true;
+    // Whether an imported record of the current version must be exactly as
+    // long as its record (or its slot), any other length refused as a wrong
+    // length; otherwise a shorter one is completed with zero bytes.
+    bool exactCurrentLength = false;
     // Whether values recalled through the set path are clamped to their limits.
     bool clampOnRecall = false;
     uint32_t collectionRecalledEvent = kEventCollectionRecalled;

@@ -332,6 +332,69 @@ TEST_F(Collection, ImportRecord)
               kMemUnknownLayout);
 }
 
+// A collection of two record types whose second type is the shorter: its
+// records live in slots as long as the first type's and carry a second
+// checksum at the slot's end, so they come back at either length.
+class TwoTypeCollection : public CCollectionBase {
+public:
+    using CCollectionBase::CCollectionBase;
+    uint32_t GetRecordTypeCount() const override { return 2; }
+};
+
+TEST(CollectionSlots, ShorterRecordTypeImportsAtItsOwnOrTheSlotLength)
+{
+    for (bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "exact current length" : "shorter records completed");
+        RecordsFixture f;
+        f.recordRevision.exactCurrentLength = exact;
+        ASSERT_EQ(f.Init(), 0) << f.memory->GetInitError();
+        RecordTypeDesc rows[2] = {f.model.plainRow, f.model.plainRow};
+        rows[1].lastVersion = 0;  // record type 1 is the 64-byte layout
+        rows[1].currentVersion = 0;
+        TwoTypeCollection slots(f.memory.get(), f.recordRevision);
+        slots.Init(f.memory.get(), rows, 4);
+        ASSERT_TRUE(slots.IsInitialised());
+        ASSERT_EQ(slots.GetDataSizeOf(1), kPlainV0Size);
+
+        f.SetHeader(2, 0, 1);
+        f.E(kLevels)->WriteRawValue(6, 0, 606, 0);
+        Bytes slot(kPlainSize);
+        ASSERT_EQ(slots.GetData(1, 0, slot.data(), kPlainSize), kMemOk);
+        ASSERT_TRUE(IsRecordChecksumValid(slot.data(), kPlainV0Size));
+        ASSERT_TRUE(IsRecordChecksumValid(slot.data(), kPlainSize));
+        const Bytes own(slot.begin(), slot.begin() + kPlainV0Size);
+        Bytes shorter(own.begin(), own.begin() + 40);
+        WriteRecordChecksum(shorter.data(), shorter.size());
+        Bytes longer = slot;
+        longer.resize(kPlainSize + 4, 0);
+        WriteRecordChecksum(longer.data(), longer.size());
+
+        struct Case {
+            const char* what;
+            const Bytes& source;
+            MemStatus status;
+        };
+        const Case cases[] = {
+            {"its own length", own, kMemOk},
+            {"the slot's length", slot, kMemOk},
+            {"shorter than its layout", shorter, exact ? MemStatus(0xFFFA) : kMemOk},
+            {"longer than the slot", longer, exact ? MemStatus(0xFFFA) : kMemUnknownLayout},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Bytes target(kPlainSize, 0xEE);
+            EXPECT_EQ(slots.ImportRecord(c.source.data(), uint32_t(c.source.size()), target.data(), kPlainSize),
+                      c.status);
+            if (c.status == kMemOk) {
+                EXPECT_TRUE(slots.VerifyChecksum(target.data()));
+                EXPECT_EQ(target[19], 1);
+            }
+            if (c.status == kMemOk && c.source.size() >= own.size())
+                EXPECT_EQ(LoadBE16(target.data() + kOffLevels + 12), 606);
+        }
+    }
+}
+
 TEST_F(Collection, SetDataRefusesWhatImportRefusesAndLeavesMemory)
 {
     Bytes record = PackPlain();
