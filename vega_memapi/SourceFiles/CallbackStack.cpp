@@ -54,6 +54,7 @@ void CListNodeRepository::GiveBack(Node* node)
 {
     node->planeMask = 0;
     node->callback = nullptr;
+    node->removed = false;
     LinkBefore(&free_, node);
     ++freeCount_;
 }
@@ -68,10 +69,28 @@ CStackedCallback::~CStackedCallback()
     while (head_.next != &head_) {
         CListNodeRepository::Node* n = head_.next;
         Unlink(n);
-        if (pool_)
-            pool_->GiveBack(n);
-        else if (!n->fromBlock)
-            delete n;
+        Release(n);
+    }
+}
+
+void CStackedCallback::Release(CListNodeRepository::Node* n)
+{
+    if (pool_)
+        pool_->GiveBack(n);
+    else if (!n->fromBlock)
+        delete n;
+}
+
+void CStackedCallback::SweepRemoved()
+{
+    removedDuringDispatch_ = false;
+    for (CListNodeRepository::Node* n = head_.next; n != &head_;) {
+        CListNodeRepository::Node* next = n->next;
+        if (n->removed) {
+            Unlink(n);
+            Release(n);
+        }
+        n = next;
     }
 }
 
@@ -89,13 +108,17 @@ bool CStackedCallback::Add(uint32_t planeMask, MemCallback callback)
 bool CStackedCallback::Remove(MemCallback callback)
 {
     for (CListNodeRepository::Node* n = head_.next; n != &head_; n = n->next) {
-        if (n->callback != callback) continue;
-        Unlink(n);
+        if (n->removed || n->callback != callback) continue;
         --count_;
-        if (pool_)
-            pool_->GiveBack(n);
-        else
-            delete n;
+        if (dispatching_ != 0) {
+            // A callback of this stack is running: unlinking now would pull a
+            // node out from under the walk.
+            n->removed = true;
+            removedDuringDispatch_ = true;
+            return true;
+        }
+        Unlink(n);
+        Release(n);
         return true;
     }
     return false;
@@ -106,11 +129,22 @@ int32_t CStackedCallback::Dispatch(uint32_t planes, MemEventRecord& event)
     if (event.element) event.element->EnterDispatch();
     event.dispatchedPlanes = planes;
     int32_t result = int32_t(planes);
-    for (CListNodeRepository::Node* n = head_.next; n != &head_;) {
-        // A callback may remove itself; take the next node first.
-        CListNodeRepository::Node* next = n->next;
-        if ((n->planeMask & planes) != 0 && n->callback) result = n->callback(&event);
-        n = next;
+    {
+        // Callbacks may add and remove registrations of this stack, their own
+        // included; removed nodes stay linked until the outermost dispatch ends.
+        struct Walk {
+            CStackedCallback& stack;
+            explicit Walk(CStackedCallback& s) : stack(s) { ++stack.dispatching_; }
+            ~Walk()
+            {
+                if (--stack.dispatching_ == 0 && stack.removedDuringDispatch_) stack.SweepRemoved();
+            }
+        } walk(*this);
+        for (CListNodeRepository::Node* n = head_.next; n != &head_;) {
+            CListNodeRepository::Node* next = n->next;
+            if (!n->removed && (n->planeMask & planes) != 0 && n->callback) result = n->callback(&event);
+            n = next;
+        }
     }
     if (event.element) return event.element->LeaveDispatch();
     return result;

@@ -24,6 +24,7 @@ public:
         uint32_t planeMask = 0;
         MemCallback callback = nullptr;
         bool fromBlock = false;
+        bool removed = false;  // removed while its stack was dispatching; unlinked afterwards
     };
 
     explicit CListNodeRepository(uint32_t nodeCount);
@@ -51,7 +52,9 @@ public:
 
     // A mask of 0 is refused.
     bool Add(uint32_t planeMask, MemCallback callback);
-    // Removes the earliest registration of the callback.
+    // Removes the earliest registration of the callback. During a dispatch of
+    // this stack the node is only marked (it is no longer called) and leaves
+    // the list when the outermost dispatch ends, so the walk stays on the list.
     bool Remove(MemCallback callback);
     // Calls every callback whose mask meets planes. For an event that names an
     // element, the element's dispatch nesting is counted around the calls and
@@ -61,9 +64,14 @@ public:
     uint32_t Count() const { return count_; }
 
 private:
+    void Release(CListNodeRepository::Node* node);
+    void SweepRemoved();
+
     CListNodeRepository::Node head_;
     uint32_t count_ = 0;
     CListNodeRepository* pool_;
+    uint32_t dispatching_ = 0;
+    bool removedDuringDispatch_ = false;
 };
 
 }  // namespace vega

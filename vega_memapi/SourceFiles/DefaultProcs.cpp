@@ -147,7 +147,7 @@ DEFAULT(EffectParameter)
     const uint32_t type = uint32_t(elements[id]->GetRawValue(ch, 10));
     auto effectDefault = Mem(elements).ModelExtras().effectDefault;
     int32_t value = 0;
-    if (type >= 63 || prm < 11 || !effectDefault || effectDefault(type, prm - 11, &value) != 1) return 0;
+    if (type >= 63 || prm < 11 || !effectDefault || effectDefault(type, prm, &value) != 1) return 0;
     return value;
 }
 

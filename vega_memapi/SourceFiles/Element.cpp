@@ -1,6 +1,7 @@
 #include "Element.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "MixerMemory.h"
 
@@ -656,6 +657,17 @@ bool CElement::IsGridProc(uint32_t prm) const
     return false;
 }
 
+int32_t CElement::AddStep(uint32_t prm, int32_t current, int32_t step) const
+{
+    // A step past the end of the 32-bit range stops there instead of wrapping
+    // round to the other end, so the clamp that follows sees the direction.
+    if (LimitsUnsigned(prm)) {
+        const int64_t v = int64_t(uint32_t(current)) + step;
+        return int32_t(uint32_t(std::clamp<int64_t>(v, 0, int64_t(UINT32_MAX))));
+    }
+    return int32_t(std::clamp<int64_t>(int64_t(current) + step, INT32_MIN, INT32_MAX));
+}
+
 MemStatus CElement::IncrementValue(uint32_t ch, uint32_t prm, int32_t step, uint32_t planes)
 {
     MemLockGuard guard(Lock());
@@ -663,14 +675,14 @@ MemStatus CElement::IncrementValue(uint32_t ch, uint32_t prm, int32_t step, uint
     if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return kMemOutOfRange;
     if (!IsGridProc(prm)) {
         int32_t current = GetValueNoLock(ch, prm, false, true);
-        return SetValueCore(ch, prm, int32_t(uint32_t(current) + uint32_t(step)), planes, true, 0, true);
+        return SetValueCore(ch, prm, AddStep(prm, current, step), planes, true, 0, true);
     }
     // The grid constraint snaps each one-unit move to the next grid point in that direction.
     MemStatus status = kMemUnchanged;
     const int32_t unit = step > 0 ? 1 : -1;
     for (int64_t n = step > 0 ? step : -int64_t(step); n > 0; --n) {
         int32_t current = GetValueNoLock(ch, prm, false, true);
-        status = SetValueCore(ch, prm, int32_t(uint32_t(current) + uint32_t(unit)), planes, true, 0, true);
+        status = SetValueCore(ch, prm, AddStep(prm, current, unit), planes, true, 0, true);
         if (status != kMemOk) break;
     }
     return status;

@@ -207,6 +207,7 @@ private:
     void StoreRaw(uint32_t ch, uint32_t prm, int32_t value);
     bool RawEquals(uint32_t ch, uint32_t prm, int32_t value) const;
     bool LimitsUnsigned(uint32_t prm) const;
+    int32_t AddStep(uint32_t prm, int32_t current, int32_t step) const;
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
     bool OutOfRange(uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned);
     uint32_t PlaneBitCount(uint32_t plane) const;

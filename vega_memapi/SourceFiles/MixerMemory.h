@@ -106,7 +106,9 @@ struct MemModelExtras {
     // Effect limit table: effectType x 32 + parameter.
     const int32_t* effectLimits = nullptr;
     uint32_t effectLimitCount = 0;
-    // Default of one effect parameter (1 and the value, 2 for a type past the table).
+    // Default of one effect parameter (1 and the value, 2 for a type past the
+    // table). parameter is the rack element's parameter (11-42), and the
+    // model's table is indexed effectType x 32 + parameter like the limit table.
     int32_t (*effectDefault)(uint32_t effectType, uint32_t parameter, int32_t* out) = nullptr;
     const ResetValueRow* resetValues = nullptr;
     uint32_t resetValueCount = 0;

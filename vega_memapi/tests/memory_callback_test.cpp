@@ -12,6 +12,15 @@ std::vector<int> g_calls;
 int32_t First(MemEventRecord*) { g_calls.push_back(1); return 11; }
 int32_t Second(MemEventRecord*) { g_calls.push_back(2); return 22; }
 int32_t Third(MemEventRecord* e) { g_calls.push_back(3); return int32_t(e->dispatchedPlanes); }
+// Drops one registration of the stack that is running it.
+CStackedCallback* g_running = nullptr;
+MemCallback g_drop = nullptr;
+int32_t Dropper(MemEventRecord*)
+{
+    g_calls.push_back(0);
+    g_running->Remove(g_drop);
+    return 0;
+}
 
 struct CallbackTest : ::testing::Test {
     void SetUp() override { g_calls.clear(); }
@@ -73,6 +82,32 @@ TEST_F(CallbackTest, PoolExhaustionFallsBackToHeapNodesThatAreReused)
     EXPECT_EQ(pool.FreeCount(), 0u);
     EXPECT_EQ(stack.Count(), 1024u);
     EXPECT_EQ(other.Count(), 1025u);
+}
+
+TEST_F(CallbackTest, RemovalFromInsideADispatchKeepsTheWalkOnTheList)
+{
+    struct Case {
+        MemCallback drop;
+        std::vector<int> during, after;
+    } cases[] = {
+        {&Second, {1, 0, 3}, {1, 0, 3}},      // a later registration is not called any more
+        {&First, {1, 0, 2, 3}, {0, 2, 3}},    // an earlier one has already run
+        {&Dropper, {1, 0, 2, 3}, {1, 2, 3}},  // the running callback itself
+    };
+    for (const Case& c : cases) {
+        CStackedCallback running(&pool);
+        for (MemCallback cb : {&First, &Dropper, &Second, &Third}) running.Add(1, cb);
+        g_running = &running;
+        g_drop = c.drop;
+        g_calls.clear();
+        running.Dispatch(1, event);
+        EXPECT_EQ(g_calls, c.during);
+        EXPECT_EQ(running.Count(), 3u);
+        EXPECT_EQ(pool.FreeCount(), 2048u - 3);  // the dropped node is back in the pool
+        g_calls.clear();
+        running.Dispatch(1, event);
+        EXPECT_EQ(g_calls, c.after);
+    }
 }
 
 TEST_F(CallbackTest, DestroyedStackGivesItsNodesBack)

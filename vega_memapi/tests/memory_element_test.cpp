@@ -345,6 +345,26 @@ TEST_F(ElementTest, GridIncrementMovesGridPointsAndStopsAtTheMaximum)
     EXPECT_EQ(f.E(kLevel)->IncrementValue(12, 1, 1, 0x2), kMemOutOfRange);
 }
 
+TEST_F(ElementTest, IncrementPastThe32BitRangeStopsAtTheLimit)
+{
+    // An upward step never lands lower, a downward one never higher.
+    CElement* setup = f.E(kSetup);
+    struct Case {
+        uint32_t prm;
+        int32_t start, step, expect;
+    } cases[] = {
+        {0, int32_t(0xFFFFFF00u), 0x200, int32_t(0xFFFFFFF0u)},  // unsigned 32-bit, maximum 0xFFFFFFF0
+        {0, 0x10, -0x100, 0},
+        {1, 99990, 0x7FFFFFF0, 100000},                          // signed 32-bit, limits +-100000
+        {1, -99990, -0x7FFFFFF0, -100000},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(setup->SetValue(0, c.prm, c.start, 0x2, 0), kMemOk);
+        EXPECT_EQ(setup->IncrementValue(0, c.prm, c.step, 0x2), kMemOk) << c.prm << " " << c.step;
+        EXPECT_EQ(setup->GetRawValue(0, c.prm), c.expect) << c.prm << " " << c.step;
+    }
+}
+
 TEST_F(ElementTest, RedirectedContextWritesTheImageWithoutMarks)
 {
     CElement* level = f.E(kLevel);

@@ -186,8 +186,29 @@ TEST_F(RulesTest, BoundProcsAnswerForOtherElements)
     EXPECT_EQ(kDefaultProcs[1](e, nullptr, 776, 0, 1), 0);   // not element 777
 }
 
+// Answers type x 32 + parameter so the test sees what the proc asked for.
+int32_t EffectDefaultIndex(uint32_t type, uint32_t prm, int32_t* out)
+{
+    if (type > 69) return 2;
+    *out = int32_t(type * 32 + prm);
+    return 1;
+}
+
 TEST_F(RulesTest, EffectNamesAndTitleDefault)
 {
+    MemModelExtras x = memory->ModelExtras();
+    x.effectDefault = &EffectDefaultIndex;
+    memory->SetModelExtras(x);
+    struct {
+        int32_t type;
+        uint32_t prm;
+        int32_t expect;
+    } defaults[] = {{7, 11, 7 * 32 + 11}, {7, 42, 7 * 32 + 42}, {7, 10, 0}, {63, 11, 0}};
+    for (auto& d : defaults) {
+        E(136)->SetValue(2, 10, d.type, 0, 0);
+        EXPECT_EQ(kDefaultProcs[9](memory->GetElements(), nullptr, 136, d.prm, 2), d.expect) << d.type << "/" << d.prm;
+    }
+
     EXPECT_EQ(kEffectNames[0][0], uint32_t(FourCC("Reve")));
     EXPECT_EQ(kEffectNames[61][0], uint32_t(FourCC("M.Ba")));
     EXPECT_EQ(kEffectNames[62][3], 0xFFFFFFFFu);
