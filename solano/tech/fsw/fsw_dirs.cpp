@@ -143,12 +143,22 @@ uint32_t fsw_removeDir(const char* path, int recursive)
     if (!recursive)
         return ::rmdir(native.c_str()) == 0 ? FSW_OK : fsw_mapError(errno);
 
+    // A trailing separator or "." makes the system resolve a link named as
+    // the folder, so they go before the link test.
+    for (;;) {
+        if (native.size() > 1 && native.back() == '/')
+            native.pop_back();
+        else if (native.size() > 2 && native.compare(native.size() - 2, 2, "/.") == 0)
+            native.resize(native.size() - 2);
+        else
+            break;
+    }
     struct stat self;
     // A link named as the folder is not followed into its target.
     if (::lstat(native.c_str(), &self) != 0 || !S_ISDIR(self.st_mode))
         return FSW_E_NOTFOUND;
     FSW_DIR* listing = nullptr;
-    if (fsw_openDir(&listing, path) != FSW_OK)
+    if (fsw_openDir(&listing, native.c_str()) != FSW_OK)
         return FSW_E_NOTFOUND;
     uint32_t result = FSW_OK;
     for (;;) {

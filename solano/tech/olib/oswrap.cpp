@@ -300,7 +300,7 @@ uint32_t oswrap_exit()
         else if (t.created)
             clearTaskRecord(t);
     };
-    for (int32_t id = OSWRAP_MAX_TASK; id >= 60; --id)
+    for (int32_t id = 60; id <= OSWRAP_MAX_TASK; ++id)
         endTask(id);
     for (int32_t id = 59; id >= 1; --id)
         endTask(id);
@@ -744,9 +744,11 @@ uint32_t oswrap_terminateTask(int32_t id)
     if (!t.ended.wait_for(lock, taskEndTimeout(), [&t] { return !t.alive; }))
         return OSWRAP_E_TIMEOUT;
     // The thread has left the body; joining only waits for its last return.
+    // Another caller that waited for the same end may have joined it already.
     std::thread ended = std::move(t.thread);
     lock.unlock();
-    ended.join();
+    if (ended.joinable())
+        ended.join();
     return 0;
 }
 

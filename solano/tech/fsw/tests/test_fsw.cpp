@@ -209,10 +209,18 @@ TEST_F(Fsw, RecursiveRemovalNeverFollowsLinks)
     EXPECT_EQ(fsw_removeDir(at("work").c_str(), 1), FSW_OK);
     EXPECT_FALSE(fs::exists(at("work")));
     EXPECT_EQ(read("outside/keep/precious"), "data");
-    // A link named as the folder itself is not followed either.
+    // A link named as the folder itself is not followed either, however the
+    // name ends.
     fs::create_directory_symlink(at("outside"), at("alias"));
-    EXPECT_NE(fsw_removeDir(at("alias").c_str(), 1), FSW_OK);
-    EXPECT_EQ(read("outside/keep/precious"), "data");
+    for (const char* spelling : {"alias", "alias/", "alias//", "alias/.", "alias/./", "alias\\"}) {
+        EXPECT_NE(fsw_removeDir(at(spelling).c_str(), 1), FSW_OK) << spelling;
+        EXPECT_EQ(read("outside/keep/precious"), "data") << spelling;
+    }
+    EXPECT_TRUE(fs::is_symlink(at("alias")));
+    // A real folder named with a trailing separator is still removed.
+    fs::create_directories(at("plain/sub"));
+    EXPECT_EQ(fsw_removeDir(at("plain/").c_str(), 1), FSW_OK);
+    EXPECT_FALSE(fs::exists(at("plain")));
 }
 
 TEST_F(Fsw, DirectoryListing)

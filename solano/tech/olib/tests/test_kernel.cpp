@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -245,6 +246,72 @@ TEST_F(Oswrap, TaskThatIgnoresTerminationKeepsItsRecord)
     oswrap_setTaskEndTimeoutMs(10000);
     EXPECT_EQ(oswrap_deleteTask(8), 0u);
     EXPECT_EQ(oswrap_findTask(&found, "STUBBORN"), OSWRAP_E_NOTFOUND);
+}
+
+TEST_F(Oswrap, TwoCallersEndingOneTaskAtOnce)
+{
+    // The task lingers after the request, so both callers are still waiting
+    // for its thread when it ends; only one of them can join it.
+    const OSWRAP_TASK_DEF def = taskDef("SLOWEXIT", [](void*) {
+        uint32_t flags = 0;
+        while (oswrap_waitTaskFlag(&flags, 0x1, 5000) != OSWRAP_E_TERMINATED) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        oswrap_exitTask();
+    });
+    struct Case {
+        bool secondDeletes;
+    } cases[] = {{false}, {true}, {false}, {true}, {true}, {true}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(oswrap_createTask(5, &def), 0u);
+        ASSERT_EQ(oswrap_startTask(5, nullptr), 0u);
+        std::atomic<uint32_t> first{1}, second{1};
+        std::thread a([&] { first = oswrap_terminateTask(5); });
+        std::thread b([&] { second = c.secondDeletes ? oswrap_deleteTask(5) : oswrap_terminateTask(5); });
+        a.join();
+        b.join();
+        EXPECT_TRUE(first == 0u || first == OSWRAP_E_STATE || first == OSWRAP_E_NOTCREATED) << std::hex << first;
+        EXPECT_TRUE(second == 0u || second == OSWRAP_E_STATE) << std::hex << second;
+        const uint32_t cleanup = oswrap_deleteTask(5);
+        EXPECT_TRUE(cleanup == 0u || (c.secondDeletes && cleanup == OSWRAP_E_NOTCREATED)) << std::hex << cleanup;
+        int32_t found = 0;
+        EXPECT_EQ(oswrap_findTask(&found, "SLOWEXIT"), OSWRAP_E_NOTFOUND);
+    }
+}
+
+namespace {
+std::mutex g_endedMutex;
+std::vector<int32_t> g_endedOrder;
+
+void recordEndBody(void*)
+{
+    uint32_t flags = 0;
+    while (oswrap_waitTaskFlag(&flags, 0x1, 5000) != OSWRAP_E_TERMINATED) {
+    }
+    int32_t id = 0;
+    oswrap_getTaskId(&id);
+    {
+        std::lock_guard<std::mutex> guard(g_endedMutex);
+        g_endedOrder.push_back(id);
+    }
+    oswrap_exitTask();
+}
+}  // namespace
+
+TEST_F(Oswrap, ExitEndsAutomaticTasksFirstInRisingOrder)
+{
+    g_endedOrder.clear();
+    const OSWRAP_TASK_DEF def = taskDef("ORDER", recordEndBody);
+    int32_t id = 0;
+    ASSERT_EQ(oswrap_createTaskAuto(&id, &def), 0u);  // 70
+    ASSERT_EQ(oswrap_createTaskAuto(&id, &def), 0u);  // 69
+    ASSERT_EQ(oswrap_createTask(5, &def), 0u);
+    ASSERT_EQ(oswrap_createTask(59, &def), 0u);
+    for (int32_t t : {70, 69, 5, 59})
+        ASSERT_EQ(oswrap_startTask(t, nullptr), 0u);
+    ASSERT_EQ(oswrap_exit(), 0u);
+    EXPECT_EQ(g_endedOrder, (std::vector<int32_t>{69, 70, 59, 5}));
+    ASSERT_EQ(oswrap_init(), 0u);  // for the fixture's own exit
 }
 
 TEST_F(Oswrap, SuspendAndResumeRecordTheState)
