@@ -432,6 +432,37 @@ public:
                                        uint32_t pathLength, const uint32_t* indices, uint32_t indexCount) = 0; // 151
     virtual Result setChannelLinker(const char* rootId, IChannelLinker* linker) = 0;                     // 152
     virtual ~IField() = default;                                                                         // 153
+
+    // --- change services built on the slots above (FieldServices.cpp) -----
+    // MMS::Field runs each of them under one lock (access and read).
+    //
+    // The range of an address: indices null stand for every element of every
+    // level, an index of 0xFFFFFFFF for every element of its level; level
+    // count 0 is the whole root. flag receives 1 when any element of the range
+    // (or anything below a collection element of it) carries the task's change
+    // bit, else 0. With reset 1 and the flag set, every change bit of the task
+    // in the range and below it is cleared, with upward clearing.
+    virtual Result checkChangedFlags(uint8_t* flag, const char* rootId, const uint32_t* ids,
+                                     const uint32_t* indices, uint32_t levels, uint32_t reset,
+                                     uint32_t taskId);
+    // The same under a path text; a null or empty path is the whole root.
+    virtual Result checkChangedFlagsOfPath(uint8_t* flag, const char* rootId, const char* path,
+                                           uint32_t pathLength, const uint32_t* indices, uint32_t indexCount,
+                                           uint32_t reset, uint32_t taskId);
+    // The same operation under the name some callers use for it (mode 1 clears).
+    Result clearChangedPrms(uint8_t* flag, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                            uint32_t levels, uint32_t mode, uint32_t taskId)
+    {
+        return checkChangedFlags(flag, rootId, ids, indices, levels, mode, taskId);
+    }
+    // The next run of changed elements of the node at ids, in index order from
+    // start (null: from the first element), the last level forming the run:
+    // from and to receive its first and last indices, levelsOut the level
+    // count. With clear the run's change bits are cleared (and below it, for a
+    // collection). 0x80000007 when no changed element is left.
+    virtual Result getNextChangedRangeById(uint32_t* from, uint32_t* to, uint32_t* levelsOut, uint32_t capacity,
+                                           const char* rootId, const uint32_t* ids, const uint32_t* start,
+                                           uint32_t levels, bool clear, uint32_t taskId);
 };
 
 } // namespace MMS

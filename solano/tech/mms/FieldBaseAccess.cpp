@@ -1100,17 +1100,34 @@ Result Base::getPrmDefault(OVariant* value, const char* rootId, const char* path
     return root->getPrmDefaultById(value, ids.v, indices, ids.n);
 }
 
-Result Base::getMemoryInfoById(RootMemoryInfo*, const char* rootId, const uint32_t*, const uint32_t*, uint32_t)
+Result Base::getMemoryInfoById(RootMemoryInfo* info, const char* rootId, const uint32_t* ids,
+                               const uint32_t* indices, uint32_t levels)
 {
     MMS_ROOT(kReady)
-    return kErrUnsupported;  // the root does not describe a single collection element yet
+    if (!info || (levels && !ids))
+        return kErrArgument;
+    // Every element of a collection has the same layout, so the record is the
+    // same for each; given indices must still name an element that exists.
+    if (indices && levels) {
+        uint32_t highest[kMaxLevels + 1] = {};
+        if (levels > kMaxLevels)
+            return kErrArgument;
+        if (Result r = root->getNodeInfoById(ids, levels, nullptr, nullptr, nullptr, nullptr, highest); isFailure(r))
+            return r;
+        for (uint32_t k = 0; k < levels; ++k)
+            if (indices[k] > highest[k])
+                return kErrArgument;
+    }
+    return root->getMemoryInfoById(info, ids, levels);
 }
 
-Result Base::getMemoryInfoByPath(RootMemoryInfo*, const char* rootId, const char*, uint32_t, const uint32_t*,
-                                 uint32_t)
+Result Base::getMemoryInfoByPath(RootMemoryInfo* info, const char* rootId, const char* path, uint32_t pathLength,
+                                 const uint32_t* indices, uint32_t indexCount)
 {
-    MMS_ROOT(kReady)
-    return kErrUnsupported;
+    MMS_PATH(kReady)
+    if (indices && indexCount < ids.n)
+        return kErrNotFound;
+    return getMemoryInfoById(info, rootId, ids.v, indices, ids.n);
 }
 
 Result Base::setChannelLinker(const char* rootId, IChannelLinker* linker)

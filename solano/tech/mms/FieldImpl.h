@@ -123,6 +123,15 @@ public:
     virtual Result loadMemoryImage(const char* targetRootId, const RootMemoryInfo& source, uint32_t copyFlags,
                                    uint32_t option, uint32_t option2, uint32_t writerTask,
                                    const uint8_t* sourceBitmap);                                      // 154
+    Result checkChangedFlags(uint8_t* flag, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                             uint32_t levels, uint32_t reset, uint32_t taskId) override;
+    Result checkChangedFlagsOfPath(uint8_t* flag, const char* rootId, const char* path, uint32_t pathLength,
+                                   const uint32_t* indices, uint32_t indexCount, uint32_t reset,
+                                   uint32_t taskId) override;
+    Result getNextChangedRangeById(uint32_t* from, uint32_t* to, uint32_t* levelsOut, uint32_t capacity,
+                                   const char* rootId, const uint32_t* ids, const uint32_t* start, uint32_t levels,
+                                   bool clear, uint32_t taskId) override;
+
     // The copy step of copyPrm, without locking.
     virtual Result copyRootTo(const char* sourceRootId, Field* target, const char* targetRootId,
                               uint32_t copyFlags, uint32_t option, uint32_t option2, uint32_t writerTask,

@@ -96,12 +96,21 @@ public:
     virtual bool convertsValue() const = 0;
     virtual Result convert(const OVariant& in, OVariant& out) const = 0;
     virtual ~ILinkTarget() = default;
+    // Asked of the first target: the value to store at the written address
+    // itself (the leader's value as the linked channel limits it). By default
+    // the target's conversion when it converts values, else the value as
+    // requested.
+    virtual Result limitLeaderValue(const OVariant& requested, OVariant& out) const;
 };
 
 // Set on a root with setChannelLinker; consulted by the write operations.
 class IChannelLinker {
 public:
-    // Whether a range write at the address is linked at all.
+    // The block test of a range write: true lets the root write the range as
+    // one block and then each target's range; false makes it write the
+    // elements one by one as single writes (each consulting firstTargetOf),
+    // as it must when the range spans linked channels that need values of
+    // their own.
     virtual bool isLinked(const uint32_t* ids, const uint32_t* from, const uint32_t* to,
                           uint32_t levels) = 0;
     // The first linked target of an address, or null; the targets are the
@@ -109,6 +118,15 @@ public:
     virtual ILinkTarget* firstTarget(const uint32_t* ids, const uint32_t* indices, uint32_t levels) = 0;
     virtual ILinkTarget* nextTarget(ILinkTarget* current) = 0;
     virtual ~IChannelLinker() = default;
+    // What a single write asks: firstTarget, and in uncovered 1 when no link
+    // covers the address (its channel has no group, or no linked parameter
+    // holds it), else 0. By default firstTarget with uncovered 0.
+    virtual ILinkTarget* firstTargetOf(const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                                       uint8_t* uncovered);
+    // Given a written address that no link covers: writes the linked
+    // parameters of its channel onto themselves so that the group follows.
+    // 0 when the channel has no group (the default does nothing).
+    virtual Result linkWholeChannel(const uint32_t* ids, const uint32_t* indices, uint32_t levels);
 };
 
 // Who is writing and whom to tell.

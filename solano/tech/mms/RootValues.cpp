@@ -314,18 +314,24 @@ Result Root::setPrmById(const OVariant& value, const uint32_t* ids, const uint32
         return kErrArgument;
     if (Result r = requireReady(); isFailure(r))
         return r;
-    ILinkTarget* target = linker_ ? linker_->firstTarget(ids, indices, levels) : nullptr;
+    uint8_t uncovered = 0;
+    ILinkTarget* target = linker_ ? linker_->firstTargetOf(ids, indices, levels, &uncovered) : nullptr;
     OVariant own;
     const OVariant* ownValue = &value;
-    if (target && target->convertsValue()) {
+    if (target) {
         // The linker supplies what is written at the address itself.
-        if (isFailure(target->convert(value, own)))
+        if (isFailure(target->limitLeaderValue(value, own)))
             return kErrArgument;
         ownValue = &own;
     }
     Result result = setPrmResolved(*ownValue, ids, indices, levels, writerId, rangeFlags, checker, notice);
     if (isFailure(result))
         return result;
+    if (linker_ && !target && uncovered) {
+        // Not a linked parameter: the linker carries the whole channel over.
+        Result r = linker_->linkWholeChannel(ids, indices, levels);
+        return isFailure(r) ? r : (result | r);
+    }
     ChangeNotice linked = notice;
     linked.changeKindMask |= 1;
     for (; target; target = linker_->nextTarget(target)) {
@@ -707,5 +713,25 @@ Result Root::getPrmDefault(OVariant* value, const uint32_t* ids, const uint32_t*
         return r;
     return attributeValue(*p, kHasDefault, tree_->stringBase(), *value);
 }
+
+// ---- channel linker defaults -----------------------------------------------------------
+
+Result ILinkTarget::limitLeaderValue(const OVariant& requested, OVariant& out) const
+{
+    if (convertsValue())
+        return convert(requested, out);
+    out = requested;
+    return kOk;
+}
+
+ILinkTarget* IChannelLinker::firstTargetOf(const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                                           uint8_t* uncovered)
+{
+    if (uncovered)
+        *uncovered = 0;
+    return firstTarget(ids, indices, levels);
+}
+
+Result IChannelLinker::linkWholeChannel(const uint32_t*, const uint32_t*, uint32_t) { return kOk; }
 
 } // namespace MMS

@@ -31,6 +31,8 @@ add_library(mms STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FieldLocked.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldCore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NodeSlotTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MmsStruct.cpp
 )
 target_include_directories(mms PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(mms PUBLIC mms_support olib)
@@ -50,6 +52,23 @@ if(MIXPORT_BUILD_TESTS)
     SOURCES ${_mms_fields_tests}
     LIBS mms
     TSAN)
+endif()
+
+if(MIXPORT_BUILD_TESTS)
+  # The services other parts of the console software use on top of the field:
+  # subtree memory records, change ranges, temporary fields, struct
+  # conversion, channel linkers.
+  mixport_add_gtest(mms_services_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/services_test.cpp
+    LIBS mms)
+  target_compile_definitions(mms_services_tests PRIVATE
+    MMS_TREE_DESCRIPTORS="${CMAKE_CURRENT_LIST_DIR}/tests/descriptors")
+  # Damaged struct descriptions, records and cuts; the seeds are whole-tree
+  # exports, one of them big-endian (a struct description as it is stored).
+  mixport_add_fuzzer(mms_services_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/services_fuzz.cpp
+    LIBS mms
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/import-corpus)
 endif()
 
 if(MIXPORT_BUILD_TESTS)
