@@ -98,6 +98,8 @@ TEST_F(RunTest, ButtonStatesThroughASuccessfulRun) {
         EXPECT_FALSE(convertButton()->isEnabled());
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Orbalt Mixport v5.2"));
         EXPECT_GE(dialog->width(), 500);
+        EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint));
+        EXPECT_FALSE(dialog->isSizeGripEnabled());
         EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());  // fixed at the size of its text
         QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_TRUE(dialog->isVisible());

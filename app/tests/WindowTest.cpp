@@ -7,6 +7,7 @@
 #include "FakeConverter.h"
 #include "LegalBox.h"
 #include "Mixport2.h"
+#include "Resources.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemView>
@@ -16,6 +17,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +34,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <mixport/OptionKeys.h>
 
@@ -439,6 +443,28 @@ TEST_F(WindowTest, CancelOnTheOverwriteQuestionStartsNothing) {
     EXPECT_EQ(kept.readAll(), QByteArray("console data"));
 }
 
+// Every picture the window and the program show is embedded under its exact
+// path (resource paths are case-sensitive: ".PNG" is not ".png").
+TEST(ResourcesTest, EveryPictureInUseIsEmbedded) {
+    mixport::registerResources();
+    std::vector<const char*> paths = {mixport::kApplicationIcon, mixport::kPlaceholderPicture,
+                                      mixport::kNoSourcePicture, mixport::kArrowPicture};
+    for (const mixport::ConsoleModel& m : mixport::consoleModels())
+        paths.push_back(m.picture);
+    const std::vector<const char*> expected = {
+        ":/Mixport/Icons/MixportFinal_512.png",     ":/Mixport/images/select_device.PNG",
+        ":/Mixport/images/none_device.PNG",         ":/Mixport/images/bottom_arrow_enabled.png",
+        ":/Mixport/images/KX3BConsole.png",         ":/Mixport/images/JN8SConsole.png",
+        ":/Mixport/images/DV5Console.png",          ":/Mixport/images/TQConsole.png",
+        ":/Mixport/images/KX40Console.png",
+    };
+    ASSERT_EQ(paths.size(), expected.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_STREQ(paths[i], expected[i]);
+        EXPECT_FALSE(QImage(QString::fromLatin1(expected[i])).isNull()) << expected[i];
+    }
+}
+
 TEST(AboutBoxTest, TitleTextsAndSize) {
     AboutBox box;
     EXPECT_EQ(box.objectName(), QStringLiteral("AboutBoxClass"));
@@ -472,6 +498,16 @@ TEST(LegalBoxTest, ShowsTheReadmeLineByLine) {
     EXPECT_EQ(lines[1].trimmed(), QStringLiteral("converts\tconsole files"));
     EXPECT_EQ(lines[2].trimmed(), QStringLiteral("<not markup>"));
     EXPECT_TRUE(lines[3].trimmed().isEmpty());
+
+    auto* ok = box.findChild<QPushButton*>(QStringLiteral("okButton"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(ok->geometry(), QRect(210, 450, 101, 31));
+    EXPECT_EQ(ok->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(ok->font().pointSize(), 8);
+    QSignalSpy accepted(&box, &QDialog::accepted);
+    ok->click();
+    EXPECT_EQ(accepted.count(), 1);
 }
 
 TEST(LegalBoxTest, MissingReadmeWarnsAndStillOpens) {
