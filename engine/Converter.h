@@ -101,6 +101,8 @@ private:
     // Memories.
     void ProcessConversion(IMixer* s, IMixer* t, int from, int to, int share, IStatusReporter* reporter);
     void ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, int share, IStatusReporter* reporter);
+    void StartConversion(IMixer* s, IMixer* t);
+    void FinishConversion(IMixer* s, IMixer* t, double step, IStatusReporter* reporter);
     void ConvertSetupMemory(IMixer* s, IMixer* t);
     bool ConvertMemory(int scene, IMixer* s, IMixer* t, double share, int& targetScene);
     void ConvertCurrentSceneMemory(IMixer* s, IMixer* t, int scene, double share);

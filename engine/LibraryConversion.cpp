@@ -37,54 +37,62 @@ std::string Converter::LibraryName(int category) {
     LabelTable { rows, static_cast<int>(std::size(rows)) }
 
 Converter::LabelTable Converter::LibraryTable(IMixer* s, IMixer* t, int category) {
+    // The three families of library labels share one category map; only the
+    // tables differ. Between other models there is no coral effect table.
+    struct Family {
+        LabelTable inputEQ, dynamics, inputCh, geq, outputEQ, outputCh, peq, effect, coral;
+    };
+    static const Family kx40Source = {
+        .inputEQ = LABELS(KX40SourceInputEQLibConversionLabels),
+        .dynamics = LABELS(KX40SourceDynamicsLibConversionLabels),
+        .inputCh = LABELS(KX40SourceInputChLibConversionLabels),
+        .geq = LABELS(KX40SourceGEQLibConversionLabels),
+        .outputEQ = LABELS(KX40SourceOutputEQLibConversionLabels),
+        .outputCh = LABELS(KX40SourceOutputChLibConversionLabels),
+        .peq = LABELS(KX40SourcePEQLibConversionLabels),
+        .effect = LABELS(KX40SourceEffectLibConversionLabels),
+        .coral = LABELS(KX40SourceCoralEffectLibConversionLabels),
+    };
+    static const Family kx40Target = {
+        .inputEQ = LABELS(KX40TargetInputEQLibConversionLabels),
+        .dynamics = LABELS(KX40TargetDynamicsLibConversionLabels),
+        .inputCh = LABELS(KX40TargetInputChLibConversionLabels),
+        .geq = LABELS(KX40TargetGEQLibConversionLabels),
+        .outputEQ = LABELS(KX40TargetOutputEQLibConversionLabels),
+        .outputCh = LABELS(KX40TargetOutputChLibConversionLabels),
+        .peq = LABELS(KX40TargetPEQLibConversionLabels),
+        .effect = LABELS(KX40TargetEffectLibConversionLabels),
+        .coral = LABELS(KX40TargetCoralEffectLibConversionLabels),
+    };
+    static const Family others = {
+        .inputEQ = LABELS(InputEQLibConversionLabels),
+        .dynamics = LABELS(DynamicsLibConversionLabels),
+        .inputCh = LABELS(InputChLibConversionLabels),
+        .geq = LABELS(GEQLibConversionLabels),
+        .outputEQ = LABELS(OutputEQLibConversionLabels),
+        .outputCh = LABELS(OutputChLibConversionLabels),
+        .peq = LABELS(PEQLibConversionLabels),
+        .effect = LABELS(EffectLibConversionLabels),
+        .coral = {},
+    };
+
     const bool coral = (category >= 128 && category <= 134) || category == 138 || category == 140;
     const bool effect = category == 52 || isEffectTypeCategory(category);
-    if (isKX40(s)) {
-        switch (category) {
-        case 49: return LABELS(KX40SourceInputEQLibConversionLabels);
-        case 50: case 51: case 62: return LABELS(KX40SourceDynamicsLibConversionLabels);
-        case 53: return LABELS(KX40SourceInputChLibConversionLabels);
-        case 54: return LABELS(KX40SourceGEQLibConversionLabels);
-        case 60: return LABELS(KX40SourceOutputEQLibConversionLabels);
-        case 61: return LABELS(KX40SourceOutputChLibConversionLabels);
-        case 63: return LABELS(KX40SourcePEQLibConversionLabels);
-        default: break;
-        }
-        if (effect)
-            return LABELS(KX40SourceEffectLibConversionLabels);
-        if (coral)
-            return LABELS(KX40SourceCoralEffectLibConversionLabels);
-        return {};
-    }
-    if (isKX40(t)) {
-        switch (category) {
-        case 49: return LABELS(KX40TargetInputEQLibConversionLabels);
-        case 50: case 51: case 62: return LABELS(KX40TargetDynamicsLibConversionLabels);
-        case 53: return LABELS(KX40TargetInputChLibConversionLabels);
-        case 54: return LABELS(KX40TargetGEQLibConversionLabels);
-        case 60: return LABELS(KX40TargetOutputEQLibConversionLabels);
-        case 61: return LABELS(KX40TargetOutputChLibConversionLabels);
-        case 63: return LABELS(KX40TargetPEQLibConversionLabels);
-        default: break;
-        }
-        if (effect)
-            return LABELS(KX40TargetEffectLibConversionLabels);
-        if (coral)
-            return LABELS(KX40TargetCoralEffectLibConversionLabels);
-        return {};
-    }
+    const Family& family = isKX40(s) ? kx40Source : isKX40(t) ? kx40Target : others;
     switch (category) {
-    case 49: return LABELS(InputEQLibConversionLabels);
-    case 50: case 51: case 62: return LABELS(DynamicsLibConversionLabels);
-    case 53: return LABELS(InputChLibConversionLabels);
-    case 54: return LABELS(GEQLibConversionLabels);
-    case 60: return LABELS(OutputEQLibConversionLabels);
-    case 61: return LABELS(OutputChLibConversionLabels);
-    case 63: return LABELS(PEQLibConversionLabels);
+    case 49: return family.inputEQ;
+    case 50: case 51: case 62: return family.dynamics;
+    case 53: return family.inputCh;
+    case 54: return family.geq;
+    case 60: return family.outputEQ;
+    case 61: return family.outputCh;
+    case 63: return family.peq;
     default: break;
     }
     if (effect)
-        return LABELS(EffectLibConversionLabels);
+        return family.effect;
+    if (coral)
+        return family.coral;
     return {};
 }
 

@@ -55,14 +55,7 @@ void Converter::ProcessConversion(IMixer* s, IMixer* t, int from, int to, int sh
     const double step = static_cast<double>(share) / (scenes + entries + 1);
 
     s->SetCurrentSceneMemory();
-    s->initParameterConverterFactory(t);
-    t->initParameterConverterFactory(s);
-    t->PreConversionSetup();
-
-    reportStatus("Converting Setup Memory");
-    qDebug("Converting Setup Memory ----------------------------------------");
-    ConvertSetupMemory(s, t);
-    qDebug("Converting Setup Memory (End) ----------------------------------------");
+    StartConversion(s, t);
 
     int targetScene = -1;
     for (int scene = from; scene <= to; ++scene) {
@@ -73,20 +66,7 @@ void Converter::ProcessConversion(IMixer* s, IMixer* t, int from, int to, int sh
         ConvertMemory(scene, s, t, step, targetScene);
         qDebug("Converting Scene Memory %d (End) ----------------------------------------", scene);
     }
-    if (isCancel())
-        return;
-
-    ConvertLibraries(s, t, step, statusReporter);
-    if (isCancel())
-        return;
-
-    s->SetCurrentSceneMemory();
-    reportStatus("Converting Parameters for Current");
-    qDebug("Converting 'Current' Memory ----------------------------------------");
-    ConvertCurrentSceneMemory(s, t, -2, step);
-    ConvertNameParameter(s, t);
-    qDebug("Converting 'Current' Memory (End--) ----------------------------------------");
-    t->PostConversionSetup();
+    FinishConversion(s, t, step, statusReporter);
 }
 
 void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, int share,
@@ -121,14 +101,7 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
 
     const double step = static_cast<double>(share) / (LibraryCount(s, t) + static_cast<int>(kept.size()) + 1);
 
-    s->initParameterConverterFactory(t);
-    t->initParameterConverterFactory(s);
-    t->PreConversionSetup();
-
-    reportStatus("Converting Setup Memory");
-    qDebug("Converting Setup Memory ----------------------------------------");
-    ConvertSetupMemory(s, t);
-    qDebug("Converting Setup Memory (End) ----------------------------------------");
+    StartConversion(s, t);
 
     int targetScene = 1;
     for (std::size_t k = 0; k < kept.size(); ++k) {
@@ -141,6 +114,23 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
         ConvertMemory(static_cast<int>(kept[k]), s, t, step, targetScene);
         qDebug("Converting Scene Memory %d (End) ----------------------------------------", static_cast<int>(k));
     }
+    FinishConversion(s, t, step, statusReporter);
+}
+
+// Both scene walks begin with the models' factories and the setup memory...
+void Converter::StartConversion(IMixer* s, IMixer* t) {
+    s->initParameterConverterFactory(t);
+    t->initParameterConverterFactory(s);
+    t->PreConversionSetup();
+
+    reportStatus("Converting Setup Memory");
+    qDebug("Converting Setup Memory ----------------------------------------");
+    ConvertSetupMemory(s, t);
+    qDebug("Converting Setup Memory (End) ----------------------------------------");
+}
+
+// ...and end with the libraries and the current memory, unless cancelled.
+void Converter::FinishConversion(IMixer* s, IMixer* t, double step, IStatusReporter* statusReporter) {
     if (isCancel())
         return;
 
@@ -151,8 +141,7 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
     s->SetCurrentSceneMemory();
     reportStatus("Converting Parameters for Current");
     qDebug("Converting 'Current' Memory ----------------------------------------");
-    ConvertCurrentSceneMemory(s, t, -2, step);
-    ConvertNameParameter(s, t);
+    ConvertCurrentMemory(s, t, step);
     qDebug("Converting 'Current' Memory (End--) ----------------------------------------");
     t->PostConversionSetup();
 }
@@ -234,6 +223,5 @@ void Converter::ConvertCurrentMemory(IMixer* s, IMixer* t, double share) {
 void Converter::ReloadCurrentMemory(IMixer* s, IMixer* t, QDataStream& stream) {
     ReadSourceRecords(s, stream, CurrentCopyEntry, ReadPass::Restore);
     reportStatus("Converting Parameters for Current");
-    ConvertCurrentSceneMemory(s, t, -2, 0.0);
-    ConvertNameParameter(s, t);
+    ConvertCurrentMemory(s, t, 0.0);
 }

@@ -436,6 +436,20 @@ static uint32_t ArrayBytes(uint8_t valueType, uint32_t channels)
     return width * channels;
 }
 
+// The caller's buffer is read or written in host order, 16- and 32-bit values
+// in place, so it must be aligned for them as well as large enough for every
+// channel.
+static MemStatus CheckParamBuffer(const ParamInfo* info, bool haveValues, const void* buffer, uint32_t bytes,
+                                  uint32_t channels)
+{
+    if (!info) return kMemOutOfRange;
+    if (!haveValues) return kMemNotSupported;
+    const uint32_t width = TypeWidth(info->valueType);
+    if ((width == 2 || width == 4) && reinterpret_cast<uintptr_t>(buffer) % width != 0) return kMemNotSupported;
+    if (bytes < ArrayBytes(info->valueType, channels)) return kMemBufferTooSmall;
+    return kMemOk;
+}
+
 MemStatus CElement::CopyParamArrayOut(uint32_t prm, void* buffer, uint32_t bytes) const
 {
     const ParamInfo* info = GetParamInfo(prm);
@@ -467,12 +481,10 @@ MemStatus CElement::GetParamValues(uint32_t prm, uint32_t bytes, void* buffer)
 {
     MemLockGuard guard(Lock());
     const ParamInfo* info = GetParamInfo(prm);
-    if (!info) return kMemOutOfRange;
-    if (!values_) return kMemNotSupported;
-    const uint32_t width = TypeWidth(info->valueType);
-    if ((width == 2 || width == 4) && reinterpret_cast<uintptr_t>(buffer) % width != 0) return kMemNotSupported;
     const uint32_t channels = desc_.head.channelCount;
-    if (bytes < ArrayBytes(info->valueType, channels)) return kMemBufferTooSmall;
+    const MemStatus status = CheckParamBuffer(info, values_ != nullptr, buffer, bytes, channels);
+    if (status != kMemOk) return status;
+    const uint32_t width = TypeWidth(info->valueType);
     const uint8_t* array = ParamArray(prm);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (width <= 1) {
@@ -756,12 +768,9 @@ uint32_t CElement::WriteChannelList(uint32_t prm, const uint32_t* first, const u
 MemStatus CElement::SetParamValuesRaw(uint32_t prm, uint32_t bytes, const void* buffer, uint32_t planes)
 {
     MemLockGuard guard(Lock());
-    const ParamInfo* info = GetParamInfo(prm);
-    if (!info) return kMemOutOfRange;
-    if (!values_) return kMemNotSupported;
-    const uint32_t width = TypeWidth(info->valueType);
-    if ((width == 2 || width == 4) && reinterpret_cast<uintptr_t>(buffer) % width != 0) return kMemNotSupported;
-    if (bytes < ArrayBytes(info->valueType, desc_.head.channelCount)) return kMemBufferTooSmall;
+    const MemStatus status =
+        CheckParamBuffer(GetParamInfo(prm), values_ != nullptr, buffer, bytes, desc_.head.channelCount);
+    if (status != kMemOk) return status;
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     for (uint32_t c = 0; c < desc_.head.channelCount; ++c) SetElementValue(id_, c, prm, ReadHostValue(in, prm, c), planes);
     if (IsActiveForEvents() && planes != 0) PostEvent(kEventChangeMarked, planes, prm, 0, planes);
@@ -771,12 +780,9 @@ MemStatus CElement::SetParamValuesRaw(uint32_t prm, uint32_t bytes, const void* 
 MemStatus CElement::SetParamValues(uint32_t prm, uint32_t bytes, const void* buffer, uint32_t planes)
 {
     MemLockGuard guard(Lock());
-    const ParamInfo* info = GetParamInfo(prm);
-    if (!info) return kMemOutOfRange;
-    if (!values_) return kMemNotSupported;
-    const uint32_t width = TypeWidth(info->valueType);
-    if ((width == 2 || width == 4) && reinterpret_cast<uintptr_t>(buffer) % width != 0) return kMemNotSupported;
-    if (bytes < ArrayBytes(info->valueType, desc_.head.channelCount)) return kMemBufferTooSmall;
+    const MemStatus status =
+        CheckParamBuffer(GetParamInfo(prm), values_ != nullptr, buffer, bytes, desc_.head.channelCount);
+    if (status != kMemOk) return status;
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     const bool wasActive = memory_->IsActive();
     memory_->SetActive(false);

@@ -8,21 +8,11 @@
 
 #include "MixerMemory.h"
 #include "ModelTableBuilder.h"
+#include "fixture_common.h"
 
 namespace vega::test {
 
 enum : uint32_t { kLevel = 0, kFlags = 1, kSetup = 2, kNoStore = 3, kStatus = 4, kAux = 5, kMode = 6, kGrid = 7 };
-
-inline ParamInfo Info(uint8_t type, int32_t mn, int32_t mx, int32_t def, uint8_t fill = kFillDefault)
-{
-    ParamInfo p{};
-    p.minimum = mn;
-    p.maximum = mx;
-    p.defaultValue = def;
-    p.valueType = type;
-    p.initialFill = fill;
-    return p;
-}
 
 inline MemRevisionSettings TestRevision()
 {
@@ -66,19 +56,6 @@ struct SyntheticModel {
         builder.AddElement(kAreaCurrent, 0x2, 2, {{gridValue, 0}}, 1);
     }
 };
-
-inline MemAreaSizes GenerousSizes()
-{
-    MemAreaSizes s;
-    for (uint32_t code : {kAreaCurrent, kAreaWork, kAreaPlanesA, kAreaPlanesB, kAreaSetup, kAreaSystem, kAreaPointers,
-                          kAreaModelC0, kAreaStatus, kAreaElementTable, kAreaLibraryTable, kAreaCollectionTable,
-                          kAreaSceneStore, kAreaLibraryStore})
-        s[code] = 4096;
-    for (uint32_t code : {kAreaAux1, kAreaAux2, kAreaAux3, kAreaAux4}) s[code] = 32;
-    s[kAreaOrder] = s[kAreaOrder2] = 1024;
-    s[kAreaModelB8] = 400;
-    return s;
-}
 
 // A memory built over the synthetic model with the given proc tables.
 struct MemoryFixture {

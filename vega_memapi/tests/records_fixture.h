@@ -11,6 +11,7 @@
 #include "CollectionBase.h"
 #include "ModelTableBuilder.h"
 #include "RecordChecksum.h"
+#include "fixture_common.h"
 
 namespace vega::test {
 
@@ -33,17 +34,6 @@ enum : uint32_t {
     kOffLevels = 28, kOffTrims = 44, kOffOn = 60, kOffFlags = 61, kOffShares = 62, kOffSetupWords = 80,
     kOffSetupBytes = 88, kOffChecksum = 92, kPlainSize = 96, kPlainV0Size = 64, kImageSize = 132,
 };
-
-inline ParamInfo Info(uint8_t type, int32_t mn, int32_t mx, int32_t def)
-{
-    ParamInfo p{};
-    p.minimum = mn;
-    p.maximum = mx;
-    p.defaultValue = def;
-    p.valueType = type;
-    p.initialFill = kFillDefault;
-    return p;
-}
 
 constexpr uint16_t Mode(uint32_t mode) { return static_cast<uint16_t>(mode << 11); }
 
@@ -227,20 +217,6 @@ inline MemRevisionSettings RecordsRevision()
     return s;
 }
 
-inline MemAreaSizes RecordsAreaSizes(uint32_t pointerBytes = 8192)
-{
-    MemAreaSizes s;
-    for (uint32_t code : {kAreaCurrent, kAreaWork, kAreaPlanesA, kAreaPlanesB, kAreaSetup, kAreaSystem, kAreaModelC0,
-                          kAreaStatus, kAreaElementTable, kAreaLibraryTable, kAreaCollectionTable, kAreaSceneStore,
-                          kAreaLibraryStore})
-        s[code] = 4096;
-    s[kAreaPointers] = pointerBytes;
-    for (uint32_t code : {kAreaAux1, kAreaAux2, kAreaAux3, kAreaAux4}) s[code] = 32;
-    s[kAreaOrder] = s[kAreaOrder2] = 1024;
-    s[kAreaModelB8] = 400;
-    return s;
-}
-
 struct RecordsFixture {
     RecordsModel model;
     MemModelTable table;
@@ -251,7 +227,7 @@ struct RecordsFixture {
     std::unique_ptr<CMixerMemory> memory;
 
     explicit RecordsFixture(uint32_t pointerBytes = 8192, bool loadInitialOnClear = false)
-        : model(loadInitialOnClear), areas(RecordsAreaSizes(pointerBytes))
+        : model(loadInitialOnClear), areas(GenerousSizes(pointerBytes))
     {
         g_procs = ProcLog{};
         table = model.Build();

@@ -289,24 +289,18 @@ bool OVariant::equals(const OVariant& other) const
         const float f = other.getFloat(&ok);
         return ok != 0 && f == m_value.f;
     }
-    case TYPE_STRING: {
-        if (other.m_type != TYPE_STRING)
-            return false;
-        const uint32_t size = getSize();
-        if (size != other.getSize())
-            return false;
-        if (size == 0)
-            return true;
-        return olib_memcmp(m_value.p, other.m_value.p, size) == 0;
-    }
+    case TYPE_STRING:
     case TYPE_BINARY: {
-        if (other.m_type != TYPE_BINARY)
+        // Text and bytes never equal each other, even with the same content.
+        if (other.m_type != m_type)
             return false;
         const uint32_t size = getSize();
         if (size != other.getSize())
             return false;
         if (size == 0)
             return true;
+        if (m_type == TYPE_STRING)
+            return olib_memcmp(m_value.p, other.m_value.p, size) == 0;
         return olib_memcmp(getBinary(), other.getBinary(), size) == 0;
     }
     default:

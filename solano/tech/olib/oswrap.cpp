@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -211,6 +212,37 @@ void taskMain(int32_t id, OSWRAP_TASK_ENTRY entry, void* argument)
     t.ended.notify_all();
 }
 
+// Start and end of the layer both leave every semaphore, flag and mailbox
+// unused, waking whoever still waits on one.
+void clearObjectTables(Kernel& k)
+{
+    for (auto& s : k.sems)
+        clearSemaphore(s);
+    for (auto& f : k.flags)
+        clearFlag(f);
+    for (auto& m : k.mailboxes)
+        clearMailbox(m);
+}
+
+// Names need not be unique: the lowest id bearing the name is the one found.
+template <typename Entry, std::size_t N>
+uint32_t findByName(int32_t* id, const char* name, Entry (Kernel::*table)[N])
+{
+    if (id == nullptr || name == nullptr)
+        return OSWRAP_E_ID;
+    *id = 0;
+    Kernel& k = kernel();
+    Lock lock(k.mutex);
+    Entry(&entries)[N] = k.*table;
+    for (int32_t n = 1; n < static_cast<int32_t>(N); ++n) {
+        if (entries[n].created && nameMatches(entries[n].name, name)) {
+            *id = n;
+            return 0;
+        }
+    }
+    return OSWRAP_E_NOTFOUND;
+}
+
 bool semIdOk(int32_t id) { return id >= 1 && id <= OSWRAP_MAX_SEMAPHORE; }
 bool flagIdOk(int32_t id) { return id >= 1 && id <= OSWRAP_MAX_EVENTFLAG; }
 bool mbxIdOk(int32_t id) { return id >= 1 && id <= OSWRAP_MAX_MAILBOX; }
@@ -270,12 +302,7 @@ uint32_t oswrap_init()
         return OSWRAP_E_STATE;
     Kernel& k = kernel();
     Lock lock(k.mutex);
-    for (auto& s : k.sems)
-        clearSemaphore(s);
-    for (auto& f : k.flags)
-        clearFlag(f);
-    for (auto& m : k.mailboxes)
-        clearMailbox(m);
+    clearObjectTables(k);
     for (auto& t : k.tasks)
         if (!t.alive)
             clearTaskRecord(t);
@@ -305,12 +332,7 @@ uint32_t oswrap_exit()
     for (int32_t id = 59; id >= 1; --id)
         endTask(id);
     Lock lock(k.mutex);
-    for (auto& s : k.sems)
-        clearSemaphore(s);
-    for (auto& f : k.flags)
-        clearFlag(f);
-    for (auto& m : k.mailboxes)
-        clearMailbox(m);
+    clearObjectTables(k);
     // Threads that outlived their time-out still use the tables and the lock.
     if (threadsLeft)
         return OSWRAP_E_TIMEOUT;
@@ -320,14 +342,10 @@ uint32_t oswrap_exit()
 
 // ---------------------------------------------------------------- semaphores
 
-uint32_t oswrap_createSemaphore(int32_t id, const OSWRAP_SEM_DEF* definition)
+namespace {
+
+uint32_t createSemaphoreAt(Kernel& k, int32_t id, const OSWRAP_SEM_DEF* definition)
 {
-    if (id < 1 || id >= 80 || definition == nullptr)
-        return OSWRAP_E_ID;
-    Kernel& k = kernel();
-    Lock lock(k.mutex);
-    if (!k.lockExists)
-        return OSWRAP_E_STATE;
     Semaphore& s = k.sems[id];
     if (s.created)
         return OSWRAP_E_STATE;
@@ -340,6 +358,19 @@ uint32_t oswrap_createSemaphore(int32_t id, const OSWRAP_SEM_DEF* definition)
     return 0;
 }
 
+}  // namespace
+
+uint32_t oswrap_createSemaphore(int32_t id, const OSWRAP_SEM_DEF* definition)
+{
+    if (id < 1 || id >= 80 || definition == nullptr)
+        return OSWRAP_E_ID;
+    Kernel& k = kernel();
+    Lock lock(k.mutex);
+    if (!k.lockExists)
+        return OSWRAP_E_STATE;
+    return createSemaphoreAt(k, id, definition);
+}
+
 uint32_t oswrap_createSemaphoreAuto(uint16_t* id, const OSWRAP_SEM_DEF* definition)
 {
     if (id == nullptr || definition == nullptr)
@@ -350,17 +381,12 @@ uint32_t oswrap_createSemaphoreAuto(uint16_t* id, const OSWRAP_SEM_DEF* definiti
     if (!k.lockExists)
         return OSWRAP_E_STATE;
     for (int32_t n = OSWRAP_MAX_SEMAPHORE; n >= 80; --n) {
-        Semaphore& s = k.sems[n];
-        if (s.created)
+        if (k.sems[n].created)
             continue;
-        if (definition->initialCount < 0)
-            return OSWRAP_E_SYSTEM;
-        s.created = true;
-        s.count = definition->initialCount;
-        s.waiters = 0;
-        copyName(s.name, definition->name);
-        *id = static_cast<uint16_t>(n);
-        return 0;
+        const uint32_t r = createSemaphoreAt(k, n, definition);
+        if (r == 0)
+            *id = static_cast<uint16_t>(n);
+        return r;
     }
     return OSWRAP_E_NOAUTOID;
 }
@@ -491,18 +517,7 @@ uint32_t oswrap_waitEventFlag(uint32_t* pattern, int32_t id, uint32_t waitPatter
 
 uint32_t oswrap_findEventFlag(int32_t* id, const char* name)
 {
-    if (id == nullptr || name == nullptr)
-        return OSWRAP_E_ID;
-    *id = 0;
-    Kernel& k = kernel();
-    Lock lock(k.mutex);
-    for (int32_t n = 1; n <= OSWRAP_MAX_EVENTFLAG; ++n) {
-        if (k.flags[n].created && nameMatches(k.flags[n].name, name)) {
-            *id = n;
-            return 0;
-        }
-    }
-    return OSWRAP_E_NOTFOUND;
+    return findByName(id, name, &Kernel::flags);
 }
 
 // ---------------------------------------------------------------- mailboxes
@@ -568,18 +583,7 @@ uint32_t oswrap_receiveMailbox(void** message, int32_t id)
 
 uint32_t oswrap_findMailbox(int32_t* id, const char* name)
 {
-    if (id == nullptr || name == nullptr)
-        return OSWRAP_E_ID;
-    *id = 0;
-    Kernel& k = kernel();
-    Lock lock(k.mutex);
-    for (int32_t n = 1; n <= OSWRAP_MAX_MAILBOX; ++n) {
-        if (k.mailboxes[n].created && nameMatches(k.mailboxes[n].name, name)) {
-            *id = n;
-            return 0;
-        }
-    }
-    return OSWRAP_E_NOTFOUND;
+    return findByName(id, name, &Kernel::mailboxes);
 }
 
 uint32_t oswrap_copyCommand(KRNL_COMMAND* slot, const KRNL_COMMAND* source)
@@ -878,18 +882,7 @@ uint32_t oswrap_getTaskId(int32_t* id)
 
 uint32_t oswrap_findTask(int32_t* id, const char* name)
 {
-    if (id == nullptr || name == nullptr)
-        return OSWRAP_E_ID;
-    *id = 0;
-    Kernel& k = kernel();
-    Lock lock(k.mutex);
-    for (int32_t n = 1; n <= OSWRAP_MAX_TASK; ++n) {
-        if (k.tasks[n].created && nameMatches(k.tasks[n].name, name)) {
-            *id = n;
-            return 0;
-        }
-    }
-    return OSWRAP_E_NOTFOUND;
+    return findByName(id, name, &Kernel::tasks);
 }
 
 uint32_t oswrap_waitKernelTaskEnd()
