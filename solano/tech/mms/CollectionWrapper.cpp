@@ -148,9 +148,14 @@ Result CollectionWrapper::getNodeIds(uint32_t* ids, uint32_t* levels, uint32_t m
         bool matched = false;
         for (uint32_t k = 0; k < c->parameters.size(); ++k) {
             if (nameIs(c->parameters[k]->name, name, nameLength)) {
+                // A parameter ends the path: names after it address nothing.
+                for (uint32_t rest = end; rest < length; ++rest) {
+                    if (path[rest] != '/')
+                        return kErrNotFound;
+                }
                 ids[n++] = k;
                 *levels = n;
-                return kOk;  // a parameter ends the path
+                return kOk;
             }
         }
         for (uint32_t k = 0; k < c->collections.size() && !matched; ++k) {

@@ -76,7 +76,7 @@ Result parseCollection(const uint8_t* p, uint32_t avail, bool big, uint32_t dept
         copyName(sp.name, pr + 8);
         bool sizeOk = false;
         switch (sp.tagClass) {
-        case 0: sizeOk = sp.elementSize >= 1; break;
+        case 0: sizeOk = true; break;
         case 1: sizeOk = sp.elementSize == 1 || sp.elementSize == 2 || sp.elementSize == 4; break;
         case 2: sizeOk = sp.elementSize <= 2 || sp.elementSize == 4; break;
         case 3: sizeOk = sp.elementSize == 4; break;
@@ -84,7 +84,9 @@ Result parseCollection(const uint8_t* p, uint32_t avail, bool big, uint32_t dept
         }
         if (!sizeOk || sp.arraySize == 0)
             return kErrArgument;
-        if (sp.elementSize == 0) {
+        // Bits are the unsigned class with size 0; a string of size 0 (one
+        // defined without a maximum) takes no bytes but is no bit.
+        if (sp.tagClass == 2 && sp.elementSize == 0) {
             sp.dataOffset = static_cast<uint32_t>(data);
             sp.bitPosition = static_cast<uint32_t>(bits);
             bits += sp.arraySize;

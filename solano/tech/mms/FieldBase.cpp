@@ -227,6 +227,10 @@ Result Base::removeRoot(const char* rootId)
 {
     if (Result r = need(kDefining); r != kOk)
         return r;
+    // A null id names the first root, as everywhere else.
+    char firstId[kNameSize + 1] = {};
+    if (!rootId && list_->getCount() && !isFailure(list_->getRootId(firstId, 0)))
+        rootId = firstId;
     Root* root = rootId ? list_->find(rootId) : nullptr;
     if (!root) {
         state_ = kFieldReady;

@@ -512,7 +512,7 @@ Result Base::findChangedPrmById(OVariant* value, uint8_t* writerByte, uint32_t* 
                                 const uint32_t* startIndices, uint32_t levels, bool clear, uint32_t taskId)
 {
     MMS_ROOT(kReady)
-    if (!indices || capacity < levels || levels > kMaxLevels)
+    if (!indices || capacity < levels || levels > kMaxLevels || (levels && !ids))
         return kErrArgument;
     uint32_t nodeIds[kMaxLevels] = {};
     for (uint32_t k = 0; k < levels; ++k) {
@@ -621,6 +621,8 @@ Result Base::getLinkPlugin(ILinkPlugin** plugin, const char* rootId, const char*
 
 Result Base::hasLinkPluginById(uint8_t* has, const char* rootId, const uint32_t* ids, uint32_t levels)
 {
+    if (Result r = need(kDefiningOrReady); r != kOk)
+        return r;
     if (!has)
         return kErrArgument;
     ILinkPlugin* plugin = nullptr;
@@ -633,6 +635,8 @@ Result Base::hasLinkPluginById(uint8_t* has, const char* rootId, const uint32_t*
 
 Result Base::hasLinkPlugin(uint8_t* has, const char* rootId, const char* path, uint32_t pathLength)
 {
+    if (Result r = need(kDefiningOrReady); r != kOk)
+        return r;
     if (!has)
         return kErrArgument;
     ILinkPlugin* plugin = nullptr;
@@ -661,6 +665,8 @@ Result Base::countTagRecords(uint32_t* collections, uint32_t* parameters, const 
 
 Result Base::getCollectionTagCount(uint32_t* collections, const char* rootId)
 {
+    if (Result r = need(kReady); r != kOk)
+        return r;
     if (!collections)
         return kErrArgument;
     return countTagRecords(collections, nullptr, rootId);
@@ -668,6 +674,8 @@ Result Base::getCollectionTagCount(uint32_t* collections, const char* rootId)
 
 Result Base::getParameterTagCount(uint32_t* parameters, const char* rootId)
 {
+    if (Result r = need(kReady); r != kOk)
+        return r;
     if (!parameters)
         return kErrArgument;
     return countTagRecords(nullptr, parameters, rootId);
@@ -970,6 +978,8 @@ Result Base::getNodeInfo(uint8_t* isParameter, uint32_t* typeCode, uint32_t* ele
 
 Result Base::getArraySizeById(uint32_t* count, const char* rootId, const uint32_t* ids, uint32_t levels)
 {
+    if (Result r = need(kReady); r != kOk)
+        return r;
     if (!count)
         return kErrArgument;
     return getNodeInfoById(nullptr, nullptr, nullptr, count, nullptr, nullptr, rootId, levels, ids);
@@ -983,6 +993,8 @@ Result Base::getArraySize(uint32_t* count, const char* rootId, const char* path,
 
 Result Base::isParameterById(uint8_t* isParameter, const char* rootId, const uint32_t* ids, uint32_t levels)
 {
+    if (Result r = need(kReady); r != kOk)
+        return r;
     if (!isParameter)
         return kErrArgument;
     return getNodeInfoById(isParameter, nullptr, nullptr, nullptr, nullptr, nullptr, rootId, levels, ids);
@@ -996,6 +1008,8 @@ Result Base::isParameter(uint8_t* isParameter, const char* rootId, const char* p
 
 Result Base::getElementDataSizeById(uint32_t* size, const char* rootId, const uint32_t* ids, uint32_t levels)
 {
+    if (Result r = need(kReady); r != kOk)
+        return r;
     if (!size)
         return kErrArgument;
     return getNodeInfoById(nullptr, nullptr, size, nullptr, nullptr, nullptr, rootId, levels, ids);

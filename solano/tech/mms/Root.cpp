@@ -146,6 +146,8 @@ Result Root::attachMemoryInfo(const RootMemoryInfo& info, uint32_t modeBits, boo
         data_ = static_cast<uint8_t*>(dataAlloc_->allocate(t.dataSize ? t.dataSize : 1));
         if (!data_)
             return kErrNoMemory;
+        // A caller's allocator need not hand out cleared memory.
+        std::memset(data_, 0, t.dataSize ? t.dataSize : 1);
         dataSize_ = t.dataSize;
     }
     if (!(flags_ & kRootTasksBorrowed)) {
@@ -153,6 +155,7 @@ Result Root::attachMemoryInfo(const RootMemoryInfo& info, uint32_t modeBits, boo
         writerBytes_ = static_cast<uint8_t*>(flagAlloc_->allocate(writerSize_));
         if (!writerBytes_)
             return kErrNoMemory;
+        std::memset(writerBytes_, 0, writerSize_);
         if (isFailure(tasks_.setChangeBitmapSize((t.changeBits + 7) / 8)) ||
             isFailure(tasks_.setCollectionBitmapSize((t.collectionBits + 7) / 8)))
             return kErrNoMemory;
@@ -870,7 +873,10 @@ Result Root::getPrmNameFormatLengthById(uint32_t* length, const uint32_t* ids, u
     Result r = resolveParameter(ids, levels, &p);
     if (isFailure(r))
         return r;
-    *length = p->type == kTypeString ? 0 : p->nameFormatLength;
+    // Like the unit, a name format has no meaning for strings.
+    if (p->type == kTypeString)
+        return kErrArgument;
+    *length = p->nameFormatLength;
     return kOk;
 }
 

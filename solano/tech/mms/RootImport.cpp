@@ -117,11 +117,13 @@ struct Root::ImportContext {
             }
             uint32_t byte = 0, bit = 0;
             parameterElementLocation(p, own, i, &byte, &bit);
-            uint32_t storedSize = sp.elementSize ? sp.elementSize : 1;
+            // A stored string of size 0 covers no mask byte; a stored bit one.
+            bool storedBit = sp.tagClass == 2 && sp.elementSize == 0;
+            uint32_t storedSize = storedBit ? 1 : sp.elementSize;
             if (maskOnData ? isProtected(byte, 0, own.type == kTypeBit ? 1 : own.elementSize,
                                          own.type == kTypeBit ? static_cast<int>(bit) : -1)
                            : isProtected(0, sOff, storedSize,
-                                         sp.elementSize == 0 ? static_cast<int>((sp.bitPosition + i) % 8) : -1))
+                                         storedBit ? static_cast<int>((sp.bitPosition + i) % 8) : -1))
                 continue;
             OVariant normalized;
             if (isFailure(normalizeValue(own, v, 0, normalized)))

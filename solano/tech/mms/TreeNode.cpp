@@ -668,6 +668,11 @@ Result normalizeValue(const ParameterNode& prm, const OVariant& value, uint32_t 
                 if (rangeFlags & kRefuseOffStep)
                     return kErrEnd;
                 v -= rem;
+                // The grid point below may lie under the minimum (or the
+                // type's bound); the value then stops at that bound.
+                double lowest = prm.has(kHasMinimum) ? prm.minimum.f : -std::numeric_limits<float>::max();
+                if (v < lowest)
+                    v = lowest;
                 result |= kFlagCorrected;
             }
         }
@@ -721,6 +726,10 @@ Result normalizeValue(const ParameterNode& prm, const OVariant& value, uint32_t 
             if (rangeFlags & kRefuseOffStep)
                 return kErrEnd;
             v -= rem;
+            // Never below the minimum or the type's bound: a grid point under
+            // it would be stored out of range or wrap around.
+            if (v < mn)
+                v = mn;
             result |= kFlagCorrected;
         }
     }

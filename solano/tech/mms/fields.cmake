@@ -77,4 +77,10 @@ if(MIXPORT_BUILD_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fields_fuzz_accessor.cpp
     LIBS mms
     CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/fields-data/accessor-corpus)
+  # Damaged field dumps (and mask dumps) through the field's dump import; the
+  # seeds are dumps of two whole-tree exports, one of them big-endian.
+  mixport_add_fuzzer(mms_fields_dump_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fields_fuzz_dump.cpp
+    LIBS mms
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/fields-data/dump-corpus)
 endif()

@@ -124,6 +124,7 @@ TEST(FieldStates, DefinitionOrderAndStateChecks)
     OVariant value;
     const uint32_t gain[] = {0}, zero[] = {0};
     EXPECT_EQ(field.getPrmById(&value, nullptr, nullptr, gain, zero, 1, false, 0), 0x80000004u);
+    EXPECT_EQ(field.getArraySizeById(nullptr, nullptr, gain, 1), 0x80000004u);  // the state is checked first
     EXPECT_EQ(field.registerEventFlags(0, 1, 1, false), 0x80000004u);
     EXPECT_EQ(field.finishDefinition(true), 0u);
     EXPECT_EQ(field.getRootState("A", &state), 0u);
@@ -140,10 +141,17 @@ TEST(FieldStates, DefinitionOrderAndStateChecks)
     field.getState(&state);
     EXPECT_EQ(state, kFieldReady);
     field.beginDefinition();
-    EXPECT_EQ(field.removeRoot("A"), 0u);
+    defineMixing(field, "B");
+    EXPECT_EQ(field.removeRoot(nullptr), 0u);  // a null id names the first root
+    EXPECT_EQ(field.getRootId(id, 0), 0u);
+    EXPECT_STREQ(id, "B");
+    field.beginDefinition();
+    EXPECT_EQ(field.removeRoot("B"), 0u);
     EXPECT_EQ(field.getRootNum(&count), 0u);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(field.getDefinitionCount(), 3u);
+    field.beginDefinition();
+    EXPECT_EQ(field.removeRoot(nullptr), 0x80000006u);  // no root at all
+    EXPECT_EQ(field.getDefinitionCount(), 5u);
 }
 
 TEST(FieldStates, MissingDefaultsStillMakeTheFieldReady)
@@ -187,6 +195,11 @@ TEST_F(FieldFixture, RegistrationsMarkOtherTasksAndRaiseTheTrigger)
     EXPECT_EQ(changed, 0);  // the writer's own change
     EXPECT_EQ(field.isChangedById(&changed, "Scene", kFreq, idx, 3, false, 5), 0u);
     EXPECT_EQ(changed, 0);
+    uint32_t found[3] = {}, foundLevels = 0;
+    EXPECT_EQ(field.findChangedAddressById(found, &foundLevels, 3, "Mix", kFreq, nullptr, 3, false, 5), 0u);
+    EXPECT_EQ(std::vector<uint32_t>(found, found + 3), std::vector<uint32_t>(idx, idx + 3));
+    EXPECT_EQ(field.findChangedAddressById(found, &foundLevels, 3, "Mix", nullptr, nullptr, 3, false, 5),
+              0x80000002u);  // no node ids for three levels
 
     EXPECT_EQ(field.selectTaskWriteBitmap(3), 0u);  // one bank: nothing moves
     EXPECT_EQ(field.selectTaskReadBitmap(99), 0x80000007u);
@@ -305,6 +318,45 @@ TEST_F(FieldFixture, AccessorsAgreeWithTheFieldsOwnExport)
     const uint32_t gain[] = {0}, zero[] = {0};
     EXPECT_EQ(read("Scene", gain, zero, 1), -3);
     EXPECT_EQ(read("Mix", kFreq, idx, 3), 1500);
+}
+
+// A mask dump protects the elements it marks, root by root; a root whose
+// mask block marks nothing is imported whole. The mask is read with or
+// without its header.
+TEST_F(FieldFixture, DumpMaskProtectsMarkedElementsOfItsRoot)
+{
+    const uint32_t gain[] = {0}, zero[] = {0}, idx[] = {1, 1, 0};
+    write("Mix", gain, zero, 1, 5, 1);
+    write("Mix", kFreq, idx, 3, 1234, 1);
+    write("Scene", gain, zero, 1, 6, 1);
+    uint32_t size = 0;
+    ASSERT_EQ(field.getDumpSizeFast(&size), 0u);
+    std::vector<uint8_t> dump(size), mask(size);
+    uint32_t written = 0;
+    ASSERT_EQ(field.exportDumpFast(dump.data(), &written, size, 0, 0, 0), 0u);
+    mask = dump;
+    ASSERT_EQ(mms_clearExportedFlag(mask.data(), size, "Mix"), 0u);
+    ASSERT_EQ(mms_clearExportedFlag(mask.data(), size, "Scene"), 0u);
+    ASSERT_EQ(mms_setExportedFlagAt(mask.data(), size, "Gain", 4, nullptr, 0, "Mix"), 0u);
+
+    struct Case {
+        const char* name;
+        uint32_t skip;  // bytes of the mask left off its front
+    } const cases[] = {{"mask with its header", 0}, {"mask of plain root blocks", 48}};
+    for (const Case& c : cases) {
+        write("Mix", gain, zero, 1, -7, 1);
+        write("Mix", kFreq, idx, 3, 20, 1);
+        write("Scene", gain, zero, 1, -8, 1);
+        std::vector<uint8_t> data = dump;
+        ASSERT_EQ(field.importDump(data.data(), written, mask.data() + c.skip, size - c.skip, false, 0, 1, 0,
+                                   nullptr),
+                  0u)
+            << c.name;
+        EXPECT_EQ(read("Mix", gain, zero, 1), -7) << c.name;  // protected
+        EXPECT_EQ(read("Mix", kFreq, idx, 3), 1234) << c.name;
+        EXPECT_EQ(read("Scene", gain, zero, 1), 6) << c.name;
+    }
+    EXPECT_EQ(field.importDump(dump.data(), written, mask.data(), 0, false, 0, 1, 0, nullptr), 0x80000002u);
 }
 
 TEST_F(FieldFixture, DumpWithAnUnknownRootReportsWhatWasLeftOut)
@@ -479,6 +531,10 @@ TEST(FieldLinkPlugins, AttachResolvesWatchedPaths)
     char path[64] = {};
     EXPECT_EQ(wrapper->getPathText(path, sizeof path, freq, 2, &single), 0u);
     EXPECT_STREQ(path, "EQ/Freq");
+    uint32_t found[5] = {}, foundLevels = 0;
+    EXPECT_EQ(wrapper->getNodeIds(found, &foundLevels, 5, "Level/", 6), 0u);
+    EXPECT_EQ(foundLevels, 1u);
+    EXPECT_EQ(wrapper->getNodeIds(found, &foundLevels, 5, "Level/On", 8), 0x80000006u);  // below a parameter
     EXPECT_EQ(wrapper->setPrm(OVariant(1), 4, freq, nullptr, 2, &array), 0x80000002u);  // past the array
     EXPECT_EQ(wrapper->setPrm(OVariant(1), 1, freq, nullptr, 2, &single), 0x80000006u);
 

@@ -77,6 +77,34 @@ TEST(TreeExport, WholeTreeBytesInBothOrders)
     EXPECT_EQ(std::memcmp(big.data() + 80, lit.data() + 80, 256 - 80), 0);
 }
 
+TEST(TreeExport, StringWithoutMaximumTakesNoBytesAndStillImports)
+{
+    // A string parameter without a maximum has element size 0: its "PR"
+    // record says class 0, size 0, which is not a bit, so the bit after it
+    // starts a fresh byte.
+    const char* xml = R"(<function name="Unit" stringsize="16"><collections>
+      <collection name="Strip" arraysize="2">
+        <parameter name="On" type="bit"><default>0</default></parameter>
+        <parameter name="Label" type="string"/>
+        <parameter name="Mute" type="bit"><default>0</default></parameter>
+        <parameter name="Level" type="uint16_t"><default>300</default></parameter>
+      </collection></collections></function>)";
+    Loaded a = loadText(xml, "Unit");
+    ASSERT_TRUE(a.root);
+    EXPECT_EQ(a.root->dataSize(), 2u * 4u);
+    set(*a.root, "Strip/Mute", {1}, OVariant(1u));
+    set(*a.root, "Strip/Level", {1}, OVariant(500u));
+    for (uint32_t order : {kOrderHost, kOrderBig}) {
+        Loaded b = loadText(xml, "Unit");
+        ASSERT_TRUE(b.root);
+        std::vector<uint8_t> data = exportAll(*a.root, order);
+        EXPECT_EQ(importAll(*b.root, data), 0x100u) << order;
+        EXPECT_EQ(dataOf(*b.root), dataOf(*a.root)) << order;
+        EXPECT_EQ(getInt(*b.root, "Strip/Mute", {1}), 1) << order;
+        EXPECT_EQ(getInt(*b.root, "Strip/On", {1}), 0) << order;
+    }
+}
+
 TEST(TreeExport, RoundTripIsByteExact)
 {
     Loaded a = loadFixture("mixing.xml");

@@ -191,6 +191,31 @@ TEST(TreeAddress, PathTextForms)
     EXPECT_EQ(root.getChildNameById(freq.data(), 4, 0, name), kErrArgument);
 }
 
+TEST(TreeAddress, MaxPathTextLengthHoldsTheLongestPath)
+{
+    // Names of 23 characters at every level: a top-level parameter, and one
+    // at the bottom of four collection levels.
+    const std::string n(23, 'n'), c(23, 'c');
+    std::string xml = "<function name=\"" + n + "\"><collections><parameter name=\"" + n + "\" type=\"bit\"/>";
+    for (int k = 0; k < 4; ++k)
+        xml += "<collection name=\"" + c + "\">";
+    xml += "<parameter name=\"" + n + "\" type=\"bit\"/>";
+    for (int k = 0; k < 4; ++k)
+        xml += "</collection>";
+    xml += "</collections></function>";
+    Loaded l = loadText(xml, "Deep");
+    ASSERT_TRUE(l.root);
+    const uint32_t shallow[1] = {0}, deep[5] = {1, 0, 0, 0, 0};
+    for (bool absolute : {false, true}) {
+        uint32_t room = 0;
+        ASSERT_EQ(l.root->getMaxPathTextLength(absolute, &room), 0u);
+        std::vector<char> text(room);
+        EXPECT_EQ(l.root->getPathText(shallow, 1, text.data(), room, absolute), 0u) << absolute;
+        EXPECT_EQ(l.root->getPathText(deep, 5, text.data(), room, absolute), 0u) << absolute;
+        EXPECT_EQ(strlen(text.data()) + 1, room) << absolute;  // exactly the room given
+    }
+}
+
 TEST(TreeAddress, NumbersRoundTripForEveryNodeAndElement)
 {
     Loaded l = loadFixture("mixing.xml");

@@ -1,5 +1,6 @@
 // Root lists and roots built over other roots: copy and attach modes,
 // subtree memory information and memory images.
+#include <cstdlib>
 #include <cstring>
 
 #include "tree_test_support.h"
@@ -89,6 +90,45 @@ TEST(TreeRoots, AttachModes)
     l.list->removeRoot("Shared");
     l.list->removeRoot("Own");
     EXPECT_EQ(getInt(*l.root, "Scene"), 8);
+}
+
+TEST(TreeRoots, AttachedRootsStartFromClearedMemory)
+{
+    // An allocator of the caller's that hands out memory full of old bytes.
+    struct DirtyHeap : IMemAllocator {
+        void* allocate(size_t bytes) override
+        {
+            void* p = std::malloc(bytes);
+            if (p)
+                std::memset(p, 0xA5, bytes);
+            return p;
+        }
+        void release(void* address) override { std::free(address); }
+    } heap;
+    Result r = 0;
+    RootList list(&r, &heap, &heap, &heap);
+    RootListDefinitionTarget target(list);
+    const std::string xml = readFixture("mixing.xml");
+    ASSERT_EQ(mms_loadDefinitionXmlText(&target, nullptr, 0, "Mixing", 6, xml.c_str(),
+                                        static_cast<uint32_t>(xml.size()), kFinishReady, kSymbols, 2, nullptr),
+              0u);
+    RootMemoryInfo info;
+    ASSERT_EQ(list.find("Mixing")->getMemoryInfo(&info), 0u);
+    for (uint32_t mode : {0u, 4u}) {
+        const char* id = mode ? "Values" : "Fresh";
+        ASSERT_EQ(list.addRootAttached(id, info, mode, false), 0u);
+        Root& root = *list.find(id);
+        ASSERT_EQ(root.endDefinition(false), 0u);
+        if (!mode)
+            EXPECT_EQ(dataOf(root), std::vector<uint8_t>(root.dataSize(), 0)) << mode;
+        auto scene = ids(root, "Scene");
+        uint32_t none[1] = {};
+        OVariant v;
+        uint8_t writer = 0xFF;
+        ASSERT_EQ(root.getPrmById(&v, &writer, scene.data(), none, 1, false, 0), 0u);
+        EXPECT_EQ(writer, 0) << mode;
+    }
+    list.removeAll();
 }
 
 TEST(TreeRoots, SubtreeMemoryInformationBuildsARootOverACollection)

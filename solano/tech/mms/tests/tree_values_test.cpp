@@ -56,6 +56,44 @@ TEST(TreeValues, RangeAndStepRules)
     EXPECT_EQ(root.checkPrmValueById(v, gain.data(), 2, kRefuseAboveMaximum), kErrEnd);
 }
 
+TEST(TreeValues, StepNeverMovesAValueOutOfRange)
+{
+    // The grid point below the value lies under the minimum (or, without
+    // one, under the type's own bound): the value stops at that bound
+    // instead of wrapping or leaving the range.
+    Loaded l = loadText(R"(<function name="Unit" stringsize="0"><collections>
+      <parameter name="Coarse" type="uint8_t"><step>5</step><nominal>3</nominal></parameter>
+      <parameter name="Fine" type="int8_t">
+        <minimum>-10</minimum><maximum>10</maximum><step>4</step><nominal>0</nominal>
+      </parameter>
+      <parameter name="Ratio" type="float">
+        <minimum>0.5</minimum><maximum>10</maximum><step>2</step><nominal>1</nominal>
+      </parameter></collections></function>)",
+                        "Unit");
+    ASSERT_TRUE(l.root);
+    const struct {
+        const char* path;
+        OVariant value;
+        Result result;
+        double stored;
+    } cases[] = {
+        {"Coarse", OVariant(2u), 0x200, 0},     // grid 3 + 5k: -2 is below 0
+        {"Coarse", OVariant(9u), 0x300, 8},
+        {"Fine", OVariant(-9), 0x300, -10},     // grid 4k: -12 is below -10
+        {"Fine", OVariant(-7), 0x300, -8},
+        {"Ratio", OVariant(0.75f), 0x300, 0.5}, // grid 1 + 2k: -1 is below 0.5
+        {"Ratio", OVariant(4.0f), 0x300, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(set(*l.root, c.path, {}, c.value), c.result) << c.path;
+        OVariant v = get(*l.root, c.path, {});
+        double stored = v.getType() == OVariant::TYPE_FLOAT ? v.getFloat()
+                        : v.getType() == OVariant::TYPE_INT ? double(int32_t(v.getInteger()))
+                                                            : double(v.getInteger());
+        EXPECT_EQ(stored, c.stored) << c.path;
+    }
+}
+
 TEST(TreeValues, FloatsStringsAndDefaults)
 {
     Loaded l = loadFixture("mixing.xml");
@@ -101,6 +139,11 @@ TEST(TreeValues, FloatsStringsAndDefaults)
     EXPECT_EQ(root.getPrmNameFormatById(format, sizeof format, level.data(), 2), kErrAbsent);
     auto title = ids(root, "Title");
     EXPECT_EQ(root.getPrmMinById(&a, title.data(), 1), kErrArgument);
+    uint32_t length = 99;
+    EXPECT_EQ(root.getPrmUnitLengthById(&length, title.data(), 1), kErrArgument);
+    EXPECT_EQ(root.getPrmNameFormatLengthById(&length, title.data(), 1), kErrArgument);
+    EXPECT_EQ(root.getPrmNameFormatLengthById(&length, phase.data(), 2), 0u);
+    EXPECT_EQ(length, strlen("Phase %d"));
     EXPECT_EQ(root.getPrmNominalById(&a, title.data(), 1), 0u);
     EXPECT_STREQ(a.getString(), "Scene");
     OVariant mn, mx, df;
