@@ -84,9 +84,7 @@ Result parseCollection(const uint8_t* p, uint32_t avail, bool big, uint32_t dept
         }
         if (!sizeOk || sp.arraySize == 0)
             return kErrArgument;
-        // Bits are the unsigned class with size 0; a string of size 0 (one
-        // defined without a maximum) takes no bytes but is no bit.
-        if (sp.tagClass == 2 && sp.elementSize == 0) {
+        if (isStoredBits(sp)) {
             sp.dataOffset = static_cast<uint32_t>(data);
             sp.bitPosition = static_cast<uint32_t>(bits);
             bits += sp.arraySize;

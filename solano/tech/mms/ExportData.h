@@ -41,11 +41,15 @@ struct StoredParameter {
     const uint8_t* record = nullptr;  // the 32 record bytes
     char name[kNameSize] = {};
     uint8_t tagClass = 0;
-    uint16_t elementSize = 0;  // 0 for bits
+    uint16_t elementSize = 0;  // 0 for bits and for strings without a maximum
     uint16_t arraySize = 0;
     uint32_t dataOffset = 0;   // within one element of its collection
     uint32_t bitPosition = 0;  // bits: first bit in the first byte
 };
+
+// Bits are the unsigned class with size 0; a string of size 0 (one defined
+// without a maximum) takes no bytes but is no bit.
+inline bool isStoredBits(const StoredParameter& p) { return p.tagClass == 2 && p.elementSize == 0; }
 
 // One stored "COL" record and everything below it.
 struct StoredCollection {

@@ -236,6 +236,12 @@ Result Base::removeRoot(const char* rootId)
         state_ = kFieldReady;
         return kErrNotFound;
     }
+    // Refused before anything is told or unregistered: the root stays as it
+    // was while another root borrows its memory.
+    if (root->isBorrowedFrom()) {
+        state_ = kFieldReady;
+        return kErrState;
+    }
     if (trigger_)
         trigger_->raise(1, 0, root->getTaskChain());
     for (const Registration& reg : registrations_) {

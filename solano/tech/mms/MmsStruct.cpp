@@ -160,7 +160,8 @@ MMS::Result mms_getFirstLeafData(uint8_t** leafData, const uint8_t** record, uin
         return kErrNoEntry;
     const StoredParameter& p = c->parameters.front();
     offset += p.dataOffset;
-    const uint64_t bytes = p.elementSize ? uint64_t(p.elementSize) * p.arraySize : (p.bitPosition + p.arraySize + 7) / 8;
+    const uint64_t bytes =
+        isStoredBits(p) ? (p.bitPosition + p.arraySize + 7) / 8 : uint64_t(p.elementSize) * p.arraySize;
     if (offset + bytes > h.dataLength)
         return kErrArgument;
     if (leafData)

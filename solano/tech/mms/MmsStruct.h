@@ -38,10 +38,11 @@ MMS::Result mmsConvertStruct(const void* targetDescription, uint32_t targetDescr
 
 // The first parameter of a cut of export data (or of root block rootId of a
 // field dump; null: the first): a pointer to its first element's bytes, its
-// "PR" record, its element count and element size (0 for bits; a bit
-// parameter's first element is then bit bitPosition of that byte, least
-// significant first). Any output may be null. 0x80000007 when the cut holds
-// no parameter; the accessors' codes for damaged data.
+// "PR" record, its element count and element size (0 for bits and for
+// strings without a maximum, which take no bytes; a bit parameter's first
+// element is then bit bitPosition of that byte, least significant first).
+// Any output may be null. 0x80000007 when the cut holds no parameter; the
+// accessors' codes for damaged data.
 MMS::Result mms_getFirstLeafData(uint8_t** leafData, const uint8_t** record, uint32_t* elementCount,
                                  uint32_t* elementSize, uint32_t* bitPosition, void* data, uint32_t length,
                                  const char* rootId);

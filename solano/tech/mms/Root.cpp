@@ -52,6 +52,7 @@ void Root::releaseAll()
     }
     writerBytes_ = nullptr;
     tree_.reset();  // the layout goes with its last user
+    lender_.reset();  // nothing of the lender is used any more
 }
 
 // ---- construction --------------------------------------------------------------
@@ -170,6 +171,8 @@ Result Root::attachMemoryInfo(const RootMemoryInfo& info, uint32_t modeBits, boo
         ownLinks_.assign(t.collectionNodes, nullptr);
         links_ = ownLinks_.data();
     }
+    if (flags_ & (kRootDataBorrowed | kRootTasksBorrowed | kRootLinksBorrowed))
+        lender_ = info.owner.lock();
     std::memcpy(functionName_, info.functionName, kNameSize);
     functionName_[kMaxNameLength] = 0;
     std::memcpy(version_, info.version, kVersionSize);
@@ -420,6 +423,7 @@ Result Root::getMemoryInfo(RootMemoryInfo* info) const
     std::memcpy(info->functionName, functionName_, kNameSize);
     std::memcpy(info->version, version_, kVersionSize);
     info->collectionBitmapSize = tasks_.getCollectionBitmapSize();
+    info->owner = borrowers_;
     return kOk;
 }
 
@@ -459,6 +463,7 @@ Result Root::getMemoryInfoById(RootMemoryInfo* info, const uint32_t* ids, uint32
     info->writerSize = t.changeBits;
     info->collectionBitmapSize = (t.collectionBits + 7) / 8;
     info->linkTable = links_ + (ref.collection->linkSlot - tree_->linkSlotBase());
+    info->owner = borrowers_;
     std::memcpy(info->functionName, functionName_, kNameSize);
     std::memcpy(info->version, version_, kVersionSize);
     return kOk;

@@ -57,6 +57,11 @@ struct RootMemoryInfo {
     char functionName[kNameSize] = {};
     char version[kVersionSize] = {};
     uint32_t collectionBitmapSize = 0;
+    // The root whose data memory, task table, writer bytes and link plug-in
+    // table these are. A root attached over them holds it while it borrows
+    // any of them, and the owner refuses to be removed while it is held.
+    // Weak, so that an information record a caller keeps borrows nothing.
+    std::weak_ptr<const void> owner;
 };
 
 // The parameter information record.
@@ -168,12 +173,16 @@ public:
     // the data memory; else bit 0 borrows the data memory, the task table
     // and the writer bytes; without bits 1 and 2 the link plug-in table is
     // borrowed too. Borrowed memory stays the other root's: that root must
-    // outlive this one (a root list removes later roots first).
+    // outlive this one, so it counts this root as a borrower until it goes
+    // (a root list refuses to remove a root still borrowed from, and removes
+    // later roots first when it goes as a whole).
     Result attachMemoryInfo(const RootMemoryInfo& info, uint32_t modeBits, bool reservedBlock);
 
     // --- state and definition ------------------------------------------------
     uint8_t getRootState() const { return state_; }
     uint8_t getFlags() const { return flags_; }
+    // true while a root attached over this root's memory borrows part of it.
+    bool isBorrowedFrom() const { return borrowers_.use_count() > 1; }
     Result finishDefinition(bool applyDefaults);
     Result endDefinition(bool applyDefaults);
     Result setOrderNotify(OrderedNotify::ISetOrderedNotify* receiver);
@@ -418,6 +427,10 @@ private:
     // plug-in's wrapper.
     const ChangeNotice* hookNotice_ = nullptr;
     uint8_t hookWriter_ = 0;
+    // Every root borrowing this root's memory holds a copy of borrowers_;
+    // lender_ is the one of the root this root borrows from.
+    std::shared_ptr<const void> borrowers_ = std::make_shared<const uint8_t>(0);
+    std::shared_ptr<const void> lender_;
 };
 
 } // namespace MMS

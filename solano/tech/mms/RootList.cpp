@@ -128,6 +128,9 @@ Result RootList::removeRoot(const char* rootId)
     size_t n = strnlen(rootId, kNameSize);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (strnlen(it->id, kNameSize) == n && std::memcmp(it->id, rootId, n) == 0) {
+            // Its memory must outlive the roots attached over it.
+            if (it->root->isBorrowedFrom())
+                return kErrState;
             entries_.erase(it);
             return kOk;
         }

@@ -36,7 +36,8 @@ public:
     Root* getFirst() const { return entries_.empty() ? nullptr : entries_.front().root.get(); }
     uint32_t getCount() const { return static_cast<uint32_t>(entries_.size()); }
     Result getRootId(char* id24, uint32_t position) const;
-    // 0 also when no root has that id.
+    // 0 also when no root has that id; 0x80000004 (nothing removed) while a
+    // root attached over its memory still borrows from it.
     Result removeRoot(const char* rootId);
     void removeAll();
 

@@ -409,6 +409,48 @@ TEST_F(FieldFixture, CopyRootCarriesValuesAndClearsTheSourceBank)
     EXPECT_EQ(changed, 0);  // the last element's bit lies in the last byte of the bank
 }
 
+// A field of its own attached over "Mix" (layout and link plug-in table
+// borrowed, values its own): "Mix" stays, untouched, until that root is gone.
+TEST_F(FieldFixture, RootBorrowedByAnotherFieldIsNotRemoved)
+{
+    field.registerEventFlags(0, 6, 1, false);
+    RootMemoryInfo info;
+    ASSERT_EQ(field.getMemoryInfoById(&info, "Mix", nullptr, nullptr, 0), 0u);
+    {
+        Field accessor(nullptr, nullptr);
+        ASSERT_EQ(accessor.beginDefinition(), 0u);
+        ASSERT_EQ(accessor.defineRootAttached("Mix", &info, 0), 0u);
+        ASSERT_EQ(accessor.endDefinition(true), 0u);
+
+        ASSERT_EQ(field.beginDefinition(), 0u);
+        const int raises = trigger.raises;
+        EXPECT_EQ(field.removeRoot("Mix"), 0x80000004u);
+        uint8_t state = 0;
+        field.getState(&state);
+        EXPECT_EQ(state, kFieldReady);
+        EXPECT_EQ(trigger.raises, raises);  // nothing told, nothing unregistered
+        uint32_t count = 0;
+        EXPECT_EQ(field.getRootNum(&count), 0u);
+        EXPECT_EQ(count, 2u);
+        const uint32_t idx[] = {1, 1};
+        write("Mix", kLevel, idx, 2, 5, 1);
+        uint8_t changed = 0;
+        field.isChangedById(&changed, "Mix", kLevel, idx, 2, false, 6);
+        EXPECT_EQ(changed, 1);  // task 6 is still registered on "Mix"
+
+        // The accessor's root works on over the plug-in table it borrows.
+        EXPECT_EQ(accessor.setPrmById(OVariant(7), "Mix", kLevel, idx, 2, false, 0, 1, 0, nullptr), 0x100u);
+        OVariant out;
+        EXPECT_EQ(accessor.getPrmById(&out, nullptr, "Mix", kLevel, idx, 2, false, 0), 0u);
+        EXPECT_EQ(out.getInteger(), 7);
+        ILinkPlugin* plugin = nullptr;
+        EXPECT_EQ(accessor.getLinkPlugin(&plugin, "Mix", "Ch", 2), 0u);
+        EXPECT_EQ(plugin, nullptr);
+    }
+    ASSERT_EQ(field.beginDefinition(), 0u);
+    EXPECT_EQ(field.removeRoot("Mix"), 0u);
+}
+
 // Two tasks copying between the same two fields in opposite directions, many
 // times: with both mutexes taken in one fixed order this always finishes.
 TEST(FieldCopy, CopiesInOppositeDirectionsDoNotDeadlock)

@@ -436,6 +436,15 @@ TEST_F(Services, FirstLeafOfCuts)
     ASSERT_EQ(put(field, "Rack", "Slot/DebugInfo/Count", {2}, OVariant(77)), 0x100u);
     ASSERT_EQ(put(field, "Rack", "Slot/Plugin/PluginName", {2}, OVariant("Reverb", 17)), 0x100u);
     ASSERT_EQ(put(field, "Mixing", "Scene", {}, OVariant(321)), 0x100u);
+    // Root "Notes": Memo[2] { Text string[3] without a maximum (no bytes) }.
+    ASSERT_EQ(field.beginDefinition(), 0u);
+    ASSERT_EQ(field.defineRoot("Notes", "Notes", 0, 0, 64), 0u);
+    uint32_t memo = 0, text = 0;
+    ASSERT_EQ(field.defineCollectionById(&memo, "Notes", nullptr, 0, "Memo", 2), 0u);
+    ASSERT_EQ(field.defineParameterById(&text, "Notes", &memo, 1, "Text", 3, kTypeString, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, 0, 1, 0, nullptr, 0),
+              0u);
+    ASSERT_EQ(field.endDefinition(false), 0u);
     struct Case {
         const char* root;
         const char* path;
@@ -449,6 +458,7 @@ TEST_F(Services, FirstLeafOfCuts)
         {"Rack", "Slot/Plugin/LR/Parameter", {2, 0, 1, 3}, 1, 4, "Value", std::string(4, '\0')},
         {"Mixing", nullptr, {}, 1, 2, "Scene", std::string("\x41\x01", 2)},
         {"Mixing", "InputChannel/PEQ", {1, 0}, 1, 0, "On", ""},
+        {"Notes", "Memo", {1}, 3, 0, "Text", ""},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> cut = exportOf(field, c.root, c.path, c.idx);

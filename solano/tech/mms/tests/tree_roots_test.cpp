@@ -92,6 +92,53 @@ TEST(TreeRoots, AttachModes)
     EXPECT_EQ(getInt(*l.root, "Scene"), 8);
 }
 
+TEST(TreeRoots, ARootStillBorrowedFromIsNotRemoved)
+{
+    // Mode bits and what an attached root takes from the owner besides the
+    // layout: a borrower keeps the owner; a root with memories of its own
+    // does not.
+    const struct {
+        uint32_t mode;
+        bool borrows;  // data memory, task table, writer bytes or plug-in table
+    } cases[] = {
+        {0x0, true},   // the link plug-in table
+        {0x1, true},   // values, task table, writer bytes and plug-in table
+        {0x4, true},   // the values
+        {0x2, false},  // nothing but the layout
+    };
+    for (const auto& c : cases) {
+        Loaded l = loadFixture("mixing.xml");
+        ASSERT_TRUE(l.root);
+        set(*l.root, "Scene", {}, OVariant(7));
+        RootMemoryInfo info;
+        ASSERT_EQ(l.root->getMemoryInfo(&info), 0u);
+        ASSERT_EQ(l.list->addRootAttached("Attached", info, c.mode, false), 0u);
+        Root& attached = *l.list->find("Attached");
+        ASSERT_EQ(attached.endDefinition(false), 0u);
+        EXPECT_EQ(l.list->removeRoot("Mixing"), c.borrows ? kErrState : kOk) << c.mode;
+        EXPECT_EQ(l.list->find("Mixing") != nullptr, c.borrows) << c.mode;
+        // The attached root works on, over memory that is still there.
+        EXPECT_EQ(set(attached, "Scene", {}, OVariant(9)), kFlagChanged) << c.mode;
+        EXPECT_EQ(getInt(attached, "Scene"), 9) << c.mode;
+        ILinkPlugin* plugin = nullptr;
+        const auto channel = ids(attached, "InputChannel");
+        EXPECT_EQ(attached.getLinkPluginById(&plugin, channel.data(), 1), kOk) << c.mode;
+        EXPECT_EQ(plugin, nullptr) << c.mode;
+        // Once the borrower is gone, the owner goes too.
+        EXPECT_EQ(l.list->removeRoot("Attached"), kOk) << c.mode;
+        EXPECT_EQ(l.list->removeRoot("Mixing"), kOk) << c.mode;
+        EXPECT_EQ(l.list->getCount(), 0u) << c.mode;
+    }
+    // A record of the memory kept by a caller borrows nothing, and a copy
+    // (layout shared, memories of its own) does not hold the owner either.
+    Loaded l = loadFixture("mixing.xml");
+    ASSERT_TRUE(l.root);
+    RootMemoryInfo info;
+    ASSERT_EQ(l.root->getMemoryInfo(&info), 0u);
+    ASSERT_EQ(l.list->addRootSharing("Copy", info), 0u);
+    EXPECT_EQ(l.list->removeRoot("Mixing"), kOk);
+}
+
 TEST(TreeRoots, AttachedRootsStartFromClearedMemory)
 {
     // An allocator of the caller's that hands out memory full of old bytes.
