@@ -177,7 +177,7 @@ void Converter::ReadSourceRecords(IMixer* model, QDataStream& stream, int librar
     if (!decoder)
         throw new DecodeException("This model cannot read files", id);
     if (!decoder->Start(data.data(), read))
-        throw new DecodeException("Start returned false", id);
+        throw new DecodeException("The file could not be read: it is not a " + id + " file this program can read", id);
 
     std::uint16_t category = 1;
     std::int16_t index = 0;
@@ -244,7 +244,7 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
     if (!encoder)
         throw new EncodeException("This model cannot write files", id);
     if (!encoder->Start())
-        throw new EncodeException("Start returned false", id);
+        throw new EncodeException("Unable to start writing the " + id + " file", id);
 
     const unsigned room = target->GetCollectionDataSize();
     std::vector<unsigned char> buffer(room);

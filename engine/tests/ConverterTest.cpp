@@ -130,7 +130,7 @@ TEST_F(EngineTest, FailuresLeaveConvertWithClearTextsAndReleaseModels) {
         {"empty file", [](EngineTest& t) { return t.sourceFile("empty.TQF", QByteArray()); }, {},
          "File has no data$"},
         {"decoder refuses", [](EngineTest& t) { return t.sourceFile("bad.TQF"); },
-         [](FakeState& s) { s.decoderStarts = false; }, "Start returned false"},
+         [](FakeState& s) { s.decoderStarts = false; }, "The file could not be read: it is not a TQ file this program can read"},
         {"unknown type", [](EngineTest& t) { return t.sourceFile("show.XYZ"); }, {},
          "Unsupported file type \"XYZ\""},
         {"newer file version", [](EngineTest& t) { return t.sourceFile("new.TQF"); },
