@@ -106,8 +106,10 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
     else
         ReadSource(sourceModel.get(), sourcePath);
 
-    if (isCancel())
+    if (isCancel()) {
+        summary.cancelled = true;
         return;
+    }
 
     const int targets = description->targetCount();
     if (targets > 0) {
@@ -126,8 +128,10 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
             ProcessConversion(sourceModel.get(), targetModel.get(), description->fromScene(),
                               description->toScene(), share, reporter);
             const QString targetPath = QString::fromStdWString(target->path());
-            if (isCancel())
+            if (isCancel()) {
+                summary.cancelled = true;
                 return;
+            }
             reportStatus("Saving output file");
             if (isKX40(targetModel.get())) {
                 const QFileInfo info(targetPath);

@@ -601,9 +601,12 @@ void Mixport2::slot_processingComplete() {
     finished->wait();
     CProgressDialog2* dialog = progressDialog();
 
-    if (finished->cancelRequested()) {
+    // A cancel that arrived after the engine's last check did not stop the
+    // run: the file was written and the user is told so.
+    if (finished->cancelRequested() && (finished->summary().cancelled || m_runFailed)) {
         dialog->done(QDialog::Rejected);
     } else if (!m_runFailed) {
+        dialog->setCursor(Qt::ArrowCursor);
         progressButton->setText(QStringLiteral("OK"));
         progressButton->setEnabled(true);
         setProgressButtonCancels(false);

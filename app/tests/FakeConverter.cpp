@@ -56,8 +56,9 @@ void FakeConverter::Convert(IConversionDescription* description, IStatusReporter
             reporter->progress(s.steps[i].progress);
         s.markReached(static_cast<int>(i) + 1);
         s.waitForRelease(static_cast<int>(i) + 1, cancel);
-        if (cancel->load()) {
+        if (s.honoursCancel && cancel->load()) {
             s.sawCancel = true;
+            s.summary.cancelled = true;
             return;
         }
     }

@@ -37,6 +37,9 @@ struct FakeScript {
     std::function<void(IConversionDescription*)> inspect;  // runs on the worker thread
     std::atomic<bool> converterAlive{false};
     std::atomic<bool> sawCancel{false};
+    // False plays a cancel that comes after the engine's last check: the run
+    // goes on to its end and writes its file.
+    bool honoursCancel = true;
 
     // Step hand-shake between the worker and the test.
     void release(int steps);      // lets the run go past that many steps

@@ -178,6 +178,28 @@ TEST_F(RunTest, CancelClosesTheDialogWithoutCompletion) {
     EXPECT_EQ(m_enginesMade, 2);
 }
 
+// A cancel that comes after the engine's last check cannot stop the run: the
+// file is written, so the dialog reports completion instead of closing.
+TEST_F(RunTest, LateCancelStillReportsTheWrittenFile) {
+    m_script->steps = {{"Initialising source mixer memory", 8},
+                       {"Converting Setup Memory", 12},
+                       {"Converting Scene 1", 50}};
+    m_script->honoursCancel = false;
+    chooseTQToDV5();
+    convert([&](CProgressDialog2* dialog) {
+        m_script->release(1);
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Converting Setup Memory")));
+        button()->click();
+        ASSERT_TRUE(waitForLabel(QString::fromLatin1(kCompletion)));
+        EXPECT_EQ(button()->text(), QStringLiteral("OK"));
+        EXPECT_TRUE(button()->isEnabled());
+        EXPECT_EQ(dialog->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(dialog->isVisible());
+        button()->click();
+    });
+    EXPECT_FALSE(m_script->sawCancel);
+}
+
 // Whatever the engine throws ends in a clear error text with OK; the
 // completion text never replaces it and the program goes on.
 TEST_F(RunTest, ErrorsShowTheirTextAndOK) {

@@ -284,6 +284,7 @@ TEST_F(EngineTest, CancellingAtEachCheckPointWritesNothingAndReturnsNormally) {
         const QString target = sourceFile("out.D5A", "old");
         Request request(sourceFile("show.TQF"), {target}, 1, 2);
         EXPECT_EQ(run(request), "");
+        EXPECT_TRUE(converter.Summary().cancelled);
         EXPECT_EQ(readFile(target), "old");
         const std::vector<std::string> texts = reporter.statusTexts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), "Saving output file"), 0);
@@ -303,6 +304,7 @@ TEST_F(EngineTest, CancellingDuringTheSecondTargetKeepsTheFirstFile) {
     };
     Request request(sourceFile("show.TQF"), {path("a.D5A"), path("b.KX3")}, 1, 1);
     ASSERT_EQ(run(request), "");
+    EXPECT_TRUE(converter.Summary().cancelled);
     EXPECT_TRUE(QFile::exists(path("a.D5A")));
     EXPECT_FALSE(QFile::exists(path("b.KX3")));
 }
