@@ -22,6 +22,18 @@ uint32_t mms_setFilterBit(uint8_t* bitmap, uint32_t n, bool set)
     return was ? MMS::kFlagChanged : 0;
 }
 
+namespace {
+// Unlike mms_setFilterBit, a range reports a change only when a bit really flipped.
+bool setBitReportingChange(uint8_t* bitmap, uint32_t n, bool set)
+{
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (n % 8));
+    uint8_t& byte = bitmap[n / 8];
+    const uint8_t before = byte;
+    byte = set ? (byte | mask) : (byte & static_cast<uint8_t>(~mask));
+    return before != byte;
+}
+} // namespace
+
 uint32_t mms_setBitRange(uint8_t* bitmap, uint32_t first, uint32_t count, bool set)
 {
     if (!bitmap || count == 0)
@@ -30,14 +42,8 @@ uint32_t mms_setBitRange(uint8_t* bitmap, uint32_t first, uint32_t count, bool s
     uint32_t n = first;
     const uint64_t end = static_cast<uint64_t>(first) + count;
     // Leading partial byte, whole bytes, trailing partial byte.
-    while (n < end && (n % 8) != 0) {
-        const uint8_t mask = static_cast<uint8_t>(0x80u >> (n % 8));
-        uint8_t& byte = bitmap[n / 8];
-        const uint8_t before = byte;
-        byte = set ? (byte | mask) : (byte & static_cast<uint8_t>(~mask));
-        changed |= (before != byte);
-        ++n;
-    }
+    while (n < end && (n % 8) != 0)
+        changed |= setBitReportingChange(bitmap, n++, set);
     while (end - n >= 8) {
         uint8_t& byte = bitmap[n / 8];
         const uint8_t value = set ? 0xFF : 0x00;
@@ -45,14 +51,8 @@ uint32_t mms_setBitRange(uint8_t* bitmap, uint32_t first, uint32_t count, bool s
         byte = value;
         n += 8;
     }
-    while (n < end) {
-        const uint8_t mask = static_cast<uint8_t>(0x80u >> (n % 8));
-        uint8_t& byte = bitmap[n / 8];
-        const uint8_t before = byte;
-        byte = set ? (byte | mask) : (byte & static_cast<uint8_t>(~mask));
-        changed |= (before != byte);
-        ++n;
-    }
+    while (n < end)
+        changed |= setBitReportingChange(bitmap, n++, set);
     return changed ? MMS::kFlagChanged : 0;
 }
 

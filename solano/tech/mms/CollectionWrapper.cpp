@@ -40,6 +40,19 @@ Result resolveBelow(const CollectionNode* from, const uint32_t* ids, uint32_t le
     return kOk;
 }
 
+// Attribute queries name a parameter; ids ending at a collection are kErrNotFound.
+Result parameterBelow(const CollectionNode* from, const uint32_t* ids, uint32_t levels, const ParameterNode** prm)
+{
+    BelowRef ref;
+    const Result r = resolveBelow(from, ids, levels, &ref);
+    if (r != kOk)
+        return r;
+    if (!ref.parameter)
+        return kErrNotFound;
+    *prm = ref.parameter;
+    return kOk;
+}
+
 bool nameIs(const char* name, const char* text, uint32_t length)
 {
     return mms_strnlen(name, kNameSize) == length && std::memcmp(name, text, length) == 0;
@@ -255,13 +268,10 @@ Result CollectionWrapper::getPrmDefault(OVariant* value, const uint32_t* ids, co
     if (context->access)
         return context->access->getPrmDefault(value, ids, indices, levels, context);
     // Outside a request: the parameter's own default.
-    BelowRef ref;
-    const Result r = resolveBelow(node_, ids, levels, &ref);
-    if (r != kOk)
+    const ParameterNode* prm = nullptr;
+    if (const Result r = parameterBelow(node_, ids, levels, &prm); r != kOk)
         return r;
-    if (!ref.parameter)
-        return kErrNotFound;
-    return attributeValue(*ref.parameter, kHasDefault, reinterpret_cast<const char*>(strings_), *value);
+    return attributeValue(*prm, kHasDefault, reinterpret_cast<const char*>(strings_), *value);
 }
 
 namespace {
@@ -282,13 +292,10 @@ public:
     {
         if (!out)
             return kErrArgument;
-        BelowRef ref;
-        const Result r = resolveBelow(node, ids, levels, &ref);
-        if (r != kOk)
+        const ParameterNode* prm = nullptr;
+        if (const Result r = parameterBelow(node, ids, levels, &prm); r != kOk)
             return r;
-        if (!ref.parameter)
-            return kErrNotFound;
-        return attributeValue(*ref.parameter, which_, strings_, *out);
+        return attributeValue(*prm, which_, strings_, *out);
     }
 
 private:
@@ -303,13 +310,10 @@ public:
     {
         if (!out)
             return kErrArgument;
-        BelowRef ref;
-        const Result r = resolveBelow(node, ids, levels, &ref);
-        if (r != kOk)
+        const ParameterNode* prm = nullptr;
+        if (const Result r = parameterBelow(node, ids, levels, &prm); r != kOk)
             return r;
-        if (!ref.parameter)
-            return kErrNotFound;
-        *out = scaling_ ? ref.parameter->scaling : ref.parameter->kind;
+        *out = scaling_ ? prm->scaling : prm->kind;
         return kOk;
     }
 

@@ -708,13 +708,18 @@ struct RangeAddress {
     bool byId = false;
 };
 
-Result openRange(const View& v, const RangeAddress& a, const uint32_t* from, const uint32_t* to, uint32_t levels,
-                 GetTagVisitorForArray* chain, Nav* start, RangeCursor* cursor)
+// Range reads and writes open the image, then find the first element and set up the cursor from it.
+Result openRange(const void* data, uint32_t length, const char* rootId, const RangeAddress& a, const uint32_t* from,
+                 const uint32_t* to, uint32_t levels, View* v, GetTagVisitorForArray* chain, Nav* start,
+                 RangeCursor* cursor)
 {
+    Result r = openView(data, length, rootId, v);
+    if (r != kOk)
+        return r;
     if (levels > kMaxRangeLevels || !from || !to)
         return kErrArgument;
-    const Result r = a.byId ? navigateIds(v, a.ids, from, levels, chain, start)
-                            : navigatePath(v, a.path, a.pathLength, from, levels, chain, start);
+    r = a.byId ? navigateIds(*v, a.ids, from, levels, chain, start)
+               : navigatePath(*v, a.path, a.pathLength, from, levels, chain, start);
     if (r != kOk)
         return r;
     return cursor->init(*chain, *start, from, to, levels);
@@ -726,13 +731,11 @@ Result readRange(OVariantArray* values, const void* data, uint32_t length, const
     if (!values)
         return kErrArgument;
     View v;
-    Result r = openView(data, length, rootId, &v);
-    if (r != kOk)
-        return r;
     GetTagVisitorForArray chain;
     Nav start;
     RangeCursor cursor;
-    if ((r = openRange(v, a, from, to, levels, &chain, &start, &cursor)) != kOk)
+    Result r = openRange(data, length, rootId, a, from, to, levels, &v, &chain, &start, &cursor);
+    if (r != kOk)
         return r;
     if (start.kind != 1)
         return kErrArgument;
@@ -756,13 +759,11 @@ Result writeRange(IGetArrayValueStrategy& strategy, void* data, uint32_t length,
                   const RangeAddress& a, const uint32_t* from, const uint32_t* to, uint32_t levels, uint32_t mode)
 {
     View v;
-    Result r = openView(data, length, rootId, &v);
-    if (r != kOk)
-        return r;
     GetTagVisitorForArray chain;
     Nav start;
     RangeCursor cursor;
-    if ((r = openRange(v, a, from, to, levels, &chain, &start, &cursor)) != kOk)
+    Result r = openRange(data, length, rootId, a, from, to, levels, &v, &chain, &start, &cursor);
+    if (r != kOk)
         return r;
     for (;;) {
         const OVariant& value = strategy.next();
@@ -1169,19 +1170,25 @@ uint32_t mms_readExportHeader(uint8_t* header88, uint32_t* byteOrder, const void
 
 namespace {
 
+// Single-element reads and writes find their element the same way, by id or by path.
+Result openAt(const void* data, uint32_t length, const char* rootId, const RangeAddress& a, const uint32_t* indices,
+              uint32_t indexCount, View* v, Nav* n)
+{
+    Result r = openView(data, length, rootId, v);
+    if (r != kOk)
+        return r;
+    return a.byId ? navigateIds(*v, a.ids, indices, indexCount, nullptr, n)
+                  : navigatePath(*v, a.path, a.pathLength, indices, indexCount, nullptr, n);
+}
+
 Result getPrm(OVariant* value, const void* data, uint32_t length, const char* rootId, const RangeAddress& a,
               const uint32_t* indices, uint32_t indexCount)
 {
     if (!value)
         return kErrArgument;
     View v;
-    Result r = openView(data, length, rootId, &v);
-    if (r != kOk)
-        return r;
     Nav n;
-    r = a.byId ? navigateIds(v, a.ids, indices, indexCount, nullptr, &n)
-               : navigatePath(v, a.path, a.pathLength, indices, indexCount, nullptr, &n);
-    if (r != kOk)
+    if (Result r = openAt(data, length, rootId, a, indices, indexCount, &v, &n); r != kOk)
         return r;
     if (n.kind != 1)
         return kErrArgument;
@@ -1194,13 +1201,8 @@ Result setPrm(const OVariant& value, void* data, uint32_t length, const char* ro
     if (mode >= 3)
         return kErrArgument;
     View v;
-    Result r = openView(data, length, rootId, &v);
-    if (r != kOk)
-        return r;
     Nav n;
-    r = a.byId ? navigateIds(v, a.ids, indices, indexCount, nullptr, &n)
-               : navigatePath(v, a.path, a.pathLength, indices, indexCount, nullptr, &n);
-    if (r != kOk)
+    if (Result r = openAt(data, length, rootId, a, indices, indexCount, &v, &n); r != kOk)
         return r;
     return writeAt(v, n, value, mode);
 }

@@ -166,6 +166,18 @@ Result Base::applyRegistrations(Root* root)
     return kOk;
 }
 
+Result Base::registerAddedRoot(const char* rootId, Result added)
+{
+    if (isFailure(added))
+        return added;
+    // A root the registered tasks cannot join would be half set up: take it out again.
+    if (Result a = applyRegistrations(list_->find(rootId)); isFailure(a)) {
+        list_->removeRoot(rootId);
+        return a;
+    }
+    return added;
+}
+
 Result Base::defineRoot(const char* rootId, const char* name, uint32_t collections, uint32_t parameters,
                         uint32_t stringSize)
 {
@@ -181,14 +193,7 @@ Result Base::defineRootByCopy(const char* rootId, const RootMemoryInfo* info)
         return r;
     if (!info || !rootId)
         return kErrArgument;
-    Result r = list_->addRootSharing(rootId, *info);
-    if (isFailure(r))
-        return r;
-    if (Result a = applyRegistrations(list_->find(rootId)); isFailure(a)) {
-        list_->removeRoot(rootId);
-        return a;
-    }
-    return r;
+    return registerAddedRoot(rootId, list_->addRootSharing(rootId, *info));
 }
 
 Result Base::defineRootAttached(const char* rootId, const RootMemoryInfo* info, uint32_t mode)
@@ -197,14 +202,7 @@ Result Base::defineRootAttached(const char* rootId, const RootMemoryInfo* info, 
         return r;
     if (!info || !rootId)
         return kErrArgument;
-    Result r = list_->addRootAttached(rootId, *info, mode, false);
-    if (isFailure(r))
-        return r;
-    if (Result a = applyRegistrations(list_->find(rootId)); isFailure(a)) {
-        list_->removeRoot(rootId);
-        return a;
-    }
-    return r;
+    return registerAddedRoot(rootId, list_->addRootAttached(rootId, *info, mode, false));
 }
 
 Result Base::defineRootAttachedBlock(const char* rootId, const RootMemoryInfo* info, uint32_t mode)
@@ -213,14 +211,7 @@ Result Base::defineRootAttachedBlock(const char* rootId, const RootMemoryInfo* i
         return r;
     if (!info || !rootId)
         return kErrArgument;
-    Result r = list_->addRootAttached(rootId, *info, mode, true);
-    if (isFailure(r))
-        return r;
-    if (Result a = applyRegistrations(list_->find(rootId)); isFailure(a)) {
-        list_->removeRoot(rootId);
-        return a;
-    }
-    return r;
+    return registerAddedRoot(rootId, list_->addRootAttached(rootId, *info, mode, true));
 }
 
 Result Base::removeRoot(const char* rootId)
@@ -324,7 +315,8 @@ Result Base::unregisterEventFlags(uint32_t taskId)
     return kOk;
 }
 
-Result Base::selectTaskWriteBitmap(uint32_t taskId)
+Result Base::advanceTaskBank(uint32_t taskId, uint32_t Registration::*bank,
+                             Result (Root::*select)(uint32_t, uint32_t))
 {
     if (Result r = need(kReady); r != kOk)
         return r;
@@ -333,25 +325,21 @@ Result Base::selectTaskWriteBitmap(uint32_t taskId)
         return kErrNoEntry;
     if (reg->bankCount <= 1)
         return kOk;
-    reg->writeIndex = (reg->writeIndex + 1) % reg->bankCount;
+    // The bank index is kept once per task, so every root is switched to the same one.
+    reg->*bank = (reg->*bank + 1) % reg->bankCount;
     for (uint32_t i = 0; i < list_->getCount(); ++i)
-        list_->getRoot(i)->selectTaskWriteBitmap(taskId, reg->writeIndex);
+        (list_->getRoot(i)->*select)(taskId, reg->*bank);
     return kOk;
+}
+
+Result Base::selectTaskWriteBitmap(uint32_t taskId)
+{
+    return advanceTaskBank(taskId, &Registration::writeIndex, &Root::selectTaskWriteBitmap);
 }
 
 Result Base::selectTaskReadBitmap(uint32_t taskId)
 {
-    if (Result r = need(kReady); r != kOk)
-        return r;
-    Registration* reg = registration(taskId);
-    if (!reg)
-        return kErrNoEntry;
-    if (reg->bankCount <= 1)
-        return kOk;
-    reg->readIndex = (reg->readIndex + 1) % reg->bankCount;
-    for (uint32_t i = 0; i < list_->getCount(); ++i)
-        list_->getRoot(i)->selectTaskReadBitmap(taskId, reg->readIndex);
-    return kOk;
+    return advanceTaskBank(taskId, &Registration::readIndex, &Root::selectTaskReadBitmap);
 }
 
 Result Base::setOrderNotify(const char* rootId, OrderedNotify::ISetOrderedNotify* notifier)
@@ -451,36 +439,32 @@ Result Base::defineParameter(uint32_t* nodeId, const char* rootId, const char* p
                                         unit, unitLength, scaling, kind, nameFormat, nameFormatLength));
 }
 
-Result Base::removeCollectionById(const char* rootId, const uint32_t*, uint32_t)
+Result Base::refuseRemoval(const char* rootId) const
 {
     Root* root = nullptr;
     if (Result r = find(kDefining, rootId, &root); r != kOk)
         return r;
     return kErrUnsupported;  // trees only grow while they are defined
+}
+
+Result Base::removeCollectionById(const char* rootId, const uint32_t*, uint32_t)
+{
+    return refuseRemoval(rootId);
 }
 
 Result Base::removeCollection(const char* rootId, const char*, uint32_t)
 {
-    Root* root = nullptr;
-    if (Result r = find(kDefining, rootId, &root); r != kOk)
-        return r;
-    return kErrUnsupported;  // trees only grow while they are defined
+    return refuseRemoval(rootId);
 }
 
 Result Base::removeParameterById(const char* rootId, const uint32_t*, uint32_t)
 {
-    Root* root = nullptr;
-    if (Result r = find(kDefining, rootId, &root); r != kOk)
-        return r;
-    return kErrUnsupported;  // trees only grow while they are defined
+    return refuseRemoval(rootId);
 }
 
 Result Base::removeParameter(const char* rootId, const char*, uint32_t)
 {
-    Root* root = nullptr;
-    if (Result r = find(kDefining, rootId, &root); r != kOk)
-        return r;
-    return kErrUnsupported;  // trees only grow while they are defined
+    return refuseRemoval(rootId);
 }
 
 Result Base::copyRoot(const char*, const char*, uint32_t, uint32_t, uint32_t, bool, uint32_t, uint32_t)

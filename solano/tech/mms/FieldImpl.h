@@ -89,10 +89,18 @@ private:
 
     Result need(uint8_t states) const;
     Result find(uint8_t states, const char* rootId, Root** root) const;
+    // The remove* calls: the root must exist and be defining, and then removal is refused.
+    Result refuseRemoval(const char* rootId) const;
     Result pathIds(Root* root, const char* path, uint32_t length, Ids* ids) const;
     void raise(Result result, bool notifyWriter, uint32_t writerTask, Root* root);
     Result applyRegistrations(Root* root);
+    // Registers the known tasks with a root just added by a defineRoot* call; the add's own
+    // result comes back when that succeeds.
+    Result registerAddedRoot(const char* rootId, Result added);
     Registration* registration(uint32_t taskId);
+    // Moves a multi-bank task on to its next write or read bank, in every root.
+    Result advanceTaskBank(uint32_t taskId, uint32_t Registration::*bank,
+                           Result (Root::*select)(uint32_t, uint32_t));
     Result importBlocks(uint8_t* dump, uint32_t size, const uint8_t* mask, uint32_t maskSize,
                         bool notifyWriter, uint32_t option, uint32_t writerTask, uint32_t option2,
                         ISetChecker* checker);

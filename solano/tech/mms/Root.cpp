@@ -325,13 +325,11 @@ Result Root::defineCollectionById(uint32_t* childNumber, const uint32_t* parentI
         return kErrState;
     if (levels > kMaxLevels - 1)
         return kErrEnd;
-    NodeRef ref;
-    Result r = resolveNode(*tree_, parentIds, levels, &ref);
+    const CollectionNode* parent = nullptr;
+    Result r = resolveCollection(parentIds, levels, &parent);
     if (isFailure(r))
         return r;
-    if (ref.parameter)
-        return kErrNotFound;
-    return tree_->addCollection(const_cast<CollectionNode&>(*ref.collection), name, arraySize, childNumber);
+    return tree_->addCollection(const_cast<CollectionNode&>(*parent), name, arraySize, childNumber);
 }
 
 Result Root::defineCollection(uint32_t* childNumber, const char* parentPath, uint32_t pathLength,
@@ -351,13 +349,11 @@ Result Root::defineParameterById(uint32_t* childNumber, const uint32_t* parentId
         return kErrState;
     if (levels > kMaxLevels - 1)
         return kErrEnd;
-    NodeRef ref;
-    Result r = resolveNode(*tree_, parentIds, levels, &ref);
+    const CollectionNode* parent = nullptr;
+    Result r = resolveCollection(parentIds, levels, &parent);
     if (isFailure(r))
         return r;
-    if (ref.parameter)
-        return kErrNotFound;
-    return tree_->addParameter(const_cast<CollectionNode&>(*ref.collection), spec, childNumber);
+    return tree_->addParameter(const_cast<CollectionNode&>(*parent), spec, childNumber);
 }
 
 Result Root::defineParameter(uint32_t* childNumber, const char* parentPath, uint32_t pathLength,
@@ -431,10 +427,8 @@ Result Root::getMemoryInfoById(RootMemoryInfo* info, const uint32_t* ids, uint32
 {
     if (!info)
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    Result r = resolveReadyNode(ids, levels, &ref);
     if (isFailure(r))
         return r;
     if (ref.parameter)
@@ -547,10 +541,8 @@ Result Root::getChildCountById(const uint32_t* ids, uint32_t levels, uint32_t* c
 {
     if (!count)
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    Result r = resolveReadyNode(ids, levels, &ref);
     if (isFailure(r))
         return r;
     *count = ref.parameter ? 0 : ref.collection->childCount();
@@ -561,10 +553,8 @@ Result Root::getNodeName(const uint32_t* ids, uint32_t levels, char* name24) con
 {
     if (!name24)
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    Result r = resolveReadyNode(ids, levels, &ref);
     if (isFailure(r))
         return r;
     std::memcpy(name24, ref.parameter ? ref.parameter->name : ref.collection->name, kNameSize);
@@ -575,10 +565,8 @@ Result Root::getChildNameById(const uint32_t* ids, uint32_t levels, uint32_t chi
 {
     if (!name24)
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    Result r = resolveReadyNode(ids, levels, &ref);
     if (isFailure(r))
         return r;
     if (ref.parameter)
@@ -642,10 +630,8 @@ Result Root::getElementNumberStrideById(const uint32_t* ids, uint32_t levels, ui
 {
     if (!stride)
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    Result r = resolveReadyNode(ids, levels, &ref);
     if (isFailure(r))
         return r;
     *stride = ref.parameter ? 1 : ref.collection->elementNumbersPerElement;
@@ -656,10 +642,8 @@ Result Root::getChangeBitStrideById(const uint32_t* ids, uint32_t levels, uint32
 {
     if (!stride)
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    Result r = resolveReadyNode(ids, levels, &ref);
     if (isFailure(r))
         return r;
     *stride = ref.parameter ? 1 : ref.collection->changeBitsPerElement;
@@ -709,12 +693,37 @@ Result Root::getLayoutDigest(char* digest36) const
 
 // ---- attributes ----------------------------------------------------------------------------
 
-Result Root::resolveParameter(const uint32_t* ids, uint32_t levels, const ParameterNode** prm) const
+Result Root::resolveReadyNode(const uint32_t* ids, uint32_t levels, NodeRef* ref) const
 {
     if (Result r = requireReady(); isFailure(r))
         return r;
+    return resolveNode(*tree_, ids, levels, ref);
+}
+
+Result Root::resolveReadyAddress(const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                                 ResolvedAddress* a) const
+{
+    if (Result r = requireReady(); isFailure(r))
+        return r;
+    return resolveAddress(*tree_, ids, indices, levels, a);
+}
+
+Result Root::resolveCollection(const uint32_t* ids, uint32_t levels, const CollectionNode** collection) const
+{
     NodeRef ref;
     Result r = resolveNode(*tree_, ids, levels, &ref);
+    if (isFailure(r))
+        return r;
+    if (ref.parameter)
+        return kErrNotFound;
+    *collection = ref.collection;
+    return kOk;
+}
+
+Result Root::resolveParameter(const uint32_t* ids, uint32_t levels, const ParameterNode** prm) const
+{
+    NodeRef ref;
+    Result r = resolveReadyNode(ids, levels, &ref);
     if (isFailure(r))
         return r;
     if (!ref.parameter)
@@ -780,6 +789,18 @@ Result Root::getPrmDefaultById(OVariant* value, const uint32_t* ids, const uint3
     return attributeValue(*p, kHasDefault, tree_->stringBase(), *value);
 }
 
+namespace {
+// Stored texts are copied by their length; the caller's buffer gets the terminator.
+Result copyNodeText(char* buffer, uint32_t size, const char* text, uint32_t length)
+{
+    if (size < length + 1)
+        return kErrArgument;
+    std::memcpy(buffer, text, length);
+    buffer[length] = 0;
+    return kOk;
+}
+} // namespace
+
 Result Root::getPrmInfoById(PrmInfo* info, const uint32_t* ids, uint32_t levels) const
 {
     if (!info)
@@ -839,11 +860,7 @@ Result Root::getPrmUnitById(char* buffer, uint32_t size, const uint32_t* ids, ui
         return kErrArgument;
     if (p->unitLength == 0)
         return kOk;
-    if (size < p->unitLength + 1)
-        return kErrArgument;
-    std::memcpy(buffer, tree_->stringBase() + p->unitOffset, p->unitLength);
-    buffer[p->unitLength] = 0;
-    return kOk;
+    return copyNodeText(buffer, size, tree_->stringBase() + p->unitOffset, p->unitLength);
 }
 
 Result Root::getPrmScalingById(uint32_t* scaling, const uint32_t* ids, uint32_t levels) const
@@ -896,11 +913,7 @@ Result Root::getPrmNameFormatById(char* buffer, uint32_t size, const uint32_t* i
     buffer[0] = 0;
     if (p->nameFormatLength == 0)
         return kErrAbsent;
-    if (size < p->nameFormatLength + 1)
-        return kErrArgument;
-    std::memcpy(buffer, tree_->stringBase() + p->nameFormatOffset, p->nameFormatLength);
-    buffer[p->nameFormatLength] = 0;
-    return kOk;
+    return copyNodeText(buffer, size, tree_->stringBase() + p->nameFormatOffset, p->nameFormatLength);
 }
 
 } // namespace MMS

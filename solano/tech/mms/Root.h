@@ -361,7 +361,13 @@ private:
 
     Result requireReady() const { return state_ == kRootReady ? kOk : kErrState; }
     Result pathIds(const char* path, uint32_t length, uint32_t* ids, uint32_t* levels) const;
+    // Queries answer only once the root is ready (kErrState before).
+    Result resolveReadyNode(const uint32_t* ids, uint32_t levels, NodeRef* ref) const;
+    Result resolveReadyAddress(const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                               ResolvedAddress* a) const;
     Result resolveParameter(const uint32_t* ids, uint32_t levels, const ParameterNode** prm) const;
+    // Links and definitions hang only on collections: a parameter there is kErrNotFound.
+    Result resolveCollection(const uint32_t* ids, uint32_t levels, const CollectionNode** collection) const;
     Result fixLayout(bool applyDefaults);
     void releaseAll();
 

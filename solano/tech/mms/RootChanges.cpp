@@ -12,10 +12,8 @@ Result Root::isChangedById(uint8_t* changed, const uint32_t* ids, const uint32_t
 {
     if (!changed || (levels && (!ids || !indices)))
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     ResolvedAddress a;
-    Result r = resolveAddress(*tree_, ids, indices, levels, &a);
+    Result r = resolveReadyAddress(ids, indices, levels, &a);
     if (isFailure(r))
         return r;
     uint8_t* bitmap = tasks_.getTaskDirtyMem(taskId);
@@ -44,10 +42,8 @@ Result Root::isCollectionChangedById(uint8_t* changed, const uint32_t* ids, cons
 {
     if (!changed || (levels && (!ids || !indices)))
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     ResolvedAddress a;
-    Result r = resolveAddress(*tree_, ids, indices, levels, &a);
+    Result r = resolveReadyAddress(ids, indices, levels, &a);
     if (isFailure(r))
         return r;
     if (a.parameter)
@@ -305,17 +301,15 @@ Result Root::attachLinkPluginById(ILinkPlugin* plugin, const uint32_t* ids, uint
         return kErrArgument;
     if (state_ != kRootLaidOut)
         return kErrState;
-    NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    const CollectionNode* collection = nullptr;
+    Result r = resolveCollection(ids, levels, &collection);
     if (isFailure(r))
         return r;
-    if (ref.parameter)
-        return kErrNotFound;
-    uint32_t slot = ref.collection->linkSlot - tree_->linkSlotBase();
+    uint32_t slot = collection->linkSlot - tree_->linkSlotBase();
     if (links_[slot])
         return kErrExists;
     CollectionWrapper* wrapper =
-        new CollectionWrapper(ref.collection, reinterpret_cast<const uint8_t*>(tree_->stringBase()));
+        new CollectionWrapper(collection, reinterpret_cast<const uint8_t*>(tree_->stringBase()));
     r = plugin->attach(wrapper);
     if (isFailure(r)) {
         delete wrapper;
@@ -330,13 +324,11 @@ Result Root::detachLinkPluginById(const uint32_t* ids, uint32_t levels)
 {
     if (state_ != kRootLaidOut)
         return kErrState;
-    NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    const CollectionNode* collection = nullptr;
+    Result r = resolveCollection(ids, levels, &collection);
     if (isFailure(r))
         return r;
-    if (ref.parameter)
-        return kErrNotFound;
-    uint32_t slot = ref.collection->linkSlot - tree_->linkSlotBase();
+    uint32_t slot = collection->linkSlot - tree_->linkSlotBase();
     ILinkPlugin* plugin = links_[slot];
     if (!plugin)
         return kOk;
@@ -353,13 +345,11 @@ Result Root::getLinkPluginById(ILinkPlugin** plugin, const uint32_t* ids, uint32
         return kErrArgument;
     if (state_ != kRootLaidOut && state_ != kRootReady)
         return kErrState;
-    NodeRef ref;
-    Result r = resolveNode(*tree_, ids, levels, &ref);
+    const CollectionNode* collection = nullptr;
+    Result r = resolveCollection(ids, levels, &collection);
     if (isFailure(r))
         return r;
-    if (ref.parameter)
-        return kErrNotFound;
-    *plugin = links_ ? links_[ref.collection->linkSlot - tree_->linkSlotBase()] : nullptr;
+    *plugin = links_ ? links_[collection->linkSlot - tree_->linkSlotBase()] : nullptr;
     return kOk;
 }
 

@@ -43,8 +43,8 @@ Result RootList::append(const char* rootId, std::unique_ptr<Root> root)
     return kOk;
 }
 
-Result RootList::addRoot(const char* rootId, const char* functionName, uint32_t collections,
-                         uint32_t parameters, uint32_t stringSize)
+template <class Build>
+Result RootList::addBuilt(const char* rootId, Build&& build)
 {
     // The id is checked first so that nothing is built for a root that
     // could not be listed.
@@ -54,39 +54,29 @@ Result RootList::addRoot(const char* rootId, const char* functionName, uint32_t 
     if (find(rootId))
         return kErrExists;
     auto root = std::make_unique<Root>(&node_, &data_, &flag_);
-    r = root->constructDefine(functionName, collections, parameters, stringSize);
+    r = build(*root);
     if (isFailure(r))
         return r;
     return append(rootId, std::move(root));
 }
 
+Result RootList::addRoot(const char* rootId, const char* functionName, uint32_t collections,
+                         uint32_t parameters, uint32_t stringSize)
+{
+    return addBuilt(rootId, [&](Root& root) {
+        return root.constructDefine(functionName, collections, parameters, stringSize);
+    });
+}
+
 Result RootList::addRootSharing(const char* rootId, const RootMemoryInfo& info)
 {
-    Result r = checkId(rootId);
-    if (isFailure(r))
-        return r;
-    if (find(rootId))
-        return kErrExists;
-    auto root = std::make_unique<Root>(&node_, &data_, &flag_);
-    r = root->buildFromMemoryInfo(info);
-    if (isFailure(r))
-        return r;
-    return append(rootId, std::move(root));
+    return addBuilt(rootId, [&](Root& root) { return root.buildFromMemoryInfo(info); });
 }
 
 Result RootList::addRootAttached(const char* rootId, const RootMemoryInfo& info, uint32_t modeBits,
                                  bool reservedBlock)
 {
-    Result r = checkId(rootId);
-    if (isFailure(r))
-        return r;
-    if (find(rootId))
-        return kErrExists;
-    auto root = std::make_unique<Root>(&node_, &data_, &flag_);
-    r = root->attachMemoryInfo(info, modeBits, reservedBlock);
-    if (isFailure(r))
-        return r;
-    return append(rootId, std::move(root));
+    return addBuilt(rootId, [&](Root& root) { return root.attachMemoryInfo(info, modeBits, reservedBlock); });
 }
 
 Root* RootList::find(const char* rootId) const

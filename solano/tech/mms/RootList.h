@@ -52,6 +52,9 @@ private:
     };
     Result append(const char* rootId, std::unique_ptr<Root> root);
     static Result checkId(const char* rootId);
+    // Lists a new root once build(Root&) has set it up; defined in RootList.cpp, its only user.
+    template <class Build>
+    Result addBuilt(const char* rootId, Build&& build);
 
     SharedMemWrapper node_;
     SharedMemWrapper data_;

@@ -10,6 +10,17 @@
 namespace MMS {
 
 namespace {
+// Values are read and written only at parameters; an address ending at a collection is kErrNotFound.
+Result parameterAt(const Tree& tree, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                   ResolvedAddress* a)
+{
+    Result r = resolveAddress(tree, ids, indices, levels, a);
+    if (isFailure(r))
+        return r;
+    if (!a->parameter)
+        return kErrNotFound;
+    return kOk;
+}
 
 // What a plug-in's context record points to while its hook runs: the
 // written address and the level of the plug-in's collection on it.
@@ -112,10 +123,8 @@ Result Root::getPrmById(OVariant* value, uint8_t* writer, const uint32_t* ids, c
 {
     if (!value || (levels && (!ids || !indices)))
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     ResolvedAddress a;
-    Result r = resolveAddress(*tree_, ids, indices, levels, &a);
+    Result r = resolveReadyAddress(ids, indices, levels, &a);
     if (isFailure(r))
         return r;
     if (!a.parameter)
@@ -149,10 +158,8 @@ Result Root::getPrmArrayExById(OVariantArray* values, uint8_t* changeBits, uint8
 {
     if (!values || levels == 0 || !ids || !from || !to)
         return kErrArgument;
-    if (Result r = requireReady(); isFailure(r))
-        return r;
     ResolvedAddress a;
-    Result r = resolveAddress(*tree_, ids, from, levels, &a);
+    Result r = resolveReadyAddress(ids, from, levels, &a);
     if (isFailure(r))
         return r;
     if (!a.parameter)
@@ -282,11 +289,9 @@ Result Root::setPrmResolved(const OVariant& value, const uint32_t* ids, const ui
                             ISetChecker* checker, const ChangeNotice& notice)
 {
     ResolvedAddress a;
-    Result r = resolveAddress(*tree_, ids, indices, levels, &a);
+    Result r = parameterAt(*tree_, ids, indices, levels, &a);
     if (isFailure(r))
         return r;
-    if (!a.parameter)
-        return kErrNotFound;
     DirtyFlagHolder marker(&tasks_, notice.changeKindMask, notice.notifyWriter, notice.writerTask);
     OVariant old;
     bool hooks = attachedPlugins_ != 0;
@@ -369,11 +374,9 @@ Result Root::setRange(OVariantArray* values, const uint32_t* ids, const uint32_t
                       uint32_t rangeFlags, ISetChecker* checker, const ChangeNotice& notice)
 {
     ResolvedAddress a;
-    Result r = resolveAddress(*tree_, ids, from, levels, &a);
+    Result r = parameterAt(*tree_, ids, from, levels, &a);
     if (isFailure(r))
         return r;
-    if (!a.parameter)
-        return kErrNotFound;
     RangeWalker walk;
     r = walk.init(from, to, levels, nullptr);
     if (isFailure(r))
@@ -576,21 +579,41 @@ Result absoluteAddress(const MMS_PLUGIN_STRUCT* context, uint32_t element, const
     *outLevels = n;
     return kOk;
 }
-} // namespace
 
-Result Root::setPrm(const OVariant& value, uint32_t element, const uint32_t* ids, const uint32_t* indices,
-                    uint32_t levels, MMS_PLUGIN_STRUCT* context)
+// A hook's single-element access: the element below the hook's collection must be a parameter.
+Result resolveHookElement(const Tree& tree, const MMS_PLUGIN_STRUCT* context, uint32_t element,
+                          const uint32_t* ids, const uint32_t* indices, uint32_t levels, ResolvedAddress* a)
 {
     uint32_t absIds[kMaxLevels], absIdx[kMaxLevels], n = 0;
     Result r = absoluteAddress(context, element, ids, indices, levels, absIds, absIdx, &n);
     if (isFailure(r))
         return r;
-    ResolvedAddress a;
-    r = resolveAddress(*tree_, absIds, absIdx, n, &a);
+    return parameterAt(tree, absIds, absIdx, n, a);
+}
+
+// A hook's range access: both corners made absolute, then a walker over the span between them.
+Result openHookRange(const MMS_PLUGIN_STRUCT* context, uint32_t element, const uint32_t* ids,
+                     const uint32_t* from, const uint32_t* to, uint32_t levels, uint32_t* absIds,
+                     uint32_t* n, RangeWalker* walk)
+{
+    uint32_t absFrom[kMaxLevels], absTo[kMaxLevels];
+    Result r = absoluteAddress(context, element, ids, from, levels, absIds, absFrom, n);
     if (isFailure(r))
         return r;
-    if (!a.parameter)
-        return kErrNotFound;
+    r = absoluteAddress(context, element, ids, to, levels, absIds, absTo, n);
+    if (isFailure(r))
+        return r;
+    return walk->init(absFrom, absTo, *n, nullptr);
+}
+} // namespace
+
+Result Root::setPrm(const OVariant& value, uint32_t element, const uint32_t* ids, const uint32_t* indices,
+                    uint32_t levels, MMS_PLUGIN_STRUCT* context)
+{
+    ResolvedAddress a;
+    Result r = resolveHookElement(*tree_, context, element, ids, indices, levels, &a);
+    if (isFailure(r))
+        return r;
     ChangeNotice none;
     const ChangeNotice& notice = hookNotice_ ? *hookNotice_ : none;
     DirtyFlagHolder marker(&tasks_, notice.changeKindMask, notice.notifyWriter, notice.writerTask);
@@ -604,15 +627,9 @@ Result Root::setPrmArray(const OVariantArray& values, uint32_t element, const ui
                          const uint32_t* from, const uint32_t* to, uint32_t levels, bool sameValue,
                          MMS_PLUGIN_STRUCT* context)
 {
-    uint32_t absIds[kMaxLevels], absFrom[kMaxLevels], absTo[kMaxLevels], n = 0;
-    Result r = absoluteAddress(context, element, ids, from, levels, absIds, absFrom, &n);
-    if (isFailure(r))
-        return r;
-    r = absoluteAddress(context, element, ids, to, levels, absIds, absTo, &n);
-    if (isFailure(r))
-        return r;
+    uint32_t absIds[kMaxLevels], n = 0;
     RangeWalker walk;
-    r = walk.init(absFrom, absTo, n, nullptr);
+    Result r = openHookRange(context, element, ids, from, to, levels, absIds, &n, &walk);
     if (isFailure(r))
         return r;
     if (!values.isSetUp() || (!sameValue && walk.count() != values.getCount()))
@@ -639,16 +656,10 @@ Result Root::getPrm(OVariant* value, uint32_t element, const uint32_t* ids, cons
 {
     if (!value)
         return kErrArgument;
-    uint32_t absIds[kMaxLevels], absIdx[kMaxLevels], n = 0;
-    Result r = absoluteAddress(context, element, ids, indices, levels, absIds, absIdx, &n);
-    if (isFailure(r))
-        return r;
     ResolvedAddress a;
-    r = resolveAddress(*tree_, absIds, absIdx, n, &a);
+    Result r = resolveHookElement(*tree_, context, element, ids, indices, levels, &a);
     if (isFailure(r))
         return r;
-    if (!a.parameter)
-        return kErrNotFound;
     return readElement(*a.parameter, data_, tree_->stringBase(), a.position(), a.parameterIndex, *value);
 }
 
@@ -657,15 +668,9 @@ Result Root::getPrmArray(OVariantArray* values, uint32_t element, const uint32_t
 {
     if (!values)
         return kErrArgument;
-    uint32_t absIds[kMaxLevels], absFrom[kMaxLevels], absTo[kMaxLevels], n = 0;
-    Result r = absoluteAddress(context, element, ids, from, levels, absIds, absFrom, &n);
-    if (isFailure(r))
-        return r;
-    r = absoluteAddress(context, element, ids, to, levels, absIds, absTo, &n);
-    if (isFailure(r))
-        return r;
+    uint32_t absIds[kMaxLevels], n = 0;
     RangeWalker walk;
-    r = walk.init(absFrom, absTo, n, nullptr);
+    Result r = openHookRange(context, element, ids, from, to, levels, absIds, &n, &walk);
     if (isFailure(r))
         return r;
     if (walk.count() != values->getCount())
@@ -673,11 +678,9 @@ Result Root::getPrmArray(OVariantArray* values, uint32_t element, const uint32_t
     uint32_t k = 0;
     do {
         ResolvedAddress a;
-        r = resolveAddress(*tree_, absIds, walk.current(), n, &a);
+        r = parameterAt(*tree_, absIds, walk.current(), n, &a);
         if (isFailure(r))
             return r;
-        if (!a.parameter)
-            return kErrNotFound;
         OVariant v;
         readElement(*a.parameter, data_, tree_->stringBase(), a.position(), a.parameterIndex, v);
         if (a.parameter->type == kTypeString) {

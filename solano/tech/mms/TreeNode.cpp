@@ -614,16 +614,28 @@ Result readElement(const ParameterNode& prm, const uint8_t* data, const char* st
     }
 }
 
+namespace {
+// A string element holds at most elementSize characters; its terminator is not stored when full.
+Result fittingString(const ParameterNode& prm, const OVariant& value, const char** text, size_t* length)
+{
+    if (value.getType() != OVariant::TYPE_STRING)
+        return kErrArgument;
+    *text = value.getString();
+    *length = *text ? strnlen(*text, prm.elementSize + 1) : 0;
+    if (*length > prm.elementSize)
+        return kErrArgument;
+    return kOk;
+}
+} // namespace
+
 Result normalizeValue(const ParameterNode& prm, const OVariant& value, uint32_t rangeFlags,
                       OVariant& normalized)
 {
     if (prm.type == kTypeString) {
-        if (value.getType() != OVariant::TYPE_STRING)
-            return kErrArgument;
-        const char* text = value.getString();
-        size_t n = text ? strnlen(text, prm.elementSize + 1) : 0;
-        if (n > prm.elementSize)
-            return kErrArgument;
+        const char* text = nullptr;
+        size_t n = 0;
+        if (Result r = fittingString(prm, value, &text, &n); isFailure(r))
+            return r;
         normalized.setString(text ? text : "", static_cast<unsigned>(n));
         return kOk;
     }
@@ -764,12 +776,10 @@ Result storeElement(const ParameterNode& prm, uint8_t* data, uint8_t* writerByte
         break;
     }
     case kTypeString: {
-        if (normalized.getType() != OVariant::TYPE_STRING)
-            return kErrArgument;
-        const char* text = normalized.getString();
-        size_t n = text ? strnlen(text, prm.elementSize + 1) : 0;
-        if (n > prm.elementSize)
-            return kErrArgument;
+        const char* text = nullptr;
+        size_t n = 0;
+        if (Result r = fittingString(prm, normalized, &text, &n); isFailure(r))
+            return r;
         size_t stored = strnlen(reinterpret_cast<const char*>(at), prm.elementSize);
         if (stored != n || std::memcmp(at, text, n) != 0) {
             std::memset(at, 0, prm.elementSize);
