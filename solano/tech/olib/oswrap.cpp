@@ -358,20 +358,25 @@ uint32_t createSemaphoreAt(Kernel& k, int32_t id, const OSWRAP_SEM_DEF* definiti
     return 0;
 }
 
-}  // namespace
-
-uint32_t oswrap_createSemaphore(int32_t id, const OSWRAP_SEM_DEF* definition)
+// Creates object `id` of a table whose automatic ids start at `autoFrom`;
+// fixed ids lie below it.
+template <class Definition, class CreateAt>
+uint32_t createWithId(int32_t id, int32_t autoFrom, const Definition* definition, CreateAt createAt)
 {
-    if (id < 1 || id >= 80 || definition == nullptr)
+    if (id < 1 || id >= autoFrom || definition == nullptr)
         return OSWRAP_E_ID;
     Kernel& k = kernel();
     Lock lock(k.mutex);
     if (!k.lockExists)
         return OSWRAP_E_STATE;
-    return createSemaphoreAt(k, id, definition);
+    return createAt(k, id, definition);
 }
 
-uint32_t oswrap_createSemaphoreAuto(uint16_t* id, const OSWRAP_SEM_DEF* definition)
+// Creates an object at the highest free automatic id, from `highest` down to
+// `autoFrom`, and hands the id back; *id stays 0 on failure.
+template <class Id, class Definition, class IsFree, class CreateAt>
+uint32_t createWithAutoId(Id* id, int32_t highest, int32_t autoFrom, const Definition* definition,
+                          IsFree isFree, CreateAt createAt)
 {
     if (id == nullptr || definition == nullptr)
         return OSWRAP_E_ID;
@@ -380,15 +385,29 @@ uint32_t oswrap_createSemaphoreAuto(uint16_t* id, const OSWRAP_SEM_DEF* definiti
     Lock lock(k.mutex);
     if (!k.lockExists)
         return OSWRAP_E_STATE;
-    for (int32_t n = OSWRAP_MAX_SEMAPHORE; n >= 80; --n) {
-        if (k.sems[n].created)
+    for (int32_t n = highest; n >= autoFrom; --n) {
+        if (!isFree(k, n))
             continue;
-        const uint32_t r = createSemaphoreAt(k, n, definition);
+        const uint32_t r = createAt(k, n, definition);
         if (r == 0)
-            *id = static_cast<uint16_t>(n);
+            *id = static_cast<Id>(n);
         return r;
     }
     return OSWRAP_E_NOAUTOID;
+}
+
+}  // namespace
+
+uint32_t oswrap_createSemaphore(int32_t id, const OSWRAP_SEM_DEF* definition)
+{
+    return createWithId(id, 80, definition, createSemaphoreAt);
+}
+
+uint32_t oswrap_createSemaphoreAuto(uint16_t* id, const OSWRAP_SEM_DEF* definition)
+{
+    return createWithAutoId(
+        id, OSWRAP_MAX_SEMAPHORE, 80, definition, [](Kernel& k, int32_t n) { return !k.sems[n].created; },
+        createSemaphoreAt);
 }
 
 uint32_t oswrap_deleteSemaphore(int32_t id)
@@ -636,33 +655,14 @@ uint32_t createTaskAt(Kernel& k, int32_t id, const OSWRAP_TASK_DEF* definition)
 
 uint32_t oswrap_createTask(int32_t id, const OSWRAP_TASK_DEF* definition)
 {
-    if (id < 1 || id >= 60 || definition == nullptr)
-        return OSWRAP_E_ID;
-    Kernel& k = kernel();
-    Lock lock(k.mutex);
-    if (!k.lockExists)
-        return OSWRAP_E_STATE;
-    return createTaskAt(k, id, definition);
+    return createWithId(id, 60, definition, createTaskAt);
 }
 
 uint32_t oswrap_createTaskAuto(int32_t* id, const OSWRAP_TASK_DEF* definition)
 {
-    if (id == nullptr || definition == nullptr)
-        return OSWRAP_E_ID;
-    *id = 0;
-    Kernel& k = kernel();
-    Lock lock(k.mutex);
-    if (!k.lockExists)
-        return OSWRAP_E_STATE;
-    for (int32_t n = OSWRAP_MAX_TASK; n >= 60; --n) {
-        if (k.tasks[n].created || k.tasks[n].alive)
-            continue;
-        const uint32_t r = createTaskAt(k, n, definition);
-        if (r == 0)
-            *id = n;
-        return r;
-    }
-    return OSWRAP_E_NOAUTOID;
+    return createWithAutoId(
+        id, OSWRAP_MAX_TASK, 60, definition,
+        [](Kernel& k, int32_t n) { return !k.tasks[n].created && !k.tasks[n].alive; }, createTaskAt);
 }
 
 uint32_t oswrap_startTask(int32_t id, void* startArgument)
