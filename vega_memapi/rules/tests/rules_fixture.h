@@ -145,7 +145,8 @@ inline std::map<uint32_t, Shape> PartialTqTable()
 // A memory over the partial table with the rule library plugged in.
 class RulesMemory {
 public:
-    explicit RulesMemory(std::map<uint32_t, Shape> shapes = PartialTqTable(), uint32_t model = 0)
+    explicit RulesMemory(std::map<uint32_t, Shape> shapes = PartialTqTable(), uint32_t model = 0,
+                         CMemAPIFactory* factory = nullptr)
     {
         const uint32_t last = shapes.rbegin()->first;
         for (uint32_t id = 0; id <= last; ++id) {
@@ -163,6 +164,7 @@ public:
             }
             builder_.AddElement(it->second.area, 0x1FFF, it->second.channels, params, 1, RelatedRowOf(id));
         }
+        if (factory) builder_.AddLibrary({300, 0, 0, 0}, {});
         table_ = builder_.Build();
         InstallProcTables(table_);
         MemAreaSizes sizes = vega::test::GenerousSizes();
@@ -174,7 +176,7 @@ public:
         memory_->ConsoleModel().SelectModel(model);
         memory_->SetModelExtras(TqModelExtras());
         binding_ = std::make_unique<TqRuleBinding>(*memory_);
-        const int32_t init = memory_->Init(table_, areas_->set, 1, nullptr, nullptr);
+        const int32_t init = memory_->Init(table_, areas_->set, 1, nullptr, factory);
         EXPECT_EQ(init, 0) << memory_->GetInitError();
         memory_->GetElement(0)->SetScaleTable(kFaderLevels, kFaderLevelCount);
     }
