@@ -1,6 +1,9 @@
 // The TQ model table: its shape, its budgets, and a TQ memory built from it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -303,6 +306,84 @@ TEST(CTqModelTable, WiresProceduresIntoItsOwnRows)
     EXPECT_FALSE(a.SetUpgrade(0, 6, routine));  // the current layout has no routine
     EXPECT_EQ(a.Table().recordVersionTable[0][5].upgrade, routine);
     EXPECT_EQ(b.Table().recordVersionTable[0][5].upgrade, nullptr);
+}
+
+}  // namespace
+}  // namespace vega::tq
+
+namespace vega::tq {
+namespace {
+
+struct Shape {
+    uint32_t channels = 0, params = 0;
+    uint32_t area = 0;
+};
+
+Shape ShapeOf(uint32_t id)
+{
+    const ElementDescView v = CElementDescParser(tqModelTable().elementDescTable).GetView(id);
+    return {v.head.channelCount, v.head.paramCount, v.Area()};
+}
+
+uint8_t TypeOf(uint32_t id, uint32_t parameter)
+{
+    const ElementDescView v = CElementDescParser(tqModelTable().elementDescTable).GetView(id);
+    return tqModelTable().paramInfoTable[v.Param(parameter).infoRow].valueType;
+}
+
+// Every element the memory's rules, the record upgrades and the model
+// address by number has the channels and parameters they address.
+TEST(TqModelTable, ElementsHoldWhatTheirUsersAddress)
+{
+    std::ifstream in(TQ_MODEL_DATA "/element_uses.txt");
+    ASSERT_TRUE(in);
+    std::string line;
+    int uses = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        uint32_t id = 0, channels = 0, params = 0;
+        f >> id >> channels >> params;
+        ASSERT_LT(id, kElementCount);
+        const Shape s = ShapeOf(id);
+        EXPECT_GE(s.channels, channels) << "element " << id;
+        EXPECT_GE(s.params, params) << "element " << id;
+        EXPECT_NE(s.area, kAreaNone) << "element " << id;
+        ++uses;
+    }
+    EXPECT_GT(uses, 200);
+}
+
+// The storage the record upgrades and the model rely on.
+TEST(TqModelTable, ElementsHaveTheStorageTheUpgradesRelyOn)
+{
+    // Elements 359-371: 8-bit parameters, 9 or 1 instances.
+    const uint32_t params[] = {16, 8, 8, 8, 2, 16, 8, 8, 2, 8, 8, 8, 2};
+    for (uint32_t k = 0; k < 13; ++k) {
+        const Shape s = ShapeOf(359 + k);
+        EXPECT_EQ(s.params, params[k]) << 359 + k;
+        EXPECT_EQ(s.channels, (k == 4 || k == 8 || k == 12) ? 1u : 9u) << 359 + k;
+        EXPECT_EQ(ShapeOf(734 + k).params, params[k]) << 734 + k;
+        EXPECT_EQ(ShapeOf(734 + k).channels, s.channels) << 734 + k;
+        for (uint32_t p = 0; p < params[k]; ++p) {
+            EXPECT_EQ(TypeOf(359 + k, p), kTypeU8);
+            EXPECT_EQ(TypeOf(734 + k, p), kTypeU8);
+        }
+    }
+    // Elements 162-166 are 16-bit in the current layout.
+    for (uint32_t id = 162; id <= 166; ++id) EXPECT_EQ(TypeOf(id, 0), kTypeU16) << id;
+    // Header and trailer: one instance per library and collection.
+    for (uint32_t id : {403u, 404u, 405u, 406u, 414u}) EXPECT_EQ(ShapeOf(id).channels, 81u) << id;
+    EXPECT_EQ(TypeOf(404, 0), kTypeU16);
+    EXPECT_EQ(TypeOf(414, 0), kTypeU32);
+    // Device slots and the model's own elements.
+    EXPECT_GE(ShapeOf(216).channels, 24u);
+    EXPECT_GE(ShapeOf(216).params, 15u);
+    EXPECT_EQ(ShapeOf(217).channels, 8u);
+    EXPECT_GE(ShapeOf(920).params, 17u);
+    EXPECT_GE(ShapeOf(415).params, 3u);
+    EXPECT_EQ(ShapeOf(705).channels, 20u);  // Coral racks 12-19
+    EXPECT_EQ(ShapeOf(kReserveElement).area, kAreaNone);
 }
 
 }  // namespace
