@@ -202,6 +202,16 @@ CTqModelTable::CTqModelTable()
     table_.paramInfoTable = infos_.data();
     table_.collectionDescTable = collectionWords_.data();
     table_.libraryDescTable = libraryWords_.data();
+    table_.minMaxProcs = {procs_.minMax.data(), kMinMaxProcSlots};
+    table_.defaultProcs = {procs_.defaults.data(), kDefaultProcSlots};
+    table_.relatedProcs = {procs_.related.data(), kRelatedProcSlots};
+    table_.exceptionProcs = {procs_.exceptions.data(), kExceptionProcSlots};
+    table_.getProcs = {procs_.gets.data(), kGetProcSlots};
+    table_.recallFilters = {procs_.recallFilters.data(), kRecallFilterSlots};
+    table_.preStoreProcs = {procs_.preStore.data(), kPreStoreProcSlots};
+    table_.postStoreProcs = {procs_.postStore.data(), kPostStoreProcSlots};
+    table_.preRecallProcs = {procs_.preRecall.data(), kPreRecallProcSlots};
+    table_.postRecallProcs = {procs_.postRecall.data(), kPostRecallProcSlots};
 }
 
 bool CTqModelTable::SetRelatedProc(uint32_t elementId, uint16_t index)

@@ -10,8 +10,8 @@
 // routines, so nothing is shared between model objects but constant data.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "MixerMemory.h"
@@ -66,18 +66,33 @@ uint32_t tqLayoutCount(uint32_t recordType);
 // the scene record).
 bool tqIsDesignedLayout(uint32_t recordType);
 
+// The procedure slots of a TQ model table, by index; index 0 runs nothing.
+struct TqProcSlots {
+    std::array<MinMaxProc, kMinMaxProcSlots> minMax{};
+    std::array<DefaultProc, kDefaultProcSlots> defaults{};
+    std::array<RelatedProc, kRelatedProcSlots> related{};
+    std::array<ExceptionProc, kExceptionProcSlots> exceptions{};
+    std::array<GetProc, kGetProcSlots> gets{};
+    std::array<RecallFilter, kRecallFilterSlots> recallFilters{};
+    std::array<StoreProc, kPreStoreProcSlots> preStore{};
+    std::array<StoreProc, kPostStoreProcSlots> postStore{};
+    std::array<RecallProc, kPreRecallProcSlots> preRecall{};
+    std::array<RecallProc, kPostRecallProcSlots> postRecall{};
+};
+
 // A TQ model table of one model object, with procedures wired in by index.
+// Build the memory after wiring; the memory reads the table as it is then.
 class CTqModelTable {
 public:
     CTqModelTable();
     CTqModelTable(const CTqModelTable&) = delete;
     CTqModelTable& operator=(const CTqModelTable&) = delete;
 
-    // The table to Init a memory with. Its procedure tables are the fields
-    // minMaxProcs .. postRecallProcs: set them directly; the arrays must
-    // outlive every memory built from this table.
-    MemModelTable& Table() { return table_; }
+    // The table to Init a memory with; it lives as long as this object.
     const MemModelTable& Table() const { return table_; }
+
+    // Procedures by family and index: Procs().preStore[5] = &SomeProc.
+    TqProcSlots& Procs() { return procs_; }
 
     // The related procedure of an element; false for an unknown element.
     bool SetRelatedProc(uint32_t elementId, uint16_t index);
@@ -93,6 +108,7 @@ public:
 
 private:
     MemModelTable table_;
+    TqProcSlots procs_;
     std::vector<uint32_t> elementWords_;
     std::vector<uint32_t> elementOffsets_;
     std::vector<ParamInfo> infos_;

@@ -301,6 +301,14 @@ TEST(CTqModelTable, WiresProceduresIntoItsOwnRows)
     EXPECT_EQ(CCollectionDescParser(a.Table().collectionDescTable).GetEntry(25)->postRecall, 46);
     EXPECT_EQ(CCollectionDescParser(b.Table().collectionDescTable).GetEntry(25)->postRecall, 0);
 
+    auto preStore = [](CElement* const*, RecordProcInfo&, uint32_t) -> uint32_t { return 7; };
+    a.Procs().preStore[21] = preStore;
+    EXPECT_EQ(a.Table().preStoreProcs.At(21), preStore);
+    EXPECT_EQ(a.Table().preStoreProcs.At(22), nullptr);  // past the table: nothing runs
+    EXPECT_EQ(b.Table().preStoreProcs.At(21), nullptr);
+    EXPECT_EQ(a.Table().relatedProcs.count, kRelatedProcSlots);
+    EXPECT_EQ(a.Table().postRecallProcs.count, kPostRecallProcSlots);
+
     auto routine = [](const uint8_t*, uint32_t, uint8_t*, uint32_t) -> uint32_t { return 0; };
     EXPECT_TRUE(a.SetUpgrade(0, 5, routine));
     EXPECT_FALSE(a.SetUpgrade(0, 6, routine));  // the current layout has no routine
