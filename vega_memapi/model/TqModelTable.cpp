@@ -259,3 +259,25 @@ bool CTqModelTable::SetUpgrade(uint32_t recordType, uint32_t version, RecordUpgr
 }
 
 }  // namespace vega::tq
+
+namespace vega::tq {
+
+void CTqModelTable::Bind(const RuleBindings& bindings)
+{
+    for (uint32_t id = 0; id < elementOffsets_.size(); ++id) {
+        if (bindings.relatedRow)
+            if (const uint16_t row = bindings.relatedRow(id)) SetRelatedProc(id, row);
+        ElementDescHead head;
+        std::memcpy(&head, &elementWords_[elementOffsets_[id]], sizeof head);
+        for (uint32_t p = 0; p < head.paramCount; ++p) {
+            const uint8_t exception = bindings.exceptionProc ? bindings.exceptionProc(id, p) : 0;
+            const uint8_t get = bindings.getProc ? bindings.getProc(id, p) : 0;
+            if (exception == 0 && get == 0) continue;
+            ParamInfo* info = MutableParamInfo(id, p);
+            if (exception) info->exceptionProc = exception;
+            if (get) info->getProc = get;
+        }
+    }
+}
+
+}  // namespace vega::tq

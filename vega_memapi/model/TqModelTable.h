@@ -88,7 +88,9 @@ public:
     CTqModelTable(const CTqModelTable&) = delete;
     CTqModelTable& operator=(const CTqModelTable&) = delete;
 
-    // The table to Init a memory with; it lives as long as this object.
+    // The table to Init a memory with; it lives as long as this object. A
+    // rule library may also point its procedure-table fields at its own arrays.
+    MemModelTable& Table() { return table_; }
     const MemModelTable& Table() const { return table_; }
 
     // Procedures by family and index: Procs().preStore[5] = &SomeProc.
@@ -105,6 +107,16 @@ public:
     // The upgrade routine from an older layout version; false for the
     // current version or an unknown one.
     bool SetUpgrade(uint32_t recordType, uint32_t version, RecordUpgradeProc routine);
+
+    // Writes a rule library's bindings into the rows: every element's related
+    // row, every parameter's write constraint and get procedure. An answer of
+    // 0 leaves the row as it is; a null function binds nothing of its kind.
+    struct RuleBindings {
+        uint16_t (*relatedRow)(uint32_t elementId) = nullptr;
+        uint8_t (*exceptionProc)(uint32_t elementId, uint32_t parameter) = nullptr;
+        uint8_t (*getProc)(uint32_t elementId, uint32_t parameter) = nullptr;
+    };
+    void Bind(const RuleBindings& bindings);
 
 private:
     MemModelTable table_;

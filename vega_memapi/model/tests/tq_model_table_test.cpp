@@ -300,6 +300,7 @@ TEST(CTqModelTable, WiresProceduresIntoItsOwnRows)
     current->postRecall = 46;
     EXPECT_EQ(CCollectionDescParser(a.Table().collectionDescTable).GetEntry(25)->postRecall, 46);
     EXPECT_EQ(CCollectionDescParser(b.Table().collectionDescTable).GetEntry(25)->postRecall, 0);
+    EXPECT_EQ(CCollectionDescParser(tqModelTable().collectionDescTable).GetEntry(25)->postRecall, 0);
 
     auto preStore = [](CElement* const*, RecordProcInfo&, uint32_t) -> uint32_t { return 7; };
     a.Procs().preStore[21] = preStore;
@@ -308,6 +309,17 @@ TEST(CTqModelTable, WiresProceduresIntoItsOwnRows)
     EXPECT_EQ(b.Table().preStoreProcs.At(21), nullptr);
     EXPECT_EQ(a.Table().relatedProcs.count, kRelatedProcSlots);
     EXPECT_EQ(a.Table().postRecallProcs.count, kPostRecallProcSlots);
+
+    // A rule library's bindings land in the rows it names and nowhere else.
+    CTqModelTable::RuleBindings bindings;
+    bindings.relatedRow = [](uint32_t id) -> uint16_t { return id == 801 ? 9 : 0; };
+    bindings.exceptionProc = [](uint32_t id, uint32_t p) -> uint8_t { return id == 84 && p == 0 ? 3 : 0; };
+    b.Bind(bindings);
+    CElementDescParser pb(b.Table().elementDescTable);
+    EXPECT_EQ(pb.GetView(801).head.relatedProc, 9);
+    EXPECT_EQ(pb.GetView(802).head.relatedProc, 0);
+    EXPECT_EQ(b.Table().paramInfoTable[pb.GetView(84).Param(0).infoRow].exceptionProc, 3);
+    EXPECT_EQ(b.Table().paramInfoTable[pb.GetView(101).Param(0).infoRow].exceptionProc, 0);
 
     auto routine = [](const uint8_t*, uint32_t, uint8_t*, uint32_t) -> uint32_t { return 0; };
     EXPECT_TRUE(a.SetUpgrade(0, 5, routine));
