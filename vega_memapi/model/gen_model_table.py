@@ -167,6 +167,32 @@ def read_initial_values(shape):
     return defaults, cells
 
 
+def read_param_info(shape):
+    """(element, parameter) -> (type, minimum, maximum, default or None)."""
+    out = {}
+    for number, line in data_lines('param_info.txt'):
+        f = line.split()
+        if len(f) not in (5, 6) or f[2] not in ('s', 'u'):
+            fail('param_info.txt:%d: element parameters sign minimum maximum [default] expected' % number)
+        a, b = parse_range(f[0])
+        for e in range(a, b + 1):
+            for p in parse_numbers(f[1]):
+                if p >= len(shape[e]['types']):
+                    fail('param_info.txt:%d: element %d has no parameter %d' % (number, e, p))
+                w = shape[e]['types'][p]
+                if w == 0:
+                    fail('param_info.txt:%d: element %d parameter %d is a bit' % (number, e, p))
+                bits = 8 * w
+                signed = f[2] == 's'
+                full = (-(1 << (bits - 1)), (1 << (bits - 1)) - 1) if signed else (0, TYPE_MAX[w])
+                lo = full[0] if f[3] == '*' else int(f[3])
+                hi = full[1] if f[4] == '*' else int(f[4])
+                if (lo, hi) != full and not (full[0] <= lo <= hi <= (full[1] if full[1] >= 0 else 1 << 32)):
+                    fail('param_info.txt:%d: range outside the storage of element %d' % (number, e))
+                out[(e, p)] = (w | (0x80 if signed else 0), lo, hi, int(f[5]) if len(f) == 6 else None)
+    return out
+
+
 # ---------------------------------------------------------------- records
 
 def read_records():
@@ -324,6 +350,8 @@ def scene_image(layout, shape, defaults, cells):
     runs, _ = pack_runs(layout, shape)
     place = {(e, p): (offset, t) for _i, e, p, t, offset, _n in runs}
     for (e, p), v in defaults.items():
+        if v == 0 or (e, p) not in place:
+            continue
         offset, t = place[(e, p)]
         for c in range(shape[e]['channels']):
             put(record, offset, t, c, v)
@@ -463,11 +491,18 @@ def main():
     libraries, collections = read_records()
 
     # Parameter rows, shared by parameters that agree in every field.
+    ranges = read_param_info(shape)
     infos, index, element_infos = [], {}, {}
     for e in range(ELEMENT_COUNT):
         rows = []
         for p, t in enumerate(shape[e]['types']):
-            key = (0, TYPE_MAX[t], defaults.get((e, p), 0), t, 3)
+            vt, lo, hi, default = ranges.get((e, p), (t, 0, TYPE_MAX[t], None))
+            if default is None:
+                default = defaults.get((e, p), 0)
+            if (e, p) in ranges and not lo <= default <= hi:
+                default = lo  # a range that leaves 0 out starts at its minimum
+            defaults[(e, p)] = default
+            key = (lo, hi, default, vt, 3)
             if key not in index:
                 index[key] = len(infos)
                 infos.append(key)

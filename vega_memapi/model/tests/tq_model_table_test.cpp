@@ -185,6 +185,8 @@ TEST(TqModelTable, InitialSceneHoldsTheConsolesInitialValues)
     EXPECT_EQ(scene[38284 + 96], 30);
     EXPECT_EQ(scene[38284 + 2 * 96 - 1 + 96], 30);
     EXPECT_EQ(scene[38284], 0);  // 862 parameter 0: the upgrades write 3 there, the initial record holds 0
+    // A range that leaves 0 out starts at its minimum: the first EQ frequency step of input 1.
+    EXPECT_EQ(scene[6896 + 3 * 12 + 2 * 96 + 3 * 12 + 96], 4);
 }
 
 class TqMemory : public ::testing::Test {
@@ -244,9 +246,10 @@ TEST_F(TqMemory, ChannelLibraryRecordsCarryTheirChannelsValues)
     } cases[] = {
         {3, 0, 55, 0, 70, 823},   // input channel: fader
         {3, 0, 957, 1, 5, 1234},  // input channel: fade time, the newest addition
+        {3, 0, 54, 1, 4, -20},    // input channel: pan, a signed byte
         {4, 0, 84, 0, 20, 700},   // output channel, mix: fader
         {4, 1, 101, 0, 7, 512},   // output channel, matrix: fader
-        {4, 2, 121, 10, 2, 300},  // output channel, stereo: EQ gain
+        {4, 2, 121, 10, 2, -150}, // output channel, stereo: EQ gain, signed
         {5, 0, 67, 10, 40, 77},   // input EQ
         {6, 2, 865, 1, 1, 12},    // output EQ, stereo
         {7, 4, 119, 16, 2, 200},  // dynamics, stereo: threshold
