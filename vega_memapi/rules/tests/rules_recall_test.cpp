@@ -57,11 +57,11 @@ private:
     std::map<uint32_t, std::map<Cell, int32_t>> entries_;
 };
 
-class SceneFactory final : public CMemAPIFactory {
+class SceneFactory final : public NullLibraryFactory {
 public:
     IMemLibrary* CreateLibrary(CMixerMemory*, uint32_t number, IMemLibrary*) override
     {
-        return number == 0 ? new SceneList : nullptr;
+        return number == 0 ? static_cast<IMemLibrary*>(new SceneList) : new NullLibrary;
     }
 };
 
