@@ -81,6 +81,9 @@ std::map<uint32_t, Shape> RecallTable()
     t[408] = {kAreaSystem, 24, Repeat(U8(0, 255), 2)};
     t[410] = {kAreaSystem, 24, {U8(0, 255)}};
     t[412] = {kAreaSystem, 8, Repeat(U8(0, 255), 3)};
+    t[159] = {kAreaCurrent, 16, {U16(0, 600)}};
+    t[161] = {kAreaCurrent, 3, Repeat(U16(0, 600), 16)};
+    t[851] = {kAreaSetup, 1, {flag}};
     return t;
 }
 
@@ -181,6 +184,23 @@ TEST_F(RecallTest, SendRuleFollowsTheBusSetting)
         EXPECT_FALSE(mem.E(73)->IsSafe(in, 6)) << in;
         EXPECT_FALSE(mem.E(73)->IsSafe(in, 12)) << in;
     }
+}
+
+TEST_F(RecallTest, PortRulesJudgeEachPatchCell)
+{
+    mem.Put(159, 0, 0, 45 + 3);  // input 3 as a source
+    mem.Put(159, 1, 0, 45 + 4);  // input 4
+    mem.Put(161, 1, 5, 230);     // a network port code
+    mem.Put(161, 2, 5, 300);
+    scenes().Store(1);
+    mem.Put(314, 3, 0, 1);
+    mem.Put(314, 3, 1, 0x8000);  // input 3: its output-port section safe
+    mem.Put(851, 0, 0, 1);       // network ports safe
+    Recall(1);
+    EXPECT_TRUE(mem.E(159)->IsSafe(0, 0));
+    EXPECT_FALSE(mem.E(159)->IsSafe(1, 0));
+    EXPECT_TRUE(mem.E(161)->IsSafe(1, 5));
+    EXPECT_FALSE(mem.E(161)->IsSafe(2, 5));
 }
 
 TEST_F(RecallTest, WithoutDataEverythingIsReleased)
