@@ -24,7 +24,7 @@ struct Section {
 using List = std::vector<Section>;
 enum class Kind {
     Strip, Send, Whole, Dca, ChannelFlag, Surround, PatchRows, Monitor, Oscillator, MonoSelect, PatchLock,
-    OutputPort, ExternalPort, NetworkPort, Rack, Special, None
+    OutputPort, ExternalPort, NetworkPort, Rack, HeadAmp, ExternalHeadAmp, None
 };
 struct Rule {
     std::vector<List> lists;
@@ -174,7 +174,7 @@ const std::vector<Rule>& Rules()
         r[22] = {one(W({167, 168, 169, 170, 171, 172})), 326, 17, 0, 0, Kind::Whole};
         r[23] = {one(W({159, 160, 161, 162, 163, 164, 165, 166})), 314, 6, 0, 0, Kind::OutputPort};
         r[24] = {one(W({148, 149, 150, 151, 152, 755, 756, 757, 758, 153, 154, 155, 156})), 314, 6, 0, 0, Kind::PatchRows};
-        r[25] = {one(Join({W({46, 52, 175, 759, 730}), {{178, 4, 51}}})), 324, 5, 0, 0, Kind::Special};
+        r[25] = {one(Join({W({46, 52, 175, 759, 730}), {{178, 4, 51}}})), 324, 5, 0, 0, Kind::HeadAmp};
         r[26] = {one(W({179, 733})), 330, 21, 0, 0, Kind::Monitor};
         r[27] = {one(W({731, 732})), 330, 21, 0, 0, Kind::Oscillator};
         r[28] = {one(W({754})), 765, 728, 0, 0, Kind::Whole};
@@ -185,7 +185,7 @@ const std::vector<Rule>& Rules()
             r[30] = {one(keys), 766, 729, 0, 0, Kind::Whole};
         }
         r[31] = {one(W({159, 161, 160, 165})), 768, 760, 0, 0, Kind::ExternalPort};
-        r[32] = {one(W({159, 161, 160, 165})), 768, 760, 0, 0, Kind::Special};
+        r[32] = {one(W({159, 161, 160, 165})), 768, 760, 0, 0, Kind::ExternalHeadAmp};
         r[33] = {one({{808, 0, 0}}), 314, 6, 0, 0, Kind::MonoSelect};
         r[34] = {one(W({153, 154, 155, 156, 844, 845, 846, 847})), 850, 848, 0, 0, Kind::Whole};
         r[35] = {one(W({161, 159, 160})), 851, 849, 0, 0, Kind::NetworkPort};
@@ -275,6 +275,26 @@ void ForEachCell(const Tq& t, const Rule& r, const RecordProcInfo& info, F&& f)
                     f(e, c, p, e->GetRawValue(c, p), recalled);
                 }
         }
+}
+
+// The head-amp cells behind an input port code.
+void HeadAmpCells(const Tq& t, int32_t code, bool protect)
+{
+    if (code >= 1 && code <= 64) {
+        MemAddress a[6];
+        if (memResolvePortAddresses(t.el, uint32_t(code), &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]))
+            for (const MemAddress& m : a)
+                if (m.Complete()) ApplyRow(t, {int16_t(m.element), int16_t(m.parameter), int16_t(m.parameter)}, m.channel, protect);
+    } else if ((code >= 65 && code <= 72) || (code >= 185 && code <= 216)) {
+        const int32_t ch = code <= 72 ? code - 65 : code - 185;
+        ApplyRow(t, {46, 0, 3}, ch, protect);
+        ApplyRow(t, {759, 1, 2}, ch, protect);
+    } else if (code >= 75 && code <= 122) {
+        const int32_t slot = (code - 75) / 8 + 1, p = (code - 75) % 8;
+        for (uint32_t u = 0; u < t.Channels(220); ++u)
+            if (t.Raw(220, u, 0) == slot)
+                for (int16_t base : {5, 13, 21, 29}) ApplyRow(t, {175, int16_t(base + p), int16_t(base + p)}, int32_t(u), protect);
+    }
 }
 
 void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& info)
@@ -418,6 +438,58 @@ void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& i
                 if (fx) ApplyRow(t, {136, -1, -1}, int32_t(s), protect);
             }
         }
+        break;
+    }
+    case Kind::HeadAmp: {
+        if (t.Raw(pass, 0, 0) != 0) {
+            for (const List& l : r.lists) ApplyList(t, l, -1, protect);
+            break;
+        }
+        static const uint32_t kCount[4] = {88, 24, 8, 3};
+        static const uint32_t kInsert[4][2] = {{149, 755}, {150, 756}, {151, 757}, {152, 758}};
+        for (uint32_t kind = 0; kind < 4; ++kind) {
+            const uint32_t kindPass = focusPass ? 6 + kind : 314 + kind;
+            const uint32_t all = focusPass ? (kind == 0 ? 18 : 19) : (kind == 0 ? 327 : 328);
+            for (uint32_t ch = 0; ch < kCount[kind]; ++ch) {
+                const uint32_t mask = t.Raw(kindPass, ch, 0) == 1 ? uint32_t(t.Raw(kindPass, ch, 1)) : 0;
+                const bool strip = !focusPass && t.Raw(393 + kind, ch, 0) == 1;
+                const bool a = strip || (mask & 0x8001);
+                const bool b = strip || (kind == 0 && (mask & 0x2001)) || t.Raw(all, 0, 0) != 0;
+                const bool c = strip || (kind == 0 && (mask & 0x801));
+                if (c && kind == 0) {
+                    ApplyRow(t, {52, -1, -1}, int32_t(ch), protect);
+                    ApplyRow(t, {730, -1, -1}, int32_t(ch), protect);
+                    const int32_t code = b == protect ? t.Raw(148, ch, 0)
+                                         : info.entry == 0 ? t.StaticDefault(148, 0)
+                                                           : SourceValue(t, info, 148, ch, 0);
+                    HeadAmpCells(t, code, protect);
+                }
+                if (a)
+                    for (uint32_t insert : kInsert[kind])
+                        HeadAmpCells(t, focusPass ? SourceValue(t, info, insert, ch, 0) : t.Raw(insert, ch, 0), protect);
+            }
+        }
+        if (!focusPass && info.entry != 0xFFFF)
+            for (uint32_t u = 0; u < t.Channels(220); ++u)
+                if (t.Raw(220, u, 0) != SourceValue(t, info, 174, u, 0)) ApplyRow(t, {175, 5, 36}, int32_t(u), true);
+        break;
+    }
+    case Kind::ExternalHeadAmp: {
+        if (!focusPass && !(t.Raw(768, 0, 0) & 2)) break;
+        const bool release = focusPass && (t.Raw(760, 0, 0) & 2);
+        ForEachCell(t, r, info, [&](CElement* e, uint32_t c, uint32_t p, int32_t now, int32_t recalled) {
+            const int32_t code = e->IsSafe(c, p) ? now : recalled;
+            int32_t port = 0;
+            if (code >= 295 && code <= 358) port = code - 294;
+            else if (code >= 359 && code <= 406) port = code - 359 + 75;
+            else if (code >= 407 && code <= 414) port = code - 407 + 65;
+            else if (code >= 415 && code <= 438) port = code - 415 + 193;
+            if (port == 0) return;
+            for (uint32_t id : {148u, 149u, 150u, 151u, 152u, 755u, 756u, 757u, 758u})
+                for (uint32_t ch = 0; ch < t.Channels(id); ++ch)
+                    if (t.Raw(id, ch, 0) == port) return;
+            HeadAmpCells(t, port, !release);
+        });
         break;
     }
     case Kind::PatchLock:

@@ -73,6 +73,7 @@ set(TQ_RULES_NOT_ON_MODEL_TABLE
   RecallTest.FaderOffsetsAndPostRecallUpkeep
   RecallTest.FocusRecallsOnlyTheFocusedSections
   RecallTest.SafeSectionsAndStripsKeepTheirValues
+  RecallTest.HeadAmpRuleFollowsThePatchedPort
   RecallTest.PortRulesJudgeEachPatchCell
   RecallTest.SendRuleFollowsTheBusSetting
 )

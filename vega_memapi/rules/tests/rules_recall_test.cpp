@@ -84,6 +84,9 @@ std::map<uint32_t, Shape> RecallTable()
     t[159] = {kAreaCurrent, 16, {U16(0, 600)}};
     t[161] = {kAreaCurrent, 3, Repeat(U16(0, 600), 16)};
     t[851] = {kAreaSetup, 1, {flag}};
+    t[46] = {kAreaCurrent, 32, Repeat(U8(0, 72), 4)};
+    t[52] = {kAreaCurrent, 96, {flag}};
+    t[730] = {kAreaCurrent, 96, {flag}};
     return t;
 }
 
@@ -201,6 +204,20 @@ TEST_F(RecallTest, PortRulesJudgeEachPatchCell)
     EXPECT_FALSE(mem.E(159)->IsSafe(1, 0));
     EXPECT_TRUE(mem.E(161)->IsSafe(1, 5));
     EXPECT_FALSE(mem.E(161)->IsSafe(2, 5));
+}
+
+TEST_F(RecallTest, HeadAmpRuleFollowsThePatchedPort)
+{
+    mem.Put(148, 5, 0, 66);  // console input 2
+    scenes().Store(1);
+    mem.Put(314, 5, 0, 1);
+    mem.Put(314, 5, 1, 0x800);  // input 5: its head-amp section safe
+    Recall(1);
+    EXPECT_TRUE(mem.E(46)->IsSafe(1, 1));
+    EXPECT_TRUE(mem.E(759)->IsSafe(1, 2));
+    EXPECT_TRUE(mem.E(52)->IsSafe(5, 0));
+    EXPECT_FALSE(mem.E(46)->IsSafe(2, 1));
+    EXPECT_FALSE(mem.E(52)->IsSafe(6, 0));
 }
 
 TEST_F(RecallTest, WithoutDataEverythingIsReleased)
