@@ -1041,11 +1041,9 @@ uint32_t GeqCollection(CElement* const* e, RecordProcInfo& info, uint32_t planes
 uint32_t Collection25(CElement* const* e, RecordProcInfo&, uint32_t, uint32_t, uint32_t)
 {
     Tq t(e);
-    CCollectionBase* c = t.Collection(25);
-    uint8_t *b0 = nullptr, *b1 = nullptr;
-    uint32_t s0 = 0, s1 = 0;
-    GetExtraPart(&b0, &s0, c, ExtraTable::ChannelParts, 0);
-    GetExtraPart(&b1, &s1, c, ExtraTable::ChannelParts, 1);
+    const ExtraParts parts = GetFirstTwoParts(t.Collection(25), ExtraTable::ChannelParts);
+    uint8_t *b0 = parts.data[0], *b1 = parts.data[1];
+    const uint32_t s0 = parts.size[0], s1 = parts.size[1];
     if (!b0 || s0 < 128) memErrorHook(kPreRecallSource);
     else
         for (uint32_t p = 0; p < 64; ++p) StoreBE16(b0 + 2 * p, uint16_t(t.Raw(218, 0, p)));

@@ -57,6 +57,7 @@ set(TQ_RULES_NOT_ON_MODEL_TABLE
   HandlerTest.EqResetIsATrigger
   HandlerTest.ExclusiveSelectionsAndCommands
   HandlerTest.HeadAmpUnitGainsAndModes
+  HandlerTest.KeyGroupCopiesFollowTheAccessMode
   HandlerTest.LeavingAnEffectPage
   HandlerTest.MemoryUtilities
   HandlerTest.MountTypeChangesSpanUnits

@@ -39,6 +39,7 @@ std::map<uint32_t, Shape> HandlerTable()
     t[33] = {kAreaCurrent, 1, {U8(0, 3)}};
     t[318] = {kAreaSetup, 38, {flag}};
     t[10] = {kAreaCurrent, 38, {flag}};
+    for (uint32_t id : {519u, 524u, 529u, 534u, 539u, 734u}) t[id] = {kAreaSetup, 9, Repeat(byte, 16)};
     t[5] = {kAreaNone, 0, {}};
     t[376] = {kAreaSystem, 1, {word}};
     t[384] = {kAreaSystem, 1, Repeat(S16(-100, 200), 53)};
@@ -450,6 +451,22 @@ TEST_F(HandlerTest, AccessModeCopies)
     mem.Set(446, 0, 0, 1);  // without bit 0x10 of 462
     EXPECT_EQ(mem.Raw(446, 0, 0), 1);
     EXPECT_EQ(mem.Raw(264, 0, 1), 0);
+}
+
+TEST_F(HandlerTest, KeyGroupCopiesFollowTheAccessMode)
+{
+    mem.Put(496, 0, 0, FourCC("TQ9 "));
+    mem.Set(359, 7, 3, 9);  // mode 0: working set, further sets 1 and 2, second set, mode-0 copy
+    for (uint32_t id : {519u, 524u, 534u, 734u}) EXPECT_EQ(mem.Raw(id, 7, 3), 9) << id;
+    for (uint32_t id : {529u, 539u}) EXPECT_EQ(mem.Raw(id, 7, 3), 0) << id;
+    mem.Put(446, 0, 0, 2);  // modes 2 and 3: working, first further and second set only
+    mem.Set(359, 8, 3, 4);
+    for (uint32_t id : {519u, 734u}) EXPECT_EQ(mem.Raw(id, 8, 3), 4) << id;
+    for (uint32_t id : {524u, 534u, 529u, 539u}) EXPECT_EQ(mem.Raw(id, 8, 3), 0) << id;
+    mem.Put(446, 0, 0, 0);
+    mem.Set(534, 8, 4, 6);  // a mode-0 copy keeps sync row 4 equal
+    for (uint32_t id : {359u, 519u, 734u, 524u}) EXPECT_EQ(mem.Raw(id, 8, 4), 6) << id;
+    EXPECT_EQ(mem.Raw(539, 8, 4), 0);
 }
 
 // ---------------------------------------------------------------- ports and receivers
