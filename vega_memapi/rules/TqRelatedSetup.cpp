@@ -68,16 +68,23 @@ bool Row77(CElement* const* e, R& r, uint32_t planes)
     }
     return true;
 }
-bool Row44(CElement* const* e, R& r, uint32_t planes)
+// An "all" bit 0 that excludes the single selections: newly set, the word
+// keeps only the bits of keep and the listed elements of the channel are
+// cleared; a newly set bit outside keep clears bit 0.
+void AllSelectionBit(const Tq& t, R& r, uint32_t planes, std::initializer_list<uint32_t> cleared, uint32_t keep)
 {
-    Tq t(e);
-    const int32_t old = t.Raw(r.elementId, r.channel, r.parameter);
-    if ((r.value & 1) && !(old & 1)) {
-        r.value = 1;
-        t.Put(827, r.channel, 0, 0, planes);
-    } else if ((old & 1) && (r.value & ~1)) {
+    const uint32_t old = uint32_t(t.Raw(r.elementId, r.channel, r.parameter));
+    const uint32_t added = uint32_t(r.value) & ~old;
+    if (added & 1) {
+        for (uint32_t id : cleared) t.Put(id, r.channel, 0, 0, planes);
+        r.value = int32_t(uint32_t(r.value) & keep);
+    } else if (added & ~keep) {
         r.value &= ~1;
     }
+}
+bool Row44(CElement* const* e, R& r, uint32_t planes)
+{
+    AllSelectionBit(Tq(e), r, planes, {827}, 1);
     return true;
 }
 bool PairBits(const Tq& t, R& r, uint32_t pairElement, uint32_t pairs)
@@ -96,17 +103,7 @@ bool PairBits(const Tq& t, R& r, uint32_t pairElement, uint32_t pairs)
 bool Row45(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
-    if (r.parameter == 0) {
-        const int32_t old = t.Raw(186, r.channel, 0);
-        if ((r.value & 1) && !(old & 1)) {
-            r.value = 1;
-            t.Put(825, r.channel, 0, 0, planes);
-            t.Put(881, r.channel, 0, 0, planes);
-        } else if ((old & 1) && (r.value & ~1)) {
-            r.value &= ~1;
-        }
-        return true;
-    }
+    if (r.parameter == 0) AllSelectionBit(t, r, planes, {825, 881}, 1);
     if (r.parameter == 1) return PairBits(t, r, 38, 12);
     if (r.parameter == 2) return PairBits(t, r, 41, 4);
     return true;
@@ -114,18 +111,7 @@ bool Row45(CElement* const* e, R& r, uint32_t planes)
 bool Row46(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
-    if (r.parameter == 0) {
-        const uint32_t old = uint32_t(t.Raw(187, r.channel, 0));
-        const uint32_t added = uint32_t(r.value) & ~old;
-        if (added & 1) {
-            t.Put(826, r.channel, 0, 0, planes);
-            t.Put(882, r.channel, 0, 0, planes);
-            r.value &= 0x401;
-        } else if (added & ~0x401u) {
-            r.value &= ~1;
-        }
-        return true;
-    }
+    if (r.parameter == 0) AllSelectionBit(t, r, planes, {826, 882}, 0x401);
     if (r.parameter == 1) return PairBits(t, r, 38, 12);
     if (r.parameter == 2) return PairBits(t, r, 41, 4);
     return true;
