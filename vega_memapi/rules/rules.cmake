@@ -52,6 +52,7 @@ set(TQ_RULES_NOT_ON_MODEL_TABLE
   ConstraintTest.PermissionModesAndRules
   ConstraintTest.TimeCodeFrameLimitByRate
   HandlerTest.BusTypeRewritesTheSendsOfBothBuses
+  HandlerTest.DcaCueBeyondTheLimitOnlySetsTheFlag
   HandlerTest.DelayGroupMoveStopsAtAMembersLimit
   HandlerTest.DualGeqBandsAndFlatten
   HandlerTest.EqResetIsATrigger
@@ -75,6 +76,7 @@ set(TQ_RULES_NOT_ON_MODEL_TABLE
   RecallTest.FocusRecallsOnlyTheFocusedSections
   RecallTest.SafeSectionsAndStripsKeepTheirValues
   RecallTest.HeadAmpRuleFollowsThePatchedPort
+  RecallTest.InitialSceneResetsPatchesExceptWhereProtected
   RecallTest.PortRulesJudgeEachPatchCell
   RecallTest.SendRuleFollowsTheBusSetting
 )

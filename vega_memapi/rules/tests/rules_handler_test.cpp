@@ -39,6 +39,9 @@ std::map<uint32_t, Shape> HandlerTable()
     t[33] = {kAreaCurrent, 1, {U8(0, 3)}};
     t[318] = {kAreaSetup, 38, {flag}};
     t[10] = {kAreaCurrent, 38, {flag}};
+    t[159] = {kAreaCurrent, 16, {U16(0, 600)}};
+    t[457] = {kAreaSystem, 1, Repeat(word, 3)};
+    t[458] = {kAreaSystem, 1, Repeat(word, 3)};
     for (uint32_t id : {519u, 524u, 529u, 534u, 539u, 734u}) t[id] = {kAreaSetup, 9, Repeat(byte, 16)};
     t[5] = {kAreaNone, 0, {}};
     t[376] = {kAreaSystem, 1, {word}};
@@ -371,6 +374,29 @@ TEST_F(HandlerTest, SoloGateAndMonitorSource)
     mem.Set(814, 0, 0, 1);  // a monitor source 0-2 clears every solo
     EXPECT_FALSE(solo.IsSoloed(SoloChannelId(5)));
     EXPECT_EQ(mem.Raw(265, 5, 0), 0);
+}
+
+TEST_F(HandlerTest, DcaCueBeyondTheLimitOnlySetsTheFlag)
+{
+    TqSolo& solo = *mem.State().solo;
+    mem.Put(904, 16, 0, 0);
+    mem.Set(904, 16, 0, 1);
+    EXPECT_EQ(mem.Raw(269, 16, 0), 0);  // the cue object answers "off"
+    EXPECT_EQ(mem.Raw(904, 16, 0), 1);
+    EXPECT_FALSE(solo.IsAnyInputSoloed());
+}
+
+TEST_F(HandlerTest, PatchPermissionTestsPresentAndNewCodes)
+{
+    CParamPermission& perm = *mem.State().permission;
+    perm.SetRules({{159, -1, 457, 1, 0, 0}});
+    mem.Put(159, 2, 0, 50);  // an input channel code
+    EXPECT_FALSE(perm.IsPermitted(1, 2, 159, 0, 2, 0));
+    mem.Put(457, 0, 0, 1);
+    EXPECT_TRUE(perm.IsPermitted(1, 2, 159, 0, 2, 0));  // nothing needed for the new code 0
+    EXPECT_FALSE(perm.IsPermitted(1, 2, 159, 0, 2, 300));  // another code needs bit 0 of 458
+    mem.Put(458, 0, 0, 1);
+    EXPECT_TRUE(perm.IsPermitted(1, 2, 159, 0, 2, 300));
 }
 
 TEST_F(HandlerTest, MixerModeOneUnpairsAndLowersMatrixSends)

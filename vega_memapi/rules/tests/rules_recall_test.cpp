@@ -220,6 +220,18 @@ TEST_F(RecallTest, HeadAmpRuleFollowsThePatchedPort)
     EXPECT_FALSE(mem.E(52)->IsSafe(6, 0));
 }
 
+TEST_F(RecallTest, InitialSceneResetsPatchesExceptWhereProtected)
+{
+    mem.Put(148, 3, 0, 7);
+    mem.Put(148, 4, 0, 9);
+    scenes().Store(0);
+    mem.Put(314, 4, 0, 1);
+    mem.Put(314, 4, 1, 0x2000);  // input 4: its input patch safe
+    Recall(0);
+    EXPECT_EQ(mem.Raw(148, 3, 0), mem.E(148)->GetDefaultValue(3, 0));
+    EXPECT_EQ(mem.Raw(148, 4, 0), 9);
+}
+
 TEST_F(RecallTest, WithoutDataEverythingIsReleased)
 {
     mem.E(55)->SetSafe(4, 0, true);
