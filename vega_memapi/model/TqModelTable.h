@@ -8,6 +8,14 @@
 // object that wires procedures in takes a CTqModelTable: its own copies of
 // the rows that name procedures, and of the version rows that name upgrade
 // routines, so nothing is shared between model objects but constant data.
+//
+// A TQ memory:
+//   CTqModelTable table;                      // wire procedures in, then
+//   MemAreaStorage areas(tqAreaSizes());
+//   CMixerMemory memory(0);
+//   memory.ConsoleModel().SelectModelByName(kConsoleModelName);
+//   memory.Init(table.Table(), areas.set, 1, nullptr, &factory);
+//   memory.ClearAll(true);
 #pragma once
 
 #include <array>
