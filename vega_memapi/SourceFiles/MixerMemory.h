@@ -122,8 +122,9 @@ public:
     virtual ~CMemAPIFactory() = default;
     virtual CElement* CreateElement(const ElementDescView& desc, CMixerMemory* memory, uint32_t elementId,
                                     TElementSuite* suite, CMixerMemory* shared);
-    // The memory core builds no libraries or collections itself; the record
-    // layer's factory does.
+    // The memory core builds no libraries or collections itself: the record
+    // layer's CCollectionFactory makes collections and CLibraryFactory
+    // (library/LibraryFactory.h) libraries and rack wrappers as well.
     virtual IMemLibrary* CreateLibrary(CMixerMemory* memory, uint32_t number, IMemLibrary* shared);
     virtual IMemCollection* CreateCollection(CMixerMemory* memory);
     virtual TLock* CreateLock();

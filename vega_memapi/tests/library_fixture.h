@@ -290,7 +290,7 @@ public:
 // ---------------------------------------------------------------- model
 
 constexpr uint32_t kLibScenes = 0, kLibChannel = 1, kLibPresets = 2;
-constexpr uint32_t kSceneLast = 8, kChannelLast = 5, kPresetsLast = 6;
+constexpr uint32_t kSceneLast = 300, kChannelLast = 5, kPresetsLast = 6;
 
 struct LibraryModel {
     MemModelTableBuilder builder;
@@ -451,8 +451,15 @@ struct LibraryFixture {
     CLibraryFactory factory;
     std::unique_ptr<CMixerMemory> memory;
 
+    static MemAreaSizes Sizes()
+    {
+        MemAreaSizes s = GenerousSizes(8192);
+        s[kAreaSceneStore] = 65536;
+        s[kAreaWork] = 16384;
+        return s;
+    }
     explicit LibraryFixture(bool withRack = false)
-        : areas(GenerousSizes(8192)), factory(settings, recordRevision, withRack ? &rack : nullptr)
+        : areas(Sizes()), factory(settings, recordRevision, withRack ? &rack : nullptr)
     {
         recordRevision.dualChecksumTypeWord = -1;
         table = model.Build();
