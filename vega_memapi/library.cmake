@@ -8,6 +8,9 @@ add_library(vega_library STATIC
   SourceFiles/library/CoralRackLibWrapper.cpp
   SourceFiles/library/CoralRackMask.cpp
   SourceFiles/library/LibraryFactory.cpp
+  SourceFiles/library/Patcher.cpp
+  SourceFiles/library/PatchTables.cpp
+  SourceFiles/library/InputDantePorts.cpp
 )
 target_include_directories(vega_library PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles/library)
 target_link_libraries(vega_library PUBLIC vega_records)
@@ -18,6 +21,7 @@ mixport_add_gtest(vega_library_tests
     tests/library_base_test.cpp
     tests/library_edit_test.cpp
     tests/library_rack_test.cpp
+    tests/library_patch_test.cpp
   LIBS vega_library mms
   LABELS memory
 )
