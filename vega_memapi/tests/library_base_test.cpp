@@ -299,8 +299,11 @@ TEST(LibraryRecallAll, TwoScenesConvertedInARowKeepTheirOwnValues)
 
     ASSERT_EQ(scenes->RecallEntry(0, 0, 1, kAll, false, 0), kMemOk);
     EXPECT_EQ(f.Level(3), 222);  // a console recall keeps the filtered cell
+    static int switches = 0;
+    f.settings.hooks.setRecallAll = [](CMixerMemory&, bool on) { switches += on ? 1 : 10; };
     ASSERT_EQ(scenes->RecallEntryAll(0, 0, 1, kAll), kMemOk);
     EXPECT_EQ(f.Level(3), 111);
+    EXPECT_EQ(switches, 11);  // on for the recall, off after it
     ASSERT_EQ(scenes->RecallEntryAll(0, 0, 2, kAll), kMemOk);
     EXPECT_EQ(f.Level(3), 222);
     EXPECT_FALSE(IsRecallAllActive(*f.memory));

@@ -659,7 +659,9 @@ MemStatus CLibraryBase::RecallEntryAll(uint32_t rt, uint32_t c, uint32_t entry, 
     SetRecallFilter(nullptr);
     const uint8_t saved = recallAll_;
     recallAll_ = 1;
+    if (settings_.hooks.setRecallAll) settings_.hooks.setRecallAll(*GetMemory(), true);
     const MemStatus status = RecallEntry(rt, c, entry & 0xFFF, planes, false, 0);
+    if (settings_.hooks.setRecallAll) settings_.hooks.setRecallAll(*GetMemory(), saved != 0);
     recallAll_ = saved;
     SetRecallFilter(filter);
     return status;
