@@ -80,6 +80,7 @@ private:
     uint8_t* FrameworkRecordOf(uint8_t* record, uint32_t* length);
     void PostRecallRackStep(uint32_t storageIndex, uint32_t channel);
     MemStatus PasteMerge(const uint8_t* pasted, uint32_t length);
+    MemStatus ReadRackEntry(uint32_t entry, std::vector<uint8_t>& data);
     MemStatus ReadRackValue(const uint8_t* data, uint32_t length, uint32_t prm, uint32_t ch, int32_t* value,
                             char* text);
     std::vector<uint8_t>& RackBuffer(std::array<std::vector<uint8_t>, kRackLibraryCount>& set);

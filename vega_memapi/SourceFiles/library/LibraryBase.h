@@ -238,6 +238,12 @@ protected:
     MemStatus RecallFromRecord(uint32_t kind, uint32_t rt, uint32_t c, uint32_t index, uint32_t planes);
     MemStatus CheckEntryWrite(uint32_t entry, bool ignoreProtect, uint32_t elementId, uint32_t prm);
     MemStatus EditPosition(uint32_t entry) const;
+    // The checks store, clear and the undo of kind run before they change anything.
+    MemStatus CheckStore(uint32_t entryArg, uint32_t operation);
+    MemStatus CheckClear(uint32_t entry, uint32_t operation);
+    MemStatus CheckUndo(uint32_t kind, uint32_t operation);
+    template <typename Write>
+    void WriteClearedUndo(Write&& write);
     enum class EditCheck { Copy, Paste, Delete, Cut, Insert, Undo };
     // The checks an edit operation makes before it changes anything.
     MemStatus CheckEdit(EditCheck kind, uint32_t entry, bool ignoreProtect, uint32_t operation);
