@@ -235,6 +235,35 @@ TEST_F(Library, RecallUndoTwiceReturnsToTheRecalledState)
     EXPECT_EQ(f.Status(kLibChannel, kStatusEdited), 1);
 }
 
+TEST_F(Library, RecordMarksOfEntries)
+{
+    CLibraryBase* lib = Channels();
+    ASSERT_EQ(lib->StoreEntry(0, 0, 1, kAll, 0), kMemOk);
+    const uint32_t before = lib->GetEntryChecksum(1, 0);
+    ASSERT_EQ(lib->SetEntryVersion(1, 7), kMemOk);
+    uint16_t version = 0;
+    ASSERT_EQ(lib->GetEntryVersion(1, &version), kMemOk);
+    EXPECT_EQ(version, 7);
+    EXPECT_NE(lib->GetEntryChecksum(1, 0), before);
+    EXPECT_TRUE(lib->IsChecksumValidAt(1, lib->GetDataSizeOf(0)));
+    EXPECT_EQ(lib->SetEntryVersion(0, 7), kMemReadOnly);
+    ASSERT_EQ(lib->SetEntryVersion(1, 0), kMemOk);
+    EXPECT_EQ(lib->CopyEntryRecord(1, 0), kMemOutOfRange);
+    ASSERT_EQ(lib->CopyEntryRecord(1, 4), kMemOk);
+    lib->RecheckHasData(4);
+    EXPECT_TRUE(lib->HasData(4));
+    uint8_t bit = 9;
+    ASSERT_EQ(lib->SetEntryProtectBit(4, true), kMemOk);
+    ASSERT_EQ(lib->GetEntryProtectBit(4, &bit), kMemOk);
+    EXPECT_EQ(bit, 1);
+    EXPECT_TRUE(lib->IsProtected(4));
+    uint8_t* at = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(lib->LocateEntryValue(4, eLevels, 0, &at, &count), kMemOk);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(lib->LocateEntryValue(5, eLevels, 0, &at, &count), kMemNoData);
+}
+
 class CrossType : public ::testing::Test {
 protected:
     CrossType() : f()
