@@ -305,6 +305,26 @@ TEST_F(CrossType, OutputChannelCrossTypeRecallIsRefused)
     EXPECT_EQ(lib->RecallEntry(0, 0, 3, kAll, false, 0), kMemOk);
 }
 
+// A memory built over another shares its entries, has-data bits and order table.
+TEST(LibraryShared, SecondMemorySharesEntries)
+{
+    LibraryFixture f;
+    ASSERT_EQ(f.Init(), 0);
+    MemAreaStorage areas(LibraryFixture::Sizes());
+    CMixerMemory second(0, f.revision);
+    ASSERT_EQ(second.InitShared(f.table, areas.set, 1, nullptr, &f.factory, f.memory.get()), 0)
+        << second.GetInitError();
+    auto* theirs = static_cast<CLibraryBase*>(second.GetLibrary(kLibScenes));
+    f.SetLevel(1, 444);
+    ASSERT_EQ(f.Lib(kLibScenes)->StoreEntry(0, 0, 6, 8191, 0), kMemOk);
+    EXPECT_TRUE(theirs->HasData(6));
+    int32_t v = 0;
+    ASSERT_EQ(theirs->GetEntryValue(6, eLevels, 1, 0, &v), kMemOk);
+    EXPECT_EQ(v, 444);
+    ASSERT_EQ(f.Lib(kLibScenes)->CutEntry(6, false, 8191, 0), kMemOk);
+    EXPECT_EQ(theirs->GetOrderSlot(6), f.Lib(kLibScenes)->GetOrderSlot(6));
+}
+
 // Conversion recalls every cell: a scene converted after another keeps its
 // own values even where the recall filter keeps current ones.
 bool KeepChannel3(CElement* const*, uint32_t id, uint32_t prm, uint32_t ch, uint32_t)
