@@ -25,6 +25,7 @@ std::map<uint32_t, PartialShape> PasteShapes()
     for (uint32_t id : {38u, 39u, 40u}) s[id] = {24, {kTypeU16}};
     for (uint32_t id : {41u, 42u, 43u}) s[id] = {8, {kTypeU16}};
     for (uint32_t id : {126u, 128u}) s[id] = {16, {kTypeU16}};
+    s[84] = {24, {kTypeU16}};  // mix faders
     for (uint32_t id : {186u, 187u}) s[id] = {1, Types(3, kTypeU32), kAreaSetup};
     for (uint32_t id : {188u, 189u}) s[id] = {1, {kTypeU32}, kAreaSetup};
     s[190] = {96, {kTypeU8}, kAreaSetup};
@@ -172,6 +173,26 @@ TEST_F(GlobalPaste, InputsFollowChannelAndItemSelection)
     EXPECT_EQ(m.Stored(3, 57, 2), 0);   // digital gain not chosen
     EXPECT_EQ(m.Stored(3, 52, 2), 0);   // head amplifier items need the whole items word to be 1
     EXPECT_EQ(m.Stored(3, 44, 2), 0);   // the pair-wide element needs all items
+}
+
+// A selected mix that is paired in the target scene takes its partner along.
+TEST_F(GlobalPaste, OutputsFollowSelectionAndPairs)
+{
+    m.E(38)->WriteRawValue(4, 0, 1, 0);  // mixes 4 and 5 paired
+    ASSERT_EQ(m.Scenes()->StoreEntry(0, 0, 5, kAll, 0), kMemOk);
+    for (uint32_t ch = 0; ch < 24; ++ch) m.E(84)->WriteRawValue(ch, 0, int32_t(3000 + ch), 0);
+    m.E(55)->WriteRawValue(2, 0, 7777, 0);
+    m.E(187)->WriteRawValue(0, 0, 0x10, 0);  // faders
+    m.E(191)->WriteRawValue(2, 0, 1, 0);
+    m.E(191)->WriteRawValue(4, 0, 1, 0);
+    ASSERT_EQ(m.Paste()->Prepare(kAll, 0), 0);
+    ASSERT_EQ(m.Paste()->Paste(kPasteOutputs, 5, kAll, 0), 0);
+    EXPECT_EQ(m.Stored(5, 84, 2), 3002);
+    EXPECT_EQ(m.Stored(5, 84, 3), 0);     // not selected, not paired
+    EXPECT_EQ(m.Stored(5, 84, 4), 3004);
+    EXPECT_EQ(m.Stored(5, 84, 5), 3004);  // the partner gets the selected channel's value
+    EXPECT_EQ(m.Stored(5, 55, 2), 1002);  // input elements are not output settings
+    EXPECT_EQ(m.E(84)->GetRawValue(5, 0), 3005);  // the current memory stays
 }
 
 TEST_F(GlobalPaste, DcasAndBusSetup)
