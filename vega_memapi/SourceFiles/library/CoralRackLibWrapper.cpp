@@ -403,6 +403,15 @@ MemStatus CCoralRackLibWrapper::ReadRackEntry(uint32_t entry, std::vector<uint8_
                                                                                                  : kMemOutOfRange;
 }
 
+MemStatus CCoralRackLibWrapper::ValidateRecord(const uint8_t* record, uint32_t bytes)
+{
+    if (!HasRack() || !IsChunked(record, bytes)) return CLibraryBase::ValidateRecord(record, bytes);
+    if (!IsChunkListValid(record, bytes)) return kMemNoData;
+    ChunkView memapi;
+    if (FindChunk(record, bytes, kChunkMemApi, &memapi) != ChunkFind::Found) return kLibRackFailed;
+    return CLibraryBase::ValidateRecord(memapi.data, memapi.length);
+}
+
 MemStatus CCoralRackLibWrapper::SetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm,
                                                  int32_t value, uint32_t planes, uint32_t kind)
 {
