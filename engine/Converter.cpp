@@ -237,6 +237,8 @@ void Converter::ReadSourceRecords(IMixer* model, QDataStream& stream, int librar
     if (!decoder->Start(data.data(), read))
         throw new DecodeException("The file could not be read: it is not a " + id + " file this program can read", id);
 
+    // Null from Next is the end of the records; a decoder that finds damage
+    // throws, so a damaged file never passes for a shorter sound one.
     std::uint16_t category = 1;
     std::int16_t index = 0;
     int recordSize = 0;
