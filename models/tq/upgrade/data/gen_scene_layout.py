@@ -218,7 +218,7 @@ def write(path, rows, runs, rules):
     out.append("")
     out.append("} // namespace tq::scene")
     text = "\n".join(out) + "\n"
-    header = os.path.join(os.path.dirname(path), "SceneLayout.h")
+    header = os.path.join(HERE, "..", "SceneLayout.h")
     with open(header) as f:
         h = f.read()
     for name, value in (("kParamTypeCount", len(types)), ("kInitialRuleCount", len(rules))):
