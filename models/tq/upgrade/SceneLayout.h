@@ -41,6 +41,8 @@ inline constexpr uint32_t kInitialRuleCount = 97;
 
 extern const SceneRow kRows[kRowCount];
 extern const uint8_t kParamTypes[kParamTypeCount];
+// The element's name in the TQ parameter table, empty where it has none.
+extern const char* const kRowNames[kRowCount];
 extern const PadRun kPadRuns[kPadRunCount];
 extern const InitialRule kInitialRules[kInitialRuleCount];
 

@@ -206,6 +206,11 @@ def write(path, rows, runs, rules):
         out.append("    " + ", ".join(str(t) for t in types[i:i + 32]) + ",")
     out.append("};")
     out.append("")
+    out.append("const char* const kRowNames[kRowCount] = {")
+    for i in range(0, len(rows), 4):
+        out.append("    " + " ".join(f'"{r["name"]}",' for r in rows[i:i + 4]))
+    out.append("};")
+    out.append("")
     out.append(f"const PadRun kPadRuns[kPadRunCount] = {{")
     for i in range(0, len(runs), 8):
         out.append("    " + " ".join(f"{{{a}, {b}}}," for a, b in runs[i:i + 8]))
