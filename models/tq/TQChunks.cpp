@@ -22,12 +22,20 @@ void Store32(uint8_t* p, uint32_t v)
 
 } // namespace
 
+void WriteChunkHeader(uint8_t* out, const char* name, uint32_t length)
+{
+    std::memset(out, 0, kChunkHeaderSize);
+    out[0] = kChunkMark;
+    out[1] = 'l';
+    Store32(out + 4, kChunkHeaderSize);
+    std::strncpy(reinterpret_cast<char*>(out + 8), name, kNameBytes);
+    Store32(out + 16, length);
+}
+
 void AppendChunk(std::vector<uint8_t>& out, const char* name, std::span<const uint8_t> data)
 {
-    uint8_t header[kChunkHeaderSize] = {kChunkMark, 'l', 0, 0};
-    Store32(header + 4, kChunkHeaderSize);
-    std::strncpy(reinterpret_cast<char*>(header + 8), name, kNameBytes);
-    Store32(header + 16, uint32_t(data.size()));
+    uint8_t header[kChunkHeaderSize];
+    WriteChunkHeader(header, name, uint32_t(data.size()));
     out.insert(out.end(), header, header + kChunkHeaderSize);
     out.insert(out.end(), data.begin(), data.end());
 }

@@ -15,7 +15,10 @@ inline constexpr uint32_t kChunkHeaderSize = 20;
 inline constexpr char kRecordChunk[] = "MEMAPI";
 inline constexpr char kRackChunk[] = "MMS";
 
-// Appends a chunk (written little-endian).
+// Writes a chunk header (little-endian) for data of `length` bytes at out;
+// kChunkHeaderSize bytes.
+void WriteChunkHeader(uint8_t* out, const char* name, uint32_t length);
+// Appends a chunk.
 void AppendChunk(std::vector<uint8_t>& out, const char* name, std::span<const uint8_t> data);
 
 enum class ChunkSearch { Found, Missing, Damaged };

@@ -78,21 +78,27 @@ bool TQMixer::GetLibraryData(int libraryIndex, int entry, void* buffer, unsigned
     const std::vector<uint8_t>* record = EntryRecord(libraryIndex, entry);
     if (!record || !buffer || !size)
         return false;
-    std::vector<uint8_t> out;
-    if (HasRack(libraryIndex)) {
-        std::vector<uint8_t> rackEntry(RackEntrySize(libraryIndex));
-        if (rack_->store().readEntry(rackEntry.data(), uint32_t(rackEntry.size()),
-                                     rack::RackLibraryOf(uint32_t(libraryIndex)), uint32_t(entry)) != 0)
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    if (!HasRack(libraryIndex)) {
+        if (record->size() > *size)
             return false;
-        AppendChunk(out, kRecordChunk, *record);
-        AppendChunk(out, kRackChunk, rackEntry);
-    } else {
-        out = *record;
+        std::memcpy(out, record->data(), record->size());
+        *size = unsigned(record->size());
+        return true;
     }
-    if (out.size() > *size)
+    // The record and the rack entry, written in place as a chunk list.
+    const uint32_t rackSize = RackEntrySize(libraryIndex);
+    const size_t needed = 2 * kChunkHeaderSize + record->size() + rackSize;
+    if (needed > *size)
         return false;
-    std::memcpy(buffer, out.data(), out.size());
-    *size = unsigned(out.size());
+    WriteChunkHeader(out, kRecordChunk, uint32_t(record->size()));
+    std::memcpy(out + kChunkHeaderSize, record->data(), record->size());
+    uint8_t* rackPart = out + kChunkHeaderSize + record->size();
+    WriteChunkHeader(rackPart, kRackChunk, rackSize);
+    if (rack_->store().readEntry(rackPart + kChunkHeaderSize, rackSize, rack::RackLibraryOf(uint32_t(libraryIndex)),
+                                 uint32_t(entry)) != 0)
+        return false;
+    *size = unsigned(needed);
     return true;
 }
 
