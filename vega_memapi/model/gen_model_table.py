@@ -181,10 +181,11 @@ def read_records():
                               'types': []})
         elif f[0] == 'type':
             libraries[-1]['types'].append({'type': int(f[1]), 'sizes': [int(s) for s in kv['sizes'].split(',')],
-                                          'initial': int(kv['initial'])})
+                                          'initial': int(kv['initial']), 'bodies': parse_bodies(kv)})
         elif f[0] == 'collection':
             collections.append({'number': int(f[1]), 'type': int(kv['type']),
-                                'sizes': [int(s) for s in kv['sizes'].split(',')], 'initial': int(kv['initial'])})
+                                'sizes': [int(s) for s in kv['sizes'].split(',')], 'initial': int(kv['initial']),
+                                'bodies': parse_bodies(kv)})
         else:
             fail('records.txt:%d: unknown line' % number)
     if [l['number'] for l in libraries] != list(range(LIBRARY_COUNT)):
@@ -195,6 +196,29 @@ def read_records():
     if types != list(range(RECORD_TYPE_COUNT)):
         fail('record types must count 0-%d in descriptor order' % (RECORD_TYPE_COUNT - 1))
     return libraries, collections
+
+
+def parse_bodies(kv):
+    """body=<layout 0>|<layout 1>|..: each a comma list of E (whole element),
+    A-B (elements A to B) or E:a-b (parameters a to b of E); none: reserve only."""
+    if 'body' not in kv:
+        return None
+    bodies = []
+    for text in kv['body'].split('|'):
+        items = []
+        for item in text.split(','):
+            if ':' in item:
+                e, params = item.split(':')
+                first, last = parse_range(params)
+                items.append((int(e), first, last))
+            else:
+                a, b = parse_range(item)
+                items += [(e, None, None) for e in range(a, b + 1)]
+        bodies.append(items)
+    return bodies
+
+
+CHANNEL_ROW = 0xD000  # the caller's channel, stored from and recalled into memory
 
 
 def header_rows(shape):
@@ -209,12 +233,20 @@ def header_rows(shape):
 TRAILER = {'element': 414, 'count': 1, 'first': 0, 'last': 0, 'flags': FLAGS['T']}
 
 
-def designed_layout(size, shape):
-    """Header, reserve bytes up to the size, trailer."""
+def designed_layout(size, shape, items=()):
+    """Header, the body's elements for the caller's channel, reserve bytes up
+    to the size, trailer."""
     rows = header_rows(shape)
-    body = size - HEADER_BYTES - 4
+    for e, first, last in items:
+        last_param = len(shape[e]['types']) - 1
+        rows.append({'element': e, 'count': 1, 'first': 0 if first is None else first,
+                     'last': last_param if last is None else last, 'flags': CHANNEL_ROW})
+        if rows[-1]['last'] > last_param:
+            fail('element %d has no parameter %d' % (e, rows[-1]['last']))
+    _, used = pack_runs(rows, shape)
+    body = size - 4 - used
     if body < 0 or size % 4:
-        fail('a designed record of %d bytes cannot hold header and trailer' % size)
+        fail('a designed record of %d bytes cannot hold its header, body and trailer' % size)
     full, rest = divmod(body, RESERVE_PARAMS)
     if full:
         rows.append({'element': RESERVE_ELEMENT, 'count': full, 'first': 0, 'last': RESERVE_PARAMS - 1, 'flags': 0})
@@ -453,7 +485,10 @@ def main():
             if [record_size(x, shape) for x in scene][2:] != kind['sizes'][2:]:
                 fail('scene sizes in records.txt disagree with the scene layout')
         else:
-            layouts[t] = [designed_layout(size, shape) for size in kind['sizes']]
+            bodies = kind['bodies'] or [()] * len(kind['sizes'])
+            if len(bodies) != len(kind['sizes']):
+                fail('record type %d: one body per layout expected' % t)
+            layouts[t] = [designed_layout(size, shape, body) for size, body in zip(kind['sizes'], bodies)]
         status = lib['number'] if lib else 30 + kind['number']
         kind['desc'] = {'lastVersion': len(kind['sizes']) - 1, 'currentVersion': len(kind['sizes']) - 1,
                         'recordType': t, 'initial': kind['initial'], 'statusChannel': status, 'divisor': 1,

@@ -1,6 +1,7 @@
 // The TQ model table: its shape, its budgets, and a TQ memory built from it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -99,6 +100,25 @@ TEST(TqModelTable, RecordSizesAreTheConsolesOrDesignedToMatch)
     EXPECT_EQ(tqRecordSize(97, 0), 0u);
     EXPECT_FALSE(tqIsDesignedLayout(0));
     EXPECT_TRUE(tqIsDesignedLayout(71));
+}
+
+// The memory's start-up writes these layout versions into the record status
+// channels; the first record kind on such a channel must be at that version,
+// and every other first kind at version 0. (The eight-band EQ library's
+// further variants have a single layout although their channel says 1.)
+TEST(TqModelTable, CurrentVersionsAreTheOnesTheMemoryStampsItsRecordsWith)
+{
+    std::set<uint32_t> channels;
+    const std::map<uint32_t, uint32_t> stamped = {
+        {0, 6},  {3, 5},  {5, 2},  {20, 1}, {21, 3}, {4, 2},  {6, 1},  {22, 1}, {37, 2},
+        {38, 1}, {39, 1}, {40, 1}, {53, 1}, {56, 2}, {57, 3}, {55, 8}, {61, 2}, {67, 1},
+        {68, 1}, {72, 3}, {69, 1}, {70, 1}, {71, 1}, {62, 2}, {63, 2}, {64, 2}};
+    for (const RecordKind& k : Kinds(tqModelTable())) {
+        if (!channels.insert(k.row->statusChannel).second) continue;
+        const auto it = stamped.find(k.row->statusChannel);
+        EXPECT_EQ(k.row->currentVersion, it == stamped.end() ? 0u : it->second)
+            << "record type " << k.row->recordType << " on status channel " << k.row->statusChannel;
+    }
 }
 
 TEST(TqModelTable, StoresFitTheirAreas)
@@ -210,6 +230,45 @@ TEST_F(TqMemory, SceneRecordPacksAndRecallsTheInitialScene)
     EXPECT_TRUE(std::equal(record.begin() + body, record.begin() + trailer, initial + body));
     EXPECT_EQ(memory.GetElement(754)->GetRawValue(7, 1), 0x38000000);
     EXPECT_EQ(memory.GetElement(747)->GetRawValue(10, 0), 123);
+}
+
+// Channel libraries keep the values of the channel their entry is stored from.
+TEST_F(TqMemory, ChannelLibraryRecordsCarryTheirChannelsValues)
+{
+    struct Case {
+        uint32_t library, variant, element, parameter, channel;
+        int32_t value;
+    } cases[] = {
+        {3, 0, 55, 0, 70, 823},   // input channel: fader
+        {3, 0, 957, 1, 5, 1234},  // input channel: fade time, the newest addition
+        {4, 0, 84, 0, 20, 700},   // output channel, mix: fader
+        {4, 1, 101, 0, 7, 512},   // output channel, matrix: fader
+        {4, 2, 121, 10, 2, 300},  // output channel, stereo: EQ gain
+        {5, 0, 67, 10, 40, 77},   // input EQ
+        {6, 2, 865, 1, 1, 12},    // output EQ, stereo
+        {7, 4, 119, 16, 2, 200},  // dynamics, stereo: threshold
+        {8, 5, 135, 66, 7, 99},   // graphic EQ on the effect racks, the narrow variant
+        {9, 0, 136, 42, 6, 65536},  // effect: parameter 32
+        {22, 0, 866, 0, 9, 3},    // eight-band EQ type
+    };
+    CLibraryDescParser libs(memory.Model().libraryDescTable);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("library " + std::to_string(c.library) + " element " + std::to_string(c.element));
+        CCollectionBase library(&memory);
+        library.Init(&memory, libs.GetRecordTypes(c.library) + c.variant, uint16_t(c.library));
+        ASSERT_TRUE(library.IsInitialised());
+        // The memory's start-up stamps every record status channel with its current layout version.
+        const RecordTypeDesc* row = libs.GetRecordTypes(c.library) + c.variant;
+        memory.GetElement(404)->SetValue(row->statusChannel, 0, row->currentVersion, kAllPlanes, 0);
+        ASSERT_EQ(memory.GetElement(404)->GetRawValue(row->statusChannel, 0), row->currentVersion);
+        CElement* element = memory.GetElement(c.element);
+        ASSERT_EQ(element->SetValue(c.channel, c.parameter, c.value, kAllPlanes, 0), kMemOk);
+        std::vector<uint8_t> record(library.GetDataSize());
+        ASSERT_EQ(library.PackRecord(0, c.channel, record.data(), true), kMemOk);
+        ASSERT_EQ(element->SetValue(c.channel, c.parameter, 0, kAllPlanes, 0), kMemOk);
+        ASSERT_EQ(library.UnpackRecord(0, 0, c.channel, kAllPlanes, record.data()), kMemOk);
+        EXPECT_EQ(element->GetRawValue(c.channel, c.parameter), c.value);
+    }
 }
 
 TEST(CTqModelTable, WiresProceduresIntoItsOwnRows)
