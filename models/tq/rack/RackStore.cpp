@@ -64,26 +64,29 @@ MMS::Result MMSLibrary::init(MMS::IField* copyField)
     return fillInitialEntry(copyField);
 }
 
+// Images are written little-endian: a recall mask made from an image applies
+// only in the byte order of this machine's values.
 MMS::Result MMSLibrary::exportPart(MMS::IField* field, uint8_t* buffer, uint32_t code)
 {
     uint32_t written = 0;
     std::memset(buffer, 0, roundedSize());
     if (index_ == 0)
         return field->exportDataFast(buffer, entrySize_, &written, nullptr, nullptr, nullptr, 0, false,
-                                     MMS::kOrderBig, false, false, 0, nullptr, 0);
+                                     MMS::kOrderLittle, false, false, 0, nullptr, 0);
     const uint32_t indices[5] = {code >> 1, 0, code & 1, 0, 0};
     return field->exportData(buffer, entrySize_, &written, nullptr, kSidePath, PathLength(kSidePath), indices,
-                             kSidePathLevels, true, MMS::kOrderBig, false, false, 0, nullptr, 0);
+                             kSidePathLevels, true, MMS::kOrderLittle, false, false, 0, nullptr, 0);
 }
 
 MMS::Result MMSLibrary::importPart(MMS::IField* field, const uint8_t* data, uint32_t length, uint32_t code,
-                                   uint32_t importFlags)
+                                   uint32_t importFlags, const uint8_t* mask)
 {
+    const uint32_t maskLength = mask ? length : 0;
     if (index_ == 0)
-        return field->importDataCopy(data, length, nullptr, 0, nullptr, "", 0, nullptr, 0, false, importFlags, 0, 0,
-                                     nullptr);
+        return field->importDataCopy(data, length, mask, maskLength, nullptr, "", 0, nullptr, 0, false, importFlags, 0,
+                                     0, nullptr);
     const uint32_t indices[5] = {code >> 1, 0, code & 1, 0, 0};
-    return field->importDataCopy(data, length, nullptr, 0, nullptr, kSidePath, PathLength(kSidePath), indices,
+    return field->importDataCopy(data, length, mask, maskLength, nullptr, kSidePath, PathLength(kSidePath), indices,
                                  kSidePathLevels, false, importFlags, 0, 0, nullptr);
 }
 
@@ -147,7 +150,7 @@ MMS::Result MMSLibrary::undoStore(uint32_t entry)
     return 0;
 }
 
-MMS::Result MMSLibrary::recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags)
+MMS::Result MMSLibrary::recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags, const uint8_t* mask)
 {
     if (entry >= entryCount_)
         return kRackFailed;
@@ -159,7 +162,7 @@ MMS::Result MMSLibrary::recallEntry(uint32_t entry, uint32_t code, uint32_t impo
     r = read(entry, work_.data(), entrySize_);
     if (Failed(r))
         return r;
-    return importPart(live_, work_.data(), entrySize_, code, importFlags);
+    return importPart(live_, work_.data(), entrySize_, code, importFlags, mask);
 }
 
 MMS::Result MMSLibrary::undoRecall(uint32_t code)
@@ -203,10 +206,10 @@ MMS::Result MMSLibrary::importCurrent(const uint8_t* data, uint32_t length, uint
     return importPart(live_, data, entrySize_, code, importFlags);
 }
 
-MMS::Result MMSCoralRackLibrary::recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags)
+MMS::Result MMSCoralRackLibrary::recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags, const uint8_t* mask)
 {
     if (entry != 0)
-        return MMSLibrary::recallEntry(entry, code, importFlags);
+        return MMSLibrary::recallEntry(entry, code, importFlags, mask);
     MMS::Result r = exportPart(live_, work_.data(), code);
     if (Failed(r))
         return r;
@@ -333,10 +336,11 @@ MMS::Result CoralRackMmsStore::storeEntry(uint32_t library, uint32_t entry, uint
     return lib ? lib->storeEntry(entry, code) : kRackFailed;
 }
 
-MMS::Result CoralRackMmsStore::recallEntry(uint32_t library, uint32_t entry, uint32_t code, uint32_t importFlags)
+MMS::Result CoralRackMmsStore::recallEntry(uint32_t library, uint32_t entry, uint32_t code, uint32_t importFlags,
+                                           const uint8_t* mask)
 {
     MMSLibrary* lib = Library(library);
-    return lib ? lib->recallEntry(entry, code, importFlags) : kRackFailed;
+    return lib ? lib->recallEntry(entry, code, importFlags, mask) : kRackFailed;
 }
 
 MMS::Result CoralRackMmsStore::removeEntry(uint32_t library, uint32_t entry)

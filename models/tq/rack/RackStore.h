@@ -29,7 +29,8 @@ public:
     virtual ~MMSLibrary() = default;
 
     MMS::Result init(MMS::IField* copyField);
-    virtual MMS::Result recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags);
+    // A mask (an image of the same part, nonzero value bytes: keep) may be given.
+    virtual MMS::Result recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags, const uint8_t* mask = nullptr);
     virtual MMS::Result fillInitialEntry(MMS::IField* copyField);
 
     MMS::Result storeEntry(uint32_t entry, uint32_t code);
@@ -51,7 +52,7 @@ public:
 protected:
     MMS::Result exportPart(MMS::IField* field, uint8_t* buffer, uint32_t code);
     MMS::Result importPart(MMS::IField* field, const uint8_t* data, uint32_t length, uint32_t code,
-                           uint32_t importFlags);
+                           uint32_t importFlags, const uint8_t* mask = nullptr);
 
     uint32_t index_;
     MMS::IField* live_;
@@ -69,7 +70,7 @@ protected:
 class MMSCoralRackLibrary final : public MMSLibrary {
 public:
     using MMSLibrary::MMSLibrary;
-    MMS::Result recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags) override;
+    MMS::Result recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags, const uint8_t* mask = nullptr) override;
     MMS::Result fillInitialEntry(MMS::IField*) override { return 0; }
 };
 
@@ -93,7 +94,8 @@ public:
     MMS::Result writeEntry(const uint8_t* buffer, uint32_t length, uint32_t library, uint32_t entry);
     bool isEmpty(uint32_t library, uint32_t entry) const;
     MMS::Result storeEntry(uint32_t library, uint32_t entry, uint32_t code);
-    MMS::Result recallEntry(uint32_t library, uint32_t entry, uint32_t code, uint32_t importFlags = 0);
+    MMS::Result recallEntry(uint32_t library, uint32_t entry, uint32_t code, uint32_t importFlags = 0,
+                            const uint8_t* mask = nullptr);
     MMS::Result removeEntry(uint32_t library, uint32_t entry);
     MMS::Result restoreEntry(uint32_t library, uint32_t entry);
     MMS::Result undoStore(uint32_t library, uint32_t entry);

@@ -10,6 +10,7 @@
 #include "RackDescriptors.h"
 #include "RackGeometry.h"
 #include "RackPlugins.h"
+#include "TqRackStore.h"
 
 namespace {
 
@@ -278,6 +279,68 @@ TEST(RackPlugins, DualMonoAndSpan)
         getRackPluginSlotSize(d.typeName, &count);
         EXPECT_EQ(count, d.span) << d.displayName;
     }
+}
+
+TEST(TqRackStore, ImagesMasksAndSubtreesOfTheRackData)
+{
+    auto rack = StartRack();
+    ASSERT_TRUE(rack);
+    TqRackStore store(*rack, nullptr);
+    CKestrelParameterAccessor& a = rack->accessor();
+    rack->mountRackPlugin(3, "Q58 Dual");
+    a.setRackParameter(3, 0, 7, 70);
+    a.setRackParameter(3, 1, 7, 71);
+    a.setRackParameter(4, 1, 63, -9);
+    a.setRackBypass(4, 1, 1);
+    ASSERT_EQ(store.storeEntry(0, 6, 0), 0u);
+
+    uint32_t size = 0;
+    ASSERT_EQ(store.getEntrySize(&size, 0), 0u);
+    std::vector<uint8_t> image(size);
+    ASSERT_EQ(store.getData(image.data(), size, 0, 0), 0u);
+    char name[17] = {};
+    EXPECT_EQ(store.readSlotName(image.data(), size, 3, name), 0u);
+    EXPECT_STREQ(name, "Q58 Dual");
+    int32_t v = 0;
+    EXPECT_EQ(store.readEffectValue(image.data(), size, 0, 3, &v, nullptr), 0u);
+    EXPECT_EQ(v, int32_t('Q' << 24 | '5' << 16 | '8' << 8 | ' '));
+    EXPECT_EQ(store.readEffectValue(image.data(), size, 70 + 63, 4, &v, nullptr), 0u);
+    EXPECT_EQ(v, -9);
+    EXPECT_EQ(store.readEffectValue(image.data(), size, 5, 4, &v, nullptr), 0u);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(store.readEffectValue(image.data(), size, 134, 4, &v, nullptr), kFail);
+
+    // A recall that keeps the left side of slot 3.
+    a.setRackParameter(3, 0, 7, 1);
+    a.setRackParameter(3, 1, 7, 2);
+    std::vector<uint8_t> mask = image;
+    ASSERT_EQ(store.clearMask(mask.data(), size), 0u);
+    ASSERT_EQ(store.markSubtree(mask.data(), size, vega::RackSubtree::Side, 3, 0), 0u);
+    ASSERT_EQ(store.recallEntry(0, 6, 0, mask.data(), 5), 0u);
+    a.getRackParameter(&v, 3, 0, 7);
+    EXPECT_EQ(v, 1);
+    a.getRackParameter(&v, 3, 1, 7);
+    EXPECT_EQ(v, 71);
+
+    // Copying one side between images.
+    std::vector<uint8_t> target(size);
+    ASSERT_EQ(store.getData(target.data(), size, 0, 0), 0u);
+    ASSERT_EQ(store.copySubtree(target.data(), image.data(), size, vega::RackSubtree::Side, 3, 0), 0u);
+    EXPECT_EQ(store.readEffectValue(target.data(), size, 6 + 7, 3, &v, nullptr), 0u);
+    EXPECT_EQ(v, 70);
+    EXPECT_EQ(store.markSubtree(mask.data(), size, vega::RackSubtree::Slot, 8, 0), kFail);
+    const std::vector<uint8_t> garbage(size, 0x33);
+    EXPECT_EQ(store.readSlotName(garbage.data(), size, 0, name), kFail);
+
+    // Slot geometry from the memory given; none: every slot its own master.
+    uint8_t master = 99;
+    EXPECT_EQ(store.getRackMasterSlot(5, &master), 0u);
+    EXPECT_EQ(master, 5);
+    SlotMemory twoSlot;
+    twoSlot.SetSlot(217, 4, 7, "SXT2625");
+    store.SetMemory(&twoSlot);
+    EXPECT_EQ(store.getRackMasterSlot(5, &master), 0u);
+    EXPECT_EQ(master, 4);
 }
 
 } // namespace
