@@ -69,7 +69,7 @@ void TQEncoder::AddLibraryData(int libraryIndex, int entry, const void* data, in
 {
     if (libraryIndex < 0 || libraryIndex >= int(kLibraryCount))
         return;
-    Add(Library(uint32_t(libraryIndex)).category, entry, data, size);
+    Add(LibraryCategory(libraryIndex), entry, data, size);
 }
 
 void TQEncoder::AddCollectionData(int collection, int entry, const void* data, int size)

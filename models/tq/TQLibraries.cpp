@@ -1,12 +1,14 @@
 // The TQ model's libraries: entries in and out of files, titles, comments,
 // protection and time stamps, and the routing of decoded records.
+#include <QtGlobal>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 
+#include "CoralRackLibWrapper.h"
 #include "RecordChecksum.h"
 #include "RecordImport.h"
-#include "SceneLayout.h"
 #include "TQChunks.h"
 #include "TQMixer.h"
 #include "TQRecords.h"
@@ -19,34 +21,42 @@ constexpr int kSceneCategory = 16;
 constexpr int kCurrentCategory = 81;
 constexpr int kOutputEqLibrary = 6;
 constexpr int kPeq8BandLibrary = 22;
-constexpr uint32_t kCommentElement = 1;
-constexpr uint32_t kDateElement = 2;
 constexpr uint32_t kLinkElement = 32;
-constexpr uint32_t kAttributeByte = 18;
+constexpr uint32_t kLinkFirstWord = 2;
+constexpr uint32_t kLinkWords = 4;
+constexpr uint32_t kCurrentSceneMode = 7;
+constexpr uint32_t kPlanes = vega::kAllPlanes;
 
-bool HasRack(int library) { return rack::RackLibraryOf(uint32_t(library)) != rack::kRackLibraryNone; }
+bool Ok(vega::MemStatus s) { return (s & 0xFFFF) == vega::kMemOk; }
 
-void Rewrite(std::vector<uint8_t>& record) { vega::WriteRecordChecksum(record.data(), record.size()); }
+// A record packed from the current memory carries the layout version the
+// memory's header element holds, which nothing sets: stamp the current one,
+// or a reader would take the record for one of layout 0.
+void StampCurrentVersion(uint8_t* record, uint32_t length, uint16_t version)
+{
+    vega::SetRecordLayoutVersion(record, version);
+    vega::WriteRecordChecksum(record, length);
+}
 
 } // namespace
 
-uint32_t TQMixer::RackEntrySize(int library) const
-{
-    uint32_t size = 0;
-    rack_->store().getEntrySize(&size, rack::RackLibraryOf(uint32_t(library)));
-    return size;
-}
-
 // ---- what a file holds ----
 
-unsigned TQMixer::GetCollectionDataSize() { return CurrentMemoryKind().size; }
+unsigned TQMixer::GetCollectionDataSize()
+{
+    vega::CCollectionBase* c = console_->Collection(kCurrentMemoryCollection);
+    return c ? c->GetDataSize() : 0;
+}
 
 bool TQMixer::GetCollectionData(int collection, void* buffer, unsigned* size)
 {
-    if (collection != int(kCurrentMemoryCollection) || !buffer || !size || *size < currentMemory_.size())
+    vega::CCollectionBase* c = collection == int(kCurrentMemoryCollection) ? console_->Collection(collection) : nullptr;
+    if (!c || !buffer || !size || *size < c->GetDataSize())
         return false;
-    std::memcpy(buffer, currentMemory_.data(), currentMemory_.size());
-    *size = unsigned(currentMemory_.size());
+    if (!Ok(c->GetData(0, 0, static_cast<uint8_t*>(buffer), *size)))
+        return false;
+    *size = c->GetDataSize();
+    StampCurrentVersion(static_cast<uint8_t*>(buffer), *size, c->GetCurrentVersion(0));
     return true;
 }
 
@@ -54,131 +64,108 @@ std::vector<int> TQMixer::GetLibrariesToSave() { return {0, 3, 4, 5, 6, 7, 8, 9,
 
 std::vector<int> TQMixer::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25}; }
 
-int TQMixer::GetLibraryMin(int libraryIndex) { return ValidLibrary(libraryIndex) ? 1 : 0; }
+int TQMixer::GetLibraryMin(int libraryIndex) { return LibraryOf(libraryIndex) ? 1 : 0; }
 
-int TQMixer::GetLibraryMax(int libraryIndex) { return ValidLibrary(libraryIndex) ? Library(libraryIndex).lastEntry : -1; }
+int TQMixer::GetLibraryMax(int libraryIndex)
+{
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return lib ? lib->GetLastEntry() : -1;
+}
 
-bool TQMixer::LibraryHasValidData(int libraryIndex, int entry) { return EntryRecord(libraryIndex, entry) != nullptr; }
+bool TQMixer::LibraryHasValidData(int libraryIndex, int entry)
+{
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return lib && entry >= 0 && lib->HasData(uint32_t(entry));
+}
 
 bool TQMixer::LibraryIsReadOnly(int libraryIndex, int entry)
 {
-    return !ValidLibrary(libraryIndex) || entry <= Library(libraryIndex).presets;
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return !lib || entry < 0 || lib->IsPresetNumber(uint32_t(entry)) || lib->IsReadOnlyEntry(uint32_t(entry));
 }
 
 unsigned TQMixer::GetLibraryDataSize(int libraryIndex)
 {
-    if (!ValidLibrary(libraryIndex))
-        return 0;
-    const uint32_t record = LibraryRecordSize(uint32_t(libraryIndex));
-    return HasRack(libraryIndex) ? record + RackEntrySize(libraryIndex) + 2 * kChunkHeaderSize : record;
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return lib ? lib->GetDataSize() : 0;
 }
 
 bool TQMixer::GetLibraryData(int libraryIndex, int entry, void* buffer, unsigned* size)
 {
-    const std::vector<uint8_t>* record = EntryRecord(libraryIndex, entry);
-    if (!record || !buffer || !size)
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    if (!lib || !buffer || !size || entry < 0)
         return false;
-    uint8_t* out = static_cast<uint8_t*>(buffer);
-    if (!HasRack(libraryIndex)) {
-        if (record->size() > *size)
-            return false;
-        std::memcpy(out, record->data(), record->size());
-        *size = unsigned(record->size());
-        return true;
-    }
-    // The record and the rack entry, written in place as a chunk list.
-    const uint32_t rackSize = RackEntrySize(libraryIndex);
-    const size_t needed = 2 * kChunkHeaderSize + record->size() + rackSize;
-    if (needed > *size)
+    uint32_t length = *size;
+    if (!Ok(lib->GetEntryData(uint32_t(entry), static_cast<uint8_t*>(buffer), &length)))
         return false;
-    WriteChunkHeader(out, kRecordChunk, uint32_t(record->size()));
-    std::memcpy(out + kChunkHeaderSize, record->data(), record->size());
-    uint8_t* rackPart = out + kChunkHeaderSize + record->size();
-    WriteChunkHeader(rackPart, kRackChunk, rackSize);
-    if (rack_->store().readEntry(rackPart + kChunkHeaderSize, rackSize, rack::RackLibraryOf(uint32_t(libraryIndex)),
-                                 uint32_t(entry)) != 0)
-        return false;
-    *size = unsigned(needed);
+    *size = length;
     return true;
 }
 
 bool TQMixer::GetCurrentData(int libraryIndex, int entry, void* buffer, unsigned* size)
 {
     // Only the scene library keeps a current copy: the current memory.
-    if (libraryIndex != 0 || entry != CurrentCopyEntry || !buffer || !size)
+    vega::CLibraryBase* lib = libraryIndex == 0 && entry == CurrentCopyEntry ? LibraryOf(0) : nullptr;
+    if (!lib || !buffer || !size || *size < lib->GetDataSize())
         return false;
-    std::vector<uint8_t> rackData(RackEntrySize(0));
-    if (rack_->store().exportCurrent(rackData.data(), uint32_t(rackData.size()), 0, 0) & 0x80000000u)
+    if (!Ok(lib->GetData(0, 0, static_cast<uint8_t*>(buffer), *size)))
         return false;
-    std::vector<uint8_t> record = current_;
-    Rewrite(record);
-    std::vector<uint8_t> out;
-    AppendChunk(out, kRecordChunk, record);
-    AppendChunk(out, kRackChunk, rackData);
-    if (out.size() > *size)
+    *size = lib->GetDataSize();
+    const std::span<const uint8_t> list(static_cast<const uint8_t*>(buffer), *size);
+    std::span<const uint8_t> part;
+    if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
         return false;
-    std::memcpy(buffer, out.data(), out.size());
-    *size = unsigned(out.size());
+    StampCurrentVersion(const_cast<uint8_t*>(part.data()), uint32_t(part.size()), lib->GetCurrentVersion(0));
     return true;
 }
 
 bool TQMixer::SetCurrentData(const void* record, unsigned size)
 {
-    return record && ImportCurrentScene(static_cast<const uint8_t*>(record), size);
+    return record && RecallCurrentScene(static_cast<const uint8_t*>(record), size);
 }
 
 // ---- reading a file ----
 
-bool TQMixer::ImportCurrentScene(const uint8_t* data, uint32_t size)
+bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out)
 {
     const std::span<const uint8_t> list(data, size);
     std::span<const uint8_t> part;
     if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
         return false;
-    std::vector<uint8_t> imported(scene::kRecordSize);
+    std::vector<uint8_t> record(LibraryRecordSize(uint32_t(library)));
     ImportNote note;
-    const ImportContext context{nullptr, ownFile_};
-    if (ImportRecord(0, part.data(), uint32_t(part.size()), imported.data(), uint32_t(imported.size()), context,
-                     &note) != kRecordOk)
+    // Older scene layouts take elements 734-746 from this model's memory.
+    const ImportContext context{&console_->Values(), ownFile_};
+    if (ImportRecord(uint32_t(library), part.data(), uint32_t(part.size()), record.data(), uint32_t(record.size()),
+                     context, &note) != kRecordOk)
         return false;
-    current_ = std::move(imported);
-    newerScenes_ += note.newer ? 1 : 0;
-    if (FindChunk(list, kRackChunk, &part) != ChunkSearch::Found)
-        return false;
-    return (rack_->store().importCurrent(part.data(), uint32_t(part.size()), 0, 0) & 0x80000000u) == 0;
+    if (note.newer) {
+        ++newerScenes_;
+        qWarning("A scene record of a newer layout was read as far as this program knows its layout");
+    }
+    // A record of a smaller variant keeps its own size.
+    const RecordKind* kind = LibraryKind(uint32_t(library), record[19]);
+    if (kind && part.size() < record.size())
+        record.resize(std::max<size_t>(kind->size, part.size()));
+    out->clear();
+    if (list[0] != 0xFF) {
+        *out = std::move(record);
+        return true;
+    }
+    AppendChunk(*out, kRecordChunk, record);
+    if (FindChunk(list, kRackChunk, &part) == ChunkSearch::Found)
+        AppendChunk(*out, kRackChunk, part);
+    return true;
 }
 
-bool TQMixer::ImportEntry(int library, int entry, const uint8_t* data, uint32_t size)
+bool TQMixer::RecallCurrentScene(const uint8_t* data, uint32_t size)
 {
-    if (!ValidLibrary(library) || entry < 1 || entry > Library(library).lastEntry || entry <= Library(library).presets)
+    auto* scenes = dynamic_cast<vega::CCoralRackLibWrapper*>(LibraryOf(0));
+    std::vector<uint8_t> prepared;
+    if (!scenes || !PrepareRecord(0, data, size, &prepared))
         return false;
-    const std::span<const uint8_t> list(data, size);
-    std::span<const uint8_t> part;
-    if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
-        return false;
-    // A record goes through scratch space: a refused one leaves the entry as it was.
-    std::vector<uint8_t> imported(LibraryRecordSize(uint32_t(library)));
-    ImportNote note;
-    // The live memory's elements 359-371 live in the current-memory record,
-    // whose layout is designed and places none of them: the scene upgrade
-    // then takes their initial values.
-    const ImportContext context{nullptr, ownFile_};
-    if (ImportRecord(uint32_t(library), part.data(), uint32_t(part.size()), imported.data(),
-                     uint32_t(imported.size()), context, &note) != kRecordOk)
-        return false;
-    // Records of a smaller variant keep their own size.
-    const RecordKind* kind = LibraryKind(uint32_t(library), imported[19]);
-    if (kind && part.size() < imported.size())
-        imported.resize(std::max<size_t>(kind->size, part.size()));
-    newerScenes_ += note.newer ? 1 : 0;
-    entries_[size_t(library)][size_t(entry)] = std::move(imported);
-    if (!HasRack(library))
-        return true;
-    // The rack part: without it the entry holds the framework part only.
-    if (FindChunk(list, kRackChunk, &part) != ChunkSearch::Found)
-        return false;
-    return rack_->store().writeEntry(part.data(), uint32_t(part.size()), rack::RackLibraryOf(uint32_t(library)),
-                                     uint32_t(entry)) == 0;
+    return Ok(scenes->RecallFromData(0, 0, kPlanes, prepared.data(), uint32_t(prepared.size()), 0, 0,
+                                     kCurrentSceneMode));
 }
 
 bool TQMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record)
@@ -187,20 +174,25 @@ bool TQMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, 
         return false;
     const uint8_t* data = static_cast<const uint8_t*>(record);
     if (category == kCurrentCategory) {
+        vega::CCollectionBase* current = console_->Collection(kCurrentMemoryCollection);
         std::vector<uint8_t> imported(CurrentMemoryKind().size);
-        const ImportContext context{nullptr, ownFile_};
-        if (ImportRecord(kCurrentMemoryImport, data, size, imported.data(), uint32_t(imported.size()), context) !=
-            kRecordOk)
-            return false;
-        currentMemory_ = std::move(imported);
-        return true;
+        const ImportContext context{&console_->Values(), ownFile_};
+        return current &&
+               ImportRecord(kCurrentMemoryImport, data, size, imported.data(), uint32_t(imported.size()), context) ==
+                   kRecordOk &&
+               Ok(current->SetData(0, 0, kPlanes, imported.data(), uint32_t(imported.size()), 0, 0));
     }
     const int library = LookupLibrary(category);
-    if (library < 0)
+    vega::CLibraryBase* lib = LibraryOf(library);
+    if (!lib)
         return false;
     if (libraryIndex == CurrentCopyEntry)
-        return library == 0 && ImportCurrentScene(data, size);
-    return ImportEntry(library, libraryIndex, data, size);
+        return library == 0 && RecallCurrentScene(data, size);
+    std::vector<uint8_t> prepared;
+    if (libraryIndex < 0 || !PrepareRecord(library, data, size, &prepared))
+        return false;
+    return Ok(lib->SetEntryData(uint32_t(libraryIndex), prepared.data(), uint32_t(prepared.size()), kPlanes, true, 0,
+                                false));
 }
 
 void TQMixer::CacheCurrentData(int category, const void* record, unsigned size)
@@ -218,7 +210,7 @@ void TQMixer::CacheCurrentData(int category, const void* record, unsigned size)
     cached_.push_back(d);
 }
 
-int TQMixer::LibraryIndexToCategoryId(int libraryIndex) { return ValidLibrary(libraryIndex) ? Library(libraryIndex).category : -1; }
+int TQMixer::LibraryIndexToCategoryId(int libraryIndex) { return LibraryCategory(libraryIndex); }
 
 int TQMixer::LibraryIndexToCategoryId(int libraryIndex, IConversionDescription* description)
 {
@@ -231,129 +223,163 @@ int TQMixer::LibraryIndexToCategoryId(int libraryIndex, IConversionDescription* 
             return libraryIndex == kPeq8BandLibrary ? 60 : -1;
         return libraryIndex == kOutputEqLibrary ? 60 : -1;
     }
-    return LibraryIndexToCategoryId(libraryIndex);
+    return LibraryCategory(libraryIndex);
 }
 
 int TQMixer::GetLibraryPreset(int category)
 {
-    const int library = LookupLibrary(category);
-    return library < 0 ? 0 : Library(library).presets;
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    return lib ? lib->GetPresetCount() - 1 : 0;
+}
+
+// ---- scenes and the current memory ----
+
+void TQMixer::SetCurrentSceneMemory(int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < kSceneMin || scene > kSceneMax || !lib->HasData(uint32_t(scene)) ||
+        !Ok(lib->RecallEntry(0, 0, uint32_t(scene), kPlanes, false, 0)))
+        Fail("Failed to recall scene library");
+}
+
+void TQMixer::SetCurrentSceneMemory()
+{
+    for (const LibData& d : cached_)
+        if (d.categoryId == kSceneCategory)
+            RecallCurrentScene(static_cast<const uint8_t*>(d.data), d.size);
+}
+
+void TQMixer::StoreCurrentSceneMemory(int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < kSceneMin || scene > kSceneMax || !Ok(lib->StoreEntry(0, 0, uint32_t(scene), kPlanes, 0)))
+        Fail("Failed to store library");
+}
+
+void TQMixer::ResetMixerMemory(IConversionDescription*)
+{
+    console_->Memory().ClearAll(false);
+    // Entry 0 of the rack's scene library is the empty rack.
+    console_->Rack().store().recallEntry(0, 0, 0);
 }
 
 void TQMixer::SetCurrentLibraryMemory(std::string, int, int, int, int* result)
 {
-    // The library layouts are designed and no converter from TQ exists: no
-    // entry is recalled for conversion.
+    // No converter from TQ exists: no entry is recalled for conversion.
     if (result)
         *result = -1;
 }
 
-void TQMixer::StoreEntry(int library, int entry, std::vector<uint8_t> record)
-{
-    Rewrite(record);
-    entries_[size_t(library)][size_t(entry)] = std::move(record);
-}
-
 void TQMixer::StoreCurrentLibraryMemory(std::string, int category, int entry, int value)
 {
-    const int library = LookupLibrary(category);
-    if (library <= 0 || entry < 1 || entry > Library(library).lastEntry || entry <= Library(library).presets)
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    // value: the channel (for a Coral rack library: slot x 2 + side) the entry is stored from.
+    const uint32_t channel = value >= 0 ? uint32_t(value) : 0;
+    if (!lib || entry < 1 || !Ok(lib->StoreEntry(0, channel, uint32_t(entry), kPlanes, 0)))
         Fail("Failed to store library");
-    const uint32_t variant = value >= 0 && uint32_t(value) < VariantCount(uint32_t(library)) ? uint32_t(value) : 0;
-    const RecordKind* kind = LibraryKind(uint32_t(library), variant);
-    if (!kind)
-        Fail("Failed to store library");
-    if (HasRack(library)) {
-        // The rack part of a Coral rack library is one side of one slot:
-        // the value names it (slot x 2 + side).
-        const uint32_t code = value >= 0 ? uint32_t(value) : 0;
-        if (rack_->store().storeEntry(rack::RackLibraryOf(uint32_t(library)), uint32_t(entry), code) & 0x80000000u)
-            Fail("Failed to store library");
-    }
-    StoreEntry(library, entry, DesignedRecord(*kind, uint8_t(HasRack(library) ? 0 : variant), ""));
 }
 
 // ---- titles, comments, protection, time stamps ----
 
 std::string TQMixer::GetTitle(int category, int entry)
 {
-    const std::vector<uint8_t>* r = EntryRecord(LookupLibrary(category), entry);
-    return r ? Trimmed(std::string(reinterpret_cast<const char*>(r->data()), 16)) : std::string();
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    char title[17] = {};
+    if (!lib || entry < 0 || !Ok(lib->GetTitle(uint32_t(entry), title)))
+        return std::string();
+    return Trimmed(std::string(title, strnlen(title, 16)));
 }
 
 void TQMixer::SetTitle(const std::string& title, int category, int entry)
 {
-    std::vector<uint8_t>* r = EntryRecord(LookupLibrary(category), entry);
-    if (!r)
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    char padded[16];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, title.data(), std::min<size_t>(title.size(), sizeof padded));
+    if (!lib || entry < 0 || !Ok(lib->SetTitle(uint32_t(entry), padded, kPlanes, 0)))
         Fail("Failed to set library title");
-    std::memset(r->data(), ' ', 16);
-    std::memcpy(r->data(), title.data(), std::min<size_t>(title.size(), 16));
-    Rewrite(*r);
 }
 
 std::string TQMixer::GetComment(int category, int entry)
 {
-    const std::vector<uint8_t>* r = category == kSceneCategory ? EntryRecord(0, entry) : nullptr;
-    return r ? ReadText(r->data(), kCommentElement, 0, 8, 0) : std::string();
+    vega::CLibraryBase* lib = category == kSceneCategory ? LibraryOf(0) : nullptr;
+    char comment[33] = {};
+    if (!lib || entry < 0 || !Ok(lib->GetComment(uint32_t(entry), comment)))
+        return std::string();
+    return std::string(comment, strnlen(comment, 32));
 }
 
 void TQMixer::SetComment(const std::string& comment, int category, int entry)
 {
-    std::vector<uint8_t>* r = category == kSceneCategory ? EntryRecord(0, entry) : nullptr;
-    if (!r || comment.size() > 32)
+    vega::CLibraryBase* lib = category == kSceneCategory ? LibraryOf(0) : nullptr;
+    if (!lib || entry < 0 ||
+        !Ok(lib->SetComment(uint32_t(entry), comment.data(), uint32_t(comment.size()), kPlanes, 0)))
         Fail("Failed to set library comment");
-    WriteText(r->data(), kCommentElement, 0, 8, 0, comment);
-    Rewrite(*r);
 }
 
 bool TQMixer::GetProtect(int scene)
 {
-    const std::vector<uint8_t>* r = EntryRecord(0, scene);
-    return r && ((*r)[kAttributeByte] & 1) != 0;
+    vega::CLibraryBase* lib = LibraryOf(0);
+    return lib && scene >= 0 && lib->HasData(uint32_t(scene)) && lib->IsProtected(uint32_t(scene));
 }
 
 void TQMixer::SetProtect(bool protect, int scene)
 {
-    std::vector<uint8_t>* r = EntryRecord(0, scene);
-    if (!r)
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < 0 || !Ok(lib->SetProtect(uint32_t(scene), protect, kPlanes, 0)))
         Fail("Failed to set library protect status");
-    (*r)[kAttributeByte] = uint8_t(((*r)[kAttributeByte] & ~1u) | (protect ? 1u : 0u));
-    Rewrite(*r);
 }
 
 DateTime TQMixer::GetDateTime(int scene)
 {
-    const std::vector<uint8_t>* r = EntryRecord(0, scene);
-    if (!r)
+    vega::CLibraryBase* lib = LibraryOf(0);
+    uint8_t six[6] = {};
+    if (!lib || scene < 0 || !Ok(lib->GetDateTime(uint32_t(scene), six)))
         Fail("Failed to get library datetime");
-    auto at = [&](uint32_t i) { return uint16_t(scene::ReadValue(r->data(), kDateElement, 0, i)); };
-    return DateTime{at(0), at(1), at(2), at(3), at(4), at(5)};
+    return DateTime{six[0], six[1], six[2], six[3], six[4], six[5]};
 }
 
 void TQMixer::SetDateTime(DateTime d, int scene)
 {
-    std::vector<uint8_t>* r = EntryRecord(0, scene);
-    if (!r)
+    vega::CLibraryBase* lib = LibraryOf(0);
+    const uint8_t six[6] = {uint8_t(d.year), uint8_t(d.month), uint8_t(d.day),
+                            uint8_t(d.hour), uint8_t(d.minute), uint8_t(d.second)};
+    if (!lib || scene < 0 || !Ok(lib->SetDateTime(uint32_t(scene), six, kPlanes)))
         Fail("Failed to set library datetime");
-    const uint16_t values[6] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
-    for (uint32_t i = 0; i < 6; ++i)
-        scene::WriteValue(r->data(), kDateElement, 0, i, values[i]);
-    Rewrite(*r);
 }
 
 std::string TQMixer::GetLinkFileName(int scene)
 {
-    const std::vector<uint8_t>* r = EntryRecord(0, scene);
-    return r ? ReadText(r->data(), kLinkElement, 2, 4, 0) : std::string();
+    vega::CLibraryBase* lib = LibraryOf(0);
+    std::string name;
+    if (!lib || scene < 0 || !lib->HasData(uint32_t(scene)))
+        return name;
+    for (uint32_t w = 0; w < kLinkWords; ++w) {
+        int32_t word = 0;
+        lib->GetEntryValue(uint32_t(scene), kLinkElement, 0, kLinkFirstWord + w, &word);
+        for (int b = 3; b >= 0; --b) {
+            const char c = char(uint32_t(word) >> (8 * b));
+            if (c == 0)
+                return name;
+            name.push_back(c);
+        }
+    }
+    return name;
 }
 
 void TQMixer::SetLinkFileName(const std::string& name, int scene)
 {
-    std::vector<uint8_t>* r = EntryRecord(0, scene);
-    if (!r)
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < 0 || !lib->HasData(uint32_t(scene)))
         return;
-    WriteText(r->data(), kLinkElement, 2, 4, 0, name);
-    Rewrite(*r);
+    for (uint32_t w = 0; w < kLinkWords; ++w) {
+        uint32_t word = 0;
+        for (uint32_t b = 0; b < 4; ++b) {
+            const size_t i = 4 * w + b;
+            word = word << 8 | uint8_t(i < name.size() ? name[i] : 0);
+        }
+        lib->SetEntryValue(uint32_t(scene), kLinkElement, 0, kLinkFirstWord + w, int32_t(word), kPlanes, true, 0);
+    }
 }
 
 } // namespace tq

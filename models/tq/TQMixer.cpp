@@ -4,11 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "RecordChecksum.h"
 #include "RackGeometry.h"
-#include "RecordImport.h"
-#include "SceneLayout.h"
-#include "TQChunks.h"
 #include "TQRecords.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
@@ -16,39 +12,37 @@
 namespace tq {
 namespace {
 
-constexpr int kSceneLibrary = 0;
-
-constexpr LibraryInfo kLibraries[kLibraryCount] = {
-    {16, 300, 0},  {55, 1, 0},    {56, 1, 0},    {53, 199, 0},  {61, 199, 0},  {49, 199, 40}, {60, 199, 3},
-    {62, 199, 41}, {54, 199, 0},  {52, 199, 27}, {59, 1, 0},    {128, 100, 0}, {129, 100, 0}, {130, 100, 0},
-    {131, 100, 0}, {132, 100, 0}, {133, 100, 0}, {-1, 100, 0},  {-1, 100, 0},  {-1, 100, 0},  {-1, 10, 0},
-    {-1, 10, 0},   {63, 199, 0},  {134, 100, 0}, {138, 100, 0}, {140, 100, 0}, {-1, 1, 0},    {-1, 1, 0},
-    {-1, 1, 0},    {-1, 1, 0},
+// Library -> file category; -1 where a library has none.
+constexpr int kCategories[kLibraryCount] = {
+    16, 55, 56, 53, 61, 49, 60, 62, 54, 52, 59, 128, 129, 130, 131,
+    132, 133, -1, -1, -1, -1, -1, 63, 134, 138, 140, -1, -1, -1, -1,
 };
+
+// The engine's Coral rack channels 12-19 are the rack's slots 0-7.
+constexpr int kFirstCoralChannel = 12;
+
+const ParameterRow& RowOf(IParameter* parameter)
+{
+    const ParameterRow* row = parameter ? ParameterById(parameter->GetId()) : nullptr;
+    if (!row)
+        throw new ParameterNotFoundException("Parameter Id not found",
+                                             parameter ? parameter->GetIdString() : std::string(), kMixerId);
+    return *row;
+}
 
 } // namespace
 
-const LibraryInfo& Library(uint32_t library) { return kLibraries[library < kLibraryCount ? library : 0]; }
+int LibraryCategory(int library) { return ValidLibrary(library) ? kCategories[library] : -1; }
 
 int LookupLibrary(int category)
 {
     for (uint32_t l = 0; l < kLibraryCount; ++l)
-        if (kLibraries[l].category == category)
+        if (kCategories[l] == category)
             return int(l);
     return -1;
 }
 
-TQMixer::TQMixer()
-{
-    MMS::Result result = 0;
-    rack_ = rack::CoralRack::Start(&result);
-    if (!rack_)
-        throw new ConverterException("The TQ model could not build its Coral rack memory");
-    current_.assign(scene::InitialRecord(), scene::InitialRecord() + scene::kRecordSize);
-    currentMemory_ = DesignedRecord(CurrentMemoryKind(), 0, "Initial Data");
-    for (uint32_t l = 0; l < kLibraryCount; ++l)
-        entries_[l].resize(size_t(kLibraries[l].lastEntry) + 1);
-}
+TQMixer::TQMixer() : console_(std::make_unique<TQConsole>()) {}
 
 TQMixer::~TQMixer()
 {
@@ -57,6 +51,11 @@ TQMixer::~TQMixer()
 }
 
 void TQMixer::Destroy() { delete this; }
+
+vega::CLibraryBase* TQMixer::LibraryOf(int library) const
+{
+    return ValidLibrary(library) ? console_->Library(uint32_t(library)) : nullptr;
+}
 
 // ---- conversion ----
 
@@ -82,8 +81,8 @@ IParameter* TQMixer::CreateParameter(const std::string& label)
         throw new ParameterNotFoundException("Parameter Id not found", label, kMixerId);
     Parameter::Traits traits;
     traits.output = IsOutputElement(row->element);
-    return new Parameter(this, id, label, row->firstInstance, row->lastInstance, row->firstParam, row->lastParam,
-                         traits);
+    return new Parameter(this, id, label, row->firstInstance, row->lastInstance, row->firstParameter,
+                         row->lastParameter, traits);
 }
 
 void TQMixer::LookupParameterRanges(const std::string& label, int& firstIndex, int& lastIndex, int& firstSubIndex,
@@ -94,8 +93,8 @@ void TQMixer::LookupParameterRanges(const std::string& label, int& firstIndex, i
         throw new ParameterNotFoundException("Parameter Id not found", label, kMixerId);
     firstIndex = row->firstInstance;
     lastIndex = row->lastInstance;
-    firstSubIndex = row->firstParam;
-    lastSubIndex = row->lastParam;
+    firstSubIndex = row->firstParameter;
+    lastSubIndex = row->lastParameter;
 }
 
 bool TQMixer::IsOutputParameter(IParameter* parameter)
@@ -104,24 +103,17 @@ bool TQMixer::IsOutputParameter(IParameter* parameter)
     return row && IsOutputElement(row->element);
 }
 
-static const ParameterRow& RowOf(IParameter* parameter)
+int TQMixer::RackValue(int channel, int param)
 {
-    const ParameterRow* row = parameter ? ParameterById(parameter->GetId()) : nullptr;
-    if (!row)
-        throw new ParameterNotFoundException("Parameter Id not found",
-                                             parameter ? parameter->GetIdString() : std::string(), kMixerId);
-    return *row;
-}
-
-int TQMixer::RackValue(int slot, int param)
-{
+    const uint32_t slot = uint32_t(channel - kFirstCoralChannel);
     rack::CoralRackMmsStore::EffectAddress a{};
-    if (rack_->store().getEffectParameterAddress(&a, kCoralEffectElement, uint32_t(param)) != 0)
+    rack::CoralRack& rack = console_->Rack();
+    if (slot >= rack::kRackSlots || rack.store().getEffectParameterAddress(&a, kCoralEffectElement, uint32_t(param)))
         return 0;
     int32_t value = 0;
     if (a.entry == rack::CKestrelParameterAccessor::kPluginName) {
         std::string name;
-        rack_->accessor().getRackPluginName(&name, uint32_t(slot));
+        rack.accessor().getRackPluginName(&name, slot);
         uint32_t word = 0;
         for (uint32_t b = 0; b < 4; ++b) {
             const size_t i = 4 * a.number + b;
@@ -130,28 +122,32 @@ int TQMixer::RackValue(int slot, int param)
         return int(word);
     }
     if (a.entry == rack::CKestrelParameterAccessor::kBypass)
-        rack_->accessor().getRackBypass(&value, uint32_t(slot), a.side);
+        rack.accessor().getRackBypass(&value, slot, a.side);
     else
-        rack_->accessor().getRackParameter(&value, uint32_t(slot), a.side, a.number);
+        rack.accessor().getRackParameter(&value, slot, a.side, a.number);
     return value;
 }
 
-void TQMixer::SetRackValue(int slot, int param, int value)
+void TQMixer::SetRackValue(int channel, int param, int value)
 {
+    const uint32_t slot = uint32_t(channel - kFirstCoralChannel);
     rack::CoralRackMmsStore::EffectAddress a{};
-    MMS::Result r = rack_->store().getEffectParameterAddress(&a, kCoralEffectElement, uint32_t(param));
+    rack::CoralRack& rack = console_->Rack();
+    MMS::Result r = slot < rack::kRackSlots
+                        ? rack.store().getEffectParameterAddress(&a, kCoralEffectElement, uint32_t(param))
+                        : rack::kRackFailed;
     if (r == 0) {
         if (a.entry == rack::CKestrelParameterAccessor::kPluginName) {
             std::string name;
-            rack_->accessor().getRackPluginName(&name, uint32_t(slot));
+            rack.accessor().getRackPluginName(&name, slot);
             name.resize(16, 0);
             for (uint32_t b = 0; b < 4; ++b)
                 name[4 * a.number + b] = char(uint32_t(value) >> (24 - 8 * b));
-            r = rack_->accessor().setRackPluginName(uint32_t(slot), std::string(name.c_str()));
+            r = rack.accessor().setRackPluginName(slot, std::string(name.c_str()));
         } else if (a.entry == rack::CKestrelParameterAccessor::kBypass) {
-            r = rack_->accessor().setRackBypass(uint32_t(slot), a.side, value);
+            r = rack.accessor().setRackBypass(slot, a.side, value);
         } else {
-            r = rack_->accessor().setRackParameter(uint32_t(slot), a.side, a.number, value);
+            r = rack.accessor().setRackParameter(slot, a.side, a.number, value);
         }
     }
     if (r & 0x80000000u)
@@ -163,109 +159,50 @@ int TQMixer::GetValue(IParameter* parameter, int index, int subIndex)
     const ParameterRow& row = RowOf(parameter);
     if (row.element == kCoralEffectElement)
         return RackValue(index, subIndex);
-    return scene::ReadValue(current_.data(), row.element, uint32_t(subIndex), uint32_t(index));
+    vega::CElement* e = console_->Memory().GetElement(row.element);
+    return e ? e->GetValue(uint32_t(index), uint32_t(subIndex), false) : 0;
 }
 
-static void StorageRange(uint32_t element, int subIndex, int* minimum, int* maximum)
+int TQMixer::GetMaxValue(IParameter* parameter, int index, int subIndex)
 {
-    *minimum = 0;
-    *maximum = 0;
-    if (element == kCoralEffectElement) {
-        *minimum = subIndex == 4 || subIndex == 5 ? 0 : INT_MIN;
-        *maximum = subIndex == 4 || subIndex == 5 ? 1 : INT_MAX;
-        return;
-    }
-    scene::ValuePlace place{};
-    if (!scene::Locate(scene::kCurrentVersion, element, uint32_t(subIndex), 0, &place))
-        return;
-    switch (vega::TypeWidth(place.type)) {
-    case 0: *maximum = 1; break;
-    case 1: *maximum = 255; break;
-    case 2: *maximum = 65535; break;
-    default: *minimum = INT_MIN; *maximum = INT_MAX; break;
-    }
+    const ParameterRow& row = RowOf(parameter);
+    if (row.element == kCoralEffectElement)
+        return subIndex == 4 || subIndex == 5 ? 1 : INT_MAX;
+    vega::CElement* e = console_->Memory().GetElement(row.element);
+    return e ? e->GetMax(uint32_t(subIndex), uint32_t(index)) : 0;
 }
 
-int TQMixer::GetMaxValue(IParameter* parameter, int, int subIndex)
+int TQMixer::GetMinValue(IParameter* parameter, int index, int subIndex)
 {
-    int minimum = 0, maximum = 0;
-    StorageRange(RowOf(parameter).element, subIndex, &minimum, &maximum);
-    return maximum;
-}
-
-int TQMixer::GetMinValue(IParameter* parameter, int, int subIndex)
-{
-    int minimum = 0, maximum = 0;
-    StorageRange(RowOf(parameter).element, subIndex, &minimum, &maximum);
-    return minimum;
+    const ParameterRow& row = RowOf(parameter);
+    if (row.element == kCoralEffectElement)
+        return subIndex == 4 || subIndex == 5 ? 0 : INT_MIN;
+    vega::CElement* e = console_->Memory().GetElement(row.element);
+    return e ? e->GetMin(uint32_t(subIndex), uint32_t(index)) : 0;
 }
 
 void TQMixer::SetValue(IParameter* parameter, int index, int value, int subIndex)
 {
     const ParameterRow& row = RowOf(parameter);
-    if (index < row.firstInstance || index > row.lastInstance || subIndex < row.firstParam ||
-        subIndex > row.lastParam)
+    if (index < row.firstInstance || index > row.lastInstance || subIndex < row.firstParameter ||
+        subIndex > row.lastParameter)
         Fail("Setting value error");
     if (row.element == kCoralEffectElement) {
         SetRackValue(index, subIndex, value);
         return;
     }
-    int minimum = 0, maximum = 0;
-    StorageRange(row.element, subIndex, &minimum, &maximum);
-    const bool unsigned32 = minimum == INT_MIN;
-    if (!unsigned32 && (value < minimum || value > maximum))
+    vega::CElement* e = console_->Memory().GetElement(row.element);
+    if (!e)
         Fail("Setting value error");
-    if (!scene::WriteValue(current_.data(), row.element, uint32_t(subIndex), uint32_t(index), value))
+    int32_t minimum = 0;
+    const int32_t maximum = e->GetMinMax(&minimum, uint32_t(subIndex), uint32_t(index));
+    // Limits of unsigned 32-bit values compare unsigned.
+    const bool inRange = maximum < minimum
+                             ? uint32_t(value) >= uint32_t(minimum) && uint32_t(value) <= uint32_t(maximum)
+                             : value >= minimum && value <= maximum;
+    // The element's rules may still refuse a value within its limits.
+    if (!inRange || e->SetValueAndMark(uint32_t(index), uint32_t(subIndex), value, vega::kAllPlanes, 0) != vega::kMemOk)
         Fail("Setting value error");
-}
-
-// ---- scenes and the current memory ----
-
-std::vector<uint8_t>* TQMixer::EntryRecord(int library, int entry)
-{
-    if (!ValidLibrary(library) || entry < 0 || entry > kLibraries[library].lastEntry)
-        return nullptr;
-    std::vector<uint8_t>& r = entries_[size_t(library)][size_t(entry)];
-    return r.empty() ? nullptr : &r;
-}
-
-std::vector<uint8_t>& TQMixer::SceneRecord(int scene, const char* failure)
-{
-    std::vector<uint8_t>* r = EntryRecord(kSceneLibrary, scene);
-    if (!r)
-        Fail(failure);
-    return *r;
-}
-
-void TQMixer::SetCurrentSceneMemory(int scene)
-{
-    const std::vector<uint8_t>& r = SceneRecord(scene, "Failed to recall scene library");
-    if (rack_->store().recallEntry(0, uint32_t(scene), 0) & 0x80000000u)
-        Fail("Failed to recall scene library");
-    current_.assign(r.begin(), r.begin() + scene::kRecordSize);
-}
-
-void TQMixer::SetCurrentSceneMemory()
-{
-    for (const LibData& d : cached_)
-        if (d.categoryId == 16)
-            ImportCurrentScene(static_cast<const uint8_t*>(d.data), d.size);
-}
-
-void TQMixer::StoreCurrentSceneMemory(int scene)
-{
-    if (scene < kSceneMin || scene > kSceneMax || (rack_->store().storeEntry(0, uint32_t(scene), 0) & 0x80000000u))
-        Fail("Failed to store library");
-    std::vector<uint8_t> record = current_;
-    vega::WriteRecordChecksum(record.data(), record.size());
-    entries_[kSceneLibrary][size_t(scene)] = std::move(record);
-}
-
-void TQMixer::ResetMixerMemory(IConversionDescription*)
-{
-    current_.assign(scene::InitialRecord(), scene::InitialRecord() + scene::kRecordSize);
-    // Entry 0 of the rack's scene library is the empty rack.
-    rack_->store().recallEntry(0, 0, 0);
 }
 
 // ---- names ----
@@ -295,15 +232,16 @@ void TQMixer::GetNameParameterList(int list, QStringList& names)
     if (n.element == kCoralEffectElement) {
         for (uint32_t slot = 0; slot < rack::kRackSlots; ++slot) {
             std::string name;
-            rack_->accessor().getRackLibraryName(&name, slot, n.side);
+            console_->Rack().accessor().getRackLibraryName(&name, slot, n.side);
             names << QString::fromLatin1(name.c_str());
         }
         return;
     }
-    uint32_t instances = 0, params = 0;
-    scene::ElementShape(n.element, &instances, &params);
-    for (uint32_t c = 0; c < instances; ++c)
-        names << QString::fromLatin1(ReadText(current_.data(), n.element, n.firstParam, n.words, c).c_str());
+    vega::CElement* e = console_->Memory().GetElement(n.element);
+    if (!e)
+        return;
+    for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+        names << QString::fromLatin1(ReadText(*e, n.firstParam, n.words, c).c_str());
 }
 
 void TQMixer::SetNameParameterList(const QStringList& names)
@@ -311,17 +249,15 @@ void TQMixer::SetNameParameterList(const QStringList& names)
     // The engine hands the lists over in their order, one call per list.
     const NameList& n = kNameListTable[nameListCursor_];
     nameListCursor_ = (nameListCursor_ + 1) % kNameLists;
+    vega::CElement* e = console_->Memory().GetElement(n.element);
     for (int c = 0; c < names.size(); ++c) {
         const std::string text = names[c].toLatin1().toStdString();
         if (n.element == kCoralEffectElement) {
             if (c < int(rack::kRackSlots))
-                rack_->accessor().setRackLibraryName(uint32_t(c), n.side, text);
-            continue;
+                console_->Rack().accessor().setRackLibraryName(uint32_t(c), n.side, text);
+        } else if (e && uint32_t(c) < e->GetChannelCount()) {
+            WriteText(*e, n.firstParam, n.words, uint32_t(c), text);
         }
-        uint32_t instances = 0, params = 0;
-        scene::ElementShape(n.element, &instances, &params);
-        if (uint32_t(c) < instances)
-            WriteText(current_.data(), n.element, n.firstParam, n.words, uint32_t(c), text);
     }
 }
 

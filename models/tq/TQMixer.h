@@ -1,20 +1,18 @@
-// The TQ model object: its current memory (the scene values as a record of
-// the current scene layout, the current-memory record and the Coral rack),
-// its libraries with their entries, and its file codec.
+// The TQ model object: its console memory (current values, libraries and
+// collections, the Coral rack) and its file codec.
 //
 // Record layouts other than the scene's are this program's design; their
 // records are read back only from files this program wrote (ownFile), and
 // from any other file refused and counted.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "CoralRack.h"
 #include "RecordKinds.h"
 #include "TQ.h"
+#include "TQConsole.h"
 #include "TQParameters.h"
 
 namespace tq {
@@ -23,13 +21,8 @@ inline constexpr int kSceneMin = 1;
 inline constexpr int kSceneMax = 300;
 inline constexpr int kNameLists = 9;
 
-// Per library: its file category, last entry, preset entries.
-struct LibraryInfo {
-    int category;
-    int lastEntry;
-    int presets;
-};
-const LibraryInfo& Library(uint32_t library);
+// The file category of a library, -1 for none.
+int LibraryCategory(int library);
 // The library of a file category, -1 for none (TQ::LookupLibrary).
 int LookupLibrary(int category);
 
@@ -128,22 +121,19 @@ public:
     // Records of the last read the model could not place, and scene records
     // read from a newer layout (read by their prefix, counted apart).
     int NewerSceneRecords() const { return newerScenes_; }
-    rack::CoralRack& Rack() { return *rack_; }
 
 private:
-    std::vector<uint8_t>* EntryRecord(int library, int entry);
-    std::vector<uint8_t>& SceneRecord(int scene, const char* failure);
-    bool ImportEntry(int library, int entry, const uint8_t* data, uint32_t size);
-    bool ImportCurrentScene(const uint8_t* data, uint32_t size);
+    vega::CLibraryBase* LibraryOf(int library) const;
+    vega::CLibraryBase* LibraryOfCategory(int category) const { return LibraryOf(LookupLibrary(category)); }
+    // A decoded record brought into the current layout of its kind (older
+    // scenes upgraded against this model's memory, designed layouts of
+    // foreign files refused), as the chunk list or plain record to store.
+    bool PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out);
+    bool RecallCurrentScene(const uint8_t* data, uint32_t size);
     int RackValue(int slot, int param);
     void SetRackValue(int slot, int param, int value);
-    void StoreEntry(int library, int entry, std::vector<uint8_t> record);
-    uint32_t RackEntrySize(int library) const;
 
-    std::unique_ptr<rack::CoralRack> rack_;
-    std::vector<uint8_t> current_;        // current scene values (scene record layout)
-    std::vector<uint8_t> currentMemory_;  // collection 25 record
-    std::array<std::vector<std::vector<uint8_t>>, kLibraryCount> entries_;
+    std::unique_ptr<TQConsole> console_;
     std::vector<LibData> cached_;
     bool ownFile_ = false;
     int newerScenes_ = 0;

@@ -1,26 +1,20 @@
-// The TQ parameter names the model serves: name -> element, instances and
-// parameters. Until the derived parameter table is wired in, the names are
-// the element-level names of the scene record's elements and the Coral rack
-// element; a name addresses every instance and parameter of its element.
+// The TQ parameter names the model serves (the TQ parameter table): name ->
+// element, instances and parameters. A row's place in the table is the
+// parameter's id.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "TqParamTable.h"
+
 namespace tq {
 
-struct ParameterRow {
-    const char* name;
-    uint16_t element;
-    uint16_t firstInstance;
-    uint16_t lastInstance;
-    uint16_t firstParam;
-    uint16_t lastParam;
-};
+using ParameterRow = TqParamRow;
 
 inline constexpr uint16_t kCoralEffectElement = 705;
 
-// The row of a name, or null. The row's index is the parameter's id.
+// The row of a name, or null; its id when asked.
 const ParameterRow* FindParameter(std::string_view name, int* id = nullptr);
 const ParameterRow* ParameterById(int id);
 

@@ -1,9 +1,6 @@
 #include "TQRecords.h"
 
-#include <cstring>
-
-#include "RecordChecksum.h"
-#include "SceneLayout.h"
+#include "Element.h"
 #include "utilities/Exceptions.h"
 
 namespace tq {
@@ -12,23 +9,11 @@ namespace tq {
 
 bool ValidLibrary(int library) { return library >= 0 && library < int(kLibraryCount); }
 
-std::vector<uint8_t> DesignedRecord(const RecordKind& kind, uint8_t variant, const char* title)
-{
-    std::vector<uint8_t> r(kind.size, 0);
-    std::memset(r.data(), ' ', 16);
-    std::memcpy(r.data(), title, strnlen(title, 16));
-    vega::SetRecordLayoutVersion(r.data(), kind.currentVersion);
-    r[19] = variant;
-    vega::StoreBE32(r.data() + 24, kRecordHeader);
-    vega::WriteRecordChecksum(r.data(), r.size());
-    return r;
-}
-
-std::string ReadText(const uint8_t* record, uint32_t element, uint32_t firstParam, uint32_t words, uint32_t instance)
+std::string ReadText(vega::CElement& element, uint32_t firstParam, uint32_t words, uint32_t channel)
 {
     std::string text;
     for (uint32_t w = 0; w < words; ++w) {
-        const uint32_t word = uint32_t(scene::ReadValue(record, element, firstParam + w, instance));
+        const uint32_t word = uint32_t(element.GetRawValue(channel, firstParam + w));
         for (int b = 3; b >= 0; --b) {
             const char c = char(word >> (8 * b));
             if (c == 0)
@@ -39,20 +24,17 @@ std::string ReadText(const uint8_t* record, uint32_t element, uint32_t firstPara
     return text;
 }
 
-void WriteText(uint8_t* record, uint32_t element, uint32_t firstParam, uint32_t words, uint32_t instance,
-               const std::string& text, char pad)
+void WriteText(vega::CElement& element, uint32_t firstParam, uint32_t words, uint32_t channel, const std::string& text)
 {
     for (uint32_t w = 0; w < words; ++w) {
         uint32_t word = 0;
         for (uint32_t b = 0; b < 4; ++b) {
             const size_t i = 4 * w + b;
-            word = word << 8 | uint8_t(i < text.size() ? text[i] : pad);
+            word = word << 8 | uint8_t(i < text.size() ? text[i] : 0);
         }
-        scene::WriteValue(record, element, firstParam + w, instance, int32_t(word));
+        element.SetValueAndMark(channel, firstParam + w, int32_t(word), 0x1FFF, 0);
     }
 }
-
-bool IsOutputElement(uint32_t e) { return e == 88 || e == 90 || e == 105 || e == 107 || e == 119 || e == 121; }
 
 std::string Trimmed(std::string text)
 {
@@ -60,5 +42,7 @@ std::string Trimmed(std::string text)
         text.pop_back();
     return text;
 }
+
+bool IsOutputElement(uint32_t e) { return e == 88 || e == 90 || e == 105 || e == 107 || e == 119 || e == 121; }
 
 } // namespace tq

@@ -90,8 +90,8 @@ const std::vector<uint8_t>& FullShow()
         std::unique_ptr<IParameter> fader(m->CreateParameter("kInputFader"));
         std::unique_ptr<IParameter> rack(m->CreateParameter("kCoralEffect"));
         for (int scene = 1; scene <= 300; ++scene) {
-            m->SetValue(fader.get(), scene % 96, scene, 0);
-            m->SetValue(rack.get(), scene % 8, scene, 6 + scene % 64);
+            m->SetValue(fader.get(), scene % 88, scene, 0);
+            m->SetValue(rack.get(), 12 + scene % 8, scene, 6 + scene % 64);
             m->StoreCurrentSceneMemory(scene);
             m->SetTitle("Scene " + std::to_string(scene), scene);
             m->SetComment("A full show", scene);

@@ -110,7 +110,11 @@ uint32_t TqRackStore::hasLibrary(const uint8_t* buffer, uint32_t k) { return rac
 
 uint32_t TqRackStore::clearMask(uint8_t* mask, uint32_t length)
 {
+    // A mask is an image of the whole rack whose value bytes say what to keep:
+    // a buffer that is no image yet takes the rack's present image first.
     Values v;
+    if (!ValuesOf(mask, length, &v) && (rack_.store().exportCurrent(mask, length, 0, 0) & 0x80000000u))
+        return kRackFailed;
     if (!ValuesOf(mask, length, &v))
         return kRackFailed;
     std::memset(mask + v.at, 0, v.length);

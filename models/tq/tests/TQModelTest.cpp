@@ -106,9 +106,9 @@ Model BuildShow()
     for (int scene = 1; scene <= 3; ++scene) {
         m->ResetMixerMemory(nullptr);
         Set(*m, "kInputFader", 1, 0, 800 + scene);
-        Set(*m, "kMixOn", 3, 0, 1);
-        Set(*m, "kCoralEffect", 2, 0, kQ58);      // slot 2 plug-in "Q58 "
-        Set(*m, "kCoralEffect", 2, 70 + 5, -scene);  // right side, value 5
+        Set(*m, "kInputOn", 3, 0, 1);
+        Set(*m, "kCoralEffect", 12 + 2, 0, kQ58);  // slot 2 plug-in "Q58 "
+        Set(*m, "kCoralEffect", 12 + 2, 70 + 5, -scene);  // right side, value 5
         m->StoreCurrentSceneMemory(scene);
         m->SetTitle("Scene " + std::to_string(scene), scene);
         m->SetComment("comment of scene " + std::to_string(scene), scene);
@@ -118,7 +118,7 @@ Model BuildShow()
     // Library entries: an input EQ and a Coral rack side.
     m->StoreCurrentLibraryMemory("KX3B", 49, 45, 0);
     m->SetTitle("My EQ", 49, 45);
-    Set(*m, "kCoralEffect", 1, 6 + 9, 1234);  // slot 1 left, value 9
+    Set(*m, "kCoralEffect", 12 + 1, 6 + 9, 1234);  // slot 1 left, value 9
     m->StoreCurrentLibraryMemory("KX40", 128, 3, 1 * 2 + 0);
     m->SetTitle("My Rack", 128, 3);
     // The current scene: scene 2 with one change.
@@ -149,9 +149,9 @@ TEST(TQModel, AShowRoundTripsByteForByte)
     EXPECT_EQ(read->GetTitle(128, 3), "My Rack");
     read->SetCurrentSceneMemory(3);
     EXPECT_EQ(Get(*read, "kInputFader", 1, 0), 803);
-    EXPECT_EQ(Get(*read, "kMixOn", 3, 0), 1);
-    EXPECT_EQ(Get(*read, "kCoralEffect", 2, 0), kQ58);
-    EXPECT_EQ(Get(*read, "kCoralEffect", 2, 75), -3);
+    EXPECT_EQ(Get(*read, "kInputOn", 3, 0), 1);
+    EXPECT_EQ(Get(*read, "kCoralEffect", 12 + 2, 0), kQ58);
+    EXPECT_EQ(Get(*read, "kCoralEffect", 12 + 2, 75), -3);
 }
 
 // A file of another program: the same container without the mark.
@@ -218,7 +218,7 @@ TEST(TQModel, ValuesNamesAndRefusals)
         std::unique_ptr<ParameterNotFoundException> e(raw);
         EXPECT_STREQ(e->what(), "Parameter Id not found");
     }
-    ParameterPtr on(m->CreateParameter("kMixOn"));
+    ParameterPtr on(m->CreateParameter("kInputOn"));
     try {
         m->SetValue(on.get(), 0, 2, 0);  // a bit
         ADD_FAILURE() << "out of range value written";
