@@ -10,6 +10,30 @@ namespace tq {
 namespace {
 
 constexpr uint32_t kModelNameElement = 496;
+constexpr uint32_t kMaxParameters = 256;
+
+// Plugs the TQ rule library into this model's own copy of the model table:
+// the procedure tables, each element's related handler row and each
+// parameter's write constraint and get procedure.
+void WireRules(vega::tq::CTqModelTable& table)
+{
+    vega::tq::InstallProcTables(table.Table());
+    for (uint32_t id = 0; id < vega::tq::kElementCount; ++id) {
+        if (const uint16_t row = vega::tq::RelatedRowOf(id))
+            table.SetRelatedProc(id, row);
+        for (uint32_t p = 0; p < kMaxParameters; ++p) {
+            const uint8_t exception = vega::tq::ExceptionProcOf(id, p);
+            const uint8_t get = vega::tq::GetProcOf(id, p);
+            if (!exception && !get)
+                continue;
+            vega::ParamInfo* info = table.MutableParamInfo(id, p);
+            if (!info)
+                break;
+            info->exceptionProc = exception;
+            info->getProc = get;
+        }
+    }
+}
 
 } // namespace
 
@@ -30,10 +54,14 @@ TQConsole::TQConsole()
     factory_ = std::make_unique<vega::CLibraryFactory>(vega::MainLibraryRevision(), vega::MainRecordRevision(),
                                                        rackStore_.get());
     areas_ = std::make_unique<vega::MemAreaStorage>(vega::tq::tqAreaSizes());
+    WireRules(table_);
     memory_ = std::make_unique<vega::CMixerMemory>(0);
+    memory_->SetModelExtras(vega::tq::TqModelExtras());
+    rules_ = std::make_unique<vega::tq::TqRuleBinding>(*memory_);
     if (memory_->ConsoleModel().SelectModelByName(vega::tq::kConsoleModelName) != 0 ||
         memory_->Init(table_.Table(), areas_->set, 1, nullptr, factory_.get()) != 0)
         throw new ConverterException("The TQ model could not build its console memory: " + memory_->GetInitError());
+    memory_->GetElement(0)->SetScaleTable(vega::tq::kFaderLevels, vega::tq::kFaderLevelCount);
     values_ = std::make_unique<MemoryValues>(*memory_);
     rackStore_->SetMemory(values_.get());
     memory_->ClearAll(true);
@@ -47,7 +75,9 @@ TQConsole::TQConsole()
 
 TQConsole::~TQConsole()
 {
-    // The memory's libraries use the rack store: they go first.
+    // The memory's libraries use the rack store: they go first, the rules
+    // after the memory they are bound to.
+    rules_.reset();
     memory_.reset();
     rack_->accessor().unbindRackAccessor();
 }

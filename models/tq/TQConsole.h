@@ -13,6 +13,7 @@
 #include "SceneUpgrade.h"
 #include "TqModelTable.h"
 #include "TqRackStore.h"
+#include "TqRules.h"
 
 namespace tq {
 
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<vega::CLibraryFactory> factory_;
     std::unique_ptr<vega::MemAreaStorage> areas_;
     std::unique_ptr<vega::CMixerMemory> memory_;
+    std::unique_ptr<vega::tq::TqRuleBinding> rules_;
     std::unique_ptr<MemoryValues> values_;
 };
 
