@@ -105,6 +105,14 @@ TEST(SceneLayout, EveryLayoutPacksToItsSize)
     ASSERT_TRUE(Locate(1, 167, 0, 0, &p));
     EXPECT_EQ(p.offset, 30532u);
     EXPECT_TRUE(vega::IsRecordChecksumValid(InitialRecord(), kRecordSize));
+    // 102 pad bytes in 80 runs, the first at 97 and the last two at 39442-39443.
+    uint32_t pads = 0;
+    for (const PadRun& run : PadRuns())
+        pads += run.length;
+    EXPECT_EQ(pads, 102u);
+    ASSERT_EQ(PadRuns().size(), 80u);
+    EXPECT_EQ(PadRuns().front().offset, 97u);
+    EXPECT_EQ(PadRuns().back().offset, 39442u);
     EXPECT_EQ(std::memcmp(InitialRecord(), "Initial Data    ", 16), 0);
 }
 
@@ -157,7 +165,7 @@ TEST(SceneUpgrade, EdgeCasesOfTheOldLayouts)
     const std::vector<uint8_t> v3 = MakeStored(3);
     ASSERT_EQ(UpgradeSceneRecord(3, v3.data(), uint32_t(v3.size()), out.data(), kRecordSize, nullptr), kRecordOk);
     std::vector<bool> pad(kRecordSize, false);
-    for (const PadRun& run : kPadRuns)
+    for (const PadRun& run : PadRuns())
         for (uint32_t i = 0; i < run.length; ++i)
             pad[run.offset + i] = true;
     for (uint32_t i = 0; i < 38132; ++i) {

@@ -1,53 +1,49 @@
 #include "SceneLayout.h"
 
 #include <array>
-#include <cstring>
 #include <unordered_map>
-#include <vector>
 
-#include "RecordChecksum.h"
+#include "DescParsers.h"
+#include "TqModelTable.h"
 
 namespace tq::scene {
 namespace {
 
-constexpr uint32_t kElementIds = 985;
-// Layouts 0-5 hold the current rows up to these, then the trailer row.
-constexpr uint32_t kVersionLastRow[6] = {183, 183, 216, 229, 236, 246};
-constexpr uint32_t kTrailerRow = 254;
+const vega::MemModelTable& Table() { return vega::tq::tqModelTable(); }
 
+// Element shapes of the model table; the stored form of layouts 0 and 1
+// keeps the values of elements 162-166 in 8 bits.
 class SceneShapes final : public vega::IRecordShapes {
 public:
-    explicit SceneShapes(bool narrow) : narrow_(narrow) { rowOf_.fill(-1); for (uint32_t r = 0; r < kRowCount; ++r) rowOf_[kRows[r].element] = int16_t(r); }
+    explicit SceneShapes(bool narrow) : narrow_(narrow), parser_(Table().elementDescTable) {}
 
     bool GetShape(uint32_t elementId, uint32_t* channelCount, uint32_t* paramCount) const override
     {
-        const SceneRow* row = Row(elementId);
-        if (!row)
+        if (elementId >= parser_.GetCount())
             return false;
-        *channelCount = row->count;
-        *paramCount = row->last + 1u;
+        const vega::ElementDescView view = parser_.GetView(elementId);
+        *channelCount = view.head.channelCount;
+        *paramCount = view.head.paramCount;
         return true;
     }
 
     uint8_t GetValueType(uint32_t elementId, uint32_t parameter) const override
     {
-        const SceneRow* row = Row(elementId);
-        if (!row || parameter < row->first || parameter > row->last)
+        if (elementId >= parser_.GetCount())
             return vega::kTypeU8;
-        const uint8_t type = kParamTypes[row->typeStart + parameter - row->first];
-        if (narrow_ && elementId >= 162 && elementId <= 166 && type == vega::kTypeU16)
+        const vega::ElementDescView view = parser_.GetView(elementId);
+        if (parameter >= view.head.paramCount)
+            return vega::kTypeU8;
+        const uint16_t row = view.Param(parameter).infoRow;
+        const uint8_t type = row < Table().paramInfoCount ? Table().paramInfoTable[row].valueType : vega::kTypeU8;
+        if (narrow_ && elementId >= 162 && elementId <= 166 && vega::TypeWidth(type) == 2)
             return vega::kTypeU8;
         return type;
     }
 
-    const SceneRow* Row(uint32_t elementId) const
-    {
-        return elementId < kElementIds && rowOf_[elementId] >= 0 ? &kRows[rowOf_[elementId]] : nullptr;
-    }
-
 private:
     bool narrow_;
-    std::array<int16_t, kElementIds> rowOf_;
+    vega::CElementDescParser parser_;
 };
 
 const SceneShapes& ShapesOf(bool narrow)
@@ -55,45 +51,6 @@ const SceneShapes& ShapesOf(bool narrow)
     static const SceneShapes wide(false);
     static const SceneShapes stored(true);
     return narrow ? stored : wide;
-}
-
-struct VersionLayout {
-    std::vector<vega::RecordLayoutItem> items;
-    vega::RecordLayout layout{};
-};
-
-std::vector<vega::RecordLayoutItem> ItemsOf(uint16_t version)
-{
-    std::vector<vega::RecordLayoutItem> items;
-    auto add = [&](const SceneRow& row) {
-        vega::RecordLayoutItem item{row.count, row.element, row.last, row.first, row.flags, 0};
-        if (version == 0) {
-            // Layout 0 held fewer head-amp and rack instances and no HPF slope.
-            if (row.element == 45 || row.element == 46 || row.element == 159)
-                item.count = 8;
-            if (row.element == 66)
-                item.last = 1;
-        }
-        items.push_back(item);
-    };
-    const uint32_t last = version >= kCurrentVersion ? kTrailerRow - 1 : kVersionLastRow[version];
-    for (uint32_t r = 0; r <= last; ++r)
-        add(kRows[r]);
-    add(kRows[kTrailerRow]);
-    return items;
-}
-
-const std::array<VersionLayout, 7>& Layouts()
-{
-    static const std::array<VersionLayout, 7> layouts = [] {
-        std::array<VersionLayout, 7> all;
-        for (uint16_t v = 0; v < 7; ++v) {
-            all[v].items = ItemsOf(v);
-            all[v].layout = vega::RecordLayout{uint32_t(all[v].items.size()), all[v].items.data()};
-        }
-        return all;
-    }();
-    return layouts;
 }
 
 struct RunPlace {
@@ -112,7 +69,7 @@ const RunIndex& IndexOf(uint16_t version)
     static const std::array<RunIndex, 7> indexes = [] {
         std::array<RunIndex, 7> all;
         for (uint16_t v = 0; v < 7; ++v) {
-            vega::WalkRecordLayout(Layouts()[v].layout, ShapesOf(v <= 1), 1, [&](const vega::LayoutRun& run) {
+            vega::WalkRecordLayout(Layout(v), ShapesOf(v <= 1), 1, [&](const vega::LayoutRun& run) {
                 all[v].emplace(Key(run.item->element, run.parameter), RunPlace{run.offset, run.values, run.valueType});
                 return true;
             });
@@ -124,7 +81,10 @@ const RunIndex& IndexOf(uint16_t version)
 
 } // namespace
 
-const vega::RecordLayout& Layout(uint16_t version) { return Layouts()[version > 6 ? 6 : version].layout; }
+const vega::RecordLayout& Layout(uint16_t version)
+{
+    return *Table().recordVersionTable[0][version > kCurrentVersion ? kCurrentVersion : version].layout;
+}
 
 const vega::IRecordShapes& Shapes(bool narrowStored) { return ShapesOf(narrowStored); }
 
@@ -170,25 +130,36 @@ bool ElementShape(uint32_t element, uint32_t* instances, uint32_t* params)
     return ShapesOf(false).GetShape(element, instances, params);
 }
 
-const uint8_t* InitialRecord()
+const uint8_t* InitialRecord() { return Table().initialDataTable[1]; }
+
+const std::vector<PadRun>& PadRuns()
 {
-    static const std::vector<uint8_t> record = [] {
-        std::vector<uint8_t> r(kRecordSize, 0);
-        std::memcpy(r.data(), "Initial Data    ", 16);
-        vega::SetRecordLayoutVersion(r.data(), kCurrentVersion);
-        for (const InitialRule& rule : kInitialRules)
-            for (uint32_t i = rule.firstInstance; i <= rule.lastInstance; ++i)
-                WriteValue(r.data(), rule.element, rule.param, i, int32_t(rule.value));
-        vega::WriteRecordChecksum(r.data(), r.size());
-        return r;
+    static const std::vector<PadRun> runs = [] {
+        std::vector<bool> covered(kRecordSize, false);
+        vega::WalkRecordLayout(Layout(kCurrentVersion), ShapesOf(false), 1, [&](const vega::LayoutRun& run) {
+            const uint32_t bytes = vega::RunBytes(run.valueType, run.values);
+            for (uint32_t i = 0; i < bytes && run.offset + i < kRecordSize; ++i)
+                covered[run.offset + i] = true;
+            return true;
+        });
+        std::vector<PadRun> out;
+        for (uint32_t i = 0; i < kRecordSize; ++i) {
+            if (covered[i])
+                continue;
+            if (!out.empty() && out.back().offset + out.back().length == i)
+                ++out.back().length;
+            else
+                out.push_back({i, 1});
+        }
+        return out;
     }();
-    return record.data();
+    return runs;
 }
 
 void ClearPadBytes(uint8_t* record)
 {
-    for (const PadRun& run : kPadRuns)
-        std::memset(record + run.offset, 0, run.length);
+    for (const PadRun& run : PadRuns())
+        std::fill(record + run.offset, record + run.offset + run.length, uint8_t(0));
 }
 
 } // namespace tq::scene

@@ -1,50 +1,19 @@
 // The TQ scene record: its seven layouts (6 is current), where each value of
-// a layout lies, and the initial scene record. The rows are generated data
-// (SceneLayoutTable.cpp, from data/); this header gives the lookups on them.
+// a layout lies, and the initial scene record, as the TQ model table gives
+// them (record type 0 and initial image 1).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "RecordLayout.h"
 
 namespace tq::scene {
 
-struct SceneRow {
-    uint16_t element;
-    uint16_t count;  // instances
-    uint16_t first;  // parameters first..last
-    uint16_t last;
-    uint16_t flags;
-    uint32_t offset;  // of the row's first value in the current layout
-    uint32_t span;    // bytes up to the next row, pad bytes included
-    uint16_t typeStart;  // first value type of the row in kParamTypes
-};
-
 struct PadRun {
     uint32_t offset;
     uint32_t length;
 };
-
-// A value of the initial scene record that is not zero.
-struct InitialRule {
-    uint16_t element;
-    uint16_t param;
-    uint16_t firstInstance;
-    uint16_t lastInstance;
-    uint32_t value;
-};
-
-inline constexpr uint32_t kRowCount = 255;
-inline constexpr uint32_t kParamTypeCount = 1571;
-inline constexpr uint32_t kPadRunCount = 80;
-inline constexpr uint32_t kInitialRuleCount = 97;
-
-extern const SceneRow kRows[kRowCount];
-extern const uint8_t kParamTypes[kParamTypeCount];
-// The element's name in the TQ parameter table, empty where it has none.
-extern const char* const kRowNames[kRowCount];
-extern const PadRun kPadRuns[kPadRunCount];
-extern const InitialRule kInitialRules[kInitialRuleCount];
 
 inline constexpr uint16_t kCurrentVersion = 6;
 inline constexpr uint32_t kRecordSize = 39448;
@@ -84,6 +53,8 @@ bool ElementShape(uint32_t element, uint32_t* instances, uint32_t* params);
 // valid checksum). Built once, shared, never changed.
 const uint8_t* InitialRecord();
 
+// The pad bytes of the current layout (no value covers them).
+const std::vector<PadRun>& PadRuns();
 // Writes zero into every pad byte of a current-layout record.
 void ClearPadBytes(uint8_t* record);
 
