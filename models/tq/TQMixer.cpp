@@ -163,22 +163,34 @@ int TQMixer::GetValue(IParameter* parameter, int index, int subIndex)
     return e ? e->GetValue(uint32_t(index), uint32_t(subIndex), false) : 0;
 }
 
-int TQMixer::GetMaxValue(IParameter* parameter, int index, int subIndex)
+// The limits of a parameter: the element's, or the rack's (bypass 0-1,
+// values and names the full 32 bits).
+static void LimitsOf(TQConsole& console, IParameter* parameter, int index, int subIndex, int* minimum, int* maximum)
 {
     const ParameterRow& row = RowOf(parameter);
-    if (row.element == kCoralEffectElement)
-        return subIndex == 4 || subIndex == 5 ? 1 : INT_MAX;
-    vega::CElement* e = console_->Memory().GetElement(row.element);
-    return e ? e->GetMax(uint32_t(subIndex), uint32_t(index)) : 0;
+    *minimum = 0;
+    *maximum = 0;
+    if (row.element == kCoralEffectElement) {
+        const bool bypass = subIndex == 4 || subIndex == 5;
+        *minimum = bypass ? 0 : INT_MIN;
+        *maximum = bypass ? 1 : INT_MAX;
+    } else if (vega::CElement* e = console.Memory().GetElement(row.element)) {
+        *maximum = e->GetMinMax(minimum, uint32_t(subIndex), uint32_t(index));
+    }
+}
+
+int TQMixer::GetMaxValue(IParameter* parameter, int index, int subIndex)
+{
+    int minimum = 0, maximum = 0;
+    LimitsOf(*console_, parameter, index, subIndex, &minimum, &maximum);
+    return maximum;
 }
 
 int TQMixer::GetMinValue(IParameter* parameter, int index, int subIndex)
 {
-    const ParameterRow& row = RowOf(parameter);
-    if (row.element == kCoralEffectElement)
-        return subIndex == 4 || subIndex == 5 ? 0 : INT_MIN;
-    vega::CElement* e = console_->Memory().GetElement(row.element);
-    return e ? e->GetMin(uint32_t(subIndex), uint32_t(index)) : 0;
+    int minimum = 0, maximum = 0;
+    LimitsOf(*console_, parameter, index, subIndex, &minimum, &maximum);
+    return minimum;
 }
 
 void TQMixer::SetValue(IParameter* parameter, int index, int value, int subIndex)

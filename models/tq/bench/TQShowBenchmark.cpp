@@ -13,74 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "TQ.h"
+#include "TQShowIO.h"
 
 namespace {
 
-struct Destroy {
-    template <class T>
-    void operator()(T* p) const { if (p) p->Destroy(); }
-};
-using Model = std::unique_ptr<IMixer, Destroy>;
+using tq::testing::DecodeShow;
+using tq::testing::EncodeShow;
+using tq::testing::Model;
 
 double PeakMiB()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
-}
-
-std::vector<uint8_t> Encode(IMixer& m)
-{
-    std::unique_ptr<IDataEncoder, Destroy> enc(m.CreateEncoder());
-    enc->Start();
-    std::vector<uint8_t> buffer(m.GetCollectionDataSize());
-    for (int c : m.GetCollectionsToSave()) {
-        unsigned size = unsigned(buffer.size());
-        if (m.GetCollectionData(c, buffer.data(), &size))
-            enc->AddCollectionData(c, 0, buffer.data(), int(size));
-    }
-    std::vector<uint8_t> entry(m.GetLibraryDataSize(0));
-    unsigned size = unsigned(entry.size());
-    if (m.GetCurrentData(0, CurrentCopyEntry, entry.data(), &size))
-        enc->AddLibraryData(0, 0xFFFE, entry.data(), int(size));
-    for (int library : m.GetLibrariesToSave()) {
-        entry.resize(m.GetLibraryDataSize(library));
-        for (int e = m.GetLibraryMin(library); e <= m.GetLibraryMax(library); ++e) {
-            if (!m.LibraryHasValidData(library, e)) {
-                enc->AddLibraryData(library, e, nullptr, 0);
-                continue;
-            }
-            if (m.LibraryIsReadOnly(library, e))
-                continue;
-            size = unsigned(entry.size());
-            if (m.GetLibraryData(library, e, entry.data(), &size))
-                enc->AddLibraryData(library, e, entry.data(), int(size));
-        }
-    }
-    int length = 0;
-    const uint8_t* bytes = static_cast<const uint8_t*>(enc->Finish(&length));
-    return std::vector<uint8_t>(bytes, bytes + length);
-}
-
-void Decode(IMixer& m, const std::vector<uint8_t>& file)
-{
-    for (int pass = 0; pass < 2; ++pass) {
-        std::unique_ptr<IDataDecoder, Destroy> dec(m.CreateDecoder());
-        dec->Start(file.data(), int(file.size()));
-        uint16_t category = 0;
-        int16_t index = 0;
-        int size = 0;
-        while (const void* r = dec->Next(&category, &index, &size)) {
-            if (size <= 0)
-                continue;
-            if (pass == 0)
-                m.AddCurrentData(category, index, unsigned(size), r);
-            else if (index == CurrentCopyEntry)
-                m.CacheCurrentData(category, r, unsigned(size));
-        }
-    }
-    m.SetCurrentSceneMemory();
 }
 
 const std::vector<uint8_t>& FullShow()
@@ -96,7 +41,7 @@ const std::vector<uint8_t>& FullShow()
             m->SetTitle("Scene " + std::to_string(scene), scene);
             m->SetComment("A full show", scene);
         }
-        return Encode(*m);
+        return EncodeShow(*m);
     }();
     return file;
 }
@@ -124,7 +69,7 @@ void BM_ReadShow(benchmark::State& state)
     for (auto _ : state) {
         ReadFile(path, bytes);
         Model m(TQ::create());
-        Decode(*m, bytes);
+        DecodeShow(*m, bytes);
         benchmark::DoNotOptimize(m->SceneLibraryHasData(300));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(FullShow().size()));
@@ -135,9 +80,9 @@ void BM_ReadShow(benchmark::State& state)
 void BM_WriteShow(benchmark::State& state)
 {
     Model m(TQ::create());
-    Decode(*m, FullShow());
+    DecodeShow(*m, FullShow());
     for (auto _ : state) {
-        const std::vector<uint8_t> bytes = Encode(*m);
+        const std::vector<uint8_t> bytes = EncodeShow(*m);
         std::ofstream("tq-full-show-out.TQF", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
@@ -149,9 +94,9 @@ void BM_WriteShow(benchmark::State& state)
 void BM_EncodeShow(benchmark::State& state)
 {
     Model m(TQ::create());
-    Decode(*m, FullShow());
+    DecodeShow(*m, FullShow());
     for (auto _ : state)
-        benchmark::DoNotOptimize(Encode(*m).size());
+        benchmark::DoNotOptimize(EncodeShow(*m).size());
     state.counters["peak_MiB"] = PeakMiB();
 }
 

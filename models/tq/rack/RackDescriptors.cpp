@@ -2,6 +2,20 @@
 
 namespace tq::rack {
 
+// One slot's plug-in: its name and two sides of library name, bypass and 64
+// values (565 bytes). The rack and the one-slot staging tree both hold it.
+#define TQ_RACK_PLUGIN_SUBTREE \
+    "   <collection name=\"Plugin\" datasize=\"565\" arraysize=\"1\">\n" \
+    "    <parameter name=\"PluginName\" type=\"string\" arraysize=\"1\"><minimum>0</minimum><maximum>17</maximum></parameter>\n" \
+    "    <collection name=\"LR\" datasize=\"274\" arraysize=\"2\">\n" \
+    "     <parameter name=\"LibraryName\" type=\"string\" arraysize=\"1\"><minimum>0</minimum><maximum>17</maximum></parameter>\n" \
+    "     <parameter name=\"Bypass\" type=\"uint8_t\" arraysize=\"1\"><minimum>0</minimum><maximum>1</maximum><default>0</default></parameter>\n" \
+    "     <collection name=\"Parameter\" datasize=\"4\" arraysize=\"64\">\n" \
+    "      <parameter name=\"Value\" type=\"int32_t\" arraysize=\"1\"><minimum>-2147483648</minimum><maximum>2147483647</maximum><default>0</default></parameter>\n" \
+    "     </collection>\n" \
+    "    </collection>\n" \
+    "   </collection>\n"
+
 // Eight slots of 8 + 17 + 2 x (17 + 1 + 64 x 4) = 573 bytes.
 const char kCoralRackDescriptor[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <function name="CoralRack" collections="6" parameters="6" datasize="4584" stringsize="0">
@@ -11,17 +25,7 @@ const char kCoralRackDescriptor[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <parameter name="Command1" type="uint32_t" arraysize="1"><minimum>0</minimum><maximum>4294967295</maximum><default>0</default></parameter>
     <parameter name="Command2" type="uint32_t" arraysize="1"><minimum>0</minimum><maximum>4294967295</maximum><default>0</default></parameter>
    </collection>
-   <collection name="Plugin" datasize="565" arraysize="1">
-    <parameter name="PluginName" type="string" arraysize="1"><minimum>0</minimum><maximum>17</maximum></parameter>
-    <collection name="LR" datasize="274" arraysize="2">
-     <parameter name="LibraryName" type="string" arraysize="1"><minimum>0</minimum><maximum>17</maximum></parameter>
-     <parameter name="Bypass" type="uint8_t" arraysize="1"><minimum>0</minimum><maximum>1</maximum><default>0</default></parameter>
-     <collection name="Parameter" datasize="4" arraysize="64">
-      <parameter name="Value" type="int32_t" arraysize="1"><minimum>-2147483648</minimum><maximum>2147483647</maximum><default>0</default></parameter>
-     </collection>
-    </collection>
-   </collection>
-  </collection>
+)" TQ_RACK_PLUGIN_SUBTREE R"(  </collection>
  </collections>
 </function>
 )";
@@ -30,17 +34,7 @@ const char kPluginSlotDescriptor[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <function name="KestrelPlugin20120214" collections="5" parameters="4" datasize="565" stringsize="0">
  <collections>
   <collection name="Slot" datasize="565" arraysize="1">
-   <collection name="Plugin" datasize="565" arraysize="1">
-    <parameter name="PluginName" type="string" arraysize="1"><minimum>0</minimum><maximum>17</maximum></parameter>
-    <collection name="LR" datasize="274" arraysize="2">
-     <parameter name="LibraryName" type="string" arraysize="1"><minimum>0</minimum><maximum>17</maximum></parameter>
-     <parameter name="Bypass" type="uint8_t" arraysize="1"><minimum>0</minimum><maximum>1</maximum><default>0</default></parameter>
-     <collection name="Parameter" datasize="4" arraysize="64">
-      <parameter name="Value" type="int32_t" arraysize="1"><minimum>-2147483648</minimum><maximum>2147483647</maximum><default>0</default></parameter>
-     </collection>
-    </collection>
-   </collection>
-  </collection>
+)" TQ_RACK_PLUGIN_SUBTREE R"(  </collection>
  </collections>
 </function>
 )";
@@ -58,5 +52,7 @@ const char kMeterDescriptor[] = R"(<?xml version="1.0" encoding="UTF-8"?>
  </collections>
 </function>
 )";
+
+#undef TQ_RACK_PLUGIN_SUBTREE
 
 } // namespace tq::rack

@@ -11,78 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "TQ.h"
+#include "TQShowIO.h"
 #include "utilities/Exceptions.h"
 
 namespace {
 
-struct Destroy {
-    template <class T>
-    void operator()(T* p) const { if (p) p->Destroy(); }
-};
-using Model = std::unique_ptr<IMixer, Destroy>;
+using tq::testing::DecodeShow;
+using tq::testing::Destroy;
+using tq::testing::EncodeShow;
+using tq::testing::Model;
 using ParameterPtr = std::unique_ptr<IParameter>;
 
 Model Make() { return Model(TQ::create()); }
-
-// What the engine does to write a target file.
-std::vector<uint8_t> Encode(IMixer& m)
-{
-    std::unique_ptr<IDataEncoder, Destroy> enc(m.CreateEncoder());
-    EXPECT_TRUE(enc->Start());
-    std::vector<uint8_t> buffer(m.GetCollectionDataSize());
-    for (int c : m.GetCollectionsToSave()) {
-        unsigned size = unsigned(buffer.size());
-        EXPECT_TRUE(m.GetCollectionData(c, buffer.data(), &size));
-        enc->AddCollectionData(c, 0, buffer.data(), int(size));
-    }
-    {
-        std::vector<uint8_t> current(m.GetLibraryDataSize(0));
-        unsigned size = unsigned(current.size());
-        EXPECT_TRUE(m.GetCurrentData(0, CurrentCopyEntry, current.data(), &size));
-        enc->AddLibraryData(0, 0xFFFE, current.data(), int(size));
-    }
-    for (int library : m.GetLibrariesToSave()) {
-        for (int e = m.GetLibraryMin(library); e <= m.GetLibraryMax(library); ++e) {
-            if (!m.LibraryHasValidData(library, e)) {
-                enc->AddLibraryData(library, e, nullptr, 0);
-                continue;
-            }
-            if (m.LibraryIsReadOnly(library, e))
-                continue;
-            std::vector<uint8_t> entry(m.GetLibraryDataSize(library));
-            unsigned size = unsigned(entry.size());
-            EXPECT_TRUE(m.GetLibraryData(library, e, entry.data(), &size)) << library << "/" << e;
-            enc->AddLibraryData(library, e, entry.data(), int(size));
-        }
-    }
-    int size = 0;
-    const uint8_t* bytes = static_cast<const uint8_t*>(enc->Finish(&size));
-    return std::vector<uint8_t>(bytes, bytes + size);
-}
-
-// What the engine does to read a source file; the refused records.
-int Decode(IMixer& m, const std::vector<uint8_t>& file)
-{
-    int refused = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        std::unique_ptr<IDataDecoder, Destroy> dec(m.CreateDecoder());
-        EXPECT_TRUE(dec->Start(file.data(), int(file.size())));
-        uint16_t category = 0;
-        int16_t index = 0;
-        int size = 0;
-        while (const void* r = dec->Next(&category, &index, &size)) {
-            if (size <= 0)
-                continue;
-            if (pass == 0)
-                refused += m.AddCurrentData(category, index, unsigned(size), r) ? 0 : 1;
-            else if (index == CurrentCopyEntry)
-                m.CacheCurrentData(category, r, unsigned(size));
-        }
-    }
-    m.SetCurrentSceneMemory();
-    return refused;
-}
 
 void Set(IMixer& m, const char* label, int index, int sub, int value)
 {
@@ -130,12 +70,12 @@ Model BuildShow()
 TEST(TQModel, AShowRoundTripsByteForByte)
 {
     Model show = BuildShow();
-    const std::vector<uint8_t> first = Encode(*show);
+    const std::vector<uint8_t> first = EncodeShow(*show);
     ASSERT_FALSE(first.empty());
 
     Model read = Make();
-    EXPECT_EQ(Decode(*read, first), 0);
-    const std::vector<uint8_t> second = Encode(*read);
+    EXPECT_EQ(DecodeShow(*read, first), 0);
+    const std::vector<uint8_t> second = EncodeShow(*read);
     EXPECT_TRUE(first == second) << first.size() << " vs " << second.size();
 
     // Sentinels read back.
@@ -168,10 +108,10 @@ std::vector<uint8_t> AsForeign(std::vector<uint8_t> file)
 TEST(TQModel, AForeignFileGivesItsScenesAndRefusesDesignedRecords)
 {
     Model show = BuildShow();
-    const std::vector<uint8_t> foreign = AsForeign(Encode(*show));
+    const std::vector<uint8_t> foreign = AsForeign(EncodeShow(*show));
     Model read = Make();
     // The current-memory record and the two library entries are refused.
-    EXPECT_EQ(Decode(*read, foreign), 3);
+    EXPECT_EQ(DecodeShow(*read, foreign), 3);
     EXPECT_EQ(read->GetTitle(1), "Scene 1");
     EXPECT_FALSE(read->LibraryHasValidData(5, 45));
     EXPECT_FALSE(read->LibraryHasValidData(11, 3));
@@ -182,7 +122,7 @@ TEST(TQModel, AForeignFileGivesItsScenesAndRefusesDesignedRecords)
 TEST(TQModel, DamagedOrForeignContainersAreRefusedWithAClearError)
 {
     Model show = BuildShow();
-    std::vector<uint8_t> file = Encode(*show);
+    std::vector<uint8_t> file = EncodeShow(*show);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -195,7 +135,7 @@ TEST(TQModel, DamagedOrForeignContainersAreRefusedWithAClearError)
         Model read = Make();
         bool refused = false;
         try {
-            Decode(*read, c.bytes);
+            DecodeShow(*read, c.bytes);
         } catch (DecodeException* raw) {
             std::unique_ptr<DecodeException> e(raw);
             refused = true;
@@ -270,7 +210,7 @@ TEST(TQModel, ASourceRefusesEveryTargetUntilConvertersFromTQExist)
 TEST(TQModel, ConvertDriverReadsATQFileAndRefusesTheDirection)
 {
     Model show = BuildShow();
-    const std::vector<uint8_t> file = Encode(*show);
+    const std::vector<uint8_t> file = EncodeShow(*show);
     const std::string dir = ::testing::TempDir();
     const std::string source = dir + "tq-show.TQF";
     const std::string target = dir + "tq-copy.TQF";
