@@ -35,6 +35,19 @@ void WireRules(vega::tq::CTqModelTable& table)
     }
 }
 
+// Default values of effect parameters (default procedure of the effect
+// element). The console's table is not known: every default is 0.
+constexpr uint32_t kEffectTypes = 70;
+int32_t EffectDefault(uint32_t effectType, uint32_t, int32_t* out)
+{
+    if (effectType >= kEffectTypes)
+        return 2;
+    if (!out)
+        return 4;
+    *out = 0;
+    return 1;
+}
+
 } // namespace
 
 int32_t MemoryValues::Value(uint32_t element, uint32_t instance, uint32_t param) const
@@ -56,7 +69,9 @@ TQConsole::TQConsole()
     areas_ = std::make_unique<vega::MemAreaStorage>(vega::tq::tqAreaSizes());
     WireRules(table_);
     memory_ = std::make_unique<vega::CMixerMemory>(0);
-    memory_->SetModelExtras(vega::tq::TqModelExtras());
+    vega::MemModelExtras extras = vega::tq::TqModelExtras();
+    extras.effectDefault = &EffectDefault;
+    memory_->SetModelExtras(extras);
     rules_ = std::make_unique<vega::tq::TqRuleBinding>(*memory_);
     if (memory_->ConsoleModel().SelectModelByName(vega::tq::kConsoleModelName) != 0 ||
         memory_->Init(table_.Table(), areas_->set, 1, nullptr, factory_.get()) != 0)
