@@ -255,6 +255,8 @@ TEST(RecordImport, TheCasesOfTheImport)
         {"newer scene read by its prefix", 0, newer, foreign, kRecordOk},
         {"newer scene shorter than the current one", 0, shortNewer, foreign, kRecordUnknownLayout},
         {"older scene of a foreign file", 0, MakeStored(4), foreign, kRecordOk},
+        {"Coral rack record of a foreign file", 11, DesignedRecord(32, 0, 0), foreign, kRecordOk},
+        {"Coral rack record of a newer layout", 11, DesignedRecord(32, 1, 0), foreign, kRecordUnknownLayout},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out(kRecordSize, 0x5A);

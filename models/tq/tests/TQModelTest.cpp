@@ -110,11 +110,12 @@ TEST(TQModel, AForeignFileGivesItsScenesAndRefusesDesignedRecords)
     Model show = BuildShow();
     const std::vector<uint8_t> foreign = AsForeign(EncodeShow(*show));
     Model read = Make();
-    // The current-memory record and the two library entries are refused.
-    EXPECT_EQ(DecodeShow(*read, foreign), 3);
+    // The current-memory record and the input EQ entry are refused; the
+    // Coral rack entry (a header-only record and its rack entry) is read.
+    EXPECT_EQ(DecodeShow(*read, foreign), 2);
     EXPECT_EQ(read->GetTitle(1), "Scene 1");
     EXPECT_FALSE(read->LibraryHasValidData(5, 45));
-    EXPECT_FALSE(read->LibraryHasValidData(11, 3));
+    EXPECT_TRUE(read->LibraryHasValidData(11, 3));
     read->SetCurrentSceneMemory(1);
     EXPECT_EQ(Get(*read, "kInputFader", 1, 0), 801);
 }

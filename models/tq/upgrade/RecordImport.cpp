@@ -12,6 +12,15 @@ namespace {
 constexpr uint32_t kHeaderBytes = 28;
 constexpr uint32_t kVariantByte = 19;
 
+// Layouts this program knows as the console has them: the scene record's,
+// and the Coral rack libraries' records, which hold only the header and the
+// checksum (their contents are rack entries beside them).
+bool IsConsoleLayout(uint16_t recordType)
+{
+    return recordType == kSceneRecordType || (recordType >= 24 && recordType <= 29) ||
+           (recordType >= 39 && recordType <= 41);
+}
+
 } // namespace
 
 uint16_t ImportRecord(uint32_t library, const uint8_t* src, uint32_t srcLen, uint8_t* dst, uint32_t dstLen,
@@ -30,7 +39,7 @@ uint16_t ImportRecord(uint32_t library, const uint8_t* src, uint32_t srcLen, uin
     if (!kind || (library == kCurrentMemoryImport && src[kVariantByte] != 0))
         return kRecordUnknownLayout;
     const bool scene = kind->recordType == kSceneRecordType;
-    if (!scene && !context.ownFile)
+    if (!IsConsoleLayout(kind->recordType) && !context.ownFile)
         return kRecordUnknownLayout;
     if (!vega::IsRecordChecksumValid(src, srcLen))
         return kRecordBadChecksum;

@@ -3,10 +3,11 @@
 // it is a newer scene record. Every check runs before the destination is
 // written, so a refused record leaves it as it was.
 //
-// Only the scene record's layouts are the console's own; every other kind
-// has a layout of this program's design. Such a record is read only from a
-// file this program wrote (ImportContext::ownFile) and only in its current
-// layout; from any other file it is refused, never read as if it fitted.
+// Only the scene record's layouts and the Coral rack libraries' header-only
+// records are the console's own; every other kind has a layout of this
+// program's design. Such a record is read only from a file this program
+// wrote (ImportContext::ownFile) and only in its current layout; from any
+// other file it is refused, never read as if it fitted.
 #pragma once
 
 #include <cstdint>
