@@ -103,12 +103,13 @@ std::optional<FileIdentity> identityOf(const QString& path) {
 // hang the run and a device or folder holds no console data. Both are refused
 // before anything is read or written.
 void Converter::CheckRequestFiles(const QString& sourcePath) {
+    // A missing source is reported when it is opened.
     struct stat info;
-    if (::stat(QFile::encodeName(sourcePath).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw new IOException("The source is not a regular file: " + latin1(sourcePath));
-    const std::optional<FileIdentity> source = identityOf(sourcePath);
-    if (!source)
+    if (::stat(QFile::encodeName(sourcePath).constData(), &info) != 0)
         return;
+    if (!S_ISREG(info.st_mode))
+        throw new IOException("The source is not a regular file: " + latin1(sourcePath));
+    const FileIdentity source{info.st_dev, info.st_ino};
     const int targets = description->targetCount();
     for (int t = 0; t < targets; ++t) {
         IConversionTarget* target = description->target(t);
@@ -237,6 +238,8 @@ void Converter::ReadSourceRecords(IMixer* model, QDataStream& stream, int librar
     if (!decoder->Start(data.data(), read))
         throw new DecodeException("The file could not be read: it is not a " + id + " file this program can read", id);
 
+    // Null from Next is the end of the records; a decoder that finds damage
+    // throws, so a damaged file never passes for a shorter sound one.
     std::uint16_t category = 1;
     std::int16_t index = 0;
     int recordSize = 0;

@@ -184,9 +184,9 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
     // entries are left out and the user is told how many.
     if (ConversionLibraryLabelsNum(s, t, sc) == 0) {
         if (const int count = entriesWithData(s, sourceIndex, first, last); count > 0)
-            reportLeftOut(std::to_string(count) + " entries of library category " + std::to_string(sc) +
-                          " were not carried over: its parameters are not converted between " + s->GetMixerId() +
-                          " and " + t->GetMixerId());
+            reportLeftOut("Library category " + std::to_string(sc) + " is not converted between " +
+                          s->GetMixerId() + " and " + t->GetMixerId() + ": " + std::to_string(count) +
+                          " library entries were left out");
         return true;
     }
     qDebug("src_categoryID %02x des_categoryID %02x min %d  max %d", sc, dc, first, last);

@@ -161,9 +161,8 @@ TEST_F(RuleTest, LibraryTableFollowsTheCategoryAndTheKx40Side) {
         EXPECT_EQ(entries(made(0), "SetCurrentLibraryMemory(").size(), c.outcome == Converted ? 1u : 0u);
         Labels leftOut;
         if (c.outcome == NotCarriedOver)
-            leftOut.push_back("1 entries of library category " + std::to_string(c.category) +
-                              " were not carried over: its parameters are not converted between " + c.source.id +
-                              " and " + c.target.id);
+            leftOut.push_back("Library category " + std::to_string(c.category) + " is not converted between " +
+                              c.source.id + " and " + c.target.id + ": 1 library entries were left out");
         EXPECT_EQ(converter.Summary().leftOut, leftOut);
     }
 }

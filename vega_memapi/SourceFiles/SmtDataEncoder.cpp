@@ -42,7 +42,8 @@ size_t CSmtMemRec::Write(uint8_t* buffer, size_t position, size_t indexPosition)
 {
     WriteIndexEntry(buffer + indexPosition, id_, position);
     WriteChunkHeader(buffer + position, kSmtTagRecord, padFlag_, static_cast<uint32_t>(data_.size()));
-    std::memcpy(buffer + position + kSmtChunkHeaderSize, data_.data(), data_.size());
+    if (!data_.empty())
+        std::memcpy(buffer + position + kSmtChunkHeaderSize, data_.data(), data_.size());
     return position + kSmtChunkHeaderSize + data_.size();
 }
 
