@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DescParsers.h"
+#include "RecordChecksum.h"
 #include "TqModelTableData.h"
 
 static_assert(std::endian::native == std::endian::little, "the generated descriptor words are little-endian");
@@ -18,7 +19,10 @@ const ElementSuiteDesc kSuites[] = {
     {nullptr, 0, 0, 0},
 };
 
-// The initial images, expanded once from their runs.
+constexpr char kInitialTitle[] = "Initial Data    ";
+constexpr uint32_t kHeaderBytes = 28;
+
+// The initial images, made once.
 struct Images {
     std::array<std::vector<uint8_t>, kInitialImageCount> bytes;
     std::array<const uint8_t*, kInitialImageCount> pointers{};
@@ -27,9 +31,17 @@ struct Images {
         for (uint32_t i = 0; i < kInitialImageCount; ++i) {
             const data::InitialImage& image = data::kInitialImages[i];
             if (image.size == 0) continue;
-            bytes[i].assign(image.size, 0);
-            for (uint32_t r = 0; r < image.runCount; ++r)
-                std::memcpy(bytes[i].data() + image.runs[r].offset, image.runs[r].bytes, image.runs[r].length);
+            bytes[i].assign(size_t(image.size) * image.copies, 0);
+            for (uint32_t n = 0; n < image.copies; ++n) {
+                uint8_t* record = bytes[i].data() + size_t(n) * image.size;
+                std::memcpy(record, kInitialTitle, 16);
+                SetRecordLayoutVersion(record, image.version);
+                record[19] = image.variant;
+                StoreBE32(record + 24, kHeaderBytes);
+                for (uint32_t r = 0; r < image.runCount; ++r)
+                    std::memcpy(record + image.runs[r].offset, image.runs[r].bytes, image.runs[r].length);
+                WriteRecordChecksum(record, image.size);
+            }
             pointers[i] = bytes[i].data();
         }
     }
@@ -41,7 +53,54 @@ const Images& InitialImages()
     return images;
 }
 
-// Version rows of every record type over the generated layouts, no routines.
+// The element descriptor words (count, then each element's head and
+// parameter words), expanded once from the runs.
+const std::vector<uint32_t>& ElementWords()
+{
+    static const std::vector<uint32_t> words = [] {
+        std::vector<uint32_t> w{0};
+        for (uint32_t r = 0; r < data::kElementRunCount; ++r) {
+            const data::ElementRun& run = data::kElementRuns[r];
+            for (uint32_t n = 0; n < run.elements; ++n) {
+                const ElementDescHead head{run.areaAndPlanes, run.channels, 0, run.parameters, 1};
+                const size_t at = w.size();
+                w.resize(at + kElementDescHeadWords + run.parameters);
+                std::memcpy(&w[at], &head, sizeof head);
+                for (uint32_t p = 0; p < run.parameters; ++p) {
+                    const ElementParam param{data::kParamLists[run.firstRow + p], 0};
+                    std::memcpy(&w[at + kElementDescHeadWords + p], &param, sizeof param);
+                }
+                ++w[0];
+            }
+        }
+        return w;
+    }();
+    return words;
+}
+
+// The layouts, expanded once from their runs of rows.
+struct Layouts {
+    std::vector<std::vector<RecordLayoutItem>> items;
+    std::vector<RecordLayout> layouts;
+    Layouts() : items(data::kLayoutCount)
+    {
+        for (uint32_t i = 0; i < data::kLayoutCount; ++i)
+            for (uint32_t r = data::kLayoutRunFirst[i]; r < data::kLayoutRunFirst[i + 1]; ++r) {
+                const data::RowRun& run = data::kLayoutRowRuns[r];
+                items[i].insert(items[i].end(), data::kLayoutRows + run.first,
+                                data::kLayoutRows + run.first + run.count);
+            }
+        for (const auto& rows : items) layouts.push_back({uint32_t(rows.size()), rows.data()});
+    }
+};
+
+const RecordLayout& LayoutAt(uint32_t index)
+{
+    static const Layouts layouts;
+    return layouts.layouts[index];
+}
+
+// Version rows of every record type over the layouts, no routines.
 struct VersionRows {
     std::vector<RecordVersion> versions;
     std::vector<const RecordVersion*> rows;
@@ -49,7 +108,7 @@ struct VersionRows {
     {
         const uint32_t total = data::kLayoutFirst[kRecordTypeCount];
         versions.reserve(total);
-        for (uint32_t i = 0; i < total; ++i) versions.push_back({&data::kLayouts[i], nullptr});
+        for (uint32_t i = 0; i < total; ++i) versions.push_back({&LayoutAt(i), nullptr});
         for (uint32_t t = 0; t < kRecordTypeCount; ++t) rows.push_back(versions.data() + data::kLayoutFirst[t]);
     }
 };
@@ -57,7 +116,7 @@ struct VersionRows {
 MemModelTable PlainTable(const RecordVersion* const* versionRows)
 {
     MemModelTable t;
-    t.elementDescTable = data::kElementDesc;
+    t.elementDescTable = ElementWords().data();
     t.paramInfoTable = data::kParamInfo;
     t.paramInfoCount = data::kParamInfoCount;
     t.collectionDescTable = data::kCollectionDesc;
@@ -138,12 +197,12 @@ uint32_t tqLayoutCount(uint32_t recordType)
 uint32_t tqRecordSize(uint32_t recordType, uint32_t version)
 {
     if (version >= tqLayoutCount(recordType)) return 0;
-    const RecordLayout& layout = data::kLayouts[data::kLayoutFirst[recordType] + version];
+    const RecordLayout& layout = LayoutAt(data::kLayoutFirst[recordType] + version);
     // Packed sizes as the layouts give them, computed once per call from the
     // element shapes: walk the table's descriptors directly.
     class Shapes final : public IRecordShapes {
     public:
-        Shapes() : parser_(data::kElementDesc) {}
+        Shapes() : parser_(ElementWords().data()) {}
         bool GetShape(uint32_t id, uint32_t* channels, uint32_t* params) const override
         {
             if (id >= parser_.GetCount()) return false;
@@ -173,13 +232,13 @@ bool tqIsDesignedLayout(uint32_t recordType)
 // ---------------------------------------------------------------- CTqModelTable
 
 CTqModelTable::CTqModelTable()
-    : elementWords_(data::kElementDesc, data::kElementDesc + data::kElementDescWords),
+    : elementWords_(ElementWords()),
       infos_(data::kParamInfo, data::kParamInfo + data::kParamInfoCount)
 {
-    CElementDescParser parser(data::kElementDesc);
+    CElementDescParser parser(elementWords_.data());
     uint32_t params = 0;
     for (uint32_t id = 0; id < parser.GetCount(); ++id) {
-        elementOffsets_.push_back(uint32_t(parser.GetEntry(id) - data::kElementDesc));
+        elementOffsets_.push_back(uint32_t(parser.GetEntry(id) - elementWords_.data()));
         params += parser.GetView(id).head.paramCount;
     }
     // Every parameter may get a row of its own; rows never move.
@@ -192,9 +251,8 @@ CTqModelTable::CTqModelTable()
     libraryWords_.assign(data::kLibraryDesc, data::kLibraryDesc + 1 + libraries.GetCount() * kLibraryDescHeadWords +
                                                  libraries.GetTotalRecordTypes() * kRecordTypeDescWords);
 
-    const uint32_t total = data::kLayoutFirst[kRecordTypeCount];
-    versions_.reserve(total);
-    for (uint32_t i = 0; i < total; ++i) versions_.push_back({&data::kLayouts[i], nullptr});
+    static const VersionRows plain;
+    versions_ = plain.versions;
     for (uint32_t t = 0; t < kRecordTypeCount; ++t) versionRows_.push_back(versions_.data() + data::kLayoutFirst[t]);
 
     table_ = PlainTable(versionRows_.data());
@@ -202,6 +260,16 @@ CTqModelTable::CTqModelTable()
     table_.paramInfoTable = infos_.data();
     table_.collectionDescTable = collectionWords_.data();
     table_.libraryDescTable = libraryWords_.data();
+    table_.minMaxProcs = {procs_.minMax.data(), kMinMaxProcSlots};
+    table_.defaultProcs = {procs_.defaults.data(), kDefaultProcSlots};
+    table_.relatedProcs = {procs_.related.data(), kRelatedProcSlots};
+    table_.exceptionProcs = {procs_.exceptions.data(), kExceptionProcSlots};
+    table_.getProcs = {procs_.gets.data(), kGetProcSlots};
+    table_.recallFilters = {procs_.recallFilters.data(), kRecallFilterSlots};
+    table_.preStoreProcs = {procs_.preStore.data(), kPreStoreProcSlots};
+    table_.postStoreProcs = {procs_.postStore.data(), kPostStoreProcSlots};
+    table_.preRecallProcs = {procs_.preRecall.data(), kPreRecallProcSlots};
+    table_.postRecallProcs = {procs_.postRecall.data(), kPostRecallProcSlots};
 }
 
 bool CTqModelTable::SetRelatedProc(uint32_t elementId, uint16_t index)
@@ -246,6 +314,28 @@ bool CTqModelTable::SetUpgrade(uint32_t recordType, uint32_t version, RecordUpgr
     if (version + 1 >= tqLayoutCount(recordType)) return false;
     versions_[data::kLayoutFirst[recordType] + version].upgrade = routine;
     return true;
+}
+
+}  // namespace vega::tq
+
+namespace vega::tq {
+
+void CTqModelTable::Bind(const RuleBindings& bindings)
+{
+    for (uint32_t id = 0; id < elementOffsets_.size(); ++id) {
+        if (bindings.relatedRow)
+            if (const uint16_t row = bindings.relatedRow(id)) SetRelatedProc(id, row);
+        ElementDescHead head;
+        std::memcpy(&head, &elementWords_[elementOffsets_[id]], sizeof head);
+        for (uint32_t p = 0; p < head.paramCount; ++p) {
+            const uint8_t exception = bindings.exceptionProc ? bindings.exceptionProc(id, p) : 0;
+            const uint8_t get = bindings.getProc ? bindings.getProc(id, p) : 0;
+            if (exception == 0 && get == 0) continue;
+            ParamInfo* info = MutableParamInfo(id, p);
+            if (exception) info->exceptionProc = exception;
+            if (get) info->getProc = get;
+        }
+    }
 }
 
 }  // namespace vega::tq

@@ -8,10 +8,18 @@
 // object that wires procedures in takes a CTqModelTable: its own copies of
 // the rows that name procedures, and of the version rows that name upgrade
 // routines, so nothing is shared between model objects but constant data.
+//
+// A TQ memory:
+//   CTqModelTable table;                      // wire procedures in, then
+//   MemAreaStorage areas(tqAreaSizes());
+//   CMixerMemory memory(0);
+//   memory.ConsoleModel().SelectModelByName(kConsoleModelName);
+//   memory.Init(table.Table(), areas.set, 1, nullptr, &factory);
+//   memory.ClearAll(true);
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "MixerMemory.h"
@@ -66,18 +74,35 @@ uint32_t tqLayoutCount(uint32_t recordType);
 // the scene record).
 bool tqIsDesignedLayout(uint32_t recordType);
 
+// The procedure slots of a TQ model table, by index; index 0 runs nothing.
+struct TqProcSlots {
+    std::array<MinMaxProc, kMinMaxProcSlots> minMax{};
+    std::array<DefaultProc, kDefaultProcSlots> defaults{};
+    std::array<RelatedProc, kRelatedProcSlots> related{};
+    std::array<ExceptionProc, kExceptionProcSlots> exceptions{};
+    std::array<GetProc, kGetProcSlots> gets{};
+    std::array<RecallFilter, kRecallFilterSlots> recallFilters{};
+    std::array<StoreProc, kPreStoreProcSlots> preStore{};
+    std::array<StoreProc, kPostStoreProcSlots> postStore{};
+    std::array<RecallProc, kPreRecallProcSlots> preRecall{};
+    std::array<RecallProc, kPostRecallProcSlots> postRecall{};
+};
+
 // A TQ model table of one model object, with procedures wired in by index.
+// Build the memory after wiring; the memory reads the table as it is then.
 class CTqModelTable {
 public:
     CTqModelTable();
     CTqModelTable(const CTqModelTable&) = delete;
     CTqModelTable& operator=(const CTqModelTable&) = delete;
 
-    // The table to Init a memory with. Its procedure tables are the fields
-    // minMaxProcs .. postRecallProcs: set them directly; the arrays must
-    // outlive every memory built from this table.
+    // The table to Init a memory with; it lives as long as this object. A
+    // rule library may also point its procedure-table fields at its own arrays.
     MemModelTable& Table() { return table_; }
     const MemModelTable& Table() const { return table_; }
+
+    // Procedures by family and index: Procs().preStore[5] = &SomeProc.
+    TqProcSlots& Procs() { return procs_; }
 
     // The related procedure of an element; false for an unknown element.
     bool SetRelatedProc(uint32_t elementId, uint16_t index);
@@ -91,8 +116,19 @@ public:
     // current version or an unknown one.
     bool SetUpgrade(uint32_t recordType, uint32_t version, RecordUpgradeProc routine);
 
+    // Writes a rule library's bindings into the rows: every element's related
+    // row, every parameter's write constraint and get procedure. An answer of
+    // 0 leaves the row as it is; a null function binds nothing of its kind.
+    struct RuleBindings {
+        uint16_t (*relatedRow)(uint32_t elementId) = nullptr;
+        uint8_t (*exceptionProc)(uint32_t elementId, uint32_t parameter) = nullptr;
+        uint8_t (*getProc)(uint32_t elementId, uint32_t parameter) = nullptr;
+    };
+    void Bind(const RuleBindings& bindings);
+
 private:
     MemModelTable table_;
+    TqProcSlots procs_;
     std::vector<uint32_t> elementWords_;
     std::vector<uint32_t> elementOffsets_;
     std::vector<ParamInfo> infos_;

@@ -22,7 +22,6 @@ RESERVE_ELEMENT = 984        # designed record bodies: bytes nobody reads yet
 RESERVE_CHANNELS = 1024
 RESERVE_PARAMS = 64
 HEADER_BYTES = 28
-INITIAL_TITLE = b'Initial Data    '
 
 AREAS = {
     'current': 0x00000000, 'system': 0x50000000, 'setup': 0x40000000, 'status': 0xC8000000,
@@ -167,6 +166,32 @@ def read_initial_values(shape):
     return defaults, cells
 
 
+def read_param_info(shape):
+    """(element, parameter) -> (type, minimum, maximum, default or None)."""
+    out = {}
+    for number, line in data_lines('param_info.txt'):
+        f = line.split()
+        if len(f) not in (5, 6) or f[2] not in ('s', 'u'):
+            fail('param_info.txt:%d: element parameters sign minimum maximum [default] expected' % number)
+        a, b = parse_range(f[0])
+        for e in range(a, b + 1):
+            for p in parse_numbers(f[1]):
+                if p >= len(shape[e]['types']):
+                    fail('param_info.txt:%d: element %d has no parameter %d' % (number, e, p))
+                w = shape[e]['types'][p]
+                if w == 0:
+                    fail('param_info.txt:%d: element %d parameter %d is a bit' % (number, e, p))
+                bits = 8 * w
+                signed = f[2] == 's'
+                full = (-(1 << (bits - 1)), (1 << (bits - 1)) - 1) if signed else (0, TYPE_MAX[w])
+                lo = full[0] if f[3] == '*' else int(f[3])
+                hi = full[1] if f[4] == '*' else int(f[4])
+                if (lo, hi) != full and not (full[0] <= lo <= hi <= (full[1] if full[1] >= 0 else 1 << 32)):
+                    fail('param_info.txt:%d: range outside the storage of element %d' % (number, e))
+                out[(e, p)] = (w | (0x80 if signed else 0), lo, hi, int(f[5]) if len(f) == 6 else None)
+    return out
+
+
 # ---------------------------------------------------------------- records
 
 def read_records():
@@ -292,23 +317,6 @@ def scene_layouts(scene_rows, shape):
 
 # ---------------------------------------------------------------- images
 
-def checksum(record, length):
-    total = 0
-    for i in range(0, (length // 4 - 1) * 4, 4):
-        total = (total + int.from_bytes(record[i:i + 4], 'big')) & 0xFFFFFFFF
-    return (~total) & 0xFFFFFFFF
-
-
-def stamp(record, base, size, version, variant):
-    record[base:base + 16] = INITIAL_TITLE
-    record[base + 16:base + 18] = version.to_bytes(2, 'big')
-    record[base + 19] = variant
-    record[base + 20:base + 24] = (0).to_bytes(4, 'big')
-    record[base + 24:base + 28] = (HEADER_BYTES).to_bytes(4, 'big')
-    last = base + (size // 4) * 4 - 4
-    record[last:last + 4] = checksum(record[base:base + size], size).to_bytes(4, 'big')
-
-
 def put(record, offset, t, index, value):
     w = width(t)
     if w == 0:
@@ -324,13 +332,14 @@ def scene_image(layout, shape, defaults, cells):
     runs, _ = pack_runs(layout, shape)
     place = {(e, p): (offset, t) for _i, e, p, t, offset, _n in runs}
     for (e, p), v in defaults.items():
+        if v == 0 or (e, p) not in place:
+            continue
         offset, t = place[(e, p)]
         for c in range(shape[e]['channels']):
             put(record, offset, t, c, v)
     for e, p, c, v in cells:
         offset, t = place[(e, p)]
         put(record, offset, t, c, v)
-    stamp(record, 0, size, 6, 0)
     return record
 
 
@@ -357,19 +366,31 @@ def emit(path, shape, infos, element_infos, libraries, collections, layouts, ima
     w('')
     w('namespace vega::tq::data {')
     w('')
-    words = [ELEMENT_COUNT]
+    # Elements: runs of consecutive elements with the same descriptor, over
+    # one pool of parameter-row lists.
+    lists, list_at = [], {}
+    runs = []
     for e in range(ELEMENT_COUNT):
-        s = shape[e]
-        words.append(s['area'] | s['planes'])
-        words.append(words16(s['channels'], 0))
-        words.append(words16(len(s['types']), 1))
-        for row in element_infos[e]:
-            words.append(words16(row, 0))
-    w('const uint32_t kElementDesc[%d] = {' % len(words))
-    for i in range(0, len(words), 12):
-        w('    ' + ', '.join('0x%x' % x for x in words[i:i + 12]) + ',')
+        sh = shape[e]
+        rows = tuple(element_infos[e])
+        if rows not in list_at:
+            list_at[rows] = len(lists)
+            lists += rows
+        desc = (sh['area'] | sh['planes'], sh['channels'], list_at[rows], len(rows))
+        if runs and tuple(runs[-1][1:]) == desc:
+            runs[-1][0] += 1
+        else:
+            runs.append([1, *desc])
+    w('const uint16_t kParamLists[%d] = {' % len(lists))
+    for i in range(0, len(lists), 16):
+        w('    ' + ', '.join(str(x) for x in lists[i:i + 16]) + ',')
     w('};')
-    w('const uint32_t kElementDescWords = %d;' % len(words))
+    w('// {elements, area and planes, channels, first of their rows in kParamLists, parameters}')
+    w('const ElementRun kElementRuns[%d] = {' % len(runs))
+    for r in runs:
+        w('    {%d, 0x%x, %d, %d, %d},' % tuple(r))
+    w('};')
+    w('const uint32_t kElementRunCount = %d;' % len(runs))
     w('')
     w('const ParamInfo kParamInfo[%d] = {' % len(infos))
     for lo, hi, default, t, fill in infos:
@@ -395,19 +416,41 @@ def emit(path, shape, infos, element_infos, libraries, collections, layouts, ima
         w('    ' + ', '.join('0x%x' % x for x in lwords[i:i + 7]) + ',')
     w('};')
     w('')
-    # Layouts.
-    for t, versions in enumerate(layouts):
-        for v, rows in enumerate(versions):
-            w('static const RecordLayoutItem kLayout%d_%d[%d] = {' % (t, v, len(rows)))
+    # Layouts as runs over one pool of distinct rows, so that a row shared by
+    # several layouts (an older layout is mostly a prefix of the current one)
+    # is written once. The pool follows the current layouts' order.
+    pool, where = [], {}
+    for versions in layouts:
+        for rows in reversed(versions):
             for r in rows:
-                w('    {%d, %d, %d, %d, 0x%x, 0},' % (r['count'], r['element'], r['last'], r['first'], r['flags']))
-            w('};')
-    w('')
-    w('const RecordLayout kLayouts[%d] = {' % sum(len(v) for v in layouts))
-    for t, versions in enumerate(layouts):
-        for v, rows in enumerate(versions):
-            w('    {%d, kLayout%d_%d},' % (len(rows), t, v))
+                key = (r['count'], r['element'], r['last'], r['first'], r['flags'])
+                if key not in where:
+                    where[key] = len(pool)
+                    pool.append(key)
+    w('const RecordLayoutItem kLayoutRows[%d] = {' % len(pool))
+    for item in pool:
+        w('    {%d, %d, %d, %d, 0x%x, 0},' % item)
     w('};')
+    runs, run_first = [], []
+    for versions in layouts:
+        for rows in versions:
+            run_first.append(len(runs))
+            for r in rows:
+                i = where[(r['count'], r['element'], r['last'], r['first'], r['flags'])]
+                if runs and len(runs) > run_first[-1] and runs[-1][0] + runs[-1][1] == i:
+                    runs[-1][1] += 1
+                else:
+                    runs.append([i, 1])
+    run_first.append(len(runs))
+    w('const RowRun kLayoutRowRuns[%d] = {' % len(runs))
+    for i in range(0, len(runs), 8):
+        w('    ' + ' '.join('{%d, %d},' % tuple(r) for r in runs[i:i + 8]))
+    w('};')
+    w('const uint16_t kLayoutRunFirst[%d] = {' % len(run_first))
+    for i in range(0, len(run_first), 16):
+        w('    ' + ', '.join(str(x) for x in run_first[i:i + 16]) + ',')
+    w('};')
+    w('const uint32_t kLayoutCount = %d;' % (len(run_first) - 1))
     first = []
     n = 0
     for versions in layouts:
@@ -415,17 +458,22 @@ def emit(path, shape, infos, element_infos, libraries, collections, layouts, ima
         n += len(versions)
     w('const uint16_t kLayoutFirst[%d] = {%s};' % (RECORD_TYPE_COUNT + 1, ', '.join(str(x) for x in first + [n])))
     w('')
-    # Initial images as runs of non-zero bytes.
-    w('// Initial images: size, then runs {offset, length, bytes} over zeros.')
-    for i, image in enumerate(images):
-        runs = nonzero_runs(image)
+    # Initial images: every copy is a record titled "Initial Data    " with
+    # its version, variant and header words, made at run time; only the
+    # values of the body that are not zero are written here.
+    w('// Initial images: {record size, copies, version, variant, body runs}.')
+    for i, (size, copies, version, variant, body) in enumerate(images):
+        runs = nonzero_runs(body)
         for j, (offset, chunk) in enumerate(runs):
             w('static const uint8_t kImage%d_%d[] = {%s};' % (i, j, ', '.join(str(b) for b in chunk)))
-        w('static const ImageRun kImageRuns%d[] = {%s};' % (
-            i, ', '.join('{%d, %d, kImage%d_%d}' % (o, len(c), i, j) for j, (o, c) in enumerate(runs)) or '{0, 0, nullptr}'))
+        if runs:
+            w('static const ImageRun kImageRuns%d[] = {%s};' % (
+                i, ', '.join('{%d, %d, kImage%d_%d}' % (o, len(c), i, j) for j, (o, c) in enumerate(runs))))
     w('const InitialImage kInitialImages[%d] = {' % len(images))
-    for i, image in enumerate(images):
-        w('    {%d, %d, kImageRuns%d},' % (len(image), len(nonzero_runs(image)), i))
+    for i, (size, copies, version, variant, body) in enumerate(images):
+        runs = nonzero_runs(body)
+        w('    {%d, %d, %d, %d, %d, %s},' % (size, copies, version, variant, len(runs),
+                                            'kImageRuns%d' % i if runs else 'nullptr'))
     w('};')
     w('')
     w('}  // namespace vega::tq::data')
@@ -463,11 +511,18 @@ def main():
     libraries, collections = read_records()
 
     # Parameter rows, shared by parameters that agree in every field.
+    ranges = read_param_info(shape)
     infos, index, element_infos = [], {}, {}
     for e in range(ELEMENT_COUNT):
         rows = []
         for p, t in enumerate(shape[e]['types']):
-            key = (0, TYPE_MAX[t], defaults.get((e, p), 0), t, 3)
+            vt, lo, hi, default = ranges.get((e, p), (t, 0, TYPE_MAX[t], None))
+            if default is None:
+                default = defaults.get((e, p), 0)
+            if (e, p) in ranges and not lo <= default <= hi:
+                default = lo  # a range that leaves 0 out starts at its minimum
+            defaults[(e, p)] = default
+            key = (lo, hi, default, vt, 3)
             if key not in index:
                 index[key] = len(infos)
                 infos.append(key)
@@ -497,7 +552,7 @@ def main():
 
     # Initial images: entry 0 none; every other entry the initial record of
     # the first kind that names it, repeated for each preset entry.
-    images = [bytearray()] * INITIAL_IMAGE_COUNT
+    images = [(0, 0, 0, 0, bytearray())] * INITIAL_IMAGE_COUNT
     named = {}
     for lib, kind in kinds:
         if kind['initial'] and kind['initial'] not in named:
@@ -508,14 +563,13 @@ def main():
         layout = layouts[kind['type']][-1]
         size = record_size(layout, shape)
         variant = lib['types'].index(kind) if lib else 0
+        version = len(kind['sizes']) - 1
         if kind['type'] == 0:
-            images[entry] = scene_image(layout, shape, defaults, cells)
-            continue
-        copies = (lib['presets'] + 1) if lib else 1
-        image = bytearray(size * copies)
-        for n in range(copies):
-            stamp(image, n * size, size, len(kind['sizes']) - 1, variant)
-        images[entry] = image
+            body = scene_image(layout, shape, defaults, cells)
+            images[entry] = (size, 1, version, variant, body)
+        else:
+            copies = (lib['presets'] + 1) if lib else 1
+            images[entry] = (size, copies, version, variant, bytearray(size))
 
     emit(target, shape, infos, element_infos, libraries, collections, layouts, images)
 

@@ -195,11 +195,16 @@ def is_marker(kx40_name):
         or '/Signal/Relation/' in kx40_name
 
 
+def check_counts(counts):
+    for key, value in counts.items():
+        if value != EXPECTED[key]:
+            fail('%s: %d, expected %d (a transcription or expansion error)' % (key, value, EXPECTED[key]))
+
+
 def join(kx40, names):
-    counts = {}
     ids = {k for k, _ in names}
-    counts['kx40 names'] = len(kx40)
-    counts['kx40 ids with a row'] = len(ids)
+    check_counts({'kx40 names': len(kx40), 'kx40 ids with a row': len(ids)})
+    counts = {}
     missing = sorted(ids - set(kx40))
     if missing:
         fail('names with no KX40 parameter: ' + ', '.join(missing[:5]))
@@ -211,9 +216,7 @@ def join(kx40, names):
     counts['unambiguous'] = len(unique)
     counts['ambiguous'] = len(candidates) - len(unique)
     counts['elements of unambiguous rows'] = len({v[0] for v in unique.values()})
-    for key, value in EXPECTED.items():
-        if counts[key] != value:
-            fail('%s: %d, expected %d (a transcription or expansion error)' % (key, counts[key], value))
+    check_counts(counts)
     return candidates
 
 

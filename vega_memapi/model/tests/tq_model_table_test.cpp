@@ -1,6 +1,9 @@
 // The TQ model table: its shape, its budgets, and a TQ memory built from it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -182,6 +185,8 @@ TEST(TqModelTable, InitialSceneHoldsTheConsolesInitialValues)
     EXPECT_EQ(scene[38284 + 96], 30);
     EXPECT_EQ(scene[38284 + 2 * 96 - 1 + 96], 30);
     EXPECT_EQ(scene[38284], 0);  // 862 parameter 0: the upgrades write 3 there, the initial record holds 0
+    // A range that leaves 0 out starts at its minimum: the first EQ frequency step of input 1.
+    EXPECT_EQ(scene[6896 + 3 * 12 + 2 * 96 + 3 * 12 + 96], 4);
 }
 
 class TqMemory : public ::testing::Test {
@@ -241,9 +246,10 @@ TEST_F(TqMemory, ChannelLibraryRecordsCarryTheirChannelsValues)
     } cases[] = {
         {3, 0, 55, 0, 70, 823},   // input channel: fader
         {3, 0, 957, 1, 5, 1234},  // input channel: fade time, the newest addition
+        {3, 0, 54, 1, 4, -20},    // input channel: pan, a signed byte
         {4, 0, 84, 0, 20, 700},   // output channel, mix: fader
         {4, 1, 101, 0, 7, 512},   // output channel, matrix: fader
-        {4, 2, 121, 10, 2, 300},  // output channel, stereo: EQ gain
+        {4, 2, 121, 10, 2, -150}, // output channel, stereo: EQ gain, signed
         {5, 0, 67, 10, 40, 77},   // input EQ
         {6, 2, 865, 1, 1, 12},    // output EQ, stereo
         {7, 4, 119, 16, 2, 200},  // dynamics, stereo: threshold
@@ -297,12 +303,110 @@ TEST(CTqModelTable, WiresProceduresIntoItsOwnRows)
     current->postRecall = 46;
     EXPECT_EQ(CCollectionDescParser(a.Table().collectionDescTable).GetEntry(25)->postRecall, 46);
     EXPECT_EQ(CCollectionDescParser(b.Table().collectionDescTable).GetEntry(25)->postRecall, 0);
+    EXPECT_EQ(CCollectionDescParser(tqModelTable().collectionDescTable).GetEntry(25)->postRecall, 0);
+
+    auto preStore = [](CElement* const*, RecordProcInfo&, uint32_t) -> uint32_t { return 7; };
+    a.Procs().preStore[21] = preStore;
+    EXPECT_EQ(a.Table().preStoreProcs.At(21), preStore);
+    EXPECT_EQ(a.Table().preStoreProcs.At(22), nullptr);  // past the table: nothing runs
+    EXPECT_EQ(b.Table().preStoreProcs.At(21), nullptr);
+    EXPECT_EQ(a.Table().relatedProcs.count, kRelatedProcSlots);
+    EXPECT_EQ(a.Table().postRecallProcs.count, kPostRecallProcSlots);
+
+    // A rule library's bindings land in the rows it names and nowhere else.
+    CTqModelTable::RuleBindings bindings;
+    bindings.relatedRow = [](uint32_t id) -> uint16_t { return id == 801 ? 9 : 0; };
+    bindings.exceptionProc = [](uint32_t id, uint32_t p) -> uint8_t { return id == 84 && p == 0 ? 3 : 0; };
+    b.Bind(bindings);
+    CElementDescParser pb(b.Table().elementDescTable);
+    EXPECT_EQ(pb.GetView(801).head.relatedProc, 9);
+    EXPECT_EQ(pb.GetView(802).head.relatedProc, 0);
+    EXPECT_EQ(b.Table().paramInfoTable[pb.GetView(84).Param(0).infoRow].exceptionProc, 3);
+    EXPECT_EQ(b.Table().paramInfoTable[pb.GetView(101).Param(0).infoRow].exceptionProc, 0);
 
     auto routine = [](const uint8_t*, uint32_t, uint8_t*, uint32_t) -> uint32_t { return 0; };
     EXPECT_TRUE(a.SetUpgrade(0, 5, routine));
     EXPECT_FALSE(a.SetUpgrade(0, 6, routine));  // the current layout has no routine
     EXPECT_EQ(a.Table().recordVersionTable[0][5].upgrade, routine);
     EXPECT_EQ(b.Table().recordVersionTable[0][5].upgrade, nullptr);
+}
+
+}  // namespace
+}  // namespace vega::tq
+
+namespace vega::tq {
+namespace {
+
+struct Shape {
+    uint32_t channels = 0, params = 0;
+    uint32_t area = 0;
+};
+
+Shape ShapeOf(uint32_t id)
+{
+    const ElementDescView v = CElementDescParser(tqModelTable().elementDescTable).GetView(id);
+    return {v.head.channelCount, v.head.paramCount, v.Area()};
+}
+
+uint8_t TypeOf(uint32_t id, uint32_t parameter)
+{
+    const ElementDescView v = CElementDescParser(tqModelTable().elementDescTable).GetView(id);
+    return tqModelTable().paramInfoTable[v.Param(parameter).infoRow].valueType;
+}
+
+// Every element the memory's rules, the record upgrades and the model
+// address by number has the channels and parameters they address.
+TEST(TqModelTable, ElementsHoldWhatTheirUsersAddress)
+{
+    std::ifstream in(TQ_MODEL_DATA "/element_uses.txt");
+    ASSERT_TRUE(in);
+    std::string line;
+    int uses = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        uint32_t id = 0, channels = 0, params = 0;
+        f >> id >> channels >> params;
+        ASSERT_LT(id, kElementCount);
+        const Shape s = ShapeOf(id);
+        EXPECT_GE(s.channels, channels) << "element " << id;
+        EXPECT_GE(s.params, params) << "element " << id;
+        EXPECT_NE(s.area, kAreaNone) << "element " << id;
+        ++uses;
+    }
+    EXPECT_GT(uses, 200);
+}
+
+// The storage the record upgrades and the model rely on.
+TEST(TqModelTable, ElementsHaveTheStorageTheUpgradesRelyOn)
+{
+    // Elements 359-371: 8-bit parameters, 9 or 1 instances.
+    const uint32_t params[] = {16, 8, 8, 8, 2, 16, 8, 8, 2, 8, 8, 8, 2};
+    for (uint32_t k = 0; k < 13; ++k) {
+        const Shape s = ShapeOf(359 + k);
+        EXPECT_EQ(s.params, params[k]) << 359 + k;
+        EXPECT_EQ(s.channels, (k == 4 || k == 8 || k == 12) ? 1u : 9u) << 359 + k;
+        EXPECT_EQ(ShapeOf(734 + k).params, params[k]) << 734 + k;
+        EXPECT_EQ(ShapeOf(734 + k).channels, s.channels) << 734 + k;
+        for (uint32_t p = 0; p < params[k]; ++p) {
+            EXPECT_EQ(TypeOf(359 + k, p), kTypeU8);
+            EXPECT_EQ(TypeOf(734 + k, p), kTypeU8);
+        }
+    }
+    // Elements 162-166 are 16-bit in the current layout.
+    for (uint32_t id = 162; id <= 166; ++id) EXPECT_EQ(TypeOf(id, 0), kTypeU16) << id;
+    // Header and trailer: one instance per library and collection.
+    for (uint32_t id : {403u, 404u, 405u, 406u, 414u}) EXPECT_EQ(ShapeOf(id).channels, 81u) << id;
+    EXPECT_EQ(TypeOf(404, 0), kTypeU16);
+    EXPECT_EQ(TypeOf(414, 0), kTypeU32);
+    // Device slots and the model's own elements.
+    EXPECT_GE(ShapeOf(216).channels, 24u);
+    EXPECT_GE(ShapeOf(216).params, 15u);
+    EXPECT_EQ(ShapeOf(217).channels, 8u);
+    EXPECT_GE(ShapeOf(920).params, 17u);
+    EXPECT_GE(ShapeOf(415).params, 3u);
+    EXPECT_EQ(ShapeOf(705).channels, 20u);  // Coral racks 12-19
+    EXPECT_EQ(ShapeOf(kReserveElement).area, kAreaNone);
 }
 
 }  // namespace
