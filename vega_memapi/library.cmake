@@ -11,6 +11,8 @@ add_library(vega_library STATIC
   SourceFiles/library/Patcher.cpp
   SourceFiles/library/PatchTables.cpp
   SourceFiles/library/InputDantePorts.cpp
+  SourceFiles/library/GlobalPaste.cpp
+  SourceFiles/library/GlobalPasteFilters.cpp
 )
 target_include_directories(vega_library PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles/library)
 target_link_libraries(vega_library PUBLIC vega_records)
@@ -22,6 +24,7 @@ mixport_add_gtest(vega_library_tests
     tests/library_edit_test.cpp
     tests/library_rack_test.cpp
     tests/library_patch_test.cpp
+    tests/library_paste_test.cpp
   LIBS vega_library mms
   LABELS memory
 )

@@ -235,6 +235,35 @@ TEST_F(Library, RecallUndoTwiceReturnsToTheRecalledState)
     EXPECT_EQ(f.Status(kLibChannel, kStatusEdited), 1);
 }
 
+TEST_F(Library, RecordMarksOfEntries)
+{
+    CLibraryBase* lib = Channels();
+    ASSERT_EQ(lib->StoreEntry(0, 0, 1, kAll, 0), kMemOk);
+    const uint32_t before = lib->GetEntryChecksum(1, 0);
+    ASSERT_EQ(lib->SetEntryVersion(1, 7), kMemOk);
+    uint16_t version = 0;
+    ASSERT_EQ(lib->GetEntryVersion(1, &version), kMemOk);
+    EXPECT_EQ(version, 7);
+    EXPECT_NE(lib->GetEntryChecksum(1, 0), before);
+    EXPECT_TRUE(lib->IsChecksumValidAt(1, lib->GetDataSizeOf(0)));
+    EXPECT_EQ(lib->SetEntryVersion(0, 7), kMemReadOnly);
+    ASSERT_EQ(lib->SetEntryVersion(1, 0), kMemOk);
+    EXPECT_EQ(lib->CopyEntryRecord(1, 0), kMemOutOfRange);
+    ASSERT_EQ(lib->CopyEntryRecord(1, 4), kMemOk);
+    lib->RecheckHasData(4);
+    EXPECT_TRUE(lib->HasData(4));
+    uint8_t bit = 9;
+    ASSERT_EQ(lib->SetEntryProtectBit(4, true), kMemOk);
+    ASSERT_EQ(lib->GetEntryProtectBit(4, &bit), kMemOk);
+    EXPECT_EQ(bit, 1);
+    EXPECT_TRUE(lib->IsProtected(4));
+    uint8_t* at = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(lib->LocateEntryValue(4, eLevels, 0, &at, &count), kMemOk);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(lib->LocateEntryValue(5, eLevels, 0, &at, &count), kMemNoData);
+}
+
 class CrossType : public ::testing::Test {
 protected:
     CrossType() : f()
@@ -276,6 +305,26 @@ TEST_F(CrossType, OutputChannelCrossTypeRecallIsRefused)
     EXPECT_EQ(lib->RecallEntry(0, 0, 3, kAll, false, 0), kMemOk);
 }
 
+// A memory built over another shares its entries, has-data bits and order table.
+TEST(LibraryShared, SecondMemorySharesEntries)
+{
+    LibraryFixture f;
+    ASSERT_EQ(f.Init(), 0);
+    MemAreaStorage areas(LibraryFixture::Sizes());
+    CMixerMemory second(0, f.revision);
+    ASSERT_EQ(second.InitShared(f.table, areas.set, 1, nullptr, &f.factory, f.memory.get()), 0)
+        << second.GetInitError();
+    auto* theirs = static_cast<CLibraryBase*>(second.GetLibrary(kLibScenes));
+    f.SetLevel(1, 444);
+    ASSERT_EQ(f.Lib(kLibScenes)->StoreEntry(0, 0, 6, 8191, 0), kMemOk);
+    EXPECT_TRUE(theirs->HasData(6));
+    int32_t v = 0;
+    ASSERT_EQ(theirs->GetEntryValue(6, eLevels, 1, 0, &v), kMemOk);
+    EXPECT_EQ(v, 444);
+    ASSERT_EQ(f.Lib(kLibScenes)->CutEntry(6, false, 8191, 0), kMemOk);
+    EXPECT_EQ(theirs->GetOrderSlot(6), f.Lib(kLibScenes)->GetOrderSlot(6));
+}
+
 // Conversion recalls every cell: a scene converted after another keeps its
 // own values even where the recall filter keeps current ones.
 bool KeepChannel3(CElement* const*, uint32_t id, uint32_t prm, uint32_t ch, uint32_t)
@@ -299,8 +348,11 @@ TEST(LibraryRecallAll, TwoScenesConvertedInARowKeepTheirOwnValues)
 
     ASSERT_EQ(scenes->RecallEntry(0, 0, 1, kAll, false, 0), kMemOk);
     EXPECT_EQ(f.Level(3), 222);  // a console recall keeps the filtered cell
+    static int switches = 0;
+    f.settings.hooks.setRecallAll = [](CMixerMemory&, bool on) { switches += on ? 1 : 10; };
     ASSERT_EQ(scenes->RecallEntryAll(0, 0, 1, kAll), kMemOk);
     EXPECT_EQ(f.Level(3), 111);
+    EXPECT_EQ(switches, 11);  // on for the recall, off after it
     ASSERT_EQ(scenes->RecallEntryAll(0, 0, 2, kAll), kMemOk);
     EXPECT_EQ(f.Level(3), 222);
     EXPECT_FALSE(IsRecallAllActive(*f.memory));

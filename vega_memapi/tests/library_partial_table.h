@@ -29,7 +29,7 @@ struct PartialTable {
     static MemAreaSizes Sizes()
     {
         MemAreaSizes s = GenerousSizes(65536);
-        for (uint32_t code : {kAreaCurrent, kAreaSetup, kAreaSystem, kAreaElementTable, kAreaWork, kAreaPlanesA,
+        for (uint32_t code : {kAreaCurrent, kAreaSetup, kAreaSystem, kAreaElementTable, kAreaWork, kAreaPlanesA, kAreaSceneStore,
                               kAreaPlanesB})
             s[code] = 262144;
         return s;

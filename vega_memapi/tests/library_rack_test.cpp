@@ -140,6 +140,8 @@ TEST_F(Rack, BigEndianHeadersArePlainRecordsAreMemapiAlone)
     ASSERT_EQ(W()->SetEntryData(5, big.data(), uint32_t(big.size()), kAll, false, 0, false), kMemOk);
     EXPECT_EQ((f.rack.entries[std::make_pair(0u, 5u)][5]), 0x42);
 
+    EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size())), kMemOk);
+    EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size()) - 1), kMemNoData);
     // A plain record: the framework part is imported, the rack part is missing.
     EXPECT_EQ(W()->SetEntryData(7, record.data(), size, kAll, false, 0, false), kLibRackFailed);
     EXPECT_TRUE(W()->HasData(7));

@@ -147,14 +147,8 @@ MemStatus CCoralRackLibWrapper::StoreEntry(uint32_t rt, uint32_t c, uint32_t ent
 {
     if (!HasRack()) return CLibraryBase::StoreEntry(rt, c, entryArg, planes, operation);
     MemLockGuard lock(GetMemory()->GetLock());
-    if (!libraryReady_) return kMemNotSupported;
-    const uint16_t* high = settings_.highEntryLibraries;
-    if ((entryArg & 0xF000) == 0x8000 && std::find(high, high + 3, GetNumber()) == high + 3) return kMemOutOfRange;
+    if (MemStatus s = CheckStore(entryArg, operation); s != kMemOk) return s;
     const uint32_t entry = entryArg & 0xFFF;
-    if (entry > GetLastEntry()) return kMemOutOfRange;
-    if (IsPresetEntry(entry) || IsReadOnlyEntry(entryArg)) return kMemReadOnly;
-    if (HasDataAt(entry) && IsProtected(entry)) return kMemProtected;
-    if (RefusedStoreLike(operation)) return kLibRefused;
     MountLock mount(rackStore_, rackIndex_);
     if (rackStore_->storeEntry(rackIndex_, MapEntry(entry), c) != 0) return kMemOutOfRange;
     return CLibraryBase::StoreEntry(rt, c, entryArg, planes, operation);
@@ -195,12 +189,7 @@ MemStatus CCoralRackLibWrapper::ClearEntry(uint32_t entry, uint32_t planes, uint
 {
     if (!HasRack()) return CLibraryBase::ClearEntry(entry, planes, operation);
     MemLockGuard lock(GetMemory()->GetLock());
-    if (!libraryReady_ || (edit_ && edit_->Present())) return kMemNotSupported;
-    if (entry > GetLastEntry()) return kMemOutOfRange;
-    if (!HasDataAt(entry)) return kMemNoData;
-    if (IsPresetEntry(entry) || IsReadOnlyEntry(entry)) return kMemReadOnly;
-    if (IsProtected(entry)) return kMemProtected;
-    if (RefusedStoreLike(operation)) return kLibRefused;
+    if (MemStatus s = CheckClear(entry, operation); s != kMemOk) return s;
     MountLock mount(rackStore_, rackIndex_);
     if (rackStore_->removeEntry(rackIndex_, MapEntry(entry)) != 0) return kMemOutOfRange;
     return CLibraryBase::ClearEntry(entry, planes, operation);
@@ -265,14 +254,8 @@ MemStatus CCoralRackLibWrapper::UndoStore(uint32_t planes, uint32_t operation)
 {
     if (!HasRack()) return CLibraryBase::UndoStore(planes, operation);
     MemLockGuard lock(GetMemory()->GetLock());
-    if (!storeUndo_ || !(Status(kStatusUndoBits) & kUndoStore)) return kMemNotSupported;
-    const uint32_t e = uint32_t(Status(kStatusStoreUndoEntry));
-    if (HasDataAt(e)) {
-        if (IsProtected(e)) return kMemProtected;
-        if (IsReadOnlyEntry(e)) return kMemReadOnly;
-    }
-    if (Refused(operation, settings_.storeCodes)) return kLibRefused;
-    const uint32_t s = MapEntry(e);
+    if (MemStatus s = CheckUndo(kUndoStore, operation); s != kMemOk) return s;
+    const uint32_t s = MapEntry(uint32_t(Status(kStatusStoreUndoEntry)));
     if (s < GetEntryCount()) {
         MountLock mount(rackStore_, rackIndex_);
         if (rackStore_->undoStore(rackIndex_, s) != 0) return kMemOutOfRange;
@@ -284,8 +267,7 @@ MemStatus CCoralRackLibWrapper::UndoRecall(uint32_t planes, bool recordWrite, ui
 {
     if (!HasRack()) return CLibraryBase::UndoRecall(planes, recordWrite, operation);
     MemLockGuard lock(GetMemory()->GetLock());
-    if (!recallUndo_ || !(Status(kStatusUndoBits) & kUndoRecall)) return kMemNotSupported;
-    if (Refused(operation, settings_.recallCodes)) return kLibRefused;
+    if (MemStatus s = CheckUndo(kUndoRecall, operation); s != kMemOk) return s;
     MountLock mount(rackStore_, rackIndex_);
     if (rackStore_->undoRecall(rackIndex_, uint32_t(Status(kStatusRecallChannel))) != 0) return kLibRackFailed;
     return CLibraryBase::UndoRecall(planes, recordWrite, operation);
@@ -295,8 +277,7 @@ MemStatus CCoralRackLibWrapper::UndoClear(uint32_t planes, uint32_t operation)
 {
     if (!HasRack()) return CLibraryBase::UndoClear(planes, operation);
     MemLockGuard lock(GetMemory()->GetLock());
-    if (!clearUndo_ || !(Status(kStatusUndoBits) & kUndoClear)) return kMemNotSupported;
-    if (Refused(operation, settings_.storeCodes)) return kLibRefused;
+    if (MemStatus s = CheckUndo(kUndoClear, operation); s != kMemOk) return s;
     MountLock mount(rackStore_, rackIndex_);
     if (rackStore_->undoClear(rackIndex_, uint32_t(Status(kStatusClearUndoEntry))) != 0) return kLibRackFailed;
     return CLibraryBase::UndoClear(planes, operation);
@@ -414,6 +395,23 @@ MemStatus CCoralRackLibWrapper::ReadRackValue(const uint8_t* data, uint32_t leng
     return kMemOk;
 }
 
+MemStatus CCoralRackLibWrapper::ReadRackEntry(uint32_t entry, std::vector<uint8_t>& data)
+{
+    if (entry > GetLastEntry()) return kMemOutOfRange;
+    data.assign(rackEntrySize_, 0);
+    return rackStore_->readEntry(data.data(), rackEntrySize_, rackIndex_, MapEntry(entry)) == 0 ? kMemOk
+                                                                                                 : kMemOutOfRange;
+}
+
+MemStatus CCoralRackLibWrapper::ValidateRecord(const uint8_t* record, uint32_t bytes)
+{
+    if (!HasRack() || !IsChunked(record, bytes)) return CLibraryBase::ValidateRecord(record, bytes);
+    if (!IsChunkListValid(record, bytes)) return kMemNoData;
+    ChunkView memapi;
+    if (FindChunk(record, bytes, kChunkMemApi, &memapi) != ChunkFind::Found) return kLibRackFailed;
+    return CLibraryBase::ValidateRecord(memapi.data, memapi.length);
+}
+
 MemStatus CCoralRackLibWrapper::SetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm,
                                                  int32_t value, uint32_t planes, uint32_t kind)
 {
@@ -467,9 +465,8 @@ MemStatus CCoralRackLibWrapper::GetEntryValue(uint32_t entry, uint32_t elementId
         return CLibraryBase::GetEntryValue(entry, elementId, ch, prm, out);
     if (!out) return kMemNotSupported;
     *out = 0;
-    if (entry > GetLastEntry()) return kMemOutOfRange;
-    std::vector<uint8_t> data(rackEntrySize_, 0);
-    if (rackStore_->readEntry(data.data(), rackEntrySize_, rackIndex_, MapEntry(entry)) != 0) return kMemOutOfRange;
+    std::vector<uint8_t> data;
+    if (MemStatus st = ReadRackEntry(entry, data); st != kMemOk) return st;
     return ReadRackValue(data.data(), rackEntrySize_, prm, ch, out, nullptr);
 }
 
@@ -480,9 +477,8 @@ MemStatus CCoralRackLibWrapper::GetEntryChannelValues(uint32_t entry, uint32_t e
         return CLibraryBase::GetEntryChannelValues(entry, elementId, ch, first, last, out);
     if (!out) return kMemNotSupported;
     *out = 0;
-    if (entry > GetLastEntry()) return kMemOutOfRange;
-    std::vector<uint8_t> data(rackEntrySize_, 0);
-    if (rackStore_->readEntry(data.data(), rackEntrySize_, rackIndex_, MapEntry(entry)) != 0) return kMemOutOfRange;
+    std::vector<uint8_t> data;
+    if (MemStatus st = ReadRackEntry(entry, data); st != kMemOk) return st;
     char text[kRackNameBytes + 1] = {};
     int32_t value = 0;
     if (ReadRackValue(data.data(), rackEntrySize_, first, ch, &value, text) == kMemOk && last >= first)

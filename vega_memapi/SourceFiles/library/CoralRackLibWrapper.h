@@ -60,6 +60,8 @@ public:
     MemStatus GetEntryValue(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out) override;
     MemStatus GetEntryChannelValues(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
                                     uint8_t* out) override;
+    // A chunk list is checked whole and its framework record validated.
+    MemStatus ValidateRecord(const uint8_t* record, uint32_t bytes) override;
     MemStatus SetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value,
                                uint32_t planes, uint32_t kind) override;
     MemStatus GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out) override;
@@ -77,9 +79,9 @@ public:
 private:
     class MountLock;
     bool Second() const;
-    uint8_t* FrameworkRecordOf(uint8_t* record, uint32_t* length);
     void PostRecallRackStep(uint32_t storageIndex, uint32_t channel);
     MemStatus PasteMerge(const uint8_t* pasted, uint32_t length);
+    MemStatus ReadRackEntry(uint32_t entry, std::vector<uint8_t>& data);
     MemStatus ReadRackValue(const uint8_t* data, uint32_t length, uint32_t prm, uint32_t ch, int32_t* value,
                             char* text);
     std::vector<uint8_t>& RackBuffer(std::array<std::vector<uint8_t>, kRackLibraryCount>& set);

@@ -16,31 +16,6 @@ constexpr uint32_t kNavigateNext = 0x1000;
 constexpr uint32_t kNavigatePrevious = 0x2000;
 constexpr uint32_t kHighEntry = 0x8000;
 
-// Sets a switch of the current context and puts the old value back on every way out.
-class ContextSwitch {
-public:
-    using Get = bool (CElement::*)() const;
-    using Set = void (CElement::*)(bool);
-    ContextSwitch(CElement* ctx, Get get, Set set, bool on, bool apply = true) : ctx_(apply ? ctx : nullptr), set_(set)
-    {
-        if (ctx_) {
-            old_ = (ctx_->*get)();
-            (ctx_->*set_)(on);
-        }
-    }
-    ~ContextSwitch()
-    {
-        if (ctx_) (ctx_->*set_)(old_);
-    }
-    ContextSwitch(const ContextSwitch&) = delete;
-    ContextSwitch& operator=(const ContextSwitch&) = delete;
-
-private:
-    CElement* ctx_;
-    Set set_;
-    bool old_ = false;
-};
-
 void SetEditMark(CElement& e, bool on) { e.SetEditMarkSuppressed(on, false); }
 
 }  // namespace
@@ -402,8 +377,8 @@ MemStatus CLibraryBase::SetData(uint32_t rt, uint32_t c, uint32_t planes, const 
         const RecallFilter filter = GetRecallFilter();
         if (procArgument == 0) SetRecallFilter(nullptr);
         CElement* ctx = Context();
-        ContextSwitch bulk(ctx, &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
-        ContextSwitch suspend(ctx, &CElement::GetCallbackSuspendFlag, &CElement::SetCallbackSuspendFlag, true);
+        ScopedFlag bulk(ctx, &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
+        ScopedFlag suspend(ctx, &CElement::GetCallbackSuspendFlag, &CElement::SetCallbackSuspendFlag, true);
         const uint32_t mask = planes & GetRecallPlaneMask();
         RecordProcInfo info{uint16_t(rt), uint16_t(c), 0xFFFF, uint16_t(rt), GetWorkRecord()};
         RunPreRecallProc(info, mask, 0, procArgument);
@@ -442,24 +417,58 @@ MemStatus CLibraryBase::ReadLayoutValue(uint32_t rt, uint32_t elementId, uint32_
 
 // ---------------------------------------------------------------- store
 
-MemStatus CLibraryBase::StoreEntry(uint32_t rt, uint32_t c, uint32_t entryArg, uint32_t planes, uint32_t operation)
+MemStatus CLibraryBase::CheckStore(uint32_t entryArg, uint32_t operation)
 {
-    CMixerMemory* memory = GetMemory();
-    MemLockGuard lock(memory ? memory->GetLock() : nullptr);
     if (!libraryReady_) return kMemNotSupported;
     const uint16_t* high = settings_.highEntryLibraries;
     if ((entryArg & 0xF000) == kHighEntry && std::find(high, high + 3, GetNumber()) == high + 3)
         return kMemOutOfRange;
     const uint32_t entry = entryArg & 0xFFF;
     if (entry > GetLastEntry()) return kMemOutOfRange;
+    // The whole argument: one with a bit above the entry number is never read-only.
     if (IsPresetEntry(entry) || IsReadOnlyEntry(entryArg)) return kMemReadOnly;
     if (HasDataAt(entry) && IsProtected(entry)) return kMemProtected;
-    if (RefusedStoreLike(operation)) return kLibRefused;
+    return RefusedStoreLike(operation) ? kLibRefused : kMemOk;
+}
+
+MemStatus CLibraryBase::CheckClear(uint32_t entry, uint32_t operation)
+{
+    if (!libraryReady_ || (edit_ && edit_->Present())) return kMemNotSupported;
+    if (entry > GetLastEntry()) return kMemOutOfRange;
+    if (!HasDataAt(entry)) return kMemNoData;
+    if (IsPresetEntry(entry) || IsReadOnlyEntry(entry)) return kMemReadOnly;
+    if (IsProtected(entry)) return kMemProtected;
+    uint32_t type = 0;
+    if (MemStatus s = GetEntryRecordTypeNoLock(entry, &type); s != kMemOk) return s;
+    return RefusedStoreLike(operation) ? kLibRefused : kMemOk;
+}
+
+MemStatus CLibraryBase::CheckUndo(uint32_t kind, uint32_t operation)
+{
+    const LibraryUndoSlot* slot = kind == kUndoStore ? storeUndo_ : kind == kUndoRecall ? recallUndo_ : clearUndo_;
+    if (!slot || !(uint32_t(Status(kStatusUndoBits)) & kind)) return kMemNotSupported;
+    if (kind == kUndoStore) {
+        const uint32_t e = uint32_t(Status(kStatusStoreUndoEntry));
+        if (HasDataAt(e)) {
+            if (IsProtected(e)) return kMemProtected;
+            if (IsReadOnlyEntry(e)) return kMemReadOnly;
+        }
+    }
+    return Refused(operation, kind == kUndoRecall ? settings_.recallCodes : settings_.storeCodes) ? kLibRefused
+                                                                                                : kMemOk;
+}
+
+MemStatus CLibraryBase::StoreEntry(uint32_t rt, uint32_t c, uint32_t entryArg, uint32_t planes, uint32_t operation)
+{
+    CMixerMemory* memory = GetMemory();
+    MemLockGuard lock(memory ? memory->GetLock() : nullptr);
+    if (MemStatus s = CheckStore(entryArg, operation); s != kMemOk) return s;
+    const uint32_t entry = entryArg & 0xFFF;
     if (!GetRow(rt)) return kMemOutOfRange;
     uint8_t* record = nullptr;
     if (MemStatus s = GetEntryPointer(entry, &record); s != kMemOk) return s;
 
-    ContextSwitch bulk(Context(), &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
+    ScopedFlag bulk(Context(), &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
     const uint32_t mask = planes & GetRecallPlaneMask();
     SetStatus(kStatusLastEntry, int32_t(entry), planes);
     if (GetNumber() == settings_.effectLibrary)
@@ -614,7 +623,7 @@ MemStatus CLibraryBase::RecallEntry(uint32_t rt, uint32_t c, uint32_t entryArg, 
     }
 
     CElement* ctx = Context();
-    ContextSwitch inRecord(ctx, &CElement::GetInRecordFlag, &CElement::SetInRecordFlag, true, recordWrite);
+    ScopedFlag inRecord(recordWrite ? ctx : nullptr, &CElement::GetInRecordFlag, &CElement::SetInRecordFlag, true);
     const uint8_t savedActive = recallActive_;
     recallActive_ = 1;
     recallArgument_ = uint16_t(entryArg);
@@ -624,7 +633,7 @@ MemStatus CLibraryBase::RecallEntry(uint32_t rt, uint32_t c, uint32_t entryArg, 
     MemStatus code;
     {
         const uint32_t mask = planes & GetRecallPlaneMask();
-        ContextSwitch bulk(ctx, &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
+        ScopedFlag bulk(ctx, &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
         SetStatus(kStatusLastEntry, int32_t(entry), planes);
         if (effectRack) effectEntry->SetValue(c, 0, int32_t(entry), planes, 0);
         if (recallUndo_) {
@@ -659,7 +668,9 @@ MemStatus CLibraryBase::RecallEntryAll(uint32_t rt, uint32_t c, uint32_t entry, 
     SetRecallFilter(nullptr);
     const uint8_t saved = recallAll_;
     recallAll_ = 1;
+    if (settings_.hooks.setRecallAll) settings_.hooks.setRecallAll(*GetMemory(), true);
     const MemStatus status = RecallEntry(rt, c, entry & 0xFFF, planes, false, 0);
+    if (settings_.hooks.setRecallAll) settings_.hooks.setRecallAll(*GetMemory(), saved != 0);
     recallAll_ = saved;
     SetRecallFilter(filter);
     return status;
@@ -678,18 +689,13 @@ bool IsRecallAllActive(const CMixerMemory& memory)
 MemStatus CLibraryBase::ClearEntry(uint32_t entry, uint32_t planes, uint32_t operation)
 {
     MemLockGuard lock(GetMemory() ? GetMemory()->GetLock() : nullptr);
-    if (!libraryReady_ || (edit_ && edit_->Present())) return kMemNotSupported;
-    if (entry > GetLastEntry()) return kMemOutOfRange;
-    if (!HasDataAt(entry)) return kMemNoData;
-    if (IsPresetEntry(entry) || IsReadOnlyEntry(entry)) return kMemReadOnly;
-    if (IsProtected(entry)) return kMemProtected;
+    if (MemStatus s = CheckClear(entry, operation); s != kMemOk) return s;
     uint32_t type = 0;
-    if (MemStatus s = GetEntryRecordTypeNoLock(entry, &type); s != kMemOk) return s;
-    if (RefusedStoreLike(operation)) return kLibRefused;
+    GetEntryRecordTypeNoLock(entry, &type);
     uint8_t* record = nullptr;
     if (MemStatus s = GetEntryPointer(entry, &record); s != kMemOk) return s;
     if (clearUndo_) {
-        ContextSwitch bulk(Context(), &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
+        ScopedFlag bulk(Context(), &CElement::GetBulkWriteFlag, &CElement::SetBulkWriteFlag, true);
         const uint32_t all = GetMemory()->Revision().allPlanes;
         std::memcpy(clearUndo_->buffers[0], record, entrySize_);
         SetStatus(kStatusClearUndoEntry, int32_t(entry), all);

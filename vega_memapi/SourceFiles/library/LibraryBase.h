@@ -177,6 +177,16 @@ public:
     void RecheckHasData(uint32_t entry) override;
     uint16_t ClearUserEntries() override;
     uint32_t GetEntrySize() const { return entrySize_; }
+    MemStatus CopyEntryRecord(uint32_t sourceEntry, uint32_t destinationEntry);
+    MemStatus SetTitleOfFirstUser(const char* title16, uint32_t planes);
+    uint32_t GetEntryChecksum(uint32_t entry, uint32_t rt);
+    bool IsChecksumValidAt(uint32_t index, uint32_t size);
+    MemStatus SetEntryVersion(uint32_t entry, uint16_t version);
+    MemStatus GetEntryVersion(uint32_t entry, uint16_t* out);
+    MemStatus SetEntryProtectBit(uint32_t index, bool on);
+    MemStatus GetEntryProtectBit(uint32_t index, uint8_t* out);
+    MemStatus LocateEntryValue(uint32_t entry, uint32_t elementId, uint32_t prm, uint8_t** at, uint32_t* count);
+    MemStatus MarkRecordTypeChanged(uint32_t rt, uint32_t c, uint32_t planes);
     uint16_t GetNumber() const { return GetTypeWord(); }
     uint16_t StatusChannel() const;
 
@@ -238,6 +248,12 @@ protected:
     MemStatus RecallFromRecord(uint32_t kind, uint32_t rt, uint32_t c, uint32_t index, uint32_t planes);
     MemStatus CheckEntryWrite(uint32_t entry, bool ignoreProtect, uint32_t elementId, uint32_t prm);
     MemStatus EditPosition(uint32_t entry) const;
+    // The checks store, clear and the undo of kind run before they change anything.
+    MemStatus CheckStore(uint32_t entryArg, uint32_t operation);
+    MemStatus CheckClear(uint32_t entry, uint32_t operation);
+    MemStatus CheckUndo(uint32_t kind, uint32_t operation);
+    template <typename Write>
+    void WriteClearedUndo(Write&& write);
     enum class EditCheck { Copy, Paste, Delete, Cut, Insert, Undo };
     // The checks an edit operation makes before it changes anything.
     MemStatus CheckEdit(EditCheck kind, uint32_t entry, bool ignoreProtect, uint32_t operation);

@@ -52,15 +52,11 @@ void CLibraryBase::ClearStoreUndo()
     SetStatus(kStatusUndoBits, Status(kStatusUndoBits) & ~int32_t(kUndoStore), all);
 }
 
-void CLibraryBase::ClearRecallUndo()
+// Cleared undo state is written a second time into the record being
+// written when the setup asks for it.
+template <typename Write>
+void CLibraryBase::WriteClearedUndo(Write&& write)
 {
-    if (!recallUndo_) return;
-    const uint32_t all = GetMemory()->Revision().allPlanes;
-    recallUndo_->live = 0;
-    auto write = [&] {
-        SetStatus(kStatusRecallUndoEntry, 0, all);
-        SetStatus(kStatusUndoBits, Status(kStatusUndoBits) & ~int32_t(kUndoRecall), all);
-    };
     write();
     CElement* setup = GetMemory()->GetElement(settings_.undoIntoRecordElement);
     CElement* ctx = Context();
@@ -73,24 +69,25 @@ void CLibraryBase::ClearRecallUndo()
     }
 }
 
+void CLibraryBase::ClearRecallUndo()
+{
+    if (!recallUndo_) return;
+    const uint32_t all = GetMemory()->Revision().allPlanes;
+    recallUndo_->live = 0;
+    WriteClearedUndo([&] {
+        SetStatus(kStatusRecallUndoEntry, 0, all);
+        SetStatus(kStatusUndoBits, Status(kStatusUndoBits) & ~int32_t(kUndoRecall), all);
+    });
+}
+
 void CLibraryBase::ClearEditUndo()
 {
     if (!edit_) return;
     const uint32_t all = GetMemory()->Revision().allPlanes;
-    auto write = [&] {
+    WriteClearedUndo([&] {
         SetStatus(kStatusEditEntry, 0, all);
         SetStatus(kStatusLastEdit, 0, all);
-    };
-    write();
-    CElement* setup = GetMemory()->GetElement(settings_.undoIntoRecordElement);
-    CElement* ctx = Context();
-    if (ctx && setup && settings_.undoIntoRecordParam < setup->GetParamCount() &&
-        setup->GetRawValue(0, settings_.undoIntoRecordParam) != 0) {
-        const bool old = ctx->GetInRecordFlag();
-        ctx->SetInRecordFlag(true);
-        write();
-        ctx->SetInRecordFlag(old);
-    }
+    });
 }
 
 uint32_t CLibraryBase::ResetUndo()
@@ -119,13 +116,8 @@ void CLibraryBase::DropEditUndoOf(uint32_t entry)
 MemStatus CLibraryBase::UndoStore(uint32_t planes, uint32_t operation)
 {
     MemLockGuard lock(GetMemory()->GetLock());
-    if (!storeUndo_ || !(Status(kStatusUndoBits) & kUndoStore)) return kMemNotSupported;
+    if (MemStatus s = CheckUndo(kUndoStore, operation); s != kMemOk) return s;
     const uint32_t e = uint32_t(Status(kStatusStoreUndoEntry));
-    if (HasDataAt(e)) {
-        if (IsProtected(e)) return kMemProtected;
-        if (IsReadOnlyEntry(e)) return kMemReadOnly;
-    }
-    if (Refused(operation, settings_.storeCodes)) return kLibRefused;
     uint8_t* record = nullptr;
     if (MemStatus s = GetEntryPointer(e, &record); s != kMemOk) return s;
     SwapBytes(storeUndo_->buffers[0], record, entrySize_);
@@ -137,8 +129,7 @@ MemStatus CLibraryBase::UndoStore(uint32_t planes, uint32_t operation)
 MemStatus CLibraryBase::UndoClear(uint32_t planes, uint32_t operation)
 {
     MemLockGuard lock(GetMemory()->GetLock());
-    if (!clearUndo_ || !(Status(kStatusUndoBits) & kUndoClear)) return kMemNotSupported;
-    if (Refused(operation, settings_.storeCodes)) return kLibRefused;
+    if (MemStatus s = CheckUndo(kUndoClear, operation); s != kMemOk) return s;
     const uint32_t e = uint32_t(Status(kStatusClearUndoEntry));
     uint8_t* record = nullptr;
     if (MemStatus s = GetRecordPointer(e, &record); s != kMemOk) return s;
@@ -153,8 +144,7 @@ MemStatus CLibraryBase::UndoRecall(uint32_t planes, bool recordWrite, uint32_t o
 {
     CMixerMemory* memory = GetMemory();
     MemLockGuard lock(memory->GetLock());
-    if (!recallUndo_ || !(Status(kStatusUndoBits) & kUndoRecall)) return kMemNotSupported;
-    if (Refused(operation, settings_.recallCodes)) return kLibRefused;
+    if (MemStatus s = CheckUndo(kUndoRecall, operation); s != kMemOk) return s;
     CElement* ctx = Context();
     const bool oldInRecord = ctx ? ctx->GetInRecordFlag() : false;
     if (recordWrite && ctx) ctx->SetInRecordFlag(true);

@@ -20,6 +20,9 @@ struct LibraryHooks {
     void (*completeSceneCopy)(CMixerMemory& memory, uint8_t* record) = nullptr;
     // Recomputes the channel-on states after a whole record was written.
     void (*updateChannelOnStates)(CMixerMemory& memory, uint32_t planes) = nullptr;
+    // Switches the model's recall procedures to recalling every cell (focus
+    // and recall-safe rules off) while a conversion recalls an entry.
+    void (*setRecallAll)(CMixerMemory& memory, bool on) = nullptr;
     // Whether the model knows a plug-in name of the rack (16 characters).
     bool (*isRackPluginName)(const char* name) = nullptr;
 };

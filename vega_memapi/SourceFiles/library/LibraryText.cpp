@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "LibraryBase.h"
+#include "RecordChecksum.h"
 
 namespace vega {
 
@@ -176,6 +177,97 @@ MemStatus CLibraryBase::SetProtectInRecord(uint8_t* record, bool on)
 bool CLibraryBase::IsProtectedRecord(const uint8_t* record)
 {
     return record && VerifyChecksum(record) && (record[kAttributeOffset] & 1);
+}
+
+// ---------------------------------------------------------------- record marks of entries
+
+MemStatus CLibraryBase::CopyEntryRecord(uint32_t sourceEntry, uint32_t destinationEntry)
+{
+    if (sourceEntry > GetLastEntry() || destinationEntry > GetLastEntry() || IsPresetEntry(destinationEntry))
+        return kMemOutOfRange;
+    uint8_t *from = nullptr, *to = nullptr;
+    if (MemStatus s = GetEntryPointer(sourceEntry, &from); s != kMemOk) return s;
+    if (MemStatus s = GetEntryPointer(destinationEntry, &to); s != kMemOk) return s;
+    std::memmove(to, from, sourceEntry <= LastPreset() ? GetDataSizeOf(0) : entrySize_);
+    return kMemOk;
+}
+
+MemStatus CLibraryBase::SetTitleOfFirstUser(const char* title16, uint32_t planes)
+{
+    if (!entryStore_ || !title16) return kMemNotSupported;
+    std::memcpy(entryStore_ + kTitleOffset, title16, kTitleBytes);
+    UpdateChecksum(entryStore_);
+    Post(kEventTitleSet, uint32_t(LastPreset()) + 1, 0, 0, planes);
+    return kMemOk;
+}
+
+uint32_t CLibraryBase::GetEntryChecksum(uint32_t entry, uint32_t rt)
+{
+    uint8_t* record = nullptr;
+    const uint32_t size = GetDataSizeOf(rt);
+    if (GetEntryPointer(entry, &record) != kMemOk || size < 4) return 0xFFFFFFFFu;
+    return LoadBE32(record + RecordChecksumOffset(size));
+}
+
+bool CLibraryBase::IsChecksumValidAt(uint32_t index, uint32_t size)
+{
+    uint8_t* record = nullptr;
+    return size <= entrySize_ && GetRecordPointer(index, &record) == kMemOk && IsChecksumValid(record, size);
+}
+
+MemStatus CLibraryBase::SetEntryVersion(uint32_t entry, uint16_t version)
+{
+    uint8_t* record = nullptr;
+    if (IsPresetEntry(entry)) return kMemReadOnly;
+    if (MemStatus s = GetEntryPointer(entry, &record); s != kMemOk) return s;
+    SetRecordLayoutVersion(record, version);
+    return UpdateEntryChecksum(entry);
+}
+
+MemStatus CLibraryBase::GetEntryVersion(uint32_t entry, uint16_t* out)
+{
+    uint8_t* record = nullptr;
+    if (!out) return kMemNotSupported;
+    if (MemStatus s = GetEntryPointer(entry, &record); s != kMemOk) return s;
+    *out = GetRecordVersion(record);
+    return kMemOk;
+}
+
+MemStatus CLibraryBase::SetEntryProtectBit(uint32_t index, bool on)
+{
+    uint8_t* record = nullptr;
+    if (index <= LastPreset()) return kMemReadOnly;
+    if (MemStatus s = GetRecordPointer(index, &record); s != kMemOk) return s;
+    return SetProtectInRecord(record, on);
+}
+
+MemStatus CLibraryBase::GetEntryProtectBit(uint32_t index, uint8_t* out)
+{
+    uint8_t* record = nullptr;
+    if (!out) return kMemNotSupported;
+    if (MemStatus s = GetRecordPointer(index, &record); s != kMemOk) return s;
+    *out = record[kAttributeOffset] & 1;
+    return kMemOk;
+}
+
+MemStatus CLibraryBase::LocateEntryValue(uint32_t entry, uint32_t elementId, uint32_t prm, uint8_t** at,
+                                         uint32_t* count)
+{
+    if (!libraryReady_ || !at || !count) return kMemNotSupported;
+    if (entry > GetLastEntry()) return kMemOutOfRange;
+    if (!HasDataAt(entry)) return kMemNoData;
+    uint8_t* record = nullptr;
+    if (MemStatus s = GetEntryPointer(entry, &record); s != kMemOk) return s;
+    uint32_t offset = 0;
+    if (MemStatus s = LocateParamInRecord(record, elementId, prm, &offset, count); s != kMemOk) return s;
+    *at = record + offset;
+    return kMemOk;
+}
+
+MemStatus CLibraryBase::MarkRecordTypeChanged(uint32_t rt, uint32_t c, uint32_t planes)
+{
+    MemLockGuard lock(GetMemory()->GetLock());
+    return MarkRecordItems(rt, c, planes);
 }
 
 }  // namespace vega
