@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "CollectionBase.h"
+#include "DefaultProcs.h"
 #include "MemUtil.h"
 #include "TqRules.h"
 
@@ -132,6 +133,37 @@ struct Tq {
 // Extra-buffer part accessors of the recall procs (status 0, or 0xFFFD for a missing argument).
 enum class ExtraTable { Scene, TwoParts, ThreeParts, OnePart, ChannelParts };
 MemStatus GetExtraPart(uint8_t** out, uint32_t* size, CCollectionBase* object, ExtraTable table, uint32_t part);
+// Parts 0 and 1 of an object's extra buffer.
+struct ExtraParts {
+    uint8_t* data[2] = {nullptr, nullptr};
+    uint32_t size[2] = {0, 0};
+};
+inline ExtraParts GetFirstTwoParts(CCollectionBase* object, ExtraTable table)
+{
+    ExtraParts parts;
+    for (uint32_t i = 0; i < 2; ++i) GetExtraPart(&parts.data[i], &parts.size[i], object, table, i);
+    return parts;
+}
+
+// Walks the values of the scene's per-model snapshot in its order: the
+// position tables of model types 0-4, element by element (ids past the
+// table passed over), channel by channel, parameter by parameter; f returns
+// false to stop.
+template <typename F>
+void ForEachSnapshotValue(const Tq& t, F&& f)
+{
+    for (uint32_t type = 0; type < 5; ++type) {
+        const uint16_t* ids = nullptr;
+        uint32_t count = 0;
+        if (GetPositionTable(type, &ids, &count) < 0) continue;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (ids[k] > kLastTqElement) continue;
+            for (uint32_t c = 0; c < t.Channels(ids[k]); ++c)
+                for (uint32_t p = 0; p < t.Params(ids[k]); ++p)
+                    if (!f(type, uint32_t(ids[k]), c, p)) return;
+        }
+    }
+}
 // The fader, safe and third element of a strip kind (0 input .. 4 DCA).
 MemStatus StripKindElements(uint32_t* fader, uint32_t* safe, uint32_t* third, uint32_t kind);
 

@@ -251,8 +251,10 @@ int32_t CChannelLink::PropagateChange(uint32_t planes, ChangeRecord& change, int
     if (!(rule->flags & (c < 72 ? 0x2 : 0x1))) return 0;
     const bool relative = IsRelativeOff(group) == 0;
     const bool relativeGain = e == 479 && p == 1 && relative;
-    if (rule->enablePlus1 && t.Raw(rule->enablePlus1 - 1u, c, 0) != 0) return 0;
-    if (mirrorElement >= 0 && relative && !relativeGain) {
+    if (rule->enablePlus1 && t.Raw(rule->enablePlus1 - 1u, c, 0) != 0) {
+        // A diverted channel moves alone; in a relative group the reference
+        // values are taken again so that the members keep their new offsets.
+        if (mirrorElement < 0 || !relative || relativeGain) return 0;
         const uint32_t mc = channelMap == kIdentityChannelMap ? c : (channelMap >> 16) * c + (channelMap & 0xFFFF);
         t.Put(uint32_t(mirrorElement), mc, 0, change.value, planes);
         if (c >= 72) {
@@ -261,6 +263,7 @@ int32_t CChannelLink::PropagateChange(uint32_t planes, ChangeRecord& change, int
         }
         for (uint32_t i = 0; i < 88; ++i)
             if (i != c && GroupOf(i) == group) t.Put(uint32_t(mirrorElement), i, 0, t.Raw(e, i, p), planes);
+        return 0;
     }
     const LinkMasks masks = ReadGroupMasks(c, nullptr);
     const bool linked = masks.category == kAllCategories || (masks.category & categoryMask) != 0;

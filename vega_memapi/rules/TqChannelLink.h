@@ -35,6 +35,7 @@ using LinkCallback = std::function<void(uint32_t channel)>;
 class CChannelLink {
 public:
     explicit CChannelLink(CMixerMemory* memory);
+    CMixerMemory* Memory() const { return memory_; }
 
     static const std::vector<LinkMaskRow>& MaskTable();
     static uint32_t GetGroupElement(uint32_t kind, uint32_t* count);

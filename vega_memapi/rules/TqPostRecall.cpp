@@ -467,13 +467,9 @@ uint32_t NetworkSetup(CElement* const* e, Info&, uint32_t m, uint32_t, uint32_t)
 uint32_t NetworkCollection(CElement* const* e, Info&, uint32_t m, uint32_t, uint32_t)
 {
     Tq t(e);
-    CCollectionBase* c = t.Collection(25);
-    uint8_t *b0 = nullptr, *b1 = nullptr;
-    uint32_t s0 = 0, s1 = 0;
-    GetExtraPart(&b0, &s0, c, ExtraTable::ChannelParts, 0);
-    GetExtraPart(&b1, &s1, c, ExtraTable::ChannelParts, 1);
-    PortWordsFromBlock(t, 218, 1, b0, s0, m);
-    PortWordsFromBlock(t, 219, 24, b1, s1, m);
+    const ExtraParts parts = GetFirstTwoParts(t.Collection(25), ExtraTable::ChannelParts);
+    PortWordsFromBlock(t, 218, 1, parts.data[0], parts.size[0], m);
+    PortWordsFromBlock(t, 219, 24, parts.data[1], parts.size[1], m);
     memRefreshReceiverInputs(e, m);
     return 0;
 }
@@ -564,20 +560,12 @@ uint32_t ScenePostStore(CElement* const* e, Info& info, uint32_t planes)
     const uint32_t size = lib->GetExtraBufferSize();
     const int32_t model = t.Model() ? t.Model()->GetModelIndex() : -1;
     uint32_t cursor = 0;
-    for (uint32_t type = 0; type < 5; ++type) {
-        const uint16_t* ids = nullptr;
-        uint32_t count = 0;
-        if (GetPositionTable(type, &ids, &count) < 0) continue;
-        for (uint32_t k = 0; k < count; ++k) {
-            if (ids[k] > kLastTqElement) continue;
-            for (uint32_t c = 0; c < t.Channels(ids[k]); ++c)
-                for (uint32_t p = 0; p < t.Params(ids[k]); ++p) {
-                    if (cursor >= size) return 0;
-                    const uint8_t byte = area[cursor++];
-                    if (int32_t(type) != model) lib->SetValueInRecord(record, ids[k], c, p, byte, planes, 0);
-                }
-        }
-    }
+    ForEachSnapshotValue(t, [&](uint32_t type, uint32_t id, uint32_t c, uint32_t p) {
+        if (cursor >= size) return false;
+        const uint8_t byte = area[cursor++];
+        if (int32_t(type) != model) lib->SetValueInRecord(record, id, c, p, byte, planes, 0);
+        return true;
+    });
     return 0;
 }
 uint32_t InputChannelPostStore(CElement* const* e, Info& info, uint32_t planes)

@@ -22,7 +22,10 @@ struct Section {
     int16_t element, first, last;  // -1: 0 / the last parameter
 };
 using List = std::vector<Section>;
-enum class Kind { Strip, Send, Whole, Dca, ChannelFlag, Surround, PatchRows, Monitor, Oscillator, MonoSelect, PatchLock, Special, None };
+enum class Kind {
+    Strip, Send, Whole, Dca, ChannelFlag, Surround, PatchRows, Monitor, Oscillator, MonoSelect, PatchLock,
+    OutputPort, ExternalPort, NetworkPort, Rack, HeadAmp, ExternalHeadAmp, None
+};
 struct Rule {
     std::vector<List> lists;
     uint16_t safe, focus, strip, stripParam;
@@ -161,17 +164,17 @@ const std::vector<Rule>& Rules()
         r[12] = {StereoSections(true), 317, 0, 396, 0, Kind::Strip};
         r[13] = {StereoSections(false), 0, 9, 0, 0, Kind::Strip};
         r[14] = {one(W({125})), 823, 806, 396, 0, Kind::ChannelFlag};
-        r[15] = {one(W({132, 134, 137, 752, 753, 809, 866})), 318, 10, 0, 0, Kind::Special};
-        r[16] = {one(W({133, 136, 135, 809, 866})), 319, 11, 0, 0, Kind::Special};
+        r[15] = {one(W({132, 134, 137, 752, 753, 809, 866})), 318, 10, 0, 0, Kind::Rack};
+        r[16] = {one(W({133, 136, 135, 809, 866})), 319, 11, 0, 0, Kind::Rack};
         r[17] = {one(W({130, 131})), 824, 807, 397, 0, Kind::Dca};
         r[18] = {one(W({126, 128, 751})), 321, 13, 397, 0, Kind::Dca};
         r[19] = {one(W({126, 128, 130, 131, 751})), 322, 14, 397, 0, Kind::Dca};
         r[20] = {one(W({37})), 323, 15, 0, 0, Kind::Whole};
         r[21] = {one(W({157, 158})), 325, 16, 0, 0, Kind::Whole};
         r[22] = {one(W({167, 168, 169, 170, 171, 172})), 326, 17, 0, 0, Kind::Whole};
-        r[23] = {one(W({159, 160, 161, 162, 163, 164, 165, 166})), 314, 6, 0, 0, Kind::Special};
+        r[23] = {one(W({159, 160, 161, 162, 163, 164, 165, 166})), 314, 6, 0, 0, Kind::OutputPort};
         r[24] = {one(W({148, 149, 150, 151, 152, 755, 756, 757, 758, 153, 154, 155, 156})), 314, 6, 0, 0, Kind::PatchRows};
-        r[25] = {one(Join({W({46, 52, 175, 759, 730}), {{178, 4, 51}}})), 324, 5, 0, 0, Kind::Special};
+        r[25] = {one(Join({W({46, 52, 175, 759, 730}), {{178, 4, 51}}})), 324, 5, 0, 0, Kind::HeadAmp};
         r[26] = {one(W({179, 733})), 330, 21, 0, 0, Kind::Monitor};
         r[27] = {one(W({731, 732})), 330, 21, 0, 0, Kind::Oscillator};
         r[28] = {one(W({754})), 765, 728, 0, 0, Kind::Whole};
@@ -181,11 +184,11 @@ const std::vector<Rule>& Rules()
             for (int16_t e = 734; e <= 750; ++e) keys.push_back({e, -1, -1});
             r[30] = {one(keys), 766, 729, 0, 0, Kind::Whole};
         }
-        r[31] = {one(W({159, 161, 160, 165})), 768, 760, 0, 0, Kind::Special};
-        r[32] = {one(W({159, 161, 160, 165})), 768, 760, 0, 0, Kind::Special};
+        r[31] = {one(W({159, 161, 160, 165})), 768, 760, 0, 0, Kind::ExternalPort};
+        r[32] = {one(W({159, 161, 160, 165})), 768, 760, 0, 0, Kind::ExternalHeadAmp};
         r[33] = {one({{808, 0, 0}}), 314, 6, 0, 0, Kind::MonoSelect};
         r[34] = {one(W({153, 154, 155, 156, 844, 845, 846, 847})), 850, 848, 0, 0, Kind::Whole};
-        r[35] = {one(W({161, 159, 160})), 851, 849, 0, 0, Kind::Special};
+        r[35] = {one(W({161, 159, 160})), 851, 849, 0, 0, Kind::NetworkPort};
         r[36] = {one(W({69})), 875, 869, 393, 0, Kind::ChannelFlag};
         r[37] = {one(W({95})), 876, 870, 394, 0, Kind::ChannelFlag};
         r[38] = {one(W({108})), 877, 871, 395, 0, Kind::ChannelFlag};
@@ -224,7 +227,77 @@ uint32_t StripChannels(const Rule& r, const Tq& t)
 // 393 inputs, 394 mixes, 395 matrices, 396 stereo, 397 DCAs (one bit per channel).
 bool StripBit(const Tq& t, uint32_t strip, uint32_t ch) { return strip && t.Raw(strip, ch, 0) != 0; }
 
-void RunRule(const Tq& t, const Rule& r, bool focusPass)
+int32_t SourceValue(const Tq& t, const RecordProcInfo& info, uint32_t element, uint32_t ch, uint32_t p);
+
+// Port-group table of the output patch rule: codes first..last belong to a
+// channel (code - first) of a kind, judged by that kind's safe and focus settings.
+struct PortGroup {
+    int32_t first, last;
+    uint16_t safe, focus;
+    uint32_t mask;
+    uint16_t strip;
+    uint8_t kind;
+};
+const PortGroup kPortGroups[16] = {
+    {1, 24, 315, 7, 0x20000, 394, 1},     {25, 32, 316, 8, 0x20000, 395, 1},   {33, 35, 317, 9, 0x20000, 396, 1},
+    {45, 116, 314, 6, 0x8000, 393, 0},    {117, 140, 315, 7, 0x8000, 394, 1},  {141, 148, 316, 8, 0x8000, 395, 1},
+    {149, 151, 317, 9, 0x8000, 396, 1},   {441, 512, 314, 6, 0x8000, 393, 0},  {529, 552, 315, 7, 0x8000, 394, 1},
+    {553, 560, 316, 8, 0x8000, 395, 1},   {561, 563, 317, 9, 0x8000, 396, 1},  {152, 223, 314, 6, 0x10000, 393, 0},
+    {224, 247, 315, 7, 0x20000, 394, 1},  {248, 255, 316, 8, 0x20000, 395, 1}, {256, 258, 317, 9, 0x20000, 396, 1},
+    {38, 44, 0, 0, 0, 0, 1},
+};
+bool CodeCounts(const Tq& t, int32_t code, bool focusPass)
+{
+    if (code == 0) return focusPass;
+    for (const PortGroup& g : kPortGroups) {
+        if (code < g.first || code > g.last) continue;
+        if (g.safe == 0) return focusPass;
+        const uint32_t ch = uint32_t(code - g.first);
+        const uint32_t pass = focusPass ? g.focus : g.safe;
+        const uint32_t all = focusPass ? (g.kind == 0 ? 18 : 19) : (g.kind == 0 ? 327 : 328);
+        const bool on = t.Raw(pass, ch, 0) != 0 && (uint32_t(t.Raw(pass, ch, 1)) & (g.mask | 1));
+        if (on || t.Raw(all, 0, 0) != 0) return true;
+        return !focusPass && t.Raw(g.strip, ch, 0) == 1;
+    }
+    return focusPass;
+}
+// Cells of the rule's elements, with the current and the recalled value.
+template <typename F>
+void ForEachCell(const Tq& t, const Rule& r, const RecordProcInfo& info, F&& f)
+{
+    for (const List& l : r.lists)
+        for (const Section& s : l) {
+            CElement* e = t.E(uint32_t(s.element));
+            if (!e || e->GetArea() != kAreaCurrent || !e->HasStorage()) continue;
+            for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+                for (uint32_t p = 0; p < e->GetParamCount(); ++p) {
+                    const int32_t recalled = info.entry == 0 ? e->GetStaticDefault(p) : SourceValue(t, info, e->GetId(), c, p);
+                    f(e, c, p, e->GetRawValue(c, p), recalled);
+                }
+        }
+}
+
+// The head-amp cells behind an input port code.
+void HeadAmpCells(const Tq& t, int32_t code, bool protect)
+{
+    if (code >= 1 && code <= 64) {
+        MemAddress a[6];
+        if (memResolvePortAddresses(t.el, uint32_t(code), &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]))
+            for (const MemAddress& m : a)
+                if (m.Complete()) ApplyRow(t, {int16_t(m.element), int16_t(m.parameter), int16_t(m.parameter)}, m.channel, protect);
+    } else if ((code >= 65 && code <= 72) || (code >= 185 && code <= 216)) {
+        const int32_t ch = code <= 72 ? code - 65 : code - 185;
+        ApplyRow(t, {46, 0, 3}, ch, protect);
+        ApplyRow(t, {759, 1, 2}, ch, protect);
+    } else if (code >= 75 && code <= 122) {
+        const int32_t slot = (code - 75) / 8 + 1, p = (code - 75) % 8;
+        for (uint32_t u = 0; u < t.Channels(220); ++u)
+            if (t.Raw(220, u, 0) == slot)
+                for (int16_t base : {5, 13, 21, 29}) ApplyRow(t, {175, int16_t(base + p), int16_t(base + p)}, int32_t(u), protect);
+    }
+}
+
+void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& info)
 {
     const uint32_t pass = focusPass ? r.focus : r.safe;
     if (pass == 0) return;
@@ -315,6 +388,110 @@ void RunRule(const Tq& t, const Rule& r, bool focusPass)
             if (t.Raw(pass, in, 0) != 0 && (t.Raw(pass, in, 1) & 1)) ApplyRow(t, {808, -1, -1}, int32_t(j), protect);
         }
         break;
+    case Kind::OutputPort:
+        ForEachCell(t, r, info, [&](CElement* e, uint32_t c, uint32_t p, int32_t now, int32_t recalled) {
+            if ((now >= 224 && now <= 262) || (recalled >= 224 && recalled <= 262)) return;
+            const bool a = CodeCounts(t, now, focusPass), b = CodeCounts(t, recalled, focusPass);
+            if (focusPass ? (a && b) : (a || b)) e->SetSafe(c, p, protect);
+        });
+        break;
+    case Kind::ExternalPort: {
+        if (!focusPass && !(t.Raw(768, 0, 0) & 1)) break;
+        const bool release = focusPass && (t.Raw(760, 0, 0) & 1);
+        ForEachCell(t, r, info, [&](CElement* e, uint32_t c, uint32_t p, int32_t now, int32_t recalled) {
+            if ((now >= 295 && now <= 438) || (recalled >= 295 && recalled <= 438)) e->SetSafe(c, p, !release);
+        });
+        break;
+    }
+    case Kind::NetworkPort:
+        if (t.Raw(pass, 0, 0) == 0) break;
+        ForEachCell(t, r, info, [&](CElement* e, uint32_t c, uint32_t p, int32_t now, int32_t recalled) {
+            if ((now >= 224 && now <= 262) || (recalled >= 224 && recalled <= 262)) e->SetSafe(c, p, protect);
+        });
+        break;
+    case Kind::Rack: {
+        // The racks: a slot whose mount type is unchanged follows its pass
+        // flags (both sides and the common parameters); a changed mount keeps
+        // the whole slot as it is.
+        const bool effect = r.safe == 319;
+        const uint32_t mount = effect ? 133 : 132;
+        const uint32_t geq = effect ? 135 : 134;
+        for (uint32_t s = 0; s < t.Channels(mount); ++s) {
+            const int32_t now = t.Raw(mount, s, 0);
+            const int32_t recalled = info.entry == 0 ? t.StaticDefault(mount, 0) : SourceValue(t, info, mount, s, 0);
+            CElement* g = t.E(geq);
+            CElement* fx = effect ? t.E(136) : nullptr;
+            const bool a = t.Raw(pass, 2 * s, 0) != 0, b = t.Raw(pass, 2 * s + 1, 0) != 0;
+            if (now != recalled) {
+                if (!focusPass) {
+                    ApplyRow(t, {int16_t(mount), 0, 0}, int32_t(s), true);
+                    if (g) ApplyRow(t, {int16_t(geq), -1, -1}, int32_t(s), true);
+                    if (fx) ApplyRow(t, {136, -1, -1}, int32_t(s), true);
+                }
+                continue;
+            }
+            if (!g || !g->HasStorage()) continue;
+            if (a) ApplyList(t, {{int16_t(geq), 3, 3}, {int16_t(geq), 7, 7}, {int16_t(geq), 9, 39}}, int32_t(s), protect);
+            if (b) ApplyList(t, {{int16_t(geq), 4, 4}, {int16_t(geq), 8, 8}, {int16_t(geq), 40, 70}}, int32_t(s), protect);
+            if (focusPass ? (a && b) : (a || b)) {
+                ApplyRow(t, {int16_t(geq), 0, 2}, int32_t(s), protect);
+                if (fx) ApplyRow(t, {136, -1, -1}, int32_t(s), protect);
+            }
+        }
+        break;
+    }
+    case Kind::HeadAmp: {
+        if (t.Raw(pass, 0, 0) != 0) {
+            for (const List& l : r.lists) ApplyList(t, l, -1, protect);
+            break;
+        }
+        static const uint32_t kCount[4] = {88, 24, 8, 3};
+        static const uint32_t kInsert[4][2] = {{149, 755}, {150, 756}, {151, 757}, {152, 758}};
+        for (uint32_t kind = 0; kind < 4; ++kind) {
+            const uint32_t kindPass = focusPass ? 6 + kind : 314 + kind;
+            const uint32_t all = focusPass ? (kind == 0 ? 18 : 19) : (kind == 0 ? 327 : 328);
+            for (uint32_t ch = 0; ch < kCount[kind]; ++ch) {
+                const uint32_t mask = t.Raw(kindPass, ch, 0) == 1 ? uint32_t(t.Raw(kindPass, ch, 1)) : 0;
+                const bool strip = !focusPass && t.Raw(393 + kind, ch, 0) == 1;
+                const bool a = strip || (mask & 0x8001);
+                const bool b = strip || (kind == 0 && (mask & 0x2001)) || t.Raw(all, 0, 0) != 0;
+                const bool c = strip || (kind == 0 && (mask & 0x801));
+                if (c && kind == 0) {
+                    ApplyRow(t, {52, -1, -1}, int32_t(ch), protect);
+                    ApplyRow(t, {730, -1, -1}, int32_t(ch), protect);
+                    const int32_t code = b == protect ? t.Raw(148, ch, 0)
+                                         : info.entry == 0 ? t.StaticDefault(148, 0)
+                                                           : SourceValue(t, info, 148, ch, 0);
+                    HeadAmpCells(t, code, protect);
+                }
+                if (a)
+                    for (uint32_t insert : kInsert[kind])
+                        HeadAmpCells(t, focusPass ? SourceValue(t, info, insert, ch, 0) : t.Raw(insert, ch, 0), protect);
+            }
+        }
+        if (!focusPass && info.entry != 0xFFFF)
+            for (uint32_t u = 0; u < t.Channels(220); ++u)
+                if (t.Raw(220, u, 0) != SourceValue(t, info, 174, u, 0)) ApplyRow(t, {175, 5, 36}, int32_t(u), true);
+        break;
+    }
+    case Kind::ExternalHeadAmp: {
+        if (!focusPass && !(t.Raw(768, 0, 0) & 2)) break;
+        const bool release = focusPass && (t.Raw(760, 0, 0) & 2);
+        ForEachCell(t, r, info, [&](CElement* e, uint32_t c, uint32_t p, int32_t now, int32_t recalled) {
+            const int32_t code = e->IsSafe(c, p) ? now : recalled;
+            int32_t port = 0;
+            if (code >= 295 && code <= 358) port = code - 294;
+            else if (code >= 359 && code <= 406) port = code - 359 + 75;
+            else if (code >= 407 && code <= 414) port = code - 407 + 65;
+            else if (code >= 415 && code <= 438) port = code - 415 + 193;
+            if (port == 0) return;
+            for (uint32_t id : {148u, 149u, 150u, 151u, 152u, 755u, 756u, 757u, 758u})
+                for (uint32_t ch = 0; ch < t.Channels(id); ++ch)
+                    if (t.Raw(id, ch, 0) == port) return;
+            HeadAmpCells(t, port, !release);
+        });
+        break;
+    }
     case Kind::PatchLock:
         for (uint32_t n = 0; n < 72; ++n)
             if (t.Raw(pass, n, 0) != 0 && (uint32_t(t.Raw(pass, n, 1)) & ((1u << 0) | (1u << 20))))
@@ -526,8 +703,9 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
             if (keep) continue;
             const bool mixes = pair < 12;
             const uint32_t a = mixes ? 2 * pair : 2 * (pair - 12);
+            static const uint32_t kMixConfig[3] = {38, 39, 40}, kMatrixConfig[3] = {41, 42, 43};
             for (uint32_t ch : {a, a + 1})
-                for (uint32_t id : mixes ? std::initializer_list<uint32_t>{38, 39, 40} : std::initializer_list<uint32_t>{41, 42, 43})
+                for (uint32_t id : mixes ? kMixConfig : kMatrixConfig)
                     for (uint32_t p = 0; p < t.Params(id); ++p)
                         if (CElement* w = t.Writer()) w->SetElementValue(id, ch, p, SourceValue(t, info, id, ch, p), planes);
         }
@@ -540,10 +718,10 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
         if (focus) {
             ProtectAllRules(t);
             for (const Rule& r : Rules())
-                if (r.focus) RunRule(t, r, true);
+                if (r.focus) RunRule(t, r, true, info);
         }
         for (const Rule& r : Rules())
-            if (r.safe) RunRule(t, r, false);
+            if (r.safe) RunRule(t, r, false, info);
         PairConsistency(t, info);
     } else {
         ReleaseAllRules(t);
@@ -863,11 +1041,9 @@ uint32_t GeqCollection(CElement* const* e, RecordProcInfo& info, uint32_t planes
 uint32_t Collection25(CElement* const* e, RecordProcInfo&, uint32_t, uint32_t, uint32_t)
 {
     Tq t(e);
-    CCollectionBase* c = t.Collection(25);
-    uint8_t *b0 = nullptr, *b1 = nullptr;
-    uint32_t s0 = 0, s1 = 0;
-    GetExtraPart(&b0, &s0, c, ExtraTable::ChannelParts, 0);
-    GetExtraPart(&b1, &s1, c, ExtraTable::ChannelParts, 1);
+    const ExtraParts parts = GetFirstTwoParts(t.Collection(25), ExtraTable::ChannelParts);
+    uint8_t *b0 = parts.data[0], *b1 = parts.data[1];
+    const uint32_t s0 = parts.size[0], s1 = parts.size[1];
     if (!b0 || s0 < 128) memErrorHook(kPreRecallSource);
     else
         for (uint32_t p = 0; p < 64; ++p) StoreBE16(b0 + 2 * p, uint16_t(t.Raw(218, 0, p)));

@@ -25,22 +25,12 @@ uint32_t SceneSnapshot(CElement* const* e, RecordProcInfo& info, uint32_t planes
     uint8_t* record = nullptr;
     const bool hasData = library && library->GetEntryRecordPointer(info.entry, &record) == kMemOk && record;
     uint32_t cursor = 0;
-    for (uint32_t type = 0; type < 5; ++type) {
-        const uint16_t* ids = nullptr;
-        uint32_t count = 0;
-        if (GetPositionTable(type, &ids, &count) < 0) continue;
-        for (uint32_t k = 0; k < count; ++k) {
-            const uint32_t id = ids[k];
-            if (id > kLastTqElement) continue;
-            for (uint32_t c = 0; c < t.Channels(id); ++c)
-                for (uint32_t p = 0; p < t.Params(id); ++p) {
-                    int32_t v = t.Raw(id, c, p);
-                    if (hasData) library->GetEntryValueAt(info.entry, id, p, c, &v);
-                    if (cursor < size) area[cursor] = uint8_t(v);
-                    ++cursor;
-                }
-        }
-    }
+    ForEachSnapshotValue(t, [&](uint32_t, uint32_t id, uint32_t c, uint32_t p) {
+        int32_t v = t.Raw(id, c, p);
+        if (hasData) library->GetEntryValueAt(info.entry, id, p, c, &v);
+        if (cursor < size) area[cursor++] = uint8_t(v);
+        return cursor < size;  // bytes beyond the area are dropped
+    });
     return 0;
 }
 uint32_t InputChannel(CElement* const* e, RecordProcInfo& info, uint32_t planes)

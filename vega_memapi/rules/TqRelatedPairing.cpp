@@ -414,9 +414,8 @@ void MergeHalves(const Tq& t, uint32_t mountElement, uint32_t u, int32_t n)
     else if (n == 5) first = 0, last = 15;
     else if (n == 6) first = 0, last = 7;
     else return;
-    const std::initializer_list<uint32_t> sets =
-        mountElement == 132 ? std::initializer_list<uint32_t>{318, 10, 193} : std::initializer_list<uint32_t>{319, 11, 194};
-    for (uint32_t id : sets) {
+    static const uint32_t kRackSets[3] = {318, 10, 193}, kEffectSets[3] = {319, 11, 194};
+    for (uint32_t id : mountElement == 132 ? kRackSets : kEffectSets) {
         int32_t any = 0;
         for (uint32_t h = first; h <= last && h < t.Channels(id); ++h) any |= t.Raw(id, h, 0);
         for (uint32_t h = first; h <= last && h < t.Channels(id); ++h) t.Set(id, h, 0, any, kAllPlanes);

@@ -68,16 +68,23 @@ bool Row77(CElement* const* e, R& r, uint32_t planes)
     }
     return true;
 }
-bool Row44(CElement* const* e, R& r, uint32_t planes)
+// An "all" bit 0 that excludes the single selections: newly set, the word
+// keeps only the bits of keep and the listed elements of the channel are
+// cleared; a newly set bit outside keep clears bit 0.
+void AllSelectionBit(const Tq& t, R& r, uint32_t planes, std::initializer_list<uint32_t> cleared, uint32_t keep)
 {
-    Tq t(e);
-    const int32_t old = t.Raw(r.elementId, r.channel, r.parameter);
-    if ((r.value & 1) && !(old & 1)) {
-        r.value = 1;
-        t.Put(827, r.channel, 0, 0, planes);
-    } else if ((old & 1) && (r.value & ~1)) {
+    const uint32_t old = uint32_t(t.Raw(r.elementId, r.channel, r.parameter));
+    const uint32_t added = uint32_t(r.value) & ~old;
+    if (added & 1) {
+        for (uint32_t id : cleared) t.Put(id, r.channel, 0, 0, planes);
+        r.value = int32_t(uint32_t(r.value) & keep);
+    } else if (added & ~keep) {
         r.value &= ~1;
     }
+}
+bool Row44(CElement* const* e, R& r, uint32_t planes)
+{
+    AllSelectionBit(Tq(e), r, planes, {827}, 1);
     return true;
 }
 bool PairBits(const Tq& t, R& r, uint32_t pairElement, uint32_t pairs)
@@ -96,17 +103,7 @@ bool PairBits(const Tq& t, R& r, uint32_t pairElement, uint32_t pairs)
 bool Row45(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
-    if (r.parameter == 0) {
-        const int32_t old = t.Raw(186, r.channel, 0);
-        if ((r.value & 1) && !(old & 1)) {
-            r.value = 1;
-            t.Put(825, r.channel, 0, 0, planes);
-            t.Put(881, r.channel, 0, 0, planes);
-        } else if ((old & 1) && (r.value & ~1)) {
-            r.value &= ~1;
-        }
-        return true;
-    }
+    if (r.parameter == 0) AllSelectionBit(t, r, planes, {825, 881}, 1);
     if (r.parameter == 1) return PairBits(t, r, 38, 12);
     if (r.parameter == 2) return PairBits(t, r, 41, 4);
     return true;
@@ -114,18 +111,7 @@ bool Row45(CElement* const* e, R& r, uint32_t planes)
 bool Row46(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
-    if (r.parameter == 0) {
-        const uint32_t old = uint32_t(t.Raw(187, r.channel, 0));
-        const uint32_t added = uint32_t(r.value) & ~old;
-        if (added & 1) {
-            t.Put(826, r.channel, 0, 0, planes);
-            t.Put(882, r.channel, 0, 0, planes);
-            r.value &= 0x401;
-        } else if (added & ~0x401u) {
-            r.value &= ~1;
-        }
-        return true;
-    }
+    if (r.parameter == 0) AllSelectionBit(t, r, planes, {826, 882}, 0x401);
     if (r.parameter == 1) return PairBits(t, r, 38, 12);
     if (r.parameter == 2) return PairBits(t, r, 41, 4);
     return true;
@@ -193,42 +179,42 @@ bool Row53(CElement* const* e, R& r, uint32_t planes)
 
 // ---------------------------------------------------------------- setting copies
 
-// The copy table of the settings: 17 rows of seven columns (0: no copy).
-const uint16_t kCopies[17][7] = {
-    {359, 534, 539, 519, 524, 529, 734}, {360, 535, 540, 520, 525, 530, 735}, {361, 536, 541, 521, 526, 531, 736},
-    {362, 537, 542, 522, 527, 532, 737}, {363, 538, 543, 523, 528, 533, 738}, {364, 544, 548, 519, 524, 529, 739},
-    {365, 545, 549, 521, 526, 531, 740}, {366, 546, 550, 522, 527, 532, 741}, {367, 547, 551, 523, 528, 533, 742},
-    {368, 552, 556, 519, 524, 529, 743}, {369, 553, 557, 521, 526, 531, 744}, {370, 554, 558, 522, 527, 532, 745},
-    {371, 555, 559, 523, 528, 533, 746}, {763, 771, 775, 0, 0, 0, 749},       {764, 772, 776, 0, 0, 0, 750},
-    {761, 769, 773, 0, 0, 0, 747},       {762, 770, 774, 0, 0, 0, 748},
-};
-const uint8_t kSync[9][5] = {{0, 3, 6, 255, 255}, {0, 3, 6, 1, 4}, {0, 3, 6, 2, 5}, {1, 4, 255, 255, 255},
-                             {0, 3, 6, 1, 4},     {1, 4, 255, 255, 255}, {2, 5, 255, 255, 255}, {2, 5, 255, 255, 255},
-                             {0, 3, 6, 2, 5}};
-int32_t SettingRow(uint32_t element, uint32_t column)
+// The setting (0-16) whose copy in the given sync row's columns is element; -1 for none.
+int32_t SettingOf(uint32_t element, std::initializer_list<uint32_t> syncRows)
 {
-    for (uint32_t s = 0; s < 17; ++s)
-        if (kCopies[s][column] == element) return int32_t(s);
+    for (uint32_t row : syncRows)
+        for (int32_t s = 0; s < 17; ++s) {
+            uint32_t ids[5];
+            FillElementIds(ids, 5, row, uint32_t(s));
+            for (uint32_t id : ids)
+                if (id == element) return s;
+        }
     return -1;
 }
-bool SettingCopy(CElement* const* e, R& r, uint32_t planes, uint32_t column, const uint8_t (&rows)[3])
+// Writes the change raw to every copy of its setting in a sync row, but the element itself.
+void WriteCopies(const Tq& t, const R& r, uint32_t syncRow, int32_t setting, uint32_t planes, bool skipMode1)
+{
+    uint32_t ids[5];
+    if (FillElementIds(ids, 5, syncRow, uint32_t(setting)) < 0) return;
+    for (uint32_t id : ids) {
+        if (id == 0 || id == r.elementId) continue;
+        if (skipMode1 && id >= 773 && id <= 776) continue;
+        t.Put(id, r.channel, r.parameter, r.value, planes);
+    }
+}
+bool SettingCopy(CElement* const* e, R& r, uint32_t planes, const uint8_t (&rows)[3])
 {
     Tq t(e);
     if (t.Tag() == 1) return true;
     const int32_t mode = Mode(t);
     if (mode < 0 || mode > 3) return true;
     const uint8_t sync = rows[mode == 0 ? 0 : mode == 1 ? 1 : 2];
-    const int32_t s = SettingRow(r.elementId, column);
-    if (s < 0) return true;
-    for (uint8_t c : kSync[sync]) {
-        if (c == 255) continue;
-        const uint32_t id = kCopies[s][c];
-        if (id != 0 && id != r.elementId) t.Put(id, r.channel, r.parameter, r.value, planes);
-    }
+    const int32_t s = SettingOf(r.elementId, {sync});
+    if (s >= 0) WriteCopies(t, r, sync, s, planes, false);
     return true;
 }
-bool Row30(CElement* const* e, R& r, uint32_t planes) { return SettingCopy(e, r, planes, 1, {4, 5, 3}); }
-bool Row31(CElement* const* e, R& r, uint32_t planes) { return SettingCopy(e, r, planes, 2, {7, 8, 6}); }
+bool Row30(CElement* const* e, R& r, uint32_t planes) { return SettingCopy(e, r, planes, {4, 5, 3}); }
+bool Row31(CElement* const* e, R& r, uint32_t planes) { return SettingCopy(e, r, planes, {7, 8, 6}); }
 template <uint32_t Kind>
 bool ModelCopy(CElement* const* e, R& r, uint32_t planes)
 {
@@ -249,9 +235,10 @@ bool Row96(CElement* const* e, R& r, uint32_t planes)
     for (int32_t i = 0; i < 5; ++i)
         if (std::memcmp(names[i], word, 4) == 0) model = i;
     if (model >= 0 && model <= 2) {
+        // Sources of the model copies: 524-528 (kind 0), 529-533 (kind 1), 519-523 (kind 2).
+        static const uint32_t kFirst[3] = {524, 529, 519};
         for (uint32_t kind = 0; kind < 3; ++kind)
-            for (uint32_t s = 0; s < 13; ++s) {
-                const uint32_t source = kCopies[s][kind == 0 ? 4 : kind == 1 ? 5 : 3];
+            for (uint32_t source = kFirst[kind]; source < kFirst[kind] + 5; ++source) {
                 const uint32_t copy = FindPairedElement(*t.mem, source, kind);
                 if (copy == 0) continue;
                 for (uint32_t p = 0; p < t.Params(source); ++p)
@@ -344,35 +331,30 @@ void Toggle384(const Tq& t, int32_t v, uint32_t planes)
     t.Put(384, 0, 11, v, planes);
     t.CallRelated(384, 0, 11, v, planes);
 }
-bool Row23(CElement* const* e, R& r, uint32_t planes)
+// Rows 23 (443) and 24 (442): switch 384 parameter 11 to `to` on a 1 and
+// back on another value, remembering the switch in their parameter 1.
+bool Toggle(CElement* const* e, R& r, uint32_t planes, int32_t to, bool (*allowed)(const Tq&))
 {
     Tq t(e);
     if (r.parameter != 0) return true;
     if (r.value == 1) {
-        if (t.Raw(384, 0, 18) <= 118 && t.Raw(384, 0, 11) == 0) {
-            Toggle384(t, 1, planes);
-            t.Put(443, r.channel, 1, 1, planes);
+        if (allowed(t) && t.Raw(384, 0, 11) == 1 - to) {
+            Toggle384(t, to, planes);
+            t.Put(r.elementId, r.channel, 1, 1, planes);
         }
-    } else if (t.Raw(443, r.channel, 1) == 1) {
-        Toggle384(t, 0, planes);
-        t.Put(443, r.channel, 1, 0, planes);
+    } else if (t.Raw(r.elementId, r.channel, 1) == 1) {
+        Toggle384(t, 1 - to, planes);
+        t.Put(r.elementId, r.channel, 1, 0, planes);
     }
     return true;
 }
+bool Row23(CElement* const* e, R& r, uint32_t planes)
+{
+    return Toggle(e, r, planes, 1, [](const Tq& t) { return t.Raw(384, 0, 18) <= 118; });
+}
 bool Row24(CElement* const* e, R& r, uint32_t planes)
 {
-    Tq t(e);
-    if (r.parameter != 0) return true;
-    if (r.value == 1) {
-        if (t.Raw(384, 0, 11) == 1) {
-            Toggle384(t, 0, planes);
-            t.Put(442, r.channel, 1, 1, planes);
-        }
-    } else if (t.Raw(442, r.channel, 1) == 1) {
-        Toggle384(t, 1, planes);
-        t.Put(442, r.channel, 1, 0, planes);
-    }
-    return true;
+    return Toggle(e, r, planes, 0, [](const Tq&) { return true; });
 }
 bool Row21(CElement* const* e, R& r, uint32_t planes)
 {
@@ -825,22 +807,11 @@ bool KeyGroup(CElement* const* e, R& r, uint32_t planes, bool second)
 {
     Tq t(e);
     const int32_t mode = Mode(t);
-    if (mode > 3 || t.Tag() == 1) return true;
-    int32_t s = -1;
-    for (uint32_t k = 0; k < 17 && s < 0; ++k)
-        for (uint32_t c = 0; c < 7; ++c)
-            if (kCopies[k][c] == r.elementId) s = int32_t(k);
-    if (s < 0) return true;
+    if (mode < 0 || mode > 3 || t.Tag() == 1) return true;
+    // The group lookup: row 1 for mode 0, row 2 for mode 1, row 0 for modes 2 and 3.
     const uint32_t row = mode == 0 ? 1 : mode == 1 ? 2 : 0;
-    std::vector<uint32_t> columns = {0, 3, 6};
-    if (row == 1) columns.insert(columns.end(), {1, 4});
-    if (row == 2) columns.insert(columns.end(), {1, 4, 2, 5});
-    for (uint32_t c : columns) {
-        const uint32_t id = kCopies[s][c];
-        if (id == 0 || id == r.elementId) continue;
-        if (second && mode == 1 && !(t.Raw(462, 0, 0) & 0x10) && id >= 773 && id <= 776) continue;
-        t.Put(id, r.channel, r.parameter, r.value, planes);
-    }
+    const int32_t s = SettingOf(r.elementId, {0});
+    if (s >= 0) WriteCopies(t, r, row, s, planes, second && mode == 1 && !(t.Raw(462, 0, 0) & 0x10));
     return true;
 }
 bool Row162(CElement* const* e, R& r, uint32_t planes) { return KeyGroup(e, r, planes, false); }

@@ -15,8 +15,10 @@ CChannelLink& LinkOf(const Tq& t)
 {
     TqRuleState* s = StateOf(t.mem);
     if (s && s->channelLink) return *s->channelLink;
+    // Without a bound rule state: one link per thread, made again only for
+    // another memory, so a propagation that nests keeps its object.
     thread_local std::unique_ptr<CChannelLink> fallback;
-    fallback = std::make_unique<CChannelLink>(t.mem);
+    if (!fallback || fallback->Memory() != t.mem) fallback = std::make_unique<CChannelLink>(t.mem);
     return *fallback;
 }
 

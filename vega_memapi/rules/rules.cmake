@@ -26,6 +26,12 @@ target_link_libraries(tq_rules PUBLIC vega_records)
 target_compile_options(tq_rules PRIVATE -Wall -Wextra)
 set_target_properties(tq_rules PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# The rule library wired into the TQ model table (target tq_rules_model).
+add_library(tq_rules_model STATIC rules/TqRulesWiring.cpp)
+target_link_libraries(tq_rules_model PUBLIC tq_rules tq_model_table)
+target_compile_options(tq_rules_model PRIVATE -Wall -Wextra)
+set_target_properties(tq_rules_model PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 mixport_add_gtest(tq_rules_tests
   SOURCES
     rules/tests/rules_constraint_test.cpp
@@ -33,6 +39,50 @@ mixport_add_gtest(tq_rules_tests
     rules/tests/rules_link_test.cpp
     rules/tests/rules_handler_test.cpp
     rules/tests/rules_recall_test.cpp
-  LIBS tq_rules
+  LIBS tq_rules_model
   LABELS memory
 )
+
+# The same cases on the reconstructed TQ model table. The cases listed here
+# need element shapes that the reconstructed table gives otherwise (the test
+# ModelTableShapes lists them); they run on the partial table only.
+set(TQ_RULES_NOT_ON_MODEL_TABLE
+  ConstraintTest.GetProcsAnswerFromOtherElements
+  ConstraintTest.GridSnapsFromTheStoredValue
+  ConstraintTest.PermissionModesAndRules
+  ConstraintTest.TimeCodeFrameLimitByRate
+  HandlerTest.BusTypeRewritesTheSendsOfBothBuses
+  HandlerTest.DcaCueBeyondTheLimitOnlySetsTheFlag
+  HandlerTest.DelayGroupMoveStopsAtAMembersLimit
+  HandlerTest.DualGeqBandsAndFlatten
+  HandlerTest.EqResetIsATrigger
+  HandlerTest.ExclusiveSelectionsAndCommands
+  HandlerTest.HeadAmpUnitGainsAndModes
+  HandlerTest.KeyGroupCopiesFollowTheAccessMode
+  HandlerTest.LeavingAnEffectPage
+  HandlerTest.MemoryUtilities
+  HandlerTest.MountTypeChangesSpanUnits
+  HandlerTest.PortWithoutRemoteHeadAmpRefusesTheGainMirror
+  HandlerTest.ReceiverPortDataGoesToTheSharingChannelsOwnPortData
+  HandlerTest.SecondSoloSafeSetChangesOnlyItself
+  HandlerTest.SoloGateAndMonitorSource
+  HandlerTest.StripSelectionWordsAndFlags
+  HandlerTest.UnitSlotSelectionAndSetupRecords
+  InitialValues.EditedFlagsSurviveAndDerivedValuesFollow
+  InitialValues.PatchUsageCountsInputAndInsertPatches
+  LinkTest.ChannelLinkGroups
+  LinkTest.PropagateRuleCopiesEqFromAMatrix
+  RecallTest.FaderOffsetsAndPostRecallUpkeep
+  RecallTest.FocusRecallsOnlyTheFocusedSections
+  RecallTest.SafeSectionsAndStripsKeepTheirValues
+  RecallTest.HeadAmpRuleFollowsThePatchedPort
+  RecallTest.InitialSceneResetsPatchesExceptWhereProtected
+  RecallTest.PortRulesJudgeEachPatchCell
+  RecallTest.SendRuleFollowsTheBusSetting
+)
+list(JOIN TQ_RULES_NOT_ON_MODEL_TABLE ":" tq_rules_excluded)
+if(TARGET tq_rules_tests)
+  add_test(NAME tq_rules_tests_on_model_table COMMAND tq_rules_tests --gtest_filter=-${tq_rules_excluded})
+  set_tests_properties(tq_rules_tests_on_model_table PROPERTIES
+    ENVIRONMENT "TQ_RULES_TABLE=model" LABELS memory)
+endif()

@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "../../tests/fixture_common.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "CollectionBase.h"
 #include "ModelTableBuilder.h"
 #include "TqRules.h"
+#include "TqRulesWiring.h"
 #include "TqSoloCue.h"
 
 namespace vega::tq::test {
@@ -142,11 +147,55 @@ inline std::map<uint32_t, Shape> PartialTqTable()
     return t;
 }
 
-// A memory over the partial table with the rule library plugged in.
+// With TQ_RULES_TABLE=model the same cases run on the reconstructed TQ
+// model table with the rule library wired into it.
+inline bool OnModelTable()
+{
+    const char* v = std::getenv("TQ_RULES_TABLE");
+    return v && std::strcmp(v, "model") == 0;
+}
+
+// Libraries that hold nothing (the memory only calls them).
+class NullLibrary final : public IMemLibrary {
+public:
+    void Init(CMixerMemory*, const RecordTypeDesc*, uint16_t) override {}
+    MemStatus LoadInitialData(uint32_t, uint32_t, uint32_t) override { return kMemOk; }
+    void SetRecallExcludedPlanes(uint32_t) override {}
+    void InitLibrary(CMixerMemory*, const LibraryDescHead* desc, uint16_t) override { last_ = desc->lastEntry; }
+    void InitLibraryShared(CMixerMemory*, const LibraryDescHead* desc, uint16_t, IMemLibrary*) override
+    {
+        last_ = desc->lastEntry;
+    }
+    MemStatus InitOrderTable() override { return kMemOk; }
+    uint16_t ClearUserEntries() override { return 0; }
+    uint16_t ResetHasData() override { return 0; }
+    void RecheckHasData(uint32_t) override {}
+    uint16_t GetFirstEntry() const override { return 0; }
+    uint16_t GetLastEntry() const override { return last_; }
+    uint32_t GetUndoCapabilities() const override { return 0; }
+    MemStatus GetEntryValueAt(uint32_t, uint32_t, uint32_t, uint32_t, int32_t*) override { return kMemNoData; }
+    MemStatus GetEntryRecordPointer(uint32_t, uint8_t**) override { return kMemNoData; }
+
+private:
+    uint16_t last_ = 0;
+};
+
+class NullLibraryFactory : public CMemAPIFactory {
+public:
+    IMemLibrary* CreateLibrary(CMixerMemory*, uint32_t, IMemLibrary*) override { return new NullLibrary; }
+    IMemCollection* CreateCollection(CMixerMemory* memory) override { return new CCollectionBase(memory); }
+};
+
+// A memory over the partial table (or the model table) with the rule library plugged in.
 class RulesMemory {
 public:
-    explicit RulesMemory(std::map<uint32_t, Shape> shapes = PartialTqTable(), uint32_t model = 0)
+    explicit RulesMemory(std::map<uint32_t, Shape> shapes = PartialTqTable(), uint32_t model = 0,
+                         CMemAPIFactory* factory = nullptr)
     {
+        if (OnModelTable()) {
+            BuildOnModelTable(model, factory);
+            return;
+        }
         const uint32_t last = shapes.rbegin()->first;
         for (uint32_t id = 0; id <= last; ++id) {
             auto it = shapes.find(id);
@@ -163,6 +212,7 @@ public:
             }
             builder_.AddElement(it->second.area, 0x1FFF, it->second.channels, params, 1, RelatedRowOf(id));
         }
+        if (factory) builder_.AddLibrary({300, 0, 0, 0}, {});
         table_ = builder_.Build();
         InstallProcTables(table_);
         MemAreaSizes sizes = vega::test::GenerousSizes();
@@ -174,7 +224,7 @@ public:
         memory_->ConsoleModel().SelectModel(model);
         memory_->SetModelExtras(TqModelExtras());
         binding_ = std::make_unique<TqRuleBinding>(*memory_);
-        const int32_t init = memory_->Init(table_, areas_->set, 1, nullptr, nullptr);
+        const int32_t init = memory_->Init(table_, areas_->set, 1, nullptr, factory);
         EXPECT_EQ(init, 0) << memory_->GetInitError();
         memory_->GetElement(0)->SetScaleTable(kFaderLevels, kFaderLevelCount);
     }
@@ -189,6 +239,22 @@ public:
     void Put(uint32_t id, uint32_t ch, uint32_t p, int32_t v) { E(id)->WriteRawValue(ch, p, v, 0); }
 
 private:
+    void BuildOnModelTable(uint32_t model, CMemAPIFactory* factory)
+    {
+        modelTable_ = std::make_unique<CTqModelTable>();
+        WireRules(*modelTable_);
+        areas_ = std::make_unique<MemAreaStorage>(tqAreaSizes());
+        memory_ = std::make_unique<CMixerMemory>(0);
+        memory_->ConsoleModel().SelectModel(model);
+        memory_->SetModelExtras(TqModelExtras());
+        binding_ = std::make_unique<TqRuleBinding>(*memory_);
+        NullLibraryFactory fallback;
+        const int32_t init = memory_->Init(modelTable_->Table(), areas_->set, 1, nullptr, factory ? factory : &fallback);
+        EXPECT_EQ(init, 0) << memory_->GetInitError();
+        memory_->GetElement(0)->SetScaleTable(kFaderLevels, kFaderLevelCount);
+    }
+
+    std::unique_ptr<CTqModelTable> modelTable_;
     MemModelTableBuilder builder_;
     MemModelTable table_;
     std::unique_ptr<MemAreaStorage> areas_;
