@@ -65,8 +65,12 @@ public:
     bool AddCurrentData(std::uint16_t, std::int16_t, unsigned, const void*) override { return false; }
     void CacheCurrentData(int, const void*, unsigned) override {}
     const std::vector<LibData>& GetCachedCurrentData() override { return cached_; }
-    int LibraryIndexToCategoryId(int, IConversionDescription*) override { return -1; }
-    int LibraryIndexToCategoryId(int) override { return -1; }
+    std::map<int, int> categories;  // library index -> category
+    int LibraryIndexToCategoryId(int index, IConversionDescription*) override { return LibraryIndexToCategoryId(index); }
+    int LibraryIndexToCategoryId(int index) override {
+        auto it = categories.find(index);
+        return it == categories.end() ? -1 : it->second;
+    }
     IDataDecoder* CreateDecoder() override { return nullptr; }
     IDataEncoder* CreateEncoder() override { return nullptr; }
     std::string GetTitle(int, int) override { return {}; }
