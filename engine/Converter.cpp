@@ -2,7 +2,13 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDataStream>
 #include <QDebug>
@@ -78,6 +84,42 @@ void Converter::reportLeftOut(const std::string& text) {
     reportStatus(text);
 }
 
+namespace {
+
+// What names one file whatever the path that leads to it: another spelling,
+// a symbolic link or a hard link all give the same device and inode.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
+// A source is read, never written, and it is a plain file: a named pipe would
+// hang the run and a device or folder holds no console data. Both are refused
+// before anything is read or written.
+void Converter::CheckRequestFiles(const QString& sourcePath) {
+    struct stat info;
+    if (::stat(QFile::encodeName(sourcePath).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw new IOException("The source is not a regular file: " + latin1(sourcePath));
+    const std::optional<FileIdentity> source = identityOf(sourcePath);
+    if (!source)
+        return;
+    const int targets = description->targetCount();
+    for (int t = 0; t < targets; ++t) {
+        IConversionTarget* target = description->target(t);
+        if (!target)
+            continue;
+        const QString targetPath = QString::fromStdWString(target->path());
+        if (identityOf(targetPath) == source)
+            throw new IOException("The target file is the source file: " + latin1(targetPath));
+    }
+}
+
 void Converter::Convert(IConversionDescription* request, IStatusReporter* statusReporter,
                         std::atomic<bool>* cancelFlag) {
     cancel = cancelFlag;
@@ -100,6 +142,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
     MixerPtr sourceModel(makeMixer(sourceType));
     updateProgress(2);
     const QString sourcePath = QString::fromStdWString(source->path());
+    CheckRequestFiles(sourcePath);
 
     if (isKX40(sourceModel.get()))
         sourceModel->LoadData(sourcePath);
@@ -149,9 +192,20 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
 }
 
 void Converter::ReadSource(IMixer* source, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking and looked at through the open handle, so a
+    // file replaced by a named pipe after the check cannot hang the run.
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
         throw new IOException("Unable to open file for read" + latin1(path));
+    QFile file;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        throw new IOException("Unable to open file for read" + latin1(path));
+    }
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
+        throw new IOException("The source is not a regular file: " + latin1(path));
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     QDataStream stream(&file);
     if (file.size() <= 0)
         throw new IOException("File has no data" + latin1(path));
