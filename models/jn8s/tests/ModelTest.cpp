@@ -10,6 +10,7 @@
 #include "JN8S.h"
 #include "JN8SModel.h"
 #include "JN8SModelTable.h"
+#include "ModelFiles.h"
 #include "Jn8sMemory.h"
 #include "utilities/Utilities.h"
 
@@ -32,47 +33,12 @@ std::unique_ptr<Exception> Catch(const std::function<void()>& run) {
     return nullptr;
 }
 
-std::vector<uint8_t> Encode(IMixer& model) {
-    std::unique_ptr<IDataEncoder> encoder(model.CreateEncoder());
-    encoder->Start();
-    for (int collection : model.GetCollectionsToSave()) {
-        std::vector<uint8_t> buffer(model.GetCollectionDataSize());
-        unsigned size = static_cast<unsigned>(buffer.size());
-        if (model.GetCollectionData(collection, buffer.data(), &size))
-            encoder->AddCollectionData(collection, 0, buffer.data(), static_cast<int>(size));
-    }
-    for (int library : model.GetLibrariesToSave())
-        for (int entry = model.GetLibraryMin(library); entry <= model.GetLibraryMax(library); ++entry) {
-            if (!model.LibraryHasValidData(library, entry) || model.LibraryIsReadOnly(library, entry))
-                continue;
-            std::vector<uint8_t> buffer(model.GetLibraryDataSize(library));
-            unsigned size = static_cast<unsigned>(buffer.size());
-            if (model.GetLibraryData(library, entry, buffer.data(), &size))
-                encoder->AddLibraryData(library, entry, buffer.data(), static_cast<int>(size));
-        }
-    int size = 0;
-    auto* bytes = static_cast<const uint8_t*>(encoder->Finish(&size));
-    return std::vector<uint8_t>(bytes, bytes + size);
-}
+using model_files::Encode;
+using model_files::Read;
 
-// Reads a file into a model the way the engine does; returns the records refused.
-int Read(IMixer& model, const std::vector<uint8_t>& file) {
-    int refused = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        std::unique_ptr<IDataDecoder> decoder(model.CreateDecoder());
-        decoder->Start(file.data(), static_cast<int>(file.size()));
-        std::uint16_t category = 0;
-        std::int16_t index = 0;
-        int size = 0;
-        while (const void* record = decoder->Next(&category, &index, &size)) {
-            if (pass == 0 && !model.AddCurrentData(category, index, static_cast<unsigned>(size), record))
-                ++refused;
-            if (pass == 1 && index == CurrentCopyEntry)
-                model.CacheCurrentData(category, record, static_cast<unsigned>(size));
-        }
-    }
-    return refused;
-}
+}  // namespace
+
+namespace {
 
 TEST(JN8SModelTest, ParametersResolveByNameWithinTheElement) {
     Model m = Make();
@@ -184,10 +150,14 @@ TEST(JN8SModelTest, ScenesCarryTitlesCommentsProtectionAndTimeAndRoundTripThroug
     EXPECT_EQ(copy->GetComment(5), "A comment");
     EXPECT_TRUE(copy->GetProtect(5));
     EXPECT_EQ(copy->GetDateTime(5), when);
-    copy->SetCurrentSceneMemory(5);
+    copy->SetCurrentSceneMemory();  // the file's current scene
+    EXPECT_EQ(Encode(*copy), file) << "decode and encode give the same bytes";
     std::unique_ptr<IParameter> copyFader(copy->CreateParameter("kInputFader"));
     EXPECT_EQ(copy->GetValue(copyFader.get(), 0, 0), 700);
-    EXPECT_EQ(Encode(*copy), file) << "decode and encode give the same bytes";
+    copy->ResetMixerMemory(nullptr);
+    EXPECT_EQ(copy->GetValue(copyFader.get(), 0, 0), 0);
+    copy->SetCurrentSceneMemory(5);
+    EXPECT_EQ(copy->GetValue(copyFader.get(), 0, 0), 700);
 }
 
 TEST(JN8SModelTest, DamagedRecordsAreRefusedAndCounted) {
