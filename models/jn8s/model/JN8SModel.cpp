@@ -359,6 +359,8 @@ unsigned JN8SModel::GetLibraryDataSize(int libraryIndex) {
 
 bool JN8SModel::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
+    if (size == 0)
+        return true;  // an empty entry: nothing to place
     // A record of an older layout is upgraded here, so that the memory is
     // handed the current layout whatever the older one stored.
     std::vector<uint8_t> upgraded;

@@ -47,6 +47,8 @@ int Read(IMixer& model, const std::vector<uint8_t>& file) {
         std::int16_t index = 0;
         int size = 0;
         while (const void* record = decoder->Next(&category, &index, &size)) {
+            if (size <= 0)
+                continue;  // an empty entry, as the engine skips it
             if (pass == 0 && !model.AddCurrentData(category, index, static_cast<unsigned>(size), record))
                 ++refused;
             if (pass == 1 && index == CurrentCopyEntry)
