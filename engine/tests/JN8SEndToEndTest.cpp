@@ -16,6 +16,8 @@
 
 #include "DV5.h"
 #include "JN8S.h"
+#include "TQ.h"
+#include <tuple>
 #include "ModelFiles.h"
 #include "utilities/Utilities.h"
 
@@ -168,6 +170,34 @@ TEST_F(JN8SEndToEndTest, ADV5FileOfOtherOriginIsRefused) {
     const DriverResult r = RunDriver({"--source", Path("console.D5A"), "--target", Path("never.JN8")});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_FALSE(QFile::exists(Path("never.JN8")));
+}
+
+// What the TQ model serves of the sentinels: fader, EQ, on state and the
+// scene's metadata (its table names channel names, sends and the second
+// effect set only at element level, which the JN8S names do not reach).
+void ExpectTQSentinels(IMixer& tq) {
+    ExpectSceneMetadata(tq);
+    EXPECT_EQ(Get(tq, "kInputFader", 0, 0), 700);
+    EXPECT_EQ(Get(tq, "kInputEQ", 1, 4), 20);
+    EXPECT_EQ(Get(tq, "kInputOn", 4, 0), 0);
+}
+
+TEST_F(JN8SEndToEndTest, JN8SToTQAndDV5InOneRunAndDV5ToTQ) {
+    ExpectDone(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.TQF"), "--target", Path("out.D5A"),
+                          "--from", "1", "--to", "1"}));
+    int refused = -1;
+    Model tq = ReadBack(TQ::create(), Path("out.TQF"), refused);
+    EXPECT_EQ(refused, 0);
+    ExpectTQSentinels(*tq);
+    Model dv5 = ReadBack(DV5::create(), Path("out.D5A"), refused);
+    EXPECT_EQ(refused, 0);
+    ExpectSceneMetadata(*dv5);
+    ExpectChannelSentinels(*dv5);
+
+    ExpectDone(RunDriver({"--source", Path("out.D5A"), "--target", Path("dv5.TQF"), "--from", "1", "--to", "1"}));
+    Model fromDV5 = ReadBack(TQ::create(), Path("dv5.TQF"), refused);
+    EXPECT_EQ(refused, 0);
+    ExpectTQSentinels(*fromDV5);
 }
 
 }  // namespace
