@@ -8,6 +8,7 @@
 #include "JN8STables.h"
 #include "Jn8sMemory.h"
 #include "KX3BParameterConverterFactory.h"
+#include "PortRuleTable.h"
 #include "TQParameterConverterFactory.h"
 #include "Upgrades.h"
 #include "utilities/Utilities.h"
@@ -79,6 +80,10 @@ const ModelFamily& JN8SFamily() {
 
 JN8SModel::JN8SModel(const ModelFamily& family) : family_(family) {
     store_ = std::make_unique<MemoryStore>(&JN8SModelTable());
+    guard_ = std::make_unique<CPortRuleTable>(&store_->Memory());
+    store_->Memory().SetEditGuard(guard_.get());
+    if (CElement* e0 = Element(0))
+        e0->SetLookupTable(FaderLevels());
     if (CElement* codes = Element(kConsoleCodes))
         codes->SetValueForced(0, 1, static_cast<int32_t>(kFirstEditionCode), 0, 0);
 }

@@ -13,6 +13,7 @@ class CElement;
 class CLibraryBase;
 class CCollectionBase;
 class MemoryStore;
+class CPortRuleTable;
 
 // What sets one model on the JN8S geometry apart: its id, its file format and
 // the converter factory it makes for another model.
@@ -137,6 +138,7 @@ private:
     int savedMixPair_ = 0;
     int savedMatrixPair_ = 0;
     bool libraryConversion_ = false;
+    std::unique_ptr<CPortRuleTable> guard_;  // outlives the memory that asks it
     std::unique_ptr<MemoryStore> store_;
     std::vector<LibData> cached_;
     std::unique_ptr<IParameterConverterFactory> factory_;
