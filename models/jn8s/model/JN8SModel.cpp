@@ -593,9 +593,19 @@ void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, 
     CLibraryBase* library = LookupLibrary(category);
     if (!library)
         return;
-    const unsigned status = library->StoreEntry(static_cast<uint32_t>(value), 0, static_cast<uint32_t>(entry), kMask, 0);
+    // The value is the entry's variant; one the library does not have (from a
+    // model with other variants) packs the single layout of a one-variant library.
+    uint32_t variant = value < 0 ? 0u : static_cast<uint32_t>(value);
+    if (variant >= library->GetVariantCount() && library->GetVariantCount() == 1)
+        variant = 0;
+    const unsigned status = library->StoreEntry(variant, 0, static_cast<uint32_t>(entry), kMask, 0);
     if (!IsOk(status))
         Fail("Failed to store library", status);
+    // The stored record names the variant whose layout packed it (byte 19).
+    if (uint8_t* record = library->GetEntryAddress(static_cast<uint32_t>(entry)); record && record[19] != variant) {
+        record[19] = static_cast<uint8_t>(variant);
+        library->UpdateEntryChecksum(static_cast<uint32_t>(entry));
+    }
 }
 
 std::vector<int> JN8SModel::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9}; }

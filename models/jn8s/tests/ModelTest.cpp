@@ -141,7 +141,7 @@ TEST(JN8SModelTest, ScenesCarryTitlesCommentsProtectionAndTimeAndRoundTripThroug
     EXPECT_EQ(m->GetComment(5), "A comment");
     EXPECT_TRUE(m->GetProtect(5));
     EXPECT_EQ(m->GetDateTime(5), when);
-    EXPECT_THROW(m->SetCurrentSceneMemory(7), MixerException*);
+    EXPECT_NE(Catch<MixerException>([&] { m->SetCurrentSceneMemory(7); }), nullptr) << "scene 7 holds nothing";
 
     const std::vector<uint8_t> file = Encode(*m);
     Model copy = Make();
@@ -158,6 +158,28 @@ TEST(JN8SModelTest, ScenesCarryTitlesCommentsProtectionAndTimeAndRoundTripThroug
     EXPECT_EQ(copy->GetValue(copyFader.get(), 0, 0), 0);
     copy->SetCurrentSceneMemory(5);
     EXPECT_EQ(copy->GetValue(copyFader.get(), 0, 0), 700);
+}
+
+TEST(JN8SModelTest, LibraryEntriesStoreUnderTheirVariant) {
+    Model m = Make();
+    // The dynamics library keeps the variant the engine passes on.
+    m->StoreCurrentLibraryMemory("TQ", 62, 50, 3);
+    EXPECT_TRUE(m->LibraryHasValidData(7, 50));
+    int result = -5;
+    m->SetCurrentLibraryMemory("TQ", 62, 50, 62, &result);
+    EXPECT_EQ(result, 3);
+    // A one-variant library takes an entry whatever variant another model named.
+    m->StoreCurrentLibraryMemory("KX3B", 53, 7, 2);
+    EXPECT_TRUE(m->LibraryHasValidData(3, 7));
+    EXPECT_NE(Catch<MixerException>([&] { m->StoreCurrentLibraryMemory("TQ", 62, 51, 9); }), nullptr)
+        << "a variant the library lacks";
+    // Dynamics entries towards a gate or compressor library.
+    result = -5;
+    m->SetCurrentLibraryMemory("KX3B", 62, 50, 51, &result);
+    EXPECT_EQ(result, 2) << "an output dynamics entry goes to the compressor library as its variant - 1";
+    result = -5;
+    m->SetCurrentLibraryMemory("KX3B", 62, 50, 50, &result);
+    EXPECT_EQ(result, -1) << "and is left out of a gate library";
 }
 
 TEST(JN8SModelTest, DamagedRecordsAreRefusedAndCounted) {
