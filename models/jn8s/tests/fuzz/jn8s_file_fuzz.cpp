@@ -45,9 +45,15 @@ void Feed(IMixer* m, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One model of each for the whole run: their construction builds the memory.
-    static std::unique_ptr<IMixer, Destroy> jn8s(JN8S::create());
-    static std::unique_ptr<IMixer, Destroy> dv5(DV5::create());
+    // The models are made anew every 64 inputs: often enough that the current
+    // records they cache stay few, rarely enough that building them is cheap.
+    static std::unique_ptr<IMixer, Destroy> jn8s;
+    static std::unique_ptr<IMixer, Destroy> dv5;
+    static unsigned inputs = 0;
+    if (inputs++ % 64 == 0) {
+        jn8s.reset(JN8S::create());
+        dv5.reset(DV5::create());
+    }
     Feed(jn8s.get(), data, size);
     Feed(dv5.get(), data, size);
     return 0;
