@@ -134,6 +134,35 @@ bool Exclusive(CElement* const* el, ChangeRecord& r, uint32_t planes) {
     return true;
 }
 
+// 5: element 421 mirrors, per input, the head amp its patch (element 138)
+// leads to: 0 phantom, 1 gain, 2 HPF frequency, 3 HPF on, 4 whether there is
+// one. A write goes through to that head amp: each parameter to its own
+// address (the HPF frequency and switch included, not to the phantom
+// address). An input without a head amp refuses the write.
+bool HeadAmpMirror(CElement* const* el, ChangeRecord& r, uint32_t planes) {
+    if (r.parameter == 4)
+        return true;
+    if (r.parameter > 3 || !el[138] || r.channel >= el[138]->GetChannelCount())
+        return false;
+    const int32_t port = el[138]->GetRawValue(r.channel, 0);
+    if (port >= 1 && port <= 56 && el[41]) {
+        // Internal head amps: parameters 0 to 3 one to one.
+        el[41]->SetValueForced(uint32_t(port - 1), r.parameter, r.value, planes, 0);
+        return true;
+    }
+    if (port >= 57 && el[161] && el[182]) {
+        // External units: unit id and input of the port, the unit's slot by its id.
+        const int32_t id = (port - 49) / 8, input = (port - 49) % 8;
+        static constexpr uint32_t kFirst[4] = {29, 5, 21, 13};  // phantom, gain, HPF frequency, HPF on
+        for (uint32_t slot = 0; slot < el[182]->GetChannelCount() && slot < el[161]->GetChannelCount(); ++slot)
+            if (el[182]->GetRawValue(slot, 0) == id) {
+                el[161]->SetValueForced(slot, kFirst[r.parameter] + uint32_t(input), r.value, planes, 0);
+                return true;
+            }
+    }
+    return false;
+}
+
 // The indexes the model gives to the elements of its rules.
 struct Assignment {
     uint32_t element;
@@ -141,7 +170,7 @@ struct Assignment {
 };
 constexpr Assignment kAssignments[] = {
     {76, 16}, {93, 16}, {107, 16}, {34, 17}, {37, 17}, {60, 38}, {100, 58}, {83, 65}, {114, 122},
-    {50, 39}, {121, 20}, {12, 94}, {11, 95}, {266, 108}, {265, 109},
+    {50, 39}, {121, 20}, {12, 94}, {11, 95}, {266, 108}, {265, 109}, {421, 5},
 };
 
 }  // namespace
@@ -149,6 +178,7 @@ constexpr Assignment kAssignments[] = {
 const RelatedProc* RelatedProcs() {
     static const std::array<RelatedProc, kRelatedProcCount> procs = [] {
         std::array<RelatedProc, kRelatedProcCount> p{};
+        p[5] = HeadAmpMirror;
         p[16] = Balance;
         p[17] = BusType;
         p[20] = FaderCopy<426>;

@@ -79,4 +79,18 @@ TEST_F(RelatedTest, FaderCopiesAndExclusiveSwitches) {
     EXPECT_EQ(Raw(11, 3, 0), 0) << "switching element 12 on turns element 11 off";
 }
 
+TEST_F(RelatedTest, AHeadAmpMirrorWritesEachParameterToItsOwnAddress) {
+    store.Element(138)->SetValueForced(3, 0, 5, 0, 0);  // input 3 patched to internal port 5
+    jn8s::CElement* mirror = store.Element(421);
+    const int32_t phantom = Raw(41, 4, 0);
+    for (uint32_t p : {1u, 2u, 3u}) {
+        const int32_t value = store.Element(41)->GetMax(p, 4) > 1 ? 9 : 1;
+        mirror->SetValueForced(3, p, value, 2047, 0);
+        EXPECT_EQ(Raw(41, 4, p), value) << "parameter " << p;
+    }
+    EXPECT_EQ(Raw(41, 4, 0), phantom) << "the HPF writes leave the phantom power alone";
+    store.Element(138)->SetValueForced(6, 0, 0, 0, 0);  // an input without a head amp
+    EXPECT_EQ(mirror->SetValueForced(6, 1, 5, 2047, 0) & 0xFFFF, 0xFFFCu);
+}
+
 }  // namespace
