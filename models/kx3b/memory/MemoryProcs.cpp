@@ -1,0 +1,334 @@
+#include "MemoryProcs.h"
+
+#include "Element.h"
+#include "LibraryBase.h"
+#include "MixerMemory.h"
+#include "RecordChecksum.h"
+
+namespace kx3b {
+
+namespace {
+
+int32_t G(ElementTable e, uint32_t element, uint32_t channel, uint32_t word)
+{
+    const CElement* x = e[element];
+    if (x == nullptr || channel >= x->ChannelCount() || word >= x->ParamCount())
+        return 0;
+    return x->GetValue(channel, word, CElement::kAutomatic);
+}
+
+bool FocusOn(ElementTable e) { return G(e, 5, 0, 0) == 1; }
+bool FocusSense(ElementTable e) { return G(e, 5, 0, 1) != 0; }
+
+bool SceneRecallInProgress(ElementTable e)
+{
+    if (e[0]->IsAlternateActive())
+        return false;
+    const CLibraryBase* scenes = e[0]->Memory()->Library(0);
+    uint32_t entry = 0;
+    return scenes != nullptr && scenes->ReadRecallState(&entry);
+}
+
+struct GroupRow {
+    uint32_t safe, focus;
+    bool allow;
+};
+constexpr GroupRow kRuleRows[10] = {{0, 0, false},     {251, 6, true},   {252, 7, true},  {253, 8, true},
+                                    {254, 9, true},    {255, 10, false}, {256, 11, false}, {257, 12, false},
+                                    {259, 14, false},  {258, 13, false}};
+
+struct Group {
+    uint8_t row;
+    uint16_t mask;
+    uint8_t ids[12];
+};
+constexpr Group kGroups[] = {
+    {1, 2, {40}}, {1, 4, {46, 47, 48}}, {1, 8, {41, 42}}, {1, 16, {43, 44, 45}}, {1, 64, {49}}, {1, 32, {33, 39}},
+    {1, 128, {54, 55}}, {1, 512 & 0xFFFF, {37}}, {1, 1, {30, 31, 32, 34, 35, 36, 38, 50, 51, 52, 53}},
+    {2, 2, {66, 67}}, {2, 4, {63, 64, 65}}, {2, 8, {58, 62}}, {2, 16, {68}}, {2, 32, {69, 70, 71}}, {2, 128, {60}},
+    {2, 1, {28, 29, 56, 57, 59, 61, 72, 73, 74, 75}}, {3, 2, {85, 86}}, {3, 4, {82, 83, 84}}, {3, 8, {77, 81}},
+    {3, 16, {87}}, {3, 128, {79}}, {3, 1, {76, 78, 80, 88, 89}}, {4, 2, {99, 100}}, {4, 4, {96, 97, 98}},
+    {4, 8, {91, 95}}, {4, 16, {101}}, {4, 32, {102, 103, 104}}, {4, 128, {93}},
+    {4, 1, {90, 92, 94, 105, 106, 107, 108}}, {5, 0, {118}}, {6, 0, {114, 115, 116}}, {7, 0, {110}},
+    {8, 0, {120, 121, 122, 123}},
+};
+
+bool RunGroup(ElementTable e, const Group& g, uint32_t channel)
+{
+    const GroupRow& r = kRuleRows[g.row];
+    return memCheckGroupRule(e, channel, r.safe, r.focus, r.allow, g.mask);
+}
+
+bool RunGroupOf(ElementTable e, uint32_t element, uint32_t channel)
+{
+    for (const Group& g : kGroups)
+        for (uint8_t id : g.ids)
+            if (id != 0 && id == element)
+                return RunGroup(e, g, channel);
+    return true;
+}
+
+bool ChannelMuteTest(ElementTable e, uint32_t channel, uint32_t offset)
+{
+    return SceneRecallInProgress(e) && G(e, 197, 0, 6) == 1 && G(e, 197, 0, 7) < 2 && G(e, 196, 0, channel + offset) == 1;
+}
+
+int32_t FromTable(const int32_t* row, uint32_t first, uint32_t count, uint32_t word, int32_t fallback)
+{
+    return word >= first && word < first + count ? row[word - first] : fallback;
+}
+
+void Count(ElementTable e, uint32_t target, std::initializer_list<std::pair<uint32_t, int>> sources)
+{
+    uint32_t counts[256] = {};
+    for (const auto& [element, mapping] : sources) {
+        const CElement* x = e[element];
+        if (x == nullptr)
+            continue;
+        for (uint32_t p = 0; p < x->ParamCount(); ++p) {
+            for (uint32_t c = 0; c < x->ChannelCount(); ++c) {
+                uint32_t v = uint32_t(x->GetValue(c, p, CElement::kAutomatic));
+                if (mapping == 1)
+                    v = v < 25 ? v : v + 68;
+                else if (mapping == 2)
+                    v = v != 0 ? v + 92 : 0;
+                if (v < 256 && counts[v] < 255)
+                    ++counts[v];
+            }
+        }
+    }
+    CElement* out = e[target];
+    if (out == nullptr)
+        return;
+    for (uint32_t v = 0; v < 256 && v < out->ChannelCount(); ++v)
+        out->SetValueCore(v, 0, int32_t(counts[v]), 19, CElement::kAutomatic);
+}
+
+} // namespace
+
+int32_t DefaultCompressor(ElementTable e, CLibraryBase* const*, uint32_t element, uint32_t word, uint32_t channel)
+{
+    static const int32_t rows[4][6] = {
+        {30, 37, 6, 0, 2, -80}, {1, 11, 4, 35, 2, -230}, {1, 37, 8, 180, 5, -100}, {25, 30, 9, 180, 23, -80}};
+    uint32_t t = uint32_t(G(e, element, channel, 3));
+    if (t > 3)
+        t = 0;
+    return FromTable(rows[t], 4, 6, word, 0);
+}
+
+int32_t DefaultEffect(ElementTable e, CLibraryBase* const* libraries, uint32_t element, uint32_t word, uint32_t channel)
+{
+    const int32_t type = G(e, 118, channel, 10);
+    CLibraryBase* effects = libraries ? libraries[10] : nullptr;
+    if (effects != nullptr) {
+        for (uint32_t n = effects->GetFirstEntry(); n <= effects->GetLastPresetEntry(); ++n) {
+            int32_t stored = 0;
+            if (effects->GetValueFromEntry(n, 118, 10, 0, &stored) == kOk && stored == type) {
+                int32_t v = 0;
+                if (effects->GetValueFromEntry(n, 118, word, 0, &v) == kOk)
+                    return v;
+                break;
+            }
+        }
+    }
+    return e[element]->GetStaticDefault(word);
+}
+
+int32_t DefaultGate(ElementTable e, CLibraryBase* const*, uint32_t element, uint32_t word, uint32_t channel)
+{
+    static const int32_t rows[2][5] = {{0, -56, 60, 44, -260}, {93, -22, 202, 113, -190}};
+    uint32_t g = uint32_t(G(e, element, channel, 7));
+    if (g > 1)
+        g = 0;
+    return FromTable(rows[g], 8, 5, word, 0);
+}
+
+int32_t DefaultAttenuator(ElementTable, CLibraryBase* const*, uint32_t, uint32_t, uint32_t channel)
+{
+    return channel > 48 ? 1 : 0;
+}
+
+int32_t DefaultElement20(ElementTable, CLibraryBase* const*, uint32_t, uint32_t, uint32_t channel)
+{
+    return channel == 0 ? 259 : 258;
+}
+
+bool memCheckGroupRule(ElementTable e, uint32_t ch, uint32_t a, uint32_t b, bool f, uint32_t m)
+{
+    auto exempt = [&](int32_t x) { return (x & 1) && !(b == 7 && m == 64); };
+    if (G(e, a, ch, 0) != 0) {
+        const int32_t x = G(e, a, ch, 1);
+        if (!f || exempt(x) || (m & uint32_t(x)) != 0)
+            return false;
+    }
+    if (!FocusOn(e))
+        return true;
+    const int32_t x = G(e, b, ch, 1);
+    if (!FocusSense(e)) {
+        if (G(e, b, ch, 0) != 0 && (!f || exempt(x) || (m & uint32_t(x)) != 0))
+            return false;
+        return true;
+    }
+    if (G(e, b, ch, 0) == 0)
+        return false;
+    if (!f || exempt(x))
+        return true;
+    return (m & uint32_t(x)) != 0;
+}
+
+bool memCheckPairRule(ElementTable e, uint32_t ch, uint32_t a, uint32_t b, bool f, uint32_t m)
+{
+    return memCheckGroupRule(e, ch, a, b, f, m) && memCheckGroupRule(e, ch ^ 1u, a, b, f, m);
+}
+
+bool memCheckScopeRule(ElementTable e, uint32_t ch)
+{
+    if (G(e, 257, ch, 0) == 1 && G(e, 258, 1, 0) != 1)
+        return false;
+    if (!FocusOn(e))
+        return true;
+    if (G(e, 12, ch, 0) != 1)
+        return !FocusSense(e);
+    return FocusSense(e) ? G(e, 13, 1, 0) != 1 : G(e, 13, 1, 0) == 1;
+}
+
+bool memCheckElementGroup(ElementTable e, uint32_t element, uint32_t ch, uint32_t ruleArgument)
+{
+    if (e[element] == nullptr || e[element]->GetAreaCode() != 0 || element < 24 || element > 123)
+        return true;
+    switch (element) {
+    case 24: {
+        if (G(e, 254, 2, 0) != 0 && (G(e, 254, 2, 1) & 1))
+            return false;
+        if (!FocusOn(e))
+            return true;
+        const bool focused = G(e, 9, 2, 0) != 0 && (G(e, 9, 2, 1) & 1);
+        return FocusSense(e) ? focused : !focused;
+    }
+    case 25:
+    case 26:
+    case 117:
+    case 119:
+        return true;
+    case 27:
+        if (ChannelMuteTest(e, ch, 20) || G(e, 258, 0, 0) != 0)
+            return false;
+        if (!FocusOn(e))
+            return true;
+        return FocusSense(e) ? G(e, 13, 0, 0) != 0 : G(e, 13, 0, 0) == 0;
+    case 109:
+    case 111:
+        if (!(ruleArgument & 1) && ChannelMuteTest(e, ch, 12))
+            return false;
+        return RunGroup(e, Group{7, 0, {110}}, ch);
+    case 112: {
+        const CLibraryBase* scenes = e[0]->Memory()->Library(0);
+        uint32_t entry = 0;
+        return !(scenes && scenes->ReadRecallState(&entry) && G(e, 196, 0, ch + 12) == 1);
+    }
+    case 113:
+        if (!(ruleArgument & 1) && ChannelMuteTest(e, ch, 12))
+            return false;
+        return memCheckScopeRule(e, ch);
+    default:
+        return RunGroupOf(e, element, ch);
+    }
+}
+
+bool memCheckSendRule(ElementTable e, uint32_t element, uint32_t w, uint32_t ch, uint32_t ruleArgument)
+{
+    if (e[element] == nullptr || e[element]->GetAreaCode() != 0)
+        return true;
+    if (element != 54 && element != 55)
+        return memCheckElementGroup(e, element, ch, ruleArgument);
+    bool s;
+    if (G(e, 251, ch, 0) != 0 && (G(e, 251, ch, 1) & 0x81))
+        s = false;
+    else if (!FocusOn(e))
+        s = true;
+    else if (!FocusSense(e))
+        s = !(G(e, 6, ch, 0) != 0 && (G(e, 6, ch, 1) & 0x81));
+    else
+        s = G(e, 6, ch, 0) != 0 && ((G(e, 6, ch, 1) & 1) || (G(e, 6, ch, 1) & 0x80));
+    if (element == 54 && w < 3)
+        return s;
+    const uint32_t bus = element == 54 ? (w - 3) / 3 : 2 * w;
+    bool t;
+    if (G(e, 252, bus, 0) != 0 && (G(e, 252, bus, 1) & 0x40))
+        t = false;
+    else if (!FocusOn(e))
+        t = true;
+    else if (!FocusSense(e))
+        t = !(G(e, 7, bus, 0) != 0 && (G(e, 7, bus, 1) & 0x40));
+    else
+        t = G(e, 7, bus, 0) != 0 && (G(e, 7, bus, 1) & 0x40);
+    return FocusSense(e) ? (s || t) : (s && t);
+}
+
+bool memCheckElementRule(ElementTable e, uint32_t element, uint32_t word, uint32_t channel, uint32_t ruleArgument)
+{
+    if (ruleArgument != 0)
+        return memCheckSendRule(e, element, word, channel, ruleArgument);
+    return !e[element]->IsChanged(channel, word);
+}
+
+namespace {
+
+bool AlwaysTrue(ElementTable, uint32_t, uint32_t, uint32_t, uint32_t) { return true; }
+bool NotElement30(ElementTable, uint32_t element, uint32_t, uint32_t, uint32_t) { return element != 30; }
+bool NotElement28(ElementTable, uint32_t element, uint32_t, uint32_t, uint32_t) { return element != 28; }
+bool NotElement76(ElementTable, uint32_t element, uint32_t, uint32_t, uint32_t) { return element != 76; }
+bool NotElement90(ElementTable, uint32_t element, uint32_t, uint32_t, uint32_t) { return element != 90; }
+
+bool HeadAmpSlot(ElementTable e, uint32_t element, uint32_t w, uint32_t c, uint32_t)
+{
+    if (element != 145 || w < 1 || w > 36)
+        return true;
+    if (w <= 4) {
+        const uint32_t n = 2 * w - 2 + 8 * c;
+        return !(G(e, 250, n, 0) != 0 && G(e, 250, n + 1, 0) != 0);
+    }
+    const uint32_t m = (w - 5) % 8;
+    return G(e, 250, m + 8 * c, 0) == 0;
+}
+
+const DefaultProc kDefaultProcs[] = {nullptr, DefaultCompressor, DefaultEffect, DefaultGate, DefaultAttenuator,
+                                     DefaultElement20};
+const RecallFilter kFilters[] = {AlwaysTrue, memCheckElementRule, NotElement30, NotElement28,
+                                 NotElement76, NotElement90, HeadAmpSlot};
+
+} // namespace
+
+const ModelTable& DefaultModelTable()
+{
+    static const ModelTable table = [] {
+        ModelTable t;
+        t.elements = data::kElementDescriptors;
+        t.paramInfo = data::kParamInfo;
+        t.collections = data::kCollectionDescriptors;
+        t.libraries = data::kLibraryDescriptors;
+        t.defaults = {kDefaultProcs, 6};
+        t.filters = {kFilters, 7};
+        t.images = data::kInitialImages;
+        t.layouts = data::kLayoutVersions;
+        return t;
+    }();
+    return table;
+}
+
+void CountVscValueUsage(ElementTable e)
+{
+    Count(e, 343, {{125, 0}, {126, 0}, {133, 0}, {134, 0}});
+}
+
+void CountValueUsage(ElementTable e)
+{
+    Count(e, 344, {{128, 0}, {129, 1}, {130, 2}, {131, 0}, {127, 0}, {135, 0}, {136, 0}, {137, 1}, {138, 2}, {139, 0}});
+}
+
+uint32_t memRecordChecksum(const void* record, uint32_t size)
+{
+    return vega::CalcRecordChecksum(record, size);
+}
+
+} // namespace kx3b

@@ -1,0 +1,32 @@
+// The procedures of the KX3B memory itself that its tables point to: the
+// default procedures, the recall filters with the safe-and-focus rules, and
+// the usage counters. The model's rules reach them too.
+#pragma once
+
+#include "Kx3bTypes.h"
+
+namespace kx3b {
+
+int32_t DefaultCompressor(ElementTable, CLibraryBase* const*, uint32_t element, uint32_t word, uint32_t channel);
+int32_t DefaultEffect(ElementTable, CLibraryBase* const*, uint32_t element, uint32_t word, uint32_t channel);
+int32_t DefaultGate(ElementTable, CLibraryBase* const*, uint32_t element, uint32_t word, uint32_t channel);
+int32_t DefaultAttenuator(ElementTable, CLibraryBase* const*, uint32_t element, uint32_t word, uint32_t channel);
+int32_t DefaultElement20(ElementTable, CLibraryBase* const*, uint32_t element, uint32_t word, uint32_t channel);
+
+bool memCheckElementRule(ElementTable, uint32_t element, uint32_t word, uint32_t channel, uint32_t ruleArgument);
+bool memCheckSendRule(ElementTable, uint32_t element, uint32_t word, uint32_t channel, uint32_t ruleArgument);
+bool memCheckElementGroup(ElementTable, uint32_t element, uint32_t channel, uint32_t ruleArgument);
+bool memCheckGroupRule(ElementTable, uint32_t channel, uint32_t safe, uint32_t focus, bool allow, uint32_t mask);
+bool memCheckPairRule(ElementTable, uint32_t channel, uint32_t safe, uint32_t focus, bool allow, uint32_t mask);
+bool memCheckScopeRule(ElementTable, uint32_t channel);
+
+// Usage counters: how many channels of the source elements hold each value
+// 0-255, into element 343 (the four VSC elements) and 344 (the ten patch
+// elements). A count above 255 stays 255.
+void CountVscValueUsage(ElementTable);
+void CountValueUsage(ElementTable);
+
+// The stored-record checksum in the byte order it is stored in.
+uint32_t memRecordChecksum(const void* record, uint32_t size);
+
+} // namespace kx3b

@@ -1,0 +1,326 @@
+// The KX3B memory: building, areas, the element set path and change planes,
+// record packing and import, and the usage counters.
+#include "memory_fixture.h"
+
+#include <typeinfo>
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, BuildsFromTheReconstructedTablesWithoutOverflow)
+{
+    EXPECT_EQ(M().ElementCount(), 402u);
+    EXPECT_EQ(M().LibraryCount(), 12u);
+    EXPECT_EQ(M().CollectionCount(), 20u);
+    EXPECT_EQ(M().GetAreaUsed(1), 0u) << "an area was too small for what the tables ask";
+    for (uint32_t id = 0; id < M().ElementCount(); ++id) {
+        const bool vsc = id == 125 || id == 126 || id == 133 || id == 134;
+        EXPECT_EQ(dynamic_cast<CElementVSC*>(M().Element(id)) != nullptr, vsc) << id;
+    }
+    // After Init: callbacks on, related procs on, quiet and no-dirty off.
+    EXPECT_TRUE(M().CallbacksOn());
+    EXPECT_FALSE(M().IsQuiet());
+    EXPECT_FALSE(M().IsNoDirtyNotify());
+    EXPECT_TRUE(M().Context().flags & kCtxRelatedOn);
+    EXPECT_EQ(M().Context().altPlaneMask, 26u);
+    // The initial values: the scene image's title, the image records as presets.
+    char title[17];
+    ASSERT_EQ(L(5).GetTitle(1, title), kOk);
+    EXPECT_STREQ(title, "Bass Drum 1     ");
+    EXPECT_EQ(E(117).GetValue(0, 0, CElement::kAutomatic), 8);
+}
+
+TEST_F(MemoryTest, AreaAllocatorAlignsAndOverflowsToTheCountedHeap)
+{
+    CMixerMemory memory;
+    std::vector<uint8_t> a(CMixerMemory::kBufferASize), b(CMixerMemory::kBufferBSize), c(CMixerMemory::kBufferCSize),
+        counters(CMixerMemory::kCountersSize);
+    ASSERT_EQ(memory.Init(nullptr, a.data(), b.data(), c.data(), counters.data(), 0, 0, 0), 0);
+    EXPECT_EQ(memory.ContextCount(), 1u);
+    const uint32_t area = AreaCode(6);
+    const uint32_t used = memory.GetAreaUsed(area);
+    uint8_t* first = memory.AllocateInArea(1, 1, area);
+    EXPECT_EQ(memory.GetAreaUsed(area), used + 1);
+    uint8_t* aligned = memory.AllocateInArea(1, 4, area);
+    EXPECT_EQ((aligned - first) % 1, 0);
+    EXPECT_EQ(memory.GetAreaUsed(area) % 4, 0u);
+    const uint32_t left = 1024 - memory.GetAreaUsed(area);
+    const uint32_t heapBefore = memory.GetAreaUsed(1);
+    uint8_t* exact = memory.AllocateInArea(left, 1, area);  // ends exactly at the area's end: heap
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(memory.GetAreaUsed(1), heapBefore + left);
+    EXPECT_NE(memory.AllocateInArea(left - 1, 1, area), nullptr);
+    EXPECT_EQ(memory.AllocateInArea(1, 1, 0x90000000u), nullptr);
+    EXPECT_EQ(memory.Init(nullptr, a.data(), b.data(), c.data(), counters.data(), 0, 0, 7), 7);
+}
+
+TEST_F(MemoryTest, SelectionIndexAcceptsOnlyEntryZeroValueZero)
+{
+    EXPECT_EQ(M().SetSelectionIndex(0, 0, kAllPlanes), kUnchanged);
+    EXPECT_EQ(M().SetSelectionIndex(1, 0, kAllPlanes), kOutOfRange);
+    EXPECT_EQ(M().SetSelectionIndex(0, 5, kAllPlanes), kOutOfRange);
+}
+
+TEST_F(MemoryTest, ChecksumOfTheDocumentedVector)
+{
+    const uint8_t record[12] = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0};
+    const uint32_t stored = memRecordChecksum(record, sizeof record);
+    uint8_t bytes[4];
+    std::memcpy(bytes, &stored, 4);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xFF);
+    EXPECT_EQ(bytes[2], 0xFF);
+    EXPECT_EQ(bytes[3], 0xFC);
+}
+
+// ---- the set path ----
+
+class SetPathTest : public MemoryTest {
+protected:
+    void SetUp() override
+    {
+        data::ParamInfoRow& u8 = t.OwnInfo(376, 0);
+        u8.minimum = 0;
+        u8.maximum = 100;
+        data::ParamInfoRow& u32 = t.OwnInfo(113, 0);
+        u32.minimum = 0;
+        u32.maximum = 100;
+        u32.defaultValue = 0;
+        data::ParamInfoRow& stepped = t.OwnInfo(39, 0);
+        stepped.exceptionProc = 31;
+        data::ParamInfoRow& skip = t.OwnInfo(36, 0);
+        skip.exceptionProc = 40;
+        t.exceptions[31] = [](ElementTable e, ValueRecord* r, uint32_t) -> Status {
+            // Moves the value from the current one in whole steps of 5.
+            const int32_t cur = e[r->elementId]->GetValue(r->channel, r->parameter, CElement::kAutomatic);
+            r->value = cur + (r->value > cur ? 5 : -5);
+            return r->value > 20 ? kRefused : kOk;
+        };
+        t.exceptions[40] = [](ElementTable, ValueRecord*, uint32_t) -> Status { return kSkipWrite; };
+        Build(&t.table);
+    }
+    TestTable t;
+};
+
+TEST_F(SetPathTest, ClampsComparesAndStoresByType)
+{
+    CElement& e = E(376);  // 0..100, starts at its default 100
+    ASSERT_EQ(e.SetValueCore(0, 0, 50, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(e.SetValueCore(0, 0, 200, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(e.GetValue(0, 0, CElement::kAutomatic), 100);
+    EXPECT_EQ(e.SetValueCore(0, 0, 150, kAllPlanes, CElement::kAutomatic), kUnchanged);
+
+    CElement& att = E(40);  // word 1: signed 16-bit
+    EXPECT_EQ(att.SetValueCore(3, 1, -5, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(att.GetValue(3, 1, CElement::kAutomatic), -5);
+    uint32_t offset, size, bit;
+    ASSERT_EQ(att.GetValueOffset(3, 1, &offset, &size, &bit), kOk);
+    EXPECT_EQ(M().PrimaryBase()[offset], 0xFF);
+    EXPECT_EQ(M().PrimaryBase()[offset + 1], 0xFB);
+
+    CElement& name = E(113);  // unsigned 32-bit compares unsigned
+    EXPECT_EQ(name.GetValue(0, 0, CElement::kAutomatic), 0x20202020);
+    EXPECT_EQ(name.SetValueCore(0, 0, int32_t(0x80000000u), kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(name.GetValue(0, 0, CElement::kAutomatic), 100);
+
+    e.SetUnchecked(true);
+    EXPECT_EQ(e.SetValueCore(1, 0, 250, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(e.GetValue(1, 0, CElement::kAutomatic), 250);
+    EXPECT_EQ(e.SetValueCore(1, 0, 250, kAllPlanes, CElement::kAutomatic), kUnchanged);
+    e.SetUnchecked(false);
+
+    EXPECT_EQ(e.SetValueCore(3, 0, 1, kAllPlanes, CElement::kAutomatic), kOutOfRange);
+    EXPECT_EQ(e.SetValueCore(0, 3, 1, kAllPlanes, CElement::kAutomatic), kOutOfRange);
+}
+
+TEST_F(SetPathTest, ExceptionProcsStepRefuseAndSkip)
+{
+    CElement& phase = E(36);
+    EXPECT_EQ(phase.SetValueCore(0, 0, 1, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(phase.GetValue(0, 0, CElement::kAutomatic), 0);
+
+    CElement& fader = E(39);
+    EXPECT_EQ(fader.IncrementValue(2, 0, 3, kAllPlanes), kOk);
+    EXPECT_EQ(fader.GetValue(2, 0, CElement::kAutomatic), 15);
+    std::vector<StackedEvent> refusals;
+    M().Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+        if (ev.event == 44)
+            refusals.push_back(ev);
+    });
+    EXPECT_EQ(fader.IncrementValue(2, 0, 5, kAllPlanes), kRefused);  // stops at the first refused step
+    EXPECT_EQ(fader.GetValue(2, 0, CElement::kAutomatic), 20);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].words[1], 39u);
+}
+
+TEST_F(MemoryTest, ModeTwoFollowsTheAlternateSwitch)
+{
+    CElement& fader = E(39);
+    ASSERT_TRUE(fader.HasAlternateSet());
+    ASSERT_EQ(E(287).SetValueCore(0, 42, 1, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_TRUE(fader.IsAlternateActive());
+    EXPECT_EQ(fader.SetValueCore(0, 0, 77, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(fader.GetValue(0, 0, CElement::kAlternate), 77);
+    EXPECT_EQ(fader.GetValue(0, 0, CElement::kPrimary), 0);
+    M().Context().flags |= kCtxPrimaryOnly;
+    EXPECT_FALSE(fader.IsAlternateActive());
+    EXPECT_EQ(fader.SetValueCore(0, 0, 55, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(fader.GetValue(0, 0, CElement::kPrimary), 55);
+    EXPECT_EQ(fader.GetValue(0, 0, CElement::kAlternate), 77);
+}
+
+TEST_F(MemoryTest, LockedValuesAreRefusedUnlessQuiet)
+{
+    CElement& on = E(37);
+    ASSERT_EQ(on.SetLockBit(4, 0, true), kOk);
+    EXPECT_EQ(on.SetValueCore(4, 0, 1, kAllPlanes, CElement::kAutomatic), kLocked);
+    M().SetQuiet(true);
+    EXPECT_EQ(on.SetValueCore(4, 0, 1, kAllPlanes, CElement::kAutomatic), kOk);
+}
+
+TEST_F(MemoryTest, SetElementValueMarksOnlyRealChanges)
+{
+    CElement& e0 = E(0);
+    CElement& on = E(37);
+    on.ClearAllChanged(kAllPlanes);
+    EXPECT_EQ(e0.SetElementValue(37, 5, 0, 0, 2), kUnchanged);
+    EXPECT_FALSE(on.IsPlaneBitSet(5, 0, 1));
+    EXPECT_EQ(e0.SetElementValue(37, 5, 0, 1, 2), kOk);
+    EXPECT_TRUE(on.IsPlaneBitSet(5, 0, 1));
+    EXPECT_EQ(e0.SetElementValue(37, 64, 0, 1, 2), kOutOfRange);
+    EXPECT_EQ(e0.SetElementValue(402, 0, 0, 1, 2), kOutOfRange);
+}
+
+TEST_F(MemoryTest, WritesThroughARedirectedContextChangeTheRecordOnly)
+{
+    ASSERT_EQ(L(0).StoreEntry(0, 0, 3, kAllPlanes, 0, false), kOk);
+    CElement& fader = E(39);
+    fader.ClearAllChanged(kAllPlanes);
+    E(302).SetValueCore(0, 2, 0, kAllPlanes, CElement::kAutomatic);
+    std::vector<uint32_t> events;
+    M().Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) { events.push_back(ev.event); });
+    ASSERT_EQ(E(0).RedirectToRecord(3), kOk);
+    EXPECT_EQ(fader.WriteRawValue(1, 0, 500, CElement::kPrimary), kOk);
+    fader.MarkPlanes(1, 0, kAllPlanes, CElement::kPrimary);
+    M().SetContextData(M().PrimaryBase());
+    EXPECT_EQ(fader.GetValue(1, 0, CElement::kPrimary), 0);
+    int32_t stored = 0;
+    ASSERT_EQ(L(0).GetValueFromEntry(3, 39, 0, 1, &stored), kOk);
+    EXPECT_EQ(stored, 500);
+    EXPECT_FALSE(fader.IsAnyChanged(kAllPlanes));
+    EXPECT_EQ(E(302).GetValue(0, 2, CElement::kAutomatic), 0);
+    EXPECT_NE(std::find(events.begin(), events.end(), 28u), events.end());
+}
+
+// ---- change planes ----
+
+TEST_F(MemoryTest, PlanesMarkAndClearByValue)
+{
+    CElement& comp = E(45);  // 10 words, 64 channels
+    comp.ClearAllChanged(kAllPlanes);
+    EXPECT_EQ(comp.ChangedSummary() & 2u, 0u);
+    EXPECT_EQ(comp.MarkChanged(3, 2, 2), kOk);
+    EXPECT_TRUE(comp.IsPlaneBitSet(3, 2, 1));
+    EXPECT_TRUE(comp.IsParamChanged(2, 2));
+    EXPECT_TRUE(comp.IsAnyChanged(2));
+    comp.MarkChanged(0, 4, 2);
+    comp.MarkChanged(1, 4, 2);
+    comp.ClearChanged(0, 4, 2);
+    EXPECT_TRUE(comp.IsParamChanged(4, 2));
+    comp.ClearChanged(1, 4, 2);
+    EXPECT_FALSE(comp.IsParamChanged(4, 2));
+    comp.ClearChanged(3, 2, 2);
+    EXPECT_EQ(comp.ChangedSummary() & 2u, 0u);
+    EXPECT_EQ(comp.MarkChanged(0, 0, 0), kOutOfRange);
+    // Tests one plane only: the lowest present one requested.
+    comp.MarkChanged(5, 5, 0x10);
+    EXPECT_FALSE(comp.TestAndClearChanged(5, 5, 0x12, false));
+    EXPECT_TRUE(comp.TestAndClearChanged(5, 5, 0x10, true));
+    EXPECT_FALSE(comp.TestAndClearChanged(5, 5, 0x10, false));
+}
+
+TEST_F(MemoryTest, SetAllChangedTrimsTheLastByte)
+{
+    CElement& e = E(376);  // 3 channels, 3 words: 9 bits
+    e.ClearAllChanged(kAllPlanes);
+    e.MarkAllChanged(2);
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t p = 0; p < 3; ++p)
+            EXPECT_TRUE(e.IsPlaneBitSet(c, p, 1));
+    e.ClearChanged(2, 2, 2);
+    e.ClearChanged(2, 1, 2);
+    e.ClearChanged(2, 0, 2);
+    EXPECT_TRUE(e.IsAnyChanged(2));
+}
+
+TEST_F(MemoryTest, LockedValueLosesPlaneTwoUnlessQuiet)
+{
+    TestTable t;
+    t.Descriptor(37)[0] |= 0x1FFF;
+    Build(&t.table);
+    CElement& on = E(37);
+    on.ClearAllChanged(kAllPlanes);
+    on.SetLockBit(2, 0, true);
+    on.MarkChanged(2, 0, 0x7);
+    EXPECT_TRUE(on.IsPlaneBitSet(2, 0, 0));
+    EXPECT_TRUE(on.IsPlaneBitSet(2, 0, 1));
+    EXPECT_FALSE(on.IsPlaneBitSet(2, 0, 2));
+    M().SetQuiet(true);
+    on.MarkChanged(2, 0, 0x7);
+    EXPECT_TRUE(on.IsPlaneBitSet(2, 0, 2));
+}
+
+TEST_F(MemoryTest, BytesRoundTripAndUnchangedBytesMarkNothing)
+{
+    CElement& e = E(128);  // 16 byte words
+    e.ClearAllChanged(kAllPlanes);
+    ASSERT_EQ(e.SetBytes(0, 0, 3, reinterpret_cast<const uint8_t*>("ABCD"), 2), kOk);
+    uint8_t out[5];
+    ASSERT_EQ(e.GetBytes(0, 0, 3, out), kOk);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), "ABCD");
+    e.ClearAllChanged(kAllPlanes);
+    int events = 0;
+    M().Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent&) { ++events; });
+    ASSERT_EQ(e.SetBytes(0, 0, 3, reinterpret_cast<const uint8_t*>("ABCD"), 2), kOk);
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(e.IsAnyChanged(2));
+}
+
+// ---- VSC elements, update procedures, counters ----
+
+TEST_F(MemoryTest, ShadowingAndUsageCountsLeaveTheEditedFlagsAlone)
+{
+    for (uint32_t lib = 0; lib < 12; ++lib)
+        E(302).SetValueCore(lib, 2, 0, kAllPlanes, CElement::kAutomatic);
+    auto* vsc = dynamic_cast<CElementVSC*>(M().Element(125));
+    ASSERT_NE(vsc, nullptr);
+    vsc->SetValueCore(0, 0, 5, kAllPlanes, CElement::kAutomatic);
+    E(302).SetValueCore(1, 2, 0, kAllPlanes, CElement::kAutomatic);
+    E(272).SetValueCore(5, 0, 9, kAllPlanes, CElement::kAutomatic);
+    E(271).SetValueCore(0, 0, 1, kAllPlanes, CElement::kAutomatic);
+    vsc->ClearAllChanged(kAllPlanes);
+    vsc->SyncShadow(2);
+    EXPECT_EQ(vsc->GetValue(0, 0, CElement::kAutomatic), 9);
+    EXPECT_TRUE(vsc->IsPlaneBitSet(0, 0, 1));
+    // A write while the switch is on changes only the shadow.
+    vsc->WriteRawValue(0, 0, 11, CElement::kAutomatic);
+    E(271).SetValueCore(0, 0, 0, kAllPlanes, CElement::kAutomatic);
+    EXPECT_EQ(vsc->GetValue(0, 0, CElement::kAutomatic), 5);
+    CountVscValueUsage(M().Elements());
+    CountValueUsage(M().Elements());
+    for (uint32_t lib = 0; lib < 12; ++lib)
+        EXPECT_EQ(E(302).GetValue(lib, 2, CElement::kAutomatic), 0) << lib;
+}
+
+TEST_F(MemoryTest, UsageCountsMapValuesAndSaturate)
+{
+    E(129).SetValueCore(0, 0, 30, kAllPlanes, CElement::kAutomatic);
+    E(129).SetValueCore(1, 0, 200, kAllPlanes, CElement::kAutomatic);
+    CountValueUsage(M().Elements());
+    EXPECT_EQ(E(344).GetValue(98, 0, CElement::kAutomatic), 1);  // 30 counts as 98
+    // Most of the 260 counted values are 0: the count stays at 255.
+    EXPECT_EQ(E(344).GetValue(0, 0, CElement::kAutomatic), 255);
+}
+
+} // namespace
+} // namespace kx3b::test
