@@ -18,9 +18,6 @@ constexpr uint16_t kRowRestore = 0x4000;
 
 uint32_t RowMode(const vega::RecordLayoutItem& row) { return (row.flags >> 11) & 7u; }
 
-// Elements of the record header: title, version, flag byte, block index, checksum.
-bool IsHeaderElement(uint32_t id) { return id == 291 || id == 292 || id == 293 || id == 294 || id == 301; }
-
 } // namespace
 
 RecordShapes::RecordShapes(const CMixerMemory& memory, uint32_t recordType, uint32_t version)

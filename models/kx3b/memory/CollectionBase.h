@@ -70,12 +70,15 @@ public:
     const data::RecordDescriptor& Descriptor() const { return *m_desc; }
     CMixerMemory* Memory() const { return m_memory; }
 
+    // Writes the record's version and block index into its header elements,
+    // from which packing takes them.
+    void WriteHeaderValues();
+
     // Where a current-layout row's channels start for an entry.
     uint32_t RowStart(const vega::RecordLayoutItem& row, uint32_t entry, uint32_t elementChannels) const;
 
 protected:
     const vega::RecordLayout* Layout(uint32_t recordType, uint32_t version) const;
-    void WriteHeaderValues();
     EntryFrame Frame(uint32_t block, uint32_t entry, const uint8_t* record) const;
 
     CMixerMemory* m_memory = nullptr;

@@ -284,9 +284,9 @@ void CMixerMemory::ClearAll(bool resetLibraries)
     }
     // The collections' and libraries' own header values live in the areas just cleared.
     for (CLibraryBase* l : m_libraries)
-        l->SelectBlock(l->GetSelectedBlock());
+        l->WriteHeaderValues();
     for (CCollectionBase* c : m_collections)
-        c->SelectBlock(0);
+        c->WriteHeaderValues();
     if (CLibraryBase* scenes = Library(0))
         scenes->UnpackRecord(0, 3, true, Image(scenes->Descriptor().initialImage));
     if (CElement* status = Element(302))

@@ -147,13 +147,13 @@ TEST(Kx3bData, ElementsCoverEveryAddressedPosition)
         {104, 3, 7}, {105, 3, 3}, {23, 0, 0}, {24, 1, 0}, {27, 7, 0}, {291, 0, 3}, {225, 63, 0}, {226, 23, 0},
         {227, 7, 0}, {228, 3, 0},
         // memory framework and rules
-        {0, 0, 12}, {5, 0, 1}, {6, 63, 1}, {7, 23, 1}, {9, 3, 1}, {13, 1, 0}, {15, 0, 1}, {16, 0, 1}, {17, 0, 1},
+        {0, 0, 12}, {1, 0, 7}, {2, 5, 0}, {21, 11, 0}, {22, 0, 1}, {20, 19, 0}, {134, 10, 0}, {5, 0, 1}, {6, 63, 1}, {7, 23, 1}, {9, 3, 1}, {13, 1, 0}, {15, 0, 1}, {16, 0, 1}, {17, 0, 1},
         {20, 7, 0}, {26, 0, 2}, {116, 19, 42}, {117, 0, 0}, {125, 63, 0}, {126, 55, 0}, {133, 35, 0},
         {150, 47, 0}, {151, 47, 0}, {157, 5, 10}, {158, 5, 7}, {166, 99, 4}, {180, 3, 3}, {196, 0, 47},
         {197, 0, 10}, {199, 23, 0}, {200, 3, 0}, {206, 0, 14}, {243, 1, 5}, {249, 110, 0}, {250, 127, 0},
         {251, 63, 1}, {254, 3, 1}, {256, 19, 0}, {258, 1, 0}, {259, 7, 0}, {260, 63, 1}, {265, 0, 1},
         {267, 0, 15}, {272, 120, 0}, {275, 23, 1}, {276, 7, 1}, {277, 3, 1}, {287, 0, 42}, {302, 11, 13},
-        {328, 0, 17}, {338, 63, 0}, {339, 63, 0}, {342, 3, 0}, {343, 255, 0}, {344, 255, 0}, {350, 1, 0},
+        {328, 0, 17}, {338, 63, 0}, {339, 63, 0}, {342, 3, 0}, {343, 166, 0}, {344, 255, 0}, {350, 1, 0},
         {354, 0, 11}, {376, 2, 2},
         // the matrix mute-group rows of the parameter table name index 8 of an
         // eight-channel element; the model clips them, the data keeps 8 channels
@@ -165,6 +165,14 @@ TEST(Kx3bData, ElementsCoverEveryAddressedPosition)
         EXPECT_GT(e[x.element].params, x.word) << "element " << x.element;
         EXPECT_TRUE(e[x.element].stored()) << "element " << x.element;
     }
+    // The four VSC elements hold 167 channels, the element that counts their
+    // values has one channel per channel; the ten patch elements hold 260 values.
+    EXPECT_EQ(e[125].channels + e[126].channels + e[133].channels + e[134].channels, 167u);
+    EXPECT_EQ(e[343].channels, 167u);
+    uint32_t patchValues = 0;
+    for (uint32_t id : {127u, 128u, 129u, 130u, 131u, 135u, 136u, 137u, 138u, 139u})
+        patchValues += e[id].channels * e[id].params;
+    EXPECT_EQ(patchValues, 260u);
     // Default procedures: compressor words 4-9, effect words 11-42, gate 8-12,
     // attenuator word 0, element 20 word 0.
     for (uint32_t id : {45u, 65u, 84u, 98u})

@@ -61,7 +61,7 @@ struct RowSpec {
     std::string channels;
     uint32_t mode = 0;
     bool keep = false;
-    bool current = false;
+    bool current = true;
     std::vector<std::pair<std::string, uint8_t>> widths;  // words spec, type
 };
 
@@ -335,8 +335,8 @@ private:
                     row.mode = uint32_t(w[i][1] - '0');
                 else if (w[i] == "keep")
                     row.keep = true;
-                else if (w[i] == "cur")
-                    row.current = true;
+                else if (w[i] == "default")
+                    row.current = false;
                 else if (w[i].rfind("as=", 0) == 0) {
                     const size_t colon = w[i].find(':');
                     int32_t a, b;
