@@ -95,6 +95,15 @@ public:
     void ResetToDefaults();
     Status RedirectToRecord(uint32_t sceneEntry);
 
+    // Channel pairs (any element may be used to call them)
+    Status GetPairElement(uint32_t p, uint32_t* element) const;
+    Status LinkPair(uint32_t pairElement, uint32_t a, uint32_t b, bool reset, uint32_t planes);
+    Status UnlinkPair(uint32_t pairElement, uint32_t a, uint32_t b, uint32_t planes);
+    void LinkMixPairSends(uint32_t a, uint32_t b, bool reset, uint32_t planes);
+    void LinkMatrixPairSends(uint32_t a, uint32_t b, bool reset, uint32_t planes);
+    void LinkPairSends(uint32_t send, uint32_t pan, uint32_t pairElement, uint32_t a, uint32_t b, bool reset,
+                       uint32_t planes);
+
 protected:
     // The set a mode names: mode 2 follows IsAlternateActive unless raw mode is on.
     uint32_t ResolveSet(uint32_t mode) const;

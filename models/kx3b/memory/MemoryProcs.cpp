@@ -326,6 +326,82 @@ void CountValueUsage(ElementTable e)
     Count(e, 344, {{128, 0}, {129, 1}, {130, 2}, {131, 0}, {127, 0}, {135, 0}, {136, 0}, {137, 1}, {138, 2}, {139, 0}});
 }
 
+bool memIsChannelOn(ElementTable e, uint32_t onElement, uint32_t ch)
+{
+    struct Row {
+        uint32_t on, a, b, c, d, f;
+    };
+    static const Row rows[] = {{37, 225, 51, 202, 207, 52}, {60, 226, 74, 203, 208, 75},
+                               {79, 227, 88, 204, 209, 89}, {93, 228, 107, 205, 210, 108}};
+    const Row* r = nullptr;
+    for (const Row& x : rows)
+        if (x.on == onElement)
+            r = &x;
+    if (r == nullptr || G(e, r->on, ch, 0) == 0)
+        return false;
+    const bool input = onElement == 37;
+    if (G(e, r->a, ch, 0) == 0) {
+        const int32_t groups = G(e, r->b, ch, 0);
+        for (uint32_t i = 0; i < 8; ++i)
+            if ((groups & (1 << i)) && G(e, 27, i, 0) == 1)
+                return false;
+    }
+    if (G(e, 206, 0, 1) == 0)
+        return true;
+    bool dcaStage = false;
+    if (G(e, 319, 0, 1) != 0) {
+        if (G(e, r->c, ch, 0) != 0)
+            return true;
+        for (uint32_t i = 8; i < 12 && !dcaStage; ++i)
+            dcaStage = G(e, 211, i, 0) != 0;
+    }
+    if (!dcaStage) {
+        if (G(e, r->c, ch, 0) != 0)
+            return true;
+        switch (G(e, 206, 0, 4)) {
+        case 2: return input ? G(e, r->d, ch, 0) != 0 : true;
+        case 3: break;
+        case 4: return input ? true : G(e, r->d, ch, 0) != 0;
+        default: return G(e, r->on, ch, 0) != 0;
+        }
+    }
+    const int32_t dcas = G(e, r->f, ch, 0);
+    for (uint32_t i = 0; i < 8; ++i)
+        if ((dcas & (1 << i)) && G(e, 211, i, 0) != 0)
+            return true;
+    bool p = false, q = false;
+    const CElement* e211 = e[211];
+    for (uint32_t i = 0; e211 && i < e211->ChannelCount(); ++i) {
+        if (G(e, 211, i, 0) == 0)
+            continue;
+        p |= G(e, 112, i, 0) != 0;
+        q |= G(e, 112, i, 1) != 0;
+        if (!p && !q)
+            p = true;
+    }
+    if (!p && !q && G(e, 319, 0, 0) != 0)
+        return true;
+    switch (G(e, 319, 0, 1)) {
+    case 1: return !input;
+    case 2: return input;
+    case 3: return false;
+    default: return !p ? input : !q ? !input : false;
+    }
+}
+
+void memUpdateChannelOnStates(ElementTable e, uint32_t planes)
+{
+    static const uint32_t pairs[4][2] = {{37, 339}, {60, 340}, {79, 341}, {93, 342}};
+    const bool alternate = e[0]->IsAlternateActive();
+    for (const auto& pr : pairs) {
+        const CElement* on = e[pr[0]];
+        for (uint32_t i = 0; on && i < on->ChannelCount(); ++i) {
+            const int32_t v = alternate ? on->GetValue(i, 0, CElement::kAutomatic) : memIsChannelOn(e, pr[0], i) ? 1 : 0;
+            e[0]->SetElementValue(pr[1], i, 0, v, planes);
+        }
+    }
+}
+
 uint32_t memRecordChecksum(const void* record, uint32_t size)
 {
     return vega::CalcRecordChecksum(record, size);

@@ -26,6 +26,12 @@ bool memCheckScopeRule(ElementTable, uint32_t channel);
 void CountVscValueUsage(ElementTable);
 void CountValueUsage(ElementTable);
 
+// Whether a channel of the input (37), mix (60), matrix (79) or stereo (93)
+// kind is audibly on: its on switch, mute groups, DCA and mute-safe states.
+bool memIsChannelOn(ElementTable, uint32_t onElement, uint32_t channel);
+// Refreshes the effective on states 339-342 from 37, 60, 79 and 93.
+void memUpdateChannelOnStates(ElementTable, uint32_t planes);
+
 // The stored-record checksum in the byte order it is stored in.
 uint32_t memRecordChecksum(const void* record, uint32_t size);
 

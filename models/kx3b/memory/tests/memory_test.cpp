@@ -324,3 +324,80 @@ TEST_F(MemoryTest, UsageCountsMapValuesAndSaturate)
 
 } // namespace
 } // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+// ---- channel pairs ----
+
+TEST_F(MemoryTest, LinkPairRefusesPairsThatAreNotAdjacent)
+{
+    const int32_t before = E(28).GetValue(4, 0, CElement::kAutomatic);
+    EXPECT_EQ(E(0).LinkPair(28, 4, 6, false, kAllPlanes), kOutOfRange);
+    EXPECT_EQ(E(0).LinkPair(29, 4, 5, false, kAllPlanes), kOutOfRange);
+    EXPECT_EQ(E(0).LinkPair(28, 23, 24, false, kAllPlanes), kOutOfRange);
+    EXPECT_EQ(E(0).LinkPair(28, 4, 4, false, kAllPlanes), kOk);
+    EXPECT_EQ(E(28).GetValue(4, 0, CElement::kAutomatic), before);
+    uint32_t pair = 0;
+    EXPECT_EQ(E(62).GetPairElement(0, &pair), kOk);
+    EXPECT_EQ(pair, 28u);
+    EXPECT_EQ(E(29).GetPairElement(0, &pair), kNotAvailable);
+}
+
+TEST_F(MemoryTest, LinkingAMixPairCopiesSendsPansAndPairedValues)
+{
+    for (uint32_t input : {0u, 9u})
+        for (uint32_t k = 0; k < 3; ++k)
+            E(54).SetValueCore(input, 3 * 2 + 3 + k, k == 2 ? 500 + int32_t(input) : 1, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(E(62).SetValueCore(2, 0, 700, kAllPlanes, CElement::kAutomatic), kOk);  // mix fader
+    ASSERT_EQ(E(59).SetValueCore(2, 1, 9, kAllPlanes, CElement::kAutomatic), kOk);    // insert location
+    std::vector<StackedEvent> linked;
+    M().Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+        if (ev.event == 26)
+            linked.push_back(ev);
+    });
+    ASSERT_EQ(E(0).LinkPair(28, 2, 3, false, kAllPlanes), kOk);
+    EXPECT_EQ(E(54).GetValue(9, 3 * 3 + 5, CElement::kAutomatic), 509);
+    EXPECT_EQ(E(54).GetValue(0, 3 * 3 + 3, CElement::kAutomatic), 1);
+    EXPECT_EQ(E(62).GetValue(3, 0, CElement::kAutomatic), 700);
+    EXPECT_EQ(E(59).GetValue(3, 1, CElement::kAutomatic), 9);
+    EXPECT_EQ(E(28).GetValue(2, 0, CElement::kAutomatic), 1);
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0].words[0], 28u);
+    EXPECT_EQ(linked[0].words[3], 0u);
+}
+
+TEST_F(MemoryTest, LinkingWithResetSpreadsPansAndRestoresDefaults)
+{
+    E(38).SetValueCore(6, 1, 5, kAllPlanes, CElement::kAutomatic);
+    E(39).SetValueCore(7, 0, 400, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(E(0).LinkPair(30, 6, 7, true, kAllPlanes), kOk);
+    EXPECT_EQ(E(38).GetValue(6, 1, CElement::kAutomatic), -128);  // even channel: minimum
+    EXPECT_EQ(E(38).GetValue(7, 1, CElement::kAutomatic), 127);   // odd channel: maximum
+    EXPECT_EQ(E(39).GetValue(7, 0, CElement::kAutomatic), 0);
+    EXPECT_EQ(E(30).GetValue(6, 0, CElement::kAutomatic), 1);
+}
+
+TEST_F(MemoryTest, LinkingAnAlreadyFlaggedChannelMarksTheFlagAgain)
+{
+    ASSERT_EQ(E(28).SetValueCore(4, 0, 1, kAllPlanes, CElement::kAutomatic), kOk);
+    E(28).ClearAllChanged(kAllPlanes);
+    ASSERT_EQ(E(0).LinkPair(28, 4, 5, false, 2), kOk);
+    EXPECT_EQ(E(28).GetValue(4, 0, CElement::kAutomatic), 1);
+    EXPECT_TRUE(E(28).IsPlaneBitSet(4, 0, 1));
+}
+
+TEST_F(MemoryTest, UnlinkingAnInputPairClearsTheSelectedPairPartner)
+{
+    ASSERT_EQ(E(0).LinkPair(30, 0, 1, false, kAllPlanes), kOk);
+    E(287).SetValueCore(0, 16, 4, kAllPlanes, CElement::kAutomatic);
+    E(212).SetValueCore(4, 0, 1, kAllPlanes, CElement::kAutomatic);
+    E(212).SetValueCore(5, 0, 1, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(E(0).UnlinkPair(30, 0, 1, kAllPlanes), kOk);
+    EXPECT_EQ(E(30).GetValue(0, 0, CElement::kAutomatic), 0);
+    EXPECT_EQ(E(212).GetValue(4, 0, CElement::kAutomatic), 1);
+    EXPECT_EQ(E(212).GetValue(5, 0, CElement::kAutomatic), 0);
+}
+
+} // namespace
+} // namespace kx3b::test

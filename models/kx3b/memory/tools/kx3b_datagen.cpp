@@ -237,10 +237,19 @@ private:
                 }
                 std::vector<Param> run;
                 if (body.front() == '[') {
-                    std::stringstream ss(body.substr(1, body.size() - 2));
+                    // Words of the run are separated by commas outside braces.
                     std::string one;
-                    while (std::getline(ss, one, ','))
-                        run.push_back(ParseParam(one));
+                    int depth = 0;
+                    for (char ch : body.substr(1, body.size() - 2)) {
+                        depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+                        if (ch == ',' && depth == 0) {
+                            run.push_back(ParseParam(one));
+                            one.clear();
+                        } else {
+                            one += ch;
+                        }
+                    }
+                    run.push_back(ParseParam(one));
                 } else {
                     run.push_back(ParseParam(body));
                 }
