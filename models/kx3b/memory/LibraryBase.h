@@ -28,6 +28,7 @@ public:
     uint32_t GetLastEntry() const { return m_last; }
     uint32_t GetLastPresetEntry() const { return m_lastPreset; }
     uint32_t GetNumber() const { return m_number; }
+    const data::RecordDescriptor& BlockDescriptor(uint32_t block) const { return m_blocks[block]; }
 
     bool IsPresetEntry(uint32_t n) const { return m_first <= n && n <= m_lastPreset; }
     bool IsReadOnly(uint32_t n) const { return n <= m_lastPreset; }

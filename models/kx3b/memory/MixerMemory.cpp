@@ -142,7 +142,10 @@ int32_t CMixerMemory::UnpackImages()
             continue;
         std::vector<uint8_t>& out = m_images[index];
         out.assign(img.unpackedSize, 0);
-        if (decoder.Decode(img.bytes, img.byteCount, out.data(), out.size()) != int64_t(img.unpackedSize))
+        // The decoder looks at most three bytes ahead of the last bit it
+        // uses; reading further means the blob was cut short.
+        if (decoder.Decode(img.bytes, img.byteCount, out.data(), out.size()) != int64_t(img.unpackedSize) ||
+            decoder.BytesPastEnd() > 3)
             return kInitBadImage;
     }
     for (uint32_t index = 1; index < data::kImageCount; ++index) {

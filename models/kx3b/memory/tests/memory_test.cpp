@@ -401,3 +401,54 @@ TEST_F(MemoryTest, UnlinkingAnInputPairClearsTheSelectedPairPartner)
 
 } // namespace
 } // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, InitRefusesAnImageThatDoesNotUnpackToItsSize)
+{
+    std::vector<uint8_t> a(CMixerMemory::kBufferASize), b(CMixerMemory::kBufferBSize), c(CMixerMemory::kBufferCSize),
+        counters(CMixerMemory::kCountersSize);
+    for (int fault = 0; fault < 3; ++fault) {
+        data::InitialImage images[data::kImageCount];
+        std::copy(std::begin(data::kInitialImages), std::end(data::kInitialImages), images);
+        if (fault == 1)
+            images[8].byteCount /= 2;  // a blob cut short
+        if (fault == 2)
+            images[2].unpackedSize += 4;  // a size that disagrees with the blob's own
+        TestTable t;
+        t.table.images = images;
+        CMixerMemory memory;
+        EXPECT_EQ(memory.Init(&t.table, a.data(), b.data(), c.data(), counters.data(), 1, 0, 0),
+                  fault == 0 ? 0 : CMixerMemory::kInitBadImage)
+            << fault;
+    }
+}
+
+TEST_F(MemoryTest, ImagesArePerMemory)
+{
+    MemoryStore other;
+    ASSERT_EQ(other.InitStatus(), 0);
+    EXPECT_NE(M().Image(1), other.Memory().Image(1));
+    EXPECT_EQ(std::memcmp(M().Image(1), other.Memory().Image(1), 15776), 0);
+}
+
+TEST_F(MemoryTest, ClearAllReturnsToTheInitialContents)
+{
+    ASSERT_EQ(L(0).StoreEntry(0, 0, 7, kAllPlanes, 0, false), kOk);
+    E(39).SetValueCore(3, 0, 900, kAllPlanes, CElement::kAutomatic);
+    E(376).SetValueCore(0, 1, 5, kAllPlanes, CElement::kAutomatic);
+    E(166).SetValueCore(50, 3, 5, kAllPlanes, CElement::kAutomatic);
+    M().ClearAll(false);
+    EXPECT_EQ(E(39).GetValue(3, 0, CElement::kAutomatic), 0);
+    EXPECT_EQ(E(376).GetValue(0, 1, CElement::kAutomatic), 100);
+    EXPECT_EQ(E(166).GetValue(50, 3, CElement::kAutomatic), -1);
+    EXPECT_TRUE(L(0).HasData(7, false));
+    M().ClearAll(true);
+    EXPECT_FALSE(L(0).HasData(7, false));
+    EXPECT_TRUE(M().CallbacksOn());
+    EXPECT_FALSE(M().RawMode());
+}
+
+} // namespace
+} // namespace kx3b::test

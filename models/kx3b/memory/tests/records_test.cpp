@@ -2,6 +2,8 @@
 // foreign records, the upgraders, and the library operations the model uses.
 #include "memory_fixture.h"
 
+#include "Kx3bMemory.h"
+
 #include <string>
 
 namespace kx3b::test {
@@ -88,6 +90,23 @@ TEST_F(MemoryTest, BitWordThenSixteenBitWordTakeThreeOnePaddingAndFortyEightByte
     ASSERT_EQ(bitWord % 2, 0u);
     EXPECT_EQ(wideWord - bitWord, 3u + 1u);
     EXPECT_EQ(next - wideWord, 48u);
+}
+
+TEST_F(MemoryTest, RecordSizesAndPositionsByRecordType)
+{
+    EXPECT_EQ(RecordSize(M(), 0, 2), 15776u);
+    EXPECT_EQ(RecordSize(M(), 2, 1), 340u);
+    EXPECT_EQ(RecordSize(M(), 23, 1), 60u);
+    EXPECT_EQ(RecordSize(M(), 23, 2), 0u);
+    uint32_t block = 9;
+    EXPECT_EQ(RecordOwner(M(), 10, &block), M().Library(6));
+    EXPECT_EQ(block, 2u);
+    uint32_t offset = 0, bit = 0;
+    ASSERT_EQ(LocateParameter(M(), 0, 2, 39, 0, 7, &offset, &bit), kOk);
+    uint32_t arena = 0, size = 0;
+    ASSERT_EQ(E(39).GetValueOffset(7, 0, &arena, &size, &bit), kOk);
+    EXPECT_EQ(offset, arena + 20);
+    EXPECT_EQ(LocateParameter(M(), 0, 2, 39, 0, 64, &offset, &bit), kOutOfRange);
 }
 
 TEST_F(MemoryTest, ImportRefusesDamagedAndForeignRecords)
