@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ChCopy.h"
 #include "Kx3bTypes.h"
 #include "StackedCallback.h"
 
@@ -83,6 +84,8 @@ public:
     CCollectionBase* Collection(uint32_t n) const { return n < m_collections.size() ? m_collections[n] : nullptr; }
     uint32_t CollectionCount() const { return uint32_t(m_collections.size()); }
     CStackedCallback& Callbacks() { return m_callbacks; }
+    // Channel copy A serves callers; B is the copy A uses while moving.
+    CChCopy& ChannelCopy() { return m_copyA; }
     // The unpacked records of an initial image (this memory's own copy).
     const uint8_t* Image(uint32_t index) const;
 
@@ -144,6 +147,8 @@ private:
     std::vector<CLibraryBase*> m_libraries;
     std::vector<CCollectionBase*> m_collections;
     CStackedCallback m_callbacks;
+    CChCopy m_copyA;
+    CChCopy m_copyB;
     std::vector<ContextRecord> m_contexts;
     Area m_areas[kAreaCount];
     uint32_t* m_heapTotal = nullptr;
