@@ -212,6 +212,8 @@ uint32_t CLH5Decomp::DecodePosition()
 void CLH5Decomp::Flush(size_t bytes)
 {
     const size_t n = std::min(bytes, m_outSize - m_outPos);
+    if (n == 0)
+        return;
     std::memcpy(m_out + m_outPos, m_window, n);
     m_outPos += n;
 }
