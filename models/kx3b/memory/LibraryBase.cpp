@@ -82,6 +82,7 @@ void CLibraryBase::InitLibrary(CMixerMemory* memory, const uint32_t* header, uin
     std::memset(m_validBits, 0, (m_last + 1 + 7) / 8);
     if (m_desc->sideBufferBytes != 0)
         m_sideBuffer = memory->AllocateInArea((m_desc->sideBufferBytes + 3) / 4, 4, AreaCode(16));
+    AllocateUndo();
     SelectBlock(0);
     if (CElement* status = memory->Element(kStatusElement)) {
         status->SetValueCore(number, 4, 0, kAllPlanes, CElement::kAutomatic);
@@ -194,6 +195,18 @@ Status CLibraryBase::StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entr
     CElement* status = m_memory->Element(kStatusElement);
     if (status && status->SetValueCore(m_number, 0, int32_t(entry), kAllPlanes, CElement::kAutomatic) == kOk)
         status->MarkChanged(m_number, 0, planes);
+    if (m_storeUndo != nullptr) {
+        if (HasData(entry, false)) {
+            m_storedOverData = true;
+            std::memcpy(m_storeUndo, StoragePointer(MapEntryToStorage(entry)), m_recordSize);
+            status->SetValueCore(m_number, 5, int32_t(entry), kAllPlanes, CElement::kAutomatic);
+            status->SetValueCore(m_number, 4, StatusValue(4) | 1, kAllPlanes, CElement::kAutomatic);
+            Post(planes, 4, {0, 1});
+            DropEditUndo();
+        } else {
+            DropStoreUndo();
+        }
+    }
     const EntryFrame frame{uint16_t(block), uint16_t(subIndex), uint16_t(entry), 0, nullptr};
     if (StoreProc pre = m_memory->Table().preStore.At(m_desc->preStore))
         pre(m_memory->Elements(), &frame, planes);
@@ -334,6 +347,9 @@ Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t ent
             result = kRefused;
         } else {
             SetStatus(0, int32_t(entry), kAllPlanes);
+            const CElement* setup = m_memory->Element(287);
+            if (m_recallUndo[0] != nullptr && (force || setup == nullptr || setup->GetValue(0, 42, CElement::kPrimary) == 0))
+                SaveRecallUndo(block, subIndex);
             const uint8_t* record = StoragePointer(MapEntryToStorage(entry));
             const EntryFrame frame{uint16_t(block), uint16_t(subIndex), uint16_t(entry), uint16_t(record[19]), nullptr};
             if (RecallProc pre = m_memory->Table().preRecall.At(m_desc->preRecall))
