@@ -278,14 +278,19 @@ Status CLibraryBase::UnpackEntryChecked(uint32_t subIndex, uint32_t entry, uint3
     return UnpackRecord(subIndex, planes, compare, record);
 }
 
-Status CLibraryBase::GetEntryBlock(uint32_t n, uint32_t* out) const
+Status CLibraryBase::CheckStoredEntry(uint32_t n) const
 {
     if (!m_initialised)
         return kNotAvailable;
     if (n > m_last)
         return kOutOfRange;
-    if (!HasData(n, false))
-        return kNoData;
+    return HasData(n, false) ? kOk : kNoData;
+}
+
+Status CLibraryBase::GetEntryBlock(uint32_t n, uint32_t* out) const
+{
+    if (const Status s = CheckStoredEntry(n))
+        return s;
     *out = StoragePointer(MapEntryToStorage(n))[19];
     return kOk;
 }
@@ -466,12 +471,8 @@ Status CLibraryBase::SetEntryData(uint32_t n, const uint8_t* data, uint32_t size
 
 Status CLibraryBase::GetValueFromEntry(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t* out)
 {
-    if (!m_initialised)
-        return kNotAvailable;
-    if (n > m_last)
-        return kOutOfRange;
-    if (!HasData(n, false))
-        return kNoData;
+    if (const Status s = CheckStoredEntry(n))
+        return s;
     const uint8_t* record = StoragePointer(MapEntryToStorage(n));
     SelectBlock(record[19] < m_blockCount ? record[19] : 0);
     return GetValueInRecord(element, parameter, channel, out, record);

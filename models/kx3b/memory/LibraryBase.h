@@ -105,6 +105,8 @@ public:
 
 private:
     uint8_t* StoragePointer(uint32_t p) const;
+    // kNotAvailable before Init, kOutOfRange beyond the last entry, kNoData without data.
+    Status CheckStoredEntry(uint32_t n) const;
     void AllocateUndo();
     void SaveRecallUndo(uint32_t block, uint32_t subIndex);
     void SetOrder(uint32_t position, uint32_t physical);
