@@ -292,6 +292,8 @@ bool HeadAmpSlot(ElementTable e, uint32_t element, uint32_t w, uint32_t c, uint3
     return G(e, 250, m + 8 * c, 0) == 0;
 }
 
+const MinMaxProc kMinMaxProcs[] = {nullptr, MinMaxRange64, MinMaxByWord2, MinMaxByWord5, MinMaxLibraryEntry,
+                                   MinMaxByWord3};
 const DefaultProc kDefaultProcs[] = {nullptr, DefaultCompressor, DefaultEffect, DefaultGate, DefaultAttenuator,
                                      DefaultElement20};
 const RecallFilter kFilters[] = {AlwaysTrue, memCheckElementRule, NotElement30, NotElement28,
@@ -307,6 +309,7 @@ const ModelTable& DefaultModelTable()
         t.paramInfo = data::kParamInfo;
         t.collections = data::kCollectionDescriptors;
         t.libraries = data::kLibraryDescriptors;
+        t.minMax = {kMinMaxProcs, 6};
         t.defaults = {kDefaultProcs, 6};
         t.filters = {kFilters, 7};
         t.images = data::kInitialImages;
@@ -400,6 +403,121 @@ void memUpdateChannelOnStates(ElementTable e, uint32_t planes)
             e[0]->SetElementValue(pr[1], i, 0, v, planes);
         }
     }
+}
+
+int32_t MinMaxRange64(ElementTable, ValueRecord* r, int maximum)
+{
+    return maximum ? (r->channel == 10 ? 120 : 64) : 0;
+}
+
+int32_t MinMaxByWord2(ElementTable e, ValueRecord* r, int maximum)
+{
+    const int32_t b = G(e, r->elementId, r->channel, 2);
+    if (!maximum)
+        return b == 3 ? 2 : b == 4 ? 1 : 0;
+    return b == 0 || b == 3 ? 4 : b == 4 ? 1 : 0;
+}
+
+int32_t MinMaxByWord5(ElementTable e, ValueRecord* r, int maximum)
+{
+    return maximum ? (G(e, r->elementId, r->channel, 5) == 0 ? 1 : 0) : 0;
+}
+
+int32_t MinMaxLibraryEntry(ElementTable e, ValueRecord* r, int maximum)
+{
+    return int32_t(memGetLibraryLimit(e, 4, r->channel, maximum != 0));
+}
+
+int32_t MinMaxByWord3(ElementTable e, ValueRecord* r, int maximum)
+{
+    if (!maximum)
+        return r->value;
+    const int32_t t = G(e, r->elementId, r->channel, 3);
+    if (r->parameter == 6 && (t == 2 || t == 3))
+        return 14;
+    if (r->parameter == 8 && (t == 0 || t == 1))
+        return 5;
+    return r->value;
+}
+
+Status memSplitChannel(uint32_t number, uint32_t* kind, uint32_t* index)
+{
+    if (number >= 100)
+        return kOutOfRange;
+    static const uint32_t sizes[4] = {64, 24, 8, 4};
+    uint32_t k = 0;
+    while (k < 3 && number >= sizes[k])
+        number -= sizes[k++];
+    *kind = k;
+    *index = number;
+    return kOk;
+}
+
+uint32_t memGetLibraryLimit(ElementTable e, uint32_t mask, uint32_t library, bool wantLast)
+{
+    const CLibraryBase* lib = library < 12 ? e[0]->Memory()->Library(library) : nullptr;
+    if (lib == nullptr)
+        return 0;
+    return (mask & lib->GetUndoKinds()) && wantLast ? lib->GetLastEntry() : lib->GetFirstEntry();
+}
+
+void memGetPortUnit(ElementTable e, uint32_t port, PortUnit* out, bool* found)
+{
+    int32_t unit = -1;
+    uint32_t input = 0;
+    if (port >= 1 && port <= 56) {
+        if (G(e, 143, 0, 0) == 1) {
+            unit = int32_t((port - 1) / 8 + 9);
+            input = (port - 1) % 8;
+        }
+    } else if (port >= 57 && port <= 120) {
+        const int32_t fed = G(e, 345, port - 57, 0);
+        if (fed >= 1 && fed <= 32) {
+            *found = false;
+            return;
+        }
+        const int32_t kind = int32_t(1 + (port - 57) / 8);
+        input = (port - 57) % 8;
+        for (uint32_t ch = 0; ch < 16 && unit < 0; ++ch)
+            if (G(e, 167, ch, 0) == kind)
+                unit = int32_t(ch);
+    }
+    if (unit < 0) {
+        *out = PortUnit{0, 0, 0, 0, uint8_t(e[145] ? e[145]->GetStaticDefault(21) : 0), 0, 0};
+        *found = false;
+        return;
+    }
+    const uint32_t u = uint32_t(unit);
+    *out = PortUnit{uint16_t(u), uint16_t(input), uint16_t(G(e, 145, u, input + 5)), uint8_t(G(e, 145, u, 0)),
+                    uint8_t(G(e, 145, u, input + 21)), uint8_t(G(e, 145, u, input + 13) != 0),
+                    uint8_t(G(e, 145, u, input + 29) != 0)};
+    *found = true;
+}
+
+void UpdateFlagCounters347(ElementTable e)
+{
+    CElement* out = e[347];
+    if (out == nullptr)
+        return;
+    auto count = [&](std::initializer_list<uint32_t> sources, const uint32_t (&slots)[9], uint32_t bits, uint32_t word) {
+        uint32_t c[12] = {};
+        for (uint32_t id : sources) {
+            const CElement* x = e[id];
+            for (uint32_t ch = 0; x && ch < x->ChannelCount(); ++ch) {
+                c[0] += G(e, id, ch, 0) != 0;
+                const int32_t v = G(e, id, ch, 1);
+                for (uint32_t b = 0; b < bits; ++b)
+                    if (v & (b < 8 ? (1 << b) : 0x200))
+                        ++c[slots[b]];
+            }
+        }
+        for (uint32_t ch = 0; ch < 12 && ch < out->ChannelCount(); ++ch)
+            out->SetValueCore(ch, word, int32_t(c[ch]), 19, CElement::kAutomatic);
+    };
+    static const uint32_t inputSlots[9] = {1, 2, 3, 4, 5, 6, 7, 9, 11};
+    static const uint32_t outputSlots[9] = {1, 3, 5, 6, 7, 8, 9, 11, 0};
+    count({6}, inputSlots, 9, 0);
+    count({7, 8, 9}, outputSlots, 8, 1);
 }
 
 uint32_t memRecordChecksum(const void* record, uint32_t size)

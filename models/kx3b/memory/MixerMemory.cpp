@@ -265,6 +265,7 @@ void CMixerMemory::RunUpdateProcs()
 {
     CountVscValueUsage(m_elements.data());
     CountValueUsage(m_elements.data());
+    UpdateFlagCounters347(m_elements.data());
 }
 
 void CMixerMemory::ClearAll(bool resetLibraries)

@@ -452,3 +452,43 @@ TEST_F(MemoryTest, ClearAllReturnsToTheInitialContents)
 
 } // namespace
 } // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, MemoryUtilities)
+{
+    uint32_t kind = 9, index = 9;
+    ASSERT_EQ(memSplitChannel(70, &kind, &index), kOk);
+    EXPECT_EQ(kind, 1u);
+    EXPECT_EQ(index, 6u);
+    ASSERT_EQ(memSplitChannel(99, &kind, &index), kOk);
+    EXPECT_EQ(kind, 3u);
+    EXPECT_EQ(index, 3u);
+    EXPECT_EQ(memSplitChannel(100, &kind, &index), kOutOfRange);
+
+    EXPECT_EQ(memGetLibraryLimit(M().Elements(), 1, 0, true), 500u);
+    for (uint32_t lib = 0; lib < 12; ++lib)
+        EXPECT_EQ(memGetLibraryLimit(M().Elements(), 4, lib, true), L(lib).GetFirstEntry()) << lib;
+    EXPECT_EQ(memGetLibraryLimit(M().Elements(), 1, 12, true), 0u);
+
+    E(143).SetValueCore(0, 0, 1, kAllPlanes, CElement::kAutomatic);
+    E(145).SetValueCore(10, 5, 77, kAllPlanes, CElement::kAutomatic);
+    PortUnit unit{};
+    bool found = false;
+    memGetPortUnit(M().Elements(), 9, &unit, &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(unit.unit, 10);
+    EXPECT_EQ(unit.input, 0);
+    EXPECT_EQ(unit.gain, 77);
+    memGetPortUnit(M().Elements(), 0, &unit, &found);
+    EXPECT_FALSE(found);
+
+    ValueRecord r{0, 10, 0, 0};
+    EXPECT_EQ(MinMaxRange64(M().Elements(), &r, 1), 120);
+    r.channel = 3;
+    EXPECT_EQ(MinMaxRange64(M().Elements(), &r, 1), 64);
+}
+
+} // namespace
+} // namespace kx3b::test
