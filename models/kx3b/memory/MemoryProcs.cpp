@@ -1,5 +1,7 @@
 #include "MemoryProcs.h"
 
+#include "CollectionBase.h"
+
 #include "Element.h"
 #include "LibraryBase.h"
 #include "MixerMemory.h"
@@ -518,6 +520,132 @@ void UpdateFlagCounters347(ElementTable e)
     static const uint32_t outputSlots[9] = {1, 3, 5, 6, 7, 8, 9, 11, 0};
     count({6}, inputSlots, 9, 0);
     count({7, 8, 9}, outputSlots, 8, 1);
+}
+
+void UpdateFlagCounters348(ElementTable e)
+{
+    CElement* out = e[348];
+    if (out == nullptr)
+        return;
+    uint32_t c[12] = {};
+    static const uint32_t inputSlots[9] = {1, 2, 3, 4, 5, 6, 7, 9, 11};
+    for (uint32_t ch = 0; e[251] && ch < e[251]->ChannelCount(); ++ch) {
+        c[0] += G(e, 251, ch, 0) != 0;
+        const int32_t v = G(e, 251, ch, 1);
+        for (uint32_t b = 0; b < 9; ++b)
+            if (v & (b < 8 ? (1 << b) : 0x200))
+                ++c[inputSlots[b]];
+    }
+    for (uint32_t ch = 0; e[250] && ch < e[250]->ChannelCount(); ++ch)
+        c[10] += G(e, 250, ch, 0) != 0;
+    for (uint32_t ch = 0; ch < 12 && ch < out->ChannelCount(); ++ch)
+        out->SetValueCore(ch, 0, int32_t(c[ch]), 19, CElement::kAutomatic);
+    static const uint32_t outputSlots[8] = {1, 3, 5, 6, 7, 8, 9, 11};
+    uint32_t d[12] = {};
+    for (uint32_t id : {252u, 253u, 254u}) {
+        for (uint32_t ch = 0; e[id] && ch < e[id]->ChannelCount(); ++ch) {
+            d[0] += G(e, id, ch, 0) != 0;
+            const int32_t v = G(e, id, ch, 1) & 0xFF;
+            for (uint32_t b = 0; b < 8; ++b)
+                if (v & (1 << b))
+                    ++d[outputSlots[b]];
+        }
+    }
+    for (uint32_t ch = 0; ch < 12 && ch < out->ChannelCount(); ++ch)
+        out->SetValueCore(ch, 1, int32_t(d[ch]), 19, CElement::kAutomatic);
+}
+
+namespace {
+
+constexpr uint32_t kUpdatePlanes = 19;
+
+// Every value of `to` takes the value of `from` at the same channel and word.
+void CopyRows(ElementTable e, uint32_t from, uint32_t to)
+{
+    const CElement* y = e[to];
+    for (uint32_t c = 0; y && c < y->ChannelCount(); ++c)
+        for (uint32_t p = 0; p < y->ParamCount(); ++p)
+            e[0]->SetElementValue(to, c, p, G(e, from, c, p), kUpdatePlanes);
+}
+
+void Set(ElementTable e, uint32_t element, uint32_t channel, uint32_t word, int32_t value)
+{
+    if (CElement* x = e[element]; x && channel < x->ChannelCount() && word < x->ParamCount())
+        x->SetValueCore(channel, word, value, kUpdatePlanes, CElement::kAutomatic);
+}
+
+} // namespace
+
+void RunUpdateProcs(ElementTable e)
+{
+    CMixerMemory& m = *e[0]->Memory();
+    CElement* status = e[302];
+    int32_t edited[12] = {};
+    for (uint32_t lib = 0; status && lib < 12; ++lib)
+        edited[lib] = status->GetValue(lib, 2, CElement::kAutomatic);
+
+    Set(e, 143, 0, 0, 1);                                                         // 1
+    for (uint32_t ch = 9; ch < 16; ++ch) {                                        // 2
+        Set(e, 145, ch, 0, 1);
+        Set(e, 168, ch, 0, 1);
+    }
+    for (uint32_t p = 0; e[144] && p < e[144]->ParamCount(); ++p)
+        Set(e, 144, 0, p, G(e, 167, 0, p));
+    for (uint32_t ch = 0; e[145] && ch < e[145]->ChannelCount(); ++ch)
+        Set(e, 145, ch, 0, G(e, 168, ch, 0));
+    memUpdateChannelOnStates(e, kUpdatePlanes);                                   // 3-6
+    if (G(e, 287, 0, 41) == 0)                                                    // 7
+        Set(e, 287, 0, 40, 0);
+    for (uint32_t ch = 0; status && ch < status->ChannelCount(); ++ch) {         // 8
+        Set(e, 302, ch, 0, G(e, 302, ch, 1));
+        if (ch < 12 && m.Library(ch))
+            m.Library(ch)->UpdateEditedMark(kUpdatePlanes);
+    }
+    CopyRows(e, 111, 337);                                                        // 9
+    bool any32 = false, any57 = false;                                            // 13
+    for (uint32_t ch = 0; ch < 64; ++ch) {
+        any32 |= G(e, 32, ch, 0) != 0;
+        any57 |= ch < 24 && G(e, 57, ch, 0) != 0;
+    }
+    Set(e, 350, 0, 0, any32 ? 1 : 0);
+    Set(e, 350, 1, 0, any57 ? 1 : 0);
+    CopyRows(e, 39, 333);                                                         // 14
+    CopyRows(e, 38, 338);                                                         // 15
+    {                                                                             // 16
+        uint32_t c[11] = {};
+        for (uint32_t id : {275u, 276u, 277u})
+            for (uint32_t ch = 0; e[id] && ch < e[id]->ChannelCount(); ++ch) {
+                c[0] += G(e, id, ch, 0) != 0;
+                for (uint32_t b = 0; b < 10; ++b)
+                    c[b + 1] += (G(e, id, ch, 1) >> b) & 1;
+            }
+        for (uint32_t ch = 0; ch < 11; ++ch)
+            Set(e, 349, ch, 0, int32_t(c[ch]));
+    }
+    for (uint32_t ch = 12; e[291] && ch < e[291]->ChannelCount(); ++ch)        // 17
+        for (uint32_t p = 0; p < 4; ++p)
+            e[0]->SetElementValue(291, ch, p, 0x20202020, kUpdatePlanes);
+    for (uint32_t n = 0; n < m.LibraryCount(); ++n)                               // 18
+        m.Library(n)->WriteHeaderValues();
+    for (uint32_t n = 0; n < m.CollectionCount(); ++n)
+        m.Collection(n)->WriteHeaderValues();
+    CopyRows(e, 81, 335);                                                         // 19
+    CopyRows(e, 62, 334);                                                         // 20
+    if (e[351])                                                                   // 21
+        e[351]->MarkChanged(0, 0, kUpdatePlanes);
+    CountVscValueUsage(e);                                                        // 22
+    CountValueUsage(e);                                                           // 23
+    for (uint32_t ch = 0; ch < 9; ++ch)                                           // 24
+        Set(e, 332, ch, 0, 0);
+    UpdateFlagCounters348(e);                                                     // 26
+    UpdateFlagCounters347(e);                                                     // 27
+    CopyRows(e, 95, 336);                                                         // 28
+    if (G(e, 243, 0, 4) != 0)                                                     // 29
+        Set(e, 243, 0, 2, 0);
+    Set(e, 165, 1, 0, 0);                                                         // 30
+
+    for (uint32_t lib = 0; status && lib < 12; ++lib)
+        status->SetValueCore(lib, 2, edited[lib] ? 1 : 0, kAllPlanes, CElement::kAutomatic);
 }
 
 uint32_t memRecordChecksum(const void* record, uint32_t size)

@@ -50,8 +50,12 @@ struct PortUnit {
     uint8_t status, hpfFrequency, hpf, phantom;
 };
 void memGetPortUnit(ElementTable, uint32_t port, PortUnit* out, bool* found);
-// The focus counters of element 347.
+// The focus counters of element 347 and the recall-safe counters of 348.
 void UpdateFlagCounters347(ElementTable);
+void UpdateFlagCounters348(ElementTable);
+// The update procedures that recompute derived elements after the memory is
+// built or reset; the libraries' edited flags come out as they went in.
+void RunUpdateProcs(ElementTable);
 
 // The stored-record checksum in the byte order it is stored in.
 uint32_t memRecordChecksum(const void* record, uint32_t size);

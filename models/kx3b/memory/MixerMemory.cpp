@@ -263,9 +263,7 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
 
 void CMixerMemory::RunUpdateProcs()
 {
-    CountVscValueUsage(m_elements.data());
-    CountValueUsage(m_elements.data());
-    UpdateFlagCounters347(m_elements.data());
+    kx3b::RunUpdateProcs(m_elements.data());
 }
 
 void CMixerMemory::ClearAll(bool resetLibraries)

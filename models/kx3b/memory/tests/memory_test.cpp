@@ -310,6 +310,13 @@ TEST_F(MemoryTest, ShadowingAndUsageCountsLeaveTheEditedFlagsAlone)
     CountValueUsage(M().Elements());
     for (uint32_t lib = 0; lib < 12; ++lib)
         EXPECT_EQ(E(302).GetValue(lib, 2, CElement::kAutomatic), 0) << lib;
+    // The update procedures touch element 302 and leave its edited flags as they were.
+    E(302).SetValueCore(4, 2, 1, kAllPlanes, CElement::kAutomatic);
+    E(39).SetValueCore(8, 0, 512, kAllPlanes, CElement::kAutomatic);  // edits the scene: library 0's flag
+    RunUpdateProcs(M().Elements());
+    for (uint32_t lib = 0; lib < 12; ++lib)
+        EXPECT_EQ(E(302).GetValue(lib, 2, CElement::kAutomatic), lib == 4 || lib == 0 ? 1 : 0) << lib;
+    EXPECT_EQ(E(333).GetValue(8, 0, CElement::kAutomatic), 512);  // the fader mirror
 }
 
 TEST_F(MemoryTest, UsageCountsMapValuesAndSaturate)
