@@ -240,6 +240,7 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
     m_copyA.Init(this, true);
     m_copyB.Init(this, false);
     m_copyA.SetPartner(&m_copyB);
+    m_globalPaste.Init(this);
 
     if (CElement* e = Element(287); e && e->ParamCount() > 42 && e->GetValue(0, 42, CElement::kPrimary) == 1)
         e->SetValueAndMark(0, 42, 0, kAllPlanes, CElement::kAutomatic);
