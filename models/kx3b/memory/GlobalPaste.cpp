@@ -153,13 +153,14 @@ Status CGlobalPaste::Prepare()
 bool CGlobalPaste::IsLinkedFrom(uint32_t library, uint32_t entry, bool protectedOnly) const
 {
     ElementTable e = m_memory->Elements();
-    if (!protectedOnly || G(e, 146, 14, 0) != 1 || !(library == 1 || library == 2 || library == 11))
+    if (G(e, 146, 14, 0) != 1 || !(library == 1 || library == 2 || library == 11))
         return false;
     CLibraryBase& scenes = *m_memory->Library(0);
     for (uint32_t i = 1; i <= scenes.GetLastEntry(); ++i) {
         uint32_t linked = 0;
         bool on = false;
-        if (scenes.GetSceneLink(library, i, &linked, &on) == kOk && linked == entry && scenes.IsProtected(i))
+        if (scenes.GetSceneLink(library, i, &linked, &on) == kOk && linked == entry &&
+            (protectedOnly ? scenes.IsProtected(i) : scenes.IsReadOnly(i)))
             return true;
     }
     return false;
@@ -172,17 +173,7 @@ bool CGlobalPaste::IsLinkedFromProtectedScene(uint32_t library, uint32_t entry) 
 
 bool CGlobalPaste::IsLinkedFromReadOnlyScene(uint32_t library, uint32_t entry) const
 {
-    ElementTable e = m_memory->Elements();
-    if (G(e, 146, 14, 0) != 1 || !(library == 1 || library == 2 || library == 11))
-        return false;
-    CLibraryBase& scenes = *m_memory->Library(0);
-    for (uint32_t i = 1; i <= scenes.GetLastEntry(); ++i) {
-        uint32_t linked = 0;
-        bool on = false;
-        if (scenes.GetSceneLink(library, i, &linked, &on) == kOk && linked == entry && scenes.IsReadOnly(i))
-            return true;
-    }
-    return false;
+    return IsLinkedFrom(library, entry, false);
 }
 
 Status CGlobalPaste::Paste(uint32_t kind, uint32_t n, uint32_t planes)

@@ -28,6 +28,7 @@ private:
         uint32_t name;
         int32_t patch;
     };
+    // Whether a protected (or, with protectedOnly clear, a read-only) scene links to the entry.
     bool IsLinkedFrom(uint32_t library, uint32_t entry, bool protectedOnly) const;
 
     CMixerMemory* m_memory = nullptr;
