@@ -274,6 +274,8 @@ bool memCheckElementRule(ElementTable e, uint32_t element, uint32_t word, uint32
     return !e[element]->IsChanged(channel, word);
 }
 
+const GetProc* GetProcTable();
+
 namespace {
 
 bool AlwaysTrue(ElementTable, uint32_t, uint32_t, uint32_t, uint32_t) { return true; }
@@ -312,6 +314,7 @@ const ModelTable& DefaultModelTable()
         t.collections = data::kCollectionDescriptors;
         t.libraries = data::kLibraryDescriptors;
         t.minMax = {kMinMaxProcs, 6};
+        t.gets = {GetProcTable(), 15};
         t.defaults = {kDefaultProcs, 6};
         t.filters = {kFilters, 7};
         t.images = data::kInitialImages;
@@ -646,6 +649,124 @@ void RunUpdateProcs(ElementTable e)
 
     for (uint32_t lib = 0; status && lib < 12; ++lib)
         status->SetValueCore(lib, 2, edited[lib] ? 1 : 0, kAllPlanes, CElement::kAutomatic);
+}
+
+namespace {
+
+bool Active(ElementTable e) { return e[0]->IsAlternateActive(); }
+
+Status MirrorOf(ElementTable e, ValueRecord* r, uint32_t source)
+{
+    if (Active(e))
+        r->value = G(e, source, r->channel, r->parameter);
+    return kOk;
+}
+
+Status Get1(ElementTable e, ValueRecord* r)
+{
+    if (Active(e))
+        r->value = e[r->elementId]->GetPrimaryValue(r->channel, r->parameter, false);
+    return kOk;
+}
+Status Get2(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 111); }
+Status Get3(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 39); }
+Status Get4(ElementTable e, ValueRecord* r)
+{
+    if (r->parameter == 0)
+        r->value = G(e, 38, r->channel, 0);
+    else
+        MirrorOf(e, r, 38);
+    return kOk;
+}
+Status Get7(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 81); }
+Status Get8(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 62); }
+Status Get9(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 95); }
+Status Get10(ElementTable e, ValueRecord* r)
+{
+    if (uint32_t(G(e, 279, 0, 0)) != 0x47455150u && G(e, 287, 0, 41) == 1)
+        r->value = 0;
+    return kOk;
+}
+Status Get14(ElementTable e, ValueRecord* r)
+{
+    if (r->channel == 0 && G(e, 287, 0, 42) != 0)
+        r->value &= ~2;
+    return kOk;
+}
+
+const GetProc kGetProcs[15] = {nullptr, Get1,    Get2,    Get3, Get4, nullptr, nullptr, Get7,
+                               Get8,    Get9,    Get10,   nullptr, nullptr, nullptr, Get14};
+
+void SetAll(ElementTable e, uint32_t element, uint32_t channel, uint32_t word, int32_t value, uint32_t planes = kAllPlanes)
+{
+    if (CElement* x = e[element]; x && channel < x->ChannelCount() && word < x->ParamCount())
+        x->SetValueCore(channel, word, value, planes, CElement::kAutomatic);
+}
+
+} // namespace
+
+const GetProc* GetProcTable()
+{
+    return kGetProcs;
+}
+
+Status GetProcByIndex(uint32_t index, ElementTable e, ValueRecord* r)
+{
+    return index < 15 && kGetProcs[index] ? kGetProcs[index](e, r) : kOk;
+}
+
+void RunInitialProcs(ElementTable e)
+{
+    for (uint32_t ch = 0; e[338] && ch < e[338]->ChannelCount(); ++ch)   // 1
+        for (uint32_t p = 0; p < 2; ++p)
+            SetAll(e, 338, ch, p, G(e, 38, ch, p), 18);
+    for (uint32_t ch = 0; e[302] && ch < e[302]->ChannelCount(); ++ch) {  // 2
+        for (uint32_t p : {0u, 1u})
+            SetAll(e, 302, ch, p, e[302]->GetMin(p, ch));
+        for (uint32_t p : {2u, 3u, 13u})
+            SetAll(e, 302, ch, p, 0);
+    }
+    for (uint32_t ch = 0; ch < 24; ++ch)                                  // 3
+        SetAll(e, 135, ch, 0, int32_t(ch + 1));
+    SetAll(e, 135, 22, 0, 33);
+    SetAll(e, 135, 23, 0, 34);
+    for (uint32_t p = 4; p <= 14; ++p)                                    // 4
+        SetAll(e, 328, 0, p, 0);
+    for (uint32_t id : {150u, 151u, 152u, 153u})                           // 5
+        SetAll(e, id, 0, 0, 1);
+    for (uint32_t ch = 0; e[332] && ch < e[332]->ChannelCount(); ++ch)    // 6
+        e[332]->WriteRawValue(ch, 0, 0, CElement::kAutomatic);
+    static const int32_t e147[8] = {1, 1, 5, 2, 2, 0, 0, 0};              // 8
+    for (uint32_t ch = 0; ch < 8; ++ch)
+        SetAll(e, 147, ch, 0, e147[ch]);
+    static const char e146[] = "1111100001001001111000011010101110010100100";  // 9
+    for (uint32_t ch = 0; ch < 43; ++ch)
+        SetAll(e, 146, ch, 0, e146[ch] == '1');
+    SetAll(e, 197, 0, 8, 1);                                              // 10
+    for (uint32_t ch : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 24u, 25u, 28u, 29u})  // 11
+        SetAll(e, 198, ch, 2, 1);
+    for (uint32_t p = 0; p < 3; ++p) {                                    // 12
+        for (uint32_t ch = 0; ch < 4; ++ch)
+            SetAll(e, 247, ch, p, int32_t(ch));
+        SetAll(e, 247, 4, p, 0);
+        SetAll(e, 247, 5, p, p < 2 ? int32_t(4 + p) : 0);
+        SetAll(e, 247, 6, p, int32_t(4 + p));
+        SetAll(e, 247, 7, p, 0);
+    }
+    if (CElement* map = e[272]) {                                         // 13
+        for (uint32_t ch = 0; ch < map->ChannelCount(); ++ch) {
+            int32_t v = 0;
+            if (ch >= 49 && ch <= 56)
+                v = int32_t(ch);
+            else if (ch >= 1 && ch <= 32)
+                v = int32_t(ch + 56);
+            else if (ch >= 57 && ch <= 88)
+                v = int32_t(ch - 56);
+            map->WriteRawValue(ch, 0, v, CElement::kAutomatic);
+        }
+    }
+    for (uint32_t ch = 0; e[302] && ch < e[302]->ChannelCount(); ++ch)
+        SetAll(e, 302, ch, 2, 0);
 }
 
 uint32_t memRecordChecksum(const void* record, uint32_t size)

@@ -57,6 +57,12 @@ void UpdateFlagCounters348(ElementTable);
 // built or reset; the libraries' edited flags come out as they went in.
 void RunUpdateProcs(ElementTable);
 
+// Get procedures 1-14 (read rules of mirrors and switches).
+Status GetProcByIndex(uint32_t index, ElementTable, ValueRecord*);
+// The initial procedures run when the memory is reset: default tables of
+// selections, patch and substitution maps, then every edited flag cleared.
+void RunInitialProcs(ElementTable);
+
 // The stored-record checksum in the byte order it is stored in.
 uint32_t memRecordChecksum(const void* record, uint32_t size);
 

@@ -305,6 +305,7 @@ void CMixerMemory::ClearAll(bool resetLibraries)
             status->SetValueCore(ch, 4, 0, kAllPlanes, CElement::kAutomatic);
     for (CCollectionBase* c : m_collections)
         c->RecallInitialImage(kAllPlanes);
+    RunInitialProcs(m_elements.data());
     RunUpdateProcs();
     m_rawMode = false;
     SetRelatedProcsAll(true);

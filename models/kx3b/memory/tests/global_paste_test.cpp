@@ -16,7 +16,8 @@ TEST_F(MemoryTest, GlobalPasteWritesTheCapturedSelectedValues)
     ASSERT_EQ(paste.Prepare(), kOk);
     E(39).SetValueCore(2, 0, 700, kAllPlanes, CElement::kAutomatic);  // after the capture
     E(154).SetValueCore(2, 0, 1, kAllPlanes, CElement::kAutomatic);   // input 2 selected
-    E(152).SetValueCore(6, 0, 1, kAllPlanes, CElement::kAutomatic);   // faders selected, EQ not
+    E(152).SetValueCore(0, 0, 0, kAllPlanes, CElement::kAutomatic);   // not everything (the reset selects it)...
+    E(152).SetValueCore(6, 0, 1, kAllPlanes, CElement::kAutomatic);   // ...faders, and not the EQ
 
     EXPECT_EQ(paste.Paste(0, 0, kAllPlanes), kReadOnly);
     EXPECT_EQ(paste.Paste(3, 5, kAllPlanes), kOutOfRange);

@@ -321,6 +321,10 @@ TEST_F(MemoryTest, ShadowingAndUsageCountsLeaveTheEditedFlagsAlone)
 
 TEST_F(MemoryTest, UsageCountsMapValuesAndSaturate)
 {
+    for (uint32_t id : {127u, 128u, 129u, 130u, 131u, 135u, 136u, 137u, 138u, 139u})
+        for (uint32_t c = 0; c < E(id).ChannelCount(); ++c)
+            for (uint32_t p = 0; p < E(id).ParamCount(); ++p)
+                E(id).SetValueCore(c, p, 0, kAllPlanes, CElement::kAutomatic);
     E(129).SetValueCore(0, 0, 30, kAllPlanes, CElement::kAutomatic);
     E(129).SetValueCore(1, 0, 200, kAllPlanes, CElement::kAutomatic);
     CountValueUsage(M().Elements());
@@ -495,6 +499,29 @@ TEST_F(MemoryTest, MemoryUtilities)
     EXPECT_EQ(MinMaxRange64(M().Elements(), &r, 1), 120);
     r.channel = 3;
     EXPECT_EQ(MinMaxRange64(M().Elements(), &r, 1), 64);
+}
+
+} // namespace
+} // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, ResetRunsTheInitialProceduresAndMirrorsReadLiveValues)
+{
+    EXPECT_EQ(E(135).GetValue(21, 0, CElement::kAutomatic), 22);
+    EXPECT_EQ(E(135).GetValue(22, 0, CElement::kAutomatic), 33);
+    EXPECT_EQ(E(272).GetValue(1, 0, CElement::kAutomatic), 57);
+    EXPECT_EQ(E(272).GetValue(60, 0, CElement::kAutomatic), 4);
+    EXPECT_EQ(E(146).GetValue(12, 0, CElement::kAutomatic), 1);
+    EXPECT_EQ(E(150).GetValue(0, 0, CElement::kAutomatic), 1);
+    // While the alternate set is active the fader mirror reads the live fader.
+    E(39).SetValueCore(4, 0, 250, kAllPlanes, CElement::kAutomatic);
+    RunUpdateProcs(M().Elements());
+    E(287).SetValueCore(0, 42, 1, kAllPlanes, CElement::kAutomatic);
+    E(39).SetValueCore(4, 0, 260, kAllPlanes, CElement::kAutomatic);  // into the alternate set
+    EXPECT_EQ(E(333).GetValueChecked(4, 0, false, CElement::kAutomatic), 260);
+    EXPECT_EQ(E(333).GetValue(4, 0, CElement::kAutomatic), 250);
 }
 
 } // namespace
