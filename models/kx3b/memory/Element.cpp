@@ -1,0 +1,881 @@
+#include "Element.h"
+
+#include <cstring>
+
+#include "LibraryBase.h"
+#include "MixerMemory.h"
+#include "RecordLayout.h"
+
+namespace kx3b {
+
+namespace {
+
+constexpr uint32_t kAreaCurrent = 0;
+constexpr uint32_t kAreaPointers = AreaCode(10);
+constexpr uint32_t kAreaAlternate = AreaCode(11);
+constexpr uint32_t kAreaThird = AreaCode(12);
+constexpr uint32_t kAreaPlanes = AreaCode(17);
+constexpr uint32_t kAreaShadow = AreaCode(16);
+constexpr uint32_t kEventValueWritten = 28;
+constexpr uint32_t kEventMarked = 27;
+constexpr uint32_t kEventRefused = 44;
+
+uint32_t Unit(uint8_t type)
+{
+    const uint32_t w = type & 0x7Fu;
+    return w == 0 ? 1 : w;
+}
+
+bool Storable(uint8_t type)
+{
+    const uint32_t w = type & 0x7Fu;
+    return w == 0 || w == 1 || w == 2 || w == 4;
+}
+
+bool GetBit(const uint8_t* bits, uint32_t i) { return (bits[i / 8] >> (i % 8)) & 1; }
+void PutBit(uint8_t* bits, uint32_t i, bool on)
+{
+    if (on)
+        bits[i / 8] |= uint8_t(1u << (i % 8));
+    else
+        bits[i / 8] &= uint8_t(~(1u << (i % 8)));
+}
+
+bool AboveMax(uint8_t type, int32_t v, int32_t max)
+{
+    return type == 4 ? uint32_t(v) > uint32_t(max) : v > max;
+}
+bool BelowMin(uint8_t type, int32_t v, int32_t min)
+{
+    return type == 4 ? uint32_t(v) < uint32_t(min) : v < min;
+}
+
+} // namespace
+
+const data::ParamInfoRow& CElement::Info(uint32_t p) const
+{
+    return m_memory->Table().paramInfo[m_descriptor[3 + p] & 0xFFFF];
+}
+
+uint32_t CElement::GetParamGroup(uint32_t p) const
+{
+    return p < m_params ? m_descriptor[3 + p] >> 16 : 0;
+}
+
+void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t id)
+{
+    m_id = id;
+    m_memory = memory;
+    m_descriptor = descriptor;
+    m_dataSize = 0;
+    m_hasPairClasses = false;
+    m_planeMask = descriptor[0] & 0xFFFFFFu;
+    m_hasAlt = descriptor[0] & (1u << 24);
+    m_hasLock = descriptor[0] & (1u << 25);
+    m_hasThird = descriptor[0] & (1u << 26);
+    m_channels = descriptor[1] & 0xFFFF;
+    m_params = descriptor[2] & 0xFFFF;
+    m_groups = descriptor[2] >> 16;
+    m_values.assign(m_params, nullptr);
+    m_altValues.assign(m_params, nullptr);
+    m_thirdValues.assign(m_params, nullptr);
+    for (uint32_t p = 0; p < m_params; ++p) {
+        if (GetPairClass(p) != 0)
+            m_hasPairClasses = true;
+        m_memory->WidenPairClass(GetPairClass(p), id);
+    }
+    if (!HasStorage()) {
+        m_planeMask = 0;
+        return;
+    }
+    // The pointer tables are counted in their area as four bytes per
+    // parameter; the pointers themselves are kept here at full width.
+    m_memory->AllocateInArea(m_params, 4, kAreaPointers);
+    if (m_hasThird)
+        m_memory->AllocateInArea(m_params, 4, kAreaPointers);
+    if (m_hasAlt)
+        m_memory->AllocateInArea(m_params, 4, kAreaPointers);
+    for (uint32_t p = 0; p < m_params; ++p) {
+        const data::ParamInfoRow& info = Info(p);
+        if (!Storable(info.valueType))
+            continue;
+        const uint32_t unit = Unit(info.valueType);
+        const uint32_t count = (info.valueType & 0x7F) == 0 ? (m_channels + 7) >> 3 : m_channels;
+        m_values[p] = m_memory->AllocateInArea(count, unit, GetAreaCode());
+        if (m_hasThird)
+            m_thirdValues[p] = m_memory->AllocateInArea(count, unit, kAreaThird);
+        if (m_hasAlt)
+            m_altValues[p] = m_memory->AllocateInArea(count, unit, kAreaAlternate);
+        const uint32_t bytes = count * unit;
+        m_dataSize += bytes;
+        uint8_t* a = m_values[p];
+        int32_t initial;
+        switch (info.initialSelector) {
+        case 1: initial = info.minimum; break;
+        case 2: initial = info.maximum; break;
+        case 3: initial = info.defaultValue; break;
+        default: continue;
+        }
+        if ((info.valueType & 0x7F) == 0) {
+            const bool set = info.initialSelector == 1 ? false : info.initialSelector == 2 ? true : initial != 0;
+            std::memset(a, set ? 0xFF : 0, bytes);
+            if (set && info.initialSelector == 2 && (m_channels % 8) != 0)
+                a[bytes - 1] = uint8_t(0xFF >> (8 - m_channels % 8));
+        } else {
+            for (uint32_t c = 0; c < m_channels; ++c)
+                WriteStored(a, info.valueType, c, initial);
+        }
+    }
+    m_groupPlaneBytes = (m_groups * m_channels + 7) / 8;
+    m_planeBytes = (m_params * m_channels + 7) / 8;
+    for (uint32_t k = 0; k < 13; ++k) {
+        if (!(m_planeMask & (1u << k)))
+            continue;
+        const uint32_t bytes = k == 0 ? m_groupPlaneBytes : m_planeBytes;
+        m_planes[k] = m_memory->AllocateInArea(bytes, 1, kAreaPlanes);
+        if (m_hasAlt)
+            m_altPlanes[k] = m_memory->AllocateInArea(bytes, 1, kAreaPlanes);
+    }
+    if (GetAreaCode() == kAreaCurrent)
+        m_flagPlane = m_memory->AllocateInArea(m_planeBytes, 1, kAreaPlanes);
+    if (m_hasLock)
+        m_lockBits = m_memory->AllocateInArea(m_planeBytes, 1, kAreaPlanes);
+    m_changedSummary = 0;
+    m_unchecked = false;
+}
+
+bool CElement::IsAlternateActive() const
+{
+    if (!m_hasAlt || (m_memory->Context().flags & kCtxPrimaryOnly))
+        return false;
+    const CElement* sw = m_memory->Element(287);
+    return sw != nullptr && sw->ParamCount() > 42 && sw->GetValue(0, 42, kPrimary) != 0;
+}
+
+uint32_t CElement::ResolveSet(uint32_t mode) const
+{
+    if (mode == kAutomatic)
+        return !m_memory->RawMode() && IsAlternateActive() ? kAlternate : kPrimary;
+    return (mode & 1) && m_hasAlt ? kAlternate : kPrimary;
+}
+
+uint8_t* CElement::Array(uint32_t p, uint32_t set) const
+{
+    uint8_t* a = set == kAlternate ? m_altValues[p] : m_values[p];
+    if (a == nullptr || GetAreaCode() != kAreaCurrent)
+        return a;
+    const ContextRecord& ctx = m_memory->Context();
+    if (set == kAlternate)
+        return a + (ctx.altBase - m_memory->AlternateBase());
+    return a + (ctx.dataBase - m_memory->PrimaryBase());
+}
+
+bool CElement::IsContextAtBase(uint32_t set) const
+{
+    if (GetAreaCode() != kAreaCurrent)
+        return true;
+    const ContextRecord& ctx = m_memory->Context();
+    return set == kAlternate ? ctx.altBase == m_memory->AlternateBase() : ctx.dataBase == m_memory->PrimaryBase();
+}
+
+int32_t CElement::ReadStored(const uint8_t* a, uint8_t type, uint32_t c)
+{
+    return vega::ReadStoredValue(a, type, c);
+}
+
+void CElement::WriteStored(uint8_t* a, uint8_t type, uint32_t c, int32_t v)
+{
+    vega::WriteStoredValue(a, type, c, v);
+}
+
+int32_t CElement::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
+{
+    if (!HasStorage())
+        return 0;
+    const uint8_t* a = Array(p, ResolveSet(mode));
+    return a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
+}
+
+int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) const
+{
+    if (!HasStorage() || (set == kAlternate && !m_hasAlt))
+        return 0;
+    if (!m_unchecked) {
+        if (p >= m_params)
+            return 0;
+        if (c >= m_channels)
+            return GetStaticDefault(p);
+    }
+    const uint8_t* a = Array(p, set);
+    const int32_t v = a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
+    if (!raw && !m_memory->RawMode() && (v > GetMax(p, c) || v < GetMin(p, c)))
+        return GetDefaultValue(c, p);
+    return v;
+}
+
+int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
+{
+    if (!HasStorage())
+        return 0;
+    if (!m_unchecked) {
+        if (p >= m_params)
+            return 0;
+        if (c >= m_channels)
+            return GetStaticDefault(p);
+    }
+    if (m_hasAlt) {
+        if (m_id == 287 && p == 42)
+            return GetPrimaryValue(c, 42, true);
+        if (m_memory->Context().flags & kCtxPrimaryOnly)
+            return GetPrimaryValue(c, p, raw);
+    }
+    const int32_t v = GetValue(c, p, mode);
+    if (raw)
+        return v;
+    if (GetProc proc = m_memory->Table().gets.At(Info(p).getProc)) {
+        ValueRecord r{m_id, c, p, v};
+        return proc(m_memory->Elements(), &r) == 0 ? r.value : v;
+    }
+    if (!m_memory->RawMode()) {
+        int32_t lo, hi;
+        GetMinMax(&lo, &hi, p, c);
+        const uint8_t t = Info(p).valueType;
+        if (AboveMax(t, v, hi) || BelowMin(t, v, lo))
+            return GetDefaultValue(c, p);
+    }
+    return v;
+}
+
+int32_t CElement::GetLimit(uint32_t p, uint32_t c, int maximum) const
+{
+    const data::ParamInfoRow& info = Info(p);
+    const int32_t limit = maximum ? info.maximum : info.minimum;
+    if (MinMaxProc proc = m_memory->Table().minMax.At(info.minMaxProc)) {
+        ValueRecord r{m_id, c, p, limit};
+        return proc(m_memory->Elements(), &r, maximum);
+    }
+    return limit;
+}
+
+void CElement::GetMinMax(int32_t* minimum, int32_t* maximum, uint32_t p, uint32_t c) const
+{
+    *minimum = GetMin(p, c);
+    *maximum = GetMax(p, c);
+}
+
+bool CElement::HasDefaultProc(uint32_t p) const
+{
+    return p < m_params && m_memory->Table().defaults.At(Info(p).defaultProc) != nullptr;
+}
+
+int32_t CElement::GetDefaultValue(uint32_t c, uint32_t p) const
+{
+    if (p >= m_params)
+        return 0;
+    if (DefaultProc proc = m_memory->Table().defaults.At(Info(p).defaultProc))
+        return proc(m_memory->Elements(), m_memory->Libraries(), m_id, p, c);
+    return Info(p).defaultValue;
+}
+
+Status CElement::SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode)
+{
+    const uint32_t set = ResolveSet(mode);
+    ContextRecord& ctx = m_memory->Context();
+    if (!m_unchecked) {
+        if (c >= m_channels || p >= m_params)
+            return kOutOfRange;
+        if (!(ctx.flags & kCtxQuiet) && IsLocked(c, p))
+            return kLocked;
+        int32_t lo, hi;
+        GetMinMax(&lo, &hi, p, c);
+        const uint8_t t = Info(p).valueType;
+        if (AboveMax(t, v, hi))
+            v = hi;
+        else if (BelowMin(t, v, lo))
+            v = lo;
+    }
+    if (v == GetValue(c, p, set))
+        return kUnchanged;
+    ValueRecord r{m_id, c, p, v};
+    if (ExceptionProc proc = m_memory->Table().exceptions.At(Info(p).exceptionProc)) {
+        const Status s = proc(m_memory->Elements(), &r, planes) & 0xFFFF;
+        if (s != 0) {
+            if (s == kRefused && !(ctx.flags & kCtxQuiet))
+                m_memory->Post(kAllPlanes, kEventRefused, {uint32_t(v), m_id, p, c});
+            return s == kSkipWrite ? kOk : s;
+        }
+    }
+    ctx.planes = planes;
+    CElement* target = m_memory->Element(r.elementId);
+    Status result = kOutOfRange;
+    if (target != nullptr && r.channel < target->m_channels && r.parameter < target->m_params) {
+        RelatedProc related = m_memory->Table().related.At(target->m_descriptor[1] >> 16);
+        if (related != nullptr && (ctx.flags & kCtxRelatedOn)) {
+            if (!related(m_memory->Elements(), &r, planes)) {
+                result = kUnchanged;
+            } else {
+                target = m_memory->Element(r.elementId);
+                result = target == nullptr ? kOutOfRange : target->WriteRawValue(r.channel, r.parameter, r.value, set);
+                if (result == kOk && (ctx.flags & kCtxMarkOnSet))
+                    target->MarkPlanes(r.channel, r.parameter, planes, kAutomatic);
+            }
+        } else {
+            result = target->WriteRawValue(r.channel, r.parameter, r.value, set);
+            if (result == kOk && (ctx.flags & kCtxMarkOnSet))
+                MarkPlanes(r.channel, r.parameter, planes, set);
+        }
+    }
+    ctx.planes = kAllPlanes;
+    return result;
+}
+
+Status CElement::SetValueAndMark(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode)
+{
+    ContextRecord& ctx = m_memory->Context();
+    const uint32_t saved = ctx.flags;
+    ctx.flags |= kCtxMarkOnSet;
+    const Status s = SetValueCore(c, p, v, planes, mode);
+    ctx.flags = (ctx.flags & ~kCtxMarkOnSet) | (saved & kCtxMarkOnSet);
+    return s;
+}
+
+Status CElement::SetValueAndMarkAlways(uint32_t c, uint32_t p, int32_t v, uint32_t planes)
+{
+    const Status s = SetValueAndMark(c, p, v, planes, kAutomatic);
+    if (s == kUnchanged)
+        MarkPlanes(c, p, planes, kAutomatic);
+    return s;
+}
+
+Status CElement::IncrementValue(uint32_t c, uint32_t p, int32_t step, uint32_t planes)
+{
+    if (step == 0)
+        return kUnchanged;
+    if (c >= m_channels || p >= m_params)
+        return kOutOfRange;
+    const uint8_t x = Info(p).exceptionProc;
+    if (x == 31 || x == 48 || x == 62) {
+        Status s = kOk;
+        for (int32_t i = 0; i < (step < 0 ? -step : step) && s == kOk; ++i) {
+            const int32_t cur = GetValueChecked(c, p, false, kAutomatic);
+            s = SetValueAndMark(c, p, step < 0 ? cur - 1 : cur + 1, planes, kAutomatic);
+        }
+        return s;
+    }
+    return SetValueAndMark(c, p, GetValueChecked(c, p, false, kAutomatic) + step, planes, kAutomatic);
+}
+
+void CElement::Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const
+{
+    if (!(m_memory->Context().flags & kCtxQuiet))
+        m_memory->Post(planes, event, args);
+}
+
+Status CElement::WriteRawValue(uint32_t c, uint32_t p, int32_t v, uint32_t mode)
+{
+    if (!HasStorage())
+        return kNotAvailable;
+    uint8_t* a = Array(p, mode == kAutomatic ? ResolveSet(mode) : (mode & 1 ? kAlternate : kPrimary));
+    if (a == nullptr)
+        return kOk;
+    WriteStored(a, Info(p).valueType, c, v);
+    if (!m_memory->RawMode())
+        NotifyDirty(c, p);
+    Post(kAllPlanes, kEventValueWritten, {uint32_t(v), m_id, p, c});
+    return kOk;
+}
+
+Status CElement::WriteRawValueIfChanged(uint32_t c, uint32_t p, int32_t v)
+{
+    if (!HasStorage())
+        return kNotAvailable;
+    const uint32_t set = ResolveSet(kAutomatic);
+    const uint8_t* a = Array(p, set);
+    if (a == nullptr)
+        return kUnchanged;
+    const uint8_t t = Info(p).valueType;
+    uint8_t probe[4] = {};
+    const uint32_t width = t & 0x7F;
+    if (width == 0) {
+        if (GetBit(a, c) == (v != 0))
+            return kUnchanged;
+    } else {
+        WriteStored(probe, t, 0, v);
+        if (std::memcmp(a + c * width, probe, width) == 0)
+            return kUnchanged;
+    }
+    return WriteRawValue(c, p, v, set);
+}
+
+Status CElement::SetElementValue(uint32_t element, uint32_t c, uint32_t p, int32_t v, uint32_t planes)
+{
+    CElement* e = m_memory->Element(element);
+    if (e == nullptr || c >= e->m_channels || p >= e->m_params)
+        return kOutOfRange;
+    const Status s = e->WriteRawValueIfChanged(c, p, v);
+    if (s != kOk)
+        return s;
+    e->MarkPlanes(c, p, planes, kAutomatic);
+    return kOk;
+}
+
+int32_t CElement::CallRelatedProc(uint32_t element, uint32_t c, uint32_t p, int32_t v, uint32_t planes)
+{
+    if (RelatedProc proc = m_memory->Table().related.At(m_descriptor[1] >> 16)) {
+        ValueRecord r{element, c, p, v};
+        proc(m_memory->Elements(), &r, planes);
+        return r.value;
+    }
+    return v;
+}
+
+bool CElement::IsDirtyExempt(uint32_t element, uint32_t p)
+{
+    return (element == 115 && p == 2) || (element == 118 && p <= 3) || element == 2 || element == 15 ||
+           element == 16 || element == 17 || element == 124;
+}
+
+void CElement::NotifyDirty(uint32_t c, uint32_t p)
+{
+    if (m_memory->Context().flags & kCtxNoDirty)
+        return;
+    uint32_t library;
+    switch (GetAreaCode()) {
+    case AreaCode(1): library = 1; break;
+    case AreaCode(2): library = 2; break;
+    case AreaCode(3):
+        if ((m_id == 143 && p == 0) || (m_id == 145 && p == 0) || (m_id == 144 && p == 1))
+            return;
+        library = 11;
+        break;
+    case kAreaCurrent:
+        if (!IsContextAtBase(ResolveSet(kAutomatic)) || IsDirtyExempt(m_id, p))
+            return;
+        library = 0;
+        break;
+    default:
+        return;
+    }
+    (void)c;
+    CElement* status = m_memory->Element(302);
+    if (status == nullptr || library >= status->ChannelCount())
+        return;
+    if (status->WriteRawValueIfChanged(library, 2, 1) == kOk)
+        status->MarkPlanes(library, 2, kAllPlanes, kAutomatic);
+    if (CLibraryBase* lib = m_memory->Library(library))
+        lib->UpdateEditedMark(kAllPlanes);
+}
+
+// ---- change planes ----
+
+uint8_t* CElement::Plane(uint32_t k, uint32_t set) const
+{
+    return set == kAlternate ? m_altPlanes[k] : m_planes[k];
+}
+
+Status CElement::MarkPlanes(uint32_t c, uint32_t p, uint32_t planes, uint32_t mode)
+{
+    const uint32_t set = ResolveSet(mode);
+    if (set == kAlternate)
+        planes &= m_memory->Context().altPlaneMask;
+    if (m_planeMask == 0 || !IsContextAtBase(set))
+        return kOk;
+    for (uint32_t k = 0; k < 13; ++k) {
+        uint8_t* plane = Plane(k, set);
+        if (!(planes & (1u << k)) || plane == nullptr)
+            continue;
+        PutBit(plane, k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p, true);
+        m_changedSummary |= 1u << k;
+    }
+    Post(planes, kEventMarked, {planes & m_planeMask, m_id, p, c});
+    return kOk;
+}
+
+Status CElement::MarkChanged(uint32_t c, uint32_t p, uint32_t planes)
+{
+    if (m_planeMask == 0)
+        return kOk;
+    if (!m_unchecked) {
+        if (planes == 0 || c >= m_channels || p >= m_params)
+            return kOutOfRange;
+        if ((planes & m_planeMask) == 0)
+            return kOk;
+    }
+    if (!(m_memory->Context().flags & kCtxQuiet) && IsLocked(c, p))
+        planes &= ~4u;
+    return MarkPlanes(c, p, planes, kAutomatic);
+}
+
+void CElement::SetAllChanged(uint32_t planes)
+{
+    const uint32_t set = ResolveSet(kAutomatic);
+    for (uint32_t k = 0; k < 13; ++k) {
+        uint8_t* plane = Plane(k, set);
+        if (!(planes & (1u << k)) || plane == nullptr)
+            continue;
+        const uint32_t bytes = k == 0 ? m_groupPlaneBytes : m_planeBytes;
+        const uint32_t bits = (k == 0 ? m_groups : m_params) * m_channels;
+        if (bytes == 0)
+            continue;
+        std::memset(plane, 0xFF, bytes);
+        if (bits % 8 != 0)
+            plane[bytes - 1] = uint8_t((1u << (bits % 8)) - 1);
+        m_changedSummary |= 1u << k;
+    }
+}
+
+Status CElement::MarkAllChanged(uint32_t planes)
+{
+    if (m_planeMask == 0)
+        return kOk;
+    if (planes == 0)
+        return kOutOfRange;
+    if (planes & m_planeMask)
+        SetAllChanged(planes);
+    return kOk;
+}
+
+bool CElement::IsPlaneBitSet(uint32_t c, uint32_t p, uint32_t k) const
+{
+    const uint8_t* plane = k < 13 ? Plane(k, ResolveSet(kAutomatic)) : nullptr;
+    if (plane == nullptr || c >= m_channels || p >= m_params)
+        return false;
+    return GetBit(plane, k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p);
+}
+
+namespace {
+
+bool PlaneEmpty(const uint8_t* plane, uint32_t bytes)
+{
+    for (uint32_t i = 0; i < bytes; ++i)
+        if (plane[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CElement::TestAndClearChanged(uint32_t c, uint32_t p, uint32_t planes, bool clear)
+{
+    if (m_planeMask == 0 || planes == 0 || c >= m_channels || p >= m_params || (planes & m_planeMask) == 0)
+        return false;
+    const uint32_t set = ResolveSet(kAutomatic);
+    uint32_t k = 13;
+    if ((planes & 1) && Plane(0, set))
+        k = 0;
+    else
+        for (uint32_t i = 1; i < 13 && k == 13; ++i)
+            if ((planes & (1u << i)) && Plane(i, set))
+                k = i;
+    if (k == 13)
+        return false;
+    uint8_t* plane = Plane(k, set);
+    const uint32_t bit = k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p;
+    if (!GetBit(plane, bit))
+        return false;
+    if (!clear)
+        return true;
+    PutBit(plane, bit, false);
+    if (PlaneEmpty(plane, k == 0 ? m_groupPlaneBytes : m_planeBytes))
+        m_changedSummary &= ~(1u << k);
+    return true;
+}
+
+Status CElement::ClearChanged(uint32_t c, uint32_t p, uint32_t planes)
+{
+    if (m_planeMask == 0)
+        return kOk;
+    if (planes == 0 || c >= m_channels || p >= m_params)
+        return kOutOfRange;
+    if ((planes & m_planeMask) == 0)
+        return kOk;
+    const uint32_t set = ResolveSet(kAutomatic);
+    for (uint32_t k = 0; k < 13; ++k) {
+        uint8_t* plane = Plane(k, set);
+        if (!(planes & (1u << k)) || plane == nullptr)
+            continue;
+        PutBit(plane, k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p, false);
+        if (PlaneEmpty(plane, k == 0 ? m_groupPlaneBytes : m_planeBytes))
+            m_changedSummary &= ~(1u << k);
+    }
+    return kOk;
+}
+
+Status CElement::ClearAllChanged(uint32_t planes)
+{
+    if (m_planeMask == 0)
+        return kOk;
+    if (planes == 0)
+        return kOutOfRange;
+    const uint32_t set = ResolveSet(kAutomatic);
+    for (uint32_t k = 0; k < 13; ++k) {
+        uint8_t* plane = Plane(k, set);
+        if (!(planes & (1u << k)) || plane == nullptr)
+            continue;
+        std::memset(plane, 0, k == 0 ? m_groupPlaneBytes : m_planeBytes);
+        m_changedSummary &= ~(1u << k);
+    }
+    return kOk;
+}
+
+bool CElement::IsAnyChanged(uint32_t planes) const
+{
+    const uint32_t set = ResolveSet(kAutomatic);
+    for (uint32_t k = 0; k < 13; ++k)
+        if ((planes & (1u << k)) && Plane(k, set))
+            return m_changedSummary & (1u << k);
+    return false;
+}
+
+bool CElement::IsParamChanged(uint32_t p, uint32_t planes)
+{
+    if (m_channels == 1)
+        return TestAndClearChanged(0, p, planes, false);
+    if (m_planeMask == 0 || planes == 0 || p >= m_params || (planes & m_planeMask) == 0)
+        return false;
+    for (uint32_t c = 0; c < m_channels; ++c)
+        if (TestAndClearChanged(c, p, planes, false))
+            return true;
+    return false;
+}
+
+Status CElement::SetLockBit(uint32_t c, uint32_t p, bool on)
+{
+    if (m_lockBits == nullptr || c >= m_channels || p >= m_params)
+        return kOutOfRange;
+    PutBit(m_lockBits, c * m_params + p, on);
+    return kOk;
+}
+
+bool CElement::IsLocked(uint32_t c, uint32_t p) const
+{
+    return m_lockBits != nullptr && c < m_channels && p < m_params && GetBit(m_lockBits, c * m_params + p);
+}
+
+bool CElement::IsChanged(uint32_t c, uint32_t p) const
+{
+    return m_flagPlane != nullptr && c < m_channels && p < m_params && GetBit(m_flagPlane, c * m_params + p);
+}
+
+void CElement::SetChangedBit(uint32_t c, uint32_t p, bool on)
+{
+    if (m_flagPlane != nullptr && c < m_channels && p < m_params)
+        PutBit(m_flagPlane, c * m_params + p, on);
+}
+
+// ---- bulk values ----
+
+uint32_t CElement::GetParamArraySize(uint32_t p) const
+{
+    if (p >= m_params)
+        return 0;
+    const uint32_t w = GetValueSize(p);
+    if (w == 0)
+        return ((m_channels - 1) >> 3) + 1;
+    return (w == 2 || w == 4) ? w * m_channels : m_channels;
+}
+
+Status CElement::CopyParamArrayOut(uint32_t p, uint8_t* buffer, uint32_t size, uint32_t mode) const
+{
+    if (p >= m_params)
+        return kOutOfRange;
+    const uint32_t bytes = GetParamArraySize(p);
+    if (size < bytes)
+        return kBufferTooSmall;
+    const uint32_t set = ResolveSet(mode);
+    const uint8_t* a = set == kAlternate ? m_altValues[p] : m_values[p];
+    if (a == nullptr)
+        return kNotAvailable;
+    std::memcpy(buffer, a, bytes);
+    return kOk;
+}
+
+Status CElement::GetBytes(uint32_t c, uint32_t first, uint32_t last, uint8_t* out) const
+{
+    if (c >= m_channels || first > last || last >= m_params)
+        return kOutOfRange;
+    const uint32_t set = ResolveSet(kAutomatic);
+    for (uint32_t p = first; p <= last; ++p) {
+        const uint32_t w = GetValueSize(p);
+        const uint8_t* a = Array(p, set);
+        if (w == 0 || a == nullptr)
+            continue;
+        std::memcpy(out, a + c * w, w);
+        out += w;
+    }
+    *out = 0;
+    return kOk;
+}
+
+Status CElement::SetBytes(uint32_t c, uint32_t first, uint32_t last, const uint8_t* bytes, uint32_t planes)
+{
+    if (c >= m_channels || first > last || last >= m_params)
+        return kOutOfRange;
+    if (m_memory->Context().flags & kCtxRelatedOn) {
+        for (uint32_t p = first; p <= last; ++p) {
+            if (ExceptionProc proc = m_memory->Table().exceptions.At(Info(p).exceptionProc)) {
+                ValueRecord r{m_id, c, p, 0};
+                if (const Status s = proc(m_memory->Elements(), &r, planes) & 0xFFFF)
+                    return s;
+            }
+        }
+    }
+    const uint32_t set = ResolveSet(kAutomatic);
+    for (uint32_t p = first; p <= last; ++p) {
+        const uint32_t w = GetValueSize(p);
+        uint8_t* a = Array(p, set);
+        if (w == 0 || a == nullptr)
+            continue;
+        if (std::memcmp(a + c * w, bytes, w) != 0) {
+            std::memcpy(a + c * w, bytes, w);
+            Post(kAllPlanes, kEventValueWritten, {uint32_t(GetValue(c, p, kAutomatic)), m_id, p, c});
+            MarkPlanes(c, p, planes, set);
+            NotifyDirty(c, p);
+        }
+        bytes += w;
+    }
+    return kOk;
+}
+
+Status CElement::GetValueOffset(uint32_t c, uint32_t p, uint32_t* offset, uint32_t* size, uint32_t* bit) const
+{
+    *offset = *size = *bit = 0;
+    if (GetAreaCode() != kAreaCurrent || c >= m_channels || p >= m_params || m_values[p] == nullptr)
+        return kOutOfRange;
+    const uint32_t w = GetValueSize(p);
+    const uint32_t base = uint32_t(m_values[p] - m_memory->PrimaryBase());
+    *size = w;
+    if (w == 0) {
+        *offset = base + c / 8;
+        *bit = c % 8;
+    } else {
+        *offset = base + c * w;
+    }
+    return kOk;
+}
+
+Status CElement::CopyToAlternate()
+{
+    if (!m_hasAlt)
+        return kNotAvailable;
+    for (uint32_t p = 0; p < m_params; ++p)
+        if (m_values[p] && m_altValues[p])
+            std::memcpy(m_altValues[p], m_values[p], GetParamArraySize(p));
+    return kOk;
+}
+
+void CElement::ResetToDefaults()
+{
+    for (uint32_t p = 0; p < m_params; ++p) {
+        uint8_t* a = m_values[p];
+        if (a == nullptr)
+            continue;
+        const data::ParamInfoRow& info = Info(p);
+        if ((info.valueType & 0x7F) == 0) {
+            const uint32_t bytes = GetParamArraySize(p);
+            std::memset(a, info.defaultValue ? 0xFF : 0, bytes);
+            if (info.defaultValue && m_channels % 8)
+                a[bytes - 1] = uint8_t(0xFF >> (8 - m_channels % 8));
+        } else {
+            for (uint32_t c = 0; c < m_channels; ++c)
+                WriteStored(a, info.valueType, c, info.defaultValue);
+        }
+    }
+}
+
+Status CElement::RedirectToRecord(uint32_t sceneEntry)
+{
+    CLibraryBase* scenes = m_memory->Library(0);
+    if (scenes == nullptr)
+        return kNotAvailable;
+    uint8_t* record = nullptr;
+    const Status s = scenes->GetEntryPointer(sceneEntry, &record);
+    if (s != kOk)
+        return s;
+    m_memory->SetContextData(record + 20);
+    return kOk;
+}
+
+// ---- VSC elements ----
+
+void CElementVSC::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t id)
+{
+    CElement::Init(descriptor, memory, id);
+    m_shadow.assign(m_params, nullptr);
+    m_shadowAlt.assign(m_params, nullptr);
+    m_memory->AllocateInArea(m_params, 4, kAreaShadow);
+    m_memory->AllocateInArea(m_params, 4, kAreaShadow);
+    for (uint32_t p = 0; p < m_params; ++p) {
+        m_shadow[p] = m_memory->AllocateInArea(m_channels, 1, kAreaShadow);
+        m_shadowAlt[p] = m_memory->AllocateInArea(m_channels, 1, kAreaShadow);
+    }
+}
+
+bool CElementVSC::ShadowActive(bool forWrite) const
+{
+    const CElement* sw = m_memory->Element(271);
+    if (sw == nullptr || sw->GetValueChecked(0, 0, false, kAutomatic) == 0)
+        return false;
+    return forWrite ? !m_writeBypass : !(m_readBypass || m_writeBypass);
+}
+
+int32_t CElementVSC::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
+{
+    if (!ShadowActive(false))
+        return CElement::GetValue(c, p, mode);
+    return (ResolveSet(mode) == kAlternate ? m_shadowAlt : m_shadow)[p][c];
+}
+
+Status CElementVSC::WriteRawValue(uint32_t c, uint32_t p, int32_t v, uint32_t mode)
+{
+    if (!ShadowActive(true))
+        return CElement::WriteRawValue(c, p, v, mode);
+    (ResolveSet(mode) == kAlternate ? m_shadowAlt : m_shadow)[p][c] = uint8_t(v);
+    Post(kAllPlanes, kEventValueWritten, {uint32_t(v), m_id, p, c});
+    return kOk;
+}
+
+Status CElementVSC::WriteRawValueIfChanged(uint32_t c, uint32_t p, int32_t v)
+{
+    if (!ShadowActive(true))
+        return CElement::WriteRawValueIfChanged(c, p, v);
+    uint8_t& t = (IsAlternateActive() ? m_shadowAlt : m_shadow)[p][c];
+    if (t == uint8_t(v))
+        return kUnchanged;
+    t = uint8_t(v);
+    Post(kAllPlanes, kEventValueWritten, {uint32_t(v), m_id, p, c});
+    return kOk;
+}
+
+void CElementVSC::SyncShadow(uint32_t planes)
+{
+    const CElement* sw = m_memory->Element(271);
+    const int32_t s = sw ? sw->GetValueChecked(0, 0, false, kAutomatic) : 0;
+    const CElement* table = m_memory->Element(272);
+    const bool alt = IsAlternateActive();
+    for (uint32_t p = 0; p < m_params; ++p) {
+        const uint8_t* ordinary = alt ? m_altValues[p] : m_values[p];
+        uint8_t* shadow = alt ? m_shadowAlt[p] : m_shadow[p];
+        if (ordinary == nullptr)
+            continue;
+        for (uint32_t c = 0; c < m_channels; ++c) {
+            const uint8_t v = ordinary[c];
+            if (table != nullptr && v < table->ChannelCount()) {
+                const uint8_t u = uint8_t(table->GetValue(v, 0, kAutomatic));
+                if (s == 1) {
+                    if (u != shadow[c])
+                        MarkPlanes(c, p, planes, kAutomatic);
+                    shadow[c] = u;
+                }
+                if (v != shadow[c])
+                    MarkPlanes(c, p, planes, kAutomatic);
+            } else {
+                if (v != shadow[c])
+                    MarkPlanes(c, p, planes, kAutomatic);
+                shadow[c] = v;
+            }
+        }
+    }
+}
+
+} // namespace kx3b

@@ -1,0 +1,788 @@
+#include "LibraryBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Element.h"
+#include "MixerMemory.h"
+#include "RecordChecksum.h"
+
+namespace kx3b {
+
+namespace {
+
+constexpr uint32_t kStatusElement = 302;
+constexpr uint32_t kTitleElement = 291;
+constexpr uint32_t kFlagSceneAttributes = 0x04;
+constexpr uint32_t kEventStored = 0;
+constexpr uint32_t kEventRecalled = 1;
+constexpr uint32_t kEventDataSet = 2;
+constexpr uint32_t kEventCleared = 3;
+constexpr uint32_t kEventTitle = 5;
+constexpr uint32_t kEventProtect = 7;
+constexpr uint32_t kEventComment = 18;
+constexpr uint32_t kEventDateTime = 20;
+constexpr uint32_t kEventRecallStarted = 29;
+constexpr const char kNoDataTitle[] = "[   No Data!   ]";
+
+// A quiet section: no element events while it is open.
+class QuietSection {
+public:
+    explicit QuietSection(CMixerMemory& m) : m_memory(m), m_saved(m.IsQuiet()) { m.SetQuiet(true); }
+    ~QuietSection() { m_memory.SetQuiet(m_saved); }
+
+private:
+    CMixerMemory& m_memory;
+    bool m_saved;
+};
+
+} // namespace
+
+const data::RecordDescriptor* CLibraryBase::Block(uint32_t i) const
+{
+    return &m_blocks[i];
+}
+
+void CLibraryBase::InitLibrary(CMixerMemory* memory, const uint32_t* header, uint32_t number)
+{
+    m_memory = memory;
+    m_header = header;
+    m_number = number;
+    m_last = header[0] & 0xFFFF;
+    m_first = header[0] >> 16;
+    m_blockCount = header[1] & 0xFFFF;
+    m_lastPreset = header[1] >> 16;
+    m_blocks.resize(m_blockCount);
+    for (uint32_t b = 0; b < m_blockCount; ++b)
+        std::memcpy(&m_blocks[b], header + 2 + 7 * b, sizeof(data::RecordDescriptor));
+    m_index = number;
+    m_block = 0;
+    m_desc = &m_blocks[0];
+    m_filter = m_desc->recallFilter >= 1 && m_desc->recallFilter <= 6 ? memory->Table().filters.At(m_desc->recallFilter)
+                                                                       : nullptr;
+    m_recordSizes.assign(m_blockCount, 0);
+    m_recordSize = 0;
+    uint32_t scratch = 0;
+    for (uint32_t b = 0; b < m_blockCount; ++b) {
+        m_desc = &m_blocks[b];
+        m_recordSizes[b] = CalcLayoutSize(m_desc->recordType, m_desc->currentVersion);
+        m_recordSize = std::max(m_recordSize, m_recordSizes[b]);
+        scratch = std::max(scratch, CalcMaxRecordSize());
+    }
+    m_desc = &m_blocks[0];
+    scratch = std::max(scratch, m_recordSize);
+    m_scratch.assign((scratch + 3) & ~3u, 0);
+    m_work.assign(m_scratch.size(), 0);
+
+    const uint32_t slots = m_last - m_lastPreset + 1;
+    const uint32_t area = (m_desc->flags & kFlagSceneAttributes) ? AreaCode(8) : AreaCode(9);
+    m_entries = memory->AllocateInArea((slots * m_recordSize + 3) / 4, 4, area);
+    memory->AllocateInArea((scratch + 3) / 4, 4, AreaCode(16));
+    m_validBits = memory->AllocateInArea((m_last + 1 + 7) / 8, 1, AreaCode(16));
+    std::memset(m_validBits, 0, (m_last + 1 + 7) / 8);
+    if (m_desc->sideBufferBytes != 0)
+        m_sideBuffer = memory->AllocateInArea((m_desc->sideBufferBytes + 3) / 4, 4, AreaCode(16));
+    AllocateUndo();
+    SelectBlock(0);
+    if (CElement* status = memory->Element(kStatusElement)) {
+        status->SetValueCore(number, 4, 0, kAllPlanes, CElement::kAutomatic);
+        status->SetValueCore(number, 11, 0, kAllPlanes, CElement::kAutomatic);
+    }
+    m_initialised = true;
+}
+
+Status CLibraryBase::SelectBlock(uint32_t block)
+{
+    if (block >= m_blockCount)
+        return kOutOfRange;
+    m_block = block;
+    m_desc = &m_blocks[block];
+    WriteHeaderValues();
+    return kOk;
+}
+
+uint8_t* CLibraryBase::StoragePointer(uint32_t p) const
+{
+    if (p <= m_lastPreset) {
+        const uint8_t* image = m_memory->Image(m_desc->initialImage);
+        return image ? const_cast<uint8_t*>(image) + size_t(p) * m_recordSizes[m_block] : nullptr;
+    }
+    return m_entries + size_t(m_first + p - m_lastPreset - 1) * m_recordSize;
+}
+
+Status CLibraryBase::GetEntryPointer(uint32_t n, uint8_t** out) const
+{
+    if (n > m_last)
+        return kOutOfRange;
+    *out = StoragePointer(MapEntryToStorage(n));
+    return *out ? kOk : kNotAvailable;
+}
+
+bool CLibraryBase::GetValidFlag(uint32_t n) const
+{
+    if (n > m_last)
+        return false;
+    if (n <= m_lastPreset)
+        return true;
+    const uint32_t p = MapEntryToStorage(n);
+    return (m_validBits[p / 8] >> (p % 8)) & 1;
+}
+
+void CLibraryBase::SetValidFlag(uint32_t n, bool on)
+{
+    if (n > m_last)
+        return;
+    const uint32_t p = MapEntryToStorage(n);
+    if (on)
+        m_validBits[p / 8] |= uint8_t(1u << (p % 8));
+    else
+        m_validBits[p / 8] &= uint8_t(~(1u << (p % 8)));
+}
+
+bool CLibraryBase::HasData(uint32_t n, bool checkRecord) const
+{
+    if (!m_initialised || n > m_last)
+        return false;
+    if (!checkRecord)
+        return GetValidFlag(n);
+    const uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    if (record == nullptr)
+        return false;
+    for (uint32_t b = 0; b < m_blockCount; ++b)
+        if (vega::IsRecordChecksumValid(record, m_recordSizes[b]) && record[19] == b)
+            return true;
+    return false;
+}
+
+uint32_t CLibraryBase::FindFirstFreeEntry() const
+{
+    uint32_t n = m_lastPreset + 1;
+    while (HasData(n, false))
+        ++n;
+    return n;
+}
+
+int32_t CLibraryBase::StatusValue(uint32_t parameter) const
+{
+    const CElement* status = m_memory->Element(kStatusElement);
+    return status ? status->GetValue(m_number, parameter, CElement::kAutomatic) : 0;
+}
+
+Status CLibraryBase::SetStatus(uint32_t parameter, int32_t value, uint32_t planes)
+{
+    CElement* status = m_memory->Element(kStatusElement);
+    return status ? status->SetValueAndMark(m_number, parameter, value, planes, CElement::kAutomatic) : kNotAvailable;
+}
+
+Status CLibraryBase::StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entryArgument, uint32_t planes, uint32_t,
+                                bool force)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if ((entryArgument & 0xF000) == 0x8000 ? !(m_number == 1 || m_number == 2 || m_number == 11)
+                                           : (entryArgument & 0xF000) != 0)
+        return kOutOfRange;
+    const uint32_t entry = entryArgument & 0xFFF;
+    if (entry > m_last)
+        return kOutOfRange;
+    if (IsPresetEntry(entry) || entry <= m_lastPreset)
+        return kReadOnly;
+    if (HasData(entry, false) && IsProtected(entry))
+        return kProtected;
+    if (const Status s = SelectBlock(block))
+        return s;
+    QuietSection quiet(*m_memory);
+    CElement* status = m_memory->Element(kStatusElement);
+    if (status && status->SetValueCore(m_number, 0, int32_t(entry), kAllPlanes, CElement::kAutomatic) == kOk)
+        status->MarkChanged(m_number, 0, planes);
+    if (m_storeUndo != nullptr) {
+        if (HasData(entry, false)) {
+            m_storedOverData = true;
+            std::memcpy(m_storeUndo, StoragePointer(MapEntryToStorage(entry)), m_recordSize);
+            status->SetValueCore(m_number, 5, int32_t(entry), kAllPlanes, CElement::kAutomatic);
+            status->SetValueCore(m_number, 4, StatusValue(4) | 1, kAllPlanes, CElement::kAutomatic);
+            Post(planes, 4, {0, 1});
+            DropEditUndo();
+        } else {
+            DropStoreUndo();
+        }
+    }
+    const EntryFrame frame{uint16_t(block), uint16_t(subIndex), uint16_t(entry), 0, nullptr};
+    if (StoreProc pre = m_memory->Table().preStore.At(m_desc->preStore))
+        pre(m_memory->Elements(), &frame, planes);
+    // The record is packed aside and takes the entry's place only when
+    // packing succeeded, so a failed store leaves the old entry intact.
+    const uint32_t size = m_recordSizes[block];
+    const Status packed = PackRecord(subIndex, m_work.data(), false);
+    if (packed != kOk)
+        return packed;
+    vega::WriteRecordChecksum(m_work.data(), size);
+    uint8_t* slot = StoragePointer(MapEntryToStorage(entry));
+    std::memset(slot, 0, m_recordSize);
+    std::memcpy(slot, m_work.data(), size);
+    SetValidFlag(entry, true);
+    if (StoreProc post = m_memory->Table().postStore.At(m_desc->postStore))
+        post(m_memory->Elements(), &frame, planes);
+    if (StatusValue(1) != int32_t(entry))
+        SetStatus(1, int32_t(entry), planes);
+    SetStatus(2, 0, planes);
+    SetStatus(3, 0, planes);
+    UpdateEditedMark(planes);
+    if (m_memory->LibraryEventsOn())
+        m_memory->Post(planes, kEventStored, {m_number, entryArgument, block, subIndex, force ? 1u : 0u});
+    return kOk;
+}
+
+Status CLibraryBase::ResolveEntryNumber(uint32_t subIndex, uint32_t argument, uint32_t* out) const
+{
+    const bool stepping = m_number == 0 || m_number == 10;
+    if (!stepping || !(argument & 0x3000)) {
+        if (!stepping && argument > 0x0FFF && (argument & 0xF000) != 0x8000)
+            return kOutOfRange;
+        *out = argument & 0xFFF;
+        return kOk;
+    }
+    const CElement* current = m_memory->Element(m_number == 0 ? kStatusElement : 303);
+    const uint32_t channel = m_number == 0 ? m_number : subIndex;
+    const uint32_t parameter = m_number == 0 ? 1 : 0;
+    const uint32_t now = current && channel < current->ChannelCount()
+                             ? uint32_t(current->GetValue(channel, parameter, CElement::kAutomatic))
+                             : 0;
+    if (argument & 0x1000) {
+        uint32_t n = now + 1;
+        while (n <= m_last && !HasData(n, false))
+            ++n;
+        *out = n;
+        return kOk;
+    }
+    if (now == 0)
+        return kNotAvailable;
+    uint32_t n = now - 1;
+    while (n > 0 && !HasData(n, false))
+        --n;
+    if (n == 0 || (m_number == 0 && n < PresetCount()))
+        return kNotAvailable;
+    *out = n;
+    return kOk;
+}
+
+Status CLibraryBase::UnpackEntryChecked(uint32_t subIndex, uint32_t entry, uint32_t planes, bool compare)
+{
+    if (entry > m_last)
+        return kOutOfRange;
+    const uint8_t* record = StoragePointer(MapEntryToStorage(entry));
+    if (record == nullptr)
+        return kNoData;
+    if (!m_skipTypeCheck && !vega::IsRecordChecksumValid(record, m_recordSizes[m_block]))
+        return kNoData;
+    return UnpackRecord(subIndex, planes, compare, record);
+}
+
+Status CLibraryBase::CheckStoredEntry(uint32_t n) const
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n > m_last)
+        return kOutOfRange;
+    return HasData(n, false) ? kOk : kNoData;
+}
+
+Status CLibraryBase::GetEntryBlock(uint32_t n, uint32_t* out) const
+{
+    if (const Status s = CheckStoredEntry(n))
+        return s;
+    *out = StoragePointer(MapEntryToStorage(n))[19];
+    return kOk;
+}
+
+Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t entryArgument, uint32_t planes, bool force)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    m_skipTypeCheck = false;
+    uint32_t entry = entryArgument & 0xFFF;
+    if (const Status s = ResolveEntryNumber(subIndex, entryArgument, &entry))
+        return s;
+    if (entry > m_lastPreset && entry <= m_last) {
+        uint32_t stored = 0;
+        if (const Status s = GetEntryBlock(entry, &stored))
+            return s;
+        if (stored != block) {
+            if (m_number == 4)
+                return kOtherBlock;
+            if (m_number == 6) {
+                if (block > 3)
+                    return kOutOfRange;
+                if (stored > 3)
+                    return kOtherBlock;
+                if ((stored == 1) != (block == 1))
+                    m_skipTypeCheck = true;
+            }
+        }
+    }
+    if (entry > m_last)
+        return kOutOfRange;
+    if (const Status s = SelectBlock(block))
+        return s;
+    if (!HasData(entry, false))
+        return kNoData;
+    CElement* e0 = m_memory->Element(0);
+    m_recallRefused = false;
+    const bool alternate = e0 && e0->IsAlternateActive();
+    if (m_memory->LibraryEventsOn())
+        m_memory->Post(planes, alternate ? 40 : kEventRecallStarted, {m_number, entry, block, subIndex});
+    ContextRecord& ctx = m_memory->Context();
+    const uint32_t primaryOnly = ctx.flags & kCtxPrimaryOnly;
+    if (force || (entryArgument & 0x8000))
+        ctx.flags |= kCtxPrimaryOnly;
+    const bool wasInRecall = m_inRecall;
+    m_inRecall = true;
+    m_recallEntry = entryArgument;
+    const bool noDirty = m_memory->IsNoDirtyNotify();
+    if (m_number == 0)
+        m_memory->SetNoDirtyNotify(true);
+    const uint32_t recallPlanes = planes & m_memory->StorePlaneMask() & ~4u;
+    Status result;
+    {
+        QuietSection quiet(*m_memory);
+        const CElement* locks = m_memory->Element(328);
+        auto lock = [&](uint32_t p) { return locks && locks->ParamCount() > p && locks->GetValue(0, p, CElement::kAutomatic) == 1; };
+        if (lock(4) && lock(17) && ((m_number == 1 && lock(8)) || (m_number == 2 && lock(9)))) {
+            m_recallRefused = true;
+            result = kRefused;
+        } else {
+            SetStatus(0, int32_t(entry), kAllPlanes);
+            const CElement* setup = m_memory->Element(287);
+            if (m_recallUndo[0] != nullptr && (force || setup == nullptr || setup->GetValue(0, 42, CElement::kPrimary) == 0))
+                SaveRecallUndo(block, subIndex);
+            const uint8_t* record = StoragePointer(MapEntryToStorage(entry));
+            const EntryFrame frame{uint16_t(block), uint16_t(subIndex), uint16_t(entry), uint16_t(record[19]), nullptr};
+            if (RecallProc pre = m_memory->Table().preRecall.At(m_desc->preRecall))
+                pre(m_memory->Elements(), &frame, planes, 0, 1);
+            result = UnpackEntryChecked(subIndex, entry, recallPlanes, true);
+            if (RecallProc post = m_memory->Table().postRecall.At(m_desc->postRecall))
+                post(m_memory->Elements(), &frame, planes, 0, 1);
+            char title[17];
+            if (GetTitle(entry, title) == kOk)
+                SetBackupTitle(title, planes);
+            SetStatus(0, int32_t(entry), planes);
+            SetStatus(1, int32_t(entry), planes);
+            SetStatus(2, 0, planes);
+            SetStatus(3, 0, planes);
+            UpdateEditedMark(planes);
+        }
+    }
+    if (result != kRefused && m_memory->LibraryEventsOn())
+        m_memory->Post(planes, alternate ? 39 : kEventRecalled, {m_number, entry, block, subIndex});
+    if (m_number == 0)
+        m_memory->SetNoDirtyNotify(noDirty);
+    m_skipTypeCheck = false;
+    m_inRecall = wasInRecall;
+    ctx.flags = (ctx.flags & ~kCtxPrimaryOnly) | primaryOnly;
+    return result;
+}
+
+Status CLibraryBase::ClearEntry(uint32_t n, uint32_t)
+{
+    if (!m_initialised || (m_desc->flags & 0x40))
+        return kNotAvailable;
+    if (n > m_last)
+        return kOutOfRange;
+    if (!HasData(n, false))
+        return kNoData;
+    if (IsReadOnly(n))
+        return kReadOnly;
+    if (IsProtected(n))
+        return kProtected;
+    std::memset(StoragePointer(MapEntryToStorage(n)), 0, m_recordSize);
+    SetValidFlag(n, false);
+    if (m_memory->LibraryEventsOn())
+        m_memory->Post(kAllPlanes, kEventCleared, {m_number, n});
+    return kOk;
+}
+
+Status CLibraryBase::ClearUserEntries()
+{
+    for (uint32_t n = m_lastPreset + 1; n <= m_last; ++n) {
+        std::memset(StoragePointer(MapEntryToStorage(n)), 0, m_recordSize);
+        SetValidFlag(n, false);
+    }
+    return kOk;
+}
+
+Status CLibraryBase::GetEntryData(uint32_t block, uint32_t n, uint8_t* buffer, uint32_t size)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n > m_last || block >= m_blockCount)
+        return kOutOfRange;
+    if (size < m_recordSize)
+        return kBufferTooSmall;
+    SelectBlock(block);
+    const uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    if (record == nullptr)
+        return kNoData;
+    std::memcpy(buffer, record, m_recordSizes[block]);
+    std::memset(buffer + m_recordSizes[block], 0, m_recordSize - m_recordSizes[block]);
+    return kOk;
+}
+
+Status CLibraryBase::GetEntryDataAsStored(uint32_t n, uint8_t* buffer, uint32_t size) const
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n > m_last)
+        return kOutOfRange;
+    if (size < m_recordSize)
+        return kBufferTooSmall;
+    const uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    if (record == nullptr)
+        return kNoData;
+    std::memcpy(buffer, record, n <= m_lastPreset ? m_recordSizes[m_block] : m_recordSize);
+    return kOk;
+}
+
+Status CLibraryBase::SetEntryData(uint32_t n, const uint8_t* data, uint32_t size, uint32_t, bool force, bool)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n > m_last)
+        return kOutOfRange;
+    if (IsPresetEntry(n) || (!force && IsReadOnly(n)))
+        return kReadOnly;
+    if (!force && HasData(n, false) && IsProtected(n))
+        return kProtected;
+    // The stored record names its block; its layout and size are that block's.
+    if (size >= 20 && data[19] < m_blockCount)
+        SelectBlock(data[19]);
+    else if (size >= 20)
+        return kOtherBlock;
+    const Status s = ImportStoredRecord(data, size, m_work.data(), uint32_t(m_work.size()));
+    if (s != kOk)
+        return s;
+    uint8_t* slot = StoragePointer(MapEntryToStorage(n));
+    std::memset(slot, 0, m_recordSize);
+    std::memcpy(slot, m_work.data(), m_recordSizes[m_block]);
+    SetValidFlag(n, true);
+    if (m_memory->LibraryEventsOn())
+        m_memory->Post(kAllPlanes, kEventDataSet, {m_number, n, 0xFFFF, 0});
+    return kOk;
+}
+
+Status CLibraryBase::GetValueFromEntry(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t* out)
+{
+    if (const Status s = CheckStoredEntry(n))
+        return s;
+    const uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    SelectBlock(record[19] < m_blockCount ? record[19] : 0);
+    return GetValueInRecord(element, parameter, channel, out, record);
+}
+
+Status CLibraryBase::SetValueInEntry(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t value)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n > m_last || IsReadOnly(n))
+        return kOutOfRange;
+    if (!HasData(n, false))
+        return kNoData;
+    uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    SelectBlock(record[19] < m_blockCount ? record[19] : 0);
+    const Status s = SetValueInRecord(element, parameter, channel, value, record);
+    UpdateEntryChecksum(n);
+    return s;
+}
+
+Status CLibraryBase::UpdateEntryChecksum(uint32_t n)
+{
+    if (n <= m_lastPreset || n > m_last)
+        return kOk;
+    uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    const uint32_t block = record[19] < m_blockCount ? record[19] : 0;
+    vega::WriteRecordChecksum(record, m_recordSizes[block]);
+    return kOk;
+}
+
+// ---- titles and protection ----
+
+Status CLibraryBase::SetBackupTitle(const char* title16, uint32_t planes)
+{
+    CElement* titles = m_memory->Element(kTitleElement);
+    if (titles == nullptr || m_number >= titles->ChannelCount())
+        return kOutOfRange;
+    return titles->SetBytes(m_number, 0, 3, reinterpret_cast<const uint8_t*>(title16), planes);
+}
+
+Status CLibraryBase::GetBackupTitle(char* out17) const
+{
+    const CElement* titles = m_memory->Element(kTitleElement);
+    if (titles == nullptr || m_number >= titles->ChannelCount())
+        return kOutOfRange;
+    return titles->GetBytes(m_number, 0, 3, reinterpret_cast<uint8_t*>(out17));
+}
+
+Status CLibraryBase::SetTitle(uint32_t n, const char* title16, uint32_t planes)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n == kCurrentMemory) {
+        SetBackupTitle(title16, planes);
+        return kOk;
+    }
+    if (n > m_last)
+        return kOutOfRange;
+    if (IsPresetEntry(n))
+        return kReadOnly;
+    if (MapEntryToStorage(n) <= m_lastPreset || !HasData(n, false))
+        return kNotAvailable;
+    if (IsProtected(n))
+        return kProtected;
+    std::memcpy(StoragePointer(MapEntryToStorage(n)), title16, 16);
+    UpdateEntryChecksum(n);
+    if (m_memory->LibraryEventsOn())
+        m_memory->Post(planes, kEventTitle, {m_number, n});
+    return kOk;
+}
+
+Status CLibraryBase::GetTitle(uint32_t n, char* out17)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n == kCurrentMemory)
+        return GetBackupTitle(out17);
+    if (n > m_last)
+        return kOutOfRange;
+    if (!HasData(n, false))
+        std::memcpy(out17, kNoDataTitle, 16);
+    else
+        std::memcpy(out17, StoragePointer(MapEntryToStorage(n)), 16);
+    out17[16] = 0;
+    return kOk;
+}
+
+Status CLibraryBase::SetProtect(uint32_t n, bool on, uint32_t planes)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n > m_last)
+        return kOutOfRange;
+    if (!HasData(n, false) || n <= m_lastPreset)
+        return kNotAvailable;
+    uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    record[18] = uint8_t((record[18] & ~1u) | (on ? 1u : 0u));
+    vega::WriteRecordChecksum(record, m_recordSizes[m_block]);
+    if (m_memory->LibraryEventsOn())
+        m_memory->Post(planes, kEventProtect, {m_number, n, on ? 1u : 0u});
+    return kOk;
+}
+
+bool CLibraryBase::IsProtected(uint32_t n) const
+{
+    if (!m_initialised)
+        return false;
+    if (n > m_last)
+        return true;
+    if (!HasData(n, false))
+        return false;
+    return StoragePointer(MapEntryToStorage(n))[18] & 1;
+}
+
+Status CLibraryBase::GetNumberText(uint32_t n, char* out5) const
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    if (n > m_last)
+        return kOutOfRange;
+    const uint32_t v = (m_first + n - 1) & 0xFFFF;
+    const uint32_t h = (v / 100) % 10;
+    const uint32_t t = (v / 10) % 10;
+    out5[0] = h ? char('0' + h) : ' ';
+    out5[1] = t ? char('0' + t) : (h ? '0' : ' ');
+    out5[2] = char('0' + v % 10);
+    out5[3] = '.';
+    out5[4] = 0;
+    return kOk;
+}
+
+// ---- scene attributes ----
+
+template <typename Fn>
+Status CLibraryBase::InScene(uint32_t n, bool forWrite, Fn&& fn)
+{
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (n == kCurrentMemory)
+        return fn();
+    if (n > m_last)
+        return kOutOfRange;
+    if (!HasData(n, false))
+        return kNotAvailable;
+    CElement* e0 = m_memory->Element(0);
+    if (const Status s = e0->RedirectToRecord(n))
+        return s;
+    ContextRecord& ctx = m_memory->Context();
+    const uint32_t primaryOnly = ctx.flags & kCtxPrimaryOnly;
+    ctx.flags |= kCtxPrimaryOnly;
+    Status s;
+    {
+        QuietSection quiet(*m_memory);
+        s = fn();
+    }
+    m_memory->SetContextData(m_memory->PrimaryBase());
+    ctx.flags = (ctx.flags & ~kCtxPrimaryOnly) | primaryOnly;
+    if (forWrite)
+        UpdateEntryChecksum(n);
+    return s;
+}
+
+Status CLibraryBase::SetComment(uint32_t n, const char* text, uint32_t length, uint32_t planes)
+{
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if ((n != kCurrentMemory && n < PresetCount()) || length > 32)
+        return kOutOfRange;
+    char padded[32];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, text, length);
+    const Status s = InScene(n, true, [&] {
+        return m_memory->Element(1)->SetBytes(0, 0, 7, reinterpret_cast<const uint8_t*>(padded), planes);
+    });
+    if (s == kOk && n != kCurrentMemory && m_memory->LibraryEventsOn())
+        m_memory->Post(planes, kEventComment, {m_number, n});
+    return s;
+}
+
+Status CLibraryBase::GetComment(uint32_t n, char* out33)
+{
+    out33[0] = 0;
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (n != kCurrentMemory && n < PresetCount()) {
+        for (uint32_t p = 0; p < 8; ++p) {
+            int32_t v = 0;
+            if (const Status s = GetValueFromEntry(n, 1, p, 0, &v))
+                return s;
+            vega::StoreBE32(reinterpret_cast<uint8_t*>(out33) + 4 * p, uint32_t(v));
+        }
+        out33[32] = 0;
+        return kOk;
+    }
+    return InScene(n, false, [&] { return m_memory->Element(1)->GetBytes(0, 0, 7, reinterpret_cast<uint8_t*>(out33)); });
+}
+
+Status CLibraryBase::SetDateTime(uint32_t n, const uint8_t* bytes6, uint32_t planes)
+{
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    auto write = [&] {
+        CElement* e = m_memory->Element(2);
+        for (uint32_t i = 0; i < 6; ++i)
+            e->SetValueAndMark(i, 0, bytes6[i], planes, CElement::kAutomatic);
+        return kOk;
+    };
+    Status s;
+    if (n != kCurrentMemory && n < PresetCount()) {
+        s = write();
+    } else {
+        const bool noDirty = m_memory->IsNoDirtyNotify();
+        m_memory->SetNoDirtyNotify(true);
+        s = InScene(n, true, write);
+        m_memory->SetNoDirtyNotify(noDirty);
+    }
+    if (s == kOk && n != kCurrentMemory && m_memory->LibraryEventsOn())
+        m_memory->Post(planes, kEventDateTime,
+                       {m_number, n, uint32_t(bytes6[0] << 16 | bytes6[1] << 8 | bytes6[2]),
+                        uint32_t(bytes6[3] << 16 | bytes6[4] << 8 | bytes6[5])});
+    return s;
+}
+
+Status CLibraryBase::GetDateTime(uint32_t n, uint8_t* out6)
+{
+    std::memset(out6, 0, 6);
+    auto read = [&] {
+        const CElement* e = m_memory->Element(2);
+        for (uint32_t i = 0; i < 6; ++i)
+            out6[i] = uint8_t(e->GetValue(i, 0, CElement::kAutomatic));
+        return kOk;
+    };
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (n != kCurrentMemory && n < PresetCount())
+        return read();
+    return InScene(n, false, read);
+}
+
+namespace {
+
+uint32_t LinkElement(uint32_t library)
+{
+    return library == 1 ? 15 : library == 2 ? 16 : library == 11 ? 17 : 0;
+}
+
+} // namespace
+
+Status CLibraryBase::SetSceneLink(uint32_t library, uint32_t n, uint32_t entry, bool on, uint32_t planes)
+{
+    const uint32_t element = LinkElement(library);
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    const CLibraryBase* linked = m_memory->Library(library);
+    if (element == 0 || linked == nullptr || (n != kCurrentMemory && n < PresetCount()) ||
+        entry > linked->GetLastEntry() + 1)
+        return kOutOfRange;
+    const Status s = InScene(n, true, [&] {
+        CElement* e = m_memory->Element(element);
+        e->SetValueAndMark(0, 0, on ? 1 : 0, planes, CElement::kAutomatic);
+        e->SetValueAndMark(0, 1, int32_t(entry), planes, CElement::kAutomatic);
+        return kOk;
+    });
+    if (s == kOk && n != kCurrentMemory && m_memory->LibraryEventsOn())
+        m_memory->Post(planes, element, {m_number, n, on ? 1u : 0u, entry});
+    return s;
+}
+
+Status CLibraryBase::GetSceneLink(uint32_t library, uint32_t n, uint32_t* entry, bool* on)
+{
+    *entry = 0;
+    *on = false;
+    const uint32_t element = LinkElement(library);
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (element == 0)
+        return kOutOfRange;
+    if (n != kCurrentMemory && n < PresetCount()) {
+        int32_t v0 = 0, v1 = 0;
+        if (const Status s = GetValueFromEntry(n, element, 0, 0, &v0))
+            return s;
+        GetValueFromEntry(n, element, 1, 0, &v1);
+        *on = v0 != 0;
+        *entry = uint32_t(v1);
+        return kOk;
+    }
+    return InScene(n, false, [&] {
+        const CElement* e = m_memory->Element(element);
+        *on = e->GetValue(0, 0, CElement::kAutomatic) != 0;
+        *entry = uint32_t(e->GetValue(0, 1, CElement::kAutomatic));
+        return kOk;
+    });
+}
+
+Status CLibraryBase::UpdateEditedMark(uint32_t planes)
+{
+    CElement* status = m_memory->Element(kStatusElement);
+    const CElement* setup = m_memory->Element(197);
+    if (status == nullptr || m_number >= status->ChannelCount())
+        return kOutOfRange;
+    const int32_t edited = status->GetValue(m_number, 2, CElement::kAutomatic);
+    int32_t mark = edited;
+    if (setup && setup->GetValue(0, 6, CElement::kAutomatic) == 1 && setup->GetValue(0, 7, CElement::kAutomatic) > 1) {
+        if (!(edited == 1 && status->GetValue(m_number, 13, CElement::kAutomatic) != 1))
+            return kOk;
+        mark = 1;
+    }
+    const ContextRecord& ctx = m_memory->Context();
+    (void)ctx;
+    return status->SetValueAndMark(m_number, 13, mark, planes, CElement::kAutomatic);
+}
+
+} // namespace kx3b

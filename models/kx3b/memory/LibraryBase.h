@@ -1,0 +1,155 @@
+// A library of the KX3B memory: numbered entries holding whole record images
+// of one kind, read-only presets from the initial images, and the store,
+// recall, clear, title, protect, comment, time-stamp, import and export
+// operations of the model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CollectionBase.h"
+
+namespace kx3b {
+
+class CLibraryBase : public CCollectionBase {
+public:
+    static constexpr uint32_t kCurrentMemory = 0xFFFF;
+
+    // header: the library's 8-byte header in the library descriptor table,
+    // followed by its block records.
+    void InitLibrary(CMixerMemory* memory, const uint32_t* header, uint32_t number);
+
+    uint32_t GetEntrySize() const override { return m_recordSize; }
+    uint32_t GetBlockCount() const override { return m_blockCount; }
+    Status SelectBlock(uint32_t block) override;
+    uint32_t GetSelectedBlock() const { return m_block; }
+    uint32_t GetBlockRecordSize(uint32_t block) const { return block < m_blockCount ? m_recordSizes[block] : 0; }
+    uint32_t GetFirstEntry() const { return m_first; }
+    uint32_t GetLastEntry() const { return m_last; }
+    uint32_t GetLastPresetEntry() const { return m_lastPreset; }
+    uint32_t GetNumber() const { return m_number; }
+    const data::RecordDescriptor& BlockDescriptor(uint32_t block) const { return m_blocks[block]; }
+
+    bool IsPresetEntry(uint32_t n) const { return m_first <= n && n <= m_lastPreset; }
+    bool IsReadOnly(uint32_t n) const { return n <= GetLastReadOnly(); }
+    bool HasData(uint32_t n, bool checkRecord) const;
+    bool GetValidFlag(uint32_t n) const;
+    void SetValidFlag(uint32_t n, bool on);
+    uint32_t MapEntryToStorage(uint32_t n) const;
+    Status GetEntryPointer(uint32_t n, uint8_t** out) const;
+    uint32_t FindFirstFreeEntry() const;
+
+    Status StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entryArgument, uint32_t planes, uint32_t spare,
+                      bool force);
+    Status RecallEntry(uint32_t block, uint32_t subIndex, uint32_t entryArgument, uint32_t planes, bool force);
+    Status ClearEntry(uint32_t n, uint32_t planes);
+    Status ClearUserEntries();
+    // Entry arguments: 0x1000 the next stored entry after the current one,
+    // 0x2000 the previous one (scene and effect libraries); 0x8000 marks a
+    // patch or head-amp entry.
+    Status ResolveEntryNumber(uint32_t subIndex, uint32_t argument, uint32_t* out) const;
+    Status UnpackEntryChecked(uint32_t subIndex, uint32_t entry, uint32_t planes, bool compare);
+
+    // Export and import of stored records (the model's file codec).
+    Status GetEntryData(uint32_t block, uint32_t n, uint8_t* buffer, uint32_t size);
+    Status GetEntryDataAsStored(uint32_t n, uint8_t* buffer, uint32_t size) const;
+    Status SetEntryData(uint32_t n, const uint8_t* data, uint32_t size, uint32_t planes, bool force, bool refresh);
+    Status GetEntryBlock(uint32_t n, uint32_t* out) const;
+    Status GetValueFromEntry(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t* out);
+    Status SetValueInEntry(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t value);
+    Status UpdateEntryChecksum(uint32_t n);
+
+    // Entry metadata
+    Status SetTitle(uint32_t n, const char* title16, uint32_t planes);
+    Status GetTitle(uint32_t n, char* out17);
+    Status SetProtect(uint32_t n, bool on, uint32_t planes);
+    bool IsProtected(uint32_t n) const;
+    Status GetNumberText(uint32_t n, char* out5) const;
+    Status SetBackupTitle(const char* title16, uint32_t planes);
+    Status GetBackupTitle(char* out17) const;
+    Status SetComment(uint32_t n, const char* text, uint32_t length, uint32_t planes);
+    Status GetComment(uint32_t n, char* out33);
+    Status SetDateTime(uint32_t n, const uint8_t* bytes6, uint32_t planes);
+    Status GetDateTime(uint32_t n, uint8_t* out6);
+
+    // Scene links to entries of the input patch (1), output patch (2) and
+    // head-amp (11) libraries, kept in elements 15, 16 and 17 of a scene.
+    Status SetSceneLink(uint32_t library, uint32_t n, uint32_t entry, bool on, uint32_t planes);
+    Status GetSceneLink(uint32_t library, uint32_t n, uint32_t* entry, bool* on);
+
+    Status UpdateEditedMark(uint32_t planes);
+    bool ReadRecallState(uint32_t* entry) const
+    {
+        *entry = m_recallEntry;
+        return m_inRecall;
+    }
+
+    // Undo of store, recall and clear (library flags 0x08, 0x10, 0x20).
+    uint32_t GetUndoKinds() const { return (m_blocks[0].flags >> 3) & 0xF; }
+    uint32_t GetUndoAvailable() const;
+    Status UndoStore(uint32_t planes);
+    Status UndoRecall(uint32_t planes, bool force);
+    void DropStoreUndo();
+    void DropRecallUndo();
+    void DropEditUndo();
+    Status GetUndoBuffer(uint32_t kind, uint8_t* destination, uint32_t size) const;
+    Status SetUndoBuffer(uint32_t kind, const uint8_t* source, uint32_t size);
+
+    // Entry order table, clipboard and edit undo (flag 0x40).
+    bool HasOrderTable() const { return m_order != nullptr; }
+    void InitOrderTable();
+    uint32_t GetOrderedEntry(uint32_t n) const;
+    uint32_t GetLastReadOnly() const;
+    Status SetLastReadOnly(uint32_t n, uint32_t planes, bool flag);
+    Status CopyToClipboard(uint32_t n, uint32_t planes);
+    Status PasteFromClipboard(uint32_t n, uint32_t planes);
+    Status DeleteEntry(uint32_t n, bool force, uint32_t planes);
+    Status CutEntry(uint32_t n, bool force, uint32_t planes);
+    Status InsertFromClipboard(uint32_t n, uint32_t planes);
+    Status UndoEdit(uint32_t planes);
+
+private:
+    uint8_t* StoragePointer(uint32_t p) const;
+    // kNotAvailable before Init, kOutOfRange beyond the last entry, kNoData without data.
+    Status CheckStoredEntry(uint32_t n) const;
+    void AllocateUndo();
+    void SaveRecallUndo(uint32_t block, uint32_t subIndex);
+    void SetOrder(uint32_t position, uint32_t physical);
+    void MoveOrder(uint32_t from, uint32_t to);
+    void Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const;
+    const data::RecordDescriptor* Block(uint32_t i) const;
+    Status SetStatus(uint32_t parameter, int32_t value, uint32_t planes);
+    int32_t StatusValue(uint32_t parameter) const;
+    // Runs fn with the context pointed at the stored scene n (or the current
+    // memory for kCurrentMemory); the scene attributes live in the record.
+    template <typename Fn>
+    Status InScene(uint32_t n, bool forWrite, Fn&& fn);
+    uint32_t PresetCount() const { return m_lastPreset - m_first + 1; }
+
+    const uint32_t* m_header = nullptr;
+    uint32_t m_number = 0;
+    uint32_t m_first = 0;
+    uint32_t m_last = 0;
+    uint32_t m_lastPreset = 0;
+    uint32_t m_blockCount = 0;
+    uint32_t m_recordSize = 0;
+    uint8_t* m_entries = nullptr;
+    uint8_t* m_validBits = nullptr;
+    std::vector<data::RecordDescriptor> m_blocks;
+    std::vector<uint8_t> m_work;  // a record being packed before it is committed
+    bool m_inRecall = false;
+    uint32_t m_recallEntry = 0;
+    bool m_skipTypeCheck = false;
+    bool m_recallRefused = false;
+    bool m_storedOverData = false;
+    bool m_storeUndone = false;
+    bool m_edited = false;
+    uint8_t* m_storeUndo = nullptr;
+    uint8_t* m_recallUndo[2] = {};
+    uint32_t m_recallActive = 0;
+    uint8_t* m_clipboard = nullptr;
+    uint8_t* m_editUndo = nullptr;
+    uint8_t* m_order = nullptr;  // big-endian physical numbers by entry, then the last read-only entry
+};
+
+} // namespace kx3b

@@ -1,0 +1,81 @@
+// Channel copy, paste and move.
+#include "memory_fixture.h"
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, CopyAndPasteRefuseWhatTheyCannotDo)
+{
+    CChCopy& copy = M().ChannelCopy();
+    char a[5], b[5];
+    copy.GetNames(a, b);
+    EXPECT_STREQ(a, "    ");
+    EXPECT_STREQ(b, "    ");
+    EXPECT_EQ(copy.Paste(0, 3, kAllPlanes, true, false), kNotAvailable);
+    EXPECT_EQ(copy.Copy(0, 64, false), kOutOfRange);
+    EXPECT_EQ(copy.Copy(4, 0, false), kOutOfRange);
+    ASSERT_EQ(copy.Copy(0, 2, false), kOk);
+    E(39).SetValueCore(5, 0, 0, kAllPlanes, CElement::kAutomatic);
+    EXPECT_EQ(copy.Paste(1, 5, kAllPlanes, true, false), kOtherBlock);
+    EXPECT_EQ(E(39).GetValue(5, 0, CElement::kAutomatic), 0);
+}
+
+TEST_F(MemoryTest, PasteCarriesAnInputChannelsSettings)
+{
+    E(39).SetValueCore(2, 0, 640, kAllPlanes, CElement::kAutomatic);
+    E(48).SetValueCore(2, 7, 33, kAllPlanes, CElement::kAutomatic);
+    E(132).SetValueCore(2, 0, 0x4B69636B, kAllPlanes, CElement::kAutomatic);  // "Kick"
+    E(44).SetValueCore(2, 0, 1, kAllPlanes, CElement::kAutomatic);             // excluded from pastes
+    CChCopy& copy = M().ChannelCopy();
+    ASSERT_EQ(copy.Copy(0, 2, false), kOk);
+    CChCopy::CopyInfo info{};
+    EXPECT_TRUE(copy.GetCopyInfo(&info));
+    EXPECT_EQ(info.kind, 0);
+    char a[5], b[5];
+    copy.GetNames(a, b);
+    EXPECT_STREQ(a, "Kick");
+    ASSERT_EQ(copy.Paste(0, 9, kAllPlanes, true, false), kOk);
+    EXPECT_EQ(E(39).GetValue(9, 0, CElement::kAutomatic), 640);
+    EXPECT_EQ(E(48).GetValue(9, 7, CElement::kAutomatic), 33);
+    EXPECT_EQ(E(132).GetValue(9, 0, CElement::kAutomatic), 0x4B69636B);
+    EXPECT_EQ(E(44).GetValue(9, 0, CElement::kAutomatic), 0);
+}
+
+TEST_F(MemoryTest, MovingWithinALinkedPairIsRefused)
+{
+    CChCopy& copy = M().ChannelCopy();
+    EXPECT_EQ(copy.CheckMove(5, 4), 1u);
+    E(30).SetValueCore(4, 0, 1, kAllPlanes, CElement::kAutomatic);
+    EXPECT_EQ(copy.CheckMove(5, 4), 0u);
+    EXPECT_EQ(copy.CheckMove(2, 6), 2u);
+    EXPECT_EQ(copy.CheckMove(64, 1), 0u);
+    EXPECT_EQ(copy.Move(5, 4, kAllPlanes), kOutOfRange);
+}
+
+TEST_F(MemoryTest, MovingAChannelShiftsTheOthersAndItsReferences)
+{
+    for (uint32_t ch = 0; ch < 4; ++ch)
+        E(39).SetValueCore(ch, 0, int32_t(100 + ch), kAllPlanes, CElement::kAutomatic);
+    E(127).SetValueCore(5, 0, 93, kAllPlanes, CElement::kAutomatic);   // names input 0
+    E(127).SetValueCore(6, 0, 94, kAllPlanes, CElement::kAutomatic);   // names input 1
+    E(130).SetValueCore(2, 0, 1, kAllPlanes, CElement::kAutomatic);    // names input 0
+    std::vector<StackedEvent> moved;
+    M().Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+        if (ev.event == 55)
+            moved.push_back(ev);
+    });
+    ASSERT_EQ(M().ChannelCopy().Move(0, 3, kAllPlanes), kOk);
+    EXPECT_EQ(E(39).GetValue(0, 0, CElement::kAutomatic), 101);
+    EXPECT_EQ(E(39).GetValue(1, 0, CElement::kAutomatic), 102);
+    EXPECT_EQ(E(39).GetValue(2, 0, CElement::kAutomatic), 103);
+    EXPECT_EQ(E(39).GetValue(3, 0, CElement::kAutomatic), 100);
+    EXPECT_EQ(E(127).GetValue(5, 0, CElement::kAutomatic), 96);
+    EXPECT_EQ(E(127).GetValue(6, 0, CElement::kAutomatic), 93);
+    EXPECT_EQ(E(130).GetValue(2, 0, CElement::kAutomatic), 4);
+    ASSERT_EQ(moved.size(), 1u);
+    CChCopy::CopyInfo info{};
+    EXPECT_FALSE(M().ChannelCopy().GetCopyInfo(&info));
+}
+
+} // namespace
+} // namespace kx3b::test
