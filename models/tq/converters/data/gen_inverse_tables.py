@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Makes TqInverseTables.cpp, the name tables of the converters from TQ.
+
+Usage: gen_inverse_tables.py [output]   (default: ../TqInverseTables.cpp)
+
+Each converter from TQ undoes a converter into TQ, so its tables are made
+from that converter's own data, never typed twice:
+- TQ to JN8S (and DV5) from the JN8S model's name table (JN8S name|TQ name)
+  and its parameter list, with the files here for what that converter does
+  in code: the matrix renames, the effect layouts of types 49 and 61 and the
+  labels refused with a reason.
+A slip (a row the forward table lacks, a TQ name with two JN8S names where
+one is needed) stops the generator.
+"""
+
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+JN8S_DATA = os.path.join(HERE, "..", "..", "..", "jn8s", "data")
+
+
+class DataError(Exception):
+    pass
+
+
+def rows(path, columns):
+    out = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            cells = line.split("|")
+            if len(cells) != columns:
+                raise DataError(f"{os.path.basename(path)}:{number}: {len(cells)} columns, {columns} expected")
+            out.append(cells)
+    return out
+
+
+EFFECT = re.compile(r"^kEffect/kEffectParam(\d+)/(\d+)$")
+SECOND = re.compile(r"^kEffect/kEffectParam/2nd/(\d+)/0$")
+
+
+def jn8s_tables():
+    forward = rows(os.path.join(JN8S_DATA, "tq_names.txt"), 2)
+    if len(forward) != 117:
+        raise DataError(f"tq_names.txt: {len(forward)} rows, 117 expected")
+    jn8s_names = [c[0] for c in rows(os.path.join(JN8S_DATA, "parameters.txt"), 6)]
+
+    # The inverse names: one JN8S name per TQ name. Several JN8S effect
+    # variants share a TQ parameter of the second set; its ordinary layout
+    # (variant 0) is the inverse, the others come back by effect type.
+    by_tq = {}
+    for jn8s, tq in forward:
+        by_tq.setdefault(tq, []).append(jn8s)
+    names = []
+    for tq, sources in by_tq.items():
+        if len(sources) > 1:
+            m = SECOND.match(tq)
+            plain = f"kEffect/kEffectParam{m.group(1)}/0" if m else None
+            if plain not in sources:
+                raise DataError(f"tq_names.txt: {tq} has several JN8S names and no plain layout")
+            sources = [plain]
+        names.append((tq, sources[0], "scene" if tq.startswith("kEffectGEQ") else "all"))
+
+    # The matrix option's renames, expanded over the JN8S parameters.
+    matrix = []
+    for pattern, old, new in rows(os.path.join(HERE, "jn8s_matrix.txt"), 3):
+        if pattern.endswith("*"):
+            expanded = [n for n in jn8s_names if n.startswith(pattern[:-1])]
+            if not expanded:
+                raise DataError(f"jn8s_matrix.txt: {pattern} matches no JN8S parameter")
+        else:
+            if pattern not in jn8s_names:
+                raise DataError(f"jn8s_matrix.txt: {pattern} is no JN8S parameter")
+            expanded = [pattern]
+        for jn8s in expanded:
+            if new.startswith("="):
+                tq = new[1:]
+            else:
+                if not jn8s.startswith(old):
+                    raise DataError(f"jn8s_matrix.txt: {jn8s} does not begin with {old}")
+                tq = new + jn8s[len(old):] + "/17-24"
+            matrix.append((tq, jn8s))
+
+    # Effect types 49 and 61: TQ parameter M of the second set back to JN8S N.
+    forward_map = dict(forward)
+    layouts = []
+    for type_, offset, pairs in rows(os.path.join(HERE, "jn8s_effect_layouts.txt"), 3):
+        for pair in pairs.split():
+            jn8s = "kEffect/kEffectParam" + pair
+            n = int(pair.split("/")[0])
+            tq = forward_map.get(jn8s)
+            m = SECOND.match(tq or "")
+            if not m:
+                raise DataError(f"jn8s_effect_layouts.txt: {jn8s} has no second-set row in tq_names.txt")
+            layouts.append((int(type_), int(m.group(1)), f"kEffect/kEffectParam{n}/0", -int(offset)))
+    seen = set()
+    for type_, m, n, _ in layouts:
+        if (type_, m) in seen:
+            raise DataError(f"jn8s_effect_layouts.txt: type {type_} writes TQ parameter {m} twice")
+        seen.add((type_, m))
+
+    # Refused labels: the file's rows, the second set's other variants, the
+    # JN8S namesakes of the mapped names and, with the matrix option, of the
+    # renamed ones.
+    refused = [(label, when, reason) for label, when, reason in rows(os.path.join(HERE, "jn8s_refused.txt"), 3)]
+    for label, when, _ in refused:
+        if when not in ("always", "matrix", "nomatrix"):
+            raise DataError(f"jn8s_refused.txt: {label}: unknown condition {when}")
+    for m in range(1, 33):
+        for k in range(1, 8):
+            refused.append((f"kEffect/kEffectParam/2nd/{m}/{k}", "always",
+                            f"the second effect set comes back through kEffect/kEffectParam/2nd/{m}/0"))
+    keys = {tq for tq, _, _ in names}
+    scene_only = {jn8s for tq, jn8s, mode in names if mode == "scene"}
+    for jn8s, tq in forward:
+        if jn8s not in keys and jn8s not in scene_only:
+            refused.append((jn8s, "always", f"its JN8S namesake is written from TQ {tq}"))
+    for tq, jn8s in matrix:
+        refused.append((jn8s, "matrix", f"with the matrix option its JN8S namesake is written from TQ {tq}"))
+    labels = [r[0] + r[1] for r in refused]
+    if len(labels) != len(set(labels)):
+        raise DataError("a TQ label is refused twice under one condition")
+    return names, matrix, layouts, refused
+
+
+def quote(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def main():
+    output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "TqInverseTables.cpp")
+    names, matrix, layouts, refused = jn8s_tables()
+    when = {"always": "RefuseWhen::Always", "matrix": "RefuseWhen::MatrixOption",
+            "nomatrix": "RefuseWhen::NoMatrixOption"}
+    out = [
+        "// Generated by data/gen_inverse_tables.py from the JN8S model's name table",
+        "// and the data files beside the generator. Do not edit.",
+        '#include "TqInverseTables.h"',
+        "",
+        "namespace tq::conv {",
+        "",
+        "const InverseName kJN8SNames[] = {",
+    ]
+    out += [f"    {{{quote(t)}, {quote(j)}, {'true' if m == 'scene' else 'false'}}}," for t, j, m in names]
+    out += ["};", "const std::size_t kJN8SNamesSize = sizeof(kJN8SNames) / sizeof(kJN8SNames[0]);", ""]
+    out += ["const InverseName kJN8SMatrixNames[] = {"]
+    out += [f"    {{{quote(t)}, {quote(j)}, false}}," for t, j in matrix]
+    out += ["};", "const std::size_t kJN8SMatrixNamesSize = sizeof(kJN8SMatrixNames) / sizeof(kJN8SMatrixNames[0]);", ""]
+    out += ["const EffectLayoutRow kJN8SEffectLayouts[] = {"]
+    out += [f"    {{{t}, {m}, {quote(n)}, {o}}}," for t, m, n, o in layouts]
+    out += ["};", "const std::size_t kJN8SEffectLayoutsSize = sizeof(kJN8SEffectLayouts) / sizeof(kJN8SEffectLayouts[0]);", ""]
+    out += ["const RefusedLabel kJN8SRefused[] = {"]
+    out += [f"    {{{quote(l)}, {when[w]}, {quote(r)}}}," for l, w, r in refused]
+    out += ["};", "const std::size_t kJN8SRefusedSize = sizeof(kJN8SRefused) / sizeof(kJN8SRefused[0]);", ""]
+    out += ["}  // namespace tq::conv", ""]
+    with open(output, "w", encoding="utf-8") as f:
+        f.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except DataError as e:
+        sys.exit(str(e))
