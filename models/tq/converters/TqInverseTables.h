@@ -46,6 +46,16 @@ extern const std::size_t kJN8SEffectLayoutsSize;
 extern const RefusedLabel kJN8SRefused[];
 extern const std::size_t kJN8SRefusedSize;
 
+// The KX3B to TQ name table itself (tq: its TQ name, other: its KX3B name).
+extern const InverseName kKX3BForward[];
+extern const std::size_t kKX3BForwardSize;
+extern const InverseName kKX3BNames[];
+extern const std::size_t kKX3BNamesSize;
+extern const EffectLayoutRow kKX3BEffectLayouts[];
+extern const std::size_t kKX3BEffectLayoutsSize;
+extern const RefusedLabel kKX3BRefused[];
+extern const std::size_t kKX3BRefusedSize;
+
 template <class Row>
 struct Table {
     const Row* rows;
@@ -58,5 +68,9 @@ inline Table<InverseName> JN8SNames() { return {kJN8SNames, kJN8SNamesSize}; }
 inline Table<InverseName> JN8SMatrixNames() { return {kJN8SMatrixNames, kJN8SMatrixNamesSize}; }
 inline Table<EffectLayoutRow> JN8SEffectLayouts() { return {kJN8SEffectLayouts, kJN8SEffectLayoutsSize}; }
 inline Table<RefusedLabel> JN8SRefused() { return {kJN8SRefused, kJN8SRefusedSize}; }
+inline Table<InverseName> KX3BForward() { return {kKX3BForward, kKX3BForwardSize}; }
+inline Table<InverseName> KX3BNames() { return {kKX3BNames, kKX3BNamesSize}; }
+inline Table<EffectLayoutRow> KX3BEffectLayouts() { return {kKX3BEffectLayouts, kKX3BEffectLayoutsSize}; }
+inline Table<RefusedLabel> KX3BRefused() { return {kKX3BRefused, kKX3BRefusedSize}; }
 
 }  // namespace tq::conv

@@ -9,6 +9,9 @@ from that converter's own data, never typed twice:
   and its parameter list, with the files here for what that converter does
   in code: the matrix renames, the effect layouts of types 49 and 61 and the
   labels refused with a reason.
+- TQ to KX3B from kx3b_to_tq_names.txt, the KX3B to TQ converter's name
+  table (kept here until the KX3B model carries its own), with the effect
+  layouts and refused labels beside it.
 A slip (a row the forward table lacks, a TQ name with two JN8S names where
 one is needed) stops the generator.
 """
@@ -41,6 +44,96 @@ def rows(path, columns):
 
 EFFECT = re.compile(r"^kEffect/kEffectParam(\d+)/(\d+)$")
 SECOND = re.compile(r"^kEffect/kEffectParam/2nd/(\d+)/0$")
+
+
+def effect_layouts(name, forward_map, tq_pattern, plain_keeps_number, back_to_plain):
+    """Rows (type, TQ parameter M, other name, offset) from a layout file.
+    back_to_plain: the other model's variants of a parameter are one value,
+    written through its plain name N/0."""
+    layouts = []
+    for type_, offset, pairs in rows(os.path.join(HERE, name), 3):
+        for pair in pairs.split():
+            other = "kEffect/kEffectParam" + pair
+            n, k = (int(x) for x in pair.split("/"))
+            tq = forward_map.get(other)
+            if tq is None and plain_keeps_number and k == 0:
+                tq = f"kEffect/kEffectParam{n}/0"
+            m = tq_pattern.match(tq or "")
+            if not m:
+                raise DataError(f"{name}: {other} has no effect row in the forward table")
+            back = f"kEffect/kEffectParam{n}/0" if back_to_plain else other
+            layouts.append((int(type_), int(m.group(1)), back, -int(offset)))
+    seen = set()
+    for type_, m, _, _ in layouts:
+        if (type_, m) in seen:
+            raise DataError(f"{name}: type {type_} writes TQ parameter {m} twice")
+        seen.add((type_, m))
+    return layouts
+
+
+def expand(path):
+    """Pairs of a forward table file: VAR=values rows and @blocks expanded."""
+    out = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if not line.strip() or line.startswith("#"):
+                continue
+            if line.startswith("@effects "):
+                for item in line.split()[1:]:
+                    nk, m = item.split(":")
+                    out.append((f"kEffect/kEffectParam{nk}", f"kEffect/kEffectParam{m}/0"))
+                continue
+            if line == "@peqbands":
+                for band in range(1, 9):
+                    for k, t in (("Bypass", "Bypass"), ("G", "Gain"), ("F", "Freq"), ("Q", "Q")):
+                        out.append((f"kPEQ/kEQ{band}{k}", f"kPEQ/kPEQ{t}{band}"))
+                continue
+            cells = line.split("|")
+            if len(cells) == 2:
+                out.append((cells[0], cells[1]))
+            elif len(cells) == 3 and "=" in cells[2]:
+                var, values = cells[2].split("=", 1)
+                for v in values.split(","):
+                    out.append((cells[0].replace(f"<{var}>", v), cells[1].replace(f"<{var}>", v)))
+            else:
+                raise DataError(f"{os.path.basename(path)}:{number}: not a pair")
+    return out
+
+
+PLAIN = re.compile(r"^kEffect/kEffectParam(\d+)/0$")
+
+
+def kx3b_tables():
+    forward = expand(os.path.join(HERE, "kx3b_to_tq_names.txt"))
+    if len(forward) != 221 or len({k for k, _ in forward}) != 221:
+        raise DataError(f"kx3b_to_tq_names.txt: {len(forward)} pairs, 221 with distinct KX3B names expected")
+    names, effect_sources = [], set()
+    by_tq = {}
+    for kx3b, tq in forward:
+        by_tq.setdefault(tq, []).append(kx3b)
+    for tq, sources in by_tq.items():
+        if PLAIN.match(tq):
+            effect_sources.update(sources)  # back by effect type, through kEffect/kEffectParamM/0
+            continue
+        if len(sources) > 1:
+            raise DataError(f"kx3b_to_tq_names.txt: {tq} has several KX3B names")
+        names.append((tq, sources[0], "all"))
+    layouts = effect_layouts("kx3b_effect_layouts.txt", dict(forward), PLAIN, True, False)
+    refused = rows(os.path.join(HERE, "kx3b_refused.txt"), 3)
+    keys = {tq for tq, _, _ in names}
+    for kx3b, tq in forward:
+        if kx3b in keys:
+            continue
+        if kx3b in effect_sources:
+            refused.append((kx3b, "always", f"KX3B effect variants come back by effect type through TQ {tq}"))
+        else:
+            refused.append((kx3b, "always", f"its KX3B namesake is written from TQ {tq}"))
+    refused_labels = {label for label, _, _ in refused}
+    names = [n for n in names if n[0] not in refused_labels]
+    if len({r[0] for r in refused}) != len(refused):
+        raise DataError("a TQ label is refused twice")
+    return names, layouts, refused, forward
 
 
 def jn8s_tables():
@@ -85,24 +178,7 @@ def jn8s_tables():
                 tq = new + jn8s[len(old):] + "/17-24"
             matrix.append((tq, jn8s))
 
-    # Effect types 49 and 61: TQ parameter M of the second set back to JN8S N.
-    forward_map = dict(forward)
-    layouts = []
-    for type_, offset, pairs in rows(os.path.join(HERE, "jn8s_effect_layouts.txt"), 3):
-        for pair in pairs.split():
-            jn8s = "kEffect/kEffectParam" + pair
-            n = int(pair.split("/")[0])
-            tq = forward_map.get(jn8s)
-            m = SECOND.match(tq or "")
-            if not m:
-                raise DataError(f"jn8s_effect_layouts.txt: {jn8s} has no second-set row in tq_names.txt")
-            layouts.append((int(type_), int(m.group(1)), f"kEffect/kEffectParam{n}/0", -int(offset)))
-    seen = set()
-    for type_, m, n, _ in layouts:
-        if (type_, m) in seen:
-            raise DataError(f"jn8s_effect_layouts.txt: type {type_} writes TQ parameter {m} twice")
-        seen.add((type_, m))
-
+    layouts = effect_layouts("jn8s_effect_layouts.txt", dict(forward), SECOND, False, True)
     # Refused labels: the file's rows, the second set's other variants, the
     # JN8S namesakes of the mapped names and, with the matrix option, of the
     # renamed ones.
@@ -134,6 +210,7 @@ def quote(text):
 def main():
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "TqInverseTables.cpp")
     names, matrix, layouts, refused = jn8s_tables()
+    kx3b_names, kx3b_layouts, kx3b_refused, kx3b_forward = kx3b_tables()
     when = {"always": "RefuseWhen::Always", "matrix": "RefuseWhen::MatrixOption",
             "nomatrix": "RefuseWhen::NoMatrixOption"}
     out = [
@@ -156,6 +233,19 @@ def main():
     out += ["const RefusedLabel kJN8SRefused[] = {"]
     out += [f"    {{{quote(l)}, {when[w]}, {quote(r)}}}," for l, w, r in refused]
     out += ["};", "const std::size_t kJN8SRefusedSize = sizeof(kJN8SRefused) / sizeof(kJN8SRefused[0]);", ""]
+    out += ["// The KX3B to TQ converter's name table, for the tests that run it backwards.",
+            "const InverseName kKX3BForward[] = {"]
+    out += [f"    {{{quote(t)}, {quote(k)}, false}}," for k, t in kx3b_forward]
+    out += ["};", "const std::size_t kKX3BForwardSize = sizeof(kKX3BForward) / sizeof(kKX3BForward[0]);", ""]
+    out += ["const InverseName kKX3BNames[] = {"]
+    out += [f"    {{{quote(t)}, {quote(k)}, false}}," for t, k, _ in kx3b_names]
+    out += ["};", "const std::size_t kKX3BNamesSize = sizeof(kKX3BNames) / sizeof(kKX3BNames[0]);", ""]
+    out += ["const EffectLayoutRow kKX3BEffectLayouts[] = {"]
+    out += [f"    {{{t}, {m}, {quote(n)}, {o}}}," for t, m, n, o in kx3b_layouts]
+    out += ["};", "const std::size_t kKX3BEffectLayoutsSize = sizeof(kKX3BEffectLayouts) / sizeof(kKX3BEffectLayouts[0]);", ""]
+    out += ["const RefusedLabel kKX3BRefused[] = {"]
+    out += [f"    {{{quote(l)}, {when[w]}, {quote(r)}}}," for l, w, r in kx3b_refused]
+    out += ["};", "const std::size_t kKX3BRefusedSize = sizeof(kKX3BRefused) / sizeof(kKX3BRefused[0]);", ""]
     out += ["}  // namespace tq::conv", ""]
     with open(output, "w", encoding="utf-8") as f:
         f.write("\n".join(out))
