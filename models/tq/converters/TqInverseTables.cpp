@@ -571,7 +571,6 @@ const RefusedLabel kJN8SRefused[] = {
 };
 const std::size_t kJN8SRefusedSize = sizeof(kJN8SRefused) / sizeof(kJN8SRefused[0]);
 
-// The KX3B to TQ converter's name table, for the tests that run it backwards.
 const InverseName kKX3BForward[] = {
     {"kSceneFadeTimeMode", "kSceneFadeTimeEnable/IndividualMode", false},
     {"kSceneInputFadeTime/kFadePanEnable", "kSceneInputFadeTime/kFadeLevelOn", false},
