@@ -587,3 +587,16 @@ TEST_F(HandlerTest, MemoryUtilities)
 
 }  // namespace
 }  // namespace vega::tq::test
+
+namespace vega::tq::test {
+namespace {
+
+TEST(ModelTableShapes, HandlerElementsHoldWhatTheRulesUse)
+{
+    if (!OnModelTable()) GTEST_SKIP() << "runs on the model table";
+    RulesMemory mem;
+    ExpectOnlySceneElementsHoldLess(mem.M(), HandlerTable());
+}
+
+}  // namespace
+}  // namespace vega::tq::test

@@ -337,3 +337,16 @@ TEST_F(RecallTest, StoringScene300ClearsTheStatusFlag)
 
 }  // namespace
 }  // namespace vega::tq::test
+
+namespace vega::tq::test {
+namespace {
+
+TEST(ModelTableShapes, RecallElementsHoldWhatTheRulesUse)
+{
+    if (!OnModelTable()) GTEST_SKIP() << "runs on the model table";
+    RulesMemory mem;
+    ExpectOnlySceneElementsHoldLess(mem.M(), RecallTable());
+}
+
+}  // namespace
+}  // namespace vega::tq::test
