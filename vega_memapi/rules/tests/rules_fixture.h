@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <memory>
@@ -279,6 +280,11 @@ public:
     int32_t Raw(uint32_t id, uint32_t ch, uint32_t p) { return E(id)->GetRawValue(ch, p); }
     int32_t Get(uint32_t id, uint32_t ch, uint32_t p) { return E(id)->GetValue(ch, p, false); }
     MemStatus Set(uint32_t id, uint32_t ch, uint32_t p, int32_t v) { return E(id)->SetValueAndMark(ch, p, v, kAllPlanes, 0); }
+    // A value clamped into what the parameter holds (a test value that fits either table).
+    int32_t Fit(uint32_t id, uint32_t p, int32_t v)
+    {
+        return std::clamp(v, E(id)->GetStaticMin(p), E(id)->GetStaticMax(p));
+    }
     // A raw store without any rule (arranging a case).
     void Put(uint32_t id, uint32_t ch, uint32_t p, int32_t v) { E(id)->WriteRawValue(ch, p, v, 0); }
 

@@ -115,16 +115,16 @@ TEST_F(RecallTest, FocusRecallsOnlyTheFocusedSections)
     mem.Put(6, 0, 0, 1);
     mem.Put(6, 0, 1, 1 << 4);  // channel 0: fader section only
     mem.Put(55, 0, 0, 100);
-    mem.Put(58, 0, 0, -50);
+    mem.Put(58, 0, 1, -50);
     mem.Put(55, 1, 0, 100);
     scenes().Store(1);
     mem.Put(4, 0, 0, 0);
     mem.Put(55, 0, 0, 300);
-    mem.Put(58, 0, 0, -10);
+    mem.Put(58, 0, 1, -10);
     mem.Put(55, 1, 0, 300);
     Recall(1);
     EXPECT_EQ(mem.Raw(55, 0, 0), 100);  // focused
-    EXPECT_EQ(mem.Raw(58, 0, 0), -10);  // not focused: kept
+    EXPECT_EQ(mem.Raw(58, 0, 1), -10);  // not focused: kept
     EXPECT_EQ(mem.Raw(55, 1, 0), 300);  // channel 1 not focused
     EXPECT_EQ(mem.Raw(4, 0, 0), 1);     // the scene's own focus governs its recall
 }
@@ -132,13 +132,13 @@ TEST_F(RecallTest, FocusRecallsOnlyTheFocusedSections)
 TEST_F(RecallTest, SafeSectionsAndStripsKeepTheirValues)
 {
     mem.Put(55, 0, 0, 100);
-    mem.Put(58, 0, 0, -50);
+    mem.Put(58, 0, 1, -50);
     mem.Put(55, 2, 0, 100);
     mem.Put(67, 2, 3, 20);
     mem.Put(55, 3, 0, 100);
     scenes().Store(1);
     for (uint32_t c : {0u, 2u, 3u}) mem.Put(55, c, 0, 300);
-    mem.Put(58, 0, 0, -10);
+    mem.Put(58, 0, 1, -10);
     mem.Put(67, 2, 3, 0);
     mem.Put(314, 0, 0, 1);
     mem.Put(314, 0, 1, 1 << 1);  // channel 0: EQ section safe (58, 67, 862)
@@ -147,7 +147,7 @@ TEST_F(RecallTest, SafeSectionsAndStripsKeepTheirValues)
     mem.Put(393, 2, 0, 1);       // channel 2: the whole strip safe
     Recall(1);
     EXPECT_EQ(mem.Raw(55, 0, 0), 100);
-    EXPECT_EQ(mem.Raw(58, 0, 0), -10);
+    EXPECT_EQ(mem.Raw(58, 0, 1), -10);
     EXPECT_EQ(mem.Raw(55, 2, 0), 300);
     EXPECT_EQ(mem.Raw(67, 2, 3), 0);
     EXPECT_EQ(mem.Raw(55, 3, 0), 100);
