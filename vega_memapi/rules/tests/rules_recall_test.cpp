@@ -350,3 +350,38 @@ TEST(ModelTableShapes, RecallElementsHoldWhatTheRulesUse)
 
 }  // namespace
 }  // namespace vega::tq::test
+
+namespace vega::tq::test {
+namespace {
+
+// An input EQ library entry keeps the band gain it was stored with; recalling
+// it writes through the gain's grid of 5 from the value in memory, as every
+// write of a band gain does. A gain made on the console (on its grid) comes
+// back as stored; a gain off the grid (only a record imported raw holds one)
+// lands on the next grid point past it.
+TEST(RecallGrid, InputEqGainRecallsThroughItsGrid)
+{
+    if (!OnModelTable()) GTEST_SKIP() << "needs the model table's library records";
+    RulesMemory mem;
+    constexpr uint32_t kInputEqLibrary = 5, ch = 7, gain = 10;
+    CLibraryDescParser libs(mem.M().Model().libraryDescTable);
+    const RecordTypeDesc* kind = libs.GetRecordTypes(kInputEqLibrary);
+    mem.E(404)->SetValue(kind->statusChannel, 0, kind->currentVersion, kAllPlanes, 0);
+    CCollectionBase library(&mem.M());
+    library.Init(&mem.M(), kind, kInputEqLibrary);
+    ASSERT_TRUE(library.IsInitialised());
+    struct {
+        int32_t stored, before, recalled;
+    } cases[] = {{-35, 0, -35}, {-35, 20, -35}, {-33, 0, -35}, {-33, -3, -33}};
+    for (const auto& c : cases) {
+        mem.Put(67, ch, gain, c.stored);
+        std::vector<uint8_t> record(library.GetDataSize());
+        ASSERT_EQ(library.PackRecord(0, ch, record.data(), true), kMemOk);
+        mem.Put(67, ch, gain, c.before);
+        ASSERT_EQ(library.UnpackRecord(0, 0, ch, kAllPlanes, record.data()), kMemOk);
+        EXPECT_EQ(mem.Raw(67, ch, gain), c.recalled) << c.stored << " over " << c.before;
+    }
+}
+
+}  // namespace
+}  // namespace vega::tq::test
