@@ -118,7 +118,7 @@ bool CElement::HasDefaultProc(uint32_t prm) const
     return info && memory_->Model().defaultProcs.At(info->defaultProc) != nullptr;
 }
 
-uint8_t* CElement::ValueAddress(uint32_t ch, uint32_t prm) const
+uint8_t* CElement::ValueAddress(uint32_t, uint32_t prm) const
 {
     uint8_t* array = values_[prm];
     if (!array) return nullptr;

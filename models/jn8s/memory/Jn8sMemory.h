@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -152,6 +153,13 @@ class IEditGuard {
 public:
     virtual ~IEditGuard() = default;
     virtual bool Allow(uint32_t mode, uint32_t kind, uint32_t key, uint32_t channel, int32_t value) = 0;
+};
+
+// Maxima of the effect parameters 11-42 by effect type (row t at 32 x t).
+constexpr int32_t kUnknownEffectLimit = INT32_MIN;  // a row the console does not list
+struct EffectLimits {
+    const int32_t* rows = nullptr;
+    uint32_t rowCount = 0;
 };
 
 // Per-memory state of a recall that the pre-recall procedures leave for the
@@ -584,6 +592,13 @@ public:
     CChannelLink* GetChannelLink() const { return channelLink_.get(); }
     void RebindPatchers();
     ContextBlock* GetContextBlock() { return &contextBlock_; }
+    // The console variant codes the model defines (only their order and
+    // equality matter); element 438 parameter 1 holds the console's.
+    void SetEditionCodes(uint32_t first, uint32_t second, uint32_t third);
+    uint32_t EditionCode(uint32_t i) const { return i < 3 ? editionCodes_[i] : 0; }
+    bool IsSecondEdition() const;
+    const EffectLimits& GetEffectLimits() const { return effectLimits_; }
+    void SetEffectLimits(const EffectLimits& limits) { effectLimits_ = limits; }
 
 private:
     struct Area {
@@ -616,7 +631,9 @@ private:
     ContextBlock contextBlock_;
     uint32_t recallPlaneWord_ = 0xFFFFFFFFu;
     RecallState recallState_;
+    uint32_t editionCodes_[3] = {0x45443031, 0x45443032, 0x45443033};  // "ED01".."ED03" until the model sets them
     MemModelTable model_;
+    EffectLimits effectLimits_;
     std::vector<std::unique_ptr<CElement>> ownedElements_;
     std::vector<std::unique_ptr<CLibraryBase>> ownedLibraries_;
     std::vector<std::unique_ptr<CCollectionBase>> ownedCollections_;
@@ -624,9 +641,31 @@ private:
     friend class CElement;
 };
 
-// The built-in JN8S model table: generated descriptor and layout tables and
-// the memory procedures of this library; the slots other parts of the model
-// fill stay empty.
+// Record layouts by record type and version for the model table; it starts
+// with the 56 current layouts. The model adds older versions with their
+// upgrade routines.
+class RecordVersionTable {
+public:
+    static constexpr uint32_t kMaxVersions = 5;
+    RecordVersionTable();
+    void Set(uint32_t type, uint32_t version, const vega::RecordLayout* layout, vega::RecordUpgradeProc upgrade);
+    const vega::RecordVersion* const* Table() const { return pointers_.data(); }
+
+private:
+    std::array<std::array<vega::RecordVersion, kMaxVersions>, 56> rows_{};
+    std::array<const vega::RecordVersion*, 56> pointers_{};
+};
+
+// The current layout of a record type, with its version and size.
+const vega::RecordLayout* CurrentRecordLayout(uint32_t recordType, uint32_t* version, uint32_t* bytes);
+
+// The JN8S model table over the given layouts: generated descriptor tables
+// and the memory procedures of this library. The slots other parts of the
+// model fill (related and get procedures, initial data setters, initial
+// images) stay empty; the table must not outlive versions.
+MemModelTable MakeModelTable(const RecordVersionTable& versions);
+
+// MakeModelTable over the current layouts only.
 const MemModelTable& BuiltinModelTable();
 
 // A JN8S memory in buffers of its own: what the JN8S model object holds.

@@ -5,7 +5,9 @@
 
 #include "Jn8sMemory.h"
 #include "Jn8sPatch.h"
+#include "Jn8sProcs.h"
 #include "Jn8sSupport.h"
+#include "Jn8sTables.h"
 
 namespace jn8s {
 
@@ -130,6 +132,7 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     overflow_ = buffers_[2] + kOverflowAt;
     StoreHost(overflow_, 0);
     contextCount_ = contextCount ? contextCount : 1;
+    effectLimits_ = EffectLimits{tables::kEffectLimits, 68};
     contextBlock_.contexts.assign(contextCount_, ContextEntry{});
     contextBlock_.base = GetAreaData(kArea0);
     channelLink_ = std::make_unique<CChannelLink>(this);
@@ -177,11 +180,7 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     return kOk;
 }
 
-void CMixerMemory::RunPostInit()
-{
-    for (uint32_t i = 0; i < model_.postInitCount; ++i)
-        if (model_.postInitProcs[i]) model_.postInitProcs[i](elements_);
-}
+void CMixerMemory::RunPostInit() { memRunPostInitProcs(elements_); }
 
 void CMixerMemory::ClearAll(bool reinitLibraries)
 {
@@ -222,6 +221,19 @@ void CMixerMemory::ClearAll(bool reinitLibraries)
     elements_[0]->SetProcsEnabled(true, true);
     ready_ = 1;
     RebindPatchers();
+}
+
+void CMixerMemory::SetEditionCodes(uint32_t first, uint32_t second, uint32_t third)
+{
+    editionCodes_[0] = first;
+    editionCodes_[1] = second;
+    editionCodes_[2] = third;
+}
+
+bool CMixerMemory::IsSecondEdition() const
+{
+    CElement* e = GetElement(438);
+    return e && uint32_t(e->GetRawValue(0, 1)) == editionCodes_[1];
 }
 
 MemoryStore::MemoryStore(const MemModelTable* table)
