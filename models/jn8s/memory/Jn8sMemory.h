@@ -512,6 +512,12 @@ public:
     MemStatus CutEntry(uint32_t n, bool force, uint32_t planes, uint32_t access);
     MemStatus InsertFromClipboard(uint32_t n, uint32_t planes, uint32_t access);
     MemStatus UndoEdit(uint32_t planes, uint32_t access);
+    MemStatus UndoClear(uint32_t planes, uint32_t access);
+    MemStatus SaveRecallUndo(uint32_t variant, uint32_t channel, bool undoInstead, uint32_t planes);
+    MemStatus GetUndoBuffer(uint32_t kind, uint8_t* destination, uint32_t size) const;
+    MemStatus SetUndoBuffer(uint32_t kind, const uint8_t* source, uint32_t size);
+    // Hook around order-table changes (phase 0 before, 1 after); nothing here.
+    virtual void OnOrderChange(uint32_t, uint32_t, uint32_t) {}
 
     // Output channel library: converts a record between its three variants.
     static void ConvertOutputVariant(CElement* const* elements, const uint8_t* source, uint32_t sourceVariant,
@@ -527,6 +533,8 @@ private:
     void PostLib(uint32_t event, uint32_t w1 = 0, uint32_t w2 = 0, uint32_t w3 = 0) const;
     MemStatus CheckedEntrySlot(uint32_t n, uint8_t** out) const;
     void MoveOrder(uint32_t from, uint32_t to);
+    bool HasEditHolder() const { return clipboard_ && editUndo_ && orderTable_; }
+    uint8_t* UndoBufferOf(uint32_t kind) const;
     template <typename F> MemStatus InSceneContext(uint32_t n, F&& f);
 
     const vega::LibraryDescHead* head_ = nullptr;
