@@ -128,7 +128,8 @@ uint8_t* CElement::ValueAddress(uint32_t, uint32_t prm) const
 
 int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
 {
-    if (!HasStorage() || prm >= GetParamCount()) return 0;
+    // A channel past the element reads 0 rather than a neighbour's bytes.
+    if (!HasStorage() || prm >= GetParamCount() || ch >= GetChannelCount()) return 0;
     const uint8_t* a = ValueAddress(ch, prm);
     if (!a) return 0;
     return vega::ReadStoredValue(a, GetValueType(prm), ch);
@@ -136,6 +137,7 @@ int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
 
 void CElement::StoreValue(uint32_t ch, uint32_t prm, int32_t value)
 {
+    if (ch >= GetChannelCount()) return;
     uint8_t* a = ValueAddress(ch, prm);
     if (a) vega::WriteStoredValue(a, GetValueType(prm), ch, value);
 }

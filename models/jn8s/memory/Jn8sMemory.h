@@ -490,6 +490,27 @@ public:
     MemStatus SetProtectInRecord(uint8_t* record, bool on) const;
     bool GetProtectInRecord(const uint8_t* record) const;
     static uint32_t ReadRecordVariant(const uint8_t* record) { return record[19]; }
+    MemStatus WriteEntryStoreTitle(const uint8_t* title, uint32_t planes);
+    MemStatus SetSceneChannelMasks(uint32_t n, const uint16_t* values20, uint32_t flag, uint32_t planes);
+    MemStatus GetSceneChannelMasks(uint32_t n, uint16_t* values20, uint8_t* flag);
+    MemStatus SetSceneByteValue(uint32_t n, uint32_t channel, uint32_t value, uint32_t planes);
+    MemStatus GetSceneByteValue(uint32_t n, uint32_t channel, uint8_t* value);
+    MemStatus SetScenePairValues(uint32_t n, uint32_t first, uint32_t second, uint32_t planes);
+    MemStatus GetScenePairValues(uint32_t n, uint8_t* first, uint8_t* second);
+    // Scene items of a free-standing record (on its way to or from a file);
+    // setters finish with the record's checksum.
+    MemStatus SetLinkInRecord(uint32_t kind, uint8_t* record, uint32_t entry, uint32_t on);
+    MemStatus GetLinkInRecord(uint32_t kind, uint8_t* record, uint16_t* entry, uint8_t* on);
+    MemStatus SetCommentInRecord(uint8_t* record, const char* text, uint32_t length);
+    MemStatus GetCommentInRecord(uint8_t* record, char* out33);
+    MemStatus SetDateTimeInRecord(uint8_t* record, const uint8_t* six);
+    MemStatus GetDateTimeInRecord(uint8_t* record, uint8_t* six);
+    MemStatus SetSceneChannelMasksInRecord(uint8_t* record, const uint16_t* values20, uint32_t flag);
+    MemStatus GetSceneChannelMasksInRecord(uint8_t* record, uint16_t* values20, uint8_t* flag);
+    MemStatus SetSceneByteValueInRecord(uint8_t* record, uint32_t channel, uint32_t value);
+    MemStatus GetSceneByteValueInRecord(uint8_t* record, uint32_t channel, uint8_t* value);
+    MemStatus SetScenePairValuesInRecord(uint8_t* record, uint32_t first, uint32_t second);
+    MemStatus GetScenePairValuesInRecord(uint8_t* record, uint8_t* first, uint8_t* second);
 
     // ---- undo and entry order ----
     uint32_t GetUndoKinds() const;
@@ -536,6 +557,8 @@ private:
     bool HasEditHolder() const { return clipboard_ && editUndo_ && orderTable_; }
     uint8_t* UndoBufferOf(uint32_t kind) const;
     template <typename F> MemStatus InSceneContext(uint32_t n, F&& f);
+    template <typename F> MemStatus InRecordContext(uint8_t* record, bool write, F&& f);
+    MemStatus SceneItemTarget(uint32_t n, bool write) const;
 
     const vega::LibraryDescHead* head_ = nullptr;
     const RecordTypeDesc* variants_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "Jn8sMemory.h"
 #include "Jn8sSupport.h"
+#include "LibraryContexts.h"
 #include "RecordChecksum.h"
 
 namespace jn8s {
@@ -13,25 +14,6 @@ MemStatus CLibraryBase::CheckedEntrySlot(uint32_t n, uint8_t** out) const
     if (n > GetLastEntry()) return kBadRange;
     if (!HasData(n, false)) return kNotPossible;
     return GetEntryPointer(n, out);
-}
-
-// Runs f with element 0's calling context pointed at stored scene n and the
-// memory's events off; the context always goes back to the current memory.
-template <typename F>
-MemStatus CLibraryBase::InSceneContext(uint32_t n, F&& f)
-{
-    CElement* e0 = memory_->GetElement(0);
-    const MemStatus r = e0->RedirectToSceneEntry(n);
-    if (r != kOk) return r;
-    const bool ready = memory_->IsReady();
-    const bool recordWrite = e0->GetWriteToRecordFlag();
-    memory_->SetReady(false);
-    e0->SetWriteToRecordFlag(true);
-    const MemStatus s = f();
-    e0->SetWriteToRecordFlag(recordWrite);
-    memory_->SetReady(ready);
-    e0->SetContextData(e0->GetBase(), false);
-    return s;
 }
 
 // ---- titles and protect ----
