@@ -69,7 +69,7 @@ CElement::CElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint
 
 CElement::~CElement() { --block_->references; }
 
-ContextEntry& CElement::Context() const { return block_->contexts[0]; }
+ContextEntry& CElement::Context() const { return block_->contexts[memory_->SelectContext()]; }
 
 const ParamInfo* CElement::GetInfo(uint32_t prm) const
 {
@@ -306,7 +306,7 @@ static bool EditExempt(uint32_t id, uint32_t prm)
     }
 }
 
-void CElement::MarkAreaModified(uint32_t prm) const
+void CElement::MarkAreaModified(uint32_t ch, uint32_t prm) const
 {
     if (Context().initialising || memory_->IsRestoring()) return;
     uint32_t channel = 0xFFFFFFFFu;
@@ -316,7 +316,10 @@ void CElement::MarkAreaModified(uint32_t prm) const
         break;
     case kArea10: channel = 1; break;
     case kArea20: channel = 2; break;
-    case kArea30: channel = 10; break;
+    case kArea30:
+        if ((id_ == 159 && prm == 0) || (ch > 7 && ((id_ == 161 && prm == 0) || (id_ == 160 && prm == 1)))) return;
+        channel = 10;
+        break;
     default: break;
     }
     if (channel == 0xFFFFFFFFu) return;
@@ -330,7 +333,7 @@ MemStatus CElement::WriteRawValue(uint32_t ch, uint32_t prm, int32_t value, uint
     if (!HasStorage()) return kNotPossible;
     if (prm >= GetParamCount() || ch >= GetChannelCount()) return kBadRange;
     StoreValue(ch, prm, value);
-    MarkAreaModified(prm);
+    MarkAreaModified(ch, prm);
     if (!Context().bulk) Post(28, planes, uint32_t(value), id_, prm, ch);
     return kOk;
 }
@@ -425,7 +428,7 @@ MemStatus CElement::SetChannelParams(uint32_t ch, uint32_t first, uint32_t last,
         StoreValue(ch, p, v);
         if (!Context().bulk) Post(28, planes, uint32_t(v), id_, p, ch);
         MarkChanged(ch, p, planes);
-        MarkAreaModified(p);
+        MarkAreaModified(ch, p);
     }
     return kOk;
 }

@@ -303,7 +303,7 @@ private:
     ContextEntry& Context() const;
     uint8_t* ValueAddress(uint32_t ch, uint32_t prm) const;
     void StoreValue(uint32_t ch, uint32_t prm, int32_t value);
-    void MarkAreaModified(uint32_t prm) const;
+    void MarkAreaModified(uint32_t ch, uint32_t prm) const;
     bool GuardRefuses(uint32_t ch, uint32_t prm, int32_t value, uint32_t source) const;
     bool LimitsUnsigned(uint32_t prm) const { return GetValueType(prm) == vega::kTypeU32; }
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
@@ -364,6 +364,14 @@ public:
     MemStatus Pack(uint32_t entry, uint8_t* buffer, bool raw);
     MemStatus Unpack(uint32_t source, uint32_t entry, uint32_t planes, bool write, const uint8_t* record);
     MemStatus MarkRecordChanged(uint32_t entry, uint32_t planes);
+    MemStatus PackWithChecksum(uint32_t entry);
+    MemStatus RecallBuffer(uint32_t source, uint32_t entry, uint32_t planes);
+    MemStatus UnpackBuffer(uint32_t source, uint32_t entry, uint32_t planes, bool write);
+    // Copies n values of a parameter from an image laid out like the current
+    // memory where they differ and the write filter allows, marking them.
+    MemStatus CopyIntoCurrent(uint32_t elementId, uint32_t prm, uint32_t n, uint32_t planes, const uint8_t* image);
+    void ExcludeRecallPlanes(uint32_t planes);
+    uint32_t ExcludedRecallPlanes() const { return ~RecallPlaneWord(); }
     MemStatus LocateValue(const vega::RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
                           uint32_t* offset, uint32_t* bit, uint32_t* rowChannels) const;
     MemStatus LoadInitialImage(uint32_t entry, uint32_t planes);
@@ -466,6 +474,11 @@ public:
                             uint32_t planes, bool ignoreProtect, uint32_t access);
     MemStatus GetEntryValue(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out);
     MemStatus GetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, void* out);
+    MemStatus SetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, const void* values,
+                             bool ignoreProtect);
+    // Address of the channel-0 value of a parameter inside stored entry n.
+    MemStatus LocateValueInStorage(uint32_t n, uint32_t elementId, uint32_t prm, uint8_t** address,
+                                   uint32_t* channels);
     MemStatus SetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
                                  const uint8_t* values, uint32_t planes, bool ignoreProtect, uint32_t access);
     MemStatus GetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
@@ -580,6 +593,20 @@ private:
     uint16_t recallWord_ = 0;
 };
 
+// Makes the objects of a memory, so that a model can substitute its own
+// classes; every product is owned by the memory.
+class CMemAPIFactory {
+public:
+    virtual ~CMemAPIFactory() = default;
+    virtual CElement* CreateElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint32_t id);
+    virtual CLibraryBase* CreateLibrary(CMixerMemory* memory);
+    virtual CCollectionBase* CreateCollection(CMixerMemory* memory);
+    virtual CGlobalPaste* CreateGlobalPaste(CMixerMemory* memory);
+};
+
+// The index of the calling context; null: context 0 for every caller.
+using ContextSelector = uint32_t (*)();
+
 class CMixerMemory {
 public:
     CMixerMemory();
@@ -589,7 +616,9 @@ public:
 
     // Builds the memory in the three buffers (252836, 4500004 and 216656
     // bytes). A table whose first pointer is null gives the built-in JN8S table.
-    virtual MemStatus Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount);
+    virtual MemStatus Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount,
+                           ContextSelector selector = nullptr, CMemAPIFactory* factory = nullptr);
+    uint32_t SelectContext() const;
     virtual void ClearAll(bool reinitLibraries);
     // unit code 0 bytes, 1 16-bit, 2 32-bit, 3 pointer units of 8 bytes.
     virtual void* AllocateInArea(uint32_t count, uint32_t unit, uint32_t area);
@@ -615,6 +644,9 @@ public:
     vega::CStackedCallback* GetCallbackStack(uint32_t event) const;
     uint8_t GetContextCount() const { return contextCount_; }
     uint32_t& RecallPlanes() { return recallPlaneWord_; }
+    // The channel swap of signed 16-bit values of elements 93 and 107 on recall.
+    void SetSwapFlag(bool on) { swapFlag_ = on; }
+    bool GetSwapFlag() const { return swapFlag_ != 0; }
     RecallState& GetRecallState() { return recallState_; }
     void SetEditGuard(IEditGuard* guard) { guard_ = guard; }
     IEditGuard* GetEditGuard() const { return guard_; }
@@ -659,6 +691,7 @@ private:
     std::array<Area, 17> areas_{};
     uint8_t* overflow_ = nullptr;
     uint8_t contextCount_ = 1;
+    ContextSelector contextSelector_ = nullptr;
     ContextBlock contextBlock_;
     uint32_t recallPlaneWord_ = 0xFFFFFFFFu;
     RecallState recallState_;
@@ -668,6 +701,7 @@ private:
     std::vector<std::unique_ptr<CElement>> ownedElements_;
     std::vector<std::unique_ptr<CLibraryBase>> ownedLibraries_;
     std::vector<std::unique_ptr<CCollectionBase>> ownedCollections_;
+    uint8_t swapFlag_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> heapBlocks_;  // area overflow
     friend class CElement;
 };

@@ -20,21 +20,40 @@ public:
     };
     struct Port {
         std::string name;
-        uint32_t index = 0;
-        uint32_t number = 0;
-        Address address;
-        Address patch;
-        int32_t source = -1;                 // destinations: the source port number
-        std::vector<uint32_t> destinations;  // sources: destination port numbers, ascending
+        uint32_t index = 0;                  // within its group
+        uint32_t number = 0;                 // over its side
+        uint8_t priority = 0;
+        Address address;                     // the port's own parameters
+        Address patch;                       // destinations: the parameter holding the patch value
+        int32_t source = -1;                 // destinations: the connected source's port number
+        std::vector<uint32_t> destinations;  // sources: connected destinations, ascending
+        bool isSource = false;
+    };
+    // Consecutive ports of one side sharing a name.
+    struct NameRange {
+        uint32_t first, last;
+        std::string name;
     };
     explicit CPatcher(uint32_t which);
     void Rebind(CElement* const* elements);
     const std::vector<Port>& Sources() const { return sources_; }
     const std::vector<Port>& Destinations() const { return destinations_; }
+    const std::vector<NameRange>& NameRanges(bool sourceSide) const { return sourceSide ? sourceNames_ : destinationNames_; }
+    // The port of a side with this name (byte-wise) and index within its group.
+    const Port* Matches(bool sourceSide, const std::string& name, uint32_t index) const;
+    void SetPriority(bool sourceSide, uint32_t number, uint8_t priority);
+    // A destination takes a source unless a connected one has a higher priority.
+    bool CanConnect(const Port& destination, const Port& source) const;
+    bool Connect(uint32_t destination, uint32_t source);
+    bool Disconnect(uint32_t destination);
+    const Port* GetConnection(const Port& port, uint32_t i) const;
+    uint32_t GetConnectionCount(const Port& port) const;
 
 private:
     std::vector<Port> sources_;
     std::vector<Port> destinations_;
+    std::vector<NameRange> sourceNames_;
+    std::vector<NameRange> destinationNames_;
 };
 
 // Global paste: copies chosen parts of the current console state (the

@@ -564,6 +564,8 @@ MemStatus CLibraryBase::GetEntryDataAsStored(uint32_t n, uint8_t* buffer, uint32
     const uint32_t bytes = GetVariantSize(p[19]) ? GetVariantSize(p[19]) : entrySize_;
     std::memcpy(buffer, p, bytes);
     std::memset(buffer + bytes, 0, entrySize_ - bytes);
+    // The initial scene of the second console variant carries its own output patch.
+    if (number_ == 0 && n == 0 && memory_->IsSecondEdition()) return PatchInitialSceneRecord(buffer, size);
     return kOk;
 }
 

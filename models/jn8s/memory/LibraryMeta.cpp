@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Jn8sMemory.h"
+#include "Jn8sProcs.h"
 #include "Jn8sSupport.h"
 #include "LibraryContexts.h"
 #include "RecordChecksum.h"
@@ -307,12 +308,56 @@ MemStatus CLibraryBase::GetEntryValue(uint32_t n, uint32_t elementId, uint32_t c
     *out = e->GetDefaultValue(ch, prm);
     if (n > GetLastEntry()) return kBadRange;
     if (!HasData(n, false)) return kNotPossible;
-    if (IsMirror() && e->GetKind() == kArea0)
+    if (IsMirror() && e->GetKind() == kArea0) {
+        if (number_ == 0 && n == 0 && elementId == 149 && prm == 0 && ch < e->GetChannelCount() &&
+            memory_->IsSecondEdition()) {
+            *out = GetEditionOutputTable()[ch];
+            return kOk;
+        }
         return InSceneContext(n, [&] {
             *out = e->GetRawValue(ch, prm);
             return kOk;
         });
+    }
     return GetValueFromEntry(n, elementId, prm, ch, out);
+}
+
+MemStatus CLibraryBase::LocateValueInStorage(uint32_t n, uint32_t elementId, uint32_t prm, uint8_t** address,
+                                             uint32_t* channels)
+{
+    uint8_t* p = nullptr;
+    MemStatus s = GetEntryPointer(n, &p);
+    if (s != kOk) return s;
+    uint32_t offset = 0, bit = 0;
+    const uint32_t saved = variant_;
+    SelectVariant(p[19] < GetVariantCount() ? p[19] : 0);
+    s = LocateValue(CurrentLayout(), elementId, prm, 0, &offset, &bit, channels);
+    SelectVariant(saved);
+    if (s == kOk) *address = p + offset;
+    return s;
+}
+
+MemStatus CLibraryBase::SetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes,
+                                       const void* values, bool ignoreProtect)
+{
+    CElement* e = memory_->GetElement(elementId);
+    if (!e || n > GetLastEntry()) return kBadRange;
+    if (!HasData(n, false)) return kNotPossible;
+    if (IsPresetEntry(n)) return kPreset;
+    if (!ignoreProtect && !(elementId == 326 && prm == 0) && IsProtected(n)) return kProtected;
+    if (IsMirror() && e->GetKind() == kArea0)
+        return InSceneContext(n, [&] {
+            const MemStatus s = e->SetParamValuesFromBuffer(prm, values, bytes, 0);
+            UpdateEntryChecksum(n);
+            return s;
+        });
+    uint8_t* address = nullptr;
+    uint32_t channels = 0;
+    const MemStatus s = LocateValueInStorage(n, elementId, prm, &address, &channels);
+    if (s != kOk) return s;
+    if (bytes < e->GetParamBytes(prm, channels)) return kTooSmall;
+    std::memcpy(address, values, e->GetParamBytes(prm, channels));
+    return UpdateEntryChecksum(n);
 }
 
 MemStatus CLibraryBase::GetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, void* out)
@@ -320,9 +365,22 @@ MemStatus CLibraryBase::GetEntryValues(uint32_t n, uint32_t elementId, uint32_t 
     CElement* e = memory_->GetElement(elementId);
     if (!e || n > GetLastEntry()) return kBadRange;
     if (!HasData(n, false)) return kNotPossible;
-    if (IsMirror() && e->GetKind() == kArea0)
+    if (IsMirror() && e->GetKind() == kArea0) {
+        if (number_ == 0 && n == 0 && elementId == 149 && prm == 0 && memory_->IsSecondEdition()) {
+            if (bytes < e->GetChannelCount()) return kTooSmall;
+            std::memcpy(out, GetEditionOutputTable(), e->GetChannelCount());
+            return kOk;
+        }
         return InSceneContext(n, [&] { return e->GetParamValues(prm, out, bytes); });
-    return kNotPossible;
+    }
+    // Outside the scene list the values are copied as stored (big-endian).
+    uint8_t* address = nullptr;
+    uint32_t channels = 0;
+    const MemStatus s = LocateValueInStorage(n, elementId, prm, &address, &channels);
+    if (s != kOk) return s;
+    if (bytes < e->GetParamBytes(prm, channels)) return kTooSmall;
+    std::memcpy(out, address, e->GetParamBytes(prm, channels));
+    return kOk;
 }
 
 MemStatus CLibraryBase::SetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first,

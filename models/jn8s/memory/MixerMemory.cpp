@@ -115,8 +115,26 @@ void CMixerMemory::RebindPatchers()
         if (p) p->Rebind(elements_);
 }
 
-MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount)
+CElement* CMemAPIFactory::CreateElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint32_t id)
 {
+    return new CElement(desc, memory, id);
+}
+CLibraryBase* CMemAPIFactory::CreateLibrary(CMixerMemory*) { return new CLibraryBase; }
+CCollectionBase* CMemAPIFactory::CreateCollection(CMixerMemory*) { return new CCollectionBase; }
+CGlobalPaste* CMemAPIFactory::CreateGlobalPaste(CMixerMemory* memory) { return new CGlobalPaste(memory); }
+
+uint32_t CMixerMemory::SelectContext() const
+{
+    const uint32_t i = contextSelector_ ? contextSelector_() : 0;
+    return i < contextBlock_.contexts.size() ? i : 0;
+}
+
+MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount,
+                             ContextSelector selector, CMemAPIFactory* factory)
+{
+    CMemAPIFactory ownFactory;
+    CMemAPIFactory& make = factory ? *factory : ownFactory;
+    contextSelector_ = selector;
     model_ = table.elementDescTable ? table : BuiltinModelTable();
     for (int i = 0; i < 3; ++i) buffers_[i] = buffers[i];
     nodes_ = std::make_unique<vega::CListNodeRepository>(kCallbackNodes);
@@ -141,7 +159,7 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     elements_ = static_cast<CElement**>(AllocateInArea(elementParser.GetCount(), 3, kAreaElements));
     for (uint32_t id = 0; id < elementParser.GetCount(); ++id) {
         ++elementCount_;
-        ownedElements_.push_back(std::make_unique<CElement>(elementParser.GetView(id), this, id));
+        ownedElements_.emplace_back(make.CreateElement(elementParser.GetView(id), this, id));
         elements_[id] = ownedElements_.back().get();
     }
     for (auto& c : contextBlock_.contexts) c.data = contextBlock_.base;
@@ -153,19 +171,19 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     vega::CCollectionDescParser collectionParser(model_.collectionDescTable);
     collections_ = static_cast<CCollectionBase**>(AllocateInArea(collectionParser.GetCount(), 3, kAreaCollections));
     for (uint32_t n = 0; n < libraryParser.GetCount(); ++n) {
-        ownedLibraries_.push_back(std::make_unique<CLibraryBase>());
+        ownedLibraries_.emplace_back(make.CreateLibrary(this));
         libraries_[n] = ownedLibraries_.back().get();
         libraries_[n]->InitLibrary(this, libraryParser.GetEntry(n), libraryParser.GetRecordTypes(n), n);
         ++libraryCount_;
     }
     for (uint32_t n = 0; n < collectionParser.GetCount(); ++n) {
-        ownedCollections_.push_back(std::make_unique<CCollectionBase>());
+        ownedCollections_.emplace_back(make.CreateCollection(this));
         collections_[n] = ownedCollections_.back().get();
         collections_[n]->Init(this, collectionParser.GetEntry(n), n);
         ++collectionCount_;
     }
     recallPlaneWord_ = ~kRecallExcludedPlanes;
-    globalPaste_ = std::make_unique<CGlobalPaste>(this);
+    globalPaste_.reset(make.CreateGlobalPaste(this));
 
     if (GetElement(306) && elements_[306]->GetRawValue(0, 44) == 1)
         elements_[306]->SetValueForced(0, 44, 0, kAllPlanes, 0);

@@ -475,6 +475,33 @@ TEST_F(RulesTest, PatchersFollowThePatchValues)
     M().RebindPatchers();
     EXPECT_EQ(input.Destinations()[57].source, -1);
     EXPECT_TRUE(input.Sources()[59].destinations.empty());
+    // Destinations of one source stay in port-number order across rebinds.
+    Set(138, 9, 0, 60);
+    Set(138, 3, 0, 60);
+    M().RebindPatchers();
+    M().RebindPatchers();
+    EXPECT_EQ(input.Sources()[59].destinations, (std::vector<uint32_t>{3, 9}));
+    const auto& names = input.NameRanges(true);
+    EXPECT_EQ(names[1].name, "SLOT1 IN");
+    EXPECT_EQ(names[1].first, 56u);
+    EXPECT_EQ(names[1].last, 71u);
+    ASSERT_NE(input.Matches(false, "TALKBACK", 0), nullptr);
+    EXPECT_EQ(input.Matches(false, "TALKBACK", 1), nullptr);
+}
+
+TEST_F(RulesTest, PatcherPriorities)
+{
+    CPatcher patcher(0);
+    ASSERT_TRUE(patcher.Connect(0, 5));
+    patcher.SetPriority(true, 5, 3);
+    const auto& dst = patcher.Destinations()[0];
+    EXPECT_FALSE(patcher.CanConnect(dst, patcher.Sources()[6]));
+    patcher.SetPriority(true, 6, 3);
+    EXPECT_TRUE(patcher.CanConnect(dst, patcher.Sources()[6]));
+    EXPECT_EQ(patcher.GetConnection(dst, 7), &patcher.Sources()[5]);
+    EXPECT_EQ(patcher.GetConnectionCount(patcher.Sources()[5]), 1u);
+    EXPECT_TRUE(patcher.Disconnect(0));
+    EXPECT_FALSE(patcher.Disconnect(0));
 }
 
 TEST_F(RulesTest, GlobalPasteChecksAndPairSends)
