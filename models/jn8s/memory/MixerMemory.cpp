@@ -71,6 +71,12 @@ void* CMixerMemory::AllocateInArea(uint32_t count, uint32_t unit, uint32_t code)
     const uint32_t align = kUnitBytes[unit];
     uint32_t used = LoadHost(area->used);
     used = (used + align - 1) & ~(align - 1);
+    if (unit == 3) {
+        // Pointer tables hold full-width pointers: align their address, not
+        // only their offset in the area.
+        const uintptr_t address = reinterpret_cast<uintptr_t>(area->data) + used;
+        used += uint32_t((alignof(void*) - address % alignof(void*)) % alignof(void*));
+    }
     StoreHost(area->used, used);
     const uint64_t needed = uint64_t(count) * kUnitBytes[unit];
     if (used + needed < area->capacity) {
