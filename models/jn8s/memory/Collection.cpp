@@ -369,22 +369,29 @@ MemStatus CCollectionBase::SetData(uint32_t source, uint32_t entry, uint32_t pla
     MemStatus s = ImportStoredRecord(record, length, recordBuffer_, largestSize_);
     if (s != kOk) return s;
     busy_ = 1;
+    ProcRecord pr{0, uint16_t(entry), 0xFFFF, 0, recordBuffer_};
+    s = RunRecall(pr, planes, procArgument, unpackSource, entry, recordBuffer_);
+    NotifyRecalled(source, entry, planes);
+    busy_ = 0;
+    return s;
+}
+
+MemStatus CCollectionBase::RunRecall(ProcRecord& pr, uint32_t planes, uint32_t procArgument, uint32_t source,
+                                     uint32_t entry, const uint8_t* record)
+{
     CElement* e0 = memory_->GetElement(0);
     const bool bulk = e0->GetBulkWriteFlag();
     const bool guard = e0->GetGuardInBulkFlag();
     e0->SetBulkWriteFlag(true);
     e0->SetGuardInBulkFlag(true);
     CElement* const* el = memory_->GetElements();
-    ProcRecord pr{0, uint16_t(entry), 0xFFFF, 0, recordBuffer_};
     if (RecallProc pre = memory_->Model().preRecallProcs.At(variantDesc_->preRecall))
         pre(el, pr, planes, 0, procArgument);
-    s = Unpack(unpackSource, entry, planes & RecallPlaneWord(), true, recordBuffer_);
+    const MemStatus s = Unpack(source, entry, planes & RecallPlaneWord(), true, record);
     if (RecallProc post = memory_->Model().postRecallProcs.At(variantDesc_->postRecall))
         post(el, pr, planes, 0, procArgument);
     e0->SetBulkWriteFlag(bulk);
     e0->SetGuardInBulkFlag(guard);
-    NotifyRecalled(source, entry, planes);
-    busy_ = 0;
     return s;
 }
 

@@ -79,17 +79,16 @@ const ParamInfo* CElement::GetInfo(uint32_t prm) const
     return index < model.paramInfoCount ? &model.paramInfoTable[index] : nullptr;
 }
 
-uint8_t CElement::GetValueType(uint32_t prm) const
+namespace {
+template <typename T>
+T Field(const ParamInfo* info, T ParamInfo::*field)
 {
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->valueType : 0;
+    return info ? info->*field : T{};
 }
+}  // namespace
 
-uint32_t CElement::GetParamFlags(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->eventIndex : 0;
-}
+uint8_t CElement::GetValueType(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::valueType); }
+uint32_t CElement::GetParamFlags(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::eventIndex); }
 
 uint32_t CElement::GetParamBytes(uint32_t prm, uint32_t n) const
 {
@@ -97,21 +96,9 @@ uint32_t CElement::GetParamBytes(uint32_t prm, uint32_t n) const
     return type == kTypeBit ? (n + 7) / 8 : (type & 0x7Fu) * n;
 }
 
-int32_t CElement::GetStaticMin(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->minimum : 0;
-}
-int32_t CElement::GetStaticMax(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->maximum : 0;
-}
-int32_t CElement::GetStaticDefault(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->defaultValue : 0;
-}
+int32_t CElement::GetStaticMin(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::minimum); }
+int32_t CElement::GetStaticMax(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::maximum); }
+int32_t CElement::GetStaticDefault(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::defaultValue); }
 bool CElement::HasDefaultProc(uint32_t prm) const
 {
     const ParamInfo* info = GetInfo(prm);

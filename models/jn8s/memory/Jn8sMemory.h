@@ -386,6 +386,10 @@ public:
 
 protected:
     struct Shapes;
+    // The recall of a record with the bulk and guard flags set, between the
+    // variant's pre- and post-recall procedures.
+    MemStatus RunRecall(ProcRecord& pr, uint32_t planes, uint32_t procArgument, uint32_t source, uint32_t entry,
+                        const uint8_t* record);
     const RecordTypeDesc* variantDesc_ = nullptr;
     CMixerMemory* memory_ = nullptr;
     uint8_t* recordBuffer_ = nullptr;
@@ -566,6 +570,9 @@ private:
     void SetStateForced(uint32_t prm, int32_t value, uint32_t planes);
     void PostLib(uint32_t event, uint32_t w1 = 0, uint32_t w2 = 0, uint32_t w3 = 0) const;
     MemStatus CheckedEntrySlot(uint32_t n, uint8_t** out) const;
+    MemStatus CheckEditTarget(uint32_t n, bool force, uint32_t access) const;
+    // Where a parameter's values of all channels sit in stored entry n, and their byte count.
+    MemStatus StoredValues(uint32_t n, CElement* e, uint32_t prm, uint32_t bytes, uint8_t** address, uint32_t* size);
     void MoveOrder(uint32_t from, uint32_t to);
     bool HasEditHolder() const { return clipboard_ && editUndo_ && orderTable_; }
     uint8_t* UndoBufferOf(uint32_t kind) const;

@@ -45,6 +45,8 @@ MemStatus memRunPostInitProcs(CElement* const* elements);
 
 // ---- helpers of the recall procedures ----
 void UpdateChannelOnSummaries(CElement* const* elements, uint32_t planes);
+// Element 436 channels 0 and 1: whether any input (43) or mix (72) has LCR on.
+void UpdateLcrIndicators(CElement* const* elements, uint32_t planes);
 void AdjustInitialScene(CElement* const* elements, uint32_t planes, bool force, bool skipEditionPatch);
 void ApplyEditionOutputPatch(CElement* const* elements, uint32_t planes, bool force);
 const uint8_t* GetEditionOutputTable();

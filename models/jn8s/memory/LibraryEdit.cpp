@@ -62,12 +62,18 @@ MemStatus CLibraryBase::PasteFromClipboard(uint32_t n, uint32_t planes, uint32_t
     return kOk;
 }
 
-MemStatus CLibraryBase::DeleteEntry(uint32_t n, bool force, uint32_t planes, uint32_t access)
+MemStatus CLibraryBase::CheckEditTarget(uint32_t n, bool force, uint32_t access) const
 {
     if (!HasEditHolder()) return kNotPossible;
     if (n <= GetLastPresetEntry() || n > GetLastEntry()) return kBadRange;
     if (HasData(n, false) && IsProtected(n) && !force) return kProtected;
-    if (CheckAccess(access, 9, 12) != kOk) return kGuardRefused;
+    return CheckAccess(access, 9, 12);
+}
+
+MemStatus CLibraryBase::DeleteEntry(uint32_t n, bool force, uint32_t planes, uint32_t access)
+{
+    const MemStatus check = CheckEditTarget(n, force, access);
+    if (check != kOk) return check;
     uint8_t* p = nullptr;
     const MemStatus s = GetEntryPointer(n, &p);
     if (s != kOk) return s;
@@ -83,11 +89,9 @@ MemStatus CLibraryBase::DeleteEntry(uint32_t n, bool force, uint32_t planes, uin
 
 MemStatus CLibraryBase::CutEntry(uint32_t n, bool force, uint32_t planes, uint32_t access)
 {
-    if (!HasEditHolder()) return kNotPossible;
-    if (n <= GetLastPresetEntry() || n > GetLastEntry()) return kBadRange;
+    const MemStatus check = CheckEditTarget(n, force, access);
+    if (check != kOk) return check;
     const bool held = HasData(n, false);
-    if (held && IsProtected(n) && !force) return kProtected;
-    if (CheckAccess(access, 9, 12) != kOk) return kGuardRefused;
     PostLib(31, n, force ? 1 : 0);
     uint8_t* p = nullptr;
     const MemStatus s = GetEntryPointer(n, &p);

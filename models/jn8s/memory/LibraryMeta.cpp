@@ -352,12 +352,21 @@ MemStatus CLibraryBase::SetEntryValues(uint32_t n, uint32_t elementId, uint32_t 
             return s;
         });
     uint8_t* address = nullptr;
-    uint32_t channels = 0;
-    const MemStatus s = LocateValueInStorage(n, elementId, prm, &address, &channels);
+    uint32_t size = 0;
+    const MemStatus s = StoredValues(n, e, prm, bytes, &address, &size);
     if (s != kOk) return s;
-    if (bytes < e->GetParamBytes(prm, channels)) return kTooSmall;
-    std::memcpy(address, values, e->GetParamBytes(prm, channels));
+    std::memcpy(address, values, size);
     return UpdateEntryChecksum(n);
+}
+
+MemStatus CLibraryBase::StoredValues(uint32_t n, CElement* e, uint32_t prm, uint32_t bytes, uint8_t** address,
+                                     uint32_t* size)
+{
+    uint32_t channels = 0;
+    const MemStatus s = LocateValueInStorage(n, e->GetId(), prm, address, &channels);
+    if (s != kOk) return s;
+    *size = e->GetParamBytes(prm, channels);
+    return bytes < *size ? kTooSmall : kOk;
 }
 
 MemStatus CLibraryBase::GetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, void* out)
@@ -375,12 +384,10 @@ MemStatus CLibraryBase::GetEntryValues(uint32_t n, uint32_t elementId, uint32_t 
     }
     // Outside the scene list the values are copied as stored (big-endian).
     uint8_t* address = nullptr;
-    uint32_t channels = 0;
-    const MemStatus s = LocateValueInStorage(n, elementId, prm, &address, &channels);
-    if (s != kOk) return s;
-    if (bytes < e->GetParamBytes(prm, channels)) return kTooSmall;
-    std::memcpy(out, address, e->GetParamBytes(prm, channels));
-    return kOk;
+    uint32_t size = 0;
+    const MemStatus s = StoredValues(n, e, prm, bytes, &address, &size);
+    if (s == kOk) std::memcpy(out, address, size);
+    return s;
 }
 
 MemStatus CLibraryBase::SetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first,

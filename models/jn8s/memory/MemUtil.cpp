@@ -165,6 +165,19 @@ uint16_t memGetLibraryLimit(CElement* const* el, uint32_t mask, uint32_t library
     return uint16_t((mask & lib->GetUndoKinds()) && wantLast ? lib->GetLastEntry() : lib->GetFirstEntry());
 }
 
+void UpdateLcrIndicators(CElement* const* el, uint32_t planes)
+{
+    for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t source = k == 0 ? 43 : 72;
+        Forced(el, 436, k, 0, 0, planes);
+        for (uint32_t c = 0; c < el[source]->GetChannelCount(); ++c)
+            if (Raw(el, source, c, 0) != 0) {
+                Forced(el, 436, k, 0, 1, planes);
+                break;
+            }
+    }
+}
+
 void UpdateChannelOnSummaries(CElement* const* el, uint32_t planes)
 {
     static constexpr uint32_t kPairs[4][2] = {{48, 428}, {75, 429}, {92, 430}, {106, 431}};

@@ -323,15 +323,7 @@ void PcScene(CElement* const* el, ProcRecord& r, uint32_t planes, uint32_t undo,
     }
     if (Raw(el, 217, 0, 13) != 0)
         for (uint32_t row = 0; row < 5; ++row) RunFaderLinkProcs(el, row, d);
-    for (uint32_t k = 0; k < 2; ++k) {
-        const uint32_t source = k == 0 ? 43 : 72;
-        Forced(el, 436, k, 0, 0, d);
-        for (uint32_t c = 0; c < el[source]->GetChannelCount(); ++c)
-            if (Raw(el, source, c, 0) != 0) {
-                Forced(el, 436, k, 0, 1, d);
-                break;
-            }
-    }
+    UpdateLcrIndicators(el, d);
     const uint32_t e = d | 0x20;
     if (Raw(el, 217, 0, 2) == 0) {
         switch (Raw(el, 217, 0, 4)) {
