@@ -340,5 +340,86 @@ TEST_F(Jn8sMemoryTest, InitialSceneOfTheSecondVariantCarriesItsOutputPatch)
     EXPECT_EQ(v, 28);
 }
 
+
+// The runtime layout walker places every row where the committed data says.
+TEST_F(Jn8sMemoryTest, LayoutWalkerReproducesEveryRowOffset)
+{
+    struct Shapes : vega::IRecordShapes {
+        explicit Shapes(CMixerMemory& m) : memory(m) {}
+        bool GetShape(uint32_t id, uint32_t* channels, uint32_t* params) const override
+        {
+            *channels = memory.GetElement(id)->GetChannelCount();
+            *params = memory.GetElement(id)->GetParamCount();
+            return true;
+        }
+        uint8_t GetValueType(uint32_t id, uint32_t prm) const override
+        {
+            return memory.GetElement(id)->GetValueType(prm);
+        }
+        CMixerMemory& memory;
+    } shapes(M());
+    for (uint32_t t = 0; t < tables::kRecordTypeCount; ++t) {
+        const tables::LayoutData& d = tables::kCurrentLayouts[t];
+        uint32_t units = 1;
+        if (t >= 21 && t <= 23) units = M().GetCollection(t - 20)->GetUnitCount();
+        std::vector<uint32_t> starts;
+        vega::WalkRecordLayout(d.layout, shapes, units, [&](const vega::LayoutRun& run) {
+            if (starts.size() == run.itemIndex) starts.push_back(run.itemStart);
+            return true;
+        });
+        ASSERT_EQ(starts.size(), d.layout.itemCount) << t;
+        for (uint32_t r = 0; r < d.layout.itemCount; ++r) EXPECT_EQ(starts[r], d.offsets[r]) << t << " row " << r;
+        EXPECT_EQ(vega::CalcLayoutSize(&d.layout, shapes, units), d.bytes) << t;
+    }
+    for (uint32_t l = 0; l < M().GetLibraryCount(); ++l)
+        for (uint32_t v = 0; v < L(l)->GetVariantCount(); ++v) EXPECT_GT(L(l)->GetVariantSize(v), 32u);
+}
+
+// Fills every value area with bytes of a seed.
+void Scramble(CMixerMemory& m, uint32_t seed)
+{
+    for (uint32_t area : {kArea0, kArea40, kArea50}) {
+        uint8_t* data = m.GetAreaData(area);
+        for (uint32_t i = 0; i < m.GetAreaSize(area); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            data[i] = uint8_t(seed >> 16);
+        }
+    }
+}
+
+// Every record type packs, imports and unpacks back to the same bytes.
+TEST_F(Jn8sMemoryTest, EveryRecordTypeRoundTripsThroughPackImportAndUnpack)
+{
+    E(0)->SetProcsEnabled(false, true);
+    std::vector<uint8_t> a(20000), imported(20000), b(20000);
+    auto roundTrip = [&](CCollectionBase* c, uint32_t type) {
+        const tables::LayoutData& d = tables::kCurrentLayouts[type];
+        Scramble(M(), 7 + type);
+        ASSERT_EQ(c->Pack(0, a.data(), true), kOk);
+        vega::SetRecordLayoutVersion(a.data(), d.version);
+        vega::WriteRecordChecksum(a.data(), d.bytes);
+        ASSERT_EQ(c->ImportStoredRecord(a.data(), d.bytes, imported.data(), uint32_t(imported.size())), kOk);
+        Scramble(M(), 1000 + type);
+        ASSERT_EQ(c->Unpack(0, 0, 0, true, imported.data()), kOk);
+        ASSERT_EQ(c->Pack(0, b.data(), true), kOk);
+        for (uint32_t r = 0; r < d.layout.itemCount; ++r) {
+            if (!(d.layout.items[r].flags & vega::kItemRecalled)) continue;
+            const uint32_t end = r + 1 < d.layout.itemCount ? d.offsets[r + 1] : d.bytes - 4;
+            EXPECT_EQ(0, std::memcmp(a.data() + d.offsets[r], b.data() + d.offsets[r], end - d.offsets[r]))
+                << "record type " << type << " row " << r;
+        }
+    };
+    for (uint32_t n = 0; n < M().GetCollectionCount(); ++n) roundTrip(M().GetCollection(n), 20 + n);
+    for (uint32_t l = 0; l < M().GetLibraryCount(); ++l) {
+        CLibraryBase* lib = L(l);
+        for (uint32_t v = 0; v < lib->GetVariantCount(); ++v) {
+            lib->SelectVariant(v);
+            uint32_t version = 0, bytes = 0;
+            for (uint32_t t = 0; t < 20; ++t)
+                if (CurrentRecordLayout(t, &version, &bytes) == lib->CurrentLayout()) roundTrip(lib, t);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace jn8s::test

@@ -263,6 +263,57 @@ TEST_F(RulesTest, SceneRecallKeepsSafeChannelsAndRecallsTheRest)
     EXPECT_EQ(V(48, 4, 0), 0);
 }
 
+TEST_F(RulesTest, SplitPairsInStereoPanModeKeepBothChannels)
+{
+    CLibraryBase* scenes = L(0);
+    for (uint32_t ch : {0u, 1u}) {
+        Set(39, ch, 0, 1);
+        Set(49, ch, 0, 3);
+        Set(49, ch, 1, 10);
+    }
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 2, kAllPlanes, 0), kOk);
+    Set(49, 0, 1, -20);
+    Set(49, 1, 1, -30);
+    Set(260, 0, 0, 1);
+    Set(260, 0, 1, 1);  // input 1 (channel 0) safe for everything
+    ASSERT_EQ(scenes->RecallEntry(0, 0, 2, kAllPlanes, false, 0), kOk);
+    EXPECT_EQ(V(49, 0, 1), -20);
+    EXPECT_EQ(V(49, 1, 1), -30);
+    EXPECT_EQ(V(49, 1, 0), 3);
+}
+
+TEST_F(RulesTest, SafeInputsKeepTheHeadAmpOfTheirPort)
+{
+    CLibraryBase* scenes = L(0);
+    Set(138, 4, 0, 7);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 2, kAllPlanes, 0), kOk);
+    Set(41, 6, 1, 40);
+    Set(41, 8, 1, 40);
+    Set(260, 4, 0, 1);
+    Set(260, 4, 1, 1u << 11);
+    ASSERT_EQ(scenes->RecallEntry(0, 0, 2, kAllPlanes, false, 0), kOk);
+    EXPECT_EQ(V(41, 6, 1), 40);
+    EXPECT_EQ(V(41, 8, 1), 0);
+}
+
+TEST_F(RulesTest, ScenesOfOtherUnitsKeepTheConnectedUnitsSettings)
+{
+    CLibraryBase* scenes = L(0);
+    Set(182, 0, 0, 1);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 2, kAllPlanes, 0), kOk);
+    Set(182, 0, 0, 2);
+    Set(161, 0, 5, 30);
+    static uint32_t unitEvents = 0;
+    unitEvents = 0;
+    M().InstallCallback(256, [](vega::MemEventRecord* e) -> int32_t {
+        if (e->eventId == 43) ++unitEvents;
+        return 0;
+    });
+    ASSERT_EQ(scenes->RecallEntry(0, 0, 2, kAllPlanes, false, 0), kOk);
+    EXPECT_EQ(V(161, 0, 5), 30);
+    EXPECT_EQ(unitEvents, 1u);
+}
+
 TEST_F(RulesTest, FocusWithoutFocusSettingsRecallsNothingListed)
 {
     CLibraryBase* scenes = L(0);
