@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // The JN8S model's constant tables, generated from data/ (gen_tables.py).
 namespace jn8s {
@@ -26,6 +27,15 @@ struct NameRow {
     const char* target;
 };
 
+// An access rule: writes to the element's parameter (-1: every parameter)
+// need permission element a, and b as well when it is not 0.
+struct AccessRule {
+    uint16_t element;
+    int16_t parameter;
+    uint16_t a;
+    uint16_t b;
+};
+
 extern const JN8SParameterRow kParameterTable[];
 extern const std::size_t kParameterTableSize;
 extern const CategoryName kCategoryNames[];
@@ -34,6 +44,9 @@ extern const NameRow kTQNameTable[];
 extern const std::size_t kTQNameTableSize;
 extern const NameRow kKX3BNameTable[];
 extern const std::size_t kKX3BNameTableSize;
+// Stored as listed, unsorted.
+extern const AccessRule kAccessRules[];
+extern const std::size_t kAccessRulesSize;
 
 // The first row named exactly `name`, or null.
 const JN8SParameterRow* FindParameter(const char* name);

@@ -1,5 +1,7 @@
 #include "JN8SCodec.h"
 
+#include <cstring>
+
 #include "mixport/IMixer.h"
 #include "utilities/Exceptions.h"
 
@@ -13,7 +15,7 @@ const FileFormat& JN8SFileFormat() {
 DataDecoder::DataDecoder(const FileFormat& format) : format_(format), decoder_(format.settings) {}
 
 bool DataDecoder::Start(const void* data, int size) {
-    char name[vega::kSmtNameSize];
+    char name[vega::kSmtNameSize] = {};
     bool unsupported = false;
     const bool opened = data && size > 0 &&
                         decoder_.Open(name, static_cast<const uint8_t*>(data), static_cast<size_t>(size), 0,
@@ -24,6 +26,10 @@ bool DataDecoder::Start(const void* data, int size) {
         throw new VersionException("File format is an unsupported version", format_.modelId);
     if (!opened)
         throw new DecodeException("Start returned false", format_.modelId);
+    if (format_.requireMark && std::memcmp(name, format_.rootName.data(), format_.rootName.size()) != 0)
+        throw new DecodeException("This " + format_.modelId +
+                                      " file was not written by this program; its layouts are not known",
+                                  format_.modelId);
     return true;
 }
 

@@ -16,7 +16,11 @@ namespace jn8s {
 struct FileFormat {
     const vega::SmtContainerSettings& settings;
     std::string modelId;
+    // The root file's name as written: the model id, and for a format whose
+    // layouts are our own design a mark after its terminating zero.
     std::string rootName;
+    // Files without that mark come from elsewhere and are refused whole.
+    bool requireMark = false;
 };
 
 const FileFormat& JN8SFileFormat();

@@ -3,7 +3,8 @@
 
 Usage: gen_tables.py [output]   (default: JN8STables.cpp beside this script)
 
-Reads parameters.txt, categories.txt, tq_names.txt and kx3b_names.txt. Every
+Reads parameters.txt, categories.txt, tq_names.txt, kx3b_names.txt and
+access_rules.txt. Every
 file is checked (column count, numbers, row count, no repeated name where a
 name may occur once), so a slip in the data stops the build of the tables.
 """
@@ -29,6 +30,30 @@ def rows(name, columns):
             if len(cells) != columns:
                 raise DataError(f"{name}:{number}: {len(cells)} columns, {columns} expected")
             out.append(cells)
+    return out
+
+
+def access_rules():
+    out = []
+    with open(os.path.join(HERE, "access_rules.txt"), encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            words = line.split()
+            if not words or line.startswith("#"):
+                continue
+            if len(words) not in (3, 4):
+                raise DataError(f"access_rules.txt:{number}: 3 or 4 words expected")
+            first, _, last = words[0].partition("-")
+            elements = range(int(first), int(last or first) + 1)
+            spec = words[1]
+            if spec == "all":
+                params = [-1]
+            else:
+                span, _, step = spec.partition("/")
+                low, _, high = span.partition("-")
+                params = list(range(int(low), int(high or low) + 1, int(step or 1)))
+            a = int(words[2])
+            b = int(words[3]) if len(words) == 4 else 0
+            out += [(e, p, a, b) for e in elements for p in params]
     return out
 
 
@@ -70,6 +95,12 @@ def main():
         lines += [f"const NameRow {name}[] = {{"]
         lines += [f"    {{{quote(c[0])}, {quote(c[1])}}}," for c in table]
         lines += ["};", f"const std::size_t {name}Size = sizeof({name}) / sizeof({name}[0]);", ""]
+    rules = access_rules()
+    if len(rules) != 342 or len(set((e, p) for e, p, _, _ in rules)) != 342:
+        raise DataError(f"access_rules.txt: {len(rules)} rules, 342 distinct expected")
+    lines += ["const AccessRule kAccessRules[] = {"]
+    lines += [f"    {{{e}, {p}, {a}, {b}}}," for e, p, a, b in rules]
+    lines += ["};", "const std::size_t kAccessRulesSize = sizeof(kAccessRules) / sizeof(kAccessRules[0]);", ""]
     lines += ["}  // namespace jn8s", ""]
     with open(output, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))

@@ -13,7 +13,8 @@ IParameterConverter* DV5ParameterConverterFactory::CreateConverter(const std::st
     if (name == "kEffect/kEffectType") {
         auto tree = std::make_unique<IfThenElseConverter>(name, target, source, destination);
         tree->AddCondition(new RangeFilter(true, 57, true, 52, true));
-        tree->AddIf(new TargetParamSetterConverter(destination, destination->CreateParameter("kEffect/kEffectBypass"), 1));
+        if (IParameter* bypass = OptionalParameter(destination, "kEffect/kEffectBypass"))
+            tree->AddIf(new TargetParamSetterConverter(destination, bypass, 1));
         tree->AddIf(new ConstantConverter(58));
         tree->AddElse(new CopyValueConverter);
         return tree.release();

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "mixport/IConversionDescription.h"
+#include "mixport/IMixer.h"
+#include "utilities/Exceptions.h"
 
 namespace jn8s {
 
@@ -13,6 +15,17 @@ bool OptionSet(IConversionDescription* description, const char* key, OptionPolic
         return false;
     const int value = description->option(QString::fromLatin1(key));
     return policy == OptionPolicy::MissingCountsAsSet ? value != 0 : value == 1;
+}
+
+IParameter* OptionalParameter(IMixer* model, const std::string& name) {
+    if (!model)
+        return nullptr;
+    try {
+        return model->CreateParameter(name);
+    } catch (ParameterNotFoundException* e) {
+        delete e;
+        return nullptr;
+    }
 }
 
 std::string EffectParamName(int n, int variant) {

@@ -32,6 +32,10 @@ inline bool IsOneOf(const std::string& name, std::initializer_list<const char*> 
     return false;
 }
 
+// The model's parameter of that name, or null when the model does not serve
+// it (for the side writes a tree can do without).
+IParameter* OptionalParameter(IMixer* model, const std::string& name);
+
 // "kEffect/kEffectParam<n>/<variant>".
 std::string EffectParamName(int n, int variant);
 

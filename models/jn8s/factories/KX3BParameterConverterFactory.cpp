@@ -160,8 +160,10 @@ IParameterConverter* KX3BParameterConverterFactory::CreateConverter(const std::s
     if (StartsWith(name, "kInputDynamics2/"))
         return tree({{"kInputDynamics2/kDynaType"}, {new DependencyFilter({2, 4, 5}, true, 0)}, {new CopyValueConverter}});
     if (IsOneOf(name, {"kInputPan/Stin", "kInputToMixPan/Stin", "kInputToMatrixPan/1/Stin"})) {
-        std::unique_ptr<IParameter> panMode(destination->CreateParameter("kInputPan/kPanMode"));
-        return tree({{}, {}, {new TargetParamSetterConverter(destination, panMode.release(), 3), new CopyValueConverter}});
+        IParameter* panMode = OptionalParameter(destination, "kInputPan/kPanMode");
+        if (!panMode)
+            return tree({{}, {}, {new CopyValueConverter}});
+        return tree({{}, {}, {new TargetParamSetterConverter(destination, panMode, 3), new CopyValueConverter}});
     }
     if (IsOneOf(name, {"kMixToMatrixPan", "kMixToStereo"}))
         return libraryConvert ? base() : PairedPan(name, target, source, destination);

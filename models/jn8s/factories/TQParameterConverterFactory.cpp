@@ -150,8 +150,9 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
         // Copied to the target name; a value above 0 also goes to the digital gain.
         auto tree = std::make_unique<IfThenElseConverter>(name, target, source, destination);
         tree->AddCondition(new RangeFilter(true, 0, false, 0, false));
-        tree->AddIf(new CopyPasteTargetParamSetterConverter(
-            destination, destination->CreateParameter("kInputDigitalGain/kDigiGain")));
+        // A target without the digital gain still takes the attenuator itself.
+        if (IParameter* gain = OptionalParameter(destination, "kInputDigitalGain/kDigiGain"))
+            tree->AddIf(new CopyPasteTargetParamSetterConverter(destination, gain));
         tree->AddIf(new CopyValueConverter);
         tree->AddElse(new CopyValueConverter);
         return tree.release();

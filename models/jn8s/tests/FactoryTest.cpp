@@ -159,6 +159,9 @@ TEST_F(TQFactoryTest, AttenuatorAboveZeroAlsoGoesToTheDigitalGain) {
     EXPECT_EQ(tq.values.count({"kInputDigitalGain/kDigiGain", 4, 0}), 0u);
     EXPECT_EQ(Write("kInputAttenuator", 10, 0, 4), 10);
     EXPECT_EQ(tq.value("kInputDigitalGain/kDigiGain", 4), 10);
+    // A target without a digital gain still takes the attenuator.
+    tq.unknown.insert("kInputDigitalGain/kDigiGain");
+    EXPECT_EQ(Write("kInputAttenuator", 12, 0, 5), 12);
 }
 
 TEST_F(TQFactoryTest, HeadAmpIteratorVisitsOnePortOfEveryStageBox) {
