@@ -133,7 +133,10 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
         CElement* e = el[run.item->element];
         uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
         uint32_t count = run.values;
-        if (all && vega::ItemChannelMode(run.item->flags) == 4) {
+        // For all units a split row covers every channel; the record holds one
+        // unit's share, which every unit takes.
+        const bool everyUnit = all && vega::ItemChannelMode(run.item->flags) == 4 && run.values != 0;
+        if (everyUnit) {
             first = 0;
             count = e->GetChannelCount();
         }
@@ -141,7 +144,7 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t ch = first + i;
             if (ch >= e->GetChannelCount()) continue;
-            const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, i);
+            const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, everyUnit ? i % run.values : i);
             const bool swapped = memory_->GetSwapFlag() && run.valueType == vega::kTypeS16 &&
                                  (e->GetId() == 93 || e->GetId() == 107);
             const uint32_t to = swapped ? ch ^ 1u : ch;

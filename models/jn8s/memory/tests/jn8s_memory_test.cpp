@@ -421,5 +421,23 @@ TEST_F(Jn8sMemoryTest, EveryRecordTypeRoundTripsThroughPackImportAndUnpack)
     }
 }
 
+// An initial image of a split collection holds one unit's share; loading it
+// for all units gives every unit that share and reads nothing past the record.
+TEST_F(Jn8sMemoryTest, SplitCollectionImagesLoadIntoEveryUnit)
+{
+    CCollectionBase* names = M().GetCollection(2);
+    for (uint32_t c = 0; c < 28; ++c) Set(196, c, 0, int32_t(0x41000000 + c));
+    std::vector<uint8_t> image(names->GetDataSize());
+    ASSERT_EQ(names->GetData(0, 0, image.data(), uint32_t(image.size())), kOk);
+    std::vector<const uint8_t*> pointers(24, nullptr);
+    pointers[15] = image.data();
+    MemModelTable table = BuiltinModelTable();
+    table.initialImages = pointers.data();
+    table.initialImageCount = uint32_t(pointers.size());
+    MemoryStore store(&table);
+    for (uint32_t c : {0u, 27u, 28u, 111u})
+        EXPECT_EQ(store.Element(196)->GetRawValue(c, 0), int32_t(0x41000000 + c % 28)) << c;
+}
+
 }  // namespace
 }  // namespace jn8s::test
