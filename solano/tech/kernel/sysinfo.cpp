@@ -15,7 +15,9 @@ constexpr uint32_t kNameMax = 24;
 constexpr uint32_t kPathSize = 64;
 
 SysInfo* g_sysInfo = nullptr;
-std::mutex g_sysInfoMutex;
+// Guards the process-wide instance's life: every use through the functions
+// below holds it, so the kernel cannot delete it under a task's copy.
+std::recursive_mutex g_sysInfoMutex;
 
 uint32_t callerTask()
 {
@@ -212,7 +214,7 @@ uint32_t SysInfo::getParameterCount(const char* collection, const char* paramete
 
 uint32_t krnl_createSysInfo()
 {
-    std::lock_guard<std::mutex> lock(g_sysInfoMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_sysInfoMutex);
     if (g_sysInfo)
         return 0;
     g_sysInfo = new (std::nothrow) SysInfo;
@@ -224,13 +226,13 @@ uint32_t krnl_createSysInfo()
 
 SysInfo* krnl_getSysInfo()
 {
-    std::lock_guard<std::mutex> lock(g_sysInfoMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_sysInfoMutex);
     return g_sysInfo;
 }
 
 uint32_t krnl_deleteSysInfo()
 {
-    std::lock_guard<std::mutex> lock(g_sysInfoMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_sysInfoMutex);
     delete g_sysInfo;
     g_sysInfo = nullptr;
     return 0;
@@ -245,6 +247,7 @@ uint32_t krnl_createSysInfoRoot(SysInfo* accessor)
 
 uint32_t krnl_attachSysInfo(SysInfo* accessor)
 {
+    std::lock_guard<std::recursive_mutex> lock(g_sysInfoMutex);
     SysInfo* global = krnl_getSysInfo();
     if (global == nullptr)
         return 0x80000007;
@@ -266,6 +269,7 @@ namespace {
 
 uint32_t readSys(const char* name)
 {
+    std::lock_guard<std::recursive_mutex> lock(g_sysInfoMutex);
     SysInfo* info = krnl_getSysInfo();
     if (info == nullptr)
         return 0x80070000;
@@ -278,6 +282,7 @@ uint32_t readSys(const char* name)
 
 uint32_t writeSys(const char* name, uint32_t value)
 {
+    std::lock_guard<std::recursive_mutex> lock(g_sysInfoMutex);
     SysInfo* info = krnl_getSysInfo();
     if (info == nullptr)
         return 0x80000007;

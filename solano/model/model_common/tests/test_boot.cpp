@@ -151,6 +151,9 @@ uint32_t send(uint16_t word, KRNL_PROGRESS* progress = nullptr, uint16_t size = 
 struct Console : ::testing::Test {
     void SetUp() override
     {
+        // A sanitizer starts a background thread of its own at the first
+        // thread creation; let that happen before counting.
+        std::thread([] {}).join();
         threadsBefore = threadCount();
         g_record = &record;
         ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
