@@ -12,7 +12,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform_constants.h"
 #include "plfu_paths.h"
+#include "plfu_unit.h"
+#include "sysinfo.h"
 
 namespace fs = std::filesystem;
 
@@ -203,4 +206,28 @@ TEST_F(WorkingFolder, ListBackupsMoveIntoTheirListFolder)
     EXPECT_TRUE(fs::exists(backup / "SceneListParam" / "SceneList_1"));
     EXPECT_FALSE(fs::exists(backup / "LibraryList_1"));
     EXPECT_FALSE(fs::exists(backup / "PresetListParam" / "LibraryList_1"));
+}
+
+TEST_F(WorkingFolder, UnitSetUpReadsTheIniAndAppliesAPendingReset)
+{
+    ASSERT_EQ(krnl_createSysInfo(), 0u);
+    SysInfo* info = krnl_getSysInfo();
+    ASSERT_EQ(krnl_createSysInfoRoot(info), 0u);
+    plfu_writeIniString("UNIT_CATEGORY", 14, "3");
+    plfu_writeIniString("UNIT_MODE", 10, "1");
+    ASSERT_EQ(plfu_requestWorkingReset(true, false, false, false), 0u);
+    EXPECT_EQ(plfu_initUnit(info), 1u);
+    uint32_t value = 0;
+    info->getInt("UnitInfo", 0, "ID", 0, &value);
+    EXPECT_EQ(value, 0x0301u);
+    info->getInt("UnitInfo", 0, "UnitMode", 0, &value);
+    EXPECT_EQ(value, 1u);
+    EXPECT_FALSE(fs::exists(fs::path(working) / "Initialized"));
+    EXPECT_NE(plfu_getFolderPath("Backup"), nullptr);
+    krnl_deleteSysInfo();
+
+    EXPECT_TRUE(PlatformConstants::isGeqRackType("31BandGEQ"));
+    EXPECT_FALSE(PlatformConstants::isGeqRackType("31bandgeq"));
+    EXPECT_TRUE(PlatformConstants::isAutomixerType("Automixer64"));
+    EXPECT_FALSE(PlatformConstants::isAutomixerType("Automixer"));
 }
