@@ -3,6 +3,7 @@
 // leaves no thread behind. Timing is only ever bounded generously.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -189,6 +190,20 @@ TEST_F(Console, BootsRoutesTicksAndShutsDown)
     KRNL_PROGRESS progress;
     EXPECT_EQ(send(0x0685, &progress), 0x42u);
     EXPECT_EQ(progress.status.state.load(), KRNL_STATUS_FINISHED);
+
+    // A completion that does not come within the limit ends the wait with an
+    // error; the record stays alive for the target's late answer.
+    KRNL_PROGRESS limited;
+    limited.limitMs = 50;
+    EXPECT_EQ(send(0x0685, &limited), 0x80000007u);
+    std::atomic<bool> cancel{true};
+    KRNL_PROGRESS cancelled;
+    cancelled.cancel = &cancel;
+    EXPECT_EQ(send(0x0685, &cancelled), 0x80000007u);
+    ASSERT_TRUE(record.waitFor([&] { return record.devctrlCommands.size() >= 4; }));
+    while (cancelled.status.state.load() != KRNL_STATUS_FINISHED)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(limited.status.result.load(), 0x42u);
 
     // A command that the target has not taken yet keeps it busy.
     {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "preset_store.h"
 #include "snapshot_api.h"
 
 namespace {
@@ -114,4 +115,40 @@ TEST(GlobalPaste, OneScenePerCallThenFinish)
     director.cancel(false);
     director.getState(&state);
     EXPECT_EQ(state, 1u);
+}
+
+TEST(PresetStore, EntriesByKindAndParsing)
+{
+    uint32_t count = 0;
+    EXPECT_EQ(snapshot_countRomPresets(86, &count), 0u);
+    EXPECT_EQ(count, 20u);
+    EXPECT_EQ(snapshot_countRomPresets(81, &count), 0u);
+    EXPECT_EQ(count, 14u);
+    EXPECT_EQ(snapshot_countRomPresets(91, &count), 0x80000000u);
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(1);
+    uint32_t length = 7;
+    EXPECT_EQ(snapshot_getDefaultPreset(88, &data, &length), 0u);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(snapshot_getDefaultPreset(82, &data, &length), 0u);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(snapshot_getRomPreset(84, 1, &data, &length), 0u);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(snapshot_getRomPreset(84, 0, &data, &length), 0u);
+    EXPECT_NE(data, nullptr);
+
+    // An entry whose data length runs past its buffer is refused.
+    const uint8_t entry[] = {'R', 'O', 'M', 0, 3, 0, 5, 0, 0, 0, 1, 2};
+    uint32_t size = 0, dataLength = 0;
+    char tag[4];
+    uint16_t number = 0;
+    EXPECT_EQ(snapshot_parsePresetEntry(entry, sizeof entry, &size, tag, 4, &number, &data, &dataLength),
+              0x80000000u);
+    EXPECT_EQ(snapshot_parsePresetEntry(entry, 9, &size, tag, 4, &number, &data, &dataLength), 0x80000000u);
+    const uint8_t fits[] = {'R', 'O', 'M', 0, 3, 0, 2, 0, 0, 0, 1, 2};
+    EXPECT_EQ(snapshot_parsePresetEntry(fits, sizeof fits, &size, tag, 4, &number, &data, &dataLength), 0u);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(number, 3u);
+    uint32_t header = 0;
+    EXPECT_EQ(snapshot_parsePresetBlobHeader(fits, 25, &header, nullptr, nullptr), 0x80000000u);
 }
