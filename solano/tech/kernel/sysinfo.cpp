@@ -114,20 +114,26 @@ uint32_t SysInfo::makePath(const char* collection, const char* parameter, char* 
         path[0] = '\0';                                                               \
     const uint32_t indices[2] = {collectionIndex, parameterIndex}
 
+uint32_t SysInfo::read(const char* collection, uint32_t collectionIndex, const char* parameter,
+                       uint32_t parameterIndex, OVariant* value)
+{
+    if (field_ == nullptr)
+        return 0x80000007;
+    SYSINFO_PATH();
+    const uint32_t r = field_->getPrm(value, nullptr, kRoot, path, uint32_t(std::strlen(path)), indices, 2, false, 0);
+    return (r & 0x80000000u) ? krnl_mapSysInfoError(r) : 0;
+}
+
 uint32_t SysInfo::getInt(const char* collection, uint32_t collectionIndex, const char* parameter,
                          uint32_t parameterIndex, uint32_t* value)
 {
     if (value == nullptr)
         return 0x80000001;
-    if (field_ == nullptr)
-        return 0x80000007;
-    SYSINFO_PATH();
     OVariant v;
-    const uint32_t r = field_->getPrm(&v, nullptr, kRoot, path, uint32_t(std::strlen(path)), indices, 2, false, 0);
-    if (r & 0x80000000u)
-        return krnl_mapSysInfoError(r);
-    *value = v.getInteger();
-    return 0;
+    const uint32_t r = read(collection, collectionIndex, parameter, parameterIndex, &v);
+    if (r == 0)
+        *value = v.getInteger();
+    return r;
 }
 
 uint32_t SysInfo::getString(const char* collection, uint32_t collectionIndex, const char* parameter,
@@ -135,13 +141,10 @@ uint32_t SysInfo::getString(const char* collection, uint32_t collectionIndex, co
 {
     if (buffer == nullptr || size == 0)
         return 0x80000001;
-    if (field_ == nullptr)
-        return 0x80000007;
-    SYSINFO_PATH();
     OVariant v;
-    const uint32_t r = field_->getPrm(&v, nullptr, kRoot, path, uint32_t(std::strlen(path)), indices, 2, false, 0);
-    if (r & 0x80000000u)
-        return krnl_mapSysInfoError(r);
+    const uint32_t r = read(collection, collectionIndex, parameter, parameterIndex, &v);
+    if (r != 0)
+        return r;
     const char* text = v.getString();
     const size_t length = text ? std::strlen(text) : 0;
     if (length >= size)

@@ -7,6 +7,7 @@
 
 #include "DescriptorLoader.h"
 #include "FieldImpl.h"
+#include "olib_OVariant.h"
 
 class SysInfoEventFlagTrigger : public MMS::IEventFlagTrigger {
 public:
@@ -43,6 +44,8 @@ public:
 
 private:
     friend uint32_t krnl_createSysInfo();
+    uint32_t read(const char* collection, uint32_t collectionIndex, const char* parameter, uint32_t parameterIndex,
+                  OVariant* value);
     bool processWide_ = false;
     MMS::Field* field_ = nullptr;
     SysInfoEventFlagTrigger* trigger_;
