@@ -1,0 +1,254 @@
+// A console with stub task bodies: boot to mode 1, routed commands, cyclic
+// events from the 10 ms time base, a mode change, and an orderly end that
+// leaves no thread behind. Timing is only ever bounded generously.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlatformTask.h"
+#include "krnl_host.h"
+
+namespace {
+
+struct Record {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<int, int>> stateChanges;  // task id, new state
+    std::vector<uint32_t> sysModeAtChange;
+    std::vector<uint16_t> devctrlCommands;
+    int devctrlEvents = 0;
+    int started = 0;
+    int stopped = 0;
+    bool gateOpen = true;
+
+    template <class Pred>
+    bool waitFor(Pred pred)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), pred);
+    }
+};
+Record* g_record = nullptr;
+
+class StubTask : public PlatformTask {
+public:
+    explicit StubTask(const char* name) : devctrl_(std::strcmp(name, "DEVCTRL") == 0) {}
+
+    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
+    {
+        *events = devctrl_ ? &tick_ : nullptr;
+        *count = devctrl_ ? 1 : 0;
+        return 0;
+    }
+    uint32_t getEventTimeout(int32_t* ms) override
+    {
+        *ms = -1;
+        return 0;
+    }
+    uint32_t getEventPattern(uint32_t* pattern) override
+    {
+        *pattern = 0xFFFFFFFF;
+        return 0;
+    }
+    void onStart() override { bump([](Record& r) { ++r.started; }); }
+    void onIdle() override {}
+    void onStop() override { bump([](Record& r) { ++r.stopped; }); }
+    void onEvent(uint32_t events) override
+    {
+        if (devctrl_ && (events & 0x1))
+            bump([](Record& r) { ++r.devctrlEvents; });
+    }
+    void onStateChanged(uint16_t oldState, uint16_t newState, uint32_t parameter) override
+    {
+        int32_t id = 0;
+        getTaskId(&id);
+        const uint32_t mode = krnl_getSysMode();
+        bump([&](Record& r) {
+            r.stateChanges.emplace_back(id, newState);
+            r.sysModeAtChange.push_back(mode);
+        });
+        PlatformTask::onStateChanged(oldState, newState, parameter);
+    }
+    uint32_t onCommand(KRNL_COMMAND* command) override
+    {
+        const uint16_t word = command->commandWord;
+        bump([&](Record& r) { r.devctrlCommands.push_back(word); });
+        if (word == 0x01) {
+            std::unique_lock<std::mutex> lock(g_record->mutex);
+            g_record->changed.wait(lock, [] { return g_record->gateOpen; });
+        }
+        if (word & 0x80) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            return 0x42;
+        }
+        return 0;
+    }
+
+private:
+    template <class F>
+    void bump(F f)
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_record->mutex);
+            f(*g_record);
+        }
+        g_record->changed.notify_all();
+    }
+
+    bool devctrl_;
+    PLATFORM_CYCLIC_EVENT tick_{{}, 0, 10, 0x1};
+};
+
+int stubBody(const char* parent, const char* own, void*)
+{
+    StubTask task(own);
+    return task.run(parent, own);
+}
+
+// The debug monitor is no platform task: it waits until it is terminated.
+int monitorBody(const char*, const char*, void*)
+{
+    uint32_t flags = 0;
+    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
+    }
+    return 0;
+}
+
+const KRNL_TASK_BINDING kBodies[] = {
+    {"DBGMON", monitorBody}, {"FRMWAR", stubBody},  {"PRMTR", stubBody},   {"DEVCTRL", stubBody},
+    {"COMCLI", stubBody},    {"GUIB", stubBody},    {"HUI", stubBody},     {"KESHST", stubBody},
+    {"HISTBCK", stubBody},   {"CALIB", stubBody},   {"PREFTCH", stubBody}, {"FADCOM", stubBody},
+    {"MIRROR", stubBody},    {"", nullptr},
+};
+constexpr int kPlatformBodies = 12;
+
+int threadCount()
+{
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+uint32_t send(uint16_t word, KRNL_PROGRESS* progress = nullptr, uint16_t size = KRNL_COMMAND_SIZE)
+{
+    KRNL_COMMAND c{};
+    c.size = size;
+    c.commandWord = word;
+    return krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &c, progress);
+}
+
+struct Console : ::testing::Test {
+    void SetUp() override
+    {
+        // A sanitizer starts a background thread of its own at the first
+        // thread creation; let that happen before counting.
+        std::thread([] {}).join();
+        threadsBefore = threadCount();
+        g_record = &record;
+        ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
+        ASSERT_TRUE(record.waitFor([&] { return record.started == kPlatformBodies; }));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(krnl_shutdownConsole(), 0u);
+        EXPECT_FALSE(TMS::OSTimer::getInstance().running());
+        EXPECT_EQ(threadCount(), threadsBefore);
+        DeviceControl::Broker::getInstance().reset();
+        g_record = nullptr;
+    }
+    Record record;
+    int threadsBefore = 0;
+};
+
+} // namespace
+
+TEST_F(Console, BootsRoutesTicksAndShutsDown)
+{
+    EXPECT_EQ(krnl_getSysMode(), 1u);
+    EXPECT_EQ(krnl_getModelNo(), 3u);
+
+    EXPECT_EQ(send(0x0605), 1u);
+    ASSERT_TRUE(record.waitFor([&] { return !record.devctrlCommands.empty(); }));
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        EXPECT_EQ(record.devctrlCommands.front(), 0x05);
+    }
+
+    // Asynchronous: accepted (8), then the target's result once it finished.
+    KRNL_PROGRESS progress;
+    EXPECT_EQ(send(0x0685, &progress), 0x42u);
+    EXPECT_EQ(progress.status.state.load(), KRNL_STATUS_FINISHED);
+
+    // A completion that does not come within the limit ends the wait with an
+    // error; the record stays alive for the target's late answer.
+    KRNL_PROGRESS limited;
+    limited.limitMs = 50;
+    EXPECT_EQ(send(0x0685, &limited), 0x80000007u);
+    std::atomic<bool> cancel{true};
+    KRNL_PROGRESS cancelled;
+    cancelled.cancel = &cancel;
+    EXPECT_EQ(send(0x0685, &cancelled), 0x80000007u);
+    ASSERT_TRUE(record.waitFor([&] { return record.devctrlCommands.size() >= 4; }));
+    while (cancelled.status.state.load() != KRNL_STATUS_FINISHED)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(limited.status.result.load(), 0x42u);
+
+    // A command that the target has not taken yet keeps it busy.
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.gateOpen = false;
+    }
+    EXPECT_EQ(send(0x0601), 1u);
+    ASSERT_TRUE(record.waitFor([&] { return record.devctrlCommands.back() == 0x01; }));
+    EXPECT_EQ(send(0x0602), 1u);
+    EXPECT_EQ(send(0x0603), 0x80000004u);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.gateOpen = true;
+    }
+    record.changed.notify_all();
+    ASSERT_TRUE(record.waitFor([&] { return record.devctrlCommands.back() == 0x02; }));
+
+    // Refused at once, never left unanswered: no command byte, a size outside
+    // the slot, a task without a body (never running).
+    EXPECT_EQ(send(0x0600), 0x80000004u);
+    EXPECT_EQ(send(0x0604, nullptr, 600), 0x80000004u);
+    EXPECT_EQ(send(0x0604, nullptr, 4), 0x80000004u);
+    EXPECT_EQ(send(0x0701), 0x80000004u);
+    KRNL_PROGRESS refused;
+    EXPECT_EQ(send(0x0781, &refused), 0x80000004u);
+    EXPECT_EQ(refused.status.result.load(), 0x80000004u);
+
+    // The 10 ms time base drives DEVCTRL's cyclic event.
+    EXPECT_TRUE(record.waitFor([&] { return record.devctrlEvents >= 5; }));
+}
+
+TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
+{
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 3), 2u);
+    // The list of modes 3 and 7, without the tasks that have no body here.
+    const std::vector<std::pair<int, int>> expected = {{13, 2}, {12, 2}, {5, 2}, {4, 2}, {14, 2}, {8, 4}, {6, 4}};
+    ASSERT_TRUE(record.waitFor([&] { return record.stateChanges.size() >= expected.size(); }));
+    OSWRAP_TIMEOUT deadline{};
+    krnl_startTimeout(20000, &deadline);
+    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
+        oswrap_sleep(5);
+    EXPECT_EQ(krnl_getSysMode(), 3u);
+    std::lock_guard<std::mutex> lock(record.mutex);
+    EXPECT_EQ(record.stateChanges, expected);
+    for (uint32_t mode : record.sysModeAtChange)
+        EXPECT_EQ(mode, 1u);  // the mode changes only after the last task
+    // Commands are not routed outside mode 1's running state.
+}

@@ -1,0 +1,233 @@
+// Working folder, aliases, path texts, INI file, descriptor search, folder
+// clearing and the reset request, in a temporary per-user settings folder.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QString>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "platform_constants.h"
+#include "plfu_paths.h"
+#include "plfu_unit.h"
+#include "sysinfo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+std::string programBase()
+{
+    char name[260] = "";
+    plfu_getProgramFolder(nullptr, 0, name, sizeof name);
+    return name;
+}
+
+// A settings folder whose working folder is 200 characters long.
+struct WorkingFolder : ::testing::Test {
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("plfu-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        const std::string tail = "/Orbalt/Working/";
+        std::string base = root.string() + "/";
+        base += std::string(200 - base.size() - tail.size(), 'w');
+        fs::create_directories(base);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(base));
+        char folder[PLFU_PATH_SIZE];
+        ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
+        working = folder;
+        ASSERT_EQ(working.size(), 200u);
+        ASSERT_EQ(working, base + tail);
+        fs::create_directories(working);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+    std::string working;
+};
+
+} // namespace
+
+TEST(PathTexts, NormalisationTable)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a//b///", "a/b"}, {"/", ""}, {"./a/./b/.", "a/b"}, {"x/y/../z", "x/z"},
+        {"x/..", "x/.."}, {"../a", "../a"}, {"a/b/../../c", "c"},
+    };
+    for (const auto& c : cases) {
+        char text[64];
+        std::strcpy(text, c.in);
+        plfu_collapseSlashes(text);
+        plfu_removeDotSegments(text);
+        plfu_resolveParentSegments(text);
+        EXPECT_STREQ(text, c.out) << c.in;
+    }
+    char buffer[8] = "abc";
+    EXPECT_EQ(plfu_appendBounded(sizeof buffer, "defghij", buffer, 3), 0u);
+    EXPECT_STREQ(buffer, "abcdef");
+    EXPECT_EQ(plfu_appendBounded(sizeof buffer, "gh", buffer, 2), 0x80000002u);
+    uint32_t length = 0;
+    char slash[4] = "ab";
+    EXPECT_EQ(plfu_ensureTrailingSlash(sizeof slash, &length, slash), 0u);
+    EXPECT_STREQ(slash, "ab/");
+    EXPECT_EQ(plfu_collapseSlashes(nullptr), 0x80000001u);
+}
+
+TEST_F(WorkingFolder, AliasesOfALongFolderAreBuiltAndFoundByExactName)
+{
+    ASSERT_EQ(plfu_prepareSystemlogFolders(), 0u);
+    const char* snapshot = plfu_getFolderPath("Snapshot");
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(std::string(snapshot), working + "Snapshot");
+    EXPECT_EQ(plfu_getFolderPath("Snap"), nullptr);
+    EXPECT_EQ(plfu_getFolderPath("Snapshots"), nullptr);
+    EXPECT_STREQ(plfu_getFolderName(snapshot), "Snapshot");
+    EXPECT_EQ(std::string(plfu_getSystemlogPath("Systemlog", 1)), working + "Systemlog/dsp_B");
+    EXPECT_EQ(plfu_getSystemlogPath("Systemlog", 2), nullptr);
+    EXPECT_STREQ(plfu_getSystemlogFolderName(plfu_getSystemlogPath("Systemlog", 0)), "Systemlog");
+    char small[16];
+    EXPECT_EQ(plfu_getWorkingFolder(small, sizeof small), 0x80000003u);
+    EXPECT_EQ(std::string(small), working.substr(0, 15));
+}
+
+TEST_F(WorkingFolder, IniKeysDefaultsAndBounds)
+{
+    char value[64];
+    EXPECT_EQ(plfu_readIniString("UNIT_NO", 8, value, sizeof value), 0x8000000au);
+    EXPECT_EQ(plfu_readIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, value, sizeof value), 0u);
+    EXPECT_STREQ(value, "./KX40/Descriptor");
+    char tiny[8] = "";
+    EXPECT_EQ(plfu_readIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, tiny, sizeof tiny), 0x8000000au);
+    EXPECT_EQ(plfu_writeIniString("UNIT_NO", 8, "2"), 0u);
+    EXPECT_EQ(plfu_writeIniString("UNIT_MODE", 10, "1"), 0u);
+    EXPECT_EQ(plfu_writeIniString("UNIT_NO", 8, "3"), 0u);
+    EXPECT_EQ(plfu_readIniString("unit_no", 8, value, sizeof value), 0u);  // keys match without case
+    EXPECT_STREQ(value, "3");
+    EXPECT_EQ(plfu_readIniString("UNIT_MODE", 10, value, sizeof value), 0u);
+    EXPECT_STREQ(value, "1");
+    char path[PLFU_PATH_SIZE];
+    ASSERT_EQ(plfu_getIniPath(path, sizeof path, 2), 0u);
+    EXPECT_EQ(std::string(path), working + programBase() + ".ini");
+    EXPECT_EQ(plfu_getIniPath(path, sizeof path, 3), 0x80000001u);
+}
+
+TEST_F(WorkingFolder, DescriptorSearchTriesUnitThenCommonFolder)
+{
+    const fs::path common = root / "descriptors";
+    writeFile(common / "Engine00.xml", "<x/>");
+    fs::create_directories(common / "Dir.xml");
+    writeFile(root / "notafolder", "");
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, (root / "notafolder").c_str());
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, (common.string() + "/").c_str());
+    char folder[PLFU_PATH_SIZE];
+    EXPECT_EQ(plfu_findDescriptorFile(folder, sizeof folder, "Engine00.xml"), 0u);
+    EXPECT_EQ(std::string(folder), common.string());
+    EXPECT_EQ(plfu_findDescriptorFile(folder, sizeof folder, "Dir.xml"), 0x80000006u);
+    EXPECT_STREQ(folder, "");
+    EXPECT_EQ(plfu_findDescriptorFile(folder, sizeof folder, "Missing.xml"), 0x80000006u);
+
+    char name[32];
+    uint32_t length = 0;
+    EXPECT_EQ(plfu_makeDescriptorFileName(name, &length, sizeof name, "CardStatus", "Engine00"), 0u);
+    EXPECT_STREQ(name, "Engine00_status.xml");
+    EXPECT_EQ(length, 20u);
+    EXPECT_EQ(plfu_makeDescriptorFileName(name, &length, sizeof name, "Mixing", "Engine00"), 0u);
+    EXPECT_STREQ(name, "Engine00.xml");
+}
+
+// Clearing deletes files (read-only ones too), keeps sub-folders, and never
+// follows a link out of the working folder.
+TEST_F(WorkingFolder, ClearingStaysInsideTheWorkingFolder)
+{
+    const fs::path outside = root / "outside";
+    writeFile(outside / "keep.txt", "x");
+    const fs::path snap = fs::path(working) / "Snapshot";
+    writeFile(snap / "a.scn", "a");
+    writeFile(snap / "sub" / "b.scn", "b");
+    fs::permissions(snap / "a.scn", fs::perms::owner_read);
+    fs::create_directory_symlink(outside, snap / "link");
+    EXPECT_EQ(plfu_clearWorkingData(true, false, false), 0u);
+    EXPECT_FALSE(fs::exists(snap / "a.scn"));
+    EXPECT_TRUE(fs::is_directory(snap / "sub"));
+    EXPECT_TRUE(fs::is_empty(snap / "sub"));
+    EXPECT_FALSE(fs::is_symlink(snap / "link"));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_EQ(plfu_deleteFolderContents((root / "none").c_str(), 260), 13u);
+    EXPECT_EQ(plfu_clearWorkingSubfolder(0, working.c_str(), "..", 3, "outside", 8), 0x80000001u);
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST_F(WorkingFolder, ResetRequestIsStoredAppliedAndItsFailureReported)
+{
+    uint32_t flags = 99;
+    EXPECT_EQ(plfu_applyWorkingReset(&flags, true, nullptr), 0x80000009u);
+    EXPECT_EQ(flags, 0u);
+    writeFile(fs::path(working) / "Preset" / "p1", "p");
+    writeFile(fs::path(working) / "Backup" / "CurrentParam" / "c", "c");
+    writeFile(fs::path(working) / "Snapshot" / "s", "s");
+    ASSERT_EQ(plfu_requestWorkingReset(false, true, true, true), 0u);
+    static int maintenanceRuns;
+    maintenanceRuns = 0;
+    EXPECT_EQ(plfu_applyWorkingReset(&flags, true, [] { ++maintenanceRuns; }), 0u);
+    EXPECT_EQ(flags, 0xEu);
+    EXPECT_EQ(maintenanceRuns, 1);
+    EXPECT_FALSE(fs::exists(fs::path(working) / "Preset" / "p1"));
+    EXPECT_FALSE(fs::exists(fs::path(working) / "Backup" / "CurrentParam" / "c"));
+    EXPECT_TRUE(fs::exists(fs::path(working) / "Snapshot" / "s"));
+    EXPECT_FALSE(fs::exists(fs::path(working) / "Initialized"));
+    // A request that cannot be written is a failure, not a silent success.
+    fs::create_directories(fs::path(working) / "Initialized");
+    EXPECT_NE(plfu_requestWorkingReset(true, false, false, false), 0u);
+}
+
+TEST_F(WorkingFolder, ListBackupsMoveIntoTheirListFolder)
+{
+    ASSERT_EQ(plfu_buildFolderTable(), 0u);
+    const fs::path backup = fs::path(working) / "Backup";
+    writeFile(backup / "SceneList_1", "one");
+    writeFile(backup / "LibraryList_1", "lib");
+    writeFile(backup / "PresetListParam" / "LibraryList_2", "kept");
+    EXPECT_EQ(plfu_recoverListBackups(), 0u);
+    EXPECT_FALSE(fs::exists(backup / "SceneList_1"));
+    EXPECT_TRUE(fs::exists(backup / "SceneListParam" / "SceneList_1"));
+    EXPECT_FALSE(fs::exists(backup / "LibraryList_1"));
+    EXPECT_FALSE(fs::exists(backup / "PresetListParam" / "LibraryList_1"));
+}
+
+TEST_F(WorkingFolder, UnitSetUpReadsTheIniAndAppliesAPendingReset)
+{
+    ASSERT_EQ(krnl_createSysInfo(), 0u);
+    SysInfo* info = krnl_getSysInfo();
+    ASSERT_EQ(krnl_createSysInfoRoot(info), 0u);
+    plfu_writeIniString("UNIT_CATEGORY", 14, "3");
+    plfu_writeIniString("UNIT_MODE", 10, "1");
+    ASSERT_EQ(plfu_requestWorkingReset(true, false, false, false), 0u);
+    EXPECT_EQ(plfu_initUnit(info), 1u);
+    uint32_t value = 0;
+    info->getInt("UnitInfo", 0, "ID", 0, &value);
+    EXPECT_EQ(value, 0x0301u);
+    info->getInt("UnitInfo", 0, "UnitMode", 0, &value);
+    EXPECT_EQ(value, 1u);
+    EXPECT_FALSE(fs::exists(fs::path(working) / "Initialized"));
+    EXPECT_NE(plfu_getFolderPath("Backup"), nullptr);
+    krnl_deleteSysInfo();
+
+    EXPECT_TRUE(PlatformConstants::isGeqRackType("31BandGEQ"));
+    EXPECT_FALSE(PlatformConstants::isGeqRackType("31bandgeq"));
+    EXPECT_TRUE(PlatformConstants::isAutomixerType("Automixer64"));
+    EXPECT_FALSE(PlatformConstants::isAutomixerType("Automixer"));
+}

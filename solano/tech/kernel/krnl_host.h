@@ -1,0 +1,16 @@
+// Start and orderly end of the console software inside the program: the host
+// (the KX40 model) boots it once and ends it from the program's quit path,
+// before static objects are destroyed.
+#pragma once
+
+#include <cstdint>
+
+#include "krnl.h"
+
+// Binds the task bodies, starts the kernel task and the 10 ms time base, and
+// waits until the kernel reports the system mode (at most the wait limit).
+uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings);
+// Mode 9, waits for the kernel task, stops the time base and ends every task
+// left; answers 0 when no console thread is left.
+uint32_t krnl_shutdownConsole();
+bool krnl_isConsoleUp();
