@@ -5,6 +5,13 @@ if(MIXPORT_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 endif()
 
+# The main suite runs under AddressSanitizer and UndefinedBehaviorSanitizer;
+# undefined behaviour is not recovered from, so any report fails its test.
+if(MIXPORT_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Fuzz builds instrument every library so libFuzzer sees coverage of the
 # decoders, not only of the fuzz entry point.
 if(MIXPORT_FUZZ)

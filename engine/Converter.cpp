@@ -2,7 +2,13 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDataStream>
 #include <QDebug>
@@ -78,6 +84,43 @@ void Converter::reportLeftOut(const std::string& text) {
     reportStatus(text);
 }
 
+namespace {
+
+// What names one file whatever the path that leads to it: another spelling,
+// a symbolic link or a hard link all give the same device and inode.
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
+// A source is read, never written, and it is a plain file: a named pipe would
+// hang the run and a device or folder holds no console data. Both are refused
+// before anything is read or written.
+void Converter::CheckRequestFiles(const QString& sourcePath) {
+    // A missing source is reported when it is opened.
+    struct stat info;
+    if (::stat(QFile::encodeName(sourcePath).constData(), &info) != 0)
+        return;
+    if (!S_ISREG(info.st_mode))
+        throw new IOException("The source is not a regular file: " + latin1(sourcePath));
+    const FileIdentity source{info.st_dev, info.st_ino};
+    const int targets = description->targetCount();
+    for (int t = 0; t < targets; ++t) {
+        IConversionTarget* target = description->target(t);
+        if (!target)
+            continue;
+        const QString targetPath = QString::fromStdWString(target->path());
+        if (identityOf(targetPath) == source)
+            throw new IOException("The target file is the source file: " + latin1(targetPath));
+    }
+}
+
 void Converter::Convert(IConversionDescription* request, IStatusReporter* statusReporter,
                         std::atomic<bool>* cancelFlag) {
     cancel = cancelFlag;
@@ -100,6 +143,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
     MixerPtr sourceModel(makeMixer(sourceType));
     updateProgress(2);
     const QString sourcePath = QString::fromStdWString(source->path());
+    CheckRequestFiles(sourcePath);
 
     if (isKX40(sourceModel.get()))
         sourceModel->LoadData(sourcePath);
@@ -149,9 +193,20 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
 }
 
 void Converter::ReadSource(IMixer* source, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without blocking and looked at through the open handle, so a
+    // file replaced by a named pipe after the check cannot hang the run.
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
         throw new IOException("Unable to open file for read" + latin1(path));
+    QFile file;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        throw new IOException("Unable to open file for read" + latin1(path));
+    }
+    struct stat info;
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
+        throw new IOException("The source is not a regular file: " + latin1(path));
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     QDataStream stream(&file);
     if (file.size() <= 0)
         throw new IOException("File has no data" + latin1(path));
@@ -183,6 +238,8 @@ void Converter::ReadSourceRecords(IMixer* model, QDataStream& stream, int librar
     if (!decoder->Start(data.data(), read))
         throw new DecodeException("The file could not be read: it is not a " + id + " file this program can read", id);
 
+    // Null from Next is the end of the records; a decoder that finds damage
+    // throws, so a damaged file never passes for a shorter sound one.
     std::uint16_t category = 1;
     std::int16_t index = 0;
     int recordSize = 0;

@@ -90,6 +90,7 @@ private:
     IMixer* makeMixer(const std::string& type);
 
     // Reading and writing files.
+    void CheckRequestFiles(const QString& sourcePath);
     void ReadSource(IMixer* source, const QString& path);
     // What a read pass does with each record of the file.
     enum class ReadPass { Add, Cache, Restore };

@@ -179,6 +179,16 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
         libraryEntriesLeftOut += entriesWithData(s, sourceIndex, first, last);
         return true;
     }
+    // Without labels for this pair no parameter would be carried over: the
+    // target would store its reset memory under the source's title. Such
+    // entries are left out and the user is told how many.
+    if (ConversionLibraryLabelsNum(s, t, sc) == 0) {
+        if (const int count = entriesWithData(s, sourceIndex, first, last); count > 0)
+            reportLeftOut("Library category " + std::to_string(sc) + " is not converted between " +
+                          s->GetMixerId() + " and " + t->GetMixerId() + ": " + std::to_string(count) +
+                          " library entries were left out");
+        return true;
+    }
     qDebug("src_categoryID %02x des_categoryID %02x min %d  max %d", sc, dc, first, last);
     description->setCategory(dc);
 

@@ -133,6 +133,13 @@ TEST_F(EngineTest, FailuresLeaveConvertWithClearTextsAndReleaseModels) {
          [](FakeState& s) { s.decoderStarts = false; }, "The file could not be read: it is not a TQ file this program can read"},
         {"unknown type", [](EngineTest& t) { return t.sourceFile("show.XYZ"); }, {},
          "Unsupported file type \"XYZ\""},
+        // The decoder tells damage from the end of the records.
+        {"damaged file", [](EngineTest& t) { return t.sourceFile("damaged.TQF"); },
+         [](FakeState& s) {
+             s.records = {{16, 0, {1, 2}}, {49, 1, {3, 4}}};
+             s.decoderDamagedAfter = 1;
+         },
+         "The file is damaged: a record runs past the end of the data"},
         {"newer file version", [](EngineTest& t) { return t.sourceFile("new.TQF"); },
          [](FakeState& s) { s.decoderFindsNewerVersion = true; }, "File format is an unsupported version"},
         {"scene recall fails", [](EngineTest& t) { return t.sourceFile("show.TQF"); },

@@ -40,7 +40,10 @@ TEST_F(EngineTest, SceneRangeIsClampedToBothModelsOrRefused) {
 }
 
 TEST_F(EngineTest, ConversionRunsItsStagesWithTheExactStatusTexts) {
-    model("TQF", "TQ", [](FakeState& s) { s.scenesWithData = {1}; });
+    model("TQF", "TQ", [](FakeState& s) {
+        s.scenesWithData = {1};
+        s.nameLists = 9;  // lists to copy, were the engine to copy them
+    });
     model("D5A", "DV5");
     Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 2);
     ASSERT_EQ(run(request), "");

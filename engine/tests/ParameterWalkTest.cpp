@@ -69,12 +69,15 @@ TEST_F(EngineTest, IteratorsStayAlignedByIndexWhateverTheirSubIndexCounts) {
 
 TEST_F(EngineTest, DependentValuesComeFromTheirOwnModelAtTheirFirstSubIndex) {
     const std::string first = row(0), second = row(1), fromSource = row(2);
+    // The converted position is at sub-index 2; each dependency is read at
+    // its own first sub-index (0 in the target, 3 in the source).
     model("TQF", "TQ", [&](FakeState& s) {
         serve(s, first);
-        serve(s, second);
+        serve(s, second, {0, 0, 2, 2});
         serve(s, fromSource, {0, 0, 3, 3});
         s.values[{first, 0, 0}] = 7;
-        s.values[{second, 0, 0}] = 1;
+        s.values[{second, 0, 2}] = 1;
+        s.values[{fromSource, 0, 2}] = 5;
         s.values[{fromSource, 0, 3}] = 4;
         s.converterFor = [&](const std::string& label, IMixer* self, IMixer* other) -> IParameterConverter* {
             if (label != second)
@@ -89,11 +92,12 @@ TEST_F(EngineTest, DependentValuesComeFromTheirOwnModelAtTheirFirstSubIndex) {
     });
     model("D5A", "DV5", [&](FakeState& s) {
         serve(s, first);
-        serve(s, second);
+        serve(s, second, {0, 0, 2, 2});
+        s.values[{first, 0, 2}] = 6;
     });
     Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
     ASSERT_EQ(run(request), "");
-    EXPECT_EQ(made(1).value(second, 0, 0), 1 + 100 * 7 + 10000 * 4);
+    EXPECT_EQ(made(1).value(second, 0, 2), 1 + 100 * 7 + 10000 * 4);
 }
 
 TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
@@ -148,6 +152,8 @@ TEST_F(EngineTest, LibraryModeWritesOnlyIndexZeroAndHidesOutputChannelsOnlyInThe
         const char* const* table;
         bool output;
         std::vector<std::string> expected;
+        FakeState::Range source = {0, 2, 0, 0};
+        FakeState::Range target = {0, 2, 0, 0};
     };
     const std::string eq = Converter::InputEQLibConversionLabels[0];
     const std::string outCh = Converter::OutputChLibConversionLabels[0];
@@ -157,6 +163,8 @@ TEST_F(EngineTest, LibraryModeWritesOnlyIndexZeroAndHidesOutputChannelsOnlyInThe
         // The option hides output parameters only in the output channel library.
         {49, Converter::InputEQLibConversionLabels, true, {"SetValue(" + eq + " 0 0=0)"}},
         {61, Converter::OutputChLibConversionLabels, true, {}},
+        // Either side at index 0 is enough: source 0 meets target 1.
+        {49, Converter::InputEQLibConversionLabels, false, {"SetValue(" + eq + " 1 0=0)"}, {0, 1, 0, 0}, {1, 2, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
@@ -164,25 +172,26 @@ TEST_F(EngineTest, LibraryModeWritesOnlyIndexZeroAndHidesOutputChannelsOnlyInThe
         clearMessages();
         const std::string label = c.table[0];
         int converts = 0;
-        const auto setup = [&](FakeState& s) {
-            serve(s, label, {0, 2, 0, 0, c.output});
+        const auto setup = [&](FakeState& s, FakeState::Range range) {
+            range.output = c.output;
+            serve(s, label, range);
             s.libraryOnlyLabels = {label};
             s.libraries = {{7, c.category, -2, 0, 0, {0}, {}, 4}};
         };
         model("TQF", "TQ", [&](FakeState& s) {
-            setup(s);
+            setup(s, c.source);
             s.converterFor = [&](const std::string& l, IMixer* self, IMixer* other) -> IParameterConverter* {
                 auto* conv = new ScriptedConverter(l, l, self, other);
                 conv->calls = &converts;
                 return conv;
             };
         });
-        model("D5A", "DV5", setup);
+        model("D5A", "DV5", [&](FakeState& s) { setup(s, c.target); });
         Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
         request.setOption(OptionKeys::OutputChannelEQDefault, 1);
         ASSERT_EQ(run(request), "");
         EXPECT_EQ(writes(made(1)), c.expected);
-        EXPECT_EQ(converts, c.output && c.category == 61 ? 0 : 3);
+        EXPECT_EQ(converts, c.output && c.category == 61 ? 0 : c.source.last - c.source.first + 1);
         EXPECT_EQ(messages(QtDebugMsg, "Converted [" + label + " { 1 0 }]").size(), 0u);
     }
 }

@@ -1,12 +1,11 @@
 // Runs one conversion request through the engine as the front end would and
 // prints what happens, one line per event:
-//   progress N | status TEXT | done | error TEXT, then refused VALUES RECORDS.
-// Exit status: 0 done, 1 error, 2 usage error.
+//   progress N | status TEXT, then done | cancelled | error TEXT, then
+//   refused VALUES RECORDS.
+// Exit status: 0 done, 1 error, 2 usage error, 3 cancelled.
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +13,12 @@
 #include <QString>
 
 #include "Converter.h"
+#include "support/DriverRun.h"
 #include "support/Request.h"
-#include "utilities/Exceptions.h"
 
 using testing_support::Reporter;
 using testing_support::Request;
+using testing_support::kDriverUsage;
 
 namespace {
 
@@ -26,9 +26,11 @@ int usage(const char* problem) {
     std::fprintf(stderr,
                  "convert_driver: %s\n"
                  "usage: convert_driver --source PATH --target PATH [--target PATH ...] [--from N] [--to N]\n"
-                 "                      [--option \"KEY=0|1\" ...] [--cancel-at \"STATUS TEXT\"]\n",
+                 "                      [--option \"KEY=0|1\" ...] [--cancel-at \"STATUS TEXT\"]\n"
+                 "exit status: 0 done, 1 error, 2 usage error, 3 cancelled (no file written for the\n"
+                 "             target being converted nor any after it)\n",
                  problem);
-    return 2;
+    return kDriverUsage;
 }
 
 bool parseInt(const char* text, int& value) {
@@ -100,22 +102,5 @@ int main(int argc, char** argv) {
     };
 
     Converter converter;
-    int status = 0;
-    try {
-        converter.Convert(&request, &reporter, &reporter.cancel);
-        std::printf("done\n");
-    } catch (ConverterException* raw) {
-        std::unique_ptr<ConverterException> e(raw);
-        std::printf("error %s\n", QString::fromLatin1(e->what()).toLocal8Bit().constData());
-        status = 1;
-    } catch (const std::exception& e) {
-        std::printf("error %s\n", e.what());
-        status = 1;
-    } catch (...) {
-        std::printf("error Unexpected error\n");
-        status = 1;
-    }
-    const ConversionSummary summary = converter.Summary();
-    std::printf("refused %d %d\n", summary.refusedValues, summary.refusedRecords);
-    return status;
+    return testing_support::RunAndReport(converter, request, reporter, stdout);
 }

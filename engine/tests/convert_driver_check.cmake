@@ -3,6 +3,9 @@ execute_process(COMMAND ${DRIVER} --source only.TQF RESULT_VARIABLE rc OUTPUT_VA
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "a usage error should exit with 2, got ${rc}")
 endif()
+if(NOT err MATCHES "exit status: 0 done, 1 error, 2 usage error, 3 cancelled")
+  message(FATAL_ERROR "the usage text should name the exit codes:\n${err}")
+endif()
 
 execute_process(COMMAND ${DRIVER} --source ${WORK}/show.TQF --target ${WORK}/out.D5A --option "Convert to Gate Library=1"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

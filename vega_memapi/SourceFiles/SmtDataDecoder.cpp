@@ -66,6 +66,8 @@ bool CSmtDataDecoder::Open(char* nameOut, const uint8_t* data, size_t size, size
     data_ = data;
     size_ = data == nullptr ? 0 : size;
     childOpen_ = false;
+    budget_ = size_;
+    remaining_ = &budget_;
     error_ = SmtDecodeError::None;
     errorText_.clear();
     return OpenFile(nameOut, offset, unsupported, false);
@@ -172,21 +174,41 @@ bool CSmtDataDecoder::OpenChild(size_t entryPosition)
         child_ = std::make_unique<CSmtDataDecoder>(settings_);
     child_->data_ = data_;
     child_->size_ = size_;
+    child_->remaining_ = remaining_;
     child_->error_ = SmtDecodeError::None;
     child_->errorText_.clear();
     char scratch[kSmtNameSize];
-    childOpen_ = child_->OpenFile(scratch, LoadBE32(data_ + entryPosition + 4), nullptr, true);
+    size_t childOffset = LoadBE32(data_ + entryPosition + 4);
+    childOpen_ = child_->OpenFile(scratch, childOffset, nullptr, true);
     if (!childOpen_) {
         TakeChildError();
         return false;
     }
+    // A child file costs its index entry, its header chunk and its index
+    // chunk header; its records are charged as they are handed out.
+    uint64_t cost = kSmtIndexEntrySize + (child_->indexPosition_ - childOffset);
+    if (cost > *remaining_) {
+        childOpen_ = false;
+        return Fail(SmtDecodeError::Overlapping,
+                    Format("Container index entry at offset %zu: the index names more child files than the file "
+                           "of %zu bytes holds",
+                           entryPosition, size_));
+    }
+    *remaining_ -= cost;
     return true;
 }
 
-const uint8_t* CSmtDataDecoder::NextRecord(uint8_t* kind, uint16_t* id, uint32_t* size)
+SmtRecord CSmtDataDecoder::Damaged()
+{
+    SmtRecord result;
+    result.status = SmtRecord::Status::Damaged;
+    return result;
+}
+
+SmtRecord CSmtDataDecoder::NextRecord()
 {
     if (indexPosition_ >= indexEnd_)
-        return nullptr;
+        return {};
     size_t entry = indexPosition_;
     indexPosition_ += kSmtIndexEntrySize;
     uint16_t entryId = LoadBE16(data_ + entry);
@@ -194,52 +216,64 @@ const uint8_t* CSmtDataDecoder::NextRecord(uint8_t* kind, uint16_t* id, uint32_t
     if (!Fits(offset, kSmtChunkHeaderSize, size_)) {
         Fail(SmtDecodeError::Truncated,
              Format("Container record at offset %zu (index entry at %zu) lies past the end of the data", offset, entry));
-        return nullptr;
+        return Damaged();
     }
     ChunkHeader chunk = ReadChunkHeader(data_ + offset);
     if (chunk.tag != kSmtTagRecord || chunk.padFlag > 1 || chunk.padFlag > chunk.length) {
         Fail(SmtDecodeError::BadRecord,
              Format("Container record at offset %zu: not a record chunk (tag %u, pad flag %u)", offset,
                     unsigned(chunk.tag), unsigned(chunk.padFlag)));
-        return nullptr;
+        return Damaged();
     }
     if (!Fits(offset + kSmtChunkHeaderSize, chunk.length, size_)) {
         Fail(SmtDecodeError::Truncated,
              Format("Container record at offset %zu: %" PRIu32 " bytes run past the end of the data (%zu bytes)",
                     offset, chunk.length, size_));
-        return nullptr;
+        return Damaged();
     }
-    if (kind)
-        *kind = kind_;
-    if (id)
-        *id = entryId;
-    if (size)
-        *size = chunk.length - chunk.padFlag;
-    return data_ + offset + kSmtChunkHeaderSize;
+    // In a sound file every record has an index entry and a chunk of its
+    // own, so the records never add up to more bytes than the file holds.
+    uint64_t cost = kSmtIndexEntrySize + kSmtChunkHeaderSize + uint64_t(chunk.length);
+    if (cost > *remaining_) {
+        Fail(SmtDecodeError::Overlapping,
+             Format("Container record at offset %zu (index entry at %zu): the index names more records than the "
+                    "file of %zu bytes holds",
+                    offset, entry, size_));
+        return Damaged();
+    }
+    *remaining_ -= cost;
+    SmtRecord record;
+    record.status = SmtRecord::Status::Record;
+    record.kind = kind_;
+    record.id = entryId;
+    record.size = chunk.length - chunk.padFlag;
+    record.data = data_ + offset + kSmtChunkHeaderSize;
+    return record;
 }
 
-const uint8_t* CSmtDataDecoder::Next(uint8_t* kind, uint16_t* id, uint32_t* size)
+SmtRecord CSmtDataDecoder::Next()
 {
     if (!open_)
-        return nullptr;
+        return error_ == SmtDecodeError::None ? SmtRecord{} : Damaged();
     if (!IsContainer())
-        return NextRecord(kind, id, size);
+        return NextRecord();
     for (;;) {
         if (childOpen_) {
-            if (const uint8_t* record = child_->Next(kind, id, size))
+            SmtRecord record = child_->Next();
+            if (record.IsRecord())
                 return record;
             childOpen_ = false;
-            if (child_->error_ != SmtDecodeError::None) {
+            if (record.IsDamaged()) {
                 TakeChildError();
-                return nullptr;
+                return Damaged();
             }
         }
         if (indexPosition_ >= indexEnd_)
-            return nullptr;
+            return {};
         size_t entry = indexPosition_;
         indexPosition_ += kSmtIndexEntrySize;
         if (!OpenChild(entry))
-            return nullptr;
+            return Damaged();
     }
 }
 

@@ -34,14 +34,16 @@ void WriteIndexEntry(uint8_t* at, uint16_t id, size_t offset)
 CSmtMemRec::CSmtMemRec(uint16_t id, const void* data, uint32_t length)
     : id_(id), padFlag_(static_cast<uint8_t>(length & 1u)), data_(size_t(length) + (length & 1u), 0)
 {
-    std::memcpy(data_.data(), data, length);
+    if (length > 0)
+        std::memcpy(data_.data(), data, length);
 }
 
 size_t CSmtMemRec::Write(uint8_t* buffer, size_t position, size_t indexPosition) const
 {
     WriteIndexEntry(buffer + indexPosition, id_, position);
     WriteChunkHeader(buffer + position, kSmtTagRecord, padFlag_, static_cast<uint32_t>(data_.size()));
-    std::memcpy(buffer + position + kSmtChunkHeaderSize, data_.data(), data_.size());
+    if (!data_.empty())
+        std::memcpy(buffer + position + kSmtChunkHeaderSize, data_.data(), data_.size());
     return position + kSmtChunkHeaderSize + data_.size();
 }
 
@@ -54,15 +56,15 @@ CSmtFile::CSmtFile(const SmtContainerSettings& settings, uint8_t kind, uint8_t c
         std::memcpy(name_, name, std::min(nameLength, kSmtNameSize));
 }
 
-uint32_t CSmtFile::AddByKind(uint8_t kind, uint16_t id, const void* data, uint32_t length)
+bool CSmtFile::AddByKind(uint8_t kind, uint16_t id, const void* data, uint32_t length)
 {
     if (!IsContainer())
-        return kind == kind_ ? AddRecord(id, data, length) : 0;
+        return kind == kind_ && AddRecord(id, data, length);
     // Records of one kind share a child file only while they arrive one
     // after another; a kind that comes back opens a new child file.
     if (children_.empty() || children_.back()->Kind() != kind) {
         if (children_.size() >= kMaxEntries)
-            return 0;
+            return false;
         const SmtKindRow* row = FindSmtKind(settings_, kind);
         uint16_t version = settings_.fixedNestedVersion.value_or(row ? row->version : kSmtUnlistedKindVersion);
         children_.push_back(
@@ -71,12 +73,12 @@ uint32_t CSmtFile::AddByKind(uint8_t kind, uint16_t id, const void* data, uint32
     return children_.back()->AddRecord(id, data, length);
 }
 
-uint32_t CSmtFile::AddRecord(uint16_t id, const void* data, uint32_t length)
+bool CSmtFile::AddRecord(uint16_t id, const void* data, uint32_t length)
 {
     if (records_.size() >= kMaxEntries)
-        return 0;
+        return false;
     records_.emplace_back(id, data, length);
-    return length;
+    return true;
 }
 
 uint64_t CSmtFile::GetSize() const
@@ -137,12 +139,12 @@ bool CSmtDataEncoder::Open(const char* name, size_t nameLength, uint8_t kind)
     return true;
 }
 
-uint32_t CSmtDataEncoder::AddRecord(uint8_t kind, uint16_t id, const void* data, uint32_t length)
+bool CSmtDataEncoder::AddRecord(uint8_t kind, uint16_t id, const void* data, uint32_t length)
 {
-    if (!root_ || data == nullptr || length == 0 || length == std::numeric_limits<uint32_t>::max())
-        return 0;
+    if (!root_ || (data == nullptr && length > 0) || length == std::numeric_limits<uint32_t>::max())
+        return false;
     if (IsSmtContainerKind(settings_, kind))
-        return 0;
+        return false;
     return root_->AddByKind(kind, id, data, length);
 }
 

@@ -35,10 +35,10 @@ public:
              const char* name, size_t nameLength);
 
     // Adds a record to this file (record file) or to the child file of its
-    // kind (container); returns the length added, 0 when refused.
-    uint32_t AddByKind(uint8_t kind, uint16_t id, const void* data, uint32_t length);
-    // Appends a record to this record file; 0 when the file is full.
-    uint32_t AddRecord(uint16_t id, const void* data, uint32_t length);
+    // kind (container); false when refused.
+    bool AddByKind(uint8_t kind, uint16_t id, const void* data, uint32_t length);
+    // Appends a record to this record file; false when the file is full.
+    bool AddRecord(uint16_t id, const void* data, uint32_t length);
     // Bytes of this file with its entries.
     uint64_t GetSize() const;
     // Writes this file at position and its entry at indexPosition of the
@@ -70,10 +70,12 @@ public:
     // (and no root) when the kind table does not list the kind. A name of 32
     // bytes or more is cut to 32 and not terminated.
     bool Open(const char* name, size_t nameLength, uint8_t kind);
-    // Adds one record; returns the length added, or 0 when the record was
-    // not added: a container kind, a kind a record-file root does not take,
-    // an empty record, no open file, or a file that holds 65535 entries.
-    uint32_t AddRecord(uint8_t kind, uint16_t id, const void* data, uint32_t length);
+    // Adds one record and returns true, or false when the record was not
+    // added: a container kind, a kind a record-file root does not take, data
+    // missing for a nonzero length, no open file, or a file that holds 65535
+    // entries. A record of length 0 (data may be null) is an empty entry,
+    // written as a record chunk of length 0.
+    bool AddRecord(uint8_t kind, uint16_t id, const void* data, uint32_t length);
     // Lays the whole file out into one buffer kept by the encoder until the
     // next Open or its destruction; null (size 0) without an open file or
     // when the file would not fit 32-bit offsets.

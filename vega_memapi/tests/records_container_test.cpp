@@ -28,7 +28,7 @@ Bytes Encode(const SmtContainerSettings& settings, const std::string& name, uint
     CSmtDataEncoder encoder(settings);
     EXPECT_TRUE(encoder.Open(name.data(), name.size(), rootKind));
     for (const Record& r : records)
-        EXPECT_EQ(encoder.AddRecord(r.kind, r.id, r.data.data(), static_cast<uint32_t>(r.data.size())), r.data.size());
+        EXPECT_TRUE(encoder.AddRecord(r.kind, r.id, r.data.data(), static_cast<uint32_t>(r.data.size())));
     uint32_t size = 0;
     const uint8_t* out = encoder.Encode(&size);
     return Bytes(out, out + size);
@@ -37,6 +37,7 @@ Bytes Encode(const SmtContainerSettings& settings, const std::string& name, uint
 struct Decoded {
     bool opened = false;
     std::vector<Record> records;
+    SmtRecord::Status last = SmtRecord::Status::End;
     SmtDecodeError error = SmtDecodeError::None;
     std::string errorText;
     char name[kSmtNameSize] = {};
@@ -49,11 +50,12 @@ Decoded Decode(const SmtContainerSettings& settings, const Bytes& file)
     CSmtDataDecoder decoder(settings);
     d.opened = decoder.Open(d.name, file.data(), file.size(), 0, &d.unsupported);
     if (d.opened) {
-        uint8_t kind;
-        uint16_t id;
-        uint32_t size;
-        while (const uint8_t* data = decoder.Next(&kind, &id, &size))
-            d.records.push_back({kind, id, Bytes(data, data + size)});
+        SmtRecord r;
+        while ((r = decoder.Next()).IsRecord())
+            d.records.push_back({r.kind, r.id, Bytes(r.data, r.data + r.size)});
+        d.last = r.status;
+        // The answer after the end or damage stays the same.
+        EXPECT_EQ(decoder.Next().status, r.status);
     }
     d.error = decoder.Error();
     d.errorText = decoder.ErrorText();
@@ -128,6 +130,8 @@ TEST(Container, SampleFilesMatchTheEncoderAndRoundTrip)
          {{16, 1, Bytes{'s', 'c', 'e', 'n', 'e', '!'}}, {81, 0xFFFE, Bytes{'c', 'u', 'r', 'r', 'e', 'n', 't'}}}},
         {"kx3b-setup.KX3", Kx3bContainerSettings(), "KX3B", {{80, 0, {0, 1, 2}}, {49, 5, Bytes(12, 9)}}},
         {"dv5-library.D5A", Dv5ContainerSettings(), "DV5", {{62, 7, Bytes(9, 0x42)}}},
+        // Empty library entries are records of length 0, not dropped.
+        {"tq-empty-records.TQF", TqContainerSettings(), "TQ", {{49, 1, {}}, {49, 2, {7}}, {49, 3, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -136,6 +140,7 @@ TEST(Container, SampleFilesMatchTheEncoderAndRoundTrip)
         Decoded d = Decode(c.settings, fixture);
         ASSERT_TRUE(d.opened) << d.errorText;
         EXPECT_EQ(d.records, c.records);
+        EXPECT_EQ(d.last, SmtRecord::Status::End);
         EXPECT_EQ(d.error, SmtDecodeError::None) << d.errorText;
         EXPECT_EQ(std::string(d.name, c.rootName.size()), c.rootName);
     }
@@ -171,22 +176,21 @@ TEST(Container, EncoderRefusals)
     CSmtDataEncoder encoder(TqContainerSettings());
     uint8_t data[4] = {1, 2, 3, 4};
     uint32_t size = 99;
-    EXPECT_EQ(encoder.AddRecord(16, 0, data, 4), 0u) << "no open file";
+    EXPECT_FALSE(encoder.AddRecord(16, 0, data, 4)) << "no open file";
     EXPECT_EQ(encoder.Encode(&size), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_FALSE(encoder.Open("TQ", 2, 77)) << "kind not in the table";
-    EXPECT_EQ(encoder.AddRecord(16, 0, data, 4), 0u);
+    EXPECT_FALSE(encoder.AddRecord(16, 0, data, 4));
 
     ASSERT_TRUE(encoder.Open("TQ", 2, 0));
     for (uint8_t containerKind : {0, 2, 3, 4, 5})
-        EXPECT_EQ(encoder.AddRecord(containerKind, 0, data, 4), 0u) << int(containerKind);
-    EXPECT_EQ(encoder.AddRecord(16, 0, data, 0), 0u) << "empty record";
-    EXPECT_EQ(encoder.AddRecord(16, 0, nullptr, 4), 0u);
+        EXPECT_FALSE(encoder.AddRecord(containerKind, 0, data, 4)) << int(containerKind);
+    EXPECT_FALSE(encoder.AddRecord(16, 0, nullptr, 4)) << "no data for a nonzero length";
 
     // A record-file root takes only records of its own kind.
     ASSERT_TRUE(encoder.Open("S", 1, 16));
-    EXPECT_EQ(encoder.AddRecord(49, 0, data, 4), 0u);
-    EXPECT_EQ(encoder.AddRecord(16, 9, data, 3), 3u);
+    EXPECT_FALSE(encoder.AddRecord(49, 0, data, 4));
+    EXPECT_TRUE(encoder.AddRecord(16, 9, data, 3));
     const uint8_t* out = encoder.Encode(&size);
     Bytes file(out, out + size);
     EXPECT_EQ(file[11], kSmtClassNamedRecordFile);
@@ -201,14 +205,14 @@ TEST(Container, EntryCountStopsAt65535)
     ASSERT_TRUE(encoder.Open("TQ", 2, 0));
     uint8_t data[2] = {1, 2};
     for (uint32_t i = 0; i < 65535; ++i)
-        ASSERT_EQ(encoder.AddRecord(16, static_cast<uint16_t>(i), data, 2), 2u);
-    EXPECT_EQ(encoder.AddRecord(16, 0, data, 2), 0u);
+        ASSERT_TRUE(encoder.AddRecord(16, static_cast<uint16_t>(i), data, 2));
+    EXPECT_FALSE(encoder.AddRecord(16, 0, data, 2));
     // Alternating kinds make one child file each; the root index is full as well.
     ASSERT_TRUE(encoder.Open("TQ", 2, 0));
     for (uint32_t i = 0; i < 65535; ++i)
-        ASSERT_EQ(encoder.AddRecord(i % 2 ? 16 : 49, 0, data, 2), 2u);
-    EXPECT_EQ(encoder.AddRecord(16, 0, data, 2), 0u);
-    EXPECT_EQ(encoder.AddRecord(49, 0, data, 2), 2u) << "the last child file still takes its kind";
+        ASSERT_TRUE(encoder.AddRecord(i % 2 ? 16 : 49, 0, data, 2));
+    EXPECT_FALSE(encoder.AddRecord(16, 0, data, 2));
+    EXPECT_TRUE(encoder.AddRecord(49, 0, data, 2)) << "the last child file still takes its kind";
 }
 
 TEST(Container, VersionPolicyOfEachFamily)
@@ -257,6 +261,8 @@ TEST(Container, EveryTruncationIsRefused)
             part.shrink_to_fit();
             Decoded d = Decode(name[0] == 'j' ? Jn8sContainerSettings() : TqContainerSettings(), part);
             EXPECT_NE(d.error, SmtDecodeError::None) << name << " cut at " << cut;
+            if (d.opened)
+                EXPECT_EQ(d.last, SmtRecord::Status::Damaged) << name << " cut at " << cut;
             EXPECT_FALSE(d.errorText.empty());
         }
     }
@@ -311,10 +317,62 @@ TEST(Container, DamagedFilesAreRefusedWithTheReason)
         Decoded d = Decode(TqContainerSettings(), file);
         EXPECT_EQ(d.error, c.error) << d.errorText;
         EXPECT_FALSE(d.errorText.empty());
+        if (d.opened)
+            EXPECT_EQ(d.last, SmtRecord::Status::Damaged);
     }
     Decoded none = Decode(TqContainerSettings(), Bytes{});
     EXPECT_FALSE(none.opened);
     EXPECT_EQ(none.error, SmtDecodeError::Truncated);
+}
+
+TEST(Container, ZeroLengthRecordIsAnEmptyRecordChunk)
+{
+    CSmtDataEncoder encoder(TqContainerSettings());
+    ASSERT_TRUE(encoder.Open("S", 1, 16));
+    ASSERT_TRUE(encoder.AddRecord(16, 7, nullptr, 0));
+    uint32_t size = 0;
+    const uint8_t* out = encoder.Encode(&size);
+    Bytes file(out, out + size);
+    // Named record file: 48-byte header chunk, one index entry, then the chunk.
+    ASSERT_EQ(file.size(), 48u + 16u + 8u);
+    EXPECT_EQ(Bytes(file.end() - 8, file.end()), (Bytes{3, 0, 0, 0, 0, 0, 0, 0}));
+    Decoded d = Decode(TqContainerSettings(), file);
+    EXPECT_EQ(d.records, (std::vector<Record>{{16, 7, {}}}));
+    EXPECT_EQ(d.last, SmtRecord::Status::End);
+}
+
+// Index entries that name one child file, or one record, over and over would
+// make a few kilobytes yield millions of records: a file yields no more
+// record bytes than it holds.
+TEST(Container, SharedChildFileYieldsNoMoreThanTheFileHolds)
+{
+    Bytes file = ReadFixture("tq-shared-child.TQF");
+    Decoded d = Decode(TqContainerSettings(), file);
+    ASSERT_TRUE(d.opened);
+    EXPECT_EQ(d.last, SmtRecord::Status::Damaged);
+    EXPECT_EQ(d.error, SmtDecodeError::Overlapping) << d.errorText;
+    EXPECT_NE(d.errorText.find("more records than the file"), std::string::npos) << d.errorText;
+    EXPECT_GT(d.records.size(), 0u);
+    EXPECT_LE(d.records.size(), file.size() / (kSmtIndexEntrySize + kSmtChunkHeaderSize));
+
+    // Child files alone are bounded too: every root entry naming one empty child.
+    Bytes emptyChild = ReadFixture("tq-empty-records.TQF");
+    const uint32_t child = LoadBE32(emptyChild.data() + 60);
+    StoreBE16(emptyChild.data() + child + 12, 0);          // the child names no record
+    StoreBE32(emptyChild.data() + child + 20, 0);
+    Bytes root(emptyChild.begin(), emptyChild.begin() + 56);
+    const uint16_t entries = 4000;
+    StoreBE16(root.data() + 12, entries);
+    StoreBE32(root.data() + 52, 8u * entries);
+    const uint32_t childAt = 56 + 8u * entries;
+    for (uint16_t i = 0; i < entries; ++i) {
+        const uint8_t entry[8] = {0, 49, 0, 0, uint8_t(childAt >> 24), uint8_t(childAt >> 16), uint8_t(childAt >> 8),
+                                  uint8_t(childAt)};
+        root.insert(root.end(), entry, entry + 8);
+    }
+    root.insert(root.end(), emptyChild.begin() + child, emptyChild.begin() + child + 24);
+    Decoded children = Decode(TqContainerSettings(), root);
+    EXPECT_EQ(children.error, SmtDecodeError::Overlapping) << children.errorText;
 }
 
 TEST(Container, OpenAtAnOffsetAndReuse)
@@ -332,7 +390,7 @@ TEST(Container, OpenAtAnOffsetAndReuse)
     ASSERT_TRUE(decoder.Open(nullptr, file.data(), file.size(), 0, nullptr));
     EXPECT_EQ(decoder.Error(), SmtDecodeError::None);
     int count = 0;
-    while (decoder.Next(nullptr, nullptr, nullptr))
+    while (decoder.Next().IsRecord())
         ++count;
     EXPECT_EQ(count, 2);
 }

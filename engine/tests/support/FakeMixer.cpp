@@ -23,6 +23,8 @@ public:
         return state_->decoderStarts;
     }
     const void* Next(std::uint16_t* category, std::int16_t* libraryIndex, int* size) override {
+        if (state_->decoderDamagedAfter >= 0 && next_ == static_cast<std::size_t>(state_->decoderDamagedAfter))
+            throw new DecodeException("The file is damaged: a record runs past the end of the data", state_->id);
         if (next_ >= state_->records.size())
             return nullptr;
         const FakeRecord& r = state_->records[next_++];
@@ -99,6 +101,9 @@ void FakeMixer::Destroy() {
 
 IParameterConverter* FakeMixer::GetConverter(const std::string& label, IMixer* other,
                                              IConversionDescription* description, bool libraryMode) {
+    state_->asked.push_back({label, libraryMode});
+    if (state_->onAsked)
+        state_->onAsked(label);
     if (state_->unknownLabels.count(label))
         throw new ParameterNotFoundException("Parameter Id not found", label, state_->id);
     if (!state_->parameters.count(label) || (!libraryMode && state_->libraryOnlyLabels.count(label)))

@@ -58,6 +58,14 @@ struct FakeState {
     // Makes a special converter for a label; null: the plain copy.
     std::function<IParameterConverter*(const std::string& label, IMixer* self, IMixer* other)> converterFor;
     std::vector<std::string> convertedLabels;
+    // Every label handed to GetConverter, in order, with the library mode.
+    struct Asked {
+        std::string label;
+        bool libraryMode;
+    };
+    std::vector<Asked> asked;
+    // Called for every label handed to GetConverter.
+    std::function<void(const std::string& label)> onAsked;
 
     // Libraries.
     std::vector<FakeLibrary> libraries;
@@ -68,6 +76,7 @@ struct FakeState {
     std::vector<FakeRecord> records;  // what the decoder yields
     bool decoderStarts = true;
     bool decoderFindsNewerVersion = false;
+    int decoderDamagedAfter = -1;  // Next throws DecodeException after this many records
     int failRecallOfScene = -1;  // SetCurrentSceneMemory(scene) throws MixerException
     std::set<int> refusedRecordIndexes;  // AddCurrentData refuses these (position in records)
     int throwOnLibraryEncode = -1;       // encoder throws EncodeException at this library index

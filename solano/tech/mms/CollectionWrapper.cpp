@@ -60,6 +60,14 @@ bool nameIs(const char* name, const char* text, uint32_t length)
 
 } // namespace
 
+void CollectionWrapper::pluginGone()
+{
+    // The function deletes this wrapper: run it from a copy of its own.
+    std::function<void()> release = std::move(release_);
+    if (release)
+        release();
+}
+
 Result CollectionWrapper::checkElement(uint32_t element, const MMS_PLUGIN_STRUCT* context) const
 {
     if (context->isArray)

@@ -4,6 +4,7 @@
 // their collection through MMS::CollectionWrapper while a change runs.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "MmsResult.h"
 
@@ -84,7 +85,11 @@ public:
 class BasedPlugin : public ILinkPlugin {
 public:
     BasedPlugin() = default;
-    ~BasedPlugin() override = default;
+    // A plug-in that goes while still attached takes itself out of its
+    // root, so the root never calls it when it is released.
+    ~BasedPlugin() override;
+    BasedPlugin(const BasedPlugin&) = delete;
+    BasedPlugin& operator=(const BasedPlugin&) = delete;
     int32_t changeHook(const OVariant&, const OVariant*, uint32_t, const uint32_t*, const uint32_t*,
                        uint32_t, ILinkReason*, MMS_PLUGIN_STRUCT*) override;
     int32_t defaultHook(OVariant*, uint32_t, const uint32_t*, const uint32_t*, uint32_t,
@@ -138,11 +143,19 @@ public:
     const CollectionNode* node() const { return node_; }
     const uint8_t* stringBase() const { return strings_; }
 
+    // Set by the root that attached the plug-in: empties its slot and
+    // deletes this wrapper.
+    void setRelease(std::function<void()> release) { release_ = std::move(release); }
+    // The attached plug-in is going away: the root forgets it. The wrapper
+    // is deleted on the way.
+    void pluginGone();
+
 private:
     Result checkElement(uint32_t element, const MMS_PLUGIN_STRUCT* context) const;
 
     const CollectionNode* node_;
     const uint8_t* strings_;
+    std::function<void()> release_;
 };
 
 } // namespace MMS

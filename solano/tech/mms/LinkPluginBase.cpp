@@ -65,6 +65,14 @@ Result BasedPlugin::attach(CollectionWrapper* wrapper)
     return last;
 }
 
+BasedPlugin::~BasedPlugin()
+{
+    if (CollectionWrapper* wrapper = wrapper_) {
+        wrapper_ = nullptr;
+        wrapper->pluginGone();
+    }
+}
+
 Result BasedPlugin::detach()
 {
     wrapper_ = nullptr;

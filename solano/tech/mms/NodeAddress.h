@@ -56,10 +56,11 @@ Result pathTextLength(const Tree& tree, const uint32_t* ids, uint32_t levels, bo
                       uint32_t* length);
 // Room for the longest path text: a name of up to 23 characters and its
 // separator (or the terminator) for every collection level below the top
-// and for the parameter at the end, plus "/" and the top's name.
+// and for the parameter at the end (as many as the levels, the top
+// counted), plus "/" and the top's name in the absolute form.
 inline uint32_t maxPathTextLength(const Tree& tree, bool absolute)
 {
-    return (tree.totals().depth + 1) * 24 + (absolute ? 25 : 0);
+    return tree.totals().depth * 24 + (absolute ? 25 : 0);
 }
 
 Result nodeNumberOf(const Tree& tree, const uint32_t* ids, uint32_t levels, uint32_t* number);

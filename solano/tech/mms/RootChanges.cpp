@@ -317,6 +317,11 @@ Result Root::attachLinkPluginById(ILinkPlugin* plugin, const uint32_t* ids, uint
     }
     links_[slot] = plugin;
     ++attachedPlugins_;
+    wrapper->setRelease([this, slot, wrapper] {
+        links_[slot] = nullptr;
+        --attachedPlugins_;
+        delete wrapper;
+    });
     return kOk;
 }
 

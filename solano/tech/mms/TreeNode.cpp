@@ -302,7 +302,10 @@ Result Tree::addParameter(CollectionNode& parent, const ParameterSpec& spec, uin
             p.defaultValue = c;
             p.presence |= kHasDefault;
         }
-        if (spec.step && toCell(spec.type, *spec.step, &c) && cellAsDouble(p.type, c) > 0) {
+        // A float step must be above 0; an integer step only nonzero (a
+        // negative step of a signed parameter makes the same grid).
+        if (spec.step && toCell(spec.type, *spec.step, &c) &&
+            (spec.type == kTypeFloat ? cellAsDouble(p.type, c) > 0 : cellAsDouble(p.type, c) != 0)) {
             p.step = c;
             p.presence |= kHasStep;
         }
@@ -459,7 +462,7 @@ Result Tree::layout()
     top_->tagOffset = 0;
     top_->nodeNumberFirst = 0;
     uint64_t s[kCount] = {};
-    Result r = layoutCollection(*top_, 0, s);
+    Result r = layoutCollection(*top_, 1, s);
     if (isFailure(r))
         return r;
     totals_.dataSize = static_cast<uint32_t>(s[kData]);
@@ -514,7 +517,7 @@ Result Tree::makeSubtreeView(const std::shared_ptr<Tree>& whole, const Collectio
         for (const CollectionNode* child : c->collections)
             self(self, child, depth + 1);
     };
-    walk(walk, node, 0);
+    walk(walk, node, 1);
     t.collectionNodes = static_cast<uint32_t>(view->bySlot_.size());
     view->linkSlotBase_ = node->linkSlot;
     mms_digestHex(view->digest_, view->tagData_.data(), view->tagData_.size());
@@ -731,6 +734,8 @@ Result normalizeValue(const ParameterNode& prm, const OVariant& value, uint32_t 
         int64_t ref = isSigned ? (prm.has(kHasNominal) ? prm.nominal.s : prm.defaultValue.s)
                                : int64_t(prm.has(kHasNominal) ? prm.nominal.u : prm.defaultValue.u);
         int64_t st = isSigned ? prm.step.s : int64_t(prm.step.u);
+        if (st < 0)
+            st = -st;
         int64_t rem = (v - ref) % st;
         if (rem < 0)
             rem += st;

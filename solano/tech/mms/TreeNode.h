@@ -154,7 +154,7 @@ struct TreeTotals {
     uint32_t tagSize = 0;
     uint32_t nodeCount = 0;
     uint32_t collectionNodes = 0;  // link slots
-    uint32_t depth = 0;            // collection levels below the top collection
+    uint32_t depth = 0;            // collection levels, the top collection counted
 };
 
 // What a parameter is created with; absent attributes are null.

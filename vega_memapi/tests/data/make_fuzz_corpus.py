@@ -82,6 +82,28 @@ FILES = {
 }
 
 
+def shared_child(entries, records):
+    """A damaged container whose root index names one child file `entries`
+    times; the child's index names its one record `records` times. Read
+    naively it yields entries * records records from a few kilobytes."""
+    head = header(0x170, 0, 0xC0, entries, 0, b"TQ")
+    child_at = len(head) + 8 + 8 * entries
+    child_head = header(0x170, 16, 0x00, records, 0)
+    record_at = child_at + len(child_head) + 8 + 8 * records
+    child = (child_head + chunk(2, struct.pack(">HHI", 1, 0, record_at) * records) +
+             chunk(3, b"\x5a" * 6))
+    return head + chunk(2, struct.pack(">HHI", 16, 0, child_at) * entries) + child
+
+
+def empty_records():
+    """Empty library entries are records of length 0."""
+    return container(0x170, b"TQ", [(49, [(1, b""), (2, b"\x07"), (3, b"")])], tq_version)
+
+
+FILES["tq-shared-child.TQF"] = shared_child(500, 500)
+FILES["tq-empty-records.TQF"] = empty_records()
+
+
 def checksummed(record):
     words = len(record) // 4
     total = sum(struct.unpack_from(">I", record, 4 * i)[0] for i in range(words - 1)) & 0xFFFFFFFF

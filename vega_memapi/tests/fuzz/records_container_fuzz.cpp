@@ -17,15 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool unsupported = false;
         if (!decoder.Open(name, data, size, 0, &unsupported))
             continue;
-        uint8_t kind;
-        uint16_t id;
-        uint32_t recordSize;
-        while (const uint8_t* record = decoder.Next(&kind, &id, &recordSize)) {
+        vega::SmtRecord record;
+        uint64_t yielded = 0;
+        while ((record = decoder.Next()).IsRecord()) {
             uint8_t sum = 0;
-            for (uint32_t i = 0; i < recordSize; ++i)
-                sum = static_cast<uint8_t>(sum + record[i]);
+            for (uint32_t i = 0; i < record.size; ++i)
+                sum = static_cast<uint8_t>(sum + record.data[i]);
             sink = static_cast<uint8_t>(sink + sum);
+            yielded += 16 + record.size;
         }
+        // Whatever the index says, a file never yields more than it holds,
+        // and damage is always told.
+        if (yielded > size || (record.IsDamaged() != (decoder.Error() != vega::SmtDecodeError::None)))
+            __builtin_trap();
     }
     (void)sink;
     return 0;

@@ -538,14 +538,16 @@ public:
 
 TEST(FieldLinkPlugins, AttachResolvesWatchedPaths)
 {
+    // The plug-ins outlive the field, which detaches them when it goes.
+    BaseHookPlugin failing;
+    WatchingPlugin plugin;
+    NothingWatched lost;
     Field field(nullptr, nullptr);
     field.beginDefinition();
     defineMixing(field, "Mix");
     defineMixing(field, "Other");
     ASSERT_EQ(field.finishDefinition(true), 0u);
-    BaseHookPlugin failing;
     ASSERT_FALSE(isFailure(field.attachLinkPlugin(&failing, "Other", "Ch", 2)));
-    WatchingPlugin plugin;
     ASSERT_FALSE(isFailure(field.attachLinkPlugin(&plugin, "Mix", "Ch", 2)));
     EXPECT_EQ(plugin.table[0].resolved, 1);
     EXPECT_EQ(plugin.table[0].levels, 1u);
@@ -581,7 +583,6 @@ TEST(FieldLinkPlugins, AttachResolvesWatchedPaths)
     EXPECT_EQ(wrapper->setPrm(OVariant(1), 1, freq, nullptr, 2, &single), 0x80000006u);
 
     EXPECT_EQ(plugin.attach(wrapper), 0x80000004u);  // attached already
-    NothingWatched lost;
     const uint32_t eq[] = {2, 2};
     EXPECT_EQ(field.attachLinkPluginById(&lost, "Mix", eq, 2), 0x80000009u);  // its plug-in fails: nothing found
     EXPECT_EQ(lost.getCollection(), nullptr);
@@ -597,6 +598,24 @@ TEST(FieldLinkPlugins, AttachResolvesWatchedPaths)
     EXPECT_EQ(plugin.changes, 1);
     EXPECT_EQ(field.setPrmById(OVariant(5), "Other", kLevel, idx, 2, false, 0, 1, 0, nullptr), 0x80000001u);
     EXPECT_EQ(BasedPlugin().detach(), 0u);
+}
+
+TEST(FieldLinkPlugins, APluginThatGoesFirstLeavesItsRoot)
+{
+    Field field(nullptr, nullptr);
+    field.beginDefinition();
+    defineMixing(field, "Mix");
+    ASSERT_EQ(field.finishDefinition(true), 0u);
+    {
+        WatchingPlugin plugin;
+        ASSERT_FALSE(isFailure(field.attachLinkPlugin(&plugin, "Mix", "Ch", 2)));
+    }
+    WatchingPlugin next;
+    EXPECT_FALSE(isFailure(field.attachLinkPlugin(&next, "Mix", "Ch", 2))) << "the slot was emptied";
+    ASSERT_EQ(field.endDefinition(true), 0u);
+    const uint32_t idx[] = {1, 0};
+    field.setPrmById(OVariant(5), "Mix", kLevel, idx, 2, false, 0, 1, 0, nullptr);
+    EXPECT_EQ(next.changes, 1);
 }
 
 TEST(NodeSlots, MirrorsTheFieldAndFindsSlotsInOrder)

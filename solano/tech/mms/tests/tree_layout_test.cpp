@@ -1,7 +1,9 @@
 // Tree shape, data layout, numbering, tag records and addresses.
+#include <cstdio>
 #include <cstring>
 
 #include "NodeAddress.h"
+#include "olib_md5.h"
 #include "tree_test_support.h"
 
 using namespace MMS;
@@ -139,6 +141,19 @@ TEST(TreeLayout, DigestIsTheMd5OfTheTagDataAndStable)
     EXPECT_EQ(cols, 7u);  // top, InputChannel, PEQ, Bank, Detail, Master, Empty
     EXPECT_EQ(prms, 18u);
     EXPECT_EQ(a.root->tree()->tagData().size(), cols * 48u + prms * 32u);
+
+    // The digest is the MD5 of exactly those tag bytes.
+    const std::vector<uint8_t>& tags = a.root->tree()->tagData();
+    OLIB_MD5_CTX context;
+    olib_md5Init(&context);
+    olib_md5Update(&context, tags.data(), static_cast<uint32_t>(tags.size()));
+    uint8_t md5[16];
+    olib_md5Final(md5, &context);
+    char hex[33] = {};
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", md5[i]);
+    EXPECT_EQ(std::string(da, 32), hex);
+    EXPECT_EQ(std::string(da + 32, 4), std::string(4, '\0')) << "zero-padded to 36 bytes";
 }
 
 TEST(TreeAddress, PathTextForms)
@@ -194,25 +209,34 @@ TEST(TreeAddress, PathTextForms)
 TEST(TreeAddress, MaxPathTextLengthHoldsTheLongestPath)
 {
     // Names of 23 characters at every level: a top-level parameter, and one
-    // at the bottom of four collection levels.
+    // at the bottom of `levels` collection levels below the top.
     const std::string n(23, 'n'), c(23, 'c');
-    std::string xml = "<function name=\"" + n + "\"><collections><parameter name=\"" + n + "\" type=\"bit\"/>";
-    for (int k = 0; k < 4; ++k)
-        xml += "<collection name=\"" + c + "\">";
-    xml += "<parameter name=\"" + n + "\" type=\"bit\"/>";
-    for (int k = 0; k < 4; ++k)
-        xml += "</collection>";
-    xml += "</collections></function>";
-    Loaded l = loadText(xml, "Deep");
-    ASSERT_TRUE(l.root);
-    const uint32_t shallow[1] = {0}, deep[5] = {1, 0, 0, 0, 0};
-    for (bool absolute : {false, true}) {
-        uint32_t room = 0;
-        ASSERT_EQ(l.root->getMaxPathTextLength(absolute, &room), 0u);
-        std::vector<char> text(room);
-        EXPECT_EQ(l.root->getPathText(shallow, 1, text.data(), room, absolute), 0u) << absolute;
-        EXPECT_EQ(l.root->getPathText(deep, 5, text.data(), room, absolute), 0u) << absolute;
-        EXPECT_EQ(strlen(text.data()) + 1, room) << absolute;  // exactly the room given
+    for (uint32_t levels : {0u, 4u}) {
+        SCOPED_TRACE(levels);
+        std::string xml = "<function name=\"" + n + "\"><collections><parameter name=\"" + n + "\" type=\"bit\"/>";
+        for (uint32_t k = 0; k < levels; ++k)
+            xml += "<collection name=\"" + c + "\">";
+        if (levels > 0)
+            xml += "<parameter name=\"" + n + "\" type=\"bit\"/>";
+        for (uint32_t k = 0; k < levels; ++k)
+            xml += "</collection>";
+        xml += "</collections></function>";
+        Loaded l = loadText(xml, "Deep");
+        ASSERT_TRUE(l.root);
+        // The depth counts the top collection.
+        uint32_t depth = 0;
+        ASSERT_EQ(l.root->getDepth(&depth), 0u);
+        EXPECT_EQ(depth, levels + 1);
+        const uint32_t shallow[1] = {0}, deep[5] = {levels ? 1u : 0u, 0, 0, 0, 0};
+        for (bool absolute : {false, true}) {
+            uint32_t room = 0;
+            ASSERT_EQ(l.root->getMaxPathTextLength(absolute, &room), 0u);
+            EXPECT_EQ(room, depth * 24 + (absolute ? 25 : 0));
+            std::vector<char> text(room);
+            EXPECT_EQ(l.root->getPathText(shallow, 1, text.data(), room, absolute), 0u) << absolute;
+            EXPECT_EQ(l.root->getPathText(deep, levels + 1, text.data(), room, absolute), 0u) << absolute;
+            EXPECT_EQ(strlen(text.data()) + 1, room) << absolute;  // exactly the room given
+        }
     }
 }
 

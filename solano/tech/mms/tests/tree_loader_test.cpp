@@ -202,6 +202,7 @@ TEST(TreeLoader, DefinitionRecords)
         {{"X", 1, StructArrayParser::kParameter, kTypeUInt8, "-1", "1", "0", "1", nullptr}, kLoadValueRefused},
         {{"X", 1, StructArrayParser::kParameter, kTypeUInt8, "0", "256", "0", "1", nullptr}, kLoadValueRefused},
         {{"X", 1, StructArrayParser::kParameter, kTypeInt8, "0", "1", "0", "0", nullptr}, kLoadValueRefused},
+        {{"X", 1, StructArrayParser::kParameter, kTypeInt8, "-8", "8", "0", "-4", nullptr}, kLoadValueRefused},
         {{"X", 1, StructArrayParser::kParameter, kTypeFloat, "0", "1", "0", "1", nullptr}, kLoadValueRefused},
         {{"X", 1, StructArrayParser::kParameter, kTypeString, nullptr, "2", "long", nullptr, nullptr}, kLoadValueRefused},
     };

@@ -94,6 +94,63 @@ TEST(TreeValues, StepNeverMovesAValueOutOfRange)
     }
 }
 
+TEST(TreeValues, NegativeStepIsKeptOnlyWhereDefinedDirectly)
+{
+    // Defined directly, a signed parameter keeps a negative step: any
+    // nonzero step makes a grid.
+    Result r = 0;
+    RootList list(&r);
+    ASSERT_EQ(list.addRoot("S", "Steps", 0, 0, 0), 0u);
+    Root& root = *list.find("S");
+    const OVariant minimum(-10), maximum(10), nominal(0), negative(-4), zero(0), floatNegative(-2.0f), one(1.0f);
+    ParameterSpec fine;
+    fine.name = "Fine";
+    fine.type = kTypeInt8;
+    fine.minimum = &minimum;
+    fine.maximum = &maximum;
+    fine.nominal = &nominal;
+    fine.defaultValue = &nominal;
+    fine.step = &negative;
+    uint32_t id = 0;
+    ASSERT_EQ(root.defineParameterById(&id, nullptr, 0, fine), 0u);
+    uint32_t refused = 0;
+    ParameterSpec none = fine;
+    none.name = "None";
+    none.step = &zero;
+    none.refusedAttributes = &refused;
+    ASSERT_EQ(root.defineParameterById(&id, nullptr, 0, none), 0u);
+    ParameterSpec ratio = fine;
+    ratio.name = "Ratio";
+    ratio.type = kTypeFloat;
+    ratio.step = &floatNegative;
+    ratio.minimum = ratio.maximum = ratio.nominal = nullptr;
+    ratio.defaultValue = &one;
+    ASSERT_EQ(root.defineParameterById(&id, nullptr, 0, ratio), 0u);
+    EXPECT_EQ(refused, 1u) << "a step of 0 is refused";
+    ASSERT_EQ(root.endDefinition(true), 0u);
+
+    OVariant step;
+    auto fineIds = ids(root, "Fine");
+    ASSERT_EQ(root.getPrmStepById(&step, fineIds.data(), 1), 0u);
+    EXPECT_EQ(static_cast<int32_t>(step.getInteger()), -4);
+    EXPECT_EQ(root.getPrmStepById(&step, ids(root, "None").data(), 1), kErrAbsent);
+    EXPECT_EQ(root.getPrmStepById(&step, ids(root, "Ratio").data(), 1), kErrAbsent) << "a float step must be above 0";
+    // The grid is that of step 4 from the nominal.
+    EXPECT_EQ(set(root, "Fine", {}, OVariant(-7)), 0x300u);
+    EXPECT_EQ(getInt(root, "Fine"), -8);
+    EXPECT_EQ(set(root, "Fine", {}, OVariant(5)), 0x300u);
+    EXPECT_EQ(getInt(root, "Fine"), 4);
+
+    // The descriptor takes an unsigned step only.
+    Loaded loaded = loadText(R"(<function name="D" stringsize="0"><collections>
+      <parameter name="Fine" type="int8_t"><step>-4</step><nominal>0</nominal></parameter>
+      </collections></function>)",
+                             "D");
+    ASSERT_TRUE(loaded.root);
+    EXPECT_EQ(loaded.root->getPrmStepById(&step, ids(*loaded.root, "Fine").data(), 1), kErrAbsent);
+    EXPECT_EQ(loaded.report.refusedValues, 1u);
+}
+
 TEST(TreeValues, FloatsStringsAndDefaults)
 {
     Loaded l = loadFixture("mixing.xml");
@@ -283,10 +340,10 @@ public:
 
 TEST(TreeValues, LinkPluginsSeeChangesOfTheirCollection)
 {
+    RecordingPlugin plugin, second;  // outlive the root that calls them
     Loaded l = loadFixture("mixing.xml", "Mixing", kFinishLayout);
     ASSERT_TRUE(l.root);
     Root& root = *l.root;
-    RecordingPlugin plugin, second;
     auto channel = ids(root, "InputChannel");
     ASSERT_EQ(root.attachLinkPluginById(&plugin, channel.data(), 1), 0u);
     EXPECT_EQ(root.attachLinkPluginById(&second, channel.data(), 1), kErrExists);
