@@ -319,9 +319,9 @@ TEST_F(EngineTest, CancellingDuringTheSecondTargetKeepsTheFirstFile) {
 TEST(CreateMixerTest, EveryFileTypeReachesItsModelLibraryAndOthersAreRefused) {
     // Until a model library is built its entry point refuses by name; the
     // exception crosses from the model library and is caught here by type.
+    // (The TQ, JN8S and DV5 libraries are built: they make their models.)
     const std::pair<const char*, const char*> cases[] = {
-        {"KX3", "KX3B model is not available yet"},     {"JN8", "JN8S model is not available yet"},
-        {"D5A", "DV5 model is not available yet"},      {"TQF", "TQ model is not available yet"},
+        {"KX3", "KX3B model is not available yet"},
         {"KX40ALL", "KX40 model is not available yet"}, {"KX40PART", "KX40 model is not available yet"},
         {"KX2ALL", "KX40 model is not available yet"},  {"KX2PART", "KX40 model is not available yet"},
         {"HALDENKX", "KX40 model is not available yet"}, {"tqf", "Unsupported file type \"tqf\""},
@@ -337,4 +337,9 @@ TEST(CreateMixerTest, EveryFileTypeReachesItsModelLibraryAndOthersAreRefused) {
             EXPECT_STREQ(e->what(), text);
         }
     }
+    // The TQ library is built: its file type makes a TQ model.
+    IMixer* tq = createMixer("TQF");
+    ASSERT_NE(tq, nullptr);
+    EXPECT_EQ(tq->GetMixerId(), "TQ");
+    tq->Destroy();
 }

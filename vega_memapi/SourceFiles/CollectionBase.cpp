@@ -19,32 +19,6 @@ constexpr MemStatus kMemNoRecord = 0xFFFA;
 constexpr MemStatus kMemWrongLength = 0xFFFA;
 constexpr MemStatus kMemReplaced = 0xFFE8;
 
-// Restores a context switch of the current context on every way out.
-class ScopedFlag {
-public:
-    using Getter = bool (CElement::*)() const;
-    using Setter = void (CElement::*)(bool);
-    ScopedFlag(CElement* element, Getter get, Setter set, bool value) : element_(element), set_(set)
-    {
-        if (element_) {
-            saved_ = (element_->*get)();
-            (element_->*set_)(value);
-        }
-    }
-    ~ScopedFlag()
-    {
-        if (element_)
-            (element_->*set_)(saved_);
-    }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-
-private:
-    CElement* element_;
-    Setter set_;
-    bool saved_ = false;
-};
-
 } // namespace
 
 const RecordRevisionSettings& MainRecordRevision()

@@ -40,6 +40,33 @@ struct RecordRevisionSettings {
 // The settings of the TQ-family memory.
 const RecordRevisionSettings& MainRecordRevision();
 
+// Restores a context switch of the current context on every way out.
+class ScopedFlag {
+public:
+    using Getter = bool (CElement::*)() const;
+    using Setter = void (CElement::*)(bool);
+    ScopedFlag(CElement* element, Getter get, Setter set, bool value) : element_(element), set_(set)
+    {
+        if (element_) {
+            saved_ = (element_->*get)();
+            (element_->*set_)(value);
+        }
+    }
+    ~ScopedFlag()
+    {
+        if (element_)
+            (element_->*set_)(saved_);
+    }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    CElement* element_;
+    Setter set_;
+    bool saved_ = false;
+};
+
+
 class CCollectionBase : public IMemCollection {
 public:
     explicit CCollectionBase(CMixerMemory* memory, const RecordRevisionSettings& revision = MainRecordRevision());

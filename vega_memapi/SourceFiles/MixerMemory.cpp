@@ -82,6 +82,7 @@ CMixerMemory::CMixerMemory(uint32_t tag, const MemRevisionSettings& revision) : 
 
 CMixerMemory::~CMixerMemory()
 {
+    for (auto& attachment : attachments_) attachment.reset();
     DestroyObjects();
 }
 

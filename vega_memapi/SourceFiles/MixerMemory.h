@@ -122,14 +122,29 @@ public:
     virtual ~CMemAPIFactory() = default;
     virtual CElement* CreateElement(const ElementDescView& desc, CMixerMemory* memory, uint32_t elementId,
                                     TElementSuite* suite, CMixerMemory* shared);
-    // The memory core builds no libraries or collections itself; the record
-    // layer's factory does.
+    // The memory core builds no libraries or collections itself: the record
+    // layer's CCollectionFactory makes collections and CLibraryFactory
+    // (library/LibraryFactory.h) libraries and rack wrappers as well.
     virtual IMemLibrary* CreateLibrary(CMixerMemory* memory, uint32_t number, IMemLibrary* shared);
     virtual IMemCollection* CreateCollection(CMixerMemory* memory);
     virtual TLock* CreateLock();
 };
 
 using ContextSelector = uint8_t (*)(const CMixerMemory& memory);
+
+// An object another layer keeps per memory (the global paste, the patchers,
+// the network port table); the memory owns it from then on.
+class IMemAttachment {
+public:
+    virtual ~IMemAttachment() = default;
+};
+enum : uint32_t {
+    kAttachGlobalPaste = 0,
+    kAttachInputPatcher = 1,
+    kAttachOutputPatcher = 2,
+    kAttachInputDantePorts = 3,
+    kAttachSlots = 8,
+};
 
 // One collection-wide record per memory: shared by all its collections and libraries.
 struct CollectionShared {
@@ -209,6 +224,11 @@ public:
     void SetPermission(IParamPermission* permission) { permission_ = permission; }
     IParamPermission* GetPermission() const { return permission_; }
     void SetSoloState(ISoloState* solo) { solo_ = solo; }
+    void SetAttachment(uint32_t slot, std::unique_ptr<IMemAttachment> object)
+    {
+        if (slot < kAttachSlots) attachments_[slot] = std::move(object);
+    }
+    IMemAttachment* GetAttachment(uint32_t slot) const { return slot < kAttachSlots ? attachments_[slot].get() : nullptr; }
     ISoloState* GetSoloState() const { return solo_; }
 
 private:
@@ -263,6 +283,7 @@ private:
     uint32_t firstOverflowArea_ = 0;
     bool overflowed_ = false;
     bool built_ = false;
+    std::array<std::unique_ptr<IMemAttachment>, kAttachSlots> attachments_;
 };
 
 }  // namespace vega

@@ -196,9 +196,9 @@ int32_t CElement::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
     return a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
 }
 
-int32_t CElement::GetPrimaryValue(uint32_t c, uint32_t p, bool raw) const
+int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) const
 {
-    if (!HasStorage())
+    if (!HasStorage() || (set == kAlternate && !m_hasAlt))
         return 0;
     if (!m_unchecked) {
         if (p >= m_params)
@@ -206,24 +206,7 @@ int32_t CElement::GetPrimaryValue(uint32_t c, uint32_t p, bool raw) const
         if (c >= m_channels)
             return GetStaticDefault(p);
     }
-    const uint8_t* a = Array(p, kPrimary);
-    const int32_t v = a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
-    if (!raw && !m_memory->RawMode() && (v > GetMax(p, c) || v < GetMin(p, c)))
-        return GetDefaultValue(c, p);
-    return v;
-}
-
-int32_t CElement::GetAlternateValue(uint32_t c, uint32_t p, bool raw) const
-{
-    if (!HasStorage() || !m_hasAlt)
-        return 0;
-    if (!m_unchecked) {
-        if (p >= m_params)
-            return 0;
-        if (c >= m_channels)
-            return GetStaticDefault(p);
-    }
-    const uint8_t* a = Array(p, kAlternate);
+    const uint8_t* a = Array(p, set);
     const int32_t v = a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
     if (!raw && !m_memory->RawMode() && (v > GetMax(p, c) || v < GetMin(p, c)))
         return GetDefaultValue(c, p);

@@ -36,8 +36,8 @@ public:
     // Values
     virtual int32_t GetValue(uint32_t c, uint32_t p, uint32_t mode) const;
     int32_t GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
-    int32_t GetPrimaryValue(uint32_t c, uint32_t p, bool raw) const;
-    int32_t GetAlternateValue(uint32_t c, uint32_t p, bool raw) const;
+    int32_t GetPrimaryValue(uint32_t c, uint32_t p, bool raw) const { return GetSetValue(c, p, raw, kPrimary); }
+    int32_t GetAlternateValue(uint32_t c, uint32_t p, bool raw) const { return GetSetValue(c, p, raw, kAlternate); }
     Status SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode);
     Status SetValueAndMark(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode);
     Status SetValueAndMarkAlways(uint32_t c, uint32_t p, int32_t v, uint32_t planes);
@@ -107,6 +107,8 @@ public:
 protected:
     // The set a mode names: mode 2 follows IsAlternateActive unless raw mode is on.
     uint32_t ResolveSet(uint32_t mode) const;
+    // A set's value with the bounds and limit checks of the checked reads.
+    int32_t GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) const;
     // The value array of p in a set, shifted by the context for area-0 elements.
     uint8_t* Array(uint32_t p, uint32_t set) const;
     static int32_t ReadStored(const uint8_t* array, uint8_t type, uint32_t c);

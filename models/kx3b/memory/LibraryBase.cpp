@@ -82,6 +82,7 @@ void CLibraryBase::InitLibrary(CMixerMemory* memory, const uint32_t* header, uin
     std::memset(m_validBits, 0, (m_last + 1 + 7) / 8);
     if (m_desc->sideBufferBytes != 0)
         m_sideBuffer = memory->AllocateInArea((m_desc->sideBufferBytes + 3) / 4, 4, AreaCode(16));
+    AllocateUndo();
     SelectBlock(0);
     if (CElement* status = memory->Element(kStatusElement)) {
         status->SetValueCore(number, 4, 0, kAllPlanes, CElement::kAutomatic);
@@ -194,6 +195,18 @@ Status CLibraryBase::StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entr
     CElement* status = m_memory->Element(kStatusElement);
     if (status && status->SetValueCore(m_number, 0, int32_t(entry), kAllPlanes, CElement::kAutomatic) == kOk)
         status->MarkChanged(m_number, 0, planes);
+    if (m_storeUndo != nullptr) {
+        if (HasData(entry, false)) {
+            m_storedOverData = true;
+            std::memcpy(m_storeUndo, StoragePointer(MapEntryToStorage(entry)), m_recordSize);
+            status->SetValueCore(m_number, 5, int32_t(entry), kAllPlanes, CElement::kAutomatic);
+            status->SetValueCore(m_number, 4, StatusValue(4) | 1, kAllPlanes, CElement::kAutomatic);
+            Post(planes, 4, {0, 1});
+            DropEditUndo();
+        } else {
+            DropStoreUndo();
+        }
+    }
     const EntryFrame frame{uint16_t(block), uint16_t(subIndex), uint16_t(entry), 0, nullptr};
     if (StoreProc pre = m_memory->Table().preStore.At(m_desc->preStore))
         pre(m_memory->Elements(), &frame, planes);
@@ -265,14 +278,19 @@ Status CLibraryBase::UnpackEntryChecked(uint32_t subIndex, uint32_t entry, uint3
     return UnpackRecord(subIndex, planes, compare, record);
 }
 
-Status CLibraryBase::GetEntryBlock(uint32_t n, uint32_t* out) const
+Status CLibraryBase::CheckStoredEntry(uint32_t n) const
 {
     if (!m_initialised)
         return kNotAvailable;
     if (n > m_last)
         return kOutOfRange;
-    if (!HasData(n, false))
-        return kNoData;
+    return HasData(n, false) ? kOk : kNoData;
+}
+
+Status CLibraryBase::GetEntryBlock(uint32_t n, uint32_t* out) const
+{
+    if (const Status s = CheckStoredEntry(n))
+        return s;
     *out = StoragePointer(MapEntryToStorage(n))[19];
     return kOk;
 }
@@ -334,6 +352,9 @@ Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t ent
             result = kRefused;
         } else {
             SetStatus(0, int32_t(entry), kAllPlanes);
+            const CElement* setup = m_memory->Element(287);
+            if (m_recallUndo[0] != nullptr && (force || setup == nullptr || setup->GetValue(0, 42, CElement::kPrimary) == 0))
+                SaveRecallUndo(block, subIndex);
             const uint8_t* record = StoragePointer(MapEntryToStorage(entry));
             const EntryFrame frame{uint16_t(block), uint16_t(subIndex), uint16_t(entry), uint16_t(record[19]), nullptr};
             if (RecallProc pre = m_memory->Table().preRecall.At(m_desc->preRecall))
@@ -450,12 +471,8 @@ Status CLibraryBase::SetEntryData(uint32_t n, const uint8_t* data, uint32_t size
 
 Status CLibraryBase::GetValueFromEntry(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t* out)
 {
-    if (!m_initialised)
-        return kNotAvailable;
-    if (n > m_last)
-        return kOutOfRange;
-    if (!HasData(n, false))
-        return kNoData;
+    if (const Status s = CheckStoredEntry(n))
+        return s;
     const uint8_t* record = StoragePointer(MapEntryToStorage(n));
     SelectBlock(record[19] < m_blockCount ? record[19] : 0);
     return GetValueInRecord(element, parameter, channel, out, record);

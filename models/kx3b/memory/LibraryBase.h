@@ -31,11 +31,11 @@ public:
     const data::RecordDescriptor& BlockDescriptor(uint32_t block) const { return m_blocks[block]; }
 
     bool IsPresetEntry(uint32_t n) const { return m_first <= n && n <= m_lastPreset; }
-    bool IsReadOnly(uint32_t n) const { return n <= m_lastPreset; }
+    bool IsReadOnly(uint32_t n) const { return n <= GetLastReadOnly(); }
     bool HasData(uint32_t n, bool checkRecord) const;
     bool GetValidFlag(uint32_t n) const;
     void SetValidFlag(uint32_t n, bool on);
-    uint32_t MapEntryToStorage(uint32_t n) const { return n; }
+    uint32_t MapEntryToStorage(uint32_t n) const;
     Status GetEntryPointer(uint32_t n, uint8_t** out) const;
     uint32_t FindFirstFreeEntry() const;
 
@@ -79,8 +79,39 @@ public:
         return m_inRecall;
     }
 
+    // Undo of store, recall and clear (library flags 0x08, 0x10, 0x20).
+    uint32_t GetUndoKinds() const { return (m_blocks[0].flags >> 3) & 0xF; }
+    uint32_t GetUndoAvailable() const;
+    Status UndoStore(uint32_t planes);
+    Status UndoRecall(uint32_t planes, bool force);
+    void DropStoreUndo();
+    void DropRecallUndo();
+    void DropEditUndo();
+    Status GetUndoBuffer(uint32_t kind, uint8_t* destination, uint32_t size) const;
+    Status SetUndoBuffer(uint32_t kind, const uint8_t* source, uint32_t size);
+
+    // Entry order table, clipboard and edit undo (flag 0x40).
+    bool HasOrderTable() const { return m_order != nullptr; }
+    void InitOrderTable();
+    uint32_t GetOrderedEntry(uint32_t n) const;
+    uint32_t GetLastReadOnly() const;
+    Status SetLastReadOnly(uint32_t n, uint32_t planes, bool flag);
+    Status CopyToClipboard(uint32_t n, uint32_t planes);
+    Status PasteFromClipboard(uint32_t n, uint32_t planes);
+    Status DeleteEntry(uint32_t n, bool force, uint32_t planes);
+    Status CutEntry(uint32_t n, bool force, uint32_t planes);
+    Status InsertFromClipboard(uint32_t n, uint32_t planes);
+    Status UndoEdit(uint32_t planes);
+
 private:
     uint8_t* StoragePointer(uint32_t p) const;
+    // kNotAvailable before Init, kOutOfRange beyond the last entry, kNoData without data.
+    Status CheckStoredEntry(uint32_t n) const;
+    void AllocateUndo();
+    void SaveRecallUndo(uint32_t block, uint32_t subIndex);
+    void SetOrder(uint32_t position, uint32_t physical);
+    void MoveOrder(uint32_t from, uint32_t to);
+    void Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const;
     const data::RecordDescriptor* Block(uint32_t i) const;
     Status SetStatus(uint32_t parameter, int32_t value, uint32_t planes);
     int32_t StatusValue(uint32_t parameter) const;
@@ -105,6 +136,15 @@ private:
     uint32_t m_recallEntry = 0;
     bool m_skipTypeCheck = false;
     bool m_recallRefused = false;
+    bool m_storedOverData = false;
+    bool m_storeUndone = false;
+    bool m_edited = false;
+    uint8_t* m_storeUndo = nullptr;
+    uint8_t* m_recallUndo[2] = {};
+    uint32_t m_recallActive = 0;
+    uint8_t* m_clipboard = nullptr;
+    uint8_t* m_editUndo = nullptr;
+    uint8_t* m_order = nullptr;  // big-endian physical numbers by entry, then the last read-only entry
 };
 
 } // namespace kx3b

@@ -253,9 +253,11 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
     SetNoDirtyNotifyAll(false);
     SetQuietAll(false);
     m_rawMode = false;
-    for (CLibraryBase* l : m_libraries)
+    for (CLibraryBase* l : m_libraries) {
+        l->InitOrderTable();
         for (uint32_t n = 0; n <= l->GetLastEntry(); ++n)
             l->SetValidFlag(n, n <= l->GetLastPresetEntry());
+    }
     return 0;
 }
 
@@ -269,6 +271,8 @@ void CMixerMemory::ClearAll(bool resetLibraries)
 {
     for (uint32_t a = 0; a < 8; ++a)
         std::memset(m_areas[a].data, 0, m_areas[a].size);
+    for (CLibraryBase* l : m_libraries)
+        l->InitOrderTable();
     if (resetLibraries)
         for (CLibraryBase* l : m_libraries)
             l->ClearUserEntries();

@@ -2,6 +2,8 @@
 
 // The converter framework the engine and the model libraries build on.
 #include "mixport/IMixer.h"
+#include "utilities/ConverterSteps.h"
+#include "utilities/ConverterTrees.h"
 #include "utilities/CopyPasteParamConverter.h"
 #include "utilities/Exceptions.h"
 #include "utilities/ParamConverterBase.h"

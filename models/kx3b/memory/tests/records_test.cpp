@@ -422,3 +422,66 @@ TEST_F(MemoryTest, TitlesProtectionCommentsAndTimeStamps)
 
 } // namespace
 } // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, StoreAndRecallUndoSwapBackAndForth)
+{
+    CLibraryBase& scenes = L(0);
+    E(39).SetValueCore(0, 0, 100, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(scenes.StoreEntry(0, 0, 6, kAllPlanes, 0, false), kOk);
+    EXPECT_EQ(scenes.UndoStore(kAllPlanes), kNotAvailable);  // the entry was empty
+    E(39).SetValueCore(0, 0, 200, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(scenes.StoreEntry(0, 0, 6, kAllPlanes, 0, false), kOk);
+    int32_t v = 0;
+    ASSERT_EQ(scenes.UndoStore(kAllPlanes), kOk);
+    scenes.GetValueFromEntry(6, 39, 0, 0, &v);
+    EXPECT_EQ(v, 100);
+    ASSERT_EQ(scenes.UndoStore(kAllPlanes), kOk);
+    scenes.GetValueFromEntry(6, 39, 0, 0, &v);
+    EXPECT_EQ(v, 200);
+
+    E(39).SetValueCore(0, 0, 300, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(scenes.RecallEntry(0, 0, 6, kAllPlanes, false), kOk);
+    EXPECT_EQ(E(39).GetValue(0, 0, CElement::kAutomatic), 200);
+    ASSERT_EQ(scenes.UndoRecall(kAllPlanes, false), kOk);
+    EXPECT_EQ(E(39).GetValue(0, 0, CElement::kAutomatic), 300);
+    ASSERT_EQ(scenes.UndoRecall(kAllPlanes, false), kOk);
+    EXPECT_EQ(E(39).GetValue(0, 0, CElement::kAutomatic), 200);
+    EXPECT_EQ(E(302).GetValue(0, 1, CElement::kAutomatic), 6);
+}
+
+TEST_F(MemoryTest, CutMovesTheSlotToTheEndAndUndoRestoresIt)
+{
+    CLibraryBase& scenes = L(0);
+    ASSERT_TRUE(scenes.HasOrderTable());
+    uint8_t buffer[16];
+    EXPECT_EQ(scenes.GetUndoBuffer(8, buffer, sizeof buffer), kNotAvailable);
+    E(39).SetValueCore(1, 0, 444, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(scenes.StoreEntry(0, 0, 10, kAllPlanes, 0, false), kOk);
+    ASSERT_EQ(scenes.StoreEntry(0, 0, 11, kAllPlanes, 0, false), kOk);
+    const uint32_t slot10 = scenes.MapEntryToStorage(10);
+    const uint32_t slot11 = scenes.MapEntryToStorage(11);
+    ASSERT_EQ(scenes.CutEntry(10, false, kAllPlanes), kOk);
+    EXPECT_EQ(scenes.MapEntryToStorage(10), slot11);
+    EXPECT_EQ(scenes.GetOrderedEntry(500), slot10);
+    EXPECT_FALSE(scenes.HasData(500, false));
+    EXPECT_TRUE(scenes.HasData(10, false));  // the former scene 11
+    ASSERT_EQ(scenes.UndoEdit(kAllPlanes), kOk);
+    EXPECT_EQ(scenes.MapEntryToStorage(10), slot10);
+    int32_t v = 0;
+    ASSERT_EQ(scenes.GetValueFromEntry(10, 39, 0, 1, &v), kOk);
+    EXPECT_EQ(v, 444);
+
+    ASSERT_EQ(scenes.StoreEntry(0, 0, 500, kAllPlanes, 0, false), kOk);
+    ASSERT_EQ(scenes.CopyToClipboard(10, kAllPlanes), kOk);
+    EXPECT_EQ(scenes.InsertFromClipboard(500, kAllPlanes), kNotAvailable);  // acts as a paste onto data
+    EXPECT_EQ(scenes.SetLastReadOnly(scenes.GetLastPresetEntry() + 20 - 20, kAllPlanes, false), kOk);
+    EXPECT_EQ(scenes.SetLastReadOnly(20, kAllPlanes, false), kOk);
+    EXPECT_EQ(scenes.DeleteEntry(15, false, kAllPlanes), kOutOfRange);
+    EXPECT_EQ(scenes.DeleteEntry(15, true, kAllPlanes), kOk);
+}
+
+} // namespace
+} // namespace kx3b::test

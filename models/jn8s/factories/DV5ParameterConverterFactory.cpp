@@ -1,0 +1,38 @@
+#include "DV5ParameterConverterFactory.h"
+
+#include <memory>
+
+#include "FactorySupport.h"
+#include "mixport/IMixer.h"
+
+using namespace jn8s;
+
+IParameterConverter* DV5ParameterConverterFactory::CreateConverter(const std::string& name, const std::string& target,
+                                                                   IMixer* source, IMixer* destination,
+                                                                   bool libraryConvert) {
+    if (name == "kEffect/kEffectType") {
+        auto tree = std::make_unique<IfThenElseConverter>(name, target, source, destination);
+        tree->AddCondition(new RangeFilter(true, 57, true, 52, true));
+        if (IParameter* bypass = OptionalParameter(destination, "kEffect/kEffectBypass"))
+            tree->AddIf(new TargetParamSetterConverter(destination, bypass, 1));
+        tree->AddIf(new ConstantConverter(58));
+        tree->AddElse(new CopyValueConverter);
+        return tree.release();
+    }
+    if (name == "kEffect/kTitle")
+        return EffectTypeFiltered(name, target, source, destination, {52, 53, 54, 55, 56, 57}, false,
+                                  new CopyValueConverter);
+    if (name == "kGroupID_Input/kGroupID/0-55") {
+        auto tree = std::make_unique<IfThenElseConverter>(name, target, source, destination);
+        tree->AddCondition(new RangeFilter(false, 0, true, 27, false));
+        tree->AddIf(new CopyValueConverter);
+        tree->AddElse(new ConstantConverter(0));
+        return tree.release();
+    }
+    if (name == "kGroupSelectorMask/kSelectorMask" || name == "kGroupSelectorMask/kMixMatrixSelectorMask") {
+        auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
+        tree->AddConverter(new BitValueAndConverter(name == "kGroupSelectorMask/kSelectorMask" ? 0xFF : 0xFFFFF));
+        return tree.release();
+    }
+    return ParameterConverterFactory::CreateConverter(name, target, source, destination, libraryConvert);
+}

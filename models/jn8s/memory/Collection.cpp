@@ -1,0 +1,406 @@
+// Collections of the JN8S memory: packing the current memory into stored
+// records and unpacking them back, with the record layouts of the model
+// table walked by the core's layout walker.
+#include <cstring>
+
+#include "Jn8sMemory.h"
+#include "Jn8sSupport.h"
+#include "RecordChecksum.h"
+
+namespace jn8s {
+
+using vega::RecordLayout;
+using vega::RecordLayoutItem;
+
+// The element shapes the core's layout walker asks for.
+struct CCollectionBase::Shapes : vega::IRecordShapes {
+    explicit Shapes(const CMixerMemory* m) : memory(m) {}
+    bool GetShape(uint32_t id, uint32_t* channels, uint32_t* params) const override
+    {
+        CElement* e = memory->GetElement(id);
+        if (!e) return false;
+        *channels = e->GetChannelCount();
+        *params = e->GetParamCount();
+        return true;
+    }
+    uint8_t GetValueType(uint32_t id, uint32_t prm) const override
+    {
+        return memory->GetElement(id)->GetValueType(prm);
+    }
+    const CMixerMemory* memory;
+};
+
+namespace {
+
+uint32_t FirstChannel(const RecordLayoutItem& item, uint32_t entry, uint32_t tag, uint32_t values)
+{
+    switch (vega::ItemChannelMode(item.flags)) {
+    case 2: return entry;
+    case 3: return tag;
+    case 4: return entry * values;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+MemStatus CCollectionBase::Init(CMixerMemory* memory, const RecordTypeDesc* desc, uint32_t number)
+{
+    memory_ = memory;
+    variantDesc_ = desc;
+    number_ = number;
+    writeFilter_ = memory->Model().writeFilters.At(desc->recallFilter);
+    recordSize_ = CalcLayoutSize(CurrentLayout());
+    largestSize_ = MaxRecordSize();
+    const MemStatus s = AllocateBuffers();
+    initialised_ = 1;
+    return s;
+}
+
+MemStatus CCollectionBase::AllocateBuffers()
+{
+    recordBuffer_ = static_cast<uint8_t*>(memory_->AllocateInArea((largestSize_ + 3) / 4, 2, kAreaRecords));
+    workLength_ = uint32_t(variantDesc_->extraBufferSize) | (uint32_t(variantDesc_->loadInitialOnClear) << 16);
+    if (workLength_) {
+        workBuffer_ = static_cast<uint8_t*>(memory_->AllocateInArea((workLength_ + 3) / 4, 2, kAreaWork));
+        if (workBuffer_) std::memset(workBuffer_, 0, workLength_);
+    }
+    return recordBuffer_ ? kOk : kNotPossible;
+}
+
+const RecordLayout* CCollectionBase::LayoutOf(uint32_t version) const
+{
+    const MemModelTable& m = memory_->Model();
+    const uint32_t type = variantDesc_->recordType;
+    if (!m.recordVersions || type >= m.recordTypeCount || version > variantDesc_->lastVersion) return nullptr;
+    const vega::RecordVersion* versions = m.recordVersions[type];
+    return versions ? versions[version].layout : nullptr;
+}
+
+const RecordLayout* CCollectionBase::CurrentLayout() const { return LayoutOf(variantDesc_->currentVersion); }
+
+uint32_t CCollectionBase::CalcLayoutSize(const RecordLayout* layout) const
+{
+    Shapes shapes(memory_);
+    return vega::CalcLayoutSize(layout, shapes, GetUnitCount());
+}
+
+uint32_t CCollectionBase::MaxRecordSize() const
+{
+    uint32_t largest = recordSize_;
+    for (uint32_t v = 0; v <= variantDesc_->lastVersion; ++v)
+        largest = std::max(largest, CalcLayoutSize(LayoutOf(v)));
+    return largest;
+}
+
+MemStatus CCollectionBase::Pack(uint32_t entry, uint8_t* buffer, bool raw)
+{
+    const RecordLayout* layout = CurrentLayout();
+    if (!layout) return kBadRange;
+    std::memset(buffer, 0, recordSize_);
+    Shapes shapes(memory_);
+    CElement* const* el = memory_->GetElements();
+    vega::WalkRecordLayout(*layout, shapes, GetUnitCount(), [&](const vega::LayoutRun& run) {
+        CElement* e = el[run.item->element];
+        const uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
+        const bool fromMemory = raw || (run.item->flags & vega::kItemFromMemory);
+        e->SetUnboundedMode(true);
+        for (uint32_t i = 0; i < run.values; ++i) {
+            const uint32_t ch = first + i;
+            if (ch >= e->GetChannelCount()) continue;
+            const int32_t v = fromMemory ? e->GetRawValue(ch, run.parameter) : e->GetDefaultValue(ch, run.parameter);
+            vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
+        }
+        e->SetUnboundedMode(false);
+        return true;
+    });
+    return kOk;
+}
+
+MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t planes, bool write, const uint8_t* record)
+{
+    const bool all = entry == 0x8000;
+    if (all) entry = 0;
+    if (!write) return MarkRecordChanged(entry, planes);
+    const RecordLayout* layout = LayoutOf(vega::GetRecordLayoutVersion(record));
+    if (!layout) return kNoLayout;
+    CElement* const* el = memory_->GetElements();
+    const bool savedProcs = el[0]->GetProcsEnabled();
+    const bool direct = memory_->IsRestoring() || (variantDesc_->flags & 0x04);
+    Shapes shapes(memory_);
+    vega::WalkRecordLayout(*layout, shapes, GetUnitCount(), [&](const vega::LayoutRun& run) {
+        if (!(run.item->flags & vega::kItemRecalled)) return true;
+        CElement* e = el[run.item->element];
+        uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
+        uint32_t count = run.values;
+        if (all && vega::ItemChannelMode(run.item->flags) == 4) {
+            first = 0;
+            count = e->GetChannelCount();
+        }
+        e->SetUnboundedMode(true);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t ch = first + i;
+            if (ch >= e->GetChannelCount()) continue;
+            const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, i);
+            if (v == e->GetRawValue(ch, run.parameter)) continue;
+            if (writeFilter_ && !writeFilter_(el, e->GetId(), run.parameter, ch, 0)) continue;
+            if (direct) {
+                if (e->WriteRawValue(ch, run.parameter, v, planes) == kOk) e->MarkChanged(ch, run.parameter, planes);
+            } else {
+                e->SetValueForced(ch, run.parameter, v, planes, source);
+            }
+        }
+        e->SetUnboundedMode(false);
+        return true;
+    });
+    el[0]->SetProcsEnabled(savedProcs, false);
+    return kOk;
+}
+
+MemStatus CCollectionBase::MarkRecordChanged(uint32_t entry, uint32_t planes)
+{
+    const RecordLayout* layout = CurrentLayout();
+    if (planes == 0 || !layout) return kOk;
+    Shapes shapes(memory_);
+    CElement* const* el = memory_->GetElements();
+    vega::WalkRecordLayout(*layout, shapes, GetUnitCount(), [&](const vega::LayoutRun& run) {
+        if (!(run.item->flags & vega::kItemRecalled)) return true;
+        const uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
+        for (uint32_t i = 0; i < run.values; ++i) el[run.item->element]->MarkChangedChecked(first + i, run.parameter, planes);
+        return true;
+    });
+    return kOk;
+}
+
+MemStatus CCollectionBase::LocateValue(const RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
+                                       uint32_t* offset, uint32_t* bit, uint32_t* rowChannels) const
+{
+    if (!layout) return kNoLayout;
+    Shapes shapes(memory_);
+    MemStatus status = kBadRange;
+    vega::WalkRecordLayout(*layout, shapes, 1, [&](const vega::LayoutRun& run) {
+        if (run.item->element != elementId || run.parameter != prm) return true;
+        const uint32_t mode = vega::ItemChannelMode(run.item->flags);
+        const uint32_t first = mode == 3 ? RecordTag() : 0;
+        if (mode == 3 ? ch != first : ch >= run.values) return true;
+        const uint32_t i = ch - first;
+        const uint32_t w = vega::TypeWidth(run.valueType);
+        *offset = run.offset + (w == 0 ? i / 8 : i * w);
+        *bit = w == 0 ? i % 8 : 0;
+        if (rowChannels) *rowChannels = run.values;
+        status = kOk;
+        return false;
+    });
+    return status;
+}
+
+MemStatus CCollectionBase::GetValueInRecord(uint32_t elementId, uint32_t prm, uint32_t ch, int32_t* value,
+                                            const uint8_t* record)
+{
+    *value = 0;
+    if (!record) return kNotPossible;
+    const RecordLayout* layout = LayoutOf(vega::GetRecordLayoutVersion(record));
+    if (!layout) return kNoLayout;
+    uint32_t offset = 0, bit = 0;
+    const MemStatus s = LocateValue(layout, elementId, prm, ch, &offset, &bit, nullptr);
+    if (s != kOk) return s;
+    const uint8_t type = memory_->GetElement(elementId)->GetValueType(prm);
+    *value = type == vega::kTypeBit ? (record[offset] >> bit) & 1 : vega::ReadStoredValue(record + offset, type, 0);
+    return kOk;
+}
+
+MemStatus CCollectionBase::SetValueInRecord(uint32_t elementId, uint32_t prm, uint32_t ch, int32_t value,
+                                            uint8_t* record)
+{
+    int32_t old = 0;
+    const MemStatus s = GetValueInRecord(elementId, prm, ch, &old, record);
+    if (s != kOk) return s;
+    const uint8_t type = memory_->GetElement(elementId)->GetValueType(prm);
+    if (NormalizeToType(type, value) == old) return kUnchanged;
+    uint32_t offset = 0, bit = 0;
+    LocateValue(LayoutOf(vega::GetRecordLayoutVersion(record)), elementId, prm, ch, &offset, &bit, nullptr);
+    if (type == vega::kTypeBit) {
+        record[offset] = uint8_t((record[offset] & ~(1u << bit)) | ((value & 1u) << bit));
+    } else {
+        vega::WriteStoredValue(record + offset, type, 0, value);
+    }
+    return kOk;
+}
+
+MemStatus CCollectionBase::ImportStoredRecord(const uint8_t* record, uint32_t length, uint8_t* dest,
+                                              uint32_t destLength)
+{
+    if (length < kRecordHeaderBytes + 4) return kBadLength;
+    const uint32_t version = vega::GetRecordLayoutVersion(record);
+    const RecordLayout* layout = LayoutOf(version);
+    if (!layout) return kNoLayout;
+    upgraded_ = 0;
+    const bool current = version == variantDesc_->currentVersion;
+    // The length is checked before the checksum: a record cut short is
+    // refused as such, whatever its last word holds.
+    if (current && length != recordSize_) return kBadLength;
+    if (!current && length != CalcLayoutSize(layout)) return kBadLength;
+    if (!vega::IsRecordChecksumValid(record, length)) return kNoData;
+    if (current) {
+        if (destLength < length) return kTooSmall;
+        std::memmove(dest, record, length);
+        return kOk;
+    }
+    const vega::RecordVersion* versions = memory_->Model().recordVersions[variantDesc_->recordType];
+    if (!versions[version].upgrade) return kNoLayout;
+    if (destLength < recordSize_) return kTooSmall;
+    std::memset(dest, 0, destLength);
+    const MemStatus s = versions[version].upgrade(record, length, dest, destLength) & 0xFFFF;
+    if (s == kOk) upgraded_ = 1;
+    return s;
+}
+
+MemStatus CCollectionBase::ValidateRecord(uint8_t* record, uint32_t length)
+{
+    if (!initialised_) return kNotPossible;
+    if (length > largestSize_ || record[19] >= GetVariantCount()) return kBadRange;
+    const MemStatus s = ImportStoredRecord(record, length, recordBuffer_, largestSize_);
+    if (s != kOk) return s;
+    const RecordLayout* layout = CurrentLayout();
+    Shapes shapes(memory_);
+    CElement* const* el = memory_->GetElements();
+    MemStatus result = kOk;
+    vega::WalkRecordLayout(*layout, shapes, GetUnitCount(), [&](const vega::LayoutRun& run) {
+        CElement* e = el[run.item->element];
+        if (e->GetId() == 181 || run.valueType == vega::kTypeBit || run.valueType == vega::kTypeS32) return true;
+        for (uint32_t i = 0; i < run.values; ++i) {
+            const int32_t v = vega::ReadStoredValue(recordBuffer_ + run.offset, run.valueType, i);
+            bool above = false;
+            if (vega::StoredValueInRange(run.valueType, v, e->GetStaticMin(run.parameter),
+                                         e->GetStaticMax(run.parameter), &above))
+                continue;
+            if (e->GetId() == 0 && run.parameter == 0 && run.valueType == vega::kTypeU16) {
+                // Callers rely on this repair of the caller's record.
+                const int32_t max = e->GetStaticMax(0);
+                vega::WriteStoredValue(recordBuffer_ + run.offset, run.valueType, i, max);
+                vega::WriteStoredValue(record + run.offset, run.valueType, i, max);
+                vega::WriteRecordChecksum(record, length);
+                continue;
+            }
+            result = kBadRange;
+            return false;
+        }
+        return true;
+    });
+    return result;
+}
+
+MemStatus CCollectionBase::ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw)
+{
+    if (!initialised_) return kNotPossible;
+    SelectVariant(source & 0xFFFF);
+    CElement* const* el = memory_->GetElements();
+    ProcRecord pr{uint16_t(source), uint16_t(entry), 0xFFFF, 0, buffer};
+    if (StoreProc pre = memory_->Model().preStoreProcs.At(variantDesc_->preStore)) pre(el, pr, kAllPlanes);
+    const MemStatus s = Pack(entry, buffer, raw);
+    if (StoreProc post = memory_->Model().postStoreProcs.At(variantDesc_->postStore)) post(el, pr, kAllPlanes);
+    vega::WriteRecordChecksum(buffer, recordSize_);
+    return s;
+}
+
+uint8_t* CCollectionBase::ReadCurrent(uint32_t entry)
+{
+    ReadRecord(0, entry, recordBuffer_, true);
+    return recordBuffer_;
+}
+
+MemStatus CCollectionBase::GetData(uint32_t source, uint32_t entry, uint8_t* buffer, uint32_t length)
+{
+    if (!initialised_) return kNotPossible;
+    if (length < recordSize_) return kBadRange;
+    return ReadRecord(source, entry, buffer, true);
+}
+
+uint32_t CCollectionBase::RecallPlaneWord() const { return memory_->RecallPlanes(); }
+
+MemStatus CCollectionBase::SetData(uint32_t source, uint32_t entry, uint32_t planes, const uint8_t* record,
+                                   uint32_t length, uint32_t procArgument, uint32_t unpackSource)
+{
+    (void)source;
+    if (!initialised_) return kNotPossible;
+    if (length > largestSize_) return kBadRange;
+    MemStatus s = ImportStoredRecord(record, length, recordBuffer_, largestSize_);
+    if (s != kOk) return s;
+    busy_ = 1;
+    CElement* e0 = memory_->GetElement(0);
+    const bool bulk = e0->GetBulkWriteFlag();
+    const bool guard = e0->GetGuardInBulkFlag();
+    e0->SetBulkWriteFlag(true);
+    e0->SetGuardInBulkFlag(true);
+    CElement* const* el = memory_->GetElements();
+    ProcRecord pr{0, uint16_t(entry), 0xFFFF, 0, recordBuffer_};
+    if (RecallProc pre = memory_->Model().preRecallProcs.At(variantDesc_->preRecall))
+        pre(el, pr, planes, 0, procArgument);
+    s = Unpack(unpackSource, entry, planes & RecallPlaneWord(), true, recordBuffer_);
+    if (RecallProc post = memory_->Model().postRecallProcs.At(variantDesc_->postRecall))
+        post(el, pr, planes, 0, procArgument);
+    e0->SetBulkWriteFlag(bulk);
+    e0->SetGuardInBulkFlag(guard);
+    NotifyRecalled(source, entry, planes);
+    busy_ = 0;
+    return s;
+}
+
+void CCollectionBase::NotifyRecalled(uint32_t, uint32_t entry, uint32_t planes)
+{
+    memory_->GetElement(0)->Post(37, planes ? planes : kAllPlanes, number_, 0, 0xFFFF, entry);
+}
+
+MemStatus CCollectionBase::WriteRecord(uint32_t source, uint32_t, uint32_t entry, uint32_t planes,
+                                       const uint8_t* record)
+{
+    CElement* e0 = memory_->GetElement(0);
+    const bool bulk = e0->GetBulkWriteFlag();
+    e0->SetBulkWriteFlag(true);
+    const MemStatus s = Unpack(source, entry, planes, true, record);
+    e0->SetBulkWriteFlag(bulk);
+    return s;
+}
+
+MemStatus CCollectionBase::LoadInitialImage(uint32_t entry, uint32_t planes)
+{
+    const MemModelTable& m = memory_->Model();
+    const uint32_t image = variantDesc_->initialData;
+    if (image == 0 || !m.initialImages || image >= m.initialImageCount || !m.initialImages[image]) return kNotPossible;
+    loadingImage_ = 1;
+    const MemStatus s = Unpack(1, entry, planes, true, m.initialImages[image]);
+    loadingImage_ = 0;
+    return s;
+}
+
+bool CCollectionBase::IsGuardRefusing(uint32_t kind) const
+{
+    IEditGuard* guard = memory_->GetEditGuard();
+    if (kind == 0 || !guard) return false;
+    const int32_t mode = memory_->GetElement(362)->GetRawValue(0, 0);
+    if (mode < 1 || mode > 3) return false;
+    return !guard->Allow(uint32_t(mode), kind, 0, 0, 0);
+}
+
+bool CCollectionBase::CheckGuard(uint32_t kind, uint32_t forCollection0, uint32_t otherwise) const
+{
+    if (kind == 1) kind = number_ == 0 ? forCollection0 : otherwise;
+    if (kind != 0 && kind != forCollection0 && kind != otherwise) kind = 9;
+    if (!IsGuardRefusing(kind)) return false;
+    memory_->GetElement(0)->Post(55, kAllPlanes, kind);
+    return true;
+}
+
+bool CCollectionBase::AddCallback(uint32_t event, uint32_t planes, Callback callback)
+{
+    vega::CStackedCallback* s = memory_->GetCallbackStack(event);
+    return s && s->Add(planes, callback);
+}
+
+bool CCollectionBase::RemoveCallback(uint32_t event, Callback callback)
+{
+    vega::CStackedCallback* s = memory_->GetCallbackStack(event);
+    return s && s->Remove(callback);
+}
+
+}  // namespace jn8s

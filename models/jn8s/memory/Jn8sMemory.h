@@ -1,0 +1,648 @@
+// The JN8S console memory: elements, collections and libraries carved out of
+// three model buffers, built from the JN8S model table. It shares the record
+// format, layout walk, checksum, descriptor parsers and callback stacks of
+// the console memory core (vega); what differs from the TQ family (three
+// buffers, 8 contexts, 11 change planes, the edit guard, 57 events) lives here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CallbackStack.h"
+#include "DescParsers.h"
+#include "MemTypes.h"
+#include "ModelTable.h"
+#include "RecordLayout.h"
+
+namespace jn8s {
+
+using vega::ChangeRecord;
+using vega::LimitQuery;
+using vega::MemStatus;
+using vega::ParamInfo;
+using vega::RecordTypeDesc;
+
+class CMixerMemory;
+class CElement;
+class CCollectionBase;
+class CLibraryBase;
+class CPatcher;
+class CGlobalPaste;
+class CChannelLink;
+
+// Status codes (16-bit, in a 32-bit result).
+enum : MemStatus {
+    kOk = 0,
+    kBadRange = 0xFFFF,      // -1
+    kNoData = 0xFFFE,        // -2: no data, bad checksum
+    kNotPossible = 0xFFFD,   // -3
+    kUnchanged = 0xFFFC,     // -4
+    kPreset = 0xFFFB,        // -5
+    kBadLength = 0xFFFA,     // -6
+    kBadVariant = 0xFFF9,    // -7
+    kNoLayout = 0xFFF7,      // -9
+    kProtected = 0xFFF5,     // -11
+    kRackRefused = 0xFFF4,   // -12
+    kEffectRefused = 0xFFF3, // -13
+    kTooSmall = 0xFFF0,      // -16
+    kGuardRefused = 0xFFE9,  // -23
+    kRefused = 0xFFEE,
+    kAcceptNoWrite = 0xFFED,
+};
+
+// Area codes of the JN8S memory (top five bits).
+enum : uint32_t {
+    kArea0 = 0x00000000,       // current memory: kind-0 values, laid out like a scene record from byte 28
+    kAreaWork = 0x08000000,    // collection and library work buffers
+    kArea10 = 0x10000000,
+    kAreaPlanes = 0x18000000,  // change planes
+    kArea20 = 0x20000000,
+    kArea30 = 0x30000000,
+    kArea40 = 0x40000000,
+    kArea50 = 0x50000000,
+    kArea60 = 0x60000000,      // order tables
+    kArea70 = 0x70000000,
+    kAreaMirrorStore = 0x80000000,  // scene list entries
+    kAreaLibStore = 0x90000000,
+    kAreaRecords = 0xA0000000, // collection record buffers
+    kAreaB0 = 0xB0000000,
+    kAreaElements = 0xD0000000,
+    kAreaLibraries = 0xE0000000,
+    kAreaCollections = 0xF0000000,
+    kAreaNoStorage = 0xF8000000,
+    kOverflowCode = 1,
+};
+
+constexpr uint32_t kAllPlanes = 2047;
+constexpr uint32_t kRelatedPlaneFilter = 2031;
+constexpr uint32_t kRecallExcludedPlanes = 308;
+constexpr uint32_t kEventCount = 57;
+constexpr uint32_t kCallbackNodes = 2048;
+constexpr uint32_t kContextCount = 8;
+constexpr uint32_t kStatusElement = 336;  // library state, one channel per record tag
+constexpr uint32_t kBufferBytes[3] = {252836, 4500004, 216656};
+
+// Event record of the JN8S memory: the core record with the four words in
+// value, elementId, parameter, channel and the JN8S memory beside it.
+struct EventRecord : vega::MemEventRecord {
+    CMixerMemory* jn8sMemory = nullptr;
+};
+using Callback = vega::MemCallback;  // receives the EventRecord as its base
+
+// ---- procedures of the model table ----
+using MinMaxProc = int32_t (*)(CElement* const* elements, const LimitQuery& query, uint32_t upper);
+using DefaultProc = int32_t (*)(CElement* const* elements, CLibraryBase* const* libraries, uint32_t elementId,
+                                uint32_t parameter, uint32_t channel);
+using RelatedProc = bool (*)(CElement* const* elements, ChangeRecord& record, uint32_t planes);
+using ExceptionProc = MemStatus (*)(CElement* const* elements, ChangeRecord& record, uint32_t planes);
+using GetProc = MemStatus (*)(CElement* const* elements, ChangeRecord& record);
+using WriteFilter = bool (*)(CElement* const* elements, uint32_t elementId, uint32_t parameter, uint32_t channel,
+                             uint32_t reserved);
+
+// Record handed to store and recall procedures.
+struct ProcRecord {
+    uint16_t variant;
+    uint16_t channel;
+    uint16_t entry;          // 0xFFFF for collections and buffers
+    uint16_t storedVariant;
+    uint8_t* record;
+};
+using StoreProc = void (*)(CElement* const* elements, ProcRecord& record, uint32_t planes);
+using RecallProc = void (*)(CElement* const* elements, ProcRecord& record, uint32_t planes, uint32_t undo,
+                            uint32_t applyRules);
+using ElementProc = void (*)(CElement* const* elements);
+
+// The sixteen tables of the JN8S model, plus the two lists of procedures the
+// memory runs at initialisation. Slots another part of the model fills
+// (related and get procedures, initial data setters, older record layouts
+// with their upgrades, initial images) may stay empty.
+struct MemModelTable {
+    const uint32_t* elementDescTable = nullptr;
+    const ParamInfo* paramInfoTable = nullptr;
+    uint32_t paramInfoCount = 0;
+    const uint32_t* collectionDescTable = nullptr;
+    const uint32_t* libraryDescTable = nullptr;
+    vega::ProcTable<MinMaxProc> minMaxProcs;
+    vega::ProcTable<DefaultProc> defaultProcs;
+    vega::ProcTable<RelatedProc> relatedProcs;
+    vega::ProcTable<ExceptionProc> exceptionProcs;
+    vega::ProcTable<GetProc> getProcs;
+    vega::ProcTable<WriteFilter> writeFilters;
+    const uint8_t* const* initialImages = nullptr;  // by image index; null entries allowed
+    uint32_t initialImageCount = 0;
+    const vega::RecordVersion* const* recordVersions = nullptr;  // by record type, then version
+    uint32_t recordTypeCount = 0;
+    vega::ProcTable<StoreProc> preStoreProcs;
+    vega::ProcTable<StoreProc> postStoreProcs;
+    vega::ProcTable<RecallProc> preRecallProcs;
+    vega::ProcTable<RecallProc> postRecallProcs;
+    // The initial data setters ClearAll runs (in order) and the
+    // post-initialisation procedures Init and ClearAll end with.
+    const ElementProc* initialDataProcs = nullptr;
+    uint32_t initialDataCount = 0;
+    const ElementProc* postInitProcs = nullptr;
+    uint32_t postInitCount = 0;
+};
+
+// The edit guard: asked for writes of change source 1 or 2 while element 362
+// selects an access mode; a false answer refuses the write.
+class IEditGuard {
+public:
+    virtual ~IEditGuard() = default;
+    virtual bool Allow(uint32_t mode, uint32_t kind, uint32_t key, uint32_t channel, int32_t value) = 0;
+};
+
+// Per-memory state of a recall that the pre-recall procedures leave for the
+// post-recall procedures (kept per memory, never process-wide).
+struct RecallState {
+    WriteFilter chainedFilter = nullptr;
+    WriteFilter installedFilter = nullptr;
+    uint8_t pairMasks[4] = {0, 0, 0, 0};  // mix pairs, pan-linked mix pairs, matrix pairs, pan-linked matrix pairs
+    uint8_t plainRecall = 0;
+};
+
+struct ContextEntry {
+    uint8_t* data = nullptr;
+    uint8_t recordWrite = 0;
+    uint8_t procsEnabled = 0;
+    uint8_t bulk = 0;
+    uint8_t guardInBulk = 0;
+    uint8_t initialising = 1;
+    uint8_t markOnSet = 0;
+};
+
+struct ContextBlock {
+    std::vector<ContextEntry> contexts;
+    std::array<std::pair<uint32_t, uint32_t>, 13> groupRanges{};
+    uint32_t references = 0;
+    const int16_t* lookupTable = nullptr;  // fader level table, 1024 levels
+    uint8_t* base = nullptr;
+    uint32_t relatedPlaneFilter = 0xFFFFFFFFu;
+};
+
+class CElement {
+public:
+    CElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint32_t id);
+    virtual ~CElement();
+    CElement(const CElement&) = delete;
+    CElement& operator=(const CElement&) = delete;
+
+    virtual MemStatus SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source);
+    virtual MemStatus WriteRawValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes);
+    virtual bool IsAlternate() const { return false; }
+    virtual MemStatus WriteRawValueIfChanged(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes);
+
+    // ---- values ----
+    int32_t GetRawValue(uint32_t ch, uint32_t prm) const;
+    int32_t GetValueNoLock(uint32_t ch, uint32_t prm, bool raw);
+    int32_t GetCheckedValue(uint32_t ch, uint32_t prm);
+    int32_t GetMin(uint32_t prm, uint32_t ch);
+    int32_t GetMax(uint32_t prm, uint32_t ch);
+    int32_t GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch);
+    int32_t GetStaticMin(uint32_t prm) const;
+    int32_t GetStaticMax(uint32_t prm) const;
+    int32_t GetStaticDefault(uint32_t prm) const;
+    int32_t GetDefaultValue(uint32_t ch, uint32_t prm);
+    bool HasDefaultProc(uint32_t prm) const;
+    uint8_t GetValueType(uint32_t prm) const;
+    uint32_t GetValueSize(uint32_t prm) const { return GetValueType(prm) & 0x7Fu; }
+    uint32_t GetParamFlags(uint32_t prm) const;
+    uint32_t GetParamBytes(uint32_t prm, uint32_t n) const;
+    uint32_t GetParamArrayBytes(uint32_t prm) const { return GetParamBytes(prm, GetChannelCount()); }
+    uint32_t GetValueBytes() const { return valueBytes_; }
+    const ParamInfo* GetInfo(uint32_t prm) const;
+
+    // ---- writes ----
+    MemStatus SetValueForced(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source);
+    MemStatus SetElementValue(uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes);
+    MemStatus SetParamValuesFromBuffer(uint32_t prm, const void* buffer, uint32_t bytes, uint32_t planes);
+    // Pairs {value, channel}; returns the number of values changed.
+    uint32_t SetValueList(uint32_t prm, const int32_t* pairs, uint32_t count, uint32_t planes);
+    MemStatus SetChannelParams(uint32_t ch, uint32_t first, uint32_t last, const uint8_t* bytes, uint32_t planes,
+                               uint32_t source);
+    MemStatus CopyParamArray(uint32_t fromElement, uint32_t fromPrm, uint32_t toElement, uint32_t toPrm);
+
+    // ---- reads into buffers ----
+    MemStatus GetParamValues(uint32_t prm, void* buffer, uint32_t bytes);
+    MemStatus CopyParamArrayOut(uint32_t prm, void* buffer, uint32_t bytes) const;
+    MemStatus GetChannelBytes(uint32_t ch, uint32_t first, uint32_t last, uint8_t* buffer) const;
+    MemStatus GetValueLocation(uint32_t ch, uint32_t prm, uint32_t* offset, uint32_t* size, uint32_t* bit) const;
+
+    // ---- change planes ----
+    void MarkChanged(uint32_t ch, uint32_t prm, uint32_t planes);
+    void MarkChangedChecked(uint32_t ch, uint32_t prm, uint32_t planes);
+    void MarkAllChanged(uint32_t planes);
+    void ClearChanged(uint32_t ch, uint32_t prm, uint32_t planes);
+    bool TestAndClearChanged(uint32_t ch, uint32_t prm, uint32_t planes, bool clear);
+    bool IsAnyChanged(uint32_t planes) const { return (summary_ & planes) != 0; }
+    bool IsChanged(uint32_t ch, uint32_t prm, uint32_t plane) const;
+    bool GetFlag(uint32_t ch, uint32_t prm) const;
+    void SetFlag(uint32_t ch, uint32_t prm, bool on);
+    void FillFlagPlane(bool on);
+    uint8_t* GetFlagPlane() const { return flagPlane_; }
+    uint32_t GetPlaneBytes() const { return planeBytes_; }
+
+    // ---- contexts ----
+    void SetContextData(uint8_t* data, bool all);
+    uint8_t* GetContextData() const;
+    bool IsContextAtBase() const;
+    MemStatus RedirectToSceneEntry(uint32_t entry);
+    uint8_t* GetBase() const { return block_->base; }
+    void SetBase(uint8_t* base) { block_->base = base; }
+    void SetProcsEnabled(bool on, bool all);
+    bool GetProcsEnabled() const { return Context().procsEnabled != 0; }
+    void SetBulkWriteFlag(bool on) { Context().bulk = on; }
+    bool GetBulkWriteFlag() const { return Context().bulk != 0; }
+    void SetGuardInBulkFlag(bool on) { Context().guardInBulk = on; }
+    bool GetGuardInBulkFlag() const { return Context().guardInBulk != 0; }
+    void SetInitialisingFlag(bool on, bool all);
+    bool GetInitialisingFlag() const { return Context().initialising != 0; }
+    void SetWriteToRecordFlag(bool on) { Context().recordWrite = on; }
+    bool GetWriteToRecordFlag() const { return Context().recordWrite != 0; }
+    bool SetMarkOnSetFlag(bool on);
+    bool GetMarkOnSetFlag() const { return Context().markOnSet != 0; }
+    void SetLookupTable(const int16_t* table) { block_->lookupTable = table; }
+    const int16_t* GetLookupTable() const { return block_->lookupTable; }
+    void SetUnboundedMode(bool on) { unbounded_ = on; }
+    bool IsUnbounded() const { return unbounded_; }
+    void SetRelatedPlaneFilter(uint32_t mask) { block_->relatedPlaneFilter = mask; }
+    ContextBlock* GetContextBlock() const { return block_; }
+
+    // ---- memory ----
+    CElement* const* GetElementTable() const;
+    CLibraryBase* const* GetLibraryTable() const;
+    CCollectionBase* const* GetCollectionTable() const;
+    bool IsMemoryReady() const;
+    bool IsMemoryRestoring() const;
+    int32_t CallRelatedProc(uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes);
+    CMixerMemory* GetMemory() const { return memory_; }
+
+    // ---- description ----
+    uint32_t GetId() const { return id_; }
+    uint32_t GetKind() const { return desc_.Area(); }
+    uint32_t GetChannelCount() const { return desc_.head.channelCount; }
+    uint32_t GetParamCount() const { return desc_.head.paramCount; }
+    uint32_t GetRelatedProcIndex() const { return desc_.head.relatedProc; }
+    uint32_t GetPlaneMask() const { return desc_.Planes(); }
+    bool HasStorage() const { return !values_.empty(); }
+
+    // Posts an event on the memory's stacks when the memory is ready.
+    void Post(uint32_t event, uint32_t planes, uint32_t w0, uint32_t w1 = 0, uint32_t w2 = 0, uint32_t w3 = 0) const;
+
+private:
+    ContextEntry& Context() const;
+    uint8_t* ValueAddress(uint32_t ch, uint32_t prm) const;
+    void StoreValue(uint32_t ch, uint32_t prm, int32_t value);
+    void MarkAreaModified(uint32_t prm) const;
+    bool GuardRefuses(uint32_t ch, uint32_t prm, int32_t value, uint32_t source) const;
+    bool LimitsUnsigned(uint32_t prm) const { return GetValueType(prm) == vega::kTypeU32; }
+    int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
+    uint32_t PlaneBit(uint32_t plane, uint32_t ch, uint32_t prm) const;
+
+    CMixerMemory* memory_;
+    uint32_t id_;
+    vega::ElementDescView desc_;
+    ContextBlock* block_ = nullptr;
+    std::vector<uint8_t*> values_;  // one array per parameter, full-width pointers
+    uint32_t valueBytes_ = 0;
+    uint32_t plane0Bytes_ = 0;
+    uint32_t planeBytes_ = 0;
+    bool unbounded_ = false;
+    bool grouped_ = false;
+    uint32_t summary_ = 0;
+    std::array<uint8_t*, 11> planes_{};
+    uint8_t* flagPlane_ = nullptr;
+};
+
+class CCollectionBase {
+public:
+    CCollectionBase() = default;
+    virtual ~CCollectionBase() = default;
+    CCollectionBase(const CCollectionBase&) = delete;
+    CCollectionBase& operator=(const CCollectionBase&) = delete;
+
+    virtual MemStatus Init(CMixerMemory* memory, const RecordTypeDesc* desc, uint32_t number);
+    uint32_t CalcLayoutSize(const vega::RecordLayout* layout) const;
+    uint32_t MaxRecordSize() const;
+    virtual MemStatus AllocateBuffers();
+    uint32_t GetUnitCount() const { return variantDesc_->channelDivisor ? variantDesc_->channelDivisor : 1; }
+    uint32_t GetDataSize() const { return recordSize_; }
+    uint8_t* ReadCurrent(uint32_t entry);
+    MemStatus GetData(uint32_t source, uint32_t entry, uint8_t* buffer, uint32_t length);
+    MemStatus SetData(uint32_t source, uint32_t entry, uint32_t planes, const uint8_t* record, uint32_t length,
+                      uint32_t procArgument, uint32_t unpackSource);
+    void NotifyRecalled(uint32_t source, uint32_t entry, uint32_t planes);
+    MemStatus ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw);
+    MemStatus WriteRecord(uint32_t source, uint32_t variant, uint32_t entry, uint32_t planes, const uint8_t* record);
+    void SetWriteFilter(WriteFilter filter) { writeFilter_ = filter; }
+    WriteFilter GetWriteFilter() const { return writeFilter_; }
+    bool IsBusy() const { return busy_ != 0; }
+    virtual MemStatus SelectVariant(uint32_t) { return kOk; }
+    virtual uint32_t GetVariantCount() const { return 1; }
+    MemStatus ValidateRecord(uint8_t* record, uint32_t length);
+    MemStatus SetValueInRecord(uint32_t elementId, uint32_t prm, uint32_t ch, int32_t value, uint8_t* record);
+    virtual MemStatus GetValueInRecord(uint32_t elementId, uint32_t prm, uint32_t ch, int32_t* value,
+                                       const uint8_t* record);
+    uint32_t GetWorkBufferLength() const { return workLength_; }
+    uint8_t* GetWorkBuffer() const { return workBuffer_; }
+    bool AddCallback(uint32_t event, uint32_t planes, Callback callback);
+    bool RemoveCallback(uint32_t event, Callback callback);
+    uint32_t RecallPlaneWord() const;
+    uint32_t RecordTag() const { return variantDesc_->statusChannel; }
+    // Checks and copies (or upgrades) a stored record into dest.
+    MemStatus ImportStoredRecord(const uint8_t* record, uint32_t length, uint8_t* dest, uint32_t destLength);
+    MemStatus Pack(uint32_t entry, uint8_t* buffer, bool raw);
+    MemStatus Unpack(uint32_t source, uint32_t entry, uint32_t planes, bool write, const uint8_t* record);
+    MemStatus MarkRecordChanged(uint32_t entry, uint32_t planes);
+    MemStatus LocateValue(const vega::RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
+                          uint32_t* offset, uint32_t* bit, uint32_t* rowChannels) const;
+    MemStatus LoadInitialImage(uint32_t entry, uint32_t planes);
+    bool IsGuardRefusing(uint32_t kind) const;
+    bool CheckGuard(uint32_t kind, uint32_t forCollection0, uint32_t otherwise) const;
+    bool WasUpgraded() const { return upgraded_ != 0; }
+    uint32_t GetNumber() const { return number_; }
+    uint8_t* GetRecordBuffer() const { return recordBuffer_; }
+    const vega::RecordLayout* CurrentLayout() const;
+    const vega::RecordLayout* LayoutOf(uint32_t version) const;
+    CMixerMemory* GetMemory() const { return memory_; }
+
+protected:
+    struct Shapes;
+    const RecordTypeDesc* variantDesc_ = nullptr;
+    CMixerMemory* memory_ = nullptr;
+    uint8_t* recordBuffer_ = nullptr;
+    uint8_t* workBuffer_ = nullptr;
+    uint32_t workLength_ = 0;
+    uint32_t recordSize_ = 0;
+    uint32_t largestSize_ = 0;
+    uint8_t upgraded_ = 0;
+    uint8_t initialised_ = 0;
+    uint8_t busy_ = 0;
+    uint8_t loadingImage_ = 0;
+    WriteFilter writeFilter_ = nullptr;
+    uint32_t number_ = 0;
+};
+
+class CLibraryBase : public CCollectionBase {
+public:
+    ~CLibraryBase() override = default;
+    MemStatus InitLibrary(CMixerMemory* memory, const vega::LibraryDescHead* head, const RecordTypeDesc* variants,
+                          uint32_t number);
+    MemStatus AllocateBuffers() override;
+    MemStatus SelectVariant(uint32_t variant) override;
+    uint32_t GetVariantCount() const override { return head_ ? head_->recordTypeCount : 0; }
+    MemStatus GetValueInRecord(uint32_t elementId, uint32_t prm, uint32_t ch, int32_t* value,
+                               const uint8_t* record) override;
+
+    // ---- numbering and storage ----
+    uint32_t GetEntrySize() const { return entrySize_; }
+    uint32_t GetFirstEntry() const { return head_->firstEntry; }
+    uint32_t GetLastEntry() const { return head_->lastEntry; }
+    uint32_t GetLastPresetEntry() const { return head_->lastPresetEntry; }
+    uint32_t GetPresetCount() const { return GetLastPresetEntry() - GetFirstEntry() + 1; }
+    uint32_t GetEntryCount() const { return GetLastEntry() - GetFirstEntry() + 1; }
+    uint32_t GetCurrentVariant() const { return variant_; }
+    uint32_t GetVariantSize(uint32_t variant) const { return variant < sizes_.size() ? sizes_[variant] : 0; }
+    bool IsPresetEntry(uint32_t n) const { return n <= GetLastPresetEntry(); }
+    bool IsPresetStorage(uint32_t s) const { return (s & 0xFFF) <= GetLastPresetEntry(); }
+    uint32_t GetStorageIndex(uint32_t s) const;
+    uint32_t MapEntryToStorage(uint32_t n) const;
+    MemStatus GetStoragePointer(uint32_t slot, uint8_t** out) const;
+    MemStatus GetEntryPointer(uint32_t n, uint8_t** out) const;
+    uint8_t* GetEntryAddress(uint32_t n) const;
+    bool GetValidFlag(uint32_t n) const;
+    void SetValidFlag(uint32_t n, bool on);
+    bool HasData(uint32_t n, bool verify) const;
+    void ResetValidFlags();
+    void RebuildValidFlags();
+    uint32_t FindFirstFreeEntry() const;
+    MemStatus ClearEntryStorage(uint32_t n);
+    MemStatus ClearStorage(uint32_t slot);
+    MemStatus CopyStorage(uint32_t from, uint32_t to);
+    MemStatus ClearUserEntries();
+    MemStatus GetStoredVariant(uint32_t n, uint32_t* variant) const;
+
+    // ---- checksums ----
+    uint32_t CalcStorageChecksum(uint32_t slot, uint32_t size) const;
+    MemStatus WriteStorageChecksum(uint32_t slot, uint32_t checksum, uint32_t size);
+    bool VerifyStorageChecksum(uint32_t slot, uint32_t size) const;
+    MemStatus UpdateEntryChecksum(uint32_t n);
+    MemStatus UpdateRecordChecksum(uint8_t* record) const;
+    bool IsRecordChecksumValid(const uint8_t* record) const;
+
+    // ---- store and recall ----
+    MemStatus PackToStorage(uint32_t variant, uint32_t channel, uint32_t slot);
+    MemStatus UnpackStorageChecked(uint32_t source, uint32_t channel, uint32_t slot, uint32_t planes, bool write);
+    MemStatus StoreEntry(uint32_t variant, uint32_t channel, uint32_t word, uint32_t planes, uint32_t access);
+    MemStatus StoreEntryWithTitle(uint32_t variant, uint32_t channel, uint32_t word, uint32_t planes,
+                                  uint32_t access, const uint8_t* title);
+    MemStatus RecallEntry(uint32_t variant, uint32_t channel, uint32_t word, uint32_t planes, bool writeToRecord,
+                          uint32_t access);
+    MemStatus ClearEntry(uint32_t n, uint32_t planes, uint32_t access);
+    MemStatus GetEntryData(uint32_t variant, uint32_t n, uint8_t* buffer, uint32_t* size, bool setSize);
+    MemStatus GetEntryDataAsStored(uint32_t n, uint8_t* buffer, uint32_t* size);
+    MemStatus SetEntryData(uint32_t n, const uint8_t* record, uint32_t size, uint32_t planes, bool ignoreProtect,
+                           uint32_t access);
+    MemStatus GetCurrentData(uint32_t variant, uint32_t channel, uint8_t* buffer, uint32_t size);
+    MemStatus SetCurrentData(uint32_t variant, uint32_t channel, uint32_t planes, const uint8_t* record,
+                             uint32_t size, bool keepFilter, uint32_t access);
+    MemStatus RunRecallFollowUp(uint32_t variant, uint32_t channel, uint32_t entry, uint32_t planes);
+    bool ReadRecallState(uint16_t* word) const;
+
+    // ---- values inside stored entries ----
+    MemStatus GetValueFromEntry(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t ch, int32_t* out);
+    MemStatus SetValueInEntry(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t ch, int32_t value);
+    MemStatus SetEntryValue(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value,
+                            uint32_t planes, bool ignoreProtect, uint32_t access);
+    MemStatus GetEntryValue(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out);
+    MemStatus GetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, void* out);
+    MemStatus SetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
+                                 const uint8_t* values, uint32_t planes, bool ignoreProtect, uint32_t access);
+    MemStatus GetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
+                                 uint8_t* out);
+
+    // ---- metadata ----
+    MemStatus SetTitle(uint32_t n, const uint8_t* title, uint32_t planes, uint32_t access);
+    MemStatus GetTitle(uint32_t n, uint8_t* out17);
+    MemStatus SetProtect(uint32_t n, bool on, uint32_t planes, uint32_t access);
+    bool IsProtected(uint32_t n) const;
+    MemStatus GetNumberText(uint32_t n, char* out5) const;
+    MemStatus SetComment(uint32_t n, const char* text, uint32_t length, uint32_t planes, uint32_t access);
+    MemStatus GetComment(uint32_t n, char* out33);
+    MemStatus SetDateTime(uint32_t n, const uint8_t* six, uint32_t planes);
+    MemStatus GetDateTime(uint32_t n, uint8_t* six);
+    MemStatus SetLink(uint32_t kind, uint32_t n, uint32_t entry, uint32_t on, uint32_t planes);
+    MemStatus GetLink(uint32_t kind, uint32_t n, uint16_t* entry, uint8_t* on);
+    MemStatus GetBackupTitle(uint8_t* out17);
+    MemStatus SetBackupTitle(const uint8_t* title, uint32_t planes, uint32_t access);
+    MemStatus SetTitleInRecord(uint8_t* record, const uint8_t* title) const;
+    MemStatus GetTitleInRecord(const uint8_t* record, uint8_t* out17) const;
+    MemStatus SetProtectInRecord(uint8_t* record, bool on) const;
+    bool GetProtectInRecord(const uint8_t* record) const;
+    static uint32_t ReadRecordVariant(const uint8_t* record) { return record[19]; }
+
+    // ---- undo and entry order ----
+    uint32_t GetUndoKinds() const;
+    uint32_t GetUndoAvailable() const;
+    MemStatus UndoStore(uint32_t planes, uint32_t access);
+    MemStatus UndoRecall(uint32_t planes, bool writeToRecord, uint32_t access);
+    void DropStoreUndo();
+    void DropRecallUndo();
+    void DropEditUndo();
+    void DropStoreUndoFor(uint32_t n);
+    void DropEditUndoFor(uint32_t n);
+    MemStatus InitOrderTable();
+    uint32_t GetOrderTableSize() const;
+    MemStatus CopyOrderTable(uint8_t* dest, uint32_t size) const;
+    MemStatus SetOrderTable(const uint8_t* source, uint32_t size);
+    uint32_t GetOrderedEntry(uint32_t n) const;
+    MemStatus CopyToClipboard(uint32_t n, uint32_t planes, uint32_t access);
+    MemStatus PasteFromClipboard(uint32_t n, uint32_t planes, uint32_t access);
+    MemStatus DeleteEntry(uint32_t n, bool force, uint32_t planes, uint32_t access);
+    MemStatus CutEntry(uint32_t n, bool force, uint32_t planes, uint32_t access);
+    MemStatus InsertFromClipboard(uint32_t n, uint32_t planes, uint32_t access);
+    MemStatus UndoEdit(uint32_t planes, uint32_t access);
+
+    // Output channel library: converts a record between its three variants.
+    static void ConvertOutputVariant(CElement* const* elements, const uint8_t* source, uint32_t sourceVariant,
+                                     uint8_t* target, uint32_t targetVariant);
+
+    bool IsMirror() const { return (variantDesc_->flags & 0x04) != 0; }
+
+private:
+    MemStatus CheckAccess(uint32_t access, uint32_t own0, uint32_t ownOther) const;
+    int32_t State(uint32_t prm) const;
+    void SetState(uint32_t prm, int32_t value, uint32_t planes);
+    void SetStateForced(uint32_t prm, int32_t value, uint32_t planes);
+    void PostLib(uint32_t event, uint32_t w1 = 0, uint32_t w2 = 0, uint32_t w3 = 0) const;
+    MemStatus CheckedEntrySlot(uint32_t n, uint8_t** out) const;
+    void MoveOrder(uint32_t from, uint32_t to);
+    template <typename F> MemStatus InSceneContext(uint32_t n, F&& f);
+
+    const vega::LibraryDescHead* head_ = nullptr;
+    const RecordTypeDesc* variants_ = nullptr;
+    std::vector<uint32_t> sizes_;
+    uint32_t variant_ = 0;
+    uint32_t entrySize_ = 0;
+    uint8_t* store_ = nullptr;
+    uint8_t* storeUndo_ = nullptr;
+    uint8_t* recallUndo_[2] = {nullptr, nullptr};
+    uint8_t recallUndoActive_ = 0;
+    uint8_t* clearUndo_ = nullptr;
+    uint8_t* clipboard_ = nullptr;
+    uint8_t* editUndo_ = nullptr;
+    uint8_t* orderTable_ = nullptr;
+    uint8_t* validFlags_ = nullptr;
+    uint8_t* recordWork_ = nullptr;
+    uint8_t recallInProgress_ = 0;
+    uint8_t skipChecksum_ = 0;
+    uint16_t recallWord_ = 0;
+};
+
+class CMixerMemory {
+public:
+    CMixerMemory();
+    virtual ~CMixerMemory();
+    CMixerMemory(const CMixerMemory&) = delete;
+    CMixerMemory& operator=(const CMixerMemory&) = delete;
+
+    // Builds the memory in the three buffers (252836, 4500004 and 216656
+    // bytes). A table whose first pointer is null gives the built-in JN8S table.
+    virtual MemStatus Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount);
+    virtual void ClearAll(bool reinitLibraries);
+    // unit code 0 bytes, 1 16-bit, 2 32-bit, 3 pointer units of 8 bytes.
+    virtual void* AllocateInArea(uint32_t count, uint32_t unit, uint32_t area);
+    virtual uint32_t FreeInArea(void*) { return 0; }
+    virtual uint32_t GetAreaSize(uint32_t area) const;
+    virtual uint8_t* GetAreaData(uint32_t area) const;
+    bool InstallCallback(uint32_t planes, Callback callback);
+
+    // ---- state ----
+    bool IsReady() const { return ready_ != 0; }
+    void SetReady(bool on) { ready_ = on; }
+    bool IsRestoring() const { return restoring_ != 0; }
+    const MemModelTable& Model() const { return model_; }
+    CElement* const* GetElements() const { return elements_; }
+    CElement* GetElement(uint32_t id) const { return id < elementCount_ ? elements_[id] : nullptr; }
+    uint32_t GetElementCount() const { return elementCount_; }
+    CLibraryBase* const* GetLibraries() const { return libraries_; }
+    CLibraryBase* GetLibrary(uint32_t n) const { return n < libraryCount_ ? libraries_[n] : nullptr; }
+    uint32_t GetLibraryCount() const { return libraryCount_; }
+    CCollectionBase* const* GetCollections() const { return collections_; }
+    CCollectionBase* GetCollection(uint32_t n) const { return n < collectionCount_ ? collections_[n] : nullptr; }
+    uint32_t GetCollectionCount() const { return collectionCount_; }
+    vega::CStackedCallback* GetCallbackStack(uint32_t event) const;
+    uint8_t GetContextCount() const { return contextCount_; }
+    uint32_t& RecallPlanes() { return recallPlaneWord_; }
+    RecallState& GetRecallState() { return recallState_; }
+    void SetEditGuard(IEditGuard* guard) { guard_ = guard; }
+    IEditGuard* GetEditGuard() const { return guard_; }
+    CPatcher* GetPatcher(uint32_t i) const { return i < 4 ? patchers_[i].get() : nullptr; }
+    CGlobalPaste* GetGlobalPaste() const { return globalPaste_.get(); }
+    CChannelLink* GetChannelLink() const { return channelLink_.get(); }
+    void RebindPatchers();
+    ContextBlock* GetContextBlock() { return &contextBlock_; }
+
+private:
+    struct Area {
+        uint8_t* used = nullptr;
+        uint8_t* data = nullptr;
+        uint32_t capacity = 0;
+    };
+    const Area* FindArea(uint32_t code) const;
+    void RunPostInit();
+    void DestroyObjects();
+
+    CElement** elements_ = nullptr;
+    CLibraryBase** libraries_ = nullptr;
+    CCollectionBase** collections_ = nullptr;
+    std::unique_ptr<vega::CListNodeRepository> nodes_;
+    std::vector<std::unique_ptr<vega::CStackedCallback>> stacks_;
+    uint8_t ready_ = 0;
+    uint8_t restoring_ = 1;
+    uint32_t elementCount_ = 0;
+    uint32_t libraryCount_ = 0;
+    uint32_t collectionCount_ = 0;
+    IEditGuard* guard_ = nullptr;
+    std::unique_ptr<CGlobalPaste> globalPaste_;
+    std::array<std::unique_ptr<CPatcher>, 4> patchers_;
+    std::unique_ptr<CChannelLink> channelLink_;
+    uint8_t* buffers_[3] = {nullptr, nullptr, nullptr};
+    std::array<Area, 17> areas_{};
+    uint8_t* overflow_ = nullptr;
+    uint8_t contextCount_ = 1;
+    ContextBlock contextBlock_;
+    uint32_t recallPlaneWord_ = 0xFFFFFFFFu;
+    RecallState recallState_;
+    MemModelTable model_;
+    std::vector<std::unique_ptr<CElement>> ownedElements_;
+    std::vector<std::unique_ptr<CLibraryBase>> ownedLibraries_;
+    std::vector<std::unique_ptr<CCollectionBase>> ownedCollections_;
+    std::vector<std::unique_ptr<uint8_t[]>> heapBlocks_;  // area overflow
+    friend class CElement;
+};
+
+// The built-in JN8S model table: generated descriptor and layout tables and
+// the memory procedures of this library; the slots other parts of the model
+// fill stay empty.
+const MemModelTable& BuiltinModelTable();
+
+// A JN8S memory in buffers of its own: what the JN8S model object holds.
+class MemoryStore {
+public:
+    // Builds with the given table (the built-in one when null) and clears with
+    // library re-initialisation, as the model does after construction.
+    explicit MemoryStore(const MemModelTable* table = nullptr);
+    CMixerMemory& Memory() { return *memory_; }
+    CElement* Element(uint32_t id) const { return memory_->GetElement(id); }
+    CLibraryBase* Library(uint32_t n) const { return memory_->GetLibrary(n); }
+    CCollectionBase* Collection(uint32_t n) const { return memory_->GetCollection(n); }
+
+private:
+    std::array<std::vector<uint8_t>, 3> buffers_;
+    std::unique_ptr<CMixerMemory> memory_;
+};
+
+}  // namespace jn8s

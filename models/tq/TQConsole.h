@@ -1,0 +1,55 @@
+// The console memory of one TQ model object: the TQ model table, the memory
+// built from it with its libraries and collections, and the Coral rack whose
+// store the rack libraries keep their rack entries in. Nothing here is shared
+// with another model object.
+#pragma once
+
+#include <memory>
+
+#include "CoralRack.h"
+#include "LibraryBase.h"
+#include "LibraryFactory.h"
+#include "MixerMemory.h"
+#include "SceneUpgrade.h"
+#include "TqModelTable.h"
+#include "TqRackStore.h"
+#include "TqRules.h"
+
+namespace tq {
+
+// The memory's values as the record upgrades and the rack geometry read them.
+class MemoryValues final : public ILiveValues {
+public:
+    explicit MemoryValues(vega::CMixerMemory& memory) : memory_(memory) {}
+    int32_t Value(uint32_t element, uint32_t instance, uint32_t param) const override;
+
+private:
+    vega::CMixerMemory& memory_;
+};
+
+class TQConsole {
+public:
+    // Throws ConverterException when the memory or the rack cannot be built.
+    TQConsole();
+    ~TQConsole();
+    TQConsole(const TQConsole&) = delete;
+    TQConsole& operator=(const TQConsole&) = delete;
+
+    vega::CMixerMemory& Memory() { return *memory_; }
+    vega::CLibraryBase* Library(uint32_t number) const;
+    vega::CCollectionBase* Collection(uint32_t number) const;
+    rack::CoralRack& Rack() { return *rack_; }
+    const ILiveValues& Values() const { return *values_; }
+
+private:
+    vega::tq::CTqModelTable table_;
+    std::unique_ptr<rack::CoralRack> rack_;
+    std::unique_ptr<rack::TqRackStore> rackStore_;
+    std::unique_ptr<vega::CLibraryFactory> factory_;
+    std::unique_ptr<vega::MemAreaStorage> areas_;
+    std::unique_ptr<vega::CMixerMemory> memory_;
+    std::unique_ptr<vega::tq::TqRuleBinding> rules_;
+    std::unique_ptr<MemoryValues> values_;
+};
+
+} // namespace tq

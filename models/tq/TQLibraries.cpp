@@ -1,0 +1,385 @@
+// The TQ model's libraries: entries in and out of files, titles, comments,
+// protection and time stamps, and the routing of decoded records.
+#include <QtGlobal>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+
+#include "CoralRackLibWrapper.h"
+#include "RecordChecksum.h"
+#include "RecordImport.h"
+#include "TQChunks.h"
+#include "TQMixer.h"
+#include "TQRecords.h"
+#include "mixport/OptionKeys.h"
+
+namespace tq {
+namespace {
+
+constexpr int kSceneCategory = 16;
+constexpr int kCurrentCategory = 81;
+constexpr int kOutputEqLibrary = 6;
+constexpr int kPeq8BandLibrary = 22;
+constexpr uint32_t kLinkElement = 32;
+constexpr uint32_t kLinkFirstWord = 2;
+constexpr uint32_t kLinkWords = 4;
+constexpr uint32_t kCurrentSceneMode = 7;
+constexpr uint32_t kPlanes = vega::kAllPlanes;
+
+bool Ok(vega::MemStatus s) { return (s & 0xFFFF) == vega::kMemOk; }
+
+// A record packed from the current memory carries the layout version the
+// memory's header element holds, which nothing sets: stamp the current one,
+// or a reader would take the record for one of layout 0.
+void StampCurrentVersion(uint8_t* record, uint32_t length, uint16_t version)
+{
+    vega::SetRecordLayoutVersion(record, version);
+    vega::WriteRecordChecksum(record, length);
+}
+
+} // namespace
+
+// ---- what a file holds ----
+
+unsigned TQMixer::GetCollectionDataSize()
+{
+    vega::CCollectionBase* c = console_->Collection(kCurrentMemoryCollection);
+    return c ? c->GetDataSize() : 0;
+}
+
+bool TQMixer::GetCollectionData(int collection, void* buffer, unsigned* size)
+{
+    vega::CCollectionBase* c = collection == int(kCurrentMemoryCollection) ? console_->Collection(collection) : nullptr;
+    if (!c || !buffer || !size || *size < c->GetDataSize())
+        return false;
+    if (!Ok(c->GetData(0, 0, static_cast<uint8_t*>(buffer), *size)))
+        return false;
+    *size = c->GetDataSize();
+    StampCurrentVersion(static_cast<uint8_t*>(buffer), *size, c->GetCurrentVersion(0));
+    return true;
+}
+
+std::vector<int> TQMixer::GetLibrariesToSave() { return {0, 3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25}; }
+
+std::vector<int> TQMixer::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25}; }
+
+int TQMixer::GetLibraryMin(int libraryIndex) { return LibraryOf(libraryIndex) ? 1 : 0; }
+
+int TQMixer::GetLibraryMax(int libraryIndex)
+{
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return lib ? lib->GetLastEntry() : -1;
+}
+
+bool TQMixer::LibraryHasValidData(int libraryIndex, int entry)
+{
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return lib && entry >= 0 && lib->HasData(uint32_t(entry));
+}
+
+bool TQMixer::LibraryIsReadOnly(int libraryIndex, int entry)
+{
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return !lib || entry < 0 || lib->IsPresetNumber(uint32_t(entry)) || lib->IsReadOnlyEntry(uint32_t(entry));
+}
+
+unsigned TQMixer::GetLibraryDataSize(int libraryIndex)
+{
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    return lib ? lib->GetDataSize() : 0;
+}
+
+bool TQMixer::GetLibraryData(int libraryIndex, int entry, void* buffer, unsigned* size)
+{
+    vega::CLibraryBase* lib = LibraryOf(libraryIndex);
+    if (!lib || !buffer || !size || entry < 0)
+        return false;
+    uint32_t length = *size;
+    if (!Ok(lib->GetEntryData(uint32_t(entry), static_cast<uint8_t*>(buffer), &length)))
+        return false;
+    *size = length;
+    return true;
+}
+
+bool TQMixer::GetCurrentData(int libraryIndex, int entry, void* buffer, unsigned* size)
+{
+    // Only the scene library keeps a current copy: the current memory.
+    vega::CLibraryBase* lib = libraryIndex == 0 && entry == CurrentCopyEntry ? LibraryOf(0) : nullptr;
+    if (!lib || !buffer || !size || *size < lib->GetDataSize())
+        return false;
+    if (!Ok(lib->GetData(0, 0, static_cast<uint8_t*>(buffer), *size)))
+        return false;
+    *size = lib->GetDataSize();
+    const std::span<const uint8_t> list(static_cast<const uint8_t*>(buffer), *size);
+    std::span<const uint8_t> part;
+    if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
+        return false;
+    StampCurrentVersion(const_cast<uint8_t*>(part.data()), uint32_t(part.size()), lib->GetCurrentVersion(0));
+    return true;
+}
+
+bool TQMixer::SetCurrentData(const void* record, unsigned size)
+{
+    return record && RecallCurrentScene(static_cast<const uint8_t*>(record), size);
+}
+
+// ---- reading a file ----
+
+bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out)
+{
+    const std::span<const uint8_t> list(data, size);
+    std::span<const uint8_t> part;
+    if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
+        return false;
+    std::vector<uint8_t> record(LibraryRecordSize(uint32_t(library)));
+    ImportNote note;
+    // Older scene layouts take elements 734-746 from this model's memory.
+    const ImportContext context{&console_->Values(), ownFile_};
+    if (ImportRecord(uint32_t(library), part.data(), uint32_t(part.size()), record.data(), uint32_t(record.size()),
+                     context, &note) != kRecordOk)
+        return false;
+    if (note.newer) {
+        ++newerScenes_;
+        qWarning("A scene record of a newer layout was read as far as this program knows its layout");
+    }
+    // A record of a smaller variant keeps its own size.
+    const RecordKind* kind = LibraryKind(uint32_t(library), record[19]);
+    if (kind && part.size() < record.size())
+        record.resize(std::max<size_t>(kind->size, part.size()));
+    out->clear();
+    if (list[0] != 0xFF) {
+        *out = std::move(record);
+        return true;
+    }
+    AppendChunk(*out, kRecordChunk, record);
+    if (FindChunk(list, kRackChunk, &part) == ChunkSearch::Found)
+        AppendChunk(*out, kRackChunk, part);
+    return true;
+}
+
+bool TQMixer::RecallCurrentScene(const uint8_t* data, uint32_t size)
+{
+    auto* scenes = dynamic_cast<vega::CCoralRackLibWrapper*>(LibraryOf(0));
+    std::vector<uint8_t> prepared;
+    if (!scenes || !PrepareRecord(0, data, size, &prepared))
+        return false;
+    return Ok(scenes->RecallFromData(0, 0, kPlanes, prepared.data(), uint32_t(prepared.size()), 0, 0,
+                                     kCurrentSceneMode));
+}
+
+bool TQMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record)
+{
+    if (!record || size == 0)
+        return false;
+    const uint8_t* data = static_cast<const uint8_t*>(record);
+    if (category == kCurrentCategory) {
+        vega::CCollectionBase* current = console_->Collection(kCurrentMemoryCollection);
+        std::vector<uint8_t> imported(CurrentMemoryKind().size);
+        const ImportContext context{&console_->Values(), ownFile_};
+        return current &&
+               ImportRecord(kCurrentMemoryImport, data, size, imported.data(), uint32_t(imported.size()), context) ==
+                   kRecordOk &&
+               Ok(current->SetData(0, 0, kPlanes, imported.data(), uint32_t(imported.size()), 0, 0));
+    }
+    const int library = LookupLibrary(category);
+    vega::CLibraryBase* lib = LibraryOf(library);
+    if (!lib)
+        return false;
+    if (libraryIndex == CurrentCopyEntry)
+        return library == 0 && RecallCurrentScene(data, size);
+    std::vector<uint8_t> prepared;
+    if (libraryIndex < 0 || !PrepareRecord(library, data, size, &prepared))
+        return false;
+    return Ok(lib->SetEntryData(uint32_t(libraryIndex), prepared.data(), uint32_t(prepared.size()), kPlanes, true, 0,
+                                false));
+}
+
+void TQMixer::CacheCurrentData(int category, const void* record, unsigned size)
+{
+    if (!record || size == 0)
+        return;
+    LibData d;
+    d.categoryId = category;
+    d.libraryIndex = CurrentCopyEntry;
+    d.size = size;
+    d.data = std::malloc(size);
+    if (!d.data)
+        return;
+    std::memcpy(d.data, record, size);
+    cached_.push_back(d);
+}
+
+int TQMixer::LibraryIndexToCategoryId(int libraryIndex) { return LibraryCategory(libraryIndex); }
+
+int TQMixer::LibraryIndexToCategoryId(int libraryIndex, IConversionDescription* description)
+{
+    // The output EQ library and the eight-band one share the other model's
+    // output EQ category; the option says which of the two takes part.
+    if (libraryIndex == kOutputEqLibrary || libraryIndex == kPeq8BandLibrary) {
+        const bool eightBand = description && (description->option(OptionKeys::To8BandPEQLibrary) == 1 ||
+                                               description->option(OptionKeys::From8BandPEQLibrary) == 1);
+        if (eightBand)
+            return libraryIndex == kPeq8BandLibrary ? 60 : -1;
+        return libraryIndex == kOutputEqLibrary ? 60 : -1;
+    }
+    return LibraryCategory(libraryIndex);
+}
+
+int TQMixer::GetLibraryPreset(int category)
+{
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    return lib ? lib->GetPresetCount() - 1 : 0;
+}
+
+// ---- scenes and the current memory ----
+
+void TQMixer::SetCurrentSceneMemory(int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < kSceneMin || scene > kSceneMax || !lib->HasData(uint32_t(scene)) ||
+        !Ok(lib->RecallEntry(0, 0, uint32_t(scene), kPlanes, false, 0)))
+        Fail("Failed to recall scene library");
+}
+
+void TQMixer::SetCurrentSceneMemory()
+{
+    for (const LibData& d : cached_)
+        if (d.categoryId == kSceneCategory)
+            RecallCurrentScene(static_cast<const uint8_t*>(d.data), d.size);
+}
+
+void TQMixer::StoreCurrentSceneMemory(int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < kSceneMin || scene > kSceneMax || !Ok(lib->StoreEntry(0, 0, uint32_t(scene), kPlanes, 0)))
+        Fail("Failed to store library");
+}
+
+void TQMixer::ResetMixerMemory(IConversionDescription*)
+{
+    console_->Memory().ClearAll(false);
+    // Entry 0 of the rack's scene library is the empty rack.
+    console_->Rack().store().recallEntry(0, 0, 0);
+}
+
+void TQMixer::SetCurrentLibraryMemory(std::string, int, int, int, int* result)
+{
+    // No converter from TQ exists: no entry is recalled for conversion.
+    if (result)
+        *result = -1;
+}
+
+void TQMixer::StoreCurrentLibraryMemory(std::string, int category, int entry, int value)
+{
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    // value: the channel (for a Coral rack library: slot x 2 + side) the entry is stored from.
+    const uint32_t channel = value >= 0 ? uint32_t(value) : 0;
+    if (!lib || entry < 1 || !Ok(lib->StoreEntry(0, channel, uint32_t(entry), kPlanes, 0)))
+        Fail("Failed to store library");
+}
+
+// ---- titles, comments, protection, time stamps ----
+
+std::string TQMixer::GetTitle(int category, int entry)
+{
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    char title[17] = {};
+    if (!lib || entry < 0 || !Ok(lib->GetTitle(uint32_t(entry), title)))
+        return std::string();
+    return Trimmed(std::string(title, strnlen(title, 16)));
+}
+
+void TQMixer::SetTitle(const std::string& title, int category, int entry)
+{
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    char padded[16];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, title.data(), std::min<size_t>(title.size(), sizeof padded));
+    if (!lib || entry < 0 || !Ok(lib->SetTitle(uint32_t(entry), padded, kPlanes, 0)))
+        Fail("Failed to set library title");
+}
+
+std::string TQMixer::GetComment(int category, int entry)
+{
+    vega::CLibraryBase* lib = category == kSceneCategory ? LibraryOf(0) : nullptr;
+    char comment[33] = {};
+    if (!lib || entry < 0 || !Ok(lib->GetComment(uint32_t(entry), comment)))
+        return std::string();
+    return std::string(comment, strnlen(comment, 32));
+}
+
+void TQMixer::SetComment(const std::string& comment, int category, int entry)
+{
+    vega::CLibraryBase* lib = category == kSceneCategory ? LibraryOf(0) : nullptr;
+    if (!lib || entry < 0 ||
+        !Ok(lib->SetComment(uint32_t(entry), comment.data(), uint32_t(comment.size()), kPlanes, 0)))
+        Fail("Failed to set library comment");
+}
+
+bool TQMixer::GetProtect(int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    return lib && scene >= 0 && lib->HasData(uint32_t(scene)) && lib->IsProtected(uint32_t(scene));
+}
+
+void TQMixer::SetProtect(bool protect, int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < 0 || !Ok(lib->SetProtect(uint32_t(scene), protect, kPlanes, 0)))
+        Fail("Failed to set library protect status");
+}
+
+DateTime TQMixer::GetDateTime(int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    uint8_t six[6] = {};
+    if (!lib || scene < 0 || !Ok(lib->GetDateTime(uint32_t(scene), six)))
+        Fail("Failed to get library datetime");
+    return DateTime{six[0], six[1], six[2], six[3], six[4], six[5]};
+}
+
+void TQMixer::SetDateTime(DateTime d, int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    const uint8_t six[6] = {uint8_t(d.year), uint8_t(d.month), uint8_t(d.day),
+                            uint8_t(d.hour), uint8_t(d.minute), uint8_t(d.second)};
+    if (!lib || scene < 0 || !Ok(lib->SetDateTime(uint32_t(scene), six, kPlanes)))
+        Fail("Failed to set library datetime");
+}
+
+std::string TQMixer::GetLinkFileName(int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    std::string name;
+    if (!lib || scene < 0 || !lib->HasData(uint32_t(scene)))
+        return name;
+    for (uint32_t w = 0; w < kLinkWords; ++w) {
+        int32_t word = 0;
+        lib->GetEntryValue(uint32_t(scene), kLinkElement, 0, kLinkFirstWord + w, &word);
+        for (int b = 3; b >= 0; --b) {
+            const char c = char(uint32_t(word) >> (8 * b));
+            if (c == 0)
+                return name;
+            name.push_back(c);
+        }
+    }
+    return name;
+}
+
+void TQMixer::SetLinkFileName(const std::string& name, int scene)
+{
+    vega::CLibraryBase* lib = LibraryOf(0);
+    if (!lib || scene < 0 || !lib->HasData(uint32_t(scene)))
+        return;
+    for (uint32_t w = 0; w < kLinkWords; ++w) {
+        uint32_t word = 0;
+        for (uint32_t b = 0; b < 4; ++b) {
+            const size_t i = 4 * w + b;
+            word = word << 8 | uint8_t(i < name.size() ? name[i] : 0);
+        }
+        lib->SetEntryValue(uint32_t(scene), kLinkElement, 0, kLinkFirstWord + w, int32_t(word), kPlanes, true, 0);
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,278 @@
+#include "TQMixer.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "RackGeometry.h"
+#include "TQRecords.h"
+#include "utilities/Exceptions.h"
+#include "utilities/Parameter.h"
+
+namespace tq {
+namespace {
+
+// Library -> file category; -1 where a library has none.
+constexpr int kCategories[kLibraryCount] = {
+    16, 55, 56, 53, 61, 49, 60, 62, 54, 52, 59, 128, 129, 130, 131,
+    132, 133, -1, -1, -1, -1, -1, 63, 134, 138, 140, -1, -1, -1, -1,
+};
+
+// The engine's Coral rack channels 12-19 are the rack's slots 0-7.
+constexpr int kFirstCoralChannel = 12;
+
+const ParameterRow& RowOf(IParameter* parameter)
+{
+    const ParameterRow* row = parameter ? ParameterById(parameter->GetId()) : nullptr;
+    if (!row)
+        throw new ParameterNotFoundException("Parameter Id not found",
+                                             parameter ? parameter->GetIdString() : std::string(), kMixerId);
+    return *row;
+}
+
+} // namespace
+
+int LibraryCategory(int library) { return ValidLibrary(library) ? kCategories[library] : -1; }
+
+int LookupLibrary(int category)
+{
+    for (uint32_t l = 0; l < kLibraryCount; ++l)
+        if (kCategories[l] == category)
+            return int(l);
+    return -1;
+}
+
+TQMixer::TQMixer() : console_(std::make_unique<TQConsole>()) {}
+
+TQMixer::~TQMixer()
+{
+    for (LibData& d : cached_)
+        std::free(d.data);
+}
+
+void TQMixer::Destroy() { delete this; }
+
+vega::CLibraryBase* TQMixer::LibraryOf(int library) const
+{
+    return ValidLibrary(library) ? console_->Library(uint32_t(library)) : nullptr;
+}
+
+// ---- conversion ----
+
+void TQMixer::initParameterConverterFactory(IMixer* other) { otherId_ = other ? other->GetMixerId() : std::string(); }
+
+IParameterConverter* TQMixer::GetConverter(const std::string&, IMixer* other, IConversionDescription*, bool)
+{
+    // No converter from TQ exists yet: refuse at the first label, before any
+    // target is written, instead of skipping every label and writing a file
+    // of defaults.
+    const std::string target = other ? other->GetMixerId() : otherId_;
+    throw new ConverterException("Converting from TQ to " + target +
+                                 " is not available yet: no converter from TQ files exists");
+}
+
+// ---- parameters ----
+
+IParameter* TQMixer::CreateParameter(const std::string& label)
+{
+    int id = 0;
+    const ParameterRow* row = FindParameter(label, &id);
+    if (!row)
+        throw new ParameterNotFoundException("Parameter Id not found", label, kMixerId);
+    Parameter::Traits traits;
+    traits.output = IsOutputElement(row->element);
+    return new Parameter(this, id, label, row->firstInstance, row->lastInstance, row->firstParameter,
+                         row->lastParameter, traits);
+}
+
+void TQMixer::LookupParameterRanges(const std::string& label, int& firstIndex, int& lastIndex, int& firstSubIndex,
+                                    int& lastSubIndex)
+{
+    const ParameterRow* row = FindParameter(label);
+    if (!row)
+        throw new ParameterNotFoundException("Parameter Id not found", label, kMixerId);
+    firstIndex = row->firstInstance;
+    lastIndex = row->lastInstance;
+    firstSubIndex = row->firstParameter;
+    lastSubIndex = row->lastParameter;
+}
+
+bool TQMixer::IsOutputParameter(IParameter* parameter)
+{
+    const ParameterRow* row = parameter ? ParameterById(parameter->GetId()) : nullptr;
+    return row && IsOutputElement(row->element);
+}
+
+int TQMixer::RackValue(int channel, int param)
+{
+    const uint32_t slot = uint32_t(channel - kFirstCoralChannel);
+    rack::CoralRackMmsStore::EffectAddress a{};
+    rack::CoralRack& rack = console_->Rack();
+    if (slot >= rack::kRackSlots || rack.store().getEffectParameterAddress(&a, kCoralEffectElement, uint32_t(param)))
+        return 0;
+    int32_t value = 0;
+    if (a.entry == rack::CKestrelParameterAccessor::kPluginName) {
+        std::string name;
+        rack.accessor().getRackPluginName(&name, slot);
+        uint32_t word = 0;
+        for (uint32_t b = 0; b < 4; ++b) {
+            const size_t i = 4 * a.number + b;
+            word = word << 8 | uint8_t(i < name.size() ? name[i] : 0);
+        }
+        return int(word);
+    }
+    if (a.entry == rack::CKestrelParameterAccessor::kBypass)
+        rack.accessor().getRackBypass(&value, slot, a.side);
+    else
+        rack.accessor().getRackParameter(&value, slot, a.side, a.number);
+    return value;
+}
+
+void TQMixer::SetRackValue(int channel, int param, int value)
+{
+    const uint32_t slot = uint32_t(channel - kFirstCoralChannel);
+    rack::CoralRackMmsStore::EffectAddress a{};
+    rack::CoralRack& rack = console_->Rack();
+    MMS::Result r = slot < rack::kRackSlots
+                        ? rack.store().getEffectParameterAddress(&a, kCoralEffectElement, uint32_t(param))
+                        : rack::kRackFailed;
+    if (r == 0) {
+        if (a.entry == rack::CKestrelParameterAccessor::kPluginName) {
+            std::string name;
+            rack.accessor().getRackPluginName(&name, slot);
+            name.resize(16, 0);
+            for (uint32_t b = 0; b < 4; ++b)
+                name[4 * a.number + b] = char(uint32_t(value) >> (24 - 8 * b));
+            r = rack.accessor().setRackPluginName(slot, std::string(name.c_str()));
+        } else if (a.entry == rack::CKestrelParameterAccessor::kBypass) {
+            r = rack.accessor().setRackBypass(slot, a.side, value);
+        } else {
+            r = rack.accessor().setRackParameter(slot, a.side, a.number, value);
+        }
+    }
+    if (r & 0x80000000u)
+        Fail("Setting value error");
+}
+
+int TQMixer::GetValue(IParameter* parameter, int index, int subIndex)
+{
+    const ParameterRow& row = RowOf(parameter);
+    if (row.element == kCoralEffectElement)
+        return RackValue(index, subIndex);
+    vega::CElement* e = console_->Memory().GetElement(row.element);
+    return e ? e->GetValue(uint32_t(index), uint32_t(subIndex), false) : 0;
+}
+
+// The limits of a parameter: the element's, or the rack's (bypass 0-1,
+// values and names the full 32 bits).
+static void LimitsOf(TQConsole& console, IParameter* parameter, int index, int subIndex, int* minimum, int* maximum)
+{
+    const ParameterRow& row = RowOf(parameter);
+    *minimum = 0;
+    *maximum = 0;
+    if (row.element == kCoralEffectElement) {
+        const bool bypass = subIndex == 4 || subIndex == 5;
+        *minimum = bypass ? 0 : INT_MIN;
+        *maximum = bypass ? 1 : INT_MAX;
+    } else if (vega::CElement* e = console.Memory().GetElement(row.element)) {
+        *maximum = e->GetMinMax(minimum, uint32_t(subIndex), uint32_t(index));
+    }
+}
+
+int TQMixer::GetMaxValue(IParameter* parameter, int index, int subIndex)
+{
+    int minimum = 0, maximum = 0;
+    LimitsOf(*console_, parameter, index, subIndex, &minimum, &maximum);
+    return maximum;
+}
+
+int TQMixer::GetMinValue(IParameter* parameter, int index, int subIndex)
+{
+    int minimum = 0, maximum = 0;
+    LimitsOf(*console_, parameter, index, subIndex, &minimum, &maximum);
+    return minimum;
+}
+
+void TQMixer::SetValue(IParameter* parameter, int index, int value, int subIndex)
+{
+    const ParameterRow& row = RowOf(parameter);
+    if (index < row.firstInstance || index > row.lastInstance || subIndex < row.firstParameter ||
+        subIndex > row.lastParameter)
+        Fail("Setting value error");
+    if (row.element == kCoralEffectElement) {
+        SetRackValue(index, subIndex, value);
+        return;
+    }
+    vega::CElement* e = console_->Memory().GetElement(row.element);
+    if (!e)
+        Fail("Setting value error");
+    int32_t minimum = 0;
+    const int32_t maximum = e->GetMinMax(&minimum, uint32_t(subIndex), uint32_t(index));
+    // Limits of unsigned 32-bit values compare unsigned.
+    const bool inRange = maximum < minimum
+                             ? uint32_t(value) >= uint32_t(minimum) && uint32_t(value) <= uint32_t(maximum)
+                             : value >= minimum && value <= maximum;
+    // The element's rules may still refuse a value within its limits.
+    if (!inRange || e->SetValueAndMark(uint32_t(index), uint32_t(subIndex), value, vega::kAllPlanes, 0) != vega::kMemOk)
+        Fail("Setting value error");
+}
+
+// ---- names ----
+
+namespace {
+
+struct NameList {
+    uint32_t element;  // 705: the rack's library names
+    uint32_t firstParam;
+    uint32_t words;
+    uint32_t side;
+};
+
+constexpr NameList kNameListTable[kNameLists] = {
+    {157, 0, 2, 0}, {168, 0, 2, 0}, {167, 0, 2, 0}, {169, 0, 2, 0}, {130, 0, 2, 0},
+    {754, 0, 2, 0}, {136, 0, 4, 0}, {705, 0, 0, 0}, {705, 0, 0, 1},
+};
+
+} // namespace
+
+void TQMixer::GetNameParameterList(int list, QStringList& names)
+{
+    names.clear();
+    if (list < 0 || list >= kNameLists)
+        return;
+    const NameList& n = kNameListTable[list];
+    if (n.element == kCoralEffectElement) {
+        for (uint32_t slot = 0; slot < rack::kRackSlots; ++slot) {
+            std::string name;
+            console_->Rack().accessor().getRackLibraryName(&name, slot, n.side);
+            names << QString::fromLatin1(name.c_str());
+        }
+        return;
+    }
+    vega::CElement* e = console_->Memory().GetElement(n.element);
+    if (!e)
+        return;
+    for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+        names << QString::fromLatin1(ReadText(*e, n.firstParam, n.words, c).c_str());
+}
+
+void TQMixer::SetNameParameterList(const QStringList& names)
+{
+    // The engine hands the lists over in their order, one call per list.
+    const NameList& n = kNameListTable[nameListCursor_];
+    nameListCursor_ = (nameListCursor_ + 1) % kNameLists;
+    vega::CElement* e = console_->Memory().GetElement(n.element);
+    for (int c = 0; c < names.size(); ++c) {
+        const std::string text = names[c].toLatin1().toStdString();
+        if (n.element == kCoralEffectElement) {
+            if (c < int(rack::kRackSlots))
+                console_->Rack().accessor().setRackLibraryName(uint32_t(c), n.side, text);
+        } else if (e && uint32_t(c) < e->GetChannelCount()) {
+            WriteText(*e, n.firstParam, n.words, uint32_t(c), text);
+        }
+    }
+}
+
+} // namespace tq
+
+IMixer* TQ::create() { return new tq::TQMixer(); }

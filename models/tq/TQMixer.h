@@ -1,0 +1,144 @@
+// The TQ model object: its console memory (current values, libraries and
+// collections, the Coral rack) and its file codec.
+//
+// Record layouts other than the scene's are this program's design; their
+// records are read back only from files this program wrote (ownFile), and
+// from any other file refused and counted.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordKinds.h"
+#include "TQ.h"
+#include "TQConsole.h"
+#include "TQParameters.h"
+
+namespace tq {
+
+inline constexpr int kSceneMin = 1;
+inline constexpr int kSceneMax = 300;
+inline constexpr int kNameLists = 9;
+
+// The file category of a library, -1 for none.
+int LibraryCategory(int library);
+// The library of a file category, -1 for none (TQ::LookupLibrary).
+int LookupLibrary(int category);
+
+class TQMixer final : public IMixer {
+public:
+    TQMixer();
+    ~TQMixer() override;
+
+    void Destroy() override;
+    IParameterConverter* GetConverter(const std::string& label, IMixer* other, IConversionDescription* description,
+                                      bool libraryMode) override;
+    std::string GetMixerId() override { return "TQ"; }
+
+    IParameter* CreateParameter(const std::string& label) override;
+    void LookupParameterRanges(const std::string& label, int& firstIndex, int& lastIndex, int& firstSubIndex,
+                               int& lastSubIndex) override;
+    IConverterIterator* CreateIterator(IParameter*, IConversionDescription*) override { return nullptr; }
+    bool IsOutputParameter(IParameter* parameter) override;
+    bool IsStereoParameter(IParameter*) override { return false; }
+    int GetValue(IParameter* parameter, int index, int subIndex) override;
+    int GetMaxValue(IParameter* parameter, int index, int subIndex) override;
+    int GetMinValue(IParameter* parameter, int index, int subIndex) override;
+    void SetValue(IParameter* parameter, int index, int value, int subIndex) override;
+
+    void SetCurrentSceneMemory(int scene) override;
+    void SetCurrentSceneMemory() override;
+    void StoreCurrentSceneMemory(int scene) override;
+    void PreConversionSetup() override {}
+    void PostConversionSetup() override {}
+
+    unsigned GetCollectionDataSize() override;
+    std::vector<int> GetCollectionsToSave() override { return {int(kCurrentMemoryCollection)}; }
+    bool GetCollectionData(int collection, void* buffer, unsigned* size) override;
+    std::vector<int> GetLibrariesToSave() override;
+    int GetLibraryMin(int libraryIndex) override;
+    int GetLibraryMax(int libraryIndex) override;
+    bool LibraryHasValidData(int scene) override { return LibraryHasValidData(0, scene); }
+    bool LibraryHasValidData(int libraryIndex, int entry) override;
+    bool LibraryIsReadOnly(int libraryIndex, int entry) override;
+    bool GetLibraryData(int scene, void* buffer, unsigned* size) override { return GetLibraryData(0, scene, buffer, size); }
+    bool GetLibraryData(int libraryIndex, int entry, void* buffer, unsigned* size) override;
+    bool GetCurrentData(int libraryIndex, int entry, void* buffer, unsigned* size) override;
+    bool SetCurrentData(const void* record, unsigned size) override;
+    int GetSceneLibraryMin() override { return kSceneMin; }
+    int GetSceneLibraryMax() override { return kSceneMax; }
+    bool SceneLibraryHasData(int scene) override { return LibraryHasValidData(0, scene); }
+    unsigned GetLibraryDataSize(int libraryIndex) override;
+
+    bool AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record) override;
+    void CacheCurrentData(int category, const void* record, unsigned size) override;
+    const std::vector<LibData>& GetCachedCurrentData() override { return cached_; }
+    int LibraryIndexToCategoryId(int libraryIndex, IConversionDescription* description) override;
+    int LibraryIndexToCategoryId(int libraryIndex) override;
+    IDataDecoder* CreateDecoder() override;
+    IDataEncoder* CreateEncoder() override;
+
+    std::string GetTitle(int category, int entry) override;
+    std::string GetTitle(int scene) override { return GetTitle(16, scene); }
+    void SetTitle(const std::string& title, int category, int entry) override;
+    void SetTitle(const std::string& title, int scene) override { SetTitle(title, 16, scene); }
+    std::string GetComment(int category, int entry) override;
+    std::string GetComment(int scene) override { return GetComment(16, scene); }
+    void SetComment(const std::string& comment, int category, int entry) override;
+    void SetComment(const std::string& comment, int scene) override { SetComment(comment, 16, scene); }
+    bool GetProtect(int scene) override;
+    void SetProtect(bool protect, int scene) override;
+    DateTime GetDateTime(int scene) override;
+    void SetDateTime(DateTime dateTime, int scene) override;
+    std::string GetLinkFileName(int scene) override;
+    void SetLinkFileName(const std::string& name, int scene) override;
+    void SetCurrentMixerMemory() override {}
+    void StoreCurrentMixerMemory() override {}
+
+    void initParameterConverterFactory(IMixer* other) override;
+    IParameterConverterFactory* GetParameterConverterFactory() override { return nullptr; }
+    void ResetMixerMemory(IConversionDescription* description) override;
+    int GetLibraryPreset(int category) override;
+    void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,
+                                 int* result) override;
+    void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int value) override;
+    std::vector<int> GetLibrariesToConvert() override;
+    int GetDynamicsCh(int channelKind) override { return channelKind; }
+    void PreLibraryConversionSetup() override {}
+    void PostLibraryConversionSetup() override {}
+
+    void LoadData(const QString&) override {}
+    void SaveData(const QString&, const QString&) override {}
+
+    int GetNameParameterNum() override { return kNameLists; }
+    void GetNameParameterList(int list, QStringList& names) override;
+    void SetNameParameterList(const QStringList& names) override;
+    void GetSceneList(unsigned&, unsigned*) override {}
+
+    // Set by the decoder: the file being read was written by this program.
+    void SetReadingOwnFile(bool own) { ownFile_ = own; }
+    // Records of the last read the model could not place, and scene records
+    // read from a newer layout (read by their prefix, counted apart).
+    int NewerSceneRecords() const { return newerScenes_; }
+
+private:
+    vega::CLibraryBase* LibraryOf(int library) const;
+    vega::CLibraryBase* LibraryOfCategory(int category) const { return LibraryOf(LookupLibrary(category)); }
+    // A decoded record brought into the current layout of its kind (older
+    // scenes upgraded against this model's memory, designed layouts of
+    // foreign files refused), as the chunk list or plain record to store.
+    bool PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out);
+    bool RecallCurrentScene(const uint8_t* data, uint32_t size);
+    int RackValue(int slot, int param);
+    void SetRackValue(int slot, int param, int value);
+
+    std::unique_ptr<TQConsole> console_;
+    std::vector<LibData> cached_;
+    bool ownFile_ = false;
+    int newerScenes_ = 0;
+    int nameListCursor_ = 0;
+    std::string otherId_;
+};
+
+} // namespace tq

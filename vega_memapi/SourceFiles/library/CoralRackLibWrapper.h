@@ -1,0 +1,96 @@
+// CCoralRackLibWrapper: a library whose entries have two parts, the framework
+// record and a rack entry kept by the rack store (the scene list: the state of
+// all eight rack slots; a plug-in library: one side's settings). It keeps both
+// parts together in store, recall, clear, undo and editing, and hands entries
+// to the file codec as chunk lists ("MEMAPI" then "MMS").
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "CoralRackMmsStore.h"
+#include "LibraryBase.h"
+
+namespace vega {
+
+class CCoralRackLibWrapper : public CLibraryBase {
+public:
+    CCoralRackLibWrapper(CMixerMemory* memory, CoralRackMmsStore* rackStore,
+                         const LibraryRevisionSettings& settings = MainLibraryRevision(),
+                         const RecordRevisionSettings& revision = MainRecordRevision());
+    ~CCoralRackLibWrapper() override;
+
+    void InitLibrary(CMixerMemory* memory, const LibraryDescHead* desc, uint16_t number) override;
+    uint32_t GetDataSize() const override;
+    uint32_t GetRackIndex() const { return rackIndex_; }
+    uint32_t GetRackEntrySize() const { return rackEntrySize_; }
+    bool HasRack() const { return rackStore_ && rackIndex_ < kRackLibraryCount; }
+
+    MemStatus GetData(uint32_t rt, uint32_t c, uint8_t* buffer, uint32_t bytes) override;
+    MemStatus SetData(uint32_t rt, uint32_t c, uint32_t planes, const uint8_t* record, uint32_t bytes,
+                      uint32_t procArgument, uint32_t operation) override;
+    MemStatus RecallFromData(uint32_t rt, uint32_t c, uint32_t planes, const uint8_t* data, uint32_t length,
+                             uint32_t procArgument, uint32_t operation, uint32_t mode);
+    MemStatus WriteRecord(uint32_t kind, uint32_t rt, uint32_t c, uint32_t planes, const uint8_t* record,
+                          uint32_t procArgument) override;
+
+    MemStatus StoreEntry(uint32_t rt, uint32_t c, uint32_t entryArg, uint32_t planes, uint32_t operation) override;
+    MemStatus RecallEntry(uint32_t rt, uint32_t c, uint32_t entryArg, uint32_t planes, bool recordWrite,
+                          uint32_t operation) override;
+    MemStatus ClearEntry(uint32_t entry, uint32_t planes, uint32_t operation) override;
+    MemStatus GetEntryData(uint32_t entry, uint8_t* dst, uint32_t* len) override;
+    MemStatus SetEntryData(uint32_t entry, const uint8_t* src, uint32_t srcLen, uint32_t planes, bool ignoreProtect,
+                           uint32_t operation, bool allowReadOnly) override;
+
+    MemStatus UndoStore(uint32_t planes, uint32_t operation) override;
+    MemStatus UndoRecall(uint32_t planes, bool recordWrite, uint32_t operation) override;
+    MemStatus UndoClear(uint32_t planes, uint32_t operation) override;
+    MemStatus GetUndoBuffer(uint32_t kind, uint8_t* dst, uint32_t dstLen) override;
+    MemStatus SetUndoBuffer(uint32_t kind, const uint8_t* src, uint32_t len) override;
+
+    MemStatus CopyEntry(uint32_t entry, uint32_t planes, uint32_t operation) override;
+    MemStatus PasteEntry(uint32_t entry, uint32_t planes, uint32_t operation) override;
+    MemStatus DeleteEntry(uint32_t entry, bool ignoreProtect, uint32_t planes, uint32_t operation) override;
+    MemStatus CutEntry(uint32_t entry, bool ignoreProtect, uint32_t planes, uint32_t operation) override;
+    MemStatus InsertEntry(uint32_t entry, uint32_t planes, uint32_t operation) override;
+    MemStatus UndoEdit(uint32_t planes, uint32_t operation) override;
+
+    MemStatus SetEntryValue(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value,
+                            uint32_t planes, bool ignoreProtect, uint32_t kind) override;
+    MemStatus GetEntryValue(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out) override;
+    MemStatus GetEntryChannelValues(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
+                                    uint8_t* out) override;
+    // A chunk list is checked whole and its framework record validated.
+    MemStatus ValidateRecord(const uint8_t* record, uint32_t bytes) override;
+    MemStatus SetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value,
+                               uint32_t planes, uint32_t kind) override;
+    MemStatus GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out) override;
+    MemStatus GetChannelValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t first,
+                                       uint32_t last, uint8_t* out) override;
+
+    // Empties a rack mount: its mount values and the insert patches to its ports.
+    // element: one of the three rack-mount elements; rack: the rack number.
+    MemStatus ReleaseRack(uint32_t elementId, uint32_t rack, uint32_t planes);
+
+    // The recall mask of a scene recall (rack data layout, nonzero: keep);
+    // exposed for tests. False when it cannot be built.
+    bool BuildSceneRecallMask(uint32_t storageIndex, uint32_t channel, std::vector<uint8_t>& mask);
+
+private:
+    class MountLock;
+    bool Second() const;
+    void PostRecallRackStep(uint32_t storageIndex, uint32_t channel);
+    MemStatus PasteMerge(const uint8_t* pasted, uint32_t length);
+    MemStatus ReadRackEntry(uint32_t entry, std::vector<uint8_t>& data);
+    MemStatus ReadRackValue(const uint8_t* data, uint32_t length, uint32_t prm, uint32_t ch, int32_t* value,
+                            char* text);
+    std::vector<uint8_t>& RackBuffer(std::array<std::vector<uint8_t>, kRackLibraryCount>& set);
+
+    CoralRackMmsStore* rackStore_;
+    uint32_t rackIndex_ = kRackLibraryCount;
+    uint32_t rackEntrySize_ = 0;
+    std::array<std::vector<uint8_t>, kRackLibraryCount> rackClipboard_;
+    std::array<std::vector<uint8_t>, kRackLibraryCount> rackEditUndo_;
+};
+
+}  // namespace vega

@@ -1,0 +1,88 @@
+# The TQ family's rule library (target tq_rules): write constraints, get
+# procs, factory and initial values, permission rules, related handlers,
+# store and recall procs, bus and channel links, solo state and cue stubs.
+add_library(tq_rules STATIC
+  rules/TqBusLink.cpp
+  rules/TqChannelLink.cpp
+  rules/TqExceptionProcs.cpp
+  rules/TqFactory.cpp
+  rules/TqFaderLevels.cpp
+  rules/TqGetProcs.cpp
+  rules/TqMemUtilities.cpp
+  rules/TqPermission.cpp
+  rules/TqPostRecall.cpp
+  rules/TqPreRecall.cpp
+  rules/TqPreStore.cpp
+  rules/TqRelatedInput.cpp
+  rules/TqRelatedOutput.cpp
+  rules/TqRelatedSetup.cpp
+  rules/TqRelatedPairing.cpp
+  rules/TqRelatedPorts.cpp
+  rules/TqRelatedTable.cpp
+  rules/TqSoloCue.cpp
+)
+target_include_directories(tq_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/rules)
+target_link_libraries(tq_rules PUBLIC vega_records)
+target_compile_options(tq_rules PRIVATE -Wall -Wextra)
+set_target_properties(tq_rules PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The rule library wired into the TQ model table (target tq_rules_model).
+add_library(tq_rules_model STATIC rules/TqRulesWiring.cpp)
+target_link_libraries(tq_rules_model PUBLIC tq_rules tq_model_table)
+target_compile_options(tq_rules_model PRIVATE -Wall -Wextra)
+set_target_properties(tq_rules_model PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+mixport_add_gtest(tq_rules_tests
+  SOURCES
+    rules/tests/rules_constraint_test.cpp
+    rules/tests/rules_factory_test.cpp
+    rules/tests/rules_link_test.cpp
+    rules/tests/rules_handler_test.cpp
+    rules/tests/rules_recall_test.cpp
+  LIBS tq_rules_model
+  LABELS memory
+)
+
+# The same cases on the reconstructed TQ model table. The cases listed here
+# need element shapes that the reconstructed table gives otherwise (the test
+# ModelTableShapes lists them); they run on the partial table only.
+set(TQ_RULES_NOT_ON_MODEL_TABLE
+  ConstraintTest.GetProcsAnswerFromOtherElements
+  ConstraintTest.GridSnapsFromTheStoredValue
+  ConstraintTest.PermissionModesAndRules
+  ConstraintTest.TimeCodeFrameLimitByRate
+  HandlerTest.BusTypeRewritesTheSendsOfBothBuses
+  HandlerTest.DcaCueBeyondTheLimitOnlySetsTheFlag
+  HandlerTest.DelayGroupMoveStopsAtAMembersLimit
+  HandlerTest.DualGeqBandsAndFlatten
+  HandlerTest.EqResetIsATrigger
+  HandlerTest.ExclusiveSelectionsAndCommands
+  HandlerTest.HeadAmpUnitGainsAndModes
+  HandlerTest.KeyGroupCopiesFollowTheAccessMode
+  HandlerTest.LeavingAnEffectPage
+  HandlerTest.MemoryUtilities
+  HandlerTest.MountTypeChangesSpanUnits
+  HandlerTest.PortWithoutRemoteHeadAmpRefusesTheGainMirror
+  HandlerTest.ReceiverPortDataGoesToTheSharingChannelsOwnPortData
+  HandlerTest.SecondSoloSafeSetChangesOnlyItself
+  HandlerTest.SoloGateAndMonitorSource
+  HandlerTest.StripSelectionWordsAndFlags
+  HandlerTest.UnitSlotSelectionAndSetupRecords
+  InitialValues.EditedFlagsSurviveAndDerivedValuesFollow
+  InitialValues.PatchUsageCountsInputAndInsertPatches
+  LinkTest.ChannelLinkGroups
+  LinkTest.PropagateRuleCopiesEqFromAMatrix
+  RecallTest.FaderOffsetsAndPostRecallUpkeep
+  RecallTest.FocusRecallsOnlyTheFocusedSections
+  RecallTest.SafeSectionsAndStripsKeepTheirValues
+  RecallTest.HeadAmpRuleFollowsThePatchedPort
+  RecallTest.InitialSceneResetsPatchesExceptWhereProtected
+  RecallTest.PortRulesJudgeEachPatchCell
+  RecallTest.SendRuleFollowsTheBusSetting
+)
+list(JOIN TQ_RULES_NOT_ON_MODEL_TABLE ":" tq_rules_excluded)
+if(TARGET tq_rules_tests)
+  add_test(NAME tq_rules_tests_on_model_table COMMAND tq_rules_tests --gtest_filter=-${tq_rules_excluded})
+  set_tests_properties(tq_rules_tests_on_model_table PROPERTIES
+    ENVIRONMENT "TQ_RULES_TABLE=model" LABELS memory)
+endif()

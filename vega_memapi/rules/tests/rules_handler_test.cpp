@@ -1,0 +1,589 @@
+// Related handlers: each case sets one value through the set path, then
+// checks the cells its rule must have changed and those it must not.
+#include "TqAccess.h"
+#include "TqPermission.h"
+#include "rules_fixture.h"
+
+namespace vega::tq::test {
+namespace {
+
+std::map<uint32_t, Shape> HandlerTable()
+{
+    auto t = PartialTqTable();
+    const ParamInfo flag = U8(0, 1), byte = U8(0, 255), word = U32();
+    t[76] = {kAreaCurrent, 96, Repeat(S16(-63, 63), 4)};
+    t[92] = {kAreaCurrent, 24, Repeat(Event(S16(-63, 63), 2), 4)};
+    t[100] = {kAreaCurrent, 8, {Event(S16(-63, 63), 3)}};
+    t[102] = {kAreaCurrent, 8, {Event(flag, 3), Event(S16(-960, 240), 3)}};
+    t[122] = {kAreaCurrent, 3, Repeat(Event(U16(0, 1023), 4), 27)};
+    t[123] = {kAreaCurrent, 3, Repeat(Event(S16(-63, 63), 4), 4)};
+    t[137] = {kAreaCurrent, 19, Repeat(S16(-150, 150), 88)};
+    t[175] = {kAreaCurrent, 6, [] {
+                  std::vector<ParamInfo> p = {U8(0, 3)};
+                  for (int i = 0; i < 4; ++i) p.push_back(U8(0, 1));
+                  for (int i = 0; i < 8; ++i) p.push_back(S16(-6, 66));
+                  for (int i = 0; i < 24; ++i) p.push_back(U8(0, 1));
+                  return p;
+              }()};
+    t[186] = {kAreaCurrent, 1, Repeat(word, 3)};
+    t[188] = {kAreaCurrent, 3, {word}};
+    t[193] = {kAreaSystem, 39, {flag}};
+    t[220] = {kAreaCurrent, 6, Repeat(U8(0, 6), 2)};
+    t[221] = {kAreaCurrent, 6, {U8(0, 3)}};
+    t[260] = {kAreaCurrent, 96, {flag}};
+    t[268] = {kAreaCurrent, 7, {flag}};
+    t[269] = {kAreaCurrent, 20, {flag}};
+    t[271] = {kAreaCurrent, 8, {flag}};
+    t[281] = {kAreaSetup, 1, Repeat(S16(-100, 100), 50)};
+    t[283] = {kAreaSetup, 8, Repeat(flag, 6)};
+    t[33] = {kAreaCurrent, 1, {U8(0, 3)}};
+    t[318] = {kAreaSetup, 38, {flag}};
+    t[10] = {kAreaCurrent, 38, {flag}};
+    t[159] = {kAreaCurrent, 16, {U16(0, 600)}};
+    t[457] = {kAreaSystem, 1, Repeat(word, 3)};
+    t[458] = {kAreaSystem, 1, Repeat(word, 3)};
+    for (uint32_t id : {519u, 524u, 529u, 534u, 539u, 734u}) t[id] = {kAreaSetup, 9, Repeat(byte, 16)};
+    t[5] = {kAreaNone, 0, {}};
+    t[376] = {kAreaSystem, 1, {word}};
+    t[384] = {kAreaSystem, 1, Repeat(S16(-100, 200), 53)};
+    t[435] = {kAreaSystem, 1, Repeat(flag, 2)};
+    t[436] = {kAreaSystem, 4, {flag}};
+    t[462] = {kAreaSystem, 1, Repeat(word, 3)};
+    t[751] = {kAreaCurrent, 16, {flag}};
+    t[803] = {kAreaCurrent, 96, {flag}};
+    t[804] = {kAreaCurrent, 24, {Event(flag, 2)}};
+    t[812] = {kAreaCurrent, 1, {U8(0, 3)}};
+    t[814] = {kAreaCurrent, 1, {U8(0, 3)}};
+    t[825] = {kAreaSetup, 1, {flag}};
+    t[827] = {kAreaSetup, 3, {flag}};
+    t[869] = {kAreaCurrent, 96, {flag}};
+    t[870] = {kAreaCurrent, 24, {Event(flag, 2)}};
+    t[892] = {kAreaCurrent, 96, Repeat(byte, 13)};
+    t[893] = {kAreaCurrent, 1, Repeat(byte, 2)};
+    t[894] = {kAreaCurrent, 1, Repeat(byte, 10)};
+    t[900] = {kAreaStatus, 100, {flag}};
+    t[904] = {kAreaStatus, 20, {flag}};
+    t[910] = {kAreaCurrent, 1, {byte}};
+    t[917] = {kAreaCurrent, 24, {flag}};
+    t[923] = {kAreaCurrent, 64, {U16(0, 0xFFFF, 0xFFFF)}};
+    t[928] = {kAreaCurrent, 768, Repeat(byte, 11)};
+    t[929] = {kAreaCurrent, 96, Repeat(byte, 12)};
+    return t;
+}
+
+struct HandlerTest : ::testing::Test {
+    RulesMemory mem{HandlerTable()};
+    ChangeRecord R(uint32_t e, uint32_t c, uint32_t p, int32_t v) { return {e, c, p, v}; }
+};
+
+// ---------------------------------------------------------------- input channels
+
+TEST_F(HandlerTest, DelayGroupMoveStopsAtAMembersLimit)
+{
+    mem.Put(22, 0, 0, 0x80000);
+    mem.Put(143, 0, 0, 1);
+    mem.Put(143, 1, 0, 1);
+    mem.Put(56, 0, 2, 500);
+    mem.Put(56, 1, 2, 1000);
+    EXPECT_EQ(mem.Set(56, 0, 2, 510), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(56, 0, 2), 500);
+    EXPECT_EQ(mem.Raw(56, 1, 2), 1000);
+    EXPECT_EQ(mem.Set(56, 0, 2, 480), kMemOk);
+    EXPECT_EQ(mem.Raw(56, 1, 2), 980);
+}
+
+TEST_F(HandlerTest, InputDcaCountsEveryAssignedInput)
+{
+    mem.Put(70, 2, 3, 1);
+    mem.Put(70, 5, 3, 1);
+    mem.Set(70, 9, 3, 1);
+    EXPECT_EQ(mem.Raw(129, 3, 0), 3);
+    mem.Set(70, 9, 3, 0);
+    EXPECT_EQ(mem.Raw(129, 3, 0), 2);
+    EXPECT_EQ(mem.Raw(129, 3, 1), 0);
+}
+
+TEST_F(HandlerTest, EqResetIsATrigger)
+{
+    for (uint32_t p : {5u, 6u, 10u, 14u, 18u, 22u, 11u}) mem.Put(67, 3, p, 5);
+    mem.Put(66, 3, 0, 1);
+    EXPECT_EQ(mem.Set(67, 3, 0, 1), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(67, 3, 0), 0);
+    for (uint32_t p : {5u, 6u, 10u, 14u, 18u, 22u}) EXPECT_EQ(mem.Raw(67, 3, p), 0) << p;
+    EXPECT_EQ(mem.Raw(67, 3, 11), 5);
+    EXPECT_EQ(mem.Raw(66, 3, 0), 0);
+}
+
+TEST_F(HandlerTest, StereoPanModeSpreadsOrCentres)
+{
+    mem.Put(54, 74, 1, 10);
+    mem.Put(54, 75, 1, -10);
+    mem.Put(54, 74, 0, 3);
+    mem.Put(54, 75, 0, 3);
+    mem.Set(54, 75, 0, 0);
+    EXPECT_EQ(mem.Raw(54, 74, 1), -63);
+    EXPECT_EQ(mem.Raw(54, 75, 1), 63);
+    mem.Put(54, 74, 0, 0);
+    mem.Set(54, 74, 0, 3);
+    EXPECT_EQ(mem.Raw(54, 74, 1), 0);
+    EXPECT_EQ(mem.Raw(54, 75, 1), 0);
+    EXPECT_EQ(mem.Raw(54, 76, 1), 0);
+}
+
+TEST_F(HandlerTest, AttenuatorRowRefusesOtherElements)
+{
+    ChangeRecord r = R(57, 0, 0, 1);
+    EXPECT_FALSE(RelatedProcTable()[54](mem.Elements(), r, kAllPlanes));
+    r = R(58, 0, 0, 1);
+    EXPECT_TRUE(RelatedProcTable()[54](mem.Elements(), r, kAllPlanes));
+}
+
+TEST_F(HandlerTest, FaderLinkingTakesLinkReferencesFirst)
+{
+    mem.Put(143, 0, 0, 1);
+    mem.Put(143, 1, 0, 1);
+    mem.Put(55, 0, 0, 300);
+    mem.Put(55, 1, 0, 400);
+    mem.Set(22, 0, 0, 0x10);
+    EXPECT_EQ(mem.Raw(139, 0, 0), 300);
+    EXPECT_EQ(mem.Raw(139, 1, 0), 400);
+    EXPECT_EQ(mem.Raw(22, 0, 0), 0x10);
+}
+
+// ---------------------------------------------------------------- outputs
+
+TEST_F(HandlerTest, BalanceMirrorsTheNeighbour)
+{
+    ChangeRecord r = R(83, 4, 0, 10);
+    EXPECT_TRUE(RelatedProcTable()[26](mem.Elements(), r, kAllPlanes));
+    EXPECT_EQ(mem.Raw(83, 5, 0), -10);
+    mem.Put(83, 5, 0, 60);
+    r = R(83, 4, 0, -10);  // the neighbour can take only 3 more
+    RelatedProcTable()[26](mem.Elements(), r, kAllPlanes);
+    EXPECT_EQ(r.value, -3);
+    EXPECT_EQ(mem.Raw(83, 5, 0), 63);
+}
+
+TEST_F(HandlerTest, ThirdStereoOutputHasNoPartner)
+{
+    // Its balance is stored as requested and nothing is written past the element.
+    mem.Put(110, 2, 0, 1);
+    EXPECT_EQ(mem.Set(114, 2, 0, 20), kMemOk);
+    EXPECT_EQ(mem.Raw(114, 2, 0), 20);
+    EXPECT_EQ(mem.Raw(114, 1, 0), 0);
+    EXPECT_EQ(mem.Raw(114, 0, 0), 0);
+    mem.Set(116, 2, 0, 1);
+    EXPECT_EQ(mem.Raw(116, 1, 0), 0);
+    mem.Set(116, 1, 0, 1);
+    EXPECT_EQ(mem.Raw(116, 0, 0), 1);
+}
+
+TEST_F(HandlerTest, BusTypeRewritesTheSendsOfBothBuses)
+{
+    for (uint32_t i = 0; i < 96; ++i)
+        for (uint32_t p = 15; p <= 20; ++p) mem.Put(73, i, p, 7);
+    mem.Set(39, 4, 0, 2);
+    EXPECT_EQ(mem.Raw(39, 5, 0), 2);
+    for (uint32_t i : {0u, 40u, 87u})
+        for (uint32_t bus : {4u, 5u}) {
+            EXPECT_EQ(mem.Raw(73, i, 3 + 3 * bus), 0);
+            EXPECT_EQ(mem.Raw(73, i, 4 + 3 * bus), 0);
+            EXPECT_EQ(mem.Raw(73, i, 5 + 3 * bus), 823);
+        }
+    EXPECT_EQ(mem.Raw(73, 88, 15), 7);  // only the 88 inputs in use
+    mem.Set(39, 4, 0, 0);
+    EXPECT_EQ(mem.Raw(73, 0, 15), 1);
+    EXPECT_EQ(mem.Raw(73, 0, 17), 0);
+}
+
+TEST_F(HandlerTest, MatrixEqResetAndMixLcr)
+{
+    for (uint32_t p : {10u, 14u}) mem.Put(107, 2, p, 20);
+    EXPECT_EQ(mem.Set(107, 2, 0, 1), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(107, 2, 10), 0);
+    EXPECT_EQ(mem.Raw(107, 2, 14), 0);
+    mem.Set(79, 3, 0, 1);
+    EXPECT_EQ(mem.Raw(494, 1, 0), 1);
+    mem.Put(79, 6, 0, 1);
+    mem.Set(79, 3, 0, 0);
+    EXPECT_EQ(mem.Raw(494, 1, 0), 1);
+    mem.Set(79, 6, 0, 0);
+    EXPECT_EQ(mem.Raw(494, 1, 0), 0);
+}
+
+TEST_F(HandlerTest, OutputDcaCountsOutputsOnly)
+{
+    mem.Put(70, 0, 2, 1);
+    mem.Put(109, 1, 2, 1);
+    mem.Put(38, 4, 0, 1);
+    mem.State().solo->Apply();
+    mem.Set(96, 4, 2, 1);
+    EXPECT_EQ(mem.Raw(96, 5, 2), 1);          // the partner first
+    EXPECT_EQ(mem.Raw(129, 2, 1), 3);  // mix 4 (new), its partner written first, matrix 1; no input
+    EXPECT_TRUE(mem.State().solo->IsDcaMember(2, SoloChannelId(88 + 4)));
+    EXPECT_TRUE(mem.State().solo->IsDcaMember(2, SoloChannelId(88 + 5)));
+    mem.Set(125, 0, 2, 1);
+    EXPECT_TRUE(mem.State().solo->IsDcaMember(2, SoloChannelId(120)));
+    mem.Set(96, 4, 2, 0);
+    EXPECT_EQ(mem.Raw(129, 2, 1), 2);  // matrix 1 and stereo 0
+}
+
+// ---------------------------------------------------------------- racks and head amps
+
+TEST_F(HandlerTest, DualGeqBandsAndFlatten)
+{
+    mem.Put(132, 0, 0, 2);
+    mem.Put(134, 0, 7, 10);
+    mem.Set(134, 0, 9, 3);
+    EXPECT_EQ(mem.Raw(134, 0, 9), 5);  // grid of 5
+    EXPECT_EQ(mem.Raw(134, 0, 7), 9);
+    mem.Set(134, 0, 9, 10);
+    EXPECT_EQ(mem.Raw(134, 0, 7), 9);
+    mem.Put(134, 0, 2, 1);  // A/B linked
+    mem.Put(134, 0, 45, 20);
+    EXPECT_EQ(mem.Set(134, 0, 5, 1), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(134, 0, 5), 0);
+    EXPECT_EQ(mem.Raw(134, 0, 9), 0);
+    EXPECT_EQ(mem.Raw(134, 0, 45), 0);
+    EXPECT_EQ(mem.Raw(134, 0, 7), 15);
+    EXPECT_EQ(mem.Raw(134, 0, 8), 15);
+}
+
+TEST_F(HandlerTest, HeadAmpUnitGainsAndModes)
+{
+    mem.Put(175, 0, 1, 1);  // inputs 0/1 paired
+    mem.Put(175, 0, 5, 20);
+    mem.Put(175, 0, 6, 62);  // partner 4 below its maximum
+    mem.Put(220, 0, 0, 2);   // unit in slot 2: input i is code 2*8+i+67
+    mem.Put(148, 30, 0, 2 * 8 + 0 + 67);
+    mem.Put(148, 31, 0, 2 * 8 + 1 + 67);
+    mem.Set(175, 0, 5, 30);
+    EXPECT_EQ(mem.Raw(175, 0, 5), 24);
+    EXPECT_EQ(mem.Raw(175, 0, 6), 66);
+    EXPECT_EQ(mem.Raw(479, 30, 1), 24);
+    EXPECT_EQ(mem.Raw(479, 31, 1), 66);
+    mem.Put(175, 1, 7, 20);
+    mem.Put(175, 1, 8, 21);
+    mem.Set(175, 1, 0, 2);
+    EXPECT_EQ(mem.Raw(175, 1, 7), 18);
+    EXPECT_EQ(mem.Raw(175, 1, 8), 24);
+    mem.Put(220, 3, 0, 0);  // no slot: nobody follows
+    mem.Set(175, 3, 9, 12);
+    EXPECT_EQ(mem.Raw(479, 30, 1), 24);
+}
+
+TEST_F(HandlerTest, InsertPatchToARackPort)
+{
+    mem.Put(132, 0, 0, 1);
+    mem.Put(149, 20, 0, 155);
+    mem.Put(148, 7, 0, 155);
+    mem.Set(149, 5, 0, 155);
+    EXPECT_EQ(mem.Raw(162, 0, 0), 50);
+    EXPECT_EQ(mem.Raw(149, 20, 0), 0);
+    EXPECT_EQ(mem.Raw(148, 7, 0), 0);
+    EXPECT_EQ(mem.Raw(149, 5, 0), 155);
+}
+
+TEST_F(HandlerTest, MountTypeChangesSpanUnits)
+{
+    for (uint32_t u = 0; u < 8; ++u) mem.Put(132, u, 0, 5);
+    mem.Set(132, 0, 0, 1);
+    for (uint32_t u = 0; u < 8; ++u) EXPECT_EQ(mem.Raw(132, u, 0), 1) << u;
+    EXPECT_EQ(mem.Raw(132, 8, 0), 0);
+    for (uint32_t u = 0; u < 8; ++u) mem.Put(132, u, 0, 5);
+    mem.Set(132, 0, 0, 6);
+    for (uint32_t u = 0; u < 4; ++u) EXPECT_EQ(mem.Raw(132, u, 0), 6) << u;
+    for (uint32_t u = 4; u < 8; ++u) EXPECT_EQ(mem.Raw(132, u, 0), 0) << u;
+    mem.Put(137, 2, 12, 9);
+    mem.Put(137, 2, 13, 9);
+    EXPECT_EQ(mem.Set(137, 2, 2, 1), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(137, 2, 12), 0);
+    EXPECT_EQ(mem.Raw(137, 2, 13), 9);
+    EXPECT_EQ(mem.Raw(137, 2, 2), 0);
+}
+
+// ---------------------------------------------------------------- setup, solo and strips
+
+TEST_F(HandlerTest, ExclusiveSelectionsAndCommands)
+{
+    mem.Put(188, 1, 0, 0xC);
+    mem.Put(827, 1, 0, 1);
+    mem.Set(188, 1, 0, 0xD);
+    EXPECT_EQ(mem.Raw(188, 1, 0), 1);
+    EXPECT_EQ(mem.Raw(827, 1, 0), 0);
+    mem.Put(338, 0, 1, 1);
+    mem.Put(338, 0, 3, 1);
+    mem.Set(338, 0, 2, 1);
+    EXPECT_EQ(mem.Raw(338, 0, 1), 0);
+    EXPECT_EQ(mem.Raw(338, 0, 3), 0);
+    EXPECT_EQ(mem.Set(338, 0, 13, 5), kMemUnchanged);
+    mem.Set(504, 0, 0, 9);
+    EXPECT_EQ(mem.Raw(504, 0, 0), 0);
+    mem.Set(435, 0, 1, 1);
+    EXPECT_EQ(mem.Raw(435, 0, 1), 0);
+}
+
+TEST_F(HandlerTest, DateClampsTheDay)
+{
+    struct {
+        int32_t year;
+        int32_t expect;
+    } cases[] = {{24, 28}, {23, 27}, {0, 28}, {100, 27}};
+    for (auto& c : cases) {
+        mem.Put(2, 0, 0, c.year);
+        mem.Put(2, 1, 0, 0);
+        mem.Put(2, 2, 0, 30);
+        mem.Set(2, 1, 0, 1);
+        EXPECT_EQ(mem.Raw(2, 2, 0), c.expect) << c.year;
+    }
+}
+
+TEST_F(HandlerTest, LeavingAnEffectPage)
+{
+    mem.Put(271, 3, 0, 1);
+    mem.Put(376, 0, 0, FourCC("EFFP"));
+    mem.Set(376, 0, 0, FourCC("EFFA"));
+    EXPECT_EQ(mem.Raw(271, 3, 0), 1);
+    mem.Set(376, 0, 0, FourCC("GEQP"));
+    EXPECT_EQ(mem.Raw(271, 3, 0), 0);
+}
+
+TEST_F(HandlerTest, SoloGateAndMonitorSource)
+{
+    TqSolo& solo = *mem.State().solo;
+    mem.Put(893, 0, 0, 1);
+    mem.Put(893, 0, 1, 1);
+    mem.Set(265, 4, 0, 1);
+    EXPECT_EQ(mem.Raw(265, 4, 0), 1);
+    EXPECT_FALSE(solo.IsSoloed(SoloChannelId(4)));
+    mem.Put(893, 0, 0, 0);
+    mem.Set(265, 5, 0, 1);
+    EXPECT_TRUE(solo.IsSoloed(SoloChannelId(5)));
+    // 814 = 3 clears no solo but updates the monitor source.
+    mem.Put(812, 0, 0, 1);
+    mem.Put(814, 0, 0, 2);
+    mem.Set(814, 0, 0, 3);  // the update runs before the value is stored: it reads 2
+    EXPECT_TRUE(solo.IsSoloed(SoloChannelId(5)));
+    EXPECT_EQ(mem.Raw(910, 0, 0), 2);
+    mem.Set(264, 0, 2, 1);  // parameter 2 writes 814 first, then updates
+    EXPECT_EQ(mem.Raw(814, 0, 0), 1);
+    EXPECT_EQ(mem.Raw(910, 0, 0), 1);
+    mem.Set(264, 0, 2, 5);  // out of range for 814: reported, the update still runs
+    EXPECT_EQ(mem.Raw(814, 0, 0), 1);
+    mem.Put(814, 0, 0, 0);
+    mem.Set(814, 0, 0, 1);  // a monitor source 0-2 clears every solo
+    EXPECT_FALSE(solo.IsSoloed(SoloChannelId(5)));
+    EXPECT_EQ(mem.Raw(265, 5, 0), 0);
+}
+
+TEST_F(HandlerTest, DcaCueBeyondTheLimitOnlySetsTheFlag)
+{
+    TqSolo& solo = *mem.State().solo;
+    mem.Put(904, 16, 0, 0);
+    mem.Set(904, 16, 0, 1);
+    EXPECT_EQ(mem.Raw(269, 16, 0), 0);  // the cue object answers "off"
+    EXPECT_EQ(mem.Raw(904, 16, 0), 1);
+    EXPECT_FALSE(solo.IsAnyInputSoloed());
+}
+
+TEST_F(HandlerTest, PatchPermissionTestsPresentAndNewCodes)
+{
+    CParamPermission& perm = *mem.State().permission;
+    perm.SetRules({{159, -1, 457, 1, 0, 0}});
+    mem.Put(159, 2, 0, 50);  // an input channel code
+    EXPECT_FALSE(perm.IsPermitted(1, 2, 159, 0, 2, 0));
+    mem.Put(457, 0, 0, 1);
+    EXPECT_TRUE(perm.IsPermitted(1, 2, 159, 0, 2, 0));  // nothing needed for the new code 0
+    EXPECT_FALSE(perm.IsPermitted(1, 2, 159, 0, 2, 300));  // another code needs bit 0 of 458
+    mem.Put(458, 0, 0, 1);
+    EXPECT_TRUE(perm.IsPermitted(1, 2, 159, 0, 2, 300));
+}
+
+TEST_F(HandlerTest, MixerModeOneUnpairsAndLowersMatrixSends)
+{
+    for (uint32_t m = 0; m < 8; ++m) mem.Put(38, m, 0, 1);
+    mem.Put(75, 3, 5, 700);
+    mem.Put(75, 3, 23, 700);
+    mem.Set(812, 0, 0, 1);
+    for (uint32_t m = 0; m < 6; ++m) EXPECT_EQ(mem.Raw(38, m, 0), 0) << m;
+    EXPECT_EQ(mem.Raw(38, 6, 0), 1);
+    EXPECT_EQ(mem.Raw(75, 3, 5), 0);
+    EXPECT_EQ(mem.Raw(75, 3, 23), 700);
+    mem.Set(812, 0, 0, 2);
+    EXPECT_EQ(mem.Raw(812, 0, 0), 2);
+}
+
+TEST_F(HandlerTest, StripSelectionWordsAndFlags)
+{
+    mem.Put(803, 4, 0, 1);
+    mem.Put(869, 4, 0, 1);
+    mem.Set(6, 4, 1, 0x21);  // bit 0 newly set: only bits 0 and 10 stay
+    EXPECT_EQ(mem.Raw(6, 4, 1), 0x1);
+    EXPECT_EQ(mem.Raw(803, 4, 0), 0);
+    EXPECT_EQ(mem.Raw(869, 4, 0), 0);
+    mem.Set(6, 4, 1, 0x21);  // a single selection clears bit 0 again
+    EXPECT_EQ(mem.Raw(6, 4, 1), 0x20);
+    mem.Set(7, 1, 1, 0xC01);  // bit 10 stays beside bit 0 on a mix word
+    EXPECT_EQ(mem.Raw(7, 1, 1), 0x401);
+    // Flag A of a paired mix reaches the partner with the word and flag B.
+    mem.Put(38, 2, 0, 1);
+    mem.Put(7, 2, 1, 0x8);
+    mem.Set(804, 2, 0, 1);
+    EXPECT_EQ(mem.Raw(804, 3, 0), 1);
+    EXPECT_EQ(mem.Raw(7, 3, 1), 0x8);
+    // 825 is stored although the set reports it unchanged.
+    EXPECT_EQ(mem.Set(825, 0, 0, 1), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(825, 0, 0), 1);
+    // A unit spanning 16 halves spreads a half's flag to all of them.
+    for (uint32_t u = 0; u < 8; ++u) mem.Put(132, u, 0, 5);
+    mem.Set(318, 3, 0, 1);
+    for (uint32_t h = 0; h < 16; ++h) EXPECT_EQ(mem.Raw(318, h, 0), 1) << h;
+    EXPECT_EQ(mem.Raw(318, 16, 0), 0);
+}
+
+TEST_F(HandlerTest, PairingCopiesFromTheChangedChannel)
+{
+    mem.Put(84, 5, 0, 600);
+    mem.Put(90, 5, 3, 12);
+    mem.Set(38, 5, 0, 1);
+    EXPECT_EQ(mem.Raw(84, 4, 0), 600);
+    EXPECT_EQ(mem.Raw(90, 4, 3), 12);
+    EXPECT_EQ(mem.Raw(38, 4, 0), 1);
+    // A matrix pair switched off clears the matrix-pair pans of every source.
+    mem.Put(41, 2, 0, 1);
+    mem.Put(76, 50, 1, 5);
+    mem.Put(92, 10, 1, 5);
+    mem.Put(123, 2, 1, 5);
+    mem.Set(41, 2, 0, 0);
+    EXPECT_EQ(mem.Raw(76, 50, 1), 0);
+    EXPECT_EQ(mem.Raw(92, 10, 1), 0);
+    EXPECT_EQ(mem.Raw(123, 2, 1), 0);
+    // Stereo EQ flat command.
+    mem.Put(121, 0, 10, 30);
+    EXPECT_EQ(mem.Set(121, 0, 0, 1), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(121, 0, 10), 0);
+}
+
+TEST_F(HandlerTest, SecondSoloSafeSetChangesOnlyItself)
+{
+    mem.Set(260, 3, 0, 1);
+    EXPECT_EQ(mem.Raw(260, 3, 0), 1);
+    EXPECT_FALSE(mem.State().solo->IsSoloSafe(SoloChannelId(3)));
+}
+
+TEST_F(HandlerTest, AccessModeCopies)
+{
+    mem.Put(264, 0, 1, 1);
+    mem.Set(446, 0, 0, 1);  // without bit 0x10 of 462
+    EXPECT_EQ(mem.Raw(446, 0, 0), 1);
+    EXPECT_EQ(mem.Raw(264, 0, 1), 0);
+}
+
+TEST_F(HandlerTest, KeyGroupCopiesFollowTheAccessMode)
+{
+    mem.Put(496, 0, 0, FourCC("TQ9 "));
+    mem.Set(359, 7, 3, 9);  // mode 0: working set, further sets 1 and 2, second set, mode-0 copy
+    for (uint32_t id : {519u, 524u, 534u, 734u}) EXPECT_EQ(mem.Raw(id, 7, 3), 9) << id;
+    for (uint32_t id : {529u, 539u}) EXPECT_EQ(mem.Raw(id, 7, 3), 0) << id;
+    mem.Put(446, 0, 0, 2);  // modes 2 and 3: working, first further and second set only
+    mem.Set(359, 8, 3, 4);
+    for (uint32_t id : {519u, 734u}) EXPECT_EQ(mem.Raw(id, 8, 3), 4) << id;
+    for (uint32_t id : {524u, 534u, 529u, 539u}) EXPECT_EQ(mem.Raw(id, 8, 3), 0) << id;
+    mem.Put(446, 0, 0, 0);
+    mem.Set(534, 8, 4, 6);  // a mode-0 copy keeps sync row 4 equal
+    for (uint32_t id : {359u, 519u, 734u, 524u}) EXPECT_EQ(mem.Raw(id, 8, 4), 6) << id;
+    EXPECT_EQ(mem.Raw(539, 8, 4), 0);
+}
+
+// ---------------------------------------------------------------- ports and receivers
+
+TEST_F(HandlerTest, PortWithoutRemoteHeadAmpRefusesTheGainMirror)
+{
+    mem.Put(148, 3, 0, 250);  // no head amp behind this code
+    EXPECT_EQ(mem.Set(479, 3, 1, 20), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(479, 3, 1), 0);
+    EXPECT_EQ(mem.Set(479, 3, 4, 1), kMemOk);
+    mem.Put(148, 4, 0, 65);  // console input 1
+    EXPECT_EQ(mem.Set(479, 4, 1, 20), kMemOk);
+    EXPECT_EQ(mem.Raw(46, 0, 1), 0);  // 46 is not in this table; the mirror itself holds the gain
+    EXPECT_EQ(mem.Raw(479, 4, 1), 20);
+}
+
+TEST_F(HandlerTest, ReceiverPortDataGoesToTheSharingChannelsOwnPortData)
+{
+    mem.Put(148, 0, 0, 3);
+    mem.Put(148, 1, 0, 3);
+    mem.Put(148, 2, 0, 4);
+    mem.Set(929, 0, 3, 9);
+    EXPECT_EQ(mem.Raw(929, 1, 3), 9);
+    EXPECT_EQ(mem.Raw(929, 2, 3), 0);
+    for (uint32_t p = 0; p < 13; ++p) EXPECT_EQ(mem.Raw(892, 1, p), 0) << p;
+}
+
+// ---------------------------------------------------------------- further rules
+
+TEST_F(HandlerTest, UnitSlotSelectionAndSetupRecords)
+{
+    mem.Put(220, 0, 0, 3);
+    mem.Put(220, 4, 0, 2);
+    mem.Set(220, 4, 0, 3);
+    EXPECT_EQ(mem.Raw(220, 4, 0), 3);
+    EXPECT_EQ(mem.Raw(174 - 174 + 220, 0, 0), 0);
+    // One active channel of 283 switched off: all active channels come back.
+    mem.Put(33, 0, 0, 1);  // four active channels
+    mem.Put(281, 0, 41, 1);
+    mem.Put(283, 2, 3, 1);
+    mem.Set(283, 2, 3, 0);
+    EXPECT_EQ(mem.Raw(283, 2, 3), 1);
+    for (uint32_t c : {0u, 1u, 3u}) EXPECT_EQ(mem.Raw(283, c, 3), 1) << c;
+    // Frame limit by rate index only above the limit.
+    mem.Put(302, 0, 6, 25);
+    mem.Put(302, 0, 7, 26);
+    mem.Set(302, 0, 5, 4);
+    EXPECT_EQ(mem.Raw(302, 0, 6), 25);
+    EXPECT_EQ(mem.Raw(302, 0, 7), 24);
+}
+
+// ---------------------------------------------------------------- utilities
+
+TEST_F(HandlerTest, MemoryUtilities)
+{
+    EXPECT_EQ(memResetElement(5, mem.Elements(), 0), -3);  // an element with no channels
+    EXPECT_EQ(memResetElement(999, mem.Elements(), 0), -3);
+    EXPECT_EQ(memWriteThrough(55, 0, 1, 0, &mem.M(), 301, 0, true), -1);
+    EXPECT_EQ(mem.Raw(55, 0, 0), 0);
+    EXPECT_EQ(memWriteThrough(55, 0, 5, 0, &mem.M(), -1, 0, true), 0);
+    EXPECT_EQ(mem.Raw(55, 0, 0), 5);
+    uint8_t match = 9;
+    EXPECT_EQ(isCoralRackPluginName(&match, "", 0), 0);
+    EXPECT_EQ(match, 1);
+    isCoralRackPluginName(&match, "Q58 Deluxe", 0);
+    EXPECT_EQ(match, 1);
+    isCoralRackPluginName(&match, "Reverb", 0);
+    EXPECT_EQ(match, 0);
+    EXPECT_TRUE(isChannelOrderValid(0x2C688));
+    EXPECT_FALSE(isChannelOrderValid(0x2C680));   // field 0 twice
+    EXPECT_FALSE(isChannelOrderValid(0x2C68E));   // a field of 6
+    for (uint32_t c = 0; c < 96; ++c) mem.Put(782 - 782 + 70, c, 0, 0);
+    std::map<uint32_t, Shape> t = HandlerTable();
+    t[782] = {kAreaCurrent, 96, {U8(0, 1)}};
+    RulesMemory m2(t);
+    m2.Put(70, 1, 3, 1);
+    m2.Put(70, 2, 5, 1);
+    m2.Put(70, 3, 7, 1);
+    for (uint32_t c = 0; c < 4; ++c) m2.Put(782, c, 0, 1);
+    uint8_t list[17] = {3, 5, 200, 7, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(memClearSelectedStrips(m2.Elements(), list, 17, 0), 0);
+    EXPECT_EQ(m2.Raw(782, 1, 0), 0);
+    EXPECT_EQ(m2.Raw(782, 2, 0), 0);
+    EXPECT_EQ(m2.Raw(782, 3, 0), 1);
+    EXPECT_EQ(m2.Raw(782, 0, 0), 1);
+    list[0] = 16;
+    m2.Put(782, 1, 0, 1);
+    memClearSelectedStrips(m2.Elements(), list, 17, 0);
+    EXPECT_EQ(m2.Raw(782, 1, 0), 1);
+    EXPECT_EQ(memClearSelectedStrips(m2.Elements(), list, 16, 0), -3);
+}
+
+}  // namespace
+}  // namespace vega::tq::test

@@ -1,0 +1,339 @@
+// Scene recall with recall-safe and focus rules, pair consistency, fader
+// offsets and the post-recall upkeep; the recall for conversion; pre-store
+// and post-store procs. The scene list here is a small stand-in that keeps
+// each entry as a snapshot of the current memory; the record writer is
+// modelled by writing every cell whose safe bit is clear.
+#include "rules_fixture.h"
+
+namespace vega::tq::test {
+namespace {
+
+using Cell = std::tuple<uint32_t, uint32_t, uint32_t>;
+
+class SceneList final : public IMemLibrary {
+public:
+    void Init(CMixerMemory* memory, const RecordTypeDesc*, uint16_t) override { memory_ = memory; }
+    MemStatus LoadInitialData(uint32_t, uint32_t, uint32_t) override { return kMemOk; }
+    void SetRecallExcludedPlanes(uint32_t) override {}
+    void InitLibrary(CMixerMemory* memory, const LibraryDescHead*, uint16_t) override { memory_ = memory; }
+    void InitLibraryShared(CMixerMemory* memory, const LibraryDescHead*, uint16_t, IMemLibrary*) override
+    {
+        memory_ = memory;
+    }
+    MemStatus InitOrderTable() override { return kMemOk; }
+    uint16_t ClearUserEntries() override { return 0; }
+    uint16_t ResetHasData() override { return 0; }
+    void RecheckHasData(uint32_t) override {}
+    uint16_t GetFirstEntry() const override { return 0; }
+    uint16_t GetLastEntry() const override { return 300; }
+    uint32_t GetUndoCapabilities() const override { return 0; }
+    MemStatus GetEntryValueAt(uint32_t entry, uint32_t e, uint32_t p, uint32_t c, int32_t* out) override
+    {
+        auto it = entries_.find(entry);
+        if (it == entries_.end()) return kMemNoData;
+        auto v = it->second.find({e, c, p});
+        if (v == it->second.end()) return kMemOutOfRange;
+        *out = v->second;
+        return kMemOk;
+    }
+    MemStatus GetEntryRecordPointer(uint32_t, uint8_t**) override { return kMemNoData; }
+
+    // Keeps every cell of the current memory as entry n.
+    void Store(uint32_t n)
+    {
+        auto& cells = entries_[n];
+        cells.clear();
+        for (uint32_t id = 0; id < memory_->GetElementCount(); ++id) {
+            CElement* e = memory_->GetElement(id);
+            if (!e || e->GetArea() != kAreaCurrent || !e->HasStorage()) continue;
+            for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+                for (uint32_t p = 0; p < e->GetParamCount(); ++p) cells[{id, c, p}] = e->GetRawValue(c, p);
+        }
+    }
+    const std::map<Cell, int32_t>& Entry(uint32_t n) { return entries_[n]; }
+
+private:
+    CMixerMemory* memory_ = nullptr;
+    std::map<uint32_t, std::map<Cell, int32_t>> entries_;
+};
+
+class SceneFactory final : public NullLibraryFactory {
+public:
+    IMemLibrary* CreateLibrary(CMixerMemory*, uint32_t number, IMemLibrary*) override
+    {
+        return number == 0 ? static_cast<IMemLibrary*>(new SceneList) : new NullLibrary;
+    }
+};
+
+std::map<uint32_t, Shape> RecallTable()
+{
+    auto t = PartialTqTable();
+    const ParamInfo flag = U8(0, 1), word = U32();
+    t[331] = {kAreaSetup, 96, {flag, S16(-150, 150)}};
+    t[336] = {kAreaSetup, 1, {flag, flag}};
+    t[498] = {kAreaCurrent, 96, {U16(0, 1023)}};
+    t[315] = {kAreaSetup, 24, {flag, word}};
+    t[100] = {kAreaCurrent, 8, {Event(S16(-63, 63), 3)}};
+    t[808] = {kAreaCurrent, 8, {U8(0, 3)}};
+    t[837] = {kAreaModelC0, 1, {U8(0, 3)}};
+    for (uint32_t id : {407u, 411u}) t[id] = {kAreaSystem, 1, {U8(0, 255)}};
+    t[406] = {kAreaSystem, 81, Repeat(U8(0, 255), 3)};
+    t[408] = {kAreaSystem, 24, Repeat(U8(0, 255), 2)};
+    t[410] = {kAreaSystem, 24, {U8(0, 255)}};
+    t[412] = {kAreaSystem, 8, Repeat(U8(0, 255), 3)};
+    t[159] = {kAreaCurrent, 16, {U16(0, 600)}};
+    t[161] = {kAreaCurrent, 3, Repeat(U16(0, 600), 16)};
+    t[851] = {kAreaSetup, 1, {flag}};
+    t[46] = {kAreaCurrent, 32, Repeat(U8(0, 72), 4)};
+    t[52] = {kAreaCurrent, 96, {flag}};
+    t[730] = {kAreaCurrent, 96, {flag}};
+    return t;
+}
+
+struct RecallTest : ::testing::Test {
+    SceneFactory factory;
+    RulesMemory mem{RecallTable(), 0, &factory};
+    SceneList& scenes() { return *dynamic_cast<SceneList*>(mem.M().GetLibrary(0)); }
+
+    void Recall(uint16_t entry, bool withData = true)
+    {
+        RecordProcInfo info{0, 0, entry, 0, nullptr};
+        kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, withData);
+        if (withData)
+            for (auto& [cell, value] : scenes().Entry(entry)) {
+                auto [id, c, p] = cell;
+                CElement* e = mem.E(id);
+                if (!e->IsSafe(c, p)) e->WriteRawValue(c, p, value, kAllPlanes);
+            }
+        kPostRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+    }
+};
+
+TEST_F(RecallTest, FocusRecallsOnlyTheFocusedSections)
+{
+    mem.Put(4, 0, 0, 1);
+    mem.Put(6, 0, 0, 1);
+    mem.Put(6, 0, 1, 1 << 4);  // channel 0: fader section only
+    mem.Put(55, 0, 0, 100);
+    mem.Put(58, 0, 0, -50);
+    mem.Put(55, 1, 0, 100);
+    scenes().Store(1);
+    mem.Put(4, 0, 0, 0);
+    mem.Put(55, 0, 0, 300);
+    mem.Put(58, 0, 0, -10);
+    mem.Put(55, 1, 0, 300);
+    Recall(1);
+    EXPECT_EQ(mem.Raw(55, 0, 0), 100);  // focused
+    EXPECT_EQ(mem.Raw(58, 0, 0), -10);  // not focused: kept
+    EXPECT_EQ(mem.Raw(55, 1, 0), 300);  // channel 1 not focused
+    EXPECT_EQ(mem.Raw(4, 0, 0), 1);     // the scene's own focus governs its recall
+}
+
+TEST_F(RecallTest, SafeSectionsAndStripsKeepTheirValues)
+{
+    mem.Put(55, 0, 0, 100);
+    mem.Put(58, 0, 0, -50);
+    mem.Put(55, 2, 0, 100);
+    mem.Put(67, 2, 3, 20);
+    mem.Put(55, 3, 0, 100);
+    scenes().Store(1);
+    for (uint32_t c : {0u, 2u, 3u}) mem.Put(55, c, 0, 300);
+    mem.Put(58, 0, 0, -10);
+    mem.Put(67, 2, 3, 0);
+    mem.Put(314, 0, 0, 1);
+    mem.Put(314, 0, 1, 1 << 1);  // channel 0: EQ section safe (58, 67, 862)
+    mem.Put(314, 1, 0, 1);       // (an attenuator safe on one side of a pair takes the other's value)
+    mem.Put(314, 1, 1, 1 << 1);
+    mem.Put(393, 2, 0, 1);       // channel 2: the whole strip safe
+    Recall(1);
+    EXPECT_EQ(mem.Raw(55, 0, 0), 100);
+    EXPECT_EQ(mem.Raw(58, 0, 0), -10);
+    EXPECT_EQ(mem.Raw(55, 2, 0), 300);
+    EXPECT_EQ(mem.Raw(67, 2, 3), 0);
+    EXPECT_EQ(mem.Raw(55, 3, 0), 100);
+    // Mask bit 0 selects every section.
+    mem.Put(314, 3, 0, 1);
+    mem.Put(314, 3, 1, 1);
+    mem.Put(55, 3, 0, 400);
+    Recall(1);
+    EXPECT_EQ(mem.Raw(55, 3, 0), 400);
+}
+
+TEST_F(RecallTest, PairsEndWithBothChannelsProtected)
+{
+    mem.Put(44, 0, 0, 1);
+    mem.Put(55, 0, 0, 100);
+    mem.Put(55, 1, 0, 100);
+    scenes().Store(1);
+    mem.Put(55, 0, 0, 300);
+    mem.Put(55, 1, 0, 300);
+    mem.Put(314, 0, 0, 1);
+    mem.Put(314, 0, 1, 1 << 4);  // the fader safe on channel 0 only
+    Recall(1);
+    EXPECT_EQ(mem.Raw(55, 0, 0), 300);
+    EXPECT_EQ(mem.Raw(55, 1, 0), 300);
+    EXPECT_TRUE(mem.E(55)->IsSafe(1, 0));
+}
+
+TEST_F(RecallTest, SendRuleFollowsTheBusSetting)
+{
+    mem.Put(315, 2, 0, 1);
+    mem.Put(315, 2, 1, 1024);
+    scenes().Store(1);
+    Recall(1);
+    for (uint32_t in : {0u, 40u, 95u}) {
+        EXPECT_TRUE(mem.E(73)->IsSafe(in, 9)) << in;
+        EXPECT_TRUE(mem.E(73)->IsSafe(in, 11)) << in;
+        EXPECT_FALSE(mem.E(73)->IsSafe(in, 6)) << in;
+        EXPECT_FALSE(mem.E(73)->IsSafe(in, 12)) << in;
+    }
+}
+
+TEST_F(RecallTest, PortRulesJudgeEachPatchCell)
+{
+    mem.Put(159, 0, 0, 45 + 3);  // input 3 as a source
+    mem.Put(159, 1, 0, 45 + 4);  // input 4
+    mem.Put(161, 1, 5, 230);     // a network port code
+    mem.Put(161, 2, 5, 300);
+    scenes().Store(1);
+    mem.Put(314, 3, 0, 1);
+    mem.Put(314, 3, 1, 0x8000);  // input 3: its output-port section safe
+    mem.Put(851, 0, 0, 1);       // network ports safe
+    Recall(1);
+    EXPECT_TRUE(mem.E(159)->IsSafe(0, 0));
+    EXPECT_FALSE(mem.E(159)->IsSafe(1, 0));
+    EXPECT_TRUE(mem.E(161)->IsSafe(1, 5));
+    EXPECT_FALSE(mem.E(161)->IsSafe(2, 5));
+}
+
+TEST_F(RecallTest, HeadAmpRuleFollowsThePatchedPort)
+{
+    mem.Put(148, 5, 0, 66);  // console input 2
+    scenes().Store(1);
+    mem.Put(314, 5, 0, 1);
+    mem.Put(314, 5, 1, 0x800);  // input 5: its head-amp section safe
+    Recall(1);
+    EXPECT_TRUE(mem.E(46)->IsSafe(1, 1));
+    EXPECT_TRUE(mem.E(759)->IsSafe(1, 2));
+    EXPECT_TRUE(mem.E(52)->IsSafe(5, 0));
+    EXPECT_FALSE(mem.E(46)->IsSafe(2, 1));
+    EXPECT_FALSE(mem.E(52)->IsSafe(6, 0));
+}
+
+TEST_F(RecallTest, InitialSceneResetsPatchesExceptWhereProtected)
+{
+    mem.Put(148, 3, 0, 7);
+    mem.Put(148, 4, 0, 9);
+    scenes().Store(0);
+    mem.Put(314, 4, 0, 1);
+    mem.Put(314, 4, 1, 0x2000);  // input 4: its input patch safe
+    Recall(0);
+    EXPECT_EQ(mem.Raw(148, 3, 0), mem.E(148)->GetDefaultValue(3, 0));
+    EXPECT_EQ(mem.Raw(148, 4, 0), 9);
+}
+
+TEST_F(RecallTest, WithoutDataEverythingIsReleased)
+{
+    mem.E(55)->SetSafe(4, 0, true);
+    mem.Put(314, 0, 0, 1);
+    mem.Put(314, 0, 1, 1);
+    Recall(1, false);
+    EXPECT_FALSE(mem.E(55)->IsSafe(4, 0));
+    EXPECT_FALSE(mem.E(55)->IsSafe(0, 0));
+}
+
+TEST_F(RecallTest, FaderOffsetsAndPostRecallUpkeep)
+{
+    mem.Put(55, 3, 0, 823);
+    mem.Put(38, 4, 0, 0);
+    mem.Put(83, 4, 0, 9);
+    mem.Put(83, 5, 0, -9);
+    mem.Put(55, 7, 0, 640);
+    scenes().Store(1);
+    mem.Put(336, 0, 0, 1);
+    mem.Put(331, 3, 0, 1);
+    mem.Put(331, 3, 1, 10);  // +1 dB
+    Recall(1);
+    EXPECT_EQ(mem.Raw(55, 3, 0), 843);
+    EXPECT_EQ(mem.Raw(498, 3, 0), 823);
+    EXPECT_EQ(mem.Raw(83, 4, 0), 0);
+    EXPECT_EQ(mem.Raw(83, 5, 0), 0);
+    for (uint32_t c : {3u, 7u}) EXPECT_EQ(mem.Raw(139, c, 0), mem.Raw(55, c, 0)) << c;
+}
+
+TEST_F(RecallTest, ConversionRecallsEveryCellOfEachScene)
+{
+    // A console set up with focus and safes that keep cells through a recall.
+    auto arrange = [&](int32_t base) {
+        for (uint32_t c = 0; c < 8; ++c) {
+            mem.Put(55, c, 0, base + int32_t(c));
+            mem.Put(58, c, 0, -base / 10 - int32_t(c));
+            mem.Put(67, c, 3, int32_t(c) * 5 + base % 7);
+        }
+    };
+    const std::vector<Cell> cells = {{55, 0, 0}, {55, 5, 0}, {58, 0, 0}, {58, 6, 0}, {67, 2, 3}, {67, 7, 3}};
+    arrange(100);
+    mem.Put(4, 0, 0, 1);  // scene 1 recalls only what its focus selects
+    mem.Put(6, 0, 0, 1);
+    mem.Put(6, 0, 1, 1 << 4);
+    scenes().Store(1);
+    arrange(500);
+    scenes().Store(2);
+    mem.Put(314, 5, 0, 1);
+    mem.Put(314, 5, 1, 1);
+    mem.Put(393, 6, 0, 1);
+    arrange(900);
+
+    // A console recall keeps cells that are not focused or are safe.
+    Recall(1);
+    bool kept = false;
+    for (const Cell& cell : cells) {
+        auto [id, c, p] = cell;
+        kept = kept || mem.Raw(id, c, p) != scenes().Entry(1).at(cell);
+    }
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(mem.Raw(55, 0, 0), scenes().Entry(1).at({55, 0, 0}));
+
+    // A recall for conversion gives each scene its own values.
+    RecallAllScope all(mem.M());
+    for (uint16_t scene : {1, 2, 1}) {
+        Recall(scene);
+        for (const Cell& cell : cells) {
+            auto [id, c, p] = cell;
+            EXPECT_EQ(mem.Raw(id, c, p), scenes().Entry(scene).at(cell)) << scene << ": " << id << "/" << c << "/" << p;
+        }
+    }
+}
+
+TEST_F(RecallTest, PreStoreOfAnInputChannelNotesTheMonoSelect)
+{
+    mem.Put(808, 4, 0, 3);
+    RecordProcInfo info{3, 80, 5, 0, nullptr};
+    kPreStoreProcs[2](mem.Elements(), info, kAllPlanes);
+    EXPECT_EQ(mem.Raw(837, 0, 0), 3);
+    info.channel = 10;
+    kPreStoreProcs[2](mem.Elements(), info, kAllPlanes);
+    EXPECT_EQ(mem.Raw(837, 0, 0), 0);
+    mem.Put(136, 2, 0, 77);
+    mem.Put(403, 9, 0, 55);
+    RecordProcInfo fx{0, 2, 0xFFFF, 0, nullptr};
+    EXPECT_EQ(kPreStoreProcs[7](mem.Elements(), fx, kAllPlanes), 0xFFFFu);
+    EXPECT_EQ(mem.Raw(136, 2, 0), 77);
+    fx.entry = 4;
+    kPreStoreProcs[7](mem.Elements(), fx, kAllPlanes);
+    EXPECT_EQ(mem.Raw(136, 2, 0), 55);
+}
+
+TEST_F(RecallTest, StoringScene300ClearsTheStatusFlag)
+{
+    mem.Put(415, 0, 11, 1);
+    RecordProcInfo info{0, 0, 299, 0, nullptr};
+    kPostStoreProcs[1](mem.Elements(), info, kAllPlanes);
+    EXPECT_EQ(mem.Raw(415, 0, 11), 1);
+    info.entry = 300;
+    kPostStoreProcs[1](mem.Elements(), info, kAllPlanes);
+    EXPECT_EQ(mem.Raw(415, 0, 11), 0);
+}
+
+}  // namespace
+}  // namespace vega::tq::test

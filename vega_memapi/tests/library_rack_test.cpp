@@ -1,0 +1,355 @@
+// The rack wrapper of the scene list over a fake rack store: chunked entries,
+// store and recall of rack data, the scene recall mask, the paste merge, the
+// mount lock and rack edits with undo.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EntryChunks.h"
+#include "library_fixture.h"
+
+namespace vega::test {
+namespace {
+
+constexpr uint32_t kAll = 8191;
+
+std::vector<uint8_t> Chunk(const char* name, const std::vector<uint8_t>& data, char order = 'l')
+{
+    std::vector<uint8_t> out(kChunkHeaderBytes, 0);
+    out[0] = 0xFF;
+    out[1] = uint8_t(order);
+    const uint32_t words[2] = {kChunkHeaderBytes, uint32_t(data.size())};
+    const uint32_t at[2] = {4, 16};
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b)
+            out[at[i] + b] = uint8_t(order == 'l' ? words[i] >> (8 * b) : words[i] >> (24 - 8 * b));
+    std::strncpy(reinterpret_cast<char*>(out.data() + 8), name, 8);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+TEST(EntryChunks, EveryHeaderAndLengthIsCheckedAgainstTheBuffer)
+{
+    std::vector<uint8_t> list = Chunk("MEMAPI", std::vector<uint8_t>(8, 1));
+    const std::vector<uint8_t> mms = Chunk("MMS", std::vector<uint8_t>(4, 2), 'b');
+    list.insert(list.end(), mms.begin(), mms.end());
+    ChunkView v;
+    ASSERT_EQ(FindChunk(list.data(), uint32_t(list.size()), kChunkRack, &v), ChunkFind::Found);
+    EXPECT_EQ(v.length, 4u);
+    EXPECT_EQ(v.data[0], 2);
+    EXPECT_EQ(FindChunk(list.data(), uint32_t(list.size()), "OTHER", &v), ChunkFind::Missing);
+    const uint8_t plain[4] = {1, 2, 3, 4};
+    EXPECT_EQ(FindChunk(plain, 4, kChunkMemApi, &v), ChunkFind::Found);
+    EXPECT_EQ(v.length, 4u);
+    EXPECT_EQ(FindChunk(plain, 4, kChunkRack, &v), ChunkFind::Missing);
+
+    struct Case {
+        const char* what;
+        uint32_t size;
+        uint32_t offset;
+        int value;  // -1: only cut to size
+    };
+    const Case cases[] = {
+        {"first length one past the end", uint32_t(list.size()), 16, 9 + 24},
+        {"second length one past the end", uint32_t(list.size()), 28 + 19, 5},
+        {"header cut short", 28 + 10, 0, -1},
+        {"data cut short", uint32_t(list.size()) - 1, 0, -1},
+        {"header size 19", uint32_t(list.size()), 4, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = list;
+        if (c.value >= 0) bad[c.offset] = uint8_t(c.value);
+        bad.resize(c.size);
+        EXPECT_EQ(FindChunk(bad.data(), c.size, kChunkRack, &v), ChunkFind::Damaged);
+        EXPECT_FALSE(v.found());
+        EXPECT_FALSE(IsChunkListValid(bad.data(), c.size));
+    }
+    std::vector<uint8_t> out(40);
+    uint32_t used = 0;
+    EXPECT_EQ(AppendChunk(out.data(), 40, &used, kChunkRack, plain, 4), 0u);
+    EXPECT_EQ(AppendChunk(out.data(), 40, &used, kChunkRack, plain, 4), 0x80000000u);  // would overflow
+    EXPECT_EQ(used, 24u);
+}
+
+class Rack : public ::testing::Test {
+protected:
+    Rack() : f(true) {}
+    void SetUp() override
+    {
+        ASSERT_EQ(f.Init(), 0) << f.memory->GetInitError();
+        ASSERT_NE(W(), nullptr);
+        ASSERT_TRUE(W()->HasRack());
+        for (uint32_t s = 0; s < kRackSlotCount; ++s) f.rack.SetSlotName(f.rack.present[0], s, "Delay");
+    }
+    CCoralRackLibWrapper* W() { return f.Scenes(); }
+    std::vector<uint8_t> Export(uint32_t entry)
+    {
+        std::vector<uint8_t> out(W()->GetDataSize());
+        uint32_t len = uint32_t(out.size());
+        EXPECT_EQ(W()->GetEntryData(entry, out.data(), &len), kMemOk);
+        EXPECT_EQ(len, out.size());
+        return out;
+    }
+    void FillSide(std::vector<uint8_t>& data, uint32_t slot, uint32_t side, uint8_t v)
+    {
+        std::memset(FakeRack::Side(data, slot, side), v, kSideBytes);
+    }
+    LibraryFixture f;
+};
+
+TEST_F(Rack, ChunkedEntrySizesRoundTripThroughTheRack)
+{
+    const uint32_t rackSize = FakeRack::Rounded(0);
+    EXPECT_EQ(W()->GetDataSize(), W()->GetEntrySize() + rackSize + 40);
+    FillSide(f.rack.present[0], 2, 1, 0x5A);
+    f.SetLevel(0, 333);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    EXPECT_EQ(f.rack.mountLock, 0u);
+    EXPECT_EQ(f.rack.maxLockSeen, 1u);
+    const std::vector<uint8_t> data = Export(4);
+    ChunkView memapi, mms;
+    ASSERT_EQ(FindChunk(data.data(), uint32_t(data.size()), kChunkMemApi, &memapi), ChunkFind::Found);
+    ASSERT_EQ(FindChunk(data.data(), uint32_t(data.size()), kChunkRack, &mms), ChunkFind::Found);
+    EXPECT_EQ(memapi.length, W()->GetEntrySize());
+    EXPECT_EQ(mms.length, rackSize);
+    EXPECT_EQ(mms.data + mms.length, data.data() + data.size());
+    EXPECT_TRUE(IsChunkListValid(data.data(), uint32_t(data.size())));
+
+    // Into another entry, and back out the same.
+    ASSERT_EQ(W()->SetEntryData(6, data.data(), uint32_t(data.size()), kAll, false, 0, false), kMemOk);
+    std::vector<uint8_t> again = Export(6);
+    EXPECT_EQ(std::vector<uint8_t>(again.begin() + kChunkHeaderBytes + W()->GetEntrySize(), again.end()),
+              std::vector<uint8_t>(data.begin() + kChunkHeaderBytes + W()->GetEntrySize(), data.end()));
+    int32_t v = 0;
+    ASSERT_EQ(W()->GetEntryValue(6, eLevels, 0, 0, &v), kMemOk);
+    EXPECT_EQ(v, 333);
+}
+
+TEST_F(Rack, BigEndianHeadersArePlainRecordsAreMemapiAlone)
+{
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    const std::vector<uint8_t> data = Export(4);
+    const uint32_t size = W()->GetEntrySize();
+    std::vector<uint8_t> record(data.begin() + kChunkHeaderBytes, data.begin() + kChunkHeaderBytes + size);
+    std::vector<uint8_t> rack(data.end() - FakeRack::Rounded(0), data.end());
+    rack[5] = 0x42;
+    std::vector<uint8_t> big = Chunk("MEMAPI", record, 'b');
+    const std::vector<uint8_t> mms = Chunk("MMS", rack, 'b');
+    big.insert(big.end(), mms.begin(), mms.end());
+    ASSERT_EQ(W()->SetEntryData(5, big.data(), uint32_t(big.size()), kAll, false, 0, false), kMemOk);
+    EXPECT_EQ((f.rack.entries[std::make_pair(0u, 5u)][5]), 0x42);
+
+    EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size())), kMemOk);
+    EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size()) - 1), kMemNoData);
+    // A plain record: the framework part is imported, the rack part is missing.
+    EXPECT_EQ(W()->SetEntryData(7, record.data(), size, kAll, false, 0, false), kLibRackFailed);
+    EXPECT_TRUE(W()->HasData(7));
+}
+
+TEST_F(Rack, DamagedChunkListsAreRefusedAndChangeNothing)
+{
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    const std::vector<uint8_t> good = Export(4);
+    struct Case {
+        const char* what;
+        uint32_t offset;  // byte changed, or the new length when cut
+        int value;        // -1: cut the buffer there
+    };
+    const uint32_t second = kChunkHeaderBytes + W()->GetEntrySize();
+    const Case cases[] = {
+        {"truncated in the rack data", uint32_t(good.size() - 3), -1},
+        {"truncated in the second header", second + 10, -1},
+        {"length past the end", 16 + 3, 0x7F},
+        {"second length past the end", second + 16, 0xFF},
+        {"header size not 20", 4, 21},
+        {"unknown byte order", 1, 'x'},
+        {"missing mark on the second chunk", second, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        if (c.value < 0)
+            bad.resize(c.offset);
+        else
+            bad[c.offset] = uint8_t(c.value);
+        EXPECT_EQ(W()->SetEntryData(6, bad.data(), uint32_t(bad.size()), kAll, false, 0, false), kMemNoData);
+        EXPECT_FALSE(W()->HasData(6));
+        EXPECT_EQ((f.rack.entries.count(std::make_pair(0u, 6u))), 0u);
+    }
+}
+
+TEST_F(Rack, RackValuesOfEntriesAreReadFromTheRackAndNeverWrittenInRecords)
+{
+    f.rack.SetSlotName(f.rack.present[0], 1, "Chorus");
+    FillSide(f.rack.present[0], 1, 0, 9);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 3, kAll, 0), kMemOk);
+    int32_t v = 0;
+    ASSERT_EQ(W()->GetEntryValue(3, eCoral, 1, 0, &v), kMemOk);
+    EXPECT_EQ(uint32_t(v), LoadBE32(reinterpret_cast<const uint8_t*>("Chor")));
+    ASSERT_EQ(W()->GetEntryValue(3, eCoral, 1, 6, &v), kMemOk);
+    EXPECT_EQ(v, 9);
+    uint8_t text[20] = {};
+    ASSERT_EQ(W()->GetEntryChannelValues(3, eCoral, 1, 0, 3, text), kMemOk);
+    EXPECT_STREQ(reinterpret_cast<char*>(text), "Chorus");
+    EXPECT_EQ(W()->SetEntryValue(3, eCoral, 1, 6, 1, kAll, false, 0), kMemNotSupported);
+}
+
+TEST_F(Rack, ExportReportsAFailedRackRead)
+{
+    ASSERT_EQ(W()->StoreEntry(0, 0, 3, kAll, 0), kMemOk);
+    f.rack.failReads = true;
+    std::vector<uint8_t> out(W()->GetDataSize());
+    uint32_t len = uint32_t(out.size());
+    EXPECT_EQ(W()->GetEntryData(3, out.data(), &len), kLibRackFailed);
+    EXPECT_EQ(f.rack.mountLock, 0u);
+}
+
+TEST_F(Rack, SceneRecallKeepsSafeSidesAndRecallsTheRest)
+{
+    auto fillAll = [&](std::vector<uint8_t>& data, uint8_t v) {
+        for (uint32_t s = 0; s < kRackSlotCount; ++s) FillSide(data, s, 0, v), FillSide(data, s, 1, v);
+    };
+    fillAll(f.rack.present[0], 1);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 2, kAll, 0), kMemOk);  // every slot side holds 1
+    fillAll(f.rack.present[0], 7);
+    f.E(eSafeRack)->SetValue(2 * 3 + 0, 0, 1, kAll, 0);  // slot 3, left side safe
+    ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
+    EXPECT_EQ(f.rack.lastMode, kRackModeScene);
+    EXPECT_EQ(FakeRack::Side(f.rack.present[0], 3, 0)[0], 7);  // kept
+    EXPECT_EQ(FakeRack::Side(f.rack.present[0], 3, 1)[0], 1);  // recalled
+    for (uint32_t s : {0u, 2u, 4u, 7u}) {
+        EXPECT_EQ(FakeRack::Side(f.rack.present[0], s, 0)[0], 1) << s;
+        EXPECT_EQ(FakeRack::Side(f.rack.present[0], s, 1)[0], 1) << s;
+    }
+    std::vector<uint8_t> expectMask(kSceneRackBytes, 0);
+    std::memset(expectMask.data() + 3 * kSlotBytes, 1, kRackNameBytes);
+    std::memset(FakeRack::Side(expectMask, 3, 0), 1, kSideBytes);
+    EXPECT_EQ(std::vector<uint8_t>(f.rack.lastMask.begin(), f.rack.lastMask.begin() + kSceneRackBytes), expectMask);
+
+    // Another plug-in in the slot: a single-slot plug-in comes back whole or not at all.
+    fillAll(f.rack.present[0], 7);
+    f.rack.SetSlotName(f.rack.present[0], 3, "Chorus");
+    ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
+    char name[17] = {};
+    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 3, name);
+    EXPECT_STREQ(name, "Chorus");
+    EXPECT_EQ(FakeRack::Side(f.rack.present[0], 3, 1)[0], 7);
+}
+
+TEST_F(Rack, SpanningPluginsAreRecalledWithAllTheirSlotsOrNone)
+{
+    // Stored: a two-slot plug-in in slots 2-3; present: single-slot plug-ins.
+    std::vector<uint8_t> stored = f.rack.present[0];
+    f.rack.SetSlotName(stored, 2, "BigVerb");
+    f.rack.SetSlotName(stored, 3, "BigVerb");
+    FillSide(stored, 2, 0, 3);
+    FillSide(stored, 3, 0, 3);
+    f.rack.entries[std::make_pair(0u, 2u)] = stored;
+    ASSERT_EQ(W()->StoreEntry(0, 0, 2, kAll, 0), kMemOk);
+    f.rack.entries[std::make_pair(0u, 2u)] = stored;
+    f.E(eSafeRack)->SetValue(2 * 3 + 1, 0, 1, kAll, 0);  // one side of slot 3 safe
+    ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
+    char name[17] = {};
+    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 2, name);
+    EXPECT_STREQ(name, "Delay");  // slot 3 cannot follow, so slot 2 stays too
+    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 3, name);
+    EXPECT_STREQ(name, "Delay");
+}
+
+TEST_F(Rack, UnknownPluginNamesAreEmptiedAfterARecall)
+{
+    f.settings.hooks.isRackPluginName = [](const char* name) { return std::strcmp(name, "Ghost") != 0; };
+    ASSERT_EQ(W()->StoreEntry(0, 0, 2, kAll, 0), kMemOk);
+    std::vector<uint8_t>& stored = f.rack.entries[std::make_pair(0u, 2u)];
+    f.rack.SetSlotName(stored, 0, "Ghost");
+    ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
+    char name[17] = {};
+    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 0, name);
+    EXPECT_STREQ(name, "");
+    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 1, name);
+    EXPECT_STREQ(name, "Delay");
+}
+
+// A rack that refuses the recall leaves the current memory as it was too.
+TEST_F(Rack, RefusedRackRecallChangesNothing)
+{
+    f.SetLevel(0, 10);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 2, kAll, 0), kMemOk);
+    f.SetLevel(0, 20);
+    f.rack.failRecall = true;
+    EXPECT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kLibRackFailed);
+    EXPECT_EQ(f.Level(0), 20);
+    EXPECT_EQ(f.rack.mountLock, 0u);
+}
+
+// The mount lock comes back also when the framework part refuses the data.
+TEST_F(Rack, RecallFromDataRestoresTheMountLockOnFailure)
+{
+    ASSERT_EQ(W()->StoreEntry(0, 0, 2, kAll, 0), kMemOk);
+    std::vector<uint8_t> data = Export(2);
+    f.SetLevel(0, 20);
+    ASSERT_EQ(W()->RecallFromData(0, 0, kAll, data.data(), uint32_t(data.size()), 0, 0, kRackModeCurrentScene),
+              kMemOk);
+    EXPECT_EQ(f.rack.lastMode, kRackModeCurrentScene);
+    EXPECT_EQ(f.Level(0), 100);
+    data[kChunkHeaderBytes + 30] ^= 0xFF;  // framework record checksum broken
+    EXPECT_NE(W()->RecallFromData(0, 0, kAll, data.data(), uint32_t(data.size()), 0, 0, kRackModeCurrentScene),
+              kMemOk);
+    EXPECT_EQ(f.rack.mountLock, 0u);
+    f.rack.mountLock = 3;  // a value of the host's own stays
+    data[kChunkHeaderBytes + 30] ^= 0xFF;
+    ASSERT_EQ(W()->SetData(0, 0, kAll, data.data(), uint32_t(data.size()), 0, 0), kMemOk);
+    EXPECT_EQ(f.rack.mountLock, 3u);
+    EXPECT_EQ(f.rack.lastMode, kRackModeRecord);
+}
+
+// The insert reuses the last entry's slot; its rack entry is kept and the undo puts it back.
+TEST_F(Rack, InsertKeepsTheReusedRackEntryForUndo)
+{
+    FillSide(f.rack.present[0], 0, 0, 0x11);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 1, kAll, 0), kMemOk);
+    FillSide(f.rack.present[0], 0, 0, 0x99);
+    ASSERT_EQ(W()->StoreEntry(0, 0, kSceneLast, kAll, 0), kMemOk);
+    ASSERT_EQ(W()->CopyEntry(1, kAll, 0), kMemOk);
+    ASSERT_EQ(W()->InsertEntry(2, kAll, 0), kMemOk);
+    EXPECT_EQ(FakeRack::Side(f.rack.entries[std::make_pair(0u, uint32_t(kSceneLast))], 0, 0)[0], 0x11);  // the slot now holds the copy
+    ASSERT_EQ(W()->UndoEdit(kAll, 0), kMemOk);
+    EXPECT_EQ(FakeRack::Side(f.rack.entries[std::make_pair(0u, uint32_t(kSceneLast))], 0, 0)[0], 0x99);
+    EXPECT_TRUE(W()->HasData(kSceneLast));
+
+    ASSERT_EQ(W()->CutEntry(1, false, kAll, 0), kMemOk);
+    EXPECT_EQ((f.rack.entries.count(std::make_pair(0u, 1u))), 0u);
+    ASSERT_EQ(W()->UndoEdit(kAll, 0), kMemOk);
+    EXPECT_EQ(FakeRack::Side(f.rack.entries[std::make_pair(0u, uint32_t(1))], 0, 0)[0], 0x11);
+}
+
+TEST_F(Rack, PasteMergeCopiesTheSlotsTheGlobalPasteSelects)
+{
+    ASSERT_EQ(W()->StoreEntry(0, 0, 5, kAll, 0), kMemOk);  // target: every side 0
+    std::vector<uint8_t> pasted = f.rack.present[0];
+    for (uint32_t s = 0; s < kRackSlotCount; ++s) FillSide(pasted, s, 0, 4), FillSide(pasted, s, 1, 4);
+    f.rack.SetSlotName(pasted, 1, "Chorus");
+    f.rack.SetSlotName(f.rack.entries[std::make_pair(0u, 5u)], 1, "Chorus");
+    f.E(ePasteRack)->SetValue(0, 0, 1, kAll, 0);      // slot 0 left: a single plug-in pastes both sides
+    f.E(ePasteRack)->SetValue(2 * 1 + 1, 0, 1, kAll, 0);  // slot 1 right of a dual-mono plug-in
+    std::vector<uint8_t> record(W()->GetEntrySize());
+    ASSERT_EQ(W()->GetData(0, 0, std::vector<uint8_t>(W()->GetDataSize()).data(), W()->GetDataSize()), kMemOk);
+    ASSERT_EQ(W()->CLibraryBase::GetData(0, 0, record.data(), uint32_t(record.size())), kMemOk);
+    std::vector<uint8_t> chunked = Chunk("MEMAPI", record);
+    const std::vector<uint8_t> mms = Chunk("MMS", pasted);
+    chunked.insert(chunked.end(), mms.begin(), mms.end());
+
+    W()->SetGlobalPasteScene(5);
+    ASSERT_EQ(W()->WriteRecord(0, 0, 0, kAll, chunked.data(), 0), kMemOk);
+    W()->SetGlobalPasteScene(0);
+    std::vector<uint8_t>& target = f.rack.entries[std::make_pair(0u, 5u)];
+    EXPECT_EQ(FakeRack::Side(target, 0, 0)[0], 4);
+    EXPECT_EQ(FakeRack::Side(target, 0, 1)[0], 4);
+    EXPECT_EQ(FakeRack::Side(target, 1, 0)[0], 0);
+    EXPECT_EQ(FakeRack::Side(target, 1, 1)[0], 4);
+    EXPECT_EQ(FakeRack::Side(target, 2, 0)[0], 0);
+}
+
+}  // namespace
+}  // namespace vega::test
