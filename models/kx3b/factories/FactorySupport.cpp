@@ -6,6 +6,7 @@
 
 #include "mixport/IConversionDescription.h"
 #include "mixport/IMixer.h"
+#include "mixport/IParameterConverter.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
 
@@ -92,6 +93,69 @@ int FixedTitleWord(int word) {
 int GroupBit(const std::string& name) {
     const int n = GetDigitsAtEnd(name);
     return n < 1 ? -1 : n - 1;
+}
+
+IParameterConverter* EffectTypeOrTitle(const Names& n) {
+    IMixer* target = n.targetModel;
+    const std::string& src = n.source;
+    if (src == "kEffect/kEffectType") {
+        SwitchConverter* t = Switch(n);
+        t->AddCase(VF({18, 41}, true),
+                   new EvenOddChAndTgtSetterConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
+        t->AddCase(VF({62}, true),
+                   new TargetSetterAndConstantConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
+        t->AddCase(new RangeFilter(true, 61, false, -1, true), Copy());
+        return t;
+    }
+    if (src == "kEffect/kTitle") {
+        IfThenElseConverter* t = IfThenElse(n, true);
+        t->AddFilter(DF({62}, false));
+        t->AddCondition(DF({18, 41}, true));
+        t->AddIf(new EvenOddChAndTgtSetterConverter(0, target, nullptr, 0));
+        t->AddElse(Copy());
+        return t;
+    }
+    for (int word = 1; word <= 4; ++word)
+        if (src == "kEffect/kTitle/" + std::to_string(word)) {
+            SwitchConverter* t = Switch(n, true);
+            t->AddCase(DF({62}, true), Const(FixedTitleWord(word)));
+            t->AddCase(DF({18, 41}, true), new EvenOddChAndTgtSetterConverter(FixedTitleWord(word), target, nullptr, 0));
+            return t;
+        }
+    return nullptr;
+}
+
+IParameterConverter* SharedChannelTree(const Names& n, bool libraryMode, bool& useBase) {
+    const std::string& src = n.source;
+    useBase = false;
+    if (src == "kInputComp/kCompType")
+        return new CopyIfNotExcludedValueConverter(src, n.target, n.sourceModel, n.targetModel, {1}, 2);
+    if (IsOneOf(src, {"kMixToMatrixPan", "kMixToStereo"})) {
+        if (libraryMode) {
+            useBase = true;
+            return nullptr;
+        }
+        IfThenElseConverter* t = IfThenElse(n);
+        t->AddDependency("kMixPair");
+        t->AddCondition(DF({1}, true));
+        t->AddIf(Const(0));
+        t->AddElse(Copy());
+        return t;
+    }
+    if (src == "kStereoToMatrixPan") {
+        if (libraryMode) {
+            useBase = true;
+            return nullptr;
+        }
+        CompositeParamConverter* t = Composite(n);
+        t->AddConverter(Const(0));
+        return t;
+    }
+    if (IsOneOf(src, {"kInputComp/kCompAttack", "kInputComp/kCompGain", "kInputComp/kCompKnee", "kInputComp/kCompOn",
+                      "kInputComp/kCompRatio", "kInputComp/kCompRelease", "kInputComp/kCompThreshold"}))
+        return new DependentCopyPasteConverter("kInputComp/kCompType", {0, 2, 3}, src, n.target, n.sourceModel,
+                                               n.targetModel);
+    return nullptr;
 }
 
 }  // namespace kx3b::tree

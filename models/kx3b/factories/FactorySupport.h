@@ -59,6 +59,13 @@ CompositeParamConverter* TypeFiltered(const Names& n, std::vector<int> types, bo
 // word 1 to 4.
 int FixedTitleWord(int word);
 
+// The trees both factories build alike: the effect type and titles (null for
+// another name), and the compressor type, compressor settings and bus pans
+// (null for another name, or with useBase set where the base factory's
+// converter serves).
+IParameterConverter* EffectTypeOrTitle(const Names& n);
+IParameterConverter* SharedChannelTree(const Names& n, bool libraryMode, bool& useBase);
+
 // Bit of the group or DCA number at the end of the name (n - 1); -1 without one.
 int GroupBit(const std::string& name);
 

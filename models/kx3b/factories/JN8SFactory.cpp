@@ -55,31 +55,8 @@ bool IsInputChannelDynamicsName(const std::string& label) {
 
 // Rule 15: the effect type, titles and effect parameters by exact name.
 IParameterConverter* Jn8sEffectTree(const std::string& src, const Names& n) {
-    IMixer* target = n.targetModel;
-    if (src == "kEffect/kEffectType") {
-        SwitchConverter* t = Switch(n);
-        t->AddCase(VF({18, 41}, true),
-                   new EvenOddChAndTgtSetterConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
-        t->AddCase(VF({62}, true),
-                   new TargetSetterAndConstantConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
-        t->AddCase(new RangeFilter(true, 61, false, -1, true), Copy());
+    if (IParameterConverter* t = EffectTypeOrTitle(n))
         return t;
-    }
-    if (src == "kEffect/kTitle") {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        t->AddFilter(DF({62}, false));
-        t->AddCondition(DF({18, 41}, true));
-        t->AddIf(new EvenOddChAndTgtSetterConverter(0, target, nullptr, 0));
-        t->AddElse(Copy());
-        return t;
-    }
-    for (int word = 1; word <= 4; ++word)
-        if (src == "kEffect/kTitle/" + std::to_string(word)) {
-            SwitchConverter* t = Switch(n, true);
-            t->AddCase(DF({62}, true), Const(FixedTitleWord(word)));
-            t->AddCase(DF({18, 41}, true), new EvenOddChAndTgtSetterConverter(FixedTitleWord(word), target, nullptr, 0));
-            return t;
-        }
     int a = 0, b = 0;
     if (!SplitEffectParam(src, a, b))
         return nullptr;
@@ -261,8 +238,11 @@ IParameterConverter* JN8SParameterConverterFactory::CreateConverter(const std::s
                                                                     bool libraryMode) {
     const Names n{src, dst, source, target};
     auto base = [&] { return ParameterConverterFactory::CreateConverter(src, dst, source, target, libraryMode); };
-    if (src == "kInputComp/kCompType")
-        return new CopyIfNotExcludedValueConverter(src, dst, source, target, {1}, 2);
+    bool useBase = false;
+    if (IParameterConverter* t = SharedChannelTree(n, libraryMode, useBase))
+        return t;
+    if (useBase)
+        return base();
     if (src == "kInputGate/kGateKeyIn") {
         CompositeParamConverter* t = Composite(n);
         t->AddDependency("kInputGate/kGateKeyIn");
@@ -270,26 +250,6 @@ IParameterConverter* JN8SParameterConverterFactory::CreateConverter(const std::s
         t->AddConverter(Copy());
         return t;
     }
-    if (IsOneOf(src, {"kMixToMatrixPan", "kMixToStereo"})) {
-        if (libraryMode)
-            return base();
-        IfThenElseConverter* t = IfThenElse(n);
-        t->AddDependency("kMixPair");
-        t->AddCondition(DF({1}, true));
-        t->AddIf(Const(0));
-        t->AddElse(Copy());
-        return t;
-    }
-    if (src == "kStereoToMatrixPan") {
-        if (libraryMode)
-            return base();
-        CompositeParamConverter* t = Composite(n);
-        t->AddConverter(Const(0));
-        return t;
-    }
-    if (IsOneOf(src, {"kInputComp/kCompAttack", "kInputComp/kCompGain", "kInputComp/kCompKnee", "kInputComp/kCompOn",
-                      "kInputComp/kCompRatio", "kInputComp/kCompRelease", "kInputComp/kCompThreshold"}))
-        return new DependentCopyPasteConverter("kInputComp/kCompType", {0, 2, 3}, src, dst, source, target);
     if (src == "kInputComp/kCompKeyIn") {
         CompositeParamConverter* t = Composite(n);
         t->AddDependency("kInputComp/kCompType");

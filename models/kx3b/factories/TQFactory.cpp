@@ -205,25 +205,11 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
                                                                   bool libraryMode) {
     const Names n{src, dst, source, target};
     auto base = [&] { return ParameterConverterFactory::CreateConverter(src, dst, source, target, libraryMode); };
-    if (src == "kInputComp/kCompType")
-        return new CopyIfNotExcludedValueConverter(src, dst, source, target, {1}, 2);
-    if (IsOneOf(src, {"kMixToMatrixPan", "kMixToStereo"})) {
-        if (libraryMode)
-            return base();
-        IfThenElseConverter* t = IfThenElse(n);
-        t->AddDependency("kMixPair");
-        t->AddCondition(DF({1}, true));
-        t->AddIf(Const(0));
-        t->AddElse(Copy());
+    bool useBase = false;
+    if (IParameterConverter* t = SharedChannelTree(n, libraryMode, useBase))
         return t;
-    }
-    if (src == "kStereoToMatrixPan") {
-        if (libraryMode)
-            return base();
-        CompositeParamConverter* t = Composite(n);
-        t->AddConverter(Const(0));
-        return t;
-    }
+    if (useBase)
+        return base();
     if (src == "kInputPan/kPanMode/1") {
         CompositeParamConverter* t = Composite(n);
         t->AddConverter(Map({{0, 0}, {1, 0}, {2, 0}, {3, 3}}));
@@ -235,9 +221,6 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
         t->AddConverter(Copy());
         return t;
     }
-    if (IsOneOf(src, {"kInputComp/kCompAttack", "kInputComp/kCompGain", "kInputComp/kCompKnee", "kInputComp/kCompOn",
-                      "kInputComp/kCompRatio", "kInputComp/kCompRelease", "kInputComp/kCompThreshold"}))
-        return new DependentCopyPasteConverter("kInputComp/kCompType", {0, 2, 3}, src, dst, source, target);
     if (src == "kInputComp/kCompKeyIn") {
         CompositeParamConverter* t = Composite(n);
         t->AddDependency("kInputComp/kCompType");
@@ -299,30 +282,8 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
         t->AddElse(Copy());
         return t;
     }
-    if (src == "kEffect/kEffectType") {
-        SwitchConverter* t = Switch(n);
-        t->AddCase(VF({18, 41}, true),
-                   new EvenOddChAndTgtSetterConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
-        t->AddCase(VF({62}, true),
-                   new TargetSetterAndConstantConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
-        t->AddCase(new RangeFilter(true, 61, false, -1, true), Copy());
+    if (IParameterConverter* t = EffectTypeOrTitle(n))
         return t;
-    }
-    if (src == "kEffect/kTitle") {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        t->AddFilter(DF({62}, false));
-        t->AddCondition(DF({18, 41}, true));
-        t->AddIf(new EvenOddChAndTgtSetterConverter(0, target, nullptr, 0));
-        t->AddElse(Copy());
-        return t;
-    }
-    for (int word = 1; word <= 4; ++word)
-        if (src == "kEffect/kTitle/" + std::to_string(word)) {
-            SwitchConverter* t = Switch(n, true);
-            t->AddCase(DF({62}, true), Const(FixedTitleWord(word)));
-            t->AddCase(DF({18, 41}, true), new EvenOddChAndTgtSetterConverter(FixedTitleWord(word), target, nullptr, 0));
-            return t;
-        }
     int a = 0, b = 0;
     const bool effect = SplitEffectParam(src, a, b);
     if (effect) {
