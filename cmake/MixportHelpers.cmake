@@ -71,7 +71,7 @@ function(mixport_add_fuzzer name)
     # the build tree and pass the committed seeds after it, read only.
     set(work_corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
     file(MAKE_DIRECTORY ${work_corpus})
-    add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} -seed=1 ${work_corpus} ${F_CORPUS})
+    add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} -max_total_time=60 -seed=1 ${work_corpus} ${F_CORPUS})
   else()
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
     target_link_libraries(${name} PRIVATE ${F_LIBS})

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ConverterFactories.h"
 #include "RackGeometry.h"
 #include "TQRecords.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
+#include "utilities/ParameterConverterFactory.h"
 
 namespace tq {
 namespace {
@@ -59,13 +61,20 @@ vega::CLibraryBase* TQMixer::LibraryOf(int library) const
 
 // ---- conversion ----
 
-void TQMixer::initParameterConverterFactory(IMixer* other) { otherId_ = other ? other->GetMixerId() : std::string(); }
-
-IParameterConverter* TQMixer::GetConverter(const std::string&, IMixer* other, IConversionDescription*, bool)
+void TQMixer::initParameterConverterFactory(IMixer* other)
 {
-    // No converter from TQ exists yet: refuse at the first label, before any
-    // target is written, instead of skipping every label and writing a file
-    // of defaults.
+    otherId_ = other ? other->GetMixerId() : std::string();
+    factory_ = MakeConverterFactory(otherId_);
+}
+
+IParameterConverter* TQMixer::GetConverter(const std::string& label, IMixer* other,
+                                           IConversionDescription* description, bool libraryMode)
+{
+    if (factory_)
+        return GetConverterFromFactory(factory_.get(), label, this, other, description, libraryMode);
+    // No converter from TQ to this model: refuse at the first label, before
+    // any target is written, instead of skipping every label and writing a
+    // file of defaults.
     const std::string target = other ? other->GetMixerId() : otherId_;
     throw new ConverterException("Converting from TQ to " + target +
                                  " is not available yet: no converter from TQ files exists");

@@ -97,7 +97,7 @@ public:
     void StoreCurrentMixerMemory() override {}
 
     void initParameterConverterFactory(IMixer* other) override;
-    IParameterConverterFactory* GetParameterConverterFactory() override { return nullptr; }
+    IParameterConverterFactory* GetParameterConverterFactory() override { return factory_.get(); }
     void ResetMixerMemory(IConversionDescription* description) override;
     int GetLibraryPreset(int category) override;
     void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,
@@ -139,6 +139,7 @@ private:
     int newerScenes_ = 0;
     int nameListCursor_ = 0;
     std::string otherId_;
+    std::unique_ptr<IParameterConverterFactory> factory_;
 };
 
 } // namespace tq

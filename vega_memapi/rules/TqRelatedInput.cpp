@@ -106,19 +106,25 @@ bool GroupMove(const Tq& t, R& r, uint32_t planes, uint32_t category)
     CChannelLink& link = LinkOf(t);
     const LinkMasks masks = link.ReadGroupMasks(r.channel, nullptr);
     if (g >= 1 && g <= 59 && t.Raw(393, r.channel, 0) != 1 && (masks.category & category)) {
-        int32_t delta = r.value - t.Raw(r.elementId, r.channel, r.parameter);
+        // A 32-bit unsigned parameter (the delay time) is measured unsigned, so
+        // that its top of range does not read as -1.
+        CElement* e = t.E(r.elementId);
+        const bool wide = e->GetValueType(r.parameter) == kTypeU32;
+        auto value = [&](int32_t v) -> int64_t { return wide ? int64_t(uint32_t(v)) : int64_t(v); };
+        int64_t delta = value(r.value) - value(t.Raw(r.elementId, r.channel, r.parameter));
         if (delta == 0) return true;
-        const int32_t minimum = t.E(r.elementId)->GetStaticMin(r.parameter);
-        const int32_t hi = t.E(r.elementId)->GetStaticMax(r.parameter);
+        const int64_t minimum = value(e->GetStaticMin(r.parameter));
+        const int64_t hi = value(e->GetStaticMax(r.parameter));
         for (uint32_t i = 0; i < 88; ++i) {
             if (t.Raw(143, i, 0) != g) continue;
-            const int32_t v = t.Raw(r.elementId, i, r.parameter);
+            const int64_t v = value(t.Raw(r.elementId, i, r.parameter));
             if (delta < 0) delta = std::max(delta, minimum - v);
             else delta = std::min(delta, hi - v);
         }
         if (delta == 0) return false;
         for (uint32_t i = 0; i < 88; ++i)
-            if (t.Raw(143, i, 0) == g) t.Put(r.elementId, i, r.parameter, t.Raw(r.elementId, i, r.parameter) + delta, planes);
+            if (t.Raw(143, i, 0) == g)
+                t.Put(r.elementId, i, r.parameter, int32_t(value(t.Raw(r.elementId, i, r.parameter)) + delta), planes);
         r.value = t.Raw(r.elementId, r.channel, r.parameter);
         return true;
     }

@@ -100,22 +100,18 @@ bool PairBits(const Tq& t, R& r, uint32_t pairElement, uint32_t pairs)
     r.value = int32_t(v);
     return true;
 }
-bool Row45(CElement* const* e, R& r, uint32_t planes)
+// Elements 186 and 187: the all-selection word, then mix and matrix pair bits.
+bool SelectionWithPairs(CElement* const* e, R& r, uint32_t planes, std::initializer_list<uint32_t> cleared,
+                        uint32_t keep)
 {
     Tq t(e);
-    if (r.parameter == 0) AllSelectionBit(t, r, planes, {825, 881}, 1);
+    if (r.parameter == 0) AllSelectionBit(t, r, planes, cleared, keep);
     if (r.parameter == 1) return PairBits(t, r, 38, 12);
     if (r.parameter == 2) return PairBits(t, r, 41, 4);
     return true;
 }
-bool Row46(CElement* const* e, R& r, uint32_t planes)
-{
-    Tq t(e);
-    if (r.parameter == 0) AllSelectionBit(t, r, planes, {826, 882}, 0x401);
-    if (r.parameter == 1) return PairBits(t, r, 38, 12);
-    if (r.parameter == 2) return PairBits(t, r, 41, 4);
-    return true;
-}
+bool Row45(CElement* const* e, R& r, uint32_t planes) { return SelectionWithPairs(e, r, planes, {825, 881}, 1); }
+bool Row46(CElement* const* e, R& r, uint32_t planes) { return SelectionWithPairs(e, r, planes, {826, 882}, 0x401); }
 bool Row98(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);

@@ -43,46 +43,19 @@ mixport_add_gtest(tq_rules_tests
   LABELS memory
 )
 
-# The same cases on the reconstructed TQ model table. The cases listed here
-# need element shapes that the reconstructed table gives otherwise (the test
-# ModelTableShapes lists them); they run on the partial table only.
-set(TQ_RULES_NOT_ON_MODEL_TABLE
-  ConstraintTest.GetProcsAnswerFromOtherElements
-  ConstraintTest.GridSnapsFromTheStoredValue
-  ConstraintTest.PermissionModesAndRules
-  ConstraintTest.TimeCodeFrameLimitByRate
-  HandlerTest.BusTypeRewritesTheSendsOfBothBuses
-  HandlerTest.DcaCueBeyondTheLimitOnlySetsTheFlag
-  HandlerTest.DelayGroupMoveStopsAtAMembersLimit
-  HandlerTest.DualGeqBandsAndFlatten
-  HandlerTest.EqResetIsATrigger
-  HandlerTest.ExclusiveSelectionsAndCommands
-  HandlerTest.HeadAmpUnitGainsAndModes
-  HandlerTest.KeyGroupCopiesFollowTheAccessMode
-  HandlerTest.LeavingAnEffectPage
-  HandlerTest.MemoryUtilities
-  HandlerTest.MountTypeChangesSpanUnits
-  HandlerTest.PortWithoutRemoteHeadAmpRefusesTheGainMirror
-  HandlerTest.ReceiverPortDataGoesToTheSharingChannelsOwnPortData
-  HandlerTest.SecondSoloSafeSetChangesOnlyItself
-  HandlerTest.SoloGateAndMonitorSource
-  HandlerTest.StripSelectionWordsAndFlags
-  HandlerTest.UnitSlotSelectionAndSetupRecords
-  InitialValues.EditedFlagsSurviveAndDerivedValuesFollow
-  InitialValues.PatchUsageCountsInputAndInsertPatches
-  LinkTest.ChannelLinkGroups
-  LinkTest.PropagateRuleCopiesEqFromAMatrix
-  RecallTest.FaderOffsetsAndPostRecallUpkeep
-  RecallTest.FocusRecallsOnlyTheFocusedSections
-  RecallTest.SafeSectionsAndStripsKeepTheirValues
-  RecallTest.HeadAmpRuleFollowsThePatchedPort
-  RecallTest.InitialSceneResetsPatchesExceptWhereProtected
-  RecallTest.PortRulesJudgeEachPatchCell
-  RecallTest.SendRuleFollowsTheBusSetting
-)
+# The same cases on the reconstructed TQ model table. A case listed here
+# would need an element shape the model table does not give. None is: the
+# tests ModelTableShapes.* check that only elements whose shape the stored
+# scene record fixes hold less than the rules' test tables, and the cases
+# are written to run on those shapes.
+set(TQ_RULES_NOT_ON_MODEL_TABLE)
 list(JOIN TQ_RULES_NOT_ON_MODEL_TABLE ":" tq_rules_excluded)
 if(TARGET tq_rules_tests)
-  add_test(NAME tq_rules_tests_on_model_table COMMAND tq_rules_tests --gtest_filter=-${tq_rules_excluded})
+  set(tq_rules_filter)
+  if(tq_rules_excluded)
+    set(tq_rules_filter --gtest_filter=-${tq_rules_excluded})
+  endif()
+  add_test(NAME tq_rules_tests_on_model_table COMMAND tq_rules_tests ${tq_rules_filter})
   set_tests_properties(tq_rules_tests_on_model_table PROPERTIES
     ENVIRONMENT "TQ_RULES_TABLE=model" LABELS memory)
 endif()

@@ -17,6 +17,14 @@ bool OptionSet(IConversionDescription* description, const char* key, OptionPolic
     return policy == OptionPolicy::MissingCountsAsSet ? value != 0 : value == 1;
 }
 
+bool KeptAtOutputDefaults(const std::string& name) {
+    return IsOneOf(name, {"kMatrixEQ", "kMixDynamics/kDynaGain", "kMixDynamics/kDynaAttack", "kMixDynamics/kDynaKeyIn",
+                          "kMixDynamics/kDynaKnee", "kMixDynamics/kDynaOn", "kMixDynamics/kDynaRatio",
+                          "kMixDynamics/kDynaRelease", "kMixDynamics/kDynaThreshold", "kMixDynamics/kDynaType",
+                          "kStereoToMatrixPan"}) ||
+           StartsWith(name, "kMatrixDynamics/kDyna");
+}
+
 IParameter* OptionalParameter(IMixer* model, const std::string& name) {
     if (!model)
         return nullptr;

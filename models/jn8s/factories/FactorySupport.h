@@ -32,6 +32,10 @@ inline bool IsOneOf(const std::string& name, std::initializer_list<const char*> 
     return false;
 }
 
+// With matrices converted to mixes 17-24 and the output-default option set,
+// the matrix EQ and dynamics and the mix dynamics keep their defaults.
+bool KeptAtOutputDefaults(const std::string& name);
+
 // The model's parameter of that name, or null when the model does not serve
 // it (for the side writes a tree can do without).
 IParameter* OptionalParameter(IMixer* model, const std::string& name);

@@ -93,11 +93,7 @@ bool KX3BParameterConverterFactory::CanConvertParameter(const std::string& name,
         return false;
     if (!OptionSet(d, OptionKeys::OutputChannelEQDefault, kPolicy))
         return true;
-    return !(IsOneOf(name, {"kMatrixEQ", "kMixDynamics/kDynaGain", "kMixDynamics/kDynaAttack",
-                            "kMixDynamics/kDynaKeyIn", "kMixDynamics/kDynaKnee", "kMixDynamics/kDynaOn",
-                            "kMixDynamics/kDynaRatio", "kMixDynamics/kDynaRelease", "kMixDynamics/kDynaThreshold",
-                            "kMixDynamics/kDynaType", "kStereoToMatrixPan"}) ||
-             StartsWith(name, "kMatrixDynamics/kDyna"));
+    return !KeptAtOutputDefaults(name);
 }
 
 std::optional<std::string> KX3BParameterConverterFactory::LookupParameterMapping(const std::string& name,

@@ -46,11 +46,7 @@ bool TQParameterConverterFactory::CanConvertParameter(const std::string& name, I
         return false;
     if (!OptionSet(description, OptionKeys::OutputChannelEQDefault, options_.policy))
         return true;
-    return !(IsOneOf(name, {"kMatrixEQ", "kMixDynamics/kDynaGain", "kMixDynamics/kDynaAttack",
-                            "kMixDynamics/kDynaKeyIn", "kMixDynamics/kDynaKnee", "kMixDynamics/kDynaOn",
-                            "kMixDynamics/kDynaRatio", "kMixDynamics/kDynaRelease", "kMixDynamics/kDynaThreshold",
-                            "kMixDynamics/kDynaType", "kStereoToMatrixPan"}) ||
-             StartsWith(name, "kMatrixDynamics/kDyna"));
+    return !KeptAtOutputDefaults(name);
 }
 
 std::optional<std::string> TQParameterConverterFactory::LookupParameterMapping(const std::string& name,

@@ -19,6 +19,7 @@
 #include "Jn8sTables.h"
 #include "ModelProcs.h"
 #include "RecordChecksum.h"
+#include "RelatedProcs.h"
 #include "Upgrades.h"
 
 namespace jn8s {
@@ -145,6 +146,8 @@ Images BuildImages(const MemModelTable& table) {
 MemModelTable WithModelProcedures() {
     MemModelTable table = BuiltinModelTable();
     table.getProcs = {kGetProcs, 15};
+    table.relatedProcs = {RelatedProcs(), kRelatedProcCount};
+    table.elementDescTable = ElementDescTableWithRelatedProcs(table.elementDescTable);
     table.initialDataProcs = kInitialDataProcs;
     table.initialDataCount = 18;
     table.recordVersions = RecordVersionsWithUpgrades(table.recordVersions, table.recordTypeCount);

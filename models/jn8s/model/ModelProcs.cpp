@@ -57,7 +57,7 @@ MemStatus PartnerSend(CElement* const* el, ChangeRecord& r) {
 }
 
 MemStatus ChangeMark(CElement* const* el, ChangeRecord& r) {
-    if (el[r.elementId]->IsChanged(r.channel, r.parameter, 16))
+    if (el[r.elementId]->TestAndClearChanged(r.channel, r.parameter, 16, false))
         r.value = 1;
     return kOk;
 }

@@ -31,7 +31,9 @@ int32_t Read(ElementTable e, uint32_t element, uint32_t channel, uint32_t word)
     return x && channel < x->ChannelCount() && word < x->ParamCount() ? x->GetValue(channel, word, M2) : 0;
 }
 
-bool SelectionRules(ElementTable e, uint32_t sel, uint32_t element, uint32_t w, uint32_t channel)
+} // namespace
+
+bool memSelectionRules(ElementTable e, uint32_t sel, uint32_t element, uint32_t w, uint32_t channel)
 {
     auto S = [&](uint32_t n) { return Read(e, sel, n, 0) != 0; };
     if (Excluded(element))
@@ -67,15 +69,13 @@ bool SelectionRules(ElementTable e, uint32_t sel, uint32_t element, uint32_t w, 
     }
 }
 
-} // namespace
-
 bool memInputSelectionFilter(ElementTable e, uint32_t element, uint32_t word, uint32_t channel, uint32_t)
 {
     switch (element) {
     case 125: return Read(e, 150, 17, 0) != 0;
     case 132: return Read(e, 150, 14, 0) != 0;
     case 145: return Read(e, 150, 16, 0) != 0;
-    default: return SelectionRules(e, 150, element, word, channel);
+    default: return memSelectionRules(e, 150, element, word, channel);
     }
 }
 
@@ -83,7 +83,7 @@ bool memOutputSelectionFilter(ElementTable e, uint32_t element, uint32_t word, u
 {
     if (element == 54 || element == 55)
         return Read(e, 151, 15, 0) != 0;
-    return SelectionRules(e, 151, element, word, channel);
+    return memSelectionRules(e, 151, element, word, channel);
 }
 
 const CChCopy::Row* CChCopy::RowOf(uint32_t kind)

@@ -76,6 +76,9 @@ private:
     bool m_guard = false;
 };
 
+// The selection rules of a selection element (150/151 for channel paste,
+// 152/153 for global paste): whether (element, word) is selected.
+bool memSelectionRules(ElementTable, uint32_t selection, uint32_t element, uint32_t word, uint32_t channel);
 // The selection filters of channel paste: input (element 150) and output (151).
 bool memInputSelectionFilter(ElementTable, uint32_t element, uint32_t word, uint32_t channel, uint32_t);
 bool memOutputSelectionFilter(ElementTable, uint32_t element, uint32_t word, uint32_t channel, uint32_t);

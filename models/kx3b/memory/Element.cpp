@@ -246,24 +246,15 @@ int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mod
     return v;
 }
 
-int32_t CElement::GetMin(uint32_t p, uint32_t c) const
+int32_t CElement::GetLimit(uint32_t p, uint32_t c, int maximum) const
 {
     const data::ParamInfoRow& info = Info(p);
+    const int32_t limit = maximum ? info.maximum : info.minimum;
     if (MinMaxProc proc = m_memory->Table().minMax.At(info.minMaxProc)) {
-        ValueRecord r{m_id, c, p, info.minimum};
-        return proc(m_memory->Elements(), &r, 0);
+        ValueRecord r{m_id, c, p, limit};
+        return proc(m_memory->Elements(), &r, maximum);
     }
-    return info.minimum;
-}
-
-int32_t CElement::GetMax(uint32_t p, uint32_t c) const
-{
-    const data::ParamInfoRow& info = Info(p);
-    if (MinMaxProc proc = m_memory->Table().minMax.At(info.minMaxProc)) {
-        ValueRecord r{m_id, c, p, info.maximum};
-        return proc(m_memory->Elements(), &r, 1);
-    }
-    return info.maximum;
+    return limit;
 }
 
 void CElement::GetMinMax(int32_t* minimum, int32_t* maximum, uint32_t p, uint32_t c) const

@@ -48,8 +48,8 @@ public:
     int32_t CallRelatedProc(uint32_t element, uint32_t c, uint32_t p, int32_t v, uint32_t planes);
 
     // Limits and defaults
-    int32_t GetMin(uint32_t p, uint32_t c) const;
-    int32_t GetMax(uint32_t p, uint32_t c) const;
+    int32_t GetMin(uint32_t p, uint32_t c) const { return GetLimit(p, c, 0); }
+    int32_t GetMax(uint32_t p, uint32_t c) const { return GetLimit(p, c, 1); }
     void GetMinMax(int32_t* minimum, int32_t* maximum, uint32_t p, uint32_t c) const;
     int32_t GetStaticMin(uint32_t p) const { return p < m_params ? Info(p).minimum : 0; }
     int32_t GetStaticMax(uint32_t p) const { return p < m_params ? Info(p).maximum : 0; }
@@ -107,6 +107,8 @@ public:
 protected:
     // The set a mode names: mode 2 follows IsAlternateActive unless raw mode is on.
     uint32_t ResolveSet(uint32_t mode) const;
+    // The static limit, or the min/max proc's answer when the word names one.
+    int32_t GetLimit(uint32_t p, uint32_t c, int maximum) const;
     // A set's value with the bounds and limit checks of the checked reads.
     int32_t GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) const;
     // The value array of p in a set, shifted by the context for area-0 elements.

@@ -712,6 +712,61 @@ Status CLibraryBase::GetDateTime(uint32_t n, uint8_t* out6)
     return InScene(n, false, read);
 }
 
+namespace {
+
+uint32_t LinkElement(uint32_t library)
+{
+    return library == 1 ? 15 : library == 2 ? 16 : library == 11 ? 17 : 0;
+}
+
+} // namespace
+
+Status CLibraryBase::SetSceneLink(uint32_t library, uint32_t n, uint32_t entry, bool on, uint32_t planes)
+{
+    const uint32_t element = LinkElement(library);
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    const CLibraryBase* linked = m_memory->Library(library);
+    if (element == 0 || linked == nullptr || (n != kCurrentMemory && n < PresetCount()) ||
+        entry > linked->GetLastEntry() + 1)
+        return kOutOfRange;
+    const Status s = InScene(n, true, [&] {
+        CElement* e = m_memory->Element(element);
+        e->SetValueAndMark(0, 0, on ? 1 : 0, planes, CElement::kAutomatic);
+        e->SetValueAndMark(0, 1, int32_t(entry), planes, CElement::kAutomatic);
+        return kOk;
+    });
+    if (s == kOk && n != kCurrentMemory && m_memory->LibraryEventsOn())
+        m_memory->Post(planes, element, {m_number, n, on ? 1u : 0u, entry});
+    return s;
+}
+
+Status CLibraryBase::GetSceneLink(uint32_t library, uint32_t n, uint32_t* entry, bool* on)
+{
+    *entry = 0;
+    *on = false;
+    const uint32_t element = LinkElement(library);
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (element == 0)
+        return kOutOfRange;
+    if (n != kCurrentMemory && n < PresetCount()) {
+        int32_t v0 = 0, v1 = 0;
+        if (const Status s = GetValueFromEntry(n, element, 0, 0, &v0))
+            return s;
+        GetValueFromEntry(n, element, 1, 0, &v1);
+        *on = v0 != 0;
+        *entry = uint32_t(v1);
+        return kOk;
+    }
+    return InScene(n, false, [&] {
+        const CElement* e = m_memory->Element(element);
+        *on = e->GetValue(0, 0, CElement::kAutomatic) != 0;
+        *entry = uint32_t(e->GetValue(0, 1, CElement::kAutomatic));
+        return kOk;
+    });
+}
+
 Status CLibraryBase::UpdateEditedMark(uint32_t planes)
 {
     CElement* status = m_memory->Element(kStatusElement);

@@ -72,6 +72,11 @@ public:
     Status SetDateTime(uint32_t n, const uint8_t* bytes6, uint32_t planes);
     Status GetDateTime(uint32_t n, uint8_t* out6);
 
+    // Scene links to entries of the input patch (1), output patch (2) and
+    // head-amp (11) libraries, kept in elements 15, 16 and 17 of a scene.
+    Status SetSceneLink(uint32_t library, uint32_t n, uint32_t entry, bool on, uint32_t planes);
+    Status GetSceneLink(uint32_t library, uint32_t n, uint32_t* entry, bool* on);
+
     Status UpdateEditedMark(uint32_t planes);
     bool ReadRecallState(uint32_t* entry) const
     {

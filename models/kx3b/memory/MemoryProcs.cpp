@@ -1,5 +1,7 @@
 #include "MemoryProcs.h"
 
+#include "CollectionBase.h"
+
 #include "Element.h"
 #include "LibraryBase.h"
 #include "MixerMemory.h"
@@ -272,6 +274,8 @@ bool memCheckElementRule(ElementTable e, uint32_t element, uint32_t word, uint32
     return !e[element]->IsChanged(channel, word);
 }
 
+const GetProc* GetProcTable();
+
 namespace {
 
 bool AlwaysTrue(ElementTable, uint32_t, uint32_t, uint32_t, uint32_t) { return true; }
@@ -292,6 +296,8 @@ bool HeadAmpSlot(ElementTable e, uint32_t element, uint32_t w, uint32_t c, uint3
     return G(e, 250, m + 8 * c, 0) == 0;
 }
 
+const MinMaxProc kMinMaxProcs[] = {nullptr, MinMaxRange64, MinMaxByWord2, MinMaxByWord5, MinMaxLibraryEntry,
+                                   MinMaxByWord3};
 const DefaultProc kDefaultProcs[] = {nullptr, DefaultCompressor, DefaultEffect, DefaultGate, DefaultAttenuator,
                                      DefaultElement20};
 const RecallFilter kFilters[] = {AlwaysTrue, memCheckElementRule, NotElement30, NotElement28,
@@ -307,6 +313,8 @@ const ModelTable& DefaultModelTable()
         t.paramInfo = data::kParamInfo;
         t.collections = data::kCollectionDescriptors;
         t.libraries = data::kLibraryDescriptors;
+        t.minMax = {kMinMaxProcs, 6};
+        t.gets = {GetProcTable(), 15};
         t.defaults = {kDefaultProcs, 6};
         t.filters = {kFilters, 7};
         t.images = data::kInitialImages;
@@ -400,6 +408,365 @@ void memUpdateChannelOnStates(ElementTable e, uint32_t planes)
             e[0]->SetElementValue(pr[1], i, 0, v, planes);
         }
     }
+}
+
+int32_t MinMaxRange64(ElementTable, ValueRecord* r, int maximum)
+{
+    return maximum ? (r->channel == 10 ? 120 : 64) : 0;
+}
+
+int32_t MinMaxByWord2(ElementTable e, ValueRecord* r, int maximum)
+{
+    const int32_t b = G(e, r->elementId, r->channel, 2);
+    if (!maximum)
+        return b == 3 ? 2 : b == 4 ? 1 : 0;
+    return b == 0 || b == 3 ? 4 : b == 4 ? 1 : 0;
+}
+
+int32_t MinMaxByWord5(ElementTable e, ValueRecord* r, int maximum)
+{
+    return maximum ? (G(e, r->elementId, r->channel, 5) == 0 ? 1 : 0) : 0;
+}
+
+int32_t MinMaxLibraryEntry(ElementTable e, ValueRecord* r, int maximum)
+{
+    return int32_t(memGetLibraryLimit(e, 4, r->channel, maximum != 0));
+}
+
+int32_t MinMaxByWord3(ElementTable e, ValueRecord* r, int maximum)
+{
+    if (!maximum)
+        return r->value;
+    const int32_t t = G(e, r->elementId, r->channel, 3);
+    if (r->parameter == 6 && (t == 2 || t == 3))
+        return 14;
+    if (r->parameter == 8 && (t == 0 || t == 1))
+        return 5;
+    return r->value;
+}
+
+Status memSplitChannel(uint32_t number, uint32_t* kind, uint32_t* index)
+{
+    if (number >= 100)
+        return kOutOfRange;
+    static const uint32_t sizes[4] = {64, 24, 8, 4};
+    uint32_t k = 0;
+    while (k < 3 && number >= sizes[k])
+        number -= sizes[k++];
+    *kind = k;
+    *index = number;
+    return kOk;
+}
+
+uint32_t memGetLibraryLimit(ElementTable e, uint32_t mask, uint32_t library, bool wantLast)
+{
+    const CLibraryBase* lib = library < 12 ? e[0]->Memory()->Library(library) : nullptr;
+    if (lib == nullptr)
+        return 0;
+    return (mask & lib->GetUndoKinds()) && wantLast ? lib->GetLastEntry() : lib->GetFirstEntry();
+}
+
+void memGetPortUnit(ElementTable e, uint32_t port, PortUnit* out, bool* found)
+{
+    int32_t unit = -1;
+    uint32_t input = 0;
+    if (port >= 1 && port <= 56) {
+        if (G(e, 143, 0, 0) == 1) {
+            unit = int32_t((port - 1) / 8 + 9);
+            input = (port - 1) % 8;
+        }
+    } else if (port >= 57 && port <= 120) {
+        const int32_t fed = G(e, 345, port - 57, 0);
+        if (fed >= 1 && fed <= 32) {
+            *found = false;
+            return;
+        }
+        const int32_t kind = int32_t(1 + (port - 57) / 8);
+        input = (port - 57) % 8;
+        for (uint32_t ch = 0; ch < 16 && unit < 0; ++ch)
+            if (G(e, 167, ch, 0) == kind)
+                unit = int32_t(ch);
+    }
+    if (unit < 0) {
+        *out = PortUnit{0, 0, 0, 0, uint8_t(e[145] ? e[145]->GetStaticDefault(21) : 0), 0, 0};
+        *found = false;
+        return;
+    }
+    const uint32_t u = uint32_t(unit);
+    *out = PortUnit{uint16_t(u), uint16_t(input), uint16_t(G(e, 145, u, input + 5)), uint8_t(G(e, 145, u, 0)),
+                    uint8_t(G(e, 145, u, input + 21)), uint8_t(G(e, 145, u, input + 13) != 0),
+                    uint8_t(G(e, 145, u, input + 29) != 0)};
+    *found = true;
+}
+
+void UpdateFlagCounters347(ElementTable e)
+{
+    CElement* out = e[347];
+    if (out == nullptr)
+        return;
+    auto count = [&](std::initializer_list<uint32_t> sources, const uint32_t (&slots)[9], uint32_t bits, uint32_t word) {
+        uint32_t c[12] = {};
+        for (uint32_t id : sources) {
+            const CElement* x = e[id];
+            for (uint32_t ch = 0; x && ch < x->ChannelCount(); ++ch) {
+                c[0] += G(e, id, ch, 0) != 0;
+                const int32_t v = G(e, id, ch, 1);
+                for (uint32_t b = 0; b < bits; ++b)
+                    if (v & (b < 8 ? (1 << b) : 0x200))
+                        ++c[slots[b]];
+            }
+        }
+        for (uint32_t ch = 0; ch < 12 && ch < out->ChannelCount(); ++ch)
+            out->SetValueCore(ch, word, int32_t(c[ch]), 19, CElement::kAutomatic);
+    };
+    static const uint32_t inputSlots[9] = {1, 2, 3, 4, 5, 6, 7, 9, 11};
+    static const uint32_t outputSlots[9] = {1, 3, 5, 6, 7, 8, 9, 11, 0};
+    count({6}, inputSlots, 9, 0);
+    count({7, 8, 9}, outputSlots, 8, 1);
+}
+
+void UpdateFlagCounters348(ElementTable e)
+{
+    CElement* out = e[348];
+    if (out == nullptr)
+        return;
+    uint32_t c[12] = {};
+    static const uint32_t inputSlots[9] = {1, 2, 3, 4, 5, 6, 7, 9, 11};
+    for (uint32_t ch = 0; e[251] && ch < e[251]->ChannelCount(); ++ch) {
+        c[0] += G(e, 251, ch, 0) != 0;
+        const int32_t v = G(e, 251, ch, 1);
+        for (uint32_t b = 0; b < 9; ++b)
+            if (v & (b < 8 ? (1 << b) : 0x200))
+                ++c[inputSlots[b]];
+    }
+    for (uint32_t ch = 0; e[250] && ch < e[250]->ChannelCount(); ++ch)
+        c[10] += G(e, 250, ch, 0) != 0;
+    for (uint32_t ch = 0; ch < 12 && ch < out->ChannelCount(); ++ch)
+        out->SetValueCore(ch, 0, int32_t(c[ch]), 19, CElement::kAutomatic);
+    static const uint32_t outputSlots[8] = {1, 3, 5, 6, 7, 8, 9, 11};
+    uint32_t d[12] = {};
+    for (uint32_t id : {252u, 253u, 254u}) {
+        for (uint32_t ch = 0; e[id] && ch < e[id]->ChannelCount(); ++ch) {
+            d[0] += G(e, id, ch, 0) != 0;
+            const int32_t v = G(e, id, ch, 1) & 0xFF;
+            for (uint32_t b = 0; b < 8; ++b)
+                if (v & (1 << b))
+                    ++d[outputSlots[b]];
+        }
+    }
+    for (uint32_t ch = 0; ch < 12 && ch < out->ChannelCount(); ++ch)
+        out->SetValueCore(ch, 1, int32_t(d[ch]), 19, CElement::kAutomatic);
+}
+
+namespace {
+
+constexpr uint32_t kUpdatePlanes = 19;
+
+// Every value of `to` takes the value of `from` at the same channel and word.
+void CopyRows(ElementTable e, uint32_t from, uint32_t to)
+{
+    const CElement* y = e[to];
+    for (uint32_t c = 0; y && c < y->ChannelCount(); ++c)
+        for (uint32_t p = 0; p < y->ParamCount(); ++p)
+            e[0]->SetElementValue(to, c, p, G(e, from, c, p), kUpdatePlanes);
+}
+
+void Set(ElementTable e, uint32_t element, uint32_t channel, uint32_t word, int32_t value)
+{
+    if (CElement* x = e[element]; x && channel < x->ChannelCount() && word < x->ParamCount())
+        x->SetValueCore(channel, word, value, kUpdatePlanes, CElement::kAutomatic);
+}
+
+} // namespace
+
+void RunUpdateProcs(ElementTable e)
+{
+    CMixerMemory& m = *e[0]->Memory();
+    CElement* status = e[302];
+    int32_t edited[12] = {};
+    for (uint32_t lib = 0; status && lib < 12; ++lib)
+        edited[lib] = status->GetValue(lib, 2, CElement::kAutomatic);
+
+    Set(e, 143, 0, 0, 1);                                                         // 1
+    for (uint32_t ch = 9; ch < 16; ++ch) {                                        // 2
+        Set(e, 145, ch, 0, 1);
+        Set(e, 168, ch, 0, 1);
+    }
+    for (uint32_t p = 0; e[144] && p < e[144]->ParamCount(); ++p)
+        Set(e, 144, 0, p, G(e, 167, 0, p));
+    for (uint32_t ch = 0; e[145] && ch < e[145]->ChannelCount(); ++ch)
+        Set(e, 145, ch, 0, G(e, 168, ch, 0));
+    memUpdateChannelOnStates(e, kUpdatePlanes);                                   // 3-6
+    if (G(e, 287, 0, 41) == 0)                                                    // 7
+        Set(e, 287, 0, 40, 0);
+    for (uint32_t ch = 0; status && ch < status->ChannelCount(); ++ch) {         // 8
+        Set(e, 302, ch, 0, G(e, 302, ch, 1));
+        if (ch < 12 && m.Library(ch))
+            m.Library(ch)->UpdateEditedMark(kUpdatePlanes);
+    }
+    CopyRows(e, 111, 337);                                                        // 9
+    bool any32 = false, any57 = false;                                            // 13
+    for (uint32_t ch = 0; ch < 64; ++ch) {
+        any32 |= G(e, 32, ch, 0) != 0;
+        any57 |= ch < 24 && G(e, 57, ch, 0) != 0;
+    }
+    Set(e, 350, 0, 0, any32 ? 1 : 0);
+    Set(e, 350, 1, 0, any57 ? 1 : 0);
+    CopyRows(e, 39, 333);                                                         // 14
+    CopyRows(e, 38, 338);                                                         // 15
+    {                                                                             // 16
+        uint32_t c[11] = {};
+        for (uint32_t id : {275u, 276u, 277u})
+            for (uint32_t ch = 0; e[id] && ch < e[id]->ChannelCount(); ++ch) {
+                c[0] += G(e, id, ch, 0) != 0;
+                for (uint32_t b = 0; b < 10; ++b)
+                    c[b + 1] += (G(e, id, ch, 1) >> b) & 1;
+            }
+        for (uint32_t ch = 0; ch < 11; ++ch)
+            Set(e, 349, ch, 0, int32_t(c[ch]));
+    }
+    for (uint32_t ch = 12; e[291] && ch < e[291]->ChannelCount(); ++ch)        // 17
+        for (uint32_t p = 0; p < 4; ++p)
+            e[0]->SetElementValue(291, ch, p, 0x20202020, kUpdatePlanes);
+    for (uint32_t n = 0; n < m.LibraryCount(); ++n)                               // 18
+        m.Library(n)->WriteHeaderValues();
+    for (uint32_t n = 0; n < m.CollectionCount(); ++n)
+        m.Collection(n)->WriteHeaderValues();
+    CopyRows(e, 81, 335);                                                         // 19
+    CopyRows(e, 62, 334);                                                         // 20
+    if (e[351])                                                                   // 21
+        e[351]->MarkChanged(0, 0, kUpdatePlanes);
+    CountVscValueUsage(e);                                                        // 22
+    CountValueUsage(e);                                                           // 23
+    for (uint32_t ch = 0; ch < 9; ++ch)                                           // 24
+        Set(e, 332, ch, 0, 0);
+    UpdateFlagCounters348(e);                                                     // 26
+    UpdateFlagCounters347(e);                                                     // 27
+    CopyRows(e, 95, 336);                                                         // 28
+    if (G(e, 243, 0, 4) != 0)                                                     // 29
+        Set(e, 243, 0, 2, 0);
+    Set(e, 165, 1, 0, 0);                                                         // 30
+
+    for (uint32_t lib = 0; status && lib < 12; ++lib)
+        status->SetValueCore(lib, 2, edited[lib] ? 1 : 0, kAllPlanes, CElement::kAutomatic);
+}
+
+namespace {
+
+bool Active(ElementTable e) { return e[0]->IsAlternateActive(); }
+
+Status MirrorOf(ElementTable e, ValueRecord* r, uint32_t source)
+{
+    if (Active(e))
+        r->value = G(e, source, r->channel, r->parameter);
+    return kOk;
+}
+
+Status Get1(ElementTable e, ValueRecord* r)
+{
+    if (Active(e))
+        r->value = e[r->elementId]->GetPrimaryValue(r->channel, r->parameter, false);
+    return kOk;
+}
+Status Get2(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 111); }
+Status Get3(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 39); }
+Status Get4(ElementTable e, ValueRecord* r)
+{
+    if (r->parameter == 0)
+        r->value = G(e, 38, r->channel, 0);
+    else
+        MirrorOf(e, r, 38);
+    return kOk;
+}
+Status Get7(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 81); }
+Status Get8(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 62); }
+Status Get9(ElementTable e, ValueRecord* r) { return MirrorOf(e, r, 95); }
+Status Get10(ElementTable e, ValueRecord* r)
+{
+    if (uint32_t(G(e, 279, 0, 0)) != 0x47455150u && G(e, 287, 0, 41) == 1)
+        r->value = 0;
+    return kOk;
+}
+Status Get14(ElementTable e, ValueRecord* r)
+{
+    if (r->channel == 0 && G(e, 287, 0, 42) != 0)
+        r->value &= ~2;
+    return kOk;
+}
+
+const GetProc kGetProcs[15] = {nullptr, Get1,    Get2,    Get3, Get4, nullptr, nullptr, Get7,
+                               Get8,    Get9,    Get10,   nullptr, nullptr, nullptr, Get14};
+
+void SetAll(ElementTable e, uint32_t element, uint32_t channel, uint32_t word, int32_t value, uint32_t planes = kAllPlanes)
+{
+    if (CElement* x = e[element]; x && channel < x->ChannelCount() && word < x->ParamCount())
+        x->SetValueCore(channel, word, value, planes, CElement::kAutomatic);
+}
+
+} // namespace
+
+const GetProc* GetProcTable()
+{
+    return kGetProcs;
+}
+
+Status GetProcByIndex(uint32_t index, ElementTable e, ValueRecord* r)
+{
+    return index < 15 && kGetProcs[index] ? kGetProcs[index](e, r) : kOk;
+}
+
+void RunInitialProcs(ElementTable e)
+{
+    for (uint32_t ch = 0; e[338] && ch < e[338]->ChannelCount(); ++ch)   // 1
+        for (uint32_t p = 0; p < 2; ++p)
+            SetAll(e, 338, ch, p, G(e, 38, ch, p), 18);
+    for (uint32_t ch = 0; e[302] && ch < e[302]->ChannelCount(); ++ch) {  // 2
+        for (uint32_t p : {0u, 1u})
+            SetAll(e, 302, ch, p, e[302]->GetMin(p, ch));
+        for (uint32_t p : {2u, 3u, 13u})
+            SetAll(e, 302, ch, p, 0);
+    }
+    for (uint32_t ch = 0; ch < 24; ++ch)                                  // 3
+        SetAll(e, 135, ch, 0, int32_t(ch + 1));
+    SetAll(e, 135, 22, 0, 33);
+    SetAll(e, 135, 23, 0, 34);
+    for (uint32_t p = 4; p <= 14; ++p)                                    // 4
+        SetAll(e, 328, 0, p, 0);
+    for (uint32_t id : {150u, 151u, 152u, 153u})                           // 5
+        SetAll(e, id, 0, 0, 1);
+    for (uint32_t ch = 0; e[332] && ch < e[332]->ChannelCount(); ++ch)    // 6
+        e[332]->WriteRawValue(ch, 0, 0, CElement::kAutomatic);
+    static const int32_t e147[8] = {1, 1, 5, 2, 2, 0, 0, 0};              // 8
+    for (uint32_t ch = 0; ch < 8; ++ch)
+        SetAll(e, 147, ch, 0, e147[ch]);
+    static const char e146[] = "1111100001001001111000011010101110010100100";  // 9
+    for (uint32_t ch = 0; ch < 43; ++ch)
+        SetAll(e, 146, ch, 0, e146[ch] == '1');
+    SetAll(e, 197, 0, 8, 1);                                              // 10
+    for (uint32_t ch : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 24u, 25u, 28u, 29u})  // 11
+        SetAll(e, 198, ch, 2, 1);
+    for (uint32_t p = 0; p < 3; ++p) {                                    // 12
+        for (uint32_t ch = 0; ch < 4; ++ch)
+            SetAll(e, 247, ch, p, int32_t(ch));
+        SetAll(e, 247, 4, p, 0);
+        SetAll(e, 247, 5, p, p < 2 ? int32_t(4 + p) : 0);
+        SetAll(e, 247, 6, p, int32_t(4 + p));
+        SetAll(e, 247, 7, p, 0);
+    }
+    if (CElement* map = e[272]) {                                         // 13
+        for (uint32_t ch = 0; ch < map->ChannelCount(); ++ch) {
+            int32_t v = 0;
+            if (ch >= 49 && ch <= 56)
+                v = int32_t(ch);
+            else if (ch >= 1 && ch <= 32)
+                v = int32_t(ch + 56);
+            else if (ch >= 57 && ch <= 88)
+                v = int32_t(ch - 56);
+            map->WriteRawValue(ch, 0, v, CElement::kAutomatic);
+        }
+    }
+    for (uint32_t ch = 0; e[302] && ch < e[302]->ChannelCount(); ++ch)
+        SetAll(e, 302, ch, 2, 0);
 }
 
 uint32_t memRecordChecksum(const void* record, uint32_t size)

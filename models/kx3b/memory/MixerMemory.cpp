@@ -240,6 +240,7 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
     m_copyA.Init(this, true);
     m_copyB.Init(this, false);
     m_copyA.SetPartner(&m_copyB);
+    m_globalPaste.Init(this);
 
     if (CElement* e = Element(287); e && e->ParamCount() > 42 && e->GetValue(0, 42, CElement::kPrimary) == 1)
         e->SetValueAndMark(0, 42, 0, kAllPlanes, CElement::kAutomatic);
@@ -263,8 +264,7 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
 
 void CMixerMemory::RunUpdateProcs()
 {
-    CountVscValueUsage(m_elements.data());
-    CountValueUsage(m_elements.data());
+    kx3b::RunUpdateProcs(m_elements.data());
 }
 
 void CMixerMemory::ClearAll(bool resetLibraries)
@@ -305,6 +305,7 @@ void CMixerMemory::ClearAll(bool resetLibraries)
             status->SetValueCore(ch, 4, 0, kAllPlanes, CElement::kAutomatic);
     for (CCollectionBase* c : m_collections)
         c->RecallInitialImage(kAllPlanes);
+    RunInitialProcs(m_elements.data());
     RunUpdateProcs();
     m_rawMode = false;
     SetRelatedProcsAll(true);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ChCopy.h"
+#include "GlobalPaste.h"
 #include "Kx3bTypes.h"
 #include "StackedCallback.h"
 
@@ -86,6 +87,7 @@ public:
     CStackedCallback& Callbacks() { return m_callbacks; }
     // Channel copy A serves callers; B is the copy A uses while moving.
     CChCopy& ChannelCopy() { return m_copyA; }
+    CGlobalPaste& GlobalPaste() { return m_globalPaste; }
     // The unpacked records of an initial image (this memory's own copy).
     const uint8_t* Image(uint32_t index) const;
 
@@ -149,6 +151,7 @@ private:
     CStackedCallback m_callbacks;
     CChCopy m_copyA;
     CChCopy m_copyB;
+    CGlobalPaste m_globalPaste;
     std::vector<ContextRecord> m_contexts;
     Area m_areas[kAreaCount];
     uint32_t* m_heapTotal = nullptr;

@@ -19,9 +19,9 @@ TEST_F(ConstraintTest, GridSnapsFromTheStoredValue)
         mem.Set(67, 4, 10, c.request);
         EXPECT_EQ(mem.Raw(67, 4, 10), c.expect) << c.stored << " -> " << c.request;
     }
-    mem.Put(67, 4, 11, 3);  // parameter 11 has no grid
-    mem.Set(67, 4, 11, 10);
-    EXPECT_EQ(mem.Raw(67, 4, 11), 10);
+    mem.Put(67, 4, 12, 3);  // a band's Q has no grid
+    mem.Set(67, 4, 12, 10);
+    EXPECT_EQ(mem.Raw(67, 4, 12), 10);
 }
 
 TEST_F(ConstraintTest, BalanceNeedsAPair)

@@ -84,28 +84,11 @@ TEST(InitialValues, WbSeriesKeepsCompensationValues)
 namespace vega::tq::test {
 namespace {
 
-// On the model table: lists the elements whose shape differs from the shape
-// the rules are written for (channels, parameters, stored type), so that a
-// case that cannot run there is explained.
-TEST(ModelTableShapes, ListsElementsShapedOtherwise)
+TEST(ModelTableShapes, OnlySceneElementsHoldLessThanTheRulesUse)
 {
     if (!OnModelTable()) GTEST_SKIP() << "runs on the model table";
     RulesMemory mem;
-    uint32_t differing = 0;
-    for (auto& [id, shape] : PartialTqTable()) {
-        CElement* e = mem.E(id);
-        std::string why;
-        if (!e || !e->HasStorage()) why = "no storage";
-        else if (e->GetChannelCount() != shape.channels)
-            why = "channels " + std::to_string(e->GetChannelCount()) + " (rules: " + std::to_string(shape.channels) + ")";
-        else if (e->GetParamCount() != shape.params.size())
-            why = "parameters " + std::to_string(e->GetParamCount()) + " (rules: " + std::to_string(shape.params.size()) + ")";
-        if (!why.empty()) {
-            ++differing;
-            std::cout << "element " << id << ": " << why << "\n";
-        }
-    }
-    RecordProperty("differing", int(differing));
+    ExpectOnlySceneElementsHoldLess(mem.M(), PartialTqTable());
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -134,7 +136,7 @@ inline std::map<uint32_t, Shape> PartialTqTable()
     t[486] = {kAreaStatus, 96, {flag}};
     t[487] = {kAreaStatus, 24, {flag}};
     t[490] = {kAreaStatus, 256, {byte}};
-    t[494] = {kAreaStatus, 10, {flag}};
+    t[494] = {kAreaStatus, 9, {flag}};
     t[496] = {kAreaSystem, 1, Repeat(word, 2)};
     t[504] = {kAreaSetup, 1, {byte}};
     t[759] = {kAreaCurrent, 32, Repeat(flag, 3)};
@@ -153,6 +155,49 @@ inline bool OnModelTable()
 {
     const char* v = std::getenv("TQ_RULES_TABLE");
     return v && std::strcmp(v, "model") == 0;
+}
+
+// Where an element of the memory holds less than the shape a test table
+// gives it (empty when it holds at least as much): no storage, fewer
+// channels or parameters, or parameters whose storage cannot hold the test
+// table's range.
+inline std::string ShapeDifference(CMixerMemory& memory, uint32_t id, const Shape& shape)
+{
+    CElement* e = memory.GetElement(id);
+    const bool stored = e && e->HasStorage();
+    if (shape.area == kAreaNone) return {};
+    if (!stored) return "no storage";
+    if (e->GetChannelCount() < shape.channels) return "channels " + std::to_string(e->GetChannelCount());
+    if (e->GetParamCount() < shape.params.size()) return "parameters " + std::to_string(e->GetParamCount());
+    // A parameter differs when it cannot hold the values the test table allows.
+    std::string narrow;
+    for (uint32_t p = 0; p < shape.params.size(); ++p) {
+        const ParamInfo& want = shape.params[p];
+        const bool wantWord = (want.valueType & 0x7F) == 4, word = (e->GetValueType(p) & 0x7F) == 4;
+        if (wantWord ? !word : !word && (want.minimum < e->GetStaticMin(p) || want.maximum > e->GetStaticMax(p)))
+            narrow += " " + std::to_string(p);
+    }
+    return narrow.empty() ? std::string() : "parameters" + narrow + " hold less";
+}
+
+// The elements of a test table that the memory shapes otherwise, with how.
+inline std::map<uint32_t, std::string> ShapeDifferences(CMixerMemory& memory, const std::map<uint32_t, Shape>& table)
+{
+    std::map<uint32_t, std::string> out;
+    for (const auto& [id, shape] : table)
+        if (std::string why = ShapeDifference(memory, id, shape); !why.empty()) out[id] = why;
+    return out;
+}
+
+// On the model table, an element may hold less than a test table gives it
+// only where the stored scene record fixes its shape (the scene's elements
+// are the ones in the current area); the rules cope with those shapes.
+inline void ExpectOnlySceneElementsHoldLess(CMixerMemory& memory, const std::map<uint32_t, Shape>& table)
+{
+    for (const auto& [id, why] : ShapeDifferences(memory, table)) {
+        CElement* e = memory.GetElement(id);
+        EXPECT_TRUE(e && e->GetArea() == kAreaCurrent) << "element " << id << ": " << why;
+    }
 }
 
 // Libraries that hold nothing (the memory only calls them).
@@ -235,6 +280,11 @@ public:
     int32_t Raw(uint32_t id, uint32_t ch, uint32_t p) { return E(id)->GetRawValue(ch, p); }
     int32_t Get(uint32_t id, uint32_t ch, uint32_t p) { return E(id)->GetValue(ch, p, false); }
     MemStatus Set(uint32_t id, uint32_t ch, uint32_t p, int32_t v) { return E(id)->SetValueAndMark(ch, p, v, kAllPlanes, 0); }
+    // A value clamped into what the parameter holds (a test value that fits either table).
+    int32_t Fit(uint32_t id, uint32_t p, int32_t v)
+    {
+        return std::clamp(v, E(id)->GetStaticMin(p), E(id)->GetStaticMax(p));
+    }
     // A raw store without any rule (arranging a case).
     void Put(uint32_t id, uint32_t ch, uint32_t p, int32_t v) { E(id)->WriteRawValue(ch, p, v, 0); }
 

@@ -83,13 +83,14 @@ TEST_F(HandlerTest, DelayGroupMoveStopsAtAMembersLimit)
     mem.Put(22, 0, 0, 0x80000);
     mem.Put(143, 0, 0, 1);
     mem.Put(143, 1, 0, 1);
+    const int32_t top = mem.E(56)->GetStaticMax(2);  // member 1 at the top of the delay range
     mem.Put(56, 0, 2, 500);
-    mem.Put(56, 1, 2, 1000);
+    mem.Put(56, 1, 2, top);
     EXPECT_EQ(mem.Set(56, 0, 2, 510), kMemUnchanged);
     EXPECT_EQ(mem.Raw(56, 0, 2), 500);
-    EXPECT_EQ(mem.Raw(56, 1, 2), 1000);
+    EXPECT_EQ(mem.Raw(56, 1, 2), top);
     EXPECT_EQ(mem.Set(56, 0, 2, 480), kMemOk);
-    EXPECT_EQ(mem.Raw(56, 1, 2), 980);
+    EXPECT_EQ(mem.Raw(56, 1, 2), int32_t(uint32_t(top) - 20));
 }
 
 TEST_F(HandlerTest, InputDcaCountsEveryAssignedInput)
@@ -105,12 +106,13 @@ TEST_F(HandlerTest, InputDcaCountsEveryAssignedInput)
 
 TEST_F(HandlerTest, EqResetIsATrigger)
 {
-    for (uint32_t p : {5u, 6u, 10u, 14u, 18u, 22u, 11u}) mem.Put(67, 3, p, 5);
+    for (uint32_t p : {5u, 6u, 11u}) mem.Put(67, 3, p, 1);
+    for (uint32_t p : {10u, 14u, 18u, 22u}) mem.Put(67, 3, p, 5);  // gains on their grid
     mem.Put(66, 3, 0, 1);
     EXPECT_EQ(mem.Set(67, 3, 0, 1), kMemUnchanged);
     EXPECT_EQ(mem.Raw(67, 3, 0), 0);
     for (uint32_t p : {5u, 6u, 10u, 14u, 18u, 22u}) EXPECT_EQ(mem.Raw(67, 3, p), 0) << p;
-    EXPECT_EQ(mem.Raw(67, 3, 11), 5);
+    EXPECT_EQ(mem.Raw(67, 3, 11), 1);
     EXPECT_EQ(mem.Raw(66, 3, 0), 0);
 }
 
@@ -181,7 +183,7 @@ TEST_F(HandlerTest, ThirdStereoOutputHasNoPartner)
 TEST_F(HandlerTest, BusTypeRewritesTheSendsOfBothBuses)
 {
     for (uint32_t i = 0; i < 96; ++i)
-        for (uint32_t p = 15; p <= 20; ++p) mem.Put(73, i, p, 7);
+        for (uint32_t p = 15; p <= 20; ++p) mem.Put(73, i, p, 1);
     mem.Set(39, 4, 0, 2);
     EXPECT_EQ(mem.Raw(39, 5, 0), 2);
     for (uint32_t i : {0u, 40u, 87u})
@@ -190,7 +192,7 @@ TEST_F(HandlerTest, BusTypeRewritesTheSendsOfBothBuses)
             EXPECT_EQ(mem.Raw(73, i, 4 + 3 * bus), 0);
             EXPECT_EQ(mem.Raw(73, i, 5 + 3 * bus), 823);
         }
-    EXPECT_EQ(mem.Raw(73, 88, 15), 7);  // only the 88 inputs in use
+    EXPECT_EQ(mem.Raw(73, 88, 15), 1);  // only the 88 inputs in use
     mem.Set(39, 4, 0, 0);
     EXPECT_EQ(mem.Raw(73, 0, 15), 1);
     EXPECT_EQ(mem.Raw(73, 0, 17), 0);
@@ -294,11 +296,11 @@ TEST_F(HandlerTest, MountTypeChangesSpanUnits)
     mem.Set(132, 0, 0, 6);
     for (uint32_t u = 0; u < 4; ++u) EXPECT_EQ(mem.Raw(132, u, 0), 6) << u;
     for (uint32_t u = 4; u < 8; ++u) EXPECT_EQ(mem.Raw(132, u, 0), 0) << u;
-    mem.Put(137, 2, 12, 9);
-    mem.Put(137, 2, 13, 9);
+    mem.Put(137, 2, 12, 1);
+    mem.Put(137, 2, 13, 1);
     EXPECT_EQ(mem.Set(137, 2, 2, 1), kMemUnchanged);
     EXPECT_EQ(mem.Raw(137, 2, 12), 0);
-    EXPECT_EQ(mem.Raw(137, 2, 13), 9);
+    EXPECT_EQ(mem.Raw(137, 2, 13), 1);
     EXPECT_EQ(mem.Raw(137, 2, 2), 0);
 }
 
@@ -505,7 +507,8 @@ TEST_F(HandlerTest, PortWithoutRemoteHeadAmpRefusesTheGainMirror)
     EXPECT_EQ(mem.Set(479, 3, 4, 1), kMemOk);
     mem.Put(148, 4, 0, 65);  // console input 1
     EXPECT_EQ(mem.Set(479, 4, 1, 20), kMemOk);
-    EXPECT_EQ(mem.Raw(46, 0, 1), 0);  // 46 is not in this table; the mirror itself holds the gain
+    // The partial table has no element 46: there the mirror alone holds the gain.
+    EXPECT_EQ(mem.Raw(46, 0, 1), mem.E(46) && mem.E(46)->HasStorage() ? 20 : 0);
     EXPECT_EQ(mem.Raw(479, 4, 1), 20);
 }
 
@@ -548,7 +551,8 @@ TEST_F(HandlerTest, UnitSlotSelectionAndSetupRecords)
 
 TEST_F(HandlerTest, MemoryUtilities)
 {
-    EXPECT_EQ(memResetElement(5, mem.Elements(), 0), -3);  // an element with no channels
+    if (!OnModelTable())  // every element of the model table has a channel
+        EXPECT_EQ(memResetElement(5, mem.Elements(), 0), -3);  // an element with no channels
     EXPECT_EQ(memResetElement(999, mem.Elements(), 0), -3);
     EXPECT_EQ(memWriteThrough(55, 0, 1, 0, &mem.M(), 301, 0, true), -1);
     EXPECT_EQ(mem.Raw(55, 0, 0), 0);
@@ -583,6 +587,19 @@ TEST_F(HandlerTest, MemoryUtilities)
     memClearSelectedStrips(m2.Elements(), list, 17, 0);
     EXPECT_EQ(m2.Raw(782, 1, 0), 1);
     EXPECT_EQ(memClearSelectedStrips(m2.Elements(), list, 16, 0), -3);
+}
+
+}  // namespace
+}  // namespace vega::tq::test
+
+namespace vega::tq::test {
+namespace {
+
+TEST(ModelTableShapes, HandlerElementsHoldWhatTheRulesUse)
+{
+    if (!OnModelTable()) GTEST_SKIP() << "runs on the model table";
+    RulesMemory mem;
+    ExpectOnlySceneElementsHoldLess(mem.M(), HandlerTable());
 }
 
 }  // namespace

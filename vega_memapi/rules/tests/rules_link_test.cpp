@@ -71,11 +71,11 @@ TEST_F(LinkTest, SpreadAppliesMixesOnlyRulesToMixes)
 TEST_F(LinkTest, PropagateRuleCopiesEqFromAMatrix)
 {
     Group(1, {1, 27, 24}, 2);
-    for (uint32_t p = 1; p <= 22; ++p) mem.Put(107, 3, p, int32_t(p * 5));
+    for (uint32_t p = 1; p <= 22; ++p) mem.Put(107, 3, p, mem.Fit(107, p, int32_t(p * 5)));
     EXPECT_EQ(BusLinkPropagator(&mem.M(), kAllPlanes).PropagateRule(2, 27), 0);
     for (uint32_t p = 1; p <= 22; ++p) {
-        EXPECT_EQ(mem.Raw(107, 0, p), int32_t(p * 5)) << p;
-        EXPECT_EQ(mem.Raw(90, 1, p), int32_t(p * 5)) << p;
+        EXPECT_EQ(mem.Raw(107, 0, p), mem.Fit(107, p, int32_t(p * 5))) << p;
+        EXPECT_EQ(mem.Raw(90, 1, p), mem.Fit(90, p, int32_t(p * 5))) << p;
     }
     EXPECT_EQ(mem.Raw(90, 1, 0), 0);
     EXPECT_EQ(mem.Raw(90, 2, 5), 0);  // not a member
@@ -92,9 +92,9 @@ TEST_F(LinkTest, NarrowedBitsCarryThroughTheMembers)
 
 TEST_F(LinkTest, ChannelLinkGroups)
 {
-    mem.Set(58, 10, 0, -50);  // no group: nobody follows
+    mem.Set(58, 10, 1, -50);  // no group: nobody follows
     for (uint32_t c = 0; c < 88; ++c)
-        if (c != 10) ASSERT_EQ(mem.Raw(58, c, 0), 0) << c;
+        if (c != 10) ASSERT_EQ(mem.Raw(58, c, 1), 0) << c;
     mem.Set(143, 74, 0, 0);  // stereo input, group 0: its pair group
     mem.Put(143, 74, 0, 1);
     mem.Set(143, 74, 0, 0);
@@ -105,9 +105,9 @@ TEST_F(LinkTest, ChannelLinkGroups)
     mem.Put(22, 0, 1, int32_t(kAllCategories));
     mem.Put(143, 0, 0, 1);
     mem.Put(143, 1, 0, 1);
-    mem.Set(58, 0, 0, -100);
+    mem.Set(58, 0, 1, -100);
     mem.Set(67, 0, 3, 40);
-    EXPECT_EQ(mem.Raw(58, 1, 0), -100);
+    EXPECT_EQ(mem.Raw(58, 1, 1), -100);
     EXPECT_EQ(mem.Raw(67, 1, 3), 40);
 }
 

@@ -115,16 +115,16 @@ TEST_F(RecallTest, FocusRecallsOnlyTheFocusedSections)
     mem.Put(6, 0, 0, 1);
     mem.Put(6, 0, 1, 1 << 4);  // channel 0: fader section only
     mem.Put(55, 0, 0, 100);
-    mem.Put(58, 0, 0, -50);
+    mem.Put(58, 0, 1, -50);
     mem.Put(55, 1, 0, 100);
     scenes().Store(1);
     mem.Put(4, 0, 0, 0);
     mem.Put(55, 0, 0, 300);
-    mem.Put(58, 0, 0, -10);
+    mem.Put(58, 0, 1, -10);
     mem.Put(55, 1, 0, 300);
     Recall(1);
     EXPECT_EQ(mem.Raw(55, 0, 0), 100);  // focused
-    EXPECT_EQ(mem.Raw(58, 0, 0), -10);  // not focused: kept
+    EXPECT_EQ(mem.Raw(58, 0, 1), -10);  // not focused: kept
     EXPECT_EQ(mem.Raw(55, 1, 0), 300);  // channel 1 not focused
     EXPECT_EQ(mem.Raw(4, 0, 0), 1);     // the scene's own focus governs its recall
 }
@@ -132,13 +132,13 @@ TEST_F(RecallTest, FocusRecallsOnlyTheFocusedSections)
 TEST_F(RecallTest, SafeSectionsAndStripsKeepTheirValues)
 {
     mem.Put(55, 0, 0, 100);
-    mem.Put(58, 0, 0, -50);
+    mem.Put(58, 0, 1, -50);
     mem.Put(55, 2, 0, 100);
     mem.Put(67, 2, 3, 20);
     mem.Put(55, 3, 0, 100);
     scenes().Store(1);
     for (uint32_t c : {0u, 2u, 3u}) mem.Put(55, c, 0, 300);
-    mem.Put(58, 0, 0, -10);
+    mem.Put(58, 0, 1, -10);
     mem.Put(67, 2, 3, 0);
     mem.Put(314, 0, 0, 1);
     mem.Put(314, 0, 1, 1 << 1);  // channel 0: EQ section safe (58, 67, 862)
@@ -147,7 +147,7 @@ TEST_F(RecallTest, SafeSectionsAndStripsKeepTheirValues)
     mem.Put(393, 2, 0, 1);       // channel 2: the whole strip safe
     Recall(1);
     EXPECT_EQ(mem.Raw(55, 0, 0), 100);
-    EXPECT_EQ(mem.Raw(58, 0, 0), -10);
+    EXPECT_EQ(mem.Raw(58, 0, 1), -10);
     EXPECT_EQ(mem.Raw(55, 2, 0), 300);
     EXPECT_EQ(mem.Raw(67, 2, 3), 0);
     EXPECT_EQ(mem.Raw(55, 3, 0), 100);
@@ -333,6 +333,54 @@ TEST_F(RecallTest, StoringScene300ClearsTheStatusFlag)
     info.entry = 300;
     kPostStoreProcs[1](mem.Elements(), info, kAllPlanes);
     EXPECT_EQ(mem.Raw(415, 0, 11), 0);
+}
+
+}  // namespace
+}  // namespace vega::tq::test
+
+namespace vega::tq::test {
+namespace {
+
+TEST(ModelTableShapes, RecallElementsHoldWhatTheRulesUse)
+{
+    if (!OnModelTable()) GTEST_SKIP() << "runs on the model table";
+    RulesMemory mem;
+    ExpectOnlySceneElementsHoldLess(mem.M(), RecallTable());
+}
+
+}  // namespace
+}  // namespace vega::tq::test
+
+namespace vega::tq::test {
+namespace {
+
+// An input EQ library entry keeps the band gain it was stored with; recalling
+// it writes through the gain's grid of 5 from the value in memory, as every
+// write of a band gain does. A gain made on the console (on its grid) comes
+// back as stored; a gain off the grid (only a record imported raw holds one)
+// lands on the next grid point past it.
+TEST(RecallGrid, InputEqGainRecallsThroughItsGrid)
+{
+    if (!OnModelTable()) GTEST_SKIP() << "needs the model table's library records";
+    RulesMemory mem;
+    constexpr uint32_t kInputEqLibrary = 5, ch = 7, gain = 10;
+    CLibraryDescParser libs(mem.M().Model().libraryDescTable);
+    const RecordTypeDesc* kind = libs.GetRecordTypes(kInputEqLibrary);
+    mem.E(404)->SetValue(kind->statusChannel, 0, kind->currentVersion, kAllPlanes, 0);
+    CCollectionBase library(&mem.M());
+    library.Init(&mem.M(), kind, kInputEqLibrary);
+    ASSERT_TRUE(library.IsInitialised());
+    struct {
+        int32_t stored, before, recalled;
+    } cases[] = {{-35, 0, -35}, {-35, 20, -35}, {-33, 0, -35}, {-33, -3, -33}};
+    for (const auto& c : cases) {
+        mem.Put(67, ch, gain, c.stored);
+        std::vector<uint8_t> record(library.GetDataSize());
+        ASSERT_EQ(library.PackRecord(0, ch, record.data(), true), kMemOk);
+        mem.Put(67, ch, gain, c.before);
+        ASSERT_EQ(library.UnpackRecord(0, 0, ch, kAllPlanes, record.data()), kMemOk);
+        EXPECT_EQ(mem.Raw(67, ch, gain), c.recalled) << c.stored << " over " << c.before;
+    }
 }
 
 }  // namespace

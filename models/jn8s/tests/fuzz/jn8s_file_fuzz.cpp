@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "DV5.h"
 #include "JN8S.h"
+#include "ModelFiles.h"
 #include "utilities/Exceptions.h"
 
 namespace {
@@ -21,21 +23,7 @@ struct Destroy {
 
 void Feed(IMixer* m, const uint8_t* data, size_t size) {
     try {
-        for (int pass = 0; pass < 2; ++pass) {
-            std::unique_ptr<IDataDecoder, Destroy> decoder(m->CreateDecoder());
-            decoder->Start(data, int(size));
-            uint16_t category = 0;
-            int16_t index = 0;
-            int length = 0;
-            while (const void* r = decoder->Next(&category, &index, &length)) {
-                if (length <= 0)
-                    continue;
-                if (pass == 0)
-                    m->AddCurrentData(category, index, unsigned(length), r);
-                else if (index == CurrentCopyEntry)
-                    m->CacheCurrentData(category, r, unsigned(length));
-            }
-        }
+        model_files::Read(*m, std::vector<uint8_t>(data, data + size));
         m->SetCurrentSceneMemory();
     } catch (ConverterException* raw) {
         std::unique_ptr<ConverterException> e(raw);
@@ -45,9 +33,15 @@ void Feed(IMixer* m, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One model of each for the whole run: their construction builds the memory.
-    static std::unique_ptr<IMixer, Destroy> jn8s(JN8S::create());
-    static std::unique_ptr<IMixer, Destroy> dv5(DV5::create());
+    // The models are made anew every 64 inputs: often enough that the current
+    // records they cache stay few, rarely enough that building them is cheap.
+    static std::unique_ptr<IMixer, Destroy> jn8s;
+    static std::unique_ptr<IMixer, Destroy> dv5;
+    static unsigned inputs = 0;
+    if (inputs++ % 64 == 0) {
+        jn8s.reset(JN8S::create());
+        dv5.reset(DV5::create());
+    }
     Feed(jn8s.get(), data, size);
     Feed(dv5.get(), data, size);
     return 0;

@@ -310,10 +310,21 @@ TEST_F(MemoryTest, ShadowingAndUsageCountsLeaveTheEditedFlagsAlone)
     CountValueUsage(M().Elements());
     for (uint32_t lib = 0; lib < 12; ++lib)
         EXPECT_EQ(E(302).GetValue(lib, 2, CElement::kAutomatic), 0) << lib;
+    // The update procedures touch element 302 and leave its edited flags as they were.
+    E(302).SetValueCore(4, 2, 1, kAllPlanes, CElement::kAutomatic);
+    E(39).SetValueCore(8, 0, 512, kAllPlanes, CElement::kAutomatic);  // edits the scene: library 0's flag
+    RunUpdateProcs(M().Elements());
+    for (uint32_t lib = 0; lib < 12; ++lib)
+        EXPECT_EQ(E(302).GetValue(lib, 2, CElement::kAutomatic), lib == 4 || lib == 0 ? 1 : 0) << lib;
+    EXPECT_EQ(E(333).GetValue(8, 0, CElement::kAutomatic), 512);  // the fader mirror
 }
 
 TEST_F(MemoryTest, UsageCountsMapValuesAndSaturate)
 {
+    for (uint32_t id : {127u, 128u, 129u, 130u, 131u, 135u, 136u, 137u, 138u, 139u})
+        for (uint32_t c = 0; c < E(id).ChannelCount(); ++c)
+            for (uint32_t p = 0; p < E(id).ParamCount(); ++p)
+                E(id).SetValueCore(c, p, 0, kAllPlanes, CElement::kAutomatic);
     E(129).SetValueCore(0, 0, 30, kAllPlanes, CElement::kAutomatic);
     E(129).SetValueCore(1, 0, 200, kAllPlanes, CElement::kAutomatic);
     CountValueUsage(M().Elements());
@@ -448,6 +459,69 @@ TEST_F(MemoryTest, ClearAllReturnsToTheInitialContents)
     EXPECT_FALSE(L(0).HasData(7, false));
     EXPECT_TRUE(M().CallbacksOn());
     EXPECT_FALSE(M().RawMode());
+}
+
+} // namespace
+} // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, MemoryUtilities)
+{
+    uint32_t kind = 9, index = 9;
+    ASSERT_EQ(memSplitChannel(70, &kind, &index), kOk);
+    EXPECT_EQ(kind, 1u);
+    EXPECT_EQ(index, 6u);
+    ASSERT_EQ(memSplitChannel(99, &kind, &index), kOk);
+    EXPECT_EQ(kind, 3u);
+    EXPECT_EQ(index, 3u);
+    EXPECT_EQ(memSplitChannel(100, &kind, &index), kOutOfRange);
+
+    EXPECT_EQ(memGetLibraryLimit(M().Elements(), 1, 0, true), 500u);
+    for (uint32_t lib = 0; lib < 12; ++lib)
+        EXPECT_EQ(memGetLibraryLimit(M().Elements(), 4, lib, true), L(lib).GetFirstEntry()) << lib;
+    EXPECT_EQ(memGetLibraryLimit(M().Elements(), 1, 12, true), 0u);
+
+    E(143).SetValueCore(0, 0, 1, kAllPlanes, CElement::kAutomatic);
+    E(145).SetValueCore(10, 5, 77, kAllPlanes, CElement::kAutomatic);
+    PortUnit unit{};
+    bool found = false;
+    memGetPortUnit(M().Elements(), 9, &unit, &found);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(unit.unit, 10);
+    EXPECT_EQ(unit.input, 0);
+    EXPECT_EQ(unit.gain, 77);
+    memGetPortUnit(M().Elements(), 0, &unit, &found);
+    EXPECT_FALSE(found);
+
+    ValueRecord r{0, 10, 0, 0};
+    EXPECT_EQ(MinMaxRange64(M().Elements(), &r, 1), 120);
+    r.channel = 3;
+    EXPECT_EQ(MinMaxRange64(M().Elements(), &r, 1), 64);
+}
+
+} // namespace
+} // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, ResetRunsTheInitialProceduresAndMirrorsReadLiveValues)
+{
+    EXPECT_EQ(E(135).GetValue(21, 0, CElement::kAutomatic), 22);
+    EXPECT_EQ(E(135).GetValue(22, 0, CElement::kAutomatic), 33);
+    EXPECT_EQ(E(272).GetValue(1, 0, CElement::kAutomatic), 57);
+    EXPECT_EQ(E(272).GetValue(60, 0, CElement::kAutomatic), 4);
+    EXPECT_EQ(E(146).GetValue(12, 0, CElement::kAutomatic), 1);
+    EXPECT_EQ(E(150).GetValue(0, 0, CElement::kAutomatic), 1);
+    // While the alternate set is active the fader mirror reads the live fader.
+    E(39).SetValueCore(4, 0, 250, kAllPlanes, CElement::kAutomatic);
+    RunUpdateProcs(M().Elements());
+    E(287).SetValueCore(0, 42, 1, kAllPlanes, CElement::kAutomatic);
+    E(39).SetValueCore(4, 0, 260, kAllPlanes, CElement::kAutomatic);  // into the alternate set
+    EXPECT_EQ(E(333).GetValueChecked(4, 0, false, CElement::kAutomatic), 260);
+    EXPECT_EQ(E(333).GetValue(4, 0, CElement::kAutomatic), 250);
 }
 
 } // namespace

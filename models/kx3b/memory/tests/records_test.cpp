@@ -413,6 +413,16 @@ TEST_F(MemoryTest, TitlesProtectionCommentsAndTimeStamps)
     ASSERT_EQ(scenes.SetDateTime(0, now, kAllPlanes), kOk);  // scene 0: the current memory
     EXPECT_EQ(E(2).GetValue(5, 0, CElement::kAutomatic), 4);
 
+    EXPECT_EQ(scenes.SetSceneLink(1, 0, 3, true, kAllPlanes), kOutOfRange);  // the preset scene
+    EXPECT_EQ(scenes.SetSceneLink(1, 13, L(1).GetLastEntry() + 2, true, kAllPlanes), kOutOfRange);
+    ASSERT_EQ(scenes.SetSceneLink(1, 13, 5, true, kAllPlanes), kOk);
+    uint32_t linked = 0;
+    bool on = false;
+    ASSERT_EQ(scenes.GetSceneLink(1, 13, &linked, &on), kOk);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(linked, 5u);
+    EXPECT_EQ(scenes.GetSceneLink(3, 13, &linked, &on), kOutOfRange);
+
     char number[5];
     ASSERT_EQ(scenes.GetNumberText(301, number), kOk);
     EXPECT_STREQ(number, "300.");

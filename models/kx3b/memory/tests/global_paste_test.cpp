@@ -1,0 +1,42 @@
+// Global paste of captured settings into stored scenes.
+#include "memory_fixture.h"
+
+namespace kx3b::test {
+namespace {
+
+TEST_F(MemoryTest, GlobalPasteWritesTheCapturedSelectedValues)
+{
+    CGlobalPaste& paste = M().GlobalPaste();
+    EXPECT_EQ(paste.Paste(0, 5, kAllPlanes), kNotAvailable);
+    E(39).SetValueCore(2, 0, 300, kAllPlanes, CElement::kAutomatic);
+    E(48).SetValueCore(2, 3, 9, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(L(0).StoreEntry(0, 0, 5, kAllPlanes, 0, false), kOk);  // holds 300 and 9
+    E(39).SetValueCore(2, 0, 600, kAllPlanes, CElement::kAutomatic);
+    E(48).SetValueCore(2, 3, 11, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(paste.Prepare(), kOk);
+    E(39).SetValueCore(2, 0, 700, kAllPlanes, CElement::kAutomatic);  // after the capture
+    E(154).SetValueCore(2, 0, 1, kAllPlanes, CElement::kAutomatic);   // input 2 selected
+    E(152).SetValueCore(0, 0, 0, kAllPlanes, CElement::kAutomatic);   // not everything (the reset selects it)...
+    E(152).SetValueCore(6, 0, 1, kAllPlanes, CElement::kAutomatic);   // ...faders, and not the EQ
+
+    EXPECT_EQ(paste.Paste(0, 0, kAllPlanes), kReadOnly);
+    EXPECT_EQ(paste.Paste(3, 5, kAllPlanes), kOutOfRange);
+    EXPECT_EQ(paste.Paste(0, 6, kAllPlanes), kNotAvailable);  // no data
+    ASSERT_EQ(paste.Paste(0, 5, kAllPlanes), kOk);
+    int32_t v = 0;
+    ASSERT_EQ(L(0).GetValueFromEntry(5, 39, 0, 2, &v), kOk);
+    EXPECT_EQ(v, 600);
+    ASSERT_EQ(L(0).GetValueFromEntry(5, 48, 3, 2, &v), kOk);
+    EXPECT_EQ(v, 9);
+    uint8_t* stored = nullptr;
+    ASSERT_EQ(L(0).GetEntryPointer(5, &stored), kOk);
+    EXPECT_TRUE(vega::IsRecordChecksumValid(stored, L(0).GetEntrySize()));
+    EXPECT_EQ(E(39).GetValue(2, 0, CElement::kAutomatic), 700);  // the current memory is untouched
+
+    L(0).SetProtect(5, true, kAllPlanes);
+    E(146).SetValueCore(14, 0, 1, kAllPlanes, CElement::kAutomatic);
+    EXPECT_EQ(paste.Paste(0, 5, kAllPlanes), kProtected);
+}
+
+} // namespace
+} // namespace kx3b::test

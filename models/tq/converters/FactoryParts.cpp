@@ -1,0 +1,95 @@
+#include "FactoryParts.h"
+
+#include <QString>
+#include <algorithm>
+#include <cstring>
+
+#include "mixport/IConversionDescription.h"
+#include "mixport/IMixer.h"
+#include "utilities/Exceptions.h"
+
+namespace tq::conv {
+
+bool OptionSet(IConversionDescription* description, const char* key) {
+    return description && description->option(QString::fromLatin1(key)) == 1;
+}
+
+bool Matches(const char* pattern, const std::string& label) {
+    const std::size_t n = std::strlen(pattern);
+    if (n > 0 && pattern[n - 1] == '*')
+        return label.compare(0, n - 1, pattern, n - 1) == 0 && label.size() >= n - 1;
+    return label == pattern;
+}
+
+const char* FindOther(Table<InverseName> table, const std::string& tq, bool libraryMode) {
+    for (const InverseName& row : table)
+        if (tq == row.tq && !(libraryMode && row.sceneOnly))
+            return row.other;
+    return nullptr;
+}
+
+const RefusedLabel* FindRefusal(Table<RefusedLabel> table, const std::string& label, bool matrixOption) {
+    for (const RefusedLabel& row : table) {
+        const bool inForce = row.when == RefuseWhen::Always ||
+                             (row.when == RefuseWhen::MatrixOption && matrixOption) ||
+                             (row.when == RefuseWhen::NoMatrixOption && !matrixOption);
+        if (inForce && Matches(row.label, label))
+            return &row;
+    }
+    return nullptr;
+}
+
+IParameter* OptionalParameter(IMixer* model, const std::string& name) {
+    if (!model)
+        return nullptr;
+    try {
+        return model->CreateParameter(name);
+    } catch (ParameterNotFoundException* e) {
+        delete e;
+        return nullptr;
+    }
+}
+
+EffectLayoutStep::EffectLayoutStep(IMixer* target, const std::string& ownTarget, int tqParam,
+                                   Table<EffectLayoutRow> layouts, std::vector<int> unclearTypes)
+    : target_(target), types_(std::move(unclearTypes)) {
+    for (const EffectLayoutRow& row : layouts) {
+        if (std::find(types_.begin(), types_.end(), row.type) == types_.end())
+            types_.push_back(row.type);
+        if (row.tqParam != tqParam)
+            continue;
+        Place place{row.type, row.offset, nullptr};
+        if (ownTarget != row.other) {
+            place.parameter.reset(OptionalParameter(target, row.other));
+            if (!place.parameter)
+                continue;
+        }
+        places_.push_back(std::move(place));
+    }
+}
+
+EffectLayoutStep::~EffectLayoutStep() = default;
+
+int EffectLayoutStep::Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) {
+    const int type = dependentValues.empty() ? 0 : dependentValues[0];
+    if (std::find(types_.begin(), types_.end(), type) == types_.end())
+        return value;
+    for (const Place& place : places_) {
+        if (place.type != type)
+            continue;
+        if (!place.parameter)
+            return value + place.offset;
+        context.writeValue = false;
+        try {
+            target_->SetValue(place.parameter.get(), context.targetIndex, value + place.offset,
+                              place.parameter->SubIndexStart());
+        } catch (MixerException* e) {
+            delete e;  // a value the target refuses is left out, as any other write
+        }
+        return value;
+    }
+    context.writeValue = false;
+    return value;
+}
+
+}  // namespace tq::conv

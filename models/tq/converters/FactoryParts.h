@@ -1,0 +1,57 @@
+// Pieces the converters from TQ share.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TqInverseTables.h"
+#include "utilities/ConverterSteps.h"
+
+class IConversionDescription;
+class IMixer;
+class IParameter;
+
+namespace tq::conv {
+
+// The converters from TQ are designed here, not given: an option counts as
+// set only when the request answers 1 (a missing option, -1, is not set).
+bool OptionSet(IConversionDescription* description, const char* key);
+
+bool Matches(const char* pattern, const std::string& label);
+
+// The other model's name of a TQ name in the table, or null.
+const char* FindOther(Table<InverseName> table, const std::string& tq, bool libraryMode);
+
+// The first refusal of the label under the options in force, or null.
+const RefusedLabel* FindRefusal(Table<RefusedLabel> table, const std::string& label, bool matrixOption);
+
+// The model's parameter of that name, or null when it does not serve it.
+IParameter* OptionalParameter(IMixer* model, const std::string& name);
+
+// Some effect types keep their parameters in a layout of their own: the
+// value of TQ effect parameter M goes, by the effect type (dependent value
+// 0), to the other model's parameter of that layout at the same position.
+// A type with no layout keeps the converter's own target; a type whose
+// layout has nothing at M, or whose way back is unclear (unclearTypes),
+// writes nothing.
+class EffectLayoutStep : public IValueConverter {
+public:
+    EffectLayoutStep(IMixer* target, const std::string& ownTarget, int tqParam, Table<EffectLayoutRow> layouts,
+                     std::vector<int> unclearTypes = {});
+    ~EffectLayoutStep() override;
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+
+private:
+    struct Place {
+        int type;
+        int offset;
+        std::unique_ptr<IParameter> parameter;  // null: the converter's own target
+    };
+    IMixer* target_;
+    std::vector<int> types_;  // the types that do not keep the own target
+    std::vector<Place> places_;
+};
+
+}  // namespace tq::conv
