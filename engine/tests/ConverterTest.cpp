@@ -319,9 +319,8 @@ TEST_F(EngineTest, CancellingDuringTheSecondTargetKeepsTheFirstFile) {
 TEST(CreateMixerTest, EveryFileTypeReachesItsModelLibraryAndOthersAreRefused) {
     // Until a model library is built its entry point refuses by name; the
     // exception crosses from the model library and is caught here by type.
-    // (The TQ, JN8S and DV5 libraries are built: they make their models.)
+    // (The TQ, JN8S, DV5 and KX3B libraries are built: they make their models.)
     const std::pair<const char*, const char*> cases[] = {
-        {"KX3", "KX3B model is not available yet"},
         {"KX40ALL", "KX40 model is not available yet"}, {"KX40PART", "KX40 model is not available yet"},
         {"KX2ALL", "KX40 model is not available yet"},  {"KX2PART", "KX40 model is not available yet"},
         {"HALDENKX", "KX40 model is not available yet"}, {"tqf", "Unsupported file type \"tqf\""},
@@ -342,4 +341,8 @@ TEST(CreateMixerTest, EveryFileTypeReachesItsModelLibraryAndOthersAreRefused) {
     ASSERT_NE(tq, nullptr);
     EXPECT_EQ(tq->GetMixerId(), "TQ");
     tq->Destroy();
+    IMixer* kx3b = createMixer("KX3");
+    ASSERT_NE(kx3b, nullptr);
+    EXPECT_EQ(kx3b->GetMixerId(), "KX3B");
+    kx3b->Destroy();
 }

@@ -1,0 +1,208 @@
+// The KX3B model object: its parameter table, values, scenes and libraries,
+// the record exchange with the file codec and the codec itself.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KX3BCodec.h"
+#include "KX3BModel.h"
+#include "KX3BTables.h"
+#include "utilities/Exceptions.h"
+#include "utilities/Parameter.h"
+#include <tuple>
+
+namespace kx3b {
+namespace {
+
+struct ModelTest : ::testing::Test {
+    KX3BModel m;
+    std::unique_ptr<IParameter> P(const char* name) { return std::unique_ptr<IParameter>(m.CreateParameter(name)); }
+    void Set(const char* name, int index, int sub, int value) { m.SetValue(P(name).get(), index, value, sub); }
+    int Get(const char* name, int index, int sub) { return m.GetValue(P(name).get(), index, sub); }
+};
+
+TEST_F(ModelTest, EveryParameterRowNamesAPositionOfItsElement) {
+    for (const ParameterRow& row : kParameterTable) {
+        SCOPED_TRACE(row.name);
+        CElement* element = m.Memory().Element(row.element);
+        ASSERT_NE(element, nullptr);
+        EXPECT_LE(row.subLast, int(element->ParamCount()) - 1);
+        // Rows may reach beyond the element's channels; reading there gives
+        // the default, never a fault.
+        std::unique_ptr<IParameter> p(m.CreateParameter(row.name));
+        EXPECT_EQ(p->GetId(), row.element);
+        EXPECT_EQ(p->GetStart(), row.first);
+        EXPECT_EQ(p->GetEnd(), row.last);
+        EXPECT_EQ(p->SubIndexStart(), row.subFirst);
+        EXPECT_EQ(p->SubIndexEnd(), row.subLast);
+        (void)m.GetValue(p.get(), row.last, row.subLast);
+        EXPECT_EQ(FindParameter(row.name), &row);
+    }
+}
+
+TEST_F(ModelTest, LookupsByName) {
+    int a, b, c, d;
+    m.LookupParameterRanges("kHB632/kHB632Gain3/1-8", a, b, c, d);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({0, 7, 7, 7}));
+    EXPECT_EQ(P("kHB632/kHB632Gain3/1-8")->GetId(), 145);
+    m.LookupParameterRanges("kInputPan/Stin", a, b, c, d);
+    EXPECT_EQ(std::vector<int>({a, b, c, d}), std::vector<int>({48, 55, 1, 1}));
+    // Input EQ is one parameter over its 23 words.
+    try {
+        m.CreateParameter("kInputEQ/kEQ1Type");
+        ADD_FAILURE();
+    } catch (ParameterNotFoundException* e) {
+        EXPECT_STREQ(e->what(), "Parameter Id not found");
+        delete e;
+    }
+    // An unknown name in the range lookup is the same clear error.
+    EXPECT_THROW(m.LookupParameterRanges("kNoSuchName", a, b, c, d), ParameterNotFoundException*);
+    EXPECT_TRUE(m.IsOutputParameter(P("kMixEQ").get()));
+    EXPECT_TRUE(m.IsOutputParameter(P("kPEQ/kEQ1G").get()));
+    EXPECT_FALSE(m.IsOutputParameter(P("kInputEQ").get()));
+    EXPECT_FALSE(m.IsOutputParameter(nullptr));
+}
+
+TEST_F(ModelTest, ValuesAndTheLibraryModePairRule) {
+    Set("kInputFader", 3, 0, 100);
+    EXPECT_EQ(Get("kInputFader", 3, 0), 100);
+    Set("kInputFader", 3, 0, 100);  // unchanged: success
+    Set("kMixBalance", 0, 0, 5);
+    EXPECT_EQ(Get("kMixPair", 0, 0), 0);  // outside library mode nothing pairs
+    Set("kMixBalance", 0, 0, 0);
+    m.PreLibraryConversionSetup();
+    Set("kMixBalance", 0, 0, 5);
+    EXPECT_EQ(Get("kMixPair", 0, 0), 1);
+    Set("kMatrixBalance/1", 0, 0, 3);
+    EXPECT_EQ(Get("kMatrixPair", 0, 0), 1);
+    m.PostLibraryConversionSetup();
+    EXPECT_EQ(Get("kMixPair", 0, 0), 0);
+    EXPECT_EQ(Get("kMatrixPair", 0, 0), 0);
+}
+
+TEST_F(ModelTest, LibraryConversionGivesTheShortNamesBack) {
+    Set("kNameInputChannel/kNameShort", 0, 0, 0x4B69636B);
+    m.PreLibraryConversionSetup();
+    EXPECT_EQ(Get("kNameInputChannel/kNameShort", 0, 0), 0x20202020);
+    m.PostLibraryConversionSetup();
+    EXPECT_EQ(Get("kNameInputChannel/kNameShort", 0, 0), 0x4B69636B);
+}
+
+TEST_F(ModelTest, ScenesTitlesCommentsAndTheScratchScene) {
+  try {
+    Set("kInputFader", 0, 0, 77);
+    m.StoreCurrentSceneMemory(5);
+    m.SetTitle("A title longer than sixteen", 5);
+    EXPECT_EQ(m.GetTitle(5), "A title longer t");
+    m.SetTitle("Abc", 5);
+    EXPECT_EQ(m.GetTitle(5), "Abc             ");
+    m.SetComment("Scene", 5);
+    EXPECT_EQ(m.GetComment(5), "Scene" + std::string(27, ' '));
+    const DateTime when{26, 1, 2, 3, 4, 5};
+    m.SetDateTime(when, 5);
+    EXPECT_EQ(m.GetDateTime(5), when);
+    m.SetProtect(true, 5);
+    EXPECT_TRUE(m.GetProtect(5));
+    m.ResetMixerMemory(nullptr);
+    EXPECT_NE(Get("kInputFader", 0, 0), 77);
+    m.SetCurrentSceneMemory(5);
+    EXPECT_EQ(Get("kInputFader", 0, 0), 77);
+    EXPECT_THROW(m.SetCurrentSceneMemory(400), MixerException*);
+    m.SetProtect(false, 5);
+    m.PreConversionSetup();
+    EXPECT_TRUE(m.SceneLibraryHasData(301));
+    m.PostConversionSetup();
+    EXPECT_FALSE(m.SceneLibraryHasData(301));
+    // Category titles: none for a category without a library.
+    EXPECT_EQ(m.GetTitle(81, 1), std::string(16, '\0'));
+    EXPECT_EQ(m.GetComment(81, 1), "");
+  } catch (MixerException* e) { ADD_FAILURE() << e->what() << " " << std::hex << e->code(); delete e; }
+}
+
+TEST_F(ModelTest, StoringASceneStoresTheLinkedPatchLibraries) {
+    CLibraryBase* patch = m.Memory().Library(1);
+    std::unique_ptr<IParameter> link(new Parameter(&m, 15, "link", 0, 0, 0, 1));
+    std::unique_ptr<IParameter> status(new Parameter(&m, 302, "status", 0, 11, 0, 13));
+    const uint32_t free = patch->FindFirstFreeEntry();
+    ASSERT_FALSE(patch->HasData(free, false));
+    m.SetValue(status.get(), 1, 1, 13);  // automatic store of the input patch library on
+    m.StoreCurrentSceneMemory(2);
+    EXPECT_TRUE(patch->HasData(free, false));
+    EXPECT_EQ(m.GetValue(link.get(), 0, 1), int(free) + 1);
+    EXPECT_EQ(m.GetValue(link.get(), 0, 0), 1);
+    // Without the automatic store, a current entry that holds data keeps the link as it is.
+    m.SetValue(status.get(), 1, 0, 13);
+    m.SetValue(link.get(), 0, 0, 0);
+    m.StoreCurrentSceneMemory(3);
+    EXPECT_EQ(m.GetValue(link.get(), 0, 0), 0);
+}
+
+TEST_F(ModelTest, NumberingOfLibrariesAndCategories) {
+    EXPECT_EQ(m.LibraryIndexToCategoryId(0), 16);
+    EXPECT_EQ(m.LibraryIndexToCategoryId(11), 59);
+    EXPECT_EQ(m.LibraryIndexToCategoryId(12), -1);
+    EXPECT_EQ(m.LibraryIndexToCategoryId(12, nullptr), -1);
+    // Options absent: the compressor library converts; the gate does not.
+    EXPECT_EQ(m.LibraryIndexToCategoryId(7, nullptr), -1);
+    EXPECT_EQ(m.LibraryIndexToCategoryId(8, nullptr), 62);
+    EXPECT_EQ(KX3BModel::CategoryIdToLibraryIndex(59), 11);
+    EXPECT_EQ(KX3BModel::CategoryIdToLibraryIndex(80), -1);
+    EXPECT_STREQ(KX3BModel::CategoryName(61), "Out Channel Library");
+    EXPECT_STREQ(KX3BModel::CategoryName(7), "Unknown");
+    EXPECT_NE(m.LookupCollection(80), nullptr);
+    EXPECT_EQ(m.LookupCollection(81), nullptr);
+}
+
+TEST_F(ModelTest, RecordsThatCannotBeCarriedOverAreCounted) {
+    std::vector<uint8_t> setup(m.GetCollectionDataSize());
+    unsigned size = unsigned(setup.size());
+    ASSERT_TRUE(m.GetCollectionData(0, setup.data(), &size));
+    EXPECT_TRUE(m.AddCurrentData(80, 0, size, setup.data()));
+    EXPECT_FALSE(m.AddCurrentData(81, 0, size, setup.data()));
+    setup[5] ^= 0xFF;  // checksum no longer fits
+    EXPECT_FALSE(m.AddCurrentData(80, 0, size, setup.data()));
+    EXPECT_EQ(m.NotCarriedOver(), 2u);
+    m.CacheCurrentData(16, setup.data(), 8);  // a cut-short scene
+    m.SetCurrentSceneMemory();
+    EXPECT_EQ(m.NotCarriedOver(), 3u);
+}
+
+TEST_F(ModelTest, CodecRoundTripAndVersionRefusal) {
+    std::unique_ptr<IDataEncoder, void (*)(IDataEncoder*)> encoder(m.CreateEncoder(),
+                                                                  [](IDataEncoder* e) { e->Destroy(); });
+    ASSERT_TRUE(encoder->Start());
+    const uint8_t odd[5] = {1, 2, 3, 4, 5};
+    encoder->AddSceneData(3, odd, 5);
+    encoder->AddLibraryData(11, 7, odd, 4);
+    encoder->AddCollectionData(0, 0, odd, 2);
+    int length = 0;
+    const auto* bytes = static_cast<const uint8_t*>(encoder->Finish(&length));
+    std::vector<uint8_t> file(bytes, bytes + length);
+    ASSERT_GT(file.size(), 12u);
+    auto read = [](const std::vector<uint8_t>& f) {
+        std::vector<std::tuple<int, int, int>> out;
+        DataDecoder decoder;
+        decoder.Start(f.data(), int(f.size()));
+        std::uint16_t category;
+        std::int16_t index;
+        int size;
+        while (decoder.Next(&category, &index, &size))
+            out.emplace_back(category, index, size);
+        return out;
+    };
+    EXPECT_EQ(read(file), (std::vector<std::tuple<int, int, int>>{{16, 3, 5}, {59, 7, 4}, {80, 0, 2}}));
+    // Root header version: 0x0200 written; 0x0201 refused.
+    EXPECT_EQ(file[8], 0x02);
+    EXPECT_EQ(file[9], 0x00);
+    file[9] = 0x01;
+    EXPECT_THROW(read(file), DecodeException*);
+    file[8] = 0x01;
+    file[9] = 0x00;
+    EXPECT_NO_THROW(read(file));
+    EXPECT_THROW(read(std::vector<uint8_t>{1, 2, 3}), DecodeException*);
+}
+
+}  // namespace
+}  // namespace kx3b
