@@ -32,6 +32,20 @@ TEST(TQConsole, TheCurrentMemoryRecordReadsBackUnchanged)
               tq::kRecordOk);
     EXPECT_FALSE(note.upgraded);
     EXPECT_TRUE(imported == record);
+
+    // The older layouts of this record cannot be placed with certainty: a
+    // record of one is refused (and counted by the caller), even from a file
+    // of this program, and nothing is written.
+    for (uint16_t older : {0, 1, 7}) {
+        vega::SetRecordLayoutVersion(record.data(), older);
+        vega::WriteRecordChecksum(record.data(), record.size());
+        std::vector<uint8_t> untouched(record.size(), 0xEE);
+        EXPECT_EQ(tq::ImportRecord(tq::kCurrentMemoryImport, record.data(), uint32_t(record.size()),
+                                   untouched.data(), uint32_t(untouched.size()), context),
+                  tq::kRecordUnknownLayout)
+            << older;
+        EXPECT_TRUE(untouched == std::vector<uint8_t>(record.size(), 0xEE)) << older;
+    }
 }
 
 // Storing a Coral rack library entry names the slot side's library after the
