@@ -2,38 +2,18 @@
 
 #include <cstring>
 
+#include "InputDantePorts.h"
 #include "RecordLayout.h"
 #include "TQRecords.h"
+#include "TqRulesWiring.h"
 #include "utilities/Exceptions.h"
 
 namespace tq {
 namespace {
 
 constexpr uint32_t kModelNameElement = 496;
-constexpr uint32_t kMaxParameters = 256;
-
-// Plugs the TQ rule library into this model's own copy of the model table:
-// the procedure tables, each element's related handler row and each
-// parameter's write constraint and get procedure.
-void WireRules(vega::tq::CTqModelTable& table)
-{
-    vega::tq::InstallProcTables(table.Table());
-    for (uint32_t id = 0; id < vega::tq::kElementCount; ++id) {
-        if (const uint16_t row = vega::tq::RelatedRowOf(id))
-            table.SetRelatedProc(id, row);
-        for (uint32_t p = 0; p < kMaxParameters; ++p) {
-            const uint8_t exception = vega::tq::ExceptionProcOf(id, p);
-            const uint8_t get = vega::tq::GetProcOf(id, p);
-            if (!exception && !get)
-                continue;
-            vega::ParamInfo* info = table.MutableParamInfo(id, p);
-            if (!info)
-                break;
-            info->exceptionProc = exception;
-            info->getProc = get;
-        }
-    }
-}
+constexpr uint32_t kRackEditedElement = 415;
+constexpr uint32_t kRackEditedParam = 2;
 
 // Default values of effect parameters (default procedure of the effect
 // element). The console's table is not known: every default is 0.
@@ -46,6 +26,40 @@ int32_t EffectDefault(uint32_t effectType, uint32_t, int32_t* out)
         return 4;
     *out = 0;
     return 1;
+}
+
+// The rule library's rack hooks over this model's own rack store.
+rack::TqRackStore& StoreOf(void* context) { return *static_cast<rack::TqRackStore*>(context); }
+
+vega::tq::RackBindingHooks RackHooks(rack::TqRackStore& store)
+{
+    vega::tq::RackBindingHooks h;
+    h.context = &store;
+    h.setRackLibraryName = [](void* c, const char* name, uint32_t length, uint32_t slot, uint32_t side, bool second) {
+        return int32_t(StoreOf(c).setRackLibraryName(name, length, slot, side, second));
+    };
+    h.getRackSlotName = [](void* c, char* buffer, uint32_t size, uint32_t slot, uint32_t host) {
+        return int32_t(StoreOf(c).getRackSlotName(buffer, size, slot, host != 0));
+    };
+    h.getRackSlotDefaultName = [](void* c, char* buffer, uint32_t size, uint32_t slot, uint32_t side) {
+        return int32_t(StoreOf(c).getRackSlotDefaultName(buffer, size, slot, side));
+    };
+    h.isDualMonoPluginName = [](void* c, uint8_t* dualMono, uint32_t* span, const char* name) {
+        return int32_t(StoreOf(c).isDualMonoPluginName(dualMono, span, name, false));
+    };
+    h.getRackMasterSlot = [](void* c, uint32_t slot, uint8_t* master) {
+        return int32_t(StoreOf(c).getRackMasterSlot(slot, master));
+    };
+    return h;
+}
+
+// What a library tells the rules of its recall in progress.
+vega::tq::LibraryRecallState RecallStateOf(vega::CMixerMemory& memory, uint32_t library)
+{
+    auto* lib = dynamic_cast<vega::CLibraryBase*>(memory.GetLibrary(library));
+    uint16_t argument = 0;
+    const bool active = lib && lib->GetRecallState(&argument) != 0;
+    return {active, active ? argument : 0u};
 }
 
 } // namespace
@@ -64,19 +78,29 @@ TQConsole::TQConsole()
     if (!rack_)
         throw new ConverterException("The TQ model could not build its Coral rack memory");
     rackStore_ = std::make_unique<rack::TqRackStore>(*rack_, nullptr);
-    factory_ = std::make_unique<vega::CLibraryFactory>(vega::MainLibraryRevision(), vega::MainRecordRevision(),
+    // A conversion recalls every cell of a scene: focus and safes never keep
+    // another scene's values.
+    librarySettings_ = vega::MainLibraryRevision();
+    librarySettings_.hooks.setRecallAll = &vega::tq::SetRecallAll;
+    factory_ = std::make_unique<vega::CLibraryFactory>(librarySettings_, vega::MainRecordRevision(),
                                                        rackStore_.get());
     areas_ = std::make_unique<vega::MemAreaStorage>(vega::tq::tqAreaSizes());
-    WireRules(table_);
+    // The rule library: procedure tables, element and parameter bindings and
+    // the procedure indexes of the record types.
+    vega::tq::WireRules(table_);
     memory_ = std::make_unique<vega::CMixerMemory>(0);
     vega::MemModelExtras extras = vega::tq::TqModelExtras();
     extras.effectDefault = &EffectDefault;
     memory_->SetModelExtras(extras);
     rules_ = std::make_unique<vega::tq::TqRuleBinding>(*memory_);
+    vega::tq::TqRuleState& state = rules_->State();
+    state.rack = RackHooks(*rackStore_);
+    state.libraryRecallState = &RecallStateOf;
     if (memory_->ConsoleModel().SelectModelByName(vega::tq::kConsoleModelName) != 0 ||
         memory_->Init(table_.Table(), areas_->set, 1, nullptr, factory_.get()) != 0)
         throw new ConverterException("The TQ model could not build its console memory: " + memory_->GetInitError());
     memory_->GetElement(0)->SetScaleTable(vega::tq::kFaderLevels, vega::tq::kFaderLevelCount);
+    state.networkPorts = &vega::InputDantePortTQ::Of(*memory_);
     values_ = std::make_unique<MemoryValues>(*memory_);
     rackStore_->SetMemory(values_.get());
     memory_->ClearAll(true);
@@ -95,6 +119,13 @@ TQConsole::~TQConsole()
     rules_.reset();
     memory_.reset();
     rack_->accessor().unbindRackAccessor();
+}
+
+int32_t TQConsole::SetRackEditedFlag(int32_t value)
+{
+    if (vega::CElement* status = memory_->GetElement(kRackEditedElement))
+        status->SetValueAndMark(0, kRackEditedParam, value, vega::kAllPlanes, 0);
+    return 0;
 }
 
 vega::CLibraryBase* TQConsole::Library(uint32_t number) const

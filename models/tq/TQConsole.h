@@ -9,6 +9,7 @@
 #include "CoralRack.h"
 #include "LibraryBase.h"
 #include "LibraryFactory.h"
+#include "LibrarySettings.h"
 #include "MixerMemory.h"
 #include "SceneUpgrade.h"
 #include "TqModelTable.h"
@@ -41,10 +42,17 @@ public:
     rack::CoralRack& Rack() { return *rack_; }
     const ILiveValues& Values() const { return *values_; }
 
+    // Notes in the memory that the rack was edited (element 415, channel 0,
+    // parameter 2, written and marked in every plane); answers 0. The rack
+    // controller of a plug-in host calls it with 1 on the thread that owns
+    // this memory.
+    int32_t SetRackEditedFlag(int32_t value);
+
 private:
     vega::tq::CTqModelTable table_;
     std::unique_ptr<rack::CoralRack> rack_;
     std::unique_ptr<rack::TqRackStore> rackStore_;
+    vega::LibraryRevisionSettings librarySettings_;
     std::unique_ptr<vega::CLibraryFactory> factory_;
     std::unique_ptr<vega::MemAreaStorage> areas_;
     std::unique_ptr<vega::CMixerMemory> memory_;

@@ -7,7 +7,6 @@
 #include <span>
 
 #include "CoralRackLibWrapper.h"
-#include "RecordChecksum.h"
 #include "RecordImport.h"
 #include "TQChunks.h"
 #include "TQMixer.h"
@@ -29,15 +28,6 @@ constexpr uint32_t kPlanes = vega::kAllPlanes;
 
 bool Ok(vega::MemStatus s) { return (s & 0xFFFF) == vega::kMemOk; }
 
-// A record packed from the current memory carries the layout version the
-// memory's header element holds, which nothing sets: stamp the current one,
-// or a reader would take the record for one of layout 0.
-void StampCurrentVersion(uint8_t* record, uint32_t length, uint16_t version)
-{
-    vega::SetRecordLayoutVersion(record, version);
-    vega::WriteRecordChecksum(record, length);
-}
-
 } // namespace
 
 // ---- what a file holds ----
@@ -56,7 +46,6 @@ bool TQMixer::GetCollectionData(int collection, void* buffer, unsigned* size)
     if (!Ok(c->GetData(0, 0, static_cast<uint8_t*>(buffer), *size)))
         return false;
     *size = c->GetDataSize();
-    StampCurrentVersion(static_cast<uint8_t*>(buffer), *size, c->GetCurrentVersion(0));
     return true;
 }
 
@@ -111,11 +100,6 @@ bool TQMixer::GetCurrentData(int libraryIndex, int entry, void* buffer, unsigned
     if (!Ok(lib->GetData(0, 0, static_cast<uint8_t*>(buffer), *size)))
         return false;
     *size = lib->GetDataSize();
-    const std::span<const uint8_t> list(static_cast<const uint8_t*>(buffer), *size);
-    std::span<const uint8_t> part;
-    if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
-        return false;
-    StampCurrentVersion(const_cast<uint8_t*>(part.data()), uint32_t(part.size()), lib->GetCurrentVersion(0));
     return true;
 }
 
@@ -238,7 +222,7 @@ void TQMixer::SetCurrentSceneMemory(int scene)
 {
     vega::CLibraryBase* lib = LibraryOf(0);
     if (!lib || scene < kSceneMin || scene > kSceneMax || !lib->HasData(uint32_t(scene)) ||
-        !Ok(lib->RecallEntry(0, 0, uint32_t(scene), kPlanes, false, 0)))
+        !Ok(lib->RecallEntryAll(0, 0, uint32_t(scene), kPlanes)))
         Fail("Failed to recall scene library");
 }
 

@@ -275,6 +275,12 @@ MemStatus CCollectionBase::ReadRecord(uint32_t rt, uint32_t c, uint8_t* record, 
     RunPreStoreProc(info, all);
     const MemStatus status = PackRecord(rt, c, record, fromMemory);
     RunPostStoreProc(info, all);
+    // The marks say what the record is, whatever the header elements hold:
+    // its current layout version and record type, then the checksum over them.
+    if (status == kMemOk) {
+        SetRecordLayoutVersion(record, GetCurrentVersion(rt));
+        record[kRecordTypeOffset] = uint8_t(rt);
+    }
     UpdateChecksum(record);
     return status;
 }

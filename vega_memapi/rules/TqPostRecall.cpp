@@ -34,6 +34,12 @@ void DynamicsKeyCheck(const Tq& t, uint32_t mask)
         }
 }
 
+// The receiver data of every input channel follow the recalled patches.
+void UpdateNetworkPorts(TqRuleState* state)
+{
+    if (state && state->networkPorts) state->networkPorts->UpdateAll();
+}
+
 // Largest fader position whose level is not above `level` (-1 below the first entry).
 int32_t PositionAtOrBelow(const Tq& t, int32_t level)
 {
@@ -172,8 +178,8 @@ uint32_t ScenePostRecall(CElement* const* e, Info& info, uint32_t m, uint32_t un
             char name[17] = {};
             uint8_t dual = 0;
             uint32_t span = 0;
-            bool ok = state->rack.getRackSlotName && state->rack.getRackSlotName(name, 17, s, 0) >= 0 &&
-                      state->rack.isDualMonoPluginName && state->rack.isDualMonoPluginName(&dual, &span, name) >= 0;
+            bool ok = state->rack.getRackSlotName && state->rack.getRackSlotName(state->rack.context, name, 17, s, 0) >= 0 &&
+                      state->rack.isDualMonoPluginName && state->rack.isDualMonoPluginName(state->rack.context, &dual, &span, name) >= 0;
             if (ok && span != 0) covered = int32_t(span);
             else {
                 covered = std::max(0, covered - 1);
@@ -237,6 +243,7 @@ uint32_t ScenePostRecall(CElement* const* e, Info& info, uint32_t m, uint32_t un
             else state->solo->Clear();
         }
     }
+    UpdateNetworkPorts(state);
     if (t.Tag() != 1) {
         if (t.Raw(893, 0, 1) == 0 && t.Raw(812, 0, 0) == 0) t.SetPlain(894, 0, 0, t.Raw(264, 0, 2), m);
         specCueUpdateMode(1);
@@ -436,11 +443,11 @@ uint32_t RackSlotName(CElement* const* e, Info& info, uint32_t, uint32_t, uint32
     if (!s) return 0;
     char name[17] = {};
     if (info.entry == 0) {
-        if (s->rack.getRackSlotDefaultName) s->rack.getRackSlotDefaultName(name, 17, info.channel / 2, info.channel & 1);
+        if (s->rack.getRackSlotDefaultName) s->rack.getRackSlotDefaultName(s->rack.context, name, 17, info.channel / 2, info.channel & 1);
     } else {
         for (uint32_t w = 0; w < 4; ++w) StoreBE32(reinterpret_cast<uint8_t*>(name + 4 * w), uint32_t(t.Raw(403, Library, w)));
     }
-    if (s->rack.setRackLibraryName) s->rack.setRackLibraryName(name, 17, info.channel / 2, info.channel & 1, false);
+    if (s->rack.setRackLibraryName) s->rack.setRackLibraryName(s->rack.context, name, 17, info.channel / 2, info.channel & 1, false);
     return 0;
 }
 void PortWordsFromBlock(const Tq& t, uint32_t element, uint32_t channels, const uint8_t* block, uint32_t size, uint32_t m)
@@ -456,6 +463,7 @@ void PortWordsFromBlock(const Tq& t, uint32_t element, uint32_t channels, const 
 uint32_t NetworkSetup(CElement* const* e, Info&, uint32_t m, uint32_t, uint32_t)
 {
     Tq t(e);
+    UpdateNetworkPorts(StateOf(e));
     uint8_t* b = nullptr;
     uint32_t size = 0;
     GetExtraPart(&b, &size, t.Library(20), ExtraTable::OnePart, 0);

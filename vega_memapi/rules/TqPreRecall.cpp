@@ -653,7 +653,7 @@ void PairConsistency(const Tq& t, const RecordProcInfo& info)
     if (state && state->rack.getRackMasterSlot && stage && t.Params(254) == 8)
         for (uint32_t i = 0; i < 8; ++i) {
             uint8_t master = 255;
-            state->rack.getRackMasterSlot(i, &master);
+            state->rack.getRackMasterSlot(state->rack.context, i, &master);
             if (master == 255 || t.Raw(254, 0, master) != 0) continue;
             for (uint32_t row = 4 * i; row < 4 * i + 4 && row < stage->GetChannelCount(); ++row)
                 for (uint32_t p = 0; p < stage->GetParamCount(); ++p) stage->SetSafe(row, p, true);

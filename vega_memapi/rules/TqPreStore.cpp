@@ -82,7 +82,7 @@ uint32_t RackTitle(CElement* const* e, RecordProcInfo& info, uint32_t)
     char title[17] = {};
     for (uint32_t w = 0; w < 4; ++w) StoreBE32(reinterpret_cast<uint8_t*>(title + 4 * w), uint32_t(t.Raw(403, Library, w)));
     if (!s || !s->rack.setRackLibraryName) return 0x80000000u;
-    s->rack.setRackLibraryName(title, 17, info.channel / 2, info.channel & 1, t.Tag() == 1);
+    s->rack.setRackLibraryName(s->rack.context, title, 17, info.channel / 2, info.channel & 1, t.Tag() == 1);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "MixerMemory.h"
+#include "library/NetworkInputPorts.h"
 
 namespace vega::tq {
 
@@ -58,14 +59,18 @@ struct LibraryRecallState {
 using LibraryRecallStateHook = LibraryRecallState (*)(CMixerMemory& memory, uint32_t library);
 
 // What the rules ask of the plug-in rack binding; the rack comes with the
-// model (tests fill these with fakes). A missing hook answers as a missing
-// host: 0x80000000, nothing written.
+// model, which binds the hooks to its own rack through the context (tests
+// fill them with fakes). Every hook gets the context first. A missing hook
+// answers as a missing host: 0x80000000, nothing written.
 struct RackBindingHooks {
-    int32_t (*setRackLibraryName)(const char* name, uint32_t length, uint32_t slot, uint32_t side, bool second) = nullptr;
-    int32_t (*getRackSlotName)(char* buffer, uint32_t size, uint32_t slot, uint32_t host) = nullptr;
-    int32_t (*getRackSlotDefaultName)(char* buffer, uint32_t size, uint32_t slot, uint32_t side) = nullptr;
-    int32_t (*isDualMonoPluginName)(uint8_t* dualMono, uint32_t* span, const char* name) = nullptr;
-    int32_t (*getRackMasterSlot)(uint32_t slot, uint8_t* master) = nullptr;
+    void* context = nullptr;
+    int32_t (*setRackLibraryName)(void* context, const char* name, uint32_t length, uint32_t slot, uint32_t side,
+                                  bool second) = nullptr;
+    int32_t (*getRackSlotName)(void* context, char* buffer, uint32_t size, uint32_t slot, uint32_t host) = nullptr;
+    int32_t (*getRackSlotDefaultName)(void* context, char* buffer, uint32_t size, uint32_t slot,
+                                      uint32_t side) = nullptr;
+    int32_t (*isDualMonoPluginName)(void* context, uint8_t* dualMono, uint32_t* span, const char* name) = nullptr;
+    int32_t (*getRackMasterSlot)(void* context, uint32_t slot, uint8_t* master) = nullptr;
 };
 
 // Per-memory state of the rules: the solo object, the channel link, the
@@ -91,6 +96,9 @@ struct TqRuleState {
     bool recallAll = false;
     LibraryRecallStateHook libraryRecallState = nullptr;
     RackBindingHooks rack;
+    // The memory's network input port table, refreshed after a scene or
+    // network setup recall; none: nothing is refreshed.
+    INetworkInputPorts* networkPorts = nullptr;
 };
 
 // Binds the rule state to a memory for the binding's life (the model keeps it

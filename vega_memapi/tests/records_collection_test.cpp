@@ -2,6 +2,7 @@
 // recall, import with upgrade, validation and repair, values inside records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "records_fixture.h"
@@ -139,6 +140,31 @@ TEST_F(Collection, PackStoresValuesBigEndianWithHeaderAndChecksum)
     Bytes small(kPlainSize - 1);
     EXPECT_EQ(f.Plain()->GetData(0, 0, small.data(), uint32_t(small.size())), kMemOutOfRange);
     EXPECT_EQ(f.Plain()->GetData(1, 0, record.data(), kPlainSize), kMemOutOfRange);
+}
+
+// A record handed out by GetData says what it is even when the memory's
+// header elements hold other marks (as after start-up, when nothing sets
+// them): its current layout version and record type with a valid checksum,
+// so it imports back as a current record, copied and not upgraded.
+TEST_F(Collection, HandedOutRecordsCarryTheirCurrentMarks)
+{
+    f.E(kLevels)->WriteRawValue(5, 0, 321, 0);
+    for (const auto& [version, type] : {std::pair<uint16_t, uint8_t>{0, 0}, {7, 1}}) {
+        SCOPED_TRACE(version);
+        f.E(kVersion)->WriteRawValue(2, 0, version, 0);
+        f.E(kTypeWords)->WriteRawValue(2, 0, type, 0);
+        Bytes record(kPlainSize);
+        ASSERT_EQ(f.Plain()->GetData(0, 0, record.data(), kPlainSize), kMemOk);
+        EXPECT_EQ(GetRecordLayoutVersion(record.data()), 1);
+        EXPECT_EQ(record[19], 0);
+        EXPECT_TRUE(IsRecordChecksumValid(record.data(), kPlainSize));
+
+        Bytes target(kPlainSize, 0xEE);
+        ASSERT_EQ(f.Plain()->ImportRecord(record.data(), kPlainSize, target.data(), kPlainSize), kMemOk);
+        EXPECT_FALSE(f.Plain()->WasLastImportConverted());
+        EXPECT_EQ(std::count(g_procs.calls.begin(), g_procs.calls.end(), "upgrade"), 0);
+        EXPECT_TRUE(target == record);
+    }
 }
 
 TEST_F(Collection, DefaultRecordKeepsOnlyItemsMarkedFromMemory)

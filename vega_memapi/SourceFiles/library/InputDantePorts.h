@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "MixerMemory.h"
+#include "NetworkInputPorts.h"
 
 namespace vega {
 
@@ -44,7 +45,7 @@ protected:
     ReceiverChannel records_[kChannels];
 };
 
-class InputDantePortTQ final : public InputDantePort {
+class InputDantePortTQ final : public InputDantePort, public INetworkInputPorts {
 public:
     explicit InputDantePortTQ(CMixerMemory& memory, const InputDantePortSettings& settings = {})
         : memory_(memory), settings_(settings)
@@ -59,7 +60,7 @@ public:
     bool IsSupportedReceiver(uint32_t deviceIndex) const;
     void CopyReceiverParams(uint32_t channel, const ReceiverChannel& record);
     uint32_t UpdateChannel(uint32_t channel, int32_t patchValue);
-    uint32_t UpdateAll();
+    uint32_t UpdateAll() override;
 
 private:
     CMixerMemory& memory_;

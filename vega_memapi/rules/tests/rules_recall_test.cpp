@@ -305,6 +305,35 @@ TEST_F(RecallTest, ConversionRecallsEveryCellOfEachScene)
     }
 }
 
+// The recall procs reach the rack and the network port table of their own
+// memory: the rack hooks get the context the memory's owner bound, and the
+// port table is refreshed after a scene and a network setup recall.
+TEST_F(RecallTest, PostRecallReachesTheMemorysOwnRackAndPorts)
+{
+    struct Ports final : INetworkInputPorts {
+        uint32_t updates = 0;
+        uint32_t UpdateAll() override { return ++updates, 0; }
+    } ports;
+    struct Rack {
+        std::vector<uint32_t> slotsAsked;
+    } rack, other;
+    mem.State().networkPorts = &ports;
+    mem.State().rack.context = &rack;
+    mem.State().rack.getRackSlotName = [](void* context, char* name, uint32_t, uint32_t slot, uint32_t) {
+        static_cast<Rack*>(context)->slotsAsked.push_back(slot);
+        name[0] = 0;
+        return int32_t(0);
+    };
+    scenes().Store(1);
+    Recall(1);
+    EXPECT_EQ(ports.updates, 1u);
+    EXPECT_EQ(rack.slotsAsked, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(other.slotsAsked.empty());
+    RecordProcInfo setup{0, 0, 1, 0, nullptr};
+    kPostRecallProcs[17](mem.Elements(), setup, kAllPlanes, 0, 1);
+    EXPECT_EQ(ports.updates, 2u);
+}
+
 TEST_F(RecallTest, PreStoreOfAnInputChannelNotesTheMonoSelect)
 {
     mem.Put(808, 4, 0, 3);

@@ -1,0 +1,18 @@
+// What the recall procedures of a model ask of the memory's network input
+// port table: to bring every input channel's receiver data up to date after a
+// recall. The table of the library side implements it; a rule library holds
+// only this interface.
+#pragma once
+
+#include <cstdint>
+
+namespace vega {
+
+class INetworkInputPorts {
+public:
+    virtual ~INetworkInputPorts() = default;
+    // Refreshes every input channel from its input patch; 0.
+    virtual uint32_t UpdateAll() = 0;
+};
+
+}  // namespace vega
