@@ -142,12 +142,15 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
             const uint32_t ch = first + i;
             if (ch >= e->GetChannelCount()) continue;
             const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, i);
-            if (v == e->GetRawValue(ch, run.parameter)) continue;
-            if (writeFilter_ && !writeFilter_(el, e->GetId(), run.parameter, ch, 0)) continue;
+            const bool swapped = memory_->GetSwapFlag() && run.valueType == vega::kTypeS16 &&
+                                 (e->GetId() == 93 || e->GetId() == 107);
+            const uint32_t to = swapped ? ch ^ 1u : ch;
+            if (to >= e->GetChannelCount() || v == e->GetRawValue(to, run.parameter)) continue;
+            if (writeFilter_ && !writeFilter_(el, e->GetId(), run.parameter, to, 0)) continue;
             if (direct) {
-                if (e->WriteRawValue(ch, run.parameter, v, planes) == kOk) e->MarkChanged(ch, run.parameter, planes);
+                if (e->WriteRawValue(to, run.parameter, v, planes) == kOk) e->MarkChanged(to, run.parameter, planes);
             } else {
-                e->SetValueForced(ch, run.parameter, v, planes, source);
+                e->SetValueForced(to, run.parameter, v, planes, source);
             }
         }
         e->SetUnboundedMode(false);
@@ -171,6 +174,44 @@ MemStatus CCollectionBase::MarkRecordChanged(uint32_t entry, uint32_t planes)
     });
     return kOk;
 }
+
+MemStatus CCollectionBase::PackWithChecksum(uint32_t entry)
+{
+    if (entry >= GetUnitCount()) return kBadRange;
+    const MemStatus s = Pack(entry, recordBuffer_, false);
+    vega::WriteRecordChecksum(recordBuffer_, recordSize_);
+    return s;
+}
+
+MemStatus CCollectionBase::RecallBuffer(uint32_t source, uint32_t entry, uint32_t planes)
+{
+    return Unpack(source, entry, planes, true, recordBuffer_);
+}
+
+MemStatus CCollectionBase::UnpackBuffer(uint32_t source, uint32_t entry, uint32_t planes, bool write)
+{
+    return Unpack(source, entry, planes, write, recordBuffer_);
+}
+
+MemStatus CCollectionBase::CopyIntoCurrent(uint32_t elementId, uint32_t prm, uint32_t n, uint32_t planes,
+                                           const uint8_t* image)
+{
+    CElement* e = memory_->GetElement(elementId);
+    if (!e || prm >= e->GetParamCount() || e->GetKind() != kArea0) return kBadRange;
+    uint32_t offset = 0, size = 0, bit = 0;
+    if (e->GetValueLocation(0, prm, &offset, &size, &bit) != kOk) return kBadRange;
+    CElement* const* el = memory_->GetElements();
+    const uint8_t type = e->GetValueType(prm);
+    for (uint32_t c = 0; c < n && c < e->GetChannelCount(); ++c) {
+        const int32_t v = vega::ReadStoredValue(image + offset, type, c);
+        if (v == e->GetRawValue(c, prm)) continue;
+        if (writeFilter_ && !writeFilter_(el, elementId, prm, c, 0)) continue;
+        if (e->WriteRawValue(c, prm, v, planes) == kOk) e->MarkChanged(c, prm, planes);
+    }
+    return kOk;
+}
+
+void CCollectionBase::ExcludeRecallPlanes(uint32_t planes) { memory_->RecallPlanes() = ~planes; }
 
 MemStatus CCollectionBase::LocateValue(const RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
                                        uint32_t* offset, uint32_t* bit, uint32_t* rowChannels) const
@@ -258,6 +299,7 @@ MemStatus CCollectionBase::ImportStoredRecord(const uint8_t* record, uint32_t le
 MemStatus CCollectionBase::ValidateRecord(uint8_t* record, uint32_t length)
 {
     if (!initialised_) return kNotPossible;
+    if (length < kRecordHeaderBytes + 4) return kBadLength;
     if (length > largestSize_ || record[19] >= GetVariantCount()) return kBadRange;
     const MemStatus s = ImportStoredRecord(record, length, recordBuffer_, largestSize_);
     if (s != kOk) return s;
@@ -327,22 +369,29 @@ MemStatus CCollectionBase::SetData(uint32_t source, uint32_t entry, uint32_t pla
     MemStatus s = ImportStoredRecord(record, length, recordBuffer_, largestSize_);
     if (s != kOk) return s;
     busy_ = 1;
+    ProcRecord pr{0, uint16_t(entry), 0xFFFF, 0, recordBuffer_};
+    s = RunRecall(pr, planes, procArgument, unpackSource, entry, recordBuffer_);
+    NotifyRecalled(source, entry, planes);
+    busy_ = 0;
+    return s;
+}
+
+MemStatus CCollectionBase::RunRecall(ProcRecord& pr, uint32_t planes, uint32_t procArgument, uint32_t source,
+                                     uint32_t entry, const uint8_t* record)
+{
     CElement* e0 = memory_->GetElement(0);
     const bool bulk = e0->GetBulkWriteFlag();
     const bool guard = e0->GetGuardInBulkFlag();
     e0->SetBulkWriteFlag(true);
     e0->SetGuardInBulkFlag(true);
     CElement* const* el = memory_->GetElements();
-    ProcRecord pr{0, uint16_t(entry), 0xFFFF, 0, recordBuffer_};
     if (RecallProc pre = memory_->Model().preRecallProcs.At(variantDesc_->preRecall))
         pre(el, pr, planes, 0, procArgument);
-    s = Unpack(unpackSource, entry, planes & RecallPlaneWord(), true, recordBuffer_);
+    const MemStatus s = Unpack(source, entry, planes & RecallPlaneWord(), true, record);
     if (RecallProc post = memory_->Model().postRecallProcs.At(variantDesc_->postRecall))
         post(el, pr, planes, 0, procArgument);
     e0->SetBulkWriteFlag(bulk);
     e0->SetGuardInBulkFlag(guard);
-    NotifyRecalled(source, entry, planes);
-    busy_ = 0;
     return s;
 }
 

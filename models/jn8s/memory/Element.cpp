@@ -69,7 +69,7 @@ CElement::CElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint
 
 CElement::~CElement() { --block_->references; }
 
-ContextEntry& CElement::Context() const { return block_->contexts[0]; }
+ContextEntry& CElement::Context() const { return block_->contexts[memory_->SelectContext()]; }
 
 const ParamInfo* CElement::GetInfo(uint32_t prm) const
 {
@@ -79,17 +79,16 @@ const ParamInfo* CElement::GetInfo(uint32_t prm) const
     return index < model.paramInfoCount ? &model.paramInfoTable[index] : nullptr;
 }
 
-uint8_t CElement::GetValueType(uint32_t prm) const
+namespace {
+template <typename T>
+T Field(const ParamInfo* info, T ParamInfo::*field)
 {
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->valueType : 0;
+    return info ? info->*field : T{};
 }
+}  // namespace
 
-uint32_t CElement::GetParamFlags(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->eventIndex : 0;
-}
+uint8_t CElement::GetValueType(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::valueType); }
+uint32_t CElement::GetParamFlags(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::eventIndex); }
 
 uint32_t CElement::GetParamBytes(uint32_t prm, uint32_t n) const
 {
@@ -97,28 +96,16 @@ uint32_t CElement::GetParamBytes(uint32_t prm, uint32_t n) const
     return type == kTypeBit ? (n + 7) / 8 : (type & 0x7Fu) * n;
 }
 
-int32_t CElement::GetStaticMin(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->minimum : 0;
-}
-int32_t CElement::GetStaticMax(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->maximum : 0;
-}
-int32_t CElement::GetStaticDefault(uint32_t prm) const
-{
-    const ParamInfo* info = GetInfo(prm);
-    return info ? info->defaultValue : 0;
-}
+int32_t CElement::GetStaticMin(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::minimum); }
+int32_t CElement::GetStaticMax(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::maximum); }
+int32_t CElement::GetStaticDefault(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::defaultValue); }
 bool CElement::HasDefaultProc(uint32_t prm) const
 {
     const ParamInfo* info = GetInfo(prm);
     return info && memory_->Model().defaultProcs.At(info->defaultProc) != nullptr;
 }
 
-uint8_t* CElement::ValueAddress(uint32_t ch, uint32_t prm) const
+uint8_t* CElement::ValueAddress(uint32_t, uint32_t prm) const
 {
     uint8_t* array = values_[prm];
     if (!array) return nullptr;
@@ -128,7 +115,8 @@ uint8_t* CElement::ValueAddress(uint32_t ch, uint32_t prm) const
 
 int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
 {
-    if (!HasStorage() || prm >= GetParamCount()) return 0;
+    // A channel past the element reads 0 rather than a neighbour's bytes.
+    if (!HasStorage() || prm >= GetParamCount() || ch >= GetChannelCount()) return 0;
     const uint8_t* a = ValueAddress(ch, prm);
     if (!a) return 0;
     return vega::ReadStoredValue(a, GetValueType(prm), ch);
@@ -136,6 +124,7 @@ int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
 
 void CElement::StoreValue(uint32_t ch, uint32_t prm, int32_t value)
 {
+    if (ch >= GetChannelCount()) return;
     uint8_t* a = ValueAddress(ch, prm);
     if (a) vega::WriteStoredValue(a, GetValueType(prm), ch, value);
 }
@@ -304,7 +293,7 @@ static bool EditExempt(uint32_t id, uint32_t prm)
     }
 }
 
-void CElement::MarkAreaModified(uint32_t prm) const
+void CElement::MarkAreaModified(uint32_t ch, uint32_t prm) const
 {
     if (Context().initialising || memory_->IsRestoring()) return;
     uint32_t channel = 0xFFFFFFFFu;
@@ -314,7 +303,10 @@ void CElement::MarkAreaModified(uint32_t prm) const
         break;
     case kArea10: channel = 1; break;
     case kArea20: channel = 2; break;
-    case kArea30: channel = 10; break;
+    case kArea30:
+        if ((id_ == 159 && prm == 0) || (ch > 7 && ((id_ == 161 && prm == 0) || (id_ == 160 && prm == 1)))) return;
+        channel = 10;
+        break;
     default: break;
     }
     if (channel == 0xFFFFFFFFu) return;
@@ -328,7 +320,7 @@ MemStatus CElement::WriteRawValue(uint32_t ch, uint32_t prm, int32_t value, uint
     if (!HasStorage()) return kNotPossible;
     if (prm >= GetParamCount() || ch >= GetChannelCount()) return kBadRange;
     StoreValue(ch, prm, value);
-    MarkAreaModified(prm);
+    MarkAreaModified(ch, prm);
     if (!Context().bulk) Post(28, planes, uint32_t(value), id_, prm, ch);
     return kOk;
 }
@@ -423,7 +415,7 @@ MemStatus CElement::SetChannelParams(uint32_t ch, uint32_t first, uint32_t last,
         StoreValue(ch, p, v);
         if (!Context().bulk) Post(28, planes, uint32_t(v), id_, p, ch);
         MarkChanged(ch, p, planes);
-        MarkAreaModified(p);
+        MarkAreaModified(ch, p);
     }
     return kOk;
 }

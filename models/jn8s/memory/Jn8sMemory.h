@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -154,6 +155,13 @@ public:
     virtual bool Allow(uint32_t mode, uint32_t kind, uint32_t key, uint32_t channel, int32_t value) = 0;
 };
 
+// Maxima of the effect parameters 11-42 by effect type (row t at 32 x t).
+constexpr int32_t kUnknownEffectLimit = INT32_MIN;  // a row the console does not list
+struct EffectLimits {
+    const int32_t* rows = nullptr;
+    uint32_t rowCount = 0;
+};
+
 // Per-memory state of a recall that the pre-recall procedures leave for the
 // post-recall procedures (kept per memory, never process-wide).
 struct RecallState {
@@ -295,7 +303,7 @@ private:
     ContextEntry& Context() const;
     uint8_t* ValueAddress(uint32_t ch, uint32_t prm) const;
     void StoreValue(uint32_t ch, uint32_t prm, int32_t value);
-    void MarkAreaModified(uint32_t prm) const;
+    void MarkAreaModified(uint32_t ch, uint32_t prm) const;
     bool GuardRefuses(uint32_t ch, uint32_t prm, int32_t value, uint32_t source) const;
     bool LimitsUnsigned(uint32_t prm) const { return GetValueType(prm) == vega::kTypeU32; }
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
@@ -356,6 +364,14 @@ public:
     MemStatus Pack(uint32_t entry, uint8_t* buffer, bool raw);
     MemStatus Unpack(uint32_t source, uint32_t entry, uint32_t planes, bool write, const uint8_t* record);
     MemStatus MarkRecordChanged(uint32_t entry, uint32_t planes);
+    MemStatus PackWithChecksum(uint32_t entry);
+    MemStatus RecallBuffer(uint32_t source, uint32_t entry, uint32_t planes);
+    MemStatus UnpackBuffer(uint32_t source, uint32_t entry, uint32_t planes, bool write);
+    // Copies n values of a parameter from an image laid out like the current
+    // memory where they differ and the write filter allows, marking them.
+    MemStatus CopyIntoCurrent(uint32_t elementId, uint32_t prm, uint32_t n, uint32_t planes, const uint8_t* image);
+    void ExcludeRecallPlanes(uint32_t planes);
+    uint32_t ExcludedRecallPlanes() const { return ~RecallPlaneWord(); }
     MemStatus LocateValue(const vega::RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
                           uint32_t* offset, uint32_t* bit, uint32_t* rowChannels) const;
     MemStatus LoadInitialImage(uint32_t entry, uint32_t planes);
@@ -370,6 +386,10 @@ public:
 
 protected:
     struct Shapes;
+    // The recall of a record with the bulk and guard flags set, between the
+    // variant's pre- and post-recall procedures.
+    MemStatus RunRecall(ProcRecord& pr, uint32_t planes, uint32_t procArgument, uint32_t source, uint32_t entry,
+                        const uint8_t* record);
     const RecordTypeDesc* variantDesc_ = nullptr;
     CMixerMemory* memory_ = nullptr;
     uint8_t* recordBuffer_ = nullptr;
@@ -458,6 +478,11 @@ public:
                             uint32_t planes, bool ignoreProtect, uint32_t access);
     MemStatus GetEntryValue(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out);
     MemStatus GetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, void* out);
+    MemStatus SetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, const void* values,
+                             bool ignoreProtect);
+    // Address of the channel-0 value of a parameter inside stored entry n.
+    MemStatus LocateValueInStorage(uint32_t n, uint32_t elementId, uint32_t prm, uint8_t** address,
+                                   uint32_t* channels);
     MemStatus SetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
                                  const uint8_t* values, uint32_t planes, bool ignoreProtect, uint32_t access);
     MemStatus GetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t last,
@@ -482,6 +507,27 @@ public:
     MemStatus SetProtectInRecord(uint8_t* record, bool on) const;
     bool GetProtectInRecord(const uint8_t* record) const;
     static uint32_t ReadRecordVariant(const uint8_t* record) { return record[19]; }
+    MemStatus WriteEntryStoreTitle(const uint8_t* title, uint32_t planes);
+    MemStatus SetSceneChannelMasks(uint32_t n, const uint16_t* values20, uint32_t flag, uint32_t planes);
+    MemStatus GetSceneChannelMasks(uint32_t n, uint16_t* values20, uint8_t* flag);
+    MemStatus SetSceneByteValue(uint32_t n, uint32_t channel, uint32_t value, uint32_t planes);
+    MemStatus GetSceneByteValue(uint32_t n, uint32_t channel, uint8_t* value);
+    MemStatus SetScenePairValues(uint32_t n, uint32_t first, uint32_t second, uint32_t planes);
+    MemStatus GetScenePairValues(uint32_t n, uint8_t* first, uint8_t* second);
+    // Scene items of a free-standing record (on its way to or from a file);
+    // setters finish with the record's checksum.
+    MemStatus SetLinkInRecord(uint32_t kind, uint8_t* record, uint32_t entry, uint32_t on);
+    MemStatus GetLinkInRecord(uint32_t kind, uint8_t* record, uint16_t* entry, uint8_t* on);
+    MemStatus SetCommentInRecord(uint8_t* record, const char* text, uint32_t length);
+    MemStatus GetCommentInRecord(uint8_t* record, char* out33);
+    MemStatus SetDateTimeInRecord(uint8_t* record, const uint8_t* six);
+    MemStatus GetDateTimeInRecord(uint8_t* record, uint8_t* six);
+    MemStatus SetSceneChannelMasksInRecord(uint8_t* record, const uint16_t* values20, uint32_t flag);
+    MemStatus GetSceneChannelMasksInRecord(uint8_t* record, uint16_t* values20, uint8_t* flag);
+    MemStatus SetSceneByteValueInRecord(uint8_t* record, uint32_t channel, uint32_t value);
+    MemStatus GetSceneByteValueInRecord(uint8_t* record, uint32_t channel, uint8_t* value);
+    MemStatus SetScenePairValuesInRecord(uint8_t* record, uint32_t first, uint32_t second);
+    MemStatus GetScenePairValuesInRecord(uint8_t* record, uint8_t* first, uint8_t* second);
 
     // ---- undo and entry order ----
     uint32_t GetUndoKinds() const;
@@ -504,6 +550,12 @@ public:
     MemStatus CutEntry(uint32_t n, bool force, uint32_t planes, uint32_t access);
     MemStatus InsertFromClipboard(uint32_t n, uint32_t planes, uint32_t access);
     MemStatus UndoEdit(uint32_t planes, uint32_t access);
+    MemStatus UndoClear(uint32_t planes, uint32_t access);
+    MemStatus SaveRecallUndo(uint32_t variant, uint32_t channel, bool undoInstead, uint32_t planes);
+    MemStatus GetUndoBuffer(uint32_t kind, uint8_t* destination, uint32_t size) const;
+    MemStatus SetUndoBuffer(uint32_t kind, const uint8_t* source, uint32_t size);
+    // Hook around order-table changes (phase 0 before, 1 after); nothing here.
+    virtual void OnOrderChange(uint32_t, uint32_t, uint32_t) {}
 
     // Output channel library: converts a record between its three variants.
     static void ConvertOutputVariant(CElement* const* elements, const uint8_t* source, uint32_t sourceVariant,
@@ -518,8 +570,15 @@ private:
     void SetStateForced(uint32_t prm, int32_t value, uint32_t planes);
     void PostLib(uint32_t event, uint32_t w1 = 0, uint32_t w2 = 0, uint32_t w3 = 0) const;
     MemStatus CheckedEntrySlot(uint32_t n, uint8_t** out) const;
+    MemStatus CheckEditTarget(uint32_t n, bool force, uint32_t access) const;
+    // Where a parameter's values of all channels sit in stored entry n, and their byte count.
+    MemStatus StoredValues(uint32_t n, CElement* e, uint32_t prm, uint32_t bytes, uint8_t** address, uint32_t* size);
     void MoveOrder(uint32_t from, uint32_t to);
+    bool HasEditHolder() const { return clipboard_ && editUndo_ && orderTable_; }
+    uint8_t* UndoBufferOf(uint32_t kind) const;
     template <typename F> MemStatus InSceneContext(uint32_t n, F&& f);
+    template <typename F> MemStatus InRecordContext(uint8_t* record, bool write, F&& f);
+    MemStatus SceneItemTarget(uint32_t n, bool write) const;
 
     const vega::LibraryDescHead* head_ = nullptr;
     const RecordTypeDesc* variants_ = nullptr;
@@ -541,6 +600,20 @@ private:
     uint16_t recallWord_ = 0;
 };
 
+// Makes the objects of a memory, so that a model can substitute its own
+// classes; every product is owned by the memory.
+class CMemAPIFactory {
+public:
+    virtual ~CMemAPIFactory() = default;
+    virtual CElement* CreateElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint32_t id);
+    virtual CLibraryBase* CreateLibrary(CMixerMemory* memory);
+    virtual CCollectionBase* CreateCollection(CMixerMemory* memory);
+    virtual CGlobalPaste* CreateGlobalPaste(CMixerMemory* memory);
+};
+
+// The index of the calling context; null: context 0 for every caller.
+using ContextSelector = uint32_t (*)();
+
 class CMixerMemory {
 public:
     CMixerMemory();
@@ -550,7 +623,9 @@ public:
 
     // Builds the memory in the three buffers (252836, 4500004 and 216656
     // bytes). A table whose first pointer is null gives the built-in JN8S table.
-    virtual MemStatus Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount);
+    virtual MemStatus Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount,
+                           ContextSelector selector = nullptr, CMemAPIFactory* factory = nullptr);
+    uint32_t SelectContext() const;
     virtual void ClearAll(bool reinitLibraries);
     // unit code 0 bytes, 1 16-bit, 2 32-bit, 3 pointer units of 8 bytes.
     virtual void* AllocateInArea(uint32_t count, uint32_t unit, uint32_t area);
@@ -576,6 +651,9 @@ public:
     vega::CStackedCallback* GetCallbackStack(uint32_t event) const;
     uint8_t GetContextCount() const { return contextCount_; }
     uint32_t& RecallPlanes() { return recallPlaneWord_; }
+    // The channel swap of signed 16-bit values of elements 93 and 107 on recall.
+    void SetSwapFlag(bool on) { swapFlag_ = on; }
+    bool GetSwapFlag() const { return swapFlag_ != 0; }
     RecallState& GetRecallState() { return recallState_; }
     void SetEditGuard(IEditGuard* guard) { guard_ = guard; }
     IEditGuard* GetEditGuard() const { return guard_; }
@@ -584,6 +662,13 @@ public:
     CChannelLink* GetChannelLink() const { return channelLink_.get(); }
     void RebindPatchers();
     ContextBlock* GetContextBlock() { return &contextBlock_; }
+    // The console variant codes the model defines (only their order and
+    // equality matter); element 438 parameter 1 holds the console's.
+    void SetEditionCodes(uint32_t first, uint32_t second, uint32_t third);
+    uint32_t EditionCode(uint32_t i) const { return i < 3 ? editionCodes_[i] : 0; }
+    bool IsSecondEdition() const;
+    const EffectLimits& GetEffectLimits() const { return effectLimits_; }
+    void SetEffectLimits(const EffectLimits& limits) { effectLimits_ = limits; }
 
 private:
     struct Area {
@@ -613,20 +698,46 @@ private:
     std::array<Area, 17> areas_{};
     uint8_t* overflow_ = nullptr;
     uint8_t contextCount_ = 1;
+    ContextSelector contextSelector_ = nullptr;
     ContextBlock contextBlock_;
     uint32_t recallPlaneWord_ = 0xFFFFFFFFu;
     RecallState recallState_;
+    uint32_t editionCodes_[3] = {0x45443031, 0x45443032, 0x45443033};  // "ED01".."ED03" until the model sets them
     MemModelTable model_;
+    EffectLimits effectLimits_;
     std::vector<std::unique_ptr<CElement>> ownedElements_;
     std::vector<std::unique_ptr<CLibraryBase>> ownedLibraries_;
     std::vector<std::unique_ptr<CCollectionBase>> ownedCollections_;
+    uint8_t swapFlag_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> heapBlocks_;  // area overflow
     friend class CElement;
 };
 
-// The built-in JN8S model table: generated descriptor and layout tables and
-// the memory procedures of this library; the slots other parts of the model
-// fill stay empty.
+// Record layouts by record type and version for the model table; it starts
+// with the 56 current layouts. The model adds older versions with their
+// upgrade routines.
+class RecordVersionTable {
+public:
+    static constexpr uint32_t kMaxVersions = 5;
+    RecordVersionTable();
+    void Set(uint32_t type, uint32_t version, const vega::RecordLayout* layout, vega::RecordUpgradeProc upgrade);
+    const vega::RecordVersion* const* Table() const { return pointers_.data(); }
+
+private:
+    std::array<std::array<vega::RecordVersion, kMaxVersions>, 56> rows_{};
+    std::array<const vega::RecordVersion*, 56> pointers_{};
+};
+
+// The current layout of a record type, with its version and size.
+const vega::RecordLayout* CurrentRecordLayout(uint32_t recordType, uint32_t* version, uint32_t* bytes);
+
+// The JN8S model table over the given layouts: generated descriptor tables
+// and the memory procedures of this library. The slots other parts of the
+// model fill (related and get procedures, initial data setters, initial
+// images) stay empty; the table must not outlive versions.
+MemModelTable MakeModelTable(const RecordVersionTable& versions);
+
+// MakeModelTable over the current layouts only.
 const MemModelTable& BuiltinModelTable();
 
 // A JN8S memory in buffers of its own: what the JN8S model object holds.

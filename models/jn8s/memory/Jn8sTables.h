@@ -2,6 +2,7 @@
 // data/ by data/gen_tables.py (see data/NOTES.md for what they rest on).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "ModelTable.h"
@@ -32,5 +33,8 @@ struct LayoutData {
     const uint16_t* offsets;  // one per layout row
 };
 extern const LayoutData kCurrentLayouts[kRecordTypeCount];
+
+// Maxima of effect parameters 11-42 by effect type; INT32_MIN where the type has no row.
+extern const int32_t kEffectLimits[68 * 32];
 
 }  // namespace jn8s::tables

@@ -564,6 +564,8 @@ MemStatus CLibraryBase::GetEntryDataAsStored(uint32_t n, uint8_t* buffer, uint32
     const uint32_t bytes = GetVariantSize(p[19]) ? GetVariantSize(p[19]) : entrySize_;
     std::memcpy(buffer, p, bytes);
     std::memset(buffer + bytes, 0, entrySize_ - bytes);
+    // The initial scene of the second console variant carries its own output patch.
+    if (number_ == 0 && n == 0 && memory_->IsSecondEdition()) return PatchInitialSceneRecord(buffer, size);
     return kOk;
 }
 
@@ -612,29 +614,11 @@ MemStatus CLibraryBase::SetCurrentData(uint32_t variant, uint32_t channel, uint3
     busy_ = 1;
     const WriteFilter filter = writeFilter_;
     if (!keepFilter) writeFilter_ = nullptr;
-    CElement* e0 = memory_->GetElement(0);
-    const bool bulk = e0->GetBulkWriteFlag();
-    const bool guard = e0->GetGuardInBulkFlag();
-    e0->SetBulkWriteFlag(true);
-    e0->SetGuardInBulkFlag(true);
-    CElement* const* el = memory_->GetElements();
     ProcRecord pr{uint16_t(variant), uint16_t(channel), 0xFFFF, recordWork_[19], recordWork_};
-    if (RecallProc pre = memory_->Model().preRecallProcs.At(variantDesc_->preRecall))
-        pre(el, pr, planes, 0, keepFilter);
-    s = WriteRecord(0, variant, channel, planes & RecallPlaneWord(), recordWork_);
-    if (RecallProc post = memory_->Model().postRecallProcs.At(variantDesc_->postRecall))
-        post(el, pr, planes, 0, keepFilter);
-    e0->SetBulkWriteFlag(bulk);
-    e0->SetGuardInBulkFlag(guard);
+    s = RunRecall(pr, planes, keepFilter, 0, channel, recordWork_);
     writeFilter_ = filter;
-    UpdateChannelOnSummaries(el, planes);
-    for (uint32_t k = 0; k < 2; ++k) {
-        CElement* src = memory_->GetElement(k == 0 ? 43 : 72);
-        bool any = false;
-        for (uint32_t c = 0; c < src->GetChannelCount(); ++c) any = any || src->GetRawValue(c, 0) != 0;
-        memory_->GetElement(436)->SetValueForced(k, 0, 0, planes, 0);
-        if (any) memory_->GetElement(436)->SetValueForced(k, 0, 1, planes, 0);
-    }
+    UpdateChannelOnSummaries(memory_->GetElements(), planes);
+    UpdateLcrIndicators(memory_->GetElements(), planes);
     memory_->GetElement(0)->Post(38, planes ? planes : kAllPlanes, number_, 0xFFFF, variant, channel);
     busy_ = 0;
     return s;

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "Jn8sMemory.h"
+#include "Jn8sProcs.h"
 #include "Jn8sSupport.h"
+#include "LibraryContexts.h"
 #include "RecordChecksum.h"
 
 namespace jn8s {
@@ -13,25 +15,6 @@ MemStatus CLibraryBase::CheckedEntrySlot(uint32_t n, uint8_t** out) const
     if (n > GetLastEntry()) return kBadRange;
     if (!HasData(n, false)) return kNotPossible;
     return GetEntryPointer(n, out);
-}
-
-// Runs f with element 0's calling context pointed at stored scene n and the
-// memory's events off; the context always goes back to the current memory.
-template <typename F>
-MemStatus CLibraryBase::InSceneContext(uint32_t n, F&& f)
-{
-    CElement* e0 = memory_->GetElement(0);
-    const MemStatus r = e0->RedirectToSceneEntry(n);
-    if (r != kOk) return r;
-    const bool ready = memory_->IsReady();
-    const bool recordWrite = e0->GetWriteToRecordFlag();
-    memory_->SetReady(false);
-    e0->SetWriteToRecordFlag(true);
-    const MemStatus s = f();
-    e0->SetWriteToRecordFlag(recordWrite);
-    memory_->SetReady(ready);
-    e0->SetContextData(e0->GetBase(), false);
-    return s;
 }
 
 // ---- titles and protect ----
@@ -325,12 +308,65 @@ MemStatus CLibraryBase::GetEntryValue(uint32_t n, uint32_t elementId, uint32_t c
     *out = e->GetDefaultValue(ch, prm);
     if (n > GetLastEntry()) return kBadRange;
     if (!HasData(n, false)) return kNotPossible;
-    if (IsMirror() && e->GetKind() == kArea0)
+    if (IsMirror() && e->GetKind() == kArea0) {
+        if (number_ == 0 && n == 0 && elementId == 149 && prm == 0 && ch < e->GetChannelCount() &&
+            memory_->IsSecondEdition()) {
+            *out = GetEditionOutputTable()[ch];
+            return kOk;
+        }
         return InSceneContext(n, [&] {
             *out = e->GetRawValue(ch, prm);
             return kOk;
         });
+    }
     return GetValueFromEntry(n, elementId, prm, ch, out);
+}
+
+MemStatus CLibraryBase::LocateValueInStorage(uint32_t n, uint32_t elementId, uint32_t prm, uint8_t** address,
+                                             uint32_t* channels)
+{
+    uint8_t* p = nullptr;
+    MemStatus s = GetEntryPointer(n, &p);
+    if (s != kOk) return s;
+    uint32_t offset = 0, bit = 0;
+    const uint32_t saved = variant_;
+    SelectVariant(p[19] < GetVariantCount() ? p[19] : 0);
+    s = LocateValue(CurrentLayout(), elementId, prm, 0, &offset, &bit, channels);
+    SelectVariant(saved);
+    if (s == kOk) *address = p + offset;
+    return s;
+}
+
+MemStatus CLibraryBase::SetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes,
+                                       const void* values, bool ignoreProtect)
+{
+    CElement* e = memory_->GetElement(elementId);
+    if (!e || n > GetLastEntry()) return kBadRange;
+    if (!HasData(n, false)) return kNotPossible;
+    if (IsPresetEntry(n)) return kPreset;
+    if (!ignoreProtect && !(elementId == 326 && prm == 0) && IsProtected(n)) return kProtected;
+    if (IsMirror() && e->GetKind() == kArea0)
+        return InSceneContext(n, [&] {
+            const MemStatus s = e->SetParamValuesFromBuffer(prm, values, bytes, 0);
+            UpdateEntryChecksum(n);
+            return s;
+        });
+    uint8_t* address = nullptr;
+    uint32_t size = 0;
+    const MemStatus s = StoredValues(n, e, prm, bytes, &address, &size);
+    if (s != kOk) return s;
+    std::memcpy(address, values, size);
+    return UpdateEntryChecksum(n);
+}
+
+MemStatus CLibraryBase::StoredValues(uint32_t n, CElement* e, uint32_t prm, uint32_t bytes, uint8_t** address,
+                                     uint32_t* size)
+{
+    uint32_t channels = 0;
+    const MemStatus s = LocateValueInStorage(n, e->GetId(), prm, address, &channels);
+    if (s != kOk) return s;
+    *size = e->GetParamBytes(prm, channels);
+    return bytes < *size ? kTooSmall : kOk;
 }
 
 MemStatus CLibraryBase::GetEntryValues(uint32_t n, uint32_t elementId, uint32_t prm, uint32_t bytes, void* out)
@@ -338,9 +374,20 @@ MemStatus CLibraryBase::GetEntryValues(uint32_t n, uint32_t elementId, uint32_t 
     CElement* e = memory_->GetElement(elementId);
     if (!e || n > GetLastEntry()) return kBadRange;
     if (!HasData(n, false)) return kNotPossible;
-    if (IsMirror() && e->GetKind() == kArea0)
+    if (IsMirror() && e->GetKind() == kArea0) {
+        if (number_ == 0 && n == 0 && elementId == 149 && prm == 0 && memory_->IsSecondEdition()) {
+            if (bytes < e->GetChannelCount()) return kTooSmall;
+            std::memcpy(out, GetEditionOutputTable(), e->GetChannelCount());
+            return kOk;
+        }
         return InSceneContext(n, [&] { return e->GetParamValues(prm, out, bytes); });
-    return kNotPossible;
+    }
+    // Outside the scene list the values are copied as stored (big-endian).
+    uint8_t* address = nullptr;
+    uint32_t size = 0;
+    const MemStatus s = StoredValues(n, e, prm, bytes, &address, &size);
+    if (s == kOk) std::memcpy(out, address, size);
+    return s;
 }
 
 MemStatus CLibraryBase::SetEntryValueRange(uint32_t n, uint32_t elementId, uint32_t ch, uint32_t first,

@@ -5,7 +5,9 @@
 
 #include "Jn8sMemory.h"
 #include "Jn8sPatch.h"
+#include "Jn8sProcs.h"
 #include "Jn8sSupport.h"
+#include "Jn8sTables.h"
 
 namespace jn8s {
 
@@ -69,6 +71,12 @@ void* CMixerMemory::AllocateInArea(uint32_t count, uint32_t unit, uint32_t code)
     const uint32_t align = kUnitBytes[unit];
     uint32_t used = LoadHost(area->used);
     used = (used + align - 1) & ~(align - 1);
+    if (unit == 3) {
+        // Pointer tables hold full-width pointers: align their address, not
+        // only their offset in the area.
+        const uintptr_t address = reinterpret_cast<uintptr_t>(area->data) + used;
+        used += uint32_t((alignof(void*) - address % alignof(void*)) % alignof(void*));
+    }
     StoreHost(area->used, used);
     const uint64_t needed = uint64_t(count) * kUnitBytes[unit];
     if (used + needed < area->capacity) {
@@ -113,8 +121,26 @@ void CMixerMemory::RebindPatchers()
         if (p) p->Rebind(elements_);
 }
 
-MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount)
+CElement* CMemAPIFactory::CreateElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint32_t id)
 {
+    return new CElement(desc, memory, id);
+}
+CLibraryBase* CMemAPIFactory::CreateLibrary(CMixerMemory*) { return new CLibraryBase; }
+CCollectionBase* CMemAPIFactory::CreateCollection(CMixerMemory*) { return new CCollectionBase; }
+CGlobalPaste* CMemAPIFactory::CreateGlobalPaste(CMixerMemory* memory) { return new CGlobalPaste(memory); }
+
+uint32_t CMixerMemory::SelectContext() const
+{
+    const uint32_t i = contextSelector_ ? contextSelector_() : 0;
+    return i < contextBlock_.contexts.size() ? i : 0;
+}
+
+MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount,
+                             ContextSelector selector, CMemAPIFactory* factory)
+{
+    CMemAPIFactory ownFactory;
+    CMemAPIFactory& make = factory ? *factory : ownFactory;
+    contextSelector_ = selector;
     model_ = table.elementDescTable ? table : BuiltinModelTable();
     for (int i = 0; i < 3; ++i) buffers_[i] = buffers[i];
     nodes_ = std::make_unique<vega::CListNodeRepository>(kCallbackNodes);
@@ -130,6 +156,7 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     overflow_ = buffers_[2] + kOverflowAt;
     StoreHost(overflow_, 0);
     contextCount_ = contextCount ? contextCount : 1;
+    effectLimits_ = EffectLimits{tables::kEffectLimits, 68};
     contextBlock_.contexts.assign(contextCount_, ContextEntry{});
     contextBlock_.base = GetAreaData(kArea0);
     channelLink_ = std::make_unique<CChannelLink>(this);
@@ -138,7 +165,7 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     elements_ = static_cast<CElement**>(AllocateInArea(elementParser.GetCount(), 3, kAreaElements));
     for (uint32_t id = 0; id < elementParser.GetCount(); ++id) {
         ++elementCount_;
-        ownedElements_.push_back(std::make_unique<CElement>(elementParser.GetView(id), this, id));
+        ownedElements_.emplace_back(make.CreateElement(elementParser.GetView(id), this, id));
         elements_[id] = ownedElements_.back().get();
     }
     for (auto& c : contextBlock_.contexts) c.data = contextBlock_.base;
@@ -150,19 +177,19 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     vega::CCollectionDescParser collectionParser(model_.collectionDescTable);
     collections_ = static_cast<CCollectionBase**>(AllocateInArea(collectionParser.GetCount(), 3, kAreaCollections));
     for (uint32_t n = 0; n < libraryParser.GetCount(); ++n) {
-        ownedLibraries_.push_back(std::make_unique<CLibraryBase>());
+        ownedLibraries_.emplace_back(make.CreateLibrary(this));
         libraries_[n] = ownedLibraries_.back().get();
         libraries_[n]->InitLibrary(this, libraryParser.GetEntry(n), libraryParser.GetRecordTypes(n), n);
         ++libraryCount_;
     }
     for (uint32_t n = 0; n < collectionParser.GetCount(); ++n) {
-        ownedCollections_.push_back(std::make_unique<CCollectionBase>());
+        ownedCollections_.emplace_back(make.CreateCollection(this));
         collections_[n] = ownedCollections_.back().get();
         collections_[n]->Init(this, collectionParser.GetEntry(n), n);
         ++collectionCount_;
     }
     recallPlaneWord_ = ~kRecallExcludedPlanes;
-    globalPaste_ = std::make_unique<CGlobalPaste>(this);
+    globalPaste_.reset(make.CreateGlobalPaste(this));
 
     if (GetElement(306) && elements_[306]->GetRawValue(0, 44) == 1)
         elements_[306]->SetValueForced(0, 44, 0, kAllPlanes, 0);
@@ -177,11 +204,7 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     return kOk;
 }
 
-void CMixerMemory::RunPostInit()
-{
-    for (uint32_t i = 0; i < model_.postInitCount; ++i)
-        if (model_.postInitProcs[i]) model_.postInitProcs[i](elements_);
-}
+void CMixerMemory::RunPostInit() { memRunPostInitProcs(elements_); }
 
 void CMixerMemory::ClearAll(bool reinitLibraries)
 {
@@ -222,6 +245,19 @@ void CMixerMemory::ClearAll(bool reinitLibraries)
     elements_[0]->SetProcsEnabled(true, true);
     ready_ = 1;
     RebindPatchers();
+}
+
+void CMixerMemory::SetEditionCodes(uint32_t first, uint32_t second, uint32_t third)
+{
+    editionCodes_[0] = first;
+    editionCodes_[1] = second;
+    editionCodes_[2] = third;
+}
+
+bool CMixerMemory::IsSecondEdition() const
+{
+    CElement* e = GetElement(438);
+    return e && uint32_t(e->GetRawValue(0, 1)) == editionCodes_[1];
 }
 
 MemoryStore::MemoryStore(const MemModelTable* table)

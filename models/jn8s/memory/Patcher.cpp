@@ -17,7 +17,7 @@ struct Group {
     uint16_t pElement, pParameter, pChannel;        // patch address
 };
 
-void AddGroups(std::vector<CPatcher::Port>& out, const std::vector<Group>& groups)
+void AddGroups(std::vector<CPatcher::Port>& out, const std::vector<Group>& groups, bool sourceSide)
 {
     for (const Group& g : groups) {
         for (uint32_t i = 0; i < g.ports; ++i) {
@@ -25,6 +25,7 @@ void AddGroups(std::vector<CPatcher::Port>& out, const std::vector<Group>& group
             p.name = g.name;
             p.index = i;
             p.number = uint32_t(out.size());
+            p.isSource = sourceSide;
             auto resolve = [i](uint16_t e, uint16_t prm, uint16_t ch) {
                 CPatcher::Address a{e, prm, ch};
                 if (a.Absent()) return a;
@@ -94,14 +95,78 @@ std::vector<Group> OutputDestinations(bool extraOutputs)
     return g;
 }
 
+std::vector<CPatcher::NameRange> BuildNameRanges(const std::vector<CPatcher::Port>& ports)
+{
+    std::vector<CPatcher::NameRange> ranges;
+    for (const CPatcher::Port& p : ports) {
+        if (!ranges.empty() && ranges.back().name == p.name) ranges.back().last = p.number;
+        else ranges.push_back({p.number, p.number, p.name});
+    }
+    return ranges;
+}
+
 }  // namespace
 
 CPatcher::CPatcher(uint32_t which)
 {
     const bool input = which < 2;
-    AddGroups(destinations_, input ? InputDestinations() : OutputDestinations(which == 3));
-    AddGroups(sources_, input ? InputSources() : OutputSources());
+    AddGroups(destinations_, input ? InputDestinations() : OutputDestinations(which == 3), false);
+    AddGroups(sources_, input ? InputSources() : OutputSources(), true);
+    destinationNames_ = BuildNameRanges(destinations_);
+    sourceNames_ = BuildNameRanges(sources_);
 }
+
+const CPatcher::Port* CPatcher::Matches(bool sourceSide, const std::string& name, uint32_t index) const
+{
+    for (const Port& p : sourceSide ? sources_ : destinations_)
+        if (p.index == index && p.name == name) return &p;
+    return nullptr;
+}
+
+void CPatcher::SetPriority(bool sourceSide, uint32_t number, uint8_t priority)
+{
+    std::vector<Port>& side = sourceSide ? sources_ : destinations_;
+    if (number < side.size()) side[number].priority = priority;
+}
+
+bool CPatcher::CanConnect(const Port& destination, const Port& source) const
+{
+    if (destination.isSource) return true;
+    return destination.source < 0 || source.priority >= sources_[uint32_t(destination.source)].priority;
+}
+
+bool CPatcher::Disconnect(uint32_t destination)
+{
+    if (destination >= destinations_.size()) return false;
+    Port& d = destinations_[destination];
+    if (d.source < 0) return false;
+    auto& list = sources_[uint32_t(d.source)].destinations;
+    list.erase(std::remove(list.begin(), list.end(), d.number), list.end());
+    d.source = -1;
+    return true;
+}
+
+bool CPatcher::Connect(uint32_t destination, uint32_t source)
+{
+    if (destination >= destinations_.size() || source >= sources_.size()) return false;
+    Disconnect(destination);
+    auto& list = sources_[source].destinations;
+    list.insert(std::lower_bound(list.begin(), list.end(), destination), destination);
+    destinations_[destination].source = int32_t(source);
+    return true;
+}
+
+const CPatcher::Port* CPatcher::GetConnection(const Port& port, uint32_t i) const
+{
+    if (!port.isSource) return port.source >= 0 ? &sources_[uint32_t(port.source)] : nullptr;
+    return i < port.destinations.size() ? &destinations_[port.destinations[i]] : nullptr;
+}
+
+uint32_t CPatcher::GetConnectionCount(const Port& port) const
+{
+    return port.isSource ? uint32_t(port.destinations.size()) : (port.source >= 0 ? 1u : 0u);
+}
+
 
 void CPatcher::Rebind(CElement* const* elements)
 {
@@ -115,15 +180,8 @@ void CPatcher::Rebind(CElement* const* elements)
         if (id >= 143 && id <= 146 && ((v >= 1 && v <= 56) || (v >= 105 && v <= 120))) candidate = -1;
         if (id == 149 && (d.patch.channel > 15 || v > 78)) candidate = -1;
         if (d.source == candidate) continue;
-        if (d.source >= 0) {
-            auto& list = sources_[uint32_t(d.source)].destinations;
-            list.erase(std::remove(list.begin(), list.end(), d.number), list.end());
-        }
-        d.source = candidate;
-        if (candidate >= 0) {
-            auto& list = sources_[uint32_t(candidate)].destinations;
-            list.insert(std::lower_bound(list.begin(), list.end(), d.number), d.number);
-        }
+        if (candidate >= 0) Connect(d.number, uint32_t(candidate));
+        else Disconnect(d.number);
     }
 }
 

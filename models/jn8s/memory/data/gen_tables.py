@@ -345,6 +345,21 @@ def main():
         r, rows, offsets, size = layouts[t]
         o.append(f'    {{{t}, {r["version"]}, {size}, {{{len(rows)}, kRows{t}}}, kOffsets{t}}},')
     o.append('};\n')
+    limits = {}
+    for n, line in enumerate(open(os.path.join(data, 'effect-limits.txt')), 1):
+        line = line.split('#')[0].strip()
+        if not line:
+            continue
+        t, _, values = line.partition(':')
+        row = [int(v) for v in values.split()]
+        if int(t) >= 68 or len(row) > 32:
+            raise DataError(f'effect-limits.txt:{n}: bad row')
+        limits[int(t)] = row + [0] * (32 - len(row))
+    o.append('const int32_t kEffectLimits[68 * 32] = {')
+    for t in range(68):
+        row = limits.get(t)
+        o.append('    ' + ', '.join(str(v) for v in row) + ',' if row else '    ' + ', '.join(['INT32_MIN'] * 32) + ',')
+    o.append('};\n')
     o.append('}  // namespace jn8s::tables')
     open(out_path, 'w').write('\n'.join(o) + '\n')
     print(f'{ELEMENTS} elements, {len(infos)} information records, 56 layouts; '

@@ -1,25 +1,14 @@
-#include <gtest/gtest.h>
+// The JN8S memory core: tables, areas, elements, collections and records.
+#include "jn8s_fixture.h"
 
-#include <cstring>
-#include <vector>
-
-#include "Jn8sMemory.h"
+#include "DescParsers.h"
 #include "Jn8sTables.h"
 #include "RecordChecksum.h"
 
-using namespace jn8s;
-
+namespace jn8s::test {
 namespace {
 
-struct Jn8sMemoryTest : ::testing::Test {
-    static MemoryStore& Store()
-    {
-        static MemoryStore store;
-        return store;
-    }
-    CMixerMemory& M() { return Store().Memory(); }
-    CElement* E(uint32_t id) { return M().GetElement(id); }
-};
+using Jn8sMemoryTest = Jn8sTest;
 
 TEST_F(Jn8sMemoryTest, BuildsFromTheJn8sTablesInsideItsAreas)
 {
@@ -215,4 +204,222 @@ TEST_F(Jn8sMemoryTest, AWriteMarksTheCurrentMemoryEditedUnlessExempt)
     EXPECT_EQ(E(kStatusElement)->GetRawValue(0, 2), 1);
 }
 
+
+TEST_F(Jn8sMemoryTest, AreaAllocatorUnitsAndHeapFallback)
+{
+    const uint32_t used = M().GetAreaSize(kAreaB0);
+    ASSERT_EQ(used, 0u);
+    ASSERT_NE(M().AllocateInArea(3, 0, kAreaB0), nullptr);
+    auto* p = static_cast<uint8_t*>(M().AllocateInArea(3, 1, kAreaB0));
+    EXPECT_EQ(M().GetAreaSize(kAreaB0), 10u);  // bumped to 4, then three 16-bit units
+    EXPECT_EQ(p, M().GetAreaData(kAreaB0) + 4);
+    M().AllocateInArea(1, 3, kAreaB0);
+    EXPECT_EQ(M().GetAreaSize(kAreaB0), 24u);  // pointer units are 8 bytes, 8-aligned
+    // Filling the area exactly does not fit: the heap serves it and counts it.
+    const uint32_t overflow = M().GetAreaSize(kOverflowCode);
+    EXPECT_NE(M().AllocateInArea(8, 0, kAreaB0), nullptr);
+    EXPECT_EQ(M().GetAreaSize(kAreaB0), 24u);
+    EXPECT_EQ(M().GetAreaSize(kOverflowCode), overflow + 8);
+    EXPECT_EQ(M().AllocateInArea(1, 0, 0x28000000), nullptr);
+    EXPECT_EQ(M().GetAreaSize(0x28000000), 0u);
+}
+
+TEST_F(Jn8sMemoryTest, LibraryDescriptorParser)
+{
+    vega::CLibraryDescParser parser(tables::kLibraryDescTable);
+    EXPECT_EQ(parser.GetCount(), 11u);
+    EXPECT_EQ(parser.GetTotalRecordTypes(), 20u);
+    EXPECT_EQ(parser.GetEntry(11), parser.GetEntry(0));
+    EXPECT_EQ(parser.GetEntry(9)->lastPresetEntry, 57);
+}
+
+TEST_F(Jn8sMemoryTest, InitMarksPlanesAndPostsEventsOnItsStacks)
+{
+    MemoryStore fresh;
+    CElement* fader = fresh.Element(50);
+    EXPECT_TRUE(fader->IsChanged(3, 0, 0));
+    EXPECT_TRUE(fader->IsChanged(3, 0, 1));
+    EXPECT_TRUE(fader->IsChanged(3, 0, 3));
+    EXPECT_FALSE(fader->IsChanged(3, 0, 2));
+
+    static std::vector<std::array<uint32_t, 5>> events;
+    static CMixerMemory* seen = nullptr;
+    events.clear();
+    auto record = [](vega::MemEventRecord* e) -> int32_t {
+        events.push_back({e->eventId, e->value, e->elementId, e->parameter, e->channel});
+        seen = static_cast<EventRecord*>(e)->jn8sMemory;
+        return 0;
+    };
+    ASSERT_TRUE(M().InstallCallback(0x10, record));
+    E(50)->SetValueForced(2, 0, 300, kAllPlanes, 0);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()[0], 27u);
+    EXPECT_EQ(events.back()[2], 50u);
+    EXPECT_EQ(events.back()[4], 2u);
+    EXPECT_EQ(seen, &M());
+    events.clear();
+    E(50)->SetValueForced(2, 0, 301, 0x0F, 0);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(Jn8sMemoryTest, SetPathEdgeCases)
+{
+    // The whole unsigned 32-bit range of a title word.
+    EXPECT_EQ(E(324)->SetValue(3, 0, int32_t(0x80000000u), kAllPlanes, 0), kOk);
+    EXPECT_EQ(uint32_t(V(324, 3, 0)), 0x80000000u);
+    EXPECT_EQ(E(50)->SetValue(56, 0, 1, kAllPlanes, 0), kBadRange);
+    // A context pointed away from the base writes there and marks nothing.
+    std::vector<uint8_t> image(14856, 0);
+    E(50)->ClearChanged(7, 0, kAllPlanes);
+    E(0)->SetContextData(image.data() + 28, false);
+    ASSERT_EQ(E(50)->SetValueForced(7, 0, 0x0123, kAllPlanes, 0), kOk);
+    E(0)->SetContextData(E(0)->GetBase(), false);
+    EXPECT_EQ(image[28 + 1416 + 14], 0x01);
+    EXPECT_EQ(image[28 + 1416 + 15], 0x23);
+    EXPECT_EQ(V(50, 7, 0), 0);
+    EXPECT_FALSE(E(50)->IsChanged(7, 0, 0));
+}
+
+bool Refuse(CElement* const*, ChangeRecord&, uint32_t) { return false; }
+
+TEST_F(Jn8sMemoryTest, RelatedProceduresCanDropAWrite)
+{
+    static const RelatedProc related[45] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr, Refuse};
+    MemModelTable table = BuiltinModelTable();
+    table.relatedProcs = {related, 45};
+    MemoryStore store(&table);
+    EXPECT_EQ(store.Element(48)->SetValue(0, 0, 1, kAllPlanes, 0), kUnchanged);
+    EXPECT_EQ(store.Element(48)->GetRawValue(0, 0), 0);
+}
+
+TEST_F(Jn8sMemoryTest, CollectionRecallLeavesThePlanesItExcludes)
+{
+    CCollectionBase* eq = M().GetCollection(7);
+    std::vector<uint8_t> record(eq->GetDataSize());
+    E(60)->SetValue(3, 3, 9, kAllPlanes, 0);
+    ASSERT_EQ(eq->GetData(0, 3, record.data(), uint32_t(record.size())), kOk);
+    E(60)->SetValue(3, 3, 2, kAllPlanes, 0);
+    E(60)->ClearChanged(3, 3, kAllPlanes);
+    ASSERT_EQ(eq->SetData(0, 3, kAllPlanes, record.data(), uint32_t(record.size()), 0, 0), kOk);
+    EXPECT_EQ(V(60, 3, 3), 9);
+    EXPECT_TRUE(E(60)->IsChanged(3, 3, 0));
+    EXPECT_TRUE(E(60)->IsChanged(3, 3, 3));
+    EXPECT_FALSE(E(60)->IsChanged(3, 3, 2));
+    EXPECT_FALSE(E(60)->IsChanged(3, 3, 4));
+    EXPECT_TRUE(E(60)->IsChanged(3, 2, 4));  // the equalizer's own follow-up
+}
+
+TEST_F(Jn8sMemoryTest, ClearAllKeepsOrResetsTheLibraries)
+{
+    CLibraryBase* scenes = L(0);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 4, kAllPlanes, 0), kOk);
+    M().ClearAll(false);
+    EXPECT_TRUE(scenes->HasData(4, false));
+    M().ClearAll(true);
+    EXPECT_FALSE(scenes->HasData(4, false));
+    EXPECT_EQ(V(306, 0, 44), 0);
+}
+
+TEST_F(Jn8sMemoryTest, InitialSceneOfTheSecondVariantCarriesItsOutputPatch)
+{
+    UseInitialImages();
+    M().SetEditionCodes(1, 2, 3);
+    Set(438, 0, 1, 2);
+    std::vector<uint8_t> record(L(0)->GetEntrySize());
+    uint32_t size = uint32_t(record.size());
+    ASSERT_EQ(L(0)->GetEntryDataAsStored(0, record.data(), &size), kOk);
+    EXPECT_EQ(record[14372 + 6], 25);
+    EXPECT_TRUE(vega::IsRecordChecksumValid(record.data(), 14856));
+    int32_t v = 0;
+    EXPECT_EQ(L(0)->GetEntryValue(0, 149, 28, 0, &v), kOk);
+    EXPECT_EQ(v, 28);
+}
+
+
+// The runtime layout walker places every row where the committed data says.
+TEST_F(Jn8sMemoryTest, LayoutWalkerReproducesEveryRowOffset)
+{
+    struct Shapes : vega::IRecordShapes {
+        explicit Shapes(CMixerMemory& m) : memory(m) {}
+        bool GetShape(uint32_t id, uint32_t* channels, uint32_t* params) const override
+        {
+            *channels = memory.GetElement(id)->GetChannelCount();
+            *params = memory.GetElement(id)->GetParamCount();
+            return true;
+        }
+        uint8_t GetValueType(uint32_t id, uint32_t prm) const override
+        {
+            return memory.GetElement(id)->GetValueType(prm);
+        }
+        CMixerMemory& memory;
+    } shapes(M());
+    for (uint32_t t = 0; t < tables::kRecordTypeCount; ++t) {
+        const tables::LayoutData& d = tables::kCurrentLayouts[t];
+        uint32_t units = 1;
+        if (t >= 21 && t <= 23) units = M().GetCollection(t - 20)->GetUnitCount();
+        std::vector<uint32_t> starts;
+        vega::WalkRecordLayout(d.layout, shapes, units, [&](const vega::LayoutRun& run) {
+            if (starts.size() == run.itemIndex) starts.push_back(run.itemStart);
+            return true;
+        });
+        ASSERT_EQ(starts.size(), d.layout.itemCount) << t;
+        for (uint32_t r = 0; r < d.layout.itemCount; ++r) EXPECT_EQ(starts[r], d.offsets[r]) << t << " row " << r;
+        EXPECT_EQ(vega::CalcLayoutSize(&d.layout, shapes, units), d.bytes) << t;
+    }
+    for (uint32_t l = 0; l < M().GetLibraryCount(); ++l)
+        for (uint32_t v = 0; v < L(l)->GetVariantCount(); ++v) EXPECT_GT(L(l)->GetVariantSize(v), 32u);
+}
+
+// Fills every value area with bytes of a seed.
+void Scramble(CMixerMemory& m, uint32_t seed)
+{
+    for (uint32_t area : {kArea0, kArea40, kArea50}) {
+        uint8_t* data = m.GetAreaData(area);
+        for (uint32_t i = 0; i < m.GetAreaSize(area); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            data[i] = uint8_t(seed >> 16);
+        }
+    }
+}
+
+// Every record type packs, imports and unpacks back to the same bytes.
+TEST_F(Jn8sMemoryTest, EveryRecordTypeRoundTripsThroughPackImportAndUnpack)
+{
+    E(0)->SetProcsEnabled(false, true);
+    std::vector<uint8_t> a(20000), imported(20000), b(20000);
+    auto roundTrip = [&](CCollectionBase* c, uint32_t type) {
+        const tables::LayoutData& d = tables::kCurrentLayouts[type];
+        Scramble(M(), 7 + type);
+        ASSERT_EQ(c->Pack(0, a.data(), true), kOk);
+        vega::SetRecordLayoutVersion(a.data(), d.version);
+        vega::WriteRecordChecksum(a.data(), d.bytes);
+        ASSERT_EQ(c->ImportStoredRecord(a.data(), d.bytes, imported.data(), uint32_t(imported.size())), kOk);
+        Scramble(M(), 1000 + type);
+        ASSERT_EQ(c->Unpack(0, 0, 0, true, imported.data()), kOk);
+        ASSERT_EQ(c->Pack(0, b.data(), true), kOk);
+        for (uint32_t r = 0; r < d.layout.itemCount; ++r) {
+            if (!(d.layout.items[r].flags & vega::kItemRecalled)) continue;
+            const uint32_t end = r + 1 < d.layout.itemCount ? d.offsets[r + 1] : d.bytes - 4;
+            EXPECT_EQ(0, std::memcmp(a.data() + d.offsets[r], b.data() + d.offsets[r], end - d.offsets[r]))
+                << "record type " << type << " row " << r;
+        }
+    };
+    for (uint32_t n = 0; n < M().GetCollectionCount(); ++n) roundTrip(M().GetCollection(n), 20 + n);
+    for (uint32_t l = 0; l < M().GetLibraryCount(); ++l) {
+        CLibraryBase* lib = L(l);
+        for (uint32_t v = 0; v < lib->GetVariantCount(); ++v) {
+            lib->SelectVariant(v);
+            uint32_t version = 0, bytes = 0;
+            for (uint32_t t = 0; t < 20; ++t)
+                if (CurrentRecordLayout(t, &version, &bytes) == lib->CurrentLayout()) roundTrip(lib, t);
+        }
+    }
+}
+
 }  // namespace
+}  // namespace jn8s::test
