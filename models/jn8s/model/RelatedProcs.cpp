@@ -746,6 +746,195 @@ bool DcaFader(CElement* const* el, ChangeRecord& r, uint32_t planes) {
     return true;
 }
 
+// ---- insert patches ----
+
+// Ports 105-120 are the two sides of the eight racks; a rack takes inserts
+// only as a GEQ (mount types 1 and 2).
+struct InsertPatch {
+    uint32_t patch, insertOn, codeBase;
+};
+constexpr InsertPatch kInsertPatches[4] = {{139, 45, 79}, {140, 74, 127}, {141, 91, 143}, {142, 105, 151}};
+
+bool RackTakesInserts(CElement* const* el, int32_t port, uint32_t* rack, uint32_t* side) {
+    if (port < 105 || port > 120)
+        return false;
+    *rack = uint32_t(port - 105) / 2;
+    *side = 1u - (uint32_t(port) & 1u);
+    const int32_t type = Raw(el, 125, *rack, 0);
+    return type == 1 || type == 2;
+}
+
+// During a bulk write an insert switch whose flag is set keeps its state.
+void SetInsertOn(CElement* const* el, uint32_t element, uint32_t channel, int32_t on, uint32_t planes) {
+    if (el[0]->GetBulkWriteFlag() && el[element]->GetFlag(channel, 0))
+        return;
+    SetEl(el, element, channel, 0, on, planes);
+}
+
+// Every user of the port loses it, its insert off.
+void FreePort(CElement* const* el, int32_t port, uint32_t planes) {
+    for (const InsertPatch& ip : kInsertPatches)
+        for (uint32_t c = 0; c < Channels(el, ip.patch); ++c)
+            if (Raw(el, ip.patch, c, 0) == port) {
+                SetEl(el, ip.patch, c, 0, 0, planes);
+                SetInsertOn(el, ip.insertOn, c, 0, planes);
+            }
+    for (uint32_t c = 0; c < Channels(el, 138); ++c)
+        if (Raw(el, 138, c, 0) == port)
+            SetEl(el, 138, c, 0, 0, planes);
+}
+
+// 85: the insert patch of a channel.
+bool InsertPatchRule(CElement* const* el, ChangeRecord& r, uint32_t planes) {
+    const InsertPatch* ip = &kInsertPatches[0];
+    for (const InsertPatch& row : kInsertPatches)
+        if (row.patch == r.elementId)
+            ip = &row;
+    uint32_t rack = 0, side = 0;
+    if (RackTakesInserts(el, r.value, &rack, &side)) {
+        FreePort(el, r.value, planes);
+        SetEl(el, 151, rack, side, int32_t(ip->codeBase + r.channel), planes);
+        SetInsertOn(el, ip->insertOn, r.channel, 1, planes);
+    } else if ((r.value < 105 || r.value > 120) &&
+               RackTakesInserts(el, Raw(el, r.elementId, r.channel, 0), &rack, &side)) {
+        SetEl(el, 151, rack, side, 0, planes);
+        SetInsertOn(el, ip->insertOn, r.channel, 0, planes);
+    }
+    return true;
+}
+
+// 86: the channel a rack side inserts, by channel code (79-153).
+bool RackSideRule(CElement* const* el, ChangeRecord& r, uint32_t planes) {
+    const int32_t port = int32_t(105 + 2 * r.channel + r.parameter);
+    uint32_t rack = 0, side = 0;
+    if (r.parameter > 1 || !RackTakesInserts(el, port, &rack, &side))
+        return true;
+    auto channelOf = [](int32_t code, const InsertPatch** ip) -> int32_t {
+        for (int i = 3; i >= 0; --i)
+            if (code >= int32_t(kInsertPatches[i].codeBase)) {
+                *ip = &kInsertPatches[i];
+                return code - int32_t(kInsertPatches[i].codeBase);
+            }
+        return -1;
+    };
+    const InsertPatch* ip = nullptr;
+    if (r.value >= 79 && r.value <= 153) {
+        FreePort(el, port, planes);
+        const int32_t c = channelOf(r.value, &ip);
+        SetEl(el, ip->patch, uint32_t(c), 0, port, planes);
+        SetInsertOn(el, ip->insertOn, uint32_t(c), 1, planes);
+    } else {
+        const int32_t c = channelOf(Raw(el, 151, r.channel, r.parameter), &ip);
+        if (ip && c >= 0 && uint32_t(c) < Channels(el, ip->patch) && Raw(el, ip->patch, uint32_t(c), 0) == port) {
+            SetEl(el, ip->patch, uint32_t(c), 0, 0, planes);
+            SetInsertOn(el, ip->insertOn, uint32_t(c), 0, planes);
+        }
+    }
+    return true;
+}
+
+// ---- pairing ----
+
+void CopyChannel(CElement* const* el, uint32_t id, uint32_t from, uint32_t to, uint32_t planes, uint32_t dynamics) {
+    if (!el[id] || to >= Channels(el, id))
+        return;
+    for (uint32_t p = 0; p < el[id]->GetParamCount(); ++p)
+        if (!(id == dynamics && (p == 3 || p == 4)))
+            SetEl(el, id, to, p, Raw(el, id, from, p), planes);
+}
+
+// Copies the send (on, position, level) to bus `from` into the send to bus
+// `to` for every source channel of the send element.
+void CopySends(CElement* const* el, uint32_t sends, uint32_t from, uint32_t to, uint32_t planes,
+               uint32_t sourcePair = 0) {
+    for (uint32_t c = 0; c < Channels(el, sends); ++c) {
+        // The odd channel of a paired source takes both sends from its partner.
+        const bool odd = sourcePair && (c & 1u) && Paired(el, sourcePair, c);
+        const uint32_t source = odd ? c ^ 1u : c;
+        for (uint32_t j = 0; j < 3; ++j) {
+            if (odd)
+                SetEl(el, sends, c, 3 * from + 3 + j, Raw(el, sends, source, 3 * from + 3 + j), planes);
+            SetEl(el, sends, c, 3 * to + 3 + j, Raw(el, sends, source, 3 * from + 3 + j), planes);
+        }
+    }
+}
+
+void ClearPans(CElement* const* el, std::initializer_list<uint32_t> pans, uint32_t pair, uint32_t planes) {
+    for (uint32_t id : pans)
+        for (uint32_t c = 0; c < Channels(el, id); ++c)
+            SetEl(el, id, c, pair, 0, planes);
+}
+
+// 80: pair flags. Pairing a mix or matrix gives the partner the written
+// channel's strip; unpairing clears what only a pair has.
+bool Pairing(CElement* const* el, ChangeRecord& r, uint32_t planes) {
+    const bool mix = r.elementId == 33, matrix = r.elementId == 36;
+    const uint32_t e = r.channel & ~1u, o = e + 1, partner = r.channel ^ 1u;
+    if (r.parameter == 0 && (mix || matrix) && o < Channels(el, r.elementId)) {
+        static constexpr uint32_t kMixElements[] = {70, 71, 72, 73, 74, 75, 76, 77, 78, 81, 82, 83,
+                                                    86, 87, 88, 89, 237, 219, 7, 261, 366, 367, 368};
+        static constexpr uint32_t kMatrixElements[] = {90, 91, 92, 93, 94, 95, 98, 99, 100,
+                                                       101, 102, 238, 220, 8, 262, 369, 370, 371};
+        const uint32_t attenuator = mix ? 78 : 95, panLink = mix ? 35 : 38, balance = mix ? 76 : 93;
+        if (r.value != 0) {
+            if (mix)
+                for (uint32_t id : kMixElements)
+                    CopyChannel(el, id, r.channel, partner, planes, 81);
+            else
+                for (uint32_t id : kMatrixElements)
+                    CopyChannel(el, id, r.channel, partner, planes, 98);
+            const uint32_t bit = mix ? 16u : 0x100000u;
+            for (uint32_t g = 0; g < Channels(el, 18); ++g) {
+                const uint32_t word = uint32_t(Raw(el, 18, g, 1));
+                const uint32_t same = (word & (bit << r.channel)) ? word | (bit << partner) : word & ~(bit << partner);
+                SetEl(el, 18, g, 1, int32_t(same), planes);
+            }
+            RefreshAllMirrors(el, planes);
+            if (mix) {
+                SetEl(el, 86, e, 2, el[86]->GetMin(2, e), planes);
+                SetEl(el, 86, o, 2, el[86]->GetMax(2, o), planes);
+                CopySends(el, 66, e, o, planes);
+                for (uint32_t j = 0; 2 * j + 1 < Channels(el, 36); ++j) {
+                    const bool matricesPaired = Paired(el, 36, 2 * j);
+                    for (uint32_t k : {2 * j, 2 * j + 1}) {
+                        SetEl(el, 84, o, 3 * k + 3, Raw(el, 84, e, 3 * k + 3), planes);
+                        SetEl(el, 84, o, 3 * k + 4, Raw(el, 84, e, 3 * k + 4), planes);
+                        if (matricesPaired)
+                            SetEl(el, 84, o, 3 * k + 5, Raw(el, 84, e, 3 * k + 5), planes);
+                    }
+                    if (matricesPaired)
+                        SetEl(el, 85, o, j, Raw(el, 85, e, j), planes);
+                }
+            } else {
+                CopySends(el, 68, e, o, planes);
+                CopySends(el, 84, e, o, planes, 33);
+                CopySends(el, 115, e, o, planes, 103);
+            }
+            SetEl(el, attenuator, o, 1, Raw(el, attenuator, e, 1), planes);
+            SetEl(el, attenuator, e, 0, 1, planes);
+            SetEl(el, attenuator, o, 0, 1, planes);
+            const uint32_t offset = mix ? 0 : 16;
+            SetEl(el, 171, partner + offset, 0, Raw(el, 171, r.channel + offset, 0), planes);
+        } else {
+            if (mix) {
+                ClearPans(el, {67}, r.channel / 2, planes);
+                SetEl(el, 86, e, 2, 0, planes);
+                SetEl(el, 86, o, 2, 0, planes);
+            } else {
+                ClearPans(el, {69, 85, 116}, r.channel / 2, planes);
+            }
+            for (uint32_t c : {e, o}) {
+                SetEl(el, balance, c, 0, 0, planes);
+                SetEl(el, attenuator, c, 0, 0, planes);
+            }
+        }
+        SetEl(el, panLink, e, 0, 0, planes);
+        SetEl(el, panLink, o, 0, 0, planes);
+    }
+    PartnerCopy(el, r, planes);
+    return true;
+}
+
 }  // namespace
 
 const RelatedProc* RelatedProcs() {
@@ -788,9 +977,12 @@ const RelatedProc* RelatedProcs() {
         p[72] = p[127] = SendPanToMatrixPair;
         p[73] = p[128] = OutputToMatrix;
         p[12] = p[77] = RefreshAll;
+        p[80] = Pairing;
         p[81] = PanLink;
         p[82] = p[83] = SelectionList;
         p[84] = InputPatch;
+        p[85] = InsertPatchRule;
+        p[86] = RackSideRule;
         p[90] = p[110] = InputMask;
         p[91] = p[111] = OutputMask;
         p[94] = Exclusive<11>;

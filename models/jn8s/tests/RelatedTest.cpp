@@ -160,6 +160,27 @@ TEST_F(RuleTest, PairedOutputsShareTheirStripSettings) {
     EXPECT_NE(Raw(86, 3, 2), 5) << "the stereo pan of a pair stays per side";
 }
 
+TEST_F(RuleTest, PairingAMixGivesThePartnerTheWrittenStrip) {
+    store.Element(77)->WriteRawValue(6, 0, 600, 0);
+    store.Element(219)->WriteRawValue(6, 0, 1, 0);  // the written channel's cue
+    store.Element(88)->WriteRawValue(6, 2, 1, 0);
+    store.Element(66)->WriteRawValue(3, 3 * 6 + 5, 500, 0);
+    EXPECT_EQ(Write(33, 6, 0, 1), 0u);
+    EXPECT_EQ(Raw(33, 7, 0), 1);
+    EXPECT_EQ(Raw(77, 7, 0), 600);
+    EXPECT_EQ(Raw(219, 7, 0), 1);
+    EXPECT_EQ(Raw(88, 7, 2), 1);
+    EXPECT_EQ(Raw(66, 3, 3 * 7 + 5), 500) << "the odd mix takes the even mix's sends";
+    EXPECT_EQ(Raw(86, 6, 2), store.Element(86)->GetMin(2, 6)) << "left";
+    EXPECT_EQ(Raw(86, 7, 2), store.Element(86)->GetMax(2, 7)) << "right";
+    EXPECT_EQ(Raw(78, 6, 0), 1);
+    EXPECT_EQ(Write(33, 7, 0, 0), 0u);
+    EXPECT_EQ(Raw(33, 6, 0), 0);
+    EXPECT_EQ(Raw(86, 6, 2), 0);
+    EXPECT_EQ(Raw(86, 7, 2), 0);
+    EXPECT_EQ(Raw(78, 7, 0), 0);
+}
+
 TEST_F(RuleTest, DcaAssignsAreCounted) {
     Write(63, 0, 3, 1);
     Write(63, 9, 3, 1);
@@ -245,6 +266,26 @@ TEST_F(RuleTest, SelectingAChannelFollowsItsLayer) {
     EXPECT_EQ(Raw(320, 3, 1), -1) << "the stereo layer has three faders";
     Write(306, 0, 51, 9);
     EXPECT_EQ(Raw(320, 0, 0), 72) << "the first row shows the matrices";
+}
+
+TEST_F(RuleTest, AGeqRackSideInsertsOneChannelAtATime) {
+    Write(125, 0, 0, 1);
+    Write(139, 4, 0, 105);
+    EXPECT_EQ(Raw(151, 0, 0), 79 + 4) << "rack 0 side A names input 5";
+    EXPECT_EQ(Raw(45, 4, 0), 1);
+    Write(140, 2, 0, 105);
+    EXPECT_EQ(Raw(139, 4, 0), 0) << "the input lost the port to the mix";
+    EXPECT_EQ(Raw(45, 4, 0), 0);
+    EXPECT_EQ(Raw(151, 0, 0), 127 + 2);
+    EXPECT_EQ(Raw(74, 2, 0), 1);
+    Write(151, 0, 1, 80);
+    EXPECT_EQ(Raw(139, 1, 0), 106) << "side B patched to input 2";
+    EXPECT_EQ(Raw(45, 1, 0), 1);
+    Write(151, 0, 1, 0);
+    EXPECT_EQ(Raw(139, 1, 0), 0);
+    EXPECT_EQ(Raw(45, 1, 0), 0);
+    Write(139, 9, 0, 115);  // rack 5 holds no GEQ: no insert rule
+    EXPECT_EQ(Raw(151, 5, 0), 0);
 }
 
 TEST_F(RuleTest, AccessLevelsKeepTheirOwnSettings) {
