@@ -125,6 +125,15 @@ protected:
         EXPECT_NE(r.output.find("\ndone\n"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(refused), std::string::npos) << r.output;
     }
+    // A TQ target refuses the values its ranges lack (counted, the rest is
+    // written); no record is refused.
+    static void ExpectDoneOnTQ(const DriverResult& r) {
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("\ndone\n"), std::string::npos) << r.output;
+        const auto at = r.output.rfind("refused ");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.substr(r.output.find(' ', at + 8)), " 0\n") << r.output;
+    }
 };
 
 TEST_F(JN8SEndToEndTest, JN8SToDV5AndBack) {
@@ -134,9 +143,7 @@ TEST_F(JN8SEndToEndTest, JN8SToDV5AndBack) {
     EXPECT_EQ(refused, 0);
     ExpectSceneMetadata(*dv5);
     ExpectChannelSentinels(*dv5);
-    // An effect type DV5 has is copied with its title. (Types 52 to 57, which
-    // DV5 lacks, the JN8S memory takes only where its plug-in table allows
-    // them; the factory tests cover how they arrive.)
+    // An effect type DV5 has is copied with its title.
     EXPECT_EQ(Get(*dv5, "kEffect/kEffectType", 0, 10), 5);
     EXPECT_EQ(Get(*dv5, "kEffect/kTitle", 0, 0), 0x52657665);
 
@@ -147,6 +154,24 @@ TEST_F(JN8SEndToEndTest, JN8SToDV5AndBack) {
     ExpectSceneMetadata(*jn8s);
     ExpectChannelSentinels(*jn8s);
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectType", 0, 10), 5);
+}
+
+TEST_F(JN8SEndToEndTest, EffectTypesDV5LacksArriveBypassedAsType58) {
+    Model m(JN8S::create());
+    Set(*m, "kEffect/kEffectType", 1, 10, 53);
+    Set(*m, "kEffect/kTitle", 1, 0, kKick);
+    Set(*m, "kEffect/kEffectType", 2, 10, 57);
+    m->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("plugins.JN8"), model_files::Encode(*m));
+    ExpectDone(RunDriver({"--source", Path("plugins.JN8"), "--target", Path("plugins.D5A"), "--from", "1", "--to", "1"}));
+    int refused = -1;
+    Model dv5 = ReadBack(DV5::create(), Path("plugins.D5A"), refused);
+    EXPECT_EQ(refused, 0);
+    for (int effect : {1, 2}) {
+        EXPECT_EQ(Get(*dv5, "kEffect/kEffectType", effect, 10), 58) << effect;
+        EXPECT_EQ(Get(*dv5, "kEffect/kEffectBypass", effect, 6), 1) << effect;
+    }
+    EXPECT_EQ(Get(*dv5, "kEffect/kEffectBypass", 0, 6), 0) << "other effects stay as they were";
 }
 
 TEST_F(JN8SEndToEndTest, ANewerJN8SFileIsRefusedAndNothingIsWritten) {
@@ -172,19 +197,22 @@ TEST_F(JN8SEndToEndTest, ADV5FileOfOtherOriginIsRefused) {
     EXPECT_FALSE(QFile::exists(Path("never.JN8")));
 }
 
-// What the TQ model serves of the sentinels: fader, EQ, on state and the
-// scene's metadata (its table names channel names, sends and the second
-// effect set only at element level, which the JN8S names do not reach).
+// The sentinels as the TQ names the JN8S to TQ table targets: the channel
+// name and send level under the same names, the effect type of rack 5 (the
+// first JN8S effect) as the type of the TQ rack's second effect set.
 void ExpectTQSentinels(IMixer& tq) {
     ExpectSceneMetadata(tq);
     EXPECT_EQ(Get(tq, "kInputFader", 0, 0), 700);
     EXPECT_EQ(Get(tq, "kInputEQ", 1, 4), 20);
     EXPECT_EQ(Get(tq, "kInputOn", 4, 0), 0);
+    EXPECT_EQ(Get(tq, "kNameInputChannel/kNameShort1", 2, 0), kKick);
+    EXPECT_EQ(Get(tq, "kInputToMix/1", 1, 5), 600);
+    EXPECT_EQ(Get(tq, "kEffect/kEffectType2", 4, 10), 5);
 }
 
 TEST_F(JN8SEndToEndTest, JN8SToTQAndDV5InOneRunAndDV5ToTQ) {
-    ExpectDone(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.TQF"), "--target", Path("out.D5A"),
-                          "--from", "1", "--to", "1"}));
+    ExpectDoneOnTQ(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.TQF"), "--target",
+                              Path("out.D5A"), "--from", "1", "--to", "1"}));
     int refused = -1;
     Model tq = ReadBack(TQ::create(), Path("out.TQF"), refused);
     EXPECT_EQ(refused, 0);
@@ -194,7 +222,7 @@ TEST_F(JN8SEndToEndTest, JN8SToTQAndDV5InOneRunAndDV5ToTQ) {
     ExpectSceneMetadata(*dv5);
     ExpectChannelSentinels(*dv5);
 
-    ExpectDone(RunDriver({"--source", Path("out.D5A"), "--target", Path("dv5.TQF"), "--from", "1", "--to", "1"}));
+    ExpectDoneOnTQ(RunDriver({"--source", Path("out.D5A"), "--target", Path("dv5.TQF"), "--from", "1", "--to", "1"}));
     Model fromDV5 = ReadBack(TQ::create(), Path("dv5.TQF"), refused);
     EXPECT_EQ(refused, 0);
     ExpectTQSentinels(*fromDV5);

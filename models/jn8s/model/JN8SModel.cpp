@@ -33,7 +33,10 @@ enum : unsigned {
     kRackMountType = 125,
     kGraphicEQ = 126,
     kConsoleCodes = 438,
+    kInstalledEffects = 294,
 };
+// The installed-effects table takes writes of change planes 0 and 1 only.
+constexpr uint32_t kInstalledEffectsPlanes = 3;
 constexpr unsigned kDynamicsElements[5] = {54, 57, 81, 98, 112};
 
 // The record type of the records of a category that older layouts exist for.
@@ -82,10 +85,18 @@ JN8SModel::JN8SModel(const ModelFamily& family) : family_(family) {
     store_ = std::make_unique<MemoryStore>(&JN8SModelTable());
     guard_ = std::make_unique<CPortRuleTable>(&store_->Memory());
     store_->Memory().SetEditGuard(guard_.get());
+    store_->Memory().SetEditionCodes(kFirstEditionCode, kSecondEditionCode, kThirdEditionCode);
     if (CElement* e0 = Element(0))
         e0->SetLookupTable(FaderLevels());
     if (CElement* codes = Element(kConsoleCodes))
         codes->SetValueForced(0, 1, static_cast<int32_t>(kFirstEditionCode), 0, 0);
+    // Effect types 52 to 57 run only where the console has them installed
+    // (element 294, one channel a type). A show holding them was made on such
+    // a console, and no file carries the table: the model takes them as
+    // installed, so that such effects are read, kept and converted.
+    if (CElement* installed = Element(kInstalledEffects))
+        for (uint32_t type = 52; type <= 57; ++type)
+            installed->SetValueForced(type, 0, 1, kInstalledEffectsPlanes, 0);
 }
 
 JN8SModel::~JN8SModel() {

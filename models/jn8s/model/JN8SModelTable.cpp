@@ -147,7 +147,6 @@ MemModelTable WithModelProcedures() {
     MemModelTable table = BuiltinModelTable();
     table.getProcs = {kGetProcs, 15};
     table.relatedProcs = {RelatedProcs(), kRelatedProcCount};
-    table.elementDescTable = ElementDescTableWithRelatedProcs(table.elementDescTable);
     table.initialDataProcs = kInitialDataProcs;
     table.initialDataCount = 18;
     table.recordVersions = RecordVersionsWithUpgrades(table.recordVersions, table.recordTypeCount);

@@ -4,6 +4,7 @@
 
 #include "JN8SModelTable.h"
 #include "Jn8sSupport.h"
+#include "RelatedProcs.h"
 
 namespace jn8s {
 namespace {
@@ -212,6 +213,11 @@ void AssignLists(CElement* const* el) {
                 Put(el, id, c, p, rows[c][p], 10);
 }
 
+// Setter 5: the layer map of the selected layer.
+void LayerMap(CElement* const* el) {
+    ApplyLayerRule(el, static_cast<uint32_t>(Raw(el, 306, 0, 50)), 10);
+}
+
 }  // namespace
 
 const GetProc kGetProcs[15] = {
@@ -220,10 +226,8 @@ const GetProc kGetProcs[15] = {
     ChangeMark,          StatusWord,
 };
 
-// Setter 5 (the layer map of the selected layer) belongs to the selection
-// rules, which this model does not carry; the layer map keeps its defaults.
 const ElementProc kInitialDataProcs[18] = {
-    DefaultsOf159, DefaultsOf160, Nothing,        PanCopy,      Nothing,        StatusMinimums,
+    DefaultsOf159, DefaultsOf160, Nothing,        PanCopy,      LayerMap,       StatusMinimums,
     LayerCodes,    FirstChannels, PortNames,      AccessDefaults163, AccessDefaults162, UnitNumbers,
     SurroundLimits, SlotPorts,    RackOutputs,    MeterPoints,  TimeWindows,    AssignLists,
 };

@@ -6,10 +6,15 @@
 
 namespace jn8s {
 
-// The related procedures the JN8S model carries, by index, and the element
-// descriptor table with those indexes given to the elements that use them.
+// The related procedures the JN8S model carries, by the index the memory's
+// element data gives each element.
 inline constexpr uint32_t kRelatedProcCount = 133;
 const RelatedProc* RelatedProcs();
-const uint32_t* ElementDescTableWithRelatedProcs(const uint32_t* elementDescTable);
+// Adds the rules of console-wide state (selection, cue, racks, access
+// levels, setup) to the table.
+void AddConsoleRules(RelatedProc* table);
+// The layer map (element 320) of fader layer 0-10: the selected layer's
+// codes, and the first row's too when it shows that layer.
+void ApplyLayerRule(CElement* const* elements, uint32_t layer, uint32_t planes);
 
 }  // namespace jn8s

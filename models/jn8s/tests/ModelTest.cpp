@@ -107,14 +107,15 @@ TEST(JN8SModelTest, DefaultContentsAfterConstruction) {
     Model m = Make();
     auto& store = static_cast<jn8s::JN8SModel&>(*m).Store();
     auto raw = [&](unsigned e, unsigned ch, unsigned p) { return uint32_t(store.Element(e)->GetRawValue(ch, p)); };
-    // Port name codes need four bytes of storage; the memory keeps them only where it has them.
-    if (store.Element(201)->GetValueSize(0) == 4) {
-        EXPECT_EQ(raw(201, 0, 0), 0x41442031u);  // "AD 1"
-        EXPECT_EQ(raw(201, 47, 0), 0x41443438u); // "AD48"
-        EXPECT_EQ(raw(201, 55, 0), 0x53543452u); // "ST4R"
-        EXPECT_EQ(raw(202, 47, 0), 0x53333136u); // "S316"
-        EXPECT_EQ(raw(204, 1, 0), 0x32443152u);  // "2D1R"
-        EXPECT_EQ(raw(201, 0, 1), 0x20202020u);
+    EXPECT_EQ(raw(201, 0, 0), 0x41442031u);  // "AD 1"
+    EXPECT_EQ(raw(201, 47, 0), 0x41443438u); // "AD48"
+    EXPECT_EQ(raw(201, 55, 0), 0x53543452u); // "ST4R"
+    EXPECT_EQ(raw(202, 47, 0), 0x53333136u); // "S316"
+    EXPECT_EQ(raw(204, 1, 0), 0x32443152u);  // "2D1R"
+    EXPECT_EQ(raw(201, 0, 1), 0x20202020u);
+    for (unsigned c = 0; c < 8; ++c) {
+        EXPECT_EQ(int8_t(raw(320, c, 1)), int(c)) << "the layer map shows layer 0";
+        EXPECT_EQ(int8_t(raw(320, c, 0)), int(c));
     }
     EXPECT_EQ(raw(319, 10, 0), 80u);
     EXPECT_EQ(raw(173, 5, 7), 88u);
@@ -124,6 +125,18 @@ TEST(JN8SModelTest, DefaultContentsAfterConstruction) {
     for (auto [position, level] : {std::pair{1, -13800}, {2, -13500}, {16, -9500}, {128, -5900}, {256, -3670},
                                    {512, -1555}, {768, -275}, {823, 0}, {896, 365}, {1000, 885}, {1023, 1000}})
         EXPECT_EQ(levels[position], level) << position;
+}
+
+TEST(JN8SModelTest, PortNamesKeepTheirFourCharacters) {
+    Model m = Make();
+    auto& store = static_cast<jn8s::JN8SModel&>(*m).Store();
+    const int32_t code = 0x4B69636B;  // "Kick"
+    for (unsigned element : {201u, 202u, 203u, 204u}) {
+        jn8s::CElement* e = store.Element(element);
+        EXPECT_EQ(e->SetValueForced(1, 0, code, 2047, 0) & 0xFFFF, 0u) << element;
+        EXPECT_EQ(e->GetRawValue(1, 0), code) << element;
+        EXPECT_EQ(e->GetValueNoLock(1, 0, false), code) << element;
+    }
 }
 
 TEST(JN8SModelTest, ScenesCarryTitlesCommentsProtectionAndTimeAndRoundTripThroughAFile) {
