@@ -83,6 +83,10 @@ public:
         *entry = m_recallEntry;
         return m_inRecall;
     }
+    // Whether a protection rule has refused a value during the recall in
+    // progress; the rules note it once per recall.
+    bool WasRecallRefused() const { return m_recallRefused; }
+    void MarkRecallRefused() { m_recallRefused = true; }
 
     // Undo of store, recall and clear (library flags 0x08, 0x10, 0x20).
     uint32_t GetUndoKinds() const { return (m_blocks[0].flags >> 3) & 0xF; }
