@@ -105,6 +105,17 @@ public:
     Status SetSceneValuesInRecord(uint8_t* record, int32_t first, int32_t second);
     Status GetSceneValuesInRecord(uint8_t* record, int32_t* first, bool* secondFlag);
 
+    // The current memory as one record; the scene library's image can carry
+    // the selected and current scene numbers in the last eight characters of
+    // the backup title, which SetCurrentImage takes back into element 302.
+    Status GetCurrentImage(uint32_t block, uint32_t entry, uint8_t* buffer, uint32_t length) override
+    {
+        return GetCurrentImage(block, entry, buffer, length, false);
+    }
+    Status GetCurrentImage(uint32_t block, uint32_t entry, uint8_t* buffer, uint32_t length, bool withEntryNumbers);
+    Status SetCurrentImage(uint32_t entry, uint32_t planes, const uint8_t* record, uint32_t length,
+                           uint32_t procArgument) override;
+
     Status UpdateEditedMark(uint32_t planes);
     bool ReadRecallState(uint32_t* entry) const
     {
@@ -121,6 +132,7 @@ public:
     uint32_t GetUndoAvailable() const;
     Status UndoStore(uint32_t planes);
     Status UndoRecall(uint32_t planes, bool force);
+    Status UndoClear(uint32_t planes);
     void DropStoreUndo();
     void DropRecallUndo();
     void DropEditUndo();
@@ -145,6 +157,8 @@ private:
     // kNotAvailable before Init, kOutOfRange beyond the last entry, kNoData without data.
     Status CheckStoredEntry(uint32_t n) const;
     void AllocateUndo();
+    uint8_t* UndoBuffer(uint32_t kind) const;
+    void FaderFollowUp();
     void SaveRecallUndo(uint32_t block, uint32_t subIndex);
     void SetOrder(uint32_t position, uint32_t physical);
     void MoveOrder(uint32_t from, uint32_t to);
@@ -186,6 +200,7 @@ private:
     uint8_t* m_storeUndo = nullptr;
     uint8_t* m_recallUndo[2] = {};
     uint32_t m_recallActive = 0;
+    uint8_t* m_clearUndo = nullptr;
     uint8_t* m_clipboard = nullptr;
     uint8_t* m_editUndo = nullptr;
     uint8_t* m_order = nullptr;  // big-endian physical numbers by entry, then the last read-only entry

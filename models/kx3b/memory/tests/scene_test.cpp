@@ -135,5 +135,95 @@ TEST_F(SceneTest, RecordImagesCarryTitleProtectAndAttributes)
     EXPECT_EQ(L(0).SetTitleInRecord(r.data() + 2, "misaligned      "), kNotAvailable);
 }
 
+TEST_F(SceneTest, CurrentImageCarriesTheSceneNumbersInItsTitle)
+{
+    Record r(L(0).GetEntrySize());
+    struct {
+        bool numbers;
+        int32_t w0, w1;
+        int32_t selected, current, title2;
+    } const cases[] = {
+        {true, 0x20202020, 0x20202020, 7, 9, 0x20202020},
+        {true, 0x496E6974, 0x69616C20, 7, 9, 0x44617461},  // "Initial " -> "Data"
+        {false, 0x20202020, 0x20202020, 5, 5, 0x20202020},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        const int32_t words[4] = {c.w0, c.w1, 0x20202020, 0x20202020};
+        for (uint32_t p = 0; p < 4; ++p)
+            Put(291, 0, p, words[p]);
+        Put(302, 0, 0, 7);
+        Put(302, 0, 1, 9);
+        ASSERT_EQ(L(0).GetCurrentImage(0, 0, r.data(), uint32_t(r.size()), c.numbers), kOk);
+        EXPECT_EQ(V(291, 0, 2), 0x20202020);
+        Put(302, 0, 0, 5);
+        Put(302, 0, 1, 5);
+        ASSERT_EQ(L(0).SetCurrentImage(0, kAllPlanes, r.data(), uint32_t(r.size()), 0), kOk);
+        EXPECT_EQ(V(302, 0, 0), c.selected);
+        EXPECT_EQ(V(302, 0, 1), c.current);
+        EXPECT_EQ(V(291, 0, 2), c.title2);
+        EXPECT_EQ(V(291, 0, 3), 0x20202020);
+    }
+}
+
+TEST_F(SceneTest, FaderFollowUpAfterASceneRecall)
+{
+    for (int32_t follow : {0, 1}) {
+        SCOPED_TRACE(follow);
+        Put(265, 0, 0, follow);
+        Put(260, 3, 0, 1);
+        Put(39, 3, 0, 100);  // differs from the stored scene: the recall marks it
+        E(39).ClearAllChanged(kAllPlanes);
+        E(260).ClearAllChanged(kAllPlanes);
+        E(39).MarkChanged(3, 0, 32);
+        ASSERT_EQ(L(0).RecallEntry(0, 0, 5, kAllPlanes, false), kOk);
+        EXPECT_EQ(V(39, 3, 0), 0);
+        EXPECT_EQ(E(39).IsPlaneBitSet(3, 0, 5), follow == 0);
+        EXPECT_EQ(E(260).IsPlaneBitSet(3, 1, 5), follow == 1);
+        EXPECT_TRUE(E(39).IsPlaneBitSet(3, 0, 0));
+    }
+}
+
+TEST(ClearUndo, AClearedEntryComesBackAndItsBufferSavesAndLoads)
+{
+    // No KX3B library keeps a clear undo; give the input channel library one.
+    TestTable t;
+    const uint32_t* d = data::kLibraryDescriptors;
+    uint32_t at = 1, block3 = 0;
+    for (uint32_t n = 0; n < d[0]; ++n) {
+        if (n == 3)
+            block3 = at + 2;
+        at += 2 + 7 * (d[at + 1] & 0xFFFF);
+    }
+    std::vector<uint32_t> libraries(d, d + at);
+    reinterpret_cast<data::RecordDescriptor*>(&libraries[block3])->flags |= 0x20;
+    t.table.libraries = libraries.data();
+    MemoryStore store(&t.table);
+    ASSERT_EQ(store.InitStatus(), 0);
+    CLibraryBase& lib = *store.Memory().Library(3);
+    EXPECT_EQ(lib.UndoClear(kAllPlanes), kNotAvailable);
+    ASSERT_EQ(lib.StoreEntry(0, 0, 7, kAllPlanes, 0, false), kOk);
+    Record stored(lib.GetEntrySize());
+    ASSERT_EQ(lib.GetEntryDataAsStored(7, stored.data(), uint32_t(stored.size())), kOk);
+    ASSERT_EQ(lib.ClearEntry(7, kAllPlanes), kOk);
+    EXPECT_FALSE(lib.HasData(7, false));
+    EXPECT_EQ(lib.GetUndoAvailable() & 4, 4u);
+
+    Record saved(lib.GetEntrySize());
+    EXPECT_EQ(lib.GetUndoBuffer(4, saved.data(), uint32_t(saved.size())), kOk);
+    EXPECT_EQ(saved, stored);
+    EXPECT_EQ(lib.SetUndoBuffer(4, saved.data(), uint32_t(saved.size()) - 1), kBufferTooSmall);
+    EXPECT_EQ(lib.SetUndoBuffer(4, saved.data(), uint32_t(saved.size())), kOk);
+
+    EXPECT_EQ(lib.UndoClear(kAllPlanes), kOk);
+    EXPECT_TRUE(lib.HasData(7, false));
+    EXPECT_TRUE(lib.HasData(7, true));
+    Record back(lib.GetEntrySize());
+    ASSERT_EQ(lib.GetEntryDataAsStored(7, back.data(), uint32_t(back.size())), kOk);
+    EXPECT_EQ(back, stored);
+    // Libraries without the kind have no buffer for it.
+    EXPECT_EQ(store.Memory().Library(0)->GetUndoBuffer(4, saved.data(), uint32_t(saved.size())), kNotAvailable);
+}
+
 } // namespace
 } // namespace kx3b::test
