@@ -884,6 +884,15 @@ Status ReadMasks(const CMixerMemory& m, uint16_t* values, bool* flag)
 
 bool AboveMax(const CElement* e, uint32_t p, int32_t v) { return v > e->GetMax(p, 0); }
 
+// Words 0 and 1 of channel 0 of a scene element.
+Status WriteTwoWords(CMixerMemory& m, uint32_t element, int32_t first, int32_t second, uint32_t planes)
+{
+    CElement* x = m.Element(element);
+    x->SetValueAndMark(0, 0, first, planes, CElement::kAutomatic);
+    x->SetValueAndMark(0, 1, second, planes, CElement::kAutomatic);
+    return kOk;
+}
+
 } // namespace
 
 Status CLibraryBase::SetSceneChannelMasks(uint32_t n, const uint16_t* values, bool flag, uint32_t planes)
@@ -940,12 +949,7 @@ Status CLibraryBase::SetScenePairValues(uint32_t n, int32_t first, int32_t secon
     const CElement* e = m_memory->Element(22);
     if ((m_blocks[0].flags & kFlagSceneAttributes) && (AboveMax(e, 0, first) || AboveMax(e, 1, second)))
         return kOutOfRange;
-    const Status s = WriteScene(n, [&] {
-        CElement* x = m_memory->Element(22);
-        x->SetValueAndMark(0, 0, first, planes, CElement::kAutomatic);
-        x->SetValueAndMark(0, 1, second, planes, CElement::kAutomatic);
-        return kOk;
-    });
+    const Status s = WriteScene(n, [&] { return WriteTwoWords(*m_memory, 22, first, second, planes); });
     if (s == kOk)
         PostScene(n, planes, 22, uint32_t(first), uint32_t(second));
     return s;
@@ -1008,12 +1012,7 @@ Status CLibraryBase::GetSceneFlag(uint32_t n, bool* flag0)
 
 Status CLibraryBase::SetSceneValues(uint32_t n, int32_t first, int32_t second, uint32_t planes)
 {
-    const Status s = WriteScene(n, [&] {
-        CElement* x = m_memory->Element(3);
-        x->SetValueAndMark(0, 0, first, planes, CElement::kAutomatic);
-        x->SetValueAndMark(0, 1, second, planes, CElement::kAutomatic);
-        return kOk;
-    });
+    const Status s = WriteScene(n, [&] { return WriteTwoWords(*m_memory, 3, first, second, planes); });
     if (s == kOk)
         PostScene(n, planes, 57, uint32_t(first), uint32_t(second));
     return s;
@@ -1137,12 +1136,7 @@ Status CLibraryBase::SetSceneValuesInRecord(uint8_t* record, int32_t first, int3
     const CElement* e = m_memory->Element(3);
     if (AboveMax(e, 0, first) || AboveMax(e, 1, second))
         return kOutOfRange;
-    return InRecordImage(record, true, [&] {
-        CElement* x = m_memory->Element(3);
-        x->SetValueAndMark(0, 0, first, 0, CElement::kAutomatic);
-        x->SetValueAndMark(0, 1, second, 0, CElement::kAutomatic);
-        return kOk;
-    });
+    return InRecordImage(record, true, [&] { return WriteTwoWords(*m_memory, 3, first, second, 0); });
 }
 
 Status CLibraryBase::GetSceneValuesInRecord(uint8_t* record, int32_t* first, bool* secondFlag)
