@@ -250,6 +250,24 @@ Status CChCopy::Copy(uint32_t kind, uint32_t c, bool forcePair)
     return kOk;
 }
 
+void CChCopy::CopyFrom(const CChCopy& o)
+{
+    m_copied = o.m_copied;
+    m_kind = o.m_kind;
+    m_channels[0] = o.m_channels[0];
+    m_channels[1] = o.m_channels[1];
+    m_source = o.m_source;
+    m_linkByte1 = o.m_linkByte1;
+    m_linkFlags = o.m_linkFlags;
+    m_linkByte3 = o.m_linkByte3;
+    m_linkByte4 = o.m_linkByte4;
+    for (uint32_t i = 0; i < 2; ++i) {
+        m_sides[i].port = o.m_sides[i].port;
+        m_sides[i].name = o.m_sides[i].name;
+    }
+    m_mode = o.m_mode;
+}
+
 bool CChCopy::GetCopyInfo(CopyInfo* out) const
 {
     const bool paired = m_linkFlags & 1;

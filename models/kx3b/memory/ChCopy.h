@@ -31,6 +31,10 @@ public:
     bool IsMoving() const { return m_moving; }
     void GetNames(char* first5, char* second5) const;
     void SetPartner(CChCopy* other) { m_other = other; }
+    // Takes another copy's snapshot description: what was copied from where,
+    // the link snapshot, ports, names and mode (not its records, send tables
+    // or move snapshot).
+    void CopyFrom(const CChCopy& other);
 
 private:
     struct Row {

@@ -25,6 +25,48 @@ void ClearBoth(ElementTable e, uint32_t element, uint32_t c)
     e[element]->SetValueAndMark(c ^ 1u, 0, 0, kAllPlanes, M2);
 }
 
+// A value of the current data while the context points at a scene record.
+int32_t Live(ElementTable e, uint32_t element, uint32_t channel, uint32_t word)
+{
+    CMixerMemory& m = *e[0]->Memory();
+    uint8_t* const scene = m.GetContextData();
+    m.SetContextData(m.PrimaryBase());
+    const int32_t v = G(e, element, channel, word);
+    m.SetContextData(scene);
+    return v;
+}
+
+// Lets pan-type words reach their related procedures, which the collection
+// write switched off for the scene block.
+void EnableRelatedForPan(ElementTable e, uint32_t el, uint32_t w, bool inputSide)
+{
+    if ((inputSide && G(e, 152, 0, 0) == 1) || (!inputSide && G(e, 153, 15, 0) == 0))
+        return;
+    const CElement* x = e[el];
+    bool pan = false;
+    if (el == 38)
+        pan = x->GetMax(w, 0) == x->GetMax(1, 0) && x->GetMin(w, 0) == x->GetMin(1, 0);
+    else if (el == 54 || el == 55 || el == 71 || el == 104)
+        pan = x->ParamCount() > 5 && x->GetMax(w, 0) == x->GetMax(5, 0);
+    if (pan)
+        e[0]->Memory()->Context().flags |= kCtxRelatedOn;
+}
+
+// Pan of a single selected input of a pair: the live and the scene's pan
+// mode must agree on whether it is 3; when both are 3 and the selection
+// allows the word, the partner channel first gets the live pan value.
+bool PanModesAgree(ElementTable e, uint32_t el, uint32_t w, uint32_t c)
+{
+    const int32_t live = Live(e, 38, c, 0);
+    const int32_t scene = G(e, 38, c, 0);
+    if ((live == 3) != (scene == 3))
+        return false;
+    const bool allowed = memSelectionRules(e, 152, el, w, c);
+    if (allowed && live == 3)
+        e[el]->SetValueAndMark(c ^ 1u, w, Live(e, 38, c, 1), kAllPlanes, M2);
+    return allowed;
+}
+
 bool InputFilter(ElementTable e, uint32_t el, uint32_t w, uint32_t c, uint32_t)
 {
     if (el == 125)
@@ -44,11 +86,16 @@ bool InputFilter(ElementTable e, uint32_t el, uint32_t w, uint32_t c, uint32_t)
             return S(e, 152, 0);
     }
     if (S(e, 154, c) && !S(e, 154, c ^ 1u)) {
+        if (el == 38 && w != 0)
+            return PanModesAgree(e, el, w, c);
+        if (el == 55 && (G(e, 54, c, 2) == 1 || G(e, 54, c ^ 1u, 2) == 1))
+            return PanModesAgree(e, el, w, c);
         if (el == 42 && (S(e, 152, 0) != S(e, 152, 3)))
             ClearBoth(e, 41, c);
         if (el == 45 && (S(e, 152, 0) != S(e, 152, 4)))
             ClearBoth(e, 43, c);
     }
+    EnableRelatedForPan(e, el, w, true);
     return memSelectionRules(e, 152, el, w, c);
 }
 
@@ -64,7 +111,10 @@ bool OutputFilter(ElementTable e, uint32_t el, uint32_t w, uint32_t c, uint32_t)
             return false;
         }
     } else if (el == 54) {
-        return S(e, 153, 15) && w > 2 && S(e, 155, (w - 3) / 3);
+        if (!(S(e, 153, 15) && w > 2 && S(e, 155, (w - 3) / 3)))
+            return false;
+        EnableRelatedForPan(e, 54, w, false);
+        return true;
     } else if (el == 55) {
         if (G(e, 54, c, 2) != 0)
             return false;
@@ -95,6 +145,7 @@ bool OutputFilter(ElementTable e, uint32_t el, uint32_t w, uint32_t c, uint32_t)
     if ((el == 65 || el == 84 || el == 98) && S(e, 155, offset + c) && !S(e, 155, offset + (c ^ 1u)) &&
         (S(e, 153, 0) || S(e, 153, 4)))
         ClearBoth(e, el == 65 ? 63 : el == 84 ? 82 : 96, c);
+    EnableRelatedForPan(e, el, w, false);
     return memSelectionRules(e, 153, el, w, c);
 }
 

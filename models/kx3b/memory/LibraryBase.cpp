@@ -1,9 +1,12 @@
 #include "LibraryBase.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Element.h"
+#include "MemoryProcs.h"
 #include "MixerMemory.h"
 #include "RecordChecksum.h"
 
@@ -379,7 +382,28 @@ Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t ent
     m_skipTypeCheck = false;
     m_inRecall = wasInRecall;
     ctx.flags = (ctx.flags & ~kCtxPrimaryOnly) | primaryOnly;
+    if (m_number == 0)
+        FaderFollowUp();
     return result;
+}
+
+// After a scene recall, the faders whose follow-up switch is on (elements
+// 260-264) are noted for the follow-up and no longer count as recalled.
+void CLibraryBase::FaderFollowUp()
+{
+    const CElement* on = m_memory->Element(265);
+    if (on == nullptr || on->GetValueChecked(0, 0, false, CElement::kAutomatic) != 1)
+        return;
+    static const uint32_t kPairs[5][2] = {{260, 39}, {261, 62}, {262, 81}, {263, 95}, {264, 111}};
+    for (const auto& pr : kPairs) {
+        CElement* follow = m_memory->Element(pr[0]);
+        CElement* fader = m_memory->Element(pr[1]);
+        for (uint32_t c = 0; follow && fader && c < follow->ChannelCount(); ++c)
+            if (follow->GetValueChecked(c, 0, false, CElement::kAutomatic) == 1) {
+                follow->MarkChanged(c, 1, 32);
+                fader->ClearChanged(c, 0, 32);
+            }
+    }
 }
 
 Status CLibraryBase::ClearEntry(uint32_t n, uint32_t)
@@ -394,6 +418,14 @@ Status CLibraryBase::ClearEntry(uint32_t n, uint32_t)
         return kReadOnly;
     if (IsProtected(n))
         return kProtected;
+    if (m_clearUndo != nullptr) {
+        QuietSection quiet(*m_memory);
+        std::memcpy(m_clearUndo, StoragePointer(MapEntryToStorage(n)), m_recordSize);
+        SetStatus(9, int32_t(n), kAllPlanes);
+        SetStatus(4, StatusValue(4) | 4, kAllPlanes);
+        if (m_memory->LibraryEventsOn())
+            m_memory->Post(kAllPlanes, 4, {m_number, 0, 4});
+    }
     std::memset(StoragePointer(MapEntryToStorage(n)), 0, m_recordSize);
     SetValidFlag(n, false);
     if (m_memory->LibraryEventsOn())
@@ -783,6 +815,406 @@ Status CLibraryBase::UpdateEditedMark(uint32_t planes)
     const ContextRecord& ctx = m_memory->Context();
     (void)ctx;
     return status->SetValueAndMark(m_number, 13, mark, planes, CElement::kAutomatic);
+}
+
+} // namespace kx3b
+
+namespace kx3b {
+
+// --- further scene attributes ---------------------------------------------
+
+template <typename Fn>
+Status CLibraryBase::WriteScene(uint32_t n, Fn&& fn)
+{
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (n != kCurrentMemory && n < PresetCount())
+        return kOutOfRange;
+    return InScene(n, true, std::forward<Fn>(fn));
+}
+
+template <typename Fn>
+Status CLibraryBase::InRecordImage(uint8_t* record, bool forWrite, Fn&& fn)
+{
+    if (!(m_blocks[0].flags & kFlagSceneAttributes) || (reinterpret_cast<uintptr_t>(record) & 3) != 0)
+        return kNotAvailable;
+    uint8_t* const saved = m_memory->GetContextData();
+    ContextRecord& ctx = m_memory->Context();
+    const uint32_t primaryOnly = ctx.flags & kCtxPrimaryOnly;
+    ctx.flags |= kCtxPrimaryOnly;
+    m_memory->SetContextData(record + 20);
+    Status s;
+    {
+        QuietSection quiet(*m_memory);
+        s = fn();
+    }
+    m_memory->SetContextData(saved);
+    ctx.flags = (ctx.flags & ~kCtxPrimaryOnly) | primaryOnly;
+    if (forWrite)
+        vega::WriteRecordChecksum(record, m_recordSize);
+    return s;
+}
+
+void CLibraryBase::PostScene(uint32_t n, uint32_t planes, uint32_t event, uint32_t a, uint32_t b) const
+{
+    if (n != kCurrentMemory && m_memory->LibraryEventsOn())
+        m_memory->Post(planes, event, {m_number, n, a, b});
+}
+
+namespace {
+
+constexpr uint32_t kMaskChannels = 20;
+
+Status WriteMasks(CMixerMemory& m, const uint16_t* values, bool flag, uint32_t planes)
+{
+    CElement* masks = m.Element(20);
+    for (uint32_t c = 0; c < kMaskChannels; ++c)
+        masks->SetValueAndMark(c, 0, values[c], planes, CElement::kAutomatic);
+    m.Element(19)->SetValueAndMark(0, 0, flag ? 1 : 0, planes, CElement::kAutomatic);
+    return kOk;
+}
+
+Status ReadMasks(const CMixerMemory& m, uint16_t* values, bool* flag)
+{
+    for (uint32_t c = 0; c < kMaskChannels; ++c)
+        values[c] = uint16_t(m.Element(20)->GetValue(c, 0, CElement::kAutomatic));
+    *flag = m.Element(19)->GetValue(0, 0, CElement::kAutomatic) != 0;
+    return kOk;
+}
+
+bool AboveMax(const CElement* e, uint32_t p, int32_t v) { return v > e->GetMax(p, 0); }
+
+// Words 0 and 1 of channel 0 of a scene element.
+Status WriteTwoWords(CMixerMemory& m, uint32_t element, int32_t first, int32_t second, uint32_t planes)
+{
+    CElement* x = m.Element(element);
+    x->SetValueAndMark(0, 0, first, planes, CElement::kAutomatic);
+    x->SetValueAndMark(0, 1, second, planes, CElement::kAutomatic);
+    return kOk;
+}
+
+} // namespace
+
+Status CLibraryBase::SetSceneChannelMasks(uint32_t n, const uint16_t* values, bool flag, uint32_t planes)
+{
+    const Status s = WriteScene(n, [&] { return WriteMasks(*m_memory, values, flag, planes); });
+    if (s == kOk)
+        PostScene(n, planes, 19, kMaskChannels * 2, flag ? 1 : 0);
+    return s;
+}
+
+Status CLibraryBase::GetSceneChannelMasks(uint32_t n, uint16_t* values, bool* flag)
+{
+    std::fill(values, values + kMaskChannels, uint16_t(0));
+    *flag = false;
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (n != kCurrentMemory && n < PresetCount()) {
+        int32_t v = 0;
+        for (uint32_t c = 0; c < kMaskChannels; ++c) {
+            if (const Status s = GetValueFromEntry(n, 20, 0, c, &v))
+                return s;
+            values[c] = uint16_t(v);
+        }
+        GetValueFromEntry(n, 19, 0, 0, &v);
+        *flag = v != 0;
+        return kOk;
+    }
+    return InScene(n, false, [&] { return ReadMasks(*m_memory, values, flag); });
+}
+
+Status CLibraryBase::SetSceneByteValue(uint32_t n, uint32_t row, int32_t value, uint32_t planes)
+{
+    const CElement* e = m_memory->Element(21);
+    if ((m_blocks[0].flags & kFlagSceneAttributes) && (row >= e->ChannelCount() || AboveMax(e, 0, value)))
+        return kOutOfRange;
+    const Status s = WriteScene(n, [&] {
+        return m_memory->Element(21)->SetValueAndMark(row, 0, value, planes, CElement::kAutomatic), kOk;
+    });
+    if (s == kOk)
+        PostScene(n, planes, 21, row, uint32_t(value));
+    return s;
+}
+
+Status CLibraryBase::GetSceneByteValue(uint32_t n, uint32_t row, int32_t* out)
+{
+    *out = 0;
+    if (row >= m_memory->Element(21)->ChannelCount())
+        return kOutOfRange;
+    return InScene(n, false, [&] { return *out = m_memory->Element(21)->GetValue(row, 0, CElement::kAutomatic), kOk; });
+}
+
+Status CLibraryBase::SetScenePairValues(uint32_t n, int32_t first, int32_t second, uint32_t planes)
+{
+    const CElement* e = m_memory->Element(22);
+    if ((m_blocks[0].flags & kFlagSceneAttributes) && (AboveMax(e, 0, first) || AboveMax(e, 1, second)))
+        return kOutOfRange;
+    const Status s = WriteScene(n, [&] { return WriteTwoWords(*m_memory, 22, first, second, planes); });
+    if (s == kOk)
+        PostScene(n, planes, 22, uint32_t(first), uint32_t(second));
+    return s;
+}
+
+Status CLibraryBase::GetScenePairValues(uint32_t n, int32_t* first, int32_t* second)
+{
+    *first = *second = 0;
+    return InScene(n, false, [&] {
+        *first = m_memory->Element(22)->GetValue(0, 0, CElement::kAutomatic);
+        *second = m_memory->Element(22)->GetValue(0, 1, CElement::kAutomatic);
+        return kOk;
+    });
+}
+
+Status CLibraryBase::SetSceneFlag(uint32_t n, bool flag, uint32_t planes)
+{
+    const Status s = WriteScene(n, [&] {
+        const Status w = m_memory->Element(0)->SetElementValue(5, 0, 0, flag ? 1 : 0, planes);
+        return w == kUnchanged ? kOk : w;
+    });
+    if (s == kOk)
+        PostScene(n, planes, 23, flag ? 1 : 0, 0);
+    return s;
+}
+
+// Two values of a scene element (3 or 5), from the static defaults for a preset.
+Status CLibraryBase::ReadSceneWords(uint32_t n, uint32_t element, int32_t* first, int32_t* second)
+{
+    *first = *second = 0;
+    if (!(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    const CElement* e = m_memory->Element(element);
+    if (n != kCurrentMemory && n < PresetCount()) {
+        *first = e->GetStaticDefault(0);
+        *second = e->GetStaticDefault(1);
+        return kOk;
+    }
+    return InScene(n, false, [&] {
+        *first = e->GetValue(0, 0, CElement::kAutomatic);
+        *second = e->GetValue(0, 1, CElement::kAutomatic);
+        return kOk;
+    });
+}
+
+Status CLibraryBase::GetSceneFlags(uint32_t n, bool* flag0, bool* flag1)
+{
+    int32_t a = 0, b = 0;
+    const Status s = ReadSceneWords(n, 5, &a, &b);
+    *flag0 = a != 0;
+    *flag1 = b != 0;
+    return s;
+}
+
+Status CLibraryBase::GetSceneFlag(uint32_t n, bool* flag0)
+{
+    bool unused = false;
+    return GetSceneFlags(n, flag0, &unused);
+}
+
+Status CLibraryBase::SetSceneValues(uint32_t n, int32_t first, int32_t second, uint32_t planes)
+{
+    const Status s = WriteScene(n, [&] { return WriteTwoWords(*m_memory, 3, first, second, planes); });
+    if (s == kOk)
+        PostScene(n, planes, 57, uint32_t(first), uint32_t(second));
+    return s;
+}
+
+Status CLibraryBase::GetSceneValues(uint32_t n, int32_t* first, bool* secondFlag)
+{
+    int32_t b = 0;
+    const Status s = ReadSceneWords(n, 3, first, &b);
+    *secondFlag = b != 0;
+    return s;
+}
+
+// --- partial recall from a stored scene -----------------------------------
+
+Status CLibraryBase::RecallFromScene(uint32_t n, uint32_t element, uint32_t channel, bool write, uint32_t planes)
+{
+    int32_t v = 0;
+    if (const Status s = GetValueFromEntry(n, element, 0, channel, &v))
+        return s;
+    Status w = kUnchanged;
+    if (write)
+        w = m_memory->Element(0)->SetElementValue(element, channel, 0, v, planes);
+    if (w == kUnchanged) {
+        m_memory->Element(element)->MarkPlanes(channel, 0, 64, CElement::kAutomatic);
+        if (element == 111)
+            m_memory->Element(337)->MarkPlanes(channel, 0, 64, CElement::kAutomatic);
+    }
+    return kOk;
+}
+
+Status CLibraryBase::RecallDcaFromScene(uint32_t n, uint32_t dca, uint32_t planes)
+{
+    if (!m_initialised || !(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (n > m_last || dca > 7)
+        return kOutOfRange;
+    ElementTable e = m_memory->Elements();
+    if (!memCheckGroupRule(e, dca, 257, 12, false, 0))
+        return kOk;
+    CElement* status = m_memory->Element(kStatusElement);
+    const int32_t saved = status->GetValue(m_number, 2, CElement::kAutomatic);
+    const CElement* locks = m_memory->Element(328);
+    auto lock = [&](uint32_t p) { return locks->GetValue(0, p, CElement::kAutomatic) == 1; };
+    Status s = RecallFromScene(n, 109, dca, !(lock(4) && lock(13) && lock(17)), planes);
+    if (s == kOk)
+        s = RecallFromScene(n, 111, dca, true, planes);
+    if (s == kOk)
+        s = RecallFromScene(n, 113, dca, memCheckScopeRule(e, dca), planes);
+    status->SetValueCore(m_number, 2, saved, kAllPlanes, CElement::kAutomatic);
+    return s;
+}
+
+Status CLibraryBase::RecallMuteMasterFromScene(uint32_t n, uint32_t group, uint32_t planes)
+{
+    if (!m_initialised || !(m_blocks[0].flags & kFlagSceneAttributes))
+        return kNotAvailable;
+    if (n > m_last || group >= m_memory->Element(27)->ChannelCount())
+        return kOutOfRange;
+    if (!memCheckGroupRule(m_memory->Elements(), 0, 258, 13, false, 0)) {
+        m_memory->Element(27)->MarkPlanes(group, 0, 64, CElement::kAutomatic);
+        return kOk;
+    }
+    CElement* status = m_memory->Element(kStatusElement);
+    const int32_t saved = status->GetValue(m_number, 2, CElement::kAutomatic);
+    const Status s = RecallFromScene(n, 27, group, true, planes);
+    status->SetValueCore(m_number, 2, saved, kAllPlanes, CElement::kAutomatic);
+    return s;
+}
+
+// --- operations on a record image -----------------------------------------
+
+Status CLibraryBase::SetTitleInRecord(uint8_t* record, const char* title16)
+{
+    if (reinterpret_cast<uintptr_t>(record) & 3)
+        return kNotAvailable;
+    std::memcpy(record, title16, 16);
+    vega::WriteRecordChecksum(record, m_recordSize);
+    return kOk;
+}
+
+Status CLibraryBase::GetTitleInRecord(const uint8_t* record, char* out17) const
+{
+    out17[0] = 0;
+    if (reinterpret_cast<uintptr_t>(record) & 3)
+        return kNotAvailable;
+    if (!vega::IsRecordChecksumValid(record, m_recordSize))
+        return kNoData;
+    std::memcpy(out17, record, 16);
+    out17[16] = 0;
+    return kOk;
+}
+
+Status CLibraryBase::SetProtectInRecord(uint8_t* record, bool on)
+{
+    if (reinterpret_cast<uintptr_t>(record) & 3)
+        return kNotAvailable;
+    record[18] = uint8_t(on ? (record[18] | 1) : (record[18] & ~1));
+    vega::WriteRecordChecksum(record, m_recordSize);
+    return kOk;
+}
+
+bool CLibraryBase::GetProtectInRecord(const uint8_t* record) const
+{
+    return (reinterpret_cast<uintptr_t>(record) & 3) == 0 && vega::IsRecordChecksumValid(record, m_recordSize) &&
+           (record[18] & 1) != 0;
+}
+
+Status CLibraryBase::SetSceneChannelMasksInRecord(uint8_t* record, const uint16_t* values, bool flag, uint32_t planes)
+{
+    return InRecordImage(record, true, [&] { return WriteMasks(*m_memory, values, flag, planes); });
+}
+
+Status CLibraryBase::GetSceneChannelMasksInRecord(uint8_t* record, uint16_t* values, bool* flag)
+{
+    return InRecordImage(record, false, [&] { return ReadMasks(*m_memory, values, flag); });
+}
+
+Status CLibraryBase::SetSceneValuesInRecord(uint8_t* record, int32_t first, int32_t second)
+{
+    const CElement* e = m_memory->Element(3);
+    if (AboveMax(e, 0, first) || AboveMax(e, 1, second))
+        return kOutOfRange;
+    return InRecordImage(record, true, [&] { return WriteTwoWords(*m_memory, 3, first, second, 0); });
+}
+
+Status CLibraryBase::GetSceneValuesInRecord(uint8_t* record, int32_t* first, bool* secondFlag)
+{
+    return InRecordImage(record, false, [&] {
+        *first = m_memory->Element(3)->GetValue(0, 0, CElement::kAutomatic);
+        *secondFlag = m_memory->Element(3)->GetValue(0, 1, CElement::kAutomatic) != 0;
+        return kOk;
+    });
+}
+
+} // namespace kx3b
+
+namespace kx3b {
+
+namespace {
+
+constexpr int32_t Text(const char (&t)[5])
+{
+    return int32_t(uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+                   uint8_t(t[3]));
+}
+
+// A scene number carried in a title word instead of text.
+bool IsSceneNumber(int32_t v) { return uint32_t(v) <= 0x2020201Fu && uint32_t(v) < 501; }
+
+} // namespace
+
+Status CLibraryBase::GetCurrentImage(uint32_t block, uint32_t entry, uint8_t* buffer, uint32_t length,
+                                     bool withEntryNumbers)
+{
+    CElement* title = m_memory->Element(291);
+    const CElement* status = m_memory->Element(kStatusElement);
+    if (!withEntryNumbers || !(m_blocks[0].flags & kFlagSceneAttributes) || !title || !status)
+        return CCollectionBase::GetCurrentImage(block, entry, buffer, length);
+    const int32_t saved[2] = {title->GetValue(0, 2, CElement::kAutomatic), title->GetValue(0, 3, CElement::kAutomatic)};
+    for (uint32_t i = 0; i < 2; ++i)
+        title->WriteRawValue(0, 2 + i, status->GetValue(0, i, CElement::kAutomatic), CElement::kAutomatic);
+    const Status s = CCollectionBase::GetCurrentImage(block, entry, buffer, length);
+    for (uint32_t i = 0; i < 2; ++i)
+        title->WriteRawValue(0, 2 + i, saved[i], CElement::kAutomatic);
+    return s;
+}
+
+Status CLibraryBase::SetCurrentImage(uint32_t entry, uint32_t planes, const uint8_t* record, uint32_t length,
+                                     uint32_t procArgument)
+{
+    const Status s = CCollectionBase::SetCurrentImage(entry, planes, record, length, procArgument);
+    if (s != kOk)
+        return s;
+    ElementTable e = m_memory->Elements();
+    memUpdateChannelOnStates(e, planes);
+    auto any = [&](uint32_t id) {
+        const CElement* x = m_memory->Element(id);
+        for (uint32_t c = 0; x && c < x->ChannelCount(); ++c)
+            if (x->GetValue(c, 0, CElement::kAutomatic) != 0)
+                return 1;
+        return 0;
+    };
+    if (CElement* on = m_memory->Element(350)) {
+        on->SetValueCore(0, 0, any(32), kAllPlanes, CElement::kAutomatic);
+        on->SetValueCore(1, 0, any(57), kAllPlanes, CElement::kAutomatic);
+    }
+    CElement* title = m_memory->Element(291);
+    CElement* status = m_memory->Element(kStatusElement);
+    if (!(m_blocks[0].flags & kFlagSceneAttributes) || !title || !status)
+        return s;
+    auto word = [&](uint32_t p) { return title->GetValue(0, p, CElement::kAutomatic); };
+    if (const int32_t v = word(2); IsSceneNumber(v)) {
+        status->SetValueCore(0, 0, v, kAllPlanes, CElement::kAutomatic);
+        const bool initial = word(0) == Text("Init") && word(1) == Text("ial ");
+        title->SetValueCore(0, 2, initial ? Text("Data") : Text("    "), kAllPlanes, CElement::kAutomatic);
+    }
+    if (const int32_t w = word(3); IsSceneNumber(w)) {
+        status->SetValueCore(0, 1, w, kAllPlanes, CElement::kAutomatic);
+        title->SetValueCore(0, 3, Text("    "), kAllPlanes, CElement::kAutomatic);
+    }
+    return s;
 }
 
 } // namespace kx3b

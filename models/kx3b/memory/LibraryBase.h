@@ -77,18 +77,62 @@ public:
     Status SetSceneLink(uint32_t library, uint32_t n, uint32_t entry, bool on, uint32_t planes);
     Status GetSceneLink(uint32_t library, uint32_t n, uint32_t* entry, bool* on);
 
+    // Further scene attributes (scene library only): channel masks (elements
+    // 19, 20), a value per row (21), a value pair (22), the scene flags (5)
+    // and values (3); n = kCurrentMemory works on the current memory.
+    Status SetSceneChannelMasks(uint32_t n, const uint16_t* values20, bool flag, uint32_t planes);
+    Status GetSceneChannelMasks(uint32_t n, uint16_t* values20, bool* flag);
+    Status SetSceneByteValue(uint32_t n, uint32_t row, int32_t value, uint32_t planes);
+    Status GetSceneByteValue(uint32_t n, uint32_t row, int32_t* out);
+    Status SetScenePairValues(uint32_t n, int32_t first, int32_t second, uint32_t planes);
+    Status GetScenePairValues(uint32_t n, int32_t* first, int32_t* second);
+    Status SetSceneFlag(uint32_t n, bool flag, uint32_t planes);
+    Status GetSceneFlags(uint32_t n, bool* flag0, bool* flag1);
+    Status GetSceneFlag(uint32_t n, bool* flag0);
+    Status SetSceneValues(uint32_t n, int32_t first, int32_t second, uint32_t planes);
+    Status GetSceneValues(uint32_t n, int32_t* first, bool* secondFlag);
+    // One DCA's settings (109, 111, 113) or one mute master (27) of stored
+    // scene n into the current memory, as far as the recall-safe rules let them.
+    Status RecallDcaFromScene(uint32_t n, uint32_t dca, uint32_t planes);
+    Status RecallMuteMasterFromScene(uint32_t n, uint32_t group, uint32_t planes);
+    // The same on a record image (4-byte aligned) of this library.
+    Status SetTitleInRecord(uint8_t* record, const char* title16);
+    Status GetTitleInRecord(const uint8_t* record, char* out17) const;
+    Status SetProtectInRecord(uint8_t* record, bool on);
+    bool GetProtectInRecord(const uint8_t* record) const;
+    Status SetSceneChannelMasksInRecord(uint8_t* record, const uint16_t* values20, bool flag, uint32_t planes);
+    Status GetSceneChannelMasksInRecord(uint8_t* record, uint16_t* values20, bool* flag);
+    Status SetSceneValuesInRecord(uint8_t* record, int32_t first, int32_t second);
+    Status GetSceneValuesInRecord(uint8_t* record, int32_t* first, bool* secondFlag);
+
+    // The current memory as one record; the scene library's image can carry
+    // the selected and current scene numbers in the last eight characters of
+    // the backup title, which SetCurrentImage takes back into element 302.
+    Status GetCurrentImage(uint32_t block, uint32_t entry, uint8_t* buffer, uint32_t length) override
+    {
+        return GetCurrentImage(block, entry, buffer, length, false);
+    }
+    Status GetCurrentImage(uint32_t block, uint32_t entry, uint8_t* buffer, uint32_t length, bool withEntryNumbers);
+    Status SetCurrentImage(uint32_t entry, uint32_t planes, const uint8_t* record, uint32_t length,
+                           uint32_t procArgument) override;
+
     Status UpdateEditedMark(uint32_t planes);
     bool ReadRecallState(uint32_t* entry) const
     {
         *entry = m_recallEntry;
         return m_inRecall;
     }
+    // Whether a protection rule has refused a value during the recall in
+    // progress; the rules note it once per recall.
+    bool WasRecallRefused() const { return m_recallRefused; }
+    void MarkRecallRefused() { m_recallRefused = true; }
 
     // Undo of store, recall and clear (library flags 0x08, 0x10, 0x20).
     uint32_t GetUndoKinds() const { return (m_blocks[0].flags >> 3) & 0xF; }
     uint32_t GetUndoAvailable() const;
     Status UndoStore(uint32_t planes);
     Status UndoRecall(uint32_t planes, bool force);
+    Status UndoClear(uint32_t planes);
     void DropStoreUndo();
     void DropRecallUndo();
     void DropEditUndo();
@@ -113,6 +157,8 @@ private:
     // kNotAvailable before Init, kOutOfRange beyond the last entry, kNoData without data.
     Status CheckStoredEntry(uint32_t n) const;
     void AllocateUndo();
+    uint8_t* UndoBuffer(uint32_t kind) const;
+    void FaderFollowUp();
     void SaveRecallUndo(uint32_t block, uint32_t subIndex);
     void SetOrder(uint32_t position, uint32_t physical);
     void MoveOrder(uint32_t from, uint32_t to);
@@ -124,6 +170,13 @@ private:
     // memory for kCurrentMemory); the scene attributes live in the record.
     template <typename Fn>
     Status InScene(uint32_t n, bool forWrite, Fn&& fn);
+    template <typename Fn>
+    Status WriteScene(uint32_t n, Fn&& fn);
+    template <typename Fn>
+    Status InRecordImage(uint8_t* record, bool forWrite, Fn&& fn);
+    void PostScene(uint32_t n, uint32_t planes, uint32_t event, uint32_t a, uint32_t b) const;
+    Status ReadSceneWords(uint32_t n, uint32_t element, int32_t* first, int32_t* second);
+    Status RecallFromScene(uint32_t n, uint32_t element, uint32_t channel, bool write, uint32_t planes);
     uint32_t PresetCount() const { return m_lastPreset - m_first + 1; }
 
     const uint32_t* m_header = nullptr;
@@ -147,6 +200,7 @@ private:
     uint8_t* m_storeUndo = nullptr;
     uint8_t* m_recallUndo[2] = {};
     uint32_t m_recallActive = 0;
+    uint8_t* m_clearUndo = nullptr;
     uint8_t* m_clipboard = nullptr;
     uint8_t* m_editUndo = nullptr;
     uint8_t* m_order = nullptr;  // big-endian physical numbers by entry, then the last read-only entry

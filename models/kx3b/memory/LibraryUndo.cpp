@@ -59,6 +59,10 @@ void CLibraryBase::AllocateUndo()
         zero(8);
         zero(7);
     }
+    if (flags & 0x20) {
+        m_clearUndo = take();
+        zero(9);
+    }
     if (flags & 0x40) {
         m_clipboard = take();
         m_editUndo = take();
@@ -234,9 +238,36 @@ Status CLibraryBase::UndoRecall(uint32_t planes, bool force)
     return kOk;
 }
 
+uint8_t* CLibraryBase::UndoBuffer(uint32_t kind) const
+{
+    switch (kind) {
+    case 1: return m_storeUndo;
+    case 2: return m_recallUndo[m_recallActive];
+    case 4: return m_clearUndo;
+    case 8: return m_editUndo;
+    default: return nullptr;
+    }
+}
+
+Status CLibraryBase::UndoClear(uint32_t planes)
+{
+    if (m_clearUndo == nullptr || !(GetUndoAvailable() & 4))
+        return kNotAvailable;
+    const uint32_t e = uint32_t(StatusValue(9));
+    if (e > m_last)
+        return kOutOfRange;
+    Post(planes, 33, {e, 1, 4});
+    uint8_t* record = StoragePointer(MapEntryToStorage(e));
+    std::swap_ranges(record, record + m_recordSize, m_clearUndo);
+    // The entry counts as holding data exactly when the record it got back checks.
+    SetValidFlag(e, vega::IsRecordChecksumValid(record, m_recordSize));
+    Post(planes, 4, {e, 1, 4});
+    return kOk;
+}
+
 Status CLibraryBase::GetUndoBuffer(uint32_t kind, uint8_t* destination, uint32_t size) const
 {
-    const uint8_t* b = kind == 1 ? m_storeUndo : kind == 2 ? m_recallUndo[m_recallActive] : kind == 8 ? m_editUndo : nullptr;
+    const uint8_t* b = UndoBuffer(kind);
     if (kind != 1 && kind != 2 && kind != 4 && kind != 8)
         return kOutOfRange;
     if (b == nullptr || (kind == 8 && StatusValue(11) == 0))
@@ -249,7 +280,7 @@ Status CLibraryBase::GetUndoBuffer(uint32_t kind, uint8_t* destination, uint32_t
 
 Status CLibraryBase::SetUndoBuffer(uint32_t kind, const uint8_t* source, uint32_t size)
 {
-    uint8_t* b = kind == 1 ? m_storeUndo : kind == 2 ? m_recallUndo[m_recallActive] : kind == 8 ? m_editUndo : nullptr;
+    uint8_t* b = UndoBuffer(kind);
     if (kind != 1 && kind != 2 && kind != 4 && kind != 8)
         return kOutOfRange;
     if (b == nullptr)

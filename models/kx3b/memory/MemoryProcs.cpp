@@ -1,5 +1,7 @@
 #include "MemoryProcs.h"
 
+#include "ExceptionProcs.h"
+
 #include "CollectionBase.h"
 
 #include "Element.h"
@@ -315,6 +317,7 @@ const ModelTable& DefaultModelTable()
         t.libraries = data::kLibraryDescriptors;
         t.minMax = {kMinMaxProcs, 6};
         t.gets = {GetProcTable(), 15};
+        t.exceptions = {ExceptionProcTable(), kExceptionProcCount};
         t.defaults = {kDefaultProcs, 6};
         t.filters = {kFilters, 7};
         t.images = data::kInitialImages;
@@ -736,6 +739,9 @@ void RunInitialProcs(ElementTable e)
         SetAll(e, id, 0, 0, 1);
     for (uint32_t ch = 0; e[332] && ch < e[332]->ChannelCount(); ++ch)    // 6
         e[332]->WriteRawValue(ch, 0, 0, CElement::kAutomatic);
+    for (uint32_t id = 186; id <= 191; ++id)                              // 7
+        for (uint32_t ch = 0; e[id] && ch < e[id]->ChannelCount(); ++ch)
+            SetAll(e, id, ch, 0, int32_t(InitialChannelName(id, ch, e[id]->ChannelCount())));
     static const int32_t e147[8] = {1, 1, 5, 2, 2, 0, 0, 0};              // 8
     for (uint32_t ch = 0; ch < 8; ++ch)
         SetAll(e, 147, ch, 0, e147[ch]);
@@ -767,6 +773,47 @@ void RunInitialProcs(ElementTable e)
     }
     for (uint32_t ch = 0; e[302] && ch < e[302]->ChannelCount(); ++ch)
         SetAll(e, 302, ch, 2, 0);
+}
+
+namespace {
+
+constexpr uint32_t Chars(char a, char b, char c, char d)
+{
+    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint8_t(d);
+}
+
+// Pairs "<a><b><n>L", "<a><b><n>R" with n counting 1, 2, ... per pair.
+uint32_t PairName(char a, char b, uint32_t k)
+{
+    return Chars(a, b, char('1' + k / 2), (k & 1) ? 'R' : 'L');
+}
+
+// A number right-aligned in two characters: " 1" .. " 9", then "10", "11" ...
+uint32_t TwoDigits(uint32_t n)
+{
+    return n < 10 ? Chars(0, 0, ' ', char('0' + n)) : Chars(0, 0, char('0' + n / 10), char('0' + n % 10));
+}
+
+} // namespace
+
+uint32_t InitialChannelName(uint32_t element, uint32_t channel, uint32_t count)
+{
+    switch (element) {
+    case 186:
+        if (count >= 8 && channel >= count - 8)
+            return PairName('S', 'T', channel - (count - 8));
+        return Chars('A', 'D', 0, 0) | TwoDigits(channel + 1);
+    case 187:
+    case 190:
+        return Chars('S', char('1' + channel / 16), 0, 0) | TwoDigits(channel % 16 + 1);
+    case 188:
+    case 191:
+        return PairName('2', 'D', channel);
+    case 189:
+        return PairName('2', 'A', channel);
+    default:
+        return 0;
+    }
 }
 
 uint32_t memRecordChecksum(const void* record, uint32_t size)

@@ -62,6 +62,9 @@ Status GetProcByIndex(uint32_t index, ElementTable, ValueRecord*);
 // The initial procedures run when the memory is reset: default tables of
 // selections, patch and substitution maps, then every edited flag cleared.
 void RunInitialProcs(ElementTable);
+// The initial name (four characters, big-endian) of a channel of the name
+// tables 186-191 with count channels; 0 for other elements.
+uint32_t InitialChannelName(uint32_t element, uint32_t channel, uint32_t count);
 
 // The stored-record checksum in the byte order it is stored in.
 uint32_t memRecordChecksum(const void* record, uint32_t size);

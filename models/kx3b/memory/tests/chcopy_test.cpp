@@ -1,4 +1,7 @@
 // Channel copy, paste and move.
+#include <string>
+#include <tuple>
+
 #include "memory_fixture.h"
 
 namespace kx3b::test {
@@ -75,6 +78,26 @@ TEST_F(MemoryTest, MovingAChannelShiftsTheOthersAndItsReferences)
     ASSERT_EQ(moved.size(), 1u);
     CChCopy::CopyInfo info{};
     EXPECT_FALSE(M().ChannelCopy().GetCopyInfo(&info));
+}
+
+TEST_F(MemoryTest, CopyFromTakesTheSnapshotDescription)
+{
+    CChCopy& a = M().ChannelCopy();
+    E(132).SetValueCore(2, 0, 0x4B69636B, kAllPlanes, CElement::kAutomatic);  // "Kick"
+    ASSERT_EQ(a.Copy(0, 2, false), kOk);
+    CChCopy b;
+    b.CopyFrom(a);
+    CChCopy::CopyInfo ia{}, ib{};
+    EXPECT_TRUE(b.GetCopyInfo(&ib));
+    a.GetCopyInfo(&ia);
+    EXPECT_EQ(std::tie(ia.kind, ia.firstChannel, ia.secondChannel, ia.mode, ia.paired),
+              std::tie(ib.kind, ib.firstChannel, ib.secondChannel, ib.mode, ib.paired));
+    char a1[5], a2[5], b1[5], b2[5];
+    a.GetNames(a1, a2);
+    b.GetNames(b1, b2);
+    EXPECT_STREQ(b1, a1);
+    EXPECT_STREQ(b2, a2);
+    EXPECT_TRUE(std::string(b1) == "Kick" || std::string(b2) == "Kick");
 }
 
 } // namespace

@@ -38,5 +38,37 @@ TEST_F(MemoryTest, GlobalPasteWritesTheCapturedSelectedValues)
     EXPECT_EQ(paste.Paste(0, 5, kAllPlanes), kProtected);
 }
 
+TEST_F(MemoryTest, GlobalPasteComparesTheLivePanModeOfASingleInputOfAPair)
+{
+    struct {
+        int32_t scene, live;
+        int32_t pan, partnerPan;
+    } const cases[] = {
+        {3, 0, 10, 0},   // only the scene is in mode 3: the pan is kept
+        {0, 3, 10, 0},   // only the live one
+        {0, 1, 20, 0},   // neither: pasted
+        {3, 3, 20, 20},  // both: pasted, and the partner follows
+    };
+    CGlobalPaste& paste = M().GlobalPaste();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene * 10 + c.live);
+        E(38).SetValueCore(2, 0, c.scene, kAllPlanes, CElement::kAutomatic);
+        E(38).SetValueCore(2, 1, 10, kAllPlanes, CElement::kAutomatic);
+        E(38).SetValueCore(3, 1, 0, kAllPlanes, CElement::kAutomatic);
+        ASSERT_EQ(L(0).StoreEntry(0, 0, 5, kAllPlanes, 0, false), kOk);
+        E(38).SetValueCore(2, 0, c.live, kAllPlanes, CElement::kAutomatic);
+        E(38).SetValueCore(2, 1, 20, kAllPlanes, CElement::kAutomatic);
+        ASSERT_EQ(paste.Prepare(), kOk);
+        E(154).SetValueCore(2, 0, 1, kAllPlanes, CElement::kAutomatic);
+        E(154).SetValueCore(3, 0, 0, kAllPlanes, CElement::kAutomatic);
+        ASSERT_EQ(paste.Paste(0, 5, kAllPlanes), kOk);
+        int32_t v = 0;
+        ASSERT_EQ(L(0).GetValueFromEntry(5, 38, 1, 2, &v), kOk);
+        EXPECT_EQ(v, c.pan);
+        ASSERT_EQ(L(0).GetValueFromEntry(5, 38, 1, 3, &v), kOk);
+        EXPECT_EQ(v, c.partnerPan);
+    }
+}
+
 } // namespace
 } // namespace kx3b::test
