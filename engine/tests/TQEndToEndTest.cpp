@@ -119,7 +119,7 @@ std::vector<uint8_t> TQSentinelShow(int rack5Type) {
     Set(*m, "kStageBoxPort/kStageBoxGain3", 1, 0, 44);           // box 2, port 3
     Set(*m, "kEffect/kEffectType2", 4, 0, rack5Type);
     Set(*m, "kEffect/kTitle2", 4, 0, 0x52657665);                // "Reve"
-    Set(*m, "kEffect/kEffectParam/2nd/3/0", 5, 0, 333);
+    Set(*m, "kEffect/kEffectParam/2nd/3/0", 5, 0, 7);           // rack 6 keeps type 0: 0-9
     Set(*m, "kEffect/kEffectType2", 6, 0, 49);
     Set(*m, "kEffect/kEffectParam/2nd/4/0", 6, 0, 60);
     Set(*m, "kEffect/kEffectParam/2nd/7/0", 6, 0, 720);
@@ -139,7 +139,7 @@ void ExpectJN8SSentinels(IMixer& m) {
     EXPECT_NE(Get(m, "kInputDynamics1/kDynaKeyIn", 2, 0), 3);
     EXPECT_EQ(Get(m, "kInputDynamics1/kDynaKeyIn", 5, 0), 1);
     EXPECT_EQ(Get(m, "kInputHA/kHAGain/3", 10, 0), 44);           // every eighth input: box 2
-    EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1, 0), 333);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1, 0), 7);
     EXPECT_EQ(Get(m, "kEffect/kEffectType", 2, 0), 49);
     EXPECT_EQ(Get(m, "kEffect/kEffectParam1/0", 2, 0), 900);     // type 49: TQ parameter 4 + 840
     EXPECT_NE(Get(m, "kEffect/kEffectType", 0, 0), 9);           // the first set stays on TQ
@@ -190,7 +190,7 @@ std::vector<uint8_t> JN8SSentinelShow(IMixer* model) {
     Set(*m, "kInputHA/kHAGain/3", 10, 0, 44);
     Set(*m, "kMatrixFader", 0, 0, 650);
     Set(*m, "kEffect/kEffectType", 0, 0, 5);
-    Set(*m, "kEffect/kEffectParam3/0", 1, 0, 333);
+    Set(*m, "kEffect/kEffectParam3/0", 1, 0, 7);                 // type 0: 0-9
     Set(*m, "kEffect/kEffectType", 2, 0, 49);
     Set(*m, "kEffect/kEffectParam1/0", 2, 0, 900);
     Set(*m, "kEffect/kEffectParam4/0", 2, 0, 77);                 // type 49: to TQ 15 and back
@@ -208,7 +208,7 @@ void ExpectRoundTrip(IMixer& m, bool matrix) {
     EXPECT_EQ(Get(m, "kInputDynamics1/kDynaKeyIn", 5, 0), 1);
     EXPECT_EQ(Get(m, "kInputHA/kHAGain/3", 10, 0), 44);
     EXPECT_EQ(Get(m, "kEffect/kEffectType", 0, 0), 5);
-    EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1, 0), 333);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1, 0), 7);
     EXPECT_EQ(Get(m, "kEffect/kEffectType", 2, 0), 49);
     EXPECT_EQ(Get(m, "kEffect/kEffectParam1/0", 2, 0), 900);
     EXPECT_EQ(Get(m, "kEffect/kEffectParam4/0", 2, 0), 77);
