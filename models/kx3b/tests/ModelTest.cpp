@@ -16,6 +16,17 @@
 namespace kx3b {
 namespace {
 
+// The models throw exceptions by pointer; the catcher owns them at once.
+template <typename E, typename F>
+void ExpectThrowOwned(F&& call) {
+    try {
+        call();
+        ADD_FAILURE() << "no exception";
+    } catch (E* raw) {
+        std::unique_ptr<E> owned(raw);
+    }
+}
+
 struct ModelTest : ::testing::Test {
     KX3BModel m;
     std::unique_ptr<IParameter> P(const char* name) { return std::unique_ptr<IParameter>(m.CreateParameter(name)); }
@@ -58,7 +69,7 @@ TEST_F(ModelTest, LookupsByName) {
         delete e;
     }
     // An unknown name in the range lookup is the same clear error.
-    EXPECT_THROW(m.LookupParameterRanges("kNoSuchName", a, b, c, d), ParameterNotFoundException*);
+    ExpectThrowOwned<ParameterNotFoundException>([&] { m.LookupParameterRanges("kNoSuchName", a, b, c, d); });
     EXPECT_TRUE(m.IsOutputParameter(P("kMixEQ").get()));
     EXPECT_TRUE(m.IsOutputParameter(P("kPEQ/kEQ1G").get()));
     EXPECT_FALSE(m.IsOutputParameter(P("kInputEQ").get()));
@@ -109,7 +120,7 @@ TEST_F(ModelTest, ScenesTitlesCommentsAndTheScratchScene) {
     EXPECT_NE(Get("kInputFader", 0, 0), 77);
     m.SetCurrentSceneMemory(5);
     EXPECT_EQ(Get("kInputFader", 0, 0), 77);
-    EXPECT_THROW(m.SetCurrentSceneMemory(400), MixerException*);
+    ExpectThrowOwned<MixerException>([&] { m.SetCurrentSceneMemory(400); });
     m.SetProtect(false, 5);
     m.PreConversionSetup();
     EXPECT_TRUE(m.SceneLibraryHasData(301));
@@ -197,11 +208,11 @@ TEST_F(ModelTest, CodecRoundTripAndVersionRefusal) {
     EXPECT_EQ(file[8], 0x02);
     EXPECT_EQ(file[9], 0x00);
     file[9] = 0x01;
-    EXPECT_THROW(read(file), DecodeException*);
+    ExpectThrowOwned<DecodeException>([&] { read(file); });
     file[8] = 0x01;
     file[9] = 0x00;
     EXPECT_NO_THROW(read(file));
-    EXPECT_THROW(read(std::vector<uint8_t>{1, 2, 3}), DecodeException*);
+    ExpectThrowOwned<DecodeException>([&] { read(std::vector<uint8_t>{1, 2, 3}); });
 }
 
 }  // namespace
