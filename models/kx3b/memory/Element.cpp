@@ -76,6 +76,11 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_channels = descriptor[1] & 0xFFFF;
     m_params = descriptor[2] & 0xFFFF;
     m_groups = descriptor[2] >> 16;
+    ContextRecord& ctx = m_memory->Context();
+    ctx.planes = kAllPlanes;
+    ctx.altPlaneMask = kAllPlanes;
+    ctx.flags &= ~(kFlag6 | kFlag7);
+    m_memory->SetElementWord(0);
     m_values.assign(m_params, nullptr);
     m_altValues.assign(m_params, nullptr);
     m_thirdValues.assign(m_params, nullptr);
@@ -170,7 +175,7 @@ uint8_t* CElement::Array(uint32_t p, uint32_t set) const
     return a + (ctx.dataBase - m_memory->PrimaryBase());
 }
 
-bool CElement::IsContextAtBase(uint32_t set) const
+bool CElement::IsSetAtBase(uint32_t set) const
 {
     if (GetAreaCode() != kAreaCurrent)
         return true;
@@ -449,7 +454,7 @@ void CElement::NotifyDirty(uint32_t c, uint32_t p)
         library = 11;
         break;
     case kAreaCurrent:
-        if (!IsContextAtBase(ResolveSet(kAutomatic)) || IsDirtyExempt(m_id, p))
+        if (!IsSetAtBase(ResolveSet(kAutomatic)) || IsDirtyExempt(m_id, p))
             return;
         library = 0;
         break;
@@ -478,7 +483,7 @@ Status CElement::MarkPlanes(uint32_t c, uint32_t p, uint32_t planes, uint32_t mo
     const uint32_t set = ResolveSet(mode);
     if (set == kAlternate)
         planes &= m_memory->Context().altPlaneMask;
-    if (m_planeMask == 0 || !IsContextAtBase(set))
+    if (m_planeMask == 0 || !IsSetAtBase(set))
         return kOk;
     for (uint32_t k = 0; k < 13; ++k) {
         uint8_t* plane = Plane(k, set);
@@ -781,19 +786,6 @@ void CElement::ResetToDefaults()
                 WriteStored(a, info.valueType, c, info.defaultValue);
         }
     }
-}
-
-Status CElement::RedirectToRecord(uint32_t sceneEntry)
-{
-    CLibraryBase* scenes = m_memory->Library(0);
-    if (scenes == nullptr)
-        return kNotAvailable;
-    uint8_t* record = nullptr;
-    const Status s = scenes->GetEntryPointer(sceneEntry, &record);
-    if (s != kOk)
-        return s;
-    m_memory->SetContextData(record + 20);
-    return kOk;
 }
 
 // ---- VSC elements ----
