@@ -203,6 +203,11 @@ protected:
     static void WriteStored(uint8_t* array, uint8_t type, uint32_t c, int32_t v);
     bool IsSetAtBase(uint32_t set) const;
     uint8_t* Plane(uint32_t k, uint32_t set) const;
+    // The bit of (c, p) in plane k, and its bit in summary k.
+    uint32_t PlaneBit(uint32_t k, uint32_t c, uint32_t p) const;
+    uint32_t SummaryBit(uint32_t k, uint32_t p) const { return k == 0 ? GetParamGroup(p) : p; }
+    // After a bit of plane k was cleared: the plane's summaries follow.
+    void AfterClear(uint32_t k, uint32_t set, uint32_t p);
     void Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const;
 
     CMixerMemory* m_memory = nullptr;
@@ -226,6 +231,9 @@ protected:
     std::vector<uint8_t*> m_thirdValues;
     uint8_t* m_planes[13] = {};
     uint8_t* m_altPlanes[13] = {};
+    // Per plane, one bit per group (plane 0) or parameter set while any
+    // channel has it marked; shared by both sets; kept for 2 or more channels.
+    uint8_t* m_summaries[13] = {};
     uint8_t* m_lockBits = nullptr;
     uint8_t* m_flagPlane = nullptr;
 };

@@ -171,6 +171,32 @@ TEST_F(MemoryTest, SwitchesAndNoticesReachTheContextAndTheCallbacks)
     EXPECT_EQ(e.GetCollectionTable()[1], &C(1));
 }
 
+// A parameter's summary bit stands for both value sets: marked in the
+// alternate set, the parameter counts as changed also while the primary
+// set is in use; it goes when the last channel's bit in the plane goes.
+TEST_F(MemoryTest, PlaneSummariesAreSharedByBothSets)
+{
+    CElement& comp = E(45);  // 64 channels, both sets
+    comp.ClearAllChanged(kAllPlanes);
+    comp.MarkPlanes(3, 2, 2, CElement::kAlternate);
+    EXPECT_FALSE(comp.IsPlaneBitSet(3, 2, 1));
+    EXPECT_TRUE(comp.IsParamChanged(2, 2));
+    EXPECT_FALSE(comp.IsParamChanged(3, 2));
+    EXPECT_FALSE(comp.IsParamChanged(2, 0x10)) << "plane 4 decides";
+
+    comp.MarkChanged(0, 4, 2);
+    comp.MarkChanged(1, 4, 2);
+    comp.MarkChanged(1, 5, 2);
+    comp.ClearChanged(0, 4, 2);
+    EXPECT_TRUE(comp.IsParamChanged(4, 2));
+    comp.ClearChanged(1, 4, 2);
+    EXPECT_FALSE(comp.IsParamChanged(4, 2));
+    EXPECT_TRUE(comp.IsParamChanged(5, 2));
+    EXPECT_TRUE(comp.TestAndClearChanged(1, 5, 2, true));
+    EXPECT_FALSE(comp.IsParamChanged(5, 2));
+    EXPECT_FALSE(comp.IsAnyChanged(2));
+}
+
 // The slot table names every operation once, in slot order; a slot that is
 // not served says with which status and why.
 TEST(Kx3bElementSlots, EverySlotIsNamedOnceAndRefusalsSayWhy)
