@@ -114,6 +114,8 @@ std::vector<uint8_t> JN8SShow() {
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Sentinel", kScene);
     m->ResetMixerMemory(nullptr);
+    // A name in the current memory, which the engine converts last.
+    Set(*m, "kNameInputChannel/kNameShort1", 3, 0, kKick);
     return model_files::Encode(*m);
 }
 
@@ -256,6 +258,16 @@ TEST_F(KX3BEndToEndTest, JN8SToKX3B) {
     EXPECT_EQ(kx3b->GetTitle(kScene).substr(0, 8), "Sentinel");
     EXPECT_EQ(Get(*kx3b, "kInputFader", 0, 0), 100);
     EXPECT_EQ(Get(*kx3b, "kInputOn", 4, 0), 0);
+}
+
+TEST_F(KX3BEndToEndTest, JN8SNamesReachTheKX3BInputPatch) {
+    WriteFile(Path("show.JN8"), JN8SShow());
+    ExpectDone(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.KX3"), "--from", "1", "--to", "1"}));
+    // Names belong to the input patch: the file's current input patch holds
+    // them (a scene brings back the patch entry it links instead).
+    Model kx3b(KX3B::create());
+    EXPECT_EQ(model_files::Read(*kx3b, ReadFile(Path("out.KX3"))), 0);
+    EXPECT_EQ(Get(*kx3b, "kNameInputChannel/kNameShort", 3, 0), kKick);
 }
 
 TEST_F(KX3BEndToEndTest, ANewerKX3BFileIsRefusedAndNothingIsWritten) {

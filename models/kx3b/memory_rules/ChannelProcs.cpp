@@ -75,14 +75,7 @@ bool FaderProc(ElementTable e, ValueRecord* r, uint32_t planes)
         W(e, row->cue, c, 0, 0, planes);
     }
     if (G(e, 265, 0, 1) == 0 && G(e, row->offset, c, 0) == 1) {
-        const int32_t reference = G(e, row->reference, c, 0);
-        int32_t offset;
-        if (r->value == 0) {
-            offset = reference != 0 ? -1500 : 0;
-        } else {
-            const auto at = [](int32_t v) { return kFaderLaw[size_t(std::clamp(v, 0, 1023))]; };
-            offset = std::clamp(at(r->value) - at(reference), -1500, 1500);
-        }
+        const int32_t offset = FaderOffset(r->value, G(e, row->reference, c, 0));
         W(e, row->offset, c, 1, offset / 10, planes);
         if (paired)
             W(e, row->offset, Partner(c), 1, offset / 10, planes);

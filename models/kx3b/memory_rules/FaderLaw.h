@@ -34,6 +34,10 @@ constexpr std::array<int16_t, 1024> MakeFaderLaw()
 
 inline constexpr std::array<int16_t, 1024> kFaderLaw = MakeFaderLaw();
 
+// The offset in 0.01 dB of a fader position from a reference position,
+// within -15 and +15 dB; a fader at 0 is 15 dB down from any reference but 0.
+int FaderOffset(int32_t position, int32_t reference);
+
 // The last position whose level is not above the given level (1023 above the law).
 int FaderPositionForLevel(int level);
 

@@ -59,6 +59,26 @@ uint32_t LinkPlanes(ElementTable e, uint32_t planes)
     return EditMode(e) ? 7575 : kAllPlanes;
 }
 
+// The patch and head amp entries a scene links are recalled with it.
+void RecallLinkedLibraries(ElementTable e, const EntryFrame* f, uint32_t planes)
+{
+    static constexpr uint32_t kLinks[3][2] = {{15, 1}, {16, 2}, {17, 11}};
+    CMixerMemory* m = e[0]->Memory();
+    const bool live = m->Context().flags & kCtxPrimaryOnly;
+    for (const auto& [link, library] : kLinks) {
+        CLibraryBase* lib = m->Library(library);
+        const int32_t entry = G(e, link, 0, 1);
+        if (lib == nullptr || G(e, link, 0, 0) != 1 || entry == 0)
+            continue;
+        const uint32_t argument = uint32_t(entry - 1) | (live ? 0x8000u : 0u);
+        if (lib->RecallEntry(0, 0, argument, planes, false) == kOk)
+            Post(e, 42, {library, uint32_t(entry - 1), f->word});
+    }
+    for (const auto& [link, library] : kLinks)
+        if (G(e, link, 0, 0) == 1)
+            Forced(e, 302, library, 2, 0, planes);
+}
+
 } // namespace
 
 // Scene library post-store: storing entry 500 clears its pending state.
@@ -95,6 +115,7 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
         for (const OffsetRow& row : kOffsetRows)
             for (uint32_t ch = 0; ch < Channels(e, row.offset); ++ch)
                 W(e, row.offset, ch, 1, 0, planes);
+    RecallLinkedLibraries(e, f, planes);
     UpdateFlagCounters347(e);
     if (CElement* counters = e[0]->Memory()->Element(347))
         for (uint32_t ch = 0; ch < counters->ChannelCount(); ++ch)
