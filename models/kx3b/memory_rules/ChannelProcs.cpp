@@ -340,26 +340,16 @@ bool DcaAssignProc(ElementTable e, ValueRecord* r, uint32_t planes)
 }
 
 // 48, 77, 65, 143, 88, 89, 90: plain pair followers.
-bool InputPairFollowProc(ElementTable e, ValueRecord* r, uint32_t planes)
+template <uint32_t Pair>
+bool PairFollowProc(ElementTable e, ValueRecord* r, uint32_t planes)
 {
-    PairFollow(e, r, planes, 30, 0);
+    PairFollow(e, r, planes, Pair, 0);
     return true;
 }
-bool MixPairFollowProc(ElementTable e, ValueRecord* r, uint32_t planes)
-{
-    PairFollow(e, r, planes, 28, 0);
-    return true;
-}
-bool MatrixPairFollowProc(ElementTable e, ValueRecord* r, uint32_t planes)
-{
-    PairFollow(e, r, planes, 76, 0);
-    return true;
-}
-bool StereoPairFollowProc(ElementTable e, ValueRecord* r, uint32_t planes)
-{
-    PairFollow(e, r, planes, 90, 0);
-    return true;
-}
+template bool PairFollowProc<30>(ElementTable, ValueRecord*, uint32_t);
+template bool PairFollowProc<28>(ElementTable, ValueRecord*, uint32_t);
+template bool PairFollowProc<76>(ElementTable, ValueRecord*, uint32_t);
+template bool PairFollowProc<90>(ElementTable, ValueRecord*, uint32_t);
 
 // 51: send pans follow the partner while the input is in pan mode 3.
 bool InputSendPanProc(ElementTable e, ValueRecord* r, uint32_t planes)

@@ -1,6 +1,7 @@
 // Limits that depend on other values: days of a month, frame rates, effect
 // types, library sizes, event types. Each answers the bound asked for
 // (maximum set) given the static bound in the record's value.
+#include "Calendar.h"
 #include "Rules.h"
 
 #include "EffectLimits.h"
@@ -10,9 +11,6 @@ namespace kx3b::rules {
 
 namespace {
 
-constexpr int8_t kDaysMinusOne[24] = {30, 27, 30, 29, 30, 29, 30, 30, 29, 30, 29, 30,
-                                      30, 28, 30, 29, 30, 29, 30, 30, 29, 30, 29, 30};
-constexpr int kFrames[6] = {30, 30, 29, 29, 25, 24};
 
 struct EventLimit {
     int32_t firstMax, minimum, maximum;
@@ -27,8 +25,6 @@ constexpr EventLimit kEventLimits[35] = {
 constexpr int8_t kType28Max[18] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 10, 5, 0, 0, 7, 1, 4, 3, 19};
 constexpr int8_t kType34Max[2] = {2, 11};
 constexpr uint8_t kElement160Max[12] = {0, 10, 1, 97, 97, 97, 5, 99, 99, 0, 0, 0};
-
-bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int32_t OwnValue(ElementTable e, const ValueRecord* r, uint32_t parameter)
 {
@@ -102,11 +98,7 @@ int32_t MinMaxDateTime(ElementTable e, ValueRecord* r, int maximum)
     switch (r->channel) {
     case 0: return 255;
     case 1: return 11;
-    case 2: {
-        const int32_t month = G(e, 2, 1, 0);
-        const int half = LeapYear(2000 + G(e, 2, 0, 0)) ? 12 : 0;
-        return month >= 0 && month < 12 ? kDaysMinusOne[half + month] : 30;
-    }
+    case 2: return LastDay(G(e, 2, 0, 0), G(e, 2, 1, 0));
     case 3: return 23;
     default: return 59;
     }

@@ -51,10 +51,6 @@ KX3B_RELATED(LcrProc);
 KX3B_RELATED(OnSwitchProc);
 KX3B_RELATED(OutputGroupProc);
 KX3B_RELATED(DcaAssignProc);
-KX3B_RELATED(InputPairFollowProc);
-KX3B_RELATED(MixPairFollowProc);
-KX3B_RELATED(MatrixPairFollowProc);
-KX3B_RELATED(StereoPairFollowProc);
 KX3B_RELATED(InputSendPanProc);
 KX3B_RELATED(InputPanProc);
 KX3B_RELATED(InputToMixProc);
@@ -102,5 +98,8 @@ KX3B_RELATED(Copy266Proc);
 KX3B_RELATED(Exclusive327Proc);
 KX3B_RELATED(Reset176Proc);
 #undef KX3B_RELATED
+// Writes the partner while the pair of that pair element is on.
+template <uint32_t Pair>
+bool PairFollowProc(ElementTable, ValueRecord*, uint32_t);
 
 } // namespace kx3b::rules

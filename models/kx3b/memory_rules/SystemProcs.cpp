@@ -3,17 +3,13 @@
 #include <vector>
 
 #include "PairLink.h"
+#include "Calendar.h"
 #include "Rules.h"
 
 namespace kx3b::rules {
 
 namespace {
 
-constexpr int8_t kDaysMinusOne[24] = {30, 27, 30, 29, 30, 29, 30, 30, 29, 30, 29, 30,
-                                      30, 28, 30, 29, 30, 29, 30, 30, 29, 30, 29, 30};
-constexpr int kFrames[6] = {30, 30, 29, 29, 25, 24};
-
-bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 void Mark(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter, uint32_t planes)
 {
@@ -108,7 +104,7 @@ bool DateProc(ElementTable e, ValueRecord* r, uint32_t planes)
     const int32_t month = r->channel == 1 ? r->value : G(e, 2, 1, 0);
     if (month < 0 || month > 11)
         return true;
-    const int32_t last = kDaysMinusOne[(LeapYear(2000 + year) ? 12 : 0) + month];
+    const int32_t last = LastDay(year, month);
     if (G(e, 2, 2, 0) > last)
         W(e, 2, 2, 0, last, planes);
     return true;

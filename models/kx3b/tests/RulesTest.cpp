@@ -121,6 +121,8 @@ TEST_F(RulesTest, PairedMixesFollowAndUnpairingClearsBalanceAndDynamicsPair)
     EXPECT_EQ(Get(61, 3, 0), 20);
     Set(63, 2, 0, 1);
     EXPECT_EQ(Get(63, 3, 0), 1);
+    Set(69, 2, 0, 1);  // a plain pair follower
+    EXPECT_EQ(Get(69, 3, 0), 1);
     Set(28, 3, 0, 0);
     EXPECT_EQ(Get(28, 2, 0), 0);
     EXPECT_EQ(Get(61, 2, 0), 0);
@@ -130,6 +132,8 @@ TEST_F(RulesTest, PairedMixesFollowAndUnpairingClearsBalanceAndDynamicsPair)
     // Unpaired, the partner stays.
     Set(62, 2, 0, 100);
     EXPECT_EQ(Get(62, 3, 0), 700);
+    Set(69, 2, 0, 0);
+    EXPECT_EQ(Get(69, 3, 0), 1);
 }
 
 TEST_F(RulesTest, GangedAttenuatorMovesThePartnerWithinItsRange)
