@@ -33,6 +33,12 @@ const RelatedRow kRelatedRows[] = {
     {124, {202, 203, 204, 205}}, {134, {97}}, {135, {96}}, {136, {98}}, {137, {108}}, {138, {99}},
     {139, {100}}, {140, {95}}, {141, {107}}, {142, {93, 228}}, {143, {91, 92, 102, 103, 106}}, {144, {142}},
     {145, {104}}, {146, {233}}, {148, {171}}, {149, {260, 261, 262, 263, 264}}, {150, {327}}, {153, {272}},
+    {2, {368}}, {3, {350}}, {4, {279}}, {8, {326}}, {9, {325}}, {12, {312}}, {13, {131, 139}}, {14, {157}},
+    {16, {357}}, {19, {354}}, {24, {129, 137}}, {25, {367}}, {29, {130, 138}}, {50, {50}}, {53, {287}},
+    {75, {290}}, {81, {352}}, {85, {127, 135}}, {95, {125, 126, 133, 134}}, {99, {146}}, {109, {213}},
+    {110, {214}}, {111, {212}}, {112, {207, 208, 209, 210, 211}}, {113, {206}}, {114, {198}}, {116, {197}},
+    {118, {174}}, {125, {247}}, {126, {246}}, {127, {223}}, {128, {221}}, {129, {242}}, {130, {245}},
+    {131, {170}}, {132, {166}}, {133, {128, 136}}, {147, {23}}, {152, {271}},
 };
 
 struct MinMaxRow {
@@ -159,7 +165,16 @@ const RelatedProc* RelatedProcTable()
             {138, EqLinkProc}, {139, EqProc}, {140, FaderProc}, {141, OutputGroupProc}, {142, OnSwitchProc},
             {143, PairFollowProc<90>}, {144, AcceptProc}, {145, StereoToMatrixProc}, {146, AssignmentProc},
             {148, Summary171Proc}, {149, FaderOffsetProc}, {150, Exclusive327Proc}, {151, AcceptProc},
-            {153, UniqueValueProc},
+            {153, UniqueValueProc}, {2, InsertSlotMapProc}, {3, CueIndicatorProc}, {4, PageProc},
+            {8, MomentaryKeyBProc}, {9, MomentaryKeyAProc}, {12, Element312Proc}, {13, PairedPatchProc},
+            {14, MonitorPresetProc}, {16, Element357Proc}, {19, Element354Proc}, {24, InsertSlotAssignProc},
+            {25, AssignmentCommandProc}, {29, InsertSlotDestinationProc}, {50, SurroundPannerProc}, {53, SetupProc},
+            {75, InputMixSetupProc}, {81, IdentityProc}, {85, PairedPatchProc}, {95, PatchPortProc},
+            {99, MonitorSwitchProc}, {109, GroupOneCueProc}, {110, GroupOneCueProc}, {111, GroupOneCueProc},
+            {112, CueProc}, {113, CueSettingsProc}, {114, Element198Proc}, {116, ConsoleModeProc},
+            {118, Monitor174Proc}, {125, SurroundBusProc}, {126, SurroundStartProc}, {127, SurroundMonitorChannelProc},
+            {128, SurroundMonitorProc}, {129, FrameRateProc}, {130, Mark244Proc}, {131, Element170Proc},
+            {132, EventProc}, {133, PairedPatchProc}, {147, SurroundModeProc}, {152, WordClockProc},
         };
         t[0] = AcceptProc;
         for (const auto& [index, proc] : procs)

@@ -31,6 +31,8 @@ const RecallProc* PreRecallTable();
 const RecallProc* PostRecallTable();
 
 void SetMixType(ElementTable e, uint32_t mix, int32_t type, uint32_t planes);
+void ClearAllCues(ElementTable e, uint32_t planes);
+void RecountPatchUsage(ElementTable e);
 
 #define KX3B_RELATED(name) bool name(ElementTable, ValueRecord*, uint32_t)
 KX3B_RELATED(AcceptProc);
@@ -97,6 +99,39 @@ KX3B_RELATED(Mark328Proc);
 KX3B_RELATED(Copy266Proc);
 KX3B_RELATED(Exclusive327Proc);
 KX3B_RELATED(Reset176Proc);
+KX3B_RELATED(SetupProc);
+KX3B_RELATED(MomentaryKeyBProc);
+KX3B_RELATED(MomentaryKeyAProc);
+KX3B_RELATED(MonitorSwitchProc);
+KX3B_RELATED(Monitor174Proc);
+KX3B_RELATED(MonitorPresetProc);
+KX3B_RELATED(PageProc);
+KX3B_RELATED(SurroundMonitorProc);
+KX3B_RELATED(SurroundMonitorChannelProc);
+KX3B_RELATED(AssignmentCommandProc);
+KX3B_RELATED(EventProc);
+KX3B_RELATED(IdentityProc);
+KX3B_RELATED(Element354Proc);
+KX3B_RELATED(Element357Proc);
+KX3B_RELATED(Element312Proc);
+KX3B_RELATED(Element170Proc);
+KX3B_RELATED(SurroundModeProc);
+KX3B_RELATED(SurroundStartProc);
+KX3B_RELATED(SurroundBusProc);
+KX3B_RELATED(SurroundPannerProc);
+KX3B_RELATED(InputMixSetupProc);
+KX3B_RELATED(CueProc);
+KX3B_RELATED(GroupOneCueProc);
+KX3B_RELATED(CueSettingsProc);
+KX3B_RELATED(ConsoleModeProc);
+KX3B_RELATED(Element198Proc);
+KX3B_RELATED(CueIndicatorProc);
+KX3B_RELATED(PatchPortProc);
+KX3B_RELATED(InsertSlotMapProc);
+KX3B_RELATED(InsertSlotAssignProc);
+KX3B_RELATED(InsertSlotDestinationProc);
+KX3B_RELATED(PairedPatchProc);
+KX3B_RELATED(WordClockProc);
 #undef KX3B_RELATED
 // Writes the partner while the pair of that pair element is on.
 template <uint32_t Pair>

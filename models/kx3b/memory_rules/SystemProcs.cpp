@@ -360,4 +360,253 @@ bool Reset176Proc(ElementTable e, ValueRecord*, uint32_t planes)
 // 101, 102, 32, 78, 144 and the undecided 151).
 bool AcceptProc(ElementTable, ValueRecord*, uint32_t) { return true; }
 
+
+namespace {
+
+// Clears (parameter 1 and 2 where they equal n, parameter 0 when both are then 0)
+// every element 164 channel whose parameter 0 is 1.
+void ClearRemoteReferences(ElementTable e, int32_t d, int32_t f, uint32_t planes)
+{
+    for (uint32_t ch = 0; ch < Channels(e, 164); ++ch) {
+        if (G(e, 164, ch, 0) != 1)
+            continue;
+        for (uint32_t q : {1u, 2u})
+            if (int32_t v = G(e, 164, ch, q); v != 0 && (v == d || v == f))
+                W(e, 164, ch, q, 0, planes);
+        if (G(e, 164, ch, 1) == 0 && G(e, 164, ch, 2) == 0)
+            W(e, 164, ch, 0, 0, planes);
+    }
+}
+
+void ClearKind(ElementTable e, uint32_t ch, uint32_t planes)
+{
+    W(e, 161, ch, 2, 0, planes);
+    W(e, 161, ch, 3, 0, planes);
+}
+
+void ClearEvent(ElementTable e, uint32_t ch, uint32_t planes)
+{
+    for (uint32_t q = 0; q <= 2; ++q)
+        W(e, 166, ch, q, 0, planes);
+}
+
+} // namespace
+
+// 25: a remote assignment command applies a stored entry again; it always reads 0.
+bool AssignmentCommandProc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    const int32_t n = r->value;
+    r->value = 0;
+    if (n <= 0)
+        return true;
+    const uint32_t i = uint32_t(n - 1);
+    switch (r->channel) {
+    case 0: {
+        const int32_t d = G(e, 161, i, 2), t = G(e, 161, i, 3);
+        ClearRemoteReferences(e, n, n, planes);
+        if (d != 0) {
+            for (uint32_t ch = 0; ch < Channels(e, 161); ++ch) {
+                if (G(e, 161, ch, 3) != t)
+                    continue;
+                const int32_t k = G(e, 161, ch, 2);
+                if (d == 3 || (d == 1 && k == 1) || (d == 2 && k == 2))
+                    ClearKind(e, ch, planes);
+                else if (k == 3)
+                    W(e, 161, ch, 2, d == 1 ? 2 : 1, planes);
+            }
+            if (t >= 0) {
+                W(e, 164, uint32_t(t), 0, 1, planes);
+                if (d == 1 || d == 3)
+                    W(e, 164, uint32_t(t), 1, n, planes);
+                if (d == 2 || d == 3)
+                    W(e, 164, uint32_t(t), 2, n, planes);
+            }
+        }
+        W(e, 161, i, 2, d, planes);
+        W(e, 161, i, 3, t, planes);
+        break;
+    }
+    case 1: {
+        const int32_t c = G(e, 161, i, 5), d = G(e, 161, i, 4);
+        for (uint32_t ev = 0; ev < Channels(e, 166); ++ev)
+            if (G(e, 166, ev, 0) == 27 && G(e, 166, ev, 1) == int32_t(i))
+                ClearEvent(e, ev, planes);
+        if (c != 0) {
+            for (uint32_t ch = 0; ch < Channels(e, 161); ++ch)
+                if (G(e, 161, ch, 5) == c) {
+                    W(e, 161, ch, 5, 0, planes);
+                    W(e, 161, ch, 4, 0, planes);
+                }
+            W(e, 166, uint32_t(c - 1), 0, 27, planes);
+            W(e, 166, uint32_t(c - 1), 1, int32_t(i), planes);
+            W(e, 166, uint32_t(c - 1), 2, d, planes);
+        }
+        W(e, 161, i, 5, c, planes);
+        W(e, 161, i, 4, d, planes);
+        break;
+    }
+    case 2: {
+        int32_t c = G(e, 164, i, 0);
+        const int32_t d = G(e, 164, i, 1), f = G(e, 164, i, 2);
+        for (uint32_t ch = 0; ch < Channels(e, 161); ++ch)
+            if (G(e, 161, ch, 2) != 0 && G(e, 161, ch, 3) == int32_t(i))
+                ClearKind(e, ch, planes);
+        if (c == 1 && (d != 0 || f != 0)) {
+            ClearRemoteReferences(e, d, f, planes);
+            if (d != 0)
+                ClearKind(e, uint32_t(d - 1), planes);
+            if (f != 0)
+                ClearKind(e, uint32_t(f - 1), planes);
+            if (d != 0 && d == f) {
+                W(e, 161, uint32_t(d - 1), 2, 3, planes);
+                W(e, 161, uint32_t(d - 1), 3, int32_t(i), planes);
+            } else {
+                if (d != 0) {
+                    W(e, 161, uint32_t(d - 1), 2, 1, planes);
+                    W(e, 161, uint32_t(d - 1), 3, int32_t(i), planes);
+                }
+                if (f != 0) {
+                    W(e, 161, uint32_t(f - 1), 2, 2, planes);
+                    W(e, 161, uint32_t(f - 1), 3, int32_t(i), planes);
+                }
+            }
+        } else if (c == 1) {
+            c = 0;
+        }
+        W(e, 164, i, 0, c, planes);
+        W(e, 164, i, 1, d, planes);
+        W(e, 164, i, 2, f, planes);
+        break;
+    }
+    case 3: {
+        const int32_t d = G(e, 166, i, 0), a = G(e, 166, i, 1), f = G(e, 166, i, 2);
+        for (uint32_t ch = 0; ch < Channels(e, 161); ++ch)
+            if (G(e, 161, ch, 5) == n) {
+                W(e, 161, ch, 5, 0, planes);
+                W(e, 161, ch, 4, 0, planes);
+            }
+        if (d == 27) {
+            for (uint32_t ev = 0; ev < Channels(e, 166); ++ev)
+                if (ev != i && G(e, 166, ev, 0) == 27 && G(e, 166, ev, 1) == a)
+                    ClearEvent(e, ev, planes);
+            if (a >= 0) {
+                W(e, 161, uint32_t(a), 5, n, planes);
+                W(e, 161, uint32_t(a), 4, f, planes);
+            }
+        }
+        W(e, 166, i, 0, d, planes);
+        W(e, 166, i, 1, a, planes);
+        W(e, 166, i, 2, f, planes);
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
+// 132: a type-19 event on a side no other type-19 event takes switches that side's unit.
+bool EventProc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    auto side = [&](int32_t argument) { return argument == 0 ? (G(e, 287, 0, 16) & 1) : argument == 2 ? 1 : 0; };
+    const int32_t type = r->parameter == 0 ? r->value : G(e, 166, r->channel, 0);
+    if (type != 19 || (r->parameter != 0 && r->parameter != 2))
+        return true;
+    const int32_t s = side(r->parameter == 2 ? r->value : G(e, 166, r->channel, 2));
+    if (r->parameter == 2 && s == side(G(e, 166, r->channel, 2)))
+        return true;
+    for (uint32_t ev = 0; ev < Channels(e, 166); ++ev)
+        if (ev != r->channel && G(e, 166, ev, 0) == 19 && side(G(e, 166, ev, 2)) == s)
+            return true;
+    if (G(e, 373, uint32_t(s), 0) == 2)
+        W(e, 373, uint32_t(s), 0, 1, planes);
+    return true;
+}
+
+// 81: the model identity: element 143 tells whether it is one of ours.
+bool IdentityProc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    // Two identities, each two four-character words ("MXPT" "KX3B", "MXPT" "KX3C").
+    static constexpr uint32_t kIdentities[2][2] = {{0x4D585054, 0x4B583342}, {0x4D585054, 0x4B583343}};
+    uint32_t parts[2] = {uint32_t(G(e, 352, r->channel, 0)), uint32_t(G(e, 352, r->channel, 1))};
+    if (r->parameter <= 1)
+        parts[r->parameter] = uint32_t(r->value);
+    bool known = false;
+    for (const auto& id : kIdentities)
+        known = known || (parts[0] == id[0] && parts[1] == id[1]);
+    W(e, 143, 0, 0, known ? 1 : 0, planes);
+    return true;
+}
+
+namespace {
+int32_t DeriveSlot(ElementTable e, int32_t t, int32_t k)
+{
+    if (k == 5)
+        return 6;
+    if (t == 5)
+        return 5;
+    if (k == 6 || t == 6)
+        return 7;
+    if (k != 0 && G(e, 307, uint32_t(k - 1), 0) == 19)
+        return k;
+    if (t != 0 && G(e, 307, uint32_t(t - 1), 0) == 19)
+        return t;
+    return 0;
+}
+} // namespace
+
+// 19: element 354's slot settings and their derived value.
+bool Element354Proc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    const uint32_t c = r->channel;
+    if (r->parameter == 1) {
+        W(e, 354, c, 1, r->value, planes);
+        const int32_t max9 = e[0]->Memory()->Element(354)->GetMax(9, c);
+        if (G(e, 354, c, 9) > max9)
+            W(e, 354, c, 9, max9, planes);
+        W(e, 354, c, 11, DeriveSlot(e, r->value, G(e, 354, c, 8)), planes);
+    } else if (r->parameter == 7) {
+        if (r->value != -1)
+            W(e, 357, c, 0, r->value, planes);
+    } else if (r->parameter == 8) {
+        W(e, 354, c, 11, DeriveSlot(e, G(e, 354, c, 1), r->value), planes);
+    }
+    return true;
+}
+
+// 16: element 357 into element 354 parameter 7.
+bool Element357Proc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    if (r->parameter == 0 && G(e, 354, r->channel, 7) != -1)
+        W(e, 354, r->channel, 7, r->value, planes);
+    return true;
+}
+
+// 12: element 312 brings element 193's selectors into their new ranges.
+bool Element312Proc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    if (r->parameter != 0)
+        return true;
+    W(e, 312, r->channel, 0, r->value, planes);
+    const CElement* x = e[0]->Memory()->Element(193);
+    for (uint32_t ch = 0; ch < 4 && ch < x->ChannelCount(); ++ch)
+        for (uint32_t q = 0; q < 2 && q < x->ParamCount(); ++q) {
+            const int32_t v = G(e, 193, ch, q);
+            const int32_t lo = x->GetMin(q, ch), hi = x->GetMax(q, ch);
+            if (v < lo || v > hi)
+                W(e, 193, ch, q, v < lo ? lo : hi, planes);
+        }
+    return true;
+}
+
+// 131: element 170 and its summary in element 171.
+bool Element170Proc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    if (r->parameter == 3) {
+        W(e, 170, r->channel, 0, 0, planes);
+        W(e, 171, 0, 0, 0, planes);
+    } else if (r->parameter == 0 && G(e, 197, 0, 7) > 1) {
+        W(e, 171, 0, 0, r->value, planes);
+    }
+    return true;
+}
 } // namespace kx3b::rules
