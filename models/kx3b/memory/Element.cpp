@@ -88,7 +88,7 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     ContextRecord& ctx = m_memory->Context();
     ctx.planes = kAllPlanes;
     ctx.altPlaneMask = kAllPlanes;
-    ctx.flags &= ~(kFlag6 | kFlag7);
+    ctx.flags &= ~(kCtxFlag6 | kCtxFlag7);
     m_memory->SetElementWord(0);
     m_values.assign(m_params, nullptr);
     m_altValues.assign(m_params, nullptr);
@@ -783,16 +783,16 @@ Status CElement::GetValueOffset(uint32_t c, uint32_t p, uint32_t* offset, uint32
     *offset = *size = *bit = 0;
     if (GetAreaCode() != kAreaCurrent || c >= m_channels || p >= m_params || m_values[p] == nullptr)
         return kOutOfRange;
-    const uint32_t w = GetValueSize(p);
-    const uint32_t base = uint32_t(m_values[p] - m_memory->PrimaryBase());
-    *size = w;
-    if (w == 0) {
-        *offset = base + c / 8;
-        *bit = c % 8;
-    } else {
-        *offset = base + c * w;
-    }
+    *offset = uint32_t(m_values[p] - m_memory->PrimaryBase()) + Within(c, p, size, bit);
     return kOk;
+}
+
+uint32_t CElement::Within(uint32_t c, uint32_t p, uint32_t* size, uint32_t* bit) const
+{
+    const uint32_t w = GetValueSize(p);
+    *size = w;
+    *bit = w == 0 ? c % 8 : 0;
+    return w == 0 ? c / 8 : c * w;
 }
 
 Status CElement::CopyToAlternate()

@@ -123,19 +123,19 @@ public:
 
     // Switches of the memory's current context and of the memory itself.
     void SetRelatedProcsEnabled(bool on);
-    bool AreRelatedProcsEnabled() const { return ContextFlag(kFlagRelatedOn); }
+    bool AreRelatedProcsEnabled() const { return ContextFlag(kCtxRelatedOn); }
     void SetQuiet(bool on);
     bool IsQuiet() const;
     void SetNoDirtyNotice(bool on);
     bool IsNoDirtyNotice() const;
-    void SetMarkOnSet(bool on) { SetContextFlag(kFlagMarkOnSet, on); }
-    bool IsMarkOnSet() const { return ContextFlag(kFlagMarkOnSet); }
-    void SetContextFlag6(bool on) { SetContextFlag(kFlag6, on); }
-    bool GetContextFlag6() const { return ContextFlag(kFlag6); }
-    void SetPrimaryOnly(bool on) { SetContextFlag(kFlagPrimaryOnly, on); }
-    bool IsPrimaryOnly() const { return ContextFlag(kFlagPrimaryOnly); }
-    void SetContextFlag7(bool on) { SetContextFlag(kFlag7, on); }
-    bool GetContextFlag7() const { return ContextFlag(kFlag7); }
+    void SetMarkOnSet(bool on) { SetContextFlag(kCtxMarkOnSet, on); }
+    bool IsMarkOnSet() const { return ContextFlag(kCtxMarkOnSet); }
+    void SetContextFlag6(bool on) { SetContextFlag(kCtxFlag6, on); }
+    bool GetContextFlag6() const { return ContextFlag(kCtxFlag6); }
+    void SetPrimaryOnly(bool on) { SetContextFlag(kCtxPrimaryOnly, on); }
+    bool IsPrimaryOnly() const { return ContextFlag(kCtxPrimaryOnly); }
+    void SetContextFlag7(bool on) { SetContextFlag(kCtxFlag7, on); }
+    bool GetContextFlag7() const { return ContextFlag(kCtxFlag7); }
     void SetContextPlanes(uint32_t planes);
     uint32_t GetContextPlanes() const;
     void SetAltPlaneMask(uint32_t mask);
@@ -181,14 +181,9 @@ public:
                        uint32_t planes);
 
 protected:
-    enum : uint32_t {
-        kFlagPrimaryOnly = 1u << 0,
-        kFlagRelatedOn = 1u << 2,
-        kFlagMarkOnSet = 1u << 5,
-        kFlag6 = 1u << 6,
-        kFlag7 = 1u << 7,
-    };
     bool ContextFlag(uint32_t bit) const;
+    // Byte offset of (c, p) within its value array; size and bit as stored.
+    uint32_t Within(uint32_t c, uint32_t p, uint32_t* size, uint32_t* bit) const;
     void SetContextFlag(uint32_t bit, bool on);
     Status Redirect(uint32_t sceneEntry, bool alternate);
     // The set a mode names: mode 2 follows IsAlternateActive unless raw mode is on.

@@ -108,14 +108,7 @@ Status CElement::GetValueLocation(uint32_t c, uint32_t p, uint8_t** address, uin
     *size = *bit = 0;
     if (c >= m_channels || p >= m_params || m_values[p] == nullptr)
         return kOutOfRange;
-    const uint32_t w = GetValueSize(p);
-    *size = w;
-    if (w == 0) {
-        *address = m_values[p] + c / 8;
-        *bit = c % 8;
-    } else {
-        *address = m_values[p] + c * w;
-    }
+    *address = m_values[p] + Within(c, p, size, bit);
     return kOk;
 }
 
@@ -282,15 +275,7 @@ Status CElement::GetThirdValueOffset(uint32_t c, uint32_t p, uint32_t* offset, u
     *offset = *size = *bit = 0;
     if (!m_hasThird || GetAreaCode() != 0 || c >= m_channels || p >= m_params || m_thirdValues[p] == nullptr)
         return kOutOfRange;
-    const uint32_t w = GetValueSize(p);
-    const uint32_t base = uint32_t(m_thirdValues[p] - m_memory->ThirdBase());
-    *size = w;
-    if (w == 0) {
-        *offset = base + c / 8;
-        *bit = c % 8;
-    } else {
-        *offset = base + c * w;
-    }
+    *offset = uint32_t(m_thirdValues[p] - m_memory->ThirdBase()) + Within(c, p, size, bit);
     return kOk;
 }
 
@@ -306,7 +291,7 @@ void CElement::SetContextFlag(uint32_t bit, bool on)
 
 void CElement::SetRelatedProcsEnabled(bool on)
 {
-    SetContextFlag(kFlagRelatedOn, on);
+    SetContextFlag(kCtxRelatedOn, on);
     Post(kAllPlanes, kEventRelatedProcs, {on ? 1u : 0u});
 }
 

@@ -26,14 +26,6 @@ struct ContextRecord {
     uint32_t flags = 1u << 4;
 };
 
-enum : uint32_t {
-    kCtxPrimaryOnly = 1u << 0,
-    kCtxRelatedOn = 1u << 2,
-    kCtxQuiet = 1u << 3,
-    kCtxNoDirty = 1u << 4,
-    kCtxMarkOnSet = 1u << 5,
-};
-
 class CMixerMemory {
 public:
     static constexpr size_t kBufferASize = 68096;

@@ -184,13 +184,9 @@ TEST_F(MemoryTest, PlaneSummariesAreSharedByBothSets)
     EXPECT_FALSE(comp.IsParamChanged(3, 2));
     EXPECT_FALSE(comp.IsParamChanged(2, 0x10)) << "plane 4 decides";
 
-    comp.MarkChanged(0, 4, 2);
-    comp.MarkChanged(1, 4, 2);
+    comp.MarkChanged(0, 5, 2);
     comp.MarkChanged(1, 5, 2);
-    comp.ClearChanged(0, 4, 2);
-    EXPECT_TRUE(comp.IsParamChanged(4, 2));
-    comp.ClearChanged(1, 4, 2);
-    EXPECT_FALSE(comp.IsParamChanged(4, 2));
+    EXPECT_TRUE(comp.TestAndClearChanged(0, 5, 2, true));
     EXPECT_TRUE(comp.IsParamChanged(5, 2));
     EXPECT_TRUE(comp.TestAndClearChanged(1, 5, 2, true));
     EXPECT_FALSE(comp.IsParamChanged(5, 2));
