@@ -2,6 +2,8 @@
 // on states, fader offsets and counters; channel, EQ, dynamics and head amp
 // entries carry what the console keeps with them.
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "FaderLaw.h"
 #include "PairLink.h"
@@ -57,6 +59,41 @@ uint32_t LinkPlanes(ElementTable e, uint32_t planes)
     if (e[0]->Memory()->RawMode())
         return planes;
     return EditMode(e) ? 7575 : kAllPlanes;
+}
+
+// With cue-follows-fader on, a recalled fader that is up releases its cue,
+// unless the channel's fade time holds all three of its switches.
+void CueFollowsFaders(ElementTable e, uint32_t planes)
+{
+    if (G(e, 287, 0, 42) != 0 || G(e, 206, 0, 13) == 0)
+        return;
+    static constexpr uint32_t kRows[5][3] = {{39, 207, 33}, {62, 208, 58}, {81, 209, 77}, {95, 210, 91}, {111, 211, 110}};
+    for (const auto& [fader, cue, fade] : kRows)
+        for (uint32_t ch = 0; ch < Channels(e, fader); ++ch) {
+            if (G(e, cue, ch, 0) == 0 || G(e, fader, ch, 0) == 0)
+                continue;
+            if (G(e, fade, ch, 0) != 0 && G(e, fade, ch, 2) != 0 && G(e, fade, ch, 1) != 0)
+                continue;
+            RunRelated(e, cue, ch, 0, 0, planes);
+        }
+}
+
+// Outside last-cue mode the active cue group cues the partners of paired cued channels.
+void CuePairedPartners(ElementTable e, uint32_t planes)
+{
+    if (G(e, 206, 0, 2) != 0)
+        return;
+    std::vector<std::array<uint32_t, 2>> rows;
+    switch (G(e, 206, 0, 4)) {
+    case 1: rows = {{212, 41}}; break;
+    case 2: rows = {{207, 30}}; break;
+    case 4: rows = {{208, 28}, {209, 76}, {210, 90}}; break;
+    default: return;
+    }
+    for (const auto& [cue, pair] : rows)
+        for (uint32_t ch = 0; ch < Channels(e, cue); ++ch)
+            if (G(e, cue, ch, 0) != 0 && PairOn(e, pair, ch))
+                Forced(e, cue, Partner(ch), 0, 1, planes);
 }
 
 // The patch and head amp entries a scene links are recalled with it.
@@ -115,6 +152,7 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
         for (const OffsetRow& row : kOffsetRows)
             for (uint32_t ch = 0; ch < Channels(e, row.offset); ++ch)
                 W(e, row.offset, ch, 1, 0, planes);
+    CueFollowsFaders(e, planes);
     RecallLinkedLibraries(e, f, planes);
     UpdateFlagCounters347(e);
     if (CElement* counters = e[0]->Memory()->Element(347))
@@ -129,6 +167,7 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
     };
     Forced(e, 350, 0, 0, any(32), planes);
     Forced(e, 350, 1, 0, any(57), planes);
+    CuePairedPartners(e, planes);
     for (uint32_t el = 120; el <= 123; ++el)
         if (CElement* x = e[0]->Memory()->Element(el))
             x->MarkAllChanged(planes);
@@ -177,6 +216,31 @@ void InputChannelPreStore(ElementTable e, const EntryFrame*, uint32_t)
     static constexpr uint32_t kRows[5][2] = {{23, 295}, {28, 296}, {29, 297}, {246, 298}, {247, 299}};
     for (const auto& row : kRows)
         CopyElement(e, row[0], row[1], false);
+}
+
+// Input channel post-recall of the initial entry: unity fader when asked,
+// a paired input spread hard left and right, no sends to stereo mixes.
+void InputChannelPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag) || f->word != 0)
+        return;
+    const uint32_t c = f->entry;
+    if (G(e, 146, 20, 0) == 1)
+        Forced(e, 39, c, 0, 823, planes);
+    if (PairOn(e, 30, c)) {
+        const CElement* pan = e[0]->Memory()->Element(38);
+        const int32_t mode = G(e, 38, c, 0);
+        const uint32_t even = c & ~1u, odd = c | 1u;
+        Forced(e, 38, even, 0, 0, planes);
+        Forced(e, 38, odd, 0, 0, planes);
+        Forced(e, 38, even, 1, pan->GetMin(1, even), planes);
+        Forced(e, 38, odd, 1, pan->GetMax(1, odd), planes);
+        Forced(e, 38, even, 0, mode, planes);
+        Forced(e, 38, odd, 0, mode, planes);
+    }
+    for (uint32_t mix = 0; mix < Channels(e, 29); ++mix)
+        if (G(e, 29, mix, 0) == 1)
+            Forced(e, 54, c, 3 * mix + 3, 0, planes);
 }
 
 // Output channel, output EQ and compressor pre-store: the kind of the entry.
@@ -306,7 +370,7 @@ const RecallProc* PostRecallTable()
                                                    ScenePostRecall,
                                                    InputPatchPostRecall,
                                                    OutputPatchPostRecall,
-                                                   nullptr,
+                                                   InputChannelPostRecall,
                                                    nullptr,
                                                    OutputEqPostRecall,
                                                    nullptr,

@@ -379,5 +379,15 @@ TEST_F(RulesTest, PairedPatchAssignmentsLiveInOnePatchWhileNotLinked)
     EXPECT_EQ(Get(135, 2, 0), 7);
 }
 
+TEST_F(RulesTest, APairedInputRecalledFromTheInitialChannelEntryIsSpreadHardLeftAndRight)
+{
+    Set(30, 4, 0, 1);
+    Set(38, 4, 1, 10);
+    Set(38, 5, 1, 10);
+    ASSERT_EQ(m.Library(3)->RecallEntry(0, 4, 0, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(38, 4, 1), E(38).GetMin(1, 4));
+    EXPECT_EQ(Get(38, 5, 1), E(38).GetMax(1, 5));
+}
+
 } // namespace
 } // namespace kx3b
