@@ -125,8 +125,55 @@ void ScenePostStore(ElementTable e, const EntryFrame* f, uint32_t)
         Forced(e, 302, 0, 11, 0);
 }
 
-// Scene library pre-recall: the recalled values must not set off the rules one by one.
-void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uint32_t flag)
+namespace {
+
+// Reads values of the scene entry being recalled.
+class SceneEntry {
+public:
+    SceneEntry(ElementTable e, const EntryFrame* f) : m_scenes(e[0]->Memory()->Library(0))
+    {
+        if (m_scenes == nullptr || f->word == kNoEntry || m_scenes->GetEntryPointer(f->word, &m_record) != kOk)
+            m_record = nullptr;
+    }
+    bool Read(uint32_t element, uint32_t channel, uint32_t parameter, int32_t* value) const
+    {
+        return m_record != nullptr && m_scenes->GetValueInRecord(element, parameter, channel, value, m_record) == kOk;
+    }
+
+private:
+    CLibraryBase* m_scenes;
+    uint8_t* m_record = nullptr;
+};
+
+// Focus settings and the surround mode come from the entry; so do the pair
+// switches of pairs whose both channels the recall may change.
+void RecallSettingsFirst(ElementTable e, const EntryFrame* f, uint32_t planes)
+{
+    const SceneEntry entry(e, f);
+    int32_t v = 0;
+    for (uint32_t el = 5; el <= 14; ++el)
+        for (uint32_t ch = 0; ch < Channels(e, el); ++ch)
+            for (uint32_t q = 0; q < Params(e, el) && q < 2; ++q)
+                if (entry.Read(el, ch, q, &v) && v != G(e, el, ch, q))
+                    W(e, el, ch, q, v, planes);
+    if (!(G(e, 328, 0, 17) == 1 && G(e, 328, 0, 4) == 1 && G(e, 328, 0, 5) == 1) && entry.Read(23, 0, 0, &v))
+        W(e, 23, 0, 0, v, planes);
+    static constexpr uint32_t kPairs[4] = {30, 28, 76, 90};
+    for (uint32_t pair : kPairs)
+        for (uint32_t i = 0; i + 1 < Channels(e, pair); i += 2) {
+            if (!memCheckElementRule(e, pair, 0, i, 0) || !memCheckElementRule(e, pair, 0, i + 1, 0))
+                continue;
+            for (uint32_t ch : {i, i + 1})
+                if (entry.Read(pair, ch, 0, &v))
+                    W(e, pair, ch, 0, v, planes);
+        }
+}
+
+} // namespace
+
+// Scene library pre-recall: settings that decide what the recall may change
+// come first, and the recalled values must not set off the rules one by one.
+void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
 {
     if (!Acts(f, flag))
         return;
@@ -134,6 +181,7 @@ void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uin
         if (CElement* x = e[0]->Memory()->Element(el))
             x->ClearAllChanged(e[0]->Memory()->StorePlaneMask() ? e[0]->Memory()->StorePlaneMask() : kAllPlanes);
     SetRelated(e, false);
+    RecallSettingsFirst(e, f, planes);
 }
 
 // Scene library post-recall: on states, fader offsets, indicators and counters.
