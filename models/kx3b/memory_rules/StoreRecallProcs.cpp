@@ -7,6 +7,7 @@
 
 #include "FaderLaw.h"
 #include "PairLink.h"
+#include "RecallSafe.h"
 #include "Rules.h"
 
 namespace kx3b::rules {
@@ -182,6 +183,7 @@ void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32
             x->ClearAllChanged(e[0]->Memory()->StorePlaneMask() ? e[0]->Memory()->StorePlaneMask() : kAllPlanes);
     SetRelated(e, false);
     RecallSettingsFirst(e, f, planes);
+    MarkRecallProtection(e);
 }
 
 // Scene library post-recall: on states, fader offsets, indicators and counters.
@@ -219,6 +221,7 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
     for (uint32_t el = 120; el <= 123; ++el)
         if (CElement* x = e[0]->Memory()->Element(el))
             x->MarkAllChanged(planes);
+    ClearRecallProtection(e);
 }
 
 // Patch libraries: the merged slot lists, the scene link and the usage counters.

@@ -389,5 +389,27 @@ TEST_F(RulesTest, APairedInputRecalledFromTheInitialChannelEntryIsSpreadHardLeft
     EXPECT_EQ(Get(38, 5, 1), E(38).GetMax(1, 5));
 }
 
+TEST_F(RulesTest, ARecallSafeInputAndItsPairedPartnerKeepTheirValues)
+{
+    Set(251, 4, 1, 1);  // input 4 recall-safe for everything
+    Set(251, 4, 0, 1);
+    Set(30, 4, 0, 1);   // then paired with input 5
+    Set(39, 4, 0, 100);
+    ASSERT_EQ(Get(39, 5, 0), 100);
+    Set(39, 9, 0, 100);
+    model.StoreCurrentSceneMemory(1);
+    Set(39, 4, 0, 600);
+    Set(39, 9, 0, 600);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 4, 0), 600);
+    EXPECT_EQ(Get(39, 5, 0), 600);
+    EXPECT_EQ(Get(39, 9, 0), 100);
+    // The marks end with the recall: without the safe setting the scene's values return.
+    Set(251, 4, 0, 0);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 4, 0), 100);
+    EXPECT_EQ(Get(39, 5, 0), 100);
+}
+
 } // namespace
 } // namespace kx3b
