@@ -411,5 +411,17 @@ TEST_F(RulesTest, ARecallSafeInputAndItsPairedPartnerKeepTheirValues)
     EXPECT_EQ(Get(39, 5, 0), 100);
 }
 
+TEST_F(RulesTest, TimeCodesFollowTheFrameRate)
+{
+    Set(242, 0, 5, 0);
+    Set(242, 0, 6, 0x0102031B);  // 01:02:03 frame 27
+    Set(242, 0, 7, 0x01020319);  // frame 25
+    Set(242, 0, 5, 4);           // 25 frames per second
+    EXPECT_EQ(Get(242, 0, 6), 0x01020318);
+    EXPECT_EQ(Get(242, 0, 7), 0x01020318);
+    EXPECT_EQ(E(242).GetMax(6, 0), 0x173B3AFF + 25);  // 23:59:59:24
+    EXPECT_EQ(E(242).GetMax(4, 0), 1);
+}
+
 } // namespace
 } // namespace kx3b
