@@ -371,6 +371,16 @@ TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
     EXPECT_EQ(Get(34, 1, 0), 0);
 }
 
+TEST_F(RulesTest, SlotListsWithoutAPlaceInTheRecordsLeaveTheReserveBytesAlone)
+{
+    // The merged slot lists (370) and the slot map (368) are reserve bytes in
+    // our records.
+    Set(126, 0, 0, 137);
+    EXPECT_EQ(Get(370, 0, 0), 0);
+    Set(125, 0, 0, 121);  // an insert send port
+    EXPECT_EQ(Get(368, 0, 0), 0);
+}
+
 TEST_F(RulesTest, PairedPatchAssignmentsLiveInOnePatchWhileNotLinked)
 {
     Set(127, 2, 0, 5);
