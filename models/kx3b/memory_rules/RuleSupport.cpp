@@ -8,6 +8,16 @@ CElement* At(ElementTable e, uint32_t element)
     CMixerMemory* m = e[0]->Memory();
     return m->Element(element);
 }
+
+// Elements 124, 365-370, 372, 373 and 380-392 are the reserve bytes that
+// fill our records to their sizes; the console's rules name some of these
+// numbers for values the records do not hold, and such writes must not land
+// in the reserve.
+bool IsReserve(uint32_t element)
+{
+    return element == 124 || (element >= 365 && element <= 370) || element == 372 || element == 373 ||
+           (element >= 380 && element <= 392);
+}
 } // namespace
 
 int32_t G(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter)
@@ -32,18 +42,20 @@ uint32_t Params(ElementTable e, uint32_t element)
 
 Status W(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter, int32_t value, uint32_t planes)
 {
+    if (IsReserve(element))
+        return kOutOfRange;
     return e[0]->SetElementValue(element, channel, parameter, value, planes);
 }
 
 Status Forced(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter, int32_t value, uint32_t planes)
 {
-    CElement* x = At(e, element);
+    CElement* x = IsReserve(element) ? nullptr : At(e, element);
     return x ? x->SetValueAndMark(channel, parameter, value, planes, CElement::kAutomatic) : kOutOfRange;
 }
 
 Status Core(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter, int32_t value, uint32_t planes)
 {
-    CElement* x = At(e, element);
+    CElement* x = IsReserve(element) ? nullptr : At(e, element);
     return x ? x->SetValueCore(channel, parameter, value, planes, CElement::kAutomatic) : kOutOfRange;
 }
 

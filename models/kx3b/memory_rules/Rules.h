@@ -30,7 +30,9 @@ const StoreProc* PostStoreTable();
 const RecallProc* PreRecallTable();
 const RecallProc* PostRecallTable();
 
-void SetMixType(ElementTable e, uint32_t mix, int32_t type, uint32_t planes);
+// A mix and its partner become mono (0) or stereo (1) with their sends; the
+// surround rules also write the mix itself.
+void SetMixType(ElementTable e, uint32_t mix, int32_t type, uint32_t planes, bool fromSurround);
 void ClearAllCues(ElementTable e, uint32_t planes);
 void RecountPatchUsage(ElementTable e);
 

@@ -233,31 +233,31 @@ bool SetupProc(ElementTable e, ValueRecord* r, uint32_t planes)
     return true;
 }
 
-// 8, 9: momentary monitor keys.
-bool MomentaryKeyBProc(ElementTable e, ValueRecord* r, uint32_t planes)
+// 8, 9: momentary monitor keys: a press that may act sets the monitor
+// switch (287 parameter 8) and remembers it; the release sets it back.
+namespace {
+void MomentaryKey(ElementTable e, const ValueRecord* r, uint32_t planes, bool mayPress, int32_t pressed)
 {
     if (r->parameter != 0)
-        return true;
-    if (r->value == 1 && G(e, 287, 0, 15) <= 95 && G(e, 287, 0, 8) == 0) {
-        Forced(e, 287, 0, 8, 1, planes);
-        W(e, 326, 0, 1, 1, planes);
-    } else if (r->value == 0 && G(e, 326, 0, 1) == 1) {
-        Forced(e, 287, 0, 8, 0, planes);
-        W(e, 326, 0, 1, 0, planes);
+        return;
+    if (r->value == 1 && mayPress) {
+        Forced(e, 287, 0, 8, pressed, planes);
+        W(e, r->elementId, 0, 1, 1, planes);
+    } else if (r->value == 0 && G(e, r->elementId, 0, 1) == 1) {
+        Forced(e, 287, 0, 8, pressed ^ 1, planes);
+        W(e, r->elementId, 0, 1, 0, planes);
     }
+}
+} // namespace
+
+bool MomentaryKeyBProc(ElementTable e, ValueRecord* r, uint32_t planes)
+{
+    MomentaryKey(e, r, planes, G(e, 287, 0, 15) <= 95 && G(e, 287, 0, 8) == 0, 1);
     return true;
 }
 bool MomentaryKeyAProc(ElementTable e, ValueRecord* r, uint32_t planes)
 {
-    if (r->parameter != 0)
-        return true;
-    if (r->value == 1 && G(e, 287, 0, 8) == 1) {
-        Forced(e, 287, 0, 8, 0, planes);
-        W(e, 325, 0, 1, 1, planes);
-    } else if (r->value == 0 && G(e, 325, 0, 1) == 1) {
-        Forced(e, 287, 0, 8, 1, planes);
-        W(e, 325, 0, 1, 0, planes);
-    }
+    MomentaryKey(e, r, planes, G(e, 287, 0, 8) == 1, 0);
     return true;
 }
 

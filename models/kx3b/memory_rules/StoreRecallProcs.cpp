@@ -2,9 +2,12 @@
 // on states, fader offsets and counters; channel, EQ, dynamics and head amp
 // entries carry what the console keeps with them.
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "FaderLaw.h"
 #include "PairLink.h"
+#include "RecallSafe.h"
 #include "Rules.h"
 
 namespace kx3b::rules {
@@ -59,6 +62,41 @@ uint32_t LinkPlanes(ElementTable e, uint32_t planes)
     return EditMode(e) ? 7575 : kAllPlanes;
 }
 
+// With cue-follows-fader on, a recalled fader that is up releases its cue,
+// unless the channel's fade time holds all three of its switches.
+void CueFollowsFaders(ElementTable e, uint32_t planes)
+{
+    if (G(e, 287, 0, 42) != 0 || G(e, 206, 0, 13) == 0)
+        return;
+    static constexpr uint32_t kRows[5][3] = {{39, 207, 33}, {62, 208, 58}, {81, 209, 77}, {95, 210, 91}, {111, 211, 110}};
+    for (const auto& [fader, cue, fade] : kRows)
+        for (uint32_t ch = 0; ch < Channels(e, fader); ++ch) {
+            if (G(e, cue, ch, 0) == 0 || G(e, fader, ch, 0) == 0)
+                continue;
+            if (G(e, fade, ch, 0) != 0 && G(e, fade, ch, 2) != 0 && G(e, fade, ch, 1) != 0)
+                continue;
+            RunRelated(e, cue, ch, 0, 0, planes);
+        }
+}
+
+// Outside last-cue mode the active cue group cues the partners of paired cued channels.
+void CuePairedPartners(ElementTable e, uint32_t planes)
+{
+    if (G(e, 206, 0, 2) != 0)
+        return;
+    std::vector<std::array<uint32_t, 2>> rows;
+    switch (G(e, 206, 0, 4)) {
+    case 1: rows = {{212, 41}}; break;
+    case 2: rows = {{207, 30}}; break;
+    case 4: rows = {{208, 28}, {209, 76}, {210, 90}}; break;
+    default: return;
+    }
+    for (const auto& [cue, pair] : rows)
+        for (uint32_t ch = 0; ch < Channels(e, cue); ++ch)
+            if (G(e, cue, ch, 0) != 0 && PairOn(e, pair, ch))
+                Forced(e, cue, Partner(ch), 0, 1, planes);
+}
+
 // The patch and head amp entries a scene links are recalled with it.
 void RecallLinkedLibraries(ElementTable e, const EntryFrame* f, uint32_t planes)
 {
@@ -88,8 +126,55 @@ void ScenePostStore(ElementTable e, const EntryFrame* f, uint32_t)
         Forced(e, 302, 0, 11, 0);
 }
 
-// Scene library pre-recall: the recalled values must not set off the rules one by one.
-void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uint32_t flag)
+namespace {
+
+// Reads values of the scene entry being recalled.
+class SceneEntry {
+public:
+    SceneEntry(ElementTable e, const EntryFrame* f) : m_scenes(e[0]->Memory()->Library(0))
+    {
+        if (m_scenes == nullptr || f->word == kNoEntry || m_scenes->GetEntryPointer(f->word, &m_record) != kOk)
+            m_record = nullptr;
+    }
+    bool Read(uint32_t element, uint32_t channel, uint32_t parameter, int32_t* value) const
+    {
+        return m_record != nullptr && m_scenes->GetValueInRecord(element, parameter, channel, value, m_record) == kOk;
+    }
+
+private:
+    CLibraryBase* m_scenes;
+    uint8_t* m_record = nullptr;
+};
+
+// Focus settings and the surround mode come from the entry; so do the pair
+// switches of pairs whose both channels the recall may change.
+void RecallSettingsFirst(ElementTable e, const EntryFrame* f, uint32_t planes)
+{
+    const SceneEntry entry(e, f);
+    int32_t v = 0;
+    for (uint32_t el = 5; el <= 14; ++el)
+        for (uint32_t ch = 0; ch < Channels(e, el); ++ch)
+            for (uint32_t q = 0; q < Params(e, el) && q < 2; ++q)
+                if (entry.Read(el, ch, q, &v) && v != G(e, el, ch, q))
+                    W(e, el, ch, q, v, planes);
+    if (!(G(e, 328, 0, 17) == 1 && G(e, 328, 0, 4) == 1 && G(e, 328, 0, 5) == 1) && entry.Read(23, 0, 0, &v))
+        W(e, 23, 0, 0, v, planes);
+    static constexpr uint32_t kPairs[4] = {30, 28, 76, 90};
+    for (uint32_t pair : kPairs)
+        for (uint32_t i = 0; i + 1 < Channels(e, pair); i += 2) {
+            if (!memCheckElementRule(e, pair, 0, i, 0) || !memCheckElementRule(e, pair, 0, i + 1, 0))
+                continue;
+            for (uint32_t ch : {i, i + 1})
+                if (entry.Read(pair, ch, 0, &v))
+                    W(e, pair, ch, 0, v, planes);
+        }
+}
+
+} // namespace
+
+// Scene library pre-recall: settings that decide what the recall may change
+// come first, and the recalled values must not set off the rules one by one.
+void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
 {
     if (!Acts(f, flag))
         return;
@@ -97,6 +182,8 @@ void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uin
         if (CElement* x = e[0]->Memory()->Element(el))
             x->ClearAllChanged(e[0]->Memory()->StorePlaneMask() ? e[0]->Memory()->StorePlaneMask() : kAllPlanes);
     SetRelated(e, false);
+    RecallSettingsFirst(e, f, planes);
+    MarkRecallProtection(e);
 }
 
 // Scene library post-recall: on states, fader offsets, indicators and counters.
@@ -115,6 +202,7 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
         for (const OffsetRow& row : kOffsetRows)
             for (uint32_t ch = 0; ch < Channels(e, row.offset); ++ch)
                 W(e, row.offset, ch, 1, 0, planes);
+    CueFollowsFaders(e, planes);
     RecallLinkedLibraries(e, f, planes);
     UpdateFlagCounters347(e);
     if (CElement* counters = e[0]->Memory()->Element(347))
@@ -129,9 +217,11 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
     };
     Forced(e, 350, 0, 0, any(32), planes);
     Forced(e, 350, 1, 0, any(57), planes);
+    CuePairedPartners(e, planes);
     for (uint32_t el = 120; el <= 123; ++el)
         if (CElement* x = e[0]->Memory()->Element(el))
             x->MarkAllChanged(planes);
+    ClearRecallProtection(e);
 }
 
 // Patch libraries: the merged slot lists, the scene link and the usage counters.
@@ -177,6 +267,31 @@ void InputChannelPreStore(ElementTable e, const EntryFrame*, uint32_t)
     static constexpr uint32_t kRows[5][2] = {{23, 295}, {28, 296}, {29, 297}, {246, 298}, {247, 299}};
     for (const auto& row : kRows)
         CopyElement(e, row[0], row[1], false);
+}
+
+// Input channel post-recall of the initial entry: unity fader when asked,
+// a paired input spread hard left and right, no sends to stereo mixes.
+void InputChannelPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag) || f->word != 0)
+        return;
+    const uint32_t c = f->entry;
+    if (G(e, 146, 20, 0) == 1)
+        Forced(e, 39, c, 0, 823, planes);
+    if (PairOn(e, 30, c)) {
+        const CElement* pan = e[0]->Memory()->Element(38);
+        const int32_t mode = G(e, 38, c, 0);
+        const uint32_t even = c & ~1u, odd = c | 1u;
+        Forced(e, 38, even, 0, 0, planes);
+        Forced(e, 38, odd, 0, 0, planes);
+        Forced(e, 38, even, 1, pan->GetMin(1, even), planes);
+        Forced(e, 38, odd, 1, pan->GetMax(1, odd), planes);
+        Forced(e, 38, even, 0, mode, planes);
+        Forced(e, 38, odd, 0, mode, planes);
+    }
+    for (uint32_t mix = 0; mix < Channels(e, 29); ++mix)
+        if (G(e, 29, mix, 0) == 1)
+            Forced(e, 54, c, 3 * mix + 3, 0, planes);
 }
 
 // Output channel, output EQ and compressor pre-store: the kind of the entry.
@@ -306,7 +421,7 @@ const RecallProc* PostRecallTable()
                                                    ScenePostRecall,
                                                    InputPatchPostRecall,
                                                    OutputPatchPostRecall,
-                                                   nullptr,
+                                                   InputChannelPostRecall,
                                                    nullptr,
                                                    OutputEqPostRecall,
                                                    nullptr,

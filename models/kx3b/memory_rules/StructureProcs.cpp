@@ -26,10 +26,10 @@ int32_t SendPanFor(ElementTable e, uint32_t input, uint32_t mix, bool typeOne)
 
 } // namespace
 
-void SetMixType(ElementTable e, uint32_t mix, int32_t type, uint32_t planes)
+void SetMixType(ElementTable e, uint32_t mix, int32_t type, uint32_t planes, bool fromSurround)
 {
-    if (type == 1)
-        W(e, 29, mix, 0, 1, planes);
+    if (type == 1 || fromSurround)
+        W(e, 29, mix, 0, type, planes);
     for (uint32_t m : {mix, Partner(mix)})
         for (uint32_t in = 0; in < Channels(e, 54); ++in) {
             W(e, 54, in, 3 * m + 4, 0, planes);
@@ -72,7 +72,7 @@ bool PairSwitchProc(ElementTable e, ValueRecord* r, uint32_t planes)
 // 80: a mix becomes mono (0) or stereo (1) together with its partner.
 bool MixTypeProc(ElementTable e, ValueRecord* r, uint32_t planes)
 {
-    SetMixType(e, r->channel, r->value, planes);
+    SetMixType(e, r->channel, r->value, planes, false);
     return true;
 }
 
@@ -262,9 +262,9 @@ bool SurroundModeProc(ElementTable e, ValueRecord* r, uint32_t planes)
     const uint32_t n = BusCount(mode);
     W(e, 23, 0, 0, mode, planes);
     for (uint32_t b = 0; b < n; b += 2)
-        SetMixType(e, first + b, 1, planes);
+        SetMixType(e, first + b, 1, planes, true);
     for (uint32_t b = n; b < oldCount; b += 2)
-        SetMixType(e, first + b, 0, planes);
+        SetMixType(e, first + b, 0, planes, true);
     return true;
 }
 
@@ -276,9 +276,9 @@ bool SurroundStartProc(ElementTable e, ValueRecord* r, uint32_t planes)
         return true;
     const uint32_t bank = r->value != 0 ? 8 : 0, other = r->value != 0 ? 0 : 8;
     for (uint32_t b = 0; b < 8; b += 2)
-        SetMixType(e, bank + b, b < n ? 1 : 0, planes);
+        SetMixType(e, bank + b, b < n ? 1 : 0, planes, true);
     for (uint32_t b = 0; b < 8; b += 2)
-        SetMixType(e, other + b, 0, planes);
+        SetMixType(e, other + b, 0, planes, true);
     return true;
 }
 

@@ -96,19 +96,6 @@ TEST_F(RulesTest, EffectParametersAreLimitedByType)
     EXPECT_EQ(Get(118, 1, 11), 40);
 }
 
-TEST_F(RulesTest, TimeCodeFollowsFrameRate)
-{
-    if (E(242).ParamCount() < 8)
-        GTEST_SKIP() << "the reconstructed data gives element 242 no time codes";
-    Set(242, 0, 5, 0);
-    Set(242, 0, 6, 0x0102031B);  // 01:02:03 frame 27
-    Set(242, 0, 7, 0x01020319);  // frame 25
-    Set(242, 0, 5, 4);           // 25 frames per second
-    EXPECT_EQ(Get(242, 0, 6), 0x01020318);
-    EXPECT_EQ(Get(242, 0, 7), 0x01020318);
-    EXPECT_EQ(E(242).GetMax(6, 0), 0x173B3AFF + 25);
-}
-
 // Pairs: the partner follows while the pair is on.
 TEST_F(RulesTest, PairedMixesFollowAndUnpairingClearsBalanceAndDynamicsPair)
 {
@@ -297,6 +284,153 @@ TEST_F(RulesTest, SceneZeroWithTheUnitySwitchPutsInputFadersAtUnity)
     Set(39, 7, 0, 100);
     model.SetCurrentSceneMemory(0);
     EXPECT_EQ(Get(39, 7, 0), 823);
+}
+
+TEST_F(RulesTest, LastCueKeepsOnlyTheNewCueAndItsPairedPartner)
+{
+    Set(30, 4, 0, 1);  // inputs 4 and 5 paired
+    ASSERT_EQ(Get(30, 5, 0), 1);
+    Set(207, 9, 0, 1);
+    Set(208, 2, 0, 1);
+    Set(206, 0, 2, 1);  // last cue: switching it clears every cue
+    EXPECT_EQ(Get(207, 9, 0), 0);
+    EXPECT_EQ(Get(208, 2, 0), 0);
+    Set(207, 9, 0, 1);
+    Set(207, 5, 0, 1);
+    EXPECT_EQ(Get(207, 5, 0), 1);
+    EXPECT_EQ(Get(207, 4, 0), 1);
+    EXPECT_EQ(Get(207, 9, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 2);  // the input cue group is active
+}
+
+TEST_F(RulesTest, CueWritesHaveNoSideEffectWhileCueIsDisabled)
+{
+    Set(30, 4, 0, 1);
+    Set(197, 0, 6, 1);
+    Set(207, 5, 0, 1);
+    EXPECT_EQ(Get(207, 5, 0), 1);
+    EXPECT_EQ(Get(207, 4, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 0);
+}
+
+TEST_F(RulesTest, SelectingChannelsSetsTheSelectionAndSideFlags)
+{
+    Set(287, 0, 15, 57);
+    EXPECT_EQ(Get(287, 0, 16), 57);
+    EXPECT_EQ(Get(287, 0, 25), 1);
+    Set(287, 0, 30, 1);  // right side of the second stereo output pair
+    EXPECT_EQ(Get(287, 0, 15), 99);
+    EXPECT_EQ(Get(287, 0, 20), 3);
+    Set(287, 0, 15, 70);  // mix 6
+    EXPECT_EQ(Get(287, 0, 18), 6);
+    EXPECT_EQ(Get(287, 0, 17), 6);
+}
+
+TEST_F(RulesTest, MonitorLinkModes)
+{
+    Set(147, 0, 0, 2);  // B follows A inverted
+    Set(287, 0, 4, 1);
+    EXPECT_EQ(Get(287, 0, 9), 0);
+    Set(147, 0, 0, 1);
+    Set(287, 0, 5, 1);
+    EXPECT_EQ(Get(287, 0, 10), 1);
+    Set(147, 0, 0, 0);  // B's two settings linked to each other
+    Set(287, 0, 9, 1);
+    Set(287, 0, 10, 0);
+    EXPECT_EQ(Get(287, 0, 9), 0);
+}
+
+TEST_F(RulesTest, SurroundModeGivesItsBusesMixTypeOneAndReturnsTheRest)
+{
+    Set(23, 0, 0, 3);
+    for (uint32_t mix = 0; mix < 8; ++mix)
+        EXPECT_EQ(Get(29, mix, 0), 1) << mix;
+    Set(23, 0, 0, 1);
+    for (uint32_t mix = 0; mix < 4; ++mix)
+        EXPECT_EQ(Get(29, mix, 0), 1) << mix;
+    for (uint32_t mix = 4; mix < 8; ++mix) {
+        EXPECT_EQ(Get(29, mix, 0), 0) << mix;
+        EXPECT_EQ(Get(54, 10, 3 * mix + 3), 1);
+        EXPECT_EQ(Get(54, 10, 3 * mix + 5), 0);
+    }
+    // The panner's LFE send is refused below surround mode 2.
+    EXPECT_EQ(Set(50, 0, 3, 5), kUnchanged);
+    Set(23, 0, 0, 2);
+    EXPECT_EQ(Set(50, 0, 3, 5), kOk);
+}
+
+TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
+{
+    Set(126, 0, 0, 137);  // insert return of slot 0 to input 0
+    EXPECT_EQ(Get(34, 0, 0), 1);
+    Set(126, 1, 0, 137);  // and then to input 1: input 0 is disconnected
+    EXPECT_EQ(Get(126, 0, 0), 0);
+    EXPECT_EQ(Get(34, 0, 0), 0);
+    EXPECT_EQ(Get(34, 1, 0), 1);
+    Set(126, 1, 0, 5);  // a plain port: the insert goes off
+    EXPECT_EQ(Get(34, 1, 0), 0);
+}
+
+TEST_F(RulesTest, SlotListsWithoutAPlaceInTheRecordsLeaveTheReserveBytesAlone)
+{
+    // The merged slot lists (370) and the slot map (368) are reserve bytes in
+    // our records.
+    Set(126, 0, 0, 137);
+    EXPECT_EQ(Get(370, 0, 0), 0);
+    Set(125, 0, 0, 121);  // an insert send port
+    EXPECT_EQ(Get(368, 0, 0), 0);
+}
+
+TEST_F(RulesTest, PairedPatchAssignmentsLiveInOnePatchWhileNotLinked)
+{
+    Set(127, 2, 0, 5);
+    Set(135, 2, 0, 7);
+    EXPECT_EQ(Get(127, 2, 0), 0);
+    EXPECT_EQ(Get(135, 2, 0), 7);
+}
+
+TEST_F(RulesTest, APairedInputRecalledFromTheInitialChannelEntryIsSpreadHardLeftAndRight)
+{
+    Set(30, 4, 0, 1);
+    Set(38, 4, 1, 10);
+    Set(38, 5, 1, 10);
+    ASSERT_EQ(m.Library(3)->RecallEntry(0, 4, 0, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(38, 4, 1), E(38).GetMin(1, 4));
+    EXPECT_EQ(Get(38, 5, 1), E(38).GetMax(1, 5));
+}
+
+TEST_F(RulesTest, ARecallSafeInputAndItsPairedPartnerKeepTheirValues)
+{
+    Set(251, 4, 1, 1);  // input 4 recall-safe for everything
+    Set(251, 4, 0, 1);
+    Set(30, 4, 0, 1);   // then paired with input 5
+    Set(39, 4, 0, 100);
+    ASSERT_EQ(Get(39, 5, 0), 100);
+    Set(39, 9, 0, 100);
+    model.StoreCurrentSceneMemory(1);
+    Set(39, 4, 0, 600);
+    Set(39, 9, 0, 600);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 4, 0), 600);
+    EXPECT_EQ(Get(39, 5, 0), 600);
+    EXPECT_EQ(Get(39, 9, 0), 100);
+    // The marks end with the recall: without the safe setting the scene's values return.
+    Set(251, 4, 0, 0);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 4, 0), 100);
+    EXPECT_EQ(Get(39, 5, 0), 100);
+}
+
+TEST_F(RulesTest, TimeCodesFollowTheFrameRate)
+{
+    Set(242, 0, 5, 0);
+    Set(242, 0, 6, 0x0102031B);  // 01:02:03 frame 27
+    Set(242, 0, 7, 0x01020319);  // frame 25
+    Set(242, 0, 5, 4);           // 25 frames per second
+    EXPECT_EQ(Get(242, 0, 6), 0x01020318);
+    EXPECT_EQ(Get(242, 0, 7), 0x01020318);
+    EXPECT_EQ(E(242).GetMax(6, 0), 0x173B3AFF + 25);  // 23:59:59:24
+    EXPECT_EQ(E(242).GetMax(4, 0), 1);
 }
 
 } // namespace
