@@ -27,6 +27,7 @@ struct FakeScenes : MMSFUNC::ISceneList {
         const auto it = failures.find(handle.fileName);
         return it == failures.end() ? 0 : it->second;
     }
+    uint32_t checkModification() override { return 0; }
     std::map<std::string, int> known;
     std::map<std::string, uint32_t> failures;
     std::vector<std::string> pasted;
