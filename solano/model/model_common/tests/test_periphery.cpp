@@ -154,10 +154,11 @@ TEST(PrefetchedScenes, LimitsEvictionAndMoves)
 namespace {
 
 struct FakeSceneList : IPrefetchSceneSource {
-    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uint32_t, PrefetchTask* observer) override
+    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uint32_t,
+                      FILECACHE::IMBDFObserver* observer) override
     {
         if (abort)
-            observer->onMBDFProgressChanged(0, 1, 2, "scene", "Aborted.", finalFlag);
+            observer->onMBDFProgressChanged(0, 1, 2, "scene", "Aborted.", finalFlag != 0);
         return result;
     }
     bool abort = false;
