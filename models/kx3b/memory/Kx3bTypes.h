@@ -13,6 +13,7 @@ namespace kx3b {
 class CMixerMemory;
 class CElement;
 class CLibraryBase;
+class CCollectionBase;
 
 // 16-bit statuses in the low half of a 32-bit result.
 using Status = uint32_t;
