@@ -276,6 +276,15 @@ TEST(ParameterTest, RangesComeFromTheModelOrTheCaller) {
     EXPECT_FALSE(asked.IsStereoParameter());
 }
 
+TEST(ParameterTest, AnOptionalParameterIsNullWhereTheModelDoesNotServeIt) {
+    LabelModel model("TQ", {{"kEffect/kEffectBypass", 7}});
+    std::unique_ptr<IParameter> served(OptionalParameter(&model, "kEffect/kEffectBypass"));
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(served->GetIdString(), "kEffect/kEffectBypass");
+    EXPECT_EQ(OptionalParameter(&model, "kEffect/kNoSuchThing"), nullptr);
+    EXPECT_EQ(OptionalParameter(nullptr, "kEffect/kEffectBypass"), nullptr);
+}
+
 TEST(ExceptionTest, KindsAreCaughtByTheirBaseAndKeepTheirDetails) {
     const auto throwing = [](int kind) {
         switch (kind) {
