@@ -300,3 +300,38 @@ TEST_F(RuleTest, AccessLevelsKeepTheirOwnSettings) {
 }
 
 }  // namespace
+namespace {
+
+// What a parameter reads as: copies read their source, paired sends their
+// partner's, edition-limited values 0.
+TEST_F(RelatedTest, ParametersReadThroughTheirGetRules) {
+    jn8s::CElement* edition = store.Element(438);
+    auto read = [&](uint32_t e, uint32_t c, uint32_t p) { return store.Element(e)->GetValueNoLock(c, p, false); };
+    store.Element(121)->WriteRawValue(2, 0, 600, 0);
+    EXPECT_EQ(read(426, 2, 0), 600) << "the DCA fader copy reads the fader";
+    store.Element(77)->WriteRawValue(3, 0, 700, 0);
+    EXPECT_EQ(read(423, 3, 0), 700);
+
+    store.Element(68)->WriteRawValue(4, 3, 1, 0);
+    store.Element(68)->WriteRawValue(4, 6, 0, 0);
+    EXPECT_EQ(read(68, 4, 6), 0) << "matrix 2 unpaired reads its own send";
+    store.Element(36)->WriteRawValue(1, 0, 1, 0);
+    EXPECT_EQ(read(68, 4, 6), 1) << "matrix 2 paired reads matrix 1's send";
+    store.Element(66)->WriteRawValue(5, 5 + 3 * 14, 823, 0);
+    store.Element(33)->WriteRawValue(15, 0, 1, 0);
+    EXPECT_EQ(read(66, 5, 5 + 3 * 15), 823) << "mix 16 paired reads mix 15's level";
+
+    struct Case {
+        uint32_t editionCode, element, parameter;
+        int32_t stored, reads;
+    };
+    for (const Case& c : {Case{jn8s::kFirstEditionCode, 279, 15, 67, 0}, Case{jn8s::kFirstEditionCode, 279, 15, 66, 66},
+                          Case{jn8s::kSecondEditionCode, 279, 15, 67, 67}, Case{jn8s::kFirstEditionCode, 139, 0, 56, 0},
+                          Case{jn8s::kSecondEditionCode, 139, 0, 56, 56}, Case{jn8s::kFirstEditionCode, 139, 0, 57, 57}}) {
+        edition->WriteRawValue(0, 1, int32_t(c.editionCode), 0);
+        store.Element(c.element)->WriteRawValue(0, c.parameter, c.stored, 0);
+        EXPECT_EQ(read(c.element, 0, c.parameter), c.reads) << c.element << " storing " << c.stored;
+    }
+}
+
+}  // namespace
