@@ -331,4 +331,30 @@ TEST_F(ConsoleRulesTest, LinkGroupsSharePairedBusesAndPans) {
     EXPECT_EQ(Raw(69, 9, 1), 30);
 }
 
+TEST_F(ConsoleRulesTest, LinkGroupFaderReferences) {
+    for (uint32_t input : {2u, 3u, 7u}) {
+        Put(133, input, 0, input == 7 ? 2 : 1);
+        Put(50, input, 0, 600 + int32_t(input));
+    }
+    Write(19, 0, 0, 1);  // group 1's trigger
+    EXPECT_EQ(Raw(129, 2, 0), 602);
+    EXPECT_EQ(Raw(129, 3, 0), 603);
+    EXPECT_EQ(Raw(129, 7, 0), 0) << "another group";
+    Write(18, 4, 0, 0x20);  // sharing the fader reference: every group
+    EXPECT_EQ(Raw(129, 7, 0), 607);
+}
+
+TEST_F(ConsoleRulesTest, SettingsThatBoundOthers) {
+    // 19: the values of 206 are brought into the limits 345 gives them.
+    Put(206, 1, 0, 9);
+    Write(345, 0, 0, 1);
+    EXPECT_GE(Raw(206, 1, 0), store.Element(206)->GetMin(0, 1));
+    EXPECT_LE(Raw(206, 1, 0), store.Element(206)->GetMax(0, 1));
+    // 6: a linked single GEQ rack passes its side to the linked rack.
+    Write(125, 4, 0, 1);
+    Put(126, 4, 1, 5);
+    Write(307, 8, 0, 1);
+    EXPECT_EQ(Raw(307, 10, 0), 1);
+}
+
 }  // namespace

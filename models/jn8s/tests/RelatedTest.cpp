@@ -9,6 +9,7 @@
 #include "JN8SModel.h"
 #include "JN8SModelTable.h"
 #include "Jn8sMemory.h"
+#include "RelatedProcs.h"
 
 namespace {
 
@@ -331,6 +332,23 @@ TEST_F(RelatedTest, ParametersReadThroughTheirGetRules) {
         edition->WriteRawValue(0, 1, int32_t(c.editionCode), 0);
         store.Element(c.element)->WriteRawValue(0, c.parameter, c.stored, 0);
         EXPECT_EQ(read(c.element, 0, c.parameter), c.reads) << c.element << " storing " << c.stored;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every element the memory's data gives a related procedure finds one.
+TEST_F(RelatedTest, EveryRelatedIndexInUseHasAProcedure) {
+    const jn8s::RelatedProc* procs = jn8s::RelatedProcs();
+    for (uint32_t id = 0; id < 532; ++id) {
+        jn8s::CElement* e = store.Element(id);
+        const uint32_t index = e ? e->GetRelatedProcIndex() : 0;
+        if (index != 0) {
+            ASSERT_LT(index, jn8s::kRelatedProcCount) << "element " << id;
+            EXPECT_NE(procs[index], nullptr) << "element " << id << " index " << index;
+        }
     }
 }
 
