@@ -371,19 +371,23 @@ bool SendsOnFader(CElement* const* el) { return Raw(el, 306, 0, 4) != 0; }
 void SelectedCode(CElement* const* el, int32_t v, int32_t previous, uint32_t planes) {
     if (v >= 56)
         SetEl(el, 306, 0, 20, v - 56, planes);
-    if (v >= 56 && v <= 71) {
-        SetEl(el, 306, 0, 21, v - 56, planes);
+    // Mixes and matrices: the last of the kind, and with sends on fader the
+    // target and bus, the cue following.
+    struct Buses {
+        int32_t first, last;
+        uint32_t lastParameter, target, cue, busParameter;
+    };
+    static constexpr Buses kBuses[2] = {{56, 71, 21, 0, 219, 2}, {72, 79, 22, 1, 220, 3}};
+    const Buses* bus = nullptr;
+    for (const Buses& b : kBuses)
+        if (v >= b.first && v <= b.last)
+            bus = &b;
+    if (bus) {
+        SetEl(el, 306, 0, bus->lastParameter, v - bus->first, planes);
         if (SendsOnFader(el)) {
-            SetEl(el, 306, 0, 5, 0, planes);
-            CueFollow(el, previous, 219, uint32_t(v - 56), planes);
-            SetEl(el, 306, 0, 2, v - 56, planes);
-        }
-    } else if (v >= 72 && v <= 79) {
-        SetEl(el, 306, 0, 22, v - 72, planes);
-        if (SendsOnFader(el)) {
-            SetEl(el, 306, 0, 5, 1, planes);
-            CueFollow(el, previous, 220, uint32_t(v - 72), planes);
-            SetEl(el, 306, 0, 3, v - 72, planes);
+            SetEl(el, 306, 0, 5, int32_t(bus->target), planes);
+            CueFollow(el, previous, bus->cue, uint32_t(v - bus->first), planes);
+            SetEl(el, 306, 0, bus->busParameter, v - bus->first, planes);
         }
     } else if (v >= 80 && v <= 82) {
         SetEl(el, 306, 0, 23, v - 80, planes);

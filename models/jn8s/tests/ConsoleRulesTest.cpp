@@ -2,32 +2,14 @@
 // selection, recall focus, surround monitor and the setup commands, written
 // as the engine writes values (every change plane, rules run).
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
-#include "JN8S.h"
-#include "JN8SModel.h"
-#include "Jn8sMemory.h"
+#include "ModelFixture.h"
 
 namespace {
 
-class ConsoleRulesTest : public ::testing::Test {
+class ConsoleRulesTest : public JN8SModelFixture {
 protected:
-    struct Destroy {
-        void operator()(IMixer* m) const { m->Destroy(); }
-    };
-    std::unique_ptr<IMixer, Destroy> model{JN8S::create()};
-    jn8s::MemoryStore& store = static_cast<jn8s::JN8SModel&>(*model).Store();
-
-    unsigned Write(uint32_t element, uint32_t channel, uint32_t parameter, int32_t value) {
-        return store.Element(element)->SetValueForced(channel, parameter, value, 2047, 0) & 0xFFFF;
-    }
     void Put(uint32_t element, uint32_t channel, uint32_t parameter, int32_t value) {
         store.Element(element)->WriteRawValue(channel, parameter, value, 0);
-    }
-    int Raw(uint32_t element, uint32_t channel, uint32_t parameter) {
-        return store.Element(element)->GetRawValue(channel, parameter);
     }
     static constexpr unsigned kRefused = 0xFFFC;
 };

@@ -5,22 +5,14 @@
 
 #include <memory>
 
-#include "JN8S.h"
-#include "JN8SModel.h"
 #include "JN8SModelTable.h"
-#include "Jn8sMemory.h"
+#include "ModelFixture.h"
 #include "RelatedProcs.h"
 
 namespace {
 
-class RelatedTest : public ::testing::Test {
+class RelatedTest : public JN8SModelFixture {
 protected:
-    struct Destroy {
-        void operator()(IMixer* m) const { m->Destroy(); }
-    };
-    std::unique_ptr<IMixer, Destroy> model{JN8S::create()};
-    jn8s::MemoryStore& store = static_cast<jn8s::JN8SModel&>(*model).Store();
-
     void Set(const char* name, int index, int sub, int value) {
         std::unique_ptr<IParameter> p(model->CreateParameter(name));
         model->SetValue(p.get(), index, value, sub);
@@ -28,9 +20,6 @@ protected:
     int Get(const char* name, int index, int sub) {
         std::unique_ptr<IParameter> p(model->CreateParameter(name));
         return model->GetValue(p.get(), index, sub);
-    }
-    int Raw(uint32_t element, uint32_t channel, uint32_t parameter) {
-        return store.Element(element)->GetRawValue(channel, parameter);
     }
 };
 
@@ -103,9 +92,6 @@ namespace {
 // Writes as the engine does: every change plane, rules run.
 class RuleTest : public RelatedTest {
 protected:
-    unsigned Write(uint32_t element, uint32_t channel, uint32_t parameter, int32_t value) {
-        return store.Element(element)->SetValueForced(channel, parameter, value, 2047, 0) & 0xFFFF;
-    }
     void Pair(uint32_t pairElement, uint32_t even) {
         Write(pairElement, even, 0, 1);
         Write(pairElement, even + 1, 0, 1);
