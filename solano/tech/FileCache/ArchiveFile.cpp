@@ -239,11 +239,7 @@ Result AbstractArchiveFile::extract(const char* destination, const AbortFlag* ab
             return kOk;
         }
         watch.onMBDFProgressChanged(1, index, total, itemPath.c_str(), kTextExtracting, false);
-        FileAccessor file;
-        Result r = container_.seekToBlock(&file, it);
-        if (r == kOk)
-            r = block->extractFromStream(destination, file, kChunkSize);
-        if (r != kOk) {
+        if (extractBlock(it, *block, destination, kChunkSize) != kOk) {
             watch.onMBDFErrorOccurred(1, itemPath.c_str(), kFailed);
             return kFailed;
         }
@@ -265,22 +261,33 @@ MBDF::iterator AbstractArchiveFile::findBlock(const char* relativePath, MBDFFile
     return container_.end();
 }
 
+Result AbstractArchiveFile::locate(const char* relativePath, MBDF::iterator* it, MBDFFileBlock** block)
+{
+    if (!container_.isValid())
+        return kFailed;
+    *it = findBlock(relativePath, block);
+    return *block != nullptr ? kOk : kNotFound;
+}
+
+Result AbstractArchiveFile::extractBlock(MBDF::iterator it, MBDFFileBlock& block, const char* destination,
+                                         uint32_t outputBufferSize)
+{
+    FileAccessor file;
+    const Result r = container_.seekToBlock(&file, it);
+    return r == kOk ? block.extractFromStream(destination, file, outputBufferSize) : r;
+}
+
 Result AbstractArchiveFile::extractItem(const char* destination, const char* relativePath, IMBDFObserver* observer,
                                         uint32_t outputBufferSize)
 {
     if (relativePath == nullptr)
         return kBadArgument;
-    if (!container_.isValid())
-        return kFailed;
+    MBDF::iterator it;
     MBDFFileBlock* block = nullptr;
-    const MBDF::iterator it = findBlock(relativePath, &block);
-    if (block == nullptr)
-        return kNotFound;
-    FileAccessor file;
-    Result r = container_.seekToBlock(&file, it);
-    if (r == kOk)
-        r = block->extractFromStream(destination, file, outputBufferSize);
-    if (r != kOk) {
+    const Result found = locate(relativePath, &it, &block);
+    if (found != kOk)
+        return found;
+    if (extractBlock(it, *block, destination, outputBufferSize) != kOk) {
         if (observer != nullptr)
             observer->onMBDFErrorOccurred(1, joinPath(root_.c_str(), relativePath).c_str(), kFailed);
         return kCorrupt;
@@ -292,12 +299,11 @@ Result AbstractArchiveFile::openItem(std::unique_ptr<ItemHandle>& slot, const ch
 {
     if (slot || relativePath == nullptr)
         return kBadArgument;
-    if (!container_.isValid())
-        return kFailed;
+    MBDF::iterator it;
     MBDFFileBlock* block = nullptr;
-    const MBDF::iterator it = findBlock(relativePath, &block);
-    if (block == nullptr)
-        return kNotFound;
+    const Result found = locate(relativePath, &it, &block);
+    if (found != kOk)
+        return found;
     std::unique_ptr<ItemHandle> handle;
     try {
         handle = std::make_unique<ItemHandle>();

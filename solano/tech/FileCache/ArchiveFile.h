@@ -84,6 +84,8 @@ private:
     Result addOne(bool directory, const std::string& path, const FirmwareItemRecord* record);
     Result addContents(const std::string& relativePath);
     MBDF::iterator findBlock(const char* relativePath, MBDFFileBlock** block);
+    Result locate(const char* relativePath, MBDF::iterator* it, MBDFFileBlock** block);
+    Result extractBlock(MBDF::iterator it, MBDFFileBlock& block, const char* destination, uint32_t outputBufferSize);
     Result checkHandle(const ItemHandle* handle) const;
 
     std::string root_;
