@@ -290,6 +290,10 @@ Result ReplacingFile::open(const char* target)
         if (r == FSW_OK) {
             temp_ = candidate;
             target_ = target;
+            // The replacement keeps the permissions of the file it replaces.
+            struct stat st;
+            if (::stat(target, &st) == 0)
+                ::chmod(candidate.c_str(), st.st_mode & 07777);
         }
         break;
     }
