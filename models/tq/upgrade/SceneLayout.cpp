@@ -35,7 +35,7 @@ public:
         if (parameter >= view.head.paramCount)
             return vega::kTypeU8;
         const uint16_t row = view.Param(parameter).infoRow;
-        const uint8_t type = row < Table().paramInfoCount ? Table().paramInfoTable[row].valueType : vega::kTypeU8;
+        const uint8_t type = row < Table().paramInfoCount ? Table().paramInfoTable[row].valueType : static_cast<uint8_t>(vega::kTypeU8);
         if (narrow_ && elementId >= 162 && elementId <= 166 && vega::TypeWidth(type) == 2)
             return vega::kTypeU8;
         return type;
