@@ -1,5 +1,6 @@
 #include "config/LoadItemSelectorForNimbus.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -221,7 +222,12 @@ uint32_t LoadItemSelectorForNimbus::formatNumber(char* target, uint32_t size, co
         r = indexOfItem(value) & 0x80000000u ? 0x8000000Fu : 0;
     if (r == 0) {
         const int64_t moved = int64_t(value) + offset_;
-        r = olib_snprintf(target, size, nullptr, "%d.%02d", int(moved / 100), int(moved % 100)) & 0x80000000u;
+        // A number cut by the bounded print would name another item: refused.
+        char text[32];
+        const int needed = std::snprintf(text, sizeof text, "%d.%02d", int(moved / 100), int(moved % 100));
+        r = needed < 0 || uint32_t(needed) >= size
+                ? 0x80000000u
+                : olib_snprintf(target, size, nullptr, "%s", text) & 0x80000000u;
     }
     if (r != 0)
         target[0] = '\0';
