@@ -146,11 +146,18 @@ TEST_F(MMSBlocks, DamagedStreamsAreRefused)
         {"stream byte", 72 + 36 + 8 + 6, {0xFF, 0xFF, 0xFF}},
         {"size zero", infoAt + 1, {0, 0, 0, 0}},
         {"size above 10 MiB", infoAt + 1, {0, 0xA0, 0, 1}},
-        {"size one more", infoAt + 1, {0, 0, 0x7F, 0xFF}},
+        {"size one less", infoAt + 1, {}},
+        {"size one more", infoAt + 1, {}},
     };
+    const uint32_t size = be32(good, infoAt + 1);
     for (const auto& c : cases) {
         std::vector<uint8_t> bad = good;
-        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + std::ptrdiff_t(c.at));
+        std::vector<uint8_t> patch = c.bytes;
+        if (patch.empty()) {
+            const uint32_t v = std::string(c.what) == "size one more" ? size + 1 : size - 1;
+            patch = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+        }
+        std::copy(patch.begin(), patch.end(), bad.begin() + std::ptrdiff_t(c.at));
         writeAll(path, bad);
         FILECACHE::MBDF file;
         EXPECT_EQ(file.readFile(path.c_str(), true, nullptr, nullptr, 0), 0x80000003u) << c.what;
