@@ -1,6 +1,8 @@
 #include "config/DataContainerForNimbus.h"
 
 #include "FieldTables.h"
+#include "MBDF.h"
+#include "MBDFMMSBlocks.h"
 
 namespace MMSFUNC {
 
@@ -39,6 +41,31 @@ uint32_t DataContainerForNimbus_SceneFieldCache::getSize(uint32_t n)
 {
     const FieldData* e = entry(n);
     return e ? e->getSize() : 0;
+}
+
+FILECACHE::MBDFAbstractBlock* DataContainerForNimbus_BackupMBDF::blockOf(uint32_t n)
+{
+    const int which = backupContainerOf(n);
+    FILECACHE::MBDF* c = which == 1 ? setup_ : (which == 0 ? processing_ : nullptr);
+    const char* path = FieldTagArchiverForNimbus::getInstance().getFieldTagPath(n);
+    if (!c || !path)
+        return nullptr;
+    auto it = findMMSFacadeBlock(*c, c->begin(), path);
+    if (it == c->end())
+        it = findMMSFieldBlock(*c, c->begin(), path);
+    return it == c->end() ? nullptr : it->get();
+}
+
+const uint8_t* DataContainerForNimbus_BackupMBDF::getData(uint32_t n)
+{
+    FILECACHE::MBDFAbstractBlock* b = blockOf(n);
+    return b ? b->getData() : nullptr;
+}
+
+uint32_t DataContainerForNimbus_BackupMBDF::getSize(uint32_t n)
+{
+    FILECACHE::MBDFAbstractBlock* b = blockOf(n);
+    return b && b->getData() ? b->getDataLength() : 0;
 }
 
 int backupContainerOf(uint32_t n)

@@ -7,6 +7,11 @@
 
 #include "FieldData.h"
 
+namespace FILECACHE {
+class MBDF;
+class MBDFAbstractBlock;
+}
+
 namespace MMSFUNC {
 
 class IDataContainer {
@@ -40,6 +45,24 @@ private:
     const FieldData* entry(uint32_t n) const;
     const std::vector<FieldData>* fields_;
     const FieldData* sceneInfo_;
+};
+
+// A pair of backup containers, both read with their data: the processing
+// container and the setup container. A field's data are the "#MMS FACADE"
+// block filed under the field's tag path, else the "#MMS FIELD" block.
+class DataContainerForNimbus_BackupMBDF : public IDataContainer {
+public:
+    DataContainerForNimbus_BackupMBDF(FILECACHE::MBDF* processing, FILECACHE::MBDF* setup)
+        : processing_(processing), setup_(setup)
+    {
+    }
+    const uint8_t* getData(uint32_t n) override;
+    uint32_t getSize(uint32_t n) override;
+
+private:
+    FILECACHE::MBDFAbstractBlock* blockOf(uint32_t n);
+    FILECACHE::MBDF* processing_;
+    FILECACHE::MBDF* setup_;
 };
 
 // Which container of a backup pair serves a field: 1 setup, 0 processing, -1 none.

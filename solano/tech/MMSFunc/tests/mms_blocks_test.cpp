@@ -209,3 +209,41 @@ TEST_F(MMSBlocks, DumpRecordAndNames)
     EXPECT_EQ(findMMSFieldBlock(c, c.begin(), nullptr), c.at(1));
     EXPECT_EQ(findMMSFieldBlock(c, c.at(3), "BAM"), c.end());
 }
+
+TEST_F(MMSBlocks, BackupPairServesFieldsByTagPath)
+{
+    FILECACHE::MBDF processing, setup;
+    const uint8_t id[16] = {};
+    processing.initialize("Scene", "Halden", 0x5203010A, id, 16);
+    setup.initialize("Scene", "Halden", 0x5203010A, id, 16);
+    auto addField = [&](FILECACHE::MBDF& c, const char* name, uint32_t bytes) {
+        auto b = std::make_unique<MBDFMMSFieldBlock>();
+        b->exportField(name, field.get(), nullptr, 6);
+        b->setData(exported.data(), bytes);
+        c.addBlock(std::move(b));
+    };
+    addField(setup, "EN00/stup", 40);
+    auto facade = std::make_unique<MBDFMMSFacadeBlock>();
+    facade->setTag(MBDFMMSFacadeBlock::kTag);
+    facade->setSubName("EN00/stup");
+    facade->setData(exported.data(), 24);
+    setup.addBlock(std::move(facade));
+    addField(processing, "EN00/sinf", 12);
+    addField(processing, "EN00/slst", 16);
+    DataContainerForNimbus_BackupMBDF pair(&processing, &setup);
+    EXPECT_EQ(pair.getSize(4), 24u);  // the facade block wins
+    EXPECT_EQ(pair.getSize(11), 12u);
+    EXPECT_EQ(pair.getData(9), nullptr);  // a path, but no container serves it
+    EXPECT_EQ(pair.getSize(9), 0u);
+    EXPECT_EQ(pair.getSize(0), 0u);
+
+    std::vector<FieldData> scene(3);
+    scene[0].setData("Mixing", exported.data(), 8);
+    FieldData info;
+    info.setData("SceneInfo", exported.data(), 5);
+    DataContainerForNimbus_SceneFieldCache cache(&scene, &info);
+    EXPECT_EQ(cache.getSize(0), 8u);
+    EXPECT_EQ(cache.getSize(11), 5u);
+    EXPECT_EQ(cache.getSize(4), 0u);  // not a scene field
+    EXPECT_EQ(cache.getData(19), nullptr);  // beyond the cache
+}
