@@ -1,0 +1,119 @@
+#include "ZStream.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+#include <zlib.h>
+
+namespace FILECACHE {
+
+int zlibLevel(int level)
+{
+    return std::clamp(level, 0, 9);
+}
+
+Result deflateStream(const ByteSource& source, int level, const ByteSink& sink)
+{
+    z_stream z{};
+    if (deflateInit(&z, zlibLevel(level)) != Z_OK)
+        return kCorrupt;
+    uint8_t in[kChunkSize];
+    uint8_t out[kChunkSize];
+    Result result = kOk;
+    bool finishing = false;
+    int r = Z_OK;
+    z.next_out = out;
+    z.avail_out = kChunkSize;
+    while (r != Z_STREAM_END) {
+        if (z.avail_in == 0 && !finishing) {
+            uint32_t got = 0;
+            result = source(in, kChunkSize, &got);
+            if (result != kOk)
+                break;
+            z.next_in = in;
+            z.avail_in = got;
+            finishing = got == 0;
+        }
+        r = deflate(&z, finishing ? Z_FINISH : Z_NO_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
+            result = kCorrupt;
+            break;
+        }
+        if (z.avail_out == 0 || r == Z_STREAM_END) {
+            result = sink(out, kChunkSize - z.avail_out);
+            if (result != kOk)
+                break;
+            z.next_out = out;
+            z.avail_out = kChunkSize;
+        }
+    }
+    deflateEnd(&z);
+    return result;
+}
+
+Result inflateStream(const ByteSource& source, uint64_t storedLength, uint32_t outputSize, uint64_t outputLimit,
+                     const ByteSink& sink)
+{
+    if (outputSize == 0)
+        outputSize = kChunkSize;
+    std::vector<uint8_t> out;
+    try {
+        out.resize(outputSize);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return kCorrupt;
+    uint8_t in[kChunkSize];
+    uint64_t remaining = storedLength;
+    uint64_t produced = 0;
+    Result result = kOk;
+    bool ended = false;
+    while (!ended) {
+        if (z.avail_in == 0) {
+            if (remaining == 0) {
+                result = kCorrupt;  // the stored bytes end before the stream does
+                break;
+            }
+            const auto want = uint32_t(std::min<uint64_t>(kChunkSize, remaining));
+            uint32_t got = 0;
+            result = source(in, want, &got);
+            if (result == kOk && got != want)
+                result = kIoError;
+            if (result != kOk)
+                break;
+            remaining -= want;
+            z.next_in = in;
+            z.avail_in = want;
+        }
+        const uInt availBefore = z.avail_in;
+        z.next_out = out.data();
+        z.avail_out = outputSize;
+        const int r = inflate(&z, Z_SYNC_FLUSH);
+        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
+            result = kCorrupt;
+            break;
+        }
+        const uint32_t made = outputSize - z.avail_out;
+        if (made == 0 && z.avail_in == availBefore && r != Z_STREAM_END) {
+            result = kCorrupt;  // no progress possible
+            break;
+        }
+        ended = r == Z_STREAM_END;
+        produced += made;
+        if (produced > outputLimit) {
+            result = kCorrupt;
+            break;
+        }
+        if (made > 0 && (result = sink(out.data(), made)) != kOk)
+            break;
+    }
+    // Bytes stored after the stream's end mean the part is not what it claims.
+    if (result == kOk && (z.avail_in != 0 || remaining != 0))
+        result = kCorrupt;
+    inflateEnd(&z);
+    return result;
+}
+
+}  // namespace FILECACHE
