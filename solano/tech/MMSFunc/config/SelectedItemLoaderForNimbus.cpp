@@ -245,6 +245,28 @@ void removeReplacedEntries(const ItemTable& items, LoadItemSelector* selector, u
     }
 }
 
+// Extracts the show file's list file of a load type row into the preload
+// folder and reads it; a file without one leaves the list empty.
+uint32_t readIncomingList(MBDF& container, const LoadTypeRow& row, const std::string& preload, ListFile& list,
+                          MBDF::iterator* position, std::string* copy)
+{
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(it->get());
+        if (!block || !row.itemKey || block->getSubName() != row.itemKey || block->getPath() != row.listFileName)
+            continue;
+        FILECACHE::FileAccessor file;
+        uint32_t r = container.seekToBlock(&file, it);
+        if (r == 0)
+            r = block->extractFromStream(preload.c_str(), file, 1024);
+        if (r != 0)
+            return r;
+        *position = it;
+        *copy = FILECACHE::joinPath(preload.c_str(), row.listFileName);
+        return readListFile(list, *copy, row.listBlock ? row.listBlock : "");
+    }
+    return 0;
+}
+
 class CollectOutput : public FILECACHE::IOutputStrategy {
 public:
     FILECACHE::Result write(const void* bytes, uint32_t length, uint32_t* written) override
@@ -448,23 +470,9 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
             return 0x80000000u;
         makePreloadDirectory(&preload);
         // The show file's list file, extracted into the preload folder.
-        for (auto it = container.begin(); it != container.end(); ++it) {
-            auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(it->get());
-            if (!block || block->getSubName() != row->itemKey || block->getPath() != row->listFileName)
-                continue;
-            FILECACHE::FileAccessor file;
-            uint32_t r = container.seekToBlock(&file, it);
-            if (r == 0)
-                r = block->extractFromStream(preload.c_str(), file, 1024);
-            if (r != 0)
-                return r;
-            listBlock = it;
-            incomingCopy = FILECACHE::joinPath(preload.c_str(), row->listFileName);
-            r = readListFile(incoming, incomingCopy, row->listBlock ? row->listBlock : "");
-            if (r != 0)
-                return r;
-            break;
-        }
+        const uint32_t in = readIncomingList(container, *row, preload, incoming, &listBlock, &incomingCopy);
+        if (in != 0)
+            return in;
         const auto listItem = items.find(row->itemKey);
         if (listItem == items.end())
             return 0x80000000u;
@@ -652,6 +660,31 @@ uint32_t SelectedItemLoaderForNimbus::listItems(IItemReport* report, const ItemT
     const uint32_t category = loadCategoryOf(selector);
     std::string preload;
     makePreloadDirectory(&preload);
+    // The show file's scene list and library list, as far as the choice needs them.
+    ListFile scenes, libraries;
+    ListTable sceneNames, sceneNumbers, libraryNames, libraryNumbers;
+    std::vector<std::string> copies;
+    uint32_t result = 0;
+    const SceneListInfoStrategy sceneStrategy;
+    for (uint32_t wanted : {2u, 3u}) {
+        const LoadTypeRow* row = findLoadTypeByCategory(wanted);
+        if (!row || (category != 0 && category != wanted) || preload.empty())
+            continue;
+        ListFile& list = wanted == 2 ? scenes : libraries;
+        MBDF::iterator at = container.end();
+        std::string copy;
+        const uint32_t r = readIncomingList(container, *row, preload, list, &at, &copy);
+        if (!copy.empty())
+            copies.push_back(copy);
+        if (r != 0 && !result)
+            result = r;
+        if (wanted == 2) {
+            fillTable(sceneNames, sceneStrategy, sceneStrategy.fileNamePath(), list.data);
+            fillTable(sceneNumbers, sceneStrategy, sceneStrategy.numberPath(), list.data);
+        }
+    }
+    std::string libraryKey;
+    std::unique_ptr<IListInfoStrategy> libraryStrategy;
     const uint32_t total = uint32_t(container.getBlockCount());
     uint32_t position = 0;
     for (auto it = container.begin(); it != container.end(); ++it, ++position) {
@@ -666,20 +699,52 @@ uint32_t SelectedItemLoaderForNimbus::listItems(IItemReport* report, const ItemT
             continue;
         if (FILECACHE::isAborted(abort)) {
             watch.onMBDFProgressChanged(0, position, total, path, kAbortedText, true);
-            return 0;
+            break;
         }
         watch.onMBDFProgressChanged(0, position, total, path, kExtracting, false);
-        if (report)
-            report->item(item->first.c_str());
-        if ((category == 0 || category == 1) && block->getPath() == "SetupParam_2" && !preload.empty()) {
+        const std::string stored = block->getPath();
+        if ((category == 0 || category == 1) && stored == "SetupParam_2" && !preload.empty()) {
             FILECACHE::FileAccessor file;
             if (container.seekToBlock(&file, it) == 0 && block->extractFromStream(preload.c_str(), file, 1024) == 0 &&
-                report)
-                report->setupFile(FILECACHE::joinPath(preload.c_str(), "SetupParam_2").c_str());
+                report) {
+                copies.push_back(FILECACHE::joinPath(preload.c_str(), stored.c_str()));
+                report->setupFile(copies.back().c_str());
+            }
         }
+        if (report)
+            report->item(item->first.c_str());
+        const LoadTypeRow* row = findLoadTypeByName(item->first.c_str());
+        const ListTable* names = nullptr;
+        const ListTable* numbers = nullptr;
+        const IListInfoStrategy* strategy = nullptr;
+        if (row && row->category == 2) {
+            names = &sceneNames;
+            numbers = &sceneNumbers;
+            strategy = &sceneStrategy;
+        } else if (row && row->category == 3) {
+            if (libraryKey != item->first) {
+                libraryKey = item->first;
+                libraryStrategy = makeListInfoStrategy(libraryKey.c_str());
+                libraryNames = ListTable();
+                libraryNumbers = ListTable();
+                if (libraryStrategy)
+                    fillTable(libraryNames, *libraryStrategy, libraryStrategy->fileNamePath(), libraries.data);
+            }
+            names = &libraryNames;
+            numbers = &libraryNumbers;
+            strategy = libraryStrategy.get();
+        }
+        if (!names || !strategy || !report)
+            continue;
+        const int32_t at = names->find(stored);
+        if (at < 0)
+            continue;
+        std::string number = strategy->numberText(uint32_t(at), *numbers);
+        number.resize(std::min<size_t>(number.size(), 8));
+        report->entry(number.c_str(), getTitle(item->first, it, container).c_str());
     }
     watch.onMBDFProgressChanged(0, position, total, path, kFinished, true);
-    return 0;
+    return result;
 }
 
 } // namespace MMSFUNC

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+
+#include "FileAccessor.h"
 
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
@@ -115,6 +118,26 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
         ProjectFile f;
         f.setup(&fields, shows.c_str());
         ASSERT_EQ(f.save("scenes.KX40PART", "", "", nullptr, nullptr, &save, 0, 0, nullptr), 0u);
+
+        // What the part holds, listed without touching the working folder.
+        struct Report : IItemReport {
+            void item(const char* key) override { keys.insert(key); }
+            void entry(const char* number, const char*) override { numbers.push_back(number); }
+            void setupFile(const char*) override {}
+            std::set<std::string> keys;
+            std::vector<std::string> numbers;
+        } report;
+        ProjectFile viewer;
+        viewer.setup(&fields, shows.c_str());
+        FILECACHE::FileAccessor accessor;
+        std::string full;
+        ASSERT_EQ(viewer.open("scenes.KX40PART", &full, accessor, nullptr), 0u);
+        EXPECT_EQ(loader.listItems(&report, ProjectFile::currentItems(), full.c_str(), accessor, viewer.container(),
+                                   nullptr, nullptr, &save),
+                  0u);
+        EXPECT_EQ(report.keys, std::set<std::string>{"Snapshot"});
+        EXPECT_EQ(report.numbers, (std::vector<std::string>{"1.00", "2.00", "3.00"}));
+        EXPECT_EQ(slurp(scenes / "s1.dms"), "one");
     }
 
     // The console that loads it: 11.00 will be replaced, 5.00 stays and owns the name s1.dms.
