@@ -171,4 +171,6 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
 
     SelectedItemLoader::unregisterInstance(&loader);
     fs::remove_all(root);
+    // The working folder of the item tables (built by whichever test came first).
+    fs::remove_all(working.parent_path().parent_path().parent_path());
 }

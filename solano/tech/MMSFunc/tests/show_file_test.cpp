@@ -82,6 +82,7 @@ protected:
         spit(working / "Preset/EQInput/eq.pst", "eq");
     }
     void TearDown() override { ProjectFile::setUniqueIdSource(nullptr); }
+    static void TearDownTestSuite() { fs::remove_all(root()); }
 
     uint32_t save(const char* name, const char* comment)
     {

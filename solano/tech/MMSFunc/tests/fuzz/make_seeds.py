@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed files of the block reader's fuzz target into blocks-corpus/.
 
+The show-file target's corpus (show-corpus/) holds one of these and a show
+file our writer made of three small items.
+
 The seeds are small hand-built containers: a scene-type file with a field,
 a filter and a dump block, a show file with a ProjectInfo block and one file
 block, and a field block stored at level 0. Payload bytes are arbitrary.
