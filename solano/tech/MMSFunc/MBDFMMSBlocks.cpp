@@ -104,6 +104,41 @@ uint32_t writeStream(FileAccessor& file, uint32_t start, const uint8_t* header, 
     return 0;
 }
 
+// Header and info of a block at the file position (the data part skipped),
+// without asking the kind's validity while its parts are taken.
+FILECACHE::Result readFrame(MBDFAbstractBlock& block, bool& reading, FileAccessor& file,
+                            const FILECACHE::AbortFlag* abort)
+{
+    if (!file.isOpen())
+        return kIo;
+    block.clear();
+    if (aborted(abort))
+        return kAborted;
+    reading = true;
+    const FILECACHE::Result r = block.MBDFAbstractBlock::read(file, false, abort);
+    reading = false;
+    return r;
+}
+
+// The same for a block image the container hands over.
+FILECACHE::Result parseFrame(MBDFAbstractBlock& block, bool& reading, const uint8_t* bytes, uint64_t length,
+                             uint64_t* consumed)
+{
+    block.clear();
+    if (!bytes || length == 0)
+        return kBadArgument;
+    if (length < MBDFAbstractBlock::kHeaderSize)
+        return kDamaged;
+    reading = true;
+    const FILECACHE::Result r = block.MBDFAbstractBlock::parse(bytes, length, consumed);
+    reading = false;
+    if (r & 0x80000000u) {
+        block.clear();
+        return kDamaged;
+    }
+    return 0;
+}
+
 template <class T>
 uint32_t registerOnce(std::once_flag& once, const char* tag)
 {
@@ -210,14 +245,7 @@ uint32_t MBDFMMSCompressedBlock::fill(const char* subName, const uint8_t* bytes,
 
 FILECACHE::Result MBDFMMSCompressedBlock::read(FileAccessor& file, bool loadData, const FILECACHE::AbortFlag* abort)
 {
-    if (!file.isOpen())
-        return kIo;
-    clear();
-    if (aborted(abort))
-        return kAborted;
-    reading_ = true;
-    FILECACHE::Result r = MBDFAbstractBlock::read(file, false, abort);
-    reading_ = false;
+    FILECACHE::Result r = readFrame(*this, reading_, file, abort);
     if (r & 0x80000000u)
         return r;
     const uint32_t info = getInfoLength();
@@ -259,18 +287,9 @@ FILECACHE::Result MBDFMMSCompressedBlock::read(FileAccessor& file, bool loadData
 
 FILECACHE::Result MBDFMMSCompressedBlock::parse(const uint8_t* bytes, uint64_t length, uint64_t* consumed)
 {
-    clear();
-    if (!bytes || length == 0)
-        return kBadArgument;
-    if (length < kHeaderSize)
-        return kDamaged;
-    reading_ = true;
-    FILECACHE::Result r = MBDFAbstractBlock::parse(bytes, length, consumed);
-    reading_ = false;
-    if (r & 0x80000000u) {
-        clear();
-        return kDamaged;
-    }
+    FILECACHE::Result r = parseFrame(*this, reading_, bytes, length, consumed);
+    if (r != 0)
+        return r;
     const uint32_t stored = getDataLength();
     uint8_t level = 0;
     uint32_t size = 0;
@@ -430,15 +449,8 @@ uint32_t MBDFMMSMFieldBlock::decode(const uint8_t* stored, uint32_t storedLength
 
 FILECACHE::Result MBDFMMSMFieldBlock::read(FileAccessor& file, bool loadData, const FILECACHE::AbortFlag* abort)
 {
-    if (!file.isOpen())
-        return kIo;
-    clear();
     stored_ = 0;
-    if (aborted(abort))
-        return kAborted;
-    reading_ = true;
-    FILECACHE::Result r = MBDFAbstractBlock::read(file, false, abort);
-    reading_ = false;
+    FILECACHE::Result r = readFrame(*this, reading_, file, abort);
     if (r & 0x80000000u)
         return r;
     // The header read left the file at the block's end whatever follows.
@@ -465,19 +477,10 @@ FILECACHE::Result MBDFMMSMFieldBlock::read(FileAccessor& file, bool loadData, co
 
 FILECACHE::Result MBDFMMSMFieldBlock::parse(const uint8_t* bytes, uint64_t length, uint64_t* consumed)
 {
-    clear();
     stored_ = 0;
-    if (!bytes || length == 0)
-        return kBadArgument;
-    if (length < kHeaderSize)
-        return kDamaged;
-    reading_ = true;
-    FILECACHE::Result r = MBDFAbstractBlock::parse(bytes, length, consumed);
-    reading_ = false;
-    if (r & 0x80000000u) {
-        clear();
-        return kDamaged;
-    }
+    FILECACHE::Result r = parseFrame(*this, reading_, bytes, length, consumed);
+    if (r != 0)
+        return r;
     const uint32_t stored = getDataLength();
     uint8_t mode = 0;
     uint32_t size = 0;
