@@ -1,4 +1,5 @@
 // Steps of the version row 2.00 and the collection import they share.
+#include <functional>
 #include <vector>
 
 #include "ExportDataAccessor.h"
@@ -143,32 +144,48 @@ uint32_t convertForCueButtonV20(MMS::IField* field, const Stored& setup)
     return result;
 }
 
+namespace {
+
+// Cuts the collection path at [index] out of the stored data and imports it
+// into the live field; trace tells each step's result (0 size, 1 cut, 2
+// import). A failing size query answers 0x80000000, anything later 0.
+uint32_t importCollection(MMS::IField* field, void* filter, uint32_t filterSize, const Stored& stored,
+                          const char* path, uint32_t index, const std::function<void(int, uint32_t)>& trace)
+{
+    const uint32_t idx[1] = {index};
+    uint32_t size = 0;
+    uint32_t r = mms_getSubExportSize(&size, stored.data, stored.size, nullptr, path, pathLength(path), idx, 1, false,
+                                      false);
+    trace(0, r);
+    if (r & 0x80000000u)
+        return 0x80000000u;
+    std::vector<uint8_t> cut(size);
+    uint32_t written = 0;
+    r = mms_extractSubExport(cut.data(), &written, size, stored.data, stored.size, nullptr, path, pathLength(path),
+                             idx, 1, false, false);
+    trace(1, r);
+    if (r & 0x80000000u)
+        return 0;
+    r = field->importData(cut.data(), written, filter, filterSize, nullptr, path, pathLength(path), idx, 1, false, 0,
+                          0, 0, nullptr);
+    trace(2, r);
+    return 0;
+}
+
+} // namespace
+
 uint32_t convertForCollection(MMS::IField* field, void* filter, uint32_t filterSize, const Stored& stored,
                               const char* path, uint32_t index)
 {
     if (!field || !stored)
         return 0x80000000u;
-    const uint32_t idx[1] = {index};
-    uint32_t size = 0;
-    uint32_t r = mms_getSubExportSize(&size, stored.data, stored.size, nullptr, path, pathLength(path), idx, 1, false,
-                                      false);
-    if (r & 0x80000000u) {
-        dbgPrint("convertFor \"%s\" getExportSize err[0x%x]\n", path, r);
-        return 0x80000000u;
-    }
-    std::vector<uint8_t> cut(size);
-    uint32_t written = 0;
-    r = mms_extractSubExport(cut.data(), &written, size, stored.data, stored.size, nullptr, path, pathLength(path),
-                             idx, 1, false, false);
-    if (r & 0x80000000u) {
-        dbgPrint("convertFor \"%s\" export err[0x%x]\n", path, r);
-        return 0;
-    }
-    r = field->importData(cut.data(), written, filter, filterSize, nullptr, path, pathLength(path), idx, 1, false, 0,
-                          0, 0, nullptr);
-    if (r & 0x80000000u)
-        dbgPrint("convertFor \"%s\" import err[0x%x]\n", path, r);
-    return 0;
+    static const char* const kTexts[] = {"convertFor \"%s\" getExportSize err[0x%x]\n",
+                                         "convertFor \"%s\" export err[0x%x]\n",
+                                         "convertFor \"%s\" import err[0x%x]\n"};
+    return importCollection(field, filter, filterSize, stored, path, index, [path](int step, uint32_t r) {
+        if (r & 0x80000000u)
+            dbgPrint(kTexts[step], path, r);
+    });
 }
 
 uint32_t convertForToPhonesParamV20(MMS::IField* field, const Stored& backup)
@@ -183,22 +200,11 @@ uint32_t convertForToPhonesParamV20(MMS::IField* field, const Stored& backup)
         dbgPrint("convertForToPhonesParamV20 ignore\n");
         return 0;
     }
-    const uint32_t idx[1] = {0};
-    uint32_t size = 0;
-    uint32_t r = mms_getSubExportSize(&size, backup.data, backup.size, nullptr, "ToPhones", 8, idx, 1, false, false);
-    dbgPrint("convertForToPhonesParamV20 getExportSize err[0x%x]\n", r);
-    if (r & 0x80000000u)
-        return 0x80000000u;
-    std::vector<uint8_t> cut(size);
-    uint32_t written = 0;
-    r = mms_extractSubExport(cut.data(), &written, size, backup.data, backup.size, nullptr, "ToPhones", 8, idx, 1,
-                             false, false);
-    dbgPrint("convertForToPhonesParamV20 export err[0x%x]\n", r);
-    if (r & 0x80000000u)
-        return 0;
-    r = field->importData(cut.data(), written, nullptr, 0, nullptr, "ToPhones", 8, idx, 1, false, 0, 0, 0, nullptr);
-    dbgPrint("convertForToPhonesParamV20 import err[0x%x]\n", r);
-    return 0;
+    static const char* const kTexts[] = {"convertForToPhonesParamV20 getExportSize err[0x%x]\n",
+                                         "convertForToPhonesParamV20 export err[0x%x]\n",
+                                         "convertForToPhonesParamV20 import err[0x%x]\n"};
+    return importCollection(field, nullptr, 0, backup, "ToPhones", 0,
+                            [](int step, uint32_t r) { dbgPrint(kTexts[step], r); });
 }
 
 uint32_t convertForSceneParamV20(MMS::IField* field, void* filter, uint32_t filterSize, const Stored& backup)
