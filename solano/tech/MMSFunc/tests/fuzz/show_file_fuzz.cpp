@@ -11,6 +11,12 @@
 
 namespace {
 
+// Removes the fuzzer's folders when the run ends.
+struct Cleanup {
+    std::filesystem::path root;
+    ~Cleanup() { std::filesystem::remove_all(root); }
+};
+
 uint32_t descriptors(char* folder, uint32_t size, const char*)
 {
     std::snprintf(folder, size, "%s", MMSFUNC_DESCRIPTORS);
@@ -29,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         MMSFUNC::ProjectFile::setDescriptorLookup(descriptors);
         return p;
     }();
+    static const Cleanup cleanup{root};
     const fs::path shows = root / "shows";
     fs::create_directories(shows);
     if (FILE* f = std::fopen((shows / "fuzz.KX40ALL").c_str(), "wb")) {
