@@ -1,0 +1,176 @@
+// A partial show file of scenes: saved with a selector, loaded into another
+// working folder under new numbers, replacing the scenes of the target range.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "FileAccessor.h"
+
+#include "MBDF.h"
+#include "MBDFMMSBlocks.h"
+#include "ProjectFile.h"
+#include "config/FieldCollectionForNimbus.h"
+#include "config/LoadItemSelectorForNimbus.h"
+#include "config/SelectedItemLoaderForNimbus.h"
+#include "tree_support.h"
+
+using namespace MMSFUNC;
+using namespace testtree;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t descriptors(char* folder, uint32_t size, const char*)
+{
+    std::snprintf(folder, size, "%s", MMSFUNC_DESCRIPTORS);
+    return 0;
+}
+
+void spit(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Entry {
+    uint32_t index;
+    const char* file;
+    const char* number;
+};
+
+void writeSceneList(const fs::path& path, std::initializer_list<Entry> entries)
+{
+    auto list = load("scenelist.xml", "SceneList");
+    for (const Entry& e : entries) {
+        put(*list, "Bank/Info/FileName", {0, e.index, 0}, OVariant(e.file, 39));
+        put(*list, "Bank/Info/SceneNumber", {0, e.index, 0}, OVariant(e.number, 7));
+    }
+    FILECACHE::MBDF c;
+    const uint8_t id[16] = {};
+    c.initialize("Scene", "Halden", 0x5203010A, id, 16);
+    auto block = std::make_unique<MBDFMMSFieldBlock>();
+    ASSERT_EQ(block->exportField("EN00/slst", list.get(), nullptr, 6), 0u);
+    c.addBlock(std::move(block));
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
+}
+
+std::map<std::string, std::string> readSceneList(const fs::path& path)
+{
+    FILECACHE::MBDF c;
+    EXPECT_EQ(c.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u);
+    auto it = findMMSFieldBlock(c, c.begin(), "EN00/slst");
+    std::map<std::string, std::string> out;
+    if (it == c.end())
+        return out;
+    auto list = load("scenelist.xml", "SceneList");
+    list->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0, nullptr, nullptr, nullptr, 0, false,
+                             0, 0, 0, nullptr);
+    for (uint32_t i = 0; i < 16; ++i) {
+        const std::string number = get(*list, "Bank/Info/SceneNumber", {0, i, 0}).getString();
+        if (!number.empty())
+            out[number] = get(*list, "Bank/Info/FileName", {0, i, 0}).getString();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
+{
+    const fs::path root = fs::temp_directory_path() / ("partial-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "settings");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((root / "settings").string()));
+    ProjectFile::setDescriptorLookup(descriptors);
+    ProjectFile probe;
+    const fs::path working = fs::path(ProjectFile::currentItems().at("Snapshot")).parent_path();
+    const fs::path scenes = ProjectFile::currentItems().at("Snapshot");
+    const fs::path lists = ProjectFile::currentItems().at("SceneList");
+    fs::remove_all(working);
+
+    SelectedItemLoaderForNimbus loader;
+    FieldCollectionForNimbus fields;
+    ASSERT_EQ(loader.setFieldCollection(&fields), 0u);
+    ASSERT_EQ(SelectedItemLoader::registerInstance(&loader), 0u);
+
+    // The console that saved the part: scenes 1.00 to 3.00.
+    spit(scenes / "s1.dms", "one");
+    spit(scenes / "s2.dms", "two");
+    spit(scenes / "s3.dms", "three");
+    spit(working / "Backup/CurrentParam/current.bin", "not part of a scene file");
+    writeSceneList(lists / "SceneList_2", {{0, "s1.dms", "1.00"}, {1, "s2.dms", "2.00"}, {2, "s3.dms", "3.00"}});
+    const fs::path shows = root / "shows";
+    fs::create_directories(shows);
+    {
+        LoadItemSelectorForNimbus save;
+        ASSERT_EQ(save.setLoadTypeIndex(1), 0u);
+        ProjectFile f;
+        f.setup(&fields, shows.c_str());
+        ASSERT_EQ(f.save("scenes.KX40PART", "", "", nullptr, nullptr, &save, 0, 0, nullptr), 0u);
+
+        // What the part holds, listed without touching the working folder.
+        struct Report : IItemReport {
+            void item(const char* key) override { keys.insert(key); }
+            void entry(const char* number, const char*) override { numbers.push_back(number); }
+            void setupFile(const char*) override {}
+            std::set<std::string> keys;
+            std::vector<std::string> numbers;
+        } report;
+        ProjectFile viewer;
+        viewer.setup(&fields, shows.c_str());
+        FILECACHE::FileAccessor accessor;
+        std::string full;
+        ASSERT_EQ(viewer.open("scenes.KX40PART", &full, accessor, nullptr), 0u);
+        EXPECT_EQ(loader.listItems(&report, ProjectFile::currentItems(), full.c_str(), accessor, viewer.container(),
+                                   nullptr, nullptr, &save),
+                  0u);
+        EXPECT_EQ(report.keys, std::set<std::string>{"Snapshot"});
+        EXPECT_EQ(report.numbers, (std::vector<std::string>{"1.00", "2.00", "3.00"}));
+        EXPECT_EQ(slurp(scenes / "s1.dms"), "one");
+    }
+
+    // The console that loads it: 11.00 will be replaced, 5.00 stays and owns the name s1.dms.
+    fs::remove_all(working);
+    spit(scenes / "c1.dms", "current eleven");
+    spit(scenes / "s1.dms", "current five");
+    writeSceneList(lists / "SceneList_2", {{0, "c1.dms", "11.00"}, {1, "s1.dms", "5.00"}});
+    LoadItemSelectorForNimbus selector;
+    ASSERT_EQ(selector.setLoadTypeIndex(1), 0u);
+    const int32_t chosen[] = {100, 200, 300};
+    ASSERT_EQ(selector.setItems(chosen, 3, 1000), 0u);
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    ASSERT_EQ(f.load("scenes.KX40PART"), 0u);
+    OVariant category;
+    uint32_t code = 0;
+    f.getInfo("Info/Category", nullptr, 0, &category, &code);
+    EXPECT_STREQ(category.getString(), "Snapshot");
+    EXPECT_EQ(f.loadAll("scenes.KX40PART", nullptr, nullptr, &selector, 0), 0u);
+
+    const auto list = readSceneList(lists / "SceneList_2");
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.at("5.00"), "s1.dms");
+    EXPECT_EQ(slurp(scenes / "s1.dms"), "current five");
+    EXPECT_NE(list.at("11.00"), "s1.dms");  // a fresh name for the colliding file
+    EXPECT_EQ(slurp(scenes / list.at("11.00")), "one");
+    EXPECT_EQ(slurp(scenes / list.at("12.00")), "two");
+    EXPECT_EQ(slurp(scenes / list.at("13.00")), "three");
+    EXPECT_FALSE(fs::exists(scenes / "c1.dms"));
+    EXPECT_FALSE(fs::exists(working / "Backup/CurrentParam/current.bin"));
+
+    SelectedItemLoader::unregisterInstance(&loader);
+    fs::remove_all(root);
+    // The working folder of the item tables (built by whichever test came first).
+    fs::remove_all(working.parent_path().parent_path().parent_path());
+}

@@ -1,0 +1,273 @@
+// Show files in a working folder of their own: layout, save and load back,
+// the info record, refused files that change nothing, the rewrite with new
+// info and the load through the preload folder.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "FileAccessor.h"
+#include "MBDF.h"
+#include "MBDFFileBlock.h"
+#include "MBDFMMSBlocks.h"
+#include "ProjectFile.h"
+#include "config/FieldCollectionForNimbus.h"
+#include "config/ProjectFileForNimbus.h"
+#include "olib_OVariant.h"
+
+using namespace MMSFUNC;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t descriptors(char* folder, uint32_t size, const char*)
+{
+    std::snprintf(folder, size, "%s", MMSFUNC_DESCRIPTORS);
+    return 0;
+}
+
+uint32_t fixedId(uint8_t* buffer, uint32_t size)
+{
+    std::memset(buffer, 0x11, size);
+    return 0;
+}
+
+std::string slurp(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spit(const fs::path& p, const std::string& text)
+{
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// One working folder for the whole test program: the item tables are built
+// once per process, from the first show file made.
+const fs::path& root()
+{
+    static const fs::path r = [] {
+        fs::path p = fs::temp_directory_path() / ("showfile-" + std::to_string(getpid()));
+        fs::remove_all(p);
+        fs::create_directories(p / "settings");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((p / "settings").string()));
+        return p;
+    }();
+    return r;
+}
+
+class ShowFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root();
+        ProjectFile::setDescriptorLookup(descriptors);
+        ProjectFile::setUniqueIdSource(fixedId);
+        ProjectFile probe;
+        ASSERT_FALSE(ProjectFile::currentItems().empty());
+        working = fs::path(ProjectFile::currentItems().at("Snapshot")).parent_path();
+        fs::remove_all(working);
+        shows = root() / "shows";
+        fs::remove_all(shows);
+        fs::create_directories(shows);
+        spit(working / "Backup/CurrentParam/current.bin", "current");
+        spit(working / "Snapshot/00AA.dms", std::string(3000, 's'));
+        spit(working / "Snapshot/sub/inner.dms", "inner");
+        spit(working / "Preset/EQInput/eq.pst", "eq");
+    }
+    void TearDown() override { ProjectFile::setUniqueIdSource(nullptr); }
+    static void TearDownTestSuite() { fs::remove_all(root()); }
+
+    uint32_t save(const char* name, const char* comment)
+    {
+        ProjectFile f;
+        EXPECT_EQ(f.setup(&fields, shows.c_str()), 0u);
+        return f.save(name, comment, "", nullptr, nullptr, nullptr, 0, 0, nullptr);
+    }
+
+    std::string infoText(ProjectFile& f, const char* path)
+    {
+        OVariant v;
+        uint32_t code = 0;
+        EXPECT_EQ(f.getInfo(path, nullptr, 0, &v, &code), 0u) << path;
+        return v.getString() ? v.getString() : "";
+    }
+
+    FieldCollectionForNimbus fields;
+    fs::path working;
+    fs::path shows;
+};
+
+} // namespace
+
+TEST_F(ShowFile, SaveWipeAndLoadBack)
+{
+    ASSERT_EQ(save("x.KX40ALL", "first show"), 0u);
+
+    FILECACHE::MBDF c;
+    ASSERT_EQ(c.readFile((shows / "x.KX40ALL").c_str(), false, nullptr, nullptr, 0), 0u);
+    EXPECT_TRUE(c.isType("ProjectFile"));
+    EXPECT_TRUE(c.isProduct("Halden"));
+    EXPECT_EQ(c.getVersion(), 0x5203010Au);
+    std::vector<std::string> blocks;
+    for (auto& b : c)
+        blocks.push_back(b->getTag() + ":" + b->getSubName() + ":" +
+                         (dynamic_cast<FILECACHE::MBDFFileBlock*>(b.get())
+                              ? dynamic_cast<FILECACHE::MBDFFileBlock*>(b.get())->getPath()
+                              : std::string()));
+    const std::vector<std::string> expected = {"#MMS FIELD::", "#FILE:Current:current.bin", "#FILE:Lib/InEQ:eq.pst",
+                                               "#FILE:Snapshot:00AA.dms"};
+    EXPECT_EQ(blocks, expected);
+
+    fs::remove_all(working / "Snapshot");
+    spit(working / "Preset/EQInput/eq.pst", "changed");
+    spit(working / "Backup/SetupParam/stray", "stray");
+    ProjectFile f;
+    ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
+    ASSERT_EQ(f.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    EXPECT_EQ(slurp(working / "Snapshot/00AA.dms"), std::string(3000, 's'));
+    EXPECT_EQ(slurp(working / "Preset/EQInput/eq.pst"), "eq");
+    EXPECT_EQ(slurp(working / "Backup/CurrentParam/current.bin"), "current");
+    EXPECT_FALSE(fs::exists(working / "Backup/SetupParam/stray"));  // every item folder is replaced
+    EXPECT_FALSE(fs::exists(working / "__loading"));
+    EXPECT_EQ(infoText(f, "Info/Comment"), "first show");
+    EXPECT_EQ(infoText(f, "Info/Category"), "All");
+    OVariant year;
+    uint32_t code = 0;
+    ASSERT_EQ(f.getInfo("Info/TimeStamp/Year", nullptr, 0, &year, &code), 0u);
+    EXPECT_GE(year.getInteger(), 2024u);
+}
+
+TEST_F(ShowFile, InfoOnlyLoadLeavesItemsAlone)
+{
+    ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
+    spit(working / "Snapshot/new.dms", "new");
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    ASSERT_EQ(f.load("x.KX40ALL"), 0u);
+    EXPECT_EQ(infoText(f, "Info/Comment"), "c");
+    EXPECT_TRUE(fs::exists(working / "Snapshot/new.dms"));
+}
+
+TEST_F(ShowFile, RefusedFilesChangeNothing)
+{
+    ASSERT_EQ(save("good.KX40ALL", "good"), 0u);
+    const std::string good = slurp(shows / "good.KX40ALL");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint32_t code;
+    };
+    std::string archive = good;
+    std::memcpy(&archive[12], "Archive\0\0\0\0", 12);
+    std::string foreign = good;
+    std::memcpy(&foreign[36], "Other\0", 6);
+    std::string newer = good;
+    newer[55] = 0x0B;
+    const Case cases[] = {
+        {"archive", archive, 0x8000000Bu},
+        {"foreign product", foreign, 0x8000000Bu},
+        {"newer version", newer, 0x8000000Eu},
+        {"truncated", good.substr(0, good.size() - 20), 0x8000000Du},
+        {"empty", std::string(), 0x8000000Du},
+    };
+    spit(working / "Snapshot/keep.dms", "keep");
+    for (const Case& c : cases) {
+        spit(shows / "bad.KX40ALL", c.bytes);
+        ProjectFile f;
+        f.setup(&fields, shows.c_str());
+        const uint32_t r = f.loadFile(ProjectFile::currentItems(), "bad.KX40ALL", true, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(r, c.code) << c.what;
+        EXPECT_EQ(slurp(working / "Snapshot/keep.dms"), "keep") << c.what;
+        EXPECT_EQ(slurp(shows / "bad.KX40ALL"), c.bytes) << c.what;  // the source is never written
+    }
+}
+
+TEST_F(ShowFile, StoredNamesStayInsideTheirItemFolder)
+{
+    ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
+    std::string bytes = slurp(shows / "x.KX40ALL");
+    // The stored name "00AA.dms" becomes "../A.dms": one level up, out of "Snapshot".
+    const size_t at = bytes.find("00AA.dms");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 8, "../A.dms");
+    spit(shows / "evil.KX40ALL", bytes);
+    spit(working / "Snapshot/keep.dms", "keep");
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    EXPECT_NE(f.loadAll("evil.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    EXPECT_FALSE(fs::exists(working / "A.dms"));
+    EXPECT_EQ(slurp(working / "Snapshot/keep.dms"), "keep");
+}
+
+TEST_F(ShowFile, AbortedLoadKeepsTheWorkingFolder)
+{
+    ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
+    spit(working / "Snapshot/keep.dms", "keep");
+    FILECACHE::AbortFlag abort{1};
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    EXPECT_EQ(f.loadAll("x.KX40ALL", &abort, nullptr, nullptr, 0), ProjectFile::kLoadAborted);
+    EXPECT_EQ(slurp(working / "Snapshot/keep.dms"), "keep");
+}
+
+TEST_F(ShowFile, SaveUnderNewNameKeepsThePreviousFile)
+{
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    ASSERT_EQ(f.save("a.KX40ALL", "a", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0u);
+    ASSERT_EQ(f.save("b.KX40ALL", "b", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0u);
+    EXPECT_TRUE(fs::exists(shows / "a.KX40ALL"));
+    EXPECT_EQ(f.currentName(), "b.KX40ALL");
+    EXPECT_EQ(f.setup(&fields, shows.c_str()), 0x80000001u);
+}
+
+TEST_F(ShowFile, RewriteWithNewInfoKeepsReadOnlyAndLeavesNoTemporary)
+{
+    ASSERT_EQ(save("x.KX40ALL", "old comment"), 0u);
+    fs::permissions(shows / "x.KX40ALL", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    ASSERT_EQ(f.load("x.KX40ALL"), 0u);
+    ASSERT_EQ(f.setInfoString("Info/Comment", nullptr, 0, "new comment", 0), 0u);
+    EXPECT_TRUE(f.isModified());
+    ASSERT_EQ(f.flushToFile(nullptr), 0u);
+    EXPECT_FALSE(f.isModified());
+    EXPECT_FALSE(fs::exists(shows / "x.KX40ALL.tmp"));
+    EXPECT_EQ(fs::status(shows / "x.KX40ALL").permissions() & fs::perms::owner_write, fs::perms::none);
+
+    ProjectFile again;
+    again.setup(&fields, shows.c_str());
+    ASSERT_EQ(again.load("x.KX40ALL"), 0u);
+    EXPECT_EQ(infoText(again, "Info/Comment"), "new comment");
+    fs::remove_all(working / "Snapshot");
+    ASSERT_EQ(again.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    EXPECT_EQ(slurp(working / "Snapshot/00AA.dms"), std::string(3000, 's'));
+    fs::permissions(shows / "x.KX40ALL", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST_F(ShowFile, LoadThroughThePreloadFolder)
+{
+    ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
+    fs::remove_all(working / "Snapshot");
+    spit(working / "Backup/SetupParam/stray", "stray");
+    ProjectFileForNimbus f;
+    f.setup(&fields, shows.c_str());
+    ASSERT_EQ(f.loadToPreload("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    FileItemList preloaded;
+    ASSERT_EQ(ProjectFileForNimbus::listSnapshotFiles(preloaded, true), 0u);
+    ASSERT_EQ(preloaded.size(), 1u);
+    EXPECT_EQ(preloaded[0].second, "00AA.dms");
+    EXPECT_FALSE(fs::exists(working / "Snapshot/00AA.dms"));  // nothing moved yet
+    ASSERT_EQ(ProjectFileForNimbus::commitPreload(nullptr), 0u);
+    EXPECT_EQ(slurp(working / "Snapshot/00AA.dms"), std::string(3000, 's'));
+    EXPECT_FALSE(fs::exists(working / "Backup/SetupParam/stray"));
+    EXPECT_FALSE(fs::exists(working / "__preload"));
+}
