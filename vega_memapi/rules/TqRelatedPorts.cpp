@@ -322,16 +322,55 @@ uint32_t ReceiverParam(uint32_t kind, uint32_t port, bool* ok)
     *ok = false;
     return 0;
 }
+// Inputs that share channel ch's network port: patched to the same code
+// (1-64), or to a port whose receive-port word is the same assignment. Each
+// gets the value raw in its own element at parameter k.
+void CopyToSharingInputs(const Tq& t, uint32_t ch, uint32_t element, uint32_t k, int32_t value, uint32_t planes)
+{
+    const int32_t code = t.Raw(148, ch, 0);
+    if (code < 1 || code > 64) return;
+    const int32_t word = t.Raw(218, 0, uint32_t(code - 1));
+    for (uint32_t i = 0; i < 88 && i < t.Channels(148); ++i) {
+        if (i == ch) continue;
+        const int32_t ci = t.Raw(148, i, 0);
+        const bool shares = ci == code || (word != 0xFFFF && word != -1 && ci >= 1 && ci <= 64 &&
+                                           t.Raw(218, 0, uint32_t(ci - 1)) == word);
+        if (shares) t.Put(element, i, k, value, planes);
+    }
+}
+// The network receiver of an input from the memory's port table; false (after
+// the error hook when there is no table) when it has none.
+bool NetworkReceiverOf(const Tq& t, uint32_t input, uint32_t* id, uint32_t* deviceChannel, uint32_t* index)
+{
+    const TqRuleState* state = StateOf(t.mem);
+    if (!state || !state->networkPorts) {
+        memErrorHook(kRelatedSource);
+        return false;
+    }
+    return state->networkPorts->GetReceiver(input, id, deviceChannel, index);
+}
 bool Row232(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
+    bool ok;
     uint32_t device, port;
     if (ReceiverOf(t, r.channel, &device, &port)) {
-        bool ok;
         const uint32_t q = ReceiverParam(r.parameter, port, &ok);
         if (ok)
             if (CElement* el = t.E(887)) el->SetValueCore(device, q, r.value, planes, true, 0, true);
+        return true;
     }
+    uint32_t id, deviceChannel, index;
+    if (!NetworkReceiverOf(t, r.channel, &id, &deviceChannel, &index)) return true;
+    // The device is looked up by its id: the table's index may be older than the device list.
+    for (uint32_t d = 0; d < t.Channels(216); ++d) {
+        if (uint32_t(t.Raw(216, d, 0)) != id) continue;
+        const uint32_t q = ReceiverParam(r.parameter, deviceChannel, &ok);
+        if (ok && q < t.Params(887))
+            if (CElement* w = t.Writer()) w->SetElementValue(887, d, q, r.value, planes);
+        break;
+    }
+    CopyToSharingInputs(t, r.channel, 892, r.parameter, r.value, planes);
     return true;
 }
 bool Row236(CElement* const* e, R& r, uint32_t planes)
@@ -341,19 +380,12 @@ bool Row236(CElement* const* e, R& r, uint32_t planes)
     uint32_t device, port;
     if (ReceiverOf(t, r.channel, &device, &port))
         if (CElement* el = t.E(928)) el->SetValueCore(port + 32 * device, r.parameter, r.value, planes, true, 0, true);
+    uint32_t id, deviceChannel, index;
+    if (NetworkReceiverOf(t, r.channel, &id, &deviceChannel, &index) && deviceChannel + 32 * index < t.Channels(928))
+        if (CElement* w = t.Writer()) w->SetElementValue(928, deviceChannel + 32 * index, r.parameter, r.value, planes);
     // The copy to the channels sharing the port goes into their own 929 at the
     // same parameter: 892 has another parameter layout.
-    const int32_t code = t.Raw(148, r.channel, 0);
-    if (code >= 1 && code <= 64) {
-        const int32_t word = t.Raw(218, 0, uint32_t(code - 1));
-        for (uint32_t i = 0; i < 88 && i < t.Channels(148); ++i) {
-            if (i == r.channel) continue;
-            const int32_t ci = t.Raw(148, i, 0);
-            const bool shares = ci == code || (word != 0xFFFF && word != -1 && ci >= 1 && ci <= 64 &&
-                                               t.Raw(218, 0, uint32_t(ci - 1)) == word);
-            if (shares) t.Put(929, i, r.parameter, r.value, planes);
-        }
-    }
+    CopyToSharingInputs(t, r.channel, 929, r.parameter, r.value, planes);
     return true;
 }
 bool Row234(CElement* const* e, R& r, uint32_t planes)

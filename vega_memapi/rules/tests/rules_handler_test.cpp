@@ -523,6 +523,55 @@ TEST_F(HandlerTest, ReceiverPortDataGoesToTheSharingChannelsOwnPortData)
     for (uint32_t p = 0; p < 13; ++p) EXPECT_EQ(mem.Raw(892, 1, p), 0) << p;
 }
 
+// An input fed through the network: the receiver data reach the device that
+// the port table names (looked up by its id) and the inputs sharing the port.
+TEST(ReceiverNetworkPath, DataGoToTheNamedDeviceAndTheSharingInputs)
+{
+    auto table = HandlerTable();
+    table[216] = {kAreaCurrent, 24, Repeat(U32(), 15)};
+    table[887] = {kAreaCurrent, 24, Repeat(U8(0, 255), 320)};
+    RulesMemory mem{table};
+    struct Ports final : INetworkInputPorts {
+        uint32_t UpdateAll() override { return 0; }
+        bool GetReceiver(uint32_t ch, uint32_t* id, uint32_t* deviceChannel, uint32_t* index) const override
+        {
+            if (ch != 0) return false;
+            *id = 0x31, *deviceChannel = 2, *index = 5;  // the index is older than the device list
+            return true;
+        }
+    } ports;
+    mem.Put(216, 4, 0, 0x31);
+    mem.Put(148, 0, 0, 3);
+    mem.Put(148, 1, 0, 3);  // same port
+    mem.Put(148, 2, 0, 4);  // another port, unassigned
+    mem.Put(148, 3, 0, 5);  // another port with the same assignment
+    mem.Put(218, 0, 2, 0x3102);
+    mem.Put(218, 0, 4, 0x3102);
+
+    // Without a port table only the input's own cell is written.
+    EXPECT_EQ(mem.Set(892, 0, 1, 55), kMemOk);
+    for (uint32_t d = 0; d < 24; ++d) EXPECT_EQ(mem.Raw(887, d, 162), 0) << d;
+    EXPECT_EQ(mem.Raw(892, 0, 1), 55);
+    EXPECT_EQ(mem.Raw(892, 1, 1), 0);
+
+    mem.State().networkPorts = &ports;
+    EXPECT_EQ(mem.Set(892, 0, 1, 77), kMemOk);  // kind 1 of device channel 2: parameter 160 + 2
+    EXPECT_EQ(mem.Raw(887, 4, 162), 77);
+    EXPECT_EQ(mem.Raw(887, 5, 162), 0);
+    EXPECT_EQ(mem.Raw(892, 0, 1), 77);
+    EXPECT_EQ(mem.Raw(892, 1, 1), 77);
+    EXPECT_EQ(mem.Raw(892, 3, 1), 77);
+    EXPECT_EQ(mem.Raw(892, 2, 1), 0);
+    EXPECT_EQ(mem.Set(892, 0, 0, 12), kMemOk);  // kind 0: the device channel itself
+    EXPECT_EQ(mem.Raw(887, 4, 2), 12);
+
+    // Port receiver data: the device port of the table's index.
+    EXPECT_EQ(mem.Set(929, 0, 3, 9), kMemOk);
+    EXPECT_EQ(mem.Raw(928, 2 + 32 * 5, 3), 9);
+    EXPECT_EQ(mem.Raw(929, 3, 3), 9);
+    EXPECT_EQ(mem.Raw(929, 2, 3), 0);
+}
+
 // ---------------------------------------------------------------- further rules
 
 TEST_F(HandlerTest, UnitSlotSelectionAndSetupRecords)
