@@ -44,6 +44,49 @@ bool SwapGainCompensation(const Tq& t, uint32_t ch, int32_t value, uint32_t plan
     else t.Put(479, ch, 1, t.Raw(479, ch, 7), planes);
     return true;
 }
+// Limits a step (in tenths) to [low, high] around zero: the part of it that fits.
+int32_t FitStep(int32_t step, int64_t low, int64_t high)
+{
+    if (step > 0) return int32_t(std::max<int64_t>(0, std::min<int64_t>(step, high)));
+    if (step < 0) return int32_t(std::min<int64_t>(0, std::max<int64_t>(step, low)));
+    return 0;
+}
+// The part of a gain step an input allows: its gain range, and with gain
+// compensation on (479 parameter 6 and element 730) the room its digital gain
+// (57 parameter 1) has to move the other way.
+int32_t GainCompensationRange(const Tq& t, uint32_t input, int32_t step)
+{
+    const int64_t gain = t.Raw(479, input, 1);
+    step = FitStep(step, t.Min(479, input, 1) - gain, t.Max(479, input, 1) - gain);
+    if (t.Raw(479, input, 6) != 0 && t.Raw(730, input, 0) != 0) {
+        const int64_t digital = t.Raw(57, input, 1);
+        step = FitStep(step, digital - t.Max(57, input, 1), digital - t.Min(57, input, 1));
+    }
+    return step;
+}
+// A gain change of the mirror (479, ch, 1) as one step for every input in use
+// behind the same port (and, when group counts, the members of ch's port link
+// group): the smallest step they all allow. The record's value becomes the
+// gain plus that step, and with compensation on ch's digital gain moves back
+// by it. Returns the step (0: nothing can move).
+int32_t ApplyGainStep(const Tq& t, R& r, bool group, uint32_t planes)
+{
+    const uint32_t ch = r.channel;
+    const int32_t gain = t.Raw(479, ch, 1);
+    int32_t step = GainCompensationRange(t, ch, r.value - gain);
+    const int32_t code = t.Raw(148, ch, 0);
+    const int32_t linkGroup = t.Raw(143, ch, 0);
+    const bool grouped = group && linkGroup > 0 && (t.Raw(22, uint32_t(linkGroup - 1), 0) & 0x800) != 0;
+    for (uint32_t i = 0; i < 88 && step != 0; ++i) {
+        if (i == ch || t.Raw(479, i, 4) == 0) continue;
+        if (t.Raw(148, i, 0) == code || (grouped && t.Raw(143, i, 0) == linkGroup))
+            step = GainCompensationRange(t, i, step);
+    }
+    if (step == 0) return 0;
+    r.value = gain + step;
+    if (t.Raw(479, ch, 6) != 0 && t.Raw(730, ch, 0) != 0) t.Set(57, ch, 1, t.Raw(57, ch, 1) - step, planes);
+    return step;
+}
 // Port value set of a mirror change (479, ch, k, v).
 bool PortValueSet(const Tq& t, R& r, uint32_t planes, bool link, bool writeTarget, bool compensate, bool* stop)
 {
@@ -57,12 +100,8 @@ bool PortValueSet(const Tq& t, R& r, uint32_t planes, bool link, bool writeTarge
     }
     int32_t step = 0;
     if (compensate && !t.Bulk() && k == 1) {
-        step = r.value - t.Raw(479, ch, 1);
-        const int32_t lo = t.Min(479, ch, 1), hi = t.Max(479, ch, 1);
-        step = std::clamp(step, lo - t.Raw(479, ch, 1), hi - t.Raw(479, ch, 1));
+        step = ApplyGainStep(t, r, link && t.Raw(393, ch, 0) == 0, planes);
         if (step == 0) return false;
-        r.value = t.Raw(479, ch, 1) + step;
-        if (t.Raw(479, ch, 6) != 0 && t.Raw(730, ch, 0) != 0) t.Set(57, ch, 1, t.Raw(57, ch, 1) - step, planes);
     }
     if (link) {
         const int32_t result = Propagate(t, planes, r, 2048, [&](uint32_t j) {

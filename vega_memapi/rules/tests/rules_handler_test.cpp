@@ -523,6 +523,64 @@ TEST_F(HandlerTest, ReceiverPortDataGoesToTheSharingChannelsOwnPortData)
     for (uint32_t p = 0; p < 13; ++p) EXPECT_EQ(mem.Raw(892, 1, p), 0) << p;
 }
 
+// A gain change moves every input behind the port by one step: the smallest
+// that each input in use (and each member of a port link group with bit 11)
+// allows by its gain range and, with compensation on, by its digital gain.
+TEST(GainStep, TheSmallestAllowedStepMovesThePort)
+{
+    auto table = HandlerTable();
+    table[57] = {kAreaCurrent, 96, {U8(0, 1), S16(-96, 24)}};
+    table[730] = {kAreaCurrent, 96, {U8(0, 1)}};
+    struct Case {
+        const char* what;
+        int32_t otherGain;      // input 5, same port
+        bool otherInUse;
+        int32_t groupGain;      // input 6, another port of the same link group
+        bool groupFlag;         // bit 11 of the group's settings
+        bool compensation;      // input 4: compensation on, digital gain at -90
+        int32_t wantGain;
+        int32_t wantDigital;
+    };
+    const Case cases[] = {
+        {"alone", 0, false, 0, false, false, 20, -90},
+        {"a sharing input near its top", 60, true, 0, false, false, 12, -90},
+        {"a sharing input not in use", 60, false, 0, false, false, 20, -90},
+        {"a group member near its top", 0, false, 70, true, false, 2, -90},
+        {"a group without bit 11", 0, false, 70, false, false, 20, -90},
+        {"the digital gain's room", 0, false, 0, false, true, 6, -96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RulesMemory mem{table};
+        mem.Put(148, 4, 0, 65);
+        mem.Put(148, 5, 0, 65);
+        mem.Put(148, 6, 0, 66);
+        mem.Put(479, 4, 4, 1);
+        mem.Put(479, 5, 4, c.otherInUse);
+        mem.Put(479, 5, 1, c.otherGain);
+        mem.Put(479, 6, 4, 1);
+        mem.Put(479, 6, 1, c.groupGain);
+        mem.Put(143, 4, 0, 1);
+        mem.Put(143, 6, 0, 1);
+        mem.Put(22, 0, 0, c.groupFlag ? 0x800 : 0);
+        mem.Put(479, 4, 5, c.compensation);
+        mem.Put(479, 4, 6, c.compensation);
+        mem.Put(730, 4, 0, c.compensation);
+        mem.Put(57, 4, 1, -90);
+        EXPECT_EQ(mem.Set(479, 4, 1, 20), kMemOk);
+        EXPECT_EQ(mem.Raw(479, 4, 1), c.wantGain);
+        EXPECT_EQ(mem.Raw(57, 4, 1), c.wantDigital);
+    }
+    // No room at all: the change is refused.
+    RulesMemory mem{table};
+    mem.Put(148, 4, 0, 65);
+    mem.Put(148, 5, 0, 65);
+    mem.Put(479, 5, 4, 1);
+    mem.Put(479, 5, 1, 72);
+    EXPECT_EQ(mem.Set(479, 4, 1, 20), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(479, 4, 1), 0);
+}
+
 // An input fed through the network: the receiver data reach the device that
 // the port table names (looked up by its id) and the inputs sharing the port.
 TEST(ReceiverNetworkPath, DataGoToTheNamedDeviceAndTheSharingInputs)
