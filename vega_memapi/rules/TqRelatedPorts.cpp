@@ -44,6 +44,49 @@ bool SwapGainCompensation(const Tq& t, uint32_t ch, int32_t value, uint32_t plan
     else t.Put(479, ch, 1, t.Raw(479, ch, 7), planes);
     return true;
 }
+// Limits a step (in tenths) to [low, high] around zero: the part of it that fits.
+int32_t FitStep(int32_t step, int64_t low, int64_t high)
+{
+    if (step > 0) return int32_t(std::max<int64_t>(0, std::min<int64_t>(step, high)));
+    if (step < 0) return int32_t(std::min<int64_t>(0, std::max<int64_t>(step, low)));
+    return 0;
+}
+// The part of a gain step an input allows: its gain range, and with gain
+// compensation on (479 parameter 6 and element 730) the room its digital gain
+// (57 parameter 1) has to move the other way.
+int32_t GainCompensationRange(const Tq& t, uint32_t input, int32_t step)
+{
+    const int64_t gain = t.Raw(479, input, 1);
+    step = FitStep(step, t.Min(479, input, 1) - gain, t.Max(479, input, 1) - gain);
+    if (t.Raw(479, input, 6) != 0 && t.Raw(730, input, 0) != 0) {
+        const int64_t digital = t.Raw(57, input, 1);
+        step = FitStep(step, digital - t.Max(57, input, 1), digital - t.Min(57, input, 1));
+    }
+    return step;
+}
+// A gain change of the mirror (479, ch, 1) as one step for every input in use
+// behind the same port (and, when group counts, the members of ch's port link
+// group): the smallest step they all allow. The record's value becomes the
+// gain plus that step, and with compensation on ch's digital gain moves back
+// by it. Returns the step (0: nothing can move).
+int32_t ApplyGainStep(const Tq& t, R& r, bool group, uint32_t planes)
+{
+    const uint32_t ch = r.channel;
+    const int32_t gain = t.Raw(479, ch, 1);
+    int32_t step = GainCompensationRange(t, ch, r.value - gain);
+    const int32_t code = t.Raw(148, ch, 0);
+    const int32_t linkGroup = t.Raw(143, ch, 0);
+    const bool grouped = group && linkGroup > 0 && (t.Raw(22, uint32_t(linkGroup - 1), 0) & 0x800) != 0;
+    for (uint32_t i = 0; i < 88 && step != 0; ++i) {
+        if (i == ch || t.Raw(479, i, 4) == 0) continue;
+        if (t.Raw(148, i, 0) == code || (grouped && t.Raw(143, i, 0) == linkGroup))
+            step = GainCompensationRange(t, i, step);
+    }
+    if (step == 0) return 0;
+    r.value = gain + step;
+    if (t.Raw(479, ch, 6) != 0 && t.Raw(730, ch, 0) != 0) t.Set(57, ch, 1, t.Raw(57, ch, 1) - step, planes);
+    return step;
+}
 // Port value set of a mirror change (479, ch, k, v).
 bool PortValueSet(const Tq& t, R& r, uint32_t planes, bool link, bool writeTarget, bool compensate, bool* stop)
 {
@@ -57,12 +100,8 @@ bool PortValueSet(const Tq& t, R& r, uint32_t planes, bool link, bool writeTarge
     }
     int32_t step = 0;
     if (compensate && !t.Bulk() && k == 1) {
-        step = r.value - t.Raw(479, ch, 1);
-        const int32_t lo = t.Min(479, ch, 1), hi = t.Max(479, ch, 1);
-        step = std::clamp(step, lo - t.Raw(479, ch, 1), hi - t.Raw(479, ch, 1));
+        step = ApplyGainStep(t, r, link && t.Raw(393, ch, 0) == 0, planes);
         if (step == 0) return false;
-        r.value = t.Raw(479, ch, 1) + step;
-        if (t.Raw(479, ch, 6) != 0 && t.Raw(730, ch, 0) != 0) t.Set(57, ch, 1, t.Raw(57, ch, 1) - step, planes);
     }
     if (link) {
         const int32_t result = Propagate(t, planes, r, 2048, [&](uint32_t j) {
@@ -322,16 +361,55 @@ uint32_t ReceiverParam(uint32_t kind, uint32_t port, bool* ok)
     *ok = false;
     return 0;
 }
+// Inputs that share channel ch's network port: patched to the same code
+// (1-64), or to a port whose receive-port word is the same assignment. Each
+// gets the value raw in its own element at parameter k.
+void CopyToSharingInputs(const Tq& t, uint32_t ch, uint32_t element, uint32_t k, int32_t value, uint32_t planes)
+{
+    const int32_t code = t.Raw(148, ch, 0);
+    if (code < 1 || code > 64) return;
+    const int32_t word = t.Raw(218, 0, uint32_t(code - 1));
+    for (uint32_t i = 0; i < 88 && i < t.Channels(148); ++i) {
+        if (i == ch) continue;
+        const int32_t ci = t.Raw(148, i, 0);
+        const bool shares = ci == code || (word != 0xFFFF && word != -1 && ci >= 1 && ci <= 64 &&
+                                           t.Raw(218, 0, uint32_t(ci - 1)) == word);
+        if (shares) t.Put(element, i, k, value, planes);
+    }
+}
+// The network receiver of an input from the memory's port table; false (after
+// the error hook when there is no table) when it has none.
+bool NetworkReceiverOf(const Tq& t, uint32_t input, uint32_t* id, uint32_t* deviceChannel, uint32_t* index)
+{
+    const TqRuleState* state = StateOf(t.mem);
+    if (!state || !state->networkPorts) {
+        memErrorHook(kRelatedSource);
+        return false;
+    }
+    return state->networkPorts->GetReceiver(input, id, deviceChannel, index);
+}
 bool Row232(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
+    bool ok;
     uint32_t device, port;
     if (ReceiverOf(t, r.channel, &device, &port)) {
-        bool ok;
         const uint32_t q = ReceiverParam(r.parameter, port, &ok);
         if (ok)
             if (CElement* el = t.E(887)) el->SetValueCore(device, q, r.value, planes, true, 0, true);
+        return true;
     }
+    uint32_t id, deviceChannel, index;
+    if (!NetworkReceiverOf(t, r.channel, &id, &deviceChannel, &index)) return true;
+    // The device is looked up by its id: the table's index may be older than the device list.
+    for (uint32_t d = 0; d < t.Channels(216); ++d) {
+        if (uint32_t(t.Raw(216, d, 0)) != id) continue;
+        const uint32_t q = ReceiverParam(r.parameter, deviceChannel, &ok);
+        if (ok && q < t.Params(887))
+            if (CElement* w = t.Writer()) w->SetElementValue(887, d, q, r.value, planes);
+        break;
+    }
+    CopyToSharingInputs(t, r.channel, 892, r.parameter, r.value, planes);
     return true;
 }
 bool Row236(CElement* const* e, R& r, uint32_t planes)
@@ -341,19 +419,12 @@ bool Row236(CElement* const* e, R& r, uint32_t planes)
     uint32_t device, port;
     if (ReceiverOf(t, r.channel, &device, &port))
         if (CElement* el = t.E(928)) el->SetValueCore(port + 32 * device, r.parameter, r.value, planes, true, 0, true);
+    uint32_t id, deviceChannel, index;
+    if (NetworkReceiverOf(t, r.channel, &id, &deviceChannel, &index) && deviceChannel + 32 * index < t.Channels(928))
+        if (CElement* w = t.Writer()) w->SetElementValue(928, deviceChannel + 32 * index, r.parameter, r.value, planes);
     // The copy to the channels sharing the port goes into their own 929 at the
     // same parameter: 892 has another parameter layout.
-    const int32_t code = t.Raw(148, r.channel, 0);
-    if (code >= 1 && code <= 64) {
-        const int32_t word = t.Raw(218, 0, uint32_t(code - 1));
-        for (uint32_t i = 0; i < 88 && i < t.Channels(148); ++i) {
-            if (i == r.channel) continue;
-            const int32_t ci = t.Raw(148, i, 0);
-            const bool shares = ci == code || (word != 0xFFFF && word != -1 && ci >= 1 && ci <= 64 &&
-                                               t.Raw(218, 0, uint32_t(ci - 1)) == word);
-            if (shares) t.Put(929, i, r.parameter, r.value, planes);
-        }
-    }
+    CopyToSharingInputs(t, r.channel, 929, r.parameter, r.value, planes);
     return true;
 }
 bool Row234(CElement* const* e, R& r, uint32_t planes)

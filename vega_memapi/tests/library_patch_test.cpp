@@ -1,6 +1,8 @@
 // The patch model and the network input ports on a partial element table.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "InputDantePorts.h"
 #include "Patcher.h"
 #include "library_partial_table.h"
@@ -208,6 +210,13 @@ TEST_F(Receivers, OnlySupportedReceiversOnNetworkPortsFeedAChannel)
     EXPECT_EQ(t.E(892)->GetRawValue(1, 0), 111);
     EXPECT_EQ(t.E(892)->GetRawValue(1, 1), 222);
     EXPECT_EQ(t.E(892)->GetRawValue(1, 4), 333);
+    // The rules reach the same record through the memory's port interface.
+    const INetworkInputPorts& seen = ports;
+    uint32_t id = 0, deviceChannel = 0, index = 0;
+    ASSERT_TRUE(seen.GetReceiver(1, &id, &deviceChannel, &index));
+    EXPECT_EQ(std::make_tuple(id, deviceChannel, index), std::make_tuple(0x21u, 1u, 3u));
+    EXPECT_FALSE(seen.GetReceiver(0, &id, &deviceChannel, &index));
+    EXPECT_FALSE(seen.GetReceiver(88, &id, &deviceChannel, &index));
     ReceiverChannel untouched{1, 2, 3};
     EXPECT_EQ(ports.GetChannel(88, &untouched), 0x80000000u);
     EXPECT_EQ(untouched, (ReceiverChannel{1, 2, 3}));

@@ -351,5 +351,172 @@ TEST_F(Rack, PasteMergeCopiesTheSlotsTheGlobalPasteSelects)
     EXPECT_EQ(FakeRack::Side(target, 2, 0)[0], 0);
 }
 
+// Record-level operations on an exported chunk list reach its framework
+// record and never touch the rack part; a list without a leading "MEMAPI"
+// chunk is refused with each operation's own code.
+TEST_F(Rack, RecordOperationsWorkOnTheFrameworkChunk)
+{
+    f.SetLevel(3, 444);
+    FillSide(f.rack.present[0], 4, 1, 0x3C);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    std::vector<uint8_t> data = Export(4);
+    const std::vector<uint8_t> rackPart(data.begin() + kChunkHeaderBytes + W()->GetEntrySize(), data.end());
+    uint8_t* rec = data.data();
+    uint8_t* inner = rec + kChunkHeaderBytes;
+
+    ASSERT_EQ(W()->SetTitleInRecord(rec, "Chunked title   "), kMemOk);
+    char title[17] = {};
+    ASSERT_EQ(W()->GetTitleFromRecord(rec, title), kMemOk);
+    EXPECT_STREQ(title, "Chunked title   ");
+    EXPECT_EQ(std::memcmp(inner, "Chunked title   ", 16), 0);
+    ASSERT_EQ(W()->SetCommentInRecord(rec, "a note", 6), kMemOk);
+    char comment[33] = {};
+    ASSERT_EQ(W()->GetCommentFromRecord(rec, comment), kMemOk);
+    EXPECT_EQ(std::string(comment, 6), "a note");
+    const uint8_t stamp[6] = {26, 12, 14, 16, 50, 7};
+    ASSERT_EQ(W()->SetDateTimeInRecord(rec, stamp), kMemOk);
+    uint8_t back[6] = {};
+    ASSERT_EQ(W()->GetDateTimeFromRecord(rec, back), kMemOk);
+    EXPECT_EQ(std::memcmp(back, stamp, 6), 0);
+    ASSERT_EQ(W()->SetProtectInRecord(rec, true), kMemOk);
+    EXPECT_TRUE(W()->IsProtectedRecord(rec));
+    EXPECT_EQ(W()->GetRecordVersion(rec), W()->CLibraryBase::GetRecordVersion(inner));
+
+    int32_t v = 0;
+    ASSERT_EQ(W()->GetValueInRecord(rec, eLevels, 3, 0, &v), kMemOk);
+    EXPECT_EQ(v, 444);
+    ASSERT_EQ(W()->SetValueInRecord(rec, eLevels, 3, 0, 555, kAll, 0), kMemOk);
+    ASSERT_EQ(W()->CLibraryBase::GetValueInRecord(inner, eLevels, 3, 0, &v), kMemOk);
+    EXPECT_EQ(v, 555);
+    ASSERT_EQ(W()->SetLayoutValue(rec, eLevels, 1, 2, -7), kMemOk);
+    ASSERT_EQ(W()->GetLayoutValue(rec, eLevels, 1, 2, &v), kMemOk);
+    EXPECT_EQ(v, -7);
+    uint16_t levels[8] = {};
+    ASSERT_EQ(W()->GetParamValuesInRecord(rec, eLevels, 0, sizeof levels, levels), kMemOk);
+    EXPECT_EQ(levels[3], 555);
+    levels[5] = 600;
+    ASSERT_EQ(W()->SetParamValuesInRecord(rec, eLevels, 0, sizeof levels, levels, kAll), kMemOk);
+    uint8_t channel[8] = {};
+    ASSERT_EQ(W()->GetChannelValuesInRecord(rec, eLevels, 5, 0, 0, channel), kMemOk);
+    EXPECT_EQ(LoadBE16(channel), 600);
+    EXPECT_EQ(W()->SetParamValuesInRecord(rec, eCoral, 0, 4, levels, kAll), kMemNotSupported);
+    EXPECT_EQ(W()->GetParamValuesInRecord(rec, eCoral, 0, 4, levels), kMemNotSupported);
+    EXPECT_EQ(W()->SetValueInRecord(rec, eCoral, 4, 6, 1, kAll, 0), kMemNotSupported);
+    ASSERT_EQ(W()->GetValueInRecord(rec, eCoral, 4, 6 + kSideBytes, &v), kMemOk);  // right side, first value
+    EXPECT_EQ(v, 0x3C);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + kChunkHeaderBytes + W()->GetEntrySize(), data.end()), rackPart);
+
+    // The edited framework part imports as it stands.
+    W()->CLibraryBase::UpdateChecksum(inner);
+    ASSERT_EQ(W()->SetEntryData(6, data.data(), uint32_t(data.size()), kAll, false, 0, false), kMemOk);
+    ASSERT_EQ(W()->GetEntryValue(6, eLevels, 5, 0, &v), kMemOk);
+    EXPECT_EQ(v, 600);
+
+    // Rack data first: no framework record to work on.
+    std::vector<uint8_t> rackFirst = Chunk("MMS", std::vector<uint8_t>(rackPart.begin() + kChunkHeaderBytes,
+                                                                      rackPart.end()));
+    const std::vector<uint8_t> memapi(data.begin(), data.begin() + kChunkHeaderBytes + W()->GetEntrySize());
+    rackFirst.insert(rackFirst.end(), memapi.begin(), memapi.end());
+    uint8_t* r = rackFirst.data();
+    EXPECT_EQ(W()->GetTitleFromRecord(r, title), kLibRackFailed);
+    EXPECT_EQ(W()->SetTitleInRecord(r, "x               "), kLibRackFailed);
+    EXPECT_EQ(W()->GetCommentFromRecord(r, comment), kLibRackFailed);
+    EXPECT_EQ(W()->SetDateTimeInRecord(r, stamp), kLibRackFailed);
+    EXPECT_EQ(W()->SetProtectInRecord(r, true), kLibRackFailed);
+    EXPECT_FALSE(W()->IsProtectedRecord(r));
+    EXPECT_EQ(W()->GetRecordVersion(r), 0xFFFF);
+    EXPECT_EQ(W()->GetLayoutValue(r, eLevels, 0, 0, &v), kMemNotSupported);
+    EXPECT_EQ(W()->SetLayoutValue(r, eLevels, 0, 0, 1), kMemNotSupported);
+    EXPECT_EQ(W()->SetValueInRecord(r, eLevels, 0, 0, 1, kAll, 0), kLibRackFailed);
+    EXPECT_EQ(W()->GetValueInRecord(r, eLevels, 0, 0, &v), kLibRackFailed);
+    EXPECT_EQ(W()->GetParamValuesInRecord(r, eLevels, 0, sizeof levels, levels), kLibRackFailed);
+    std::memset(channel, 0xAA, sizeof channel);
+    EXPECT_EQ(W()->GetChannelValuesInRecord(r, eLevels, 0, 0, 0, channel), kMemOk);
+    EXPECT_EQ(channel[0], 0xAA);  // nothing copied
+    // A framework chunk shorter than a record is no record either.
+    std::vector<uint8_t> shortList = Chunk("MEMAPI", std::vector<uint8_t>(inner, inner + 8));
+    EXPECT_EQ(W()->GetTitleFromRecord(shortList.data(), title), kLibRackFailed);
+}
+
+TEST_F(Rack, ChunkedImportKeepsTheRackChunkAndRefusedSourcesChangeNothing)
+{
+    f.SetLevel(1, 321);
+    FillSide(f.rack.present[0], 6, 0, 0x6D);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    const std::vector<uint8_t> data = Export(4);
+    std::vector<uint8_t> out(W()->GetDataSize(), 0xEE);
+    ASSERT_EQ(W()->ImportRecord(data.data(), uint32_t(data.size()), out.data(), uint32_t(out.size())), kMemOk);
+    EXPECT_EQ(out, data);
+    ChunkView memapi;
+    ASSERT_EQ(FindChunk(out.data(), uint32_t(out.size()), kChunkMemApi, &memapi), ChunkFind::Found);
+    int32_t v = 0;
+    ASSERT_EQ(W()->GetValueInRecord(out.data(), eLevels, 1, 0, &v), kMemOk);
+    EXPECT_EQ(v, 321);
+
+    const std::vector<uint8_t> untouched(out.size(), 0xEE);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> source;
+        uint32_t room;
+        MemStatus code;
+    };
+    std::vector<uint8_t> cut(data.begin(), data.end() - 1);
+    std::vector<uint8_t> broken = data;
+    broken[kChunkHeaderBytes + 30] ^= 0xFF;  // framework checksum
+    const Case cases[] = {
+        {"list cut short", cut, uint32_t(out.size()), kMemNoData},
+        {"no room for the rack chunk", data, uint32_t(out.size()) - 1, kMemBufferTooSmall},
+        {"framework record damaged", broken, uint32_t(out.size()), W()->CLibraryBase::ImportRecord(
+             broken.data() + kChunkHeaderBytes, W()->GetEntrySize(), std::vector<uint8_t>(W()->GetEntrySize()).data(),
+             W()->GetEntrySize())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> target(out.size(), 0xEE);
+        EXPECT_NE(c.code, kMemOk);
+        EXPECT_EQ(W()->ImportRecord(c.source.data(), uint32_t(c.source.size()), target.data(), c.room), c.code);
+        EXPECT_EQ(target, untouched);
+    }
+    // A record alone would leave its rack part behind: refused, nothing copied.
+    uint32_t len = uint32_t(out.size());
+    std::fill(out.begin(), out.end(), 0xEE);
+    EXPECT_EQ(W()->GetEntryRecord(0, 4, out.data(), &len, true), kLibRackFailed);
+    EXPECT_EQ(out, untouched);
+}
+
+TEST_F(Rack, RackReleaseAsksTheLookedUpHostFirst)
+{
+    // Three mounts and one insert patch element of the synthetic model.
+    f.settings.rackReleaseElements[0] = ePasteRack;
+    f.settings.rackReleaseElements[1] = eRecallRack;
+    f.settings.rackReleaseElements[2] = eSafeRack;
+    for (uint32_t& id : f.settings.insertPatchElements) id = 0xFFFF;
+    f.settings.insertPatchElements[0] = eStamp;
+    const int32_t port = int32_t(f.settings.rackReleasePortBases[2] + 2 * 2);
+    auto arm = [&] {
+        f.E(eSafeRack)->SetValue(2, 0, 9, kAll, 0);
+        f.E(eStamp)->SetValue(0, 0, port, kAll, 0);
+        f.E(eStamp)->SetValue(1, 0, port + 1, kAll, 0);
+        f.E(eStamp)->SetValue(2, 0, port + 2, kAll, 0);
+    };
+    arm();
+    // Slot 2 holds a plug-in: the mount stays.
+    ASSERT_EQ(W()->ReleaseRackOfHost(0, eSafeRack, 2, kAll), kMemOk);
+    EXPECT_EQ(f.E(eSafeRack)->GetRawValue(2, 0), 9);
+    EXPECT_EQ(f.E(eStamp)->GetRawValue(0, 0), port);
+    // No host of that index: nothing answers and the mount is released.
+    ASSERT_EQ(W()->ReleaseRackOfHost(7, eSafeRack, 2, kAll), kMemOk);
+    EXPECT_EQ(f.E(eSafeRack)->GetRawValue(2, 0), 0);
+    EXPECT_EQ(f.E(eStamp)->GetRawValue(0, 0), 0);
+    EXPECT_EQ(f.E(eStamp)->GetRawValue(1, 0), 0);
+    EXPECT_EQ(f.E(eStamp)->GetRawValue(2, 0), port + 2);
+    // An empty slot answers nothing: released through the rack's own host too.
+    arm();
+    f.rack.SetSlotName(f.rack.present[0], 2, "");
+    ASSERT_EQ(W()->ReleaseRackOfHost(0, eSafeRack, 2, kAll), kMemOk);
+    EXPECT_EQ(f.E(eSafeRack)->GetRawValue(2, 0), 0);
+    EXPECT_EQ(W()->ReleaseRackOfHost(0, eLevels, 2, kAll), kMemOutOfRange);
+}
+
 }  // namespace
 }  // namespace vega::test

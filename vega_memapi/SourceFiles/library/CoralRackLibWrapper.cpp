@@ -412,11 +412,141 @@ MemStatus CCoralRackLibWrapper::ValidateRecord(const uint8_t* record, uint32_t b
     return CLibraryBase::ValidateRecord(memapi.data, memapi.length);
 }
 
+uint8_t* CCoralRackLibWrapper::FrameworkPart(const uint8_t* record) const
+{
+    if (!record) return nullptr;
+    if (!IsChunked(record, 1)) return const_cast<uint8_t*>(record);
+    ChunkView memapi;
+    if (FirstChunk(record, GetDataSize(), kChunkMemApi, &memapi) != ChunkFind::Found || memapi.length < entrySize_)
+        return nullptr;
+    return const_cast<uint8_t*>(memapi.data);
+}
+
+// Record-level operations work on the framework part of a chunked record (a
+// plain record is used whole); without it each gives its own code.
+uint8_t* CCoralRackLibWrapper::Part(const uint8_t* record) const
+{
+    return HasRack() ? FrameworkPart(record) : const_cast<uint8_t*>(record);
+}
+
+MemStatus CCoralRackLibWrapper::SetParamValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t prm,
+                                                       uint32_t bytes, const void* buffer, uint32_t planes)
+{
+    if (HasRack() && elementId == settings_.coralEffectElement) return kMemNotSupported;
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::SetParamValuesInRecord(part, elementId, prm, bytes, buffer, planes) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::GetParamValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t prm,
+                                                       uint32_t bytes, void* buffer)
+{
+    if (HasRack() && elementId == settings_.coralEffectElement) return kMemNotSupported;
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::GetParamValuesInRecord(part, elementId, prm, bytes, buffer) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::GetLayoutValue(const uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t ch,
+                                               int32_t* out)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::GetLayoutValue(part, elementId, prm, ch, out) : kMemNotSupported;
+}
+
+MemStatus CCoralRackLibWrapper::SetLayoutValue(uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t ch,
+                                               int32_t value)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::SetLayoutValue(part, elementId, prm, ch, value) : kMemNotSupported;
+}
+
+uint16_t CCoralRackLibWrapper::GetRecordVersion(const uint8_t* record) const
+{
+    const uint8_t* part = Part(record);
+    return part ? CLibraryBase::GetRecordVersion(part) : 0xFFFF;
+}
+
+MemStatus CCoralRackLibWrapper::SetCommentInRecord(uint8_t* record, const char* text, uint32_t length)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::SetCommentInRecord(part, text, length) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::GetCommentFromRecord(uint8_t* record, char* out33)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::GetCommentFromRecord(part, out33) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::SetDateTimeInRecord(uint8_t* record, const uint8_t* six)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::SetDateTimeInRecord(part, six) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::GetDateTimeFromRecord(uint8_t* record, uint8_t* six)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::GetDateTimeFromRecord(part, six) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::SetTitleInRecord(uint8_t* record, const char* title16)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::SetTitleInRecord(part, title16) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::GetTitleFromRecord(const uint8_t* record, char* out17)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::GetTitleFromRecord(part, out17) : kLibRackFailed;
+}
+
+MemStatus CCoralRackLibWrapper::SetProtectInRecord(uint8_t* record, bool on)
+{
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::SetProtectInRecord(part, on) : kLibRackFailed;
+}
+
+bool CCoralRackLibWrapper::IsProtectedRecord(const uint8_t* record)
+{
+    uint8_t* part = Part(record);
+    return part && CLibraryBase::IsProtectedRecord(part);
+}
+
+MemStatus CCoralRackLibWrapper::ImportRecord(const uint8_t* source, uint32_t sourceBytes, uint8_t* target,
+                                             uint32_t targetBytes)
+{
+    if (!HasRack() || !IsChunked(source, sourceBytes))
+        return CLibraryBase::ImportRecord(source, sourceBytes, target, targetBytes);
+    if (!target || !IsChunkListValid(source, sourceBytes)) return kMemNoData;
+    ChunkView memapi, rack;
+    if (FindChunk(source, sourceBytes, kChunkMemApi, &memapi) != ChunkFind::Found) return kLibRackFailed;
+    FindChunk(source, sourceBytes, kChunkRack, &rack);
+    const uint64_t needed = uint64_t(kChunkHeaderBytes) + entrySize_ +
+                            (rack.found() ? uint64_t(kChunkHeaderBytes) + rack.length : 0);
+    if (targetBytes < needed) return kMemBufferTooSmall;
+    // Built aside, so a refused source leaves the target as it was.
+    std::vector<uint8_t> record(entrySize_, 0);
+    if (MemStatus s = CLibraryBase::ImportRecord(memapi.data, memapi.length, record.data(), entrySize_); s != kMemOk)
+        return s;
+    uint32_t used = 0;
+    AppendChunk(target, targetBytes, &used, kChunkMemApi, record.data(), entrySize_);
+    if (rack.found()) AppendChunk(target, targetBytes, &used, kChunkRack, rack.data, rack.length);
+    return kMemOk;
+}
+
+MemStatus CCoralRackLibWrapper::GetEntryRecord(uint32_t rt, uint32_t entry, uint8_t* dst, uint32_t* len, bool setLen)
+{
+    if (!HasRack()) return CLibraryBase::GetEntryRecord(rt, entry, dst, len, setLen);
+    return kLibRackFailed;
+}
+
 MemStatus CCoralRackLibWrapper::SetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm,
                                                  int32_t value, uint32_t planes, uint32_t kind)
 {
     if (HasRack() && elementId == settings_.coralEffectElement) return kMemNotSupported;
-    return CLibraryBase::SetValueInRecord(record, elementId, ch, prm, value, planes, kind);
+    uint8_t* part = Part(record);
+    return part ? CLibraryBase::SetValueInRecord(part, elementId, ch, prm, value, planes, kind) : kLibRackFailed;
 }
 
 MemStatus CCoralRackLibWrapper::GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm,
@@ -426,21 +556,24 @@ MemStatus CCoralRackLibWrapper::GetValueInRecord(uint8_t* record, uint32_t eleme
         return elementId == settings_.coralEffectElement && HasRack()
                    ? kMemOutOfRange
                    : CLibraryBase::GetValueInRecord(record, elementId, ch, prm, out);
-    ChunkView chunk;
-    const char* name = elementId == settings_.coralEffectElement ? kChunkRack : kChunkMemApi;
-    if (FindChunk(record, GetDataSize(), name, &chunk) != ChunkFind::Found) return kMemOutOfRange;
-    if (elementId == settings_.coralEffectElement) {
-        *out = 0;
-        return ReadRackValue(chunk.data, chunk.length, prm, ch, out, nullptr);
+    if (elementId != settings_.coralEffectElement) {
+        uint8_t* part = FrameworkPart(record);
+        return part ? CLibraryBase::GetValueInRecord(part, elementId, ch, prm, out) : kLibRackFailed;
     }
-    return CLibraryBase::GetValueInRecord(const_cast<uint8_t*>(chunk.data), elementId, ch, prm, out);
+    ChunkView chunk;
+    if (FindChunk(record, GetDataSize(), kChunkRack, &chunk) != ChunkFind::Found || !out) return kMemOutOfRange;
+    *out = 0;
+    return ReadRackValue(chunk.data, chunk.length, prm, ch, out, nullptr);
 }
 
 MemStatus CCoralRackLibWrapper::GetChannelValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch,
                                                          uint32_t first, uint32_t last, uint8_t* out)
 {
-    if (!HasRack() || elementId != settings_.coralEffectElement || !out)
-        return CLibraryBase::GetChannelValuesInRecord(record, elementId, ch, first, last, out);
+    if (!HasRack() || !out) return CLibraryBase::GetChannelValuesInRecord(record, elementId, ch, first, last, out);
+    if (elementId != settings_.coralEffectElement) {
+        uint8_t* part = FrameworkPart(record);
+        return part ? CLibraryBase::GetChannelValuesInRecord(part, elementId, ch, first, last, out) : kMemOk;
+    }
     ChunkView chunk;
     if (!record || !IsChunked(record, 1) || FindChunk(record, GetDataSize(), kChunkRack, &chunk) != ChunkFind::Found)
         return kMemOk;
@@ -490,14 +623,26 @@ MemStatus CCoralRackLibWrapper::GetEntryChannelValues(uint32_t entry, uint32_t e
 
 MemStatus CCoralRackLibWrapper::ReleaseRack(uint32_t elementId, uint32_t rack, uint32_t planes)
 {
+    return ReleaseRackWith(Second() ? 1 : 0, elementId, rack, planes);
+}
+
+MemStatus CCoralRackLibWrapper::ReleaseRackOfHost(uint32_t hostIndex, uint32_t elementId, uint32_t rack,
+                                                  uint32_t planes)
+{
+    return ReleaseRackWith(hostIndex <= 1 ? int(hostIndex) : -1, elementId, rack, planes);
+}
+
+// hostIndex -1: no host to ask, the mount is released.
+MemStatus CCoralRackLibWrapper::ReleaseRackWith(int hostIndex, uint32_t elementId, uint32_t rack, uint32_t planes)
+{
     const uint32_t* mounts = settings_.rackReleaseElements;
     const uint32_t* found = std::find(mounts, mounts + 3, elementId);
     if (found == mounts + 3) return kMemOutOfRange;
     const uint32_t which = uint32_t(found - mounts);
     CMixerMemory* memory = GetMemory();
-    if (which == 2 && rackStore_) {
+    if (which == 2 && rackStore_ && hostIndex >= 0) {
         char name[kRackNameBytes + 1] = {};
-        const uint32_t r = rackStore_->getRackSlotName(name, sizeof name, rack, Second());
+        const uint32_t r = rackStore_->getRackSlotName(name, sizeof name, rack, hostIndex == 1);
         if ((r & kRackFailed) == 0 && name[0] != 0) return kMemOk;  // a plug-in answers: keep the mount
     }
     CElement* mount = memory->GetElement(elementId);

@@ -67,10 +67,36 @@ public:
     MemStatus GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out) override;
     MemStatus GetChannelValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t first,
                                        uint32_t last, uint8_t* out) override;
+    MemStatus SetParamValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t bytes,
+                                     const void* buffer, uint32_t planes) override;
+    MemStatus GetParamValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t bytes,
+                                     void* buffer) override;
+    MemStatus GetLayoutValue(const uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t ch,
+                             int32_t* out) override;
+    MemStatus SetLayoutValue(uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t ch, int32_t value) override;
+    uint16_t GetRecordVersion(const uint8_t* record) const override;
+    MemStatus SetCommentInRecord(uint8_t* record, const char* text, uint32_t length) override;
+    MemStatus GetCommentFromRecord(uint8_t* record, char* out33) override;
+    MemStatus SetDateTimeInRecord(uint8_t* record, const uint8_t* six) override;
+    MemStatus GetDateTimeFromRecord(uint8_t* record, uint8_t* six) override;
+    MemStatus SetTitleInRecord(uint8_t* record, const char* title16) override;
+    MemStatus GetTitleFromRecord(const uint8_t* record, char* out17) override;
+    MemStatus SetProtectInRecord(uint8_t* record, bool on) override;
+    bool IsProtectedRecord(const uint8_t* record) override;
+    // A chunked source becomes a chunked target: its framework record
+    // imported into a "MEMAPI" chunk, its "MMS" chunk appended unchanged.
+    MemStatus ImportRecord(const uint8_t* source, uint32_t sourceBytes, uint8_t* target,
+                           uint32_t targetBytes) override;
+    // Rack entries are handed out only with their framework record
+    // (GetEntryData): a record alone is refused.
+    MemStatus GetEntryRecord(uint32_t rt, uint32_t entry, uint8_t* dst, uint32_t* len, bool setLen) override;
 
     // Empties a rack mount: its mount values and the insert patches to its ports.
     // element: one of the three rack-mount elements; rack: the rack number.
     MemStatus ReleaseRack(uint32_t elementId, uint32_t rack, uint32_t planes);
+    // The same with the rack host looked up by index: 0 the rack's own host,
+    // 1 the second host; any other index has no host to ask.
+    MemStatus ReleaseRackOfHost(uint32_t hostIndex, uint32_t elementId, uint32_t rack, uint32_t planes);
 
     // The recall mask of a scene recall (rack data layout, nonzero: keep);
     // exposed for tests. False when it cannot be built.
@@ -78,6 +104,11 @@ public:
 
 private:
     class MountLock;
+    // The framework record of a record handed in: the first chunk when it is
+    // "MEMAPI" and long enough, the whole buffer for a plain record; null otherwise.
+    uint8_t* FrameworkPart(const uint8_t* record) const;
+    uint8_t* Part(const uint8_t* record) const;  // FrameworkPart for rack libraries, else the record
+    MemStatus ReleaseRackWith(int hostIndex, uint32_t elementId, uint32_t rack, uint32_t planes);
     bool Second() const;
     void PostRecallRackStep(uint32_t storageIndex, uint32_t channel);
     MemStatus PasteMerge(const uint8_t* pasted, uint32_t length);

@@ -70,6 +70,24 @@ ChunkFind FindChunk(const uint8_t* buffer, uint32_t size, const char* name, Chun
     return stopped ? ChunkFind::Found : ChunkFind::Missing;
 }
 
+ChunkFind FirstChunk(const uint8_t* buffer, uint32_t size, const char* name, ChunkView* out)
+{
+    *out = {};
+    if (!IsChunked(buffer, size)) return FindChunk(buffer, size, name, out);
+    bool stopped = false;
+    bool named = false;
+    const bool ok = Walk(
+        buffer, size,
+        [&](const uint8_t* chunkName, const uint8_t* data, uint32_t length) {
+            named = SameName(chunkName, name);
+            if (named) *out = {data, length};
+            return true;
+        },
+        &stopped);
+    if (!ok) return ChunkFind::Damaged;
+    return named ? ChunkFind::Found : ChunkFind::Missing;
+}
+
 bool IsChunkListValid(const uint8_t* buffer, uint32_t size)
 {
     bool stopped = false;

@@ -30,6 +30,11 @@ enum class ChunkFind {
 // length is checked against the buffer before it is used.
 ChunkFind FindChunk(const uint8_t* buffer, uint32_t size, const char* name, ChunkView* out);
 
+// Looks at the first chunk only: Found when it has that name (a plain buffer
+// is the "MEMAPI" chunk), Missing when it has another, Damaged when its header
+// or length does not fit.
+ChunkFind FirstChunk(const uint8_t* buffer, uint32_t size, const char* name, ChunkView* out);
+
 // Whether the whole list is well formed (every chunk inside the buffer, the
 // last one ending exactly at its end).
 bool IsChunkListValid(const uint8_t* buffer, uint32_t size);

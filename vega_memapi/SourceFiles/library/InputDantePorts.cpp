@@ -22,6 +22,17 @@ InputDantePortTQ& InputDantePortTQ::Of(CMixerMemory& memory)
     return *static_cast<InputDantePortTQ*>(memory.GetAttachment(kAttachInputDantePorts));
 }
 
+bool InputDantePortTQ::GetReceiver(uint32_t channel, uint32_t* deviceId, uint32_t* deviceChannel,
+                                   uint32_t* deviceIndex) const
+{
+    if (channel >= kChannels || !records_[channel].IsValid() || !deviceId || !deviceChannel || !deviceIndex)
+        return false;
+    *deviceId = records_[channel].device;
+    *deviceChannel = records_[channel].channel;
+    *deviceIndex = records_[channel].deviceIndex;
+    return true;
+}
+
 uint32_t InputDantePortTQ::GetChannel(uint32_t channel, ReceiverChannel* out) const
 {
     if (channel >= kChannels || !out) {

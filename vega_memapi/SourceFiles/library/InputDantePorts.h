@@ -61,6 +61,8 @@ public:
     void CopyReceiverParams(uint32_t channel, const ReceiverChannel& record);
     uint32_t UpdateChannel(uint32_t channel, int32_t patchValue);
     uint32_t UpdateAll() override;
+    bool GetReceiver(uint32_t channel, uint32_t* deviceId, uint32_t* deviceChannel,
+                     uint32_t* deviceIndex) const override;
 
 private:
     CMixerMemory& memory_;

@@ -152,14 +152,14 @@ public:
     MemStatus GetComment(uint32_t entry, char* out32);
     MemStatus SetDateTime(uint32_t entry, const uint8_t* six, uint32_t planes);
     MemStatus GetDateTime(uint32_t entry, uint8_t* six);
-    MemStatus SetCommentInRecord(uint8_t* record, const char* text, uint32_t length);
-    MemStatus GetCommentFromRecord(uint8_t* record, char* out33);
-    MemStatus SetDateTimeInRecord(uint8_t* record, const uint8_t* six);
-    MemStatus GetDateTimeFromRecord(uint8_t* record, uint8_t* six);
-    MemStatus SetTitleInRecord(uint8_t* record, const char* title16);
-    MemStatus GetTitleFromRecord(const uint8_t* record, char* out17);
-    MemStatus SetProtectInRecord(uint8_t* record, bool on);
-    bool IsProtectedRecord(const uint8_t* record);
+    virtual MemStatus SetCommentInRecord(uint8_t* record, const char* text, uint32_t length);
+    virtual MemStatus GetCommentFromRecord(uint8_t* record, char* out33);
+    virtual MemStatus SetDateTimeInRecord(uint8_t* record, const uint8_t* six);
+    virtual MemStatus GetDateTimeFromRecord(uint8_t* record, uint8_t* six);
+    virtual MemStatus SetTitleInRecord(uint8_t* record, const char* title16);
+    virtual MemStatus GetTitleFromRecord(const uint8_t* record, char* out17);
+    virtual MemStatus SetProtectInRecord(uint8_t* record, bool on);
+    virtual bool IsProtectedRecord(const uint8_t* record);
     MemStatus GetCurrentTitle(char* out16);
     MemStatus SetCurrentTitle(const char* title16, uint32_t planes, uint32_t kind);
 

@@ -13,6 +13,14 @@ public:
     virtual ~INetworkInputPorts() = default;
     // Refreshes every input channel from its input patch; 0.
     virtual uint32_t UpdateAll() = 0;
+    // The network receiver that feeds an input channel, as the last update
+    // found it: device id, device channel and the device's channel of the
+    // device element. False when the channel has none.
+    virtual bool GetReceiver(uint32_t /*channel*/, uint32_t* /*deviceId*/, uint32_t* /*deviceChannel*/,
+                             uint32_t* /*deviceIndex*/) const
+    {
+        return false;
+    }
 };
 
 }  // namespace vega

@@ -523,6 +523,117 @@ TEST_F(HandlerTest, ReceiverPortDataGoesToTheSharingChannelsOwnPortData)
     for (uint32_t p = 0; p < 13; ++p) EXPECT_EQ(mem.Raw(892, 1, p), 0) << p;
 }
 
+// A gain change moves every input behind the port by one step: the smallest
+// that each input in use (and each member of a port link group with bit 11)
+// allows by its gain range and, with compensation on, by its digital gain.
+TEST(GainStep, TheSmallestAllowedStepMovesThePort)
+{
+    auto table = HandlerTable();
+    table[57] = {kAreaCurrent, 96, {U8(0, 1), S16(-96, 24)}};
+    table[730] = {kAreaCurrent, 96, {U8(0, 1)}};
+    // Room is counted from the memory's own limits (the model table's ranges differ).
+    enum Near { None, Top, NotInUse };
+    struct Case {
+        const char* what;
+        Near other;        // input 5, same port
+        Near member;       // input 6, another port of the same link group
+        bool groupFlag;    // bit 11 of the group's settings
+        bool compensation; // input 4: compensation on, digital gain 6 above its floor
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"alone", None, None, false, false, 20},
+        {"a sharing input 12 below its top", Top, None, false, false, 12},
+        {"a sharing input not in use", NotInUse, None, false, false, 20},
+        {"a group member 12 below its top", None, Top, true, false, 12},
+        {"a group without bit 11", None, Top, false, false, 20},
+        {"the digital gain's room", None, None, false, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RulesMemory mem{table};
+        const int32_t top = mem.E(479)->GetStaticMax(1);
+        const int32_t floor = mem.E(57)->GetStaticMin(1);
+        mem.Put(148, 4, 0, 65);
+        mem.Put(148, 5, 0, 65);
+        mem.Put(148, 6, 0, 66);
+        mem.Put(479, 4, 4, 1);
+        mem.Put(479, 5, 4, c.other == Top);
+        mem.Put(479, 5, 1, c.other == None ? 0 : top - 12);
+        mem.Put(479, 6, 4, 1);
+        mem.Put(479, 6, 1, c.member == Top ? top - 12 : 0);
+        mem.Put(143, 4, 0, 1);
+        mem.Put(143, 6, 0, 1);
+        mem.Put(22, 0, 0, c.groupFlag ? 0x800 : 0);
+        mem.Put(479, 4, 5, c.compensation);
+        mem.Put(479, 4, 6, c.compensation);
+        mem.Put(730, 4, 0, c.compensation);
+        mem.Put(57, 4, 1, floor + 6);
+        EXPECT_EQ(mem.Set(479, 4, 1, 20), kMemOk);
+        EXPECT_EQ(mem.Raw(479, 4, 1), c.want);
+        EXPECT_EQ(mem.Raw(57, 4, 1), c.compensation ? floor : floor + 6);
+    }
+    // No room at all: the change is refused.
+    RulesMemory mem{table};
+    mem.Put(148, 4, 0, 65);
+    mem.Put(148, 5, 0, 65);
+    mem.Put(479, 5, 4, 1);
+    mem.Put(479, 5, 1, mem.E(479)->GetStaticMax(1));
+    EXPECT_EQ(mem.Set(479, 4, 1, 20), kMemUnchanged);
+    EXPECT_EQ(mem.Raw(479, 4, 1), 0);
+}
+
+// An input fed through the network: the receiver data reach the device that
+// the port table names (looked up by its id) and the inputs sharing the port.
+TEST(ReceiverNetworkPath, DataGoToTheNamedDeviceAndTheSharingInputs)
+{
+    auto table = HandlerTable();
+    table[216] = {kAreaCurrent, 24, Repeat(U32(), 15)};
+    table[887] = {kAreaCurrent, 24, Repeat(U8(0, 255), 320)};
+    RulesMemory mem{table};
+    if (std::string why = ShapeDifference(mem.M(), 887, table[887]); !why.empty())
+        GTEST_SKIP() << "element 887: " << why;
+    struct Ports final : INetworkInputPorts {
+        uint32_t UpdateAll() override { return 0; }
+        bool GetReceiver(uint32_t ch, uint32_t* id, uint32_t* deviceChannel, uint32_t* index) const override
+        {
+            if (ch != 0) return false;
+            *id = 0x31, *deviceChannel = 2, *index = 5;  // the index is older than the device list
+            return true;
+        }
+    } ports;
+    mem.Put(216, 4, 0, 0x31);
+    mem.Put(148, 0, 0, 3);
+    mem.Put(148, 1, 0, 3);  // same port
+    mem.Put(148, 2, 0, 4);  // another port, unassigned
+    mem.Put(148, 3, 0, 5);  // another port with the same assignment
+    mem.Put(218, 0, 2, 0x3102);
+    mem.Put(218, 0, 4, 0x3102);
+
+    // Without a port table only the input's own cell is written.
+    EXPECT_EQ(mem.Set(892, 0, 1, 55), kMemOk);
+    for (uint32_t d = 0; d < 24; ++d) EXPECT_EQ(mem.Raw(887, d, 162), 0) << d;
+    EXPECT_EQ(mem.Raw(892, 0, 1), 55);
+    EXPECT_EQ(mem.Raw(892, 1, 1), 0);
+
+    mem.State().networkPorts = &ports;
+    EXPECT_EQ(mem.Set(892, 0, 1, 77), kMemOk);  // kind 1 of device channel 2: parameter 160 + 2
+    EXPECT_EQ(mem.Raw(887, 4, 162), 77);
+    EXPECT_EQ(mem.Raw(887, 5, 162), 0);
+    EXPECT_EQ(mem.Raw(892, 0, 1), 77);
+    EXPECT_EQ(mem.Raw(892, 1, 1), 77);
+    EXPECT_EQ(mem.Raw(892, 3, 1), 77);
+    EXPECT_EQ(mem.Raw(892, 2, 1), 0);
+    EXPECT_EQ(mem.Set(892, 0, 0, 12), kMemOk);  // kind 0: the device channel itself
+    EXPECT_EQ(mem.Raw(887, 4, 2), 12);
+
+    // Port receiver data: the device port of the table's index.
+    EXPECT_EQ(mem.Set(929, 0, 3, 9), kMemOk);
+    EXPECT_EQ(mem.Raw(928, 2 + 32 * 5, 3), 9);
+    EXPECT_EQ(mem.Raw(929, 3, 3), 9);
+    EXPECT_EQ(mem.Raw(929, 2, 3), 0);
+}
+
 // ---------------------------------------------------------------- further rules
 
 TEST_F(HandlerTest, UnitSlotSelectionAndSetupRecords)

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t n = uint32_t(size);
     vega::ChunkView view;
     for (const char* name : {vega::kChunkMemApi, vega::kChunkRack, "OTHER"}) {
-        if (vega::FindChunk(buffer.data(), n, name, &view) == vega::ChunkFind::Found) {
+        for (auto find : {vega::FindChunk, vega::FirstChunk}) {
+            if (find(buffer.data(), n, name, &view) != vega::ChunkFind::Found) continue;
             if (view.data < buffer.data() || view.data + view.length > buffer.data() + n) __builtin_trap();
             volatile uint8_t sink = 0;
             for (uint32_t i = 0; i < view.length; ++i) sink = sink ^ view.data[i];
