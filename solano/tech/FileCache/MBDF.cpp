@@ -125,11 +125,19 @@ MBDFAbstractBlock* MBDF::getBlock(iterator it)
     return it->get();
 }
 
+// A block's place in the file follows from the sizes its parts have there.
+// Blocks that keep their data unpacked in memory answer the stored size
+// through getDataSize, so the header's in-memory length is not used here.
+static uint64_t storedBlockSize(const MBDFAbstractBlock& block)
+{
+    return MBDFAbstractBlock::kHeaderSize + block.getInfoSize(true) + block.getDataSize(true);
+}
+
 uint64_t MBDF::getBlockOffset(iterator it) const
 {
-    uint64_t offset = top_.getBlockSize();
+    uint64_t offset = storedBlockSize(top_);
     for (auto b = blocks_.begin(); b != blocks_.end() && b != BlockList::const_iterator(it); ++b)
-        offset += (*b)->getBlockSize();
+        offset += storedBlockSize(**b);
     return offset;
 }
 

@@ -126,6 +126,29 @@ TEST(Container, WritingNBlocksReportsEveryPositionAndReadsTheSameList)
     }
 }
 
+// A block that holds its data unpacked in memory still occupies its stored
+// size in the file; the offsets of the blocks after it follow the stored size.
+class UnpackedInMemoryBlock : public MBDFAbstractBlock {
+public:
+    uint64_t stored = 0;
+    uint64_t getDataSize(bool padded) const override { return padded ? (stored + 3) / 4 * 4 : stored; }
+};
+
+TEST(Container, OffsetsFollowTheStoredSizeOfEachBlock)
+{
+    auto cp = sceneContainer(0);
+    MBDF& c = *cp;
+    auto unpacked = std::make_unique<UnpackedInMemoryBlock>();
+    unpacked->setTag("PACKED");
+    const Bytes big(1000, 0x55);
+    unpacked->setData(big.data(), uint32_t(big.size()));
+    unpacked->stored = 10;
+    c.addBlock(std::move(unpacked));
+    c.addBlock(plainBlock("AFTER", {}, text("data")));
+    EXPECT_EQ(c.getBlockOffset(c.at(0)), 72u);
+    EXPECT_EQ(c.getBlockOffset(c.at(1)), 72u + 36 + 12);
+}
+
 TEST(Container, UnknownTagIsKeptAndWrittenBackByteForByte)
 {
     TempDir dir;
