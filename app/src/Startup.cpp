@@ -37,6 +37,9 @@ int runMixport(int argc, char** argv) {
     auto window = std::make_unique<Mixport2>();
     window->show();
     const int result = app->exec();
+    // The window waits for its conversion worker; then the application object
+    // goes, and with it the embedded console software of a model library
+    // (its threads end before any static object is destroyed).
     window.reset();
     app.reset();
     log.close();

@@ -5,42 +5,26 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "DV5.h"
 #include "JN8S.h"
-#include "TQ.h"
-#include <tuple>
 #include "ModelFiles.h"
+#include "TQ.h"
+#include "support/EndToEnd.h"
 #include "utilities/Utilities.h"
 
 namespace {
 
-struct Destroy {
-    void operator()(IMixer* m) const { m->Destroy(); }
-};
-using Model = std::unique_ptr<IMixer, Destroy>;
+using namespace testing_support;
+using Model = ModelPtr;
 
 constexpr int kScene = 1;
 const DateTime kWhen{26, 3, 14, 20, 15, 9};
 constexpr int kKick = 0x4B69636B;  // "Kick"
-
-void Set(IMixer& m, const char* name, int index, int sub, int value) {
-    std::unique_ptr<IParameter> p(m.CreateParameter(name));
-    m.SetValue(p.get(), index, value, sub);
-}
-
-int Get(IMixer& m, const char* name, int index, int sub) {
-    std::unique_ptr<IParameter> p(m.CreateParameter(name));
-    return m.GetValue(p.get(), index, sub);
-}
 
 // Scene 1 of a JN8S show: fader, name, EQ gain, send level, mute and effect type.
 std::vector<uint8_t> SentinelShow() {
@@ -59,42 +43,6 @@ std::vector<uint8_t> SentinelShow() {
     m->SetProtect(true, kScene);
     m->ResetMixerMemory(nullptr);
     return model_files::Encode(*m);
-}
-
-void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-struct DriverResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-DriverResult RunDriver(const QStringList& arguments) {
-    QProcess driver;
-    driver.start(QStringLiteral(CONVERT_DRIVER), arguments);
-    driver.waitForFinished(300000);
-    return {driver.exitCode(), driver.readAllStandardOutput().toStdString()};
-}
-
-// The target file read back into a fresh model of its kind, scene 1 recalled.
-Model ReadBack(IMixer* model, const QString& path, int& refused) {
-    Model m(model);
-    const std::vector<uint8_t> file = ReadFile(path);
-    EXPECT_FALSE(file.empty()) << path.toStdString();
-    refused = model_files::Read(*m, file);
-    m->SetCurrentSceneMemory(kScene);
-    return m;
 }
 
 void ExpectSceneMetadata(IMixer& m) {
@@ -120,26 +68,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         WriteFile(Path("show.JN8"), SentinelShow());
     }
-    static void ExpectDone(const DriverResult& r, const char* refused = "refused 0 0") {
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("\ndone\n"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find(refused), std::string::npos) << r.output;
-    }
-    // A TQ target refuses the values its ranges lack (counted, the rest is
-    // written); no record is refused.
-    static void ExpectDoneOnTQ(const DriverResult& r) {
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("\ndone\n"), std::string::npos) << r.output;
-        const auto at = r.output.rfind("refused ");
-        ASSERT_NE(at, std::string::npos) << r.output;
-        EXPECT_EQ(r.output.substr(r.output.find(' ', at + 8)), " 0\n") << r.output;
-    }
 };
 
 TEST_F(JN8SEndToEndTest, JN8SToDV5AndBack) {
-    ExpectDone(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.D5A"), "--from", "1", "--to", "1"}));
+    ExpectDone(Convert(Path("show.JN8"), {Path("out.D5A")}));
     int refused = -1;
-    Model dv5 = ReadBack(DV5::create(), Path("out.D5A"), refused);
+    Model dv5 = ReadBack(DV5::create(), Path("out.D5A"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectSceneMetadata(*dv5);
     ExpectChannelSentinels(*dv5);
@@ -148,8 +82,8 @@ TEST_F(JN8SEndToEndTest, JN8SToDV5AndBack) {
     EXPECT_EQ(Get(*dv5, "kEffect/kTitle", 0, 0), 0x52657665);
 
     // And back: DV5 to JN8S is a plain copy.
-    ExpectDone(RunDriver({"--source", Path("out.D5A"), "--target", Path("back.JN8"), "--from", "1", "--to", "1"}));
-    Model jn8s = ReadBack(JN8S::create(), Path("back.JN8"), refused);
+    ExpectDone(Convert(Path("out.D5A"), {Path("back.JN8")}));
+    Model jn8s = ReadBack(JN8S::create(), Path("back.JN8"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectSceneMetadata(*jn8s);
     ExpectChannelSentinels(*jn8s);
@@ -163,9 +97,9 @@ TEST_F(JN8SEndToEndTest, EffectTypesDV5LacksArriveBypassedAsType58) {
     Set(*m, "kEffect/kEffectType", 2, 10, 57);
     m->StoreCurrentSceneMemory(kScene);
     WriteFile(Path("plugins.JN8"), model_files::Encode(*m));
-    ExpectDone(RunDriver({"--source", Path("plugins.JN8"), "--target", Path("plugins.D5A"), "--from", "1", "--to", "1"}));
+    ExpectDone(Convert(Path("plugins.JN8"), {Path("plugins.D5A")}));
     int refused = -1;
-    Model dv5 = ReadBack(DV5::create(), Path("plugins.D5A"), refused);
+    Model dv5 = ReadBack(DV5::create(), Path("plugins.D5A"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     for (int effect : {1, 2}) {
         EXPECT_EQ(Get(*dv5, "kEffect/kEffectType", effect, 10), 58) << effect;
@@ -187,7 +121,7 @@ TEST_F(JN8SEndToEndTest, ANewerJN8SFileIsRefusedAndNothingIsWritten) {
 TEST_F(JN8SEndToEndTest, ADV5FileOfOtherOriginIsRefused) {
     // A DV5 file without this program's mark in its root name.
     std::vector<uint8_t> file = ReadFile(Path("show.JN8"));
-    ExpectDone(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.D5A"), "--from", "1", "--to", "1"}));
+    ExpectDone(Convert(Path("show.JN8"), {Path("out.D5A")}));
     file = ReadFile(Path("out.D5A"));
     ASSERT_GT(file.size(), 24u);
     file[20] = 0;  // the mark after "DV5\0"
@@ -210,20 +144,28 @@ void ExpectTQSentinels(IMixer& tq) {
     EXPECT_EQ(Get(tq, "kEffect/kEffectType2", 4, 10), 5);
 }
 
+// The values TQ refuses: the EQ band frequencies (four bands) that the JN8S
+// initial data leaves at 0, below TQ's lowest frequency step 4, in the
+// current memory and in scene 1, on 56 inputs, 16 mixes and 3 stereo outputs:
+// (56 + 16 + 3) x 4 x 2. (A missing output-default option counts as set for
+// JN8S to TQ, so the matrix EQs are not converted; DV5 to TQ converts them,
+// and their 8 x 4 x 2 zero frequencies are refused too.)
+constexpr int kRefusedByTQ = 600;
+constexpr int kRefusedByTQFromDV5 = 664;
+
 TEST_F(JN8SEndToEndTest, JN8SToTQAndDV5InOneRunAndDV5ToTQ) {
-    ExpectDoneOnTQ(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.TQF"), "--target",
-                              Path("out.D5A"), "--from", "1", "--to", "1"}));
+    ExpectDone(Convert(Path("show.JN8"), {Path("out.TQF"), Path("out.D5A")}), kRefusedByTQ);
     int refused = -1;
-    Model tq = ReadBack(TQ::create(), Path("out.TQF"), refused);
+    Model tq = ReadBack(TQ::create(), Path("out.TQF"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectTQSentinels(*tq);
-    Model dv5 = ReadBack(DV5::create(), Path("out.D5A"), refused);
+    Model dv5 = ReadBack(DV5::create(), Path("out.D5A"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectSceneMetadata(*dv5);
     ExpectChannelSentinels(*dv5);
 
-    ExpectDoneOnTQ(RunDriver({"--source", Path("out.D5A"), "--target", Path("dv5.TQF"), "--from", "1", "--to", "1"}));
-    Model fromDV5 = ReadBack(TQ::create(), Path("dv5.TQF"), refused);
+    ExpectDone(Convert(Path("out.D5A"), {Path("dv5.TQF")}), kRefusedByTQFromDV5);
+    Model fromDV5 = ReadBack(TQ::create(), Path("dv5.TQF"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectTQSentinels(*fromDV5);
 }

@@ -6,40 +6,58 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "JN8S.h"
 #include "KX3B.h"
 #include "ModelFiles.h"
 #include "TQ.h"
+#include "support/EndToEnd.h"
 #include "utilities/Utilities.h"
 
 namespace {
 
-struct Destroy {
-    void operator()(IMixer* m) const { m->Destroy(); }
-};
-using Model = std::unique_ptr<IMixer, Destroy>;
+using namespace testing_support;
+using Model = ModelPtr;
 
 constexpr int kScene = 1;
 const DateTime kWhen{26, 3, 14, 20, 15, 9};
+constexpr int kKick = 0x4B49434B;  // "KICK", first character in the high byte
 
-void Set(IMixer& m, const char* name, int index, int sub, int value) {
-    std::unique_ptr<IParameter> p(m.CreateParameter(name));
-    m.SetValue(p.get(), index, value, sub);
-}
+struct DestroyEncoder {
+    void operator()(IDataEncoder* e) const { e->Destroy(); }
+};
 
-int Get(IMixer& m, const char* name, int index, int sub) {
-    std::unique_ptr<IParameter> p(m.CreateParameter(name));
-    return m.GetValue(p.get(), index, sub);
+// The show as a KX3B file holds it: the stored entries and, as the engine
+// writes them, the current copies of the scene and of the libraries a scene
+// links (the input patch copy carries the channel names).
+std::vector<uint8_t> EncodeWithCurrentCopies(IMixer& m) {
+    std::unique_ptr<IDataEncoder, DestroyEncoder> encoder(m.CreateEncoder());
+    encoder->Start();
+    std::vector<uint8_t> setup(m.GetCollectionDataSize());
+    unsigned size = static_cast<unsigned>(setup.size());
+    if (m.GetCollectionData(0, setup.data(), &size))
+        encoder->AddCollectionData(0, 0, setup.data(), static_cast<int>(size));
+    for (int library : m.GetLibrariesToSave()) {
+        std::vector<uint8_t> buffer(m.GetLibraryDataSize(library));
+        for (int entry = m.GetLibraryMin(library); entry <= m.GetLibraryMax(library); ++entry) {
+            size = static_cast<unsigned>(buffer.size());
+            if (m.LibraryHasValidData(library, entry) && !m.LibraryIsReadOnly(library, entry) &&
+                m.GetLibraryData(library, entry, buffer.data(), &size))
+                encoder->AddLibraryData(library, entry, buffer.data(), static_cast<int>(size));
+        }
+        size = static_cast<unsigned>(buffer.size());
+        const bool linked = library == 0 || library == 1 || library == 2 || library == 11;
+        if (linked && m.GetCurrentData(library, CurrentCopyEntry, buffer.data(), &size))
+            encoder->AddLibraryData(library, 0xFFFE, buffer.data(), static_cast<int>(size));
+    }
+    int length = 0;
+    auto* bytes = static_cast<const uint8_t*>(encoder->Finish(&length));
+    return std::vector<uint8_t>(bytes, bytes + length);
 }
 
 // Scene 1 of a KX3B show.
@@ -57,13 +75,21 @@ std::vector<uint8_t> KX3BShow() {
     Set(*m, "kMixType/kMixTypeFix", 1, 0, 0);       // becomes bus type 1
     Set(*m, "kEffect/kEffectType", 0, 10, 62);      // becomes 58, bypassed, fixed title
     Set(*m, "kEffect/kEffectType", 1, 10, 5);       // copied
+    // Channel names live with the input patch, which a scene links.
+    Set(*m, "kNameInputChannel/kNameShort", 3, 0, kKick);
+    // The console's pair rules: pairing mix 2 pairs mix 3, and the fader
+    // written on mix 2 is followed by mix 3.
+    Set(*m, "kMixPair", 2, 0, 1);
+    Set(*m, "kMixFader", 2, 0, 700);
+    // A reverb's second parameter reaches 83 at most: 200 is kept as 83.
+    Set(*m, "kEffect/kEffectType", 2, 10, 2);
+    Set(*m, "kEffect/kEffectParam2/0", 2, 12, 200);
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Sentinel", kScene);
     m->SetComment("Sentinel comment", kScene);
     m->SetDateTime(kWhen, kScene);
     m->SetProtect(true, kScene);
-    m->ResetMixerMemory(nullptr);
-    return model_files::Encode(*m);
+    return EncodeWithCurrentCopies(*m);
 }
 
 std::vector<uint8_t> JN8SShow() {
@@ -73,42 +99,9 @@ std::vector<uint8_t> JN8SShow() {
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Sentinel", kScene);
     m->ResetMixerMemory(nullptr);
+    // A name in the current memory, which the engine converts last.
+    Set(*m, "kNameInputChannel/kNameShort1", 3, 0, kKick);
     return model_files::Encode(*m);
-}
-
-void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-}
-
-std::vector<uint8_t> ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-struct DriverResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-DriverResult RunDriver(const QStringList& arguments) {
-    QProcess driver;
-    driver.start(QStringLiteral(CONVERT_DRIVER), arguments);
-    driver.waitForFinished(300000);
-    return {driver.exitCode(), driver.readAllStandardOutput().toStdString()};
-}
-
-Model ReadBack(IMixer* model, const QString& path, int& refused) {
-    Model m(model);
-    const std::vector<uint8_t> file = ReadFile(path);
-    EXPECT_FALSE(file.empty()) << path.toStdString();
-    refused = model_files::Read(*m, file);
-    m->SetCurrentSceneMemory(kScene);
-    return m;
 }
 
 void ExpectSceneMetadata(IMixer& m) {
@@ -127,26 +120,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         WriteFile(Path("show.KX3"), KX3BShow());
     }
-    // values: the refused values expected, -1 for any number of them. No
-    // record is ever refused.
-    static void ExpectDone(const DriverResult& r, int values = 0) {
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("\ndone\n"), std::string::npos) << r.output;
-        const size_t at = r.output.find("refused ");
-        ASSERT_NE(at, std::string::npos) << r.output;
-        int refusedValues = -1, refusedRecords = -1;
-        ASSERT_EQ(std::sscanf(r.output.c_str() + at, "refused %d %d", &refusedValues, &refusedRecords), 2);
-        EXPECT_EQ(refusedRecords, 0);
-        if (values >= 0)
-            EXPECT_EQ(refusedValues, values);
-        else
-            std::printf("refused values: %d\n", refusedValues);
-    }
 };
 
 TEST_F(KX3BEndToEndTest, KX3BReadsBackItsOwnShow) {
     int refused = -1;
-    Model m = ReadBack(KX3B::create(), Path("show.KX3"), refused);
+    Model m = ReadBack(KX3B::create(), Path("show.KX3"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectSceneMetadata(*m);
     EXPECT_EQ(Get(*m, "kInputFader", 0, 0), 100);
@@ -154,15 +132,20 @@ TEST_F(KX3BEndToEndTest, KX3BReadsBackItsOwnShow) {
     EXPECT_EQ(Get(*m, "kInputOn", 4, 0), 0);
     EXPECT_EQ(Get(*m, "kInputDCA/kDCAAssign/1", 1, 0), 4);
     EXPECT_EQ(Get(*m, "kInputComp/kCompType", 51, 3), 1);
+    EXPECT_EQ(Get(*m, "kNameInputChannel/kNameShort", 3, 0), kKick);
+    EXPECT_EQ(Get(*m, "kMixFader", 3, 0), 700);
+    EXPECT_EQ(Get(*m, "kEffect/kEffectParam2/0", 2, 12), 83);
 }
 
 TEST_F(KX3BEndToEndTest, KX3BToTQ) {
-    // The TQ model refuses values at positions its memory does not hold
-    // (reported, not fixed here).
-    ExpectDone(RunDriver({"--source", Path("show.KX3"), "--target", Path("out.TQF"), "--from", "1", "--to", "1"}),
-               -1);
+    // The values TQ refuses: the EQ band frequencies (four bands) that the
+    // KX3B initial data leaves at 0, below TQ's lowest frequency step 4, in
+    // the current memory and in scene 1, on 64 inputs, 24 mixes (mixes 17-24
+    // once more under their "/17-24" name), 8 matrices and 3 stereo outputs:
+    // (64 + 24 + 8 + 8 + 3) x 4 x 2.
+    ExpectDone(Convert(Path("show.KX3"), {Path("out.TQF")}), 856);
     int refused = -1;
-    Model tq = ReadBack(TQ::create(), Path("out.TQF"), refused);
+    Model tq = ReadBack(TQ::create(), Path("out.TQF"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectSceneMetadata(*tq);
     EXPECT_EQ(Get(*tq, "kInputFader", 0, 0), 100);
@@ -175,12 +158,17 @@ TEST_F(KX3BEndToEndTest, KX3BToTQ) {
     EXPECT_EQ(Get(*tq, "kEffect/kEffectType", 0, 10), 58);
     EXPECT_EQ(Get(*tq, "kEffect/kEffectBypass", 0, 6), 1);
     EXPECT_EQ(Get(*tq, "kEffect/kEffectType", 1, 10), 5);
+    EXPECT_EQ(Get(*tq, "kNameInputChannel/kNameShort1", 3, 0), kKick);
+    EXPECT_EQ(Get(*tq, "kMixFader", 3, 0), 700);
+    EXPECT_EQ(Get(*tq, "kEffect/kEffectParam2/0", 2, 12), 83);
 }
 
 TEST_F(KX3BEndToEndTest, KX3BToJN8S) {
-    ExpectDone(RunDriver({"--source", Path("show.KX3"), "--target", Path("out.JN8"), "--from", "1", "--to", "1"}));
+    // The JN8S model refuses the send to stereo of both mixes of the pair
+    // (mixes 2 and 3), as its pair rule says; each is written twice.
+    ExpectDone(Convert(Path("show.KX3"), {Path("out.JN8")}), 4);
     int refused = -1;
-    Model jn8s = ReadBack(JN8S::create(), Path("out.JN8"), refused);
+    Model jn8s = ReadBack(JN8S::create(), Path("out.JN8"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectSceneMetadata(*jn8s);
     EXPECT_EQ(Get(*jn8s, "kInputFader", 0, 0), 100);
@@ -193,17 +181,30 @@ TEST_F(KX3BEndToEndTest, KX3BToJN8S) {
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectType", 0, 10), 58);
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectBypass", 0, 6), 1);
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectType", 1, 10), 5);
+    EXPECT_EQ(Get(*jn8s, "kNameInputChannel/kNameShort1", 3, 0), kKick);
+    EXPECT_EQ(Get(*jn8s, "kMixFader", 3, 0), 700);
+    EXPECT_EQ(Get(*jn8s, "kEffect/kEffectParam2/0", 2, 12), 83);
 }
 
 TEST_F(KX3BEndToEndTest, JN8SToKX3B) {
     WriteFile(Path("show.JN8"), JN8SShow());
-    ExpectDone(RunDriver({"--source", Path("show.JN8"), "--target", Path("out.KX3"), "--from", "1", "--to", "1"}));
+    ExpectDone(Convert(Path("show.JN8"), {Path("out.KX3")}));
     int refused = -1;
-    Model kx3b = ReadBack(KX3B::create(), Path("out.KX3"), refused);
+    Model kx3b = ReadBack(KX3B::create(), Path("out.KX3"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(kx3b->GetTitle(kScene).substr(0, 8), "Sentinel");
     EXPECT_EQ(Get(*kx3b, "kInputFader", 0, 0), 100);
     EXPECT_EQ(Get(*kx3b, "kInputOn", 4, 0), 0);
+}
+
+TEST_F(KX3BEndToEndTest, JN8SNamesReachTheKX3BInputPatch) {
+    WriteFile(Path("show.JN8"), JN8SShow());
+    ExpectDone(Convert(Path("show.JN8"), {Path("out.KX3")}));
+    // Names belong to the input patch: the file's current input patch holds
+    // them (a scene brings back the patch entry it links instead).
+    Model kx3b(KX3B::create());
+    EXPECT_EQ(model_files::Read(*kx3b, ReadFile(Path("out.KX3"))), 0);
+    EXPECT_EQ(Get(*kx3b, "kNameInputChannel/kNameShort", 3, 0), kKick);
 }
 
 TEST_F(KX3BEndToEndTest, ANewerKX3BFileIsRefusedAndNothingIsWritten) {

@@ -6,6 +6,7 @@
 
 #include "KX3BCodec.h"
 #include "KX3BTables.h"
+#include "Rules.h"
 #include "factories/Factories.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/Exceptions.h"
@@ -91,7 +92,7 @@ const char* FindPair(const NamePair* pairs, int count, const char* name) {
     return nullptr;
 }
 
-KX3BModel::KX3BModel() : store_(std::make_unique<MemoryStore>()) {
+KX3BModel::KX3BModel() : store_(std::make_unique<MemoryStore>(&rules::Kx3bModelTable())) {
     if (store_->InitStatus() != 0)
         throw new MixerException("The KX3B console memory could not be built", kMixerId, store_->InitStatus());
 }

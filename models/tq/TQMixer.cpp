@@ -221,9 +221,14 @@ void TQMixer::SetValue(IParameter* parameter, int index, int value, int subIndex
     const bool inRange = maximum < minimum
                              ? uint32_t(value) >= uint32_t(minimum) && uint32_t(value) <= uint32_t(maximum)
                              : value >= minimum && value <= maximum;
-    // The element's rules may still refuse a value within its limits.
-    if (!inRange || e->SetValueAndMark(uint32_t(index), uint32_t(subIndex), value, vega::kAllPlanes, 0) != vega::kMemOk)
+    if (!inRange)
         Fail("Setting value error");
+    // The element's rules may still refuse a value within its limits. A value
+    // equal to the stored one writes nothing and is no failure.
+    const vega::MemStatus status =
+        e->SetValueAndMark(uint32_t(index), uint32_t(subIndex), value, vega::kAllPlanes, 0);
+    if (status != vega::kMemOk && status != vega::kMemUnchanged)
+        Fail("Setting value error", int16_t(status));
 }
 
 // ---- names ----

@@ -5,7 +5,7 @@
 
 namespace tq {
 
-[[noreturn]] void Fail(const char* text) { throw new MixerException(text, kMixerId, -1); }
+[[noreturn]] void Fail(const char* text, int code) { throw new MixerException(text, kMixerId, code); }
 
 bool ValidLibrary(int library) { return library >= 0 && library < int(kLibraryCount); }
 

@@ -14,8 +14,9 @@ namespace tq {
 
 inline constexpr const char* kMixerId = "TQ";
 
-// Throws the MixerException of a failed memory operation.
-[[noreturn]] void Fail(const char* text);
+// Throws the MixerException of a failed memory operation; code is its
+// status as a signed 16-bit number.
+[[noreturn]] void Fail(const char* text, int code = -1);
 bool ValidLibrary(int library);
 // Texts held in 32-bit parameters of an element, four characters to a word,
 // first character highest; a zero ends a text.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "mixport/IMixer.h"
+#include "utilities/Exceptions.h"
 
 Parameter::Parameter(IMixer* model, int id, const std::string& name, Traits traits)
     : model_(model), id_(id), name_(name), traits_(traits) {
@@ -39,6 +40,17 @@ IMixer* Parameter::GetMixer() { return model_; }
 bool Parameter::IsOutputParameter() { return traits_.output; }
 bool Parameter::IsStereoParameter() { return traits_.stereo; }
 std::string Parameter::GetMixerId() { return mixerId_; }
+
+IParameter* OptionalParameter(IMixer* model, const std::string& label) {
+    if (!model)
+        return nullptr;
+    try {
+        return model->CreateParameter(label);
+    } catch (ParameterNotFoundException* e) {
+        delete e;
+        return nullptr;
+    }
+}
 
 int GetDigitsAtEnd(const std::string& label) {
     std::size_t first = label.size();

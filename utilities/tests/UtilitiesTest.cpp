@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mixport_test/NullMixer.h"
 #include "utilities/Utilities.h"
 
 namespace {
@@ -86,13 +87,13 @@ TEST(GetDigitsAtEndTest, ReadsTheTrailingNumber) {
 namespace {
 
 // A model that knows a fixed set of labels; everything else is unknown.
-class LabelModel : public IMixer {
+class LabelModel : public mixport_test::NullMixer {
 public:
-    LabelModel(std::string id, std::map<std::string, int> labels) : id_(std::move(id)), labels_(std::move(labels)) {}
+    LabelModel(std::string id, std::map<std::string, int> labels) : NullMixer(std::move(id)), labels_(std::move(labels)) {}
     IParameter* CreateParameter(const std::string& label) override {
         const auto it = labels_.find(label);
         if (it == labels_.end())
-            throw new ParameterNotFoundException("Parameter Id not found", label, id_);
+            throw new ParameterNotFoundException("Parameter Id not found", label, GetMixerId());
         return new Parameter(this, it->second, label, 0, it->second, 0, 0);
     }
     void LookupParameterRanges(const std::string& label, int& a, int& b, int& c, int& d) override {
@@ -101,84 +102,9 @@ public:
         c = 1;
         d = 2;
     }
-    std::string GetMixerId() override { return id_; }
-    IConverterIterator* CreateIterator(IParameter*, IConversionDescription*) override { return nullptr; }
-
-    // Not used here.
-    void Destroy() override {}
-    IParameterConverter* GetConverter(const std::string&, IMixer*, IConversionDescription*, bool) override { return nullptr; }
-    bool IsOutputParameter(IParameter*) override { return false; }
-    bool IsStereoParameter(IParameter*) override { return false; }
-    int GetValue(IParameter*, int, int) override { return 0; }
-    int GetMaxValue(IParameter*, int, int) override { return 0; }
-    int GetMinValue(IParameter*, int, int) override { return 0; }
-    void SetValue(IParameter*, int, int, int) override {}
-    void SetCurrentSceneMemory(int) override {}
-    void SetCurrentSceneMemory() override {}
-    void StoreCurrentSceneMemory(int) override {}
-    void PreConversionSetup() override {}
-    void PostConversionSetup() override {}
-    unsigned GetCollectionDataSize() override { return 0; }
-    std::vector<int> GetCollectionsToSave() override { return {}; }
-    bool GetCollectionData(int, void*, unsigned*) override { return false; }
-    std::vector<int> GetLibrariesToSave() override { return {}; }
-    int GetLibraryMin(int) override { return 0; }
-    int GetLibraryMax(int) override { return 0; }
-    bool LibraryHasValidData(int) override { return false; }
-    bool LibraryHasValidData(int, int) override { return false; }
-    bool LibraryIsReadOnly(int, int) override { return false; }
-    bool GetLibraryData(int, void*, unsigned*) override { return false; }
-    bool GetLibraryData(int, int, void*, unsigned*) override { return false; }
-    bool GetCurrentData(int, int, void*, unsigned*) override { return false; }
-    bool SetCurrentData(const void*, unsigned) override { return false; }
-    int GetSceneLibraryMin() override { return 0; }
-    int GetSceneLibraryMax() override { return 0; }
-    bool SceneLibraryHasData(int) override { return false; }
-    unsigned GetLibraryDataSize(int) override { return 0; }
-    bool AddCurrentData(std::uint16_t, std::int16_t, unsigned, const void*) override { return false; }
-    void CacheCurrentData(int, const void*, unsigned) override {}
-    const std::vector<LibData>& GetCachedCurrentData() override { return cached_; }
-    int LibraryIndexToCategoryId(int, IConversionDescription*) override { return -1; }
-    int LibraryIndexToCategoryId(int) override { return -1; }
-    IDataDecoder* CreateDecoder() override { return nullptr; }
-    IDataEncoder* CreateEncoder() override { return nullptr; }
-    std::string GetTitle(int, int) override { return {}; }
-    std::string GetTitle(int) override { return {}; }
-    void SetTitle(const std::string&, int, int) override {}
-    void SetTitle(const std::string&, int) override {}
-    std::string GetComment(int, int) override { return {}; }
-    std::string GetComment(int) override { return {}; }
-    void SetComment(const std::string&, int, int) override {}
-    void SetComment(const std::string&, int) override {}
-    bool GetProtect(int) override { return false; }
-    void SetProtect(bool, int) override {}
-    DateTime GetDateTime(int) override { return {}; }
-    void SetDateTime(DateTime, int) override {}
-    std::string GetLinkFileName(int) override { return {}; }
-    void SetLinkFileName(const std::string&, int) override {}
-    void SetCurrentMixerMemory() override {}
-    void StoreCurrentMixerMemory() override {}
-    void initParameterConverterFactory(IMixer*) override {}
-    IParameterConverterFactory* GetParameterConverterFactory() override { return nullptr; }
-    void ResetMixerMemory(IConversionDescription*) override {}
-    int GetLibraryPreset(int) override { return 0; }
-    void SetCurrentLibraryMemory(std::string, int, int, int, int*) override {}
-    void StoreCurrentLibraryMemory(std::string, int, int, int) override {}
-    std::vector<int> GetLibrariesToConvert() override { return {}; }
-    int GetDynamicsCh(int) override { return 0; }
-    void PreLibraryConversionSetup() override {}
-    void PostLibraryConversionSetup() override {}
-    void LoadData(const QString&) override {}
-    void SaveData(const QString&, const QString&) override {}
-    int GetNameParameterNum() override { return 0; }
-    void GetNameParameterList(int, QStringList&) override {}
-    void SetNameParameterList(const QStringList&) override {}
-    void GetSceneList(unsigned& count, unsigned*) override { count = 0; }
 
 private:
-    std::string id_;
     std::map<std::string, int> labels_;
-    std::vector<LibData> cached_;
 };
 
 // Renames "kOld" to "kNew", remaps "kNew" to "kOption", refuses "kNever" and
@@ -274,6 +200,15 @@ TEST(ParameterTest, RangesComeFromTheModelOrTheCaller) {
     EXPECT_EQ(asked.GetMixer(), &model);
     EXPECT_TRUE(asked.IsOutputParameter());
     EXPECT_FALSE(asked.IsStereoParameter());
+}
+
+TEST(ParameterTest, AnOptionalParameterIsNullWhereTheModelDoesNotServeIt) {
+    LabelModel model("TQ", {{"kEffect/kEffectBypass", 7}});
+    std::unique_ptr<IParameter> served(OptionalParameter(&model, "kEffect/kEffectBypass"));
+    ASSERT_NE(served, nullptr);
+    EXPECT_EQ(served->GetIdString(), "kEffect/kEffectBypass");
+    EXPECT_EQ(OptionalParameter(&model, "kEffect/kNoSuchThing"), nullptr);
+    EXPECT_EQ(OptionalParameter(nullptr, "kEffect/kEffectBypass"), nullptr);
 }
 
 TEST(ExceptionTest, KindsAreCaughtByTheirBaseAndKeepTheirDetails) {

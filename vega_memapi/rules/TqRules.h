@@ -32,10 +32,11 @@ extern const RecallProc kPreRecallProcs[kPreRecallProcCount];
 extern const RecallProc kPostRecallProcs[kPostRecallProcCount];
 
 // Element → related row, and (element, parameter) → write constraint / get
-// proc: the bindings a model table writes into its descriptors.
+// proc / default proc: the bindings a model table writes into its descriptors.
 uint16_t RelatedRowOf(uint32_t elementId);
 uint8_t ExceptionProcOf(uint32_t elementId, uint32_t parameter);
 uint8_t GetProcOf(uint32_t elementId, uint32_t parameter);
+uint8_t DefaultProcOf(uint32_t elementId, uint32_t parameter);
 
 // Fills the procedure tables of a TQ model table (the ones this library owns).
 void InstallProcTables(MemModelTable& table);

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "mixport/IMixer.h"
+#include "mixport_test/NullMixer.h"
 
-// A scriptable console model for the engine's tests. Its state lives in a
+// A scriptable console model for the engine's tests; what it does not
+// script answers as the null model does. Its state lives in a
 // shared FakeState, so a test can read what the engine did after the engine
 // has destroyed the model.
 namespace testing_support {
@@ -94,7 +96,7 @@ struct FakeState {
     int value(const std::string& label, int index, int subIndex) const;
 };
 
-class FakeMixer : public IMixer {
+class FakeMixer : public mixport_test::NullMixer {
 public:
     explicit FakeMixer(std::shared_ptr<FakeState> state);
 
@@ -105,12 +107,8 @@ public:
     IParameter* CreateParameter(const std::string& label) override;
     void LookupParameterRanges(const std::string& label, int& firstIndex, int& lastIndex, int& firstSubIndex,
                                int& lastSubIndex) override;
-    IConverterIterator* CreateIterator(IParameter*, IConversionDescription*) override { return nullptr; }
     bool IsOutputParameter(IParameter* p) override { return p->IsOutputParameter(); }
-    bool IsStereoParameter(IParameter*) override { return false; }
     int GetValue(IParameter* parameter, int index, int subIndex) override;
-    int GetMaxValue(IParameter*, int, int) override { return 0; }
-    int GetMinValue(IParameter*, int, int) override { return 0; }
     void SetValue(IParameter* parameter, int index, int value, int subIndex) override;
     void SetCurrentSceneMemory(int scene) override;
     void SetCurrentSceneMemory() override;
@@ -123,10 +121,8 @@ public:
     std::vector<int> GetLibrariesToSave() override;
     int GetLibraryMin(int libraryIndex) override;
     int GetLibraryMax(int libraryIndex) override;
-    bool LibraryHasValidData(int) override { return false; }
     bool LibraryHasValidData(int libraryIndex, int entry) override;
     bool LibraryIsReadOnly(int libraryIndex, int entry) override;
-    bool GetLibraryData(int, void*, unsigned*) override { return false; }
     bool GetLibraryData(int libraryIndex, int entry, void* buffer, unsigned* size) override;
     bool GetCurrentData(int libraryIndex, int entry, void* buffer, unsigned* size) override;
     bool SetCurrentData(const void*, unsigned) override { return true; }
@@ -145,9 +141,7 @@ public:
     std::string GetTitle(int scene) override;
     void SetTitle(const std::string& title, int category, int entry) override;
     void SetTitle(const std::string& title, int scene) override;
-    std::string GetComment(int, int) override { return {}; }
     std::string GetComment(int scene) override;
-    void SetComment(const std::string&, int, int) override {}
     void SetComment(const std::string& comment, int scene) override;
     bool GetProtect(int scene) override;
     void SetProtect(bool protect, int scene) override;
@@ -155,8 +149,6 @@ public:
     void SetDateTime(DateTime dateTime, int scene) override;
     std::string GetLinkFileName(int scene) override;
     void SetLinkFileName(const std::string& name, int scene) override;
-    void SetCurrentMixerMemory() override {}
-    void StoreCurrentMixerMemory() override {}
     void initParameterConverterFactory(IMixer* other) override;
     IParameterConverterFactory* GetParameterConverterFactory() override { return factory_.get(); }
     void ResetMixerMemory(IConversionDescription* description) override;
@@ -165,7 +157,6 @@ public:
                                  int* result) override;
     void StoreCurrentLibraryMemory(std::string otherId, int category, int entry, int value) override;
     std::vector<int> GetLibrariesToConvert() override;
-    int GetDynamicsCh(int) override { return 0; }
     void PreLibraryConversionSetup() override;
     void PostLibraryConversionSetup() override;
     void LoadData(const QString& path) override;

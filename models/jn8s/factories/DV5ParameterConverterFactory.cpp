@@ -19,7 +19,10 @@ IParameterConverter* DV5ParameterConverterFactory::CreateConverter(const std::st
         tree->AddElse(new CopyValueConverter);
         return tree.release();
     }
-    if (name == "kEffect/kTitle")
+    // The title as a whole and each of its four words: a title of an effect
+    // DV5 lacks is held back whichever way it is named.
+    if (name == "kEffect/kTitle" || name == "kEffect/kTitle/1" || name == "kEffect/kTitle/2" ||
+        name == "kEffect/kTitle/3" || name == "kEffect/kTitle/4")
         return EffectTypeFiltered(name, target, source, destination, {52, 53, 54, 55, 56, 57}, false,
                                   new CopyValueConverter);
     if (name == "kGroupID_Input/kGroupID/0-55") {

@@ -6,7 +6,6 @@
 
 #include "mixport/IConversionDescription.h"
 #include "mixport/IMixer.h"
-#include "utilities/Exceptions.h"
 
 namespace jn8s {
 
@@ -23,17 +22,6 @@ bool KeptAtOutputDefaults(const std::string& name) {
                           "kMixDynamics/kDynaRelease", "kMixDynamics/kDynaThreshold", "kMixDynamics/kDynaType",
                           "kStereoToMatrixPan"}) ||
            StartsWith(name, "kMatrixDynamics/kDyna");
-}
-
-IParameter* OptionalParameter(IMixer* model, const std::string& name) {
-    if (!model)
-        return nullptr;
-    try {
-        return model->CreateParameter(name);
-    } catch (ParameterNotFoundException* e) {
-        delete e;
-        return nullptr;
-    }
 }
 
 std::string EffectParamName(int n, int variant) {

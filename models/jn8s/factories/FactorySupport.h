@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "utilities/ConverterTrees.h"
+#include "utilities/Parameter.h"
 
 class IConversionDescription;
 class IMixer;
@@ -35,10 +36,6 @@ inline bool IsOneOf(const std::string& name, std::initializer_list<const char*> 
 // With matrices converted to mixes 17-24 and the output-default option set,
 // the matrix EQ and dynamics and the mix dynamics keep their defaults.
 bool KeptAtOutputDefaults(const std::string& name);
-
-// The model's parameter of that name, or null when the model does not serve
-// it (for the side writes a tree can do without).
-IParameter* OptionalParameter(IMixer* model, const std::string& name);
 
 // "kEffect/kEffectParam<n>/<variant>".
 std::string EffectParamName(int n, int variant);

@@ -378,6 +378,8 @@ public:
     bool IsGuardRefusing(uint32_t kind) const;
     bool CheckGuard(uint32_t kind, uint32_t forCollection0, uint32_t otherwise) const;
     bool WasUpgraded() const { return upgraded_ != 0; }
+    // Whether the collection is being reset to its initial image.
+    bool IsLoadingImage() const { return loadingImage_ != 0; }
     uint32_t GetNumber() const { return number_; }
     uint8_t* GetRecordBuffer() const { return recordBuffer_; }
     const vega::RecordLayout* CurrentLayout() const;

@@ -85,9 +85,11 @@ std::vector<Group> OutputDestinations(bool extraOutputs)
     } else {
         g.push_back({"OMNI OUT", 16, kNone, kNone, kNone, 149, 0, kIdx});
     }
-    g.push_back({"SLOT1 OUT", 16, 203, kIdx, 0, 150, kIdx, 0});
-    g.push_back({"SLOT2 OUT", 16, 203, kIdx, 1, 150, kIdx, 1});
-    g.push_back({"SLOT3 OUT", 16, 203, kIdx, 2, 150, kIdx, 2});
+    // The slot output names are kept like the slot input names: 48 channels,
+    // one slot after the other.
+    g.push_back({"SLOT1 OUT", 16, 203, 0, kIdx, 150, kIdx, 0});
+    g.push_back({"SLOT2 OUT", 16, 203, 0, kIdx | 16, 150, kIdx, 1});
+    g.push_back({"SLOT3 OUT", 16, 203, 0, kIdx | 32, 150, kIdx, 2});
     static const char* kRack[8] = {"RACK1 IN", "RACK2 IN", "RACK3 IN", "RACK4 IN",
                                    "RACK5 IN", "RACK6 IN", "RACK7 IN", "RACK8 IN"};
     for (uint16_t r = 0; r < 8; ++r) g.push_back({kRack[r], 2, kNone, kNone, kNone, 151, kIdx, r});

@@ -574,6 +574,108 @@ bool InputPan(CElement* const* el, ChangeRecord& r, uint32_t planes) {
     return true;
 }
 
+// The pans of an input to its pan-linked bus pairs (mixes 67 by 33 and 35,
+// matrices 69 by 36 and 38), and its own pan, follow one another.
+struct PanBuses {
+    uint32_t pair, panLink, pan;
+};
+constexpr PanBuses kMixPans{33, 35, 67}, kMatrixPans{36, 38, 69};
+
+bool PanLinked(CElement* const* el, const PanBuses& b, uint32_t pairIndex) {
+    const uint32_t m = 2 * pairIndex;
+    return m + 1 < Channels(el, b.pair) && Raw(el, b.pair, m, 0) == 1 && Raw(el, b.panLink, m, 0) == 1;
+}
+
+void SetPanLinked(CElement* const* el, const PanBuses& b, uint32_t channel, uint32_t except, int32_t value,
+                  uint32_t planes) {
+    for (uint32_t j = 0; 2 * j + 1 < Channels(el, b.pair); ++j)
+        if (j != except && PanLinked(el, b, j) && SetEl(el, b.pan, channel, j, value, planes) == kOk) {
+            ChangeRecord pan{b.pan, channel, j, value};
+            Link(el, pan, planes, CChannelLink::kAlways);
+        }
+}
+
+// 49, 51: a pan to a pan-linked bus pair moves the input's own pan and its
+// pans to every other pan-linked pair: matrices first for 49, mixes first
+// for 51. A pan to a pair that is not pan-linked stays its own.
+template <bool Mixes>
+bool SendPan(CElement* const* el, ChangeRecord& r, uint32_t planes) {
+    Link(el, r, planes, CChannelLink::kAlways);
+    const PanBuses& own = Mixes ? kMixPans : kMatrixPans;
+    const PanBuses& other = Mixes ? kMatrixPans : kMixPans;
+    if (!PanLinked(el, own, r.parameter))
+        return true;
+    SetPanLinked(el, own, r.channel, r.parameter, r.value, planes);
+    if (SetEl(el, 49, r.channel, 1, r.value, planes) == kOk) {
+        ChangeRecord pan{49, r.channel, 1, r.value};
+        Link(el, pan, planes, CChannelLink::kAlways);
+    }
+    SetEl(el, 427, r.channel, 1, r.value, planes);
+    SetPanLinked(el, other, r.channel, 0xFFFFFFFFu, r.value, planes);
+    return true;
+}
+
+// 33: a trigger copies the faders of the group's inputs to their link
+// reference faders.
+bool FaderReferenceTrigger(CElement* const* el, ChangeRecord& r, uint32_t planes) {
+    CChannelLink* link = MemoryOf(el).GetChannelLink();
+    static constexpr uint32_t kFaderReference[2] = {0x20, 0};
+    if (r.value != 0 && link)
+        link->CopyFaderToLinkReference(planes, 0, kFaderReference, r.channel + 1, 0xFFFFFFFFu);
+    return true;
+}
+
+// 34: the categories (parameter 0) and the mix and matrix sends (parameter 1)
+// a link group shares. Paired buses are shared together; a newly shared
+// category brings the group's channels in line.
+bool GroupSettings(CElement* const* el, ChangeRecord& r, uint32_t planes) {
+    const uint32_t old = uint32_t(Raw(el, 18, r.channel, r.parameter));
+    uint32_t value = uint32_t(r.value);
+    if (r.parameter == 1) {
+        struct Buses {
+            uint32_t first, pair;
+        };
+        for (const Buses& b : {Buses{16, 33}, Buses{0x100000, 36}})
+            for (uint32_t k = 0; k < Channels(el, b.pair) && k < (b.first == 16 ? 16u : 8u); ++k) {
+                const uint32_t bit = b.first << k, partner = b.first << (k ^ 1u);
+                if (((value ^ old) & bit) && Paired(el, b.pair, k))
+                    value = (value & bit) ? value | partner : value & ~partner;
+            }
+        r.value = int32_t(value);
+    }
+    uint32_t added = value & ~old;
+    if (added == 0)
+        return true;
+    if (r.parameter == 1) {
+        constexpr uint32_t kMixOn = 0x3, kMixBits = 0xFFFF0, kMatrixOn = 0xC, kMatrixBits = 0x0FF00000;
+        if (added & kMixOn)
+            added |= value & kMixBits;
+        if (added & kMixBits)
+            added |= value & kMixOn;
+        if (added & kMatrixOn)
+            added |= value & kMatrixBits;
+        if (added & kMatrixBits)
+            added |= value & kMatrixOn;
+    }
+    CChannelLink* link = MemoryOf(el).GetChannelLink();
+    if (r.parameter == 0 && (added & 0x20) && link) {
+        static constexpr uint32_t kFaderReference[2] = {0x20, 0};
+        link->CopyFaderToLinkReference(planes, 0, kFaderReference, 0, 0xFFFFFFFFu);
+    }
+    WriteNow(el, r, planes);
+    if (!link || r.parameter > 1)
+        return true;
+    const uint32_t masks[2] = {r.parameter == 0 ? added : uint32_t(Raw(el, 18, r.channel, 0)),
+                               r.parameter == 1 ? added : uint32_t(Raw(el, 18, r.channel, 1))};
+    const uint32_t group = r.channel + 1, inputs = Channels(el, 133);
+    const int32_t first = link->FindFirstInGroup(group, 133, inputs);
+    if (first >= 0)
+        for (uint32_t c = 0; c < inputs; ++c)
+            if (int32_t(c) != first && Raw(el, 133, c, 0) == int32_t(group))
+                link->SyncChannel(masks, c, uint32_t(first), 0, planes);
+    return true;
+}
+
 // 50, 52: input sends to matrices and mixes.
 template <uint32_t Sends>
 bool InputSend(CElement* const* el, ChangeRecord& r, uint32_t planes) {
@@ -954,6 +1056,8 @@ const RelatedProc* RelatedProcs() {
         p[28] = OutputPairSetting;
         p[29] = LinkGroup;
         p[9] = p[30] = p[31] = p[32] = p[74] = p[104] = Nothing;
+        p[33] = FaderReferenceTrigger;
+        p[34] = GroupSettings;
         p[35] = Attenuator;
         p[36] = InputDca;
         p[37] = InputDynamics;
@@ -966,6 +1070,8 @@ const RelatedProc* RelatedProcs() {
         p[44] = InputOnState<16>;
         p[45] = LinkByElement;
         p[46] = InputPan;
+        p[49] = SendPan<false>;
+        p[51] = SendPan<true>;
         p[50] = InputSend<68>;
         p[52] = InputSend<66>;
         p[56] = p[63] = p[120] = OutputDca;

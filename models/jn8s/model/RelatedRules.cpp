@@ -2,6 +2,7 @@
 // racks, date and time settings and the smaller switches of the setup.
 
 #include <algorithm>
+#include <span>
 
 #include "Jn8sProcs.h"
 #include "Jn8sSupport.h"
@@ -70,20 +71,22 @@ bool Assignment(CElement* const* el, ChangeRecord& r, uint32_t planes) {
     struct Slot {
         uint32_t id, ch;
     };
-    std::initializer_list<Slot> others;
+    static constexpr Slot kOf241[] = {{243, 1}, {244, 0}}, kOf243First[] = {{243, 1}},
+                          kOf243Second[] = {{243, 0}, {241, 0}, {242, 0}, {244, 0}},
+                          kOf244[] = {{241, 0}, {242, 0}, {243, 1}};
+    std::span<const Slot> others;
     switch (r.elementId) {
     case 241:
     case 242:
-        others = {{243, 1}, {244, 0}};
+        others = kOf241;
         if (r.parameter == 0 && r.value == 3 && Raw(el, 295, 0, 0) == 1)
             SetEl(el, 295, 0, 0, 0, 0);
         break;
     case 243:
-        others = r.channel == 0 ? std::initializer_list<Slot>{{243, 1}}
-                                : std::initializer_list<Slot>{{243, 0}, {241, 0}, {242, 0}, {244, 0}};
+        others = r.channel == 0 ? std::span<const Slot>(kOf243First) : std::span<const Slot>(kOf243Second);
         break;
     default:  // 244
-        others = {{241, 0}, {242, 0}, {243, 1}};
+        others = kOf244;
         break;
     }
     for (const Slot& s : others)
@@ -360,10 +363,82 @@ void SelectedLayer(CElement* const* el, uint32_t layer, uint32_t planes) {
     SetEl(el, 306, 0, 50, int32_t(layer), planes);
 }
 
+bool SendsOnFader(CElement* const* el) { return Raw(el, 306, 0, 4) != 0; }
+
+// What selecting channel code c sets beside parameter 18 itself: the last
+// channel of its kind, the bus of sends on fader (with the cue following),
+// the side of a stereo pair, and the layer that shows it.
+void SelectedCode(CElement* const* el, int32_t v, int32_t previous, uint32_t planes) {
+    if (v >= 56)
+        SetEl(el, 306, 0, 20, v - 56, planes);
+    // Mixes and matrices: the last of the kind, and with sends on fader the
+    // target and bus, the cue following.
+    struct Buses {
+        int32_t first, last;
+        uint32_t lastParameter, target, cue, busParameter;
+    };
+    static constexpr Buses kBuses[2] = {{56, 71, 21, 0, 219, 2}, {72, 79, 22, 1, 220, 3}};
+    const Buses* bus = nullptr;
+    for (const Buses& b : kBuses)
+        if (v >= b.first && v <= b.last)
+            bus = &b;
+    if (bus) {
+        SetEl(el, 306, 0, bus->lastParameter, v - bus->first, planes);
+        if (SendsOnFader(el)) {
+            SetEl(el, 306, 0, 5, int32_t(bus->target), planes);
+            CueFollow(el, previous, bus->cue, uint32_t(v - bus->first), planes);
+            SetEl(el, 306, 0, bus->busParameter, v - bus->first, planes);
+        }
+    } else if (v >= 80 && v <= 82) {
+        SetEl(el, 306, 0, 23, v - 80, planes);
+        if (v <= 81)
+            SetEl(el, 306, 0, 32, v & 1, planes);
+    } else if (v >= 0 && v < 56) {
+        SetEl(el, 306, 0, 19, v, planes);
+        if (v >= 48)
+            SetEl(el, 306, 0, 24 + uint32_t(v - 48) / 2, v & 1, planes);
+    }
+    if (v >= 0) {
+        SetEl(el, 319, LayerOf(v), 0, v, planes);
+        SelectedLayer(el, LayerOf(v), planes);
+    }
+}
+
+// Parameters 2-5: with sends on fader, the bus of the target becomes the
+// selected channel; its cue and layer follow.
+void SendsOnFaderBus(CElement* const* el, const ChangeRecord& r, uint32_t planes) {
+    auto now = [&](uint32_t p) { return r.parameter == p ? r.value : Raw(el, 306, 0, p); };
+    if (now(4) == 0)
+        return;
+    const int32_t target = now(5);
+    if ((r.parameter == 2 && target != 0) || (r.parameter == 3 && target != 1) || (target != 0 && target != 1))
+        return;
+    const bool mix = target == 0;
+    const int32_t bus = now(mix ? 2 : 3);
+    const int32_t code = (mix ? 56 : 72) + bus;
+    if (bus < 0 || code > (mix ? 71 : 79))
+        return;
+    const int32_t previous = Raw(el, 306, 0, 18);
+    SetEl(el, 306, 0, 18, code, planes);
+    SetEl(el, 306, 0, 20, code - 56, planes);
+    SetEl(el, 306, 0, mix ? 21 : 22, bus, planes);
+    const uint32_t layer = mix ? (code < 64 ? 7 : 8) : 9;
+    SetEl(el, 319, layer, 0, code, planes);
+    if (r.parameter != 4)
+        CueFollow(el, previous, mix ? 219 : 220, uint32_t(bus), planes);
+    SelectedLayer(el, layer, planes);
+}
+
 // 53: the selection state of element 306.
 bool Selection(CElement* const* el, ChangeRecord& r, uint32_t planes) {
     const int32_t v = r.value;
     switch (r.parameter) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        SendsOnFaderBus(el, r, planes);
+        break;
     case 12:
     case 13:
         if (Raw(el, 163, 0, 0) != 1 && Raw(el, 163, 0, 0) != 2)
@@ -373,33 +448,7 @@ bool Selection(CElement* const* el, ChangeRecord& r, uint32_t planes) {
         SetEl(el, 189, 0, 4, v, planes);
         break;
     case 18:
-        if (v >= 56)
-            SetEl(el, 306, 0, 20, v - 56, planes);
-        if (v >= 56 && v <= 71) {
-            SetEl(el, 306, 0, 21, v - 56, planes);
-            if (Raw(el, 306, 0, 4) != 0) {
-                SetEl(el, 306, 0, 5, 0, planes);
-                SetEl(el, 306, 0, 2, v - 56, planes);
-            }
-        } else if (v >= 72 && v <= 79) {
-            SetEl(el, 306, 0, 22, v - 72, planes);
-            if (Raw(el, 306, 0, 4) != 0) {
-                SetEl(el, 306, 0, 5, 1, planes);
-                SetEl(el, 306, 0, 3, v - 72, planes);
-            }
-        } else if (v >= 80 && v <= 82) {
-            SetEl(el, 306, 0, 23, v - 80, planes);
-            if (v <= 81)
-                SetEl(el, 306, 0, 32, v & 1, planes);
-        } else if (v >= 0 && v < 56) {
-            SetEl(el, 306, 0, 19, v, planes);
-            if (v >= 48)
-                SetEl(el, 306, 0, 24 + uint32_t(v - 48) / 2, v & 1, planes);
-        }
-        if (v >= 0) {
-            SetEl(el, 319, LayerOf(v), 0, v, planes);
-            SelectedLayer(el, LayerOf(v), planes);
-        }
+        SelectedCode(el, v, Raw(el, 306, 0, 18), planes);
         break;
     case 34:
     case 35:
@@ -416,11 +465,22 @@ bool Selection(CElement* const* el, ChangeRecord& r, uint32_t planes) {
     case 44:
         SetEl(el, 306, 0, 44, v, planes);
         break;
-    case 50:
+    case 50: {
+        // A layer shown again selects what was last selected on it.
         SetEl(el, 306, 0, 50, v, planes);
-        if (v >= 0)
-            ApplyLayerRule(el, uint32_t(v), planes);
+        if (v < 0 || v > 11)
+            break;
+        ApplyLayerRule(el, uint32_t(v), planes);
+        const int32_t last = Raw(el, 319, uint32_t(v), 0);
+        const bool outputs = v >= 7 && v <= 10 && Raw(el, 162, 42, 0) == 1;
+        const bool inputs = v <= 6 && Raw(el, 162, 41, 0) == 1;
+        if ((outputs || inputs) && last >= 0 && last <= 82) {
+            const int32_t previous = Raw(el, 306, 0, 18);
+            SetEl(el, 306, 0, 18, last, planes);
+            SelectedCode(el, last, previous, planes);
+        }
         break;
+    }
     case 51: {
         // The first row shows the start of the layer named, or of the
         // selected layer when none is named.
@@ -477,6 +537,8 @@ void AddConsoleRules(RelatedProc* p) {
     p[130] = AnyOf;
     p[131] = OneOfSix;
     p[132] = AccessLevel;
+    AddCueRules(p);
+    AddSetupRules(p);
 }
 
 }  // namespace jn8s

@@ -227,8 +227,10 @@ TEST_F(DV5FactoryTest, EffectTypesDV5LacksArriveBypassedAsType58) {
         EXPECT_EQ(Write("kEffect/kEffectType", type), type);
         EXPECT_EQ(dv5.values.count({"kEffect/kEffectBypass", 0, 0}), 0u);
     }
-    EXPECT_EQ(Write("kEffect/kTitle", 0x52657665, 55), std::nullopt);
-    EXPECT_EQ(Write("kEffect/kTitle", 0x52657665, 3), 0x52657665);
+    for (const char* title : {"kEffect/kTitle", "kEffect/kTitle/1", "kEffect/kTitle/4"}) {
+        EXPECT_EQ(Write(title, 0x52657665, 55), std::nullopt) << title;
+        EXPECT_EQ(Write(title, 0x52657665, 3), 0x52657665) << title;
+    }
 }
 
 TEST_F(DV5FactoryTest, GroupIdsAndSelectorMasks) {

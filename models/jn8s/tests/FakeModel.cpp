@@ -11,7 +11,7 @@ int FakeModel::value(const std::string& label, int index, int sub) const {
 
 IParameter* FakeModel::CreateParameter(const std::string& label) {
     if (unknown.count(label))
-        throw new ParameterNotFoundException("Parameter Id not found", label, id_);
+        throw new ParameterNotFoundException("Parameter Id not found", label, GetMixerId());
     return new Parameter(this, 0, label, 0, 63, 0, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "JN8SModelTable.h"
 #include "ModelFiles.h"
 #include "Jn8sMemory.h"
+#include "Jn8sPatch.h"
 #include "utilities/Utilities.h"
 
 namespace {
@@ -112,6 +113,17 @@ TEST(JN8SModelTest, DefaultContentsAfterConstruction) {
     EXPECT_EQ(raw(201, 55, 0), 0x53543452u); // "ST4R"
     EXPECT_EQ(raw(202, 47, 0), 0x53333136u); // "S316"
     EXPECT_EQ(raw(204, 1, 0), 0x32443152u);  // "2D1R"
+    // The slot outputs carry the same 48 names as the slot inputs, each with
+    // its blank second word, and the output patcher finds them by port.
+    for (unsigned c : {0u, 15u, 16u, 47u}) {
+        EXPECT_EQ(raw(203, c, 0), raw(202, c, 0)) << c;
+        EXPECT_EQ(raw(203, c, 1), 0x20202020u) << c;
+    }
+    const jn8s::CPatcher::Port* slot3 = store.Memory().GetPatcher(2)->Matches(false, "SLOT3 OUT", 15);
+    ASSERT_NE(slot3, nullptr);
+    EXPECT_EQ(slot3->address.element, 203);
+    EXPECT_EQ(raw(slot3->address.element, slot3->address.channel, slot3->address.parameter),
+              0x53333136u);  // "S316"
     EXPECT_EQ(raw(201, 0, 1), 0x20202020u);
     for (unsigned c = 0; c < 8; ++c) {
         EXPECT_EQ(int8_t(raw(320, c, 1)), int(c)) << "the layer map shows layer 0";

@@ -5,21 +5,14 @@
 
 #include <memory>
 
-#include "JN8S.h"
-#include "JN8SModel.h"
 #include "JN8SModelTable.h"
-#include "Jn8sMemory.h"
+#include "ModelFixture.h"
+#include "RelatedProcs.h"
 
 namespace {
 
-class RelatedTest : public ::testing::Test {
+class RelatedTest : public JN8SModelFixture {
 protected:
-    struct Destroy {
-        void operator()(IMixer* m) const { m->Destroy(); }
-    };
-    std::unique_ptr<IMixer, Destroy> model{JN8S::create()};
-    jn8s::MemoryStore& store = static_cast<jn8s::JN8SModel&>(*model).Store();
-
     void Set(const char* name, int index, int sub, int value) {
         std::unique_ptr<IParameter> p(model->CreateParameter(name));
         model->SetValue(p.get(), index, value, sub);
@@ -27,9 +20,6 @@ protected:
     int Get(const char* name, int index, int sub) {
         std::unique_ptr<IParameter> p(model->CreateParameter(name));
         return model->GetValue(p.get(), index, sub);
-    }
-    int Raw(uint32_t element, uint32_t channel, uint32_t parameter) {
-        return store.Element(element)->GetRawValue(channel, parameter);
     }
 };
 
@@ -102,9 +92,6 @@ namespace {
 // Writes as the engine does: every change plane, rules run.
 class RuleTest : public RelatedTest {
 protected:
-    unsigned Write(uint32_t element, uint32_t channel, uint32_t parameter, int32_t value) {
-        return store.Element(element)->SetValueForced(channel, parameter, value, 2047, 0) & 0xFFFF;
-    }
     void Pair(uint32_t pairElement, uint32_t even) {
         Write(pairElement, even, 0, 1);
         Write(pairElement, even + 1, 0, 1);
@@ -297,6 +284,58 @@ TEST_F(RuleTest, AccessLevelsKeepTheirOwnSettings) {
     EXPECT_EQ(Raw(162, 6, 0), 0) << "level 1 is not taken in while 386 is 0";
     Write(362, 0, 0, 0);
     EXPECT_EQ(Raw(162, 6, 0), 1) << "back at level 0 its settings come in";
+}
+
+}  // namespace
+namespace {
+
+// What a parameter reads as: copies read their source, paired sends their
+// partner's, edition-limited values 0.
+TEST_F(RelatedTest, ParametersReadThroughTheirGetRules) {
+    jn8s::CElement* edition = store.Element(438);
+    auto read = [&](uint32_t e, uint32_t c, uint32_t p) { return store.Element(e)->GetValueNoLock(c, p, false); };
+    store.Element(121)->WriteRawValue(2, 0, 600, 0);
+    EXPECT_EQ(read(426, 2, 0), 600) << "the DCA fader copy reads the fader";
+    store.Element(77)->WriteRawValue(3, 0, 700, 0);
+    EXPECT_EQ(read(423, 3, 0), 700);
+
+    store.Element(68)->WriteRawValue(4, 3, 1, 0);
+    store.Element(68)->WriteRawValue(4, 6, 0, 0);
+    EXPECT_EQ(read(68, 4, 6), 0) << "matrix 2 unpaired reads its own send";
+    store.Element(36)->WriteRawValue(1, 0, 1, 0);
+    EXPECT_EQ(read(68, 4, 6), 1) << "matrix 2 paired reads matrix 1's send";
+    store.Element(66)->WriteRawValue(5, 5 + 3 * 14, 823, 0);
+    store.Element(33)->WriteRawValue(15, 0, 1, 0);
+    EXPECT_EQ(read(66, 5, 5 + 3 * 15), 823) << "mix 16 paired reads mix 15's level";
+
+    struct Case {
+        uint32_t editionCode, element, parameter;
+        int32_t stored, reads;
+    };
+    for (const Case& c : {Case{jn8s::kFirstEditionCode, 279, 15, 67, 0}, Case{jn8s::kFirstEditionCode, 279, 15, 66, 66},
+                          Case{jn8s::kSecondEditionCode, 279, 15, 67, 67}, Case{jn8s::kFirstEditionCode, 139, 0, 56, 0},
+                          Case{jn8s::kSecondEditionCode, 139, 0, 56, 56}, Case{jn8s::kFirstEditionCode, 139, 0, 57, 57}}) {
+        edition->WriteRawValue(0, 1, int32_t(c.editionCode), 0);
+        store.Element(c.element)->WriteRawValue(0, c.parameter, c.stored, 0);
+        EXPECT_EQ(read(c.element, 0, c.parameter), c.reads) << c.element << " storing " << c.stored;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every element the memory's data gives a related procedure finds one.
+TEST_F(RelatedTest, EveryRelatedIndexInUseHasAProcedure) {
+    const jn8s::RelatedProc* procs = jn8s::RelatedProcs();
+    for (uint32_t id = 0; id < 532; ++id) {
+        jn8s::CElement* e = store.Element(id);
+        const uint32_t index = e ? e->GetRelatedProcIndex() : 0;
+        if (index != 0) {
+            ASSERT_LT(index, jn8s::kRelatedProcCount) << "element " << id;
+            EXPECT_NE(procs[index], nullptr) << "element " << id << " index " << index;
+        }
+    }
 }
 
 }  // namespace

@@ -73,6 +73,31 @@ void AddTargetDependency(CompositeParamConverter* tree, const Names& n, const ch
         tree->AddDependency(p);
 }
 
+IfThenElseConverter* MergeOrCast(const Names& n, const char* target, std::vector<int> notTypes,
+                                 std::vector<int> mergeTypes) {
+    IfThenElseConverter* t = IfThenElse(n, true);
+    if (target != nullptr)
+        AddTargetDependency(t, n, target);
+    if (!notTypes.empty())
+        t->AddFilter(DF(std::move(notTypes), false));
+    t->AddCondition(DF(std::move(mergeTypes), true));
+    t->AddIf(Merge(true));
+    t->AddElse(Cast());
+    return t;
+}
+
+IParameterConverter* SecondHalfTree(int n, int k, const Names& names, const std::vector<SecondHalfRow>& table) {
+    for (const SecondHalfRow& row : table)
+        if (row.n == n && row.k == k) {
+            CompositeParamConverter* t = Composite(names, true);
+            AddTargetDependency(t, names, row.target);
+            t->AddFilter(DF(row.types, true));
+            t->AddConverter(Merge(false));
+            return t;
+        }
+    return nullptr;
+}
+
 CompositeParamConverter* TypeFiltered(const Names& n, std::vector<int> types, bool pass, IValueConverter* step) {
     std::unique_ptr<IValueConverter> owned(step);
     CompositeParamConverter* tree = Composite(n, true);

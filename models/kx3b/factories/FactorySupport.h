@@ -55,6 +55,20 @@ void AddTargetDependency(CompositeParamConverter* tree, const Names& n, const ch
 // A composite: effect type filter (in or not in types), then one step.
 CompositeParamConverter* TypeFiltered(const Names& n, std::vector<int> types, bool pass, IValueConverter* step);
 
+// The 16-bit halves of a 32-bit target effect value. MergeOrCast: the first
+// half for the merge types, a cast for the others (notTypes, when given,
+// left out), with the target parameter whose other half it keeps.
+IfThenElseConverter* MergeOrCast(const Names& n, const char* target, std::vector<int> notTypes,
+                                 std::vector<int> mergeTypes);
+// The second halves: the row of (n, k) in the table (k the variant of the
+// effect parameter) merges into its target for its types; null without a row.
+struct SecondHalfRow {
+    int n, k;
+    const char* target;
+    std::vector<int> types;
+};
+IParameterConverter* SecondHalfTree(int n, int k, const Names& names, const std::vector<SecondHalfRow>& table);
+
 // The fixed title of the effect the type-62 and type-18/41 effects become,
 // word 1 to 4.
 int FixedTitleWord(int word);

@@ -63,41 +63,18 @@ IParameterConverter* Jn8sEffectTree(const std::string& src, const Names& n) {
     auto typed = [&](std::vector<int> types, bool pass, IValueConverter* step) {
         return TypeFiltered(n, std::move(types), pass, step);
     };
-    if (IsEffect(a, b, {{1, 0}})) {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        AddTargetDependency(t, n, "kEffect/kEffectParam2/0");
-        t->AddCondition(DF({7, 9, 10}, true));
-        t->AddIf(Merge(true));
-        t->AddElse(Cast());
+    if (IsEffect(a, b, {{1, 0}}))
+        return MergeOrCast(n, "kEffect/kEffectParam2/0", {}, {7, 9, 10});
+    if (IsEffect(a, b, {{2, 0}}))
+        return MergeOrCast(n, nullptr, {7, 9, 10}, {21});
+    static const std::vector<SecondHalfRow> seconds = {{2, 1, "kEffect/kEffectParam1/0", {7, 9, 10}},
+                                                       {4, 1, "kEffect/kEffectParam2/0", {10}},
+                                                       {6, 2, "kEffect/kEffectParam3/0", {10}},
+                                                       {8, 2, "kEffect/kEffectParam4/0", {10}},
+                                                       {9, 3, "kEffect/kEffectParam7/0", {41}},
+                                                       {11, 3, "kEffect/kEffectParam8/0", {41}}};
+    if (IParameterConverter* t = SecondHalfTree(a, b, n, seconds))
         return t;
-    }
-    if (IsEffect(a, b, {{2, 0}})) {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        t->AddFilter(DF({7, 9, 10}, false));
-        t->AddCondition(DF({21}, true));
-        t->AddIf(Merge(true));
-        t->AddElse(Cast());
-        return t;
-    }
-    struct Second {
-        int a, b;
-        const char* target;
-        std::vector<int> types;
-    };
-    static const Second seconds[] = {{2, 1, "kEffect/kEffectParam1/0", {7, 9, 10}},
-                                     {4, 1, "kEffect/kEffectParam2/0", {10}},
-                                     {6, 2, "kEffect/kEffectParam3/0", {10}},
-                                     {8, 2, "kEffect/kEffectParam4/0", {10}},
-                                     {9, 3, "kEffect/kEffectParam7/0", {41}},
-                                     {11, 3, "kEffect/kEffectParam8/0", {41}}};
-    for (const Second& s : seconds)
-        if (a == s.a && b == s.b) {
-            CompositeParamConverter* t = Composite(n, true);
-            AddTargetDependency(t, n, s.target);
-            t->AddFilter(DF(s.types, true));
-            t->AddConverter(Merge(false));
-            return t;
-        }
     if (IsEffect(a, b, {{3, 0}, {4, 0}}))
         return typed({7, 9, 10, 21}, false, Cast());
     if (IsEffect(a, b, {{3, 1}})) {
@@ -126,14 +103,8 @@ IParameterConverter* Jn8sEffectTree(const std::string& src, const Names& n) {
         t->AddConverter(Merge(true));
         return t;
     }
-    if (IsEffect(a, b, {{6, 0}})) {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        t->AddFilter(DF({10}, false));
-        t->AddCondition(DF({39, 41}, true));
-        t->AddIf(Merge(true));
-        t->AddElse(Cast());
-        return t;
-    }
+    if (IsEffect(a, b, {{6, 0}}))
+        return MergeOrCast(n, nullptr, {10}, {39, 41});
     if (IsEffect(a, b, {{7, 0}}))
         return typed({7, 9, 10, 21, 39, 41}, false, Cast());
     if (IsEffect(a, b, {{7, 1}})) {

@@ -19,15 +19,8 @@ IParameterConverter* TqEffectTree(int a, int b, const Names& n) {
     auto typed = [&](std::vector<int> types, bool pass, IValueConverter* step) {
         return TypeFiltered(n, std::move(types), pass, step);
     };
-    if (IsEffect(a, b, {{1, 0}})) {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        AddTargetDependency(t, n, "kEffect/kEffectParam2/0");
-        t->AddFilter(DF({49, 61}, false));
-        t->AddCondition(DF({7, 9, 10}, true));
-        t->AddIf(Merge(true));
-        t->AddElse(Cast());
-        return t;
-    }
+    if (IsEffect(a, b, {{1, 0}}))
+        return MergeOrCast(n, "kEffect/kEffectParam2/0", {49, 61}, {7, 9, 10});
     if (IsEffect(a, b, {{1, 1}, {2, 2}, {3, 3}})) {
         static const char* const clamp[] = {"kEffect/kEffectParam4/0", "kEffect/kEffectParam5/0",
                                             "kEffect/kEffectParam6/0"};
@@ -36,35 +29,18 @@ IParameterConverter* TqEffectTree(int a, int b, const Names& n) {
         t->AddConverter(Cast());
         return t;
     }
-    if (IsEffect(a, b, {{2, 0}})) {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        t->AddFilter(DF({7, 9, 10, 49, 61}, false));
-        t->AddCondition(DF({21}, true));
-        t->AddIf(Merge(true));
-        t->AddElse(Cast());
-        return t;
-    }
+    if (IsEffect(a, b, {{2, 0}}))
+        return MergeOrCast(n, nullptr, {7, 9, 10, 49, 61}, {21});
     // Second halves of a 32-bit TQ value: the TQ parameter itself is the
     // target dependency whose other half they keep.
-    struct Second {
-        int a, b;
-        const char* target;
-        std::vector<int> types;
-    };
-    static const Second seconds[] = {{2, 1, "kEffect/kEffectParam1/0", {7, 9, 10}},
-                                     {4, 1, "kEffect/kEffectParam2/0", {10}},
-                                     {6, 2, "kEffect/kEffectParam3/0", {10}},
-                                     {8, 1, "kEffect/kEffectParam4/0", {10}},
-                                     {9, 3, "kEffect/kEffectParam7/0", {41}},
-                                     {11, 2, "kEffect/kEffectParam8/0", {41}}};
-    for (const Second& s : seconds)
-        if (a == s.a && b == s.b) {
-            CompositeParamConverter* t = Composite(n, true);
-            AddTargetDependency(t, n, s.target);
-            t->AddFilter(DF(s.types, true));
-            t->AddConverter(Merge(false));
-            return t;
-        }
+    static const std::vector<SecondHalfRow> seconds = {{2, 1, "kEffect/kEffectParam1/0", {7, 9, 10}},
+                                                       {4, 1, "kEffect/kEffectParam2/0", {10}},
+                                                       {6, 2, "kEffect/kEffectParam3/0", {10}},
+                                                       {8, 1, "kEffect/kEffectParam4/0", {10}},
+                                                       {9, 3, "kEffect/kEffectParam7/0", {41}},
+                                                       {11, 2, "kEffect/kEffectParam8/0", {41}}};
+    if (IParameterConverter* t = SecondHalfTree(a, b, n, seconds))
+        return t;
     if (IsEffect(a, b, {{3, 0}}))
         return typed({7, 9, 10, 21, 49, 61}, false, Cast());
     if (IsEffect(a, b, {{3, 2}})) {
@@ -93,14 +69,8 @@ IParameterConverter* TqEffectTree(int a, int b, const Names& n) {
         t->AddConverter(Merge(true));
         return t;
     }
-    if (IsEffect(a, b, {{6, 0}})) {
-        IfThenElseConverter* t = IfThenElse(n, true);
-        t->AddFilter(DF({7, 9, 10, 21, 49, 61}, false));
-        t->AddCondition(DF({39, 41}, true));
-        t->AddIf(Merge(true));
-        t->AddElse(Cast());
-        return t;
-    }
+    if (IsEffect(a, b, {{6, 0}}))
+        return MergeOrCast(n, nullptr, {7, 9, 10, 21, 49, 61}, {39, 41});
     if (IsEffect(a, b, {{6, 3}})) {
         CompositeParamConverter* t = typed({49}, true,
                                            new ClampToRangeValueConverter(

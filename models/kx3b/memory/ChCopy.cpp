@@ -163,6 +163,9 @@ void CChCopy::TakeSide(Side& s, uint32_t kind, uint32_t c, uint32_t mix)
     s.name = uint32_t(G(row.nameElement, c, 0));
     if (kind == 0) {
         s.port = G(125, c, 0);
+        s.headAmp = PortUnit{};
+        s.headAmpFound = false;
+        memGetPortUnit(m_memory->Elements(), uint32_t(s.port), &s.headAmp, &s.headAmpFound);
         if (m_moving) {
             const int32_t snap[12] = {G(6, c, 0) != 0, G(6, c, 1), G(251, c, 0) != 0, G(251, c, 1), G(260, c, 0) != 0,
                                       G(260, c, 1), G(202, c, 0) != 0, G(225, c, 0) != 0, G(42, c, 2), G(45, c, 2),
@@ -263,6 +266,8 @@ void CChCopy::CopyFrom(const CChCopy& o)
     m_linkByte4 = o.m_linkByte4;
     for (uint32_t i = 0; i < 2; ++i) {
         m_sides[i].port = o.m_sides[i].port;
+        m_sides[i].headAmp = o.m_sides[i].headAmp;
+        m_sides[i].headAmpFound = o.m_sides[i].headAmpFound;
         m_sides[i].name = o.m_sides[i].name;
     }
     m_mode = o.m_mode;
@@ -287,10 +292,32 @@ void CChCopy::GetNames(char* first5, char* second5) const
     }
 }
 
+// The head-amp settings follow the channel to the unit input that now feeds
+// it. A snapshot taken from a port no unit fed holds only defaults; those are
+// not written over a unit's real settings.
+void CChCopy::RestoreHeadAmp(const Side& s, uint32_t c, uint32_t planes)
+{
+    PortUnit now{};
+    bool found = false;
+    memGetPortUnit(m_memory->Elements(), uint32_t(G(125, c, 0)), &now, &found);
+    if (!found || !s.headAmpFound)
+        return;
+    const uint32_t unit = now.unit, input = now.input;
+    const int32_t status = G(145, unit, 0);
+    Raw(145, unit, 0, 0, planes);
+    Raw(145, unit, input + 5, s.headAmp.gain, planes);
+    Raw(145, unit, input + 21, s.headAmp.hpfFrequency, planes);
+    Raw(145, unit, input + 13, s.headAmp.hpf, planes);
+    Raw(145, unit, input + 29, s.headAmp.phantom, planes);
+    Raw(145, unit, 0, status, planes);
+}
+
 void CChCopy::RestoreSide(const Side& s, const Row& row, uint32_t c, uint32_t planes, bool applyExclusions)
 {
     if (Allowed(row, applyExclusions, 125, 0, c))
         Raw(125, c, 0, s.port, planes);
+    if (Allowed(row, applyExclusions, 145, 5, c))
+        RestoreHeadAmp(s, c, planes);
     if (Allowed(row, applyExclusions, row.nameElement, 0, c))
         Raw(row.nameElement, c, 0, int32_t(s.name), planes);
     const int32_t* v = s.snapshot;

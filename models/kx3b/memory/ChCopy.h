@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kx3bTypes.h"
+#include "MemoryProcs.h"
 
 namespace kx3b {
 
@@ -49,6 +50,9 @@ private:
     struct Side {
         std::vector<uint8_t> record;
         int32_t port = 0;
+        // The head-amp settings of the unit input that fed the channel.
+        PortUnit headAmp = {};
+        bool headAmpFound = false;
         uint32_t name = 0x20202020;
         Send sends[64] = {};
         int16_t pans[64] = {};
@@ -65,6 +69,7 @@ private:
     void TakeSide(Side& side, uint32_t kind, uint32_t channel, uint32_t mix);
     void TakeReferences(Side& side, uint32_t channel);
     void RestoreSide(const Side& side, const Row& row, uint32_t channel, uint32_t planes, bool applyExclusions);
+    void RestoreHeadAmp(const Side& side, uint32_t channel, uint32_t planes);
 
     CMixerMemory* m_memory = nullptr;
     CChCopy* m_other = nullptr;

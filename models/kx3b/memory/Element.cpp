@@ -1,5 +1,6 @@
 #include "Element.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "LibraryBase.h"
@@ -41,6 +42,14 @@ void PutBit(uint8_t* bits, uint32_t i, bool on)
         bits[i / 8] &= uint8_t(~(1u << (i % 8)));
 }
 
+bool PlaneEmpty(const uint8_t* plane, uint32_t bytes)
+{
+    for (uint32_t i = 0; i < bytes; ++i)
+        if (plane[i])
+            return false;
+    return true;
+}
+
 bool AboveMax(uint8_t type, int32_t v, int32_t max)
 {
     return type == 4 ? uint32_t(v) > uint32_t(max) : v > max;
@@ -76,6 +85,11 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_channels = descriptor[1] & 0xFFFF;
     m_params = descriptor[2] & 0xFFFF;
     m_groups = descriptor[2] >> 16;
+    ContextRecord& ctx = m_memory->Context();
+    ctx.planes = kAllPlanes;
+    ctx.altPlaneMask = kAllPlanes;
+    ctx.flags &= ~(kCtxFlag6 | kCtxFlag7);
+    m_memory->SetElementWord(0);
     m_values.assign(m_params, nullptr);
     m_altValues.assign(m_params, nullptr);
     m_thirdValues.assign(m_params, nullptr);
@@ -84,6 +98,7 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
             m_hasPairClasses = true;
         m_memory->WidenPairClass(GetPairClass(p), id);
     }
+    std::fill(std::begin(m_summaries), std::end(m_summaries), nullptr);
     if (!HasStorage()) {
         m_planeMask = 0;
         return;
@@ -138,6 +153,12 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     }
     if (GetAreaCode() == kAreaCurrent)
         m_flagPlane = m_memory->AllocateInArea(m_planeBytes, 1, kAreaPlanes);
+    if (m_channels >= 2) {
+        m_memory->AllocateInArea(13, 4, kAreaPointers);
+        for (uint32_t k = 0; k < 13; ++k)
+            if (m_planeMask & (1u << k))
+                m_summaries[k] = m_memory->AllocateInArea(((k == 0 ? m_groups : m_params) + 7) >> 3, 1, kAreaPlanes);
+    }
     if (m_hasLock)
         m_lockBits = m_memory->AllocateInArea(m_planeBytes, 1, kAreaPlanes);
     m_changedSummary = 0;
@@ -170,7 +191,7 @@ uint8_t* CElement::Array(uint32_t p, uint32_t set) const
     return a + (ctx.dataBase - m_memory->PrimaryBase());
 }
 
-bool CElement::IsContextAtBase(uint32_t set) const
+bool CElement::IsSetAtBase(uint32_t set) const
 {
     if (GetAreaCode() != kAreaCurrent)
         return true;
@@ -449,7 +470,7 @@ void CElement::NotifyDirty(uint32_t c, uint32_t p)
         library = 11;
         break;
     case kAreaCurrent:
-        if (!IsContextAtBase(ResolveSet(kAutomatic)) || IsDirtyExempt(m_id, p))
+        if (!IsSetAtBase(ResolveSet(kAutomatic)) || IsDirtyExempt(m_id, p))
             return;
         library = 0;
         break;
@@ -478,13 +499,15 @@ Status CElement::MarkPlanes(uint32_t c, uint32_t p, uint32_t planes, uint32_t mo
     const uint32_t set = ResolveSet(mode);
     if (set == kAlternate)
         planes &= m_memory->Context().altPlaneMask;
-    if (m_planeMask == 0 || !IsContextAtBase(set))
+    if (m_planeMask == 0 || !IsSetAtBase(set))
         return kOk;
     for (uint32_t k = 0; k < 13; ++k) {
         uint8_t* plane = Plane(k, set);
         if (!(planes & (1u << k)) || plane == nullptr)
             continue;
-        PutBit(plane, k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p, true);
+        PutBit(plane, PlaneBit(k, c, p), true);
+        if (m_summaries[k] != nullptr)
+            PutBit(m_summaries[k], SummaryBit(k, p), true);
         m_changedSummary |= 1u << k;
     }
     Post(planes, kEventMarked, {planes & m_planeMask, m_id, p, c});
@@ -520,6 +543,9 @@ void CElement::SetAllChanged(uint32_t planes)
         std::memset(plane, 0xFF, bytes);
         if (bits % 8 != 0)
             plane[bytes - 1] = uint8_t((1u << (bits % 8)) - 1);
+        if (m_summaries[k] != nullptr)
+            for (uint32_t i = 0; i < (k == 0 ? m_groups : m_params); ++i)
+                PutBit(m_summaries[k], i, true);
         m_changedSummary |= 1u << k;
     }
 }
@@ -540,20 +566,31 @@ bool CElement::IsPlaneBitSet(uint32_t c, uint32_t p, uint32_t k) const
     const uint8_t* plane = k < 13 ? Plane(k, ResolveSet(kAutomatic)) : nullptr;
     if (plane == nullptr || c >= m_channels || p >= m_params)
         return false;
-    return GetBit(plane, k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p);
+    return GetBit(plane, PlaneBit(k, c, p));
 }
 
-namespace {
-
-bool PlaneEmpty(const uint8_t* plane, uint32_t bytes)
+uint32_t CElement::PlaneBit(uint32_t k, uint32_t c, uint32_t p) const
 {
-    for (uint32_t i = 0; i < bytes; ++i)
-        if (plane[i])
-            return false;
-    return true;
+    return k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p;
 }
 
-} // namespace
+void CElement::AfterClear(uint32_t k, uint32_t set, uint32_t p)
+{
+    const uint8_t* plane = Plane(k, set);
+    uint8_t* summary = m_summaries[k];
+    if (PlaneEmpty(plane, k == 0 ? m_groupPlaneBytes : m_planeBytes)) {
+        m_changedSummary &= ~(1u << k);
+        if (summary != nullptr)
+            std::memset(summary, 0, ((k == 0 ? m_groups : m_params) + 7) >> 3);
+        return;
+    }
+    if (summary == nullptr)
+        return;
+    for (uint32_t c = 0; c < m_channels; ++c)
+        if (GetBit(plane, PlaneBit(k, c, p)))
+            return;
+    PutBit(summary, SummaryBit(k, p), false);
+}
 
 bool CElement::TestAndClearChanged(uint32_t c, uint32_t p, uint32_t planes, bool clear)
 {
@@ -570,14 +607,13 @@ bool CElement::TestAndClearChanged(uint32_t c, uint32_t p, uint32_t planes, bool
     if (k == 13)
         return false;
     uint8_t* plane = Plane(k, set);
-    const uint32_t bit = k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p;
+    const uint32_t bit = PlaneBit(k, c, p);
     if (!GetBit(plane, bit))
         return false;
     if (!clear)
         return true;
     PutBit(plane, bit, false);
-    if (PlaneEmpty(plane, k == 0 ? m_groupPlaneBytes : m_planeBytes))
-        m_changedSummary &= ~(1u << k);
+    AfterClear(k, set, p);
     return true;
 }
 
@@ -594,9 +630,8 @@ Status CElement::ClearChanged(uint32_t c, uint32_t p, uint32_t planes)
         uint8_t* plane = Plane(k, set);
         if (!(planes & (1u << k)) || plane == nullptr)
             continue;
-        PutBit(plane, k == 0 ? c * m_groups + GetParamGroup(p) : c * m_params + p, false);
-        if (PlaneEmpty(plane, k == 0 ? m_groupPlaneBytes : m_planeBytes))
-            m_changedSummary &= ~(1u << k);
+        PutBit(plane, PlaneBit(k, c, p), false);
+        AfterClear(k, set, p);
     }
     return kOk;
 }
@@ -613,6 +648,8 @@ Status CElement::ClearAllChanged(uint32_t planes)
         if (!(planes & (1u << k)) || plane == nullptr)
             continue;
         std::memset(plane, 0, k == 0 ? m_groupPlaneBytes : m_planeBytes);
+        if (m_summaries[k] != nullptr)
+            std::memset(m_summaries[k], 0, ((k == 0 ? m_groups : m_params) + 7) >> 3);
         m_changedSummary &= ~(1u << k);
     }
     return kOk;
@@ -633,9 +670,13 @@ bool CElement::IsParamChanged(uint32_t p, uint32_t planes)
         return TestAndClearChanged(0, p, planes, false);
     if (m_planeMask == 0 || planes == 0 || p >= m_params || (planes & m_planeMask) == 0)
         return false;
-    for (uint32_t c = 0; c < m_channels; ++c)
-        if (TestAndClearChanged(c, p, planes, false))
-            return true;
+    if (std::none_of(std::begin(m_summaries), std::end(m_summaries), [](const uint8_t* s) { return s != nullptr; }))
+        return true;
+    if ((planes & 1) && m_summaries[0] != nullptr)
+        return GetBit(m_summaries[0], GetParamGroup(p));
+    for (uint32_t k = 1; k < 13; ++k)
+        if (planes & (1u << k))
+            return m_summaries[k] != nullptr && GetBit(m_summaries[k], p);
     return false;
 }
 
@@ -742,16 +783,16 @@ Status CElement::GetValueOffset(uint32_t c, uint32_t p, uint32_t* offset, uint32
     *offset = *size = *bit = 0;
     if (GetAreaCode() != kAreaCurrent || c >= m_channels || p >= m_params || m_values[p] == nullptr)
         return kOutOfRange;
-    const uint32_t w = GetValueSize(p);
-    const uint32_t base = uint32_t(m_values[p] - m_memory->PrimaryBase());
-    *size = w;
-    if (w == 0) {
-        *offset = base + c / 8;
-        *bit = c % 8;
-    } else {
-        *offset = base + c * w;
-    }
+    *offset = uint32_t(m_values[p] - m_memory->PrimaryBase()) + Within(c, p, size, bit);
     return kOk;
+}
+
+uint32_t CElement::Within(uint32_t c, uint32_t p, uint32_t* size, uint32_t* bit) const
+{
+    const uint32_t w = GetValueSize(p);
+    *size = w;
+    *bit = w == 0 ? c % 8 : 0;
+    return w == 0 ? c / 8 : c * w;
 }
 
 Status CElement::CopyToAlternate()
@@ -781,19 +822,6 @@ void CElement::ResetToDefaults()
                 WriteStored(a, info.valueType, c, info.defaultValue);
         }
     }
-}
-
-Status CElement::RedirectToRecord(uint32_t sceneEntry)
-{
-    CLibraryBase* scenes = m_memory->Library(0);
-    if (scenes == nullptr)
-        return kNotAvailable;
-    uint8_t* record = nullptr;
-    const Status s = scenes->GetEntryPointer(sceneEntry, &record);
-    if (s != kOk)
-        return s;
-    m_memory->SetContextData(record + 20);
-    return kOk;
 }
 
 // ---- VSC elements ----

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Kx3bTypes.h"
+#include "StackedCallback.h"
 
 namespace kx3b {
 
@@ -45,6 +46,8 @@ public:
     virtual Status WriteRawValue(uint32_t c, uint32_t p, int32_t v, uint32_t mode);
     virtual Status WriteRawValueIfChanged(uint32_t c, uint32_t p, int32_t v);
     Status SetElementValue(uint32_t element, uint32_t c, uint32_t p, int32_t v, uint32_t planes);
+    // list: a count, then that many {element, channel, parameter, value}.
+    Status SetElementValues(const uint32_t* list, uint32_t planes);
     int32_t CallRelatedProc(uint32_t element, uint32_t c, uint32_t p, int32_t v, uint32_t planes);
 
     // Limits and defaults
@@ -60,7 +63,11 @@ public:
     uint32_t GetValueSize(uint32_t p) const { return GetValueType(p) & 0x7Fu; }
     uint32_t GetParamGroup(uint32_t p) const;
     uint8_t GetPairClass(uint32_t p) const { return p < m_params ? Info(p).pairClass : 0; }
+    uint8_t GetPairRule(uint32_t p) const { return p < m_params ? Info(p).pairRule : 0; }
+    bool HasPairClasses() const { return m_hasPairClasses; }
     const data::ParamInfoRow& Info(uint32_t p) const;
+    void GetStaticMinMax(int32_t* minimum, int32_t* maximum, uint32_t p) const;
+    uint32_t GetParamInfoIndex(uint32_t p) const { return p < m_params ? m_descriptor[3 + p] & 0xFFFF : 0; }
 
     void NotifyDirty(uint32_t c, uint32_t p);
     static bool IsDirtyExempt(uint32_t element, uint32_t p);
@@ -80,10 +87,14 @@ public:
     uint32_t ChangedSummary() const { return m_changedSummary; }
     // Whether plane k (0..12) has the bit of (c, p); for tests and rules.
     bool IsPlaneBitSet(uint32_t c, uint32_t p, uint32_t plane) const;
+    Status NotifyMarkRequest(uint32_t c, uint32_t p, uint32_t planes);
+    // The change planes (13 entries, null where absent) of the set a mode names.
+    const uint8_t* const* GetPlanes(uint32_t mode) const;
     Status SetLockBit(uint32_t c, uint32_t p, bool on);
     bool IsLocked(uint32_t c, uint32_t p) const;
     bool IsChanged(uint32_t c, uint32_t p) const;
     void SetChangedBit(uint32_t c, uint32_t p, bool on);
+    void ClearChangedBits();
 
     // Bulk values and addresses
     Status GetBytes(uint32_t c, uint32_t first, uint32_t last, uint8_t* out) const;
@@ -91,9 +102,74 @@ public:
     uint32_t GetParamArraySize(uint32_t p) const;
     Status CopyParamArrayOut(uint32_t p, uint8_t* buffer, uint32_t size, uint32_t mode) const;
     Status GetValueOffset(uint32_t c, uint32_t p, uint32_t* offset, uint32_t* size, uint32_t* bit) const;
+    Status GetValueLocation(uint32_t c, uint32_t p, uint8_t** address, uint32_t* size, uint32_t* bit) const;
+    Status GetValuePointer(uint8_t** out, uint32_t p, uint32_t mode) const;
+    Status GetParamValues(uint32_t p, uint32_t size, uint8_t* buffer) const;
+    Status CopyParamArray(uint32_t sourceElement, uint32_t sourceParam, uint32_t targetElement, uint32_t targetParam);
+    uint32_t GetMaxGroupSize() const;
+    Status GetGroupValues(uint32_t group, uint32_t c, uint32_t* firstParam, int32_t* buffer) const;
     Status CopyToAlternate();
+    Status MarkAlternateDifferences(uint32_t planes);
     void ResetToDefaults();
     Status RedirectToRecord(uint32_t sceneEntry);
+    Status RedirectAltToRecord(uint32_t sceneEntry);
+    bool IsContextAtBase(uint32_t mode) const { return IsSetAtBase(ResolveSet(mode)); }
+
+    // Third value set: a plain store in host byte order.
+    Status SetThirdValue(uint32_t c, uint32_t p, int32_t v);
+    int32_t GetThirdValue(uint32_t c, uint32_t p) const;
+    Status CopyToThirdSet();
+    Status GetThirdValueOffset(uint32_t c, uint32_t p, uint32_t* offset, uint32_t* size, uint32_t* bit) const;
+
+    // Switches of the memory's current context and of the memory itself.
+    void SetRelatedProcsEnabled(bool on);
+    bool AreRelatedProcsEnabled() const { return ContextFlag(kCtxRelatedOn); }
+    void SetQuiet(bool on);
+    bool IsQuiet() const;
+    void SetNoDirtyNotice(bool on);
+    bool IsNoDirtyNotice() const;
+    void SetMarkOnSet(bool on) { SetContextFlag(kCtxMarkOnSet, on); }
+    bool IsMarkOnSet() const { return ContextFlag(kCtxMarkOnSet); }
+    void SetContextFlag6(bool on) { SetContextFlag(kCtxFlag6, on); }
+    bool GetContextFlag6() const { return ContextFlag(kCtxFlag6); }
+    void SetPrimaryOnly(bool on) { SetContextFlag(kCtxPrimaryOnly, on); }
+    bool IsPrimaryOnly() const { return ContextFlag(kCtxPrimaryOnly); }
+    void SetContextFlag7(bool on) { SetContextFlag(kCtxFlag7, on); }
+    bool GetContextFlag7() const { return ContextFlag(kCtxFlag7); }
+    void SetContextPlanes(uint32_t planes);
+    uint32_t GetContextPlanes() const;
+    void SetAltPlaneMask(uint32_t mask);
+    uint32_t GetAltPlaneMask() const;
+    void SetContextData(uint8_t* base);
+    uint8_t* GetContextData() const;
+    void SetContextAltData(uint8_t* base);
+    uint8_t* GetContextAltData() const;
+    void SetAreaBase(uint8_t* base);
+    uint8_t* GetAreaBase() const;
+    void SetAltAreaBase(uint8_t* base);
+    uint8_t* GetAltAreaBase() const;
+    void SetThirdAreaBase(uint8_t* base);
+    uint8_t* GetThirdAreaBase() const;
+    void SetCallbacksOn(bool on);
+    bool AreCallbacksOn() const;
+    void AddCallback(uint32_t planeMask, CStackedCallback::Callback callback);
+    void SetRawMode(bool on);
+    bool IsRawMode() const;
+    void SetScratchWord(uint32_t word);
+    uint32_t GetScratchWord() const;
+    CLibraryBase* const* GetLibraryTable() const;
+    CCollectionBase* const* GetCollectionTable() const;
+    CMixerMemory* GetMemory() const { return m_memory; }
+    bool IsCurrentArea() const { return GetAreaCode() == 0; }
+    uint32_t GetStoreVersion(uint32_t n) const;
+
+    // Slots the console's software keeps free.
+    bool Reserved1() const { return false; }
+    bool Reserved2() const { return false; }
+    uint32_t Reserved3() const { return 0; }
+    void Reserved4() {}
+    bool Reserved5() const { return false; }
+    uint32_t Reserved6() const { return 0; }
 
     // Channel pairs (any element may be used to call them)
     Status GetPairElement(uint32_t p, uint32_t* element) const;
@@ -105,6 +181,11 @@ public:
                        uint32_t planes);
 
 protected:
+    bool ContextFlag(uint32_t bit) const;
+    // Byte offset of (c, p) within its value array; size and bit as stored.
+    uint32_t Within(uint32_t c, uint32_t p, uint32_t* size, uint32_t* bit) const;
+    void SetContextFlag(uint32_t bit, bool on);
+    Status Redirect(uint32_t sceneEntry, bool alternate);
     // The set a mode names: mode 2 follows IsAlternateActive unless raw mode is on.
     uint32_t ResolveSet(uint32_t mode) const;
     // The static limit, or the min/max proc's answer when the word names one.
@@ -115,8 +196,13 @@ protected:
     uint8_t* Array(uint32_t p, uint32_t set) const;
     static int32_t ReadStored(const uint8_t* array, uint8_t type, uint32_t c);
     static void WriteStored(uint8_t* array, uint8_t type, uint32_t c, int32_t v);
-    bool IsContextAtBase(uint32_t set) const;
+    bool IsSetAtBase(uint32_t set) const;
     uint8_t* Plane(uint32_t k, uint32_t set) const;
+    // The bit of (c, p) in plane k, and its bit in summary k.
+    uint32_t PlaneBit(uint32_t k, uint32_t c, uint32_t p) const;
+    uint32_t SummaryBit(uint32_t k, uint32_t p) const { return k == 0 ? GetParamGroup(p) : p; }
+    // After a bit of plane k was cleared: the plane's summaries follow.
+    void AfterClear(uint32_t k, uint32_t set, uint32_t p);
     void Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const;
 
     CMixerMemory* m_memory = nullptr;
@@ -140,6 +226,9 @@ protected:
     std::vector<uint8_t*> m_thirdValues;
     uint8_t* m_planes[13] = {};
     uint8_t* m_altPlanes[13] = {};
+    // Per plane, one bit per group (plane 0) or parameter set while any
+    // channel has it marked; shared by both sets; kept for 2 or more channels.
+    uint8_t* m_summaries[13] = {};
     uint8_t* m_lockBits = nullptr;
     uint8_t* m_flagPlane = nullptr;
 };

@@ -13,6 +13,7 @@ namespace kx3b {
 class CMixerMemory;
 class CElement;
 class CLibraryBase;
+class CCollectionBase;
 
 // 16-bit statuses in the low half of a 32-bit result.
 using Status = uint32_t;
@@ -35,6 +36,18 @@ enum : Status {
 };
 
 constexpr uint32_t kAllPlanes = 8191;
+
+// Flag bits of a memory context record.
+enum : uint32_t {
+    kCtxPrimaryOnly = 1u << 0,
+    kCtxRelatedOn = 1u << 2,
+    kCtxQuiet = 1u << 3,
+    kCtxNoDirty = 1u << 4,
+    kCtxMarkOnSet = 1u << 5,
+    kCtxFlag6 = 1u << 6,
+    kCtxFlag7 = 1u << 7,
+};
+
 constexpr uint32_t kAreaNone = 0xF8000000u;
 constexpr uint32_t kAreaCount = 18;
 constexpr uint32_t AreaCode(uint32_t index) { return index << 27; }

@@ -208,7 +208,6 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
         c.dataBase = m_primaryBase;
         c.altBase = m_alternateBase;
     }
-    m_contexts[0].altPlaneMask = 26;
 
     vega::CElementDescParser elements(m_table.elements);
     AllocateInArea(elements.GetCount(), 4, AreaCode(13));
@@ -221,6 +220,9 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
     }
     for (uint32_t id = 0; id < elements.GetCount(); ++id)
         m_elements[id]->Init(elements.GetEntry(id), this, id);
+    // Each element's set-up resets the alternate plane mask; the memory's
+    // own comes after them.
+    m_contexts[0].altPlaneMask = 26;
 
     for (uint32_t i = 0; i < libraries.GetCount(); ++i) {
         auto* lib = new CLibraryBase;

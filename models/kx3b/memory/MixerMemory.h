@@ -26,14 +26,6 @@ struct ContextRecord {
     uint32_t flags = 1u << 4;
 };
 
-enum : uint32_t {
-    kCtxPrimaryOnly = 1u << 0,
-    kCtxRelatedOn = 1u << 2,
-    kCtxQuiet = 1u << 3,
-    kCtxNoDirty = 1u << 4,
-    kCtxMarkOnSet = 1u << 5,
-};
-
 class CMixerMemory {
 public:
     static constexpr size_t kBufferASize = 68096;
@@ -94,6 +86,14 @@ public:
     uint8_t* PrimaryBase() const { return m_primaryBase; }
     uint8_t* AlternateBase() const { return m_alternateBase; }
     uint8_t* ThirdBase() const { return m_thirdBase; }
+    void SetPrimaryBase(uint8_t* base) { m_primaryBase = base; }
+    void SetAlternateBase(uint8_t* base) { m_alternateBase = base; }
+    void SetThirdBase(uint8_t* base) { m_thirdBase = base; }
+    uint8_t* GetContextAlternateData() const { return m_contexts[0].altBase; }
+    // A word the elements keep for their users.
+    uint32_t ElementWord() const { return m_elementWord; }
+    void SetElementWord(uint32_t word) { m_elementWord = word; }
+    CCollectionBase* const* Collections() const { return m_collections.data(); }
     bool RawMode() const { return m_rawMode; }
     void SetRawMode(bool on) { m_rawMode = on; }
     bool CallbacksOn() const { return m_callbacksOn; }
@@ -145,6 +145,7 @@ private:
     bool m_swapPairs = false;
     bool m_callbacksOn = false;
     uint32_t m_userWord = 0;
+    uint32_t m_elementWord = 0;
     std::vector<CElement*> m_elements;
     std::vector<CLibraryBase*> m_libraries;
     std::vector<CCollectionBase*> m_collections;

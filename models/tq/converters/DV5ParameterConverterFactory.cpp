@@ -14,7 +14,7 @@ IParameterConverter* DV5ParameterConverterFactory::CreateConverter(const std::st
     if (target == "kEffect/kEffectType") {
         auto tree = std::make_unique<IfThenElseConverter>(name, target, source, destination);
         tree->AddCondition(new RangeFilter(true, 57, true, 52, true));
-        if (IParameter* bypass = conv::OptionalParameter(destination, "kEffect/kEffectBypass"))
+        if (IParameter* bypass = OptionalParameter(destination, "kEffect/kEffectBypass"))
             tree->AddIf(new TargetParamSetterConverter(destination, bypass, 1));
         tree->AddIf(new ConstantConverter(58));
         tree->AddElse(new CopyValueConverter);

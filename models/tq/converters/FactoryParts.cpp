@@ -7,6 +7,7 @@
 #include "mixport/IConversionDescription.h"
 #include "mixport/IMixer.h"
 #include "utilities/Exceptions.h"
+#include "utilities/Parameter.h"
 
 namespace tq::conv {
 
@@ -37,17 +38,6 @@ const RefusedLabel* FindRefusal(Table<RefusedLabel> table, const std::string& la
             return &row;
     }
     return nullptr;
-}
-
-IParameter* OptionalParameter(IMixer* model, const std::string& name) {
-    if (!model)
-        return nullptr;
-    try {
-        return model->CreateParameter(name);
-    } catch (ParameterNotFoundException* e) {
-        delete e;
-        return nullptr;
-    }
 }
 
 EffectLayoutStep::EffectLayoutStep(IMixer* target, const std::string& ownTarget, int tqParam,

@@ -8,6 +8,7 @@
 
 #include "TqInverseTables.h"
 #include "utilities/ConverterSteps.h"
+#include "utilities/Parameter.h"
 
 class IConversionDescription;
 class IMixer;
@@ -26,9 +27,6 @@ const char* FindOther(Table<InverseName> table, const std::string& tq, bool libr
 
 // The first refusal of the label under the options in force, or null.
 const RefusedLabel* FindRefusal(Table<RefusedLabel> table, const std::string& label, bool matrixOption);
-
-// The model's parameter of that name, or null when it does not serve it.
-IParameter* OptionalParameter(IMixer* model, const std::string& name);
 
 // Some effect types keep their parameters in a layout of their own: the
 // value of TQ effect parameter M goes, by the effect type (dependent value

@@ -84,4 +84,20 @@ TEST(TQConsole, RackEditedFlagIsWrittenAndMarked)
     EXPECT_EQ(status->GetRawValue(0, 2), 0);
 }
 
+// A fresh console's effect racks hold the types the rack defaults give, and
+// a rack's default title is the name of its type.
+TEST(TQConsole, EffectRacksStartWithTheirDefaultTypes)
+{
+    tq::TQConsole console;
+    vega::CElement* racks = console.Memory().GetElement(136);
+    ASSERT_NE(racks, nullptr);
+    const int32_t types[8] = {58, 59, 60, 0, 1, 3, 11, 7};
+    for (uint32_t rack = 0; rack < 8; ++rack) {
+        EXPECT_EQ(racks->GetValue(rack, 10, false), types[rack]) << rack;
+        EXPECT_EQ(racks->GetDefaultValue(rack, 10), types[rack]) << rack;
+    }
+    ASSERT_EQ(racks->SetValue(5, 10, 0, vega::kAllPlanes, 0), vega::kMemOk);
+    EXPECT_EQ(racks->GetDefaultValue(5, 0), 0x52657665);  // "Reverb Hall": "Reve"
+}
+
 } // namespace

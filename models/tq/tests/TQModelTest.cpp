@@ -167,6 +167,26 @@ TEST(TQModel, ValuesNamesAndRefusals)
         std::unique_ptr<MixerException> e(raw);
         EXPECT_STREQ(e->what(), "Setting value error");
     }
+    // A value equal to the stored one writes nothing and is no failure: the
+    // engine writes every position, most of them with what is there already.
+    for (int value : {1, 1, 0, 0}) {
+        try {
+            m->SetValue(on.get(), 5, value, 0);
+        } catch (MixerException* raw) {
+            std::unique_ptr<MixerException> e(raw);
+            ADD_FAILURE() << "writing " << value << " again: " << e->what();
+        }
+        EXPECT_EQ(m->GetValue(on.get(), 5, 0), value);
+    }
+    // An EQ band frequency below the lowest step is out of range.
+    ParameterPtr eq(m->CreateParameter("kInputEQ"));
+    EXPECT_EQ(m->GetMinValue(eq.get(), 0, 9), 4);
+    try {
+        m->SetValue(eq.get(), 0, 0, 9);
+        ADD_FAILURE() << "frequency 0 written";
+    } catch (MixerException* raw) {
+        delete raw;
+    }
     try {
         m->SetCurrentSceneMemory(7);
         ADD_FAILURE() << "empty scene recalled";

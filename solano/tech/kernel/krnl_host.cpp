@@ -1,5 +1,8 @@
 #include "krnl_host.h"
 
+#include <QCoreApplication>
+
+#include <cstdlib>
 #include <mutex>
 
 #include "sysinfo.h"
@@ -9,6 +12,25 @@ namespace {
 std::mutex g_hostMutex;
 bool g_up = false;
 TMS::OSTimerCallback* g_callback = nullptr;
+bool g_exitHookSet = false;
+
+void endConsole()
+{
+    krnl_shutdownConsole();
+}
+
+// The console's threads must be gone before the program's static objects
+// are destroyed. The program's quit path is the end of its application
+// object, so the console ends there; leaving without one, the console ends
+// when the process exits (or this library is unloaded).
+void hookProgramEnd()
+{
+    qAddPostRoutine(endConsole);
+    if (!g_exitHookSet) {
+        std::atexit(endConsole);
+        g_exitHookSet = true;
+    }
+}
 
 } // namespace
 
@@ -30,6 +52,7 @@ uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings)
     g_callback = new TMS::OSTimerCallback;
     TMS::OSTimer::getInstance().start(1, 10, g_callback);
     g_up = true;
+    hookProgramEnd();
     // The kernel has booted once the mode it started in is current.
     OSWRAP_TIMEOUT deadline{};
     krnl_startTimeout(krnl_getWaitLimitMs(), &deadline);
@@ -41,6 +64,7 @@ uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings)
 uint32_t krnl_shutdownConsole()
 {
     std::lock_guard<std::mutex> lock(g_hostMutex);
+    qRemovePostRoutine(endConsole);
     if (!g_up)
         return 0;
     // The host is no console task; it takes the kernel's reply mailbox, which

@@ -9,6 +9,8 @@
 
 // Binds the task bodies, starts the kernel task and the 10 ms time base, and
 // waits until the kernel reports the system mode (at most the wait limit).
+// A console that is up ends by itself when the program's application object
+// is destroyed, or at process exit.
 uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings);
 // Mode 9, waits for the kernel task, stops the time base and ends every task
 // left; answers 0 when no console thread is left.

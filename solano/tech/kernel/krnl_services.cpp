@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "DescriptorLoader.h"
 #include "krnl.h"
 #include "sysinfo.h"
 
@@ -53,7 +54,13 @@ uint32_t initUnitInfo(SysInfo* info)
 
 uint32_t initConsoleModules()
 {
-    return krnl_clearLogArea();
+    const uint32_t cleared = krnl_clearLogArea();
+    // The channel and rack counts of the console's data layout, for every
+    // descriptor loaded without symbols of its own.
+    static const MMS::MmsSymbol kLayout[] = {{"INPUT", 144}, {"FXRACK", 24}};
+    static std::once_flag once;
+    std::call_once(once, [] { mms_setDefaultSymbols(kLayout, 2); });
+    return cleared;
 }
 
 uint32_t startSocketService() { return 0; }

@@ -50,6 +50,11 @@ private:
     Traits traits_;
 };
 
+// The model's parameter of that label, or null when the model does not serve
+// it (for what a converter can do without); null for a null model. The
+// caller owns the parameter.
+UTILITIES_EXPORT IParameter* OptionalParameter(IMixer* model, const std::string& label);
+
 // The trailing decimal digits of a label as a number ("kInputHA/kHAGain/3"
 // gives 3); -1 when the label does not end in a digit or the number is too large.
 UTILITIES_EXPORT int GetDigitsAtEnd(const std::string& label);

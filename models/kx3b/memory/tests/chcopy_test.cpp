@@ -80,6 +80,46 @@ TEST_F(MemoryTest, MovingAChannelShiftsTheOthersAndItsReferences)
     EXPECT_FALSE(M().ChannelCopy().GetCopyInfo(&info));
 }
 
+// A moved input takes its head-amp settings to the unit input that feeds it
+// after the move; the unit's status word comes out as it was.
+TEST_F(MemoryTest, PasteWhileMovingRestoresTheHeadAmpAtTheNewPort)
+{
+    auto set = [&](uint32_t el, uint32_t ch, uint32_t w, int32_t v) {
+        E(0).SetElementValue(el, ch, w, v, kAllPlanes);
+    };
+    set(143, 0, 0, 1);       // ports 1-56 are fed by units 9-15
+    set(125, 0, 0, 9);       // input 0 from port 9: unit 10, input 0
+    set(125, 1, 0, 60);      // input 1 from a slot port no unit feeds
+    set(145, 10, 0, 7);      // unit status
+    set(145, 10, 5, 44);     // gain
+    set(145, 10, 21, 12);    // filter frequency
+    set(145, 10, 13, 1);     // filter on
+    set(145, 10, 29, 1);     // phantom power
+    CChCopy& copy = M().ChannelCopy();
+    copy.SetMoving(true);
+    ASSERT_EQ(copy.Copy(0, 0, false), kOk);
+    for (uint32_t w : {5u, 21u, 13u, 29u})
+        set(145, 10, w, 0);
+    ASSERT_EQ(copy.Paste(0, 6, kAllPlanes, true, false), kOk);
+    EXPECT_EQ(E(125).GetValue(6, 0, CElement::kAutomatic), 9);
+    const int32_t expected[][2] = {{0, 7}, {5, 44}, {21, 12}, {13, 1}, {29, 1}};
+    for (const auto& [w, v] : expected)
+        EXPECT_EQ(E(145).GetValue(10, uint32_t(w), CElement::kAutomatic), v) << "word " << w;
+
+    // A snapshot from a port no unit feeds holds only defaults: with the
+    // port itself kept out of the paste, the unit input now feeding the
+    // channel keeps its settings.
+    set(145, 10, 5, 30);
+    ASSERT_EQ(copy.Copy(0, 1, false), kOk);
+    set(125, 7, 0, 9);
+    set(150, 16, 0, 1);      // paste head amps
+    set(150, 17, 0, 0);      // but not the port
+    ASSERT_EQ(copy.Paste(0, 7, kAllPlanes, false, false), kOk);
+    EXPECT_EQ(E(125).GetValue(7, 0, CElement::kAutomatic), 9);
+    EXPECT_EQ(E(145).GetValue(10, 5, CElement::kAutomatic), 30);
+    copy.SetMoving(false);
+}
+
 TEST_F(MemoryTest, CopyFromTakesTheSnapshotDescription)
 {
     CChCopy& a = M().ChannelCopy();

@@ -261,5 +261,62 @@ TEST(InitialNames, ChannelNameTablesCountUpward)
     EXPECT_EQ(InitialChannelName(185, 0, 8), 0u);
 }
 
+// The name tables, the time codes and the first surround bus have storage;
+// a reset writes the port names into it.
+TEST_F(MemoryTest, PortNamesTimeCodesAndTheSurroundBusAreStored)
+{
+    const struct {
+        uint32_t element, channel;
+        const char* name;
+    } names[] = {{186, 0, "AD 1"}, {186, 47, "AD48"}, {186, 48, "ST1L"}, {186, 55, "ST4R"},
+                 {187, 63, "S416"}, {190, 16, "S2 1"}, {188, 7, "2D4R"}, {189, 0, "2A1L"}, {191, 2, "2D2L"}};
+    for (const auto& n : names)
+        EXPECT_EQ(Name(uint32_t(E(n.element).GetValue(n.channel, 0, CElement::kAutomatic))), n.name)
+            << n.element << "/" << n.channel;
+    EXPECT_EQ(E(242).SetValueCore(0, 5, 9, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(E(242).GetValue(0, 5, CElement::kAutomatic), 5) << "six frame rates";
+    EXPECT_EQ(E(246).SetValueCore(0, 0, 1, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(E(246).GetValue(0, 0, CElement::kAutomatic), 1);
+}
+
+// The rules the reconstructed data gives its elements, through the built-in
+// table: each case shows its rule at work on the element that carries it.
+TEST_F(MemoryTest, ElementsCarryTheirValueRules)
+{
+    M().SetRelatedProcsAll(true);
+    const struct {
+        const char* rule;
+        Put set;
+        Status status;
+        Put expect;  // value read back afterwards
+    } cases[] = {
+        {"4: a fader mirror writes the fader", {333, 2, 0, 600}, kOk, {39, 2, 0, 600}},
+        {"5: the pan mirror writes the pan", {338, 4, 1, -9}, kOk, {38, 4, 1, -9}},
+        {"25: unknown effect types", {118, 1, 10, 45}, 0xFFF4, {118, 1, 10, 0}},
+        {"34: an output source moves to its partner", {131, 2, 0, 150}, kOk, {139, 2, 0, 150}},
+        {"71: an input source moves to its partner", {138, 1, 0, 20}, kOk, {130, 1, 0, 20}},
+        {"89: surround channels beyond the mode", {247, 5, 0, 2}, kOutOfRange, {247, 5, 0, 4}},
+        {"91: frames beyond the rate", {242, 0, 6, 0x0102031F}, kOk, {242, 0, 6, 0x0102031D}},
+        {"94: the substitution of no source", {272, 0, 0, 5}, kOutOfRange, {272, 0, 0, 0}},
+        {"58: a send level to an ordinary mix", {54, 9, 8, 500}, kOk, {54, 9, 8, 500}},
+        {"2: head-amp gain in steps of six", {145, 3, 5, 7}, kOk, {145, 3, 5, 7}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(E(c.set.element).SetValueAndMark(c.set.channel, c.set.word, c.set.value, kAllPlanes,
+                                                   CElement::kAutomatic),
+                  c.status)
+            << c.rule;
+        EXPECT_EQ(E(c.expect.element).GetValue(c.expect.channel, c.expect.word, CElement::kAutomatic), c.expect.value)
+            << c.rule;
+    }
+    // With mix 1 a surround bus and a type-2 unit, the same two writes are
+    // held to the bus's fixed level and to whole steps.
+    E(0).SetElementValue(29, 1, 0, 1, kAllPlanes);
+    E(0).SetElementValue(168, 3, 0, 2, kAllPlanes);
+    EXPECT_EQ(E(54).SetValueAndMark(9, 8, 600, kAllPlanes, CElement::kAutomatic), kOutOfRange);
+    EXPECT_EQ(E(145).SetValueAndMark(3, 6, 7, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(E(145).GetValue(3, 6, CElement::kAutomatic), 12);
+}
+
 } // namespace
 } // namespace kx3b::test

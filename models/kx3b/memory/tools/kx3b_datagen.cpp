@@ -192,6 +192,7 @@ public:
     {
         m_elements.resize(kElementCount);
         ReadElements(dir + "/elements.txt");
+        ReadValueRules(dir + "/value-rules.txt");
         ReadDescriptors(dir + "/descriptors.txt");
         ReadLayouts(dir + "/layouts.txt");
         ResolveFills();
@@ -261,6 +262,35 @@ private:
             if (!e.defined) {
                 e.defined = true;
                 e.params.push_back(Param{});
+            }
+        }
+    }
+
+    // Lines "<rule> <element> <words: all | a | a-b>": the exception rule that
+    // guards those words of the element.
+    void ReadValueRules(const std::string& path)
+    {
+        for (const std::string& line : Lines(path)) {
+            const std::vector<std::string> w = Words(line);
+            if (w.size() != 3)
+                Fail("bad value rule line: " + line);
+            const uint32_t rule = static_cast<uint32_t>(std::stoul(w[0]));
+            const uint32_t id = static_cast<uint32_t>(std::stoul(w[1]));
+            if (rule == 0 || rule > 95 || id >= kElementCount)
+                Fail("bad value rule line: " + line);
+            std::vector<Param>& params = m_elements[id].params;
+            uint32_t first = 0, last = uint32_t(params.size()) - 1;
+            if (w[2] != "all") {
+                const size_t dash = w[2].find('-');
+                first = static_cast<uint32_t>(std::stoul(w[2].substr(0, dash)));
+                last = dash == std::string::npos ? first : static_cast<uint32_t>(std::stoul(w[2].substr(dash + 1)));
+            }
+            if (first > last || last >= params.size())
+                Fail("value rule words beyond the element: " + line);
+            for (uint32_t k = first; k <= last; ++k) {
+                if (params[k].x != 0)
+                    Fail("two value rules on one word: " + line);
+                params[k].x = static_cast<uint8_t>(rule);
             }
         }
     }

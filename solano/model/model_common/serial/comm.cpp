@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "oswrap.h"
+#include "serial_callbacks.h"
 
 namespace {
 
@@ -31,6 +32,18 @@ const COMM_PORT_ENTRY kPorts[9] = {
     {3, 1, 1u << 0, &kSerial},  {4, 1, 1u << 1, &kSerial},  {12, 1, 1u << 2, &kSerial},
     {13, 1, 1u << 3, &kSerial}, {14, 1, 1u << 4, &kSerial}, {15, 1, 1u << 5, &kSerial},
     {2, 1, 1u << 6, &kSerial},  {16, 1, 1u << 7, &kSerial}, {0, 1, 1u << 8, nullptr},
+};
+
+// By port number: the kernel semaphore named for its ring (the ring itself
+// is guarded by a lock of its own) and the callback that wakes its consumer.
+const struct {
+    uint32_t port;
+    uint16_t semaphore;
+    Comm::RxCallback callback;
+} kPortConfig[] = {
+    {2, 29, comsh_onSerialByte},  {3, 21, comjk_onSerialByte},  {4, 22, comsh_onSerialByte},
+    {12, 24, calib_onSerialByte}, {13, 25, calib_onSerialByte}, {14, 26, calib_onSerialByte},
+    {15, 27, calib_onSerialByte}, {16, 30, acs_onSerialByte},
 };
 
 COMM_SLOT_STATE g_slots[9];
@@ -126,6 +139,11 @@ uint32_t Comm::write(const void*, uint32_t, uint32_t* count)
     return kClosed;
 }
 
+uint32_t Comm::writeBlock(uint32_t n, const void* data, uint32_t* count)
+{
+    return write(data, n, count);
+}
+
 uint32_t Comm::getInputCount(uint32_t* count)
 {
     if (count)
@@ -189,6 +207,11 @@ uint32_t comm_serialOpen(uint32_t port, uint32_t, uint32_t, uint32_t, uint32_t)
     char name[37];
     std::snprintf(name, sizeof name, "\\\\.\\COM%u", port);
     c.setPortName(name);
+    for (const auto& config : kPortConfig)
+        if (config.port == port) {
+            c.setSemaphore(config.semaphore);
+            c.setRxCallback(config.callback);
+        }
     if (c.open() != 0)
         return 0x80000005;
     c.setBaudRate(115200);

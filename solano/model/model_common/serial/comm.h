@@ -27,6 +27,7 @@ public:
     uint32_t setTimeouts(uint32_t readSeconds, uint32_t writeSeconds);
     uint32_t read(void* buffer, uint32_t n, uint32_t* count);
     uint32_t write(const void* data, uint32_t n, uint32_t* count);
+    uint32_t writeBlock(uint32_t n, const void* data, uint32_t* count);
     uint32_t getInputCount(uint32_t* count);
     uint32_t pushReceived(uint8_t byte);
     uint32_t takeReceived(uint32_t maximum, void* buffer, uint32_t* count);

@@ -225,10 +225,10 @@ uint32_t PrefetchTask::onCommand(KRNL_COMMAND* command)
     return result;
 }
 
-uint32_t PrefetchTask::onMBDFProgressChanged(uint32_t direction, uint32_t position, uint32_t total, const char* item,
-                                             const char* text, uint32_t final)
+FILECACHE::Result PrefetchTask::onMBDFProgressChanged(int direction, uint32_t position, uint32_t total,
+                                                      const char* item, const char* text, bool final)
 {
-    if ((final & 0xFF) && text && std::strcmp(text, "Aborted.") == 0) {
+    if (final && text && std::strcmp(text, FILECACHE::kTextAborted) == 0) {
         dbgPrint("PrefetchTask::onMBDFProgressChanged() - %s %s %s at %d/%d\n", text,
                  direction == 0 ? "reading" : direction == 1 ? "writing" : "unknown", item ? item : "", int(position),
                  int(total));
@@ -237,7 +237,7 @@ uint32_t PrefetchTask::onMBDFProgressChanged(uint32_t direction, uint32_t positi
     return 0;
 }
 
-uint32_t PrefetchTask::onMBDFErrorOccurred(uint32_t direction, const char* item, uint32_t code)
+FILECACHE::Result PrefetchTask::onMBDFErrorOccurred(int direction, const char* item, FILECACHE::Result code)
 {
     dbgPrint("PrefetchTask::onMBDFErrorOccurred() - %s %s by %08X\n",
              direction == 0 ? "reading" : direction == 1 ? "writing" : "unknown", item ? item : "", unsigned(code));

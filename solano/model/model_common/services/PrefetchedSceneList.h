@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "MBDF.h"
 #include "PlatformTask.h"
 
 class PrefetchedSceneItem {
@@ -64,7 +65,7 @@ public:
     virtual ~IPrefetchSceneSource() = default;
     // 0, or 0x80000013 when the read was aborted; other failures as they come.
     virtual uint32_t prefetch(bool reload, uint32_t kind, const char* number, uint32_t mode, uint32_t passed,
-                              uint32_t cancel, class PrefetchTask* observer) = 0;
+                              uint32_t cancel, FILECACHE::IMBDFObserver* observer) = 0;
 };
 
 #pragma pack(push, 1)
@@ -81,7 +82,8 @@ struct PREFETCH_REQUEST {
 };
 #pragma pack(pop)
 
-class PrefetchTask : public PlatformTask {
+// It watches the scene read as the block container reports it.
+class PrefetchTask : public PlatformTask, public FILECACHE::IMBDFObserver {
 public:
     uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override;
     uint32_t getEventTimeout(int32_t* ms) override;
@@ -92,9 +94,9 @@ public:
     void onIdle() override {}
     void onStop() override {}
 
-    uint32_t onMBDFProgressChanged(uint32_t direction, uint32_t position, uint32_t total, const char* item,
-                                   const char* text, uint32_t final);
-    uint32_t onMBDFErrorOccurred(uint32_t direction, const char* item, uint32_t code);
+    FILECACHE::Result onMBDFProgressChanged(int direction, uint32_t position, uint32_t total, const char* item,
+                                            const char* text, bool final) override;
+    FILECACHE::Result onMBDFErrorOccurred(int direction, const char* item, FILECACHE::Result code) override;
 
 private:
     bool aborted_ = false;

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "olib_makeVersion.h"
+#include "plfu_nic.h"
 #include "oswrap.h"
 
 namespace {
@@ -339,8 +340,9 @@ uint32_t plfu_generateUniqueId(uint8_t* buffer, uint32_t size)
 {
     if (buffer == nullptr || size < 16)
         return 0x80000000;
-    // The adapter list is not read here (no conversion needs the console
-    // network), so ids are always random ones.
+    uint8_t mac[6] = {};
+    if (plfu_getNicMacAddress(0, mac) == 0)
+        return plfu_makeIdFromMac(mac, buffer, size);
     return plfu_makeIdFromGuid(buffer, size);
 }
 

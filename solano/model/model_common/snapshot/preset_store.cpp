@@ -1,68 +1,16 @@
-// The blobs are assembled once from the entry lists below. The preset files
-// themselves are written by the show-file layer, which this program does not
-// have yet: every entry carries an empty preset file until then, so a caller
-// finds the entries and numbers but no preset contents to import.
 #include "preset_store.h"
 
 #include <cstring>
-#include <mutex>
-#include <vector>
+
+#include "preset_blobs.h"
 
 namespace {
 
-struct BlobDef {
-    uint32_t kind;
-    const char* name;
-    bool hasDefault;
-    uint16_t romCount;
-};
-
-const BlobDef kBlobs[] = {
-    {81, "VrbQ", true, 14},      {82, "Reverb", true, 8},    {83, "STReverb", true, 2},
-    {84, "GateReverb", true, 1}, {85, "DualPitch", true, 2}, {86, "NonLin2", false, 20},
-    {87, "ACR7QS", true, 49},    {88, "EQOutput", false, 11}, {89, "EQInput", false, 38},
-    {90, "Dynamics", false, 32},
-};
-
-void put16(std::vector<uint8_t>& b, uint16_t v)
+const PRESET_BLOB* blobOf(uint32_t kind)
 {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-
-void putEntry(std::vector<uint8_t>& b, const char* tag, uint16_t number)
-{
-    b.insert(b.end(), tag, tag + 4);
-    put16(b, number);
-    put32(b, 0);
-}
-
-const std::vector<uint8_t>* blobOf(uint32_t kind)
-{
-    static std::vector<uint8_t> blobs[10];
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int i = 0; i < 10; ++i) {
-            std::vector<uint8_t>& b = blobs[i];
-            b.assign(24, 0);
-            std::memcpy(b.data(), kBlobs[i].name, std::strlen(kBlobs[i].name));
-            put16(b, uint16_t(kBlobs[i].romCount + (kBlobs[i].hasDefault ? 1 : 0)));
-            if (kBlobs[i].hasDefault)
-                putEntry(b, "DEF", 99);
-            for (uint16_t n = 0; n < kBlobs[i].romCount; ++n)
-                putEntry(b, "ROM", n);
-            b.push_back(0);
-        }
-    });
-    for (int i = 0; i < 10; ++i)
-        if (kBlobs[i].kind == kind)
-            return &blobs[i];
+    for (uint32_t i = 0; i < kPresetBlobCount; ++i)
+        if (kPresetBlobs[i].kind == kind)
+            return &kPresetBlobs[i];
     return nullptr;
 }
 
@@ -70,12 +18,12 @@ const std::vector<uint8_t>* blobOf(uint32_t kind)
 template <class Visit>
 uint32_t walk(uint32_t kind, Visit visit)
 {
-    const std::vector<uint8_t>* blob = blobOf(kind);
+    const PRESET_BLOB* blob = blobOf(kind);
     if (blob == nullptr)
         return 0x80000000;
     uint32_t header = 0;
     uint16_t count = 0;
-    uint32_t r = snapshot_parsePresetBlobHeader(blob->data(), uint32_t(blob->size()), &header, nullptr, &count);
+    uint32_t r = snapshot_parsePresetBlobHeader(blob->blob, blob->size, &header, nullptr, &count);
     if (r != 0)
         return r;
     uint32_t offset = header;
@@ -84,8 +32,8 @@ uint32_t walk(uint32_t kind, Visit visit)
         char tag[4];
         uint16_t number = 0;
         const uint8_t* data = nullptr;
-        r = snapshot_parsePresetEntry(blob->data() + offset, uint32_t(blob->size()) - offset, &size, tag, sizeof tag,
-                                      &number, &data, &dataLength);
+        r = snapshot_parsePresetEntry(blob->blob + offset, blob->size - offset, &size, tag, sizeof tag, &number,
+                                      &data, &dataLength);
         if (r != 0)
             return r;
         if (visit(tag, number, data, dataLength))

@@ -12,7 +12,7 @@ struct Registry {
     bool initialised = false;
     std::string name;
     MMSFUNC::ISceneList* sceneList = nullptr;
-    void* libraryObserver = nullptr;
+    DeviceControl::LibraryListObserver* libraryObserver = nullptr;
     std::vector<SNAPSHOT_LIBRARY_ENTRY> libraries;
     void* fields[3] = {};
     void* isolate = nullptr;
@@ -32,7 +32,8 @@ const SNAPSHOT_ID_ROW kCategories[] = {{0, "scene", 6}};
 
 } // namespace
 
-uint32_t snapshot_initialize(const char* name, MMSFUNC::ISceneList* sceneList, void* libraryObserver,
+uint32_t snapshot_initialize(const char* name, MMSFUNC::ISceneList* sceneList,
+                             DeviceControl::LibraryListObserver* libraryObserver,
                              const std::vector<SNAPSHOT_LIBRARY_ENTRY>* libraries, void* fields1, void* fields2,
                              void* fields3, void* isolate, void* mutex, void* altIsolate)
 {
@@ -104,6 +105,16 @@ uint32_t snapshot_sumLibraryEntries()
         if (r.libraries[i].list)
             sum += r.libraries[i].list->getStoredItemCount();
     return sum;
+}
+
+uint32_t snapshot_addLibraryListObserver(void* observer)
+{
+    Registry& r = registry();
+    if (!r.initialised || r.libraryObserver == nullptr)
+        return 0x80000002;
+    // A null observer or a full set is refused there, unseen by the caller.
+    r.libraryObserver->add(observer);
+    return 0;
 }
 
 const SNAPSHOT_SCENE_LIST_DEF* snapshot_getSceneListDef() { return &kSceneListDef; }

@@ -7,42 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace MMSFUNC {
-
-// What the snapshot pieces use of the scene and library lists (the lists
-// themselves belong to the scene-list subsystem).
-struct ListItemHandle {
-    int32_t index = -1;
-    char fileName[64] = "";
-    bool isValid() const { return index != -1 && fileName[0] != '\0'; }
-};
-
-class ISceneList {
-public:
-    virtual ~ISceneList() = default;
-    virtual uint32_t findItem(ListItemHandle* handle, const char* number) = 0;
-    virtual uint32_t paste(const ListItemHandle& handle, const void* pasteData, uint32_t value) = 0;
-};
-
-class ILibraryList {
-public:
-    virtual ~ILibraryList() = default;
-    virtual uint32_t getStoredItemCount() = 0;
-};
-
-// Locking decorators without an inner list answer 0x80000002 to everything.
-class ExclusiveSceneList : public ISceneList {
-public:
-    uint32_t findItem(ListItemHandle*, const char*) override { return 0x80000002; }
-    uint32_t paste(const ListItemHandle&, const void*, uint32_t) override { return 0x80000002; }
-};
-
-class ExclusiveLibraryList : public ILibraryList {
-public:
-    uint32_t getStoredItemCount() override { return 0x80000002; }
-};
-
-} // namespace MMSFUNC
+#include "scene_lists.h"
 
 struct SNAPSHOT_LIBRARY_ENTRY {
     MMSFUNC::ILibraryList* list;
@@ -61,7 +26,8 @@ struct SNAPSHOT_ID_ROW {
     uint32_t nameSize;
 };
 
-uint32_t snapshot_initialize(const char* name, MMSFUNC::ISceneList* sceneList, void* libraryObserver,
+uint32_t snapshot_initialize(const char* name, MMSFUNC::ISceneList* sceneList,
+                             DeviceControl::LibraryListObserver* libraryObserver,
                              const std::vector<SNAPSHOT_LIBRARY_ENTRY>* libraries, void* fields1, void* fields2,
                              void* fields3, void* isolate, void* mutex, void* altIsolate);
 uint32_t snapshot_setEventListFacade(void* facade);
@@ -73,6 +39,7 @@ bool snapshot_isSceneListReady();
 MMSFUNC::ISceneList* snapshot_getSceneList();
 MMSFUNC::ILibraryList* snapshot_getLibraryList(uint32_t index);
 uint32_t snapshot_sumLibraryEntries();
+uint32_t snapshot_addLibraryListObserver(void* observer);
 const SNAPSHOT_SCENE_LIST_DEF* snapshot_getSceneListDef();
 uint32_t snapshot_getLibraryUserEntries();
 uint32_t snapshot_lookupId(uint32_t defaultId, const char* text, uint32_t length, const SNAPSHOT_ID_ROW* table,

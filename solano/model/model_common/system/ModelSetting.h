@@ -90,6 +90,9 @@ public:
     const char* getModeTypeNameOf() const { return OPERATINGMODE::getModeTypeName(getModeType()); }
     // The applied mode (controller side).
     bool isAppliedTLV40() const { return applied_ == 64; }
+    bool isAppliedTLEV4() const { return applied_ == 65; }
+    bool isAppliedDspVxPl() const { return applied_ == 67; }
+    bool isAppliedDspVx() const { return applied_ == 66; }
     uint32_t apply();
 
     uint32_t setModeType(const char* name);

@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+#include <cstdlib>
+#include <memory>
+
 #include "PlatformTask.h"
 #include "krnl_host.h"
 
@@ -251,4 +255,57 @@ TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
     for (uint32_t mode : record.sysModeAtChange)
         EXPECT_EQ(mode, 1u);  // the mode changes only after the last task
     // Commands are not routed outside mode 1's running state.
+}
+
+namespace {
+
+int g_threadsBeforeBoot = 0;
+
+// Registered before the console boots, so it runs after the console's own
+// exit hook: the process ends with 0 only when no console thread is left.
+void checkNoThreadLeft()
+{
+    std::_Exit(threadCount() == g_threadsBeforeBoot && !krnl_isConsoleUp() ? 0 : 3);
+}
+
+} // namespace
+
+// The program's quit path ends the console: its application object goes.
+TEST(ConsoleEnd, EndsWithTheApplicationObject)
+{
+    std::thread([] {}).join();
+    const int before = threadCount();
+    Record record;
+    g_record = &record;
+    int argc = 1;
+    char name[] = "console-end";
+    char* argv[] = {name, nullptr};
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
+    ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
+    ASSERT_TRUE(record.waitFor([&] { return record.started == kPlatformBodies; }));
+    app.reset();
+    EXPECT_FALSE(krnl_isConsoleUp());
+    EXPECT_FALSE(TMS::OSTimer::getInstance().running());
+    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(record.stopped, kPlatformBodies);
+    DeviceControl::Broker::getInstance().reset();
+    g_record = nullptr;
+}
+
+// A program that leaves without ending the console still exits cleanly.
+TEST(ConsoleEnd, EndsAtProcessExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] {}).join();
+            g_threadsBeforeBoot = threadCount();
+            std::atexit(checkNoThreadLeft);
+            static Record record;
+            g_record = &record;
+            if (krnl_bootConsole(kBodies) != 0 || !record.waitFor([&] { return record.started == kPlatformBodies; }))
+                std::_Exit(2);
+            std::exit(1);  // the checker turns a clean end into 0
+        },
+        ::testing::ExitedWithCode(0), "");
 }

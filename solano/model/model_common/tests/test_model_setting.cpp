@@ -52,8 +52,11 @@ TEST(OperatingMode, AliasesAndApply)
     EXPECT_EQ(mode.setModeType("DSP-288CH"), 0u);
     EXPECT_TRUE(mode.isModeDspVxPl());
     EXPECT_STREQ(mode.getModeTypeName(), "TL-V40");
+    EXPECT_FALSE(mode.isAppliedDspVxPl());
     mode.apply();
     EXPECT_STREQ(mode.getModeTypeName(), "DSP-VX-PL");
+    EXPECT_TRUE(mode.isAppliedDspVxPl());
+    EXPECT_FALSE(mode.isAppliedDspVx() || mode.isAppliedTLEV4() || mode.isAppliedTLV40());
     EXPECT_EQ(mode.setModeType("DSP-999CH"), 0x80000000u);
     EXPECT_EQ(mode.getModeType(), 67u);
 }

@@ -15,6 +15,11 @@
 #include "platform_constants.h"
 #include "plfu_paths.h"
 #include "plfu_unit.h"
+#include "SceneExecutor.h"
+#include "oswrap.h"
+#include "plfu_nic.h"
+#include "plfu_utilities.h"
+#include "scene_list_standins.h"
 #include "sysinfo.h"
 
 namespace fs = std::filesystem;
@@ -230,4 +235,45 @@ TEST_F(WorkingFolder, UnitSetUpReadsTheIniAndAppliesAPendingReset)
     EXPECT_FALSE(PlatformConstants::isGeqRackType("31bandgeq"));
     EXPECT_TRUE(PlatformConstants::isAutomixerType("Automixer64"));
     EXPECT_FALSE(PlatformConstants::isAutomixerType("Automixer"));
+}
+
+TEST_F(WorkingFolder, LibraryListsKeepTheirPresetsBelowThePresetFolder)
+{
+    ASSERT_EQ(plfu_buildFolderTable(), 0u);
+    oswrap_init();
+    int settings = 0, communicator = 0;
+    LIBRARY_LIST_REQUEST request{};
+    request.librarySettings = &settings;
+    request.communicator = &communicator;
+    request.presetSubfolder = "EQ";
+    LibraryListPair pair;
+    ASSERT_EQ(pair.initialize(&request), 0u);
+    std::string expected = plfu_getFolderPath("Preset");
+    if (expected.back() != '/')
+        expected += '/';
+    EXPECT_EQ(std::string(listStandins().lastPresetFolder), expected + "EQ");
+    EXPECT_EQ(expected.find('\\'), std::string::npos);
+    pair.release();
+    oswrap_exit();
+}
+
+TEST_F(WorkingFolder, NicKeysNameTheAdapterPosition)
+{
+    uint32_t position = 7;
+    EXPECT_EQ(plfu_readNicPosition(0, &position), 0x80000001u);  // no key
+    uint8_t mac[6] = {};
+    EXPECT_EQ(plfu_getNicMacAddress(0, mac), 0x80000001u);
+    plfu_writeIniString("CONSOLE_NIC_NO", 15, "0123");
+    plfu_writeIniString("SNAKE_NIC_NO", 13, "x1");
+    ASSERT_EQ(plfu_readNicPosition(1, &position), 0u);
+    EXPECT_EQ(position, 12u);  // three digits at most
+    EXPECT_EQ(plfu_readNicPosition(2, &position), 0x80000001u);
+    plfu_writeIniString("CONSOLE_NIC_NO", 15, "999");
+    EXPECT_EQ(plfu_getNicMacAddress(0, mac), 0x80000000u);  // no adapter there
+    uint32_t address = 1, mask = 1;
+    EXPECT_EQ(plfu_getNicAddress(0, 0, &address, &mask), 0x80000000u);
+    EXPECT_EQ(address, 0u);
+    uint8_t id[16];
+    EXPECT_EQ(plfu_generateUniqueId(id, sizeof id), 0u);  // falls back to a random id
+    EXPECT_EQ(id[6] >> 4, 4);
 }

@@ -8,6 +8,7 @@
 
 #include "PrefetchedSceneList.h"
 #include "plfu_utilities.h"
+#include "plfu_nic.h"
 
 TEST(UnitNames, NamesIdsAndPairs)
 {
@@ -153,10 +154,11 @@ TEST(PrefetchedScenes, LimitsEvictionAndMoves)
 namespace {
 
 struct FakeSceneList : IPrefetchSceneSource {
-    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uint32_t, PrefetchTask* observer) override
+    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uint32_t,
+                      FILECACHE::IMBDFObserver* observer) override
     {
         if (abort)
-            observer->onMBDFProgressChanged(0, 1, 2, "scene", "Aborted.", finalFlag);
+            observer->onMBDFProgressChanged(0, 1, 2, "scene", "Aborted.", finalFlag != 0);
         return result;
     }
     bool abort = false;
@@ -193,4 +195,57 @@ TEST(PrefetchTaskCommand, PostsCompletedOrAbortedBits)
         EXPECT_EQ(pattern, c.bits) << c.abort << c.finalFlag << std::hex << c.result;
     }
     oswrap_exit();
+}
+
+// The address filter of the console and snake networks over a fixed adapter
+// list.
+TEST(NicAddresses, PickedByPositionKindAndFilter)
+{
+    auto adapter = [](bool ethernet, std::vector<PLFU_ADAPTER::Address> addresses) {
+        PLFU_ADAPTER a;
+        a.ethernet = ethernet;
+        a.addresses = std::move(addresses);
+        return a;
+    };
+    const std::vector<PLFU_ADAPTER> adapters = {
+        adapter(true, {{"10.0.0.5", "255.0.0.0"}, {"192.168.53.34", "255.255.255.0"}}),
+        adapter(false, {{"192.168.53.40", "255.255.255.0"}}),
+        adapter(true, {{"192.168.53.41", "255.255.0.0"}, {"172.17.1.1", "255.255.0.0"}}),
+        adapter(true, {{"not-an-address", "255.255.0.0"}}),
+    };
+    const struct {
+        uint32_t position, kind, result;
+        const char *address, *mask;
+    } cases[] = {
+        {0, 0, 0, "192.168.53.34", "255.255.255.0"},  // the first that passes the console filter
+        {0, 5, 0, "192.168.53.34", "255.255.255.0"},
+        {0, 9, 0, "10.0.0.5", "255.0.0.0"},           // the snake network takes any address
+        {1, 0, 0x80000000, "0.0.0.0", "0.0.0.0"},     // not Ethernet
+        {2, 0, 0x80000000, "0.0.0.0", "0.0.0.0"},     // a /16 mask fails the console filter
+        {2, 29, 0, "192.168.53.41", "255.255.0.0"},
+        {3, 9, 0x80000000, "0.0.0.0", "0.0.0.0"},     // no dotted address
+        {4, 9, 0x80000000, "0.0.0.0", "0.0.0.0"},     // no adapter at that position
+        {0, 1, 0x80000000, "0.0.0.0", "0.0.0.0"},     // no such network kind
+    };
+    for (const auto& c : cases) {
+        uint32_t address = 1, mask = 1;
+        EXPECT_EQ(plfu_pickNicAddress(adapters, c.position, c.kind, &address, &mask), c.result)
+            << c.position << "/" << c.kind;
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &address, text, sizeof text);
+        EXPECT_STREQ(text, c.address);
+        inet_ntop(AF_INET, &mask, text, sizeof text);
+        EXPECT_STREQ(text, c.mask);
+    }
+
+    // The system's own list: loopback is never an adapter of the console.
+    std::vector<PLFU_ADAPTER> system;
+    ASSERT_TRUE(plfu_readAdapterList(&system));
+    for (const PLFU_ADAPTER& a : system)
+        EXPECT_NE(a.name, "lo");
+    uint8_t mac[6];
+    EXPECT_EQ(plfu_getNicMacAddress(3, mac), 0x80000001u);
+    uint32_t address = 0, mask = 0;
+    EXPECT_EQ(plfu_getNicAddress(0, 1, &address, &mask), 0x80000000u);
+    EXPECT_EQ(plfu_getNicAddress(0, 0, nullptr, &mask), 0x80000000u);
 }

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "comm.h"
+#include "krnl.h"
+#include "oswrap.h"
+#include "serial_callbacks.h"
 
 TEST(SerialSlots, OpenFailsCleanlyAndEverySlotAnswersItsStatus)
 {
@@ -81,4 +85,36 @@ TEST(SerialRing, ProducerAndConsumerOnTwoThreads)
             std::this_thread::yield();
     }
     producer.join();
+}
+
+// The consumer of a port is woken by the first byte of a fill only.
+TEST(SerialRing, FirstByteWakesTheConsumingTask)
+{
+    // COMSH (task 17) as the kernel knows it once started: its event flag.
+    int32_t index = 0;
+    ASSERT_EQ(krnl_findTaskEntry(&index, 17, krnl_getTaskTable()), 0u);
+    KRNL_TASK_ENTRY& entry = krnl_getTaskTable()[index];
+    const uint16_t kept = entry.eventFlag;
+    entry.eventFlag = 14;
+    const OSWRAP_FLAG_DEF flag{0, OSWRAP_FLAG_CLEAR, 0, "COMSH"};  // a poll clears it
+    oswrap_init();
+    ASSERT_EQ(oswrap_createEventFlag(14, &flag), 0u);
+    Comm port;
+    port.setRxCallback(comsh_onSerialByte);
+    auto posted = [] {
+        uint32_t pattern = 0;
+        oswrap_pollEventFlag(&pattern, 14, 0xFFFFFFFF, OSWRAP_WAIT_OR);
+        return pattern;
+    };
+    ASSERT_EQ(port.pushReceived(1), 0u);
+    EXPECT_EQ(posted(), 0x10000u);
+    ASSERT_EQ(port.pushReceived(2), 0u);
+    EXPECT_EQ(posted(), 0u);
+    uint8_t buffer[4];
+    uint32_t count = 0;
+    port.takeReceived(4, buffer, &count);
+    ASSERT_EQ(port.pushReceived(3), 0u);
+    EXPECT_EQ(posted(), 0x10000u);
+    oswrap_exit();
+    entry.eventFlag = kept;
 }

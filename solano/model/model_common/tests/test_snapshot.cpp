@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
+#include "MBDF.h"
+#include "plfu_utilities.h"
 #include "preset_store.h"
 #include "snapshot_api.h"
 
@@ -27,6 +33,7 @@ struct FakeScenes : MMSFUNC::ISceneList {
         const auto it = failures.find(handle.fileName);
         return it == failures.end() ? 0 : it->second;
     }
+    uint32_t checkModification() override { return 0; }
     std::map<std::string, int> known;
     std::map<std::string, uint32_t> failures;
     std::vector<std::string> pasted;
@@ -151,4 +158,56 @@ TEST(PresetStore, EntriesByKindAndParsing)
     EXPECT_EQ(number, 3u);
     uint32_t header = 0;
     EXPECT_EQ(snapshot_parsePresetBlobHeader(fits, 25, &header, nullptr, nullptr), 0x80000000u);
+}
+
+// Every entry of every kind is a complete preset file of its own.
+TEST(PresetStore, EveryEntryIsAPresetFile)
+{
+    const struct {
+        uint32_t kind;
+        bool hasDefault;
+        uint32_t roms;
+    } kinds[] = {{81, true, 14}, {82, true, 8},  {83, true, 2},   {84, true, 1},   {85, true, 2},
+                 {86, false, 20}, {87, true, 49}, {88, false, 11}, {89, false, 38}, {90, false, 32}};
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("preset-" + std::to_string(getpid()) + ".tmp")).string();
+    std::set<std::vector<uint8_t>> ids;
+    auto check = [&](const uint8_t* data, uint32_t length, const std::string& what) {
+        ASSERT_NE(data, nullptr) << what;
+        // Stored as a file, it reads back as a preset container.
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(data), length);
+        }
+        FILECACHE::MBDF file;
+        ASSERT_EQ(file.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u) << what;
+        EXPECT_TRUE(file.isValid()) << what;
+        EXPECT_TRUE(file.isType("Preset")) << what;
+        EXPECT_TRUE(file.isProduct("Halden")) << what;
+        EXPECT_EQ(file.getVersion(), plfu_shortToVersion(0x301A)) << what;
+        ids.insert(std::vector<uint8_t>(file.getUniqueId(), file.getUniqueId() + 16));
+    };
+    size_t entries = 0;
+    for (const auto& k : kinds) {
+        uint32_t count = 0;
+        ASSERT_EQ(snapshot_countRomPresets(k.kind, &count), 0u);
+        EXPECT_EQ(count, k.roms) << k.kind;
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        ASSERT_EQ(snapshot_getDefaultPreset(k.kind, &data, &length), 0u);
+        EXPECT_EQ(data != nullptr, k.hasDefault) << k.kind;
+        if (k.hasDefault) {
+            check(data, length, std::to_string(k.kind) + " default");
+            ++entries;
+        }
+        for (uint32_t n = 0; n < k.roms; ++n) {
+            ASSERT_EQ(snapshot_getRomPreset(k.kind, n, &data, &length), 0u);
+            check(data, length, std::to_string(k.kind) + "/" + std::to_string(n));
+            ++entries;
+        }
+        EXPECT_EQ(snapshot_getRomPreset(k.kind, k.roms, &data, &length), 0u);
+        EXPECT_EQ(data, nullptr);
+    }
+    EXPECT_EQ(ids.size(), entries);  // no two presets share an id
+    std::filesystem::remove(path);
 }

@@ -6,7 +6,10 @@
 #include <set>
 #include <string>
 
+#include "DescriptorLoader.h"
+#include "RootList.h"
 #include "krnl.h"
+#include "krnl_services.h"
 
 namespace {
 
@@ -204,4 +207,35 @@ TEST_F(KernelObjects, CyclicEventIsPostedOnTheTenthTick)
     }
     EXPECT_EQ(oswrap_terminateTask(6), 0u);
     g_registered = 0;
+}
+
+// Console modules set the layout's channel and rack counts for descriptors
+// that bring no symbols of their own.
+TEST(KernelServices, ConsoleModulesSetTheLayoutSymbols)
+{
+    initConsoleModules();
+    const char* text = R"(<function name="Layout" stringsize="0" datasize="0"><collections>
+  <collection name="Input" arraysize="$INPUT*2"><parameter name="On" type="uint8_t"/></collection>
+  <collection name="Rack" arraysize="($FXRACK+1)*16"><parameter name="On" type="uint8_t"/></collection>
+</collections></function>)";
+    MMS::Result r = 0;
+    MMS::RootList list(&r);
+    MMS::RootListDefinitionTarget target(list);
+    ASSERT_EQ(mms_loadDefinitionXmlText(&target, "Layout", 6, "Layout", 6, text, uint32_t(std::strlen(text)), 3,
+                                        nullptr, 0),
+              0u);
+    MMS::Root* root = list.find("Layout");
+    ASSERT_NE(root, nullptr);
+    const struct {
+        const char* path;
+        uint32_t count;
+    } cases[] = {{"Input", 288}, {"Rack", 400}};
+    for (const auto& c : cases) {
+        uint32_t ids[MMS::kMaxLevels] = {}, levels = 0, n = 0;
+        ASSERT_EQ(MMS::pathToNodeIds(*root->tree(), c.path, uint32_t(std::strlen(c.path)), ids, MMS::kMaxLevels,
+                                     &levels),
+                  0u);
+        root->getNodeInfoById(ids, levels, nullptr, nullptr, nullptr, &n, nullptr);
+        EXPECT_EQ(n, c.count) << c.path;
+    }
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "mixport/IMixer.h"
+
+// What the end-to-end tests share: shows built and read back through the
+// models' own codecs, and runs of convert_driver on them.
+namespace testing_support {
+
+struct DestroyModel {
+    void operator()(IMixer* m) const {
+        if (m)
+            m->Destroy();
+    }
+};
+using ModelPtr = std::unique_ptr<IMixer, DestroyModel>;
+
+// A value of the named parameter. The four-argument forms address the
+// parameter's first sub-index, the five-argument forms the sub-index given.
+// A model that throws fails the test (Get then answers -99999).
+void Set(IMixer& m, const char* name, int index, int value);
+void Set(IMixer& m, const char* name, int index, int sub, int value);
+int Get(IMixer& m, const char* name, int index);
+int Get(IMixer& m, const char* name, int index, int sub);
+
+void WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
+// The file's bytes, empty when it cannot be read.
+std::vector<uint8_t> ReadFile(const QString& path);
+
+// How a convert_driver run ended: its exit code, its output and the counts
+// of its last "refused VALUES RECORDS" line (-1 when there is none).
+struct DriverResult {
+    int exitCode = -1;
+    std::string output;
+    int refusedValues = -1;
+    int refusedRecords = -1;
+};
+DriverResult RunDriver(const QStringList& arguments);
+// Scene `scene` of the source into every target; options are "KEY=0|1".
+DriverResult Convert(const QString& source, const QStringList& targets, const QStringList& options = {},
+                     int scene = 1);
+// A run that wrote its targets, refused no record and refused exactly
+// `values` values.
+void ExpectDone(const DriverResult& r, int values = 0);
+
+// The file read into the model (a fresh one, taken over) through its own
+// decoder with `scene` recalled; refused, when given, receives the records
+// the model refused.
+ModelPtr ReadBack(IMixer* model, const QString& path, int scene, int* refused = nullptr);
+
+}  // namespace testing_support

@@ -1,0 +1,439 @@
+// Rules around storing and recalling memories: the scene recall refreshes
+// on states, fader offsets and counters; channel, EQ, dynamics and head amp
+// entries carry what the console keeps with them.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "FaderLaw.h"
+#include "PairLink.h"
+#include "RecallSafe.h"
+#include "Rules.h"
+
+namespace kx3b::rules {
+
+namespace {
+
+constexpr uint16_t kNoEntry = 0xFFFF;
+
+// A library entry, or a collection record recalled with force.
+bool Acts(const EntryFrame* f, uint32_t flag) { return f->word != kNoEntry || flag != 0; }
+
+struct OffsetRow {
+    uint32_t offset, fader, reference;
+};
+constexpr OffsetRow kOffsetRows[5] = {{260, 39, 361}, {261, 62, 362}, {262, 81, 363}, {263, 95, 364}, {264, 111, 365}};
+
+void ApplyFaderOffset(ElementTable e, const OffsetRow& row, uint32_t planes)
+{
+    if (G(e, 265, 0, 0) == 0)
+        return;
+    for (uint32_t ch = 0; ch < Channels(e, row.fader); ++ch) {
+        if (G(e, row.offset, ch, 0) != 1)
+            continue;
+        const int32_t v = G(e, row.fader, ch, 0);
+        const int32_t offset = G(e, row.offset, ch, 1) * 10;
+        const CElement* fader = e[0]->Memory()->Element(row.fader);
+        if (v != 0 && offset != 0 && !fader->IsChanged(ch, 0)) {
+            const int32_t moved = FaderPositionForLevel(kFaderLaw[size_t(std::clamp(v, 0, 1023))] + offset);
+            W(e, row.fader, ch, 0, moved, planes);
+            if (moved == G(e, row.reference, ch, 0))
+                e[0]->Memory()->Element(row.fader)->ClearChanged(ch, 0, planes);
+        }
+        W(e, row.reference, ch, 0, v, planes);
+    }
+}
+
+void CopyElement(ElementTable e, uint32_t from, uint32_t to, bool throughRules)
+{
+    for (uint32_t ch = 0; ch < std::min(Channels(e, from), Channels(e, to)); ++ch)
+        for (uint32_t q = 0; q < std::min(Params(e, from), Params(e, to)); ++q) {
+            if (throughRules)
+                Core(e, to, ch, q, G(e, from, ch, q));
+            else
+                W(e, to, ch, q, G(e, from, ch, q), kAllPlanes);
+        }
+}
+
+uint32_t LinkPlanes(ElementTable e, uint32_t planes)
+{
+    if (e[0]->Memory()->RawMode())
+        return planes;
+    return EditMode(e) ? 7575 : kAllPlanes;
+}
+
+// With cue-follows-fader on, a recalled fader that is up releases its cue,
+// unless the channel's fade time holds all three of its switches.
+void CueFollowsFaders(ElementTable e, uint32_t planes)
+{
+    if (G(e, 287, 0, 42) != 0 || G(e, 206, 0, 13) == 0)
+        return;
+    static constexpr uint32_t kRows[5][3] = {{39, 207, 33}, {62, 208, 58}, {81, 209, 77}, {95, 210, 91}, {111, 211, 110}};
+    for (const auto& [fader, cue, fade] : kRows)
+        for (uint32_t ch = 0; ch < Channels(e, fader); ++ch) {
+            if (G(e, cue, ch, 0) == 0 || G(e, fader, ch, 0) == 0)
+                continue;
+            if (G(e, fade, ch, 0) != 0 && G(e, fade, ch, 2) != 0 && G(e, fade, ch, 1) != 0)
+                continue;
+            RunRelated(e, cue, ch, 0, 0, planes);
+        }
+}
+
+// Outside last-cue mode the active cue group cues the partners of paired cued channels.
+void CuePairedPartners(ElementTable e, uint32_t planes)
+{
+    if (G(e, 206, 0, 2) != 0)
+        return;
+    std::vector<std::array<uint32_t, 2>> rows;
+    switch (G(e, 206, 0, 4)) {
+    case 1: rows = {{212, 41}}; break;
+    case 2: rows = {{207, 30}}; break;
+    case 4: rows = {{208, 28}, {209, 76}, {210, 90}}; break;
+    default: return;
+    }
+    for (const auto& [cue, pair] : rows)
+        for (uint32_t ch = 0; ch < Channels(e, cue); ++ch)
+            if (G(e, cue, ch, 0) != 0 && PairOn(e, pair, ch))
+                Forced(e, cue, Partner(ch), 0, 1, planes);
+}
+
+// The patch and head amp entries a scene links are recalled with it.
+void RecallLinkedLibraries(ElementTable e, const EntryFrame* f, uint32_t planes)
+{
+    static constexpr uint32_t kLinks[3][2] = {{15, 1}, {16, 2}, {17, 11}};
+    CMixerMemory* m = e[0]->Memory();
+    const bool live = m->Context().flags & kCtxPrimaryOnly;
+    for (const auto& [link, library] : kLinks) {
+        CLibraryBase* lib = m->Library(library);
+        const int32_t entry = G(e, link, 0, 1);
+        if (lib == nullptr || G(e, link, 0, 0) != 1 || entry == 0)
+            continue;
+        const uint32_t argument = uint32_t(entry - 1) | (live ? 0x8000u : 0u);
+        if (lib->RecallEntry(0, 0, argument, planes, false) == kOk)
+            Post(e, 42, {library, uint32_t(entry - 1), f->word});
+    }
+    for (const auto& [link, library] : kLinks)
+        if (G(e, link, 0, 0) == 1)
+            Forced(e, 302, library, 2, 0, planes);
+}
+
+} // namespace
+
+// Scene library post-store: storing entry 500 clears its pending state.
+void ScenePostStore(ElementTable e, const EntryFrame* f, uint32_t)
+{
+    if (f->word == 500 && G(e, 302, 0, 11) == 1)
+        Forced(e, 302, 0, 11, 0);
+}
+
+namespace {
+
+// Reads values of the scene entry being recalled.
+class SceneEntry {
+public:
+    SceneEntry(ElementTable e, const EntryFrame* f) : m_scenes(e[0]->Memory()->Library(0))
+    {
+        if (m_scenes == nullptr || f->word == kNoEntry || m_scenes->GetEntryPointer(f->word, &m_record) != kOk)
+            m_record = nullptr;
+    }
+    bool Read(uint32_t element, uint32_t channel, uint32_t parameter, int32_t* value) const
+    {
+        return m_record != nullptr && m_scenes->GetValueInRecord(element, parameter, channel, value, m_record) == kOk;
+    }
+
+private:
+    CLibraryBase* m_scenes;
+    uint8_t* m_record = nullptr;
+};
+
+// Focus settings and the surround mode come from the entry; so do the pair
+// switches of pairs whose both channels the recall may change.
+void RecallSettingsFirst(ElementTable e, const EntryFrame* f, uint32_t planes)
+{
+    const SceneEntry entry(e, f);
+    int32_t v = 0;
+    for (uint32_t el = 5; el <= 14; ++el)
+        for (uint32_t ch = 0; ch < Channels(e, el); ++ch)
+            for (uint32_t q = 0; q < Params(e, el) && q < 2; ++q)
+                if (entry.Read(el, ch, q, &v) && v != G(e, el, ch, q))
+                    W(e, el, ch, q, v, planes);
+    if (!(G(e, 328, 0, 17) == 1 && G(e, 328, 0, 4) == 1 && G(e, 328, 0, 5) == 1) && entry.Read(23, 0, 0, &v))
+        W(e, 23, 0, 0, v, planes);
+    static constexpr uint32_t kPairs[4] = {30, 28, 76, 90};
+    for (uint32_t pair : kPairs)
+        for (uint32_t i = 0; i + 1 < Channels(e, pair); i += 2) {
+            if (!memCheckElementRule(e, pair, 0, i, 0) || !memCheckElementRule(e, pair, 0, i + 1, 0))
+                continue;
+            for (uint32_t ch : {i, i + 1})
+                if (entry.Read(pair, ch, 0, &v))
+                    W(e, pair, ch, 0, v, planes);
+        }
+}
+
+} // namespace
+
+// Scene library pre-recall: settings that decide what the recall may change
+// come first, and the recalled values must not set off the rules one by one.
+void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag))
+        return;
+    for (uint32_t el : {54u, 55u})
+        if (CElement* x = e[0]->Memory()->Element(el))
+            x->ClearAllChanged(e[0]->Memory()->StorePlaneMask() ? e[0]->Memory()->StorePlaneMask() : kAllPlanes);
+    SetRelated(e, false);
+    RecallSettingsFirst(e, f, planes);
+    MarkRecallProtection(e);
+}
+
+// Scene library post-recall: on states, fader offsets, indicators and counters.
+void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag))
+        return;
+    memUpdateChannelOnStates(e, planes);
+    SetRelated(e, true);
+    if (f->word == 0 && G(e, 146, 20, 0) == 1)
+        for (uint32_t ch = 0; ch < Channels(e, 39); ++ch)
+            Forced(e, 39, ch, 0, 823, planes);
+    for (const OffsetRow& row : kOffsetRows)
+        ApplyFaderOffset(e, row, planes);
+    if (G(e, 265, 0, 0) == 0 && G(e, 265, 0, 1) == 0)
+        for (const OffsetRow& row : kOffsetRows)
+            for (uint32_t ch = 0; ch < Channels(e, row.offset); ++ch)
+                W(e, row.offset, ch, 1, 0, planes);
+    CueFollowsFaders(e, planes);
+    RecallLinkedLibraries(e, f, planes);
+    UpdateFlagCounters347(e);
+    if (CElement* counters = e[0]->Memory()->Element(347))
+        for (uint32_t ch = 0; ch < counters->ChannelCount(); ++ch)
+            for (uint32_t q = 0; q < counters->ParamCount(); ++q)
+                counters->MarkChanged(ch, q, planes);
+    auto any = [&](uint32_t el) {
+        for (uint32_t ch = 0; ch < Channels(e, el); ++ch)
+            if (G(e, el, ch, 0) != 0)
+                return 1;
+        return 0;
+    };
+    Forced(e, 350, 0, 0, any(32), planes);
+    Forced(e, 350, 1, 0, any(57), planes);
+    CuePairedPartners(e, planes);
+    for (uint32_t el = 120; el <= 123; ++el)
+        if (CElement* x = e[0]->Memory()->Element(el))
+            x->MarkAllChanged(planes);
+    ClearRecallProtection(e);
+}
+
+// Patch libraries: the merged slot lists, the scene link and the usage counters.
+void PatchPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag, bool output)
+{
+    if (output) {
+        static constexpr uint32_t kInputs[3] = {129, 130, 131}, kOutputs[3] = {137, 138, 139};
+        for (int i = 0; i < 3; ++i)
+            for (uint32_t ch = 0; ch < Channels(e, kInputs[i]); ++ch)
+                for (uint32_t q = 0; q < (i == 0 ? 2u : 1u); ++q)
+                    if (G(e, kOutputs[i], ch, q) != 0)
+                        W(e, kInputs[i], ch, q, 0, planes);
+    }
+    if (!Acts(f, flag))
+        return;
+    for (auto [merged, own, other] : {std::array<uint32_t, 3>{369, 129, 137}, std::array<uint32_t, 3>{370, 130, 138}}) {
+        if (output)
+            std::swap(own, other);
+        for (uint32_t ch = 0; ch < Channels(e, merged); ++ch)
+            for (uint32_t q = 0; q < Params(e, merged); ++q) {
+                const int32_t v = G(e, own, ch, q);
+                W(e, merged, ch, q, v != 0 ? v : G(e, other, ch, q), planes);
+            }
+    }
+    if (f->word != kNoEntry && f->word <= 99)
+        W(e, output ? 16 : 15, 0, 1, f->word + 1, LinkPlanes(e, planes));
+    CountValueUsage(e);
+    CountVscValueUsage(e);
+}
+void InputPatchPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t u, uint32_t flag)
+{
+    PatchPostRecall(e, f, planes, u, flag, false);
+}
+void OutputPatchPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t u, uint32_t flag)
+{
+    PatchPostRecall(e, f, planes, u, flag, true);
+}
+
+// Input channel pre-store: the entry records the surround mode, mix pairs,
+// mix types and surround assignment.
+void InputChannelPreStore(ElementTable e, const EntryFrame*, uint32_t)
+{
+    static constexpr uint32_t kRows[5][2] = {{23, 295}, {28, 296}, {29, 297}, {246, 298}, {247, 299}};
+    for (const auto& row : kRows)
+        CopyElement(e, row[0], row[1], false);
+}
+
+// Input channel post-recall of the initial entry: unity fader when asked,
+// a paired input spread hard left and right, no sends to stereo mixes.
+void InputChannelPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag) || f->word != 0)
+        return;
+    const uint32_t c = f->entry;
+    if (G(e, 146, 20, 0) == 1)
+        Forced(e, 39, c, 0, 823, planes);
+    if (PairOn(e, 30, c)) {
+        const CElement* pan = e[0]->Memory()->Element(38);
+        const int32_t mode = G(e, 38, c, 0);
+        const uint32_t even = c & ~1u, odd = c | 1u;
+        Forced(e, 38, even, 0, 0, planes);
+        Forced(e, 38, odd, 0, 0, planes);
+        Forced(e, 38, even, 1, pan->GetMin(1, even), planes);
+        Forced(e, 38, odd, 1, pan->GetMax(1, odd), planes);
+        Forced(e, 38, even, 0, mode, planes);
+        Forced(e, 38, odd, 0, mode, planes);
+    }
+    for (uint32_t mix = 0; mix < Channels(e, 29); ++mix)
+        if (G(e, 29, mix, 0) == 1)
+            Forced(e, 54, c, 3 * mix + 3, 0, planes);
+}
+
+// Output channel, output EQ and compressor pre-store: the kind of the entry.
+void OutputChannelPreStore(ElementTable e, const EntryFrame* f, uint32_t)
+{
+    Core(e, 294, 4, 0, f->block);
+    CopyElement(e, 76, 300, false);
+}
+void OutputEqPreStore(ElementTable e, const EntryFrame* f, uint32_t) { Core(e, 294, 6, 0, f->block); }
+void CompressorPreStore(ElementTable e, const EntryFrame* f, uint32_t) { Core(e, 294, 8, 0, f->block); }
+
+// Output EQ post-recall: an entry stored with attribute 1 resets the upper bands.
+void OutputEqPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag) || f->recordBlock != 1)
+        return;
+    static constexpr uint32_t kByKind[4] = {67, 0, 100, 116};
+    if (f->block > 3 || kByKind[f->block] == 0)
+        return;
+    const uint32_t el = kByKind[f->block];
+    const CElement* x = e[0]->Memory()->Element(el);
+    for (uint32_t q = 23; q <= 42 && q < x->ParamCount(); ++q)
+        Forced(e, el, f->entry, q, x->GetStaticDefault(q), planes);
+}
+
+// Head amp libraries: 167 kept in 144, type-2 gains on multiples of 6.
+void HeadAmpPreStore(ElementTable e, const EntryFrame*, uint32_t) { CopyElement(e, 167, 144, true); }
+
+void HeadAmpPreRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag))
+        SetRelated(e, false);
+}
+
+void HeadAmpPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    if (!Acts(f, flag)) {
+        SetRelated(e, true);
+        return;
+    }
+    if (f->word != 0 && f->word != kNoEntry) {
+        uint32_t bits = 0;
+        for (uint32_t ch = 0; ch < Channels(e, 167) && ch < 32; ++ch)
+            if (G(e, 144, ch, 0) != G(e, 167, ch, 0))
+                bits |= 1u << ch;
+        if (bits != 0)
+            Post(e, 43, {11, f->word, bits});
+    }
+    for (uint32_t ch = 0; ch < std::min(Channels(e, 167), Channels(e, 144)); ++ch)
+        for (uint32_t q = 0; q < std::min(Params(e, 167), Params(e, 144)); ++q)
+            Forced(e, 144, ch, q, G(e, 167, ch, q), planes);
+    for (uint32_t ch = 0; ch < Channels(e, 168); ++ch) {
+        if (G(e, 168, ch, 0) != 2)
+            continue;
+        for (uint32_t q = 5; q <= 12; ++q) {
+            const int32_t v = G(e, 145, ch, q);
+            if (v % 6 != 0)
+                W(e, 145, ch, q, v / 6 * 6 + 6, planes);
+        }
+    }
+    if (f->word != kNoEntry && f->word <= 199)
+        W(e, 17, 0, 1, f->word + 1, LinkPlanes(e, planes));
+}
+
+// Collection 0: the fader offset switch and the head amp mirror cleared before,
+// the focus and recall-safe counters rebuilt after.
+void SetupPreRecall(ElementTable e, const EntryFrame*, uint32_t, uint32_t, uint32_t)
+{
+    W(e, 265, 0, 1, 0, kAllPlanes);
+    for (uint32_t ch = 0; ch < Channels(e, 167); ++ch)
+        Forced(e, 167, ch, 0, 0);
+}
+void SetupPostRecall(ElementTable e, const EntryFrame*, uint32_t, uint32_t, uint32_t)
+{
+    UpdateFlagCounters347(e);
+    UpdateFlagCounters348(e);
+}
+
+// Collection 2 pre-store: the channel's title kept in element 291 channel 14.
+void TitlePreStore(ElementTable e, const EntryFrame* f, uint32_t)
+{
+    for (uint32_t q = 0; q < Params(e, 180); ++q)
+        Core(e, 291, 14, q, G(e, 180, f->entry, q));
+}
+
+// Collections 6 to 10 and 17: what their recall marks or resets.
+void Collection6PostRecall(ElementTable e, const EntryFrame*, uint32_t, uint32_t, uint32_t)
+{
+    Forced(e, 243, 0, 5, 0);
+    Forced(e, 243, 1, 5, 0);
+}
+template <uint32_t Element>
+void MarkEqPostRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uint32_t)
+{
+    if (CElement* x = e[0]->Memory()->Element(Element))
+        x->MarkChanged(f->entry, 2, 32);
+}
+void EffectTitlePostRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uint32_t)
+{
+    if (CElement* x = e[0]->Memory()->Element(118))
+        for (uint32_t q = 0; q <= 3; ++q)
+            x->MarkChanged(f->entry, q, 32);
+}
+
+const StoreProc* PreStoreTable()
+{
+    static const StoreProc t[kPreStoreCount] = {nullptr,           nullptr,           nullptr,
+                                                InputChannelPreStore, OutputChannelPreStore, OutputEqPreStore,
+                                                CompressorPreStore, nullptr,        HeadAmpPreStore,
+                                                TitlePreStore};
+    return t;
+}
+const StoreProc* PostStoreTable()
+{
+    static const StoreProc t[kPostStoreCount] = {nullptr, ScenePostStore, nullptr, nullptr};
+    return t;
+}
+const RecallProc* PreRecallTable()
+{
+    static const RecallProc t[kPreRecallCount] = {nullptr, ScenePreRecall, nullptr,          nullptr,
+                                                  nullptr, nullptr,        HeadAmpPreRecall, SetupPreRecall};
+    return t;
+}
+const RecallProc* PostRecallTable()
+{
+    static const RecallProc t[kPostRecallCount] = {nullptr,
+                                                   ScenePostRecall,
+                                                   InputPatchPostRecall,
+                                                   OutputPatchPostRecall,
+                                                   InputChannelPostRecall,
+                                                   nullptr,
+                                                   OutputEqPostRecall,
+                                                   nullptr,
+                                                   HeadAmpPostRecall,
+                                                   SetupPostRecall,
+                                                   Collection6PostRecall,
+                                                   MarkEqPostRecall<48>,
+                                                   MarkEqPostRecall<67>,
+                                                   MarkEqPostRecall<86>,
+                                                   MarkEqPostRecall<100>,
+                                                   EffectTitlePostRecall};
+    return t;
+}
+
+} // namespace kx3b::rules

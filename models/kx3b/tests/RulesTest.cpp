@@ -1,0 +1,437 @@
+// The KX3B console's memory rules as the model runs them: limits, pairs and
+// links, structure, effects, head amps, system values and recall.
+#include <gtest/gtest.h>
+
+#include "FaderLaw.h"
+#include "KX3BModel.h"
+#include "Rules.h"
+
+namespace kx3b {
+namespace {
+
+using rules::kFaderLaw;
+
+struct RulesTest : ::testing::Test {
+    KX3BModel model;
+    CMixerMemory& m = model.Memory();
+    CElement& E(uint32_t id) { return *m.Element(id); }
+    // A write as the model makes it: limits and rules apply.
+    Status Set(uint32_t el, uint32_t ch, uint32_t p, int32_t v)
+    {
+        return E(el).SetValueAndMark(ch, p, v, kAllPlanes, CElement::kAutomatic);
+    }
+    int32_t Get(uint32_t el, uint32_t ch, uint32_t p) { return E(el).GetValue(ch, p, CElement::kAutomatic); }
+};
+
+TEST(FaderLaw, BreakpointsAndSearch)
+{
+    EXPECT_EQ(kFaderLaw[0], -32768);
+    EXPECT_EQ(kFaderLaw[1], -13800);
+    EXPECT_EQ(kFaderLaw[2], -13500);
+    EXPECT_EQ(kFaderLaw[15], -9600);
+    EXPECT_EQ(kFaderLaw[16], -9500);
+    EXPECT_EQ(kFaderLaw[33], -7800);
+    EXPECT_EQ(kFaderLaw[34], -7780);
+    EXPECT_EQ(kFaderLaw[223], -4000);
+    EXPECT_EQ(kFaderLaw[423], -2000);
+    EXPECT_EQ(kFaderLaw[823], 0);
+    EXPECT_EQ(kFaderLaw[1023], 1000);
+    EXPECT_EQ(rules::FaderPositionForLevel(0), 823);
+    EXPECT_EQ(rules::FaderPositionForLevel(3), 823);
+    EXPECT_EQ(rules::FaderPositionForLevel(5000), 1023);
+    EXPECT_EQ(rules::FaderPositionForLevel(-40000), 0);
+}
+
+TEST_F(RulesTest, TheModelTableNamesTheRules)
+{
+    EXPECT_EQ(&m.Table().related.procs[0], &rules::RelatedProcTable()[0]);
+    EXPECT_EQ(rules::RelatedProcIndex(39), 41u);
+    EXPECT_EQ(rules::MinMaxProcIndex(118, 42), 17u);
+    EXPECT_EQ(E(39).Info(0).minMaxProc, 0);
+    EXPECT_EQ(E(2).Info(0).minMaxProc, 15);
+}
+
+// Limits that follow other values, each against the rule's table.
+TEST_F(RulesTest, DayOfMonthFollowsMonthAndLeapYear)
+{
+    struct Case {
+        int32_t year, month, maxDay;
+    };
+    for (const Case c : {Case{0, 1, 28}, Case{1, 1, 27}, Case{4, 1, 28}, Case{100, 1, 27}, Case{1, 3, 29},
+                         Case{1, 11, 30}}) {
+        SCOPED_TRACE(testing::Message() << c.year << "/" << c.month);
+        Set(2, 0, 0, c.year);
+        Set(2, 1, 0, c.month);
+        EXPECT_EQ(E(2).GetMax(0, 2), c.maxDay);
+    }
+    // Setting the month brings a day past its end down to the last day.
+    Set(2, 1, 0, 0);
+    Set(2, 2, 0, 30);
+    Set(2, 0, 0, 1);
+    Set(2, 1, 0, 1);
+    EXPECT_EQ(Get(2, 2, 0), 27);
+    Set(2, 1, 0, 0);
+    Set(2, 2, 0, 30);
+    Set(2, 0, 0, 4);
+    Set(2, 1, 0, 1);
+    EXPECT_EQ(Get(2, 2, 0), 28);
+}
+
+TEST_F(RulesTest, EffectParametersAreLimitedByType)
+{
+    Set(118, 0, 10, 0);
+    EXPECT_EQ(E(118).GetMax(11, 0), 5000);
+    EXPECT_EQ(E(118).GetMax(12, 0), 83);
+    EXPECT_EQ(E(118).GetMax(25, 0), 0);
+    // Types whose maxima are unknown keep each parameter's static maximum.
+    Set(118, 1, 10, 30);
+    EXPECT_EQ(E(118).GetMax(12, 1), E(118).GetStaticMax(12));
+    EXPECT_NE(E(118).GetMax(25, 1), 0);
+    // Changing the type clamps what the new type limits and leaves the rest.
+    Set(118, 1, 12, 200);
+    Set(118, 1, 11, 40);
+    ASSERT_EQ(Get(118, 1, 12), 200);
+    Set(118, 1, 10, 2);
+    EXPECT_EQ(Get(118, 1, 12), 83);
+    EXPECT_EQ(Get(118, 1, 11), 40);
+}
+
+// Pairs: the partner follows while the pair is on.
+TEST_F(RulesTest, PairedMixesFollowAndUnpairingClearsBalanceAndDynamicsPair)
+{
+    ASSERT_EQ(Set(28, 2, 0, 1), kOk);
+    EXPECT_EQ(Get(28, 3, 0), 1);
+    Set(62, 2, 0, 700);
+    EXPECT_EQ(Get(62, 3, 0), 700);
+    EXPECT_EQ(Get(334, 3, 0), 700);  // the fader shadow
+    Set(61, 2, 0, 20);
+    EXPECT_EQ(Get(61, 3, 0), 20);
+    Set(63, 2, 0, 1);
+    EXPECT_EQ(Get(63, 3, 0), 1);
+    Set(69, 2, 0, 1);  // a plain pair follower
+    EXPECT_EQ(Get(69, 3, 0), 1);
+    Set(28, 3, 0, 0);
+    EXPECT_EQ(Get(28, 2, 0), 0);
+    EXPECT_EQ(Get(61, 2, 0), 0);
+    EXPECT_EQ(Get(61, 3, 0), 0);
+    EXPECT_EQ(Get(63, 2, 0), 0);
+    EXPECT_EQ(Get(63, 3, 0), 0);
+    // Unpaired, the partner stays.
+    Set(62, 2, 0, 100);
+    EXPECT_EQ(Get(62, 3, 0), 700);
+    Set(69, 2, 0, 0);
+    EXPECT_EQ(Get(69, 3, 0), 1);
+}
+
+TEST_F(RulesTest, GangedAttenuatorMovesThePartnerWithinItsRange)
+{
+    const int32_t hi = E(40).GetMax(1, 1);
+    Set(40, 0, 1, 0);
+    Set(40, 1, 1, hi - 5);
+    Set(40, 0, 0, 1);  // gang mode 1: same step, to both channels
+    EXPECT_EQ(Get(40, 1, 0), 1);
+    ASSERT_EQ(Get(40, 0, 0), 1);
+    EXPECT_EQ(Set(40, 0, 1, 10), kOk);
+    EXPECT_EQ(Get(40, 1, 1), hi);  // the step is cut at the partner's range
+    EXPECT_EQ(Get(40, 0, 1), 5);
+}
+
+TEST_F(RulesTest, PanInOppositeGangMovesThePartnerTheOtherWayOrNeither)
+{
+    const int32_t hi = E(38).GetMax(1, 1);
+    Set(38, 1, 1, hi - 7);
+    Set(38, 0, 0, 2);
+    ASSERT_EQ(Get(38, 1, 0), 2);
+    Set(38, 0, 1, 5);
+    EXPECT_EQ(Get(38, 0, 1), 5);
+    EXPECT_EQ(Get(38, 1, 1), hi - 12);
+    EXPECT_EQ(Get(338, 1, 1), hi - 12);  // the pan mirror
+    // A step that would take the partner past its range moves neither.
+    Set(38, 0, 1, -10);
+    EXPECT_EQ(Get(38, 0, 1), 5);
+    EXPECT_EQ(Get(38, 1, 1), hi - 12);
+}
+
+TEST_F(RulesTest, LinkedCompressorsShareSettingsWhileTheGroupIsOn)
+{
+    Set(25, 0, 0, 0x01);  // input dynamics group 1 on
+    Set(44, 5, 0, 1);
+    Set(44, 9, 0, 1);
+    Set(45, 5, 2, 33);
+    EXPECT_EQ(Get(45, 9, 2), 33);
+    EXPECT_EQ(Get(45, 10, 2), E(45).GetStaticDefault(2));
+    // Joining the group copies the group's settings.
+    Set(44, 12, 0, 1);
+    EXPECT_EQ(Get(45, 12, 2), 33);
+    // With the group switched off nothing is shared.
+    Set(25, 0, 0, 0);
+    Set(45, 5, 2, 44);
+    EXPECT_EQ(Get(45, 9, 2), 33);
+}
+
+TEST_F(RulesTest, InputEqFlatClearsGainsAndIsNotStored)
+{
+    Set(48, 4, 5, 20);
+    EXPECT_EQ(Get(48, 4, 5), 20);
+    EXPECT_EQ(Set(48, 4, 0, 1), kUnchanged);
+    EXPECT_EQ(Get(48, 4, 0), 0);
+    EXPECT_EQ(Get(48, 4, 5), 0);
+}
+
+TEST_F(RulesTest, DcaAssignmentsAreCounted)
+{
+    Set(52, 0, 0, 0x05);
+    Set(52, 1, 0, 0x01);
+    EXPECT_EQ(Get(112, 0, 0), 2);
+    EXPECT_EQ(Get(112, 2, 0), 1);
+    Set(75, 3, 0, 0x02);
+    EXPECT_EQ(Get(112, 1, 1), 1);
+}
+
+// The reconstructed data holds no fader offset reference elements (361-365),
+// so the offset is tested on its own.
+TEST(FaderOffset, DifferenceOfLevelsLimitedToFifteenDecibels)
+{
+    EXPECT_EQ(rules::FaderOffset(623, 823), -1000);
+    EXPECT_EQ(rules::FaderOffset(1023, 823), 1000);
+    EXPECT_EQ(rules::FaderOffset(1023, 423), 1500);
+    EXPECT_EQ(rules::FaderOffset(1, 823), -1500);
+    EXPECT_EQ(rules::FaderOffset(0, 823), -1500);
+    EXPECT_EQ(rules::FaderOffset(0, 0), 0);
+}
+
+TEST_F(RulesTest, MixTypeOneSetsSendsOfBothMixes)
+{
+    Set(54, 0, 3 * 4 + 3, 1);
+    Set(29, 4, 0, 1);
+    EXPECT_EQ(Get(29, 5, 0), 1);
+    for (uint32_t mix : {4u, 5u}) {
+        EXPECT_EQ(Get(54, 0, 3 * mix + 3), 0);
+        EXPECT_EQ(Get(54, 0, 3 * mix + 5), 823);
+    }
+    Set(29, 5, 0, 0);
+    EXPECT_EQ(Get(29, 4, 0), 0);
+    EXPECT_EQ(Get(54, 0, 3 * 4 + 3), 1);
+    EXPECT_EQ(Get(54, 0, 3 * 4 + 5), 0);
+}
+
+TEST_F(RulesTest, HeadAmpGainsOnMultiplesOfSixInTypeTwo)
+{
+    Set(145, 0, 0, 0);
+    Set(145, 0, 5, 8);
+    Set(145, 0, 6, 9);
+    Set(145, 0, 7, 12);
+    Set(145, 0, 0, 2);
+    EXPECT_EQ(Get(145, 0, 5), 6);
+    EXPECT_EQ(Get(145, 0, 6), 12);
+    EXPECT_EQ(Get(145, 0, 7), 12);
+    // A linked gain pair moves together; at the partner's maximum it does not move up.
+    Set(145, 1, 5, 10);
+    Set(145, 1, 6, 20);
+    Set(145, 1, 1, 1);
+    Set(145, 1, 5, 15);
+    EXPECT_EQ(Get(145, 1, 6), 25);
+    const int32_t hi = E(145).GetMax(6, 1);
+    Set(145, 1, 6, hi);
+    EXPECT_EQ(Get(145, 1, 5), hi - 10);
+    Set(145, 1, 5, hi - 5);
+    EXPECT_EQ(Get(145, 1, 5), hi - 10);
+    EXPECT_EQ(Get(145, 1, 6), hi);
+}
+
+TEST_F(RulesTest, FocusAllTurnsEveryFocusOn)
+{
+    Set(5, 0, 1, 1);
+    for (uint32_t el = 6; el <= 14; ++el)
+        EXPECT_EQ(Get(el, 0, 0), 1) << el;
+    EXPECT_EQ(Get(6, 63, 1), 1);
+    EXPECT_EQ(Get(9, 3, 1), 1);
+}
+
+TEST_F(RulesTest, RelatedRulesRunOnlyWhileSwitchedOn)
+{
+    Set(28, 2, 0, 1);
+    m.SetRelatedProcsAll(false);
+    Set(62, 2, 0, 300);
+    EXPECT_NE(Get(62, 3, 0), 300);
+    m.SetRelatedProcsAll(true);
+    // Writing the value already held calls no rule and reports unchanged.
+    EXPECT_EQ(Set(62, 2, 0, 300), kUnchanged);
+    EXPECT_NE(Get(62, 3, 0), 300);
+}
+
+TEST_F(RulesTest, ASceneBringsBackTheInputPatchItLinks)
+{
+    model.ResetMixerMemory(nullptr);
+    Set(302, 1, 13, 1);  // the input patch is stored with each scene
+    Set(132, 3, 0, 0x4B49434B);
+    model.StoreCurrentSceneMemory(1);
+    ASSERT_EQ(Get(15, 0, 0), 1);
+    Set(132, 3, 0, 0x20202020);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(132, 3, 0), 0x4B49434B);
+    // With the link off the scene leaves the patch as it is.
+    Set(15, 0, 0, 0);
+    model.StoreCurrentSceneMemory(2);
+    Set(132, 3, 0, 0x41414141);
+    model.SetCurrentSceneMemory(2);
+    EXPECT_EQ(Get(132, 3, 0), 0x41414141);
+}
+
+TEST_F(RulesTest, SceneZeroWithTheUnitySwitchPutsInputFadersAtUnity)
+{
+    Set(146, 20, 0, 1);
+    Set(39, 7, 0, 100);
+    model.SetCurrentSceneMemory(0);
+    EXPECT_EQ(Get(39, 7, 0), 823);
+}
+
+TEST_F(RulesTest, LastCueKeepsOnlyTheNewCueAndItsPairedPartner)
+{
+    Set(30, 4, 0, 1);  // inputs 4 and 5 paired
+    ASSERT_EQ(Get(30, 5, 0), 1);
+    Set(207, 9, 0, 1);
+    Set(208, 2, 0, 1);
+    Set(206, 0, 2, 1);  // last cue: switching it clears every cue
+    EXPECT_EQ(Get(207, 9, 0), 0);
+    EXPECT_EQ(Get(208, 2, 0), 0);
+    Set(207, 9, 0, 1);
+    Set(207, 5, 0, 1);
+    EXPECT_EQ(Get(207, 5, 0), 1);
+    EXPECT_EQ(Get(207, 4, 0), 1);
+    EXPECT_EQ(Get(207, 9, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 2);  // the input cue group is active
+}
+
+TEST_F(RulesTest, CueWritesHaveNoSideEffectWhileCueIsDisabled)
+{
+    Set(30, 4, 0, 1);
+    Set(197, 0, 6, 1);
+    Set(207, 5, 0, 1);
+    EXPECT_EQ(Get(207, 5, 0), 1);
+    EXPECT_EQ(Get(207, 4, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 0);
+}
+
+TEST_F(RulesTest, SelectingChannelsSetsTheSelectionAndSideFlags)
+{
+    Set(287, 0, 15, 57);
+    EXPECT_EQ(Get(287, 0, 16), 57);
+    EXPECT_EQ(Get(287, 0, 25), 1);
+    Set(287, 0, 30, 1);  // right side of the second stereo output pair
+    EXPECT_EQ(Get(287, 0, 15), 99);
+    EXPECT_EQ(Get(287, 0, 20), 3);
+    Set(287, 0, 15, 70);  // mix 6
+    EXPECT_EQ(Get(287, 0, 18), 6);
+    EXPECT_EQ(Get(287, 0, 17), 6);
+}
+
+TEST_F(RulesTest, MonitorLinkModes)
+{
+    Set(147, 0, 0, 2);  // B follows A inverted
+    Set(287, 0, 4, 1);
+    EXPECT_EQ(Get(287, 0, 9), 0);
+    Set(147, 0, 0, 1);
+    Set(287, 0, 5, 1);
+    EXPECT_EQ(Get(287, 0, 10), 1);
+    Set(147, 0, 0, 0);  // B's two settings linked to each other
+    Set(287, 0, 9, 1);
+    Set(287, 0, 10, 0);
+    EXPECT_EQ(Get(287, 0, 9), 0);
+}
+
+TEST_F(RulesTest, SurroundModeGivesItsBusesMixTypeOneAndReturnsTheRest)
+{
+    Set(23, 0, 0, 3);
+    for (uint32_t mix = 0; mix < 8; ++mix)
+        EXPECT_EQ(Get(29, mix, 0), 1) << mix;
+    Set(23, 0, 0, 1);
+    for (uint32_t mix = 0; mix < 4; ++mix)
+        EXPECT_EQ(Get(29, mix, 0), 1) << mix;
+    for (uint32_t mix = 4; mix < 8; ++mix) {
+        EXPECT_EQ(Get(29, mix, 0), 0) << mix;
+        EXPECT_EQ(Get(54, 10, 3 * mix + 3), 1);
+        EXPECT_EQ(Get(54, 10, 3 * mix + 5), 0);
+    }
+    // The panner's LFE send is refused below surround mode 2.
+    EXPECT_EQ(Set(50, 0, 3, 5), kUnchanged);
+    Set(23, 0, 0, 2);
+    EXPECT_EQ(Set(50, 0, 3, 5), kOk);
+}
+
+TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
+{
+    Set(126, 0, 0, 137);  // insert return of slot 0 to input 0
+    EXPECT_EQ(Get(34, 0, 0), 1);
+    Set(126, 1, 0, 137);  // and then to input 1: input 0 is disconnected
+    EXPECT_EQ(Get(126, 0, 0), 0);
+    EXPECT_EQ(Get(34, 0, 0), 0);
+    EXPECT_EQ(Get(34, 1, 0), 1);
+    Set(126, 1, 0, 5);  // a plain port: the insert goes off
+    EXPECT_EQ(Get(34, 1, 0), 0);
+}
+
+TEST_F(RulesTest, SlotListsWithoutAPlaceInTheRecordsLeaveTheReserveBytesAlone)
+{
+    // The merged slot lists (370) and the slot map (368) are reserve bytes in
+    // our records.
+    Set(126, 0, 0, 137);
+    EXPECT_EQ(Get(370, 0, 0), 0);
+    Set(125, 0, 0, 121);  // an insert send port
+    EXPECT_EQ(Get(368, 0, 0), 0);
+}
+
+TEST_F(RulesTest, PairedPatchAssignmentsLiveInOnePatchWhileNotLinked)
+{
+    Set(127, 2, 0, 5);
+    Set(135, 2, 0, 7);
+    EXPECT_EQ(Get(127, 2, 0), 0);
+    EXPECT_EQ(Get(135, 2, 0), 7);
+}
+
+TEST_F(RulesTest, APairedInputRecalledFromTheInitialChannelEntryIsSpreadHardLeftAndRight)
+{
+    Set(30, 4, 0, 1);
+    Set(38, 4, 1, 10);
+    Set(38, 5, 1, 10);
+    ASSERT_EQ(m.Library(3)->RecallEntry(0, 4, 0, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(38, 4, 1), E(38).GetMin(1, 4));
+    EXPECT_EQ(Get(38, 5, 1), E(38).GetMax(1, 5));
+}
+
+TEST_F(RulesTest, ARecallSafeInputAndItsPairedPartnerKeepTheirValues)
+{
+    Set(251, 4, 1, 1);  // input 4 recall-safe for everything
+    Set(251, 4, 0, 1);
+    Set(30, 4, 0, 1);   // then paired with input 5
+    Set(39, 4, 0, 100);
+    ASSERT_EQ(Get(39, 5, 0), 100);
+    Set(39, 9, 0, 100);
+    model.StoreCurrentSceneMemory(1);
+    Set(39, 4, 0, 600);
+    Set(39, 9, 0, 600);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 4, 0), 600);
+    EXPECT_EQ(Get(39, 5, 0), 600);
+    EXPECT_EQ(Get(39, 9, 0), 100);
+    // The marks end with the recall: without the safe setting the scene's values return.
+    Set(251, 4, 0, 0);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 4, 0), 100);
+    EXPECT_EQ(Get(39, 5, 0), 100);
+}
+
+TEST_F(RulesTest, TimeCodesFollowTheFrameRate)
+{
+    Set(242, 0, 5, 0);
+    Set(242, 0, 6, 0x0102031B);  // 01:02:03 frame 27
+    Set(242, 0, 7, 0x01020319);  // frame 25
+    Set(242, 0, 5, 4);           // 25 frames per second
+    EXPECT_EQ(Get(242, 0, 6), 0x01020318);
+    EXPECT_EQ(Get(242, 0, 7), 0x01020318);
+    EXPECT_EQ(E(242).GetMax(6, 0), 0x173B3AFF + 25);  // 23:59:59:24
+    EXPECT_EQ(E(242).GetMax(4, 0), 1);
+}
+
+} // namespace
+} // namespace kx3b

@@ -1,0 +1,106 @@
+#include "scene_lists.h"
+
+#include "oswrap.h"
+
+namespace MMSFUNC {
+
+RecursiveMutex::RecursiveMutex(const char* name)
+{
+    const OSWRAP_SEM_DEF definition{0, 0, 1, name ? name : "MMSFUNC"};
+    createResult_ = oswrap_createSemaphoreAuto(&semaphore_, &definition);
+    if (createResult_ != 0)
+        semaphore_ = 0;
+}
+
+RecursiveMutex::~RecursiveMutex()
+{
+    if (semaphore_ != 0)
+        oswrap_deleteSemaphore(semaphore_);
+}
+
+uint32_t RecursiveMutex::lock()
+{
+    if (semaphore_ == 0)
+        return createResult_;
+    const std::thread::id self = std::this_thread::get_id();
+    if (owner_.load(std::memory_order_acquire) == self) {
+        ++depth_;
+        return 0;
+    }
+    const uint32_t r = oswrap_waitSemaphore(semaphore_);
+    if (r != 0)
+        return r;
+    owner_.store(self, std::memory_order_release);
+    depth_ = 1;
+    return 0;
+}
+
+uint32_t RecursiveMutex::unlock()
+{
+    if (semaphore_ == 0)
+        return createResult_;
+    if (owner_.load(std::memory_order_acquire) != std::this_thread::get_id() || depth_ == 0)
+        return 0x80000000;
+    if (--depth_ > 0)
+        return 0;
+    owner_.store(std::thread::id(), std::memory_order_release);
+    return oswrap_signalSemaphore(semaphore_);
+}
+
+namespace {
+
+// Runs a call on a list under the decorator's mutex.
+template <class List, class Call>
+uint32_t underLock(List* list, RecursiveMutex* mutex, Call call)
+{
+    if (list == nullptr)
+        return 0x80000002;
+    if (mutex == nullptr)
+        return call();
+    const uint32_t locked = mutex->lock();
+    if (locked != 0)
+        return locked;
+    const uint32_t r = call();
+    mutex->unlock();
+    return r;
+}
+
+} // namespace
+
+uint32_t ExclusiveSceneList::findItem(ListItemHandle* handle, const char* number)
+{
+    return underLock(list_, mutex_, [&] { return list_->findItem(handle, number); });
+}
+
+uint32_t ExclusiveSceneList::paste(const ListItemHandle& handle, const void* pasteData, uint32_t value)
+{
+    return underLock(list_, mutex_, [&] { return list_->paste(handle, pasteData, value); });
+}
+
+uint32_t ExclusiveSceneList::checkModification()
+{
+    return underLock(list_, mutex_, [&] { return list_->checkModification(); });
+}
+
+uint32_t ExclusiveLibraryList::getStoredItemCount()
+{
+    return underLock(list_, mutex_, [&] { return list_->getStoredItemCount(); });
+}
+
+} // namespace MMSFUNC
+
+namespace DeviceControl {
+
+uint32_t LibraryListObserver::add(void* observer)
+{
+    if (observer == nullptr)
+        return 0x80000000;
+    for (void*& place : observers_)
+        if (place == nullptr) {
+            place = observer;
+            return 0;
+        }
+    return 0x80000000;
+}
+
+} // namespace DeviceControl

@@ -1,0 +1,324 @@
+#include "FileAccessor.h"
+
+#include "BinaryField.h"
+
+#include <atomic>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FILECACHE {
+
+namespace {
+
+constexpr uint32_t kOpenFlags[4] = {
+    FSW_MODE_READ | FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW,
+    FSW_MODE_READ | FSW_MODE_WRITE | FSW_MODE_OPEN,
+    FSW_MODE_READ | FSW_MODE_WRITE | FSW_MODE_EXISTING,
+    FSW_MODE_READ | FSW_MODE_EXISTING,
+};
+
+constexpr uint32_t kPlatformThird = 0x40;
+
+}  // namespace
+
+FileAccessor::~FileAccessor()
+{
+    if (isOpen())
+        fsw_close(&handle_);
+}
+
+Result FileAccessor::open(const char* path, int mode)
+{
+    if (isOpen())
+        return kCorrupt;
+    if (path == nullptr || mode < 0 || mode > 3)
+        return kBadHandle;
+    const Result r = fsw_open(&handle_, path, kOpenFlags[mode]);
+    if (r != FSW_OK)
+        handle_ = FSW_INVALID_HANDLE;
+    return r;
+}
+
+Result FileAccessor::close()
+{
+    if (!isOpen())
+        return kCorrupt;
+    const Result r = fsw_close(&handle_);
+    if (r == FSW_OK || (r & 0xFFFF) == 0xFFFF) {
+        handle_ = FSW_INVALID_HANDLE;
+        return kOk;
+    }
+    return r;
+}
+
+Result FileAccessor::read(void* buffer, uint32_t count, uint32_t* countRead)
+{
+    if (!isOpen())
+        return kCorrupt;
+    uint32_t got = 0;
+    const Result r = fsw_read(buffer, &got, count, &handle_);
+    if (countRead != nullptr)
+        *countRead = got;
+    return r;
+}
+
+Result FileAccessor::write(const void* buffer, uint32_t count, uint32_t* countWritten)
+{
+    if (!isOpen())
+        return kCorrupt;
+    uint32_t put = 0;
+    const Result r = fsw_write(buffer, &put, count, &handle_);
+    if (countWritten != nullptr)
+        *countWritten = put;
+    return r;
+}
+
+Result FileAccessor::seek(uint32_t origin, int32_t offset)
+{
+    if (!isOpen())
+        return kCorrupt;
+    if (origin > 2)
+        return kBadHandle;
+    return fsw_seek(offset, origin, &handle_);
+}
+
+uint32_t FileAccessor::tell() const
+{
+    uint32_t position = 0;
+    if (!isOpen() || fsw_tell(&position, &handle_) != FSW_OK)
+        return 0;
+    return position;
+}
+
+Result FileAccessor::skip(uint64_t count)
+{
+    while (count > 0) {
+        const int32_t step = count > 0x40000000u ? 0x40000000 : int32_t(count);
+        const Result r = seek(FSW_SEEK_CURRENT, step);
+        if (r != FSW_OK)
+            return r;
+        count -= uint64_t(step);
+    }
+    return kOk;
+}
+
+Result FileAccessor::seekTo(uint64_t position)
+{
+    const Result r = seek(FSW_SEEK_BEGIN, 0);
+    return r != FSW_OK ? r : skip(position);
+}
+
+uint64_t FileAccessor::size() const
+{
+    struct stat st;
+    if (!isOpen() || ::fstat(handle_, &st) != 0)
+        return 0;
+    return uint64_t(st.st_size);
+}
+
+bool fileExists(const char* path)
+{
+    uint32_t flags = 0;
+    return path != nullptr && fsw_getAttributes(&flags, path) == FSW_OK;
+}
+
+uint32_t getFileSize(const char* path)
+{
+    if (path == nullptr)
+        return kBadHandle;
+    uint32_t size = 0;
+    return fsw_getSize(&size, path) == FSW_OK ? size : 0;
+}
+
+Result getFileTime(const char* path, int which, FSW_DATETIME* record, bool local)
+{
+    if (path == nullptr || record == nullptr || which < 0 || which > 2)
+        return kBadHandle;
+    FSW_DATETIME t{};
+    const Result r = fsw_getFileTime(which == 0 ? &t : nullptr, which == 1 ? &t : nullptr,
+                                     which == 2 ? &t : nullptr, path);
+    if (r != FSW_OK)
+        return r;
+    if (local) {
+        FSW_DATETIME localTime{};
+        fsw_convertToLocalTime(&localTime, &t);
+        t = localTime;
+    }
+    clampDateTime(record, &t);
+    return r;
+}
+
+Result getAttributes(const char* path, bool* readOnly, bool* hidden, bool* third, bool* directory)
+{
+    for (bool* flag : {readOnly, hidden, third, directory})
+        if (flag != nullptr)
+            *flag = false;
+    if (path == nullptr)
+        return kBadHandle;
+    uint32_t flags = 0;
+    const Result r = fsw_getAttributes(&flags, path);
+    if (r != FSW_OK)
+        return r;
+    if (readOnly != nullptr)
+        *readOnly = (flags & FSW_ATTR_READONLY) != 0;
+    if (hidden != nullptr)
+        *hidden = (flags & FSW_ATTR_HIDDEN) != 0;
+    if (third != nullptr)
+        *third = (flags & kPlatformThird) != 0;
+    if (directory != nullptr)
+        *directory = (flags & FSW_ATTR_DIRECTORY) != 0;
+    return r;
+}
+
+Result setAttributes(const char* path, bool readOnly, bool hidden, bool third)
+{
+    if (path == nullptr)
+        return kBadHandle;
+    uint32_t flags = (readOnly ? FSW_ATTR_READONLY : 0) | (hidden ? FSW_ATTR_HIDDEN : 0) | (third ? kPlatformThird : 0);
+    return fsw_setAttributes(flags == 0 ? FSW_ATTR_NORMAL : flags, path);
+}
+
+Result renamePath(const char* oldPath, const char* newPath)
+{
+    return fsw_rename(oldPath, newPath);
+}
+
+Result copyFile(const char* source, const char* target)
+{
+    return fsw_copy(source, target);
+}
+
+Result removePath(const char* path, bool recursive)
+{
+    bool directory = false;
+    if (path != nullptr && getAttributes(path, nullptr, nullptr, nullptr, &directory) == FSW_OK && directory)
+        return fsw_removeDir(path, recursive ? 1 : 0);
+    return fsw_remove(path);
+}
+
+Result makeDirectory(const char* path)
+{
+    const Result r = fsw_makeDir(path);
+    return r == 2 ? kOk : r;
+}
+
+std::string joinPath(const char* directory, const char* name)
+{
+    if (name == nullptr)
+        return std::string();
+    if (directory == nullptr || directory[0] == '\0')
+        return std::string(name);
+    return std::string(directory) + "/" + name;
+}
+
+bool isValidFileName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0')
+        return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+        if (*p < 0x20 || std::strchr("\"*:<>?|", *p) != nullptr)
+            return false;
+    }
+    return true;
+}
+
+Result unsupportedFileOperation()
+{
+    return kUnsupported;
+}
+
+bool isSafeRelativePath(const char* path)
+{
+    if (!isValidFileName(path) || path[0] == '/' || std::strchr(path, '\\') != nullptr)
+        return false;
+    const char* part = path;
+    for (;;) {
+        const char* slash = std::strchr(part, '/');
+        const size_t length = slash == nullptr ? std::strlen(part) : size_t(slash - part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (slash == nullptr)
+            return true;
+        part = slash + 1;
+    }
+}
+
+bool staysInside(const char* directory, const char* relative)
+{
+    if (!isSafeRelativePath(relative))
+        return false;
+    std::string path = directory == nullptr ? std::string() : std::string(directory);
+    const char* part = relative;
+    for (;;) {
+        const char* slash = std::strchr(part, '/');
+        const std::string name = slash == nullptr ? std::string(part) : std::string(part, slash);
+        if (!name.empty() && name != ".") {
+            path = path.empty() ? name : path + "/" + name;
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                return false;
+        }
+        if (slash == nullptr)
+            return true;
+        part = slash + 1;
+    }
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+Result ReplacingFile::open(const char* target)
+{
+    discard();
+    if (target == nullptr)
+        return kBadHandle;
+    bool readOnly = false;
+    bool directory = false;
+    if (getAttributes(target, &readOnly, nullptr, nullptr, &directory) == FSW_OK && (readOnly || directory))
+        return kIoError;
+    static std::atomic<uint32_t> counter{0};
+    Result r = kIoError;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = std::string(target) + ".part-" + std::to_string(::getpid()) + "-" +
+                                      std::to_string(counter.fetch_add(1));
+        if (fileExists(candidate.c_str()))
+            continue;
+        r = file_.open(candidate.c_str(), FileAccessor::kCreateReadWrite);
+        if (r == FSW_OK) {
+            temp_ = candidate;
+            target_ = target;
+        }
+        break;
+    }
+    return r;
+}
+
+Result ReplacingFile::commit()
+{
+    if (temp_.empty())
+        return kCorrupt;
+    Result r = file_.isOpen() ? file_.close() : kOk;
+    if (r == kOk)
+        r = renamePath(temp_.c_str(), target_.c_str());
+    if (r == kOk) {
+        temp_.clear();
+        return kOk;
+    }
+    discard();
+    return r;
+}
+
+void ReplacingFile::discard()
+{
+    if (file_.isOpen())
+        file_.close();
+    if (!temp_.empty())
+        fsw_remove(temp_.c_str());
+    temp_.clear();
+    target_.clear();
+}
+
+}  // namespace FILECACHE

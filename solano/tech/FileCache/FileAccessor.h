@@ -1,0 +1,93 @@
+// The file cache's only road to the disk: an owned file handle with four open
+// modes, the path functions its users share, and the safe forms of writing a
+// file (beside the target, then moved over it) and of placing a stored path
+// under a destination folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FileCacheResult.h"
+#include "fsw.h"
+
+namespace FILECACHE {
+
+class FileAccessor {
+public:
+    // Open modes.
+    static constexpr int kCreateReadWrite = 0;  // created or truncated
+    static constexpr int kOpenOrCreate = 1;     // contents kept
+    static constexpr int kOpenExisting = 2;     // read and write, must exist
+    static constexpr int kReadOnly = 3;         // must exist
+
+    FileAccessor() = default;
+    virtual ~FileAccessor();
+    FileAccessor(const FileAccessor&) = delete;
+    FileAccessor& operator=(const FileAccessor&) = delete;
+
+    Result open(const char* path, int mode);
+    Result close();
+    // 0, or 1 when no byte was left.
+    Result read(void* buffer, uint32_t count, uint32_t* countRead);
+    Result write(const void* buffer, uint32_t count, uint32_t* countWritten);
+    Result seek(uint32_t origin, int32_t offset);
+    uint32_t tell() const;
+    bool isOpen() const { return handle_ != FSW_INVALID_HANDLE; }
+
+    // Positions beyond the reach of one 32-bit signed seek.
+    Result seekTo(uint64_t position);
+    Result skip(uint64_t count);
+    // The size of the open file (0 when closed or unknown).
+    uint64_t size() const;
+
+private:
+    mutable int32_t handle_ = FSW_INVALID_HANDLE;
+};
+
+// Path functions; paths are UTF-8 with "/" between components.
+bool fileExists(const char* path);
+uint32_t getFileSize(const char* path);
+// which: 0 creation, 1 last access, 2 last write.
+Result getFileTime(const char* path, int which, FSW_DATETIME* record, bool local);
+Result getAttributes(const char* path, bool* readOnly, bool* hidden, bool* third, bool* directory);
+Result setAttributes(const char* path, bool readOnly, bool hidden, bool third);
+Result renamePath(const char* oldPath, const char* newPath);
+Result copyFile(const char* source, const char* target);
+Result removePath(const char* path, bool recursive);
+Result makeDirectory(const char* path);
+std::string joinPath(const char* directory, const char* name);
+bool isValidFileName(const char* name);
+Result unsupportedFileOperation();
+
+// A path taken from inside a file may only name something below the folder
+// it is placed in: relative, no "..", no "\\", and a valid file name.
+bool isSafeRelativePath(const char* path);
+// True when no component of relative below directory exists as a symbolic
+// link, so that writing there cannot leave the directory.
+bool staysInside(const char* directory, const char* relative);
+
+// A file written under a temporary name beside its target and moved over the
+// target only by commit(); destroying it uncommitted removes the temporary
+// file and leaves the target as it was.
+class ReplacingFile {
+public:
+    ReplacingFile() = default;
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // An existing read-only target is refused with kIoError, as opening it
+    // for writing would be; an open failure answers the file layer's code.
+    Result open(const char* target);
+    FileAccessor& accessor() { return file_; }
+    Result commit();
+    void discard();
+    const std::string& temporaryPath() const { return temp_; }
+
+private:
+    FileAccessor file_;
+    std::string target_;
+    std::string temp_;
+};
+
+}  // namespace FILECACHE

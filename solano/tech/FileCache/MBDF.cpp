@@ -1,0 +1,498 @@
+#include "MBDF.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "BinaryField.h"
+#include "FileAccessor.h"
+
+namespace FILECACHE {
+
+namespace {
+
+// Tag -> factory, ordered byte-wise. Registration may happen from any thread
+// that first constructs a container or block kind, so it takes a lock.
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, IMBDFBlockFactory*> factories;
+};
+
+Registry& registry()
+{
+    static Registry* r = new Registry;  // lives until the process ends
+    return *r;
+}
+
+IMBDFBlockFactory* findFactory(const std::string& tag)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    auto it = r.factories.find(tag);
+    return it == r.factories.end() ? nullptr : it->second;
+}
+
+std::unique_ptr<MBDFAbstractBlock> makeBlock(const std::string& tag)
+{
+    if (IMBDFBlockFactory* factory = findFactory(tag))
+        return factory->create();
+    try {
+        return std::make_unique<MBDFAbstractBlock>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::string textOf(const uint8_t* bytes, size_t width)
+{
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    return std::string(text, strnlen(text, width));
+}
+
+uint64_t blockSizeOf(const uint8_t* header)
+{
+    return MBDFAbstractBlock::kHeaderSize + roundUpTo4(getBE32(header + 24)) + roundUpTo4(getBE32(header + 28));
+}
+
+// Files of 4 GiB or more cannot be addressed by the container's 32-bit
+// offsets and progress positions.
+constexpr uint64_t kLargestFile = 0xFFFFFFFFull;
+
+MBDFAbstractBlock* findByTagAndName(MBDF& container, const char* tag, const char* subName, bool anyName)
+{
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        const uint8_t* header = (*it)->getHeader();
+        if (textOf(header, 12) != tag)
+            continue;
+        if (anyName || textOf(header + 12, 12) == subName)
+            return it->get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+MBDF::MBDF()
+{
+    MBDFTopBlock::registerFactory();
+    MBDFEndBlock::registerFactory();
+}
+
+MBDF::~MBDF() = default;
+
+Result MBDF::registerBlockFactory(const char* tag, IMBDFBlockFactory* factory)
+{
+    if (tag == nullptr)
+        return kFailed;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.mutex);
+    r.factories.emplace(tag, factory);
+    return kOk;
+}
+
+Result MBDF::initialize(const char* fileType, const char* productName, uint32_t version, const uint8_t* id,
+                        uint32_t idCount)
+{
+    bool ok = clear() == kOk;
+    ok = top_.setup(fileType, productName, version, id, idCount) == kOk && ok;
+    ok = end_.setup() == kOk && ok;
+    return ok ? kOk : kFailed;
+}
+
+Result MBDF::clear()
+{
+    top_.clear();
+    end_.clear();
+    blocks_.clear();
+    return kOk;
+}
+
+bool MBDF::isValid() const
+{
+    if (!top_.isValid() || !end_.isValid())
+        return false;
+    for (const auto& block : blocks_)
+        if (!block->isValid())
+            return false;
+    return true;
+}
+
+MBDFAbstractBlock* MBDF::getBlock(iterator it)
+{
+    if (it == blocks_.end() || !*it)
+        return &MBDFNullBlock::instance();
+    return it->get();
+}
+
+uint64_t MBDF::getBlockOffset(iterator it) const
+{
+    uint64_t offset = top_.getBlockSize();
+    for (auto b = blocks_.begin(); b != blocks_.end() && b != BlockList::const_iterator(it); ++b)
+        offset += (*b)->getBlockSize();
+    return offset;
+}
+
+Result MBDF::addBlock(std::unique_ptr<MBDFAbstractBlock> block, int position)
+{
+    if (!block)
+        return kFailed;
+    try {
+        if (position < 0 || size_t(position) >= blocks_.size())
+            blocks_.push_back(std::move(block));
+        else
+            blocks_.insert(blocks_.begin() + position, std::move(block));
+    } catch (const std::bad_alloc&) {
+        return kFailed;
+    }
+    return kOk;
+}
+
+bool MBDF::isDataLoaded() const
+{
+    if (blocks_.empty())
+        return false;
+    for (const auto& block : blocks_)
+        if (!block->isDataLoaded())
+            return false;
+    return true;
+}
+
+uint32_t MBDF::getVersion() const
+{
+    return top_.getVersion();
+}
+
+const uint8_t* MBDF::getUniqueId() const
+{
+    return top_.getUniqueId();
+}
+
+std::string MBDF::getProductName() const
+{
+    return top_.getProductName();
+}
+
+bool MBDF::isProduct(const char* name) const
+{
+    return name != nullptr && getProductName() == name;
+}
+
+bool MBDF::isType(const char* type) const
+{
+    return type != nullptr && top_.getSubName() == type;
+}
+
+Result MBDF::reload()
+{
+    const std::string path = path_;
+    return readFile(path.c_str(), false, nullptr, nullptr, 0);
+}
+
+Result MBDF::readFile(const char* path, bool loadData, const AbortFlag* abort, IMBDFObserver* observer,
+                      uint32_t blockLimit)
+{
+    if (path == nullptr)
+        return kFailed;
+    path_ = path;
+    DummyMBDFObserver dummy;
+    IMBDFObserver& watch = observer != nullptr ? *observer : dummy;
+    const char* p = path_.c_str();
+    if (isAborted(abort)) {
+        watch.onMBDFProgressChanged(0, 0, 0, p, kTextAborted, true);
+        return kOk;
+    }
+    FileAccessor file;
+    Result r = kOk;
+    if (file.open(p, FileAccessor::kReadOnly) != kOk) {
+        r = kIoError;
+    } else {
+        bool aborted = false;
+        const uint64_t size = file.size();
+        clear();
+        if (size > kLargestFile)
+            r = kCorrupt;
+        else
+            r = readBlocks(file, abort, watch, loadData, blockLimit, size, &aborted);
+        if (aborted) {
+            watch.onMBDFProgressChanged(0, file.tell(), uint32_t(size), p, kTextAborted, true);
+            r = kOk;
+        }
+        file.close();
+    }
+    if (failed(r) && observer != nullptr)
+        observer->onMBDFErrorOccurred(0, p, r);
+    return r;
+}
+
+Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserver& watch, bool loadData,
+                        uint32_t blockLimit, uint64_t size, bool* aborted)
+{
+    const char* p = path_.c_str();
+    const auto size32 = uint32_t(size);
+    auto stop = [&] {
+        *aborted = true;
+        return kOk;
+    };
+    if (isAborted(abort))
+        return stop();
+    if (file.seek(FSW_SEEK_BEGIN, 0) != kOk)
+        return kIoError;
+    if (isAborted(abort))
+        return stop();
+    watch.onMBDFProgressChanged(0, 0, size32, p, kTextReadingTop, false);
+    Result r = top_.read(file, true, abort);
+    if (r == kAbortSeen)
+        return stop();
+    if (failed(r))
+        return r;
+    if (!top_.isValid())
+        return kCorrupt;
+
+    truncated_ = false;
+    Result result = kOk;
+    uint32_t position = 0;
+    for (;;) {
+        if (isAborted(abort))
+            return stop();
+        position = file.tell();
+        if (position >= size)
+            break;
+        if (blockLimit != 0 && blocks_.size() >= blockLimit) {
+            truncated_ = true;
+            break;
+        }
+        watch.onMBDFProgressChanged(0, position, size32, p, kTextReadingData, false);
+        MBDFAbstractBlock probe;
+        r = probe.read(file, false, abort);
+        if (r == kAbortSeen)
+            return stop();
+        if (failed(r))
+            return r;
+        if (probe.getHeader()[0] == 0)
+            return kCorrupt;
+        if (isAborted(abort))
+            return stop();
+        if (file.seekTo(position) != kOk)
+            return kIoError;
+        const std::string tag = textOf(probe.getHeader(), MBDFAbstractBlock::kNameAreaSize);
+        if (tag == MBDFEndBlock::kTag)
+            break;
+        std::unique_ptr<MBDFAbstractBlock> block = makeBlock(tag);
+        if (!block)
+            return kNoMemory;
+        if (isAborted(abort))
+            break;
+        r = block->read(file, loadData, abort);
+        if (failed(r) || !block->isValid()) {
+            result = failed(r) ? r : kCorrupt;
+            break;
+        }
+        if (addBlock(std::move(block)) != kOk)
+            return kNoMemory;
+    }
+    if (isAborted(abort))
+        return stop();
+    if (failed(result))
+        return result;
+
+    watch.onMBDFProgressChanged(0, position, size32, p, kTextReadingEnd, false);
+    if (blockLimit == 0) {
+        r = end_.read(file, true, abort);
+        if (r == kAbortSeen)
+            return stop();
+        if (failed(r))
+            return r;
+        if (!end_.isValid())
+            return kCorrupt;
+    }
+    watch.onMBDFProgressChanged(0, size32, size32, p, kTextReadFinished, true);
+    return kOk;
+}
+
+Result MBDF::writeFile(const char* path, const AbortFlag* abort, IMBDFObserver* observer)
+{
+    if (!isValid() || path == nullptr)
+        return kFailed;
+    path_ = path;
+    DummyMBDFObserver dummy;
+    IMBDFObserver& watch = observer != nullptr ? *observer : dummy;
+    ReplacingFile out;
+    Result r = out.open(path_.c_str());
+    if (r != kOk) {
+        r = r == FSW_E_DISKFULL ? kDiskFull : kIoError;
+    } else {
+        bool aborted = false;
+        r = writeBlocks(out.accessor(), abort, watch, &aborted);
+        if (r == kOk && !aborted) {
+            const Result c = out.commit();
+            if (c != kOk)
+                r = writeFailure(c);
+            else
+                watch.onMBDFProgressChanged(1, uint32_t(blocks_.size() + 2), uint32_t(blocks_.size() + 2),
+                                            path_.c_str(), kTextWriteFinished, true);
+        }
+    }
+    if (failed(r) && observer != nullptr)
+        observer->onMBDFErrorOccurred(1, path_.c_str(), r);
+    return r;
+}
+
+Result MBDF::writeBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserver& watch, bool* aborted)
+{
+    const char* p = path_.c_str();
+    const auto total = uint32_t(blocks_.size() + 2);
+    auto stop = [&](uint32_t position) {
+        watch.onMBDFProgressChanged(1, position, total, p, kTextAborted, true);
+        *aborted = true;
+        return kOk;
+    };
+    if (isAborted(abort))
+        return stop(0);
+    watch.onMBDFProgressChanged(1, 0, total, p, kTextWritingTop, false);
+    Result r = top_.write(file);
+    if (r != kOk)
+        return r;
+    uint32_t i = 1;
+    for (auto& block : blocks_) {
+        if (isAborted(abort))
+            return stop(i);
+        watch.onMBDFProgressChanged(1, i, total, p, kTextWritingData, false);
+        r = block->write(file);
+        if (r != kOk)
+            return r;
+        ++i;
+    }
+    if (isAborted(abort))
+        return stop(i);
+    watch.onMBDFProgressChanged(1, i, total, p, kTextWritingEnd, false);
+    return end_.write(file);
+}
+
+Result MBDF::parse(const uint8_t* image, uint64_t length)
+{
+    clear();
+    if (image == nullptr)
+        return kFailed;
+    uint64_t offset = 0;
+    while (length - offset >= MBDFAbstractBlock::kHeaderSize) {
+        const uint8_t* header = image + offset;
+        std::unique_ptr<MBDFAbstractBlock> block = makeBlock(textOf(header, MBDFAbstractBlock::kHeaderSize));
+        if (!block)
+            return kFailed;
+        const uint64_t size = blockSizeOf(header);
+        if (size > length - offset)
+            return kFailed;
+        uint64_t consumed = 0;
+        const Result r = block->parse(header, size, &consumed);
+        if (r != kOk)
+            return r;
+        if (addBlock(std::move(block)) != kOk)
+            return kFailed;
+        offset += size;
+    }
+    return kOk;
+}
+
+bool MBDF::isMBDFFile(const char* path)
+{
+    FileAccessor file;
+    if (path == nullptr || file.open(path, FileAccessor::kReadOnly) != kOk)
+        return false;
+    return checkStructure(file, file.size());
+}
+
+bool MBDF::checkStructure(FileAccessor& file, uint64_t endOffset)
+{
+    const uint32_t saved = file.tell();
+    bool result = false;
+    uint64_t position = 0;
+    if (file.seek(FSW_SEEK_BEGIN, 0) == kOk) {
+        while (position < endOffset) {
+            uint8_t header[MBDFAbstractBlock::kHeaderSize];
+            uint32_t got = 0;
+            if (failed(file.read(header, sizeof header, &got)) || got != sizeof header)
+                break;
+            if (position == 0) {
+                if (std::memcmp(header, MBDFTopBlock::kTag, 12) != 0)
+                    break;
+            } else if (std::memcmp(header, MBDFEndBlock::kTag, 4) == 0) {
+                result = true;
+                break;
+            } else if (header[0] == 0) {
+                // Any tagged block is structure; readers keep blocks of
+                // kinds they do not know.
+                break;
+            }
+            const uint64_t skip = blockSizeOf(header) - MBDFAbstractBlock::kHeaderSize;
+            if (file.skip(skip) != kOk)
+                break;
+            position += MBDFAbstractBlock::kHeaderSize + skip;
+        }
+    }
+    file.seekTo(saved);
+    return result;
+}
+
+Result MBDF::loadBlockData(iterator it, FileAccessor* file)
+{
+    if (path_.empty())
+        return kIoError;
+    MBDFAbstractBlock* block = getBlock(it);
+    if (block->isNull())
+        return kCorrupt;
+    if (block->getDataLength() == 0) {
+        block->releaseData();
+        return kOk;
+    }
+    FileAccessor local;
+    FileAccessor* f = file;
+    if (f == nullptr) {
+        if (local.open(path_.c_str(), FileAccessor::kReadOnly) != kOk)
+            return kIoError;
+        f = &local;
+    }
+    if (f->seekTo(getBlockOffset(it)) != kOk)
+        return kIoError;
+    const Result r = block->read(*f, true, nullptr);
+    if (failed(r))
+        return r;
+    return block->isValid() ? kOk : kCorrupt;
+}
+
+Result MBDF::releaseBlockData(iterator it)
+{
+    MBDFAbstractBlock* block = getBlock(it);
+    if (block->isNull())
+        return kFailed;
+    return block->releaseData();
+}
+
+Result MBDF::seekToBlock(FileAccessor* file, iterator it)
+{
+    if (file == nullptr)
+        return kBadArgument;
+    if (path_.empty())
+        return kIoError;
+    if (getBlock(it)->isNull())
+        return kCorrupt;
+    if (file->isOpen())
+        file->close();
+    if (file->open(path_.c_str(), FileAccessor::kReadOnly) != kOk || file->seekTo(getBlockOffset(it)) != kOk)
+        return kIoError;
+    return kOk;
+}
+
+MBDFAbstractBlock* MBDF::findFieldBlock(MBDF& container, const char* subName)
+{
+    return findByTagAndName(container, "#MMS FIELD", subName, subName == nullptr);
+}
+
+MBDFAbstractBlock* MBDF::findFacadeBlock(MBDF& container, const char* subName)
+{
+    if (subName == nullptr)
+        return nullptr;
+    return findByTagAndName(container, "#MMS FACADE", subName, false);
+}
+
+}  // namespace FILECACHE
