@@ -1,21 +1,98 @@
 # Common build helpers for Mixport.
 
-if(MIXPORT_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -g -O1)
-  add_link_options(-fsanitize=thread)
+# Unity builds: each target compiles its sources in batches, several .cpp
+# files to one translation unit, which saves parsing the same headers over and
+# over. Every build does this, so two files that cannot share a translation
+# unit show at once. When they clash (helpers of the same name in anonymous
+# namespaces, a using-directive that makes a name ambiguous), rename the
+# helper, or keep the file out of the batches beside its add_library:
+#   set_source_files_properties(Foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# -DMIXPORT_UNITY=OFF builds every file on its own.
+option(MIXPORT_UNITY "Compile each target's sources in batches (unity build)" ON)
+if(MIXPORT_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 endif()
 
-# The main suite runs under AddressSanitizer and UndefinedBehaviorSanitizer;
+# Sanitizer builds keep line tables only: stack traces still name every
+# function, file and line, at a fraction of the cost of full debug info.
+if(MIXPORT_SANITIZE OR MIXPORT_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(mixport_debug_info -gline-tables-only)
+  else()
+    set(mixport_debug_info -g1)
+  endif()
+endif()
+
+# ThreadSanitizer builds instrument the code the threaded tests (TSAN below)
+# link: their libraries and what those pass on to their users. What a shared
+# library links privately (the model libraries behind the engine) is linked
+# but never run by them; it is built plainly (-O0, no debug information). A
+# threaded test that runs such code lists its library in its own LIBS.
+if(MIXPORT_SANITIZE STREQUAL "thread")
+  add_compile_options(-g0)
+  add_link_options(-fsanitize=thread)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL mixport_instrument_tsan_tests)
+endif()
+
+function(mixport_instrument_tsan_tests)
+  get_property(todo GLOBAL PROPERTY MIXPORT_TSAN_TESTS)
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(NOT TARGET ${t})
+      continue()
+    endif()
+    get_target_property(aliased ${t} ALIASED_TARGET)
+    if(aliased)
+      set(t ${aliased})
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    if(imported OR t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(type ${t} TYPE)
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    set(deps)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      target_compile_options(${t} PRIVATE -fsanitize=thread -O1 ${mixport_debug_info})
+      get_target_property(deps ${t} LINK_LIBRARIES)
+    endif()
+    foreach(d IN LISTS interface deps)
+      if(d MATCHES "^\\$<LINK_ONLY:(.*)>$")
+        set(d ${CMAKE_MATCH_1})
+      endif()
+      if(NOT TARGET ${d})
+        continue()
+      endif()
+      # A shared library's private links to other shared libraries stay
+      # behind it; the static ones are part of it.
+      get_target_property(dtype ${d} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY" AND dtype STREQUAL "SHARED_LIBRARY" AND NOT d IN_LIST interface)
+        continue()
+      endif()
+      list(APPEND todo ${d})
+    endforeach()
+  endwhile()
+endfunction()
+
+# Fuzz builds (clang) are AddressSanitizer builds whose code also carries
+# libFuzzer's coverage instrumentation, so that libFuzzer sees coverage of the
+# decoders, not only of the fuzz entry point. Every test runs in them too.
+if(MIXPORT_FUZZ)
+  if(MIXPORT_SANITIZE STREQUAL "thread")
+    message(FATAL_ERROR "MIXPORT_FUZZ goes with MIXPORT_SANITIZE=address, not thread")
+  endif()
+  set(MIXPORT_SANITIZE address)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# The tests run under AddressSanitizer and UndefinedBehaviorSanitizer;
 # undefined behaviour is not recovered from, so any report fails its test.
 if(MIXPORT_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address,undefined)
-endif()
-
-# Fuzz builds instrument every library so libFuzzer sees coverage of the
-# decoders, not only of the fuzz entry point.
-if(MIXPORT_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+                      ${mixport_debug_info})
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -38,6 +115,7 @@ function(mixport_add_gtest name)
   if(T_TSAN)
     list(APPEND labels tsan)
     add_dependencies(tsan_tests ${name})
+    set_property(GLOBAL APPEND PROPERTY MIXPORT_TSAN_TESTS ${name})
   endif()
   # One CTest test per executable: its properties (a list of labels, a list
   # of environment settings) then pass through unchanged.
@@ -54,7 +132,8 @@ endfunction()
 # The sources define LLVMFuzzerTestOneInput. With MIXPORT_FUZZ (clang) the
 # target is a libFuzzer binary run for a bounded number of inputs; otherwise it
 # is linked with a small replay driver that feeds the corpus and a fixed set of
-# deterministic mutations of it, so every build exercises the target.
+# deterministic mutations of it within the same budget of runs, so every build
+# exercises the target.
 function(mixport_add_fuzzer name)
   if(NOT MIXPORT_BUILD_TESTS)
     return()
@@ -75,7 +154,7 @@ function(mixport_add_fuzzer name)
   else()
     add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
-    add_test(NAME ${name} COMMAND ${name} ${F_CORPUS})
+    add_test(NAME ${name} COMMAND ${name} -runs=${F_RUNS} ${F_CORPUS})
   endif()
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
   add_dependencies(fuzzers ${name})

@@ -16,6 +16,8 @@ add_library(vega_library STATIC
 )
 target_include_directories(vega_library PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles/library)
 target_link_libraries(vega_library PUBLIC vega_records)
+# Kept out of the unity batches: its file-local helpers share names with a neighbour's.
+set_source_files_properties(SourceFiles/library/LibraryText.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_compile_options(vega_library PRIVATE -Wall -Wextra)
 
 mixport_add_gtest(vega_library_tests
@@ -28,6 +30,9 @@ mixport_add_gtest(vega_library_tests
   LIBS vega_library mms
   LABELS memory
 )
+# Kept out of the unity batches: its file-local helpers share names with a neighbour's.
+set_source_files_properties(tests/library_edit_test.cpp tests/library_rack_test.cpp tests/library_paste_test.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 mixport_add_fuzzer(vega_library_chunks_fuzz
   SOURCES tests/fuzz/library_chunks_fuzz.cpp

@@ -23,6 +23,8 @@ add_library(tq_rules STATIC
 )
 target_include_directories(tq_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/rules)
 target_link_libraries(tq_rules PUBLIC vega_records)
+# Kept out of the unity batches: its file-local helpers share names with a neighbour's.
+set_source_files_properties(rules/TqExceptionProcs.cpp rules/TqPreRecall.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_compile_options(tq_rules PRIVATE -Wall -Wextra)
 set_target_properties(tq_rules PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

@@ -72,3 +72,8 @@ const R krnl_sysInfoSecond[52] = {
     COL("TLE-V4", 1),
     U("BuiltInPartnerID", 1, U32, "4294967295", "1"),
 };
+
+#undef COL
+#undef U
+#undef PCT
+#undef S

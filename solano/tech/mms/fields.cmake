@@ -36,6 +36,8 @@ add_library(mms STATIC
 )
 target_include_directories(mms PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(mms PUBLIC mms_support olib)
+# Kept out of the unity batches: its file-local helpers share names with a neighbour's.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/FieldBaseAccess.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 if(TARGET mms_core)
   target_link_libraries(mms PUBLIC mms_core)
 endif()

@@ -14,6 +14,8 @@ set(_mms_core_sources
   ${CMAKE_CURRENT_LIST_DIR}/DescriptorLoader.cpp
 )
 add_library(mms_core STATIC ${_mms_core_sources})
+# Kept out of the unity batches: its file-local helpers share names with a neighbour's.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/RootExport.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_include_directories(mms_core PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # mms_support (fields.cmake) holds the change flags, ordered notify, memory
 # wrappers, bit fields and string memory the roots use.
