@@ -22,6 +22,12 @@ struct RulesTest : ::testing::Test {
         return E(el).SetValueAndMark(ch, p, v, kAllPlanes, CElement::kAutomatic);
     }
     int32_t Get(uint32_t el, uint32_t ch, uint32_t p) { return E(el).GetValue(ch, p, CElement::kAutomatic); }
+    // An input recall-safe for everything.
+    void SafeInput(uint32_t ch)
+    {
+        Set(251, ch, 1, 1);
+        Set(251, ch, 0, 1);
+    }
 };
 
 TEST(FaderLaw, BreakpointsAndSearch)
@@ -473,8 +479,7 @@ TEST_F(RulesTest, APairSplitBySafetyUnlinksDynamicsAndFollowsTheEntrysGangMode)
     model.StoreCurrentSceneMemory(1);
     Set(40, 4, 0, 0);
     Set(40, 5, 0, 0);
-    Set(251, 4, 1, 1);
-    Set(251, 4, 0, 1);
+    SafeInput(4);
     model.SetCurrentSceneMemory(1);
     EXPECT_EQ(Get(41, 4, 0), 0);
     EXPECT_EQ(Get(41, 5, 0), 0);
@@ -505,8 +510,7 @@ TEST_F(RulesTest, APairSplitBySafetySettlesThePanModes)
         model.StoreCurrentSceneMemory(1);
         raw(4, 2);
         raw(5, c.m);
-        Set(251, 4, 1, 1);
-        Set(251, 4, 0, 1);
+        SafeInput(4);
         model.SetCurrentSceneMemory(1);
         EXPECT_EQ(Get(38, 4, 0), c.safeAfter);
         EXPECT_EQ(Get(38, 5, 0), c.freeAfter);
