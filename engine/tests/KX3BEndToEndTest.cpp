@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -68,8 +69,12 @@ std::vector<uint8_t> KX3BShow() {
     Set(*m, "kInputDCA/kDCAAssign/1", 1, 0, 0x04);  // DCA 3 only
     // Compressor types 0, 2 and 3 become dynamics types 2, 4 and 5, type 1
     // is not converted; channels 0 to 47 also go under their "/1-48" names,
-    // which copy.
+    // which take the same conversion into TQ (and copy into JN8S).
     Set(*m, "kInputComp/kCompType", 2, 3, 3);
+    Set(*m, "kInputComp/kCompType", 6, 3, 2);
+    Set(*m, "kInputComp/kCompType", 7, 3, 1);
+    // Insert locations 2 and 3 become TQ locations 1 and 2.
+    Set(*m, "kInputInsert/kInsertLocation", 5, 1, 3);
     Set(*m, "kInputComp/kCompType", 50, 3, 3);
     Set(*m, "kInputComp/kCompType", 51, 3, 1);
     Set(*m, "kMixType/kMixTypeFix", 1, 0, 0);       // becomes bus type 1
@@ -96,6 +101,10 @@ std::vector<uint8_t> JN8SShow() {
     Model m(JN8S::create());
     Set(*m, "kInputFader", 0, 0, 100);
     Set(*m, "kInputOn", 4, 0, 0);
+    // A balance on a paired mix: KX3B refuses balances on unpaired mixes, so
+    // the pair must arrive first for the balance to be kept.
+    Set(*m, "kMixPair", 4, 0, 1);
+    Set(*m, "kMixBalance", 4, 0, 7);
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Sentinel", kScene);
     m->ResetMixerMemory(nullptr);
@@ -153,6 +162,11 @@ TEST_F(KX3BEndToEndTest, KX3BToTQ) {
     EXPECT_EQ(Get(*tq, "kInputDCA/kDCAAssign/3", 1, 2), 1);
     EXPECT_EQ(Get(*tq, "kInputDCA/kDCAAssign/1", 1, 0), 0);
     EXPECT_EQ(Get(*tq, "kInputDynamics2/kDynaType", 50, 1), 5);
+    // Channels 1 to 48 too: their "/1-48" values convert, never copy raw.
+    EXPECT_EQ(Get(*tq, "kInputDynamics2/kDynaType", 2, 1), 5);
+    EXPECT_EQ(Get(*tq, "kInputDynamics2/kDynaType", 6, 1), 4);
+    EXPECT_EQ(Get(*tq, "kInputDynamics2/kDynaType", 7, 1), 0);
+    EXPECT_EQ(Get(*tq, "kInputInsert/kInsertLocation/1-48", 5, 1), 2);
     EXPECT_EQ(Get(*tq, "kInputDynamics2/kDynaType", 51, 1), 0);
     EXPECT_EQ(Get(*tq, "kMixBusType/kBusType", 1, 0), 1);
     EXPECT_EQ(Get(*tq, "kEffect/kEffectType", 0, 10), 58);
@@ -195,6 +209,10 @@ TEST_F(KX3BEndToEndTest, JN8SToKX3B) {
     EXPECT_EQ(kx3b->GetTitle(kScene).substr(0, 8), "Sentinel");
     EXPECT_EQ(Get(*kx3b, "kInputFader", 0, 0), 100);
     EXPECT_EQ(Get(*kx3b, "kInputOn", 4, 0), 0);
+    EXPECT_EQ(Get(*kx3b, "kMixPair", 4, 0), 1);
+    // Kept, not refused; JN8S holds the partner's balance opposite and KX3B
+    // one balance for the pair, so the sign follows the last mix converted.
+    EXPECT_EQ(std::abs(Get(*kx3b, "kMixBalance", 4, 0)), 7);
 }
 
 TEST_F(KX3BEndToEndTest, JN8SNamesReachTheKX3BInputPatch) {

@@ -23,17 +23,6 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) 
     return false;
 }
 
-IParameter* Optional(IMixer* model, const std::string& name) {
-    if (!model)
-        return nullptr;
-    try {
-        return model->CreateParameter(name);
-    } catch (ParameterNotFoundException* e) {
-        delete e;
-        return nullptr;
-    }
-}
-
 bool SplitEffectParam(const std::string& name, int& n, int& k) {
     static const std::string prefix = "kEffect/kEffectParam";
     if (!StartsWith(name, prefix.c_str()))
@@ -69,7 +58,7 @@ IfThenElseConverter* IfThenElse(const Names& n, bool withType) { return Make<IfT
 SwitchConverter* Switch(const Names& n, bool withType) { return Make<SwitchConverter>(n, withType); }
 
 void AddTargetDependency(CompositeParamConverter* tree, const Names& n, const char* name) {
-    if (IParameter* p = Optional(n.targetModel, name))
+    if (IParameter* p = OptionalParameter(n.targetModel, name))
         tree->AddDependency(p);
 }
 
@@ -126,9 +115,9 @@ IParameterConverter* EffectTypeOrTitle(const Names& n) {
     if (src == "kEffect/kEffectType") {
         SwitchConverter* t = Switch(n);
         t->AddCase(VF({18, 41}, true),
-                   new EvenOddChAndTgtSetterConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
+                   new EvenOddChAndTgtSetterConverter(58, target, OptionalParameter(target, "kEffect/kEffectBypass"), 1));
         t->AddCase(VF({62}, true),
-                   new TargetSetterAndConstantConverter(58, target, Optional(target, "kEffect/kEffectBypass"), 1));
+                   new TargetSetterAndConstantConverter(58, target, OptionalParameter(target, "kEffect/kEffectBypass"), 1));
         t->AddCase(new RangeFilter(true, 61, false, -1, true), Copy());
         return t;
     }

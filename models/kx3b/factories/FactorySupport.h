@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utilities/ConverterTrees.h"
+#include "utilities/Parameter.h"
 #include "utilities/SourceSteps.h"
 
 class IConversionDescription;
@@ -23,9 +24,6 @@ inline bool EndsWith(const std::string& name, const char* text) {
     return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
 }
 bool IsOneOf(const std::string& name, std::initializer_list<const char*> names);
-
-// The model's parameter of that name, or null when the model lacks it.
-IParameter* Optional(IMixer* model, const std::string& name);
 
 // Number and variant of "kEffect/kEffectParam<n>/<k>"; false for another name.
 bool SplitEffectParam(const std::string& name, int& n, int& k);

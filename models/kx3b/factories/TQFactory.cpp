@@ -25,7 +25,7 @@ IParameterConverter* TqEffectTree(int a, int b, const Names& n) {
         static const char* const clamp[] = {"kEffect/kEffectParam4/0", "kEffect/kEffectParam5/0",
                                             "kEffect/kEffectParam6/0"};
         CompositeParamConverter* t = typed({49, 61}, true, new OffsetValueConverter(-840));
-        t->AddConverter(new ClampToRangeValueConverter(n.targetModel, Optional(n.targetModel, clamp[a - 1])));
+        t->AddConverter(new ClampToRangeValueConverter(n.targetModel, OptionalParameter(n.targetModel, clamp[a - 1])));
         t->AddConverter(Cast());
         return t;
     }
@@ -74,7 +74,7 @@ IParameterConverter* TqEffectTree(int a, int b, const Names& n) {
     if (IsEffect(a, b, {{6, 3}})) {
         CompositeParamConverter* t = typed({49}, true,
                                            new ClampToRangeValueConverter(
-                                               n.targetModel, Optional(n.targetModel, "kEffect/kEffectParam18/0")));
+                                               n.targetModel, OptionalParameter(n.targetModel, "kEffect/kEffectParam18/0")));
         t->AddConverter(Cast());
         return t;
     }
@@ -173,6 +173,13 @@ bool TQParameterConverterFactory::RemapDestParam(const std::string& label, std::
 IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::string& src, const std::string& dst,
                                                                   IMixer* source, IMixer* target,
                                                                   bool libraryMode) {
+    // Channels 1 to 48 once more under their "/1-48" names: TQ stores these
+    // under the same names, so they take the conversion of the full-range
+    // name (a compressor type 3 must not land as an expander). The pans have
+    // trees of their own below.
+    static constexpr const char kFirst48[] = "/1-48";
+    if (EndsWith(src, kFirst48) && !IsOneOf(src, {"kInputPan/1-48", "kInputToMixPan/1-48", "kInputToMixPan/2/1-48"}))
+        return CreateConverter(src.substr(0, src.size() - (sizeof kFirst48 - 1)), dst, source, target, libraryMode);
     const Names n{src, dst, source, target};
     auto base = [&] { return ParameterConverterFactory::CreateConverter(src, dst, source, target, libraryMode); };
     bool useBase = false;
@@ -187,7 +194,7 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
     }
     if (src == "kDCAName/kNameShort") {
         CompositeParamConverter* t = Composite(n);
-        t->AddConverter(new TargetParamSetterConverter(target, Optional(target, "kDCAName/kNameShort2"), 0));
+        t->AddConverter(new TargetParamSetterConverter(target, OptionalParameter(target, "kDCAName/kNameShort2"), 0));
         t->AddConverter(Copy());
         return t;
     }
@@ -247,7 +254,7 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
     if (src == "kInputAttenuator") {
         IfThenElseConverter* t = IfThenElse(n);
         t->AddCondition(new RangeFilter(true, 0, false, 0, false));
-        t->AddIf(new CopyPasteTargetParamSetterConverter(target, Optional(target, "kInputDigitalGain/kDigiGain")));
+        t->AddIf(new CopyPasteTargetParamSetterConverter(target, OptionalParameter(target, "kInputDigitalGain/kDigiGain")));
         t->AddIf(Copy());
         t->AddElse(Copy());
         return t;
@@ -285,7 +292,7 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
     if (src == "kSceneInputFadeTime/kFadeLevelOn") {
         CompositeParamConverter* t = Composite(n);
         t->AddConverter(
-            new Dependency1stChValueConverter(source, Optional(source, "kSceneFadeTimeEnable/kFadePanOn"), 1));
+            new Dependency1stChValueConverter(source, OptionalParameter(source, "kSceneFadeTimeEnable/kFadePanOn"), 1));
         return t;
     }
     const bool band1 = IsOneOf(src, {"kPEQ/kEQ1HPFOn", "kPEQ/kEQ1G", "kPEQ/kEQ1F"});
@@ -312,7 +319,7 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
         CompositeParamConverter* t = Composite(n);
         t->AddConverter(Copy());
         t->AddConverter(new CopyPasteTargetParamSetterConverter(
-            target, Optional(target, band1 ? "kPEQ/kPEQHPFFreq" : "kPEQ/kPEQLPFFreq")));
+            target, OptionalParameter(target, band1 ? "kPEQ/kPEQHPFFreq" : "kPEQ/kPEQLPFFreq")));
         return t;
     }
     return base();

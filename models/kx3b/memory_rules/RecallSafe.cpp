@@ -73,9 +73,115 @@ int32_t Flags(ElementTable e, uint32_t element, uint32_t channel, bool mix)
     return mix ? (v & ~0x40) : v;
 }
 
+bool Protected(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter)
+{
+    const CElement* x = At(e, element);
+    return x != nullptr && channel < x->ChannelCount() && parameter < x->ParamCount() &&
+           x->IsChanged(channel, parameter);
+}
+
+void Protect(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter, bool on)
+{
+    CElement* x = At(e, element);
+    if (x != nullptr && channel < x->ChannelCount() && parameter < x->ParamCount())
+        x->SetChangedBit(channel, parameter, on);
+}
+
+// Sends of a mix kept by its safe or focus setting (bit 0x40): the send
+// triples and the send pan of the mix's pair, for every input.
+void MarkMixSends(ElementTable e, bool focusOn, bool focusAll)
+{
+    const uint32_t inputs = Channels(e, 54);
+    auto bit40 = [&](uint32_t element, uint32_t mix) {
+        return Params(e, element) > 1 && (G(e, element, mix, 1) & 0x40) != 0;
+    };
+    for (uint32_t c = 0; c < Channels(e, 252); ++c) {
+        const bool safe = G(e, 252, c, 0) != 0;
+        const bool focus = G(e, 7, c, 0) != 0 && bit40(7, c);
+        const bool keep = (safe && bit40(252, c)) || (focusOn && !focusAll && focus);
+        const bool release = focusOn && focusAll && focus;
+        if (!keep && !release)
+            continue;
+        for (uint32_t in = 0; in < inputs; ++in) {
+            if (release && !keep) {
+                const bool inputSafe = G(e, 251, in, 0) != 0 && (G(e, 251, in, 1) & 0x81) != 0;
+                if (inputSafe)
+                    continue;
+            }
+            for (uint32_t q = 3 * c + 3; q <= 3 * c + 5; ++q)
+                Protect(e, 54, in, q, keep);
+            Protect(e, 55, in, c / 2, keep);
+        }
+    }
+}
+
+// Pairs whose halves the recall would part.
+void MendSplitPairs(ElementTable e, const EntryValue& entry, uint32_t planes)
+{
+    // Dynamics and gate links: both halves kept, the link off.
+    static constexpr uint32_t kLinks[] = {41, 43, 63, 82, 96, 115};
+    for (uint32_t el : kLinks)
+        for (uint32_t i = 0; i + 1 < Channels(e, el); i += 2) {
+            if (Protected(e, el, i, 0) == Protected(e, el, i + 1, 0))
+                continue;
+            for (uint32_t ch : {i, i + 1}) {
+                ProtectChannel(e, el, ch);
+                W(e, el, ch, 0, 0, planes);
+            }
+        }
+    // Gang modes: the kept half takes what the entry gives the other.
+    static constexpr uint32_t kGangs[][2] = {{40, 0}, {49, 1}, {68, 1}, {87, 1}, {101, 1}};
+    for (const auto& [el, q] : kGangs)
+        for (uint32_t i = 0; i + 1 < Channels(e, el); i += 2) {
+            const bool first = Protected(e, el, i, q);
+            if (first == Protected(e, el, i + 1, q))
+                continue;
+            const uint32_t kept = first ? i : i + 1;
+            int32_t v = 0;
+            if (entry(el, Partner(kept), q, &v))
+                W(e, el, kept, q, v, planes);
+        }
+    // Pan modes (3 is the pair's own mode).
+    for (uint32_t i = 0; i + 1 < Channels(e, 38); i += 2) {
+        const bool first = Protected(e, 38, i, 0);
+        if (first == Protected(e, 38, i + 1, 0))
+            continue;
+        const uint32_t kept = first ? i : i + 1, free = Partner(kept);
+        int32_t g = 0;
+        if (!entry(38, free, 0, &g))
+            continue;
+        const int32_t m = G(e, 38, free, 0);
+        if (g == m && g != 3) {
+            W(e, 38, kept, 0, g, planes);
+        } else if (g == m) {
+            for (uint32_t ch : {i, i + 1})
+                for (uint32_t q : {0u, 1u})
+                    Protect(e, 38, ch, q, true);
+        } else if (g != 3 && m != 3) {
+            Protect(e, 38, kept, 0, false);
+        } else {
+            for (uint32_t q : {0u, 1u})
+                Protect(e, 38, free, q, true);
+        }
+    }
+    // Send pans that follow a kept channel pan.
+    for (uint32_t ch = 0; ch < Channels(e, 55); ++ch)
+        if (Protected(e, 38, ch, 1) && G(e, 54, ch, 2) == 1)
+            ProtectChannel(e, 55, ch);
+    // The buses of the entry's surround mode always take their mix type.
+    int32_t mode = 0;
+    if (entry(23, 0, 0, &mode)) {
+        const uint32_t buses = mode == 1 ? 4 : mode == 2 ? 6 : mode == 3 ? 8 : 0;
+        const uint32_t first = G(e, 246, 0, 0) != 0 ? 8 : 0;
+        for (uint32_t b = first; b < first + buses; ++b)
+            for (uint32_t q = 0; q < Params(e, 29); ++q)
+                Protect(e, 29, b, q, false);
+    }
+}
+
 } // namespace
 
-void MarkRecallProtection(ElementTable e)
+void MarkRecallProtection(ElementTable e, const EntryValue& entry, uint32_t planes)
 {
     const bool focusOn = G(e, 5, 0, 0) != 0, focusAll = G(e, 5, 0, 1) != 0;
     for (const SafeRow& row : kSafeRows) {
@@ -91,6 +197,7 @@ void MarkRecallProtection(ElementTable e)
                     ProtectChannel(e, el, j);
             }
     }
+    MarkMixSends(e, focusOn, focusAll);
     // Paired channels are protected alike.
     for (const PairList& list : kPairLists)
         for (uint32_t i = 0; i + 1 < Channels(e, list.pair); i += 2) {
@@ -106,6 +213,7 @@ void MarkRecallProtection(ElementTable e)
                     }
             }
         }
+    MendSplitPairs(e, entry, planes);
     // DCA faders, mutes and names, and mute masters the console keeps while
     // recalling in its cue-disabled mode.
     if (!UsesEditBuffer(e, 0) && G(e, 197, 0, 6) == 1 && G(e, 197, 0, 7) < 2) {

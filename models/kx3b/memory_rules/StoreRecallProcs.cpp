@@ -148,9 +148,23 @@ private:
 
 // Focus settings and the surround mode come from the entry; so do the pair
 // switches of pairs whose both channels the recall may change.
-void RecallSettingsFirst(ElementTable e, const EntryFrame* f, uint32_t planes)
+// A pair of mixes, matrices or stereo outputs the pair switch's own rule
+// refuses to part or join is left as it is while the console keeps pairs
+// as they are (element 274); input pairs always follow the entry.
+bool PairSwitchRefused(ElementTable e, uint32_t pair, uint32_t channel, uint32_t planes)
 {
-    const SceneEntry entry(e, f);
+    if (pair == 30 || G(e, 274, 0, 0) != 1)
+        return false;
+    const CElement* x = e[0]->Memory()->Element(pair);
+    const ExceptionProc rule = x ? e[0]->Memory()->Table().exceptions.At(x->Info(0).exceptionProc) : nullptr;
+    if (rule == nullptr)
+        return false;
+    ValueRecord r{pair, channel, 0, 0};
+    return (rule(e, &r, planes) & 0xFFFF) == kRefused;
+}
+
+void RecallSettingsFirst(ElementTable e, const SceneEntry& entry, uint32_t planes)
+{
     int32_t v = 0;
     for (uint32_t el = 5; el <= 14; ++el)
         for (uint32_t ch = 0; ch < Channels(e, el); ++ch)
@@ -162,7 +176,8 @@ void RecallSettingsFirst(ElementTable e, const EntryFrame* f, uint32_t planes)
     static constexpr uint32_t kPairs[4] = {30, 28, 76, 90};
     for (uint32_t pair : kPairs)
         for (uint32_t i = 0; i + 1 < Channels(e, pair); i += 2) {
-            if (!memCheckElementRule(e, pair, 0, i, 0) || !memCheckElementRule(e, pair, 0, i + 1, 0))
+            if (!memCheckElementRule(e, pair, 0, i, 0) || !memCheckElementRule(e, pair, 0, i + 1, 0) ||
+                PairSwitchRefused(e, pair, i, planes))
                 continue;
             for (uint32_t ch : {i, i + 1})
                 if (entry.Read(pair, ch, 0, &v))
@@ -182,8 +197,10 @@ void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32
         if (CElement* x = e[0]->Memory()->Element(el))
             x->ClearAllChanged(e[0]->Memory()->StorePlaneMask() ? e[0]->Memory()->StorePlaneMask() : kAllPlanes);
     SetRelated(e, false);
-    RecallSettingsFirst(e, f, planes);
-    MarkRecallProtection(e);
+    const SceneEntry entry(e, f);
+    RecallSettingsFirst(e, entry, planes);
+    MarkRecallProtection(
+        e, [&](uint32_t el, uint32_t ch, uint32_t q, int32_t* v) { return entry.Read(el, ch, q, v); }, planes);
 }
 
 // Scene library post-recall: on states, fader offsets, indicators and counters.

@@ -80,9 +80,16 @@ TEST_F(ModelTest, ValuesAndTheLibraryModePairRule) {
     Set("kInputFader", 3, 0, 100);
     EXPECT_EQ(Get("kInputFader", 3, 0), 100);
     Set("kInputFader", 3, 0, 100);  // unchanged: success
-    Set("kMixBalance", 0, 0, 5);
-    EXPECT_EQ(Get("kMixPair", 0, 0), 0);  // outside library mode nothing pairs
+    // Outside library mode nothing pairs, and the console refuses a balance
+    // on a channel that is not paired (0 is no balance and passes).
+    ExpectThrowOwned<MixerException>([&] { Set("kMixBalance", 0, 0, 5); });
+    ExpectThrowOwned<MixerException>([&] { Set("kStereoBalance", 2, 0, -5); });
+    EXPECT_EQ(Get("kMixPair", 0, 0), 0);
+    EXPECT_EQ(Get("kMixBalance", 0, 0), 0);
     Set("kMixBalance", 0, 0, 0);
+    Set("kMixPair", 4, 0, 1);
+    Set("kMixBalance", 4, 0, 5);
+    EXPECT_EQ(Get("kMixBalance", 4, 0), 5);
     m.PreLibraryConversionSetup();
     Set("kMixBalance", 0, 0, 5);
     EXPECT_EQ(Get("kMixPair", 0, 0), 1);

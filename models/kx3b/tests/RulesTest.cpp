@@ -4,6 +4,7 @@
 
 #include "FaderLaw.h"
 #include "KX3BModel.h"
+#include "RuleSupport.h"
 #include "Rules.h"
 
 namespace kx3b {
@@ -21,6 +22,12 @@ struct RulesTest : ::testing::Test {
         return E(el).SetValueAndMark(ch, p, v, kAllPlanes, CElement::kAutomatic);
     }
     int32_t Get(uint32_t el, uint32_t ch, uint32_t p) { return E(el).GetValue(ch, p, CElement::kAutomatic); }
+    // An input recall-safe for everything.
+    void SafeInput(uint32_t ch)
+    {
+        Set(251, ch, 1, 1);
+        Set(251, ch, 0, 1);
+    }
 };
 
 TEST(FaderLaw, BreakpointsAndSearch)
@@ -431,6 +438,83 @@ TEST_F(RulesTest, TimeCodesFollowTheFrameRate)
     EXPECT_EQ(Get(242, 0, 7), 0x01020318);
     EXPECT_EQ(E(242).GetMax(6, 0), 0x173B3AFF + 25);  // 23:59:59:24
     EXPECT_EQ(E(242).GetMax(4, 0), 1);
+}
+
+// Sends kept by a safe mix: with bit 0x40 in its safe flags a mix keeps every
+// input's send to it and the send pan of its pair; other flags leave them to
+// the recall.
+TEST_F(RulesTest, ASafeMixKeepsItsSendsOnlyWithTheSendBit)
+{
+    struct Case {
+        int32_t flags;
+        bool kept;
+    };
+    for (const Case c : {Case{0x40, true}, Case{0x01, false}, Case{0x00, false}}) {
+        SCOPED_TRACE(c.flags);
+        Set(252, 2, 0, 0);
+        Set(54, 5, 11, 100);  // input 5, send level to mix 2
+        Set(54, 5, 14, 100);  // and to mix 3
+        Set(55, 5, 1, 10);    // send pan to mixes 2/3
+        model.StoreCurrentSceneMemory(1);
+        Set(54, 5, 11, 600);
+        Set(54, 5, 14, 600);
+        Set(55, 5, 1, -10);
+        Set(252, 2, 1, c.flags);
+        Set(252, 2, 0, 1);
+        model.SetCurrentSceneMemory(1);
+        EXPECT_EQ(Get(54, 5, 11), c.kept ? 600 : 100);
+        EXPECT_EQ(Get(55, 5, 1), c.kept ? -10 : 10);
+        EXPECT_EQ(Get(54, 5, 14), 100);  // mix 3 is not safe
+    }
+}
+
+// A pair whose one half is safe: dynamics links part, the safe half takes
+// the attenuator gang mode the entry gives its partner.
+TEST_F(RulesTest, APairSplitBySafetyUnlinksDynamicsAndFollowsTheEntrysGangMode)
+{
+    Set(41, 4, 0, 1);
+    Set(41, 5, 0, 1);
+    Set(40, 5, 0, 1);
+    ASSERT_EQ(Get(40, 5, 0), 1);
+    model.StoreCurrentSceneMemory(1);
+    Set(40, 4, 0, 0);
+    Set(40, 5, 0, 0);
+    SafeInput(4);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(41, 4, 0), 0);
+    EXPECT_EQ(Get(41, 5, 0), 0);
+    EXPECT_EQ(Get(40, 4, 0), 1);
+    EXPECT_EQ(Get(40, 5, 0), 1);
+}
+
+// The pan mode of a pair whose one half (input 4) is safe, by the free
+// half's mode in the entry (g) and now (m).
+TEST_F(RulesTest, APairSplitBySafetySettlesThePanModes)
+{
+    struct Case {
+        int32_t g, m;
+        int32_t safeAfter, freeAfter;  // parameter 0 of inputs 4 and 5
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1},  // same, not 3: the safe half takes it
+        {1, 2, 1, 1},  // differ, neither 3: the safe half is recalled too
+        {3, 1, 2, 1},  // differ, one is 3: the free half keeps its mode
+    };
+    for (const Case c : cases) {
+        SCOPED_TRACE(testing::Message() << c.g << "/" << c.m);
+        // Raw writes: the pan mode rule would keep the two halves alike.
+        auto raw = [&](uint32_t ch, int32_t v) { rules::W(m.Elements(), 38, ch, 0, v, kAllPlanes); };
+        Set(251, 4, 0, 0);
+        raw(4, 1);
+        raw(5, c.g);
+        model.StoreCurrentSceneMemory(1);
+        raw(4, 2);
+        raw(5, c.m);
+        SafeInput(4);
+        model.SetCurrentSceneMemory(1);
+        EXPECT_EQ(Get(38, 4, 0), c.safeAfter);
+        EXPECT_EQ(Get(38, 5, 0), c.freeAfter);
+    }
 }
 
 } // namespace

@@ -62,6 +62,10 @@ TEST_F(MemoryTest, SceneRoundTripsThroughStoreExportImportAndRecall)
 {
     CElement& fader = E(39);
     ASSERT_EQ(fader.SetValueCore(7, 0, 321, kAllPlanes, CElement::kAutomatic), kOk);
+    // A balance needs its mix paired.
+    for (uint32_t mix : {2u, 3u})
+        E(28).SetValueCore(mix, 0, 1, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(E(28).GetValue(3, 0, CElement::kAutomatic), 1);
     ASSERT_EQ(E(61).SetValueCore(3, 0, -12, kAllPlanes, CElement::kAutomatic), kOk);
     ASSERT_EQ(L(0).StoreEntry(0, 0, 5, kAllPlanes, 0, false), kOk);
     Record r(L(0).GetEntrySize());
