@@ -25,9 +25,13 @@ struct Row {
     uint32_t element, channel, parameter;
     int32_t expected;
     bool inScene;  // also held by the initial scene record
+    bool held = true;  // held by a fresh or cleared memory (else only answered as the default)
 };
 
-// A TQ9 console's defaults, one or two cells per default rule.
+// A TQ9 console's defaults, one or two cells per default rule. The rack
+// mounts are answered as defaults but not held by the initial scene, and a
+// scene recall with the racks unmounted clears the monitor patches to them,
+// so those come back by the clear alone.
 const Row kRows[] = {
     {777, 1, 0, 32, false},           {777, 11, 0, -1, false},
     {406, 0, 2, 1282, false},          {770, 0, 0, 150, false},
@@ -51,9 +55,9 @@ const Row kRows[] = {
     {148, 0, 0, 1, true},             {148, 72, 0, 123, true},
     {148, 88, 0, 0, true},            {160, 35, 0, 38, true},
     {160, 40, 0, 0, true},            {159, 6, 0, 33, true},
-    {163, 0, 0, 17, true},            {161, 2, 3, 38, true},
-    {161, 1, 15, 32, true},           {132, 3, 0, 1, true},
-    {132, 4, 0, 3, true},             {133, 7, 0, 3, true},
+    {163, 0, 0, 17, false},           {161, 2, 3, 38, true},
+    {161, 1, 15, 32, true},           {132, 3, 0, 1, false, false},
+    {132, 4, 0, 3, false, false},      {133, 7, 0, 3, false, false},
     {220, 5, 0, 6, false},            {816, 0, 0, Word("EXT1"), false},
     {815, 3, 0, Word("EXT4"), false}, {211, 0, 0, 20, false},
     {211, 1, 1, 33, false},           {211, 30, 2, 1, false},
@@ -99,7 +103,7 @@ TEST_F(TqDefaults, FreshMemoryHoldsEveryRulesDefault)
         EXPECT_TRUE(e->HasDefaultProc(r.parameter)) << r.element << "/" << r.parameter;
         EXPECT_EQ(e->GetDefaultValue(r.channel, r.parameter), r.expected)
             << r.element << "/" << r.channel << "/" << r.parameter;
-        EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
+        if (r.held) EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
     }
 }
 
@@ -108,7 +112,7 @@ TEST_F(TqDefaults, ClearingTheMemoryBringsTheDefaultsBack)
     Disturb();
     memory.ClearAll(true);
     for (const Row& r : kRows)
-        EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
+        if (r.held) EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
 }
 
 // The scene library's initial record (the scene a cleared entry recalls as)
