@@ -61,10 +61,12 @@ def parse_range(text):
 
 
 def parse_numbers(text):
+    """a, a-b and a-b/step, comma separated."""
     out = []
     for part in text.split(','):
-        a, b = parse_range(part)
-        out += range(a, b + 1)
+        span, _, step = part.partition('/')
+        a, b = parse_range(span)
+        out += range(a, b + 1, int(step) if step else 1)
     return out
 
 
@@ -189,6 +191,31 @@ def read_param_info(shape):
                 if (lo, hi) != full and not (full[0] <= lo <= hi <= (full[1] if full[1] >= 0 else 1 << 32)):
                     fail('param_info.txt:%d: range outside the storage of element %d' % (number, e))
                 out[(e, p)] = (w | (0x80 if signed else 0), lo, hi, int(f[5]) if len(f) == 6 else None)
+    return out
+
+
+DEFAULT_PROC_MAX = 36
+
+
+def read_default_procs(shape):
+    """(element, parameter) -> default rule number."""
+    out = {}
+    for number, line in data_lines('default_procs.txt'):
+        f = line.split()
+        if len(f) != 3:
+            fail('default_procs.txt:%d: elements parameters rule expected' % number)
+        proc = int(f[2])
+        if not 1 <= proc <= DEFAULT_PROC_MAX:
+            fail('default_procs.txt:%d: rule %d is not one of 1-%d' % (number, proc, DEFAULT_PROC_MAX))
+        for e in parse_numbers(f[0]):
+            if e >= ELEMENT_COUNT or shape[e]['area'] == AREAS['none']:
+                fail('default_procs.txt:%d: element %d has no storage' % (number, e))
+            for p in parse_numbers(f[1]):
+                if p >= len(shape[e]['types']):
+                    fail('default_procs.txt:%d: element %d has no parameter %d' % (number, e, p))
+                if (e, p) in out:
+                    fail('default_procs.txt:%d: element %d parameter %d has a rule already' % (number, e, p))
+                out[(e, p)] = proc
     return out
 
 
@@ -393,8 +420,8 @@ def emit(path, shape, infos, element_infos, libraries, collections, layouts, ima
     w('const uint32_t kElementRunCount = %d;' % len(runs))
     w('')
     w('const ParamInfo kParamInfo[%d] = {' % len(infos))
-    for lo, hi, default, t, fill in infos:
-        w('    {%d, %d, %d, 0x%x, 0, 0, 0, 0, 0, 0, %d},' % (lo, hi, default, t, fill))
+    for lo, hi, default, t, proc, fill in infos:
+        w('    {%d, %d, %d, 0x%x, 0, 0, %d, 0, 0, 0, %d},' % (lo, hi, default, t, proc, fill))
     w('};')
     w('const uint32_t kParamInfoCount = %d;' % len(infos))
     w('')
@@ -512,6 +539,7 @@ def main():
 
     # Parameter rows, shared by parameters that agree in every field.
     ranges = read_param_info(shape)
+    default_procs = read_default_procs(shape)
     infos, index, element_infos = [], {}, {}
     for e in range(ELEMENT_COUNT):
         rows = []
@@ -522,7 +550,7 @@ def main():
             if (e, p) in ranges and not lo <= default <= hi:
                 default = lo  # a range that leaves 0 out starts at its minimum
             defaults[(e, p)] = default
-            key = (lo, hi, default, vt, 3)
+            key = (lo, hi, default, vt, default_procs.get((e, p), 0), 3)
             if key not in index:
                 index[key] = len(infos)
                 infos.append(key)

@@ -1,0 +1,143 @@
+// The TQ model table with the rule library wired in: each parameter that has
+// a default rule holds that rule's value on a fresh memory, gets it back
+// after a clear, and answers it as its default.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CollectionBase.h"
+#include "DescParsers.h"
+#include "LibraryFactory.h"
+#include "TqModelTable.h"
+#include "TqRules.h"
+#include "TqRulesWiring.h"
+
+namespace vega::tq {
+namespace {
+
+constexpr int32_t Word(const char (&s)[5])
+{
+    return int32_t((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+                   (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
+}
+
+struct Row {
+    uint32_t element, channel, parameter;
+    int32_t expected;
+    bool inScene;  // also held by the initial scene record
+    bool held = true;  // held by a fresh or cleared memory (else only answered as the default)
+};
+
+// A TQ9 console's defaults, one or two cells per default rule. The rack
+// mounts are answered as defaults but not held by the initial scene, and a
+// scene recall with the racks unmounted clears the monitor patches to them,
+// so those come back by the clear alone.
+const Row kRows[] = {
+    {777, 1, 0, 32, false},           {777, 11, 0, -1, false},
+    {406, 0, 2, 1282, false},          {770, 0, 0, 150, false},
+    {774, 3, 1, 122, false},          {772, 5, 1, 122, false},
+    {769, 2, 3, 75, false},           {769, 11, 13, 151, false},
+    {769, 11, 8, 255, false},         {771, 2, 20, 127, false},
+    {771, 11, 26, 120, false},        {771, 3, 25, 120, false},
+    {136, 0, 10, 58, true},           {136, 7, 10, 7, true},
+    {136, 3, 0, Word("Reve"), true},  {136, 0, 1, Word("Q Ha"), true},
+    {136, 6, 0, Word("Echo"), true},  {158, 71, 0, 22, true},
+    {158, 72, 0, 29, true},           {170, 15, 0, 39, true},
+    {170, 16, 0, 29, true},           {759, 0, 0, 0, true},
+    {54, 71, 0, 0, true},             {54, 72, 0, 3, true},
+    {73, 0, 4, 1, true},              {73, 5, 49, 1, true},
+    {73, 5, 52, 0, true},             {29, 0, 0, 259, true},
+    {29, 1, 0, 258, true},            {157, 9, 0, Word("ch10"), true},
+    {157, 72, 0, Word("Rt1L"), true}, {157, 73, 0, Word("Rt1R"), true},
+    {157, 80, 0, Word("Rt5L"), true}, {157, 95, 0, Word("ch96"), true},
+    {167, 16, 0, Word("Fx 1"), true}, {167, 9, 0, Word("MX10"), true},
+    {168, 7, 0, Word("MT 8"), true},  {169, 2, 0, Word("MONO"), true},
+    {148, 0, 0, 1, true},             {148, 72, 0, 123, true},
+    {148, 88, 0, 0, true},            {160, 35, 0, 38, true},
+    {160, 40, 0, 0, true},            {159, 6, 0, 33, true},
+    {163, 0, 0, 17, false},           {161, 2, 3, 38, true},
+    {161, 1, 15, 32, true},           {132, 3, 0, 1, false, false},
+    {132, 4, 0, 3, false, false},      {133, 7, 0, 3, false, false},
+    {220, 5, 0, 6, false},            {816, 0, 0, Word("EXT1"), false},
+    {815, 3, 0, Word("EXT4"), false}, {211, 0, 0, 20, false},
+    {211, 1, 1, 33, false},           {211, 30, 2, 1, false},
+    {513, 15, 1, 8, false},           {514, 12, 0, 14, false},
+    {213, 3, 0, 20, false},           {562, 2, 1, 4, false},
+    {563, 5, 1, 1, false},
+};
+
+class TqDefaults : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WireRules(table);
+        storage = std::make_unique<MemAreaStorage>(tqAreaSizes());
+        memory.ConsoleModel().SelectModel(0);
+        memory.SetModelExtras(TqModelExtras());
+        ASSERT_EQ(memory.Init(table.Table(), storage->set, 1, nullptr, &factory), 0) << memory.GetInitError();
+        memory.ClearAll(true);
+    }
+
+    int32_t Value(const Row& r) { return memory.GetElement(r.element)->GetValue(r.channel, r.parameter, true); }
+
+    // Every row's cell set to a value other than its default.
+    void Disturb()
+    {
+        for (const Row& r : kRows)
+            memory.GetElement(r.element)->WriteRawValue(r.channel, r.parameter, r.expected == 0 ? 1 : 0, 0);
+        for (const Row& r : kRows)
+            ASSERT_NE(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
+    }
+
+    CTqModelTable table;
+    CLibraryFactory factory;
+    std::unique_ptr<MemAreaStorage> storage;
+    CMixerMemory memory{0};
+};
+
+TEST_F(TqDefaults, FreshMemoryHoldsEveryRulesDefault)
+{
+    for (const Row& r : kRows) {
+        CElement* e = memory.GetElement(r.element);
+        ASSERT_NE(e, nullptr) << r.element;
+        EXPECT_TRUE(e->HasDefaultProc(r.parameter)) << r.element << "/" << r.parameter;
+        EXPECT_EQ(e->GetDefaultValue(r.channel, r.parameter), r.expected)
+            << r.element << "/" << r.channel << "/" << r.parameter;
+        if (r.held) EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
+    }
+}
+
+TEST_F(TqDefaults, ClearingTheMemoryBringsTheDefaultsBack)
+{
+    Disturb();
+    memory.ClearAll(true);
+    for (const Row& r : kRows)
+        if (r.held) EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
+}
+
+// The scene library's initial record (the scene a cleared entry recalls as)
+// holds the defaults of the scene's cells.
+TEST_F(TqDefaults, InitialSceneRecordHoldsTheSceneDefaults)
+{
+    Disturb();
+    CLibraryDescParser libs(memory.Model().libraryDescTable);
+    CCollectionBase scene(&memory);
+    scene.Init(&memory, libs.GetRecordTypes(kSceneLibrary), 0);
+    ASSERT_TRUE(scene.IsInitialised());
+    ASSERT_EQ(scene.LoadInitialData(0, 0, kAllPlanes), kMemOk);
+    for (const Row& r : kRows)
+        if (r.inScene) EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
+}
+
+// A default rule reads the rack's current effect type.
+TEST_F(TqDefaults, EffectTitleFollowsTheRacksType)
+{
+    CElement* racks = memory.GetElement(136);
+    racks->WriteRawValue(2, 10, 11, 0);
+    EXPECT_EQ(racks->GetDefaultValue(2, 0), Word("Echo"));
+    racks->WriteRawValue(2, 10, 63, 0);
+    EXPECT_EQ(racks->GetDefaultValue(2, 0), 0);
+}
+
+}  // namespace
+}  // namespace vega::tq
