@@ -92,6 +92,11 @@ struct DeviceAttributes {
     bool compensationPair = false;
     uint8_t headAmpPorts = 255;  // 255: every port
     bool genericUnit = false;
+    // What a device put in a rack slot keeps of the slot's port settings;
+    // where absent the slot takes the neutral values.
+    bool highPassFrequency = false;
+    bool highPassSwitch = false;
+    bool slotFlag = false;  // the slot's flag in element 478 (channel slot + 6)
 };
 
 // Model data and hooks the framework's value rules read besides the model table.

@@ -486,6 +486,7 @@ MemModelExtras TqModelExtras()
     MemModelExtras x;
     x.runFactoryProcs = &RunFactoryProcs;
     x.runInitialProcs = &RunInitialProcs;
+    x.lookupDevice = &LookupDeviceModel;
     return x;
 }
 

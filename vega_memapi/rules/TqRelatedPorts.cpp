@@ -277,9 +277,14 @@ bool Row177(CElement* const* e, R& r, uint32_t planes)
             DeviceAttributes a;
             const auto lookup = t.mem->ModelExtras().lookupDevice;
             if (lookup && lookup(name, &a)) {
+                if (!a.slotFlag && r.channel + 6 < t.Channels(478)) t.Put(478, r.channel + 6, 0, 0, planes);
                 for (uint32_t row = 4 * r.channel; row < 4 * r.channel + 4 && row < t.Channels(178); ++row) {
                     if (!a.compensationPair)
                         for (uint32_t p = 36; p <= 51; ++p) t.Put(178, row, p, t.Default(178, row, p), planes);
+                    for (uint32_t k = 0; k < 8; ++k) {
+                        if (!a.highPassFrequency) t.Put(178, row, 20 + k, 28, planes);
+                        if (!a.highPassSwitch) t.Put(178, row, 12 + k, 0, planes);
+                    }
                 }
             }
             break;

@@ -136,5 +136,8 @@ private:
 
 // MemModelExtras with the TQ hooks of this library.
 MemModelExtras TqModelExtras();
+// Attributes of an I/O device model by its eight-character name; a name the
+// table does not hold takes the attributes of its first row.
+bool LookupDeviceModel(const char* name8, DeviceAttributes* out);
 
 }  // namespace vega::tq

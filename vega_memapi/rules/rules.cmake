@@ -4,6 +4,7 @@
 add_library(tq_rules STATIC
   rules/TqBusLink.cpp
   rules/TqChannelLink.cpp
+  rules/TqDeviceModels.cpp
   rules/TqExceptionProcs.cpp
   rules/TqFactory.cpp
   rules/TqFaderLevels.cpp
@@ -37,6 +38,7 @@ set_target_properties(tq_rules_model PROPERTIES POSITION_INDEPENDENT_CODE ON)
 mixport_add_gtest(tq_rules_tests
   SOURCES
     rules/tests/rules_constraint_test.cpp
+    rules/tests/rules_device_test.cpp
     rules/tests/rules_factory_test.cpp
     rules/tests/rules_link_test.cpp
     rules/tests/rules_handler_test.cpp
