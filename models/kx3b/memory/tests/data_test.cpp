@@ -408,8 +408,10 @@ TEST(Kx3bData, AreasHoldTheirElementsAndTheSceneIsTheCurrentArea)
 
 TEST(Kx3bData, GeneratedFilesAreFreshFromTheData)
 {
-    const std::filesystem::path out = std::filesystem::temp_directory_path() / "kx3b_datagen_check";
-    std::filesystem::create_directories(out);
+    // A folder of this run's own: builds side by side must not share it.
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx3b_datagen_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path out = pattern;
     const std::string command = std::string(KX3B_DATAGEN) + " " + KX3B_DATA_DIR + " " + out.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const char* name : {"Kx3bTables.cpp", "Kx3bImages.cpp"}) {
