@@ -159,3 +159,23 @@ function(mixport_add_fuzzer name)
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
   add_dependencies(fuzzers ${name})
 endfunction()
+
+# mixport_check_generated(<test> <generator> <committed file> [LABELS ...])
+# A test that runs the generator (a Python script taking the output path) and
+# fails when what it writes differs from the committed file.
+set(MIXPORT_CHECK_GENERATED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/check_generated.cmake)
+function(mixport_check_generated name generator committed)
+  cmake_parse_arguments(G "" "" "LABELS" ${ARGN})
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  if(NOT MIXPORT_BUILD_TESTS OR NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  get_filename_component(file ${committed} NAME)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DGENERATOR=${generator}
+      -DCOMMITTED=${committed} -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/${file}
+      -P ${MIXPORT_CHECK_GENERATED_SCRIPT})
+  if(G_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${G_LABELS}")
+  endif()
+endfunction()
