@@ -1,8 +1,7 @@
 // A small synthetic model with three libraries (a scene list with undo and
 // an order table; a channel library with two record types and recall and
 // clear undo; a library with two presets starting at entry 1) and a fake rack
-// store whose data images are plain bytes: per slot a 16-byte plug-in name
-// and two sides of eight value bytes.
+// store on a small tree of the parameter memory.
 #pragma once
 
 #include <array>
@@ -10,14 +9,18 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CoralRackLibWrapper.h"
+#include "DescriptorLoader.h"
+#include "FieldImpl.h"
 #include "LibraryFactory.h"
 #include "ModelTableBuilder.h"
 #include "RecordChecksum.h"
 #include "fixture_common.h"
+#include "olib_OVariant.h"
 
 namespace vega::test {
 
@@ -43,10 +46,31 @@ enum : uint32_t {
 constexpr uint16_t ModeBits(uint32_t mode) { return static_cast<uint16_t>(mode << 11); }
 
 // ---------------------------------------------------------------- fake rack
+//
+// The rack is a small tree in the parameter memory: eight slots of a 16-byte
+// plug-in name and two sides of eight one-byte values. Rack entries and rack
+// data are the tree's export images (a header that describes the tree, then
+// the values in tree order), so every store, recall and paste goes through
+// the parameter memory's export and import, and an image the memory does not
+// accept is refused. The whole rack is rack library 0; libraries 1-12 hold
+// one side's values.
 
 constexpr uint32_t kSideBytes = 8;
 constexpr uint32_t kSlotBytes = kRackNameBytes + 2 * kSideBytes;
 constexpr uint32_t kSceneRackBytes = kRackSlotCount * kSlotBytes;
+
+inline constexpr char kFakeRackTree[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<function name="FakeRack" collections="3" parameters="2" datasize="256" stringsize="0">
+ <collections>
+  <collection name="Slot" datasize="32" arraysize="8">
+   <parameter name="PluginName" type="string" arraysize="1"><minimum>0</minimum><maximum>16</maximum></parameter>
+   <collection name="Side" datasize="8" arraysize="2">
+    <parameter name="Value" type="uint8_t" arraysize="8"><minimum>0</minimum><maximum>255</maximum><default>0</default></parameter>
+   </collection>
+  </collection>
+ </collections>
+</function>
+)";
 
 struct PluginClass {
     uint32_t span;
@@ -55,9 +79,9 @@ struct PluginClass {
 
 class FakeRack : public CoralRackMmsStore {
 public:
-    std::array<std::vector<uint8_t>, 2> present{std::vector<uint8_t>(kSceneRackBytes),
-                                                std::vector<uint8_t>(kSceneRackBytes)};
-    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> entries;
+    static constexpr const char* kSidePath = "Slot/Side";
+
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> entries;  // export images
     std::map<std::string, PluginClass> classes{{"Delay", {1, false}}, {"Chorus", {1, true}}, {"BigVerb", {2, false}}};
     uint32_t mountLock = 0;
     uint32_t maxLockSeen = 0;
@@ -72,23 +96,69 @@ public:
     std::vector<uint8_t> clearUndo;
     std::array<std::array<int32_t, 2>, kRackSlotCount> parameter2{};
 
-    static uint32_t Size(uint32_t k) { return k == 0 ? kSceneRackBytes : kSideBytes + 2; }  // odd on purpose
-    static uint32_t Rounded(uint32_t k) { return (Size(k) + 3) & ~3u; }
-    // Present data of a library's slot: all slots for the scene rack, one side otherwise.
-    uint8_t* Present(uint32_t k, uint32_t channel)
+    FakeRack()
     {
-        if (k == 0) return present[0].data();
-        return present[0].data() + (channel / 2) * kSlotBytes + kRackNameBytes + (channel & 1) * kSideBytes;
+        live_ = MakeTree();
+        check_ = MakeTree();
+        for (uint32_t k = 0; k < 2; ++k) {
+            uint32_t size = 0;
+            const MMS::Result r = k == 0 ? live_->getExportDataSizeFast(&size, nullptr, nullptr, 0, false)
+                                         : live_->getExportDataSize(&size, nullptr, kSidePath, PathLength(), false);
+            if (r & 0x80000000u) throw std::runtime_error("fake rack: no export size");
+            size_[k] = size;
+        }
     }
-    uint32_t PresentBytes(uint32_t k) const { return k == 0 ? kSceneRackBytes : kSideBytes; }
-    void SetSlotName(std::vector<uint8_t>& data, uint32_t slot, const char* name)
+
+    uint32_t Size(uint32_t k) const { return size_[k == 0 ? 0 : 1]; }
+    uint32_t Rounded(uint32_t k) const { return (Size(k) + 3) & ~3u; }
+    static uint32_t PlainBytes(uint32_t k) { return k == 0 ? kSceneRackBytes : kSideBytes; }
+    // The values of an image: its last bytes, in tree order.
+    uint32_t Head(uint32_t k) const { return Size(k) - PlainBytes(k); }
+
+    // The live rack's image (rack library 0).
+    std::vector<uint8_t> Live()
     {
-        std::memset(data.data() + slot * kSlotBytes, 0, kRackNameBytes);
-        std::strncpy(reinterpret_cast<char*>(data.data() + slot * kSlotBytes), name, kRackNameBytes);
+        std::vector<uint8_t> out(Rounded(0));
+        Export(live_.get(), out.data(), 0, 0);
+        out.resize(Size(0));
+        return out;
     }
-    static uint8_t* Side(std::vector<uint8_t>& data, uint32_t slot, uint32_t side)
+    uint8_t LiveValue(uint32_t slot, uint32_t side)
     {
-        return data.data() + slot * kSlotBytes + kRackNameBytes + side * kSideBytes;
+        std::vector<uint8_t> image = Live();
+        return Side(image, slot, side)[0];
+    }
+    void SetSlotName(uint32_t slot, const char* name)
+    {
+        const uint32_t indices[2] = {slot, 0};
+        const char* path = "Slot/PluginName";
+        live_->setPrm(OVariant(name, kRackNameBytes), nullptr, path, uint32_t(std::strlen(path)), indices, 2, false, 0,
+                      0, 0, nullptr);
+    }
+    void FillSide(uint32_t slot, uint32_t side, uint8_t v)
+    {
+        std::vector<uint8_t> image = Live();
+        std::memset(Side(image, slot, side), v, kSideBytes);
+        Import(live_.get(), image.data(), Size(0), nullptr, 0, 0);
+    }
+    // Plain views into a rack image (library 0).
+    void SetSlotName(std::vector<uint8_t>& image, uint32_t slot, const char* name)
+    {
+        uint8_t* at = image.data() + Head(0) + slot * kSlotBytes;
+        std::memset(at, 0, kRackNameBytes);
+        std::strncpy(reinterpret_cast<char*>(at), name, kRackNameBytes);
+    }
+    uint8_t* Side(std::vector<uint8_t>& image, uint32_t slot, uint32_t side)
+    {
+        return image.data() + Head(0) + slot * kSlotBytes + kRackNameBytes + side * kSideBytes;
+    }
+    // A rack image of the parameter memory whose values are all zero.
+    std::vector<uint8_t> EmptyImage()
+    {
+        std::unique_ptr<MMS::Field> empty = MakeTree();
+        std::vector<uint8_t> out(Rounded(0));
+        Export(empty.get(), out.data(), 0, 0);
+        return out;
     }
 
     uint32_t getMountLock(uint32_t k) override { return k < kRackLibraryCount ? mountLock : 0; }
@@ -112,9 +182,11 @@ public:
         if (it != entries.end()) std::memcpy(buffer, it->second.data(), Size(k));
         return 0;
     }
+    // An entry from outside is kept only when the parameter memory imports it.
     uint32_t writeEntry(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t n) override
     {
         if (!buffer || k >= kRackLibraryCount || length < Size(k) || failWrites) return kRackFailed;
+        if (Import(check_.get(), buffer, Size(k), nullptr, k, 0) != 0) return kRackFailed;
         entries[{k, n}].assign(buffer, buffer + Size(k));
         return 0;
     }
@@ -128,10 +200,10 @@ public:
     uint32_t storeEntry(uint32_t k, uint32_t n, uint32_t channel) override
     {
         if (k >= kRackLibraryCount || failWrites) return kRackFailed;
+        std::vector<uint8_t> e(Rounded(k), 0);
+        if (Export(live_.get(), e.data(), k, channel) != 0) return kRackFailed;
         if (entries.count({k, n})) storeUndo = entries[{k, n}];
-        const uint8_t* p = Present(k, channel);
-        std::vector<uint8_t> e(Size(k), 0);
-        std::memcpy(e.data(), p, PresentBytes(k));
+        e.resize(Size(k));
         entries[{k, n}] = e;
         return 0;
     }
@@ -140,13 +212,14 @@ public:
         if (k >= kRackLibraryCount || failRecall) return kRackFailed;
         lastMode = mode;
         lastMask.assign(mask ? mask : nullptr, mask ? mask + Rounded(k) : nullptr);
-        uint8_t* p = Present(k, channel);
-        recallUndo[recallLive].assign(p, p + PresentBytes(k));
+        std::vector<uint8_t> now(Rounded(k), 0);
+        if (Export(live_.get(), now.data(), k, channel) != 0) return kRackFailed;
+        auto it = entries.find({k, n});
+        // An empty entry recalls the tree's zero values.
+        std::vector<uint8_t> e = it != entries.end() ? it->second : EmptyOf(k);
+        if (Import(live_.get(), e.data(), Size(k), mask, k, channel) != 0) return kRackFailed;
+        recallUndo[recallLive] = now;
         recallLive ^= 1;
-        std::vector<uint8_t> e(Rounded(k), 0);
-        readEntry(e.data(), Rounded(k), k, n);
-        for (uint32_t i = 0; i < PresentBytes(k); ++i)
-            if (!mask || !mask[i]) p[i] = e[i];
         return 0;
     }
     uint32_t undoStore(uint32_t k, uint32_t n) override
@@ -156,11 +229,11 @@ public:
     }
     uint32_t undoRecall(uint32_t k, uint32_t channel) override
     {
-        uint8_t* p = Present(k, channel);
         std::vector<uint8_t>& u = recallUndo[recallLive ^ 1];
-        if (u.size() != PresentBytes(k)) return kRackFailed;
-        std::vector<uint8_t> now(p, p + PresentBytes(k));
-        std::memcpy(p, u.data(), PresentBytes(k));
+        if (u.size() != Rounded(k)) return kRackFailed;
+        std::vector<uint8_t> now(Rounded(k), 0);
+        if (Export(live_.get(), now.data(), k, channel) != 0) return kRackFailed;
+        if (Import(live_.get(), u.data(), Size(k), nullptr, k, channel) != 0) return kRackFailed;
         u = now;
         return 0;
     }
@@ -172,29 +245,29 @@ public:
     uint32_t getData(uint8_t* buffer, uint32_t length, uint32_t k, uint32_t channel) override
     {
         if (!buffer || k >= kRackLibraryCount || length < Rounded(k) || failReads) return kRackFailed;
-        std::memset(buffer, 0, Rounded(k));
-        std::memcpy(buffer, Present(k, channel), PresentBytes(k));
-        return 0;
+        return Export(live_.get(), buffer, k, channel);
     }
     uint32_t recallFromData(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t channel, uint32_t mode) override
     {
-        if (!buffer || k >= kRackLibraryCount || length < PresentBytes(k) || failRecall) return kRackFailed;
+        if (!buffer || k >= kRackLibraryCount || length < Size(k) || failRecall) return kRackFailed;
         lastMode = mode;
-        std::memcpy(Present(k, channel), buffer, PresentBytes(k));
-        return 0;
+        return Import(live_.get(), buffer, Size(k), nullptr, k, channel);
     }
     uint32_t hasLibrary(const uint8_t* buffer, uint32_t k) override
     {
         return buffer && k < kRackLibraryCount ? 0 : kRackFailed;
     }
+    // A mask is a rack image whose value bytes say what to keep.
     uint32_t clearMask(uint8_t* mask, uint32_t length) override
     {
-        std::memset(mask, 0, length);
+        if (!mask || length < Rounded(0) || Export(live_.get(), mask, 0, 0) != 0) return kRackFailed;
+        std::memset(mask + Head(0), 0, kSceneRackBytes);
         return 0;
     }
-    static void Range(RackSubtree part, uint32_t slot, uint32_t side, uint32_t* at, uint32_t* n)
+    // Value bytes of one subtree of a rack image.
+    void Range(RackSubtree part, uint32_t slot, uint32_t side, uint32_t* at, uint32_t* n) const
     {
-        *at = slot * kSlotBytes;
+        *at = Head(0) + slot * kSlotBytes;
         *n = kSlotBytes;
         if (part == RackSubtree::PluginName) *n = kRackNameBytes;
         if (part == RackSubtree::Side) {
@@ -222,18 +295,20 @@ public:
     uint32_t readSlotName(const uint8_t* data, uint32_t length, uint32_t slot, char* name17) override
     {
         std::memset(name17, 0, kRackNameBytes + 1);
-        if (slot >= kRackSlotCount || (slot + 1) * kSlotBytes > length) return kRackFailed;
-        std::memcpy(name17, data + slot * kSlotBytes, kRackNameBytes);
+        if (slot >= kRackSlotCount || Head(0) + (slot + 1) * kSlotBytes > length) return kRackFailed;
+        std::memcpy(name17, data + Head(0) + slot * kSlotBytes, kRackNameBytes);
         return 0;
     }
     // Parameter 0: the name's first four characters; 6+: left side bytes; channel: slot.
     uint32_t readEffectValue(const uint8_t* data, uint32_t length, uint32_t parameter, uint32_t channel,
                              int32_t* value, char* text17) override
     {
-        if (length == kSceneRackBytes + 0 && channel >= kRackSlotCount) return kRackFailed;
-        const uint32_t base = length >= kSceneRackBytes ? channel * kSlotBytes : 0;
+        const bool scene = length >= Size(0);
+        if (scene && channel >= kRackSlotCount) return kRackFailed;
+        if (!scene && length < Size(1)) return kRackFailed;
+        const uint32_t base = scene ? Head(0) + channel * kSlotBytes : Head(1);
         if (parameter < 4) {
-            if (base + kRackNameBytes > length) return kRackFailed;
+            if (!scene) return kRackFailed;
             *value = int32_t(LoadBE32(data + base + 4 * parameter));
             if (text17) {
                 std::memcpy(text17, data + base, kRackNameBytes);
@@ -241,7 +316,7 @@ public:
             }
             return 0;
         }
-        const uint32_t at = base + (length >= kSceneRackBytes ? kRackNameBytes : 0) + (parameter - 6);
+        const uint32_t at = base + (scene ? kRackNameBytes : 0) + (parameter - 6);
         if (parameter < 6 || at >= length) return kRackFailed;
         *value = data[at];
         return 0;
@@ -256,7 +331,8 @@ public:
     uint32_t getRackSlotName(char* buffer, uint32_t size, uint32_t slot, bool) override
     {
         if (!buffer || size == 0 || slot >= kRackSlotCount) return kRackFailed;
-        return readSlotName(present[0].data(), kSceneRackBytes, slot, buffer);
+        const std::vector<uint8_t> image = Live();
+        return readSlotName(image.data(), uint32_t(image.size()), slot, buffer);
     }
     uint32_t getRackSlotDefaultName(char* buffer, uint32_t size, uint32_t, uint32_t) override
     {
@@ -282,9 +358,65 @@ public:
     }
     uint32_t clearRackSlot(uint32_t slot, bool) override
     {
-        SetSlotName(present[0], slot, "");
+        SetSlotName(slot, "");
         return 0;
     }
+
+private:
+    static uint32_t PathLength() { return uint32_t(std::strlen(kSidePath)); }
+    static std::unique_ptr<MMS::Field> MakeTree()
+    {
+        auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+        MMS::DescriptorLoadReport report;
+        const MMS::Result r = mms_loadDefinitionXmlText(field.get(), "FakeRack", 8, "Rack", 4, kFakeRackTree,
+                                                        uint32_t(std::strlen(kFakeRackTree)), MMS::kFinishReady,
+                                                        nullptr, 0, &report);
+        if ((r & 0x80000000u) || report.skippedCollections || report.skippedParameters)
+            throw std::runtime_error("fake rack: tree not loaded");
+        return field;
+    }
+    std::vector<uint8_t> EmptyOf(uint32_t k)
+    {
+        std::unique_ptr<MMS::Field> empty = MakeTree();
+        std::vector<uint8_t> out(Rounded(k));
+        Export(empty.get(), out.data(), k, 0);
+        return out;
+    }
+    // Library 0: the whole rack; otherwise the side of the channel (slot = channel / 2).
+    uint32_t Export(MMS::Field* field, uint8_t* buffer, uint32_t k, uint32_t channel)
+    {
+        std::memset(buffer, 0, Rounded(k));
+        uint32_t written = 0;
+        MMS::Result r;
+        if (k == 0) {
+            r = field->exportDataFast(buffer, Size(0), &written, nullptr, nullptr, nullptr, 0, false, MMS::kOrderLittle,
+                                      false, false, 0, nullptr, 0);
+        } else {
+            const uint32_t indices[2] = {channel / 2, channel & 1};
+            r = field->exportData(buffer, Size(k), &written, nullptr, kSidePath, PathLength(), indices, 2, false,
+                                  MMS::kOrderLittle, false, false, 0, nullptr, 0);
+        }
+        return (r & 0x80000000u) ? kRackFailed : 0;
+    }
+    uint32_t Import(MMS::Field* field, const uint8_t* data, uint32_t length, const uint8_t* mask, uint32_t k,
+                    uint32_t channel)
+    {
+        const uint32_t maskLength = mask ? length : 0;
+        MMS::Result r;
+        if (k == 0) {
+            r = field->importDataCopy(data, length, mask, maskLength, nullptr, "", 0, nullptr, 0, false, 0, 0, 0,
+                                      nullptr);
+        } else {
+            const uint32_t indices[2] = {channel / 2, channel & 1};
+            r = field->importDataCopy(data, length, mask, maskLength, nullptr, kSidePath, PathLength(), indices, 2,
+                                      false, 0, 0, 0, nullptr);
+        }
+        return (r & 0x80000000u) ? kRackFailed : 0;
+    }
+
+    std::unique_ptr<MMS::Field> live_;   // the rack
+    std::unique_ptr<MMS::Field> check_;  // imports entries from outside before they are kept
+    std::array<uint32_t, 2> size_{};
 };
 
 // ---------------------------------------------------------------- model

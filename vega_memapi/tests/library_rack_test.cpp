@@ -3,6 +3,7 @@
 // mount lock and rack edits with undo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "EntryChunks.h"
@@ -80,7 +81,7 @@ protected:
         ASSERT_EQ(f.Init(), 0) << f.memory->GetInitError();
         ASSERT_NE(W(), nullptr);
         ASSERT_TRUE(W()->HasRack());
-        for (uint32_t s = 0; s < kRackSlotCount; ++s) f.rack.SetSlotName(f.rack.present[0], s, "Delay");
+        for (uint32_t s = 0; s < kRackSlotCount; ++s) f.rack.SetSlotName(s, "Delay");
     }
     CCoralRackLibWrapper* W() { return f.Scenes(); }
     std::vector<uint8_t> Export(uint32_t entry)
@@ -93,16 +94,16 @@ protected:
     }
     void FillSide(std::vector<uint8_t>& data, uint32_t slot, uint32_t side, uint8_t v)
     {
-        std::memset(FakeRack::Side(data, slot, side), v, kSideBytes);
+        std::memset(f.rack.Side(data, slot, side), v, kSideBytes);
     }
     LibraryFixture f;
 };
 
 TEST_F(Rack, ChunkedEntrySizesRoundTripThroughTheRack)
 {
-    const uint32_t rackSize = FakeRack::Rounded(0);
+    const uint32_t rackSize = f.rack.Rounded(0);
     EXPECT_EQ(W()->GetDataSize(), W()->GetEntrySize() + rackSize + 40);
-    FillSide(f.rack.present[0], 2, 1, 0x5A);
+    f.rack.FillSide(2, 1, 0x5A);
     f.SetLevel(0, 333);
     ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
     EXPECT_EQ(f.rack.mountLock, 0u);
@@ -132,13 +133,13 @@ TEST_F(Rack, BigEndianHeadersArePlainRecordsAreMemapiAlone)
     const std::vector<uint8_t> data = Export(4);
     const uint32_t size = W()->GetEntrySize();
     std::vector<uint8_t> record(data.begin() + kChunkHeaderBytes, data.begin() + kChunkHeaderBytes + size);
-    std::vector<uint8_t> rack(data.end() - FakeRack::Rounded(0), data.end());
-    rack[5] = 0x42;
+    std::vector<uint8_t> rack(data.end() - f.rack.Rounded(0), data.end());
+    f.rack.Side(rack, 0, 0)[0] = 0x42;
     std::vector<uint8_t> big = Chunk("MEMAPI", record, 'b');
     const std::vector<uint8_t> mms = Chunk("MMS", rack, 'b');
     big.insert(big.end(), mms.begin(), mms.end());
     ASSERT_EQ(W()->SetEntryData(5, big.data(), uint32_t(big.size()), kAll, false, 0, false), kMemOk);
-    EXPECT_EQ((f.rack.entries[std::make_pair(0u, 5u)][5]), 0x42);
+    EXPECT_EQ(f.rack.Side(f.rack.entries[std::make_pair(0u, 5u)], 0, 0)[0], 0x42);
 
     EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size())), kMemOk);
     EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size()) - 1), kMemNoData);
@@ -179,10 +180,53 @@ TEST_F(Rack, DamagedChunkListsAreRefusedAndChangeNothing)
     }
 }
 
+// Rack data whose chunk list is sound but which the rack's parameter memory
+// does not import (a damaged image mark, another tree) is reported, and
+// neither the rack entry nor the live rack takes it.
+TEST_F(Rack, RackDataTheParameterMemoryRefusesIsReported)
+{
+    f.rack.FillSide(2, 1, 0x5A);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    const std::vector<uint8_t> good = Export(4);
+    ChunkView mms;
+    ASSERT_EQ(FindChunk(good.data(), uint32_t(good.size()), kChunkRack, &mms), ChunkFind::Found);
+    const uint32_t at = uint32_t(mms.data - good.data());
+    // The image header states the size of the values that follow it.
+    uint32_t sized = at;
+    auto word = [&](uint32_t i) {
+        return uint32_t(good[i]) | uint32_t(good[i + 1]) << 8 | uint32_t(good[i + 2]) << 16 | uint32_t(good[i + 3]) << 24;
+    };
+    while (sized + 4 <= at + f.rack.Head(0) && word(sized) != kSceneRackBytes) sized += 4;
+    ASSERT_LT(sized + 4, at + f.rack.Head(0));
+    f.rack.FillSide(2, 1, 0x11);
+
+    struct Case {
+        const char* what;
+        uint32_t offset;
+    };
+    const Case cases[] = {{"image mark", at}, {"size of the values", sized}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        bad[c.offset] ^= 0x20;
+        ASSERT_TRUE(IsChunkListValid(bad.data(), uint32_t(bad.size())));
+        EXPECT_EQ(W()->SetEntryData(6, bad.data(), uint32_t(bad.size()), kAll, false, 0, false), kLibRackFailed);
+        EXPECT_EQ((f.rack.entries.count(std::make_pair(0u, 6u))), 0u);
+        EXPECT_EQ(W()->RecallFromData(0, 0, kAll, bad.data(), uint32_t(bad.size()), 0, 0, kRackModeCurrentScene),
+                  kLibRackFailed);
+        EXPECT_EQ(f.rack.LiveValue(2, 1), 0x11);
+        EXPECT_EQ(f.rack.mountLock, 0u);
+    }
+    // The same list unharmed goes through.
+    ASSERT_EQ(W()->RecallFromData(0, 0, kAll, good.data(), uint32_t(good.size()), 0, 0, kRackModeCurrentScene),
+              kMemOk);
+    EXPECT_EQ(f.rack.LiveValue(2, 1), 0x5A);
+}
+
 TEST_F(Rack, RackValuesOfEntriesAreReadFromTheRackAndNeverWrittenInRecords)
 {
-    f.rack.SetSlotName(f.rack.present[0], 1, "Chorus");
-    FillSide(f.rack.present[0], 1, 0, 9);
+    f.rack.SetSlotName(1, "Chorus");
+    f.rack.FillSide(1, 0, 9);
     ASSERT_EQ(W()->StoreEntry(0, 0, 3, kAll, 0), kMemOk);
     int32_t v = 0;
     ASSERT_EQ(W()->GetEntryValue(3, eCoral, 1, 0, &v), kMemOk);
@@ -207,40 +251,41 @@ TEST_F(Rack, ExportReportsAFailedRackRead)
 
 TEST_F(Rack, SceneRecallKeepsSafeSidesAndRecallsTheRest)
 {
-    auto fillAll = [&](std::vector<uint8_t>& data, uint8_t v) {
-        for (uint32_t s = 0; s < kRackSlotCount; ++s) FillSide(data, s, 0, v), FillSide(data, s, 1, v);
+    auto fillAll = [&](uint8_t v) {
+        for (uint32_t s = 0; s < kRackSlotCount; ++s) f.rack.FillSide(s, 0, v), f.rack.FillSide(s, 1, v);
     };
-    fillAll(f.rack.present[0], 1);
+    fillAll(1);
     ASSERT_EQ(W()->StoreEntry(0, 0, 2, kAll, 0), kMemOk);  // every slot side holds 1
-    fillAll(f.rack.present[0], 7);
+    fillAll(7);
     f.E(eSafeRack)->SetValue(2 * 3 + 0, 0, 1, kAll, 0);  // slot 3, left side safe
     ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
     EXPECT_EQ(f.rack.lastMode, kRackModeScene);
-    EXPECT_EQ(FakeRack::Side(f.rack.present[0], 3, 0)[0], 7);  // kept
-    EXPECT_EQ(FakeRack::Side(f.rack.present[0], 3, 1)[0], 1);  // recalled
+    EXPECT_EQ(f.rack.LiveValue(3, 0), 7);  // kept
+    EXPECT_EQ(f.rack.LiveValue(3, 1), 1);  // recalled
     for (uint32_t s : {0u, 2u, 4u, 7u}) {
-        EXPECT_EQ(FakeRack::Side(f.rack.present[0], s, 0)[0], 1) << s;
-        EXPECT_EQ(FakeRack::Side(f.rack.present[0], s, 1)[0], 1) << s;
+        EXPECT_EQ(f.rack.LiveValue(s, 0), 1) << s;
+        EXPECT_EQ(f.rack.LiveValue(s, 1), 1) << s;
     }
-    std::vector<uint8_t> expectMask(kSceneRackBytes, 0);
-    std::memset(expectMask.data() + 3 * kSlotBytes, 1, kRackNameBytes);
-    std::memset(FakeRack::Side(expectMask, 3, 0), 1, kSideBytes);
-    EXPECT_EQ(std::vector<uint8_t>(f.rack.lastMask.begin(), f.rack.lastMask.begin() + kSceneRackBytes), expectMask);
+    std::vector<uint8_t> expectMask(f.rack.Rounded(0));
+    ASSERT_EQ(f.rack.clearMask(expectMask.data(), uint32_t(expectMask.size())), 0u);
+    std::memset(f.rack.Side(expectMask, 3, 0) - kRackNameBytes, 1, kRackNameBytes);
+    std::memset(f.rack.Side(expectMask, 3, 0), 1, kSideBytes);
+    EXPECT_EQ(f.rack.lastMask, expectMask);
 
     // Another plug-in in the slot: a single-slot plug-in comes back whole or not at all.
-    fillAll(f.rack.present[0], 7);
-    f.rack.SetSlotName(f.rack.present[0], 3, "Chorus");
+    fillAll(7);
+    f.rack.SetSlotName(3, "Chorus");
     ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
     char name[17] = {};
-    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 3, name);
+    f.rack.getRackSlotName(name, sizeof name, 3, false);
     EXPECT_STREQ(name, "Chorus");
-    EXPECT_EQ(FakeRack::Side(f.rack.present[0], 3, 1)[0], 7);
+    EXPECT_EQ(f.rack.LiveValue(3, 1), 7);
 }
 
 TEST_F(Rack, SpanningPluginsAreRecalledWithAllTheirSlotsOrNone)
 {
     // Stored: a two-slot plug-in in slots 2-3; present: single-slot plug-ins.
-    std::vector<uint8_t> stored = f.rack.present[0];
+    std::vector<uint8_t> stored = f.rack.Live();
     f.rack.SetSlotName(stored, 2, "BigVerb");
     f.rack.SetSlotName(stored, 3, "BigVerb");
     FillSide(stored, 2, 0, 3);
@@ -251,9 +296,9 @@ TEST_F(Rack, SpanningPluginsAreRecalledWithAllTheirSlotsOrNone)
     f.E(eSafeRack)->SetValue(2 * 3 + 1, 0, 1, kAll, 0);  // one side of slot 3 safe
     ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
     char name[17] = {};
-    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 2, name);
+    f.rack.getRackSlotName(name, sizeof name, 2, false);
     EXPECT_STREQ(name, "Delay");  // slot 3 cannot follow, so slot 2 stays too
-    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 3, name);
+    f.rack.getRackSlotName(name, sizeof name, 3, false);
     EXPECT_STREQ(name, "Delay");
 }
 
@@ -265,9 +310,9 @@ TEST_F(Rack, UnknownPluginNamesAreEmptiedAfterARecall)
     f.rack.SetSlotName(stored, 0, "Ghost");
     ASSERT_EQ(W()->RecallEntry(0, 0, 2, kAll, false, 0), kMemOk);
     char name[17] = {};
-    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 0, name);
+    f.rack.getRackSlotName(name, sizeof name, 0, false);
     EXPECT_STREQ(name, "");
-    f.rack.readSlotName(f.rack.present[0].data(), kSceneRackBytes, 1, name);
+    f.rack.getRackSlotName(name, sizeof name, 1, false);
     EXPECT_STREQ(name, "Delay");
 }
 
@@ -307,27 +352,27 @@ TEST_F(Rack, RecallFromDataRestoresTheMountLockOnFailure)
 // The insert reuses the last entry's slot; its rack entry is kept and the undo puts it back.
 TEST_F(Rack, InsertKeepsTheReusedRackEntryForUndo)
 {
-    FillSide(f.rack.present[0], 0, 0, 0x11);
+    f.rack.FillSide(0, 0, 0x11);
     ASSERT_EQ(W()->StoreEntry(0, 0, 1, kAll, 0), kMemOk);
-    FillSide(f.rack.present[0], 0, 0, 0x99);
+    f.rack.FillSide(0, 0, 0x99);
     ASSERT_EQ(W()->StoreEntry(0, 0, kSceneLast, kAll, 0), kMemOk);
     ASSERT_EQ(W()->CopyEntry(1, kAll, 0), kMemOk);
     ASSERT_EQ(W()->InsertEntry(2, kAll, 0), kMemOk);
-    EXPECT_EQ(FakeRack::Side(f.rack.entries[std::make_pair(0u, uint32_t(kSceneLast))], 0, 0)[0], 0x11);  // the slot now holds the copy
+    EXPECT_EQ(f.rack.Side(f.rack.entries[std::make_pair(0u, uint32_t(kSceneLast))], 0, 0)[0], 0x11);  // the slot now holds the copy
     ASSERT_EQ(W()->UndoEdit(kAll, 0), kMemOk);
-    EXPECT_EQ(FakeRack::Side(f.rack.entries[std::make_pair(0u, uint32_t(kSceneLast))], 0, 0)[0], 0x99);
+    EXPECT_EQ(f.rack.Side(f.rack.entries[std::make_pair(0u, uint32_t(kSceneLast))], 0, 0)[0], 0x99);
     EXPECT_TRUE(W()->HasData(kSceneLast));
 
     ASSERT_EQ(W()->CutEntry(1, false, kAll, 0), kMemOk);
     EXPECT_EQ((f.rack.entries.count(std::make_pair(0u, 1u))), 0u);
     ASSERT_EQ(W()->UndoEdit(kAll, 0), kMemOk);
-    EXPECT_EQ(FakeRack::Side(f.rack.entries[std::make_pair(0u, uint32_t(1))], 0, 0)[0], 0x11);
+    EXPECT_EQ(f.rack.Side(f.rack.entries[std::make_pair(0u, uint32_t(1))], 0, 0)[0], 0x11);
 }
 
 TEST_F(Rack, PasteMergeCopiesTheSlotsTheGlobalPasteSelects)
 {
     ASSERT_EQ(W()->StoreEntry(0, 0, 5, kAll, 0), kMemOk);  // target: every side 0
-    std::vector<uint8_t> pasted = f.rack.present[0];
+    std::vector<uint8_t> pasted = f.rack.Live();
     for (uint32_t s = 0; s < kRackSlotCount; ++s) FillSide(pasted, s, 0, 4), FillSide(pasted, s, 1, 4);
     f.rack.SetSlotName(pasted, 1, "Chorus");
     f.rack.SetSlotName(f.rack.entries[std::make_pair(0u, 5u)], 1, "Chorus");
@@ -344,11 +389,11 @@ TEST_F(Rack, PasteMergeCopiesTheSlotsTheGlobalPasteSelects)
     ASSERT_EQ(W()->WriteRecord(0, 0, 0, kAll, chunked.data(), 0), kMemOk);
     W()->SetGlobalPasteScene(0);
     std::vector<uint8_t>& target = f.rack.entries[std::make_pair(0u, 5u)];
-    EXPECT_EQ(FakeRack::Side(target, 0, 0)[0], 4);
-    EXPECT_EQ(FakeRack::Side(target, 0, 1)[0], 4);
-    EXPECT_EQ(FakeRack::Side(target, 1, 0)[0], 0);
-    EXPECT_EQ(FakeRack::Side(target, 1, 1)[0], 4);
-    EXPECT_EQ(FakeRack::Side(target, 2, 0)[0], 0);
+    EXPECT_EQ(f.rack.Side(target, 0, 0)[0], 4);
+    EXPECT_EQ(f.rack.Side(target, 0, 1)[0], 4);
+    EXPECT_EQ(f.rack.Side(target, 1, 0)[0], 0);
+    EXPECT_EQ(f.rack.Side(target, 1, 1)[0], 4);
+    EXPECT_EQ(f.rack.Side(target, 2, 0)[0], 0);
 }
 
 // Record-level operations on an exported chunk list reach its framework
@@ -357,7 +402,7 @@ TEST_F(Rack, PasteMergeCopiesTheSlotsTheGlobalPasteSelects)
 TEST_F(Rack, RecordOperationsWorkOnTheFrameworkChunk)
 {
     f.SetLevel(3, 444);
-    FillSide(f.rack.present[0], 4, 1, 0x3C);
+    f.rack.FillSide(4, 1, 0x3C);
     ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
     std::vector<uint8_t> data = Export(4);
     const std::vector<uint8_t> rackPart(data.begin() + kChunkHeaderBytes + W()->GetEntrySize(), data.end());
@@ -441,7 +486,7 @@ TEST_F(Rack, RecordOperationsWorkOnTheFrameworkChunk)
 TEST_F(Rack, ChunkedImportKeepsTheRackChunkAndRefusedSourcesChangeNothing)
 {
     f.SetLevel(1, 321);
-    FillSide(f.rack.present[0], 6, 0, 0x6D);
+    f.rack.FillSide(6, 0, 0x6D);
     ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
     const std::vector<uint8_t> data = Export(4);
     std::vector<uint8_t> out(W()->GetDataSize(), 0xEE);
@@ -512,7 +557,7 @@ TEST_F(Rack, RackReleaseAsksTheLookedUpHostFirst)
     EXPECT_EQ(f.E(eStamp)->GetRawValue(2, 0), port + 2);
     // An empty slot answers nothing: released through the rack's own host too.
     arm();
-    f.rack.SetSlotName(f.rack.present[0], 2, "");
+    f.rack.SetSlotName(2, "");
     ASSERT_EQ(W()->ReleaseRackOfHost(0, eSafeRack, 2, kAll), kMemOk);
     EXPECT_EQ(f.E(eSafeRack)->GetRawValue(2, 0), 0);
     EXPECT_EQ(W()->ReleaseRackOfHost(0, eLevels, 2, kAll), kMemOutOfRange);
