@@ -212,6 +212,13 @@ TEST_F(Rack, RackDataTheParameterMemoryRefusesIsReported)
         ASSERT_TRUE(IsChunkListValid(bad.data(), uint32_t(bad.size())));
         EXPECT_EQ(W()->SetEntryData(6, bad.data(), uint32_t(bad.size()), kAll, false, 0, false), kLibRackFailed);
         EXPECT_EQ((f.rack.entries.count(std::make_pair(0u, 6u))), 0u);
+        EXPECT_FALSE(W()->HasData(6));
+        // An entry that held data keeps its own record when the rack refuses.
+        ASSERT_EQ(W()->SetTitle(4, "Kept title      ", kAll, 0), kMemOk);
+        const std::vector<uint8_t> before = Export(4);
+        ASSERT_NE(before, good);
+        EXPECT_EQ(W()->SetEntryData(4, bad.data(), uint32_t(bad.size()), kAll, true, 0, false), kLibRackFailed);
+        EXPECT_EQ(Export(4), before);
         EXPECT_EQ(W()->RecallFromData(0, 0, kAll, bad.data(), uint32_t(bad.size()), 0, 0, kRackModeCurrentScene),
                   kLibRackFailed);
         EXPECT_EQ(f.rack.LiveValue(2, 1), 0x11);

@@ -235,6 +235,12 @@ MemStatus CCoralRackLibWrapper::SetEntryData(uint32_t entry, const uint8_t* src,
     FindChunk(src, srcLen, kChunkMemApi, &memapi);
     FindChunk(src, srcLen, kChunkRack, &rack);
     if (!memapi.found()) return kLibRackFailed;
+    // A rack part the rack refuses must not leave the new record beside the
+    // old rack entry: the record is put back as it was.
+    uint8_t* record = nullptr;
+    if (MemStatus s = GetEntryPointer(entry, &record); s != kMemOk) return s;
+    const std::vector<uint8_t> previous(record, record + GetEntrySize());
+    const bool hadData = HasDataAt(entry);
     if (MemStatus s = CLibraryBase::SetEntryData(entry, memapi.data, memapi.length, planes, ignoreProtect, operation,
                                                  allowReadOnly);
         s != kMemOk)
@@ -243,8 +249,11 @@ MemStatus CCoralRackLibWrapper::SetEntryData(uint32_t entry, const uint8_t* src,
     std::vector<uint8_t> padded(rackEntrySize_, 0);
     std::memcpy(padded.data(), rack.data, rack.length);
     MountLock mount(rackStore_, rackIndex_);
-    if (rackStore_->writeEntry(padded.data(), rackEntrySize_, rackIndex_, MapEntry(entry)) != 0)
+    if (rackStore_->writeEntry(padded.data(), rackEntrySize_, rackIndex_, MapEntry(entry)) != 0) {
+        if (GetEntryPointer(entry, &record) == kMemOk) std::memcpy(record, previous.data(), previous.size());
+        SetHasData(entry, hadData);
         return kLibRackFailed;
+    }
     return kMemOk;
 }
 
