@@ -225,7 +225,10 @@ uint32_t ProjectFile::setup(FieldCollection* fields, const char* folder)
     if (folder_)
         return 0x80000001u;
     fields_ = fields;
-    folder_ = folder;
+    if (folder) {
+        folderText_ = folder;
+        folder_ = folderText_.c_str();
+    }
     current_.clear();
     modified_ = false;
     return 0;

@@ -114,6 +114,8 @@ private:
 
     FieldFactory factory_;
     FieldCollection* fields_ = nullptr;
+    // The folder is kept as a copy: the caller's text need not outlive the set-up.
+    std::string folderText_;
     const char* folder_ = nullptr;
     std::string current_;
     MMS::IField* info_ = nullptr;

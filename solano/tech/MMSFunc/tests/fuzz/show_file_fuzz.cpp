@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return p;
     }();
     static const Cleanup cleanup{root};
-    const fs::path shows = root / "shows";
+    static const fs::path shows = root / "shows";
     fs::create_directories(shows);
     if (FILE* f = std::fopen((shows / "fuzz.KX40ALL").c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const MMSFUNC::ItemTable items = {{"Snapshot", (root / "work/Snapshot").string()},
                                       {"Current", (root / "work/Current").string()}};
     // One show file object for the run: its info record's descriptor is read once.
-    static MMSFUNC::ProjectFile* file = [&shows] {
+    static MMSFUNC::ProjectFile* file = [] {
         auto* f = new MMSFUNC::ProjectFile;
         f->setup(nullptr, shows.c_str());
         return f;
