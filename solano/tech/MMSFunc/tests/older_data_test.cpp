@@ -181,3 +181,65 @@ TEST(OlderData, RackSlotAssignments)
     EXPECT_FALSE(decodePortCodeKind53((53u << 21) | 0x40000000u));
     EXPECT_FALSE(decodePortCodeKind53(52u << 21));
 }
+
+namespace {
+bool knownGeq(const char* name, uint8_t* slot, uint8_t* item)
+{
+    if (std::string(name) == "GEQ31") {
+        *slot = 2, *item = 7;
+        return true;
+    }
+    return false;
+}
+
+// An old setup (index 4) and an old mixing export (index 0) of one console.
+MapContainer oldConsole()
+{
+    MapContainer c;
+    auto setup = load("setup-v2.xml", "Setup");
+    put(*setup, "ConsoleUnit/PX/CardName", {0, 1, 0}, OVariant("Card B", 16));
+    c.data[4] = exportRoot(*setup);
+    auto mixing = load("mixing-v2.xml", "Mixing");
+    put(*mixing, "GEQRack/Type", {3, 0}, OVariant("GEQ31", 12));
+    put(*mixing, "GEQRack/Type", {4, 0}, OVariant("Unknown", 12));
+    put(*mixing, "GEQRack/GEQLink", {3, 0}, OVariant(1u));
+    put(*mixing, "GEQRack/AB/Gain", {3, 1, 0}, OVariant(int32_t(-60)));
+    put(*mixing, "InputChannel/HPF/Freq", {1, 0, 0}, OVariant(120u));
+    c.data[0] = exportRoot(*mixing);
+    return c;
+}
+} // namespace
+
+// The old console's setup and mixing data reach the live fields of the
+// current layout; a step whose neighbour service is missing refuses and is counted.
+TEST(OlderData, OldSetupAndMixingConvertToLiveValues)
+{
+    OlderDataServices& s = olderDataServices();
+    const OlderDataServices saved = s;
+    MapContainer c = oldConsole();
+    uint32_t failed[2] = {};
+    for (const bool withService : {true, false}) {
+        s.findGeqType = withService ? knownGeq : nullptr;
+        DataConverterImplForNimbus converter;
+
+        auto setup = load("setup.xml", "Setup");
+        EXPECT_EQ(converter.convertField(kConvertSetup, 4, setup.get(), nullptr, 0, 0, nullptr, nullptr, 0, 0,
+                                         nullptr, &c),
+                  1u);
+        EXPECT_STREQ(get(*setup, "ConsoleNetwork/LocalIO/PX/CardName", {0, 0, 1, 0}).getString(), "Card B");
+
+        auto mixing = load("mixing.xml", "Mixing");
+        converter.convertField(kConvertScene, 0, mixing.get(), nullptr, 0, 0, nullptr, nullptr, 0, 0, nullptr, &c);
+        EXPECT_EQ(getU(*mixing, "InputChannel/HPF/Freq", {1, 1, 0}), 120u);
+        EXPECT_STREQ(get(*mixing, "GEQRack2/Type", {3, 0}).getString(), withService ? "GEQ31" : "");
+        EXPECT_EQ(getU(*mixing, "GEQRack2/SlotSize", {3, 0}), withService ? 2u : 0u);
+        EXPECT_EQ(getU(*mixing, "GEQRack2/ItemNum", {3, 0}), withService ? 7u : 0u);
+        EXPECT_EQ(getU(*mixing, "GEQRack2/GEQLink", {3, 0}), withService ? 1u : 0u);
+        EXPECT_EQ(get(*mixing, "GEQRack2/AB/Gain", {3, 1, 0}).getInteger(), withService ? -60 : 0);
+        EXPECT_STREQ(get(*mixing, "GEQRack2/Type", {4, 0}).getString(), "");  // a type no table knows
+        failed[withService] = converter.failedSteps();
+    }
+    // Only the GEQ rack step is refused for want of its type table.
+    EXPECT_EQ(failed[0], failed[1] + 1);
+    s = saved;
+}
