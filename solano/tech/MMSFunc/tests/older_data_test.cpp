@@ -243,3 +243,48 @@ TEST(OlderData, OldSetupAndMixingConvertToLiveValues)
     EXPECT_EQ(failed[0], failed[1] + 1);
     s = saved;
 }
+
+TEST(OlderData, ReadOnlyOptionBecomesRemoteOnlyOption)
+{
+    auto old = load("setup-v2.xml", "Setup");
+    put(*old, "DanteRemoteControl/IOUnit/ReadOnlyOption", {0, 9, 0}, OVariant(3u));
+    const std::vector<uint8_t> data = exportRoot(*old);
+    auto live = load("setup.xml", "Setup");
+    EXPECT_EQ(convertForDanteRemoteOnlyOptionV22(live.get(), Stored{data.data(), uint32_t(data.size())}), 1u);
+    EXPECT_EQ(getU(*live, "DanteRemoteControl/IOUnit/RemoteOnlyOption", {0, 9, 0}), 3u);
+    // Current data carry no read-only option: nothing to do.
+    const std::vector<uint8_t> current = exportRoot(*live);
+    auto again = load("setup.xml", "Setup");
+    EXPECT_EQ(convertForDanteRemoteOnlyOptionV22(again.get(), Stored{current.data(), uint32_t(current.size())}), 0u);
+    EXPECT_EQ(getU(*again, "DanteRemoteControl/IOUnit/RemoteOnlyOption", {0, 9, 0}), 0u);
+}
+
+// Steps whose neighbour service is not registered refuse with their own code
+// and leave the live field as it was.
+TEST(OlderData, StepsWithoutTheirServiceRefuse)
+{
+    OlderDataServices& s = olderDataServices();
+    const OlderDataServices saved = s;
+    s = OlderDataServices{};
+    MapContainer c = oldConsole();
+    const Stored mixing = storedOf(&c, 0);
+    const struct {
+        const char* name;
+        uint32_t (*step)(MMS::IField*, const Stored&);
+    } rows[] = {{"GEQ rack", convertForGEQRackV15},
+                {"plug-in rack", convertForCoralRackV15},
+                {"surround defaults", convertForSurroundDefaultsV20}};
+    for (const auto& r : rows) {
+        auto live = load("mixing.xml", "Mixing");
+        const std::vector<uint8_t> before = exportRoot(*live);
+        EXPECT_EQ(r.step(live.get(), mixing), kErrNoService) << r.name;
+        EXPECT_EQ(exportRoot(*live), before) << r.name;
+    }
+    // Through the converter a refused step is counted and the others still run.
+    auto live = load("mixing.xml", "Mixing");
+    DataConverterImplForNimbus converter;
+    converter.convertField(kConvertScene, 0, live.get(), nullptr, 0, 0, nullptr, nullptr, 0, 0, nullptr, &c);
+    EXPECT_EQ(converter.failedSteps(), 2u);  // the rack types (1.50) and the scene steps (2.00)
+    EXPECT_EQ(getU(*live, "InputChannel/HPF/Freq", {1, 1, 0}), 120u);
+    s = saved;
+}
