@@ -48,6 +48,22 @@ struct Entry {
     const char* number;
 };
 
+// A list file: one field block per (block name, field).
+void writeFieldFile(const fs::path& path, const char* type,
+                    std::initializer_list<std::pair<const char*, MMS::IField*>> blocks)
+{
+    FILECACHE::MBDF c;
+    const uint8_t id[16] = {};
+    c.initialize(type, "Halden", 0x5203010A, id, 16);
+    for (const auto& b : blocks) {
+        auto block = std::make_unique<MBDFMMSFieldBlock>();
+        ASSERT_EQ(block->exportField(b.first, b.second, nullptr, 6), 0u);
+        c.addBlock(std::move(block));
+    }
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
+}
+
 void writeSceneList(const fs::path& path, std::initializer_list<Entry> entries)
 {
     auto list = load("scenelist.xml", "SceneList");
@@ -55,14 +71,7 @@ void writeSceneList(const fs::path& path, std::initializer_list<Entry> entries)
         put(*list, "Bank/Info/FileName", {0, e.index, 0}, OVariant(e.file, 39));
         put(*list, "Bank/Info/SceneNumber", {0, e.index, 0}, OVariant(e.number, 7));
     }
-    FILECACHE::MBDF c;
-    const uint8_t id[16] = {};
-    c.initialize("Scene", "Halden", 0x5203010A, id, 16);
-    auto block = std::make_unique<MBDFMMSFieldBlock>();
-    ASSERT_EQ(block->exportField("EN00/slst", list.get(), nullptr, 6), 0u);
-    c.addBlock(std::move(block));
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
+    writeFieldFile(path, "Scene", {{"EN00/slst", list.get()}});
 }
 
 std::map<std::string, std::string> readSceneList(const fs::path& path)
@@ -180,20 +189,11 @@ namespace {
 // A setup list file: one section per stored row ("EN00/stup" row 4, "stup" row 149).
 void writeSetupFile(const fs::path& path, uint32_t bank, uint32_t event, int32_t cueLevel)
 {
-    FILECACHE::MBDF c;
-    const uint8_t id[16] = {};
-    c.initialize("Setup", "Halden", 0x5203010A, id, 16);
-    for (const char* name : {"EN00/stup", "stup"}) {
-        auto setup = load("setup.xml", "Setup");
-        put(*setup, "MIDI/ProgramChange/Bank/Number", {0, 0, 2, 0}, OVariant(bank));
-        put(*setup, "MIDI/ControlChange/Event/Param", {0, 0, 7, 1}, OVariant(event));
-        put(*setup, "Cue/Level", {0, 0}, OVariant(cueLevel));
-        auto block = std::make_unique<MBDFMMSFieldBlock>();
-        ASSERT_EQ(block->exportField(name, setup.get(), nullptr, 6), 0u);
-        c.addBlock(std::move(block));
-    }
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
+    auto setup = load("setup.xml", "Setup");
+    put(*setup, "MIDI/ProgramChange/Bank/Number", {0, 0, 2, 0}, OVariant(bank));
+    put(*setup, "MIDI/ControlChange/Event/Param", {0, 0, 7, 1}, OVariant(event));
+    put(*setup, "Cue/Level", {0, 0}, OVariant(cueLevel));
+    writeFieldFile(path, "Setup", {{"EN00/stup", setup.get()}, {"stup", setup.get()}});
 }
 
 // The values of one section of a setup list file.
@@ -279,14 +279,7 @@ void writeLibraryList(const fs::path& path, std::initializer_list<std::pair<uint
     auto list = load("librarylist.xml", "LibraryList");
     for (const auto& e : entries)
         put(*list, "EQInput/Info/FileName", {0, 0, e.first}, OVariant(e.second, 39));
-    FILECACHE::MBDF c;
-    const uint8_t id[16] = {};
-    c.initialize("Library", "Halden", 0x5203010A, id, 16);
-    auto block = std::make_unique<MBDFMMSFieldBlock>();
-    ASSERT_EQ(block->exportField("EN00/llst", list.get(), nullptr, 6), 0u);
-    c.addBlock(std::move(block));
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
+    writeFieldFile(path, "Library", {{"EN00/llst", list.get()}});
 }
 
 std::vector<std::string> readLibraryList(const fs::path& path)
