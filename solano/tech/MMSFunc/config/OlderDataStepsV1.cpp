@@ -97,10 +97,16 @@ uint32_t convertForGEQRackV15(MMS::IField* field, const Stored& mixing)
         if (readStored(values, mixing, link[0], racks) == 0)
             writeLive(values, field, link[1], racks);
     }
+    // Both sides of a rack move: a cut of the first side alone would lose the second.
+    uint32_t sides = 0;
+    if (storedArraySize(&sides, mixing, "GEQRack/AB") != 0)
+        return 0x80000000u;
     for (uint32_t i = 0; i < 48; ++i) {
-        const uint32_t r = cutAndImport(field, mixing, "GEQRack/AB", {i, 0}, nullptr, 0, "GEQRack2/AB");
-        if (r == 0x80000000u)
-            return r;
+        for (uint32_t side = 0; side < sides; ++side) {
+            const uint32_t r = cutAndImport(field, mixing, "GEQRack/AB", {i, side}, nullptr, 0, "GEQRack2/AB");
+            if (r == 0x80000000u)
+                return r;
+        }
     }
     return 0;
 }

@@ -502,7 +502,9 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
     const uint32_t total = uint32_t(container.getBlockCount());
     uint32_t position = 0;
     uint32_t result = 0;
-    bool listTaken = false;
+    // A list file the show file brings is written back even when the load
+    // stops early: the entries taken before stay listed.
+    bool listTaken = listBlock != container.end();
     std::string type = categoryNameOf(selector ? selector->getLoadTypeName() : nullptr)
                            ? categoryNameOf(selector->getLoadTypeName())
                            : "";
@@ -610,15 +612,15 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
         if (category == 3)
             ++count;
     }
-    if (listTaken && row && current.container.isValid() && current.has()) {
-        storeListData(current);
+    // The changed list file; a setup file carries its merged sections in its blocks.
+    if (listTaken && row && current.container.isValid() && (current.has() || category == 1)) {
+        if (category != 1)
+            storeListData(current);
         const auto listItem = items.find(row->itemKey);
-        if (listItem != items.end())
+        if (listItem != items.end() &&
             current.container.writeFile(FILECACHE::joinPath(listItem->second.c_str(), row->listFileName).c_str(),
-                                        nullptr, nullptr);
-    }
-    if (category == 1 && listTaken && row) {
-        // The merged setup sections went into the current setup list file.
+                                        nullptr, nullptr) != 0)
+            result |= 0x80000000u;
     }
     watch.onMBDFProgressChanged(0, position, total, path, kFinished, true);
     if (!incomingCopy.empty())

@@ -181,3 +181,110 @@ TEST(OlderData, RackSlotAssignments)
     EXPECT_FALSE(decodePortCodeKind53((53u << 21) | 0x40000000u));
     EXPECT_FALSE(decodePortCodeKind53(52u << 21));
 }
+
+namespace {
+bool knownGeq(const char* name, uint8_t* slot, uint8_t* item)
+{
+    if (std::string(name) == "GEQ31") {
+        *slot = 2, *item = 7;
+        return true;
+    }
+    return false;
+}
+
+// An old setup (index 4) and an old mixing export (index 0) of one console.
+MapContainer oldConsole()
+{
+    MapContainer c;
+    auto setup = load("setup-v2.xml", "Setup");
+    put(*setup, "ConsoleUnit/PX/CardName", {0, 1, 0}, OVariant("Card B", 16));
+    c.data[4] = exportRoot(*setup);
+    auto mixing = load("mixing-v2.xml", "Mixing");
+    put(*mixing, "GEQRack/Type", {3, 0}, OVariant("GEQ31", 12));
+    put(*mixing, "GEQRack/Type", {4, 0}, OVariant("Unknown", 12));
+    put(*mixing, "GEQRack/GEQLink", {3, 0}, OVariant(1u));
+    put(*mixing, "GEQRack/AB/Gain", {3, 1, 0}, OVariant(int32_t(-60)));
+    put(*mixing, "InputChannel/HPF/Freq", {1, 0, 0}, OVariant(120u));
+    c.data[0] = exportRoot(*mixing);
+    return c;
+}
+} // namespace
+
+// The old console's setup and mixing data reach the live fields of the
+// current layout; a step whose neighbour service is missing refuses and is counted.
+TEST(OlderData, OldSetupAndMixingConvertToLiveValues)
+{
+    OlderDataServices& s = olderDataServices();
+    const OlderDataServices saved = s;
+    MapContainer c = oldConsole();
+    uint32_t failed[2] = {};
+    for (const bool withService : {true, false}) {
+        s.findGeqType = withService ? knownGeq : nullptr;
+        DataConverterImplForNimbus converter;
+
+        auto setup = load("setup.xml", "Setup");
+        EXPECT_EQ(converter.convertField(kConvertSetup, 4, setup.get(), nullptr, 0, 0, nullptr, nullptr, 0, 0,
+                                         nullptr, &c),
+                  1u);
+        EXPECT_STREQ(get(*setup, "ConsoleNetwork/LocalIO/PX/CardName", {0, 0, 1, 0}).getString(), "Card B");
+
+        auto mixing = load("mixing.xml", "Mixing");
+        converter.convertField(kConvertScene, 0, mixing.get(), nullptr, 0, 0, nullptr, nullptr, 0, 0, nullptr, &c);
+        EXPECT_EQ(getU(*mixing, "InputChannel/HPF/Freq", {1, 1, 0}), 120u);
+        EXPECT_STREQ(get(*mixing, "GEQRack2/Type", {3, 0}).getString(), withService ? "GEQ31" : "");
+        EXPECT_EQ(getU(*mixing, "GEQRack2/SlotSize", {3, 0}), withService ? 2u : 0u);
+        EXPECT_EQ(getU(*mixing, "GEQRack2/ItemNum", {3, 0}), withService ? 7u : 0u);
+        EXPECT_EQ(getU(*mixing, "GEQRack2/GEQLink", {3, 0}), withService ? 1u : 0u);
+        EXPECT_EQ(get(*mixing, "GEQRack2/AB/Gain", {3, 1, 0}).getInteger(), withService ? -60 : 0);
+        EXPECT_STREQ(get(*mixing, "GEQRack2/Type", {4, 0}).getString(), "");  // a type no table knows
+        failed[withService] = converter.failedSteps();
+    }
+    // Only the GEQ rack step is refused for want of its type table.
+    EXPECT_EQ(failed[0], failed[1] + 1);
+    s = saved;
+}
+
+TEST(OlderData, ReadOnlyOptionBecomesRemoteOnlyOption)
+{
+    auto old = load("setup-v2.xml", "Setup");
+    put(*old, "DanteRemoteControl/IOUnit/ReadOnlyOption", {0, 9, 0}, OVariant(3u));
+    const std::vector<uint8_t> data = exportRoot(*old);
+    auto live = load("setup.xml", "Setup");
+    EXPECT_EQ(convertForDanteRemoteOnlyOptionV22(live.get(), Stored{data.data(), uint32_t(data.size())}), 1u);
+    EXPECT_EQ(getU(*live, "DanteRemoteControl/IOUnit/RemoteOnlyOption", {0, 9, 0}), 3u);
+    // Current data carry no read-only option: nothing to do.
+    const std::vector<uint8_t> current = exportRoot(*live);
+    auto again = load("setup.xml", "Setup");
+    EXPECT_EQ(convertForDanteRemoteOnlyOptionV22(again.get(), Stored{current.data(), uint32_t(current.size())}), 0u);
+    EXPECT_EQ(getU(*again, "DanteRemoteControl/IOUnit/RemoteOnlyOption", {0, 9, 0}), 0u);
+}
+
+// Steps whose neighbour service is not registered refuse with their own code
+// and leave the live field as it was.
+TEST(OlderData, StepsWithoutTheirServiceRefuse)
+{
+    OlderDataServices& s = olderDataServices();
+    const OlderDataServices saved = s;
+    s = OlderDataServices{};
+    MapContainer c = oldConsole();
+    const Stored mixing = storedOf(&c, 0);
+    const struct {
+        const char* name;
+        uint32_t (*step)(MMS::IField*, const Stored&);
+    } rows[] = {{"GEQ rack", convertForGEQRackV15},
+                {"plug-in rack", convertForCoralRackV15},
+                {"surround defaults", convertForSurroundDefaultsV20}};
+    for (const auto& r : rows) {
+        auto live = load("mixing.xml", "Mixing");
+        const std::vector<uint8_t> before = exportRoot(*live);
+        EXPECT_EQ(r.step(live.get(), mixing), kErrNoService) << r.name;
+        EXPECT_EQ(exportRoot(*live), before) << r.name;
+    }
+    // Through the converter a refused step is counted and the others still run.
+    auto live = load("mixing.xml", "Mixing");
+    DataConverterImplForNimbus converter;
+    converter.convertField(kConvertScene, 0, live.get(), nullptr, 0, 0, nullptr, nullptr, 0, 0, nullptr, &c);
+    EXPECT_EQ(converter.failedSteps(), 2u);  // the rack types (1.50) and the scene steps (2.00)
+    EXPECT_EQ(getU(*live, "InputChannel/HPF/Freq", {1, 1, 0}), 120u);
+    s = saved;
+}

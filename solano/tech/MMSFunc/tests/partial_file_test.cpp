@@ -48,6 +48,22 @@ struct Entry {
     const char* number;
 };
 
+// A list file: one field block per (block name, field).
+void writeFieldFile(const fs::path& path, const char* type,
+                    std::initializer_list<std::pair<const char*, MMS::IField*>> blocks)
+{
+    FILECACHE::MBDF c;
+    const uint8_t id[16] = {};
+    c.initialize(type, "Halden", 0x5203010A, id, 16);
+    for (const auto& b : blocks) {
+        auto block = std::make_unique<MBDFMMSFieldBlock>();
+        ASSERT_EQ(block->exportField(b.first, b.second, nullptr, 6), 0u);
+        c.addBlock(std::move(block));
+    }
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
+}
+
 void writeSceneList(const fs::path& path, std::initializer_list<Entry> entries)
 {
     auto list = load("scenelist.xml", "SceneList");
@@ -55,14 +71,7 @@ void writeSceneList(const fs::path& path, std::initializer_list<Entry> entries)
         put(*list, "Bank/Info/FileName", {0, e.index, 0}, OVariant(e.file, 39));
         put(*list, "Bank/Info/SceneNumber", {0, e.index, 0}, OVariant(e.number, 7));
     }
-    FILECACHE::MBDF c;
-    const uint8_t id[16] = {};
-    c.initialize("Scene", "Halden", 0x5203010A, id, 16);
-    auto block = std::make_unique<MBDFMMSFieldBlock>();
-    ASSERT_EQ(block->exportField("EN00/slst", list.get(), nullptr, 6), 0u);
-    c.addBlock(std::move(block));
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
+    writeFieldFile(path, "Scene", {{"EN00/slst", list.get()}});
 }
 
 std::map<std::string, std::string> readSceneList(const fs::path& path)
@@ -173,4 +182,166 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
     fs::remove_all(root);
     // The working folder of the item tables (built by whichever test came first).
     fs::remove_all(working.parent_path().parent_path().parent_path());
+}
+
+namespace {
+
+// A setup list file: one section per stored row ("EN00/stup" row 4, "stup" row 149).
+void writeSetupFile(const fs::path& path, uint32_t bank, uint32_t event, int32_t cueLevel)
+{
+    auto setup = load("setup.xml", "Setup");
+    put(*setup, "MIDI/ProgramChange/Bank/Number", {0, 0, 2, 0}, OVariant(bank));
+    put(*setup, "MIDI/ControlChange/Event/Param", {0, 0, 7, 1}, OVariant(event));
+    put(*setup, "Cue/Level", {0, 0}, OVariant(cueLevel));
+    writeFieldFile(path, "Setup", {{"EN00/stup", setup.get()}, {"stup", setup.get()}});
+}
+
+// The values of one section of a setup list file.
+std::vector<int64_t> readSetupSection(const fs::path& path, const char* name)
+{
+    FILECACHE::MBDF c;
+    EXPECT_EQ(c.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u);
+    auto it = findMMSFieldBlock(c, c.begin(), name);
+    if (it == c.end())
+        return {};
+    auto setup = load("setup.xml", "Setup");
+    setup->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0, nullptr, nullptr, nullptr, 0,
+                              false, 0, 0, 0, nullptr);
+    return {int64_t(getU(*setup, "MIDI/ProgramChange/Bank/Number", {0, 0, 2, 0})),
+            int64_t(getU(*setup, "MIDI/ControlChange/Event/Param", {0, 0, 7, 1})),
+            int64_t(get(*setup, "Cue/Level", {0, 0}).getInteger())};
+}
+
+struct PartialFixture : ::testing::Test {
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() / ("partial-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "settings");
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString((root / "settings").string()));
+        ProjectFile::setDescriptorLookup(descriptors);
+        ProjectFile probe;
+        working = fs::path(ProjectFile::currentItems().at("Snapshot")).parent_path();
+        fs::remove_all(working);
+        ASSERT_EQ(loader.setFieldCollection(&fields), 0u);
+        ASSERT_EQ(SelectedItemLoader::registerInstance(&loader), 0u);
+        shows = root / "shows";
+        fs::create_directories(shows);
+    }
+    void TearDown() override
+    {
+        SelectedItemLoader::unregisterInstance(&loader);
+        fs::remove_all(root);
+        fs::remove_all(working.parent_path().parent_path().parent_path());
+    }
+    uint32_t save(const char* name, LoadItemSelectorForNimbus& selector)
+    {
+        ProjectFile f;
+        f.setup(&fields, shows.c_str());
+        return f.save(name, "", "", nullptr, nullptr, &selector, 0, 0, nullptr);
+    }
+    uint32_t loadAll(const char* name, LoadItemSelectorForNimbus& selector)
+    {
+        ProjectFile f;
+        f.setup(&fields, shows.c_str());
+        return f.loadAll(name, nullptr, nullptr, &selector, 0);
+    }
+    fs::path root, working, shows;
+    SelectedItemLoaderForNimbus loader;
+    FieldCollectionForNimbus fields;
+};
+
+} // namespace
+
+TEST_F(PartialFixture, ProgramChangePartMergesOnlyTheBanks)
+{
+    const fs::path setupFile = fs::path(ProjectFile::currentItems().at("Setup")) / "SetupParam_2";
+    writeSetupFile(setupFile, 42, 9, -100);
+    LoadItemSelectorForNimbus selector;
+    ASSERT_STREQ(loadTypeNameOf(3), "Setup/MidiPgm");
+    ASSERT_EQ(selector.setLoadTypeIndex(3), 0u);
+    ASSERT_EQ(save("pgm.KX40PART", selector), 0u);
+
+    // The loading console has its own banks, events and cue level.
+    fs::remove_all(working);
+    writeSetupFile(setupFile, 7, 300, 500);
+    ASSERT_EQ(loadAll("pgm.KX40PART", selector), 0u);
+    for (const char* section : {"EN00/stup", "stup"})
+        EXPECT_EQ(readSetupSection(setupFile, section), (std::vector<int64_t>{42, 300, 500})) << section;
+}
+
+namespace {
+
+void writeLibraryList(const fs::path& path, std::initializer_list<std::pair<uint32_t, const char*>> entries)
+{
+    auto list = load("librarylist.xml", "LibraryList");
+    for (const auto& e : entries)
+        put(*list, "EQInput/Info/FileName", {0, 0, e.first}, OVariant(e.second, 39));
+    writeFieldFile(path, "Library", {{"EN00/llst", list.get()}});
+}
+
+std::vector<std::string> readLibraryList(const fs::path& path)
+{
+    FILECACHE::MBDF c;
+    EXPECT_EQ(c.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u);
+    auto it = findMMSFieldBlock(c, c.begin(), "EN00/llst");
+    if (it == c.end())
+        return {};
+    auto list = load("librarylist.xml", "LibraryList");
+    list->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0, nullptr, nullptr, nullptr, 0, false,
+                             0, 0, 0, nullptr);
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < 8; ++i)
+        out.push_back(get(*list, "EQInput/Info/FileName", {0, 0, i}).getString());
+    return out;
+}
+
+} // namespace
+
+TEST_F(PartialFixture, LibraryPartStopsAtTheLibraryLimit)
+{
+    const fs::path lists = fs::path(ProjectFile::currentItems().at("LibraryList")) / "LibraryList_2";
+    const fs::path eq = ProjectFile::currentItems().at("Lib/InEQ");
+    spit(eq / "a.pst", "first");
+    spit(eq / "b.pst", "second");
+    spit(eq / "c.pst", "third");
+    writeLibraryList(lists, {{0, "a.pst"}, {1, "b.pst"}, {2, "c.pst"}});
+    LoadItemSelectorForNimbus selector;
+    ASSERT_STREQ(loadTypeNameOf(5), "Lib/InEQ");
+    ASSERT_EQ(selector.setLoadTypeIndex(5), 0u);
+    ASSERT_EQ(save("eq.KX40PART", selector), 0u);
+
+    // Entry 8 of the loading console owns the name a.pst; 598 of 600 entries are taken.
+    fs::remove_all(working);
+    spit(eq / "a.pst", "current eight");
+    writeLibraryList(lists, {{7, "a.pst"}});
+    const int32_t chosen[] = {100, 200, 300};
+    ASSERT_EQ(selector.setItems(chosen, 3, 300), 0u);
+    loader.setLibraryLimit(600, 598);
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    FILECACHE::FileAccessor accessor;
+    std::string full;
+    ASSERT_EQ(f.open("eq.KX40PART", &full, accessor, nullptr), 0u);
+    EXPECT_EQ(loader.loadProject(ProjectFile::currentItems(), full.c_str(), accessor, f.container(), nullptr, nullptr,
+                                 &selector, 0),
+              0x80000007u);
+
+    const auto list = readLibraryList(lists);
+    ASSERT_EQ(list.size(), 8u);
+    EXPECT_EQ(list[7], "a.pst");
+    EXPECT_EQ(slurp(eq / "a.pst"), "current eight");
+    ASSERT_FALSE(list[3].empty());
+    EXPECT_NE(list[3], "a.pst");
+    EXPECT_EQ(slurp(eq / list[3]), "first");
+    EXPECT_EQ(list[4], "b.pst");
+    EXPECT_EQ(slurp(eq / "b.pst"), "second");
+    EXPECT_EQ(list[5], "");  // the 601st entry is not taken
+    EXPECT_FALSE(fs::exists(eq / "c.pst"));
+
+    // Through the show file the full library is a failed load, not a success.
+    loader.setLibraryLimit(600, 600);
+    EXPECT_EQ(loadAll("eq.KX40PART", selector), 0x80000000u);
 }
