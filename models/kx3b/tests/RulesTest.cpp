@@ -195,8 +195,6 @@ TEST_F(RulesTest, DcaAssignmentsAreCounted)
     EXPECT_EQ(Get(112, 1, 1), 1);
 }
 
-// The reconstructed data holds no fader offset reference elements (361-365),
-// so the offset is tested on its own.
 TEST(FaderOffset, DifferenceOfLevelsLimitedToFifteenDecibels)
 {
     EXPECT_EQ(rules::FaderOffset(623, 823), -1000);
@@ -205,6 +203,48 @@ TEST(FaderOffset, DifferenceOfLevelsLimitedToFifteenDecibels)
     EXPECT_EQ(rules::FaderOffset(1, 823), -1500);
     EXPECT_EQ(rules::FaderOffset(0, 823), -1500);
     EXPECT_EQ(rules::FaderOffset(0, 0), 0);
+}
+
+// Switching an offset on takes the fader's position as its reference; the
+// offset then follows the fader from there.
+TEST_F(RulesTest, FaderOffsetIsMeasuredFromThePositionItWasSwitchedOnAt)
+{
+    Set(39, 2, 0, 423);
+    Set(260, 2, 0, 1);
+    EXPECT_EQ(Get(361, 2, 0), 423);
+    Set(39, 2, 0, 623);
+    EXPECT_EQ(Get(260, 2, 1), 100);  // -10 dB over -20 dB, in 0.1 dB
+}
+
+// A higher-priority cue group suspends the active one into its indicators
+// and stacks it; releasing the new cue brings the suspended group back.
+TEST_F(RulesTest, InputCueSuspendsDcaCueAndReleasingItRestoresIt)
+{
+    Set(211, 1, 0, 1);
+    ASSERT_EQ(Get(206, 0, 4), 3);
+    Set(207, 6, 0, 1);
+    EXPECT_EQ(Get(206, 0, 4), 2);
+    EXPECT_EQ(Get(211, 1, 0), 0);
+    EXPECT_EQ(Get(220, 1, 0), 1);
+    EXPECT_EQ(Get(215, 0, 0), 3);
+    Set(207, 6, 0, 0);
+    EXPECT_EQ(Get(211, 1, 0), 1);
+    EXPECT_EQ(Get(220, 1, 0), 0);
+    EXPECT_EQ(Get(215, 0, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 3);
+}
+
+// A command on channel 0 applies assignment entry n again: its target gets
+// the entry's number; the command reads 0 afterwards.
+TEST_F(RulesTest, AnAssignmentCommandMarksItsTarget)
+{
+    Set(161, 3, 2, 1);
+    Set(161, 3, 3, 5);
+    Set(367, 0, 0, 4);
+    EXPECT_EQ(Get(164, 5, 0), 1);
+    EXPECT_EQ(Get(164, 5, 1), 4);
+    EXPECT_EQ(Get(164, 5, 2), 0);
+    EXPECT_EQ(Get(367, 0, 0), 0);
 }
 
 TEST_F(RulesTest, MixTypeOneSetsSendsOfBothMixes)
@@ -349,9 +389,15 @@ TEST_F(RulesTest, MonitorLinkModes)
 
 TEST_F(RulesTest, SurroundModeGivesItsBusesMixTypeOneAndReturnsTheRest)
 {
+    Set(221, 0, 41, 1);
     Set(23, 0, 0, 3);
     for (uint32_t mix = 0; mix < 8; ++mix)
         EXPECT_EQ(Get(29, mix, 0), 1) << mix;
+    // The surround monitor follows: its format, solo off, every channel on.
+    EXPECT_EQ(Get(221, 0, 0), 3);
+    EXPECT_EQ(Get(221, 0, 41), 0);
+    for (uint32_t ch = 0; ch < 8; ++ch)
+        EXPECT_EQ(Get(223, ch, 2), 1) << ch;
     Set(23, 0, 0, 1);
     for (uint32_t mix = 0; mix < 4; ++mix)
         EXPECT_EQ(Get(29, mix, 0), 1) << mix;
