@@ -424,14 +424,19 @@ TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
     EXPECT_EQ(Get(34, 1, 0), 0);
 }
 
-TEST_F(RulesTest, SlotListsWithoutAPlaceInTheRecordsLeaveTheReserveBytesAlone)
+// The slot map (368) and the merged return list (370) follow the patch; the
+// reserve bytes of the records that hold no value stay untouched.
+TEST_F(RulesTest, InsertPortsAreKeptInTheSlotMapAndTheMergedList)
 {
-    // The merged slot lists (370) and the slot map (368) are reserve bytes in
-    // our records.
-    Set(126, 0, 0, 137);
-    EXPECT_EQ(Get(370, 0, 0), 0);
-    Set(125, 0, 0, 121);  // an insert send port
-    EXPECT_EQ(Get(368, 0, 0), 0);
+    Set(126, 0, 0, 137);  // return of slot 0 to input 1
+    EXPECT_EQ(Get(370, 0, 0), 1);  // input 1's insert
+    Set(125, 0, 0, 121);  // slot 0's odd send port from input patch channel 0
+    EXPECT_EQ(Get(368, 0, 0), 1);
+    EXPECT_EQ(Get(368, 0, 1), 0);
+    Set(125, 1, 0, 122);  // and its even side from channel 1
+    EXPECT_EQ(Get(368, 0, 1), 2);
+    EXPECT_EQ(Get(378, 0, 0), 0);
+    EXPECT_EQ(Get(371, 0, 0), 0);
 }
 
 TEST_F(RulesTest, PairedPatchAssignmentsLiveInOnePatchWhileNotLinked)
