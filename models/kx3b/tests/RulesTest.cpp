@@ -216,6 +216,25 @@ TEST_F(RulesTest, FaderOffsetIsMeasuredFromThePositionItWasSwitchedOnAt)
     EXPECT_EQ(Get(260, 2, 1), 100);  // -10 dB over -20 dB, in 0.1 dB
 }
 
+// A recall-safe fader keeps the reference its offset was measured from; a
+// recalled one is measured from its recalled position.
+TEST_F(RulesTest, ARecallSafeFaderKeepsItsOffsetReference)
+{
+    Set(265, 0, 0, 1);
+    SafeInput(6);
+    for (uint32_t ch : {2u, 6u}) {
+        Set(39, ch, 0, 423);
+        Set(260, ch, 0, 1);
+    }
+    model.StoreCurrentSceneMemory(1);
+    Set(39, 2, 0, 623);
+    Set(39, 6, 0, 623);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 6, 0), 623);
+    EXPECT_EQ(Get(361, 6, 0), 423);
+    EXPECT_EQ(Get(361, 2, 0), 423);
+}
+
 // A higher-priority cue group suspends the active one into its indicators
 // and stacks it; releasing the new cue brings the suspended group back.
 TEST_F(RulesTest, InputCueSuspendsDcaCueAndReleasingItRestoresIt)
