@@ -152,7 +152,18 @@ public:
     Status InsertFromClipboard(uint32_t n, uint32_t planes);
     Status UndoEdit(uint32_t planes);
 
+    // Values a recall puts aside before it and takes back after it, by a
+    // running index; an index never set reads 0.
+    void SetSaveListValue(uint32_t index, int32_t value)
+    {
+        if (index >= m_saveList.size())
+            m_saveList.resize(index + 1, 0);
+        m_saveList[index] = value;
+    }
+    int32_t GetSaveListValue(uint32_t index) const { return index < m_saveList.size() ? m_saveList[index] : 0; }
+
 private:
+    std::vector<int32_t> m_saveList;
     uint8_t* StoragePointer(uint32_t p) const;
     // kNotAvailable before Init, kOutOfRange beyond the last entry, kNoData without data.
     Status CheckStoredEntry(uint32_t n) const;

@@ -9,14 +9,13 @@ CElement* At(ElementTable e, uint32_t element)
     return m->Element(element);
 }
 
-// Elements 124, 365-370, 372, 373 and 380-392 are the reserve bytes that
+// Elements 124, 371-375, 377-379 and 380-392 are the reserve bytes that
 // fill our records to their sizes; the console's rules name some of these
 // numbers for values the records do not hold, and such writes must not land
 // in the reserve.
 bool IsReserve(uint32_t element)
 {
-    return element == 124 || (element >= 365 && element <= 370) || element == 372 || element == 373 ||
-           (element >= 380 && element <= 392);
+    return element == 124 || (element >= 371 && element <= 375) || (element >= 377 && element <= 392);
 }
 } // namespace
 

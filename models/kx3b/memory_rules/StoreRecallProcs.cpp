@@ -117,6 +117,42 @@ void RecallLinkedLibraries(ElementTable e, const EntryFrame* f, uint32_t planes)
             Forced(e, 302, library, 2, 0, planes);
 }
 
+// While fader offsets are on, a scene recall puts every reference aside in
+// the scene library's save list (one running index over the rows and their
+// channels) and measures the offsets that are on from the current faders; a
+// protected fader gets its reference back after the recall.
+template <typename Visit>
+void ForEachFaderReference(ElementTable e, Visit visit)
+{
+    uint32_t index = 0;
+    for (const OffsetRow& row : kOffsetRows)
+        for (uint32_t ch = 0; ch < Channels(e, row.reference); ++ch)
+            visit(row, ch, index++);
+}
+
+void SaveFaderReferences(ElementTable e, uint32_t planes)
+{
+    CLibraryBase* scenes = e[0]->Memory()->Library(0);
+    if (G(e, 265, 0, 0) == 0 || scenes == nullptr)
+        return;
+    ForEachFaderReference(e, [&](const OffsetRow& row, uint32_t ch, uint32_t index) {
+        scenes->SetSaveListValue(index, G(e, row.reference, ch, 0));
+        if (G(e, row.offset, ch, 0) == 1)
+            W(e, row.reference, ch, 0, G(e, row.fader, ch, 0), planes);
+    });
+}
+
+void RestoreProtectedFaderReferences(ElementTable e, uint32_t planes)
+{
+    const CLibraryBase* scenes = e[0]->Memory()->Library(0);
+    if (G(e, 265, 0, 0) == 0 || scenes == nullptr)
+        return;
+    ForEachFaderReference(e, [&](const OffsetRow& row, uint32_t ch, uint32_t index) {
+        if (e[0]->Memory()->Element(row.fader)->IsChanged(ch, 0))
+            W(e, row.reference, ch, 0, scenes->GetSaveListValue(index), planes);
+    });
+}
+
 } // namespace
 
 // Scene library post-store: storing entry 500 clears its pending state.
@@ -197,6 +233,7 @@ void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32
         if (CElement* x = e[0]->Memory()->Element(el))
             x->ClearAllChanged(e[0]->Memory()->StorePlaneMask() ? e[0]->Memory()->StorePlaneMask() : kAllPlanes);
     SetRelated(e, false);
+    SaveFaderReferences(e, planes);
     const SceneEntry entry(e, f);
     RecallSettingsFirst(e, entry, planes);
     MarkRecallProtection(
@@ -215,6 +252,7 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
             Forced(e, 39, ch, 0, 823, planes);
     for (const OffsetRow& row : kOffsetRows)
         ApplyFaderOffset(e, row, planes);
+    RestoreProtectedFaderReferences(e, planes);
     if (G(e, 265, 0, 0) == 0 && G(e, 265, 0, 1) == 0)
         for (const OffsetRow& row : kOffsetRows)
             for (uint32_t ch = 0; ch < Channels(e, row.offset); ++ch)

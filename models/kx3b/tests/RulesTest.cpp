@@ -195,8 +195,6 @@ TEST_F(RulesTest, DcaAssignmentsAreCounted)
     EXPECT_EQ(Get(112, 1, 1), 1);
 }
 
-// The reconstructed data holds no fader offset reference elements (361-365),
-// so the offset is tested on its own.
 TEST(FaderOffset, DifferenceOfLevelsLimitedToFifteenDecibels)
 {
     EXPECT_EQ(rules::FaderOffset(623, 823), -1000);
@@ -205,6 +203,67 @@ TEST(FaderOffset, DifferenceOfLevelsLimitedToFifteenDecibels)
     EXPECT_EQ(rules::FaderOffset(1, 823), -1500);
     EXPECT_EQ(rules::FaderOffset(0, 823), -1500);
     EXPECT_EQ(rules::FaderOffset(0, 0), 0);
+}
+
+// Switching an offset on takes the fader's position as its reference; the
+// offset then follows the fader from there.
+TEST_F(RulesTest, FaderOffsetIsMeasuredFromThePositionItWasSwitchedOnAt)
+{
+    Set(39, 2, 0, 423);
+    Set(260, 2, 0, 1);
+    EXPECT_EQ(Get(361, 2, 0), 423);
+    Set(39, 2, 0, 623);
+    EXPECT_EQ(Get(260, 2, 1), 100);  // -10 dB over -20 dB, in 0.1 dB
+}
+
+// A recall-safe fader keeps the reference its offset was measured from; a
+// recalled one is measured from its recalled position.
+TEST_F(RulesTest, ARecallSafeFaderKeepsItsOffsetReference)
+{
+    Set(265, 0, 0, 1);
+    SafeInput(6);
+    for (uint32_t ch : {2u, 6u}) {
+        Set(39, ch, 0, 423);
+        Set(260, ch, 0, 1);
+    }
+    model.StoreCurrentSceneMemory(1);
+    Set(39, 2, 0, 623);
+    Set(39, 6, 0, 623);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 6, 0), 623);
+    EXPECT_EQ(Get(361, 6, 0), 423);
+    EXPECT_EQ(Get(361, 2, 0), 423);
+}
+
+// A higher-priority cue group suspends the active one into its indicators
+// and stacks it; releasing the new cue brings the suspended group back.
+TEST_F(RulesTest, InputCueSuspendsDcaCueAndReleasingItRestoresIt)
+{
+    Set(211, 1, 0, 1);
+    ASSERT_EQ(Get(206, 0, 4), 3);
+    Set(207, 6, 0, 1);
+    EXPECT_EQ(Get(206, 0, 4), 2);
+    EXPECT_EQ(Get(211, 1, 0), 0);
+    EXPECT_EQ(Get(220, 1, 0), 1);
+    EXPECT_EQ(Get(215, 0, 0), 3);
+    Set(207, 6, 0, 0);
+    EXPECT_EQ(Get(211, 1, 0), 1);
+    EXPECT_EQ(Get(220, 1, 0), 0);
+    EXPECT_EQ(Get(215, 0, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 3);
+}
+
+// A command on channel 0 applies assignment entry n again: its target gets
+// the entry's number; the command reads 0 afterwards.
+TEST_F(RulesTest, AnAssignmentCommandMarksItsTarget)
+{
+    Set(161, 3, 2, 1);
+    Set(161, 3, 3, 5);
+    Set(367, 0, 0, 4);
+    EXPECT_EQ(Get(164, 5, 0), 1);
+    EXPECT_EQ(Get(164, 5, 1), 4);
+    EXPECT_EQ(Get(164, 5, 2), 0);
+    EXPECT_EQ(Get(367, 0, 0), 0);
 }
 
 TEST_F(RulesTest, MixTypeOneSetsSendsOfBothMixes)
@@ -349,9 +408,15 @@ TEST_F(RulesTest, MonitorLinkModes)
 
 TEST_F(RulesTest, SurroundModeGivesItsBusesMixTypeOneAndReturnsTheRest)
 {
+    Set(221, 0, 41, 1);
     Set(23, 0, 0, 3);
     for (uint32_t mix = 0; mix < 8; ++mix)
         EXPECT_EQ(Get(29, mix, 0), 1) << mix;
+    // The surround monitor follows: its format, solo off, every channel on.
+    EXPECT_EQ(Get(221, 0, 0), 3);
+    EXPECT_EQ(Get(221, 0, 41), 0);
+    for (uint32_t ch = 0; ch < 8; ++ch)
+        EXPECT_EQ(Get(223, ch, 2), 1) << ch;
     Set(23, 0, 0, 1);
     for (uint32_t mix = 0; mix < 4; ++mix)
         EXPECT_EQ(Get(29, mix, 0), 1) << mix;
@@ -378,14 +443,19 @@ TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
     EXPECT_EQ(Get(34, 1, 0), 0);
 }
 
-TEST_F(RulesTest, SlotListsWithoutAPlaceInTheRecordsLeaveTheReserveBytesAlone)
+// The slot map (368) and the merged return list (370) follow the patch; the
+// reserve bytes of the records that hold no value stay untouched.
+TEST_F(RulesTest, InsertPortsAreKeptInTheSlotMapAndTheMergedList)
 {
-    // The merged slot lists (370) and the slot map (368) are reserve bytes in
-    // our records.
-    Set(126, 0, 0, 137);
-    EXPECT_EQ(Get(370, 0, 0), 0);
-    Set(125, 0, 0, 121);  // an insert send port
-    EXPECT_EQ(Get(368, 0, 0), 0);
+    Set(126, 0, 0, 137);  // return of slot 0 to input 1
+    EXPECT_EQ(Get(370, 0, 0), 1);  // input 1's insert
+    Set(125, 0, 0, 121);  // slot 0's odd send port from input patch channel 0
+    EXPECT_EQ(Get(368, 0, 0), 1);
+    EXPECT_EQ(Get(368, 0, 1), 0);
+    Set(125, 1, 0, 122);  // and its even side from channel 1
+    EXPECT_EQ(Get(368, 0, 1), 2);
+    EXPECT_EQ(Get(378, 0, 0), 0);
+    EXPECT_EQ(Get(371, 0, 0), 0);
 }
 
 TEST_F(RulesTest, PairedPatchAssignmentsLiveInOnePatchWhileNotLinked)
