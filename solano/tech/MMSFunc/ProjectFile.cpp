@@ -20,6 +20,16 @@
 
 namespace MMSFUNC {
 
+FILECACHE::MBDFFileBlock* itemFileBlock(FILECACHE::MBDFAbstractBlock* block, const ItemTable& items,
+                                        ItemTable::const_iterator* item)
+{
+    auto* file = dynamic_cast<FILECACHE::MBDFFileBlock*>(block);
+    if (!file || file->getTag() != FILECACHE::MBDFFileBlock::kTag)
+        return nullptr;
+    *item = items.find(file->getSubName());
+    return *item == items.end() ? nullptr : file;
+}
+
 using FILECACHE::FileAccessor;
 using FILECACHE::IMBDFObserver;
 
@@ -499,11 +509,9 @@ uint32_t ProjectFile::extractItems(const ItemTable& items, const std::string& fu
         return code;
     };
     for (auto it = container_.begin(); it != container_.end(); ++it, ++count) {
-        auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(it->get());
-        if (!block || block->getTag() != FILECACHE::MBDFFileBlock::kTag)
-            continue;
-        const auto item = items.find(block->getSubName());
-        if (item == items.end())
+        ItemTable::const_iterator item;
+        FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
+        if (!block)
             continue;
         const std::string stored = block->getPath();
         const std::string target = FILECACHE::joinPath(item->second.c_str(), stored.c_str());

@@ -27,6 +27,7 @@ class IField;
 }
 namespace FILECACHE {
 class FileAccessor;
+class MBDFFileBlock;
 }
 
 namespace MMSFUNC {
@@ -37,6 +38,11 @@ class LoadItemSelector;
 using ItemTable = std::map<std::string, std::string>;
 // (folder, name) pairs; an empty folder names a single file by its path.
 using FileItemList = std::vector<std::pair<std::string, std::string>>;
+
+// The block as a "#FILE" block of one of the table's items, with that item;
+// null when it is another block or its item is not in the table.
+FILECACHE::MBDFFileBlock* itemFileBlock(FILECACHE::MBDFAbstractBlock* block, const ItemTable& items,
+                                        ItemTable::const_iterator* item);
 
 const char* getProductName();
 const char* getProductSubName();

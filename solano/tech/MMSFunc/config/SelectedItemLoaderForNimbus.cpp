@@ -509,11 +509,9 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
                            ? categoryNameOf(selector->getLoadTypeName())
                            : "";
     for (auto it = container.begin(); it != container.end(); ++it, ++position) {
-        auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(it->get());
-        if (!block || block->getTag() != FILECACHE::MBDFFileBlock::kTag)
-            continue;
-        const auto item = items.find(block->getSubName());
-        if (item == items.end())
+        ItemTable::const_iterator item;
+        FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
+        if (!block)
             continue;
         if (it == listBlock)
             listTaken = true;
@@ -690,11 +688,9 @@ uint32_t SelectedItemLoaderForNimbus::listItems(IItemReport* report, const ItemT
     const uint32_t total = uint32_t(container.getBlockCount());
     uint32_t position = 0;
     for (auto it = container.begin(); it != container.end(); ++it, ++position) {
-        auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(it->get());
-        if (!block || block->getTag() != FILECACHE::MBDFFileBlock::kTag)
-            continue;
-        const auto item = items.find(block->getSubName());
-        if (item == items.end())
+        ItemTable::const_iterator item;
+        FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
+        if (!block)
             continue;
         const char* type = categoryNameOf(selector ? selector->getLoadTypeName() : nullptr);
         if (category != 0 && (!type || item->first != type))
