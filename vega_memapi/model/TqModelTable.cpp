@@ -330,12 +330,10 @@ void CTqModelTable::Bind(const RuleBindings& bindings)
         for (uint32_t p = 0; p < head.paramCount; ++p) {
             const uint8_t exception = bindings.exceptionProc ? bindings.exceptionProc(id, p) : 0;
             const uint8_t get = bindings.getProc ? bindings.getProc(id, p) : 0;
-            const uint8_t fallback = bindings.defaultProc ? bindings.defaultProc(id, p) : 0;
-            if (exception == 0 && get == 0 && fallback == 0) continue;
+            if (exception == 0 && get == 0) continue;
             ParamInfo* info = MutableParamInfo(id, p);
             if (exception) info->exceptionProc = exception;
             if (get) info->getProc = get;
-            if (fallback) info->defaultProc = fallback;
         }
     }
 }

@@ -117,14 +117,13 @@ public:
     bool SetUpgrade(uint32_t recordType, uint32_t version, RecordUpgradeProc routine);
 
     // Writes a rule library's bindings into the rows: every element's related
-    // row, every parameter's write constraint, get and default procedure. An
-    // answer of 0 leaves the row as it is; a null function binds nothing of
-    // its kind.
+    // row, every parameter's write constraint and get procedure (default
+    // procedures come with the generated data). An answer of 0 leaves the row
+    // as it is; a null function binds nothing of its kind.
     struct RuleBindings {
         uint16_t (*relatedRow)(uint32_t elementId) = nullptr;
         uint8_t (*exceptionProc)(uint32_t elementId, uint32_t parameter) = nullptr;
         uint8_t (*getProc)(uint32_t elementId, uint32_t parameter) = nullptr;
-        uint8_t (*defaultProc)(uint32_t elementId, uint32_t parameter) = nullptr;
     };
     void Bind(const RuleBindings& bindings);
 

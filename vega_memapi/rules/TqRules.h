@@ -36,7 +36,6 @@ extern const RecallProc kPostRecallProcs[kPostRecallProcCount];
 uint16_t RelatedRowOf(uint32_t elementId);
 uint8_t ExceptionProcOf(uint32_t elementId, uint32_t parameter);
 uint8_t GetProcOf(uint32_t elementId, uint32_t parameter);
-uint8_t DefaultProcOf(uint32_t elementId, uint32_t parameter);
 
 // Fills the procedure tables of a TQ model table (the ones this library owns).
 void InstallProcTables(MemModelTable& table);

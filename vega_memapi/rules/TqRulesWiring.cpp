@@ -79,23 +79,12 @@ void SetIndex(RecordTypeDesc* row, Family family, uint16_t index)
 
 }  // namespace
 
-// The effect racks take their defaults from the rack's effect type: the
-// type by rack, the title and the parameters by that type.
-uint8_t DefaultProcOf(uint32_t id, uint32_t p)
-{
-    if (id != 136) return 0;
-    if (p <= 3) return 10;
-    if (p == 10) return 11;
-    return p >= 11 && p <= 42 ? 9 : 0;
-}
-
 void WireRules(CTqModelTable& table)
 {
     CTqModelTable::RuleBindings bindings;
     bindings.relatedRow = &RelatedRowOf;
     bindings.exceptionProc = &ExceptionProcOf;
     bindings.getProc = &GetProcOf;
-    bindings.defaultProc = &DefaultProcOf;
     table.Bind(bindings);
     MemModelTable& t = table.Table();
     InstallProcTables(t);
