@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -210,9 +209,10 @@ TEST_F(KX3BEndToEndTest, JN8SToKX3B) {
     EXPECT_EQ(Get(*kx3b, "kInputFader", 0, 0), 100);
     EXPECT_EQ(Get(*kx3b, "kInputOn", 4, 0), 0);
     EXPECT_EQ(Get(*kx3b, "kMixPair", 4, 0), 1);
-    // Kept, not refused; JN8S holds the partner's balance opposite and KX3B
-    // one balance for the pair, so the sign follows the last mix converted.
-    EXPECT_EQ(std::abs(Get(*kx3b, "kMixBalance", 4, 0)), 7);
+    // Kept, not refused; JN8S holds the partner's balance opposite (-7) and
+    // KX3B one balance for the pair: the even mix's, on both mixes.
+    EXPECT_EQ(Get(*kx3b, "kMixBalance", 4, 0), 7);
+    EXPECT_EQ(Get(*kx3b, "kMixBalance", 5, 0), 7);
 }
 
 TEST_F(KX3BEndToEndTest, JN8SNamesReachTheKX3BInputPatch) {

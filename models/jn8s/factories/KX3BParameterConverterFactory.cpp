@@ -58,6 +58,19 @@ IParameterConverter* PairedPan(const std::string& name, const std::string& targe
     return tree.release();
 }
 
+// JN8S keeps a pair's balance as opposite values on its two channels; KX3B
+// keeps one value for the pair, written to both channels. The pair's balance
+// is the even channel's: the odd channel writes nothing, so the result does
+// not depend on which of the two is converted last.
+class PairBalanceFromEvenChannel : public IValueConverter {
+public:
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        if (context.sourceIndex & 1)
+            context.writeValue = false;
+        return value;
+    }
+};
+
 // An on/off assignment of the JN8S name's trailing number n goes into bit
 // n - 1 of the KX3B assignment word as it stands in the target. A name without
 // a trailing number gets a converter that writes nothing.
@@ -165,6 +178,8 @@ IParameterConverter* KX3BParameterConverterFactory::CreateConverter(const std::s
         return libraryConvert ? base() : PairedPan(name, target, source, destination);
     if (name == "kInputDirectOut/kDirectOutLocation/1")
         return new CopyPasteWithMapConverter(name, target, source, destination, {{0, -1}});
+    if (IsOneOf(name, {"kMixBalance", "kMatrixBalance/1", "kMatrixBalance/2", "kStereoBalance"}))
+        return tree({{}, {}, {new PairBalanceFromEvenChannel}});
     if (name == "kStereoToMatrixPan")
         return libraryConvert ? base() : tree({{}, {}, {new EvenOddChannelConverter(-63, 63)}});
     if (IsOneOf(name, {"kMatrixDynamics/kDynaType", "kMixDynamics/kDynaType", "kStereoDynamics/kDynaType"}))

@@ -875,6 +875,12 @@ Status CElementVSC::WriteRawValueIfChanged(uint32_t c, uint32_t p, int32_t v)
     return kOk;
 }
 
+void CElementVSC::SetReadBypass(bool on)
+{
+    if (!(m_memory->Context().flags & kCtxQuiet))
+        m_readBypass = on;
+}
+
 void CElementVSC::SyncShadow(uint32_t planes)
 {
     const CElement* sw = m_memory->Element(271);

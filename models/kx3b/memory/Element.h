@@ -244,8 +244,14 @@ public:
     // Rebuilds the shadow set through the substitution table (element 272)
     // and marks what changed.
     void SyncShadow(uint32_t planes);
-    void SetReadBypass(bool on) { m_readBypass = on; }
+    // Store mode: reads see the ordinary values, so that a stored entry
+    // holds the sources themselves; left as it is while the memory is quiet.
+    void SetReadBypass(bool on);
+    // Recall mode: a recall writes the ordinary values; the shadow follows
+    // with SyncShadow once the recall is done.
     void SetWriteBypass(bool on) { m_writeBypass = on; }
+    bool ReadBypass() const { return m_readBypass; }
+    bool WriteBypass() const { return m_writeBypass; }
 
 private:
     bool ShadowActive(bool forWrite) const;

@@ -63,6 +63,22 @@ void ProtectChannel(ElementTable e, uint32_t element, uint32_t channel)
         x->SetChangedBit(channel, q, true);
 }
 
+// Within a channel the safe or focus setting names, what is kept is what
+// the memory's own recall check of the element refuses: the parameter groups
+// the flag bits cover (an EQ-only safe setting keeps the EQ and lets the
+// fader be recalled), the focused channels while focus covers everything,
+// the sends by their source and bus. Rule argument 1 leaves out the DCA
+// mute-master test, which the cue-disabled mode marks on its own.
+void ProtectWhereRuleKeeps(ElementTable e, uint32_t element, uint32_t channel)
+{
+    CElement* x = At(e, element);
+    if (x == nullptr || channel >= x->ChannelCount())
+        return;
+    for (uint32_t q = 0; q < x->ParamCount(); ++q)
+        if (!memCheckElementRule(e, element, q, channel, 1))
+            x->SetChangedBit(channel, q, true);
+}
+
 // Parameter 1 of a safe or focus element; an element without flag bits
 // counts as covering everything.
 int32_t Flags(ElementTable e, uint32_t element, uint32_t channel, bool mix)
@@ -194,7 +210,7 @@ void MarkRecallProtection(ElementTable e, const EntryValue& entry, uint32_t plan
                 const bool bySafe = safe && Flags(e, row.safe, m, mix) != 0;
                 const bool byFocus = focusOn && (focusAll || (focusOff && Flags(e, row.focus, m, mix) != 0));
                 if (bySafe || byFocus)
-                    ProtectChannel(e, el, j);
+                    ProtectWhereRuleKeeps(e, el, j);
             }
     }
     MarkMixSends(e, focusOn, focusAll);

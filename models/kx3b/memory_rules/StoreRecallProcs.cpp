@@ -209,11 +209,15 @@ void RecallSettingsFirst(ElementTable e, const SceneEntry& entry, uint32_t plane
                     W(e, el, ch, q, v, planes);
     if (!(G(e, 328, 0, 17) == 1 && G(e, 328, 0, 4) == 1 && G(e, 328, 0, 5) == 1) && entry.Read(23, 0, 0, &v))
         W(e, 23, 0, 0, v, planes);
-    static constexpr uint32_t kPairs[4] = {30, 28, 76, 90};
-    for (uint32_t pair : kPairs)
+    // A pair switch is recalled only where the recall may change both
+    // channels: the pair check of the memory with the kind's safe and focus
+    // elements, as for the kind's other strip switches (allowed by the
+    // channel rules, group mask 1: a safe or focus setting that covers the
+    // whole channel keeps the pair as it is).
+    static constexpr uint32_t kPairs[4][3] = {{30, 251, 6}, {28, 252, 7}, {76, 253, 8}, {90, 254, 9}};
+    for (const auto& [pair, safe, focus] : kPairs)
         for (uint32_t i = 0; i + 1 < Channels(e, pair); i += 2) {
-            if (!memCheckElementRule(e, pair, 0, i, 0) || !memCheckElementRule(e, pair, 0, i + 1, 0) ||
-                PairSwitchRefused(e, pair, i, planes))
+            if (!memCheckPairRule(e, i, safe, focus, true, 1) || PairSwitchRefused(e, pair, i, planes))
                 continue;
             for (uint32_t ch : {i, i + 1})
                 if (entry.Read(pair, ch, 0, &v))
@@ -279,9 +283,55 @@ void ScenePostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
     ClearRecallProtection(e);
 }
 
+namespace {
+
+// The two VSC elements of a patch library: their sources read through the
+// word clock substitution while it is on.
+template <typename Act>
+void ForPatchVsc(ElementTable e, bool output, Act act)
+{
+    for (uint32_t id : output ? std::array<uint32_t, 2>{133, 134} : std::array<uint32_t, 2>{125, 126})
+        if (auto* vsc = dynamic_cast<CElementVSC*>(e[0]->Memory()->Element(id)))
+            act(*vsc);
+}
+
+// Store mode is left alone while the memory is quiet, and a library store
+// runs its procedures inside a quiet section: the switch is made with the
+// quiet flag lifted, or a stored entry would hold the substituted sources
+// and a recall would substitute them a second time.
+void SwitchPatchStoreMode(ElementTable e, bool output, bool on)
+{
+    const ProtectOverride loud(e, false);
+    ForPatchVsc(e, output, [&](CElementVSC& vsc) { vsc.SetReadBypass(on); });
+}
+
+} // namespace
+
+// Patch libraries: an entry is stored from the sources themselves and
+// recalled into them; the substituted view is rebuilt after the recall.
+void InputPatchPreStore(ElementTable e, const EntryFrame*, uint32_t) { SwitchPatchStoreMode(e, false, true); }
+void OutputPatchPreStore(ElementTable e, const EntryFrame*, uint32_t) { SwitchPatchStoreMode(e, true, true); }
+void InputPatchPostStore(ElementTable e, const EntryFrame*, uint32_t) { SwitchPatchStoreMode(e, false, false); }
+void OutputPatchPostStore(ElementTable e, const EntryFrame*, uint32_t) { SwitchPatchStoreMode(e, true, false); }
+void InputPatchPreRecall(ElementTable e, const EntryFrame*, uint32_t, uint32_t, uint32_t)
+{
+    ForPatchVsc(e, false, [](CElementVSC& vsc) { vsc.SetWriteBypass(true); });
+}
+void OutputPatchPreRecall(ElementTable e, const EntryFrame*, uint32_t, uint32_t, uint32_t)
+{
+    ForPatchVsc(e, true, [](CElementVSC& vsc) { vsc.SetWriteBypass(true); });
+}
+
 // Patch libraries: the merged slot lists, the scene link and the usage counters.
 void PatchPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag, bool output)
 {
+    // Recall mode ends with every recall that set it, also one that changes
+    // nothing further here, so that later writes reach the substituted view.
+    const uint32_t refreshPlanes = G(e, 271, 0, 0) == 1 ? planes : 0;
+    ForPatchVsc(e, output, [&](CElementVSC& vsc) {
+        vsc.SetWriteBypass(false);
+        vsc.SyncShadow(refreshPlanes);
+    });
     if (output) {
         static constexpr uint32_t kInputs[3] = {129, 130, 131}, kOutputs[3] = {137, 138, 139};
         for (int i = 0; i < 3; ++i)
@@ -372,6 +422,37 @@ void OutputEqPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, ui
         Forced(e, el, f->entry, q, x->GetStaticDefault(q), planes);
 }
 
+// Effect library: an entry takes the rack's title and gives it back on
+// recall. The entry's parameters leave out the title words (0-3 of element
+// 118); the entry's own title, packed from the library's title row (element
+// 291 at the library's channel, four words like the rack's), carries them.
+constexpr uint32_t kEffectLibrary = 10;
+
+void EffectPreStore(ElementTable e, const EntryFrame* f, uint32_t planes)
+{
+    if (f->entry >= Channels(e, 118))
+        return;
+    for (uint32_t q = 0; q < 4 && q < Params(e, 118) && q < Params(e, 291); ++q)
+        W(e, 291, kEffectLibrary, q, G(e, 118, f->entry, q), planes);
+}
+
+void EffectPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t)
+{
+    CLibraryBase* effects = e[0]->Memory()->Library(kEffectLibrary);
+    char title[17] = {};
+    const bool fromEntry = f->word != kNoEntry && effects != nullptr && effects->GetTitle(f->word, title) == kOk;
+    if (!fromEntry && f->record == nullptr)
+        return;
+    const uint8_t* bytes = fromEntry ? reinterpret_cast<const uint8_t*>(title) : f->record;
+    if (f->entry >= Channels(e, 118))
+        return;
+    for (uint32_t q = 0; q < 4 && q < Params(e, 118); ++q) {
+        const uint8_t* b = bytes + 4 * q;
+        Forced(e, 118, f->entry, q, int32_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]),
+               planes);
+    }
+}
+
 // Head amp libraries: 167 kept in 144, type-2 gains on multiples of 6.
 void HeadAmpPreStore(ElementTable e, const EntryFrame*, uint32_t) { CopyElement(e, 167, 144, true); }
 
@@ -453,20 +534,20 @@ void EffectTitlePostRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32
 
 const StoreProc* PreStoreTable()
 {
-    static const StoreProc t[kPreStoreCount] = {nullptr,           nullptr,           nullptr,
+    static const StoreProc t[kPreStoreCount] = {nullptr,           InputPatchPreStore, OutputPatchPreStore,
                                                 InputChannelPreStore, OutputChannelPreStore, OutputEqPreStore,
-                                                CompressorPreStore, nullptr,        HeadAmpPreStore,
+                                                CompressorPreStore, EffectPreStore,     HeadAmpPreStore,
                                                 TitlePreStore};
     return t;
 }
 const StoreProc* PostStoreTable()
 {
-    static const StoreProc t[kPostStoreCount] = {nullptr, ScenePostStore, nullptr, nullptr};
+    static const StoreProc t[kPostStoreCount] = {nullptr, ScenePostStore, InputPatchPostStore, OutputPatchPostStore};
     return t;
 }
 const RecallProc* PreRecallTable()
 {
-    static const RecallProc t[kPreRecallCount] = {nullptr, ScenePreRecall, nullptr,          nullptr,
+    static const RecallProc t[kPreRecallCount] = {nullptr, ScenePreRecall, InputPatchPreRecall, OutputPatchPreRecall,
                                                   nullptr, nullptr,        HeadAmpPreRecall, SetupPreRecall};
     return t;
 }
@@ -479,7 +560,7 @@ const RecallProc* PostRecallTable()
                                                    InputChannelPostRecall,
                                                    nullptr,
                                                    OutputEqPostRecall,
-                                                   nullptr,
+                                                   EffectPostRecall,
                                                    HeadAmpPostRecall,
                                                    SetupPostRecall,
                                                    Collection6PostRecall,

@@ -2,6 +2,8 @@
 // links, structure, effects, head amps, system values and recall.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "FaderLaw.h"
 #include "KX3BModel.h"
 #include "RuleSupport.h"
@@ -585,6 +587,106 @@ TEST_F(RulesTest, APairSplitBySafetySettlesThePanModes)
         EXPECT_EQ(Get(38, 4, 0), c.safeAfter);
         EXPECT_EQ(Get(38, 5, 0), c.freeAfter);
     }
+}
+
+// A pair switch comes back with a scene only where the recall may change both
+// channels: a safe setting covering the whole of input 5 keeps the pair of
+// inputs 4 and 5 as it is; one covering only the EQ does not.
+TEST_F(RulesTest, APairSwitchIsRecalledOnlyWhereBothChannelsMayChange)
+{
+    struct Case {
+        int32_t safeFlags;  // input 5's safe setting (0: not safe)
+        int32_t pairAfter;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 0}, Case{4, 1}}) {
+        SCOPED_TRACE(c.safeFlags);
+        Set(251, 5, 0, 0);
+        Set(30, 4, 0, 1);
+        model.StoreCurrentSceneMemory(1);
+        Set(30, 4, 0, 0);
+        ASSERT_EQ(Get(30, 5, 0), 0);
+        if (c.safeFlags != 0) {
+            Set(251, 5, 1, c.safeFlags);
+            Set(251, 5, 0, 1);
+        }
+        model.SetCurrentSceneMemory(1);
+        EXPECT_EQ(Get(30, 4, 0), c.pairAfter);
+        EXPECT_EQ(Get(30, 5, 0), c.pairAfter);
+    }
+}
+
+// Within a safe or focused channel the flag bits choose what is kept: an
+// EQ-only safe input keeps its EQ and takes the scene's fader. Focus comes
+// with the scene: focus on and covering every channel but input 7 recalls
+// input 8 and leaves input 7 as it is.
+TEST_F(RulesTest, SafeAndFocusSettingsKeepOnlyWhatTheyCover)
+{
+    const int32_t eqLow = E(48).GetMin(5, 5), eqHigh = E(48).GetMax(5, 5);
+    Set(39, 5, 0, 100);
+    Set(48, 5, 5, eqLow);
+    Set(39, 7, 0, 100);
+    Set(39, 8, 0, 100);
+    Set(5, 0, 1, 1);
+    Set(6, 7, 0, 0);
+    Set(5, 0, 0, 1);
+    model.StoreCurrentSceneMemory(1);
+    Set(39, 5, 0, 600);
+    Set(48, 5, 5, eqHigh);
+    Set(39, 7, 0, 600);
+    Set(39, 8, 0, 600);
+    Set(251, 5, 1, 4);
+    Set(251, 5, 0, 1);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(39, 5, 0), 100);
+    EXPECT_EQ(Get(48, 5, 5), eqHigh);
+    EXPECT_EQ(Get(39, 7, 0), 600);
+    EXPECT_EQ(Get(39, 8, 0), 100);
+}
+
+// With the word clock substitution on, an input patch entry is stored from
+// the sources themselves and recalled into them; the substituted view is
+// rebuilt afterwards.
+TEST_F(RulesTest, PatchEntriesHoldTheSourcesNotTheirSubstitutes)
+{
+    auto raw = [&](uint32_t el, uint32_t ch, int32_t v) { rules::W(m.Elements(), el, ch, 0, v, kAllPlanes); };
+    raw(125, 0, 5);
+    raw(272, 5, 9);
+    raw(272, 7, 7);
+    Set(271, 0, 0, 1);
+    ASSERT_EQ(Get(125, 0, 0), 9);
+    CLibraryBase* patches = m.Library(1);
+    const uint32_t n = patches->GetLastPresetEntry() + 1;
+    ASSERT_EQ(patches->StoreEntry(0, 0, n, kAllPlanes, 0, false), kOk);
+    int32_t stored = 0;
+    ASSERT_EQ(patches->GetValueFromEntry(n, 125, 0, 0, &stored), kOk);
+    EXPECT_EQ(stored, 5);
+    EXPECT_EQ(Get(125, 0, 0), 9);
+    Set(271, 0, 0, 0);
+    raw(125, 0, 7);
+    Set(271, 0, 0, 1);
+    ASSERT_EQ(Get(125, 0, 0), 7);
+    ASSERT_EQ(patches->RecallEntry(0, 0, n, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(125, 0, 0), 9);
+    Set(271, 0, 0, 0);
+    EXPECT_EQ(Get(125, 0, 0), 5);
+}
+
+// An effect entry takes the rack's title, which the entry's parameters leave
+// out, and a recall names the rack it goes to after the entry.
+TEST_F(RulesTest, AnEffectEntryCarriesTheRacksTitle)
+{
+    const int32_t words[4] = {0x48616C6C, 0x20526576, 0x2053656E, 0x74696E6C};  // "Hall Rev Sentinl"
+    for (uint32_t q = 0; q < 4; ++q)
+        Set(118, 2, q, words[q]);
+    CLibraryBase* effects = m.Library(10);
+    const uint32_t n = effects->GetLastPresetEntry() + 1;
+    ASSERT_EQ(effects->StoreEntry(0, 2, n, kAllPlanes, 0, false), kOk);
+    char title[17] = {};
+    ASSERT_EQ(effects->GetTitle(n, title), kOk);
+    EXPECT_EQ(std::string(title, 16), "Hall Rev Sentinl");
+    ASSERT_EQ(effects->RecallEntry(0, 5, n, kAllPlanes, false), kOk);
+    for (uint32_t q = 0; q < 4; ++q)
+        EXPECT_EQ(Get(118, 5, q), words[q]) << q;
 }
 
 } // namespace

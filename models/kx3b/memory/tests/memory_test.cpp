@@ -319,6 +319,31 @@ TEST_F(MemoryTest, ShadowingAndUsageCountsLeaveTheEditedFlagsAlone)
     EXPECT_EQ(E(333).GetValue(8, 0, CElement::kAutomatic), 512);  // the fader mirror
 }
 
+// Store mode lets reads see the sources, recall mode lets writes reach them,
+// both while the substitution is on; store mode stays as it is while quiet.
+TEST_F(MemoryTest, StoreAndRecallModesBypassTheShadow)
+{
+    auto* vsc = dynamic_cast<CElementVSC*>(M().Element(126));
+    ASSERT_NE(vsc, nullptr);
+    vsc->SetValueCore(2, 0, 5, kAllPlanes, CElement::kAutomatic);
+    E(272).SetValueCore(5, 0, 9, kAllPlanes, CElement::kAutomatic);
+    E(271).SetValueCore(0, 0, 1, kAllPlanes, CElement::kAutomatic);
+    vsc->SyncShadow(0);
+    ASSERT_EQ(vsc->GetValue(2, 0, CElement::kAutomatic), 9);
+    M().SetQuiet(true);
+    vsc->SetReadBypass(true);
+    EXPECT_FALSE(vsc->ReadBypass());
+    M().SetQuiet(false);
+    vsc->SetReadBypass(true);
+    EXPECT_EQ(vsc->GetValue(2, 0, CElement::kAutomatic), 5);
+    vsc->SetReadBypass(false);
+    vsc->SetWriteBypass(true);
+    vsc->WriteRawValue(2, 0, 7, CElement::kAutomatic);
+    EXPECT_EQ(vsc->GetValue(2, 0, CElement::kAutomatic), 7);
+    vsc->SetWriteBypass(false);
+    EXPECT_EQ(vsc->GetValue(2, 0, CElement::kAutomatic), 9);
+}
+
 TEST_F(MemoryTest, UsageCountsMapValuesAndSaturate)
 {
     for (uint32_t id : {127u, 128u, 129u, 130u, 131u, 135u, 136u, 137u, 138u, 139u})
