@@ -102,6 +102,18 @@ void RecountPatchUsage(ElementTable e)
     CountVscValueUsage(e);
 }
 
+void RebuildInsertSlotMap(ElementTable e, uint32_t planes)
+{
+    for (int32_t port = 121; port <= 136; ++port) {
+        int32_t code = 0;
+        for (uint32_t el : kPatchElements)
+            for (uint32_t ch = 0; ch < Channels(e, el) && code == 0; ++ch)
+                if (G(e, el, ch, 0) == port)
+                    code = DestinationCode(el, ch);
+        W(e, 368, SendSlot(port), SendSide(port), code, planes & ~0x08u);
+    }
+}
+
 // 95: a patch port changes.
 bool PatchPortProc(ElementTable e, ValueRecord* r, uint32_t planes)
 {

@@ -35,6 +35,8 @@ const RecallProc* PostRecallTable();
 void SetMixType(ElementTable e, uint32_t mix, int32_t type, uint32_t planes, bool fromSurround);
 void ClearAllCues(ElementTable e, uint32_t planes);
 void RecountPatchUsage(ElementTable e);
+// Each side of the eight insert slots: the first destination that uses its send port.
+void RebuildInsertSlotMap(ElementTable e, uint32_t planes);
 
 #define KX3B_RELATED(name) bool name(ElementTable, ValueRecord*, uint32_t)
 KX3B_RELATED(AcceptProc);

@@ -325,13 +325,6 @@ void OutputPatchPreRecall(ElementTable e, const EntryFrame*, uint32_t, uint32_t,
 // Patch libraries: the merged slot lists, the scene link and the usage counters.
 void PatchPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag, bool output)
 {
-    // Recall mode ends with every recall that set it, also one that changes
-    // nothing further here, so that later writes reach the substituted view.
-    const uint32_t refreshPlanes = G(e, 271, 0, 0) == 1 ? planes : 0;
-    ForPatchVsc(e, output, [&](CElementVSC& vsc) {
-        vsc.SetWriteBypass(false);
-        vsc.SyncShadow(refreshPlanes);
-    });
     if (output) {
         static constexpr uint32_t kInputs[3] = {129, 130, 131}, kOutputs[3] = {137, 138, 139};
         for (int i = 0; i < 3; ++i)
@@ -340,8 +333,20 @@ void PatchPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
                     if (G(e, kOutputs[i], ch, q) != 0)
                         W(e, kInputs[i], ch, q, 0, planes);
     }
-    if (!Acts(f, flag))
+    // Recall mode ends with every recall that set it, also one that changes
+    // nothing further here, so that later writes reach the substituted view.
+    auto endRecallMode = [&] {
+        const uint32_t refreshPlanes = G(e, 271, 0, 0) == 1 ? planes : 0;
+        ForPatchVsc(e, output, [&](CElementVSC& vsc) {
+            vsc.SetWriteBypass(false);
+            vsc.SyncShadow(refreshPlanes);
+        });
+    };
+    if (!Acts(f, flag)) {
+        endRecallMode();
         return;
+    }
+    RebuildInsertSlotMap(e, planes);
     for (auto [merged, own, other] : {std::array<uint32_t, 3>{369, 129, 137}, std::array<uint32_t, 3>{370, 130, 138}}) {
         if (output)
             std::swap(own, other);
@@ -353,6 +358,9 @@ void PatchPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint3
     }
     if (f->word != kNoEntry && f->word <= 99)
         W(e, output ? 16 : 15, 0, 1, f->word + 1, LinkPlanes(e, planes));
+    if (output && G(e, 271, 0, 0) != 0)
+        RunRelated(e, 271, 0, 0, G(e, 271, 0, 0), planes);
+    endRecallMode();
     CountValueUsage(e);
     CountVscValueUsage(e);
 }

@@ -671,6 +671,24 @@ TEST_F(RulesTest, PatchEntriesHoldTheSourcesNotTheirSubstitutes)
     EXPECT_EQ(Get(125, 0, 0), 5);
 }
 
+// A patch recall rebuilds the insert slot map from the recalled sources.
+TEST_F(RulesTest, APatchRecallRebuildsTheInsertSlotMap)
+{
+    auto raw = [&](uint32_t el, uint32_t ch, uint32_t q, int32_t v) {
+        rules::W(m.Elements(), el, ch, q, v, kAllPlanes);
+    };
+    raw(125, 3, 0, 121);  // input 4 takes insert send port 121
+    CLibraryBase* patches = m.Library(1);
+    const uint32_t n = patches->GetLastPresetEntry() + 1;
+    ASSERT_EQ(patches->StoreEntry(0, 0, n, kAllPlanes, 0, false), kOk);
+    raw(125, 3, 0, 0);
+    raw(368, 0, 0, 0);
+    raw(368, 0, 1, 7);
+    ASSERT_EQ(patches->RecallEntry(0, 0, n, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(368, 0, 0), 4);
+    EXPECT_EQ(Get(368, 0, 1), 0);
+}
+
 // An effect entry takes the rack's title, which the entry's parameters leave
 // out, and a recall names the rack it goes to after the entry.
 TEST_F(RulesTest, AnEffectEntryCarriesTheRacksTitle)
