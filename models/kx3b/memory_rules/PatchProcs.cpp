@@ -102,16 +102,24 @@ void RecountPatchUsage(ElementTable e)
     CountVscValueUsage(e);
 }
 
+namespace {
+
+// The code of the first destination whose source is the port, 0 for none.
+int32_t FirstDestinationOf(ElementTable e, int32_t port)
+{
+    for (uint32_t el : kPatchElements)
+        for (uint32_t ch = 0; ch < Channels(e, el); ++ch)
+            if (G(e, el, ch, 0) == port)
+                return DestinationCode(el, ch);
+    return 0;
+}
+
+} // namespace
+
 void RebuildInsertSlotMap(ElementTable e, uint32_t planes)
 {
-    for (int32_t port = 121; port <= 136; ++port) {
-        int32_t code = 0;
-        for (uint32_t el : kPatchElements)
-            for (uint32_t ch = 0; ch < Channels(e, el) && code == 0; ++ch)
-                if (G(e, el, ch, 0) == port)
-                    code = DestinationCode(el, ch);
-        W(e, 368, SendSlot(port), SendSide(port), code, planes & ~0x08u);
-    }
+    for (int32_t port = 121; port <= 136; ++port)
+        W(e, 368, SendSlot(port), SendSide(port), FirstDestinationOf(e, port), planes & ~0x08u);
 }
 
 // 95: a patch port changes.
@@ -129,12 +137,7 @@ bool PatchPortProc(ElementTable e, ValueRecord* r, uint32_t planes)
         }
         if (IsSendPort(old)) {
             W(e, r->elementId, r->channel, r->parameter, r->value, planes);
-            int32_t next = 0;
-            for (uint32_t el : kPatchElements)
-                for (uint32_t ch = 0; ch < Channels(e, el) && next == 0; ++ch)
-                    if (G(e, el, ch, 0) == old)
-                        next = DestinationCode(el, ch);
-            W(e, 368, SendSlot(old), SendSide(old), next, planes & ~0x08u);
+            W(e, 368, SendSlot(old), SendSide(old), FirstDestinationOf(e, old), planes & ~0x08u);
         }
         if (IsSendPort(r->value))
             W(e, 368, SendSlot(r->value), SendSide(r->value), DestinationCode(r->elementId, r->channel),

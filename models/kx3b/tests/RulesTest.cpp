@@ -622,18 +622,17 @@ TEST_F(RulesTest, APairSwitchIsRecalledOnlyWhereBothChannelsMayChange)
 TEST_F(RulesTest, SafeAndFocusSettingsKeepOnlyWhatTheyCover)
 {
     const int32_t eqLow = E(48).GetMin(5, 5), eqHigh = E(48).GetMax(5, 5);
-    Set(39, 5, 0, 100);
-    Set(48, 5, 5, eqLow);
-    Set(39, 7, 0, 100);
-    Set(39, 8, 0, 100);
+    auto strips = [&](int32_t fader, int32_t eq) {
+        for (uint32_t ch : {5u, 7u, 8u})
+            Set(39, ch, 0, fader);
+        Set(48, 5, 5, eq);
+    };
+    strips(100, eqLow);
     Set(5, 0, 1, 1);
     Set(6, 7, 0, 0);
     Set(5, 0, 0, 1);
     model.StoreCurrentSceneMemory(1);
-    Set(39, 5, 0, 600);
-    Set(48, 5, 5, eqHigh);
-    Set(39, 7, 0, 600);
-    Set(39, 8, 0, 600);
+    strips(600, eqHigh);
     Set(251, 5, 1, 4);
     Set(251, 5, 0, 1);
     model.SetCurrentSceneMemory(1);
