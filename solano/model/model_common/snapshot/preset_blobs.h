@@ -1,4 +1,5 @@
-// The built-in preset blobs, generated at build time from the preset list.
+// The built-in preset blobs (presets/builtin_presets.cpp, made by
+// make_builtin_presets from the preset data).
 #pragma once
 
 #include <cstdint>

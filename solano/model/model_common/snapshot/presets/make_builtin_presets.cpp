@@ -1,51 +1,119 @@
-// Writes the built-in preset blobs as a C++ source from the preset list.
-//   make_builtin_presets <list.csv> <output.cpp> <scratch folder>
+// Writes the built-in preset blobs as a C++ source from the preset list, the
+// titles and the preset info descriptor.
+//   make_builtin_presets <list.csv> <titles.csv> <descriptor folder> <output.cpp> [--check]
+// With --check the output file is only compared: the answer is 1 when it is
+// not what the data make.
+//
 // Blob: name (24 bytes, zero-filled), entry count (16-bit), entries back to
 // back, one zero byte. Entry: tag "DEF" or "ROM" with its zero, number
 // (16-bit), data length (32-bit), the preset file. Integers little-endian.
+// Preset file: top block, the info block ("#MMS FIELD" named after the preset
+// info field, level 6), end block.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "Field.h"
+#include "FieldCollection.h"
+#include "FieldTables.h"
+#include "LibraryKind.h"
 #include "MBDF.h"
+#include "MBDFMMSBlocks.h"
+#include "ModelSetting.h"
+#include "olib_OVariant.h"
 #include "olib_makeVersion.h"
 
 namespace {
+
+constexpr uint32_t kPresetInfoField = 14;  // row of the field table
+constexpr uint16_t kDefaultNumber = 99;
+constexpr uint32_t kConsoleModel = 0;      // the console itself, not an editor or engine
+constexpr uint32_t kConsoleMode = 64;      // its own operating mode
 
 struct Row {
     unsigned kind = 0;
     std::string name;
     bool hasDefault = false;
     unsigned romCount = 0;
+    std::string channelType;  // empty: the entries hold no channel
 };
 
-bool readRows(const char* path, std::vector<Row>* rows)
+using Titles = std::map<std::pair<unsigned, unsigned>, std::string>;
+
+std::string g_descriptorFolder;
+
+uint32_t descriptorFolder(char* folder, uint32_t size, const char*)
+{
+    if (g_descriptorFolder.size() >= size)
+        return 0x80000000u;
+    std::memcpy(folder, g_descriptorFolder.c_str(), g_descriptorFolder.size() + 1);
+    return 0;
+}
+
+// The data lines of a list file, comments and blank lines left out, each
+// split into at most fieldCount fields (the last keeps any further commas).
+bool readLines(const char* path, size_t fieldCount, std::vector<std::vector<std::string>>* lines)
 {
     std::ifstream in(path);
+    if (!in)
+        return false;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        std::istringstream fields(line);
+        std::vector<std::string> fields;
+        size_t at = 0;
+        while (fields.size() + 1 < fieldCount) {
+            const size_t comma = line.find(',', at);
+            if (comma == std::string::npos)
+                return false;
+            fields.push_back(line.substr(at, comma - at));
+            at = comma + 1;
+        }
+        fields.push_back(line.substr(at));
+        lines->push_back(std::move(fields));
+    }
+    return !lines->empty();
+}
+
+bool readRows(const char* path, std::vector<Row>* rows)
+{
+    std::vector<std::vector<std::string>> lines;
+    if (!readLines(path, 5, &lines))
+        return false;
+    for (const auto& f : lines) {
         Row row;
-        std::string kind, name, def, roms;
-        if (!std::getline(fields, kind, ',') || !std::getline(fields, name, ',') || !std::getline(fields, def, ',')
-            || !std::getline(fields, roms, ','))
-            return false;
-        row.kind = unsigned(std::stoul(kind));
-        row.name = name;
-        row.hasDefault = def == "1";
-        row.romCount = unsigned(std::stoul(roms));
-        if (row.name.empty() || row.name.size() >= 24)
+        row.kind = unsigned(std::stoul(f[0]));
+        row.name = f[1];
+        row.hasDefault = f[2] == "1";
+        row.romCount = unsigned(std::stoul(f[3]));
+        row.channelType = f[4];
+        if (row.name.empty() || row.name.size() >= 24 || !MMSFUNC::getLibraryKindInfo(row.kind))
             return false;
         rows->push_back(row);
     }
-    return !rows->empty();
+    return true;
+}
+
+bool readTitles(const char* path, Titles* titles)
+{
+    std::vector<std::vector<std::string>> lines;
+    if (!readLines(path, 3, &lines))
+        return false;
+    for (const auto& f : lines)
+        if (f[2].empty() || !titles->emplace(std::make_pair(unsigned(std::stoul(f[0])), unsigned(std::stoul(f[1]))), f[2]).second)
+            return false;
+    return true;
 }
 
 void put16(std::vector<uint8_t>& b, unsigned v)
@@ -60,9 +128,63 @@ void put32(std::vector<uint8_t>& b, size_t v)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-// One preset file: top block and end block, written by the container itself.
-bool presetFile(const Row& row, bool isDefault, unsigned number, const std::string& scratch,
-                std::vector<uint8_t>* bytes)
+// The preset info field, set to the values of one entry.
+class InfoField {
+public:
+    InfoField() : factory_("PresetInfo", "mms_PresetInfo.xml", descriptorFolder)
+    {
+        field_ = factory_.createField("Root", nullptr, false);
+    }
+    ~InfoField()
+    {
+        if (field_)
+            factory_.destroyField(field_);
+    }
+    MMS::IField* field() { return field_; }
+
+    bool fill(const Row& row, const std::string& title)
+    {
+        if (!field_ || factory_.copyTemplatePrm(field_, "Root", nullptr) != 0)
+            return false;
+        const MMSFUNC::LibraryKindInfo* kind = MMSFUNC::getLibraryKindInfo(row.kind);
+        const bool hasChannel = !row.channelType.empty();
+        bool ok = text("Info/ProductName", MODELSETTING::deviceModelToName(kConsoleModel))
+                  && text("Info/ProductSubName", OPERATINGMODE::getModeTypeName(kConsoleMode))
+                  && number("Info/Protect", 1) && text("Info/Title", title.c_str())
+                  && text("Info/PresetType", row.name.c_str()) && text("Info/PresetOption", "")
+                  && text("Info/GroupName", kind->folder) && number("Info/IncludedChNum", hasChannel ? 1 : 0);
+        // The one channel is channel 0; no data blocks come with it yet.
+        if (hasChannel)
+            ok = ok && text("Info/ChType", row.channelType.c_str(), 0) && number("Info/Ch", 0, 0)
+                 && number("Info/BlockNum", 0, 0);
+        return ok;
+    }
+
+private:
+    bool set(const char* path, const OVariant& value, uint32_t channel)
+    {
+        const uint32_t indices[5] = {0, channel, 0, 0, 0};
+        return !(field_->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), indices, 2, false, 0, 0, 0,
+                                nullptr) &
+                 0x80000000u);
+    }
+    bool text(const char* path, const char* value, uint32_t channel = 0)
+    {
+        return set(path, OVariant(value, uint32_t(std::strlen(value))), channel);
+    }
+    bool number(const char* path, unsigned value, uint32_t channel = 0)
+    {
+        return set(path, OVariant(value), channel);
+    }
+
+    MMSFUNC::FieldFactory factory_;
+    MMS::IField* field_ = nullptr;
+};
+
+// One preset file: top block, info block and end block, written by the
+// container itself.
+bool presetFile(const Row& row, bool isDefault, unsigned number, const std::string& title, InfoField& info,
+                const std::string& scratch, std::vector<uint8_t>* bytes)
 {
     uint32_t version = 0;
     olib_makeVersion(&version, 0, 3, 0, 1, 'k');  // R3.01k, the console program's version
@@ -73,25 +195,33 @@ bool presetFile(const Row& row, bool isDefault, unsigned number, const std::stri
     id[13] = uint8_t(number);
     id[14] = uint8_t(number >> 8);
     FILECACHE::MBDF file;
-    if (file.initialize("Preset", "Halden", version, id, 16) != FILECACHE::kOk)
+    if (file.initialize("Preset", "Halden", version, id, 16) != FILECACHE::kOk || !info.fill(row, title))
         return false;
-    const std::string path = scratch + "/preset.tmp";
-    if (file.writeFile(path.c_str(), nullptr, nullptr) != FILECACHE::kOk)
+    auto block = std::make_unique<MMSFUNC::MBDFMMSFieldBlock>();
+    if (block->exportField(MMSFUNC::fieldInfoOf(kPresetInfoField).tag, info.field(), nullptr, 6) != 0
+        || file.addBlock(std::move(block)) != FILECACHE::kOk)
         return false;
-    std::ifstream in(path, std::ios::binary);
+    if (file.writeFile(scratch.c_str(), nullptr, nullptr) != FILECACHE::kOk)
+        return false;
+    std::ifstream in(scratch, std::ios::binary);
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::remove(path.c_str());
     return !bytes->empty();
 }
 
-bool blobOf(const Row& row, const std::string& scratch, std::vector<uint8_t>* blob)
+bool blobOf(const Row& row, const Titles& titles, InfoField& info, const std::string& scratch,
+            std::vector<uint8_t>* blob)
 {
     blob->assign(24, 0);
     std::memcpy(blob->data(), row.name.data(), row.name.size());
     put16(*blob, row.romCount + (row.hasDefault ? 1 : 0));
     auto entry = [&](const char* tag, bool isDefault, unsigned number) {
+        const auto title = titles.find({row.kind, number});
+        if (title == titles.end()) {
+            std::fprintf(stderr, "%s: entry %u has no title\n", row.name.c_str(), number);
+            return false;
+        }
         std::vector<uint8_t> file;
-        if (!presetFile(row, isDefault, number, scratch, &file))
+        if (!presetFile(row, isDefault, number, title->second, info, scratch, &file))
             return false;
         blob->insert(blob->end(), tag, tag + 4);
         put16(*blob, number);
@@ -99,7 +229,7 @@ bool blobOf(const Row& row, const std::string& scratch, std::vector<uint8_t>* bl
         blob->insert(blob->end(), file.begin(), file.end());
         return true;
     };
-    if (row.hasDefault && !entry("DEF", true, 99))
+    if (row.hasDefault && !entry("DEF", true, kDefaultNumber))
         return false;
     for (unsigned n = 0; n < row.romCount; ++n)
         if (!entry("ROM", false, n))
@@ -108,38 +238,91 @@ bool blobOf(const Row& row, const std::string& scratch, std::vector<uint8_t>* bl
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Every title belongs to an entry of the list.
+bool titlesMatch(const std::vector<Row>& rows, const Titles& titles)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <list.csv> <output.cpp> <scratch folder>\n", argv[0]);
-        return 2;
+    for (const auto& t : titles) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.kind == t.first.first; });
+        const unsigned n = t.first.second;
+        if (row == rows.end() || (n == kDefaultNumber ? !row->hasDefault : n >= row->romCount)) {
+            std::fprintf(stderr, "title of %u/%u: no such entry\n", t.first.first, n);
+            return false;
+        }
     }
-    std::vector<Row> rows;
-    if (!readRows(argv[1], &rows)) {
-        std::fprintf(stderr, "%s: cannot read the preset list\n", argv[1]);
-        return 1;
+    return true;
+}
+
+bool makeSource(const std::vector<Row>& rows, const Titles& titles, std::string* source)
+{
+    InfoField info;
+    if (!info.field()) {
+        std::fprintf(stderr, "%s: cannot make the preset info field from mms_PresetInfo.xml\n",
+                     g_descriptorFolder.c_str());
+        return false;
     }
+    const std::string scratch =
+        (std::filesystem::temp_directory_path() / ("builtin-preset-" + std::to_string(getpid()) + ".tmp")).string();
     std::ostringstream out;
-    out << "// Generated by make_builtin_presets from builtin_presets.csv; do not edit.\n"
+    out << "// Generated by make_builtin_presets from builtin_presets.csv, builtin_preset_titles.csv\n"
+        << "// and mms_PresetInfo.xml; do not edit.\n"
         << "#include \"preset_blobs.h\"\n\nnamespace {\n\n";
+    bool ok = true;
     for (const Row& row : rows) {
         std::vector<uint8_t> blob;
-        if (!blobOf(row, argv[3], &blob)) {
+        if (!blobOf(row, titles, info, scratch, &blob)) {
             std::fprintf(stderr, "%s: cannot make the preset files\n", row.name.c_str());
-            return 1;
+            ok = false;
+            break;
         }
         out << "const uint8_t kBlob" << row.kind << "[] = {";
         for (size_t i = 0; i < blob.size(); ++i)
-            out << (i % 20 == 0 ? "\n    " : " ") << unsigned(blob[i]) << ",";
+            out << (i % 32 == 0 ? "\n    " : "") << unsigned(blob[i]) << ",";
         out << "\n};\n\n";
     }
+    std::filesystem::remove(scratch);
     out << "} // namespace\n\nconst PRESET_BLOB kPresetBlobs[] = {\n";
     for (const Row& row : rows)
         out << "    {" << row.kind << ", kBlob" << row.kind << ", sizeof kBlob" << row.kind << "},\n";
     out << "};\nconst uint32_t kPresetBlobCount = " << rows.size() << ";\n";
-    std::ofstream file(argv[2]);
-    file << out.str();
+    *source = out.str();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool check = argc == 6 && std::strcmp(argv[5], "--check") == 0;
+    if (argc != 5 && !check) {
+        std::fprintf(stderr, "usage: %s <list.csv> <titles.csv> <descriptor folder> <output.cpp> [--check]\n",
+                     argv[0]);
+        return 2;
+    }
+    std::vector<Row> rows;
+    Titles titles;
+    if (!readRows(argv[1], &rows)) {
+        std::fprintf(stderr, "%s: cannot read the preset list\n", argv[1]);
+        return 1;
+    }
+    if (!readTitles(argv[2], &titles) || !titlesMatch(rows, titles)) {
+        std::fprintf(stderr, "%s: cannot read the titles\n", argv[2]);
+        return 1;
+    }
+    g_descriptorFolder = argv[3];
+    std::string source;
+    if (!makeSource(rows, titles, &source))
+        return 1;
+    if (check) {
+        std::ifstream in(argv[4], std::ios::binary);
+        const std::string committed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (committed != source) {
+            std::fprintf(stderr, "%s is not what the preset data make: build the target refresh_builtin_presets and commit\n",
+                         argv[4]);
+            return 1;
+        }
+        return 0;
+    }
+    std::ofstream file(argv[4], std::ios::binary);
+    file << source;
     return file ? 0 : 1;
 }
