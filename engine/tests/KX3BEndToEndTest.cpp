@@ -10,11 +10,13 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "JN8S.h"
 #include "KX3B.h"
 #include "ModelFiles.h"
+#include "mixport/OptionKeys.h"
 #include "TQ.h"
 #include "support/EndToEnd.h"
 #include "utilities/Utilities.h"
@@ -25,8 +27,33 @@ using namespace testing_support;
 using Model = ModelPtr;
 
 constexpr int kScene = 1;
+constexpr int kRefusedByJN8SWithoutTheMatrixOption = 4;
 const DateTime kWhen{26, 3, 14, 20, 15, 9};
 constexpr int kKick = 0x4B49434B;  // "KICK", first character in the high byte
+// Output names: a mix, a stereo output and a matrix. By default the KX3B
+// mixes 17-24 and the JN8S matrices take each other's place, so a matrix
+// name keeps its place only without that option.
+struct OutputName {
+    const char* kx3b;  // the KX3B name; the JN8S one adds "1"
+    int channel;
+    int value;
+};
+const OutputName kOutputNames[] = {{"kNameMixModule/kNameShort", 5, 0x4D495835},         // "MIX5"
+                                   {"kNameStereoOutModule/kNameShort", 1, 0x53544552}};  // "STER"
+const OutputName kMatrixName{"kNameMatrixModule/kNameShort", 2, 0x4D545832};             // "MTX2"
+
+std::string Named(const OutputName& n, const char* suffix) { return std::string(n.kx3b) + suffix; }
+void SetOutputNames(IMixer& m, const char* suffix) {
+    for (const OutputName& n : kOutputNames)
+        Set(m, Named(n, suffix).c_str(), n.channel, 0, n.value);
+    Set(m, Named(kMatrixName, suffix).c_str(), kMatrixName.channel, 0, kMatrixName.value);
+}
+void ExpectOutputNames(IMixer& m, const char* suffix, bool matrix) {
+    for (const OutputName& n : kOutputNames)
+        EXPECT_EQ(Get(m, Named(n, suffix).c_str(), n.channel, 0), n.value) << n.kx3b;
+    if (matrix)
+        EXPECT_EQ(Get(m, Named(kMatrixName, suffix).c_str(), kMatrixName.channel, 0), kMatrixName.value);
+}
 
 struct DestroyEncoder {
     void operator()(IDataEncoder* e) const { e->Destroy(); }
@@ -79,8 +106,10 @@ std::vector<uint8_t> KX3BShow() {
     Set(*m, "kMixType/kMixTypeFix", 1, 0, 0);       // becomes bus type 1
     Set(*m, "kEffect/kEffectType", 0, 10, 62);      // becomes 58, bypassed, fixed title
     Set(*m, "kEffect/kEffectType", 1, 10, 5);       // copied
-    // Channel names live with the input patch, which a scene links.
+    // Channel names live with the input patch, which a scene links; output
+    // names with the setup memory.
     Set(*m, "kNameInputChannel/kNameShort", 3, 0, kKick);
+    SetOutputNames(*m, "");
     // The console's pair rules: pairing mix 2 pairs mix 3, and the fader
     // written on mix 2 is followed by mix 3.
     Set(*m, "kMixPair", 2, 0, 1);
@@ -107,8 +136,9 @@ std::vector<uint8_t> JN8SShow() {
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Sentinel", kScene);
     m->ResetMixerMemory(nullptr);
-    // A name in the current memory, which the engine converts last.
+    // Names in the current memory, which the engine converts last.
     Set(*m, "kNameInputChannel/kNameShort1", 3, 0, kKick);
+    SetOutputNames(*m, "1");
     return model_files::Encode(*m);
 }
 
@@ -141,6 +171,7 @@ TEST_F(KX3BEndToEndTest, KX3BReadsBackItsOwnShow) {
     EXPECT_EQ(Get(*m, "kInputDCA/kDCAAssign/1", 1, 0), 4);
     EXPECT_EQ(Get(*m, "kInputComp/kCompType", 51, 3), 1);
     EXPECT_EQ(Get(*m, "kNameInputChannel/kNameShort", 3, 0), kKick);
+    ExpectOutputNames(*m, "", true);
     EXPECT_EQ(Get(*m, "kMixFader", 3, 0), 700);
     EXPECT_EQ(Get(*m, "kEffect/kEffectParam2/0", 2, 12), 83);
 }
@@ -195,6 +226,7 @@ TEST_F(KX3BEndToEndTest, KX3BToJN8S) {
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectBypass", 0, 6), 1);
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectType", 1, 10), 5);
     EXPECT_EQ(Get(*jn8s, "kNameInputChannel/kNameShort1", 3, 0), kKick);
+    ExpectOutputNames(*jn8s, "1", false);
     EXPECT_EQ(Get(*jn8s, "kMixFader", 3, 0), 700);
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectParam2/0", 2, 12), 83);
 }
@@ -213,6 +245,20 @@ TEST_F(KX3BEndToEndTest, JN8SToKX3B) {
     // KX3B one balance for the pair: the even mix's, on both mixes.
     EXPECT_EQ(Get(*kx3b, "kMixBalance", 4, 0), 7);
     EXPECT_EQ(Get(*kx3b, "kMixBalance", 5, 0), 7);
+    ExpectOutputNames(*kx3b, "", false);
+}
+
+// Output names live in the KX3B setup memory, which travels beside the scenes.
+TEST_F(KX3BEndToEndTest, MatrixNamesKeepTheirPlaceWithoutTheMix17To24Option) {
+    ExpectDone(Convert(Path("show.KX3"), {Path("out.JN8")}, {QString(OptionKeys::KX3BMix17To24ToJN8SMatrix) + "=0"}),
+               kRefusedByJN8SWithoutTheMatrixOption);
+    Model jn8s = ReadBack(JN8S::create(), Path("out.JN8"), kScene);
+    ExpectOutputNames(*jn8s, "1", true);
+
+    WriteFile(Path("show.JN8"), JN8SShow());
+    ExpectDone(Convert(Path("show.JN8"), {Path("out.KX3")}, {QString(OptionKeys::JN8SMatrixToKX3BMix17To24) + "=0"}));
+    Model kx3b = ReadBack(KX3B::create(), Path("out.KX3"), kScene);
+    ExpectOutputNames(*kx3b, "", true);
 }
 
 TEST_F(KX3BEndToEndTest, JN8SNamesReachTheKX3BInputPatch) {

@@ -525,6 +525,37 @@ Status CLibraryBase::SetValueInEntry(uint32_t n, uint32_t element, uint32_t para
     return s;
 }
 
+uint8_t* CLibraryBase::RecalledRecord(uint32_t n)
+{
+    if (!m_initialised)
+        return nullptr;
+    if (n == kCurrentMemory)
+        return m_recalling ? m_scratch.data() : nullptr;
+    if (n > m_last || !HasData(n, false))
+        return nullptr;
+    return StoragePointer(MapEntryToStorage(n));
+}
+
+// The selected block's layout reads the record: a recall has selected it.
+Status CLibraryBase::GetRecalledValue(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t* out)
+{
+    const uint8_t* record = RecalledRecord(n);
+    return record ? GetValueInRecord(element, parameter, channel, out, record) : kNoData;
+}
+
+Status CLibraryBase::SetRecalledValue(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t value)
+{
+    if (n != kCurrentMemory && IsReadOnly(n))
+        return kReadOnly;
+    uint8_t* record = RecalledRecord(n);
+    if (record == nullptr)
+        return kNoData;
+    const Status s = SetValueInRecord(element, parameter, channel, value, record);
+    if (s == kOk && n != kCurrentMemory)
+        UpdateEntryChecksum(n);
+    return s;
+}
+
 Status CLibraryBase::UpdateEntryChecksum(uint32_t n)
 {
     if (n <= m_lastPreset || n > m_last)

@@ -152,6 +152,20 @@ public:
     Status InsertFromClipboard(uint32_t n, uint32_t planes);
     Status UndoEdit(uint32_t planes);
 
+    // The side record: a few bytes per library, kept in memory only, where a
+    // channel or head-amp recall puts aside the channel's own settings
+    // before the entry is unpacked and takes them back after it. Null for a
+    // library without one.
+    uint8_t* GetSideRecord() const { return m_sideBuffer; }
+    uint32_t GetSideRecordSize() const { return m_sideBuffer ? m_blocks[0].sideBufferBytes : 0; }
+
+    // One value of the record a recall in progress unpacks: stored entry n,
+    // or with n = kCurrentMemory this library's own copy of a record handed
+    // to SetCurrentImage (the caller's buffer is never written). Preset and
+    // read-only entries are not written; a written entry keeps a valid checksum.
+    Status GetRecalledValue(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t* out);
+    Status SetRecalledValue(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t value);
+
     // Values a recall puts aside before it and takes back after it, by a
     // running index; an index never set reads 0.
     void SetSaveListValue(uint32_t index, int32_t value)
@@ -165,6 +179,8 @@ public:
 private:
     std::vector<int32_t> m_saveList;
     uint8_t* StoragePointer(uint32_t p) const;
+    // The record GetRecalledValue and SetRecalledValue work on; null when there is none.
+    uint8_t* RecalledRecord(uint32_t n);
     // kNotAvailable before Init, kOutOfRange beyond the last entry, kNoData without data.
     Status CheckStoredEntry(uint32_t n) const;
     void AllocateUndo();

@@ -3,6 +3,7 @@
 // entries carry what the console keeps with them.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "FaderLaw.h"
@@ -382,29 +383,157 @@ void InputChannelPreStore(ElementTable e, const EntryFrame*, uint32_t)
         CopyElement(e, row[0], row[1], false);
 }
 
-// Input channel post-recall of the initial entry: unity fader when asked,
-// a paired input spread hard left and right, no sends to stereo mixes.
-void InputChannelPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+namespace {
+
+// A library's side record as the channel and head amp recalls use it:
+// 32-bit words for channel settings, a byte per head amp for its type.
+class SideRecord {
+public:
+    SideRecord(ElementTable e, uint32_t library) : m_library(e[0]->Memory()->Library(library)) {}
+    CLibraryBase* Library() const { return m_library; }
+    bool Holds(uint32_t bytes) const { return m_library != nullptr && m_library->GetSideRecordSize() >= bytes; }
+    void PutWord(uint32_t i, int32_t v) { std::memcpy(m_library->GetSideRecord() + 4 * i, &v, 4); }
+    int32_t Word(uint32_t i) const
+    {
+        int32_t v = 0;
+        std::memcpy(&v, m_library->GetSideRecord() + 4 * i, 4);
+        return v;
+    }
+    void PutByte(uint32_t i, uint8_t v) { m_library->GetSideRecord()[i] = v; }
+    uint8_t Byte(uint32_t i) const { return m_library->GetSideRecord()[i]; }
+
+private:
+    CLibraryBase* m_library;
+};
+
+// What a channel library entry leaves to the channel it is recalled to: the
+// gang and pan modes (element, word) and the dynamics and EQ link numbers
+// (word 0). The side record holds the modes, then the entry's two links.
+struct ChannelKeep {
+    uint32_t library;
+    uint32_t modeCount;
+    std::array<std::array<uint32_t, 2>, 3> modes;
+    std::array<uint32_t, 2> links;
+    uint32_t SideBytes() const { return 4 * (modeCount + 2); }
+};
+constexpr ChannelKeep kInputKeep{3, 3, {{{38, 0}, {40, 0}, {49, 1}}}, {44, 46}};
+// By output kind: mix, matrix, stereo.
+constexpr ChannelKeep kOutputKeep[3] = {
+    {4, 1, {{{68, 1}}}, {64, 66}}, {4, 1, {{{87, 1}}}, {83, 85}}, {4, 1, {{{101, 1}}}, {97, 99}}};
+
+// Before the entry is unpacked: the channel's modes go aside and to 0, so
+// that the unpacked values do not gang to the partner. A link number the
+// entry would change leaves the channel and the entry at 0 for the unpack;
+// the entry's own number goes aside and comes back after it.
+void PutChannelAside(ElementTable e, const EntryFrame* f, const ChannelKeep& k, uint32_t planes)
 {
-    if (!Acts(f, flag) || f->word != 0)
+    SideRecord side(e, k.library);
+    if (!side.Holds(k.SideBytes()))
         return;
     const uint32_t c = f->entry;
-    if (G(e, 146, 20, 0) == 1)
-        Forced(e, 39, c, 0, 823, planes);
-    if (PairOn(e, 30, c)) {
-        const CElement* pan = e[0]->Memory()->Element(38);
-        const int32_t mode = G(e, 38, c, 0);
-        const uint32_t even = c & ~1u, odd = c | 1u;
-        Forced(e, 38, even, 0, 0, planes);
-        Forced(e, 38, odd, 0, 0, planes);
-        Forced(e, 38, even, 1, pan->GetMin(1, even), planes);
-        Forced(e, 38, odd, 1, pan->GetMax(1, odd), planes);
-        Forced(e, 38, even, 0, mode, planes);
-        Forced(e, 38, odd, 0, mode, planes);
+    uint32_t slot = 0;
+    for (uint32_t i = 0; i < k.modeCount; ++i) {
+        const auto [el, q] = k.modes[i];
+        side.PutWord(slot++, G(e, el, c, q));
+        W(e, el, c, q, 0, planes);
     }
-    for (uint32_t mix = 0; mix < Channels(e, 29); ++mix)
-        if (G(e, 29, mix, 0) == 1)
-            Forced(e, 54, c, 3 * mix + 3, 0, planes);
+    for (uint32_t link : k.links) {
+        const int32_t current = G(e, link, c, 0);
+        int32_t stored = current;
+        const bool held = side.Library()->GetRecalledValue(f->word, link, 0, 0, &stored) == kOk;
+        if (held && (current == 0 || current != stored)) {
+            W(e, link, c, 0, 0, planes);
+            side.Library()->SetRecalledValue(f->word, link, 0, 0, 0);
+        }
+        side.PutWord(slot++, stored);
+    }
+}
+
+void TakeModesBack(ElementTable e, const EntryFrame* f, const ChannelKeep& k, uint32_t planes)
+{
+    SideRecord side(e, k.library);
+    if (!side.Holds(k.SideBytes()))
+        return;
+    for (uint32_t i = 0; i < k.modeCount; ++i)
+        W(e, k.modes[i][0], f->entry, k.modes[i][1], side.Word(i), planes);
+}
+
+// The entry gets its link numbers back, and the channel joins their groups.
+void TakeLinksBack(ElementTable e, const EntryFrame* f, const ChannelKeep& k, uint32_t planes)
+{
+    SideRecord side(e, k.library);
+    if (!side.Holds(k.SideBytes()))
+        return;
+    uint32_t slot = k.modeCount;
+    for (uint32_t link : k.links) {
+        const int32_t v = side.Word(slot++);
+        side.Library()->SetRecalledValue(f->word, link, 0, 0, v);
+        Forced(e, link, f->entry, 0, v, planes);
+    }
+}
+
+// The output kind a recall works on: the record type it was asked for, or
+// for a handed-in record the block the library unpacks it with.
+uint32_t OutputKind(ElementTable e, const EntryFrame* f)
+{
+    const CLibraryBase* lib = e[0]->Memory()->Library(4);
+    return f->word == kNoEntry && lib != nullptr ? lib->GetSelectedBlock() : f->block;
+}
+
+} // namespace
+
+void InputChannelPreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t)
+{
+    PutChannelAside(e, f, kInputKeep, planes);
+}
+
+// Input channel post-recall: the channel's own modes and links come back;
+// the initial entry also brings a unity fader when asked, a paired input
+// spread hard left and right, and no sends to stereo mixes.
+void InputChannelPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    TakeModesBack(e, f, kInputKeep, planes);
+    const uint32_t c = f->entry;
+    if (Acts(f, flag) && f->word == 0) {
+        if (G(e, 146, 20, 0) == 1)
+            Forced(e, 39, c, 0, 823, planes);
+        if (PairOn(e, 30, c)) {
+            const CElement* pan = e[0]->Memory()->Element(38);
+            const int32_t mode = G(e, 38, c, 0);
+            const uint32_t even = c & ~1u, odd = c | 1u;
+            Forced(e, 38, even, 0, 0, planes);
+            Forced(e, 38, odd, 0, 0, planes);
+            Forced(e, 38, even, 1, pan->GetMin(1, even), planes);
+            Forced(e, 38, odd, 1, pan->GetMax(1, odd), planes);
+            Forced(e, 38, even, 0, mode, planes);
+            Forced(e, 38, odd, 0, mode, planes);
+        }
+        for (uint32_t mix = 0; mix < Channels(e, 29); ++mix)
+            if (G(e, 29, mix, 0) == 1)
+                Forced(e, 54, c, 3 * mix + 3, 0, planes);
+    }
+    TakeLinksBack(e, f, kInputKeep, planes);
+}
+
+// Output channel pre- and post-recall: as for inputs, by kind; the initial
+// entry of a paired mix sends the pair to stereo hard left and right.
+void OutputChannelPreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t)
+{
+    if (const uint32_t kind = OutputKind(e, f); kind < 3)
+        PutChannelAside(e, f, kOutputKeep[kind], planes);
+}
+
+void OutputChannelPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
+{
+    const uint32_t kind = OutputKind(e, f);
+    if (kind >= 3)
+        return;
+    TakeModesBack(e, f, kOutputKeep[kind], planes);
+    if (kind == 0 && Acts(f, flag) && f->word == 0 && PairOn(e, 28, f->entry)) {
+        W(e, 73, f->entry & ~1u, 2, -63, planes);
+        W(e, 73, f->entry | 1u, 2, 63, planes);
+    }
+    TakeLinksBack(e, f, kOutputKeep[kind], planes);
 }
 
 // Output channel, output EQ and compressor pre-store: the kind of the entry.
@@ -464,10 +593,17 @@ void EffectPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint
 // Head amp libraries: 167 kept in 144, type-2 gains on multiples of 6.
 void HeadAmpPreStore(ElementTable e, const EntryFrame*, uint32_t) { CopyElement(e, 167, 144, true); }
 
+// A head amp's type is the unit's own: an entry never changes it.
 void HeadAmpPreRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uint32_t flag)
 {
-    if (!Acts(f, flag))
+    if (!Acts(f, flag)) {
         SetRelated(e, false);
+        return;
+    }
+    SideRecord side(e, 11);
+    if (side.Holds(Channels(e, 145)))
+        for (uint32_t ch = 0; ch < Channels(e, 145); ++ch)
+            side.PutByte(ch, uint8_t(G(e, 145, ch, 0)));
 }
 
 void HeadAmpPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32_t, uint32_t flag)
@@ -496,6 +632,10 @@ void HeadAmpPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uin
                 W(e, 145, ch, q, v / 6 * 6 + 6, planes);
         }
     }
+    SideRecord side(e, 11);
+    if (side.Holds(Channels(e, 145)))
+        for (uint32_t ch = 0; ch < Channels(e, 145); ++ch)
+            W(e, 145, ch, 0, side.Byte(ch), planes);
     if (f->word != kNoEntry && f->word <= 199)
         W(e, 17, 0, 1, f->word + 1, LinkPlanes(e, planes));
 }
@@ -556,7 +696,8 @@ const StoreProc* PostStoreTable()
 const RecallProc* PreRecallTable()
 {
     static const RecallProc t[kPreRecallCount] = {nullptr, ScenePreRecall, InputPatchPreRecall, OutputPatchPreRecall,
-                                                  nullptr, nullptr,        HeadAmpPreRecall, SetupPreRecall};
+                                                  InputChannelPreRecall, OutputChannelPreRecall,
+                                                  HeadAmpPreRecall, SetupPreRecall};
     return t;
 }
 const RecallProc* PostRecallTable()
@@ -566,7 +707,7 @@ const RecallProc* PostRecallTable()
                                                    InputPatchPostRecall,
                                                    OutputPatchPostRecall,
                                                    InputChannelPostRecall,
-                                                   nullptr,
+                                                   OutputChannelPostRecall,
                                                    OutputEqPostRecall,
                                                    EffectPostRecall,
                                                    HeadAmpPostRecall,

@@ -435,6 +435,24 @@ TEST_F(RulesTest, HeadAmpGainsOnMultiplesOfSixInTypeTwo)
     EXPECT_EQ(Get(145, 1, 6), hi);
 }
 
+// Recalled in mode 2 a gain goes up to the next multiple of 6; the head amp
+// types are the units' own and stay.
+TEST_F(RulesTest, HeadAmpEntryGainsInModeTwoAndTypesThatStay)
+{
+    Set(145, 0, 5, 7);
+    Set(145, 0, 6, 12);
+    Set(145, 3, 0, 0);
+    CLibraryBase& lib = *m.Library(11);
+    ASSERT_EQ(lib.StoreEntry(0, 0, 5, kAllPlanes, 0, false), kOk);
+    rules::W(m.Elements(), 168, 0, 0, 2, kAllPlanes);  // mode 2, without its rule rounding at once
+    Set(145, 3, 0, 1);
+    ASSERT_EQ(lib.RecallEntry(0, 0, 5, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(145, 0, 5), 12);
+    EXPECT_EQ(Get(145, 0, 6), 12);
+    EXPECT_EQ(Get(145, 3, 0), 1);
+    EXPECT_EQ(Get(17, 0, 1), 6);
+}
+
 TEST_F(RulesTest, FocusAllTurnsEveryFocusOn)
 {
     Set(5, 0, 1, 1);
@@ -599,11 +617,91 @@ TEST_F(RulesTest, PairedPatchAssignmentsLiveInOnePatchWhileNotLinked)
 TEST_F(RulesTest, APairedInputRecalledFromTheInitialChannelEntryIsSpreadHardLeftAndRight)
 {
     Set(30, 4, 0, 1);
+    Set(38, 4, 0, 1);  // the pair's pan mode, which the entry does not bring
     Set(38, 4, 1, 10);
     Set(38, 5, 1, 10);
     ASSERT_EQ(m.Library(3)->RecallEntry(0, 4, 0, kAllPlanes, false), kOk);
     EXPECT_EQ(Get(38, 4, 1), E(38).GetMin(1, 4));
     EXPECT_EQ(Get(38, 5, 1), E(38).GetMax(1, 5));
+    EXPECT_EQ(Get(38, 4, 0), 1);
+    EXPECT_EQ(Get(38, 5, 0), 1);
+}
+
+// The pan mode and the attenuator and delay gang modes belong to the
+// channel: a channel library entry brings the rest of the strip but not them.
+TEST_F(RulesTest, AChannelEntryLeavesTheChannelItsPanAndGangModes)
+{
+    struct Case {
+        uint32_t element, parameter;
+        int32_t stored, own;
+    };
+    const Case cases[] = {{38, 0, 2, 1}, {40, 0, 1, 0}, {49, 1, 0, 1}};
+    for (const Case& c : cases)
+        rules::W(m.Elements(), c.element, 2, c.parameter, c.stored, kAllPlanes);
+    Set(39, 2, 0, 500);
+    CLibraryBase& lib = *m.Library(3);
+    ASSERT_EQ(lib.StoreEntry(0, 2, 5, kAllPlanes, 0, false), kOk);
+    for (const Case& c : cases)
+        rules::W(m.Elements(), c.element, 6, c.parameter, c.own, kAllPlanes);
+    ASSERT_EQ(lib.RecallEntry(0, 6, 5, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(39, 6, 0), 500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.element << "/" << c.parameter);
+        EXPECT_EQ(Get(c.element, 6, c.parameter), c.own);
+        int32_t inEntry = -1;
+        EXPECT_EQ(lib.GetValueFromEntry(5, c.element, c.parameter, 0, &inEntry), kOk);
+        EXPECT_EQ(inEntry, c.stored);
+    }
+}
+
+// An entry whose dynamics link the channel does not share is unpacked with
+// the channel outside the group, then joins it: the group keeps its own
+// settings, and the entry keeps its link number. A record handed in is
+// recalled the same way and is only read.
+TEST_F(RulesTest, AChannelEntryJoinsItsDynamicsGroupAfterItIsUnpacked)
+{
+    Set(44, 2, 0, 1);
+    Set(45, 2, 2, 50);
+    Set(44, 9, 0, 1);
+    Set(45, 9, 2, 33);
+    CLibraryBase& lib = *m.Library(3);
+    ASSERT_EQ(lib.StoreEntry(0, 2, 5, kAllPlanes, 0, false), kOk);
+    std::vector<uint8_t> record(lib.GetEntrySize());
+    ASSERT_EQ(lib.GetEntryDataAsStored(5, record.data(), uint32_t(record.size())), kOk);
+    const std::vector<uint8_t> handedIn = record;
+    Set(44, 2, 0, 0);
+    Set(25, 0, 0, 0x01);  // input dynamics group 1 on
+    for (const bool fromEntry : {true, false}) {
+        SCOPED_TRACE(fromEntry ? "entry" : "record");
+        const uint32_t c = fromEntry ? 6 : 7;
+        ASSERT_EQ(fromEntry ? lib.RecallEntry(0, c, 5, kAllPlanes, false)
+                            : lib.SetCurrentImage(c, kAllPlanes, record.data(), uint32_t(record.size()), 0),
+                  kOk);
+        EXPECT_EQ(Get(44, c, 0), 1);
+        EXPECT_EQ(Get(45, c, 2), 33);
+        EXPECT_EQ(Get(45, 9, 2), 33);
+    }
+    int32_t link = -1;
+    EXPECT_EQ(lib.GetValueFromEntry(5, 44, 0, 0, &link), kOk);
+    EXPECT_EQ(link, 1);
+    EXPECT_TRUE(lib.HasData(5, true));
+    EXPECT_EQ(record, handedIn);
+}
+
+// A mix entry keeps the mix's delay gang mode; the initial entry sends a
+// paired mix to stereo hard left and right.
+TEST_F(RulesTest, APairedMixRecalledFromTheInitialOutputEntryIsSentHardLeftAndRight)
+{
+    Set(28, 4, 0, 1);
+    Set(68, 5, 1, 1);
+    ASSERT_EQ(m.Library(4)->RecallEntry(0, 5, 0, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(73, 4, 2), -63);
+    EXPECT_EQ(Get(73, 5, 2), 63);
+    EXPECT_EQ(Get(68, 5, 1), 1);
+    // An unpaired mix takes the entry's send pan.
+    Set(73, 8, 2, 20);
+    ASSERT_EQ(m.Library(4)->RecallEntry(0, 8, 0, kAllPlanes, false), kOk);
+    EXPECT_EQ(Get(73, 8, 2), 0);
 }
 
 TEST_F(RulesTest, ARecallSafeInputAndItsPairedPartnerKeepTheirValues)
