@@ -76,6 +76,9 @@ bool UsesEditBuffer(ElementTable e, uint32_t element)
 bool EventsOn(ElementTable e) { return e[0]->Memory()->CallbacksOn(); }
 bool ProtectOverrideOn(ElementTable e) { return e[0]->Memory()->Context().flags & kCtxQuiet; }
 bool RelatedOn(ElementTable e) { return e[0]->Memory()->Context().flags & kCtxRelatedOn; }
+static_assert((kCtxRecallAll & (kCtxPrimaryOnly | kCtxRelatedOn | kCtxQuiet | kCtxNoDirty | kCtxMarkOnSet |
+                                 kCtxFlag6 | kCtxFlag7)) == 0);
+bool RecallAll(ElementTable e) { return e[0]->Memory()->Context().flags & kCtxRecallAll; }
 
 void SetRelated(ElementTable e, bool on)
 {

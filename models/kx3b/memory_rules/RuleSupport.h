@@ -57,6 +57,18 @@ struct ProtectOverride : SwitchScope {
     ProtectOverride(ElementTable e, bool on) : SwitchScope(e, kCtxQuiet, on) {}
 };
 
+// While set, a recall brings back every value it holds: recall-safe, focus
+// and DCA settings keep nothing from a scene, and a channel or head amp entry
+// keeps its own modes, link numbers and types instead of the channel's (the
+// channel joins no link group on the way). A conversion reads the memories
+// this way; the console's own recall leaves it off. A context bit beside the
+// memory's own switches.
+constexpr uint32_t kCtxRecallAll = 1u << 8;
+bool RecallAll(ElementTable e);
+struct RecallAllScope : SwitchScope {
+    explicit RecallAllScope(ElementTable e) : SwitchScope(e, kCtxRecallAll, true) {}
+};
+
 inline uint32_t Partner(uint32_t channel) { return channel ^ 1u; }
 
 } // namespace kx3b::rules
