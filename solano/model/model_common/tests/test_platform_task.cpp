@@ -1,0 +1,290 @@
+// One platform task in a booted console: the order in which a wake-up's task
+// flags reach the task's operations, its facades across state changes, and
+// what it gives back when it is ended.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PlatformTask.h"
+#include "krnl_host.h"
+
+namespace {
+
+// A root published by the broker; its change mark is set by the test.
+struct FakeFacade : DeviceControl::IFacade {
+    uint32_t isChangedById(uint8_t* changed, const uint32_t*) override
+    {
+        *changed = marked.load() ? 1 : 0;
+        return 0;
+    }
+    uint32_t getRootNum(uint32_t* count) override
+    {
+        *count = 2;
+        return 0;
+    }
+    uint32_t getRootId(uint32_t* rootId, uint32_t index) override
+    {
+        *rootId = index;
+        return 0;
+    }
+    std::atomic<bool> marked{false};
+};
+
+struct Log {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+
+    void add(std::string line)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(std::move(line));
+        }
+        changed.notify_all();
+    }
+    // Waits until the line has been written n times in all.
+    bool waitFor(const std::string& line, size_t n = 1)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] {
+            size_t seen = 0;
+            for (const std::string& l : lines)
+                seen += l == line;
+            return seen >= n;
+        });
+    }
+    // The lines written since the mark, and a new mark.
+    std::vector<std::string> since(size_t* mark)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> out(lines.begin() + long(*mark), lines.end());
+        *mark = lines.size();
+        return out;
+    }
+};
+
+Log* g_log = nullptr;
+bool g_withoutFacades = false;
+
+class RecordingTask : public PlatformTask {
+public:
+    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
+    {
+        *events = &tick_;
+        *count = 1;
+        return 0;
+    }
+    uint32_t getEventTimeout(int32_t* ms) override
+    {
+        *ms = -1;
+        return 0;
+    }
+    uint32_t getEventPattern(uint32_t* pattern) override
+    {
+        *pattern = 0xFFFF;
+        return 0;
+    }
+    void getFacadeList(const PLATFORM_FACADE_ENTRY** list, uint32_t* count) override
+    {
+        if (g_withoutFacades) {
+            *list = nullptr;
+            *count = 0;
+            return;
+        }
+        PlatformTask::getFacadeList(list, count);
+    }
+    void onStart() override
+    {
+        DeviceControl::IFacade* f = nullptr;
+        g_log->add("start " + hex(getFacade("Mixing", &f)));
+    }
+    void onIdle() override { g_log->add("idle"); }
+    void onStop() override { g_log->add("stop"); }
+    void onEvent(uint32_t events) override { g_log->add("event " + hex(events)); }
+    void setUpdateMode(bool on) override { g_log->add(on ? "update on" : "update off"); }
+    void onFacadesUpdating() override { g_log->add("updating"); }
+    void onFacadesSynced(bool end) override { g_log->add(end ? "synced end" : "synced"); }
+    void onFacadeChanged(const char* root, DeviceControl::IFacade*) override { g_log->add("changed " + std::string(root)); }
+    void onFacadeAttached(const char* root, DeviceControl::IFacade*) override { g_log->add("attached " + std::string(root)); }
+    void onFacadeDetached(const char* root, DeviceControl::IFacade*) override { g_log->add("detached " + std::string(root)); }
+    void onNotify400000() override { g_log->add("400000"); }
+    void onNotify200000() override { g_log->add("200000"); }
+    void onNotify40000() override { g_log->add("40000"); }
+    void onNotify100000() override { g_log->add("100000"); }
+    void onNotify2000000() override { g_log->add("2000000"); }
+    void onStateChanged(uint16_t oldState, uint16_t newState, uint32_t parameter) override
+    {
+        PlatformTask::onStateChanged(oldState, newState, parameter);
+        DeviceControl::IFacade* f = nullptr;
+        getFacade("Mixing", &f);
+        g_log->add("state " + std::to_string(newState) + (f ? " held" : " released"));
+    }
+
+    // After the loop: whether anything is still registered or held.
+    void reportEnd()
+    {
+        DeviceControl::IFacade* f = nullptr;
+        getFacade("Mixing", &f);
+        g_log->add(std::string("ended ") + std::to_string(state()) + (f ? " held" : " released")
+                   + (krnl_unregisterCyclicEvent(&tick_.record) == 0 ? " registered" : " unregistered"));
+    }
+
+private:
+    static std::string hex(uint32_t v)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", v);
+        return text;
+    }
+    PLATFORM_CYCLIC_EVENT tick_{{}, 0, 100000, 0x8000};
+};
+
+int recordingBody(const char* parent, const char* own, void*)
+{
+    RecordingTask task;
+    task.run(parent, own);
+    task.reportEnd();
+    return 0;
+}
+
+int waitingMonitorBody(const char*, const char*, void*)
+{
+    uint32_t flags = 0;
+    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
+    }
+    return 0;
+}
+
+const KRNL_TASK_BINDING kOneTaskBodies[] = {{"DBGMON", waitingMonitorBody}, {"PRMTR", recordingBody}, {"", nullptr}};
+constexpr int32_t kTask = 5;        // PRMTR
+constexpr int32_t kEventFlag = 2;   // its event flag
+
+struct OneTask : ::testing::Test {
+    void SetUp() override
+    {
+        g_log = &log;
+        DeviceControl::Broker::getInstance().publish("Mixing", &facade);
+    }
+    void boot(const char* startLine = "start 0")
+    {
+        ASSERT_EQ(krnl_bootConsole(kOneTaskBodies), 0u);
+        ASSERT_TRUE(log.waitFor(startLine));
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(krnl_shutdownConsole(), 0u);
+        DeviceControl::Broker::getInstance().reset();
+        g_log = nullptr;
+        g_withoutFacades = false;
+    }
+    bool waitForMode(uint32_t mode)
+    {
+        OSWRAP_TIMEOUT deadline{};
+        krnl_startTimeout(20000, &deadline);
+        while (krnl_getSysMode() != mode && !krnl_isTimeoutExpired(&deadline))
+            oswrap_sleep(5);
+        return krnl_getSysMode() == mode;
+    }
+    // Until the task has taken the flags from its task flag.
+    static bool waitTaken(uint32_t bits)
+    {
+        OSWRAP_TIMEOUT deadline{};
+        krnl_startTimeout(20000, &deadline);
+        for (;;) {
+            OSWRAP_TASK_STATUS status{};
+            if (oswrap_referTask(&status, kTask) != 0)
+                return false;
+            if ((status.flagPattern & bits) == 0)
+                return true;
+            if (krnl_isTimeoutExpired(&deadline))
+                return false;
+            oswrap_sleep(1);
+        }
+    }
+    Log log;
+    FakeFacade facade;
+    size_t mark = 0;
+};
+
+} // namespace
+
+// Every notification of one wake-up, in the fixed order; an update opened in
+// the wake-up keeps the end-of-update sync for 0x400000 alone.
+TEST_F(OneTask, FlagsOfOneWakeUpComeInTheirFixedOrder)
+{
+    boot();
+    ASSERT_TRUE(log.waitFor("attached Mixing"));
+    log.since(&mark);
+    facade.marked = true;
+    ASSERT_EQ(oswrap_setEventFlag(kEventFlag, 0x4), 0u);
+    ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x10000000 | 0x1000000 | 0x800000 | 0x200000 | 0x40000 | 0x100000
+                                            | 0x2000000 | 0x400000),
+              0u);
+    ASSERT_TRUE(log.waitFor("idle"));
+    const std::vector<std::string> expected = {
+        "event 4", "update on", "updating", "200000", "40000", "100000", "2000000",
+        "400000", "changed Mixing", "synced end", "idle",
+    };
+    EXPECT_EQ(log.since(&mark), expected);
+
+    // Outside an update, 0x2000000 syncs on its own; a facade without a
+    // change mark is not reported.
+    ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
+    ASSERT_TRUE(log.waitFor("idle", 2));
+    EXPECT_EQ(log.since(&mark),
+              (std::vector<std::string>{"update off", "changed Mixing", "synced", "2000000", "idle"}));
+    facade.marked = false;
+    ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
+    ASSERT_TRUE(log.waitFor("idle", 3));
+    EXPECT_EQ(log.since(&mark), (std::vector<std::string>{"update off", "synced", "2000000", "idle"}));
+}
+
+// Stopped by a mode change the task lets its facades go and ignores
+// notifications; running again it takes them back; ended, it has given back
+// its cyclic event and facades.
+TEST_F(OneTask, StoppedTaskReleasesFacadesAndIgnoresNotifications)
+{
+    boot();
+    ASSERT_TRUE(log.waitFor("attached Mixing"));
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 3), 2u);
+    ASSERT_TRUE(log.waitFor("state 2 released"));
+    ASSERT_TRUE(waitForMode(3));
+    log.since(&mark);
+    ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x200000 | 0x10000000), 0u);
+    ASSERT_TRUE(waitTaken(0x200000 | 0x10000000));
+    // A routed command is refused outside mode 1.
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = 0x0501;
+    EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x80000004u);
+
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 1), 2u);
+    ASSERT_TRUE(log.waitFor("state 3 held"));
+    ASSERT_TRUE(waitForMode(1));
+    // Wake-ups while running end idle; how many there were depends on timing.
+    std::vector<std::string> back = log.since(&mark);
+    std::erase(back, "idle");
+    EXPECT_EQ(back, (std::vector<std::string>{"updating", "attached Mixing", "state 3 held"}));
+
+    ASSERT_EQ(oswrap_terminateTask(kTask), 0u);
+    ASSERT_TRUE(log.waitFor("ended 5 released unregistered"));
+    std::vector<std::string> end = log.since(&mark);
+    std::erase(end, "idle");
+    EXPECT_EQ(end, (std::vector<std::string>{"stop", "ended 5 released unregistered"}));
+}
+
+// A task that takes no facades runs all the same; asking for one answers
+// that it has none.
+TEST_F(OneTask, TaskWithoutFacadesRuns)
+{
+    g_withoutFacades = true;
+    boot("start 80000007");
+    ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
+    ASSERT_TRUE(log.waitFor("2000000"));
+}
