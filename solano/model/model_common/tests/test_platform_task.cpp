@@ -173,6 +173,13 @@ struct OneTask : ::testing::Test {
     }
     void boot(const char* startLine = "start 0")
     {
+        // Bodies bound by an earlier boot in this process stay bound: unbind
+        // every name first, so that only this test's two tasks run.
+        std::vector<KRNL_TASK_BINDING> none;
+        for (const KRNL_TASK_BINDING* b = krnl_getTaskBindings(); b->name[0]; ++b)
+            none.push_back({b->name, nullptr});
+        none.push_back({"", nullptr});
+        krnl_bindTaskEntries(none.data());
         ASSERT_EQ(krnl_bootConsole(kOneTaskBodies), 0u);
         ASSERT_TRUE(log.waitFor(startLine));
     }
