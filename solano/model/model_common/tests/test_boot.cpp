@@ -32,6 +32,7 @@ struct Record {
     int started = 0;
     int stopped = 0;
     bool gateOpen = true;
+    bool stateGateOpen = true;
 
     template <class Pred>
     bool waitFor(Pred pred)
@@ -74,6 +75,10 @@ public:
     {
         int32_t id = 0;
         getTaskId(&id);
+        {
+            std::unique_lock<std::mutex> lock(g_record->mutex);
+            g_record->changed.wait(lock, [] { return g_record->stateGateOpen; });
+        }
         const uint32_t mode = krnl_getSysMode();
         bump([&](Record& r) {
             r.stateChanges.emplace_back(id, newState);
@@ -241,7 +246,20 @@ TEST_F(Console, BootsRoutesTicksAndShutsDown)
 
 TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
 {
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.stateGateOpen = false;
+    }
     EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 3), 2u);
+    // While the first task is still on its way, another mode and routed
+    // commands are refused.
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 1), 0x80000005u);
+    EXPECT_EQ(send(0x0605), 0x80000004u);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.stateGateOpen = true;
+    }
+    record.changed.notify_all();
     // The list of modes 3 and 7, without the tasks that have no body here.
     const std::vector<std::pair<int, int>> expected = {{13, 2}, {12, 2}, {5, 2}, {4, 2}, {14, 2}, {8, 4}, {6, 4}};
     ASSERT_TRUE(record.waitFor([&] { return record.stateChanges.size() >= expected.size(); }));
@@ -254,7 +272,6 @@ TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
     EXPECT_EQ(record.stateChanges, expected);
     for (uint32_t mode : record.sysModeAtChange)
         EXPECT_EQ(mode, 1u);  // the mode changes only after the last task
-    // Commands are not routed outside mode 1's running state.
 }
 
 namespace {
