@@ -21,6 +21,7 @@
 #include "plfu_utilities.h"
 #include "scene_list_standins.h"
 #include "sysinfo.h"
+#include "FieldImpl.h"
 
 namespace fs = std::filesystem;
 
@@ -276,4 +277,43 @@ TEST_F(WorkingFolder, NicKeysNameTheAdapterPosition)
     uint8_t id[16];
     EXPECT_EQ(plfu_generateUniqueId(id, sizeof id), 0u);  // falls back to a random id
     EXPECT_EQ(id[6] >> 4, 4);
+}
+
+// A relative descriptor folder belongs to the program's folder, not to the
+// current directory; the unit folder is searched before the common one, and
+// the root loader reads the file it finds there.
+TEST_F(WorkingFolder, DescriptorFilesLoadFromTheProgramsFolder)
+{
+    const auto layout = [](int inputs) {
+        return R"(<function name="Layout" stringsize="0" datasize="0"><collections><collection name="Input" arraysize=")"
+               + std::to_string(inputs) + R"("><parameter name="On" type="uint8_t"/></collection></collections></function>)";
+    };
+    const fs::path unit = root / "unit", common = root / "common";
+    writeFile(unit / "Layout.xml", layout(4));
+    writeFile(common / "Layout.xml", layout(2));
+    writeFile(common / "mms_SceneInfo.xml", layout(1));
+    writeFile(unit / "Broken.xml", "<function name=");
+    const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, fs::relative(unit, programFolder).c_str());
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, common.c_str());
+    const fs::path before = fs::current_path();
+    fs::current_path("/");
+
+    EXPECT_TRUE(fs::equivalent(plfu_descriptorFolderOf("Layout.xml"), unit));
+    EXPECT_EQ(plfu_descriptorFolderOf("mms_SceneInfo.xml"), common.string());
+    EXPECT_EQ(plfu_descriptorFolderOf("None.xml"), "");
+
+    MMS::Field field(nullptr, nullptr);
+    DeviceControl::XmlFileBuilder builder;
+    builder.functionName = "Layout";
+    builder.functionNameSize = 7;
+    EXPECT_EQ(builder.setAndLoad("Layout.xml", 11, "Layout", 7, false), 0x80000002u);  // no field yet
+    builder.field = &field;
+    EXPECT_EQ(builder.setAndLoad("None.xml", 9, "Layout", 7, false), 0x80000006u);
+    EXPECT_EQ(builder.setAndLoad("Broken.xml", 11, "Broken", 7, false), 0x80000001u);
+    ASSERT_EQ(builder.setAndLoad("Layout.xml", 11, "Layout", 7, false), 0u);
+    uint32_t inputs = 0;
+    EXPECT_EQ(field.getArraySize(&inputs, "Layout", "Input", 5), 0u);
+    EXPECT_EQ(inputs, 4u);
+    fs::current_path(before);
 }
