@@ -296,8 +296,14 @@ TEST_F(WorkingFolder, DescriptorFilesLoadFromTheProgramsFolder)
     const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
     plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, fs::relative(unit, programFolder).c_str());
     plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, common.c_str());
+    // A current directory deeper than the program's folder, where the
+    // relative folder names nothing.
     const fs::path before = fs::current_path();
-    fs::current_path("/");
+    fs::path elsewhere = root;
+    for (const auto& part : programFolder)
+        elsewhere /= part == "/" ? "x" : part;
+    fs::create_directories(elsewhere);
+    fs::current_path(elsewhere);
 
     EXPECT_TRUE(fs::equivalent(plfu_descriptorFolderOf("Layout.xml"), unit));
     EXPECT_EQ(plfu_descriptorFolderOf("mms_SceneInfo.xml"), common.string());
@@ -311,7 +317,7 @@ TEST_F(WorkingFolder, DescriptorFilesLoadFromTheProgramsFolder)
     builder.field = &field;
     EXPECT_EQ(builder.setAndLoad("None.xml", 9, "Layout", 7, false), 0x80000006u);
     EXPECT_EQ(builder.setAndLoad("Broken.xml", 11, "Broken", 7, false), 0x80000001u);
-    ASSERT_EQ(builder.setAndLoad("Layout.xml", 11, "Layout", 7, false), 0u);
+    EXPECT_EQ(builder.setAndLoad("Layout.xml", 11, "Layout", 7, false), 0u);
     uint32_t inputs = 0;
     EXPECT_EQ(field.getArraySize(&inputs, "Layout", "Input", 5), 0u);
     EXPECT_EQ(inputs, 4u);
