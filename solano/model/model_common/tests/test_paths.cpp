@@ -323,3 +323,23 @@ TEST_F(WorkingFolder, DescriptorFilesLoadFromTheProgramsFolder)
     EXPECT_EQ(inputs, 4u);
     fs::current_path(before);
 }
+
+// The clean-up values exist from load on, each of its stated type and value.
+TEST(LoadTimeConstants, SceneCleanupValues)
+{
+    using namespace PlatformConstants;
+    EXPECT_EQ(kCleanupEmptyText.getType(), OVariant::TYPE_STRING);
+    EXPECT_STREQ(kCleanupEmptyText.getString(), "");
+    const struct {
+        const OVariant* value;
+        uint32_t integer;
+    } integers[] = {{&kCleanupZero, 0}, {&kCleanupZeroReset, 0}, {&kCleanupOne, 1}};
+    for (const auto& c : integers) {
+        EXPECT_EQ(c.value->getType(), OVariant::TYPE_INT);
+        EXPECT_EQ(c.value->getInteger(), c.integer);
+    }
+    EXPECT_EQ(kCleanupUnset.getType(), OVariant::TYPE_EMPTY);
+    EXPECT_EQ(kCleanupUnset.getData(), nullptr);
+    EXPECT_EQ(kCleanupUnset.getCount(), 0u);
+    EXPECT_EQ(kEndTagPrefixLength, std::strlen("</"));
+}

@@ -180,3 +180,32 @@ TEST_F(Messaging, WaitEndedByTerminationAnswersTerminated)
     uint32_t flags = 0;
     EXPECT_EQ(krnl_waitEvent(&flags, 0xFFFF, 0, 3, nullptr), 0x80000003u);  // no task
 }
+
+namespace {
+std::atomic<int> g_lateAccepted{0};
+void lateStarter(void* argument)
+{
+    oswrap_sleep(100);
+    g_lateAccepted = krnl_acceptStart(nullptr, nullptr, nullptr, argument) == 0 ? 1 : 2;
+}
+} // namespace
+
+// A task that does not accept its start in time ends the start-up without
+// being listed; accepting later writes into records that still exist.
+TEST_F(Messaging, LateStartEndsTheStartUpSafely)
+{
+    krnl_setWaitLimitMs(20);
+    const OSWRAP_TASK_DEF definitions[] = {
+        {0x200D0007, 0, lateStarter, 16, 0x1000, 0, "MTRRCV"},
+        {0x200D0009, 0, lateStarter, 16, 0x1000, 0, "SORRL"},
+        {0, 0, nullptr, 0, 0, 0, nullptr},
+    };
+    krnl_createTasks(KRNL_CREATE_MODE1, definitions);
+    KRNL_TASK_ENTRY* table = krnl_getTaskTable();
+    EXPECT_EQ(krnl_startTasks(table, "MIXKRNL", 0, KRNL_CREATE_MODE1, definitions), 0u);
+    EXPECT_EQ(table[0].attribute, 0u);
+    void* late = nullptr;
+    ASSERT_EQ(oswrap_receiveMailboxTimeout(&late, KRNL_MBX_KERNEL_REPLY, 20000), 0u);
+    EXPECT_EQ(static_cast<KRNL_MESSAGE*>(late)->command, KRNL_CMD_START);
+    EXPECT_EQ(g_lateAccepted.load(), 1);
+}
