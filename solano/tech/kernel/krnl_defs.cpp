@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "krnl.h"
 
@@ -188,6 +190,21 @@ bool krnl_isPlatformTask(const KRNL_TASK_ENTRY& entry)
     return (entry.attribute & KRNL_PLATFORM_FEATURES) == KRNL_PLATFORM_FEATURES;
 }
 
+namespace {
+
+// The start message and argument of one task. The new task takes its start
+// argument and hands the start message back before anything else; a task that
+// does not do so in time ends the start-up instead of hanging it, but may
+// still do so later, so its records are kept until the program ends.
+struct StartRecords {
+    KRNL_MESSAGE message{};
+    KRNL_START_ARG argument{};
+};
+std::mutex g_lateStartsMutex;
+std::vector<std::unique_ptr<StartRecords>> g_lateStarts;
+
+} // namespace
+
 uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_t value, uint32_t mask,
                          const OSWRAP_TASK_DEF* definitions)
 {
@@ -205,15 +222,7 @@ uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_
             continue;
         if (free >= KRNL_STARTED_TASKS - 1)
             break;
-        // The new task takes its start argument and hands the start message
-        // back before anything else. A task that does not do so in time ends
-        // the start-up here instead of hanging it; it may still do so later,
-        // so its two records are left to it rather than freed.
-        struct Start {
-            KRNL_MESSAGE message{};
-            KRNL_START_ARG argument{};
-        };
-        auto start = std::make_unique<Start>();
+        auto start = std::make_unique<StartRecords>();
         start->message.sender = uint16_t(parentId);
         start->message.replyMailbox = uint16_t(parentReply);
         start->message.command = KRNL_CMD_START;
@@ -223,7 +232,8 @@ uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_
         void* back = nullptr;
         const uint32_t r = oswrap_receiveMailboxTimeout(&back, parentReply, int32_t(krnl_getWaitLimitMs()));
         if (r != 0 || back != &start->message) {
-            start.release();
+            std::lock_guard<std::mutex> lock(g_lateStartsMutex);
+            g_lateStarts.push_back(std::move(start));
             break;
         }
         KRNL_TASK_ENTRY& e = table[free];
