@@ -14,11 +14,18 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QSettings>
+#include <QString>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 #include "PlatformTask.h"
 #include "krnl_host.h"
+#include "plfu_paths.h"
+#include "plfu_unit.h"
 
 namespace {
 
@@ -325,4 +332,53 @@ TEST(ConsoleEnd, EndsAtProcessExit)
             std::exit(1);  // the checker turns a clean end into 0
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The unit set-up at boot, in a settings folder of its own: the unit's
+// identity from the INI file, the folder aliases, the list backups and a
+// pending reset, with the result in system information.
+TEST(ConsoleUnit, BootSetsUpTheWorkingFolderAndTheUnit)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("console-unit-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root.string()));
+    char folder[PLFU_PATH_SIZE] = "";
+    ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
+    const fs::path working = folder;
+    fs::create_directories(working / "Preset");
+    fs::create_directories(working / "Backup");
+    std::ofstream(working / "Preset" / "old.pst") << "x";
+    std::ofstream(working / "Backup" / "SceneList_1") << "list";
+    ASSERT_EQ(plfu_writeIniString("UNIT_CATEGORY", 14, "3"), 0u);
+    ASSERT_EQ(plfu_writeIniString("UNIT_MODE", 10, "1"), 0u);
+    ASSERT_EQ(plfu_requestWorkingReset(false, true, false, false), 0u);
+
+    Record record;
+    g_record = &record;
+    plfu_installUnitInit();
+    ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
+    ASSERT_TRUE(record.waitFor([&] { return record.started == kPlatformBodies; }));
+    SysInfo copy;
+    ASSERT_EQ(krnl_openSysInfo(&copy), 0u);
+    const struct {
+        const char *collection, *parameter;
+        uint32_t value;
+    } values[] = {{"UnitInfo", "ID", 0x0301}, {"UnitInfo", "UnitMode", 1}, {"Initialization", "Result", 2}};
+    for (const auto& v : values) {
+        uint32_t value = 0;
+        EXPECT_EQ(copy.getInt(v.collection, 0, v.parameter, 0, &value), 0u);
+        EXPECT_EQ(value, v.value) << v.collection << "/" << v.parameter;
+    }
+    ASSERT_NE(plfu_getFolderPath("Eventlog"), nullptr);
+    EXPECT_EQ(std::string(plfu_getFolderPath("Eventlog")), working.string() + "Eventlog");
+    EXPECT_FALSE(fs::exists(working / "Preset" / "old.pst"));
+    EXPECT_TRUE(fs::exists(working / "Backup" / "SceneListParam" / "SceneList_1"));
+    EXPECT_FALSE(fs::exists(working / "Initialized"));
+
+    EXPECT_EQ(krnl_shutdownConsole(), 0u);
+    krnl_setUnitInitHook(nullptr);
+    DeviceControl::Broker::getInstance().reset();
+    g_record = nullptr;
+    fs::remove_all(root);
 }
