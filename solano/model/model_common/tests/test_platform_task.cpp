@@ -105,6 +105,14 @@ public:
         g_log->add("start " + hex(getFacade("Mixing", &f)));
     }
     void onIdle() override { g_log->add("idle"); }
+    void onSysInfoChanged(SysInfo* info) override
+    {
+        uint32_t progress = 0;
+        info->getInt("Save", 0, "Progress", 0, &progress);
+        const bool save = info->isChanged("Save", 0, "Progress", 0);
+        const bool load = info->isChanged("Load", 0, "Progress", 0);
+        g_log->add("sysinfo " + std::to_string(progress) + (save ? " save changed" : "") + (load ? " load changed" : ""));
+    }
     void onStop() override { g_log->add("stop"); }
     void onEvent(uint32_t events) override { g_log->add("event " + hex(events)); }
     void setUpdateMode(bool on) override { g_log->add(on ? "update on" : "update off"); }
@@ -250,6 +258,15 @@ TEST_F(OneTask, FlagsOfOneWakeUpComeInTheirFixedOrder)
     ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
     ASSERT_TRUE(log.waitFor("idle", 3));
     EXPECT_EQ(log.since(&mark), (std::vector<std::string>{"update off", "synced", "2000000", "idle"}));
+}
+
+// A change of system information reaches the task as a new copy, in which
+// it finds what changed.
+TEST_F(OneTask, SystemInformationChangeReachesTheTask)
+{
+    boot();
+    ASSERT_EQ(krnl_getSysInfo()->setInt("Save", 0, "Progress", 0, 40), 0u);
+    ASSERT_TRUE(log.waitFor("sysinfo 40 save changed"));
 }
 
 // Stopped by a mode change the task lets its facades go and ignores
