@@ -111,7 +111,8 @@ public:
         info->getInt("Save", 0, "Progress", 0, &progress);
         const bool save = info->isChanged("Save", 0, "Progress", 0);
         const bool load = info->isChanged("Load", 0, "Progress", 0);
-        g_log->add("sysinfo " + std::to_string(progress) + (save ? " save changed" : "") + (load ? " load changed" : ""));
+        if (progress != 0)  // other changes (the system mode) are not this test's
+            g_log->add("sysinfo " + std::to_string(progress) + (save ? " save changed" : "") + (load ? " load changed" : ""));
     }
     void onStop() override { g_log->add("stop"); }
     void onEvent(uint32_t events) override { g_log->add("event " + hex(events)); }
