@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "PlatformTask.h"
+#include "console_test_task.h"
 #include "krnl_host.h"
 
 namespace {
@@ -23,24 +23,11 @@ std::vector<Clock::time_point> g_ticks;
 std::atomic<int> g_running{0};
 
 // DEVCTRL: answers commands at once and records its 10 ms cyclic event.
-class BenchTask : public PlatformTask {
+const PLATFORM_CYCLIC_EVENT kTenMs{{}, 0, 10, 0x1};
+
+class BenchTask : public ConsoleTestTask {
 public:
-    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
-    {
-        *events = &tick_;
-        *count = 1;
-        return 0;
-    }
-    uint32_t getEventTimeout(int32_t* ms) override
-    {
-        *ms = -1;
-        return 0;
-    }
-    uint32_t getEventPattern(uint32_t* pattern) override
-    {
-        *pattern = 0x1;
-        return 0;
-    }
+    BenchTask() : ConsoleTestTask(0x1, &kTenMs) {}
     void onStart() override { ++g_running; }
     void onIdle() override {}
     void onStop() override { --g_running; }
@@ -51,9 +38,6 @@ public:
             g_ticks.push_back(Clock::now());
         }
     }
-
-private:
-    PLATFORM_CYCLIC_EVENT tick_{{}, 0, 10, 0x1};
 };
 
 int benchBody(const char* parent, const char* own, void*)
@@ -62,15 +46,7 @@ int benchBody(const char* parent, const char* own, void*)
     return task.run(parent, own);
 }
 
-int benchMonitor(const char*, const char*, void*)
-{
-    uint32_t flags = 0;
-    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
-    }
-    return 0;
-}
-
-const KRNL_TASK_BINDING kBenchBodies[] = {{"DBGMON", benchMonitor}, {"DEVCTRL", benchBody}, {"", nullptr}};
+const KRNL_TASK_BINDING kBenchBodies[] = {{"DBGMON", waitUntilTerminated}, {"DEVCTRL", benchBody}, {"", nullptr}};
 
 bool boot()
 {

@@ -22,7 +22,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "PlatformTask.h"
+#include "console_test_task.h"
 #include "krnl_host.h"
 #include "plfu_paths.h"
 #include "plfu_unit.h"
@@ -50,25 +50,15 @@ struct Record {
 };
 Record* g_record = nullptr;
 
-class StubTask : public PlatformTask {
-public:
-    explicit StubTask(const char* name) : devctrl_(std::strcmp(name, "DEVCTRL") == 0) {}
+// DEVCTRL has a cyclic event every 10 ms.
+const PLATFORM_CYCLIC_EVENT kTenMs{{}, 0, 10, 0x1};
 
-    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
+class StubTask : public ConsoleTestTask {
+public:
+    explicit StubTask(const char* name)
+        : ConsoleTestTask(0xFFFFFFFF, std::strcmp(name, "DEVCTRL") == 0 ? &kTenMs : nullptr),
+          devctrl_(std::strcmp(name, "DEVCTRL") == 0)
     {
-        *events = devctrl_ ? &tick_ : nullptr;
-        *count = devctrl_ ? 1 : 0;
-        return 0;
-    }
-    uint32_t getEventTimeout(int32_t* ms) override
-    {
-        *ms = -1;
-        return 0;
-    }
-    uint32_t getEventPattern(uint32_t* pattern) override
-    {
-        *pattern = 0xFFFFFFFF;
-        return 0;
     }
     void onStart() override { bump([](Record& r) { ++r.started; }); }
     void onIdle() override {}
@@ -120,7 +110,6 @@ private:
     }
 
     bool devctrl_;
-    PLATFORM_CYCLIC_EVENT tick_{{}, 0, 10, 0x1};
 };
 
 int stubBody(const char* parent, const char* own, void*)
@@ -129,17 +118,9 @@ int stubBody(const char* parent, const char* own, void*)
     return task.run(parent, own);
 }
 
-// The debug monitor is no platform task: it waits until it is terminated.
-int monitorBody(const char*, const char*, void*)
-{
-    uint32_t flags = 0;
-    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
-    }
-    return 0;
-}
 
 const KRNL_TASK_BINDING kBodies[] = {
-    {"DBGMON", monitorBody}, {"FRMWAR", stubBody},  {"PRMTR", stubBody},   {"DEVCTRL", stubBody},
+    {"DBGMON", waitUntilTerminated}, {"FRMWAR", stubBody},  {"PRMTR", stubBody},   {"DEVCTRL", stubBody},
     {"COMCLI", stubBody},    {"GUIB", stubBody},    {"HUI", stubBody},     {"KESHST", stubBody},
     {"HISTBCK", stubBody},   {"CALIB", stubBody},   {"PREFTCH", stubBody}, {"FADCOM", stubBody},
     {"MIRROR", stubBody},    {"", nullptr},

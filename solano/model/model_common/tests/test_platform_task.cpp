@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformTask.h"
+#include "console_test_task.h"
 #include "krnl_host.h"
 
 namespace {
@@ -72,24 +72,12 @@ struct Log {
 Log* g_log = nullptr;
 bool g_withoutFacades = false;
 
-class RecordingTask : public PlatformTask {
+const PLATFORM_CYCLIC_EVENT kSlowTick{{}, 0, 100000, 0x8000};
+
+class RecordingTask : public ConsoleTestTask {
 public:
-    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
-    {
-        *events = &tick_;
-        *count = 1;
-        return 0;
-    }
-    uint32_t getEventTimeout(int32_t* ms) override
-    {
-        *ms = -1;
-        return 0;
-    }
-    uint32_t getEventPattern(uint32_t* pattern) override
-    {
-        *pattern = 0xFFFF;
-        return 0;
-    }
+    RecordingTask() : ConsoleTestTask(0xFFFF, &kSlowTick) {}
+
     void getFacadeList(const PLATFORM_FACADE_ENTRY** list, uint32_t* count) override
     {
         if (g_withoutFacades) {
@@ -141,7 +129,7 @@ public:
         DeviceControl::IFacade* f = nullptr;
         getFacade("Mixing", &f);
         g_log->add(std::string("ended ") + std::to_string(state()) + (f ? " held" : " released")
-                   + (krnl_unregisterCyclicEvent(&tick_.record) == 0 ? " registered" : " unregistered"));
+                   + (krnl_unregisterCyclicEvent(&tick().record) == 0 ? " registered" : " unregistered"));
     }
 
 private:
@@ -151,7 +139,6 @@ private:
         std::snprintf(text, sizeof text, "%X", v);
         return text;
     }
-    PLATFORM_CYCLIC_EVENT tick_{{}, 0, 100000, 0x8000};
 };
 
 int recordingBody(const char* parent, const char* own, void*)
@@ -162,15 +149,7 @@ int recordingBody(const char* parent, const char* own, void*)
     return 0;
 }
 
-int waitingMonitorBody(const char*, const char*, void*)
-{
-    uint32_t flags = 0;
-    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
-    }
-    return 0;
-}
-
-const KRNL_TASK_BINDING kOneTaskBodies[] = {{"DBGMON", waitingMonitorBody}, {"PRMTR", recordingBody}, {"", nullptr}};
+const KRNL_TASK_BINDING kOneTaskBodies[] = {{"DBGMON", waitUntilTerminated}, {"PRMTR", recordingBody}, {"", nullptr}};
 constexpr int32_t kTask = 5;        // PRMTR
 constexpr int32_t kEventFlag = 2;   // its event flag
 
