@@ -12,6 +12,7 @@
 
 #include "console_test_task.h"
 #include "krnl_host.h"
+#include "PrefetchedSceneList.h"
 
 namespace {
 
@@ -149,6 +150,24 @@ int recordingBody(const char* parent, const char* own, void*)
     return 0;
 }
 
+// The console scene list as the prefetch task sees it: it sees the request's
+// values and reports the read as the test sets it up.
+struct PrefetchScenes : IPrefetchSceneSource {
+    uint32_t prefetch(bool, uint32_t kind, const char* number, uint32_t mode, uint32_t, uintptr_t cancel,
+                      FILECACHE::IMBDFObserver* observer) override
+    {
+        const bool stop = reinterpret_cast<const std::atomic<bool>*>(cancel)->load();
+        if (stop)
+            observer->onMBDFProgressChanged(0, 1, 2, number, "Aborted.", true);
+        g_log->add("prefetch " + std::string(number) + " kind " + std::to_string(kind) + " mode "
+                   + std::to_string(mode));
+        return stop ? 0x80000013 : 0;
+    }
+};
+
+const KRNL_TASK_BINDING kPrefetchBodies[] = {
+    {"DBGMON", waitUntilTerminated}, {"PRMTR", recordingBody}, {"PREFTCH", PrefetchTask::taskBody}, {"", nullptr}};
+
 const KRNL_TASK_BINDING kOneTaskBodies[] = {{"DBGMON", waitUntilTerminated}, {"PRMTR", recordingBody}, {"", nullptr}};
 constexpr int32_t kTask = 5;        // PRMTR
 constexpr int32_t kEventFlag = 2;   // its event flag
@@ -159,7 +178,7 @@ struct OneTask : ::testing::Test {
         g_log = &log;
         DeviceControl::Broker::getInstance().publish("Mixing", &facade);
     }
-    void boot(const char* startLine = "start 0")
+    void boot(const char* startLine = "start 0", const KRNL_TASK_BINDING* bodies = kOneTaskBodies)
     {
         // Bodies bound by an earlier boot in this process stay bound: unbind
         // every name first, so that only this test's two tasks run.
@@ -168,7 +187,7 @@ struct OneTask : ::testing::Test {
             none.push_back({b->name, nullptr});
         none.push_back({"", nullptr});
         krnl_bindTaskEntries(none.data());
-        ASSERT_EQ(krnl_bootConsole(kOneTaskBodies), 0u);
+        ASSERT_EQ(krnl_bootConsole(bodies), 0u);
         ASSERT_TRUE(log.waitFor(startLine));
     }
     void TearDown() override
@@ -291,4 +310,30 @@ TEST_F(OneTask, TaskWithoutFacadesRuns)
     boot("start 80000007");
     ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
     ASSERT_TRUE(log.waitFor("2000000"));
+}
+
+// A prefetch request routed to PREFTCH: the scene list reads the scene, and
+// the requester learns through its event bits whether it arrived.
+TEST_F(OneTask, PrefetchRequestRoutedToThePrefetchTask)
+{
+    boot("start 0", kPrefetchBodies);
+    PrefetchScenes scenes;
+    std::atomic<bool> cancel{false};
+    for (bool stop : {false, true}) {
+        cancel = stop;
+        KRNL_COMMAND command{};
+        command.size = KRNL_COMMAND_SIZE;
+        command.commandWord = 0x1581;  // task 21, asynchronous, command 1
+        const PREFETCH_REQUEST request{"12.05", &scenes, reinterpret_cast<uintptr_t>(&cancel), 1, kTask, kTask,
+                                       0x8, 0x10, 25};
+        std::memcpy(command.payload, &request, sizeof request);
+        KRNL_PROGRESS progress;
+        EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, &progress),
+                  stop ? 0x80000013u : 0u);
+        ASSERT_TRUE(log.waitFor("prefetch 12.05 kind 1 mode 1", stop ? 2 : 1));
+        ASSERT_TRUE(log.waitFor(stop ? "event 10" : "event 8"));
+        uint32_t pattern = 0;
+        oswrap_pollEventFlag(&pattern, 25, 0xFFFFFFFF, OSWRAP_WAIT_OR);
+        EXPECT_EQ(pattern, stop ? 0x10u : 0x8u);
+    }
 }
