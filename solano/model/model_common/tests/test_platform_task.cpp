@@ -308,8 +308,24 @@ TEST_F(OneTask, TaskWithoutFacadesRuns)
 {
     g_withoutFacades = true;
     boot("start 80000007");
-    ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
+    // The plug-in host's notice reaches the task as 0x2000000.
+    Kestrel::PlatformAdapter adapter;
+    EXPECT_EQ(adapter.notifyTask(kTask), 0u);
     ASSERT_TRUE(log.waitFor("2000000"));
+}
+
+// A root published or withdrawn while the task runs reaches it through the
+// broker's notice (0x800000).
+TEST_F(OneTask, BrokerNoticeAttachesAndDetachesFacades)
+{
+    DeviceControl::Broker::getInstance().withdraw("Mixing");
+    boot();
+    ASSERT_TRUE(log.waitFor("updating"));  // the task's first update found nothing
+    DeviceControl::Broker::getInstance().publish("Mixing", &facade);
+    ASSERT_TRUE(log.waitFor("updating", 2));
+    ASSERT_TRUE(log.waitFor("attached Mixing"));
+    DeviceControl::Broker::getInstance().withdraw("Mixing");
+    ASSERT_TRUE(log.waitFor("detached Mixing"));
 }
 
 // A prefetch request routed to PREFTCH: the scene list reads the scene, and
