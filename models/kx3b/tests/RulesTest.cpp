@@ -253,6 +253,57 @@ TEST_F(RulesTest, InputCueSuspendsDcaCueAndReleasingItRestoresIt)
     EXPECT_EQ(Get(206, 0, 4), 3);
 }
 
+// A cued pair counts once: releasing it from either channel ends the input
+// cue and brings the suspended DCA cue back.
+TEST_F(RulesTest, ReleasingACuedPairFromEitherChannelRestoresTheSuspendedGroup)
+{
+    Set(30, 4, 0, 1);
+    for (uint32_t released : {4u, 5u}) {
+        SCOPED_TRACE(released);
+        Set(211, 1, 0, 1);
+        ASSERT_EQ(Get(206, 0, 4), 3);
+        Set(207, 4, 0, 1);
+        ASSERT_EQ(Get(207, 5, 0), 1);
+        ASSERT_EQ(Get(211, 1, 0), 0);
+        Set(207, released, 0, 0);
+        EXPECT_EQ(Get(207, 4, 0), 0);
+        EXPECT_EQ(Get(207, 5, 0), 0);
+        EXPECT_EQ(Get(211, 1, 0), 1);
+        EXPECT_EQ(Get(206, 0, 4), 3);
+        Set(211, 1, 0, 0);
+    }
+    // Two separate inputs: releasing one leaves the other and the group as they are.
+    Set(211, 1, 0, 1);
+    Set(207, 8, 0, 1);
+    Set(207, 10, 0, 1);
+    Set(207, 8, 0, 0);
+    EXPECT_EQ(Get(207, 10, 0), 1);
+    EXPECT_EQ(Get(211, 1, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 2);
+}
+
+// Switching the console mode's parameter 10 off drops the scene library's
+// undo states; parameter 9 is a command that leaves edit mode and reads 0.
+TEST_F(RulesTest, ConsoleModeCommandsDropSceneUndoAndLeaveEditMode)
+{
+    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
+    raw(302, 0, 4, 3);
+    raw(302, 0, 5, 7);
+    raw(302, 0, 6, 8);
+    raw(302, 0, 11, 2);
+    raw(302, 0, 12, 9);
+    Set(197, 0, 10, 1);
+    Set(197, 0, 10, 0);
+    for (uint32_t p : {4u, 5u, 6u, 11u, 12u})
+        EXPECT_EQ(Get(302, 0, p), 0) << p;
+    Set(197, 0, 6, 1);
+    raw(287, 0, 42, 1);
+    EXPECT_EQ(Set(197, 0, 9, 1), kUnchanged);
+    EXPECT_EQ(Get(197, 0, 9), 0);
+    EXPECT_EQ(Get(287, 0, 42), 0);
+    EXPECT_EQ(Get(197, 0, 6), 0);
+}
+
 // A command on channel 0 applies assignment entry n again: its target gets
 // the entry's number; the command reads 0 afterwards.
 TEST_F(RulesTest, AnAssignmentCommandMarksItsTarget)
@@ -429,6 +480,27 @@ TEST_F(RulesTest, SurroundModeGivesItsBusesMixTypeOneAndReturnsTheRest)
     EXPECT_EQ(Set(50, 0, 3, 5), kUnchanged);
     Set(23, 0, 0, 2);
     EXPECT_EQ(Set(50, 0, 3, 5), kOk);
+}
+
+// Giving a surround channel the bus another channel holds swaps the two
+// assignments and the inputs' send switches of the two buses; send levels stay.
+TEST_F(RulesTest, ASurroundBusTakenFromAnotherChannelSwapsAssignmentsAndSendSwitches)
+{
+    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
+    raw(246, 0, 0, 0);
+    raw(247, 0, 0, 0);
+    raw(247, 1, 0, 1);
+    raw(54, 10, 3, 1);    // input 10: send to mix 0 on, level 500
+    raw(54, 10, 5, 500);
+    raw(54, 10, 6, 0);    // send to mix 1 off, level 700
+    raw(54, 10, 8, 700);
+    Set(247, 0, 0, 1);
+    EXPECT_EQ(Get(247, 0, 0), 1);
+    EXPECT_EQ(Get(247, 1, 0), 0);
+    EXPECT_EQ(Get(54, 10, 3), 0);
+    EXPECT_EQ(Get(54, 10, 6), 1);
+    EXPECT_EQ(Get(54, 10, 5), 500);
+    EXPECT_EQ(Get(54, 10, 8), 700);
 }
 
 TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
