@@ -2,6 +2,8 @@
 // links, structure, effects, head amps, system values and recall.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "FaderLaw.h"
 #include "KX3BModel.h"
 #include "RuleSupport.h"
@@ -84,6 +86,77 @@ TEST_F(RulesTest, DayOfMonthFollowsMonthAndLeapYear)
     EXPECT_EQ(Get(2, 2, 0), 28);
 }
 
+// Limits by the values they follow: each case writes the values raw, then
+// reads one bound of one element parameter.
+TEST_F(RulesTest, LimitsThatFollowOtherValues)
+{
+    struct Write {
+        uint32_t element, channel, parameter;
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Write> writes;
+        uint32_t element, channel, parameter;
+        bool maximum;
+        int32_t bound;
+    };
+    const Case cases[] = {
+        {"count less one", {{354, 0, 6, 4}}, 354, 0, 4, true, 3},
+        {"count 0", {{354, 0, 6, 0}}, 354, 0, 5, true, 0},
+        {"six", {}, 354, 0, 8, true, 6},
+        {"slot kind 3", {{354, 0, 1, 3}}, 354, 0, 9, true, 24},
+        {"slot kind 6", {{354, 0, 1, 6}}, 354, 0, 9, true, 48},
+        {"command list 164", {}, 367, 2, 0, true, 56},
+        {"command list 166", {}, 367, 3, 0, true, 100},
+        {"target by type 1", {{164, 3, 0, 1}}, 164, 3, 1, true, 12},
+        {"second target by type 1", {{164, 3, 0, 1}}, 164, 3, 2, true, 12},
+        {"target by type 3", {{164, 3, 0, 3}}, 164, 3, 1, true, 1},
+        {"second target by type 3", {{164, 3, 0, 3}}, 164, 3, 2, true, 0},
+        {"GEQ range 3 low", {{115, 2, 3, 3}}, 115, 2, 15, false, -240},
+        {"GEQ range 3 high", {{115, 2, 3, 3}}, 115, 2, 4, true, 0},
+        {"GEQ range 2", {{115, 2, 3, 2}}, 115, 2, 4, false, -60},
+        {"GEQ other range", {{115, 2, 3, 0}}, 115, 2, 4, true, 150},
+        {"gate floor with key-in", {{42, 3, 7, 1}}, 42, 3, 12, false, -540},
+        {"gate floor", {{42, 3, 7, 0}}, 42, 3, 12, false, -720},
+        {"294 channel 4", {}, 294, 4, 0, true, 2},
+        {"294 channel 8", {}, 294, 8, 0, true, 3},
+        {"294 channel 5", {}, 294, 5, 0, true, 0},
+        {"scene numbers", {}, 302, 0, 0, true, 500},
+        {"patch numbers", {}, 302, 2, 1, true, 99},
+        {"EQ numbers from 1", {}, 302, 5, 0, false, 1},
+        {"channel numbers from 0", {}, 302, 3, 0, false, 0},
+        {"monitor link 2", {}, 147, 2, 0, true, 7},
+        {"monitor link 7", {}, 147, 7, 0, true, 1},
+        {"monitor link 0", {}, 147, 0, 0, true, 2},
+        {"146 channel 22", {}, 146, 22, 0, true, 0},
+        {"146 channel 21", {}, 146, 21, 0, true, 1},
+        {"input channel library", {}, 302, 3, 7, true, 64},
+        {"output library, matrices", {{302, 4, 8, 1}}, 302, 4, 7, true, 8},
+        {"output library kinds", {}, 302, 4, 8, true, 2},
+        {"event 1 with argument 2", {{166, 0, 0, 1}, {166, 0, 1, 2}}, 166, 0, 2, true, 500},
+        {"event 1 otherwise", {{166, 0, 0, 1}, {166, 0, 1, 1}}, 166, 0, 2, true, 0},
+        {"event 1 first argument", {{166, 0, 0, 1}}, 166, 0, 1, true, 2},
+        {"event 7 minimum", {{166, 0, 0, 7}, {166, 0, 1, 0}}, 166, 0, 2, false, 1},
+        {"event 7 maximum", {{166, 0, 0, 7}, {166, 0, 1, 0}}, 166, 0, 2, true, 199},
+        {"event 21 by argument", {{166, 0, 0, 21}, {166, 0, 1, 3}}, 166, 0, 2, true, 19},
+        {"event 25 by argument", {{166, 0, 0, 25}, {166, 0, 1, 2}}, 166, 0, 2, true, 127},
+        {"event 26 in range", {{166, 0, 0, 26}, {166, 0, 1, 30}}, 166, 0, 2, true, 127},
+        {"event 26 out of range", {{166, 0, 0, 26}, {166, 0, 1, 20}}, 166, 0, 2, true, 0},
+        {"event 28 table", {{166, 0, 0, 28}, {166, 0, 1, 9}}, 166, 0, 2, true, 10},
+        {"event 34 table", {{166, 0, 0, 34}, {166, 0, 1, 1}}, 166, 0, 2, true, 11},
+        {"event 14 always", {{166, 0, 0, 14}, {166, 0, 1, 3}}, 166, 0, 2, true, 199},
+        {"event past the table", {{166, 0, 0, 40}}, 166, 0, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Write& w : c.writes)
+            rules::W(m.Elements(), w.element, w.channel, w.parameter, w.value, kAllPlanes);
+        CElement& x = E(c.element);
+        EXPECT_EQ(c.maximum ? x.GetMax(c.parameter, c.channel) : x.GetMin(c.parameter, c.channel), c.bound);
+    }
+}
+
 TEST_F(RulesTest, EffectParametersAreLimitedByType)
 {
     Set(118, 0, 10, 0);
@@ -117,7 +190,9 @@ TEST_F(RulesTest, PairedMixesFollowAndUnpairingClearsBalanceAndDynamicsPair)
     EXPECT_EQ(Get(63, 3, 0), 1);
     Set(69, 2, 0, 1);  // a plain pair follower
     EXPECT_EQ(Get(69, 3, 0), 1);
+    Set(55, 10, 1, 20);  // input 10's send pan to mixes 3/4
     Set(28, 3, 0, 0);
+    EXPECT_EQ(Get(55, 10, 1), 0);
     EXPECT_EQ(Get(28, 2, 0), 0);
     EXPECT_EQ(Get(61, 2, 0), 0);
     EXPECT_EQ(Get(61, 3, 0), 0);
@@ -170,10 +245,40 @@ TEST_F(RulesTest, LinkedCompressorsShareSettingsWhileTheGroupIsOn)
     // Joining the group copies the group's settings.
     Set(44, 12, 0, 1);
     EXPECT_EQ(Get(45, 12, 2), 33);
-    // With the group switched off nothing is shared.
+    // With the group switched off nothing is shared, but joining still copies.
     Set(25, 0, 0, 0);
     Set(45, 5, 2, 44);
     EXPECT_EQ(Get(45, 9, 2), 33);
+    Set(44, 20, 0, 1);
+    EXPECT_EQ(Get(45, 20, 2), 44);
+}
+
+// The graphic EQ flat command flattens every channel of the link group and
+// is itself never stored; channels outside the group keep their bands.
+TEST_F(RulesTest, GraphicEqFlatFlattensTheLinkGroup)
+{
+    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
+    Set(26, 0, 2, 1 << 2);  // GEQ link group 3 on
+    raw(115, 2, 0, 3);
+    raw(115, 5, 0, 3);
+    for (uint32_t ch : {2u, 5u, 7u}) {
+        raw(115, ch, 10, 50);
+        raw(115, ch, 34, -30);
+    }
+    EXPECT_EQ(Set(115, 2, 2, 1), kUnchanged);
+    EXPECT_EQ(Get(115, 2, 2), 0);
+    for (uint32_t ch : {2u, 5u}) {
+        EXPECT_EQ(Get(115, ch, 10), 0) << ch;
+        EXPECT_EQ(Get(115, ch, 34), 0) << ch;
+    }
+    EXPECT_EQ(Get(115, 7, 10), 50);
+    // A narrower range brings the group's bands into it.
+    raw(115, 2, 12, 100);
+    raw(115, 5, 12, 100);
+    Set(115, 2, 3, 2);
+    EXPECT_EQ(Get(115, 2, 12), 60);
+    EXPECT_EQ(Get(115, 5, 3), 2);
+    EXPECT_EQ(Get(115, 5, 12), 60);
 }
 
 TEST_F(RulesTest, InputEqFlatClearsGainsAndIsNotStored)
@@ -501,6 +606,63 @@ TEST_F(RulesTest, ASurroundBusTakenFromAnotherChannelSwapsAssignmentsAndSendSwit
     EXPECT_EQ(Get(54, 10, 6), 1);
     EXPECT_EQ(Get(54, 10, 5), 500);
     EXPECT_EQ(Get(54, 10, 8), 700);
+}
+
+TEST_F(RulesTest, SurroundMonitorSoloCoversTheChannelsOfTheMode)
+{
+    struct Case {
+        int32_t mode;
+        uint32_t soloed;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 4}, Case{2, 6}, Case{3, 7}}) {
+        SCOPED_TRACE(c.mode);
+        Set(23, 0, 0, c.mode);
+        Set(221, 0, 41, 1);
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            EXPECT_EQ(Get(223, ch, 3), ch < c.soloed ? 1 : 0) << ch;
+        Set(221, 0, 41, 0);
+    }
+}
+
+// Switching the gate's key-in on raises a range below -54 dB to it, on the
+// gate-paired partner too.
+TEST_F(RulesTest, GateKeyInRaisesTheRangeFloor)
+{
+    Set(42, 3, 12, -700);
+    ASSERT_EQ(Get(42, 3, 12), -700);
+    rules::W(m.Elements(), 41, 3, 0, 1, kAllPlanes);
+    rules::W(m.Elements(), 42, 2, 12, -650, kAllPlanes);
+    Set(42, 3, 7, 1);
+    EXPECT_EQ(Get(42, 3, 12), -540);
+    EXPECT_EQ(Get(42, 2, 12), -540);
+    EXPECT_EQ(Get(42, 2, 7), 1);
+    EXPECT_EQ(Set(42, 3, 12, -700), kUnchanged);  // the floor now holds
+}
+
+TEST_F(RulesTest, TheLcrIndicatorStaysOnWhileAnyInputIsLcr)
+{
+    Set(32, 4, 0, 1);
+    EXPECT_EQ(Get(350, 0, 0), 1);
+    Set(32, 9, 0, 1);
+    Set(32, 4, 0, 0);
+    EXPECT_EQ(Get(350, 0, 0), 1);
+    Set(32, 9, 0, 0);
+    EXPECT_EQ(Get(350, 0, 0), 0);
+}
+
+// Moving a destination from one insert send to another leaves the old slot
+// side with the next destination still using it, or 0.
+TEST_F(RulesTest, AnInsertSendKeepsTheDestinationsThatStillUseIt)
+{
+    Set(125, 0, 0, 121);  // slot 0, side 0
+    Set(125, 3, 0, 121);
+    EXPECT_EQ(Get(368, 0, 0), 4);
+    Set(125, 3, 0, 123);  // to slot 1, side 0
+    EXPECT_EQ(Get(368, 0, 0), 1);
+    EXPECT_EQ(Get(368, 1, 0), 4);
+    Set(125, 0, 0, 125);  // to slot 2
+    EXPECT_EQ(Get(368, 0, 0), 0);
+    EXPECT_EQ(Get(368, 2, 0), 1);
 }
 
 TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
