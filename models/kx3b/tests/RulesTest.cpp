@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../memory/tests/memory_fixture.h"
 #include "FaderLaw.h"
 #include "KX3BModel.h"
 #include "RuleSupport.h"
@@ -84,6 +85,70 @@ TEST_F(RulesTest, DayOfMonthFollowsMonthAndLeapYear)
     Set(2, 0, 0, 4);
     Set(2, 1, 0, 1);
     EXPECT_EQ(Get(2, 2, 0), 28);
+}
+
+// How a write reaches the related rule its element's descriptor names: the
+// rule may move the write to another element, whose own rule then is not
+// asked; an index of 0 or past the table, or a value already held, asks none.
+namespace framework {
+int g_calls = 0;
+bool MoveTo319(ElementTable, ValueRecord* r, uint32_t)
+{
+    r->elementId = 319;
+    r->channel = 0;
+    r->parameter = 1;
+    return true;
+}
+bool Count(ElementTable, ValueRecord*, uint32_t)
+{
+    ++g_calls;
+    return true;
+}
+bool Refuse(ElementTable, ValueRecord*, uint32_t)
+{
+    ++g_calls;
+    return false;
+}
+} // namespace framework
+
+TEST(RuleDispatch, TheDescriptorsRelatedRuleDecidesTheWrite)
+{
+    using namespace framework;
+    struct Case {
+        const char* what;
+        uint32_t index;       // the related rule element 332 names
+        int32_t value;        // written to element 332 channel 2
+        Status status;
+        int32_t at332, at319; // then held by 332 channel 2 and by 319 parameter 1
+        int calls;
+    };
+    const Case cases[] = {
+        {"moved to another element", 1, 5, kOk, 0, 5, 0},
+        {"refused", 3, 5, kUnchanged, 0, 0, 1},
+        {"value already held", 3, 0, kUnchanged, 0, 0, 0},
+        {"index 0", 0, 6, kOk, 6, 0, 0},
+        {"index past the table", 200, 7, kOk, 7, 0, 0},
+    };
+    RelatedProc procs[rules::kRelatedProcCount] = {};
+    procs[1] = MoveTo319;
+    procs[2] = Count;
+    procs[3] = Refuse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestTable t;
+        t.table.related = {procs, rules::kRelatedProcCount};
+        uint32_t* d332 = t.Descriptor(332);
+        d332[1] = (d332[1] & 0xFFFF) | (c.index << 16);
+        uint32_t* d319 = t.Descriptor(319);
+        d319[1] = (d319[1] & 0xFFFF) | (2u << 16);
+        MemoryStore store(&t.table);
+        CMixerMemory& mem = store.Memory();
+        g_calls = 0;
+        EXPECT_EQ(mem.Element(332)->SetValueCore(2, 0, c.value, kAllPlanes, CElement::kAutomatic), c.status);
+        EXPECT_EQ(mem.Element(332)->GetValue(2, 0, CElement::kAutomatic), c.at332);
+        EXPECT_EQ(mem.Element(319)->GetValue(0, 1, CElement::kAutomatic), c.at319);
+        EXPECT_EQ(g_calls, c.calls);
+    }
 }
 
 // Limits by the values they follow: each case writes the values raw, then
