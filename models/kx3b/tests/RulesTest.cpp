@@ -6,6 +6,7 @@
 
 #include "../memory/tests/memory_fixture.h"
 #include "FaderLaw.h"
+#include "PairLink.h"
 #include "KX3BModel.h"
 #include "RuleSupport.h"
 #include "Rules.h"
@@ -316,6 +317,33 @@ TEST_F(RulesTest, LinkedCompressorsShareSettingsWhileTheGroupIsOn)
     EXPECT_EQ(Get(45, 9, 2), 33);
     Set(44, 20, 0, 1);
     EXPECT_EQ(Get(45, 20, 2), 44);
+}
+
+// A value written into a linked group reaches every member and, through
+// paired members, the partners' groups, each group once even when the pairs
+// close a ring; a partner's group counts whether or not it is switched on.
+TEST_F(RulesTest, LinkGroupsJoinedThroughPairsAreWalkedOnce)
+{
+    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
+    const rules::LinkRow row{26, 2, 1, {115}, {116}, {114}};
+    raw(26, 0, 2, 0x01);  // group 1 on, groups 2 and 3 off
+    const int32_t links[] = {1, 2, 2, 1, 3, 1, 0, 0, 0, 0, 1, 2, 3};  // 5 is in group 1, its partner 4 unpaired
+    for (uint32_t ch = 0; ch < std::size(links); ++ch)
+        raw(115, ch, 0, links[ch]);
+    for (uint32_t ch = 0; ch < 4; ++ch)
+        raw(114, ch, 0, 1);  // channels 0-3 in pairs: 0/1 joins groups 1 and 2, 2/3 closes the ring
+    raw(114, 10, 0, 1);
+    for (uint32_t ch = 0; ch < 14; ++ch)
+        raw(116, ch, 5, 0);
+    const ValueRecord r{116, 0, 5, 17};
+    rules::LinkPropagateThroughPairs(m.Elements(), &r, kAllPlanes, row, 114);
+    for (uint32_t ch = 1; ch < 14; ++ch)
+        EXPECT_EQ(Get(116, ch, 5), (ch <= 3 || ch == 5 || ch == 10 || ch == 11) ? 17 : 0) << ch;
+    // With the record's own group off nothing is propagated.
+    raw(26, 0, 2, 0x02);
+    const ValueRecord off{116, 0, 5, 9};
+    rules::LinkPropagateThroughPairs(m.Elements(), &off, kAllPlanes, row, 114);
+    EXPECT_EQ(Get(116, 3, 5), 17);
 }
 
 // The graphic EQ flat command flattens every channel of the link group and
