@@ -506,6 +506,12 @@ TEST_F(RulesTest, ConsoleModeCommandsDropSceneUndoAndLeaveEditMode)
 // the entry's number; the command reads 0 afterwards.
 TEST_F(RulesTest, AnAssignmentCommandMarksItsTarget)
 {
+    std::vector<uint32_t> posted;
+    m.Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+        if (ev.event == 45)
+            posted.push_back(ev.words[0]);
+    });
+    m.SetCallbacksOn(true);
     Set(161, 3, 2, 1);
     Set(161, 3, 3, 5);
     Set(367, 0, 0, 4);
@@ -513,6 +519,17 @@ TEST_F(RulesTest, AnAssignmentCommandMarksItsTarget)
     EXPECT_EQ(Get(164, 5, 1), 4);
     EXPECT_EQ(Get(164, 5, 2), 0);
     EXPECT_EQ(Get(367, 0, 0), 0);
+    // Changing another list's entry is told; applying it again changes nothing more.
+    EXPECT_EQ(posted, std::vector<uint32_t>{367});
+    Set(367, 0, 0, 4);
+    EXPECT_EQ(posted.size(), 1u);
+    // Another entry of the same kind on the same target gives way.
+    Set(161, 7, 2, 1);
+    Set(161, 7, 3, 5);
+    Set(367, 0, 0, 8);
+    EXPECT_EQ(Get(161, 3, 2), 0);
+    EXPECT_EQ(Get(164, 5, 1), 8);
+    EXPECT_EQ(posted.size(), 2u);
 }
 
 TEST_F(RulesTest, MixTypeOneSetsSendsOfBothMixes)
