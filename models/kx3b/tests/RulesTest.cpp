@@ -26,6 +26,8 @@ struct RulesTest : ::testing::Test {
         return E(el).SetValueAndMark(ch, p, v, kAllPlanes, CElement::kAutomatic);
     }
     int32_t Get(uint32_t el, uint32_t ch, uint32_t p) { return E(el).GetValue(ch, p, CElement::kAutomatic); }
+    // A raw write: no limits, no rules.
+    void Raw(uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); }
     // An input recall-safe for everything.
     void SafeInput(uint32_t ch)
     {
@@ -217,7 +219,7 @@ TEST_F(RulesTest, LimitsThatFollowOtherValues)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const Write& w : c.writes)
-            rules::W(m.Elements(), w.element, w.channel, w.parameter, w.value, kAllPlanes);
+            Raw(w.element, w.channel, w.parameter, w.value);
         CElement& x = E(c.element);
         EXPECT_EQ(c.maximum ? x.GetMax(c.parameter, c.channel) : x.GetMin(c.parameter, c.channel), c.bound);
     }
@@ -324,23 +326,22 @@ TEST_F(RulesTest, LinkedCompressorsShareSettingsWhileTheGroupIsOn)
 // close a ring; a partner's group counts whether or not it is switched on.
 TEST_F(RulesTest, LinkGroupsJoinedThroughPairsAreWalkedOnce)
 {
-    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
     const rules::LinkRow row{26, 2, 1, {115}, {116}, {114}};
-    raw(26, 0, 2, 0x01);  // group 1 on, groups 2 and 3 off
+    Raw(26, 0, 2, 0x01);  // group 1 on, groups 2 and 3 off
     const int32_t links[] = {1, 2, 2, 1, 3, 1, 0, 0, 0, 0, 1, 2, 3};  // 5 is in group 1, its partner 4 unpaired
     for (uint32_t ch = 0; ch < std::size(links); ++ch)
-        raw(115, ch, 0, links[ch]);
+        Raw(115, ch, 0, links[ch]);
     for (uint32_t ch = 0; ch < 4; ++ch)
-        raw(114, ch, 0, 1);  // channels 0-3 in pairs: 0/1 joins groups 1 and 2, 2/3 closes the ring
-    raw(114, 10, 0, 1);
+        Raw(114, ch, 0, 1);  // channels 0-3 in pairs: 0/1 joins groups 1 and 2, 2/3 closes the ring
+    Raw(114, 10, 0, 1);
     for (uint32_t ch = 0; ch < 14; ++ch)
-        raw(116, ch, 5, 0);
+        Raw(116, ch, 5, 0);
     const ValueRecord r{116, 0, 5, 17};
     rules::LinkPropagateThroughPairs(m.Elements(), &r, kAllPlanes, row, 114);
     for (uint32_t ch = 1; ch < 14; ++ch)
         EXPECT_EQ(Get(116, ch, 5), (ch <= 3 || ch == 5 || ch == 10 || ch == 11) ? 17 : 0) << ch;
     // With the record's own group off nothing is propagated.
-    raw(26, 0, 2, 0x02);
+    Raw(26, 0, 2, 0x02);
     const ValueRecord off{116, 0, 5, 9};
     rules::LinkPropagateThroughPairs(m.Elements(), &off, kAllPlanes, row, 114);
     EXPECT_EQ(Get(116, 3, 5), 17);
@@ -350,13 +351,12 @@ TEST_F(RulesTest, LinkGroupsJoinedThroughPairsAreWalkedOnce)
 // is itself never stored; channels outside the group keep their bands.
 TEST_F(RulesTest, GraphicEqFlatFlattensTheLinkGroup)
 {
-    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
     Set(26, 0, 2, 1 << 2);  // GEQ link group 3 on
-    raw(115, 2, 0, 3);
-    raw(115, 5, 0, 3);
+    Raw(115, 2, 0, 3);
+    Raw(115, 5, 0, 3);
     for (uint32_t ch : {2u, 5u, 7u}) {
-        raw(115, ch, 10, 50);
-        raw(115, ch, 34, -30);
+        Raw(115, ch, 10, 50);
+        Raw(115, ch, 34, -30);
     }
     EXPECT_EQ(Set(115, 2, 2, 1), kUnchanged);
     EXPECT_EQ(Get(115, 2, 2), 0);
@@ -366,8 +366,8 @@ TEST_F(RulesTest, GraphicEqFlatFlattensTheLinkGroup)
     }
     EXPECT_EQ(Get(115, 7, 10), 50);
     // A narrower range brings the group's bands into it.
-    raw(115, 2, 12, 100);
-    raw(115, 5, 12, 100);
+    Raw(115, 2, 12, 100);
+    Raw(115, 5, 12, 100);
     Set(115, 2, 3, 2);
     EXPECT_EQ(Get(115, 2, 12), 60);
     EXPECT_EQ(Get(115, 5, 3), 2);
@@ -484,18 +484,17 @@ TEST_F(RulesTest, ReleasingACuedPairFromEitherChannelRestoresTheSuspendedGroup)
 // undo states; parameter 9 is a command that leaves edit mode and reads 0.
 TEST_F(RulesTest, ConsoleModeCommandsDropSceneUndoAndLeaveEditMode)
 {
-    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
-    raw(302, 0, 4, 3);
-    raw(302, 0, 5, 7);
-    raw(302, 0, 6, 8);
-    raw(302, 0, 11, 2);
-    raw(302, 0, 12, 9);
+    Raw(302, 0, 4, 3);
+    Raw(302, 0, 5, 7);
+    Raw(302, 0, 6, 8);
+    Raw(302, 0, 11, 2);
+    Raw(302, 0, 12, 9);
     Set(197, 0, 10, 1);
     Set(197, 0, 10, 0);
     for (uint32_t p : {4u, 5u, 6u, 11u, 12u})
         EXPECT_EQ(Get(302, 0, p), 0) << p;
     Set(197, 0, 6, 1);
-    raw(287, 0, 42, 1);
+    Raw(287, 0, 42, 1);
     EXPECT_EQ(Set(197, 0, 9, 1), kUnchanged);
     EXPECT_EQ(Get(197, 0, 9), 0);
     EXPECT_EQ(Get(287, 0, 42), 0);
@@ -701,14 +700,13 @@ TEST_F(RulesTest, SurroundModeGivesItsBusesMixTypeOneAndReturnsTheRest)
 // assignments and the inputs' send switches of the two buses; send levels stay.
 TEST_F(RulesTest, ASurroundBusTakenFromAnotherChannelSwapsAssignmentsAndSendSwitches)
 {
-    auto raw = [&](uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); };
-    raw(246, 0, 0, 0);
-    raw(247, 0, 0, 0);
-    raw(247, 1, 0, 1);
-    raw(54, 10, 3, 1);    // input 10: send to mix 0 on, level 500
-    raw(54, 10, 5, 500);
-    raw(54, 10, 6, 0);    // send to mix 1 off, level 700
-    raw(54, 10, 8, 700);
+    Raw(246, 0, 0, 0);
+    Raw(247, 0, 0, 0);
+    Raw(247, 1, 0, 1);
+    Raw(54, 10, 3, 1);    // input 10: send to mix 0 on, level 500
+    Raw(54, 10, 5, 500);
+    Raw(54, 10, 6, 0);    // send to mix 1 off, level 700
+    Raw(54, 10, 8, 700);
     Set(247, 0, 0, 1);
     EXPECT_EQ(Get(247, 0, 0), 1);
     EXPECT_EQ(Get(247, 1, 0), 0);
@@ -740,8 +738,8 @@ TEST_F(RulesTest, GateKeyInRaisesTheRangeFloor)
 {
     Set(42, 3, 12, -700);
     ASSERT_EQ(Get(42, 3, 12), -700);
-    rules::W(m.Elements(), 41, 3, 0, 1, kAllPlanes);
-    rules::W(m.Elements(), 42, 2, 12, -650, kAllPlanes);
+    Raw(41, 3, 0, 1);
+    Raw(42, 2, 12, -650);
     Set(42, 3, 7, 1);
     EXPECT_EQ(Get(42, 3, 12), -540);
     EXPECT_EQ(Get(42, 2, 12), -540);
@@ -917,7 +915,7 @@ TEST_F(RulesTest, APairSplitBySafetySettlesThePanModes)
     for (const Case c : cases) {
         SCOPED_TRACE(testing::Message() << c.g << "/" << c.m);
         // Raw writes: the pan mode rule would keep the two halves alike.
-        auto raw = [&](uint32_t ch, int32_t v) { rules::W(m.Elements(), 38, ch, 0, v, kAllPlanes); };
+        auto raw = [&](uint32_t ch, int32_t v) { Raw(38, ch, 0, v); };
         Set(251, 4, 0, 0);
         raw(4, 1);
         raw(5, c.g);
