@@ -215,7 +215,7 @@ int32_t MinMaxLibraryEntries(ElementTable e, ValueRecord* r, int maximum)
     if (!maximum)
         return 0;
     const CLibraryBase* lib = e[0]->Memory()->Library(r->channel);
-    return lib ? int32_t(lib->GetLastEntry() + 1) : 0;
+    return lib ? int32_t(lib->GetLastEntry() - lib->GetFirstEntry() + 1) : 0;
 }
 
 // 28: while element 169 is set, fixed limits by channel.
