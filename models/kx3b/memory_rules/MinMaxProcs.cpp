@@ -104,13 +104,15 @@ int32_t MinMaxDateTime(ElementTable e, ValueRecord* r, int maximum)
     }
 }
 
-// 16, 32, 34: a library's limit for the library of the record channel.
-template <uint32_t Type>
+// 16, 32, 34: the entry an undo of the library of the record channel holds:
+// up to its last entry while the library keeps that undo (mask 8 edit, 2
+// recall, 1 store), else its first.
+template <uint32_t UndoMask>
 int32_t MinMaxLibraryLimit(ElementTable e, ValueRecord* r, int maximum)
 {
     if (!maximum)
         return 0;
-    return int32_t(memGetLibraryLimit(e, 1u << Type, r->channel, true));
+    return int32_t(memGetLibraryLimit(e, UndoMask, r->channel, true));
 }
 
 // 17: the effect type's maximum of an effect parameter.

@@ -202,6 +202,12 @@ TEST_F(RulesTest, LimitsThatFollowOtherValues)
         {"input channel library", {}, 302, 3, 7, true, 64},
         {"output library, matrices", {{302, 4, 8, 1}}, 302, 4, 7, true, 8},
         {"output library kinds", {}, 302, 4, 8, true, 2},
+        {"scene edit undo entry", {}, 302, 0, 12, true, 500},
+        {"scene recall undo entry", {}, 302, 0, 6, true, 500},
+        {"scene store undo entry", {}, 302, 0, 5, true, 500},
+        {"patch recall undo entry", {}, 302, 1, 6, true, 99},
+        {"patch keeps no store undo", {}, 302, 1, 5, true, 0},
+        {"patch keeps no edit undo", {}, 302, 1, 12, true, 0},
         {"scene library entries", {}, 292, 0, 0, true, 501},
         {"input EQ library entries, from 1", {}, 292, 5, 0, true, 199},
         {"no library", {}, 292, 12, 0, true, 0},
@@ -610,6 +616,16 @@ TEST_F(RulesTest, ASceneBringsBackTheInputPatchItLinks)
     Set(132, 3, 0, 0x41414141);
     model.SetCurrentSceneMemory(2);
     EXPECT_EQ(Get(132, 3, 0), 0x41414141);
+}
+
+// The scene library's status keeps the entry its recall undo is for, past
+// entry 0.
+TEST_F(RulesTest, ASceneRecallKeepsItsUndoEntry)
+{
+    model.StoreCurrentSceneMemory(9);
+    model.SetCurrentSceneMemory(9);
+    EXPECT_EQ(Get(302, 0, 1), 9);
+    EXPECT_EQ(Get(302, 0, 6), 9);
 }
 
 TEST_F(RulesTest, SceneZeroWithTheUnitySwitchPutsInputFadersAtUnity)
