@@ -489,6 +489,55 @@ TEST_F(RulesTest, ReleasingACuedPairFromEitherChannelRestoresTheSuspendedGroup)
     EXPECT_EQ(Get(206, 0, 4), 2);
 }
 
+// A cue of lower priority than the active group clears that group (its cues
+// and indicators) instead of suspending it.
+TEST_F(RulesTest, ALowerPriorityCueClearsTheActiveGroup)
+{
+    Set(207, 6, 0, 1);
+    ASSERT_EQ(Get(206, 0, 4), 2);
+    Raw(216, 9, 0, 1);  // an indicator left from an earlier suspension
+    Set(211, 1, 0, 1);
+    EXPECT_EQ(Get(206, 0, 4), 3);
+    EXPECT_EQ(Get(207, 6, 0), 0);
+    EXPECT_EQ(Get(216, 6, 0), 0);
+    EXPECT_EQ(Get(216, 9, 0), 0);
+    EXPECT_EQ(Get(215, 0, 0), 0);
+    // Released, nothing is brought back.
+    Set(211, 1, 0, 0);
+    EXPECT_EQ(Get(206, 0, 4), 0);
+    EXPECT_EQ(Get(207, 6, 0), 0);
+}
+
+// Leaving an effect page for a page that is not one releases the effect cues.
+TEST_F(RulesTest, LeavingTheEffectPagesReleasesTheirCues)
+{
+    constexpr int32_t kEffa = 0x45464641, kEffl = 0x4546464C, kGeqp = 0x47455150;
+    Raw(279, 0, 0, kEffa);
+    Set(213, 3, 0, 1);
+    ASSERT_EQ(Get(213, 3, 0), 1);
+    Set(279, 0, 0, kEffl);
+    EXPECT_EQ(Get(213, 3, 0), 1);
+    Set(279, 0, 0, kGeqp);
+    EXPECT_EQ(Get(213, 3, 0), 0);
+}
+
+// Recalling a monitor preset copies its settings but those marked -1.
+TEST_F(RulesTest, AMonitorPresetKeepsTheSettingsItMarksKept)
+{
+    for (uint32_t i = 0; i < 8; ++i)
+        Raw(158, 0, i, 5);
+    for (uint32_t i = 0; i < 8; ++i)
+        Raw(157, 2, i, i == 3 ? -1 : int32_t(10 + i));
+    Set(287, 0, 39, 3);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(Get(158, 0, i), i == 3 ? 5 : int32_t(10 + i)) << i;
+    // While recalled, the preset's edits follow.
+    Set(157, 2, 1, 20);
+    EXPECT_EQ(Get(158, 0, 1), 20);
+    Set(157, 1, 1, 30);
+    EXPECT_EQ(Get(158, 0, 1), 20);
+}
+
 // Switching the console mode's parameter 10 off drops the scene library's
 // undo states; parameter 9 is a command that leaves edit mode and reads 0.
 TEST_F(RulesTest, ConsoleModeCommandsDropSceneUndoAndLeaveEditMode)
