@@ -637,6 +637,49 @@ TEST_F(RulesTest, FocusAllTurnsEveryFocusOn)
     EXPECT_EQ(Get(9, 3, 1), 1);
 }
 
+// Bit 0 of a recall-safe flag set means everything: set with other bits it
+// stands alone when newly set and gives way when already set; for outputs it
+// goes with bit 6. The counters of element 348 follow each flag.
+TEST_F(RulesTest, SafeFlagsTakeEverythingOrTheirOwnBitsAndAreCounted)
+{
+    struct Case {
+        uint32_t element, channel;
+        int32_t written, stored;
+        std::vector<std::pair<uint32_t, int32_t>> counted;  // counter channel, change
+    };
+    const Case cases[] = {
+        {251, 3, 0x05, 0x01, {{1, 1}}},
+        {251, 3, 0x07, 0x06, {{1, -1}, {2, 1}, {3, 1}}},
+        {251, 3, 0x200, 0x200, {{2, -1}, {3, -1}, {11, 1}}},
+        {252, 2, 0x43, 0x41, {{1, 1}, {9, 1}}},
+        {252, 2, 0x47, 0x46, {{1, -1}, {3, 1}, {5, 1}}},
+        {252, 2, 0x41, 0x41, {{1, 1}, {3, -1}, {5, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.element << " " << c.written);
+        const uint32_t counter = c.element == 251 ? 0 : 1;
+        std::vector<int32_t> before;
+        for (uint32_t ch = 0; ch < 12; ++ch)
+            before.push_back(Get(348, ch, counter));
+        Set(c.element, c.channel, 1, c.written);
+        EXPECT_EQ(Get(c.element, c.channel, 1), c.stored);
+        std::vector<int32_t> expected = before;
+        for (const auto& [ch, change] : c.counted)
+            expected[ch] += change;
+        for (uint32_t ch = 0; ch < 12; ++ch)
+            EXPECT_EQ(Get(348, ch, counter), expected[ch]) << ch;
+    }
+}
+
+// Element 272 holds each value on one channel at most.
+TEST_F(RulesTest, AValueMovesToTheChannelLastGivenIt)
+{
+    Set(272, 4, 0, 9);
+    Set(272, 7, 0, 9);
+    EXPECT_EQ(Get(272, 4, 0), 0);
+    EXPECT_EQ(Get(272, 7, 0), 9);
+}
+
 TEST_F(RulesTest, RelatedRulesRunOnlyWhileSwitchedOn)
 {
     Set(28, 2, 0, 1);
