@@ -30,8 +30,7 @@ bool ExtraPoint(ElementTable e, const CueRow& row, uint32_t ch)
 
 bool CurrentPairOn(ElementTable e, uint32_t pair, uint32_t ch)
 {
-    const CElement* x = e[0]->Memory()->Element(pair);
-    return pair != 0 && x != nullptr && ch < x->ChannelCount() && x->GetPrimaryValue(ch, 0, true) != 0;
+    return pair != 0 && CurrentMemoryValue(e, pair, ch, 0) != 0;
 }
 
 void SuspendGroup(ElementTable e, int32_t group, uint32_t planes)

@@ -489,6 +489,24 @@ TEST_F(RulesTest, ReleasingACuedPairFromEitherChannelRestoresTheSuspendedGroup)
     EXPECT_EQ(Get(206, 0, 4), 2);
 }
 
+// A pair followed "when set" is asked of the current memory, also while the
+// memory reads another scene's data.
+TEST_F(RulesTest, PairsFollowedWhenSetAreReadFromTheCurrentMemory)
+{
+    model.StoreCurrentSceneMemory(3);  // inputs 4 and 5 not paired
+    Set(30, 4, 0, 1);
+    ASSERT_EQ(E(0).RedirectToRecord(3), kOk);
+    ASSERT_EQ(Get(30, 4, 0), 0);
+    const ValueRecord r{207, 4, 0, 1};
+    EXPECT_TRUE(rules::PairFollowIfSet(m.Elements(), &r, kAllPlanes, 30, 0));
+    m.SetContextData(m.PrimaryBase());
+    Set(30, 4, 0, 0);
+    ASSERT_EQ(E(0).RedirectToRecord(3), kOk);
+    Raw(30, 4, 0, 1);  // paired in the scene's data only
+    EXPECT_FALSE(rules::PairFollowIfSet(m.Elements(), &r, kAllPlanes, 30, 0));
+    m.SetContextData(m.PrimaryBase());
+}
+
 // A cue of lower priority than the active group clears that group (its cues
 // and indicators) instead of suspending it.
 TEST_F(RulesTest, ALowerPriorityCueClearsTheActiveGroup)
