@@ -786,6 +786,23 @@ TEST_F(RulesTest, SelectingChannelsSetsTheSelectionAndSideFlags)
     EXPECT_EQ(Get(287, 0, 17), 6);
 }
 
+// In edit mode writes go to the edit values; leaving it brings them back
+// into the live values and marks what changed.
+TEST_F(RulesTest, EditModeKeepsEditsApartUntilItIsLeft)
+{
+    Set(39, 3, 0, 100);
+    Set(287, 0, 42, 1);
+    EXPECT_EQ(Get(333, 3, 0), 100);  // the fader shadow holds the live fader
+    E(39).ClearAllChanged(kAllPlanes);
+    Set(39, 3, 0, 500);
+    EXPECT_EQ(Get(39, 3, 0), 500);
+    EXPECT_EQ(E(39).GetPrimaryValue(3, 0, true), 100);
+    Set(287, 0, 42, 0);
+    EXPECT_EQ(E(39).GetPrimaryValue(3, 0, true), 500);
+    EXPECT_EQ(Get(39, 3, 0), 500);
+    EXPECT_TRUE(E(39).IsAnyChanged(kAllPlanes));
+}
+
 TEST_F(RulesTest, MonitorLinkModes)
 {
     Set(147, 0, 0, 2);  // B follows A inverted
