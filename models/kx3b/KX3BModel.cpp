@@ -246,8 +246,12 @@ void KX3BModel::AutoStoreLinkedLibrary(int index, int linkElement) {
         }
         // A link may only name an entry that holds the stored memory: when the
         // store fails, the link keeps what it had.
-        if (library->StoreEntry(0, 0, static_cast<uint32_t>(entry), kAllPlanes, 0, false) != kOk)
+        const Status stored = library->StoreEntry(0, 0, static_cast<uint32_t>(entry), kAllPlanes, 0, false);
+        if (stored != kOk) {
+            qCWarning(kx3bTrace, "AutoStore : library %d entry %d not stored (status 0x%X), link kept", index, entry,
+                      unsigned(stored));
             return;
+        }
         link = 1;
     } else {
         link = Read(linkElement, 0, 0) != 0;

@@ -30,8 +30,7 @@ bool ExtraPoint(ElementTable e, const CueRow& row, uint32_t ch)
 
 bool CurrentPairOn(ElementTable e, uint32_t pair, uint32_t ch)
 {
-    const CElement* x = e[0]->Memory()->Element(pair);
-    return pair != 0 && x != nullptr && ch < x->ChannelCount() && x->GetPrimaryValue(ch, 0, true) != 0;
+    return pair != 0 && CurrentMemoryValue(e, pair, ch, 0) != 0;
 }
 
 void SuspendGroup(ElementTable e, int32_t group, uint32_t planes)
@@ -93,20 +92,21 @@ int32_t ArbitrateCueGroup(ElementTable e, const ValueRecord* r, int32_t c, uint3
         W(e, 206, 0, 4, c, planes);
         return 0;
     }
+    // The cues of the group still on, the one being released among them; a
+    // pair counts once, by its odd channel.
     int on = 0;
     for (const CueRow& row : kCueRows) {
         if (int32_t(row.group) != c)
             continue;
         for (uint32_t ch = 0; ch < Channels(e, row.cue); ++ch) {
-            const bool self = row.cue == r->elementId && ch == r->channel;
-            if (self || G(e, row.cue, ch, 0) == 0)
+            if (G(e, row.cue, ch, 0) == 0)
                 continue;
             if (!ExtraPoint(e, row, ch) && (ch & 1) == 0 && CurrentPairOn(e, row.pair, ch))
                 continue;
             ++on;
         }
     }
-    if (on >= 1)
+    if (on >= 2)
         return 0;
     if (lastCue) {
         W(e, 206, 0, 4, 0, planes);
@@ -348,10 +348,16 @@ bool ConsoleModeProc(ElementTable e, ValueRecord* r, uint32_t planes)
     }
     case 9:
         Forced(e, 287, 0, 42, 0, planes);
+        W(e, 197, c, 6, 0, planes);
         r->value = 0;
         return false;
     case 10:
         if (r->value == 0) {
+            if (CLibraryBase* scenes = e[0]->Memory()->Library(0)) {
+                scenes->DropStoreUndo();
+                scenes->DropRecallUndo();
+                scenes->DropEditUndo();
+            }
             CountValueUsage(e);
             CountVscValueUsage(e);
         }

@@ -104,13 +104,15 @@ int32_t MinMaxDateTime(ElementTable e, ValueRecord* r, int maximum)
     }
 }
 
-// 16, 32, 34: a library's limit for the library of the record channel.
-template <uint32_t Type>
+// 16, 32, 34: the entry an undo of the library of the record channel holds:
+// up to its last entry while the library keeps that undo (mask 8 edit, 2
+// recall, 1 store), else its first.
+template <uint32_t UndoMask>
 int32_t MinMaxLibraryLimit(ElementTable e, ValueRecord* r, int maximum)
 {
     if (!maximum)
         return 0;
-    return int32_t(memGetLibraryLimit(e, 1u << Type, r->channel, true));
+    return int32_t(memGetLibraryLimit(e, UndoMask, r->channel, true));
 }
 
 // 17: the effect type's maximum of an effect parameter.
@@ -215,7 +217,7 @@ int32_t MinMaxLibraryEntries(ElementTable e, ValueRecord* r, int maximum)
     if (!maximum)
         return 0;
     const CLibraryBase* lib = e[0]->Memory()->Library(r->channel);
-    return lib ? int32_t(lib->GetLastEntry() + 1) : 0;
+    return lib ? int32_t(lib->GetLastEntry() - lib->GetFirstEntry() + 1) : 0;
 }
 
 // 28: while element 169 is set, fixed limits by channel.

@@ -58,8 +58,7 @@ bool PairFollow(ElementTable e, const ValueRecord* r, uint32_t planes, uint32_t 
 bool PairFollowIfSet(ElementTable e, const ValueRecord* r, uint32_t planes, uint32_t flagElement,
                      uint32_t flagParameter)
 {
-    const CElement* flag = e[0]->Memory()->Element(flagElement);
-    if (flag == nullptr || flag->GetPrimaryValue(r->channel, flagParameter, true) == 0)
+    if (CurrentMemoryValue(e, flagElement, r->channel, flagParameter) == 0)
         return false;
     return W(e, r->elementId, Partner(r->channel), r->parameter, r->value, planes) == kOk;
 }

@@ -27,6 +27,19 @@ int32_t G(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter
     return x->GetValue(channel, parameter, CElement::kAutomatic);
 }
 
+int32_t CurrentMemoryValue(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter)
+{
+    const CElement* x = At(e, element);
+    if (x == nullptr || channel >= x->ChannelCount() || parameter >= x->ParamCount())
+        return 0;
+    CMixerMemory* m = e[0]->Memory();
+    uint8_t* const selected = m->GetContextData();
+    m->SetContextData(m->PrimaryBase());
+    const int32_t v = x->GetPrimaryValue(channel, parameter, true);
+    m->SetContextData(selected);
+    return v;
+}
+
 uint32_t Channels(ElementTable e, uint32_t element)
 {
     const CElement* x = At(e, element);

@@ -12,6 +12,9 @@ namespace kx3b::rules {
 
 // The value as the current operation sees it (the edit buffer in edit mode).
 int32_t G(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter);
+// The value the current memory holds, even while a recall has the memory
+// read another entry's data; 0 out of range.
+int32_t CurrentMemoryValue(ElementTable e, uint32_t element, uint32_t channel, uint32_t parameter);
 uint32_t Channels(ElementTable e, uint32_t element);
 uint32_t Params(ElementTable e, uint32_t element);
 

@@ -225,7 +225,8 @@ bool SetupProc(ElementTable e, ValueRecord* r, uint32_t planes)
             W(e, 302, 0, 0, G(e, 302, 0, 1), planes);
             Mark(e, 302, 0, 4, planes);
         }
-        Post(e, 41, {uint32_t(v), 287, 42});
+        if (!ProtectOverrideOn(e))
+            Post(e, 41, {uint32_t(v), 287, 42});
         break;
     }
     default: break;

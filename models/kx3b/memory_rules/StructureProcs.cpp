@@ -294,12 +294,12 @@ bool SurroundBusProc(ElementTable e, ValueRecord* r, uint32_t planes)
         W(e, 247, i, r->parameter, old, planes);
         const uint32_t base = 24 * uint32_t(G(e, 246, 0, 0));
         const uint32_t a = base + 3 * r->channel + 3, b = base + 3 * i + 3;
-        for (uint32_t in = 0; in < Channels(e, 54); ++in)
-            for (uint32_t k = 0; k < 3; ++k) {
-                const int32_t va = G(e, 54, in, a + k), vb = G(e, 54, in, b + k);
-                W(e, 54, in, a + k, vb, planes);
-                W(e, 54, in, b + k, va, planes);
-            }
+        // The send switches change places; levels and positions stay with their mix.
+        for (uint32_t in = 0; in < Channels(e, 54); ++in) {
+            const int32_t va = G(e, 54, in, a), vb = G(e, 54, in, b);
+            W(e, 54, in, a, vb, planes);
+            W(e, 54, in, b, va, planes);
+        }
         break;
     }
     return true;
@@ -311,8 +311,8 @@ bool SurroundPannerProc(ElementTable e, ValueRecord* r, uint32_t planes)
     const uint32_t c = r->channel, p = Partner(c);
     const bool linked = G(e, 50, c, 1) == 1;
     const int32_t mode = G(e, 23, 0, 0);
-    auto followStereoPan = [&](uint32_t channel) {
-        if (SelectedInPair(e, c, linked) && mode != 0 && G(e, 287, 0, 44) == 1) {
+    auto followStereoPan = [&](uint32_t channel, bool nowLinked) {
+        if (SelectedInPair(e, c, nowLinked) && mode != 0 && G(e, 287, 0, 44) == 1) {
             Core(e, 38, channel, 1, G(e, 50, channel, 6), planes);
             if (CElement* x = e[0]->Memory()->Element(38))
                 x->MarkChanged(channel, 1, planes);
@@ -331,14 +331,14 @@ bool SurroundPannerProc(ElementTable e, ValueRecord* r, uint32_t planes)
     case 1:
         if (r->value == 1) {
             DerivePartnerPanner(e, c, G(e, 50, c, 2), planes, true, true);
-            followStereoPan(p);
+            followStereoPan(p, true);
         }
         W(e, 50, p, 1, r->value, planes);
         return true;
     case 2:
         if (linked) {
             DerivePartnerPanner(e, c, r->value, planes, true, true);
-            followStereoPan(p);
+            followStereoPan(p, linked);
         }
         W(e, 50, p, 2, r->value, planes);
         return true;

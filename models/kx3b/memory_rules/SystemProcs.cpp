@@ -392,6 +392,23 @@ void ClearEvent(ElementTable e, uint32_t ch, uint32_t planes)
 
 } // namespace
 
+namespace {
+
+// The values of the three assignment lists, to tell afterwards whether a
+// command changed an entry besides the one it applied.
+std::vector<int32_t> AssignmentLists(ElementTable e, uint32_t exceptElement, uint32_t exceptChannel)
+{
+    std::vector<int32_t> values;
+    for (uint32_t el : {161u, 164u, 166u})
+        for (uint32_t ch = 0; ch < Channels(e, el); ++ch)
+            if (!(el == exceptElement && ch == exceptChannel))
+                for (uint32_t q = 0; q < Params(e, el); ++q)
+                    values.push_back(G(e, el, ch, q));
+    return values;
+}
+
+} // namespace
+
 // 25: a remote assignment command applies a stored entry again; it always reads 0.
 bool AssignmentCommandProc(ElementTable e, ValueRecord* r, uint32_t planes)
 {
@@ -400,6 +417,8 @@ bool AssignmentCommandProc(ElementTable e, ValueRecord* r, uint32_t planes)
     if (n <= 0)
         return true;
     const uint32_t i = uint32_t(n - 1);
+    const uint32_t applied = r->channel <= 1 ? 161 : r->channel == 2 ? 164 : 166;
+    const std::vector<int32_t> before = AssignmentLists(e, applied, i);
     switch (r->channel) {
     case 0: {
         const int32_t d = G(e, 161, i, 2), t = G(e, 161, i, 3);
@@ -501,6 +520,8 @@ bool AssignmentCommandProc(ElementTable e, ValueRecord* r, uint32_t planes)
     }
     default: break;
     }
+    if (EventsOn(e) && AssignmentLists(e, applied, i) != before)
+        Post(e, 45, {r->elementId, r->channel, r->parameter, uint32_t(G(e, r->elementId, r->channel, r->parameter))});
     return true;
 }
 

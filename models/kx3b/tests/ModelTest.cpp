@@ -2,16 +2,20 @@
 // the record exchange with the file codec and the codec itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "JN8S.h"
 #include "KX3BCodec.h"
 #include "KX3BModel.h"
 #include "KX3BTables.h"
+#include "mixport/OptionKeys.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
-#include <tuple>
 
 namespace kx3b {
 namespace {
@@ -26,6 +30,22 @@ void ExpectThrowOwned(F&& call) {
         std::unique_ptr<E> owned(raw);
     }
 }
+
+// A request that answers the given options, -1 for any other.
+struct Options : IConversionDescription {
+    std::map<std::string, int> values;
+    IConversionSource* source() override { return nullptr; }
+    int targetCount() override { return 0; }
+    IConversionTarget* target(int) override { return nullptr; }
+    int fromScene() override { return 1; }
+    int toScene() override { return 1; }
+    int option(QString key) override {
+        const auto it = values.find(key.toStdString());
+        return it == values.end() ? -1 : it->second;
+    }
+    void setLibraryConvert(bool) override {}
+    void setCategory(int) override {}
+};
 
 struct ModelTest : ::testing::Test {
     KX3BModel m;
@@ -220,6 +240,69 @@ TEST_F(ModelTest, CodecRoundTripAndVersionRefusal) {
     file[9] = 0x00;
     EXPECT_NO_THROW(read(file));
     ExpectThrowOwned<DecodeException>([&] { read(std::vector<uint8_t>{1, 2, 3}); });
+    // Every nested file header carries 0x0100; one above 0x0200 is refused too.
+    // (a header chunk of length 8, then version, kind).
+    for (const uint8_t kind : {16, 59, 80}) {
+        SCOPED_TRACE(int(kind));
+        const uint8_t header[7] = {0x00, 0x00, 0x00, 0x08, 0x01, 0x00, kind};
+        const auto at = std::search(file.begin(), file.end(), header, header + 7);
+        ASSERT_NE(at, file.end());
+        EXPECT_EQ(std::search(at + 1, file.end(), header, header + 7), file.end());
+        std::vector<uint8_t> newer = file;
+        newer[size_t(at - file.begin()) + 4] = 0x02;
+        newer[size_t(at - file.begin()) + 5] = 0x01;
+        ExpectThrowOwned<DecodeException>([&] { read(newer); });
+    }
+}
+
+TEST_F(ModelTest, GateOrCompressorLibraryByTheGateOptions) {
+    struct Case {
+        int from, to;
+        int gate, compressor;
+    };
+    for (const Case c : {Case{-1, -1, -1, 62}, Case{0, 0, -1, 62}, Case{-1, 1, 62, -1}, Case{1, 0, 62, -1},
+                         Case{1, 1, 62, -1}}) {
+        SCOPED_TRACE(testing::Message() << c.from << "/" << c.to);
+        Options options;
+        options.values = {{OptionKeys::FromGateLibrary, c.from}, {OptionKeys::ToGateLibrary, c.to}};
+        EXPECT_EQ(m.LibraryIndexToCategoryId(7, &options), c.gate);
+        EXPECT_EQ(m.LibraryIndexToCategoryId(8, &options), c.compressor);
+        EXPECT_EQ(m.LibraryIndexToCategoryId(3, &options), 53);
+        EXPECT_EQ(m.LibraryIndexToCategoryId(12, &options), -1);
+    }
+}
+
+// A compressor entry of variant 0 is recalled as variant 1 and reported as 2.
+TEST_F(ModelTest, LibraryRecallReportsTheVariant) {
+    CLibraryBase* compressors = m.Memory().Library(8);
+    uint32_t variant = 9;
+    ASSERT_EQ(compressors->GetEntryBlock(1, &variant), kOk);
+    int result = -1;
+    m.SetCurrentLibraryMemory("JN8S", 51, 1, 0, &result);
+    EXPECT_EQ(result, variant == 0 ? 2 : variant + 1);
+}
+
+// Another model than TQ or JN8S keeps the factory made earlier.
+TEST_F(ModelTest, TheFactoryFollowsTheOtherModel) {
+    KX3BModel other;
+    EXPECT_EQ(m.GetParameterConverterFactory(), nullptr);
+    m.initParameterConverterFactory(&other);
+    EXPECT_EQ(m.GetParameterConverterFactory(), nullptr);
+    std::unique_ptr<IMixer, void (*)(IMixer*)> jn8s(JN8S::create(), [](IMixer* x) { x->Destroy(); });
+    m.initParameterConverterFactory(jn8s.get());
+    IParameterConverterFactory* made = m.GetParameterConverterFactory();
+    ASSERT_NE(made, nullptr);
+    m.initParameterConverterFactory(&other);
+    EXPECT_EQ(m.GetParameterConverterFactory(), made);
+    // A refused name has no converter; a name without a tree of its own is copied as it is.
+    Options none;
+    none.values = {{OptionKeys::KX3BMix17To24ToJN8SMatrix, 0}, {OptionKeys::OutputChannelEQDefault, 0},
+                   {OptionKeys::KX3BFxRtnToJN8SStIn, 0}};
+    EXPECT_EQ(m.GetConverter("kEffect/kEffectParam11/7", jn8s.get(), &none, false), nullptr);
+    std::unique_ptr<IParameterConverter, void (*)(IParameterConverter*)> copy(
+        m.GetConverter("kInputFader", jn8s.get(), &none, false), [](IParameterConverter* c) { c->Destroy(); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Name(), "CopyPasteParamConverter");
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "../memory/tests/memory_fixture.h"
 #include "FaderLaw.h"
 #include "KX3BCodec.h"
+#include "PairLink.h"
 #include "KX3BModel.h"
 #include "RuleSupport.h"
 #include "Rules.h"
@@ -27,6 +29,8 @@ struct RulesTest : ::testing::Test {
         return E(el).SetValueAndMark(ch, p, v, kAllPlanes, CElement::kAutomatic);
     }
     int32_t Get(uint32_t el, uint32_t ch, uint32_t p) { return E(el).GetValue(ch, p, CElement::kAutomatic); }
+    // A raw write: no limits, no rules.
+    void Raw(uint32_t el, uint32_t ch, uint32_t p, int32_t v) { rules::W(m.Elements(), el, ch, p, v, kAllPlanes); }
     // An input recall-safe for everything.
     void SafeInput(uint32_t ch)
     {
@@ -92,6 +96,150 @@ TEST_F(RulesTest, DayOfMonthFollowsMonthAndLeapYear)
     EXPECT_EQ(Get(2, 2, 0), 28);
 }
 
+// How a write reaches the related rule its element's descriptor names: the
+// rule may move the write to another element, whose own rule then is not
+// asked; an index of 0 or past the table, or a value already held, asks none.
+namespace framework {
+int g_calls = 0;
+bool MoveTo319(ElementTable, ValueRecord* r, uint32_t)
+{
+    r->elementId = 319;
+    r->channel = 0;
+    r->parameter = 1;
+    return true;
+}
+bool Count(ElementTable, ValueRecord*, uint32_t)
+{
+    ++g_calls;
+    return true;
+}
+bool Refuse(ElementTable, ValueRecord*, uint32_t)
+{
+    ++g_calls;
+    return false;
+}
+} // namespace framework
+
+TEST(RuleDispatch, TheDescriptorsRelatedRuleDecidesTheWrite)
+{
+    using namespace framework;
+    struct Case {
+        const char* what;
+        uint32_t index;       // the related rule element 332 names
+        int32_t value;        // written to element 332 channel 2
+        Status status;
+        int32_t at332, at319; // then held by 332 channel 2 and by 319 parameter 1
+        int calls;
+    };
+    const Case cases[] = {
+        {"moved to another element", 1, 5, kOk, 0, 5, 0},
+        {"refused", 3, 5, kUnchanged, 0, 0, 1},
+        {"value already held", 3, 0, kUnchanged, 0, 0, 0},
+        {"index 0", 0, 6, kOk, 6, 0, 0},
+        {"index past the table", 200, 7, kOk, 7, 0, 0},
+    };
+    RelatedProc procs[rules::kRelatedProcCount] = {};
+    procs[1] = MoveTo319;
+    procs[2] = Count;
+    procs[3] = Refuse;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestTable t;
+        t.table.related = {procs, rules::kRelatedProcCount};
+        uint32_t* d332 = t.Descriptor(332);
+        d332[1] = (d332[1] & 0xFFFF) | (c.index << 16);
+        uint32_t* d319 = t.Descriptor(319);
+        d319[1] = (d319[1] & 0xFFFF) | (2u << 16);
+        MemoryStore store(&t.table);
+        CMixerMemory& mem = store.Memory();
+        g_calls = 0;
+        EXPECT_EQ(mem.Element(332)->SetValueCore(2, 0, c.value, kAllPlanes, CElement::kAutomatic), c.status);
+        EXPECT_EQ(mem.Element(332)->GetValue(2, 0, CElement::kAutomatic), c.at332);
+        EXPECT_EQ(mem.Element(319)->GetValue(0, 1, CElement::kAutomatic), c.at319);
+        EXPECT_EQ(g_calls, c.calls);
+    }
+}
+
+// Limits by the values they follow: each case writes the values raw, then
+// reads one bound of one element parameter.
+TEST_F(RulesTest, LimitsThatFollowOtherValues)
+{
+    struct Write {
+        uint32_t element, channel, parameter;
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Write> writes;
+        uint32_t element, channel, parameter;
+        bool maximum;
+        int32_t bound;
+    };
+    const Case cases[] = {
+        {"count less one", {{354, 0, 6, 4}}, 354, 0, 4, true, 3},
+        {"count 0", {{354, 0, 6, 0}}, 354, 0, 5, true, 0},
+        {"six", {}, 354, 0, 8, true, 6},
+        {"slot kind 3", {{354, 0, 1, 3}}, 354, 0, 9, true, 24},
+        {"slot kind 6", {{354, 0, 1, 6}}, 354, 0, 9, true, 48},
+        {"command list 164", {}, 367, 2, 0, true, 56},
+        {"command list 166", {}, 367, 3, 0, true, 100},
+        {"target by type 1", {{164, 3, 0, 1}}, 164, 3, 1, true, 12},
+        {"second target by type 1", {{164, 3, 0, 1}}, 164, 3, 2, true, 12},
+        {"target by type 3", {{164, 3, 0, 3}}, 164, 3, 1, true, 1},
+        {"second target by type 3", {{164, 3, 0, 3}}, 164, 3, 2, true, 0},
+        {"GEQ range 3 low", {{115, 2, 3, 3}}, 115, 2, 15, false, -240},
+        {"GEQ range 3 high", {{115, 2, 3, 3}}, 115, 2, 4, true, 0},
+        {"GEQ range 2", {{115, 2, 3, 2}}, 115, 2, 4, false, -60},
+        {"GEQ other range", {{115, 2, 3, 0}}, 115, 2, 4, true, 150},
+        {"gate floor with key-in", {{42, 3, 7, 1}}, 42, 3, 12, false, -540},
+        {"gate floor", {{42, 3, 7, 0}}, 42, 3, 12, false, -720},
+        {"294 channel 4", {}, 294, 4, 0, true, 2},
+        {"294 channel 8", {}, 294, 8, 0, true, 3},
+        {"294 channel 5", {}, 294, 5, 0, true, 0},
+        {"scene numbers", {}, 302, 0, 0, true, 500},
+        {"patch numbers", {}, 302, 2, 1, true, 99},
+        {"EQ numbers from 1", {}, 302, 5, 0, false, 1},
+        {"channel numbers from 0", {}, 302, 3, 0, false, 0},
+        {"monitor link 2", {}, 147, 2, 0, true, 7},
+        {"monitor link 7", {}, 147, 7, 0, true, 1},
+        {"monitor link 0", {}, 147, 0, 0, true, 2},
+        {"146 channel 22", {}, 146, 22, 0, true, 0},
+        {"146 channel 21", {}, 146, 21, 0, true, 1},
+        {"input channel library", {}, 302, 3, 7, true, 64},
+        {"output library, matrices", {{302, 4, 8, 1}}, 302, 4, 7, true, 8},
+        {"output library kinds", {}, 302, 4, 8, true, 2},
+        {"scene edit undo entry", {}, 302, 0, 12, true, 500},
+        {"scene recall undo entry", {}, 302, 0, 6, true, 500},
+        {"scene store undo entry", {}, 302, 0, 5, true, 500},
+        {"patch recall undo entry", {}, 302, 1, 6, true, 99},
+        {"patch keeps no store undo", {}, 302, 1, 5, true, 0},
+        {"patch keeps no edit undo", {}, 302, 1, 12, true, 0},
+        {"scene library entries", {}, 292, 0, 0, true, 501},
+        {"input EQ library entries, from 1", {}, 292, 5, 0, true, 199},
+        {"no library", {}, 292, 12, 0, true, 0},
+        {"event 1 with argument 2", {{166, 0, 0, 1}, {166, 0, 1, 2}}, 166, 0, 2, true, 500},
+        {"event 1 otherwise", {{166, 0, 0, 1}, {166, 0, 1, 1}}, 166, 0, 2, true, 0},
+        {"event 1 first argument", {{166, 0, 0, 1}}, 166, 0, 1, true, 2},
+        {"event 7 minimum", {{166, 0, 0, 7}, {166, 0, 1, 0}}, 166, 0, 2, false, 1},
+        {"event 7 maximum", {{166, 0, 0, 7}, {166, 0, 1, 0}}, 166, 0, 2, true, 199},
+        {"event 21 by argument", {{166, 0, 0, 21}, {166, 0, 1, 3}}, 166, 0, 2, true, 19},
+        {"event 25 by argument", {{166, 0, 0, 25}, {166, 0, 1, 2}}, 166, 0, 2, true, 127},
+        {"event 26 in range", {{166, 0, 0, 26}, {166, 0, 1, 30}}, 166, 0, 2, true, 127},
+        {"event 26 out of range", {{166, 0, 0, 26}, {166, 0, 1, 20}}, 166, 0, 2, true, 0},
+        {"event 28 table", {{166, 0, 0, 28}, {166, 0, 1, 9}}, 166, 0, 2, true, 10},
+        {"event 34 table", {{166, 0, 0, 34}, {166, 0, 1, 1}}, 166, 0, 2, true, 11},
+        {"event 14 always", {{166, 0, 0, 14}, {166, 0, 1, 3}}, 166, 0, 2, true, 199},
+        {"event past the table", {{166, 0, 0, 40}}, 166, 0, 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Write& w : c.writes)
+            Raw(w.element, w.channel, w.parameter, w.value);
+        CElement& x = E(c.element);
+        EXPECT_EQ(c.maximum ? x.GetMax(c.parameter, c.channel) : x.GetMin(c.parameter, c.channel), c.bound);
+    }
+}
+
 TEST_F(RulesTest, EffectParametersAreLimitedByType)
 {
     Set(118, 0, 10, 0);
@@ -125,7 +273,9 @@ TEST_F(RulesTest, PairedMixesFollowAndUnpairingClearsBalanceAndDynamicsPair)
     EXPECT_EQ(Get(63, 3, 0), 1);
     Set(69, 2, 0, 1);  // a plain pair follower
     EXPECT_EQ(Get(69, 3, 0), 1);
+    Set(55, 10, 1, 20);  // input 10's send pan to mixes 3/4
     Set(28, 3, 0, 0);
+    EXPECT_EQ(Get(55, 10, 1), 0);
     EXPECT_EQ(Get(28, 2, 0), 0);
     EXPECT_EQ(Get(61, 2, 0), 0);
     EXPECT_EQ(Get(61, 3, 0), 0);
@@ -178,10 +328,65 @@ TEST_F(RulesTest, LinkedCompressorsShareSettingsWhileTheGroupIsOn)
     // Joining the group copies the group's settings.
     Set(44, 12, 0, 1);
     EXPECT_EQ(Get(45, 12, 2), 33);
-    // With the group switched off nothing is shared.
+    // With the group switched off nothing is shared, but joining still copies.
     Set(25, 0, 0, 0);
     Set(45, 5, 2, 44);
     EXPECT_EQ(Get(45, 9, 2), 33);
+    Set(44, 20, 0, 1);
+    EXPECT_EQ(Get(45, 20, 2), 44);
+}
+
+// A value written into a linked group reaches every member and, through
+// paired members, the partners' groups, each group once even when the pairs
+// close a ring; a partner's group counts whether or not it is switched on.
+TEST_F(RulesTest, LinkGroupsJoinedThroughPairsAreWalkedOnce)
+{
+    const rules::LinkRow row{26, 2, 1, {115}, {116}, {114}};
+    Raw(26, 0, 2, 0x01);  // group 1 on, groups 2 and 3 off
+    const int32_t links[] = {1, 2, 2, 1, 3, 1, 0, 0, 0, 0, 1, 2, 3};  // 5 is in group 1, its partner 4 unpaired
+    for (uint32_t ch = 0; ch < std::size(links); ++ch)
+        Raw(115, ch, 0, links[ch]);
+    for (uint32_t ch = 0; ch < 4; ++ch)
+        Raw(114, ch, 0, 1);  // channels 0-3 in pairs: 0/1 joins groups 1 and 2, 2/3 closes the ring
+    Raw(114, 10, 0, 1);
+    for (uint32_t ch = 0; ch < 14; ++ch)
+        Raw(116, ch, 5, 0);
+    const ValueRecord r{116, 0, 5, 17};
+    rules::LinkPropagateThroughPairs(m.Elements(), &r, kAllPlanes, row, 114);
+    for (uint32_t ch = 1; ch < 14; ++ch)
+        EXPECT_EQ(Get(116, ch, 5), (ch <= 3 || ch == 5 || ch == 10 || ch == 11) ? 17 : 0) << ch;
+    // With the record's own group off nothing is propagated.
+    Raw(26, 0, 2, 0x02);
+    const ValueRecord off{116, 0, 5, 9};
+    rules::LinkPropagateThroughPairs(m.Elements(), &off, kAllPlanes, row, 114);
+    EXPECT_EQ(Get(116, 3, 5), 17);
+}
+
+// The graphic EQ flat command flattens every channel of the link group and
+// is itself never stored; channels outside the group keep their bands.
+TEST_F(RulesTest, GraphicEqFlatFlattensTheLinkGroup)
+{
+    Set(26, 0, 2, 1 << 2);  // GEQ link group 3 on
+    Raw(115, 2, 0, 3);
+    Raw(115, 5, 0, 3);
+    for (uint32_t ch : {2u, 5u, 7u}) {
+        Raw(115, ch, 10, 50);
+        Raw(115, ch, 34, -30);
+    }
+    EXPECT_EQ(Set(115, 2, 2, 1), kUnchanged);
+    EXPECT_EQ(Get(115, 2, 2), 0);
+    for (uint32_t ch : {2u, 5u}) {
+        EXPECT_EQ(Get(115, ch, 10), 0) << ch;
+        EXPECT_EQ(Get(115, ch, 34), 0) << ch;
+    }
+    EXPECT_EQ(Get(115, 7, 10), 50);
+    // A narrower range brings the group's bands into it.
+    Raw(115, 2, 12, 100);
+    Raw(115, 5, 12, 100);
+    Set(115, 2, 3, 2);
+    EXPECT_EQ(Get(115, 2, 12), 60);
+    EXPECT_EQ(Get(115, 5, 3), 2);
+    EXPECT_EQ(Get(115, 5, 12), 60);
 }
 
 TEST_F(RulesTest, InputEqFlatClearsGainsAndIsNotStored)
@@ -386,10 +591,133 @@ TEST_F(RulesTest, InputCueSuspendsDcaCueAndReleasingItRestoresIt)
     EXPECT_EQ(Get(206, 0, 4), 3);
 }
 
+// A cued pair counts once: releasing it from either channel ends the input
+// cue and brings the suspended DCA cue back.
+TEST_F(RulesTest, ReleasingACuedPairFromEitherChannelRestoresTheSuspendedGroup)
+{
+    Set(30, 4, 0, 1);
+    for (uint32_t released : {4u, 5u}) {
+        SCOPED_TRACE(released);
+        Set(211, 1, 0, 1);
+        ASSERT_EQ(Get(206, 0, 4), 3);
+        Set(207, 4, 0, 1);
+        ASSERT_EQ(Get(207, 5, 0), 1);
+        ASSERT_EQ(Get(211, 1, 0), 0);
+        Set(207, released, 0, 0);
+        EXPECT_EQ(Get(207, 4, 0), 0);
+        EXPECT_EQ(Get(207, 5, 0), 0);
+        EXPECT_EQ(Get(211, 1, 0), 1);
+        EXPECT_EQ(Get(206, 0, 4), 3);
+        Set(211, 1, 0, 0);
+    }
+    // Two separate inputs: releasing one leaves the other and the group as they are.
+    Set(211, 1, 0, 1);
+    Set(207, 8, 0, 1);
+    Set(207, 10, 0, 1);
+    Set(207, 8, 0, 0);
+    EXPECT_EQ(Get(207, 10, 0), 1);
+    EXPECT_EQ(Get(211, 1, 0), 0);
+    EXPECT_EQ(Get(206, 0, 4), 2);
+}
+
+// A pair followed "when set" is asked of the current memory, also while the
+// memory reads another scene's data.
+TEST_F(RulesTest, PairsFollowedWhenSetAreReadFromTheCurrentMemory)
+{
+    model.StoreCurrentSceneMemory(3);  // inputs 4 and 5 not paired
+    Set(30, 4, 0, 1);
+    ASSERT_EQ(E(0).RedirectToRecord(3), kOk);
+    ASSERT_EQ(Get(30, 4, 0), 0);
+    const ValueRecord r{207, 4, 0, 1};
+    EXPECT_TRUE(rules::PairFollowIfSet(m.Elements(), &r, kAllPlanes, 30, 0));
+    m.SetContextData(m.PrimaryBase());
+    Set(30, 4, 0, 0);
+    ASSERT_EQ(E(0).RedirectToRecord(3), kOk);
+    Raw(30, 4, 0, 1);  // paired in the scene's data only
+    EXPECT_FALSE(rules::PairFollowIfSet(m.Elements(), &r, kAllPlanes, 30, 0));
+    m.SetContextData(m.PrimaryBase());
+}
+
+// A cue of lower priority than the active group clears that group (its cues
+// and indicators) instead of suspending it.
+TEST_F(RulesTest, ALowerPriorityCueClearsTheActiveGroup)
+{
+    Set(207, 6, 0, 1);
+    ASSERT_EQ(Get(206, 0, 4), 2);
+    Raw(216, 9, 0, 1);  // an indicator left from an earlier suspension
+    Set(211, 1, 0, 1);
+    EXPECT_EQ(Get(206, 0, 4), 3);
+    EXPECT_EQ(Get(207, 6, 0), 0);
+    EXPECT_EQ(Get(216, 6, 0), 0);
+    EXPECT_EQ(Get(216, 9, 0), 0);
+    EXPECT_EQ(Get(215, 0, 0), 0);
+    // Released, nothing is brought back.
+    Set(211, 1, 0, 0);
+    EXPECT_EQ(Get(206, 0, 4), 0);
+    EXPECT_EQ(Get(207, 6, 0), 0);
+}
+
+// Leaving an effect page for a page that is not one releases the effect cues.
+TEST_F(RulesTest, LeavingTheEffectPagesReleasesTheirCues)
+{
+    constexpr int32_t kEffa = 0x45464641, kEffl = 0x4546464C, kGeqp = 0x47455150;
+    Raw(279, 0, 0, kEffa);
+    Set(213, 3, 0, 1);
+    ASSERT_EQ(Get(213, 3, 0), 1);
+    Set(279, 0, 0, kEffl);
+    EXPECT_EQ(Get(213, 3, 0), 1);
+    Set(279, 0, 0, kGeqp);
+    EXPECT_EQ(Get(213, 3, 0), 0);
+}
+
+// Recalling a monitor preset copies its settings but those marked -1.
+TEST_F(RulesTest, AMonitorPresetKeepsTheSettingsItMarksKept)
+{
+    for (uint32_t i = 0; i < 8; ++i)
+        Raw(158, 0, i, 5);
+    for (uint32_t i = 0; i < 8; ++i)
+        Raw(157, 2, i, i == 3 ? -1 : int32_t(10 + i));
+    Set(287, 0, 39, 3);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(Get(158, 0, i), i == 3 ? 5 : int32_t(10 + i)) << i;
+    // While recalled, the preset's edits follow.
+    Set(157, 2, 1, 20);
+    EXPECT_EQ(Get(158, 0, 1), 20);
+    Set(157, 1, 1, 30);
+    EXPECT_EQ(Get(158, 0, 1), 20);
+}
+
+// Switching the console mode's parameter 10 off drops the scene library's
+// undo states; parameter 9 is a command that leaves edit mode and reads 0.
+TEST_F(RulesTest, ConsoleModeCommandsDropSceneUndoAndLeaveEditMode)
+{
+    Raw(302, 0, 4, 3);
+    Raw(302, 0, 5, 7);
+    Raw(302, 0, 6, 8);
+    Raw(302, 0, 11, 2);
+    Raw(302, 0, 12, 9);
+    Set(197, 0, 10, 1);
+    Set(197, 0, 10, 0);
+    for (uint32_t p : {4u, 5u, 6u, 11u, 12u})
+        EXPECT_EQ(Get(302, 0, p), 0) << p;
+    Set(197, 0, 6, 1);
+    Raw(287, 0, 42, 1);
+    EXPECT_EQ(Set(197, 0, 9, 1), kUnchanged);
+    EXPECT_EQ(Get(197, 0, 9), 0);
+    EXPECT_EQ(Get(287, 0, 42), 0);
+    EXPECT_EQ(Get(197, 0, 6), 0);
+}
+
 // A command on channel 0 applies assignment entry n again: its target gets
 // the entry's number; the command reads 0 afterwards.
 TEST_F(RulesTest, AnAssignmentCommandMarksItsTarget)
 {
+    std::vector<uint32_t> posted;
+    m.Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+        if (ev.event == 45)
+            posted.push_back(ev.words[0]);
+    });
+    m.SetCallbacksOn(true);
     Set(161, 3, 2, 1);
     Set(161, 3, 3, 5);
     Set(367, 0, 0, 4);
@@ -397,6 +725,17 @@ TEST_F(RulesTest, AnAssignmentCommandMarksItsTarget)
     EXPECT_EQ(Get(164, 5, 1), 4);
     EXPECT_EQ(Get(164, 5, 2), 0);
     EXPECT_EQ(Get(367, 0, 0), 0);
+    // Changing another list's entry is told; applying it again changes nothing more.
+    EXPECT_EQ(posted, std::vector<uint32_t>{367});
+    Set(367, 0, 0, 4);
+    EXPECT_EQ(posted.size(), 1u);
+    // Another entry of the same kind on the same target gives way.
+    Set(161, 7, 2, 1);
+    Set(161, 7, 3, 5);
+    Set(367, 0, 0, 8);
+    EXPECT_EQ(Get(161, 3, 2), 0);
+    EXPECT_EQ(Get(164, 5, 1), 8);
+    EXPECT_EQ(posted.size(), 2u);
 }
 
 TEST_F(RulesTest, MixTypeOneSetsSendsOfBothMixes)
@@ -465,6 +804,49 @@ TEST_F(RulesTest, FocusAllTurnsEveryFocusOn)
     EXPECT_EQ(Get(9, 3, 1), 1);
 }
 
+// Bit 0 of a recall-safe flag set means everything: set with other bits it
+// stands alone when newly set and gives way when already set; for outputs it
+// goes with bit 6. The counters of element 348 follow each flag.
+TEST_F(RulesTest, SafeFlagsTakeEverythingOrTheirOwnBitsAndAreCounted)
+{
+    struct Case {
+        uint32_t element, channel;
+        int32_t written, stored;
+        std::vector<std::pair<uint32_t, int32_t>> counted;  // counter channel, change
+    };
+    const Case cases[] = {
+        {251, 3, 0x05, 0x01, {{1, 1}}},
+        {251, 3, 0x07, 0x06, {{1, -1}, {2, 1}, {3, 1}}},
+        {251, 3, 0x200, 0x200, {{2, -1}, {3, -1}, {11, 1}}},
+        {252, 2, 0x43, 0x41, {{1, 1}, {9, 1}}},
+        {252, 2, 0x47, 0x46, {{1, -1}, {3, 1}, {5, 1}}},
+        {252, 2, 0x41, 0x41, {{1, 1}, {3, -1}, {5, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.element << " " << c.written);
+        const uint32_t counter = c.element == 251 ? 0 : 1;
+        std::vector<int32_t> before;
+        for (uint32_t ch = 0; ch < 12; ++ch)
+            before.push_back(Get(348, ch, counter));
+        Set(c.element, c.channel, 1, c.written);
+        EXPECT_EQ(Get(c.element, c.channel, 1), c.stored);
+        std::vector<int32_t> expected = before;
+        for (const auto& [ch, change] : c.counted)
+            expected[ch] += change;
+        for (uint32_t ch = 0; ch < 12; ++ch)
+            EXPECT_EQ(Get(348, ch, counter), expected[ch]) << ch;
+    }
+}
+
+// Element 272 holds each value on one channel at most.
+TEST_F(RulesTest, AValueMovesToTheChannelLastGivenIt)
+{
+    Set(272, 4, 0, 9);
+    Set(272, 7, 0, 9);
+    EXPECT_EQ(Get(272, 4, 0), 0);
+    EXPECT_EQ(Get(272, 7, 0), 9);
+}
+
 TEST_F(RulesTest, RelatedRulesRunOnlyWhileSwitchedOn)
 {
     Set(28, 2, 0, 1);
@@ -493,6 +875,16 @@ TEST_F(RulesTest, ASceneBringsBackTheInputPatchItLinks)
     Set(132, 3, 0, 0x41414141);
     RecallScene(2);
     EXPECT_EQ(Get(132, 3, 0), 0x41414141);
+}
+
+// The scene library's status keeps the entry its recall undo is for, past
+// entry 0.
+TEST_F(RulesTest, ASceneRecallKeepsItsUndoEntry)
+{
+    model.StoreCurrentSceneMemory(9);
+    model.SetCurrentSceneMemory(9);
+    EXPECT_EQ(Get(302, 0, 1), 9);
+    EXPECT_EQ(Get(302, 0, 6), 9);
 }
 
 TEST_F(RulesTest, SceneZeroWithTheUnitySwitchPutsInputFadersAtUnity)
@@ -543,6 +935,23 @@ TEST_F(RulesTest, SelectingChannelsSetsTheSelectionAndSideFlags)
     EXPECT_EQ(Get(287, 0, 17), 6);
 }
 
+// In edit mode writes go to the edit values; leaving it brings them back
+// into the live values and marks what changed.
+TEST_F(RulesTest, EditModeKeepsEditsApartUntilItIsLeft)
+{
+    Set(39, 3, 0, 100);
+    Set(287, 0, 42, 1);
+    EXPECT_EQ(Get(333, 3, 0), 100);  // the fader shadow holds the live fader
+    E(39).ClearAllChanged(kAllPlanes);
+    Set(39, 3, 0, 500);
+    EXPECT_EQ(Get(39, 3, 0), 500);
+    EXPECT_EQ(E(39).GetPrimaryValue(3, 0, true), 100);
+    Set(287, 0, 42, 0);
+    EXPECT_EQ(E(39).GetPrimaryValue(3, 0, true), 500);
+    EXPECT_EQ(Get(39, 3, 0), 500);
+    EXPECT_TRUE(E(39).IsAnyChanged(kAllPlanes));
+}
+
 TEST_F(RulesTest, MonitorLinkModes)
 {
     Set(147, 0, 0, 2);  // B follows A inverted
@@ -580,6 +989,83 @@ TEST_F(RulesTest, SurroundModeGivesItsBusesMixTypeOneAndReturnsTheRest)
     EXPECT_EQ(Set(50, 0, 3, 5), kUnchanged);
     Set(23, 0, 0, 2);
     EXPECT_EQ(Set(50, 0, 3, 5), kOk);
+}
+
+// Giving a surround channel the bus another channel holds swaps the two
+// assignments and the inputs' send switches of the two buses; send levels stay.
+TEST_F(RulesTest, ASurroundBusTakenFromAnotherChannelSwapsAssignmentsAndSendSwitches)
+{
+    Raw(246, 0, 0, 0);
+    Raw(247, 0, 0, 0);
+    Raw(247, 1, 0, 1);
+    Raw(54, 10, 3, 1);    // input 10: send to mix 0 on, level 500
+    Raw(54, 10, 5, 500);
+    Raw(54, 10, 6, 0);    // send to mix 1 off, level 700
+    Raw(54, 10, 8, 700);
+    Set(247, 0, 0, 1);
+    EXPECT_EQ(Get(247, 0, 0), 1);
+    EXPECT_EQ(Get(247, 1, 0), 0);
+    EXPECT_EQ(Get(54, 10, 3), 0);
+    EXPECT_EQ(Get(54, 10, 6), 1);
+    EXPECT_EQ(Get(54, 10, 5), 500);
+    EXPECT_EQ(Get(54, 10, 8), 700);
+}
+
+TEST_F(RulesTest, SurroundMonitorSoloCoversTheChannelsOfTheMode)
+{
+    struct Case {
+        int32_t mode;
+        uint32_t soloed;
+    };
+    for (const Case c : {Case{0, 2}, Case{1, 4}, Case{2, 6}, Case{3, 7}}) {
+        SCOPED_TRACE(c.mode);
+        Set(23, 0, 0, c.mode);
+        Set(221, 0, 41, 1);
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            EXPECT_EQ(Get(223, ch, 3), ch < c.soloed ? 1 : 0) << ch;
+        Set(221, 0, 41, 0);
+    }
+}
+
+// Switching the gate's key-in on raises a range below -54 dB to it, on the
+// gate-paired partner too.
+TEST_F(RulesTest, GateKeyInRaisesTheRangeFloor)
+{
+    Set(42, 3, 12, -700);
+    ASSERT_EQ(Get(42, 3, 12), -700);
+    Raw(41, 3, 0, 1);
+    Raw(42, 2, 12, -650);
+    Set(42, 3, 7, 1);
+    EXPECT_EQ(Get(42, 3, 12), -540);
+    EXPECT_EQ(Get(42, 2, 12), -540);
+    EXPECT_EQ(Get(42, 2, 7), 1);
+    EXPECT_EQ(Set(42, 3, 12, -700), kUnchanged);  // the floor now holds
+}
+
+TEST_F(RulesTest, TheLcrIndicatorStaysOnWhileAnyInputIsLcr)
+{
+    Set(32, 4, 0, 1);
+    EXPECT_EQ(Get(350, 0, 0), 1);
+    Set(32, 9, 0, 1);
+    Set(32, 4, 0, 0);
+    EXPECT_EQ(Get(350, 0, 0), 1);
+    Set(32, 9, 0, 0);
+    EXPECT_EQ(Get(350, 0, 0), 0);
+}
+
+// Moving a destination from one insert send to another leaves the old slot
+// side with the next destination still using it, or 0.
+TEST_F(RulesTest, AnInsertSendKeepsTheDestinationsThatStillUseIt)
+{
+    Set(125, 0, 0, 121);  // slot 0, side 0
+    Set(125, 3, 0, 121);
+    EXPECT_EQ(Get(368, 0, 0), 4);
+    Set(125, 3, 0, 123);  // to slot 1, side 0
+    EXPECT_EQ(Get(368, 0, 0), 1);
+    EXPECT_EQ(Get(368, 1, 0), 4);
+    Set(125, 0, 0, 125);  // to slot 2
+    EXPECT_EQ(Get(368, 0, 0), 0);
+    EXPECT_EQ(Get(368, 2, 0), 1);
 }
 
 TEST_F(RulesTest, AReturnPortServesOneDestinationAndSwitchesInserts)
@@ -804,7 +1290,7 @@ TEST_F(RulesTest, APairSplitBySafetySettlesThePanModes)
     for (const Case c : cases) {
         SCOPED_TRACE(testing::Message() << c.g << "/" << c.m);
         // Raw writes: the pan mode rule would keep the two halves alike.
-        auto raw = [&](uint32_t ch, int32_t v) { rules::W(m.Elements(), 38, ch, 0, v, kAllPlanes); };
+        auto raw = [&](uint32_t ch, int32_t v) { Raw(38, ch, 0, v); };
         Set(251, 4, 0, 0);
         raw(4, 1);
         raw(5, c.g);

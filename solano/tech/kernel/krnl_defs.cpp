@@ -2,6 +2,9 @@
 // mask, the start handshake and the binding of task bodies by name.
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "krnl.h"
 
@@ -187,6 +190,21 @@ bool krnl_isPlatformTask(const KRNL_TASK_ENTRY& entry)
     return (entry.attribute & KRNL_PLATFORM_FEATURES) == KRNL_PLATFORM_FEATURES;
 }
 
+namespace {
+
+// The start message and argument of one task. The new task takes its start
+// argument and hands the start message back before anything else; a task that
+// does not do so in time ends the start-up instead of hanging it, but may
+// still do so later, so its records are kept until the program ends.
+struct StartRecords {
+    KRNL_MESSAGE message{};
+    KRNL_START_ARG argument{};
+};
+std::mutex g_lateStartsMutex;
+std::vector<std::unique_ptr<StartRecords>> g_lateStarts;
+
+} // namespace
+
 uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_t value, uint32_t mask,
                          const OSWRAP_TASK_DEF* definitions)
 {
@@ -194,10 +212,6 @@ uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_
         return 0;
     int32_t parentId = 0, parentReply = 0;
     krnl_resolveTask(parentName, &parentId, nullptr, &parentReply, nullptr);
-    KRNL_MESSAGE start{};
-    start.sender = uint16_t(parentId);
-    start.replyMailbox = uint16_t(parentReply);
-    start.command = KRNL_CMD_START;
 
     int free = 0;
     while (free < KRNL_STARTED_TASKS - 1 && table[free].attribute != 0)
@@ -208,14 +222,20 @@ uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_
             continue;
         if (free >= KRNL_STARTED_TASKS - 1)
             break;
-        KRNL_START_ARG argument{parentName, d->name, value, &start};
-        if (oswrap_startTask(int32_t(d->attribute & 0xFFFF), &argument) != 0)
+        auto start = std::make_unique<StartRecords>();
+        start->message.sender = uint16_t(parentId);
+        start->message.replyMailbox = uint16_t(parentReply);
+        start->message.command = KRNL_CMD_START;
+        start->argument = KRNL_START_ARG{parentName, d->name, value, &start->message};
+        if (oswrap_startTask(int32_t(d->attribute & 0xFFFF), &start->argument) != 0)
             break;
-        // The new task hands the start message back before anything else; a
-        // task that never does ends the start-up here instead of hanging it.
         void* back = nullptr;
-        if (oswrap_receiveMailboxTimeout(&back, parentReply, int32_t(krnl_getWaitLimitMs())) != 0 || back != &start)
+        const uint32_t r = oswrap_receiveMailboxTimeout(&back, parentReply, int32_t(krnl_getWaitLimitMs()));
+        if (r != 0 || back != &start->message) {
+            std::lock_guard<std::mutex> lock(g_lateStartsMutex);
+            g_lateStarts.push_back(std::move(start));
             break;
+        }
         KRNL_TASK_ENTRY& e = table[free];
         std::memset(&e, 0, sizeof e);
         int32_t id = 0, mbx = 0, reply = 0, flag = 0;
@@ -229,9 +249,6 @@ uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_
         ++free;
         table[free].attribute = 0;
         ++started;
-        start.link = nullptr;
-        start.sender = uint16_t(parentId);
-        start.replyMailbox = uint16_t(parentReply);
     }
     return started;
 }

@@ -11,6 +11,9 @@
 // waits until the kernel reports the system mode (at most the wait limit).
 // A console that is up ends by itself when the program's application object
 // is destroyed, or at process exit.
+// The platform's unit set-up (working folder, aliases, list backups, a
+// pending reset) runs at boot once the host has installed it
+// (plfu_installUnitInit) before this call.
 uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings);
 // Mode 9, waits for the kernel task, stops the time base and ends every task
 // left; answers 0 when no console thread is left.

@@ -1,11 +1,13 @@
 // Requests to the kernel task, routed commands with completion polling,
 // events, cyclic events and the time base.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <thread>
 
 #include "krnl.h"
@@ -21,19 +23,54 @@ int32_t callerTask()
     return id;
 }
 
-// Sends a message to the kernel and takes the answer from the reply mailbox,
-// waiting at most the wait limit.
-uint32_t exchange(int32_t kernelMailbox, int32_t replyMailbox, KRNL_MESSAGE* message, uint32_t sendFailure)
+// A request in flight. The kernel holds it by pointer until it answers, so
+// it lives on the heap: a sender that stops waiting leaves it behind, and
+// whoever later takes the late answer from the reply mailbox frees it.
+struct Pending {
+    KRNL_MESSAGE message{};
+    KRNL_COMMAND command{};
+};
+
+std::mutex g_abandonedMutex;
+std::map<const KRNL_MESSAGE*, std::unique_ptr<Pending>> g_abandoned;
+
+// Frees an answer that came after its sender stopped waiting; false for a
+// message that was never left behind.
+bool dropAbandoned(void* answer)
 {
+    std::lock_guard<std::mutex> lock(g_abandonedMutex);
+    return g_abandoned.erase(static_cast<const KRNL_MESSAGE*>(answer)) != 0;
+}
+
+// Sends the request to the kernel and takes its answer from the reply
+// mailbox, waiting at most the wait limit.
+uint32_t exchange(int32_t kernelMailbox, int32_t replyMailbox, std::unique_ptr<Pending>& request,
+                  uint32_t sendFailure)
+{
+    KRNL_MESSAGE* message = &request->message;
     if (oswrap_sendMailbox(kernelMailbox, message) != 0)
         return sendFailure;
-    void* answer = nullptr;
-    const uint32_t r = oswrap_receiveMailboxTimeout(&answer, replyMailbox, int32_t(krnl_getWaitLimitMs()));
-    if (r != 0)
-        return r;
-    if (answer == nullptr)
-        return KRNL_E_NOANSWER;
-    return static_cast<KRNL_MESSAGE*>(answer)->result;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(krnl_getWaitLimitMs());
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        void* answer = nullptr;
+        const uint32_t r = oswrap_receiveMailboxTimeout(&answer, replyMailbox, int32_t(std::max<long long>(left, 0)));
+        if (r == 0 && answer == message)
+            return message->result;
+        if (r == 0 && answer != nullptr && dropAbandoned(answer))
+            continue;
+        if (r == OSWRAP_E_TIMEOUT) {
+            std::lock_guard<std::mutex> lock(g_abandonedMutex);
+            g_abandoned.emplace(message, std::move(request));
+            return r;
+        }
+        if (r != 0)
+            return r;
+        if (answer == nullptr)
+            return KRNL_E_NOANSWER;
+        // Another record in this mailbox is nobody's answer to this request.
+    }
 }
 
 void fillParams(KRNL_MESSAGE& m, const KRNL_REQUEST_PARAMS* params)
@@ -73,30 +110,28 @@ uint32_t krnl_sendRequest(int32_t kernelMailbox, int32_t replyMailbox, uint32_t 
 {
     if (kernelMailbox == 0 || replyMailbox == 0)
         return KRNL_E_REQUEST;
-    KRNL_MESSAGE m{};
+    auto request = std::make_unique<Pending>();
+    KRNL_MESSAGE& m = request->message;
     m.sender = uint16_t(callerTask());
     m.replyMailbox = uint16_t(replyMailbox);
     m.command = command;
     fillParams(m, params);
-    const uint32_t r = exchange(kernelMailbox, replyMailbox, &m, KRNL_E_REQUEST);
-    // A lost answer leaves the message in the kernel's hands: the caller
-    // must not return while it could still be written.
-    if (r == OSWRAP_E_TIMEOUT)
-        return KRNL_E_REQUEST;
-    return r;
+    const uint32_t r = exchange(kernelMailbox, replyMailbox, request, KRNL_E_REQUEST);
+    return r == OSWRAP_E_TIMEOUT ? KRNL_E_REQUEST : r;
 }
 
 uint32_t krnl_sendNamedRequest(int32_t kernelMailbox, int32_t replyMailbox, uint32_t command, const char* name,
                                const KRNL_REQUEST_PARAMS* params)
 {
-    KRNL_MESSAGE m{};
+    auto request = std::make_unique<Pending>();
+    KRNL_MESSAGE& m = request->message;
     m.sender = uint16_t(callerTask());
     m.replyMailbox = uint16_t(replyMailbox);
     m.command = command;
     fillParams(m, params);
     if (name)
         std::strncpy(m.name, name, 23);
-    return exchange(kernelMailbox, replyMailbox, &m, KRNL_E_REQUEST);
+    return exchange(kernelMailbox, replyMailbox, request, KRNL_E_REQUEST);
 }
 
 uint32_t krnl_requestSystemMode(int32_t kernelMailbox, int32_t replyMailbox, uint32_t mode)
@@ -130,12 +165,15 @@ uint32_t krnl_sendCommand(int32_t kernelMailbox, int32_t replyMailbox, KRNL_COMM
     }
     command->progress = p;
     command->sender = uint16_t(callerTask());
-    KRNL_MESSAGE m{};
+    // The kernel reads the record it routes from the request's own copy.
+    auto request = std::make_unique<Pending>();
+    request->command = *command;
+    KRNL_MESSAGE& m = request->message;
     m.sender = command->sender;
     m.replyMailbox = uint16_t(replyMailbox);
     m.command = KRNL_CMD_COMMAND;
-    m.commandRecord = command;
-    const uint32_t answer = exchange(kernelMailbox, replyMailbox, &m, KRNL_E_REQUEST);
+    m.commandRecord = &request->command;
+    const uint32_t answer = exchange(kernelMailbox, replyMailbox, request, KRNL_E_REQUEST);
     if (answer != KRNL_ACCEPTED_ASYNC)
         return answer;
     if (p == nullptr)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "olib_OVariant.h"
+
 namespace PlatformConstants {
 
 inline constexpr const char* kInvalid = "INVALID";
@@ -42,6 +44,14 @@ struct FieldFactoryDef {
 };
 inline constexpr FieldFactoryDef kPresetInfoField = {"PresetInfo", "mms_PresetInfo.xml"};
 inline constexpr FieldFactoryDef kSceneInfoField = {"SceneInfo", "mms_SceneInfo.xml"};
+
+// Fixed comparison and reset values of the scene-data clean-up: made when the
+// program loads, read-only afterwards.
+extern const OVariant kCleanupEmptyText;   // the empty string
+extern const OVariant kCleanupZero;        // signed 0
+extern const OVariant kCleanupZeroReset;   // signed 0
+extern const OVariant kCleanupOne;         // signed 1
+extern const OVariantArray kCleanupUnset;  // never set up: element type 5, no memory, count 0
 
 } // namespace PlatformConstants
 

@@ -33,6 +33,12 @@ void plfu_installUnitInit()
 
 #include "platform_constants.h"
 
+const OVariant PlatformConstants::kCleanupEmptyText("", 0);
+const OVariant PlatformConstants::kCleanupZero(0);
+const OVariant PlatformConstants::kCleanupZeroReset(0);
+const OVariant PlatformConstants::kCleanupOne(1);
+const OVariantArray PlatformConstants::kCleanupUnset(OVariant::TYPE_EMPTY, 0, 0);
+
 std::string plfu_descriptorFolderOf(const char* fileName)
 {
     char folder[PLFU_PATH_SIZE] = "";

@@ -178,6 +178,12 @@ uint32_t PrefetchedSceneList::dump() const
 
 // ------------------------------------------------------------ task
 
+int PrefetchTask::taskBody(const char* parent, const char* own, void*)
+{
+    PrefetchTask task;
+    return task.run(parent, own);
+}
+
 uint32_t PrefetchTask::getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count)
 {
     *events = nullptr;

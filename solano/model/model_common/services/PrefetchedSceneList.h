@@ -64,15 +64,16 @@ class IPrefetchSceneSource {
 public:
     virtual ~IPrefetchSceneSource() = default;
     // 0, or 0x80000013 when the read was aborted; other failures as they come.
+    // cancel is the requester's value (the address of its cancel word).
     virtual uint32_t prefetch(bool reload, uint32_t kind, const char* number, uint32_t mode, uint32_t passed,
-                              uint32_t cancel, FILECACHE::IMBDFObserver* observer) = 0;
+                              uintptr_t cancel, FILECACHE::IMBDFObserver* observer) = 0;
 };
 
 #pragma pack(push, 1)
 struct PREFETCH_REQUEST {
     const char* sceneNumber;
     IPrefetchSceneSource* sceneList;
-    uint32_t cancel;
+    uintptr_t cancel;  // an address: kept at full width
     uint32_t kind;
     uint16_t requester;
     uint32_t passed;
@@ -93,6 +94,9 @@ public:
     void onStart() override {}
     void onIdle() override {}
     void onStop() override {}
+
+    // The body of the console task PREFTCH.
+    static int taskBody(const char* parent, const char* own, void* startArgument);
 
     FILECACHE::Result onMBDFProgressChanged(int direction, uint32_t position, uint32_t total, const char* item,
                                             const char* text, bool final) override;

@@ -14,11 +14,18 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QSettings>
+#include <QString>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
-#include "PlatformTask.h"
+#include "console_test_task.h"
 #include "krnl_host.h"
+#include "plfu_paths.h"
+#include "plfu_unit.h"
 
 namespace {
 
@@ -32,6 +39,7 @@ struct Record {
     int started = 0;
     int stopped = 0;
     bool gateOpen = true;
+    bool stateGateOpen = true;
 
     template <class Pred>
     bool waitFor(Pred pred)
@@ -42,25 +50,15 @@ struct Record {
 };
 Record* g_record = nullptr;
 
-class StubTask : public PlatformTask {
-public:
-    explicit StubTask(const char* name) : devctrl_(std::strcmp(name, "DEVCTRL") == 0) {}
+// DEVCTRL has a cyclic event every 10 ms.
+const PLATFORM_CYCLIC_EVENT kTenMs{{}, 0, 10, 0x1};
 
-    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
+class StubTask : public ConsoleTestTask {
+public:
+    explicit StubTask(const char* name)
+        : ConsoleTestTask(0xFFFFFFFF, std::strcmp(name, "DEVCTRL") == 0 ? &kTenMs : nullptr),
+          devctrl_(std::strcmp(name, "DEVCTRL") == 0)
     {
-        *events = devctrl_ ? &tick_ : nullptr;
-        *count = devctrl_ ? 1 : 0;
-        return 0;
-    }
-    uint32_t getEventTimeout(int32_t* ms) override
-    {
-        *ms = -1;
-        return 0;
-    }
-    uint32_t getEventPattern(uint32_t* pattern) override
-    {
-        *pattern = 0xFFFFFFFF;
-        return 0;
     }
     void onStart() override { bump([](Record& r) { ++r.started; }); }
     void onIdle() override {}
@@ -74,6 +72,10 @@ public:
     {
         int32_t id = 0;
         getTaskId(&id);
+        {
+            std::unique_lock<std::mutex> lock(g_record->mutex);
+            g_record->changed.wait(lock, [] { return g_record->stateGateOpen; });
+        }
         const uint32_t mode = krnl_getSysMode();
         bump([&](Record& r) {
             r.stateChanges.emplace_back(id, newState);
@@ -108,7 +110,6 @@ private:
     }
 
     bool devctrl_;
-    PLATFORM_CYCLIC_EVENT tick_{{}, 0, 10, 0x1};
 };
 
 int stubBody(const char* parent, const char* own, void*)
@@ -117,17 +118,9 @@ int stubBody(const char* parent, const char* own, void*)
     return task.run(parent, own);
 }
 
-// The debug monitor is no platform task: it waits until it is terminated.
-int monitorBody(const char*, const char*, void*)
-{
-    uint32_t flags = 0;
-    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
-    }
-    return 0;
-}
 
 const KRNL_TASK_BINDING kBodies[] = {
-    {"DBGMON", monitorBody}, {"FRMWAR", stubBody},  {"PRMTR", stubBody},   {"DEVCTRL", stubBody},
+    {"DBGMON", waitUntilTerminated}, {"FRMWAR", stubBody},  {"PRMTR", stubBody},   {"DEVCTRL", stubBody},
     {"COMCLI", stubBody},    {"GUIB", stubBody},    {"HUI", stubBody},     {"KESHST", stubBody},
     {"HISTBCK", stubBody},   {"CALIB", stubBody},   {"PREFTCH", stubBody}, {"FADCOM", stubBody},
     {"MIRROR", stubBody},    {"", nullptr},
@@ -241,7 +234,20 @@ TEST_F(Console, BootsRoutesTicksAndShutsDown)
 
 TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
 {
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.stateGateOpen = false;
+    }
     EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 3), 2u);
+    // While the first task is still on its way, another mode and routed
+    // commands are refused.
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 1), 0x80000005u);
+    EXPECT_EQ(send(0x0605), 0x80000004u);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.stateGateOpen = true;
+    }
+    record.changed.notify_all();
     // The list of modes 3 and 7, without the tasks that have no body here.
     const std::vector<std::pair<int, int>> expected = {{13, 2}, {12, 2}, {5, 2}, {4, 2}, {14, 2}, {8, 4}, {6, 4}};
     ASSERT_TRUE(record.waitFor([&] { return record.stateChanges.size() >= expected.size(); }));
@@ -254,7 +260,6 @@ TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
     EXPECT_EQ(record.stateChanges, expected);
     for (uint32_t mode : record.sysModeAtChange)
         EXPECT_EQ(mode, 1u);  // the mode changes only after the last task
-    // Commands are not routed outside mode 1's running state.
 }
 
 namespace {
@@ -308,4 +313,53 @@ TEST(ConsoleEnd, EndsAtProcessExit)
             std::exit(1);  // the checker turns a clean end into 0
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The unit set-up at boot, in a settings folder of its own: the unit's
+// identity from the INI file, the folder aliases, the list backups and a
+// pending reset, with the result in system information.
+TEST(ConsoleUnit, BootSetsUpTheWorkingFolderAndTheUnit)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("console-unit-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root.string()));
+    char folder[PLFU_PATH_SIZE] = "";
+    ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
+    const fs::path working = folder;
+    fs::create_directories(working / "Preset");
+    fs::create_directories(working / "Backup");
+    std::ofstream(working / "Preset" / "old.pst") << "x";
+    std::ofstream(working / "Backup" / "SceneList_1") << "list";
+    ASSERT_EQ(plfu_writeIniString("UNIT_CATEGORY", 14, "3"), 0u);
+    ASSERT_EQ(plfu_writeIniString("UNIT_MODE", 10, "1"), 0u);
+    ASSERT_EQ(plfu_requestWorkingReset(false, true, false, false), 0u);
+
+    Record record;
+    g_record = &record;
+    plfu_installUnitInit();
+    ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
+    ASSERT_TRUE(record.waitFor([&] { return record.started == kPlatformBodies; }));
+    SysInfo copy;
+    ASSERT_EQ(krnl_openSysInfo(&copy), 0u);
+    const struct {
+        const char *collection, *parameter;
+        uint32_t value;
+    } values[] = {{"UnitInfo", "ID", 0x0301}, {"UnitInfo", "UnitMode", 1}, {"Initialization", "Result", 2}};
+    for (const auto& v : values) {
+        uint32_t value = 0;
+        EXPECT_EQ(copy.getInt(v.collection, 0, v.parameter, 0, &value), 0u);
+        EXPECT_EQ(value, v.value) << v.collection << "/" << v.parameter;
+    }
+    ASSERT_NE(plfu_getFolderPath("Eventlog"), nullptr);
+    EXPECT_EQ(std::string(plfu_getFolderPath("Eventlog")), working.string() + "Eventlog");
+    EXPECT_FALSE(fs::exists(working / "Preset" / "old.pst"));
+    EXPECT_TRUE(fs::exists(working / "Backup" / "SceneListParam" / "SceneList_1"));
+    EXPECT_FALSE(fs::exists(working / "Initialized"));
+
+    EXPECT_EQ(krnl_shutdownConsole(), 0u);
+    krnl_setUnitInitHook(nullptr);
+    DeviceControl::Broker::getInstance().reset();
+    g_record = nullptr;
+    fs::remove_all(root);
 }

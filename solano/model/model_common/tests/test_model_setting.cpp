@@ -1,7 +1,16 @@
 // Device model names, the controllers' predicates and the consistency check.
 #include <gtest/gtest.h>
 
+#include <QSettings>
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include "ModelSetting.h"
+#include "plfu_paths.h"
 
 using namespace MODELSETTING;
 
@@ -59,4 +68,39 @@ TEST(OperatingMode, AliasesAndApply)
     EXPECT_FALSE(mode.isAppliedDspVx() || mode.isAppliedTLEV4() || mode.isAppliedTLV40());
     EXPECT_EQ(mode.setModeType("DSP-999CH"), 0x80000000u);
     EXPECT_EQ(mode.getModeType(), 67u);
+}
+
+// The model file in the working folder: read back, refused when missing, and
+// the operating mode written beside it.
+TEST(ModelSetting, FilesInTheWorkingFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("modelsetting-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root.string()));
+    char working[1024] = "";
+    ASSERT_EQ(plfu_getWorkingFolder(working, sizeof working), 0u);
+    const fs::path calibration = fs::path(working) / "Calibration";
+
+    ModelSettingController console;
+    EXPECT_EQ(console.load(), 0x80000000u);  // no file yet
+    EXPECT_FALSE(console.isLoaded());
+    fs::create_directories(calibration);
+    std::ofstream(calibration / "ModelSetting") << "ModelType = DSP-VX\n";
+    ASSERT_EQ(console.load(), 0u);
+    EXPECT_TRUE(console.isLoaded());
+    EXPECT_EQ(console.getDeviceModel(), 256u);  // an engine name: no console predicate holds
+    ASSERT_EQ(console.setModelType("TLE-V4"), 0u);
+    ASSERT_EQ(console.save(), 0u);
+    ModelSettingController again;
+    ASSERT_EQ(again.load(), 0u);
+    EXPECT_STREQ(again.getDeviceModelName(), "TLE-V4");
+
+    OPERATINGMODE::OperatingModeController mode;
+    ASSERT_EQ(mode.setModeType("DSP-144CH"), 0u);
+    ASSERT_EQ(mode.save(), 0u);
+    std::stringstream text;
+    text << std::ifstream(calibration / "OperatingMode").rdbuf();
+    EXPECT_EQ(text.str(), "BayNum = 1\nModeType = DSP-VX\n");
+    fs::remove_all(root);
 }

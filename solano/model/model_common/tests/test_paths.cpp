@@ -21,6 +21,7 @@
 #include "plfu_utilities.h"
 #include "scene_list_standins.h"
 #include "sysinfo.h"
+#include "FieldImpl.h"
 
 namespace fs = std::filesystem;
 
@@ -276,4 +277,69 @@ TEST_F(WorkingFolder, NicKeysNameTheAdapterPosition)
     uint8_t id[16];
     EXPECT_EQ(plfu_generateUniqueId(id, sizeof id), 0u);  // falls back to a random id
     EXPECT_EQ(id[6] >> 4, 4);
+}
+
+// A relative descriptor folder belongs to the program's folder, not to the
+// current directory; the unit folder is searched before the common one, and
+// the root loader reads the file it finds there.
+TEST_F(WorkingFolder, DescriptorFilesLoadFromTheProgramsFolder)
+{
+    const auto layout = [](int inputs) {
+        return R"(<function name="Layout" stringsize="0" datasize="0"><collections><collection name="Input" arraysize=")"
+               + std::to_string(inputs) + R"("><parameter name="On" type="uint8_t"/></collection></collections></function>)";
+    };
+    const fs::path unit = root / "unit", common = root / "common";
+    writeFile(unit / "Layout.xml", layout(4));
+    writeFile(common / "Layout.xml", layout(2));
+    writeFile(common / "mms_SceneInfo.xml", layout(1));
+    writeFile(unit / "Broken.xml", "<function name=");
+    const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, fs::relative(unit, programFolder).c_str());
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, common.c_str());
+    // A current directory deeper than the program's folder, where the
+    // relative folder names nothing.
+    const fs::path before = fs::current_path();
+    fs::path elsewhere = root;
+    for (const auto& part : programFolder)
+        elsewhere /= part == "/" ? "x" : part;
+    fs::create_directories(elsewhere);
+    fs::current_path(elsewhere);
+
+    EXPECT_TRUE(fs::equivalent(plfu_descriptorFolderOf("Layout.xml"), unit));
+    EXPECT_EQ(plfu_descriptorFolderOf("mms_SceneInfo.xml"), common.string());
+    EXPECT_EQ(plfu_descriptorFolderOf("None.xml"), "");
+
+    MMS::Field field(nullptr, nullptr);
+    DeviceControl::XmlFileBuilder builder;
+    builder.functionName = "Layout";
+    builder.functionNameSize = 7;
+    EXPECT_EQ(builder.setAndLoad("Layout.xml", 11, "Layout", 7, false), 0x80000002u);  // no field yet
+    builder.field = &field;
+    EXPECT_EQ(builder.setAndLoad("None.xml", 9, "Layout", 7, false), 0x80000006u);
+    EXPECT_EQ(builder.setAndLoad("Broken.xml", 11, "Broken", 7, false), 0x80000001u);
+    EXPECT_EQ(builder.setAndLoad("Layout.xml", 11, "Layout", 7, false), 0u);
+    uint32_t inputs = 0;
+    EXPECT_EQ(field.getArraySize(&inputs, "Layout", "Input", 5), 0u);
+    EXPECT_EQ(inputs, 4u);
+    fs::current_path(before);
+}
+
+// The clean-up values exist from load on, each of its stated type and value.
+TEST(LoadTimeConstants, SceneCleanupValues)
+{
+    using namespace PlatformConstants;
+    EXPECT_EQ(kCleanupEmptyText.getType(), OVariant::TYPE_STRING);
+    EXPECT_STREQ(kCleanupEmptyText.getString(), "");
+    const struct {
+        const OVariant* value;
+        uint32_t integer;
+    } integers[] = {{&kCleanupZero, 0}, {&kCleanupZeroReset, 0}, {&kCleanupOne, 1}};
+    for (const auto& c : integers) {
+        EXPECT_EQ(c.value->getType(), OVariant::TYPE_INT);
+        EXPECT_EQ(c.value->getInteger(), c.integer);
+    }
+    EXPECT_EQ(kCleanupUnset.getType(), OVariant::TYPE_EMPTY);
+    EXPECT_EQ(kCleanupUnset.getData(), nullptr);
+    EXPECT_EQ(kCleanupUnset.getCount(), 0u);
+    EXPECT_EQ(kEndTagPrefixLength, std::strlen("</"));
 }

@@ -154,7 +154,7 @@ TEST(PrefetchedScenes, LimitsEvictionAndMoves)
 namespace {
 
 struct FakeSceneList : IPrefetchSceneSource {
-    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uint32_t,
+    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uintptr_t,
                       FILECACHE::IMBDFObserver* observer) override
     {
         if (abort)
