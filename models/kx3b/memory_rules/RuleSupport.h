@@ -68,8 +68,18 @@ struct ProtectOverride : SwitchScope {
 // memory's own switches.
 constexpr uint32_t kCtxRecallAll = 1u << 8;
 bool RecallAll(ElementTable e);
-struct RecallAllScope : SwitchScope {
-    explicit RecallAllScope(ElementTable e) : SwitchScope(e, kCtxRecallAll, true) {}
+// The scope also lifts the console's edit locks (element 328 word 4) and its
+// recall-safe patch switch (element 274 word 0), which would refuse a linked
+// patch or its values; both are setup values no recall brings back, and are
+// set back when the scope ends.
+class RecallAllScope : SwitchScope {
+public:
+    explicit RecallAllScope(ElementTable e);
+    ~RecallAllScope();
+
+private:
+    ElementTable m_elements;
+    int32_t m_editLock, m_safeSwitch;
 };
 
 inline uint32_t Partner(uint32_t channel) { return channel ^ 1u; }

@@ -127,5 +127,27 @@ TEST_F(ConversionRecallTest, AHeadAmpEntryBringsItsOwnTypes)
     EXPECT_EQ(Get(145, 3, 0), 1);
 }
 
+// A scene linked to an input patch entry brings the patch (and the input
+// names it holds) even while the console's edit locks would refuse it, and
+// the locks are the console's again after the recall.
+TEST_F(ConversionRecallTest, ALinkedPatchComesBackThroughTheEditLocks)
+{
+    const int entry = FirstUserEntry(55);
+    Raw(132, 3, 0, 0x41424344);
+    ASSERT_EQ(m.Library(1)->StoreEntry(0, 0, uint32_t(entry), kAllPlanes, 0, false), kOk);
+    Set(15, 0, 0, 1);
+    Set(15, 0, 1, entry + 1);
+    model.StoreCurrentSceneMemory(1);
+
+    Raw(132, 3, 0, 0x20202020);
+    for (uint32_t word : {4u, 17u, 8u})
+        Raw(328, 0, word, 1);
+    Raw(274, 0, 0, 1);
+    model.SetCurrentSceneMemory(1);
+    EXPECT_EQ(Get(132, 3, 0), 0x41424344);
+    EXPECT_EQ(Get(328, 0, 4), 1);
+    EXPECT_EQ(Get(274, 0, 0), 1);
+}
+
 } // namespace
 } // namespace kx3b
