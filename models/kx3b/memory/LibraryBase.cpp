@@ -830,6 +830,10 @@ Status CLibraryBase::GetSceneLink(uint32_t library, uint32_t n, uint32_t* entry,
     });
 }
 
+void CLibraryBase::SetLibraryEventsOn(bool on) { m_memory->SetRecallEvent(on); }
+
+bool CLibraryBase::AreLibraryEventsOn() const { return m_memory->LibraryEventsOn(); }
+
 Status CLibraryBase::UpdateEditedMark(uint32_t planes)
 {
     CElement* status = m_memory->Element(kStatusElement);

@@ -117,6 +117,10 @@ public:
                            uint32_t procArgument) override;
 
     Status UpdateEditedMark(uint32_t planes);
+    // The library-event switch, one for all libraries of the memory: while it
+    // is off no library posts its events.
+    void SetLibraryEventsOn(bool on);
+    bool AreLibraryEventsOn() const;
     bool ReadRecallState(uint32_t* entry) const
     {
         *entry = m_recallEntry;

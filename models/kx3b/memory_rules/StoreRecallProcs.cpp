@@ -98,24 +98,38 @@ void CuePairedPartners(ElementTable e, uint32_t planes)
                 Forced(e, cue, Partner(ch), 0, 1, planes);
 }
 
-// The patch and head amp entries a scene links are recalled with it.
+// The patch and head amp entries a scene links are recalled with it; the
+// library of a link that is off, or that names no entry, goes back to its
+// own current entry. The libraries post none of their own events meanwhile.
+// Recalling everything for a conversion, a link that is off leaves the
+// library as it is: going back to the current entry would put that entry's
+// number into the scene's link and its data over what the memory holds.
 void RecallLinkedLibraries(ElementTable e, const EntryFrame* f, uint32_t planes)
 {
     static constexpr uint32_t kLinks[3][2] = {{15, 1}, {16, 2}, {17, 11}};
     CMixerMemory* m = e[0]->Memory();
-    const bool live = m->Context().flags & kCtxPrimaryOnly;
+    CLibraryBase* scenes = m->Library(0);
+    if (scenes == nullptr)
+        return;
+    const bool events = scenes->AreLibraryEventsOn();
+    scenes->SetLibraryEventsOn(false);
+    const uint32_t live = (m->Context().flags & kCtxPrimaryOnly) ? 0x8000u : 0u;
     for (const auto& [link, library] : kLinks) {
         CLibraryBase* lib = m->Library(library);
-        const int32_t entry = G(e, link, 0, 1);
-        if (lib == nullptr || G(e, link, 0, 0) != 1 || entry == 0)
+        if (lib == nullptr)
             continue;
-        const uint32_t argument = uint32_t(entry - 1) | (live ? 0x8000u : 0u);
-        if (lib->RecallEntry(0, 0, argument, planes, false) == kOk)
-            Post(e, 42, {library, uint32_t(entry - 1), f->word});
+        const int32_t entry = G(e, link, 0, 1);
+        if (G(e, link, 0, 0) == 1 && entry != 0) {
+            if (lib->RecallEntry(0, 0, uint32_t(entry - 1) | live, planes, false) == kOk)
+                Post(e, 42, {library, uint32_t(entry - 1), f->word});
+        } else if (!RecallAll(e)) {
+            lib->RecallEntry(0, 0, uint32_t(G(e, 302, library, 1)) | live, planes, false);
+        }
     }
     for (const auto& [link, library] : kLinks)
         if (G(e, link, 0, 0) == 1)
             Forced(e, 302, library, 2, 0, planes);
+    scenes->SetLibraryEventsOn(events);
 }
 
 // While fader offsets are on, a scene recall puts every reference aside in

@@ -870,12 +870,57 @@ TEST_F(RulesTest, ASceneBringsBackTheInputPatchItLinks)
     Set(132, 3, 0, 0x20202020);
     RecallScene(1);
     EXPECT_EQ(Get(132, 3, 0), 0x4B49434B);
-    // With the link off the scene leaves the patch as it is.
+    // With the link off the patch goes back to its current entry (1, stored
+    // with scene 1), dropping what was edited since ...
     Set(15, 0, 0, 0);
     model.StoreCurrentSceneMemory(2);
+    ASSERT_EQ(Get(15, 0, 0), 0);
+    ASSERT_EQ(Get(302, 1, 1), 1);
     Set(132, 3, 0, 0x41414141);
     RecallScene(2);
+    EXPECT_EQ(Get(132, 3, 0), 0x4B49434B);
+    EXPECT_EQ(Get(15, 0, 0), 0);
+    // ... but a recall for a conversion leaves the patch and the scene's link
+    // as they are, whatever the current entry.
+    Set(132, 3, 0, 0x41414141);
+    Raw(302, 1, 1, 0);
+    model.SetCurrentSceneMemory(2);
     EXPECT_EQ(Get(132, 3, 0), 0x41414141);
+    EXPECT_EQ(Get(15, 0, 1), 2);
+}
+
+// A scene recall recalls the libraries it links without their own events;
+// only the scene's event for each linked recall is posted, and the switch
+// is as it was afterwards.
+TEST_F(RulesTest, LinkedLibrariesAreRecalledWithoutTheirOwnEvents)
+{
+    model.ResetMixerMemory(nullptr);
+    Set(302, 1, 13, 1);
+    model.StoreCurrentSceneMemory(1);
+    ASSERT_EQ(Get(15, 0, 0), 1);
+    m.SetCallbacksOn(true);
+    CLibraryBase& patch = *m.Library(1);
+    for (bool eventsBefore : {true, false}) {
+        SCOPED_TRACE(eventsBefore);
+        patch.SetLibraryEventsOn(eventsBefore);
+        std::vector<uint32_t> patchEvents, sceneEvents, linked;
+        bool eventsAtLink = true;
+        m.Callbacks().Clear();
+        m.Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+            if (ev.event == 42) {
+                linked.push_back(ev.words[0]);
+                eventsAtLink = patch.AreLibraryEventsOn();
+            } else if (ev.event == 29 || ev.event == 1) {  // a library's recall begins, ends
+                (ev.words[0] == 0 ? sceneEvents : patchEvents).push_back(ev.words[0]);
+            }
+        });
+        RecallScene(1);
+        EXPECT_EQ(linked, std::vector<uint32_t>({1, 2, 11}));
+        EXPECT_FALSE(eventsAtLink);
+        EXPECT_TRUE(patchEvents.empty());
+        EXPECT_EQ(patch.AreLibraryEventsOn(), eventsBefore);
+        EXPECT_EQ(!sceneEvents.empty(), eventsBefore);
+    }
 }
 
 // The scene library's status keeps the entry its recall undo is for, past
