@@ -15,6 +15,7 @@
 
 #include "JN8S.h"
 #include "KX3B.h"
+#include "KX3BModel.h"
 #include "ModelFiles.h"
 #include "mixport/OptionKeys.h"
 #include "TQ.h"
@@ -142,6 +143,59 @@ std::vector<uint8_t> JN8SShow() {
     return model_files::Encode(*m);
 }
 
+// Settings the model has no parameter names for, written as the console
+// writes them.
+void SetElement(kx3b::KX3BModel& m, uint32_t element, uint32_t channel, uint32_t parameter, int32_t value) {
+    ASSERT_EQ(m.Memory().Element(element)->SetValueAndMark(channel, parameter, value, kx3b::kAllPlanes,
+                                                           kx3b::CElement::kAutomatic),
+              kx3b::kOk);
+}
+
+// Input 4 recall-safe and focus on every input but 7: on a console a scene
+// recall leaves both as they are. Their faders per scene; 600 in the current
+// memory.
+constexpr int kSafeInputs[] = {4, 7};
+constexpr int kSceneFaders[][2] = {{1, 100}, {2, 300}};
+std::vector<uint8_t> SafeAndFocusShow() {
+    auto* kx3b = new kx3b::KX3BModel;
+    Model m(kx3b);
+    SetElement(*kx3b, 251, 4, 1, 1);
+    SetElement(*kx3b, 251, 4, 0, 1);
+    SetElement(*kx3b, 5, 0, 1, 1);  // focus on every channel,
+    SetElement(*kx3b, 6, 7, 0, 0);  // but input 7,
+    SetElement(*kx3b, 5, 0, 0, 1);  // and focus recall on
+    for (const auto& [scene, fader] : kSceneFaders) {
+        for (int ch : kSafeInputs)
+            Set(*m, "kInputFader", ch, 0, fader);
+        m->StoreCurrentSceneMemory(scene);
+    }
+    for (int ch : kSafeInputs)
+        Set(*m, "kInputFader", ch, 0, 600);
+    return EncodeWithCurrentCopies(*m);
+}
+
+// An input channel library entry in dynamics link group 1 with its own
+// threshold; input 5, recall-safe, is alone in that group with another
+// threshold. A console recalling the entry joins input 5's group and takes
+// its settings.
+constexpr int kEntryThreshold = -200;
+constexpr int kGroupThreshold = -100;
+std::vector<uint8_t> LinkedChannelEntryShow(int* entry) {
+    auto* kx3b = new kx3b::KX3BModel;
+    Model m(kx3b);
+    *entry = m->GetLibraryMin(3) + m->GetLibraryPreset(53);
+    SetElement(*kx3b, 44, 0, 0, 1);
+    Set(*m, "kInputComp/kCompThreshold", 0, 9, kEntryThreshold);
+    m->StoreCurrentLibraryMemory("", 53, *entry, 0);
+    m->SetTitle("Linked", 53, *entry);
+    SetElement(*kx3b, 44, 0, 0, 0);
+    SetElement(*kx3b, 251, 5, 1, 1);
+    SetElement(*kx3b, 251, 5, 0, 1);
+    SetElement(*kx3b, 44, 5, 0, 1);
+    Set(*m, "kInputComp/kCompThreshold", 5, 9, kGroupThreshold);
+    return EncodeWithCurrentCopies(*m);
+}
+
 void ExpectSceneMetadata(IMixer& m) {
     EXPECT_EQ(m.GetTitle(kScene).substr(0, 8), "Sentinel");
     // A scene comment is kept padded with spaces to its 32 characters.
@@ -229,6 +283,34 @@ TEST_F(KX3BEndToEndTest, KX3BToJN8S) {
     ExpectOutputNames(*jn8s, "1", false);
     EXPECT_EQ(Get(*jn8s, "kMixFader", 3, 0), 700);
     EXPECT_EQ(Get(*jn8s, "kEffect/kEffectParam2/0", 2, 12), 83);
+}
+
+// A conversion reads every stored value of a scene: each target scene has
+// its own source scene's faders on the safe and the unfocused input.
+TEST_F(KX3BEndToEndTest, SafeAndUnfocusedInputsCarryEachScenesOwnValues) {
+    WriteFile(Path("safe.KX3"), SafeAndFocusShow());
+    ExpectDone(RunDriver({"--source", Path("safe.KX3"), "--target", Path("safe.JN8"), "--from", "1", "--to", "2"}));
+    for (const auto& [scene, fader] : kSceneFaders) {
+        Model jn8s = ReadBack(JN8S::create(), Path("safe.JN8"), scene);
+        for (int ch : kSafeInputs)
+            EXPECT_EQ(Get(*jn8s, "kInputFader", ch, 0), fader) << "scene " << scene << " input " << ch;
+    }
+}
+
+// A channel library entry carries its own settings, not those of a link
+// group it would join on a console.
+TEST_F(KX3BEndToEndTest, AChannelEntryCarriesItsOwnDynamics) {
+    int entry = 0;
+    WriteFile(Path("entry.KX3"), LinkedChannelEntryShow(&entry));
+    const DriverResult r = Convert(Path("entry.KX3"), {Path("entry.JN8")});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.refusedRecords, 0);
+    Model jn8s(JN8S::create());
+    ASSERT_EQ(model_files::Read(*jn8s, ReadFile(Path("entry.JN8"))), 0);
+    int variant = 0;
+    jn8s->SetCurrentLibraryMemory("JN8S", 53, entry, 53, &variant);
+    EXPECT_EQ(jn8s->GetTitle(53, entry).substr(0, 6), "Linked");
+    EXPECT_EQ(Get(*jn8s, "kInputDynamics2/kDynaThreshold", 0, 16), kEntryThreshold);
 }
 
 TEST_F(KX3BEndToEndTest, JN8SToKX3B) {

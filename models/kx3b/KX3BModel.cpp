@@ -6,6 +6,7 @@
 
 #include "KX3BCodec.h"
 #include "KX3BTables.h"
+#include "RuleSupport.h"
 #include "Rules.h"
 #include "factories/Factories.h"
 #include "mixport/OptionKeys.h"
@@ -190,16 +191,20 @@ CLibraryBase* KX3BModel::Library(int index) {
     return index >= 0 && index < 12 ? Memory().Library(static_cast<uint32_t>(index)) : nullptr;
 }
 
+// The model recalls for a conversion, which reads what a memory stores:
+// every recall it makes brings back every value (rules::RecallAllScope).
 void KX3BModel::RecallScene(int scene, const char* message) {
     CLibraryBase* scenes = Library(0);
     if (!scenes)
         Fail(message, kNotAvailable);
+    const rules::RecallAllScope all(Memory().Elements());
     Check(scenes->RecallEntry(0, 0, static_cast<uint32_t>(scene), kAllPlanes, false), message);
 }
 
 void KX3BModel::SetCurrentSceneMemory(int scene) { RecallScene(scene, "Failed to recall scene library"); }
 
 void KX3BModel::SetCurrentSceneMemory() {
+    const rules::RecallAllScope all(Memory().Elements());
     for (const LibData& record : cache_) {
         const int index = record.categoryId == 16   ? 0
                           : record.categoryId == 55 ? 1
@@ -572,8 +577,11 @@ void KX3BModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
         if (library->GetValueFromEntry(static_cast<uint32_t>(entry), balance, 0, 0, &value) == kOk && value != 0)
             Memory().Element(pair)->SetValueCore(0, 0, 1, kAllPlanes, kMode);
     }
-    Check(library->RecallEntry(variant, 0, static_cast<uint32_t>(entry), kAllPlanes, false),
-          "Failed to recall library");
+    {
+        const rules::RecallAllScope all(Memory().Elements());
+        Check(library->RecallEntry(variant, 0, static_cast<uint32_t>(entry), kAllPlanes, false),
+              "Failed to recall library");
+    }
     for (int element : {kMixBalance, kMatrixBalance, kStereoBalance})
         Write(element, 0, 0, 0);
 }

@@ -89,6 +89,23 @@ bool UsesEditBuffer(ElementTable e, uint32_t element)
 bool EventsOn(ElementTable e) { return e[0]->Memory()->CallbacksOn(); }
 bool ProtectOverrideOn(ElementTable e) { return e[0]->Memory()->Context().flags & kCtxQuiet; }
 bool RelatedOn(ElementTable e) { return e[0]->Memory()->Context().flags & kCtxRelatedOn; }
+static_assert((kCtxRecallAll & (kCtxPrimaryOnly | kCtxRelatedOn | kCtxQuiet | kCtxNoDirty | kCtxMarkOnSet |
+                                 kCtxFlag6 | kCtxFlag7)) == 0);
+bool RecallAll(ElementTable e) { return e[0]->Memory()->Context().flags & kCtxRecallAll; }
+
+RecallAllScope::RecallAllScope(ElementTable e)
+    : SwitchScope(e, kCtxRecallAll, true), m_elements(e), m_editLock(CurrentMemoryValue(e, 328, 0, 4)),
+      m_safeSwitch(CurrentMemoryValue(e, 274, 0, 0))
+{
+    W(e, 328, 0, 4, 0, 0);
+    W(e, 274, 0, 0, 0, 0);
+}
+
+RecallAllScope::~RecallAllScope()
+{
+    W(m_elements, 328, 0, 4, m_editLock, 0);
+    W(m_elements, 274, 0, 0, m_safeSwitch, 0);
+}
 
 void SetRelated(ElementTable e, bool on)
 {

@@ -60,6 +60,28 @@ struct ProtectOverride : SwitchScope {
     ProtectOverride(ElementTable e, bool on) : SwitchScope(e, kCtxQuiet, on) {}
 };
 
+// While set, a recall brings back every value it holds: recall-safe, focus
+// and DCA settings keep nothing from a scene, and a channel or head amp entry
+// keeps its own modes, link numbers and types instead of the channel's (the
+// channel joins no link group on the way). A conversion reads the memories
+// this way; the console's own recall leaves it off. A context bit beside the
+// memory's own switches.
+constexpr uint32_t kCtxRecallAll = 1u << 8;
+bool RecallAll(ElementTable e);
+// The scope also lifts the console's edit locks (element 328 word 4) and its
+// recall-safe patch switch (element 274 word 0), which would refuse a linked
+// patch or its values; both are setup values no recall brings back, and are
+// set back when the scope ends.
+class RecallAllScope : SwitchScope {
+public:
+    explicit RecallAllScope(ElementTable e);
+    ~RecallAllScope();
+
+private:
+    ElementTable m_elements;
+    int32_t m_editLock, m_safeSwitch;
+};
+
 inline uint32_t Partner(uint32_t channel) { return channel ^ 1u; }
 
 } // namespace kx3b::rules

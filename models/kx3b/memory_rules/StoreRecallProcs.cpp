@@ -241,8 +241,11 @@ void ScenePreRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint32
     SaveFaderReferences(e, planes);
     const SceneEntry entry(e, f);
     RecallSettingsFirst(e, entry, planes);
-    MarkRecallProtection(
-        e, [&](uint32_t el, uint32_t ch, uint32_t q, int32_t* v) { return entry.Read(el, ch, q, v); }, planes);
+    // Recalling everything, nothing is marked: the entry's values, its pair
+    // switches among them, all come back.
+    if (!RecallAll(e))
+        MarkRecallProtection(
+            e, [&](uint32_t el, uint32_t ch, uint32_t q, int32_t* v) { return entry.Read(el, ch, q, v); }, planes);
 }
 
 // Scene library post-recall: on states, fader offsets, indicators and counters.
@@ -449,16 +452,19 @@ void PutChannelAside(ElementTable e, const EntryFrame* f, const ChannelKeep& k, 
     }
 }
 
+// Recalling everything, the channel keeps the entry's modes.
 void TakeModesBack(ElementTable e, const EntryFrame* f, const ChannelKeep& k, uint32_t planes)
 {
     SideRecord side(e, k.library);
-    if (!side.Holds(k.SideBytes()))
+    if (RecallAll(e) || !side.Holds(k.SideBytes()))
         return;
     for (uint32_t i = 0; i < k.modeCount; ++i)
         W(e, k.modes[i][0], f->entry, k.modes[i][1], side.Word(i), planes);
 }
 
 // The entry gets its link numbers back, and the channel joins their groups.
+// Recalling everything, the channel takes the numbers without joining, so
+// that a group's settings do not replace the entry's.
 void TakeLinksBack(ElementTable e, const EntryFrame* f, const ChannelKeep& k, uint32_t planes)
 {
     SideRecord side(e, k.library);
@@ -468,7 +474,10 @@ void TakeLinksBack(ElementTable e, const EntryFrame* f, const ChannelKeep& k, ui
     for (uint32_t link : k.links) {
         const int32_t v = side.Word(slot++);
         side.Library()->SetRecalledValue(f->word, link, 0, 0, v);
-        Forced(e, link, f->entry, 0, v, planes);
+        if (RecallAll(e))
+            W(e, link, f->entry, 0, v, planes);
+        else
+            Forced(e, link, f->entry, 0, v, planes);
     }
 }
 
@@ -593,7 +602,8 @@ void EffectPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uint
 // Head amp libraries: 167 kept in 144, type-2 gains on multiples of 6.
 void HeadAmpPreStore(ElementTable e, const EntryFrame*, uint32_t) { CopyElement(e, 167, 144, true); }
 
-// A head amp's type is the unit's own: an entry never changes it.
+// A head amp's type is the unit's own: an entry never changes it, unless
+// the recall brings back everything.
 void HeadAmpPreRecall(ElementTable e, const EntryFrame* f, uint32_t, uint32_t, uint32_t flag)
 {
     if (!Acts(f, flag)) {
@@ -633,7 +643,7 @@ void HeadAmpPostRecall(ElementTable e, const EntryFrame* f, uint32_t planes, uin
         }
     }
     SideRecord side(e, 11);
-    if (side.Holds(Channels(e, 145)))
+    if (!RecallAll(e) && side.Holds(Channels(e, 145)))
         for (uint32_t ch = 0; ch < Channels(e, 145); ++ch)
             W(e, 145, ch, 0, side.Byte(ch), planes);
     if (f->word != kNoEntry && f->word <= 199)

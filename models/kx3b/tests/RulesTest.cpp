@@ -37,6 +37,9 @@ struct RulesTest : ::testing::Test {
         Set(251, ch, 1, 1);
         Set(251, ch, 0, 1);
     }
+    // A scene recall as the console makes it; the model's own recalls, made
+    // for a conversion, bring back every value.
+    void RecallScene(uint32_t n) { ASSERT_EQ(m.Library(0)->RecallEntry(0, 0, n, kAllPlanes, false), kOk); }
 };
 
 TEST(FaderLaw, BreakpointsAndSearch)
@@ -518,7 +521,7 @@ TEST_F(RulesTest, ARecallSafeFaderKeepsItsOffsetReference)
     model.StoreCurrentSceneMemory(1);
     Set(39, 2, 0, 623);
     Set(39, 6, 0, 623);
-    model.SetCurrentSceneMemory(1);
+    RecallScene(1);
     EXPECT_EQ(Get(39, 6, 0), 623);
     EXPECT_EQ(Get(361, 6, 0), 423);
     EXPECT_EQ(Get(361, 2, 0), 423);
@@ -568,7 +571,7 @@ TEST_F(RulesTest, EveryFaderKindKeepsItsOffsetThroughASceneRecall)
         for (uint32_t ch : channels)
             EXPECT_EQ(Get(row.offset, ch, 1), -100) << ch;  // 10 dB down, in 0.1 dB
 
-        model.SetCurrentSceneMemory(1);
+        RecallScene(1);
         const int32_t moved = rules::FaderPositionForLevel(kFaderLaw[300] - 1000);
         ASSERT_EQ(moved, 211);
         for (uint32_t ch : channels) {
@@ -578,7 +581,7 @@ TEST_F(RulesTest, EveryFaderKindKeepsItsOffsetThroughASceneRecall)
         }
 
         Set(265, 0, 0, 0);
-        model.SetCurrentSceneMemory(1);
+        RecallScene(1);
         for (uint32_t ch : channels) {
             EXPECT_EQ(Get(row.fader, ch, 0), 300) << ch;
             EXPECT_EQ(Get(row.offset, ch, 1), 0) << ch;
@@ -943,13 +946,13 @@ TEST_F(RulesTest, ASceneBringsBackTheInputPatchItLinks)
     model.StoreCurrentSceneMemory(1);
     ASSERT_EQ(Get(15, 0, 0), 1);
     Set(132, 3, 0, 0x20202020);
-    model.SetCurrentSceneMemory(1);
+    RecallScene(1);
     EXPECT_EQ(Get(132, 3, 0), 0x4B49434B);
     // With the link off the scene leaves the patch as it is.
     Set(15, 0, 0, 0);
     model.StoreCurrentSceneMemory(2);
     Set(132, 3, 0, 0x41414141);
-    model.SetCurrentSceneMemory(2);
+    RecallScene(2);
     EXPECT_EQ(Get(132, 3, 0), 0x41414141);
 }
 
@@ -967,7 +970,7 @@ TEST_F(RulesTest, SceneZeroWithTheUnitySwitchPutsInputFadersAtUnity)
 {
     Set(146, 20, 0, 1);
     Set(39, 7, 0, 100);
-    model.SetCurrentSceneMemory(0);
+    RecallScene(0);
     EXPECT_EQ(Get(39, 7, 0), 823);
 }
 
@@ -1435,13 +1438,13 @@ TEST_F(RulesTest, ARecallSafeInputAndItsPairedPartnerKeepTheirValues)
     model.StoreCurrentSceneMemory(1);
     Set(39, 4, 0, 600);
     Set(39, 9, 0, 600);
-    model.SetCurrentSceneMemory(1);
+    RecallScene(1);
     EXPECT_EQ(Get(39, 4, 0), 600);
     EXPECT_EQ(Get(39, 5, 0), 600);
     EXPECT_EQ(Get(39, 9, 0), 100);
     // The marks end with the recall: without the safe setting the scene's values return.
     Set(251, 4, 0, 0);
-    model.SetCurrentSceneMemory(1);
+    RecallScene(1);
     EXPECT_EQ(Get(39, 4, 0), 100);
     EXPECT_EQ(Get(39, 5, 0), 100);
 }
@@ -1479,7 +1482,7 @@ TEST_F(RulesTest, ASafeMixKeepsItsSendsOnlyWithTheSendBit)
         Set(55, 5, 1, -10);
         Set(252, 2, 1, c.flags);
         Set(252, 2, 0, 1);
-        model.SetCurrentSceneMemory(1);
+        RecallScene(1);
         EXPECT_EQ(Get(54, 5, 11), c.kept ? 600 : 100);
         EXPECT_EQ(Get(55, 5, 1), c.kept ? -10 : 10);
         EXPECT_EQ(Get(54, 5, 14), 100);  // mix 3 is not safe
@@ -1498,7 +1501,7 @@ TEST_F(RulesTest, APairSplitBySafetyUnlinksDynamicsAndFollowsTheEntrysGangMode)
     Set(40, 4, 0, 0);
     Set(40, 5, 0, 0);
     SafeInput(4);
-    model.SetCurrentSceneMemory(1);
+    RecallScene(1);
     EXPECT_EQ(Get(41, 4, 0), 0);
     EXPECT_EQ(Get(41, 5, 0), 0);
     EXPECT_EQ(Get(40, 4, 0), 1);
@@ -1529,7 +1532,7 @@ TEST_F(RulesTest, APairSplitBySafetySettlesThePanModes)
         raw(4, 2);
         raw(5, c.m);
         SafeInput(4);
-        model.SetCurrentSceneMemory(1);
+        RecallScene(1);
         EXPECT_EQ(Get(38, 4, 0), c.safeAfter);
         EXPECT_EQ(Get(38, 5, 0), c.freeAfter);
     }
@@ -1555,7 +1558,7 @@ TEST_F(RulesTest, APairSwitchIsRecalledOnlyWhereBothChannelsMayChange)
             Set(251, 5, 1, c.safeFlags);
             Set(251, 5, 0, 1);
         }
-        model.SetCurrentSceneMemory(1);
+        RecallScene(1);
         EXPECT_EQ(Get(30, 4, 0), c.pairAfter);
         EXPECT_EQ(Get(30, 5, 0), c.pairAfter);
     }
@@ -1581,7 +1584,7 @@ TEST_F(RulesTest, SafeAndFocusSettingsKeepOnlyWhatTheyCover)
     strips(600, eqHigh);
     Set(251, 5, 1, 4);
     Set(251, 5, 0, 1);
-    model.SetCurrentSceneMemory(1);
+    RecallScene(1);
     EXPECT_EQ(Get(39, 5, 0), 100);
     EXPECT_EQ(Get(48, 5, 5), eqHigh);
     EXPECT_EQ(Get(39, 7, 0), 600);

@@ -207,5 +207,8 @@ TEST_F(Messaging, LateStartEndsTheStartUpSafely)
     void* late = nullptr;
     ASSERT_EQ(oswrap_receiveMailboxTimeout(&late, KRNL_MBX_KERNEL_REPLY, 20000), 0u);
     EXPECT_EQ(static_cast<KRNL_MESSAGE*>(late)->command, KRNL_CMD_START);
+    // The reply is posted inside the accept; its answer is stored after it.
+    for (int i = 0; i < 2000 && g_lateAccepted.load() == 0; ++i)
+        oswrap_sleep(5);
     EXPECT_EQ(g_lateAccepted.load(), 1);
 }
