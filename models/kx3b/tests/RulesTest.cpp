@@ -1138,6 +1138,70 @@ TEST_F(RulesTest, ConsoleSettingsFollowAndBoundEachOther)
     EXPECT_EQ(Get(287, 0, 38), 2);
 }
 
+// Console switches that summarise, exclude or mirror one another.
+TEST_F(RulesTest, ConsoleSwitchesSummariseExcludeAndMirror)
+{
+    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
+    // 171: channel 0 is on while any of channels 1-4 is.
+    Set(171, 2, 0, 1);
+    Set(171, 4, 0, 1);
+    Set(171, 2, 0, 0);
+    EXPECT_EQ(Get(171, 0, 0), 1);
+    Set(171, 4, 0, 0);
+    EXPECT_EQ(Get(171, 0, 0), 0);
+    // 170 feeds 171 while the cue output mode is above 1; word 3 clears both.
+    Set(197, 0, 7, 2);
+    Set(170, 0, 0, 1);
+    EXPECT_EQ(Get(171, 0, 0), 1);
+    Set(170, 0, 3, 1);
+    EXPECT_EQ(Get(170, 0, 0), 0);
+    EXPECT_EQ(Get(171, 0, 0), 0);
+    // 230-233: an assignment clears the places that conflict with it, but
+    // 230 and 231 do not clear each other.
+    Set(232, 1, 0, 3);
+    Set(232, 1, 1, 5);
+    Set(231, 0, 0, 3);
+    Set(231, 0, 1, 5);
+    EXPECT_EQ(Get(232, 1, 0), 0);
+    EXPECT_EQ(Get(232, 1, 1), 0);
+    Set(230, 0, 0, 3);
+    Set(230, 0, 1, 5);
+    EXPECT_EQ(Get(231, 0, 0), 3);
+    EXPECT_EQ(Get(231, 0, 1), 5);
+    // 179: a trigger clears every channel's triggers; 287 words 31-34 clear one channel.
+    Set(179, 1, 3, 1);
+    Set(179, 2, 5, 1);
+    EXPECT_EQ(Get(179, 1, 3), 0);
+    EXPECT_EQ(Get(179, 2, 5), 1);
+    Set(287, 0, 33, 1);
+    EXPECT_EQ(Get(179, 2, 5), 0);
+    // 321 word 1 clears the switches of 322 and is itself not stored.
+    Set(322, 0, 0, 1);
+    EXPECT_EQ(Set(321, 0, 1, 1), kUnchanged);
+    EXPECT_EQ(Get(322, 0, 0), 0);
+    EXPECT_EQ(Get(321, 0, 1), 0);
+    // 266, 268/270, 174.
+    Set(266, 0, 2, 7);
+    Set(266, 0, 1, 1);
+    EXPECT_EQ(Get(266, 0, 3), 7);
+    Set(268, 0, 0, 4);
+    EXPECT_EQ(Get(270, 0, 0), 4);
+    Set(174, 0, 4, 3);
+    EXPECT_EQ(Get(287, 0, 12), 3);
+    // 312 brings 193 into the range 307 now gives it.
+    Set(193, 1, 1, 2);
+    ASSERT_EQ(Get(193, 1, 1), 2);
+    Raw(307, 1, 75, 1);
+    Set(312, 0, 0, 1);
+    EXPECT_EQ(Get(193, 1, 1), 0);
+    // 352: the model identity decides element 143.
+    Set(352, 0, 0, 0x4D585054);
+    Set(352, 0, 1, 0x4B583342);
+    EXPECT_EQ(Get(143, 0, 0), 1);
+    Set(352, 0, 1, 0x41414141);
+    EXPECT_EQ(Get(143, 0, 0), 0);
+}
+
 // Selecting an input and a mix fills the input mix set-up command, which
 // then sets the mix's sends: the selected input's to level 0, every other
 // input's to the nominal level.
