@@ -362,10 +362,16 @@ TEST_F(RulesTest, LinkGroupsJoinedThroughPairsAreWalkedOnce)
     EXPECT_EQ(Get(116, 3, 5), 17);
 }
 
+// Rules that need the elements' shapes: reads check the element's channels
+// and words, so a value the element cannot hold reads 0.
+struct ShapedRulesTest : RulesTest {
+    int32_t Get(uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); }
+};
+
 // Link numbers run from 1 to 8 in each of the four channel-strip groups: a
 // change of one member reaches the members of its number in every kind of the
 // row, not those of another number, and only while its group is switched on.
-TEST_F(RulesTest, NumberedLinkGroupsShareTheirMembersSettings)
+TEST_F(ShapedRulesTest, NumberedLinkGroupsShareTheirMembersSettings)
 {
     struct Member {
         uint32_t link, channel, data;
@@ -409,7 +415,7 @@ TEST_F(RulesTest, NumberedLinkGroupsShareTheirMembersSettings)
 
 // Link numbers belong to the scene: a scene written into a file and read by
 // another console brings them back.
-TEST_F(RulesTest, LinkNumbersTravelInTheSceneOfAFile)
+TEST_F(ShapedRulesTest, LinkNumbersTravelInTheSceneOfAFile)
 {
     Set(25, 0, 1, 0x80);
     Set(46, 61, 0, 8);
@@ -1003,10 +1009,8 @@ TEST_F(RulesTest, CueWritesHaveNoSideEffectWhileCueIsDisabled)
 
 // Each cue group lights the indicator of the cue element that holds its
 // cue, and releasing the last cue puts every indicator out.
-TEST_F(RulesTest, CueIndicatorsShowTheCuedElementOfTheActiveGroup)
+TEST_F(ShapedRulesTest, CueIndicatorsShowTheCuedElementOfTheActiveGroup)
 {
-    // Reads that check the element's shape.
-    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
     struct Case {
         uint32_t cue, channel, indicator;
     };
@@ -1024,10 +1028,8 @@ TEST_F(RulesTest, CueIndicatorsShowTheCuedElementOfTheActiveGroup)
 
 // The four cue points after a kind's channels never take a partner along
 // and never change the selected channel; the last pair before them does.
-TEST_F(RulesTest, ExtraCuePointsNeitherPairNorSelect)
+TEST_F(ShapedRulesTest, ExtraCuePointsNeitherPairNorSelect)
 {
-    // Reads that check the element's shape.
-    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
     Set(206, 0, 12, 1);  // the selected channel follows cue
     Set(30, 62, 0, 1);
     ASSERT_EQ(Get(30, 63, 0), 1);
@@ -1048,10 +1050,8 @@ TEST_F(RulesTest, ExtraCuePointsNeitherPairNorSelect)
 // The surround pan link switches of the setup element decide whether the
 // selected input's stereo pan follows its surround panner; surround mode 0
 // switches the link off.
-TEST_F(RulesTest, TheSelectedInputsStereoPanFollowsItsSurroundPannerWhileLinked)
+TEST_F(ShapedRulesTest, TheSelectedInputsStereoPanFollowsItsSurroundPannerWhileLinked)
 {
-    // Reads that check the element's shape.
-    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
     Set(23, 0, 0, 3);
     Set(287, 0, 15, 4);
     Raw(287, 0, 44, 1);
@@ -1066,10 +1066,8 @@ TEST_F(RulesTest, TheSelectedInputsStereoPanFollowsItsSurroundPannerWhileLinked)
 
 // Leaving the graphic EQ page clears two of its setup values unless they
 // are held.
-TEST_F(RulesTest, LeavingTheGraphicEqPageClearsItsSetupValuesUnlessHeld)
+TEST_F(ShapedRulesTest, LeavingTheGraphicEqPageClearsItsSetupValuesUnlessHeld)
 {
-    // Reads that check the element's shape.
-    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
     constexpr int32_t kEffa = 0x45464641, kGeqp = 0x47455150;
     for (int32_t hold : {0, 1}) {
         SCOPED_TRACE(hold);
@@ -1084,10 +1082,8 @@ TEST_F(RulesTest, LeavingTheGraphicEqPageClearsItsSetupValuesUnlessHeld)
 }
 
 // Small console settings whose values follow, or bound, one another.
-TEST_F(RulesTest, ConsoleSettingsFollowAndBoundEachOther)
+TEST_F(ShapedRulesTest, ConsoleSettingsFollowAndBoundEachOther)
 {
-    // Reads that check the element's shape.
-    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
     // 332: the channels from 9 up share one value.
     Set(332, 12, 0, 7);
     for (uint32_t ch = 8; ch < 16; ++ch)
@@ -1139,9 +1135,8 @@ TEST_F(RulesTest, ConsoleSettingsFollowAndBoundEachOther)
 }
 
 // Console switches that summarise, exclude or mirror one another.
-TEST_F(RulesTest, ConsoleSwitchesSummariseExcludeAndMirror)
+TEST_F(ShapedRulesTest, ConsoleSwitchesSummariseExcludeAndMirror)
 {
-    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
     // 171: channel 0 is on while any of channels 1-4 is.
     Set(171, 2, 0, 1);
     Set(171, 4, 0, 1);
@@ -1205,10 +1200,8 @@ TEST_F(RulesTest, ConsoleSwitchesSummariseExcludeAndMirror)
 // Selecting an input and a mix fills the input mix set-up command, which
 // then sets the mix's sends: the selected input's to level 0, every other
 // input's to the nominal level.
-TEST_F(RulesTest, TheInputMixSetupCommandSetsTheSelectedMixsSends)
+TEST_F(ShapedRulesTest, TheInputMixSetupCommandSetsTheSelectedMixsSends)
 {
-    // Reads that check the element's shape.
-    auto Get = [&](uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); };
     Set(287, 0, 15, 6);
     Set(287, 0, 15, 64 + 9);
     ASSERT_EQ(Get(290, 0, 0), 6);
