@@ -1123,9 +1123,14 @@ TEST_F(ShapedRulesTest, ConsoleSettingsFollowAndBoundEachOther)
     Raw(307, 2, 74, 4);
     Set(193, 2, 0, 0);
     EXPECT_EQ(Get(193, 2, 0), 2);
-    // 357 word 0 into 354 word 7.
+    // 357 word 0 and 354 word 7 follow each other, except while 354 holds -1.
     Set(357, 0, 0, 5);
     EXPECT_EQ(Get(354, 0, 7), 5);
+    Set(354, 0, 7, 3);
+    EXPECT_EQ(Get(357, 0, 0), 3);
+    Set(354, 0, 7, -1);
+    Set(357, 0, 0, 6);
+    EXPECT_EQ(Get(354, 0, 7), -1);
     // 327: exclusive switches mirrored in 287 word 38.
     Set(327, 0, 1, 1);
     EXPECT_EQ(Get(287, 0, 38), 1);
@@ -1189,6 +1194,18 @@ TEST_F(ShapedRulesTest, ConsoleSwitchesSummariseExcludeAndMirror)
     Raw(307, 1, 75, 1);
     Set(312, 0, 0, 1);
     EXPECT_EQ(Get(193, 1, 1), 0);
+    // 326 and 325: momentary keys set the monitor switch while held.
+    Set(287, 0, 15, 10);
+    ASSERT_EQ(Get(287, 0, 8), 0);
+    Set(326, 0, 0, 1);
+    EXPECT_EQ(Get(287, 0, 8), 1);
+    Set(326, 0, 0, 0);
+    EXPECT_EQ(Get(287, 0, 8), 0);
+    Set(287, 0, 8, 1);
+    Set(325, 0, 0, 1);
+    EXPECT_EQ(Get(287, 0, 8), 0);
+    Set(325, 0, 0, 0);
+    EXPECT_EQ(Get(287, 0, 8), 1);
     // 352: the model identity decides element 143.
     Set(352, 0, 0, 0x4D585054);
     Set(352, 0, 1, 0x4B583342);
