@@ -35,6 +35,13 @@ std::string Pairs(const std::map<int, int>& map) {
     return out + "}";
 }
 
+// One line a filter or step, each after the word that says its part.
+template <class Parts>
+void AddLines(std::vector<std::string>& lines, const char* word, const Parts& parts) {
+    for (const auto& part : parts)
+        lines.push_back(word + part->Describe());
+}
+
 }  // namespace
 
 std::string DescribeValues(std::vector<int> values) {
@@ -123,20 +130,15 @@ void ParamConverterBase::DescribeParts(std::vector<std::string>& lines) const {
 
 void CompositeParamConverter::DescribeParts(std::vector<std::string>& lines) const {
     ParamConverterBase::DescribeParts(lines);
-    for (const auto& f : filters_)
-        lines.push_back("filter " + f->Describe());
-    for (const auto& s : steps_)
-        lines.push_back("step " + s->Describe());
+    AddLines(lines, "filter ", filters_);
+    AddLines(lines, "step ", steps_);
 }
 
 void IfThenElseConverter::DescribeParts(std::vector<std::string>& lines) const {
     CompositeParamConverter::DescribeParts(lines);
-    for (const auto& f : conditions_)
-        lines.push_back("if " + f->Describe());
-    for (const auto& s : ifSteps_)
-        lines.push_back("then " + s->Describe());
-    for (const auto& s : elseSteps_)
-        lines.push_back("else " + s->Describe());
+    AddLines(lines, "if ", conditions_);
+    AddLines(lines, "then ", ifSteps_);
+    AddLines(lines, "else ", elseSteps_);
 }
 
 void SwitchConverter::DescribeParts(std::vector<std::string>& lines) const {

@@ -102,36 +102,16 @@ def TypeSetter(result, param, side):
     return Setter("EvenOddChAndTgtSetterConverter", result, param, side)
 
 
-def dep(x):
-    return "dep " + x
+def part(word):
+    """A line of a tree: the kind of part, then what it holds."""
+    return lambda x: word + " " + x
 
 
-def tdep(x):
-    return "tdep " + x
-
-
-def filt(f):
-    return "filter " + f
-
-
-def if_(f):
-    return "if " + f
-
-
-def then(s):
-    return "then " + s
-
-
-def else_(s):
-    return "else " + s
+dep, tdep, filt, if_, then, else_, step = (part(w) for w in ("dep", "tdep", "filter", "if", "then", "else", "step"))
 
 
 def case(f, s):
     return "case %s: %s" % (f, s)
-
-
-def step(s):
-    return "step " + s
 
 
 T = dep("kEffect/kEffectType")
@@ -257,8 +237,14 @@ TQ_EFFECT = [
 ]
 
 
-def find_effect(rows, key):
-    for text, t in rows:
+def effect_rules(src, rows):
+    """The effect type, the titles, and the effect parameters of the table rows."""
+    if src == "kEffect/kEffectType":
+        return effect_type_tree()
+    if src.startswith("kEffect/kTitle"):
+        return title_tree(src)
+    key = effect(src)
+    for text, t in rows if key else []:
         if key in keys(text):
             return t
     return None
@@ -316,15 +302,11 @@ def tq_tests(src, lib):
         return ITE(if_(RF(True, 0, False, 0, False)),
                    then("CopyPasteTargetParamSetterConverter kInputDigitalGain/kDigiGain"), then(COPY),
                    else_(COPY))
-    if src == "kEffect/kEffectType":
-        return effect_type_tree()
-    if src.startswith("kEffect/kTitle"):
-        return title_tree(src)
+    t = effect_rules(src, TQ_EFFECT)
+    if t:
+        return t
     key = effect(src)
     if key:
-        t = find_effect(TQ_EFFECT, key)
-        if t:
-            return t
         a, b = key
         if key == (28, 0):
             return ITE(T, filt(DF([7, 21, 9, 39, 41, 10, 49], False)), if_(DF([61], True)), then(Const(1)),
@@ -436,15 +418,9 @@ def jn8s_tree(src, lib):
             if src.startswith("kMixGroup/kMuteAssign/") and src.endswith("/17-24"):
                 name = src[:-len("/17-24")]
             return C(step(Bit(group_bit(name))))
-    if src == "kEffect/kEffectType":
-        return effect_type_tree()
-    if src.startswith("kEffect/kTitle"):
-        return title_tree(src)
-    key = effect(src)
-    if key:
-        t = find_effect(JN8S_EFFECT, key)
-        if t:
-            return t
+    t = effect_rules(src, JN8S_EFFECT)
+    if t:
+        return t
     if src in ("kInputPan/1-48", "kInputToMixPan/1-48", "kInputToMixPan/2/1-48"):
         return BASE if lib else ITE(dep("kInputPan/kPanMode"), if_(DF([3], False)), then(COPY),
                                     else_("EvenOddChannelConverter -63 63"))
