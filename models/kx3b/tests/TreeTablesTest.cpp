@@ -9,7 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "JN8S.h"
+#include "KX3BModel.h"
 #include "KX3BTables.h"
+#include "TQ.h"
 #include "factories/Factories.h"
 #include "mixport_test/NullMixer.h"
 #include "utilities/Exceptions.h"
@@ -79,6 +82,33 @@ TEST(TreeTablesTest, EveryKX3BNameGetsTheTreeItsRulesGive) {
                 ASSERT_NE(it, expected.end()) << key << " is missing from the expected trees";
                 EXPECT_EQ(Printed(*f.factory, row.name, &kx3b, f.target, library), it->second)
                     << key << (library ? " (library entries)" : "");
+            }
+}
+
+// A dependency, clamp or side write on a label the real model lacks drops out
+// of a tree without a word; over the real models every tree a name gets
+// (where its own target exists there) prints as over models that serve
+// every label.
+TEST(TreeTablesTest, TheRealModelsServeEveryLabelTheTreesName) {
+    struct Destroy {
+        void operator()(IMixer* m) const { m->Destroy(); }
+    };
+    KX3BModel kx3b;
+    std::unique_ptr<IMixer, Destroy> tq(TQ::create()), jn8s(JN8S::create());
+    AnyLabelMixer anyKx3b("KX3B"), anyTq("TQ"), anyJn8s("JN8S");
+    TQParameterConverterFactory toTq;
+    JN8SParameterConverterFactory toJn8s;
+    const struct {
+        IParameterConverterFactory* factory;
+        IMixer* target;
+        IMixer* anyTarget;
+    } factories[] = {{&toTq, tq.get(), &anyTq}, {&toJn8s, jn8s.get(), &anyJn8s}};
+    for (const ParameterRow& row : std::vector<ParameterRow>(kParameterTable, kParameterTable + kParameterCount))
+        for (const auto& f : factories)
+            for (bool library : {false, true}) {
+                const std::string real = Printed(*f.factory, row.name, &kx3b, f.target, library);
+                if (real.rfind("throws ", 0) != 0)
+                    EXPECT_EQ(real, Printed(*f.factory, row.name, &anyKx3b, f.anyTarget, library)) << row.name;
             }
 }
 
