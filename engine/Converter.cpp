@@ -21,21 +21,24 @@
 #include "JN8S.h"
 #include "KX3B.h"
 #include "KX40.h"
+#include "PairOptions.h"
+#include "PairRequest.h"
 #include "TQ.h"
 #include "utilities/Exceptions.h"
 
 using namespace engine;
 
 IMixer* createMixer(const std::string& type) {
-    if (type == "KX3")
+    const std::string id = modelIdForType(type);
+    if (id == "KX3B")
         return KX3B::create();
-    if (type == "JN8")
+    if (id == "JN8S")
         return JN8S::create();
-    if (type == "D5A")
+    if (id == "DV5")
         return DV5::create();
-    if (type == "TQF")
+    if (id == "TQ")
         return TQ::create();
-    if (type == "KX40ALL" || type == "KX40PART" || type == "KX2ALL" || type == "KX2PART" || type == "HALDENKX")
+    if (id == "KX40")
         return KX40::create();
     throw new ConverterException("Unsupported file type \"" + type + "\"");
 }
@@ -96,6 +99,21 @@ std::optional<FileIdentity> identityOf(const QString& path) {
         return std::nullopt;
     return FileIdentity{info.st_dev, info.st_ino};
 }
+
+// Points the engine at a request for one scope and back at the one before.
+class RequestInUse {
+public:
+    RequestInUse(IConversionDescription*& slot, IConversionDescription* request) : slot_(slot), before_(slot) {
+        slot_ = request;
+    }
+    ~RequestInUse() { slot_ = before_; }
+    RequestInUse(const RequestInUse&) = delete;
+    RequestInUse& operator=(const RequestInUse&) = delete;
+
+private:
+    IConversionDescription*& slot_;
+    IConversionDescription* before_;
+};
 
 }  // namespace
 
@@ -169,6 +187,10 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
             libraryEntries = 0;
             libraryEntriesLeftOut = 0;
             effectEntriesLeftOut = 0;
+            // The models see every option of the pair: one the request lacks
+            // has the value the window starts it with.
+            PairRequest pairRequest(request, pairOptions(sourceModel->GetMixerId(), targetModel->GetMixerId()));
+            const RequestInUse inUse(description, &pairRequest);
             ProcessConversion(sourceModel.get(), targetModel.get(), description->fromScene(),
                               description->toScene(), share, reporter);
             const QString targetPath = QString::fromStdWString(target->path());

@@ -4,78 +4,56 @@
 
 #include <mixport/OptionKeys.h>
 
+#include <cstring>
+
+#include "PairOptions.h"
+
 namespace mixport {
 namespace {
 
-QString key(const char* text) {
-    return QString::fromLatin1(text);
-}
-
-// Boxes 1 to 4: the channel mapping options of the pair.
-void setChannelOptions(OptionCaptions& c, int source, int target) {
-    const QString outputDefaults = key(OptionKeys::OutputChannelEQDefault);
-    switch (source) {
-    case kModelKX3B:
-        if (target == kModelJN8S) {
-            c = {outputDefaults, key(OptionKeys::KX3BMix17To24ToJN8SMatrix), key(OptionKeys::KX3BFxRtnToJN8SStIn)};
-        } else if (target == kModelTQ) {
-            c[0] = outputDefaults;
-            c[3] = key(OptionKeys::KX3BAttenuatorTQDigitalGain);
-        }
-        break;
-    case kModelJN8S:
-        if (target == kModelKX3B) {
-            c = {outputDefaults, key(OptionKeys::JN8SMatrixToKX3BMix17To24), key(OptionKeys::JN8SStInToKX3BFxRtn)};
-        } else if (target == kModelDV5) {
-            c[0] = outputDefaults;
-        } else if (target == kModelTQ) {
-            c[0] = outputDefaults;
-            c[1] = key(OptionKeys::JN8SMatrixToTQMix17To24);
-            c[3] = key(OptionKeys::JN8SAttenuatorTQDigitalGain);
-        }
-        break;
-    case kModelDV5:
-        if (target == kModelJN8S) {
-            c[0] = outputDefaults;
-        } else if (target == kModelTQ) {
-            c[0] = outputDefaults;
-            c[3] = key(OptionKeys::DV5AttenuatorTQDigitalGain);
-        }
-        break;
-    case kModelTQ:
-        if (target == kModelKX3B || target == kModelDV5) {
-            c[0] = outputDefaults;
-        } else if (target == kModelJN8S) {
-            c[0] = outputDefaults;
-            c[1] = key(OptionKeys::TQMix17To24ToJN8SMatrix);
-        }
-        break;
-    default:
-        // A KX40 source has no channel mapping options.
-        break;
-    }
-}
-
-// Boxes 5 and 6: the library options, decided by the models alone.
-void setLibraryOptions(OptionCaptions& c, int source, int target) {
-    if (target == kModelKX3B)
-        c[4] = key(OptionKeys::ToGateLibrary);
-    else if (source == kModelKX3B)
-        c[4] = key(OptionKeys::FromGateLibrary);
-
-    if (source == kModelTQ && (target == kModelKX3B || target == kModelKX40))
-        c[5] = key(OptionKeys::From8BandPEQLibrary);
-    else if (target == kModelTQ && (source == kModelKX3B || source == kModelKX40))
-        c[5] = key(OptionKeys::To8BandPEQLibrary);
+// The box (0 to 5) that shows an option: the output channel defaults, the
+// mix and matrix mapping, the stereo input and effect return mapping, the
+// attenuator mapping, the gate library and the eight-band EQ library.
+int boxOf(const char* key) {
+    using namespace OptionKeys;
+    static const struct {
+        const char* key;
+        int box;
+    } boxes[] = {
+        {OutputChannelEQDefault, 0},      {KX3BMix17To24ToJN8SMatrix, 1},   {JN8SMatrixToKX3BMix17To24, 1},
+        {JN8SMatrixToTQMix17To24, 1},     {TQMix17To24ToJN8SMatrix, 1},     {KX3BFxRtnToJN8SStIn, 2},
+        {JN8SStInToKX3BFxRtn, 2},         {KX3BAttenuatorTQDigitalGain, 3}, {JN8SAttenuatorTQDigitalGain, 3},
+        {DV5AttenuatorTQDigitalGain, 3},  {ToGateLibrary, 4},               {FromGateLibrary, 4},
+        {To8BandPEQLibrary, 5},           {From8BandPEQLibrary, 5},
+    };
+    for (const auto& b : boxes)
+        if (std::strcmp(b.key, key) == 0)
+            return b.box;
+    return -1;
 }
 
 }  // namespace
 
+OptionBoxes optionBoxes(int sourceModel, const QString& targetExtension) {
+    OptionBoxes boxes;
+    const ConsoleModel* source = modelByCode(sourceModel);
+    const ConsoleModel* target = modelByCode(modelForTargetExtension(targetExtension));
+    if (!source || !target)
+        return boxes;
+    // The engine holds each pair's options and their starting values.
+    for (const PairOption& option : pairOptions(source->name, target->name)) {
+        const int box = boxOf(option.key);
+        if (box >= 0)
+            boxes[static_cast<std::size_t>(box)] = {QString::fromLatin1(option.key), option.defaultValue == 1};
+    }
+    return boxes;
+}
+
 OptionCaptions optionCaptions(int sourceModel, const QString& targetExtension) {
     OptionCaptions captions;
-    const int target = modelForTargetExtension(targetExtension);
-    setChannelOptions(captions, sourceModel, target);
-    setLibraryOptions(captions, sourceModel, target);
+    const OptionBoxes boxes = optionBoxes(sourceModel, targetExtension);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        captions[i] = boxes[i].caption;
     return captions;
 }
 

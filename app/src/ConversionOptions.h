@@ -15,7 +15,18 @@ inline constexpr int kOptionBoxCount = 6;
 // Captions of boxes 1 to 6 (index 0 to 5); an empty caption is a hidden box.
 using OptionCaptions = std::array<QString, kOptionBoxCount>;
 
-// The captions for a source model (ModelCode) and a target extension.
+// How a box starts for a pair: its caption and whether it is checked.
+struct OptionBoxStart {
+    QString caption;
+    bool checked = false;
+};
+using OptionBoxes = std::array<OptionBoxStart, kOptionBoxCount>;
+
+// The boxes for a source model (ModelCode) and a target extension: the
+// options the engine gives the pair, each in its box with its starting value.
+OptionBoxes optionBoxes(int sourceModel, const QString& targetExtension);
+
+// The captions alone.
 OptionCaptions optionCaptions(int sourceModel, const QString& targetExtension);
 
 // What the request needs of one box when Convert is pressed.

@@ -441,15 +441,17 @@ QCheckBox* Mixport2::optionBox(int index) const {
 
 void Mixport2::setupOptions(int sourceModel, const QString& targetExtension) {
     groupBox_2->setEnabled(true);
-    const mixport::OptionCaptions captions = mixport::optionCaptions(sourceModel, targetExtension);
-    for (int i = 0; i < mixport::kOptionBoxCount; ++i)
-        setOptionBox(optionBox(i), captions[static_cast<size_t>(i)]);
+    const mixport::OptionBoxes boxes = mixport::optionBoxes(sourceModel, targetExtension);
+    for (int i = 0; i < mixport::kOptionBoxCount; ++i) {
+        const mixport::OptionBoxStart& start = boxes[static_cast<size_t>(i)];
+        setOptionBox(optionBox(i), start.caption, start.checked);
+    }
 }
 
-void Mixport2::setOptionBox(QCheckBox* box, const QString& caption) {
+void Mixport2::setOptionBox(QCheckBox* box, const QString& caption, bool checked) {
     box->setHidden(caption.isEmpty());
     box->setText(caption);
-    box->setChecked(false);
+    box->setChecked(checked);
 }
 
 void Mixport2::clearOptionBoxes() {

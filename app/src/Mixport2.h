@@ -101,7 +101,7 @@ private:
     QString findDroppedFile(QDropEvent* event);
 
     void setupOptions(int sourceModel, const QString& targetExtension);
-    void setOptionBox(QCheckBox* box, const QString& caption);
+    void setOptionBox(QCheckBox* box, const QString& caption, bool checked = false);
     void clearOptionBoxes();
     QCheckBox* optionBox(int index) const;
 

@@ -146,12 +146,9 @@ void ExpectTQSentinels(IMixer& tq) {
 
 // The values TQ refuses: the EQ band frequencies (four bands) that the JN8S
 // initial data leaves at 0, below TQ's lowest frequency step 4, in the
-// current memory and in scene 1, on 56 inputs, 16 mixes and 3 stereo outputs:
-// (56 + 16 + 3) x 4 x 2. (A missing output-default option counts as set for
-// JN8S to TQ, so the matrix EQs are not converted; DV5 to TQ converts them,
-// and their 8 x 4 x 2 zero frequencies are refused too.)
-constexpr int kRefusedByTQ = 600;
-constexpr int kRefusedByTQFromDV5 = 664;
+// current memory and in scene 1, on 56 inputs, 16 mixes, 8 matrices and 3
+// stereo outputs: (56 + 16 + 8 + 3) x 4 x 2.
+constexpr int kRefusedByTQ = 664;
 
 TEST_F(JN8SEndToEndTest, JN8SToTQAndDV5InOneRunAndDV5ToTQ) {
     ExpectDone(Convert(Path("show.JN8"), {Path("out.TQF"), Path("out.D5A")}), kRefusedByTQ);
@@ -164,7 +161,7 @@ TEST_F(JN8SEndToEndTest, JN8SToTQAndDV5InOneRunAndDV5ToTQ) {
     ExpectSceneMetadata(*dv5);
     ExpectChannelSentinels(*dv5);
 
-    ExpectDone(Convert(Path("out.D5A"), {Path("dv5.TQF")}), kRefusedByTQFromDV5);
+    ExpectDone(Convert(Path("out.D5A"), {Path("dv5.TQF")}), kRefusedByTQ);
     Model fromDV5 = ReadBack(TQ::create(), Path("dv5.TQF"), kScene, &refused);
     EXPECT_EQ(refused, 0);
     ExpectTQSentinels(*fromDV5);

@@ -264,7 +264,7 @@ TEST_F(KX3BEndToEndTest, KX3BToTQ) {
 TEST_F(KX3BEndToEndTest, KX3BToJN8S) {
     // The JN8S model refuses the send to stereo of both mixes of the pair
     // (mixes 2 and 3), as its pair rule says; each is written twice.
-    ExpectDone(Convert(Path("show.KX3"), {Path("out.JN8")}), 4);
+    ExpectDone(Convert(Path("show.KX3"), {Path("out.JN8")}, {QString(OptionKeys::KX3BFxRtnToJN8SStIn) + "=1"}), 4);
     int refused = -1;
     Model jn8s = ReadBack(JN8S::create(), Path("out.JN8"), kScene, &refused);
     EXPECT_EQ(refused, 0);
@@ -272,7 +272,7 @@ TEST_F(KX3BEndToEndTest, KX3BToJN8S) {
     EXPECT_EQ(Get(*jn8s, "kInputFader", 0, 0), 100);
     EXPECT_EQ(Get(*jn8s, "kInputOn", 4, 0), 0);
     EXPECT_EQ(Get(*jn8s, "kInputDCA/kDCAAssign/3", 1, 2), 1);
-    // With the FX RTN option missing (counted as set) only the "/1-48" form
+    // With the FX RTN option set only the "/1-48" form
     // of the input dynamics converts, as a copy.
     EXPECT_EQ(Get(*jn8s, "kInputDynamics2/kDynaType", 2, 1), 3);
     EXPECT_EQ(Get(*jn8s, "kMixBusType/kBusType", 1, 0), 1);
@@ -341,6 +341,17 @@ TEST_F(KX3BEndToEndTest, MatrixNamesKeepTheirPlaceWithoutTheMix17To24Option) {
     ExpectDone(Convert(Path("show.JN8"), {Path("out.KX3")}, {QString(OptionKeys::JN8SMatrixToKX3BMix17To24) + "=0"}));
     Model kx3b = ReadBack(KX3B::create(), Path("out.KX3"), kScene);
     ExpectOutputNames(*kx3b, "", true);
+}
+
+// A request without options converts as the window's with every box left
+// unchecked: the KX3B stereo inputs reach the JN8S stereo inputs, the input
+// dynamics convert under their full names, and the matrices stay matrices.
+TEST_F(KX3BEndToEndTest, KX3BToJN8SWithoutOptionsTakesTheWindowsDefaults) {
+    ExpectDone(Convert(Path("show.KX3"), {Path("out.JN8")}), kRefusedByJN8SWithoutTheMatrixOption);
+    Model jn8s = ReadBack(JN8S::create(), Path("out.JN8"), kScene);
+    EXPECT_EQ(Get(*jn8s, "kInputDynamics2/kDynaType", 2, 1), 5);
+    EXPECT_EQ(Get(*jn8s, "kInputDynamics2/kDynaType", 50, 1), 5);
+    ExpectOutputNames(*jn8s, "1", true);
 }
 
 TEST_F(KX3BEndToEndTest, JN8SNamesReachTheKX3BInputPatch) {

@@ -171,7 +171,7 @@ void ExpectRoundTrip(IMixer& m, bool matrix) {
 
 TEST_F(TQEndToEndTest, JN8SToTQToJN8SKeepsWhatBothWaysCarry) {
     WriteFile(Path("show.JN8"), JN8SSentinelShow(JN8S::create()));
-    ExpectConvertedToTQ(Path("show.JN8"), Path("mid.TQF"), 600, {"Convert between JN8S Matrix1-8 and TQ Mix17-24=1"});
+    ExpectConvertedToTQ(Path("show.JN8"), Path("mid.TQF"), 664, {"Convert between JN8S Matrix1-8 and TQ Mix17-24=1"});
     ExpectConverted(Path("mid.TQF"), Path("back.JN8"), {QString(kMatrixOption) + "=1"});
     Model back = ReadBack(JN8S::create(), Path("back.JN8"), kScene);
     ExpectRoundTrip(*back, true);

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QString>
 
 #include "Converter.h"
+#include "PairOptions.h"
 #include "support/DriverRun.h"
 #include "support/Request.h"
 
@@ -27,6 +29,7 @@ int usage(const char* problem) {
                  "convert_driver: %s\n"
                  "usage: convert_driver --source PATH --target PATH [--target PATH ...] [--from N] [--to N]\n"
                  "                      [--option \"KEY=0|1\" ...] [--cancel-at \"STATUS TEXT\"]\n"
+                 "an option of the conversion that is not given takes the value the window starts it with\n"
                  "exit status: 0 done, 1 error, 2 usage error, 3 cancelled (no file written for the\n"
                  "             target being converted nor any after it)\n",
                  problem);
@@ -37,6 +40,17 @@ bool parseInt(const char* text, int& value) {
     bool ok = false;
     value = QString::fromLocal8Bit(text).toInt(&ok);
     return ok;
+}
+
+// The options the request's pairs offer, one quoted text per line.
+std::string offeredOptions(const QString& source, const std::vector<QString>& targets) {
+    const std::string sourceId = modelIdForType(QFileInfo(source).suffix().toStdString());
+    std::string text;
+    for (const QString& target : targets)
+        for (const PairOption& o : pairOptions(sourceId, modelIdForType(QFileInfo(target).suffix().toStdString())))
+            if (text.find(std::string("\"") + o.key + "\"") == std::string::npos)
+                text += std::string("  \"") + o.key + "\"\n";
+    return text.empty() ? "  (none)\n" : text;
 }
 
 // Silences the engine's trace so standard output carries only the events.
@@ -87,6 +101,14 @@ int main(int argc, char** argv) {
         return usage("--source is required");
     if (targets.empty())
         return usage("at least one --target is required");
+
+    // A misspelt key would leave the option at its default without a word.
+    for (const auto& [key, flag] : options)
+        if (!isOptionKey(key.toStdString())) {
+            const int status = usage(("unknown option \"" + key.toLocal8Bit().toStdString() + "\"").c_str());
+            std::fprintf(stderr, "options of this conversion:\n%s", offeredOptions(source, targets).c_str());
+            return status;
+        }
 
     Request request(source, targets, from, to);
     for (const auto& [key, flag] : options)

@@ -21,3 +21,16 @@ execute_process(COMMAND ${DRIVER} --source ${WORK}/show.TQF --target ${WORK}/out
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "a malformed option should exit with 2, got ${rc}")
 endif()
+
+# A misspelt option is refused before anything is read, naming the key and
+# the options the conversion offers.
+execute_process(COMMAND ${DRIVER} --source ${WORK}/show.KX3 --target ${WORK}/out.JN8
+  --option "Convert between KX3B FX RTN and JN8S STIN=1"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT out STREQUAL "")
+  message(FATAL_ERROR "a misspelt option should exit with 2 and convert nothing, got ${rc}:\n${out}")
+endif()
+if(NOT err MATCHES "unknown option \"Convert between KX3B FX RTN and JN8S STIN\""
+   OR NOT err MATCHES "\n  \"Convert between KX3B FX RTN and JN8S ST IN\"\n")
+  message(FATAL_ERROR "the error should name the key and the conversion's options:\n${err}")
+endif()

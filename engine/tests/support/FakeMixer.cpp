@@ -104,6 +104,8 @@ IParameterConverter* FakeMixer::GetConverter(const std::string& label, IMixer* o
     state_->asked.push_back({label, libraryMode});
     if (state_->onAsked)
         state_->onAsked(label);
+    if (state_->onRequest)
+        state_->onRequest(other, description);
     if (state_->unknownLabels.count(label))
         throw new ParameterNotFoundException("Parameter Id not found", label, state_->id);
     if (!state_->parameters.count(label) || (!libraryMode && state_->libraryOnlyLabels.count(label)))

@@ -68,6 +68,8 @@ struct FakeState {
     std::vector<Asked> asked;
     // Called for every label handed to GetConverter.
     std::function<void(const std::string& label)> onAsked;
+    // Called with the other model and the request GetConverter is handed.
+    std::function<void(IMixer* other, IConversionDescription* request)> onRequest;
 
     // Libraries.
     std::vector<FakeLibrary> libraries;

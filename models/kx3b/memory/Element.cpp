@@ -350,6 +350,17 @@ Status CElement::SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes
     return result;
 }
 
+Status CElement::CheckException(uint32_t c, uint32_t p, int32_t v, uint32_t planes) const
+{
+    if (c >= m_channels || p >= m_params)
+        return kOutOfRange;
+    const ExceptionProc proc = m_memory->Table().exceptions.At(Info(p).exceptionProc);
+    if (proc == nullptr)
+        return kOk;
+    ValueRecord r{m_id, c, p, v};  // a rule may rewrite its record; this one is thrown away
+    return proc(m_memory->Elements(), &r, planes) & 0xFFFF;
+}
+
 Status CElement::SetValueAndMark(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode)
 {
     ContextRecord& ctx = m_memory->Context();

@@ -41,6 +41,12 @@ public:
     int32_t GetAlternateValue(uint32_t c, uint32_t p, bool raw) const { return GetSetValue(c, p, raw, kAlternate); }
     Status SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode);
     Status SetValueAndMark(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode);
+    // Asks the parameter's value rule about v at (c, p) and writes nothing:
+    // 0 when the parameter has no rule or the rule lets the write go on,
+    // else the rule's status (kRefused for a refusal); kOutOfRange for a
+    // channel or parameter out of range. For callers that write raw but
+    // must not pass a value the rule would refuse.
+    Status CheckException(uint32_t c, uint32_t p, int32_t v, uint32_t planes) const;
     Status SetValueAndMarkAlways(uint32_t c, uint32_t p, int32_t v, uint32_t planes);
     Status IncrementValue(uint32_t c, uint32_t p, int32_t step, uint32_t planes);
     virtual Status WriteRawValue(uint32_t c, uint32_t p, int32_t v, uint32_t mode);

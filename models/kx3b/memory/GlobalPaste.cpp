@@ -231,6 +231,12 @@ Status CGlobalPaste::Paste(uint32_t kind, uint32_t n, uint32_t planes)
 {
     if (!m_prepared)
         return kNotAvailable;
+    struct Running {
+        bool& flag;
+        const bool saved;
+        explicit Running(bool& f) : flag(f), saved(f) { flag = true; }
+        ~Running() { flag = saved; }
+    } running(m_pasting);
     CLibraryBase& scenes = *m_memory->Library(0);
     if (kind >= 4)
         return kOutOfRange;

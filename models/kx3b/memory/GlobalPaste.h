@@ -15,6 +15,10 @@ class CGlobalPaste {
 public:
     void Init(CMixerMemory* memory);
     bool IsPrepared() const { return m_prepared; }
+    // True from the start of Paste until it returns, its events included:
+    // the rules leave work that would read the scene being written, or
+    // repeat itself for every value pasted, until then.
+    bool IsPasting() const { return m_pasting; }
     Status Prepare();
     // kind 0 inputs, 1 outputs, 2 the DCA and effect settings.
     Status Paste(uint32_t kind, uint32_t entry, uint32_t planes);
@@ -35,6 +39,7 @@ private:
     std::vector<uint8_t> m_capture;
     PortRow m_ports[64] = {};
     bool m_prepared = false;
+    bool m_pasting = false;
 };
 
 } // namespace kx3b

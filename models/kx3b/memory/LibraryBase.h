@@ -122,6 +122,17 @@ public:
         *entry = m_recallEntry;
         return m_inRecall;
     }
+    // Three latches the library sets and never clears itself: a store
+    // overwrote an entry that held data, a store was undone, an entry was
+    // edited through the clipboard or the order table. The edit mode clears
+    // the scene library's on entering and reads the first two on leaving.
+    void SetStoredOverData(bool on) { m_storedOverData = on; }
+    bool GetStoredOverData() const { return m_storedOverData; }
+    void SetStoreUndone(bool on) { m_storeUndone = on; }
+    bool GetStoreUndone() const { return m_storeUndone; }
+    void SetEdited(bool on) { m_edited = on; }
+    bool GetEdited() const { return m_edited; }
+
     // Whether a protection rule has refused a value during the recall in
     // progress; the rules note it once per recall.
     bool WasRecallRefused() const { return m_recallRefused; }

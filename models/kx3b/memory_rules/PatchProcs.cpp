@@ -25,7 +25,21 @@ bool LibraryBusy(ElementTable e, uint32_t library)
     return lib != nullptr && lib->ReadRecallState(&entry);
 }
 
+// A patch library recalling an entry: its inserts are left as the entry
+// brings them.
 bool PatchBusy(ElementTable e) { return LibraryBusy(e, 1) || LibraryBusy(e, 2); }
+
+// A patch library recalling an entry or writing a record into the memory:
+// its own recall rule recounts the usage once it is done.
+bool PatchLibraryActive(ElementTable e)
+{
+    if (PatchBusy(e))
+        return true;
+    for (uint32_t library : {1u, 2u})
+        if (const CLibraryBase* lib = e[0]->Memory()->Library(library); lib && lib->IsRecalling())
+            return true;
+    return false;
+}
 
 bool IsPatchLinked(ElementTable e)
 {
@@ -96,7 +110,9 @@ constexpr uint32_t kPatchElements[4] = {125, 126, 133, 134};
 
 void RecountPatchUsage(ElementTable e)
 {
-    if (g_patchNesting > 0 || e[0]->Memory()->RawMode() || G(e, 197, 0, 10) != 0 || PatchBusy(e))
+    CMixerMemory& m = *e[0]->Memory();
+    if (g_patchNesting > 0 || m.RawMode() || G(e, 197, 0, 10) != 0 || PatchLibraryActive(e) ||
+        m.GlobalPaste().IsPasting())
         return;
     CountValueUsage(e);
     CountVscValueUsage(e);
@@ -175,21 +191,40 @@ bool PatchPortProc(ElementTable e, ValueRecord* r, uint32_t planes)
     return true;
 }
 
+namespace {
+
+// The patch element and channel of a destination code (1 and up).
+void FromDestinationCode(int32_t code, uint32_t* element, uint32_t* channel)
+{
+    *element = code <= 64 ? 125 : code <= 120 ? 126 : code <= 156 ? 133 : 134;
+    *channel = uint32_t(code - (*element == 125 ? 1 : *element == 126 ? 65 : *element == 133 ? 121 : 157));
+}
+
+// Whether the slot map may take a destination of 126 or 134 off its port.
+// These writes are raw, so the value rule the element's word names (none in
+// our tables) is asked here as the set path would ask it for the same
+// write: a destination it refuses keeps its port.
+bool MayDisconnect(ElementTable e, uint32_t element, uint32_t channel, uint32_t planes)
+{
+    if (element != 126 && element != 134)
+        return true;
+    return e[element]->CheckException(channel, 0, 0, planes) != kRefused;
+}
+
+} // namespace
+
 // 2: the insert-slot map.
 bool InsertSlotMapProc(ElementTable e, ValueRecord* r, uint32_t planes)
 {
     {
         Nesting nested;
-        const int32_t held = G(e, 368, r->channel, r->parameter);
-        InsertPlace b{};
-        if (held != 0) {
-            const uint32_t el = held <= 64 ? 125 : held <= 120 ? 126 : held <= 156 ? 133 : 134;
-            const uint32_t ch = uint32_t(held - (el == 125 ? 1 : el == 126 ? 65 : el == 133 ? 121 : 157));
-            const int32_t port = G(e, el, ch, 0);
-            if (port != 0)
+        if (const int32_t held = G(e, 368, r->channel, r->parameter); held != 0) {
+            uint32_t el = 0, ch = 0;
+            FromDestinationCode(held, &el, &ch);
+            if (const int32_t port = G(e, el, ch, 0); port != 0)
                 for (uint32_t pe : kPatchElements)
                     for (uint32_t c = 0; c < Channels(e, pe); ++c)
-                        if (G(e, pe, c, 0) == port) {
+                        if (G(e, pe, c, 0) == port && MayDisconnect(e, pe, c, planes)) {
                             RunRelated(e, pe, c, 0, 0, planes);
                             W(e, pe, c, 0, 0, planes);
                         }
@@ -199,14 +234,12 @@ bool InsertSlotMapProc(ElementTable e, ValueRecord* r, uint32_t planes)
                 for (uint32_t side = 0; side < 2; ++side)
                     if (!(s == r->channel && side == r->parameter) && G(e, 368, s, side) == r->value)
                         W(e, 368, s, side, 0, planes);
-            const int32_t code = r->value;
-            const uint32_t el = code <= 64 ? 125 : code <= 120 ? 126 : code <= 156 ? 133 : 134;
-            const uint32_t ch = uint32_t(code - (el == 125 ? 1 : el == 126 ? 65 : el == 133 ? 121 : 157));
+            uint32_t el = 0, ch = 0;
+            FromDestinationCode(r->value, &el, &ch);
             const int32_t port = 121 + 2 * int32_t(r->channel) + int32_t(r->parameter);
             RunRelated(e, el, ch, 0, port, planes);
             W(e, el, ch, 0, port, planes);
         }
-        (void)b;
     }
     W(e, 368, r->channel, r->parameter, r->value, planes);
     RecountPatchUsage(e);

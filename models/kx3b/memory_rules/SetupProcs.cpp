@@ -193,7 +193,15 @@ bool SetupProc(ElementTable e, ValueRecord* r, uint32_t planes)
     case 42: {
         W(e, 287, 0, 42, v, planes);
         CMixerMemory* m = e[0]->Memory();
+        CLibraryBase* scenes = m->Library(0);
         if (v == 1) {
+            // Stores, undos and entry edits made while editing are told apart
+            // from those made before.
+            if (scenes != nullptr) {
+                scenes->SetStoredOverData(false);
+                scenes->SetStoreUndone(false);
+                scenes->SetEdited(false);
+            }
             for (uint32_t id = 0; id < m->ElementCount(); ++id)
                 if (CElement* x = m->Element(id); x && x->HasAlternateSet()) {
                     x->CopyToAlternate();
@@ -223,6 +231,12 @@ bool SetupProc(ElementTable e, ValueRecord* r, uint32_t planes)
                     }
             }
             W(e, 302, 0, 0, G(e, 302, 0, 1), planes);
+            // Elements 291 and 302 keep no edit values, so the library states
+            // written while editing are live already. A scene stored over, or
+            // a store undone, while editing leaves no store to undo once the
+            // edits are applied.
+            if (scenes != nullptr && (scenes->GetStoredOverData() || scenes->GetStoreUndone()))
+                W(e, 302, 0, 4, G(e, 302, 0, 4) & ~1, planes);
             Mark(e, 302, 0, 4, planes);
         }
         if (!ProtectOverrideOn(e))

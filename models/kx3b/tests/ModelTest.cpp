@@ -159,6 +159,38 @@ TEST_F(ModelTest, ScenesTitlesCommentsAndTheScratchScene) {
   } catch (MixerException* e) { ADD_FAILURE() << e->what() << " " << std::hex << e->code(); delete e; }
 }
 
+// A comment set through a category is padded with zeros, one set through a
+// scene number with spaces. Only scenes keep comments: the records of the
+// other libraries have no room for one, so a comment for them is refused
+// with the library's status and stored nowhere.
+TEST_F(ModelTest, CommentsAreKeptForScenesOnly) {
+  try {
+    m.StoreCurrentSceneMemory(7);
+    m.SetComment("Lib", 16, 7);
+    char field[33] = {};
+    ASSERT_EQ(m.Memory().Library(0)->GetComment(7, field), kOk);
+    EXPECT_EQ(std::string(field, 32), "Lib" + std::string(29, '\0'));
+    EXPECT_EQ(m.GetComment(16, 7), "Lib");
+    m.SetComment("Lib", 7);
+    EXPECT_EQ(m.GetComment(7), "Lib" + std::string(29, ' '));
+  } catch (MixerException* e) { ADD_FAILURE() << e->what() << " " << std::hex << e->code(); delete e; }
+    CLibraryBase& patches = *m.Memory().Library(1);
+    const uint32_t entry = patches.GetLastPresetEntry() + 1;
+    ASSERT_EQ(patches.StoreEntry(0, 0, entry, kAllPlanes, 0, false), kOk);
+    std::vector<uint8_t> before(patches.GetEntrySize()), after(before.size());
+    ASSERT_EQ(patches.GetEntryDataAsStored(entry, before.data(), uint32_t(before.size())), kOk);
+    try {
+        m.SetComment("Patch", 55, int(entry));
+        ADD_FAILURE() << "no exception";
+    } catch (MixerException* e) {
+        EXPECT_STREQ(e->what(), "Failed to set library comment");
+        EXPECT_EQ(e->code(), -3);  // the library has no comments
+        delete e;
+    }
+    ASSERT_EQ(patches.GetEntryDataAsStored(entry, after.data(), uint32_t(after.size())), kOk);
+    EXPECT_EQ(before, after);
+}
+
 TEST_F(ModelTest, StoringASceneStoresTheLinkedPatchLibraries) {
     CLibraryBase* patch = m.Memory().Library(1);
     std::unique_ptr<IParameter> link(new Parameter(&m, 15, "link", 0, 0, 0, 1));

@@ -153,6 +153,24 @@ TEST_F(SetPathTest, ExceptionProcsStepRefuseAndSkip)
     EXPECT_EQ(refusals[0].words[1], 39u);
 }
 
+// Asking a word's value rule writes nothing, even where the rule would
+// step or refuse the value; a word without a rule lets any value go on.
+TEST_F(SetPathTest, AValueRuleCanBeAskedWithoutWriting)
+{
+    CElement& fader = E(39);
+    EXPECT_EQ(fader.CheckException(2, 0, 3, kAllPlanes), kOk);
+    EXPECT_EQ(fader.CheckException(2, 0, 30, kAllPlanes), kOk);  // steps to 5 from 0
+    ASSERT_EQ(fader.SetValueCore(2, 0, 30, kAllPlanes, CElement::kAutomatic), kOk);
+    ASSERT_EQ(fader.SetValueCore(2, 0, 30, kAllPlanes, CElement::kAutomatic), kOk);
+    ASSERT_EQ(fader.SetValueCore(2, 0, 30, kAllPlanes, CElement::kAutomatic), kOk);
+    ASSERT_EQ(fader.SetValueCore(2, 0, 30, kAllPlanes, CElement::kAutomatic), kOk);
+    EXPECT_EQ(fader.CheckException(2, 0, 30, kAllPlanes), kRefused);  // 25 would be past 20
+    EXPECT_EQ(fader.GetValue(2, 0, CElement::kAutomatic), 20);
+    EXPECT_EQ(E(36).CheckException(0, 0, 1, kAllPlanes), kSkipWrite);
+    EXPECT_EQ(E(376).CheckException(0, 0, 12345, kAllPlanes), kOk);
+    EXPECT_EQ(E(376).CheckException(E(376).ChannelCount(), 0, 0, kAllPlanes), kOutOfRange);
+}
+
 TEST_F(MemoryTest, ModeTwoFollowsTheAlternateSwitch)
 {
     CElement& fader = E(39);
