@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "utilities/SourceSteps.h"
 #include "utilities/Utilities.h"
 
 namespace {
@@ -91,4 +92,21 @@ TEST(ConverterTreesTest, CompositeIfThenElseAndSwitch) {
     CopyPasteWithMapConverter mapped("a", "b", nullptr, nullptr, {{0, -1}});
     EXPECT_EQ(Tree(mapped, 0), -1);
     EXPECT_EQ(Tree(mapped, 3), 3);
+}
+
+// A tree prints one node a line: the tree's own line, then its parts in the
+// order they were added, indented; a step without settings prints its class.
+TEST(ConverterTreesTest, DescribesItselfAsAnIndentedTree) {
+    SwitchConverter tree("a", "b", nullptr, nullptr);
+    tree.AddFilter(new RangeFilter(true, 61, false, -1, true));
+    tree.AddCase(new DependencyFilter({41, 18}, false, 1), new TitleConverter({}));
+    tree.AddCase(new ValueFilter({}, true), new MapValueConverter({{3, 2}, {2, 1}}, false));
+    tree.AddDefault(new Merge16Bit32BitConverter(false));
+    EXPECT_EQ(DescribeConverter(&tree),
+              "SwitchConverter none -> none\n"
+              "  filter RangeFilter to 61 inside\n"
+              "  case DependencyFilter 1 not in {18, 41}: TitleConverter\n"
+              "  case ValueFilter in {}: MapValueConverter {2:1, 3:2} others copied\n"
+              "  default Merge16Bit32BitConverter second\n");
+    EXPECT_EQ(DescribeConverter(nullptr), "none\n");
 }

@@ -211,7 +211,9 @@ void CElement::WriteStored(uint8_t* a, uint8_t type, uint32_t c, int32_t v)
 
 int32_t CElement::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
 {
-    if (!HasStorage())
+    // A value outside the element's shape is no value of it: reading there
+    // would read a neighbour's storage.
+    if (!HasStorage() || p >= m_params || (!m_unchecked && c >= m_channels))
         return 0;
     const uint8_t* a = Array(p, ResolveSet(mode));
     return a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);

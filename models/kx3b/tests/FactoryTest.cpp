@@ -88,6 +88,54 @@ struct FactoryTest : ::testing::Test {
             f.CreateConverter(src, f.LookupParameterMapping(src, library).value_or(src), &kx3b, target, library));
         return c ? c->Name() : "default";
     }
+
+    // One effect converted as the engine walks the KX3B labels: the effect
+    // type, the title words and every effect parameter name in label-table
+    // order (every option set), each tree fed the effect type, the KX3B
+    // values and what the earlier trees wrote; the last write of a target
+    // stays. KX3B effect parameter a holds Kx(a), each title word kTitleWord.
+    static int Kx(int a) { return 0x100 + a; }
+    static constexpr int kTitleWord = 0x41424344;
+    std::map<std::string, int> ConvertEffect(IParameterConverterFactory& f, IMixer* target, int type) {
+        Request request;
+        auto valueOf = [&](const std::string& label) {
+            int a = 0, b = 0;
+            if (label == "kEffect/kEffectType")
+                return type;
+            return tree::SplitEffectParam(label, a, b) ? Kx(a) : kTitleWord;
+        };
+        std::map<std::string, int> written;
+        for (const ParameterRow& row : std::vector<ParameterRow>(kParameterTable, kParameterTable + kParameterCount)) {
+            const std::string src = row.name;
+            int a = 0, b = 0;
+            if (!tree::SplitEffectParam(src, a, b) && src != "kEffect/kEffectType" &&
+                !tree::StartsWith(src, "kEffect/kTitle/"))
+                continue;
+            if (!f.CanConvertParameter(src, &request))
+                continue;
+            std::string dst = f.LookupParameterMapping(src, false).value_or(src);
+            f.RemapDestParam(src, dst, &request);
+            std::unique_ptr<IParameterConverter, Destroy> c(f.CreateConverter(src, dst, &kx3b, target, false));
+            const int value = valueOf(src);
+            if (!c) {
+                written[dst] = value;
+                continue;
+            }
+            std::vector<int> deps;
+            for (IParameter* p : c->GetDependentParameters()) {
+                auto it = written.find(p->GetIdString());
+                deps.push_back(p->GetMixer() != target ? valueOf(p->GetIdString())
+                                                       : it == written.end() ? 0 : it->second);
+            }
+            if (!c->CanConvert(value, deps))
+                continue;
+            ConversionContext context{0, 0, 0, 0, true};
+            const int out = c->Convert(value, deps, context);
+            if (context.writeValue)
+                written[dst] = out;
+        }
+        return written;
+    }
 };
 
 TEST_F(FactoryTest, TQNamesRefusalsAndRemaps) {
@@ -284,6 +332,67 @@ TEST_F(FactoryTest, EffectParameterTreesAndMerges) {
     EXPECT_EQ(Run(toTq, tq.get(), "kEffect/kEffectParam20/2", 6), 6);
     EXPECT_EQ(Run(toTq, tq.get(), "kEffect/kEffectParam13/4", 6, {39}), 6);
     EXPECT_EQ(Run(toTq, tq.get(), "kEffect/kEffectParam13/4", 6, {41}), std::nullopt);
+}
+
+// Whole effects of each special type (and some others) converted name by name
+// in label-table order: the merges come out whole only because the first
+// half's name precedes the second's, and where two names write one target
+// the later one stays.
+TEST_F(FactoryTest, EffectsOfEachTypeConvertInLabelTableOrder) {
+    auto K = [](int a) { return Kx(a); };
+    auto M = [](int a, int b) { return static_cast<int>((unsigned(Kx(a)) << 16) | unsigned(Kx(b))); };
+    constexpr int kTitle1 = 0x00F5F6FC;
+    const std::optional<int> none;
+    struct Want {
+        const char* factory;
+        int type;
+        // Target effect parameter number (0: the effect type, -1: the first
+        // title word) and what it must hold, or nothing written.
+        std::vector<std::pair<int, std::optional<int>>> values;
+    };
+    const Want wants[] = {
+        // Other types keep their title through the whole-title name, not the words.
+        {"jn8s", 5, {{0, 5}, {-1, none}, {1, K(1)}, {2, K(2)}, {3, K(3)}, {6, K(6)}, {12, K(12)}, {21, K(21)},
+                     {32, K(32)}}},
+        {"jn8s", 7, {{1, M(1, 2)}, {2, K(3)}, {3, K(4)}, {4, K(5)}, {5, K(6)}, {6, K(7)}, {7, K(8)}, {8, none},
+                     {9, K(9)}, {12, K(12)}, {21, none}}},
+        {"jn8s", 9, {{1, M(1, 2)}, {2, K(3)}, {6, K(7)}, {8, K(9)}, {11, K(12)}, {12, K(12)}, {21, none}}},
+        {"jn8s", 10, {{1, M(1, 2)}, {2, M(3, 4)}, {3, M(5, 6)}, {4, M(7, 8)}, {5, K(9)}, {6, K(10)}, {12, K(16)},
+                      {16, K(20)}, {17, K(17)}, {21, none}}},
+        {"jn8s", 18, {{0, 58}, {-1, kTitle1}, {1, K(1)}, {6, K(6)}}},
+        {"jn8s", 21, {{1, K(1)}, {2, M(2, 3)}, {3, K(4)}, {6, K(7)}, {7, none}, {8, K(8)}, {21, none}}},
+        {"jn8s", 39, {{6, M(6, 7)}, {7, K(8)}, {8, K(9)}, {12, K(13)}, {21, none}}},
+        {"jn8s", 41, {{0, 58}, {-1, kTitle1}, {6, M(6, 7)}, {7, M(8, 9)}, {8, M(10, 11)}, {9, K(12)}, {21, none}}},
+        {"jn8s", 49, {{1, K(1)}, {7, K(7)}, {28, K(28)}}},
+        {"jn8s", 61, {{0, 61}, {1, K(1)}, {32, K(32)}}},
+        {"jn8s", 62, {{0, 58}, {-1, kTitle1}, {1, K(1)}}},
+        {"jn8s", 70, {{0, none}, {-1, none}, {1, K(1)}}},
+        {"tq", 5, {{0, 5}, {1, K(1)}, {3, K(3)}, {6, K(6)}, {12, K(12)}}},
+        {"tq", 7, {{1, M(1, 2)}, {6, K(7)}, {7, K(8)}, {21, none}}},
+        {"tq", 9, {{1, M(1, 2)}, {2, K(3)}, {21, none}}},
+        {"tq", 10, {{1, M(1, 2)}, {2, M(3, 4)}, {3, M(5, 6)}, {4, M(7, 8)}}},
+        {"tq", 18, {{0, 58}, {-1, kTitle1}, {1, K(1)}}},
+        {"tq", 21, {{2, M(2, 3)}}},
+        {"tq", 39, {{6, M(6, 7)}}},
+        {"tq", 41, {{0, 58}, {6, M(6, 7)}, {7, M(8, 9)}, {8, M(10, 11)}}},
+        {"tq", 49, {{1, K(21)}, {7, 720}, {28, none}}},
+        {"tq", 61, {{1, K(12)}, {7, 720}, {28, 1}}},
+        {"tq", 62, {{0, 58}, {-1, kTitle1}, {1, K(1)}}},
+        {"tq", 70, {{0, none}, {1, K(1)}}},
+    };
+    for (const Want& want : wants) {
+        const bool toJN8S = std::string(want.factory) == "jn8s";
+        const std::map<std::string, int> written =
+            toJN8S ? ConvertEffect(toJn8s, jn8s.get(), want.type) : ConvertEffect(toTq, tq.get(), want.type);
+        for (const auto& [number, value] : want.values) {
+            const std::string label = number == 0    ? "kEffect/kEffectType"
+                                      : number == -1 ? "kEffect/kTitle/1"
+                                                     : "kEffect/kEffectParam" + std::to_string(number) + "/0";
+            auto it = written.find(label);
+            EXPECT_EQ(it == written.end() ? std::nullopt : std::optional<int>(it->second), value)
+                << want.factory << " type " << want.type << " " << label;
+        }
+    }
 }
 
 }  // namespace

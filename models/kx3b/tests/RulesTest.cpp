@@ -363,6 +363,91 @@ TEST_F(RulesTest, LinkGroupsJoinedThroughPairsAreWalkedOnce)
     EXPECT_EQ(Get(116, 3, 5), 17);
 }
 
+// Rules that need the elements' shapes: reads check the element's channels
+// and words, so a value the element cannot hold reads 0.
+struct ShapedRulesTest : RulesTest {
+    int32_t Get(uint32_t el, uint32_t ch, uint32_t p) { return rules::G(m.Elements(), el, ch, p); }
+};
+
+// Link numbers run from 1 to 8 in each of the four channel-strip groups: a
+// change of one member reaches the members of its number in every kind of the
+// row, not those of another number, and only while its group is switched on.
+TEST_F(ShapedRulesTest, NumberedLinkGroupsShareTheirMembersSettings)
+{
+    struct Member {
+        uint32_t link, channel, data;
+    };
+    struct Case {
+        const char* name;
+        uint32_t switchElement, switchParameter, parameter;
+        int32_t group;
+        Member members[3];
+        Member outsider;  // holds the next number
+    };
+    const Case cases[] = {
+        {"input dynamics", 25, 0, 2, 3, {{44, 5, 45}, {44, 9, 45}, {44, 40, 45}}, {44, 12, 45}},
+        {"input EQ", 25, 1, 7, 8, {{46, 3, 48}, {46, 30, 48}, {46, 63, 48}}, {46, 20, 48}},
+        {"output dynamics", 26, 0, 2, 5, {{64, 2, 65}, {83, 1, 84}, {97, 0, 98}}, {64, 10, 65}},
+        // Mixes and stereo outputs take EQ groups 1-6, matrices 7 and 8.
+        {"output EQ", 26, 1, 7, 6, {{99, 2, 100}, {66, 4, 67}, {66, 10, 67}}, {85, 3, 86}},
+        {"matrix EQ", 26, 1, 7, 8, {{85, 6, 86}, {85, 1, 86}, {85, 7, 86}}, {85, 3, 86}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(c.switchElement, 0, c.switchParameter, 1 << (c.group - 1));
+        for (const Member& x : c.members)
+            ASSERT_EQ(Set(x.link, x.channel, 0, c.group), kOk) << x.link << "/" << x.channel;
+        ASSERT_EQ(Get(c.members[2].link, c.members[2].channel, 0), c.group);
+        Set(c.outsider.link, c.outsider.channel, 0, c.group == 8 ? 7 : c.group + 1);
+        const int32_t before = Get(c.outsider.data, c.outsider.channel, c.parameter);
+        Set(c.members[0].data, c.members[0].channel, c.parameter, 33);
+        for (const Member& x : c.members)
+            EXPECT_EQ(Get(x.data, x.channel, c.parameter), 33) << x.data << "/" << x.channel;
+        EXPECT_EQ(Get(c.outsider.data, c.outsider.channel, c.parameter), before);
+        // Switched off, the group shares nothing.
+        Set(c.switchElement, 0, c.switchParameter, 0);
+        Set(c.members[0].data, c.members[0].channel, c.parameter, 34);
+        EXPECT_EQ(Get(c.members[1].data, c.members[1].channel, c.parameter), 33);
+    }
+    // A number beyond the eight groups is brought into range.
+    Set(44, 0, 0, 9);
+    EXPECT_EQ(Get(44, 0, 0), 8);
+}
+
+// Link numbers belong to the scene: a scene written into a file and read by
+// another console brings them back.
+TEST_F(ShapedRulesTest, LinkNumbersTravelInTheSceneOfAFile)
+{
+    Set(25, 0, 1, 0x80);
+    Set(46, 61, 0, 8);
+    Set(99, 3, 0, 6);
+    std::vector<uint8_t> scene(model.GetLibraryDataSize(0));
+    unsigned size = unsigned(scene.size());
+    ASSERT_TRUE(model.GetCurrentData(0, CurrentCopyEntry, scene.data(), &size));
+    IDataEncoder* encoder = model.CreateEncoder();
+    ASSERT_TRUE(encoder->Start());
+    encoder->AddSceneData(CurrentCopyEntry, scene.data(), int(size));
+    int length = 0;
+    const auto* bytes = static_cast<const uint8_t*>(encoder->Finish(&length));
+    const std::vector<uint8_t> file(bytes, bytes + length);
+    encoder->Destroy();
+
+    KX3BModel other;
+    DataDecoder decoder;
+    decoder.Start(file.data(), int(file.size()));
+    std::uint16_t category = 0;
+    std::int16_t index = 0;
+    int recordSize = 0;
+    const void* record = decoder.Next(&category, &index, &recordSize);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(other.AddCurrentData(category, index, unsigned(recordSize), record));
+    CMixerMemory& o = other.Memory();
+    EXPECT_EQ(o.Element(25)->GetValue(0, 1, CElement::kAutomatic), 0x80);
+    EXPECT_EQ(o.Element(46)->GetValue(61, 0, CElement::kAutomatic), 8);
+    EXPECT_EQ(o.Element(99)->GetValue(3, 0, CElement::kAutomatic), 6);
+    EXPECT_EQ(o.Element(99)->GetValue(2, 0, CElement::kAutomatic), 0);
+}
+
 // The graphic EQ flat command flattens every channel of the link group and
 // is itself never stored; channels outside the group keep their bands.
 TEST_F(RulesTest, GraphicEqFlatFlattensTheLinkGroup)
@@ -966,6 +1051,229 @@ TEST_F(RulesTest, CueWritesHaveNoSideEffectWhileCueIsDisabled)
     EXPECT_EQ(Get(207, 5, 0), 1);
     EXPECT_EQ(Get(207, 4, 0), 0);
     EXPECT_EQ(Get(206, 0, 4), 0);
+}
+
+// Each cue group lights the indicator of the cue element that holds its
+// cue, and releasing the last cue puts every indicator out.
+TEST_F(ShapedRulesTest, CueIndicatorsShowTheCuedElementOfTheActiveGroup)
+{
+    struct Case {
+        uint32_t cue, channel, indicator;
+    };
+    for (const Case c : {Case{207, 10, 2}, Case{208, 5, 3}, Case{209, 3, 4}, Case{210, 1, 5}, Case{211, 2, 6},
+                         Case{212, 20, 7}, Case{213, 4, 8}, Case{214, 2, 9}}) {
+        SCOPED_TRACE(c.cue);
+        Set(c.cue, c.channel, 0, 1);
+        for (uint32_t ch = 2; ch <= 9; ++ch)
+            EXPECT_EQ(Get(350, ch, 0), ch == c.indicator ? 1 : 0) << ch;
+        Set(c.cue, c.channel, 0, 0);
+        EXPECT_EQ(Get(350, c.indicator, 0), 0);
+        EXPECT_EQ(Get(206, 0, 4), 0);
+    }
+}
+
+// The four cue points after a kind's channels never take a partner along
+// and never change the selected channel; the last pair before them does.
+TEST_F(ShapedRulesTest, ExtraCuePointsNeitherPairNorSelect)
+{
+    Set(206, 0, 12, 1);  // the selected channel follows cue
+    Set(30, 62, 0, 1);
+    ASSERT_EQ(Get(30, 63, 0), 1);
+    Set(207, 63, 0, 1);
+    EXPECT_EQ(Get(207, 62, 0), 1);
+    EXPECT_EQ(Get(287, 0, 15), 63);
+    Set(207, 63, 0, 0);
+    ASSERT_EQ(Get(207, 62, 0), 0);
+    Set(207, 65, 0, 1);
+    EXPECT_EQ(Get(207, 65, 0), 1);
+    EXPECT_EQ(Get(207, 64, 0), 0);
+    EXPECT_EQ(Get(287, 0, 15), 63);
+    Set(210, 5, 0, 1);  // a stereo extra point
+    EXPECT_EQ(Get(210, 4, 0), 0);
+    EXPECT_EQ(Get(287, 0, 15), 63);
+}
+
+// The surround pan link switches of the setup element decide whether the
+// selected input's stereo pan follows its surround panner; surround mode 0
+// switches the link off.
+TEST_F(ShapedRulesTest, TheSelectedInputsStereoPanFollowsItsSurroundPannerWhileLinked)
+{
+    Set(23, 0, 0, 3);
+    Set(287, 0, 15, 4);
+    Raw(287, 0, 44, 1);
+    Set(50, 4, 6, 20);
+    EXPECT_EQ(Get(38, 4, 1), 20);
+    Raw(287, 0, 45, 1);
+    Set(50, 4, 6, 30);
+    EXPECT_EQ(Get(38, 4, 1), 20);
+    Set(23, 0, 0, 0);
+    EXPECT_EQ(Get(287, 0, 44), 0);
+}
+
+// Leaving the graphic EQ page clears two of its setup values unless they
+// are held.
+TEST_F(ShapedRulesTest, LeavingTheGraphicEqPageClearsItsSetupValuesUnlessHeld)
+{
+    constexpr int32_t kEffa = 0x45464641, kGeqp = 0x47455150;
+    for (int32_t hold : {0, 1}) {
+        SCOPED_TRACE(hold);
+        Raw(279, 0, 0, kGeqp);
+        Raw(287, 0, 40, 1);
+        Raw(287, 0, 48, 1);
+        Raw(287, 0, 41, hold);
+        Set(279, 0, 0, kEffa);
+        EXPECT_EQ(Get(287, 0, 40), hold);
+        EXPECT_EQ(Get(287, 0, 48), hold);
+    }
+}
+
+// Small console settings whose values follow, or bound, one another.
+TEST_F(ShapedRulesTest, ConsoleSettingsFollowAndBoundEachOther)
+{
+    // 332: the channels from 9 up share one value.
+    Set(332, 12, 0, 7);
+    for (uint32_t ch = 8; ch < 16; ++ch)
+        EXPECT_EQ(Get(332, ch, 0), ch == 8 ? 0 : 7) << ch;
+    // 160: word 2's range by word 1; word 1 set to 1 clears word 2.
+    Set(160, 0, 1, 3);
+    Set(160, 0, 2, 120);
+    EXPECT_EQ(Get(160, 0, 2), 97);
+    Set(160, 0, 1, 1);
+    EXPECT_EQ(Get(160, 0, 2), 0);
+    // 395: word 5 into word 4, both below word 6; writing word 6 clears them.
+    Set(395, 0, 6, 5);
+    Set(395, 0, 5, 9);
+    EXPECT_EQ(Get(395, 0, 5), 4);
+    EXPECT_EQ(Get(395, 0, 4), 4);
+    Set(395, 0, 6, 8);
+    EXPECT_EQ(Get(395, 0, 4), 0);
+    EXPECT_EQ(Get(395, 0, 5), 0);
+    // 355: word 1 into word 0, below word 2.
+    Set(355, 0, 2, 10);
+    Set(355, 0, 1, 6);
+    EXPECT_EQ(Get(355, 0, 0), 6);
+    // 393: word 0 below word 2.
+    Set(393, 0, 2, 10);
+    Set(393, 0, 0, 50);
+    EXPECT_EQ(Get(393, 0, 0), 10);
+    // 169 resets 176 and fixes its limits by channel.
+    Set(176, 0, 0, 200);
+    ASSERT_EQ(Get(176, 0, 0), 200);
+    Set(169, 0, 0, 1);
+    EXPECT_EQ(Get(176, 0, 0), 0);
+    Set(176, 0, 0, 200);
+    Set(176, 3, 0, 200);
+    EXPECT_EQ(Get(176, 0, 0), 99);
+    EXPECT_EQ(Get(176, 3, 0), 74);
+    // 193's ranges by the effect slot's selectors in 307.
+    Raw(307, 2, 74, 4);
+    Set(193, 2, 0, 0);
+    EXPECT_EQ(Get(193, 2, 0), 2);
+    // 357 word 0 and 354 word 7 follow each other, except while 354 holds -1.
+    Set(357, 0, 0, 5);
+    EXPECT_EQ(Get(354, 0, 7), 5);
+    Set(354, 0, 7, 3);
+    EXPECT_EQ(Get(357, 0, 0), 3);
+    Set(354, 0, 7, -1);
+    Set(357, 0, 0, 6);
+    EXPECT_EQ(Get(354, 0, 7), -1);
+    // 327: exclusive switches mirrored in 287 word 38.
+    Set(327, 0, 1, 1);
+    EXPECT_EQ(Get(287, 0, 38), 1);
+    Set(327, 0, 0, 1);
+    EXPECT_EQ(Get(327, 0, 1), 0);
+    EXPECT_EQ(Get(287, 0, 38), 2);
+}
+
+// Console switches that summarise, exclude or mirror one another.
+TEST_F(ShapedRulesTest, ConsoleSwitchesSummariseExcludeAndMirror)
+{
+    // 171: channel 0 is on while any of channels 1-4 is.
+    Set(171, 2, 0, 1);
+    Set(171, 4, 0, 1);
+    Set(171, 2, 0, 0);
+    EXPECT_EQ(Get(171, 0, 0), 1);
+    Set(171, 4, 0, 0);
+    EXPECT_EQ(Get(171, 0, 0), 0);
+    // 170 feeds 171 while the cue output mode is above 1; word 3 clears both.
+    Set(197, 0, 7, 2);
+    Set(170, 0, 0, 1);
+    EXPECT_EQ(Get(171, 0, 0), 1);
+    Set(170, 0, 3, 1);
+    EXPECT_EQ(Get(170, 0, 0), 0);
+    EXPECT_EQ(Get(171, 0, 0), 0);
+    // 230-233: an assignment clears the places that conflict with it, but
+    // 230 and 231 do not clear each other.
+    Set(232, 1, 0, 3);
+    Set(232, 1, 1, 5);
+    Set(231, 0, 0, 3);
+    Set(231, 0, 1, 5);
+    EXPECT_EQ(Get(232, 1, 0), 0);
+    EXPECT_EQ(Get(232, 1, 1), 0);
+    Set(230, 0, 0, 3);
+    Set(230, 0, 1, 5);
+    EXPECT_EQ(Get(231, 0, 0), 3);
+    EXPECT_EQ(Get(231, 0, 1), 5);
+    // 179: a trigger clears every channel's triggers; 287 words 31-34 clear one channel.
+    Set(179, 1, 3, 1);
+    Set(179, 2, 5, 1);
+    EXPECT_EQ(Get(179, 1, 3), 0);
+    EXPECT_EQ(Get(179, 2, 5), 1);
+    Set(287, 0, 33, 1);
+    EXPECT_EQ(Get(179, 2, 5), 0);
+    // 321 word 1 clears the switches of 322 and is itself not stored.
+    Set(322, 0, 0, 1);
+    EXPECT_EQ(Set(321, 0, 1, 1), kUnchanged);
+    EXPECT_EQ(Get(322, 0, 0), 0);
+    EXPECT_EQ(Get(321, 0, 1), 0);
+    // 266, 268/270, 174.
+    Set(266, 0, 2, 7);
+    Set(266, 0, 1, 1);
+    EXPECT_EQ(Get(266, 0, 3), 7);
+    Set(268, 0, 0, 4);
+    EXPECT_EQ(Get(270, 0, 0), 4);
+    Set(174, 0, 4, 3);
+    EXPECT_EQ(Get(287, 0, 12), 3);
+    // 312 brings 193 into the range 307 now gives it.
+    Set(193, 1, 1, 2);
+    ASSERT_EQ(Get(193, 1, 1), 2);
+    Raw(307, 1, 75, 1);
+    Set(312, 0, 0, 1);
+    EXPECT_EQ(Get(193, 1, 1), 0);
+    // 326 and 325: momentary keys set the monitor switch while held.
+    Set(287, 0, 15, 10);
+    ASSERT_EQ(Get(287, 0, 8), 0);
+    Set(326, 0, 0, 1);
+    EXPECT_EQ(Get(287, 0, 8), 1);
+    Set(326, 0, 0, 0);
+    EXPECT_EQ(Get(287, 0, 8), 0);
+    Set(287, 0, 8, 1);
+    Set(325, 0, 0, 1);
+    EXPECT_EQ(Get(287, 0, 8), 0);
+    Set(325, 0, 0, 0);
+    EXPECT_EQ(Get(287, 0, 8), 1);
+    // 352: the model identity decides element 143.
+    Set(352, 0, 0, 0x4D585054);
+    Set(352, 0, 1, 0x4B583342);
+    EXPECT_EQ(Get(143, 0, 0), 1);
+    Set(352, 0, 1, 0x41414141);
+    EXPECT_EQ(Get(143, 0, 0), 0);
+}
+
+// Selecting an input and a mix fills the input mix set-up command, which
+// then sets the mix's sends: the selected input's to level 0, every other
+// input's to the nominal level.
+TEST_F(ShapedRulesTest, TheInputMixSetupCommandSetsTheSelectedMixsSends)
+{
+    Set(287, 0, 15, 6);
+    Set(287, 0, 15, 64 + 9);
+    ASSERT_EQ(Get(290, 0, 0), 6);
+    ASSERT_EQ(Get(290, 0, 1), 9);
+    Set(290, 0, 2, 1);
+    EXPECT_EQ(Get(290, 0, 2), 0);
+    EXPECT_EQ(Get(56, 9, 0), 1);
+    EXPECT_EQ(Get(54, 6, 3 * 9 + 5), 0);
+    EXPECT_EQ(Get(54, 7, 3 * 9 + 5), 823);
 }
 
 TEST_F(RulesTest, SelectingChannelsSetsTheSelectionAndSideFlags)

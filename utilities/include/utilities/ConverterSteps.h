@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,8 @@ class UTILITIES_EXPORT IFilter {
 public:
     virtual ~IFilter();
     virtual bool Pass(int value, const std::vector<int>& dependentValues) const = 0;
+    // One line: the class and its settings (the class alone unless overridden).
+    virtual std::string Describe() const;
 };
 
 // Passes when (value is one of values) equals pass.
@@ -23,6 +26,7 @@ class UTILITIES_EXPORT ValueFilter : public IFilter {
 public:
     ValueFilter(std::vector<int> values, bool pass);
     bool Pass(int value, const std::vector<int>& dependentValues) const override;
+    std::string Describe() const override;
 
 private:
     std::vector<int> values_;
@@ -35,6 +39,7 @@ class UTILITIES_EXPORT DependencyFilter : public IFilter {
 public:
     DependencyFilter(std::vector<int> values, bool pass, int index);
     bool Pass(int value, const std::vector<int>& dependentValues) const override;
+    std::string Describe() const override;
 
 private:
     std::vector<int> values_;
@@ -48,6 +53,7 @@ class UTILITIES_EXPORT RangeFilter : public IFilter {
 public:
     RangeFilter(bool useUpper, int upper, bool useLower, int lower, bool inside);
     bool Pass(int value, const std::vector<int>& dependentValues) const override;
+    std::string Describe() const override;
 
 private:
     bool useUpper_;
@@ -63,6 +69,8 @@ class UTILITIES_EXPORT IValueConverter {
 public:
     virtual ~IValueConverter();
     virtual int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) = 0;
+    // One line: the class and its settings (the class alone unless overridden).
+    virtual std::string Describe() const;
 };
 
 class UTILITIES_EXPORT CopyValueConverter : public IValueConverter {
@@ -74,6 +82,7 @@ class UTILITIES_EXPORT ConstantConverter : public IValueConverter {
 public:
     explicit ConstantConverter(int constant);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     int constant_;
@@ -84,6 +93,7 @@ class UTILITIES_EXPORT OffsetValueConverter : public IValueConverter {
 public:
     explicit OffsetValueConverter(int offset);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     int offset_;
@@ -96,6 +106,7 @@ public:
     ClampToRangeValueConverter(IMixer* model, IParameter* parameter);
     ~ClampToRangeValueConverter() override;
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     IMixer* model_;
@@ -108,6 +119,7 @@ class UTILITIES_EXPORT MapValueConverter : public IValueConverter {
 public:
     MapValueConverter(std::map<int, int> map, bool onlyMapped);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     std::map<int, int> map_;
@@ -129,6 +141,7 @@ class UTILITIES_EXPORT BitValueAndConverter : public IValueConverter {
 public:
     explicit BitValueAndConverter(int mask);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     int mask_;
@@ -141,6 +154,7 @@ class UTILITIES_EXPORT BitValueConverter : public IValueConverter {
 public:
     BitValueConverter(int bit, int width);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     int bit_;
@@ -152,6 +166,7 @@ class UTILITIES_EXPORT EvenOddChannelConverter : public IValueConverter {
 public:
     EvenOddChannelConverter(int even, int odd);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     int even_;
@@ -171,6 +186,7 @@ class UTILITIES_EXPORT Merge32Bit16BitConverter : public IValueConverter {
 public:
     explicit Merge32Bit16BitConverter(bool lowHalf);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     bool lowHalf_;
@@ -184,9 +200,13 @@ public:
     TargetParamSetterConverter(IMixer* model, IParameter* parameter, int value);
     ~TargetParamSetterConverter() override;
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 protected:
     void Write(int value, const ConversionContext& context);
+    // The label of the parameter written, "none" without one.
+    std::string TargetLabel() const;
+    int SideValue() const { return value_; }
 
 private:
     IMixer* model_;
@@ -199,4 +219,5 @@ class UTILITIES_EXPORT CopyPasteTargetParamSetterConverter : public TargetParamS
 public:
     CopyPasteTargetParamSetterConverter(IMixer* model, IParameter* parameter);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 };

@@ -25,6 +25,7 @@ public:
     void AddConverter(IValueConverter* step);
 
 protected:
+    void DescribeParts(std::vector<std::string>& lines) const override;
     static int RunSteps(const std::vector<std::unique_ptr<IValueConverter>>& steps, int value,
                         const std::vector<int>& dependentValues, ConversionContext& context);
     static bool AllPass(const std::vector<std::unique_ptr<IFilter>>& filters, int value,
@@ -49,6 +50,9 @@ public:
     void AddIf(IValueConverter* step);
     void AddElse(IValueConverter* step);
 
+protected:
+    void DescribeParts(std::vector<std::string>& lines) const override;
+
 private:
     std::vector<std::unique_ptr<IFilter>> conditions_;
     std::vector<std::unique_ptr<IValueConverter>> ifSteps_;
@@ -69,6 +73,9 @@ public:
     void AddCase(IFilter* filter, IValueConverter* step);
     void AddDefault(IValueConverter* step);
 
+protected:
+    void DescribeParts(std::vector<std::string>& lines) const override;
+
 private:
     IValueConverter* Choose(int value, const std::vector<int>& dependentValues) const;
 
@@ -84,6 +91,9 @@ public:
     std::string Name() override;
     int Convert(const int& value, const std::vector<int>& dependentValues, ConversionContext& context) override;
 
+protected:
+    std::string Settings() const override;
+
 private:
     std::map<int, int> map_;
 };
@@ -96,6 +106,9 @@ public:
                                 IMixer* target);
     std::string Name() override;
     bool CanConvert(const int& value, const std::vector<int>& dependentValues) override;
+
+protected:
+    std::string Settings() const override;
 
 private:
     std::vector<int> values_;

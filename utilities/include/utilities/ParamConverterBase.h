@@ -46,6 +46,18 @@ public:
     IMixer* SourceMixer() const { return source_; }
     IMixer* TargetMixer() const { return target_; }
 
+    // The converter as a tree, one line a node, children indented by two
+    // spaces: the class with its source and target labels and its settings,
+    // then its dependencies ("dep" for the source model's, "tdep" for the
+    // target model's) and what its kind holds (filters, cases, steps).
+    std::string Describe();
+
+protected:
+    // The converter's own settings on its first line; none by default.
+    virtual std::string Settings() const;
+    // The lines under the first: the dependencies here; trees add theirs.
+    virtual void DescribeParts(std::vector<std::string>& lines) const;
+
 private:
     IMixer* source_;
     IMixer* target_;
@@ -54,3 +66,9 @@ private:
     std::vector<std::unique_ptr<IParameter>> ownedDependencies_;
     std::vector<IParameter*> dependencies_;
 };
+
+// The tree of any converter: Describe for the framework's converters, the
+// name alone for another, "none" for null.
+UTILITIES_EXPORT std::string DescribeConverter(IParameterConverter* converter);
+// A list of values as "{a, b, c}", in ascending order.
+UTILITIES_EXPORT std::string DescribeValues(std::vector<int> values);

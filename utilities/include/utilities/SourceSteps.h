@@ -18,6 +18,7 @@ class UTILITIES_EXPORT BitOfValueConverter : public IValueConverter {
 public:
     explicit BitOfValueConverter(int bit);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     int bit_;
@@ -32,6 +33,7 @@ class UTILITIES_EXPORT Merge16Bit32BitConverter : public IValueConverter {
 public:
     explicit Merge16Bit32BitConverter(bool first);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     bool first_;
@@ -44,6 +46,7 @@ class UTILITIES_EXPORT EvenOddChAndTgtSetterConverter : public TargetParamSetter
 public:
     EvenOddChAndTgtSetterConverter(int result, IMixer* model, IParameter* parameter, int sideValue);
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     int result_;
@@ -63,6 +66,7 @@ public:
     Dependency1stChValueConverter(IMixer* model, IParameter* parameter, int count);
     ~Dependency1stChValueConverter() override;
     int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
 
 private:
     IMixer* model_;
@@ -79,6 +83,9 @@ public:
     bool CanConvert(const int& value, const std::vector<int>& dependentValues) override;
     int Convert(const int& value, const std::vector<int>& dependentValues, ConversionContext& context) override;
 
+protected:
+    std::string Settings() const override;
+
 private:
     std::vector<int> excluded_;
     int offset_;
@@ -91,6 +98,9 @@ public:
                          IMixer* target, int offset);
     std::string Name() override;
     int Convert(const int& value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+
+protected:
+    std::string Settings() const override;
 
 private:
     int offset_;

@@ -153,9 +153,19 @@ TEST(Kx3bData, ElementsCoverEveryAddressedPosition)
         {197, 0, 10}, {199, 23, 0}, {200, 3, 0}, {206, 0, 14}, {243, 1, 5}, {249, 110, 0}, {250, 127, 0},
         {251, 63, 1}, {254, 3, 1}, {256, 19, 0}, {258, 1, 0}, {259, 7, 0}, {260, 63, 1}, {261, 23, 1},
         {262, 7, 1}, {263, 3, 1}, {264, 7, 1}, {265, 0, 1},
-        {267, 0, 15}, {272, 120, 0}, {275, 23, 1}, {276, 7, 1}, {277, 3, 1}, {287, 0, 42}, {302, 11, 13},
+        {267, 0, 15}, {272, 120, 0}, {275, 23, 1}, {276, 7, 1}, {277, 3, 1}, {287, 0, 52}, {302, 11, 13},
         {328, 0, 17}, {338, 63, 0}, {339, 63, 0}, {342, 3, 0}, {343, 166, 0}, {344, 255, 0}, {350, 1, 0},
         {354, 0, 11}, {376, 2, 2},
+        // link group switches and numbers; cue switches with their four extra
+        // points, their indicators; the console settings the rules name
+        {25, 0, 1}, {44, 63, 0}, {46, 63, 0}, {64, 23, 0}, {66, 23, 0}, {83, 7, 0}, {85, 7, 0}, {97, 3, 0},
+        {99, 3, 0}, {207, 67, 0}, {208, 27, 0}, {209, 11, 0}, {210, 7, 0}, {211, 11, 0}, {212, 67, 0},
+        {213, 11, 0}, {214, 4, 0}, {216, 67, 0}, {217, 27, 0}, {218, 11, 0}, {219, 7, 0}, {220, 11, 0},
+        {198, 31, 2}, {332, 15, 0}, {160, 0, 2}, {169, 0, 0}, {176, 3, 3}, {193, 3, 1}, {290, 0, 2},
+        {307, 7, 75}, {327, 0, 5}, {355, 0, 2}, {356, 0, 2}, {357, 0, 1}, {358, 0, 0}, {393, 0, 2},
+        {395, 0, 6}, {162, 0, 2}, {170, 0, 3}, {171, 4, 0}, {174, 0, 5}, {179, 3, 6}, {230, 0, 1}, {231, 0, 1},
+        {232, 1, 1}, {233, 0, 1}, {266, 0, 3}, {268, 0, 0}, {270, 0, 0}, {288, 0, 0}, {312, 0, 0}, {321, 0, 1},
+        {322, 0, 0}, {325, 0, 1}, {326, 0, 1}, {352, 0, 1},
         // the matrix mute-group rows of the parameter table name index 8 of an
         // eight-channel element; the model clips them, the data keeps 8 channels
         {88, 7, 0},
@@ -166,6 +176,10 @@ TEST(Kx3bData, ElementsCoverEveryAddressedPosition)
         EXPECT_GT(e[x.element].params, x.word) << "element " << x.element;
         EXPECT_TRUE(e[x.element].stored()) << "element " << x.element;
     }
+    // Link numbers run to 8, the graphic EQ rack's to 10.
+    for (uint32_t id : {44u, 46u, 64u, 66u, 83u, 85u, 97u, 99u})
+        EXPECT_GE(e[id].info[0]->maximum, 8) << id;
+    EXPECT_GE(e[115].info[0]->maximum, 10);
     // The four VSC elements hold 167 channels, the element that counts their
     // values has one channel per channel; the ten patch elements hold 260 values.
     EXPECT_EQ(e[125].channels + e[126].channels + e[133].channels + e[134].channels, 167u);

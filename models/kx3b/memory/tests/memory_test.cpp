@@ -131,6 +131,10 @@ TEST_F(SetPathTest, ClampsComparesAndStoresByType)
 
     EXPECT_EQ(e.SetValueCore(3, 0, 1, kAllPlanes, CElement::kAutomatic), kOutOfRange);
     EXPECT_EQ(e.SetValueCore(0, 3, 1, kAllPlanes, CElement::kAutomatic), kOutOfRange);
+    // A channel or word the element does not have reads as no value, not as
+    // the storage beside it.
+    EXPECT_EQ(e.GetValue(e.ChannelCount(), 0, CElement::kAutomatic), 0);
+    EXPECT_EQ(att.GetValue(3, att.ParamCount(), CElement::kAutomatic), 0);
 }
 
 TEST_F(SetPathTest, ExceptionProcsStepRefuseAndSkip)
