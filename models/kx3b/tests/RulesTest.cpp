@@ -948,18 +948,25 @@ TEST_F(RulesTest, RelatedRulesRunOnlyWhileSwitchedOn)
 TEST_F(RulesTest, ASceneBringsBackTheInputPatchItLinks)
 {
     model.ResetMixerMemory(nullptr);
-    Set(302, 1, 13, 1);  // the input patch is stored with each scene
+    Set(302, 1, 13, 1);  // the input patch is marked edited
     Set(132, 3, 0, 0x4B49434B);
     model.StoreCurrentSceneMemory(1);
     ASSERT_EQ(Get(15, 0, 0), 1);
     Set(132, 3, 0, 0x20202020);
     RecallScene(1);
     EXPECT_EQ(Get(132, 3, 0), 0x4B49434B);
-    // With the link off the patch goes back to its current entry (1, stored
-    // with scene 1), dropping what was edited since ...
-    Set(15, 0, 0, 0);
+    // Element 302 parameter 13 is the patch library's edited mark: every store
+    // and recall of the patch clears it, and the link switch itself marks
+    // nothing. A scene stored with the patch unedited stores no patch entry
+    // and keeps the link as it stands, so a link switched off stays off.
+    ASSERT_EQ(Get(302, 1, 13), 0);
+    ASSERT_EQ(Set(15, 0, 0, 0), kOk);
+    EXPECT_EQ(Get(15, 0, 0), 0);
     model.StoreCurrentSceneMemory(2);
     ASSERT_EQ(Get(15, 0, 0), 0);
+    ASSERT_EQ(Get(15, 0, 1), 2);
+    // With the link off the patch goes back to its current entry (1, stored
+    // with scene 1), dropping what was edited since ...
     ASSERT_EQ(Get(302, 1, 1), 1);
     Set(132, 3, 0, 0x41414141);
     RecallScene(2);
@@ -972,6 +979,31 @@ TEST_F(RulesTest, ASceneBringsBackTheInputPatchItLinks)
     model.SetCurrentSceneMemory(2);
     EXPECT_EQ(Get(132, 3, 0), 0x41414141);
     EXPECT_EQ(Get(15, 0, 1), 2);
+}
+
+// An edit of the patch marks it, and the next scene store keeps the edit in
+// the first free patch entry and links it, even where the link was off.
+TEST_F(RulesTest, AnEditedPatchIsStoredAndLinkedWithTheScene)
+{
+    model.ResetMixerMemory(nullptr);
+    Set(302, 1, 13, 1);
+    model.StoreCurrentSceneMemory(1);
+    ASSERT_EQ(Get(15, 0, 1), 2);
+    Set(15, 0, 0, 0);
+    ASSERT_EQ(Get(302, 1, 13), 0);
+    Set(132, 3, 0, 0x41414141);
+    ASSERT_EQ(Set(125, 3, 0, 1), kOk);  // an input takes another port
+    EXPECT_EQ(Get(302, 1, 13), 1);
+    const uint32_t free = m.Library(1)->FindFirstFreeEntry();
+    ASSERT_FALSE(m.Library(1)->HasData(free, false));
+    model.StoreCurrentSceneMemory(2);
+    EXPECT_EQ(Get(15, 0, 0), 1);
+    EXPECT_EQ(Get(15, 0, 1), int32_t(free) + 1);
+    EXPECT_TRUE(m.Library(1)->HasData(free, false));
+    EXPECT_EQ(Get(302, 1, 13), 0);
+    Set(132, 3, 0, 0x20202020);
+    RecallScene(2);
+    EXPECT_EQ(Get(132, 3, 0), 0x41414141);
 }
 
 // A scene recall recalls the libraries it links without their own events;
