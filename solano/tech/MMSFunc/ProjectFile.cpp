@@ -333,7 +333,7 @@ uint32_t ProjectFile::addItem(FileItemList& list, const char* path)
     return fsw_closeDir(dir) == 0 ? 0 : 0x80000000u;
 }
 
-uint32_t ProjectFile::open(const char* name, std::string* fullPath, FileAccessor& accessor, IMBDFObserver* observer)
+uint32_t ProjectFile::checkReady(const char* name) const
 {
     if (!folder_)
         return 0x80000001u;
@@ -341,6 +341,13 @@ uint32_t ProjectFile::open(const char* name, std::string* fullPath, FileAccessor
         return 0x8000000Au;
     if (!name || name[0] == '\0')
         return 0x80000001u;
+    return 0;
+}
+
+uint32_t ProjectFile::open(const char* name, std::string* fullPath, FileAccessor& accessor, IMBDFObserver* observer)
+{
+    if (const uint32_t r = checkReady(name))
+        return r;
     IMBDFObserver& watch = observerOr(observer);
     const std::string path = FILECACHE::joinPath(folder_, name);
     if (fullPath)
@@ -374,12 +381,8 @@ uint32_t ProjectFile::open(const char* name, std::string* fullPath, FileAccessor
 uint32_t ProjectFile::writeProjectFile(const ItemTable& items, const char* name, const FILECACHE::AbortFlag* abort,
                                        IMBDFObserver* observer, LoadItemSelector* selector)
 {
-    if (!folder_)
-        return 0x80000001u;
-    if (!info_)
-        return 0x8000000Au;
-    if (!name || name[0] == '\0')
-        return 0x80000001u;
+    if (const uint32_t r = checkReady(name))
+        return r;
     IMBDFObserver& watch = observerOr(observer);
     uint8_t id[16] = {};
     g_uniqueId(id, sizeof id);

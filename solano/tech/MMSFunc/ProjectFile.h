@@ -115,6 +115,8 @@ protected:
                           const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver& observer);
 
 private:
+    // 0 when a folder, the info field and a file name are there.
+    uint32_t checkReady(const char* name) const;
     uint32_t readProjectInfo(const std::string& fullPath, FILECACHE::FileAccessor& accessor,
                              FILECACHE::IMBDFObserver& observer, uint32_t importOption);
 

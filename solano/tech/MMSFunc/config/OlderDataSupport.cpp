@@ -85,16 +85,27 @@ uint32_t writeLive(const OVariantArray& values, MMS::IField* field, const char* 
     return (r & 0x80000000u) ? r : 0;
 }
 
+namespace {
+
+// Up to five path indices into a field's index array; answers how many.
+uint32_t packIndices(std::initializer_list<uint32_t> indices, uint32_t (&idx)[5])
+{
+    uint32_t n = 0;
+    for (uint32_t v : indices)
+        if (n < 5)
+            idx[n++] = v;
+    return n;
+}
+
+} // namespace
+
 uint32_t writeLiveValue(const OVariant& value, MMS::IField* field, const char* path,
                         std::initializer_list<uint32_t> indices)
 {
     if (!field)
         return 0x80000000u;
     uint32_t idx[5] = {};
-    uint32_t n = 0;
-    for (uint32_t v : indices)
-        if (n < 5)
-            idx[n++] = v;
+    const uint32_t n = packIndices(indices, idx);
     const uint32_t r =
         field->setPrm(value, nullptr, path, pathLength(path), idx, n, false, 0, 0, 0, nullptr);
     return (r & 0x80000000u) ? r : 0;
@@ -125,10 +136,7 @@ uint32_t cutAndImport(MMS::IField* field, const Stored& stored, const char* path
     if (!field || !stored)
         return 0x80000000u;
     uint32_t idx[5] = {};
-    uint32_t n = 0;
-    for (uint32_t v : indices)
-        if (n < 5)
-            idx[n++] = v;
+    const uint32_t n = packIndices(indices, idx);
     uint32_t size = 0;
     uint32_t r = mms_getSubExportSize(&size, stored.data, stored.size, nullptr, path, pathLength(path), idx, n, false,
                                       false);
