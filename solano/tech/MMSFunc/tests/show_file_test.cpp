@@ -189,6 +189,32 @@ TEST_F(ShowFile, RefusedFilesChangeNothing)
     }
 }
 
+// A show file refuses to write before it has a folder, without its info
+// field (no descriptor found) or without a name.
+TEST_F(ShowFile, WritesOnlyWhenSetUp)
+{
+    {
+        ProjectFile f;
+        EXPECT_EQ(f.save("a.KX40ALL", "", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0x80000001u);
+        ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
+        EXPECT_EQ(f.save("", "", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0x80000001u);
+    }
+    ProjectFile::setDescriptorLookup([](char* folder, uint32_t size, const char*) -> uint32_t {
+        if (size > 0)
+            folder[0] = '\0';
+        return 0;
+    });
+    {
+        ProjectFile f;
+        f.setup(&fields, shows.c_str());
+        EXPECT_EQ(f.save("a.KX40ALL", "", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0x8000000Au);
+        EXPECT_EQ(f.loadFile(ProjectFile::currentItems(), "a.KX40ALL", true, nullptr, nullptr, nullptr, 0),
+                  0x8000000Au);
+    }
+    ProjectFile::setDescriptorLookup(descriptors);
+    EXPECT_FALSE(fs::exists(shows / "a.KX40ALL"));
+}
+
 TEST_F(ShowFile, StoredNamesStayInsideTheirItemFolder)
 {
     ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
