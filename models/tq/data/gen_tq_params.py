@@ -22,6 +22,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODEL_DATA = os.path.join(HERE, '..', '..', '..', 'vega_memapi', 'model', 'data')
+# The KX40 parameter rows and their TQ names are shared with the KX40 library.
+KX40_DATA = os.path.join(HERE, '..', '..', 'kx40', 'data')
 
 EXPECTED = {
     'kx40 names': 1432,
@@ -108,7 +110,7 @@ def pattern_rows(path):
 
 def read_kx40_parameters():
     table = {}
-    for number, f, env in pattern_rows(os.path.join(HERE, 'kx40_parameters.txt')):
+    for number, f, env in pattern_rows(os.path.join(KX40_DATA, 'kx40_parameters.txt')):
         ident, index, name, sub = f
         first, last = (evaluate(x, env) for x in index.split('..'))
         for n in expand_braces(name):
@@ -125,7 +127,7 @@ RUN_REF = re.compile(r'\(n(?:\+(\d+))?\)')
 
 def read_name_table():
     rows = []
-    for number, line in lines(os.path.join(HERE, 'kx40_to_tq_names.txt')):
+    for number, line in lines(os.path.join(KX40_DATA, 'kx40_to_tq_names.txt')):
         left, _, right = line.strip().partition(' -> ')
         lp, rp = PAIRED.findall(left), PAIRED.findall(right)
         if len(lp) != len(rp):

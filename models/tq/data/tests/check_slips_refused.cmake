@@ -2,9 +2,11 @@
 # row dropped or changed must fail with the check that catches it.
 set(work ${BINARY_DIR}/slips)
 file(REMOVE_RECURSE ${work})
-file(MAKE_DIRECTORY ${work}/models/tq/data ${work}/vega_memapi/model)
+file(MAKE_DIRECTORY ${work}/models/tq/data ${work}/models/kx40/data ${work}/vega_memapi/model)
 file(GLOB data ${SOURCE_DIR}/models/tq/data/*.txt)
 file(COPY ${data} ${SOURCE_DIR}/models/tq/data/gen_tq_params.py DESTINATION ${work}/models/tq/data)
+file(GLOB kx40_data ${SOURCE_DIR}/models/kx40/data/*.txt)
+file(COPY ${kx40_data} DESTINATION ${work}/models/kx40/data)
 file(COPY ${SOURCE_DIR}/vega_memapi/model/data ${SOURCE_DIR}/vega_memapi/model/gen_model_table.py
   DESTINATION ${work}/vega_memapi/model)
 
@@ -25,9 +27,9 @@ function(expect_refusal generator file match replace message)
 endfunction()
 
 set(params models/tq/data/gen_tq_params.py)
-expect_refusal(${params} models/tq/data/kx40_parameters.txt "114 0..2 $M/Stereo/Out/Balance 0\n" ""
+expect_refusal(${params} models/kx40/data/kx40_parameters.txt "114 0..2 $M/Stereo/Out/Balance 0\n" ""
   "kx40 names: 1431, expected 1432")
-expect_refusal(${params} models/tq/data/kx40_to_tq_names.txt "/Mixing/Mix/BusType -> kMixBusType/kBusType\n" ""
+expect_refusal(${params} models/kx40/data/kx40_to_tq_names.txt "/Mixing/Mix/BusType -> kMixBusType/kBusType\n" ""
   "kx40 ids with a row: 1279, expected 1280")
 expect_refusal(${params} models/tq/data/tq_corrections.txt "kInputDynamics1/kDynaFilterOn 61 0..87 5"
   "kInputDynamics1/kDynaFilterOn 61 0..87 17" "parameters 17-17 outside element 61")
