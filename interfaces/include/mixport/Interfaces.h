@@ -6,6 +6,7 @@
 #include "mixport/IConverter.h"
 #include "mixport/IDataCodec.h"
 #include "mixport/IMixer.h"
+#include "mixport/IModelNotes.h"
 #include "mixport/IParameter.h"
 #include "mixport/IParameterConverter.h"
 #include "mixport/IStatusReporter.h"
