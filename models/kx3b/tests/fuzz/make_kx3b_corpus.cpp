@@ -1,5 +1,6 @@
 // Writes the seed files of the KX3B file fuzz target into the folder given,
-// made as the model's tests make their shows: a show with a stored scene,
+// made as the model's tests make their shows: a fresh memory; a show with a
+// stored scene,
 // titled entries of every library kind, the current copies of the linked
 // libraries and the setup memory; a cut copy; and a copy whose root header
 // names a newer version.
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
+    {
+        std::unique_ptr<IMixer, Destroy> fresh(KX3B::create());
+        Write(folder + "/kx3b-fresh.KX3", model_files::Encode(*fresh));
+    }
     const std::vector<uint8_t> show = Show();
     Write(folder + "/kx3b-show.KX3", show);
     Write(folder + "/kx3b-cut.KX3", std::vector<uint8_t>(show.begin(), show.begin() + long(show.size() / 3)));
