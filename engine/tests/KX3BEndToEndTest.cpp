@@ -370,7 +370,8 @@ TEST_F(KX3BEndToEndTest, ANewerKX3BFileIsRefusedAndNothingIsWritten) {
     WriteFile(Path("newer.KX3"), show);
     const DriverResult r = RunDriver({"--source", Path("newer.KX3"), "--target", Path("never.TQF")});
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Start returned false"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Start returned false: the file comes from a newer KX3B version"), std::string::npos)
+        << r.output;
     EXPECT_FALSE(QFile::exists(Path("never.TQF")));
 }
 
