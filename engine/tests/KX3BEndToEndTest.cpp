@@ -502,6 +502,10 @@ std::vector<uint8_t> JN8SShowWithEntries() {
     Set(*m, "kMixDynamics/kDynaThreshold", 0, 16, -150);
     m->StoreCurrentLibraryMemory("", 62, kDynamicsEntry, 2);
     m->SetTitle("Dynamics", 62, kDynamicsEntry);
+    Set(*m, "kInputDynamics2/kDynaType", 0, 1, 3);
+    Set(*m, "kInputDynamics2/kDynaThreshold", 0, 16, -170);
+    m->StoreCurrentLibraryMemory("", 62, kDynamicsEntry + 1, 1);
+    m->SetTitle("Input Dynamics", 62, kDynamicsEntry + 1);
     return model_files::Encode(*m);
 }
 
@@ -519,6 +523,8 @@ TEST_F(KX3BEndToEndTest, JN8SScenesNamesAndDynamicsReachKX3B) {
     int variant = 0;
     kx3b->SetCurrentLibraryMemory("KX3B", 51, kDynamicsEntry, 51, &variant);
     EXPECT_EQ(Get(*kx3b, "kMixComp/kCompThreshold", 0, 9), -150);
+    EXPECT_TRUE(kx3b->LibraryHasValidData(8, kDynamicsEntry + 1));
+    EXPECT_EQ(kx3b->GetTitle(51, kDynamicsEntry + 1).substr(0, 14), "Input Dynamics");
 }
 
 }  // namespace
