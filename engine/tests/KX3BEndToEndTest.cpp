@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,12 +233,7 @@ TEST_F(KX3BEndToEndTest, KX3BReadsBackItsOwnShow) {
 }
 
 TEST_F(KX3BEndToEndTest, KX3BToTQ) {
-    // The values TQ refuses: the EQ band frequencies (four bands) that the
-    // KX3B initial data leaves at 0, below TQ's lowest frequency step 4, in
-    // the current memory and in scene 1, on 64 inputs, 24 mixes (mixes 17-24
-    // once more under their "/17-24" name), 8 matrices and 3 stereo outputs:
-    // (64 + 24 + 8 + 8 + 3) x 4 x 2.
-    ExpectDone(Convert(Path("show.KX3"), {Path("out.TQF")}), 856);
+    ExpectDone(Convert(Path("show.KX3"), {Path("out.TQF")}));
     int refused = -1;
     Model tq = ReadBack(TQ::create(), Path("out.TQF"), kScene, &refused);
     EXPECT_EQ(refused, 0);
@@ -373,8 +370,161 @@ TEST_F(KX3BEndToEndTest, ANewerKX3BFileIsRefusedAndNothingIsWritten) {
     WriteFile(Path("newer.KX3"), show);
     const DriverResult r = RunDriver({"--source", Path("newer.KX3"), "--target", Path("never.TQF")});
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Start returned false"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Start returned false: the file comes from a newer KX3B version"), std::string::npos)
+        << r.output;
     EXPECT_FALSE(QFile::exists(Path("never.TQF")));
+}
+
+// A whole KX3B show, every checked value apart from both targets' defaults:
+// two scenes with their own faders, names and effect types, setup names,
+// and a titled entry in every library kind the pairs convert.
+constexpr int kSnare = 0x534E4152;  // "SNAR"
+struct SceneValues {
+    int scene;
+    int fader;
+    int name;
+    int effectType;  // rack 1's type
+};
+const SceneValues kShowScenes[] = {{1, 100, kKick, 5}, {2, 200, kSnare, 3}};
+// One entry of a library kind, with the value that makes it its own; the
+// target reads it under its own name.
+struct LibraryValue {
+    int category;      // KX3B category
+    int variant;       // the block the entry is stored as
+    const char* name;  // KX3B name
+    int channel, word, value;
+    const char* title;
+};
+constexpr int kEntry = 120;
+const LibraryValue kLibraryValues[] = {
+    {53, 0, "kInputFader", 0, 0, 345, "Input Channel"},
+    {61, 0, "kMixFader", 0, 0, 456, "Output Channel"},
+    {49, 0, "kInputEQ", 0, 9, 50, "Input EQ"},
+    {60, 0, "kMixEQ", 0, 13, 60, "Output EQ"},
+    {52, 0, "kEffect/kEffectType", 0, 10, 11, "Effect"},
+    {51, 1, "kMixComp/kCompThreshold", 0, 9, -150, "Compressor"},
+};
+
+std::vector<uint8_t> WholeKX3BShow() {
+    Model m(KX3B::create());
+    SetOutputNames(*m, "");
+    Set(*m, "kEffect/kEffectType", 0, 10, 62);
+    for (const SceneValues& v : kShowScenes) {
+        Set(*m, "kInputFader", 0, 0, v.fader);
+        Set(*m, "kNameInputChannel/kNameShort", 3, 0, v.name);
+        Set(*m, "kEffect/kEffectType", 1, 10, v.effectType);
+        m->StoreCurrentSceneMemory(v.scene);
+        m->SetTitle(v.scene == 1 ? "First" : "Second", v.scene);
+    }
+    for (const LibraryValue& v : kLibraryValues) {
+        Set(*m, v.name, v.channel, v.word, v.value);
+        m->StoreCurrentLibraryMemory("", v.category, kEntry, v.variant);
+        m->SetTitle(v.title, v.category, kEntry);
+    }
+    return EncodeWithCurrentCopies(*m);
+}
+
+// Reads the entry back from the target as the engine recalls one.
+void ExpectEntry(IMixer& m, int category, const char* title, const char* name, int channel, int word, int value) {
+    EXPECT_EQ(m.GetTitle(category, kEntry).substr(0, std::strlen(title)), title) << m.GetMixerId() << " " << category;
+    if (!name)
+        return;
+    int variant = 0;
+    m.SetCurrentLibraryMemory("KX3B", category, kEntry, category, &variant);
+    EXPECT_EQ(Get(m, name, channel, word), value) << m.GetMixerId() << " " << name;
+}
+
+// The target's category, name and word of each library value, in table
+// order; a null name: the target gives no way to read the entry's values
+// back, so only its title is checked.
+struct TargetLibrary {
+    int category;
+    const char* name;
+    int word;
+};
+struct TargetCase {
+    const char* file;
+    IMixer* (*create)();
+    TargetLibrary libraries[6];
+};
+const TargetCase kShowTargets[] = {
+    // The TQ model recalls no library entry of its own files.
+    {"whole.TQF", &TQ::create, {{53, nullptr, 0}, {61, nullptr, 0}, {49, nullptr, 0}, {60, nullptr, 0},
+                                {52, nullptr, 0}, {62, nullptr, 0}}},
+    {"whole.JN8", &JN8S::create,
+     {{53, "kInputFader", 0}, {61, "kMixFader", 0}, {49, "kInputEQ", 9}, {60, "kMixEQ", 13},
+      {52, nullptr, 0}, {62, "kMixDynamics/kDynaThreshold", 16}}},
+};
+
+TEST_F(KX3BEndToEndTest, AWholeShowReachesTQAndJN8S) {
+    WriteFile(Path("whole.KX3"), WholeKX3BShow());
+    for (const TargetCase& t : kShowTargets) {
+        SCOPED_TRACE(t.file);
+        ExpectDone(RunDriver({"--source", Path("whole.KX3"), "--target", Path(t.file), "--from", "1", "--to", "2"}));
+        for (const SceneValues& v : kShowScenes) {
+            int refused = -1;
+            Model out = ReadBack(t.create(), Path(t.file), v.scene, &refused);
+            EXPECT_EQ(refused, 0);
+            EXPECT_EQ(out->GetTitle(v.scene).substr(0, 5), v.scene == 1 ? "First" : "Secon");
+            EXPECT_EQ(Get(*out, "kInputFader", 0, 0), v.fader) << "scene " << v.scene;
+            EXPECT_EQ(Get(*out, "kNameInputChannel/kNameShort1", 3, 0), v.name) << "scene " << v.scene;
+            EXPECT_EQ(Get(*out, "kEffect/kEffectType", 1, 10), v.effectType) << "scene " << v.scene;
+            EXPECT_EQ(Get(*out, "kEffect/kEffectType", 0, 10), 58) << "scene " << v.scene;
+            ExpectOutputNames(*out, "1", false);
+        }
+        Model out = ReadBack(t.create(), Path(t.file), 1);
+        for (size_t i = 0; i < std::size(kLibraryValues); ++i) {
+            const LibraryValue& v = kLibraryValues[i];
+            const TargetLibrary& to = t.libraries[i];
+            ExpectEntry(*out, to.category, v.title, to.name, v.channel, to.word, v.value);
+        }
+    }
+}
+
+// A memory as the console starts holds every value inside the targets' ranges.
+TEST_F(KX3BEndToEndTest, AFreshMemoryConvertsWithoutARefusal) {
+    Model fresh(KX3B::create());
+    WriteFile(Path("fresh.KX3"), EncodeWithCurrentCopies(*fresh));
+    ExpectDone(Convert(Path("fresh.KX3"), {Path("fresh.TQF"), Path("fresh.JN8")}));
+}
+
+// A JN8S show into KX3B: each scene keeps its own input names, and the
+// dynamics library entries arrive in the KX3B compressor library.
+constexpr int kDynamicsEntry = 150;
+std::vector<uint8_t> JN8SShowWithEntries() {
+    Model m(JN8S::create());
+    for (const SceneValues& v : kShowScenes) {
+        Set(*m, "kInputFader", 0, 0, v.fader);
+        Set(*m, "kNameInputChannel/kNameShort1", 3, 0, v.name);
+        m->StoreCurrentSceneMemory(v.scene);
+    }
+    Set(*m, "kMixDynamics/kDynaType", 0, 1, 3);
+    Set(*m, "kMixDynamics/kDynaThreshold", 0, 16, -150);
+    m->StoreCurrentLibraryMemory("", 62, kDynamicsEntry, 2);
+    m->SetTitle("Dynamics", 62, kDynamicsEntry);
+    Set(*m, "kInputDynamics2/kDynaType", 0, 1, 3);
+    Set(*m, "kInputDynamics2/kDynaThreshold", 0, 16, -170);
+    m->StoreCurrentLibraryMemory("", 62, kDynamicsEntry + 1, 1);
+    m->SetTitle("Input Dynamics", 62, kDynamicsEntry + 1);
+    return model_files::Encode(*m);
+}
+
+TEST_F(KX3BEndToEndTest, JN8SScenesNamesAndDynamicsReachKX3B) {
+    WriteFile(Path("entries.JN8"), JN8SShowWithEntries());
+    ExpectDone(RunDriver({"--source", Path("entries.JN8"), "--target", Path("entries.KX3"), "--from", "1", "--to", "2"}));
+    for (const SceneValues& v : kShowScenes) {
+        Model kx3b = ReadBack(KX3B::create(), Path("entries.KX3"), v.scene);
+        EXPECT_EQ(Get(*kx3b, "kInputFader", 0, 0), v.fader) << "scene " << v.scene;
+        EXPECT_EQ(Get(*kx3b, "kNameInputChannel/kNameShort", 3, 0), v.name) << "scene " << v.scene;
+    }
+    Model kx3b = ReadBack(KX3B::create(), Path("entries.KX3"), 1);
+    EXPECT_TRUE(kx3b->LibraryHasValidData(8, kDynamicsEntry));
+    EXPECT_EQ(kx3b->GetTitle(51, kDynamicsEntry).substr(0, 8), "Dynamics");
+    int variant = 0;
+    kx3b->SetCurrentLibraryMemory("KX3B", 51, kDynamicsEntry, 51, &variant);
+    EXPECT_EQ(Get(*kx3b, "kMixComp/kCompThreshold", 0, 9), -150);
+    EXPECT_TRUE(kx3b->LibraryHasValidData(8, kDynamicsEntry + 1));
+    EXPECT_EQ(kx3b->GetTitle(51, kDynamicsEntry + 1).substr(0, 14), "Input Dynamics");
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ std::vector<uint8_t> KX3BSentinelShow() {
 
 TEST_F(TQEndToEndTest, KX3BToTQToKX3BKeepsWhatBothWaysCarry) {
     WriteFile(Path("show.KX3"), KX3BSentinelShow());
-    ExpectConvertedToTQ(Path("show.KX3"), Path("mid.TQF"), 856);
+    ExpectConvertedToTQ(Path("show.KX3"), Path("mid.TQF"), 0);
     ExpectConverted(Path("mid.TQF"), Path("back.KX3"));
     Model back = ReadBack(KX3B::create(), Path("back.KX3"), kScene);
     ExpectSceneMetadata(*back);

@@ -14,13 +14,18 @@ const char kModelId[] = "KX3B";
 DataDecoder::DataDecoder() : decoder_(vega::Kx3bContainerSettings()) {}
 
 bool DataDecoder::Start(const void* data, int size) {
+    if (!data || size <= 0)
+        throw new DecodeException("Start returned false: the file holds no data", kModelId);
     char name[vega::kSmtNameSize] = {};
     bool unsupported = false;
-    const bool opened = data && size > 0 &&
-                        decoder_.Open(name, static_cast<const uint8_t*>(data), static_cast<size_t>(size), 0,
-                                      &unsupported);
-    if (!opened || unsupported)
-        throw new DecodeException("Start returned false", kModelId);
+    const bool opened =
+        decoder_.Open(name, static_cast<const uint8_t*>(data), static_cast<size_t>(size), 0, &unsupported);
+    if (unsupported)
+        throw new DecodeException("Start returned false: the file comes from a newer KX3B version (" +
+                                      decoder_.ErrorText() + ")",
+                                  kModelId);
+    if (!opened)
+        throw new DecodeException("Start returned false: " + decoder_.ErrorText(), kModelId);
     return true;
 }
 

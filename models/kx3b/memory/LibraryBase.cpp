@@ -177,6 +177,27 @@ Status CLibraryBase::SetStatus(uint32_t parameter, int32_t value, uint32_t plane
     return status ? status->SetValueAndMark(m_number, parameter, value, planes, CElement::kAutomatic) : kNotAvailable;
 }
 
+// The effect library remembers per rack the entry last stored or recalled
+// for it, from which next and previous step.
+void CLibraryBase::SetRackEntry(uint32_t rack, uint32_t entry)
+{
+    CElement* racks = m_number == kEffectLibrary ? m_memory->Element(kRackEntryElement) : nullptr;
+    if (racks && rack < racks->ChannelCount())
+        racks->SetValueCore(rack, 0, int32_t(entry), kAllPlanes, CElement::kAutomatic);
+}
+
+// An effect entry whose type the console marks unavailable (element 278)
+// cannot be recalled.
+bool CLibraryBase::IsEffectUsable(uint32_t entry)
+{
+    int32_t type = 0;
+    if (GetValueFromEntry(entry, 118, 10, 0, &type) != kOk)
+        return true;
+    const CElement* available = m_memory->Element(278);
+    return available && type >= 0 && uint32_t(type) < available->ChannelCount() &&
+           available->GetValue(uint32_t(type), 0, CElement::kAutomatic) != 0;
+}
+
 Status CLibraryBase::StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entryArgument, uint32_t planes, uint32_t,
                                 bool force)
 {
@@ -198,6 +219,7 @@ Status CLibraryBase::StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entr
     CElement* status = m_memory->Element(kStatusElement);
     if (status && status->SetValueCore(m_number, 0, int32_t(entry), kAllPlanes, CElement::kAutomatic) == kOk)
         status->MarkChanged(m_number, 0, planes);
+    SetRackEntry(subIndex, entry);
     if (m_storeUndo != nullptr) {
         if (HasData(entry, false)) {
             m_storedOverData = true;
@@ -245,7 +267,7 @@ Status CLibraryBase::ResolveEntryNumber(uint32_t subIndex, uint32_t argument, ui
         *out = argument & 0xFFF;
         return kOk;
     }
-    const CElement* current = m_memory->Element(m_number == 0 ? kStatusElement : 303);
+    const CElement* current = m_memory->Element(m_number == 0 ? kStatusElement : kRackEntryElement);
     const uint32_t channel = m_number == 0 ? m_number : subIndex;
     const uint32_t parameter = m_number == 0 ? 1 : 0;
     const uint32_t now = current && channel < current->ChannelCount()
@@ -329,6 +351,13 @@ Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t ent
         return s;
     if (!HasData(entry, false))
         return kNoData;
+    if (m_number == kEffectLibrary && !IsEffectUsable(entry)) {
+        SetRackEntry(subIndex, entry);
+        SetStatus(0, int32_t(entry), kAllPlanes);
+        SetStatus(1, int32_t(entry), kAllPlanes);
+        m_skipTypeCheck = false;
+        return kEffectUnusable;
+    }
     CElement* e0 = m_memory->Element(0);
     m_recallRefused = false;
     const bool alternate = e0 && e0->IsAlternateActive();
@@ -355,6 +384,7 @@ Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t ent
             result = kRefused;
         } else {
             SetStatus(0, int32_t(entry), kAllPlanes);
+            SetRackEntry(subIndex, entry);
             const CElement* setup = m_memory->Element(287);
             if (m_recallUndo[0] != nullptr && (force || setup == nullptr || setup->GetValue(0, 42, CElement::kPrimary) == 0))
                 SaveRecallUndo(block, subIndex);

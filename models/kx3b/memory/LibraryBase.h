@@ -220,6 +220,10 @@ private:
     Status ReadSceneWords(uint32_t n, uint32_t element, int32_t* first, int32_t* second);
     Status RecallFromScene(uint32_t n, uint32_t element, uint32_t channel, bool write, uint32_t planes);
     uint32_t PresetCount() const { return m_lastPreset - m_first + 1; }
+    void SetRackEntry(uint32_t rack, uint32_t entry);
+    bool IsEffectUsable(uint32_t entry);
+    static constexpr uint32_t kEffectLibrary = 10;
+    static constexpr uint32_t kRackEntryElement = 303;
 
     const uint32_t* m_header = nullptr;
     uint32_t m_number = 0;

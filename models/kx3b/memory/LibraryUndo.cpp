@@ -228,6 +228,7 @@ Status CLibraryBase::UndoRecall(uint32_t planes, bool force)
         SetStatus(6, StatusValue(1), kAllPlanes);
         SetStatus(0, int32_t(d), kAllPlanes);
         SetStatus(1, int32_t(d), kAllPlanes);
+        SetRackEntry(uint32_t(StatusValue(7)), d);
         m_recallActive ^= 1;
         m_memory->SetQuiet(quiet);
     }

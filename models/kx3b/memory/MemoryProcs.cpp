@@ -595,8 +595,9 @@ void RunUpdateProcs(ElementTable e)
         Set(e, 145, ch, 0, 1);
         Set(e, 168, ch, 0, 1);
     }
-    for (uint32_t p = 0; e[144] && p < e[144]->ParamCount(); ++p)
-        Set(e, 144, 0, p, G(e, 167, 0, p));
+    for (uint32_t ch = 0; e[144] && ch < e[144]->ChannelCount(); ++ch)
+        for (uint32_t p = 0; p < e[144]->ParamCount(); ++p)
+            Set(e, 144, ch, p, G(e, 167, ch, p));
     for (uint32_t ch = 0; e[145] && ch < e[145]->ChannelCount(); ++ch)
         Set(e, 145, ch, 0, G(e, 168, ch, 0));
     memUpdateChannelOnStates(e, kUpdatePlanes);                                   // 3-6
@@ -608,6 +609,10 @@ void RunUpdateProcs(ElementTable e)
             m.Library(ch)->UpdateEditedMark(kUpdatePlanes);
     }
     CopyRows(e, 111, 337);                                                        // 9
+    if (RecallProc outputPatch = m.Table().postRecall.At(3)) {                   // 11
+        const EntryFrame frame{0, 0, 0, 0, nullptr};
+        outputPatch(e, &frame, kUpdatePlanes, 0, 0);
+    }
     bool any32 = false, any57 = false;                                            // 13
     for (uint32_t ch = 0; ch < 64; ++ch) {
         any32 |= G(e, 32, ch, 0) != 0;

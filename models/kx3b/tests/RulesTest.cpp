@@ -1974,3 +1974,68 @@ TEST(InsertSlotMap, ADestinationWhoseValueRuleRefusesKeepsItsPort)
 
 } // namespace
 } // namespace kx3b
+
+namespace kx3b {
+namespace {
+
+// A fresh memory links the output patch's entry 0, as the console's update
+// of the output patch gives it.
+TEST_F(RulesTest, AFreshMemoryLinksTheFirstOutputPatchEntry)
+{
+    EXPECT_EQ(Get(16, 0, 1), 1);
+    Raw(16, 0, 1, 0);
+    m.ClearAll(false);
+    EXPECT_EQ(Get(16, 0, 1), 1);
+}
+
+// An automatic store that fails links nothing new: the scene keeps the patch
+// entry it linked.
+TEST_F(RulesTest, AFailedAutomaticStoreKeepsTheLink)
+{
+    model.ResetMixerMemory(nullptr);
+    CLibraryBase& patches = *m.Library(1);
+    Set(302, 1, 13, 1);
+    model.StoreCurrentSceneMemory(1);
+    const int32_t linked = Get(15, 0, 1);
+    ASSERT_GT(linked, 0);
+    // Every patch entry taken and the current one protected: nowhere to store.
+    for (uint32_t n = patches.GetLastPresetEntry() + 1; n <= patches.GetLastEntry(); ++n)
+        if (!patches.HasData(n, false))
+            ASSERT_EQ(patches.StoreEntry(0, 0, n, kAllPlanes, 0, false), kOk);
+    const uint32_t current = uint32_t(Get(302, 1, 1));
+    ASSERT_EQ(patches.SetProtect(current, true, kAllPlanes), kOk);
+    Set(15, 0, 1, linked);
+    Set(15, 0, 0, 0);
+    Set(302, 1, 13, 1);
+    Set(132, 3, 0, 0x41414141);
+    model.StoreCurrentSceneMemory(2);
+    EXPECT_EQ(Get(15, 0, 1), linked);
+    EXPECT_EQ(Get(15, 0, 0), 0);
+}
+
+// A head-amp entry recalled over units whose kind now differs reports each
+// such unit, all sixteen of them.
+TEST_F(RulesTest, AHeadAmpRecallNamesEveryUnitWhoseKindChanged)
+{
+    std::vector<uint32_t> bits;
+    CLibraryBase& headAmps = *m.Library(11);
+    const uint32_t entry = headAmps.GetLastPresetEntry() + 1;
+    Raw(167, 15, 0, 2);
+    Raw(167, 3, 0, 1);
+    ASSERT_EQ(headAmps.StoreEntry(0, 0, entry, kAllPlanes, 0, false), kOk);
+    EXPECT_EQ(Get(144, 15, 0), 2);
+    Raw(167, 15, 0, 0);
+    Raw(167, 3, 0, 0);
+    m.Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+        if (ev.event == 43)
+            bits.push_back(ev.words[2]);
+    });
+    m.SetCallbacksOn(true);
+    ASSERT_EQ(headAmps.RecallEntry(0, 0, entry, kAllPlanes, false), kOk);
+    ASSERT_EQ(bits.size(), 1u);
+    EXPECT_EQ(bits[0], (1u << 15) | (1u << 3));
+    EXPECT_EQ(Get(144, 15, 0), 0);
+}
+
+} // namespace
+} // namespace kx3b

@@ -114,7 +114,7 @@ TEST_F(ExceptionTest, RowsRefuseRoundAndRewriteValues)
         {"rule 63 above eight", 63, 6, 1, 0, {{274, 0, 0, 1}}, 9, kRefused, 0},
         {"rule 63 eight", 63, 6, 1, 0, {{274, 0, 0, 1}}, 8, kOk, 8},
         {"rule 25 unknown effect", 25, 287, 10, 0, {}, 43, 0xFFF4, 0},
-        {"rule 25 unusable effect", 25, 287, 10, 0, {}, 52, kEffectUnusable, 0},
+        {"rule 25 unusable effect", 25, 287, 10, 0, {{278, 52, 0, 0}}, 52, kEffectUnusable, 0},
         {"rule 25 usable effect", 25, 287, 10, 0, {{278, 52, 0, 1}}, 52, kOk, 52},
         {"rule 58 stereo mix send on", 58, 54, 4, 0, {{29, 0, 0, 1}}, 1, kOutOfRange, 0},
         {"rule 58 stereo mix pan", 58, 54, 5, 0, {{29, 0, 0, 1}}, 800, kOutOfRange, 0},
