@@ -127,6 +127,8 @@ def parse_parameter(where, fields, templates):
     for key, value in attrs.items():
         check_value(where, ptype, attrs, key, value)
     if ptype == 'string':
+        # A text without a default leaves the memory to complain at every start.
+        attrs.setdefault('def', '')
         if 'max' not in attrs:
             fail('%s: a text needs a maximum length' % where)
         for key in ('def', 'nom'):
