@@ -114,9 +114,8 @@ NodeInfo infoOf(const MMS::Root& root, const std::vector<uint32_t>& ids, uint32_
 {
     NodeInfo n;
     uint8_t isParameter = 0;
-    uint32_t elementSize = 0, maxIndices = 0;
-    EXPECT_EQ(root.getNodeInfoById(ids.data(), levels, &isParameter, &n.type, &elementSize, &n.arraySize,
-                                   &maxIndices),
+    uint32_t elementSize = 0;
+    EXPECT_EQ(root.getNodeInfoById(ids.data(), levels, &isParameter, &n.type, &elementSize, &n.arraySize, nullptr),
               0u);
     n.parameter = isParameter != 0;
     return n;
