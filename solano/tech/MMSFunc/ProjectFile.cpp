@@ -59,6 +59,11 @@ Tables& tables()
 
 DescriptorPathRoutine g_descriptorLookup = plfu_findDescriptorFile;
 uint32_t (*g_uniqueId)(uint8_t*, uint32_t) = plfu_generateUniqueId;
+std::time_t systemClock()
+{
+    return std::time(nullptr);
+}
+std::time_t (*g_clock)() = systemClock;
 
 uint32_t findDescriptor(char* folder, uint32_t size, const char* fileName)
 {
@@ -218,6 +223,11 @@ void ProjectFile::setDescriptorLookup(DescriptorPathRoutine routine)
 void ProjectFile::setUniqueIdSource(uint32_t (*source)(uint8_t*, uint32_t))
 {
     g_uniqueId = source ? source : plfu_generateUniqueId;
+}
+
+void ProjectFile::setClock(std::time_t (*source)())
+{
+    g_clock = source ? source : systemClock;
 }
 
 uint32_t ProjectFile::registerItem(const char* key, const char* folder)
@@ -575,7 +585,7 @@ uint32_t ProjectFile::saveFile(const ItemTable& items, const char* name, const c
     if (!info_)
         return 0x8000000Au;
     factory_.copyTemplatePrm(info_, kRootId, nullptr);
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = g_clock();
     std::tm local{};
     localtime_r(&now, &local);
     uint32_t infoFailure = 0;

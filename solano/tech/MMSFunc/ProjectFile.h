@@ -10,6 +10,7 @@
 // go through a temporary file beside the target.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -109,6 +110,9 @@ public:
     static void setDescriptorLookup(DescriptorPathRoutine routine);
     // The 16-byte id of new files (a fresh unique id unless a test fixes it).
     static void setUniqueIdSource(uint32_t (*source)(uint8_t* buffer, uint32_t size));
+    // The time a save stamps into the info (the system clock unless a
+    // generator or a test fixes it).
+    static void setClock(std::time_t (*source)());
 
 protected:
     uint32_t extractItems(const ItemTable& items, const std::string& fullPath, FILECACHE::FileAccessor& accessor,
