@@ -399,6 +399,15 @@ TEST_F(ShowFile, LoadThroughThePreloadFolder)
     ASSERT_EQ(preloaded.size(), 1u);
     EXPECT_EQ(preloaded[0].second, "00AA.dms");
     EXPECT_FALSE(fs::exists(working / "Snapshot/00AA.dms"));  // nothing moved yet
+    // A commit that cannot move everything changes nothing and keeps what was preloaded.
+    spit(working / "Snapshot/keep.dms", "keep");
+    const auto before = snapshotOf(working);
+    {
+        FILECACHE::FileAccessor held;
+        ASSERT_EQ(held.open((working / "Backup/SetupParam/stray").c_str(), FILECACHE::FileAccessor::kReadOnly), 0u);
+        EXPECT_EQ(ProjectFileForNimbus::commitPreload(nullptr), 0x80000000u);
+    }
+    EXPECT_EQ(snapshotOf(working), before);
     ASSERT_EQ(ProjectFileForNimbus::commitPreload(nullptr), 0u);
     EXPECT_EQ(slurp(working / "Snapshot/00AA.dms"), std::string(3000, 's'));
     EXPECT_FALSE(fs::exists(working / "Backup/SetupParam/stray"));
