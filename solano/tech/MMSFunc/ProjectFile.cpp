@@ -670,8 +670,10 @@ uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
     const std::string aside = working + "__replaced";
     // What a replacement that could not be undone left aside stays until
     // someone has looked at it: it may be the only copy of a show.
-    if (holdsAnyFile(aside))
+    if (holdsAnyFile(aside)) {
+        dbgPrint("[E] replaceItemFolders - [%s] still holds what an earlier load could not put back\n", aside.c_str());
         return 0x80000000u;
+    }
     FILECACHE::removePath(aside.c_str(), true);
 
     std::vector<Move> done;

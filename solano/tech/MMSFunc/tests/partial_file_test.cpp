@@ -491,3 +491,41 @@ TEST_F(PartialFixture, ReplacedEntriesDeleteOnlyTheirOwnFile)
     fs::remove(scenes);
     fs::remove_all(beside);
 }
+
+// The stored name of a part's scene must be a bare file name of the scene
+// folder, even when the part's own scene list names it so.
+TEST_F(PartialFixture, StoredNamesOfAPartStayInsideTheirItemFolder)
+{
+    const fs::path scenes = ProjectFile::currentItems().at("Snapshot");
+    const fs::path sceneList = fs::path(ProjectFile::currentItems().at("SceneList")) / "SceneList_2";
+    LoadItemSelectorForNimbus sceneSave;
+    ASSERT_EQ(sceneSave.setLoadTypeIndex(1), 0u);
+    for (const char* name : {"sub/a.dms", "../a.dms", "..", "a\\b.dms"}) {
+        fs::remove_all(working);
+        spit(scenes / "a.dms", "one");
+        writeSceneList(sceneList, {{0, name, "1.00"}});
+        ASSERT_EQ(save("part.KX40PART", sceneSave), 0u);
+        FILECACHE::MBDF c;
+        ASSERT_EQ(c.readFile((shows / "part.KX40PART").c_str(), true, nullptr, nullptr, 0), 0u);
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(it->get());
+            if (!block || block->getPath() != "a.dms")
+                continue;
+            std::vector<uint8_t> info = {0, uint8_t(std::strlen(name)), 0, 0, 0, 0, 0, 0x08};
+            info.insert(info.end(), name, name + std::strlen(name));
+            block->setInfo(info.data(), uint32_t(info.size()));
+        }
+        ASSERT_EQ(c.writeFile((shows / "part.KX40PART").c_str(), nullptr, nullptr), 0u);
+
+        fs::remove_all(working);
+        fs::create_directories(scenes);
+        writeSceneList(sceneList, {});
+        LoadItemSelectorForNimbus in;
+        ASSERT_EQ(in.setLoadTypeIndex(1), 0u);
+        const int32_t chosen[] = {100};
+        ASSERT_EQ(in.setItems(chosen, 1, 0), 0u);
+        EXPECT_EQ(loadAll("part.KX40PART", in), 0x80000000u) << name;
+        EXPECT_TRUE(filesBelow(scenes).empty()) << name;
+        EXPECT_FALSE(fs::exists(working / "a.dms")) << name;
+    }
+}
