@@ -305,6 +305,20 @@ TEST_F(ShowFile, AbortedOrFailedLoadKeepsTheWorkingFolder)
     EXPECT_FALSE(fs::exists(working / "__replaced"));
 }
 
+// What a load could not put back stays aside, and no later load clears it away.
+TEST_F(ShowFile, LeftOversOfAnEarlierLoadAreKept)
+{
+    ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
+    spit(working / "__replaced/Snapshot/old.dms", "the only copy");
+    const auto before = snapshotOf(working);
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    EXPECT_EQ(f.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0x80000000u);
+    EXPECT_EQ(snapshotOf(working), before);
+    fs::remove_all(working / "__replaced");
+    EXPECT_EQ(f.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+}
+
 // An item folder that is a link to another folder is neither emptied nor
 // filled through the link.
 TEST_F(ShowFile, LinkedItemFolderIsNeverClearedOrFilled)
