@@ -389,7 +389,10 @@ uint32_t SelectedItemLoaderForNimbus::saveProject(const ItemTable& items, const 
     FILECACHE::IMBDFObserver& watch = observer ? *observer : none;
     const uint32_t category = loadCategoryOf(selector);
     std::string preload;
-    makePreloadDirectory(&preload);
+    // A part of a library list is cut in the preload folder: without one the
+    // save would pack the whole list.
+    if (makePreloadDirectory(&preload) != 0 && category != 0)
+        return 0x80000000u;
     std::vector<std::string> release;
     uint32_t failure = 0;
     uint32_t result = 0;
@@ -487,7 +490,8 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
         strategy = makeListInfoStrategy(selector->getLoadTypeName());
         if (category >= 2 && !strategy)
             return 0x80000000u;
-        makePreloadDirectory(&preload);
+        if (makePreloadDirectory(&preload) != 0)
+            return 0x80000000u;
         // The show file's list file, extracted into the preload folder.
         const uint32_t in = readIncomingList(container, *row, preload, incoming, &listBlock, &incomingCopy);
         if (in != 0)

@@ -489,6 +489,14 @@ TEST_F(PartialFixture, ReplacedEntriesDeleteOnlyTheirOwnFile)
     EXPECT_EQ(loadAll("scenes.KX40PART", scenesIn), 0x80000000u);
     EXPECT_EQ(filesBelow(beside), (std::map<std::string, std::string>{{"keep.txt", "not the console's"}}));
     fs::remove(scenes);
+
+    // Nor is a preload folder that is a link.
+    plant();
+    fs::create_directory_symlink(beside, working / "__preload");
+    EXPECT_EQ(loadAll("scenes.KX40PART", scenesIn), 0x80000000u);
+    EXPECT_EQ(save("again.KX40PART", librarySave), 0x80000000u);
+    EXPECT_EQ(filesBelow(beside), (std::map<std::string, std::string>{{"keep.txt", "not the console's"}}));
+    fs::remove(working / "__preload");
     fs::remove_all(beside);
 }
 

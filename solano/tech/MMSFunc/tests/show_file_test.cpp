@@ -372,6 +372,12 @@ TEST_F(ShowFile, SaveUnderNewNameKeepsThePreviousFile)
     ASSERT_EQ(f.save("b.KX40ALL", "b", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0u);
     EXPECT_TRUE(fs::exists(shows / "a.KX40ALL"));
     EXPECT_EQ(f.currentName(), "b.KX40ALL");
+    // Only a show file of the folder is removed by name.
+    spit(root() / "beside.KX40ALL", "beside");
+    EXPECT_EQ(f.removeFile("../beside.KX40ALL"), 0x80000001u);
+    EXPECT_TRUE(fs::exists(root() / "beside.KX40ALL"));
+    EXPECT_EQ(f.removeFile("a.KX40ALL"), 0u);
+    EXPECT_FALSE(fs::exists(shows / "a.KX40ALL"));
     EXPECT_EQ(f.setup(&fields, shows.c_str()), 0x80000001u);
 }
 
