@@ -26,7 +26,6 @@ public:
     }
 };
 
-
 bool isNamed(LoadItemSelector* selector, const char* name)
 {
     const char* own = selector ? selector->getLoadTypeName() : nullptr;

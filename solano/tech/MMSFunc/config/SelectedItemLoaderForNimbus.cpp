@@ -28,7 +28,6 @@ uint32_t len(const char* s)
     return s ? uint32_t(std::strlen(s)) : 0;
 }
 
-
 class SceneListInfoStrategy : public IListInfoStrategy {
 public:
     uint32_t indexLevel() const override { return 1; }
