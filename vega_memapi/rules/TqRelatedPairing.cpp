@@ -9,9 +9,9 @@ namespace {
 using R = ChangeRecord;
 
 const uint32_t kMixList[25] = {77, 78, 79, 80, 81, 82, 84, 85, 88, 89, 90, 93, 94,
-                               95, 96, 286, 266, 7, 315, 449, 804, 821, 863, 870, 876};
+                               95, 96, kMuteSafeMix, 266, 7, 315, 449, 804, 821, 863, 870, 876};
 const uint32_t kMatrixList[20] = {97, 98, 99, 101, 102, 105, 106, 107, 108, 109,
-                                  287, 267, 8, 316, 450, 805, 822, 864, 871, 877};
+                                  kMuteSafeMatrix, 267, 8, 316, 450, 805, 822, 864, 871, 877};
 
 template <size_t N>
 void PairCopy(const Tq& t, uint32_t ch, const uint32_t (&list)[N], uint32_t balance, uint32_t bitBase, uint32_t planes)
@@ -122,8 +122,8 @@ bool PairFlag(CElement* const* e, R& r, uint32_t planes)
             t.Put(link, partner, 0, 0, planes);
         }
     }
-    // Common tail.
-    t.Put(r.elementId, partner, r.parameter, r.value, planes);
+    // Common tail. The third stereo output has no partner.
+    if (partner < t.Channels(r.elementId)) t.Put(r.elementId, partner, r.parameter, r.value, planes);
     if (column >= 0) t.Put(191, uint32_t(column) * 24 + partner, 0, t.Raw(191, uint32_t(column) * 24 + ch, 0), planes);
     if (flag && r.value != 0) {
         const uint32_t ref = r.elementId == 38 ? 140 : 141;
@@ -247,7 +247,9 @@ bool Row214(CElement* const* e, R& r, uint32_t planes)
 bool Row219(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
-    if (r.channel <= 1 && t.Raw(41, 2 * r.parameter, 0) != 0) t.Put(123, r.channel ^ 1u, r.parameter, r.value, planes);
+    // Parameters past the matrix pairs' pans are no pans.
+    if (r.channel <= 1 && 2 * r.parameter < t.Channels(41) && t.Raw(41, 2 * r.parameter, 0) != 0)
+        t.Put(123, r.channel ^ 1u, r.parameter, r.value, planes);
     return true;
 }
 bool Row220(CElement* const* e, R& r, uint32_t planes)
@@ -444,7 +446,8 @@ void UnitReset(const Tq& t, uint32_t mount, uint32_t u, int32_t n, int32_t o, ui
         if ((u ^ 1u) < t.Channels(g)) w->SetElementValue(g, u ^ 1u, 1, 0, planes);
         w->SetElementValue(g, u, 2, 0, planes);
     }
-    if (n == 3) {
+    // The effect settings are kept for the eight units of the effect rack.
+    if (n == 3 && u < t.Channels(136)) {
         w->SetElementValue(136, u, 6, 0, kAllPlanes);
         ResetEffectForType(t, u, t.Default(136, u, 10), planes);
         t.Put(136, u, 4, t.StaticDefault(136, 4), planes);
