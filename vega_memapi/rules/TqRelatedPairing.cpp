@@ -320,7 +320,9 @@ bool Linkable(const Tq& t, uint32_t unit, uint32_t kind)
     return type >= 1 && type <= 6 && type != 3;
 }
 const uint32_t kInsertOn[4] = {50, 81, 98, 112};
-const uint32_t kCodeBase[4] = {45, 117, 141, 149};
+// Channel port codes of the channels' inserts, bank 0 and bank 1: a rack
+// unit's source names the channel by the code of the bank it was patched from.
+const uint32_t kCodeBase[2][4] = {{45, 117, 141, 149}, {441, 529, 553, 561}};
 void ClearPortUses(const Tq& t, int32_t code, uint32_t planes)
 {
     CElement* w = t.Writer();
@@ -339,11 +341,13 @@ uint32_t InsertKindOf(uint32_t element)
 {
     return element >= 755 ? element - 755 : element - 149;
 }
-void SetInsertLink(const Tq& t, uint32_t n, const RackPort& port, uint32_t insertKind, bool on, uint32_t planes)
+uint32_t InsertBankOf(uint32_t element) { return element >= 755 ? 1 : 0; }
+void SetInsertLink(const Tq& t, uint32_t n, const RackPort& port, uint32_t insertKind, uint32_t bank, bool on,
+                   uint32_t planes)
 {
     CElement* w = t.Writer();
     if (!w) return;
-    w->SetElementValue(port.element, port.unit, port.side, on ? int32_t(n + kCodeBase[insertKind]) : 0, planes);
+    w->SetElementValue(port.element, port.unit, port.side, on ? int32_t(n + kCodeBase[bank][insertKind]) : 0, planes);
     const int32_t present = t.Raw(kInsertOn[insertKind], n, 0);
     w->SetElementValue(kInsertOn[insertKind], n, 0, IsInsertPortInUse(t, insertKind, n) ? (on ? 1 : present) : 0, planes);
 }
@@ -351,19 +355,19 @@ bool Row110(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
     const int32_t b = r.value;
-    const uint32_t kind = InsertKindOf(r.elementId);
+    const uint32_t kind = InsertKindOf(r.elementId), bank = InsertBankOf(r.elementId);
     RackPort port;
     if (b >= 123 && b <= 192 && DecodeRackPort(b, &port)) {
         if (Linkable(t, port.unit, port.kind)) {
             ClearPortUses(t, b, planes);
-            SetInsertLink(t, r.channel, port, kind, true, planes);
+            SetInsertLink(t, r.channel, port, kind, bank, true, planes);
         }
     } else if (b <= 122 || (b >= 193 && b <= 216)) {
         CElement* el = t.E(r.elementId);
         const int32_t previous = el ? el->GetValueNoLock(r.channel, 0, false, true) : 0;
         if (DecodeRackPort(previous, &port) && Linkable(t, port.unit, port.kind)) {
             t.Put(r.elementId, r.channel, r.parameter, r.value, planes);
-            SetInsertLink(t, r.channel, port, kind, false, planes);
+            SetInsertLink(t, r.channel, port, kind, bank, false, planes);
         }
     }
     memRebuildInsertFlags(e, planes);
