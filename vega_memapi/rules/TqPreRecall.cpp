@@ -665,6 +665,27 @@ void CopyBlock(uint8_t* block, uint32_t size, uint32_t value4)
     if (block && size >= 4) StoreBE32(block, value4);
 }
 
+// Blocks 0-4 of the scene list's extra buffer keep the faders of the five
+// strip kinds (inputs, mixes, matrices, stereo outputs, DCAs) as they are
+// before the recall, 16 bits per channel: the fader-start cue of the
+// post-recall compares them with the recalled faders.
+void SaveFadersBeforeRecall(const Tq& t, CCollectionBase* scene)
+{
+    for (uint32_t kind = 0; kind < 5; ++kind) {
+        uint32_t fader = 0;
+        StripKindElements(&fader, nullptr, nullptr, kind);
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        GetExtraPart(&block, &size, scene, ExtraTable::Scene, kind);
+        const uint32_t channels = t.Channels(fader);
+        if (!block || size < 2 * channels) {
+            memErrorHook(kPreRecallSource);
+            continue;
+        }
+        for (uint32_t ch = 0; ch < channels; ++ch) StoreBE16(block + 2 * ch, uint16_t(t.Raw(fader, ch, 0)));
+    }
+}
+
 uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, uint32_t undoing, uint32_t withData)
 {
     Tq t(e);
@@ -683,9 +704,11 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
     GetExtraPart(&block, &size, scene, ExtraTable::Scene, 6);
     CopyBlock(block, size, uint32_t(t.Raw(812, 0, 0)));
     if (state && state->recallAll) {
-        // A recall for conversion: every cell of the scene is recalled.
+        // A recall for conversion: every cell of the scene is recalled. The
+        // faders are kept all the same: the post-recall's cue reads them.
         ReleaseEverything(t);
         if (scene) scene->SetRecallFilter(kRecallFilters[1]);
+        SaveFadersBeforeRecall(t, scene);
         return 0;
     }
     if (withData) {
@@ -747,6 +770,7 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
         ApplyRow(t, {174, 2, 2}, -1, true);
     }
     ApplyRow(t, {173, 3, 4}, 0, true);
+    SaveFadersBeforeRecall(t, scene);
     uint8_t* b7 = nullptr;
     uint32_t s7 = 0;
     GetExtraPart(&b7, &s7, scene, ExtraTable::Scene, 7);
