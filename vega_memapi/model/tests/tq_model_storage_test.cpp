@@ -23,10 +23,16 @@ TEST_F(TqFullMemory, EveryCellTheRulesReachHasStorage)
     // of channels, with the extremes and a few codes the rules branch on.
     for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
         CElement* e = E(id);
-        if (!e || !e->HasStorage()) continue;
+        if (!e) continue;
         bool guarded = RelatedRowOf(id) != 0;
         for (uint32_t p = 0; p < e->GetParamCount() && !guarded; ++p) guarded = ExceptionProcOf(id, p) != 0;
         if (!guarded) continue;
+        if (!e->HasStorage()) {
+            // A rule is bound to it: its element has nowhere to keep a value.
+            misses.phase = "related " + std::to_string(id);
+            e->SetValueAndMark(0, 0, 1, kAll, 0);
+            continue;
+        }
         for (uint32_t c : SampleChannels(e->GetChannelCount()))
             for (uint32_t p = 0; p < e->GetParamCount(); ++p) {
                 const int32_t before = e->GetRawValue(c, p);
