@@ -414,6 +414,30 @@ TEST_F(RecallTest, FaderOffsetsAndPostRecallUpkeep)
     for (uint32_t c : {3u, 7u}) EXPECT_EQ(mem.Raw(139, c, 0), mem.Raw(55, c, 0)) << c;
 }
 
+// After a scene recall an unpaired bus pair of mixes or matrices has no
+// balance; a paired one keeps it. Each kind is judged by its own pair flag.
+TEST_F(RecallTest, RecallClearsTheBalancesOfUnpairedBusesByTheirOwnPairFlag)
+{
+    struct Kind {
+        const char* name;
+        uint32_t pair, balance, otherPair;
+    };
+    const Kind kinds[] = {{"mix", 38, 83, 41}, {"matrix", 41, 100, 38}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        for (bool paired : {false, true}) {
+            mem.Put(k.pair, 2, 0, paired);
+            mem.Put(k.otherPair, 2, 0, !paired);  // another kind's flag on the same number
+            mem.Put(k.balance, 2, 0, 9);
+            mem.Put(k.balance, 3, 0, -9);
+            scenes().Store(1);
+            Recall(1);
+            EXPECT_EQ(mem.Raw(k.balance, 2, 0), paired ? 9 : 0);
+            EXPECT_EQ(mem.Raw(k.balance, 3, 0), paired ? -9 : 0);
+        }
+    }
+}
+
 TEST_F(RecallTest, ConversionRecallsEveryCellOfEachScene)
 {
     // A console set up with focus and safes that keep cells through a recall.
