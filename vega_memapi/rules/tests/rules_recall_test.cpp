@@ -416,6 +416,33 @@ TEST_F(RecallTest, FaderOffsetsAndPostRecallUpkeep)
 
 // After a scene recall an unpaired bus pair of mixes or matrices has no
 // balance; a paired one keeps it. Each kind is judged by its own pair flag.
+// The fader offset of a recall moves a fader to the highest position whose
+// level is not above the target level: in a run of equal levels, its last.
+TEST_F(RecallTest, FaderOffsetLandsOnTheHighestPositionOfATie)
+{
+    static int16_t levels[kFaderLevelCount];
+    for (uint32_t i = 0; i < kFaderLevelCount; ++i) levels[i] = int16_t(10 * int32_t(i) - 8230);
+    levels[501] = levels[502] = levels[500];  // positions 500-502 at one level
+    mem.E(0)->SetScaleTable(levels, kFaderLevelCount);
+    struct Case {
+        int32_t fader, offset, expect;
+    } cases[] = {
+        {490, 10, 502},  // 100 above position 490: the run's level, its last position
+        {490, 9, 499},   // below the run
+        {490, 13, 503},
+    };
+    mem.Put(336, 0, 0, 1);
+    mem.Put(331, 3, 0, 1);
+    for (const Case& c : cases) {
+        mem.Put(55, 3, 0, c.fader);
+        scenes().Store(1);
+        mem.Put(331, 3, 1, c.offset);
+        Recall(1);
+        EXPECT_EQ(mem.Raw(55, 3, 0), c.expect) << c.fader << " + " << c.offset;
+    }
+    mem.E(0)->SetScaleTable(kFaderLevels, kFaderLevelCount);
+}
+
 TEST_F(RecallTest, RecallClearsTheBalancesOfUnpairedBusesByTheirOwnPairFlag)
 {
     struct Kind {
