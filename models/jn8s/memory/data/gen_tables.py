@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds Jn8sTables.cpp, the constant tables of the JN8S console memory.
 
-Usage: gen_tables.py [data dir [output file]]  (default: this folder and
-../Jn8sTables.cpp).
+Usage: gen_tables.py [output file]  (default: ../Jn8sTables.cpp). The data
+files are the ones beside this script.
 
 Reads layouts.txt (the 56 current record layouts with their offsets),
 collections.csv, libraries.csv, elements.txt (shapes no layout gives) and
@@ -122,8 +122,8 @@ def layout_walk(rows, shapes, units):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    data = sys.argv[1] if len(sys.argv) > 1 else here
-    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, '..', 'Jn8sTables.cpp')
+    data = here
+    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'Jn8sTables.cpp')
     recs = parse_layouts(os.path.join(data, 'layouts.txt'))
     if len(recs) != 56 or sorted(r['type'] for r in recs) != list(range(56)):
         raise DataError('layouts.txt must hold record types 0-55 once each')
