@@ -57,6 +57,7 @@ TEST_F(RulesTest, RedirectingAndRefusingWrites)
     EXPECT_EQ(V(422, 5, 0), 0);
     E(427)->SetValue(4, 1, -20, kAllPlanes, 0);
     EXPECT_EQ(V(49, 4, 1), -20);
+    Set(294, 52, 0, 0);  // an effect unit the console does not have
     EXPECT_EQ(E(127)->SetValue(0, 10, 52, kAllPlanes, 0), kEffectRefused);
     Set(294, 52, 0, 1);
     EXPECT_EQ(E(127)->SetValue(0, 10, 52, kAllPlanes, 0), kOk);
