@@ -131,15 +131,18 @@ void SwitchOnMountedEqualizers(CMixerMemory& memory) {
 }
 
 // Every current-memory value at its parameter's default for its channel.
+// Some defaults follow another value of their channel (an effect's title
+// and parameters its type): the second pass reads the first pass's values.
 void WriteCurrentDefaults(CMixerMemory& memory) {
-    for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
-        CElement* e = memory.GetElement(id);
-        if (!e || e->GetKind() != 0 || !e->HasStorage())
-            continue;
-        for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
-            for (uint32_t p = 0; p < e->GetParamCount(); ++p)
-                e->WriteRawValue(c, p, e->GetDefaultValue(c, p), 0);
-    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
+            CElement* e = memory.GetElement(id);
+            if (!e || e->GetKind() != 0 || !e->HasStorage())
+                continue;
+            for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+                for (uint32_t p = 0; p < e->GetParamCount(); ++p)
+                    e->WriteRawValue(c, p, e->GetDefaultValue(c, p), 0);
+        }
     SwitchOnMountedEqualizers(memory);
 }
 
@@ -168,11 +171,8 @@ bool WritePreset(CMixerMemory& memory, uint32_t library, uint32_t variant, uint3
     }
     if (!e)
         return false;
-    if (slot == 0) {
-        for (uint32_t p = 0; p < e->GetParamCount(); ++p)
-            e->WriteRawValue(0, p, e->GetDefaultValue(0, p), 0);
-        return true;
-    }
+    if (slot == 0)
+        return true;  // the default memory, as WriteCurrentDefaults leaves it
     e->WriteRawValue(0, typeParam, type, 0);
     for (uint32_t p = first; p <= last && p < e->GetParamCount(); ++p)
         if (p != typeParam)
@@ -241,8 +241,9 @@ Images BuildImages(const MemModelTable& table) {
             }
             if (!packed)
                 image.clear();
-            WritePreset(memory, n, v, 0);
         }
+        // The presets leave their values behind; the collections pack defaults.
+        WriteCurrentDefaults(memory);
     }
 
     words = table.collectionDescTable;

@@ -592,3 +592,78 @@ TEST_F(RulesTest, GlobalPasteCopiesSelectedInputFaders)
 
 }  // namespace
 }  // namespace jn8s::test
+
+namespace jn8s::test {
+namespace {
+
+// The global paste's item test: each group of elements is pasted by its own
+// item alone (item 0 selects everything).
+TEST_F(RulesTest, GlobalPasteItemsSelectTheirElements)
+{
+    struct Row {
+        uint32_t item;
+        std::vector<uint32_t> elements;
+    };
+    const Row rows[] = {
+        {1, {51, 78, 95, 109}},
+        {2, {59, 60, 83, 100, 114}},
+        {3, {52, 54}},
+        {4, {55, 57, 79, 81, 96, 98, 110, 112}},
+        {6, {50, 77, 94, 108}},
+        {7, {48, 75, 92, 106}},
+        {8, {49, 76, 93, 107}},
+        {9, {45, 74, 91, 105}},
+    };
+    for (uint32_t items : {168u, 169u})
+        for (const Row& row : rows)
+            for (uint32_t e : row.elements) {
+                SCOPED_TRACE("item element " + std::to_string(items) + ", item " + std::to_string(row.item) +
+                             ", element " + std::to_string(e));
+                for (uint32_t k = 0; k < 48; ++k)
+                    Set(items, k, 0, 0);
+                Set(items, row.item, 0, 1);
+                EXPECT_TRUE(memIsPasteSelected(El(), e, 0, items, 1));
+                // Every other item but the one that selects everything.
+                for (uint32_t k = 1; k < 48; ++k)
+                    Set(items, k, 0, k == row.item ? 0 : 1);
+                EXPECT_FALSE(memIsPasteSelected(El(), e, 0, items, 1));
+            }
+    // Sends belong to their bus: item 11 (first parameter) or 10 (the others)
+    // and the bus's own item.
+    for (uint32_t k = 0; k < 48; ++k)
+        Set(168, k, 0, 0);
+    Set(168, 11, 0, 1);
+    Set(168, 18 + 2, 0, 1);
+    EXPECT_TRUE(memIsPasteSelected(El(), 66, 3 * 2 + 3, 168, 0));
+    EXPECT_FALSE(memIsPasteSelected(El(), 66, 3 * 2 + 5, 168, 0)) << "the level needs item 10";
+    EXPECT_FALSE(memIsPasteSelected(El(), 66, 3 * 3 + 3, 168, 0)) << "another bus";
+}
+
+// Fader positions found for a level: a level in the table gives its own
+// position, one between two levels the position below, one past either end
+// the end.
+TEST_F(RulesTest, FaderLevelLookupTakesExactLevelsAndTheHighestBelow)
+{
+    const int16_t* law = FaderLaw();
+    struct Case {
+        int32_t level;
+        uint32_t position;
+    };
+    const Case cases[] = {
+        {law[1], 1},        {law[15], 15},       {law[16], 16},       {law[823], 823},
+        {law[1023], 1023},  {law[823] + 1, 823}, {law[824] - 1, 823}, {law[16] - 1, 15},
+        {law[1023] + 1, 1023}, {-32768, 0},       {law[1] - 1, 0},     {INT32_MIN, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CChannelLink::SearchFaderLevel(law, c.level), c.position) << c.level;
+    // Equal neighbouring levels: either position holding the level is exact.
+    std::array<int16_t, 1024> flat{};
+    for (int i = 0; i < 1024; ++i)
+        flat[size_t(i)] = int16_t(i < 512 ? i : i - 1);
+    const uint32_t tie = CChannelLink::SearchFaderLevel(flat.data(), 511);
+    EXPECT_TRUE(tie == 511 || tie == 512) << tie;
+    EXPECT_EQ(flat[CChannelLink::SearchFaderLevel(flat.data(), 700)], 700);
+}
+
+}  // namespace
+}  // namespace jn8s::test
