@@ -66,6 +66,9 @@ TEST_F(RelatedTest, ABalanceMovesItsPairedNeighbourOpposite) {
                 for (int c : {0, 1, 2, 3, 4, 5})
                     store.Element(other.pair)->SetValueForced(c, 0, 1, 0, 0);
         EXPECT_EQ(store.Element(k.balance)->SetValueForced(k.first, 0, 10, 2047, 0) & 0xFFFF, 0xFFFFu);
+        for (const Kind& other : kinds)
+            for (int c : {0, 1, 2, 3, 4, 5})
+                store.Element(other.pair)->SetValueForced(c, 0, 0, 0, 0);
         store.Element(k.pair)->SetValueForced(k.first, 0, 1, 0, 0);
         store.Element(k.pair)->SetValueForced(k.first + 1, 0, 1, 0, 0);
         Set(k.name, k.first + 1, 0, -20);
