@@ -652,7 +652,8 @@ TEST_F(RulesTest, FaderLevelLookupTakesExactLevelsAndTheHighestBelow)
     const Case cases[] = {
         {law[1], 1},        {law[15], 15},       {law[16], 16},       {law[823], 823},
         {law[1023], 1023},  {law[823] + 1, 823}, {law[824] - 1, 823}, {law[16] - 1, 15},
-        {law[1023] + 1, 1023}, {-32768, 0},       {law[1] - 1, 0},     {INT32_MIN, 0},
+        {law[1023] + 1, 1023}, {law[1022] + 1, 1022}, {-32768, 0},    {law[1] - 1, 0},
+        {INT32_MIN, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CChannelLink::SearchFaderLevel(law, c.level), c.position) << c.level;
