@@ -131,18 +131,15 @@ void SwitchOnMountedEqualizers(CMixerMemory& memory) {
 }
 
 // Every current-memory value at its parameter's default for its channel.
-// Some defaults follow another value of their channel (an effect's title
-// and parameters its type): the second pass reads the first pass's values.
 void WriteCurrentDefaults(CMixerMemory& memory) {
-    for (int pass = 0; pass < 2; ++pass)
-        for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
-            CElement* e = memory.GetElement(id);
-            if (!e || e->GetKind() != 0 || !e->HasStorage())
-                continue;
-            for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
-                for (uint32_t p = 0; p < e->GetParamCount(); ++p)
-                    e->WriteRawValue(c, p, e->GetDefaultValue(c, p), 0);
-        }
+    for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
+        CElement* e = memory.GetElement(id);
+        if (!e || e->GetKind() != 0 || !e->HasStorage())
+            continue;
+        for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+            for (uint32_t p = 0; p < e->GetParamCount(); ++p)
+                e->WriteRawValue(c, p, e->GetDefaultValue(c, p), 0);
+    }
     SwitchOnMountedEqualizers(memory);
 }
 
@@ -153,31 +150,32 @@ void WriteInsideLimits(CElement* e, uint32_t p) {
     e->WriteRawValue(0, p, v < lo ? lo : v > hi ? hi : v, 0);
 }
 
-// Puts channel 0 of the element that library `library` variant `variant`
-// packs into the state of its preset `slot`; false for a library whose
-// presets are the default record.
-bool WritePreset(CMixerMemory& memory, uint32_t library, uint32_t variant, uint32_t slot) {
-    CElement* e = nullptr;
-    uint8_t type = 0;
+// What one library variant's presets are made of: channel 0 of an element,
+// the parameter that holds the preset's type and the parameters the type
+// limits. No element: the presets are copies of the default record.
+struct PresetShape {
+    CElement* element = nullptr;
     uint32_t typeParam = 0, first = 0, last = 0;
-    if (library == kDynamicsLibraryNumber && variant < std::size(kVariantDynamics)) {
-        e = memory.GetElement(kVariantDynamics[variant]);
-        type = DynamicsPresetType(slot);
-        typeParam = 1, first = 9, last = 16;
-    } else if (library == kEffectLibraryNumber && slot <= std::size(kEffectPresets)) {
-        e = memory.GetElement(kEffectRackElement);
-        type = slot == 0 ? 0 : kEffectPresets[slot - 1].type;
-        typeParam = 10, first = 9, last = 42;
-    }
-    if (!e)
-        return false;
-    if (slot == 0)
-        return true;  // the default memory, as WriteCurrentDefaults leaves it
-    e->WriteRawValue(0, typeParam, type, 0);
-    for (uint32_t p = first; p <= last && p < e->GetParamCount(); ++p)
-        if (p != typeParam)
+};
+
+PresetShape PresetShapeOf(CMixerMemory& memory, uint32_t library, uint32_t variant) {
+    if (library == kDynamicsLibraryNumber && variant < std::size(kVariantDynamics))
+        return {memory.GetElement(kVariantDynamics[variant]), 1, 9, 16};
+    if (library == kEffectLibraryNumber)
+        return {memory.GetElement(kEffectRackElement), 10, 9, 42};
+    return {};
+}
+
+// Puts the preset `slot` (1 and up) into channel 0 of the shape's element.
+void WritePreset(const PresetShape& shape, uint32_t library, uint32_t slot) {
+    CElement* e = shape.element;
+    const uint8_t type = library == kDynamicsLibraryNumber ? DynamicsPresetType(slot)
+                         : slot <= std::size(kEffectPresets) ? kEffectPresets[slot - 1].type
+                                                             : 0;
+    e->WriteRawValue(0, shape.typeParam, type, 0);
+    for (uint32_t p = shape.first; p <= shape.last && p < e->GetParamCount(); ++p)
+        if (p != shape.typeParam)
             WriteInsideLimits(e, p);
-    return true;
 }
 
 void SetHeader(uint8_t* record, uint32_t size, const std::string& title, uint16_t version, uint8_t variant) {
@@ -228,9 +226,16 @@ Images BuildImages(const MemModelTable& table) {
             std::vector<uint8_t>& image = images.At(desc.initialData);
             const uint32_t slots = uint32_t(head.lastPresetEntry) + 1;
             image.assign(std::size_t(slots) * size, 0);
+            // The presets are written over the defaults, which come back after.
+            const PresetShape shape = PresetShapeOf(memory, n, v);
+            std::vector<int32_t> defaults;
+            for (uint32_t p = 0; shape.element && p < shape.element->GetParamCount(); ++p)
+                defaults.push_back(shape.element->GetRawValue(0, p));
             bool packed = false;
             for (uint32_t slot = 0; slot < slots; ++slot) {
-                if (slot == 0 || WritePreset(memory, n, v, slot) || !packed) {
+                if (slot == 0 || shape.element) {
+                    if (slot > 0)
+                        WritePreset(shape, n, slot);
                     if (library->GetCurrentData(v, 0, record.data(), static_cast<uint32_t>(record.size())) != kOk)
                         break;
                     packed = true;
@@ -239,11 +244,11 @@ Images BuildImages(const MemModelTable& table) {
                 std::memcpy(out, record.data(), size);
                 SetHeader(out, size, PresetTitle(n, slot), desc.currentVersion, uint8_t(v));
             }
+            for (uint32_t p = 0; p < defaults.size(); ++p)
+                shape.element->WriteRawValue(0, p, defaults[p], 0);
             if (!packed)
                 image.clear();
         }
-        // The presets leave their values behind; the collections pack defaults.
-        WriteCurrentDefaults(memory);
     }
 
     words = table.collectionDescTable;
