@@ -143,7 +143,7 @@ void ExpectTQSentinels(IMixer& tq) {
     EXPECT_EQ(Get(tq, "kNameInputChannel/kNameShort1", 2, 0), kKick);
     EXPECT_EQ(Get(tq, "kInputToMix/1", 1, 5), 600);
     if (known_faults::TQInitialRacksUnmounted())
-        known_faults::Report("the JN8S effect type as TQ kEffect/kEffectType2 of rack 5");
+        known_faults::Report("the JN8S effect type as TQ kEffect/kEffectType2 of rack 5 (TQ racks unmounted)");
     else
         EXPECT_EQ(Get(tq, "kEffect/kEffectType2", 4, 10), 5);
 }

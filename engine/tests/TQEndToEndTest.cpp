@@ -162,7 +162,7 @@ void ExpectRoundTrip(IMixer& m, bool matrix) {
     EXPECT_EQ(Get(m, "kInputDynamics1/kDynaKeyIn", 5), 1);
     EXPECT_EQ(Get(m, "kInputHA/kHAGain/3", 10), 44);
     if (known_faults::TQInitialRacksUnmounted()) {
-        known_faults::Report("the effects of racks 5 to 8 through TQ and back");
+        known_faults::Report("the effects of racks 5 to 8 through TQ and back (TQ racks unmounted)");
     } else {
         EXPECT_EQ(Get(m, "kEffect/kEffectType", 0), 5);
         EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1), 7);
