@@ -341,6 +341,10 @@ TEST_P(FreshShowTest, ConvertsWithoutARefusalIntoTheTargetsRanges) {
 INSTANTIATE_TEST_SUITE_P(EveryDirection, FreshShowTest,
                          ::testing::Values(std::pair{Target::JN8S, Target::DV5}, std::pair{Target::JN8S, Target::TQ},
                                            std::pair{Target::JN8S, Target::KX3B}, std::pair{Target::DV5, Target::JN8S},
-                                           std::pair{Target::DV5, Target::TQ}));
+                                           std::pair{Target::DV5, Target::TQ}),
+                         [](const ::testing::TestParamInfo<std::pair<Target, Target>>& info) {
+                             auto id = [](Target t) { return std::string(t == Target::DV5 ? "DV5" : Extension(t)); };
+                             return id(info.param.first) + "To" + id(info.param.second);
+                         });
 
 }  // namespace jn8s_show_e2e
