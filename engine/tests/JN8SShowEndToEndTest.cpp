@@ -75,19 +75,25 @@ struct SceneValue {
     const char* tqName; // null: the same name
     int tqIndex;        // the index on TQ (-1: the same)
     bool onKX3B;        // carried per scene into KX3B
+    bool beforeRackType;  // converted before the rack's mount type
 };
 const SceneValue kSceneValues[] = {
-    {"kInputFader", 0, 0, {691, 692}, nullptr, -1, true},
-    {"kNameInputChannel/kNameShort1", 2, 0, {Code("Kick"), Code("Snar")}, nullptr, -1, false},
-    {"kInputEQ", 1, 10, {25, 30}, nullptr, -1, true},
-    {"kInputToMix/1", 1, 5, {601, 602}, nullptr, -1, true},
-    {"kDCAFader", 1, 0, {501, 502}, nullptr, -1, true},
-    {"kMatrixFader", 0, 0, {651, 652}, nullptr, -1, true},
-    {"kEffect/kEffectType", 1, 10, {5, 7}, "kEffect/kEffectType2", 5, true},
-    {"kEffect/kTitle", 1, 0, {Code("Slap"), Code("Hall")}, "kEffect/kTitle2", 5, true},
-    {"kRackMount/kRackMountType", 1, 0, {2, 2}, "kRackMountEffect/kRackMountType", -1, false},
-    {"kGEQ/Gain", 1, 20, {10, 20}, "kEffectGEQ/Gain", -1, false},
+    {"kInputFader", 0, 0, {691, 692}, nullptr, -1, true, false},
+    {"kNameInputChannel/kNameShort1", 2, 0, {Code("Kick"), Code("Snar")}, nullptr, -1, false, false},
+    {"kInputEQ", 1, 10, {25, 30}, nullptr, -1, true, false},
+    {"kInputToMix/1", 1, 5, {601, 602}, nullptr, -1, true, false},
+    {"kDCAFader", 1, 0, {501, 502}, nullptr, -1, true, false},
+    {"kMatrixFader", 0, 0, {651, 652}, nullptr, -1, true, false},
+    // The effect of rack 6: its bypass and type, then its title.
+    {"kEffect", 1, 6, {1, 1}, "kEffect2", 5, true, true},
+    {"kEffect/kEffectType", 1, 10, {5, 7}, "kEffect/kEffectType2", 5, true, true},
+    {"kEffect/kTitle", 1, 0, {Code("Slap"), Code("Hall")}, "kEffect/kTitle2", 5, true, false},
+    {"kRackMount/kRackMountType", 1, 0, {2, 2}, "kRackMountEffect/kRackMountType", -1, false, false},
+    {"kGEQ/Gain", 1, 20, {10, 20}, "kEffectGEQ/Gain", -1, false, false},
 };
+// The racks as a console holds them: graphic equalizers in racks 1 to 4
+// (rack 2 two-sided, set by the scene values), effects in racks 5 to 8.
+constexpr int kRackTypes[8] = {1, 1, 1, 1, 3, 3, 3, 3};
 
 // Setup values, kept once for the whole show.
 struct SetupValue {
@@ -139,7 +145,8 @@ std::vector<uint8_t> Show(IMixer* source) {
     }
     for (int scene = 1; scene <= 2; ++scene) {
         m->ResetMixerMemory(nullptr);
-        // The rack's mount type first, as the console does before filling it.
+        for (int rack = 0; rack < 8; ++rack)
+            Set(*m, "kRackMount/kRackMountType", rack, 0, kRackTypes[rack]);
         for (const SceneValue& v : kSceneValues)
             Set(*m, v.name, v.index, v.sub, v.values[scene - 1]);
         m->StoreCurrentSceneMemory(scene);
@@ -185,8 +192,8 @@ void ExpectScenes(Target target, const QString& file) {
                 continue;
             const char* name = tq && v.tqName ? v.tqName : v.name;
             const int index = tq && v.tqIndex >= 0 ? v.tqIndex : v.index;
-            if (tq && std::string(v.name) == "kEffect/kEffectType" && known_faults::TQInitialRacksUnmounted()) {
-                known_faults::Report("a scene's effect type in TQ rack 6 (TQ racks unmounted)");
+            if (tq && v.beforeRackType && known_faults::TQInitialRacksUnmounted()) {
+                known_faults::Report((std::string(name) + " of TQ rack 6 (TQ racks unmounted)").c_str());
                 continue;
             }
             EXPECT_EQ(Get(*m, name, index, v.sub), v.values[scene - 1]) << name << " " << index << "/" << v.sub;
