@@ -639,6 +639,48 @@ TEST_F(RulesTest, GlobalPasteItemsSelectTheirElements)
     EXPECT_FALSE(memIsPasteSelected(El(), 66, 3 * 3 + 3, 168, 0)) << "another bus";
 }
 
+// Kind 2 pastes the selected DCA groups and racks (an effect only while its
+// rack holds one), kind 3 the names and patches its items select.
+TEST_F(RulesTest, GlobalPasteOfDcaGroupsRacksAndNames)
+{
+    CLibraryBase* scenes = L(0);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 7, kAllPlanes, 0), kOk);
+    Set(121, 1, 0, 600);
+    Set(121, 2, 0, 700);
+    Set(125, 4, 0, 3);
+    Set(125, 5, 0, 3);
+    Set(127, 0, 10, 12);
+    Set(127, 1, 10, 13);
+    Set(147, 0, 0, 0x4B69636B);  // "Kick"
+    Set(147, 1, 0, 0x536E6172);  // "Snar"
+    Set(172, 1, 0, 1);            // DCA 2
+    Set(172, 12, 0, 1);           // rack 5, the first effect
+    CGlobalPaste& paste = *M().GetGlobalPaste();
+    ASSERT_EQ(paste.Prepare(kAllPlanes, 0), kOk);
+    // Kind 3 without its item pastes no name.
+    ASSERT_EQ(paste.Paste(3, 7, kAllPlanes, 0), kOk);
+    int32_t v = -1;
+    scenes->GetEntryValue(7, 147, 0, 0, &v);
+    EXPECT_EQ(v, 0);
+    ASSERT_EQ(paste.Paste(2, 7, kAllPlanes, 0), kOk);
+    scenes->GetEntryValue(7, 121, 1, 0, &v);
+    EXPECT_EQ(v, 600);
+    scenes->GetEntryValue(7, 121, 2, 0, &v);
+    EXPECT_EQ(v, 0) << "a DCA group not selected";
+    scenes->GetEntryValue(7, 127, 0, 10, &v);
+    EXPECT_EQ(v, 12);
+    scenes->GetEntryValue(7, 127, 1, 10, &v);
+    EXPECT_EQ(v, 0) << "a rack not selected";
+    scenes->GetEntryValue(7, 147, 0, 0, &v);
+    EXPECT_EQ(v, 0) << "names are kind 3's";
+    Set(168, 14, 0, 1);  // the names item
+    ASSERT_EQ(paste.Paste(3, 7, kAllPlanes, 0), kOk);
+    scenes->GetEntryValue(7, 147, 1, 0, &v);
+    EXPECT_EQ(v, 0x536E6172);
+    scenes->GetEntryValue(7, 121, 2, 0, &v);
+    EXPECT_EQ(v, 0) << "faders are not kind 3's";
+}
+
 // Fader positions found for a level: a level in the table gives its own
 // position, one between two levels the position below, one past either end
 // the end.
