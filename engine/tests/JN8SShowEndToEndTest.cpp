@@ -152,7 +152,7 @@ std::vector<uint8_t> Show(IMixer* source) {
         m->StoreCurrentSceneMemory(scene);
         m->SetTitle(scene == 1 ? "Verse" : "Chorus", scene);
         m->SetComment(scene == 1 ? "Band on stage" : "All in", scene);
-        m->SetDateTime({26, 3, 14, 20, 15, 10 * scene}, scene);
+        m->SetDateTime({26, 3, 14, 20, 15, uint16_t(10 * scene)}, scene);
     }
     m->SetProtect(true, 2);
     m->SetCurrentSceneMemory(2);
