@@ -81,6 +81,18 @@ IParameterConverter* JN8SParameterConverterFactory::CreateConverter(const std::s
                 never->AddFilter(new ValueFilter({}, true));
                 return never.release();
             }
+    if (name == "kEffect2") {
+        auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
+        tree->AddDependency("kRackMountEffect/kRackMountType");
+        tree->AddConverter(new MountFirstStep(destination, libraryConvert));
+        tree->AddConverter(new CopyValueConverter);
+        return tree.release();
+    }
+    if (name == "kRackMountEffect/kRackMountType") {
+        auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
+        tree->AddConverter(new FirstSetEffectMountStep);
+        return tree.release();
+    }
     if (const int m = SecondSetParam(name)) {
         auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
         tree->AddDependency("kEffect/kEffectType2");
