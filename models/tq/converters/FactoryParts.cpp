@@ -24,7 +24,7 @@ bool Matches(const char* pattern, const std::string& label) {
 
 const char* FindOther(Table<InverseName> table, const std::string& tq, bool libraryMode) {
     for (const InverseName& row : table)
-        if (tq == row.tq && !(libraryMode && row.sceneOnly))
+        if (tq == row.tq && row.mode != (libraryMode ? NameMode::SceneOnly : NameMode::LibraryOnly))
             return row.other;
     return nullptr;
 }
@@ -100,6 +100,13 @@ int MountFirstStep::Convert(int value, const std::vector<int>& dependentValues, 
     } catch (MixerException* e) {
         delete e;  // the mount label itself meets the refusal and counts it
     }
+    return value;
+}
+
+int OneSidedGeqStep::Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) {
+    constexpr int kOnRight = 4;
+    if (context.sourceSubIndex == kOnRight && !dependentValues.empty() && dependentValues[0] == 0)
+        context.writeValue = false;
     return value;
 }
 

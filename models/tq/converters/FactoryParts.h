@@ -74,6 +74,14 @@ private:
     bool libraryMode_;
 };
 
+// A graphic EQ of type 0 has one side: the other model takes no right-side
+// switch for it (sub-index 4 of the type-to-on-R run; dependent value 0,
+// the type).
+class OneSidedGeqStep : public IValueConverter {
+public:
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+};
+
 // TQ racks 1-4 (the first effect set) have no counterpart on the other
 // model, whose racks of those numbers hold graphic EQs only: an effect
 // mounted there (mount type 3) is left out; the graphic EQ mount types go on.

@@ -6,7 +6,7 @@ namespace tq {
 extern const TqParamRow kTqParamRows[];
 extern const uint32_t kTqParamRowCount;
 
-const TqParamRow kTqParamRows[1487] = {
+const TqParamRow kTqParamRows[1488] = {
     {"kBackupLibraryTitle", 403, 0, 0, 0, 3},
     {"kCoralEffect", 705, 0, 19, 0, 141},
     {"kCoralEffect/kCoralEffBypassL", 705, 12, 19, 4, 4},
@@ -1141,6 +1141,7 @@ const TqParamRow kTqParamRows[1487] = {
     {"kPEQ/kPEQQ7", 137, 0, 18, 42, 42},
     {"kPEQ/kPEQQ8", 137, 0, 18, 46, 46},
     {"kRackMount", 132, 0, 18, 0, 0},
+    {"kRackMount/kRackMountType", 132, 0, 15, 0, 0},
     {"kRackMount/kRackMountType/0", 132, 0, 15, 0, 0},
     {"kRackMount/kRackMountType/1", 132, 0, 0, 0, 0},
     {"kRackMount/kRackMountType/2-8", 132, 1, 7, 0, 0},
@@ -1495,6 +1496,6 @@ const TqParamRow kTqParamRows[1487] = {
     {"kStereoToMatrixPan/kToMatrixPan0506", 123, 0, 1, 2, 2},
     {"kStereoToMatrixPan/kToMatrixPan0708", 123, 0, 1, 3, 3},
 };
-const uint32_t kTqParamRowCount = 1487;
+const uint32_t kTqParamRowCount = 1488;
 
 }  // namespace tq
