@@ -8,6 +8,7 @@
 
 #include "CoralRackLibWrapper.h"
 #include "RecordImport.h"
+#include "SceneLayout.h"
 #include "TQChunks.h"
 #include "TQMixer.h"
 #include "TQRecords.h"
@@ -163,12 +164,25 @@ bool TQMixer::SetCurrentData(const void* record, unsigned size)
 
 // ---- reading a file ----
 
-bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out)
+bool TQMixer::PrepareRecord(int library, int entry, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out)
 {
     const std::span<const uint8_t> list(data, size);
     std::span<const uint8_t> part;
     if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
         return false;
+    // An entry with a rack part is taken whole or not at all: a missing,
+    // damaged or oversized rack part refuses it before anything is stored.
+    auto* wrapper = dynamic_cast<vega::CCoralRackLibWrapper*>(LibraryOf(library));
+    std::span<const uint8_t> rack;
+    if (wrapper && wrapper->HasRack()) {
+        const uint32_t room = wrapper->GetRackEntrySize();
+        if (FindChunk(list, kRackChunk, &rack) != ChunkSearch::Found || rack.size() > room)
+            return false;
+        std::vector<uint8_t> padded(room, 0);
+        std::copy(rack.begin(), rack.end(), padded.begin());
+        if (console_->Rack().store().checkEntry(padded.data(), room, wrapper->GetRackIndex()) != 0)
+            return false;
+    }
     std::vector<uint8_t> record(LibraryRecordSize(uint32_t(library)));
     ImportNote note;
     // Older scene layouts take elements 734-746 from this model's memory.
@@ -178,7 +192,12 @@ bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std
         return false;
     if (note.newer) {
         ++newerScenes_;
-        qWarning("A scene record of a newer layout was read as far as this program knows its layout");
+        const std::string title = Trimmed(std::string(reinterpret_cast<const char*>(part.data()), 16));
+        notes_.push_back(std::string(entry == CurrentCopyEntry ? "The current scene" : "TQ scene " + std::to_string(entry)) +
+                         (title.empty() ? std::string() : " \"" + title + "\"") + " was stored in a newer layout: its last " +
+                         std::to_string(part.size() - scene::kRecordSize) +
+                         " bytes, which this program cannot place, were left out");
+        qWarning("%s", notes_.back().c_str());
     }
     // A record of a smaller variant keeps its own size.
     const RecordKind* kind = LibraryKind(uint32_t(library), record[19]);
@@ -190,8 +209,8 @@ bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std
         return true;
     }
     AppendChunk(*out, kRecordChunk, record);
-    if (FindChunk(list, kRackChunk, &part) == ChunkSearch::Found)
-        AppendChunk(*out, kRackChunk, part);
+    if (!rack.empty())
+        AppendChunk(*out, kRackChunk, rack);
     return true;
 }
 
@@ -199,7 +218,7 @@ bool TQMixer::RecallCurrentScene(const uint8_t* data, uint32_t size)
 {
     auto* scenes = dynamic_cast<vega::CCoralRackLibWrapper*>(LibraryOf(0));
     std::vector<uint8_t> prepared;
-    if (!scenes || !PrepareRecord(0, data, size, &prepared))
+    if (!scenes || !PrepareRecord(0, CurrentCopyEntry, data, size, &prepared))
         return false;
     return Ok(scenes->RecallFromData(0, 0, kPlanes, prepared.data(), uint32_t(prepared.size()), 0, 0,
                                      kCurrentSceneMode));
@@ -226,7 +245,7 @@ bool TQMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, 
     if (libraryIndex == CurrentCopyEntry)
         return library == 0 && RecallCurrentScene(data, size);
     std::vector<uint8_t> prepared;
-    if (libraryIndex < 0 || !PrepareRecord(library, data, size, &prepared))
+    if (libraryIndex < 0 || !PrepareRecord(library, libraryIndex, data, size, &prepared))
         return false;
     return Ok(lib->SetEntryData(uint32_t(libraryIndex), prepared.data(), uint32_t(prepared.size()), kPlanes, true, 0,
                                 false));

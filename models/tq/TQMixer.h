@@ -124,8 +124,8 @@ public:
 
     // Set by the decoder: the file being read was written by this program.
     void SetReadingOwnFile(bool own) { ownFile_ = own; }
-    // Records of the last read the model could not place, and scene records
-    // read from a newer layout (read by their prefix, counted apart).
+    // Scene records read from a newer layout (read by their known part,
+    // counted apart and named in TakeLeftOut).
     int NewerSceneRecords() const { return newerScenes_; }
 
 private:
@@ -134,7 +134,10 @@ private:
     // A decoded record brought into the current layout of its kind (older
     // scenes upgraded against this model's memory, designed layouts of
     // foreign files refused), as the chunk list or plain record to store.
-    bool PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out);
+    // entry: the entry the record is for (CurrentCopyEntry for the current
+    // scene), to name it. The rack part of an entry that has one is checked
+    // whole here, so that a refused entry leaves the entry as it was.
+    bool PrepareRecord(int library, int entry, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out);
     bool RecallCurrentScene(const uint8_t* data, uint32_t size);
     // Where a library entry lies in the current memory when converted with
     // the other model: the record variant and the channel. False when this
