@@ -151,7 +151,7 @@ const TqParamRow kTqParamRows[1488] = {
     {"kDCAName", 130, 0, 15, 0, 1},
     {"kDCAName/kNameShort1", 130, 0, 15, 0, 0},
     {"kDCAName/kNameShort2", 130, 0, 15, 1, 1},
-    {"kEffect", 136, 0, 7, 0, 42},
+    {"kEffect", 136, 0, 7, 4, 8},
     {"kEffect/kEffectBPM/0", 136, 0, 7, 4, 4},
     {"kEffect/kEffectBPM/1", 136, 0, 7, 4, 4},
     {"kEffect/kEffectBPM/2", 136, 0, 7, 4, 4},
