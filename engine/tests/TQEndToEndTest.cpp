@@ -346,6 +346,9 @@ std::vector<uint8_t> TQFullShow(const char* other) {
     Set(*m, "kGEQ/kGEQGainL1", 0, 30);
     Set(*m, "kGEQ/kGEQGainR1", 0, -30);
     StoreEntry(*m, other, 54, 6, 0, "Dual GEQ");
+    Set(*m, "kRackMount/kRackMountType", 0, 1);  // a one-sided graphic EQ
+    Set(*m, "kGEQ/kGEQGainL1", 0, 20);
+    StoreEntry(*m, other, 54, 7, 0, "Mono GEQ");
     Set(*m, "kEffect/kEffectType", kx3b ? 0 : 4, 10, 7);
     StoreEntry(*m, other, 52, 60, 0, "Flanger");
     // Setup: mute safes live in the current memory record. The current
@@ -447,6 +450,10 @@ void ExpectJN8SShape(IMixer& m) {
     ExpectArrived(m, "kGEQ/Type-OnR", 0, -1, 1);
     ExpectArrived(m, "kGEQ/Gain", 0, 9, 30);
     ExpectArrived(m, "kGEQ/Gain", 0, 40, -30);
+    ExpectTitle(m, 54, 7, "Mono GEQ");
+    Recall(m, 54, 7, 54);
+    EXPECT_EQ(Get(m, "kGEQ/Type-OnR", 0, 0), 0);
+    ExpectArrived(m, "kGEQ/Gain", 0, 9, 20);
     // The effect entry's type, from the record (byte 29, after the header and
     // the effect mix; the target recalls effects on a rack it cannot mount).
     ExpectTitle(m, 52, 60, "Flanger");

@@ -266,6 +266,25 @@ TEST(TQLibraries, AnEntryOfAKindTQHasNoPlaceForIsNamedAndLeftOut)
     }
 }
 
+TEST(TQLibraries, AResetKeepsTheShowsSetup)
+{
+    // The engine converts the setup once and resets the memory before every
+    // scene and library entry: the mute safes stay, the scene values go.
+    Model m = Make();
+    Set(*m, "kMuteSafeInput/kMuteSafeOn", 3, 0, 1);
+    Set(*m, "kMuteSafeStereo/kMuteSafeOn", 1, 0, 1);
+    Set(*m, "kInputFader", 0, 0, 612);
+    m->ResetMixerMemory(nullptr);
+    EXPECT_EQ(Get(*m, "kMuteSafeInput/kMuteSafeOn", 3, 0), 1);
+    EXPECT_EQ(Get(*m, "kMuteSafeStereo/kMuteSafeOn", 1, 0), 1);
+    EXPECT_NE(Get(*m, "kInputFader", 0, 0), 612);
+    // ... and a file carries them in its current memory record.
+    Model read = Make();
+    EXPECT_EQ(tq::testing::DecodeShow(*read, tq::testing::EncodeShow(*m)), 0);
+    EXPECT_EQ(Get(*read, "kMuteSafeInput/kMuteSafeOn", 3, 0), 1);
+    EXPECT_EQ(Get(*read, "kMuteSafeStereo/kMuteSafeOn", 1, 0), 1);
+}
+
 // A chunk of an entry's chunk list: 0xFF, 'l', two zero bytes, header size
 // 20, an 8-byte name and the data length (little-endian), then the data.
 std::vector<uint8_t> Chunk(const char* name, const std::vector<uint8_t>& data, uint32_t length)
