@@ -342,4 +342,46 @@ TEST(RecordImport, OnlyTheConsolesOwnLayoutsComeFromAForeignFile)
     }
 }
 
+TEST(RecordKinds, EveryInitialRecordHoldsValuesInTheirRanges)
+{
+    // A cleared memory and every preset entry take these records: a value
+    // outside its parameter's range would be refused by the other model or
+    // read back as the default.
+    const vega::MemModelTable& table = vega::tq::tqModelTable();
+    const vega::CElementDescParser elements(table.elementDescTable);
+    const vega::CLibraryDescParser libraries(table.libraryDescTable);
+    const vega::CCollectionDescParser collections(table.collectionDescTable);
+    std::vector<const vega::RecordTypeDesc*> kinds;
+    for (uint32_t l = 0; l < libraries.GetCount(); ++l)
+        for (uint32_t v = 0; v < libraries.GetEntry(l)->recordTypeCount; ++v)
+            kinds.push_back(&libraries.GetRecordTypes(l)[v]);
+    for (uint32_t c = 0; c < collections.GetCount(); ++c)
+        kinds.push_back(collections.GetEntry(c));
+    ASSERT_EQ(kinds.size(), 97u);
+    uint32_t checked = 0;
+    for (const vega::RecordTypeDesc* kind : kinds) {
+        if (kind->initialData == 0)
+            continue;
+        const uint8_t* image = table.initialDataTable[kind->initialData];
+        const vega::RecordLayout& layout = *table.recordVersionTable[kind->recordType][kind->currentVersion].layout;
+        vega::WalkRecordLayout(layout, Shapes(false), 1, [&](const vega::LayoutRun& run) {
+            const uint32_t element = run.item->element;
+            if (element >= 403 && element <= 414)
+                return true;  // header and checksum
+            const vega::ElementDescView view = elements.GetView(element);
+            const vega::ParamInfo& info = table.paramInfoTable[view.Param(run.parameter).infoRow];
+            for (uint32_t i = 0; i < run.values; ++i) {
+                const int32_t value = vega::ReadStoredValue(image + run.offset, run.valueType, i);
+                bool above = false;
+                EXPECT_TRUE(vega::StoredValueInRange(run.valueType, value, info.minimum, info.maximum, &above))
+                    << "record type " << kind->recordType << " element " << element << " parameter "
+                    << run.parameter << " instance " << i << ": " << value;
+                ++checked;
+            }
+            return true;
+        });
+    }
+    EXPECT_GT(checked, 50000u);
+}
+
 } // namespace
