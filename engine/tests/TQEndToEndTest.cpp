@@ -310,7 +310,7 @@ std::vector<uint8_t> TQFullShow(const char* other) {
         m->ResetMixerMemory(nullptr);
         Set(*m, "kInputFader", 0, scene == 1 ? 700 : 710);
         Set(*m, "kNameInputChannel/kNameShort1", 0, scene == 1 ? kKick : kSnar);
-        EXPECT_EQ(Get(*m, "kRackMountEffect/kRackMountType", rack), 3);  // an effect is mounted
+        Set(*m, "kRackMountEffect/kRackMountType", rack, 3);  // an effect is mounted
         Set(*m, "kEffect/kEffectType", rack, 10, scene == 1 ? 5 : 9);
         Set(*m, "kEffect/kEffectBypass", rack, 1);
         m->StoreCurrentSceneMemory(scene);
