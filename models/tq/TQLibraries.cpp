@@ -2,6 +2,7 @@
 // protection and time stamps, and the routing of decoded records.
 #include <QtGlobal>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -409,7 +410,7 @@ void TQMixer::SetCurrentLibraryMemory(std::string otherId, int category, int ent
     // A dynamics entry going into a gate or compressor library: only a
     // processor of that kind fits.
     if (category == kDynamicsCategory && (otherCategory == kGateCategory || otherCategory == kCompressorCategory) &&
-        stored < 5) {
+        stored < std::size(kDynamicsElements)) {
         int32_t type = 0;
         if (!Ok(lib->GetEntryValue(uint32_t(entry), kDynamicsElements[stored], 0, kDynamicsTypeParam, &type))) {
             out = -1;
@@ -495,6 +496,7 @@ void TQMixer::StoreCurrentLibraryMemory(std::string otherId, int category, int e
     const vega::MemStatus status = lib->StoreEntry(variant, channel, uint32_t(entry), kPlanes, 0);
     if (!Ok(status))
         Fail("Failed to store library", int16_t(status));
+    std::erase(refusedEntries_, RefusedKey(category, entry));
 }
 
 // ---- titles, comments, protection, time stamps ----
