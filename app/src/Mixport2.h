@@ -58,9 +58,13 @@ public:
     // Current captions and checks of the option boxes as a request would carry.
     QMap<QString, int> optionMap() const;
 
-    // The completion text: the fixed line, plus what could not be carried
-    // over when the summary is not empty.
+    // The completion text: the fixed lines when everything was carried
+    // over; otherwise a headline that says it was not, then what was not:
+    // each item when they are few, counts by kind when they are many.
     static QString completionText(const ConversionSummary& summary);
+    // Every item left out, one per line (the dialog's Details); empty when
+    // nothing was.
+    static QString detailsText(const ConversionSummary& summary);
 
 signals:
     void signal_selectedFileChanged(const QString& filename);

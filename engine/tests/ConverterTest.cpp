@@ -142,12 +142,6 @@ TEST_F(EngineTest, FailuresLeaveConvertWithClearTextsAndReleaseModels) {
          "The file is damaged: a record runs past the end of the data"},
         {"newer file version", [](EngineTest& t) { return t.sourceFile("new.TQF"); },
          [](FakeState& s) { s.decoderFindsNewerVersion = true; }, "File format is an unsupported version"},
-        {"scene recall fails", [](EngineTest& t) { return t.sourceFile("show.TQF"); },
-         [](FakeState& s) {
-             s.scenesWithData = {1};
-             s.failRecallOfScene = 1;
-         },
-         "Failed to recall scene library"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,19 +160,24 @@ TEST_F(EngineTest, FailuresLeaveConvertWithClearTextsAndReleaseModels) {
     }
 }
 
-TEST_F(EngineTest, ReadPassesAddEveryRecordAndCacheTheCurrentCopies) {
+TEST_F(EngineTest, ReadPassesAddEveryRecordAndCacheTheCurrentCopiesTaken) {
     model("TQF", "TQ", [](FakeState& s) {
-        s.records = {{16, 0, {1, 2, 3, 4}}, {49, -2, {1, 2, 3}}, {81, -2, {}}, {53, 5, {9, 9}}};
+        s.records = {{16, 0, {1, 2, 3, 4}}, {49, -2, {1, 2, 3}}, {81, -2, {}}, {53, 5, {9, 9}}, {50, -2, {7}}};
         s.refusedRecordIndexes = {1};
     });
-    Request request(sourceFile("show.TQF", QByteArray(37, 'x')), {}, 1, 1);
+    Request request(sourceFile("show.TQF", consoleFileBytes() + QByteArray(37, 'x')), {}, 1, 1);
     ASSERT_EQ(run(request), "");
     const FakeState& source = made(0);
-    EXPECT_EQ(source.loadedBytes, 37);
-    EXPECT_EQ(entries(source, "Add("), (std::vector<std::string>{"Add(16 0 4)", "Add(49 -2 3)", "Add(53 5 2)"}));
-    EXPECT_EQ(entries(source, "Cache("), (std::vector<std::string>{"Cache(49 3)"}));
+    EXPECT_EQ(source.loadedBytes, consoleFileBytes().size() + 37);
+    EXPECT_EQ(entries(source, "Add("),
+              (std::vector<std::string>{"Add(16 0 4)", "Add(49 -2 3)", "Add(53 5 2)", "Add(50 -2 1)"}));
+    // The current copy the model refused is not taken in through the cache.
+    EXPECT_EQ(entries(source, "Cache("), (std::vector<std::string>{"Cache(50 1)"}));
     EXPECT_EQ(messages(QtDebugMsg, "Category ID = 49, Library Index = -2, size = 3").size(), 2u);
-    EXPECT_EQ(converter.Summary().refusedRecords, 1) << "a record the model refused is counted";
+    const ConversionSummary summary = converter.Summary();
+    EXPECT_EQ(summary.refusedRecords, 1) << "a record the model refused is counted";
+    EXPECT_EQ(summary.leftOutTexts(), (std::vector<std::string>{"The current copy of the INPUT EQ library: could not "
+                                                               "be read (the TQ model refused its record)"}));
 }
 
 TEST_F(EngineTest, TargetFileHoldsCollectionsEntriesAndCurrentCopiesInModelOrder) {

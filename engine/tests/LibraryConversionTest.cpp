@@ -61,10 +61,12 @@ TEST_F(EngineTest, Kx40SourceEntriesMoveUpByOneAndEffectTypesFillTheEffectLibrar
     const std::vector<std::string> texts = reporter.statusTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Converting Parameters for Reverb Library 1"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Converting Parameters for INPUT EQ Library 4"), texts.end());
-    // Three effect-type entries found no room after the presets: the user is told.
-    const std::string leftOut = "The target's effect library is full: 3 effect library entries were left out";
-    EXPECT_EQ(converter.Summary().leftOut, (std::vector<std::string>{leftOut}));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), leftOut), texts.end());
+    // Three effect-type entries found no room after the presets: each is named.
+    EXPECT_EQ(converter.Summary().leftOutTexts(),
+              (std::vector<std::string>{
+                  "effect type library 144 entry 3 \"lib 144/2\": the TQ EFFECT library is full",
+                  "effect type library 145 entry 1 \"lib 145/0\": the TQ EFFECT library is full",
+                  "effect type library 145 entry 2 \"lib 145/1\": the TQ EFFECT library is full"}));
 }
 
 TEST_F(EngineTest, EachKx40TargetTakesAtMost600EntriesAndIsToldWhatWasLeftOut) {
@@ -90,8 +92,13 @@ TEST_F(EngineTest, EachKx40TargetTakesAtMost600EntriesAndIsToldWhatWasLeftOut) {
             atFirstSave = e.percent;
     }
     EXPECT_GE(atFirstSave, 53);
-    const std::string leftOut = "At most 600 library entries are converted into a KX40 file: 50 library entries were left out";
-    EXPECT_EQ(converter.Summary().leftOut, (std::vector<std::string>{leftOut, leftOut}));
+    // Each target names the 50 entries it could not take.
+    const ConversionSummary summary = converter.Summary();
+    ASSERT_EQ(summary.count(LeftOut::Kind::LibraryEntry), 100);
+    EXPECT_EQ(summary.leftOut[0].text,
+              "a.KX40ALL: INPUT EQ library entry 600 \"lib 49/600\": a KX40 file takes at most 600 library entries");
+    EXPECT_EQ(summary.leftOut[99].text,
+              "b.KX40ALL: INPUT EQ library entry 649 \"lib 49/649\": a KX40 file takes at most 600 library entries");
 }
 
 TEST_F(EngineTest, Kx40TargetCapCountsOnlyTheEntriesItLeavesOut) {
@@ -123,11 +130,10 @@ TEST_F(EngineTest, Kx40TargetCapCountsOnlyTheEntriesItLeavesOut) {
         Request request(sourceFile("show.TQF"), {path("a.KX40ALL")}, 1, 1);
         ASSERT_EQ(run(request), "");
         EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory(").size(), 600u);
-        std::vector<std::string> expected;
-        if (c.leftOut > 0)
-            expected.push_back("At most 600 library entries are converted into a KX40 file: " +
-                               std::to_string(c.leftOut) + " library entries were left out");
-        EXPECT_EQ(converter.Summary().leftOut, expected);
+        int capped = 0;
+        for (const std::string& text : converter.Summary().leftOutTexts())
+            capped += text.find("takes at most 600 library entries") != std::string::npos;
+        EXPECT_EQ(capped, c.leftOut);
     }
 }
 

@@ -124,7 +124,7 @@ TEST_F(EngineTest, Kx40SceneListLandsOnConsecutiveTargetScenes) {
     EXPECT_EQ(messages(QtDebugMsg, "Converting Scene Memory 2 ---").size(), 1u) << "traced by position, not number";
 }
 
-TEST_F(EngineTest, Kx40SourceConvertsAtMost300ScenesAndSaysHowManyWereLeftOut) {
+TEST_F(EngineTest, Kx40SourceConvertsAtMost300ScenesAndNamesThoseLeftOut) {
     model("KX40ALL", "KX40", [](FakeState& s) {
         for (unsigned n = 0; n < 1500; ++n) {
             s.sceneList.push_back(100 + n);
@@ -139,8 +139,11 @@ TEST_F(EngineTest, Kx40SourceConvertsAtMost300ScenesAndSaysHowManyWereLeftOut) {
     ASSERT_EQ(stored.size(), 300u);
     EXPECT_EQ(stored.back(), "StoreCurrentSceneMemory(300)");
     EXPECT_EQ(entries(made(0), "SetCurrentSceneMemory(399)").size(), 1u);
-    EXPECT_EQ(converter.Summary().leftOut,
-              (std::vector<std::string>{"At most 300 scenes are converted: 100 scenes of the range were left out"}));
+    // Each scene left out is named as the KX40 model numbers it.
+    const ConversionSummary summary = converter.Summary();
+    ASSERT_EQ(summary.count(LeftOut::Kind::Scene), 100);
+    EXPECT_EQ(summary.leftOut.front().text, "Scene 4.00 \"scene 400\": at most 300 scenes are converted");
+    EXPECT_EQ(summary.leftOut.back().text, "Scene 4.99 \"scene 499\": at most 300 scenes are converted");
 }
 
 TEST_F(EngineTest, Kx40SceneRangeBelowSceneOneIsRefused) {

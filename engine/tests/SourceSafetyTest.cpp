@@ -89,7 +89,7 @@ TEST_F(EngineTest, TheReadAndWriteErrorsSayWhatFailed) {
         std::string expected;  // "$" stands for the target path
     };
     const Case cases[] = {
-        {"target folder missing", "missing/out.D5A", false, "Unable to open file for write$"},
+        {"target folder missing", "missing/out.D5A", false, "Unable to open file for write$: its folder does not exist"},
         {"source emptied after it was opened", "out.D5A", true, "Cannot read data"},
     };
     for (const Case& c : cases) {
