@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConverterExport.h"
@@ -165,8 +166,8 @@ private:
     engine::RefusedValues refused;
     // Put before every text left out when a request has several targets.
     std::string lossPrefix;
-    // Labels the source model does not know, found outside library mode;
-    // its name table does not change while it converts.
-    std::set<std::string> unknownLabels;
+    // Labels the source model does not know, with the library mode they were
+    // asked in; its name table does not change while it converts.
+    std::set<std::pair<std::string, bool>> unknownLabels;
     MixerFactory mixerFactory;
 };

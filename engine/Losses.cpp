@@ -26,7 +26,7 @@ std::string componentWords(const std::string& part) {
             if (afterWord || endsCapitals)
                 words += ' ';
         }
-        words += c == '_' ? ' ' : c;
+        words += c;
     }
     return words;
 }
@@ -44,17 +44,19 @@ std::string joinWithAnd(const std::vector<std::string>& parts) {
 }  // namespace
 
 std::string plainWords(const std::string& label) {
+    // Components part at '/', names joined in one component at '_'.
     std::string words;
     std::size_t start = 0;
     while (start <= label.size()) {
-        const std::size_t slash = label.find('/', start);
-        const std::size_t end = slash == std::string::npos ? label.size() : slash;
-        if (!words.empty())
-            words += " / ";
-        words += componentWords(label.substr(start, end - start));
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
+        std::size_t end = label.find_first_of("/_", start);
+        if (end == std::string::npos)
+            end = label.size();
+        if (end > start) {
+            if (!words.empty())
+                words += start > 0 && label[start - 1] == '_' ? " " : " / ";
+            words += componentWords(label.substr(start, end - start));
+        }
+        start = end + 1;
     }
     return words;
 }
@@ -122,8 +124,10 @@ std::string sceneList(const std::set<int>& scenes) {
             ++last;
         runs.push_back(last == first ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last));
     }
-    const bool one = scenes.size() == 1;
-    return (one ? "scene " : "scenes ") + joinWithAnd(runs);
+    std::string text = scenes.size() == 1 ? "scene " : "scenes ";
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        text += (i > 0 ? ", " : "") + runs[i];
+    return text;
 }
 
 void RefusedValues::add(const Place& place, const std::string& sourceLabel, const std::string& targetLabel) {

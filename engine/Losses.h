@@ -21,7 +21,7 @@ std::string quotedTitle(const std::string& title);
 // A record of a file by its category and library index: "Scene 4", "The
 // current copy of the INPUT EQ library", "The setup memory", ...
 std::string recordWords(int category, int libraryIndex);
-// "scene 4" or "scenes 1-3, 7 and 9".
+// "scene 4" or "scenes 1-3, 7, 9".
 std::string sceneList(const std::set<int>& scenes);
 
 // The memory whose values are being converted.

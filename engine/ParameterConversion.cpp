@@ -31,10 +31,10 @@ struct Walk {
 // warning; labels are shared by all models), makes no converter for it, or the
 // converter lacks a parameter or an iterator.
 std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, IConversionDescription* description,
-                                bool libraryMode, std::set<std::string>& unknownLabels) {
-    // A label the source model's name table lacks stays unknown: it is not
-    // asked again outside library mode.
-    if (!libraryMode && unknownLabels.count(label))
+                                bool libraryMode, std::set<std::pair<std::string, bool>>& unknownLabels) {
+    // A label the source model's name table lacks stays unknown for the
+    // whole conversion: it is not asked again in the same mode.
+    if (unknownLabels.count({label, libraryMode}))
         return nullptr;
     auto walk = std::make_unique<Walk>();
     try {
@@ -42,8 +42,8 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     } catch (ParameterNotFoundException* raw) {
         std::unique_ptr<ParameterNotFoundException> e(raw);
         qCWarning(engineTrace, "%s %s - %s", e->what(), e->parameter().c_str(), e->mixer().c_str());
-        if (!libraryMode && e->parameter() == label && e->mixer() == s->GetMixerId())
-            unknownLabels.insert(label);
+        if (e->parameter() == label && e->mixer() == s->GetMixerId())
+            unknownLabels.insert({label, libraryMode});
         return nullptr;
     }
     if (!walk->converter)

@@ -32,6 +32,7 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -45,6 +46,8 @@ constexpr int kSceneLimit = 300;
 constexpr int kKX40SceneLimit = 999;
 
 const char kConvertingSetupStatus[] = "Converting Setup Memory";
+// The shortest time between two status texts in the progress dialog.
+constexpr int kStatusInterval = 50;
 const char kSavingStatus[] = "Saving output file";
 const char kImportFolderKey[] = "ImportFileFolder";
 
@@ -59,6 +62,14 @@ constexpr int kLeftOutLineLength = 110;
 Mixport2::Mixport2(QWidget* parent) : QMainWindow(parent) {
     mixport::registerResources();
     m_converterFactory = [] { return mixport::makeEngine(); };
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setInterval(kStatusInterval);
+    connect(m_statusTimer, &QTimer::timeout, this, [this] {
+        const QString pending = m_pendingStatus;
+        if (!pending.isEmpty())
+            showStatus(pending, true);
+    });
     m_openFileDialog = [](QWidget* p, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(p, caption, folder, filter);
     };
@@ -569,7 +580,22 @@ void Mixport2::slot_conversionProgressChanged(int progress) {
 }
 
 void Mixport2::slot_updateStatusMsg(QString msg) {
-    progressDialog()->showStatus(msg);
+    showStatus(msg, false);
+}
+
+// The engine reports a status for every scene and library entry; the label
+// follows them as fast as a person can read, at most one text per
+// kStatusInterval, always showing the latest. The texts the button follows,
+// and the window's own texts, are shown at once.
+void Mixport2::showStatus(const QString& msg, bool now) {
+    const bool buttonText = msg == QLatin1String(kConvertingSetupStatus) || msg == QLatin1String(kSavingStatus);
+    if (now || buttonText || !m_statusTimer->isActive()) {
+        m_pendingStatus.clear();
+        progressDialog()->showStatus(msg);
+        m_statusTimer->start();
+    } else {
+        m_pendingStatus = msg;
+    }
     if (msg == QLatin1String(kConvertingSetupStatus)) {
         progressButton->setEnabled(true);
     } else if (msg == QLatin1String(kSavingStatus)) {
@@ -582,7 +608,7 @@ void Mixport2::cancel() {
     CProgressDialog2* dialog = progressDialog();
     progressButton->setEnabled(false);
     dialog->progressBar()->setValue(dialog->progressBar()->minimum());
-    slot_updateStatusMsg(QStringLiteral("Aborting"));
+    showStatus(QStringLiteral("Aborting"), true);
     dialog->setCursor(Qt::WaitCursor);
     if (m_worker)
         m_worker->requestCancel();
@@ -591,7 +617,7 @@ void Mixport2::cancel() {
 void Mixport2::slot_errorMsg(QString msg) {
     CProgressDialog2* dialog = progressDialog();
     m_runFailed = true;
-    slot_updateStatusMsg(msg);
+    showStatus(msg, true);
     progressButton->setText(QStringLiteral("OK"));
     progressButton->setEnabled(true);
     setProgressButtonCancels(false);
@@ -606,6 +632,9 @@ void Mixport2::slot_processingComplete() {
     // the worker is handed over for deletion.
     finished->wait();
     CProgressDialog2* dialog = progressDialog();
+    // A status the interval held back belongs to the run that ended.
+    m_statusTimer->stop();
+    m_pendingStatus.clear();
 
     // A cancel that arrived after the engine's last check did not stop the
     // run: the file was written and the user is told so.
@@ -618,7 +647,7 @@ void Mixport2::slot_processingComplete() {
         setProgressButtonCancels(false);
         dialog->progressBar()->setValue(dialog->progressBar()->maximum());
         dialog->setDetails(detailsText(finished->summary()));
-        slot_updateStatusMsg(completionText(finished->summary()));
+        showStatus(completionText(finished->summary()), true);
     }
 
     finished->disconnect();

@@ -24,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class cdesIconComboBox;
 
 // The main window: the user names a source console file, picks a target from
@@ -111,6 +112,9 @@ private:
 
     // The progress dialog's button either cancels the run or closes the dialog.
     void setProgressButtonCancels(bool cancels);
+    // Shows a status text in the progress dialog; now: without waiting for
+    // the interval between two texts.
+    void showStatus(const QString& msg, bool now);
 
     // Form
     QAction* action_Open;
@@ -148,6 +152,8 @@ private:
     int m_sourceModel = -1;
     int m_targetMask = -1;
     bool m_runFailed = false;
+    QTimer* m_statusTimer = nullptr;
+    QString m_pendingStatus;
     ConverterFactory m_converterFactory;
     OpenFileDialog m_openFileDialog;
 };

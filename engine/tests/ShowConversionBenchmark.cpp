@@ -9,12 +9,15 @@
 // peak memory is its own and no heap of an earlier run is reused.
 //
 // Counters: peak_MiB (the child's high-water mark of resident memory),
+// cpu_ms (the child's processor time, copy and conversion, which a busy
+// machine disturbs less than the wall time),
 // copy_ms (reading and writing the source file plainly), ratio (conversion
 // time over copy time), refused (values and records the target refused),
 // left_out (items the summary names), output_bytes, source_bytes.
 //
-// MIXPORT_BENCH_OUT=<folder> keeps every converted file there (named after
-// the direction), so the files of two builds can be compared whole.
+// MIXPORT_BENCH_OUT=<folder> keeps every source show and converted file there
+// (named after the direction), so the files of two builds can be compared
+// whole.
 
 #include <benchmark/benchmark.h>
 
@@ -29,92 +32,19 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Converter.h"
-#include "DV5.h"
-#include "JN8S.h"
-#include "KX3B.h"
-#include "ModelFiles.h"
-#include "TQ.h"
+#include "support/FullShow.h"
 #include "support/Request.h"
 #include "utilities/Exceptions.h"
 
 namespace {
-
-struct Destroy {
-    void operator()(IMixer* m) const { m->Destroy(); }
-};
-using Model = std::unique_ptr<IMixer, Destroy>;
-
-IMixer* MakeModel(const std::string& type) {
-    if (type == "KX3")
-        return KX3B::create();
-    if (type == "JN8")
-        return JN8S::create();
-    if (type == "D5A")
-        return DV5::create();
-    return TQ::create();
-}
-
-// Models throw on a value or entry they do not take; a show keeps what they take.
-template <class F>
-bool Try(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (ConverterException* raw) {
-        delete raw;
-        return false;
-    }
-}
-
-void SetFirst(IMixer& m, const char* label, int index, int value) {
-    Try([&] {
-        std::unique_ptr<IParameter> p(m.CreateParameter(label));
-        m.SetValue(p.get(), index, value, p->SubIndexStart());
-    });
-}
-
-// Every scene with values of its own, every user library entry filled (in
-// turn with each layout a library stores), written by the model's encoder.
-std::vector<uint8_t> FullShow(const std::string& type) {
-    Model m(MakeModel(type));
-    const std::string id = m->GetMixerId();
-    const int first = m->GetSceneLibraryMin();
-    const int last = std::min(m->GetSceneLibraryMax(), first + 299);
-    for (int scene = first; scene <= last; ++scene) {
-        SetFirst(*m, "kInputFader", scene % 48, 100 + scene % 900);
-        SetFirst(*m, "kMixFader", scene % 8, 200 + scene % 700);
-        SetFirst(*m, "kInputOn", scene % 32, scene % 2);
-        Try([&] { m->StoreCurrentSceneMemory(scene); });
-        Try([&] { m->SetTitle("Scene " + std::to_string(scene), scene); });
-        Try([&] { m->SetComment("Benchmark show", scene); });
-    }
-    for (int library : m->GetLibrariesToConvert()) {
-        const int category = m->LibraryIndexToCategoryId(library);
-        if (category < 0)
-            continue;
-        const int from = m->GetLibraryMin(library) + m->GetLibraryPreset(category);
-        for (int entry = from; entry <= m->GetLibraryMax(library); ++entry) {
-            if (m->LibraryIsReadOnly(library, entry))
-                continue;
-            SetFirst(*m, "kInputFader", 0, entry % 1000);
-            const bool stored = Try([&] { m->StoreCurrentLibraryMemory(id, category, entry, entry % 3); }) ||
-                                Try([&] { m->StoreCurrentLibraryMemory(id, category, entry, 0); });
-            if (stored)
-                Try([&] { m->SetTitle("Entry " + std::to_string(entry), category, entry); });
-        }
-    }
-    return model_files::Encode(*m);
-}
 
 // Source shows are written once, into a folder that lives for the whole run.
 QString ShowPath(const std::string& type) {
@@ -128,7 +58,7 @@ QString ShowPath(const std::string& type) {
     // pages every later child would count as its own.
     const pid_t child = fork();
     if (child == 0) {
-        const std::vector<uint8_t> show = FullShow(type);
+        const std::vector<uint8_t> show = testing_support::FullShow(type);
         QFile out(path);
         const bool ok = out.open(QIODevice::WriteOnly) &&
                         out.write(reinterpret_cast<const char*>(show.data()), qint64(show.size())) ==
@@ -139,11 +69,14 @@ QString ShowPath(const std::string& type) {
     int status = 0;
     waitpid(child, &status, 0);
     written[type] = path;
+    if (const char* keep = std::getenv("MIXPORT_BENCH_OUT"))
+        QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QFileInfo(path).fileName()));
     return path;
 }
 
 struct RunResult {
     double seconds = 0;
+    double cpuSeconds = 0;
     double copySeconds = 0;
     double peakMiB = 0;
     int refused = 0;
@@ -203,6 +136,8 @@ RunResult ConvertInChild(const QString& source, const std::string& targetType) {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         r.peakMiB = double(usage.ru_maxrss) / 1024.0;
+        const auto cpu = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        r.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
         const bool sent = write(channel[1], &r, sizeof r) == ssize_t(sizeof r);
         _exit(sent ? 0 : 1);
     }
@@ -228,6 +163,7 @@ void BM_Convert(benchmark::State& state, const std::string& sourceType, const st
         state.SetIterationTime(last.seconds);
     }
     state.counters["peak_MiB"] = last.peakMiB;
+    state.counters["cpu_ms"] = last.cpuSeconds * 1000.0;
     state.counters["copy_ms"] = last.copySeconds * 1000.0;
     state.counters["ratio"] = last.copySeconds > 0 ? last.seconds / last.copySeconds : 0;
     state.counters["refused"] = last.refused;
