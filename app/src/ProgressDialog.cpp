@@ -62,6 +62,7 @@ CProgressDialog2::CProgressDialog2(QWidget* parent)
 }
 
 void CProgressDialog2::showStatus(const QString& text) {
+    ++m_statusesShown;
     m_label->setText(text);
     fitToContents();
 }

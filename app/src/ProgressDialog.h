@@ -22,6 +22,8 @@ public:
 
     // Shows `text` and fixes the dialog at the size that fits it.
     void showStatus(const QString& text);
+    // How many texts showStatus has shown so far.
+    int statusesShown() const { return m_statusesShown; }
     // The full list behind a summary: a "Details" button shows it in a text
     // area below the bar. Empty text hides both.
     void setDetails(const QString& text);
@@ -49,4 +51,5 @@ private:
     QPushButton* m_button;
     QPushButton* m_detailsButton;
     QPlainTextEdit* m_details;
+    int m_statusesShown = 0;
 };

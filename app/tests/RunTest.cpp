@@ -236,6 +236,35 @@ TEST_F(RunTest, ErrorsShowTheirTextAndOK) {
     }
 }
 
+// The engine reports a status for every scene and library entry; the dialog
+// shows the latest of them a few times a second, not each one.
+TEST_F(RunTest, StatusTextsAreShownAsFastAsAPersonCanRead) {
+    // Step n + 1 is reported once step n is released.
+    m_script->steps = {{"Initialising source mixer memory", 8}, {"Converting Setup Memory", 12}};
+    for (int i = 1; i <= 200; ++i)
+        m_script->steps.push_back({"Converting Parameters for Scene " + std::to_string(i), -1});
+    m_script->steps.push_back({"Saving output file", 96});
+    const int burst = static_cast<int>(m_script->steps.size()) - 2;
+    chooseTQToDV5();
+    convert([&](CProgressDialog2* dialog) {
+        m_script->release(1);
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Converting Setup Memory")));
+        const int before = dialog->statusesShown();
+        // The whole burst is sent before the window looks at any of it.
+        m_script->release(burst);
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_script->reached(burst + 1); }));
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Converting Parameters for Scene 200")));
+        EXPECT_LE(dialog->statusesShown() - before, 5);
+        // The texts the button follows are never held back.
+        m_script->release(burst + 1);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !button()->isEnabled(); }));
+        EXPECT_EQ(label(), QStringLiteral("Saving output file"));
+        m_script->release(burst + 2);
+        ASSERT_TRUE(waitForLabel(QString::fromLatin1(kCompletion)));
+        button()->click();
+    });
+}
+
 // A run that left something out never says "Conversion complete.": a few
 // items are named in the text, many are counted by kind, and Details lists
 // every one of them.

@@ -299,3 +299,25 @@ TEST(LossWords, LabelsReadAsWords) {
     EXPECT_EQ(engine::sceneList({4}), "scene 4");
     EXPECT_EQ(engine::sceneList({1, 2, 3, 7, 9, 10}), "scenes 1-3, 7, 9-10");
 }
+
+// A label the source model does not know is asked once per conversion and
+// mode, not once per scene: its name table does not change while it converts.
+TEST_F(EngineTest, ALabelTheSourceDoesNotKnowIsAskedOncePerMode) {
+    const std::string unknown = row(2), known = row(0);
+    model("TQF", "TQ", [&](FakeState& s) {
+        serve(s, known);
+        s.unknownLabels = {unknown};
+        s.scenesWithData = {1, 2, 3};
+    });
+    model("D5A", "DV5", [&](FakeState& s) { serve(s, known); });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 3);
+    ASSERT_EQ(run(request), "");
+    int asked = 0, knownAsked = 0;
+    for (const FakeState::Asked& a : made(0).asked) {
+        asked += a.label == unknown;
+        knownAsked += a.label == known;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(knownAsked, 4) << "three scenes and the current memory";
+    EXPECT_EQ(messages(QtWarningMsg, "Parameter Id not found " + unknown).size(), 1u);
+}
