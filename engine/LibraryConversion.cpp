@@ -229,7 +229,8 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
         if (sc == 60 && t->LibraryIndexToCategoryId(22) == -1)
             otherCategory = -1;
 
-        place = {Place::Kind::LibraryEntry, static_cast<int>(libraryEntries)};
+        // Each entry is a memory of its own for the values it refuses.
+        place = {Place::Kind::LibraryEntry, place.kind == Place::Kind::LibraryEntry ? place.number + 1 : 0};
         s->PreLibraryConversionSetup();
         int value = 0;
         try {

@@ -272,6 +272,14 @@ TEST_F(RunTest, CompletionNamesWhatWasNotCarriedOver) {
     ConversionSummary summary;
     EXPECT_EQ(Mixport2::completionText(summary), QString::fromLatin1(kCompletion));
     EXPECT_EQ(Mixport2::detailsText(summary), QString());
+    {
+        // Counts no named item stands for still keep the run from "complete".
+        ConversionSummary counted;
+        counted.refusedValues = 2;
+        const QString text = Mixport2::completionText(counted);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n- 2 value(s) were refused by the target console")));
+    }
 
     summary.refusedRecords = 1;
     summary.leftOut = {{LeftOut::Kind::Scene, "Scene 1 \"Verse\": could not be read (Failed to recall scene library)"},
