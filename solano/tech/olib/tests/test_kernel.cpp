@@ -230,22 +230,67 @@ TEST_F(Oswrap, TaskLifecycleAndTermination)
     EXPECT_EQ(name[0], '\0');
 }
 
+std::atomic<bool> g_stubbornRelease{false};
+
 TEST_F(Oswrap, TaskThatIgnoresTerminationKeepsItsRecord)
 {
     oswrap_setTaskEndTimeoutMs(100);
-    const OSWRAP_SEM_DEF sem{0, 0, 0, "HOLD"};
-    ASSERT_EQ(oswrap_createSemaphore(20, &sem), 0u);
-    const OSWRAP_TASK_DEF def = taskDef("STUBBORN", [](void*) { oswrap_waitSemaphore(20); });
+    g_stubbornRelease = false;
+    // Busy outside every kernel wait, it never sees the request.
+    const OSWRAP_TASK_DEF def = taskDef("STUBBORN", [](void*) {
+        while (!g_stubbornRelease)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     ASSERT_EQ(oswrap_createTask(8, &def), 0u);
     ASSERT_EQ(oswrap_startTask(8, nullptr), 0u);
     EXPECT_EQ(oswrap_terminateTask(8), OSWRAP_E_TIMEOUT);
     EXPECT_EQ(oswrap_deleteTask(8), OSWRAP_E_TIMEOUT);
     int32_t found = 0;
     EXPECT_EQ(oswrap_findTask(&found, "STUBBORN"), 0u);  // record kept while the thread runs
-    ASSERT_EQ(oswrap_signalSemaphore(20), 0u);
+    g_stubbornRelease = true;
     oswrap_setTaskEndTimeoutMs(10000);
     EXPECT_EQ(oswrap_deleteTask(8), 0u);
     EXPECT_EQ(oswrap_findTask(&found, "STUBBORN"), OSWRAP_E_NOTFOUND);
+}
+
+// A task asked to end leaves whatever kernel wait it is in: its semaphore,
+// event-flag and mailbox waits answer 0x80000011, so it ends at once.
+TEST_F(Oswrap, EndRequestEndsEveryKernelWaitOfTheTask)
+{
+    const OSWRAP_SEM_DEF sem{0, 0, 0, "HOLD"};
+    ASSERT_EQ(oswrap_createSemaphore(20, &sem), 0u);
+    const OSWRAP_FLAG_DEF flag{0, OSWRAP_FLAG_CLEAR, 0, "WAITF"};
+    ASSERT_EQ(oswrap_createEventFlag(21, &flag), 0u);
+    const OSWRAP_MBX_DEF mbx{0, 0, "WAITM"};
+    ASSERT_EQ(oswrap_createMailbox(22, &mbx), 0u);
+    static std::atomic<uint32_t> answer{0};
+    const OSWRAP_TASK_ENTRY bodies[] = {
+        [](void*) { answer = oswrap_waitSemaphore(20); },
+        [](void*) {
+            uint32_t pattern = 0;
+            answer = oswrap_waitEventFlag(&pattern, 21, 0x1, OSWRAP_WAIT_OR);
+        },
+        [](void*) {
+            void* message = nullptr;
+            answer = oswrap_receiveMailboxTimeout(&message, 22, 60000);
+        },
+    };
+    oswrap_setTaskEndTimeoutMs(5000);
+    for (OSWRAP_TASK_ENTRY body : bodies) {
+        answer = 0;
+        const OSWRAP_TASK_DEF def = taskDef("WAITER", body);
+        ASSERT_EQ(oswrap_createTask(9, &def), 0u);
+        ASSERT_EQ(oswrap_startTask(9, nullptr), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(oswrap_terminateTask(9), 0u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(answer.load(), OSWRAP_E_TERMINATED);
+        ASSERT_EQ(oswrap_deleteTask(9), 0u);
+    }
+    // Another thread's waits are not ended by a task's end.
+    void* message = nullptr;
+    EXPECT_EQ(oswrap_receiveMailboxTimeout(&message, 22, 1), OSWRAP_E_TIMEOUT);
 }
 
 TEST_F(Oswrap, TwoCallersEndingOneTaskAtOnce)
