@@ -25,6 +25,7 @@
 
 #include "console_test_task.h"
 #include "krnl_host.h"
+#include "olib_log.h"
 #include "plfu_paths.h"
 #include "plfu_unit.h"
 
@@ -429,6 +430,36 @@ TEST(ConsoleRestart, BootShutdownAndBootAgain)
     EXPECT_EQ(krnl_shutdownConsole(), 0u);
     EXPECT_EQ(threadCount(), before);
     DeviceControl::Broker::getInstance().reset();
+    g_record = nullptr;
+}
+
+void collectLines(void* context, const char* line)
+{
+    static_cast<std::string*>(context)->append(line);
+}
+
+// The console's lines (here the timer task's last words) reach the log sink
+// the program attached, and never the program's own output.
+TEST(ConsoleLog, LinesGoOnlyToTheAttachedSink)
+{
+    Record record;
+    g_record = &record;
+    for (const bool attached : {false, true}) {
+        std::string log;
+        if (attached)
+            olib_setLogSink(collectLines, &log);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const uint32_t booted = krnl_bootConsole(kBodies);
+        const uint32_t ended = krnl_shutdownConsole();
+        const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        olib_setLogSink(nullptr, nullptr);
+        EXPECT_EQ(booted, 0u);
+        EXPECT_EQ(ended, 0u);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(log.find("Task (TIMKRNL) is terminated.\n") != std::string::npos, attached) << log;
+        DeviceControl::Broker::getInstance().reset();
+    }
     g_record = nullptr;
 }
 

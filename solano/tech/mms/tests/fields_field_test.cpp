@@ -15,6 +15,7 @@
 #include "NodeSlotTable.h"
 #include "OrderedNotify.h"
 #include "olib_OVariant.h"
+#include "olib_log.h"
 
 namespace {
 
@@ -154,19 +155,35 @@ TEST(FieldStates, DefinitionOrderAndStateChecks)
     EXPECT_EQ(field.getDefinitionCount(), 5u);
 }
 
+void collectLine(void* context, const char* line)
+{
+    static_cast<std::string*>(context)->append(line);
+}
+
+// The note on missing defaults reaches the log sink only: nothing goes to the
+// program's own output, attached sink or not.
 TEST(FieldStates, MissingDefaultsStillMakeTheFieldReady)
 {
-    Field field(nullptr, nullptr);
-    field.beginDefinition();
-    defineMixing(field, "Full");
-    defineMixing(field, "Bare", false);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(field.endDefinition(true), 0x80000005u);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[ MMS::DEFAULT ] Parameters without default value found.\n");
-    uint8_t state = 0;
-    field.getState(&state);
-    EXPECT_EQ(state, kFieldReady);
+    for (const bool attached : {false, true}) {
+        std::string log;
+        if (attached)
+            olib_setLogSink(collectLine, &log);
+        Field field(nullptr, nullptr);
+        field.beginDefinition();
+        defineMixing(field, "Full");
+        defineMixing(field, "Bare", false);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(field.endDefinition(true), 0x80000005u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        olib_setLogSink(nullptr, nullptr);
+        EXPECT_EQ(err + out, "");
+        EXPECT_EQ(log, attached ? "[ MMS::DEFAULT ] Parameters without default value found.\n" : "");
+        uint8_t state = 0;
+        field.getState(&state);
+        EXPECT_EQ(state, kFieldReady);
+    }
 }
 
 TEST_F(FieldFixture, RegistrationsMarkOtherTasksAndRaiseTheTrigger)
