@@ -214,6 +214,28 @@ TEST_F(WorkingFolder, ListBackupsMoveIntoTheirListFolder)
     EXPECT_FALSE(fs::exists(backup / "PresetListParam" / "LibraryList_1"));
 }
 
+// A backup whose copy fails stays where it is, and the failure is reported;
+// the other list is still repaired.
+TEST_F(WorkingFolder, ListBackupStaysUntilItsCopySucceeded)
+{
+    ASSERT_EQ(plfu_buildFolderTable(), 0u);
+    const fs::path backup = fs::path(working) / "Backup";
+    writeFile(backup / "SceneList_1", "one");
+    writeFile(backup / "SceneList_2", "two");
+    writeFile(backup / "SceneListParam", "a file where the list folder belongs");
+    writeFile(backup / "LibraryList_2", "lib");
+    EXPECT_NE(plfu_recoverListBackups(), 0u);
+    EXPECT_TRUE(fs::exists(backup / "SceneList_1"));
+    EXPECT_TRUE(fs::exists(backup / "SceneList_2"));
+    EXPECT_FALSE(fs::exists(backup / "LibraryList_2"));
+    EXPECT_TRUE(fs::exists(backup / "PresetListParam" / "LibraryList_2"));
+    // Once the list folder can take them, the next start moves them.
+    fs::remove(backup / "SceneListParam");
+    EXPECT_EQ(plfu_recoverListBackups(), 0u);
+    EXPECT_FALSE(fs::exists(backup / "SceneList_1"));
+    EXPECT_TRUE(fs::exists(backup / "SceneListParam" / "SceneList_2"));
+}
+
 TEST_F(WorkingFolder, UnitSetUpReadsTheIniAndAppliesAPendingReset)
 {
     ASSERT_EQ(krnl_createSysInfo(), 0u);
