@@ -46,10 +46,32 @@ TEST(ValueFormatting, TablesFixedPointAndSiNumbers)
     EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("1.5 k", 16, &error), 1500.0);
     EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("2m", 16, &error), 0.002);
     EXPECT_EQ(error, 0u);
+    // Every prefix letter, "E" too, whose letter also starts an exponent.
+    const struct {
+        const char* text;
+        double value;
+    } prefixed[] = {{"2E", 2e18}, {"2 E", 2e18}, {"1.5Y", 1.5e24}, {"3Z", 3e21}, {"4P", 4e15}, {"5T", 5e12},
+                    {"6G", 6e9},  {"7M", 7e6},   {"8u", 8e-6},     {"9n", 9e-9}, {"1p", 1e-12}, {"2f", 2e-15},
+                    {"3a", 3e-18}, {"4z", 4e-21}, {"5y", 5e-24},   {"2e3", 2000}, {"2E3k", 2e6}, {"-1.5 m", -0.0015}};
+    for (const auto& c : prefixed) {
+        error = 0;
+        EXPECT_DOUBLE_EQ(valfmt_parseSiNumber(c.text, 16, &error), c.value) << c.text;
+        EXPECT_EQ(error, 0u) << c.text;
+    }
     EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("3 x", 16, &error), 0.0);
     EXPECT_EQ(error, 0x80000000u);
     error = 0;
     valfmt_parseSiNumber("1 k m", 16, &error);
+    EXPECT_EQ(error, 0x80000000u);
+    for (const char* bad : {"2Ek", "k", "", "E2"}) {
+        error = 0;
+        EXPECT_DOUBLE_EQ(valfmt_parseSiNumber(bad, 16, &error), 0.0) << bad;
+        EXPECT_EQ(error, 0x80000000u) << bad;
+    }
+    // The maximum counts the characters kept: "12k" cut to two is 12.
+    error = 0;
+    EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("12k", 2, &error), 12.0);
+    EXPECT_EQ(valfmt_parseSiNumber("12", 0, &error), 0.0);
     EXPECT_EQ(error, 0x80000000u);
     EXPECT_EQ(valfmt_countDigits(9), 0u);
     EXPECT_EQ(valfmt_countDigits(10), 1u);
