@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "plfu_utilities.h"
 #include "scene_list_standins.h"
 #include "sysinfo.h"
+#include "test_data.h"
 #include "FieldImpl.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +110,67 @@ TEST_F(WorkingFolder, AliasesOfALongFolderAreBuiltAndFoundByExactName)
     char small[16];
     EXPECT_EQ(plfu_getWorkingFolder(small, sizeof small), 0x80000003u);
     EXPECT_EQ(std::string(small), working.substr(0, 15));
+}
+
+// Sections and keys without regard to case, the first match winning, blanks
+// and carriage returns trimmed, comments and other sections ignored.
+TEST(IniText, KeysOfTheProgramsSection)
+{
+    const struct {
+        const char* file;
+        const char* section;
+        const char* key;
+        bool found;
+        const char* value;
+    } cases[] = {
+        {"ini/sections-and-case.ini", "iniprog", "UNIT_NO", true, "2"},
+        {"ini/sections-and-case.ini", "INIPROG", "unit_mode", true, "1"},
+        {"ini/sections-and-case.ini", "iniprog", "CONSOLE_NIC_NO", true, "0123"},
+        {"ini/sections-and-case.ini", "Other", "UNIT_NO", true, "9"},
+        {"ini/sections-and-case.ini", "Other", "UNIT_MODE", false, ""},
+        {"ini/sections-and-case.ini", "iniprog", "; the keys of the program's own section; a comment", false, ""},
+        {"ini/crlf-and-blank-value.ini", "iniprog", "SNAKE_NIC_NO", true, "x1"},
+        {"ini/crlf-and-blank-value.ini", "iniprog", "UNIT_MODE", true, ""},
+        {"ini/crlf-and-blank-value.ini", "iniprog", "DESCRIPTOR_RELATIVE_PATH_COMMON", true, "./common/path"},
+        {"ini/exact-fit.ini", "iniprog", "DESCRIPTOR_RELATIVE_PATH_UNIT", true, "./fifteen-chars"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = testData(c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        std::string value = "unset";
+        EXPECT_EQ(plfu_findIniValue(text.data(), text.size(), c.section, c.key, &value), c.found) << c.key;
+        if (c.found)
+            EXPECT_EQ(value, c.value) << c.key;
+    }
+}
+
+// A value that fills the caller's buffer exactly (with its terminator) is
+// read; one character more is refused and leaves the buffer empty.
+TEST_F(WorkingFolder, IniValueThatFillsItsBuffer)
+{
+    std::string text = testData("ini/exact-fit.ini");
+    text.replace(text.find("INIPROG"), 7, programBase());
+    char path[PLFU_PATH_SIZE] = "";
+    ASSERT_EQ(plfu_getIniPath(path, sizeof path, 2), 0u);
+    writeFile(path, text);
+    const struct {
+        const char* key;
+        uint32_t size;
+        uint32_t answer;
+        const char* value;
+    } cases[] = {
+        {"DESCRIPTOR_RELATIVE_PATH_UNIT", 16, 0, "./fifteen-chars"},
+        {"DESCRIPTOR_RELATIVE_PATH_UNIT", 15, 0x8000000a, ""},
+        {"DESCRIPTOR_RELATIVE_PATH_COMMON", 18, 0, "./KX40/Descriptor"},
+        {"DESCRIPTOR_RELATIVE_PATH_COMMON", 17, 0x8000000a, ""},
+    };
+    for (const auto& c : cases) {
+        char value[32];
+        std::memset(value, 'x', sizeof value);
+        EXPECT_EQ(plfu_readIniString(c.key, uint32_t(std::strlen(c.key) + 1), value, c.size), c.answer) << c.size;
+        EXPECT_STREQ(value, c.value) << c.size;
+        EXPECT_EQ(value[c.size], 'x') << c.size;  // nothing past the buffer
+    }
 }
 
 TEST_F(WorkingFolder, IniKeysDefaultsAndBounds)
