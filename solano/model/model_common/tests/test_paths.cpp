@@ -112,6 +112,38 @@ TEST_F(WorkingFolder, AliasesOfALongFolderAreBuiltAndFoundByExactName)
     EXPECT_EQ(std::string(small), working.substr(0, 15));
 }
 
+// The longest alias ("AutoSyncDebug") fills its 1024-byte buffer exactly
+// with a working folder of 1009 characters; the system-log folders below
+// "Systemlog" ("/dsp_A") need one less. One character more is refused, and
+// an alias is never left half-built.
+TEST(FolderAliases, PathsThatFillTheirBuffers)
+{
+    const std::string tail = "/Orbalt/Working/";
+    const struct {
+        size_t working;
+        uint32_t table, systemlog;
+    } cases[] = {{1008, 0, 0}, {1009, 0, 0x80000002}, {1010, 0x80000002, 0x80000002}};
+    for (const auto& c : cases) {
+        const std::string base = "/" + std::string(c.working - tail.size() - 1, 'w');
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(base));
+        char folder[PLFU_PATH_SIZE] = "";
+        ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
+        ASSERT_EQ(std::strlen(folder), c.working);
+        EXPECT_EQ(plfu_buildFolderTable(), c.table) << c.working;
+        EXPECT_EQ(plfu_prepareSystemlogFolders(), c.systemlog) << c.working;
+        const char* longest = plfu_getFolderPath("AutoSyncDebug");
+        if (c.table == 0) {
+            ASSERT_NE(longest, nullptr);
+            EXPECT_EQ(std::string(longest), std::string(folder) + "AutoSyncDebug");
+        }
+        if (c.systemlog == 0) {
+            ASSERT_NE(plfu_getSystemlogPath("Systemlog", 0), nullptr);
+            EXPECT_EQ(std::string(plfu_getSystemlogPath("Systemlog", 0)), std::string(folder) + "Systemlog/dsp_A");
+        }
+    }
+    EXPECT_EQ(plfu_getFolderPath("AutoSyncDebug"), nullptr);  // the last, refused build left none
+}
+
 // Sections and keys without regard to case, the first match winning, blanks
 // and carriage returns trimmed, comments and other sections ignored.
 TEST(IniText, KeysOfTheProgramsSection)

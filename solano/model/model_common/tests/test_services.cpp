@@ -229,3 +229,29 @@ TEST(CommandRepository, SlotsOrderAndStates)
     EXPECT_EQ(state[0], 5u);
     EXPECT_EQ(state[1], 3u);
 }
+
+// A name of 23 characters and a text of 255 fill their fields with the
+// terminator; one character more is cut (answer 5) and never spills into the
+// next field.
+TEST(CommandRepository, NamesAndTextsThatFillTheirFields)
+{
+    TCM::CommandRepository repo;
+    ASSERT_EQ(repo.initialize(8, nullptr, nullptr), 0u);
+    const struct {
+        size_t name, text;
+        uint32_t answer;
+    } cases[] = {{23, 255, 0}, {24, 255, 5}, {23, 256, 5}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        const std::string name(c.name, 'n'), text(c.text, 't');
+        uint32_t index = 0;
+        ASSERT_EQ(repo.post(1, 7, c.name ? name.c_str() : nullptr, text.c_str(), 3, nullptr, 0, &index), c.answer)
+            << c.name << "/" << c.text;
+        uint32_t* params = nullptr;
+        ASSERT_EQ(repo.parameters(&params, index), 0u);
+        const auto* slot = reinterpret_cast<const TCM_COMMAND*>(params - 1);
+        EXPECT_EQ(std::string(slot->name), name.substr(0, 23));
+        EXPECT_EQ(std::string(slot->text), text.substr(0, 255));
+        EXPECT_EQ(slot->state, 2u);  // the field after the text is untouched by it
+        EXPECT_EQ(slot->target, 7u);
+    }
+}

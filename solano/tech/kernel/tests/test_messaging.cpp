@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "krnl.h"
@@ -142,6 +143,31 @@ TEST_F(Messaging, LateCompletionOfAnAsyncCommandFindsItsDefaultRecord)
     finish.commandRecord = &copy;
     EXPECT_EQ(krnl_finishCommand(0x42, &finish), 0u);
     EXPECT_EQ(krnl_countAbandoned(), 0u);
+}
+
+// A request's name field holds 23 characters and its terminator: a longer
+// name is cut, one that fits is carried whole.
+TEST_F(Messaging, NamedRequestCarriesAtMostTwentyThreeCharacters)
+{
+    krnl_setWaitLimitMs(20000);
+    const std::string fits(23, 'n'), longer = std::string(23, 'n') + "X";
+    for (const std::string& name : {fits, longer}) {
+        std::string carried;
+        std::thread kernel([&] {
+            void* raw = nullptr;
+            ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+            auto* m = static_cast<KRNL_MESSAGE*>(raw);
+            carried.assign(m->name, strnlen(m->name, sizeof m->name));
+            EXPECT_EQ(m->name[23], '\0');
+            const int32_t to = m->replyMailbox;
+            m->result = 2;
+            m->replyMailbox = 0;
+            oswrap_sendMailbox(to, m);
+        });
+        EXPECT_EQ(krnl_sendNamedRequest(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 21, name.c_str(), nullptr), 2u);
+        kernel.join();
+        EXPECT_EQ(carried, fits);
+    }
 }
 
 // A command record larger than the taker's buffer is refused, and the record
