@@ -111,6 +111,39 @@ TEST_F(Messaging, LateRefusalOfAnAsyncCommandFindsItsDefaultRecord)
     EXPECT_EQ(krnl_countAbandoned(), 0u);
 }
 
+// A command the kernel took only after its sender gave up: the late answer
+// is taken by the next request, and the default record still waits for the
+// target, which finishes later.
+TEST_F(Messaging, LateAcceptanceKeepsTheDefaultRecordForTheTarget)
+{
+    krnl_setWaitLimitMs(30);
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = 0x0681;
+    EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x8000000Cu);
+    // The kernel takes it now: the target keeps a copy of the record.
+    void* raw = nullptr;
+    ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+    auto* m = static_cast<KRNL_MESSAGE*>(raw);
+    const KRNL_COMMAND targetCopy = *m->commandRecord;
+    const int32_t to = m->replyMailbox;
+    m->result = KRNL_ACCEPTED_ASYNC;
+    m->replyMailbox = 0;
+    oswrap_sendMailbox(to, m);
+    krnl_setWaitLimitMs(20000);
+    std::thread kernel(answerRequests, 1);
+    KRNL_REQUEST_PARAMS params;
+    params.p0 = 6;
+    EXPECT_EQ(krnl_sendRequest(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, KRNL_CMD_STATE, &params), 6u);
+    kernel.join();
+    EXPECT_EQ(krnl_countAbandoned(), 1u);
+    KRNL_COMMAND copy = targetCopy;
+    KRNL_MESSAGE finish{};
+    finish.commandRecord = &copy;
+    EXPECT_EQ(krnl_finishCommand(0x42, &finish), 0u);
+    EXPECT_EQ(krnl_countAbandoned(), 0u);
+}
+
 // The same when the command was taken and its target finishes after the
 // sender stopped polling: the default record waits for the target.
 TEST_F(Messaging, LateCompletionOfAnAsyncCommandFindsItsDefaultRecord)
