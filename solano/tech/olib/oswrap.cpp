@@ -139,8 +139,8 @@ void waitWhileSuspended(Lock& lock)
 }
 
 // True when the calling thread is a task whose end was requested: its waits
-// on semaphores, event flags and mailboxes end too, so a task blocked on
-// anything but its task flag still sees the request and can leave.
+// on event flags and mailboxes end too, so a task waiting for a message or a
+// flag that never comes still sees the request and can leave.
 bool endRequested()
 {
     if (t_taskId <= 0 || t_taskId > OSWRAP_MAX_TASK)
@@ -225,11 +225,10 @@ void taskMain(int32_t id, OSWRAP_TASK_ENTRY entry, void* argument)
     t.ended.notify_all();
 }
 
-// Whatever the task that is asked to end waits on, it must see the request.
+// Whatever message or flag the task that is asked to end waits for, it must
+// see the request.
 void wakeEveryWaiter(Kernel& k)
 {
-    for (auto& s : k.sems)
-        s.cv.notify_all();
     for (auto& f : k.flags)
         f.cv.notify_all();
     for (auto& m : k.mailboxes)
@@ -457,12 +456,12 @@ uint32_t oswrap_waitSemaphore(int32_t id)
     if (!s.created)
         return OSWRAP_E_STATE;
     ++s.waiters;
-    s.cv.wait(lock, [&s] { return s.count > 0 || !s.created || endRequested(); });
+    // A semaphore is a lock its holder gives back soon: its wait is not ended
+    // by an end request, so no caller goes on unguarded.
+    s.cv.wait(lock, [&s] { return s.count > 0 || !s.created; });
     if (!s.created)
         return OSWRAP_E_SYSTEM;  // deleted while waiting
     --s.waiters;
-    if (s.count <= 0)
-        return OSWRAP_E_TERMINATED;
     --s.count;
     return 0;
 }

@@ -230,42 +230,35 @@ TEST_F(Oswrap, TaskLifecycleAndTermination)
     EXPECT_EQ(name[0], '\0');
 }
 
-std::atomic<bool> g_stubbornRelease{false};
-
 TEST_F(Oswrap, TaskThatIgnoresTerminationKeepsItsRecord)
 {
     oswrap_setTaskEndTimeoutMs(100);
-    g_stubbornRelease = false;
-    // Busy outside every kernel wait, it never sees the request.
-    const OSWRAP_TASK_DEF def = taskDef("STUBBORN", [](void*) {
-        while (!g_stubbornRelease)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    // A semaphore wait is a lock wait: an end request does not end it.
+    const OSWRAP_SEM_DEF sem{0, 0, 0, "HOLD"};
+    ASSERT_EQ(oswrap_createSemaphore(20, &sem), 0u);
+    const OSWRAP_TASK_DEF def = taskDef("STUBBORN", [](void*) { oswrap_waitSemaphore(20); });
     ASSERT_EQ(oswrap_createTask(8, &def), 0u);
     ASSERT_EQ(oswrap_startTask(8, nullptr), 0u);
     EXPECT_EQ(oswrap_terminateTask(8), OSWRAP_E_TIMEOUT);
     EXPECT_EQ(oswrap_deleteTask(8), OSWRAP_E_TIMEOUT);
     int32_t found = 0;
     EXPECT_EQ(oswrap_findTask(&found, "STUBBORN"), 0u);  // record kept while the thread runs
-    g_stubbornRelease = true;
+    ASSERT_EQ(oswrap_signalSemaphore(20), 0u);
     oswrap_setTaskEndTimeoutMs(10000);
     EXPECT_EQ(oswrap_deleteTask(8), 0u);
     EXPECT_EQ(oswrap_findTask(&found, "STUBBORN"), OSWRAP_E_NOTFOUND);
 }
 
-// A task asked to end leaves whatever kernel wait it is in: its semaphore,
-// event-flag and mailbox waits answer 0x80000011, so it ends at once.
-TEST_F(Oswrap, EndRequestEndsEveryKernelWaitOfTheTask)
+// A task asked to end leaves a wait for a message or an event flag: the wait
+// answers 0x80000011, so the task ends at once.
+TEST_F(Oswrap, EndRequestEndsTheTasksMessageAndFlagWaits)
 {
-    const OSWRAP_SEM_DEF sem{0, 0, 0, "HOLD"};
-    ASSERT_EQ(oswrap_createSemaphore(20, &sem), 0u);
     const OSWRAP_FLAG_DEF flag{0, OSWRAP_FLAG_CLEAR, 0, "WAITF"};
     ASSERT_EQ(oswrap_createEventFlag(21, &flag), 0u);
     const OSWRAP_MBX_DEF mbx{0, 0, "WAITM"};
     ASSERT_EQ(oswrap_createMailbox(22, &mbx), 0u);
     static std::atomic<uint32_t> answer{0};
     const OSWRAP_TASK_ENTRY bodies[] = {
-        [](void*) { answer = oswrap_waitSemaphore(20); },
         [](void*) {
             uint32_t pattern = 0;
             answer = oswrap_waitEventFlag(&pattern, 21, 0x1, OSWRAP_WAIT_OR);
