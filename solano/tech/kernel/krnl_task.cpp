@@ -20,11 +20,14 @@ struct KernelState {
     // goes back to the mode it started from.
     bool changing = false;
     const int32_t* list = nullptr;
-    int32_t lastAsked = 0;
+    uint64_t asked = 0;      // tasks sent their state message in the running change
     int32_t waitingFor = 0;  // the task the walk waits on, and since when
     uint32_t waitingSince = 0;
     uint64_t givenUp = 0;    // tasks the running change no longer waits for
-    KRNL_MESSAGE stateMessage{};
+    // One state message per started task: a task that reported late may be
+    // asked while an earlier one has not yet read its message, so they
+    // cannot share one.
+    KRNL_MESSAGE stateMessages[KRNL_STARTED_TASKS]{};
 };
 
 KernelState g_kernel;
@@ -117,7 +120,7 @@ void beginModeChange(uint32_t mode)
     g_kernel.previous = g_kernel.current.load();
     g_kernel.target = mode;
     g_kernel.list = plfu_getModeTaskList(mode);
-    g_kernel.lastAsked = 0;
+    g_kernel.asked = 0;
     g_kernel.waitingFor = 0;
     g_kernel.givenUp = 0;
     g_kernel.changing = true;
@@ -164,11 +167,12 @@ void stepModeChange(SysInfo* info)
             g_kernel.waitingFor = e->taskId;
             g_kernel.waitingSince = now;
         }
-        // A task that still holds a routed command cannot take its state
-        // message yet: it is asked again on a later step, once it took it.
-        if (e->taskId != g_kernel.lastAsked
-            && krnl_requestTaskState(want, &g_kernel.stateMessage, e, mode) == 0)
-            g_kernel.lastAsked = e->taskId;
+        // Each task is asked once. One that still holds a routed command
+        // cannot take its state message yet: it is asked again on a later
+        // step, once it took the command.
+        KRNL_MESSAGE* message = &g_kernel.stateMessages[e - krnl_getTaskTable()];
+        if (!(g_kernel.asked & taskBit(e->taskId)) && krnl_requestTaskState(want, message, e, mode) == 0)
+            g_kernel.asked |= taskBit(e->taskId);
         if (now - g_kernel.waitingSince > g_stateChangeLimitMs.load())
             return !giveUp(e, want);
         return true;
