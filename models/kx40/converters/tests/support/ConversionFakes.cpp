@@ -68,7 +68,12 @@ public:
 }  // namespace
 
 std::string AddressOf(const std::string& name, int index) {
-    const QString path = QString::fromStdString(NodePath(name));
+    // The trees read the same few names over and over.
+    static thread_local std::map<std::string, QString> paths;
+    auto it = paths.find(name);
+    if (it == paths.end())
+        it = paths.emplace(name, QString::fromStdString(NodePath(name))).first;
+    const QString& path = it->second;
     if (Contains(name, "/Mixing/TollandAutomixer/"))
         return kx40::GetAddressName2(path, index).toStdString();
     return kx40::GetAddressName(path, index).toStdString();

@@ -82,7 +82,12 @@ public:
     int GetSceneLibraryMax() override { return 300; }
     bool SceneLibraryHasData(int) override { return true; }
     void ResetMixerMemory(IConversionDescription*) override { ++resets; }
-    void StoreCurrentSceneMemory(int scene) override { stored.push_back(scene); }
+    // The writes up to the first store are the setup's and the first scene's.
+    void StoreCurrentSceneMemory(int scene) override {
+        if (stored.empty())
+            firstSceneWrites = writes;
+        stored.push_back(scene);
+    }
     IDataEncoder* CreateEncoder() override;
 
     // Values by element, instance and parameter.
@@ -93,6 +98,7 @@ public:
         int index, subIndex, value;
     };
     std::vector<Write> writes;
+    std::vector<Write> firstSceneWrites;
     int resets = 0;
     std::vector<int> stored;
     MakeFactory makeFactory;  // none unless set
