@@ -365,7 +365,8 @@ def ValIn(values, inside=True):
 # another TQ name at the target channel.
 def TargetSetter(tq_name):
     def step(v, pos, deps):
-        pos.side.append((tq_name, pos.ti, TQ[tq_name][3], v))
+        _, _, _, pf, pl = TQ[tq_name]
+        pos.side.append((tq_name, pos.ti, pos.tsub if pf <= pos.tsub <= pl else pf, v))
         return v
     return step
 
@@ -668,7 +669,7 @@ def convert_label(label, scene, tq_values, writes):
     si, ti = Iterator(first, last, sub, sub), Iterator(tfirst, tlast, tpf, tpl)
     while si.valid() and ti.valid():
         pos = Pos(si.index, ti.index, scene, tq_values)
-        pos.side = []
+        pos.side, pos.tsub = [], ti.sub
         tree.side = pos.side
         value = tree(pos.kx40(label), pos)
         for name, index, sub_index, v in pos.side:
