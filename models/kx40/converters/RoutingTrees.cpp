@@ -1,10 +1,14 @@
 // The trees of channel routing, levels, delay and pans, and the trees that
 // mend two plain copies of the name table whose values the TQ cannot hold
 // as the KX40 keeps them (pairs and surround bus assignment).
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Kx40EnumTexts.h"
 #include "TreeParts.h"
+#include "mixport/IMixer.h"
+#include "utilities/Exceptions.h"
 
 namespace kx40::conv {
 namespace {
@@ -55,6 +59,45 @@ const ValueTable& SurroundMixes() {
     }();
     return mixes;
 }
+
+// The TQ keeps a Coral rack's plug-in by its name, four characters to each of
+// the rack's first four values; the KX40 model reports the plug-in's number in
+// its list of Coral plug-ins. The name goes to the TQ word by word, first to
+// last, since the TQ puts each word into the name as it stands.
+class CoralNameWordsStep : public IValueConverter {
+public:
+    CoralNameWordsStep(IMixer* target, IParameter* rack) : target_(target), rack_(rack) {}
+
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        context.writeValue = false;
+        const char* text = valueToEnumText("/CoralRack/CoralRack2/PlugIn:0/PluginName/PR", value);
+        if (!text || !target_ || !rack_) {
+            context.refused = true;
+            return value;
+        }
+        const std::string name(text);
+        for (int word = 0; word < 4; ++word) {
+            std::uint32_t bits = 0;
+            for (int b = 0; b < 4; ++b) {
+                const std::size_t i = static_cast<std::size_t>(4 * word + b);
+                bits = bits << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+            }
+            try {
+                target_->SetValue(rack_.get(), context.targetIndex, static_cast<int>(bits), word);
+            } catch (MixerException* e) {
+                delete e;
+                context.refused = true;
+                return value;
+            }
+        }
+        return value;
+    }
+    std::string Describe() const override { return "CoralNameWordsStep"; }
+
+private:
+    IMixer* target_;
+    std::unique_ptr<IParameter> rack_;
+};
 
 }  // namespace
 
@@ -113,6 +156,9 @@ void AddRoutingTrees(TreeIndex& index) {
 }
 
 void AddMendedTrees(TreeIndex& index) {
+    index.Add(Block::Mended, {"/CoralRack/CoralRack2/PlugIn:0/PluginName/PR"}, [](const TreeCall& call) {
+        return Steps(call, {new CoralNameWordsStep(call.targetModel, call.targetModel->CreateParameter("kCoralEffect"))});
+    });
     // The KX40 marks the even channel of a mix or matrix pair with 128 and the
     // odd one with 1; the TQ keeps one pair flag per channel.
     index.Add(Block::Mended, {"/Mixing/Matrix/Signal/Relation", "/Mixing/Mix/Signal/Relation"},

@@ -118,7 +118,7 @@ TEST(Kx40ToTqTrees, NamesAndGroupsByBlock) {
                                                          {B::OutputDynamics, {126, 126}},
                                                          {B::FilterAndEq, {206, 102}},
                                                          {B::GeqRack, {135, 17}},
-                                                         {B::Mended, {8, 7}}}));
+                                                         {B::Mended, {9, 8}}}));
     int ids = 0, groups = 0;
     for (const auto& [block, c] : counts)
         if (block != B::Mended) {

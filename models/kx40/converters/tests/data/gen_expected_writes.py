@@ -633,6 +633,24 @@ for bus in range(6):
         Tree([field], [ValIn([0], False)], [('tq', 'kSceneSurroundBus/kSurroundBusAssign/%d' % bus)]))
 
 
+# The Coral rack's plug-in reaches the TQ as its name, four characters to each
+# of the rack's first four values, first to last.
+CORAL_NAMES = dict(kx40_data.enum_texts()[0][16])
+
+
+def coral_name(v, pos, deps):
+    if v not in CORAL_NAMES:
+        return SKIP
+    text = CORAL_NAMES[v].encode('ascii').ljust(16, b'\0')
+    for word in range(4):
+        bits = int.from_bytes(text[4 * word:4 * word + 4], 'big')
+        pos.side.append(('kCoralEffect', pos.ti, word, bits - (1 << 32) if bits >= 1 << 31 else bits))
+    return SKIP
+
+
+add([P + '/PluginName/PR'], Tree([coral_name]))
+
+
 # ---------------------------------------------------------------- the engine walk
 
 class Iterator:
