@@ -20,6 +20,22 @@ int DivideValueConverter::Convert(int value, const std::vector<int>&, Conversion
 
 std::string DivideValueConverter::Describe() const { return "DivideValueConverter " + std::to_string(divisor_); }
 
+MultiplyValueConverter::MultiplyValueConverter(int factor) : factor_(factor) {}
+
+int MultiplyValueConverter::Convert(int value, const std::vector<int>&, ConversionContext& context) {
+    const std::int64_t product = static_cast<std::int64_t>(value) * factor_;
+    if (product > INT32_MAX || product < INT32_MIN) {
+        context.writeValue = false;
+        context.refused = true;
+        return value;
+    }
+    return static_cast<int>(product);
+}
+
+std::string MultiplyValueConverter::Describe() const {
+    return "MultiplyValueConverter " + std::to_string(factor_);
+}
+
 OffsetOddValueConverter::OffsetOddValueConverter(int offset) : offset_(offset) {}
 
 int OffsetOddValueConverter::Convert(int value, const std::vector<int>&, ConversionContext&) {

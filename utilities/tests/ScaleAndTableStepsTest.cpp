@@ -68,6 +68,14 @@ TEST(ScaleStepsTest, DivideTruncatesTowardZero) {
     }
 }
 
+TEST(ScaleStepsTest, MultiplyRefusesWhatTheWordCannotHold) {
+    MultiplyValueConverter ten(10);
+    EXPECT_EQ(Apply(ten, -123), Written(-1230));
+    EXPECT_EQ(Apply(ten, INT32_MAX / 10), Written(INT32_MAX / 10 * 10));
+    EXPECT_EQ(Apply(ten, INT32_MAX / 10 + 1), kRefused);
+    EXPECT_EQ(Apply(ten, INT32_MIN / 10 - 1), kRefused);
+}
+
 TEST(ScaleStepsTest, RoundingIsSymmetricAboutZero) {
     struct Case {
         int value, nearest5, lastDigit;

@@ -22,6 +22,18 @@ private:
     int divisor_;
 };
 
+// value * factor: a value back onto the finer scale it was divided from. A
+// product outside the 32-bit range writes nothing and counts as refused.
+class UTILITIES_EXPORT MultiplyValueConverter : public IValueConverter {
+public:
+    explicit MultiplyValueConverter(int factor);
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+    std::string Describe() const override;
+
+private:
+    int factor_;
+};
+
 // value + offset for an odd value; an even value passes unchanged. A value
 // on a scale of even steps is moved onto it.
 class UTILITIES_EXPORT OffsetOddValueConverter : public IValueConverter {

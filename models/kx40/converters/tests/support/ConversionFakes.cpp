@@ -65,6 +65,13 @@ public:
     void Destroy() override { delete this; }
 };
 
+class EmptyDecoder : public IDataDecoder {
+public:
+    bool Start(const void*, int) override { return true; }
+    const void* Next(std::uint16_t*, std::int16_t*, int*) override { return nullptr; }
+    void Destroy() override { delete this; }
+};
+
 }  // namespace
 
 std::string AddressOf(const std::string& name, int index) {
@@ -177,5 +184,7 @@ void RecordingTq::initParameterConverterFactory(IMixer* other) {
 }
 
 IDataEncoder* RecordingTq::CreateEncoder() { return new TestEncoder; }
+
+IDataDecoder* RecordingTq::CreateDecoder() { return new EmptyDecoder; }
 
 }  // namespace kx40_test

@@ -48,6 +48,8 @@ public:
     void SetValue(IParameter* parameter, int index, int value, int subIndex) override;
     void initParameterConverterFactory(IMixer* other) override;
     IParameterConverterFactory* GetParameterConverterFactory() override { return factory_.get(); }
+    int GetSceneLibraryMin() override { return 1; }
+    int GetSceneLibraryMax() override { return 300; }
     bool SceneLibraryHasData(int) override { return true; }
     void GetSceneList(unsigned& count, unsigned* numbers) override;
 
@@ -89,6 +91,8 @@ public:
         stored.push_back(scene);
     }
     IDataEncoder* CreateEncoder() override;
+    // A file of no records: the values are set by the test.
+    IDataDecoder* CreateDecoder() override;
 
     // Values by element, instance and parameter.
     using Cell = std::tuple<int, int, int>;
