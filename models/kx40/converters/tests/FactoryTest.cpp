@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <map>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "TreeIndex.h"
 #include "utilities/Exceptions.h"
 #include "utilities/ParamConverterBase.h"
+#include "utilities/ParameterConverterFactory.h"
 
 namespace {
 
@@ -205,6 +207,77 @@ TEST(Kx40ToTqTrees, OnlyAModelCalledTqGetsAFactory) {
     EXPECT_NE(MakeConverterFactory("TQ"), nullptr);
     for (const char* other : {"TQ ", "tq", "KX3B", "KX40", ""})
         EXPECT_EQ(MakeConverterFactory(other), nullptr) << other;
+}
+
+// One name at one channel, as the engine converts it: the value written to
+// the converter's target (none when it wrote nothing) and whether the value
+// was refused.
+struct Converted {
+    std::optional<int> value;
+    bool refused = false;
+};
+
+Converted ConvertAt(TQParameterConverterFactory& factory, kx40_test::FakeKx40& kx40, kx40_test::RecordingTq& tq,
+                    const std::string& name, int index) {
+    std::unique_ptr<IParameterConverter> c(
+        GetConverterFromFactory(&factory, name, &kx40, &tq, nullptr, false));
+    std::vector<int> dependencies;
+    for (IParameter* d : c->GetDependentParameters())
+        dependencies.push_back(d->GetMixer()->GetValue(d, index, d->SubIndexStart()));
+    const int value = kx40.GetValue(c->GetSourceParameter(), index, 0);
+    if (!c->CanConvert(value, dependencies))
+        return {};
+    ConversionContext context{index, 0, index, c->GetTargetParameter()->SubIndexStart(), true};
+    const int converted = c->Convert(value, dependencies, context);
+    if (context.writeValue)
+        tq.SetValue(c->GetTargetParameter(), index, converted, context.targetSubIndex);
+    return {context.writeValue ? std::optional<int>(converted) : std::nullopt, context.refused};
+}
+
+// Plain copies of the name table that would hand the TQ values it cannot
+// hold: a pair's 128, a mix's channel id in a 3-bit field, a plug-in number
+// where the TQ keeps the plug-in's name.
+TEST(Kx40ToTqTrees, MendedCopiesCarryWhatTheTqHolds) {
+    TQParameterConverterFactory factory;
+    kx40_test::FakeKx40 kx40;
+    kx40_test::RecordingTq tq;
+    const std::string pair = "/Mixing/Mix/Signal/Relation";
+    struct PairCase {
+        int channel, relation;
+        std::optional<int> written;
+    };
+    for (const PairCase& c : {PairCase{4, 128, 1}, PairCase{5, 1, 1}, PairCase{6, 0, 0}, PairCase{7, 7, std::nullopt}}) {
+        kx40.values[kx40_test::AddressOf(pair, c.channel)] = c.relation;
+        EXPECT_EQ(ConvertAt(factory, kx40, tq, pair, c.channel).value, c.written) << c.relation;
+    }
+
+    const std::string bus = "/Mixing/Surround/BusAssign:2/Assign:0";
+    struct BusCase {
+        int channelId;
+        int packed;  // the TQ value after the write: fields 0 to 5 were 0, 1, 2, 3, 4, 5
+        bool refused;
+    };
+    const BusCase buses[] = {
+        {0x02000007, 181896 + (7 - 2) * 64, false},  // mix 8 into field 2
+        {0, 181896, false},                          // no bus assigned: the TQ keeps its own
+        {0x02000009, 181896, true},                  // mix 10: no room in 3 bits
+        {0x01000002, 181896, true},                  // an input channel
+    };
+    for (const BusCase& c : buses) {
+        tq.values[{813, 0, 0}] = 181896;
+        kx40.values[kx40_test::AddressOf(bus, 0)] = c.channelId;
+        EXPECT_EQ(ConvertAt(factory, kx40, tq, bus, 0).refused, c.refused) << c.channelId;
+        EXPECT_EQ((tq.values[{813, 0, 0}]), c.packed) << c.channelId;
+    }
+
+    const std::string coral = "/CoralRack/CoralRack2/PlugIn:0/PluginName/PR";
+    kx40.values[kx40_test::AddressOf(coral, 13)] = 1;  // Q58 St
+    EXPECT_EQ(ConvertAt(factory, kx40, tq, coral, 13).value, std::nullopt) << "written word by word";
+    const int words[] = {0x51353820, 0x53740000, 0, 0};  // "Q58 " "St"
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ((tq.values[{705, 13, w}]), words[w]) << w;
+    kx40.values[kx40_test::AddressOf(coral, 14)] = 18;  // no Coral plug-in has it
+    EXPECT_TRUE(ConvertAt(factory, kx40, tq, coral, 14).refused);
 }
 
 }  // namespace
