@@ -134,10 +134,13 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
                 original.values.emplace(RecordingTq::Cell{row->element, i, p}, Varied(label, i));
     }
     // Processor types the KX40 has, and plug-ins by name on the Coral racks.
+    std::set<RecordingTq::Cell> chosen;  // values the KX40 has a place for
     auto set = [&](const char* label, auto value) {
         const tq::TqParamRow* row = tq::FindTqParameter(label);
-        for (int i = row->firstInstance; i <= row->lastInstance; ++i)
+        for (int i = row->firstInstance; i <= row->lastInstance; ++i) {
             original.values[{row->element, i, row->firstParameter}] = value(i);
+            chosen.insert({row->element, i, row->firstParameter});
+        }
     };
     set("kInputDynamics1/kDynaType", [](int i) { return i % 4; });
     set("kInputDynamics2/kDynaType", [](int i) { return i % 2 ? 6 : 2; });
@@ -171,6 +174,11 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
     RecordingTq reached;
     reached.makeFactory = tq::MakeConverterFactory;
     Run(&first, "show.KX40ALL", &reached, "out.TQF");
+    // The values chosen to have a place in the KX40 come back the first time.
+    for (const RecordingTq::Cell& cell : chosen)
+        if (reached.values.count(cell) && std::get<0>(cell) != 136)
+            EXPECT_EQ(reached.values[cell], original.values[cell])
+                << "element " << std::get<0>(cell) << " {" << std::get<1>(cell) << " " << std::get<2>(cell) << "}";
     FakeKx40 second;
     Run(&reached, "show.TQF", &second, "out.KX40ALL");
     RecordingTq back;
