@@ -178,10 +178,10 @@ void AddKeyInSourceTree(TreeIndex& index, const std::string& dyn, int keyIn, boo
 void AddInputKeyInTrees(TreeIndex& index) {
     const std::string dyn0 = "/Mixing/InputChannel/Dynamics:0", dyn1 = "/Mixing/InputChannel/Dynamics:1";
     const Block block = Block::InputDynamics;
-    for (auto [leaf, table] : {std::pair{"FilterFrequency", 2}, std::pair{"FilterQ", 3}})
+    for (const auto& filter : {std::pair{"FilterFrequency", 2}, std::pair{"FilterQ", 3}})
         for (int k = 0; k < 2; ++k)
-            index.Add(block, {dyn0 + "/KeyIn:" + std::to_string(k) + "/" + leaf},
-                      [dyn0, k, table](const TreeCall& call) {
+            index.Add(block, {dyn0 + "/KeyIn:" + std::to_string(k) + "/" + filter.first},
+                      [dyn0, k, table = filter.second](const TreeCall& call) {
                           auto tree = Root<CompositeParamConverter>(call);
                           tree->AddConverter(JudgeBankTable(call, dyn0 + "/Select", k, table));
                           return tree.release();
