@@ -451,9 +451,11 @@ const TargetCase kShowTargets[] = {
     // The TQ model recalls no library entry of its own files.
     {"whole.TQF", &TQ::create, {{53, nullptr, 0}, {61, nullptr, 0}, {49, nullptr, 0}, {60, nullptr, 0},
                                 {52, nullptr, 0}, {62, nullptr, 0}}},
+    // The effect entry's type reads back as stored, not as the rack's
+    // default: the JN8S library recalls only entries of available types.
     {"whole.JN8", &JN8S::create,
      {{53, "kInputFader", 0}, {61, "kMixFader", 0}, {49, "kInputEQ", 9}, {60, "kMixEQ", 13},
-      {52, nullptr, 0}, {62, "kMixDynamics/kDynaThreshold", 16}}},
+      {52, "kEffect/kEffectType", 10}, {62, "kMixDynamics/kDynaThreshold", 16}}},
 };
 
 TEST_F(KX3BEndToEndTest, AWholeShowReachesTQAndJN8S) {
