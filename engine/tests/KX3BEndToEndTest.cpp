@@ -529,4 +529,89 @@ TEST_F(KX3BEndToEndTest, JN8SScenesNamesAndDynamicsReachKX3B) {
     EXPECT_EQ(kx3b->GetTitle(51, kDynamicsEntry + 1).substr(0, 14), "Input Dynamics");
 }
 
+// JN8S dynamics entries into the KX3B gate or compressor library, with the
+// values that make each its own. A channel compressor goes where both
+// models carry compressor entries between them, the compressor of a mix
+// (which any channel of a KX3B recalls): a type the input compressor names
+// leave out (3, the expander) arrives too. A gate kept as a channel's second
+// dynamics arrives with its own values, not the current memory's gate.
+struct DynamicsValue {
+    const char* name;
+    int word, value;
+};
+struct DynamicsEntry {
+    int entry, variant;
+    const char* title;
+    std::vector<DynamicsValue> values;  // JN8S names
+    bool gate;                          // arrives in the gate library, else in the compressor library
+    std::vector<DynamicsValue> arrived; // KX3B names
+};
+const DynamicsEntry kDynamicsEntries[] = {
+    {160, 1, "Vocal Comp",
+     {{"kInputDynamics2/kDynaType", 1, 2}, {"kInputDynamics2/kDynaThreshold", 16, -170},
+      {"kInputDynamics2/kDynaRatio", 13, 5}, {"kInputDynamics2/kDynaAttack", 9, 30},
+      {"kInputDynamics2/kDynaGain", 14, 12}},
+     false,
+     {{"kMixComp/kCompType", 3, 0}, {"kMixComp/kCompThreshold", 9, -170}, {"kMixComp/kCompRatio", 6, 5},
+      {"kMixComp/kCompAttack", 4, 30}, {"kMixComp/kCompGain", 7, 12}}},
+    {161, 1, "Bass Compander",
+     {{"kInputDynamics2/kDynaType", 1, 5}, {"kInputDynamics2/kDynaThreshold", 16, -220}},
+     false,
+     {{"kMixComp/kCompType", 3, 3}, {"kMixComp/kCompThreshold", 9, -220}}},
+    {162, 0, "Kick Expander",
+     {{"kInputDynamics1/kDynaType", 1, 3}, {"kInputDynamics1/kDynaThreshold", 16, -90}},
+     false,
+     {{"kMixComp/kCompType", 3, 1}, {"kMixComp/kCompThreshold", 9, -90}}},
+    {163, 0, "Tom Gate",
+     {{"kInputDynamics1/kDynaType", 1, 0}, {"kInputDynamics1/kDynaThreshold", 16, -250},
+      {"kInputDynamics1/kDynaHold", 11, 40}},
+     true,
+     {{"kInputGate/kGateType", 7, 0}, {"kInputGate/kGateThreshold", 12, -250}, {"kInputGate/kGateHold", 10, 40}}},
+    {164, 1, "Second Ducker",
+     {{"kInputDynamics2/kDynaType", 1, 1}, {"kInputDynamics2/kDynaThreshold", 16, -300}},
+     true,
+     {{"kInputGate/kGateType", 7, 1}, {"kInputGate/kGateThreshold", 12, -300}}},
+};
+
+std::vector<uint8_t> JN8SDynamicsShow() {
+    Model m(JN8S::create());
+    for (const DynamicsEntry& e : kDynamicsEntries) {
+        m->ResetMixerMemory(nullptr);
+        for (const DynamicsValue& v : e.values)
+            Set(*m, v.name, 0, v.word, v.value);
+        m->StoreCurrentLibraryMemory("", 62, e.entry, e.variant);
+        m->SetTitle(e.title, 62, e.entry);
+    }
+    // The scene's own gate, which no entry may take instead of its own.
+    m->ResetMixerMemory(nullptr);
+    Set(*m, "kInputDynamics1/kDynaThreshold", 0, 16, -111);
+    Set(*m, "kInputDynamics2/kDynaThreshold", 0, 16, -111);
+    m->StoreCurrentSceneMemory(kScene);
+    return model_files::Encode(*m);
+}
+
+TEST_F(KX3BEndToEndTest, JN8SDynamicsEntriesKeepTheirValuesInKX3B) {
+    WriteFile(Path("dynamics.JN8"), JN8SDynamicsShow());
+    for (const bool toGate : {false, true}) {
+        SCOPED_TRACE(toGate ? "into the gate library" : "into the compressor library");
+        ExpectDone(Convert(Path("dynamics.JN8"), {Path("dynamics.KX3")},
+                           {QString(OptionKeys::ToGateLibrary) + (toGate ? "=1" : "=0")}));
+        Model kx3b = ReadBack(KX3B::create(), Path("dynamics.KX3"), kScene);
+        const int category = toGate ? 50 : 51, library = toGate ? 7 : 8;
+        for (const DynamicsEntry& e : kDynamicsEntries) {
+            SCOPED_TRACE(e.title);
+            if (e.gate != toGate) {
+                EXPECT_FALSE(kx3b->LibraryHasValidData(library, e.entry));
+                continue;
+            }
+            ASSERT_TRUE(kx3b->LibraryHasValidData(library, e.entry));
+            EXPECT_EQ(kx3b->GetTitle(category, e.entry).substr(0, std::strlen(e.title)), e.title);
+            int variant = 0;
+            kx3b->SetCurrentLibraryMemory("KX3B", category, e.entry, category, &variant);
+            for (const DynamicsValue& v : e.arrived)
+                EXPECT_EQ(Get(*kx3b, v.name, 0, v.word), v.value) << v.name;
+        }
+    }
+}
+
 }  // namespace

@@ -600,6 +600,12 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
             }
             if (result)
                 *result = 0;
+            // The other model's gate takes the first dynamics' names, so a
+            // gate kept as the second dynamics is recalled into the first
+            // (both variants share one layout); recalled as stored, its values
+            // would stay where no gate name reads them and the entry would
+            // carry the current memory's gate instead.
+            variant = 0;
         } else if (!channelDynamics) {
             if (result)
                 *result = static_cast<int>(variant) - 1;

@@ -77,13 +77,15 @@ TEST_F(LibraryConversionTest, AMountTypeWrittenByAConversionKeepsTheRacksEffect)
 
 // A dynamics entry going to another model's gate or compressor library: the
 // entry's variant and dynamics type decide whether and how it is recalled.
+// A channel entry lands where the other model's names read it: a gate in
+// the first dynamics, a compressor in the mix dynamics.
 TEST_F(LibraryConversionTest, DynamicsEntriesFollowTheGateAndCompressorTable) {
     constexpr int kElementOfVariant[5] = {54, 57, 81, 98, 112};
     struct Case {
         int otherCategory, variant, type, result, recalledVariant;  // -1: nothing recalled
     };
     const Case cases[] = {
-        {50, 0, 1, 0, 0},  {50, 1, 0, 0, 1},  {50, 1, 2, -1, -1}, {50, 2, 0, -1, -1}, {50, 4, 1, -1, -1},
+        {50, 0, 1, 0, 0},  {50, 1, 0, 0, 0},  {50, 1, 2, -1, -1}, {50, 2, 0, -1, -1}, {50, 4, 1, -1, -1},
         {51, 0, 2, 1, 2},  {51, 1, 5, 1, 2},  {51, 0, 7, 1, 2},   {51, 0, 6, -1, -1}, {51, 1, 1, -1, -1},
         {51, 2, 0, 1, 2},  {51, 3, 4, 2, 3},  {51, 4, 6, 3, 4},   {62, 3, 0, 3, 3},   {60, 1, 6, 1, 1},
     };
