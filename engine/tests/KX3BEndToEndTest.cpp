@@ -614,4 +614,52 @@ TEST_F(KX3BEndToEndTest, JN8SDynamicsEntriesKeepTheirValuesInKX3B) {
     }
 }
 
+// Equalizer cuts and negative Qs keep their sign both ways: in a scene and
+// in an input EQ library entry (read back by recalling it, where the target
+// model recalls entries).
+struct EqualizerValue {
+    const char* name;
+    int index, word, value;
+};
+const EqualizerValue kSceneEqualizer[] = {
+    {"kInputEQ", 2, 14, -60}, {"kInputEQ", 2, 12, -3}, {"kMixEQ", 1, 14, -45}, {"kMixEQ", 1, 9, 50}};
+const EqualizerValue kEntryEqualizer[] = {{"kInputEQ", 0, 10, -80}, {"kInputEQ", 0, 20, -5}};
+constexpr int kEqualizerEntry = 60;
+
+std::vector<uint8_t> EqualizerShow(IMixer* model) {
+    Model m(model);
+    for (const EqualizerValue& v : kEntryEqualizer)
+        Set(*m, v.name, v.index, v.word, v.value);
+    m->StoreCurrentLibraryMemory("", 49, kEqualizerEntry, 0);
+    m->SetTitle("Scoop", 49, kEqualizerEntry);
+    m->ResetMixerMemory(nullptr);
+    for (const EqualizerValue& v : kSceneEqualizer)
+        Set(*m, v.name, v.index, v.word, v.value);
+    m->StoreCurrentSceneMemory(kScene);
+    return m->GetMixerId() == "KX3B" ? EncodeWithCurrentCopies(*m) : model_files::Encode(*m);
+}
+
+void ExpectEqualizer(IMixer* model, const QString& file, bool entries) {
+    Model m = ReadBack(model, file, kScene);
+    for (const EqualizerValue& v : kSceneEqualizer)
+        EXPECT_EQ(Get(*m, v.name, v.index, v.word), v.value) << m->GetMixerId() << " " << v.name << " " << v.word;
+    if (!entries)
+        return;
+    int variant = 0;
+    m->SetCurrentLibraryMemory("", 49, kEqualizerEntry, 49, &variant);
+    for (const EqualizerValue& v : kEntryEqualizer)
+        EXPECT_EQ(Get(*m, v.name, v.index, v.word), v.value) << m->GetMixerId() << " entry word " << v.word;
+}
+
+TEST_F(KX3BEndToEndTest, EqualizerCutsKeepTheirSignBothWays) {
+    WriteFile(Path("eq.KX3"), EqualizerShow(KX3B::create()));
+    ExpectDone(Convert(Path("eq.KX3"), {Path("eq.TQF"), Path("eq.JN8")}));
+    ExpectEqualizer(TQ::create(), Path("eq.TQF"), false);  // the TQ model recalls no library entry
+    ExpectEqualizer(JN8S::create(), Path("eq.JN8"), true);
+
+    WriteFile(Path("eq-back.JN8"), EqualizerShow(JN8S::create()));
+    ExpectDone(Convert(Path("eq-back.JN8"), {Path("eq-back.KX3")}));
+    ExpectEqualizer(KX3B::create(), Path("eq-back.KX3"), true);
+}
+
 }  // namespace

@@ -304,6 +304,37 @@ TEST_F(ModelTest, GateOrCompressorLibraryByTheGateOptions) {
     }
 }
 
+// Equalizer band gains and Qs are signed: a cut or a negative Q keeps its
+// sign in the current memory, a stored scene and an EQ library entry.
+TEST_F(ModelTest, EqualizerGainsAndQsKeepTheirSign) {
+    struct Case {
+        const char* name;
+        int index, word, value;
+    };
+    const Case cases[] = {{"kInputEQ", 2, 14, -60},  {"kInputEQ", 2, 12, -3},    {"kMixEQ", 1, 34, -45},
+                          {"kMixEQ", 1, 28, -7},     {"kMatrixEQ", 0, 22, -128}, {"kStereoEQ", 3, 42, -1},
+                          {"kPEQ/kEQ5G", 0, 30, -90}, {"kInputEQ", 5, 10, 127}};
+    for (const Case& c : cases) {
+        Set(c.name, c.index, c.word, c.value);
+        EXPECT_EQ(Get(c.name, c.index, c.word), c.value) << c.name << " " << c.word;
+    }
+    m.StoreCurrentSceneMemory(4);
+    m.StoreCurrentLibraryMemory("", 49, 60, 0);
+    m.ResetMixerMemory(nullptr);
+    EXPECT_EQ(Get("kInputEQ", 2, 14), 0);
+    m.SetCurrentSceneMemory(4);
+    for (const Case& c : cases)
+        EXPECT_EQ(Get(c.name, c.index, c.word), c.value) << c.name << " " << c.word;
+    m.ResetMixerMemory(nullptr);
+    m.SetCurrentLibraryMemory("", 49, 60, 49, nullptr);
+    EXPECT_EQ(Get("kInputEQ", 0, 12), 0) << "the entry holds channel 0 of the current memory";
+    Set("kInputEQ", 0, 18, -33);
+    m.StoreCurrentLibraryMemory("", 49, 61, 0);
+    m.ResetMixerMemory(nullptr);
+    m.SetCurrentLibraryMemory("", 49, 61, 49, nullptr);
+    EXPECT_EQ(Get("kInputEQ", 0, 18), -33);
+}
+
 // A compressor entry of variant 0 is recalled as variant 1 and reported as 2.
 TEST_F(ModelTest, LibraryRecallReportsTheVariant) {
     CLibraryBase* compressors = m.Memory().Library(8);
