@@ -483,11 +483,23 @@ TEST_F(KX3BEndToEndTest, AWholeShowReachesTQAndJN8S) {
     }
 }
 
-// A memory as the console starts holds every value inside the targets' ranges.
+// A memory as the console starts holds every value inside the targets' ranges,
+// and its equalizer band frequencies arrive as the targets' own defaults.
 TEST_F(KX3BEndToEndTest, AFreshMemoryConvertsWithoutARefusal) {
     Model fresh(KX3B::create());
+    fresh->StoreCurrentSceneMemory(kScene);
     WriteFile(Path("fresh.KX3"), EncodeWithCurrentCopies(*fresh));
     ExpectDone(Convert(Path("fresh.KX3"), {Path("fresh.TQF"), Path("fresh.JN8")}));
+    const std::pair<const char*, IMixer* (*)()> targets[] = {{"fresh.TQF", &TQ::create}, {"fresh.JN8", &JN8S::create}};
+    for (const auto& [file, create] : targets) {
+        Model out = ReadBack(create(), Path(file), kScene);
+        Model own(create());
+        for (const char* eq : {"kInputEQ", "kMixEQ", "kMatrixEQ", "kStereoEQ"})
+            for (int channel : {0, 3})
+                for (int band : {9, 13, 17, 21})
+                    EXPECT_EQ(Get(*out, eq, channel, band), Get(*own, eq, channel, band))
+                        << file << " " << eq << " " << channel << "/" << band;
+    }
 }
 
 // A JN8S show into KX3B: each scene keeps its own input names, and the
