@@ -400,6 +400,7 @@ unsigned JN8SModel::GetLibraryDataSize(int libraryIndex) {
 
 bool JN8SModel::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
+    readFromFile_ = true;
     if (size == 0)
         return true;  // an empty entry: nothing to place
     // A record of an older layout is upgraded here, so that the memory is
@@ -661,7 +662,27 @@ void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, 
     }
 }
 
-std::vector<int> JN8SModel::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9}; }
+// The patch and head-amp libraries have no counterpart the conversion writes.
+std::vector<int> JN8SModel::GetLibrariesToConvert() {
+    for (int index : {1, 2, 10})
+        NoteNotConverted(index);
+    return {3, 4, 5, 6, 7, 8, 9};
+}
+
+void JN8SModel::NoteNotConverted(int index) {
+    CLibraryBase* library = Library(index);
+    // Only a file's own entries are the user's.
+    if (!readFromFile_ || !library || noted_[index])
+        return;
+    noted_[index] = true;
+    int count = 0;
+    for (uint32_t n = library->GetLastPresetEntry() + 1; n <= library->GetLastEntry(); ++n)
+        count += library->HasData(n, false) ? 1 : 0;
+    if (count > 0)
+        leftOut_.push_back(std::string(CategoryIdToString(kCategories[index])) + ": " + std::to_string(count) +
+                           (count == 1 ? " entry was" : " entries were") +
+                           " not converted: no library of the other model takes them");
+}
 
 int JN8SModel::GetDynamicsCh(int channelKind) {
     switch (channelKind) {

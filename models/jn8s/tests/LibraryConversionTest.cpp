@@ -109,4 +109,26 @@ TEST_F(LibraryConversionTest, DynamicsEntriesFollowTheGateAndCompressorTable) {
     EXPECT_TRUE(LeftOut().empty()) << "entries the table leaves out are the engine's to name";
 }
 
+// As a conversion's source, the model names the entries of its file that no
+// conversion takes (the patch and head-amp libraries), once; a target, which
+// read no file, names nothing.
+TEST_F(LibraryConversionTest, EntriesNoConversionTakesAreNamed) {
+    std::unique_ptr<IMixer, Destroy> source{JN8S::create()};
+    for (const auto& [category, index] : {std::pair{55, 1}, std::pair{59, 10}}) {
+        model->StoreCurrentLibraryMemory("", category, 1, 0);
+        std::vector<uint8_t> record(model->GetLibraryDataSize(index));
+        unsigned size = static_cast<unsigned>(record.size());
+        ASSERT_TRUE(model->GetLibraryData(index, 1, record.data(), &size));
+        ASSERT_TRUE(source->AddCurrentData(static_cast<std::uint16_t>(category), 1, size, record.data()));
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(source->GetLibrariesToConvert(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(dynamic_cast<IModelNotes&>(*source).TakeLeftOut(),
+              (std::vector<std::string>{
+                  "Input Patch Library: 1 entry was not converted: no library of the other model takes them",
+                  "HA Library: 1 entry was not converted: no library of the other model takes them"}));
+    model->GetLibrariesToConvert();
+    EXPECT_TRUE(LeftOut().empty());
+}
+
 }  // namespace library_conversion_test

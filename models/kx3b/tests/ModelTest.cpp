@@ -13,6 +13,7 @@
 #include "KX3BCodec.h"
 #include "KX3BModel.h"
 #include "KX3BTables.h"
+#include "ModelFiles.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
@@ -333,6 +334,48 @@ TEST_F(ModelTest, EqualizerGainsAndQsKeepTheirSign) {
     m.ResetMixerMemory(nullptr);
     m.SetCurrentLibraryMemory("", 49, 61, 49, nullptr);
     EXPECT_EQ(Get("kInputEQ", 0, 18), -33);
+}
+
+// As a conversion's source, the model names the entries of its file that
+// no conversion takes: those of the patch, graphic EQ and head-amp libraries,
+// and of the one dynamics library the gate options leave out. Each library
+// is named once; a conversion's target, which read no file, names nothing.
+TEST_F(ModelTest, EntriesNoConversionTakesAreNamed) {
+    struct Entry {
+        int category, entry;
+    };
+    for (const Entry e : {Entry{55, 5}, Entry{55, 6}, Entry{54, 120}, Entry{59, 3}, Entry{50, 100}, Entry{51, 60}})
+        m.StoreCurrentLibraryMemory("", e.category, e.entry, 0);
+    const std::vector<uint8_t> file = model_files::Encode(m);
+
+    Options compressors, gates;
+    compressors.values = {{OptionKeys::FromGateLibrary, 0}};
+    gates.values = {{OptionKeys::FromGateLibrary, 1}};
+    for (Options* options : {&compressors, &gates}) {
+        KX3BModel source;
+        ASSERT_EQ(model_files::Read(source, file), 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            source.GetLibrariesToConvert();
+            source.LibraryIndexToCategoryId(7, options);
+            source.LibraryIndexToCategoryId(8, options);
+        }
+        const std::string dropped =
+            options == &compressors
+                ? "Gate Library: 1 entry was not converted: the conversion takes the compressor library; "
+                  "\"Convert from Gate Library\" takes this one instead"
+                : "Compressor Library: 1 entry was not converted: the conversion takes the gate library "
+                  "(\"Convert from Gate Library\" is set)";
+        EXPECT_EQ(source.TakeLeftOut(),
+                  (std::vector<std::string>{
+                      "Input Patch Library: 2 entries were not converted: no library of the other model takes them",
+                      "GEQ Library: 1 entry was not converted: no library of the other model takes them",
+                      "HA Library: 1 entry was not converted: no library of the other model takes them", dropped}));
+        EXPECT_TRUE(source.TakeLeftOut().empty());
+    }
+    // The target of a conversion stores patch entries of its own as it goes.
+    m.GetLibrariesToConvert();
+    m.LibraryIndexToCategoryId(7, &compressors);
+    EXPECT_TRUE(m.TakeLeftOut().empty());
 }
 
 // A compressor entry of variant 0 is recalled as variant 1 and reported as 2.
