@@ -584,21 +584,27 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
                 *result = static_cast<int>(stored);
         }
     }
+    // An entry the other model's gate or compressor library cannot hold is
+    // left out, as the result tells the engine, and named for the user.
+    const auto leaveOut = [&](const std::string& reason) {
+        if (result)
+            *result = -1;
+        uint8_t title[17] = {};
+        library->GetTitle(n, title);
+        leftOut_.push_back(std::string(CategoryIdToString(category)) + " entry " + std::to_string(entry) + " \"" +
+                           Trimmed(reinterpret_cast<const char*>(title)) + "\" was not converted: " + reason);
+    };
     if (category == 62 && otherCategory != 62 && (otherCategory == 50 || otherCategory == 51) && variant < 5) {
         int32_t type = 0;
-        if (!IsOk(library->GetValueFromEntry(n, kDynamicsElements[variant], 1, 0, &type))) {
-            // A dynamics type that cannot be read: the entry is left out.
-            if (result)
-                *result = -1;
-            return;
-        }
+        if (!IsOk(library->GetValueFromEntry(n, kDynamicsElements[variant], 1, 0, &type)))
+            return leaveOut("its dynamics type cannot be read");
         const bool channelDynamics = variant <= 1;
+        const std::string kind = "its dynamics type " + std::to_string(type);
         if (otherCategory == 50) {
-            if (!channelDynamics || type >= 2) {
-                if (result)
-                    *result = -1;
-                return;
-            }
+            if (!channelDynamics)
+                return leaveOut("an output channel's dynamics has no place in the other model's gate library");
+            if (type >= 2)
+                return leaveOut(kind + " is not a gate, which the other model's gate library holds");
             if (result)
                 *result = 0;
             // The other model's gate takes the first dynamics' names, so a
@@ -611,9 +617,8 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
             if (result)
                 *result = static_cast<int>(variant) - 1;
         } else if (type < 2 || type == 6) {
-            if (result)
-                *result = -1;
-            return;
+            return leaveOut(kind + " is not one the other model's compressor library holds" +
+                            (type < 2 ? " (\"Convert to Gate Library\" takes gates into its gate library)" : ""));
         } else {
             if (result)
                 *result = 1;

@@ -104,9 +104,21 @@ TEST_F(LibraryConversionTest, DynamicsEntriesFollowTheGateAndCompressorTable) {
         EXPECT_EQ(result, c.result);
         for (int v = 0; v < 5; ++v)
             EXPECT_EQ(Raw(kElementOfVariant[v], 0, 12) == 77, v == c.recalledVariant) << "variant " << v;
+        // An entry left out is named with its reason.
+        const std::vector<std::string> notes = LeftOut();
+        ASSERT_EQ(notes.size(), c.result == -1 ? 1u : 0u);
+        if (c.result == -1)
+            EXPECT_EQ(notes[0].rfind("Dynamics Library entry " + std::to_string(entry) + " \"", 0), 0u) << notes[0];
         ++entry;
     }
-    EXPECT_TRUE(LeftOut().empty()) << "entries the table leaves out are the engine's to name";
+    model->StoreCurrentLibraryMemory("KX3B", 62, 90, 0);
+    model->SetTitle("Kick Gate", 62, 90);
+    int result = 0;
+    model->SetCurrentLibraryMemory("KX3B", 62, 90, 51, &result);
+    EXPECT_EQ(LeftOut(), std::vector<std::string>{"Dynamics Library entry 90 \"Kick Gate\" was not converted: its "
+                                                  "dynamics type 0 is not one the other model's compressor library "
+                                                  "holds (\"Convert to Gate Library\" takes gates into its gate "
+                                                  "library)"});
 }
 
 // As a conversion's source, the model names the entries of its file that no
