@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -373,6 +374,24 @@ TEST_F(KX3BEndToEndTest, ANewerKX3BFileIsRefusedAndNothingIsWritten) {
     EXPECT_NE(r.output.find("Start returned false: the file comes from a newer KX3B version"), std::string::npos)
         << r.output;
     EXPECT_FALSE(QFile::exists(Path("never.TQF")));
+}
+
+// A file from a KX3B console carries the model id alone in its root name: its
+// records may be laid out otherwise than our reconstructed layouts, so it is
+// refused as a whole rather than read as if they fitted.
+TEST_F(KX3BEndToEndTest, AKX3BFileFromAConsoleIsRefusedAndNothingIsWritten) {
+    std::vector<uint8_t> show = ReadFile(Path("show.KX3"));
+    ASSERT_GT(show.size(), 48u);
+    // The root name after the 8-byte chunk header and 8 bytes of header fields.
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(show.data()) + 16, 12), std::string("KX3B\0Mixport", 12));
+    std::fill(show.begin() + 20, show.begin() + 48, 0);
+    WriteFile(Path("console.KX3"), show);
+    const DriverResult r = RunDriver({"--source", Path("console.KX3"), "--target", Path("never.JN8")});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("error This KX3B file was not written by this program; its layouts are not known"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(QFile::exists(Path("never.JN8")));
 }
 
 // A whole KX3B show, every checked value apart from both targets' defaults:
