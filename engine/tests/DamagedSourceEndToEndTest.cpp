@@ -1,6 +1,8 @@
 // Damaged KX3B, JN8S and DV5 files given to convert_driver: the run ends
-// with an error that names the container's reason after the model's own
-// words, and no target file is written.
+// with an error that says why, and no target file is written. A file that
+// does not begin with a container header and index is refused by the engine
+// before a model reads it; damage further in names the container's reason
+// after the model's own words.
 
 #include <gtest/gtest.h>
 
@@ -32,16 +34,20 @@ constexpr size_t kSecondEntryOffset = kIndexChunk + 8 + 8 + 4;
 
 void AddTo(std::vector<uint8_t>& file, size_t at, int delta) { file[at] = uint8_t(file[at] + delta); }
 
+constexpr char kNotAContainer[] = "it does not begin with the header of a console file";
 struct Damage {
     const char* what;
     void (*apply)(std::vector<uint8_t>&);
-    const char* message;  // what the user reads, up to the offsets the message goes on with
+    // What the user reads after "error ", up to the offsets the message goes
+    // on with; for the engine's own refusal, its reason after the file name.
+    const char* message;
+    bool refusedByTheEngine = false;
 };
 const Damage kDamages[] = {
-    {"a header chunk of another tag", [](std::vector<uint8_t>& f) { f[0] = 9; },
-     "Start returned false: Container file at offset 0: chunk tag 9 where a header chunk was expected"},
-    {"a root index chunk of another tag", [](std::vector<uint8_t>& f) { f[kIndexChunk] = 9; },
-     "Start returned false: Container file at offset 0: chunk tag 9 where the index chunk was expected"},
+    {"a header chunk of another tag", [](std::vector<uint8_t>& f) { f[0] = 9; }, kNotAContainer, true},
+    {"a header class that does not fit its length", [](std::vector<uint8_t>& f) { f[11] = 0x00; }, kNotAContainer,
+     true},
+    {"a root index chunk of another tag", [](std::vector<uint8_t>& f) { f[kIndexChunk] = 9; }, kNotAContainer, true},
     {"a root index of a broken length", [](std::vector<uint8_t>& f) { AddTo(f, kIndexLength + 3, 1); },
      "Start returned false: Container index at offset 48: length "},
     {"a root header naming more entries than its index", [](std::vector<uint8_t>& f) { AddTo(f, kRootEntryCount + 1, 1); },
@@ -54,11 +60,12 @@ struct Source {
     const char* file;
     IMixer* (*create)();
     const char* target;
+    const char* id;
 };
 const Source kSources[] = {
-    {"show.KX3", &KX3B::create, "out.JN8"},
-    {"show.JN8", &JN8S::create, "out.KX3"},
-    {"show.D5A", &DV5::create, "out.TQF"},
+    {"show.KX3", &KX3B::create, "out.JN8", "KX3B"},
+    {"show.JN8", &JN8S::create, "out.KX3", "JN8S"},
+    {"show.D5A", &DV5::create, "out.TQF", "DV5"},
 };
 
 std::vector<uint8_t> Show(IMixer* model) {
@@ -83,7 +90,13 @@ TEST(DamagedSourceEndToEndTest, TheContainersReasonReachesTheUserAndNothingIsWri
             WriteFile(source, damaged);
             const DriverResult r = Convert(source, {target});
             EXPECT_EQ(r.exitCode, 1) << r.output;
-            EXPECT_NE(r.output.find(std::string("error ") + d.message), std::string::npos) << r.output;
+            if (d.refusedByTheEngine) {
+                const std::size_t at = r.output.find(std::string("error Not a ") + s.id + " console file");
+                EXPECT_NE(at, std::string::npos) << r.output;
+                EXPECT_NE(r.output.find(d.message, at), std::string::npos) << r.output;
+            } else {
+                EXPECT_NE(r.output.find(std::string("error ") + d.message), std::string::npos) << r.output;
+            }
             EXPECT_FALSE(QFile::exists(target));
             EXPECT_EQ(ReadFile(source), damaged) << "the source is never written";
         }

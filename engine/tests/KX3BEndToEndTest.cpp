@@ -502,6 +502,22 @@ TEST_F(KX3BEndToEndTest, AWholeShowReachesTQAndJN8S) {
     }
 }
 
+// The entries of libraries no conversion takes are named to the user.
+TEST_F(KX3BEndToEndTest, EntriesNoConversionTakesAreNamed) {
+    Model m(KX3B::create());
+    m->StoreCurrentLibraryMemory("", 59, 5, 0);
+    m->StoreCurrentLibraryMemory("", 54, 120, 0);
+    m->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("kept.KX3"), EncodeWithCurrentCopies(*m));
+    const DriverResult r = Convert(Path("kept.KX3"), {Path("kept.JN8")});
+    ExpectDone(r);
+    for (const char* library : {"HA Library: 1 entry", "GEQ Library: 1 entry"})
+        EXPECT_NE(r.output.find(std::string("left-out Reading kept.KX3: ") + library +
+                                " was not converted: no library of another model takes them"),
+                  std::string::npos)
+            << r.output;
+}
+
 // A memory as the console starts holds every value inside the targets' ranges,
 // and its equalizer band frequencies arrive as the targets' own defaults.
 TEST_F(KX3BEndToEndTest, AFreshMemoryConvertsWithoutARefusal) {
@@ -625,8 +641,13 @@ TEST_F(KX3BEndToEndTest, JN8SDynamicsEntriesKeepTheirValuesInKX3B) {
     WriteFile(Path("dynamics.JN8"), JN8SDynamicsShow());
     for (const bool toGate : {false, true}) {
         SCOPED_TRACE(toGate ? "into the gate library" : "into the compressor library");
-        ExpectDone(Convert(Path("dynamics.JN8"), {Path("dynamics.KX3")},
-                           {QString(OptionKeys::ToGateLibrary) + (toGate ? "=1" : "=0")}));
+        const DriverResult r = Convert(Path("dynamics.JN8"), {Path("dynamics.KX3")},
+                                       {QString(OptionKeys::ToGateLibrary) + (toGate ? "=1" : "=0")});
+        ExpectDone(r);
+        // An entry the other library cannot hold is named with the reason.
+        const std::string gateLeftOut = "left-out DYNAMICS library entry 163 \"Tom Gate\": its dynamics type 0 is not "
+                                        "one the other model's compressor library holds";
+        EXPECT_EQ(r.output.find(gateLeftOut) != std::string::npos, !toGate) << r.output;
         Model kx3b = ReadBack(KX3B::create(), Path("dynamics.KX3"), kScene);
         const int category = toGate ? 50 : 51, library = toGate ? 7 : 8;
         for (const DynamicsEntry& e : kDynamicsEntries) {

@@ -404,23 +404,10 @@ int KX3BModel::LibraryIndexToCategoryId(int index, IConversionDescription* descr
         return kCategories[index];
     const auto option = [&](const char* key) { return description ? description->option(key) : -1; };
     const bool gate = option(OptionKeys::FromGateLibrary) == 1 || option(OptionKeys::ToGateLibrary) == 1;
-    if (index == 7 && !gate)
-        NoteNotConverted(7, "the conversion takes the compressor library; \"Convert from Gate Library\" takes this "
-                            "one instead");
-    if (index == 8 && gate)
-        NoteNotConverted(8, "the conversion takes the gate library (\"Convert from Gate Library\" is set)");
     return (gate ? index == 7 : index == 8) ? 62 : -1;
 }
 
-// The patch, graphic EQ and head-amp libraries have no counterpart the
-// conversion writes (a scene brings the patch and head amps it links along).
-std::vector<int> KX3BModel::GetLibrariesToConvert() {
-    for (int index : {1, 2, 9, 11})
-        NoteNotConverted(index, "no library of the other model takes them");
-    return {3, 4, 5, 6, 10, 7, 8};
-}
-
-void KX3BModel::NoteNotConverted(int index, const char* reason) {
+void KX3BModel::NoteNotConverted(int index) {
     CLibraryBase* library = Library(index);
     // Only a file's own entries are the user's: a conversion's target holds
     // none but what the conversion stores itself.
@@ -432,10 +419,18 @@ void KX3BModel::NoteNotConverted(int index, const char* reason) {
         count += library->HasData(n, false) ? 1 : 0;
     if (count > 0)
         leftOut_.push_back(std::string(CategoryName(kCategories[index])) + ": " + std::to_string(count) +
-                           (count == 1 ? " entry was" : " entries were") + " not converted: " + reason);
+                           (count == 1 ? " entry was" : " entries were") +
+                           " not converted: no library of another model takes them");
 }
 
-std::vector<std::string> KX3BModel::TakeLeftOut() { return std::exchange(leftOut_, {}); }
+// The patch, graphic EQ and head-amp libraries have no counterpart a
+// conversion writes (a scene brings the patch and head amps it links along):
+// the entries a file holds of them are named once the file is read.
+std::vector<std::string> KX3BModel::TakeLeftOut() {
+    for (int index : {1, 2, 9, 11})
+        NoteNotConverted(index);
+    return std::exchange(leftOut_, {});
+}
 
 int KX3BModel::CategoryIdToLibraryIndex(int category) {
     for (int i = 0; i < 12; ++i)

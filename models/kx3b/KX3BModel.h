@@ -12,9 +12,8 @@ namespace kx3b {
 
 // The KX3B model: the KX3B console memory behind IMixer, with its parameter
 // table, scenes, libraries, file codec and converter factories. Not copyable:
-// it owns its memory and the cached records. As the source of a conversion
-// it names the library entries of its file that no conversion takes
-// (IModelNotes).
+// it owns its memory and the cached records. It names the library entries of
+// a file it read that no conversion takes (IModelNotes).
 class KX3BModel final : public IMixer, public IModelNotes {
 public:
     KX3BModel();
@@ -95,7 +94,7 @@ public:
     void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,
                                  int* result) override;
     void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int value) override;
-    std::vector<int> GetLibrariesToConvert() override;
+    std::vector<int> GetLibrariesToConvert() override { return {3, 4, 5, 6, 10, 7, 8}; }
     int GetDynamicsCh(int) override { return 0; }
     void PreLibraryConversionSetup() override;
     void PostLibraryConversionSetup() override;
@@ -131,9 +130,9 @@ private:
     void SetAllLibraryLinks(int value);
     void AutoStoreLinkedLibrary(int library, int linkElement);
     void RecallScene(int scene, const char* message);
-    // Names, once, the user entries of a library of the file that the
-    // conversion does not take, with the reason.
-    void NoteNotConverted(int libraryIndex, const char* reason);
+    // Names, once, the user entries of a library of the file that no
+    // conversion takes.
+    void NoteNotConverted(int libraryIndex);
 
     std::unique_ptr<MemoryStore> store_;
     int savedMixPair_ = 0;

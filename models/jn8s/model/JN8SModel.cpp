@@ -585,14 +585,12 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
         }
     }
     // An entry the other model's gate or compressor library cannot hold is
-    // left out, as the result tells the engine, and named for the user.
+    // left out, as the result tells the engine, which names the entry; the
+    // note says why.
     const auto leaveOut = [&](const std::string& reason) {
         if (result)
             *result = -1;
-        uint8_t title[17] = {};
-        library->GetTitle(n, title);
-        leftOut_.push_back(std::string(CategoryIdToString(category)) + " entry " + std::to_string(entry) + " \"" +
-                           Trimmed(reinterpret_cast<const char*>(title)) + "\" was not converted: " + reason);
+        leftOut_.push_back(reason);
     };
     if (category == 62 && otherCategory != 62 && (otherCategory == 50 || otherCategory == 51) && variant < 5) {
         int32_t type = 0;
@@ -633,20 +631,22 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
             Element(kMatrixPair)->SetValue(0, 0, 1, kMask, 0);
     }
     // A recall that fails leaves the entry out, as the result tells the
-    // engine; the reason is named for the user.
+    // engine, which names the entry; the note says why.
     const unsigned status = library->RecallEntry(variant, 0, n, kMask, false, 0);
     if (IsOk(status))
         return;
     if (result)
         *result = -1;
-    uint8_t title[17] = {};
-    library->GetTitle(n, title);
-    leftOut_.push_back(std::string(CategoryIdToString(category)) + " entry " + std::to_string(entry) + " \"" +
-                       Trimmed(reinterpret_cast<const char*>(title)) + "\" was not converted: " +
-                       RecallRefusal(*library, n, status));
+    leftOut_.push_back(RecallRefusal(*library, n, status));
 }
 
-std::vector<std::string> JN8SModel::TakeLeftOut() { return std::exchange(leftOut_, {}); }
+// The patch and head-amp libraries have no counterpart a conversion writes:
+// the entries a file holds of them are named once the file is read.
+std::vector<std::string> JN8SModel::TakeLeftOut() {
+    for (int index : {1, 2, 10})
+        NoteNotConverted(index);
+    return std::exchange(leftOut_, {});
+}
 
 void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, int value) {
     CLibraryBase* library = LookupLibrary(category);
@@ -667,12 +667,7 @@ void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, 
     }
 }
 
-// The patch and head-amp libraries have no counterpart the conversion writes.
-std::vector<int> JN8SModel::GetLibrariesToConvert() {
-    for (int index : {1, 2, 10})
-        NoteNotConverted(index);
-    return {3, 4, 5, 6, 7, 8, 9};
-}
+std::vector<int> JN8SModel::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9}; }
 
 void JN8SModel::NoteNotConverted(int index) {
     CLibraryBase* library = Library(index);
@@ -686,7 +681,7 @@ void JN8SModel::NoteNotConverted(int index) {
     if (count > 0)
         leftOut_.push_back(std::string(CategoryIdToString(kCategories[index])) + ": " + std::to_string(count) +
                            (count == 1 ? " entry was" : " entries were") +
-                           " not converted: no library of the other model takes them");
+                           " not converted: no library of another model takes them");
 }
 
 int JN8SModel::GetDynamicsCh(int channelKind) {

@@ -51,8 +51,7 @@ TEST_F(LibraryConversionTest, EffectEntriesAreRecalledAndARefusalIsNamed) {
     int result = 0;
     model->SetCurrentLibraryMemory("TQ", 52, 61, 52, &result);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(LeftOut(), std::vector<std::string>{"Effect Library entry 61 \"Frozen\" was not converted: its "
-                                                  "effect type 65 is not available on this console"});
+    EXPECT_EQ(LeftOut(), std::vector<std::string>{"its effect type 65 is not available on this console"});
     EXPECT_TRUE(LeftOut().empty()) << "a text is handed out once";
 }
 
@@ -104,26 +103,22 @@ TEST_F(LibraryConversionTest, DynamicsEntriesFollowTheGateAndCompressorTable) {
         EXPECT_EQ(result, c.result);
         for (int v = 0; v < 5; ++v)
             EXPECT_EQ(Raw(kElementOfVariant[v], 0, 12) == 77, v == c.recalledVariant) << "variant " << v;
-        // An entry left out is named with its reason.
-        const std::vector<std::string> notes = LeftOut();
-        ASSERT_EQ(notes.size(), c.result == -1 ? 1u : 0u);
-        if (c.result == -1)
-            EXPECT_EQ(notes[0].rfind("Dynamics Library entry " + std::to_string(entry) + " \"", 0), 0u) << notes[0];
+        // An entry left out comes with its reason (the engine names the entry).
+        EXPECT_EQ(LeftOut().size(), c.result == -1 ? 1u : 0u);
         ++entry;
     }
     model->StoreCurrentLibraryMemory("KX3B", 62, 90, 0);
     model->SetTitle("Kick Gate", 62, 90);
     int result = 0;
     model->SetCurrentLibraryMemory("KX3B", 62, 90, 51, &result);
-    EXPECT_EQ(LeftOut(), std::vector<std::string>{"Dynamics Library entry 90 \"Kick Gate\" was not converted: its "
-                                                  "dynamics type 0 is not one the other model's compressor library "
-                                                  "holds (\"Convert to Gate Library\" takes gates into its gate "
-                                                  "library)"});
+    EXPECT_EQ(LeftOut(), std::vector<std::string>{"its dynamics type 0 is not one the other model's compressor "
+                                                  "library holds (\"Convert to Gate Library\" takes gates into its "
+                                                  "gate library)"});
 }
 
-// As a conversion's source, the model names the entries of its file that no
-// conversion takes (the patch and head-amp libraries), once; a target, which
-// read no file, names nothing.
+// A model that read a file names the entries of it that no conversion takes
+// (the patch and head-amp libraries), once; a target, which read no file,
+// names nothing.
 TEST_F(LibraryConversionTest, EntriesNoConversionTakesAreNamed) {
     std::unique_ptr<IMixer, Destroy> source{JN8S::create()};
     for (const auto& [category, index] : {std::pair{55, 1}, std::pair{59, 10}}) {
@@ -133,13 +128,12 @@ TEST_F(LibraryConversionTest, EntriesNoConversionTakesAreNamed) {
         ASSERT_TRUE(model->GetLibraryData(index, 1, record.data(), &size));
         ASSERT_TRUE(source->AddCurrentData(static_cast<std::uint16_t>(category), 1, size, record.data()));
     }
-    for (int pass = 0; pass < 2; ++pass)
-        EXPECT_EQ(source->GetLibrariesToConvert(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_EQ(dynamic_cast<IModelNotes&>(*source).TakeLeftOut(),
+    auto& notes = dynamic_cast<IModelNotes&>(*source);
+    EXPECT_EQ(notes.TakeLeftOut(),
               (std::vector<std::string>{
-                  "Input Patch Library: 1 entry was not converted: no library of the other model takes them",
-                  "HA Library: 1 entry was not converted: no library of the other model takes them"}));
-    model->GetLibrariesToConvert();
+                  "Input Patch Library: 1 entry was not converted: no library of another model takes them",
+                  "HA Library: 1 entry was not converted: no library of another model takes them"}));
+    EXPECT_TRUE(notes.TakeLeftOut().empty());
     EXPECT_TRUE(LeftOut().empty());
 }
 

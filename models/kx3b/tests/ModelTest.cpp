@@ -288,6 +288,43 @@ TEST_F(ModelTest, CodecRoundTripAndVersionRefusal) {
     }
 }
 
+// A damaged file names the container's reason after the codec's own words:
+// at the start for the root's header and index, when read for an entry.
+TEST_F(ModelTest, DamagedFilesNameTheContainersReason) {
+    m.StoreCurrentSceneMemory(1);
+    m.StoreCurrentSceneMemory(2);
+    const std::vector<uint8_t> sound = model_files::Encode(m);
+    struct Damage {
+        size_t at;
+        uint8_t value;
+        const char* message;
+    };
+    // The root: header chunk (8 bytes), named header (40), index chunk header
+    // (8, its length at 52), then 8-byte entries.
+    const Damage damages[] = {
+        {0, 9, "Start returned false: Container file at offset 0: chunk tag 9 where a header chunk was expected"},
+        {11, 0x00, "Start returned false: Container file at offset 0: class 0x00 does not match a header of 40 bytes"},
+        {48, 9, "Start returned false: Container file at offset 0: chunk tag 9 where the index chunk was expected"},
+        {55, 0xFF, "Start returned false: Container index at offset 48: length "},
+        {13, 0xFF, "Start returned false: Container file at offset 0: the header names "},
+        {71, 0xFF, "The file is damaged: Container index entry at offset 64: its child file is at offset "},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.at);
+        std::vector<uint8_t> file = sound;
+        file[d.at] = d.value;
+        std::string message;
+        try {
+            KX3BModel reader;
+            model_files::Read(reader, file);
+        } catch (DecodeException* raw) {
+            std::unique_ptr<DecodeException> e(raw);
+            message = e->what();
+        }
+        EXPECT_EQ(message.rfind(d.message, 0), 0u) << message;
+    }
+}
+
 TEST_F(ModelTest, GateOrCompressorLibraryByTheGateOptions) {
     struct Case {
         int from, to;
@@ -336,45 +373,24 @@ TEST_F(ModelTest, EqualizerGainsAndQsKeepTheirSign) {
     EXPECT_EQ(Get("kInputEQ", 0, 18), -33);
 }
 
-// As a conversion's source, the model names the entries of its file that
-// no conversion takes: those of the patch, graphic EQ and head-amp libraries,
-// and of the one dynamics library the gate options leave out. Each library
-// is named once; a conversion's target, which read no file, names nothing.
+// A model that read a file names the entries of it that no conversion takes:
+// those of the patch, graphic EQ and head-amp libraries, each library once.
+// A conversion's target, which read no file, names nothing.
 TEST_F(ModelTest, EntriesNoConversionTakesAreNamed) {
     struct Entry {
         int category, entry;
     };
-    for (const Entry e : {Entry{55, 5}, Entry{55, 6}, Entry{54, 120}, Entry{59, 3}, Entry{50, 100}, Entry{51, 60}})
+    for (const Entry e : {Entry{55, 5}, Entry{55, 6}, Entry{54, 120}, Entry{59, 3}, Entry{50, 100}})
         m.StoreCurrentLibraryMemory("", e.category, e.entry, 0);
-    const std::vector<uint8_t> file = model_files::Encode(m);
-
-    Options compressors, gates;
-    compressors.values = {{OptionKeys::FromGateLibrary, 0}};
-    gates.values = {{OptionKeys::FromGateLibrary, 1}};
-    for (Options* options : {&compressors, &gates}) {
-        KX3BModel source;
-        ASSERT_EQ(model_files::Read(source, file), 0);
-        for (int pass = 0; pass < 2; ++pass) {
-            source.GetLibrariesToConvert();
-            source.LibraryIndexToCategoryId(7, options);
-            source.LibraryIndexToCategoryId(8, options);
-        }
-        const std::string dropped =
-            options == &compressors
-                ? "Gate Library: 1 entry was not converted: the conversion takes the compressor library; "
-                  "\"Convert from Gate Library\" takes this one instead"
-                : "Compressor Library: 1 entry was not converted: the conversion takes the gate library "
-                  "(\"Convert from Gate Library\" is set)";
-        EXPECT_EQ(source.TakeLeftOut(),
-                  (std::vector<std::string>{
-                      "Input Patch Library: 2 entries were not converted: no library of the other model takes them",
-                      "GEQ Library: 1 entry was not converted: no library of the other model takes them",
-                      "HA Library: 1 entry was not converted: no library of the other model takes them", dropped}));
-        EXPECT_TRUE(source.TakeLeftOut().empty());
-    }
+    KX3BModel source;
+    ASSERT_EQ(model_files::Read(source, model_files::Encode(m)), 0);
+    EXPECT_EQ(source.TakeLeftOut(),
+              (std::vector<std::string>{
+                  "Input Patch Library: 2 entries were not converted: no library of another model takes them",
+                  "GEQ Library: 1 entry was not converted: no library of another model takes them",
+                  "HA Library: 1 entry was not converted: no library of another model takes them"}));
+    EXPECT_TRUE(source.TakeLeftOut().empty());
     // The target of a conversion stores patch entries of its own as it goes.
-    m.GetLibrariesToConvert();
-    m.LibraryIndexToCategoryId(7, &compressors);
     EXPECT_TRUE(m.TakeLeftOut().empty());
 }
 
