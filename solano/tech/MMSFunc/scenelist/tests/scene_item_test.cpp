@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -311,4 +312,139 @@ TEST_F(SceneItemTest, RecallFollowsTheScenesFocus)
     EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1500);
     EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {3, 0, 0}).getInteger()), -100);   // not focused
     EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -200); // other channel
+}
+
+// ---- the list over the items ----------------------------------------------
+
+#include "scenelist/SceneList.h"
+
+namespace {
+
+std::vector<std::string> filesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+class SceneListTest : public SceneItemTest {
+protected:
+    SceneList::InfoFieldMaker maker()
+    {
+        return [] { return load(descriptorText("mms_SceneInfo.xml", true), "SceneInfo"); };
+    }
+};
+
+TEST_F(SceneListTest, StoreRecallCopyRemoveAndUndo)
+{
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.refresh(), 0u);
+
+    setShow(console, 1000, "one");
+    EXPECT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    EXPECT_EQ(list.store("2.50", "Two", "", ""), 0u);
+    for (const char* bad : {"0.00", "1000.00", "1.5", "abc"})
+        EXPECT_EQ(list.store(bad, "Bad", "", ""), 0x80000002u) << bad;
+    EXPECT_EQ(list.itemCount(), 2u);
+    const std::string one = list.fileNameOf("1.00");
+    EXPECT_EQ(one.size(), 36u);
+    EXPECT_EQ(one.substr(32), ".dms");
+    EXPECT_NE(list.fileNameOf("2.50"), one);
+
+    // 1.00 into a fresh console through a second list over the same positions.
+    Console fresh;
+    SceneList reader(&fresh, folder.string(), &arrays, maker());
+    ASSERT_EQ(reader.refresh(), 0u);
+    EXPECT_EQ(reader.itemCount(), 2u);
+    ASSERT_EQ(reader.recall("1.00", nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1000);
+    EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), 1007);
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "One");
+    ASSERT_EQ(reader.recall("2.50", nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), -700);
+
+    // Store over, and undo it: the old file comes back.
+    const std::vector<char> before = bytesOf(folder / one);
+    setShow(console, 42, "over");
+    EXPECT_EQ(list.store("1.00", "One again", "", ""), 1u);
+    EXPECT_NE(bytesOf(folder / one), before);
+    EXPECT_EQ(list.undoStore(), 0u);
+    EXPECT_EQ(bytesOf(folder / one), before);
+
+    // Remove and undo.
+    EXPECT_EQ(list.remove("1.00"), 0u);
+    EXPECT_FALSE(fs::exists(folder / one));
+    EXPECT_FALSE(list.contains("1.00"));
+    EXPECT_EQ(list.undoRemove(), 0u);
+    EXPECT_EQ(bytesOf(folder / one), before);
+    EXPECT_EQ(list.fileNameOf("1.00"), one);
+
+    // Copy onto a new number and onto an existing one, each undone.
+    EXPECT_EQ(list.copy("1.00", "7.00"), 0u);
+    const std::string seven = list.fileNameOf("7.00");
+    EXPECT_EQ(bytesOf(folder / seven), before);
+    EXPECT_EQ(list.undoCopy(), 0u);
+    EXPECT_FALSE(list.contains("7.00"));
+    EXPECT_FALSE(fs::exists(folder / seven));
+    const std::vector<char> twoBytes = bytesOf(folder / list.fileNameOf("2.50"));
+    EXPECT_EQ(list.copy("1.00", "2.50"), 0u);
+    EXPECT_EQ(bytesOf(folder / list.fileNameOf("2.50")), before);
+    EXPECT_EQ(list.undoCopy(), 0u);
+    EXPECT_EQ(bytesOf(folder / list.fileNameOf("2.50")), twoBytes);
+
+    // A full list refuses a new scene; an undone removal never makes two
+    // scenes of one number.
+    EXPECT_EQ(list.store("3.00", "Three", "", ""), 0u);
+    EXPECT_EQ(list.store("4.00", "Four", "", ""), 0u);
+    EXPECT_EQ(list.store("5.00", "Five", "", ""), 0x80000015u);
+    EXPECT_EQ(list.remove("4.00"), 0u);
+    SceneList other(&console, folder.string(), &arrays, maker());  // another task's view
+    ASSERT_EQ(other.refresh(), 0u);
+    EXPECT_EQ(other.store("4.00", "Four again", "", ""), 0u);
+    ASSERT_EQ(list.refresh(), 0u);
+    EXPECT_EQ(list.undoRemove(), 0x80000009u);
+    EXPECT_EQ(list.itemCount(), 4u);
+}
+
+// Positions naming no file of the folder are skipped and counted; a scene
+// that cannot be read stays listed; a refresh deletes nothing.
+TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
+{
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(list.store("1.00", "Good", "", ""), 0u);
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "b.dms") << "b";
+    std::ofstream(folder / "damaged.dms") << "not a scene";
+    std::ofstream(folder / "unlisted.dms") << "nobody lists me";
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.dms");
+    std::ofstream(outside) << "outside";
+    arrays.write(1, "../" + outside.filename().string(), "2.00");
+    arrays.write(2, "sub/b.dms", "3.00");
+    arrays.write(3, outside.string(), "4.00");
+    arrays.write(4, "damaged.dms", "5.00");
+    arrays.write(5, "twin.dms", "1.00");  // a number already listed
+    const std::vector<std::string> files = filesIn(folder);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(list.refresh(), 0u);
+        EXPECT_EQ(list.skippedEntries(), 4u);
+        EXPECT_EQ(list.itemCount(), 2u);  // the good scene and the damaged one
+        EXPECT_TRUE(list.contains("5.00"));
+    }
+    EXPECT_NE(list.recall("5.00", nullptr, nullptr), 0u);
+    EXPECT_EQ(filesIn(folder), files);
+    EXPECT_TRUE(fs::exists(folder / "sub" / "b.dms"));
+    EXPECT_TRUE(fs::exists(outside));
+    fs::remove(outside);
 }
