@@ -108,6 +108,16 @@ uint32_t TqRackStore::recallFromData(const uint8_t* buffer, uint32_t length, uin
 
 uint32_t TqRackStore::hasLibrary(const uint8_t* buffer, uint32_t k) { return rack_.store().hasLibrary(buffer, k); }
 
+uint32_t TqRackStore::readUndo(uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind)
+{
+    return rack_.store().readUndo(buffer, length, k, kind);
+}
+
+uint32_t TqRackStore::writeUndo(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind)
+{
+    return rack_.store().writeUndo(buffer, length, k, kind);
+}
+
 uint32_t TqRackStore::clearMask(uint8_t* mask, uint32_t length)
 {
     // A mask is an image of the whole rack whose value bytes say what to keep:

@@ -32,6 +32,8 @@ public:
     uint32_t recallFromData(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t channel,
                             uint32_t mode) override;
     uint32_t hasLibrary(const uint8_t* buffer, uint32_t k) override;
+    uint32_t readUndo(uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind) override;
+    uint32_t writeUndo(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind) override;
 
     uint32_t clearMask(uint8_t* mask, uint32_t length) override;
     uint32_t markSubtree(uint8_t* mask, uint32_t length, vega::RackSubtree part, uint32_t slot,
