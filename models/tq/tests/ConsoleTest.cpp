@@ -212,4 +212,29 @@ TEST(TQConsole, SceneUndoCarriesTheRack)
     EXPECT_NE(view.readUndo(copy.data(), rackSize, vega::kRackLibraryCount, vega::kUndoStore), 0u);
 }
 
+// A scene recall leaves a rack side marked safe as it is; a recall of every
+// value (a conversion's) takes it all the same.
+TEST(TQConsole, AConversionRecallTakesEveryRackValue)
+{
+    tq::TQConsole console;
+    vega::CLibraryBase* scenes = console.Library(0);
+    ASSERT_NE(scenes, nullptr);
+    tq::rack::CKestrelParameterAccessor& rack = console.Rack().accessor();
+    auto value = [&] {
+        int32_t v = -1;
+        rack.getRackParameter(&v, 2, 0, 5);
+        return v;
+    };
+    rack.setRackParameter(2, 0, 5, 50);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 3, vega::kAllPlanes, 0), vega::kMemOk);
+    rack.setRackParameter(2, 0, 5, 60);
+    vega::CElement* safe = console.Memory().GetElement(320);
+    ASSERT_NE(safe, nullptr);
+    ASSERT_EQ(safe->SetValue(2 * 2 + 0, 0, 1, vega::kAllPlanes, 0), vega::kMemOk);  // slot 2, left side
+    ASSERT_EQ(scenes->RecallEntry(0, 0, 3, vega::kAllPlanes, false, 0), vega::kMemOk);
+    EXPECT_EQ(value(), 60);
+    ASSERT_EQ(scenes->RecallEntryAll(0, 0, 3, vega::kAllPlanes), vega::kMemOk);
+    EXPECT_EQ(value(), 50);
+}
+
 } // namespace
