@@ -19,6 +19,7 @@
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
 #include "support/KnownFaults.h"
+#include "mixport/OptionKeys.h"
 #include "utilities/Utilities.h"
 
 namespace {
@@ -568,6 +569,66 @@ TEST_F(TQEndToEndTest, EffectsAndMuteSafesArriveInTQ) {
         EXPECT_EQ(Get(*tq, "kMuteSafeMatrix/kMuteSafeOn", 1), 1) << s.file;
         EXPECT_EQ(Get(*fresh, "kMuteSafeInput/kMuteSafeOn", 3), 0);
     }
+}
+
+// ---- the eight-band EQ library ----
+
+// The eight-band EQ values both models name, with the KX3B name of each
+// (KX3B keeps them in its mix EQ, which its output EQ library stores), and a
+// value neither model holds on its own.
+struct PeqValue {
+    const char* tq;
+    const char* kx3b;
+    int value;
+};
+constexpr PeqValue kPeqValues[] = {
+    {"kPEQ/kPEQOn", "kPEQ/kEQOn", 1},           {"kPEQ/kPEQBypass1", "kPEQ/kEQ1Bypass", 1},
+    {"kPEQ/kPEQQ1", "kPEQ/kEQ1Q", 21},          {"kPEQ/kPEQFreq1", "kPEQ/kEQ1F", 101},
+    {"kPEQ/kPEQGain1", "kPEQ/kEQ1G", 61},       {"kPEQ/kPEQQ4", "kPEQ/kEQ4Q", 24},
+    {"kPEQ/kPEQGain5", "kPEQ/kEQ5G", 65},       {"kPEQ/kPEQBypass6", "kPEQ/kEQ6Bypass", 1},
+    {"kPEQ/kPEQFreq7", "kPEQ/kEQ7F", 107},      {"kPEQ/kPEQQ8", "kPEQ/kEQ8Q", 28},
+    {"kPEQ/kPEQFreq8", "kPEQ/kEQ8F", 108},      {"kPEQ/kPEQGain8", "kPEQ/kEQ8G", 68},
+};
+
+int SubOf(IMixer& m, const char* label) {
+    int first = 0, last = 0, firstSub = -1, lastSub = -1;
+    m.LookupParameterRanges(label, first, last, firstSub, lastSub);
+    return firstSub;
+}
+
+// A KX3B output EQ entry becomes a TQ eight-band EQ entry, and back.
+TEST_F(TQEndToEndTest, EightBandEQLibraryEntriesBetweenKX3BAndTQ) {
+    Model fromKX3B(KX3B::create());
+    Model freshKX3B(KX3B::create());
+    Model freshTQ(TQ::create());
+    for (const PeqValue& v : kPeqValues) {
+        ASSERT_NE(Get(*freshKX3B, v.kx3b, 0), v.value) << v.kx3b;
+        ASSERT_NE(Get(*freshTQ, v.tq, 0), v.value) << v.tq;
+        Set(*fromKX3B, v.kx3b, 0, v.value);
+    }
+    fromKX3B->StoreCurrentLibraryMemory("TQ", 60, 10, 0);
+    fromKX3B->SetTitle("Eight bands", 60, 10);
+    fromKX3B->ResetMixerMemory(nullptr);
+    fromKX3B->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("peq.KX3"), model_files::Encode(*fromKX3B));
+    ExpectDone(Convert(Path("peq.KX3"), {Path("peq.TQF")}, {QString(OptionKeys::To8BandPEQLibrary) + "=1"}));
+    Model tq = ReadBack(TQ::create(), Path("peq.TQF"), kScene);
+    EXPECT_EQ(tq->GetTitle(63, 10), "Eight bands");
+    int result = -1;
+    tq->ResetMixerMemory(nullptr);
+    tq->SetCurrentLibraryMemory("KX3B", 63, 10, 60, &result);
+    EXPECT_EQ(result, 0);
+    for (const PeqValue& v : kPeqValues)
+        EXPECT_EQ(Get(*tq, v.tq, 0, SubOf(*tq, v.tq)), v.value) << v.tq << " in TQ";
+
+    // The TQ file's entry, into KX3B's output EQ library.
+    ExpectDone(Convert(Path("peq.TQF"), {Path("back.KX3")}, {QString(OptionKeys::From8BandPEQLibrary) + "=1"}));
+    Model back = ReadBack(KX3B::create(), Path("back.KX3"), kScene);
+    ExpectTitle(*back, 60, 10, "Eight bands");
+    back->ResetMixerMemory(nullptr);
+    back->SetCurrentLibraryMemory("TQ", 60, 10, 60, &result);
+    for (const PeqValue& v : kPeqValues)
+        EXPECT_EQ(Get(*back, v.kx3b, 0), v.value) << v.kx3b << " back in KX3B";
 }
 
 }  // namespace

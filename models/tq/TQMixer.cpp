@@ -7,6 +7,7 @@
 #include "ConverterFactories.h"
 #include "RackGeometry.h"
 #include "TQRecords.h"
+#include "TqRules.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
 #include "utilities/ParameterConverterFactory.h"
@@ -169,7 +170,14 @@ int TQMixer::GetValue(IParameter* parameter, int index, int subIndex)
     if (row.element == kCoralEffectElement)
         return RackValue(index, subIndex);
     vega::CElement* e = console_->Memory().GetElement(row.element);
-    return e ? e->GetValue(uint32_t(index), uint32_t(subIndex), false) : 0;
+    if (!e)
+        return 0;
+    // The console's edit-mark read answers 1 for any value it marked changed
+    // (every value a conversion or a recall writes): the value itself is read.
+    const vega::ParamInfo* info = subIndex >= 0 ? e->GetParamInfo(uint32_t(subIndex)) : nullptr;
+    if (info && info->getProc == vega::tq::kEditMarkGetProc)
+        return e->GetCheckedValue(uint32_t(index), uint32_t(subIndex), false);
+    return e->GetValue(uint32_t(index), uint32_t(subIndex), false);
 }
 
 // The limits of a parameter: the element's, or the rack's (bypass 0-1,
