@@ -571,6 +571,37 @@ TEST_F(TQEndToEndTest, EffectsAndMuteSafesArriveInTQ) {
     }
 }
 
+// KX3B's effects go to TQ racks 1-4, which a fresh TQ memory mounts with
+// graphic EQs: the conversion mounts them as effects before their values
+// arrive, so the effects are there (and not reset by the mount) on TQ.
+TEST_F(TQEndToEndTest, KX3BEffectsArriveOnTQRacksMountedAsEffects) {
+    struct Effect {
+        int type;
+        int param3;  // kEffect/kEffectParam3/0
+    };
+    const Effect effects[4] = {{5, 7}, {11, 3}, {2, 9}, {30, 4}};
+    Model fresh(TQ::create());
+    Model m(KX3B::create());
+    for (int rack = 0; rack < 4; ++rack) {
+        ASSERT_NE(Get(*fresh, "kRackMountEffect/kRackMountType", rack), 3) << rack;
+        ASSERT_NE(Get(*fresh, "kEffect/kEffectType", rack, 10), effects[rack].type) << rack;
+        Set(*m, "kEffect/kEffectType", rack, 10, effects[rack].type);
+        Set(*m, "kEffect", rack, 6, 1);  // the bypass
+        Set(*m, "kEffect/kEffectParam3/0", rack, 13, effects[rack].param3);
+    }
+    m->StoreCurrentSceneMemory(kScene);
+    SetSceneMetadata(*m);
+    WriteFile(Path("fx.KX3"), model_files::Encode(*m));
+    ExpectConvertedToTQ(Path("fx.KX3"), Path("fx.TQF"), 0);
+    Model tq = ReadBack(TQ::create(), Path("fx.TQF"), kScene);
+    for (int rack = 0; rack < 4; ++rack) {
+        EXPECT_EQ(Get(*tq, "kRackMountEffect/kRackMountType", rack), 3) << "rack " << rack + 1;
+        EXPECT_EQ(Get(*tq, "kEffect/kEffectType", rack, 10), effects[rack].type) << "rack " << rack + 1;
+        EXPECT_EQ(Get(*tq, "kEffect/kEffectBypass", rack, 6), 1) << "rack " << rack + 1;
+        EXPECT_EQ(Get(*tq, "kEffect/kEffectParam3/0", rack, 13), effects[rack].param3) << "rack " << rack + 1;
+    }
+}
+
 // ---- the eight-band EQ library ----
 
 // The eight-band EQ values both models name, with the KX3B name of each
