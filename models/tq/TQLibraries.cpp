@@ -106,7 +106,13 @@ bool TQMixer::GetCollectionData(int collection, void* buffer, unsigned* size)
 
 std::vector<int> TQMixer::GetLibrariesToSave() { return {0, 3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25}; }
 
-std::vector<int> TQMixer::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25}; }
+// The patch and head-amp libraries (1, 2, 10) have nothing another model
+// takes, yet a console's file may hold them: they take part, so that what
+// they hold is named as left out rather than dropped without a word.
+std::vector<int> TQMixer::GetLibrariesToConvert()
+{
+    return {3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25, 1, 2, 10};
+}
 
 int TQMixer::GetLibraryMin(int libraryIndex) { return LibraryOf(libraryIndex) ? 1 : 0; }
 
