@@ -18,7 +18,6 @@
 #include "TQ.h"
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
-#include "support/KnownFaults.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/Utilities.h"
 
@@ -163,15 +162,11 @@ void ExpectRoundTrip(IMixer& m, bool matrix) {
     EXPECT_EQ(Get(m, "kInputAttenuator", 3), 40);
     EXPECT_EQ(Get(m, "kInputDynamics1/kDynaKeyIn", 5), 1);
     EXPECT_EQ(Get(m, "kInputHA/kHAGain/3", 10), 44);
-    if (known_faults::TQInitialRacksUnmounted()) {
-        known_faults::Report("the effects of racks 5 to 8 through TQ and back (TQ racks unmounted)");
-    } else {
-        EXPECT_EQ(Get(m, "kEffect/kEffectType", 0), 5);
-        EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1), 7);
-        EXPECT_EQ(Get(m, "kEffect/kEffectType", 2), 49);
-        EXPECT_EQ(Get(m, "kEffect/kEffectParam1/0", 2), 900);
-        EXPECT_EQ(Get(m, "kEffect/kEffectParam4/0", 2), 77);
-    }
+    EXPECT_EQ(Get(m, "kEffect/kEffectType", 0), 5);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1), 7);
+    EXPECT_EQ(Get(m, "kEffect/kEffectType", 2), 49);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam1/0", 2), 900);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam4/0", 2), 77);
     if (matrix)
         EXPECT_EQ(Get(m, "kMatrixFader", 0), 650);
 }
@@ -350,7 +345,7 @@ std::vector<uint8_t> TQFullShow(const char* other) {
     StoreEntry(*m, other, 62, 52, 2, "Mix Dyn");
     Set(*m, "kStereoDynamics/kDynaThreshold", 0, -260);
     StoreEntry(*m, other, 62, 54, 4, "Stereo Dyn");
-    m->PreLibraryConversionSetup();
+    Set(*m, "kRackMount/kRackMountType", 0, 2);  // a two-sided graphic EQ
     Set(*m, "kGEQ/kGEQGainL1", 0, 30);
     Set(*m, "kGEQ/kGEQGainR1", 0, -30);
     StoreEntry(*m, other, 54, 6, 0, "Dual GEQ");
@@ -600,6 +595,41 @@ TEST_F(TQEndToEndTest, KX3BEffectsArriveOnTQRacksMountedAsEffects) {
         EXPECT_EQ(Get(*tq, "kEffect/kEffectBypass", rack, 6), 1) << "rack " << rack + 1;
         EXPECT_EQ(Get(*tq, "kEffect/kEffectParam3/0", rack, 13), effects[rack].param3) << "rack " << rack + 1;
     }
+}
+
+// Graphic EQ entries of both kinds arrive in TQ's graphic EQ library: a
+// two-sided one with the gains of both sides, a one-sided one without a
+// refused right-side switch (it has no right side).
+TEST_F(TQEndToEndTest, GraphicEQEntriesOfBothKindsArriveInTQ) {
+    Model m(JN8S::create());
+    m->ResetMixerMemory(nullptr);
+    Set(*m, "kRackMount/kRackMountType", 0, 2);
+    Set(*m, "kGEQ/Type-OnR", 0, 0, 1);  // two-sided
+    Set(*m, "kGEQ/Gain", 0, 12, 30);    // left band 4
+    Set(*m, "kGEQ/Gain", 0, 43, -20);   // right band 4
+    m->StoreCurrentLibraryMemory("TQ", 54, 8, 0);
+    m->SetTitle("Both sides", 54, 8);
+    m->ResetMixerMemory(nullptr);
+    ASSERT_EQ(Get(*m, "kGEQ/Type-OnR", 0, 0), 0);  // one-sided
+    Set(*m, "kGEQ/Gain", 0, 12, 25);
+    m->StoreCurrentLibraryMemory("TQ", 54, 9, 0);
+    m->SetTitle("Left only", 54, 9);
+    m->ResetMixerMemory(nullptr);
+    m->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("geq.JN8"), model_files::Encode(*m));
+    ExpectConvertedToTQ(Path("geq.JN8"), Path("geq.TQF"), 0);
+    Model tq = ReadBack(TQ::create(), Path("geq.TQF"), kScene);
+    ExpectTitle(*tq, 54, 8, "Both sides");
+    EXPECT_EQ(EntryRecord(*tq, 8, 8).at(19), 1) << "a two-sided entry";
+    EXPECT_EQ(Recall(*tq, 54, 8, 54), 0);
+    EXPECT_EQ(Get(*tq, "kGEQ/Type-OnR", 0, 0), 1);
+    EXPECT_EQ(Get(*tq, "kGEQ/Gain", 0, 12), 30);
+    EXPECT_EQ(Get(*tq, "kGEQ/Gain", 0, 43), -20);
+    ExpectTitle(*tq, 54, 9, "Left only");
+    EXPECT_EQ(EntryRecord(*tq, 8, 9).at(19), 0) << "a one-sided entry";
+    EXPECT_EQ(Recall(*tq, 54, 9, 54), 0);
+    EXPECT_EQ(Get(*tq, "kGEQ/Type-OnR", 0, 0), 0);
+    EXPECT_EQ(Get(*tq, "kGEQ/Gain", 0, 12), 25);
 }
 
 // ---- the eight-band EQ library ----

@@ -43,6 +43,7 @@ constexpr int kDynamicsCategory = 62;
 constexpr uint32_t kDynamicsElements[5] = {61, 64, 88, 105, 119};
 constexpr uint32_t kDynamicsTypeParam = 1;
 constexpr uint32_t kGeqElement = 134;
+constexpr uint32_t kGeqRightOnParam = 4;
 constexpr uint32_t kGeqMountElement = 132;
 constexpr uint32_t kEffectMountElement = 133;
 constexpr int32_t kEffectMount = 3;
@@ -368,14 +369,6 @@ void TQMixer::PrepareRack(int category, uint32_t variant, uint32_t channel)
         mount->SetValueAndMark(channel, 0, value, kPlanes, 0);
 }
 
-void TQMixer::PreLibraryConversionSetup()
-{
-    // A graphic EQ entry converted into this memory brings its type, its
-    // switches and the gains of both sides: graphic EQ rack 1 is mounted
-    // with both sides until the store reads the type (a recall mounts it
-    // again with the entry's own type).
-    PrepareRack(kGeqCategory, 1, 0);
-}
 
 void TQMixer::SetCurrentLibraryMemory(std::string otherId, int category, int entry, int otherCategory, int* result)
 {

@@ -106,7 +106,9 @@ public:
     void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int value) override;
     std::vector<int> GetLibrariesToConvert() override;
     int GetDynamicsCh(int channelKind) override { return channelKind; }
-    void PreLibraryConversionSetup() override;
+    // A graphic EQ entry converted into this memory mounts its rack by its
+    // own type, which comes before its switches and gains.
+    void PreLibraryConversionSetup() override {}
     void PostLibraryConversionSetup() override {}
 
     void LoadData(const QString&) override {}
