@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <string>
@@ -630,6 +632,28 @@ TEST_F(TQEndToEndTest, GraphicEQEntriesOfBothKindsArriveInTQ) {
     EXPECT_EQ(Recall(*tq, 54, 9, 54), 0);
     EXPECT_EQ(Get(*tq, "kGEQ/Type-OnR", 0, 0), 0);
     EXPECT_EQ(Get(*tq, "kGEQ/Gain", 0, 12), 25);
+}
+
+// Nothing of a conversion into or out of TQ reaches standard error unless a
+// trace is asked for: the console software's lines go to the trace only.
+TEST_F(TQEndToEndTest, AConversionWritesNothingToStandardError) {
+    WriteFile(Path("quiet.TQF"), TQFullShow("JN8S"));
+    WriteFile(Path("quiet.JN8"), JN8SSentinelShow(JN8S::create()));
+    struct Run {
+        const char* source;
+        const char* target;
+    };
+    for (const Run& run : {Run{"quiet.TQF", "out.JN8"}, Run{"quiet.JN8", "out.TQF"}}) {
+        QProcess driver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("MIXPORT_TRACE"));
+        driver.setProcessEnvironment(environment);
+        driver.start(QStringLiteral(CONVERT_DRIVER), {"--source", Path(run.source), "--target", Path(run.target),
+                                                      "--from", "1", "--to", "2"});
+        ASSERT_TRUE(driver.waitForFinished(300000)) << run.source;
+        EXPECT_EQ(driver.exitCode(), 0) << run.source;
+        EXPECT_EQ(driver.readAllStandardError().toStdString(), "") << run.source;
+    }
 }
 
 // ---- the eight-band EQ library ----

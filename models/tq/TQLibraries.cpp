@@ -1,6 +1,5 @@
 // The TQ model's libraries: entries in and out of files, titles, comments,
 // protection and time stamps, and the routing of decoded records.
-#include <QtGlobal>
 #include <algorithm>
 #include <iterator>
 #include <cstdlib>
@@ -205,7 +204,7 @@ bool TQMixer::PrepareRecord(int library, int entry, const uint8_t* data, uint32_
                          (title.empty() ? std::string() : " \"" + title + "\"") + " was stored in a newer layout: its last " +
                          std::to_string(part.size() - scene::kRecordSize) +
                          " bytes, which this program cannot place, were left out");
-        qWarning("%s", notes_.back().c_str());
+        Trace(notes_.back());
     }
     // A record of a smaller variant keeps its own size.
     const RecordKind* kind = LibraryKind(uint32_t(library), record[19]);

@@ -8,6 +8,7 @@
 #include "RackGeometry.h"
 #include "TQRecords.h"
 #include "TqRules.h"
+#include "olib_log.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
 #include "utilities/ParameterConverterFactory.h"
@@ -49,11 +50,27 @@ TQMixer::TQMixer() : console_(std::make_unique<TQConsole>()) {}
 
 TQMixer::~TQMixer()
 {
+    if (traceSink_)
+        olib_setLogSink(nullptr, nullptr);
     for (LibData& d : cached_)
         std::free(d.data);
 }
 
 void TQMixer::Destroy() { delete this; }
+
+void TQMixer::SetTraceSink(Sink sink, void* context)
+{
+    traceSink_ = sink;
+    traceContext_ = sink ? context : nullptr;
+    // The console software's log of this library: nowhere without a sink.
+    olib_setLogSink(sink, traceContext_);
+}
+
+void TQMixer::Trace(const std::string& line) const
+{
+    if (traceSink_)
+        traceSink_(traceContext_, (line + "\n").c_str());
+}
 
 vega::CLibraryBase* TQMixer::LibraryOf(int library) const
 {
