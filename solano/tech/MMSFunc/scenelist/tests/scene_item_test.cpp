@@ -16,6 +16,7 @@
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
 #include "olib_OVariant.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
 #include "scenelist/SceneItem.h"
 
 using namespace MMSFUNC;
@@ -312,6 +313,26 @@ TEST_F(SceneItemTest, RecallFollowsTheScenesFocus)
     EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1500);
     EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {3, 0, 0}).getInteger()), -100);   // not focused
     EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -200); // other channel
+
+    // A second filter is merged with the focus: what either keeps out stays.
+    LibraryRecallFilterForNimbus safe;
+    ASSERT_EQ(safe.initialize(&fresh, nullptr, nullptr), 0u);
+    ASSERT_EQ(safe.refresh(nullptr), 0u);  // everything kept out
+    put(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}, OVariant(-5));
+    put(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 3, 0}, OVariant(-6));
+    ASSERT_EQ(reader.recall(&safe, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), -5);
+    FilterAddress band;
+    ASSERT_EQ(band.bind(&fresh[0], nullptr, "InputChannel/PEQ/Bank/Band/Gain"), 0u);
+    band.indices[0] = 3;
+    band.indices[1] = 0;
+    band.indices[2] = 1;
+    band.indices[3] = 2;
+    band.indices[4] = 0;
+    ASSERT_EQ(safe.getFieldFilter(0)->clearAddress(band), 0u);
+    ASSERT_EQ(reader.recall(&safe, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1500);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 3, 0}).getInteger()), -6);
 }
 
 // ---- the list over the items ----------------------------------------------
