@@ -81,10 +81,14 @@ public:
     // the position is replaced by the element found.
     virtual uint32_t getNextChangedPrm(OVariant* value, uint8_t* factor, const char* rootId, uint32_t* ids,
                                        uint32_t* indices, uint32_t* levels) = 0;
-    // The next changed element of the same parameter after the indices.
+    // The next changed element of the same parameter after the indices; it
+    // stays in the change list until clearChanges takes it out.
     virtual uint32_t getNextChangedElement(OVariant* value, uint8_t* factor, const char* rootId,
                                            const uint32_t* ids, uint32_t* indices, uint32_t levels) = 0;
     virtual uint32_t getNextChangedNode(const char* rootId, uint32_t* ids, uint32_t* indices, uint32_t* levels) = 0;
+    // Takes the elements from..to of a parameter out of this client's list.
+    virtual uint32_t clearChanges(const char* rootId, const uint32_t* ids, const uint32_t* from, const uint32_t* to,
+                                  uint32_t levels) = 0;
 
     // --- stores ----------------------------------------------------------------
     virtual uint32_t setPrm(const OVariant& value, const char* rootId, const char* path, const uint32_t* indices,

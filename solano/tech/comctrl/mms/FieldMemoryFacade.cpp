@@ -234,7 +234,7 @@ uint32_t FieldMemoryFacade::getNextChangedElement(OVariant* value, uint8_t* fact
     uint32_t found[FACADE_MAX_LEVELS] = {};
     uint32_t foundLevels = 0;
     const uint32_t r = field_->findChangedPrmById(value, factor, found, &foundLevels, FACADE_MAX_LEVELS, rootId, ids,
-                                                  start, levels, true, client_);
+                                                  start, levels, false, client_);
     if (failed(r))
         return (r & 0xFFFF) == 7 ? r : FACADE_END_OF_CHANGES;
     std::memcpy(indices, found, levels * sizeof(uint32_t));
@@ -247,6 +247,21 @@ uint32_t FieldMemoryFacade::getNextChangedNode(const char* rootId, uint32_t* ids
     if (ensureRegistered() != 0)
         return 0x80000004;
     return field_->getNextChangedCollectionById(ids, indices, levels, FACADE_MAX_LEVELS, rootId, true, client_);
+}
+
+uint32_t FieldMemoryFacade::clearChanges(const char* rootId, const uint32_t* ids, const uint32_t* from,
+                                         const uint32_t* to, uint32_t levels)
+{
+    if (field_ == nullptr)
+        return 0x80000004;
+    if (levels == 0 || levels > FACADE_MAX_LEVELS || ids == nullptr || from == nullptr || to == nullptr)
+        return 0x80000002;
+    uint32_t at[FACADE_MAX_LEVELS];
+    std::memcpy(at, from, levels * sizeof(uint32_t));
+    do {
+        forgetOwnChange(rootId, ids, at, levels);
+    } while (mms_nextIndex(at, from, to, levels) == 0);
+    return 0;
 }
 
 uint32_t FieldMemoryFacade::setPrm(const OVariant& value, const char* rootId, const char* path,

@@ -59,6 +59,8 @@ public:
     uint32_t getNextChangedElement(OVariant* value, uint8_t* factor, const char* rootId, const uint32_t* ids,
                                    uint32_t* indices, uint32_t levels) override;
     uint32_t getNextChangedNode(const char* rootId, uint32_t* ids, uint32_t* indices, uint32_t* levels) override;
+    uint32_t clearChanges(const char* rootId, const uint32_t* ids, const uint32_t* from, const uint32_t* to,
+                          uint32_t levels) override;
     uint32_t setPrm(const OVariant& value, const char* rootId, const char* path, const uint32_t* indices,
                     uint32_t indexCount) override;
     uint32_t setPrmById(const OVariant& value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
