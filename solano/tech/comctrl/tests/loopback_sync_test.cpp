@@ -18,20 +18,6 @@ namespace {
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LoopbackEnvironment);
 
-class Observer : public IUnitConnectObserver {
-public:
-    uint32_t connected(int32_t) override { return ++ups, 0; }
-    uint32_t connectFailed(int32_t) override { return ++failures, 0; }
-    uint32_t disconnected(int32_t) override { return ++downs, 0; }
-    uint32_t onRootStateChanged(int32_t, uint32_t) override { return 0; }
-    uint32_t onDirectoryTransferDone(int32_t, uint32_t) override { return 0; }
-    uint32_t onDirectoryFileChanged(int32_t, uint32_t, uint32_t, const char*, const uint8_t*, uint32_t) override
-    {
-        return 0;
-    }
-    int ups = 0, downs = 0, failures = 0;
-};
-
 constexpr uint32_t kConsoleClient = 8;
 constexpr uint32_t kEngineClient = 9;
 constexpr uint32_t kLocalWriter = 6;
@@ -111,7 +97,7 @@ struct Sync : ::testing::Test {
     }
 
     Waker waker;
-    Observer consoleObserver, engineObserver;
+    UnitRecorder consoleObserver, engineObserver;
     std::unique_ptr<MMS::Field> consoleField, engineField;
     std::unique_ptr<FieldMemoryFacade> consoleFacade, engineFacade;
     std::unique_ptr<CountingFacade> consoleCount, engineCount;
@@ -201,7 +187,8 @@ TEST_F(Sync, ThePeerDoesNotChooseWhatIsAssociatedHere)
     MmsSynchronizer* s = console.synchronizer(0);
     ASSERT_EQ(console.associateAll(0, 1), 0u);
     ASSERT_TRUE(pump([&] { return s->getStatus() == 2; }));
-    EXPECT_EQ(level(engineField.get(), 0, 0), 0);
+    // The engine has the console's data once it has established the roots.
+    EXPECT_TRUE(pump([&] { return level(engineField.get(), 0, 0) == 0; }));
     setLevel(engineField.get(), 3, 3, 77);
     ASSERT_EQ(engine.sendFieldDump(0), 0u);
     settle();

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "AbstractUnit.h"
 #include "FieldImpl.h"
@@ -49,6 +51,24 @@ inline VSOCK_ADDR loopbackAddress()
     a.bytes[3] = 1;
     return a;
 }
+
+// Records what a unit tells its owner.
+class UnitRecorder : public IUnitConnectObserver {
+public:
+    uint32_t connected(int32_t) override { return ++ups, 0; }
+    uint32_t connectFailed(int32_t) override { return ++failures, 0; }
+    uint32_t disconnected(int32_t) override { return ++downs, 0; }
+    uint32_t onRootStateChanged(int32_t, uint32_t) override { return 0; }
+    uint32_t onDirectoryTransferDone(int32_t, uint32_t) override { return ++transfersDone, 0; }
+    uint32_t onDirectoryFileChanged(int32_t, uint32_t, uint32_t kind, const char* path, const uint8_t*,
+                                    uint32_t) override
+    {
+        files.emplace_back(kind, path ? path : "");
+        return 0;
+    }
+    int ups = 0, downs = 0, failures = 0, transfersDone = 0;
+    std::vector<std::pair<uint32_t, std::string>> files;
+};
 
 // Counts the wake-ups the socket service's thread makes.
 class Waker : public VCOM::IVComWakeupFunction {
