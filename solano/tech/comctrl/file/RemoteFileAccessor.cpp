@@ -532,7 +532,8 @@ uint32_t FileAccessor::computeHash(uint32_t, const char* path, uint8_t* identifi
         return r;
     if (FILECACHE::MBDF::isMBDFFile(full.c_str())) {
         FILECACHE::MBDF container;
-        const uint32_t r = container.readFile(full.c_str(), false, nullptr, nullptr, 1);
+        FILECACHE::DummyMBDFObserver quiet;
+        const uint32_t r = container.readFile(full.c_str(), false, nullptr, &quiet, 1);
         if (failed(r))
             return mapHashResult(r);
         std::memcpy(identifier, container.getUniqueId(), container.getUniqueIdSize());

@@ -16,8 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new LoopbackEnvironment);
-
 constexpr uint32_t kConsoleClient = 8;
 constexpr uint32_t kEngineClient = 9;
 constexpr uint32_t kLocalWriter = 6;
