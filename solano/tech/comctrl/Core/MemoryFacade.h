@@ -107,6 +107,10 @@ public:
     virtual uint32_t importDump(const void* dump, uint32_t size, const void* filter, uint32_t filterSize,
                                 uint8_t factor, bool force, uint32_t notificationCode) = 0;
     virtual uint32_t prepareRootImport(const char* rootId) = 0;
+    // Sets the values of a subtree (path null: the whole root) back to their
+    // defaults, every element of each level when indices is null.
+    virtual uint32_t setDefaults(const char* rootId, const char* path, const uint32_t* indices,
+                                 uint32_t indexCount) = 0;
 };
 
 } // namespace ComControl

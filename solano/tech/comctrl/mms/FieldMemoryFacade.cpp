@@ -19,6 +19,17 @@ uint32_t length(const char* text)
     return text ? uint32_t(std::strlen(text)) : 0;
 }
 
+// Indices by path: the levels the caller leaves out are element 0.
+struct PaddedIndices {
+    PaddedIndices(const uint32_t* indices, uint32_t count)
+    {
+        for (uint32_t i = 0; indices && i < count && i < kCount; ++i)
+            values[i] = indices[i];
+    }
+    static constexpr uint32_t kCount = 8;
+    uint32_t values[kCount] = {};
+};
+
 
 } // namespace
 
@@ -180,7 +191,9 @@ uint32_t FieldMemoryFacade::exportDump(void* buffer, uint32_t capacity, uint32_t
 uint32_t FieldMemoryFacade::getPrm(OVariant* value, const char* rootId, const char* path, const uint32_t* indices,
                                    uint32_t indexCount)
 {
-    return field_ ? field_->getPrm(value, nullptr, rootId, path, length(path), indices, indexCount, false, client_)
+    const PaddedIndices at(indices, indexCount);
+    return field_ ? field_->getPrm(value, nullptr, rootId, path, length(path), at.values, PaddedIndices::kCount, false,
+                                   client_)
                   : 0x80000004;
 }
 
@@ -203,7 +216,8 @@ uint32_t FieldMemoryFacade::isChanged(uint8_t* changed, const char* rootId, cons
 {
     if (ensureRegistered() != 0)
         return 0x80000004;
-    return field_->isChanged(changed, rootId, path, length(path), indices, indexCount, true, client_);
+    const PaddedIndices at(indices, indexCount);
+    return field_->isChanged(changed, rootId, path, length(path), at.values, PaddedIndices::kCount, true, client_);
 }
 
 bool FieldMemoryFacade::hasDumpChanges(const char* rootId)
@@ -267,8 +281,9 @@ uint32_t FieldMemoryFacade::clearChanges(const char* rootId, const uint32_t* ids
 uint32_t FieldMemoryFacade::setPrm(const OVariant& value, const char* rootId, const char* path,
                                    const uint32_t* indices, uint32_t indexCount)
 {
-    return field_ ? field_->setPrm(value, rootId, path, length(path), indices, indexCount, false, 0, client_, 0,
-                                   nullptr)
+    const PaddedIndices at(indices, indexCount);
+    return field_ ? field_->setPrm(value, rootId, path, length(path), at.values, PaddedIndices::kCount, false, 0,
+                                   client_, 0, nullptr)
                   : 0x80000004;
 }
 
@@ -342,6 +357,17 @@ uint32_t FieldMemoryFacade::importDump(const void* dump, uint32_t size, const vo
 uint32_t FieldMemoryFacade::prepareRootImport(const char*)
 {
     return 0;
+}
+
+uint32_t FieldMemoryFacade::setDefaults(const char* rootId, const char* path, const uint32_t* indices,
+                                        uint32_t indexCount)
+{
+    if (field_ == nullptr)
+        return 0x80000004;
+    if (path == nullptr || *path == '\0')
+        return field_->setDefaultPrms(rootId, 0, true, client_);
+    const PaddedIndices at(indices, indexCount);
+    return field_->setDefaultPrmsOfPath(rootId, path, length(path), at.values, indices == nullptr, 0, true, client_);
 }
 
 } // namespace ComControl

@@ -75,6 +75,8 @@ public:
     uint32_t importDump(const void* dump, uint32_t size, const void* filter, uint32_t filterSize, uint8_t factor,
                         bool force, uint32_t notificationCode) override;
     uint32_t prepareRootImport(const char* rootId) override;
+    uint32_t setDefaults(const char* rootId, const char* path, const uint32_t* indices,
+                         uint32_t indexCount) override;
 
 private:
     uint32_t ensureRegistered();

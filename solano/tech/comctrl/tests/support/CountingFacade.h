@@ -127,6 +127,10 @@ public:
         return inner_->importDump(d, s, fl, fs, f, force, code);
     }
     uint32_t prepareRootImport(const char* r) override { return inner_->prepareRootImport(r); }
+    uint32_t setDefaults(const char* r, const char* p, const uint32_t* i, uint32_t n) override
+    {
+        return inner_->setDefaults(r, p, i, n);
+    }
 
 private:
     IMemoryFacade* inner_;
