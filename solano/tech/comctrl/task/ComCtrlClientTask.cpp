@@ -1045,12 +1045,14 @@ uint32_t ComCtrlClientTask::analysisStep(uint32_t base, uint32_t o, const ComCtr
             result = 0;
             continue;
         }
+        const MmsSynchronizer* s = unit->synchronizer(index);
         const uint32_t analysis = unit->getAnalysisResult(index);
-        if (status == 3 || failed(analysis)) {
-            // Still comparing.
+        if (s == nullptr || failed(analysis) || s->getPhase() == 1) {
+            // Still exchanging the root lists.
             result = 0;
-        } else if (analysis == 0 && status != 2) {
-            // No report from the peer: ask again.
+        } else if (s->getPhase() == 2 || (analysis == 0 && status != 2)) {
+            // The lists are known: compare the roots; or no report yet from
+            // the peer: ask again.
             unit->startSync(index);
             result = 0;
         }
@@ -1180,8 +1182,13 @@ bool ComCtrlClientTask::pendingDifferences(uint32_t o, uint32_t index, uint32_t 
     const MmsSynchronizer* s = unit ? unit->synchronizer(index) : nullptr;
     if (s == nullptr || roots_[o][index] == nullptr)
         return false;
-    if (s->getPhase() == 1 || s->getPhase() == 2 || unit->hasPendingRoots(index))
+    if (s->getPhase() == 1 || unit->hasPendingRoots(index))
         return true;
+    if (s->getPhase() == 2) {
+        unit->startSync(index);
+        *acted = true;
+        return true;
+    }
     if (resolving_[o].test(index)) {
         // Resolved: examine once more.
         resolving_[o].reset(index);
@@ -1230,11 +1237,11 @@ uint32_t ComCtrlClientTask::connectionBaseFunc(uint32_t base, uint32_t o, ComCtr
         if (rec->state == 1) {
             rec->state = 2;
             rec->ack = 0;
-            if (rec->tentative) {
+            if (rec->tentative)
                 dbgPrint("---------------------------------------------------tentative end\n");
-                changed_ = 1;
-            }
+            // The analysis starts now and is followed step by step.
             startAnalysis(base, o, table, count, property, io);
+            changed_ = 1;
             return 1;
         }
         char name[16] = {};
@@ -1259,9 +1266,10 @@ uint32_t ComCtrlClientTask::connectionBaseFunc(uint32_t base, uint32_t o, ComCtr
             changed_ = 1;
             return 1;
         }
-        if (rec->ack != 1)
-            return 0;
+        // The analysis goes on by itself; the start waits for its acknowledgement.
         const uint32_t a = analysisStep(base, o, table, count, property, io);
+        if (rec->ack != 1)
+            return failed(a) || a == 0 ? report() : 0;
         if (failed(a) || a == 0)
             return report();
         result = 1;
