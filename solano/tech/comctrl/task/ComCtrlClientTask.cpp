@@ -377,6 +377,10 @@ uint32_t ComCtrlClientTask::targetUnitAppeared(uint32_t o, uint32_t unitId, cons
     c.port = port;
     c.unitId = unitId;
     engines_[o].unitId = unitId;
+    // What this engine sends carries its own origin, whatever it claims.
+    uint16_t peerCode = 0;
+    if (system_unitIdToCode(uint16_t(unitId), &peerCode) == 0)
+        units_[o]->setPeerFactor(peerCode);
     const uint32_t r = units_[o]->connect(peer, port);
     dbgPrint("ComCtrlClientTask::tentativeConnect res = 0x%x, unitOrder = %d\n", unsigned(r), int(o));
     if (failed(r))

@@ -254,3 +254,53 @@ TEST_F(Folders, PathsThatLeaveTheFolderAreRefused)
     EXPECT_EQ(listing(base), before);
     EXPECT_EQ(readFile(base / "console" / "victim"), "keep me");
 }
+
+// A peer cannot write past the size it announced, nor anywhere but where the
+// file it sends has got to; a folder is associated only when this side asks.
+TEST_F(Folders, APeerWritesOnlyWhatItAnnouncedAndAssociatesNothingByItself)
+{
+    writeFile(consoleFolder / "mine.dms", "console data");
+    ESP* port = engine.port();
+    auto sendRaw = [&](const char* tag, const std::function<uint32_t(EspWriteBuffer*, uint32_t*)>& build) {
+        EspWriteBuffer b;
+        uint32_t n = 0;
+        ASSERT_EQ(port->prepareWriteBuffer(&b), 0u);
+        ASSERT_EQ(build(&b, &n), 0u);
+        port->sendFrame(&b, n, tag);
+    };
+    const uint8_t data[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+    auto start = [&] {
+        sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
+            return cnpMakeFileStartSendCmd(b, n, "Snapshot", "new.dms", 0x21, 4, nullptr, 0);
+        });
+    };
+    // A block away from where the file has got to, and one past its size.
+    start();
+    sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
+        return cnpMakeFileSendCmd(b, n, "Snapshot", "new.dms", 0x21, 100, data, 4, true);
+    });
+    run([] { return false; }, 300ms);
+    start();
+    sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
+        return cnpMakeFileSendCmd(b, n, "Snapshot", "new.dms", 0x21, 0, data, 8, true);
+    });
+    run([] { return false; }, 300ms);
+    EXPECT_FALSE(fs::exists(consoleFolder / "new.dms"));
+    // The same file sent as announced arrives.
+    start();
+    sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
+        return cnpMakeFileSendCmd(b, n, "Snapshot", "new.dms", 0x21, 0, data, 4, true);
+    });
+    ASSERT_TRUE(run([&] { return fs::exists(consoleFolder / "new.dms"); }, 3s));
+    EXPECT_EQ(readFile(consoleFolder / "new.dms"), "abcd");
+
+    // The engine starts a folder association of its own, or asks for the
+    // console's folder: nothing is associated and nothing sent.
+    sendRaw("DSCN", [&](EspWriteBuffer* b, uint32_t* n) { return cnpMakeDirStartSyncCmd(b, n, "Snapshot", 0x21); });
+    sendRaw("DSCN", [&](EspWriteBuffer* b, uint32_t* n) { return cnpMakeDirReqSyncCmd(b, n, "Snapshot", 0x21); });
+    run([] { return false; }, 500ms);
+    int state = -1;
+    ASSERT_EQ(console.getDirectoryState(&state, 0), 0u);
+    EXPECT_EQ(state, 0);
+    EXPECT_FALSE(fs::exists(engineFolder / "mine.dms"));
+}

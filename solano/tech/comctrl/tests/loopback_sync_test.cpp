@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CountingFacade.h"
+#include "LinearWriteBuffer.h"
 #include "Loopback.h"
 #include "olib_OVariant.h"
 
@@ -192,4 +193,126 @@ TEST_F(Sync, ThePeerDoesNotChooseWhatIsAssociatedHere)
     settle();
     EXPECT_EQ(consoleCount->fieldDumps, 0);
     EXPECT_EQ(level(consoleField.get(), 3, 3), 0);
+}
+
+namespace {
+
+class SameWidth : public IPacketDataConverter {
+public:
+    uint32_t getDataSize() override { return 4; }
+    uint32_t convert(uint32_t v) override { return v; }
+    uint32_t convertIncoming(uint32_t v) override { return v; }
+};
+
+} // namespace
+
+// What a peer writes into its messages is checked before anything is stored:
+// a range longer than its values, a claim to force its values past the
+// checkers, a field dump larger than the field or than it says, and root
+// after root of names this side does not have.
+TEST_F(Sync, AHostilePeerCannotOverreachRangesOriginsDumpsOrTheRootTable)
+{
+    setLevel(engineField.get(), 3, 3, 77);
+    analyse();
+    MmsSynchronizer* s = console.synchronizer(0);
+    ASSERT_EQ(console.associateAll(0, 2), 0u);
+    ASSERT_TRUE(pump([&] { return s->getStatus() == 2; }));
+    ASSERT_EQ(level(consoleField.get(), 3, 3), 77);
+
+    // Messages are built apart, changed where a test says, and framed raw.
+    auto build = [](const std::function<uint32_t(IWriteBuffer*, uint32_t*)>& make) {
+        LinearWriteBuffer b(70000);
+        uint32_t size = 0;
+        EXPECT_EQ(make(&b, &size), 0u);
+        return b.content();
+    };
+    auto sendBytes = [&](const std::vector<uint8_t>& m) {
+        EspWriteBuffer b;
+        ASSERT_EQ(engine.port()->prepareWriteBuffer(&b), 0u);
+        ASSERT_EQ(b.write(0, m.data(), uint32_t(m.size()), nullptr), 0u);
+        ASSERT_EQ(b.commit(uint32_t(m.size())), 0u);
+        ASSERT_EQ(engine.port()->sendFrame(&b, uint32_t(m.size()), "MFLD"), 0u);
+    };
+    auto send = [&](const std::function<uint32_t(IWriteBuffer*, uint32_t*)>& make) { sendBytes(build(make)); };
+    SameWidth same;
+
+    // Five values for five elements are taken (the engine's own values
+    // carry factor 0).
+    const int16_t values[5] = {11, 12, 13, 14, 15};
+    const uint8_t factors[1] = {0};
+    const uint32_t from[2] = {1, 0}, tooFar[2] = {1, 9}, last[2] = {1, 4};
+    CnpAddress address;
+    address.rootId = "Mixing";
+    address.ids = kChannelLevel;
+    address.indices = from;
+    address.last = last;
+    address.levels = 2;
+    send([&](IWriteBuffer* b, uint32_t* n) {
+        return cnpMakeSetPrmArrayCmd(b, CNP_INT16, values, 5, factors, 1, &same, "Field", address, n);
+    });
+    ASSERT_TRUE(pump([&] { return level(consoleField.get(), 1, 4) == 15; }));
+
+    // A value that claims to come from a party allowed to force it is stored
+    // as the engine's.
+    console.setPeerFactor(0x21);
+    const OVariant forced(int(-700));
+    CnpSetPrmRequest request;
+    request.value = &forced;
+    const uint32_t at[2] = {2, 2};
+    address.indices = at;
+    address.last = nullptr;
+    send([&](IWriteBuffer* b, uint32_t* n) { return cnpMakeSetPrmCmd(b, "Field", request, 0xA5, nullptr, address, n); });
+    ASSERT_TRUE(pump([&] { return level(consoleField.get(), 2, 2) == -700; }));
+    uint8_t writer = 0;
+    OVariant v;
+    consoleFacade->getPrmById(&v, &writer, "Mixing", kChannelLevel, at, 2);
+    EXPECT_EQ(writer, 0x21);
+
+    // Field dumps: larger than this field, or inflating past what they say.
+    uint32_t local = 0;
+    ASSERT_EQ(consoleFacade->getDumpSizeFast(&local), 0u);
+    const std::vector<uint8_t> tooBig(local + 1, 0);
+    send([&](IWriteBuffer* b, uint32_t* n) {
+        return cnpMakeSetFieldDumpCmd(b, tooBig.data(), local + 1, 0x21, "Field", n);
+    });
+    setLevel(engineField.get(), 3, 3, 88);
+    uint32_t dumpSize = 0;
+    ASSERT_EQ(engineFacade->getDumpSizeFast(&dumpSize), 0u);
+    std::vector<uint8_t> dump(dumpSize);
+    uint32_t written = 0;
+    ASSERT_EQ(engineFacade->exportDump(dump.data(), dumpSize, &written), 0u);
+    std::vector<uint8_t> shortOfIt = build([&](IWriteBuffer* b, uint32_t* n) {
+        return cnpMakeSetFieldDumpCmd(b, dump.data(), written, 0x21, "Field", n);
+    });
+    // The announced size follows the header and the u16, id and factor items;
+    // it says one byte less than the data inflate to.
+    const size_t announcedAt = 9 + 7 + (5 + 6) + 9 + 5;
+    const uint32_t announced = written - 1;
+    for (int i = 0; i < 4; ++i)
+        shortOfIt[announcedAt + size_t(i)] = uint8_t(announced >> (24 - 8 * i));
+    sendBytes(shortOfIt);
+    settle();
+    EXPECT_EQ(consoleCount->fieldDumps, 0);
+    EXPECT_EQ(level(consoleField.get(), 3, 3), 77);
+
+    // Names of roots this side does not have: the table stops growing.
+    for (uint32_t i = 0; i < 400; ++i) {
+        const std::string id = "X" + std::to_string(i);
+        send([&](IWriteBuffer* b, uint32_t* n) { return cnpMakeTellRootIdCmd(b, i, id.c_str(), n); });
+        if (i % 50 == 0)
+            settle();
+    }
+    settle();
+    EXPECT_LE(s->roots().size(), 2u + MmsSynchronizer::kPeerRootAllowance);
+    EXPECT_EQ(s->getStatus(), 2) << "the connection goes on";
+
+    // Ten elements named and five values sent: refused, nothing stored.
+    const int16_t others[5] = {-1, -2, -3, -4, -5};
+    address.indices = from;
+    address.last = tooFar;
+    send([&](IWriteBuffer* b, uint32_t* n) {
+        return cnpMakeSetPrmArrayCmd(b, CNP_INT16, others, 5, factors, 1, &same, "Field", address, n);
+    });
+    settle();
+    EXPECT_EQ(level(consoleField.get(), 1, 0), 11);
 }

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "CountingFacade.h"
+#include "FieldMemoryFacade.h"
 #include "LinearWriteBuffer.h"
+#include "Loopback.h"
 #include "comctrl_CnpMessages.h"
 #include "olib_OVariant.h"
 
@@ -277,4 +280,37 @@ TEST(ProtocolMessages, EventsFromThisSideAreReadNotRun)
     ASSERT_EQ(cnpEventStorageSize(&storage, CNP_VERSION, m.data(), size), 0u);
     EXPECT_EQ(storage, 6u + 6u + 29u);
     EXPECT_EQ(cnpMakeEventCmd(&b, nullptr, "a", "b", 1), CNP_E_ARGUMENT);
+}
+
+// The digests of a root whose export cannot be sized go out as zeros, never
+// as whatever the buffers held.
+TEST(ProtocolMessages, DigestsOfAnUnsizedRootAreZero)
+{
+    auto field = Testing::makeField({{"Setup", "Setup", "sync-setup.xml"}});
+    FieldMemoryFacade inner(field.get(), 5);
+    Testing::CountingFacade facade(&inner);
+    auto digests = [&]() {
+        LinearWriteBuffer b(512);
+        uint32_t size = 0;
+        EXPECT_EQ(cnpMakeTellStructureCmd(&b, &facade, "Setup", &size), 0u);
+        const Bytes m = b.content();
+        Bytes out;
+        CNP_PARSER parser{};
+        EXPECT_EQ(cnpStartParser(m.data(), uint32_t(m.size()), &parser), 0u);
+        while (cnpPeekKind(m.data(), &parser) != 0) {
+            const uint8_t kind = cnpPeekKind(m.data(), &parser);
+            const uint8_t* data = nullptr;
+            uint32_t count = 0;
+            if (cnpGetDataPtr(m.data(), &parser, kind == CNP_STRING, &data, &count) != 0)
+                break;
+            if (kind != CNP_STRING && count == 16)
+                out.insert(out.end(), data, data + 16);
+        }
+        return out;
+    };
+    const Bytes sized = digests();
+    ASSERT_EQ(sized.size(), 32u);
+    EXPECT_NE(sized, Bytes(32, 0));
+    facade.failExportSize = true;
+    EXPECT_EQ(digests(), Bytes(32, 0));
 }
