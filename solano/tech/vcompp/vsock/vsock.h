@@ -118,6 +118,10 @@ void vsock_setAdapterSource(VSOCK_ADAPTER_SOURCE source);
 // nothing else. Null or count 0: none. A port of 0 allows every port of that
 // address.
 uint32_t vsock_setDestinations(const VSOCK_ENDPOINT* destinations, int32_t count);
+// Whether datagrams from this address may be taken in: a configured
+// destination (any port), and a loopback one while the test guard is on.
+// Nothing is counted: a stranger's datagram is its receiver's to drop.
+bool vsock_sourceConfigured(const VSOCK_ADDR& address);
 // How many destinations were refused since the last call.
 uint32_t vsock_takeRefusedDestinations();
 // A second guard for test builds: only 127.0.0.0/8 and ::1 pass, whatever is

@@ -259,6 +259,17 @@ bool vsock_destinationAllowed(const VSOCK_ENDPOINT& endpoint)
     return false;
 }
 
+bool vsock_sourceConfigured(const VSOCK_ADDR& address)
+{
+    if (g_loopbackGuard.load() && !isLoopback(address))
+        return false;
+    std::lock_guard<std::mutex> lock(g_destinationsMutex);
+    for (const VSOCK_ENDPOINT& d : g_destinations)
+        if (sameAddress(d.address, address))
+            return true;
+    return false;
+}
+
 void vsock_setAdapterSource(VSOCK_ADAPTER_SOURCE source)
 {
     g_adapterSource.store(source);
