@@ -126,8 +126,10 @@ uint32_t EventExecutor::execute(int32_t unitOrder, uint32_t senderFactor, const 
     if (name == nullptr)
         return EVENT_E_REFUSED;
     const Row* row = nullptr;
+    const size_t size = std::strlen(name) + 1;
     for (const Row& r : kRows) {
-        if (std::memcmp(r.name, name, r.nameSize) == 0 && std::strlen(name) + 1 == r.nameSize) {
+        // The length first: a shorter name must not be read past its end.
+        if (size == r.nameSize && std::memcmp(r.name, name, r.nameSize) == 0) {
             row = &r;
             break;
         }

@@ -326,6 +326,28 @@ TEST_F(EngineTask, ConnectsAnalysesAndSynchronisesOnRequest)
     EXPECT_TRUE(faderOn);
 }
 
+// A fader task that never takes the command is asked again a few times per
+// change of the connection, not every second for ever.
+TEST_F(EngineTask, AFaderTaskThatNeverTakesTheCommandIsAskedOnlyAFewTimes)
+{
+    link.commandResult = 0x80000001;
+    ASSERT_TRUE(run([&] { return task->engineRecord(0).state == 2; }));
+    auto faderCommands = [&] {
+        size_t n = 0;
+        for (const KRNL_COMMAND& c : link.commands)
+            n += c.commandWord == 0x1601;
+        return n;
+    };
+    for (int i = 0; i < 4; ++i)
+        settle();
+    const size_t asked = faderCommands();
+    EXPECT_GT(asked, 1u) << "a failed command is tried again";
+    EXPECT_LE(asked, size_t(COMCLI_FADER_RETRIES + 1));
+    for (int i = 0; i < 4; ++i)
+        settle();
+    EXPECT_EQ(faderCommands(), asked) << "and then left until the connection changes";
+}
+
 TEST_F(EngineTask, KeepAliveDisconnectsAfterMoreThanFifteenSecondsOfSilence)
 {
     ServerUnit* unit = task->getServerUnit(0);

@@ -14,6 +14,7 @@
 #include "TaskLink.h"
 #include "krnl_services.h"
 #include "olib_OVariant.h"
+#include "oswrap.h"
 
 using namespace ComControl;
 using namespace ComControl::Testing;
@@ -270,6 +271,30 @@ TEST_F(IdleTask, ConnectionRequestForARecordInAnotherStateIsRefused)
     table[0] = 1;  // ... or acknowledge an analysis that is not there
     EXPECT_EQ(t.handleConnectionRequests(table, sizeof table), 0x80000005u);
     EXPECT_EQ(t.engineRecord(0).ack, 0);
+}
+
+uint32_t g_clock = 1000000;
+uint32_t testClock() { return g_clock; }
+
+// A hold that nobody releases would keep the socket work back for good: it
+// ends once it is older than its limit, and what it withheld goes on.
+TEST_F(IdleTask, AHoldNobodyReleasesEndsAfterItsLimit)
+{
+    oswrap_setClockHook(testClock);
+    struct Restore {
+        ~Restore() { oswrap_setClockHook(nullptr); }
+    } restore;
+    ComCtrlClientTask& t = start();
+    t.hold();
+    t.hold();
+    tick(t);
+    EXPECT_EQ(t.holdCount(), 2u);
+    g_clock += COMCLI_HOLD_LIMIT_MS;
+    tick(t);
+    EXPECT_EQ(t.holdCount(), 2u) << "not before the limit";
+    g_clock += 1;
+    tick(t);
+    EXPECT_EQ(t.holdCount(), 0u);
 }
 
 } // namespace

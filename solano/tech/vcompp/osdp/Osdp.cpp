@@ -158,8 +158,11 @@ uint32_t Service::stop()
         thread_.join();
     std::lock_guard<std::mutex> lock(tables_);
     resetAll();
-    for (Network& n : networks_)
-        n = Network{};
+    {
+        std::lock_guard<std::mutex> trackers(trackers_);
+        for (Network& n : networks_)
+            n = Network{};
+    }
     for (ServiceRecord& s : services_)
         s = ServiceRecord{};
     for (ObserverRecord& o : observers_)
@@ -174,6 +177,7 @@ int32_t Service::addNetwork(const VSOCK_ADDR& local, uint16_t port)
     for (int i = 0; i < OSDP_NETWORKS; ++i) {
         if (networks_[i].used)
             continue;
+        std::lock_guard<std::mutex> trackers(trackers_);
         networks_[i] = Network{};
         networks_[i].used = true;
         networks_[i].local = local;
@@ -266,8 +270,9 @@ void Service::socketCallback(int32_t socketId, VSOCK_EVENT* event)
     {
         std::lock_guard<std::mutex> lock(self.trackers_);
         Tracker* t = nullptr;
+        // Only the trackers are read here: they change under this lock alone.
         for (Network& n : self.networks_)
-            if (n.used && n.live.socketId == socketId)
+            if (n.live.socketId >= 0 && n.live.socketId == socketId)
                 t = &n.live;
         if (t == nullptr)
             return;

@@ -20,6 +20,7 @@
 
 #include "VComSocket.h"
 #include "vsock.h"
+#include "vsock_internal.h"
 
 using namespace std::chrono_literals;
 
@@ -429,6 +430,48 @@ TEST_F(Service, TheSocketMapperHasRoomForSixtyFour)
     sockets.pop_back();
     const uint32_t r = one.connect(local, remote, peer.local.port);
     EXPECT_TRUE(r == 0 || r == VCOM::VCOM_PENDING) << std::hex << r;
+}
+
+// Broadcast is for the sockets that ask for it, and a group joined by one
+// socket is that socket's alone: the others keep their own traffic.
+TEST_F(Service, BroadcastAndGroupsBelongToTheirOwnSocket)
+{
+    auto broadcastOf = [](int32_t id) {
+        int on = -1;
+        vsock_forUdpSocket(
+            id,
+            [](int fd, const VSOCK_ENDPOINT&, void* user) -> uint32_t {
+                socklen_t length = sizeof(int);
+                getsockopt(fd, SOL_SOCKET, SO_BROADCAST, user, &length);
+                return 0;
+            },
+            &on);
+        return on;
+    };
+    const int32_t plain = openUdp();
+    VSOCK_OPEN_PARAM p{};
+    p.kind = VSOCK_KIND_UDP;
+    p.local.address = loopback();
+    p.options = VSOCK_OPTION_BROADCAST;
+    VSOCK_NOTIFY n{};
+    n.flags = VSOCK_NOTIFY_CALLBACK;
+    n.callback = &Events::callback;
+    const uint32_t asked = vsock_open(&p, &n);
+    ASSERT_FALSE(vsock_failed(asked));
+    opened.push_back(int32_t(asked));
+    EXPECT_EQ(broadcastOf(plain), 0);
+    EXPECT_EQ(broadcastOf(int32_t(asked)), 1);
+
+    VSOCK_ADDR group{};
+    group.family = 4;
+    group.bytes[0] = 239;
+    group.bytes[1] = 255;
+    group.bytes[3] = 7;
+    if (vsock_joinGroup(plain, &group) != 0)
+        GTEST_SKIP() << "this machine's loopback takes no group";
+    // The other socket never joined, so it has nothing to leave.
+    EXPECT_NE(vsock_leaveGroup(int32_t(asked), &group), 0u);
+    EXPECT_EQ(vsock_leaveGroup(plain, &group), 0u);
 }
 
 } // namespace

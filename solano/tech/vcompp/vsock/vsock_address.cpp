@@ -342,8 +342,9 @@ uint32_t applyGroup(int fd, const VSOCK_ENDPOINT& local, void* user)
         return 0;
     ip_mreq m{};
     std::memcpy(&m.imr_multiaddr, request->group->bytes, 4);
-    if (request->join)
-        std::memcpy(&m.imr_interface, local.address.bytes, 4);
+    // Left on the interface it was joined on: the system would otherwise
+    // look for the group on the interface of its route.
+    std::memcpy(&m.imr_interface, local.address.bytes, 4);
     if (setsockopt(fd, IPPROTO_IP, request->join ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &m, sizeof m) != 0)
         return vsock_mapError(VSOCK_CALL_SET_OPTION, errno);
     return 0;
@@ -505,11 +506,9 @@ uint32_t parseIPv6(const char* text, uint8_t out[16])
                 return 0x80000000;
             ++p;
         }
-        if (digits == 0)
+        if (digits == 0 || headCount + tailCount == 8)
             return 0x80000000;
         (gap ? tail[tailCount++] : head[headCount++]) = uint16_t(value);
-        if (headCount + tailCount > 8)
-            return 0x80000000;
         if (*p == '\0')
             break;
         if (*p != ':')
