@@ -4,30 +4,25 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "olib_log.h"
+
 namespace ParameterLink {
 
 namespace {
-std::atomic<LinkLogSink> sink{nullptr};
 std::atomic<uint32_t> warnings{0};
 } // namespace
 
 void linkWarning(const char* format, ...)
 {
     warnings.fetch_add(1, std::memory_order_relaxed);
-    LinkLogSink s = sink.load(std::memory_order_acquire);
-    if (!s || !format)
+    if (!format || !olib_hasLogSink())
         return;
     char text[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    s(text);
-}
-
-LinkLogSink setLinkLogSink(LinkLogSink s)
-{
-    return sink.exchange(s, std::memory_order_acq_rel);
+    olib_log("[ ParameterLink ] WARNING: %s\n", text);
 }
 
 uint32_t linkWarningCount()
