@@ -294,7 +294,7 @@ int32_t GEQRackLink::changeHook(const OVariant& newValue, const OVariant* oldVal
                                 const uint32_t* indices, uint32_t levels, MMS::ILinkReason*,
                                 MMS::MMS_PLUGIN_STRUCT* context)
 {
-    if (!getCollection() || !ids || !indices || !context)
+    if (gateClosed() || !getCollection() || !ids || !indices || !context)
         return 0;
     const uint32_t entry = matchEntry(ids, levels);
     const Half half{rack, levels ? indices[0] : 0};

@@ -6,14 +6,14 @@
 #pragma once
 #include <cstdint>
 
-#include "LinkPlugin.h"
+#include "LinkGate.h"
 
 class OVariant;
 class OVariantArray;
 
 namespace ParameterLink {
 
-class GEQRackLink : public MMS::BasedPlugin {
+class GEQRackLink : public GatedPlugin {
 public:
     enum Entry : uint32_t {
         kGEQLink, kGEQLRLink, kPEQLRLink, kType, kOn, kNotchOn, kNotchFrequency, kNotchQ, kLimit, kBandGain,

@@ -58,6 +58,8 @@ int32_t MMSLinkPlugin::changeHook(const OVariant& newValue, const OVariant* oldV
                                   const uint32_t* ids, const uint32_t* indices, uint32_t levels, MMS::ILinkReason*,
                                   MMS::MMS_PLUGIN_STRUCT* context)
 {
+    if (gateClosed())
+        return 0;
     const uint32_t r = set(newValue, oldValue, element, ids, indices, levels, context);
     if (isLinkFailure(r))
         linkWarning("link plug-in: a node could not follow a change (%u levels, first id %u); %u writes made",

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "LinkPlugin.h"
+#include "LinkGate.h"
 #include "MMSPluginNode.h"
 
 namespace ParameterLink {
 
-class MMSLinkPlugin : public MMS::BasedPlugin {
+class MMSLinkPlugin : public GatedPlugin {
 public:
     MMSLinkPlugin();
     ~MMSLinkPlugin() override = default;

@@ -53,6 +53,7 @@ uint32_t MMSLinkPluginManager::appendLinkPlugin(MMS::IField* field, const char* 
     std::unique_ptr<MMSLinkPlugin> plugin(new (std::nothrow) MMSLinkPlugin);
     if (!plugin)
         return kLinkFailure;
+    plugin->setGate(gate_);
     // Every plug-in of the table is mounted at its root's top collection.
     if (isLinkFailure(field->attachLinkPluginById(plugin.get(), row->rootId, nullptr, 0)))
         return kLinkFailure;

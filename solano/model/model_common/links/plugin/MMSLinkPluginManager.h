@@ -21,6 +21,7 @@ class FieldCollection;
 namespace ParameterLink {
 
 class CueStack;
+class LinkGate;
 class DefaultPlugin;
 class MMSLinkPlugin;
 class MMSPluginNode;
@@ -44,6 +45,8 @@ public:
                               SysInfo* defaultSource);
     uint32_t setupNodes(MMSFUNC::FieldCollection* collection, MMSFUNC::FieldCollection* previewCollection);
     MMSLinkPlugin* findLinkPlugin(const char* rootName) const;
+    // The gate of the plug-ins attached from now on (not owned).
+    void setGate(const LinkGate* gate) { gate_ = gate; }
 
     uint32_t applyDefaultValues(MMS::IField* field, const char* path, uint32_t pathSize, const uint32_t* indices,
                                 uint32_t indexCount);
@@ -78,6 +81,7 @@ private:
     MMSFUNC::FieldCollection* previewCollection_ = nullptr;
     MMS::IField* console_ = nullptr;
     SurroundCue* surroundCue_ = nullptr;
+    const LinkGate* gate_ = nullptr;
     StLinkConsoleSetup* mainConsoleSetup_ = nullptr;
     StLinkConsoleSetup* previewConsoleSetup_ = nullptr;
     StLinkSetup* mainSetup_ = nullptr;

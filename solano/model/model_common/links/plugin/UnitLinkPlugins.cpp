@@ -112,6 +112,8 @@ int32_t GainCompensationLink::changeHook(const OVariant& newValue, const OVarian
                                          const uint32_t* ids, const uint32_t* indices, uint32_t levels,
                                          MMS::ILinkReason*, MMS::MMS_PLUGIN_STRUCT* context)
 {
+    if (gateClosed())
+        return 0;
     return ParameterLink::storedWriteAnswer(set(newValue, element, ids, indices, levels, context),
                                             "gain compensation");
 }
@@ -213,6 +215,8 @@ int32_t OscillatorLevelLink::changeHook(const OVariant& newValue, const OVariant
                                         const uint32_t* ids, const uint32_t* indices, uint32_t levels,
                                         MMS::ILinkReason*, MMS::MMS_PLUGIN_STRUCT* context)
 {
+    if (gateClosed())
+        return 0;
     return storedWriteAnswer(set(newValue, oldValue, element, ids, indices, levels, context), "oscillator level");
 }
 

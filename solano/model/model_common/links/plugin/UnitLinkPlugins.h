@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "LinkPlugin.h"
+#include "LinkGate.h"
 
 namespace ParameterProc {
 
@@ -23,7 +23,7 @@ namespace ParameterGainCompensationLink {
 
 // Keeps a head amp's gain and its compensation gain in step when the
 // compensation is switched on (gain copied to it) or off (copied back).
-class GainCompensationLink : public MMS::BasedPlugin {
+class GainCompensationLink : public ParameterLink::GatedPlugin {
 public:
     GainCompensationLink();
     int32_t changeHook(const OVariant& newValue, const OVariant* oldValue, uint32_t element, const uint32_t* ids,
@@ -59,7 +59,7 @@ namespace ParameterLink {
 
 // Gangs the two oscillator levels unless the oscillator runs in the
 // two-channel sine mode.
-class OscillatorLevelLink : public MMS::BasedPlugin {
+class OscillatorLevelLink : public GatedPlugin {
 public:
     OscillatorLevelLink();
     int32_t changeHook(const OVariant& newValue, const OVariant* oldValue, uint32_t element, const uint32_t* ids,

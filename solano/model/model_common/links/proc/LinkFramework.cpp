@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Field.h"
+#include "LinkGate.h"
 #include "LinkResult.h"
 
 namespace ParameterProc {
@@ -44,10 +45,18 @@ const LinkFramework::Registered* LinkFramework::findRegistered(const char* unit,
 {
     if (!fieldName)
         return nullptr;
+    // The framework's own unit may be named or left empty, in a row, a
+    // request or a registration alike.
     const char* u = unit ? unit : "";
-    for (const Registered& r : fields_)
-        if (std::strncmp(r.unit, u, 24) == 0 && std::strncmp(r.fieldName, fieldName, 24) == 0)
+    const bool own = !*u || (*ownUnit_ && std::strncmp(u, ownUnit_, 23) == 0);
+    for (const Registered& r : fields_) {
+        if (std::strncmp(r.fieldName, fieldName, 24) != 0)
+            continue;
+        if (std::strncmp(r.unit, u, 24) == 0)
             return &r;
+        if (own && (!*r.unit || std::strncmp(r.unit, ownUnit_, 23) == 0))
+            return &r;
+    }
     return nullptr;
 }
 
@@ -62,6 +71,16 @@ const char* LinkFramework::localUnitName(const char* unit) const
     if (!unit || std::strncmp(unit, ownUnit_, 23) == 0)
         return nullptr;
     return unit;
+}
+
+const LinkEntry* LinkFramework::linksAt(const char* unit, const char* fieldName, const char* rootId,
+                                        const uint32_t* ids, uint32_t levels) const
+{
+    std::lock_guard<std::recursive_mutex> lock(requests_);
+    const Registered* r = findRegistered(unit, fieldName);
+    bool exact = false;
+    const LinkEntry* head = r && r->tagTable ? r->tagTable->lookup(rootId, ids, levels, &exact) : nullptr;
+    return exact ? head : nullptr;
 }
 
 uint32_t LinkFramework::registerLink(LinkBase* link)
@@ -190,6 +209,8 @@ uint32_t LinkFramework::dispatch(IPrmCommand& command, const char* unit, const c
 uint32_t LinkFramework::setPrm(const OVariant& value, const char* unit, const char* fieldName, const char* rootId,
                                const uint32_t* ids, const uint32_t* indices, uint32_t levels, const WriteArgs& args)
 {
+    if (gate_ && gate_->isClosed())
+        return kLinkWrongState;
     SetPrmCommand command(value, indices, args);
     return dispatch(command, unit, fieldName, rootId, ids, levels);
 }

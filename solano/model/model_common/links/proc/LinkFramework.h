@@ -12,6 +12,10 @@
 #include "LinkBase.h"
 #include "LinkTagTable.h"
 
+namespace ParameterLink {
+class LinkGate;
+}
+
 namespace ParameterProc {
 
 class ILinkFramework {
@@ -55,9 +59,15 @@ public:
     uint32_t start();
     uint32_t clear();
     bool isStarted() const { return started_ != 0; }
+    // While the gate is closed the framework takes no write: it answers as
+    // before its start, and the facade writes the value itself.
+    void setGate(const ParameterLink::LinkGate* gate) { gate_ = gate; }
     const char* ownUnitName() const { return ownUnit_; }
     // The links made, an entry null where a link was dropped.
     const std::vector<LinkBase*>& links() const { return links_; }
+    // The chain of links a parameter's requests go to; null for none.
+    const LinkEntry* linksAt(const char* unit, const char* fieldName, const char* rootId, const uint32_t* ids,
+                             uint32_t levels) const;
 
     uint32_t setPrm(const OVariant& value, const char* unit, const char* fieldName, const char* rootId,
                     const uint32_t* ids, const uint32_t* indices, uint32_t levels, const WriteArgs& args) override;
@@ -87,6 +97,7 @@ protected:
     std::vector<LinkBase*> links_;
     bool linksMade_ = false;
     uint8_t preview_ = 0;
+    const ParameterLink::LinkGate* gate_ = nullptr;
     // Requests from the tasks that write the console's memory come one at a
     // time: the links keep what they resolved for the next request.
     mutable std::recursive_mutex requests_;

@@ -29,7 +29,10 @@ const UnitPluginRow kUnitPlugins[] = {
 
 } // namespace
 
-ConsoleLinks::ConsoleLinks(SysInfo* defaultSource) : defaultSource_(defaultSource) {}
+ConsoleLinks::ConsoleLinks(SysInfo* defaultSource) : defaultSource_(defaultSource)
+{
+    manager_.setGate(&gate_);
+}
 
 ConsoleLinks::~ConsoleLinks()
 {
@@ -51,11 +54,6 @@ uint32_t ConsoleLinks::appendRoot(MMS::IField* field, UnitType unit, const char*
         const bool unitMatches = row.unit == unit || (row.unit == UnitType::TARN && unit == UnitType::CSIO);
         if (!unitMatches || std::strcmp(row.rootName, rootName) != 0)
             continue;
-        uint32_t ids[5] = {}, levels = 0;
-        // Mount paths lie below the root; a root without the collection gets no plug-in.
-        if (isLinkFailure(field->getNodeIds(ids, &levels, 5, rootId, row.mountPath,
-                                            uint32_t(std::strlen(row.mountPath) + 1))))
-            continue;
         std::unique_ptr<ParameterProc::ILinkPluginFactory> factory;
         switch (row.kind) {
         case UnitPluginRow::kGainCompensation:
@@ -71,7 +69,11 @@ uint32_t ConsoleLinks::appendRoot(MMS::IField* field, UnitType unit, const char*
         std::unique_ptr<MMS::ILinkPlugin> plugin(factory->create());
         if (!plugin)
             continue;
-        if (isLinkFailure(field->attachLinkPluginById(plugin.get(), rootId, ids, levels)))
+        if (auto* gated = dynamic_cast<GatedPlugin*>(plugin.get()))
+            gated->setGate(&gate_);
+        // Mount paths lie below the root; a root without the collection gets no plug-in.
+        if (isLinkFailure(field->attachLinkPlugin(plugin.get(), rootId, row.mountPath,
+                                                  uint32_t(std::strlen(row.mountPath) + 1))))
             continue;
         unitPlugins_.push_back(std::move(plugin));
     }
@@ -101,6 +103,7 @@ ParameterProc::LinkFramework* ConsoleLinks::addUnit(const char* unitName, UnitTy
         return nullptr;
     }
     framework->setPreviewLinks(previewLinks ? 1 : 0);
+    framework->setGate(&gate_);
     Unit unit;
     unit.name = unitName ? unitName : "";
     unit.framework = std::move(framework);
@@ -137,6 +140,14 @@ uint32_t ConsoleLinks::startFrameworks()
             result = r;
     }
     return result;
+}
+
+uint32_t ConsoleLinks::endConversionWrites()
+{
+    gate_.open();
+    if (gate_.isClosed())
+        return kLinkOk;
+    return manager_.refreshLinks(0);
 }
 
 ParameterProc::LinkFramework* ConsoleLinks::framework(const char* unitName) const

@@ -8,9 +8,14 @@
 //   2. once every field is ready: setupNodes
 //   3. per unit: addUnit; per field a unit's links may touch: registerField
 //   4. startFrameworks; the unit's facades then use framework(unit)
-//   5. after every show-file load and every conversion into the console:
-//      refreshAfterLoad, so that the stereo-link states follow the relations
-//      the memory now holds.
+//   5. after every show-file load: refreshAfterLoad, so that the stereo-link
+//      states follow the relations the memory now holds.
+//   6. around the writes of a conversion into the console:
+//      beginConversionWrites / endConversionWrites (or a ConversionWrites
+//      scope). The values of another console's show go in as they are, the
+//      way a load puts them in: no link changes what a channel holds (a
+//      stereo pair keeps the differences of its two sides), and the links
+//      are refreshed from the written relations at the end.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "LinkFramework.h"
+#include "LinkGate.h"
 #include "MMSLinkPluginManager.h"
 #include "UnitLinkPlugins.h"
 
@@ -49,20 +55,38 @@ public:
     ParameterProc::LinkFramework* framework(const char* unitName) const;
 
     uint32_t refreshAfterLoad() { return manager_.refreshLinks(0); }
+    void beginConversionWrites() { gate_.close(); }
+    // Opens the gate (once the last conversion ended) and refreshes the links.
+    uint32_t endConversionWrites();
+    bool inConversionWrites() const { return gate_.isClosed(); }
     MMSLinkPluginManager& manager() { return manager_; }
 
 private:
     struct Unit {
         std::string name;
-        std::unique_ptr<ParameterProc::LinkFramework> framework;
+        // The framework goes first: it frees the chains its slots hold.
         std::vector<std::unique_ptr<ParameterProc::LinkTagTable>> tagTables;
         std::vector<std::unique_ptr<std::string>> fieldNames;
+        std::unique_ptr<ParameterProc::LinkFramework> framework;
     };
 
+    LinkGate gate_;
     MMSLinkPluginManager manager_;
     SysInfo* defaultSource_;
     std::vector<std::unique_ptr<MMS::ILinkPlugin>> unitPlugins_;
     std::vector<Unit> units_;
+};
+
+// The writes of one conversion into the console.
+class ConversionWrites {
+public:
+    explicit ConversionWrites(ConsoleLinks& links) : links_(links) { links_.beginConversionWrites(); }
+    ~ConversionWrites() { links_.endConversionWrites(); }
+    ConversionWrites(const ConversionWrites&) = delete;
+    ConversionWrites& operator=(const ConversionWrites&) = delete;
+
+private:
+    ConsoleLinks& links_;
 };
 
 } // namespace ParameterLink
