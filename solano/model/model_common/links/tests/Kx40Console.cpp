@@ -153,6 +153,13 @@ void Kx40Console::build(Options options)
         throw std::runtime_error("cannot start the link frameworks");
 }
 
+const char* Kx40Console::fieldUnit(const char* frameworkUnit, const std::string& fieldName)
+{
+    // The console's framework knows the engine's memories under the engine's name.
+    const bool engineMemory = fieldName.find('/') == std::string::npos;
+    return engineMemory && frameworkUnit && !*frameworkUnit ? "Engine00" : "";
+}
+
 MMS::IField* Kx40Console::field(const std::string& name) const
 {
     auto it = fields_.find(name);
@@ -229,8 +236,8 @@ uint32_t Kx40Console::write(const char* unit, const std::string& fieldName, cons
     const std::string local = fieldName.rfind("SELF/", 0) == 0 ? fieldName.substr(5) : fieldName;
     ParameterProc::WriteArgs args;
     args.option = option;
-    const uint32_t r = framework->setPrm(value, "", local.c_str(), rootOf(fieldName), nodeIds, at.data(), levels,
-                                         args);
+    const uint32_t r = framework->setPrm(value, fieldUnit(unit, fieldName), local.c_str(), rootOf(fieldName), nodeIds,
+                                         at.data(), levels, args);
     if (r == ParameterLink::kLinkNotTaken || r == ParameterLink::kLinkWrongState)
         f->setPrmById(value, rootOf(fieldName), nodeIds, at.data(), levels, true, option, 0, 0, nullptr);
     return r;
@@ -247,8 +254,8 @@ uint32_t Kx40Console::read(const char* unit, const std::string& fieldName, const
     std::vector<uint32_t> at(indices);
     at.resize(5, 0);
     const std::string local = fieldName.rfind("SELF/", 0) == 0 ? fieldName.substr(5) : fieldName;
-    const uint32_t r =
-        framework->getPrm(value, "", local.c_str(), rootOf(fieldName), nodeIds, at.data(), levels, {});
+    const uint32_t r = framework->getPrm(value, fieldUnit(unit, fieldName), local.c_str(), rootOf(fieldName), nodeIds,
+                                         at.data(), levels, {});
     if (r == ParameterLink::kLinkNotTaken || r == ParameterLink::kLinkWrongState)
         return f->getPrmById(value, nullptr, rootOf(fieldName), nodeIds, at.data(), levels, false, 0);
     return r;

@@ -88,6 +88,8 @@ public:
 
 private:
     void build(Options options);
+    // The unit name a framework knows a memory under.
+    static const char* fieldUnit(const char* frameworkUnit, const std::string& fieldName);
 
     std::map<std::string, std::unique_ptr<MMS::IField>> fields_;
     std::map<std::string, std::string> roots_;

@@ -17,6 +17,9 @@ namespace {
 
 constexpr uint32_t kLinked = MMS::kFlagLinked;
 
+
+} // namespace
+
 class StereoLink : public ::testing::Test {
 protected:
     StereoLink() : console(Kx40Console::Options{false, false}) {}
@@ -35,8 +38,6 @@ protected:
 
     Kx40Console console;
 };
-
-} // namespace
 
 TEST_F(StereoLink, LinkingInput4CopiesItOntoInput5AndKeepsWhatStaysPerChannel)
 {
