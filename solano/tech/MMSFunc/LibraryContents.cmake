@@ -9,6 +9,9 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/FieldData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ParameterSetTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/generated/LibraryTemplates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/CustomLibraryText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryScope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryContents.cpp
 )
 
 if(MIXPORT_BUILD_TESTS)
@@ -17,12 +20,23 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/address_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/field_data_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/parameter_sets_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/custom_library_text_test.cpp
     LIBS mmsfunc)
   if(TARGET mmsfunc_contents_tests)
     target_compile_definitions(mmsfunc_contents_tests PRIVATE
       CONTENTS_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/contents/tests/data"
       KX40_DESCRIPTORS="${PROJECT_SOURCE_DIR}/models/kx40/data/descriptors")
   endif()
+
+# Damaged custom-library texts through the reader.
+mixport_add_fuzzer(mmsfunc_custom_text_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/contents/tests/fuzz/custom_text_fuzz.cpp
+  LIBS mmsfunc
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/contents/tests/fuzz/custom-text-corpus)
+if(TARGET mmsfunc_custom_text_fuzz)
+  target_compile_definitions(mmsfunc_custom_text_fuzz PRIVATE
+    CONTENTS_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/contents/tests/data")
+endif()
 
 # The parameter-set tables are what the committed template list makes.
 mixport_check_generated(mmsfunc_library_templates_generated

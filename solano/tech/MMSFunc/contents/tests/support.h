@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <map>
+
+#include "FieldCollection.h"
 #include "FieldImpl.h"
 #include "olib_OVariant.h"
 
@@ -60,5 +63,39 @@ inline int32_t getInt(MMS::IField& f, const char* path, std::initializer_list<ui
 {
     return int32_t(get(f, path, idx).getInteger());
 }
+
+} // namespace contents_test
+
+namespace contents_test {
+
+// The console's fields by number, as far as a test made them.
+class TestCollection : public MMSFUNC::FieldCollection {
+public:
+    MMS::IField* getField(uint32_t n) override
+    {
+        auto it = fields.find(n);
+        return it == fields.end() ? nullptr : it->second;
+    }
+    const MMSFUNC::FieldInfo& getFieldInfo(uint32_t n) override { return MMSFUNC::fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return MMSFUNC::kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+    std::map<uint32_t, MMS::IField*> fields;
+};
+
+// The KX40 memories a library test needs, loaded once per test.
+struct Kx40Memories {
+    std::unique_ptr<MMS::Field> mixing = loadField(KX40_DESCRIPTORS, "Mixing.xml", "Mixing");
+    std::unique_ptr<MMS::Field> coralRack = loadField(KX40_DESCRIPTORS, "CoralRack.xml", "CoralRack");
+    std::unique_ptr<MMS::Field> setup = loadField(KX40_DESCRIPTORS, "Setup.xml", "Setup");
+    std::unique_ptr<MMS::Field> overlay = loadField(KX40_DESCRIPTORS, "Overlay.xml", "Overlay");
+    std::unique_ptr<MMS::Field> volatileMemory = loadField(KX40_DESCRIPTORS, "Volatile.xml", "Volatile");
+    std::unique_ptr<MMS::Field> consoleSetup = loadField(KX40_DESCRIPTORS, "ConsoleSetup.xml", "ConsoleSetup");
+    TestCollection collection;
+    Kx40Memories()
+    {
+        collection.fields = {{0, mixing.get()},  {2, coralRack.get()},      {4, setup.get()},
+                             {5, overlay.get()}, {6, volatileMemory.get()}, {149, consoleSetup.get()}};
+    }
+};
 
 } // namespace contents_test
