@@ -12,6 +12,7 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/CustomLibraryText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryContents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/RackRules.cpp
 )
 
 if(MIXPORT_BUILD_TESTS)
@@ -21,6 +22,7 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/field_data_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/parameter_sets_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/custom_library_text_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/library_contents_test.cpp
     LIBS mmsfunc)
   if(TARGET mmsfunc_contents_tests)
     target_compile_definitions(mmsfunc_contents_tests PRIVATE

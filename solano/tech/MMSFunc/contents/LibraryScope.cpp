@@ -212,19 +212,55 @@ uint32_t buildScopeEntries(const PlaceholderTextMap& map, uint32_t kind, std::ve
     return entries->empty() ? kResultFailed : kResultOk;
 }
 
+namespace {
+
+// Imports an export of the subtree at the address into the live field; the
+// filter (the live field's whole-root bitmap) protects what it keeps out.
+uint32_t importSubtree(MMS::IField* live, const char* rootId, const MMSAddress& address, uint8_t* buffer,
+                       uint32_t size, const AbstractFilter* filter)
+{
+    uint32_t indices[MMSAddress::kMaxLevels];
+    address.elementIndices(indices);
+    const uint8_t* mask = filter ? filter->getData() : nullptr;
+    const uint32_t maskSize = mask ? filter->getSize() : 0;
+    const MMS::Result r = live->importDataById(buffer, size, const_cast<uint8_t*>(mask), maskSize, rootId,
+                                               address.nodeIds(), indices, address.levelCount(), false,
+                                               MMS::kImportNotifyLinks | 0x1, 0, 0, nullptr);
+    return MMS::isFailure(r) ? kResultFailed : kResultOk;
+}
+
+} // namespace
+
 uint32_t restoreFieldSubtree(const FieldData& data, MMS::IField* live, const char* rootId, const MMSAddress& address,
                              const AbstractFilter* filter)
 {
     if (address.levelCount() == 0 || !live || !data.hasData())
         return kResultFailed;
+    uint32_t indices[MMSAddress::kMaxLevels];
+    address.elementIndices(indices);
+    // The subtree is cut straight out of the held data where they cover it:
+    // a scratch copy of the whole memory per subtree would make a recall of
+    // every channel's settings crawl.
+    if (data.address().levelCount() == 0) {
+        uint32_t size = 0;
+        if (!MMS::isFailure(mms_getSubExportSizeById(&size, data.getData(), data.getSize(), nullptr,
+                                                     address.nodeIds(), indices, address.levelCount(), false, false))
+            && size) {
+            std::vector<uint8_t> buffer(size);
+            uint32_t written = 0;
+            if (!MMS::isFailure(mms_extractSubExportById(buffer.data(), &written, size, data.getData(),
+                                                         data.getSize(), nullptr, address.nodeIds(), indices,
+                                                         address.levelCount(), false, false)))
+                return importSubtree(live, rootId, address, buffer.data(), written, filter);
+        }
+    }
+    // Otherwise through a scratch field of the live field's layout.
     static const char* const kScratchRoot = "Root";
     std::unique_ptr<MMS::IField> scratch(createScratchField(live, rootId, kScratchRoot));
     if (!scratch)
         return kResultFailed;
     if (isFailed(data.importTo(scratch.get(), kScratchRoot, filter, 0, false, false, true)))
         return kResultFailed;
-    uint32_t indices[MMSAddress::kMaxLevels];
-    address.elementIndices(indices);
     uint32_t size = 0;
     if (MMS::isFailure(scratch->getExportDataSizeFast(&size, kScratchRoot, address.nodeIds(), address.levelCount(),
                                                       false))
@@ -236,14 +272,7 @@ uint32_t restoreFieldSubtree(const FieldData& data, MMS::IField* live, const cha
                                                address.levelCount(), false, MMS::kOrderHost, false, false, 0, nullptr,
                                                0)))
         return kResultFailed;
-    // The live field's own filter bitmap (whole root) protects the elements
-    // the filter keeps out, whatever part of the root is imported.
-    const uint8_t* mask = filter ? filter->getData() : nullptr;
-    const uint32_t maskSize = mask ? filter->getSize() : 0;
-    const MMS::Result r = live->importDataById(buffer.data(), written, const_cast<uint8_t*>(mask), maskSize, rootId,
-                                               address.nodeIds(), indices, address.levelCount(), false,
-                                               MMS::kImportNotifyLinks | 0x1, 0, 0, nullptr);
-    return MMS::isFailure(r) ? kResultFailed : kResultOk;
+    return importSubtree(live, rootId, address, buffer.data(), written, filter);
 }
 
 uint32_t copyParameterSubtree(FieldCollection* collection, std::vector<FieldData>* fieldData, uint32_t fieldIndex,
