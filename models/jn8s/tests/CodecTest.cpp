@@ -128,7 +128,10 @@ TEST_F(JN8SCodecTest, DamagedCutAndForeignFilesAreRefused) {
     }
     Bytes foreign = file;
     foreign[8 + 2] = 0x10;  // a root of a record kind the table makes no container
-    EXPECT_EQ(ThrownBy<DecodeException>([&] { Decode(foreign); }), "Start returned false");
+    // The refusal names the container's reason after the model's own words.
+    EXPECT_EQ(ThrownBy<DecodeException>([&] { Decode(foreign); }),
+              "Start returned false: Container file at offset 0: kind 16 is not a container kind");
+    EXPECT_EQ(ThrownBy<DecodeException>([&] { Decode({}); }), "Start returned false: the file holds no data");
     // The decoder does not check the root's name.
     Bytes renamed = file;
     std::memcpy(renamed.data() + 16, "XXXX", 4);
