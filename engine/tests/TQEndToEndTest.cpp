@@ -316,6 +316,8 @@ std::vector<uint8_t> TQFullShow(const char* other) {
         Set(*m, "kInputFader", 0, scene == 1 ? 700 : 710);
         Set(*m, "kNameInputChannel/kNameShort1", 0, scene == 1 ? kKick : kSnar);
         Set(*m, "kRackMountEffect/kRackMountType", rack, 3);  // an effect is mounted
+        if (!kx3b)
+            Set(*m, "kRackMountEffect/kRackMountType", 1, 2);  // a two-sided graphic EQ
         Set(*m, "kEffect/kEffectType", rack, 10, scene == 1 ? 5 : 9);
         Set(*m, "kEffect/kEffectBypass", rack, 1);
         m->StoreCurrentSceneMemory(scene);
@@ -400,7 +402,7 @@ void ExpectJN8SShape(IMixer& m) {
     ExpectArrived(m, "kNameInputChannel/kNameShort1", 0, -1, kKick);
     ExpectArrived(m, "kEffect/kEffectType", 0, 10, 5);
     ExpectArrived(m, "kEffect/kEffectBypass", 0, 6, 1);
-    ExpectArrived(m, "kRackMount/kRackMountType", 4, -1, 3);
+    ExpectArrived(m, "kRackMount/kRackMountType", 1, -1, 2);
     m.SetCurrentSceneMemory(2);
     EXPECT_EQ(m.GetTitle(2).substr(0, 6), "Second");
     ExpectArrived(m, "kInputFader", 0, -1, 710);
@@ -542,9 +544,9 @@ TEST_F(TQEndToEndTest, EffectsAndMuteSafesArriveInTQ) {
         int tqRack;
         int refused;     // the source's EQ band frequencies of 0 (its own initial data)
     };
-    const Source sources[] = {{"fx.JN8", &JN8S::create, 0, 4, 4, 664},
-                              {"fx.D5A", &DV5::create, 0, 4, 4, 664},
-                              {"fx.KX3", &KX3B::create, 1, -1, 1, 856}};
+    const Source sources[] = {{"fx.JN8", &JN8S::create, 0, 4, 4, 0},
+                              {"fx.D5A", &DV5::create, 0, 4, 4, 0},
+                              {"fx.KX3", &KX3B::create, 1, -1, 1, 0}};
     for (const Source& s : sources) {
         Model m(s.create());
         if (s.mountIndex >= 0)

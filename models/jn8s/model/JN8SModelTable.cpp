@@ -116,8 +116,10 @@ std::string PresetTitle(uint32_t library, uint32_t slot) {
 
 // The side switches of a rack's graphic equalizer (element 126 parameters 3
 // and 4) start on where the rack holds an equalizer by default (mount types
-// 1 and 2, element 125), off elsewhere: as the TQ family's racks are once
-// mounted, so a fresh memory's racks reach the TQ family as they stand.
+// 1 and 2, element 125), off elsewhere; the right side only on a two-sided
+// equalizer (mount type 2), as a one-sided one has none. So a fresh memory's
+// racks reach the TQ family as they stand there, whose one-sided equalizers
+// take no right-side switch.
 void SwitchOnMountedEqualizers(CMixerMemory& memory) {
     CElement* mount = memory.GetElement(125);
     CElement* geq = memory.GetElement(126);
@@ -126,7 +128,7 @@ void SwitchOnMountedEqualizers(CMixerMemory& memory) {
     for (uint32_t r = 0; r < geq->GetChannelCount() && r < mount->GetChannelCount(); ++r) {
         const int32_t type = mount->GetRawValue(r, 0);
         for (uint32_t p : {3u, 4u})
-            geq->WriteRawValue(r, p, type == 1 || type == 2 ? 1 : 0, 0);
+            geq->WriteRawValue(r, p, type == 2 || (type == 1 && p == 3) ? 1 : 0, 0);
     }
 }
 

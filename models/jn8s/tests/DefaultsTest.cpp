@@ -65,9 +65,10 @@ const Default kDefaults[] = {
     {"kMixEQ", 15, 13, 4},
     {"kMatrixEQ", 7, 17, 4},
     {"kStereoEQ", 2, 21, 4},
-    // A mounted graphic equalizer's side switches are on, an unmounted one's off.
+    // A mounted graphic equalizer's left side switch is on (a one-sided one
+    // has no right side), an unmounted one's off.
     {"kGEQ/Type-OnR", 0, 3, 1},
-    {"kGEQ/Type-OnR", 3, 4, 1},
+    {"kGEQ/Type-OnR", 3, 4, 0},
     {"kGEQ/Type-OnR", 4, 3, 0},
 };
 
