@@ -48,11 +48,6 @@ uint8_t unitKindOf(uint32_t type)
     }
 }
 
-bool failedResult(uint32_t r)
-{
-    return (r & 0x80000000u) != 0;
-}
-
 } // namespace
 
 // --- construction --------------------------------------------------------------

@@ -11,4 +11,9 @@ inline constexpr uint32_t kWaitTimedOut = 0x80000007u; // a finished flag that n
 inline constexpr uint32_t kNotConnected = 0x80000008u;
 inline constexpr uint32_t kNotAvailable = 0x8000000Au; // a service this program does not have
 
+inline bool failedResult(uint32_t result)
+{
+    return (result & 0x80000000u) != 0;
+}
+
 } // namespace UI
