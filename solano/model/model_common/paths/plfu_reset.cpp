@@ -251,6 +251,7 @@ uint32_t plfu_recoverListBackups()
         fsw_close(&handle);
         return true;
     };
+    uint32_t result = 0;
     for (const auto& pair : pairs) {
         std::string names[2];
         bool present[2];
@@ -263,15 +264,24 @@ uint32_t plfu_recoverListBackups()
         if (!present[0] && !present[1])
             continue;
         const std::string listFolder = std::string(backup) + "/" + pair.folder;
+        // With a copy in the list folder already, the loose backups are stale;
+        // otherwise each goes only once its copy is there.
+        bool gone[2] = {true, true};
         if (!exists(listFolder + "/" + names[0]) && !exists(listFolder + "/" + names[1])) {
             fsw_makeDir(listFolder.c_str());
-            for (int n = 0; n < 2; ++n)
-                if (present[n])
+            for (int n = 0; n < 2; ++n) {
+                if (!present[n])
+                    continue;
+                const uint32_t r =
                     fsw_copy((std::string(backup) + "/" + names[n]).c_str(), (listFolder + "/" + names[n]).c_str());
+                gone[n] = r == 0;
+                if (r != 0 && result == 0)
+                    result = r;
+            }
         }
         for (int n = 0; n < 2; ++n)
-            if (present[n])
+            if (present[n] && gone[n])
                 fsw_remove((std::string(backup) + "/" + names[n]).c_str());
     }
-    return 0;
+    return result;
 }
