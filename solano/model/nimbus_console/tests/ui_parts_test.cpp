@@ -90,6 +90,7 @@ TEST(FileRequestMessage, RepliesAreReadOnlyWhenWellFormed)
     EXPECT_EQ(kMalformed, broken([](TaskMessage& m) { m.put8(490, 'x'); }));
     EXPECT_EQ(kMalformed, broken([](TaskMessage& m) { m.put16(0, 531); }));
     EXPECT_EQ(0u, broken([](TaskMessage& m) { m.put32(492, 466); }));
+    EXPECT_EQ(kMalformed, broken([](TaskMessage& m) { m.put32(492, 6); }));  // inside the path
     EXPECT_EQ(kMalformed, parseFileReply(reply.data(), kMessageSize - 1, &r));
 }
 

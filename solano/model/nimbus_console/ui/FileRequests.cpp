@@ -34,6 +34,9 @@ uint32_t parse(const uint8_t* bytes, size_t size, uint8_t code, FileRequest* out
     r.selectorHandle = m.get16(kSelectorFlagAt) ? m.get32(kSelectorAt) : 0;
     r.result = m.get32(kResultAt);
     r.path.assign(area, strnlen(area, kPathAreaSize));
+    // The name follows the path's terminator; one inside the path is no name.
+    if (nameOffset <= r.path.size())
+        return kMalformed;
     r.name.assign(area + nameOffset, strnlen(area + nameOffset, kPathAreaSize - nameOffset));
     const char* text = reinterpret_cast<const char*>(m.data() + kTextAt);
     r.text.assign(text, strnlen(text, kMaxTextLength));

@@ -1,5 +1,6 @@
 // Any bytes as a file request or reply: the readers either refuse them or
-// hand back texts that end inside their areas.
+// hand back a path and a name that end, one after the other, inside the
+// path area, and a text within its 32 characters.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const uint8_t* bytes : {data, static_cast<const uint8_t*>(message)}) {
         const size_t n = bytes == data ? size : sizeof message;
         if (UI::parseFileRequest(bytes, n, &out) == 0 || UI::parseFileReply(bytes, n, &out) == 0) {
-            if (out.path.size() + out.name.size() > UI::kPathAreaSize || out.text.size() > UI::kMaxTextLength)
+            if (out.path.size() + out.name.size() + 2 > UI::kPathAreaSize || out.text.size() > UI::kMaxTextLength)
                 __builtin_trap();
         }
     }
