@@ -319,7 +319,7 @@ void Converter::ReadSource(IMixer* source, const QString& path) {
     // The file is held whole while it is read, so what it may make the
     // program hold is bounded before a byte of it is taken.
     if (size > kLargestSourceFile)
-        throw new IOException("File is too large to be a console file" + latin1(path) + ": it holds " +
+        throw new IOException("File is too large to be a console file: " + latin1(path) + " holds " +
                               std::to_string(size) + " bytes, a " + id + " file at most " +
                               std::to_string(kLargestSourceFile));
     reportStatus("Loading file");
@@ -331,7 +331,7 @@ void Converter::ReadSource(IMixer* source, const QString& path) {
     if (file.read(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
         throw new IOException("Cannot read data");
     if (const std::string problem = containerHeaderProblem(data.data(), data.size(), size); !problem.empty())
-        throw new DecodeException("Not a " + id + " console file" + latin1(path) + ": " + problem, id);
+        throw new DecodeException("Not a " + id + " console file: " + latin1(path) + ": " + problem, id);
 
     const std::size_t headerBytes = data.size();
     data.resize(static_cast<std::size_t>(size));

@@ -94,7 +94,19 @@ static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition 
 
     ConversionContext context{sp.index, sp.subIndex, tp.index, tp.subIndex, true};
     const int converted = walk.converter->Convert(value, dependentValues, context);
-    if (!context.writeValue || !write)
+    if (!write)
+        return;
+    // A converter that found no place for the value writes nothing and says
+    // so: the value is lost, as one the target refuses.
+    if (context.refused) {
+        ++refusedValues;
+        refused.add(place, walk.source->GetIdString(), walk.target->GetIdString());
+        qCCritical(engineTrace, "REFUSED [%s { %d %d }]{%d} -> [%s { %d %d }] using [%s]",
+                   walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                   walk.target->GetIdString().c_str(), tp.index, tp.subIndex, walk.converter->Name().c_str());
+        return;
+    }
+    if (!context.writeValue)
         return;
     try {
         t->SetValue(walk.target, tp.index, converted, tp.subIndex);

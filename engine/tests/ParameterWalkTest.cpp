@@ -111,9 +111,12 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         int option = -1;              // output-channel option in the map
         int expectedWrites;
         int expectedConverts;
+        bool noPlace = false;         // converter finds no place for the value
+        int expectedRefused = 0;
     };
     const Case cases[] = {
         {"plain copy", false, false, false, -1, 2, 2},
+        {"converter finds no place", false, true, false, -1, 0, 2, true, 2},
         {"converter refuses", true, false, false, -1, 0, 0},
         {"converter writes itself", false, true, false, -1, 0, 2},
         {"output parameter with option on", false, false, true, 1, 0, 0},
@@ -132,6 +135,7 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
                 conv->can = [&](int, const std::vector<int>&) { return !c.refuse; };
                 conv->convert = [&](int v, const std::vector<int>&, ConversionContext& context) {
                     context.writeValue = !c.keepFromWriting;
+                    context.refused = c.noPlace;
                     return v;
                 };
                 return conv;
@@ -144,6 +148,7 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         ASSERT_EQ(run(request), "");
         EXPECT_EQ(static_cast<int>(writes(made(1)).size()), c.expectedWrites);
         EXPECT_EQ(converts, c.expectedConverts);
+        EXPECT_EQ(converter.Summary().refusedValues, c.expectedRefused);
     }
 }
 

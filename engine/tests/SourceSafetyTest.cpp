@@ -185,11 +185,11 @@ TEST_F(EngineTest, AFileThatIsNoConsoleFileIsRefusedBeforeItIsRead) {
         Request request(source, {path("out.D5A")}, 1, 1);
         const std::string error = run(request);
         if (c.sparseSize > 0) {
-            EXPECT_EQ(error, "File is too large to be a console file" + source.toStdString() + ": it holds " +
+            EXPECT_EQ(error, "File is too large to be a console file: " + source.toStdString() + " holds " +
                                  std::to_string(c.sparseSize) + " bytes, a TQ file at most 268435456");
             EXPECT_NE(thrownType.find("IOException"), std::string::npos);
         } else {
-            EXPECT_EQ(error, "Not a TQ console file" + source.toStdString() + ": " + c.problem);
+            EXPECT_EQ(error, "Not a TQ console file: " + source.toStdString() + ": " + c.problem);
             EXPECT_NE(thrownType.find("DecodeException"), std::string::npos);
         }
         EXPECT_EQ(made(0).loadedBytes, -1) << "no decoder saw the file";

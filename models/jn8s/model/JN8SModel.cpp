@@ -400,6 +400,7 @@ unsigned JN8SModel::GetLibraryDataSize(int libraryIndex) {
 
 bool JN8SModel::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
+    readFromFile_ = true;
     if (size == 0)
         return true;  // an empty entry: nothing to place
     // A record of an older layout is upgraded here, so that the memory is
@@ -583,30 +584,39 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
                 *result = static_cast<int>(stored);
         }
     }
+    // An entry the other model's gate or compressor library cannot hold is
+    // left out, as the result tells the engine, which names the entry; the
+    // note says why.
+    const auto leaveOut = [&](const std::string& reason) {
+        if (result)
+            *result = -1;
+        leftOut_.push_back(reason);
+    };
     if (category == 62 && otherCategory != 62 && (otherCategory == 50 || otherCategory == 51) && variant < 5) {
         int32_t type = 0;
-        if (!IsOk(library->GetValueFromEntry(n, kDynamicsElements[variant], 1, 0, &type))) {
-            // A dynamics type that cannot be read: the entry is left out.
-            if (result)
-                *result = -1;
-            return;
-        }
+        if (!IsOk(library->GetValueFromEntry(n, kDynamicsElements[variant], 1, 0, &type)))
+            return leaveOut("its dynamics type cannot be read");
         const bool channelDynamics = variant <= 1;
+        const std::string kind = "its dynamics type " + std::to_string(type);
         if (otherCategory == 50) {
-            if (!channelDynamics || type >= 2) {
-                if (result)
-                    *result = -1;
-                return;
-            }
+            if (!channelDynamics)
+                return leaveOut("an output channel's dynamics has no place in the other model's gate library");
+            if (type >= 2)
+                return leaveOut(kind + " is not a gate, which the other model's gate library holds");
             if (result)
                 *result = 0;
+            // The other model's gate takes the first dynamics' names, so a
+            // gate kept as the second dynamics is recalled into the first
+            // (both variants share one layout); recalled as stored, its values
+            // would stay where no gate name reads them and the entry would
+            // carry the current memory's gate instead.
+            variant = 0;
         } else if (!channelDynamics) {
             if (result)
                 *result = static_cast<int>(variant) - 1;
         } else if (type < 2 || type == 6) {
-            if (result)
-                *result = -1;
-            return;
+            return leaveOut(kind + " is not one the other model's compressor library holds" +
+                            (type < 2 ? " (\"Convert to Gate Library\" takes gates into its gate library)" : ""));
         } else {
             if (result)
                 *result = 1;
@@ -621,20 +631,22 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
             Element(kMatrixPair)->SetValue(0, 0, 1, kMask, 0);
     }
     // A recall that fails leaves the entry out, as the result tells the
-    // engine; the reason is named for the user.
+    // engine, which names the entry; the note says why.
     const unsigned status = library->RecallEntry(variant, 0, n, kMask, false, 0);
     if (IsOk(status))
         return;
     if (result)
         *result = -1;
-    uint8_t title[17] = {};
-    library->GetTitle(n, title);
-    leftOut_.push_back(std::string(CategoryIdToString(category)) + " entry " + std::to_string(entry) + " \"" +
-                       Trimmed(reinterpret_cast<const char*>(title)) + "\" was not converted: " +
-                       RecallRefusal(*library, n, status));
+    leftOut_.push_back(RecallRefusal(*library, n, status));
 }
 
-std::vector<std::string> JN8SModel::TakeLeftOut() { return std::exchange(leftOut_, {}); }
+// The patch and head-amp libraries have no counterpart a conversion writes:
+// the entries a file holds of them are named once the file is read.
+std::vector<std::string> JN8SModel::TakeLeftOut() {
+    for (int index : {1, 2, 10})
+        NoteNotConverted(index);
+    return std::exchange(leftOut_, {});
+}
 
 void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, int value) {
     CLibraryBase* library = LookupLibrary(category);
@@ -656,6 +668,21 @@ void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, 
 }
 
 std::vector<int> JN8SModel::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9}; }
+
+void JN8SModel::NoteNotConverted(int index) {
+    CLibraryBase* library = Library(index);
+    // Only a file's own entries are the user's.
+    if (!readFromFile_ || !library || noted_[index])
+        return;
+    noted_[index] = true;
+    int count = 0;
+    for (uint32_t n = library->GetLastPresetEntry() + 1; n <= library->GetLastEntry(); ++n)
+        count += library->HasData(n, false) ? 1 : 0;
+    if (count > 0)
+        leftOut_.push_back(std::string(CategoryIdToString(kCategories[index])) + ": " + std::to_string(count) +
+                           (count == 1 ? " entry was" : " entries were") +
+                           " not converted: no library of another model takes them");
+}
 
 int JN8SModel::GetDynamicsCh(int channelKind) {
     switch (channelKind) {

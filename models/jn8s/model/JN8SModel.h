@@ -137,6 +137,9 @@ private:
     void WriteTitle(CLibraryBase* library, std::string& title, int entry);
     std::string ReadComment(CLibraryBase* library, int entry);
     void WriteComment(CLibraryBase* library, const std::string& comment, int entry);
+    // Names, once, the user entries of a library of the file that the
+    // conversion does not take.
+    void NoteNotConverted(int libraryIndex);
 
     const ModelFamily& family_;
     int savedMixPair_ = 0;
@@ -147,6 +150,8 @@ private:
     std::vector<LibData> cached_;
     std::unique_ptr<IParameterConverterFactory> factory_;
     std::vector<std::string> leftOut_;
+    bool readFromFile_ = false;
+    bool noted_[11] = {};
 };
 
 }  // namespace jn8s

@@ -51,8 +51,7 @@ TEST_F(LibraryConversionTest, EffectEntriesAreRecalledAndARefusalIsNamed) {
     int result = 0;
     model->SetCurrentLibraryMemory("TQ", 52, 61, 52, &result);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(LeftOut(), std::vector<std::string>{"Effect Library entry 61 \"Frozen\" was not converted: its "
-                                                  "effect type 65 is not available on this console"});
+    EXPECT_EQ(LeftOut(), std::vector<std::string>{"its effect type 65 is not available on this console"});
     EXPECT_TRUE(LeftOut().empty()) << "a text is handed out once";
 }
 
@@ -77,13 +76,15 @@ TEST_F(LibraryConversionTest, AMountTypeWrittenByAConversionKeepsTheRacksEffect)
 
 // A dynamics entry going to another model's gate or compressor library: the
 // entry's variant and dynamics type decide whether and how it is recalled.
+// A channel entry lands where the other model's names read it: a gate in
+// the first dynamics, a compressor in the mix dynamics.
 TEST_F(LibraryConversionTest, DynamicsEntriesFollowTheGateAndCompressorTable) {
     constexpr int kElementOfVariant[5] = {54, 57, 81, 98, 112};
     struct Case {
         int otherCategory, variant, type, result, recalledVariant;  // -1: nothing recalled
     };
     const Case cases[] = {
-        {50, 0, 1, 0, 0},  {50, 1, 0, 0, 1},  {50, 1, 2, -1, -1}, {50, 2, 0, -1, -1}, {50, 4, 1, -1, -1},
+        {50, 0, 1, 0, 0},  {50, 1, 0, 0, 0},  {50, 1, 2, -1, -1}, {50, 2, 0, -1, -1}, {50, 4, 1, -1, -1},
         {51, 0, 2, 1, 2},  {51, 1, 5, 1, 2},  {51, 0, 7, 1, 2},   {51, 0, 6, -1, -1}, {51, 1, 1, -1, -1},
         {51, 2, 0, 1, 2},  {51, 3, 4, 2, 3},  {51, 4, 6, 3, 4},   {62, 3, 0, 3, 3},   {60, 1, 6, 1, 1},
     };
@@ -102,9 +103,38 @@ TEST_F(LibraryConversionTest, DynamicsEntriesFollowTheGateAndCompressorTable) {
         EXPECT_EQ(result, c.result);
         for (int v = 0; v < 5; ++v)
             EXPECT_EQ(Raw(kElementOfVariant[v], 0, 12) == 77, v == c.recalledVariant) << "variant " << v;
+        // An entry left out comes with its reason (the engine names the entry).
+        EXPECT_EQ(LeftOut().size(), c.result == -1 ? 1u : 0u);
         ++entry;
     }
-    EXPECT_TRUE(LeftOut().empty()) << "entries the table leaves out are the engine's to name";
+    model->StoreCurrentLibraryMemory("KX3B", 62, 90, 0);
+    model->SetTitle("Kick Gate", 62, 90);
+    int result = 0;
+    model->SetCurrentLibraryMemory("KX3B", 62, 90, 51, &result);
+    EXPECT_EQ(LeftOut(), std::vector<std::string>{"its dynamics type 0 is not one the other model's compressor "
+                                                  "library holds (\"Convert to Gate Library\" takes gates into its "
+                                                  "gate library)"});
+}
+
+// A model that read a file names the entries of it that no conversion takes
+// (the patch and head-amp libraries), once; a target, which read no file,
+// names nothing.
+TEST_F(LibraryConversionTest, EntriesNoConversionTakesAreNamed) {
+    std::unique_ptr<IMixer, Destroy> source{JN8S::create()};
+    for (const auto& [category, index] : {std::pair{55, 1}, std::pair{59, 10}}) {
+        model->StoreCurrentLibraryMemory("", category, 1, 0);
+        std::vector<uint8_t> record(model->GetLibraryDataSize(index));
+        unsigned size = static_cast<unsigned>(record.size());
+        ASSERT_TRUE(model->GetLibraryData(index, 1, record.data(), &size));
+        ASSERT_TRUE(source->AddCurrentData(static_cast<std::uint16_t>(category), 1, size, record.data()));
+    }
+    auto& notes = dynamic_cast<IModelNotes&>(*source);
+    EXPECT_EQ(notes.TakeLeftOut(),
+              (std::vector<std::string>{
+                  "Input Patch Library: 1 entry was not converted: no library of another model takes them",
+                  "HA Library: 1 entry was not converted: no library of another model takes them"}));
+    EXPECT_TRUE(notes.TakeLeftOut().empty());
+    EXPECT_TRUE(LeftOut().empty());
 }
 
 }  // namespace library_conversion_test

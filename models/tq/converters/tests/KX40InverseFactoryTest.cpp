@@ -92,7 +92,11 @@ protected:
     void Run(IMixer* source, const std::string& sourceFile, IMixer* target, const std::string& targetFile) {
         QFile file(dir.filePath(QString::fromStdString(sourceFile)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("data");
+        // A TQ source passes the engine's look at the container header first:
+        // a named header chunk and an index chunk of one entry.
+        file.write(QByteArray::fromHex("0100000000000028" "0100" "00" "c0" "0001" "0000"));
+        file.write(QByteArray("FAKE").leftJustified(32, '\0'));
+        file.write(QByteArray::fromHex("0200000000000008" "0010000000000040"));
         file.close();
         Converter converter;
         converter.setMixerFactory([&](const std::string& type) -> IMixer* {

@@ -65,11 +65,25 @@ public:
     void Destroy() override { delete this; }
 };
 
-class EmptyDecoder : public IDataDecoder {
+// Hands over one small scene record, so that the engine finds the source
+// readable; the values themselves live in the fake's map.
+class OneRecordDecoder : public IDataDecoder {
 public:
     bool Start(const void*, int) override { return true; }
-    const void* Next(std::uint16_t*, std::int16_t*, int*) override { return nullptr; }
+    const void* Next(std::uint16_t* category, std::int16_t* libraryIndex, int* size) override {
+        if (given_)
+            return nullptr;
+        given_ = true;
+        *category = 16;
+        *libraryIndex = 1;
+        *size = int(sizeof(record_));
+        return record_;
+    }
     void Destroy() override { delete this; }
+
+private:
+    bool given_ = false;
+    unsigned char record_[4] = {};
 };
 
 }  // namespace
@@ -185,6 +199,6 @@ void RecordingTq::initParameterConverterFactory(IMixer* other) {
 
 IDataEncoder* RecordingTq::CreateEncoder() { return new TestEncoder; }
 
-IDataDecoder* RecordingTq::CreateDecoder() { return new EmptyDecoder; }
+IDataDecoder* RecordingTq::CreateDecoder() { return new OneRecordDecoder; }
 
 }  // namespace kx40_test

@@ -93,6 +93,8 @@ public:
     IDataEncoder* CreateEncoder() override;
     // A file of no records: the values are set by the test.
     IDataDecoder* CreateDecoder() override;
+    // The one record its decoder hands over is taken: the source is readable.
+    bool AddCurrentData(std::uint16_t, std::int16_t, unsigned, const void*) override { return true; }
 
     // Values by element, instance and parameter.
     using Cell = std::tuple<int, int, int>;
