@@ -15,6 +15,7 @@
 
 #include "BridgePlatform.h"
 #include "FileRequests.h"
+#include "MixConsoleErrorPool.h"
 #include "PlatformInterface.h"
 #include "PlatformTask.h"
 #include "TaskLoops.h"
@@ -165,8 +166,9 @@ TEST_F(Console, FileRequestsTravelByteForByteAndTheirRepliesCarryTheResult)
     EXPECT_EQ(30u, getHUIPlatformInterface()->getCallerReplyMailboxId());
 
     std::atomic<uint32_t> loadEvents{0};
-    QObject::connect(getGUIBridge(), &BridgePlatform::fileLoadResultSignal, getGUIBridge(),
-                     [&](uint32_t, uint32_t, std::string, std::string) { ++loadEvents; }, Qt::DirectConnection);
+    const QMetaObject::Connection connection = QObject::connect(
+        getGUIBridge(), &BridgePlatform::fileLoadResultSignal, getGUIBridge(),
+        [&](uint32_t, uint32_t, std::string, std::string) { ++loadEvents; }, Qt::DirectConnection);
 
     g_script->take();
     g_script->fileResult = 0;
@@ -215,6 +217,7 @@ TEST_F(Console, FileRequestsTravelByteForByteAndTheirRepliesCarryTheResult)
     // The application side saw every load's result.
     QMetaObject::invokeMethod(getGUIBridge(), [] {}, Qt::BlockingQueuedConnection);
     EXPECT_EQ(3u, loadEvents.load());
+    QObject::disconnect(connection);
 }
 
 TEST_F(Console, ServiceRequestsReachTheirTasksAsTheirLayoutsSay)
@@ -262,6 +265,44 @@ TEST_F(Console, ServiceRequestsReachTheirTasksAsTheirLayoutsSay)
     for (std::thread& t : senders)
         t.join();
     EXPECT_EQ(4, accepted.load());
+}
+
+TEST_F(Console, AnErrorPostedByAConsoleTaskIsKeptAndNoticedOnTheGuiSide)
+{
+    PAPlatformInterface* gui = getGUIPlatformInterface();
+    ASSERT_NE(nullptr, gui);
+    std::atomic<int> notices{0};
+    std::atomic<int> noticeValue{0};
+    const QMetaObject::Connection connection = QObject::connect(
+        getGUIBridge(), &BridgePlatform::systemInfoChangedSignal, getGUIBridge(),
+        [&](uint32_t kind, QVariantMap values) {
+            if (kind == 6) {
+                noticeValue = values.value("Option1").toInt();
+                ++notices;
+            }
+        },
+        Qt::DirectConnection);
+
+    // The GUI side set the pool up as it started: a task's post is kept.
+    MIXERROR_POST_RECORD record{};
+    record.byNumber = 1;
+    record.numberOrCode = 12;
+    record.kind = 1;
+    record.parameterCount = 1;
+    std::strcpy(record.parameters[0], "5.00");
+    ASSERT_EQ(0u, MIXERROR::MixConsoleErrorPool::getInstance().postError(&record));
+
+    uint32_t a = 1, number = 0, count = 0;
+    char texts[5][64] = {};
+    EXPECT_EQ(0u, gui->takeError(1, false, &a, &number, &count, texts));
+    EXPECT_EQ(12u, number);
+    EXPECT_EQ(1u, count);
+    EXPECT_STREQ("5.00", texts[0]);
+
+    QMetaObject::invokeMethod(getGUIBridge(), [] {}, Qt::BlockingQueuedConnection);
+    EXPECT_EQ(1, notices.load());
+    EXPECT_EQ(1, noticeValue.load());
+    QObject::disconnect(connection);
 }
 
 TEST_F(Console, RequestExitEndsBothLoops)

@@ -11,6 +11,7 @@
 #include "ModelAccess.h"
 #include "ModelDataCollection.h"
 #include "PlatformInterface.h"
+#include "olib_log.h"
 
 namespace UI {
 
@@ -296,8 +297,8 @@ uint32_t BridgePlatform::start(int limitMs)
     if (started_)
         return kFailed;
     if (!attachSemaphore_.tryAcquire(1, limitMs)) {
-        std::fprintf(stderr, "console model data not ready: the %s side did not attach within %d ms\n",
-                     side_ == 1 ? "GUI" : "HUI", limitMs);
+        olib_log("console model data not ready: the %s side did not attach within %d ms\n",
+                 side_ == 1 ? "GUI" : "HUI", limitMs);
         return kNotReady;
     }
     attachSemaphore_.release();

@@ -16,6 +16,7 @@
 #include "ProjectFile.h"
 #include "config/FieldCollectionForNimbus.h"
 #include "config/LoadItemSelectorForNimbus.h"
+#include "olib_log.h"
 #include "olib_string.h"
 #include "plfu_nic.h"
 #include "plfu_paths.h"
@@ -75,8 +76,8 @@ PAPlatformInterface::PAPlatformInterface(const char* parentName, const char* own
         }
         cyclicRegistered_ = krnl_registerCyclicEvent(0x40000, 0, 10, &cyclic_) == 0;
     } else {
-        std::fprintf(stderr, "ui_PAPlatformInterface: task \"%s\" is neither GUI nor HUI side\n",
-                     ownName ? ownName : "");
+        olib_log("ui_PAPlatformInterface: task \"%s\" is neither GUI nor HUI side\n",
+                 ownName ? ownName : "");
         return;
     }
     bindings_[0].taskId = ownTask;
@@ -397,9 +398,9 @@ uint32_t PAPlatformInterface::waitFinished(Operation operation, uint32_t idleLim
             }
         }
         if (Clock::now() - lastMove > std::chrono::milliseconds(idleLimitMs)) {
-            std::fprintf(stderr, "%s did not finish: no progress for %u ms\n",
-                         progressOf ? progressOf : operation == Operation::Recall ? "Recall" : "Store",
-                         idleLimitMs);
+            olib_log("%s did not finish: no progress for %u ms\n",
+                     progressOf ? progressOf : operation == Operation::Recall ? "Recall" : "Store",
+                     idleLimitMs);
             return kWaitTimedOut;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));

@@ -9,6 +9,7 @@
 #include "FileRequests.h"
 #include "PlatformInterface.h"
 #include "UIEvents.h"
+#include "olib_log.h"
 #include "sysinfo.h"
 
 namespace UI {
@@ -223,6 +224,8 @@ int GUIB_taskMain(const char* parentName, const char* ownName, void*)
     auto model = std::make_unique<ModelDefineInterface>();
     auto platform = std::make_unique<PAPlatformInterface>(parentName, ownName, 0, model.get(), 1);
     auto functions = std::make_unique<FromUIFunctions>();
+    if (startErrorPool() & 0x80000000u)
+        olib_log("GUI::startErrorPool failed\n");
     GuiState s;
     uint32_t t = 0, e = 0;
     bool run = platform->waitEvent(&t, &e, -1);
@@ -271,17 +274,17 @@ int GUIB_taskMain(const char* parentName, const char* ownName, void*)
             }
             if (platform->isRecallStartChanged(t)) {
                 s.recall = true;
-                std::printf("GUI::isRecallStartChanged begin\n");
+                olib_log("GUI::isRecallStartChanged begin\n");
                 const auto since = std::chrono::steady_clock::now();
                 postKind(1, 1);
-                std::printf("GUI::isRecallStartChanged end %9.4lf\n", elapsedMs(since));
+                olib_log("GUI::isRecallStartChanged end %9.4lf\n", elapsedMs(since));
             }
             if (platform->isRecallEndChanged(t)) {
                 platform->setIsRecallFinished(1);
-                std::printf("GUI::isRecallEndChanged begin\n");
+                olib_log("GUI::isRecallEndChanged begin\n");
                 const auto since = std::chrono::steady_clock::now();
                 postKind(1, 2);
-                std::printf("GUI::isRecallEndChanged end %9.4lf\n", elapsedMs(since));
+                olib_log("GUI::isRecallEndChanged end %9.4lf\n", elapsedMs(since));
                 s.recall = false;
                 if (s.changePending) {
                     s.changePending = false;
@@ -368,14 +371,14 @@ int HUI_taskMain(const char* parentName, const char* ownName, void* startArgumen
             if (platform->isSceneStored(t))
                 last = postKind(2, 0);
             if (platform->isRecallStartChanged(t)) {
-                std::printf("HUI::isRecallStartChanged\n");
+                olib_log("HUI::isRecallStartChanged\n");
                 last = postKind(2, 1);
             }
             if (platform->isRecallEndChanged(t)) {
-                std::printf("HUI::isRecallEndChanged begin\n");
+                olib_log("HUI::isRecallEndChanged begin\n");
                 const auto since = std::chrono::steady_clock::now();
                 last = postKind(2, 2);
-                std::printf("HUI::isRecallEndChanged end %9.4lf\n", elapsedMs(since));
+                olib_log("HUI::isRecallEndChanged end %9.4lf\n", elapsedMs(since));
             }
             if (platform->isBit18Set(e))
                 last = postKind(2, 43);

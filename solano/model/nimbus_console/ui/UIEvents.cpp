@@ -13,6 +13,8 @@ namespace UI {
 namespace {
 
 constexpr uint32_t kAlreadySet = 0x80000002u;
+// The kernel semaphore that guards the error pool ("ALRTPOOL").
+constexpr uint16_t kErrorPoolSemaphore = 18;
 
 std::atomic<ReceivedCommandCallback> g_receivedCommand{nullptr};
 
@@ -144,6 +146,14 @@ uint32_t installNimbusNotifyCallbacks()
     mixerror_setCallback(errorPoolCallback);
     const uint32_t r = setReceivedCommandCallback(onReceivedCommand);
     return r & kFailed ? 0 : r;
+}
+
+uint32_t startErrorPool()
+{
+    const uint32_t r = MIXERROR::MixConsoleErrorPool::getInstance().initialize(kErrorPoolSemaphore, true);
+    if (r != 0 && r != kAlreadySet)
+        return r;
+    return installNimbusNotifyCallbacks();
 }
 
 uint32_t notifyAcsTask()

@@ -223,6 +223,12 @@ uint32_t postToSide(uint32_t side, IToUIEvent* event);
 
 // The error pool's and the command receiver's notices to the UI sides.
 uint32_t installNimbusNotifyCallbacks();
+// Sets up the console's error pool on its kernel semaphore (overwriting the
+// oldest record of a full queue) unless it is set up already, then installs
+// the notices. This console has no communication task to do it, and errors
+// posted into a pool nobody set up would be lost, so the GUI side does it as
+// it starts.
+uint32_t startErrorPool();
 uint32_t onErrorPoolNotice(uint32_t code);
 uint32_t onReceivedCommand(const char* text, uint32_t length);
 using ReceivedCommandCallback = uint32_t (*)(const char* text, uint32_t length);
