@@ -215,7 +215,7 @@ TEST_F(Console, FileRequestsTravelByteForByteAndTheirRepliesCarryTheResult)
     EXPECT_EQ(kWaitTimedOut, gui->waitFinished(PAPlatformInterface::Operation::Store, 50, 10));
 
     // The application side saw every load's result.
-    QMetaObject::invokeMethod(getGUIBridge(), [] {}, Qt::BlockingQueuedConnection);
+    ASSERT_EQ(0u, getGUIBridge()->waitForQueuedEvents());
     EXPECT_EQ(3u, loadEvents.load());
     QObject::disconnect(connection);
 }
@@ -299,7 +299,7 @@ TEST_F(Console, AnErrorPostedByAConsoleTaskIsKeptAndNoticedOnTheGuiSide)
     EXPECT_EQ(1u, count);
     EXPECT_STREQ("5.00", texts[0]);
 
-    QMetaObject::invokeMethod(getGUIBridge(), [] {}, Qt::BlockingQueuedConnection);
+    ASSERT_EQ(0u, getGUIBridge()->waitForQueuedEvents());
     EXPECT_EQ(1, notices.load());
     EXPECT_EQ(1, noticeValue.load());
     QObject::disconnect(connection);

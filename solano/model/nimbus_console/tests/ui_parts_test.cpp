@@ -212,7 +212,7 @@ protected:
     // Waits until the bridge thread has run what was queued so far.
     static void flush(BridgePlatform* bridge)
     {
-        QMetaObject::invokeMethod(bridge, [] {}, Qt::BlockingQueuedConnection);
+        ASSERT_EQ(0u, bridge->waitForQueuedEvents(5000));
     }
 
     static QCoreApplication* app_;

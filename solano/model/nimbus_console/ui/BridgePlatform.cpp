@@ -1,11 +1,19 @@
 #include "BridgePlatform.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "CacheManager.h"
 #include "ModelAccess.h"
@@ -24,6 +32,25 @@ QCoreApplication* g_application = nullptr;
 BridgePlatform* g_gui = nullptr;
 BridgePlatform* g_hui = nullptr;
 QThread* g_thread = nullptr;
+std::shared_ptr<std::promise<void>> g_finished;
+
+// The events posted to the bridges, in posting order, and what wakes the
+// bridge thread for them (made on first use, kept for the process).
+struct BridgeEvents {
+    std::mutex mutex;
+    std::deque<std::pair<BridgePlatform*, IToUIEvent*>> queue;
+    int wakeFd = -1;
+    QSocketNotifier* notifier = nullptr;
+} g_events;
+
+// The wake-up counter, made on first use; the caller holds the events' mutex.
+int wakeFdLocked()
+{
+    if (g_events.wakeFd < 0)
+        g_events.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return g_events.wakeFd;
+}
+std::future<void> g_threadDone;
 std::atomic<PAPlatformInterface*> g_guiPlatform{nullptr};
 std::atomic<PAPlatformInterface*> g_huiPlatform{nullptr};
 std::atomic<int> g_attached{0};
@@ -51,9 +78,33 @@ uint32_t postToBridge(int side, IToUIEvent* event)
 // Runs every event queued on the bridge thread so far.
 void drain(BridgePlatform* bridge)
 {
-    if (bridge && bridge->thread() != QThread::currentThread() && bridge->thread()->isRunning())
-        QMetaObject::invokeMethod(bridge, [] {}, Qt::BlockingQueuedConnection);
+    if (bridge)
+        bridge->waitForQueuedEvents();
 }
+
+// Ends the event loop of the thread that runs it.
+class QuitEvent : public IToUIEvent {
+public:
+    uint32_t execute(IToUIFunctions*) override
+    {
+        QThread::currentThread()->quit();
+        return 0;
+    }
+};
+
+// Marks its place in a bridge's queue: it runs after everything queued before it.
+class FenceEvent : public IToUIEvent {
+public:
+    explicit FenceEvent(std::shared_ptr<std::promise<void>> reached) : reached_(std::move(reached)) {}
+    uint32_t execute(IToUIFunctions*) override
+    {
+        reached_->set_value();
+        return 0;
+    }
+
+private:
+    std::shared_ptr<std::promise<void>> reached_;
+};
 
 } // namespace
 
@@ -67,10 +118,86 @@ BridgePlatform::BridgePlatform(const QString& folder, const QString& settingsFil
     qRegisterMetaType<IToUIEvent*>("UI::IToUIEvent*");
     connect(this, &BridgePlatform::sendEventSignalWithBlocking, this, &BridgePlatform::doEvent,
             Qt::BlockingQueuedConnection);
-    connect(this, &BridgePlatform::sendEventSignal, this, &BridgePlatform::doEvent, Qt::QueuedConnection);
+    connect(this, &BridgePlatform::sendEventSignal, this, &BridgePlatform::post, Qt::DirectConnection);
 }
 
-BridgePlatform::~BridgePlatform() = default;
+BridgePlatform::~BridgePlatform()
+{
+    // Events of this bridge that never ran are still the bridge's.
+    std::lock_guard<std::mutex> lock(g_events.mutex);
+    for (auto at = g_events.queue.begin(); at != g_events.queue.end();) {
+        if (at->first == this) {
+            delete at->second;
+            at = g_events.queue.erase(at);
+        } else {
+            ++at;
+        }
+    }
+}
+
+void BridgePlatform::listen()
+{
+    std::lock_guard<std::mutex> lock(g_events.mutex);
+    if (wakeFdLocked() < 0 || g_events.notifier)
+        return;
+    g_events.notifier = new QSocketNotifier(g_events.wakeFd, QSocketNotifier::Read);
+    QObject::connect(g_events.notifier, &QSocketNotifier::activated, [] {
+        uint64_t count = 0;
+        while (::read(g_events.wakeFd, &count, sizeof count) == ssize_t(sizeof count)) {
+        }
+        runQueued();
+    });
+}
+
+void BridgePlatform::stopListening()
+{
+    QSocketNotifier* notifier = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_events.mutex);
+        notifier = std::exchange(g_events.notifier, nullptr);
+    }
+    delete notifier;
+}
+
+void BridgePlatform::post(IToUIEvent* event)
+{
+    if (!event)
+        return;
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> lock(g_events.mutex);
+        g_events.queue.emplace_back(this, event);
+        fd = wakeFdLocked();
+    }
+    const uint64_t one = 1;
+    if (fd < 0 || ::write(fd, &one, sizeof one) != ssize_t(sizeof one))
+        olib_log("a UI bridge could not be woken: its events wait\n");
+}
+
+uint32_t BridgePlatform::waitForQueuedEvents(int limitMs)
+{
+    if (thread() == QThread::currentThread() || !thread()->isRunning())
+        return 0;
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    post(new FenceEvent(reached));
+    return done.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready ? 0 : kNotReady;
+}
+
+void BridgePlatform::runQueued()
+{
+    for (;;) {
+        std::pair<BridgePlatform*, IToUIEvent*> next;
+        {
+            std::lock_guard<std::mutex> lock(g_events.mutex);
+            if (g_events.queue.empty())
+                return;
+            next = g_events.queue.front();
+            g_events.queue.pop_front();
+        }
+        next.first->doEvent(next.second);
+    }
+}
 
 void* BridgePlatform::getPlatformValue(uint32_t key)
 {
@@ -286,7 +413,7 @@ uint32_t BridgePlatform::detach(PAPlatformInterface*, void*)
         emit quit();
     // The application ends the bridge after asking the tasks to exit; a
     // program that never does must not keep the task from ending.
-    endSemaphore_.tryAcquire(1, kDefaultStartLimitMs);
+    endSemaphore_.try_acquire_for(std::chrono::milliseconds(kDefaultStartLimitMs));
     platform_ = nullptr;
     detachedSemaphore_.release();
     return 0;
@@ -296,7 +423,7 @@ uint32_t BridgePlatform::start(int limitMs)
 {
     if (started_)
         return kFailed;
-    if (!attachSemaphore_.tryAcquire(1, limitMs)) {
+    if (!attachSemaphore_.try_acquire_for(std::chrono::milliseconds(limitMs))) {
         olib_log("console model data not ready: the %s side did not attach within %d ms\n",
                  side_ == 1 ? "GUI" : "HUI", limitMs);
         return kNotReady;
@@ -323,7 +450,7 @@ uint32_t BridgePlatform::releaseEnd(bool evenIfNotStarted)
 
 uint32_t BridgePlatform::waitDetached(int limitMs)
 {
-    return detachedSemaphore_.tryAcquire(1, limitMs) ? 0 : kNotReady;
+    return detachedSemaphore_.try_acquire_for(std::chrono::milliseconds(limitMs)) ? 0 : kNotReady;
 }
 
 uint32_t createBridgePlatforms(const char* settingsFile)
@@ -345,7 +472,28 @@ uint32_t createBridgePlatforms(const char* settingsFile)
     g_hui = new BridgePlatform(QString(), file, 2, nullptr);
     g_gui->moveToThread(g_thread);
     g_hui->moveToThread(g_thread);
+    // The thread's own start and end notices are the fences between it and
+    // the program: started comes once its event loop can be woken, finished
+    // once it will touch nothing more.
+    auto running = std::make_shared<std::promise<void>>();
+    std::future<void> ready = running->get_future();
+    g_finished = std::make_shared<std::promise<void>>();
+    g_threadDone = g_finished->get_future();
+    QObject::connect(g_thread, &QThread::started, [running] {
+        BridgePlatform::listen();
+        // What was posted before the thread listened.
+        BridgePlatform::runQueued();
+        running->set_value();
+    });
+    QObject::connect(g_thread, &QThread::finished, [done = g_finished] {
+        BridgePlatform::stopListening();
+        done->set_value();
+    });
     g_thread->start();
+    if (ready.wait_for(std::chrono::milliseconds(BridgePlatform::kDefaultStartLimitMs)) != std::future_status::ready) {
+        olib_log("the UI bridge thread did not start\n");
+        return BridgePlatform::kNotReady;
+    }
     return 0;
 }
 
@@ -388,9 +536,18 @@ uint32_t endBridgePlatforms(int limitMs)
     drain(gui);
     drain(hui);
     if (g_thread) {
-        g_thread->quit();
+        // The thread ends its own event loop, after the events queued before:
+        // nothing of the toolkit's is touched from here while it runs.
+        if (gui)
+            gui->post(new QuitEvent);
+        else
+            g_thread->quit();
+        if (g_threadDone.valid())
+            g_threadDone.wait();
         g_thread->wait();
     }
+    g_finished.reset();
+    g_threadDone = std::future<void>();
     delete gui;
     delete hui;
     delete g_thread;

@@ -10,11 +10,11 @@
 // own thread.
 #pragma once
 #include <QObject>
-#include <QSemaphore>
 #include <QVariant>
 #include <QVariantMap>
 #include <atomic>
 #include <cstdint>
+#include <semaphore>
 #include <string>
 
 #include "Settings.h"
@@ -81,7 +81,22 @@ public:
     uint32_t releaseEnd(bool evenIfNotStarted = false);
     uint32_t waitDetached(int limitMs);
     // Queues an event for the bridge's thread; the bridge owns it from here.
-    void post(IToUIEvent* event) { emit sendEventSignal(event); }
+    // The events of both bridges wait in one queue of the program's own, under
+    // its mutex, and a wake-up counter of the system's wakes the bridge thread
+    // to run them in the order they were posted: a posting task touches
+    // nothing of the toolkit's, and the hand-over of each event is ordered by
+    // a lock the whole program sees.
+    void post(IToUIEvent* event);
+    // Returns once every event queued before the call has run on the bridge
+    // thread (at once on that thread itself or when it is not running);
+    // kNotReady when they did not run within limitMs.
+    uint32_t waitForQueuedEvents(int limitMs = kDefaultStartLimitMs);
+    // On the bridge thread as it starts and as it ends: watch the wake-up
+    // counter, stop watching it.
+    static void listen();
+    static void stopListening();
+    // Runs the queued events, in order, on the calling (bridge) thread.
+    static void runQueued();
     PAPlatformInterface* attached() const { return platform_.load(); }
 
     static QVariant toQVariant(const OVariant& value);
@@ -110,7 +125,7 @@ private:
     int32_t side_;
     std::atomic<PAPlatformInterface*> platform_{nullptr};
     void* companion_ = nullptr;
-    QSemaphore attachSemaphore_, detachedSemaphore_, endSemaphore_;
+    std::counting_semaphore<> attachSemaphore_{0}, detachedSemaphore_{0}, endSemaphore_{0};
     bool started_ = false, ended_ = false;
     std::string lastSetting_;
     UIComponents::Settings settings_;
