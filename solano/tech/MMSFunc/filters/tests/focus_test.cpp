@@ -39,21 +39,6 @@ std::unique_ptr<MMS::Field> fieldFromText(const std::string& text, const char* f
     return field;
 }
 
-// The scene information tree with its focus format as a text, as the focus
-// filter reads it.
-std::string sceneInfoText(bool haldenFormat)
-{
-    std::string text = readDescriptor("mms_SceneInfo.xml");
-    if (!haldenFormat)
-        return text;
-    const size_t at = text.find("<parameter name=\"DataFormat\"");
-    const size_t end = text.find("</parameter>", at) + std::strlen("</parameter>");
-    text.replace(at, end - at,
-                 "<parameter name=\"DataFormat\" type=\"string\"><maximum>16</maximum><default>Halden</default>"
-                 "</parameter>");
-    return text;
-}
-
 uint32_t levelsOf(const char* path)
 {
     uint32_t n = 1;
@@ -102,11 +87,11 @@ void importThrough(MMS::IField& f, std::vector<uint8_t> data, AbstractFilter* fi
 
 class Console : public FieldCollection {
 public:
-    explicit Console(bool haldenFormat = true)
+    Console()
         : mixing(fieldFromText(readDescriptor("Mixing.xml"), "Mixing")),
           coral(fieldFromText(readDescriptor("CoralRack.xml"), "CoralRack")),
           setup(fieldFromText(readDescriptor("Setup.xml"), "Setup")),
-          info(fieldFromText(sceneInfoText(haldenFormat), "SceneInfo"))
+          info(fieldFromText(readDescriptor("mms_SceneInfo.xml"), "SceneInfo"))
     {
     }
     MMS::IField* getField(uint32_t n) override
@@ -191,7 +176,12 @@ TEST(FocusTables, CountedAndResolvedInTheConsoleTrees)
 
 TEST(FocusRecall, RefusesSettingsOfAnotherFormat)
 {
-    Console console(false);
+    Console console;
+    // Settings stored by software of another focus layout name it here.
+    const char* format = "Focus/DataFormat";
+    const uint32_t zero[5] = {};
+    ASSERT_FALSE(MMS::isFailure(console.info->setPrm(OVariant("Lindow", 16), nullptr, format, len(format), zero, 2,
+                                                     false, 0, 0, 0, nullptr)));
     FocusRecallImplForNimbus focus;
     EXPECT_EQ(focus.initialize(&console, nullptr, nullptr), 0x80000000u);
     EXPECT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0x80000000u);
@@ -239,7 +229,7 @@ TEST(FocusRecall, FocusedChannelLetsItsCategoriesThrough)
     put(mixing, "InputChannel/Signal/Relation", {3, 0, 0}, relationDefault == 1 ? 0 : 1);
     put(mixing, "InputChannel/HPF/On", {3, 0, 0}, 1);
     for (uint32_t mix = 0; mix < 6; ++mix)
-        put(mixing, "Mix/MixMinus/Owner/InputChannel", {mix, 0, 0, 0}, 5);
+        put(mixing, "Mix/MixMinus/Owner/InputChannel", {mix, 0, 0, 0}, 1);
 
     importThrough(mixing, scene, focus.getFieldFilter(0));
     EXPECT_EQ(get(mixing, gain, {3, 0, 1, 2, 0}), gainDefault);  // focused category
@@ -248,7 +238,7 @@ TEST(FocusRecall, FocusedChannelLetsItsCategoriesThrough)
     EXPECT_EQ(get(mixing, "InputChannel/HPF/On", {3, 0, 0}), 1u);    // another category
     // The bus-type switch of element 1 covers the mixes 2 and 3.
     for (uint32_t mix = 0; mix < 6; ++mix)
-        EXPECT_EQ(get(mixing, "Mix/MixMinus/Owner/InputChannel", {mix, 0, 0, 0}), mix == 2 || mix == 3 ? 0u : 5u)
+        EXPECT_EQ(get(mixing, "Mix/MixMinus/Owner/InputChannel", {mix, 0, 0, 0}), mix == 2 || mix == 3 ? 0u : 1u)
             << mix;
 
     // The recall runs on a copy; switching the focus off lowers it.

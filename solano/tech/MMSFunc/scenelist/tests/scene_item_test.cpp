@@ -26,20 +26,12 @@ namespace {
 
 uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
 
-std::string descriptorText(const char* file, bool haldenFocusFormat = false)
+std::string descriptorText(const char* file)
 {
     std::ifstream in(std::string(MMSFUNC_DESCRIPTORS) + "/" + file);
     std::stringstream s;
     s << in.rdbuf();
-    std::string text = s.str();
-    if (haldenFocusFormat) {
-        const size_t at = text.find("<parameter name=\"DataFormat\"");
-        const size_t end = text.find("</parameter>", at) + std::strlen("</parameter>");
-        text.replace(at, end - at,
-                     "<parameter name=\"DataFormat\" type=\"string\"><maximum>16</maximum><default>Halden</default>"
-                     "</parameter>");
-    }
-    return text;
+    return s.str();
 }
 
 std::unique_ptr<MMS::Field> load(const std::string& text, const char* function)
@@ -88,7 +80,7 @@ public:
         fields[2] = load(descriptorText("CoralRack.xml"), "CoralRack");
         fields[3] = load(descriptorText("Processing.xml"), "Processing");
         fields[4] = load(descriptorText("Setup.xml"), "Setup");
-        fields[11] = load(descriptorText("mms_SceneInfo.xml", true), "SceneInfo");
+        fields[11] = load(descriptorText("mms_SceneInfo.xml"), "SceneInfo");
         const std::string tarn = descriptorText("TarnProcessing.xml");
         for (uint32_t n = 19; n <= 42; ++n)
             fields[n] = load(tarn, "Processing");
@@ -140,7 +132,7 @@ protected:
         SceneItemImplForNimbus::setUniqueIdSource(nullptr);
         fs::remove_all(folder);
     }
-    std::unique_ptr<MMS::Field> infoField() { return load(descriptorText("mms_SceneInfo.xml", true), "SceneInfo"); }
+    std::unique_ptr<MMS::Field> infoField() { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); }
 
     // A show whose checked values all differ from the trees' defaults.
     static void setShow(Console& c, int32_t gain, const char* title)
@@ -357,7 +349,7 @@ class SceneListTest : public SceneItemTest {
 protected:
     SceneList::InfoFieldMaker maker()
     {
-        return [] { return load(descriptorText("mms_SceneInfo.xml", true), "SceneInfo"); };
+        return [] { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); };
     }
 };
 
