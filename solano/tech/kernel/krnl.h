@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Broker.h"
 #include "oswrap.h"
 
 // ------------------------------------------------------------ result words
@@ -261,13 +262,6 @@ private:
 
 } // namespace TMS
 
-namespace DeviceControl {
-class IBrokerNotifier {
-public:
-    virtual uint32_t notify(uint32_t taskId, uint32_t kind) = 0;
-    virtual ~IBrokerNotifier() = default;
-};
-} // namespace DeviceControl
 
 class BrokerNotifier : public DeviceControl::IBrokerNotifier {
 public:
