@@ -144,7 +144,7 @@ extern const EditMarkerWatchRow kEditMarkerWatchRows[kEditMarkerWatchCount];
 // --- rack types -----------------------------------------------------------------------------
 struct RackTypeInfo {
     const char* name;
-    uint32_t inputs, outputs, instances, slots;
+    uint32_t inputs, outputs, instances, slotCount;
 };
 inline constexpr uint32_t kGeqRackTypeCount = 5;
 extern const RackTypeInfo kGeqRackTypes[kGeqRackTypeCount];

@@ -23,7 +23,7 @@ bool slotsAndItems(const RackTypeInfo* row, uint8_t* slotSize, uint8_t* itemNumb
     if (row == nullptr)
         return false;
     if (slotSize)
-        *slotSize = uint8_t(row->slots);
+        *slotSize = uint8_t(row->slotCount);
     if (itemNumber)
         *itemNumber = uint8_t(row->instances);
     return true;

@@ -241,7 +241,7 @@ TEST(RackTypes, LookupsPredicatesAndAssignmentTexts)
     EXPECT_EQ(reverb->inputs, 1u);
     EXPECT_EQ(reverb->outputs, 2u);
     EXPECT_EQ(reverb->instances, 1u);
-    EXPECT_EQ(reverb->slots, 5u);
+    EXPECT_EQ(reverb->slotCount, 5u);
     EXPECT_EQ(findPluginTypeInfo("reverb"), nullptr);
     EXPECT_EQ(findMappedPointer(getPluginTypeInfoMap(), "Comp538S")->inputs, 2u);
     EXPECT_FALSE(is31BandGEQ("31BandGEQX"));

@@ -1,0 +1,211 @@
+// Show files through DEVCTRL's file service (message 0x605): a save carries
+// the values of the memories into the file, a load into a fresh console puts
+// them back; a damaged or foreign file is refused and leaves the working
+// folder as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "console_harness.h"
+
+using namespace devctrl_test;
+
+namespace {
+
+struct Address {
+    const char* memory;
+    const char* path;
+    std::vector<uint32_t> indices;
+    int32_t value;  // integers
+    const char* text;  // or a text
+};
+
+// Fifty parameters over the memories a show file carries, each set to a
+// value none of the descriptors has as its default.
+std::vector<Address> fiftyAddresses()
+{
+    std::vector<Address> a;
+    for (uint32_t ch : {0u, 1u, 47u, 95u, 143u})
+        a.push_back({"Engine00/Mixing", "InputChannel/Fader/Level", {ch}, -1200 - int32_t(ch), nullptr});
+    for (uint32_t band = 0; band < 4; ++band)
+        a.push_back({"Engine00/Mixing", "InputChannel/EQ/Band/Gain", {7, 0, band}, 300 + int32_t(band) * 50, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/EQ/Band/Freq", {7, 0, 2}, 2500, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/Name", {3}, 0, "Kick In"});
+    a.push_back({"Engine00/Mixing", "InputChannel/Name", {143}, 0, "Ambience R"});
+    a.push_back({"Engine00/Mixing", "InputChannel/ToMix/Level", {12, 71}, -600, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/HPF/Freq", {20}, 120, nullptr});
+    for (uint32_t mix : {0u, 35u, 71u})
+        a.push_back({"Engine00/Mixing", "Mix/Fader/Level", {mix}, -300 - int32_t(mix), nullptr});
+    a.push_back({"Engine00/Mixing", "Mix/Name", {5}, 0, "Wedge 6"});
+    a.push_back({"Engine00/Mixing", "Matrix/Fader/Level", {35}, -450, nullptr});
+    a.push_back({"Engine00/Mixing", "Stereo/Fader/Level", {1}, 0, nullptr});
+    a.push_back({"Engine00/Mixing", "DCA/Fader/On", {23}, 0, nullptr});
+    a.push_back({"Engine00/Mixing", "DCA/Name", {0}, 0, "Drums"});
+    a.push_back({"Engine00/Mixing", "GEQRack2/Gain", {2, 30}, -900, nullptr});
+    a.push_back({"Engine00/CoralRack", "Rack/Type", {4}, 0, "Comp538"});
+    a.push_back({"Engine00/CoralRack", "Rack/Slot/PluginName", {4, 1}, 0, "Comp538S"});
+    a.push_back({"Engine00/CoralRack", "Rack/Slot/Bypass", {23, 1}, 1, nullptr});
+    a.push_back({"Engine00/Processing", "Output/Delay", {15}, 4800, nullptr});
+    a.push_back({"Engine00/Processing", "Output/Polarity", {2}, 1, nullptr});
+    a.push_back({"Engine00/Processing", "Limiter/Threshold", {}, -2400, nullptr});
+    a.push_back({"Engine00/Overlay", "InputChannel/Offset", {64}, -1000, nullptr});
+    a.push_back({"Engine00/Overlay", "Mode/On", {}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/MuteSafe", {9}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/RecallSafe/On", {10}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/TheatreMode/PlayerLibraryName", {11}, 0, "Hamlet"});
+    a.push_back({"Engine00/Setup", "Mix/RecallSafe/On", {70}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "Oscillator/Level", {}, -1800, nullptr});
+    a.push_back({"Engine00/Setup", "Cue/Mode", {}, 2, nullptr});
+    a.push_back({"ConsoleSetup", "Course/SelectedSend/StripID", {2}, 77, nullptr});
+    a.push_back({"ConsoleSetup", "Preference/Brightness", {}, 80, nullptr});
+    a.push_back({"ConsoleSetup", "UserDefine/Bank/Keys/Setting", {0, 3, 11}, 0, "TapTempo"});
+    a.push_back({"ConsoleSetup", "Gpi/InputPort/Assign", {0, 7}, 0, "SceneInc"});
+    a.push_back({"Cache", "Layer/Bank", {3}, 9, nullptr});
+    a.push_back({"Cache", "View/Page", {}, 321, nullptr});
+    a.push_back({"TARN000/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 0, 0}, 4200, nullptr});
+    a.push_back({"TARN000/Setup", "Unit/Name", {}, 0, "Stage Left"});
+    a.push_back({"TARN111/Processing", "Trestle/InputPort/HeadAmp/PhantomOn", {0, 15, 0}, 1, nullptr});
+    a.push_back({"TARN105/Setup", "Unit/Brightness", {}, 12, nullptr});
+    a.push_back({"CSIO00/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 3, 0}, -300, nullptr});
+    a.push_back({"CSIO01/Setup", "Unit/Name", {}, 0, "Booth"});
+    a.push_back({"Engine00/Mixing", "InputChannel/EQ/Band/Q", {100, 0, 3}, 0, nullptr});  // float below
+    return a;
+}
+
+OVariant valueOf(const Address& a)
+{
+    if (a.text) {
+        OVariant v;
+        v.setString(a.text, uint32_t(std::strlen(a.text)));
+        return v;
+    }
+    if (std::strcmp(a.path, "InputChannel/EQ/Band/Q") == 0)
+        return OVariant(4.5f);
+    return OVariant(int(a.value));
+}
+
+std::string describe(const OVariant& v)
+{
+    if (v.getType() == OVariant::TYPE_STRING)
+        return std::string("\"") + (v.getString() ? v.getString() : "") + "\"";
+    if (v.getType() == OVariant::TYPE_FLOAT)
+        return std::to_string(v.getFloat());
+    return std::to_string(int32_t(v.getInteger()));
+}
+
+// The addresses whose value is not the one written.
+std::vector<std::string> differences(ConsoleHarness& console, const std::vector<Address>& addresses)
+{
+    std::vector<std::string> wrong;
+    for (const Address& a : addresses) {
+        OVariant got;
+        const uint32_t r = console.read(a.memory, a.path, a.indices, &got);
+        if (r != 0 || !got.equals(valueOf(a)))
+            wrong.push_back(std::string(a.memory) + " " + a.path + " = " + (r ? "unreadable" : describe(got)));
+    }
+    return wrong;
+}
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(ConsoleFile, SavedValuesReachAFreshConsoleThroughTheFile)
+{
+    const std::vector<Address> addresses = fiftyAddresses();
+    ASSERT_EQ(addresses.size(), 50u);
+    fs::path show;
+    {
+        ConsoleHarness first("save");
+        ASSERT_TRUE(first.boot());
+        // None of the values is the default already.
+        EXPECT_EQ(differences(first, addresses).size(), addresses.size());
+        for (const Address& a : addresses)
+            ASSERT_EQ(first.write(a.memory, a.path, a.indices, valueOf(a)), 0u) << a.memory << " " << a.path;
+        ASSERT_EQ(first.saveFile(first.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
+        show = fs::temp_directory_path() / "devctrl-tour.KX40ALL";
+        fs::copy_file(first.showFolder() / "tour.KX40ALL", show, fs::copy_options::overwrite_existing);
+    }
+    ConsoleHarness second("load");
+    ASSERT_TRUE(second.boot());
+    fs::copy_file(show, second.showFolder() / "tour.KX40ALL");
+    fs::remove(show);
+    ASSERT_EQ(second.loadFile(second.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
+    EXPECT_EQ(join(differences(second, addresses)), "");
+}
+
+namespace {
+
+std::string contentsOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Every file below the folder with its contents.
+std::map<std::string, std::string> snapshotOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        files[e.path().string()] = e.is_regular_file() ? contentsOf(e.path()) : std::string("<dir>");
+    return files;
+}
+
+} // namespace
+
+// Damaged and foreign files are refused: the reply is an error, the working
+// folder and the memories stay as they were, the file itself is not touched.
+TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
+{
+    ConsoleHarness console("damaged");
+    ASSERT_TRUE(console.boot());
+    const std::vector<Address> addresses = fiftyAddresses();
+    for (const Address& a : addresses)
+        ASSERT_EQ(console.write(a.memory, a.path, a.indices, valueOf(a)), 0u);
+    ASSERT_EQ(console.saveFile(console.showFolder(), "good.KX40ALL"), 0u);
+    const std::string good = contentsOf(console.showFolder() / "good.KX40ALL");
+    ASSERT_GT(good.size(), 64u);
+    std::string flipped = good;
+    for (size_t i = good.size() / 3; i < good.size() / 3 + 16; ++i)
+        flipped[i] = char(flipped[i] ^ 0x5A);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated.KX40ALL", good.substr(0, good.size() / 2)},
+        {"header.KX40ALL", good.substr(0, 16)},
+        {"flipped.KX40ALL", flipped},
+        {"empty.KX40ALL", ""},
+        {"foreign.KX40ALL", "This is a text file, not a show.\n"},
+    };
+    // The console's values are now other than the file's.
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-500))), 0u);
+    for (const auto& c : cases) {
+        writeBytes(console.showFolder() / c.name, c.bytes);
+        const auto before = snapshotOf(console.workingFolder());
+        EXPECT_EQ(console.loadFile(console.showFolder(), c.name), 0x80000000u) << c.name;
+        EXPECT_TRUE(snapshotOf(console.workingFolder()) == before) << c.name << " changed the working folder";
+        EXPECT_EQ(contentsOf(console.showFolder() / c.name), c.bytes) << c.name;
+        EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -500) << c.name;
+        EXPECT_NE(ConsoleHarness::log().find(std::string("Loading file [") + c.name + "] failed"), std::string::npos)
+            << c.name;
+    }
+    // A file that is not there at all.
+    EXPECT_EQ(console.loadFile(console.showFolder(), "absent.KX40ALL"), 0x80000000u);
+    // The console still serves: the good file loads.
+    EXPECT_EQ(console.loadFile(console.showFolder(), "good.KX40ALL"), 0u);
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -1200);
+}
