@@ -47,18 +47,19 @@ uint32_t convertConsoleSetupWith(MMS::IField* field, const char* name, const Cha
                                  nullptr);
 }
 
-uint32_t readExported(const uint8_t* data, uint32_t size, const char* path, std::vector<uint32_t> indices,
+// Export data is addressed with exactly one index per level of the path.
+uint32_t readExported(const uint8_t* data, uint32_t size, const char* path, const std::vector<uint32_t>& indices,
                       OVariant* value)
 {
-    indices.resize(5, 0);
-    return mms_getExportedPrm(value, data, size, nullptr, path, length(path), indices.data(), 5);
+    return mms_getExportedPrm(value, data, size, nullptr, path, length(path), indices.data(),
+                              uint32_t(indices.size()));
 }
 
-uint32_t writeExported(uint8_t* data, uint32_t size, const char* path, std::vector<uint32_t> indices,
+uint32_t writeExported(uint8_t* data, uint32_t size, const char* path, const std::vector<uint32_t>& indices,
                        const OVariant& value)
 {
-    indices.resize(5, 0);
-    return mms_setExportedPrm(value, data, size, nullptr, path, length(path), indices.data(), 5, 0);
+    return mms_setExportedPrm(value, data, size, nullptr, path, length(path), indices.data(),
+                              uint32_t(indices.size()), 0);
 }
 
 // A switch that must be off.

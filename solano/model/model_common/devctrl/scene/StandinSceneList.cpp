@@ -25,11 +25,11 @@ uint32_t parseNumber(const char* text, uint32_t* number)
     return 0;
 }
 
+// The time stamp's values sit at the first element of every level.
 void setStamp(std::vector<uint8_t>& info, const char* path, uint32_t value)
 {
-    static const uint32_t zeros[5] = {};
     mms_setExportedPrm(OVariant(value), info.data(), uint32_t(info.size()), nullptr, path,
-                       uint32_t(std::strlen(path)), zeros, 5, 0);
+                       uint32_t(std::strlen(path)), nullptr, 0, 0);
 }
 
 } // namespace
@@ -198,11 +198,9 @@ uint32_t StandinSceneList::getItemInfo(const MMSFUNC::ListItemHandle& handle, co
     Scene* s = find(handle);
     if (s == nullptr || path == nullptr || value == nullptr || s->info.empty())
         return 0x80000001;
-    uint32_t padded[5] = {};
-    for (uint32_t i = 0; i < count && i < 5; ++i)
-        padded[i] = indices[i];
+    // Export data takes one index per level of the path, or none for all first elements.
     return mms_getExportedPrm(value, s->info.data(), uint32_t(s->info.size()), nullptr, path,
-                              uint32_t(std::strlen(path)), padded, 5);
+                              uint32_t(std::strlen(path)), count ? indices : nullptr, count);
 }
 
 uint32_t StandinSceneList::setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
@@ -212,11 +210,8 @@ uint32_t StandinSceneList::setItemInfo(const MMSFUNC::ListItemHandle& handle, co
     Scene* s = find(handle);
     if (s == nullptr || path == nullptr || s->info.empty())
         return 0x80000001;
-    uint32_t padded[5] = {};
-    for (uint32_t i = 0; i < count && i < 5; ++i)
-        padded[i] = indices[i];
     return mms_setExportedPrm(value, s->info.data(), uint32_t(s->info.size()), nullptr, path,
-                              uint32_t(std::strlen(path)), padded, 5, 0);
+                              uint32_t(std::strlen(path)), count ? indices : nullptr, count, 0);
 }
 
 uint32_t StandinSceneList::loadItem(const MMSFUNC::ListItemHandle& handle)
