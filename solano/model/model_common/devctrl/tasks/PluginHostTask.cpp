@@ -126,16 +126,19 @@ bool is(const char* a, const char* b)
     return a && std::strcmp(a, b) == 0;
 }
 
+// The first element of every level: a memory address takes one index per level.
+const uint32_t kFirst[8] = {};
+
 bool changed(IFacade* f, const char* path)
 {
     uint8_t c = 0;
-    return f && f->isChanged(&c, nullptr, path, textLength(path), nullptr, 0, true) == 0 && c != 0;
+    return f && f->isChanged(&c, nullptr, path, textLength(path), kFirst, 8, true) == 0 && c != 0;
 }
 
 uint32_t readInt(IFacade* f, const char* path, int32_t* value)
 {
     OVariant v;
-    if (!f || (f->getPrm(&v, nullptr, nullptr, path, textLength(path), nullptr, 0, false) & 0x80000000u))
+    if (!f || (f->getPrm(&v, nullptr, nullptr, path, textLength(path), kFirst, 8, false) & 0x80000000u))
         return 0x80000000;
     uint8_t ok = 0;
     *value = int32_t(v.getInteger(&ok));
@@ -144,7 +147,8 @@ uint32_t readInt(IFacade* f, const char* path, int32_t* value)
 
 uint32_t writeInt(IFacade* f, const char* path, const uint32_t* indices, uint32_t levels, int32_t value)
 {
-    return f ? f->setPrm(OVariant(int(value)), nullptr, path, textLength(path), indices, levels, false, 0, 0, nullptr)
+    return f ? f->setPrm(OVariant(int(value)), nullptr, path, textLength(path), indices ? indices : kFirst,
+                         indices ? levels : 8, false, 0, 0, nullptr)
              : 0x80000000;
 }
 
@@ -358,7 +362,7 @@ uint32_t TaskKestrelHost::getWordClockRate(int32_t* running, int32_t* rate)
     if (!setup_ || !status_)
         return 0;
     OVariant source;
-    if (setup_->getPrm(&source, nullptr, nullptr, "WordClock/Source", textLength("WordClock/Source"), nullptr, 0, false)
+    if (setup_->getPrm(&source, nullptr, nullptr, "WordClock/Source", textLength("WordClock/Source"), kFirst, 8, false)
         == 0) {
         const char* text = source.getString();
         if (!text)

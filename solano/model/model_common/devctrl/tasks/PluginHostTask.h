@@ -121,7 +121,7 @@ public:
     uint32_t applyWordClock();
     uint32_t applyPendingClock();
     uint32_t buildHost();
-    uint32_t reportReady(bool ready);
+    virtual uint32_t reportReady(bool ready);
 
     bool isHostBuilt() const;
     bool isClockPending() const { return pendingClock_ != 0; }
