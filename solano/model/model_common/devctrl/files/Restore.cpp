@@ -156,12 +156,44 @@ struct KeptSubtree {
     std::string path;
     std::vector<uint32_t> indices;
     std::vector<uint8_t> values;
+    // A kept path may name a single parameter: its elements, each with its indices.
+    std::vector<std::pair<std::vector<uint32_t>, OVariant>> elements;
 };
+
+// Every element of a parameter (all indices of every level), read one by one:
+// export data covers collections only.
+bool keepParameter(MMS::IField* field, KeptSubtree* kept, const uint32_t* ids, uint32_t levels)
+{
+    std::vector<uint32_t> sizes(levels, 1);
+    for (uint32_t k = 0; k < levels; ++k)
+        if (field->getArraySizeById(&sizes[k], nullptr, ids, k + 1) != 0 || sizes[k] == 0)
+            return false;
+    std::vector<uint32_t> at(levels, 0);
+    for (;;) {
+        OVariant value;
+        if (field->getPrmById(&value, nullptr, nullptr, ids, at.data(), levels, false, 0) != 0)
+            return false;
+        kept->elements.emplace_back(at, value);
+        uint32_t k = levels;
+        while (k > 0 && ++at[k - 1] == sizes[k - 1])
+            at[--k] = 0;
+        if (k == 0)
+            return true;
+    }
+}
 
 bool exportSubtree(MMS::IField* field, KeptSubtree* kept)
 {
     uint32_t size = 0;
     const uint32_t length = uint32_t(kept->path.size());
+    {
+        uint32_t ids[8] = {}, levels = 0;
+        uint8_t isParameter = 0;
+        if (field->getNodeIds(ids, &levels, 8, nullptr, kept->path.c_str(), length) != 0 || levels == 0)
+            return false;
+        if (field->isParameterById(&isParameter, nullptr, ids, levels) == 0 && isParameter)
+            return keepParameter(field, kept, ids, levels);
+    }
     if (field->getExportDataSize(&size, nullptr, kept->path.c_str(), length, false) != 0 || size == 0)
         return false;
     std::vector<uint32_t> indices = kept->indices;
@@ -183,6 +215,14 @@ bool exportSubtree(MMS::IField* field, KeptSubtree* kept)
 
 void putBack(MMS::IField* field, KeptSubtree& kept, uint32_t task)
 {
+    if (!kept.elements.empty()) {
+        uint32_t ids[8] = {}, levels = 0;
+        if (field->getNodeIds(ids, &levels, 8, nullptr, kept.path.c_str(), uint32_t(kept.path.size())) != 0)
+            return;
+        for (auto& [at, value] : kept.elements)
+            field->setPrmById(value, nullptr, ids, at.data(), levels, false, 0, task, 0, nullptr);
+        return;
+    }
     if (kept.values.empty())
         return;
     field->importData(kept.values.data(), uint32_t(kept.values.size()), nullptr, 0, nullptr, kept.path.c_str(),

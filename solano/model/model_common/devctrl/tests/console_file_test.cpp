@@ -9,6 +9,7 @@
 #include <map>
 
 #include "console_harness.h"
+#include "field_support.h"
 
 using namespace devctrl_test;
 
@@ -208,4 +209,50 @@ TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     // The console still serves: the good file loads.
     EXPECT_EQ(console.loadFile(console.showFolder(), "good.KX40ALL"), 0u);
     EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -1200);
+}
+
+// One request at a time: a second one while a load runs is answered with an
+// error at once and the load completes; the load ends at progress 100 and
+// tells the other tasks once.
+TEST(ConsoleFile, ASecondRequestWhileALoadRunsIsRefused)
+{
+    ConsoleHarness console("busy");
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {4}, OVariant(-700)), 0u);
+    ASSERT_EQ(console.saveFile(console.showFolder(), "first.KX40ALL"), 0u);
+    const int noticesBefore = ConsoleHarness::loadFinishedNotices();
+    ASSERT_EQ(console.sendFileRequest(true, console.showFolder(), "first.KX40ALL"), 1u);
+    ASSERT_EQ(console.sendFileRequest(false, console.showFolder(), "second.KX40ALL"), 1u);
+    FileReply replies[2];
+    ASSERT_TRUE(console.waitReply(&replies[0]));
+    ASSERT_TRUE(console.waitReply(&replies[1]));
+    EXPECT_EQ(replies[0].result, 0x80000000u);  // the busy answer comes first
+    EXPECT_EQ(replies[1].result, 0u);
+    EXPECT_FALSE(fs::exists(console.showFolder() / "second.KX40ALL"));
+    EXPECT_EQ(console.sysInfoInt("Load", "Progress"), 100u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::loadFinishedNotices() == noticesBefore + 1; }));
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {4}), -700);
+}
+
+// With "SaveLoad/LoadContents/DanteSetup" of "Console" at 0 a load keeps the
+// console's network and clock set-up; at 1 the file's comes in.
+TEST(ConsoleFile, TheNetworkSetUpIsKeptWhenTheLoadLeavesItOut)
+{
+    ConsoleHarness console("kept");
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {}, text("INT44100")), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {}, OVariant(0)), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "Oscillator/Level", {}, OVariant(-1000)), 0u);
+    ASSERT_EQ(console.saveFile(console.showFolder(), "net.KX40ALL"), 0u);
+
+    for (int dante : {0, 1}) {
+        ASSERT_EQ(console.write("Console", "SaveLoad/LoadContents/DanteSetup", {}, OVariant(dante)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {}, text("INT96000")), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {}, OVariant(1)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "Oscillator/Level", {}, OVariant(-3000)), 0u);
+        ASSERT_EQ(console.loadFile(console.showFolder(), "net.KX40ALL"), 0u) << ConsoleHarness::log();
+        EXPECT_EQ(console.readText("Engine00/Setup", "WordClock/Source", {}), dante ? "INT44100" : "INT96000");
+        EXPECT_EQ(console.readInt("Engine00/Setup", "Unit/48VMaster", {}), dante ? 0 : 1);
+        EXPECT_EQ(console.readInt("Engine00/Setup", "Oscillator/Level", {}), -1000) << "not a kept path";
+    }
 }

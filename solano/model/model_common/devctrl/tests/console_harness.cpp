@@ -1,5 +1,6 @@
 #include "console_harness.h"
 
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <thread>
@@ -31,6 +32,7 @@ struct Replies {
     std::deque<FileReply> queue;
 };
 Replies g_replies;
+std::atomic<int> g_loadFinished{0};
 
 class GuibStandin : public ConsoleTestTask {
 public:
@@ -59,6 +61,7 @@ public:
         }
         return 0;
     }
+    void onNotify40000() override { ++g_loadFinished; }
 };
 
 // A platform task that waits for its end and does nothing else.
@@ -196,6 +199,11 @@ bool ConsoleHarness::shutdown()
     DeviceControl::Broker::getInstance().reset();
     snapshot_reset();
     return ok;
+}
+
+int ConsoleHarness::loadFinishedNotices()
+{
+    return g_loadFinished.load();
 }
 
 std::string ConsoleHarness::log()

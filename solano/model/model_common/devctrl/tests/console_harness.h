@@ -60,6 +60,8 @@ public:
     int32_t readInt(const char* memory, const char* path, std::vector<uint32_t> indices);
     std::string readText(const char* memory, const char* path, std::vector<uint32_t> indices);
 
+    // How often GUIB was told that a load finished (task flag 0x40000).
+    static int loadFinishedNotices();
     // Device control's recent system-log entries, one a line.
     static std::string log();
 
