@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "BackupChoice.h"
 #include "DevCtrlConsoleTask.h"
 #include "DevCtrlCommon.h"
 #include "FieldImpl.h"
@@ -115,8 +116,8 @@ std::string backupFolder()
     return std::string(working) + "Backup";
 }
 
-// The valid one of a kind's two files; both valid: the second with the
-// prefer-second flag or when the first is not later (equal stamps: the second).
+} // namespace
+
 std::string chooseLatestBackupItem(const std::string& folder, const char* pattern, bool preferSecond)
 {
     std::string names[2];
@@ -139,6 +140,13 @@ std::string chooseLatestBackupItem(const std::string& folder, const char* patter
         return names[1];
     return names[0];
 }
+
+void forgetBackupReads()
+{
+    backupCache().clear();
+}
+
+namespace {
 
 FILECACHE::MBDFAbstractBlock* findBlock(FILECACHE::MBDF& container, const char* tag, const char* subName)
 {
