@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <thread>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "ConsoleStandins.h"
 #include "DevCtrlCommon.h"
 #include "FileRequest.h"
+#include "MixConsoleErrorPool.h"
 #include "PrmSemaphore.h"
 #include "console_test_task.h"
 #include "krnl_host.h"
@@ -33,6 +35,7 @@ struct Replies {
 };
 Replies g_replies;
 std::atomic<int> g_loadFinished{0};
+std::atomic<int> g_sceneRecalled{0};
 
 class GuibStandin : public ConsoleTestTask {
 public:
@@ -62,6 +65,7 @@ public:
         return 0;
     }
     void onNotify40000() override { ++g_loadFinished; }
+    void onNotify100000() override { ++g_sceneRecalled; }
 };
 
 // A platform task that waits for its end and does nothing else.
@@ -183,6 +187,8 @@ bool ConsoleHarness::boot()
     if (krnl_bootConsole(bindings()) != 0)
         return false;
     up_ = true;
+    // The console's error pool, on its kernel semaphore, as the user interface side sets it up.
+    MIXERROR::MixConsoleErrorPool::getInstance().initialize(18, true);
     // Ready: every task running (the kernel reached mode 1) and the scene list announced.
     return eventually([&] { return krnl_getSysMode() == 1 && sysInfoInt("Snapshot", "ListReady") == 1; },
                       std::chrono::seconds(60));
@@ -196,9 +202,32 @@ bool ConsoleHarness::shutdown()
     releaseFacades();
     const bool ok = krnl_shutdownConsole() == 0;
     krnl_setUnitInitHook(nullptr);
+    MIXERROR::MixConsoleErrorPool::getInstance().release();
     DeviceControl::Broker::getInstance().reset();
     snapshot_reset();
     return ok;
+}
+
+int ConsoleHarness::sceneRecalledNotices()
+{
+    return g_sceneRecalled.load();
+}
+
+uint32_t ConsoleHarness::sendCommand(uint16_t word, const uint8_t* payload, uint32_t size)
+{
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = word;
+    std::memcpy(command.payload, payload, std::min<uint32_t>(size, KRNL_COMMAND_PAYLOAD));
+    uint32_t r = 0;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        KRNL_COMMAND copy = command;
+        r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
+        if (r != KRNL_E_REFUSED)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return r;
 }
 
 int ConsoleHarness::loadFinishedNotices()

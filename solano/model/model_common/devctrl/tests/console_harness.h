@@ -60,6 +60,10 @@ public:
     int32_t readInt(const char* memory, const char* path, std::vector<uint32_t> indices);
     std::string readText(const char* memory, const char* path, std::vector<uint32_t> indices);
 
+    // A task command through the kernel, retried while the target is busy.
+    uint32_t sendCommand(uint16_t word, const uint8_t* payload, uint32_t size);
+    // How often GUIB was told that a scene was recalled (task flag 0x100000).
+    static int sceneRecalledNotices();
     // How often GUIB was told that a load finished (task flag 0x40000).
     static int loadFinishedNotices();
     // Device control's recent system-log entries, one a line.

@@ -9,6 +9,7 @@
 
 #include "SceneListFunc.h"
 #include "console_harness.h"
+#include "MixConsoleErrorPool.h"
 #include "krnl.h"
 
 using namespace devctrl_test;
@@ -131,4 +132,30 @@ TEST(ConsoleScenes, InformationKeysReadAndWriteAScene)
     EXPECT_EQ(integer, 3u);
     EXPECT_NE(snap::getSnapshotInfoParam(26, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
     EXPECT_NE(snap::getSnapshotInfoParam(4, two, sizeof two, "3.00", &integer, text, sizeof text), 0u);
+}
+
+// A recall request for a scene that does not exist reaches DEVCTRL (a peer
+// console or a stale list may send one): it is reported at once, as an
+// error record and a finished recall, instead of leaving the requester waiting.
+TEST(ConsoleScenes, ARecallOfAnUnknownSceneIsReportedAtOnce)
+{
+    ConsoleHarness console("unknownscene");
+    ASSERT_TRUE(console.boot());
+    MIXERROR_ERROR_RECORD drained{};
+    for (uint32_t kind = 1; kind <= 4; ++kind)
+        while (mixerror_takeError(kind, &drained) == 0) {
+        }
+    const int before = ConsoleHarness::sceneRecalledNotices();
+    uint8_t payload[KRNL_COMMAND_PAYLOAD] = {};
+    payload[4] = 1;  // mode 1: recall
+    std::memcpy(payload + 8, "9.00", 5);
+    EXPECT_EQ(console.sendCommand(0x0601, payload, sizeof payload), 1u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::sceneRecalledNotices() > before; }));
+    bool reported = false;
+    MIXERROR_ERROR_RECORD record{};
+    for (uint32_t kind = 1; kind <= 4; ++kind)
+        while (mixerror_takeError(kind, &record) == 0)
+            reported = reported || (record.parameterCount == 1 && std::strcmp(record.parameters[0], "9.00") == 0);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(current(), "0.00");
 }
