@@ -229,13 +229,15 @@ uint32_t LibraryListForNimbusConsoleWithCommunicator::recall(const MMSFUNC::List
         request.destination = presetType ? presetType : "";
         request.firstFlag = firstFlag;
         request.secondFlag = secondFlag;
+        const LibraryListForNimbusConsole::PendingState before = inner_->pendingState();
         const uint32_t marked = inner_->markPendingRecall(number, handle, &request.digest);
         if (marked != 0)
             return marked;
         LibraryRecallMailbox& mailbox = LibraryRecallMailbox::getInstance();
         if (!mailbox.isStarted() || mailbox.put(request) != 0) {
-            // Refused: the recall is not in flight, so stores into the list go on.
-            inner_->clearPendingRecall();
+            // Refused: this recall is not in flight, so it blocks no store;
+            // one that was in flight before stays so.
+            inner_->restorePendingState(before);
             return 0x80000000;
         }
         krnl_postEvent(kTaskDevctrl, kEventLibraryRecall);

@@ -47,6 +47,19 @@ public:
     const char* getPendingRecall() const { return pending_.empty() ? nullptr : pending_.c_str(); }
     uint32_t clearPendingRecall();
     uint32_t waitedMs() const { return waited_; }
+    // The in-flight state as it is, to be put back when a new recall is refused.
+    struct PendingState {
+        std::string number;
+        MMSFUNC::DataHash hash;
+        uint32_t waited = 0;
+    };
+    PendingState pendingState() const { return {pending_, pendingHash_, waited_}; }
+    void restorePendingState(const PendingState& state)
+    {
+        pending_ = state.number;
+        pendingHash_ = state.hash;
+        waited_ = state.waited;
+    }
 
 private:
     struct Item {
