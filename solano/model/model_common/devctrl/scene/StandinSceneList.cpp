@@ -158,6 +158,7 @@ uint32_t StandinSceneList::getCurrentItem(MMSFUNC::ListItemHandle* handle)
 {
     if (handle == nullptr)
         return 0x80000000;
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     *handle = getItemHandle(uint32_t(current_));
     return handle->isValid() ? 0 : 0x80000000;
 }

@@ -63,7 +63,9 @@ TEST(ConsoleScenes, StoredScenesRecallByNumberAndStep)
     ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-999))), 0u);
     ASSERT_TRUE(recallAndWait("1.00", "1.00")) << ConsoleHarness::log();
     EXPECT_EQ(fader(console), -100);
-    EXPECT_EQ(console.readText("Engine00/Setup", "Scene/Last/SceneNumber", {}), "1.00");
+    // The last recalled scene is written after the recall itself.
+    EXPECT_TRUE(ConsoleHarness::eventually(
+        [&] { return console.readText("Engine00/Setup", "Scene/Last/SceneNumber", {}) == "1.00"; }));
     ASSERT_TRUE(recallAndWait("inc", "2.00"));
     EXPECT_EQ(fader(console), -200);
     ASSERT_TRUE(recallAndWait("inc", "5.00"));
