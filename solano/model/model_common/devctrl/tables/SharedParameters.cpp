@@ -70,9 +70,10 @@ uint32_t writePrefetchCandidates(uint32_t kind, const char* texts, uint32_t text
         r = mms_setExportedPrm(value, buffer.get(), written, kRemoteInfoRoot, kCandidatePath,
                                uint32_t(std::strlen(kCandidatePath)), indices, 2, 0);
     }
-    field->importData(buffer.get(), written, nullptr, 0, kRemoteInfoRoot, list.path, pathLength, zeros, 2, false, 0, 0,
-                      0, nullptr);
-    return r;
+    // Numbers that did not reach the memory are no success.
+    const uint32_t imported = field->importData(buffer.get(), written, nullptr, 0, kRemoteInfoRoot, list.path,
+                                                pathLength, zeros, 2, false, 0, 0, 0, nullptr);
+    return (imported & 0x80000000u) ? imported : r;
 }
 
 uint32_t writePrefetchSceneNumbers(uint32_t kind, const uint32_t* numbers, uint32_t count, uint32_t slots)
