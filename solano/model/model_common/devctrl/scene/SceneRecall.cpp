@@ -7,6 +7,7 @@
 #include "DevCtrlAdvancedTask.h"
 #include "DevCtrlCommon.h"
 #include "PrmSemaphore.h"
+#include "krnl_services.h"
 #include "olib_OVariant.h"
 
 namespace DeviceControl {

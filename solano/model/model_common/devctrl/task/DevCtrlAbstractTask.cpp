@@ -9,6 +9,7 @@
 #include "LinkPluginAttachment.h"
 #include "ModelSetting.h"
 #include "PrmSemaphore.h"
+#include "krnl_services.h"
 #include "olib_OVariant.h"
 #include "platform_constants.h"
 #include "plfu_nic.h"
