@@ -1,6 +1,8 @@
 #include "Converter.h"
 
 #include <climits>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,7 +25,10 @@
 #include "KX40.h"
 #include "PairOptions.h"
 #include "PairRequest.h"
+#include "SourceFile.h"
 #include "TQ.h"
+#include "Trace.h"
+#include "mixport/IModelNotes.h"
 #include "utilities/Exceptions.h"
 
 using namespace engine;
@@ -81,10 +86,47 @@ void Converter::updateProgress(double step) {
 
 void Converter::reportStatus(const std::string& text) { reporter->status(text); }
 
-void Converter::reportLeftOut(const std::string& text) {
-    qWarning("%s", text.c_str());
-    summary.leftOut.push_back(text);
-    reportStatus(text);
+void Converter::leaveOut(LeftOut::Kind kind, const std::string& text) {
+    qCWarning(engineTrace, "Left out: %s%s", lossPrefix.c_str(), text.c_str());
+    summary.leftOut.push_back({kind, lossPrefix + text});
+}
+
+void Converter::takeModelNotes(IMixer* model, const std::string& subject) {
+    auto* notes = dynamic_cast<IModelNotes*>(model);
+    if (!notes)
+        return;
+    for (const std::string& text : notes->TakeLeftOut())
+        leaveOut(LeftOut::Kind::Other, subject.empty() ? text : subject + ": " + text);
+}
+
+namespace {
+// Titles are only words for the user: a model that cannot give one names
+// the scene or entry by its number alone.
+template <class F>
+std::string titleOrNone(F&& get) {
+    try {
+        return get();
+    } catch (ConverterException* raw) {
+        delete raw;
+        return {};
+    }
+}
+}  // namespace
+
+std::string Converter::sceneWords(IMixer* model, int scene) {
+    // A KX40 model numbers its scenes x.yy, handed over as x.yy times 100.
+    std::string number = std::to_string(scene);
+    if (isKX40(model) && scene >= 0) {
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%d.%02d", scene / 100, scene % 100);
+        number = shown;
+    }
+    return "Scene " + number + quotedTitle(titleOrNone([&] { return model->GetTitle(scene); }));
+}
+
+std::string Converter::entryWords(IMixer* model, int category, int entry, int shown) {
+    return memoryWords(category) + " entry " + std::to_string(shown) +
+           quotedTitle(titleOrNone([&] { return model->GetTitle(category, entry); }));
 }
 
 namespace {
@@ -98,6 +140,32 @@ std::optional<FileIdentity> identityOf(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// Why a target file cannot be written where it is, or empty. Checked before
+// anything is converted: a folder that cannot take the file would otherwise
+// be found only when the converted file is saved. A model that writes its
+// own files (KX40) needs only the folder.
+std::string targetProblem(const QString& path, bool folderOnly) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat folderInfo;
+    if (::stat(folder.constData(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+        return "its folder does not exist";
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return "its folder cannot be written to";
+    const QByteArray file = QFile::encodeName(path);
+    struct stat fileInfo;
+    if (folderOnly || ::lstat(file.constData(), &fileInfo) != 0)
+        return {};
+    // The file is replaced by a new one beside it; a link would lead the
+    // converted file out of the folder, or the link itself would be lost.
+    if (S_ISLNK(fileInfo.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISREG(fileInfo.st_mode))
+        return "it is not a regular file";
+    if (::access(file.constData(), W_OK) != 0)
+        return "the existing file cannot be written to";
+    return {};
 }
 
 // Points the engine at a request for one scope and back at the one before.
@@ -118,24 +186,31 @@ private:
 }  // namespace
 
 // A source is read, never written, and it is a plain file: a named pipe would
-// hang the run and a device or folder holds no console data. Both are refused
-// before anything is read or written.
+// hang the run and a device or folder holds no console data. Every target
+// must be writable where it is. All of this is refused before anything is
+// read or converted.
 void Converter::CheckRequestFiles(const QString& sourcePath) {
-    // A missing source is reported when it is opened.
     struct stat info;
-    if (::stat(QFile::encodeName(sourcePath).constData(), &info) != 0)
-        return;
-    if (!S_ISREG(info.st_mode))
-        throw new IOException("The source is not a regular file: " + latin1(sourcePath));
-    const FileIdentity source{info.st_dev, info.st_ino};
+    std::optional<FileIdentity> source;
+    // A missing source is reported when it is opened.
+    if (::stat(QFile::encodeName(sourcePath).constData(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            throw new IOException("The source is not a regular file: " + latin1(sourcePath));
+        source = FileIdentity{info.st_dev, info.st_ino};
+    }
     const int targets = description->targetCount();
     for (int t = 0; t < targets; ++t) {
         IConversionTarget* target = description->target(t);
         if (!target)
             continue;
         const QString targetPath = QString::fromStdWString(target->path());
-        if (identityOf(targetPath) == source)
+        if (source && identityOf(targetPath) == source)
             throw new IOException("The target file is the source file: " + latin1(targetPath));
+        // A KX40 target is a show file its model writes into the folder.
+        const bool byModel = modelIdForType(target->type()) == "KX40";
+        const std::string problem = targetProblem(targetPath, byModel);
+        if (!problem.empty())
+            throw new IOException("Unable to open file for write" + latin1(targetPath) + ": " + problem);
     }
 }
 
@@ -150,6 +225,8 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
     summary = ConversionSummary{};
     lastPercent = 0;
     accumulatedPercent = 0.0;
+    lossPrefix.clear();
+    unknownLabels.clear();
 
     reportStatus("Initialising source mixer memory");
     updateProgress(2);
@@ -159,6 +236,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
     const std::string sourceType = source->type();
     updateProgress(2);
     MixerPtr sourceModel(makeMixer(sourceType));
+    const ModelTraceAttachment sourceTrace(sourceModel.get());
     updateProgress(2);
     const QString sourcePath = QString::fromStdWString(source->path());
     CheckRequestFiles(sourcePath);
@@ -167,6 +245,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
         sourceModel->LoadData(sourcePath);
     else
         ReadSource(sourceModel.get(), sourcePath);
+    takeModelNotes(sourceModel.get(), "Reading " + latin1(QFileInfo(sourcePath).fileName()));
 
     if (isCancel()) {
         summary.cancelled = true;
@@ -182,18 +261,19 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
             if (!target)
                 throw new ConverterException("The request names no target file " + std::to_string(t + 1));
             MixerPtr targetModel(makeMixer(target->type()));
+            const ModelTraceAttachment targetTrace(targetModel.get());
+            const QString targetPath = QString::fromStdWString(target->path());
             // The library cap and the effect numbering belong to one target file.
             effectEntry = 0;
             libraryEntries = 0;
-            libraryEntriesLeftOut = 0;
-            effectEntriesLeftOut = 0;
+            refused = RefusedValues{};
+            lossPrefix = targets > 1 ? latin1(QFileInfo(targetPath).fileName()) + ": " : std::string();
             // The models see every option of the pair: one the request lacks
             // has the value the window starts it with.
             PairRequest pairRequest(request, pairOptions(sourceModel->GetMixerId(), targetModel->GetMixerId()));
             const RequestInUse inUse(description, &pairRequest);
             ProcessConversion(sourceModel.get(), targetModel.get(), description->fromScene(),
                               description->toScene(), share, reporter);
-            const QString targetPath = QString::fromStdWString(target->path());
             if (isCancel()) {
                 summary.cancelled = true;
                 return;
@@ -203,12 +283,15 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
                 const QFileInfo info(targetPath);
                 const QString folder = info.absolutePath();
                 const QString name = info.fileName();
-                qDebug() << folder;
-                qDebug() << name;
+                qCDebug(engineTrace) << folder;
+                qCDebug(engineTrace) << name;
                 targetModel->SaveData(folder, name);
             } else {
                 WriteTarget(targetModel.get(), targetPath);
             }
+            takeModelNotes(targetModel.get(), "Writing " + latin1(QFileInfo(targetPath).fileName()));
+            for (const LeftOut& item : refused.items(targetModel->GetMixerId()))
+                leaveOut(item.kind, item.text);
         }
     }
     reporter = nullptr;
@@ -229,36 +312,60 @@ void Converter::ReadSource(IMixer* source, const QString& path) {
     if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
         throw new IOException("The source is not a regular file: " + latin1(path));
     ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
-    QDataStream stream(&file);
-    if (file.size() <= 0)
+    const qint64 size = file.size();
+    if (size <= 0)
         throw new IOException("File has no data" + latin1(path));
+    const std::string id = source->GetMixerId();
+    // The file is held whole while it is read, so what it may make the
+    // program hold is bounded before a byte of it is taken.
+    if (size > kLargestSourceFile)
+        throw new IOException("File is too large to be a console file: " + latin1(path) + " holds " +
+                              std::to_string(size) + " bytes, a " + id + " file at most " +
+                              std::to_string(kLargestSourceFile));
     reportStatus("Loading file");
     updateProgress(1);
-    ReadSourceRecords(source, stream, 0, ReadPass::Add);
-    stream.device()->seek(0);
-    ReadSourceRecords(source, stream, CurrentCopyEntry, ReadPass::Cache);
-    updateProgress(1);
+
+    // A file that is not a console file at all is refused from its first
+    // bytes, before the rest is read.
+    std::vector<char> data(static_cast<std::size_t>(std::min<qint64>(size, kContainerHeaderSize)));
+    if (file.read(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()))
+        throw new IOException("Cannot read data");
+    if (const std::string problem = containerHeaderProblem(data.data(), data.size(), size); !problem.empty())
+        throw new DecodeException("Not a " + id + " console file: " + latin1(path) + ": " + problem, id);
+
+    const std::size_t headerBytes = data.size();
+    data.resize(static_cast<std::size_t>(size));
+    const qint64 rest = size - static_cast<qint64>(headerBytes);
+    // A short read would hand the decoder a cut file.
+    if (rest > 0 && file.read(data.data() + headerBytes, rest) != rest)
+        throw new IOException("Cannot read data: the file ended before its full size was read");
     file.close();
+
+    // Both passes read the one copy of the file.
+    std::vector<char> taken;
+    ReadSourceRecords(source, data, 0, ReadPass::Add, taken);
+    ReadSourceRecords(source, data, CurrentCopyEntry, ReadPass::Cache, taken);
+    updateProgress(1);
 }
 
-void Converter::ReadSourceRecords(IMixer* model, QDataStream& stream, int libraryIndex, ReadPass pass) {
-    const qint64 size = stream.device()->size();
-    if (size > INT_MAX)
-        throw new IOException("File is too large to be a console file");
-    std::vector<char> data(static_cast<std::size_t>(size));
-    const int read = size > 0 ? stream.readRawData(data.data(), static_cast<int>(size)) : 0;
-    if (read <= 0)
+void Converter::ReadSourceRecords(IMixer* model, const std::vector<char>& data, int libraryIndex, ReadPass pass,
+                                  std::vector<char>& taken) {
+    if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX))
         throw new IOException("Cannot read data");
-    // A short read would hand the decoder a cut file.
-    if (read < size)
-        throw new IOException("Cannot read data: the file ended before its full size was read");
-
+    const int size = static_cast<int>(data.size());
     const std::string id = model->GetMixerId();
     DecoderPtr decoder(model->CreateDecoder());
     if (!decoder)
         throw new DecodeException("This model cannot read files", id);
-    if (!decoder->Start(data.data(), read))
+    if (!decoder->Start(data.data(), size))
         throw new DecodeException("The file could not be read: it is not a " + id + " file this program can read", id);
+
+    // A record stands for one memory: a category and a library index. A
+    // second record for the same memory would silently replace the first.
+    std::map<std::pair<int, int>, int> copies;
+    std::vector<std::pair<int, int>> refusedByModel;
+    int records = 0;
+    std::size_t position = 0;
 
     // Null from Next is the end of the records; a decoder that finds damage
     // throws, so a damaged file never passes for a shorter sound one.
@@ -266,19 +373,28 @@ void Converter::ReadSourceRecords(IMixer* model, QDataStream& stream, int librar
     std::int16_t index = 0;
     int recordSize = 0;
     while (const void* record = decoder->Next(&category, &index, &recordSize)) {
-        qDebug("Category ID = %d, Library Index = %d, size = %d", category, index, recordSize);
+        qCDebug(engineTrace, "Category ID = %d, Library Index = %d, size = %d", category, index, recordSize);
         if (recordSize <= 0)
             continue;
+        const std::size_t at = position++;
         switch (pass) {
-        case ReadPass::Add:
-            if (!model->AddCurrentData(category, index, static_cast<unsigned>(recordSize), record)) {
+        case ReadPass::Add: {
+            ++records;
+            const auto key = std::make_pair(int(category), int(index));
+            const bool repeated = copies[key]++ > 0;
+            const bool accepted =
+                !repeated && model->AddCurrentData(category, index, static_cast<unsigned>(recordSize), record);
+            taken.push_back(accepted ? 1 : 0);
+            if (!accepted && !repeated)
+                refusedByModel.push_back(key);
+            if (!accepted)
                 ++summary.refusedRecords;
-                qWarning("Record refused by %s: Category ID = %d, Library Index = %d, size = %d", id.c_str(),
-                         category, index, recordSize);
-            }
             break;
+        }
         case ReadPass::Cache:
-            if (index == libraryIndex)
+            // A record the model refused or that came twice is not taken in
+            // by the back door of the cache.
+            if (index == libraryIndex && at < taken.size() && taken[at])
                 model->CacheCurrentData(category, record, static_cast<unsigned>(recordSize));
             break;
         case ReadPass::Restore:
@@ -286,6 +402,28 @@ void Converter::ReadSourceRecords(IMixer* model, QDataStream& stream, int librar
                 model->SetCurrentData(record, static_cast<unsigned>(recordSize));
             break;
         }
+    }
+    if (pass != ReadPass::Add)
+        return;
+
+    for (const auto& [category, index] : refusedByModel)
+        leaveOut(LeftOut::Kind::Record, recordWords(category, index) + ": could not be read (the " + id +
+                                            " model refused its record)");
+    for (const auto& [key, count] : copies)
+        if (count > 1)
+            leaveOut(LeftOut::Kind::Record, recordWords(key.first, key.second) + ": the file holds " +
+                                                std::to_string(count) + " records of it; the first was read, " +
+                                                std::to_string(count - 1) + " left out");
+
+    // Converting a show of which nothing could be read would write a file of
+    // the target's defaults: the user is told instead.
+    const auto read = std::count(taken.begin(), taken.end(), 1);
+    if (read == 0) {
+        if (records == 0)
+            throw new DecodeException("Nothing of the file could be read: it holds no records", id);
+        throw new DecodeException("Nothing of the file could be read: none of its " + std::to_string(records) +
+                                      " records could be taken by the " + id + " model",
+                                  id);
     }
 }
 
@@ -309,16 +447,17 @@ void Converter::AddCurrentCopy(IMixer* target, IDataEncoder* encoder, int librar
     std::vector<unsigned char> buffer(room);
     unsigned size = room;
     if (!target->GetCurrentData(libraryIndex, CurrentCopyEntry, buffer.data(), &size)) {
-        // The library's current state would be missing from the file: count
-        // it, so the user is told.
+        // The library's current state would be missing from the file.
         ++summary.refusedRecords;
-        qWarning("Current copy not written: Library Index = %d", libraryIndex);
+        leaveOut(LeftOut::Kind::Record,
+                 recordWords(target->LibraryIndexToCategoryId(libraryIndex), CurrentCopyEntry) +
+                     ": could not be written into the file");
         return;
     }
     if (size > room)
         throw new EncodeException("A library record is larger than its buffer", target->GetMixerId());
     encoder->AddLibraryData(libraryIndex, 0xFFFE, buffer.data(), static_cast<int>(size));
-    qDebug(">>>>>Library Index = %d, size = %d", libraryIndex, size);
+    qCDebug(engineTrace, ">>>>>Library Index = %d, size = %d", libraryIndex, size);
 }
 
 void Converter::SaveData(IMixer* target, QDataStream& stream) {
@@ -336,7 +475,8 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
         unsigned size = room;
         if (!target->GetCollectionData(collection, buffer.data(), &size)) {
             ++summary.refusedRecords;
-            qWarning("Collection not written: Collection = %d", collection);
+            leaveOut(LeftOut::Kind::Record,
+                     "Collection " + std::to_string(collection) + ": could not be written into the file");
             continue;
         }
         if (size > room)
@@ -352,8 +492,10 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
                 AddCurrentCopy(target, encoder.get(), 0);
     }
 
+    std::vector<unsigned char> entryData;
     for (int library : libraries) {
         const int last = target->GetLibraryMax(library);
+        const unsigned entryRoom = target->GetLibraryDataSize(library);
         for (int entry = target->GetLibraryMin(library); entry <= last; ++entry) {
             if (!target->LibraryHasValidData(library, entry)) {
                 encoder->AddLibraryData(library, entry, nullptr, 0);
@@ -361,8 +503,7 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
             }
             if (target->LibraryIsReadOnly(library, entry))
                 continue;
-            const unsigned entryRoom = target->GetLibraryDataSize(library);
-            std::vector<unsigned char> entryData(entryRoom);
+            entryData.resize(entryRoom);
             unsigned size = entryRoom;
             if (entryRoom > 0 && target->GetLibraryData(library, entry, entryData.data(), &size)) {
                 if (size > entryRoom)
@@ -370,11 +511,14 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
                 encoder->AddLibraryData(library, entry, entryData.data(), static_cast<int>(size));
             } else {
                 // An entry with data that the model cannot hand over is lost
-                // from the file: count it, so the user is told.
+                // from the file.
                 ++summary.refusedRecords;
-                qWarning("Library entry not written: Library Index = %d, entry = %d", library, entry);
+                const int category = target->LibraryIndexToCategoryId(library);
+                leaveOut(category == 16 ? LeftOut::Kind::Scene : LeftOut::Kind::LibraryEntry,
+                         (category == 16 ? sceneWords(target, entry) : entryWords(target, category, entry, entry)) +
+                             ": could not be written into the file");
             }
-            qDebug("<<<<<Library Index = %d, size = %d", library, size);
+            qCDebug(engineTrace, "<<<<<Library Index = %d, size = %d", library, size);
         }
     }
 

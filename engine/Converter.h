@@ -2,9 +2,13 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ConverterExport.h"
+#include "Losses.h"
 #include "mixport/IConverter.h"
 #include "mixport/IMixer.h"
 
@@ -86,15 +90,30 @@ private:
 
     void updateProgress(double step);
     void reportStatus(const std::string& text);
-    void reportLeftOut(const std::string& text);
     IMixer* makeMixer(const std::string& type);
+
+    // What the run leaves out, named for the user.
+    void leaveOut(LeftOut::Kind kind, const std::string& text);
+    // The texts a model gathered on what it read or wrote only in part.
+    void takeModelNotes(IMixer* model, const std::string& subject);
+    // "Scene 3 \"Verse\"", with the title as the model has it.
+    std::string sceneWords(IMixer* model, int scene);
+    // "INPUT EQ library entry 5 \"Warm\"": entry is the model's own number,
+    // shown as the user numbers it.
+    std::string entryWords(IMixer* model, int category, int entry, int shown);
+    // Names every entry with data from first to last of a source library.
+    void leaveOutEntries(IMixer* s, int sourceIndex, int category, int first, int last, const std::string& reason);
 
     // Reading and writing files.
     void CheckRequestFiles(const QString& sourcePath);
     void ReadSource(IMixer* source, const QString& path);
     // What a read pass does with each record of the file.
     enum class ReadPass { Add, Cache, Restore };
-    void ReadSourceRecords(IMixer* model, QDataStream& stream, int libraryIndex, ReadPass pass);
+    // One pass over the records of a whole file. The Add pass notes in
+    // `taken`, one mark per record with data in file order, whether the
+    // model took it; the Cache pass hands on only records taken.
+    void ReadSourceRecords(IMixer* model, const std::vector<char>& data, int libraryIndex, ReadPass pass,
+                           std::vector<char>& taken);
     void SaveData(IMixer* target, QDataStream& stream);
     void WriteTarget(IMixer* target, const QString& path);
     void AddCurrentCopy(IMixer* target, IDataEncoder* encoder, int libraryIndex);
@@ -141,11 +160,14 @@ private:
     IConversionDescription* description = nullptr;
     unsigned effectEntry = 0;
     unsigned libraryEntries = 0;
-    // Library entries with data that the cap kept out of the current target.
-    int libraryEntriesLeftOut = 0;
-    // Effect-type entries of a KX40 source that found no room in the
-    // target's effect library.
-    int effectEntriesLeftOut = 0;
     ConversionSummary summary;
+    // The memory being converted, and the values the target refused so far.
+    engine::Place place;
+    engine::RefusedValues refused;
+    // Put before every text left out when a request has several targets.
+    std::string lossPrefix;
+    // Labels the source model does not know, with the library mode they were
+    // asked in; its name table does not change while it converts.
+    std::set<std::pair<std::string, bool>> unknownLabels;
     MixerFactory mixerFactory;
 };

@@ -2,12 +2,15 @@
 #include <climits>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QDebug>
 
 #include "Converter.h"
 #include "EngineSupport.h"
+#include "Trace.h"
+#include "utilities/Exceptions.h"
 
 using namespace engine;
 
@@ -111,27 +114,33 @@ bool Converter::LibraryCapReached(IMixer* t) const {
     return isKX40(t) && libraryEntries >= kKX40LibraryEntryCap;
 }
 
-namespace {
-// Entries from first to last that hold data: what the cap leaves out of a range.
-int entriesWithData(IMixer* s, int sourceIndex, int first, int last) {
-    int count = 0;
+void Converter::leaveOutEntries(IMixer* s, int sourceIndex, int category, int first, int last,
+                                const std::string& reason) {
+    const bool sourceKX40 = isKX40(s);
     for (int i = first; i <= last; ++i)
         if (s->LibraryHasValidData(sourceIndex, i))
-            ++count;
-    return count;
+            leaveOut(LeftOut::Kind::LibraryEntry, entryWords(s, category, i, sourceKX40 ? i + 1 : i) + ": " + reason);
 }
-}  // namespace
 
 bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, double share, IStatusReporter* statusReporter) {
     const std::vector<int> sourceLibraries = s->GetLibrariesToConvert();
     const std::vector<int> targetLibraries = t->GetLibrariesToConvert();
     const bool sourceKX40 = isKX40(s);
     for (int sourceIndex : sourceLibraries) {
+        // Every user entry of a library that is not converted at all is named.
+        const auto leaveOutLibrary = [&](const std::string& reason) {
+            const int plain = s->LibraryIndexToCategoryId(sourceIndex);
+            leaveOutEntries(s, sourceIndex, plain, s->GetLibraryPreset(plain) + s->GetLibraryMin(sourceIndex),
+                            s->GetLibraryMax(sourceIndex), reason);
+        };
         const int sc = s->LibraryIndexToCategoryId(sourceIndex, description);
-        if (sc == -1)
+        if (sc == -1) {
+            leaveOutLibrary("the chosen options leave this library out of a conversion to " + t->GetMixerId());
             continue;
-        // Past the cap the walk goes on only so that each pair counts what the
+        }
+        // Past the cap the walk goes on only so that each pair names what the
         // cap leaves out; no further entry is converted.
+        bool paired = false;
         for (int targetIndex : targetLibraries) {
             if (isCancel())
                 return false;
@@ -139,14 +148,18 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, double share, IStatus
             if (sc == dc) {
                 if (!(sourceKX40 && sc == 52))
                     ConvertLibraryMemory(s, t, sourceIndex, targetIndex, share, statusReporter);
+                paired = true;
                 break;
             }
             // The effect-type libraries of a KX40 source go into the target's effect library.
             if (sourceKX40 && dc == 52 && isEffectTypeCategory(sc)) {
                 ConvertLibraryMemory(s, t, sourceIndex, targetIndex, share, statusReporter);
+                paired = true;
                 break;
             }
         }
+        if (!paired)
+            leaveOutLibrary("the " + t->GetMixerId() + " model has no library of this kind");
     }
     return true;
 }
@@ -156,6 +169,7 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
     const int sc = s->LibraryIndexToCategoryId(sourceIndex);
     const int dc = t->LibraryIndexToCategoryId(targetIndex);
     const bool sourceKX40 = isKX40(s);
+    const std::string targetId = t->GetMixerId();
     // Preset entries at the start of a library are neither read nor overwritten.
     int sourceFirst = s->GetLibraryPreset(sc) + s->GetLibraryMin(sourceIndex);
     const int sourceLast = s->GetLibraryMax(sourceIndex);
@@ -175,48 +189,73 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
     }
     const int first = std::max(sourceFirst, targetFirst);
     const int last = std::min(sourceLast, targetLast);
+    // Entries of the source that have no entry number in the target library.
+    leaveOutEntries(s, sourceIndex, sc, sourceFirst, std::min(sourceLast, first - 1),
+                    "the " + targetId + " library keeps this entry number for a preset");
+    leaveOutEntries(s, sourceIndex, sc, std::max(sourceFirst, last + 1), sourceLast,
+                    "the " + targetId + " library ends at entry " + std::to_string(targetLastEntry));
+    const std::string capReason = "a " + targetId + " file takes at most " + std::to_string(kKX40LibraryEntryCap) +
+                                  " library entries";
     if (LibraryCapReached(t)) {
-        libraryEntriesLeftOut += entriesWithData(s, sourceIndex, first, last);
+        leaveOutEntries(s, sourceIndex, sc, first, last, capReason);
         return true;
     }
     // Without labels for this pair no parameter would be carried over: the
-    // target would store its reset memory under the source's title. Such
-    // entries are left out and the user is told how many.
+    // target would store its reset memory under the source's title.
     if (ConversionLibraryLabelsNum(s, t, sc) == 0) {
-        if (const int count = entriesWithData(s, sourceIndex, first, last); count > 0)
-            reportLeftOut("Library category " + std::to_string(sc) + " is not converted between " +
-                          s->GetMixerId() + " and " + t->GetMixerId() + ": " + std::to_string(count) +
-                          " library entries were left out");
+        leaveOutEntries(s, sourceIndex, sc, first, last,
+                        "entries of this library are not converted between " + s->GetMixerId() + " and " + targetId);
         return true;
     }
-    qDebug("src_categoryID %02x des_categoryID %02x min %d  max %d", sc, dc, first, last);
+    qCDebug(engineTrace, "src_categoryID %02x des_categoryID %02x min %d  max %d", sc, dc, first, last);
     description->setCategory(dc);
 
     for (int i = first; i <= last; ++i) {
         if (isCancel())
             return false;
         if (LibraryCapReached(t)) {
-            libraryEntriesLeftOut += entriesWithData(s, sourceIndex, i, last);
+            leaveOutEntries(s, sourceIndex, sc, i, last, capReason);
             return true;
         }
         reportStatus(LibraryName(sc) + std::to_string(sourceKX40 ? i + 1 : i));
         if (!s->LibraryHasValidData(sourceIndex, i))
             continue;
+        const auto entryName = [&] { return entryWords(s, sc, i, sourceKX40 ? i + 1 : i); };
+        // An entry that cannot be carried is named, and the others go on.
+        const auto failed = [&](const std::string& reason) {
+            leaveOut(LeftOut::Kind::LibraryEntry, entryName() + ": " + reason);
+        };
         int otherCategory = dc;
         if (sc == 60 && t->LibraryIndexToCategoryId(22) == -1)
             otherCategory = -1;
 
+        // Each entry is a memory of its own for the values it refuses.
+        place = {Place::Kind::LibraryEntry, place.kind == Place::Kind::LibraryEntry ? place.number + 1 : 0};
         s->PreLibraryConversionSetup();
         int value = 0;
-        s->SetCurrentLibraryMemory(t->GetMixerId(), sc, i, otherCategory, &value);
-        if (value == -1)
+        try {
+            s->SetCurrentLibraryMemory(targetId, sc, i, otherCategory, &value);
+            if (value == -1)
+                failed("the " + s->GetMixerId() + " model does not carry it into a " + targetId + " " +
+                       memoryWords(dc));
+        } catch (ConverterException* raw) {
+            const std::unique_ptr<ConverterException> e(raw);
+            failed(std::string("could not be read (") + e->what() + ")");
+            value = -1;
+        }
+        if (value == -1) {
+            // What the recall set up is undone before the next entry.
+            s->PostLibraryConversionSetup();
+            takeModelNotes(s, entryName());
             continue;
+        }
 
         int entry = sourceKX40 ? i + 1 : i;
         if (sourceKX40 && dc == 52) {
             const long long next = effectEntry;
             if (next < t->GetLibraryPreset(52) || next >= targetLastEntry) {
-                ++effectEntriesLeftOut;
+                failed("the " + targetId + " EFFECT library is full");
+                s->PostLibraryConversionSetup();
                 continue;
             }
             ++effectEntry;
@@ -227,11 +266,29 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
         ConvertNameParameter(s, t);
         t->PreLibraryConversionSetup();
         ConvertCurrentLibraryMemory(s, t, sc, dc, i, value, share);
-        t->StoreCurrentLibraryMemory(s->GetMixerId(), dc, entry, value);
-        CopyLibraryMetaData(s, t, sc, dc, i);
+        bool stored = true;
+        try {
+            t->StoreCurrentLibraryMemory(s->GetMixerId(), dc, entry, value);
+        } catch (ConverterException* raw) {
+            const std::unique_ptr<ConverterException> e(raw);
+            failed("the " + targetId + " model could not store it as entry " + std::to_string(entry) + " (" +
+                   e->what() + ")");
+            stored = false;
+        }
+        if (stored) {
+            try {
+                CopyLibraryMetaData(s, t, sc, dc, i);
+            } catch (ConverterException* raw) {
+                const std::unique_ptr<ConverterException> e(raw);
+                failed(std::string("its title could not be copied (") + e->what() + ")");
+            }
+        }
         s->PostLibraryConversionSetup();
         t->PostLibraryConversionSetup();
-        ++libraryEntries;
+        takeModelNotes(s, entryName());
+        takeModelNotes(t, entryName());
+        if (stored)
+            ++libraryEntries;
     }
     return true;
 }
@@ -268,13 +325,14 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
     const int first = std::max(sourcePreset + s->GetLibraryMin(sourceIndex),
                                t->GetLibraryPreset(category) + t->GetLibraryMin(targetIndex));
     const int last = std::min(s->GetLibraryMax(sourceIndex), t->GetLibraryMax(targetIndex));
-    qDebug("categoryID %02x min %d  max %d preset %d", category, first, last, sourcePreset);
+    qCDebug(engineTrace, "categoryID %02x min %d  max %d preset %d", category, first, last, sourcePreset);
     const int dc = t->LibraryIndexToCategoryId(targetIndex);
     for (int i = first; i <= last; ++i) {
         if (isCancel())
             return false;
         if (LibraryCapReached(t)) {
-            libraryEntriesLeftOut += entriesWithData(s, sourceIndex, i, last);
+            leaveOutEntries(s, sourceIndex, category, i, last,
+                            "a KX40 file takes at most " + std::to_string(kKX40LibraryEntryCap) + " library entries");
             return true;
         }
         if (!s->LibraryHasValidData(sourceIndex, i))

@@ -1,13 +1,18 @@
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <iterator>
 #include <vector>
 
+#include <QDataStream>
 #include <QDebug>
+#include <QIODevice>
 #include <QStringList>
 
 #include "Converter.h"
 #include "EngineSupport.h"
+#include "SourceFile.h"
+#include "Trace.h"
 #include "utilities/Exceptions.h"
 
 using namespace engine;
@@ -38,12 +43,32 @@ void Converter::ProcessConversion(IMixer* s, IMixer* t, int from, int to, int sh
         ProcessConversionKX40(s, t, from, to, share, statusReporter);
         return;
     }
+    const int requestedFrom = from;
+    const int requestedTo = to;
     const int lowest = std::max(s->GetSceneLibraryMin(), t->GetSceneLibraryMin());
     const int highest = std::min(s->GetSceneLibraryMax(), t->GetSceneLibraryMax());
     from = std::max(from, lowest);
     to = std::min(to, highest);
     if (from > to)
         throw new ParameterException("start must be less than end", "start");
+
+    // The range stays within both models; a scene of the request that the
+    // target has no number for is named.
+    const int sourceLast = s->GetSceneLibraryMax();
+    for (int scene = std::max(requestedFrom, s->GetSceneLibraryMin()); scene <= std::min(requestedTo, sourceLast);
+         ++scene) {
+        if (scene >= from && scene <= to) {
+            scene = to;
+            continue;
+        }
+        if (!s->SceneLibraryHasData(scene))
+            continue;
+        const std::string reason = scene < from ? "below the " + t->GetMixerId() + " model's first scene number (" +
+                                                      std::to_string(t->GetSceneLibraryMin()) + ")"
+                                                : "beyond the " + t->GetMixerId() + " model's last scene number (" +
+                                                      std::to_string(t->GetSceneLibraryMax()) + ")";
+        leaveOut(LeftOut::Kind::Scene, sceneWords(s, scene) + ": " + reason);
+    }
 
     int scenes = 0;
     for (int scene = from; scene <= to; ++scene)
@@ -62,9 +87,9 @@ void Converter::ProcessConversion(IMixer* s, IMixer* t, int from, int to, int sh
         if (isCancel())
             return;
         reportStatus("Converting Parameters for Scene " + std::to_string(scene));
-        qDebug("Converting Scene Memory %d ----------------------------------------", scene);
+        qCDebug(engineTrace, "Converting Scene Memory %d ----------------------------------------", scene);
         ConvertMemory(scene, s, t, step, targetScene);
-        qDebug("Converting Scene Memory %d (End) ----------------------------------------", scene);
+        qCDebug(engineTrace, "Converting Scene Memory %d (End) ----------------------------------------", scene);
     }
     FinishConversion(s, t, step, statusReporter);
 }
@@ -86,18 +111,16 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
 
     // Every listed scene of the range is a user's scene, the lowest included.
     std::vector<unsigned> kept;
-    std::size_t leftOut = 0;
     for (unsigned number : list) {
         if (number < low || number > high)
             continue;
-        if (kept.size() < kKX40SceneCap)
+        if (kept.size() < kKX40SceneCap) {
             kept.push_back(number);
-        else
-            ++leftOut;
+            continue;
+        }
+        leaveOut(LeftOut::Kind::Scene, sceneWords(s, static_cast<int>(number)) + ": at most " +
+                                           std::to_string(kKX40SceneCap) + " scenes are converted");
     }
-    if (leftOut > 0)
-        reportLeftOut("At most " + std::to_string(kKX40SceneCap) + " scenes are converted: " +
-                      std::to_string(leftOut) + " scenes of the range were left out");
 
     const double step = static_cast<double>(share) / (LibraryCount(s, t) + static_cast<int>(kept.size()) + 1);
 
@@ -110,9 +133,9 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
         char number[32];
         std::snprintf(number, sizeof number, "%3.2f", static_cast<double>(static_cast<float>(kept[k] * 0.01)));
         reportStatus(std::string("Converting Parameters for Scene ") + number);
-        qDebug("Converting Scene Memory %d ----------------------------------------", static_cast<int>(k));
+        qCDebug(engineTrace, "Converting Scene Memory %d ----------------------------------------", static_cast<int>(k));
         ConvertMemory(static_cast<int>(kept[k]), s, t, step, targetScene);
-        qDebug("Converting Scene Memory %d (End) ----------------------------------------", static_cast<int>(k));
+        qCDebug(engineTrace, "Converting Scene Memory %d (End) ----------------------------------------", static_cast<int>(k));
     }
     FinishConversion(s, t, step, statusReporter);
 }
@@ -124,9 +147,12 @@ void Converter::StartConversion(IMixer* s, IMixer* t) {
     t->PreConversionSetup();
 
     reportStatus("Converting Setup Memory");
-    qDebug("Converting Setup Memory ----------------------------------------");
+    qCDebug(engineTrace, "Converting Setup Memory ----------------------------------------");
+    place = {Place::Kind::Setup, 0};
     ConvertSetupMemory(s, t);
-    qDebug("Converting Setup Memory (End) ----------------------------------------");
+    takeModelNotes(s, "Setup memory");
+    takeModelNotes(t, "Setup memory");
+    qCDebug(engineTrace, "Converting Setup Memory (End) ----------------------------------------");
 }
 
 // ...and end with the libraries and the current memory, unless cancelled.
@@ -140,10 +166,13 @@ void Converter::FinishConversion(IMixer* s, IMixer* t, double step, IStatusRepor
 
     s->SetCurrentSceneMemory();
     reportStatus("Converting Parameters for Current");
-    qDebug("Converting 'Current' Memory ----------------------------------------");
+    qCDebug(engineTrace, "Converting 'Current' Memory ----------------------------------------");
+    place = {Place::Kind::Current, 0};
     ConvertCurrentMemory(s, t, step);
-    qDebug("Converting 'Current' Memory (End--) ----------------------------------------");
+    qCDebug(engineTrace, "Converting 'Current' Memory (End--) ----------------------------------------");
     t->PostConversionSetup();
+    takeModelNotes(s, "Current memory");
+    takeModelNotes(t, "Current memory");
 }
 
 void Converter::ConvertLibraries(IMixer* s, IMixer* t, double step, IStatusReporter* statusReporter) {
@@ -153,14 +182,6 @@ void Converter::ConvertLibraries(IMixer* s, IMixer* t, double step, IStatusRepor
     ConvertLibraryMemory(s, t, step, statusReporter);
     setLibraryConvert(false);
     t->ResetMixerMemory(description);
-
-    if (libraryEntriesLeftOut > 0)
-        reportLeftOut("At most " + std::to_string(kKX40LibraryEntryCap) +
-                      " library entries are converted into a KX40 file: " + std::to_string(libraryEntriesLeftOut) +
-                      " library entries were left out");
-    if (effectEntriesLeftOut > 0)
-        reportLeftOut("The target's effect library is full: " + std::to_string(effectEntriesLeftOut) +
-                      " effect library entries were left out");
 }
 
 void Converter::ConvertSetupMemory(IMixer* s, IMixer* t) {
@@ -172,12 +193,34 @@ void Converter::ConvertSetupMemory(IMixer* s, IMixer* t) {
 bool Converter::ConvertMemory(int scene, IMixer* s, IMixer* t, double share, int& targetScene) {
     if (!s->SceneLibraryHasData(scene))
         return false;
-    s->SetCurrentSceneMemory(scene);
+    place = {Place::Kind::Scene, scene};
+    // A scene that cannot be read or stored is named and the others go on.
+    try {
+        s->SetCurrentSceneMemory(scene);
+    } catch (ConverterException* raw) {
+        const std::unique_ptr<ConverterException> e(raw);
+        leaveOut(LeftOut::Kind::Scene, sceneWords(s, scene) + ": could not be read (" + e->what() + ")");
+        takeModelNotes(s, sceneWords(s, scene));
+        return false;
+    }
     t->ResetMixerMemory(description);
     ConvertCurrentSceneMemory(s, t, scene, share);
     ConvertNameParameter(s, t);
-    t->StoreCurrentSceneMemory(targetScene == -1 ? scene : targetScene);
+    const int stored = targetScene == -1 ? scene : targetScene;
+    try {
+        t->StoreCurrentSceneMemory(stored);
+    } catch (ConverterException* raw) {
+        const std::unique_ptr<ConverterException> e(raw);
+        leaveOut(LeftOut::Kind::Scene, sceneWords(s, scene) + ": the " + t->GetMixerId() +
+                                           " model could not store it as scene " + std::to_string(stored) + " (" +
+                                           e->what() + ")");
+        takeModelNotes(s, sceneWords(s, scene));
+        takeModelNotes(t, sceneWords(s, scene));
+        return false;
+    }
     CopySceneMetaData(s, t, scene, targetScene);
+    takeModelNotes(s, sceneWords(s, scene));
+    takeModelNotes(t, sceneWords(s, scene));
     if (targetScene != -1)
         ++targetScene;
     return true;
@@ -207,12 +250,23 @@ void Converter::ConvertNameParameter(IMixer* s, IMixer* t) {
 void Converter::CopySceneMetaData(IMixer* s, IMixer* t, int sourceScene, int targetScene) {
     if (targetScene == -1)
         targetScene = sourceScene;
-    t->SetTitle(s->GetTitle(sourceScene), targetScene);
-    t->SetComment(s->GetComment(sourceScene), targetScene);
-    t->SetDateTime(s->GetDateTime(sourceScene), targetScene);
-    t->SetProtect(s->GetProtect(sourceScene), targetScene);
+    // Each part of the scene's description is copied on its own: one the
+    // target refuses leaves the others in place and is named.
+    const auto copy = [&](const char* what, auto&& step) {
+        try {
+            step();
+        } catch (ConverterException* raw) {
+            const std::unique_ptr<ConverterException> e(raw);
+            leaveOut(LeftOut::Kind::Scene, sceneWords(s, sourceScene) + ": its " + what + " could not be copied (" +
+                                               e->what() + ")");
+        }
+    };
+    copy("title", [&] { t->SetTitle(s->GetTitle(sourceScene), targetScene); });
+    copy("comment", [&] { t->SetComment(s->GetComment(sourceScene), targetScene); });
+    copy("time stamp", [&] { t->SetDateTime(s->GetDateTime(sourceScene), targetScene); });
+    copy("protection", [&] { t->SetProtect(s->GetProtect(sourceScene), targetScene); });
     if ((isModel(s, "TQ") && isKX40(t)) || (isKX40(s) && isModel(t, "TQ")))
-        t->SetLinkFileName(s->GetLinkFileName(sourceScene), targetScene);
+        copy("linked file name", [&] { t->SetLinkFileName(s->GetLinkFileName(sourceScene), targetScene); });
 }
 
 void Converter::ConvertCurrentMemory(IMixer* s, IMixer* t, double share) {
@@ -221,7 +275,16 @@ void Converter::ConvertCurrentMemory(IMixer* s, IMixer* t, double share) {
 }
 
 void Converter::ReloadCurrentMemory(IMixer* s, IMixer* t, QDataStream& stream) {
-    ReadSourceRecords(s, stream, CurrentCopyEntry, ReadPass::Restore);
+    QIODevice* device = stream.device();
+    const qint64 size = device ? device->size() : 0;
+    if (size <= 0 || size > kLargestSourceFile)
+        throw new IOException("Cannot read data");
+    std::vector<char> data(static_cast<std::size_t>(size));
+    device->seek(0);
+    if (stream.readRawData(data.data(), static_cast<int>(size)) != size)
+        throw new IOException("Cannot read data");
+    std::vector<char> taken;
+    ReadSourceRecords(s, data, CurrentCopyEntry, ReadPass::Restore, taken);
     reportStatus("Converting Parameters for Current");
     ConvertCurrentMemory(s, t, 0.0);
 }

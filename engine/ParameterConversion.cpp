@@ -1,10 +1,9 @@
 #include <memory>
 #include <vector>
 
-#include <QDebug>
-
 #include "Converter.h"
 #include "EngineSupport.h"
+#include "Trace.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/Exceptions.h"
 
@@ -12,28 +11,39 @@ using namespace engine;
 
 namespace {
 
-// The walk of one label: the converter the source model made and what it
-// hands out. Iterators go before the converter that made them.
+// The walk of one label: the converter the source model made, what it hands
+// out, and what stays the same at every position of the walk.
 struct Walk {
     std::unique_ptr<IParameterConverter> converter;
     IParameter* source = nullptr;
     IParameter* target = nullptr;
     std::vector<IParameter*> dependencies;
+    // Per dependency: read from the source model (else from the target).
+    std::vector<char> dependencyOnSource;
     std::unique_ptr<IConverterIterator> sourceIterator;
     std::unique_ptr<IConverterIterator> targetIterator;
+    // The output-channel option hides this parameter at every position.
+    bool hidden = false;
+    std::vector<int> dependentValues;
 };
 
 // Null when the label is not converted: the source model does not know it (a
 // warning; labels are shared by all models), makes no converter for it, or the
 // converter lacks a parameter or an iterator.
 std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, IConversionDescription* description,
-                                bool libraryMode) {
+                                bool libraryMode, std::set<std::pair<std::string, bool>>& unknownLabels) {
+    // A label the source model's name table lacks stays unknown for the
+    // whole conversion: it is not asked again in the same mode.
+    if (unknownLabels.count({label, libraryMode}))
+        return nullptr;
     auto walk = std::make_unique<Walk>();
     try {
         walk->converter.reset(s->GetConverter(label, t, description, libraryMode));
     } catch (ParameterNotFoundException* raw) {
         std::unique_ptr<ParameterNotFoundException> e(raw);
-        qWarning("%s %s - %s", e->what(), e->parameter().c_str(), e->mixer().c_str());
+        qCWarning(engineTrace, "%s %s - %s", e->what(), e->parameter().c_str(), e->mixer().c_str());
+        if (e->parameter() == label && e->mixer() == s->GetMixerId())
+            unknownLabels.insert({label, libraryMode});
         return nullptr;
     }
     if (!walk->converter)
@@ -47,6 +57,17 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     walk->targetIterator.reset(walk->converter->GetTargetIterator(description));
     if (!walk->sourceIterator || !walk->targetIterator)
         return nullptr;
+
+    // The request's options, the parameters' models and their kind do not
+    // change while one label is walked: they are asked once.
+    const std::string sourceId = s->GetMixerId();
+    walk->dependencyOnSource.reserve(walk->dependencies.size());
+    for (IParameter* dependency : walk->dependencies)
+        walk->dependencyOnSource.push_back(dependency->GetMixerId() == sourceId ? 1 : 0);
+    static const QString outputDefaultsKey = QString::fromLatin1(OptionKeys::OutputChannelEQDefault);
+    const bool outputDefaults = description->option(outputDefaultsKey) == 1;
+    walk->hidden = outputDefaults && walk->source->IsOutputParameter();
+    walk->dependentValues.reserve(walk->dependencies.size());
     return walk;
 }
 
@@ -55,45 +76,56 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
 // Converts the value at one pair of positions. Returns without writing when
 // the converter refuses the position, the output-channel option hides the
 // parameter, the converter clears writeValue or write is false.
-static void convertPosition(Walk& walk, IMixer* s, IMixer* t, IConversionDescription* description,
-                            ParameterPosition sp, ParameterPosition tp, bool write, int& refusedValues) {
+static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition sp, ParameterPosition tp,
+                            bool write, int& refusedValues, RefusedValues& refused, const Place& place) {
     const int value = s->GetValue(walk.source, sp.index, sp.subIndex);
-    std::vector<int> dependentValues;
-    dependentValues.reserve(walk.dependencies.size());
-    const std::string sourceId = s->GetMixerId();
-    for (IParameter* dependency : walk.dependencies) {
-        if (dependency->GetMixerId() == sourceId)
+    std::vector<int>& dependentValues = walk.dependentValues;
+    dependentValues.clear();
+    for (std::size_t d = 0; d < walk.dependencies.size(); ++d) {
+        IParameter* dependency = walk.dependencies[d];
+        if (walk.dependencyOnSource[d])
             dependentValues.push_back(s->GetValue(dependency, sp.index, dependency->SubIndexStart()));
         else
             dependentValues.push_back(t->GetValue(dependency, tp.index, dependency->SubIndexStart()));
     }
-    const bool outputDefaults = description->option(QString::fromLatin1(OptionKeys::OutputChannelEQDefault)) == 1;
-    const bool outputParameter = walk.source->IsOutputParameter();
     const bool convertible = walk.converter->CanConvert(value, dependentValues);
-    if (!convertible || (outputDefaults && outputParameter))
+    if (!convertible || walk.hidden)
         return;
 
     ConversionContext context{sp.index, sp.subIndex, tp.index, tp.subIndex, true};
     const int converted = walk.converter->Convert(value, dependentValues, context);
-    if (!context.writeValue || !write)
+    if (!write)
+        return;
+    // A converter that found no place for the value writes nothing and says
+    // so: the value is lost, as one the target refuses.
+    if (context.refused) {
+        ++refusedValues;
+        refused.add(place, walk.source->GetIdString(), walk.target->GetIdString());
+        qCCritical(engineTrace, "REFUSED [%s { %d %d }]{%d} -> [%s { %d %d }] using [%s]",
+                   walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                   walk.target->GetIdString().c_str(), tp.index, tp.subIndex, walk.converter->Name().c_str());
+        return;
+    }
+    if (!context.writeValue)
         return;
     try {
         t->SetValue(walk.target, tp.index, converted, tp.subIndex);
-        qDebug("Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", walk.source->GetIdString().c_str(),
-               sp.index, sp.subIndex, value, walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
-               walk.converter->Name().c_str());
+        qCDebug(engineTrace, "Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]",
+                walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value, walk.target->GetIdString().c_str(),
+                tp.index, tp.subIndex, converted, walk.converter->Name().c_str());
     } catch (MixerException* raw) {
         std::unique_ptr<MixerException> e(raw);
         ++refusedValues;
-        qCritical("ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
-                  walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
-                  walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
-                  walk.converter->Name().c_str());
+        refused.add(place, walk.source->GetIdString(), walk.target->GetIdString());
+        qCCritical(engineTrace, "ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
+                   walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                   walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
+                   walk.converter->Name().c_str());
     }
 }
 
 void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t) {
-    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert);
+    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert, unknownLabels);
     if (!walk)
         return;
     IConverterIterator& si = *walk->sourceIterator;
@@ -104,7 +136,7 @@ void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t)
         // A library entry lives at index 0 of one side; other positions are
         // converted but not written.
         const bool write = !libraryConvert || sp.index == 0 || tp.index == 0;
-        convertPosition(*walk, s, t, description, sp, tp, write, summary.refusedValues);
+        convertPosition(*walk, s, t, sp, tp, write, summary.refusedValues, refused, place);
 
         sp = si.Next();
         tp = ti.Next();
@@ -119,7 +151,7 @@ void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t)
 }
 
 void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex) {
-    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert);
+    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert, unknownLabels);
     if (!walk)
         return;
     ParameterPosition sp = walk->sourceIterator->First();
@@ -127,5 +159,5 @@ void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t,
     sp.index = sourceIndex;
     tp.index = targetIndex;
     if (walk->sourceIterator->IsValid() && walk->targetIterator->IsValid())
-        convertPosition(*walk, s, t, description, sp, tp, true, summary.refusedValues);
+        convertPosition(*walk, s, t, sp, tp, true, summary.refusedValues, refused, place);
 }

@@ -32,6 +32,7 @@
 #include <QSpacerItem>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -45,17 +46,30 @@ constexpr int kSceneLimit = 300;
 constexpr int kKX40SceneLimit = 999;
 
 const char kConvertingSetupStatus[] = "Converting Setup Memory";
+// The shortest time between two status texts in the progress dialog.
+constexpr int kStatusInterval = 50;
 const char kSavingStatus[] = "Saving output file";
 const char kImportFolderKey[] = "ImportFileFolder";
 
-// Shown in the left-out list of the completion text; the rest is counted.
-constexpr int kLeftOutLinesShown = 10;
+// Items named one by one in the completion text; more are counted by kind
+// and named under Details.
+constexpr int kLeftOutLinesShown = 8;
+// Longer item texts are cut in the window's text (not under Details).
+constexpr int kLeftOutLineLength = 110;
 
 }  // namespace
 
 Mixport2::Mixport2(QWidget* parent) : QMainWindow(parent) {
     mixport::registerResources();
     m_converterFactory = [] { return mixport::makeEngine(); };
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    m_statusTimer->setInterval(kStatusInterval);
+    connect(m_statusTimer, &QTimer::timeout, this, [this] {
+        const QString pending = m_pendingStatus;
+        if (!pending.isEmpty())
+            showStatus(pending, true);
+    });
     m_openFileDialog = [](QWidget* p, const QString& caption, const QString& folder, const QString& filter) {
         return QFileDialog::getOpenFileName(p, caption, folder, filter);
     };
@@ -550,6 +564,7 @@ void Mixport2::setProgressButtonCancels(bool cancels) {
 void Mixport2::slot_processingStarted() {
     CProgressDialog2* dialog = progressDialog();
     m_runFailed = false;
+    dialog->setDetails(QString());
     dialog->progressBar()->setValue(dialog->progressBar()->minimum());
     progressButton->setText(QStringLiteral("Cancel"));
     progressButton->setEnabled(false);
@@ -565,7 +580,22 @@ void Mixport2::slot_conversionProgressChanged(int progress) {
 }
 
 void Mixport2::slot_updateStatusMsg(QString msg) {
-    progressDialog()->showStatus(msg);
+    showStatus(msg, false);
+}
+
+// The engine reports a status for every scene and library entry; the label
+// follows them as fast as a person can read, at most one text per
+// kStatusInterval, always showing the latest. The texts the button follows,
+// and the window's own texts, are shown at once.
+void Mixport2::showStatus(const QString& msg, bool now) {
+    const bool buttonText = msg == QLatin1String(kConvertingSetupStatus) || msg == QLatin1String(kSavingStatus);
+    if (now || buttonText || !m_statusTimer->isActive()) {
+        m_pendingStatus.clear();
+        progressDialog()->showStatus(msg);
+        m_statusTimer->start();
+    } else {
+        m_pendingStatus = msg;
+    }
     if (msg == QLatin1String(kConvertingSetupStatus)) {
         progressButton->setEnabled(true);
     } else if (msg == QLatin1String(kSavingStatus)) {
@@ -578,7 +608,7 @@ void Mixport2::cancel() {
     CProgressDialog2* dialog = progressDialog();
     progressButton->setEnabled(false);
     dialog->progressBar()->setValue(dialog->progressBar()->minimum());
-    slot_updateStatusMsg(QStringLiteral("Aborting"));
+    showStatus(QStringLiteral("Aborting"), true);
     dialog->setCursor(Qt::WaitCursor);
     if (m_worker)
         m_worker->requestCancel();
@@ -587,7 +617,7 @@ void Mixport2::cancel() {
 void Mixport2::slot_errorMsg(QString msg) {
     CProgressDialog2* dialog = progressDialog();
     m_runFailed = true;
-    slot_updateStatusMsg(msg);
+    showStatus(msg, true);
     progressButton->setText(QStringLiteral("OK"));
     progressButton->setEnabled(true);
     setProgressButtonCancels(false);
@@ -602,6 +632,9 @@ void Mixport2::slot_processingComplete() {
     // the worker is handed over for deletion.
     finished->wait();
     CProgressDialog2* dialog = progressDialog();
+    // A status the interval held back belongs to the run that ended.
+    m_statusTimer->stop();
+    m_pendingStatus.clear();
 
     // A cancel that arrived after the engine's last check did not stop the
     // run: the file was written and the user is told so.
@@ -613,7 +646,8 @@ void Mixport2::slot_processingComplete() {
         progressButton->setEnabled(true);
         setProgressButtonCancels(false);
         dialog->progressBar()->setValue(dialog->progressBar()->maximum());
-        slot_updateStatusMsg(completionText(finished->summary()));
+        dialog->setDetails(detailsText(finished->summary()));
+        showStatus(completionText(finished->summary()), true);
     }
 
     finished->disconnect();
@@ -622,22 +656,68 @@ void Mixport2::slot_processingComplete() {
     convertButton->setEnabled(true);
 }
 
-QString Mixport2::completionText(const ConversionSummary& summary) {
-    QString text = QStringLiteral(
-        "Conversion complete.\n(The converted file was saved in the same location as the source file)");
-    if (summary.complete())
-        return text;
+namespace {
 
-    text += QStringLiteral("\n\nPart of the show was not carried over:");
-    if (summary.refusedValues > 0)
+QString kindCount(LeftOut::Kind kind, int count) {
+    switch (kind) {
+    case LeftOut::Kind::Scene:
+        return count == 1 ? QStringLiteral("1 scene") : QStringLiteral("%1 scenes").arg(count);
+    case LeftOut::Kind::LibraryEntry:
+        return count == 1 ? QStringLiteral("1 library entry") : QStringLiteral("%1 library entries").arg(count);
+    case LeftOut::Kind::Record:
+        return count == 1 ? QStringLiteral("1 record of the files") : QStringLiteral("%1 records of the files").arg(count);
+    case LeftOut::Kind::Values:
+        return count == 1 ? QStringLiteral("values of 1 parameter")
+                          : QStringLiteral("values of %1 parameters").arg(count);
+    case LeftOut::Kind::Other:
+        break;
+    }
+    return count == 1 ? QStringLiteral("1 other part of the show") : QStringLiteral("%1 other parts of the show").arg(count);
+}
+
+// One line of the window's text; the Details area has it whole.
+QString shortLine(const std::string& text) {
+    QString line = QString::fromLatin1(text.c_str());
+    if (line.size() > kLeftOutLineLength)
+        line = line.left(kLeftOutLineLength - 3) + QStringLiteral("...");
+    return line;
+}
+
+}  // namespace
+
+QString Mixport2::completionText(const ConversionSummary& summary) {
+    const QString saved = QStringLiteral("(The converted file was saved in the same location as the source file)");
+    if (summary.complete())
+        return QStringLiteral("Conversion complete.\n") + saved;
+
+    // A file was written, but the show in it is not the whole show: the text
+    // says so first, then names what is missing.
+    QString text = QStringLiteral("Conversion finished, but not everything was carried over.\n") + saved +
+                   QStringLiteral("\n\nNot carried over:");
+    const int items = static_cast<int>(summary.leftOut.size());
+    if (items <= kLeftOutLinesShown) {
+        for (const LeftOut& item : summary.leftOut)
+            text += QStringLiteral("\n- ") + shortLine(item.text);
+    } else {
+        for (LeftOut::Kind kind : {LeftOut::Kind::Scene, LeftOut::Kind::LibraryEntry, LeftOut::Kind::Values,
+                                   LeftOut::Kind::Record, LeftOut::Kind::Other})
+            if (const int count = summary.count(kind); count > 0)
+                text += QStringLiteral("\n- ") + kindCount(kind, count);
+        text += QStringLiteral("\nEach of them is named under Details.");
+    }
+    // Counts that no named item stands for.
+    if (summary.refusedValues > 0 && summary.count(LeftOut::Kind::Values) == 0)
         text += QStringLiteral("\n- %1 value(s) were refused by the target console").arg(summary.refusedValues);
-    if (summary.refusedRecords > 0)
+    if (summary.refusedRecords > 0 && summary.count(LeftOut::Kind::Record) == 0 &&
+        summary.count(LeftOut::Kind::Scene) == 0 && summary.count(LeftOut::Kind::LibraryEntry) == 0)
         text += QStringLiteral("\n- %1 record(s) could not be read or written").arg(summary.refusedRecords);
-    const int leftOut = static_cast<int>(summary.leftOut.size());
-    for (int i = 0; i < leftOut && i < kLeftOutLinesShown; ++i)
-        text += QStringLiteral("\n- Left out: ") + QString::fromLatin1(summary.leftOut[static_cast<size_t>(i)].c_str());
-    if (leftOut > kLeftOutLinesShown)
-        text += QStringLiteral("\n- ... and %1 more left out").arg(leftOut - kLeftOutLinesShown);
+    return text;
+}
+
+QString Mixport2::detailsText(const ConversionSummary& summary) {
+    QString text;
+    for (const LeftOut& item : summary.leftOut)
+        text += QString::fromLatin1(item.text.c_str()) + QLatin1Char('\n');
     return text;
 }
 

@@ -24,6 +24,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class cdesIconComboBox;
 
 // The main window: the user names a source console file, picks a target from
@@ -58,9 +59,13 @@ public:
     // Current captions and checks of the option boxes as a request would carry.
     QMap<QString, int> optionMap() const;
 
-    // The completion text: the fixed line, plus what could not be carried
-    // over when the summary is not empty.
+    // The completion text: the fixed lines when everything was carried
+    // over; otherwise a headline that says it was not, then what was not:
+    // each item when they are few, counts by kind when they are many.
     static QString completionText(const ConversionSummary& summary);
+    // Every item left out, one per line (the dialog's Details); empty when
+    // nothing was.
+    static QString detailsText(const ConversionSummary& summary);
 
 signals:
     void signal_selectedFileChanged(const QString& filename);
@@ -107,6 +112,9 @@ private:
 
     // The progress dialog's button either cancels the run or closes the dialog.
     void setProgressButtonCancels(bool cancels);
+    // Shows a status text in the progress dialog; now: without waiting for
+    // the interval between two texts.
+    void showStatus(const QString& msg, bool now);
 
     // Form
     QAction* action_Open;
@@ -144,6 +152,8 @@ private:
     int m_sourceModel = -1;
     int m_targetMask = -1;
     bool m_runFailed = false;
+    QTimer* m_statusTimer = nullptr;
+    QString m_pendingStatus;
     ConverterFactory m_converterFactory;
     OpenFileDialog m_openFileDialog;
 };

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -13,7 +14,12 @@ constexpr int kMinimumWidth = 500;
 }
 
 CProgressDialog2::CProgressDialog2(QWidget* parent)
-    : QProgressDialog(parent), m_label(new QLabel), m_bar(new QProgressBar), m_button(new QPushButton) {
+    : QProgressDialog(parent),
+      m_label(new QLabel),
+      m_bar(new QProgressBar),
+      m_button(new QPushButton),
+      m_detailsButton(new QPushButton),
+      m_details(new QPlainTextEdit) {
     setMinimumWidth(kMinimumWidth);
     setCancelButton(nullptr);
     setAutoReset(false);
@@ -32,11 +38,22 @@ CProgressDialog2::CProgressDialog2(QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
+    m_detailsButton->setText(tr("Details..."));
+    m_detailsButton->setAutoDefault(false);
+    m_detailsButton->hide();
+    connect(m_detailsButton, &QPushButton::clicked, this, &CProgressDialog2::toggleDetails);
+    row->addWidget(m_detailsButton);
     row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_button->setText(tr("Cancel"));
     m_button->setAutoDefault(true);
     row->addWidget(m_button);
     grid->addLayout(row, 2, 0);
+
+    m_details->setReadOnly(true);
+    m_details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_details->setMinimumHeight(200);
+    m_details->hide();
+    grid->addWidget(m_details, 3, 0);
 
     setSizeGripEnabled(false);
     // The base class shows itself after a delay unless reset; this dialog is
@@ -45,7 +62,27 @@ CProgressDialog2::CProgressDialog2(QWidget* parent)
 }
 
 void CProgressDialog2::showStatus(const QString& text) {
+    ++m_statusesShown;
     m_label->setText(text);
+    fitToContents();
+}
+
+void CProgressDialog2::setDetails(const QString& text) {
+    m_details->setPlainText(text);
+    m_details->hide();
+    m_detailsButton->setText(tr("Details..."));
+    m_detailsButton->setVisible(!text.isEmpty());
+    fitToContents();
+}
+
+void CProgressDialog2::toggleDetails() {
+    const bool show = m_details->isHidden();
+    m_details->setVisible(show);
+    m_detailsButton->setText(show ? tr("Hide Details") : tr("Details..."));
+    fitToContents();
+}
+
+void CProgressDialog2::fitToContents() {
     setMinimumSize(kMinimumWidth, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     adjustSize();

@@ -3,6 +3,7 @@
 #include <QProgressDialog>
 
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -21,6 +22,13 @@ public:
 
     // Shows `text` and fixes the dialog at the size that fits it.
     void showStatus(const QString& text);
+    // How many texts showStatus has shown so far.
+    int statusesShown() const { return m_statusesShown; }
+    // The full list behind a summary: a "Details" button shows it in a text
+    // area below the bar. Empty text hides both.
+    void setDetails(const QString& text);
+    QPushButton* detailsButton() const { return m_detailsButton; }
+    QPlainTextEdit* detailsArea() const { return m_details; }
 
     void reject() override;
     QSize sizeHint() const override;
@@ -35,7 +43,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fitToContents();
+    void toggleDetails();
+
     QLabel* m_label;
     QProgressBar* m_bar;
     QPushButton* m_button;
+    QPushButton* m_detailsButton;
+    QPlainTextEdit* m_details;
+    int m_statusesShown = 0;
 };

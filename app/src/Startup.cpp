@@ -18,6 +18,9 @@ namespace mixport {
 int runMixport(int argc, char** argv) {
     LogFile log;
     log.open();
+    // Messages never reach the standard streams; a trace asked for goes to
+    // the log file (which then is written to).
+    routeMessages(&log, traceRequested());
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto app = std::make_unique<QApplication>(argc, argv);
@@ -29,6 +32,7 @@ int runMixport(int argc, char** argv) {
         QMessageBox::warning(nullptr, QStringLiteral("Orbalt Mixport"),
                              QStringLiteral("Application is already running."), QMessageBox::Ok);
         app.reset();
+        routeMessages(nullptr, false);
         log.close();
         return 0;
     }
@@ -42,6 +46,7 @@ int runMixport(int argc, char** argv) {
     // (its threads end before any static object is destroyed).
     window.reset();
     app.reset();
+    routeMessages(nullptr, false);
     log.close();
     return result;
 }

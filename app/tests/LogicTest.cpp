@@ -9,19 +9,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include <mixport/OptionKeys.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace mixport;
 
 namespace {
+
+// A category of the engine's trace, by its name; off until a rule turns it on.
+Q_LOGGING_CATEGORY(engineTraceForTest, "mixport.engine", QtFatalMsg)
 
 TEST(ConsoleModels, ExtensionsSelectTheirModel) {
     const struct {
@@ -246,6 +253,57 @@ TEST(LogFile, EmptiesItsOwnFileAndLeavesLinksAlone) {
     ASSERT_TRUE(QFile::link(victim, log.path()));
     EXPECT_FALSE(log.open());
     EXPECT_EQ(QFileInfo(victim).size(), 7);
+    qunsetenv("TMPDIR");
+}
+
+// A trace goes to the log file only when the user asks for one, and then
+// nothing of it reaches the standard streams; without one, no message does.
+TEST(LogFile, TheTraceReachesTheLogOnlyWhenAskedFor) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+
+    qunsetenv(kTraceVariable);
+    EXPECT_FALSE(traceRequested());
+    qputenv(kTraceVariable, "0");
+    EXPECT_FALSE(traceRequested());
+    qputenv(kTraceVariable, "1");
+    EXPECT_TRUE(traceRequested());
+    qunsetenv(kTraceVariable);
+
+    // Standard error goes to a file for the length of the test.
+    const QString errors = tmp.path() + QStringLiteral("/stderr.txt");
+    std::fflush(stderr);
+    const int savedError = ::dup(2);
+    const int errorFile = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(errorFile, 0);
+    ::dup2(errorFile, 2);
+    ::close(errorFile);
+
+    for (const bool trace : {false, true}) {
+        SCOPED_TRACE(trace ? "trace" : "no trace");
+        LogFile log;
+        ASSERT_TRUE(log.open());
+        routeMessages(&log, trace);
+        qCDebug(engineTraceForTest, "Converted [kInputFader { 0 0 }]{1} -> [kInputFader { 0 0 }]{1} using [X]");
+        qWarning("a warning of the toolkit");
+        routeMessages(nullptr, false);
+        QLoggingCategory::setFilterRules(QString());
+        log.close();
+        QFile written(log.path());
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        if (trace)
+            EXPECT_EQ(text, QByteArray("Converted [kInputFader { 0 0 }]{1} -> [kInputFader { 0 0 }]{1} using [X]\n"
+                                       "a warning of the toolkit\n"));
+        else
+            EXPECT_EQ(text, QByteArray());
+    }
+
+    std::fflush(stderr);
+    ::dup2(savedError, 2);
+    ::close(savedError);
+    EXPECT_EQ(QFileInfo(errors).size(), 0);
     qunsetenv("TMPDIR");
 }
 

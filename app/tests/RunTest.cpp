@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -235,26 +236,87 @@ TEST_F(RunTest, ErrorsShowTheirTextAndOK) {
     }
 }
 
-TEST_F(RunTest, CompletionTellsWhatWasNotCarriedOver) {
+// The engine reports a status for every scene and library entry; the dialog
+// shows the latest of them a few times a second, not each one.
+TEST_F(RunTest, StatusTextsAreShownAsFastAsAPersonCanRead) {
+    // Step n + 1 is reported once step n is released.
+    m_script->steps = {{"Initialising source mixer memory", 8}, {"Converting Setup Memory", 12}};
+    for (int i = 1; i <= 200; ++i)
+        m_script->steps.push_back({"Converting Parameters for Scene " + std::to_string(i), -1});
+    m_script->steps.push_back({"Saving output file", 96});
+    const int burst = static_cast<int>(m_script->steps.size()) - 2;
+    chooseTQToDV5();
+    convert([&](CProgressDialog2* dialog) {
+        m_script->release(1);
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Converting Setup Memory")));
+        const int before = dialog->statusesShown();
+        // The whole burst is sent before the window looks at any of it.
+        m_script->release(burst);
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_script->reached(burst + 1); }));
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Converting Parameters for Scene 200")));
+        EXPECT_LE(dialog->statusesShown() - before, 5);
+        // The texts the button follows are never held back.
+        m_script->release(burst + 1);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !button()->isEnabled(); }));
+        EXPECT_EQ(label(), QStringLiteral("Saving output file"));
+        m_script->release(burst + 2);
+        ASSERT_TRUE(waitForLabel(QString::fromLatin1(kCompletion)));
+        button()->click();
+    });
+}
+
+// A run that left something out never says "Conversion complete.": a few
+// items are named in the text, many are counted by kind, and Details lists
+// every one of them.
+TEST_F(RunTest, CompletionNamesWhatWasNotCarriedOver) {
     ConversionSummary summary;
     EXPECT_EQ(Mixport2::completionText(summary), QString::fromLatin1(kCompletion));
-    summary.refusedValues = 3;
-    summary.refusedRecords = 1;
-    for (int i = 1; i <= 12; ++i)
-        summary.leftOut.push_back("Scene " + std::to_string(i));
+    EXPECT_EQ(Mixport2::detailsText(summary), QString());
+    {
+        // Counts no named item stands for still keep the run from "complete".
+        ConversionSummary counted;
+        counted.refusedValues = 2;
+        const QString text = Mixport2::completionText(counted);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n- 2 value(s) were refused by the target console")));
+    }
 
+    summary.refusedRecords = 1;
+    summary.leftOut = {{LeftOut::Kind::Scene, "Scene 1 \"Verse\": could not be read (Failed to recall scene library)"},
+                       {LeftOut::Kind::LibraryEntry, "INPUT EQ library entry 5 \"Warm\": the TQ library ends at entry 4"},
+                       {LeftOut::Kind::Values, "Input EQ / EQ1 Freq: 3 values refused by the TQ model, in scene 2"}};
+    const QString few = Mixport2::completionText(summary);
+    EXPECT_TRUE(few.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.\n")));
+    EXPECT_FALSE(few.contains(QStringLiteral("Conversion complete")));
+    for (const LeftOut& item : summary.leftOut)
+        EXPECT_TRUE(few.contains(QStringLiteral("\n- ") + QString::fromLatin1(item.text.c_str()))) << item.text;
+    EXPECT_FALSE(few.contains(QStringLiteral("record(s)"))) << "the refused record is the scene named";
+
+    for (int i = 2; i <= 13; ++i)
+        summary.leftOut.push_back({LeftOut::Kind::Scene, "Scene " + std::to_string(300 + i) + ": beyond"});
     m_script->summary = summary;
     chooseTQToDV5();
-    convert([&](CProgressDialog2*) {
-        ASSERT_TRUE(testsupport::waitFor([&] { return label().startsWith(QString::fromLatin1(kCompletion)); }));
+    convert([&](CProgressDialog2* dialog) {
+        ASSERT_TRUE(testsupport::waitFor([&] { return label().startsWith(QStringLiteral("Conversion finished")); }));
         const QString text = label();
-        EXPECT_TRUE(text.contains(QStringLiteral("Part of the show was not carried over")));
-        EXPECT_TRUE(text.contains(QStringLiteral("3 value(s) were refused")));
-        EXPECT_TRUE(text.contains(QStringLiteral("1 record(s) could not be read or written")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Left out: Scene 1\n")));
-        EXPECT_TRUE(text.contains(QStringLiteral("Left out: Scene 10\n")));
-        EXPECT_FALSE(text.contains(QStringLiteral("Scene 11")));
-        EXPECT_TRUE(text.endsWith(QStringLiteral("... and 2 more left out")));
+        EXPECT_TRUE(text.contains(QStringLiteral("\n- 13 scenes\n- 1 library entry\n- values of 1 parameter")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Scene 313")));
+        ASSERT_TRUE(dialog->detailsButton()->isVisible());
+        EXPECT_FALSE(dialog->detailsArea()->isVisible());
+        dialog->detailsButton()->click();
+        EXPECT_TRUE(dialog->detailsArea()->isVisible());
+        const QString details = dialog->detailsArea()->toPlainText();
+        EXPECT_TRUE(details.startsWith(QStringLiteral("Scene 1 \"Verse\": could not be read")));
+        EXPECT_TRUE(details.contains(QStringLiteral("\nScene 313: beyond\n")));
+        EXPECT_EQ(details.count(QLatin1Char('\n')), 15);
+        button()->click();
+    });
+
+    // The next run starts without the details of the last one.
+    m_script = std::make_shared<FakeScript>();
+    convert([&](CProgressDialog2* dialog) {
+        ASSERT_TRUE(testsupport::waitFor([&] { return label() == QString::fromLatin1(kCompletion); }));
+        EXPECT_FALSE(dialog->detailsButton()->isVisible());
         button()->click();
     });
 }

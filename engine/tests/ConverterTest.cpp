@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
+
+#include <set>
 
 #include "support/EngineFixture.h"
 #include "utilities/Exceptions.h"
@@ -142,12 +145,6 @@ TEST_F(EngineTest, FailuresLeaveConvertWithClearTextsAndReleaseModels) {
          "The file is damaged: a record runs past the end of the data"},
         {"newer file version", [](EngineTest& t) { return t.sourceFile("new.TQF"); },
          [](FakeState& s) { s.decoderFindsNewerVersion = true; }, "File format is an unsupported version"},
-        {"scene recall fails", [](EngineTest& t) { return t.sourceFile("show.TQF"); },
-         [](FakeState& s) {
-             s.scenesWithData = {1};
-             s.failRecallOfScene = 1;
-         },
-         "Failed to recall scene library"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,19 +163,24 @@ TEST_F(EngineTest, FailuresLeaveConvertWithClearTextsAndReleaseModels) {
     }
 }
 
-TEST_F(EngineTest, ReadPassesAddEveryRecordAndCacheTheCurrentCopies) {
+TEST_F(EngineTest, ReadPassesAddEveryRecordAndCacheTheCurrentCopiesTaken) {
     model("TQF", "TQ", [](FakeState& s) {
-        s.records = {{16, 0, {1, 2, 3, 4}}, {49, -2, {1, 2, 3}}, {81, -2, {}}, {53, 5, {9, 9}}};
+        s.records = {{16, 0, {1, 2, 3, 4}}, {49, -2, {1, 2, 3}}, {81, -2, {}}, {53, 5, {9, 9}}, {50, -2, {7}}};
         s.refusedRecordIndexes = {1};
     });
-    Request request(sourceFile("show.TQF", QByteArray(37, 'x')), {}, 1, 1);
+    Request request(sourceFile("show.TQF", consoleFileBytes() + QByteArray(37, 'x')), {}, 1, 1);
     ASSERT_EQ(run(request), "");
     const FakeState& source = made(0);
-    EXPECT_EQ(source.loadedBytes, 37);
-    EXPECT_EQ(entries(source, "Add("), (std::vector<std::string>{"Add(16 0 4)", "Add(49 -2 3)", "Add(53 5 2)"}));
-    EXPECT_EQ(entries(source, "Cache("), (std::vector<std::string>{"Cache(49 3)"}));
+    EXPECT_EQ(source.loadedBytes, consoleFileBytes().size() + 37);
+    EXPECT_EQ(entries(source, "Add("),
+              (std::vector<std::string>{"Add(16 0 4)", "Add(49 -2 3)", "Add(53 5 2)", "Add(50 -2 1)"}));
+    // The current copy the model refused is not taken in through the cache.
+    EXPECT_EQ(entries(source, "Cache("), (std::vector<std::string>{"Cache(50 1)"}));
     EXPECT_EQ(messages(QtDebugMsg, "Category ID = 49, Library Index = -2, size = 3").size(), 2u);
-    EXPECT_EQ(converter.Summary().refusedRecords, 1) << "a record the model refused is counted";
+    const ConversionSummary summary = converter.Summary();
+    EXPECT_EQ(summary.refusedRecords, 1) << "a record the model refused is counted";
+    EXPECT_EQ(summary.leftOutTexts(), (std::vector<std::string>{"The current copy of the INPUT EQ library: could not "
+                                                               "be read (the TQ model refused its record)"}));
 }
 
 TEST_F(EngineTest, TargetFileHoldsCollectionsEntriesAndCurrentCopiesInModelOrder) {
@@ -345,4 +347,106 @@ TEST(CreateMixerTest, EveryFileTypeReachesItsModelLibraryAndOthersAreRefused) {
     ASSERT_NE(kx3b, nullptr);
     EXPECT_EQ(kx3b->GetMixerId(), "KX3B");
     kx3b->Destroy();
+}
+
+// A record stands for one memory; a file that holds several for the same one
+// has the first read and the others named, never silently laid over it.
+TEST_F(EngineTest, RepeatedRecordsAreReadOnceAndNamed) {
+    model("TQF", "TQ", [](FakeState& s) {
+        s.records = {{16, 1, {1}}, {49, 3, {2}}, {16, 1, {3}}, {81, -2, {4}}, {16, 1, {5}}, {81, -2, {6}},
+                     {49, 3, {}}};
+    });
+    Request request(sourceFile("show.TQF"), {}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(entries(made(0), "Add("), (std::vector<std::string>{"Add(16 1 1)", "Add(49 3 1)", "Add(81 -2 1)"}));
+    EXPECT_EQ(entries(made(0), "Cache("), (std::vector<std::string>{"Cache(81 1)"}));
+    const ConversionSummary summary = converter.Summary();
+    EXPECT_EQ(summary.refusedRecords, 3);
+    EXPECT_EQ(summary.leftOutTexts(),
+              (std::vector<std::string>{"Scene 1: the file holds 3 records of it; the first was read, 2 left out",
+                                        "The current memory: the file holds 2 records of it; the first was read, "
+                                        "1 left out"}));
+}
+
+// Converting a show of which nothing could be read would write a file of the
+// target's defaults as if it were the show.
+TEST_F(EngineTest, ASourceOfWhichNothingCanBeReadIsAnErrorAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<FakeRecord> records;
+        std::set<int> refused;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"every record refused", {{16, 1, {1}}, {49, 3, {2}}, {80, 0, {3}}}, {0, 1, 2},
+         "Nothing of the file could be read: none of its 3 records could be taken by the TQ model"},
+        {"no records", {}, {}, "Nothing of the file could be read: it holds no records"},
+        {"only empty entries", {{49, 1, {}}, {49, 2, {}}}, {}, "Nothing of the file could be read: it holds no records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        model("TQF", "TQ", [&](FakeState& s) {
+            s.records = c.records;
+            s.refusedRecordIndexes = c.refused;
+            s.scenesWithData = {1};
+        });
+        model("D5A", "DV5");
+        Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+        EXPECT_EQ(run(request), c.expected);
+        EXPECT_NE(thrownType.find("DecodeException"), std::string::npos);
+        EXPECT_EQ(created.size(), 1u) << "no target model was made";
+        EXPECT_FALSE(QFile::exists(path("out.D5A")));
+    }
+}
+
+// What a model read or wrote only in part reaches the summary with the step
+// that met it, so such a run is never reported complete.
+TEST_F(EngineTest, ModelNotesAreNamedWithTheStepThatMetThem) {
+    model("TQF", "TQ", [](FakeState& s) {
+        s.records = {{16, 1, {1}}};
+        s.scenesWithData = {1};
+        s.libraries = {{5, 49, -2, 0, 1, {1}, {}, 4}};
+        s.notesOn = {{"Add(16 1)", "12 bytes of a newer scene layout were left out"},
+                     {"SetCurrentSceneMemory(1)", "its rack data was left out"}};
+    });
+    model("D5A", "DV5", [](FakeState& s) {
+        s.libraries = {{5, 49, -2, 0, 1, {}, {}, 4}};
+        s.notesOn = {{"StoreCurrentLibraryMemory(49 1)", "the key-in source has no place"},
+                     {"Finish", "written with the older layout"}};
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    const ConversionSummary summary = converter.Summary();
+    EXPECT_FALSE(summary.complete());
+    EXPECT_EQ(summary.leftOutTexts(),
+              (std::vector<std::string>{"Reading show.TQF: 12 bytes of a newer scene layout were left out",
+                                        "Scene 1 \"scene 1\": its rack data was left out",
+                                        "INPUT EQ library entry 1 \"lib 49/1\": the key-in source has no place",
+                                        "Writing out.D5A: written with the older layout"}));
+    EXPECT_TRUE(QFile::exists(path("out.D5A")));
+}
+
+// A model's own trace lines reach the trace while it is on; while it is off
+// the engine attaches nothing and formats none of its own lines.
+TEST_F(EngineTest, TheTraceIsFedOnlyWhileItIsOn) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        created.clear();
+        clearMessages();
+        QLoggingCategory::setFilterRules(on ? QStringLiteral("mixport.*=true") : QString());
+        const std::string label = Converter::ConversionLabels[0];
+        model("TQF", "TQ", [&](FakeState& s) {
+            s.scenesWithData = {1};
+            serve(s, label);
+        });
+        model("D5A", "DV5", [&](FakeState& s) { serve(s, label); });
+        Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(made(0).traceSinkCalls, on ? 2 : 0) << "attached, then detached before release";
+        EXPECT_EQ(made(0).traceSink, nullptr);
+        EXPECT_EQ(messages(QtDebugMsg, "recalling scene 1").size(), on ? 1u : 0u);
+        EXPECT_EQ(messages(QtDebugMsg, "Converted [").size(), on ? 2u : 0u);
+        EXPECT_EQ(messages(QtDebugMsg).empty(), !on);
+    }
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -375,6 +376,24 @@ TEST_F(KX3BEndToEndTest, ANewerKX3BFileIsRefusedAndNothingIsWritten) {
     EXPECT_FALSE(QFile::exists(Path("never.TQF")));
 }
 
+// A file from a KX3B console carries the model id alone in its root name: its
+// records may be laid out otherwise than our reconstructed layouts, so it is
+// refused as a whole rather than read as if they fitted.
+TEST_F(KX3BEndToEndTest, AKX3BFileFromAConsoleIsRefusedAndNothingIsWritten) {
+    std::vector<uint8_t> show = ReadFile(Path("show.KX3"));
+    ASSERT_GT(show.size(), 48u);
+    // The root name after the 8-byte chunk header and 8 bytes of header fields.
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(show.data()) + 16, 12), std::string("KX3B\0Mixport", 12));
+    std::fill(show.begin() + 20, show.begin() + 48, 0);
+    WriteFile(Path("console.KX3"), show);
+    const DriverResult r = RunDriver({"--source", Path("console.KX3"), "--target", Path("never.JN8")});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("error This KX3B file was not written by this program; its layouts are not known"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(QFile::exists(Path("never.JN8")));
+}
+
 // A whole KX3B show, every checked value apart from both targets' defaults:
 // two scenes with their own faders, names and effect types, setup names,
 // and a titled entry in every library kind the pairs convert.
@@ -451,9 +470,11 @@ const TargetCase kShowTargets[] = {
     // The TQ model recalls no library entry of its own files.
     {"whole.TQF", &TQ::create, {{53, nullptr, 0}, {61, nullptr, 0}, {49, nullptr, 0}, {60, nullptr, 0},
                                 {52, nullptr, 0}, {62, nullptr, 0}}},
+    // The effect entry's type reads back as stored, not as the rack's
+    // default: the JN8S library recalls only entries of available types.
     {"whole.JN8", &JN8S::create,
      {{53, "kInputFader", 0}, {61, "kMixFader", 0}, {49, "kInputEQ", 9}, {60, "kMixEQ", 13},
-      {52, nullptr, 0}, {62, "kMixDynamics/kDynaThreshold", 16}}},
+      {52, "kEffect/kEffectType", 10}, {62, "kMixDynamics/kDynaThreshold", 16}}},
 };
 
 TEST_F(KX3BEndToEndTest, AWholeShowReachesTQAndJN8S) {
@@ -481,11 +502,39 @@ TEST_F(KX3BEndToEndTest, AWholeShowReachesTQAndJN8S) {
     }
 }
 
-// A memory as the console starts holds every value inside the targets' ranges.
+// The entries of libraries no conversion takes are named to the user.
+TEST_F(KX3BEndToEndTest, EntriesNoConversionTakesAreNamed) {
+    Model m(KX3B::create());
+    m->StoreCurrentLibraryMemory("", 59, 5, 0);
+    m->StoreCurrentLibraryMemory("", 54, 120, 0);
+    m->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("kept.KX3"), EncodeWithCurrentCopies(*m));
+    const DriverResult r = Convert(Path("kept.KX3"), {Path("kept.JN8")});
+    ExpectDone(r);
+    for (const char* library : {"HA Library: 1 entry", "GEQ Library: 1 entry"})
+        EXPECT_NE(r.output.find(std::string("left-out Reading kept.KX3: ") + library +
+                                " was not converted: no library of another model takes them"),
+                  std::string::npos)
+            << r.output;
+}
+
+// A memory as the console starts holds every value inside the targets' ranges,
+// and its equalizer band frequencies arrive as the targets' own defaults.
 TEST_F(KX3BEndToEndTest, AFreshMemoryConvertsWithoutARefusal) {
     Model fresh(KX3B::create());
+    fresh->StoreCurrentSceneMemory(kScene);
     WriteFile(Path("fresh.KX3"), EncodeWithCurrentCopies(*fresh));
     ExpectDone(Convert(Path("fresh.KX3"), {Path("fresh.TQF"), Path("fresh.JN8")}));
+    const std::pair<const char*, IMixer* (*)()> targets[] = {{"fresh.TQF", &TQ::create}, {"fresh.JN8", &JN8S::create}};
+    for (const auto& [file, create] : targets) {
+        Model out = ReadBack(create(), Path(file), kScene);
+        Model own(create());
+        for (const char* eq : {"kInputEQ", "kMixEQ", "kMatrixEQ", "kStereoEQ"})
+            for (int channel : {0, 3})
+                for (int band : {9, 13, 17, 21})
+                    EXPECT_EQ(Get(*out, eq, channel, band), Get(*own, eq, channel, band))
+                        << file << " " << eq << " " << channel << "/" << band;
+    }
 }
 
 // A JN8S show into KX3B: each scene keeps its own input names, and the
@@ -525,6 +574,144 @@ TEST_F(KX3BEndToEndTest, JN8SScenesNamesAndDynamicsReachKX3B) {
     EXPECT_EQ(Get(*kx3b, "kMixComp/kCompThreshold", 0, 9), -150);
     EXPECT_TRUE(kx3b->LibraryHasValidData(8, kDynamicsEntry + 1));
     EXPECT_EQ(kx3b->GetTitle(51, kDynamicsEntry + 1).substr(0, 14), "Input Dynamics");
+}
+
+// JN8S dynamics entries into the KX3B gate or compressor library, with the
+// values that make each its own. A channel compressor goes where both
+// models carry compressor entries between them, the compressor of a mix
+// (which any channel of a KX3B recalls): a type the input compressor names
+// leave out (3, the expander) arrives too. A gate kept as a channel's second
+// dynamics arrives with its own values, not the current memory's gate.
+struct DynamicsValue {
+    const char* name;
+    int word, value;
+};
+struct DynamicsEntry {
+    int entry, variant;
+    const char* title;
+    std::vector<DynamicsValue> values;  // JN8S names
+    bool gate;                          // arrives in the gate library, else in the compressor library
+    std::vector<DynamicsValue> arrived; // KX3B names
+};
+const DynamicsEntry kDynamicsEntries[] = {
+    {160, 1, "Vocal Comp",
+     {{"kInputDynamics2/kDynaType", 1, 2}, {"kInputDynamics2/kDynaThreshold", 16, -170},
+      {"kInputDynamics2/kDynaRatio", 13, 5}, {"kInputDynamics2/kDynaAttack", 9, 30},
+      {"kInputDynamics2/kDynaGain", 14, 12}},
+     false,
+     {{"kMixComp/kCompType", 3, 0}, {"kMixComp/kCompThreshold", 9, -170}, {"kMixComp/kCompRatio", 6, 5},
+      {"kMixComp/kCompAttack", 4, 30}, {"kMixComp/kCompGain", 7, 12}}},
+    {161, 1, "Bass Compander",
+     {{"kInputDynamics2/kDynaType", 1, 5}, {"kInputDynamics2/kDynaThreshold", 16, -220}},
+     false,
+     {{"kMixComp/kCompType", 3, 3}, {"kMixComp/kCompThreshold", 9, -220}}},
+    {162, 0, "Kick Expander",
+     {{"kInputDynamics1/kDynaType", 1, 3}, {"kInputDynamics1/kDynaThreshold", 16, -90}},
+     false,
+     {{"kMixComp/kCompType", 3, 1}, {"kMixComp/kCompThreshold", 9, -90}}},
+    {163, 0, "Tom Gate",
+     {{"kInputDynamics1/kDynaType", 1, 0}, {"kInputDynamics1/kDynaThreshold", 16, -250},
+      {"kInputDynamics1/kDynaHold", 11, 40}},
+     true,
+     {{"kInputGate/kGateType", 7, 0}, {"kInputGate/kGateThreshold", 12, -250}, {"kInputGate/kGateHold", 10, 40}}},
+    {164, 1, "Second Ducker",
+     {{"kInputDynamics2/kDynaType", 1, 1}, {"kInputDynamics2/kDynaThreshold", 16, -300}},
+     true,
+     {{"kInputGate/kGateType", 7, 1}, {"kInputGate/kGateThreshold", 12, -300}}},
+};
+
+std::vector<uint8_t> JN8SDynamicsShow() {
+    Model m(JN8S::create());
+    for (const DynamicsEntry& e : kDynamicsEntries) {
+        m->ResetMixerMemory(nullptr);
+        for (const DynamicsValue& v : e.values)
+            Set(*m, v.name, 0, v.word, v.value);
+        m->StoreCurrentLibraryMemory("", 62, e.entry, e.variant);
+        m->SetTitle(e.title, 62, e.entry);
+    }
+    // The scene's own gate, which no entry may take instead of its own.
+    m->ResetMixerMemory(nullptr);
+    Set(*m, "kInputDynamics1/kDynaThreshold", 0, 16, -111);
+    Set(*m, "kInputDynamics2/kDynaThreshold", 0, 16, -111);
+    m->StoreCurrentSceneMemory(kScene);
+    return model_files::Encode(*m);
+}
+
+TEST_F(KX3BEndToEndTest, JN8SDynamicsEntriesKeepTheirValuesInKX3B) {
+    WriteFile(Path("dynamics.JN8"), JN8SDynamicsShow());
+    for (const bool toGate : {false, true}) {
+        SCOPED_TRACE(toGate ? "into the gate library" : "into the compressor library");
+        const DriverResult r = Convert(Path("dynamics.JN8"), {Path("dynamics.KX3")},
+                                       {QString(OptionKeys::ToGateLibrary) + (toGate ? "=1" : "=0")});
+        ExpectDone(r);
+        // An entry the other library cannot hold is named with the reason.
+        const std::string gateLeftOut = "left-out DYNAMICS library entry 163 \"Tom Gate\": its dynamics type 0 is not "
+                                        "one the other model's compressor library holds";
+        EXPECT_EQ(r.output.find(gateLeftOut) != std::string::npos, !toGate) << r.output;
+        Model kx3b = ReadBack(KX3B::create(), Path("dynamics.KX3"), kScene);
+        const int category = toGate ? 50 : 51, library = toGate ? 7 : 8;
+        for (const DynamicsEntry& e : kDynamicsEntries) {
+            SCOPED_TRACE(e.title);
+            if (e.gate != toGate) {
+                EXPECT_FALSE(kx3b->LibraryHasValidData(library, e.entry));
+                continue;
+            }
+            ASSERT_TRUE(kx3b->LibraryHasValidData(library, e.entry));
+            EXPECT_EQ(kx3b->GetTitle(category, e.entry).substr(0, std::strlen(e.title)), e.title);
+            int variant = 0;
+            kx3b->SetCurrentLibraryMemory("KX3B", category, e.entry, category, &variant);
+            for (const DynamicsValue& v : e.arrived)
+                EXPECT_EQ(Get(*kx3b, v.name, 0, v.word), v.value) << v.name;
+        }
+    }
+}
+
+// Equalizer cuts and negative Qs keep their sign both ways: in a scene and
+// in an input EQ library entry (read back by recalling it, where the target
+// model recalls entries).
+struct EqualizerValue {
+    const char* name;
+    int index, word, value;
+};
+const EqualizerValue kSceneEqualizer[] = {
+    {"kInputEQ", 2, 14, -60}, {"kInputEQ", 2, 12, -3}, {"kMixEQ", 1, 14, -45}, {"kMixEQ", 1, 9, 50}};
+const EqualizerValue kEntryEqualizer[] = {{"kInputEQ", 0, 10, -80}, {"kInputEQ", 0, 20, -5}};
+constexpr int kEqualizerEntry = 60;
+
+std::vector<uint8_t> EqualizerShow(IMixer* model) {
+    Model m(model);
+    for (const EqualizerValue& v : kEntryEqualizer)
+        Set(*m, v.name, v.index, v.word, v.value);
+    m->StoreCurrentLibraryMemory("", 49, kEqualizerEntry, 0);
+    m->SetTitle("Scoop", 49, kEqualizerEntry);
+    m->ResetMixerMemory(nullptr);
+    for (const EqualizerValue& v : kSceneEqualizer)
+        Set(*m, v.name, v.index, v.word, v.value);
+    m->StoreCurrentSceneMemory(kScene);
+    return m->GetMixerId() == "KX3B" ? EncodeWithCurrentCopies(*m) : model_files::Encode(*m);
+}
+
+void ExpectEqualizer(IMixer* model, const QString& file, bool entries) {
+    Model m = ReadBack(model, file, kScene);
+    for (const EqualizerValue& v : kSceneEqualizer)
+        EXPECT_EQ(Get(*m, v.name, v.index, v.word), v.value) << m->GetMixerId() << " " << v.name << " " << v.word;
+    if (!entries)
+        return;
+    int variant = 0;
+    m->SetCurrentLibraryMemory("", 49, kEqualizerEntry, 49, &variant);
+    for (const EqualizerValue& v : kEntryEqualizer)
+        EXPECT_EQ(Get(*m, v.name, v.index, v.word), v.value) << m->GetMixerId() << " entry word " << v.word;
+}
+
+TEST_F(KX3BEndToEndTest, EqualizerCutsKeepTheirSignBothWays) {
+    WriteFile(Path("eq.KX3"), EqualizerShow(KX3B::create()));
+    ExpectDone(Convert(Path("eq.KX3"), {Path("eq.TQF"), Path("eq.JN8")}));
+    ExpectEqualizer(TQ::create(), Path("eq.TQF"), false);  // the TQ model recalls no library entry
+    ExpectEqualizer(JN8S::create(), Path("eq.JN8"), true);
+
+    WriteFile(Path("eq-back.JN8"), EqualizerShow(JN8S::create()));
+    ExpectDone(Convert(Path("eq-back.JN8"), {Path("eq-back.KX3")}));
+    ExpectEqualizer(KX3B::create(), Path("eq-back.KX3"), true);
 }
 
 }  // namespace

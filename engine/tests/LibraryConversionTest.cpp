@@ -61,10 +61,12 @@ TEST_F(EngineTest, Kx40SourceEntriesMoveUpByOneAndEffectTypesFillTheEffectLibrar
     const std::vector<std::string> texts = reporter.statusTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Converting Parameters for Reverb Library 1"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Converting Parameters for INPUT EQ Library 4"), texts.end());
-    // Three effect-type entries found no room after the presets: the user is told.
-    const std::string leftOut = "The target's effect library is full: 3 effect library entries were left out";
-    EXPECT_EQ(converter.Summary().leftOut, (std::vector<std::string>{leftOut}));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), leftOut), texts.end());
+    // Three effect-type entries found no room after the presets: each is named.
+    EXPECT_EQ(converter.Summary().leftOutTexts(),
+              (std::vector<std::string>{
+                  "effect type library 144 entry 3 \"lib 144/2\": the TQ EFFECT library is full",
+                  "effect type library 145 entry 1 \"lib 145/0\": the TQ EFFECT library is full",
+                  "effect type library 145 entry 2 \"lib 145/1\": the TQ EFFECT library is full"}));
 }
 
 TEST_F(EngineTest, EachKx40TargetTakesAtMost600EntriesAndIsToldWhatWasLeftOut) {
@@ -90,8 +92,13 @@ TEST_F(EngineTest, EachKx40TargetTakesAtMost600EntriesAndIsToldWhatWasLeftOut) {
             atFirstSave = e.percent;
     }
     EXPECT_GE(atFirstSave, 53);
-    const std::string leftOut = "At most 600 library entries are converted into a KX40 file: 50 library entries were left out";
-    EXPECT_EQ(converter.Summary().leftOut, (std::vector<std::string>{leftOut, leftOut}));
+    // Each target names the 50 entries it could not take.
+    const ConversionSummary summary = converter.Summary();
+    ASSERT_EQ(summary.count(LeftOut::Kind::LibraryEntry), 100);
+    EXPECT_EQ(summary.leftOut[0].text,
+              "a.KX40ALL: INPUT EQ library entry 600 \"lib 49/600\": a KX40 file takes at most 600 library entries");
+    EXPECT_EQ(summary.leftOut[99].text,
+              "b.KX40ALL: INPUT EQ library entry 649 \"lib 49/649\": a KX40 file takes at most 600 library entries");
 }
 
 TEST_F(EngineTest, Kx40TargetCapCountsOnlyTheEntriesItLeavesOut) {
@@ -123,11 +130,10 @@ TEST_F(EngineTest, Kx40TargetCapCountsOnlyTheEntriesItLeavesOut) {
         Request request(sourceFile("show.TQF"), {path("a.KX40ALL")}, 1, 1);
         ASSERT_EQ(run(request), "");
         EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory(").size(), 600u);
-        std::vector<std::string> expected;
-        if (c.leftOut > 0)
-            expected.push_back("At most 600 library entries are converted into a KX40 file: " +
-                               std::to_string(c.leftOut) + " library entries were left out");
-        EXPECT_EQ(converter.Summary().leftOut, expected);
+        int capped = 0;
+        for (const std::string& text : converter.Summary().leftOutTexts())
+            capped += text.find("takes at most 600 library entries") != std::string::npos;
+        EXPECT_EQ(capped, c.leftOut);
     }
 }
 
@@ -182,4 +188,40 @@ TEST_F(EngineTest, LibraryNamesGiveTheStatusTexts) {
     };
     for (const auto& [category, text] : cases)
         EXPECT_EQ(Converter::LibraryName(category), text) << category;
+}
+
+// Every library entry the target does not take is named with its number, its
+// title and why; the other entries convert.
+TEST_F(EngineTest, LibraryEntriesThatAreNotCarriedAreNamed) {
+    model("TQF", "TQ", [](FakeState& s) {
+        s.libraries = {{5, 49, -2, 0, 6, {0, 1, 2, 3, 4, 5, 6}, {}, 4},
+                       {6, 54, -2, 0, 3, {1}, {}, 4},   // the target has no graphic EQ library
+                       {7, 50, -1, 0, 3, {2}, {}, 4}};  // the request's options leave it out
+        s.refuseLibraryEntry = {2};
+        s.failRecallOfEntry = {3};
+    });
+    model("D5A", "DV5", [](FakeState& s) {
+        s.libraries = {{5, 49, -2, 0, 5, {}, {}, 4}, {7, 50, -2, 0, 5, {}, {}, 4}};
+        s.presets = {{49, 1}};
+        s.failStoreOfEntry = {4};
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory("),
+              (std::vector<std::string>{"StoreCurrentLibraryMemory(49 1 5)", "StoreCurrentLibraryMemory(49 5 5)"}));
+    EXPECT_EQ(converter.Summary().leftOutTexts(),
+              (std::vector<std::string>{
+                  "INPUT EQ library entry 0 \"lib 49/0\": the DV5 library keeps this entry number for a preset",
+                  "INPUT EQ library entry 6 \"lib 49/6\": the DV5 library ends at entry 5",
+                  "INPUT EQ library entry 2 \"lib 49/2\": the TQ model does not carry it into a DV5 INPUT EQ library",
+                  "INPUT EQ library entry 3 \"lib 49/3\": could not be read (Failed to recall library)",
+                  "INPUT EQ library entry 4 \"lib 49/4\": the DV5 model could not store it as entry 4 (Failed to "
+                  "store library)",
+                  "GEQ library entry 1 \"lib 54/1\": the DV5 model has no library of this kind",
+                  "GATE library entry 2 \"lib 50/2\": the chosen options leave this library out of a conversion to DV5"}));
+    EXPECT_EQ(converter.Summary().count(LeftOut::Kind::LibraryEntry), 7);
+    // Whatever happened to an entry, what the source set up for it is undone.
+    const FakeState& source = made(0);
+    EXPECT_EQ(entries(source, "PreLibraryConversionSetup").size(), entries(source, "PostLibraryConversionSetup").size());
+    EXPECT_TRUE(QFile::exists(path("out.D5A")));
 }

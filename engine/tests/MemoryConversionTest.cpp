@@ -124,7 +124,7 @@ TEST_F(EngineTest, Kx40SceneListLandsOnConsecutiveTargetScenes) {
     EXPECT_EQ(messages(QtDebugMsg, "Converting Scene Memory 2 ---").size(), 1u) << "traced by position, not number";
 }
 
-TEST_F(EngineTest, Kx40SourceConvertsAtMost300ScenesAndSaysHowManyWereLeftOut) {
+TEST_F(EngineTest, Kx40SourceConvertsAtMost300ScenesAndNamesThoseLeftOut) {
     model("KX40ALL", "KX40", [](FakeState& s) {
         for (unsigned n = 0; n < 1500; ++n) {
             s.sceneList.push_back(100 + n);
@@ -139,8 +139,11 @@ TEST_F(EngineTest, Kx40SourceConvertsAtMost300ScenesAndSaysHowManyWereLeftOut) {
     ASSERT_EQ(stored.size(), 300u);
     EXPECT_EQ(stored.back(), "StoreCurrentSceneMemory(300)");
     EXPECT_EQ(entries(made(0), "SetCurrentSceneMemory(399)").size(), 1u);
-    EXPECT_EQ(converter.Summary().leftOut,
-              (std::vector<std::string>{"At most 300 scenes are converted: 100 scenes of the range were left out"}));
+    // Each scene left out is named as the KX40 model numbers it.
+    const ConversionSummary summary = converter.Summary();
+    ASSERT_EQ(summary.count(LeftOut::Kind::Scene), 100);
+    EXPECT_EQ(summary.leftOut.front().text, "Scene 4.00 \"scene 400\": at most 300 scenes are converted");
+    EXPECT_EQ(summary.leftOut.back().text, "Scene 4.99 \"scene 499\": at most 300 scenes are converted");
 }
 
 TEST_F(EngineTest, Kx40SceneRangeBelowSceneOneIsRefused) {
@@ -148,4 +151,47 @@ TEST_F(EngineTest, Kx40SceneRangeBelowSceneOneIsRefused) {
     model("TQF", "TQ");
     Request request(path("show.KX40ALL"), {path("out.TQF")}, 0, 0);
     EXPECT_EQ(run(request), "start must be less than end");
+}
+
+// The range stays within both models' scene numbers; a scene of the request
+// with data that the target has no number for is named.
+TEST_F(EngineTest, ScenesTheTargetHasNoNumberForAreNamed) {
+    model("TQF", "TQ", [](FakeState& s) {
+        s.sceneMax = 500;
+        s.scenesWithData = {1, 2, 300, 301, 450, 480};
+    });
+    model("D5A", "DV5", [](FakeState& s) {
+        s.sceneMin = 2;
+        s.sceneMax = 300;
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 460);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(stores(made(1)),
+              (std::vector<std::string>{"StoreCurrentSceneMemory(2)", "StoreCurrentSceneMemory(300)"}));
+    // Scene 480 lies outside the request: the user did not ask for it.
+    EXPECT_EQ(converter.Summary().leftOutTexts(),
+              (std::vector<std::string>{
+                  "Scene 1 \"scene 1\": below the DV5 model's first scene number (2)",
+                  "Scene 301 \"scene 301\": beyond the DV5 model's last scene number (300)",
+                  "Scene 450 \"scene 450\": beyond the DV5 model's last scene number (300)"}));
+    EXPECT_EQ(converter.Summary().count(LeftOut::Kind::Scene), 3);
+}
+
+// A scene that cannot be read or stored is named with its title; the other
+// scenes convert and the file is written.
+TEST_F(EngineTest, ASceneThatCannotBeReadOrStoredIsNamedAndTheOthersConvert) {
+    model("TQF", "TQ", [](FakeState& s) {
+        s.scenesWithData = {1, 2, 3};
+        s.failRecallOfScene = 2;
+    });
+    model("D5A", "DV5", [](FakeState& s) { s.failStoreOfScene = {3}; });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 3);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(stores(made(1)), (std::vector<std::string>{"StoreCurrentSceneMemory(1)"}));
+    EXPECT_EQ(entries(made(1), "SetTitle("), (std::vector<std::string>{"SetTitle(1 'scene 1')"}));
+    EXPECT_EQ(converter.Summary().leftOutTexts(),
+              (std::vector<std::string>{
+                  "Scene 2 \"scene 2\": could not be read (Failed to recall scene library)",
+                  "Scene 3 \"scene 3\": the DV5 model could not store it as scene 3 (Failed to store library)"}));
+    EXPECT_TRUE(QFile::exists(path("out.D5A")));
 }

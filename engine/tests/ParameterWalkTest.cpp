@@ -1,6 +1,7 @@
 // One label's walk: positions, dependent values, the option and library-mode
 // rules, the trace lines and the two exceptions the engine catches.
 
+#include "Losses.h"
 #include "support/EngineFixture.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/ParamConverterBase.h"
@@ -110,9 +111,12 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         int option = -1;              // output-channel option in the map
         int expectedWrites;
         int expectedConverts;
+        bool noPlace = false;         // converter finds no place for the value
+        int expectedRefused = 0;
     };
     const Case cases[] = {
         {"plain copy", false, false, false, -1, 2, 2},
+        {"converter finds no place", false, true, false, -1, 0, 2, true, 2},
         {"converter refuses", true, false, false, -1, 0, 0},
         {"converter writes itself", false, true, false, -1, 0, 2},
         {"output parameter with option on", false, false, true, 1, 0, 0},
@@ -131,6 +135,7 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
                 conv->can = [&](int, const std::vector<int>&) { return !c.refuse; };
                 conv->convert = [&](int v, const std::vector<int>&, ConversionContext& context) {
                     context.writeValue = !c.keepFromWriting;
+                    context.refused = c.noPlace;
                     return v;
                 };
                 return conv;
@@ -143,6 +148,7 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         ASSERT_EQ(run(request), "");
         EXPECT_EQ(static_cast<int>(writes(made(1)).size()), c.expectedWrites);
         EXPECT_EQ(converts, c.expectedConverts);
+        EXPECT_EQ(converter.Summary().refusedValues, c.expectedRefused);
     }
 }
 
@@ -249,4 +255,74 @@ TEST_F(EngineTest, CancellationIsNoticedAfterThePositionBeingConverted) {
     ASSERT_EQ(run(request), "");
     EXPECT_EQ(writes(made(1)), (std::vector<std::string>{"SetValue(" + l + " 0 0=0)"}));
     EXPECT_FALSE(QFile::exists(path("out.D5A")));
+}
+
+// Values the target refuses are named by parameter, in words, with the
+// memories they came from; the count stays for the driver's last line.
+TEST_F(EngineTest, RefusedValuesAreGroupedByParameterInPlainWords) {
+    const std::string bus = row(1), dynamics = row(6), fine = row(0);
+    ASSERT_EQ(bus, "kMixBusType/kBusType/17-24");
+    ASSERT_EQ(dynamics, "kInputDynamics1/kDynaType");
+    const auto serveAll = [&](FakeState& s) {
+        serve(s, bus, {0, 1, 0, 0});
+        serve(s, dynamics);
+        serve(s, fine);
+    };
+    model("TQF", "TQ", [&](FakeState& s) {
+        serveAll(s);
+        s.scenesWithData = {1, 2, 3, 5};
+    });
+    model("D5A", "DV5", [&](FakeState& s) {
+        serveAll(s);
+        s.refusedLabels = {bus, dynamics};
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 5);
+    ASSERT_EQ(run(request), "");
+    const ConversionSummary summary = converter.Summary();
+    EXPECT_EQ(summary.refusedValues, 15);
+    EXPECT_EQ(summary.leftOutTexts(),
+              (std::vector<std::string>{
+                  "Mix Bus Type / Bus Type / 17-24: 10 values refused by the DV5 model, in scenes 1-3, 5 and the "
+                  "current memory",
+                  "Input Dynamics1 / Dyna Type: 5 values refused by the DV5 model, in scenes 1-3, 5 and the current "
+                  "memory"}));
+    EXPECT_EQ(summary.count(LeftOut::Kind::Values), 2);
+}
+
+// Labels in words: the naming k goes and words part at capitals.
+TEST(LossWords, LabelsReadAsWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"kInputEQ/kEQ1Freq", "Input EQ / EQ1 Freq"},
+        {"kInputHA/kHAGain/3", "Input HA / HA Gain / 3"},
+        {"kMixGroup/kMuteAssign/3/17-24", "Mix Group / Mute Assign / 3 / 17-24"},
+        {"kDynaFilterOn_kDynaFilterQ", "Dyna Filter On Dyna Filter Q"},
+        {"/Mixing/InputChannel/PEQ/Select", "Mixing / Input Channel / PEQ / Select"},
+        {"kin", "kin"},
+    };
+    for (const auto& [label, words] : cases)
+        EXPECT_EQ(engine::plainWords(label), words) << label;
+    EXPECT_EQ(engine::sceneList({4}), "scene 4");
+    EXPECT_EQ(engine::sceneList({1, 2, 3, 7, 9, 10}), "scenes 1-3, 7, 9-10");
+}
+
+// A label the source model does not know is asked once per conversion and
+// mode, not once per scene: its name table does not change while it converts.
+TEST_F(EngineTest, ALabelTheSourceDoesNotKnowIsAskedOncePerMode) {
+    const std::string unknown = row(2), known = row(0);
+    model("TQF", "TQ", [&](FakeState& s) {
+        serve(s, known);
+        s.unknownLabels = {unknown};
+        s.scenesWithData = {1, 2, 3};
+    });
+    model("D5A", "DV5", [&](FakeState& s) { serve(s, known); });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 3);
+    ASSERT_EQ(run(request), "");
+    int asked = 0, knownAsked = 0;
+    for (const FakeState::Asked& a : made(0).asked) {
+        asked += a.label == unknown;
+        knownAsked += a.label == known;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(knownAsked, 4) << "three scenes and the current memory";
+    EXPECT_EQ(messages(QtWarningMsg, "Parameter Id not found " + unknown).size(), 1u);
 }

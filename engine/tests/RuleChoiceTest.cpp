@@ -2,6 +2,7 @@
 // and library category, the order of the model calls, what crosses only
 // between some models, progress counting and the cancel checks.
 
+#include <cstring>
 #include <iterator>
 
 #include <QFile>
@@ -159,11 +160,21 @@ TEST_F(RuleTest, LibraryTableFollowsTheCategoryAndTheKx40Side) {
         const Labels stored = entries(made(1), "StoreCurrentLibraryMemory(");
         EXPECT_EQ(stored.size(), c.outcome == Converted ? 1u : 0u);
         EXPECT_EQ(entries(made(0), "SetCurrentLibraryMemory(").size(), c.outcome == Converted ? 1u : 0u);
-        Labels leftOut;
-        if (c.outcome == NotCarriedOver)
-            leftOut.push_back("Library category " + std::to_string(c.category) + " is not converted between " +
-                              c.source.id + " and " + c.target.id + ": 1 library entries were left out");
-        EXPECT_EQ(converter.Summary().leftOut, leftOut);
+        // An entry not carried over is named with its number and title.
+        const ConversionSummary summary = converter.Summary();
+        if (c.outcome == NotCarriedOver) {
+            ASSERT_EQ(summary.leftOut.size(), 1u);
+            EXPECT_EQ(summary.leftOut[0].kind, LeftOut::Kind::LibraryEntry);
+            const std::string& text = summary.leftOut[0].text;
+            const std::string entry = std::string(c.source.id) == "KX40" ? " entry 2 " : " entry 1 ";
+            EXPECT_NE(text.find(entry + "\"lib " + std::to_string(c.category) + "/1\""), std::string::npos) << text;
+            EXPECT_NE(text.find("not converted between " + name(c.source, c.target).replace(
+                                                                   std::strlen(c.source.id), 4, " and ")),
+                      std::string::npos)
+                << text;
+        } else {
+            EXPECT_EQ(summary.leftOutTexts(), Labels{});
+        }
     }
 }
 

@@ -89,7 +89,7 @@ TEST_F(EngineTest, TheReadAndWriteErrorsSayWhatFailed) {
         std::string expected;  // "$" stands for the target path
     };
     const Case cases[] = {
-        {"target folder missing", "missing/out.D5A", false, "Unable to open file for write$"},
+        {"target folder missing", "missing/out.D5A", false, "Unable to open file for write$: its folder does not exist"},
         {"source emptied after it was opened", "out.D5A", true, "Cannot read data"},
     };
     for (const Case& c : cases) {
@@ -145,4 +145,90 @@ TEST_F(EngineTest, DriverSaysHowTheRunEndedAndExitsWithItsCode) {
         EXPECT_EQ(printed.rfind(c.last, 0), 0u) << printed;
         EXPECT_NE(printed.find("\nrefused 0 0\n"), std::string::npos) << printed;
     }
+}
+
+// A file that is no console file is refused from its first bytes, before the
+// rest of it is read or handed to a decoder; a file larger than any console
+// file is refused from its size alone.
+TEST_F(EngineTest, AFileThatIsNoConsoleFileIsRefusedBeforeItIsRead) {
+    const QByteArray sound = consoleFileBytes();
+    const auto changed = [&](int at, const char* hex) {
+        QByteArray bytes = sound;
+        const QByteArray patch = QByteArray::fromHex(hex);
+        bytes.replace(at, patch.size(), patch);
+        return bytes;
+    };
+    const std::string notHeader = "it does not begin with the header of a console file";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        qint64 sparseSize;  // > 0: the file is grown to this size without writing it
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"zeros", QByteArray(1 << 20, '\0'), 0, notHeader},
+        {"text", QByteArray("console data"), 0, "it is too short to hold a console file header"},
+        {"header length neither 8 nor 40", changed(4, "0000000c"), 0, notHeader},
+        {"named header of an unnamed class", changed(11, "80"), 0, notHeader},
+        {"no index after the header", changed(48, "03"), 0, notHeader},
+        {"cut inside the header", sound.left(30), 0, "it ends inside its header"},
+        {"zeros larger than any console file", QByteArray(), (qint64(257) << 20), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        model("TQF", "TQ", [](FakeState& s) { s.scenesWithData = {1}; });
+        model("D5A", "DV5");
+        const QString source = sourceFile("junk.TQF", c.bytes);
+        if (c.sparseSize > 0)
+            ASSERT_TRUE(QFile::resize(source, c.sparseSize));
+        Request request(source, {path("out.D5A")}, 1, 1);
+        const std::string error = run(request);
+        if (c.sparseSize > 0) {
+            EXPECT_EQ(error, "File is too large to be a console file: " + source.toStdString() + " holds " +
+                                 std::to_string(c.sparseSize) + " bytes, a TQ file at most 268435456");
+            EXPECT_NE(thrownType.find("IOException"), std::string::npos);
+        } else {
+            EXPECT_EQ(error, "Not a TQ console file: " + source.toStdString() + ": " + c.problem);
+            EXPECT_NE(thrownType.find("DecodeException"), std::string::npos);
+        }
+        EXPECT_EQ(made(0).loadedBytes, -1) << "no decoder saw the file";
+        EXPECT_EQ(created.size(), 1u);
+        EXPECT_TRUE(made(0).destroyed);
+        EXPECT_FALSE(QFile::exists(path("out.D5A")));
+    }
+}
+
+// A target the engine may not write where it is, is refused before the
+// source is read, not after the conversion.
+TEST_F(EngineTest, ATargetThatCannotBeWrittenIsRefusedBeforeConverting) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.D5A"));
+    const QString elsewhere = path("elsewhere.D5A");
+    sourceFile("elsewhere.D5A", "another file");
+    ASSERT_TRUE(QFile::link(elsewhere, path("link.D5A")));
+    struct Case {
+        const char* target;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"missing/out.D5A", "its folder does not exist"},
+        {"folder.D5A", "it is not a regular file"},
+        // The converted file would be written where the link leads.
+        {"link.D5A", "it is a symbolic link"},
+        {"missing/out.KX40ALL", "its folder does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        created.clear();
+        reporter.events.clear();
+        model("TQF", "TQ", [](FakeState& s) { s.scenesWithData = {1}; });
+        model("D5A", "DV5");
+        model("KX40ALL", "KX40");
+        Request request(sourceFile("show.TQF"), {path(c.target)}, 1, 1);
+        EXPECT_EQ(run(request), "Unable to open file for write" + path(c.target).toStdString() + ": " + c.problem);
+        EXPECT_EQ(made(0).loadedBytes, -1) << "the source was not read";
+        const std::vector<std::string> texts = reporter.statusTexts();
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "Loading file"), texts.end());
+    }
+    EXPECT_EQ(contents(elsewhere), "another file");
 }

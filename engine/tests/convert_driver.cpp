@@ -1,16 +1,19 @@
 // Runs one conversion request through the engine as the front end would and
 // prints what happens, one line per event:
 //   progress N | status TEXT, then done | cancelled | error TEXT, then
-//   refused VALUES RECORDS.
+//   left-out TEXT for each thing not carried over, then refused VALUES RECORDS.
 // Exit status: 0 done, 1 error, 2 usage error, 3 cancelled.
+// With MIXPORT_TRACE=1 the conversion trace goes to standard error.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QString>
 
 #include "Converter.h"
@@ -31,7 +34,8 @@ int usage(const char* problem) {
                  "                      [--option \"KEY=0|1\" ...] [--cancel-at \"STATUS TEXT\"]\n"
                  "an option of the conversion that is not given takes the value the window starts it with\n"
                  "exit status: 0 done, 1 error, 2 usage error, 3 cancelled (no file written for the\n"
-                 "             target being converted nor any after it)\n",
+                 "             target being converted nor any after it)\n"
+                 "MIXPORT_TRACE=1 writes the conversion trace to standard error\n",
                  problem);
     return kDriverUsage;
 }
@@ -60,7 +64,11 @@ void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler(quietMessages);
+    const char* trace = std::getenv("MIXPORT_TRACE");
+    if (trace && *trace && std::strcmp(trace, "0") != 0)
+        QLoggingCategory::setFilterRules(QStringLiteral("mixport.*=true"));
+    else
+        qInstallMessageHandler(quietMessages);
 
     QString source;
     std::vector<QString> targets;

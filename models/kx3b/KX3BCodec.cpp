@@ -1,5 +1,6 @@
 #include "KX3BCodec.h"
 
+#include <cstring>
 #include <string>
 
 #include "mixport/IMixer.h"
@@ -9,6 +10,12 @@ namespace kx3b {
 
 namespace {
 const char kModelId[] = "KX3B";
+// Every KX3B record layout is our own reconstruction. The files this program
+// writes carry this name after the model id; a file without it (one from a
+// console) may lay its records out otherwise, so it is refused rather than
+// read through layouts that may not be its own.
+const char kRootName[] = "KX3B\0Mixport";
+constexpr size_t kRootNameSize = sizeof kRootName - 1;
 }
 
 DataDecoder::DataDecoder() : decoder_(vega::Kx3bContainerSettings()) {}
@@ -26,6 +33,9 @@ bool DataDecoder::Start(const void* data, int size) {
                                   kModelId);
     if (!opened)
         throw new DecodeException("Start returned false: " + decoder_.ErrorText(), kModelId);
+    if (std::memcmp(name, kRootName, kRootNameSize) != 0)
+        throw new DecodeException("This KX3B file was not written by this program; its layouts are not known",
+                                  kModelId);
     return true;
 }
 
@@ -50,7 +60,7 @@ void DataDecoder::Destroy() { delete this; }
 DataEncoder::DataEncoder(IMixer* owner) : owner_(owner), encoder_(vega::Kx3bContainerSettings()) {}
 
 bool DataEncoder::Start() {
-    if (!encoder_.Open(kModelId, 4, 0))
+    if (!encoder_.Open(kRootName, kRootNameSize, 0))
         throw new EncodeException("Start returned false", kModelId);
     return true;
 }

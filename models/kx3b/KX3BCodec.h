@@ -10,8 +10,9 @@ namespace kx3b {
 
 // Reads a KX3B file ("KX3"): every record with its category and library
 // index. A file that is not a KX3B container, or of a newer version than 2.0,
-// is refused by Start with DecodeException ("Start returned false"); damage
-// met later is refused by the Next that meets it.
+// is refused by Start with DecodeException ("Start returned false"), and so is
+// one this program did not write (its root name lacks our mark); damage met
+// later is refused by the Next that meets it.
 class DataDecoder : public IDataDecoder {
 public:
     DataDecoder();

@@ -3,6 +3,8 @@
 #include <QLoggingCategory>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "KX3BCodec.h"
 #include "KX3BTables.h"
@@ -368,6 +370,7 @@ unsigned KX3BModel::GetLibraryDataSize(int index) {
 bool KX3BModel::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size,
                                const void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
+    readFromFile_ = true;
     Status s = kNotAvailable;
     if (CLibraryBase* library = LookupLibrary(category)) {
         s = libraryIndex == CurrentCopyEntry ? library->SetCurrentImage(0, kAllPlanes, bytes, size, 0)
@@ -402,6 +405,31 @@ int KX3BModel::LibraryIndexToCategoryId(int index, IConversionDescription* descr
     const auto option = [&](const char* key) { return description ? description->option(key) : -1; };
     const bool gate = option(OptionKeys::FromGateLibrary) == 1 || option(OptionKeys::ToGateLibrary) == 1;
     return (gate ? index == 7 : index == 8) ? 62 : -1;
+}
+
+void KX3BModel::NoteNotConverted(int index) {
+    CLibraryBase* library = Library(index);
+    // Only a file's own entries are the user's: a conversion's target holds
+    // none but what the conversion stores itself.
+    if (!readFromFile_ || !library || noted_[index])
+        return;
+    noted_[index] = true;
+    int count = 0;
+    for (uint32_t n = library->GetLastPresetEntry() + 1; n <= library->GetLastEntry(); ++n)
+        count += library->HasData(n, false) ? 1 : 0;
+    if (count > 0)
+        leftOut_.push_back(std::string(CategoryName(kCategories[index])) + ": " + std::to_string(count) +
+                           (count == 1 ? " entry was" : " entries were") +
+                           " not converted: no library of another model takes them");
+}
+
+// The patch, graphic EQ and head-amp libraries have no counterpart a
+// conversion writes (a scene brings the patch and head amps it links along):
+// the entries a file holds of them are named once the file is read.
+std::vector<std::string> KX3BModel::TakeLeftOut() {
+    for (int index : {1, 2, 9, 11})
+        NoteNotConverted(index);
+    return std::exchange(leftOut_, {});
 }
 
 int KX3BModel::CategoryIdToLibraryIndex(int category) {

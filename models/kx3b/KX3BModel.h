@@ -6,13 +6,15 @@
 
 #include "Kx3bMemory.h"
 #include "mixport/IMixer.h"
+#include "mixport/IModelNotes.h"
 
 namespace kx3b {
 
 // The KX3B model: the KX3B console memory behind IMixer, with its parameter
 // table, scenes, libraries, file codec and converter factories. Not copyable:
-// it owns its memory and the cached records.
-class KX3BModel final : public IMixer {
+// it owns its memory and the cached records. It names the library entries of
+// a file it read that no conversion takes (IModelNotes).
+class KX3BModel final : public IMixer, public IModelNotes {
 public:
     KX3BModel();
     ~KX3BModel() override;
@@ -104,6 +106,8 @@ public:
     void SetNameParameterList(const QStringList&) override {}
     void GetSceneList(unsigned& count, unsigned*) override { count = 0; }
 
+    std::vector<std::string> TakeLeftOut() override;
+
     // Library and category numbering.
     static int CategoryIdToLibraryIndex(int category);
     static const char* CategoryName(int category);
@@ -126,6 +130,9 @@ private:
     void SetAllLibraryLinks(int value);
     void AutoStoreLinkedLibrary(int library, int linkElement);
     void RecallScene(int scene, const char* message);
+    // Names, once, the user entries of a library of the file that no
+    // conversion takes.
+    void NoteNotConverted(int libraryIndex);
 
     std::unique_ptr<MemoryStore> store_;
     int savedMixPair_ = 0;
@@ -135,6 +142,9 @@ private:
     std::vector<LibData> cache_;
     std::unique_ptr<IParameterConverterFactory> factory_;
     unsigned notCarriedOver_ = 0;
+    bool readFromFile_ = false;
+    bool noted_[12] = {};
+    std::vector<std::string> leftOut_;
 };
 
 }  // namespace kx3b

@@ -28,6 +28,14 @@ int32_t EffectDefault(uint32_t effectType, uint32_t, int32_t* out)
     return 1;
 }
 
+// Element 355 tells which effect types the console's engine offers; a
+// console sets it when it starts. The types every TQ offers (those the
+// effect type rule takes without a plug-in) are marked here, so that an
+// effect library entry of such a type can be recalled; plug-in types stay
+// unmarked.
+constexpr uint32_t kEffectAvailableElement = 355;
+bool BuiltInEffectType(uint32_t type) { return type <= 42 || type == 49 || (type >= 58 && type <= 61); }
+
 // The rule library's rack hooks over this model's own rack store.
 rack::TqRackStore& StoreOf(void* context) { return *static_cast<rack::TqRackStore*>(context); }
 
@@ -94,6 +102,7 @@ TQConsole::TQConsole()
     memory_->SetModelExtras(extras);
     rules_ = std::make_unique<vega::tq::TqRuleBinding>(*memory_);
     vega::tq::TqRuleState& state = rules_->State();
+    rackStore_->SetRecallAllSwitch(&state.recallAll);
     state.rack = RackHooks(*rackStore_);
     state.libraryRecallState = &RecallStateOf;
     if (memory_->ConsoleModel().SelectModelByName(vega::tq::kConsoleModelName) != 0 ||
@@ -103,7 +112,7 @@ TQConsole::TQConsole()
     state.networkPorts = &vega::InputDantePortTQ::Of(*memory_);
     values_ = std::make_unique<MemoryValues>(*memory_);
     rackStore_->SetMemory(values_.get());
-    memory_->ClearAll(true);
+    Clear(true);
     // The model's name, read back by the pairing rules.
     if (vega::CElement* name = memory_->GetElement(kModelNameElement)) {
         const char* model = vega::tq::kConsoleModelName;
@@ -116,9 +125,19 @@ TQConsole::~TQConsole()
 {
     // The memory's libraries use the rack store: they go first, the rules
     // after the memory they are bound to.
+    rackStore_->SetRecallAllSwitch(nullptr);
     rules_.reset();
     memory_.reset();
     rack_->accessor().unbindRackAccessor();
+}
+
+void TQConsole::Clear(bool all)
+{
+    memory_->ClearAll(all);
+    if (vega::CElement* available = memory_->GetElement(kEffectAvailableElement))
+        for (uint32_t type = 0; type < available->GetChannelCount(); ++type)
+            if (BuiltInEffectType(type))
+                available->WriteRawValue(type, 0, 1, 0);
 }
 
 int32_t TQConsole::SetRackEditedFlag(int32_t value)

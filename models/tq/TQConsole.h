@@ -48,6 +48,10 @@ public:
     // this memory.
     int32_t SetRackEditedFlag(int32_t value);
 
+    // Clears the memory to its initial state (all of it, or keeping the
+    // setup) as a console does: the effect types of its own engine ready.
+    void Clear(bool all);
+
 private:
     vega::tq::CTqModelTable table_;
     std::unique_ptr<rack::CoralRack> rack_;

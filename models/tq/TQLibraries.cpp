@@ -2,12 +2,14 @@
 // protection and time stamps, and the routing of decoded records.
 #include <QtGlobal>
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 
 #include "CoralRackLibWrapper.h"
 #include "RecordImport.h"
+#include "SceneLayout.h"
 #include "TQChunks.h"
 #include "TQMixer.h"
 #include "TQRecords.h"
@@ -26,7 +28,60 @@ constexpr uint32_t kLinkWords = 4;
 constexpr uint32_t kCurrentSceneMode = 7;
 constexpr uint32_t kPlanes = vega::kAllPlanes;
 
+// Library categories.
+constexpr int kGateCategory = 50;
+constexpr int kCompressorCategory = 51;
+constexpr int kEffectCategory = 52;
+constexpr int kGeqCategory = 54;
+constexpr int kOutputEqCategory = 60;
+constexpr int kOutputChannelCategory = 61;
+constexpr int kDynamicsCategory = 62;
+
+// The dynamics processor of each dynamics entry variant (input 1, input 2,
+// mix, matrix, stereo), the same numbering as the other models'; parameter
+// 1 is its type.
+constexpr uint32_t kDynamicsElements[5] = {61, 64, 88, 105, 119};
+constexpr uint32_t kDynamicsTypeParam = 1;
+constexpr uint32_t kGeqElement = 134;
+constexpr uint32_t kGeqMountElement = 132;
+constexpr uint32_t kEffectMountElement = 133;
+constexpr int32_t kEffectMount = 3;
+constexpr uint32_t kGraphicEqTypes = 2;  // variants 0-1, the types of element 134
+
 bool Ok(vega::MemStatus s) { return (s & 0xFFFF) == vega::kMemOk; }
+
+bool IsCoralCategory(int category) { return (category >= 128 && category <= 134) || category == 138 || category == 140; }
+
+// The JN8S and DV5 effect racks are TQ's second effect set (racks 5-8):
+// their library entries meet TQ entries on rack 5. The other models meet
+// TQ on rack 1.
+uint32_t EffectRack(const std::string& otherId) { return otherId == "JN8S" || otherId == "DV5" ? 4 : 0; }
+
+const char* LibraryText(int category)
+{
+    switch (category) {
+    case 49: return "INPUT EQ";
+    case kEffectCategory: return "EFFECT";
+    case 53: return "INPUT CH";
+    case kGeqCategory: return "GEQ";
+    case kOutputEqCategory: return "OUTPUT EQ";
+    case kOutputChannelCategory: return "OUTPUT CH";
+    case kDynamicsCategory: return "DYNAMICS";
+    case 63: return "8BAND PEQ";
+    case 128: return "Q58";
+    case 129: return "Lum-3C";
+    case 130: return "PV-7C";
+    case 131: return "DynamicEQ";
+    case 132: return "Sextant2620";
+    case 133: return "Sextant2610";
+    case 134: return "GlueComp582";
+    case 138: return "TBK6";
+    case 140: return "Sextant2625";
+    default: return "";
+    }
+}
+
+uint32_t RefusedKey(int category, int entry) { return uint32_t(category) << 16 | (uint32_t(entry) & 0xFFFF); }
 
 } // namespace
 
@@ -110,12 +165,25 @@ bool TQMixer::SetCurrentData(const void* record, unsigned size)
 
 // ---- reading a file ----
 
-bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out)
+bool TQMixer::PrepareRecord(int library, int entry, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out)
 {
     const std::span<const uint8_t> list(data, size);
     std::span<const uint8_t> part;
     if (FindChunk(list, kRecordChunk, &part) != ChunkSearch::Found)
         return false;
+    // An entry with a rack part is taken whole or not at all: a missing,
+    // damaged or oversized rack part refuses it before anything is stored.
+    auto* wrapper = dynamic_cast<vega::CCoralRackLibWrapper*>(LibraryOf(library));
+    std::span<const uint8_t> rack;
+    if (wrapper && wrapper->HasRack()) {
+        const uint32_t room = wrapper->GetRackEntrySize();
+        if (FindChunk(list, kRackChunk, &rack) != ChunkSearch::Found || rack.size() > room)
+            return false;
+        std::vector<uint8_t> padded(room, 0);
+        std::copy(rack.begin(), rack.end(), padded.begin());
+        if (console_->Rack().store().checkEntry(padded.data(), room, wrapper->GetRackIndex()) != 0)
+            return false;
+    }
     std::vector<uint8_t> record(LibraryRecordSize(uint32_t(library)));
     ImportNote note;
     // Older scene layouts take elements 734-746 from this model's memory.
@@ -125,7 +193,12 @@ bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std
         return false;
     if (note.newer) {
         ++newerScenes_;
-        qWarning("A scene record of a newer layout was read as far as this program knows its layout");
+        const std::string title = Trimmed(std::string(reinterpret_cast<const char*>(part.data()), 16));
+        notes_.push_back(std::string(entry == CurrentCopyEntry ? "The current scene" : "TQ scene " + std::to_string(entry)) +
+                         (title.empty() ? std::string() : " \"" + title + "\"") + " was stored in a newer layout: its last " +
+                         std::to_string(part.size() - scene::kRecordSize) +
+                         " bytes, which this program cannot place, were left out");
+        qWarning("%s", notes_.back().c_str());
     }
     // A record of a smaller variant keeps its own size.
     const RecordKind* kind = LibraryKind(uint32_t(library), record[19]);
@@ -137,8 +210,8 @@ bool TQMixer::PrepareRecord(int library, const uint8_t* data, uint32_t size, std
         return true;
     }
     AppendChunk(*out, kRecordChunk, record);
-    if (FindChunk(list, kRackChunk, &part) == ChunkSearch::Found)
-        AppendChunk(*out, kRackChunk, part);
+    if (!rack.empty())
+        AppendChunk(*out, kRackChunk, rack);
     return true;
 }
 
@@ -146,7 +219,7 @@ bool TQMixer::RecallCurrentScene(const uint8_t* data, uint32_t size)
 {
     auto* scenes = dynamic_cast<vega::CCoralRackLibWrapper*>(LibraryOf(0));
     std::vector<uint8_t> prepared;
-    if (!scenes || !PrepareRecord(0, data, size, &prepared))
+    if (!scenes || !PrepareRecord(0, CurrentCopyEntry, data, size, &prepared))
         return false;
     return Ok(scenes->RecallFromData(0, 0, kPlanes, prepared.data(), uint32_t(prepared.size()), 0, 0,
                                      kCurrentSceneMode));
@@ -173,7 +246,7 @@ bool TQMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, 
     if (libraryIndex == CurrentCopyEntry)
         return library == 0 && RecallCurrentScene(data, size);
     std::vector<uint8_t> prepared;
-    if (libraryIndex < 0 || !PrepareRecord(library, data, size, &prepared))
+    if (libraryIndex < 0 || !PrepareRecord(library, libraryIndex, data, size, &prepared))
         return false;
     return Ok(lib->SetEntryData(uint32_t(libraryIndex), prepared.data(), uint32_t(prepared.size()), kPlanes, true, 0,
                                 false));
@@ -212,8 +285,9 @@ int TQMixer::LibraryIndexToCategoryId(int libraryIndex, IConversionDescription* 
 
 int TQMixer::GetLibraryPreset(int category)
 {
+    // With GetLibraryMin (1) the first entry after the presets.
     vega::CLibraryBase* lib = LibraryOfCategory(category);
-    return lib ? lib->GetPresetCount() - 1 : 0;
+    return lib ? lib->GetLastPresetEntry() : 0;
 }
 
 // ---- scenes and the current memory ----
@@ -242,25 +316,187 @@ void TQMixer::StoreCurrentSceneMemory(int scene)
 
 void TQMixer::ResetMixerMemory(IConversionDescription*)
 {
-    console_->Memory().ClearAll(false);
+    // A reset empties the scene memory; what the current memory record holds
+    // (the setup with its mute safes, device slots, ...) belongs to the whole
+    // show and stays, as the engine converts the setup once, at the start.
+    vega::CCollectionBase* current = console_->Collection(kCurrentMemoryCollection);
+    std::vector<uint8_t> kept(current ? current->GetDataSize() : 0);
+    const bool keep = current && Ok(current->GetData(0, 0, kept.data(), uint32_t(kept.size())));
+    console_->Clear(false);
+    if (keep)
+        current->SetData(0, 0, kPlanes, kept.data(), uint32_t(kept.size()), 0, 0);
     // Entry 0 of the rack's scene library is the empty rack.
     console_->Rack().store().recallEntry(0, 0, 0);
 }
 
-void TQMixer::SetCurrentLibraryMemory(std::string, int, int, int, int* result)
+// ---- library entries for conversion ----
+
+std::vector<std::string> TQMixer::TakeLeftOut()
 {
-    // No converter from TQ exists: no entry is recalled for conversion.
-    if (result)
-        *result = -1;
+    std::vector<std::string> out;
+    out.swap(notes_);
+    return out;
 }
 
-void TQMixer::StoreCurrentLibraryMemory(std::string, int category, int entry, int value)
+void TQMixer::NoteEntry(int category, int entry, const std::string& what)
+{
+    std::string title = GetTitle(category, entry);
+    notes_.push_back("TQ " + std::string(LibraryText(category)) + " library entry " + std::to_string(entry) +
+                     (title.empty() ? std::string() : " \"" + title + "\"") + " " + what);
+}
+
+void TQMixer::PrepareRack(int category, uint32_t variant, uint32_t channel)
+{
+    // A graphic EQ recalls into a rack mounted with its type, an effect into
+    // a rack mounted as an effect, as on the console.
+    vega::CElement* mount = nullptr;
+    int32_t value = 0;
+    if (category == kGeqCategory) {
+        mount = console_->Memory().GetElement(kGeqMountElement);
+        value = int32_t(variant) + 1;
+    } else if (category == kEffectCategory) {
+        mount = console_->Memory().GetElement(kEffectMountElement);
+        value = kEffectMount;
+    }
+    if (mount && channel < mount->GetChannelCount() && mount->GetValue(channel, 0, true) != value)
+        mount->SetValueAndMark(channel, 0, value, kPlanes, 0);
+}
+
+void TQMixer::PreLibraryConversionSetup()
+{
+    // A graphic EQ entry converted into this memory brings its type, its
+    // switches and the gains of both sides: graphic EQ rack 1 is mounted
+    // with both sides until the store reads the type (a recall mounts it
+    // again with the entry's own type).
+    PrepareRack(kGeqCategory, 1, 0);
+}
+
+void TQMixer::SetCurrentLibraryMemory(std::string otherId, int category, int entry, int otherCategory, int* result)
+{
+    int unused = 0;
+    int& out = result ? *result : unused;
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    uint32_t stored = 0;
+    if (!lib || entry < 0 || !Ok(lib->GetEntryRecordType(uint32_t(entry), &stored))) {
+        out = -1;
+        NoteEntry(category, entry, "could not be read and was left out");
+        return;
+    }
+    uint32_t variant = stored;
+    uint32_t channel = 0;
+    // What the other model's store takes as the entry's kind: the variant
+    // of an output channel, output EQ or dynamics entry (the same numbering
+    // on every model but KX3B's gate and compressor libraries, below).
+    out = 0;
+    switch (category) {
+    case kOutputChannelCategory:
+    case kOutputEqCategory:
+    case kDynamicsCategory:
+        out = int(stored);
+        break;
+    case kGeqCategory:
+        if (stored >= kGraphicEqTypes) {
+            out = -1;
+            NoteEntry(category, entry, "is a rack graphic EQ, which " + otherId + " has no library for; it was left out");
+            return;
+        }
+        break;
+    case kEffectCategory:
+        channel = EffectRack(otherId);
+        break;
+    default:
+        break;
+    }
+    // A dynamics entry going into a gate or compressor library: only a
+    // processor of that kind fits.
+    if (category == kDynamicsCategory && (otherCategory == kGateCategory || otherCategory == kCompressorCategory) &&
+        stored < std::size(kDynamicsElements)) {
+        int32_t type = 0;
+        if (!Ok(lib->GetEntryValue(uint32_t(entry), kDynamicsElements[stored], 0, kDynamicsTypeParam, &type))) {
+            out = -1;
+            NoteEntry(category, entry, "could not be read and was left out");
+            return;
+        }
+        const bool channelDynamics = stored <= 1;
+        if (otherCategory == kGateCategory) {
+            if (!channelDynamics || type >= 2) {
+                out = -1;
+                NoteEntry(category, entry, "is no gate; " + otherId + "'s gate library cannot take it, it was left out");
+                return;
+            }
+            out = 0;
+        } else if (!channelDynamics) {
+            out = int(stored) - 1;
+        } else if (type < 2 || type == 6) {
+            out = -1;
+            NoteEntry(category, entry,
+                      "is no compressor; " + otherId + "'s compressor library cannot take it, it was left out");
+            return;
+        } else {
+            out = 1;
+            variant = 2;
+        }
+    }
+    PrepareRack(category, variant, channel);
+    const vega::MemStatus status = lib->RecallEntryAll(variant, channel, uint32_t(entry), kPlanes);
+    if (!Ok(status)) {
+        out = -1;
+        NoteEntry(category, entry, "could not be recalled (code " + std::to_string(status & 0xFFFF) + ") and was left out");
+    }
+}
+
+bool TQMixer::EntryPlace(const std::string& otherId, int category, int value, uint32_t* variant, uint32_t* channel,
+                         std::string* why)
 {
     vega::CLibraryBase* lib = LibraryOfCategory(category);
-    // value: the channel (for a Coral rack library: slot x 2 + side) the entry is stored from.
-    const uint32_t channel = value >= 0 ? uint32_t(value) : 0;
-    if (!lib || entry < 1 || !Ok(lib->StoreEntry(0, channel, uint32_t(entry), kPlanes, 0)))
-        Fail("Failed to store library");
+    *variant = 0;
+    *channel = 0;
+    switch (category) {
+    case kOutputChannelCategory:
+    case kOutputEqCategory:
+    case kDynamicsCategory:
+        // The other model's entry kind, numbered as here.
+        if (value < 0 || uint32_t(value) >= VariantCount(uint32_t(LookupLibrary(category)))) {
+            *why = "is of a kind (" + std::to_string(value) + ") this TQ library has no place for";
+            return false;
+        }
+        *variant = uint32_t(value);
+        return lib != nullptr;
+    case kGeqCategory: {
+        // The converted graphic EQ's type is the entry's variant.
+        vega::CElement* geq = console_->Memory().GetElement(kGeqElement);
+        const int32_t type = geq ? geq->GetValue(0, 0, false) : 0;
+        *variant = uint32_t(type) < kGraphicEqTypes ? uint32_t(type) : 0;
+        return lib != nullptr;
+    }
+    case kEffectCategory:
+        *channel = EffectRack(otherId);
+        return lib != nullptr;
+    default:
+        // A Coral rack entry comes from the rack slot side value (slot x 2 + side).
+        if (IsCoralCategory(category) && value > 0)
+            *channel = uint32_t(value);
+        return lib != nullptr;
+    }
+}
+
+void TQMixer::StoreCurrentLibraryMemory(std::string otherId, int category, int entry, int value)
+{
+    vega::CLibraryBase* lib = LibraryOfCategory(category);
+    uint32_t variant = 0;
+    uint32_t channel = 0;
+    std::string why = "has no TQ library";
+    if (!lib || entry < 0 || !EntryPlace(otherId, category, value, &variant, &channel, &why)) {
+        // Left out with its name; its title has nowhere to go either.
+        refusedEntries_.push_back(RefusedKey(category, entry));
+        notes_.push_back(otherId + " " + LibraryText(category) + " library entry " + std::to_string(entry) + " " + why +
+                         "; it was left out");
+        return;
+    }
+    const vega::MemStatus status = lib->StoreEntry(variant, channel, uint32_t(entry), kPlanes, 0);
+    if (!Ok(status))
+        Fail("Failed to store library", int16_t(status));
+    std::erase(refusedEntries_, RefusedKey(category, entry));
 }
 
 // ---- titles, comments, protection, time stamps ----
@@ -277,6 +513,10 @@ std::string TQMixer::GetTitle(int category, int entry)
 void TQMixer::SetTitle(const std::string& title, int category, int entry)
 {
     vega::CLibraryBase* lib = LibraryOfCategory(category);
+    // The title of an entry this memory left out goes with it.
+    if (category != kSceneCategory &&
+        std::find(refusedEntries_.begin(), refusedEntries_.end(), RefusedKey(category, entry)) != refusedEntries_.end())
+        return;
     char padded[16];
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, title.data(), std::min<size_t>(title.size(), sizeof padded));

@@ -12,6 +12,7 @@
 
 #include "RecordKinds.h"
 #include "TQ.h"
+#include "mixport/IModelNotes.h"
 #include "TQConsole.h"
 #include "TQParameters.h"
 
@@ -26,7 +27,7 @@ int LibraryCategory(int library);
 // The library of a file category, -1 for none (TQ::LookupLibrary).
 int LookupLibrary(int category);
 
-class TQMixer final : public IMixer {
+class TQMixer final : public IMixer, public IModelNotes {
 public:
     TQMixer();
     ~TQMixer() override;
@@ -105,7 +106,7 @@ public:
     void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int value) override;
     std::vector<int> GetLibrariesToConvert() override;
     int GetDynamicsCh(int channelKind) override { return channelKind; }
-    void PreLibraryConversionSetup() override {}
+    void PreLibraryConversionSetup() override;
     void PostLibraryConversionSetup() override {}
 
     void LoadData(const QString&) override {}
@@ -116,10 +117,15 @@ public:
     void SetNameParameterList(const QStringList& names) override;
     void GetSceneList(unsigned&, unsigned*) override {}
 
+    // What was read or written only in part since the last call: scenes of a
+    // newer layout read by their known part, library entries that could not
+    // be carried over, each named.
+    std::vector<std::string> TakeLeftOut() override;
+
     // Set by the decoder: the file being read was written by this program.
     void SetReadingOwnFile(bool own) { ownFile_ = own; }
-    // Records of the last read the model could not place, and scene records
-    // read from a newer layout (read by their prefix, counted apart).
+    // Scene records read from a newer layout (read by their known part,
+    // counted apart and named in TakeLeftOut).
     int NewerSceneRecords() const { return newerScenes_; }
 
 private:
@@ -128,12 +134,27 @@ private:
     // A decoded record brought into the current layout of its kind (older
     // scenes upgraded against this model's memory, designed layouts of
     // foreign files refused), as the chunk list or plain record to store.
-    bool PrepareRecord(int library, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out);
+    // entry: the entry the record is for (CurrentCopyEntry for the current
+    // scene), to name it. The rack part of an entry that has one is checked
+    // whole here, so that a refused entry leaves the entry as it was.
+    bool PrepareRecord(int library, int entry, const uint8_t* data, uint32_t size, std::vector<uint8_t>* out);
     bool RecallCurrentScene(const uint8_t* data, uint32_t size);
+    // Where a library entry lies in the current memory when converted with
+    // the other model: the record variant and the channel. False when this
+    // memory has no place for it (why: the reason, for the user).
+    bool EntryPlace(const std::string& otherId, int category, int value, uint32_t* variant, uint32_t* channel,
+                    std::string* why);
+    // Mounts what a library recall into the current memory needs at the channel.
+    void PrepareRack(int category, uint32_t variant, uint32_t channel);
+    void NoteEntry(int category, int entry, const std::string& what);
     int RackValue(int slot, int param);
     void SetRackValue(int slot, int param, int value);
 
     std::unique_ptr<TQConsole> console_;
+    std::vector<std::string> notes_;
+    // Library entries (category << 16 | entry) this memory refused as a
+    // conversion's target: their titles have nowhere to go either.
+    std::vector<uint32_t> refusedEntries_;
     std::vector<LibData> cached_;
     bool ownFile_ = false;
     int newerScenes_ = 0;

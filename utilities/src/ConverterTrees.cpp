@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mixport/IMixer.h"
+
 CompositeParamConverter::CompositeParamConverter(const std::string& sourceLabel, const std::string& targetLabel,
                                                  IMixer* source, IMixer* target)
     : ParamConverterBase(sourceLabel, targetLabel, source, target) {}
@@ -64,6 +66,17 @@ void IfThenElseConverter::AddIf(IValueConverter* step) {
 void IfThenElseConverter::AddElse(IValueConverter* step) {
     if (step)
         elseSteps_.emplace_back(step);
+}
+
+std::string IfThenElseThroughConverter::Name() { return "IfThenElseThroughConverter"; }
+
+int IfThenElseThroughConverter::Convert(const int& value, const std::vector<int>&, ConversionContext& context) {
+    std::vector<int> firstValues;
+    for (IParameter* p : GetDependentParameters()) {
+        IMixer* model = p->GetMixer();
+        firstValues.push_back(model ? model->GetValue(p, p->GetStart(), p->SubIndexStart()) : 0);
+    }
+    return IfThenElseConverter::Convert(value, firstValues, context);
 }
 
 SwitchConverter::~SwitchConverter() = default;

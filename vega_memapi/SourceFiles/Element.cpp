@@ -251,12 +251,23 @@ bool CElement::OutOfRange(uint32_t prm, uint32_t ch, int32_t value, bool allowUn
     return value < minimum || value > maximum;
 }
 
+void CElement::Miss(uint32_t ch, uint32_t prm) const
+{
+    if (memory_) memory_->ReportStorageMiss(id_, ch, prm);
+}
+
 int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
 {
-    if (ch >= desc_.head.channelCount) return 0;
+    if (ch >= desc_.head.channelCount) {
+        Miss(ch, prm);
+        return 0;
+    }
     const uint8_t* array = ParamArray(prm);
     const ParamInfo* info = GetParamInfo(prm);
-    if (!array || !info) return 0;
+    if (!array || !info) {
+        Miss(ch, prm);
+        return 0;
+    }
     switch (info->valueType) {
     case kTypeBit: return TestBit(array, ch);
     case kTypeU8: return array[ch];
@@ -273,7 +284,10 @@ void CElement::StoreRaw(uint32_t ch, uint32_t prm, int32_t value)
 {
     uint8_t* array = ParamArray(prm);
     const ParamInfo* info = GetParamInfo(prm);
-    if (!array || !info) return;
+    if (!array || !info) {
+        Miss(ch, prm);
+        return;
+    }
     switch (TypeWidth(info->valueType)) {
     case 0: value != 0 ? SetBit(array, ch) : ClearBit(array, ch); break;
     case 1: array[ch] = uint8_t(value); break;
@@ -358,9 +372,11 @@ int32_t CElement::GetValue(uint32_t ch, uint32_t prm, bool raw)
 
 int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw, bool checkBounds)
 {
-    if (!values_) return 0;
-    if (ch >= desc_.head.channelCount) return GetDefaultValue(ch, prm);
-    if (prm >= desc_.head.paramCount) return 0;
+    if (!values_ || ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) {
+        Miss(ch, prm);
+        if (!values_ || prm >= desc_.head.paramCount) return 0;
+        return GetDefaultValue(ch, prm);
+    }
     int32_t value = GetRawValue(ch, prm);
     if (raw) return value;
     const ParamInfo* info = GetParamInfo(prm);
@@ -375,8 +391,10 @@ int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw, bool check
 
 int32_t CElement::GetCheckedValue(uint32_t ch, uint32_t prm, bool raw)
 {
-    if (ch >= desc_.head.channelCount) return GetStaticDefault(prm);
-    if (prm >= desc_.head.paramCount) return 0;
+    if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) {
+        Miss(ch, prm);
+        return prm >= desc_.head.paramCount ? 0 : GetStaticDefault(prm);
+    }
     int32_t value = GetRawValue(ch, prm);
     if (!raw && !memory_->IsInitialising() && OutOfRange(prm, ch, value, false)) return GetDefaultValue(ch, prm);
     return value;
@@ -588,7 +606,10 @@ MemStatus CElement::SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint3
 {
     NestingGuard nesting(block_);
     // Indexes are checked even where callers vouch for them: a bad index must not write outside the arrays.
-    if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return kMemOutOfRange;
+    if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) {
+        Miss(ch, prm);
+        return kMemOutOfRange;
+    }
     if (clamp) value = Clamp(prm, ch, value);
     if (value == GetRawValue(ch, prm)) return kMemUnchanged;
 
@@ -702,8 +723,10 @@ MemStatus CElement::IncrementValue(uint32_t ch, uint32_t prm, int32_t step, uint
 
 MemStatus CElement::WriteRawValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes)
 {
-    if (!values_) return kMemNotSupported;
-    if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return kMemOutOfRange;
+    if (!values_ || ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) {
+        Miss(ch, prm);
+        return values_ ? kMemOutOfRange : kMemNotSupported;
+    }
     StoreRaw(ch, prm, value);
     if (!memory_->IsInitialising()) {
         MarkEdited(ch, prm);
@@ -715,8 +738,10 @@ MemStatus CElement::WriteRawValue(uint32_t ch, uint32_t prm, int32_t value, uint
 
 MemStatus CElement::WriteRawValueIfChanged(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes)
 {
-    if (!values_) return kMemNotSupported;
-    if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return kMemOutOfRange;
+    if (!values_ || ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) {
+        Miss(ch, prm);
+        return values_ ? kMemOutOfRange : kMemNotSupported;
+    }
     if (RawEquals(ch, prm, value)) return kMemUnchanged;
     StoreRaw(ch, prm, value);
     if (!memory_->IsInitialising()) {
@@ -730,9 +755,11 @@ MemStatus CElement::WriteRawValueIfChanged(uint32_t ch, uint32_t prm, int32_t va
 
 MemStatus CElement::SetElementValue(uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes)
 {
-    if (elementId >= memory_->GetElementCount()) return kMemOutOfRange;
-    CElement* e = GetElementTable()[elementId];
-    if (!e || ch >= e->GetChannelCount() || prm >= e->GetParamCount()) return kMemOutOfRange;
+    CElement* e = elementId < memory_->GetElementCount() ? GetElementTable()[elementId] : nullptr;
+    if (!e || ch >= e->GetChannelCount() || prm >= e->GetParamCount()) {
+        memory_->ReportStorageMiss(elementId, ch, prm);
+        return kMemOutOfRange;
+    }
     MemStatus status = e->WriteRawValueIfChanged(ch, prm, value, planes);
     if (status == kMemOk) e->MarkChangedCore(ch, prm, planes, true, true);
     return status;
@@ -1256,12 +1283,14 @@ IMemCollection* const* CElement::GetCollectionTable() const
 
 bool CElement::IsSafe(uint32_t ch, uint32_t prm) const
 {
+    if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) Miss(ch, prm);
     if (!safeBits_ || ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return false;
     return TestBit(safeBits_, ch * desc_.head.paramCount + prm);
 }
 
 void CElement::SetSafe(uint32_t ch, uint32_t prm, bool on)
 {
+    if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) Miss(ch, prm);
     if (!safeBits_ || ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return;
     const uint32_t bit = ch * desc_.head.paramCount + prm;
     on ? SetBit(safeBits_, bit) : ClearBit(safeBits_, bit);

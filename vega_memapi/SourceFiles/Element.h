@@ -190,6 +190,8 @@ public:
     uint8_t* ParamArray(uint32_t prm) const;
 
 private:
+    // A read or write that found no storage, for the memory's diagnostics.
+    void Miss(uint32_t ch, uint32_t prm) const;
     static uint32_t ReadWordCopy(const uint8_t* copy, uint32_t fallback)
     {
         if (!copy) return fallback;

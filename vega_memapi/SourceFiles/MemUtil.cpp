@@ -19,12 +19,14 @@ enum : uint32_t {
     kDeviceListB = 217,
     kNetworkPatch = 218,
     kUnitSlots = 220,
-    kMuteSafeInput = 285,
     kInputHeadAmpMirror = 479,
     kGainCompensation = 759,
     kConsoleUnitPorts = 789,
 };
 const uint32_t kOnElements[4] = {53, 82, 99, 113};
+// kMuteSafeInput, kMuteSafeMix, kMuteSafeMatrix, kMuteSafeStereo: the model
+// table keeps the mix's after the matrix's.
+const uint32_t kMuteSafeElements[4] = {285, 287, 286, 288};
 const uint32_t kEffectiveOn[4] = {486, 487, 488, 489};
 const uint32_t kGroupElements[4] = {69, 95, 108, 124};
 const uint32_t kDcaElements[4] = {70, 96, 109, 125};
@@ -50,21 +52,30 @@ CMixerMemory* MemoryOf(CElement* const* elements)
     return elements && elements[0] ? elements[0]->GetMemory() : nullptr;
 }
 
-int32_t memRaw(CMixerMemory* memory, uint32_t elementId, uint32_t ch, uint32_t prm)
+namespace {
+CElement* ElementOrMiss(CMixerMemory* memory, uint32_t elementId, uint32_t ch, uint32_t prm)
 {
     CElement* e = memory ? memory->GetElement(elementId) : nullptr;
+    if (memory && !e) memory->ReportStorageMiss(elementId, ch, prm);
+    return e;
+}
+}  // namespace
+
+int32_t memRaw(CMixerMemory* memory, uint32_t elementId, uint32_t ch, uint32_t prm)
+{
+    CElement* e = ElementOrMiss(memory, elementId, ch, prm);
     return e ? e->GetRawValue(ch, prm) : 0;
 }
 
 int32_t memValue(CMixerMemory* memory, uint32_t elementId, uint32_t ch, uint32_t prm)
 {
-    CElement* e = memory ? memory->GetElement(elementId) : nullptr;
+    CElement* e = ElementOrMiss(memory, elementId, ch, prm);
     return e ? e->GetValueNoLock(ch, prm, false, true) : 0;
 }
 
 uint32_t memChannels(CMixerMemory* memory, uint32_t elementId)
 {
-    CElement* e = memory ? memory->GetElement(elementId) : nullptr;
+    CElement* e = ElementOrMiss(memory, elementId, 0, 0);
     return e ? e->GetChannelCount() : 0;
 }
 
@@ -140,7 +151,7 @@ uint8_t memIsChannelOn(CElement* const* elements, uint32_t onElement, uint32_t c
             dcaMuted = dca->GetValue(channel, d, false) != 0 && dcaMute && dcaMute->GetValue(d, 0, false) != 0;
     }
     bool groupMuted = false;
-    if (memValue(memory, kMuteSafeInput + kind, channel, 0) == 0) {
+    if (memValue(memory, kMuteSafeElements[kind], channel, 0) == 0) {
         for (uint32_t g = 0; g < 8 && !groupMuted; ++g)
             groupMuted = memValue(memory, kGroupElements[kind], channel, g) == 1 &&
                          memValue(memory, kSceneMuteMaster, g, 0) == 1;

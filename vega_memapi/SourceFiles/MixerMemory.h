@@ -236,6 +236,22 @@ public:
     IMemAttachment* GetAttachment(uint32_t slot) const { return slot < kAttachSlots ? attachments_[slot].get() : nullptr; }
     ISoloState* GetSoloState() const { return solo_; }
 
+    // Told of each read or write that finds no storage: an element without
+    // storage, a channel or parameter past an element's shape, or an element
+    // id past the table. Such a read answers 0 or a default and such a write
+    // is dropped, so a rule aimed at storage the model table does not give
+    // fails silently; the model table's tests listen here to find them.
+    using StorageMissHook = void (*)(void* context, uint32_t elementId, uint32_t channel, uint32_t parameter);
+    void SetStorageMissHook(StorageMissHook hook, void* context)
+    {
+        missHook_ = hook;
+        missContext_ = context;
+    }
+    void ReportStorageMiss(uint32_t elementId, uint32_t channel, uint32_t parameter) const
+    {
+        if (missHook_) missHook_(missContext_, elementId, channel, parameter);
+    }
+
 private:
     struct AreaSlot {
         uint8_t* cursor = nullptr;  // u32 fill cursor, host order
@@ -289,6 +305,8 @@ private:
     bool overflowed_ = false;
     bool built_ = false;
     std::array<std::unique_ptr<IMemAttachment>, kAttachSlots> attachments_;
+    StorageMissHook missHook_ = nullptr;
+    void* missContext_ = nullptr;
 };
 
 }  // namespace vega

@@ -66,8 +66,6 @@ bool CSmtDataDecoder::Open(char* nameOut, const uint8_t* data, size_t size, size
     data_ = data;
     size_ = data == nullptr ? 0 : size;
     childOpen_ = false;
-    budget_ = size_;
-    remaining_ = &budget_;
     error_ = SmtDecodeError::None;
     errorText_.clear();
     return OpenFile(nameOut, offset, unsupported, false);
@@ -76,6 +74,7 @@ bool CSmtDataDecoder::Open(char* nameOut, const uint8_t* data, size_t size, size
 bool CSmtDataDecoder::OpenFile(char* nameOut, size_t offset, bool* unsupported, bool nested)
 {
     open_ = false;
+    nested_ = nested;
     if (!Fits(offset, kSmtChunkHeaderSize, size_))
         return Fail(SmtDecodeError::Truncated,
                     Format("Container file at offset %zu: the data ends before its header chunk", offset));
@@ -137,6 +136,11 @@ bool CSmtDataDecoder::OpenFile(char* nameOut, size_t offset, bool* unsupported, 
                     Format("Container index at offset %zu: %" PRIu32 " bytes run past the end of the data (%zu bytes)",
                            indexChunk, index.length, size_));
     indexEnd_ = indexPosition_ + index.length;
+    if (size_t(entryCount_) * kSmtIndexEntrySize != index.length)
+        return Fail(SmtDecodeError::BadIndex,
+                    Format("Container file at offset %zu: the header names %u entries, its index holds %" PRIu32,
+                           offset, unsigned(entryCount_), index.length / uint32_t(kSmtIndexEntrySize)));
+    next_ = indexEnd_;
 
     if (!IsContainer()) {
         if (IsSmtContainerKind(settings_, kind_))
@@ -170,31 +174,24 @@ bool CSmtDataDecoder::OpenChild(size_t entryPosition)
         return Fail(SmtDecodeError::RefusedKind,
                     Format("Container index entry at offset %zu: child of container kind %u", entryPosition,
                            unsigned(childKind)));
+    size_t childOffset = LoadBE32(data_ + entryPosition + 4);
+    if (childOffset != next_)
+        return Fail(SmtDecodeError::Misplaced,
+                    Format("Container index entry at offset %zu: its child file is at offset %zu, the file before "
+                           "it ends at %zu",
+                           entryPosition, childOffset, next_));
     if (!child_)
         child_ = std::make_unique<CSmtDataDecoder>(settings_);
     child_->data_ = data_;
     child_->size_ = size_;
-    child_->remaining_ = remaining_;
     child_->error_ = SmtDecodeError::None;
     child_->errorText_.clear();
     char scratch[kSmtNameSize];
-    size_t childOffset = LoadBE32(data_ + entryPosition + 4);
     childOpen_ = child_->OpenFile(scratch, childOffset, nullptr, true);
     if (!childOpen_) {
         TakeChildError();
         return false;
     }
-    // A child file costs its index entry, its header chunk and its index
-    // chunk header; its records are charged as they are handed out.
-    uint64_t cost = kSmtIndexEntrySize + (child_->indexPosition_ - childOffset);
-    if (cost > *remaining_) {
-        childOpen_ = false;
-        return Fail(SmtDecodeError::Overlapping,
-                    Format("Container index entry at offset %zu: the index names more child files than the file "
-                           "of %zu bytes holds",
-                           entryPosition, size_));
-    }
-    *remaining_ -= cost;
     return true;
 }
 
@@ -205,14 +202,32 @@ SmtRecord CSmtDataDecoder::Damaged()
     return result;
 }
 
+// The clean end of this file's bodies; the root must end there.
+SmtRecord CSmtDataDecoder::End()
+{
+    if (!nested_ && next_ != size_) {
+        Fail(SmtDecodeError::TrailingData,
+             Format("Container file: %zu bytes follow its last record, which ends at offset %zu", size_ - next_,
+                    next_));
+        return Damaged();
+    }
+    return {};
+}
+
 SmtRecord CSmtDataDecoder::NextRecord()
 {
     if (indexPosition_ >= indexEnd_)
-        return {};
+        return End();
     size_t entry = indexPosition_;
     indexPosition_ += kSmtIndexEntrySize;
     uint16_t entryId = LoadBE16(data_ + entry);
     size_t offset = LoadBE32(data_ + entry + 4);
+    if (offset != next_) {
+        Fail(SmtDecodeError::Misplaced,
+             Format("Container index entry at offset %zu: its record is at offset %zu, the chunk before it ends at %zu",
+                    entry, offset, next_));
+        return Damaged();
+    }
     if (!Fits(offset, kSmtChunkHeaderSize, size_)) {
         Fail(SmtDecodeError::Truncated,
              Format("Container record at offset %zu (index entry at %zu) lies past the end of the data", offset, entry));
@@ -231,17 +246,7 @@ SmtRecord CSmtDataDecoder::NextRecord()
                     offset, chunk.length, size_));
         return Damaged();
     }
-    // In a sound file every record has an index entry and a chunk of its
-    // own, so the records never add up to more bytes than the file holds.
-    uint64_t cost = kSmtIndexEntrySize + kSmtChunkHeaderSize + uint64_t(chunk.length);
-    if (cost > *remaining_) {
-        Fail(SmtDecodeError::Overlapping,
-             Format("Container record at offset %zu (index entry at %zu): the index names more records than the "
-                    "file of %zu bytes holds",
-                    offset, entry, size_));
-        return Damaged();
-    }
-    *remaining_ -= cost;
+    next_ = offset + kSmtChunkHeaderSize + chunk.length;
     SmtRecord record;
     record.status = SmtRecord::Status::Record;
     record.kind = kind_;
@@ -267,9 +272,10 @@ SmtRecord CSmtDataDecoder::Next()
                 TakeChildError();
                 return Damaged();
             }
+            next_ = child_->next_;
         }
         if (indexPosition_ >= indexEnd_)
-            return {};
+            return End();
         size_t entry = indexPosition_;
         indexPosition_ += kSmtIndexEntrySize;
         if (!OpenChild(entry))

@@ -2,9 +2,13 @@
 // its records in file order. Every chunk, index entry, offset and length is
 // checked against the buffer: a damaged, truncated or foreign file is refused
 // with an error code and a text that says where and why, never read past.
-// Index entries may name the same bytes more than once, so what one file can
-// yield is bounded by its size: a file never yields more record bytes (each
-// record counted with its index entry and chunk header) than it holds.
+// A sound file is laid out without gaps: each file's index follows its header,
+// its bodies follow its index one after another in index order, and the root
+// ends where its last body ends. A header count that differs from its index,
+// a body that is not where the one before it ended, and bytes after the last
+// body are refused: they mean a length or an offset was damaged, and reading
+// on would make records vanish or repeat (a record of length 0 is an empty
+// library entry) while the rest of the file looked sound.
 #pragma once
 
 #include "SmtData.h"
@@ -22,7 +26,8 @@ enum class SmtDecodeError {
     RefusedKind,        // a kind the kind table does not allow in this place
     UnsupportedVersion, // a file header newer than this family reads
     BadRecord,          // an index entry that does not lead to a record chunk
-    Overlapping,        // index entries name more records than the file holds
+    Misplaced,          // a body that is not where the one before it ended
+    TrailingData,       // bytes after the end of the root's last body
 };
 
 // One step of the walk: a record, the clean end of the records, or damage
@@ -73,6 +78,7 @@ private:
     bool OpenChild(size_t entryPosition);
     SmtRecord NextRecord();
     SmtRecord Damaged();
+    SmtRecord End();
     bool Fail(SmtDecodeError error, std::string text);
     void TakeChildError();
     bool IsContainer() const { return (class_ & kSmtClassContainer) != 0; }
@@ -88,11 +94,12 @@ private:
     uint16_t entryCount_ = 0;
     uint16_t id_ = 0;
     bool open_ = false;
+    bool nested_ = false;
+    // Where the next body of this file must begin; after the last body, the
+    // end of the file.
+    size_t next_ = 0;
     std::unique_ptr<CSmtDataDecoder> child_;
     bool childOpen_ = false;
-    // Bytes the walk may still hand out; a child file draws on its root's.
-    uint64_t budget_ = 0;
-    uint64_t* remaining_ = &budget_;
     SmtDecodeError error_ = SmtDecodeError::None;
     std::string errorText_;
 };

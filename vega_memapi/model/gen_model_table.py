@@ -252,20 +252,24 @@ def read_records():
 
 def parse_bodies(kv):
     """body=<layout 0>|<layout 1>|..: each a comma list of E (whole element),
-    A-B (elements A to B) or E:a-b (parameters a to b of E); none: reserve only."""
+    A-B (elements A to B) or E:a-b (parameters a to b of E), each for the
+    caller's channel, or for every channel of the element with a trailing *;
+    none: reserve only."""
     if 'body' not in kv:
         return None
     bodies = []
     for text in kv['body'].split('|'):
         items = []
         for item in text.split(','):
+            every = item.endswith('*')
+            item = item.rstrip('*')
             if ':' in item:
                 e, params = item.split(':')
                 first, last = parse_range(params)
-                items.append((int(e), first, last))
+                items.append((int(e), first, last, every))
             else:
                 a, b = parse_range(item)
-                items += [(e, None, None) for e in range(a, b + 1)]
+                items += [(e, None, None, every) for e in range(a, b + 1)]
         bodies.append(items)
     return bodies
 
@@ -289,10 +293,13 @@ def designed_layout(size, shape, items=()):
     """Header, the body's elements for the caller's channel, reserve bytes up
     to the size, trailer."""
     rows = header_rows(shape)
-    for e, first, last in items:
+    for e, first, last, every in items:
         last_param = len(shape[e]['types']) - 1
-        rows.append({'element': e, 'count': 1, 'first': 0 if first is None else first,
-                     'last': last_param if last is None else last, 'flags': CHANNEL_ROW})
+        rows.append({'element': e, 'count': shape[e]['channels'] if every else 1,
+                     'first': 0 if first is None else first, 'last': last_param if last is None else last,
+                     'flags': FLAGS['M'] if every else CHANNEL_ROW})
+        if shape[e]['area'] == AREAS['none']:
+            fail('element %d has no storage for a record body' % e)
         if rows[-1]['last'] > last_param:
             fail('element %d has no parameter %d' % (e, rows[-1]['last']))
     _, used = pack_runs(rows, shape)
@@ -351,6 +358,23 @@ def put(record, offset, t, index, value):
         record[byte] = (record[byte] | (1 << bit)) if value else (record[byte] & ~(1 << bit))
     else:
         record[offset + w * index:offset + w * (index + 1)] = (value & ((1 << (8 * w)) - 1)).to_bytes(w, 'big')
+
+
+def designed_image(layout, shape, defaults):
+    """A designed record holding every value's default: a record made of
+    zeros would hold values outside their own ranges (an EQ frequency step
+    of 0, a network port word of 0)."""
+    size = record_size(layout, shape)
+    record = bytearray(size)
+    runs, _ = pack_runs(layout, shape)
+    for _i, e, p, t, offset, count in runs:
+        if e in (403, 404, 405, 406, 414, RESERVE_ELEMENT):
+            continue
+        v = defaults.get((e, p), 0)
+        if v:
+            for c in range(count):
+                put(record, offset, t, c, v)
+    return record
 
 
 def scene_image(layout, shape, defaults, cells):
@@ -597,7 +621,7 @@ def main():
             images[entry] = (size, 1, version, variant, body)
         else:
             copies = (lib['presets'] + 1) if lib else 1
-            images[entry] = (size, copies, version, variant, bytearray(size))
+            images[entry] = (size, copies, version, variant, designed_image(layout, shape, defaults))
 
     emit(target, shape, infos, element_infos, libraries, collections, layouts, images)
 

@@ -190,6 +190,12 @@ int32_t memUpdateMonitorSource(CElement* const* elements, uint32_t planes);
 void memRebuildInsertFlags(CElement* const* elements, uint32_t planes);
 int32_t memInitPortFlagsWB(CElement* const* elements, uint32_t planes);
 int32_t memRefreshReceiverInputs(CElement* const* elements, uint32_t planes);
+int32_t memSyncReceiverInputs(CElement* const* elements, int32_t element, uint32_t channel, uint32_t parameter,
+                              uint32_t planes);
+int32_t memSyncReceiverOfInput(CElement* const* elements, int32_t element, uint32_t channel, uint32_t parameter,
+                               uint32_t n, int32_t code, uint32_t planes);
+bool memReceiverParamAddress(uint32_t port, uint32_t kind, uint32_t* element, uint32_t* parameter);
+bool memReceiverParamKind(uint32_t parameter, uint32_t* kind, uint32_t* port);
 
 // Shared related routines.
 int32_t SelectStripBank(CElement* const* elements, uint32_t bank, uint32_t planes);

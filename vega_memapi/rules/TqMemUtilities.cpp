@@ -360,9 +360,117 @@ void memDecodePortCode(int32_t code, uint32_t* element, uint32_t* channel)
     else if (code >= 193 && code <= 216) *element = 922, *channel = uint32_t(code - 185);
 }
 
-// Refreshes 891, 940 and 929 parameter 11 of every input from the receiver
-// feeding its port (by its receiver assignment), and 929 from 928.
-int32_t memRefreshReceiverInputs(CElement* const* elements, uint32_t planes)
+// Where receiver data of kind k (0-12) of receiver channel `port` (below 32)
+// are kept: 887 of the device for kinds 0-5 and 9-12, 948, 949 and 967 for
+// kinds 6, 7 and 8. False for a port of 32 or more or another kind.
+bool memReceiverParamAddress(uint32_t port, uint32_t kind, uint32_t* element, uint32_t* parameter)
+{
+    if (port >= 32) return false;
+    if (kind == 0) *element = 887, *parameter = port;
+    else if (kind >= 1 && kind <= 5) *element = 887, *parameter = 160 + 32 * (kind - 1) + port;
+    else if (kind == 6) *element = 948, *parameter = 0;
+    else if (kind == 7) *element = 949, *parameter = port;
+    else if (kind == 8) *element = 967, *parameter = port;
+    else if (kind >= 9 && kind <= 12) *element = 887, *parameter = 32 + 4 * port + (kind - 9);
+    else return false;
+    return true;
+}
+
+// The kind and receiver channel of a parameter of 887.
+bool memReceiverParamKind(uint32_t q, uint32_t* kind, uint32_t* port)
+{
+    if (q < 32) *kind = 0, *port = q;
+    else if (q < 160) *kind = 9 + (q & 3), *port = (q - 32) / 4;
+    else if (q < 320) *kind = 1 + (q - 160) / 32, *port = (q - 160) % 32;
+    else return false;
+    return true;
+}
+
+namespace {
+
+struct Receiver {
+    bool found = false;
+    uint32_t device = 0, channel = 0, model = 0;
+};
+uint32_t ReceiverModelOf(const Tq& t, uint32_t device)
+{
+    char name[9];
+    memReadName8(t.mem, 216, device, 1, name);
+    return memWirelessModelIndex(name);
+}
+// The receiver feeding an input port code: first the network device the
+// receive-port map names, then the receiver the port is assigned to.
+Receiver ReceiverOfCode(const Tq& t, int32_t code)
+{
+    Receiver r;
+    if (code >= 1 && code <= 64) {
+        const uint32_t word = uint32_t(t.Raw(218, 0, uint32_t(code - 1))) & 0xFFFF;
+        if (word < 0xFF00 && (word & 0xFF) != 0xFF)
+            for (uint32_t d = 0; d < t.Channels(216); ++d)
+                if (uint32_t(t.Raw(216, d, 0)) == (word >> 8)) {
+                    if (const uint32_t model = ReceiverModelOf(t, d)) return {true, d, word & 0xFF, model};
+                    break;
+                }
+    }
+    uint32_t element = 0, channel = 0;
+    memDecodePortCode(code, &element, &channel);
+    if (!element) return r;
+    const uint32_t w = uint32_t(t.Raw(element, channel, 0)) & 0xFFFF;
+    if (w >= 6144 || (w & 0xFF) >= 32) return r;
+    if (const uint32_t model = ReceiverModelOf(t, w >> 8)) return {true, w >> 8, w & 0xFF, model};
+    return r;
+}
+
+}  // namespace
+
+// Brings input n's receiver data up to date after a change of receiver data
+// (element 887, 928, 948, 949 or 967 at channel and parameter), or wholly
+// (element -1), and sets its receiver flags.
+int32_t memSyncReceiverOfInput(CElement* const* elements, int32_t element, uint32_t channel, uint32_t parameter,
+                               uint32_t n, int32_t code, uint32_t planes)
+{
+    Tq t(elements);
+    const Receiver rx = ReceiverOfCode(t, code);
+    if (rx.found) {
+        uint32_t kind = 0, port = 0;
+        switch (element) {
+        case 887:
+            if (memReceiverParamKind(parameter, &kind, &port) && channel == rx.device && port == rx.channel)
+                t.Put(892, n, kind, t.Raw(887, channel, parameter), planes);
+            break;
+        case 949:
+        case 967:
+            if (parameter < 32 && channel == rx.device && parameter == rx.channel)
+                t.Put(892, n, element == 949 ? 7 : 8, t.Raw(uint32_t(element), channel, parameter), planes);
+            break;
+        case 948:
+            if (channel == rx.device) t.Put(892, n, 6, t.Raw(948, channel, 0), planes);
+            break;
+        case 928:
+            if (rx.channel < 32 && channel == rx.channel + 32 * rx.device)
+                t.Put(929, n, parameter, t.Raw(928, channel, parameter), planes);
+            break;
+        case -1:
+            for (uint32_t k = 0; k <= 12; ++k) {
+                uint32_t e = 0, p = 0;
+                if (memReceiverParamAddress(rx.channel, k, &e, &p)) t.Put(892, n, k, t.Raw(e, rx.device, p), planes);
+            }
+            if (rx.channel < 32)
+                for (uint32_t p = 0; p < 11 && p < t.Params(928); ++p)
+                    t.Put(929, n, p, t.Raw(928, rx.channel + 32 * rx.device, p), planes);
+            break;
+        default: break;
+        }
+    }
+    t.Put(929, n, 11, rx.model == 5, planes);
+    t.Put(940, n, 0, int32_t(rx.model), planes);
+    t.Put(940, n, 1, int32_t(rx.channel), planes);
+    t.Put(891, n, 0, rx.found, planes);
+    return 0;
+}
+
+int32_t memSyncReceiverInputs(CElement* const* elements, int32_t element, uint32_t channel, uint32_t parameter,
+                              uint32_t planes)
 {
     Tq t(elements);
     if (!t.E(148)) return -3;
@@ -370,30 +478,14 @@ int32_t memRefreshReceiverInputs(CElement* const* elements, uint32_t planes)
         memErrorHook(kUtilitySource);
         return -3;
     }
-    for (uint32_t n = 0; n < 96; ++n) {
-        uint32_t element = 0, channel = 0;
-        memDecodePortCode(t.Raw(148, n, 0), &element, &channel);
-        bool valid = false;
-        uint32_t model = 0, rxChannel = 0;
-        if (element) {
-            const uint32_t w = uint32_t(t.Raw(element, channel, 0)) & 0xFFFF;
-            if (w < 6144 && (w & 0xFF) < 32) {
-                char name[9];
-                memReadName8(t.mem, 216, w >> 8, 1, name);
-                model = memWirelessModelIndex(name);
-                valid = model != 0;
-                rxChannel = w & 0xFF;
-                if (valid)
-                    for (uint32_t p = 0; p < 11 && p < t.Params(929); ++p)
-                        t.Put(929, n, p, t.Raw(928, rxChannel + 32 * (w >> 8), p), planes);
-            }
-        }
-        t.Put(929, n, 11, model == 5, planes);
-        t.Put(940, n, 0, int32_t(model), planes);
-        t.Put(940, n, 1, int32_t(rxChannel), planes);
-        t.Put(891, n, 0, valid, planes);
-    }
+    for (uint32_t n = 0; n < 96; ++n)
+        memSyncReceiverOfInput(elements, element, channel, parameter, n, t.Raw(148, n, 0), planes);
     return 0;
+}
+
+int32_t memRefreshReceiverInputs(CElement* const* elements, uint32_t planes)
+{
+    return memSyncReceiverInputs(elements, -1, 0, 0, planes);
 }
 
 // ---------------------------------------------------------------- shared related routines

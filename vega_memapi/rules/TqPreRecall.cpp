@@ -297,6 +297,99 @@ void HeadAmpCells(const Tq& t, int32_t code, bool protect)
     }
 }
 
+// The monitor channels of rule 26 and the settings each governs (designed:
+// the console names its lists only as a whole): channel 0 the monitor
+// (element 179), channel 1 the oscillator, whose settings have a rule of
+// their own (27), channel 2 the second monitor set (element 733).
+const List& MonitorList(uint32_t channel)
+{
+    static const List kLists[3] = {{{179, 0, 6}}, {}, {{733, 0, 6}}};
+    return kLists[channel < 3 ? channel : 1];
+}
+
+// The racks (rules 15 and 16): the GEQ rack (mounts 132, GEQs 134) or the
+// effect rack (mounts 133, GEQs 135, effects 136). The pass element has two
+// flags per unit, one per half. A part of a unit that both halves share
+// follows both flags in the focus pass and either flag in the safe pass.
+void RackRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& info)
+{
+    const uint32_t pass = focusPass ? r.focus : r.safe;
+    const bool protect = !focusPass;
+    const bool effect = r.safe == 319;
+    const uint32_t mount = effect ? 133 : 132, geq = effect ? 135 : 134, peqBase = effect ? 38 : 0;
+    auto recalled = [&](uint32_t element, uint32_t ch, uint32_t p) {
+        return info.entry == 0 ? t.StaticDefault(element, p) : SourceValue(t, info, element, ch, p);
+    };
+    auto half = [&](uint32_t h) { return t.Raw(pass, h, 0) != 0; };
+    auto shared = [&](bool a, bool b) { return focusPass ? (a && b) : (a || b); };
+    auto set = [&](std::initializer_list<Section> sections, uint32_t ch) {
+        for (const Section& s : sections) ApplyRow(t, s, int32_t(ch), protect);
+    };
+
+    // An automixer spans units 0-7 (type 5) or 0-3 (type 6) of the GEQ rack,
+    // now or in the recalled scene; its units and its settings go as one.
+    uint32_t spanned = 0;
+    if (!effect) {
+        const int32_t now = t.Raw(mount, 0, 0), then = recalled(mount, 0, 0);
+        const int32_t type = (now == 5 || now == 6) ? now : (then == 5 || then == 6) ? then : 0;
+        if (type) {
+            spanned = type == 5 ? 8 : 4;
+            if (focusPass) {
+                const int32_t both = half(0) && half(1) ? 1 : 0;
+                for (uint32_t h = 0; h < 2 * spanned; ++h) t.Put(pass, h, 0, both, 0);
+            }
+            if (shared(half(0), half(1))) {
+                for (uint32_t u = 0; u < spanned; ++u) set({{int16_t(mount), 0, 0}}, u);
+                ApplyRow(t, {752, -1, -1}, -1, protect);
+                ApplyRow(t, {753, -1, -1}, -1, protect);
+            }
+        }
+    }
+
+    for (uint32_t s = spanned; s < t.Channels(mount); ++s) {
+        const int32_t now = t.Raw(mount, s, 0), then = recalled(mount, s, 0);
+        const bool a = half(2 * s), b = half(2 * s + 1), both = shared(a, b);
+        const bool changed = now != then;
+        if (both) set({{int16_t(mount), 0, 0}}, s);
+
+        // Eight-band EQ units: one set of settings per half.
+        if (now == 4 || then == 4) {
+            const uint32_t h0 = peqBase + 2 * s;
+            for (uint32_t h : {h0, h0 + 1}) {
+                if (changed ? both : (h == h0 ? a : b)) set({{809, 0, 49}, {866, 0, 0}}, h);
+                // A unit that becomes or stops being an eight-band EQ starts it switched off.
+                if (changed) t.Put(809, h, 0, 0, kAllPlanes);
+            }
+            continue;
+        }
+        if (changed) {
+            if (effect) {
+                if (both) set({{135, -1, -1}, {136, -1, -1}}, s);
+            } else {
+                // The GEQ settings stay as they are but for the A/B link.
+                ApplyRow(t, {int16_t(geq), 0, 1}, int32_t(s), true);
+                ApplyRow(t, {int16_t(geq), 3, -1}, int32_t(s), true);
+                if (both) set({{int16_t(geq), 2, 2}}, s);
+            }
+            continue;
+        }
+        switch (now) {
+        case 1: // one GEQ over both halves
+            if (both) set({{int16_t(geq), -1, -1}}, s);
+            break;
+        case 2: // two GEQs, A on the first half, B on the second
+            if (a) set({{int16_t(geq), 3, 3}, {int16_t(geq), 7, 7}, {int16_t(geq), 9, 39}}, s);
+            if (b) set({{int16_t(geq), 4, 4}, {int16_t(geq), 8, 8}, {int16_t(geq), 40, 70}}, s);
+            if (both) set({{int16_t(geq), 0, 2}, {int16_t(geq), 5, 6}}, s);
+            break;
+        case 3:
+            if (effect && both) set({{136, -1, -1}}, s);
+            break;
+        default: break;
+        }
+    }
+}
+
 void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& info)
 {
     const uint32_t pass = focusPass ? r.focus : r.safe;
@@ -374,7 +467,7 @@ void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& i
     }
     case Kind::Monitor:
         for (uint32_t i = 0; i < 3; ++i)
-            if (t.Raw(pass, i, 0) != 0) ApplyRow(t, {179, 0, 6}, int32_t(i), protect);
+            if (t.Raw(pass, i, 0) != 0) ApplyList(t, MonitorList(i), 0, protect);
         break;
     case Kind::Oscillator:
         if (focusPass ? t.Raw(21, 1, 0) != 0 : t.Raw(330, 1, 0) == 1) {
@@ -409,37 +502,9 @@ void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& i
             if ((now >= 224 && now <= 262) || (recalled >= 224 && recalled <= 262)) e->SetSafe(c, p, protect);
         });
         break;
-    case Kind::Rack: {
-        // The racks: a slot whose mount type is unchanged follows its pass
-        // flags (both sides and the common parameters); a changed mount keeps
-        // the whole slot as it is.
-        const bool effect = r.safe == 319;
-        const uint32_t mount = effect ? 133 : 132;
-        const uint32_t geq = effect ? 135 : 134;
-        for (uint32_t s = 0; s < t.Channels(mount); ++s) {
-            const int32_t now = t.Raw(mount, s, 0);
-            const int32_t recalled = info.entry == 0 ? t.StaticDefault(mount, 0) : SourceValue(t, info, mount, s, 0);
-            CElement* g = t.E(geq);
-            CElement* fx = effect ? t.E(136) : nullptr;
-            const bool a = t.Raw(pass, 2 * s, 0) != 0, b = t.Raw(pass, 2 * s + 1, 0) != 0;
-            if (now != recalled) {
-                if (!focusPass) {
-                    ApplyRow(t, {int16_t(mount), 0, 0}, int32_t(s), true);
-                    if (g) ApplyRow(t, {int16_t(geq), -1, -1}, int32_t(s), true);
-                    if (fx) ApplyRow(t, {136, -1, -1}, int32_t(s), true);
-                }
-                continue;
-            }
-            if (!g || !g->HasStorage()) continue;
-            if (a) ApplyList(t, {{int16_t(geq), 3, 3}, {int16_t(geq), 7, 7}, {int16_t(geq), 9, 39}}, int32_t(s), protect);
-            if (b) ApplyList(t, {{int16_t(geq), 4, 4}, {int16_t(geq), 8, 8}, {int16_t(geq), 40, 70}}, int32_t(s), protect);
-            if (focusPass ? (a && b) : (a || b)) {
-                ApplyRow(t, {int16_t(geq), 0, 2}, int32_t(s), protect);
-                if (fx) ApplyRow(t, {136, -1, -1}, int32_t(s), protect);
-            }
-        }
+    case Kind::Rack:
+        RackRule(t, r, focusPass, info);
         break;
-    }
     case Kind::HeadAmp: {
         if (t.Raw(pass, 0, 0) != 0) {
             for (const List& l : r.lists) ApplyList(t, l, -1, protect);
@@ -665,6 +730,27 @@ void CopyBlock(uint8_t* block, uint32_t size, uint32_t value4)
     if (block && size >= 4) StoreBE32(block, value4);
 }
 
+// Blocks 0-4 of the scene list's extra buffer keep the faders of the five
+// strip kinds (inputs, mixes, matrices, stereo outputs, DCAs) as they are
+// before the recall, 16 bits per channel: the fader-start cue of the
+// post-recall compares them with the recalled faders.
+void SaveFadersBeforeRecall(const Tq& t, CCollectionBase* scene)
+{
+    for (uint32_t kind = 0; kind < 5; ++kind) {
+        uint32_t fader = 0;
+        StripKindElements(&fader, nullptr, nullptr, kind);
+        uint8_t* block = nullptr;
+        uint32_t size = 0;
+        GetExtraPart(&block, &size, scene, ExtraTable::Scene, kind);
+        const uint32_t channels = t.Channels(fader);
+        if (!block || size < 2 * channels) {
+            memErrorHook(kPreRecallSource);
+            continue;
+        }
+        for (uint32_t ch = 0; ch < channels; ++ch) StoreBE16(block + 2 * ch, uint16_t(t.Raw(fader, ch, 0)));
+    }
+}
+
 uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, uint32_t undoing, uint32_t withData)
 {
     Tq t(e);
@@ -683,9 +769,11 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
     GetExtraPart(&block, &size, scene, ExtraTable::Scene, 6);
     CopyBlock(block, size, uint32_t(t.Raw(812, 0, 0)));
     if (state && state->recallAll) {
-        // A recall for conversion: every cell of the scene is recalled.
+        // A recall for conversion: every cell of the scene is recalled. The
+        // faders are kept all the same: the post-recall's cue reads them.
         ReleaseEverything(t);
         if (scene) scene->SetRecallFilter(kRecallFilters[1]);
+        SaveFadersBeforeRecall(t, scene);
         return 0;
     }
     if (withData) {
@@ -747,6 +835,7 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
         ApplyRow(t, {174, 2, 2}, -1, true);
     }
     ApplyRow(t, {173, 3, 4}, 0, true);
+    SaveFadersBeforeRecall(t, scene);
     uint8_t* b7 = nullptr;
     uint32_t s7 = 0;
     GetExtraPart(&b7, &s7, scene, ExtraTable::Scene, 7);

@@ -11,6 +11,11 @@
 namespace vega::tq {
 
 using Row = bool (*)(CElement* const*, ChangeRecord&, uint32_t);
+
+// The mute safes of the mixes and matrices (the model table keeps the mix's
+// after the matrix's, where the converters' parameter names put them).
+constexpr uint32_t kMuteSafeMatrix = 286;
+constexpr uint32_t kMuteSafeMix = 287;
 struct RowEntry {
     uint16_t row;
     Row proc;

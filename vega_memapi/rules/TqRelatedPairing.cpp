@@ -9,9 +9,9 @@ namespace {
 using R = ChangeRecord;
 
 const uint32_t kMixList[25] = {77, 78, 79, 80, 81, 82, 84, 85, 88, 89, 90, 93, 94,
-                               95, 96, 286, 266, 7, 315, 449, 804, 821, 863, 870, 876};
+                               95, 96, kMuteSafeMix, 266, 7, 315, 449, 804, 821, 863, 870, 876};
 const uint32_t kMatrixList[20] = {97, 98, 99, 101, 102, 105, 106, 107, 108, 109,
-                                  287, 267, 8, 316, 450, 805, 822, 864, 871, 877};
+                                  kMuteSafeMatrix, 267, 8, 316, 450, 805, 822, 864, 871, 877};
 
 template <size_t N>
 void PairCopy(const Tq& t, uint32_t ch, const uint32_t (&list)[N], uint32_t balance, uint32_t bitBase, uint32_t planes)
@@ -122,8 +122,8 @@ bool PairFlag(CElement* const* e, R& r, uint32_t planes)
             t.Put(link, partner, 0, 0, planes);
         }
     }
-    // Common tail.
-    t.Put(r.elementId, partner, r.parameter, r.value, planes);
+    // Common tail. The third stereo output has no partner.
+    if (partner < t.Channels(r.elementId)) t.Put(r.elementId, partner, r.parameter, r.value, planes);
     if (column >= 0) t.Put(191, uint32_t(column) * 24 + partner, 0, t.Raw(191, uint32_t(column) * 24 + ch, 0), planes);
     if (flag && r.value != 0) {
         const uint32_t ref = r.elementId == 38 ? 140 : 141;
@@ -247,7 +247,9 @@ bool Row214(CElement* const* e, R& r, uint32_t planes)
 bool Row219(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
-    if (r.channel <= 1 && t.Raw(41, 2 * r.parameter, 0) != 0) t.Put(123, r.channel ^ 1u, r.parameter, r.value, planes);
+    // Parameters past the matrix pairs' pans are no pans.
+    if (r.channel <= 1 && 2 * r.parameter < t.Channels(41) && t.Raw(41, 2 * r.parameter, 0) != 0)
+        t.Put(123, r.channel ^ 1u, r.parameter, r.value, planes);
     return true;
 }
 bool Row220(CElement* const* e, R& r, uint32_t planes)
@@ -318,7 +320,9 @@ bool Linkable(const Tq& t, uint32_t unit, uint32_t kind)
     return type >= 1 && type <= 6 && type != 3;
 }
 const uint32_t kInsertOn[4] = {50, 81, 98, 112};
-const uint32_t kCodeBase[4] = {45, 117, 141, 149};
+// Channel port codes of the channels' inserts, bank 0 and bank 1: a rack
+// unit's source names the channel by the code of the bank it was patched from.
+const uint32_t kCodeBase[2][4] = {{45, 117, 141, 149}, {441, 529, 553, 561}};
 void ClearPortUses(const Tq& t, int32_t code, uint32_t planes)
 {
     CElement* w = t.Writer();
@@ -337,11 +341,13 @@ uint32_t InsertKindOf(uint32_t element)
 {
     return element >= 755 ? element - 755 : element - 149;
 }
-void SetInsertLink(const Tq& t, uint32_t n, const RackPort& port, uint32_t insertKind, bool on, uint32_t planes)
+uint32_t InsertBankOf(uint32_t element) { return element >= 755 ? 1 : 0; }
+void SetInsertLink(const Tq& t, uint32_t n, const RackPort& port, uint32_t insertKind, uint32_t bank, bool on,
+                   uint32_t planes)
 {
     CElement* w = t.Writer();
     if (!w) return;
-    w->SetElementValue(port.element, port.unit, port.side, on ? int32_t(n + kCodeBase[insertKind]) : 0, planes);
+    w->SetElementValue(port.element, port.unit, port.side, on ? int32_t(n + kCodeBase[bank][insertKind]) : 0, planes);
     const int32_t present = t.Raw(kInsertOn[insertKind], n, 0);
     w->SetElementValue(kInsertOn[insertKind], n, 0, IsInsertPortInUse(t, insertKind, n) ? (on ? 1 : present) : 0, planes);
 }
@@ -349,19 +355,19 @@ bool Row110(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
     const int32_t b = r.value;
-    const uint32_t kind = InsertKindOf(r.elementId);
+    const uint32_t kind = InsertKindOf(r.elementId), bank = InsertBankOf(r.elementId);
     RackPort port;
     if (b >= 123 && b <= 192 && DecodeRackPort(b, &port)) {
         if (Linkable(t, port.unit, port.kind)) {
             ClearPortUses(t, b, planes);
-            SetInsertLink(t, r.channel, port, kind, true, planes);
+            SetInsertLink(t, r.channel, port, kind, bank, true, planes);
         }
     } else if (b <= 122 || (b >= 193 && b <= 216)) {
         CElement* el = t.E(r.elementId);
         const int32_t previous = el ? el->GetValueNoLock(r.channel, 0, false, true) : 0;
         if (DecodeRackPort(previous, &port) && Linkable(t, port.unit, port.kind)) {
             t.Put(r.elementId, r.channel, r.parameter, r.value, planes);
-            SetInsertLink(t, r.channel, port, kind, false, planes);
+            SetInsertLink(t, r.channel, port, kind, bank, false, planes);
         }
     }
     memRebuildInsertFlags(e, planes);
@@ -444,7 +450,8 @@ void UnitReset(const Tq& t, uint32_t mount, uint32_t u, int32_t n, int32_t o, ui
         if ((u ^ 1u) < t.Channels(g)) w->SetElementValue(g, u ^ 1u, 1, 0, planes);
         w->SetElementValue(g, u, 2, 0, planes);
     }
-    if (n == 3) {
+    // The effect settings are kept for the eight units of the effect rack.
+    if (n == 3 && u < t.Channels(136)) {
         w->SetElementValue(136, u, 6, 0, kAllPlanes);
         ResetEffectForType(t, u, t.Default(136, u, 10), planes);
         t.Put(136, u, 4, t.StaticDefault(136, 4), planes);

@@ -432,11 +432,55 @@ bool Row236(CElement* const* e, R& r, uint32_t planes)
     CopyToSharingInputs(t, r.channel, 929, r.parameter, r.value, planes);
     return true;
 }
+// Inputs whose network receiver (the port table's record) is device `device`
+// of 216, at `port` when one is asked for.
+template <typename F>
+void ForEachNetworkReceiverInput(const Tq& t, uint32_t device, const uint32_t* port, F&& f)
+{
+    const TqRuleState* state = StateOf(t.mem);
+    if (!state || !state->networkPorts) return;
+    const uint32_t id = uint32_t(t.Raw(216, device, 0));
+    for (uint32_t i = 0; i < 88; ++i) {
+        uint32_t recordId = 0, deviceChannel = 0, index = 0;
+        if (!state->networkPorts->GetReceiver(i, &recordId, &deviceChannel, &index)) continue;
+        if (recordId == id && index == device && (!port || deviceChannel == *port)) f(i);
+    }
+}
+// Device receiver data (row 234, element 887): the inputs the port table
+// feeds from this device's receiver channel take the value, then every
+// input's receiver data follow.
 bool Row234(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
+    uint32_t kind = 0, port = 0;
+    if (memReceiverParamKind(r.parameter, &kind, &port))
+        ForEachNetworkReceiverInput(t, r.channel, &port, [&](uint32_t i) {
+            if (CElement* w = t.Writer()) w->SetElementValue(892, i, kind, r.value, planes | 0x10);
+        });
     if (CElement* w = t.Writer()) w->SetElementValue(r.elementId, r.channel, r.parameter, r.value, planes);
-    memRefreshReceiverInputs(e, planes);
+    memSyncReceiverInputs(e, int32_t(r.elementId), r.channel, r.parameter, planes);
+    return true;
+}
+// Device port receiver data (row 235, element 928).
+bool Row235(CElement* const* e, R& r, uint32_t planes)
+{
+    Tq t(e);
+    if (CElement* w = t.Writer()) w->SetElementValue(r.elementId, r.channel, r.parameter, r.value, planes);
+    memSyncReceiverInputs(e, int32_t(r.elementId), r.channel, r.parameter, planes);
+    return true;
+}
+// Further receiver data (rows 230, 231, 233: elements 948, 967, 949).
+bool ReceiverExtras(CElement* const* e, R& r, uint32_t planes)
+{
+    Tq t(e);
+    const bool perPort = r.elementId == 967 || r.elementId == 949;
+    const uint32_t port = r.parameter <= 31 ? r.parameter : 0;
+    const uint32_t target = r.elementId == 948 ? 6 : r.parameter > 31 ? 0 : r.elementId == 967 ? 8 : 7;
+    ForEachNetworkReceiverInput(t, r.channel, perPort ? &port : nullptr, [&](uint32_t i) {
+        if (CElement* w = t.Writer()) w->SetElementValue(892, i, target, r.value, planes | 0x10);
+    });
+    if (CElement* w = t.Writer()) w->SetElementValue(r.elementId, r.channel, r.parameter, r.value, planes);
+    memSyncReceiverInputs(e, int32_t(r.elementId), r.channel, r.parameter, planes);
     return true;
 }
 bool Row111(CElement* const* e, R& r, uint32_t planes)
@@ -838,8 +882,8 @@ std::vector<RowEntry> PortRows()
 {
     return {
         {12, Row12},   {109, Row109}, {62, Row62},   {61, Row61},   {211, Row211}, {177, Row177}, {176, Row176},
-        {154, Row154}, {100, Row100}, {232, Row232}, {236, Row236}, {234, Row234}, {235, Row234}, {230, Row234},
-        {231, Row234}, {233, Row234}, {111, Row111}, {101, Row101}, {102, Row102}, {120, Row120}, {121, Row121},
+        {154, Row154}, {100, Row100}, {232, Row232}, {236, Row236}, {234, Row234}, {235, Row235}, {230, ReceiverExtras},
+        {231, ReceiverExtras}, {233, ReceiverExtras}, {111, Row111}, {101, Row101}, {102, Row102}, {120, Row120}, {121, Row121},
         {122, Row122}, {124, Row124}, {140, Row140}, {141, Row141}, {142, Row142}, {145, Row145}, {146, Row146},
         {150, Row150}, {151, Row151}, {153, Row153}, {164, Row164}, {165, Row165}, {173, Row173}, {179, Row179},
         {180, Row180}, {183, Row183}, {182, Row182}, {204, Row204}, {205, Row205}, {206, Row206}, {208, Row208},

@@ -390,7 +390,8 @@ bool Row15(CElement* const* e, R& r, uint32_t planes)
 bool Row36(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
-    t.Put(415, r.channel, 3, 1, planes);
+    // Collections (channels past the libraries) keep titles without a status.
+    if (r.channel < t.Channels(415)) t.Put(415, r.channel, 3, 1, planes);
     MarkOthers(t, r, 0, 3, planes);
     return true;
 }
@@ -709,6 +710,8 @@ bool Row172(CElement* const* e, R& r, uint32_t planes) { return FlagOver(Tq(e), 
 bool RackSpread(CElement* const* e, R& r, uint32_t planes, uint32_t mount)
 {
     Tq t(e);
+    // The selection elements hold one channel past their racks' halves.
+    if ((r.channel >> 1) >= t.Channels(mount)) return true;
     const int32_t type = t.Raw(mount, r.channel >> 1, 0);
     uint32_t first, last;
     switch (type) {

@@ -257,6 +257,31 @@ public:
     {
         return buffer && k < kRackLibraryCount ? 0 : kRackFailed;
     }
+    bool hidesUndo = false;  // a store that cannot hand its undo copies out
+    std::vector<uint8_t>* UndoCopy(uint32_t kind)
+    {
+        switch (kind) {
+        case 1: return &storeUndo;
+        case 2: return &recallUndo[recallLive ^ 1];
+        case 4: return &clearUndo;
+        default: return nullptr;
+        }
+    }
+    uint32_t readUndo(uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind) override
+    {
+        std::vector<uint8_t>* copy = UndoCopy(kind);
+        if (hidesUndo || !buffer || !copy || k >= kRackLibraryCount || length < Rounded(k)) return kRackFailed;
+        std::memset(buffer, 0, Rounded(k));
+        std::memcpy(buffer, copy->data(), std::min<size_t>(copy->size(), Rounded(k)));
+        return 0;
+    }
+    uint32_t writeUndo(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind) override
+    {
+        std::vector<uint8_t>* copy = UndoCopy(kind);
+        if (hidesUndo || !buffer || !copy || k >= kRackLibraryCount || length < Rounded(k)) return kRackFailed;
+        copy->assign(buffer, buffer + Rounded(k));
+        return 0;
+    }
     // A mask is a rack image whose value bytes say what to keep.
     uint32_t clearMask(uint8_t* mask, uint32_t length) override
     {

@@ -3,6 +3,8 @@
 // memory stays as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GlobalPaste.h"
 #include "Patcher.h"
 #include "LibraryBase.h"
@@ -40,6 +42,27 @@ std::map<uint32_t, PartialShape> PasteShapes()
     for (uint32_t id : {825u, 826u, 827u, 880u}) s[id] = {1, {kTypeU8}, kAreaSetup};
     s[879] = {16, {kTypeU8}, kAreaSetup};
     s[446] = {1, {kTypeU8}, kAreaSystem};  // access mode
+    // Racks: mounts, GEQs, effects, eight-band EQ halves and their selections.
+    s[132] = {19, {kTypeU8}};
+    s[133] = {8, {kTypeU8}};
+    s[134] = {19, Types(71, kTypeU16)};
+    s[136] = {8, Types(2, kTypeU16)};
+    s[809] = {54, Types(2, kTypeU16)};
+    s[193] = {39, {kTypeU8}, kAreaSetup};
+    s[194] = {17, {kTypeU8}, kAreaSetup};
+    // Patches and names, links, scene-wide settings and their choices.
+    for (uint32_t id : {148u, 149u}) s[id] = {96, {kTypeU16}};
+    s[150] = {24, {kTypeU16}};
+    s[153] = {1, {kTypeU16}};
+    s[159] = {16, {kTypeU16}};
+    s[157] = {96, Types(2, kTypeU32)};
+    s[167] = {24, Types(2, kTypeU32)};
+    for (uint32_t id : {22u, 143u, 810u}) s[id] = {35, {kTypeU16}};
+    s[4] = {1, {kTypeU8}};
+    s[3] = {1, Types(4, kTypeU8)};
+    s[754] = {8, Types(2, kTypeU32)};
+    s[175] = {6, Types(6, kTypeU8)};
+    for (uint32_t id : {852u, 853u, 954u, 955u}) s[id] = {1, {kTypeU8}, kAreaSetup};
     return s;
 }
 
@@ -210,6 +233,102 @@ TEST_F(GlobalPaste, DcasAndBusSetup)
     EXPECT_EQ(m.Stored(3, 39, 3), 3);
     EXPECT_EQ(m.Stored(3, 39, 4), 0);
     EXPECT_EQ(m.Stored(3, 55, 4), 0);  // the bus setup takes nothing else
+}
+
+// The rack paste: a mount and the parts of a unit both halves share need
+// both halves selected; each side of a two-GEQ unit and each half of an
+// eight-band EQ unit its own half; effects need an effect mount in the scene.
+TEST_F(GlobalPaste, RacksFollowTheSelectedHalvesOfEachUnit)
+{
+    auto fill = [&](uint32_t id, uint32_t ch, int32_t v) {
+        for (uint32_t p = 0; p < m.E(id)->GetParamCount(); ++p) m.E(id)->WriteRawValue(ch, p, v, 0);
+    };
+    for (uint32_t u : {3u, 4u, 5u, 6u}) m.E(132)->WriteRawValue(u, 0, 1, 0);  // one GEQ
+    m.E(132)->WriteRawValue(9, 0, 2, 0);                                        // two GEQs
+    for (uint32_t u : {3u, 4u, 5u, 6u, 9u}) fill(134, u, 40 + int32_t(u));
+    for (uint32_t h : {6u, 7u, 8u, 18u, 32u}) m.E(193)->WriteRawValue(h, 0, 1, 0);  // units 3, 4 (first), 9 (first), 16
+    fill(809, 32, 70);
+    fill(809, 33, 71);
+    for (uint32_t u : {1u, 2u}) fill(136, u, 50 + int32_t(u));
+    m.E(133)->WriteRawValue(1, 0, 3, 0);  // effect unit 1 holds an effect
+    for (uint32_t h : {2u, 3u, 4u, 5u}) m.E(194)->WriteRawValue(h, 0, 1, 0);  // effect units 1 and 2
+    // The scene's own mount of unit 9: two GEQs, as now; its eight-band EQ
+    // unit 16 switched on.
+    ASSERT_EQ(m.Scenes()->SetEntryValue(3, 132, 9, 0, 2, kAll, true, 0), kMemOk);
+    ASSERT_EQ(m.Scenes()->SetEntryValue(3, 809, 32, 0, 5, kAll, true, 0), kMemOk);
+    ASSERT_EQ(m.Paste()->Prepare(kAll, 0), 0);
+    ASSERT_EQ(m.Paste()->Paste(kPasteRacks, 3, kAll, 0), 0);
+
+    EXPECT_EQ(m.Stored(3, 132, 3), 1);  // both halves
+    EXPECT_EQ(m.Stored(3, 132, 4), 0);  // one half
+    EXPECT_EQ(m.Stored(3, 134, 3, 9), 43);  // one GEQ: its gains with either half
+    EXPECT_EQ(m.Stored(3, 134, 4, 9), 44);
+    EXPECT_EQ(m.Stored(3, 134, 5, 9), 0);   // not selected
+    EXPECT_EQ(m.Stored(3, 134, 9, 9), 49);  // two GEQs, first half: side A
+    EXPECT_EQ(m.Stored(3, 134, 9, 7), 49);
+    EXPECT_EQ(m.Stored(3, 134, 9, 40), 0);  // side B
+    EXPECT_EQ(m.Stored(3, 134, 9, 0), 0);   // the shared part needs both halves
+    EXPECT_EQ(m.Stored(3, 809, 32, 1), 70);  // eight-band EQ halves: the selected one's settings
+    EXPECT_EQ(m.Stored(3, 809, 33, 1), 0);
+    EXPECT_EQ(m.Stored(3, 809, 32, 0), 0);   // halves pasted apart: the unit is switched off
+    EXPECT_EQ(m.Stored(3, 136, 1, 0), 51);   // an effect mount (pasted with it), both halves
+    EXPECT_EQ(m.Stored(3, 136, 2, 0), 0);    // no effect mount there
+}
+
+// Patches and names alone (kind 3), channel links (kind 4) and scene-wide
+// settings (kind 6) follow their options and choices, one by one.
+TEST_F(GlobalPaste, PatchesLinksAndSceneSettingsFollowTheirOptions)
+{
+    struct Cell {
+        uint32_t element, channel, parameter;
+        int32_t value;
+    };
+    const Cell cells[] = {
+        {148, 2, 0, 7},  {149, 2, 0, 50}, {150, 1, 0, 120}, {159, 3, 0, 47},  {157, 2, 0, 0x41424344},
+        {167, 1, 0, 0x45464748}, {22, 4, 0, 9}, {143, 5, 0, 3}, {810, 6, 0, 2}, {153, 0, 0, 11},
+        {4, 0, 0, 1},    {3, 0, 0, 5},    {754, 2, 0, 0x4D555445}, {175, 1, 5, 12}, {175, 1, 4, 13},
+        {55, 2, 0, 321},
+    };
+    for (const Cell& c : cells) m.E(c.element)->WriteRawValue(c.channel, c.parameter, c.value, 0);
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint32_t options;
+        std::vector<uint32_t> choices;  // setup switches turned on
+        std::vector<uint32_t> taken;    // the elements whose cell is pasted
+    };
+    const Case cases[] = {
+        {"input ports", kPastePatches, 0x4, {}, {148, 149, 159}},
+        {"output ports", kPastePatches, 0x8, {}, {150}},
+        {"input names", kPastePatches, 0x1, {}, {157}},
+        {"output names", kPastePatches, 0x2, {}, {167}},
+        {"no option", kPastePatches, 0, {}, {}},
+        {"links", kPasteLinks, 0x20, {}, {22, 143, 810}},
+        {"links without their option", kPasteLinks, 0x1F, {}, {}},
+        {"stage-box ports", kPasteSceneWide, 0, {852}, {153}},
+        {"mixer settings", kPasteSceneWide, 0, {954}, {4}},
+        {"fade settings", kPasteSceneWide, 0, {955}, {3}},
+        {"mute group names", kPasteSceneWide, 0x40, {}, {754}},
+        {"head amplifiers", kPasteSceneWide, 0x10, {}, {175}},
+        {"scene links", kPasteSceneWide, 0x20, {}, {22, 143, 810}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(m.Scenes()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);  // the target: as memory is now
+        for (const Cell& cell : cells)
+            ASSERT_EQ(m.Scenes()->SetEntryValue(4, cell.element, cell.channel, cell.parameter, 0, kAll, true, 0), kMemOk);
+        m.E(189)->WriteRawValue(0, 0, int32_t(c.options), 0);
+        for (uint32_t id : {852u, 853u, 954u, 955u}) m.E(id)->WriteRawValue(0, 0, 0, 0);
+        for (uint32_t id : c.choices) m.E(id)->WriteRawValue(0, 0, 1, 0);
+        ASSERT_EQ(m.Paste()->Prepare(kAll, 0), 0);
+        ASSERT_EQ(m.Paste()->Paste(c.kind, 4, kAll, 0), 0);
+        for (const Cell& cell : cells) {
+            bool taken = std::find(c.taken.begin(), c.taken.end(), cell.element) != c.taken.end();
+            if (cell.element == 175 && cell.parameter == 4) taken = false;  // below the head-amp parameters
+            EXPECT_EQ(m.Stored(4, cell.element, cell.channel, cell.parameter), taken ? cell.value : 0)
+                << "element " << cell.element << " parameter " << cell.parameter;
+        }
+    }
 }
 
 TEST_F(GlobalPaste, AccessCheckRefusesWithItsOwnCode)

@@ -376,6 +376,69 @@ TEST_F(Rack, InsertKeepsTheReusedRackEntryForUndo)
     EXPECT_EQ(f.rack.Side(f.rack.entries[std::make_pair(0u, uint32_t(1))], 0, 0)[0], 0x11);
 }
 
+// The undo buffers of a rack library carry the rack part of the undo beside
+// the framework's, out and back in; a store that cannot hand its copies out,
+// or a buffer without its rack part, is refused and changes nothing.
+TEST_F(Rack, UndoBuffersCarryTheirRackPart)
+{
+    const uint32_t size = W()->GetDataSize();
+    auto rackPart = [&](std::vector<uint8_t>& buffer) {
+        ChunkView mms;
+        EXPECT_EQ(FindChunk(buffer.data(), uint32_t(buffer.size()), kChunkRack, &mms), ChunkFind::Found);
+        return const_cast<uint8_t*>(mms.data);
+    };
+    auto sideOf = [&](uint8_t* rack, uint32_t slot) { return rack[f.rack.Head(0) + slot * kSlotBytes + kRackNameBytes]; };
+    auto storedSide = [&](uint32_t entry, uint32_t slot) {
+        std::vector<uint8_t> data = Export(entry);
+        return sideOf(rackPart(data), slot);
+    };
+
+    // Store undo: what entry 4 held before it was stored over.
+    f.rack.FillSide(1, 0, 0x11);
+    f.SetLevel(0, 111);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    f.rack.FillSide(1, 0, 0x22);
+    f.SetLevel(0, 222);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    std::vector<uint8_t> undo(size, 0);
+    std::vector<uint8_t> small(W()->GetEntrySize(), 0);
+    EXPECT_EQ(W()->GetUndoBuffer(kUndoStore, small.data(), uint32_t(small.size())), kMemBufferTooSmall);
+    ASSERT_EQ(W()->GetUndoBuffer(kUndoStore, undo.data(), size), kMemOk);
+    ASSERT_TRUE(IsChunkListValid(undo.data(), size));
+    EXPECT_EQ(sideOf(rackPart(undo), 1), 0x11);
+    // A changed rack part goes back in and is what the undo restores.
+    std::memset(rackPart(undo) + f.rack.Head(0) + 1 * kSlotBytes + kRackNameBytes, 0x33, kSideBytes);
+    ASSERT_EQ(W()->SetUndoBuffer(kUndoStore, undo.data(), size), kMemOk);
+    ASSERT_EQ(W()->UndoStore(kAll, 0), kMemOk);
+    EXPECT_EQ(storedSide(4, 1), 0x33);
+
+    // Recall undo: the rack as it was before the recall.
+    f.rack.FillSide(3, 1, 0x55);
+    ASSERT_EQ(W()->RecallEntry(0, 0, 4, kAll, false, 0), kMemOk);
+    ASSERT_EQ(W()->GetUndoBuffer(kUndoRecall, undo.data(), size), kMemOk);
+    EXPECT_EQ(rackPart(undo)[f.rack.Head(0) + 3 * kSlotBytes + kRackNameBytes + kSideBytes], 0x55);
+
+    // Edit undo: the rack entry a cut removed.
+    ASSERT_EQ(W()->CutEntry(4, false, kAll, 0), kMemOk);
+    ASSERT_EQ(W()->GetUndoBuffer(kUndoEdit, undo.data(), size), kMemOk);
+    EXPECT_EQ(sideOf(rackPart(undo), 1), 0x33);
+    std::memset(rackPart(undo) + f.rack.Head(0) + 1 * kSlotBytes + kRackNameBytes, 0x44, kSideBytes);
+    ASSERT_EQ(W()->SetUndoBuffer(kUndoEdit, undo.data(), size), kMemOk);
+    ASSERT_EQ(W()->UndoEdit(kAll, 0), kMemOk);
+    EXPECT_EQ(storedSide(4, 1), 0x44);
+
+    // Refusals change nothing.
+    std::vector<uint8_t> before(size, 0), after(size, 0);
+    ASSERT_EQ(W()->GetUndoBuffer(kUndoStore, before.data(), size), kMemOk);
+    EXPECT_EQ(W()->SetUndoBuffer(kUndoStore, small.data(), uint32_t(small.size())), kLibRackFailed);
+    f.rack.hidesUndo = true;
+    EXPECT_EQ(W()->GetUndoBuffer(kUndoStore, after.data(), size), kLibRackFailed);
+    EXPECT_EQ(W()->SetUndoBuffer(kUndoStore, undo.data(), size), kLibRackFailed);
+    f.rack.hidesUndo = false;
+    ASSERT_EQ(W()->GetUndoBuffer(kUndoStore, after.data(), size), kMemOk);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(Rack, PasteMergeCopiesTheSlotsTheGlobalPasteSelects)
 {
     ASSERT_EQ(W()->StoreEntry(0, 0, 5, kAll, 0), kMemOk);  // target: every side 0

@@ -490,3 +490,57 @@ TEST_F(ElementTest, ProcsSwitchPostsItsEventAndCopyParamArrayChecksShapes)
 
 }  // namespace
 }  // namespace vega::test
+
+namespace vega::test {
+namespace {
+
+// While whole records are written (bulk write), no write posts the value,
+// raw-write or procs events; the same writes post them otherwise.
+TEST_F(ElementTest, BulkWriteSuppressesTheWriteEvents)
+{
+    struct Write {
+        const char* what;
+        void (*run)(CElement* level, int32_t value);
+        uint32_t event;  // the event the write posts outside a bulk write
+    };
+    const Write writes[] = {
+        {"set and mark: value", [](CElement* e, int32_t v) { e->SetValueAndMark(2, 0, v, 0x3, 0); }, kEventValueChanged},
+        {"set and mark: raw write", [](CElement* e, int32_t v) { e->SetValueAndMark(2, 0, v, 0x3, 0); }, kEventRawWrite},
+        {"raw write", [](CElement* e, int32_t v) { e->WriteRawValue(2, 0, v, 0x3); }, kEventRawWrite},
+        {"raw write if changed", [](CElement* e, int32_t v) { e->WriteRawValueIfChanged(2, 0, v, 0x3); }, kEventRawWrite},
+        {"channel block: raw write",
+         [](CElement* e, int32_t v) {
+             const uint8_t block[2] = {uint8_t(v >> 8), uint8_t(v)};
+             e->SetChannelValues(2, 0, 0, block, 0x3, 0);
+         },
+         kEventRawWrite},
+        {"channel block: marks",
+         [](CElement* e, int32_t v) {
+             const uint8_t block[2] = {uint8_t(v >> 8), uint8_t(v)};
+             e->SetChannelValues(2, 0, 0, block, 0x3, 0);
+         },
+         kEventChangeMarked},
+        {"channel block: value",
+         [](CElement* e, int32_t v) {
+             const uint8_t block[2] = {uint8_t(v >> 8), uint8_t(v)};
+             e->SetChannelValues(2, 0, 0, block, 0x3, 0);
+         },
+         kEventValueChanged},
+        {"procs switch", [](CElement* e, int32_t v) { e->SetProcsEnabled(v % 2 != 0, false); }, kEventProcsEnabled},
+    };
+    CElement* level = f.E(kLevel);
+    int32_t value = 200;
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        for (bool bulk : {false, true}) {
+            level->SetBulkWriteFlag(bulk);
+            g_events.clear();
+            w.run(level, ++value);
+            level->SetBulkWriteFlag(false);
+            EXPECT_EQ(CountEvents(w.event, level) != 0, !bulk) << (bulk ? "in a bulk write" : "outside one");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vega::test

@@ -231,6 +231,39 @@ TEST_F(Collection, StoreAndRecallRoundTripWithProcsFilterAndEvents)
     EXPECT_FALSE(f.E(kLevels)->GetBulkWriteFlag()) << "switches restored";
 }
 
+// A memory shared between threads has a real lock: a whole record is read
+// out of memory, and written into it, under the lock, so no write of another
+// thread lands in the middle of the record.
+TEST(CollectionLock, WholeRecordsMoveUnderTheMemorysLock)
+{
+    static int depth;
+    depth = 0;
+    class CountingLock final : public TLock {
+    public:
+        void Lock() override { ++depth; }
+        void Unlock() override { --depth; }
+        uint16_t GetId() const override { return 0; }
+        uint8_t GetContextIndex() const override { return 0; }
+    };
+    class LockingFactory final : public CCollectionFactory {
+    public:
+        using CCollectionFactory::CCollectionFactory;
+        TLock* CreateLock() override { return new CountingLock; }
+    };
+    RecordsFixture f;
+    LockingFactory factory{f.recordRevision};
+    ASSERT_EQ(f.memory->Init(f.table, f.areas.set, 1, nullptr, &factory), 0) << f.memory->GetInitError();
+    g_procs.lockDepth = &depth;
+    f.SetHeader(2, 1, 0);
+    Bytes record(kPlainSize);
+    ASSERT_EQ(f.Plain()->GetData(0, 0, record.data(), kPlainSize), kMemOk);
+    EXPECT_GT(g_procs.lockDepthAtPreStore, 0) << "read under the lock";
+    ASSERT_EQ(f.Plain()->SetData(0, 0, kAllPlanes, record.data(), kPlainSize, 0, 0), kMemOk);
+    EXPECT_GT(g_procs.lockDepthAtPreRecall, 0) << "written under the lock";
+    EXPECT_EQ(depth, 0) << "released on the way out";
+    g_procs.lockDepth = nullptr;
+}
+
 TEST_F(Collection, ShareItemRecallsOneShareOrEvery)
 {
     f.E(kShares)->WriteRawValue(32, 0, 50, 0);

@@ -291,9 +291,9 @@ TEST(Container, DamagedFilesAreRefusedWithTheReason)
         {"child entry of a container kind", [](Bytes& f, uint32_t, uint32_t) { f[57] = 2; },
          SmtDecodeError::RefusedKind},
         {"child offset past the end", [](Bytes& f, uint32_t, uint32_t) { StoreBE32(f.data() + 60, 0xFFFFFFF0); },
-         SmtDecodeError::Truncated},
+         SmtDecodeError::Misplaced},
         {"child pointing back at the root", [](Bytes& f, uint32_t, uint32_t) { StoreBE32(f.data() + 60, 0); },
-         SmtDecodeError::RefusedKind},
+         SmtDecodeError::Misplaced},
         {"child file that is a container",
          [](Bytes& f, uint32_t c, uint32_t) {
              f[c + 10] = 2;
@@ -308,7 +308,13 @@ TEST(Container, DamagedFilesAreRefusedWithTheReason)
          SmtDecodeError::Truncated},
         {"record offset past the end",
          [](Bytes& f, uint32_t c, uint32_t) { StoreBE32(f.data() + c + 24 + 4, static_cast<uint32_t>(f.size())); },
-         SmtDecodeError::Truncated},
+         SmtDecodeError::Misplaced},
+        {"record chunk one byte longer, the file too",
+         [](Bytes& f, uint32_t, uint32_t r) {
+             StoreBE32(f.data() + r + 4, LoadBE32(f.data() + r + 4) + 1);
+             f.push_back(0);
+         },
+         SmtDecodeError::Misplaced},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -342,20 +348,17 @@ TEST(Container, ZeroLengthRecordIsAnEmptyRecordChunk)
 }
 
 // Index entries that name one child file, or one record, over and over would
-// make a few kilobytes yield millions of records: a file yields no more
-// record bytes than it holds.
-TEST(Container, SharedChildFileYieldsNoMoreThanTheFileHolds)
+// make a few kilobytes yield millions of records; in a sound file every body
+// begins where the one before it ended, so a shared body is refused at once.
+TEST(Container, SharedChildFileIsRefused)
 {
     Bytes file = ReadFixture("tq-shared-child.TQF");
     Decoded d = Decode(TqContainerSettings(), file);
-    ASSERT_TRUE(d.opened);
     EXPECT_EQ(d.last, SmtRecord::Status::Damaged);
-    EXPECT_EQ(d.error, SmtDecodeError::Overlapping) << d.errorText;
-    EXPECT_NE(d.errorText.find("more records than the file"), std::string::npos) << d.errorText;
-    EXPECT_GT(d.records.size(), 0u);
-    EXPECT_LE(d.records.size(), file.size() / (kSmtIndexEntrySize + kSmtChunkHeaderSize));
+    EXPECT_EQ(d.error, SmtDecodeError::Misplaced) << d.errorText;
+    EXPECT_LE(d.records.size(), 1u);
 
-    // Child files alone are bounded too: every root entry naming one empty child.
+    // Child files alone: every root entry naming one empty child.
     Bytes emptyChild = ReadFixture("tq-empty-records.TQF");
     const uint32_t child = LoadBE32(emptyChild.data() + 60);
     StoreBE16(emptyChild.data() + child + 12, 0);          // the child names no record
@@ -372,7 +375,80 @@ TEST(Container, SharedChildFileYieldsNoMoreThanTheFileHolds)
     }
     root.insert(root.end(), emptyChild.begin() + child, emptyChild.begin() + child + 24);
     Decoded children = Decode(TqContainerSettings(), root);
-    EXPECT_EQ(children.error, SmtDecodeError::Overlapping) << children.errorText;
+    EXPECT_EQ(children.error, SmtDecodeError::Misplaced) << children.errorText;
+    EXPECT_TRUE(children.records.empty());
+}
+
+// Damage that leaves every chunk readable but changes what the file holds:
+// a record cut to length 0 (an empty entry), an index one entry short, or
+// entries pointed at a shared empty chunk. Each must be refused, not read as
+// a shorter sound file; done on every record of files of every family.
+TEST(Container, CountAndLengthDamageIsRefusedInEveryFamily)
+{
+    struct Family {
+        const char* file;
+        const SmtContainerSettings& settings;
+    };
+    const Family families[] = {{"tq-three-runs.TQF", TqContainerSettings()},
+                               {"tq-empty-records.TQF", TqContainerSettings()},
+                               {"jn8s-scene-and-current.JN8", Jn8sContainerSettings()},
+                               {"kx3b-setup.KX3", Kx3bContainerSettings()},
+                               {"dv5-library.D5A", Dv5ContainerSettings()}};
+    for (const Family& f : families) {
+        SCOPED_TRACE(f.file);
+        const Bytes good = ReadFixture(f.file);
+        ASSERT_EQ(Decode(f.settings, good).error, SmtDecodeError::None);
+        // Every file of the container: the root and its children, by header offset.
+        std::vector<uint32_t> files = {0};
+        const uint16_t rootEntries = LoadBE16(good.data() + 12);
+        for (uint16_t i = 0; i < rootEntries; ++i) files.push_back(LoadBE32(good.data() + 56 + 8 * i + 4));
+        size_t damaged = 0;
+        for (size_t n = 1; n < files.size(); ++n) {
+            const uint32_t at = files[n];
+            const uint32_t indexChunk = at + 16;  // unnamed child header: 8 + 8 bytes
+            const uint16_t count = LoadBE16(good.data() + at + 12);
+            for (uint16_t r = 0; r < count; ++r) {
+                const uint32_t entry = indexChunk + 8 + 8 * r;
+                const uint32_t record = LoadBE32(good.data() + entry + 4);
+                if (LoadBE32(good.data() + record + 4) != 0) {
+                    Bytes zero = good;
+                    zero[record + 1] = 0;
+                    StoreBE32(zero.data() + record + 4, 0);
+                    Decoded d = Decode(f.settings, zero);
+                    EXPECT_NE(d.error, SmtDecodeError::None) << "record " << r << " of file " << n << " cut to 0";
+                    EXPECT_FALSE(d.errorText.empty());
+                    ++damaged;
+                }
+                if (r > 0) {
+                    // Entry r points at the chunk of entry 0.
+                    Bytes shared = good;
+                    StoreBE32(shared.data() + entry + 4, LoadBE32(good.data() + indexChunk + 8 + 4));
+                    EXPECT_EQ(Decode(f.settings, shared).error, SmtDecodeError::Misplaced) << "entry " << r;
+                    ++damaged;
+                }
+            }
+            // The index one entry shorter, the header count left as it was,
+            // and both shortened.
+            Bytes shorter = good;
+            StoreBE32(shorter.data() + indexChunk + 4, 8u * (count - 1u));
+            EXPECT_EQ(Decode(f.settings, shorter).error, SmtDecodeError::BadIndex) << "file " << n;
+            StoreBE16(shorter.data() + at + 12, uint16_t(count - 1u));
+            EXPECT_NE(Decode(f.settings, shorter).error, SmtDecodeError::None) << "file " << n;
+            damaged += 2;
+        }
+        // The root's own index one entry shorter, with and without its count.
+        Bytes shorterRoot = good;
+        StoreBE32(shorterRoot.data() + 52, 8u * (rootEntries - 1u));
+        EXPECT_EQ(Decode(f.settings, shorterRoot).error, SmtDecodeError::BadIndex);
+        StoreBE16(shorterRoot.data() + 12, uint16_t(rootEntries - 1u));
+        EXPECT_NE(Decode(f.settings, shorterRoot).error, SmtDecodeError::None);
+        // Bytes after the last record.
+        Bytes longer = good;
+        longer.push_back(0);
+        longer.push_back(0);
+        EXPECT_EQ(Decode(f.settings, longer).error, SmtDecodeError::TrailingData);
+        EXPECT_GT(damaged, 0u);
+    }
 }
 
 TEST(Container, OpenAtAnOffsetAndReuse)

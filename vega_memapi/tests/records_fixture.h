@@ -43,12 +43,26 @@ struct ProcLog {
     uint32_t exceptionCalls = 0;
     bool refuseLevelChannel3 = false;
     uint32_t upgradeStatus = 0;
+    // How deep the memory's lock is held while the store and recall procs run.
+    const int* lockDepth = nullptr;
+    int lockDepthAtPreStore = -1;
+    int lockDepthAtPreRecall = -1;
 };
 inline ProcLog g_procs;
 
-inline uint32_t PreStore(CElement* const*, RecordProcInfo& i, uint32_t) { g_procs.calls.push_back("prestore " + std::to_string(i.recordType)); return 0; }
+inline uint32_t PreStore(CElement* const*, RecordProcInfo& i, uint32_t)
+{
+    g_procs.calls.push_back("prestore " + std::to_string(i.recordType));
+    if (g_procs.lockDepth) g_procs.lockDepthAtPreStore = *g_procs.lockDepth;
+    return 0;
+}
 inline uint32_t PostStore(CElement* const*, RecordProcInfo& i, uint32_t) { g_procs.calls.push_back("poststore " + std::to_string(i.recordType)); return 0; }
-inline uint32_t PreRecall(CElement* const*, RecordProcInfo& i, uint32_t, uint32_t, uint32_t arg) { g_procs.calls.push_back("prerecall " + std::to_string(i.entry) + " " + std::to_string(arg)); return 0; }
+inline uint32_t PreRecall(CElement* const*, RecordProcInfo& i, uint32_t, uint32_t, uint32_t arg)
+{
+    g_procs.calls.push_back("prerecall " + std::to_string(i.entry) + " " + std::to_string(arg));
+    if (g_procs.lockDepth) g_procs.lockDepthAtPreRecall = *g_procs.lockDepth;
+    return 0;
+}
 inline uint32_t PostRecall(CElement* const*, RecordProcInfo&, uint32_t, uint32_t, uint32_t) { g_procs.calls.push_back("postrecall"); return 0; }
 inline MemStatus CountingException(CElement* const*, ChangeRecord&, uint32_t) { ++g_procs.exceptionCalls; return 0; }
 inline bool Filter(CElement* const*, uint32_t id, uint32_t prm, uint32_t ch, uint32_t)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <iterator>
 
 namespace {
@@ -103,13 +104,13 @@ TEST(LabelTables, SpotRowsSitWhereTheEngineExpectsThem) {
         {Converter::ConversionLabels, 334, "kHB632/kHB632Gain8/1-8"},
         {Converter::ConversionLabels, 335, "kHB632/kHB632Gain1/Stin"},
         {Converter::KX40SourceConversionLabels, 78,
-         "/CoralRack/CoralRack2/PlugIn:0/LR:1/Parameter:9/Value:0/CRK"},
+         "/CoralRack/CoralRack2/PlugIn:0/LR:1/Parameter:9/Value:0/PR"},
         {Converter::KX40SourceConversionLabels, 79,
-         "/CoralRack/CoralRack2/PlugIn:0/LR:1/Parameter:10/Value:0/CRK"},
+         "/CoralRack/CoralRack2/PlugIn:0/LR:1/Parameter:10/Value:0/PR"},
         {Converter::KX40SourceGEQLibConversionLabels, 42, "/Mixing/GEQRack2/AB:0/GEQ:0/Band:30/Gain:0"},
         {Converter::KX40SourceGEQLibConversionLabels, 43, "/Mixing/GEQRack2/AB:1/GEQ:0/Band:0/Gain:0"},
         {Converter::KX40SourceCoralEffectLibConversionLabels, 132,
-         "/CoralRack/CoralRack2/PlugIn:0/LR:1/Parameter:63/Value:0/CRK"},
+         "/CoralRack/CoralRack2/PlugIn:0/LR:1/Parameter:63/Value:0/PR"},
         // Library tables end on the title where they carry one.
         {Converter::EffectLibConversionLabels, 202, "kBackupLibraryTitle"},
         {Converter::PEQLibConversionLabels, 72, "kBackupLibraryTitle"},
@@ -123,6 +124,29 @@ TEST(LabelTables, SpotRowsSitWhereTheEngineExpectsThem) {
     for (const Row& r : rows) {
         EXPECT_STREQ(r.table[r.index], r.text) << "row " << r.index;
     }
+}
+
+// A KX40 source's Coral rack values are asked for by the KX40 model's own
+// names for them, which end in "/PR" (or "/PR/Q58"): a label the model does
+// not know converts nothing.
+TEST(LabelTables, KX40SourceCoralRackLabelsUseTheModelsNames) {
+    const auto coralRows = [](const char* const* rows, std::size_t size) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::string label = rows[i];
+            EXPECT_EQ(label.find("/CRK"), std::string::npos) << label;
+            if (label.rfind("/CoralRack/", 0) == 0 && label.find("/PR") != std::string::npos)
+                ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(coralRows(Converter::KX40SourceConversionLabels, std::size(Converter::KX40SourceConversionLabels)),
+              133u);
+    EXPECT_EQ(coralRows(Converter::KX40SourceCoralEffectLibConversionLabels,
+                        std::size(Converter::KX40SourceCoralEffectLibConversionLabels)),
+              133u);
+    EXPECT_STREQ(Converter::KX40SourceConversionLabels[4],
+                 "/CoralRack/CoralRack2/PlugIn:0/LR:0/Parameter:0/Value:0/PR/Q58");
 }
 
 }  // namespace

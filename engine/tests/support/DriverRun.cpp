@@ -32,7 +32,10 @@ int RunAndReport(Converter& converter, Request& request, Reporter& reporter, std
         std::fprintf(out, "error Unexpected error\n");
         status = kDriverError;
     }
+    // What was not carried over, each item on a line; the counts come last.
     const ConversionSummary summary = converter.Summary();
+    for (const std::string& text : summary.leftOutTexts())
+        std::fprintf(out, "left-out %s\n", QString::fromLatin1(text.c_str()).toLocal8Bit().constData());
     std::fprintf(out, "refused %d %d\n", summary.refusedValues, summary.refusedRecords);
     return status;
 }

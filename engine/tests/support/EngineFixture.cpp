@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include "utilities/Exceptions.h"
 
@@ -22,6 +23,8 @@ void EngineTest::SetUp() {
     log.clear();
     captured = &log;
     qInstallMessageHandler(capture);
+    // The trace is off unless asked for; these tests read it.
+    QLoggingCategory::setFilterRules(QStringLiteral("mixport.*=true"));
     converter.setMixerFactory([this](const std::string& type) -> IMixer* {
         const auto it = types_.find(type);
         if (it == types_.end())
@@ -37,11 +40,22 @@ void EngineTest::SetUp() {
 
 void EngineTest::TearDown() {
     qInstallMessageHandler(nullptr);
+    QLoggingCategory::setFilterRules(QString());
     captured = nullptr;
 }
 
 void EngineTest::model(const std::string& type, const std::string& id, std::function<void(FakeState&)> setup) {
     types_[type] = {id, std::move(setup)};
+}
+
+QByteArray EngineTest::consoleFileBytes() {
+    QByteArray bytes;
+    bytes += QByteArray::fromHex("0100000000000028");  // header chunk, 40 bytes
+    bytes += QByteArray::fromHex("0100" "00" "c0" "0001" "0000");  // version, kind, named container, 1 entry
+    bytes += QByteArray("FAKE").leftJustified(32, '\0');
+    bytes += QByteArray::fromHex("0200000000000008");  // index chunk, one entry
+    bytes += QByteArray::fromHex("0010000000000040");
+    return bytes;
 }
 
 QString EngineTest::path(const std::string& name) const { return dir.filePath(QString::fromStdString(name)); }

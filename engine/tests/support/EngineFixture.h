@@ -34,8 +34,12 @@ public:
 
     // Registers a file type served by a fake model with that id.
     void model(const std::string& type, const std::string& id, std::function<void(FakeState&)> setup = {});
-    // Writes a source file into the temporary folder and returns its path.
-    QString sourceFile(const std::string& name, const QByteArray& bytes = QByteArray("console data"));
+    // Writes a source file into the temporary folder and returns its path;
+    // by default it begins as a console file does (the fake's decoder hands
+    // over the records of its FakeState whatever the bytes).
+    QString sourceFile(const std::string& name, const QByteArray& bytes = consoleFileBytes());
+    // The first bytes of a console file: a named root and its index.
+    static QByteArray consoleFileBytes();
     QString path(const std::string& name) const;
 
     // Runs the request; returns the text of a ConverterException that left

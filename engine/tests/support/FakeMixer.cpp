@@ -59,6 +59,7 @@ public:
         add("collection " + str(collection) + " " + str(entry) + " " + str(size));
     }
     const void* Finish(int* size) override {
+        state_->note("Finish");
         for (const std::string& line : state_->encoded)
             bytes_ += line + "\n";
         *size = static_cast<int>(bytes_.size());
@@ -150,12 +151,19 @@ void FakeMixer::SetValue(IParameter* parameter, int index, int value, int subInd
 }
 
 void FakeMixer::SetCurrentSceneMemory(int scene) {
+    state_->note("SetCurrentSceneMemory(" + str(scene) + ")");
+    if (state_->traceSink)
+        state_->traceSink(traceContext_, ("recalling scene " + str(scene) + "\n").c_str());
     if (scene == state_->failRecallOfScene)
         throw new MixerException("Failed to recall scene library", state_->id, 3);
     log("SetCurrentSceneMemory(" + str(scene) + ")");
 }
 void FakeMixer::SetCurrentSceneMemory() { log("SetCurrentSceneMemory()"); }
-void FakeMixer::StoreCurrentSceneMemory(int scene) { log("StoreCurrentSceneMemory(" + str(scene) + ")"); }
+void FakeMixer::StoreCurrentSceneMemory(int scene) {
+    if (state_->failStoreOfScene.count(scene))
+        throw new MixerException("Failed to store library", state_->id, 4);
+    log("StoreCurrentSceneMemory(" + str(scene) + ")");
+}
 void FakeMixer::PreConversionSetup() { log("PreConversionSetup"); }
 void FakeMixer::PostConversionSetup() { log("PostConversionSetup"); }
 
@@ -217,6 +225,7 @@ unsigned FakeMixer::GetLibraryDataSize(int libraryIndex) {
 }
 
 bool FakeMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void*) {
+    state_->note("Add(" + str(category) + " " + str(libraryIndex) + ")");
     const int position = static_cast<int>(std::count_if(state_->journal.begin(), state_->journal.end(),
                                                         [](const std::string& e) { return e.rfind("Add(", 0) == 0; }));
     log("Add(" + str(category) + " " + str(libraryIndex) + " " + str(static_cast<int>(size)) + ")");
@@ -288,11 +297,16 @@ int FakeMixer::GetLibraryPreset(int category) {
 }
 
 void FakeMixer::SetCurrentLibraryMemory(std::string, int category, int entry, int otherCategory, int* result) {
+    if (state_->failRecallOfEntry.count(entry))
+        throw new MixerException("Failed to recall library", state_->id, 5);
     log("SetCurrentLibraryMemory(" + str(category) + " " + str(entry) + " " + str(otherCategory) + ")");
     *result = state_->refuseLibraryEntry.count(entry) ? -1 : 5;
 }
 
 void FakeMixer::StoreCurrentLibraryMemory(std::string, int category, int entry, int value) {
+    state_->note("StoreCurrentLibraryMemory(" + str(category) + " " + str(entry) + ")");
+    if (state_->failStoreOfEntry.count(entry))
+        throw new MixerException("Failed to store library", state_->id, 6);
     log("StoreCurrentLibraryMemory(" + str(category) + " " + str(entry) + " " + str(value) + ")");
 }
 
@@ -328,6 +342,19 @@ void FakeMixer::GetSceneList(unsigned& count, unsigned* numbers) {
     for (std::size_t i = 0; i < n; ++i)
         numbers[i] = state_->sceneList[i];
     count = static_cast<unsigned>(n);
+}
+
+std::vector<std::string> FakeMixer::TakeLeftOut() {
+    ++state_->notesTaken;
+    std::vector<std::string> notes;
+    notes.swap(state_->pendingNotes);
+    return notes;
+}
+
+void FakeMixer::SetTraceSink(Sink sink, void* context) {
+    ++state_->traceSinkCalls;
+    state_->traceSink = sink;
+    traceContext_ = context;
 }
 
 }  // namespace testing_support

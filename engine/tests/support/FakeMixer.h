@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "mixport/IMixer.h"
+#include "mixport/IModelNotes.h"
+#include "mixport/IModelTrace.h"
 #include "mixport_test/NullMixer.h"
 
 // A scriptable console model for the engine's tests; what it does not
@@ -77,7 +79,7 @@ struct FakeState {
     std::set<int> refuseLibraryEntry;  // SetCurrentLibraryMemory answers -1 for these entries
 
     // Files.
-    std::vector<FakeRecord> records;  // what the decoder yields
+    std::vector<FakeRecord> records = {{80, 0, {8, 0}}};  // what the decoder yields
     bool decoderStarts = true;
     bool decoderFindsNewerVersion = false;
     int decoderDamagedAfter = -1;  // Next throws DecodeException after this many records
@@ -94,11 +96,34 @@ struct FakeState {
     QString savedFolder, savedName;
     int nameLists = 0;
 
+    // Notes on what the model read or wrote only in part: each call that
+    // names a note here adds its text, handed out by the next TakeLeftOut.
+    // Keys: "Add(<category> <index>)", "SetCurrentSceneMemory(<scene>)",
+    // "StoreCurrentLibraryMemory(<category> <entry>)", "Finish".
+    std::map<std::string, std::string> notesOn;
+    std::vector<std::string> pendingNotes;
+    int notesTaken = 0;
+    // The trace sink the engine attached, and the line the model writes on
+    // every scene recall while one is attached.
+    IModelTrace::Sink traceSink = nullptr;
+    int traceSinkCalls = 0;
+    // Library entries whose store throws MixerException ("Failed to store library").
+    std::set<int> failStoreOfEntry;
+    // Library entries whose recall throws MixerException.
+    std::set<int> failRecallOfEntry;
+    // Scenes whose store throws MixerException.
+    std::set<int> failStoreOfScene;
+
     FakeLibrary* library(int index);
+    void note(const std::string& key) {
+        const auto it = notesOn.find(key);
+        if (it != notesOn.end())
+            pendingNotes.push_back(it->second);
+    }
     int value(const std::string& label, int index, int subIndex) const;
 };
 
-class FakeMixer : public mixport_test::NullMixer {
+class FakeMixer : public mixport_test::NullMixer, public IModelNotes, public IModelTrace {
 public:
     explicit FakeMixer(std::shared_ptr<FakeState> state);
 
@@ -167,6 +192,8 @@ public:
     void GetNameParameterList(int list, QStringList& names) override;
     void SetNameParameterList(const QStringList& names) override;
     void GetSceneList(unsigned& count, unsigned* numbers) override;
+    std::vector<std::string> TakeLeftOut() override;
+    void SetTraceSink(Sink sink, void* context) override;
 
 private:
     ~FakeMixer() override;
@@ -174,6 +201,7 @@ private:
 
     std::shared_ptr<FakeState> state_;
     std::unique_ptr<IParameterConverterFactory> factory_;
+    void* traceContext_ = nullptr;
     std::vector<LibData> cached_;
 };
 

@@ -7,6 +7,7 @@
 #include "mixport/IDataCodec.h"
 #include "mixport/IMixer.h"
 #include "mixport/IModelNotes.h"
+#include "mixport/IModelTrace.h"
 #include "mixport/IParameter.h"
 #include "mixport/IParameterConverter.h"
 #include "mixport/IStatusReporter.h"

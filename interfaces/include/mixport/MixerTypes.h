@@ -64,10 +64,14 @@ struct ParameterPosition {
 
 // The position being converted. A converter clears writeValue when the
 // converted value must not be written (it may have written targets itself).
+// It also sets refused when the value could not be carried over (a value
+// its tables have no row for, a side write the target refused): a loss the
+// user is told about, unlike a position a converter leaves out by design.
 struct ConversionContext {
     int sourceIndex = 0;
     int sourceSubIndex = 0;
     int targetIndex = 0;
     int targetSubIndex = 0;
     bool writeValue = true;
+    bool refused = false;
 };

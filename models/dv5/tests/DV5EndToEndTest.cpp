@@ -1,7 +1,7 @@
 // JN8S to DV5 end to end: a JN8S show written by the JN8S model's own encoder
 // goes through convert_driver, and the DV5 file is read back with the DV5
-// model's decoder. The titles of effects DV5 lacks stay DV5's own, under
-// every name the title goes by.
+// model's decoder. The titles of effects DV5 lacks are not written: they stay
+// DV5's own, the default title of the effect type DV5 gives them.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ TEST(DV5EndToEndTest, TitlesOfEffectsDV5LacksAreHeldBack) {
     // Effect 1 of a type DV5 has, effects 2 and 3 of types it lacks; each
     // titled "Kick Drum Sentry".
     constexpr int kTitle[4] = {0x4B69636B, 0x20447275, 0x6D205365, 0x6E747279};
-    constexpr int kDefaultTitle[4] = {0x52657665, 0x72622048, 0x616C6C20, 0x20202020};  // "Reverb Hall     "
+    // What DV5 holds instead: the default title of the type the effect gets, 58.
+    constexpr int kDefaultTitle[4] = {0x5652422D, 0x51204861, 0x6C6C2020, 0x20202020};  // "VRB-Q Hall      "
     Model jn8s(JN8S::create());
     const int types[3] = {5, 53, 57};
     for (int effect = 0; effect < 3; ++effect) {

@@ -24,8 +24,11 @@ bool DataDecoder::Start(const void* data, int size) {
     // file like a newer root.
     if (unsupported || (!opened && decoder_.Error() == vega::SmtDecodeError::UnsupportedVersion))
         throw new VersionException("File format is an unsupported version", format_.modelId);
+    // The container's reason tells a user what is wrong with the file.
     if (!opened)
-        throw new DecodeException("Start returned false", format_.modelId);
+        throw new DecodeException(std::string("Start returned false: ") +
+                                      (data && size > 0 ? decoder_.ErrorText() : std::string("the file holds no data")),
+                                  format_.modelId);
     if (format_.requireMark && std::memcmp(name, format_.rootName.data(), format_.rootName.size()) != 0)
         throw new DecodeException("This " + format_.modelId +
                                       " file was not written by this program; its layouts are not known",

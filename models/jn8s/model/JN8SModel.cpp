@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "DV5ParameterConverterFactory.h"
 #include "JN8SModelTable.h"
@@ -32,12 +33,12 @@ enum : unsigned {
     kMatrixBalance = 93,
     kRackMountType = 125,
     kGraphicEQ = 126,
+    kEffects = 127,
     kConsoleCodes = 438,
-    kInstalledEffects = 294,
 };
-// The installed-effects table takes writes of change planes 0 and 1 only.
-constexpr uint32_t kInstalledEffectsPlanes = 3;
 constexpr unsigned kDynamicsElements[5] = {54, 57, 81, 98, 112};
+// Racks 4 to 7 hold the effects 0 to 3.
+constexpr int kFirstEffectRack = 4;
 
 // The record type of the records of a category that older layouts exist for.
 int UpgradableRecordType(int category) {
@@ -67,6 +68,22 @@ IParameterConverterFactory* JN8SFactoryFor(const std::string& otherId) {
     return nullptr;
 }
 
+// Why the memory would not recall an entry, in a user's words.
+std::string RecallRefusal(CLibraryBase& library, uint32_t entry, unsigned status) {
+    int32_t type = -1;
+    library.GetValueFromEntry(entry, 127, 10, 0, &type);
+    switch (status & 0xFFFF) {
+    case kEffectRefused:
+        return "its effect type " + std::to_string(type) + " is not available on this console";
+    case kRackRefused:
+        return "its effect type " + std::to_string(type) + " does not run in this rack";
+    case kNoData:
+        return "the stored entry is damaged";
+    default:
+        return "the console memory refused it (status " + std::to_string(static_cast<int16_t>(status)) + ")";
+    }
+}
+
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos)
@@ -90,13 +107,6 @@ JN8SModel::JN8SModel(const ModelFamily& family) : family_(family) {
         e0->SetLookupTable(FaderLevels());
     if (CElement* codes = Element(kConsoleCodes))
         codes->SetValueForced(0, 1, static_cast<int32_t>(kFirstEditionCode), 0, 0);
-    // Effect types 52 to 57 run only where the console has them installed
-    // (element 294, one channel a type). A show holding them was made on such
-    // a console, and no file carries the table: the model takes them as
-    // installed, so that such effects are read, kept and converted.
-    if (CElement* installed = Element(kInstalledEffects))
-        for (uint32_t type = 52; type <= 57; ++type)
-            installed->SetValueForced(type, 0, 1, kInstalledEffectsPlanes, 0);
 }
 
 JN8SModel::~JN8SModel() {
@@ -224,8 +234,23 @@ void JN8SModel::SetValue(IParameter* parameter, int index, int value, int subInd
     CElement* e = ElementOf(parameter, index, subIndex);
     if (!e)
         Fail("Setting value error", 0xFFFF);
+    // The console resets a rack's effect when the rack's mount type changes
+    // to or from an effect. A conversion writes the effect before the rack's
+    // type, so that reset would undo the effect just converted: the effect
+    // keeps what it holds.
+    std::vector<int32_t> effect;
+    CElement* effects = Element(kEffects);
+    const bool rackOfEffect = id == kRackMountType && index >= kFirstEffectRack &&
+                              index < kFirstEffectRack + static_cast<int>(effects ? effects->GetChannelCount() : 0);
+    const uint32_t effectChannel = static_cast<uint32_t>(index - kFirstEffectRack);
+    if (rackOfEffect)
+        for (uint32_t p = 0; p < effects->GetParamCount(); ++p)
+            effect.push_back(effects->GetRawValue(effectChannel, p));
     const unsigned status = e->SetValueForced(static_cast<uint32_t>(index), static_cast<uint32_t>(subIndex), value,
                                               kMask, 0);
+    for (uint32_t p = 0; p < effect.size(); ++p)
+        if (effects->WriteRawValueIfChanged(effectChannel, p, effect[p], kMask) == kOk)
+            effects->MarkChanged(effectChannel, p, kMask);
     if (!IsOk(status) && (status & 0xFFFF) != kUnchanged)
         Fail("Setting value error", status);
 }
@@ -375,6 +400,7 @@ unsigned JN8SModel::GetLibraryDataSize(int libraryIndex) {
 
 bool JN8SModel::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record) {
     const auto* bytes = static_cast<const uint8_t*>(record);
+    readFromFile_ = true;
     if (size == 0)
         return true;  // an empty entry: nothing to place
     // A record of an older layout is upgraded here, so that the memory is
@@ -558,30 +584,39 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
                 *result = static_cast<int>(stored);
         }
     }
+    // An entry the other model's gate or compressor library cannot hold is
+    // left out, as the result tells the engine, which names the entry; the
+    // note says why.
+    const auto leaveOut = [&](const std::string& reason) {
+        if (result)
+            *result = -1;
+        leftOut_.push_back(reason);
+    };
     if (category == 62 && otherCategory != 62 && (otherCategory == 50 || otherCategory == 51) && variant < 5) {
         int32_t type = 0;
-        if (!IsOk(library->GetValueFromEntry(n, kDynamicsElements[variant], 1, 0, &type))) {
-            // A dynamics type that cannot be read: the entry is left out.
-            if (result)
-                *result = -1;
-            return;
-        }
+        if (!IsOk(library->GetValueFromEntry(n, kDynamicsElements[variant], 1, 0, &type)))
+            return leaveOut("its dynamics type cannot be read");
         const bool channelDynamics = variant <= 1;
+        const std::string kind = "its dynamics type " + std::to_string(type);
         if (otherCategory == 50) {
-            if (!channelDynamics || type >= 2) {
-                if (result)
-                    *result = -1;
-                return;
-            }
+            if (!channelDynamics)
+                return leaveOut("an output channel's dynamics has no place in the other model's gate library");
+            if (type >= 2)
+                return leaveOut(kind + " is not a gate, which the other model's gate library holds");
             if (result)
                 *result = 0;
+            // The other model's gate takes the first dynamics' names, so a
+            // gate kept as the second dynamics is recalled into the first
+            // (both variants share one layout); recalled as stored, its values
+            // would stay where no gate name reads them and the entry would
+            // carry the current memory's gate instead.
+            variant = 0;
         } else if (!channelDynamics) {
             if (result)
                 *result = static_cast<int>(variant) - 1;
         } else if (type < 2 || type == 6) {
-            if (result)
-                *result = -1;
-            return;
+            return leaveOut(kind + " is not one the other model's compressor library holds" +
+                            (type < 2 ? " (\"Convert to Gate Library\" takes gates into its gate library)" : ""));
         } else {
             if (result)
                 *result = 1;
@@ -595,9 +630,22 @@ void JN8SModel::SetCurrentLibraryMemory(std::string, int category, int entry, in
         if (variant == 1 && IsOk(library->GetValueFromEntry(n, kMatrixBalance, 0, 0, &balance)) && balance != 0)
             Element(kMatrixPair)->SetValue(0, 0, 1, kMask, 0);
     }
-    // A recall that fails leaves the entry out, as the result tells the engine.
-    if (!IsOk(library->RecallEntry(variant, 0, n, kMask, false, 0)) && result)
+    // A recall that fails leaves the entry out, as the result tells the
+    // engine, which names the entry; the note says why.
+    const unsigned status = library->RecallEntry(variant, 0, n, kMask, false, 0);
+    if (IsOk(status))
+        return;
+    if (result)
         *result = -1;
+    leftOut_.push_back(RecallRefusal(*library, n, status));
+}
+
+// The patch and head-amp libraries have no counterpart a conversion writes:
+// the entries a file holds of them are named once the file is read.
+std::vector<std::string> JN8SModel::TakeLeftOut() {
+    for (int index : {1, 2, 10})
+        NoteNotConverted(index);
+    return std::exchange(leftOut_, {});
 }
 
 void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, int value) {
@@ -620,6 +668,21 @@ void JN8SModel::StoreCurrentLibraryMemory(std::string, int category, int entry, 
 }
 
 std::vector<int> JN8SModel::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9}; }
+
+void JN8SModel::NoteNotConverted(int index) {
+    CLibraryBase* library = Library(index);
+    // Only a file's own entries are the user's.
+    if (!readFromFile_ || !library || noted_[index])
+        return;
+    noted_[index] = true;
+    int count = 0;
+    for (uint32_t n = library->GetLastPresetEntry() + 1; n <= library->GetLastEntry(); ++n)
+        count += library->HasData(n, false) ? 1 : 0;
+    if (count > 0)
+        leftOut_.push_back(std::string(CategoryIdToString(kCategories[index])) + ": " + std::to_string(count) +
+                           (count == 1 ? " entry was" : " entries were") +
+                           " not converted: no library of another model takes them");
+}
 
 int JN8SModel::GetDynamicsCh(int channelKind) {
     switch (channelKind) {

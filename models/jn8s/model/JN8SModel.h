@@ -6,6 +6,7 @@
 
 #include "JN8SCodec.h"
 #include "mixport/IMixer.h"
+#include "mixport/IModelNotes.h"
 
 namespace jn8s {
 
@@ -28,8 +29,9 @@ const ModelFamily& JN8SFamily();
 
 // A console model on the JN8S memory behind IMixer: one complete JN8S console
 // memory, its files, scenes and libraries, and the converter factory towards
-// the other model of a conversion.
-class JN8SModel : public IMixer {
+// the other model of a conversion. What it could not read it names
+// (IModelNotes).
+class JN8SModel : public IMixer, public IModelNotes {
 public:
     explicit JN8SModel(const ModelFamily& family);
 
@@ -113,6 +115,8 @@ public:
     void SetNameParameterList(const QStringList&) override {}
     void GetSceneList(unsigned& count, unsigned*) override { count = 0; }
 
+    std::vector<std::string> TakeLeftOut() override;
+
     // The memory, for the model's own tests.
     MemoryStore& Store() { return *store_; }
     static const char* CatIdToString(int category);
@@ -133,6 +137,9 @@ private:
     void WriteTitle(CLibraryBase* library, std::string& title, int entry);
     std::string ReadComment(CLibraryBase* library, int entry);
     void WriteComment(CLibraryBase* library, const std::string& comment, int entry);
+    // Names, once, the user entries of a library of the file that the
+    // conversion does not take.
+    void NoteNotConverted(int libraryIndex);
 
     const ModelFamily& family_;
     int savedMixPair_ = 0;
@@ -142,6 +149,9 @@ private:
     std::unique_ptr<MemoryStore> store_;
     std::vector<LibData> cached_;
     std::unique_ptr<IParameterConverterFactory> factory_;
+    std::vector<std::string> leftOut_;
+    bool readFromFile_ = false;
+    bool noted_[11] = {};
 };
 
 }  // namespace jn8s

@@ -128,11 +128,42 @@ TEST_F(JN8SCodecTest, DamagedCutAndForeignFilesAreRefused) {
     }
     Bytes foreign = file;
     foreign[8 + 2] = 0x10;  // a root of a record kind the table makes no container
-    EXPECT_EQ(ThrownBy<DecodeException>([&] { Decode(foreign); }), "Start returned false");
+    // The refusal names the container's reason after the model's own words.
+    EXPECT_EQ(ThrownBy<DecodeException>([&] { Decode(foreign); }),
+              "Start returned false: Container file at offset 0: kind 16 is not a container kind");
+    EXPECT_EQ(ThrownBy<DecodeException>([&] { Decode({}); }), "Start returned false: the file holds no data");
     // The decoder does not check the root's name.
     Bytes renamed = file;
     std::memcpy(renamed.data() + 16, "XXXX", 4);
     EXPECT_EQ(Decode(renamed).size(), 6u);
+}
+
+// A damaged file names the container's reason after the codec's own words:
+// at the start for the root's header and index, when read for a record.
+TEST_F(JN8SCodecTest, DamagedFilesNameTheContainersReason) {
+    const Bytes sound = Sample();
+    struct Damage {
+        size_t at;
+        uint8_t value;
+        const char* message;
+    };
+    // The root: header chunk (8 bytes), named header (40), index chunk header
+    // (8, its length at 52), then 8-byte entries.
+    const Damage damages[] = {
+        {0, 9, "Start returned false: Container file at offset 0: chunk tag 9 where a header chunk was expected"},
+        {11, 0x00, "Start returned false: Container file at offset 0: class 0x00 does not match a header of 40 bytes"},
+        {48, 9, "Start returned false: Container file at offset 0: chunk tag 9 where the index chunk was expected"},
+        {55, 0xFF, "Start returned false: Container index at offset 48: length "},
+        {13, 0xFF, "Start returned false: Container file at offset 0: the header names "},
+        {71, 0xFF, "The file is damaged: Container index entry at offset 64: its child file is at offset "},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.at);
+        Bytes file = sound;
+        file[d.at] = d.value;
+        const std::string message = ThrownBy<DecodeException>([&] { Decode(file); });
+        EXPECT_EQ(message.rfind(d.message, 0), 0u) << message;
+    }
 }
 
 TEST_F(JN8SCodecTest, StartingAgainBeginsAFreshFileAndUnwritableRecordsRefuseTheFile) {

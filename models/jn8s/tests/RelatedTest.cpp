@@ -48,15 +48,37 @@ TEST_F(RelatedTest, BusTypeTwoSetsTheSendsOfTheBusAndItsPartner) {
     EXPECT_EQ(Raw(66, 7, 3 * 3 + 5), 0);
 }
 
+// Each output kind reads its own pair flag: mixes 33, matrices 36, stereo 103.
 TEST_F(RelatedTest, ABalanceMovesItsPairedNeighbourOpposite) {
-    EXPECT_EQ(store.Element(76)->SetValueForced(4, 0, 10, 2047, 0) & 0xFFFF, 0xFFFFu)
-        << "an unpaired mix takes no balance";
-    store.Element(33)->SetValueForced(4, 0, 1, 0, 0);
-    store.Element(33)->SetValueForced(5, 0, 1, 0, 0);
-    Set("kMixBalance", 5, 0, -20);
-    Set("kMixBalance", 4, 0, 15);
-    EXPECT_EQ(Get("kMixBalance", 4, 0), 15);
-    EXPECT_EQ(Get("kMixBalance", 5, 0), -15) << "the paired neighbour moves the opposite way";
+    struct Kind {
+        const char* name;
+        uint32_t balance, pair;
+        int first;  // an even channel
+    };
+    const Kind kinds[] = {{"kMixBalance", 76, 33, 4}, {"kMatrixBalance/1", 93, 36, 2}, {"kStereoBalance", 107, 103, 0}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(store.Element(k.balance)->SetValueForced(k.first, 0, 10, 2047, 0) & 0xFFFF, 0xFFFFu)
+            << "an unpaired channel takes no balance";
+        // Pairing another kind's channels pairs nothing here.
+        for (const Kind& other : kinds)
+            if (other.pair != k.pair)
+                for (int c : {0, 1, 2, 3, 4, 5})
+                    store.Element(other.pair)->SetValueForced(c, 0, 1, 0, 0);
+        EXPECT_EQ(store.Element(k.balance)->SetValueForced(k.first, 0, 10, 2047, 0) & 0xFFFF, 0xFFFFu);
+        for (const Kind& other : kinds)
+            for (int c : {0, 1, 2, 3, 4, 5})
+                store.Element(other.pair)->SetValueForced(c, 0, 0, 0, 0);
+        store.Element(k.pair)->SetValueForced(k.first, 0, 1, 0, 0);
+        store.Element(k.pair)->SetValueForced(k.first + 1, 0, 1, 0, 0);
+        Set(k.name, k.first + 1, 0, -20);
+        Set(k.name, k.first, 0, 15);
+        EXPECT_EQ(Get(k.name, k.first, 0), 15);
+        EXPECT_EQ(Get(k.name, k.first + 1, 0), -15) << "the paired neighbour moves the opposite way";
+        for (const Kind& other : kinds)
+            for (int c : {0, 1, 2, 3, 4, 5})
+                store.Element(other.pair)->SetValueForced(c, 0, 0, 0, 0);
+    }
 }
 
 TEST_F(RelatedTest, FaderCopiesAndExclusiveSwitches) {

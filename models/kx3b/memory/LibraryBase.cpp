@@ -916,7 +916,7 @@ Status CLibraryBase::InRecordImage(uint8_t* record, bool forWrite, Fn&& fn)
     m_memory->SetContextData(saved);
     ctx.flags = (ctx.flags & ~kCtxPrimaryOnly) | primaryOnly;
     if (forWrite)
-        vega::WriteRecordChecksum(record, m_recordSize);
+        vega::WriteRecordChecksum(record, RecordImageSize(record));
     return s;
 }
 
@@ -1155,7 +1155,7 @@ Status CLibraryBase::SetTitleInRecord(uint8_t* record, const char* title16)
     if (reinterpret_cast<uintptr_t>(record) & 3)
         return kNotAvailable;
     std::memcpy(record, title16, 16);
-    vega::WriteRecordChecksum(record, m_recordSize);
+    vega::WriteRecordChecksum(record, RecordImageSize(record));
     return kOk;
 }
 
@@ -1164,7 +1164,7 @@ Status CLibraryBase::GetTitleInRecord(const uint8_t* record, char* out17) const
     out17[0] = 0;
     if (reinterpret_cast<uintptr_t>(record) & 3)
         return kNotAvailable;
-    if (!vega::IsRecordChecksumValid(record, m_recordSize))
+    if (!vega::IsRecordChecksumValid(record, RecordImageSize(record)))
         return kNoData;
     std::memcpy(out17, record, 16);
     out17[16] = 0;
@@ -1176,13 +1176,13 @@ Status CLibraryBase::SetProtectInRecord(uint8_t* record, bool on)
     if (reinterpret_cast<uintptr_t>(record) & 3)
         return kNotAvailable;
     record[18] = uint8_t(on ? (record[18] | 1) : (record[18] & ~1));
-    vega::WriteRecordChecksum(record, m_recordSize);
+    vega::WriteRecordChecksum(record, RecordImageSize(record));
     return kOk;
 }
 
 bool CLibraryBase::GetProtectInRecord(const uint8_t* record) const
 {
-    return (reinterpret_cast<uintptr_t>(record) & 3) == 0 && vega::IsRecordChecksumValid(record, m_recordSize) &&
+    return (reinterpret_cast<uintptr_t>(record) & 3) == 0 && vega::IsRecordChecksumValid(record, RecordImageSize(record)) &&
            (record[18] & 1) != 0;
 }
 
@@ -1211,6 +1211,142 @@ Status CLibraryBase::GetSceneValuesInRecord(uint8_t* record, int32_t* first, boo
         *secondFlag = m_memory->Element(3)->GetValue(0, 1, CElement::kAutomatic) != 0;
         return kOk;
     });
+}
+
+// The image forms write with no planes and post nothing: the record is not
+// the current memory, and a stored entry is not changed by them either.
+Status CLibraryBase::SetSceneLinkInRecord(uint32_t library, uint8_t* record, uint32_t entry, bool on)
+{
+    const uint32_t element = LinkElement(library);
+    const CLibraryBase* linked = m_memory->Library(library);
+    if ((m_blocks[0].flags & kFlagSceneAttributes) &&
+        (element == 0 || linked == nullptr || entry > linked->GetLastEntry() + 1))
+        return kOutOfRange;
+    return InRecordImage(record, true, [&] {
+        CElement* e = m_memory->Element(element);
+        e->SetValueAndMark(0, 0, on ? 1 : 0, 0, CElement::kAutomatic);
+        e->SetValueAndMark(0, 1, int32_t(entry), 0, CElement::kAutomatic);
+        return kOk;
+    });
+}
+
+Status CLibraryBase::GetSceneLinkInRecord(uint32_t library, uint8_t* record, uint32_t* entry, bool* on)
+{
+    *entry = 0;
+    *on = false;
+    const uint32_t element = LinkElement(library);
+    if ((m_blocks[0].flags & kFlagSceneAttributes) && element == 0)
+        return kOutOfRange;
+    return InRecordImage(record, false, [&] {
+        const CElement* e = m_memory->Element(element);
+        *on = e->GetValue(0, 0, CElement::kAutomatic) != 0;
+        *entry = uint32_t(e->GetValue(0, 1, CElement::kAutomatic));
+        return kOk;
+    });
+}
+
+Status CLibraryBase::SetCommentInRecord(uint8_t* record, const char* text, uint32_t length)
+{
+    if ((m_blocks[0].flags & kFlagSceneAttributes) && length > 32)
+        return kOutOfRange;
+    char padded[32];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, text, std::min<uint32_t>(length, 32));
+    return InRecordImage(record, true, [&] {
+        return m_memory->Element(1)->SetBytes(0, 0, 7, reinterpret_cast<const uint8_t*>(padded), 0);
+    });
+}
+
+Status CLibraryBase::GetCommentInRecord(uint8_t* record, char* out33)
+{
+    out33[0] = 0;
+    const Status s = InRecordImage(record, false, [&] {
+        return m_memory->Element(1)->GetBytes(0, 0, 7, reinterpret_cast<uint8_t*>(out33));
+    });
+    out33[s == kOk ? 32 : 0] = 0;
+    return s;
+}
+
+Status CLibraryBase::SetDateTimeInRecord(uint8_t* record, const uint8_t* bytes6)
+{
+    return InRecordImage(record, true, [&] {
+        CElement* e = m_memory->Element(2);
+        for (uint32_t i = 0; i < 6; ++i)
+            e->SetValueAndMark(i, 0, bytes6[i], 0, CElement::kAutomatic);
+        return kOk;
+    });
+}
+
+Status CLibraryBase::GetDateTimeInRecord(uint8_t* record, uint8_t* out6)
+{
+    std::memset(out6, 0, 6);
+    return InRecordImage(record, false, [&] {
+        const CElement* e = m_memory->Element(2);
+        for (uint32_t i = 0; i < 6; ++i)
+            out6[i] = uint8_t(e->GetValue(i, 0, CElement::kAutomatic));
+        return kOk;
+    });
+}
+
+Status CLibraryBase::SetSceneByteValueInRecord(uint8_t* record, uint32_t row, int32_t value)
+{
+    const CElement* e = m_memory->Element(21);
+    if ((m_blocks[0].flags & kFlagSceneAttributes) && (row >= e->ChannelCount() || AboveMax(e, 0, value)))
+        return kOutOfRange;
+    return InRecordImage(record, true, [&] {
+        return m_memory->Element(21)->SetValueAndMark(row, 0, value, 0, CElement::kAutomatic), kOk;
+    });
+}
+
+Status CLibraryBase::GetSceneByteValueInRecord(uint8_t* record, uint32_t row, int32_t* out)
+{
+    *out = 0;
+    if (row >= m_memory->Element(21)->ChannelCount())
+        return kOutOfRange;
+    return InRecordImage(record, false,
+                         [&] { return *out = m_memory->Element(21)->GetValue(row, 0, CElement::kAutomatic), kOk; });
+}
+
+Status CLibraryBase::SetScenePairValuesInRecord(uint8_t* record, int32_t first, int32_t second)
+{
+    const CElement* e = m_memory->Element(22);
+    if ((m_blocks[0].flags & kFlagSceneAttributes) && (AboveMax(e, 0, first) || AboveMax(e, 1, second)))
+        return kOutOfRange;
+    return InRecordImage(record, true, [&] { return WriteTwoWords(*m_memory, 22, first, second, 0); });
+}
+
+Status CLibraryBase::GetScenePairValuesInRecord(uint8_t* record, int32_t* first, int32_t* second)
+{
+    *first = *second = 0;
+    return InRecordImage(record, false, [&] {
+        *first = m_memory->Element(22)->GetValue(0, 0, CElement::kAutomatic);
+        *second = m_memory->Element(22)->GetValue(0, 1, CElement::kAutomatic);
+        return kOk;
+    });
+}
+
+Status CLibraryBase::SetSceneFlagInRecord(uint8_t* record, bool flag)
+{
+    return InRecordImage(record, true, [&] {
+        const Status w = m_memory->Element(0)->SetElementValue(5, 0, 0, flag ? 1 : 0, 0);
+        return w == kUnchanged ? kOk : w;
+    });
+}
+
+Status CLibraryBase::GetSceneFlagsInRecord(uint8_t* record, bool* flag0, bool* flag1)
+{
+    *flag0 = *flag1 = false;
+    return InRecordImage(record, false, [&] {
+        *flag0 = m_memory->Element(5)->GetValue(0, 0, CElement::kAutomatic) != 0;
+        *flag1 = m_memory->Element(5)->GetValue(0, 1, CElement::kAutomatic) != 0;
+        return kOk;
+    });
+}
+
+Status CLibraryBase::GetSceneFlagInRecord(uint8_t* record, bool* flag0)
+{
+    bool unused = false;
+    return GetSceneFlagsInRecord(record, flag0, &unused);
 }
 
 } // namespace kx3b

@@ -104,6 +104,41 @@ public:
     Status GetSceneChannelMasksInRecord(uint8_t* record, uint16_t* values20, bool* flag);
     Status SetSceneValuesInRecord(uint8_t* record, int32_t first, int32_t second);
     Status GetSceneValuesInRecord(uint8_t* record, int32_t* first, bool* secondFlag);
+    Status SetInputPatchLinkInRecord(uint8_t* record, uint32_t entry, bool on)
+    {
+        return SetSceneLinkInRecord(1, record, entry, on);
+    }
+    Status GetInputPatchLinkInRecord(uint8_t* record, uint32_t* entry, bool* on)
+    {
+        return GetSceneLinkInRecord(1, record, entry, on);
+    }
+    Status SetOutputPatchLinkInRecord(uint8_t* record, uint32_t entry, bool on)
+    {
+        return SetSceneLinkInRecord(2, record, entry, on);
+    }
+    Status GetOutputPatchLinkInRecord(uint8_t* record, uint32_t* entry, bool* on)
+    {
+        return GetSceneLinkInRecord(2, record, entry, on);
+    }
+    Status SetHeadAmpLinkInRecord(uint8_t* record, uint32_t entry, bool on)
+    {
+        return SetSceneLinkInRecord(11, record, entry, on);
+    }
+    Status GetHeadAmpLinkInRecord(uint8_t* record, uint32_t* entry, bool* on)
+    {
+        return GetSceneLinkInRecord(11, record, entry, on);
+    }
+    Status SetCommentInRecord(uint8_t* record, const char* text, uint32_t length);
+    Status GetCommentInRecord(uint8_t* record, char* out33);
+    Status SetDateTimeInRecord(uint8_t* record, const uint8_t* bytes6);
+    Status GetDateTimeInRecord(uint8_t* record, uint8_t* out6);
+    Status SetSceneByteValueInRecord(uint8_t* record, uint32_t row, int32_t value);
+    Status GetSceneByteValueInRecord(uint8_t* record, uint32_t row, int32_t* out);
+    Status SetScenePairValuesInRecord(uint8_t* record, int32_t first, int32_t second);
+    Status GetScenePairValuesInRecord(uint8_t* record, int32_t* first, int32_t* second);
+    Status SetSceneFlagInRecord(uint8_t* record, bool flag);
+    Status GetSceneFlagsInRecord(uint8_t* record, bool* flag0, bool* flag1);
+    Status GetSceneFlagInRecord(uint8_t* record, bool* flag0);
 
     // The current memory as one record; the scene library's image can carry
     // the selected and current scene numbers in the last eight characters of
@@ -157,6 +192,12 @@ public:
     // Entry order table, clipboard and edit undo (flag 0x40).
     bool HasOrderTable() const { return m_order != nullptr; }
     void InitOrderTable();
+    // The table as the byte image a saved memory keeps: the big-endian
+    // physical numbers by entry, then the last read-only entry.
+    uint32_t GetOrderTableSize() const { return m_order ? (m_last - m_first) * 2 + 4 : 0; }
+    const uint8_t* GetOrderTable() const { return m_order; }
+    Status CopyOrderTable(uint8_t* destination, uint32_t size) const;
+    Status SetOrderTable(const uint8_t* source, uint32_t size);
     uint32_t GetOrderedEntry(uint32_t n) const;
     uint32_t GetLastReadOnly() const;
     Status SetLastReadOnly(uint32_t n, uint32_t planes, bool flag);
@@ -216,6 +257,13 @@ private:
     Status WriteScene(uint32_t n, Fn&& fn);
     template <typename Fn>
     Status InRecordImage(uint8_t* record, bool forWrite, Fn&& fn);
+    Status SetSceneLinkInRecord(uint32_t library, uint8_t* record, uint32_t entry, bool on);
+    Status GetSceneLinkInRecord(uint32_t library, uint8_t* record, uint32_t* entry, bool* on);
+    // The checksum of a record image covers the size of the block it names.
+    uint32_t RecordImageSize(const uint8_t* record) const
+    {
+        return record[19] < m_blockCount ? m_recordSizes[record[19]] : m_recordSize;
+    }
     void PostScene(uint32_t n, uint32_t planes, uint32_t event, uint32_t a, uint32_t b) const;
     Status ReadSceneWords(uint32_t n, uint32_t element, int32_t* first, int32_t* second);
     Status RecallFromScene(uint32_t n, uint32_t element, uint32_t channel, bool write, uint32_t planes);

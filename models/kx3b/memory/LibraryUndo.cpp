@@ -2,6 +2,7 @@
 // with its clipboard edits and their undo.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Element.h"
 #include "LibraryBase.h"
@@ -113,6 +114,42 @@ void CLibraryBase::InitOrderTable()
     for (uint32_t n = m_first; n <= m_last; ++n)
         SetOrder(n, n);
     vega::StoreBE16(m_order + 2 * (m_last - m_first + 1), uint16_t(m_lastPreset));
+}
+
+Status CLibraryBase::CopyOrderTable(uint8_t* destination, uint32_t size) const
+{
+    if (m_order == nullptr)
+        return kNotAvailable;
+    if (size < GetOrderTableSize())
+        return kBufferTooSmall;
+    std::memcpy(destination, m_order, GetOrderTableSize());
+    return kOk;
+}
+
+// A table from a saved memory maps entries to storage slots: one that does
+// not keep the presets in place, name every user slot exactly once and keep
+// its read-only boundary inside the library would let an entry number reach
+// past the entry store, so it is refused and the table stays as it was.
+Status CLibraryBase::SetOrderTable(const uint8_t* source, uint32_t size)
+{
+    if (m_order == nullptr)
+        return kNotAvailable;
+    if (size != GetOrderTableSize())
+        return kSizeMismatch;
+    std::vector<bool> seen(m_last + 1, false);
+    for (uint32_t n = m_first; n <= m_last; ++n) {
+        const uint32_t physical = vega::LoadBE16(source + 2 * (n - m_first));
+        const bool preset = n <= m_lastPreset;
+        if (physical > m_last || (preset ? physical != n : physical <= m_lastPreset) || seen[physical])
+            return kOutOfRange;
+        seen[physical] = true;
+    }
+    const uint32_t lastReadOnly = vega::LoadBE16(source + 2 * (m_last - m_first + 1));
+    if (lastReadOnly < m_lastPreset || lastReadOnly > m_last)
+        return kOutOfRange;
+    std::memcpy(m_order, source, size);
+    Post(kAllPlanes, 50, {0});
+    return kOk;
 }
 
 uint32_t CLibraryBase::GetLastReadOnly() const

@@ -13,6 +13,7 @@
 #include "KX3BCodec.h"
 #include "KX3BModel.h"
 #include "KX3BTables.h"
+#include "ModelFiles.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
@@ -287,6 +288,43 @@ TEST_F(ModelTest, CodecRoundTripAndVersionRefusal) {
     }
 }
 
+// A damaged file names the container's reason after the codec's own words:
+// at the start for the root's header and index, when read for an entry.
+TEST_F(ModelTest, DamagedFilesNameTheContainersReason) {
+    m.StoreCurrentSceneMemory(1);
+    m.StoreCurrentSceneMemory(2);
+    const std::vector<uint8_t> sound = model_files::Encode(m);
+    struct Damage {
+        size_t at;
+        uint8_t value;
+        const char* message;
+    };
+    // The root: header chunk (8 bytes), named header (40), index chunk header
+    // (8, its length at 52), then 8-byte entries.
+    const Damage damages[] = {
+        {0, 9, "Start returned false: Container file at offset 0: chunk tag 9 where a header chunk was expected"},
+        {11, 0x00, "Start returned false: Container file at offset 0: class 0x00 does not match a header of 40 bytes"},
+        {48, 9, "Start returned false: Container file at offset 0: chunk tag 9 where the index chunk was expected"},
+        {55, 0xFF, "Start returned false: Container index at offset 48: length "},
+        {13, 0xFF, "Start returned false: Container file at offset 0: the header names "},
+        {71, 0xFF, "The file is damaged: Container index entry at offset 64: its child file is at offset "},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.at);
+        std::vector<uint8_t> file = sound;
+        file[d.at] = d.value;
+        std::string message;
+        try {
+            KX3BModel reader;
+            model_files::Read(reader, file);
+        } catch (DecodeException* raw) {
+            std::unique_ptr<DecodeException> e(raw);
+            message = e->what();
+        }
+        EXPECT_EQ(message.rfind(d.message, 0), 0u) << message;
+    }
+}
+
 TEST_F(ModelTest, GateOrCompressorLibraryByTheGateOptions) {
     struct Case {
         int from, to;
@@ -302,6 +340,58 @@ TEST_F(ModelTest, GateOrCompressorLibraryByTheGateOptions) {
         EXPECT_EQ(m.LibraryIndexToCategoryId(3, &options), 53);
         EXPECT_EQ(m.LibraryIndexToCategoryId(12, &options), -1);
     }
+}
+
+// Equalizer band gains and Qs are signed: a cut or a negative Q keeps its
+// sign in the current memory, a stored scene and an EQ library entry.
+TEST_F(ModelTest, EqualizerGainsAndQsKeepTheirSign) {
+    struct Case {
+        const char* name;
+        int index, word, value;
+    };
+    const Case cases[] = {{"kInputEQ", 2, 14, -60},  {"kInputEQ", 2, 12, -3},    {"kMixEQ", 1, 34, -45},
+                          {"kMixEQ", 1, 28, -7},     {"kMatrixEQ", 0, 22, -128}, {"kStereoEQ", 3, 42, -1},
+                          {"kPEQ/kEQ5G", 0, 30, -90}, {"kInputEQ", 5, 10, 127}};
+    for (const Case& c : cases) {
+        Set(c.name, c.index, c.word, c.value);
+        EXPECT_EQ(Get(c.name, c.index, c.word), c.value) << c.name << " " << c.word;
+    }
+    m.StoreCurrentSceneMemory(4);
+    m.StoreCurrentLibraryMemory("", 49, 60, 0);
+    m.ResetMixerMemory(nullptr);
+    EXPECT_EQ(Get("kInputEQ", 2, 14), 0);
+    m.SetCurrentSceneMemory(4);
+    for (const Case& c : cases)
+        EXPECT_EQ(Get(c.name, c.index, c.word), c.value) << c.name << " " << c.word;
+    m.ResetMixerMemory(nullptr);
+    m.SetCurrentLibraryMemory("", 49, 60, 49, nullptr);
+    EXPECT_EQ(Get("kInputEQ", 0, 12), 0) << "the entry holds channel 0 of the current memory";
+    Set("kInputEQ", 0, 18, -33);
+    m.StoreCurrentLibraryMemory("", 49, 61, 0);
+    m.ResetMixerMemory(nullptr);
+    m.SetCurrentLibraryMemory("", 49, 61, 49, nullptr);
+    EXPECT_EQ(Get("kInputEQ", 0, 18), -33);
+}
+
+// A model that read a file names the entries of it that no conversion takes:
+// those of the patch, graphic EQ and head-amp libraries, each library once.
+// A conversion's target, which read no file, names nothing.
+TEST_F(ModelTest, EntriesNoConversionTakesAreNamed) {
+    struct Entry {
+        int category, entry;
+    };
+    for (const Entry e : {Entry{55, 5}, Entry{55, 6}, Entry{54, 120}, Entry{59, 3}, Entry{50, 100}})
+        m.StoreCurrentLibraryMemory("", e.category, e.entry, 0);
+    KX3BModel source;
+    ASSERT_EQ(model_files::Read(source, model_files::Encode(m)), 0);
+    EXPECT_EQ(source.TakeLeftOut(),
+              (std::vector<std::string>{
+                  "Input Patch Library: 2 entries were not converted: no library of another model takes them",
+                  "GEQ Library: 1 entry was not converted: no library of another model takes them",
+                  "HA Library: 1 entry was not converted: no library of another model takes them"}));
+    EXPECT_TRUE(source.TakeLeftOut().empty());
+    // The target of a conversion stores patch entries of its own as it goes.
+    EXPECT_TRUE(m.TakeLeftOut().empty());
 }
 
 // A compressor entry of variant 0 is recalled as variant 1 and reported as 2.

@@ -2,6 +2,7 @@
 
 #include "DV5ParameterConverterFactory.h"
 #include "JN8SParameterConverterFactory.h"
+#include "KX40ParameterConverterFactory.h"
 #include "KX3BParameterConverterFactory.h"
 
 namespace tq {
@@ -13,6 +14,8 @@ std::unique_ptr<IParameterConverterFactory> MakeConverterFactory(const std::stri
         return std::make_unique<KX3BParameterConverterFactory>();
     if (otherId == "DV5")
         return std::make_unique<DV5ParameterConverterFactory>();
+    if (otherId == "KX40")
+        return std::make_unique<KX40ParameterConverterFactory>();
     return nullptr;
 }
 

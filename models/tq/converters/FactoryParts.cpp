@@ -24,7 +24,7 @@ bool Matches(const char* pattern, const std::string& label) {
 
 const char* FindOther(Table<InverseName> table, const std::string& tq, bool libraryMode) {
     for (const InverseName& row : table)
-        if (tq == row.tq && !(libraryMode && row.sceneOnly))
+        if (tq == row.tq && row.mode != (libraryMode ? NameMode::SceneOnly : NameMode::LibraryOnly))
             return row.other;
     return nullptr;
 }
@@ -79,6 +79,40 @@ int EffectLayoutStep::Convert(int value, const std::vector<int>& dependentValues
         return value;
     }
     context.writeValue = false;
+    return value;
+}
+
+namespace {
+constexpr int kEffectMount = 3;
+}  // namespace
+
+MountFirstStep::MountFirstStep(IMixer* target, bool libraryMode)
+    : target_(target), mount_(OptionalParameter(target, "kRackMount/kRackMountType")), libraryMode_(libraryMode) {}
+
+MountFirstStep::~MountFirstStep() = default;
+
+int MountFirstStep::Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) {
+    if (!mount_ || dependentValues.empty() || (libraryMode_ && context.sourceIndex != 0 && context.targetIndex != 0))
+        return value;
+    try {
+        if (target_->GetValue(mount_.get(), context.sourceIndex, mount_->SubIndexStart()) != dependentValues[0])
+            target_->SetValue(mount_.get(), context.sourceIndex, dependentValues[0], mount_->SubIndexStart());
+    } catch (MixerException* e) {
+        delete e;  // the mount label itself meets the refusal and counts it
+    }
+    return value;
+}
+
+int OneSidedGeqStep::Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) {
+    constexpr int kOnRight = 4;
+    if (context.sourceSubIndex == kOnRight && !dependentValues.empty() && dependentValues[0] == 0)
+        context.writeValue = false;
+    return value;
+}
+
+int FirstSetEffectMountStep::Convert(int value, const std::vector<int>&, ConversionContext& context) {
+    if (context.sourceIndex < kFirstSecondSetRack && value == kEffectMount)
+        context.writeValue = false;
     return value;
 }
 

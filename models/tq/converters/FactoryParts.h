@@ -52,4 +52,42 @@ private:
     std::vector<Place> places_;
 };
 
+// The racks of TQ's second effect set (racks 5-8) are the other model's
+// effect racks; its mount types sit at the same rack numbers on both sides.
+inline constexpr int kFirstSecondSetRack = 4;
+
+// Writes the other model's rack mount type of the rack being converted
+// (dependent value 0, the TQ mount type) before any value of its effect: a
+// mount type written after the effect would make the other model reset the
+// effect's type and bypass. The mount label itself, converted later, then
+// finds the value in place. In library mode only the positions the engine
+// writes are touched.
+class MountFirstStep : public IValueConverter {
+public:
+    MountFirstStep(IMixer* target, bool libraryMode);
+    ~MountFirstStep() override;
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+
+private:
+    IMixer* target_;
+    std::unique_ptr<IParameter> mount_;
+    bool libraryMode_;
+};
+
+// A graphic EQ of type 0 has one side: the other model takes no right-side
+// switch for it (sub-index 4 of the type-to-on-R run; dependent value 0,
+// the type).
+class OneSidedGeqStep : public IValueConverter {
+public:
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+};
+
+// TQ racks 1-4 (the first effect set) have no counterpart on the other
+// model, whose racks of those numbers hold graphic EQs only: an effect
+// mounted there (mount type 3) is left out; the graphic EQ mount types go on.
+class FirstSetEffectMountStep : public IValueConverter {
+public:
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+};
+
 }  // namespace tq::conv

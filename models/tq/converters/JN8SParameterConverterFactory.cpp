@@ -73,14 +73,45 @@ IParameterConverter* JN8SParameterConverterFactory::CreateConverter(const std::s
                                                                     const std::string& target, IMixer* source,
                                                                     IMixer* destination, bool libraryConvert) {
     // In scene conversion the JN8S graphic EQ comes from the TQ rack graphic
-    // EQ, not from the TQ graphic EQ of the same name.
+    // EQ, not from the TQ graphic EQ of the same name; names taken only with
+    // a library entry are left alone in a scene.
     if (!libraryConvert)
         for (const InverseName& row : JN8SNames())
-            if (row.sceneOnly && name == row.other) {
+            if ((row.mode == NameMode::SceneOnly && name == row.other) ||
+                (row.mode == NameMode::LibraryOnly && name == row.tq)) {
                 auto never = std::make_unique<CompositeParamConverter>(name, target, source, destination);
                 never->AddFilter(new ValueFilter({}, true));
                 return never.release();
             }
+    if (name == "kEffect2") {
+        auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
+        tree->AddDependency("kRackMountEffect/kRackMountType");
+        tree->AddConverter(new MountFirstStep(destination, libraryConvert));
+        tree->AddConverter(new CopyValueConverter);
+        return tree.release();
+    }
+    // In scene conversion the JN8S graphic EQ comes from the TQ rack graphic
+    // EQ, not from the TQ graphic EQ of the same name; names taken only with
+    // a library entry are left alone in a scene.
+    if (!libraryConvert)
+        for (const InverseName& row : JN8SNames())
+            if ((row.mode == NameMode::SceneOnly && name == row.other) ||
+                (row.mode == NameMode::LibraryOnly && name == row.tq)) {
+                auto never = std::make_unique<CompositeParamConverter>(name, target, source, destination);
+                never->AddFilter(new ValueFilter({}, true));
+                return never.release();
+            }    if (name == "kGEQ/Type-OnR" || name == "kEffectGEQ/Type-OnR") {
+        auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
+        tree->AddDependency(name);
+        tree->AddConverter(new OneSidedGeqStep);
+        tree->AddConverter(new CopyValueConverter);
+        return tree.release();
+    }
+    if (name == "kRackMountEffect/kRackMountType") {
+        auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
+        tree->AddConverter(new FirstSetEffectMountStep);
+        return tree.release();
+    }
     if (const int m = SecondSetParam(name)) {
         auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
         tree->AddDependency("kEffect/kEffectType2");

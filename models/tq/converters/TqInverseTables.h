@@ -6,11 +6,18 @@
 
 namespace tq::conv {
 
+// When a name pair holds.
+enum class NameMode {
+    All,
+    SceneOnly,    // not in library conversion
+    LibraryOnly,  // only in library conversion
+};
+
 // A TQ name and the other model's name it converts to.
 struct InverseName {
     const char* tq;
     const char* other;
-    bool sceneOnly;  // not in library conversion
+    NameMode mode;
 };
 
 // When a refused label is refused.

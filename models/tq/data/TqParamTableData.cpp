@@ -6,7 +6,7 @@ namespace tq {
 extern const TqParamRow kTqParamRows[];
 extern const uint32_t kTqParamRowCount;
 
-const TqParamRow kTqParamRows[1487] = {
+const TqParamRow kTqParamRows[1488] = {
     {"kBackupLibraryTitle", 403, 0, 0, 0, 3},
     {"kCoralEffect", 705, 0, 19, 0, 141},
     {"kCoralEffect/kCoralEffBypassL", 705, 12, 19, 4, 4},
@@ -151,7 +151,7 @@ const TqParamRow kTqParamRows[1487] = {
     {"kDCAName", 130, 0, 15, 0, 1},
     {"kDCAName/kNameShort1", 130, 0, 15, 0, 0},
     {"kDCAName/kNameShort2", 130, 0, 15, 1, 1},
-    {"kEffect", 136, 0, 7, 0, 42},
+    {"kEffect", 136, 0, 7, 4, 8},
     {"kEffect/kEffectBPM/0", 136, 0, 7, 4, 4},
     {"kEffect/kEffectBPM/1", 136, 0, 7, 4, 4},
     {"kEffect/kEffectBPM/2", 136, 0, 7, 4, 4},
@@ -426,10 +426,10 @@ const TqParamRow kTqParamRows[1487] = {
     {"kEffect2", 136, 4, 7, 4, 8},
     {"kEffectGEQ", 135, 0, 7, 0, 70},
     {"kEffectGEQ/Gain", 135, 0, 7, 9, 70},
-    {"kEffectGEQ/Type-OnR", 135, 0, 7, 1, 4},
+    {"kEffectGEQ/Type-OnR", 135, 0, 7, 0, 4},
     {"kGEQ", 134, 0, 18, 0, 70},
     {"kGEQ/Gain", 134, 0, 15, 9, 70},
-    {"kGEQ/Type-OnR", 134, 0, 15, 1, 4},
+    {"kGEQ/Type-OnR", 134, 0, 15, 0, 4},
     {"kGEQ/kGEQGainL1", 134, 0, 15, 9, 9},
     {"kGEQ/kGEQGainL10", 134, 0, 15, 18, 18},
     {"kGEQ/kGEQGainL11", 134, 0, 15, 19, 19},
@@ -511,7 +511,7 @@ const TqParamRow kTqParamRows[1487] = {
     {"kGEQ/kGEQLink/9", 134, 8, 8, 1, 1},
     {"kGEQ/kGEQOnL", 134, 0, 15, 3, 3},
     {"kGEQ/kGEQOnR", 134, 0, 15, 4, 4},
-    {"kGEQ/kGEQType", 134, 0, 15, 1, 1},
+    {"kGEQ/kGEQType", 134, 0, 15, 0, 0},
     {"kHB632", 175, 0, 5, 0, 36},
     {"kHB632/kHB632Gain1/1-8", 175, 0, 5, 5, 5},
     {"kHB632/kHB632Gain2/1-8", 175, 0, 5, 6, 6},
@@ -1141,6 +1141,7 @@ const TqParamRow kTqParamRows[1487] = {
     {"kPEQ/kPEQQ7", 137, 0, 18, 42, 42},
     {"kPEQ/kPEQQ8", 137, 0, 18, 46, 46},
     {"kRackMount", 132, 0, 18, 0, 0},
+    {"kRackMount/kRackMountType", 132, 0, 15, 0, 0},
     {"kRackMount/kRackMountType/0", 132, 0, 15, 0, 0},
     {"kRackMount/kRackMountType/1", 132, 0, 0, 0, 0},
     {"kRackMount/kRackMountType/2-8", 132, 1, 7, 0, 0},
@@ -1495,6 +1496,6 @@ const TqParamRow kTqParamRows[1487] = {
     {"kStereoToMatrixPan/kToMatrixPan0506", 123, 0, 1, 2, 2},
     {"kStereoToMatrixPan/kToMatrixPan0708", 123, 0, 1, 3, 3},
 };
-const uint32_t kTqParamRowCount = 1487;
+const uint32_t kTqParamRowCount = 1488;
 
 }  // namespace tq

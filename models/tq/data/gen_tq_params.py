@@ -315,13 +315,18 @@ def main():
     if bad:
         fail('rows that do not fit their element:\n  ' + '\n  '.join('%s: %s' % b for b in sorted(bad)))
 
-    # Element names alone: every instance and parameter the name covers.
+    # Element names alone: every instance and parameter the name covers,
+    # unless a designed row narrows the name to what the other models mean by it.
+    element_only = set()
     for name, (element, first, last, pf, pl) in whole.items():
-        rows.setdefault(name, (name, element, first, last, pf, pl))
+        if name not in rows:
+            element_only.add(name)
+            rows[name] = (name, element, first, last, pf, pl)
 
     for name, element, first, last, pf, pl, number in read_rows(os.path.join(HERE, 'tq_designed.txt')):
-        if name in rows:
+        if name in rows and name not in element_only:
             fail('tq_designed.txt:%d: %s is already a joined name' % (number, name))
+        element_only.discard(name)
         row = (name, element, first, last, pf, pl)
         problem = check_row(row, shapes, scene)
         if problem:

@@ -306,10 +306,10 @@ MMS::Result CoralRackMmsStore::readEntry(uint8_t* buffer, uint32_t length, uint3
     return lib->read(entry, buffer, length);
 }
 
-MMS::Result CoralRackMmsStore::writeEntry(const uint8_t* buffer, uint32_t length, uint32_t library, uint32_t entry)
+MMS::Result CoralRackMmsStore::checkEntry(const uint8_t* buffer, uint32_t length, uint32_t library)
 {
     MMSLibrary* lib = Library(library);
-    if (!lib || !buffer || length < lib->entrySize() || entry >= lib->entryCount())
+    if (!lib || !buffer || length < lib->entrySize())
         return kRackFailed;
     // The copy field is the store's own: a trial import checks every length
     // and offset of the image before the entry takes it.
@@ -319,7 +319,15 @@ MMS::Result CoralRackMmsStore::writeEntry(const uint8_t* buffer, uint32_t length
                                              0, 0, 0, nullptr)
                      : copy_->importDataCopy(buffer, lib->entrySize(), nullptr, 0, nullptr, kSidePath,
                                              PathLength(kSidePath), indices, kSidePathLevels, false, 0, 0, 0, nullptr);
-    if (Failed(check))
+    return Failed(check) ? check : 0;
+}
+
+MMS::Result CoralRackMmsStore::writeEntry(const uint8_t* buffer, uint32_t length, uint32_t library, uint32_t entry)
+{
+    MMSLibrary* lib = Library(library);
+    if (!lib || !buffer || length < lib->entrySize() || entry >= lib->entryCount())
+        return kRackFailed;
+    if (const MMS::Result check = checkEntry(buffer, length, library); check != 0)
         return check;
     return lib->write(entry, buffer, length);
 }

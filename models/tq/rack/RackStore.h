@@ -92,6 +92,9 @@ public:
     // An entry from outside (a file): refused unless it is a complete export
     // image of the library's part of the rack.
     MMS::Result writeEntry(const uint8_t* buffer, uint32_t length, uint32_t library, uint32_t entry);
+    // The check writeEntry makes, without writing any entry: 0 when the
+    // image would be taken.
+    MMS::Result checkEntry(const uint8_t* buffer, uint32_t length, uint32_t library);
     bool isEmpty(uint32_t library, uint32_t entry) const;
     MMS::Result storeEntry(uint32_t library, uint32_t entry, uint32_t code);
     MMS::Result recallEntry(uint32_t library, uint32_t entry, uint32_t code, uint32_t importFlags = 0,

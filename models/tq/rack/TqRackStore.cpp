@@ -87,7 +87,7 @@ uint32_t TqRackStore::storeEntry(uint32_t k, uint32_t n, uint32_t channel)
 
 uint32_t TqRackStore::recallEntry(uint32_t k, uint32_t n, uint32_t channel, const uint8_t* mask, uint32_t)
 {
-    return rack_.store().recallEntry(k, n, channel, 0, mask);
+    return rack_.store().recallEntry(k, n, channel, 0, recallAll_ && *recallAll_ ? nullptr : mask);
 }
 
 uint32_t TqRackStore::undoStore(uint32_t k, uint32_t n) { return rack_.store().undoStore(k, n); }

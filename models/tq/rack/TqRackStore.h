@@ -53,10 +53,15 @@ public:
     uint32_t clearRackSlot(uint32_t slot, bool second) override;
 
     void SetMemory(const ILiveValues* memory) { memory_ = memory; }
+    // The console memory's switch for recalls that take every value (a
+    // conversion's recall): while it is on, a recall takes the whole rack
+    // entry, whatever focus and safe settings the recall mask reflects.
+    void SetRecallAllSwitch(const bool* on) { recallAll_ = on; }
 
 private:
     CoralRack& rack_;
     const ILiveValues* memory_;
+    const bool* recallAll_ = nullptr;
 };
 
 } // namespace tq::rack

@@ -185,6 +185,53 @@ TEST(RackStore, AnImageFromAFileIsCheckedBeforeAnEntryTakesIt)
     const std::vector<uint8_t> foreign(good.size(), 'M');
     EXPECT_NE(store.writeEntry(foreign.data(), uint32_t(foreign.size()), 0, 4) & 0x80000000u, 0u);
     EXPECT_TRUE(store.isEmpty(0, 4));
+    // The same check alone, for a caller that must know before it stores anything.
+    EXPECT_EQ(store.checkEntry(good.data(), uint32_t(good.size()), 0), 0u);
+    EXPECT_NE(store.checkEntry(damaged.data(), uint32_t(damaged.size()), 0), 0u);
+    EXPECT_NE(store.checkEntry(good.data(), uint32_t(good.size()) - 8, 0), 0u);
+    EXPECT_TRUE(store.isEmpty(0, 4));
+}
+
+TEST(RackField, EveryRackParameterHasItsDefault)
+{
+    // A parameter without a default is reported on every start ("Parameters
+    // without default value found."): the names start empty.
+    ::testing::internal::CaptureStderr();
+    auto rack = StartRack();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(rack);
+    EXPECT_EQ(log, "");
+    std::string name = "stale";
+    EXPECT_EQ(rack->accessor().getRackPluginName(&name, 7), 0u);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(rack->accessor().getRackLibraryName(&name, 7, 1), 0u);
+    EXPECT_EQ(name, "");
+}
+
+TEST(RackStore, EffectParametersOfTheConsoleMemory)
+{
+    // kCoralEffect parameter -> rack accessor entry, side and number.
+    using A = CKestrelParameterAccessor;
+    struct Case {
+        uint32_t parameter;
+        uint32_t entry, side, number;
+    };
+    const Case cases[] = {
+        {0, A::kPluginName, 0, 0}, {3, A::kPluginName, 0, 3}, {4, A::kBypass, 0, 0},     {5, A::kBypass, 1, 0},
+        {6, A::kParameter, 0, 0},  {69, A::kParameter, 0, 63}, {70, A::kParameter, 1, 0}, {133, A::kParameter, 1, 63},
+    };
+    auto rack = StartRack();
+    ASSERT_TRUE(rack);
+    for (const Case& c : cases) {
+        CoralRackMmsStore::EffectAddress a{99, 99, 99};
+        ASSERT_EQ(rack->store().getEffectParameterAddress(&a, 705, c.parameter), 0u) << c.parameter;
+        EXPECT_EQ(a.entry, c.entry) << c.parameter;
+        EXPECT_EQ(a.side, c.side) << c.parameter;
+        EXPECT_EQ(a.number, c.number) << c.parameter;
+    }
+    CoralRackMmsStore::EffectAddress a{};
+    EXPECT_EQ(rack->store().getEffectParameterAddress(&a, 705, 134), kFail);
+    EXPECT_EQ(rack->store().getEffectParameterAddress(&a, 704, 6), kFail);
 }
 
 // Rack slot (217) and plug-in list (216) values of a console memory.
@@ -321,6 +368,14 @@ TEST(TqRackStore, ImagesMasksAndSubtreesOfTheRackData)
     EXPECT_EQ(v, 1);
     a.getRackParameter(&v, 3, 1, 7);
     EXPECT_EQ(v, 71);
+    // A recall that takes every value (a conversion's) takes the whole entry
+    // whatever the mask keeps.
+    bool recallAll = true;
+    store.SetRecallAllSwitch(&recallAll);
+    ASSERT_EQ(store.recallEntry(0, 6, 0, mask.data(), 5), 0u);
+    a.getRackParameter(&v, 3, 0, 7);
+    EXPECT_EQ(v, 70);
+    store.SetRecallAllSwitch(nullptr);
 
     // Copying one side between images.
     std::vector<uint8_t> target(size);

@@ -2,14 +2,17 @@
 // to the current record that a value-by-value reading of the rules gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "PortRemap.h"
+#include "DescParsers.h"
+#include "RecordKinds.h"
 #include "RecordChecksum.h"
 #include "RecordImport.h"
 #include "SceneLayout.h"
 #include "SceneUpgrade.h"
+#include "TqModelTable.h"
 
 namespace {
 
@@ -25,20 +28,30 @@ public:
     }
 };
 
+// Every stored value differs from the initial record's value of the same
+// place, so a value taken from the wrong source shows; bit values are
+// inverted, others complemented within their stored width.
 int32_t Pattern(uint32_t element, uint32_t param, uint32_t instance, uint8_t type)
 {
-    const uint32_t mix = element * 2654435761u ^ param * 40503u ^ instance * 97u;
+    bool found = false;
+    const int32_t initial = ReadValue(InitialRecord(), element, param, instance, &found);
+    EXPECT_TRUE(found) << element << "/" << param << "/" << instance;
     const uint32_t width = vega::TypeWidth(type);
     if (width == 0)
-        return int32_t((mix >> 7) & 1);
-    return width == 4 ? int32_t(mix) : int32_t(mix & ((1u << (8 * width)) - 1));
+        return initial ? 0 : 1;
+    const uint32_t flipped = ~uint32_t(initial);
+    return width == 4 ? int32_t(flipped) : int32_t(flipped & ((1u << (8 * width)) - 1));
 }
 
-// A stored record of the layout, every value from the pattern.
+// A stored record of the layout, every value from the pattern; pad bytes
+// hold 0xA5, so a copy that reaches past the values shows too (the unused
+// bits of a bit run's last byte stay 0, as a console stores them).
 std::vector<uint8_t> MakeStored(uint16_t version)
 {
-    std::vector<uint8_t> record(kStoredSize[version], 0);
+    std::vector<uint8_t> record(kStoredSize[version], 0xA5);
     vega::WalkRecordLayout(Layout(version), Shapes(version <= 1), 1, [&](const vega::LayoutRun& run) {
+        if (vega::TypeWidth(run.valueType) == 0)
+            std::memset(record.data() + run.offset, 0, (run.values + 7) / 8);
         for (uint32_t i = 0; i < run.values; ++i)
             vega::WriteStoredValue(record.data() + run.offset, run.valueType, i,
                                    Pattern(run.item->element, run.parameter, i, run.valueType));
@@ -127,6 +140,7 @@ TEST(SceneUpgrade, EveryOlderLayoutGivesTheExpectedCurrentRecord)
             << "layout " << v;
         const std::vector<uint8_t> expected = Expected(v, stored, &memory);
         EXPECT_TRUE(out == expected) << "layout " << v;
+
         EXPECT_TRUE(vega::IsRecordChecksumValid(out.data(), kRecordSize)) << "layout " << v;
         EXPECT_EQ(out[16], 0);
         EXPECT_EQ(out[17], 6);
@@ -275,36 +289,99 @@ TEST(RecordImport, TheCasesOfTheImport)
     }
 }
 
-TEST(PortRemap, RenumberedSlotsCarryTheirPortCodes)
+TEST(RecordKinds, TheKindsAreTheModelTables)
 {
-    PortRemap remap;
-    uint8_t ids[kDeviceSlots];
-    bool used[kDeviceSlots];
-    for (uint32_t i = 0; i < kDeviceSlots; ++i) {
-        ids[i] = 255;
-        used[i] = false;
+    const vega::MemModelTable& table = vega::tq::tqModelTable();
+    const vega::CLibraryDescParser libraries(table.libraryDescTable);
+    ASSERT_EQ(libraries.GetCount(), kLibraryCount);
+    for (uint32_t l = 0; l < kLibraryCount; ++l) {
+        const vega::LibraryDescHead* head = libraries.GetEntry(l);
+        const vega::RecordTypeDesc* types = libraries.GetRecordTypes(l);
+        ASSERT_EQ(VariantCount(l), head->recordTypeCount) << "library " << l;
+        uint32_t largest = 0;
+        for (uint32_t v = 0; v < VariantCount(l); ++v) {
+            const RecordKind* kind = LibraryKind(l, v);
+            ASSERT_NE(kind, nullptr);
+            EXPECT_EQ(kind->recordType, types[v].recordType) << "library " << l << " variant " << v;
+            EXPECT_EQ(kind->currentVersion, types[v].currentVersion) << "library " << l << " variant " << v;
+            EXPECT_EQ(kind->size, vega::tq::tqRecordSize(kind->recordType, kind->currentVersion)) << "library " << l;
+            largest = std::max(largest, kind->size);
+        }
+        EXPECT_EQ(LibraryKind(l, VariantCount(l)), nullptr) << "library " << l;
+        EXPECT_EQ(LibraryRecordSize(l), largest) << "library " << l;
     }
-    ids[2] = 5;
-    used[2] = true;
-    ids[3] = 194;
-    ids[4] = 6;  // word zero: no longer a slot
-    const auto renumbered = remap.RenumberSlots(ids, used);
-    EXPECT_EQ(renumbered[2], 35);
-    EXPECT_EQ(renumbered[3], 194);
-    EXPECT_EQ(renumbered[4], 255);
-    EXPECT_EQ(remap.Remap(0x0507, nullptr), 0x2307);
-    EXPECT_EQ(remap.Remap(0x2807, nullptr), kNoPort);
-    EXPECT_EQ(remap.Remap(0xC207, nullptr), 0xC207);
-    EXPECT_EQ(remap.Remap(0x0607, nullptr), kNoPort);
-    EXPECT_EQ(remap.Remap(0x0007, nullptr), kNoPort);
+    EXPECT_EQ(VariantCount(kLibraryCount), 0u);
+    const vega::CCollectionDescParser collections(table.collectionDescTable);
+    const vega::RecordTypeDesc* current = collections.GetEntry(kCurrentMemoryCollection);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(CurrentMemoryKind().recordType, current->recordType);
+    EXPECT_EQ(CurrentMemoryKind().currentVersion, current->currentVersion);
+    EXPECT_EQ(CurrentMemoryKind().size, vega::tq::tqRecordSize(71, current->currentVersion));
 }
 
-TEST(PortRemap, WithoutAnyMappingACodeStaysAsItIs)
+TEST(RecordImport, OnlyTheConsolesOwnLayoutsComeFromAForeignFile)
 {
-    // A fresh decode: nothing left from an earlier file, no live memory.
-    const PortRemap remap;
-    EXPECT_EQ(remap.Remap(0x0507, nullptr), 0x0507);
-    EXPECT_EQ(remap.Remap(0xC307, nullptr), 0xC307);
+    // The scene record's layout and the header-only records of the Coral
+    // rack libraries (11-16, 23-25) are the console's; every other layout is
+    // this program's design and is read only from its own files.
+    const ImportContext foreign{nullptr, false};
+    const ImportContext own{nullptr, true};
+    for (uint32_t l = 1; l < kLibraryCount; ++l) {
+        const bool console = (l >= 11 && l <= 16) || (l >= 23 && l <= 25);
+        for (uint32_t v = 0; v < VariantCount(l); ++v) {
+            const RecordKind* kind = LibraryKind(l, v);
+            const std::vector<uint8_t> record = DesignedRecord(kind->size, kind->currentVersion, uint8_t(v));
+            std::vector<uint8_t> out(LibraryRecordSize(l));
+            EXPECT_EQ(ImportRecord(l, record.data(), uint32_t(record.size()), out.data(), uint32_t(out.size()), foreign),
+                      console ? kRecordOk : kRecordUnknownLayout)
+                << "library " << l << " variant " << v;
+            EXPECT_EQ(ImportRecord(l, record.data(), uint32_t(record.size()), out.data(), uint32_t(out.size()), own),
+                      kRecordOk)
+                << "library " << l << " variant " << v;
+        }
+    }
+}
+
+TEST(RecordKinds, EveryInitialRecordHoldsValuesInTheirRanges)
+{
+    // A cleared memory and every preset entry take these records: a value
+    // outside its parameter's range would be refused by the other model or
+    // read back as the default.
+    const vega::MemModelTable& table = vega::tq::tqModelTable();
+    const vega::CElementDescParser elements(table.elementDescTable);
+    const vega::CLibraryDescParser libraries(table.libraryDescTable);
+    const vega::CCollectionDescParser collections(table.collectionDescTable);
+    std::vector<const vega::RecordTypeDesc*> kinds;
+    for (uint32_t l = 0; l < libraries.GetCount(); ++l)
+        for (uint32_t v = 0; v < libraries.GetEntry(l)->recordTypeCount; ++v)
+            kinds.push_back(&libraries.GetRecordTypes(l)[v]);
+    for (uint32_t c = 0; c < collections.GetCount(); ++c)
+        kinds.push_back(collections.GetEntry(c));
+    ASSERT_EQ(kinds.size(), 97u);
+    uint32_t checked = 0;
+    for (const vega::RecordTypeDesc* kind : kinds) {
+        if (kind->initialData == 0)
+            continue;
+        const uint8_t* image = table.initialDataTable[kind->initialData];
+        const vega::RecordLayout& layout = *table.recordVersionTable[kind->recordType][kind->currentVersion].layout;
+        vega::WalkRecordLayout(layout, Shapes(false), 1, [&](const vega::LayoutRun& run) {
+            const uint32_t element = run.item->element;
+            if (element >= 403 && element <= 414)
+                return true;  // header and checksum
+            const vega::ElementDescView view = elements.GetView(element);
+            const vega::ParamInfo& info = table.paramInfoTable[view.Param(run.parameter).infoRow];
+            for (uint32_t i = 0; i < run.values; ++i) {
+                const int32_t value = vega::ReadStoredValue(image + run.offset, run.valueType, i);
+                bool above = false;
+                EXPECT_TRUE(vega::StoredValueInRange(run.valueType, value, info.minimum, info.maximum, &above))
+                    << "record type " << kind->recordType << " element " << element << " parameter "
+                    << run.parameter << " instance " << i << ": " << value;
+                ++checked;
+            }
+            return true;
+        });
+    }
+    EXPECT_GT(checked, 50000u);
 }
 
 } // namespace

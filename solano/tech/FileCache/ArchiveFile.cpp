@@ -92,6 +92,7 @@ Result AbstractArchiveFile::setRootDirectory(const char* directory)
 Result AbstractArchiveFile::clearItems()
 {
     items_.clear();
+    unlisted_.clear();
     return kOk;
 }
 
@@ -129,8 +130,9 @@ Result AbstractArchiveFile::addItem(const char* relativePath, const FirmwareItem
         return addOne(false, r, record);
     if (r != ".")
         addOne(true, r, nullptr);
+    const size_t unlistedBefore = unlisted_.size();
     addContents(r);
-    return kOk;
+    return unlisted_.size() == unlistedBefore ? kOk : kFailed;
 }
 
 Result AbstractArchiveFile::addContents(const std::string& relativePath)
@@ -144,8 +146,18 @@ Result AbstractArchiveFile::addContents(const std::string& relativePath)
         if (fsw_getDirEntrySize(listing, &size) != FSW_OK)
             break;
         std::string name(size, '\0');
-        if (fsw_readDir(listing, name.data(), int32_t(size)) != FSW_OK)
+        const Result read = fsw_readDir(listing, name.data(), int32_t(size));
+        if (read == FSW_E_NOTFOUND)
             break;
+        if (read != FSW_OK) {
+            // One entry without a name this system can give; the rest of the
+            // folder is still listed.
+            if (std::find(unlisted_.begin(), unlisted_.end(), relativePath) == unlisted_.end())
+                unlisted_.push_back(relativePath);
+            if (read == FSW_E_OTHER)
+                continue;
+            break;
+        }
         name.resize(std::strlen(name.c_str()));
         if (name != "." && name != "..")
             names.push_back(name);
@@ -190,7 +202,7 @@ Result AbstractArchiveFile::save(const char* directory, const char* fileName, co
             ok = false;
     }
     const Result written = container_.writeFile(joinPath(directory, fileName).c_str(), abort, observer);
-    return written == kOk && ok ? kOk : kFailed;
+    return written == kOk && ok && unlisted_.empty() ? kOk : kFailed;
 }
 
 Result AbstractArchiveFile::open(const char* directory, const char* fileName, const char* productName,

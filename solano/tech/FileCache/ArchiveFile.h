@@ -55,9 +55,13 @@ public:
 
     Result setRootDirectory(const char* directory);
     // A file, or a folder with its whole subtree ("." adds the root's
-    // contents). A path already listed is not listed again.
+    // contents). A path already listed is not listed again. An entry whose
+    // name the file layer cannot give (not UTF-8) cannot be packed: the rest
+    // is still listed, its folder is noted in unlistedFolders() and the
+    // answer is kFailed; a save then answers kFailed too.
     Result addItem(const char* relativePath, const FirmwareItemRecord* record = nullptr);
     Result clearItems();
+    const std::vector<std::string>& unlistedFolders() const { return unlisted_; }
     ItemList::const_iterator findItem(const char* relativePath) const;
     ItemList::const_iterator itemsBegin() const { return items_.begin(); }
     ItemList::const_iterator itemsEnd() const { return items_.end(); }
@@ -90,6 +94,8 @@ private:
 
     std::string root_;
     ItemList items_;
+    // Folders (relative to the root) holding an entry that could not be listed.
+    std::vector<std::string> unlisted_;
     MBDF container_;
     std::unique_ptr<IBlockBridge> bridge_;
 };

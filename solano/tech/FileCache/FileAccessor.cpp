@@ -265,6 +265,55 @@ bool staysInside(const char* directory, const char* relative)
     }
 }
 
+bool isBareFileName(const char* name)
+{
+    return isValidFileName(name) && std::strpbrk(name, "/\\") == nullptr && std::strcmp(name, ".") != 0 &&
+           std::strcmp(name, "..") != 0;
+}
+
+namespace {
+
+std::string withoutTrailingSlashes(const char* path)
+{
+    std::string p = path == nullptr ? std::string() : std::string(path);
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+}  // namespace
+
+bool isFolderInside(const char* root, const char* folder)
+{
+    const std::string r = withoutTrailingSlashes(root);
+    const std::string f = withoutTrailingSlashes(folder);
+    if (r.empty() || f.empty())
+        return false;
+    if (f == r)
+        return true;
+    const std::string prefix = r == "/" ? r : r + "/";
+    if (f.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    return staysInside(r.c_str(), f.c_str() + prefix.size());
+}
+
+Result removeEntryInside(const char* root, const char* folder, const char* name, bool recursive)
+{
+    if (!isBareFileName(name) || !isFolderInside(root, folder))
+        return kBadArgument;
+    const std::string target = joinPath(withoutTrailingSlashes(folder).c_str(), name);
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0)
+        return kNotFound;
+    if (S_ISDIR(st.st_mode)) {
+        if (!recursive)
+            return kIoError;
+        return fsw_removeDir(target.c_str(), 1);
+    }
+    // A plain file or a link, which goes as itself.
+    return fsw_remove(target.c_str());
+}
+
 ReplacingFile::~ReplacingFile()
 {
     discard();

@@ -65,6 +65,18 @@ bool isSafeRelativePath(const char* path);
 // True when no component of relative below directory exists as a symbolic
 // link, so that writing there cannot leave the directory.
 bool staysInside(const char* directory, const char* relative);
+// A name that stands for one entry directly inside a folder: a valid file
+// name without "/" or "\\", and neither "." nor "..".
+bool isBareFileName(const char* name);
+// True when folder is root or lies below it, and no component below root is a
+// symbolic link: what is done inside it stays inside root.
+bool isFolderInside(const char* root, const char* folder);
+// Removes folder/name without following any link: name must be a bare file
+// name and folder must lie inside root (isFolderInside). A link is removed as
+// itself; a folder only when recursive is set. kBadArgument when the target
+// would lie outside, kNotFound when there is no such entry, kIoError for a
+// folder without recursive, else the file layer's result.
+Result removeEntryInside(const char* root, const char* folder, const char* name, bool recursive);
 
 // A file written under a temporary name beside its target and moved over the
 // target only by commit(); destroying it uncommitted removes the temporary

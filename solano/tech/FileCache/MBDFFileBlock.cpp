@@ -93,6 +93,23 @@ void makeParentOf(const std::string& target)
         makeDirectory(target.substr(0, slash).c_str());
 }
 
+// The two firmware texts are read back up to their zero byte, and a text
+// byte equal to the key is stored as zero: such a text would come back cut.
+// The block then takes the first key its texts do not hold (readers take
+// the key from each block), and stores the texts plain when they hold all.
+uint8_t keyForTexts(uint8_t key, const FirmwareInfo& firmware)
+{
+    auto holds = [&](uint8_t k) {
+        return std::strchr(firmware.updateTarget, k) != nullptr || std::strchr(firmware.version, k) != nullptr;
+    };
+    if (key == 0 || !holds(key))
+        return key;
+    for (unsigned k = 1; k < 256; ++k)
+        if (!holds(uint8_t(k)))
+            return uint8_t(k);
+    return 0;
+}
+
 }  // namespace
 
 MBDFFileBlock::MBDFFileBlock()
@@ -647,6 +664,7 @@ Result MBDFFirmwareBlock::addFile(const char* subName, bool expectDirectory, con
         return kIoError;
     const uint32_t flags = (readOnly ? kReadOnly : 0) | (hidden ? kHidden : 0) | (third ? kThird : 0) |
                            (level > 0 ? kCompressed : 0);
+    key = keyForTexts(key, *firmware);
     Result r = setUp(kTag, subName, relativePath, flags, key, firmware);
     if (r != kOk)
         return r;

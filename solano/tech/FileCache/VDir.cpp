@@ -320,6 +320,12 @@ Result VDir::refresh(bool create, const char* subPath)
         }
         std::string entry(size, '\0');
         const Result readResult = fsw_readDir(listing, entry.data(), int32_t(size));
+        if (readResult == FSW_E_OTHER) {
+            // An entry without a name this system can give: the others are
+            // still listed, and the refresh answers the failure.
+            result = kFailed;
+            continue;
+        }
         if (readResult != FSW_OK) {
             if (readResult != FSW_E_NOTFOUND)
                 result = kFailed;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "Field.h"
 #include "FileAccessor.h"
@@ -14,6 +15,7 @@
 #include "ModelSetting.h"
 #include "SelectedItemLoader.h"
 #include "fsw.h"
+#include "krnl_services.h"
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
 #include "plfu_utilities.h"
@@ -59,6 +61,11 @@ Tables& tables()
 
 DescriptorPathRoutine g_descriptorLookup = plfu_findDescriptorFile;
 uint32_t (*g_uniqueId)(uint8_t*, uint32_t) = plfu_generateUniqueId;
+std::time_t systemClock()
+{
+    return std::time(nullptr);
+}
+std::time_t (*g_clock)() = systemClock;
 
 uint32_t findDescriptor(char* folder, uint32_t size, const char* fileName)
 {
@@ -131,19 +138,76 @@ bool exists(const std::string& path)
 // A name stored in a show file names a file directly inside its item folder.
 bool isBareFileName(const std::string& name)
 {
-    return FILECACHE::isValidFileName(name.c_str()) && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name != "." && name != "..";
+    return FILECACHE::isBareFileName(name.c_str());
 }
 
-uint32_t moveFile(const std::string& from, const std::string& to)
+bool isDirectory(const std::string& path)
+{
+    bool directory = false;
+    return FILECACHE::getAttributes(path.c_str(), nullptr, nullptr, nullptr, &directory) == 0 && directory;
+}
+
+uint32_t moveEntry(const std::string& from, const std::string& to)
 {
     if (FILECACHE::renamePath(from.c_str(), to.c_str()) == 0)
         return 0;
-    // Another file system: copy, then remove the staged copy.
-    if (FILECACHE::copyFile(from.c_str(), to.c_str()) != 0)
+    // Another file system: a file is copied, then the copy's source removed.
+    if (isDirectory(from) || FILECACHE::copyFile(from.c_str(), to.c_str()) != 0)
         return 0x80000000u;
-    FILECACHE::removePath(from.c_str(), false);
+    if (FILECACHE::removePath(from.c_str(), false) != 0) {
+        FILECACHE::removePath(to.c_str(), false);
+        return 0x80000000u;
+    }
     return 0;
+}
+
+std::string withoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Below the working folder, or below the show-file folder when the working
+// folder is unknown.
+std::string workingPlace(const char* fallback, const char* name)
+{
+    std::string w = tables().working;
+    if (w.empty())
+        w = std::string(fallback ? fallback : ".") + "/";
+    return w + name;
+}
+
+struct Move {
+    std::string from;
+    std::string to;
+};
+
+// True when a file (or an entry that cannot be listed) lies anywhere below path.
+bool holdsAnyFile(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode))
+        return true;
+    FileItemList entries;
+    uint32_t unlisted = 0;
+    if (ProjectFile::addItem(entries, path.c_str(), &unlisted) != 0 || unlisted != 0)
+        return true;
+    return std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
+        return holdsAnyFile(FILECACHE::joinPath(entry.first.c_str(), entry.second.c_str()));
+    });
+}
+
+// Moves back what was moved, last first; false when anything stayed.
+bool undoMoves(std::vector<Move>& done)
+{
+    bool complete = true;
+    for (auto it = done.rbegin(); it != done.rend(); ++it)
+        complete = moveEntry(it->to, it->from) == 0 && complete;
+    done.clear();
+    return complete;
 }
 
 } // namespace
@@ -205,6 +269,11 @@ const std::string& ProjectFile::preloadFolder()
     return tables().preloadFolder;
 }
 
+const std::string& ProjectFile::workingFolderPath()
+{
+    return tables().working;
+}
+
 void ProjectFile::clearPreloadFolderPath()
 {
     tables().preloadFolder.clear();
@@ -218,6 +287,11 @@ void ProjectFile::setDescriptorLookup(DescriptorPathRoutine routine)
 void ProjectFile::setUniqueIdSource(uint32_t (*source)(uint8_t*, uint32_t))
 {
     g_uniqueId = source ? source : plfu_generateUniqueId;
+}
+
+void ProjectFile::setClock(std::time_t (*source)())
+{
+    g_clock = source ? source : systemClock;
 }
 
 uint32_t ProjectFile::registerItem(const char* key, const char* folder)
@@ -291,12 +365,18 @@ uint32_t ProjectFile::removeFile(const char* name)
 {
     if (!folder_ || !name || name[0] == '\0')
         return 0x80000001u;
+    // A show file lies directly in the show-file folder; a name reaching
+    // elsewhere is no show file of this folder.
+    if (!FILECACHE::isBareFileName(name))
+        return 0x80000001u;
     const std::string path = FILECACHE::joinPath(folder_, name);
     return fsw_remove(path.c_str()) == 0 ? 0 : 0x80000000u;
 }
 
-uint32_t ProjectFile::addItem(FileItemList& list, const char* path)
+uint32_t ProjectFile::addItem(FileItemList& list, const char* path, uint32_t* unlisted)
 {
+    if (unlisted)
+        *unlisted = 0;
     if (!path || path[0] == '\0')
         return 0x80000000u;
     if (std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0)
@@ -312,13 +392,22 @@ uint32_t ProjectFile::addItem(FileItemList& list, const char* path)
     if (fsw_openDir(&dir, path) != 0)
         return 0x80000000u;
     std::vector<std::string> names;
+    uint32_t missed = 0;
     for (;;) {
         uint32_t size = 0;
         if (fsw_getDirEntrySize(dir, &size) != 0 || size == 0)
             break;
         std::vector<char> buffer(size);
-        if (fsw_readDir(dir, buffer.data(), int32_t(size)) != 0)
+        const uint32_t read = fsw_readDir(dir, buffer.data(), int32_t(size));
+        if (read == FSW_E_NOTFOUND)
             break;
+        if (read != 0) {
+            // One entry the layer cannot name; those after it are still listed.
+            ++missed;
+            if (read == FSW_E_OTHER)
+                continue;
+            break;
+        }
         const std::string name(buffer.data());
         if (name == "." || name == "..")
             continue;
@@ -330,7 +419,9 @@ uint32_t ProjectFile::addItem(FileItemList& list, const char* path)
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
         list.emplace_back(path, name);
-    return fsw_closeDir(dir) == 0 ? 0 : 0x80000000u;
+    if (unlisted)
+        *unlisted = missed;
+    return fsw_closeDir(dir) == 0 && missed == 0 ? 0 : 0x80000000u;
 }
 
 uint32_t ProjectFile::checkReady(const char* name) const
@@ -364,12 +455,17 @@ uint32_t ProjectFile::open(const char* name, std::string* fullPath, FileAccessor
     }
     if (!container_.isType(kType) || !container_.isProduct(kProduct)) {
         container_.clear();
+        watch.onMBDFErrorOccurred(0, path.c_str(), 0x8000000Bu);
         return 0x8000000Bu;
     }
-    // A file of a later software version may hold items this one cannot place.
+    // A file of a later software version may hold items this one cannot
+    // place; the observer learns that the version, not damage, is the reason.
     if (container_.getVersion() > kVersion || (container_.getVersion() >> 24) != (kVersion >> 24)) {
+        dbgPrint("[E] ProjectFile::open - [%s] was written by software version %08X; this one reads up to %08X\n",
+                 path.c_str(), unsigned(container_.getVersion()), unsigned(kVersion));
         container_.clear();
-        return 0x8000000Eu;
+        watch.onMBDFErrorOccurred(0, path.c_str(), kLaterVersion);
+        return kLaterVersion;
     }
     if (!container_.isValid()) {
         container_.clear();
@@ -403,7 +499,14 @@ uint32_t ProjectFile::writeProjectFile(const ItemTable& items, const char* name,
     uint32_t failure = 0;
     for (const auto& item : items) {
         FileItemList list;
-        addItem(list, item.second.c_str());
+        uint32_t unlisted = 0;
+        addItem(list, item.second.c_str(), &unlisted);
+        if (unlisted) {
+            // A file whose name cannot be listed cannot be packed: no show
+            // file that silently lacks it.
+            watch.onMBDFErrorOccurred(0, item.second.c_str(), 0x80000004u);
+            failure = 0x80000000u;
+        }
         for (const auto& pair : list) {
             std::string dir = pair.first, file = pair.second;
             if (dir.empty()) {
@@ -489,7 +592,9 @@ uint32_t ProjectFile::loadFile(const ItemTable& items, const char* name, bool wi
         return r;
     if (!withItems)
         return 0;
-    if (selector && loader)
+    // A whole file goes through the staging folder whether or not a selector
+    // says "All"; only the parts of a file are merged by the loader.
+    if (selector && loader && loadCategoryOf(selector) != 0)
         return loader->loadProject(items, fullPath.c_str(), accessor, container_, abort, observer, selector, 0);
     return extractItems(items, fullPath, accessor, abort, watch);
 }
@@ -497,21 +602,28 @@ uint32_t ProjectFile::loadFile(const ItemTable& items, const char* name, bool wi
 uint32_t ProjectFile::extractItems(const ItemTable& items, const std::string& fullPath, FileAccessor&,
                                    const FILECACHE::AbortFlag* abort, IMBDFObserver& watch)
 {
-    std::string staging = tables().working;
-    if (staging.empty())
-        staging = std::string(folder_) + "/";
-    staging += "__loading";
+    return extractWholeShowFile(container_, items, fullPath, abort, watch);
+}
+
+uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items, const std::string& fullPath,
+                              const FILECACHE::AbortFlag* abort, IMBDFObserver& watch)
+{
+    const std::string staging = workingPlace(fullPath.substr(0, fullPath.rfind('/')).c_str(), "__loading");
+    const std::string root = withoutSlash(staging.substr(0, staging.rfind('/')));
+    if (!FILECACHE::isFolderInside(root.c_str(), staging.c_str()))
+        return 0x80000000u;
     FILECACHE::removePath(staging.c_str(), true);
     if (FILECACHE::makeDirectory(staging.c_str()) != 0)
         return 0x80000000u;
-    const uint32_t total = uint32_t(container_.getBlockCount());
+    const uint32_t total = uint32_t(container.getBlockCount());
     uint32_t count = 0;
     uint32_t failure = 0;
     auto giveUp = [&](uint32_t code) {
         FILECACHE::removePath(staging.c_str(), true);
         return code;
     };
-    for (auto it = container_.begin(); it != container_.end(); ++it, ++count) {
+    ItemTable staged;
+    for (auto it = container.begin(); it != container.end(); ++it, ++count) {
         ItemTable::const_iterator item;
         FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
         if (!block)
@@ -520,7 +632,7 @@ uint32_t ProjectFile::extractItems(const ItemTable& items, const std::string& fu
         const std::string target = FILECACHE::joinPath(item->second.c_str(), stored.c_str());
         if (FILECACHE::isAborted(abort)) {
             watch.onMBDFProgressChanged(0, count, total, target.c_str(), kAbortedText, true);
-            return giveUp(kLoadAborted);
+            return giveUp(ProjectFile::kLoadAborted);
         }
         watch.onMBDFProgressChanged(0, count, total, target.c_str(), kExtracting, false);
         if (!isBareFileName(stored) || block->isDirectory()) {
@@ -528,10 +640,11 @@ uint32_t ProjectFile::extractItems(const ItemTable& items, const std::string& fu
             continue;
         }
         const std::string into = staging + "/" + item->first;
+        staged[item->first] = into;
         FileAccessor file;
         uint32_t r = FILECACHE::makeDirectory(into.c_str());
         if (r == 0)
-            r = container_.seekToBlock(&file, it);
+            r = container.seekToBlock(&file, it);
         if (r == 0)
             r = block->extractFromStream(into.c_str(), file, 1024);
         if (r != 0) {
@@ -546,25 +659,88 @@ uint32_t ProjectFile::extractItems(const ItemTable& items, const std::string& fu
     if (failure)
         return giveUp(failure);
     // Every item was extracted: only now do the item folders change.
-    uint32_t moveFailure = 0;
+    const uint32_t replaced = replaceItemFolders(items, staged);
+    if (replaced != 0)
+        watch.onMBDFErrorOccurred(0, fullPath.c_str(), 0x80000004u);
+    return giveUp(replaced);
+}
+
+uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
+{
+    const std::string working = tables().working;
+    if (working.empty())
+        return 0x80000000u;
+    const std::string root = withoutSlash(working);
     for (const auto& item : items) {
-        FileItemList old;
-        addItem(old, item.second.c_str());
-        for (const auto& pair : old)
-            FILECACHE::removePath(FILECACHE::joinPath(pair.first.c_str(), pair.second.c_str()).c_str(), true);
-        const std::string from = staging + "/" + item.first;
-        FileItemList staged;
-        if (addItem(staged, from.c_str()) != 0)
-            continue;
-        FILECACHE::makeDirectory(item.second.c_str());
-        for (const auto& pair : staged)
-            moveFailure |= moveFile(FILECACHE::joinPath(pair.first.c_str(), pair.second.c_str()),
-                                    FILECACHE::joinPath(item.second.c_str(), pair.second.c_str()));
+        const auto from = staged.find(item.first);
+        if (!FILECACHE::isFolderInside(root.c_str(), item.second.c_str()) ||
+            (from != staged.end() && !FILECACHE::isFolderInside(root.c_str(), from->second.c_str())))
+            return 0x80000000u;  // a link would carry the change out of the working folder
     }
-    // What could not be moved stays in the staging folder.
-    if (!moveFailure)
-        FILECACHE::removePath(staging.c_str(), true);
-    return moveFailure;
+    const std::string aside = working + "__replaced";
+    // What a replacement that could not be undone left aside stays until
+    // someone has looked at it: it may be the only copy of a show.
+    if (holdsAnyFile(aside)) {
+        dbgPrint("[E] replaceItemFolders - [%s] still holds what an earlier load could not put back\n", aside.c_str());
+        return 0x80000000u;
+    }
+    FILECACHE::removePath(aside.c_str(), true);
+
+    std::vector<Move> done;
+    auto moveAll = [&](const std::string& source, const std::string& target) -> uint32_t {
+        if (!exists(source))
+            return 0;
+        FileItemList entries;
+        uint32_t unlisted = 0;
+        if (ProjectFile::addItem(entries, source.c_str(), &unlisted) != 0 || unlisted != 0)
+            return 0x80000000u;
+        if (!entries.empty() && FILECACHE::makeDirectory(target.c_str()) != 0)
+            return 0x80000000u;
+        for (const auto& entry : entries) {
+            Move m{FILECACHE::joinPath(source.c_str(), entry.second.c_str()),
+                   FILECACHE::joinPath(target.c_str(), entry.second.c_str())};
+            if (moveEntry(m.from, m.to) != 0)
+                return 0x80000000u;
+            done.push_back(std::move(m));
+        }
+        return 0;
+    };
+    uint32_t r = 0;
+    for (const auto& item : items) {
+        if ((r = moveAll(item.second, aside + "/" + item.first)) != 0)
+            break;
+    }
+    for (const auto& item : items) {
+        if (r != 0)
+            break;
+        const auto from = staged.find(item.first);
+        if (FILECACHE::makeDirectory(item.second.c_str()) != 0)
+            r = 0x80000000u;
+        else if (from != staged.end())
+            r = moveAll(from->second, item.second);
+    }
+    if (r != 0) {
+        // The item folders go back to what they held; the new files to where they were staged.
+        if (undoMoves(done))
+            FILECACHE::removePath(aside.c_str(), true);
+        return r;
+    }
+    FILECACHE::removePath(aside.c_str(), true);
+    return 0;
+}
+
+std::string workingFolderRoot()
+{
+    const std::string working = tables().working;
+    return working.empty() ? working : withoutSlash(working);
+}
+
+uint32_t removeItemFile(const std::string& folder, const std::string& name)
+{
+    const std::string root = workingFolderRoot();
+    if (root.empty())
+        return 0x80000000u;
+    return FILECACHE::removeEntryInside(root.c_str(), folder.c_str(), name.c_str(), false);
 }
 
 uint32_t ProjectFile::saveFile(const ItemTable& items, const char* name, const char* comment, const char* owner,
@@ -575,7 +751,7 @@ uint32_t ProjectFile::saveFile(const ItemTable& items, const char* name, const c
     if (!info_)
         return 0x8000000Au;
     factory_.copyTemplatePrm(info_, kRootId, nullptr);
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = g_clock();
     std::tm local{};
     localtime_r(&now, &local);
     uint32_t infoFailure = 0;

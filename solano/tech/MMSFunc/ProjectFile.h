@@ -10,6 +10,7 @@
 // go through a temporary file beside the target.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ public:
     static constexpr uint32_t kVersion = 0x5203010A;
     static constexpr uint32_t kInfoRow = 167;
     static constexpr uint32_t kLoadAborted = 0x80000010u;
+    // A show file of a later software version.
+    static constexpr uint32_t kLaterVersion = 0x8000000Eu;
 
     ProjectFile();
     virtual ~ProjectFile();
@@ -72,7 +75,10 @@ public:
                            uint32_t option);
     uint32_t removeFile(const char* name);
 
-    static uint32_t addItem(FileItemList& list, const char* path);
+    // A folder's entries that fit no file name of this system (not UTF-8)
+    // cannot be listed: the listing goes on past them, counts them in
+    // unlisted and answers 0x80000000.
+    static uint32_t addItem(FileItemList& list, const char* path, uint32_t* unlisted = nullptr);
     static uint32_t registerItem(const char* key, const char* folder);
 
     uint32_t open(const char* name, std::string* fullPath, FILECACHE::FileAccessor& accessor,
@@ -104,11 +110,17 @@ public:
     static const ItemTable& currentItems();
     static const ItemTable& preloadItems();
     static const std::string& preloadFolder();
+    // The working folder the item tables were built from, ending in "/";
+    // nothing of an item is deleted, moved or written outside it.
+    static const std::string& workingFolderPath();
     static void clearPreloadFolderPath();
     // Where the ProjectInfo descriptor is looked up (the descriptor folders).
     static void setDescriptorLookup(DescriptorPathRoutine routine);
     // The 16-byte id of new files (a fresh unique id unless a test fixes it).
     static void setUniqueIdSource(uint32_t (*source)(uint8_t* buffer, uint32_t size));
+    // The time a save stamps into the info (the system clock unless a
+    // generator or a test fixes it).
+    static void setClock(std::time_t (*source)());
 
 protected:
     uint32_t extractItems(const ItemTable& items, const std::string& fullPath, FILECACHE::FileAccessor& accessor,
@@ -133,5 +145,26 @@ private:
 
 // Maps a container failure to the show file's codes.
 uint32_t mapContainerFailure(uint32_t code);
+
+// The load of a whole show file: every item block is extracted into a
+// staging folder, and only once all were extracted do the staged files take
+// the place of the item folders' contents (replaceItemFolders). An abort
+// answers ProjectFile::kLoadAborted; the item folders stay as they were
+// whenever the answer is not 0.
+uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items, const std::string& fullPath,
+                              const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver& watch);
+
+// Every item folder's contents give way to the files of its staged folder
+// (staged[key]; an item without one is emptied), all or nothing: the old
+// entries are first moved aside and come back when any move fails.
+uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged);
+
+// The working folder without its closing "/": what every item folder lies in.
+std::string workingFolderRoot();
+
+// Removes the file name directly inside the item folder, which must lie in
+// the working folder; a name that is not a bare file name is refused. The
+// answer is that of FILECACHE::removeEntryInside (kNotFound: no such file).
+uint32_t removeItemFile(const std::string& folder, const std::string& name);
 
 } // namespace MMSFUNC

@@ -36,6 +36,11 @@ uint32_t SelectedItemLoader::makePreloadDirectory(std::string* path)
     if (path->empty())
         return 0x80000000u;
     FILECACHE::makeDirectory(path->c_str());
+    // A preload folder that is a link would carry extracted files elsewhere.
+    if (!FILECACHE::isFolderInside(workingFolderRoot().c_str(), path->c_str())) {
+        path->clear();
+        return 0x80000000u;
+    }
     return 0;
 }
 

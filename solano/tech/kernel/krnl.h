@@ -54,7 +54,11 @@ extern const OSWRAP_MBX_DEF krnl_mbxDefs[KRNL_MBX_DEFS + 1];
 constexpr int32_t KRNL_TASK_MIXKRNL = 1;
 constexpr int32_t KRNL_TASK_TIMKRNL = 2;
 constexpr int32_t KRNL_MBX_KERNEL = 1;
+// The kernel's own reply mailbox: it takes the start messages of the tasks.
 constexpr int32_t KRNL_MBX_KERNEL_REPLY = 2;
+// The reply mailbox of the threads that are no console task (the host),
+// beyond the ids of the definition table.
+constexpr int32_t KRNL_MBX_HOST_REPLY = 99;
 constexpr int32_t KRNL_SEM_SYSINFO = 1;
 constexpr int32_t KRNL_SEM_SYSLOG = 2;
 
@@ -141,6 +145,14 @@ uint32_t krnl_clearLogArea();
 uint32_t krnl_getCurrentMode();
 // True while the kernel task takes requests (from boot until mode 9 is reached).
 bool krnl_isServing();
+// The kernel's boot: 0 not started or ended, 1 booting, 2 serving with every
+// task of both phases started, 3 serving after a phase that could not start
+// all of its tasks.
+constexpr uint32_t KRNL_BOOT_NONE = 0;
+constexpr uint32_t KRNL_BOOT_RUNNING = 1;
+constexpr uint32_t KRNL_BOOT_COMPLETE = 2;
+constexpr uint32_t KRNL_BOOT_INCOMPLETE = 3;
+uint32_t krnl_getBootState();
 
 // How long the kernel waits for a task that was asked to change state before
 // it takes the task as gone and goes on (a wait the console leaves open).
@@ -188,8 +200,16 @@ uint32_t krnl_sendNamedRequest(int32_t kernelMailbox, int32_t replyMailbox, uint
                                const KRNL_REQUEST_PARAMS* params);
 uint32_t krnl_requestSystemMode(int32_t kernelMailbox, int32_t replyMailbox, uint32_t mode);
 uint32_t krnl_requestShutdown(int32_t kernelMailbox, int32_t replyMailbox);
+// An asynchronous command sent without a progress record completes into a
+// default record of its own, kept as long as the kernel or the target may
+// still write it. A caller's own record must stay alive until its state is
+// finished or the console has ended.
 uint32_t krnl_sendCommand(int32_t kernelMailbox, int32_t replyMailbox, KRNL_COMMAND* command,
                           KRNL_PROGRESS* progress);
+// Requests and default records left behind by senders that stopped waiting:
+// how many are held, and freeing them once no console thread is left.
+uint32_t krnl_countAbandoned();
+void krnl_releaseAbandoned();
 // The buffer's size field says how many bytes of the record the caller takes.
 uint32_t krnl_receiveMessage(int32_t mailbox, KRNL_COMMAND* buffer, uint16_t* state, uint32_t* parameter);
 uint32_t krnl_receiveMessageSimple(int32_t mailbox, KRNL_COMMAND* buffer, uint16_t* state);

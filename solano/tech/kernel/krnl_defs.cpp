@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "krnl.h"
+#include "olib_log.h"
 
 namespace {
 
@@ -317,7 +318,7 @@ void plfu_timkrnlEntry(void* startArgument)
     if (krnl_acceptStart(&parent, &own, &value, startArgument) != 0)
         return;
     krnl_timerMain(parent, own, nullptr);
-    std::printf("Task (%s) is terminated.\n", own);
+    olib_log("Task (%s) is terminated.\n", own);
 }
 
 void plfu_taskEntry(void* startArgument)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -34,15 +35,63 @@ void hookProgramEnd()
 
 } // namespace
 
+namespace {
+
+bool kernelTaskAlive()
+{
+    OSWRAP_TASK_STATUS status{};
+    return oswrap_referTask(&status, KRNL_TASK_MIXKRNL) == 0 && status.state != OSWRAP_TASK_DORMANT;
+}
+
+// Under g_hostMutex, with the console up: mode 9, the kernel's end, the time
+// base, then every task left. Answers 0 when no console thread is left.
+uint32_t endConsoleLocked()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(krnl_getWaitLimitMs());
+    uint32_t r = KRNL_E_REQUEST;
+    if (kernelTaskAlive()) {
+        r = krnl_requestShutdown(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY);
+        // A mode change is running: ask again once it is over (the kernel
+        // ends a change that stalls).
+        while (r == KRNL_E_MODE && Clock::now() < deadline) {
+            oswrap_sleep(20);
+            r = krnl_requestShutdown(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY);
+        }
+    }
+    while (r == KRNL_DONE && kernelTaskAlive() && Clock::now() < deadline)
+        oswrap_sleep(2);
+    TMS::OSTimer::getInstance().stop();
+    delete g_callback;
+    g_callback = nullptr;
+    // Ends what is left, the kernel task too when it did not end by itself.
+    const uint32_t ended = oswrap_exit();
+    // With no console thread left, nobody writes into what senders left behind.
+    if (ended == 0)
+        krnl_releaseAbandoned();
+    g_up = false;
+    return ended;
+}
+
+} // namespace
+
 uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings)
 {
     std::lock_guard<std::mutex> lock(g_hostMutex);
     if (g_up)
         return 0;
+    // Threads of an earlier console that could not be ended still hold the
+    // kernel: a second one cannot start beside them.
     if (oswrap_init() != 0)
         return KRNL_E_GENERAL;
-    krnl_bindTaskEntries(bindings);
-    uint32_t r = oswrap_createTask(KRNL_TASK_MIXKRNL, &krnl_taskDefs[0]);
+    // The host takes its answers on a mailbox of its own: the kernel's reply
+    // mailbox carries the tasks' start messages while it boots.
+    const OSWRAP_MBX_DEF host{uint32_t(KRNL_MBX_HOST_REPLY), 0, "RHOST"};
+    uint32_t r = oswrap_createMailbox(KRNL_MBX_HOST_REPLY, &host);
+    if (r == 0)
+        r = krnl_bindTaskEntries(bindings);
+    if (r == 0)
+        r = oswrap_createTask(KRNL_TASK_MIXKRNL, &krnl_taskDefs[0]);
     if (r == 0)
         r = oswrap_startTask(KRNL_TASK_MIXKRNL, nullptr);
     if (r != 0) {
@@ -53,12 +102,22 @@ uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings)
     TMS::OSTimer::getInstance().start(1, 10, g_callback);
     g_up = true;
     hookProgramEnd();
-    // The kernel has booted once the mode it started in is current.
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(krnl_getWaitLimitMs(), &deadline);
-    while (krnl_getCurrentMode() == 0 && !krnl_isTimeoutExpired(&deadline))
-        oswrap_sleep(5);
-    return krnl_getCurrentMode() != 0 ? 0 : KRNL_E_TIMEOUT;
+    // Booted once the kernel serves its mailbox with every task of both
+    // phases started. Each start the kernel waits for is bounded by the wait
+    // limit, so the boot ends; the host's own bound only guards against a
+    // kernel that never gets there.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(uint64_t(krnl_getWaitLimitMs()) * 3);
+    uint32_t boot = krnl_getBootState();
+    while (boot != KRNL_BOOT_COMPLETE && boot != KRNL_BOOT_INCOMPLETE && kernelTaskAlive()
+           && Clock::now() < deadline) {
+        oswrap_sleep(1);
+        boot = krnl_getBootState();
+    }
+    if (boot == KRNL_BOOT_COMPLETE)
+        return 0;
+    endConsoleLocked();
+    return boot == KRNL_BOOT_INCOMPLETE ? KRNL_E_GENERAL : KRNL_E_TIMEOUT;
 }
 
 uint32_t krnl_shutdownConsole()
@@ -67,24 +126,7 @@ uint32_t krnl_shutdownConsole()
     qRemovePostRoutine(endConsole);
     if (!g_up)
         return 0;
-    // The host is no console task; it takes the kernel's reply mailbox, which
-    // only the start-up used.
-    uint32_t r = krnl_requestShutdown(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY);
-    if (r == KRNL_E_MODE) {
-        // A mode change is running: try again once it is over.
-        for (int i = 0; i < 100 && r == KRNL_E_MODE; ++i) {
-            oswrap_sleep(50);
-            r = krnl_requestShutdown(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY);
-        }
-    }
-    if (r == KRNL_DONE)
-        oswrap_waitKernelTaskEnd();
-    TMS::OSTimer::getInstance().stop();
-    delete g_callback;
-    g_callback = nullptr;
-    const uint32_t ended = oswrap_exit();
-    g_up = false;
-    return ended;
+    return endConsoleLocked();
 }
 
 bool krnl_isConsoleUp()

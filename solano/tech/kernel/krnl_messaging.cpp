@@ -9,6 +9,7 @@
 #include <mutex>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "krnl.h"
 
@@ -29,24 +30,60 @@ int32_t callerTask()
 struct Pending {
     KRNL_MESSAGE message{};
     KRNL_COMMAND command{};
+    // The default completion record of an asynchronous command, which the
+    // kernel or the target may still write once the sender has gone.
+    std::unique_ptr<KRNL_PROGRESS> fallback;
 };
 
 std::mutex g_abandonedMutex;
 std::map<const KRNL_MESSAGE*, std::unique_ptr<Pending>> g_abandoned;
+// Default completion records whose command was taken: the target writes them
+// when it finishes, however late; each is freed once it shows finished.
+std::vector<std::unique_ptr<KRNL_PROGRESS>> g_orphans;
+
+bool finished(const KRNL_PROGRESS& p)
+{
+    return p.status.state.load(std::memory_order_acquire) == KRNL_STATUS_FINISHED;
+}
+
+// Under g_abandonedMutex.
+void keepOrphan(std::unique_ptr<KRNL_PROGRESS> record)
+{
+    std::erase_if(g_orphans, [](const std::unique_ptr<KRNL_PROGRESS>& p) { return finished(*p); });
+    if (record && !finished(*record))
+        g_orphans.push_back(std::move(record));
+}
 
 // Frees an answer that came after its sender stopped waiting; false for a
 // message that was never left behind.
 bool dropAbandoned(void* answer)
 {
     std::lock_guard<std::mutex> lock(g_abandonedMutex);
-    return g_abandoned.erase(static_cast<const KRNL_MESSAGE*>(answer)) != 0;
+    auto it = g_abandoned.find(static_cast<const KRNL_MESSAGE*>(answer));
+    if (it == g_abandoned.end())
+        return false;
+    // A refusal was written before the answer; an accepted command is still
+    // to be finished by its target.
+    keepOrphan(std::move(it->second->fallback));
+    g_abandoned.erase(it);
+    return true;
 }
 
+// Requests that share a reply mailbox (threads that are no task all use the
+// host's) take their answers one at a time: an answer taken by the wrong
+// sender would be lost.
+std::mutex g_replyMutex[OSWRAP_MAX_MAILBOX + 1];
+
 // Sends the request to the kernel and takes its answer from the reply
-// mailbox, waiting at most the wait limit.
+// mailbox, waiting at most the wait limit. Once sent, the request is the
+// kernel's until it answers: a sender that stops waiting for any reason
+// leaves it behind.
 uint32_t exchange(int32_t kernelMailbox, int32_t replyMailbox, std::unique_ptr<Pending>& request,
                   uint32_t sendFailure)
 {
+    if (replyMailbox < 1 || replyMailbox > OSWRAP_MAX_MAILBOX)
+        return sendFailure;
+    std::lock_guard<std::mutex> turn(g_replyMutex[replyMailbox]);
     KRNL_MESSAGE* message = &request->message;
     if (oswrap_sendMailbox(kernelMailbox, message) != 0)
         return sendFailure;
@@ -60,16 +97,11 @@ uint32_t exchange(int32_t kernelMailbox, int32_t replyMailbox, std::unique_ptr<P
             return message->result;
         if (r == 0 && answer != nullptr && dropAbandoned(answer))
             continue;
-        if (r == OSWRAP_E_TIMEOUT) {
-            std::lock_guard<std::mutex> lock(g_abandonedMutex);
-            g_abandoned.emplace(message, std::move(request));
-            return r;
-        }
-        if (r != 0)
-            return r;
-        if (answer == nullptr)
-            return KRNL_E_NOANSWER;
-        // Another record in this mailbox is nobody's answer to this request.
+        if (r == 0 && answer != nullptr)
+            continue;  // nobody's answer to this request
+        std::lock_guard<std::mutex> lock(g_abandonedMutex);
+        g_abandoned.emplace(message, std::move(request));
+        return r != 0 ? r : KRNL_E_NOANSWER;
     }
 }
 
@@ -152,52 +184,67 @@ uint32_t krnl_sendCommand(int32_t kernelMailbox, int32_t replyMailbox, KRNL_COMM
     if (command == nullptr)
         return KRNL_E_ARGUMENT;
     const bool async = (command->commandWord & 0x80) != 0;
-    // The default record lives on the heap: a target that finishes after the
-    // sender gave up still writes into it, so a timed-out one is left behind.
-    std::unique_ptr<KRNL_PROGRESS> fallback;
+    // The kernel reads the record it routes from the request's own copy.
+    auto request = std::make_unique<Pending>();
+    // The default record lives on the heap with the request: the kernel's
+    // refusal or the target's result may come after the sender gave up.
     KRNL_PROGRESS* p = nullptr;
     if (async) {
         if (progress == nullptr)
-            fallback = std::make_unique<KRNL_PROGRESS>();
-        p = progress ? progress : fallback.get();
+            request->fallback = std::make_unique<KRNL_PROGRESS>();
+        p = progress ? progress : request->fallback.get();
         p->status.result.store(0, std::memory_order_relaxed);
         p->status.state.store(0, std::memory_order_release);
     }
     command->progress = p;
     command->sender = uint16_t(callerTask());
-    // The kernel reads the record it routes from the request's own copy.
-    auto request = std::make_unique<Pending>();
     request->command = *command;
     KRNL_MESSAGE& m = request->message;
     m.sender = command->sender;
     m.replyMailbox = uint16_t(replyMailbox);
     m.command = KRNL_CMD_COMMAND;
     m.commandRecord = &request->command;
+    // Once answered, the request is ours again; a request the kernel still
+    // holds is left behind with its default record (exchange).
     const uint32_t answer = exchange(kernelMailbox, replyMailbox, request, KRNL_E_REQUEST);
-    if (answer != KRNL_ACCEPTED_ASYNC)
+    if (answer != KRNL_ACCEPTED_ASYNC || !request)
         return answer;
     if (p == nullptr)
         return KRNL_E_UNKNOWN;
     const uint32_t limit = p->limitMs ? p->limitMs : krnl_getWaitLimitMs();
     const uint32_t poll = p->pollMs ? p->pollMs : 100;
-    auto finished = [p] { return p->status.state.load(std::memory_order_acquire) == KRNL_STATUS_FINISHED; };
     auto cancelled = [p] { return p->cancel && p->cancel->load(std::memory_order_acquire); };
     oswrap_sleep(p->firstWaitMs);
-    if (!finished() && p->callback)
+    if (!finished(*p) && p->callback)
         p->callback(p->user, &p->status);
     uint32_t elapsed = poll;
-    while (!finished()) {
+    while (!finished(*p)) {
         oswrap_sleep(poll);
         elapsed += poll;
         if (elapsed > limit || cancelled()) {
-            // A caller's own record must outlive a target that may still finish.
-            fallback.release();
+            // The target may still finish: a default record waits for it.
+            std::lock_guard<std::mutex> lock(g_abandonedMutex);
+            keepOrphan(std::move(request->fallback));
             return KRNL_E_TIMEOUT;
         }
         if (p->callback)
             p->callback(nullptr, &p->status);
     }
     return p->status.result.load(std::memory_order_acquire);
+}
+
+void krnl_releaseAbandoned()
+{
+    std::lock_guard<std::mutex> lock(g_abandonedMutex);
+    g_abandoned.clear();
+    g_orphans.clear();
+}
+
+uint32_t krnl_countAbandoned()
+{
+    std::lock_guard<std::mutex> lock(g_abandonedMutex);
+    keepOrphan(nullptr);
+    return uint32_t(g_abandoned.size() + g_orphans.size());
 }
 
 uint32_t krnl_finishCommand(uint32_t result, KRNL_MESSAGE* message)

@@ -11,6 +11,7 @@
 
 #include "DescriptorLoader.h"
 #include "krnl.h"
+#include "olib_log.h"
 #include "sysinfo.h"
 
 namespace {
@@ -72,11 +73,15 @@ void dbgPrint(const char* format, ...)
             line += '\r';
         line += *c;
     }
-    std::lock_guard<std::mutex> lock(g_debugMutex);
-    g_lastLine = line;
-    g_debugHistory.push_back(line);
-    if (g_debugHistory.size() > 500)
-        g_debugHistory.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(g_debugMutex);
+        g_lastLine = line;
+        g_debugHistory.push_back(line);
+        if (g_debugHistory.size() > 500)
+            g_debugHistory.pop_front();
+    }
+    // The debug console is the program's log sink, silent unless attached.
+    olib_logText(text);
 }
 
 const char* dbgLastLine()

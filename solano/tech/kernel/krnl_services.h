@@ -28,7 +28,8 @@ namespace UI {
 uint32_t installNotifyCallbacks();
 }
 
-// Formatted print on the debug console, kept in a history of 500 lines.
+// Formatted print on the debug console, kept in a history of 500 lines and
+// handed to the log sink (olib_log.h).
 void dbgPrint(const char* format, ...);
 // The last line printed (for tests and the monitor).
 const char* dbgLastLine();

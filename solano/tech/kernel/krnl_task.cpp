@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "krnl.h"
+#include "olib_log.h"
 #include "krnl_services.h"
 #include "sysinfo.h"
 
@@ -14,14 +15,24 @@ namespace {
 struct KernelState {
     std::atomic<uint32_t> current{0};
     uint32_t target = 0;
+    uint32_t previous = 0;  // the mode the running change started from
+    // A change runs until every listed task reached its state, also one that
+    // goes back to the mode it started from.
+    bool changing = false;
     const int32_t* list = nullptr;
-    int32_t lastAsked = 0;
-    uint32_t lastAskedAt = 0;
-    KRNL_MESSAGE stateMessage{};
+    uint64_t asked = 0;      // tasks sent their state message in the running change
+    int32_t waitingFor = 0;  // the task the walk waits on, and since when
+    uint32_t waitingSince = 0;
+    uint64_t givenUp = 0;    // tasks the running change no longer waits for
+    // One state message per started task: a task that reported late may be
+    // asked while an earlier one has not yet read its message, so they
+    // cannot share one.
+    KRNL_MESSAGE stateMessages[KRNL_STARTED_TASKS]{};
 };
 
 KernelState g_kernel;
 std::atomic<bool> g_serving{false};
+std::atomic<uint32_t> g_boot{KRNL_BOOT_NONE};
 std::atomic<uint32_t> g_stateChangeLimitMs{10000};
 
 const int32_t kServiceList[] = {27, 13, 12, 28, 5, 4, 14, 9, 8, 7, 10, 6, 0};
@@ -36,13 +47,17 @@ uint32_t nowMs()
     return ms;
 }
 
-void bootPhase(uint32_t mask)
+// True when every task of the phase was started and took its start.
+bool bootPhase(uint32_t mask)
 {
     krnl_createEventFlags(mask, krnl_flagDefs);
     krnl_createSemaphores(mask, krnl_semDefs);
     krnl_createMailboxes(mask, krnl_mbxDefs);
     krnl_createTasks(mask, krnl_taskDefs);
-    krnl_startTasks(krnl_getTaskTable(), "MIXKRNL", 0, mask, krnl_taskDefs);
+    uint32_t wanted = 0;
+    for (const OSWRAP_TASK_DEF* d = krnl_taskDefs; d->attribute != 0; ++d)
+        wanted += (d->attribute & mask) != 0;
+    return krnl_startTasks(krnl_getTaskTable(), "MIXKRNL", 0, mask, krnl_taskDefs) == wanted;
 }
 
 KRNL_TASK_ENTRY* entryOf(int32_t taskId)
@@ -66,8 +81,7 @@ uint32_t route(KRNL_MESSAGE* m)
         return KRNL_E_REFUSED;
     }
     KRNL_TASK_ENTRY* target = entryOf((c->commandWord >> 8) & 0x3F);
-    const bool changing = g_kernel.current.load() != g_kernel.target;
-    if (changing || g_kernel.current.load() == KRNL_MODE_SHUTDOWN || target == nullptr || target->busy != 0
+    if (g_kernel.changing || g_kernel.current.load() == KRNL_MODE_SHUTDOWN || target == nullptr || target->busy != 0
         || target->state != KRNL_STATE_RUNNING || target->mailbox == 0) {
         krnl_finishCommand(KRNL_E_REFUSED, m);
         return KRNL_E_REFUSED;
@@ -96,28 +110,71 @@ uint32_t route(KRNL_MESSAGE* m)
     return (c->commandWord & 0x80) ? KRNL_ACCEPTED_ASYNC : KRNL_DELIVERED;
 }
 
+uint64_t taskBit(int32_t taskId)
+{
+    return (taskId >= 0 && taskId < 64) ? uint64_t(1) << taskId : 0;
+}
+
+void beginModeChange(uint32_t mode)
+{
+    g_kernel.previous = g_kernel.current.load();
+    g_kernel.target = mode;
+    g_kernel.list = plfu_getModeTaskList(mode);
+    g_kernel.asked = 0;
+    g_kernel.waitingFor = 0;
+    g_kernel.givenUp = 0;
+    g_kernel.changing = true;
+}
+
+// A task that does not reach its state within the limit. Its entry keeps the
+// state it reported: the kernel never records a state a task is not in. At
+// shutdown the task is ended and then counts as terminated; any other change
+// goes back to the mode it started from. Answers true when the walk goes on.
+bool giveUp(KRNL_TASK_ENTRY* e, uint16_t want)
+{
+    olib_log("kernel: task %d did not reach state %d\n", int(e->taskId), int(want));
+    g_kernel.givenUp |= taskBit(e->taskId);
+    g_kernel.waitingFor = 0;
+    if (g_kernel.target == KRNL_MODE_SHUTDOWN) {
+        OSWRAP_TASK_STATUS status{};
+        if (oswrap_terminateTask(e->taskId) == 0
+            || (oswrap_referTask(&status, e->taskId) == 0 && status.state == OSWRAP_TASK_DORMANT))
+            e->state = KRNL_STATE_TERMINATED;
+        return true;
+    }
+    const uint32_t back = g_kernel.previous;
+    const uint64_t keep = g_kernel.givenUp;
+    beginModeChange(back);
+    g_kernel.previous = back;
+    g_kernel.givenUp = keep;
+    return false;
+}
+
 void stepModeChange(SysInfo* info)
 {
-    if (g_kernel.current.load() == g_kernel.target)
+    if (!g_kernel.changing)
         return;
     const uint32_t mode = g_kernel.target;
+    // Answers true while the walk has to wait for this task.
     auto consider = [&](KRNL_TASK_ENTRY* e) -> bool {
-        if (e == nullptr)
+        if (e == nullptr || (g_kernel.givenUp & taskBit(e->taskId)))
             return false;
         const uint16_t want = plfu_getTaskStateForMode(mode, e->taskId);
         if (e->state == 0 || e->state == 1 || e->state == KRNL_STATE_TERMINATED || e->state == want)
             return false;
-        if (e->taskId != g_kernel.lastAsked) {
-            g_kernel.lastAsked = e->taskId;
-            g_kernel.lastAskedAt = nowMs();
-            krnl_requestTaskState(want, &g_kernel.stateMessage, e, mode);
-        } else if (nowMs() - g_kernel.lastAskedAt > g_stateChangeLimitMs.load()) {
-            // A task that never reports its new state is taken as gone, so a
-            // stuck task cannot hold the whole system in a mode change.
-            std::fprintf(stderr, "kernel: task %d did not reach state %d\n", int(e->taskId), int(want));
-            e->state = want == KRNL_STATE_TERMINATED ? KRNL_STATE_TERMINATED : want;
-            return false;
+        const uint32_t now = nowMs();
+        if (e->taskId != g_kernel.waitingFor) {
+            g_kernel.waitingFor = e->taskId;
+            g_kernel.waitingSince = now;
         }
+        // Each task is asked once. One that still holds a routed command
+        // cannot take its state message yet: it is asked again on a later
+        // step, once it took the command.
+        KRNL_MESSAGE* message = &g_kernel.stateMessages[e - krnl_getTaskTable()];
+        if (!(g_kernel.asked & taskBit(e->taskId)) && krnl_requestTaskState(want, message, e, mode) == 0)
+            g_kernel.asked |= taskBit(e->taskId);
+        if (now - g_kernel.waitingSince > g_stateChangeLimitMs.load())
+            return !giveUp(e, want);
         return true;
     };
     bool pending = false;
@@ -128,10 +185,31 @@ void stepModeChange(SysInfo* info)
         for (KRNL_TASK_ENTRY* e = krnl_getTaskTable(); e->attribute != 0 && !pending; ++e)
             pending = consider(e);
     }
-    if (!pending) {
+    if (!pending && g_kernel.target == mode) {
+        g_kernel.changing = false;
         g_kernel.current.store(mode);
         if (info)
             info->setInt("sys", 0, "sysmode", 0, int32_t(mode));
+    }
+}
+
+// Requests that reach the kernel after it stopped serving get an answer, so
+// no sender waits for one that never comes.
+void refuseLeftRequests()
+{
+    void* raw = nullptr;
+    while (oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 0) == 0 && raw != nullptr) {
+        auto* m = static_cast<KRNL_MESSAGE*>(raw);
+        if (m->command == KRNL_CMD_COMMAND && m->result == 0)
+            krnl_finishCommand(KRNL_E_REFUSED, m);
+        if (m->replyMailbox == 0 || (m->command == KRNL_CMD_COMMAND && m->result != 0))
+            continue;
+        const int32_t to = m->replyMailbox;
+        m->link = nullptr;
+        m->sender = KRNL_TASK_MIXKRNL;
+        m->result = m->command == KRNL_CMD_COMMAND ? KRNL_E_REFUSED : KRNL_E_MODE;
+        m->replyMailbox = 0;
+        oswrap_sendMailbox(to, m);
     }
 }
 
@@ -161,6 +239,11 @@ void krnl_setStateChangeLimitMs(uint32_t ms)
 bool krnl_isServing()
 {
     return g_serving.load();
+}
+
+uint32_t krnl_getBootState()
+{
+    return g_boot.load();
 }
 
 uint32_t krnl_getCurrentMode()
@@ -258,6 +341,7 @@ uint32_t krnl_requestTaskState(uint16_t state, KRNL_MESSAGE* buffer, KRNL_TASK_E
 
 int krnl_main(uint32_t flag, void*)
 {
+    g_boot.store(KRNL_BOOT_RUNNING);
     krnl_createSysInfo();
     SysInfo* info = krnl_getSysInfo();
     krnl_createSysInfoRoot(info);
@@ -265,10 +349,9 @@ int krnl_main(uint32_t flag, void*)
 
     std::memset(krnl_getTaskTable(), 0, sizeof(KRNL_TASK_ENTRY) * KRNL_STARTED_TASKS);
     g_kernel.current.store(0);
-    g_kernel.target = 0;
-    g_kernel.list = nullptr;
-    g_kernel.lastAsked = 0;
-    bootPhase(KRNL_CREATE_BOOT);
+    beginModeChange(0);
+    g_kernel.changing = false;
+    bool complete = bootPhase(KRNL_CREATE_BOOT);
     initConsoleModules();
 
     krnl_setModelNo(3);
@@ -276,19 +359,25 @@ int krnl_main(uint32_t flag, void*)
     uint32_t ignored = 0;
     const uint32_t mode = plfu_getInitialSysMode(flag, &ignored);
     krnl_setSysMode(mode);
-    g_kernel.target = mode;
+    beginModeChange(mode);
+    g_kernel.changing = false;
     g_kernel.current.store(mode);
 
     plfu_initBroker();
     plfu_startServices();
-    bootPhase(KRNL_CREATE_ALWAYS | (mode == KRNL_MODE_NORMAL ? KRNL_CREATE_MODE1 : 0));
+    complete = bootPhase(KRNL_CREATE_ALWAYS | (mode == KRNL_MODE_NORMAL ? KRNL_CREATE_MODE1 : 0)) && complete;
 
     KRNL_TASK_ENTRY scratch{};
     g_serving.store(true);
+    g_boot.store(complete ? KRNL_BOOT_COMPLETE : KRNL_BOOT_INCOMPLETE);
     while (g_kernel.current.load() != KRNL_MODE_SHUTDOWN) {
         void* raw = nullptr;
         // The kernel also wakes without mail to see whether a mode change stalls.
-        if (oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 100) == 0 && raw != nullptr) {
+        const uint32_t received = oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 100);
+        // The host ends the kernel itself when it does not take mode 9.
+        if (received == OSWRAP_E_TERMINATED)
+            break;
+        if (received == 0 && raw != nullptr) {
             auto* m = static_cast<KRNL_MESSAGE*>(raw);
             KRNL_TASK_ENTRY* sender = entryOf(m->sender);
             if (sender == nullptr) {
@@ -309,10 +398,8 @@ int krnl_main(uint32_t flag, void*)
                 answer = KRNL_DONE;
                 break;
             case KRNL_CMD_SYSMODE:
-                if (g_kernel.current.load() == g_kernel.target) {
-                    g_kernel.target = m->param0;
-                    g_kernel.list = plfu_getModeTaskList(g_kernel.target);
-                    g_kernel.lastAsked = 0;
+                if (!g_kernel.changing) {
+                    beginModeChange(m->param0);
                     answer = KRNL_DONE;
                 } else {
                     answer = KRNL_E_MODE;
@@ -338,7 +425,9 @@ int krnl_main(uint32_t flag, void*)
         stepModeChange(info);
     }
     g_serving.store(false);
+    refuseLeftRequests();
     shutdown();
+    g_boot.store(KRNL_BOOT_NONE);
     oswrap_exitTask();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "olib_heap.h"
+#include "olib_log.h"
 #include "olib_md5.h"
 #include "olib_string.h"
 
@@ -53,7 +54,7 @@ void mms_log(const char* format, ...)
     uint32_t written = 0;
     olib_vsnprintf(line, sizeof line, &written, format, args);
     va_end(args);
-    std::fputs(line, stderr);
+    olib_logText(line);
 }
 
 uint32_t mms_findChar(const char* text, char c, uint32_t start, uint32_t length)

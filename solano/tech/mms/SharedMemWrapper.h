@@ -48,7 +48,8 @@ void mms_operatorDelete(void* address);
 
 // MD5 of the data as 32 lowercase hexadecimal digits; no terminator written.
 void mms_digestHex(char* out32, const void* data, size_t length);
-// Formats into 256 bytes and prints on the debug console.
+// Formats into 256 bytes for the console software's log sink (silent unless
+// the program attached one).
 void mms_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Position (from the text's start) of the first occurrence of c between start

@@ -34,6 +34,12 @@ if(MIXPORT_BUILD_TESTS)
   target_compile_definitions(mms_tree_tests PRIVATE
     MMS_TREE_DESCRIPTORS="${CMAKE_CURRENT_LIST_DIR}/tests/descriptors")
 
+  # Descriptor texts, seeded with the descriptor fixtures of the loader tests.
+  mixport_add_fuzzer(mms_descriptor_fuzz
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/descriptor_fuzz.cpp
+    LIBS mms_core
+    CORPUS ${CMAKE_CURRENT_LIST_DIR}/tests/descriptors)
+
   mixport_add_fuzzer(mms_tree_import_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzz/tree_import_fuzz.cpp
     LIBS mms_core

@@ -1,6 +1,7 @@
 // Heap registry, the global heap manager and tagged allocations.
 #include "olib_heap.h"
 
+#include "olib_log.h"
 #include "olib_string.h"
 
 #include <cstdio>
@@ -69,7 +70,7 @@ void GlobalHeapManager::print(const char* format, ...)
     va_start(args, format);
     olib_vsnprintf(m_line, sizeof m_line, nullptr, format, args);
     va_end(args);
-    std::fputs(m_line, stdout);
+    olib_logText(m_line);
 }
 
 }  // namespace OLIB

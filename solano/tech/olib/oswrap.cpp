@@ -3,6 +3,7 @@
 // leaves the lock, sleeps, retakes it and tests again.
 #include "oswrap.h"
 
+#include "olib_log.h"
 #include "olib_string.h"
 
 #include <atomic>
@@ -137,11 +138,23 @@ void waitWhileSuspended(Lock& lock)
     t.flag.cv.wait(lock, [&t] { return !t.suspended || !t.created; });
 }
 
-// Waits until ready() holds, the deadline passes (ms >= 0) or gone() holds.
+// True when the calling thread is a task whose end was requested: its waits
+// on event flags and mailboxes end too, so a task waiting for a message or a
+// flag that never comes still sees the request and can leave.
+bool endRequested()
+{
+    if (t_taskId <= 0 || t_taskId > OSWRAP_MAX_TASK)
+        return false;
+    const Task& t = kernel().tasks[t_taskId];
+    return t.created && t.terminateRequested;
+}
+
+// Waits until ready() holds, the deadline passes (ms >= 0), gone() holds or
+// the calling task is asked to end.
 template <typename Ready, typename Gone>
 bool waitFor(std::condition_variable_any& cv, Lock& lock, int32_t ms, Ready ready, Gone gone)
 {
-    auto pred = [&] { return ready() || gone(); };
+    auto pred = [&] { return ready() || gone() || endRequested(); };
     if (ms < 0)
         cv.wait(lock, pred);
     else if (ms > 0)
@@ -198,9 +211,9 @@ void taskMain(int32_t id, OSWRAP_TASK_ENTRY entry, void* argument)
         entry(argument);
     } catch (const TaskExit&) {
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "console task %d ended by an exception: %s\n", int(id), e.what());
+        olib_log("console task %d ended by an exception: %s\n", int(id), e.what());
     } catch (...) {
-        std::fprintf(stderr, "console task %d ended by an unknown exception\n", int(id));
+        olib_log("console task %d ended by an unknown exception\n", int(id));
     }
     Kernel& k = kernel();
     Lock lock(k.mutex);
@@ -210,6 +223,16 @@ void taskMain(int32_t id, OSWRAP_TASK_ENTRY entry, void* argument)
     t.flag.pattern = 0;
     t.alive = false;
     t.ended.notify_all();
+}
+
+// Whatever message or flag the task that is asked to end waits for, it must
+// see the request.
+void wakeEveryWaiter(Kernel& k)
+{
+    for (auto& f : k.flags)
+        f.cv.notify_all();
+    for (auto& m : k.mailboxes)
+        m.cv.notify_all();
 }
 
 // Start and end of the layer both leave every semaphore, flag and mailbox
@@ -433,6 +456,8 @@ uint32_t oswrap_waitSemaphore(int32_t id)
     if (!s.created)
         return OSWRAP_E_STATE;
     ++s.waiters;
+    // A semaphore is a lock its holder gives back soon: its wait is not ended
+    // by an end request, so no caller goes on unguarded.
     s.cv.wait(lock, [&s] { return s.count > 0 || !s.created; });
     if (!s.created)
         return OSWRAP_E_SYSTEM;  // deleted while waiting
@@ -515,7 +540,7 @@ uint32_t flagWait(uint32_t* pattern, int32_t id, uint32_t waitPattern, uint32_t 
     if (!f.created)
         return OSWRAP_E_NOTCREATED;
     if (!met)
-        return OSWRAP_E_TIMEOUT;
+        return (ms != 0 && endRequested()) ? OSWRAP_E_TERMINATED : OSWRAP_E_TIMEOUT;
     *pattern = f.pattern;
     if (f.attribute & OSWRAP_FLAG_CLEAR)
         f.pattern = 0;
@@ -589,7 +614,7 @@ uint32_t oswrap_receiveMailboxTimeout(void** message, int32_t id, int32_t ms)
     if (!m.created)
         return OSWRAP_E_NOTCREATED;
     if (!got)
-        return OSWRAP_E_TIMEOUT;
+        return (ms != 0 && endRequested()) ? OSWRAP_E_TERMINATED : OSWRAP_E_TIMEOUT;
     *message = m.queue.front();
     m.queue.pop_front();
     return 0;
@@ -745,6 +770,7 @@ uint32_t oswrap_terminateTask(int32_t id)
     t.flag.pattern |= OSWRAP_TERMINATE_BIT;
     t.suspended = false;
     t.flag.cv.notify_all();
+    wakeEveryWaiter(k);
     if (!t.ended.wait_for(lock, taskEndTimeout(), [&t] { return !t.alive; }))
         return OSWRAP_E_TIMEOUT;
     // The thread has left the body; joining only waits for its last return.

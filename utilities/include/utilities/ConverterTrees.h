@@ -59,6 +59,19 @@ private:
     std::vector<std::unique_ptr<IValueConverter>> elseSteps_;
 };
 
+// As IfThenElseConverter, but the conditions look at each dependency's value
+// at that parameter's first index and first sub-index, read from its own
+// model, whatever position is converted: a setting kept once for several
+// channels (the type of the first rack, which an automixer spreads over the
+// racks after it) decides for all of them.
+class UTILITIES_EXPORT IfThenElseThroughConverter : public IfThenElseConverter {
+public:
+    using IfThenElseConverter::IfThenElseConverter;
+
+    std::string Name() override;
+    int Convert(const int& value, const std::vector<int>& dependentValues, ConversionContext& context) override;
+};
+
 // The step of the first case whose filter passes, else the default; without
 // a passing case or a default nothing is written.
 class UTILITIES_EXPORT SwitchConverter : public CompositeParamConverter {

@@ -10,3 +10,5 @@
 #include "utilities/Parameter.h"
 #include "utilities/ParameterConverterFactory.h"
 #include "utilities/ParameterIterator.h"
+#include "utilities/ScaleSteps.h"
+#include "utilities/TableSteps.h"

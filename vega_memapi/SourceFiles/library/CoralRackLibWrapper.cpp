@@ -292,16 +292,59 @@ MemStatus CCoralRackLibWrapper::UndoClear(uint32_t planes, uint32_t operation)
     return CLibraryBase::UndoClear(planes, operation);
 }
 
+// An undo buffer of a rack library is chunked like its entries: the
+// framework's undo copy ("MEMAPI") and the rack part of the same undo
+// ("MMS": the rack store's copy, or the wrapper's own for the edit undo).
 MemStatus CCoralRackLibWrapper::GetUndoBuffer(uint32_t kind, uint8_t* dst, uint32_t dstLen)
 {
-    if (MemStatus s = CLibraryBase::GetUndoBuffer(kind, dst, dstLen); s != kMemOk || !HasRack()) return s;
-    return rackStore_->hasLibrary(dst, rackIndex_) == 0 ? kMemOk : kMemOutOfRange;
+    if (!HasRack()) return CLibraryBase::GetUndoBuffer(kind, dst, dstLen);
+    MemLockGuard lock(GetMemory()->GetLock());
+    if (!dst) return kMemNotSupported;
+    if (rackStore_->hasLibrary(dst, rackIndex_) != 0) return kMemOutOfRange;
+    if (dstLen < GetDataSize()) return kMemBufferTooSmall;
+    // Built aside: the caller's buffer gets both parts or nothing.
+    std::vector<uint8_t> out(GetDataSize(), 0);
+    uint32_t used = 0;
+    AppendChunk(out.data(), uint32_t(out.size()), &used, kChunkMemApi, nullptr, entrySize_);
+    if (MemStatus s = CLibraryBase::GetUndoBuffer(kind, out.data() + kChunkHeaderBytes, entrySize_); s != kMemOk)
+        return s;
+    const uint32_t at = used;
+    AppendChunk(out.data(), uint32_t(out.size()), &used, kChunkRack, nullptr, rackEntrySize_);
+    uint8_t* rack = out.data() + at + kChunkHeaderBytes;
+    if (kind == kUndoEdit) {
+        const std::vector<uint8_t>& undo = rackEditUndo_[rackIndex_];
+        if (undo.size() != rackEntrySize_) return kLibRackFailed;
+        std::memcpy(rack, undo.data(), rackEntrySize_);
+    } else if (rackStore_->readUndo(rack, rackEntrySize_, rackIndex_, kind) != 0) {
+        return kLibRackFailed;
+    }
+    std::memcpy(dst, out.data(), out.size());
+    return kMemOk;
 }
 
 MemStatus CCoralRackLibWrapper::SetUndoBuffer(uint32_t kind, const uint8_t* src, uint32_t len)
 {
-    if (HasRack() && rackStore_->hasLibrary(src, rackIndex_) != 0) return kMemOutOfRange;
-    return CLibraryBase::SetUndoBuffer(kind, src, len);
+    if (!HasRack()) return CLibraryBase::SetUndoBuffer(kind, src, len);
+    MemLockGuard lock(GetMemory()->GetLock());
+    if (rackStore_->hasLibrary(src, rackIndex_) != 0) return kMemOutOfRange;
+    // Both parts are checked before either is written.
+    ChunkView memapi, rack;
+    if (!IsChunked(src, len) || !IsChunkListValid(src, len) ||
+        FindChunk(src, len, kChunkMemApi, &memapi) != ChunkFind::Found ||
+        FindChunk(src, len, kChunkRack, &rack) != ChunkFind::Found || rack.length != rackEntrySize_)
+        return kLibRackFailed;
+    std::vector<uint8_t> before(entrySize_, 0);
+    const bool hadFramework = CLibraryBase::GetUndoBuffer(kind, before.data(), entrySize_) == kMemOk;
+    if (MemStatus s = CLibraryBase::SetUndoBuffer(kind, memapi.data, memapi.length); s != kMemOk) return s;
+    if (kind == kUndoEdit) {
+        rackEditUndo_[rackIndex_].assign(rack.data, rack.data + rack.length);
+        return kMemOk;
+    }
+    if (rackStore_->writeUndo(rack.data, rack.length, rackIndex_, kind) != 0) {
+        if (hadFramework) CLibraryBase::SetUndoBuffer(kind, before.data(), entrySize_);
+        return kLibRackFailed;
+    }
+    return kMemOk;
 }
 
 // ---------------------------------------------------------------- editing

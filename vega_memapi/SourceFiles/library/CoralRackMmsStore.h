@@ -61,6 +61,21 @@ public:
                                     uint32_t mode) = 0;
     // 0 when buffer is given and rack library k exists; copies nothing.
     virtual uint32_t hasLibrary(const uint8_t* buffer, uint32_t k) = 0;
+    // The rack part of library k's undo copy of one kind (1 store, 2 recall:
+    // the copy the next recall undo brings back, 4 clear), zero-filled up to
+    // the rounded size; and that copy replaced. A store that cannot hand its
+    // undo copies out answers kRackFailed, so the library refuses the undo
+    // buffer rather than give it without its rack part.
+    virtual uint32_t readUndo(uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind)
+    {
+        (void)buffer, (void)length, (void)k, (void)kind;
+        return kRackFailed;
+    }
+    virtual uint32_t writeUndo(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind)
+    {
+        (void)buffer, (void)length, (void)k, (void)kind;
+        return kRackFailed;
+    }
 
     // ---- rack data images (the layout of rack library 0's entries) ----
     // Zero-fills a mask of the rack data layout (nothing kept).

@@ -24,14 +24,27 @@ TEST_F(ConstraintTest, GridSnapsFromTheStoredValue)
     EXPECT_EQ(mem.Raw(67, 4, 12), 10);
 }
 
-TEST_F(ConstraintTest, BalanceNeedsAPair)
+// The balance of every output kind needs that kind's own pair flag; another
+// kind's flag on the same channel number does not count.
+TEST_F(ConstraintTest, BalanceNeedsItsOwnKindsPair)
 {
-    mem.Put(83, 1, 0, 5);
-    EXPECT_EQ(mem.Set(83, 1, 0, 0), kMemOk);          // 0 passes unpaired
-    EXPECT_EQ(mem.Set(83, 1, 0, 10), kMemOutOfRange);  // anything else is refused
-    EXPECT_EQ(mem.Raw(83, 1, 0), 0);
-    mem.Put(38, 1, 0, 1);
-    EXPECT_EQ(mem.Set(83, 1, 0, 10), kMemOk);
+    struct Kind {
+        const char* name;
+        uint32_t balance, pair;
+    };
+    const Kind kinds[] = {{"mix", 83, 38}, {"matrix", 100, 41}, {"stereo", 114, 110}};
+    constexpr uint32_t ch = 1;
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        for (const Kind& other : kinds) mem.Put(other.pair, ch, 0, other.pair == k.pair ? 0 : 1);
+        mem.Put(k.balance, ch, 0, 5);
+        EXPECT_EQ(mem.Set(k.balance, ch, 0, 0), kMemOk);           // 0 passes unpaired
+        EXPECT_EQ(mem.Set(k.balance, ch, 0, 10), kMemOutOfRange);  // anything else is refused
+        EXPECT_EQ(mem.Raw(k.balance, ch, 0), 0);
+        mem.Put(k.pair, ch, 0, 1);
+        EXPECT_EQ(mem.Set(k.balance, ch, 0, 10), kMemOk);
+        EXPECT_EQ(mem.Raw(k.balance, ch, 0), 10);
+    }
 }
 
 TEST_F(ConstraintTest, MatrixSendOfAPairLandsOnTheFirstMatrix)

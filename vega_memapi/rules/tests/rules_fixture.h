@@ -87,6 +87,7 @@ inline std::map<uint32_t, Shape> PartialTqTable()
     t[101] = {kAreaCurrent, 8, {mtxP(fader)}};
     t[107] = {kAreaCurrent, 8, Repeat(mtxP(S16(-180, 180)), 23)};
     t[109] = {kAreaCurrent, 8, Repeat(mtxP(flag), 16)};
+    t[100] = {kAreaCurrent, 8, {mtxP(S16(-63, 63))}};
     t[110] = {kAreaCurrent, 3, {stP(flag)}};
     t[114] = {kAreaCurrent, 3, {stP(S16(-63, 63))}};
     t[116] = {kAreaCurrent, 3, {stP(flag), stP(S16(-960, 240))}};

@@ -40,6 +40,10 @@ std::map<uint32_t, Shape> HandlerTable()
     t[318] = {kAreaSetup, 38, {flag}};
     t[10] = {kAreaCurrent, 38, {flag}};
     t[159] = {kAreaCurrent, 16, {U16(0, 600)}};
+    t[755] = {kAreaCurrent, 96, {U16(0, 600)}};
+    t[756] = {kAreaCurrent, 24, {U16(0, 600)}};
+    t[50] = {kAreaCurrent, 96, Repeat(flag, 2)};
+    t[81] = {kAreaCurrent, 24, Repeat(Event(flag, 2), 2)};
     t[457] = {kAreaSystem, 1, Repeat(word, 3)};
     t[458] = {kAreaSystem, 1, Repeat(word, 3)};
     for (uint32_t id : {519u, 524u, 529u, 534u, 539u, 734u}) t[id] = {kAreaSetup, 9, Repeat(byte, 16)};
@@ -284,6 +288,34 @@ TEST_F(HandlerTest, InsertPatchToARackPort)
     EXPECT_EQ(mem.Raw(149, 20, 0), 0);
     EXPECT_EQ(mem.Raw(148, 7, 0), 0);
     EXPECT_EQ(mem.Raw(149, 5, 0), 155);
+}
+
+// Both banks of every insert kind link a rack unit both ways; the unit's
+// source names the channel by the code of the bank it was patched from.
+TEST_F(HandlerTest, InsertPatchesOfBothBanksLinkTheRackWithTheirOwnCodes)
+{
+    struct Case {
+        uint32_t insert, insertOn, channel;
+        int32_t code;  // the channel's port code in the insert's bank
+    };
+    const Case cases[] = {
+        {149, 50, 5, 45 + 5}, {755, 50, 5, 441 + 5}, {150, 81, 3, 117 + 3}, {756, 81, 3, 529 + 3},
+    };
+    mem.Put(132, 1, 0, 1);  // rack unit 1 holds a graphic EQ: ports 157 (side 0) and 158 (side 1)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insert);
+        mem.Put(c.insertOn, c.channel, 0, 0);
+        mem.Set(c.insert, c.channel, 0, 158);
+        EXPECT_EQ(mem.Raw(162, 1, 1), c.code);
+        EXPECT_EQ(mem.Raw(c.insertOn, c.channel, 0), 1);
+        mem.Set(c.insert, c.channel, 0, 0);  // unpatched: the unit's source is cleared
+        EXPECT_EQ(mem.Raw(162, 1, 1), 0);
+        EXPECT_EQ(mem.Raw(c.insertOn, c.channel, 0), 0);
+        mem.Set(162, 1, 1, c.code);  // and back from the unit's side
+        EXPECT_EQ(mem.Raw(c.insert, c.channel, 0), 158);
+        mem.Set(162, 1, 1, 0);
+        EXPECT_EQ(mem.Raw(c.insert, c.channel, 0), 0);
+    }
 }
 
 TEST_F(HandlerTest, MountTypeChangesSpanUnits)

@@ -127,6 +127,34 @@ TEST_F(LinkTest, RelativeFaderGroupKeepsItsOffsets)
     EXPECT_EQ(mem.Raw(55, 1, 0), 777);
 }
 
+// A fader level table of 10 per position with a run of equal levels at
+// positions 500-502 (-3230): a level in a tie goes to the higher position.
+const int16_t* TiedLevels()
+{
+    static int16_t t[kFaderLevelCount];
+    for (uint32_t i = 0; i < kFaderLevelCount; ++i) t[i] = int16_t(10 * int32_t(i) - 8230);
+    t[501] = t[502] = t[500];
+    return t;
+}
+
+TEST_F(LinkTest, LevelLookupsBreakTiesTowardsTheHigherPosition)
+{
+    mem.E(0)->SetScaleTable(TiedLevels(), kFaderLevelCount);
+    CChannelLink link(&mem.M());
+    struct Case {
+        int32_t level, index;
+    } cases[] = {
+        {-3230, 502},  // the run of equal levels: its last position
+        {-3235, 500},  // halfway between 499 and the run
+        {-3236, 499},
+        {-3215, 503},  // halfway between the run and 503
+        {-1225, 701},  // halfway between 700 and 701
+        {-1226, 700},
+    };
+    for (const Case& c : cases) EXPECT_EQ(link.IndexOfLevel(c.level), c.index) << c.level;
+    mem.E(0)->SetScaleTable(kFaderLevels, kFaderLevelCount);
+}
+
 TEST_F(LinkTest, LevelTableLookups)
 {
     CChannelLink link(&mem.M());

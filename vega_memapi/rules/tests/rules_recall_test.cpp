@@ -87,6 +87,23 @@ std::map<uint32_t, Shape> RecallTable()
     t[46] = {kAreaCurrent, 32, Repeat(U8(0, 72), 4)};
     t[52] = {kAreaCurrent, 96, {flag}};
     t[730] = {kAreaCurrent, 96, {flag}};
+    // The racks, the eight-band EQ units, the automixer and the monitors.
+    t[10] = {kAreaCurrent, 38, {flag}};
+    t[11] = {kAreaCurrent, 16, {flag}};
+    t[318] = {kAreaSetup, 38, {flag}};
+    t[319] = {kAreaSetup, 16, {flag}};
+    t[133] = {kAreaCurrent, 8, {U8(0, 6)}};
+    t[135] = {kAreaCurrent, 8, Repeat(S16(-150, 150), 71)};
+    t[809] = {kAreaCurrent, 54, Repeat(S16(-150, 150), 50)};
+    t[866] = {kAreaCurrent, 54, {flag}};
+    t[752] = {kAreaCurrent, 1, Repeat(U8(0, 255), 2)};
+    t[753] = {kAreaCurrent, 16, Repeat(U8(0, 255), 6)};
+    t[21] = {kAreaCurrent, 3, {flag}};
+    t[330] = {kAreaSetup, 3, {flag}};
+    t[179] = {kAreaCurrent, 1, Repeat(U8(0, 255), 7)};
+    t[733] = {kAreaCurrent, 1, Repeat(U8(0, 255), 7)};
+    t[731] = {kAreaCurrent, 1, Repeat(U8(0, 255), 3)};
+    t[732] = {kAreaCurrent, 1, Repeat(U8(0, 255), 3)};
     return t;
 }
 
@@ -108,6 +125,142 @@ struct RecallTest : ::testing::Test {
         kPostRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
     }
 };
+
+// Which cells of an element a scene recall keeps (their safe bits after the
+// pre-recall), parameter by parameter for one channel.
+std::string KeptOf(RulesMemory& mem, uint32_t element, uint32_t ch, uint32_t first, uint32_t last)
+{
+    std::string kept;
+    for (uint32_t p = first; p <= last; ++p) kept += mem.E(element)->IsSafe(ch, p) ? 'k' : '.';
+    return kept;
+}
+bool AllKept(RulesMemory& mem, uint32_t element, uint32_t ch, uint32_t first, uint32_t last)
+{
+    return KeptOf(mem, element, ch, first, last) == std::string(last - first + 1, 'k');
+}
+bool NoneKept(RulesMemory& mem, uint32_t element, uint32_t ch, uint32_t first, uint32_t last)
+{
+    return KeptOf(mem, element, ch, first, last) == std::string(last - first + 1, '.');
+}
+
+// The rack rules under focus: a part that both halves of a unit share is
+// recalled only when both halves are focused, a side of a two-GEQ unit with
+// its own half; a unit whose mount changes keeps its GEQ but its A/B link;
+// an automixer goes as one over the units it spans; eight-band EQ units and
+// effects follow the same halves.
+TEST_F(RecallTest, RackRulesFollowTheFocusOfEachHalf)
+{
+    struct Unit {
+        uint32_t mount, unit;
+        int32_t scene, now;  // mount types
+        bool first, second;  // focus of the two halves
+    };
+    const Unit units[] = {
+        {132, 0, 5, 5, true, true},   // automixer over units 0-7
+        {132, 9, 2, 2, true, false},  // two GEQs, A focused
+        {132, 10, 1, 1, true, true},  // one GEQ, both halves
+        {132, 11, 1, 1, false, true}, // one GEQ, one half only
+        {132, 12, 2, 1, true, true},  // mount changes
+        {132, 13, 4, 4, true, false}, // eight-band EQ, first half
+        {133, 1, 3, 3, true, true},   // effect, both halves
+        {133, 2, 3, 3, false, true},  // effect, one half
+        {133, 3, 1, 3, true, true},   // effect mount changes
+    };
+    for (const Unit& u : units) mem.Put(u.mount, u.unit, 0, u.scene);
+    mem.Put(4, 0, 0, 1);  // the scene recalls what its focus selects
+    for (const Unit& u : units) {
+        const uint32_t focus = u.mount == 132 ? 10 : 11;
+        mem.Put(focus, 2 * u.unit, 0, u.first);
+        mem.Put(focus, 2 * u.unit + 1, 0, u.second);
+    }
+    scenes().Store(1);
+    for (const Unit& u : units) mem.Put(u.mount, u.unit, 0, u.now);
+    RecordProcInfo info{0, 0, 1, 0, nullptr};
+    kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+
+    // The automixer: its units' mounts and its settings recalled together,
+    // the focus of its first unit spread over every half it spans.
+    for (uint32_t u = 0; u < 8; ++u) EXPECT_FALSE(mem.E(132)->IsSafe(u, 0)) << u;
+    EXPECT_TRUE(NoneKept(mem, 753, 5, 0, 5));
+    for (uint32_t h = 0; h < 16; ++h) EXPECT_EQ(mem.Raw(10, h, 0), 1) << h;
+    // Two GEQs, A focused: side A recalled, side B and the shared part kept.
+    EXPECT_TRUE(NoneKept(mem, 134, 9, 9, 39));
+    EXPECT_FALSE(mem.E(134)->IsSafe(9, 3));
+    EXPECT_TRUE(AllKept(mem, 134, 9, 40, 70));
+    EXPECT_TRUE(AllKept(mem, 134, 9, 0, 2));
+    EXPECT_TRUE(mem.E(132)->IsSafe(9, 0));
+    // One GEQ: whole when both halves are focused, kept when one is. (The
+    // GEQ link, parameter 1, follows the unit's pair partner as well.)
+    EXPECT_FALSE(mem.E(134)->IsSafe(10, 0));
+    EXPECT_TRUE(NoneKept(mem, 134, 10, 2, 70));
+    EXPECT_TRUE(AllKept(mem, 134, 11, 0, 70));
+    // A changed mount: recalled, its GEQ kept but for the A/B link.
+    EXPECT_FALSE(mem.E(132)->IsSafe(12, 0));
+    EXPECT_EQ(KeptOf(mem, 134, 12, 0, 4), "kk.kk");
+    EXPECT_TRUE(AllKept(mem, 134, 12, 5, 70));
+    // An eight-band EQ unit: each half by its own focus.
+    EXPECT_TRUE(NoneKept(mem, 809, 26, 0, 49));
+    EXPECT_FALSE(mem.E(866)->IsSafe(26, 0));
+    EXPECT_TRUE(AllKept(mem, 809, 27, 0, 49));
+    // Effects.
+    EXPECT_TRUE(NoneKept(mem, 136, 1, 0, 42));
+    EXPECT_TRUE(AllKept(mem, 136, 2, 0, 42));
+    EXPECT_FALSE(mem.E(133)->IsSafe(3, 0));
+    EXPECT_TRUE(NoneKept(mem, 136, 3, 0, 42));
+    EXPECT_FALSE(mem.E(135)->IsSafe(3, 0));
+    EXPECT_TRUE(NoneKept(mem, 135, 3, 2, 70));
+    // The eight-band EQ of the effect rack's units is not the GEQ rack's.
+    EXPECT_TRUE(AllKept(mem, 809, 38 + 2, 0, 49));
+}
+
+// The rack rules under recall safe: a shared part is kept when either half is
+// safe, a side of a two-GEQ unit with its own half.
+TEST_F(RecallTest, RackRulesKeepWhatEitherHalfMakesSafe)
+{
+    mem.Put(132, 6, 0, 2);
+    mem.Put(133, 4, 0, 3);
+    scenes().Store(1);
+    mem.Put(318, 12, 0, 1);  // unit 6, first half
+    mem.Put(319, 9, 0, 1);   // effect unit 4, second half
+    RecordProcInfo info{0, 0, 1, 0, nullptr};
+    kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+    EXPECT_TRUE(AllKept(mem, 134, 6, 9, 39));
+    EXPECT_TRUE(NoneKept(mem, 134, 6, 40, 70));
+    EXPECT_TRUE(AllKept(mem, 134, 6, 0, 2));
+    EXPECT_TRUE(mem.E(132)->IsSafe(6, 0));
+    EXPECT_TRUE(AllKept(mem, 136, 4, 0, 42));
+    EXPECT_TRUE(NoneKept(mem, 136, 5, 0, 42));
+}
+
+// The monitor rule: each monitor channel's focus or safe governs its own
+// settings; the oscillator's channel governs none of them.
+TEST_F(RecallTest, MonitorRuleGovernsEachMonitorsOwnSettings)
+{
+    struct Case {
+        uint32_t pass, channel;
+        bool focus;
+        bool monitorKept, secondKept;
+    };
+    const Case cases[] = {
+        {21, 0, true, false, true}, {21, 2, true, true, false}, {21, 1, true, true, true},
+        {330, 0, false, true, false}, {330, 2, false, false, true}, {330, 1, false, false, false},
+    };
+    scenes().Store(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pass) + " channel " + std::to_string(c.channel));
+        for (uint32_t ch = 0; ch < 3; ++ch) {
+            mem.Put(21, ch, 0, 0);
+            mem.Put(330, ch, 0, 0);
+        }
+        mem.Put(4, 0, 0, c.focus ? 1 : 0);
+        mem.Put(c.pass, c.channel, 0, 1);
+        scenes().Store(2);
+        RecordProcInfo info{0, 0, 2, 0, nullptr};
+        kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+        EXPECT_TRUE(c.monitorKept ? AllKept(mem, 179, 0, 0, 6) : NoneKept(mem, 179, 0, 0, 6)) << KeptOf(mem, 179, 0, 0, 6);
+        EXPECT_TRUE(c.secondKept ? AllKept(mem, 733, 0, 0, 6) : NoneKept(mem, 733, 0, 0, 6)) << KeptOf(mem, 733, 0, 0, 6);
+    }
+}
 
 TEST_F(RecallTest, FocusRecallsOnlyTheFocusedSections)
 {
@@ -259,6 +412,57 @@ TEST_F(RecallTest, FaderOffsetsAndPostRecallUpkeep)
     EXPECT_EQ(mem.Raw(83, 4, 0), 0);
     EXPECT_EQ(mem.Raw(83, 5, 0), 0);
     for (uint32_t c : {3u, 7u}) EXPECT_EQ(mem.Raw(139, c, 0), mem.Raw(55, c, 0)) << c;
+}
+
+// After a scene recall an unpaired bus pair of mixes or matrices has no
+// balance; a paired one keeps it. Each kind is judged by its own pair flag.
+// The fader offset of a recall moves a fader to the highest position whose
+// level is not above the target level: in a run of equal levels, its last.
+TEST_F(RecallTest, FaderOffsetLandsOnTheHighestPositionOfATie)
+{
+    static int16_t levels[kFaderLevelCount];
+    for (uint32_t i = 0; i < kFaderLevelCount; ++i) levels[i] = int16_t(10 * int32_t(i) - 8230);
+    levels[501] = levels[502] = levels[500];  // positions 500-502 at one level
+    mem.E(0)->SetScaleTable(levels, kFaderLevelCount);
+    struct Case {
+        int32_t fader, offset, expect;
+    } cases[] = {
+        {490, 10, 502},  // 100 above position 490: the run's level, its last position
+        {490, 9, 499},   // below the run
+        {490, 13, 503},
+    };
+    mem.Put(336, 0, 0, 1);
+    mem.Put(331, 3, 0, 1);
+    for (const Case& c : cases) {
+        mem.Put(55, 3, 0, c.fader);
+        scenes().Store(1);
+        mem.Put(331, 3, 1, c.offset);
+        Recall(1);
+        EXPECT_EQ(mem.Raw(55, 3, 0), c.expect) << c.fader << " + " << c.offset;
+    }
+    mem.E(0)->SetScaleTable(kFaderLevels, kFaderLevelCount);
+}
+
+TEST_F(RecallTest, RecallClearsTheBalancesOfUnpairedBusesByTheirOwnPairFlag)
+{
+    struct Kind {
+        const char* name;
+        uint32_t pair, balance, otherPair;
+    };
+    const Kind kinds[] = {{"mix", 38, 83, 41}, {"matrix", 41, 100, 38}};
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        for (bool paired : {false, true}) {
+            mem.Put(k.pair, 2, 0, paired);
+            mem.Put(k.otherPair, 2, 0, !paired);  // another kind's flag on the same number
+            mem.Put(k.balance, 2, 0, 9);
+            mem.Put(k.balance, 3, 0, -9);
+            scenes().Store(1);
+            Recall(1);
+            EXPECT_EQ(mem.Raw(k.balance, 2, 0), paired ? 9 : 0);
+            EXPECT_EQ(mem.Raw(k.balance, 3, 0), paired ? -9 : 0);
+        }
+    }
 }
 
 TEST_F(RecallTest, ConversionRecallsEveryCellOfEachScene)

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Builds Jn8sTables.cpp, the constant tables of the JN8S console memory.
 
-Usage: gen_tables.py [data dir [output file]]  (default: this folder and
-../Jn8sTables.cpp).
+Usage: gen_tables.py [output file]  (default: ../Jn8sTables.cpp). The data
+files are the ones beside this script.
 
 Reads layouts.txt (the 56 current record layouts with their offsets),
 collections.csv, libraries.csv, elements.txt (shapes no layout gives) and
-param-rules.txt (procedure indexes, known limits). Every layout row's offset
+param-rules.txt (procedure indexes, known limits) and designed.txt (the
+ranges and defaults designed where the console's descriptions are silent). Every layout row's offset
 and every record size is recomputed from the packing rules and checked
 against the data file; a mismatch or a type conflict stops the run.
 """
@@ -122,8 +123,8 @@ def layout_walk(rows, shapes, units):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    data = sys.argv[1] if len(sys.argv) > 1 else here
-    out_path = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, '..', 'Jn8sTables.cpp')
+    data = here
+    out_path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'Jn8sTables.cpp')
     recs = parse_layouts(os.path.join(data, 'layouts.txt'))
     if len(recs) != 56 or sorted(r['type'] for r in recs) != list(range(56)):
         raise DataError('layouts.txt must hold record types 0-55 once each')
@@ -171,7 +172,9 @@ def main():
                and all(row['element'] != e for r in recs for row in r['rows'])
                and e not in (178, 185, 186, 193)]
 
-    for n, line in enumerate(open(os.path.join(data, 'param-rules.txt')), 1):
+    rule_lines = [(name, n, line) for name in ('param-rules.txt', 'designed.txt')
+                  for n, line in enumerate(open(os.path.join(data, name)), 1)]
+    for name, n, line in rule_lines:
         line = line.split('#')[0].strip()
         if not line:
             continue
@@ -182,11 +185,13 @@ def main():
                 ps = parse_param_list(w[3])
                 for p in (shapes[e]['types'] if ps is None else ps):
                     if p not in shapes[e]['infos']:
-                        raise DataError(f'param-rules.txt:{n}: element {e} has no parameter {p}')
+                        raise DataError(f'{name}:{n}: element {e} has no parameter {p}')
                     shapes[e]['infos'][p][key] = int(w[1])
         elif w[0] == 'limits':
             for e in parse_ids(w[1]):
                 for p in parse_param_list(w[2]):
+                    if p not in shapes[e]['infos']:
+                        raise DataError(f'{name}:{n}: element {e} has no parameter {p}')
                     i = shapes[e]['infos'][p]
                     i['min'], i['max'], i['default'] = (int(x, 0) for x in w[3:6])
                     if len(w) > 7 and w[6] == 'fill':
@@ -197,7 +202,15 @@ def main():
             for e in parse_ids(w[2]):
                 shapes[e]['planes'] = int(w[1], 0)
         else:
-            raise DataError(f'param-rules.txt:{n}: unknown rule "{w[0]}"')
+            raise DataError(f'{name}:{n}: unknown rule "{w[0]}"')
+
+    # A default outside its own range would be replaced or refused wherever
+    # the value goes: the data may not hold one.
+    for e in range(ELEMENTS):
+        for p, i in shapes[e]['infos'].items():
+            u = (lambda v: v & 0xFFFFFFFF) if i['type'] == 4 else (lambda v: v)
+            if not u(i['min']) <= u(i['default']) <= u(i['max']):
+                raise DataError(f'element {e} parameter {p}: default {i["default"]} outside {i["min"]}..{i["max"]}')
 
     # Change planes: the mask of the telling rows (planes 0-4, 9 and 10) for the
     # current-memory elements and planes 0, 1 and 4 (those the memory rules

@@ -170,8 +170,10 @@ TEST_F(Jn8sMemoryTest, SetPathRulesOfTheJn8sProcedures)
     // The alternate fader writes the input fader.
     ASSERT_EQ(E(422)->SetValue(5, 0, 600, kAllPlanes, 0), kOk);
     EXPECT_EQ(E(50)->GetRawValue(5, 0), 600);
-    // Effect types that need the availability flag.
-    EXPECT_EQ(E(127)->SetValue(0, 10, 52, kAllPlanes, 0), kEffectRefused);
+    // Effect types that need the availability flag: every type starts
+    // available but the three the post-initialisation takes away.
+    EXPECT_EQ(E(127)->SetValue(0, 10, 65, kAllPlanes, 0), kEffectRefused);
+    EXPECT_EQ(E(294)->GetRawValue(64, 0), 1);
     EXPECT_EQ(E(127)->SetValue(1, 10, 18, kAllPlanes, 0), kRackRefused);
     // A value beyond a known maximum stores the maximum, then is unchanged.
     EXPECT_EQ(E(121)->SetValue(0, 0, 5000, kAllPlanes, 0), kOk);

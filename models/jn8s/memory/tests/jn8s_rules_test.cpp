@@ -57,6 +57,7 @@ TEST_F(RulesTest, RedirectingAndRefusingWrites)
     EXPECT_EQ(V(422, 5, 0), 0);
     E(427)->SetValue(4, 1, -20, kAllPlanes, 0);
     EXPECT_EQ(V(49, 4, 1), -20);
+    Set(294, 52, 0, 0);  // an effect unit the console does not have
     EXPECT_EQ(E(127)->SetValue(0, 10, 52, kAllPlanes, 0), kEffectRefused);
     Set(294, 52, 0, 1);
     EXPECT_EQ(E(127)->SetValue(0, 10, 52, kAllPlanes, 0), kOk);
@@ -587,6 +588,124 @@ TEST_F(RulesTest, GlobalPasteCopiesSelectedInputFaders)
     scenes->GetEntryValue(6, 50, 3, 0, &v);
     EXPECT_EQ(v, 0);
     EXPECT_TRUE(scenes->HasData(6, true));
+}
+
+}  // namespace
+}  // namespace jn8s::test
+
+namespace jn8s::test {
+namespace {
+
+// The global paste's item test: each group of elements is pasted by its own
+// item alone (item 0 selects everything).
+TEST_F(RulesTest, GlobalPasteItemsSelectTheirElements)
+{
+    struct Row {
+        uint32_t item;
+        std::vector<uint32_t> elements;
+    };
+    const Row rows[] = {
+        {1, {51, 78, 95, 109}},
+        {2, {59, 60, 83, 100, 114}},
+        {3, {52, 54}},
+        {4, {55, 57, 79, 81, 96, 98, 110, 112}},
+        {6, {50, 77, 94, 108}},
+        {7, {48, 75, 92, 106}},
+        {8, {49, 76, 93, 107}},
+        {9, {45, 74, 91, 105}},
+    };
+    for (uint32_t items : {168u, 169u})
+        for (const Row& row : rows)
+            for (uint32_t e : row.elements) {
+                SCOPED_TRACE("item element " + std::to_string(items) + ", item " + std::to_string(row.item) +
+                             ", element " + std::to_string(e));
+                for (uint32_t k = 0; k < 48; ++k)
+                    Set(items, k, 0, 0);
+                Set(items, row.item, 0, 1);
+                EXPECT_TRUE(memIsPasteSelected(El(), e, 0, items, 1));
+                // Every other item but the one that selects everything.
+                for (uint32_t k = 1; k < 48; ++k)
+                    Set(items, k, 0, k == row.item ? 0 : 1);
+                EXPECT_FALSE(memIsPasteSelected(El(), e, 0, items, 1));
+            }
+    // Sends belong to their bus: item 11 (first parameter) or 10 (the others)
+    // and the bus's own item.
+    for (uint32_t k = 0; k < 48; ++k)
+        Set(168, k, 0, 0);
+    Set(168, 11, 0, 1);
+    Set(168, 18 + 2, 0, 1);
+    EXPECT_TRUE(memIsPasteSelected(El(), 66, 3 * 2 + 3, 168, 0));
+    EXPECT_FALSE(memIsPasteSelected(El(), 66, 3 * 2 + 5, 168, 0)) << "the level needs item 10";
+    EXPECT_FALSE(memIsPasteSelected(El(), 66, 3 * 3 + 3, 168, 0)) << "another bus";
+}
+
+// Kind 2 pastes the selected DCA groups and racks (an effect only while its
+// rack holds one), kind 3 the names and patches its items select.
+TEST_F(RulesTest, GlobalPasteOfDcaGroupsRacksAndNames)
+{
+    CLibraryBase* scenes = L(0);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 7, kAllPlanes, 0), kOk);
+    Set(121, 1, 0, 600);
+    Set(121, 2, 0, 700);
+    Set(125, 4, 0, 3);
+    Set(125, 5, 0, 3);
+    Set(127, 0, 10, 12);
+    Set(127, 1, 10, 13);
+    Set(147, 0, 0, 0x4B69636B);  // "Kick"
+    Set(147, 1, 0, 0x536E6172);  // "Snar"
+    Set(172, 1, 0, 1);            // DCA 2
+    Set(172, 12, 0, 1);           // rack 5, the first effect
+    CGlobalPaste& paste = *M().GetGlobalPaste();
+    ASSERT_EQ(paste.Prepare(kAllPlanes, 0), kOk);
+    // Kind 3 without its item pastes no name.
+    ASSERT_EQ(paste.Paste(3, 7, kAllPlanes, 0), kOk);
+    int32_t v = -1;
+    scenes->GetEntryValue(7, 147, 0, 0, &v);
+    EXPECT_EQ(v, 0);
+    ASSERT_EQ(paste.Paste(2, 7, kAllPlanes, 0), kOk);
+    scenes->GetEntryValue(7, 121, 1, 0, &v);
+    EXPECT_EQ(v, 600);
+    scenes->GetEntryValue(7, 121, 2, 0, &v);
+    EXPECT_EQ(v, 0) << "a DCA group not selected";
+    scenes->GetEntryValue(7, 127, 0, 10, &v);
+    EXPECT_EQ(v, 12);
+    scenes->GetEntryValue(7, 127, 1, 10, &v);
+    EXPECT_EQ(v, 0) << "a rack not selected";
+    scenes->GetEntryValue(7, 147, 0, 0, &v);
+    EXPECT_EQ(v, 0) << "names are kind 3's";
+    Set(168, 14, 0, 1);  // the names item
+    ASSERT_EQ(paste.Paste(3, 7, kAllPlanes, 0), kOk);
+    scenes->GetEntryValue(7, 147, 1, 0, &v);
+    EXPECT_EQ(v, 0x536E6172);
+    scenes->GetEntryValue(7, 121, 2, 0, &v);
+    EXPECT_EQ(v, 0) << "faders are not kind 3's";
+}
+
+// Fader positions found for a level: a level in the table gives its own
+// position, one between two levels the position below, one past either end
+// the end.
+TEST_F(RulesTest, FaderLevelLookupTakesExactLevelsAndTheHighestBelow)
+{
+    const int16_t* law = FaderLaw();
+    struct Case {
+        int32_t level;
+        uint32_t position;
+    };
+    const Case cases[] = {
+        {law[1], 1},        {law[15], 15},       {law[16], 16},       {law[823], 823},
+        {law[1023], 1023},  {law[823] + 1, 823}, {law[824] - 1, 823}, {law[16] - 1, 15},
+        {law[1023] + 1, 1023}, {law[1022] + 1, 1022}, {-32768, 0},    {law[1] - 1, 0},
+        {INT32_MIN, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CChannelLink::SearchFaderLevel(law, c.level), c.position) << c.level;
+    // Equal neighbouring levels: either position holding the level is exact.
+    std::array<int16_t, 1024> flat{};
+    for (int i = 0; i < 1024; ++i)
+        flat[size_t(i)] = int16_t(i < 512 ? i : i - 1);
+    const uint32_t tie = CChannelLink::SearchFaderLevel(flat.data(), 511);
+    EXPECT_TRUE(tie == 511 || tie == 512) << tie;
+    EXPECT_EQ(flat[CChannelLink::SearchFaderLevel(flat.data(), 700)], 700);
 }
 
 }  // namespace

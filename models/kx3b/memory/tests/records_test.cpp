@@ -497,5 +497,52 @@ TEST_F(MemoryTest, CutMovesTheSlotToTheEndAndUndoRestoresIt)
     EXPECT_EQ(scenes.DeleteEntry(15, true, kAllPlanes), kOk);
 }
 
+// The order table leaves and comes back as the byte image a saved memory
+// keeps; a table that would map an entry outside the entry store is refused.
+TEST_F(MemoryTest, TheOrderTableCopiesOutAndBackIn)
+{
+    CLibraryBase& scenes = L(0);
+    const uint32_t size = scenes.GetOrderTableSize();
+    ASSERT_EQ(size, 2u * 501 + 2);
+    ASSERT_EQ(scenes.StoreEntry(0, 0, 10, kAllPlanes, 0, false), kOk);
+    ASSERT_EQ(scenes.CutEntry(10, false, kAllPlanes), kOk);
+    ASSERT_EQ(scenes.SetLastReadOnly(20, kAllPlanes, false), kOk);
+    std::vector<uint8_t> saved(size);
+    EXPECT_EQ(scenes.CopyOrderTable(saved.data(), size - 1), kBufferTooSmall);
+    ASSERT_EQ(scenes.CopyOrderTable(saved.data(), size), kOk);
+    EXPECT_EQ(std::memcmp(saved.data(), scenes.GetOrderTable(), size), 0);
+    const uint32_t moved = scenes.GetOrderedEntry(500);
+
+    scenes.InitOrderTable();
+    EXPECT_EQ(scenes.GetOrderedEntry(500), 500u);
+    EXPECT_EQ(scenes.SetOrderTable(saved.data(), size + 1), kSizeMismatch);
+    ASSERT_EQ(scenes.SetOrderTable(saved.data(), size), kOk);
+    EXPECT_EQ(scenes.GetOrderedEntry(500), moved);
+    EXPECT_EQ(scenes.GetOrderedEntry(10), 11u);
+    EXPECT_EQ(scenes.GetLastReadOnly(), 20u);
+
+    struct Broken {
+        const char* what;
+        uint32_t position;  // in 16-bit words; 501 is the read-only boundary
+        uint16_t value;
+    };
+    const Broken broken[] = {{"a slot past the store", 7, 501},
+                             {"a slot named twice", 7, 8},
+                             {"a preset moved", 0, 3},
+                             {"a user entry on the preset slot", 7, 0},
+                             {"a read-only boundary past the last entry", 501, 501}};
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.what);
+        std::vector<uint8_t> bad = saved;
+        vega::StoreBE16(bad.data() + 2 * b.position, b.value);
+        EXPECT_EQ(scenes.SetOrderTable(bad.data(), size), kOutOfRange);
+        EXPECT_EQ(std::memcmp(saved.data(), scenes.GetOrderTable(), size), 0);
+    }
+    // A library without the table has nothing to copy.
+    EXPECT_EQ(L(3).GetOrderTableSize(), 0u);
+    EXPECT_EQ(L(3).CopyOrderTable(saved.data(), size), kNotAvailable);
+    EXPECT_EQ(L(3).SetOrderTable(saved.data(), size), kNotAvailable);
+}
+
 } // namespace
 } // namespace kx3b::test

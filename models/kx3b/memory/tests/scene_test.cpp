@@ -129,6 +129,61 @@ TEST_F(SceneTest, RecordImagesCarryTitleProtectAndAttributes)
     EXPECT_EQ(L(0).SetSceneValuesInRecord(r.data(), 1000, 0), kOutOfRange);
     EXPECT_EQ(L(0).GetTitleInRecord(r.data(), title), kOk);  // checksum kept up to date
 
+    // Links, comment, time stamp and the further scene values go into the
+    // image, where a stored entry made of it holds them.
+    EXPECT_EQ(L(0).SetInputPatchLinkInRecord(r.data(), 7, true), kOk);
+    EXPECT_EQ(L(0).SetOutputPatchLinkInRecord(r.data(), 100, false), kOk);
+    EXPECT_EQ(L(0).SetHeadAmpLinkInRecord(r.data(), 200, true), kOk);
+    EXPECT_EQ(L(0).SetInputPatchLinkInRecord(r.data(), 101, true), kOutOfRange) << "past the input patch library";
+    EXPECT_EQ(L(0).SetCommentInRecord(r.data(), "Band on", 7), kOk);
+    EXPECT_EQ(L(0).SetCommentInRecord(r.data(), "0123456789012345678901234567890123", 33), kOutOfRange);
+    const uint8_t when[6] = {26, 3, 14, 20, 15, 9};
+    EXPECT_EQ(L(0).SetDateTimeInRecord(r.data(), when), kOk);
+    EXPECT_EQ(L(0).SetSceneByteValueInRecord(r.data(), 11, 200), kOk);
+    EXPECT_EQ(L(0).SetSceneByteValueInRecord(r.data(), 12, 1), kOutOfRange);
+    EXPECT_EQ(L(0).SetScenePairValuesInRecord(r.data(), 7, 9), kOk);
+    EXPECT_EQ(L(0).SetScenePairValuesInRecord(r.data(), 300, 0), kOutOfRange);
+    EXPECT_EQ(L(0).SetSceneFlagInRecord(r.data(), true), kOk);
+
+    uint32_t entry = 0;
+    bool on = false;
+    EXPECT_EQ(L(0).GetOutputPatchLinkInRecord(r.data(), &entry, &on), kOk);
+    EXPECT_EQ(entry, 100u);
+    EXPECT_FALSE(on);
+    char comment[33];
+    EXPECT_EQ(L(0).GetCommentInRecord(r.data(), comment), kOk);
+    EXPECT_STREQ(comment, "Band on                         ");
+    uint8_t stamp[6];
+    EXPECT_EQ(L(0).GetDateTimeInRecord(r.data(), stamp), kOk);
+    EXPECT_TRUE(std::equal(when, when + 6, stamp));
+    int32_t a = 0, b = 0;
+    EXPECT_EQ(L(0).GetSceneByteValueInRecord(r.data(), 11, &a), kOk);
+    EXPECT_EQ(a, 200);
+    EXPECT_EQ(L(0).GetScenePairValuesInRecord(r.data(), &a, &b), kOk);
+    EXPECT_EQ(b, 9);
+    bool f0 = false;
+    EXPECT_EQ(L(0).GetSceneFlagInRecord(r.data(), &f0), kOk);
+    EXPECT_TRUE(f0);
+    EXPECT_EQ(V(15, 0, 1), 0) << "the current memory keeps its own links";
+    EXPECT_EQ(V(2, 0, 0), 0);
+
+    ASSERT_EQ(L(0).SetEntryData(6, r.data(), L(0).GetEntrySize(), kAllPlanes, false, false), kOk);
+    ASSERT_TRUE(L(0).HasData(6, true)) << "every setter kept the checksum";
+    for (uint32_t library : {1u, 2u, 11u}) {
+        ASSERT_EQ(L(0).GetSceneLink(library, 6, &entry, &on), kOk);
+        EXPECT_EQ(entry, library == 1 ? 7u : library == 2 ? 100u : 200u) << library;
+        EXPECT_EQ(on, library != 2) << library;
+    }
+    EXPECT_EQ(L(0).GetComment(6, comment), kOk);
+    EXPECT_STREQ(comment, "Band on                         ");
+    EXPECT_EQ(L(0).GetDateTime(6, stamp), kOk);
+    EXPECT_TRUE(std::equal(when, when + 6, stamp));
+    EXPECT_EQ(L(0).GetScenePairValues(6, &a, &b), kOk);
+    EXPECT_EQ(a, 7);
+    // Libraries other than the scene library keep none of these.
+    EXPECT_EQ(L(3).SetCommentInRecord(r.data(), "x", 1), kNotAvailable);
+    EXPECT_EQ(L(3).GetDateTimeInRecord(r.data(), stamp), kNotAvailable);
+
     r[30] ^= 1;
     EXPECT_EQ(L(0).GetTitleInRecord(r.data(), title), kNoData);
     EXPECT_FALSE(L(0).GetProtectInRecord(r.data()));

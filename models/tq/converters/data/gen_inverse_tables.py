@@ -7,7 +7,7 @@ Each converter from TQ undoes a converter into TQ, so its tables are made
 from that converter's own data, never typed twice:
 - TQ to JN8S (and DV5) from the JN8S model's name table (JN8S name|TQ name)
   and its parameter list, with the files here for what that converter does
-  in code: the matrix renames, the effect layouts of types 49 and 61 and the
+  in code: the matrix renames, the names it takes only in library conversion, the effect layouts of types 49 and 61 and the
   labels refused with a reason.
 - TQ to KX3B from the KX3B model's name table (KX3B name|TQ name), with
   the effect layouts and refused labels beside it.
@@ -127,6 +127,10 @@ def jn8s_tables():
                 raise DataError(f"tq_names.txt: {tq} has several JN8S names and no plain layout")
             sources = [plain]
         names.append((tq, sources[0], "scene" if tq.startswith("kEffectGEQ") else "all"))
+    for tq, jn8s in rows(os.path.join(HERE, "jn8s_library_names.txt"), 2):
+        if jn8s not in jn8s_names:
+            raise DataError(f"jn8s_library_names.txt: {jn8s} is no JN8S parameter")
+        names.append((tq, jn8s, "library"))
 
     # The matrix option's renames, expanded over the JN8S parameters.
     matrix = []
@@ -183,8 +187,10 @@ def main():
     kx3b_names, kx3b_layouts, kx3b_refused, kx3b_forward = kx3b_tables()
     when = {"always": "RefuseWhen::Always", "matrix": "RefuseWhen::MatrixOption",
             "nomatrix": "RefuseWhen::NoMatrixOption"}
+    mode = {"all": "NameMode::All", "scene": "NameMode::SceneOnly", "library": "NameMode::LibraryOnly"}
+
     def names_rows(pairs):
-        return [f"{{{quote(t)}, {quote(o)}, {'true' if scene else 'false'}}}" for t, o, scene in pairs]
+        return [f"{{{quote(t)}, {quote(o)}, {mode[m]}}}" for t, o, m in pairs]
 
     def layout_rows(rows_):
         return [f"{{{t}, {m}, {quote(n)}, {o}}}" for t, m, n, o in rows_]
@@ -193,12 +199,12 @@ def main():
         return [f"{{{quote(l)}, {when[w]}, {quote(r)}}}" for l, w, r in rows_]
 
     tables = [
-        ("InverseName", "kJN8SNames", names_rows((t, j, m == "scene") for t, j, m in names)),
-        ("InverseName", "kJN8SMatrixNames", names_rows((t, j, False) for t, j in matrix)),
+        ("InverseName", "kJN8SNames", names_rows(names)),
+        ("InverseName", "kJN8SMatrixNames", names_rows((t, j, "all") for t, j in matrix)),
         ("EffectLayoutRow", "kJN8SEffectLayouts", layout_rows(layouts)),
         ("RefusedLabel", "kJN8SRefused", refused_rows(refused)),
-        ("InverseName", "kKX3BForward", names_rows((t, k, False) for k, t in kx3b_forward)),
-        ("InverseName", "kKX3BNames", names_rows((t, k, False) for t, k, _ in kx3b_names)),
+        ("InverseName", "kKX3BForward", names_rows((t, k, "all") for k, t in kx3b_forward)),
+        ("InverseName", "kKX3BNames", names_rows((t, k, "all") for t, k, _ in kx3b_names)),
         ("EffectLayoutRow", "kKX3BEffectLayouts", layout_rows(kx3b_layouts)),
         ("RefusedLabel", "kKX3BRefused", refused_rows(kx3b_refused)),
     ]

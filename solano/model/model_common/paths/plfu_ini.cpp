@@ -46,31 +46,15 @@ bool isDescriptorKey(const char* key)
            || std::strcmp(key, "DESCRIPTOR_RELATIVE_PATH_COMMON") == 0;
 }
 
-// Sections and keys match without regard to case, as the console's INI
-// functions do.
 bool readIni(const std::string& path, const std::string& section, const char* key, std::string* value)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    std::string line;
-    bool inSection = false;
-    while (std::getline(in, line)) {
-        const std::string t = trim(line);
-        if (t.empty() || t[0] == ';')
-            continue;
-        if (t.front() == '[') {
-            const size_t close = t.find(']');
-            inSection = close != std::string::npos && strcasecmp(t.substr(1, close - 1).c_str(), section.c_str()) == 0;
-            continue;
-        }
-        const size_t eq = t.find('=');
-        if (inSection && eq != std::string::npos && strcasecmp(trim(t.substr(0, eq)).c_str(), key) == 0) {
-            *value = trim(t.substr(eq + 1));
-            return true;
-        }
-    }
-    return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    return plfu_findIniValue(all.data(), all.size(), section.c_str(), key, value);
 }
 
 bool writeIni(const std::string& path, const std::string& section, const char* key, const char* value)
@@ -121,6 +105,35 @@ bool writeIni(const std::string& path, const std::string& section, const char* k
 }
 
 } // namespace
+
+// Sections and keys match without regard to case, as the console's INI
+// functions do. The first matching key of the first matching section wins.
+bool plfu_findIniValue(const char* text, size_t length, const char* section, const char* key, std::string* value)
+{
+    if (text == nullptr || section == nullptr || key == nullptr || value == nullptr)
+        return false;
+    bool inSection = false;
+    size_t start = 0;
+    while (start < length) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(text + start, '\n', length - start));
+        const size_t end = lineEnd ? size_t(lineEnd - text) : length;
+        const std::string t = trim(std::string(text + start, end - start));
+        start = end + 1;
+        if (t.empty() || t[0] == ';')
+            continue;
+        if (t.front() == '[') {
+            const size_t close = t.find(']');
+            inSection = close != std::string::npos && strcasecmp(t.substr(1, close - 1).c_str(), section) == 0;
+            continue;
+        }
+        const size_t eq = t.find('=');
+        if (inSection && eq != std::string::npos && strcasecmp(trim(t.substr(0, eq)).c_str(), key) == 0) {
+            *value = trim(t.substr(eq + 1));
+            return true;
+        }
+    }
+    return false;
+}
 
 uint32_t plfu_getIniPath(char* buffer, uint32_t size, uint32_t kind)
 {

@@ -68,7 +68,9 @@ uint32_t plfu_buildFolderTable()
     std::lock_guard<std::mutex> lock(g_tableMutex);
     for (Alias& a : g_aliases) {
         a.path[0] = '\0';
-        if (a.nameSize + length + 2 > PLFU_PATH_SIZE)
+        // The folder, a separator and the name (its size counts the
+        // terminator) must fit the path buffer.
+        if (length + 1 + a.nameSize > PLFU_PATH_SIZE)
             return 0x80000002;
         std::string path = folder;
         if (!path.empty())

@@ -4,7 +4,9 @@
 // terminator; every function answers a 32-bit result word.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace MMS {
 class IField;
@@ -34,6 +36,9 @@ uint32_t plfu_appendBounded(uint32_t size, const char* text, char* buffer, uint3
 uint32_t plfu_ensureTrailingSlash(uint32_t size, uint32_t* length, char* buffer);
 
 uint32_t plfu_getIniPath(char* buffer, uint32_t size, uint32_t kind);
+// The value of key in section of an INI text (length bytes, NUL bytes are
+// characters like any other); false when there is none.
+bool plfu_findIniValue(const char* text, size_t length, const char* section, const char* key, std::string* value);
 uint32_t plfu_readIniStringAt(const char* key, uint32_t keySize, char* value, uint32_t valueSize, uint32_t kind);
 uint32_t plfu_readIniString(const char* key, uint32_t keySize, char* value, uint32_t valueSize);
 uint32_t plfu_writeIniStringAt(const char* key, uint32_t keySize, const char* value, uint32_t kind);

@@ -73,10 +73,14 @@ uint32_t PrefetchedSceneList::add(const PrefetchedSceneItem& item, PrefetchedSce
             return 0;
         }
     }
-    if (isKindFull(item.kind) && evicted) {
-        popOldestOfKind(evicted, item.kind);
-        if (!evicted->isNumberEmpty() && numberHeldElsewhere(*evicted))
-            evicted->reset();
+    // The limit holds with or without a slot for the evicted item; without
+    // one the caller simply learns nothing of it.
+    PrefetchedSceneItem dropped;
+    PrefetchedSceneItem* out = evicted ? evicted : &dropped;
+    if (isKindFull(item.kind)) {
+        popOldestOfKind(out, item.kind);
+        if (!out->isNumberEmpty() && numberHeldElsewhere(*out))
+            out->reset();
     }
     items_.push_back(item);
     return 1;

@@ -1,6 +1,7 @@
 #include "valfmt.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,12 +119,17 @@ double valfmt_parseSiNumber(const char* text, uint32_t maximum, uint32_t* error)
     for (const char* c = text; *c && n < maximum; ++c)
         if (*c != ' ' && *c != '\t')
             buffer[n++] = *c;
-    double number = 0;
-    char first = 0, second = 0;
-    const int got = std::sscanf(buffer.data(), "%lf %c %c", &number, &first, &second);
-    if (got < 1 || got == 3)
+    // strtod, not "%lf": scanf takes the "E" of "2E" as an exponent's start,
+    // swallows it and reads 2, losing the prefix. strtod backs off to "2".
+    char* end = nullptr;
+    const double number = std::strtod(buffer.data(), &end);
+    if (end == buffer.data())
         return fail();
-    if (got == 1)
+    char first = 0, second = 0;
+    const int letters = std::sscanf(end, " %c %c", &first, &second);
+    if (letters == 2)
+        return fail();
+    if (letters < 1)
         return number;
     static const struct {
         char letter;

@@ -73,7 +73,14 @@ uint32_t Settings::load(const char* path)
     fsw_close(&handle);
     if (r != 0 || read == 0)
         return 0x80000000;
-    const std::string text(buffer.data(), read);
+    return loadText(buffer.data(), read);
+}
+
+uint32_t Settings::loadText(const char* data, size_t size)
+{
+    if (data == nullptr)
+        return 0x80000000;
+    const std::string text(data, size);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);

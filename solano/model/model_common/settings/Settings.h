@@ -2,6 +2,7 @@
 // may refer to other keys or to environment variables as $(name).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +17,8 @@ public:
     uint32_t setValue(const std::string& key, const std::string& value);
     std::string getValue(const std::string& key) const;
     uint32_t load(const char* path);
+    // The lines of a settings text (size bytes) added to the store.
+    uint32_t loadText(const char* text, size_t size);
     uint32_t save(const char* path) const;
 
 private:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "olib_log.h"
 #include "plfu_paths.h"
 
 namespace {
@@ -124,7 +125,7 @@ uint32_t ModelSettingController::setModelType(const char* name)
 uint32_t ModelSettingController::load()
 {
     if (settings_ == nullptr || settings_->load(path_.c_str()) != 0) {
-        std::printf("ModelSettingController:: Can't find ModelFile(%s)\n", path_.c_str());
+        olib_log("ModelSettingController:: Can't find ModelFile(%s)\n", path_.c_str());
         return 0x80000000;
     }
     const uint32_t value = deviceModelFromName(settings_->getValue("ModelType").c_str());
@@ -141,7 +142,7 @@ uint32_t ModelSettingController::save()
         return 0x80000000;
     settings_->setValue("ModelType", name[0] ? name : nameOf(0));
     if (settings_->save(path_.c_str()) != 0) {
-        std::printf("ModelSettingController:: Can't save ModelFile(%s)\n", path_.c_str());
+        olib_log("ModelSettingController:: Can't save ModelFile(%s)\n", path_.c_str());
         return 0x80000000;
     }
     loaded_ = true;
@@ -289,7 +290,7 @@ uint32_t OperatingModeController::save()
     settings_->setValue("ModeType", mode[0] ? mode : OPERATINGMODE::getModeTypeName(64));
     settings_->setValue("BayNum", bay[0] ? bay : "1");
     if (settings_->save(path_.c_str()) != 0) {
-        std::printf("OperatingModeController:: Can't save (%s)\n", path_.c_str());
+        olib_log("OperatingModeController:: Can't save (%s)\n", path_.c_str());
         return 0x80000000;
     }
     return 0;

@@ -88,7 +88,7 @@ void BM_RoutedCommandRoundTrip(benchmark::State& state)
         command.commandWord = 0x0605;
         // The target may still hold the previous command: only a delivered
         // one counts.
-        while (krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr) != 1) {
+        while (krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, &command, nullptr) != 1) {
         }
     }
     krnl_shutdownConsole();

@@ -3,6 +3,7 @@
 // leaves no thread behind. Timing is only ever bounded generously.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 
 #include "console_test_task.h"
 #include "krnl_host.h"
+#include "olib_log.h"
 #include "plfu_paths.h"
 #include "plfu_unit.h"
 
@@ -143,7 +145,7 @@ uint32_t send(uint16_t word, KRNL_PROGRESS* progress = nullptr, uint16_t size = 
     KRNL_COMMAND c{};
     c.size = size;
     c.commandWord = word;
-    return krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &c, progress);
+    return krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, &c, progress);
 }
 
 struct Console : ::testing::Test {
@@ -238,10 +240,10 @@ TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
         std::lock_guard<std::mutex> lock(record.mutex);
         record.stateGateOpen = false;
     }
-    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 3), 2u);
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 3), 2u);
     // While the first task is still on its way, another mode and routed
     // commands are refused.
-    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 1), 0x80000005u);
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 1), 0x80000005u);
     EXPECT_EQ(send(0x0605), 0x80000004u);
     {
         std::lock_guard<std::mutex> lock(record.mutex);
@@ -260,6 +262,89 @@ TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
     EXPECT_EQ(record.stateChanges, expected);
     for (uint32_t mode : record.sysModeAtChange)
         EXPECT_EQ(mode, 1u);  // the mode changes only after the last task
+}
+
+// A task that still holds an undelivered command when a mode change reaches
+// it gets its state message once it took the command, and the mode changes
+// only after the task reported its new state.
+TEST_F(Console, ModeChangeWaitsForATaskThatHoldsACommand)
+{
+    krnl_setStateChangeLimitMs(20000);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.gateOpen = false;
+    }
+    // DEVCTRL stops inside the first command; the second stays in its mailbox.
+    EXPECT_EQ(send(0x0601), 1u);
+    ASSERT_TRUE(record.waitFor([&] { return !record.devctrlCommands.empty(); }));
+    EXPECT_EQ(send(0x0602), 1u);
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 3), 2u);
+    // The walk reaches DEVCTRL (last of the list) while it is still busy.
+    ASSERT_TRUE(record.waitFor([&] { return record.stateChanges.size() >= 6; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(krnl_getSysMode(), 1u);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.gateOpen = true;
+    }
+    record.changed.notify_all();
+    ASSERT_TRUE(record.waitFor([&] {
+        for (const auto& change : record.stateChanges)
+            if (change == std::make_pair(6, 4))
+                return true;
+        return false;
+    }));
+    OSWRAP_TIMEOUT deadline{};
+    krnl_startTimeout(20000, &deadline);
+    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
+        oswrap_sleep(5);
+    EXPECT_EQ(krnl_getSysMode(), 3u);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        EXPECT_EQ(record.devctrlCommands, (std::vector<uint16_t>{0x01, 0x02}));
+    }
+    krnl_setStateChangeLimitMs(10000);
+}
+
+// A task that never reaches the state of a mode change is not recorded in it:
+// the change goes back to the mode it came from.
+TEST_F(Console, ModeChangeWithAStuckTaskGoesBack)
+{
+    using Changes = std::vector<std::pair<int, int>>;
+    krnl_setStateChangeLimitMs(300);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.gateOpen = false;
+    }
+    EXPECT_EQ(send(0x0601), 1u);
+    const bool taken = record.waitFor([&] { return !record.devctrlCommands.empty(); });
+    EXPECT_EQ(send(0x0602), 1u);
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 3), 2u);
+    // Every task moved so far comes back to running (in table order);
+    // DEVCTRL never moves, and the mode stays 1.
+    const Changes forth = {{13, 2}, {12, 2}, {5, 2}, {4, 2}, {14, 2}, {8, 4}};
+    const Changes back = {{4, 3}, {5, 3}, {8, 3}, {12, 3}, {13, 3}, {14, 3}};
+    const bool returned = record.waitFor([&] { return record.stateChanges.size() >= forth.size() + back.size(); });
+    uint32_t answer = 0;
+    for (int i = 0; i < 400 && (answer = krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 1)) != 2; ++i)
+        oswrap_sleep(10);
+    Changes changes;
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        changes = record.stateChanges;
+        record.gateOpen = true;
+    }
+    record.changed.notify_all();
+    krnl_setStateChangeLimitMs(10000);
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(answer, 2u);  // mode changes are taken again
+    EXPECT_EQ(krnl_getSysMode(), 1u);
+    ASSERT_EQ(changes.size(), forth.size() + back.size());
+    EXPECT_EQ(Changes(changes.begin(), changes.begin() + 6), forth);
+    Changes returning(changes.begin() + 6, changes.end());
+    std::sort(returning.begin(), returning.end());
+    EXPECT_EQ(returning, back);
 }
 
 namespace {
@@ -313,6 +398,69 @@ TEST(ConsoleEnd, EndsAtProcessExit)
             std::exit(1);  // the checker turns a clean end into 0
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Boot returns with every task of both phases started, and a shutdown right
+// after it is prompt and leaves no thread: the console boots again in the
+// same process.
+TEST(ConsoleRestart, BootShutdownAndBootAgain)
+{
+    std::thread([] {}).join();
+    const int before = threadCount();
+    Record record;
+    g_record = &record;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(krnl_bootConsole(kBodies), 0u) << round;
+        int listed = 0;
+        for (const KRNL_TASK_ENTRY* e = krnl_getTaskTable(); e->attribute != 0; ++e)
+            ++listed;
+        EXPECT_EQ(listed, KRNL_TASK_DEFS - 1);  // every task but the kernel itself
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(krnl_shutdownConsole(), 0u);
+        // Generous: a stalled end waits the whole request limit (60 s).
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(krnl_countAbandoned(), 0u);
+        DeviceControl::Broker::getInstance().reset();
+    }
+    // And once more, with every task at work before the end.
+    ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
+    ASSERT_TRUE(record.waitFor([&] { return record.started >= kPlatformBodies; }));
+    EXPECT_EQ(send(0x0605), 1u);
+    EXPECT_EQ(krnl_shutdownConsole(), 0u);
+    EXPECT_EQ(threadCount(), before);
+    DeviceControl::Broker::getInstance().reset();
+    g_record = nullptr;
+}
+
+void collectLines(void* context, const char* line)
+{
+    static_cast<std::string*>(context)->append(line);
+}
+
+// The console's lines (here the timer task's last words) reach the log sink
+// the program attached, and never the program's own output.
+TEST(ConsoleLog, LinesGoOnlyToTheAttachedSink)
+{
+    Record record;
+    g_record = &record;
+    for (const bool attached : {false, true}) {
+        std::string log;
+        if (attached)
+            olib_setLogSink(collectLines, &log);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const uint32_t booted = krnl_bootConsole(kBodies);
+        const uint32_t ended = krnl_shutdownConsole();
+        const std::string output = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        olib_setLogSink(nullptr, nullptr);
+        EXPECT_EQ(booted, 0u);
+        EXPECT_EQ(ended, 0u);
+        EXPECT_EQ(output, "");
+        EXPECT_EQ(log.find("Task (TIMKRNL) is terminated.\n") != std::string::npos, attached) << log;
+        DeviceControl::Broker::getInstance().reset();
+    }
+    g_record = nullptr;
 }
 
 // The unit set-up at boot, in a settings folder of its own: the unit's

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "plfu_utilities.h"
 #include "scene_list_standins.h"
 #include "sysinfo.h"
+#include "test_data.h"
 #include "FieldImpl.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +110,99 @@ TEST_F(WorkingFolder, AliasesOfALongFolderAreBuiltAndFoundByExactName)
     char small[16];
     EXPECT_EQ(plfu_getWorkingFolder(small, sizeof small), 0x80000003u);
     EXPECT_EQ(std::string(small), working.substr(0, 15));
+}
+
+// The longest alias ("AutoSyncDebug") fills its 1024-byte buffer exactly
+// with a working folder of 1009 characters; the system-log folders below
+// "Systemlog" ("/dsp_A") need one less. One character more is refused, and
+// an alias is never left half-built.
+TEST(FolderAliases, PathsThatFillTheirBuffers)
+{
+    const std::string tail = "/Orbalt/Working/";
+    const struct {
+        size_t working;
+        uint32_t table, systemlog;
+    } cases[] = {{1008, 0, 0}, {1009, 0, 0x80000002}, {1010, 0x80000002, 0x80000002}};
+    for (const auto& c : cases) {
+        const std::string base = "/" + std::string(c.working - tail.size() - 1, 'w');
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(base));
+        char folder[PLFU_PATH_SIZE] = "";
+        ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
+        ASSERT_EQ(std::strlen(folder), c.working);
+        EXPECT_EQ(plfu_buildFolderTable(), c.table) << c.working;
+        EXPECT_EQ(plfu_prepareSystemlogFolders(), c.systemlog) << c.working;
+        const char* longest = plfu_getFolderPath("AutoSyncDebug");
+        if (c.table == 0) {
+            ASSERT_NE(longest, nullptr);
+            EXPECT_EQ(std::string(longest), std::string(folder) + "AutoSyncDebug");
+        }
+        if (c.systemlog == 0) {
+            ASSERT_NE(plfu_getSystemlogPath("Systemlog", 0), nullptr);
+            EXPECT_EQ(std::string(plfu_getSystemlogPath("Systemlog", 0)), std::string(folder) + "Systemlog/dsp_A");
+        }
+    }
+    EXPECT_EQ(plfu_getFolderPath("AutoSyncDebug"), nullptr);  // the last, refused build left none
+}
+
+// Sections and keys without regard to case, the first match winning, blanks
+// and carriage returns trimmed, comments and other sections ignored.
+TEST(IniText, KeysOfTheProgramsSection)
+{
+    const struct {
+        const char* file;
+        const char* section;
+        const char* key;
+        bool found;
+        const char* value;
+    } cases[] = {
+        {"ini/sections-and-case.ini", "iniprog", "UNIT_NO", true, "2"},
+        {"ini/sections-and-case.ini", "INIPROG", "unit_mode", true, "1"},
+        {"ini/sections-and-case.ini", "iniprog", "CONSOLE_NIC_NO", true, "0123"},
+        {"ini/sections-and-case.ini", "Other", "UNIT_NO", true, "9"},
+        {"ini/sections-and-case.ini", "Other", "UNIT_MODE", false, ""},
+        {"ini/sections-and-case.ini", "iniprog", "; the keys of the program's own section; a comment", false, ""},
+        {"ini/crlf-and-blank-value.ini", "iniprog", "SNAKE_NIC_NO", true, "x1"},
+        {"ini/crlf-and-blank-value.ini", "iniprog", "UNIT_MODE", true, ""},
+        {"ini/crlf-and-blank-value.ini", "iniprog", "DESCRIPTOR_RELATIVE_PATH_COMMON", true, "./common/path"},
+        {"ini/exact-fit.ini", "iniprog", "DESCRIPTOR_RELATIVE_PATH_UNIT", true, "./fifteen-chars"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = testData(c.file);
+        ASSERT_FALSE(text.empty()) << c.file;
+        std::string value = "unset";
+        EXPECT_EQ(plfu_findIniValue(text.data(), text.size(), c.section, c.key, &value), c.found) << c.key;
+        if (c.found)
+            EXPECT_EQ(value, c.value) << c.key;
+    }
+}
+
+// A value that fills the caller's buffer exactly (with its terminator) is
+// read; one character more is refused and leaves the buffer empty.
+TEST_F(WorkingFolder, IniValueThatFillsItsBuffer)
+{
+    std::string text = testData("ini/exact-fit.ini");
+    text.replace(text.find("INIPROG"), 7, programBase());
+    char path[PLFU_PATH_SIZE] = "";
+    ASSERT_EQ(plfu_getIniPath(path, sizeof path, 2), 0u);
+    writeFile(path, text);
+    const struct {
+        const char* key;
+        uint32_t size;
+        uint32_t answer;
+        const char* value;
+    } cases[] = {
+        {"DESCRIPTOR_RELATIVE_PATH_UNIT", 16, 0, "./fifteen-chars"},
+        {"DESCRIPTOR_RELATIVE_PATH_UNIT", 15, 0x8000000a, ""},
+        {"DESCRIPTOR_RELATIVE_PATH_COMMON", 18, 0, "./KX40/Descriptor"},
+        {"DESCRIPTOR_RELATIVE_PATH_COMMON", 17, 0x8000000a, ""},
+    };
+    for (const auto& c : cases) {
+        char value[32];
+        std::memset(value, 'x', sizeof value);
+        EXPECT_EQ(plfu_readIniString(c.key, uint32_t(std::strlen(c.key) + 1), value, c.size), c.answer) << c.size;
+        EXPECT_STREQ(value, c.value) << c.size;
+        EXPECT_EQ(value[c.size], 'x') << c.size;  // nothing past the buffer
+    }
 }
 
 TEST_F(WorkingFolder, IniKeysDefaultsAndBounds)
@@ -212,6 +307,28 @@ TEST_F(WorkingFolder, ListBackupsMoveIntoTheirListFolder)
     EXPECT_TRUE(fs::exists(backup / "SceneListParam" / "SceneList_1"));
     EXPECT_FALSE(fs::exists(backup / "LibraryList_1"));
     EXPECT_FALSE(fs::exists(backup / "PresetListParam" / "LibraryList_1"));
+}
+
+// A backup whose copy fails stays where it is, and the failure is reported;
+// the other list is still repaired.
+TEST_F(WorkingFolder, ListBackupStaysUntilItsCopySucceeded)
+{
+    ASSERT_EQ(plfu_buildFolderTable(), 0u);
+    const fs::path backup = fs::path(working) / "Backup";
+    writeFile(backup / "SceneList_1", "one");
+    writeFile(backup / "SceneList_2", "two");
+    writeFile(backup / "SceneListParam", "a file where the list folder belongs");
+    writeFile(backup / "LibraryList_2", "lib");
+    EXPECT_NE(plfu_recoverListBackups(), 0u);
+    EXPECT_TRUE(fs::exists(backup / "SceneList_1"));
+    EXPECT_TRUE(fs::exists(backup / "SceneList_2"));
+    EXPECT_FALSE(fs::exists(backup / "LibraryList_2"));
+    EXPECT_TRUE(fs::exists(backup / "PresetListParam" / "LibraryList_2"));
+    // Once the list folder can take them, the next start moves them.
+    fs::remove(backup / "SceneListParam");
+    EXPECT_EQ(plfu_recoverListBackups(), 0u);
+    EXPECT_FALSE(fs::exists(backup / "SceneList_1"));
+    EXPECT_TRUE(fs::exists(backup / "SceneListParam" / "SceneList_2"));
 }
 
 TEST_F(WorkingFolder, UnitSetUpReadsTheIniAndAppliesAPendingReset)

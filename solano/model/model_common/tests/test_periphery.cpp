@@ -151,6 +151,23 @@ TEST(PrefetchedScenes, LimitsEvictionAndMoves)
     EXPECT_FALSE(list.isKindFull(3));
 }
 
+// Without a slot for the evicted item the limit holds all the same: the
+// oldest item of the kind goes.
+TEST(PrefetchedScenes, EvictsWithoutAnEvictionSlot)
+{
+    const uint32_t limits[] = {4, 5, 4, 0};
+    PrefetchedSceneList list(limits, 4);
+    for (int n = 1; n <= 9; ++n) {
+        const std::string number = "2." + std::to_string(n);
+        EXPECT_EQ(list.add(PrefetchedSceneItem(number.c_str(), ("f" + number).c_str(), nullptr, 1, 1), nullptr), 1u);
+        EXPECT_LE(list.countOfKind(1), 5u);
+    }
+    EXPECT_EQ(list.count(), 5u);
+    EXPECT_FALSE(list.containsNumber("2.4", nullptr));
+    EXPECT_TRUE(list.containsNumber("2.5", nullptr));
+    EXPECT_TRUE(list.containsNumber("2.9", nullptr));
+}
+
 namespace {
 
 struct FakeSceneList : IPrefetchSceneSource {

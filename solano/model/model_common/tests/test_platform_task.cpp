@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -286,7 +287,7 @@ TEST_F(OneTask, StoppedTaskReleasesFacadesAndIgnoresNotifications)
 {
     boot();
     ASSERT_TRUE(log.waitFor("attached Mixing"));
-    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 3), 2u);
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 3), 2u);
     ASSERT_TRUE(log.waitFor("state 2 released"));
     ASSERT_TRUE(waitForMode(3));
     log.since(&mark);
@@ -296,9 +297,9 @@ TEST_F(OneTask, StoppedTaskReleasesFacadesAndIgnoresNotifications)
     KRNL_COMMAND command{};
     command.size = KRNL_COMMAND_SIZE;
     command.commandWord = 0x0501;
-    EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x80000004u);
+    EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, &command, nullptr), 0x80000004u);
 
-    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 1), 2u);
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 1), 2u);
     ASSERT_TRUE(log.waitFor("state 3 held"));
     ASSERT_TRUE(waitForMode(1));
     // Wake-ups while running end idle; how many there were depends on timing.
@@ -362,7 +363,7 @@ TEST_F(OneTask, PrefetchRequestRoutedToThePrefetchTask)
                                        0x8, 0x10, 25};
         std::memcpy(command.payload, &request, sizeof request);
         KRNL_PROGRESS progress;
-        EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, &progress),
+        EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, &command, &progress),
                   stop ? 0x80000013u : 0u);
         ASSERT_TRUE(log.waitFor("prefetch 12.05 kind 1 mode 1", stop ? 2 : 1));
         ASSERT_TRUE(log.waitFor(stop ? "event 10" : "event 8"));

@@ -1,9 +1,18 @@
-// Serial slots without a device, and the receive ring on its own.
+// Serial slots without a device, the receive ring on its own, and a port on
+// a pseudo-terminal pair: the test holds the far end.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <termios.h>
 #include <thread>
+#include <unistd.h>
 
 #include "comm.h"
 #include "krnl.h"
@@ -40,6 +49,7 @@ uint32_t onByte(uint8_t, uint32_t before)
 
 TEST(SerialRing, HoldsTenTwentyThreeBytesAndTakesInPieces)
 {
+    g_firstBytes = 0;
     Comm port;
     port.setRxCallback(onByte);
     for (int i = 0; i < 1023; ++i)
@@ -90,12 +100,14 @@ TEST(SerialRing, ProducerAndConsumerOnTwoThreads)
 // The consumer of a port is woken by the first byte of a fill only.
 TEST(SerialRing, FirstByteWakesTheConsumingTask)
 {
-    // COMSH (task 17) as the kernel knows it once started: its event flag.
-    int32_t index = 0;
-    ASSERT_EQ(krnl_findTaskEntry(&index, 17, krnl_getTaskTable()), 0u);
-    KRNL_TASK_ENTRY& entry = krnl_getTaskTable()[index];
-    const uint16_t kept = entry.eventFlag;
-    entry.eventFlag = 14;
+    // COMSH (task 17) as the kernel lists it once started: its event flag.
+    KRNL_TASK_ENTRY* table = krnl_getTaskTable();
+    const KRNL_TASK_ENTRY keptFirst = table[0], keptSecond = table[1];
+    table[0] = KRNL_TASK_ENTRY{};
+    table[0].attribute = 0x200D0011;
+    table[0].taskId = 17;
+    table[0].eventFlag = 14;
+    table[1].attribute = 0;
     const OSWRAP_FLAG_DEF flag{0, OSWRAP_FLAG_CLEAR, 0, "COMSH"};  // a poll clears it
     oswrap_init();
     ASSERT_EQ(oswrap_createEventFlag(14, &flag), 0u);
@@ -116,5 +128,181 @@ TEST(SerialRing, FirstByteWakesTheConsumingTask)
     ASSERT_EQ(port.pushReceived(3), 0u);
     EXPECT_EQ(posted(), 0x10000u);
     oswrap_exit();
-    entry.eventFlag = kept;
+    table[0] = keptFirst;
+    table[1] = keptSecond;
+}
+
+namespace {
+
+// A pseudo-terminal pair: the test writes and reads the master, the port
+// opens the slave by its path.
+struct PtyPair {
+    PtyPair()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0)
+            slave = ptsname(master);
+    }
+    ~PtyPair()
+    {
+        if (master >= 0)
+            close(master);
+    }
+    std::string readAll(size_t n) const
+    {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buffer[256];
+                const ssize_t r = ::read(master, buffer, sizeof buffer);
+                if (r > 0)
+                    got.append(buffer, size_t(r));
+            }
+        }
+        return got;
+    }
+    int master = -1;
+    std::string slave;
+};
+
+std::atomic<int> g_pushed{0};
+uint32_t countPushed(uint8_t, uint32_t)
+{
+    ++g_pushed;
+    return 0;
+}
+
+template <class Pred>
+bool within(Pred pred)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+// Bytes both ways through the device, the line settings applied to it, and
+// what is not a terminal refused.
+TEST(SerialDevice, BytesBothWaysAndLineSettings)
+{
+    PtyPair pty;
+    ASSERT_FALSE(pty.slave.empty());
+    Comm port;
+    EXPECT_EQ(port.write("x", 1, nullptr), 0x8000008du);  // closed
+    ASSERT_EQ(port.setPortName(pty.slave.c_str()), 0u);
+    ASSERT_EQ(port.open(), 0u);
+    EXPECT_TRUE(port.isOpen());
+    EXPECT_EQ(port.open(), 0x8000008bu);  // once
+    EXPECT_EQ(port.setPortName("/dev/null"), 0x80000081u);
+
+    uint32_t count = 0;
+    EXPECT_EQ(port.write("abc\n", 4, &count), 0u);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(pty.readAll(4), "abc\n");  // raw: no line-end translation
+
+    ASSERT_EQ(::write(pty.master, "hello", 5), 5);
+    uint32_t waiting = 0;
+    ASSERT_TRUE(within([&] { return port.getInputCount(&waiting) == 0 && waiting == 5; }));
+    char buffer[8] = {};
+    EXPECT_EQ(port.read(buffer, sizeof buffer, &count), 0u);
+    EXPECT_EQ(std::string(buffer, count), "hello");
+
+    // The settings reach the line (a pseudo-terminal always keeps eight data
+    // bits and no parity check; speed, stop bits and odd parity it keeps).
+    port.setBaudRate(115200);
+    port.setParity(1);
+    port.setStopBits(2);
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B115200));
+    EXPECT_EQ(t.c_cflag & (PARODD | CSTOPB), tcflag_t(PARODD | CSTOPB));
+    port.setBaudRate(9600);
+    port.setParity(2);
+    port.setStopBits(1);
+    ASSERT_EQ(tcgetattr(pty.master, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
+    EXPECT_EQ(t.c_cflag & (PARODD | CSTOPB), tcflag_t(0));
+    EXPECT_EQ(port.setParity(3), 0x80000082u);
+    EXPECT_EQ(port.close(), 0u);
+    EXPECT_EQ(port.close(), 0x8000008cu);
+
+    // A path to anything that is no terminal is refused, and nothing is made.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / ("not-a-port-" + std::to_string(getpid()));
+    std::ofstream(file) << "data";
+    Comm other;
+    ASSERT_EQ(other.setPortName(file.c_str()), 0u);
+    EXPECT_EQ(other.open(), 0x8000008bu);
+    std::filesystem::remove(file);
+    ASSERT_EQ(other.setPortName(file.c_str()), 0u);
+    EXPECT_EQ(other.open(), 0x8000008bu);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The receive thread fills the ring from the device; the 1024th byte that
+// finds the ring full empties it and is lost, and the next byte starts a new
+// fill.
+TEST(SerialDevice, ReceiveThreadFillsTheRing)
+{
+    PtyPair pty;
+    ASSERT_FALSE(pty.slave.empty());
+    g_pushed = 0;
+    {
+        Comm port;
+        port.setRxCallback(countPushed);
+        ASSERT_EQ(port.setPortName(pty.slave.c_str()), 0u);
+        ASSERT_EQ(port.startThread(), 0u);  // it opens the port itself
+        ASSERT_TRUE(within([&] { return port.isOpen(); }));
+        std::string bytes(1030, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i % 251);
+        ASSERT_EQ(::write(pty.master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        ASSERT_TRUE(within([] { return g_pushed.load() == 1023 + 6; }));
+        uint8_t got[16] = {};
+        uint32_t count = 0;
+        EXPECT_EQ(port.takeReceived(sizeof got, got, &count), 0u);
+        ASSERT_EQ(count, 6u);
+        for (uint32_t i = 0; i < count; ++i)
+            EXPECT_EQ(got[i], uint8_t((1024 + i) % 251)) << i;
+    }
+    // The port's end ended its thread: nothing reads the device any more.
+    ASSERT_EQ(::write(pty.master, "z", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_pushed.load(), 1029);
+}
+
+// A slot opens only the device configured for its port; then a task that
+// owns the slot reads what arrived through the driver.
+TEST(SerialDevice, SlotOverAConfiguredDevice)
+{
+    PtyPair pty;
+    ASSERT_FALSE(pty.slave.empty());
+    EXPECT_EQ(comm_init(1), 0x80000002u);  // port 4: nothing configured
+    ASSERT_EQ(comm_setDevicePath(4, pty.slave.c_str()), 0u);
+    EXPECT_EQ(comm_setDevicePath(4, std::string(40, 'x').c_str()), 0x80000005u);
+    ASSERT_EQ(comm_init(1), 0u);
+    EXPECT_EQ(comm_getSlotState(1)->status, 0u);
+    ASSERT_EQ(comm_acquire(1, 7), 0u);
+    EXPECT_EQ(comm_acquire(1, 7), 0x80000005u);
+    // The owner asks for another mode: the port is open already.
+    EXPECT_EQ(comm_setMode(1, 1), 0x80000002u);
+    ASSERT_EQ(::write(pty.master, "0123456789", 10), 10);
+    char buffer[16] = {};
+    uint32_t count = 0;
+    ASSERT_TRUE(within([&] { return comm_read(1, buffer, 0, &count) == 8; }));
+    EXPECT_EQ(comm_read(1, buffer, 4, &count), 8u);
+    EXPECT_EQ(std::string(buffer, count), "0123");
+    ASSERT_TRUE(within([&] { return comm_read(1, buffer + 4, 16, &count) != 7 && count > 0; }));
+    uint32_t written = 0;
+    EXPECT_EQ(comm_write(1, "ok", 2, &written), 0u);
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(pty.readAll(2), "ok");
+    comm_closeAll();
+    comm_setDevicePath(4, nullptr);
 }

@@ -46,10 +46,32 @@ TEST(ValueFormatting, TablesFixedPointAndSiNumbers)
     EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("1.5 k", 16, &error), 1500.0);
     EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("2m", 16, &error), 0.002);
     EXPECT_EQ(error, 0u);
+    // Every prefix letter, "E" too, whose letter also starts an exponent.
+    const struct {
+        const char* text;
+        double value;
+    } prefixed[] = {{"2E", 2e18}, {"2 E", 2e18}, {"1.5Y", 1.5e24}, {"3Z", 3e21}, {"4P", 4e15}, {"5T", 5e12},
+                    {"6G", 6e9},  {"7M", 7e6},   {"8u", 8e-6},     {"9n", 9e-9}, {"1p", 1e-12}, {"2f", 2e-15},
+                    {"3a", 3e-18}, {"4z", 4e-21}, {"5y", 5e-24},   {"2e3", 2000}, {"2E3k", 2e6}, {"-1.5 m", -0.0015}};
+    for (const auto& c : prefixed) {
+        error = 0;
+        EXPECT_DOUBLE_EQ(valfmt_parseSiNumber(c.text, 16, &error), c.value) << c.text;
+        EXPECT_EQ(error, 0u) << c.text;
+    }
     EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("3 x", 16, &error), 0.0);
     EXPECT_EQ(error, 0x80000000u);
     error = 0;
     valfmt_parseSiNumber("1 k m", 16, &error);
+    EXPECT_EQ(error, 0x80000000u);
+    for (const char* bad : {"2Ek", "k", "", "E2"}) {
+        error = 0;
+        EXPECT_DOUBLE_EQ(valfmt_parseSiNumber(bad, 16, &error), 0.0) << bad;
+        EXPECT_EQ(error, 0x80000000u) << bad;
+    }
+    // The maximum counts the characters kept: "12k" cut to two is 12.
+    error = 0;
+    EXPECT_DOUBLE_EQ(valfmt_parseSiNumber("12k", 2, &error), 12.0);
+    EXPECT_EQ(valfmt_parseSiNumber("12", 0, &error), 0.0);
     EXPECT_EQ(error, 0x80000000u);
     EXPECT_EQ(valfmt_countDigits(9), 0u);
     EXPECT_EQ(valfmt_countDigits(10), 1u);
@@ -206,4 +228,30 @@ TEST(CommandRepository, SlotsOrderAndStates)
     repo.state(&state, second);
     EXPECT_EQ(state[0], 5u);
     EXPECT_EQ(state[1], 3u);
+}
+
+// A name of 23 characters and a text of 255 fill their fields with the
+// terminator; one character more is cut (answer 5) and never spills into the
+// next field.
+TEST(CommandRepository, NamesAndTextsThatFillTheirFields)
+{
+    TCM::CommandRepository repo;
+    ASSERT_EQ(repo.initialize(8, nullptr, nullptr), 0u);
+    const struct {
+        size_t name, text;
+        uint32_t answer;
+    } cases[] = {{23, 255, 0}, {24, 255, 5}, {23, 256, 5}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        const std::string name(c.name, 'n'), text(c.text, 't');
+        uint32_t index = 0;
+        ASSERT_EQ(repo.post(1, 7, c.name ? name.c_str() : nullptr, text.c_str(), 3, nullptr, 0, &index), c.answer)
+            << c.name << "/" << c.text;
+        uint32_t* params = nullptr;
+        ASSERT_EQ(repo.parameters(&params, index), 0u);
+        const auto* slot = reinterpret_cast<const TCM_COMMAND*>(params - 1);
+        EXPECT_EQ(std::string(slot->name), name.substr(0, 23));
+        EXPECT_EQ(std::string(slot->text), text.substr(0, 255));
+        EXPECT_EQ(slot->state, 2u);  // the field after the text is untouched by it
+        EXPECT_EQ(slot->target, 7u);
+    }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Settings.h"
+#include "test_data.h"
 
 namespace fs = std::filesystem;
 using UIComponents::Settings;
@@ -34,7 +35,7 @@ TEST_F(SettingsFile, LinesCommentsAndOverwrites)
     Settings s;
     s.setValue("old", "1");
     s.setValue("other", "keep");
-    write("# comment = no\nkey = a#b\nmy key = a b \r\nx = y = z\nnoequals\nblank =   \nold = 2");
+    write(testData("settings/lines-comments-overwrites.settings"));
     ASSERT_EQ(s.load(path.c_str()), 0u);
     EXPECT_EQ(s.getValue("key"), "a#b");
     EXPECT_EQ(s.getValue("my key"), "a b");
@@ -54,12 +55,8 @@ TEST(SettingsValues, ExpansionFromMapThenEnvironmentOncePerName)
 {
     setenv("MIXPORT_SETTINGS_TEST", "env", 1);
     Settings s;
-    s.setValue("root", "/r");
-    s.setValue("path", "$(root)/data");
-    s.setValue("both", "$(root)+$(MIXPORT_SETTINGS_TEST)+$(missing)!");
-    s.setValue("twice", "$(root)$(root)");
-    s.setValue("self", "a$(self)");
-    s.setValue("open", "x$(root");
+    const std::string text = testData("settings/expansions.settings");
+    ASSERT_EQ(s.loadText(text.data(), text.size()), 0u);
     const struct {
         const char* key;
         const char* value;

@@ -183,6 +183,30 @@ TEST(Archive, FirmwareArchivesListOnlyFirmwareFiles)
     EXPECT_EQ(readAll(dir / "out/images/dsp.bin"), text("dsp image"));
 }
 
+// Firmware texts come back whole whatever key the archive was saved with,
+// also when a text holds the key's own byte.
+TEST(Archive, FirmwareTextsSurviveEveryKey)
+{
+    TempDir dir;
+    fs::create_directories(dir / "fw");
+    writeAll(dir / "fw/dsp.bin", text("dsp image"));
+    const FirmwareItemRecord record{"DSP.main", "V1.02"};
+    for (const int key : {0x00, 0x11, int('.'), int('V'), int('2')}) {
+        FirmwareArchiveFile archive;
+        archive.setRootDirectory((dir / "fw").c_str());
+        ASSERT_EQ(archive.addItem("dsp.bin", &record), kOk);
+        ASSERT_EQ(archive.save(dir.path().c_str(), "f", "Halden", 1, 6, uint8_t(key), nullptr, nullptr), kOk);
+        FirmwareArchiveFile reader;
+        ASSERT_EQ(reader.open(dir.path().c_str(), "f", "Halden", 1), kOk);
+        ASSERT_EQ(std::distance(reader.itemsBegin(), reader.itemsEnd()), 1);
+        ASSERT_TRUE(reader.itemsBegin()->extension);
+        EXPECT_EQ(reader.itemsBegin()->extension->updateTarget, "DSP.main") << key;
+        EXPECT_EQ(reader.itemsBegin()->extension->version, "V1.02") << key;
+        ASSERT_EQ(reader.extract((dir / "out").c_str(), nullptr, nullptr), kOk);
+        EXPECT_EQ(readAll(dir / "out/dsp.bin"), text("dsp image")) << key;
+    }
+}
+
 TEST(Archive, CraftedPathsExtractNothingOutside)
 {
     TempDir dir;
@@ -202,4 +226,27 @@ TEST(Archive, CraftedPathsExtractNothingOutside)
     EXPECT_FALSE(fs::exists(dir / "evil.txt"));
     EXPECT_FALSE(fs::exists("/tmp/filecache-evil.txt"));
     EXPECT_EQ(readAll(dir / "dest/fine.txt"), text("ok"));
+}
+
+// A name the file layer cannot give (not UTF-8) ends no listing: every other
+// entry is packed, and the archive says that one could not be.
+TEST(Archive, UnlistableNameIsReportedAndTheRestPacked)
+{
+    TempDir dir;
+    fs::create_directories(dir / "tree/sub");
+    for (int i = 0; i < 30; ++i)
+        writeAll(dir / ("tree/sub/f" + std::to_string(i)), text("x"));
+    writeAll(dir / "tree/sub/\xff\xfe", text("no UTF-8 name"));
+    ArchiveFile archive;
+    archive.setRootDirectory((dir / "tree").c_str());
+    EXPECT_EQ(archive.addItem("."), kFailed);
+    EXPECT_EQ(std::distance(archive.itemsBegin(), archive.itemsEnd()), 31);  // the folder and its 30 files
+    EXPECT_EQ(archive.unlistedFolders(), std::vector<std::string>{"sub"});
+    EXPECT_EQ(archive.save(dir.path().c_str(), "a.arc", "Halden", 1, 0, 0, nullptr, nullptr), kFailed);
+    ArchiveFile back;
+    back.setRootDirectory((dir / "tree").c_str());
+    ASSERT_EQ(back.open(dir.path().c_str(), "a.arc", nullptr, 0), kOk);
+    EXPECT_EQ(std::distance(back.itemsBegin(), back.itemsEnd()), 31);
+    archive.setRootDirectory((dir / "tree").c_str());
+    EXPECT_TRUE(archive.unlistedFolders().empty());
 }

@@ -70,28 +70,33 @@ TEST(Fields, PathJoinAndNameChecks)
     EXPECT_EQ(joinPath("", "a"), "a");
     EXPECT_EQ(joinPath(nullptr, nullptr), "");
     EXPECT_EQ(joinPath("dir", "a/b"), "dir/a/b");
+    // A bare name stands for one entry directly inside a folder.
     const struct {
         const char* name;
         bool valid;
         bool safe;
+        bool bare;
     } cases[] = {
-        {"a.txt", true, true},
-        {"sub/./a.txt", true, true},
-        {"a..b", true, true},
-        {"..", true, false},
-        {"../x", true, false},
-        {"a/../../x", true, false},
-        {"/etc/passwd", true, false},
-        {"a\\..\\b", true, false},
-        {"C:/x", false, false},
-        {"what?", false, false},
-        {"tab\there", false, false},
-        {"", false, false},
-        {"caf\xC3\xA9", true, true},
+        {"a.txt", true, true, true},
+        {"sub/./a.txt", true, true, false},
+        {"a..b", true, true, true},
+        {".", true, true, false},
+        {"..", true, false, false},
+        {"../x", true, false, false},
+        {"a/../../x", true, false, false},
+        {"/etc/passwd", true, false, false},
+        {"a\\..\\b", true, false, false},
+        {"a\\b", true, false, false},
+        {"C:/x", false, false, false},
+        {"what?", false, false, false},
+        {"tab\there", false, false, false},
+        {"", false, false, false},
+        {"caf\xC3\xA9", true, true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidFileName(c.name), c.valid) << c.name;
         EXPECT_EQ(isSafeRelativePath(c.name), c.safe) << c.name;
+        EXPECT_EQ(isBareFileName(c.name), c.bare) << c.name;
     }
     EXPECT_FALSE(isValidFileName(nullptr));
 }
@@ -107,6 +112,47 @@ TEST(Fields, LinksBelowTheDestinationAreNotFollowed)
     EXPECT_FALSE(staysInside(dir.path().c_str(), "link/file"));
     EXPECT_FALSE(staysInside(dir.path().c_str(), "link"));
     EXPECT_FALSE(staysInside(dir.path().c_str(), "../x"));
+}
+
+// Removal by a name inside a folder of a root: only the entry itself, never
+// through a link, never outside the root.
+TEST(Fields, RemovalStaysInsideItsFolder)
+{
+    TempDir root;
+    TempDir outside;
+    writeAll(outside / "keep", text("keep"));
+    std::filesystem::create_directories(root / "items/sub");
+    writeAll(root / "items/sub/inner", text("inner"));
+    writeAll(root / "items/a", text("a"));
+    writeAll(root / "other", text("other"));
+    std::filesystem::create_directory_symlink(outside.path(), root / "items/link");
+    std::filesystem::create_directory_symlink(outside.path(), root / "linked");
+    const std::string items = root / "items";
+    const struct {
+        const char* folder;
+        const char* name;
+        bool recursive;
+        Result result;
+    } cases[] = {
+        {"items", "../other", false, kBadArgument},
+        {"items", "link/keep", false, kBadArgument},
+        {"linked", "keep", false, kBadArgument},
+        {"items/../..", "keep", false, kBadArgument},
+        {"items", "sub", false, kIoError},
+        {"items", "missing", false, kNotFound},
+        {"items", "link", false, kOk},  // the link itself goes, not what it names
+        {"items", "a", false, kOk},
+        {"items", "sub", true, kOk},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(removeEntryInside(root.path().c_str(), (root / c.folder).c_str(), c.name, c.recursive), c.result)
+            << c.folder << "/" << c.name;
+    EXPECT_EQ(readAll(outside / "keep"), text("keep"));
+    EXPECT_EQ(readAll(root / "other"), text("other"));
+    EXPECT_TRUE(std::filesystem::is_empty(items));
+    EXPECT_TRUE(isFolderInside(root.path().c_str(), root.path().c_str()));
+    EXPECT_FALSE(isFolderInside(root.path().c_str(), outside.path().c_str()));
+    EXPECT_FALSE(isFolderInside((root / "item").c_str(), items.c_str()));
 }
 
 TEST(Fields, AccessorStates)

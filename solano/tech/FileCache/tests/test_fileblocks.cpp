@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "BinaryField.h"
 #include "FileAccessor.h"
@@ -169,6 +170,65 @@ TEST(FileBlocks, CompressedContentsStoreTheCompressedSize)
     EXPECT_EQ(readAll(out / "copy.txt"), plain);
     ASSERT_EQ(extractFirst(dir / "c", out.path()), kOk);
     EXPECT_EQ(readAll(out / "big.txt"), plain);
+}
+
+// Every level above 0 stores one zlib stream and says so in flag 0x08; level
+// 0 stores the bytes as they are, for file and firmware blocks, held in
+// memory or streamed while the container is written. A folder never is.
+TEST(FileBlocks, CompressedFlagFollowsTheLevel)
+{
+    TempDir dir;
+    Bytes plain;
+    for (int i = 0; i < 2000; ++i)
+        plain.push_back(uint8_t("console "[i % 8]));
+    writeAll(dir / "f", plain);
+    std::filesystem::create_directory(dir / "d");
+    const FirmwareInfo info{"DSP", "V1"};
+    for (int level = 0; level <= MBDFFileBlock::kMaxLevel; ++level) {
+        for (const bool firmware : {false, true}) {
+            for (const bool inMemory : {false, true}) {
+                std::unique_ptr<MBDFFileBlock> block;
+                if (firmware)
+                    block = std::make_unique<MBDFFirmwareBlock>();
+                else
+                    block = std::make_unique<MBDFFileBlock>();
+                const std::string what = std::to_string(level) + (firmware ? " firmware" : " file") +
+                                         (inMemory ? " in memory" : " streamed");
+                ASSERT_EQ(block->addFile(nullptr, false, dir.path().c_str(), "f", inMemory, level, 0x5A,
+                                         firmware ? &info : nullptr),
+                          kOk)
+                    << what;
+                EXPECT_EQ(block->getFlags() & MBDFFileBlock::kCompressed, level > 0 ? 0x08u : 0u) << what;
+                MBDF c;
+                c.initialize("Archive", "Halden", 1, kId, 16);
+                if (firmware)
+                    c.insertBlock(-1, static_cast<const MBDFFirmwareBlock&>(*block));
+                else
+                    c.insertBlock(-1, *block);
+                ASSERT_EQ(c.writeFile((dir / "c").c_str(), nullptr, nullptr), kOk) << what;
+                MBDF back;
+                ASSERT_EQ(back.readFile((dir / "c").c_str(), true, nullptr, nullptr, 0), kOk) << what;
+                auto* read = dynamic_cast<MBDFFileBlock*>(back.getBlock(back.begin()));
+                ASSERT_NE(read, nullptr) << what;
+                EXPECT_EQ(read->isCompressed(), level > 0) << what;
+                const uint8_t* stored = read->getData();
+                ASSERT_NE(stored, nullptr) << what;
+                if (level == 0) {
+                    EXPECT_EQ(read->getDataLength(), plain.size()) << what;
+                    EXPECT_EQ(stored[0], uint8_t('c' ^ 0x5A)) << what;
+                } else {
+                    EXPECT_LT(read->getDataLength(), plain.size()) << what;
+                    EXPECT_EQ(stored[0], 0x78) << what;  // a zlib stream's first byte
+                }
+                TempDir out;
+                ASSERT_EQ(read->exportFile(out.path().c_str(), "copy"), kOk) << what;
+                EXPECT_EQ(readAll(out / "copy"), plain) << what;
+            }
+        }
+        MBDFFileBlock folder;
+        ASSERT_EQ(folder.addFile(nullptr, true, dir.path().c_str(), "d", true, level, 0), kOk);
+        EXPECT_EQ(folder.getFlags(), 0x84u) << level;
+    }
 }
 
 TEST(FileBlocks, PiecewiseReadingGivesThePlainBytes)

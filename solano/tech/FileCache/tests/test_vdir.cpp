@@ -230,3 +230,16 @@ TEST(FileWatcher, FailedRegistrationUsesUpAnId)
         EXPECT_EQ(listener.actions[0], (std::pair<uint32_t, std::string>{FW::kAdded, "x"}));
     }
 }
+
+TEST(FolderCache, UnlistableNameLeavesTheOthersListed)
+{
+    TempDir dir;
+    for (int i = 0; i < 40; ++i)
+        writeAll(dir / ("s" + std::to_string(i) + ".dms"), text("s"));
+    writeAll(dir / "\xff.dms", text("no UTF-8 name"));
+    VDir cache(false);
+    ASSERT_EQ(cache.open(dir.path().c_str(), 100, false), kOk);
+    EXPECT_EQ(cache.getItemCount(), 40u);
+    EXPECT_EQ(cache.reload(false), kFailed);
+    EXPECT_EQ(cache.getItemCount(), 40u);
+}

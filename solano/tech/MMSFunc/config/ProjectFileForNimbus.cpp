@@ -52,18 +52,34 @@ uint32_t ProjectFileForNimbus::listSnapshotFiles(FileItemList& list, bool preloa
 
 uint32_t ProjectFileForNimbus::clearItemFolders(const ItemTable& items)
 {
+    const std::string root = workingFolderRoot();
+    uint32_t failure = 0;
     for (const auto& item : items) {
+        // A folder that is a link (or lies outside) is not emptied: its
+        // entries are not the working folder's.
+        if (!FILECACHE::isFolderInside(root.c_str(), item.second.c_str())) {
+            failure = 0x80000000u;
+            continue;
+        }
         FileItemList list;
-        addItem(list, item.second.c_str());
+        uint32_t unlisted = 0;
+        addItem(list, item.second.c_str(), &unlisted);
+        if (unlisted)
+            failure = 0x80000000u;
         for (const auto& pair : list)
-            FILECACHE::removePath(FILECACHE::joinPath(pair.first.c_str(), pair.second.c_str()).c_str(), true);
+            if (FILECACHE::removeEntryInside(root.c_str(), pair.first.c_str(), pair.second.c_str(), true) != 0)
+                failure = 0x80000000u;
     }
-    return 0;
+    return failure;
 }
 
 uint32_t ProjectFileForNimbus::transferFiles(const std::string& target, const std::string& source,
                                              IFileStrategy& strategy)
 {
+    const std::string root = workingFolderRoot();
+    if (!FILECACHE::isFolderInside(root.c_str(), target.c_str()) ||
+        !FILECACHE::isFolderInside(root.c_str(), source.c_str()))
+        return 0x80000000u;
     FILECACHE::makeDirectory(target.c_str());
     if (!FILECACHE::fileExists(source.c_str()))
         return 0;  // nothing was preloaded for this item
@@ -98,29 +114,35 @@ uint32_t ProjectFileForNimbus::loadToPreload(const char* name, const FILECACHE::
                                              uint32_t importOption)
 {
     if (isNamed(selector, "Snapshot")) {
-        clearItemFolders(preloadItems());
+        // Files left in the preload folder would be merged as if they came from the show file.
+        if (clearItemFolders(preloadItems()) != 0)
+            return 0x80000000u;
         const auto current = currentItems().find("SceneList");
         const auto preload = preloadItems().find("SceneList");
-        if (current != currentItems().end() && preload != preloadItems().end())
-            copyFiles(preload->second, current->second);
+        if (current != currentItems().end() && preload != preloadItems().end() &&
+            copyFiles(preload->second, current->second) != 0)
+            return 0x80000000u;
     }
     return loadItems(preloadItems(), name, abort, observer, selector, importOption);
 }
 
 uint32_t ProjectFileForNimbus::commitPreload(LoadItemSelector* selector)
 {
-    if (!selector || isNamed(selector, "All")) {
-        clearItemFolders(currentItems());
-    } else if (isNamed(selector, "Snapshot")) {
-        if (SelectedItemLoaderForNimbus* loader = dynamic_cast<SelectedItemLoaderForNimbus*>(
-                SelectedItemLoader::getInstance()))
-            loader->removeSelectedItems(currentItems(), selector);
-    }
     uint32_t failure = 0;
-    for (const auto& item : preloadItems()) {
-        const auto current = currentItems().find(item.first);
-        if (current != currentItems().end())
-            failure |= moveFiles(current->second, item.second);
+    if (!selector || isNamed(selector, "All")) {
+        // The whole working folder changes in one step, or not at all.
+        failure = replaceItemFolders(currentItems(), preloadItems());
+    } else {
+        if (isNamed(selector, "Snapshot")) {
+            if (SelectedItemLoaderForNimbus* loader = dynamic_cast<SelectedItemLoaderForNimbus*>(
+                    SelectedItemLoader::getInstance()))
+                failure |= loader->removeSelectedItems(currentItems(), selector);
+        }
+        for (const auto& item : preloadItems()) {
+            const auto current = currentItems().find(item.first);
+            if (current != currentItems().end())
+                failure |= moveFiles(current->second, item.second);
+        }
     }
     if (!failure && !preloadFolder().empty())
         FILECACHE::removePath(preloadFolder().c_str(), true);

@@ -20,6 +20,8 @@ public:
 
     static uint32_t listItemFiles(const char* key, FileItemList& list, bool preload);
     static uint32_t listSnapshotFiles(FileItemList& list, bool preload);
+    // Empties every item folder; a folder that is a link, or an entry that
+    // cannot be listed or removed, makes the answer 0x80000000.
     static uint32_t clearItemFolders(const ItemTable& items);
     // Every entry of the source folder into the target folder. A transfer
     // that fails is reported (0x80000000) and its file left where it was.
@@ -29,8 +31,9 @@ public:
 
     uint32_t loadToPreload(const char* name, const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver* observer,
                            LoadItemSelector* selector, uint32_t importOption);
-    // Moves the preloaded items into place; the preload folder is removed
-    // only when every file arrived, else kept and 0x80000000 answered.
+    // Moves the preloaded items into place (a whole file all or nothing,
+    // replaceItemFolders); the preload folder is removed only when every file
+    // arrived, else kept and 0x80000000 answered.
     static uint32_t commitPreload(LoadItemSelector* selector);
 };
 

@@ -226,11 +226,15 @@ std::string takeEntryInRange(uint32_t index, LoadItemSelector* selector, std::ve
     return name;
 }
 
-void removeReplacedEntries(const ItemTable& items, LoadItemSelector* selector, uint32_t category,
-                           std::vector<uint8_t>& data, IListInfoStrategy& s, ListTable& names, ListTable& numbers,
-                           SelectedItemLoaderForNimbus::ICountStrategy* counter)
+// The names come from a list file, which a show file may have brought: a
+// name that is not a bare file name of the item folder deletes nothing and
+// makes the answer a failure; its entry still leaves the list.
+uint32_t removeReplacedEntries(const ItemTable& items, LoadItemSelector* selector, uint32_t category,
+                               std::vector<uint8_t>& data, IListInfoStrategy& s, ListTable& names, ListTable& numbers,
+                               SelectedItemLoaderForNimbus::ICountStrategy* counter)
 {
     const char* type = selector ? selector->getLoadTypeName() : nullptr;
+    uint32_t failure = 0;
     for (const auto& item : items) {
         if (category != 0 && (!type || item.first != type))
             continue;
@@ -238,11 +242,14 @@ void removeReplacedEntries(const ItemTable& items, LoadItemSelector* selector, u
             const std::string name = takeEntryInRange(i, selector, data, s, names, numbers);
             if (name.empty())
                 continue;
-            FILECACHE::removePath(FILECACHE::joinPath(item.second.c_str(), name.c_str()).c_str(), true);
+            const uint32_t removed = removeItemFile(item.second, name);
+            if (removed != 0 && removed != FILECACHE::kNotFound)
+                failure = 0x80000000u;
             if (counter)
                 counter->category(category);
         }
     }
+    return failure;
 }
 
 // Extracts the show file's list file of a load type row into the preload
@@ -381,7 +388,10 @@ uint32_t SelectedItemLoaderForNimbus::saveProject(const ItemTable& items, const 
     FILECACHE::IMBDFObserver& watch = observer ? *observer : none;
     const uint32_t category = loadCategoryOf(selector);
     std::string preload;
-    makePreloadDirectory(&preload);
+    // A part of a library list is cut in the preload folder: without one the
+    // save would pack the whole list.
+    if (makePreloadDirectory(&preload) != 0 && category != 0)
+        return 0x80000000u;
     std::vector<std::string> release;
     uint32_t failure = 0;
     uint32_t result = 0;
@@ -389,7 +399,13 @@ uint32_t SelectedItemLoaderForNimbus::saveProject(const ItemTable& items, const 
         if (!isItemSelected(selector, item.first.c_str()))
             continue;
         FileItemList list;
-        ProjectFile::addItem(list, item.second.c_str());
+        uint32_t unlisted = 0;
+        ProjectFile::addItem(list, item.second.c_str(), &unlisted);
+        if (unlisted) {
+            // A chosen file whose name cannot be listed cannot be packed.
+            watch.onMBDFErrorOccurred(0, item.second.c_str(), 0x80000004u);
+            failure = 0x80000000u;
+        }
         for (const auto& pair : list) {
             if (!isItemSelected(selector, item.first.c_str(), pair.second.c_str()))
                 continue;
@@ -419,7 +435,7 @@ uint32_t SelectedItemLoaderForNimbus::saveProject(const ItemTable& items, const 
     if (!result && !failure)
         result = container.writeFile(path, abort, observer);
     for (const std::string& file : release)
-        FILECACHE::removePath(file.c_str(), false);
+        removeItemFile(preload, file.substr(file.rfind('/') + 1));
     return result ? result : failure;
 }
 
@@ -435,15 +451,20 @@ uint32_t SelectedItemLoaderForNimbus::removeSelectedItems(const ItemTable& items
         return 0x80000000u;
     ListFile current;
     const std::string listPath = FILECACHE::joinPath(listItem->second.c_str(), row->listFileName);
+    if (!FILECACHE::fileExists(listPath.c_str()))
+        return 0;  // no current list: no entry to replace
     uint32_t r = readListFile(current, listPath, row->listBlock);
     if (r != 0 || !current.has())
         return r ? r : 0x8000000Au;
     ListTable names, numbers;
     fillTable(names, *strategy, strategy->fileNamePath(), current.data);
     fillTable(numbers, *strategy, strategy->numberPath(), current.data);
-    removeReplacedEntries(items, selector, category, current.data, *strategy, names, numbers, nullptr);
+    const uint32_t removed =
+        removeReplacedEntries(items, selector, category, current.data, *strategy, names, numbers, nullptr);
     r = storeListData(current);
-    return r ? r : current.container.writeFile(listPath.c_str(), nullptr, nullptr);
+    if (r == 0)
+        r = current.container.writeFile(listPath.c_str(), nullptr, nullptr);
+    return r ? r : removed;
 }
 
 uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const char* path,
@@ -468,7 +489,8 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
         strategy = makeListInfoStrategy(selector->getLoadTypeName());
         if (category >= 2 && !strategy)
             return 0x80000000u;
-        makePreloadDirectory(&preload);
+        if (makePreloadDirectory(&preload) != 0)
+            return 0x80000000u;
         // The show file's list file, extracted into the preload folder.
         const uint32_t in = readIncomingList(container, *row, preload, incoming, &listBlock, &incomingCopy);
         if (in != 0)
@@ -487,21 +509,19 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
             fillTable(inNumbers, *strategy, strategy->numberPath(), incoming.data);
         }
     }
-    if (category == 0) {
-        for (const auto& item : items) {
-            FileItemList list;
-            ProjectFile::addItem(list, item.second.c_str());
-            for (const auto& pair : list)
-                FILECACHE::removePath(FILECACHE::joinPath(pair.first.c_str(), pair.second.c_str()).c_str(), true);
-        }
-    } else if (category >= 2) {
+    // A whole file is staged and replaces the item folders all at once, as
+    // the plain whole load does: a failed or aborted load changes nothing.
+    if (category == 0)
+        return extractWholeShowFile(container, items, path, abort, watch);
+    uint32_t result = 0;
+    if (category >= 2) {
         LibraryCount counter(&count);
-        removeReplacedEntries(items, selector, category, current.data, *strategy, curNames, curNumbers, &counter);
+        result |=
+            removeReplacedEntries(items, selector, category, current.data, *strategy, curNames, curNumbers, &counter);
     }
 
     const uint32_t total = uint32_t(container.getBlockCount());
     uint32_t position = 0;
-    uint32_t result = 0;
     // A list file the show file brings is written back even when the load
     // stops early: the entries taken before stay listed.
     bool listTaken = listBlock != container.end();
@@ -546,9 +566,10 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
             break;
         }
         watch.onMBDFProgressChanged(0, position, total, target.c_str(), kExtracting, false);
-        // A stored name names a file directly inside its item folder.
-        if (!FILECACHE::isValidFileName(stored.c_str()) || stored.find('/') != std::string::npos ||
-            block->isDirectory()) {
+        // A stored name names a file directly inside its item folder, which
+        // lies in the working folder.
+        if (!FILECACHE::isBareFileName(stored.c_str()) || block->isDirectory() ||
+            !FILECACHE::isFolderInside(workingFolderRoot().c_str(), item->second.c_str())) {
             result |= 0x80000000u;
             continue;
         }
@@ -622,7 +643,7 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
     }
     watch.onMBDFProgressChanged(0, position, total, path, kFinished, true);
     if (!incomingCopy.empty())
-        FILECACHE::removePath(incomingCopy.c_str(), false);
+        removeItemFile(preload, row->listFileName);
     return result;
 }
 

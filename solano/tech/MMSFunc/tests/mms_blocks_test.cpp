@@ -247,3 +247,42 @@ TEST_F(MMSBlocks, BackupPairServesFieldsByTagPath)
     EXPECT_EQ(cache.getSize(4), 0u);  // not a scene field
     EXPECT_EQ(cache.getData(19), nullptr);  // beyond the cache
 }
+
+// A dump block stored as is (mode 0) holds at most its dump with the padding
+// to four bytes; a longer stored part would be copied past the dump's buffer,
+// so it is refused from a file and from an image alike.
+TEST_F(MMSBlocks, StoredDumpLongerThanItsRecordIsRefused)
+{
+    const std::vector<uint8_t> good = readAll(writeFile(6));
+    const std::vector<uint8_t> top(good.begin(), good.begin() + 72);
+    const std::vector<uint8_t> end(good.end() - 36, good.end());
+    const uint32_t dump = 10;
+    const struct {
+        uint32_t stored;
+        uint32_t result;
+    } cases[] = {{10, 0}, {12, 0}, {13, 0x80000003u}, {16, 0x80000003u}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file = top;
+        const char name[24] = "#MMS MFIELD\0History";
+        file.insert(file.end(), name, name + 24);
+        for (uint32_t v : {9u, c.stored, 0u})
+            file.insert(file.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        file.insert(file.end(), {'R', 'T', '1', ' ', 0, 0, 0, 0, uint8_t(dump), 0, 0, 0});
+        for (uint32_t i = 0; i < (c.stored + 3) / 4 * 4; ++i)
+            file.push_back(i < c.stored ? uint8_t(i + 1) : 0);
+        file.insert(file.end(), end.begin(), end.end());
+        const std::string path = (dir / "dump").string();
+        writeAll(path, file);
+        FILECACHE::MBDF fromFile;
+        EXPECT_EQ(fromFile.readFile(path.c_str(), true, nullptr, nullptr, 0), c.result) << c.stored;
+        FILECACHE::MBDF fromImage;
+        EXPECT_EQ(fromImage.parse(file.data(), file.size()), c.result) << c.stored;
+        if (c.result != 0)
+            continue;
+        const FILECACHE::MBDFAbstractBlock* block = fromFile.getBlock(fromFile.begin());
+        ASSERT_NE(block->getData(), nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(block->getData(), block->getData() + dump),
+                  (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))
+            << c.stored;
+    }
+}

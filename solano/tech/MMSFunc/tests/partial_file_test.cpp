@@ -11,10 +11,12 @@
 #include "FileAccessor.h"
 
 #include "MBDF.h"
+#include "MBDFFileBlock.h"
 #include "MBDFMMSBlocks.h"
 #include "ProjectFile.h"
 #include "config/FieldCollectionForNimbus.h"
 #include "config/LoadItemSelectorForNimbus.h"
+#include "config/ProjectFileForNimbus.h"
 #include "config/SelectedItemLoaderForNimbus.h"
 #include "tree_support.h"
 
@@ -344,4 +346,194 @@ TEST_F(PartialFixture, LibraryPartStopsAtTheLibraryLimit)
     // Through the show file the full library is a failed load, not a success.
     loader.setLibraryLimit(600, 600);
     EXPECT_EQ(loadAll("eq.KX40PART", selector), 0x80000000u);
+}
+
+namespace {
+
+std::map<std::string, std::string> filesBelow(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), folder).string()] = slurp(it->path());
+    return files;
+}
+
+} // namespace
+
+// A whole show file loaded with the "All" selector goes through the staging
+// folder as a load without selector does: an abort or a refused block leaves
+// every item folder as it was.
+TEST_F(PartialFixture, WholeLoadWithTheAllSelectorChangesNothingUntilComplete)
+{
+    const fs::path scenes = ProjectFile::currentItems().at("Snapshot");
+    spit(scenes / "s1.dms", "one");
+    spit(working / "Backup/CurrentParam/current.bin", "current");
+    LoadItemSelectorForNimbus all;
+    ASSERT_EQ(all.setLoadTypeIndex(0), 0u);
+    ASSERT_EQ(save("all.KX40ALL", all), 0u);
+    // The same file with its scene block stored under a name outside its folder.
+    {
+        FILECACHE::MBDF c;
+        ASSERT_EQ(c.readFile((shows / "all.KX40ALL").c_str(), true, nullptr, nullptr, 0), 0u);
+        auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(c.getBlock(c.at(2)));
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->getPath(), "s1.dms");
+        const std::vector<uint8_t> info = {0, 6, 0, 0, 0, 0, 0, 0x08, '.', '.', '/', 'x', 'y', 'z'};
+        block->setInfo(info.data(), uint32_t(info.size()));
+        ASSERT_EQ(c.writeFile((shows / "bad.KX40ALL").c_str(), nullptr, nullptr), 0u);
+    }
+
+    fs::remove_all(working);
+    spit(scenes / "mine.dms", "mine");
+    spit(working / "Preset/EQInput/eq.pst", "eq");
+    const auto before = filesBelow(working);
+    FILECACHE::AbortFlag abort{1};
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    EXPECT_EQ(f.loadAll("all.KX40ALL", &abort, nullptr, &all, 0), ProjectFile::kLoadAborted);
+    EXPECT_EQ(filesBelow(working), before);
+    EXPECT_EQ(f.loadAll("bad.KX40ALL", nullptr, nullptr, &all, 0), 0x80000000u);
+    EXPECT_EQ(filesBelow(working), before);
+    // The loader itself stages a whole file too.
+    FILECACHE::FileAccessor accessor;
+    std::string full;
+    ASSERT_EQ(f.open("bad.KX40ALL", &full, accessor, nullptr), 0u);
+    EXPECT_EQ(loader.loadProject(ProjectFile::currentItems(), full.c_str(), accessor, f.container(), nullptr, nullptr,
+                                 &all, 0),
+              0x80000000u);
+    EXPECT_EQ(filesBelow(working), before);
+
+    ASSERT_EQ(f.loadAll("all.KX40ALL", nullptr, nullptr, &all, 0), 0u);
+    EXPECT_EQ(filesBelow(working), (std::map<std::string, std::string>{{"Snapshot/s1.dms", "one"},
+                                                                        {"Backup/CurrentParam/current.bin", "current"}}));
+}
+
+// The names of the current scene and library lists may come from a show
+// file: a replaced entry deletes only a file directly inside its item
+// folder, never a folder and never anything beside it.
+TEST_F(PartialFixture, ReplacedEntriesDeleteOnlyTheirOwnFile)
+{
+    const fs::path scenes = ProjectFile::currentItems().at("Snapshot");
+    const fs::path sceneList = fs::path(ProjectFile::currentItems().at("SceneList")) / "SceneList_2";
+    const fs::path eq = ProjectFile::currentItems().at("Lib/InEQ");
+    const fs::path libraryList = fs::path(ProjectFile::currentItems().at("LibraryList")) / "LibraryList_2";
+    // The console that saved the parts: scenes 1.00-3.00 and input EQ entries 1-3.
+    spit(scenes / "s1.dms", "one");
+    spit(scenes / "s2.dms", "two");
+    spit(scenes / "s3.dms", "three");
+    writeSceneList(sceneList, {{0, "s1.dms", "1.00"}, {1, "s2.dms", "2.00"}, {2, "s3.dms", "3.00"}});
+    spit(eq / "a.pst", "first");
+    spit(eq / "b.pst", "second");
+    spit(eq / "c.pst", "third");
+    writeLibraryList(libraryList, {{0, "a.pst"}, {1, "b.pst"}, {2, "c.pst"}});
+    LoadItemSelectorForNimbus sceneSave, librarySave;
+    ASSERT_EQ(sceneSave.setLoadTypeIndex(1), 0u);
+    ASSERT_EQ(librarySave.setLoadTypeIndex(5), 0u);
+    ASSERT_EQ(save("scenes.KX40PART", sceneSave), 0u);
+    ASSERT_EQ(save("eq.KX40PART", librarySave), 0u);
+
+    const fs::path beside = working.parent_path() / "beside";
+    auto plant = [&] {
+        fs::remove_all(working);
+        fs::remove_all(beside);
+        spit(beside / "keep.txt", "not the console's");
+        spit(working / "Backup/keep.txt", "the console's own");
+        spit(scenes / "storeUndo/undo.dms", "undo");
+        // Current entries in 11.00-13.00 and library entries 1-3 name places outside their files.
+        writeSceneList(sceneList, {{0, "../../beside", "11.00"},
+                                   {1, "../Backup", "12.00"},
+                                   {2, "storeUndo", "13.00"},
+                                   {3, "../../beside/keep.txt", "11.50"},
+                                   {4, "../Backup/keep.txt", "12.50"}});
+        writeLibraryList(libraryList, {{0, "../../../beside/keep.txt"}, {1, "../../Backup/keep.txt"}, {2, "../../Backup"}});
+    };
+    auto untouched = [&](const char* what) {
+        EXPECT_EQ(slurp(beside / "keep.txt"), "not the console's") << what;
+        EXPECT_EQ(slurp(working / "Backup/keep.txt"), "the console's own") << what;
+        EXPECT_EQ(slurp(scenes / "storeUndo/undo.dms"), "undo") << what;
+    };
+    const int32_t chosen[] = {100, 200, 300};
+
+    plant();
+    LoadItemSelectorForNimbus scenesIn;
+    ASSERT_EQ(scenesIn.setLoadTypeIndex(1), 0u);
+    ASSERT_EQ(scenesIn.setItems(chosen, 3, 1000), 0u);
+    EXPECT_EQ(loadAll("scenes.KX40PART", scenesIn), 0x80000000u);
+    untouched("scene load");
+    const auto list = readSceneList(sceneList);
+    ASSERT_EQ(list.size(), 3u);  // the refused entries left the list for the new scenes
+    EXPECT_EQ(slurp(scenes / list.at("11.00")), "one");
+
+    plant();
+    LoadItemSelectorForNimbus libraryIn;
+    ASSERT_EQ(libraryIn.setLoadTypeIndex(5), 0u);
+    ASSERT_EQ(libraryIn.setItems(chosen, 3, 0), 0u);
+    EXPECT_EQ(loadAll("eq.KX40PART", libraryIn), 0x80000000u);
+    untouched("library load");
+
+    // The two-step load removes the replaced scenes at its commit.
+    plant();
+    ProjectFileForNimbus two;
+    two.setup(&fields, shows.c_str());
+    EXPECT_EQ(two.loadToPreload("scenes.KX40PART", nullptr, nullptr, &scenesIn, 0), 0x80000000u);
+    untouched("preload");
+    EXPECT_EQ(ProjectFileForNimbus::commitPreload(&scenesIn), 0x80000000u);
+    untouched("commit");
+
+    // A scene folder that is a link: its entries are not the working folder's.
+    plant();
+    fs::remove_all(scenes);
+    fs::create_directory_symlink(beside, scenes);
+    writeSceneList(sceneList, {{0, "keep.txt", "11.00"}});
+    EXPECT_EQ(loadAll("scenes.KX40PART", scenesIn), 0x80000000u);
+    EXPECT_EQ(filesBelow(beside), (std::map<std::string, std::string>{{"keep.txt", "not the console's"}}));
+    fs::remove(scenes);
+
+    // Nor is a preload folder that is a link.
+    plant();
+    fs::create_directory_symlink(beside, working / "__preload");
+    EXPECT_EQ(loadAll("scenes.KX40PART", scenesIn), 0x80000000u);
+    EXPECT_EQ(save("again.KX40PART", librarySave), 0x80000000u);
+    EXPECT_EQ(filesBelow(beside), (std::map<std::string, std::string>{{"keep.txt", "not the console's"}}));
+    fs::remove(working / "__preload");
+    fs::remove_all(beside);
+}
+
+// The stored name of a part's scene must be a bare file name of the scene
+// folder, even when the part's own scene list names it so.
+TEST_F(PartialFixture, StoredNamesOfAPartStayInsideTheirItemFolder)
+{
+    const fs::path scenes = ProjectFile::currentItems().at("Snapshot");
+    const fs::path sceneList = fs::path(ProjectFile::currentItems().at("SceneList")) / "SceneList_2";
+    LoadItemSelectorForNimbus sceneSave;
+    ASSERT_EQ(sceneSave.setLoadTypeIndex(1), 0u);
+    for (const char* name : {"sub/a.dms", "../a.dms", "..", "a\\b.dms"}) {
+        fs::remove_all(working);
+        spit(scenes / "a.dms", "one");
+        writeSceneList(sceneList, {{0, name, "1.00"}});
+        ASSERT_EQ(save("part.KX40PART", sceneSave), 0u);
+        FILECACHE::MBDF c;
+        ASSERT_EQ(c.readFile((shows / "part.KX40PART").c_str(), true, nullptr, nullptr, 0), 0u);
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(it->get());
+            if (!block || block->getPath() != "a.dms")
+                continue;
+            std::vector<uint8_t> info = {0, uint8_t(std::strlen(name)), 0, 0, 0, 0, 0, 0x08};
+            info.insert(info.end(), name, name + std::strlen(name));
+            block->setInfo(info.data(), uint32_t(info.size()));
+        }
+        ASSERT_EQ(c.writeFile((shows / "part.KX40PART").c_str(), nullptr, nullptr), 0u);
+
+        fs::remove_all(working);
+        fs::create_directories(scenes);
+        writeSceneList(sceneList, {});
+        LoadItemSelectorForNimbus in;
+        ASSERT_EQ(in.setLoadTypeIndex(1), 0u);
+        const int32_t chosen[] = {100};
+        ASSERT_EQ(in.setItems(chosen, 1, 0), 0u);
+        EXPECT_EQ(loadAll("part.KX40PART", in), 0x80000000u) << name;
+        EXPECT_TRUE(filesBelow(scenes).empty()) << name;
+        EXPECT_FALSE(fs::exists(working / "a.dms")) << name;
+    }
 }

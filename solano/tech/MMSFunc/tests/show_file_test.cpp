@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QSettings>
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +49,34 @@ void spit(const fs::path& p, const std::string& text)
 {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The errors a load or save tells its observer, as (path, code).
+struct Errors : FILECACHE::IMBDFObserver {
+    FILECACHE::Result onMBDFProgressChanged(int, uint32_t, uint32_t, const char*, const char*, bool) override
+    {
+        return 0;
+    }
+    FILECACHE::Result onMBDFErrorOccurred(int, const char* path, FILECACHE::Result code) override
+    {
+        seen.emplace_back(path ? path : "", code);
+        return 0;
+    }
+    bool has(uint32_t code) const
+    {
+        return std::any_of(seen.begin(), seen.end(), [&](const auto& e) { return e.second == code; });
+    }
+    std::vector<std::pair<std::string, uint32_t>> seen;
+};
+
+// Every file below the folder with its contents, by path relative to it.
+std::map<std::string, std::string> snapshotOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), folder).string()] = slurp(it->path());
+    return files;
 }
 
 // One working folder for the whole test program: the item tables are built
@@ -182,8 +213,11 @@ TEST_F(ShowFile, RefusedFilesChangeNothing)
         spit(shows / "bad.KX40ALL", c.bytes);
         ProjectFile f;
         f.setup(&fields, shows.c_str());
-        const uint32_t r = f.loadFile(ProjectFile::currentItems(), "bad.KX40ALL", true, nullptr, nullptr, nullptr, 0);
+        Errors errors;
+        const uint32_t r = f.loadFile(ProjectFile::currentItems(), "bad.KX40ALL", true, nullptr, &errors, nullptr, 0);
         EXPECT_EQ(r, c.code) << c.what;
+        // The observer learns why: the code of the refusal, not only that it failed.
+        EXPECT_TRUE(errors.has(c.code == 0x8000000Du ? 0x80000004u : c.code)) << c.what;
         EXPECT_EQ(slurp(working / "Snapshot/keep.dms"), "keep") << c.what;
         EXPECT_EQ(slurp(shows / "bad.KX40ALL"), c.bytes) << c.what;  // the source is never written
     }
@@ -215,32 +249,119 @@ TEST_F(ShowFile, WritesOnlyWhenSetUp)
     EXPECT_FALSE(fs::exists(shows / "a.KX40ALL"));
 }
 
+// A stored name that is not a bare file name of its item folder fails the
+// whole load, which then changes nothing.
 TEST_F(ShowFile, StoredNamesStayInsideTheirItemFolder)
 {
     ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
-    std::string bytes = slurp(shows / "x.KX40ALL");
-    // The stored name "00AA.dms" becomes "../A.dms": one level up, out of "Snapshot".
-    const size_t at = bytes.find("00AA.dms");
-    ASSERT_NE(at, std::string::npos);
-    bytes.replace(at, 8, "../A.dms");
-    spit(shows / "evil.KX40ALL", bytes);
     spit(working / "Snapshot/keep.dms", "keep");
-    ProjectFile f;
-    f.setup(&fields, shows.c_str());
-    EXPECT_NE(f.loadAll("evil.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
-    EXPECT_FALSE(fs::exists(working / "A.dms"));
-    EXPECT_EQ(slurp(working / "Snapshot/keep.dms"), "keep");
+    const auto before = snapshotOf(working);
+    const char* const names[] = {"../A.dms", "..", ".", "sub/A.dms", "a\\b.dms", "A:B.dms", "A?.dms", "/A.dms", ""};
+    for (const char* name : names) {
+        FILECACHE::MBDF c;
+        ASSERT_EQ(c.readFile((shows / "x.KX40ALL").c_str(), true, nullptr, nullptr, 0), 0u);
+        auto* block = dynamic_cast<FILECACHE::MBDFFileBlock*>(c.getBlock(c.at(3)));
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->getPath(), "00AA.dms");
+        // The same block under another stored name (key 0: the name as it stands).
+        std::vector<uint8_t> info = {0, uint8_t(std::strlen(name)), 0, 0, 0, 0, 0, 0x08};
+        info.insert(info.end(), name, name + std::strlen(name));
+        block->setInfo(info.data(), uint32_t(info.size()));
+        ASSERT_EQ(c.writeFile((shows / "evil.KX40ALL").c_str(), nullptr, nullptr), 0u);
+        ProjectFile f;
+        f.setup(&fields, shows.c_str());
+        EXPECT_NE(f.loadAll("evil.KX40ALL", nullptr, nullptr, nullptr, 0), 0u) << name;
+        EXPECT_EQ(snapshotOf(working), before) << name;
+        EXPECT_FALSE(fs::exists(working / "A.dms")) << name;
+    }
 }
 
-TEST_F(ShowFile, AbortedLoadKeepsTheWorkingFolder)
+// A failed or aborted whole load leaves every item folder as it was.
+TEST_F(ShowFile, AbortedOrFailedLoadKeepsTheWorkingFolder)
 {
     ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
     spit(working / "Snapshot/keep.dms", "keep");
+    spit(working / "Preset/EQInput/eq.pst", "changed");
+    const auto before = snapshotOf(working);
     FILECACHE::AbortFlag abort{1};
     ProjectFile f;
     f.setup(&fields, shows.c_str());
     EXPECT_EQ(f.loadAll("x.KX40ALL", &abort, nullptr, nullptr, 0), ProjectFile::kLoadAborted);
-    EXPECT_EQ(slurp(working / "Snapshot/keep.dms"), "keep");
+    EXPECT_EQ(snapshotOf(working), before);
+
+    // A file the console holds open cannot give way: the load is refused as a
+    // whole, and goes through once the file is closed.
+    FILECACHE::FileAccessor held;
+    ASSERT_EQ(held.open((working / "Snapshot/keep.dms").c_str(), FILECACHE::FileAccessor::kReadOnly), 0u);
+    Errors errors;
+    EXPECT_EQ(f.loadAll("x.KX40ALL", nullptr, &errors, nullptr, 0), 0x80000000u);
+    EXPECT_EQ(snapshotOf(working), before);
+    EXPECT_FALSE(errors.seen.empty());
+    held.close();
+    ASSERT_EQ(f.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    EXPECT_FALSE(fs::exists(working / "Snapshot/keep.dms"));
+    EXPECT_EQ(slurp(working / "Preset/EQInput/eq.pst"), "eq");
+    EXPECT_FALSE(fs::exists(working / "__loading"));
+    EXPECT_FALSE(fs::exists(working / "__replaced"));
+}
+
+// What a load could not put back stays aside, and no later load clears it away.
+TEST_F(ShowFile, LeftOversOfAnEarlierLoadAreKept)
+{
+    ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
+    spit(working / "__replaced/Snapshot/old.dms", "the only copy");
+    const auto before = snapshotOf(working);
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    EXPECT_EQ(f.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0x80000000u);
+    EXPECT_EQ(snapshotOf(working), before);
+    fs::remove_all(working / "__replaced");
+    EXPECT_EQ(f.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+}
+
+// An item folder that is a link to another folder is neither emptied nor
+// filled through the link.
+TEST_F(ShowFile, LinkedItemFolderIsNeverClearedOrFilled)
+{
+    ASSERT_EQ(save("x.KX40ALL", "c"), 0u);
+    const fs::path outside = root() / "outside";
+    fs::remove_all(outside);
+    spit(outside / "theirs.dms", "theirs");
+    fs::remove_all(working / "Snapshot");
+    fs::create_directory_symlink(outside, working / "Snapshot");
+    spit(working / "Preset/EQInput/eq.pst", "changed");
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    EXPECT_NE(f.loadAll("x.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    EXPECT_NE(ProjectFileForNimbus::clearItemFolders(ProjectFile::currentItems()), 0u);
+    EXPECT_EQ(snapshotOf(outside), (std::map<std::string, std::string>{{"theirs.dms", "theirs"}}));
+    EXPECT_EQ(slurp(working / "Preset/EQInput/eq.pst"), "");  // the other folders were cleared
+    fs::remove(working / "Snapshot");
+    fs::remove_all(outside);
+}
+
+// A name the file layer cannot give (not UTF-8) is listed by no one: a save
+// of its folder is refused rather than written without it.
+TEST_F(ShowFile, UnlistableNameFailsTheSave)
+{
+    for (int i = 0; i < 40; ++i)
+        spit(working / "Snapshot" / ("s" + std::to_string(i) + ".dms"), "scene");
+    const std::string odd = (working / "Snapshot").string() + "/\xff\xfe.dms";
+    const int fd = ::open(odd.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    FileItemList list;
+    uint32_t unlisted = 0;
+    EXPECT_EQ(ProjectFile::addItem(list, (working / "Snapshot").c_str(), &unlisted), 0x80000000u);
+    EXPECT_EQ(unlisted, 1u);
+    EXPECT_EQ(list.size(), 42u);  // 40 scenes, 00AA.dms and the sub-folder
+    ProjectFile f;
+    f.setup(&fields, shows.c_str());
+    Errors errors;
+    EXPECT_EQ(f.save("x.KX40ALL", "", "", nullptr, &errors, nullptr, 0, 0, nullptr), 0x80000005u);
+    EXPECT_FALSE(fs::exists(shows / "x.KX40ALL"));
+    EXPECT_TRUE(errors.has(0x80000004u));
+    ::unlink(odd.c_str());
 }
 
 TEST_F(ShowFile, SaveUnderNewNameKeepsThePreviousFile)
@@ -251,6 +372,12 @@ TEST_F(ShowFile, SaveUnderNewNameKeepsThePreviousFile)
     ASSERT_EQ(f.save("b.KX40ALL", "b", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0u);
     EXPECT_TRUE(fs::exists(shows / "a.KX40ALL"));
     EXPECT_EQ(f.currentName(), "b.KX40ALL");
+    // Only a show file of the folder is removed by name.
+    spit(root() / "beside.KX40ALL", "beside");
+    EXPECT_EQ(f.removeFile("../beside.KX40ALL"), 0x80000001u);
+    EXPECT_TRUE(fs::exists(root() / "beside.KX40ALL"));
+    EXPECT_EQ(f.removeFile("a.KX40ALL"), 0u);
+    EXPECT_FALSE(fs::exists(shows / "a.KX40ALL"));
     EXPECT_EQ(f.setup(&fields, shows.c_str()), 0x80000001u);
 }
 
@@ -292,6 +419,15 @@ TEST_F(ShowFile, LoadThroughThePreloadFolder)
     ASSERT_EQ(preloaded.size(), 1u);
     EXPECT_EQ(preloaded[0].second, "00AA.dms");
     EXPECT_FALSE(fs::exists(working / "Snapshot/00AA.dms"));  // nothing moved yet
+    // A commit that cannot move everything changes nothing and keeps what was preloaded.
+    spit(working / "Snapshot/keep.dms", "keep");
+    const auto before = snapshotOf(working);
+    {
+        FILECACHE::FileAccessor held;
+        ASSERT_EQ(held.open((working / "Backup/SetupParam/stray").c_str(), FILECACHE::FileAccessor::kReadOnly), 0u);
+        EXPECT_EQ(ProjectFileForNimbus::commitPreload(nullptr), 0x80000000u);
+    }
+    EXPECT_EQ(snapshotOf(working), before);
     ASSERT_EQ(ProjectFileForNimbus::commitPreload(nullptr), 0u);
     EXPECT_EQ(slurp(working / "Snapshot/00AA.dms"), std::string(3000, 's'));
     EXPECT_FALSE(fs::exists(working / "Backup/SetupParam/stray"));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "krnl.h"
@@ -70,6 +71,136 @@ TEST_F(Messaging, LateAnswerIsNotTakenForTheNextRequest)
     EXPECT_EQ(krnl_sendRequest(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, KRNL_CMD_STATE, &second), 22u);
     kernel.join();
     EXPECT_EQ(krnl_sendRequest(0, KRNL_MBX_KERNEL_REPLY, KRNL_CMD_STATE, &second), 0x80000003u);
+}
+
+// Plays the kernel for one routed command that came too late: refuses it,
+// which finishes the sender's completion record, and answers.
+void refuseOneCommand()
+{
+    void* raw = nullptr;
+    ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+    auto* m = static_cast<KRNL_MESSAGE*>(raw);
+    ASSERT_EQ(m->command, KRNL_CMD_COMMAND);
+    EXPECT_EQ(krnl_finishCommand(KRNL_E_REFUSED, m), 0u);
+    const int32_t to = m->replyMailbox;
+    m->result = KRNL_E_REFUSED;
+    m->replyMailbox = 0;
+    oswrap_sendMailbox(to, m);
+}
+
+// An asynchronous command sent without a completion record of its own: the
+// sender gives up before the kernel answers, and the kernel's refusal still
+// writes into the default record. That record outlives the sender and is
+// freed once its late answer was taken.
+TEST_F(Messaging, LateRefusalOfAnAsyncCommandFindsItsDefaultRecord)
+{
+    krnl_setWaitLimitMs(30);
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = 0x0681;
+    EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x8000000Cu);
+    EXPECT_EQ(krnl_countAbandoned(), 1u);
+    refuseOneCommand();
+    // The next request through the same reply mailbox takes the late answer.
+    krnl_setWaitLimitMs(20000);
+    std::thread kernel(answerRequests, 1);
+    KRNL_REQUEST_PARAMS params;
+    params.p0 = 5;
+    EXPECT_EQ(krnl_sendRequest(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, KRNL_CMD_STATE, &params), 5u);
+    kernel.join();
+    EXPECT_EQ(krnl_countAbandoned(), 0u);
+}
+
+// A command the kernel took only after its sender gave up: the late answer
+// is taken by the next request, and the default record still waits for the
+// target, which finishes later.
+TEST_F(Messaging, LateAcceptanceKeepsTheDefaultRecordForTheTarget)
+{
+    krnl_setWaitLimitMs(30);
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = 0x0681;
+    EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x8000000Cu);
+    // The kernel takes it now: the target keeps a copy of the record.
+    void* raw = nullptr;
+    ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+    auto* m = static_cast<KRNL_MESSAGE*>(raw);
+    const KRNL_COMMAND targetCopy = *m->commandRecord;
+    const int32_t to = m->replyMailbox;
+    m->result = KRNL_ACCEPTED_ASYNC;
+    m->replyMailbox = 0;
+    oswrap_sendMailbox(to, m);
+    krnl_setWaitLimitMs(20000);
+    std::thread kernel(answerRequests, 1);
+    KRNL_REQUEST_PARAMS params;
+    params.p0 = 6;
+    EXPECT_EQ(krnl_sendRequest(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, KRNL_CMD_STATE, &params), 6u);
+    kernel.join();
+    EXPECT_EQ(krnl_countAbandoned(), 1u);
+    KRNL_COMMAND copy = targetCopy;
+    KRNL_MESSAGE finish{};
+    finish.commandRecord = &copy;
+    EXPECT_EQ(krnl_finishCommand(0x42, &finish), 0u);
+    EXPECT_EQ(krnl_countAbandoned(), 0u);
+}
+
+// The same when the command was taken and its target finishes after the
+// sender stopped polling: the default record waits for the target.
+TEST_F(Messaging, LateCompletionOfAnAsyncCommandFindsItsDefaultRecord)
+{
+    krnl_setWaitLimitMs(20000);
+    KRNL_MESSAGE* taken = nullptr;
+    KRNL_COMMAND copy{};
+    std::thread kernel([&] {
+        void* raw = nullptr;
+        ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+        taken = static_cast<KRNL_MESSAGE*>(raw);
+        copy = *taken->commandRecord;  // the target's copy keeps the record's address
+        const int32_t to = taken->replyMailbox;
+        taken->result = KRNL_ACCEPTED_ASYNC;
+        taken->replyMailbox = 0;
+        oswrap_sendMailbox(to, taken);
+    });
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = 0x0681;
+    std::thread sender([&] {
+        // Gives up after its first poll: the limit is the wait limit.
+        krnl_setWaitLimitMs(150);
+        EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x80000007u);
+    });
+    kernel.join();
+    sender.join();
+    EXPECT_EQ(krnl_countAbandoned(), 1u);
+    KRNL_MESSAGE finish{};
+    finish.commandRecord = &copy;
+    EXPECT_EQ(krnl_finishCommand(0x42, &finish), 0u);
+    EXPECT_EQ(krnl_countAbandoned(), 0u);
+}
+
+// A request's name field holds 23 characters and its terminator: a longer
+// name is cut, one that fits is carried whole.
+TEST_F(Messaging, NamedRequestCarriesAtMostTwentyThreeCharacters)
+{
+    krnl_setWaitLimitMs(20000);
+    const std::string fits(23, 'n'), longer = std::string(23, 'n') + "X";
+    for (const std::string& name : {fits, longer}) {
+        std::string carried;
+        std::thread kernel([&] {
+            void* raw = nullptr;
+            ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+            auto* m = static_cast<KRNL_MESSAGE*>(raw);
+            carried.assign(m->name, strnlen(m->name, sizeof m->name));
+            EXPECT_EQ(m->name[23], '\0');
+            const int32_t to = m->replyMailbox;
+            m->result = 2;
+            m->replyMailbox = 0;
+            oswrap_sendMailbox(to, m);
+        });
+        EXPECT_EQ(krnl_sendNamedRequest(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, 21, name.c_str(), nullptr), 2u);
+        kernel.join();
+        EXPECT_EQ(carried, fits);
+    }
 }
 
 // A command record larger than the taker's buffer is refused, and the record

@@ -48,12 +48,24 @@ TEST_F(ProcessSysInfo, RootHasTheTablesDefaultsAndSizes)
               krnl_mapSysInfoError(0x80000002)) << "entry 2 lies outside the collection";
 }
 
+// Both ways, each on its own: what the shortcuts write is stored as its low
+// 16 bits, and what they read of a wider stored value is its low 16 bits.
 TEST_F(ProcessSysInfo, ShortcutsKeepTheLowSixteenBits)
 {
-    EXPECT_EQ(krnl_setSysMode(0x12345), 0u);
-    EXPECT_EQ(krnl_getSysMode(), 0x2345u);
-    EXPECT_EQ(krnl_setModelNo(3), 0u);
-    EXPECT_EQ(krnl_getModelNo(), 3u);
+    const struct {
+        uint32_t value, kept;
+    } cases[] = {{0x12345, 0x2345}, {0xFFFF, 0xFFFF}, {0x18000, 0x8000}, {0x10000, 0}, {9, 9}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(krnl_setSysMode(c.value), 0u);
+        EXPECT_EQ(get("sys", 0, "sysmode"), c.kept) << std::hex << c.value;
+        EXPECT_EQ(krnl_getSysMode(), c.kept) << std::hex << c.value;
+        EXPECT_EQ(krnl_setModelNo(c.value), 0u);
+        EXPECT_EQ(get("sys", 0, "modelno"), c.kept) << std::hex << c.value;
+        ASSERT_EQ(info->setInt("sys", 0, "sysmode", 0, int32_t(c.value)), 0u);
+        EXPECT_EQ(krnl_getSysMode(), c.kept) << std::hex << c.value;
+        ASSERT_EQ(info->setInt("sys", 0, "modelno", 0, int32_t(c.value)), 0u);
+        EXPECT_EQ(krnl_getModelNo(), c.kept) << std::hex << c.value;
+    }
 }
 
 TEST_F(ProcessSysInfo, StringsPathsAndErrorMapping)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "NodeSlotTable.h"
 #include "OrderedNotify.h"
 #include "olib_OVariant.h"
+#include "olib_log.h"
 
 namespace {
 
@@ -154,19 +157,35 @@ TEST(FieldStates, DefinitionOrderAndStateChecks)
     EXPECT_EQ(field.getDefinitionCount(), 5u);
 }
 
+void collectLine(void* context, const char* line)
+{
+    static_cast<std::string*>(context)->append(line);
+}
+
+// The note on missing defaults reaches the log sink only: nothing goes to the
+// program's own output, attached sink or not.
 TEST(FieldStates, MissingDefaultsStillMakeTheFieldReady)
 {
-    Field field(nullptr, nullptr);
-    field.beginDefinition();
-    defineMixing(field, "Full");
-    defineMixing(field, "Bare", false);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(field.endDefinition(true), 0x80000005u);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[ MMS::DEFAULT ] Parameters without default value found.\n");
-    uint8_t state = 0;
-    field.getState(&state);
-    EXPECT_EQ(state, kFieldReady);
+    for (const bool attached : {false, true}) {
+        std::string log;
+        if (attached)
+            olib_setLogSink(collectLine, &log);
+        Field field(nullptr, nullptr);
+        field.beginDefinition();
+        defineMixing(field, "Full");
+        defineMixing(field, "Bare", false);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(field.endDefinition(true), 0x80000005u);
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        olib_setLogSink(nullptr, nullptr);
+        EXPECT_EQ(err + out, "");
+        EXPECT_EQ(log, attached ? "[ MMS::DEFAULT ] Parameters without default value found.\n" : "");
+        uint8_t state = 0;
+        field.getState(&state);
+        EXPECT_EQ(state, kFieldReady);
+    }
 }
 
 TEST_F(FieldFixture, RegistrationsMarkOtherTasksAndRaiseTheTrigger)
@@ -714,3 +733,100 @@ TEST(FieldLoader, DescriptorTextDefinesARootThroughTheField)
 }
 
 } // namespace
+
+namespace {
+
+// Records every lock call: A/a access, W/w write, R/r read.
+class RecordingMutex : public IMutex {
+public:
+    Result lockRead() override { return note('R'); }
+    Result unlockRead() override { return note('r'); }
+    Result lockWrite() override { return note('W'); }
+    Result unlockWrite() override { return note('w'); }
+    Result lock() override { return note('A'); }
+    Result unlock() override { return note('a'); }
+    std::string take()
+    {
+        std::string t;
+        t.swap(calls);
+        return t;
+    }
+    std::string calls;
+
+private:
+    Result note(char c)
+    {
+        calls += c;
+        return kOk;
+    }
+};
+
+} // namespace
+
+// Every operation runs under the lock kinds of its slot: access alone,
+// access and read, or access and write, taken access, write, read and given
+// back in the reverse order; a copy between fields takes all three on both.
+TEST(FieldLocks, EachOperationTakesItsLockKinds)
+{
+    RecordingMutex mutex;
+    Field field(nullptr, &mutex);
+    ASSERT_EQ(field.beginDefinition(), 0u);
+    defineMixing(field, "Mix");
+    defineMixing(field, "Scene");
+    ASSERT_EQ(field.endDefinition(true), 0u);
+    mutex.take();
+    const std::string access = "Aa", read = "ARra", write = "AWwa";
+    const uint32_t idx[2] = {1, 0}, zero[2] = {};
+    uint8_t byte = 0;
+    uint32_t count = 0;
+    OVariant value;
+    std::vector<uint8_t> buffer(4096);
+    uint32_t written = 0;
+    const struct {
+        const char* what;
+        std::function<Result()> call;
+        const std::string& locks;
+    } cases[] = {
+        {"getRootState", [&] { return field.getRootState("Mix", &byte); }, access},
+        {"getDefinitionCount", [&] { return Result(field.getDefinitionCount() * 0); }, access},
+        {"registerEventFlags", [&] { return field.registerEventFlags(0, 3, 1, false); }, write},
+        {"setPrm", [&] { return field.setPrm(OVariant(5), "Mix", "Gain", 4, zero, 1, false, 0, 3, 0, nullptr); }, write},
+        {"getPrm", [&] { return field.getPrm(&value, nullptr, "Mix", "Gain", 4, zero, 1, false, 0); }, read},
+        {"checkPrmValue", [&] { return field.checkPrmValue(OVariant(5), "Mix", "Gain", 4, zero, 1, 0); }, access},
+        {"isChanged", [&] { return field.isChanged(&byte, "Mix", "Gain", 4, zero, 1, false, 3); }, read},
+        {"hasPendingChanges", [&] { return field.hasPendingChanges(&byte, "Mix", 3); }, read},
+        {"getExportDataSize", [&] { return field.getExportDataSize(&count, "Mix", "Ch", 2, false); }, access},
+        {"exportData",
+         [&] {
+             return field.exportData(buffer.data(), uint32_t(buffer.size()), &written, "Mix", "Ch", 2, idx, 1, false,
+                                     0, false, false, 3, nullptr, 0);
+         },
+         read},
+        {"importData",
+         [&] {
+             return field.importData(buffer.data(), written, nullptr, 0, "Scene", "Ch", 2, idx, 1, false, 0, 3, 0,
+                                     nullptr);
+         },
+         write},
+        {"getRootNum", [&] { return field.getRootNum(&count); }, access},
+        {"getPrmMin", [&] { return field.getPrmMin(&value, "Mix", "Gain", 4); }, access},
+        {"getDumpSizeFast", [&] { return field.getDumpSizeFast(&count); }, access},
+        {"copyRoot", [&] { return field.copyRoot("Mix", "Scene", 1, 1, 0, false, 0, 0); }, read},
+        {"unregisterEventFlags", [&] { return field.unregisterEventFlags(3); }, write},
+        {"getState", [&] { return field.getState(&byte); }, std::string()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(isFailure(c.call())) << c.what;
+        EXPECT_EQ(mutex.take(), c.locks) << c.what;
+    }
+
+    RecordingMutex other;
+    Field target(nullptr, &other);
+    ASSERT_EQ(target.beginDefinition(), 0u);
+    defineMixing(target, "Mix");
+    ASSERT_EQ(target.endDefinition(true), 0u);
+    other.take();
+    EXPECT_FALSE(isFailure(field.copyPrm("Mix", &target, "Mix", 1, 1, 0, false, 0, 0)));
+    EXPECT_EQ(mutex.take(), "AWRrwa");
+    EXPECT_EQ(other.take(), "AWRrwa");
+}

@@ -319,3 +319,232 @@ TEST(TreeExport, DamagedDataIsRefusedAndChangesNothing)
         EXPECT_EQ(bad, sent) << d.what << ": a refused buffer is not converted";
     }
 }
+
+namespace {
+
+const char* kValues = R"(<function name="Unit" stringsize="0"><collections>
+  <collection name="Vals">
+    <parameter name="F" type="float"><minimum>-10</minimum><maximum>10</maximum><default>0</default></parameter>
+    <parameter name="D" type="double"><minimum>-10</minimum><maximum>10</maximum><default>0</default></parameter>
+    <parameter name="S" type="int16_t"><default>0</default></parameter>
+    <parameter name="B" type="uint8_t"><default>0</default></parameter>
+  </collection></collections></function>)";
+
+} // namespace
+
+// Every 4-byte float (a double is stored as one) and every 2-byte integer is
+// written most significant byte first into a big-endian export; single bytes
+// stand as they are.
+TEST(TreeExport, BigEndianExportOrdersFloatsAndIntegers)
+{
+    Loaded l = loadText(kValues, "Unit");
+    ASSERT_TRUE(l.root);
+    ASSERT_EQ(set(*l.root, "Vals/F", {0}, OVariant(1.5f)), 0x100u);   // 0x3FC00000
+    ASSERT_EQ(set(*l.root, "Vals/D", {0}, OVariant(-2.0f)), 0x100u);  // 0xC0000000
+    ASSERT_EQ(set(*l.root, "Vals/S", {0}, OVariant(0x0102)), 0x100u);
+    ASSERT_EQ(set(*l.root, "Vals/B", {0}, OVariant(7u)), 0x100u);
+    const std::vector<uint8_t> big = exportAll(*l.root, kOrderBig);
+    const std::vector<uint8_t> lit = exportAll(*l.root, kOrderLittle);
+    ASSERT_EQ(big.size(), lit.size());
+    const size_t values = big.size() - 11;
+    const std::vector<uint8_t> bigValues(big.begin() + values, big.end());
+    const std::vector<uint8_t> litValues(lit.begin() + values, lit.end());
+    EXPECT_EQ(bigValues, (std::vector<uint8_t>{0x3F, 0xC0, 0, 0, 0xC0, 0, 0, 0, 0x01, 0x02, 7}));
+    EXPECT_EQ(litValues, (std::vector<uint8_t>{0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0, 0x02, 0x01, 7}));
+    Loaded back = loadText(kValues, "Unit");
+    std::vector<uint8_t> copy = big;
+    EXPECT_EQ(importAll(*back.root, copy), 0x100u);
+    EXPECT_FLOAT_EQ(get(*back.root, "Vals/F", {0}).getFloat(), 1.5f);
+    EXPECT_FLOAT_EQ(get(*back.root, "Vals/D", {0}).getFloat(), -2.0f);
+}
+
+// Clearing on export takes the task's change bits (0x100) or import and
+// search bits (0x200) of the exported elements only; a second export finds
+// none left.
+TEST(TreeExport, ClearOnExportTakesOnlyTheExportedElementsBits)
+{
+    Loaded l = loadFixture("mixing.xml");
+    ASSERT_TRUE(l.root);
+    Root& root = *l.root;
+    ASSERT_EQ(root.registerTask(0, 2, 1, 0, 0), 0u);
+    for (uint32_t ch : {1u, 2u, 3u})
+        ASSERT_EQ(set(root, "InputChannel/Gain", {ch}, OVariant(9u)), 0x100u);
+    auto channel = ids(root, "InputChannel");
+    auto gain = ids(root, "InputChannel/Gain");
+    uint32_t from[1] = {1}, to[1] = {2};
+    uint32_t size = 0;
+    ASSERT_EQ(root.getExportDataSizeOfElementsFast(&size, channel.data(), from, to, 1, false), 0u);
+    std::vector<uint8_t> out(size);
+    uint32_t written = 0;
+    auto exportRange = [&](bool changeBits, bool collectionBits) {
+        return root.exportElementsFast(out.data(), size, &written, channel.data(), from, to, 1, false, changeBits,
+                                       collectionBits, kOrderHost, 2, nullptr, 0);
+    };
+    EXPECT_EQ(exportRange(false, false), 0u);  // nothing asked, nothing cleared
+    auto changed = [&](uint32_t ch) {
+        uint8_t c = 0;
+        uint32_t idx[2] = {ch, 0};
+        EXPECT_EQ(root.isChangedById(&c, gain.data(), idx, 2, false, 2), 0u);
+        return c;
+    };
+    EXPECT_EQ(changed(1), 1);
+    EXPECT_EQ(exportRange(true, false), 0x100u);
+    EXPECT_EQ(changed(1), 0);
+    EXPECT_EQ(changed(2), 0);
+    EXPECT_EQ(changed(3), 1);  // outside the exported range
+    EXPECT_EQ(exportRange(true, false), 0u);
+
+    // Import bits: an import marks its elements; clearing them answers 0x200.
+    std::vector<uint8_t> data = out;
+    uint32_t at[1] = {1};
+    ASSERT_EQ(set(root, "InputChannel/Gain", {1}, OVariant(4u)), 0x100u);
+    ASSERT_EQ(root.importDataById(data.data(), size, nullptr, 0, channel.data(), at, 1, 7, 0, {}, nullptr), 0x100u);
+    EXPECT_EQ(exportRange(false, true), 0x200u);
+    EXPECT_EQ(exportRange(false, true), 0u);
+}
+
+// A stored parameter is imported by name only into a parameter of the same
+// class (signed, unsigned, float, text); a wider one of the same class takes
+// the value converted.
+TEST(TreeExport, NameImportSkipsAParameterWhoseClassChanged)
+{
+    const char* before = R"(<function name="Unit" stringsize="0"><collections>
+      <collection name="Ch" arraysize="2">
+        <parameter name="Trim" type="int8_t"><default>0</default></parameter>
+        <parameter name="Gain" type="uint16_t"><default>0</default></parameter>
+        <parameter name="Pan" type="float"><minimum>-1</minimum><maximum>1</maximum><default>0</default></parameter>
+        <parameter name="Level" type="int16_t"><minimum>-9600</minimum><maximum>1000</maximum><default>0</default></parameter>
+      </collection></collections></function>)";
+    const char* after = R"(<function name="Unit" stringsize="0"><collections>
+      <collection name="Ch" arraysize="2">
+        <parameter name="Trim" type="uint8_t"><default>0</default></parameter>
+        <parameter name="Gain" type="int16_t"><default>0</default></parameter>
+        <parameter name="Pan" type="int32_t"><default>0</default></parameter>
+        <parameter name="Level" type="int32_t"><minimum>-9600</minimum><maximum>1000</maximum><default>0</default></parameter>
+      </collection></collections></function>)";
+    Loaded a = loadText(before, "Unit");
+    Loaded b = loadText(after, "Unit");
+    ASSERT_TRUE(a.root && b.root);
+    set(*a.root, "Ch/Trim", {1}, OVariant(-5));
+    set(*a.root, "Ch/Gain", {1}, OVariant(300u));
+    set(*a.root, "Ch/Pan", {1}, OVariant(0.5f));
+    set(*a.root, "Ch/Level", {1}, OVariant(-300));
+    std::vector<uint8_t> data = exportAll(*a.root);
+    EXPECT_EQ(importAll(*b.root, data), 0x100u);
+    EXPECT_EQ(getInt(*b.root, "Ch/Level", {1}), -300);
+    EXPECT_EQ(getInt(*b.root, "Ch/Trim", {1}), 0);
+    EXPECT_EQ(getInt(*b.root, "Ch/Gain", {1}), 0);
+    EXPECT_EQ(getInt(*b.root, "Ch/Pan", {1}), 0);
+}
+
+// The exact codes of addresses and buffers an export or import refuses:
+// 0x80000006 for an address that is no collection, 0x80000002 for an index
+// or range out of bounds, a buffer too small and a bad byte order.
+TEST(TreeExport, AddressAndBufferErrorCodes)
+{
+    Loaded l = loadFixture("mixing.xml");
+    ASSERT_TRUE(l.root);
+    Root& root = *l.root;
+    const auto channel = ids(root, "InputChannel");
+    const auto level = ids(root, "InputChannel/Level");
+    const auto peq = ids(root, "InputChannel/PEQ");
+    const uint32_t past[1] = {channel[0] + 9};
+    std::vector<uint8_t> buffer(1 << 16);
+    uint32_t written = 0;
+    const struct {
+        const char* what;
+        const uint32_t* ids;
+        uint32_t from[2], to[2];
+        uint32_t levels;
+        bool path;
+        uint32_t order;
+        Result want;
+    } cases[] = {
+        {"a parameter", level.data(), {0, 0}, {0, 0}, 2, false, kOrderHost, kErrNotFound},
+        {"no such collection", past, {0}, {0}, 1, false, kOrderHost, kErrNotFound},
+        {"index past the array", channel.data(), {8}, {8}, 1, false, kOrderHost, kErrArgument},
+        {"range above the last level, no path", peq.data(), {0, 0}, {1, 0}, 2, false, kOrderHost, kErrArgument},
+        {"range above the last level, with path", peq.data(), {0, 0}, {1, 0}, 2, true, kOrderHost, 0},
+        {"byte order", channel.data(), {0}, {0}, 1, false, 3, kErrArgument},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(root.exportElementsFast(buffer.data(), uint32_t(buffer.size()), &written, c.ids, c.from, c.to,
+                                          c.levels, c.path, false, false, c.order, 0, nullptr, 0),
+                  c.want)
+            << c.what;
+    }
+    // A buffer that holds the export exactly is enough; one byte less is not.
+    const uint32_t one[1] = {1};
+    uint32_t size = 0;
+    ASSERT_EQ(root.getExportDataSizeOfElementsFast(&size, channel.data(), one, one, 1, true), 0u);
+    EXPECT_EQ(root.exportElementsFast(buffer.data(), size - 1, &written, channel.data(), one, one, 1, true, false,
+                                      false, kOrderHost, 0, nullptr, 0),
+              kErrArgument);
+    EXPECT_EQ(root.exportElementsFast(buffer.data(), size, &written, channel.data(), one, one, 1, true, false, false,
+                                      kOrderHost, 0, nullptr, 0),
+              0u);
+    EXPECT_EQ(written, size);
+    EXPECT_EQ(root.exportElementsFast(buffer.data(), 87, &written, nullptr, nullptr, nullptr, 0, false, false, false,
+                                      kOrderHost, 0, nullptr, 0),
+              kErrArgument);
+    // An import aimed at a parameter.
+    std::vector<uint8_t> data(buffer.begin(), buffer.begin() + size);
+    const uint32_t at[2] = {1, 0};
+    EXPECT_EQ(root.importDataById(data.data(), size, nullptr, 0, level.data(), at, 2, 7, 0, {}, nullptr), kErrNotFound);
+}
+
+// An export of more elements than the target has from its index on fills
+// what there is and nothing after it; the same with another layout, whose
+// collection has fewer elements.
+TEST(TreeExport, ImportIntoFewerElementsThanTheExportHolds)
+{
+    Loaded a = loadFixture("mixing.xml");
+    Loaded b = loadFixture("mixing.xml");
+    ASSERT_TRUE(a.root && b.root);
+    for (uint32_t band = 0; band < 4; ++band) {
+        set(*a.root, "InputChannel/PEQ/Bank/Freq", {0, 0, band}, OVariant(int32_t(100 * (band + 1))));
+        set(*a.root, "InputChannel/PEQ/Bank/Detail/Q", {0, 0, band, 0}, OVariant(int32_t(band + 1)));
+    }
+    for (uint32_t ch = 0; ch < 8; ++ch)
+        set(*a.root, "InputChannel/Trim", {ch}, OVariant(int32_t(10 + ch)));
+    // The four bands of channel 0, with their path.
+    auto bank = ids(*a.root, "InputChannel/PEQ/Bank");
+    uint32_t from[3] = {0, 0, 0}, to[3] = {0, 0, 0xFFFFFFFFu};
+    uint32_t size = 0;
+    ASSERT_EQ(a.root->getExportDataSizeOfElementsFast(&size, bank.data(), from, to, 3, true), 0u);
+    std::vector<uint8_t> data(size);
+    uint32_t written = 0;
+    ASSERT_EQ(a.root->exportElementsFast(data.data(), size, &written, bank.data(), from, to, 3, true, false, false,
+                                         kOrderHost, 0, nullptr, 0),
+              0u);
+    // Into bands 2 and 3 of channel 1: the last two of four. Nothing else
+    // of the data may change (channel 2 follows in memory).
+    uint32_t at[3] = {1, 0, 2};
+    ResolvedAddress band2;
+    ASSERT_EQ(resolveAddress(*b.root->tree(), bank.data(), at, 3, &band2), 0u);
+    const CollectionNode* bankNode = b.root->tree()->top()->collections[0]->collections[0]->collections[0];
+    const size_t block = band2.position().data, stride = bankNode->dataStride;
+    const std::vector<uint8_t> before = dataOf(*b.root);
+    EXPECT_EQ(b.root->importDataCopyById(data.data(), size, nullptr, 0, bank.data(), at, 3, 7, 0, {}, nullptr), 0x100u);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/PEQ/Bank/Freq", {1, 0, 2}), 100);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/PEQ/Bank/Freq", {1, 0, 3}), 200);
+    EXPECT_EQ(getInt(*b.root, "InputChannel/PEQ/Bank/Detail/Q", {1, 0, 3, 0}), 2);
+    const std::vector<uint8_t> after = dataOf(*b.root);
+    ASSERT_EQ(after.size(), before.size());
+    size_t outside = 0;
+    for (size_t n = 0; n < after.size(); ++n)
+        if ((n < block || n >= block + 2 * stride) && after[n] != before[n])
+            ++outside;
+    EXPECT_EQ(outside, 0u) << "bytes changed outside bands 2 and 3 of channel 1";
+
+    // A layout with four channels takes the first four of the eight.
+    const MmsSymbol four[] = {{"INPUT", 4}, {"FXRACK", 2}};
+    Loaded c = loadText(readFixture("mixing.xml"), "Mixing", kFinishReady, four, 2);
+    ASSERT_TRUE(c.root);
+    set(*c.root, "Version", {}, OVariant(5u));
+    std::vector<uint8_t> whole = exportAll(*a.root);
+    EXPECT_EQ(importAll(*c.root, whole), 0x100u);
+    for (uint32_t ch = 0; ch < 4; ++ch)
+        EXPECT_EQ(getInt(*c.root, "InputChannel/Trim", {ch}), int32_t(10 + ch)) << ch;
+    EXPECT_EQ(getInt(*c.root, "Version"), 16);  // 2 * $INPUT of the export
+}

@@ -233,6 +233,7 @@ TEST_F(Oswrap, TaskLifecycleAndTermination)
 TEST_F(Oswrap, TaskThatIgnoresTerminationKeepsItsRecord)
 {
     oswrap_setTaskEndTimeoutMs(100);
+    // A semaphore wait is a lock wait: an end request does not end it.
     const OSWRAP_SEM_DEF sem{0, 0, 0, "HOLD"};
     ASSERT_EQ(oswrap_createSemaphore(20, &sem), 0u);
     const OSWRAP_TASK_DEF def = taskDef("STUBBORN", [](void*) { oswrap_waitSemaphore(20); });
@@ -246,6 +247,43 @@ TEST_F(Oswrap, TaskThatIgnoresTerminationKeepsItsRecord)
     oswrap_setTaskEndTimeoutMs(10000);
     EXPECT_EQ(oswrap_deleteTask(8), 0u);
     EXPECT_EQ(oswrap_findTask(&found, "STUBBORN"), OSWRAP_E_NOTFOUND);
+}
+
+// A task asked to end leaves a wait for a message or an event flag: the wait
+// answers 0x80000011, so the task ends at once.
+TEST_F(Oswrap, EndRequestEndsTheTasksMessageAndFlagWaits)
+{
+    const OSWRAP_FLAG_DEF flag{0, OSWRAP_FLAG_CLEAR, 0, "WAITF"};
+    ASSERT_EQ(oswrap_createEventFlag(21, &flag), 0u);
+    const OSWRAP_MBX_DEF mbx{0, 0, "WAITM"};
+    ASSERT_EQ(oswrap_createMailbox(22, &mbx), 0u);
+    static std::atomic<uint32_t> answer{0};
+    const OSWRAP_TASK_ENTRY bodies[] = {
+        [](void*) {
+            uint32_t pattern = 0;
+            answer = oswrap_waitEventFlag(&pattern, 21, 0x1, OSWRAP_WAIT_OR);
+        },
+        [](void*) {
+            void* message = nullptr;
+            answer = oswrap_receiveMailboxTimeout(&message, 22, 60000);
+        },
+    };
+    oswrap_setTaskEndTimeoutMs(5000);
+    for (OSWRAP_TASK_ENTRY body : bodies) {
+        answer = 0;
+        const OSWRAP_TASK_DEF def = taskDef("WAITER", body);
+        ASSERT_EQ(oswrap_createTask(9, &def), 0u);
+        ASSERT_EQ(oswrap_startTask(9, nullptr), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(oswrap_terminateTask(9), 0u);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(answer.load(), OSWRAP_E_TERMINATED);
+        ASSERT_EQ(oswrap_deleteTask(9), 0u);
+    }
+    // Another thread's waits are not ended by a task's end.
+    void* message = nullptr;
+    EXPECT_EQ(oswrap_receiveMailboxTimeout(&message, 22, 1), OSWRAP_E_TIMEOUT);
 }
 
 TEST_F(Oswrap, TwoCallersEndingOneTaskAtOnce)

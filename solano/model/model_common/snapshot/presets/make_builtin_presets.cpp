@@ -1,5 +1,6 @@
 // Writes the built-in preset blobs as a C++ source from the preset list, the
-// titles and the preset info descriptor.
+// titles and our descriptors (the preset info and the memories the entries
+// store).
 //   make_builtin_presets <list.csv> <titles.csv> <descriptor folder> <output.cpp> [--check]
 // With --check the output file is only compared: the answer is 1 when it is
 // not what the data make.
@@ -8,7 +9,10 @@
 // back, one zero byte. Entry: tag "DEF" or "ROM" with its zero, number
 // (16-bit), data length (32-bit), the preset file. Integers little-endian.
 // Preset file: top block, the info block ("#MMS FIELD" named after the preset
-// info field, level 6), end block.
+// info field, level 6), one content block per stored address ("#MMS FIELD"
+// named after the memory's field tag and labelled with the address, holding
+// that address's values at the descriptor's defaults, an effect entry with
+// its plug-in mounted; level 6), end block.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -23,13 +27,17 @@
 #include <utility>
 #include <vector>
 
+#include "DescriptorLoader.h"
 #include "Field.h"
+#include "FieldData.h"
 #include "FieldCollection.h"
 #include "FieldTables.h"
 #include "LibraryKind.h"
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
 #include "ModelSetting.h"
+#include "Root.h"
+#include "RootList.h"
 #include "olib_OVariant.h"
 #include "olib_makeVersion.h"
 
@@ -46,6 +54,9 @@ struct Row {
     bool hasDefault = false;
     unsigned romCount = 0;
     std::string channelType;  // empty: the entries hold no channel
+    std::string plugin;       // empty: the entries mount no plug-in
+    std::string fieldTag;
+    std::vector<std::string> contents;  // addresses, root first
 };
 
 using Titles = std::map<std::pair<unsigned, unsigned>, std::string>;
@@ -89,7 +100,7 @@ bool readLines(const char* path, size_t fieldCount, std::vector<std::vector<std:
 bool readRows(const char* path, std::vector<Row>* rows)
 {
     std::vector<std::vector<std::string>> lines;
-    if (!readLines(path, 5, &lines))
+    if (!readLines(path, 8, &lines))
         return false;
     for (const auto& f : lines) {
         Row row;
@@ -98,7 +109,13 @@ bool readRows(const char* path, std::vector<Row>* rows)
         row.hasDefault = f[2] == "1";
         row.romCount = unsigned(std::stoul(f[3]));
         row.channelType = f[4];
-        if (row.name.empty() || row.name.size() >= 24 || !MMSFUNC::getLibraryKindInfo(row.kind))
+        row.plugin = f[5];
+        row.fieldTag = f[6];
+        std::istringstream contents(f[7]);
+        for (std::string address; contents >> address;)
+            row.contents.push_back(address);
+        if (row.name.empty() || row.name.size() >= 24 || !MMSFUNC::getLibraryKindInfo(row.kind) ||
+            row.fieldTag.empty() || row.contents.empty())
             return false;
         rows->push_back(row);
     }
@@ -153,10 +170,10 @@ public:
                   && number("Info/Protect", 1) && text("Info/Title", title.c_str())
                   && text("Info/PresetType", row.name.c_str()) && text("Info/PresetOption", "")
                   && text("Info/GroupName", kind->folder) && number("Info/IncludedChNum", hasChannel ? 1 : 0);
-        // The one channel is channel 0; no data blocks come with it yet.
+        // The one channel is channel 0, with every content block.
         if (hasChannel)
             ok = ok && text("Info/ChType", row.channelType.c_str(), 0) && number("Info/Ch", 0, 0)
-                 && number("Info/BlockNum", 0, 0);
+                 && number("Info/BlockNum", unsigned(row.contents.size()), 0);
         return ok;
     }
 
@@ -181,10 +198,84 @@ private:
     MMS::IField* field_ = nullptr;
 };
 
-// One preset file: top block, info block and end block, written by the
-// container itself.
+// The memories the entries store, at their descriptors' defaults.
+class Contents {
+public:
+    // One memory per descriptor file, named by the root of its addresses.
+    bool load(const char* rootName, const char* file)
+    {
+        Memory& m = memories_[rootName];
+        MMS::Result r = 0;
+        m.list = std::make_unique<MMS::RootList>(&r);
+        m.target = std::make_unique<MMS::RootListDefinitionTarget>(*m.list);
+        static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+        const MMS::Result loaded = mms_loadDefinitionXml(
+            m.target.get(), nullptr, 0, rootName, uint32_t(std::strlen(rootName) + 1), g_descriptorFolder.c_str(),
+            uint32_t(g_descriptorFolder.size() + 1), file, uint32_t(std::strlen(file) + 1),
+            MMS::kFinishReady | MMS::kLoadStrict, symbols, 2, nullptr);
+        m.root = m.list->find(rootName);
+        return !MMS::isFailure(loaded) && m.root;
+    }
+
+    // The export of one address ("/Root/Name:index/..."), an effect slot
+    // with the row's plug-in mounted.
+    bool exportAddress(const Row& row, const std::string& address, MMSFUNC::FieldData* data)
+    {
+        const size_t rootEnd = address.find('/', 1);
+        const std::string rootName = address.substr(1, rootEnd - 1);
+        const auto m = memories_.find(rootName);
+        if (m == memories_.end() || rootEnd == std::string::npos)
+            return false;
+        MMS::Root& root = *m->second.root;
+        std::string path;
+        std::vector<uint32_t> indices;
+        std::istringstream parts(address.substr(rootEnd + 1));
+        for (std::string part; std::getline(parts, part, '/');) {
+            const size_t colon = part.find(':');
+            indices.push_back(colon == std::string::npos ? 0 : uint32_t(std::stoul(part.substr(colon + 1))));
+            path += (path.empty() ? "" : "/") + part.substr(0, colon);
+        }
+        uint32_t ids[MMS::kMaxLevels] = {};
+        uint32_t levels = 0;
+        if (root.getNodeIds(path.c_str(), uint32_t(path.size()), ids, MMS::kMaxLevels, &levels) != 0 ||
+            levels != indices.size())
+            return false;
+        if (!row.plugin.empty()) {
+            uint32_t nameIds[MMS::kMaxLevels] = {};
+            uint32_t nameLevels = 0;
+            std::vector<uint32_t> nameIndices = indices;
+            nameIndices.push_back(0);
+            const std::string name = path + "/PluginName";
+            if (root.getNodeIds(name.c_str(), uint32_t(name.size()), nameIds, MMS::kMaxLevels, &nameLevels) != 0 ||
+                nameLevels != nameIndices.size() ||
+                root.setPrmById(OVariant(row.plugin.c_str(), unsigned(row.plugin.size())), nameIds,
+                                nameIndices.data(), nameLevels, 1, 0, nullptr, {}) & 0x80000000u)
+                return false;
+        }
+        uint32_t size = 0;
+        if (root.getExportDataSizeFast(&size, ids, levels, false) != 0)
+            return false;
+        std::vector<uint8_t> bytes(size);
+        uint32_t written = 0;
+        if (root.exportDataFast(bytes.data(), size, &written, ids, indices.data(), levels, false, MMS::kOrderBig,
+                                false, false, 0) != 0)
+            return false;
+        return data->setData(rootName.c_str(), bytes.data(), written) == 0;
+    }
+
+private:
+    struct Memory {
+        std::unique_ptr<MMS::RootList> list;
+        std::unique_ptr<MMS::RootListDefinitionTarget> target;
+        MMS::Root* root = nullptr;
+    };
+    std::map<std::string, Memory> memories_;
+};
+
+// One preset file: top block, info block, content blocks and end block,
+// written by the container itself.
 bool presetFile(const Row& row, bool isDefault, unsigned number, const std::string& title, InfoField& info,
-                const std::string& scratch, std::vector<uint8_t>* bytes)
+                Contents& contents, const std::string& scratch, std::vector<uint8_t>* bytes)
 {
     uint32_t version = 0;
     olib_makeVersion(&version, 0, 3, 0, 1, 'k');  // R3.01k, the console program's version
@@ -201,6 +292,15 @@ bool presetFile(const Row& row, bool isDefault, unsigned number, const std::stri
     if (block->exportField(MMSFUNC::fieldInfoOf(kPresetInfoField).tag, info.field(), nullptr, 6) != 0
         || file.addBlock(std::move(block)) != FILECACHE::kOk)
         return false;
+    for (const std::string& address : row.contents) {
+        MMSFUNC::FieldData data;
+        auto content = std::make_unique<MMSFUNC::MBDFMMSFieldBlock>();
+        if (!contents.exportAddress(row, address, &data) || content->setFieldData(row.fieldTag.c_str(), data, 6) != 0
+            || content->setLabel(address.c_str()) != 0 || file.addBlock(std::move(content)) != FILECACHE::kOk) {
+            std::fprintf(stderr, "%s: cannot store %s\n", row.name.c_str(), address.c_str());
+            return false;
+        }
+    }
     if (file.writeFile(scratch.c_str(), nullptr, nullptr) != FILECACHE::kOk)
         return false;
     std::ifstream in(scratch, std::ios::binary);
@@ -208,7 +308,7 @@ bool presetFile(const Row& row, bool isDefault, unsigned number, const std::stri
     return !bytes->empty();
 }
 
-bool blobOf(const Row& row, const Titles& titles, InfoField& info, const std::string& scratch,
+bool blobOf(const Row& row, const Titles& titles, InfoField& info, Contents& contents, const std::string& scratch,
             std::vector<uint8_t>* blob)
 {
     blob->assign(24, 0);
@@ -221,7 +321,7 @@ bool blobOf(const Row& row, const Titles& titles, InfoField& info, const std::st
             return false;
         }
         std::vector<uint8_t> file;
-        if (!presetFile(row, isDefault, number, title->second, info, scratch, &file))
+        if (!presetFile(row, isDefault, number, title->second, info, contents, scratch, &file))
             return false;
         blob->insert(blob->end(), tag, tag + 4);
         put16(*blob, number);
@@ -260,16 +360,21 @@ bool makeSource(const std::vector<Row>& rows, const Titles& titles, std::string*
                      g_descriptorFolder.c_str());
         return false;
     }
+    Contents contents;
+    if (!contents.load("Mixing", "Mixing.xml") || !contents.load("CoralRack", "CoralRack.xml")) {
+        std::fprintf(stderr, "%s: cannot make the mixing and rack memories\n", g_descriptorFolder.c_str());
+        return false;
+    }
     const std::string scratch =
         (std::filesystem::temp_directory_path() / ("builtin-preset-" + std::to_string(getpid()) + ".tmp")).string();
     std::ostringstream out;
     out << "// Generated by make_builtin_presets from builtin_presets.csv, builtin_preset_titles.csv\n"
-        << "// and mms_PresetInfo.xml; do not edit.\n"
+        << "// and our descriptors; do not edit.\n"
         << "#include \"preset_blobs.h\"\n\nnamespace {\n\n";
     bool ok = true;
     for (const Row& row : rows) {
         std::vector<uint8_t> blob;
-        if (!blobOf(row, titles, info, scratch, &blob)) {
+        if (!blobOf(row, titles, info, contents, scratch, &blob)) {
             std::fprintf(stderr, "%s: cannot make the preset files\n", row.name.c_str());
             ok = false;
             break;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A full show of the model of a file type ("KX3", "JN8", "D5A", "TQF"),
+// written by the model's own encoder: every scene the model has (300 at
+// most), each with values of its own, a title and a comment, and every user
+// entry of every library that takes part in a conversion, stored in turn
+// with each layout the library keeps, each with a title.
+std::vector<uint8_t> FullShow(const std::string& type);
+
+}  // namespace testing_support
