@@ -347,6 +347,10 @@ uint32_t DevCtrlAbstractTask::buildFieldRoots(FieldTableEntry& entry, const char
     attachLinkPlugins(&entry, unitName, d->name);
     appendLinkPlugins(field, unitName, d->argumentA);
     r = field->endDefinition(true);
+    // Parameters the descriptor gives no default start at zero: the memory
+    // is ready all the same.
+    if (r == 0x80000005u)
+        r = 0;
     if (r & 0x80000000u)
         return r;
     if (d->argumentA != 0 && (field->setDefaultPrms(nullptr, 0, false, uint32_t(taskId_)) & 0x80000000u) == 0)

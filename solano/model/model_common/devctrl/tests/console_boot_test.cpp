@@ -23,8 +23,9 @@ TEST(ConsoleBoot, PublishesEveryMemoryAndReportsTheSceneListReady)
     EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first " << missing.front() << "\n" << ConsoleHarness::log();
     EXPECT_EQ(expectedMemoryPaths().size(), 249u);
     // Defaults of the descriptors are in place.
-    EXPECT_EQ(console.readText("Engine00/Setup", "WordClock/Source", {}), "INT48000");
-    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {143}), -32768);
+    EXPECT_EQ(console.readText("Engine00/Mixing", "Mix/BusType", {71, 0}), "VARI");
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {143, 0, 0}), -32768);
+    EXPECT_EQ(console.readInt("TARN111/Setup", "Unit/48VMaster", {0, 0}), 1);
     std::cout << ConsoleHarness::log();
     EXPECT_TRUE(console.shutdown());
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <unistd.h>
 
 #include "console_harness.h"
 #include "field_support.h"
@@ -24,54 +25,57 @@ struct Address {
 };
 
 // Fifty parameters over the memories a show file carries, each set to a
-// value none of the descriptors has as its default.
+// value that is neither its default nor the value of the initial show file.
+// One index per level of the path.
 std::vector<Address> fiftyAddresses()
 {
     std::vector<Address> a;
     for (uint32_t ch : {0u, 1u, 47u, 95u, 143u})
-        a.push_back({"Engine00/Mixing", "InputChannel/Fader/Level", {ch}, -1200 - int32_t(ch), nullptr});
+        a.push_back({"Engine00/Mixing", "InputChannel/Fader/Level", {ch, 0, 0}, -1200 - int32_t(ch), nullptr});
     for (uint32_t band = 0; band < 4; ++band)
-        a.push_back({"Engine00/Mixing", "InputChannel/EQ/Band/Gain", {7, 0, band}, 300 + int32_t(band) * 50, nullptr});
-    a.push_back({"Engine00/Mixing", "InputChannel/EQ/Band/Freq", {7, 0, 2}, 2500, nullptr});
-    a.push_back({"Engine00/Mixing", "InputChannel/Name", {3}, 0, "Kick In"});
-    a.push_back({"Engine00/Mixing", "InputChannel/Name", {143}, 0, "Ambience R"});
-    a.push_back({"Engine00/Mixing", "InputChannel/ToMix/Level", {12, 71}, -600, nullptr});
-    a.push_back({"Engine00/Mixing", "InputChannel/HPF/Freq", {20}, 120, nullptr});
+        a.push_back({"Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Gain", {7, 0, 1, band, 0}, 300 + int32_t(band) * 50,
+                     nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Frequency", {7, 0, 0, 2, 0}, 25000, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/Label/Name", {3, 0, 0}, 0, "Kick In"});
+    a.push_back({"Engine00/Mixing", "InputChannel/Label/Name", {143, 0, 0}, 0, "Ambience R"});
+    a.push_back({"Engine00/Mixing", "InputChannel/ToMix/Level", {12, 71, 0}, -600, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/HPF/Frequency", {20, 1, 0}, 1200, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/ToStereo/PanType", {9, 0, 0}, 0, "BALANCE"});
     for (uint32_t mix : {0u, 35u, 71u})
-        a.push_back({"Engine00/Mixing", "Mix/Fader/Level", {mix}, -300 - int32_t(mix), nullptr});
-    a.push_back({"Engine00/Mixing", "Mix/Name", {5}, 0, "Wedge 6"});
-    a.push_back({"Engine00/Mixing", "Matrix/Fader/Level", {35}, -450, nullptr});
-    a.push_back({"Engine00/Mixing", "Stereo/Fader/Level", {1}, 0, nullptr});
-    a.push_back({"Engine00/Mixing", "DCA/Fader/On", {23}, 0, nullptr});
-    a.push_back({"Engine00/Mixing", "DCA/Name", {0}, 0, "Drums"});
-    a.push_back({"Engine00/Mixing", "GEQRack2/Gain", {2, 30}, -900, nullptr});
-    a.push_back({"Engine00/CoralRack", "Rack/Type", {4}, 0, "Comp538"});
-    a.push_back({"Engine00/CoralRack", "Rack/Slot/PluginName", {4, 1}, 0, "Comp538S"});
-    a.push_back({"Engine00/CoralRack", "Rack/Slot/Bypass", {23, 1}, 1, nullptr});
-    a.push_back({"Engine00/Processing", "Output/Delay", {15}, 4800, nullptr});
-    a.push_back({"Engine00/Processing", "Output/Polarity", {2}, 1, nullptr});
-    a.push_back({"Engine00/Processing", "Limiter/Threshold", {}, -2400, nullptr});
-    a.push_back({"Engine00/Overlay", "InputChannel/Offset", {64}, -1000, nullptr});
-    a.push_back({"Engine00/Overlay", "Mode/On", {}, 1, nullptr});
-    a.push_back({"Engine00/Setup", "InputChannel/MuteSafe", {9}, 1, nullptr});
-    a.push_back({"Engine00/Setup", "InputChannel/RecallSafe/On", {10}, 1, nullptr});
-    a.push_back({"Engine00/Setup", "InputChannel/TheatreMode/PlayerLibraryName", {11}, 0, "Hamlet"});
-    a.push_back({"Engine00/Setup", "Mix/RecallSafe/On", {70}, 1, nullptr});
-    a.push_back({"Engine00/Setup", "Oscillator/Level", {}, -1800, nullptr});
-    a.push_back({"Engine00/Setup", "Cue/Mode", {}, 2, nullptr});
-    a.push_back({"ConsoleSetup", "Course/SelectedSend/StripID", {2}, 77, nullptr});
-    a.push_back({"ConsoleSetup", "Preference/Brightness", {}, 80, nullptr});
-    a.push_back({"ConsoleSetup", "UserDefine/Bank/Keys/Setting", {0, 3, 11}, 0, "TapTempo"});
-    a.push_back({"ConsoleSetup", "Gpi/InputPort/Assign", {0, 7}, 0, "SceneInc"});
-    a.push_back({"Cache", "Layer/Bank", {3}, 9, nullptr});
-    a.push_back({"Cache", "View/Page", {}, 321, nullptr});
-    a.push_back({"TARN000/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 0, 0}, 4200, nullptr});
-    a.push_back({"TARN000/Setup", "Unit/Name", {}, 0, "Stage Left"});
-    a.push_back({"TARN111/Processing", "Trestle/InputPort/HeadAmp/PhantomOn", {0, 15, 0}, 1, nullptr});
-    a.push_back({"TARN105/Setup", "Unit/Brightness", {}, 12, nullptr});
-    a.push_back({"CSIO00/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 3, 0}, -300, nullptr});
-    a.push_back({"CSIO01/Setup", "Unit/Name", {}, 0, "Booth"});
-    a.push_back({"Engine00/Mixing", "InputChannel/EQ/Band/Q", {100, 0, 3}, 0, nullptr});  // float below
+        a.push_back({"Engine00/Mixing", "Mix/Fader/Level", {mix, 0, 0}, -300 - int32_t(mix), nullptr});
+    a.push_back({"Engine00/Mixing", "Mix/Label/Name", {5, 0, 0}, 0, "Wedge 6"});
+    a.push_back({"Engine00/Mixing", "Matrix/Fader/Level", {35, 0, 0}, -450, nullptr});
+    a.push_back({"Engine00/Mixing", "Stereo/Fader/Level", {1, 0, 0}, 0, nullptr});
+    a.push_back({"Engine00/Mixing", "DCA/Fader/On", {23, 0, 0}, 0, nullptr});
+    a.push_back({"Engine00/Mixing", "DCA/Label/Name", {0, 0, 0}, 0, "Drums"});
+    a.push_back({"Engine00/Mixing", "GEQRack2/AB/GEQ/Band/Gain", {2, 1, 0, 30, 0}, -900, nullptr});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {4, 0, 0}, 0, "Comp538"});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {4, 1, 0}, 0, "Comp538S"});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/LR/Bypass", {23, 1, 1, 0}, 1, nullptr});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {4, 0, 0, 10, 0}, 123456, nullptr});
+    a.push_back({"Engine00/Processing", "BuiltIn/InputPort/HeadAmp/Gain", {0, 15, 0, 0}, 4800, nullptr});
+    a.push_back({"Engine00/Processing", "BuiltIn/InputPort/Phase", {0, 2, 0}, 1, nullptr});
+    a.push_back({"Engine00/Processing", "PX/OutputPort/Patch/Source", {3, 15, 0, 0}, 0x02020006, nullptr});
+    a.push_back({"Engine00/Overlay", "InputChannel/Fader/Level", {64, 0, 0}, -1000, nullptr});
+    a.push_back({"Engine00/Overlay", "Mix/Fader/Exclude", {10, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/MuteSafe/On", {9, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/RecallSafe/On", {10, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/TheatreMode/PlayerLibraryName", {11, 0, 0}, 0, "Hamlet"});
+    a.push_back({"Engine00/Setup", "Mix/RecallSafe/On", {70, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "Talkback/Level", {0, 0}, -1800, nullptr});
+    a.push_back({"Engine00/Setup", "Cue/Mode", {1, 0}, 2, nullptr});
+    a.push_back({"ConsoleSetup", "Course/SelectedSend/StripID", {2, 0, 0}, 77, nullptr});
+    a.push_back({"ConsoleSetup", "UserDefine/Bank/Keys/Setting", {0, 3, 11, 0}, 0, "TapTempo"});
+    a.push_back({"ConsoleSetup", "Gpi/OutputPort/Polarity", {0, 7, 0}, 1, nullptr});
+    a.push_back({"ConsoleSetup", "MIDI/Channel/Tx", {0, 0, 0}, 1, nullptr});
+    a.push_back({"ConsoleSetup", "MIDI/ProgramChange/Bank/ProgramNumber/AssignedNumber", {0, 0, 2, 100, 0}, 250,
+                 nullptr});
+    a.push_back({"TARN000/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 0, 0, 0}, 4200, nullptr});
+    a.push_back({"TARN000/Setup", "Unit/Name", {0, 0}, 0, "Stage Left"});
+    a.push_back({"TARN111/Processing", "Trestle/InputPort/HeadAmp/PhantomPower", {5, 7, 0, 0}, 1, nullptr});
+    a.push_back({"TARN105/Setup", "Unit/48VMaster", {0, 0}, 0, nullptr});
+    a.push_back({"CSIO00/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 3, 0, 0}, -300, nullptr});
+    a.push_back({"CSIO01/Setup", "Unit/Name", {0, 0}, 0, "Booth"});
     return a;
 }
 
@@ -82,8 +86,6 @@ OVariant valueOf(const Address& a)
         v.setString(a.text, uint32_t(std::strlen(a.text)));
         return v;
     }
-    if (std::strcmp(a.path, "InputChannel/EQ/Band/Q") == 0)
-        return OVariant(4.5f);
     return OVariant(int(a.value));
 }
 
@@ -127,16 +129,21 @@ TEST(ConsoleFile, SavedValuesReachAFreshConsoleThroughTheFile)
     {
         ConsoleHarness first("save");
         ASSERT_TRUE(first.boot());
-        // None of the values is the default already.
+        // The show file of a fresh console loads first; none of the values is
+        // already the one written below.
+        fs::copy_file(kx40InitialData(), first.showFolder() / "initialLoadData.KX40ALL");
+        ASSERT_EQ(first.loadFile(first.showFolder(), "initialLoadData.KX40ALL"), 0u) << ConsoleHarness::log();
         EXPECT_EQ(differences(first, addresses).size(), addresses.size());
         for (const Address& a : addresses)
             ASSERT_EQ(first.write(a.memory, a.path, a.indices, valueOf(a)), 0u) << a.memory << " " << a.path;
+        ASSERT_EQ(join(differences(first, addresses)), "");
         ASSERT_EQ(first.saveFile(first.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
-        show = fs::temp_directory_path() / "devctrl-tour.KX40ALL";
+        show = fs::temp_directory_path() / ("devctrl-tour-" + std::to_string(getpid()) + ".KX40ALL");
         fs::copy_file(first.showFolder() / "tour.KX40ALL", show, fs::copy_options::overwrite_existing);
     }
     ConsoleHarness second("load");
     ASSERT_TRUE(second.boot());
+    EXPECT_EQ(differences(second, addresses).size(), addresses.size());
     fs::copy_file(show, second.showFolder() / "tour.KX40ALL");
     fs::remove(show);
     ASSERT_EQ(second.loadFile(second.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
@@ -240,19 +247,19 @@ TEST(ConsoleFile, TheNetworkSetUpIsKeptWhenTheLoadLeavesItOut)
 {
     ConsoleHarness console("kept");
     ASSERT_TRUE(console.boot());
-    ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {}, text("INT44100")), 0u);
-    ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {}, OVariant(0)), 0u);
-    ASSERT_EQ(console.write("Engine00/Setup", "Oscillator/Level", {}, OVariant(-1000)), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {0, 0}, OVariant(3)), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {0, 2}, OVariant(0)), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "Talkback/Level", {0, 0}, OVariant(-1000)), 0u);
     ASSERT_EQ(console.saveFile(console.showFolder(), "net.KX40ALL"), 0u);
 
     for (int dante : {0, 1}) {
         ASSERT_EQ(console.write("Console", "SaveLoad/LoadContents/DanteSetup", {}, OVariant(dante)), 0u);
-        ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {}, text("INT96000")), 0u);
-        ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {}, OVariant(1)), 0u);
-        ASSERT_EQ(console.write("Engine00/Setup", "Oscillator/Level", {}, OVariant(-3000)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {0, 0}, OVariant(7)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {0, 2}, OVariant(1)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "Talkback/Level", {0, 0}, OVariant(-3000)), 0u);
         ASSERT_EQ(console.loadFile(console.showFolder(), "net.KX40ALL"), 0u) << ConsoleHarness::log();
-        EXPECT_EQ(console.readText("Engine00/Setup", "WordClock/Source", {}), dante ? "INT44100" : "INT96000");
-        EXPECT_EQ(console.readInt("Engine00/Setup", "Unit/48VMaster", {}), dante ? 0 : 1);
-        EXPECT_EQ(console.readInt("Engine00/Setup", "Oscillator/Level", {}), -1000) << "not a kept path";
+        EXPECT_EQ(console.readInt("Engine00/Setup", "WordClock/Source", {0, 0}), dante ? 3 : 7);
+        EXPECT_EQ(console.readInt("Engine00/Setup", "Unit/48VMaster", {0, 2}), dante ? 0 : 1);
+        EXPECT_EQ(console.readInt("Engine00/Setup", "Talkback/Level", {0, 0}), -1000) << "not a kept path";
     }
 }

@@ -143,6 +143,16 @@ fs::path syntheticDescriptors()
     return fs::path(DEVCTRL_TEST_DATA) / "descriptors";
 }
 
+fs::path kx40Descriptors()
+{
+    return fs::path(DEVCTRL_KX40_DATA) / "descriptors";
+}
+
+fs::path kx40InitialData()
+{
+    return fs::path(DEVCTRL_KX40_DATA) / "initial" / "initialLoadData.KX40ALL";
+}
+
 std::vector<std::string> expectedMemoryPaths()
 {
     static const char* const kConsole[] = {
@@ -176,7 +186,7 @@ std::vector<std::string> expectedMemoryPaths()
 
 ConsoleHarness::ConsoleHarness(const std::string& name, const fs::path& descriptors)
     : root_(fs::temp_directory_path() / ("devctrl-console-" + std::to_string(getpid()))),
-      descriptors_(descriptors.empty() ? syntheticDescriptors() : descriptors)
+      descriptors_(descriptors.empty() ? kx40Descriptors() : descriptors)
 {
     // One working folder per process, as on a console (the show-file layer
     // keeps its paths for the process's life); a new console starts with it empty.
@@ -187,7 +197,7 @@ ConsoleHarness::ConsoleHarness(const std::string& name, const fs::path& descript
     fs::create_directories(workingFolder());
     plfu_writeIniString("UNIT_CATEGORY", 14, "3");
     plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, fs::absolute(descriptors_).c_str());
-    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, DEVCTRL_COMMON_DESCRIPTORS);
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, kx40Descriptors().c_str());
     std::lock_guard<std::mutex> lock(g_replies.mutex);
     g_replies.queue.clear();
 }

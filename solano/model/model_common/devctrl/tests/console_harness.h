@@ -29,8 +29,8 @@ struct FileReply {
 class ConsoleHarness {
 public:
     // Every console of a process uses the same, emptied working folder.
-    // descriptors: the folder of the unit's descriptor files (the synthetic
-    // set when empty).
+    // descriptors: the folder of the unit's descriptor files (the KX40 set
+    // when empty).
     explicit ConsoleHarness(const std::string& name, const fs::path& descriptors = {});
     ~ConsoleHarness();
     ConsoleHarness(const ConsoleHarness&) = delete;
@@ -102,6 +102,10 @@ bool ConsoleHarness::eventually(Pred pred, std::chrono::milliseconds limit)
 // The 249 distinct paths the console's memories are published under.
 std::vector<std::string> expectedMemoryPaths();
 
+// A small tree of every memory, for tests that need one.
 fs::path syntheticDescriptors();
+// The KX40 console's descriptor files and the show file of a fresh console.
+fs::path kx40Descriptors();
+fs::path kx40InitialData();
 
 } // namespace devctrl_test

@@ -127,7 +127,7 @@ TEST(ConsoleScenes, InformationKeysReadAndWriteAScene)
         EXPECT_EQ(snap::getSnapshotInfoParam(key, nullptr, 0, "2.00", &integer, text, sizeof text), 0u) << key;
 
     // Four indices need 16 bytes; keys beyond 25 and unknown scenes are refused.
-    const uint32_t four[4] = {0, 3, 0, 2};
+    const uint32_t four[4] = {0, 3, 1, 0};
     EXPECT_NE(snap::getSnapshotInfoParam(12, four, 12, "2.00", &integer, text, sizeof text), 0u);
     EXPECT_EQ(snap::setSnapshotInfoParam(12, four, sizeof four, "2.00", 3, nullptr, 0, false), 0u);
     EXPECT_EQ(snap::getSnapshotInfoParam(12, four, sizeof four, "2.00", &integer, text, sizeof text), 0u);
