@@ -23,16 +23,6 @@
 #include "snapshot_api.h"
 #include "sysinfo.h"
 
-// The kernel adds to its table of started tasks while the tasks it started
-// first already walk that table to set task flags (DEVCTRL publishes its
-// memories during boot and every publication flags every task). The fix
-// belongs to the kernel; until it lands the report is left out here, and
-// only that one.
-extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions()
-{
-    return "race:krnl_startTasks\n";
-}
-
 namespace devctrl_test {
 
 namespace {
