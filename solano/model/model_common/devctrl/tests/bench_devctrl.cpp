@@ -1,6 +1,6 @@
-// Figures of device control on the synthetic descriptors: boot to ready (all
-// 251 memories built and published, the scene list announced), and the load
-// and the save of a show file through the 0x605 request. Each reports the
+// Figures of device control on the KX40 descriptors: boot to ready (all 251
+// memories built and published, the scene list announced), and the load of
+// the initial show file and a save through the 0x605 request. Each reports the
 // process's peak resident memory so far (peak_rss_mb).
 #include <benchmark/benchmark.h>
 
@@ -43,8 +43,8 @@ void BM_BootToReady(benchmark::State& state)
 }
 BENCHMARK(BM_BootToReady)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A show with every memory at its defaults but one value per engine memory
-// changed: the size of the initial load data.
+// The show file of a freshly started console, loaded over and over, or the
+// console saved after it was loaded once.
 void BM_LoadAndSave(benchmark::State& state)
 {
     ConsoleHarness console("bench-file");
@@ -52,14 +52,15 @@ void BM_LoadAndSave(benchmark::State& state)
         state.SkipWithError("boot failed");
         return;
     }
-    console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(-100));
-    if (console.saveFile(console.showFolder(), "initial.KX40ALL") != 0) {
-        state.SkipWithError("first save failed");
+    const fs::path initial = console.showFolder() / "initialLoadData.KX40ALL";
+    fs::copy_file(kx40InitialData(), initial);
+    if (console.loadFile(console.showFolder(), initial.filename().string()) != 0) {
+        state.SkipWithError("first load failed");
         return;
     }
     const bool load = state.range(0) == 1;
     for (auto _ : state) {
-        const uint32_t r = load ? console.loadFile(console.showFolder(), "initial.KX40ALL")
+        const uint32_t r = load ? console.loadFile(console.showFolder(), initial.filename().string())
                                 : console.saveFile(console.showFolder(), "again.KX40ALL");
         if (r != 0) {
             state.SkipWithError("request failed");
