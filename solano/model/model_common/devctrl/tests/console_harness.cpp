@@ -128,11 +128,6 @@ constexpr int32_t kTestClient = 12;
 
 } // namespace
 
-fs::path syntheticDescriptors()
-{
-    return fs::path(DEVCTRL_TEST_DATA) / "descriptors";
-}
-
 fs::path kx40Descriptors()
 {
     return fs::path(DEVCTRL_KX40_DATA) / "descriptors";

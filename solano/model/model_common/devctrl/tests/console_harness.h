@@ -102,8 +102,6 @@ bool ConsoleHarness::eventually(Pred pred, std::chrono::milliseconds limit)
 // The 249 distinct paths the console's memories are published under.
 std::vector<std::string> expectedMemoryPaths();
 
-// A small tree of every memory, for tests that need one.
-fs::path syntheticDescriptors();
 // The KX40 console's descriptor files and the show file of a fresh console.
 fs::path kx40Descriptors();
 fs::path kx40InitialData();
