@@ -2,6 +2,9 @@
 // temporary folder, removed afterwards.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@
 namespace plugintest {
 
 namespace fs = std::filesystem;
+
+constexpr int32_t c(uint32_t v) { return int32_t(v); }
 
 inline std::string fixture(const std::string& file) { return std::string(MIXPORT_PLUGIN_FIXTURE_DIR) + "/" + file; }
 

@@ -7,11 +7,11 @@
 #include "services/PluginHost.h"
 
 using namespace KestrelHost;
+using plugintest::c;
 using plugintest::fixture;
 
 namespace {
 
-constexpr int32_t c(uint32_t v) { return int32_t(v); }
 
 struct Library {
     explicit Library(const std::string& file) : handle(dlopen(fixture(file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
