@@ -70,6 +70,7 @@ inline constexpr Guid IKestrelSystem_213_iid{0x6568525F, 0x65BE, 0x44AE, {0xB9, 
 inline constexpr Guid IKestrelSystemGui_203_iid{0x3F80E82E, 0x9498, 0x4DCD, {0x83, 0x7F, 0x8C, 0xBA, 0x1B, 0xB6, 0x58, 0xFF}};
 inline constexpr Guid IKestrelSystemGui_212_iid{0x685BD851, 0x9D00, 0x43DB, {0x9A, 0xEB, 0x8E, 0xBD, 0x24, 0x4A, 0x33, 0x0C}};
 inline constexpr Guid IKestrelPluginGui_203_iid{0x81C189F6, 0xFA0B, 0x4FBC, {0xA1, 0xBC, 0xA2, 0xC3, 0x38, 0xEC, 0x45, 0x30}};
+inline constexpr Guid IKestrelPluginGui_224_iid{0x657DB3A2, 0x3FB1, 0x4544, {0x8D, 0x38, 0x8E, 0x7C, 0x56, 0xF2, 0x88, 0xBF}};
 
 // The system object handed to a plug-in's entry point (#0-#14).
 struct IKestrelSystem_213 : Foundation::IUnknown {
@@ -285,4 +286,46 @@ struct IEncoderAssign_203 : Foundation::IUnknown {
 // The entry point every plug-in library exports.
 extern "C" {
 typedef Foundation::IUnknown* (*CreateKestrelPluginFn)(Kestrel::IKestrelSystem_213* system);
+}
+
+namespace KestrelPlugin {
+
+// A plug-in's editor, all revisions in one table (#4-#30): 203 ends at #16,
+// 212 adds #17, 213 #18, 216 #19-#24, 218 #25-#29, 224 #30. #18 attaches the
+// editor to a window, #5 detaches it.
+struct IKestrelPluginGui_224 : Foundation::IUnknown {
+    virtual int32_t guiOp4(Word) = 0;
+    virtual int32_t detach() = 0;                                   // 5
+    virtual int32_t guiOp6(Word, Word) = 0;
+    virtual int32_t guiOp7(Word) = 0;
+    virtual int32_t guiOp8(float) = 0;
+    virtual int32_t guiOp9() = 0;
+    virtual int32_t guiOp10() = 0;
+    virtual int32_t guiOp11() = 0;
+    virtual int32_t guiOp12(Word, Word, Word, Word) = 0;
+    virtual int32_t guiOp13(Word) = 0;
+    virtual int32_t guiOp14(Word, Word, Word, Word) = 0;
+    virtual int32_t guiOp15(Word, Word, Word) = 0;
+    virtual int32_t guiOp16(Word, Word, Word) = 0;
+    virtual int32_t guiOp17(Word, Word, Word) = 0;
+    virtual int32_t attach(Word window, Word a, Word b, Word mode) = 0; // 18
+    virtual int32_t guiOp19(Word, Word, Word) = 0;
+    virtual int32_t guiOp20(Word) = 0;
+    virtual int32_t guiOp21(Word, Word, Word) = 0;
+    virtual int32_t guiOp22(Word, Word, Word) = 0;
+    virtual int32_t guiOp23(Word, Word, Word) = 0;
+    virtual int32_t guiOp24(Word, Word, Word) = 0;
+    virtual int32_t guiOp25(Word) = 0;
+    virtual int32_t guiOp26() = 0;
+    virtual int32_t guiOp27(Word, Word, Word) = 0;
+    virtual int32_t guiOp28(Word, Word, Word) = 0;
+    virtual int32_t guiOp29(Word, Word, Word) = 0;
+    virtual int32_t guiOp30(float, float) = 0;
+};
+
+} // namespace KestrelPlugin
+
+// The entry point of an editor library: (system-GUI object, plug-in object).
+extern "C" {
+typedef Foundation::IUnknown* (*CreateKestrelPluginEditorFn)(Foundation::IUnknown* systemGui, Foundation::IUnknown* plugin);
 }
