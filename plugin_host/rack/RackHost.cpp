@@ -30,6 +30,39 @@ int32_t RackHost::getInstanceId(int32_t rack, int32_t slot, int32_t* id) const
     return r < 0 ? compose(r, 0x80000003) : r;
 }
 
+int32_t RackHost::spanOf(const std::string& name, int32_t* span) const
+{
+    if (!geometry_.span)
+        return registry_.getClassTableValue(name, span);
+    const int32_t r = geometry_.span(name, span);
+    if (r < 0)
+        return r;
+    // A plug-in that covers no slot would never end a walk over the rack.
+    return *span > 0 ? r : code(0x80000013);
+}
+
+int32_t RackHost::checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span)
+{
+    (void)rack;
+    std::lock_guard lock(registry_.mutex());
+    if (!span)
+        return code(0x80000002);
+    *span = 0;
+    size_t index = 0;
+    int32_t r = registry_.catalogue().findAvailablePluginByName(name, &index);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    int32_t n = 0;
+    if ((r = spanOf(name, &n)) < 0)
+        return compose(r, 0x80000004);
+    if (n > geometry_.slots || slot < 0 || slot + n > geometry_.slots)
+        return code(0x80000005);
+    if (slot % n != 0)
+        return code(0x80000006);
+    *span = n;
+    return r;
+}
+
 int32_t RackHost::runningSlots(int32_t rack, int32_t slot, int32_t* slots)
 {
     int32_t id = 0;
@@ -40,7 +73,7 @@ int32_t RackHost::runningSlots(int32_t rack, int32_t slot, int32_t* slots)
     CKestrelUnitHostImpl* u = registry_.unit(id);
     if (!u)
         return code(0x80000002);
-    return registry_.getClassTableValue(u->pluginName(), slots);
+    return spanOf(u->pluginName(), slots);
 }
 
 int32_t RackHost::checkFit(int32_t rack, int32_t slot, const std::string& name, int32_t* slots)
@@ -48,14 +81,19 @@ int32_t RackHost::checkFit(int32_t rack, int32_t slot, const std::string& name, 
     std::lock_guard lock(registry_.mutex());
     if (!registry_.isOpen())
         return code(0x80000001);
-    if (!slots || rack < 0 || rack >= rackCount_ || slot < 0 || slot >= kRackSlots)
+    const int32_t rackSlots = geometry_.slots;
+    if (!slots || rack < 0 || rack >= rackCount_ || slot < 0 || slot >= rackSlots)
         return code(0x80000002);
     *slots = 0;
     int32_t n = 0;
-    int32_t r = registry_.getClassTableValue(name, &n);
-    if (r < 0)
+    int32_t r = 0;
+    if (geometry_.aligned) {
+        if ((r = checkPluginFits(rack, slot, name, &n)) < 0)
+            return compose(r, 0x80000004);
+    } else if ((r = spanOf(name, &n)) < 0) {
         return compose(r, 0x80000004);
-    if (slot + n > kRackSlots)
+    }
+    if (slot + n > rackSlots)
         return code(0x80000005);
     int32_t m = 0;
     if ((r = runningSlots(rack, slot, &m)) < 0)
@@ -150,7 +188,7 @@ int32_t RackHost::mount(int32_t rack, int32_t slot, const std::string& name, con
     }
     // Take out what lies in the covered slots, keeping it to put back.
     std::vector<std::pair<int32_t, RackSlotState>> removed;
-    for (int32_t s = slot; s < slot + span && s < kRackSlots; ++s) {
+    for (int32_t s = slot; s < slot + span && s < geometry_.slots; ++s) {
         int32_t id = 0;
         if (findInstanceOfSlot(rack + 1, s, &id) < 0)
             continue;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,6 +20,18 @@ namespace KestrelHost {
 
 inline constexpr int32_t kRackSlots = 16;
 
+// The shape of a model's racks. The KX40 racks have 16 slots and take a
+// plug-in's span from the rack table; the TQ racks have 8 slots, take the
+// span from the TQ library's own plug-in table and place a plug-in only at a
+// multiple of its span.
+struct RackGeometry {
+    int32_t slots = kRackSlots;
+    bool aligned = false;
+    // 0 and the span of a plug-in name; a failure when the name has none.
+    // Empty: the registry's rack table value.
+    std::function<int32_t(const std::string& name, int32_t* span)> span;
+};
+
 // What a rack library entry keeps of a slot.
 struct RackSlotState {
     std::string name;
@@ -27,7 +40,16 @@ struct RackSlotState {
 
 class RackHost {
 public:
-    explicit RackHost(CKestrelHostLib& registry, int32_t rackCount = 32) : registry_(registry), rackCount_(rackCount) {}
+    explicit RackHost(CKestrelHostLib& registry, int32_t rackCount = 32, RackGeometry geometry = {})
+        : registry_(registry), rackCount_(rackCount), geometry_(std::move(geometry))
+    {
+    }
+
+    // The placement test of the aligned racks: the span when the plug-in
+    // fits at the slot. A span of 0 is refused (0x80000004 composed), a span
+    // past the rack 0x80000005, a slot that is not a multiple of the span
+    // 0x80000006.
+    int32_t checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span);
 
     // Fits a plug-in at a slot: 0 and its slot count, or the refusal.
     int32_t checkFit(int32_t rack, int32_t slot, const std::string& name, int32_t* slots);
@@ -61,8 +83,11 @@ private:
     int32_t toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat, int32_t* id);
     int32_t mountInstance(int32_t rack, int32_t slot, int32_t id, const std::string& name, const UnitState& state);
 
+    int32_t spanOf(const std::string& name, int32_t* span) const;
+
     CKestrelHostLib& registry_;
     int32_t rackCount_;
+    RackGeometry geometry_;
     std::map<Key, SlotEntry> slots_;
 };
 
