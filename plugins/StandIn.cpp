@@ -461,6 +461,10 @@ namespace standin {
 
 Foundation::IUnknown* create(const Spec& spec, Kestrel::IKestrelSystem_213* system)
 {
+    // Like a real plug-in, ours run only at the console's rates.
+    int32_t rate = 48000;
+    if (system && (system->getSamplingRate(&rate) < 0 || rate <= 0 || rate > 192000))
+        return nullptr;
     try {
         return static_cast<KestrelPlugin::IKestrelPlugin_203*>(new StandIn(spec, system));
     } catch (...) {

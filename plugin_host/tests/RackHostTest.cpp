@@ -131,23 +131,23 @@ TEST(RackHost, AFailedMountPutsBackWhatWasThere)
 {
     Rack rack;
     ASSERT_EQ(rack.host.mount(0, 0, "Dual Phaser", valuesFrom(10, 8, 1)), 0);
-    ASSERT_EQ(rack.host.mount(0, 1, "Dual Phaser", valuesFrom(30, 8)), 0);
-    // The Echo library is gone after cataloguing: its creation fails.
+    ASSERT_EQ(rack.host.mount(0, 4, "Dual Phaser", valuesFrom(30, 8)), 0);
+    // The Echo library is gone after cataloguing: its creation fails after
+    // the Dual Phaser in slot 0 was taken out for it.
     std::filesystem::remove(rack.folder.file("Echo.dll"));
-    EXPECT_LT(rack.host.mount(0, 0, "Echo", {}), 0);
+    EXPECT_EQ(rack.host.mount(0, 0, "Echo", {}) & 0xF, 0x7);
     EXPECT_EQ(rack.nameAt(0, 0), "Dual Phaser");
-    EXPECT_EQ(rack.nameAt(0, 1), "Dual Phaser");
+    EXPECT_EQ(rack.nameAt(0, 4), "Dual Phaser");
     uint32_t value = 0;
     EXPECT_EQ(rack.host.getParameterValue(0, 0, 0, 7, &value), 0);
     EXPECT_EQ(value, 17u);
-    EXPECT_EQ(rack.host.getParameterValue(0, 1, 0, 7, &value), 0);
+    EXPECT_EQ(rack.host.getParameterValue(0, 4, 0, 7, &value), 0);
     EXPECT_EQ(value, 37u);
     int32_t bypass = 0;
     EXPECT_EQ(rack.host.getBypass(0, 0, 0, &bypass), 0);
     EXPECT_EQ(bypass, 1);
 
     // A dual-mono state of one side only is refused before anything moves.
-    ASSERT_EQ(rack.host.mount(0, 1, "", {}), 0);
     EXPECT_EQ(rack.host.mount(0, 0, "Sextant2610 Dual", valuesFrom(0, 19)), c(0x80000006));
     EXPECT_EQ(rack.nameAt(0, 0), "Dual Phaser");
 }
@@ -195,6 +195,19 @@ TEST(RackHost, ASampleRateChangeKeepsEveryInstancesState)
     int32_t bypass = 0;
     EXPECT_EQ(rack.host.getBypass(0, 0, 0, &bypass), 0);
     EXPECT_EQ(bypass, 1);
+
+    // A rate the plug-in refuses: the instance stays, at its old rate, with
+    // its state.
+    EXPECT_LT(rack.registry.setSampleRate(384000), 0);
+    EXPECT_EQ(rack.nameAt(0, 0), "Echo");
+    EXPECT_EQ(rack.host.getParameterValue(0, 0, 0, 11, &value), 0);
+    EXPECT_EQ(value, 61u);
+    EXPECT_EQ(rack.host.getBypass(0, 0, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+    int32_t id = 0;
+    ASSERT_EQ(rack.host.getInstanceId(0, 0, &id), 0);
+    EXPECT_EQ(rack.registry.unit(id)->samplingRate(), 96000);
+    EXPECT_EQ(rack.registry.samplingRate(), 96000);
 }
 
 TEST(RackHost, TwoRegistriesShareNothing)

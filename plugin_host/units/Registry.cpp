@@ -205,11 +205,20 @@ int32_t CKestrelHostLib::setSampleRate(int32_t rate)
     std::lock_guard lock(*mutex_);
     if (!open_)
         return kNotOpen;
+    const float previous = rate_;
     rate_ = float(rate);
     int32_t result = 0;
     for (auto& [id, u] : instances_)
         result |= u->changeSamplingRate(rate);
-    return result < 0 ? compose(result, 0x80000002) : result;
+    if (result < 0) {
+        // Instances that could not follow kept the old rate; new ones use it too.
+        for (auto& [id, u] : instances_)
+            if (u->samplingRate() != int32_t(previous))
+                u->changeSamplingRate(int32_t(previous));
+        rate_ = previous;
+        return compose(result, 0x80000002);
+    }
+    return result;
 }
 
 int32_t CKestrelHostLib::newEditorId(int32_t id, int32_t* editorId)
