@@ -86,7 +86,7 @@ TEST(PluginCatalogue, BrokenFilesAreSkippedAndNamedOnceAndUnloaded)
 {
     PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DualPhaser.dll", "Sextant2610Dual.dll", "ACR7QS.dll",
                          "Unlisted.dll", "NoName.dll", "NoEntry.dll", "NullPlugin.dll", "BadDescriptor.dll",
-                         "NotAPlugin.dll", "DefaultEditor-win32-kes_GUI.dll"});
+                         "NotAPlugin.dll", "LongName.dll", "DefaultEditor-win32-kes_GUI.dll"});
     Registration reg(folder.path(), EditorRule::Kx40);
     ASSERT_EQ(reg.result, 0);
 
@@ -100,8 +100,8 @@ TEST(PluginCatalogue, BrokenFilesAreSkippedAndNamedOnceAndUnloaded)
     std::vector<std::string> skipped;
     for (const SkippedCandidate& s : reg.skipped)
         skipped.push_back(plugintest::fs::path(s.path).filename().string());
-    const std::vector<std::string> broken = {"BadDescriptor.dll", "NoEntry.dll", "NoName.dll", "NotAPlugin.dll",
-                                             "NullPlugin.dll"};
+    const std::vector<std::string> broken = {"BadDescriptor.dll", "LongName.dll", "NoEntry.dll", "NoName.dll",
+                                             "NotAPlugin.dll", "NullPlugin.dll"};
     EXPECT_EQ(skipped, broken);
     for (const SkippedCandidate& s : reg.skipped)
         if (s.path.ends_with("NotAPlugin.dll"))

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include "Fixture.h"
+#include "rack/ModelRack.h"
 #include "rack/RackHost.h"
 
 using namespace KestrelHost;
@@ -272,4 +273,30 @@ TEST(RackHost, TqRacksPlaceByTheirOwnSpansAtAlignedSlots)
     int32_t bypass = 0;
     EXPECT_EQ(host.getBypass(0, 5, 1, &bypass), 0);
     EXPECT_EQ(bypass, 1);
+}
+
+TEST(ModelRack, EachModelObjectStartsItsOwnRacksBesideTheProgram)
+{
+    PluginFolder program({}, "program");
+    const auto tqFolder = program.root() / "program" / "TQ" / "CoralRack";
+    std::filesystem::create_directories(tqFolder);
+    std::filesystem::copy_file(plugintest::fixture("Q58Dual.dll"), tqFolder / "Q58Dual.dll");
+    auto spans = [](const std::string&, int32_t* span) {
+        *span = 1;
+        return 0;
+    };
+    ModelRack first, second;
+    ASSERT_EQ(startTqRack(program.path() + "/./sub/..", 8, spans, &first), 0);
+    ASSERT_EQ(startTqRack(program.path(), 8, spans, &second), 0);
+    EXPECT_EQ(first.registry->catalogue().size(), 1u);
+    ASSERT_EQ(first.host->mount(0, 7, "Q58 Dual", {}), 0);
+    std::string name;
+    EXPECT_LT(second.host->getPluginName(0, 7, &name), 0);
+
+    // No plug-in folder: the failure reaches the model, which still gets
+    // empty racks.
+    ModelRack kx40;
+    EXPECT_LT(startKx40Rack(program.path(), 32, RackTableVariant::Full, &kx40), 0);
+    ASSERT_NE(kx40.host, nullptr);
+    EXPECT_LT(kx40.host->mount(0, 0, "Echo", {}), 0);
 }
