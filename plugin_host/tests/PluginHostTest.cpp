@@ -58,7 +58,7 @@ TEST(PluginHost, CreationHandsKeyAndRateAndRollsBack)
         EXPECT_EQ(host->deletePlugin(), 0);
         EXPECT_EQ(echo.call("standInLiveObjects"), 0);
         EXPECT_EQ(host->getParameterCount(&count), c(0x80000001));
-        EXPECT_EQ(host->deletePlugin(), c((0x80000000u << 4) | 0x80000002u) << 4 | c(0x80000001));
+        EXPECT_EQ(host->deletePlugin(), c(0x80000021)); // the loader has no library for the key any more
     }
     EXPECT_EQ(echo.call("standInLiveObjects"), 0);
 
