@@ -15,7 +15,6 @@
 #include "ModelFiles.h"
 #include "TQ.h"
 #include "support/EndToEnd.h"
-#include "support/KnownFaults.h"
 #include "utilities/Utilities.h"
 
 namespace {
@@ -142,10 +141,7 @@ void ExpectTQSentinels(IMixer& tq) {
     EXPECT_EQ(Get(tq, "kInputOn", 4, 0), 0);
     EXPECT_EQ(Get(tq, "kNameInputChannel/kNameShort1", 2, 0), kKick);
     EXPECT_EQ(Get(tq, "kInputToMix/1", 1, 5), 600);
-    if (known_faults::TQInitialRacksUnmounted())
-        known_faults::Report("the JN8S effect type as TQ kEffect/kEffectType2 of rack 5 (TQ racks unmounted)");
-    else
-        EXPECT_EQ(Get(tq, "kEffect/kEffectType2", 4, 10), 5);
+    EXPECT_EQ(Get(tq, "kEffect/kEffectType2", 4, 10), 5);
 }
 
 // The JN8S initial data lies inside TQ's ranges: TQ refuses none of it.

@@ -23,7 +23,6 @@
 #include "TQ.h"
 #include "TqParamTable.h"
 #include "support/EndToEnd.h"
-#include "support/KnownFaults.h"
 #include "utilities/Utilities.h"
 
 namespace jn8s_show_e2e {
@@ -75,21 +74,20 @@ struct SceneValue {
     const char* tqName; // null: the same name
     int tqIndex;        // the index on TQ (-1: the same)
     bool onKX3B;        // carried per scene into KX3B
-    bool beforeRackType;  // converted before the rack's mount type
 };
 const SceneValue kSceneValues[] = {
-    {"kInputFader", 0, 0, {691, 692}, nullptr, -1, true, false},
-    {"kNameInputChannel/kNameShort1", 2, 0, {Code("Kick"), Code("Snar")}, nullptr, -1, false, false},
-    {"kInputEQ", 1, 10, {25, 30}, nullptr, -1, true, false},
-    {"kInputToMix/1", 1, 5, {601, 602}, nullptr, -1, true, false},
-    {"kDCAFader", 1, 0, {501, 502}, nullptr, -1, true, false},
-    {"kMatrixFader", 0, 0, {651, 652}, nullptr, -1, true, false},
+    {"kInputFader", 0, 0, {691, 692}, nullptr, -1, true},
+    {"kNameInputChannel/kNameShort1", 2, 0, {Code("Kick"), Code("Snar")}, nullptr, -1, false},
+    {"kInputEQ", 1, 10, {25, 30}, nullptr, -1, true},
+    {"kInputToMix/1", 1, 5, {601, 602}, nullptr, -1, true},
+    {"kDCAFader", 1, 0, {501, 502}, nullptr, -1, true},
+    {"kMatrixFader", 0, 0, {651, 652}, nullptr, -1, true},
     // The effect of rack 6: its bypass and type, then its title.
-    {"kEffect", 1, 6, {1, 1}, "kEffect2", 5, true, true},
-    {"kEffect/kEffectType", 1, 10, {5, 7}, "kEffect/kEffectType2", 5, true, true},
-    {"kEffect/kTitle", 1, 0, {Code("Slap"), Code("Hall")}, "kEffect/kTitle2", 5, true, false},
-    {"kRackMount/kRackMountType", 1, 0, {2, 2}, "kRackMountEffect/kRackMountType", -1, false, false},
-    {"kGEQ/Gain", 1, 20, {10, 20}, "kEffectGEQ/Gain", -1, false, false},
+    {"kEffect", 1, 6, {1, 1}, "kEffect2", 5, true},
+    {"kEffect/kEffectType", 1, 10, {5, 7}, "kEffect/kEffectType2", 5, true},
+    {"kEffect/kTitle", 1, 0, {Code("Slap"), Code("Hall")}, "kEffect/kTitle2", 5, true},
+    {"kRackMount/kRackMountType", 1, 0, {2, 2}, "kRackMountEffect/kRackMountType", -1, false},
+    {"kGEQ/Gain", 1, 20, {10, 20}, "kEffectGEQ/Gain", -1, false},
 };
 // The racks as a console holds them: graphic equalizers in racks 1 to 4
 // (rack 2 two-sided, set by the scene values), effects in racks 5 to 8.
@@ -192,10 +190,6 @@ void ExpectScenes(Target target, const QString& file) {
                 continue;
             const char* name = tq && v.tqName ? v.tqName : v.name;
             const int index = tq && v.tqIndex >= 0 ? v.tqIndex : v.index;
-            if (tq && v.beforeRackType && known_faults::TQInitialRacksUnmounted()) {
-                known_faults::Report((std::string(name) + " of TQ rack 6 (TQ racks unmounted)").c_str());
-                continue;
-            }
             EXPECT_EQ(Get(*m, name, index, v.sub), v.values[scene - 1]) << name << " " << index << "/" << v.sub;
         }
     }
@@ -207,19 +201,14 @@ void ExpectSetupAndCurrent(Target target, const QString& file) {
     ModelPtr m(Make(target));
     EXPECT_EQ(model_files::Read(*m, ReadFile(file)), 0);
     m->SetCurrentSceneMemory();
-    if (target == Target::TQ && known_faults::TQFilesLoseTheSetup()) {
-        known_faults::Report("the setup's mute safes in a TQ file (TQ files keep no setup)");
-    } else {
-        for (const SetupValue& s : kSetupValues)
-            EXPECT_EQ(Get(*m, s.name, s.index, 0), 1) << s.name;
-    }
+    for (const SetupValue& s : kSetupValues)
+        EXPECT_EQ(Get(*m, s.name, s.index, 0), 1) << s.name;
     if (target == Target::KX3B)
         EXPECT_EQ(Get(*m, "kNameInputChannel/kNameShort", 2, 0), Code("Snar")) << "the current memory's name";
 }
 
 // Every entry under its title; its values, recalled into the target's
-// current memory, where the target model can recall an entry (the TQ model
-// recalls none).
+// current memory.
 void ExpectLibraries(Target target, const QString& file) {
     ModelPtr m = ReadBack(Make(target), file, 1);
     for (const Entry& e : kEntries) {
@@ -229,8 +218,6 @@ void ExpectLibraries(Target target, const QString& file) {
         SCOPED_TRACE(e.title);
         std::string title = m->GetTitle(category, e.entry);
         EXPECT_EQ(title.substr(0, std::string(e.title).size()), e.title);
-        if (target == Target::TQ)
-            continue;
         m->ResetMixerMemory(nullptr);
         int result = 0;
         m->SetCurrentLibraryMemory(m->GetMixerId(), category, e.entry, category, &result);
@@ -256,11 +243,11 @@ TEST_F(ShowEndToEndTest, JN8SToDV5) { ExpectShow(Target::DV5, Convert(JN8S::crea
 TEST_F(ShowEndToEndTest, DV5ToJN8S) { ExpectShow(Target::JN8S, Convert(DV5::create(), Target::JN8S)); }
 
 TEST_F(ShowEndToEndTest, JN8SToTQ) {
-    ExpectShow(Target::TQ, Convert(JN8S::create(), Target::TQ, known_faults::TQGraphicEQLibraryRefusals()));
+    ExpectShow(Target::TQ, Convert(JN8S::create(), Target::TQ));
 }
 
 TEST_F(ShowEndToEndTest, DV5ToTQ) {
-    ExpectShow(Target::TQ, Convert(DV5::create(), Target::TQ, known_faults::TQGraphicEQLibraryRefusals()));
+    ExpectShow(Target::TQ, Convert(DV5::create(), Target::TQ));
 }
 
 TEST_F(ShowEndToEndTest, JN8SToKX3B) { ExpectShow(Target::KX3B, Convert(JN8S::create(), Target::KX3B)); }

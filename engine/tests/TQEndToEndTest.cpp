@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <string>
@@ -18,7 +20,7 @@
 #include "TQ.h"
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
-#include "support/KnownFaults.h"
+#include "mixport/OptionKeys.h"
 #include "utilities/Utilities.h"
 
 namespace {
@@ -162,15 +164,11 @@ void ExpectRoundTrip(IMixer& m, bool matrix) {
     EXPECT_EQ(Get(m, "kInputAttenuator", 3), 40);
     EXPECT_EQ(Get(m, "kInputDynamics1/kDynaKeyIn", 5), 1);
     EXPECT_EQ(Get(m, "kInputHA/kHAGain/3", 10), 44);
-    if (known_faults::TQInitialRacksUnmounted()) {
-        known_faults::Report("the effects of racks 5 to 8 through TQ and back (TQ racks unmounted)");
-    } else {
-        EXPECT_EQ(Get(m, "kEffect/kEffectType", 0), 5);
-        EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1), 7);
-        EXPECT_EQ(Get(m, "kEffect/kEffectType", 2), 49);
-        EXPECT_EQ(Get(m, "kEffect/kEffectParam1/0", 2), 900);
-        EXPECT_EQ(Get(m, "kEffect/kEffectParam4/0", 2), 77);
-    }
+    EXPECT_EQ(Get(m, "kEffect/kEffectType", 0), 5);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam3/0", 1), 7);
+    EXPECT_EQ(Get(m, "kEffect/kEffectType", 2), 49);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam1/0", 2), 900);
+    EXPECT_EQ(Get(m, "kEffect/kEffectParam4/0", 2), 77);
     if (matrix)
         EXPECT_EQ(Get(m, "kMatrixFader", 0), 650);
 }
@@ -349,7 +347,7 @@ std::vector<uint8_t> TQFullShow(const char* other) {
     StoreEntry(*m, other, 62, 52, 2, "Mix Dyn");
     Set(*m, "kStereoDynamics/kDynaThreshold", 0, -260);
     StoreEntry(*m, other, 62, 54, 4, "Stereo Dyn");
-    m->PreLibraryConversionSetup();
+    Set(*m, "kRackMount/kRackMountType", 0, 2);  // a two-sided graphic EQ
     Set(*m, "kGEQ/kGEQGainL1", 0, 30);
     Set(*m, "kGEQ/kGEQGainR1", 0, -30);
     StoreEntry(*m, other, 54, 6, 0, "Dual GEQ");
@@ -568,6 +566,154 @@ TEST_F(TQEndToEndTest, EffectsAndMuteSafesArriveInTQ) {
         EXPECT_EQ(Get(*tq, "kMuteSafeMatrix/kMuteSafeOn", 1), 1) << s.file;
         EXPECT_EQ(Get(*fresh, "kMuteSafeInput/kMuteSafeOn", 3), 0);
     }
+}
+
+// KX3B's effects go to TQ racks 1-4, which a fresh TQ memory mounts with
+// graphic EQs: the conversion mounts them as effects before their values
+// arrive, so the effects are there (and not reset by the mount) on TQ.
+TEST_F(TQEndToEndTest, KX3BEffectsArriveOnTQRacksMountedAsEffects) {
+    struct Effect {
+        int type;
+        int param3;  // kEffect/kEffectParam3/0
+    };
+    const Effect effects[4] = {{5, 7}, {11, 3}, {2, 9}, {30, 4}};
+    Model fresh(TQ::create());
+    Model m(KX3B::create());
+    for (int rack = 0; rack < 4; ++rack) {
+        ASSERT_NE(Get(*fresh, "kRackMountEffect/kRackMountType", rack), 3) << rack;
+        ASSERT_NE(Get(*fresh, "kEffect/kEffectType", rack, 10), effects[rack].type) << rack;
+        Set(*m, "kEffect/kEffectType", rack, 10, effects[rack].type);
+        Set(*m, "kEffect", rack, 6, 1);  // the bypass
+        Set(*m, "kEffect/kEffectParam3/0", rack, 13, effects[rack].param3);
+    }
+    m->StoreCurrentSceneMemory(kScene);
+    SetSceneMetadata(*m);
+    WriteFile(Path("fx.KX3"), model_files::Encode(*m));
+    ExpectConvertedToTQ(Path("fx.KX3"), Path("fx.TQF"), 0);
+    Model tq = ReadBack(TQ::create(), Path("fx.TQF"), kScene);
+    for (int rack = 0; rack < 4; ++rack) {
+        EXPECT_EQ(Get(*tq, "kRackMountEffect/kRackMountType", rack), 3) << "rack " << rack + 1;
+        EXPECT_EQ(Get(*tq, "kEffect/kEffectType", rack, 10), effects[rack].type) << "rack " << rack + 1;
+        EXPECT_EQ(Get(*tq, "kEffect/kEffectBypass", rack, 6), 1) << "rack " << rack + 1;
+        EXPECT_EQ(Get(*tq, "kEffect/kEffectParam3/0", rack, 13), effects[rack].param3) << "rack " << rack + 1;
+    }
+}
+
+// Graphic EQ entries of both kinds arrive in TQ's graphic EQ library: a
+// two-sided one with the gains of both sides, a one-sided one without a
+// refused right-side switch (it has no right side).
+TEST_F(TQEndToEndTest, GraphicEQEntriesOfBothKindsArriveInTQ) {
+    Model m(JN8S::create());
+    m->ResetMixerMemory(nullptr);
+    Set(*m, "kRackMount/kRackMountType", 0, 2);
+    Set(*m, "kGEQ/Type-OnR", 0, 0, 1);  // two-sided
+    Set(*m, "kGEQ/Gain", 0, 12, 30);    // left band 4
+    Set(*m, "kGEQ/Gain", 0, 43, -20);   // right band 4
+    m->StoreCurrentLibraryMemory("TQ", 54, 8, 0);
+    m->SetTitle("Both sides", 54, 8);
+    m->ResetMixerMemory(nullptr);
+    ASSERT_EQ(Get(*m, "kGEQ/Type-OnR", 0, 0), 0);  // one-sided
+    Set(*m, "kGEQ/Gain", 0, 12, 25);
+    m->StoreCurrentLibraryMemory("TQ", 54, 9, 0);
+    m->SetTitle("Left only", 54, 9);
+    m->ResetMixerMemory(nullptr);
+    m->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("geq.JN8"), model_files::Encode(*m));
+    ExpectConvertedToTQ(Path("geq.JN8"), Path("geq.TQF"), 0);
+    Model tq = ReadBack(TQ::create(), Path("geq.TQF"), kScene);
+    ExpectTitle(*tq, 54, 8, "Both sides");
+    EXPECT_EQ(EntryRecord(*tq, 8, 8).at(19), 1) << "a two-sided entry";
+    EXPECT_EQ(Recall(*tq, 54, 8, 54), 0);
+    EXPECT_EQ(Get(*tq, "kGEQ/Type-OnR", 0, 0), 1);
+    EXPECT_EQ(Get(*tq, "kGEQ/Gain", 0, 12), 30);
+    EXPECT_EQ(Get(*tq, "kGEQ/Gain", 0, 43), -20);
+    ExpectTitle(*tq, 54, 9, "Left only");
+    EXPECT_EQ(EntryRecord(*tq, 8, 9).at(19), 0) << "a one-sided entry";
+    EXPECT_EQ(Recall(*tq, 54, 9, 54), 0);
+    EXPECT_EQ(Get(*tq, "kGEQ/Type-OnR", 0, 0), 0);
+    EXPECT_EQ(Get(*tq, "kGEQ/Gain", 0, 12), 25);
+}
+
+// Nothing of a conversion into or out of TQ reaches standard error unless a
+// trace is asked for: the console software's lines go to the trace only.
+TEST_F(TQEndToEndTest, AConversionWritesNothingToStandardError) {
+    WriteFile(Path("quiet.TQF"), TQFullShow("JN8S"));
+    WriteFile(Path("quiet.JN8"), JN8SSentinelShow(JN8S::create()));
+    struct Run {
+        const char* source;
+        const char* target;
+    };
+    for (const Run& run : {Run{"quiet.TQF", "out.JN8"}, Run{"quiet.JN8", "out.TQF"}}) {
+        QProcess driver;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("MIXPORT_TRACE"));
+        driver.setProcessEnvironment(environment);
+        driver.start(QStringLiteral(CONVERT_DRIVER), {"--source", Path(run.source), "--target", Path(run.target),
+                                                      "--from", "1", "--to", "2"});
+        ASSERT_TRUE(driver.waitForFinished(300000)) << run.source;
+        EXPECT_EQ(driver.exitCode(), 0) << run.source;
+        EXPECT_EQ(driver.readAllStandardError().toStdString(), "") << run.source;
+    }
+}
+
+// ---- the eight-band EQ library ----
+
+// The eight-band EQ values both models name, with the KX3B name of each
+// (KX3B keeps them in its mix EQ, which its output EQ library stores), and a
+// value neither model holds on its own.
+struct PeqValue {
+    const char* tq;
+    const char* kx3b;
+    int value;
+};
+constexpr PeqValue kPeqValues[] = {
+    {"kPEQ/kPEQOn", "kPEQ/kEQOn", 1},           {"kPEQ/kPEQBypass1", "kPEQ/kEQ1Bypass", 1},
+    {"kPEQ/kPEQQ1", "kPEQ/kEQ1Q", 21},          {"kPEQ/kPEQFreq1", "kPEQ/kEQ1F", 101},
+    {"kPEQ/kPEQGain1", "kPEQ/kEQ1G", 61},       {"kPEQ/kPEQQ4", "kPEQ/kEQ4Q", 24},
+    {"kPEQ/kPEQGain5", "kPEQ/kEQ5G", 65},       {"kPEQ/kPEQBypass6", "kPEQ/kEQ6Bypass", 1},
+    {"kPEQ/kPEQFreq7", "kPEQ/kEQ7F", 107},      {"kPEQ/kPEQQ8", "kPEQ/kEQ8Q", 28},
+    {"kPEQ/kPEQFreq8", "kPEQ/kEQ8F", 108},      {"kPEQ/kPEQGain8", "kPEQ/kEQ8G", 68},
+};
+
+int SubOf(IMixer& m, const char* label) {
+    int first = 0, last = 0, firstSub = -1, lastSub = -1;
+    m.LookupParameterRanges(label, first, last, firstSub, lastSub);
+    return firstSub;
+}
+
+// A KX3B output EQ entry becomes a TQ eight-band EQ entry, and back.
+TEST_F(TQEndToEndTest, EightBandEQLibraryEntriesBetweenKX3BAndTQ) {
+    Model fromKX3B(KX3B::create());
+    Model freshKX3B(KX3B::create());
+    Model freshTQ(TQ::create());
+    for (const PeqValue& v : kPeqValues) {
+        ASSERT_NE(Get(*freshKX3B, v.kx3b, 0), v.value) << v.kx3b;
+        ASSERT_NE(Get(*freshTQ, v.tq, 0), v.value) << v.tq;
+        Set(*fromKX3B, v.kx3b, 0, v.value);
+    }
+    fromKX3B->StoreCurrentLibraryMemory("TQ", 60, 10, 0);
+    fromKX3B->SetTitle("Eight bands", 60, 10);
+    fromKX3B->ResetMixerMemory(nullptr);
+    fromKX3B->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("peq.KX3"), model_files::Encode(*fromKX3B));
+    ExpectDone(Convert(Path("peq.KX3"), {Path("peq.TQF")}, {QString(OptionKeys::To8BandPEQLibrary) + "=1"}));
+    Model tq = ReadBack(TQ::create(), Path("peq.TQF"), kScene);
+    EXPECT_EQ(tq->GetTitle(63, 10), "Eight bands");
+    int result = -1;
+    tq->ResetMixerMemory(nullptr);
+    tq->SetCurrentLibraryMemory("KX3B", 63, 10, 60, &result);
+    EXPECT_EQ(result, 0);
+    for (const PeqValue& v : kPeqValues)
+        EXPECT_EQ(Get(*tq, v.tq, 0, SubOf(*tq, v.tq)), v.value) << v.tq << " in TQ";
+
+    // The TQ file's entry, into KX3B's output EQ library.
+    ExpectDone(Convert(Path("peq.TQF"), {Path("back.KX3")}, {QString(OptionKeys::From8BandPEQLibrary) + "=1"}));
+    Model back = ReadBack(KX3B::create(), Path("back.KX3"), kScene);
+    ExpectTitle(*back, 60, 10, "Eight bands");
+    back->ResetMixerMemory(nullptr);
+    back->SetCurrentLibraryMemory("TQ", 60, 10, 60, &result);
+    for (const PeqValue& v : kPeqValues)
+        EXPECT_EQ(Get(*back, v.kx3b, 0), v.value) << v.kx3b << " back in KX3B";
 }
 
 }  // namespace

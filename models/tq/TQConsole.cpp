@@ -102,7 +102,6 @@ TQConsole::TQConsole()
     memory_->SetModelExtras(extras);
     rules_ = std::make_unique<vega::tq::TqRuleBinding>(*memory_);
     vega::tq::TqRuleState& state = rules_->State();
-    rackStore_->SetRecallAllSwitch(&state.recallAll);
     state.rack = RackHooks(*rackStore_);
     state.libraryRecallState = &RecallStateOf;
     if (memory_->ConsoleModel().SelectModelByName(vega::tq::kConsoleModelName) != 0 ||
@@ -125,7 +124,6 @@ TQConsole::~TQConsole()
 {
     // The memory's libraries use the rack store: they go first, the rules
     // after the memory they are bound to.
-    rackStore_->SetRecallAllSwitch(nullptr);
     rules_.reset();
     memory_.reset();
     rack_->accessor().unbindRackAccessor();

@@ -1,6 +1,5 @@
 // The TQ model's libraries: entries in and out of files, titles, comments,
 // protection and time stamps, and the routing of decoded records.
-#include <QtGlobal>
 #include <algorithm>
 #include <iterator>
 #include <cstdlib>
@@ -43,6 +42,7 @@ constexpr int kDynamicsCategory = 62;
 constexpr uint32_t kDynamicsElements[5] = {61, 64, 88, 105, 119};
 constexpr uint32_t kDynamicsTypeParam = 1;
 constexpr uint32_t kGeqElement = 134;
+constexpr uint32_t kGeqRightOnParam = 4;
 constexpr uint32_t kGeqMountElement = 132;
 constexpr uint32_t kEffectMountElement = 133;
 constexpr int32_t kEffectMount = 3;
@@ -106,7 +106,13 @@ bool TQMixer::GetCollectionData(int collection, void* buffer, unsigned* size)
 
 std::vector<int> TQMixer::GetLibrariesToSave() { return {0, 3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25}; }
 
-std::vector<int> TQMixer::GetLibrariesToConvert() { return {3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25}; }
+// The patch and head-amp libraries (1, 2, 10) have nothing another model
+// takes, yet a console's file may hold them: they take part, so that what
+// they hold is named as left out rather than dropped without a word.
+std::vector<int> TQMixer::GetLibrariesToConvert()
+{
+    return {3, 4, 5, 6, 7, 8, 9, 22, 11, 12, 13, 14, 15, 16, 23, 24, 25, 1, 2, 10};
+}
 
 int TQMixer::GetLibraryMin(int libraryIndex) { return LibraryOf(libraryIndex) ? 1 : 0; }
 
@@ -198,7 +204,7 @@ bool TQMixer::PrepareRecord(int library, int entry, const uint8_t* data, uint32_
                          (title.empty() ? std::string() : " \"" + title + "\"") + " was stored in a newer layout: its last " +
                          std::to_string(part.size() - scene::kRecordSize) +
                          " bytes, which this program cannot place, were left out");
-        qWarning("%s", notes_.back().c_str());
+        Trace(notes_.back());
     }
     // A record of a smaller variant keeps its own size.
     const RecordKind* kind = LibraryKind(uint32_t(library), record[19]);
@@ -362,14 +368,6 @@ void TQMixer::PrepareRack(int category, uint32_t variant, uint32_t channel)
         mount->SetValueAndMark(channel, 0, value, kPlanes, 0);
 }
 
-void TQMixer::PreLibraryConversionSetup()
-{
-    // A graphic EQ entry converted into this memory brings its type, its
-    // switches and the gains of both sides: graphic EQ rack 1 is mounted
-    // with both sides until the store reads the type (a recall mounts it
-    // again with the entry's own type).
-    PrepareRack(kGeqCategory, 1, 0);
-}
 
 void TQMixer::SetCurrentLibraryMemory(std::string otherId, int category, int entry, int otherCategory, int* result)
 {

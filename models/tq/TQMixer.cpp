@@ -7,6 +7,8 @@
 #include "ConverterFactories.h"
 #include "RackGeometry.h"
 #include "TQRecords.h"
+#include "TqRules.h"
+#include "olib_log.h"
 #include "utilities/Exceptions.h"
 #include "utilities/Parameter.h"
 #include "utilities/ParameterConverterFactory.h"
@@ -48,11 +50,27 @@ TQMixer::TQMixer() : console_(std::make_unique<TQConsole>()) {}
 
 TQMixer::~TQMixer()
 {
+    if (traceSink_)
+        olib_setLogSink(nullptr, nullptr);
     for (LibData& d : cached_)
         std::free(d.data);
 }
 
 void TQMixer::Destroy() { delete this; }
+
+void TQMixer::SetTraceSink(Sink sink, void* context)
+{
+    traceSink_ = sink;
+    traceContext_ = sink ? context : nullptr;
+    // The console software's log of this library: nowhere without a sink.
+    olib_setLogSink(sink, traceContext_);
+}
+
+void TQMixer::Trace(const std::string& line) const
+{
+    if (traceSink_)
+        traceSink_(traceContext_, (line + "\n").c_str());
+}
 
 vega::CLibraryBase* TQMixer::LibraryOf(int library) const
 {
@@ -169,7 +187,14 @@ int TQMixer::GetValue(IParameter* parameter, int index, int subIndex)
     if (row.element == kCoralEffectElement)
         return RackValue(index, subIndex);
     vega::CElement* e = console_->Memory().GetElement(row.element);
-    return e ? e->GetValue(uint32_t(index), uint32_t(subIndex), false) : 0;
+    if (!e)
+        return 0;
+    // The console's edit-mark read answers 1 for any value it marked changed
+    // (every value a conversion or a recall writes): the value itself is read.
+    const vega::ParamInfo* info = subIndex >= 0 ? e->GetParamInfo(uint32_t(subIndex)) : nullptr;
+    if (info && info->getProc == vega::tq::kEditMarkGetProc)
+        return e->GetCheckedValue(uint32_t(index), uint32_t(subIndex), false);
+    return e->GetValue(uint32_t(index), uint32_t(subIndex), false);
 }
 
 // The limits of a parameter: the element's, or the rack's (bypass 0-1,

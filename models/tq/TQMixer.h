@@ -13,6 +13,7 @@
 #include "RecordKinds.h"
 #include "TQ.h"
 #include "mixport/IModelNotes.h"
+#include "mixport/IModelTrace.h"
 #include "TQConsole.h"
 #include "TQParameters.h"
 
@@ -27,7 +28,7 @@ int LibraryCategory(int library);
 // The library of a file category, -1 for none (TQ::LookupLibrary).
 int LookupLibrary(int category);
 
-class TQMixer final : public IMixer, public IModelNotes {
+class TQMixer final : public IMixer, public IModelNotes, public IModelTrace {
 public:
     TQMixer();
     ~TQMixer() override;
@@ -106,7 +107,9 @@ public:
     void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int value) override;
     std::vector<int> GetLibrariesToConvert() override;
     int GetDynamicsCh(int channelKind) override { return channelKind; }
-    void PreLibraryConversionSetup() override;
+    // A graphic EQ entry converted into this memory mounts its rack by its
+    // own type, which comes before its switches and gains.
+    void PreLibraryConversionSetup() override {}
     void PostLibraryConversionSetup() override {}
 
     void LoadData(const QString&) override {}
@@ -121,6 +124,10 @@ public:
     // newer layout read by their known part, library entries that could not
     // be carried over, each named.
     std::vector<std::string> TakeLeftOut() override;
+
+    // The trace asked for: the lines of this library's console software
+    // (its rack's parameter memory) and the model's own.
+    void SetTraceSink(Sink sink, void* context) override;
 
     // Set by the decoder: the file being read was written by this program.
     void SetReadingOwnFile(bool own) { ownFile_ = own; }
@@ -147,6 +154,7 @@ private:
     // Mounts what a library recall into the current memory needs at the channel.
     void PrepareRack(int category, uint32_t variant, uint32_t channel);
     void NoteEntry(int category, int entry, const std::string& what);
+    void Trace(const std::string& line) const;
     int RackValue(int slot, int param);
     void SetRackValue(int slot, int param, int value);
 
@@ -161,6 +169,8 @@ private:
     int nameListCursor_ = 0;
     std::string otherId_;
     std::unique_ptr<IParameterConverterFactory> factory_;
+    Sink traceSink_ = nullptr;
+    void* traceContext_ = nullptr;
 };
 
 } // namespace tq

@@ -354,6 +354,31 @@ int32_t CElement::GetStaticDefault(uint32_t prm) const
     return info ? info->defaultValue : 0;
 }
 
+bool CElement::FillStaticDefault(uint32_t prm)
+{
+    if (!memory_->IsInitialising() || Context().procsEnabled != 0 || IsActiveForEvents()) return false;
+    const ParamInfo* info = GetParamInfo(prm);
+    if (!info || memory_->Model().minMaxProcs.At(info->minMaxProc)) return false;
+    uint8_t* array = ParamArray(prm);
+    if (!array) return false;
+    MemLockGuard guard(Lock());
+    const uint32_t channels = desc_.head.channelCount;
+    const int32_t value = Clamp(prm, 0, info->defaultValue);
+    switch (TypeWidth(info->valueType)) {
+    case 0:
+        for (uint32_t ch = 0; ch < channels; ++ch) value != 0 ? SetBit(array, ch) : ClearBit(array, ch);
+        return true;
+    case 1: std::memset(array, uint8_t(value), channels); return true;
+    case 2:
+        for (uint32_t ch = 0; ch < channels; ++ch) StoreBE16(array + 2 * ch, uint16_t(value));
+        return true;
+    case 4:
+        for (uint32_t ch = 0; ch < channels; ++ch) StoreBE32(array + 4 * ch, uint32_t(value));
+        return true;
+    default: return false;
+    }
+}
+
 int32_t CElement::GetDefaultValue(uint32_t ch, uint32_t prm)
 {
     const ParamInfo* info = GetParamInfo(prm);

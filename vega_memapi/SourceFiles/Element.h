@@ -102,6 +102,11 @@ public:
     int32_t GetStaticMax(uint32_t prm) const;
     int32_t GetStaticDefault(uint32_t prm) const;
     int32_t GetDefaultValue(uint32_t ch, uint32_t prm);
+    // Writes a parameter's default on every channel at once, as SetValue
+    // would channel by channel, where nothing can tell the two apart: the
+    // memory is initialising, the element's rules and events are off and its
+    // limits are fixed. Answers false, writing nothing, otherwise.
+    bool FillStaticDefault(uint32_t prm);
     MemStatus CopyParamArrayOut(uint32_t prm, void* buffer, uint32_t bytes) const;
     uint32_t GetValueSize(uint32_t prm) const;  // width in bytes, 0 for bits
     uint8_t GetValueType(uint32_t prm) const;

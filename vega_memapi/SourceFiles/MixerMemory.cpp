@@ -1,6 +1,7 @@
 #include "MixerMemory.h"
 
 #include <cstdio>
+#include <typeinfo>
 
 namespace vega {
 
@@ -557,8 +558,11 @@ void CMixerMemory::ClearAll(bool resetLibraries)
     for (uint32_t i = elementCount_; i-- > 0;) {
         CElement* e = elements_[i];
         if (!e->HasStorage()) continue;
-        for (uint32_t p = 0; p < e->GetParamCount(); ++p)
+        const bool plain = typeid(*e) == typeid(CElement);
+        for (uint32_t p = 0; p < e->GetParamCount(); ++p) {
+            if (plain && e->FillStaticDefault(p)) continue;
             for (uint32_t c = 0; c < e->GetChannelCount(); ++c) e->SetValue(c, p, e->GetStaticDefault(p), 0, 0);
+        }
     }
     ApplyFixedValues(0);
     for (uint32_t i = elementCount_; i-- > 0;) elements_[i]->SetAllSafe(false);

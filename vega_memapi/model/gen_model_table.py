@@ -555,6 +555,9 @@ def nonzero_runs(image, gap=8):
 
 
 def main():
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith('-')):
+        sys.stderr.write('usage: gen_model_table.py [OUTPUT.cpp]\n')
+        sys.exit(2)
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, 'TqModelTableData.cpp')
     scene_rows = read_scene()
     shape = read_elements(scene_rows)

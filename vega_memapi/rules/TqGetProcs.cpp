@@ -72,12 +72,12 @@ uint8_t GetProcOf(uint32_t id, uint32_t p)
     case 149: case 150: case 151: case 152: case 755: case 756: case 757: case 758: return p == 0 ? 11 : 0;
     case 75: case 91: case 122: return p >= 6 && p <= 26 ? 12 : 0;
     case 73: return p >= 6 && p <= 74 ? 13 : 0;
-    case 67: case 90: case 107: case 121: return p == 0 ? 14 : 0;
-    case 134: case 135: return p == 5 || p == 6 ? 14 : 0;
-    case 137: case 138: return p >= 2 && p <= 45 ? 14 : 0;
-    case 264: return p == 14 ? 14 : 0;
-    case 402: return p == 2 ? 14 : 0;
-    case 435: return p == 1 ? 14 : 0;
+    case 67: case 90: case 107: case 121: return p == 0 ? kEditMarkGetProc : 0;
+    case 134: case 135: return p == 5 || p == 6 ? kEditMarkGetProc : 0;
+    case 137: case 138: return p >= 2 && p <= 45 ? kEditMarkGetProc : 0;
+    case 264: return p == 14 ? kEditMarkGetProc : 0;
+    case 402: return p == 2 ? kEditMarkGetProc : 0;
+    case 435: return p == 1 ? kEditMarkGetProc : 0;
     case 415: return p == 4 ? 15 : 0;
     default: return 0;
     }

@@ -36,6 +36,10 @@ extern const RecallProc kPostRecallProcs[kPostRecallProcCount];
 uint16_t RelatedRowOf(uint32_t elementId);
 uint8_t ExceptionProcOf(uint32_t elementId, uint32_t parameter);
 uint8_t GetProcOf(uint32_t elementId, uint32_t parameter);
+// The get proc that shows the console's edit mark: a value marked changed in
+// change plane 4 reads as 1. It answers what the console marks, not what the
+// memory holds.
+constexpr uint8_t kEditMarkGetProc = 14;
 
 // Fills the procedure tables of a TQ model table (the ones this library owns).
 void InstallProcTables(MemModelTable& table);

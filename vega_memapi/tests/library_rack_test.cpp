@@ -143,9 +143,29 @@ TEST_F(Rack, BigEndianHeadersArePlainRecordsAreMemapiAlone)
 
     EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size())), kMemOk);
     EXPECT_EQ(W()->ValidateRecord(big.data(), uint32_t(big.size()) - 1), kMemNoData);
-    // A plain record: the framework part is imported, the rack part is missing.
-    EXPECT_EQ(W()->SetEntryData(7, record.data(), size, kAll, false, 0, false), kLibRackFailed);
-    EXPECT_TRUE(W()->HasData(7));
+    // A plain record has no rack part, and a rack part longer than a rack
+    // entry does not fit: either is refused before the record is taken, so
+    // no entry is left with a new record beside its old rack entry.
+    std::vector<uint8_t> longer = Chunk("MEMAPI", record);
+    std::vector<uint8_t> longRack = rack;
+    longRack.resize(rack.size() + 4, 0);
+    const std::vector<uint8_t> longMms = Chunk("MMS", longRack);
+    longer.insert(longer.end(), longMms.begin(), longMms.end());
+    ASSERT_EQ(W()->SetTitle(5, "Kept title      ", kAll, 0), kMemOk);
+    const std::vector<uint8_t> kept = Export(5);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& data;
+    };
+    for (const Case& c : {Case{"plain record", record}, Case{"rack part too long", longer}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(W()->SetEntryData(7, c.data.data(), uint32_t(c.data.size()), kAll, false, 0, false),
+                  kLibRackFailed);
+        EXPECT_FALSE(W()->HasData(7));
+        EXPECT_EQ(W()->SetEntryData(5, c.data.data(), uint32_t(c.data.size()), kAll, true, 0, false),
+                  kLibRackFailed);
+        EXPECT_EQ(Export(5), kept);
+    }
 }
 
 TEST_F(Rack, DamagedChunkListsAreRefusedAndChangeNothing)
@@ -277,6 +297,14 @@ TEST_F(Rack, SceneRecallKeepsSafeSidesAndRecallsTheRest)
     ASSERT_EQ(f.rack.clearMask(expectMask.data(), uint32_t(expectMask.size())), 0u);
     std::memset(f.rack.Side(expectMask, 3, 0) - kRackNameBytes, 1, kRackNameBytes);
     std::memset(f.rack.Side(expectMask, 3, 0), 1, kSideBytes);
+    EXPECT_EQ(f.rack.lastMask, expectMask);
+
+    // A recall of every value (a conversion's) takes the safe side too.
+    fillAll(7);
+    ASSERT_EQ(W()->RecallEntryAll(0, 0, 2, kAll), kMemOk);
+    EXPECT_EQ(f.rack.LiveValue(3, 0), 1);
+    EXPECT_EQ(f.rack.LiveValue(3, 1), 1);
+    ASSERT_EQ(f.rack.clearMask(expectMask.data(), uint32_t(expectMask.size())), 0u);
     EXPECT_EQ(f.rack.lastMask, expectMask);
 
     // Another plug-in in the slot: a single-slot plug-in comes back whole or not at all.

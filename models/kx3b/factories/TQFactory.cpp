@@ -198,6 +198,18 @@ IParameterConverter* TQParameterConverterFactory::CreateConverter(const std::str
         t->AddConverter(Copy());
         return t;
     }
+    if (src == "kEffect") {
+        // KX3B's effects land on TQ racks 1-4, which a TQ memory starts with
+        // graphic EQs mounted. The rack is mounted as an effect with the
+        // first effect values (this name comes before the effect's others in
+        // every table): mounted later, TQ would reset the effect to its
+        // type's defaults.
+        CompositeParamConverter* t = Composite(n);
+        t->AddConverter(
+            new TargetParamSetterConverter(target, OptionalParameter(target, "kRackMountEffect/kRackMountType"), 3));
+        t->AddConverter(Copy());
+        return t;
+    }
     if (src == "kInputComp/kCompKeyIn") {
         CompositeParamConverter* t = Composite(n);
         t->AddDependency("kInputComp/kCompType");

@@ -283,6 +283,9 @@ def emit(path, rows):
 
 
 def main():
+    if len(sys.argv) > 2 or (len(sys.argv) == 2 and sys.argv[1].startswith('-')):
+        sys.stderr.write('usage: gen_tq_params.py [OUTPUT.cpp]\n')
+        sys.exit(2)
     target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, 'TqParamTableData.cpp')
     shapes, scene, scene_names, whole = read_shapes()
     kx40 = read_kx40_parameters()

@@ -127,6 +127,35 @@ bool MMSLibrary::isEmpty(uint32_t entry) const
     return entry >= entryCount_ || entries_[size_t(entry) * roundedSize()] != 'M';
 }
 
+const std::vector<uint8_t>* MMSLibrary::undoCopy(uint32_t kind) const
+{
+    switch (kind) {
+    case 1: return &ringA_;
+    case 2: return &ringB_[ringBIndex_];
+    case 4: return &ringC_;
+    default: return nullptr;
+    }
+}
+
+MMS::Result MMSLibrary::readUndo(uint32_t kind, uint8_t* buffer, uint32_t length) const
+{
+    const std::vector<uint8_t>* copy = undoCopy(kind);
+    if (!copy || !buffer || length < roundedSize() || copy->size() != roundedSize())
+        return kRackFailed;
+    std::memcpy(buffer, copy->data(), copy->size());
+    return 0;
+}
+
+MMS::Result MMSLibrary::writeUndo(uint32_t kind, const uint8_t* data, uint32_t length)
+{
+    auto* copy = const_cast<std::vector<uint8_t>*>(undoCopy(kind));
+    if (!copy || !data || length < entrySize_)
+        return kRackFailed;
+    copy->assign(roundedSize(), 0);
+    std::memcpy(copy->data(), data, entrySize_);
+    return 0;
+}
+
 MMS::Result MMSLibrary::storeEntry(uint32_t entry, uint32_t code)
 {
     if (entry >= entryCount_)
@@ -385,6 +414,28 @@ MMS::Result CoralRackMmsStore::importCurrent(const uint8_t* data, uint32_t lengt
 {
     MMSLibrary* lib = Library(library);
     return lib ? lib->importCurrent(data, length, code) : kRackFailed;
+}
+
+MMS::Result CoralRackMmsStore::readUndo(uint8_t* buffer, uint32_t length, uint32_t library, uint32_t kind) const
+{
+    const MMSLibrary* lib = Library(library);
+    return lib ? lib->readUndo(kind, buffer, length) : kRackFailed;
+}
+
+MMS::Result CoralRackMmsStore::writeUndo(const uint8_t* buffer, uint32_t length, uint32_t library, uint32_t kind)
+{
+    MMSLibrary* lib = Library(library);
+    if (!lib || !buffer || length < lib->entrySize())
+        return kRackFailed;
+    // An undo copy goes back into an entry or the live rack: a copy that is
+    // neither empty nor an image the rack takes would put damage there.
+    if (buffer[0] == 'M') {
+        if (const MMS::Result check = checkEntry(buffer, length, library); check != 0)
+            return check;
+        return lib->writeUndo(kind, buffer, length);
+    }
+    const std::vector<uint8_t> empty(lib->roundedSize(), 0);
+    return lib->writeUndo(kind, empty.data(), uint32_t(empty.size()));
 }
 
 MMS::Result CoralRackMmsStore::setMountLock(uint32_t value)

@@ -43,6 +43,11 @@ public:
     MMS::Result read(uint32_t entry, uint8_t* buffer, uint32_t length) const;
     MMS::Result write(uint32_t entry, const uint8_t* data, uint32_t length);
     bool isEmpty(uint32_t entry) const;
+    // The one-step undo copies, handed out and replaced whole (rounded
+    // size): kind 1 what the last store overwrote, 2 the rack state the next
+    // undoRecall brings back, 4 what the last remove cleared.
+    MMS::Result readUndo(uint32_t kind, uint8_t* buffer, uint32_t length) const;
+    MMS::Result writeUndo(uint32_t kind, const uint8_t* data, uint32_t length);
 
     uint32_t entryCount() const { return entryCount_; }
     uint32_t entrySize() const { return entrySize_; }
@@ -50,6 +55,7 @@ public:
     const char* path() const;
 
 protected:
+    const std::vector<uint8_t>* undoCopy(uint32_t kind) const;
     MMS::Result exportPart(MMS::IField* field, uint8_t* buffer, uint32_t code);
     MMS::Result importPart(MMS::IField* field, const uint8_t* data, uint32_t length, uint32_t code,
                            uint32_t importFlags, const uint8_t* mask = nullptr);
@@ -105,6 +111,11 @@ public:
     MMS::Result undoRecall(uint32_t library, uint32_t code);
     MMS::Result exportCurrent(uint8_t* buffer, uint32_t length, uint32_t library, uint32_t code);
     MMS::Result importCurrent(const uint8_t* data, uint32_t length, uint32_t library, uint32_t code);
+    // A library's undo copy of one kind (1 store, 2 recall, 4 remove). A copy
+    // handed in from outside is refused unless it is empty or a complete
+    // export image of the library's part of the rack.
+    MMS::Result readUndo(uint8_t* buffer, uint32_t length, uint32_t library, uint32_t kind) const;
+    MMS::Result writeUndo(const uint8_t* buffer, uint32_t length, uint32_t library, uint32_t kind);
 
     // The rack host's mount lock: the host is not loaded here, so the lock
     // is only kept.

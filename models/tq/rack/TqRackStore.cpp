@@ -87,7 +87,7 @@ uint32_t TqRackStore::storeEntry(uint32_t k, uint32_t n, uint32_t channel)
 
 uint32_t TqRackStore::recallEntry(uint32_t k, uint32_t n, uint32_t channel, const uint8_t* mask, uint32_t)
 {
-    return rack_.store().recallEntry(k, n, channel, 0, recallAll_ && *recallAll_ ? nullptr : mask);
+    return rack_.store().recallEntry(k, n, channel, 0, mask);
 }
 
 uint32_t TqRackStore::undoStore(uint32_t k, uint32_t n) { return rack_.store().undoStore(k, n); }
@@ -107,6 +107,16 @@ uint32_t TqRackStore::recallFromData(const uint8_t* buffer, uint32_t length, uin
 }
 
 uint32_t TqRackStore::hasLibrary(const uint8_t* buffer, uint32_t k) { return rack_.store().hasLibrary(buffer, k); }
+
+uint32_t TqRackStore::readUndo(uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind)
+{
+    return rack_.store().readUndo(buffer, length, k, kind);
+}
+
+uint32_t TqRackStore::writeUndo(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind)
+{
+    return rack_.store().writeUndo(buffer, length, k, kind);
+}
 
 uint32_t TqRackStore::clearMask(uint8_t* mask, uint32_t length)
 {

@@ -32,6 +32,8 @@ public:
     uint32_t recallFromData(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t channel,
                             uint32_t mode) override;
     uint32_t hasLibrary(const uint8_t* buffer, uint32_t k) override;
+    uint32_t readUndo(uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind) override;
+    uint32_t writeUndo(const uint8_t* buffer, uint32_t length, uint32_t k, uint32_t kind) override;
 
     uint32_t clearMask(uint8_t* mask, uint32_t length) override;
     uint32_t markSubtree(uint8_t* mask, uint32_t length, vega::RackSubtree part, uint32_t slot,
@@ -53,15 +55,10 @@ public:
     uint32_t clearRackSlot(uint32_t slot, bool second) override;
 
     void SetMemory(const ILiveValues* memory) { memory_ = memory; }
-    // The console memory's switch for recalls that take every value (a
-    // conversion's recall): while it is on, a recall takes the whole rack
-    // entry, whatever focus and safe settings the recall mask reflects.
-    void SetRecallAllSwitch(const bool* on) { recallAll_ = on; }
 
 private:
     CoralRack& rack_;
     const ILiveValues* memory_;
-    const bool* recallAll_ = nullptr;
 };
 
 } // namespace tq::rack

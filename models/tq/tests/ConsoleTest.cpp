@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "CoralRackLibWrapper.h"
+#include "EntryChunks.h"
 #include "RecordChecksum.h"
 #include "RecordImport.h"
 #include "TQConsole.h"
@@ -98,6 +100,141 @@ TEST(TQConsole, EffectRacksStartWithTheirDefaultTypes)
     }
     ASSERT_EQ(racks->SetValue(5, 10, 0, vega::kAllPlanes, 0), vega::kMemOk);
     EXPECT_EQ(racks->GetDefaultValue(5, 0), 0x52657665);  // "Reverb Hall": "Reve"
+}
+
+// The scene list's undo copies carry the rack part of the undo beside the
+// record: a store and a recall are undone rack and all, the undo buffers
+// hand the rack part out and take it back in, and the rack's remove copy is
+// handed out and replaced the same way.
+TEST(TQConsole, SceneUndoCarriesTheRack)
+{
+    tq::TQConsole console;
+    auto* scenes = dynamic_cast<vega::CCoralRackLibWrapper*>(console.Library(0));
+    ASSERT_TRUE(scenes && scenes->HasRack());
+    tq::rack::CKestrelParameterAccessor& rack = console.Rack().accessor();
+    tq::rack::CoralRackMmsStore& store = console.Rack().store();
+    constexpr uint32_t all = vega::kAllPlanes;
+    auto value = [&] {
+        int32_t v = -1;
+        rack.getRackParameter(&v, 2, 1, 7);
+        return v;
+    };
+    uint32_t rackSize = 0;
+    ASSERT_EQ(store.getEntrySize(&rackSize, 0), 0u);
+    auto entry = [&](uint32_t n) {
+        std::vector<uint8_t> e(rackSize);
+        EXPECT_EQ(store.readEntry(e.data(), rackSize, 0, n), 0u);
+        return e;
+    };
+    const uint32_t size = scenes->GetDataSize();
+    auto rackPart = [&](std::vector<uint8_t>& buffer) {
+        vega::ChunkView mms;
+        EXPECT_EQ(vega::FindChunk(buffer.data(), uint32_t(buffer.size()), vega::kChunkRack, &mms),
+                  vega::ChunkFind::Found);
+        EXPECT_EQ(mms.length, rackSize);
+        return std::vector<uint8_t>(mms.data, mms.data + mms.length);
+    };
+    auto undoBuffer = [&](uint32_t kind) {
+        std::vector<uint8_t> b(size);
+        EXPECT_EQ(scenes->GetUndoBuffer(kind, b.data(), size), vega::kMemOk) << kind;
+        return b;
+    };
+
+    // Store: scene 4 stored twice; the undo copy is the first store's rack.
+    rack.setRackParameter(2, 1, 7, 11);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 4, all, 0), vega::kMemOk);
+    const std::vector<uint8_t> first = entry(4);
+    rack.setRackParameter(2, 1, 7, 22);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 4, all, 0), vega::kMemOk);
+    const std::vector<uint8_t> second = entry(4);
+    ASSERT_NE(first, second);
+    std::vector<uint8_t> undo = undoBuffer(vega::kUndoStore);
+    EXPECT_EQ(rackPart(undo), first);
+    ASSERT_EQ(scenes->UndoStore(all, 0), vega::kMemOk);
+    EXPECT_EQ(entry(4), first);
+    ASSERT_EQ(scenes->UndoStore(all, 0), vega::kMemOk);
+    EXPECT_EQ(entry(4), second);
+    // A rack part handed back in is what the next undo restores.
+    rack.setRackParameter(2, 1, 7, 33);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 5, all, 0), vega::kMemOk);
+    const std::vector<uint8_t> third = entry(5);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 4, all, 0), vega::kMemOk);
+    undo = undoBuffer(vega::kUndoStore);
+    vega::ChunkView mms;
+    ASSERT_EQ(vega::FindChunk(undo.data(), size, vega::kChunkRack, &mms), vega::ChunkFind::Found);
+    std::copy(third.begin(), third.end(), const_cast<uint8_t*>(mms.data));
+    ASSERT_EQ(scenes->SetUndoBuffer(vega::kUndoStore, undo.data(), size), vega::kMemOk);
+    EXPECT_EQ(rackPart(undo = undoBuffer(vega::kUndoStore)), third);
+    ASSERT_EQ(scenes->UndoStore(all, 0), vega::kMemOk);
+    EXPECT_EQ(entry(4), third);
+    // A rack part that is no image of the rack is refused and changes nothing.
+    std::vector<uint8_t> damaged = undo;
+    ASSERT_EQ(vega::FindChunk(damaged.data(), size, vega::kChunkRack, &mms), vega::ChunkFind::Found);
+    std::fill_n(const_cast<uint8_t*>(mms.data), 8, uint8_t('M'));
+    EXPECT_NE(scenes->SetUndoBuffer(vega::kUndoStore, damaged.data(), size), vega::kMemOk);
+    EXPECT_EQ(undoBuffer(vega::kUndoStore), undo);
+
+    // Recall: the undo copy is the rack as it was before the recall.
+    rack.setRackParameter(2, 1, 7, 44);
+    ASSERT_EQ(scenes->RecallEntry(0, 0, 5, all, false, 0), vega::kMemOk);
+    EXPECT_EQ(value(), 33);
+    undo = undoBuffer(vega::kUndoRecall);
+    ASSERT_EQ(scenes->UndoRecall(all, false, 0), vega::kMemOk);
+    EXPECT_EQ(value(), 44);
+    std::vector<uint8_t> live(rackSize);
+    ASSERT_EQ(store.exportCurrent(live.data(), rackSize, 0, 0), 0u);
+    EXPECT_EQ(rackPart(undo), live);
+    // Handed back in, the recall undo restores the rack part given.
+    std::vector<uint8_t> redo = undoBuffer(vega::kUndoRecall);
+    ASSERT_EQ(vega::FindChunk(redo.data(), size, vega::kChunkRack, &mms), vega::ChunkFind::Found);
+    std::copy(first.begin(), first.end(), const_cast<uint8_t*>(mms.data));
+    ASSERT_EQ(scenes->SetUndoBuffer(vega::kUndoRecall, redo.data(), size), vega::kMemOk);
+    ASSERT_EQ(scenes->UndoRecall(all, false, 0), vega::kMemOk);
+    EXPECT_EQ(value(), 11);
+
+    // Clear: a scene list clears no entry (it deletes them through its edit
+    // undo), so the remove copy is the store's own: the entry a removal
+    // emptied, handed out and replaced like the others.
+    tq::rack::TqRackStore view(console.Rack(), &console.Values());
+    const std::vector<uint8_t> cleared = entry(5);
+    ASSERT_EQ(view.removeEntry(0, 5), 0u);
+    EXPECT_TRUE(store.isEmpty(0, 5));
+    std::vector<uint8_t> copy(rackSize);
+    EXPECT_NE(view.readUndo(copy.data(), rackSize - 1, 0, vega::kUndoClear), 0u);
+    ASSERT_EQ(view.readUndo(copy.data(), rackSize, 0, vega::kUndoClear), 0u);
+    EXPECT_EQ(copy, cleared);
+    ASSERT_EQ(view.undoClear(0, 5), 0u);
+    EXPECT_EQ(entry(5), cleared);
+    ASSERT_EQ(view.writeUndo(first.data(), rackSize, 0, vega::kUndoClear), 0u);
+    ASSERT_EQ(view.undoClear(0, 5), 0u);
+    EXPECT_EQ(entry(5), first);
+    EXPECT_NE(view.readUndo(copy.data(), rackSize, 0, 3), 0u);
+    EXPECT_NE(view.readUndo(copy.data(), rackSize, vega::kRackLibraryCount, vega::kUndoStore), 0u);
+}
+
+// A scene recall leaves a rack side marked safe as it is; a recall of every
+// value (a conversion's) takes it all the same.
+TEST(TQConsole, AConversionRecallTakesEveryRackValue)
+{
+    tq::TQConsole console;
+    vega::CLibraryBase* scenes = console.Library(0);
+    ASSERT_NE(scenes, nullptr);
+    tq::rack::CKestrelParameterAccessor& rack = console.Rack().accessor();
+    auto value = [&] {
+        int32_t v = -1;
+        rack.getRackParameter(&v, 2, 0, 5);
+        return v;
+    };
+    rack.setRackParameter(2, 0, 5, 50);
+    ASSERT_EQ(scenes->StoreEntry(0, 0, 3, vega::kAllPlanes, 0), vega::kMemOk);
+    rack.setRackParameter(2, 0, 5, 60);
+    vega::CElement* safe = console.Memory().GetElement(320);
+    ASSERT_NE(safe, nullptr);
+    ASSERT_EQ(safe->SetValue(2 * 2 + 0, 0, 1, vega::kAllPlanes, 0), vega::kMemOk);  // slot 2, left side
+    ASSERT_EQ(scenes->RecallEntry(0, 0, 3, vega::kAllPlanes, false, 0), vega::kMemOk);
+    EXPECT_EQ(value(), 60);
+    ASSERT_EQ(scenes->RecallEntryAll(0, 0, 3, vega::kAllPlanes), vega::kMemOk);
+    EXPECT_EQ(value(), 50);
 }
 
 } // namespace

@@ -368,14 +368,6 @@ TEST(TqRackStore, ImagesMasksAndSubtreesOfTheRackData)
     EXPECT_EQ(v, 1);
     a.getRackParameter(&v, 3, 1, 7);
     EXPECT_EQ(v, 71);
-    // A recall that takes every value (a conversion's) takes the whole entry
-    // whatever the mask keeps.
-    bool recallAll = true;
-    store.SetRecallAllSwitch(&recallAll);
-    ASSERT_EQ(store.recallEntry(0, 6, 0, mask.data(), 5), 0u);
-    a.getRackParameter(&v, 3, 0, 7);
-    EXPECT_EQ(v, 70);
-    store.SetRecallAllSwitch(nullptr);
 
     // Copying one side between images.
     std::vector<uint8_t> target(size);

@@ -13,6 +13,7 @@
 #include "TQShowIO.h"
 #include "mixport/IConversionDescription.h"
 #include "mixport/IModelNotes.h"
+#include "mixport/IModelTrace.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/Exceptions.h"
 
@@ -392,6 +393,12 @@ TEST(TQLibraries, ASceneOfANewerLayoutNamesWhatWasLeftOut)
     const std::vector<uint8_t> entry = Join({Chunk("MEMAPI", newer, uint32_t(newer.size())),
                                             Chunk("MMS", good.rack, uint32_t(good.rack.size()))});
     Model read = Make();
+    // A trace asked for hears it too, and only while it is attached.
+    auto* traced = dynamic_cast<IModelTrace*>(read.get());
+    ASSERT_NE(traced, nullptr);
+    std::vector<std::string> lines;
+    traced->SetTraceSink([](void* to, const char* line) { static_cast<std::vector<std::string>*>(to)->push_back(line); },
+                         &lines);
     ASSERT_TRUE(read->AddCurrentData(16, 4, unsigned(entry.size()), entry.data()));
     EXPECT_EQ(read->GetTitle(4), "Newer");
     const std::vector<std::string> notes = Notes(*read);
@@ -399,6 +406,11 @@ TEST(TQLibraries, ASceneOfANewerLayoutNamesWhatWasLeftOut)
     EXPECT_NE(notes[0].find("TQ scene 4 \"Newer\""), std::string::npos) << notes[0];
     EXPECT_NE(notes[0].find("last 40 bytes"), std::string::npos) << notes[0];
     EXPECT_TRUE(Notes(*read).empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], notes[0] + "\n");
+    traced->SetTraceSink(nullptr, nullptr);
+    ASSERT_TRUE(read->AddCurrentData(16, 5, unsigned(entry.size()), entry.data()));
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 } // namespace

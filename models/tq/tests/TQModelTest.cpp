@@ -120,6 +120,71 @@ TEST(TQModel, AForeignFileGivesItsScenesAndRefusesDesignedRecords)
     EXPECT_EQ(Get(*read, "kInputFader", 1, 0), 801);
 }
 
+// The eight-band EQ's values read back as written, each in a place of its
+// own: in the current memory, and from an eight-band EQ library entry
+// written to a file and read back.
+TEST(TQModel, EightBandEQValuesReadBackAsWritten)
+{
+    struct Case {
+        std::string label;
+        int value;
+    };
+    std::vector<Case> cases = {{"kPEQ/kPEQOn", 1}, {"kPEQ/kPEQHPFOn", 1}, {"kPEQ/kPEQLPFOn", 1}};
+    for (int band = 1; band <= 8; ++band) {
+        const std::string n = std::to_string(band);
+        cases.push_back({"kPEQ/kPEQBypass" + n, 1});
+        cases.push_back({"kPEQ/kPEQQ" + n, 10 + band});
+        cases.push_back({"kPEQ/kPEQFreq" + n, 20 + band});
+        cases.push_back({"kPEQ/kPEQGain" + n, 300 + band});
+    }
+    auto sub = [](IMixer& m, const std::string& label) {
+        int first = 0, last = 0, firstSub = -1, lastSub = -1;
+        m.LookupParameterRanges(label, first, last, firstSub, lastSub);
+        return firstSub;
+    };
+    Model m = Make();
+    for (const Case& c : cases) {
+        for (int channel : {0, 4}) {
+            ASSERT_NE(Get(*m, c.label.c_str(), channel, sub(*m, c.label)), c.value) << c.label;
+            Set(*m, c.label.c_str(), channel, sub(*m, c.label), c.value);
+        }
+    }
+    // Each value in a place of its own: none overwrote another.
+    for (const Case& c : cases) {
+        for (int channel : {0, 4}) {
+            EXPECT_EQ(Get(*m, c.label.c_str(), channel, sub(*m, c.label)), c.value) << c.label << " channel " << channel;
+        }
+    }
+    // The filters' frequencies are those of bands 1 and 8.
+    EXPECT_EQ(Get(*m, "kPEQ/kPEQHPFFreq", 4, sub(*m, "kPEQ/kPEQHPFFreq")), 21);
+    EXPECT_EQ(Get(*m, "kPEQ/kPEQLPFFreq", 4, sub(*m, "kPEQ/kPEQLPFFreq")), 28);
+    m->StoreCurrentLibraryMemory("KX3B", 63, 5, 0);
+    m->SetTitle("Eight band", 63, 5);
+    m->ResetMixerMemory(nullptr);
+    Model read = Make();
+    ASSERT_EQ(DecodeShow(*read, EncodeShow(*m)), 0);
+    int result = -1;
+    read->SetCurrentLibraryMemory("KX3B", 63, 5, 60, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read->GetTitle(63, 5), "Eight band");
+    for (const Case& c : cases)
+        EXPECT_EQ(Get(*read, c.label.c_str(), 0, sub(*read, c.label)), c.value) << c.label << " from the library entry";
+}
+
+// A value the console reads through its edit mark (1 for any value a write
+// marked changed) reads as the value itself: an EQ's flatten command, never
+// stored, reads 0 after it was given.
+TEST(TQModel, ReadsGiveValuesNotEditMarks)
+{
+    Model m = Make();
+    for (const char* eq : {"kInputEQ", "kMixEQ", "kMatrixEQ", "kStereoEQ"}) {
+        Set(*m, eq, 0, 10, 30);
+        Set(*m, eq, 0, 0, 1);  // the flatten command
+        EXPECT_EQ(Get(*m, eq, 0, 0), 0) << eq;
+        EXPECT_EQ(Get(*m, eq, 0, 10), 0) << eq << " flattened";
+    }
+}
+
 TEST(TQModel, DamagedOrForeignContainersAreRefusedWithAClearError)
 {
     Model show = BuildShow();

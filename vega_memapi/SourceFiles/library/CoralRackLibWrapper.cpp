@@ -234,26 +234,29 @@ MemStatus CCoralRackLibWrapper::SetEntryData(uint32_t entry, const uint8_t* src,
     ChunkView memapi, rack;
     FindChunk(src, srcLen, kChunkMemApi, &memapi);
     FindChunk(src, srcLen, kChunkRack, &rack);
-    if (!memapi.found()) return kLibRackFailed;
-    // A rack part the rack refuses must not leave the new record beside the
-    // old rack entry: the record is put back as it was.
+    // The entry takes both parts or neither: a missing rack part, or one
+    // longer than a rack entry, is refused before the record is taken.
+    if (!memapi.found() || !rack.found() || rack.length > rackEntrySize_) return kLibRackFailed;
     uint8_t* record = nullptr;
     if (MemStatus s = GetEntryPointer(entry, &record); s != kMemOk) return s;
     const std::vector<uint8_t> previous(record, record + GetEntrySize());
     const bool hadData = HasDataAt(entry);
+    auto putBack = [&](MemStatus code) {
+        if (GetEntryPointer(entry, &record) == kMemOk) std::memcpy(record, previous.data(), previous.size());
+        SetHasData(entry, hadData);
+        return code;
+    };
     if (MemStatus s = CLibraryBase::SetEntryData(entry, memapi.data, memapi.length, planes, ignoreProtect, operation,
                                                  allowReadOnly);
         s != kMemOk)
-        return s;
-    if (!rack.found() || rack.length > rackEntrySize_) return kLibRackFailed;
+        return putBack(s);
     std::vector<uint8_t> padded(rackEntrySize_, 0);
     std::memcpy(padded.data(), rack.data, rack.length);
     MountLock mount(rackStore_, rackIndex_);
-    if (rackStore_->writeEntry(padded.data(), rackEntrySize_, rackIndex_, MapEntry(entry)) != 0) {
-        if (GetEntryPointer(entry, &record) == kMemOk) std::memcpy(record, previous.data(), previous.size());
-        SetHasData(entry, hadData);
-        return kLibRackFailed;
-    }
+    // A rack part the rack refuses must not leave the new record beside the
+    // old rack entry.
+    if (rackStore_->writeEntry(padded.data(), rackEntrySize_, rackIndex_, MapEntry(entry)) != 0)
+        return putBack(kLibRackFailed);
     return kMemOk;
 }
 

@@ -65,6 +65,9 @@ bool CCoralRackLibWrapper::BuildSceneRecallMask(uint32_t storageIndex, uint32_t 
         rackStore_->readEntry(stored.data(), size, rackIndex_, storageIndex) != 0 ||
         rackStore_->clearMask(mask.data(), size) != 0)
         return false;
+    // A recall of every value (a conversion's) takes the rack part whole,
+    // whatever the scene's recall selection and the safe settings say.
+    if (IsRecallAll()) return true;
     uint8_t* record = nullptr;
     if (GetRecordPointer(storageIndex, &record) != kMemOk) return false;
     auto storedValue = [&](uint32_t id, uint32_t ch) {

@@ -270,6 +270,10 @@ def tq_tests(src, lib):
         return C(step(Map({0: 0, 1: 0, 2: 0, 3: 3})))
     if src == "kDCAName/kNameShort":
         return C(step("TargetParamSetterConverter kDCAName/kNameShort2 = 0"), step(COPY))
+    if src == "kEffect":
+        # Not in the written rules: TQ racks 1-4, where the effects land,
+        # start with graphic EQs, so the first effect values mount an effect.
+        return C(step("TargetParamSetterConverter kRackMountEffect/kRackMountType = 3"), step(COPY))
     if src in ("kInputComp/kCompAttack", "kInputComp/kCompGain", "kInputComp/kCompKnee", "kInputComp/kCompOn",
                "kInputComp/kCompRatio", "kInputComp/kCompRelease", "kInputComp/kCompThreshold"):
         return tree("DependentCopyPasteConverter", dep("kInputComp/kCompType"), settings="when {0, 2, 3}")

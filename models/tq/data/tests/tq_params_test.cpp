@@ -80,7 +80,7 @@ TEST(TqParamTable, RowsAddressTheirParameters)
         {"kInputPan/Stin5-8", 54, 80, 87, 1, 1},
         {"kEffect/kEffectParam/2nd/18/0", 136, 4, 7, 28, 28},
         {"kStageBoxPort/kStageBoxPhantom8", 178, 0, 31, 19, 19},
-        {"kPEQ/kPEQLPFFreq", 137, 0, 18, 43, 43},
+        {"kPEQ/kPEQLPFFreq", 137, 0, 18, 86, 86},  // side B: band 8's frequency
     };
     for (const Expected& e : cases) {
         const TqParamRow* row = FindTqParameter(e.name);

@@ -1,0 +1,169 @@
+// Every TQ library entry reaches the target or is named: a TQ show with a
+// titled entry at the first and the last entry number of every library kind
+// goes through convert_driver to JN8S, DV5 and KX3B (with and without the
+// options that move libraries), and each entry is either found under its
+// title in the target file or named in the run's left-out lines.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "DV5.h"
+#include "JN8S.h"
+#include "KX3B.h"
+#include "TQ.h"
+#include "TQShowIO.h"
+#include "mixport/OptionKeys.h"
+#include "support/EndToEnd.h"
+#include "utilities/Exceptions.h"
+
+namespace {
+
+using namespace testing_support;
+
+struct Entry {
+    int library;
+    int category;
+    int number;
+    int kind;  // the entry's kind as the store takes it (variant, or rack slot side)
+    std::string title;
+};
+
+// The library kinds of a TQ file, each with the entries the test stores.
+std::vector<Entry> Entries(IMixer& tq) {
+    struct Kind {
+        int library;
+        int category;
+        int kind;
+    };
+    const Kind kinds[] = {{1, 55, 0},   {2, 56, 0},   {3, 53, 0},   {4, 61, 1},   {5, 49, 0},   {6, 60, 0},
+                          {7, 62, 3},   {8, 54, 0},   {9, 52, 0},   {10, 59, 0},  {22, 63, 0},  {11, 128, 2},
+                          {12, 129, 3}, {13, 130, 4}, {14, 131, 5}, {15, 132, 6}, {16, 133, 7}, {23, 134, 8},
+                          {24, 138, 9}, {25, 140, 10}};
+    std::vector<Entry> entries;
+    for (const Kind& k : kinds) {
+        const int first = tq.GetLibraryPreset(k.category) + tq.GetLibraryMin(k.library);
+        const int last = tq.GetLibraryMax(k.library);
+        for (int number : {first, last}) {
+            if (!entries.empty() && entries.back().library == k.library && entries.back().number == number)
+                continue;
+            entries.push_back({k.library, k.category, number, k.kind,
+                               "L" + std::to_string(k.library) + "E" + std::to_string(number)});
+        }
+    }
+    return entries;
+}
+
+std::vector<uint8_t> TQShowWithEveryLibraryKind(std::vector<Entry>* stored) {
+    tq::testing::Model m(TQ::create());
+    *stored = Entries(*m);
+    for (const Entry& e : *stored) {
+        m->ResetMixerMemory(nullptr);
+        m->PreLibraryConversionSetup();
+        m->StoreCurrentLibraryMemory("JN8S", e.category, e.number, e.kind);
+        m->SetTitle(e.title, e.category, e.number);
+        EXPECT_TRUE(m->LibraryHasValidData(e.library, e.number)) << e.title;
+    }
+    m->ResetMixerMemory(nullptr);
+    m->StoreCurrentSceneMemory(1);
+    // The file as the engine writes it, with the patch and head-amp
+    // libraries too, which a console's file may hold and this program never
+    // writes.
+    std::unique_ptr<IDataEncoder, tq::testing::Destroy> encoder(m->CreateEncoder());
+    encoder->Start();
+    std::vector<uint8_t> buffer(m->GetCollectionDataSize());
+    for (int c : m->GetCollectionsToSave()) {
+        unsigned size = unsigned(buffer.size());
+        EXPECT_TRUE(m->GetCollectionData(c, buffer.data(), &size));
+        encoder->AddCollectionData(c, 0, buffer.data(), int(size));
+    }
+    buffer.resize(m->GetLibraryDataSize(0));
+    unsigned size = unsigned(buffer.size());
+    EXPECT_TRUE(m->GetCurrentData(0, CurrentCopyEntry, buffer.data(), &size));
+    encoder->AddLibraryData(0, 0xFFFE, buffer.data(), int(size));
+    std::vector<int> libraries = m->GetLibrariesToSave();
+    libraries.insert(libraries.end(), {1, 2, 10});
+    for (int library : libraries) {
+        buffer.resize(m->GetLibraryDataSize(library));
+        for (int e = m->GetLibraryMin(library); e <= m->GetLibraryMax(library); ++e) {
+            size = unsigned(buffer.size());
+            if (m->LibraryHasValidData(library, e) && !m->LibraryIsReadOnly(library, e) &&
+                m->GetLibraryData(library, e, buffer.data(), &size))
+                encoder->AddLibraryData(library, e, buffer.data(), int(size));
+        }
+    }
+    int length = 0;
+    const uint8_t* bytes = static_cast<const uint8_t*>(encoder->Finish(&length));
+    return std::vector<uint8_t>(bytes, bytes + length);
+}
+
+// Where the entry's title is in the target, by any library of the target.
+bool Arrived(IMixer& target, const Entry& e) {
+    for (int category : {49, 50, 51, 52, 53, 54, 55, 56, 59, 60, 61, 62, 63}) {
+        std::string title;
+        try {
+            title = target.GetTitle(category, e.number);
+        } catch (ConverterException* raw) {  // a category the target has no library of
+            delete raw;
+            continue;
+        }
+        title.erase(title.find_last_not_of(std::string(" \0", 2)) + 1);
+        if (title == e.title)
+            return true;
+    }
+    return false;
+}
+
+bool Named(const std::string& output, const Entry& e) {
+    size_t at = 0;
+    while ((at = output.find("\nleft-out ", at)) != std::string::npos) {
+        const size_t end = output.find('\n', at + 1);
+        if (output.substr(at, end - at).find("\"" + e.title + "\"") != std::string::npos)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+class TQLibraryReachTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+};
+
+TEST_F(TQLibraryReachTest, EveryEntryArrivesOrIsNamed) {
+    std::vector<Entry> entries;
+    WriteFile(Path("all.TQF"), TQShowWithEveryLibraryKind(&entries));
+    struct Target {
+        const char* file;
+        IMixer* (*create)();
+        QStringList options;
+    };
+    const QString eightBand = QString(OptionKeys::From8BandPEQLibrary) + "=1";
+    const QString gate = QString(OptionKeys::ToGateLibrary) + "=1";
+    const Target targets[] = {{"all.JN8", &JN8S::create, {}},
+                              {"all.D5A", &DV5::create, {}},
+                              {"all.KX3", &KX3B::create, {}},
+                              {"peq.KX3", &KX3B::create, {eightBand, gate}}};
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.file);
+        const DriverResult r = Convert(Path("all.TQF"), {Path(t.file)}, t.options);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ModelPtr out = ReadBack(t.create(), Path(t.file), 1);
+        int arrived = 0;
+        for (const Entry& e : entries) {
+            const bool here = Arrived(*out, e);
+            const bool named = Named(r.output, e);
+            EXPECT_TRUE(here || named) << e.title << " is neither in the target nor named";
+            EXPECT_FALSE(here && named) << e.title << " arrived and is named as left out";
+            arrived += here;
+        }
+        EXPECT_GT(arrived, 0) << r.output;
+    }
+}
+
+}  // namespace
