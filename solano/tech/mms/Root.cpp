@@ -769,7 +769,8 @@ Result Root::getPrmDefaultById(OVariant* value, const uint32_t* ids, const uint3
     Result r = resolveParameter(ids, levels, &p);
     if (isFailure(r))
         return r;
-    // The link plug-in of the first collection on the path may supply it.
+    // The link plug-ins on the path may supply it, the root's first; one that
+    // does not leaves it to those mounted deeper.
     if (attachedPlugins_ && indices) {
         ResolvedAddress a;
         if (!isFailure(resolveAddress(*tree_, ids, indices, levels, &a))) {
@@ -782,7 +783,6 @@ Result Root::getPrmDefaultById(OVariant* value, const uint32_t* ids, const uint3
                 context.arraySize = a.path[k].collection->arraySize;
                 if (plugin->defaultHook(value, a.path[k].index, ids + k, indices + k, levels - k, &context) > 0)
                     return kOk;
-                break;
             }
         }
     }

@@ -231,8 +231,11 @@ Result Root::callChangeHook(const ResolvedAddress& a, const OVariant& newValue, 
 {
     if (!attachedPlugins_ || !links_)
         return kOk;
-    // The plug-in of the first collection on the path that has one; the
-    // address below it is handed over relative to that collection.
+    // The plug-ins on the path from the root down, each with the address
+    // below its own collection. One that acted (or failed) ends the walk;
+    // one that let the write pass leaves it to the plug-ins mounted deeper,
+    // so a plug-in of a sub-collection is not hidden by its root's.
+    Result passed = kOk;
     uint32_t ids[kMaxLevels + 1], indices[kMaxLevels + 1];
     for (uint32_t k = 0; k < a.count; ++k) {
         ILinkPlugin* plugin = links_[a.path[k].collection->linkSlot - tree_->linkSlotBase()];
@@ -277,11 +280,13 @@ Result Root::callChangeHook(const ResolvedAddress& a, const OVariant& newValue, 
         if (answer < 0)
             return kErrMissing;
         Result result = context.result & ~0x80000000u;
-        if (answer > 0)
-            result |= kFlagLinked;
-        return result;
+        if (answer == 0) {
+            passed |= result;
+            continue;
+        }
+        return passed | result | kFlagLinked;
     }
-    return kOk;
+    return passed;
 }
 
 Result Root::setPrmResolved(const OVariant& value, const uint32_t* ids, const uint32_t* indices,

@@ -381,6 +381,52 @@ TEST(TreeValues, LinkPluginsSeeChangesOfTheirCollection)
 
 namespace {
 
+// A plug-in that leaves every default to the memory.
+class PassingPlugin : public RecordingPlugin {
+public:
+    int32_t defaultHook(OVariant*, uint32_t, const uint32_t*, const uint32_t*, uint32_t, MMS_PLUGIN_STRUCT*) override
+    {
+        return 0;
+    }
+};
+
+} // namespace
+
+TEST(TreeValues, APlugInThatLetsAWritePassLeavesItToThoseMountedDeeper)
+{
+    PassingPlugin top;
+    RecordingPlugin deeper;
+    Loaded l = loadFixture("mixing.xml", "Mixing", kFinishLayout);
+    ASSERT_TRUE(l.root);
+    Root& root = *l.root;
+    auto channel = ids(root, "InputChannel");
+    ASSERT_EQ(root.attachLinkPluginById(&top, nullptr, 0), 0u);
+    ASSERT_EQ(root.attachLinkPluginById(&deeper, channel.data(), 1), 0u);
+    ASSERT_EQ(root.endDefinition(true), 0u);
+
+    top.answer = 0;
+    EXPECT_EQ(set(root, "InputChannel/Level", {3}, OVariant(-25)), 0x900u);
+    EXPECT_EQ(top.calls, 1);
+    EXPECT_EQ(deeper.calls, 1);
+    EXPECT_EQ(deeper.element, 3u);
+    EXPECT_EQ(deeper.levels, 1u);
+    // The defaults pass down the same way.
+    auto level = ids(root, "InputChannel/Level");
+    uint32_t idx[2] = {1, 0};
+    OVariant d;
+    EXPECT_EQ(root.getPrmDefaultById(&d, level.data(), idx, 2), 0u);
+    EXPECT_EQ(static_cast<int32_t>(d.getInteger()), -1234);
+
+    // One that acted ends the walk.
+    top.answer = 1;
+    EXPECT_EQ(set(root, "InputChannel/Level", {3}, OVariant(-30)), 0x900u);
+    EXPECT_EQ(top.calls, 2);
+    EXPECT_EQ(deeper.calls, 1);
+    l.list->removeRoot("Mixing");
+}
+
+namespace {
+
 // Links channel 0 to channel 1 of the same node, converting the value (+1).
 class PairLinker : public IChannelLinker {
 public:

@@ -1,0 +1,239 @@
+#include "LinkFramework.h"
+
+#include <cstring>
+#include <new>
+
+#include "Field.h"
+#include "LinkGate.h"
+#include "LinkResult.h"
+
+namespace ParameterProc {
+
+using namespace ParameterLink;
+
+namespace {
+void copyUnit(char* out, const char* unit)
+{
+    std::memset(out, 0, 24);
+    if (unit)
+        std::strncpy(out, unit, 23);
+}
+} // namespace
+
+LinkFramework::~LinkFramework()
+{
+    clear();
+}
+
+uint32_t LinkFramework::registerField(const char* unit, const char* fieldName, MMS::IField* field,
+                                      LinkTagTable* tagTable)
+{
+    if (!fieldName || !field || !tagTable)
+        return kLinkBadArgument;
+    if (findRegistered(unit, fieldName))
+        return kLinkExists;
+    Registered r{};
+    copyUnit(r.unit, unit);
+    r.fieldName = fieldName;
+    r.field = field;
+    r.tagTable = tagTable;
+    fields_.push_back(r);
+    return kLinkOk;
+}
+
+const LinkFramework::Registered* LinkFramework::findRegistered(const char* unit, const char* fieldName) const
+{
+    if (!fieldName)
+        return nullptr;
+    // The framework's own unit may be named or left empty, in a row, a
+    // request or a registration alike.
+    const char* u = unit ? unit : "";
+    const bool own = !*u || (*ownUnit_ && std::strncmp(u, ownUnit_, 23) == 0);
+    for (const Registered& r : fields_) {
+        if (std::strncmp(r.fieldName, fieldName, 24) != 0)
+            continue;
+        if (std::strncmp(r.unit, u, 24) == 0)
+            return &r;
+        if (own && (!*r.unit || std::strncmp(r.unit, ownUnit_, 23) == 0))
+            return &r;
+    }
+    return nullptr;
+}
+
+MMS::IField* LinkFramework::findField(const char* unit, const char* fieldName) const
+{
+    const Registered* r = findRegistered(unit, fieldName);
+    return r ? r->field : nullptr;
+}
+
+const char* LinkFramework::localUnitName(const char* unit) const
+{
+    if (!unit || std::strncmp(unit, ownUnit_, 23) == 0)
+        return nullptr;
+    return unit;
+}
+
+const LinkEntry* LinkFramework::linksAt(const char* unit, const char* fieldName, const char* rootId,
+                                        const uint32_t* ids, uint32_t levels) const
+{
+    std::lock_guard<std::recursive_mutex> lock(requests_);
+    const Registered* r = findRegistered(unit, fieldName);
+    bool exact = false;
+    const LinkEntry* head = r && r->tagTable ? r->tagTable->lookup(rootId, ids, levels, &exact) : nullptr;
+    return exact ? head : nullptr;
+}
+
+uint32_t LinkFramework::registerLink(LinkBase* link)
+{
+    if (isLinkFailure(link->attachFramework(this)))
+        return kLinkBadArgument;
+    const uint32_t rows = link->getTriggerCount();
+    if (rows == 0)
+        return kLinkWrongState;
+    bool any = false;
+    for (uint32_t i = 0; i < rows; ++i) {
+        const char* unit = nullptr;
+        const char* fieldName = nullptr;
+        const char* rootId = nullptr;
+        const uint32_t* ids = nullptr;
+        uint32_t levels = 0;
+        link->getTriggerUnitName(&unit, i);
+        link->getTriggerFieldName(&fieldName, i);
+        link->getTriggerRootId(&rootId, i);
+        link->getTriggerIds(&ids, &levels, i);
+        const Registered* r = findRegistered(unit, fieldName);
+        if (!r || !r->tagTable || levels == 0)
+            continue;
+        auto* entry = new (std::nothrow) LinkEntry{link, nullptr};
+        if (!entry)
+            continue;
+        LinkEntry* head = nullptr;
+        if (isLinkFailure(r->tagTable->storeIfEmpty(rootId, ids, levels, entry, &head)) || !head) {
+            delete entry;
+            continue;
+        }
+        if (head != entry) {
+            LinkEntry* last = head;
+            while (last->next)
+                last = last->next;
+            last->next = entry;
+        }
+        any = true;
+    }
+    return any ? kLinkOk : kLinkWrongState;
+}
+
+uint32_t LinkFramework::createLinks(const char* ownUnitName)
+{
+    std::lock_guard<std::recursive_mutex> lock(requests_);
+    const uint32_t count = getLinkCount();
+    copyUnit(ownUnit_, ownUnitName);
+    if (count == 0)
+        return kLinkOk;
+    if (linksMade_)
+        return kLinkWrongState;
+    linksMade_ = true;
+    links_.assign(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        LinkBase* link = createLink(i);
+        if (!link)
+            return kLinkNoMemory;
+        if (isLinkFailure(registerLink(link))) {
+            // Its rows lie on fields this unit does not have.
+            delete link;
+            continue;
+        }
+        links_[i] = link;
+    }
+    return kLinkOk;
+}
+
+uint32_t LinkFramework::start()
+{
+    if (started_)
+        return kLinkWrongState;
+    started_ = 1;
+    return kLinkOk;
+}
+
+uint32_t LinkFramework::clear()
+{
+    std::lock_guard<std::recursive_mutex> lock(requests_);
+    // Every stored chain is freed; the links go with them even when a walk
+    // could not reach every root, so that nothing is kept behind.
+    for (Registered& r : fields_) {
+        if (!r.tagTable)
+            continue;
+        const uint32_t roots = r.tagTable->rootCount();
+        for (uint32_t i = 0; i < roots; ++i)
+            r.tagTable->clearRoot(r.tagTable->rootName(i), [](LinkEntry* head) {
+                while (head) {
+                    LinkEntry* next = head->next;
+                    delete head;
+                    head = next;
+                }
+            });
+    }
+    for (LinkBase* link : links_)
+        delete link;
+    links_.clear();
+    linksMade_ = false;
+    return kLinkOk;
+}
+
+uint32_t LinkFramework::dispatch(IPrmCommand& command, const char* unit, const char* fieldName, const char* rootId,
+                                 const uint32_t* ids, uint32_t levels)
+{
+    if (!fieldName)
+        return kLinkBadArgument;
+    if (!started_)
+        return kLinkWrongState;
+    std::lock_guard<std::recursive_mutex> lock(requests_);
+    const char* local = localUnitName(unit);
+    const Registered* r = findRegistered(local, fieldName);
+    if (!r || !r->tagTable)
+        return kLinkNotTaken;
+    bool exact = false;
+    LinkEntry* head = r->tagTable->lookup(rootId, ids, levels, &exact);
+    if (!head || !exact)
+        return kLinkNotTaken;
+    bool taken = false;
+    for (LinkEntry* e = head; e; e = e->next) {
+        const uint32_t result = command.execute(e->link, e->link->localUnitName(local), fieldName, rootId, ids, levels);
+        if (!isLinkFailure(result) && result != kLinkNotTaken)
+            taken = true;
+    }
+    return taken ? kLinkOk : kLinkNotTaken;
+}
+
+uint32_t LinkFramework::setPrm(const OVariant& value, const char* unit, const char* fieldName, const char* rootId,
+                               const uint32_t* ids, const uint32_t* indices, uint32_t levels, const WriteArgs& args)
+{
+    if (gate_ && gate_->isClosed())
+        return kLinkWrongState;
+    SetPrmCommand command(value, indices, args);
+    return dispatch(command, unit, fieldName, rootId, ids, levels);
+}
+
+uint32_t LinkFramework::getPrm(OVariant* value, const char* unit, const char* fieldName, const char* rootId,
+                               const uint32_t* ids, const uint32_t* indices, uint32_t levels, const ReadArgs& args)
+{
+    GetPrmCommand command(value, indices, args);
+    return dispatch(command, unit, fieldName, rootId, ids, levels);
+}
+
+uint32_t LinkFramework::getPrmMin(OVariant* value, const char* unit, const char* fieldName, const char* rootId,
+                                  const uint32_t* ids, uint32_t levels)
+{
+    MinMaxPrmCommand command(value, 0);
+    return dispatch(command, unit, fieldName, rootId, ids, levels);
+}
+
+uint32_t LinkFramework::getPrmMax(OVariant* value, const char* unit, const char* fieldName, const char* rootId,
+                                  const uint32_t* ids, uint32_t levels)
+{
+    MinMaxPrmCommand command(value, 1);
+    return dispatch(command, unit, fieldName, rootId, ids, levels);
+}
+
+} // namespace ParameterProc

@@ -1,0 +1,60 @@
+// The link slots of one field: per parameter of each of its roots (by root
+// and node ids), the chain of links its requests go to.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "MMSPluginAddressSet.h"
+
+namespace MMS {
+class IField;
+}
+
+namespace ParameterProc {
+
+class LinkBase;
+
+struct LinkEntry {
+    LinkBase* link;
+    LinkEntry* next;
+};
+
+class LinkTagTable {
+public:
+    explicit LinkTagTable(MMS::IField* field) : field_(field) {}
+    LinkTagTable(const LinkTagTable&) = delete;
+    LinkTagTable& operator=(const LinkTagTable&) = delete;
+
+    // The chain at an address; exact is set when the address names a
+    // parameter. Null when nothing is stored there.
+    LinkEntry* lookup(const char* rootId, const uint32_t* ids, uint32_t levels, bool* exact) const;
+    // Stores head only in an empty slot of a parameter; current gets what
+    // the slot holds afterwards. A failure for an address that is no parameter.
+    uint32_t storeIfEmpty(const char* rootId, const uint32_t* ids, uint32_t levels, LinkEntry* head,
+                          LinkEntry** current);
+    uint32_t rootCount() const;
+    std::string rootName(uint32_t i) const;
+    // Empties every slot of a root, giving each stored chain to release.
+    template <typename Release>
+    void clearRoot(const std::string& root, Release release)
+    {
+        for (auto it = slots_.begin(); it != slots_.end();) {
+            if (it->first.first == root) {
+                release(it->second);
+                it = slots_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    MMS::IField* field() const { return field_; }
+
+private:
+    std::string rootOf(const char* rootId) const;
+
+    MMS::IField* field_;
+    std::map<std::pair<std::string, ParameterLink::NodeIdKey>, LinkEntry*> slots_;
+};
+
+} // namespace ParameterProc

@@ -1,0 +1,133 @@
+// Device control's registration of the links on a KX40 console: every
+// framework finds the fields its links name, and every trigger row of every
+// link binds to a parameter of the console's memories.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "Kx40Console.h"
+#include "LinkFramework.h"
+#include "MMSLinkPlugin.h"
+
+using namespace linktest;
+using ParameterProc::LinkBase;
+using ParameterProc::LinkEntry;
+using ParameterProc::LinkFramework;
+
+namespace {
+
+bool chainHolds(const LinkEntry* head, const LinkBase* link)
+{
+    for (; head; head = head->next)
+        if (head->link == link)
+            return true;
+    return false;
+}
+
+// Whether a link's row is bound and its framework sends the row's requests to it.
+bool rowTaken(const LinkFramework& framework, const LinkBase& link, uint32_t row)
+{
+    const char *unit = nullptr, *fieldName = nullptr, *rootId = nullptr;
+    const uint32_t* ids = nullptr;
+    uint32_t levels = 0;
+    link.getTriggerUnitName(&unit, row);
+    link.getTriggerFieldName(&fieldName, row);
+    link.getTriggerRootId(&rootId, row);
+    link.getTriggerIds(&ids, &levels, row);
+    return link.isRowBound(row) && chainHolds(framework.linksAt(unit, fieldName, rootId, ids, levels), &link);
+}
+
+} // namespace
+
+// A link table's rows are spread over the frameworks and the copies of a
+// link (the console's pair links bind the mixing relations and their scene
+// memories, the engine's the rest): every row binds in one of them.
+TEST(LinkRegistration, EveryTriggerRowBindsOnTheKx40Console)
+{
+    Kx40Console console;
+    auto& links = console.links();
+    LinkFramework* own = links.framework("");
+    LinkFramework* engine = links.framework("Engine00");
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(own->isStarted());
+    EXPECT_EQ(own->links().size(), 54u);
+    EXPECT_EQ(engine->links().size(), 30u);
+    EXPECT_EQ(links.framework("TARN000")->links().size(), 0u);
+
+    std::map<const ParameterProc::TriggerRow*, bool> rows;
+    for (LinkFramework* framework : {own, engine})
+        for (LinkBase* link : framework->links()) {
+            if (!link)
+                continue;
+            for (uint32_t row = 0; row < link->getTriggerCount(); ++row)
+                rows[&link->getTriggerTable()[row]] |= rowTaken(*framework, *link, row);
+        }
+    EXPECT_EQ(rows.size(), 555u);
+    // Placeholder rows of the link tables, and one row whose path the
+    // console's scene information spells otherwise: they bind nowhere on
+    // the console either.
+    const std::set<std::string> expected = {"Mixing Dummy", "SceneInfo Dummy", "ConsoleSceneInfo Dummy",
+                                            "SceneInfo Focus/Stereo/EQTheaterSelect"};
+    std::set<std::string> unbound;
+    for (const auto& [row, bound] : rows)
+        if (!bound)
+            unbound.insert(std::string(row->field) + " " + row->path);
+    EXPECT_EQ(unbound, expected);
+}
+
+TEST(LinkRegistration, PreviewCopiesBindOnlyTheAliasedFields)
+{
+    Kx40Console console;
+    LinkFramework* own = console.links().framework("");
+    // The simple-sample link names only the console memory: its preview copy
+    // binds nothing and is dropped; so are the copies of the links of the
+    // console's scene memories.
+    EXPECT_EQ(own->links()[27], nullptr);
+    const std::set<std::string> previewNames = {"PreviewMixing", "PreviewSceneInfo", "PreviewProcessing", "Setup"};
+    uint32_t kept = 0;
+    for (LinkFramework* framework : {own, console.links().framework("Engine00")}) {
+        const uint32_t base = framework == own ? 27 : 15;
+        for (uint32_t i = base; i < framework->links().size(); ++i) {
+            LinkBase* link = framework->links()[i];
+            if (!link)
+                continue;
+            ++kept;
+            bool any = false;
+            for (uint32_t row = 0; row < link->getTriggerCount(); ++row) {
+                const char* fieldName = nullptr;
+                link->getTriggerFieldName(&fieldName, row);
+                if (!rowTaken(*framework, *link, row))
+                    continue;
+                any = true;
+                EXPECT_TRUE(previewNames.count(fieldName)) << i << " " << fieldName;
+            }
+            EXPECT_TRUE(any) << "preview copy " << i << " kept without a row";
+        }
+    }
+    EXPECT_GT(kept, 0u);
+    // The pair link of the input channels' preview copy takes the preview
+    // mixing memory's relations.
+    LinkBase* pair = own->links()[27 + 7];
+    ASSERT_NE(pair, nullptr);
+    uint32_t row = 0;
+    uint32_t ids[5] = {}, levels = 0;
+    ASSERT_TRUE(console.ids("PreviewMixing", "InputChannel/Signal/Relation", ids, &levels));
+    EXPECT_EQ(pair->findTriggerRow(&row, "Engine00", "PreviewMixing", "Mixing", ids, levels), 0u);
+    EXPECT_EQ(row, 0u);
+}
+
+TEST(LinkRegistration, PluginsOfEveryRootAreAppended)
+{
+    Kx40Console console(Kx40Console::Options{false, false});
+    auto& manager = console.links().manager();
+    for (const char* root : {"Mixing", "PreviewMixing", "Volatile", "Setup", "Processing", "PreviewProcessing",
+                             "Overlay", "ConsoleSetup", "Console", "Property", "ConsoleProperty"})
+        EXPECT_NE(manager.findLinkPlugin(root), nullptr) << root;
+    EXPECT_NE(manager.mainStereoLink(), nullptr);
+    EXPECT_NE(manager.previewStereoLink(), nullptr);
+    EXPECT_NE(manager.cueStack(), nullptr);
+    EXPECT_NE(manager.surroundCue(), nullptr);
+}
