@@ -87,6 +87,58 @@ uint32_t ExclusiveLibraryList::getStoredItemCount()
     return underLock(list_, mutex_, [&] { return list_->getStoredItemCount(); });
 }
 
+uint32_t ExclusiveLibraryList::store(const char* number, const char* channelType, uint32_t a, const char* title,
+                                     uint32_t b, const LibraryChannelMap* map, const char* presetType,
+                                     const char* presetOption, uint32_t c, uint32_t d, uint32_t sender, uint32_t e)
+{
+    return underLock(list_, mutex_, [&] {
+        return list_->store(number, channelType, a, title, b, map, presetType, presetOption, c, d, sender, e);
+    });
+}
+
+uint32_t ExclusiveLibraryList::recall(const ListItemHandle& handle, const char* firstName, uint32_t a, uint32_t b,
+                                      const LibraryChannelMap* map, const char* secondName, uint32_t sender,
+                                      uint32_t c, const LibraryRecallRecord* record, void* alternativeFields)
+{
+    return underLock(list_, mutex_, [&] {
+        return list_->recall(handle, firstName, a, b, map, secondName, sender, c, record, alternativeFields);
+    });
+}
+
+uint32_t ExclusiveLibraryList::findItem(ListItemHandle* handle, const char* number)
+{
+    return underLock(list_, mutex_, [&] { return list_->findItem(handle, number); });
+}
+
+uint32_t ExclusiveLibraryList::loadItem(const ListItemHandle& handle)
+{
+    return underLock(list_, mutex_, [&] { return list_->loadItem(handle); });
+}
+
+uint32_t ExclusiveLibraryList::writeItem(const ListItemHandle& handle)
+{
+    return underLock(list_, mutex_, [&] { return list_->writeItem(handle); });
+}
+
+uint32_t ExclusiveLibraryList::setItemInfo(const ListItemHandle& handle, const char* key, const uint32_t* indices,
+                                           uint32_t count, const OVariant& value, uint32_t sender)
+{
+    return underLock(list_, mutex_,
+                     [&] { return list_->setItemInfo(handle, key, indices, count, value, sender); });
+}
+
+uint32_t ExclusiveLibraryList::getItemInfo(const ListItemHandle& handle, const char* key, const uint32_t* indices,
+                                           uint32_t count, OVariant* value, uint32_t* result)
+{
+    return underLock(list_, mutex_,
+                     [&] { return list_->getItemInfo(handle, key, indices, count, value, result); });
+}
+
+uint32_t ExclusiveLibraryList::getItemFileName(const ListItemHandle& handle, std::string* name)
+{
+    return underLock(list_, mutex_, [&] { return list_->getItemFileName(handle, name); });
+}
+
 } // namespace MMSFUNC
 
 namespace DeviceControl {

@@ -7,7 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <thread>
+
+#include "olib_OVariant.h"
 
 namespace MMSFUNC {
 
@@ -26,10 +30,47 @@ public:
     virtual uint32_t checkModification() = 0;
 };
 
+// The two flags a library recall passes on (all else zero).
+struct LibraryRecallRecord {
+    uint8_t first = 0;   // recall over what the channel holds
+    uint8_t second = 0;
+    uint8_t reserved[14] = {};
+};
+
+// Placeholder values of a library item's paths ("#Ch" -> "5"), as texts.
+using LibraryChannelMap = std::map<std::string, OVariant>;
+
 class ILibraryList {
 public:
     virtual ~ILibraryList() = default;
     virtual uint32_t getStoredItemCount() = 0;
+    // The item operations the library store and recall engine uses; a list
+    // that does not keep items answers every one with 0x80000000.
+    // (number, channel kind, -, title, -, placeholders, preset type, preset option, -, -, sender, -)
+    virtual uint32_t store(const char*, const char*, uint32_t, const char*, uint32_t, const LibraryChannelMap*,
+                           const char*, const char*, uint32_t, uint32_t, uint32_t, uint32_t)
+    {
+        return 0x80000000u;
+    }
+    // (item, target kind, -, -, placeholders, text, sender, -, options, other fields)
+    virtual uint32_t recall(const ListItemHandle&, const char*, uint32_t, uint32_t, const LibraryChannelMap*,
+                            const char*, uint32_t, uint32_t, const LibraryRecallRecord*, void*)
+    {
+        return 0x80000000u;
+    }
+    virtual uint32_t findItem(ListItemHandle*, const char*) { return 0x80000000u; }
+    virtual uint32_t loadItem(const ListItemHandle&) { return 0x80000000u; }
+    virtual uint32_t writeItem(const ListItemHandle&) { return 0x80000000u; }
+    virtual uint32_t setItemInfo(const ListItemHandle&, const char*, const uint32_t*, uint32_t, const OVariant&,
+                                 uint32_t)
+    {
+        return 0x80000000u;
+    }
+    virtual uint32_t getItemInfo(const ListItemHandle&, const char*, const uint32_t*, uint32_t, OVariant*, uint32_t*)
+    {
+        return 0x80000000u;
+    }
+    virtual uint32_t getItemFileName(const ListItemHandle&, std::string*) { return 0x80000000u; }
 };
 
 // A lock its holder may take again, over a kernel semaphore named `name`
@@ -73,6 +114,20 @@ public:
     ExclusiveLibraryList() = default;
     ExclusiveLibraryList(ILibraryList* list, RecursiveMutex* mutex) : list_(list), mutex_(mutex) {}
     uint32_t getStoredItemCount() override;
+    uint32_t store(const char* number, const char* channelType, uint32_t a, const char* title, uint32_t b,
+                   const LibraryChannelMap* map, const char* presetType, const char* presetOption, uint32_t c,
+                   uint32_t d, uint32_t sender, uint32_t e) override;
+    uint32_t recall(const ListItemHandle& handle, const char* firstName, uint32_t a, uint32_t b,
+                    const LibraryChannelMap* map, const char* secondName, uint32_t sender, uint32_t c,
+                    const LibraryRecallRecord* record, void* alternativeFields) override;
+    uint32_t findItem(ListItemHandle* handle, const char* number) override;
+    uint32_t loadItem(const ListItemHandle& handle) override;
+    uint32_t writeItem(const ListItemHandle& handle) override;
+    uint32_t setItemInfo(const ListItemHandle& handle, const char* key, const uint32_t* indices, uint32_t count,
+                         const OVariant& value, uint32_t sender) override;
+    uint32_t getItemInfo(const ListItemHandle& handle, const char* key, const uint32_t* indices, uint32_t count,
+                         OVariant* value, uint32_t* result) override;
+    uint32_t getItemFileName(const ListItemHandle& handle, std::string* name) override;
 
 private:
     ILibraryList* list_ = nullptr;

@@ -1,0 +1,101 @@
+// The model data collection of one UI side: a map from root id to model
+// core, each registered under its entry name ("/Mixing", "/TARN101_Processing").
+// Read-only after construction; callers from several threads meet in the
+// memories' own locks.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "ModelDataCollection.h"
+
+namespace ModelFramework {
+
+class ModelCoreCollection : public IModelDataCollection {
+public:
+    explicit ModelCoreCollection(const UI::IModelDefineInterface* owner) : owner_(owner) {}
+    ~ModelCoreCollection() override = default;
+
+    // A second core for the same root is ignored.
+    uint32_t addCore(ModelCore* core, uint32_t unitType, uint32_t unitNumber, uint32_t rootKind);
+
+    const char* getName() override { return "/"; }
+    bool hasNoIndices(const char* text) override { return text && std::string(text).find(':') == std::string::npos; }
+    const char* getRootIdForCard(uint32_t) override { return "/"; }
+    uint32_t getRootCount(uint32_t* count) override
+    {
+        if (count)
+            *count = 0;
+        return 0;
+    }
+    const char* getRootIdAt(uint32_t) override { return nullptr; }
+    const char* getCoreName(uint32_t rootId) override;
+    uint32_t setValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, const OVariant& value,
+                                uint32_t option) override;
+    uint32_t setValueByIds(uint32_t* array, uint32_t words, const OVariant& value, uint32_t option) override;
+    OVariant getValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, uint32_t flag,
+                                uint32_t option, uint32_t* error) override;
+    OVariant getValueByIds(uint32_t* array, uint32_t words, uint32_t flag, uint32_t option, uint32_t* error) override;
+    uint32_t setValue(const char* address, uint32_t size, const OVariant& value, bool scaled,
+                      uint32_t option) override;
+    OVariant getValue(const char* address, uint32_t size, bool scaled) override;
+    OVariant getMinValue(const char* address, uint32_t size) override;
+    OVariant getMaxValue(const char* address, uint32_t size) override;
+    OVariant getDefaultValue(const char* address, uint32_t size) override;
+    OVariant getNominalValue(const char* address, uint32_t size) override;
+    uint32_t getScaling(const char* address, uint32_t size) override;
+    OVariant getStepValue(const char* address, uint32_t size) override;
+    uint32_t getLevelCount(uint32_t* array, uint32_t words) override;
+    uint32_t getArraySize(const char* rootIdText, uint32_t* array, uint32_t words, uint32_t level,
+                          uint32_t* error) override;
+    uint32_t setIndex(uint32_t* array, uint32_t words, uint32_t level, uint32_t index) override;
+    uint32_t getIndex(uint32_t* array, uint32_t words, uint32_t level, uint32_t* error) override;
+    uint32_t getIdArraySize(uint32_t* error) override;
+    uint32_t getNodeIds(uint32_t* array, uint32_t words, const char* cardText, const char* address, uint32_t length,
+                        std::vector<uint32_t>* matches) override;
+    uint32_t getChildCount(const char* rootIdText, const char* address, uint32_t size, uint32_t* error) override;
+    const char* getChildName(const char* rootIdText, const char* address, uint32_t size, uint32_t child,
+                             uint32_t* nameLength, uint32_t* error) override;
+    uint32_t getChildNodeInfo(const char* rootIdText, const char* address, uint32_t size, uint32_t child,
+                              uint32_t* error) override;
+    bool isSameNode(const uint32_t* a, const uint32_t* b) override;
+    uint32_t addObserver(IModelNodeObserverInternal* observer, uint32_t cookie, uint32_t* array, uint32_t words,
+                         uint32_t kind, const std::vector<uint32_t>* matches) override;
+    uint32_t removeObserver(IModelNodeObserverInternal* observer, uint32_t cookie, uint32_t* array, uint32_t words,
+                            uint32_t kind, const std::vector<uint32_t>* matches) override;
+    uint32_t forEachElement(const char* address, uint32_t size, uint32_t ignored, IElementVisitor* visitor) override;
+    uint32_t getModelAccess(const char* address, IModelAccess** access) override;
+    uint32_t getModelAccessById(uint32_t rootId, const char** rootIdText, IModelAccess** access) override;
+    uint32_t setDefaultPrmsAll() override;
+    uint32_t swapLocalCopies(uint32_t flag) override;
+    uint32_t syncLocalCopies(uint32_t flag) override;
+    uint32_t createLocalCopies() override;
+    uint32_t deleteLocalCopies() override;
+
+private:
+    struct Entry {
+        ModelCore* core;
+        std::string name;
+    };
+    struct Resolved {
+        const char* rootIdText = nullptr;
+        IModelAccess* access = nullptr;
+        std::vector<uint32_t> array;
+        uint32_t depth = 0;
+        const uint32_t* ids() const { return array.data() + 2; }
+        const uint32_t* indices() const { return array.data() + 2 + depth; }
+        uint32_t levels() const { return array[1]; }
+    };
+
+    uint32_t findRootId(const char* text, uint32_t length, std::vector<uint32_t>* matches, size_t* elementLength) const;
+    uint32_t findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const;
+    uint32_t resolveAddress(const char* address, Resolved* out);
+    uint32_t checkArray(const uint32_t* array, uint32_t words, bool clearCard, ModelCore** core,
+                        const char** rootIdText) const;
+
+    const UI::IModelDefineInterface* owner_;
+    uint32_t idArraySize_ = 2;
+    std::map<uint32_t, Entry> cores_;
+};
+
+} // namespace ModelFramework

@@ -1,0 +1,527 @@
+#include "contents/LibraryContents.h"
+
+#include <cstring>
+#include <set>
+
+#include "Field.h"
+#include "FieldCollection.h"
+#include "FieldTables.h"
+#include "contents/LibraryScope.h"
+#include "contents/Results.h"
+#include "filters/SceneFilter.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+constexpr int32_t kPairHead = 128;
+
+// The fields a kind's row reaches (text and copy entries after the
+// substitution and the expansion).
+std::set<uint32_t> fieldsOfKind(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                                const PlaceholderMap& map)
+{
+    std::set<uint32_t> fields;
+    uint32_t textCount = 0, copyCount = 0;
+    const char* const* texts = nullptr;
+    const char* const* copies = nullptr;
+    if (isFailed(selectParameterSetRow(kind, firstPattern, secondPattern, &textCount, &texts, &copyCount, &copies)))
+        return fields;
+    uint32_t pairCount = 0;
+    const SubstitutionPair* pairs = nullptr;
+    selectSubstitutionRow(kind, firstPattern, &pairCount, &pairs);
+    const bool setupRoot = useSetupRoot(kind, firstPattern, map);
+    auto add = [&](const char* templ) {
+        std::string t = templ;
+        applySubstitution(&t, pairCount, pairs);
+        if (setupRoot)
+            replaceAll(&t, "Mixing", "Setup");
+        std::string path, root;
+        uint32_t index = kNoField;
+        if (expandTemplate(&path, t, firstPattern, map) == kResultOk && splitRootPath(path, &root, nullptr) == 0
+            && getFieldIndexOfRoot(root.c_str(), &index) == 0 && index < kNoField)
+            fields.insert(index);
+    };
+    for (uint32_t i = 0; i < textCount; ++i)
+        add(texts[i]);
+    for (uint32_t i = 0; i < copyCount; ++i)
+        add(copies[i]);
+    return fields;
+}
+
+struct PairRow {
+    const char* channelKind;
+    bool evenOdd;  // every even channel heads a pair; else the relation value decides
+};
+
+} // namespace
+
+// --- procedures ------------------------------------------------------------------
+
+uint32_t AbstractLibraryContentsProc::bind(FieldCollection* collection, FILECACHE::MBDF* mbdf,
+                                           std::vector<uint32_t>* indexList)
+{
+    if (collection_ || mbdf_ || indexList_)
+        return kResultFailed;
+    collection_ = collection;
+    mbdf_ = mbdf;
+    indexList_ = indexList;
+    return kResultOk;
+}
+
+const HaldenPresetCustomBlock* AbstractLibraryContentsProc::firstBlock() const
+{
+    if (!mbdf_ || mbdf_->getBlockCount() == 0)
+        return nullptr;
+    return dynamic_cast<const HaldenPresetCustomBlock*>(mbdf_->getBlock(mbdf_->at(0)));
+}
+
+uint32_t AbstractLibraryContentsProc::store(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                                            const PlaceholderMap& map, bool useDefaults)
+{
+    if (!collection_ || !mbdf_ || !indexList_)
+        return kResultFailed;
+    mbdf_->clear();
+    indexList_->clear();
+    std::string text;
+    const PlaceholderMap copy = map;
+    const uint32_t r = writeCustomLibraryText(&text, kind, firstPattern, secondPattern, copy, collection_, useDefaults);
+    // An item stored without its text would recall nothing and look fine:
+    // the failure is the store's.
+    if (isFailed(r))
+        return r;
+    auto block = std::make_unique<HaldenPresetCustomBlock>();
+    if (isFailed(block->setText(text)) || isFailed(mbdf_->addBlock(std::move(block))))
+        return kResultFailed;
+    indexList_->push_back(0);
+    return kResultOk;
+}
+
+uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus& contents, uint32_t kind,
+                                                   const char* firstPattern, const char* secondPattern,
+                                                   const PlaceholderMap& map, bool useAddressFilter,
+                                                   ISceneFilterImpl* recallFilter)
+{
+    const HaldenPresetCustomBlock* block = firstBlock();
+    if (!collection_ || !block)
+        return kResultFailed;
+    const std::string text = block->text();
+    uint32_t result = readCustomLibraryText(text.c_str(), uint32_t(text.size() + 1), kind, collection_,
+                                            &contents.fieldData(), &contents.filterSet(), firstPattern, secondPattern,
+                                            map, useAddressFilter, &contents.report());
+    result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
+                                &contents.filterSet(), recallFilter, true);
+    return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
+}
+
+uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus& contents, uint32_t kind,
+                                                         const char* firstPattern, const char* secondPattern,
+                                                         const PlaceholderMap& map, bool useAddressFilter,
+                                                         ISceneFilterImpl* recallFilter)
+{
+    const HaldenPresetCustomBlock* block = firstBlock();
+    if (!collection_ || !block)
+        return kResultFailed;
+    const std::string text = block->text();
+    uint32_t result = readCustomLibraryText(text.c_str(), uint32_t(text.size() + 1), kind, collection_,
+                                            &contents.fieldData(), &contents.filterSet(), firstPattern, secondPattern,
+                                            map, useAddressFilter, &contents.report());
+    if (kind >= 10 && kind <= 12) {
+        result |= propagatePairSettings(contents, kind, false, 0);
+    } else if (kind == 8 || kind == 9) {
+        uint32_t group = 0;
+        if (getPlaceholderNumber(map, "#Ch", &group) == kResultOk)
+            result |= propagatePairSettings(contents, kind, true, group);
+        else
+            result |= kResultFailed;
+    }
+    result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
+                                &contents.filterSet(), recallFilter, true);
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+uint32_t propagatePairSettings(LibraryContentsImplForNimbus& contents, uint32_t kind, bool useGroupNumber,
+                               uint32_t groupNumber)
+{
+    static const PairRow kAllKinds[] = {
+        {"InputChannel", false}, {"Mix", false}, {"Matrix", false}, {"Stereo", true}};
+    static const PairRow kInputs[] = {{"InputChannel", false}};
+    static const PairRow kMixStereo[] = {{"Mix", false}, {"Stereo", true}};
+    static const PairRow kMatrices[] = {{"Matrix", false}};
+    static const char* const kDca[] = {"/DCA/Assign"};
+    static const char* const kMute[] = {"/MuteGroup/Assign"};
+    static const char* const kLabels[] = {"/Label/Name", "/Label/Color", "/Label/Icon"};
+    const PairRow* rows = nullptr;
+    size_t rowCount = 0;
+    const char* const* parameters = nullptr;
+    size_t parameterCount = 0;
+    switch (kind) {
+    case 8:
+    case 9:
+        rows = kAllKinds;
+        rowCount = 4;
+        parameters = kind == 8 ? kDca : kMute;
+        parameterCount = 1;
+        break;
+    case 10:
+        rows = kInputs;
+        rowCount = 1;
+        break;
+    case 11:
+        rows = kMixStereo;
+        rowCount = 2;
+        break;
+    case 12:
+        rows = kMatrices;
+        rowCount = 1;
+        break;
+    default:
+        return kResultFailed;
+    }
+    if (kind >= 10) {
+        parameters = kLabels;
+        parameterCount = 3;
+    }
+    FieldCollection* collection = contents.fieldCollection();
+    if (!collection)
+        return kResultFailed;
+    // The group level of the assignments (Kind/DCA/Assign: level 2).
+    constexpr uint32_t kGroupLevel = 2;
+    uint32_t result = kResultOk;
+    for (size_t k = 0; k < rowCount; ++k) {
+        const std::string channelKind = rows[k].channelKind;
+        MMSAddress relation(collection, 0, nullptr, (channelKind + "/Signal/Relation").c_str());
+        MMSAddress channel(collection, 0, nullptr, channelKind.c_str());
+        if (!channel.isBound())
+            continue;
+        const uint32_t channels = channel.getArraySize(0);
+        for (uint32_t n = 0; n < channels; ++n) {
+            bool head = false;
+            if (rows[k].evenOdd) {
+                head = n % 2 == 0;
+            } else {
+                if (!relation.isBound())
+                    continue;
+                relation.setIndex(0, int32_t(n));
+                uint32_t read = kResultOk;
+                const OVariant value = contents.getValue(0, relation, &read);
+                if (isFailed(read)) {
+                    result |= read;
+                    continue;
+                }
+                head = int32_t(value.getInteger()) == kPairHead;
+            }
+            if (!head)
+                continue;
+            for (size_t p = 0; p < parameterCount; ++p) {
+                MMSAddress parameter(collection, 0, nullptr, (channelKind + parameters[p]).c_str());
+                if (!parameter.isBound()) {
+                    result |= kResultFailed;
+                    continue;
+                }
+                if (useGroupNumber && parameter.levelCount() > kGroupLevel)
+                    parameter.setIndex(kGroupLevel, int32_t(groupNumber));
+                uint32_t r = parameter.setIndex(0, int32_t(n));
+                uint32_t read = kResultFailed;
+                OVariant value;
+                if (r == kResultOk)
+                    value = contents.getValue(0, parameter, &read);
+                r |= read;
+                if (r == kResultOk)
+                    r = parameter.setIndex(0, int32_t(n + 1));
+                if (r == kResultOk)
+                    r = contents.setValue(0, parameter, value);
+                result |= r;
+            }
+        }
+    }
+    return result;
+}
+
+// --- contents -----------------------------------------------------------------------
+
+LibraryContentsImplForNimbus::LibraryContentsImplForNimbus() : fieldData_(kFieldCount) {}
+
+LibraryContentsImplForNimbus::~LibraryContentsImplForNimbus() = default;
+
+uint32_t LibraryContentsImplForNimbus::initialize(FieldCollection* collection)
+{
+    if (!collection)
+        return kResultFailed;
+    if (collection_)
+        return collection_ == collection ? kResultOk : kResultFailed;
+    collection_ = collection;
+    filters_.bind(collection);
+    basic_.bind(collection, &mbdf_, &indexList_);
+    names_.bind(collection, &mbdf_, &indexList_);
+    return kResultOk;
+}
+
+AbstractLibraryContentsProc* LibraryContentsImplForNimbus::procedureOf(uint32_t kind)
+{
+    if (kind >= 8 && kind <= 12)
+        return &names_;
+    return &basic_;
+}
+
+uint32_t LibraryContentsImplForNimbus::store(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                                             const PlaceholderMap& map, bool useDefaults)
+{
+    if (!collection_)
+        return kResultFailed;
+    PlaceholderMap full = map;
+    addChannelCountPlaceholders(&full, collection_);
+    return procedureOf(kind)->store(kind, firstPattern, secondPattern, full, useDefaults);
+}
+
+uint32_t LibraryContentsImplForNimbus::prepareFieldData(uint32_t kind, const char* firstPattern,
+                                                        const char* secondPattern, const PlaceholderMap& map)
+{
+    if (!collection_)
+        return kResultFailed;
+    filters_.clear();
+    for (FieldData& data : fieldData_)
+        data.clear();
+    uint32_t result = kResultOk;
+    for (uint32_t index : fieldsOfKind(kind, firstPattern, secondPattern, map)) {
+        MMS::IField* field = collection_->getField(index);
+        if (field)
+            result |= fieldData_[index].exportFrom(field, nullptr);
+    }
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                                              const PlaceholderMap& map, bool useAddressFilter,
+                                              ISceneFilterImpl* recallFilter)
+{
+    if (!collection_)
+        return kResultFailed;
+    PlaceholderMap full = map;
+    addChannelCountPlaceholders(&full, collection_);
+    report_ = CustomLibraryReadReport{};
+    const uint32_t prepared = prepareFieldData(kind, firstPattern, secondPattern, full);
+    if (isFailed(prepared))
+        return prepared;
+    return procedureOf(kind)->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
+}
+
+std::string LibraryContentsImplForNimbus::customText() const
+{
+    if (mbdf_.getBlockCount() == 0)
+        return std::string();
+    auto& self = const_cast<FILECACHE::MBDF&>(mbdf_);
+    const auto* block = dynamic_cast<const HaldenPresetCustomBlock*>(self.getBlock(self.at(0)));
+    return block ? block->text() : std::string();
+}
+
+uint32_t LibraryContentsImplForNimbus::setCustomText(const std::string& text)
+{
+    mbdf_.clear();
+    indexList_.clear();
+    auto block = std::make_unique<HaldenPresetCustomBlock>();
+    if (isFailed(block->setText(text)) || isFailed(mbdf_.addBlock(std::move(block))))
+        return kResultFailed;
+    indexList_.push_back(0);
+    return kResultOk;
+}
+
+OVariant LibraryContentsImplForNimbus::getValue(uint32_t fieldIndex, const MMSAddress& address,
+                                                uint32_t* result) const
+{
+    if (fieldIndex >= fieldData_.size()) {
+        if (result)
+            *result = kResultFailed;
+        return OVariant();
+    }
+    return fieldData_[fieldIndex].getValue(address, result);
+}
+
+uint32_t LibraryContentsImplForNimbus::setValue(uint32_t fieldIndex, const MMSAddress& address, const OVariant& value)
+{
+    if (fieldIndex >= fieldData_.size())
+        return kResultFailed;
+    return fieldData_[fieldIndex].setValue(address, value);
+}
+
+void addChannelCountPlaceholders(PlaceholderMap* map, FieldCollection* collection)
+{
+    if (!map || !collection)
+        return;
+    static const struct {
+        const char* key;
+        const char* path;
+    } kCounts[] = {{"#AllInput", "InputChannel"}, {"#AllMix", "Mix"}, {"#AllMatrix", "Matrix"},
+                   {"#AllStereo", "Stereo"},      {"#AllDCA", "DCA"}};
+    for (const auto& c : kCounts) {
+        if (map->count(c.key))
+            continue;
+        MMSAddress address(collection, 0, nullptr, c.path);
+        if (address.isBound())
+            setPlaceholder(map, c.key, decimalText(address.getArraySize(0)).c_str());
+    }
+}
+
+// --- overlay -------------------------------------------------------------------------
+
+namespace {
+
+struct OverlayRow {
+    const char* isolate;
+    const char* exclude;
+    const char* level;
+    bool busTypeTest;
+};
+
+const OverlayRow kOverlayRows[] = {
+    {"Isolate/InputChannel", "InputChannel/ToMix/Exclude", "InputChannel/ToMix/Level", true},
+    {"Isolate/InputChannel", "InputChannel/ToMatrix/Exclude", "InputChannel/ToMatrix/Level", false},
+    {"Isolate/InputChannel", "InputChannel/Fader/Exclude", "InputChannel/Fader/Level", false},
+    {"Isolate/Mix", "Mix/ToMatrix/Exclude", "Mix/ToMatrix/Level", false},
+    {"Isolate/Mix", "Mix/Fader/Exclude", "Mix/Fader/Level", false},
+    {"Isolate/Matrix", "Matrix/Fader/Exclude", "Matrix/Fader/Level", false},
+    {"Isolate/Stereo", "Stereo/ToMatrix/Exclude", "Stereo/ToMatrix/Level", false},
+    {"Isolate/Stereo", "Stereo/Fader/Exclude", "Stereo/Fader/Level", false},
+    {"Isolate/DCA", "DCA/Fader/Exclude", "DCA/Fader/Level", false},
+};
+
+struct Resolved {
+    uint32_t ids[5] = {};
+    uint32_t levels = 0;
+    bool ok = false;
+};
+
+Resolved resolve(MMS::IField* field, const char* path)
+{
+    Resolved r;
+    r.ok = !MMS::isFailure(field->getNodeIds(r.ids, &r.levels, 5, nullptr, path, uint32_t(std::strlen(path) + 1)));
+    return r;
+}
+
+uint32_t arraySizeAt(MMS::IField* field, const Resolved& r, uint32_t level)
+{
+    uint32_t size = 0;
+    if (!r.ok || r.levels < level || MMS::isFailure(field->getArraySizeById(&size, nullptr, r.ids, level)))
+        return 0;
+    return size;
+}
+
+} // namespace
+
+uint32_t applyIsolateToSendLevels(MMS::IField* live, MMS::IField* overlay, MMS::IField* isolate)
+{
+    if (!live || !overlay || !isolate)
+        return kResultFailed;
+    for (const OverlayRow& row : kOverlayRows) {
+        const Resolved iso = resolve(isolate, row.isolate);
+        const Resolved exclude = resolve(overlay, row.exclude);
+        const Resolved offset = resolve(overlay, row.level);
+        const Resolved target = resolve(live, row.level);
+        const Resolved busType = resolve(live, "Mix/BusType");
+        const uint32_t channels = iso.levels >= 2 ? arraySizeAt(isolate, iso, 2) : 0;
+        const uint32_t sends = offset.levels > 1 ? arraySizeAt(overlay, offset, 2) : 0;
+        if (channels == 0 || sends == 0 || !exclude.ok || !target.ok)
+            continue;
+        OVariantArray isolated(OVariant::TYPE_UINT, 1, channels);
+        uint32_t from[5] = {}, to[5] = {};
+        to[iso.levels - 1] = channels - 1;
+        MMS::Result r = isolate->getPrmArrayById(&isolated, nullptr, nullptr, nullptr, iso.ids, from, to, iso.levels,
+                                                 false, 0);
+        if (MMS::isFailure(r))
+            return r;
+        std::vector<bool> fixed(sends, false);
+        if (row.busTypeTest) {
+            if (!busType.ok)
+                return kResultFailed;
+            for (uint32_t s = 0; s < sends; ++s) {
+                uint32_t idx[5] = {s, 0, 0, 0, 0};
+                OVariant type;
+                if (MMS::isFailure(live->getPrmById(&type, nullptr, nullptr, busType.ids, idx, busType.levels, false, 0)))
+                    return kResultFailed;
+                fixed[s] = type.getString() && std::strncmp(type.getString(), "FIXED", 8) == 0;
+            }
+        }
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+            if (isolated.getIntegerAt(ch) != 0)
+                continue;
+            // The channel's sends: the send level at level 2 runs over every send.
+            uint32_t f[5] = {ch, 0, 0, 0, 0}, t[5] = {ch, sends - 1, 0, 0, 0};
+            OVariantArray excluded(OVariant::TYPE_UINT, 1, sends);
+            OVariantArray offsets(OVariant::TYPE_INT, 2, sends);
+            OVariantArray levels(OVariant::TYPE_INT, 2, sends);
+            if (MMS::isFailure(overlay->getPrmArrayById(&excluded, nullptr, nullptr, nullptr, exclude.ids, f, t,
+                                                        exclude.levels, false, 0))
+                || MMS::isFailure(overlay->getPrmArrayById(&offsets, nullptr, nullptr, nullptr, offset.ids, f, t,
+                                                           offset.levels, false, 0))
+                || MMS::isFailure(live->getPrmArrayById(&levels, nullptr, nullptr, nullptr, target.ids, f, t,
+                                                        target.levels, false, 0)))
+                return kResultFailed;
+            for (uint32_t s = 0; s < sends; ++s) {
+                if (fixed[s] || excluded.getIntegerAt(s) != 0)
+                    continue;
+                int32_t level = int32_t(levels.getIntegerAt(s)) + int32_t(offsets.getIntegerAt(s));
+                level = level < -32768 ? -32768 : (level > 1000 ? 1000 : level);
+                levels.setAt(s, int32_t(level));
+            }
+            r = live->setPrmArrayRangeById(levels, nullptr, target.ids, f, t, target.levels, false, false, 0, 0, 0,
+                                           nullptr, nullptr);
+            if (MMS::isFailure(r))
+                return r;
+        }
+    }
+    return kResultOk;
+}
+
+// --- copy and paste ------------------------------------------------------------------
+
+uint32_t LibraryParamCopyPasteImplForNimbus::initialize(FieldCollection* collection, ILibraryPasteNotifier* notifier,
+                                                        ISceneFilterImpl* recallFilter, ILibraryLockHooks* hooks)
+{
+    const uint32_t r = LibraryContentsImplForNimbus::initialize(collection);
+    if (r == kResultOk) {
+        notifier_ = notifier;
+        recallFilter_ = recallFilter;
+        hooks_ = hooks;
+    }
+    return r;
+}
+
+uint32_t LibraryParamCopyPasteImplForNimbus::copy(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                                                  const PlaceholderMap& map, const char* title, bool useDefaults)
+{
+    if (!fieldCollection() || !firstPattern)
+        return kResultFailed;
+    if (hooks_)
+        hooks_->begin();
+    lockFieldCollectionForWrite(fieldCollection());
+    const uint32_t r = store(kind, firstPattern, secondPattern, map, useDefaults);
+    unlockFieldCollectionForWrite(fieldCollection());
+    if (hooks_)
+        hooks_->end();
+    if (r == kResultOk) {
+        copiedKind_ = int32_t(kind);
+        copiedFirst_ = firstPattern;
+        copiedSecond_ = secondPattern ? secondPattern : "";
+        copiedTitle_ = title ? title : "";
+    }
+    return r;
+}
+
+uint32_t LibraryParamCopyPasteImplForNimbus::paste(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                                                   const PlaceholderMap& map, bool keepFilter)
+{
+    if (!fieldCollection() || !firstPattern || copiedKind_ < 0 || uint32_t(copiedKind_) != kind)
+        return kResultFailed;
+    if (hooks_)
+        hooks_->begin();
+    lockFieldCollectionForWrite(fieldCollection());
+    if (notifier_)
+        notifier_->beforePaste(0);
+    const uint32_t r = recall(kind, firstPattern, secondPattern, map, false, keepFilter ? nullptr : recallFilter_);
+    unlockFieldCollectionForWrite(fieldCollection());
+    if (hooks_)
+        hooks_->end();
+    return r;
+}
+
+} // namespace MMSFUNC

@@ -1,0 +1,176 @@
+// The library contents of one library item: the custom-library block it is
+// kept in, the field data a recall prepares (one per field) and the filters
+// that let only the item's own values through. Store writes the item's text
+// from the console; recall reads it into the field data and copies the
+// kind's subtrees into the console. The name, DCA and mute kinds (8 to 12)
+// carry the settings of each channel pair's first channel over to its
+// partner before the copy. LibraryParamCopyPasteImplForNimbus is the
+// console's parameter copy and paste on top of it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FieldData.h"
+#include "MBDF.h"
+#include "MBDFBlock.h"
+#include "contents/CustomLibraryText.h"
+#include "contents/ParameterSetTables.h"
+#include "filters/LibraryFilterSet.h"
+
+namespace MMSFUNC {
+
+class ISceneFilterImpl;
+class LibraryContentsImplForNimbus;
+
+// The block whose data part is the custom-library text.
+class HaldenPresetCustomBlock : public FILECACHE::MBDFAbstractBlock {
+public:
+    HaldenPresetCustomBlock() { setTag(kHaldenCustomLibraryTag); }
+    uint32_t setText(const std::string& text)
+    {
+        return setData(text.data(), uint32_t(text.size()));
+    }
+    std::string text() const
+    {
+        const uint8_t* data = getData();
+        return data ? std::string(reinterpret_cast<const char*>(data), getDataLength()) : std::string();
+    }
+};
+
+// The procedures of the library kinds. They are bound once to the field
+// collection and to the contents' block container and index list.
+class AbstractLibraryContentsProc {
+public:
+    virtual ~AbstractLibraryContentsProc() = default;
+    uint32_t bind(FieldCollection* collection, FILECACHE::MBDF* mbdf, std::vector<uint32_t>* indexList);
+    // Writes the item's text into a fresh block. A text that cannot be built
+    // leaves the contents empty and answers the failure.
+    virtual uint32_t store(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                           const PlaceholderMap& map, bool useDefaults);
+    virtual uint32_t recall(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                            const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
+                            ISceneFilterImpl* recallFilter) = 0;
+
+protected:
+    const HaldenPresetCustomBlock* firstBlock() const;
+
+    FieldCollection* collection_ = nullptr;
+    FILECACHE::MBDF* mbdf_ = nullptr;
+    std::vector<uint32_t>* indexList_ = nullptr;
+};
+
+class BasicLibraryContentsProcForNimbus : public AbstractLibraryContentsProc {
+public:
+    uint32_t recall(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                    const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
+                    ISceneFilterImpl* recallFilter) override;
+};
+
+class NameDCAMuteLibraryContentsProcForNimbus : public AbstractLibraryContentsProc {
+public:
+    uint32_t recall(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                    const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
+                    ISceneFilterImpl* recallFilter) override;
+};
+
+// Carries each pair head's settings to its partner in the contents' field
+// data (kinds 8 to 12); the group level takes the group number when asked.
+uint32_t propagatePairSettings(LibraryContentsImplForNimbus& contents, uint32_t kind, bool useGroupNumber,
+                               uint32_t groupNumber);
+
+class LibraryContentsImplForNimbus {
+public:
+    LibraryContentsImplForNimbus();
+    virtual ~LibraryContentsImplForNimbus();
+    LibraryContentsImplForNimbus(const LibraryContentsImplForNimbus&) = delete;
+    LibraryContentsImplForNimbus& operator=(const LibraryContentsImplForNimbus&) = delete;
+
+    uint32_t initialize(FieldCollection* collection);
+    FieldCollection* fieldCollection() const { return collection_; }
+
+    uint32_t store(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
+                   bool useDefaults = false);
+    uint32_t recall(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
+                    bool useAddressFilter, ISceneFilterImpl* recallFilter);
+
+    // The item's text as kept in its block; setting it replaces the block.
+    std::string customText() const;
+    uint32_t setCustomText(const std::string& text);
+    bool isEmpty() const { return mbdf_.getBlockCount() == 0; }
+
+    std::vector<FieldData>& fieldData() { return fieldData_; }
+    LibraryFilterSet& filterSet() { return filters_; }
+    // The field data of the fields a kind's templates reach, exported afresh
+    // from the console; the filters start with every flag set.
+    uint32_t prepareFieldData(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                              const PlaceholderMap& map);
+    OVariant getValue(uint32_t fieldIndex, const MMSAddress& address, uint32_t* result) const;
+    uint32_t setValue(uint32_t fieldIndex, const MMSAddress& address, const OVariant& value);
+    // What the last recall's text carried and what it had to leave out.
+    const CustomLibraryReadReport& lastReport() const { return report_; }
+    CustomLibraryReadReport& report() { return report_; }
+
+private:
+    AbstractLibraryContentsProc* procedureOf(uint32_t kind);
+
+    FieldCollection* collection_ = nullptr;
+    FILECACHE::MBDF mbdf_;
+    std::vector<uint32_t> indexList_;
+    std::vector<FieldData> fieldData_;
+    LibraryFilterSet filters_;
+    BasicLibraryContentsProcForNimbus basic_;
+    NameDCAMuteLibraryContentsProcForNimbus names_;
+    CustomLibraryReadReport report_;
+};
+
+// Channel counts the templates enumerate ("#AllInput", "#AllMix",
+// "#AllMatrix", "#AllStereo", "#AllDCA"), from the mixing memory, for the
+// keys the map does not give.
+void addChannelCountPlaceholders(PlaceholderMap* map, FieldCollection* collection);
+
+// Rewrites live fader and send levels by adding the overlay offsets, channel
+// by channel, sparing isolated channels, excluded sends and fixed mix buses.
+uint32_t applyIsolateToSendLevels(MMS::IField* live, MMS::IField* overlay, MMS::IField* isolate);
+
+// Told before a paste (its value is always 0).
+class ILibraryPasteNotifier {
+public:
+    virtual ~ILibraryPasteNotifier() = default;
+    virtual uint32_t beforePaste(uint32_t value) = 0;
+};
+
+// Wraps a copy or paste (the device-control task's lock).
+class ILibraryLockHooks {
+public:
+    virtual ~ILibraryLockHooks() = default;
+    virtual uint32_t begin() = 0;
+    virtual uint32_t end() = 0;
+};
+
+class LibraryParamCopyPasteImplForNimbus : public LibraryContentsImplForNimbus {
+public:
+    uint32_t initialize(FieldCollection* collection, ILibraryPasteNotifier* notifier, ISceneFilterImpl* recallFilter,
+                        ILibraryLockHooks* hooks);
+    uint32_t copy(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
+                  const char* title, bool useDefaults = false);
+    // keepFilter: the recall filter is left out of the paste.
+    uint32_t paste(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
+                   bool keepFilter);
+    int32_t getCopiedKind() const { return copiedKind_; }
+    std::string getCopiedFirstPattern() const { return copiedFirst_; }
+    std::string getCopiedSecondPattern() const { return copiedSecond_; }
+    std::string getCopiedTitle() const { return copiedTitle_; }
+
+private:
+    int32_t copiedKind_ = -1;
+    std::string copiedFirst_;
+    std::string copiedSecond_;
+    std::string copiedTitle_;
+    ILibraryPasteNotifier* notifier_ = nullptr;
+    ISceneFilterImpl* recallFilter_ = nullptr;
+    ILibraryLockHooks* hooks_ = nullptr;
+};
+
+} // namespace MMSFUNC

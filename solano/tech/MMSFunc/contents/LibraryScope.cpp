@@ -1,0 +1,378 @@
+#include "contents/LibraryScope.h"
+
+#include <cstring>
+#include <memory>
+
+#include "ExportDataAccessor.h"
+#include "Field.h"
+#include "FieldCollection.h"
+#include "FieldData.h"
+#include "FieldTables.h"
+#include "contents/Results.h"
+#include "filters/LibraryFilterSet.h"
+#include "filters/SceneFilter.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+std::string trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// The subtype name of a scope variant, or null for the kind's own list.
+const char* variantSubtype(uint32_t kind, uint32_t variant)
+{
+    static const char* const kOutputEq[] = {"Mix/Matrix/Stereo", "PEQ on GEQ", "Monitor/Cue"};
+    static const char* const kDynamics[] = {"KX Comp", "Classic Comp", "EXPANDER", "GATE", "DUCKING", "DE-ESSER"};
+    static const char* const kPortToPort[] = {"LOCAL", "WX1", "WX2", "WX3", "WX4", "SLOT TO SLOT"};
+    if (kind == 1 && variant >= 5 && variant <= 7)
+        return kOutputEq[variant - 5];
+    if (kind == 2 && variant >= 8 && variant <= 13)
+        return kDynamics[variant - 8];
+    if (kind == 17 && variant >= 14 && variant <= 19)
+        return kPortToPort[variant - 14];
+    return nullptr;
+}
+
+// The one element index of a template part: "*" and "#All..." counts are
+// every element.
+int32_t indexOfPart(const std::string& text)
+{
+    if (text == "*" || text.compare(0, 4, "#All") == 0)
+        return MMSAddress::kEvery;
+    return int32_t(std::strtol(text.c_str(), nullptr, 10));
+}
+
+std::string countKeyAt(const std::string& path, const PlaceholderMap& map, uint32_t* count, bool* found)
+{
+    const size_t hash = path.find('#');
+    *count = 1;
+    *found = hash == std::string::npos;
+    if (hash == std::string::npos)
+        return std::string();
+    for (const auto& [key, value] : map) {
+        if (value.getType() != OVariant::TYPE_STRING || path.compare(hash, key.size(), key) != 0)
+            continue;
+        *count = uint32_t(std::strtoul(value.getString() ? value.getString() : "", nullptr, 10));
+        *found = true;
+        return key;
+    }
+    return std::string();
+}
+
+} // namespace
+
+uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddress* address,
+                              FieldCollection* collection, const std::string& templ, const PlaceholderTextMap& map)
+{
+    if (!collection || !fieldIndex || !path || !address)
+        return kResultFailed;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= templ.size()) {
+        const size_t slash = templ.find('/', start);
+        const std::string part = templ.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!trimmed(part).empty())
+            parts.push_back(part);
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (parts.empty())
+        return kResultFailed;
+    std::string root = trimmed(parts[0]);
+    for (const auto& [key, value] : map) {
+        const size_t at = root.find(key);
+        if (!key.empty() && at != std::string::npos) {
+            root.replace(at, key.size(), value);
+            break;
+        }
+    }
+    *fieldIndex = fixedFieldIndexOfRoot(root);
+    path->clear();
+    std::vector<int32_t> indices;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const size_t colon = parts[i].find(':');
+        std::string name = colon == std::string::npos ? parts[i] : parts[i].substr(0, colon);
+        std::string index = colon == std::string::npos ? "0" : parts[i].substr(colon + 1);
+        const auto byName = map.find(trimmed(name));
+        if (byName != map.end())
+            name = byName->second;
+        const auto byIndex = map.find(trimmed(index));
+        if (byIndex != map.end())
+            index = byIndex->second;
+        if (!path->empty())
+            *path += "/";
+        *path += trimmed(name);
+        indices.push_back(indexOfPart(trimmed(index)));
+    }
+    address->clear();
+    MMS::IField* field = *fieldIndex < kNoField ? collection->getField(*fieldIndex) : nullptr;
+    if (field && !path->empty()) {
+        address->setAddress(field, nullptr, path->c_str());
+        address->setIndices(indices.data(), uint32_t(indices.size()));
+    }
+    return kResultOk;
+}
+
+std::vector<std::string> scopeTemplatesOf(uint32_t kind, uint32_t variant)
+{
+    std::vector<std::string> out;
+    if (kind >= kParameterSetTableCount || kind > 80)
+        return out;
+    const char* subtype = variantSubtype(kind, variant);
+    const char* second = kind == 2 ? (subtype ? subtype : "KX Comp") : "";
+    uint32_t textCount = 0, copyCount = 0;
+    const char* const* texts = nullptr;
+    const char* const* copies = nullptr;
+    selectParameterSetRow(kind, kind == 2 ? nullptr : (subtype ? subtype : ""), second, &textCount, &texts,
+                          &copyCount, &copies);
+    uint32_t pairCount = 0;
+    const SubstitutionPair* pairs = nullptr;
+    if (kind != 2)
+        selectSubstitutionRow(kind, subtype ? subtype : "", &pairCount, &pairs);
+    for (uint32_t i = 0; i < copyCount; ++i) {
+        std::string templ = copies[i];
+        applySubstitution(&templ, pairCount, pairs);
+        if (templ.empty() || templ.compare(0, 7, "INVALID") == 0)
+            continue;
+        out.push_back(templ);
+    }
+    return out;
+}
+
+uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entry, uint32_t kind,
+                          FieldCollection* collection, uint32_t usageBit)
+{
+    if (!entry || kind >= kParameterSetTableCount)
+        return kResultFailed;
+    const ParameterSetTable& table = kParameterSetTables[kind];
+    std::vector<std::string> selected;
+    for (uint32_t i = 0; i < table.scopeFilterCount; ++i)
+        if (table.scopeFilters[i].usageMask & (1u << usageBit))
+            selected.push_back(table.scopeFilters[i].path);
+    const AddressFilterCallback predicate = usageBit == kScopeUsageRecall ? elementPredicateOfKind(kind) : nullptr;
+    if (selected.empty() && !predicate)
+        return kResultOk;
+    const uint32_t created = entry->filter.create(collection, entry->fieldIndex, false);
+    if (isFailed(created))
+        return created;
+    uint32_t result = kResultOk;
+    for (const std::string& templ : selected) {
+        uint32_t field = kNoField;
+        std::string path;
+        MMSAddress address;
+        if (parseTemplateAddress(&field, &path, &address, collection, templ, map) == kResultOk && address.isBound())
+            result |= entry->filter.setAddress(address);
+    }
+    if (predicate && entry->address.isBound()) {
+        // Every element of the entry's ranges whose current value the
+        // predicate accepts is set in the filter.
+        const MMSAddress& base = entry->address;
+        const uint32_t levels = base.levelCount();
+        uint32_t from[MMSAddress::kMaxLevels] = {}, to[MMSAddress::kMaxLevels] = {};
+        for (uint32_t l = 0; l < levels; ++l) {
+            from[l] = base.isIndexWildcard(l) ? 0 : uint32_t(base.getIndex(l));
+            to[l] = base.isIndexWildcard(l) ? base.getMaxIndex(l) : from[l];
+        }
+        uint32_t current[MMSAddress::kMaxLevels];
+        std::memcpy(current, from, sizeof current);
+        for (;;) {
+            MMSAddress at = base;
+            at.setIndices(current, levels);
+            if (at.getChildCount() == 0 && predicate(at))
+                result |= entry->filter.setAddress(at);
+            if (levels == 0 || MMS::isFailure(mms_nextIndex(current, from, to, levels)))
+                break;
+        }
+    }
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+uint32_t buildScopeEntries(const PlaceholderTextMap& map, uint32_t kind, std::vector<LibraryScopeEntry>* entries,
+                           FieldCollection* collection, uint32_t variant, uint32_t usageBit, bool withFilters)
+{
+    if (!entries)
+        return kResultFailed;
+    for (const std::string& templ : scopeTemplatesOf(kind, variant)) {
+        LibraryScopeEntry entry;
+        if (parseTemplateAddress(&entry.fieldIndex, &entry.path, &entry.address, collection, templ, map)
+            != kResultOk)
+            continue;
+        if (withFilters)
+            buildScopeFilter(map, &entry, kind, collection, usageBit);
+        entries->push_back(std::move(entry));
+    }
+    return entries->empty() ? kResultFailed : kResultOk;
+}
+
+namespace {
+
+// Imports an export of the subtree at the address into the live field; the
+// filter (the live field's whole-root bitmap) protects what it keeps out.
+uint32_t importSubtree(MMS::IField* live, const char* rootId, const MMSAddress& address, uint8_t* buffer,
+                       uint32_t size, const AbstractFilter* filter)
+{
+    uint32_t indices[MMSAddress::kMaxLevels];
+    address.elementIndices(indices);
+    const uint8_t* mask = filter ? filter->getData() : nullptr;
+    const uint32_t maskSize = mask ? filter->getSize() : 0;
+    const MMS::Result r = live->importDataById(buffer, size, const_cast<uint8_t*>(mask), maskSize, rootId,
+                                               address.nodeIds(), indices, address.levelCount(), false,
+                                               MMS::kImportNotifyLinks | 0x1, 0, 0, nullptr);
+    return MMS::isFailure(r) ? kResultFailed : kResultOk;
+}
+
+} // namespace
+
+uint32_t restoreFieldSubtree(const FieldData& data, MMS::IField* live, const char* rootId, const MMSAddress& address,
+                             const AbstractFilter* filter)
+{
+    if (address.levelCount() == 0 || !live || !data.hasData())
+        return kResultFailed;
+    uint32_t indices[MMSAddress::kMaxLevels];
+    address.elementIndices(indices);
+    // The subtree is cut straight out of the held data where they cover it:
+    // a scratch copy of the whole memory per subtree would make a recall of
+    // every channel's settings crawl.
+    if (data.address().levelCount() == 0) {
+        uint32_t size = 0;
+        if (!MMS::isFailure(mms_getSubExportSizeById(&size, data.getData(), data.getSize(), nullptr,
+                                                     address.nodeIds(), indices, address.levelCount(), false, false))
+            && size) {
+            std::vector<uint8_t> buffer(size);
+            uint32_t written = 0;
+            if (!MMS::isFailure(mms_extractSubExportById(buffer.data(), &written, size, data.getData(),
+                                                         data.getSize(), nullptr, address.nodeIds(), indices,
+                                                         address.levelCount(), false, false)))
+                return importSubtree(live, rootId, address, buffer.data(), written, filter);
+        }
+    }
+    // Otherwise through a scratch field of the live field's layout.
+    static const char* const kScratchRoot = "Root";
+    std::unique_ptr<MMS::IField> scratch(createScratchField(live, rootId, kScratchRoot));
+    if (!scratch)
+        return kResultFailed;
+    if (isFailed(data.importTo(scratch.get(), kScratchRoot, filter, 0, false, false, true)))
+        return kResultFailed;
+    uint32_t size = 0;
+    if (MMS::isFailure(scratch->getExportDataSizeFast(&size, kScratchRoot, address.nodeIds(), address.levelCount(),
+                                                      false))
+        || size == 0)
+        return kResultFailed;
+    std::vector<uint8_t> buffer(size);
+    uint32_t written = 0;
+    if (MMS::isFailure(scratch->exportDataFast(buffer.data(), size, &written, kScratchRoot, address.nodeIds(), indices,
+                                               address.levelCount(), false, MMS::kOrderHost, false, false, 0, nullptr,
+                                               0)))
+        return kResultFailed;
+    return importSubtree(live, rootId, address, buffer.data(), written, filter);
+}
+
+uint32_t copyParameterSubtree(FieldCollection* collection, std::vector<FieldData>* fieldData, uint32_t fieldIndex,
+                              const AbstractFilter* filter, const std::string& rest, const PlaceholderMap& map,
+                              uint32_t depth)
+{
+    if (depth >= 5)
+        return kResultFailed;
+    uint32_t count = 1;
+    bool found = false;
+    const std::string key = countKeyAt(rest, map, &count, &found);
+    if (!found || count > 1000)
+        return kResultFailed;
+    std::string zero = rest;
+    if (!key.empty())
+        replaceAll(&zero, key, "0");
+    const bool leaf = zero.find('#') == std::string::npos;
+    MMS::IField* live = collection->getField(fieldIndex);
+    uint32_t result = kResultOk;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string element = rest;
+        if (!key.empty())
+            replaceAll(&element, key, decimalText(i));
+        if (!leaf) {
+            result |= copyParameterSubtree(collection, fieldData, fieldIndex, filter, element, map, depth + 1);
+            continue;
+        }
+        uint32_t ids[5], indices[5], levels = 0;
+        if (isFailed(resolveIndexedPath(ids, indices, &levels, 5, live, element, nullptr))) {
+            result |= kResultFailed;
+            continue;
+        }
+        MMSAddress address(live, nullptr, ids, levels);
+        address.setIndices(indices, levels);
+        result |= restoreFieldSubtree((*fieldData)[fieldIndex], live, nullptr, address, filter);
+    }
+    return result;
+}
+
+uint32_t copyParameterSet(uint32_t /*kind*/, FieldCollection* collection, std::vector<FieldData>* fieldData,
+                          LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, const std::string& path,
+                          const PlaceholderMap& map)
+{
+    std::string root, rest;
+    uint32_t fieldIndex = kNoField;
+    if (splitRootPath(path, &root, &rest) != kResultOk || isFailed(getFieldIndexOfRoot(root.c_str(), &fieldIndex)))
+        return kResultOk;
+    if (!collection || !fieldData || fieldIndex >= collection->getFieldCount() || fieldIndex >= fieldData->size()
+        || fieldIndex >= kNoField)
+        return kResultOk;
+    AbstractFilter merged;
+    const AbstractFilter* filter = nullptr;
+    if (libraryFilters) {
+        if (AbstractFilter* own = libraryFilters->existingFilterOf(fieldIndex)) {
+            merged = *own;
+            filter = &merged;
+        }
+    }
+    if (recallFilter && recallFilter->isFieldActive(fieldIndex)) {
+        if (AbstractFilter* recall = recallFilter->getFieldFilter(fieldIndex)) {
+            if (filter)
+                merged.merge(*recall);
+            else
+                filter = recall;
+        }
+    }
+    return copyParameterSubtree(collection, fieldData, fieldIndex, filter, rest, map, 0);
+}
+
+uint32_t copyParameterSets(uint32_t kind, FieldCollection* collection, const char* firstPattern,
+                           const char* secondPattern, const PlaceholderMap& map, std::vector<FieldData>* fieldData,
+                           LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, bool refresh)
+{
+    uint32_t textCount = 0, copyCount = 0;
+    const char* const* texts = nullptr;
+    const char* const* copies = nullptr;
+    if (isFailed(selectParameterSetRow(kind, firstPattern, secondPattern, &textCount, &texts, &copyCount, &copies))
+        || !copies || copyCount == 0)
+        return kResultFailed;
+    uint32_t pairCount = 0;
+    const SubstitutionPair* pairs = nullptr;
+    selectSubstitutionRow(kind, firstPattern, &pairCount, &pairs);
+    if (recallFilter && refresh && fieldData)
+        recallFilter->refreshWithCache(*fieldData);
+    const bool setupRoot = useSetupRoot(kind, firstPattern, map);
+    // Failed subtrees are reported, not swallowed: a recall that carried
+    // only part of an item must say so.
+    uint32_t result = kResultOk;
+    for (uint32_t i = 0; i < copyCount; ++i) {
+        std::string templ = copies[i];
+        applySubstitution(&templ, pairCount, pairs);
+        if (setupRoot)
+            replaceAll(&templ, "Mixing", "Setup");
+        std::string path;
+        if (expandTemplate(&path, templ, firstPattern, map) != kResultOk || path.empty())
+            continue;
+        const PlaceholderMap copy = map;
+        result |= copyParameterSet(kind, collection, fieldData, libraryFilters, recallFilter, path, copy);
+    }
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+} // namespace MMSFUNC

@@ -1,0 +1,241 @@
+// Library contents over the KX40 trees: name, DCA and mute items with their
+// channel pairs, overlay send levels, copy and paste, scope entries and the
+// parameter copy, and the rack and GEQ recall rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "FieldData.h"
+#include "contents/LibraryContents.h"
+#include "contents/LibraryScope.h"
+#include "contents/RackRules.h"
+#include "support.h"
+
+using contents_test::getInt;
+using contents_test::kFailed;
+using contents_test::put;
+using namespace MMSFUNC;
+
+namespace {
+
+PlaceholderMap mapWith(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    PlaceholderMap map;
+    for (const auto& [key, value] : entries)
+        setPlaceholder(&map, key, value);
+    return map;
+}
+
+TEST(LibraryContents, DcaItemCarriesEachPairHeadsAssignmentToItsPartner)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    put(mixing, "InputChannel/Signal/Relation", {4, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/DCA/Assign", {4, 0, 3}, OVariant(uint32_t(1)));
+    put(mixing, "InputChannel/DCA/Assign", {5, 0, 2}, OVariant(uint32_t(1)));
+    put(mixing, "Stereo/DCA/Assign", {0, 0, 3}, OVariant(uint32_t(1)));
+    put(mixing, "DCA/Label/Name", {3, 0, 0}, OVariant("Drums", 64));
+
+    LibraryContentsImplForNimbus item;
+    ASSERT_EQ(item.initialize(&m.collection), 0u);
+    const PlaceholderMap map = mapWith({{"#Ch", "3"}});
+    ASSERT_EQ(item.store(8, "InputChannel", "", map), 0u);
+
+    // The console changed meanwhile; the recall brings the item back and
+    // pairs follow their heads.
+    put(mixing, "InputChannel/DCA/Assign", {4, 0, 3}, OVariant(uint32_t(0)));
+    put(mixing, "DCA/Label/Name", {3, 0, 0}, OVariant("x", 64));
+    ASSERT_EQ(item.recall(8, "InputChannel", "", map, false, nullptr), 0u);
+    EXPECT_EQ(getInt(mixing, "InputChannel/DCA/Assign", {4, 0, 3}), 1);
+    EXPECT_EQ(getInt(mixing, "InputChannel/DCA/Assign", {5, 0, 3}), 1);
+    EXPECT_EQ(getInt(mixing, "InputChannel/DCA/Assign", {5, 0, 2}), 1);  // another DCA: not in the item
+    EXPECT_EQ(getInt(mixing, "InputChannel/DCA/Assign", {6, 0, 3}), 0);
+    EXPECT_EQ(getInt(mixing, "Stereo/DCA/Assign", {1, 0, 3}), 1);  // stereo pairs are even and odd
+    EXPECT_STREQ(contents_test::get(mixing, "DCA/Label/Name", {3, 0, 0}).getString(), "Drums");
+
+    // Without "#Ch" the group is unknown: the recall says so.
+    EXPECT_EQ(item.recall(8, "InputChannel", "", PlaceholderMap{}, false, nullptr), kFailed);
+}
+
+TEST(LibraryContents, StereoNamesFollowTheirEvenChannel)
+{
+    contents_test::Kx40Memories m;
+    put(*m.mixing, "Stereo/Label/Name", {0, 0, 0}, OVariant("Main", 64));
+    put(*m.mixing, "Stereo/Label/Color", {0, 0, 0}, OVariant("Red", 16));
+    LibraryContentsImplForNimbus item;
+    ASSERT_EQ(item.initialize(&m.collection), 0u);
+    ASSERT_EQ(item.store(11, "Mix", "", {}), 0u);
+    ASSERT_EQ(item.recall(11, "Mix", "", {}, false, nullptr), 0u);
+    EXPECT_STREQ(contents_test::get(*m.mixing, "Stereo/Label/Name", {1, 0, 0}).getString(), "Main");
+    EXPECT_STREQ(contents_test::get(*m.mixing, "Stereo/Label/Color", {1, 0, 0}).getString(), "Red");
+}
+
+TEST(LibraryContents, OverlayAddsOffsetsWithinTheLevelRange)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& live = *m.mixing;
+    MMS::IField& overlay = *m.overlay;
+    put(live, "InputChannel/Fader/Level", {0, 0, 0}, OVariant(int32_t(800)));
+    put(overlay, "InputChannel/Fader/Level", {0, 0, 0}, OVariant(int32_t(500)));
+    put(live, "InputChannel/Fader/Level", {1, 0, 0}, OVariant(int32_t(-20000)));
+    put(overlay, "InputChannel/Fader/Level", {1, 0, 0}, OVariant(int32_t(-20000)));
+    // Input 2 is isolated; mix 5 is a fixed bus; input 0's send to mix 6 is excluded.
+    put(live, "InputChannel/Fader/Level", {2, 0, 0}, OVariant(int32_t(100)));
+    put(overlay, "InputChannel/Fader/Level", {2, 0, 0}, OVariant(int32_t(300)));
+    put(*m.setup, "Isolate/InputChannel", {0, 2}, OVariant(uint32_t(1)));
+    put(live, "Mix/BusType", {5, 0}, OVariant("FIXED", 16));
+    for (uint32_t mix : {4u, 5u, 6u}) {
+        put(live, "InputChannel/ToMix/Level", {0, mix, 0}, OVariant(int32_t(-1000)));
+        put(overlay, "InputChannel/ToMix/Level", {0, mix, 0}, OVariant(int32_t(200)));
+    }
+    put(overlay, "InputChannel/ToMix/Exclude", {0, 6, 0}, OVariant(uint32_t(1)));
+
+    ASSERT_EQ(applyIsolateToSendLevels(&live, &overlay, m.setup.get()), 0u);
+    EXPECT_EQ(getInt(live, "InputChannel/Fader/Level", {0, 0, 0}), 1000);
+    EXPECT_EQ(getInt(live, "InputChannel/Fader/Level", {1, 0, 0}), -32768);
+    EXPECT_EQ(getInt(live, "InputChannel/Fader/Level", {2, 0, 0}), 100);
+    EXPECT_EQ(getInt(live, "InputChannel/ToMix/Level", {0, 4, 0}), -800);
+    EXPECT_EQ(getInt(live, "InputChannel/ToMix/Level", {0, 5, 0}), -1000);
+    EXPECT_EQ(getInt(live, "InputChannel/ToMix/Level", {0, 6, 0}), -1000);
+    EXPECT_EQ(applyIsolateToSendLevels(nullptr, &overlay, m.setup.get()), kFailed);
+}
+
+TEST(LibraryContents, PasteTakesOnlyTheCopiedKind)
+{
+    contents_test::Kx40Memories m;
+    struct Hooks : ILibraryLockHooks {
+        int begins = 0, ends = 0;
+        uint32_t begin() override { return ++begins, 0; }
+        uint32_t end() override { return ++ends, 0; }
+    } hooks;
+    LibraryParamCopyPasteImplForNimbus buffer;
+    ASSERT_EQ(buffer.initialize(&m.collection, nullptr, nullptr, &hooks), 0u);
+    const PlaceholderMap map = mapWith({{"#Ch", "2"}});
+    EXPECT_EQ(buffer.paste(5, "Mix", "", map, false), kFailed);  // nothing copied yet
+    put(*m.mixing, "Mix/Delay/Time", {2, 0, 0}, OVariant(uint32_t(4800)));
+    ASSERT_EQ(buffer.copy(5, "Mix", "", map, "Delay"), 0u);
+    EXPECT_EQ(buffer.getCopiedKind(), 5);
+    EXPECT_EQ(buffer.getCopiedTitle(), "Delay");
+    EXPECT_EQ(buffer.paste(4, "Mix", "", map, false), kFailed);
+    const PlaceholderMap target = mapWith({{"#Ch", "9"}});
+    ASSERT_EQ(buffer.paste(5, "Mix", "", target, false), 0u);
+    EXPECT_EQ(getInt(*m.mixing, "Mix/Delay/Time", {9, 0, 0}), 4800);
+    EXPECT_EQ(hooks.begins, 2);
+    EXPECT_EQ(hooks.ends, 2);
+}
+
+TEST(LibraryScope, TemplatesParseIntoFieldsPathsAndIndices)
+{
+    contents_test::Kx40Memories m;
+    PlaceholderTextMap map;
+    map["#ChType"] = "InputChannel";
+    map["#Ch"] = "7";
+    uint32_t field = 0;
+    std::string path;
+    MMSAddress address;
+    ASSERT_EQ(parseTemplateAddress(&field, &path, &address, &m.collection, "/Mixing/InputChannel:*/DCA:0", map), 0u);
+    EXPECT_EQ(field, 0u);
+    EXPECT_EQ(path, "InputChannel/DCA");
+    EXPECT_EQ(address.getIndex(0), -1);
+    EXPECT_EQ(address.getIndex(1), 0);
+    ASSERT_EQ(parseTemplateAddress(&field, &path, &address, &m.collection, " Mixing / #ChType:#Ch //Fader", map), 0u);
+    EXPECT_EQ(path, "InputChannel/Fader");
+    EXPECT_EQ(address.getIndex(0), 7);
+    ASSERT_EQ(parseTemplateAddress(&field, &path, &address, &m.collection, "/Monitor/Foo:1", map), 0u);
+    EXPECT_EQ(field, 166u);
+    EXPECT_FALSE(address.isBound());
+    EXPECT_EQ(parseTemplateAddress(&field, &path, &address, &m.collection, "//", map), kFailed);
+
+    std::vector<LibraryScopeEntry> entries;
+    EXPECT_EQ(buildScopeEntries(map, 85, &entries, &m.collection, 0, 0, false), kFailed);
+    EXPECT_TRUE(entries.empty());
+    ASSERT_EQ(buildScopeEntries(map, 8, &entries, &m.collection, 0, 0, false), 0u);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[1].path, "InputChannel/DCA");
+    EXPECT_TRUE(entries[1].address.isIndexWildcard(0));
+
+    // The channel's label is kept out of a store (usage 0) of an input channel item.
+    entries.clear();
+    ASSERT_EQ(buildScopeEntries(map, 6, &entries, &m.collection, 1, kScopeUsageStore, true), 0u);
+    const LibraryScopeEntry& channel = entries.back();
+    ASSERT_EQ(channel.path, "InputChannel");
+    EXPECT_TRUE(channel.filter.isActive());
+    EXPECT_EQ(scopeTemplatesOf(2, 13), std::vector<std::string>{"/Mixing/#ChType:#Ch/Dynamics:#DynNo/Bank:#BankNo"});
+    EXPECT_EQ(scopeTemplatesOf(17, 19), std::vector<std::string>{
+                                            "/Setup/SlotToSlot:#AllS2SOUT/OutputPort:#AllS2SPortNum"});
+}
+
+TEST(LibraryScope, CopySkipsEntriesThatDoNotApplyAndReportsMissingData)
+{
+    contents_test::Kx40Memories m;
+    std::vector<FieldData> data(kFieldCount);
+    put(*m.mixing, "Mix/HPF/On", {1, 0, 0}, OVariant(uint32_t(1)));
+    ASSERT_EQ(data[0].exportFrom(m.mixing.get(), nullptr), 0u);
+    put(*m.mixing, "Mix/HPF/On", {1, 0, 0}, OVariant(uint32_t(0)));
+    // "PEQ on GEQ" leaves the HPF and LPF entries out; the EQ of rack 1 side 0 is copied.
+    PlaceholderMap geq = mapWith({{"#RackNo", "1"}, {"#ABNo", "0"}, {"#AllNotch", "4"}, {"#Ch", "0"}});
+    EXPECT_EQ(copyParameterSets(1, &m.collection, "PEQ on GEQ", "", geq, &data, nullptr, nullptr, false), 0u);
+    // A subtree whose field data are missing fails alone.
+    std::vector<FieldData> none(kFieldCount);
+    PlaceholderMap mix = mapWith({{"#Ch", "1"}, {"#BankNo", "0"}, {"#_BankNoForOn", "INVALID"}});
+    EXPECT_EQ(copyParameterSets(1, &m.collection, "Mix", "", mix, &none, nullptr, nullptr, false), kFailed);
+    EXPECT_EQ(copyParameterSets(1, &m.collection, "Mix", "", mix, &data, nullptr, nullptr, false), 0u);
+    EXPECT_EQ(getInt(*m.mixing, "Mix/HPF/On", {1, 0, 0}), 1);
+    EXPECT_EQ(copyParameterSets(2, &m.collection, "InputChannel", "LIMITER", mix, &data, nullptr, nullptr, false),
+              kFailed);
+}
+
+int32_t instancesOf(const char* name)
+{
+    if (std::strcmp(name, "Reverb") == 0)
+        return 1;
+    if (std::strcmp(name, "Mono Delay") == 0)
+        return 2;
+    return -1;
+}
+
+TEST(RackRules, RecallPermissionAndLinkedPartners)
+{
+    contents_test::Kx40Memories m;
+    setPluginInstanceLookup(instancesOf);
+    put(*m.mixing, "GEQRack2/Type", {4, 0}, OVariant("31BandGEQ", 32));
+    put(*m.mixing, "GEQRack2/Type", {5, 0}, OVariant("31BandGEQ", 32));
+    put(*m.mixing, "GEQRack2/Type", {6, 0}, OVariant("Vario15GEQ", 32));
+    put(*m.mixing, "GEQRack2/Type", {7, 0}, OVariant("8BandPEQ", 32));
+    put(*m.mixing, "GEQRack2/GEQLink", {4, 0}, OVariant(uint32_t(1)));
+    auto rackMap = [](const char* rack, const char* side) { return mapWith({{"#RackNo", rack}, {"#ABNo", side}}); };
+
+    EXPECT_TRUE(canRecallRackItem(&m.collection, 3, "", rackMap("4", "0"), nullptr));
+    EXPECT_FALSE(canRecallRackItem(&m.collection, 3, "", rackMap("4", "1"), nullptr));
+    EXPECT_FALSE(canRecallRackItem(&m.collection, 3, "", rackMap("7", "0"), nullptr));
+    EXPECT_FALSE(canRecallRackItem(&m.collection, 1, "PEQ on GEQ", rackMap("4", "0"), nullptr));
+    EXPECT_TRUE(canRecallRackItem(&m.collection, 1, "PEQ on GEQ", rackMap("7", "1"), nullptr));
+    EXPECT_TRUE(canRecallRackItem(&m.collection, 1, "Mix", {}, nullptr));
+
+    auto item = contents_test::loadField(KX40_DESCRIPTORS, "mms_PresetInfo.xml", "PresetInfo");
+    for (const auto& [option, allowed] : {std::pair<const char*, bool>{"15", true}, {"16", false}}) {
+        put(*item, "Info/PresetOption", {0, 0}, OVariant(option, 32));
+        EXPECT_EQ(canRecallRackItem(&m.collection, 3, "", rackMap("6", "0"), item.get()), allowed) << option;
+    }
+
+    PlaceholderMap partner;
+    ASSERT_TRUE(getLinkedRackMap(&m.collection, 3, "", "31BandGEQ", rackMap("5", "0"), &partner));
+    EXPECT_STREQ(placeholderText(partner, "#RackNo"), "4");
+    ASSERT_TRUE(getLinkedRackMap(&m.collection, 3, "", "31BandGEQ", rackMap("4", "0"), &partner));
+    EXPECT_STREQ(placeholderText(partner, "#RackNo"), "5");
+    EXPECT_FALSE(getLinkedRackMap(&m.collection, 3, "", "31BandGEQ", rackMap("6", "0"), &partner));
+
+    put(*m.coralRack, "CoralRack2/PlugIn/PluginName", {2, 3, 0}, OVariant("Reverb", 32));
+    put(*m.coralRack, "CoralRack2/PlugIn/PluginName", {2, 4, 0}, OVariant("Mono Delay", 32));
+    auto slot = [](const char* s, const char* lr) {
+        return mapWith({{"#RackNo", "2"}, {"#SlotNo", s}, {"#LR", lr}});
+    };
+    EXPECT_TRUE(canRecallRackItem(&m.collection, 30, "", slot("3", "0"), nullptr));
+    EXPECT_FALSE(canRecallRackItem(&m.collection, 30, "", slot("3", "1"), nullptr));  // one instance only
+    EXPECT_FALSE(canRecallRackItem(&m.collection, 31, "", slot("3", "0"), nullptr));  // another plug-in's kind
+    EXPECT_TRUE(canRecallRackItem(&m.collection, 34, "", slot("4", "1"), nullptr));
+    setPluginInstanceLookup(nullptr);
+    EXPECT_FALSE(canRecallRackItem(&m.collection, 30, "", slot("3", "0"), nullptr));
+}
+
+} // namespace
