@@ -33,21 +33,21 @@ class StandIn final : public KestrelPlugin::IKestrelPlugin_203,
                       public KVP::IPresetData_214,
                       public KVP::IEncoderAssign_203 {
 public:
-    StandIn(const standin::Spec& spec, Kestrel::IKestrelSystem_213* system)
-        : spec_(spec), values_(spec.parameterCount), counters_(spec.parameterCount, 0),
-          changed_(spec.parameterCount, 0)
+    StandIn(const standin::Description& description, Kestrel::IKestrelSystem_213* system)
+        : description_(description), values_(description.parameterCount), counters_(description.parameterCount, 0),
+          changed_(description.parameterCount, 0)
     {
-        for (uint32_t i = 0; i < spec.parameterCount; ++i)
-            values_[i] = std::min(spec.defaultBase + i, kMaximum);
+        for (uint32_t i = 0; i < description.parameterCount; ++i)
+            values_[i] = std::min(description.defaultBase + i, kMaximum);
         if (system) {
             gLastKey = system->getInstanceKey();
             int32_t rate = 0;
             if (system->getSamplingRate(&rate) >= 0)
                 gLastRate = rate;
         }
-        if (spec.name)
-            properties_.push_back({"$PluginName", spec.name});
-        if (spec.dualMono)
+        if (description.name)
+            properties_.push_back({"$PluginName", description.name});
+        if (description.dualMono)
             properties_.push_back({"$GuiType", "DualMono"});
         properties_.push_back({"$Vendor", "Mixport"});
         ++gLiveObjects;
@@ -68,17 +68,17 @@ public:
         if (isEqualGuid(*iid, Foundation::IUnknown_iid) || isEqualGuid(*iid, Kestrel::IKestrelPlugin_203_iid))
             answer = static_cast<KestrelPlugin::IKestrelPlugin_203*>(this);
         else if (isEqualGuid(*iid, Kestrel::IParameterInfoProvider_203_iid) ||
-                 (!spec_.onlyRevision203 && (isEqualGuid(*iid, Kestrel::IParameterInfoProvider_214_iid) ||
+                 (!description_.onlyRevision203 && (isEqualGuid(*iid, Kestrel::IParameterInfoProvider_214_iid) ||
                                              isEqualGuid(*iid, Kestrel::IParameterInfoProvider_216_iid))))
             answer = static_cast<KVP::IParameterInfoProvider_216*>(this);
         else if (isEqualGuid(*iid, Kestrel::IParameterInfoProviderInternal_203_iid) ||
-                 (!spec_.onlyRevision203 && isEqualGuid(*iid, Kestrel::IParameterInfoProviderInternal_217_iid)))
+                 (!description_.onlyRevision203 && isEqualGuid(*iid, Kestrel::IParameterInfoProviderInternal_217_iid)))
             answer = static_cast<KVP::IParameterInfoProviderInternal_217*>(this);
         else if (isEqualGuid(*iid, Kestrel::IPluginDescriptor_203_iid))
             answer = static_cast<KVP::IPluginDescriptor_203*>(this);
         else if (isEqualGuid(*iid, Kestrel::IChannelProperty_203_iid))
             answer = static_cast<KVP::IChannelProperty_203*>(this);
-        else if (!spec_.onlyRevision203 && (isEqualGuid(*iid, Kestrel::IPresetData_203_iid) ||
+        else if (!description_.onlyRevision203 && (isEqualGuid(*iid, Kestrel::IPresetData_203_iid) ||
                                             isEqualGuid(*iid, Kestrel::IPresetData_214_iid)))
             answer = static_cast<KVP::IPresetData_214*>(this);
         else if (isEqualGuid(*iid, Kestrel::IEncoderAssign_203_iid))
@@ -142,7 +142,7 @@ public:
     {
         if (!count)
             return kBadArgument;
-        *count = spec_.parameterCount;
+        *count = description_.parameterCount;
         return 0;
     }
     int32_t getSubCount(uint32_t* count) override
@@ -158,7 +158,7 @@ public:
         if (!valid(p) || !buffer || size == 0)
             return kBadArgument;
         char name[32];
-        if (p == spec_.bpmParameter)
+        if (p == description_.bpmParameter)
             std::snprintf(name, sizeof name, "BPM");
         else
             std::snprintf(name, sizeof name, "Param%d", int(p));
@@ -251,7 +251,7 @@ public:
     {
         if (!values)
             return kBadArgument;
-        for (uint32_t i = 0; i < spec_.parameterCount; ++i)
+        for (uint32_t i = 0; i < description_.parameterCount; ++i)
             store(i, std::min(values[i], kMaximum));
         return 0;
     }
@@ -275,7 +275,7 @@ public:
     // Descriptor properties, keys unique.
     int32_t getPropertyCount(uint32_t* count) override
     {
-        if (spec_.brokenDescriptor || !count)
+        if (description_.brokenDescriptor || !count)
             return kBadArgument;
         *count = uint32_t(properties_.size());
         return 0;
@@ -315,7 +315,7 @@ public:
     {
         if (group > 2 || !count)
             return kBadArgument;
-        *count = group == 2 ? (spec_.dualMono ? 2 : 1) : 1;
+        *count = group == 2 ? (description_.dualMono ? 2 : 1) : 1;
         return 0;
     }
     int32_t getStringCount(uint32_t group, uint32_t item, uint32_t* count) override
@@ -352,16 +352,16 @@ public:
     int32_t presetOp7(Word, Word) STANDIN_NEUTRAL()
     int32_t getPresetFloat(Word, Word index, float* out) override
     {
-        if (!out || index >= spec_.parameterCount)
+        if (!out || index >= description_.parameterCount)
             return kBadArgument;
-        *out = float(spec_.defaultBase + uint32_t(index));
+        *out = float(description_.defaultBase + uint32_t(index));
         return 0;
     }
     int32_t getPresetInteger(Word, Word index, int32_t* out) override
     {
-        if (!out || index >= spec_.parameterCount)
+        if (!out || index >= description_.parameterCount)
             return kBadArgument;
-        *out = int32_t(spec_.defaultBase + uint32_t(index));
+        *out = int32_t(description_.defaultBase + uint32_t(index));
         return 0;
     }
 
@@ -389,7 +389,7 @@ public:
     }
 
 private:
-    bool valid(int32_t p) const { return p >= 0 && uint32_t(p) < spec_.parameterCount; }
+    bool valid(int32_t p) const { return p >= 0 && uint32_t(p) < description_.parameterCount; }
     void store(uint32_t p, uint32_t v)
     {
         if (values_[p] == v)
@@ -447,7 +447,7 @@ private:
         return std::string(kNames[group]) + (item ? " R" : " L");
     }
 
-    standin::Spec spec_;
+    standin::Description description_;
     std::atomic<int32_t> references_{1};
     std::vector<uint32_t> values_;
     std::vector<uint32_t> counters_;
@@ -459,14 +459,14 @@ private:
 
 namespace standin {
 
-Foundation::IUnknown* create(const Spec& spec, Kestrel::IKestrelSystem_213* system)
+Foundation::IUnknown* create(const Description& description, Kestrel::IKestrelSystem_213* system)
 {
     // Like a real plug-in, ours run only at the console's rates.
     int32_t rate = 48000;
     if (system && (system->getSamplingRate(&rate) < 0 || rate <= 0 || rate > 192000))
         return nullptr;
     try {
-        return static_cast<KestrelPlugin::IKestrelPlugin_203*>(new StandIn(spec, system));
+        return static_cast<KestrelPlugin::IKestrelPlugin_203*>(new StandIn(description, system));
     } catch (...) {
         return nullptr;
     }

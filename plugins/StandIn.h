@@ -1,7 +1,7 @@
 // Our own Coral rack plug-ins. They carry names, parameters with their
 // ranges and change states, descriptor properties, channel properties and
 // encoder assignments; they process no sound. Every plug-in library is this
-// one core with a small description of its own (StandInSpec.cpp).
+// one core with a small description of its own (StandInLibrary.cpp).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 namespace standin {
 
-struct Spec {
+struct Description {
     const char* name;        // "$PluginName"; null: the property is missing
     uint32_t parameterCount; // both sides together for a dual-mono plug-in
     bool dualMono;           // "$GuiType" = "DualMono"
@@ -20,7 +20,7 @@ struct Spec {
     bool brokenDescriptor;   // the property count fails
 };
 
-Foundation::IUnknown* create(const Spec& spec, Kestrel::IKestrelSystem_213* system);
+Foundation::IUnknown* create(const Description& description, Kestrel::IKestrelSystem_213* system);
 
 } // namespace standin
 

@@ -3,7 +3,7 @@
 #include "StandIn.h"
 
 namespace {
-constexpr standin::Spec kSpec{
+constexpr standin::Description kDescription{
 #ifdef STANDIN_NAME
     STANDIN_NAME,
 #else
@@ -17,7 +17,7 @@ constexpr standin::Spec kSpec{
 extern "C" __attribute__((visibility("default"))) Foundation::IUnknown*
 createKestrelPlugin_203(Kestrel::IKestrelSystem_213* system)
 {
-    return standin::create(kSpec, system);
+    return standin::create(kDescription, system);
 }
 #elif STANDIN_ENTRY == 2
 // An entry point that makes nothing.
@@ -28,5 +28,5 @@ createKestrelPlugin_203(Kestrel::IKestrelSystem_213*)
 }
 #else
 // A library without the entry point; the description is still built in.
-extern "C" __attribute__((visibility("default"))) const void* standInWithoutEntry() { return &kSpec; }
+extern "C" __attribute__((visibility("default"))) const void* standInWithoutEntry() { return &kDescription; }
 #endif
