@@ -12,6 +12,7 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryContents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/RackRules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/ItemFileNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/MmsRootChannelLinker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkManager.cpp
@@ -27,6 +28,7 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/parameter_sets_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/custom_library_text_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/library_contents_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/item_file_names_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/chlink/tests/channel_link_test.cpp
     LIBS mmsfunc)
   if(TARGET mmsfunc_contents_tests)

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
+#include "Broker.h"
 #include "oswrap.h"
 
 // ------------------------------------------------------------ result words
@@ -103,6 +105,13 @@ uint32_t krnl_resolveTask(const char* name, int32_t* taskId, int32_t* mailbox, i
                           int32_t* eventFlag);
 uint32_t krnl_findTaskEntry(int32_t* index, int32_t taskId, const KRNL_TASK_ENTRY* table);
 KRNL_TASK_ENTRY* krnl_getTaskTable();
+// The kernel adds rows to the started-task table while the tasks it started
+// first already walk it to flag the others. A row's identity (attribute, id,
+// mailboxes, event flag) and the end mark are written under this lock, and
+// other threads walk the rows under it. A plain mutex: the tasks flag each
+// other often, and a reader-preferring lock would keep the kernel's start-up
+// waiting. The state and busy words are the kernel task's own.
+std::mutex& krnl_taskTableLock();
 uint32_t krnl_bindTaskEntries(const KRNL_TASK_BINDING* bindings);
 uint32_t krnl_findTaskEntryFunction(KRNL_TASK_BODY* body, const KRNL_TASK_BINDING* table, const char* name);
 const KRNL_TASK_BINDING* krnl_getTaskBindings();
@@ -281,13 +290,6 @@ private:
 
 } // namespace TMS
 
-namespace DeviceControl {
-class IBrokerNotifier {
-public:
-    virtual uint32_t notify(uint32_t taskId, uint32_t kind) = 0;
-    virtual ~IBrokerNotifier() = default;
-};
-} // namespace DeviceControl
 
 class BrokerNotifier : public DeviceControl::IBrokerNotifier {
 public:

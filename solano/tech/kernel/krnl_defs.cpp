@@ -101,6 +101,7 @@ KRNL_TASK_BINDING g_bindings[KRNL_TASK_BODIES + 1] = {
 };
 
 KRNL_TASK_ENTRY g_started[KRNL_STARTED_TASKS];
+std::mutex g_startedLock;
 
 // A list ends at an empty name or a name of more than 7 characters.
 bool endsList(const char* name)
@@ -186,6 +187,11 @@ KRNL_TASK_ENTRY* krnl_getTaskTable()
     return g_started;
 }
 
+std::mutex& krnl_taskTableLock()
+{
+    return g_startedLock;
+}
+
 bool krnl_isPlatformTask(const KRNL_TASK_ENTRY& entry)
 {
     return (entry.attribute & KRNL_PLATFORM_FEATURES) == KRNL_PLATFORM_FEATURES;
@@ -237,10 +243,12 @@ uint32_t krnl_startTasks(KRNL_TASK_ENTRY* table, const char* parentName, uint32_
             g_lateStarts.push_back(std::move(start));
             break;
         }
-        KRNL_TASK_ENTRY& e = table[free];
-        std::memset(&e, 0, sizeof e);
         int32_t id = 0, mbx = 0, reply = 0, flag = 0;
         krnl_resolveTask(d->name, &id, &mbx, &reply, &flag);
+        // Tasks started before this one may walk the table right now.
+        std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+        KRNL_TASK_ENTRY& e = table[free];
+        std::memset(&e, 0, sizeof e);
         e.attribute = d->attribute;
         e.taskId = uint16_t(id);
         e.priority = uint16_t(d->priority);

@@ -360,9 +360,11 @@ namespace {
 
 int32_t eventFlagOf(int32_t taskId)
 {
-    KRNL_TASK_ENTRY* e = entryOf(taskId);
-    if (e)
-        return e->eventFlag;
+    {
+        std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+        if (const KRNL_TASK_ENTRY* e = entryOf(taskId))
+            return e->eventFlag;
+    }
     OSWRAP_TASK_STATUS status{};
     char name[9] = "";
     status.nameBuffer = name;
@@ -396,6 +398,7 @@ uint32_t krnl_broadcastEvent(int self, int others, const uint32_t* mask, uint32_
     const int32_t caller = callerTask();
     const bool all = mask[0] == 0xFFFFFFFFu;
     uint32_t count = 0;
+    std::lock_guard<std::mutex> rows(krnl_taskTableLock());
     for (KRNL_TASK_ENTRY* e = krnl_getTaskTable(); e->attribute != 0; ++e) {
         if (!krnl_isPlatformTask(*e) || e->taskId >= 32)
             continue;
@@ -420,6 +423,7 @@ uint32_t krnl_notifyTasks(int self, uint32_t bits, const int32_t* tasks)
         return KRNL_E_ARGUMENT;
     const int32_t caller = callerTask();
     uint32_t result = 0;
+    std::lock_guard<std::mutex> rows(krnl_taskTableLock());
     for (KRNL_TASK_ENTRY* e = krnl_getTaskTable(); e->attribute != 0; ++e) {
         if (!krnl_isPlatformTask(*e))
             continue;

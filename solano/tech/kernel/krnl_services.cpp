@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,19 +19,6 @@ namespace {
 
 std::atomic<KRNL_UNIT_INIT> g_unitInit{nullptr};
 std::atomic<KRNL_CONSOLE_MODULES> g_consoleModules{nullptr};
-
-struct BrokerState {
-    std::mutex mutex;
-    bool initialised = false;
-    DeviceControl::IBrokerNotifier* notifier = nullptr;
-    std::map<std::string, DeviceControl::IFacade*> published;
-};
-
-BrokerState& broker()
-{
-    static BrokerState state;
-    return state;
-}
 
 } // namespace
 
@@ -291,89 +277,4 @@ const char* dbgLastLine()
     std::lock_guard<std::mutex> lock(d.mutex);
     copy = d.last;
     return copy.c_str();
-}
-
-DeviceControl::Broker& DeviceControl::Broker::getInstance()
-{
-    static Broker instance;
-    return instance;
-}
-
-uint32_t DeviceControl::Broker::initialize(uint32_t, IBrokerNotifier* notifier)
-{
-    BrokerState& b = broker();
-    std::lock_guard<std::mutex> lock(b.mutex);
-    if (b.initialised)
-        return 0x80000004;
-    b.initialised = true;
-    b.notifier = notifier;
-    return 0;
-}
-
-uint32_t DeviceControl::Broker::syncFacade(IFacade** slot, const char* rootName, uint32_t, uint32_t, uint32_t,
-                                           IFacadeNotifier* observer)
-{
-    if (slot == nullptr || rootName == nullptr)
-        return 0x80000000;
-    IFacade* facade = nullptr;
-    {
-        BrokerState& b = broker();
-        std::lock_guard<std::mutex> lock(b.mutex);
-        auto it = b.published.find(rootName);
-        if (it != b.published.end())
-            facade = it->second;
-    }
-    if (facade && *slot == nullptr) {
-        *slot = facade;
-        if (observer)
-            observer->attached(rootName, facade);
-    } else if (!facade && *slot != nullptr) {
-        if (observer)
-            observer->detached(rootName, *slot);
-        *slot = nullptr;
-    }
-    return 0;
-}
-
-uint32_t DeviceControl::Broker::releaseFacade(IFacade** slot, const char*)
-{
-    if (slot == nullptr)
-        return 0x80000000;
-    *slot = nullptr;
-    return 0;
-}
-
-void DeviceControl::Broker::publish(const char* rootName, IFacade* facade)
-{
-    IBrokerNotifier* notifier;
-    {
-        BrokerState& b = broker();
-        std::lock_guard<std::mutex> lock(b.mutex);
-        b.published[rootName] = facade;
-        notifier = b.notifier;
-    }
-    if (notifier)
-        notifier->notify(0, 0);
-}
-
-void DeviceControl::Broker::withdraw(const char* rootName)
-{
-    IBrokerNotifier* notifier;
-    {
-        BrokerState& b = broker();
-        std::lock_guard<std::mutex> lock(b.mutex);
-        b.published.erase(rootName);
-        notifier = b.notifier;
-    }
-    if (notifier)
-        notifier->notify(0, 1);
-}
-
-void DeviceControl::Broker::reset()
-{
-    BrokerState& b = broker();
-    std::lock_guard<std::mutex> lock(b.mutex);
-    b.initialised = false;
-    b.notifier = nullptr;
-    b.published.clear();
 }

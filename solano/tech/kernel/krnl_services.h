@@ -1,11 +1,14 @@
 // What the kernel calls of the console's later subsystems (unit set-up,
-// console modules, network services, the facade broker, the debug console).
+// console modules, network services, the debug console). The item registry
+// the kernel initialises is device control's (Broker.h).
 // Until those subsystems exist these are small stand-ins that answer as the
 // kernel expects; the network services stay off (nothing here listens on a
 // socket unless a user configures an address, and no conversion does).
 #pragma once
 
 #include <cstdint>
+
+#include "Broker.h"
 
 class SysInfo;
 
@@ -79,42 +82,3 @@ void dbgc_setReplayPauseMs(uint32_t ms);
 void dbgc_resetHistory();
 // The last text written to the device, CRs included (for tests and the monitor).
 const char* dbgLastLine();
-
-namespace DeviceControl {
-
-class IBrokerNotifier;
-
-class IFacade {
-public:
-    virtual ~IFacade() = default;
-    virtual uint32_t isChangedById(uint8_t* changed, const uint32_t* rootIdPath) = 0;
-    virtual uint32_t getRootNum(uint32_t* count) = 0;
-    virtual uint32_t getRootId(uint32_t* rootId, uint32_t index) = 0;
-};
-
-class IFacadeNotifier {
-public:
-    virtual void attached(const char* rootName, IFacade* facade) = 0;
-    virtual void detached(const char* rootName, IFacade* facade) = 0;
-    virtual ~IFacadeNotifier() = default;
-};
-
-// The facade broker. Roots are published by the device-control task; until
-// it exists no root is published, so syncFacade leaves every slot empty.
-class Broker {
-public:
-    static Broker& getInstance();
-    uint32_t initialize(uint32_t semaphoreId, IBrokerNotifier* notifier);
-    uint32_t syncFacade(IFacade** slot, const char* rootName, uint32_t kind, uint32_t option, uint32_t,
-                        IFacadeNotifier* observer);
-    uint32_t releaseFacade(IFacade** slot, const char* rootName);
-    // Publishing and withdrawing a root's facade (the device-control side).
-    void publish(const char* rootName, IFacade* facade);
-    void withdraw(const char* rootName);
-    void reset();
-
-private:
-    Broker() = default;
-};
-
-} // namespace DeviceControl

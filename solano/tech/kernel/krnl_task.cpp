@@ -347,7 +347,10 @@ int krnl_main(uint32_t flag, void*)
     krnl_createSysInfoRoot(info);
     initUnitInfo(info);
 
-    std::memset(krnl_getTaskTable(), 0, sizeof(KRNL_TASK_ENTRY) * KRNL_STARTED_TASKS);
+    {
+        std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+        std::memset(krnl_getTaskTable(), 0, sizeof(KRNL_TASK_ENTRY) * KRNL_STARTED_TASKS);
+    }
     g_kernel.current.store(0);
     beginModeChange(0);
     g_kernel.changing = false;

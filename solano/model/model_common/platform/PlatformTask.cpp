@@ -316,9 +316,11 @@ uint32_t PlatformTask::syncFacades()
         uint32_t roots = 0;
         f->getRootNum(&roots);
         for (uint32_t r = 0; r < roots; ++r) {
-            uint32_t rootId = 0;
+            char rootId[24] = {};
             uint8_t changed = 0;
-            if (f->getRootId(&rootId, r) == 0 && f->isChangedById(&changed, &rootId) == 0 && changed) {
+            // The whole root, without clearing: the task's handler reads and clears what changed.
+            if (f->getRootId(rootId, r) == 0 && f->checkChangedFlags(&changed, rootId, nullptr, nullptr, 0, 0) == 0
+                && changed) {
                 onFacadeChanged(list && i < count ? list[i].rootName : "", f);
                 break;
             }

@@ -11,30 +11,38 @@
 #include <string>
 #include <vector>
 
+#include "FieldImpl.h"
 #include "console_test_task.h"
 #include "krnl_host.h"
 #include "PrefetchedSceneList.h"
 
 namespace {
 
-// A root published by the broker; its change mark is set by the test.
-struct FakeFacade : DeviceControl::IFacade {
-    uint32_t isChangedById(uint8_t* changed, const uint32_t*) override
+// The memory published as "Mixing"; the test marks a change by writing it.
+struct MixingMemory {
+    MixingMemory()
     {
-        *changed = marked.load() ? 1 : 0;
-        return 0;
+        static const MMS::StructArrayParser::Record records[] = {
+            {"InputChannel", 4, MMS::StructArrayParser::kCollection, 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+            {"Level", 1, MMS::StructArrayParser::kParameter, 258, "0", "1000", "0", "1", nullptr},
+        };
+        MMS::FieldDefinitionTarget target(field);
+        MMS::StructArrayParser::defineRoot(&target, "Mixing", records, 2, nullptr, 0);
     }
-    uint32_t getRootNum(uint32_t* count) override
+    uint32_t publish() { return DeviceControl::Broker::getInstance().addFieldItem(&field, "Mixing", 0, 0); }
+    uint32_t withdraw() { return DeviceControl::Broker::getInstance().removeFieldItem(nullptr, "Mixing"); }
+    void mark(int value)
     {
-        *count = 2;
-        return 0;
+        const uint32_t indices[2] = {1, 0};
+        field.setPrm(OVariant(value), "Mixing", "InputChannel/Level", 18, indices, 2, false, 0, 0, 0, nullptr);
     }
-    uint32_t getRootId(uint32_t* rootId, uint32_t index) override
+    void clearMarks(uint32_t task)
     {
-        *rootId = index;
-        return 0;
+        uint8_t changed = 0;
+        field.checkChangedFlags(&changed, "Mixing", nullptr, nullptr, 0, 1, task);
     }
-    std::atomic<bool> marked{false};
+    MMS::RecursiveMutex mutex;
+    MMS::Field field{nullptr, &mutex};
 };
 
 struct Log {
@@ -177,7 +185,6 @@ struct OneTask : ::testing::Test {
     void SetUp() override
     {
         g_log = &log;
-        DeviceControl::Broker::getInstance().publish("Mixing", &facade);
     }
     void boot(const char* startLine = "start 0", const KRNL_TASK_BINDING* bodies = kOneTaskBodies)
     {
@@ -190,6 +197,8 @@ struct OneTask : ::testing::Test {
         krnl_bindTaskEntries(none.data());
         ASSERT_EQ(krnl_bootConsole(bodies), 0u);
         ASSERT_TRUE(log.waitFor(startLine));
+        if (publishAtBoot)
+            ASSERT_EQ(memory.publish(), 0u);
     }
     void TearDown() override
     {
@@ -223,7 +232,8 @@ struct OneTask : ::testing::Test {
         }
     }
     Log log;
-    FakeFacade facade;
+    MixingMemory memory;
+    bool publishAtBoot = true;
     size_t mark = 0;
 };
 
@@ -235,13 +245,14 @@ TEST_F(OneTask, FlagsOfOneWakeUpComeInTheirFixedOrder)
 {
     boot();
     ASSERT_TRUE(log.waitFor("attached Mixing"));
+    ASSERT_TRUE(log.waitFor("idle"));  // the wake-up that attached it
     log.since(&mark);
-    facade.marked = true;
+    memory.mark(7);
     ASSERT_EQ(oswrap_setEventFlag(kEventFlag, 0x4), 0u);
     ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x10000000 | 0x1000000 | 0x800000 | 0x200000 | 0x40000 | 0x100000
                                             | 0x2000000 | 0x400000),
               0u);
-    ASSERT_TRUE(log.waitFor("idle"));
+    ASSERT_TRUE(log.waitFor("idle", 2));
     const std::vector<std::string> expected = {
         "event 4", "update on", "updating", "200000", "40000", "100000", "2000000",
         "400000", "changed Mixing", "synced end", "idle",
@@ -251,12 +262,12 @@ TEST_F(OneTask, FlagsOfOneWakeUpComeInTheirFixedOrder)
     // Outside an update, 0x2000000 syncs on its own; a facade without a
     // change mark is not reported.
     ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
-    ASSERT_TRUE(log.waitFor("idle", 2));
+    ASSERT_TRUE(log.waitFor("idle", 3));
     EXPECT_EQ(log.since(&mark),
               (std::vector<std::string>{"update off", "changed Mixing", "synced", "2000000", "idle"}));
-    facade.marked = false;
+    memory.clearMarks(kTask);
     ASSERT_EQ(oswrap_setTaskFlag(kTask, 0x2000000), 0u);
-    ASSERT_TRUE(log.waitFor("idle", 3));
+    ASSERT_TRUE(log.waitFor("idle", 4));
     EXPECT_EQ(log.since(&mark), (std::vector<std::string>{"update off", "synced", "2000000", "idle"}));
 }
 
@@ -319,14 +330,21 @@ TEST_F(OneTask, TaskWithoutFacadesRuns)
 // broker's notice (0x800000).
 TEST_F(OneTask, BrokerNoticeAttachesAndDetachesFacades)
 {
-    DeviceControl::Broker::getInstance().withdraw("Mixing");
+    publishAtBoot = false;
     boot();
     ASSERT_TRUE(log.waitFor("updating"));  // the task's first update found nothing
-    DeviceControl::Broker::getInstance().publish("Mixing", &facade);
+    ASSERT_EQ(memory.publish(), 0u);
     ASSERT_TRUE(log.waitFor("updating", 2));
     ASSERT_TRUE(log.waitFor("attached Mixing"));
-    DeviceControl::Broker::getInstance().withdraw("Mixing");
+    // In use: withdrawn in two steps, the task lets go on the broker's notice.
+    EXPECT_EQ(memory.withdraw(), 0x80000004u);
     ASSERT_TRUE(log.waitFor("detached Mixing"));
+    OSWRAP_TIMEOUT deadline{};
+    krnl_startTimeout(20000, &deadline);
+    while (memory.withdraw() == 0x80000004u && !krnl_isTimeoutExpired(&deadline))
+        oswrap_sleep(5);
+    int32_t state = 0;
+    EXPECT_EQ(DeviceControl::Broker::getInstance().getItemState(&state, "Mixing"), 0x80000006u);
 }
 
 // A prefetch request routed to PREFTCH: the scene list reads the scene, and

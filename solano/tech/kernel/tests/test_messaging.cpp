@@ -343,3 +343,51 @@ TEST_F(Messaging, LateStartEndsTheStartUpSafely)
         oswrap_sleep(5);
     EXPECT_EQ(g_lateAccepted.load(), 1);
 }
+
+namespace {
+std::atomic<bool> g_stopWalking{false};
+std::atomic<int> g_walkers{0};
+// A started task that at once flags the others over and over, as DEVCTRL does
+// while it publishes its memories and the kernel still starts later tasks.
+void walkingStarter(void* argument)
+{
+    if (krnl_acceptStart(nullptr, nullptr, nullptr, argument) != 0)
+        return;
+    ++g_walkers;
+    while (!g_stopWalking.load()) {
+        krnl_notifyTasks(1, 0x00020000, nullptr);
+        const uint32_t all[1] = {0xFFFFFFFFu};
+        krnl_broadcastEvent(1, 1, all, 0x00020000, 0);
+        std::this_thread::yield();
+    }
+    --g_walkers;
+}
+} // namespace
+
+// Tasks started first walk the started-task table while the kernel adds the
+// later ones: every row arrives whole (the thread checker watches the rows).
+TEST_F(Messaging, StartedTasksWalkTheTableWhileLaterOnesAreAdded)
+{
+    g_stopWalking = false;
+    const OSWRAP_TASK_DEF definitions[] = {
+        {0x200D0007, 0, walkingStarter, 16, 0x1000, 0, "MTRRCV"},
+        {0x200D0009, 0, walkingStarter, 16, 0x1000, 0, "SORRL"},
+        {0x200D000A, 0, walkingStarter, 16, 0x1000, 0, "TOPOLGY"},
+        {0x200D000C, 0, walkingStarter, 16, 0x1000, 0, "GUIB"},
+        {0x200D000D, 0, walkingStarter, 16, 0x1000, 0, "HUI"},
+        {0, 0, nullptr, 0, 0, 0, nullptr},
+    };
+    krnl_createTasks(KRNL_CREATE_MODE1, definitions);
+    KRNL_TASK_ENTRY* table = krnl_getTaskTable();
+    ASSERT_EQ(krnl_startTasks(table, "MIXKRNL", 0, KRNL_CREATE_MODE1, definitions), 5u);
+    const int32_t ids[] = {7, 9, 10, 12, 13};
+    for (int i = 0; i < 5; ++i) {
+        std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+        EXPECT_EQ(table[i].taskId, ids[i]);
+        EXPECT_NE(table[i].mailbox, 0);
+    }
+    g_stopWalking = true;
+    for (int i = 0; i < 2000 && g_walkers.load() != 0; ++i)
+        oswrap_sleep(5);
+    EXPECT_EQ(g_walkers.load(), 0);
+}

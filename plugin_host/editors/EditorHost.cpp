@@ -1,0 +1,265 @@
+#include "EditorHost.h"
+
+#include <dlfcn.h>
+
+#include "loader/Paths.h"
+#include "loader/PluginFactory.h"
+#include "services/PluginHost.h"
+
+namespace KestrelHost {
+namespace {
+using Kestrel::code;
+using Kestrel::compose;
+} // namespace
+
+CKestrelPluginGuiFactoryImpl::~CKestrelPluginGuiFactoryImpl() { deleteAllKestrelPluginGui(); }
+
+KestrelPlugin::IKestrelPluginGui_224* CKestrelPluginGuiFactoryImpl::createKestrelPluginGui(
+    int32_t key, const std::string& library, Foundation::IUnknown* systemGui, Foundation::IUnknown* plugin, int32_t)
+{
+    // Only an absolute path is loaded: a bare name would be searched for
+    // along the system's library path.
+    if (library.empty() || library.front() != '/')
+        return nullptr;
+    for (const Entry& e : libraries_)
+        if (e.key == key)
+            return nullptr;
+    const OpenResult opened = doOpen(library, nullptr);
+    if (!opened.opened)
+        return nullptr;
+    libraries_.push_back({key, opened.handle});
+    auto entry = reinterpret_cast<CreateKestrelPluginEditorFn>(doGetProcAddress(opened.handle, "createKestrelPluginEditor_212"));
+    if (!entry)
+        return nullptr;
+    Foundation::IUnknown* raw = nullptr;
+    try {
+        raw = entry(systemGui, plugin);
+    } catch (...) {
+        raw = nullptr;
+    }
+    if (!raw)
+        return nullptr;
+    auto* editor = static_cast<KestrelPlugin::IKestrelPluginGui_224*>(raw->QueryInterface(&Kestrel::IKestrelPluginGui_224_iid));
+    raw->Release();
+    return editor;
+}
+
+int32_t CKestrelPluginGuiFactoryImpl::deleteKestrelPluginGui(int32_t key)
+{
+    for (auto it = libraries_.begin(); it != libraries_.end(); ++it)
+        if (it->key == key) {
+            const int32_t r = doClose(it->handle);
+            libraries_.erase(it);
+            return r;
+        }
+    return code(0x80000001);
+}
+
+int32_t CKestrelPluginGuiFactoryImpl::deleteAllKestrelPluginGui()
+{
+    int32_t r = 0;
+    for (const Entry& e : libraries_)
+        r |= doClose(e.handle);
+    libraries_.clear();
+    return r;
+}
+
+std::vector<std::string> CKestrelPluginGuiFactoryCustomDecorator::candidates(const std::string& path, int32_t mode) const
+{
+    std::vector<std::string> names;
+    const bool dll = path.find(".dll") != std::string::npos && path.size() >= 4;
+    const std::string stem = dll ? path.substr(0, path.size() - 4) : std::string();
+    if (mode == 3) {
+        if (dll)
+            names.push_back(stem + "_GUI2.dll");
+    } else {
+        if (dll)
+            names.push_back(stem + "_GUI.dll");
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos)
+            names.push_back(path.substr(0, slash) +
+                            (defaults_ == EditorDefaults::Kx40 ? "/DefaultEditor-win32-kes_GUI.dll" : "/DefaultEditor_GUI.dll"));
+    }
+    // Editors load only from the plug-in folder.
+    std::vector<std::string> inside;
+    for (const std::string& n : names)
+        if (!pluginFolder_.empty() && isFileInsideFolder(n, pluginFolder_))
+            inside.push_back(n);
+    return inside;
+}
+
+KestrelPlugin::IKestrelPluginGui_224* CKestrelPluginGuiFactoryCustomDecorator::createKestrelPluginGui(
+    int32_t key, const std::string& pluginLibrary, Foundation::IUnknown* systemGui, Foundation::IUnknown* plugin,
+    int32_t mode)
+{
+    if (!impl_)
+        return nullptr;
+    for (const std::string& name : candidates(pluginLibrary, mode))
+        if (auto* editor = impl_->createKestrelPluginGui(key, name, systemGui, plugin, mode))
+            return editor;
+    return nullptr;
+}
+
+int32_t CKestrelPluginGuiFactoryCustomDecorator::deleteKestrelPluginGui(int32_t key)
+{
+    if (!impl_)
+        return code(0x80000001);
+    const int32_t r = impl_->deleteKestrelPluginGui(key);
+    return r < 0 ? compose(r, 0x80000002) : r;
+}
+
+int32_t CKestrelPluginGuiFactoryCustomDecorator::deleteAllKestrelPluginGui()
+{
+    if (!impl_)
+        return code(0x80000001);
+    const int32_t r = impl_->deleteAllKestrelPluginGui();
+    return r < 0 ? compose(r, 0x80000002) : r;
+}
+
+CKestrelPluginGuiHostImpl::~CKestrelPluginGuiHostImpl() { close(); }
+
+template <class Call>
+int32_t CKestrelPluginGuiHostImpl::toEditor(Call call)
+{
+    if (!editor_)
+        return code(0x80000001);
+    try {
+        const int32_t r = call(editor_.get());
+        return r < 0 ? compose(r, 0x80000002) : r;
+    } catch (...) {
+        return code(0x80000003);
+    }
+}
+
+int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, Foundation::IUnknown* plugin, int32_t mode)
+{
+    auto inner = [&]() -> int32_t {
+        if (editor_)
+            return code(0x80000001);
+        if (!factory_)
+            return code(0x80000003);
+        if (!plugin)
+            return code(0x80000004);
+        mode_ = mode;
+        KestrelPlugin::IKestrelPluginGui_224* editor =
+            factory_->createKestrelPluginGui(editorNumber_, pluginLibrary, nullptr, plugin, mode);
+        if (!editor) {
+            factory_->deleteKestrelPluginGui(editorNumber_);
+            return code(0x8000000D);
+        }
+        editor_ = adoptInterface(editor);
+        return 0;
+    };
+    try {
+        const int32_t r = inner();
+        return r < 0 ? compose(r, 0x80000001) : r;
+    } catch (...) {
+        return code(0x80000002);
+    }
+}
+
+int32_t CKestrelPluginGuiHostImpl::close()
+{
+    try {
+        detach();
+        editor_.reset();
+        int32_t r = 0;
+        if (factory_) {
+            r = factory_->deleteKestrelPluginGui(editorNumber_);
+            if (r < 0)
+                r = compose(compose(r, 0x80000002), 0x80000002);
+        }
+        mode_ = 0;
+        attached_ = false;
+        return r;
+    } catch (...) {
+        return code(0x80000003);
+    }
+}
+
+int32_t CKestrelPluginGuiHostImpl::attach(Kestrel::Word window, Kestrel::Word a, Kestrel::Word b, int32_t mode)
+{
+    if (!editor_)
+        return code(0x80000001);
+    if (attached_)
+        return code(0x80000002);
+    try {
+        mode_ = mode;
+        const int32_t r = editor_->attach(window, a, b, Kestrel::Word(mode));
+        if (r < 0)
+            return compose(r, 0x80000003);
+        window_ = window;
+        attachingThread_ = std::this_thread::get_id();
+        attached_ = true;
+        return r;
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+
+int32_t CKestrelPluginGuiHostImpl::detach()
+{
+    if (!editor_)
+        return code(0x80000001);
+    if (!attached_)
+        return code(0x80000002);
+    if (attachingThread_ != std::this_thread::get_id())
+        return code(0x80000003);
+    try {
+        const int32_t r = editor_->detach();
+        if (r < 0)
+            return compose(r, 0x80000004);
+        attached_ = false;
+        return r;
+    } catch (...) {
+        return code(0x80000005);
+    }
+}
+
+uint32_t CKestrelPluginGuiHostImpl::translateKind(int32_t kind)
+{
+    switch (kind) {
+    case 1: return 1;
+    case 6: return 2;
+    case 7: return 3;
+    default: return 0;
+    }
+}
+
+uint32_t CKestrelPluginGuiHostImpl::translateKeyCode(uint32_t key)
+{
+    static const uint32_t kCodes[48] = {0,  1,  3,  22, 9,  19, 6,  23, 10, 21, 16, 15, 4,  7,  2,  11,
+                                        12, 13, 14, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 0,  35, 37,
+                                        34, 39, 0,  0,  40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51};
+    return key < 48 ? kCodes[key] : 0;
+}
+
+int32_t CKestrelPluginGuiHostImpl::notifyChanged(int32_t kind, Kestrel::Word word)
+{
+    return toEditor([&](KestrelPlugin::IKestrelPluginGui_224* e) { return e->guiOp6(translateKind(kind), word); });
+}
+
+int32_t CKestrelPluginGuiHostImpl::sendFlags(int32_t which, Kestrel::Word a, Kestrel::Word b, uint32_t bitsA,
+                                             uint32_t bitsB)
+{
+    const Kestrel::Word flags = ((bitsA & 7u) << 1) | ((bitsB & 7u) << 4);
+    return toEditor([&](KestrelPlugin::IKestrelPluginGui_224* e) {
+        switch (which) {
+        case 0: return e->guiOp21(a, b, flags);
+        case 1: return e->guiOp22(a, b, flags);
+        case 2: return e->guiOp23(a, b, flags);
+        default: return e->guiOp24(a, b, flags);
+        }
+    });
+}
+
+int32_t CKestrelPluginGuiHostImpl::sendKey(int32_t which, Kestrel::Word word, uint32_t key, uint32_t bits)
+{
+    const Kestrel::Word flags = (bits & 1u) | ((bits & 2u) << 2) | ((bits & 4u) >> 1);
+    const Kestrel::Word translated = translateKeyCode(key);
+    return toEditor([&](KestrelPlugin::IKestrelPluginGui_224* e) {
+        return which == 0 ? e->guiOp15(word, translated, flags) : e->guiOp16(word, translated, flags);
+    });
+}
+
+} // namespace KestrelHost

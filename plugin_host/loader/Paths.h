@@ -1,0 +1,34 @@
+// Path texts of the plug-in folders ("/" separated) and the listing of the
+// plug-in library files of a folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KestrelHost {
+
+std::string toSlashPath(const std::string& path);
+std::string getParentPath(const std::string& path);
+std::string getFileName(const std::string& path);
+std::string getExtension(const std::string& path);
+std::string getCurrentFolder();
+// Absolute folder in slash form ending in "/"; a path with an extension
+// names a file and gives its folder. Empty for an empty path.
+std::string toAbsoluteFolder(const std::string& path);
+
+// Whether a file name is a plug-in library candidate: it ends in ".dll" and
+// is not an editor library ("_GUI.dll", "_GUI2.dll", the default editor).
+bool isPluginLibraryName(const std::string& fileName);
+
+// Appends the plug-in library files of a folder (not its sub-folders), in
+// name order. 0, or 0x80000001 when the folder does not exist.
+int32_t listPluginFiles(const std::string& folder, std::vector<std::string>& list);
+
+// Whether a path names a regular file lying directly or deeper inside the
+// folder once links are resolved.
+bool isFileInsideFolder(const std::string& path, const std::string& folder);
+
+inline constexpr const char* kDefaultEditorName = "DefaultEditor-win32-kes_GUI.dll";
+
+} // namespace KestrelHost

@@ -1,0 +1,350 @@
+#include "RackHost.h"
+
+#include <kestrel/Interfaces.h>
+
+namespace KestrelHost {
+namespace {
+using Kestrel::code;
+using Kestrel::compose;
+} // namespace
+
+int32_t RackHost::findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const
+{
+    if (!id)
+        return code(0x80000001);
+    bool rackKnown = false;
+    for (const auto& [key, entry] : slots_)
+        if (key.first == rackKey) {
+            rackKnown = true;
+            if (key.second == slot) {
+                *id = entry.id;
+                return 0;
+            }
+        }
+    return compose(code(rackKnown ? 0x80000003 : 0x80000002), 0x80000003);
+}
+
+int32_t RackHost::getInstanceId(int32_t rack, int32_t slot, int32_t* id) const
+{
+    const int32_t r = findInstanceOfSlot(rack + 1, slot, id);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t RackHost::spanOf(const std::string& name, int32_t* span) const
+{
+    if (!geometry_.span)
+        return registry_.getClassTableValue(name, span);
+    const int32_t r = geometry_.span(name, span);
+    if (r < 0)
+        return r;
+    // A plug-in that covers no slot would never end a walk over the rack.
+    return *span > 0 ? r : code(0x80000013);
+}
+
+int32_t RackHost::checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span)
+{
+    (void)rack;
+    std::lock_guard lock(registry_.mutex());
+    if (!span)
+        return code(0x80000002);
+    *span = 0;
+    size_t index = 0;
+    int32_t r = registry_.catalogue().findAvailablePluginByName(name, &index);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    int32_t n = 0;
+    if ((r = spanOf(name, &n)) < 0)
+        return compose(r, 0x80000004);
+    if (n > geometry_.slots || slot < 0 || slot + n > geometry_.slots)
+        return code(0x80000005);
+    if (slot % n != 0)
+        return code(0x80000006);
+    *span = n;
+    return r;
+}
+
+int32_t RackHost::runningSlots(int32_t rack, int32_t slot, int32_t* slots)
+{
+    int32_t id = 0;
+    if (findInstanceOfSlot(rack + 1, slot, &id) < 0) {
+        *slots = 0;
+        return 0;
+    }
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    if (!u)
+        return code(0x80000002);
+    return spanOf(u->pluginName(), slots);
+}
+
+int32_t RackHost::checkFit(int32_t rack, int32_t slot, const std::string& name, int32_t* slots)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!registry_.isOpen())
+        return code(0x80000001);
+    const int32_t rackSlots = geometry_.slots;
+    if (!slots || rack < 0 || rack >= rackCount_ || slot < 0 || slot >= rackSlots)
+        return code(0x80000002);
+    *slots = 0;
+    int32_t n = 0;
+    int32_t r = 0;
+    if (geometry_.aligned) {
+        if ((r = checkPluginFits(rack, slot, name, &n)) < 0)
+            return compose(r, 0x80000004);
+    } else if ((r = spanOf(name, &n)) < 0) {
+        return compose(r, 0x80000004);
+    }
+    if (slot + n > rackSlots)
+        return code(0x80000005);
+    int32_t m = 0;
+    if ((r = runningSlots(rack, slot, &m)) < 0)
+        return compose(r, 0x80000006);
+    if (m == 0) {
+        for (int32_t s = slot + 1; s < slot + n; ++s) {
+            int32_t there = 0;
+            if ((r = runningSlots(rack, s, &there)) < 0)
+                return compose(r, 0x80000006);
+            if (there)
+                return code(0x80000007);
+        }
+        for (int32_t p = 0; p < slot + n;) {
+            int32_t size = 0;
+            if ((r = runningSlots(rack, p, &size)) < 0)
+                return compose(r, 0x80000006);
+            if (size == 0) {
+                ++p;
+                continue;
+            }
+            if (slot >= p && slot < p + size)
+                return code(0x80000008);
+            p += size;
+        }
+    } else if (m < n) {
+        for (int32_t s = slot + 1; s < slot + n; ++s) {
+            int32_t there = 0;
+            if ((r = runningSlots(rack, s, &there)) < 0)
+                return compose(r, 0x80000006);
+            if (there)
+                return code(0x80000007);
+        }
+    }
+    *slots = n;
+    return 0;
+}
+
+int32_t RackHost::mountInstance(int32_t rack, int32_t slot, int32_t id, const std::string& name,
+                                const UnitState& state)
+{
+    const int32_t rackKey = rack + 1;
+    int32_t f1 = 0, f2 = 0;
+    int32_t r = registry_.createInstance(rackKey, id, name, state, &f1, &f2);
+    if (r < 0)
+        return compose(r, 0x80000004);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    UnitState readBack;
+    r = u ? u->getUnitState(&readBack) : code(0x80000002);
+    if (r < 0 || slots_.count({rackKey, slot})) {
+        // No instance stays without a slot entry.
+        registry_.deleteInstance(rackKey, id);
+        return r < 0 ? compose(r, 0x80000005) : compose(code(0x80000006), 0x80000008);
+    }
+    slots_[{rackKey, slot}] = SlotEntry{id, readBack.values, {readBack.bypass[0], readBack.bypass[1]}};
+    return 0;
+}
+
+int32_t RackHost::unmountInstance(int32_t rack, int32_t slot)
+{
+    std::lock_guard lock(registry_.mutex());
+    const int32_t rackKey = rack + 1;
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rackKey, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    const int32_t d = registry_.deleteInstance(rackKey, id);
+    slots_.erase({rackKey, slot});
+    return d < 0 ? compose(d, 0x80000008) : 0;
+}
+
+int32_t RackHost::mount(int32_t rack, int32_t slot, const std::string& name, const UnitState& given)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!registry_.isOpen())
+        return code(0x80000001);
+    int32_t span = 1;
+    UnitState state = given;
+    if (!name.empty()) {
+        int32_t r = checkFit(rack, slot, name, &span);
+        if (r < 0)
+            return compose(r, 0x80000002);
+        std::vector<uint32_t> defaults;
+        if ((r = registry_.getClassDefaultValues(name, &defaults)) < 0)
+            return compose(r, 0x80000003);
+        // Checked before anything is taken out: a state that does not fit
+        // the plug-in (a dual-mono plug-in given one side only) is refused
+        // with the rack as it was.
+        if (state.values.empty())
+            state.values = defaults;
+        else if (state.values.size() != defaults.size())
+            return code(0x80000006);
+    }
+    // Take out what lies in the covered slots, keeping it to put back.
+    std::vector<std::pair<int32_t, RackSlotState>> removed;
+    for (int32_t s = slot; s < slot + span && s < geometry_.slots; ++s) {
+        int32_t id = 0;
+        if (findInstanceOfSlot(rack + 1, s, &id) < 0)
+            continue;
+        RackSlotState kept;
+        if (CKestrelUnitHostImpl* u = registry_.unit(id)) {
+            kept.name = u->pluginName();
+            u->getUnitState(&kept.state);
+        }
+        const int32_t r = unmountInstance(rack, s);
+        if (r < 0)
+            return compose(r, 0x80000005);
+        removed.emplace_back(s, std::move(kept));
+    }
+    if (name.empty())
+        return 0;
+    int32_t id = 0;
+    int32_t r = registry_.newInstanceId(&id);
+    if (r >= 0)
+        r = mountInstance(rack, slot, id, name, state);
+    else
+        r = compose(r, 0x80000002);
+    if (r < 0) {
+        for (auto& [s, kept] : removed) {
+            int32_t back = 0;
+            if (!kept.name.empty() && registry_.newInstanceId(&back) >= 0)
+                mountInstance(rack, s, back, kept.name, kept.state);
+        }
+        return compose(r, 0x80000007);
+    }
+    return 0;
+}
+
+int32_t RackHost::toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat, int32_t* id)
+{
+    int32_t r = findInstanceOfSlot(rack + 1, slot, id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(*id);
+    if (!u)
+        return code(0x80000004);
+    int32_t dual = 0;
+    registry_.isDualMonoPlugin(u->pluginName(), &dual);
+    uint32_t count = 0;
+    if ((r = u->getParameterCount(&count)) < 0)
+        return compose(r, 0x80000004);
+    const uint32_t perSide = dual ? count / 2 : count;
+    // A side the plug-in does not have, or a number past the side's count.
+    if (side < 0 || side > (dual ? 1 : 0) || number >= perSide)
+        return compose(code(0x80000006), 0x80000003);
+    *flat = number + (side == 1 ? perSide : 0);
+    return 0;
+}
+
+int32_t RackHost::getPluginName(int32_t rack, int32_t slot, std::string* name)
+{
+    std::lock_guard lock(registry_.mutex());
+    int32_t id = 0;
+    const int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    *name = u ? u->pluginName() : std::string();
+    return 0;
+}
+
+int32_t RackHost::getSideParameterCount(int32_t rack, int32_t slot, int32_t side, uint32_t* count)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!count)
+        return code(0x80000002);
+    *count = 0;
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    uint32_t all = 0;
+    if (!u || (r = u->getParameterCount(&all)) < 0)
+        return compose(r, 0x80000003);
+    int32_t dual = 0;
+    registry_.isDualMonoPlugin(u->pluginName(), &dual);
+    *count = dual ? all / 2 : (side == 0 ? all : 0);
+    return 0;
+}
+
+int32_t RackHost::setParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t value)
+{
+    std::lock_guard lock(registry_.mutex());
+    uint32_t flat = 0;
+    int32_t id = 0;
+    int32_t r = toFlat(rack, slot, side, number, &flat, &id);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = registry_.unit(id)->setHeldValueAndApply(flat, value, 1);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    // The plug-in may have changed the value (clamped it to its range): the
+    // held value and the slot table follow what the plug-in holds now.
+    uint32_t held = value;
+    if (registry_.unit(id)->getPluginParameterValue(int32_t(flat), &held) >= 0 && held != value)
+        registry_.unit(id)->setHeldValueAndApply(flat, held, 1);
+    auto& mirror = slots_[{rack + 1, slot}].mirror;
+    if (flat < mirror.size())
+        mirror[flat] = held;
+    return r;
+}
+
+int32_t RackHost::getParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* value)
+{
+    std::lock_guard lock(registry_.mutex());
+    uint32_t flat = 0;
+    int32_t id = 0;
+    int32_t r = toFlat(rack, slot, side, number, &flat, &id);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = registry_.unit(id)->getHeldValue(flat, value);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t RackHost::setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value)
+{
+    std::lock_guard lock(registry_.mutex());
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    r = registry_.unit(id)->setBypass(uint32_t(side), value);
+    if (r >= 0 && side >= 0 && side <= 1)
+        slots_[{rack + 1, slot}].side[side] = value;
+    return r < 0 ? compose(r, 0x80000004) : r;
+}
+
+int32_t RackHost::getBypass(int32_t rack, int32_t slot, int32_t side, int32_t* value)
+{
+    std::lock_guard lock(registry_.mutex());
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    r = registry_.unit(id)->getBypass(uint32_t(side), value);
+    return r < 0 ? compose(r, 0x80000004) : r;
+}
+
+int32_t RackHost::store(int32_t rack, int32_t slot, RackSlotState* entry)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!entry)
+        return code(0x80000002);
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    entry->name = u->pluginName();
+    r = u->getUnitState(&entry->state);
+    return r < 0 ? compose(r, 0x80000004) : 0;
+}
+
+} // namespace KestrelHost

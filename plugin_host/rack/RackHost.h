@@ -1,0 +1,94 @@
+// The Coral racks of a model: 16 slots per rack, a plug-in covering as many
+// consecutive slots as the rack table gives it. Mounting checks the fit,
+// takes out what lies in the slots the new plug-in covers, creates the
+// instance in the registry and enters it in the slot table; a mount that
+// fails puts back what was there. Parameters, bypass and names are reached
+// by (rack, slot, side); a dual-mono plug-in's side R follows side L in its
+// flat parameter numbers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "units/Registry.h"
+
+namespace KestrelHost {
+
+inline constexpr int32_t kRackSlots = 16;
+
+// The shape of a model's racks. The KX40 racks have 16 slots and take a
+// plug-in's span from the rack table; the TQ racks have 8 slots, take the
+// span from the TQ library's own plug-in table and place a plug-in only at a
+// multiple of its span.
+struct RackGeometry {
+    int32_t slots = kRackSlots;
+    bool aligned = false;
+    // 0 and the span of a plug-in name; a failure when the name has none.
+    // Empty: the registry's rack table value.
+    std::function<int32_t(const std::string& name, int32_t* span)> span;
+};
+
+// What a rack library entry keeps of a slot.
+struct RackSlotState {
+    std::string name;
+    UnitState state;
+};
+
+class RackHost {
+public:
+    explicit RackHost(CKestrelHostLib& registry, int32_t rackCount = 32, RackGeometry geometry = {})
+        : registry_(registry), rackCount_(rackCount), geometry_(std::move(geometry))
+    {
+    }
+
+    // The placement test of the aligned racks: the span when the plug-in
+    // fits at the slot. A span of 0 is refused (0x80000004 composed), a span
+    // past the rack 0x80000005, a slot that is not a multiple of the span
+    // 0x80000006.
+    int32_t checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span);
+
+    // Fits a plug-in at a slot: 0 and its slot count, or the refusal.
+    int32_t checkFit(int32_t rack, int32_t slot, const std::string& name, int32_t* slots);
+    // Mounts a plug-in with the given state; an empty value list mounts it
+    // with its class defaults. An empty name unmounts the slot.
+    int32_t mount(int32_t rack, int32_t slot, const std::string& name, const UnitState& state);
+    int32_t unmountInstance(int32_t rack, int32_t slot);
+    int32_t getInstanceId(int32_t rack, int32_t slot, int32_t* id) const;
+
+    int32_t getPluginName(int32_t rack, int32_t slot, std::string* name);
+    int32_t getSideParameterCount(int32_t rack, int32_t slot, int32_t side, uint32_t* count);
+    int32_t setParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t value);
+    int32_t getParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* value);
+    int32_t setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value);
+    int32_t getBypass(int32_t rack, int32_t slot, int32_t side, int32_t* value);
+
+    // A rack library entry: store reads a running slot; recall mounts it.
+    int32_t store(int32_t rack, int32_t slot, RackSlotState* entry);
+    int32_t recall(int32_t rack, int32_t slot, const RackSlotState& entry) { return mount(rack, slot, entry.name, entry.state); }
+
+private:
+    struct SlotEntry {
+        int32_t id;
+        std::vector<uint32_t> mirror;
+        int32_t side[2];
+    };
+    using Key = std::pair<int32_t, int32_t>; // rack key (rack + 1), slot
+
+    int32_t findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const;
+    int32_t runningSlots(int32_t rack, int32_t slot, int32_t* slots);
+    int32_t toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat, int32_t* id);
+    int32_t mountInstance(int32_t rack, int32_t slot, int32_t id, const std::string& name, const UnitState& state);
+
+    int32_t spanOf(const std::string& name, int32_t* span) const;
+
+    CKestrelHostLib& registry_;
+    int32_t rackCount_;
+    RackGeometry geometry_;
+    std::map<Key, SlotEntry> slots_;
+};
+
+} // namespace KestrelHost

@@ -1,0 +1,112 @@
+// The editor road without windows: open, attach, detach (only from the
+// attaching thread), close; and which editor libraries may be loaded.
+#include <dlfcn.h>
+
+#include <thread>
+
+#include "Fixture.h"
+#include "editors/EditorHost.h"
+#include "services/PluginHost.h"
+
+using namespace KestrelHost;
+using plugintest::PluginFolder;
+using plugintest::c;
+
+namespace {
+
+struct Opened {
+    explicit Opened(const std::vector<std::string>& files) : folder(files)
+    {
+        host = createPluginHost(1);
+        EXPECT_EQ(host->createPlugin(folder.file("Echo.dll"), std::make_shared<CKestrelHostLibSetFactoryImpl>(), 0, 0,
+                                     48000),
+                  0);
+        factory = std::make_shared<CKestrelPluginGuiFactoryCustomDecorator>(
+            std::make_shared<CKestrelPluginGuiFactoryImpl>(), folder.path(), EditorDefaults::Kx40);
+    }
+    PluginFolder folder;
+    std::shared_ptr<IKestrelPluginHost> host;
+    std::shared_ptr<IKestrelPluginGuiFactory> factory;
+};
+
+bool loaded(const std::string& path)
+{
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
+} // namespace
+
+TEST(EditorHost, OpenAttachDetachClose)
+{
+    Opened o({"Echo.dll", "Echo_GUI.dll"});
+    CKestrelPluginGuiHostImpl editor(o.factory, 1, 7);
+    ASSERT_EQ(editor.open(o.folder.file("Echo.dll"), o.host->getPlugin().get(), 0), 0);
+    EXPECT_TRUE(loaded(o.folder.file("Echo_GUI.dll")));
+    EXPECT_EQ(editor.open(o.folder.file("Echo.dll"), o.host->getPlugin().get(), 0), c(0x80000011));
+    EXPECT_EQ(editor.detach(), c(0x80000002));
+    ASSERT_EQ(editor.attach(0x1234, 0, 0, 0), 0);
+    EXPECT_EQ(editor.attach(0x1234, 0, 0, 0), c(0x80000002));
+
+    int32_t fromOther = 0;
+    std::thread([&] { fromOther = editor.detach(); }).join();
+    EXPECT_EQ(fromOther, c(0x80000003));
+    EXPECT_TRUE(editor.isAttached());
+    EXPECT_EQ(editor.detach(), 0);
+    EXPECT_FALSE(editor.isAttached());
+
+    EXPECT_EQ(editor.close(), 0);
+    EXPECT_FALSE(editor.isOpen());
+    EXPECT_FALSE(loaded(o.folder.file("Echo_GUI.dll")));
+    EXPECT_EQ(editor.notifyChanged(6, 0), c(0x80000001));
+}
+
+TEST(EditorHost, ALibraryWithoutAnEditorIsUnloadedAgain)
+{
+    Opened o({"Echo.dll"});
+    o.folder.add("DualPhaser.dll", "Echo_GUI.dll"); // a library, but no editor entry
+    CKestrelPluginGuiHostImpl editor(o.factory, 1, 7);
+    EXPECT_EQ(editor.open(o.folder.file("Echo.dll"), o.host->getPlugin().get(), 0), c(0x800000D1));
+    EXPECT_FALSE(loaded(o.folder.file("Echo_GUI.dll")));
+    EXPECT_FALSE(editor.isOpen());
+}
+
+TEST(EditorHost, EditorLibrariesComeOnlyFromThePluginFolder)
+{
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DefaultEditor-win32-kes_GUI.dll"});
+    CKestrelPluginGuiFactoryCustomDecorator kx40(nullptr, folder.path(), EditorDefaults::Kx40);
+    const std::string echo = folder.file("Echo.dll");
+    EXPECT_EQ(kx40.candidates(echo, 0),
+              (std::vector<std::string>{folder.file("Echo_GUI.dll"), folder.file("DefaultEditor-win32-kes_GUI.dll")}));
+    EXPECT_TRUE(kx40.candidates(echo, 3).empty()); // no Echo_GUI2.dll
+    EXPECT_TRUE(kx40.candidates("Comp", 0).empty()); // never a bare name
+    // A plug-in path outside the folder finds no editor, not even a default one.
+    PluginFolder other({"DefaultEditor-win32-kes_GUI.dll"}, "other");
+    EXPECT_TRUE(kx40.candidates(other.file("Comp.dll"), 0).empty());
+    CKestrelPluginGuiFactoryCustomDecorator tq(nullptr, folder.path(), EditorDefaults::Tq);
+    EXPECT_EQ(tq.candidates(echo, 0), std::vector<std::string>{folder.file("Echo_GUI.dll")});
+    EXPECT_EQ(kx40.deleteKestrelPluginGui(1), c(0x80000001));
+    CKestrelPluginGuiFactoryCustomDecorator withImpl(std::make_shared<CKestrelPluginGuiFactoryImpl>(), folder.path(),
+                                                     EditorDefaults::Kx40);
+    EXPECT_EQ(withImpl.deleteKestrelPluginGui(1), c(0x80000012));
+    EXPECT_EQ(withImpl.deleteAllKestrelPluginGui(), 0);
+}
+
+TEST(EditorHost, KindsFlagsAndKeyCodesAreTranslated)
+{
+    struct Kind {
+        int32_t given;
+        uint32_t passed;
+    };
+    for (const Kind k : {Kind{1, 1}, Kind{6, 2}, Kind{7, 3}, Kind{2, 0}, Kind{0, 0}})
+        EXPECT_EQ(CKestrelPluginGuiHostImpl::translateKind(k.given), k.passed) << k.given;
+    struct Key {
+        uint32_t given;
+        uint32_t passed;
+    };
+    for (const Key k : {Key{1, 1}, Key{2, 3}, Key{14, 2}, Key{29, 0}, Key{30, 35}, Key{32, 34}, Key{34, 0},
+                        Key{36, 40}, Key{47, 51}, Key{48, 0}})
+        EXPECT_EQ(CKestrelPluginGuiHostImpl::translateKeyCode(k.given), k.passed) << k.given;
+}

@@ -1,0 +1,234 @@
+// Listing, trial loading and cataloguing of plug-in libraries.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "Fixture.h"
+#include "catalogue/Installer.h"
+#include "loader/Paths.h"
+#include "loader/PluginFactory.h"
+#include "services/PluginHost.h"
+
+using namespace KestrelHost;
+using plugintest::PluginFolder;
+using plugintest::fixture;
+
+namespace {
+
+struct Registration {
+    Catalogue catalogue;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<SkippedCandidate> skipped;
+    int32_t result = 0;
+
+    Registration(const std::string& folder, EditorRule rule, RackTableVariant variant = RackTableVariant::Full)
+        : catalogue(rule, variant)
+    {
+        KestrelPluginInstaller installer;
+        EXPECT_EQ(installer.initialize(std::make_shared<CKestrelHostLibSetFactoryImpl>()), 0);
+        installer.setPluginFolder(folder);
+        std::vector<std::string> candidates;
+        EXPECT_EQ(installer.scanFolder(folder, candidates), 0);
+        result = installer.registerPlugins(48000, candidates, catalogue, pairs, &skipped);
+    }
+    size_t indexOf(const std::string& name) const
+    {
+        size_t i = 0;
+        EXPECT_EQ(catalogue.findAvailablePluginByName(name, &i), 0) << name;
+        return i;
+    }
+};
+
+bool libraryLoaded(const std::string& path)
+{
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
+} // namespace
+
+TEST(PluginListing, OnlyPluginLibrariesOfTheFolderAreCandidates)
+{
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DualPhaser.dll", "NotAPlugin.dll"});
+    for (const char* name : {"x.dll.old", "readme.dllnotes", "Echo_GUI2.dll", "DefaultEditor-win32-kes_GUI.dll", ".dll"})
+        std::ofstream(folder.file(name)) << "x";
+    std::filesystem::create_directory(folder.file("a.dll"));
+    std::vector<std::string> list;
+    ASSERT_EQ(listPluginFiles(folder.path(), list), 0);
+    const std::vector<std::string> expected = {folder.file("DualPhaser.dll"), folder.file("Echo.dll"),
+                                               folder.file("NotAPlugin.dll")};
+    EXPECT_EQ(list, expected);
+
+    std::vector<std::string> none;
+    EXPECT_EQ(listPluginFiles(folder.file("missing"), none), int32_t(0x80000001u));
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(PluginListing, PathTexts)
+{
+    EXPECT_EQ(toAbsoluteFolder("/x/Plugins"), "/x/Plugins/");
+    EXPECT_EQ(toAbsoluteFolder("C:\\x\\Plugins"), "C:/x/Plugins/");
+    EXPECT_EQ(toAbsoluteFolder("C:/x/lib.dll"), "C:/x/");
+    EXPECT_EQ(toAbsoluteFolder("Plugins"), getCurrentFolder() + "/Plugins/");
+    EXPECT_EQ(toAbsoluteFolder("//srv/x"), getCurrentFolder() + "///srv/x/");
+    EXPECT_EQ(toAbsoluteFolder(""), "");
+    EXPECT_EQ(getExtension("a.b/c"), "");
+    EXPECT_EQ(getExtension("a/b.dll"), "dll");
+    EXPECT_EQ(getParentPath("noslash"), "noslash");
+    EXPECT_EQ(getFileName("noslash"), "");
+}
+
+TEST(PluginCatalogue, BrokenFilesAreSkippedAndNamedOnceAndUnloaded)
+{
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DualPhaser.dll", "Sextant2610Dual.dll", "ACR7QS.dll",
+                         "Unlisted.dll", "NoName.dll", "NoEntry.dll", "NullPlugin.dll", "BadDescriptor.dll",
+                         "NotAPlugin.dll", "LongName.dll", "DefaultEditor-win32-kes_GUI.dll"});
+    Registration reg(folder.path(), EditorRule::Kx40);
+    ASSERT_EQ(reg.result, 0);
+
+    std::vector<std::string> names;
+    for (const auto& [name, path] : reg.pairs)
+        names.push_back(name);
+    const std::vector<std::string> expected = {"ACR7QS", "Dual Phaser", "Echo", "Sextant2610 Dual", "Unlisted Effect"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(reg.catalogue.size(), expected.size());
+
+    std::vector<std::string> skipped;
+    for (const SkippedCandidate& s : reg.skipped)
+        skipped.push_back(plugintest::fs::path(s.path).filename().string());
+    const std::vector<std::string> broken = {"BadDescriptor.dll", "LongName.dll", "NoEntry.dll", "NoName.dll",
+                                             "NotAPlugin.dll", "NullPlugin.dll"};
+    EXPECT_EQ(skipped, broken);
+    for (const SkippedCandidate& s : reg.skipped)
+        if (s.path.ends_with("NotAPlugin.dll"))
+            EXPECT_EQ(s.reason.rfind("doOpen ERROR! : " + s.path + " :", 0), 0u) << s.reason;
+
+    // Trial loading leaves nothing loaded, the broken libraries included.
+    for (const char* f : {"Echo.dll", "NoEntry.dll", "NullPlugin.dll", "NoName.dll", "BadDescriptor.dll"})
+        EXPECT_FALSE(libraryLoaded(folder.file(f))) << f;
+}
+
+TEST(PluginCatalogue, EntriesCarryTheLivePluginsDescription)
+{
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DualPhaser.dll", "Sextant2610Dual.dll", "ACR7QS.dll",
+                         "Unlisted.dll", "DefaultEditor-win32-kes_GUI.dll"});
+    Registration kx40(folder.path(), EditorRule::Kx40);
+    Registration tq(folder.path(), EditorRule::Tq);
+    Registration reduced(folder.path(), EditorRule::Kx40, RackTableVariant::Reduced);
+
+    struct Case {
+        const char* name;
+        uint32_t kx40Flags;
+        uint32_t tqFlags;
+        int32_t slots;
+        uint8_t kind;
+        int32_t reducedSlots;
+        size_t parameters;
+        uint32_t firstDefault;
+    };
+    const Case cases[] = {
+        {"Echo", 1, 1, 4, 0x10, 4, 12, 100},
+        {"Dual Phaser", 8, 0, 1, 0x00, 1, 8, 200},
+        {"Sextant2610 Dual", 8, 0, 2, 0x00, 2, 38, 300},
+        {"ACR7QS", 8, 0, 16, 0x7F, 0, 40, 400},
+        {"Unlisted Effect", 8, 0, 0, 0x00, 0, 4, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t i = kx40.indexOf(c.name);
+        uint32_t flags = 99;
+        EXPECT_EQ(kx40.catalogue.getEditorFlags(i, &flags), 0);
+        EXPECT_EQ(flags, c.kx40Flags);
+        EXPECT_EQ(tq.catalogue.getEditorFlags(tq.indexOf(c.name), &flags), 0);
+        EXPECT_EQ(flags, c.tqFlags);
+        int32_t slots = -1;
+        EXPECT_EQ(kx40.catalogue.getTableValue(i, &slots), c.slots ? 0 : int32_t(0x80000013u));
+        EXPECT_EQ(slots, c.slots);
+        uint8_t kind = 0xFF;
+        EXPECT_EQ(kx40.catalogue.getTableFlag(i, &kind), 0);
+        EXPECT_EQ(kind, c.kind);
+        reduced.catalogue.getTableValue(reduced.indexOf(c.name), &slots);
+        EXPECT_EQ(slots, c.reducedSlots);
+        std::vector<uint32_t> defaults;
+        EXPECT_EQ(kx40.catalogue.getParameterValues(i, &defaults), 0);
+        ASSERT_EQ(defaults.size(), c.parameters);
+        EXPECT_EQ(defaults.front(), c.firstDefault);
+        EXPECT_EQ(defaults.back(), c.firstDefault + c.parameters - 1);
+    }
+
+    const size_t dual = kx40.indexOf("Sextant2610 Dual");
+    std::string text;
+    EXPECT_EQ(kx40.catalogue.getProperty(dual, "$GuiType", &text), 0);
+    EXPECT_EQ(text, "DualMono");
+    EXPECT_EQ(kx40.catalogue.getProperty(dual, "$guitype", &text), int32_t(0x80000003u));
+    EXPECT_EQ(kx40.catalogue.getChannelString(dual, 2, 1, 0, &text), 0);
+    EXPECT_EQ(text, "Meter R");
+    EXPECT_EQ(kx40.catalogue.getChannelString(dual, 3, 0, 0, &text), int32_t(0x80000003u));
+    uint32_t value = 0;
+    EXPECT_EQ(kx40.catalogue.getEncoderAssignValue(dual, 0, 1, &value), 0);
+    EXPECT_EQ(value, 1u);
+    size_t index = 0;
+    EXPECT_EQ(kx40.catalogue.findAvailablePluginByName("echo", &index), int32_t(0x80000003u));
+    EXPECT_EQ(kx40.catalogue.getName(kx40.catalogue.size(), &text), int32_t(0x80000001u));
+}
+
+TEST(PluginCatalogue, TheSameFileTwiceGivesTwoEntries)
+{
+    PluginFolder folder({"Echo.dll"});
+    KestrelPluginInstaller installer;
+    ASSERT_EQ(installer.initialize(std::make_shared<CKestrelHostLibSetFactoryImpl>()), 0);
+    std::vector<std::string> candidates;
+    installer.addFile(folder.file("Echo.dll"), candidates);
+    installer.addFile(folder.file("Echo.dll"), candidates);
+    Catalogue catalogue(EditorRule::Kx40, RackTableVariant::Full);
+    std::vector<std::pair<std::string, std::string>> pairs;
+    EXPECT_EQ(installer.registerPlugins(48000, candidates, catalogue, pairs), 0);
+    EXPECT_EQ(catalogue.size(), 2u);
+    EXPECT_EQ(pairs.size(), 2u);
+
+    KestrelPluginInstaller empty;
+    EXPECT_EQ(empty.initialize(nullptr), int32_t(0x80000001u));
+    EXPECT_EQ(empty.registerPlugins(48000, candidates, catalogue, pairs), int32_t(0x80000001u));
+    EXPECT_EQ(catalogue.size(), 2u);
+}
+
+TEST(PluginCatalogue, LibrariesLoadOnlyFromThePluginFolder)
+{
+    PluginFolder folder({"Echo.dll"});
+    PluginFolder outside({"DualPhaser.dll"}, "elsewhere");
+    std::filesystem::create_symlink(outside.file("DualPhaser.dll"), folder.file("Linked.dll"));
+    Registration reg(folder.path(), EditorRule::Kx40);
+    ASSERT_EQ(reg.pairs.size(), 1u);
+    EXPECT_EQ(reg.pairs[0].first, "Echo");
+    ASSERT_EQ(reg.skipped.size(), 1u);
+    EXPECT_EQ(reg.skipped[0].path, folder.file("Linked.dll"));
+    EXPECT_FALSE(libraryLoaded(outside.file("DualPhaser.dll")));
+}
+
+TEST(PluginFactory, OneLibraryPerKeyAndUnloadByKey)
+{
+    CKestrelPluginFactory factory;
+    auto* first = factory.createKestrelPlugin(7, fixture("Echo.dll"), nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(factory.createKestrelPlugin(7, fixture("DualPhaser.dll"), nullptr), nullptr);
+    EXPECT_EQ(factory.libraryCount(), 1u);
+    EXPECT_FALSE(libraryLoaded(fixture("DualPhaser.dll")));
+    first->Release();
+    EXPECT_EQ(factory.deleteKestrelPlugin(8), int32_t(0x80000000u));
+    EXPECT_EQ(factory.deleteKestrelPlugin(7), 0);
+    EXPECT_FALSE(libraryLoaded(fixture("Echo.dll")));
+
+    std::string text;
+    EXPECT_EQ(factory.createKestrelPlugin(1, fixture("missing.dll"), nullptr, &text), nullptr);
+    EXPECT_EQ(text.rfind("doOpen ERROR! : " + fixture("missing.dll") + " :", 0), 0u);
+    EXPECT_EQ(factory.libraryCount(), 0u);
+    // A library without the entry point stays recorded until deleted.
+    EXPECT_EQ(factory.createKestrelPlugin(2, fixture("NoEntry.dll"), nullptr), nullptr);
+    EXPECT_EQ(factory.libraryCount(), 1u);
+    EXPECT_EQ(factory.deleteKestrelPlugin(2), 0);
+    EXPECT_FALSE(libraryLoaded(fixture("NoEntry.dll")));
+}

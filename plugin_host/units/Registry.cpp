@@ -1,0 +1,237 @@
+#include "Registry.h"
+
+#include <kestrel/Interfaces.h>
+
+#include "loader/Paths.h"
+#include "services/PluginHost.h"
+
+namespace KestrelHost {
+namespace {
+using Kestrel::code;
+using Kestrel::compose;
+constexpr int32_t kNotOpen = int32_t(0x80000001u);
+} // namespace
+
+CKestrelHostLib::CKestrelHostLib(EditorRule rule, RackTableVariant variant)
+    : rule_(rule), variant_(variant), mutex_(std::make_shared<std::recursive_mutex>()),
+      setFactory_(std::make_shared<CKestrelHostLibSetFactoryImpl>()), catalogue_(rule, variant)
+{
+}
+
+CKestrelHostLib::~CKestrelHostLib() { close(); }
+
+int32_t CKestrelHostLib::open(const std::string& pluginFolder, int32_t samplingRate,
+                              std::vector<SkippedCandidate>* skipped)
+{
+    std::lock_guard lock(*mutex_);
+    close();
+    rate_ = float(samplingRate);
+    KestrelPluginInstaller installer;
+    installer.initialize(setFactory_);
+    installer.setPluginFolder(pluginFolder);
+    std::vector<std::string> candidates;
+    int32_t r = installer.scanFolder(pluginFolder, candidates);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = installer.registerPlugins(samplingRate, candidates, catalogue_, registered_, skipped);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    open_ = true;
+    return 0;
+}
+
+void CKestrelHostLib::close()
+{
+    std::lock_guard lock(*mutex_);
+    instances_.clear();
+    catalogue_.clear();
+    registered_.clear();
+    open_ = false;
+}
+
+int32_t CKestrelHostLib::getClassTableValue(const std::string& name, int32_t* slots) const
+{
+    if (!open_)
+        return kNotOpen;
+    size_t index = 0;
+    int32_t r = catalogue_.findAvailablePluginByName(name, &index);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = catalogue_.getTableValue(index, slots);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t CKestrelHostLib::getClassDefaultValues(const std::string& name, std::vector<uint32_t>* values) const
+{
+    if (!open_)
+        return kNotOpen;
+    size_t index = 0;
+    int32_t r = catalogue_.findAvailablePluginByName(name, &index);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = catalogue_.getParameterValues(index, values);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t CKestrelHostLib::isDualMonoPlugin(const std::string& name, int32_t* flag) const
+{
+    if (!flag)
+        return Kestrel::kNotProvided;
+    *flag = 0;
+    size_t index = 0;
+    if (catalogue_.findAvailablePluginByName(name, &index) < 0)
+        return Kestrel::kNotProvided;
+    std::string guiType;
+    if (catalogue_.getProperty(index, "$GuiType", &guiType) >= 0 && guiType == "DualMono")
+        *flag = 1;
+    return 0;
+}
+
+int32_t CKestrelHostLib::getInstanceCount(int32_t* count) const
+{
+    if (!open_)
+        return kNotOpen;
+    if (!count)
+        return code(0x80000002);
+    *count = int32_t(instances_.size());
+    return 0;
+}
+
+int32_t CKestrelHostLib::newInstanceId(int32_t* id)
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    if (!id)
+        return code(0x80000002);
+    *id = nextInstanceId_;
+    nextInstanceId_ = nextInstanceId_ == 0x7FFFFFFF ? 10000 : nextInstanceId_ + 1;
+    return instances_.count(*id) ? code(0x80000004) : 0;
+}
+
+int32_t CKestrelHostLib::createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag,
+                                    int32_t rate)
+{
+    if (instances_.count(id))
+        return code(0x80000002);
+    if (rate == 0)
+        rate = int32_t(rate_);
+    size_t index = 0;
+    int32_t r = catalogue_.findAvailablePluginByName(name, &index);
+    if (r < 0)
+        return compose(r, 0x80000004);
+    std::string path;
+    if ((r = catalogue_.getPath(index, &path)) < 0)
+        return compose(r, 0x80000005);
+    int32_t value1 = 0, value2 = 0;
+    if ((r = catalogue_.getValues(index, &value1, &value2)) < 0)
+        return compose(r, 0x80000006);
+    auto unit = std::make_unique<CKestrelUnitHostImpl>(mutex_);
+    if ((r = unit->attachSetFactory(setFactory_)) < 0)
+        return compose(r, 0x80000008);
+    if ((r = unit->mountUnit(id, path, name, firstFlag, secondFlag, value1, value2, rate)) < 0)
+        return compose(r, 0x80000009);
+    instances_[id] = std::move(unit);
+    return 0;
+}
+
+int32_t CKestrelHostLib::createInstance(int32_t rackKey, int32_t id, const std::string& name,
+                                        const UnitState& initial, int32_t* firstFlag, int32_t* secondFlag)
+{
+    (void)rackKey;
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    if (!firstFlag)
+        return code(0x80000002);
+    if (!secondFlag)
+        return code(0x80000003);
+    // The plug-in's flags: 1 and 0 for a plug-in the rack table lists.
+    int32_t flag1 = 0, flag2 = 0;
+    int32_t listed = 0;
+    getPluginSlotCount(variant_, name.c_str(), &listed);
+    if (listed)
+        flag1 = 1;
+    int32_t r = createUnit(id, name, flag1, flag2, 0);
+    if (r < 0)
+        return compose(r, 0x80000005);
+    CKestrelUnitHostImpl* u = instances_[id].get();
+    auto fail = [&](int32_t rc, uint32_t step) {
+        removeInstance(id);
+        return compose(rc, step);
+    };
+    if ((r = u->setUnitState(initial, 6)) < 0)
+        return fail(compose(r, 0x80000003), 0x80000006);
+    if (!initial.values.empty()) {
+        uint32_t first = 0, bytes = 0;
+        if ((r = u->collectChanges(6, &first, &bytes)) < 0)
+            return fail(compose(r, 0x80000004), 0x80000006);
+    }
+    UnitState readBack;
+    if ((r = u->getUnitState(&readBack)) < 0)
+        return fail(compose(r, 0x80000003), 0x80000007);
+    *firstFlag = flag1;
+    *secondFlag = flag2;
+    return 0;
+}
+
+int32_t CKestrelHostLib::removeInstance(int32_t id)
+{
+    auto it = instances_.find(id);
+    if (it == instances_.end())
+        return code(0x80000002);
+    instances_.erase(it);
+    return 0;
+}
+
+int32_t CKestrelHostLib::deleteInstance(int32_t rackKey, int32_t id)
+{
+    (void)rackKey;
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    const int32_t r = removeInstance(id);
+    return r < 0 ? compose(r, 0x80000006) : r;
+}
+
+CKestrelUnitHostImpl* CKestrelHostLib::unit(int32_t id)
+{
+    auto it = instances_.find(id);
+    return it == instances_.end() ? nullptr : it->second.get();
+}
+
+int32_t CKestrelHostLib::setSampleRate(int32_t rate)
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    const float previous = rate_;
+    rate_ = float(rate);
+    int32_t result = 0;
+    for (auto& [id, u] : instances_)
+        result |= u->changeSamplingRate(rate);
+    if (result < 0) {
+        // Instances that could not follow kept the old rate; new ones use it too.
+        for (auto& [id, u] : instances_)
+            if (u->samplingRate() != int32_t(previous))
+                u->changeSamplingRate(int32_t(previous));
+        rate_ = previous;
+        return compose(result, 0x80000002);
+    }
+    return result;
+}
+
+int32_t CKestrelHostLib::newEditorId(int32_t id, int32_t* editorId)
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    if (!instances_.count(id))
+        return code(0x80000002);
+    if (!editorId)
+        return code(0x80000003);
+    *editorId = nextEditorId_++;
+    return 0;
+}
+
+} // namespace KestrelHost

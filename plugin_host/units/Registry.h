@@ -1,0 +1,75 @@
+// The plug-in registry of one model library: the catalogue of the plug-in
+// folder and the running instances, each hosted by its own unit host and
+// known by an instance id. Everything is guarded by the registry's own
+// recursive mutex; nothing is shared with another registry.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Installer.h"
+#include "units/UnitHost.h"
+
+namespace KestrelHost {
+
+class IKestrelHostLibSetFactory;
+
+class CKestrelHostLib {
+public:
+    CKestrelHostLib(EditorRule rule, RackTableVariant variant);
+    ~CKestrelHostLib();
+    CKestrelHostLib(const CKestrelHostLib&) = delete;
+    CKestrelHostLib& operator=(const CKestrelHostLib&) = delete;
+
+    // Catalogues the plug-in libraries of the folder (only those inside it);
+    // what could not be catalogued is named in `skipped`, once per file.
+    int32_t open(const std::string& pluginFolder, int32_t samplingRate, std::vector<SkippedCandidate>* skipped = nullptr);
+    void close();
+    bool isOpen() const { return open_; }
+
+    std::recursive_mutex& mutex() { return *mutex_; }
+    const Catalogue& catalogue() const { return catalogue_; }
+    int32_t samplingRate() const { return int32_t(rate_); }
+    RackTableVariant variant() const { return variant_; }
+
+    // Class (catalogue) queries by plug-in name.
+    int32_t getClassTableValue(const std::string& name, int32_t* slots) const;
+    int32_t getClassDefaultValues(const std::string& name, std::vector<uint32_t>* values) const;
+    int32_t isDualMonoPlugin(const std::string& name, int32_t* flag) const;
+
+    int32_t getInstanceCount(int32_t* count) const;
+    int32_t newInstanceId(int32_t* id);
+    // Creates an instance of a catalogued plug-in with the given state; a
+    // name not in the catalogue gives 0x80000345 and nothing is created.
+    int32_t createInstance(int32_t rackKey, int32_t id, const std::string& name, const UnitState& initial,
+                           int32_t* firstFlag, int32_t* secondFlag);
+    int32_t deleteInstance(int32_t rackKey, int32_t id);
+    // The unit host of an instance, null for an unknown id. Use it under mutex().
+    CKestrelUnitHostImpl* unit(int32_t id);
+    // Every instance follows a new sampling rate with its state.
+    int32_t setSampleRate(int32_t rate);
+    int32_t newEditorId(int32_t id, int32_t* editorId);
+
+private:
+    int32_t createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag, int32_t rate);
+    int32_t removeInstance(int32_t id);
+
+    EditorRule rule_;
+    RackTableVariant variant_;
+    std::shared_ptr<std::recursive_mutex> mutex_;
+    std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
+    Catalogue catalogue_;
+    std::vector<std::pair<std::string, std::string>> registered_;
+    std::map<int32_t, std::unique_ptr<CKestrelUnitHostImpl>> instances_;
+    int32_t nextInstanceId_ = 10000;
+    int32_t nextEditorId_ = 10000;
+    float rate_ = 48000.0f;
+    bool open_ = false;
+};
+
+} // namespace KestrelHost

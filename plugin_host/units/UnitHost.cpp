@@ -1,0 +1,300 @@
+#include "UnitHost.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <kestrel/Interfaces.h>
+
+#include "services/PluginHost.h"
+
+namespace KestrelHost {
+namespace {
+using Kestrel::code;
+using Kestrel::compose;
+int32_t viaHolder(int32_t r) { return r < 0 ? compose(r, 0x80000001) : r; }
+} // namespace
+
+CKestrelUnitHostImpl::~CKestrelUnitHostImpl() { unmountUnit(); }
+
+template <class Call>
+int32_t CKestrelUnitHostImpl::toPlugin(Call call)
+{
+    if (!pluginHost_)
+        return code(0x80000001);
+    const int32_t r = call(pluginHost_.get());
+    return r < 0 ? compose(r, 0x80000002) : r;
+}
+
+int32_t CKestrelUnitHostImpl::attachSetFactory(std::shared_ptr<IKestrelHostLibSetFactory> setFactory)
+{
+    setFactory_ = std::move(setFactory);
+    return setFactory_ ? 0 : code(0x80000001);
+}
+
+int32_t CKestrelUnitHostImpl::mountUnit(int32_t key, const std::string& path, const std::string& name,
+                                        int32_t low, int32_t high, int32_t figure1, int32_t figure2, int32_t rate)
+{
+    if (!setFactory_)
+        return code(0x80000001);
+    pluginHost_ = setFactory_->createPluginHost(key);
+    if (!pluginHost_)
+        return code(0x80000002);
+    int32_t r = pluginHost_->createPlugin(path, setFactory_, figure1, figure2, rate);
+    if (r < 0) {
+        pluginHost_.reset();
+        return compose(r, 0x80000003);
+    }
+    r = holder_.open(pluginHost_);
+    if (r < 0) {
+        holder_.close();
+        pluginHost_->deletePlugin();
+        pluginHost_.reset();
+        return compose(r, 0x80000004);
+    }
+    r = holder_.applyAndCommit(1);
+    if (r < 0) {
+        holder_.close();
+        pluginHost_->deletePlugin();
+        pluginHost_.reset();
+        return compose(r, 0x80000005);
+    }
+    libraryPath_ = path;
+    pluginName_ = name;
+    instanceKey_ = key;
+    systemFigure1_ = figure1;
+    systemFigure2_ = figure2;
+    samplingRate_ = rate;
+    mountFigureLow_ = low;
+    mountFigureHigh_ = high;
+    bypass_[0] = bypass_[1] = 0;
+    return 0;
+}
+
+int32_t CKestrelUnitHostImpl::unmountUnit()
+{
+    int32_t r = holder_.close();
+    if (pluginHost_) {
+        r |= pluginHost_->deletePlugin();
+        pluginHost_.reset();
+    }
+    libraryPath_.clear();
+    pluginName_.clear();
+    instanceKey_ = systemFigure1_ = systemFigure2_ = samplingRate_ = 0;
+    mountFigureLow_ = mountFigureHigh_ = 0;
+    bypass_[0] = bypass_[1] = 0;
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t CKestrelUnitHostImpl::changeSamplingRate(int32_t rate)
+{
+    const std::string path = libraryPath_;
+    const std::string name = pluginName_;
+    const int32_t key = instanceKey_, f1 = systemFigure1_, f2 = systemFigure2_;
+    const int32_t low = mountFigureLow_, high = mountFigureHigh_, oldRate = samplingRate_;
+    UnitState kept;
+    int32_t r = getBypass(0, &kept.bypass[0]);
+    if (r >= 0)
+        r = getBypass(1, &kept.bypass[1]);
+    if (r < 0)
+        return compose(r, 0x80000001);
+    uint32_t count = 0;
+    if ((r = getParameterCount(&count)) < 0)
+        return compose(r, 0x80000002);
+    kept.values.resize(count);
+    if (count && (r = getHeldValues(0, kept.values.data(), count * 4)) < 0)
+        return compose(r, 0x80000003);
+    if ((r = unmountUnit()) < 0)
+        return compose(r, 0x80000004);
+    auto restore = [&](int32_t withRate) -> int32_t {
+        int32_t m = mountUnit(key, path, name, low, high, f1, f2, withRate);
+        if (m < 0)
+            return compose(m, 0x80000005);
+        if ((m = setUnitState(kept, 6)) < 0)
+            return compose(m, 0x80000007);
+        uint32_t first = 0, bytes = 0;
+        if (count && (m = collectChanges(6, &first, &bytes)) < 0)
+            return compose(m, 0x80000008);
+        return 0;
+    };
+    r = restore(rate);
+    if (r < 0) {
+        // The instance is never left unmounted: it comes back at the rate it
+        // had, with its state, and the failure is reported.
+        unmountUnit();
+        restore(oldRate);
+    }
+    return r;
+}
+
+int32_t CKestrelUnitHostImpl::getPluginNameSize(uint32_t* size) const
+{
+    if (!size)
+        return code(0x80000001);
+    *size = uint32_t(pluginName_.size() + 1);
+    return 0;
+}
+
+int32_t CKestrelUnitHostImpl::getPluginName(char* buffer, uint32_t size) const
+{
+    if (!buffer)
+        return code(0x80000001);
+    if (size == 0)
+        return 0;
+    // Always terminated: a name that fills the buffer is cut.
+    std::memset(buffer, 0, size);
+    std::memcpy(buffer, pluginName_.data(), std::min<size_t>(pluginName_.size(), size - 1));
+    return 0;
+}
+
+int32_t CKestrelUnitHostImpl::getMountFigures(int32_t* low, int32_t* high) const
+{
+    if (!low)
+        return code(0x80000001);
+    if (!high)
+        return code(0x80000002);
+    *low = mountFigureLow_;
+    *high = mountFigureHigh_;
+    return 0;
+}
+
+int32_t CKestrelUnitHostImpl::getMountFigureForRate(int32_t* value) const
+{
+    if (!value)
+        return code(0x80000001);
+    *value = samplingRate_ > 48000 ? mountFigureHigh_ : mountFigureLow_;
+    return 0;
+}
+
+int32_t CKestrelUnitHostImpl::setBypass(uint32_t side, int32_t value)
+{
+    if (side > 1)
+        return code(0x80000001);
+    if (bypass_[side] == value)
+        return 0;
+    bypass_[side] = value;
+    return 1;
+}
+
+int32_t CKestrelUnitHostImpl::getBypass(uint32_t side, int32_t* value) const
+{
+    if (!value)
+        return code(0x80000001);
+    if (side > 1)
+        return code(0x80000002);
+    *value = bypass_[side];
+    return 0;
+}
+
+int32_t CKestrelUnitHostImpl::getParameterCount(uint32_t* count)
+{
+    return toPlugin([&](IKestrelPluginHost* h) { return h->getParameterCount(count); });
+}
+int32_t CKestrelUnitHostImpl::getParameterName(int32_t param, char* buffer, uint32_t size)
+{
+    return toPlugin([&](IKestrelPluginHost* h) { return h->parameterInfoOp13(param, buffer, size); });
+}
+int32_t CKestrelUnitHostImpl::getPluginParameterValue(int32_t param, uint32_t* value)
+{
+    return toPlugin([&](IKestrelPluginHost* h) { return h->getParameterValue(param, value); });
+}
+int32_t CKestrelUnitHostImpl::getParameterMin(int32_t param, uint32_t* value)
+{
+    return toPlugin([&](IKestrelPluginHost* h) { return h->getParameterMin(param, value); });
+}
+int32_t CKestrelUnitHostImpl::getParameterMax(int32_t param, uint32_t* value)
+{
+    return toPlugin([&](IKestrelPluginHost* h) { return h->getParameterMax(param, value); });
+}
+
+int32_t CKestrelUnitHostImpl::setHeldValue(uint32_t index, uint32_t value, bool check)
+{
+    return viaHolder(holder_.setValue(index, value, check));
+}
+int32_t CKestrelUnitHostImpl::setHeldValueAndApply(uint32_t index, uint32_t value, uint32_t kind)
+{
+    return viaHolder(holder_.setValueAndApply(index, value, kind != 0));
+}
+int32_t CKestrelUnitHostImpl::getHeldValue(uint32_t index, uint32_t* value) const
+{
+    return viaHolder(holder_.getValue(index, value));
+}
+int32_t CKestrelUnitHostImpl::setHeldValues(uint32_t first, const uint32_t* source, uint32_t bytes, bool check)
+{
+    return viaHolder(holder_.setValues(first, source, bytes, check));
+}
+int32_t CKestrelUnitHostImpl::getHeldValues(uint32_t first, uint32_t* destination, uint32_t bytes) const
+{
+    return viaHolder(holder_.getValues(first, destination, bytes));
+}
+
+int32_t CKestrelUnitHostImpl::collectChanges(uint32_t kind, uint32_t* first, uint32_t* bytes)
+{
+    if (!first)
+        return code(0x80000001);
+    if (!bytes)
+        return code(0x80000002);
+    std::vector<uint32_t> list;
+    const int32_t c = holder_.applyAndListChanges(kind, &list);
+    if (c < 0)
+        return compose(c, 0x80000003);
+    if (kind != 0) {
+        uint32_t count = 0;
+        const int32_t r = pluginHost_ ? pluginHost_->getParameterCount(&count) : code(0x80000001);
+        if (r < 0)
+            return compose(r, 0x80000004);
+        *first = 0;
+        *bytes = count * 4;
+    } else if (list.empty()) {
+        *first = 0;
+        *bytes = 0;
+    } else {
+        *first = list.front();
+        *bytes = (list.back() - list.front()) * 4 + 4;
+    }
+    return c;
+}
+
+int32_t CKestrelUnitHostImpl::setUnitState(const UnitState& state, uint32_t kind)
+{
+    int32_t b = setBypass(0, state.bypass[0]);
+    if (b >= 0)
+        b = setBypass(1, state.bypass[1]);
+    if (b < 0)
+        return compose(b, 0x80000001);
+    if (state.values.empty())
+        return b;
+    const int32_t s = setHeldValues(0, state.values.data(), uint32_t(state.values.size() * 4), kind != 0);
+    if (s < 0)
+        return compose(s, 0x80000002);
+    return b | s;
+}
+
+int32_t CKestrelUnitHostImpl::getUnitState(UnitState* state)
+{
+    if (!state)
+        return code(0x80000001);
+    int32_t r = getBypass(0, &state->bypass[0]);
+    if (r >= 0)
+        r = getBypass(1, &state->bypass[1]);
+    if (r < 0)
+        return compose(r, 0x80000001);
+    uint32_t count = 0;
+    if ((r = getParameterCount(&count)) < 0)
+        return compose(r, 0x80000002);
+    if (count == 0)
+        return r;
+    state->values.assign(count, 0);
+    if ((r = getHeldValues(0, state->values.data(), count * 4)) < 0)
+        return compose(r, 0x80000003);
+    return r;
+}
+
+int32_t CKestrelUnitHostImpl::getEditorCount(uint32_t* count) const
+{
+    if (!count)
+        return code(0x80000001);
+    *count = editorCount_;
+    return 0;
+}
+
+} // namespace KestrelHost

@@ -1,0 +1,84 @@
+// One plug-in instance of the registry: mounts its plug-in through a
+// plug-in host, keeps its values in a parameter holder, keeps the two
+// per-side bypass values (the plug-ins do not), and re-creates the plug-in
+// at another sampling rate with its state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "units/ParameterHolder.h"
+
+namespace KestrelHost {
+
+class IKestrelHostLibSetFactory;
+class IKestrelPluginHost;
+
+// The whole state of an instance: every parameter value and both bypasses.
+struct UnitState {
+    std::vector<uint32_t> values;
+    int32_t bypass[2] = {0, 0};
+};
+
+class CKestrelUnitHostImpl {
+public:
+    explicit CKestrelUnitHostImpl(std::shared_ptr<std::recursive_mutex> hostMutex) : hostMutex_(std::move(hostMutex)) {}
+    ~CKestrelUnitHostImpl();
+    CKestrelUnitHostImpl(const CKestrelUnitHostImpl&) = delete;
+    CKestrelUnitHostImpl& operator=(const CKestrelUnitHostImpl&) = delete;
+
+    int32_t attachSetFactory(std::shared_ptr<IKestrelHostLibSetFactory> setFactory);
+    int32_t mountUnit(int32_t key, const std::string& path, const std::string& name, int32_t mountFigureLow,
+                      int32_t mountFigureHigh, int32_t systemFigure1, int32_t systemFigure2, int32_t samplingRate);
+    int32_t unmountUnit();
+    int32_t changeSamplingRate(int32_t rate);
+    int32_t getPluginNameSize(uint32_t* size) const;
+    int32_t getPluginName(char* buffer, uint32_t size) const;
+    int32_t getMountFigures(int32_t* low, int32_t* high) const;
+    int32_t getMountFigureForRate(int32_t* value) const;
+    int32_t setBypass(uint32_t side, int32_t value);
+    int32_t getBypass(uint32_t side, int32_t* value) const;
+    int32_t getParameterCount(uint32_t* count);
+    int32_t setHeldValue(uint32_t index, uint32_t value, bool check);
+    int32_t setHeldValueAndApply(uint32_t index, uint32_t value, uint32_t kind);
+    int32_t getHeldValue(uint32_t index, uint32_t* value) const;
+    int32_t setHeldValues(uint32_t first, const uint32_t* source, uint32_t bytes, bool check);
+    int32_t getHeldValues(uint32_t first, uint32_t* destination, uint32_t bytes) const;
+    int32_t collectChanges(uint32_t kind, uint32_t* first, uint32_t* bytes);
+    int32_t setUnitState(const UnitState& state, uint32_t kind);
+    int32_t getUnitState(UnitState* state);
+    int32_t getParameterName(int32_t param, char* buffer, uint32_t size);
+    int32_t getParameterMin(int32_t param, uint32_t* value);
+    // The value the plug-in itself holds (not the held copy).
+    int32_t getPluginParameterValue(int32_t param, uint32_t* value);
+    int32_t getParameterMax(int32_t param, uint32_t* value);
+    int32_t getEditorCount(uint32_t* count) const;
+
+    bool mounted() const { return pluginHost_ != nullptr; }
+    const std::string& pluginName() const { return pluginName_; }
+    int32_t samplingRate() const { return samplingRate_; }
+
+private:
+    template <class Call>
+    int32_t toPlugin(Call call);
+
+    std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
+    std::shared_ptr<IKestrelPluginHost> pluginHost_;
+    uint32_t editorCount_ = 0;
+    CParameterHolder holder_;
+    std::string libraryPath_;
+    std::string pluginName_;
+    std::shared_ptr<std::recursive_mutex> hostMutex_;
+    int32_t instanceKey_ = 0;
+    int32_t systemFigure1_ = 0;
+    int32_t systemFigure2_ = 0;
+    int32_t samplingRate_ = 0;
+    int32_t mountFigureLow_ = 0;
+    int32_t mountFigureHigh_ = 0;
+    int32_t bypass_[2] = {0, 0};
+};
+
+} // namespace KestrelHost

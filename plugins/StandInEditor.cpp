@@ -1,0 +1,110 @@
+// Our stand-in plug-in editor: an editor object that attaches to and
+// detaches from a window handle it never draws into. It shows the editor
+// road of the host without windows.
+#include <atomic>
+#include <new>
+
+#include <kestrel/Interfaces.h>
+
+using Kestrel::Word;
+
+namespace {
+
+std::atomic<int32_t> gLiveEditors{0};
+std::atomic<int32_t> gAttachCalls{0};
+std::atomic<int32_t> gDetachCalls{0};
+
+#define EDITOR_NEUTRAL override { return 0; }
+
+class StandInEditor final : public KestrelPlugin::IKestrelPluginGui_224 {
+public:
+    StandInEditor() { ++gLiveEditors; }
+    ~StandInEditor() { --gLiveEditors; }
+
+    void destroy(uint32_t flags) override
+    {
+        if (flags & 1)
+            delete this;
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override
+    {
+        if (!iid || !(Foundation::isEqualGuid(*iid, Foundation::IUnknown_iid) ||
+                      Foundation::isEqualGuid(*iid, Kestrel::IKestrelPluginGui_224_iid)))
+            return nullptr;
+        AddRef();
+        return static_cast<KestrelPlugin::IKestrelPluginGui_224*>(this);
+    }
+    int32_t AddRef() override { return ++references_; }
+    int32_t Release() override
+    {
+        const int32_t left = --references_;
+        if (left == 0)
+            destroy(1);
+        return left;
+    }
+
+    int32_t guiOp4(Word) EDITOR_NEUTRAL
+    int32_t detach() override
+    {
+        if (!window_)
+            return int32_t(0x80000001u);
+        window_ = 0;
+        ++gDetachCalls;
+        return 0;
+    }
+    int32_t guiOp6(Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp7(Word) EDITOR_NEUTRAL
+    int32_t guiOp8(float) EDITOR_NEUTRAL
+    int32_t guiOp9() EDITOR_NEUTRAL
+    int32_t guiOp10() EDITOR_NEUTRAL
+    int32_t guiOp11() EDITOR_NEUTRAL
+    int32_t guiOp12(Word, Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp13(Word) EDITOR_NEUTRAL
+    int32_t guiOp14(Word, Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp15(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp16(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp17(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t attach(Word window, Word, Word, Word) override
+    {
+        if (!window)
+            return int32_t(0x80000001u);
+        window_ = window;
+        ++gAttachCalls;
+        return 0;
+    }
+    int32_t guiOp19(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp20(Word) EDITOR_NEUTRAL
+    int32_t guiOp21(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp22(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp23(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp24(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp25(Word) EDITOR_NEUTRAL
+    int32_t guiOp26() EDITOR_NEUTRAL
+    int32_t guiOp27(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp28(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp29(Word, Word, Word) EDITOR_NEUTRAL
+    int32_t guiOp30(float, float) EDITOR_NEUTRAL
+
+private:
+    std::atomic<int32_t> references_{1};
+    Word window_ = 0;
+};
+
+} // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) Foundation::IUnknown* createKestrelPluginEditor_212(Foundation::IUnknown*,
+                                                                                           Foundation::IUnknown* plugin)
+{
+    if (!plugin)
+        return nullptr;
+    try {
+        return new StandInEditor;
+    } catch (...) {
+        return nullptr;
+    }
+}
+__attribute__((visibility("default"))) int32_t standInLiveEditors() { return gLiveEditors; }
+__attribute__((visibility("default"))) int32_t standInAttachCalls() { return gAttachCalls; }
+__attribute__((visibility("default"))) int32_t standInDetachCalls() { return gDetachCalls; }
+}

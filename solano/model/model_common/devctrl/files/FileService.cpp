@@ -1,0 +1,419 @@
+// The file service of DEVCTRL: one show-file load or save at a time, from
+// the 0x605 request to its 0x0C01 reply, with the history backup and the
+// communication task standing still while the working folder is replaced.
+#include <cstring>
+
+#include "DevCtrlConsoleTask.h"
+#include "DevCtrlCommon.h"
+#include "LibraryKind.h"
+#include "ProjectFile.h"
+#include "config/LoadItemSelectorForNimbus.h"
+#include "config/OlderDataSteps.h"
+#include "config/ProjectFileForNimbus.h"
+#include "olib_OVariant.h"
+#include "plfu_paths.h"
+#include "sysinfo.h"
+
+namespace DeviceControl {
+
+namespace {
+
+uint32_t firstFailure(uint32_t current, uint32_t r)
+{
+    return (current & 0x80000000u) ? current : ((r & 0x80000000u) ? r : current);
+}
+
+// Writes the unit mode into the show file's information.
+class PackingOption : public MMSFUNC::ProjectFile::IPackingOption {
+public:
+    explicit PackingOption(SysInfo* info) : info_(info) {}
+    uint32_t pack(MMS::IField* projectInfo, uint32_t) override
+    {
+        if (projectInfo == nullptr)
+            return 0x80000000;
+        uint32_t mode = 0;
+        if (info_ == nullptr || info_->getInt("UnitInfo", 0, "UnitMode", 0, &mode) != 0 || mode > 1)
+            return 0;
+        OVariant text;
+        text.setString(mode == 0 ? "Default" : "Theatre", 7);
+        const uint32_t zeros[2] = {};
+        writeValue(projectInfo, "Info/UnitMode", zeros, 2, text, 0);
+        return 0;
+    }
+
+private:
+    SysInfo* info_;
+};
+
+} // namespace
+
+bool DevCtrlConsoleTask::isWholeFileLoad() const
+{
+    if (pending_.selector == nullptr)
+        return true;
+    const char* type = pending_.selector->getLoadTypeName();
+    return type && std::strcmp(type, "All") == 0;
+}
+
+bool DevCtrlConsoleTask::loadsScenes() const
+{
+    if (pending_.selector == nullptr)
+        return true;
+    const char* type = pending_.selector->getLoadTypeName();
+    return type && (std::strcmp(type, "All") == 0 || std::strcmp(type, "Snapshot") == 0);
+}
+
+uint32_t DevCtrlConsoleTask::reportProgress(uint32_t kind, uint32_t percent)
+{
+    KRNL_REQUEST_PARAMS p;
+    p.p2 = percent > 100 ? 100 : percent;
+    p.p3 = kind;
+    return sendSupervisorRequest(24, p);
+}
+
+FILECACHE::Result DevCtrlConsoleTask::onMBDFProgressChanged(int, uint32_t position, uint32_t total, const char*,
+                                                            const char*, bool)
+{
+    uint32_t value = progressLimit_;
+    if (position < total && total != 0)
+        value = progressCurrent_ + uint32_t(uint64_t(position) * (progressLimit_ - progressCurrent_) / total);
+    reportProgress(progressKind_, value);
+    return 0;
+}
+
+uint32_t DevCtrlConsoleTask::replyFileRequest(uint32_t result, const uint8_t* payload)
+{
+    KRNL_COMMAND reply{};
+    reply.size = KRNL_COMMAND_SIZE;
+    reply.commandWord = kCommandFileReply;
+    std::memcpy(reply.payload, payload, KRNL_COMMAND_PAYLOAD);
+    for (int i = 0; i < 4; ++i)
+        reply.payload[8 + i] = uint8_t(result >> (8 * i));
+    uint32_t r = krnl_sendCommand(supervisorMailbox_, replyMailbox_, &reply, nullptr);
+    if (payload[517] == kTaskExlog) {
+        reply.commandWord = kCommandFileReplyExlog;
+        r |= krnl_sendCommand(supervisorMailbox_, replyMailbox_, &reply, nullptr);
+    }
+    return r;
+}
+
+void DevCtrlConsoleTask::endFileRequest()
+{
+    if (pending_.ownsSelector)
+        delete pending_.selector;
+    pending_ = PendingRequest{};
+}
+
+uint32_t DevCtrlConsoleTask::failFileRequest()
+{
+    devctrl_log(2, 0x80000000, "%s file [%s] failed", pending_.fields.load ? "Loading" : "Saving",
+                pending_.fields.name.c_str());
+    progressLimit_ = 100;
+    reportProgress(progressKind_, 100);
+    // Nobody may stay paused for a request that ends here.
+    if (pending_.paused) {
+        krnl_postEvent(kTaskComcli, kEventResume);
+        krnl_postEvent(kTaskHistbck, kEventResume);
+    }
+    krnl_notifyTasks(0, kFlagLoadFinished, nullptr);
+    uint8_t payload[KRNL_COMMAND_PAYLOAD];
+    std::memcpy(payload, pending_.payload, sizeof payload);
+    endFileRequest();
+    return replyFileRequest(0x80000000, payload);
+}
+
+uint32_t DevCtrlConsoleTask::intake(const KRNL_COMMAND* message)
+{
+    uint32_t result = pending_.active ? 0x80000004 : 0;
+    FileRequestFields fields;
+    const bool wellFormed = parseFileRequest(message->payload, &fields);
+    if (!wellFormed)
+        result = 0x80000002;
+    else
+        devctrl_log(3, 0, "Started %s file [%s]", fields.load ? "loading" : "saving", fields.name.c_str());
+    if (result != 0) {
+        // A refused request's own selector goes with it.
+        if (fields.ownsSelector)
+            delete releaseSelector(fields.selector);
+        // The requester of a load waits for the load-finished flag as well as for the reply.
+        if (message->payload[0] == 1)
+            krnl_notifyTasks(0, kFlagLoadFinished, nullptr);
+        return replyFileRequest(0x80000000, message->payload);
+    }
+    progressKind_ = fields.load ? 1 : 0;
+    progressCurrent_ = 0;
+    progressLimit_ = 100;
+    pending_.active = true;
+    std::memcpy(pending_.payload, message->payload, KRNL_COMMAND_PAYLOAD);
+    pending_.fields = fields;
+    pending_.selector = fields.ownsSelector ? releaseSelector(fields.selector) : selectorOf(fields.selector);
+    pending_.ownsSelector = fields.ownsSelector;
+    krnl_startTimeout(fileRequestLimitMs_, &pending_.deadline);
+
+    if (!fields.load) {
+        pending_.paused = false;
+        krnl_postEvent(kTaskHistbck, kEventWriteAll);
+        return 0;
+    }
+    uint32_t r = 0;
+    if (isWholeFileLoad() && fieldCollection()) {
+        MMSFUNC::ProjectFileForNimbus file;
+        OVariant category;
+        uint32_t code = 0;
+        if (file.setup(fieldCollection(), fields.folder.c_str()) == 0 && file.load(fields.name.c_str()) == 0
+            && file.getInfo("Info/Category", nullptr, 0, &category, &code) == 0 && category.getString()
+            && std::strcmp(category.getString(), "All") != 0) {
+            // A partial file asked for as a whole: loaded as the part it holds.
+            if (pending_.selector == nullptr) {
+                pending_.selector = new MMSFUNC::LoadItemSelectorForNimbus;
+                pending_.ownsSelector = true;
+            }
+            r = pending_.selector->setLoadType(category.getString());
+            if (r & 0x80000000u)
+                devctrl_log(2, r, "File [%s] holds data of an unknown kind [%s]", fields.name.c_str(),
+                            category.getString());
+        }
+    }
+    if (r & 0x80000000u)
+        return failFileRequest();
+    if (isWholeFileLoad()) {
+        r = stageShowFile(fields.folder.c_str(), fields.name.c_str());
+        if (r & 0x80000000u)
+            return failFileRequest();
+        dropAbsentCardRoots();
+        pending_.paused = true;
+        krnl_postEvent(kTaskComcli, kEventPause);
+    } else if (loadsScenes()) {
+        krnl_postEvent(kTaskHistbck, kEventWriteForScenes);
+    } else {
+        pending_.paused = true;
+        krnl_postEvent(kTaskComcli, kEventPause);
+    }
+    return 0;
+}
+
+void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
+{
+    if (!pending_.active)
+        return;
+    const FileRequestFields& f = pending_.fields;
+    if ((events & kEventWriteAll) && !f.load) {
+        progressCurrent_ = uint8_t(progressCurrent_ + 10);
+        reportProgress(0, progressCurrent_);
+        const uint32_t result = execSaveLoad(false, f.folder.c_str(), f.name.c_str(), f.comment.c_str(), false);
+        uint8_t payload[KRNL_COMMAND_PAYLOAD];
+        std::memcpy(payload, pending_.payload, sizeof payload);
+        endFileRequest();
+        replyFileRequest(result, payload);
+        return;
+    }
+    if (!f.load)
+        return;
+    if (events & kEventWriteForScenes) {
+        if (stageShowFile(f.folder.c_str(), f.name.c_str()) & 0x80000000u) {
+            failFileRequest();
+            return;
+        }
+        pending_.paused = true;
+        krnl_postEvent(kTaskComcli, kEventPause);
+    }
+    if (events & kEventStopped) {
+        progressCurrent_ = uint8_t(progressCurrent_ + 5);
+        reportProgress(1, progressCurrent_);
+        pending_.paused = true;
+        krnl_postEvent(kTaskHistbck, isWholeFileLoad() || loadsScenes() ? kEventPause : kEventWriteAndPause);
+    }
+    if (events & kEventPause) {
+        progressCurrent_ = uint8_t(progressCurrent_ + 5);
+        reportProgress(1, progressCurrent_);
+        progressLimit_ = 90;
+        pending_.loadResult = execSaveLoad(true, f.folder.c_str(), f.name.c_str(), nullptr, loadsScenes());
+        // The card roots named by the loaded setup; their failure is carried
+        // into the reply, and the hand-shake goes on so that nobody stays paused.
+        uint32_t cards = applyStoredSnakeCards();
+        cards = firstFailure(cards, applyStoredEngineCards());
+        if (cards & 0x80000000u)
+            devctrl_log(2, cards, "Card roots of the loaded setup could not be rebuilt (0x%08x)", cards);
+        krnl_postEvent(kTaskComcli, kEventResume);
+        krnl_postEvent(kTaskHistbck, kEventResume);
+    }
+    if (events & kEventResume) {
+        progressLimit_ = 100;
+        reportProgress(1, 100);
+        krnl_notifyTasks(0, kFlagLoadFinished, nullptr);
+        const uint32_t result = pending_.loadResult;
+        uint8_t payload[KRNL_COMMAND_PAYLOAD];
+        std::memcpy(payload, pending_.payload, sizeof payload);
+        endFileRequest();
+        replyFileRequest(result, payload);
+    }
+}
+
+// A request whose partners do not answer ends with an error instead of
+// holding the requester and device control for ever.
+uint32_t DevCtrlConsoleTask::onTick(uint32_t periodMs)
+{
+    if (pending_.active && krnl_isTimeoutExpired(&pending_.deadline)) {
+        devctrl_log(2, 0x80000007, "File request [%s] ended: no answer of the history backup or communication",
+                    pending_.fields.name.c_str());
+        failFileRequest();
+    }
+    return DevCtrlAdvancedTask::onTick(periodMs);
+}
+
+uint32_t DevCtrlConsoleTask::stageShowFile(const char* folder, const char* name)
+{
+    const uint32_t span = progressCurrent_ < progressLimit_ ? (progressLimit_ - progressCurrent_) * 70 / 100 : 0;
+    const uint8_t savedCurrent = progressCurrent_, savedLimit = progressLimit_;
+    progressLimit_ = uint8_t(progressCurrent_ + 30 * span / 50);
+    MMSFUNC::ProjectFileForNimbus file;
+    uint32_t staged = file.setup(fieldCollection(), folder);
+    if (staged == 0)
+        staged = file.loadToPreload(name, nullptr, this, pending_.selector, 0);
+    progressCurrent_ = progressLimit_;
+    progressLimit_ = savedLimit;
+    MMSFUNC::FileItemList scenes;
+    uint32_t listed = 0;
+    if ((staged & 0x80000000u) == 0)
+        listed = MMSFUNC::ProjectFileForNimbus::listSnapshotFiles(scenes, true);
+    progressCurrent_ = uint8_t(progressCurrent_ + 5 * span / 50);
+    reportProgress(1, progressCurrent_);
+    // Old-format scene files would be brought up to date here; the scene
+    // items that convert them belong to the scene lists.
+    MMSFUNC::SceneConvertCacheForNimbus::getInstance().clear();
+    progressCurrent_ = uint8_t(savedCurrent + span);
+    progressLimit_ = savedLimit;
+    reportProgress(1, progressCurrent_);
+    if (staged & 0x80000000u) {
+        devctrl_log(2, staged, "Show file [%s] could not be read (0x%08x)", name, staged);
+        return staged;
+    }
+    // A file without a scene folder holds no scenes to bring up to date; it
+    // loads like any other.
+    (void)listed;
+    return 0;
+}
+
+uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const char* name, const char* text,
+                                          bool scenes)
+{
+    if (!fieldCollection())
+        return 0x80000000;
+    MMSFUNC::ProjectFileForNimbus file;
+    uint32_t r = file.setup(fieldCollection(), folder);
+    if (r & 0x80000000u)
+        return r;
+    if (!load) {
+        PackingOption packing(&sysInfo_);
+        return file.save(name, text ? text : "", "", nullptr, this, pending_.selector, 0, 0, &packing);
+    }
+
+    const uint32_t span = progressCurrent_ < progressLimit_ ? progressLimit_ - progressCurrent_ : 0;
+    const uint32_t a = 5 * span / 80, b = 10 * span / 80;
+    IConsoleSceneList* list = getSceneList();
+    if (list)
+        list->stopWatching();
+    reportProgress(1, progressCurrent_ + a / 82);
+    for (uint32_t k = 0; k <= MMSFUNC::kLastUserLibraryKind; ++k) {
+        if (LibrarySlot* s = getLibrarySlot(k))
+            s->list->stopWatching();
+        reportProgress(1, progressCurrent_ + a * (k + 1) / 82);
+    }
+    progressCurrent_ = uint8_t(progressCurrent_ + a);
+    progressLimit_ = uint8_t(progressLimit_ - 15 * span / 80);
+
+    // The load's result is the first failure of its steps; where a step
+    // fails the others still run, so the console keeps what could be loaded.
+    uint32_t result = 0;
+    if (scenes) {
+        r = MMSFUNC::ProjectFileForNimbus::commitPreload(pending_.selector);
+        reportProgress(1, progressLimit_);
+    } else {
+        r = file.loadItems(MMSFUNC::ProjectFile::currentItems(), name, nullptr, this, pending_.selector, 0);
+    }
+    result = firstFailure(result, r);
+    result = firstFailure(result, importCurrentParamFiles());
+    std::vector<std::vector<uint8_t>> exports(getFieldTable().size());
+    result = firstFailure(result, restoreRootsFromBackups(true, &exports));
+    std::string product, sub;
+    r = file.load(name);
+    if (r & 0x80000000u) {
+        result = firstFailure(result, r);
+    } else {
+        OVariant value;
+        uint32_t code = 0;
+        if (file.getInfo("Info/ProductName", nullptr, 0, &value, &code) == 0 && value.getString())
+            product = value.getString();
+        OVariant subValue;
+        r = file.getInfo("Info/ProductSubName", nullptr, 0, &subValue, &code);
+        if ((r & 0x80000000u) == 0 && subValue.getString())
+            sub = subValue.getString();
+        result = firstFailure(result, r);
+    }
+    if (convertForCompatibility(true, product.c_str(), sub.c_str(), &exports) > 0)
+        devctrl_log(3, 0, "Data conversion for compatibility executed");
+    exports.clear();
+    setLocalProductName();
+    setUnitProductName();
+    if (isWholeFileLoad()) {
+        if (MMS::IField* backup = getField("Backup")) {
+            static uint32_t loadCount = 0;
+            ++loadCount;
+            const uint32_t zeros[3] = {};
+            writeValue(backup, "ProjectFile/All/LoadCount", zeros, 3, OVariant(loadCount), uint32_t(taskId_));
+        }
+    }
+    reloadEditFlags();
+    if (PlayerLibraryEditMarker* marker = playerEditMarker())
+        marker->clearAllChangeMarks();
+    progressLimit_ = uint8_t(progressLimit_ + a);
+    reportProgress(1, progressLimit_);
+    refreshAfterLoad(true, true);
+    for (uint32_t k = 0; k <= MMSFUNC::kLastUserLibraryKind; ++k) {
+        if (LibrarySlot* s = getLibrarySlot(k))
+            s->list->startWatching();
+        reportProgress(1, progressLimit_ + b * k / 82);
+    }
+    if (list) {
+        list->startWatching();
+        if (!scenes)
+            convertScenesWithProgress(list, false);
+        list->clearRecallUndo();
+        OVariant last;
+        if (readLastSceneNumber(&last) == 0 && last.getString()) {
+            MMSFUNC::ListItemHandle item;
+            list->findItem(&item, last.getString());
+            if (item.isValid())
+                list->setCurrentItem(item);
+        }
+        krnl_notifyTasks(0, kFlagSceneListChanged, nullptr);
+    }
+    reportProgress(1, progressLimit_ + b);
+    progressLimit_ = uint8_t(progressLimit_ + b);
+    if (result & 0x80000000u)
+        devctrl_log(2, result, "Loading file [%s] failed in part (0x%08x)", name, result);
+    return result;
+}
+
+uint32_t DevCtrlConsoleTask::handleMessage(KRNL_COMMAND* message)
+{
+    if (message == nullptr)
+        return 0x80000000;
+    switch (message->commandWord & 0x7F) {
+    case 5:
+        return intake(message);
+    case 1:
+        return handleRecallRequest(message->payload);
+    case 2:
+        return handleRecallNotification(message->payload);
+    case 3:
+        return handleRecallUndo(message->payload);
+    case 6:
+        return message->payload[0] == 0 ? globalPaste_->cancel(true)
+                                         : message->payload[0] == 1 ? globalPaste_->process(uint32_t(taskId_)) : 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace DeviceControl

@@ -1,0 +1,192 @@
+#include "PrmSemaphore.h"
+
+#include <chrono>
+
+#include "oswrap.h"
+
+namespace DeviceControl {
+
+PrmSemaphore::PrmSemaphore(uint16_t tableIndex, uint16_t semaphoreId, OFastLock::Callback onLock,
+                           OFastLock::Callback onUnlock)
+    : tableIndex_(tableIndex), semaphoreId_(semaphoreId), fastLock_(onLock, onUnlock)
+{
+}
+
+int32_t PrmSemaphore::callerId()
+{
+    int32_t id = 0;
+    if (olib_getCurrentThreadId(&id) != 0)
+        return kFree;
+    return id;
+}
+
+int32_t PrmSemaphore::owner(int level) const
+{
+    std::lock_guard<std::mutex> lock(state_);
+    return level >= 1 && level <= 3 ? owner_[level - 1] : kFree;
+}
+
+uint16_t PrmSemaphore::depth(int level) const
+{
+    std::lock_guard<std::mutex> lock(state_);
+    return level >= 1 && level <= 3 ? depth_[level - 1] : 0;
+}
+
+uint32_t PrmSemaphore::accessReleases() const
+{
+    std::lock_guard<std::mutex> lock(state_);
+    return accessReleases_;
+}
+
+void PrmSemaphore::setAccessTimeoutMs(uint32_t ms)
+{
+    std::lock_guard<std::mutex> lock(state_);
+    accessTimeoutMs_ = ms;
+}
+
+MMS::Result PrmSemaphore::lockRead()
+{
+    const int32_t id = callerId();
+    const MMS::Result r = fastLock_.lockShared(id);
+    if (r != 0)
+        return r;
+    std::lock_guard<std::mutex> lock(state_);
+    owner_[0] = id == kFree ? kUnknownOwner : id;
+    depth_[0] = 0;
+    return 0;
+}
+
+MMS::Result PrmSemaphore::unlockRead()
+{
+    const int32_t id = callerId();
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        owner_[0] = kFree;
+        depth_[0] = 0;
+    }
+    return fastLock_.unlockShared(id);
+}
+
+MMS::Result PrmSemaphore::lockWrite()
+{
+    const int32_t id = callerId();
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        if (id != kFree && owner_[1] == id) {
+            ++depth_[1];
+            return 0;
+        }
+    }
+    const MMS::Result r = fastLock_.lockExclusive(id);
+    if (r != 0)
+        return r;
+    std::lock_guard<std::mutex> lock(state_);
+    owner_[1] = id == kFree ? kUnknownOwner : id;
+    depth_[1] = 0;
+    return 0;
+}
+
+MMS::Result PrmSemaphore::unlockWrite()
+{
+    return unlockLevel(2);
+}
+
+MMS::Result PrmSemaphore::lock()
+{
+    const int32_t id = callerId();
+    std::unique_lock<std::mutex> lock(state_);
+    if (id != kFree && owner_[2] == id) {
+        ++depth_[2];
+        return 0;
+    }
+    // The console waits here without an end; a hold that is never given back
+    // would stop every task that touches the memory, so the wait is bounded.
+    if (!accessFreed_.wait_for(lock, std::chrono::milliseconds(accessTimeoutMs_), [this] { return !accessTaken_; }))
+        return 0x80000000;
+    accessTaken_ = true;
+    owner_[2] = id == kFree ? kUnknownOwner : id;
+    depth_[2] = 0;
+    return 0;
+}
+
+MMS::Result PrmSemaphore::unlock()
+{
+    return unlockLevel(3);
+}
+
+MMS::Result PrmSemaphore::unlockLevel(int level)
+{
+    if (level < 1 || level > 3)
+        return 0x80000000;
+    const int32_t id = callerId();
+    std::unique_lock<std::mutex> lock(state_);
+    const int i = level - 1;
+    const bool mine = id == kFree ? owner_[i] == kUnknownOwner : owner_[i] == id;
+    if (!mine)
+        return 0x80000000;
+    if (depth_[i] > 0) {
+        --depth_[i];
+        return 0;
+    }
+    owner_[i] = kFree;
+    if (level == 2) {
+        lock.unlock();
+        return fastLock_.unlockExclusive(id);
+    }
+    accessTaken_ = false;
+    ++accessReleases_;
+    lock.unlock();
+    accessFreed_.notify_one();
+    return 0;
+}
+
+PrmSemaphoreCollection& PrmSemaphoreCollection::getInstance()
+{
+    // Never destroyed, like the registry: a memory still locking at exit finds its lock.
+    static PrmSemaphoreCollection* instance = new PrmSemaphoreCollection;
+    return *instance;
+}
+
+PrmSemaphoreCollection::~PrmSemaphoreCollection()
+{
+    for (PrmSemaphore*& s : slots_) {
+        delete s;
+        s = nullptr;
+    }
+}
+
+PrmSemaphore* PrmSemaphoreCollection::get(uint16_t tableIndex, uint16_t semaphoreId)
+{
+    if (tableIndex >= kSlots || semaphoreId >= kSlots)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (slots_[tableIndex] == nullptr)
+        slots_[tableIndex] = new (std::nothrow) PrmSemaphore(tableIndex, semaphoreId);
+    return slots_[tableIndex];
+}
+
+MMS::Result PrmNotifier::raise(uint8_t force, uint32_t changingTask, const MMS::TaskChain& chain)
+{
+    if (chain.base == nullptr)
+        return 0;
+    if (bits_ == 0)
+        return 0x80000005;
+    uint32_t changing = changingTask & 0xFFFF;
+    if (changing == 0) {
+        int32_t id = 0;
+        if (oswrap_getTaskId(&id) != 0)
+            return 0x80000005;
+        changing = uint32_t(id) & 0xFFFF;
+    }
+    uint32_t visited = 0;
+    for (const MMS::TaskRecord* r = chain.firstRecord(); r != nullptr; r = chain.next(r)) {
+        ++visited;
+        const uint32_t subscriber = r->taskId & 0xFFFF;
+        if (!force && subscriber == changing)
+            continue;
+        oswrap_setTaskFlag(int32_t(subscriber), bits_);
+    }
+    return visited == 0 ? 0x80000005 : visited;
+}
+
+} // namespace DeviceControl

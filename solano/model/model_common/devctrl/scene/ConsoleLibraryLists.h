@@ -1,0 +1,115 @@
+// The console's library lists. A library recall asked for from outside
+// device control is not carried out where it is asked: the locking
+// communicator in front of the list hands it to device control through the
+// library recall mailbox, and the list remembers it as in flight, refusing
+// stores into itself until the recall completes, the list is refreshed, or
+// 20 seconds of polling pass. The list's own items are held by the library
+// lists; until they land, a small stand-in keeps numbers, titles and digests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "ConsoleSceneList.h"
+
+namespace MMSFUNC {
+class RecursiveMutex;
+}
+
+namespace DeviceControl {
+
+class LibraryListForNimbusConsole : public IConsoleLibraryList {
+public:
+    static constexpr uint32_t kRecallTimeoutMs = 20000;
+
+    LibraryListForNimbusConsole(int32_t kind, const char* title);
+
+    uint32_t getStoredItemCount() override;
+    int32_t libraryKind() override { return kind_; }
+    uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
+    uint32_t getItemNumber(const MMSFUNC::ListItemHandle& handle, char* text, uint32_t size) override;
+    uint32_t itemDigest(const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* digest) override;
+    // 0x80000006 while a recall is in flight.
+    uint32_t store(const char* number, const char* kindText, const char* title,
+                   const std::map<std::string, OVariant>& placeholders, const char* presetType,
+                   const char* presetOption) override;
+    uint32_t recall(const MMSFUNC::ListItemHandle& handle, const char* kindText,
+                    const std::map<std::string, OVariant>& placeholders, const char* presetType, uint8_t firstFlag,
+                    uint8_t secondFlag, MMSFUNC::DataHash* digest, MMSFUNC::FieldCollection* fields) override;
+    uint32_t refresh() override;
+    uint32_t checkModificationAfter(uint32_t elapsedMs) override;
+    uint32_t stopWatching() override { return 0; }
+    uint32_t startWatching() override { return refresh(); }
+    uint32_t updateListInfo() override { return 0; }
+
+    uint32_t markPendingRecall(const char* number, const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* hash);
+    const char* getPendingRecall() const { return pending_.empty() ? nullptr : pending_.c_str(); }
+    uint32_t clearPendingRecall();
+    uint32_t waitedMs() const { return waited_; }
+    // The in-flight state as it is, to be put back when a new recall is refused.
+    struct PendingState {
+        std::string number;
+        MMSFUNC::DataHash hash;
+        uint32_t waited = 0;
+    };
+    PendingState pendingState() const { return {pending_, pendingHash_, waited_}; }
+    void restorePendingState(const PendingState& state)
+    {
+        pending_ = state.number;
+        pendingHash_ = state.hash;
+        waited_ = state.waited;
+    }
+
+private:
+    struct Item {
+        std::string title;
+        MMSFUNC::DataHash digest;
+    };
+    int32_t kind_;
+    std::string title_;
+    std::map<uint32_t, Item> items_;  // by number in hundredths
+    std::string pending_;
+    MMSFUNC::DataHash pendingHash_;
+    uint32_t waited_ = 0;
+};
+
+// The locking decorator whose recall hands the request to device control.
+class LibraryListForNimbusConsoleWithCommunicator : public IConsoleLibraryList {
+public:
+    LibraryListForNimbusConsoleWithCommunicator(LibraryListForNimbusConsole* inner, MMSFUNC::RecursiveMutex* mutex)
+        : inner_(inner), mutex_(mutex)
+    {
+    }
+
+    uint32_t getStoredItemCount() override;
+    int32_t libraryKind() override { return inner_ ? inner_->libraryKind() : -1; }
+    uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
+    uint32_t getItemNumber(const MMSFUNC::ListItemHandle& handle, char* text, uint32_t size) override;
+    uint32_t itemDigest(const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* digest) override;
+    uint32_t store(const char* number, const char* kindText, const char* title,
+                   const std::map<std::string, OVariant>& placeholders, const char* presetType,
+                   const char* presetOption) override;
+    // Marks the item in flight and puts the request into the library recall
+    // mailbox; 0x80000000 when another request waits there.
+    uint32_t recall(const MMSFUNC::ListItemHandle& handle, const char* kindText,
+                    const std::map<std::string, OVariant>& placeholders, const char* presetType, uint8_t firstFlag,
+                    uint8_t secondFlag, MMSFUNC::DataHash* digest, MMSFUNC::FieldCollection* fields) override;
+    uint32_t refresh() override;
+    uint32_t checkModificationAfter(uint32_t elapsedMs) override;
+    uint32_t stopWatching() override;
+    uint32_t startWatching() override;
+    uint32_t updateListInfo() override;
+
+    bool isPendingRecall(const char* number);
+    uint32_t clearPendingRecall();
+    LibraryListForNimbusConsole* inner() const { return inner_; }
+
+private:
+    template <class Call>
+    uint32_t locked(Call call);
+    LibraryListForNimbusConsole* inner_;
+    MMSFUNC::RecursiveMutex* mutex_;
+};
+
+} // namespace DeviceControl

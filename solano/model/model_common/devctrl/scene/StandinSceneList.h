@@ -1,0 +1,105 @@
+// A working stand-in for the console's scene list until the scene lists
+// land: scenes held in memory (not written to the working folder), each the
+// export data of the collection's scene memories and the scene information
+// taken at store time; the initial scene "0.00" is taken when the list is
+// made. A recall asked for through the list goes to device control as the
+// console's proxy list sends it (message code 1); device control then
+// carries it out with recallItem.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ConsoleSceneList.h"
+#include "PrefetchedSceneList.h"
+
+namespace DeviceControl {
+
+class StandinSceneList : public IConsoleSceneList, public IPrefetchSceneSource {
+public:
+    // fields: the collection whose scene memories a scene holds; sceneInfo:
+    // the memory of the current scene's settings.
+    StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField* sceneInfo);
+    ~StandinSceneList() override = default;
+
+    // MMSFUNC::ISceneList
+    uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
+    uint32_t paste(const MMSFUNC::ListItemHandle&, const void*, uint32_t) override { return 0x80000000; }
+    uint32_t checkModification() override { return 0; }
+
+    uint32_t size() override;
+    MMSFUNC::ListItemHandle getItemHandle(uint32_t slot) override;
+    uint32_t getItemNumber(uint32_t slot, char* text, uint32_t size) override;
+    uint32_t getCurrentItem(MMSFUNC::ListItemHandle* handle) override;
+    uint32_t setCurrentItem(const MMSFUNC::ListItemHandle& handle) override;
+    bool hasValidData(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t getItemKind(const MMSFUNC::ListItemHandle&) override { return 0; }
+    bool isItemLoaded(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t loadItemData(const MMSFUNC::ListItemHandle&, uint32_t, uint32_t) override { return 8; }
+    uint32_t releaseItemData(const MMSFUNC::ListItemHandle&) override { return 0; }
+    uint32_t convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t mode) override;
+    uint32_t getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path, const uint32_t* indices,
+                         uint32_t count, OVariant* value) override;
+    uint32_t setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path, const uint32_t* indices,
+                         uint32_t count, const OVariant& value) override;
+    uint32_t loadItem(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t writeItem(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t store(const char* number, const char* first, const char* second, uint32_t a, uint32_t b, uint32_t c,
+                   const SceneStoreRecord& record, const SceneStoreFlags& flags) override;
+    uint32_t requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request) override;
+    uint32_t recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t sourceId,
+                        const SceneRecallParameters& parameters, char* followUp, uint32_t followUpSize,
+                        MMSFUNC::FieldCollection* fields) override;
+    uint32_t recallUndo(uint32_t value, uint32_t unitId) override;
+    uint32_t refresh(uint32_t) override { return 0; }
+    uint32_t checkModificationAfter(uint32_t) override { return 0; }
+    uint32_t stopWatching() override { return 0; }
+    uint32_t startWatching() override { return 0; }
+    uint32_t doDeferredWork() override { return 0; }
+    uint32_t updateListInfo() override { return 0; }
+    uint32_t clearRecallUndo() override;
+    uint32_t refreshRecallUndo(uint32_t) override { return 0; }
+    uint32_t resetRecallSettings(uint32_t) override { return 0; }
+    uint32_t setPrefetchCandidates(uint32_t, uint32_t, const char (*)[8], uint32_t) override { return 0; }
+    uint32_t clearRecallQueue() override;
+    // A follow-up recall from device control itself cannot travel as a
+    // message to device control: refused as not sent.
+    uint32_t recallWithoutQueuing(const MMSFUNC::ListItemHandle&, uint16_t, uint32_t) override { return 0x80000014; }
+    uint32_t getQueuedNumber(char* number8) override;
+
+    // IPrefetchSceneSource: every scene is in memory already.
+    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uintptr_t, FILECACHE::IMBDFObserver*) override
+    {
+        return 0;
+    }
+
+    // Where recall requests are sent (the kernel's mailbox) and who sends them.
+    void setKernelMailbox(int32_t mailbox) { kernelMailbox_ = mailbox; }
+
+private:
+    struct Scene {
+        uint32_t number = 0;  // hundredths
+        std::string text;
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> data;  // field index, export data
+        std::vector<uint8_t> info;
+    };
+    Scene* find(const MMSFUNC::ListItemHandle& handle);
+    int32_t indexOf(uint32_t number) const;
+    uint32_t capture(Scene* scene);
+    uint32_t apply(const Scene& scene, MMSFUNC::FieldCollection* fields);
+    static bool exportWhole(MMS::IField* field, std::vector<uint8_t>* data);
+
+    std::recursive_mutex mutex_;
+    MMSFUNC::FieldCollection* fields_;
+    MMS::IField* sceneInfo_;
+    std::vector<Scene> scenes_;
+    int32_t current_ = 0;
+    Scene undo_;
+    bool hasUndo_ = false;
+    char queued_[8] = {};
+    int32_t kernelMailbox_ = 1;
+};
+
+} // namespace DeviceControl

@@ -1,0 +1,183 @@
+#include "DevCtrlCommon.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "Field.h"
+#include "MixConsoleErrorPool.h"
+#include "krnl_services.h"
+#include "olib_OVariant.h"
+
+namespace DeviceControl {
+
+namespace {
+std::mutex g_logMutex;
+std::deque<std::string> g_log;
+constexpr size_t kLogKept = 200;
+
+uint32_t pathLength(const char* path)
+{
+    return path ? uint32_t(std::strlen(path)) : 0;
+}
+
+// The type of a path's elements, as an OVariantArray layout.
+bool arrayLayout(MMS::IField* field, const char* path, int* type, uint32_t* size)
+{
+    uint8_t isParameter = 0;
+    uint32_t typeCode = 0, elementSize = 0;
+    if (field->getNodeInfo(&isParameter, &typeCode, &elementSize, nullptr, nullptr, nullptr, nullptr, path,
+                           pathLength(path)) != 0
+        || !isParameter)
+        return false;
+    // Signed codes 1, 2, 4; unsigned and bits from 256; wider types are read as 32 bits.
+    *type = typeCode >= 256 ? OVariant::TYPE_UINT : OVariant::TYPE_INT;
+    *size = elementSize <= 1 ? 1 : elementSize <= 2 ? 2 : 4;
+    return true;
+}
+} // namespace
+
+void devctrl_log(uint32_t level, uint32_t code, const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_log.emplace_back(text);
+        if (g_log.size() > kLogKept)
+            g_log.pop_front();
+    }
+    dbgPrint("[%u/%u] %s\n", level, code, text);
+}
+
+std::vector<std::string> devctrl_recentLog()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return {g_log.begin(), g_log.end()};
+}
+
+void devctrl_clearLog()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.clear();
+}
+
+uint32_t devctrl_postConsoleError(ConsoleError situation, const char* text)
+{
+    for (const ConsoleErrorRow& row : kConsoleErrors) {
+        if (row.situation != situation)
+            continue;
+        MIXERROR_POST_RECORD record{};
+        record.byNumber = 1;
+        record.numberOrCode = row.code;
+        record.kind = uint32_t(row.kind);
+        const char* shown = text && *text ? text : row.text;
+        if (shown && *shown) {
+            record.parameterCount = 1;
+            std::strncpy(record.parameters[0], shown, sizeof record.parameters[0] - 1);
+        }
+        std::snprintf(record.name, sizeof record.name, "class%d flag%d", row.errorClass, row.flag);
+        return MIXERROR::MixConsoleErrorPool::getInstance().postError(&record);
+    }
+    return 0x80000000;
+}
+
+uint32_t readValue(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, OVariant* value,
+                   uint32_t task, const char* rootId)
+{
+    if (field == nullptr || value == nullptr)
+        return 0x80000000;
+    return field->getPrm(value, nullptr, rootId, path, pathLength(path), indices, levels, false, task);
+}
+
+uint32_t writeValue(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels,
+                    const OVariant& value, uint32_t task, const char* rootId)
+{
+    if (field == nullptr)
+        return 0x80000000;
+    return field->setPrm(value, rootId, path, pathLength(path), indices, levels, false, 0, task, 0, nullptr);
+}
+
+uint32_t readInteger(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, int32_t* value)
+{
+    OVariant v;
+    const uint32_t r = readValue(field, path, indices, levels, &v);
+    if (r & 0x80000000u)
+        return r;
+    uint8_t ok = 0;
+    const uint32_t n = v.getInteger(&ok);
+    if (!ok)
+        return 0x80000000;
+    *value = int32_t(n);
+    return 0;
+}
+
+uint32_t readText(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, std::string* text)
+{
+    OVariant v;
+    const uint32_t r = readValue(field, path, indices, levels, &v);
+    if (r & 0x80000000u)
+        return r;
+    uint8_t ok = 0;
+    const char* s = v.getString(&ok);
+    if (!ok)
+        return 0x80000000;
+    *text = s ? s : "";
+    return 0;
+}
+
+uint32_t readArray(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, uint32_t count,
+                   std::vector<int32_t>* values, uint32_t task)
+{
+    if (field == nullptr || values == nullptr || count == 0 || levels == 0 || levels > 5)
+        return 0x80000000;
+    int type = 0;
+    uint32_t size = 0;
+    if (!arrayLayout(field, path, &type, &size))
+        return 0x80000006;
+    uint32_t from[5] = {}, to[5] = {};
+    for (uint32_t l = 0; l < levels; ++l)
+        from[l] = to[l] = indices ? indices[l] : 0;
+    to[levels - 1] = from[levels - 1] + count - 1;
+    OVariantArray array(type, size, count);
+    const uint32_t r = field->getPrmArray(&array, nullptr, nullptr, nullptr, path, pathLength(path), from, to, levels,
+                                          false, task);
+    if (r & 0x80000000u)
+        return r;
+    values->resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        (*values)[i] = int32_t(array.getIntegerAt(i));
+    return 0;
+}
+
+uint32_t writeArray(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels,
+                    const std::vector<int32_t>& values, uint32_t first, uint32_t task)
+{
+    if (field == nullptr || values.empty() || levels == 0 || levels > 5)
+        return 0x80000000;
+    int type = 0;
+    uint32_t size = 0;
+    if (!arrayLayout(field, path, &type, &size))
+        return 0x80000006;
+    uint32_t from[5] = {}, to[5] = {};
+    for (uint32_t l = 0; l < levels; ++l)
+        from[l] = to[l] = indices ? indices[l] : 0;
+    from[levels - 1] = first;
+    to[levels - 1] = first + uint32_t(values.size()) - 1;
+    OVariantArray array(type, size, uint32_t(values.size()));
+    for (uint32_t i = 0; i < values.size(); ++i) {
+        if (type == OVariant::TYPE_UINT)
+            array.setAt(i, uint32_t(values[i]));
+        else
+            array.setAt(i, int(values[i]));
+    }
+    return field->setPrmArrayRange(array, nullptr, path, pathLength(path), from, to, levels, false, false, 0, task, 0,
+                                   nullptr, nullptr);
+}
+
+} // namespace DeviceControl

@@ -1,0 +1,9 @@
+// The bodies of the parameter task PRMTR and the plug-in host task KESHST.
+#pragma once
+
+namespace DeviceControl {
+
+int parameterTaskMain(const char* parent, const char* own, void* startArgument);
+int pluginHostTaskMain(const char* parent, const char* own, void* startArgument);
+
+} // namespace DeviceControl

@@ -1,0 +1,265 @@
+// Show files through DEVCTRL's file service (message 0x605): a save carries
+// the values of the memories into the file, a load into a fresh console puts
+// them back; a damaged or foreign file is refused and leaves the working
+// folder as it was.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <unistd.h>
+
+#include "console_harness.h"
+#include "field_support.h"
+
+using namespace devctrl_test;
+
+namespace {
+
+struct Address {
+    const char* memory;
+    const char* path;
+    std::vector<uint32_t> indices;
+    int32_t value;  // integers
+    const char* text;  // or a text
+};
+
+// Fifty parameters over the memories a show file carries, each set to a
+// value that is neither its default nor the value of the initial show file.
+// One index per level of the path.
+std::vector<Address> fiftyAddresses()
+{
+    std::vector<Address> a;
+    for (uint32_t ch : {0u, 1u, 47u, 95u, 143u})
+        a.push_back({"Engine00/Mixing", "InputChannel/Fader/Level", {ch, 0, 0}, -1200 - int32_t(ch), nullptr});
+    for (uint32_t band = 0; band < 4; ++band)
+        a.push_back({"Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Gain", {7, 0, 1, band, 0}, 300 + int32_t(band) * 50,
+                     nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Frequency", {7, 0, 0, 2, 0}, 25000, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/Label/Name", {3, 0, 0}, 0, "Kick In"});
+    a.push_back({"Engine00/Mixing", "InputChannel/Label/Name", {143, 0, 0}, 0, "Ambience R"});
+    a.push_back({"Engine00/Mixing", "InputChannel/ToMix/Level", {12, 71, 0}, -600, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/HPF/Frequency", {20, 1, 0}, 1200, nullptr});
+    a.push_back({"Engine00/Mixing", "InputChannel/ToStereo/PanType", {9, 0, 0}, 0, "BALANCE"});
+    for (uint32_t mix : {0u, 35u, 71u})
+        a.push_back({"Engine00/Mixing", "Mix/Fader/Level", {mix, 0, 0}, -300 - int32_t(mix), nullptr});
+    a.push_back({"Engine00/Mixing", "Mix/Label/Name", {5, 0, 0}, 0, "Wedge 6"});
+    a.push_back({"Engine00/Mixing", "Matrix/Fader/Level", {35, 0, 0}, -450, nullptr});
+    a.push_back({"Engine00/Mixing", "Stereo/Fader/Level", {1, 0, 0}, 0, nullptr});
+    a.push_back({"Engine00/Mixing", "DCA/Fader/On", {23, 0, 0}, 0, nullptr});
+    a.push_back({"Engine00/Mixing", "DCA/Label/Name", {0, 0, 0}, 0, "Drums"});
+    a.push_back({"Engine00/Mixing", "GEQRack2/AB/GEQ/Band/Gain", {2, 1, 0, 30, 0}, -900, nullptr});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {4, 0, 0}, 0, "Comp538"});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {4, 1, 0}, 0, "Comp538S"});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/LR/Bypass", {23, 1, 1, 0}, 1, nullptr});
+    a.push_back({"Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {4, 0, 0, 10, 0}, 123456, nullptr});
+    a.push_back({"Engine00/Processing", "BuiltIn/InputPort/HeadAmp/Gain", {0, 15, 0, 0}, 4800, nullptr});
+    a.push_back({"Engine00/Processing", "BuiltIn/InputPort/Phase", {0, 2, 0}, 1, nullptr});
+    a.push_back({"Engine00/Processing", "PX/OutputPort/Patch/Source", {3, 15, 0, 0}, 0x02020006, nullptr});
+    a.push_back({"Engine00/Overlay", "InputChannel/Fader/Level", {64, 0, 0}, -1000, nullptr});
+    a.push_back({"Engine00/Overlay", "Mix/Fader/Exclude", {10, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/MuteSafe/On", {9, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/RecallSafe/On", {10, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "InputChannel/TheatreMode/PlayerLibraryName", {11, 0, 0}, 0, "Hamlet"});
+    a.push_back({"Engine00/Setup", "Mix/RecallSafe/On", {70, 0, 0}, 1, nullptr});
+    a.push_back({"Engine00/Setup", "Talkback/Level", {0, 0}, -1800, nullptr});
+    a.push_back({"Engine00/Setup", "Cue/Mode", {1, 0}, 0, "LAST"});
+    a.push_back({"ConsoleSetup", "Course/SelectedSend/StripID", {2, 0, 0}, 77, nullptr});
+    a.push_back({"ConsoleSetup", "UserDefine/Bank/Keys/Setting", {0, 3, 11, 0}, 0, "TapTempo"});
+    a.push_back({"ConsoleSetup", "Gpi/OutputPort/Polarity", {0, 7, 0}, 1, nullptr});
+    a.push_back({"ConsoleSetup", "MIDI/Channel/Tx", {0, 0, 0}, 1, nullptr});
+    a.push_back({"ConsoleSetup", "MIDI/ProgramChange/Bank/ProgramNumber/AssignedNumber", {0, 0, 2, 100, 0}, 250,
+                 nullptr});
+    a.push_back({"TARN000/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 0, 0, 0}, 4200, nullptr});
+    a.push_back({"TARN000/Setup", "Unit/Name", {0, 0}, 0, "Stage Left"});
+    a.push_back({"TARN111/Processing", "Trestle/InputPort/HeadAmp/PhantomPower", {5, 7, 0, 0}, 1, nullptr});
+    a.push_back({"TARN105/Setup", "Unit/48VMaster", {0, 0}, 0, nullptr});
+    a.push_back({"CSIO00/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 3, 0, 0}, -300, nullptr});
+    a.push_back({"CSIO01/Setup", "Unit/Name", {0, 0}, 0, "Booth"});
+    return a;
+}
+
+OVariant valueOf(const Address& a)
+{
+    if (a.text) {
+        OVariant v;
+        v.setString(a.text, uint32_t(std::strlen(a.text)));
+        return v;
+    }
+    return OVariant(int(a.value));
+}
+
+std::string describe(const OVariant& v)
+{
+    if (v.getType() == OVariant::TYPE_STRING)
+        return std::string("\"") + (v.getString() ? v.getString() : "") + "\"";
+    if (v.getType() == OVariant::TYPE_FLOAT)
+        return std::to_string(v.getFloat());
+    return std::to_string(int32_t(v.getInteger()));
+}
+
+// The addresses whose value is not the one written.
+std::vector<std::string> differences(ConsoleHarness& console, const std::vector<Address>& addresses)
+{
+    std::vector<std::string> wrong;
+    for (const Address& a : addresses) {
+        OVariant got;
+        const uint32_t r = console.read(a.memory, a.path, a.indices, &got);
+        if (r != 0 || !got.equals(valueOf(a)))
+            wrong.push_back(std::string(a.memory) + " " + a.path + " = " + (r ? "unreadable" : describe(got)));
+    }
+    return wrong;
+}
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+} // namespace
+
+TEST(ConsoleFile, SavedValuesReachAFreshConsoleThroughTheFile)
+{
+    const std::vector<Address> addresses = fiftyAddresses();
+    ASSERT_EQ(addresses.size(), 50u);
+    fs::path show;
+    {
+        ConsoleHarness first("save");
+        ASSERT_TRUE(first.boot());
+        // The show file of a fresh console loads first; none of the values is
+        // already the one written below.
+        fs::copy_file(kx40InitialData(), first.showFolder() / "initialLoadData.KX40ALL");
+        ASSERT_EQ(first.loadFile(first.showFolder(), "initialLoadData.KX40ALL"), 0u) << ConsoleHarness::log();
+        EXPECT_EQ(differences(first, addresses).size(), addresses.size());
+        for (const Address& a : addresses)
+            ASSERT_EQ(first.write(a.memory, a.path, a.indices, valueOf(a)), 0u) << a.memory << " " << a.path;
+        ASSERT_EQ(join(differences(first, addresses)), "");
+        ASSERT_EQ(first.saveFile(first.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
+        show = fs::temp_directory_path() / ("devctrl-tour-" + std::to_string(getpid()) + ".KX40ALL");
+        fs::copy_file(first.showFolder() / "tour.KX40ALL", show, fs::copy_options::overwrite_existing);
+    }
+    ConsoleHarness second("load");
+    ASSERT_TRUE(second.boot());
+    EXPECT_EQ(differences(second, addresses).size(), addresses.size());
+    fs::copy_file(show, second.showFolder() / "tour.KX40ALL");
+    fs::remove(show);
+    ASSERT_EQ(second.loadFile(second.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
+    EXPECT_EQ(join(differences(second, addresses)), "");
+}
+
+namespace {
+
+std::string contentsOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Every file below the folder with its contents.
+std::map<std::string, std::string> snapshotOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        files[e.path().string()] = e.is_regular_file() ? contentsOf(e.path()) : std::string("<dir>");
+    return files;
+}
+
+} // namespace
+
+// Damaged and foreign files are refused: the reply is an error, the working
+// folder and the memories stay as they were, the file itself is not touched.
+TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
+{
+    ConsoleHarness console("damaged");
+    ASSERT_TRUE(console.boot());
+    const std::vector<Address> addresses = fiftyAddresses();
+    for (const Address& a : addresses)
+        ASSERT_EQ(console.write(a.memory, a.path, a.indices, valueOf(a)), 0u);
+    ASSERT_EQ(console.saveFile(console.showFolder(), "good.KX40ALL"), 0u);
+    const std::string good = contentsOf(console.showFolder() / "good.KX40ALL");
+    ASSERT_GT(good.size(), 64u);
+    std::string flipped = good;
+    for (size_t i = good.size() / 3; i < good.size() / 3 + 16; ++i)
+        flipped[i] = char(flipped[i] ^ 0x5A);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated.KX40ALL", good.substr(0, good.size() / 2)},
+        {"header.KX40ALL", good.substr(0, 16)},
+        {"flipped.KX40ALL", flipped},
+        {"empty.KX40ALL", ""},
+        {"foreign.KX40ALL", "This is a text file, not a show.\n"},
+    };
+    // The console's values are now other than the file's.
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-500))), 0u);
+    for (const auto& c : cases) {
+        writeBytes(console.showFolder() / c.name, c.bytes);
+        const auto before = snapshotOf(console.workingFolder());
+        EXPECT_EQ(console.loadFile(console.showFolder(), c.name), 0x80000000u) << c.name;
+        EXPECT_TRUE(snapshotOf(console.workingFolder()) == before) << c.name << " changed the working folder";
+        EXPECT_EQ(contentsOf(console.showFolder() / c.name), c.bytes) << c.name;
+        EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -500) << c.name;
+        EXPECT_NE(ConsoleHarness::log().find(std::string("Loading file [") + c.name + "] failed"), std::string::npos)
+            << c.name;
+    }
+    // A file that is not there at all.
+    EXPECT_EQ(console.loadFile(console.showFolder(), "absent.KX40ALL"), 0x80000000u);
+    // The console still serves: the good file loads.
+    EXPECT_EQ(console.loadFile(console.showFolder(), "good.KX40ALL"), 0u);
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -1200);
+}
+
+// One request at a time: a second one while a load runs is answered with an
+// error at once and the load completes; the load ends at progress 100 and
+// tells the other tasks once.
+TEST(ConsoleFile, ASecondRequestWhileALoadRunsIsRefused)
+{
+    ConsoleHarness console("busy");
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {4}, OVariant(-700)), 0u);
+    ASSERT_EQ(console.saveFile(console.showFolder(), "first.KX40ALL"), 0u);
+    const int noticesBefore = ConsoleHarness::loadFinishedNotices();
+    ASSERT_EQ(console.sendFileRequest(true, console.showFolder(), "first.KX40ALL"), 1u);
+    ASSERT_EQ(console.sendFileRequest(false, console.showFolder(), "second.KX40ALL"), 1u);
+    FileReply replies[2];
+    ASSERT_TRUE(console.waitReply(&replies[0]));
+    ASSERT_TRUE(console.waitReply(&replies[1]));
+    EXPECT_EQ(replies[0].result, 0x80000000u);  // the busy answer comes first
+    EXPECT_EQ(replies[1].result, 0u);
+    EXPECT_FALSE(fs::exists(console.showFolder() / "second.KX40ALL"));
+    EXPECT_EQ(console.sysInfoInt("Load", "Progress"), 100u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::loadFinishedNotices() == noticesBefore + 1; }));
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {4}), -700);
+}
+
+// With "SaveLoad/LoadContents/DanteSetup" of "Console" at 0 a load keeps the
+// console's network and clock set-up; at 1 the file's comes in.
+TEST(ConsoleFile, TheNetworkSetUpIsKeptWhenTheLoadLeavesItOut)
+{
+    ConsoleHarness console("kept");
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {0, 0}, OVariant(3)), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {0, 2}, OVariant(0)), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "Talkback/Level", {0, 0}, OVariant(-1000)), 0u);
+    ASSERT_EQ(console.saveFile(console.showFolder(), "net.KX40ALL"), 0u);
+
+    for (int dante : {0, 1}) {
+        ASSERT_EQ(console.write("Console", "SaveLoad/LoadContents/DanteSetup", {}, OVariant(dante)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "WordClock/Source", {0, 0}, OVariant(7)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "Unit/48VMaster", {0, 2}, OVariant(1)), 0u);
+        ASSERT_EQ(console.write("Engine00/Setup", "Talkback/Level", {0, 0}, OVariant(-3000)), 0u);
+        ASSERT_EQ(console.loadFile(console.showFolder(), "net.KX40ALL"), 0u) << ConsoleHarness::log();
+        EXPECT_EQ(console.readInt("Engine00/Setup", "WordClock/Source", {0, 0}), dante ? 3 : 7);
+        EXPECT_EQ(console.readInt("Engine00/Setup", "Unit/48VMaster", {0, 2}), dante ? 0 : 1);
+        EXPECT_EQ(console.readInt("Engine00/Setup", "Talkback/Level", {0, 0}), -1000) << "not a kept path";
+    }
+}

@@ -1,0 +1,398 @@
+#include "console_harness.h"
+
+#include <atomic>
+#include <cstring>
+#include <algorithm>
+#include <deque>
+#include <thread>
+#include <unistd.h>
+
+#include <QSettings>
+#include <QString>
+
+#include "Broker.h"
+#include "ConsoleStandins.h"
+#include "DevCtrlCommon.h"
+#include "FileRequest.h"
+#include "MixConsoleErrorPool.h"
+#include "PrmSemaphore.h"
+#include "console_test_task.h"
+#include "krnl_host.h"
+#include "plfu_paths.h"
+#include "plfu_unit.h"
+#include "snapshot_api.h"
+#include "sysinfo.h"
+
+namespace devctrl_test {
+
+namespace {
+
+// Replies of the file service, as GUIB received them.
+struct Replies {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<FileReply> queue;
+};
+Replies g_replies;
+std::atomic<int> g_loadFinished{0};
+std::atomic<int> g_sceneRecalled{0};
+
+// GUIB is started after the kernel made its system information: once it
+// runs, the system information may be read from this thread.
+struct Started {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool guib = false;
+} g_started;
+
+class GuibStandin : public ConsoleTestTask {
+public:
+    GuibStandin() : ConsoleTestTask(0, nullptr) {}
+    void onStart() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(g_started.mutex);
+            g_started.guib = true;
+        }
+        g_started.changed.notify_all();
+    }
+    void onIdle() override {}
+    void onStop() override {}
+    void getFacadeList(const PLATFORM_FACADE_ENTRY** list, uint32_t* count) override
+    {
+        *list = nullptr;
+        *count = 0;
+    }
+    uint32_t onCommand(KRNL_COMMAND* command) override
+    {
+        if (command == nullptr)
+            return 0x80000000;
+        if ((command->commandWord & 0x7F) == 0x01) {
+            FileReply reply;
+            reply.command = command->commandWord;
+            reply.result = DeviceControl::fileReplyResult(command->payload);
+            {
+                std::lock_guard<std::mutex> lock(g_replies.mutex);
+                g_replies.queue.push_back(reply);
+            }
+            g_replies.arrived.notify_all();
+        }
+        return 0;
+    }
+    void onNotify40000() override { ++g_loadFinished; }
+    void onNotify100000() override { ++g_sceneRecalled; }
+};
+
+// A platform task that waits for its end and does nothing else.
+class QuietTask : public ConsoleTestTask {
+public:
+    QuietTask() : ConsoleTestTask(0, nullptr) {}
+    void onStart() override {}
+    void onIdle() override {}
+    void onStop() override {}
+    void getFacadeList(const PLATFORM_FACADE_ENTRY** list, uint32_t* count) override
+    {
+        *list = nullptr;
+        *count = 0;
+    }
+};
+
+int guibBody(const char* parent, const char* own, void*)
+{
+    GuibStandin task;
+    return task.run(parent, own);
+}
+
+int quietBody(const char* parent, const char* own, void*)
+{
+    QuietTask task;
+    return task.run(parent, own);
+}
+
+const KRNL_TASK_BINDING* bindings()
+{
+    static std::vector<KRNL_TASK_BINDING> table;
+    if (table.empty()) {
+        table.push_back({"DBGMON", waitUntilTerminated});
+        for (const KRNL_TASK_BINDING* b = DeviceControl::devctrl_taskBindings(); b->name[0]; ++b)
+            table.push_back(*b);
+        for (const char* name : {"FRMWAR", "HUI", "CALIB", "FADCOM", "MIRROR"})
+            table.push_back({name, quietBody});
+        table.push_back({"GUIB", guibBody});
+        table.push_back({"", nullptr});
+    }
+    return table.data();
+}
+
+constexpr int32_t kTestClient = 12;
+
+} // namespace
+
+fs::path kx40Descriptors()
+{
+    return fs::path(DEVCTRL_KX40_DATA) / "descriptors";
+}
+
+fs::path kx40InitialData()
+{
+    return fs::path(DEVCTRL_KX40_DATA) / "initial" / "initialLoadData.KX40ALL";
+}
+
+std::vector<std::string> expectedMemoryPaths()
+{
+    static const char* const kConsole[] = {
+        "ConsoleSetup",       "ConsoleStatus",      "ConsoleVolatile",    "ConsoleProperty",    "ConsoleSceneInfo0",
+        "ConsoleSceneInfo1",  "ConsoleSceneInfo2",  "ConsoleMixing0",     "ConsoleMixing1",     "ConsoleMixing2",
+        "ConsoleCoralRack0",  "ConsoleCoralRack1",  "ConsoleCoralRack2",  "ConsoleRecallSafe0", "ConsoleRecallSafe1",
+        "ConsoleRecallSafe2", "Cache",              "ToDevCtrl",          "Console"};
+    static const char* const kEngine[] = {
+        "Property",   "SnakeNetwork",      "ConsoleNetwork", "Mixing",     "PreviewMixing",   "CoralRack",
+        "PreviewCoralRack", "RemoteInfo",  "Processing",     "PreviewProcessing", "Setup",    "Status",
+        "Volatile",   "Backup",            "Overlay",        "Trigger",    "SceneList",       "SceneStatus",
+        "SceneInfo",  "PreviewSceneInfo",  "PresetList",     "PresetInfo", "CardSetup",       "CardStatus"};
+    static const char* const kRack[] = {"Processing", "PreviewProcessing", "Setup", "Backup",
+                                        "Status",     "CardSetup",         "CardStatus"};
+    std::vector<std::string> paths(std::begin(kConsole), std::end(kConsole));
+    for (const char* engine : {"Engine00", "Engine01"})
+        for (const char* m : kEngine)
+            paths.push_back(std::string(engine) + "/" + m);
+    for (int network = 0; network < 2; ++network)
+        for (int unit = 0; unit < 12; ++unit) {
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "TARN%d%02d", network, unit);
+            for (const char* m : kRack)
+                paths.push_back(std::string(prefix) + "/" + m);
+        }
+    for (const char* csio : {"CSIO00", "CSIO01"})
+        for (const char* m : kRack)
+            paths.push_back(std::string(csio) + "/" + m);
+    return paths;
+}
+
+ConsoleHarness::ConsoleHarness(const std::string& name, const fs::path& descriptors)
+    : root_(fs::temp_directory_path() / ("devctrl-console-" + std::to_string(getpid()))),
+      descriptors_(descriptors.empty() ? kx40Descriptors() : descriptors)
+{
+    // One working folder per process, as on a console (the show-file layer
+    // keeps its paths for the process's life); a new console starts with it empty.
+    (void)name;
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "shows");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root_.string()));
+    fs::create_directories(workingFolder());
+    plfu_writeIniString("UNIT_CATEGORY", 14, "3");
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, fs::absolute(descriptors_).c_str());
+    plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, kx40Descriptors().c_str());
+    std::lock_guard<std::mutex> lock(g_replies.mutex);
+    g_replies.queue.clear();
+}
+
+ConsoleHarness::~ConsoleHarness()
+{
+    shutdown();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+fs::path ConsoleHarness::workingFolder() const
+{
+    char folder[PLFU_PATH_SIZE] = "";
+    plfu_getWorkingFolder(folder, sizeof folder);
+    return folder;
+}
+
+bool ConsoleHarness::boot()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_started.mutex);
+        g_started.guib = false;
+    }
+    plfu_installUnitInit();
+    if (krnl_bootConsole(bindings()) != 0)
+        return false;
+    up_ = true;
+    {
+        std::unique_lock<std::mutex> lock(g_started.mutex);
+        if (!g_started.changed.wait_for(lock, std::chrono::seconds(60), [] { return g_started.guib; }))
+            return false;
+    }
+    // The console's error pool, on its kernel semaphore, as the user interface side sets it up.
+    MIXERROR::MixConsoleErrorPool::getInstance().initialize(18, true);
+    // Ready: every task running (the kernel reached mode 1) and the scene list announced.
+    return eventually([&] { return krnl_getSysMode() == 1 && sysInfoInt("Snapshot", "ListReady") == 1; },
+                      std::chrono::seconds(60));
+}
+
+bool ConsoleHarness::shutdown()
+{
+    if (!up_)
+        return true;
+    up_ = false;
+    releaseFacades();
+    const bool ok = krnl_shutdownConsole() == 0;
+    krnl_setUnitInitHook(nullptr);
+    MIXERROR::MixConsoleErrorPool::getInstance().release();
+    DeviceControl::Broker::getInstance().reset();
+    snapshot_reset();
+    return ok;
+}
+
+int ConsoleHarness::sceneRecalledNotices()
+{
+    return g_sceneRecalled.load();
+}
+
+uint32_t ConsoleHarness::sendCommand(uint16_t word, const uint8_t* payload, uint32_t size)
+{
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = word;
+    std::memcpy(command.payload, payload, std::min<uint32_t>(size, KRNL_COMMAND_PAYLOAD));
+    uint32_t r = 0;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        KRNL_COMMAND copy = command;
+        r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
+        if (r != KRNL_E_REFUSED)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return r;
+}
+
+int ConsoleHarness::loadFinishedNotices()
+{
+    return g_loadFinished.load();
+}
+
+std::string ConsoleHarness::log()
+{
+    std::string text;
+    for (const std::string& line : DeviceControl::devctrl_recentLog())
+        text += line + "\n";
+    return text;
+}
+
+uint32_t ConsoleHarness::sysInfoInt(const char* collection, const char* parameter, uint32_t index)
+{
+    SysInfo copy;
+    if (krnl_openSysInfo(&copy) != 0)
+        return 0xFFFFFFFF;
+    uint32_t value = 0xFFFFFFFF;
+    if (copy.getInt(collection, index, parameter, 0, &value) != 0)
+        return 0xFFFFFFFF;
+    return value;
+}
+
+uint32_t ConsoleHarness::sendFileRequest(bool load, const fs::path& folder, const std::string& name,
+                                         uint32_t selector)
+{
+    KRNL_COMMAND command{};
+    command.size = KRNL_COMMAND_SIZE;
+    command.commandWord = DeviceControl::kCommandFileRequest;
+    DeviceControl::FileRequestFields fields;
+    fields.load = load;
+    fields.selector = selector;
+    fields.ownsSelector = selector != 0;
+    fields.folder = folder.string();
+    fields.name = name;
+    if (DeviceControl::buildFileRequest(command.payload, fields) != 0)
+        return 0x80000002;
+    // DEVCTRL announces its scene list just before it reports itself
+    // running; until then the kernel refuses its commands, as it does while
+    // it serves another one.
+    uint32_t r = 0;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        KRNL_COMMAND copy = command;
+        r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
+        if (r != KRNL_E_REFUSED)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return r;
+}
+
+bool ConsoleHarness::waitReply(FileReply* reply, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(g_replies.mutex);
+    if (!g_replies.arrived.wait_for(lock, limit, [] { return !g_replies.queue.empty(); }))
+        return false;
+    *reply = g_replies.queue.front();
+    g_replies.queue.pop_front();
+    return true;
+}
+
+uint32_t ConsoleHarness::loadFile(const fs::path& folder, const std::string& name)
+{
+    if (uint32_t sent = sendFileRequest(true, folder, name); sent != 1) {
+        std::fprintf(stderr, "load request not accepted: 0x%08x\n", sent);
+        return 0xDEADBEEF;
+    }
+    FileReply reply;
+    return waitReply(&reply) ? reply.result : 0xDEADBEEF;
+}
+
+uint32_t ConsoleHarness::saveFile(const fs::path& folder, const std::string& name)
+{
+    if (sendFileRequest(false, folder, name) != 1)
+        return 0xDEADBEEF;
+    FileReply reply;
+    return waitReply(&reply) ? reply.result : 0xDEADBEEF;
+}
+
+DeviceControl::IFacade* ConsoleHarness::facade(const char* memory)
+{
+    auto it = facades_.find(memory);
+    if (it != facades_.end())
+        return it->second;
+    DeviceControl::IFacade* f = nullptr;
+    if (DeviceControl::Broker::getInstance().acquireFacade(&f, memory, 0, 0, 0, kTestClient) != 0)
+        return nullptr;
+    facades_[memory] = f;
+    return f;
+}
+
+void ConsoleHarness::releaseFacades()
+{
+    for (auto& [path, f] : facades_)
+        DeviceControl::Broker::getInstance().releaseFacade(&f, path.c_str());
+    facades_.clear();
+}
+
+uint32_t ConsoleHarness::read(const char* memory, const char* path, std::vector<uint32_t> indices, OVariant* value)
+{
+    DeviceControl::IFacade* f = facade(memory);
+    if (!f)
+        return 0x80000006;
+    indices.resize(8, 0);
+    return f->getPrm(value, nullptr, nullptr, path, uint32_t(std::strlen(path)), indices.data(), 8, false);
+}
+
+uint32_t ConsoleHarness::write(const char* memory, const char* path, std::vector<uint32_t> indices,
+                               const OVariant& value)
+{
+    DeviceControl::IFacade* f = facade(memory);
+    if (!f)
+        return 0x80000006;
+    indices.resize(8, 0);
+    const uint32_t r =
+        f->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), indices.data(), 8, true, 0, 0, nullptr);
+    return (r & 0x80000000u) ? r : 0;
+}
+
+int32_t ConsoleHarness::readInt(const char* memory, const char* path, std::vector<uint32_t> indices)
+{
+    OVariant v;
+    if (read(memory, path, std::move(indices), &v) != 0)
+        return int32_t(0xDEADBEEF);
+    return int32_t(v.getInteger());
+}
+
+std::string ConsoleHarness::readText(const char* memory, const char* path, std::vector<uint32_t> indices)
+{
+    OVariant v;
+    if (read(memory, path, std::move(indices), &v) != 0 || v.getString() == nullptr)
+        return "<unreadable>";
+    return v.getString();
+}
+
+} // namespace devctrl_test

@@ -1,0 +1,109 @@
+// A booted console for the device-control tests: the kernel with DEVCTRL, the
+// stand-ins of COMCLI and HISTBCK, the prefetch, parameter and plug-in host
+// tasks, and quiet stand-ins for the remaining platform tasks; GUIB records
+// the file-service replies. The unit's settings, working folder and the
+// descriptor folders live in a temporary folder of the test's own.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Facade.h"
+#include "olib_OVariant.h"
+
+namespace devctrl_test {
+
+namespace fs = std::filesystem;
+
+struct FileReply {
+    uint16_t command = 0;
+    uint32_t result = 0;
+};
+
+class ConsoleHarness {
+public:
+    // Every console of a process uses the same, emptied working folder.
+    // descriptors: the folder of the unit's descriptor files (the KX40 set
+    // when empty).
+    explicit ConsoleHarness(const std::string& name, const fs::path& descriptors = {});
+    ~ConsoleHarness();
+    ConsoleHarness(const ConsoleHarness&) = delete;
+    ConsoleHarness& operator=(const ConsoleHarness&) = delete;
+
+    // Boots and waits until DEVCTRL reported the scene list ready.
+    bool boot();
+    bool shutdown();
+    bool isUp() const { return up_; }
+
+    const fs::path& root() const { return root_; }
+    fs::path workingFolder() const;
+    fs::path showFolder() const { return root_ / "shows"; }
+
+    // A load (or save) request as the GUI side sends it; answers the kernel's
+    // send result (1: accepted).
+    uint32_t sendFileRequest(bool load, const fs::path& folder, const std::string& name, uint32_t selector = 0);
+    // Waits for the next reply of the file service.
+    bool waitReply(FileReply* reply, std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Load or save and wait: the reply's result, or 0xDEADBEEF without reply.
+    uint32_t loadFile(const fs::path& folder, const std::string& name);
+    uint32_t saveFile(const fs::path& folder, const std::string& name);
+
+    // Values of a published memory through a facade of this test's own.
+    uint32_t read(const char* memory, const char* path, std::vector<uint32_t> indices, OVariant* value);
+    uint32_t write(const char* memory, const char* path, std::vector<uint32_t> indices, const OVariant& value);
+    int32_t readInt(const char* memory, const char* path, std::vector<uint32_t> indices);
+    std::string readText(const char* memory, const char* path, std::vector<uint32_t> indices);
+
+    // A task command through the kernel, retried while the target is busy.
+    uint32_t sendCommand(uint16_t word, const uint8_t* payload, uint32_t size);
+    // How often GUIB was told that a scene was recalled (task flag 0x100000).
+    static int sceneRecalledNotices();
+    // How often GUIB was told that a load finished (task flag 0x40000).
+    static int loadFinishedNotices();
+    // Device control's recent system-log entries, one a line.
+    static std::string log();
+
+    uint32_t sysInfoInt(const char* collection, const char* parameter, uint32_t index = 0);
+
+    // Polls pred every 10 ms up to limit.
+    template <class Pred>
+    static bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+    // This test's facade of a memory (kept until the console ends).
+    DeviceControl::IFacade* facade(const char* memory);
+
+private:
+    void releaseFacades();
+
+    std::map<std::string, DeviceControl::IFacade*> facades_;
+    fs::path root_;
+    fs::path descriptors_;
+    bool up_ = false;
+};
+
+template <class Pred>
+bool ConsoleHarness::eventually(Pred pred, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+// The 249 distinct paths the console's memories are published under.
+std::vector<std::string> expectedMemoryPaths();
+
+// The KX40 console's descriptor files and the show file of a fresh console.
+fs::path kx40Descriptors();
+fs::path kx40InitialData();
+
+} // namespace devctrl_test

@@ -1,0 +1,163 @@
+// Scenes through the scene list functions on a booted console: store 1.00,
+// 2.00 and 5.00, recall them by number and by step (DEVCTRL carries the
+// recall out), find neighbours, and read and write the information of a
+// scene through the 26 keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "SceneListFunc.h"
+#include "console_harness.h"
+#include "MixConsoleErrorPool.h"
+#include "krnl.h"
+
+using namespace devctrl_test;
+namespace snap = UISnapshotAccessFunc;
+
+namespace {
+
+int32_t fader(ConsoleHarness& console)
+{
+    return console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0});
+}
+
+std::string current()
+{
+    char text[8] = {};
+    snap::getCurrentSceneNumber(text, sizeof text);
+    return text;
+}
+
+// Recalls and waits until DEVCTRL made the scene current.
+bool recallAndWait(const char* what, const char* expected)
+{
+    if (snap::recall(what, nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0) != 0)
+        return false;
+    return ConsoleHarness::eventually([&] { return current() == expected; }, std::chrono::seconds(20));
+}
+
+} // namespace
+
+TEST(ConsoleScenes, StoredScenesRecallByNumberAndStep)
+{
+    ConsoleHarness console("scenes");
+    ASSERT_TRUE(console.boot());
+    const struct {
+        uint32_t number;
+        int32_t level;
+    } stored[] = {{100, -100}, {200, -200}, {500, -500}};
+    for (const auto& s : stored) {
+        ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(s.level))), 0u);
+        ASSERT_EQ(snap::store(s.number, "", "", 0, false, false), 0u);
+    }
+    uint32_t count = 0;
+    ASSERT_EQ(snap::countScenes(&count), 0u);
+    EXPECT_EQ(count, 4u);  // with the initial scene 0.00
+    uint32_t numbers[8] = {}, positions[8] = {};
+    EXPECT_EQ(snap::getSceneNumbers(numbers, positions, 2), 0u);
+    EXPECT_EQ(numbers[0], 0u);
+    EXPECT_EQ(numbers[1], 100u);
+    EXPECT_EQ(numbers[2], 0u);  // capacity 2: nothing beyond
+
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-999))), 0u);
+    ASSERT_TRUE(recallAndWait("1.00", "1.00")) << ConsoleHarness::log();
+    EXPECT_EQ(fader(console), -100);
+    // The last recalled scene is written after the recall itself.
+    EXPECT_TRUE(ConsoleHarness::eventually(
+        [&] { return console.readText("Engine00/Setup", "Scene/Last/SceneNumber", {}) == "1.00"; }));
+    ASSERT_TRUE(recallAndWait("inc", "2.00"));
+    EXPECT_EQ(fader(console), -200);
+    ASSERT_TRUE(recallAndWait("inc", "5.00"));
+    EXPECT_EQ(fader(console), -500);
+    ASSERT_TRUE(recallAndWait("dec", "2.00"));
+    EXPECT_EQ(fader(console), -200);
+    EXPECT_EQ(snap::recall("7.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0), 0x80000003u);
+    EXPECT_EQ(current(), "2.00");
+
+    // Neighbours of 2.00, then of the last scene under the three modes.
+    uint32_t previous = 0, next = 0;
+    EXPECT_EQ(snap::findAdjacentScenes(&previous, &next, 0), 0u);
+    EXPECT_EQ(previous, 100u);
+    EXPECT_EQ(next, 500u);
+    ASSERT_TRUE(recallAndWait("5.00", "5.00"));
+    const struct {
+        uint32_t mode, next, result;
+    } modes[] = {{0, 500, 0}, {1, 100, 0}, {2, 500, 0x80000000}};
+    for (const auto& m : modes) {
+        next = 0;
+        EXPECT_EQ(snap::findAdjacentScenes(nullptr, &next, m.mode), m.result) << "mode " << m.mode;
+        EXPECT_EQ(next, m.next) << "mode " << m.mode;
+    }
+}
+
+TEST(ConsoleScenes, InformationKeysReadAndWriteAScene)
+{
+    ConsoleHarness console("sceneinfo");
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(snap::store(200, "", "", 0, false, false), 0u);
+    const uint32_t two[2] = {0, 0};
+    char text[80] = {};
+    uint32_t integer = 0;
+
+    // Title, comment and protection.
+    EXPECT_EQ(snap::setSnapshotInfoParam(4, two, sizeof two, "2.00", 0, "Verse 2", 7, false), 0u);
+    EXPECT_EQ(snap::setSnapshotInfoParam(5, two, sizeof two, "2.00", 0, "Band in, lights up", 18, false), 0u);
+    EXPECT_EQ(snap::setSnapshotInfoParam(3, two, sizeof two, "2.00", 1, nullptr, 0, false), 0u);
+    EXPECT_EQ(snap::getSnapshotInfoParam(4, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "Verse 2");
+    EXPECT_EQ(snap::getSnapshotInfoParam(5, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "Band in, lights up");
+    EXPECT_EQ(snap::getSnapshotInfoParam(3, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(integer, 1u);
+    // A title longer than the caller's buffer comes back cut and terminated.
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(snap::getSnapshotInfoParam(4, two, sizeof two, "2.00", &integer, small, sizeof small), 0x80000005u);
+    EXPECT_STREQ(small, "Ver");
+
+    // The time stamp of the store (keys 20 to 25 take no indices).
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(snap::getSnapshotInfoParam(20, nullptr, 0, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(integer, uint32_t(local.tm_year + 1900));
+    EXPECT_EQ(snap::getSnapshotInfoParam(21, nullptr, 0, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(integer, uint32_t(local.tm_mon + 1));
+    for (uint32_t key = 22; key <= 25; ++key)
+        EXPECT_EQ(snap::getSnapshotInfoParam(key, nullptr, 0, "2.00", &integer, text, sizeof text), 0u) << key;
+
+    // Four indices need 16 bytes; keys beyond 25 and unknown scenes are refused.
+    const uint32_t four[4] = {0, 3, 1, 0};
+    EXPECT_NE(snap::getSnapshotInfoParam(12, four, 12, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(snap::setSnapshotInfoParam(12, four, sizeof four, "2.00", 3, nullptr, 0, false), 0u);
+    EXPECT_EQ(snap::getSnapshotInfoParam(12, four, sizeof four, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(integer, 3u);
+    EXPECT_NE(snap::getSnapshotInfoParam(26, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_NE(snap::getSnapshotInfoParam(4, two, sizeof two, "3.00", &integer, text, sizeof text), 0u);
+}
+
+// A recall request for a scene that does not exist reaches DEVCTRL (a peer
+// console or a stale list may send one): it is reported at once, as an
+// error record and a finished recall, instead of leaving the requester waiting.
+TEST(ConsoleScenes, ARecallOfAnUnknownSceneIsReportedAtOnce)
+{
+    ConsoleHarness console("unknownscene");
+    ASSERT_TRUE(console.boot());
+    MIXERROR_ERROR_RECORD drained{};
+    for (uint32_t kind = 1; kind <= 4; ++kind)
+        while (mixerror_takeError(kind, &drained) == 0) {
+        }
+    const int before = ConsoleHarness::sceneRecalledNotices();
+    uint8_t payload[KRNL_COMMAND_PAYLOAD] = {};
+    payload[4] = 1;  // mode 1: recall
+    std::memcpy(payload + 8, "9.00", 5);
+    EXPECT_EQ(console.sendCommand(0x0601, payload, sizeof payload), 1u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::sceneRecalledNotices() > before; }));
+    bool reported = false;
+    MIXERROR_ERROR_RECORD record{};
+    for (uint32_t kind = 1; kind <= 4; ++kind)
+        while (mixerror_takeError(kind, &record) == 0)
+            reported = reported || (record.parameterCount == 1 && std::strcmp(record.parameters[0], "9.00") == 0);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(current(), "0.00");
+}

@@ -1,0 +1,210 @@
+// Facades: the write group refused by a read-only facade, single reads and
+// writes routed through a unit's links, array writes over linked elements
+// split into single writes, the local copy, and the field wrapper.
+#include <gtest/gtest.h>
+
+#include "FieldWrapper.h"
+#include "registry_support.h"
+
+using namespace devctrl_test;
+using DeviceControl::ReadonlyFacade;
+using DeviceControl::ReadwriteFacade;
+
+namespace {
+
+// Channel 1's level is linked: its reads answer 777 and its writes are taken
+// by the link; every other element is not handled (4).
+struct Links : ParameterProc::ILinkFramework {
+    bool linked(const uint32_t* indices, uint32_t levels) const { return levels >= 1 && indices && indices[0] == 1; }
+    uint32_t setPrmWithLinks(const char* unit, const char* root, const uint32_t*, const uint32_t* indices,
+                             uint32_t levels, const OVariant& value, uint32_t, uint32_t client) override
+    {
+        ++sets;
+        lastUnit = unit;
+        lastRoot = root;
+        lastClient = client;
+        if (!linked(indices, levels))
+            return kNotHandled;
+        taken = int(value.getInteger());
+        return 0;
+    }
+    uint32_t getPrmWithLinks(const char*, const char*, const uint32_t*, const uint32_t* indices, uint32_t levels,
+                             OVariant* value, uint32_t) override
+    {
+        ++gets;
+        if (!linked(indices, levels))
+            return kNotHandled;
+        *value = OVariant(777);
+        return 0;
+    }
+    uint32_t getPrmMinWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
+    {
+        return kNotHandled;
+    }
+    uint32_t getPrmMaxWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant* value) override
+    {
+        *value = OVariant(500);
+        return 0;
+    }
+    uint32_t getArrayLinkCount(const char*, const char*, const uint32_t*, const uint32_t* from, const uint32_t* to,
+                               uint32_t) override
+    {
+        return from[0] <= 1 && to[0] >= 1 ? 1 : 0;
+    }
+    int sets = 0;
+    int gets = 0;
+    int taken = -1;
+    std::string lastUnit, lastRoot;
+    uint32_t lastClient = 0;
+};
+
+constexpr uint32_t kClient = 42;
+
+struct Facades : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(memory.field.getNodeIds(levelIds, &levels, 5, "Mixing", "InputChannel/Level", 18), 0u);
+    }
+    Memory memory;
+    Links links;
+    uint32_t levelIds[5] = {};
+    uint32_t levels = 0;
+};
+
+} // namespace
+
+TEST_F(Facades, ReadOnlyRefusesTheWriteGroupAndStillReads)
+{
+    ReadonlyFacade facade(&memory.field, kClient);
+    const uint32_t idx[2] = {0, 0};
+    EXPECT_EQ(facade.setPrmById(OVariant(99), nullptr, levelIds, idx, 2, false, 0, 0, nullptr), 0x8000000Au);
+    EXPECT_EQ(facade.setDefaultPrms(nullptr, 0, false), 0x8000000Au);
+    std::vector<uint8_t> data(4096);
+    uint32_t written = 0;
+    ASSERT_EQ(facade.exportDataFast(data.data(), uint32_t(data.size()), &written, nullptr, nullptr, nullptr, 0, false,
+                                    0, false, false),
+              0u);
+    EXPECT_EQ(facade.importData(data.data(), written, nullptr, 0, nullptr, nullptr, 0, nullptr, 0, false, 0, 0,
+                                nullptr),
+              0x8000000Au);
+    EXPECT_EQ(memory.level(0), 10);
+    OVariant v;
+    EXPECT_EQ(facade.getPrmById(&v, nullptr, nullptr, levelIds, idx, 2, false), 0u);
+    EXPECT_EQ(v.getInteger(), 10);
+
+    ReadonlyFacade empty(nullptr, kClient);
+    EXPECT_EQ(empty.getPrmById(&v, nullptr, nullptr, levelIds, idx, 2, false), 0x80000004u);
+    EXPECT_EQ(empty.getMutex(), nullptr);
+}
+
+TEST_F(Facades, SingleReadsAndWritesGoThroughTheLinksFirst)
+{
+    ReadwriteFacade facade(&memory.field, kClient, &links, "Engine00", 8);
+    const uint32_t linked[2] = {1, 0};
+    const uint32_t plain[2] = {2, 0};
+    OVariant v;
+    EXPECT_EQ(facade.getPrmById(&v, nullptr, nullptr, levelIds, linked, 2, false), 0u);
+    EXPECT_EQ(v.getInteger(), 777);
+    EXPECT_EQ(facade.getPrm(&v, nullptr, nullptr, "InputChannel/Level", 18, plain, 2, false), 0u);
+    EXPECT_EQ(v.getInteger(), 10);  // 4 from the links: the memory's own value
+
+    EXPECT_EQ(facade.setPrmById(OVariant(300), nullptr, levelIds, linked, 2, false, 0, 0, nullptr), 0u);
+    EXPECT_EQ(links.taken, 300);
+    EXPECT_EQ(memory.level(1), 10);  // the link served it
+    EXPECT_EQ(facade.setPrm(OVariant(301), nullptr, "InputChannel/Level", 18, plain, 2, false, 0, 0, nullptr), 0x100u);
+    EXPECT_EQ(memory.level(2), 301);
+    EXPECT_EQ(links.lastUnit, "Engine00");
+    EXPECT_EQ(links.lastRoot, "Mixing");  // no root named: the first root
+    EXPECT_EQ(links.lastClient, kClient);
+
+    EXPECT_EQ(facade.getPrmMaxById(&v, nullptr, levelIds, 2), 0u);
+    EXPECT_EQ(v.getInteger(), 500);
+    EXPECT_EQ(facade.getPrmMinById(&v, nullptr, levelIds, 2), 0u);
+    EXPECT_EQ(v.getInteger(), 0);
+
+    // Without a framework the links are never asked.
+    const int asked = links.sets + links.gets;
+    ReadwriteFacade plainFacade(&memory.field, kClient);
+    EXPECT_EQ(plainFacade.setPrmById(OVariant(302), nullptr, levelIds, linked, 2, false, 0, 0, nullptr), 0x100u);
+    EXPECT_EQ(memory.level(1), 302);
+    EXPECT_EQ(links.sets + links.gets, asked);
+}
+
+TEST_F(Facades, ArrayWritesOverLinkedElementsAreSplit)
+{
+    ReadwriteFacade facade(&memory.field, kClient, &links, "Engine00", 8);
+    OVariantArray values(OVariant::TYPE_UINT, 2, 2);
+    values.setAt(0, 100u);
+    values.setAt(1, 200u);
+    const uint32_t overLink[2] = {0, 0}, overLinkEnd[2] = {1, 0};
+    EXPECT_EQ(facade.setPrmArrayRangeById(values, nullptr, levelIds, overLink, overLinkEnd, 2, false, false, 0, 0,
+                                          nullptr, nullptr),
+              0x100u);
+    EXPECT_EQ(links.sets, 2);        // one per element
+    EXPECT_EQ(memory.level(0), 100);
+    EXPECT_EQ(links.taken, 200);     // channel 1 through the link
+    const uint32_t from[2] = {2, 0}, to[2] = {3, 0};
+    EXPECT_EQ(facade.setPrmArrayRangeById(values, nullptr, levelIds, from, to, 2, false, false, 0, 0, nullptr,
+                                          nullptr) & 0x80000000u,
+              0u);
+    EXPECT_EQ(links.sets, 2);        // one call of the memory
+    EXPECT_EQ(memory.level(2), 100);
+    EXPECT_EQ(memory.level(3), 200);
+}
+
+TEST_F(Facades, LocalCopyIsPrivateUntilDropped)
+{
+    ASSERT_EQ(memory.field.registerEventFlags(0, kClient, 1, false) & 0x80000000u, 0u);
+    memory.field.unregisterEventFlags(kClient);
+    {
+        ReadwriteFacade facade(&memory.field, kClient);
+        ASSERT_EQ(facade.registerEventFlags(0, 1, false), 0u);
+        EXPECT_EQ(facade.swapLocalCopy(true), 0x80000004u);  // no copy
+        EXPECT_EQ(facade.deleteLocalCopy(), 0x80000004u);
+        ASSERT_EQ(facade.createLocalCopy(), 0u);
+        EXPECT_EQ(facade.createLocalCopy(), 0x80000004u);
+        EXPECT_EQ(facade.swapLocalCopy(true), 4u);  // nothing swapped to go back from
+        const uint32_t idx[2] = {3, 0};
+        EXPECT_EQ(facade.setPrm(OVariant(900), nullptr, "InputChannel/Level", 18, idx, 2, false, 0, 0, nullptr), 0x100u);
+        EXPECT_EQ(memory.level(3), 10);  // the shared memory is untouched
+        ASSERT_EQ(facade.swapLocalCopy(false), 0u);
+        EXPECT_TRUE(facade.isSwapped());
+        EXPECT_EQ(facade.deleteLocalCopy(), 0x80000004u);
+        EXPECT_EQ(facade.syncLocalCopy(0), 0x80000004u);
+        OVariant v;
+        facade.getPrm(&v, nullptr, nullptr, "InputChannel/Level", 18, idx, 2, false);
+        EXPECT_EQ(v.getInteger(), 10);
+        EXPECT_EQ(facade.swapLocalCopy(true), 0u);
+        facade.getPrm(&v, nullptr, nullptr, "InputChannel/Level", 18, idx, 2, false);
+        EXPECT_EQ(v.getInteger(), 900);
+        // Refreshing the copy from the shared memory brings its value back.
+        EXPECT_EQ(facade.syncLocalCopy(0) & 0x80000000u, 0u);
+        facade.getPrm(&v, nullptr, nullptr, "InputChannel/Level", 18, idx, 2, false);
+        EXPECT_EQ(v.getInteger(), 10);
+        facade.setPrm(OVariant(901), nullptr, "InputChannel/Level", 18, idx, 2, false, 0, 0, nullptr);
+        facade.swapLocalCopy(false);  // destroyed while swapped
+    }
+    EXPECT_EQ(memory.level(3), 10);
+    // The client's registration went with the facade: it can register again.
+    EXPECT_EQ(memory.field.registerEventFlags(0, kClient, 1, false) & 0x80000000u, 0u);
+}
+
+TEST_F(Facades, WrapperPresentsTheFacadeAsAField)
+{
+    ReadonlyFacade facade(&memory.field, kClient);
+    DeviceControl::IFieldWrapper wrapper;
+    const uint32_t idx[2] = {0, 0};
+    OVariant v;
+    EXPECT_EQ(wrapper.getPrm(&v, nullptr, nullptr, "InputChannel/Level", 18, idx, 2, false, 0), 0x80000000u);
+    wrapper.setField(&facade);
+    EXPECT_EQ(wrapper.getPrm(&v, nullptr, nullptr, "InputChannel/Level", 18, idx, 2, false, 0), 0u);
+    EXPECT_EQ(v.getInteger(), 10);
+    EXPECT_EQ(wrapper.setPrm(OVariant(1), nullptr, "InputChannel/Level", 18, idx, 2, false, 0, 0, 0, nullptr),
+              0x8000000Au);
+    EXPECT_EQ(wrapper.beginDefinition(), 0x80000000u);
+    EXPECT_EQ(wrapper.getPrmDefaultFirst(&v, nullptr, "InputChannel/Level", 18), 0u);
+    EXPECT_EQ(v.getInteger(), 10);
+    uint32_t size = 0;
+    EXPECT_EQ(wrapper.getDumpSizeFast(&size), 0u);
+    EXPECT_GT(size, 0u);
+}

@@ -1,0 +1,122 @@
+// Parameter locks and the change notifier: the shared slots, recursion of
+// the write and access levels, unlocks by strangers, and who is woken by a
+// change.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "PrmSemaphore.h"
+#include "registry_support.h"
+
+using namespace devctrl_test;
+using DeviceControl::PrmNotifier;
+using DeviceControl::PrmSemaphore;
+using DeviceControl::PrmSemaphoreCollection;
+
+TEST(ParameterLocks, SlotsAreSharedAndBoundByTheirFirstRequest)
+{
+    auto& table = PrmSemaphoreCollection::getInstance();
+    EXPECT_EQ(table.get(31, 1), nullptr);
+    EXPECT_EQ(table.get(1, 31), nullptr);
+    EXPECT_NE(table.get(30, 1), nullptr);
+    PrmSemaphore* five = table.get(5, 7);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(table.get(5, 9), five);
+    EXPECT_EQ(five->semaphoreId(), 7);
+}
+
+TEST(ParameterLocks, AccessLevelIsRecursiveAndReleasedOnceAtTheEnd)
+{
+    PrmSemaphore lock(0, 1);
+    ASSERT_EQ(lock.lock(), 0u);
+    ASSERT_EQ(lock.lock(), 0u);
+    ASSERT_EQ(lock.lock(), 0u);
+    EXPECT_EQ(lock.depth(3), 2);
+    EXPECT_EQ(lock.unlock(), 0u);
+    EXPECT_EQ(lock.unlock(), 0u);
+    EXPECT_EQ(lock.accessReleases(), 0u);
+    EXPECT_EQ(lock.unlock(), 0u);
+    EXPECT_EQ(lock.accessReleases(), 1u);
+    EXPECT_EQ(lock.owner(3), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.unlock(), 0x80000000u);
+
+    // Another thread waits for it, then holds it alone.
+    ASSERT_EQ(lock.lock(), 0u);
+    std::atomic<bool> got{false};
+    std::thread other([&] {
+        EXPECT_EQ(lock.lock(), 0u);
+        got = true;
+        EXPECT_EQ(lock.unlock(), 0u);
+    });
+    oswrap_sleep(20);
+    EXPECT_FALSE(got.load());
+    EXPECT_EQ(lock.unlock(), 0u);
+    other.join();
+    EXPECT_TRUE(got.load());
+}
+
+TEST(ParameterLocks, WriteLevelIsTheOwnersAlone)
+{
+    PrmSemaphore lock(0, 1);
+    ASSERT_EQ(lock.lockWrite(), 0u);
+    ASSERT_EQ(lock.lockWrite(), 0u);
+    std::thread stranger([&] { EXPECT_EQ(lock.unlockWrite(), 0x80000000u); });
+    stranger.join();
+    EXPECT_EQ(lock.depth(2), 1);
+    EXPECT_EQ(lock.unlockWrite(), 0u);
+    EXPECT_EQ(lock.unlockWrite(), 0u);
+    EXPECT_EQ(lock.owner(2), PrmSemaphore::kFree);
+    // Readers share level 1; a reader asking to write is refused, not hung.
+    ASSERT_EQ(lock.lockRead(), 0u);
+    std::thread reader([&] {
+        EXPECT_EQ(lock.lockRead(), 0u);
+        EXPECT_EQ(lock.unlockRead(), 0u);
+    });
+    reader.join();
+    EXPECT_EQ(lock.unlockRead(), 0u);
+}
+
+// Tasks 40, 41 and 42 exist in the kernel's table; the notifier sets their flags.
+TEST(ChangeNotifier, WakesSubscribersButTheWriterUnlessForced)
+{
+    ASSERT_EQ(oswrap_init(), 0u);
+    // The tasks wait for a bit nobody sets, so the notifier's bits stay on their flags.
+    OSWRAP_TASK_DEF def{1, 0, [](void*) {
+                            uint32_t flags = 0;
+                            oswrap_waitTaskFlag(&flags, 0x1, OSWRAP_FOREVER);
+                        },
+                        16, 0x1000, 0, "T"};
+    for (int32_t id : {40, 41, 42}) {
+        ASSERT_EQ(oswrap_createTask(id, &def), 0u) << id;
+        ASSERT_EQ(oswrap_startTask(id, nullptr), 0u) << id;
+    }
+    struct {
+        MMS::TaskTableHeader header;
+        MMS::TaskRecord r[3];
+    } table{};
+    const auto base = reinterpret_cast<const uint8_t*>(&table);
+    auto offsetOf = [&](const void* p) { return int64_t(reinterpret_cast<const uint8_t*>(p) - base); };
+    table.r[0] = {offsetOf(&table.r[1]), 40, 0};
+    table.r[1] = {offsetOf(&table.r[2]), 41, 0};
+    table.r[2] = {0, 42, 0};
+    const MMS::TaskChain chain{base, offsetOf(&table.r[0])};
+    auto flagsOf = [](int32_t id) {
+        OSWRAP_TASK_STATUS s{};
+        oswrap_referTask(&s, id);
+        return s.flagPattern;
+    };
+
+    PrmNotifier notifier(0x2000000);
+    EXPECT_EQ(notifier.raise(0, 41, chain), 3u);
+    EXPECT_EQ(flagsOf(40), 0x2000000u);
+    EXPECT_EQ(flagsOf(41), 0u);
+    EXPECT_EQ(flagsOf(42), 0x2000000u);
+    EXPECT_EQ(notifier.raise(1, 41, chain), 3u);  // forced: the writer too
+    EXPECT_EQ(flagsOf(41), 0x2000000u);
+
+    EXPECT_EQ(notifier.raise(0, 41, MMS::TaskChain{}), 0u);
+    EXPECT_EQ(notifier.raise(0, 41, MMS::TaskChain{base, 0}), 0x80000005u);
+    EXPECT_EQ(PrmNotifier(0).raise(0, 41, chain), 0x80000005u);
+    EXPECT_EQ(oswrap_exit(), 0u);
+}

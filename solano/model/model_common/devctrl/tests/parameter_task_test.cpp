@@ -1,0 +1,78 @@
+// The parameter task's unit status: the lock and rate of a digital audio
+// unit from the system information into "Status", record by record.
+#include <gtest/gtest.h>
+
+#include "Facade.h"
+#include "ParameterTask.h"
+#include "field_support.h"
+#include "sysinfo.h"
+
+using namespace devctrl_test;
+
+namespace {
+
+using R = SysInfo::Record;
+constexpr uint32_t C = MMS::StructArrayParser::kCollection;
+constexpr uint32_t P = MMS::StructArrayParser::kParameter;
+
+const R kFirst[] = {
+    {"sys", 1, C, 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"sysmode", 1, P, 260, "0", "4294967295", "0", "1", nullptr},
+};
+// Two digital audio units, three redundant-mode entries each.
+const R kSecond[] = {
+    {"DIO", 2, C, 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"MasterLock", 1, P, 257, "0", "1", "0", "1", nullptr},
+    {"CurrentFs", 1, P, 260, "0", "192000", "0", "1", nullptr},
+    {"LastSoundFs", 1, P, 260, "0", "192000", "0", "1", nullptr},
+    {"RedundantMode", 3, P, 257, "0", "9", "0", "1", nullptr},
+    {"SlotPowerOver", 2, P, 257, "0", "1", "0", "1", nullptr},
+    {"PortLock", 2, P, 257, "0", "1", "0", "1", nullptr},
+    {"PortSync", 2, P, 257, "0", "1", "0", "1", nullptr},
+    {"PortAvailability", 2, P, 257, "0", "1", "0", "1", nullptr},
+};
+
+struct StatusFixture : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(info.create(kFirst, 2, kSecond, 9), 0u);
+        status = makeField("Status", R"(<collection name="WordClock" arraysize="2">
+            <parameter name="LockStatus" type="uint8_t"><maximum>9</maximum><default>9</default></parameter>
+            <parameter name="LockFs" type="uint32_t"><default>1</default></parameter>
+            <parameter name="RedundantMode" type="uint8_t" arraysize="3"><maximum>9</maximum><default>7</default></parameter>
+          </collection>)");
+        ASSERT_TRUE(status);
+        facade = std::make_unique<DeviceControl::ReadwriteFacade>(status.get(), 5);
+    }
+    SysInfo info;
+    std::unique_ptr<MMS::Field> status;
+    std::unique_ptr<DeviceControl::ReadwriteFacade> facade;
+    DeviceControl::ParameterConsoleTask task;
+};
+
+} // namespace
+
+TEST_F(StatusFixture, ALockWithoutARateTakesTheLastSoundRateUnlocked)
+{
+    ASSERT_EQ(info.setInt("DIO", 0, "MasterLock", 0, 1), 0u);
+    ASSERT_EQ(info.setInt("DIO", 0, "CurrentFs", 0, 0), 0u);
+    ASSERT_EQ(info.setInt("DIO", 0, "LastSoundFs", 0, 48000), 0u);
+    EXPECT_EQ(task.publishUnitStatus(facade.get(), &info, true), 0u);
+    EXPECT_EQ(getInt(status.get(), "WordClock/LockStatus", {0, 0}), 0);
+    EXPECT_EQ(getInt(status.get(), "WordClock/LockFs", {0, 0}), 48000);
+}
+
+TEST_F(StatusFixture, RecordsWriteEveryUnitAndEntryAndBridgelessItemsNothing)
+{
+    for (uint32_t u = 0; u < 2; ++u)
+        for (uint32_t i = 0; i < 3; ++i)
+            ASSERT_EQ(info.setInt("DIO", u, "RedundantMode", i, int32_t(u * 3 + i + 1)), 0u);
+    EXPECT_EQ(task.publishUnitStatus(facade.get(), &info, true), 0u);
+    for (uint32_t u = 0; u < 2; ++u)
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(getInt(status.get(), "WordClock/RedundantMode", {u, i}), int32_t(u * 3 + i + 1)) << u << i;
+    // Slot and port items need the unit's path maker; without one they are
+    // passed over and the publication still succeeds.
+    ASSERT_EQ(info.setInt("DIO", 1, "PortLock", 1, 1), 0u);
+    EXPECT_EQ(task.publishUnitStatus(facade.get(), &info, true), 0u);
+}

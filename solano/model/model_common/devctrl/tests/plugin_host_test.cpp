@@ -1,0 +1,290 @@
+// The plug-in host task: the host is built once the memories it needs are
+// attached, its sample rate follows the word clock, a clock that arrives
+// while the console connects waits, preview switches the rack, and the
+// editors' tempo reaches the rack.
+#include <gtest/gtest.h>
+
+#include "Facade.h"
+#include "PluginHostTask.h"
+#include "field_support.h"
+#include "sysinfo.h"
+
+using namespace devctrl_test;
+using DeviceControl::IFacade;
+using DeviceControl::ReadwriteFacade;
+
+namespace {
+
+struct Log {
+    std::vector<std::string> calls;
+    void add(std::string s) { calls.push_back(std::move(s)); }
+};
+
+struct RecordingController : KestrelHost::Controller {
+    explicit RecordingController(Log& log) : log(log) {}
+    uint32_t processChanges(uint32_t a, uint32_t b, uint32_t c, uint8_t* changed) override
+    {
+        log.add("process " + std::to_string(a) + std::to_string(b) + std::to_string(c));
+        if (changed)
+            *changed = 0;
+        return 0;
+    }
+    uint32_t setMode(int32_t running, int32_t rate) override
+    {
+        log.add("mode " + std::to_string(running) + " " + std::to_string(rate));
+        return 0;
+    }
+    uint32_t hasPendingChange(uint8_t* p) override
+    {
+        *p = pending;
+        return 0;
+    }
+    uint32_t synchronize(uint32_t, uint32_t) override { return 0; }
+    uint32_t switchRack(IFacade* rack) override
+    {
+        switchedTo = rack;
+        return 0;
+    }
+    Log& log;
+    uint8_t pending = 0;
+    IFacade* switchedTo = nullptr;
+};
+
+struct RecordingBuilder : KestrelHost::Builder {
+    uint32_t switchRack(IFacade* rack) override
+    {
+        switchedTo = rack;
+        return 0;
+    }
+    IFacade* switchedTo = nullptr;
+};
+
+struct RecordingBackend : KestrelHost::HostBackend {
+    KestrelHost::Builder* makeBuilder(KestrelHost::CEditorGuiCallback*, IFacade*, IFacade* rack,
+                                      const std::string& folder) override
+    {
+        ++builders;
+        builtOn = rack;
+        pluginFolder = folder;
+        builder = new RecordingBuilder;
+        return builder;
+    }
+    KestrelHost::Controller* makeController(int32_t, Kestrel::PlatformAdapter*, IFacade*) override
+    {
+        controller = new RecordingController(log);
+        return controller;
+    }
+    void* createMMSCallback(IFacade*, IFacade*) override { return nullptr; }
+    void releaseMMSCallback(void*) override {}
+    bool isGeqPatchChanged(IFacade*) override { return false; }
+    bool isGeqTypeChanged(IFacade*) override { return false; }
+    bool isRackInputPatchChanged(IFacade*) override { return false; }
+    uint32_t updateResourceMeter(IFacade*, IFacade*, IFacade*) override
+    {
+        ++meterUpdates;
+        return 0;
+    }
+    uint32_t getTempoSyncParameter(int32_t, int32_t, int32_t, uint32_t* index) override
+    {
+        *index = 3;
+        return 0;
+    }
+    uint32_t setTempoBpm(int32_t, int32_t, int32_t, float bpm) override
+    {
+        tempo = bpm;
+        return 0;
+    }
+    Log log;
+    int builders = 0;
+    IFacade* builtOn = nullptr;
+    std::string pluginFolder;
+    RecordingBuilder* builder = nullptr;
+    RecordingController* controller = nullptr;
+    int meterUpdates = 0;
+    float tempo = 0;
+};
+
+class TestHost : public DeviceControl::TaskKestrelHost {
+public:
+    uint32_t reportReady(bool ready) override
+    {
+        reports.push_back(ready);
+        return 0;
+    }
+    std::vector<bool> reports;
+};
+
+// The seven memories of the host, each behind a facade of client 14.
+struct Memories {
+    Memories()
+    {
+        console = makeField("Console", R"(
+            <collection name="Preview"><parameter name="Status" type="uint8_t"><default>0</default></parameter></collection>
+            <collection name="Kestrel"><parameter name="Initialized" type="uint8_t"><default>0</default></parameter>
+              <collection name="Plugin"><collection name="Mount"><parameter name="Status" type="uint8_t"><default>0</default></parameter></collection></collection></collection>
+            <collection name="Course" arraysize="3"><collection name="Kestrel"><parameter name="Update" type="uint8_t" arraysize="2"><default>0</default></parameter></collection></collection>)");
+        setup = makeField("Setup", R"(<collection name="WordClock"><parameter name="Source" type="string"><maximum>16</maximum><default>INT48000</default></parameter></collection>)");
+        status = makeField("Status", R"(<collection name="WordClock">
+            <parameter name="LockFs" type="uint32_t"><default>44100</default></parameter>
+            <parameter name="LockStatus" type="uint8_t"><default>1</default></parameter></collection>)");
+        const char* rack = R"(<collection name="Rack" arraysize="2"><parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter></collection>)";
+        rackField = makeField("CoralRack", rack);
+        previewRackField = makeField("CoralRack", rack);
+        const char* mixing = R"(<collection name="Mix"><parameter name="Level" type="int16_t"><default>0</default></parameter></collection>)";
+        mixingField = makeField("Mixing", mixing);
+        previewMixingField = makeField("Mixing", mixing);
+        for (auto* f : {console.get(), setup.get(), status.get(), rackField.get(), previewRackField.get(),
+                        mixingField.get(), previewMixingField.get()})
+            facades.push_back(std::make_unique<ReadwriteFacade>(f, 14));
+        for (auto& f : facades)
+            f->registerEventFlags(0, 1, false);
+    }
+    IFacade* facade(int i) { return facades[size_t(i)].get(); }
+    std::unique_ptr<MMS::Field> console, setup, status, rackField, previewRackField, mixingField, previewMixingField;
+    std::vector<std::unique_ptr<ReadwriteFacade>> facades;
+};
+
+constexpr const char* kNames[] = {"Console",        "Engine00/Setup",            "Engine00/Status",
+                                  "Engine00/CoralRack", "Engine00/PreviewCoralRack", "Engine00/Mixing",
+                                  "Engine00/PreviewMixing"};
+enum { kConsole, kSetup, kStatus, kRack, kPreviewRack, kMixing, kPreviewMixing };
+
+struct HostFixture : ::testing::Test {
+    void SetUp() override { KestrelHost::setHostBackend(&backend); }
+    void TearDown() override
+    {
+        host.onStop();
+        KestrelHost::setHostBackend(nullptr);
+    }
+    void attach(std::initializer_list<int> which)
+    {
+        for (int i : which)
+            host.onFacadeAttached(kNames[i], memories.facade(i));
+    }
+    void attachAll() { attach({kConsole, kSetup, kStatus, kRack, kMixing, kPreviewMixing, kPreviewRack}); }
+    RecordingBackend backend;
+    Memories memories;
+    TestHost host;
+};
+
+} // namespace
+
+TEST_F(HostFixture, WordClockGivesTheRate)
+{
+    attach({kSetup, kStatus});
+    const struct {
+        const char* source;
+        uint32_t lockFs, lockStatus;
+        int32_t rate;
+    } cases[] = {{"INT48000", 96000, 0, 48000}, {"INT44100", 48000, 1, 44100}, {"INT88200", 0, 0, 88200},
+                 {"INT96000", 44100, 1, 96000}, {"EXT", 88200, 1, 88200},        {"EXT", 32000, 1, 96000},
+                 {"EXT", 48000, 0, 96000},      {"int48000", 44100, 1, 44100}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text(c.source)), 0u);
+        ASSERT_EQ(setValue(memories.status.get(), "WordClock/LockFs", {0, 0}, OVariant(c.lockFs)), 0u);
+        ASSERT_EQ(setValue(memories.status.get(), "WordClock/LockStatus", {0, 0}, OVariant(c.lockStatus)), 0u);
+        int32_t running = 0, rate = 0;
+        host.getWordClockRate(&running, &rate);
+        EXPECT_EQ(rate, c.rate) << c.source << " " << c.lockFs << " " << c.lockStatus;
+        EXPECT_EQ(running, 1);
+    }
+    host.onFacadeDetached("Engine00/Status", memories.facade(kStatus));
+    int32_t running = 0, rate = 0;
+    host.getWordClockRate(&running, &rate);
+    EXPECT_EQ(rate, 96000);
+}
+
+TEST_F(HostFixture, TheHostIsBuiltOnceTheMemoriesItNeedsAreThere)
+{
+    attach({kConsole, kSetup, kStatus, kRack, kMixing, kPreviewMixing});
+    EXPECT_FALSE(host.isHostBuilt());  // the preview rack is still missing
+    EXPECT_EQ(backend.builders, 0);
+    attach({kPreviewRack});
+    EXPECT_TRUE(host.isHostBuilt());
+    EXPECT_EQ(backend.builders, 1);
+    EXPECT_EQ(backend.builtOn, memories.facade(kRack));
+    EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Initialized", {0, 0}), 1);
+    EXPECT_EQ(host.appliedRate(), 48000);
+    EXPECT_EQ(backend.log.calls,
+              (std::vector<std::string>{"process 000", "process 010", "mode 0 48000", "mode 1 48000"}));
+    EXPECT_EQ(host.reports, (std::vector<bool>{false, true}));
+
+    // The same clock again changes nothing.
+    EXPECT_EQ(host.applyWordClock(), 0x80000000u);
+    EXPECT_EQ(backend.log.calls.size(), 4u);
+    // A new source reaches the controller through the change of "Setup".
+    ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text("INT96000")), 0u);
+    host.onFacadeChanged("Engine00/Setup", memories.facade(kSetup));
+    EXPECT_EQ(host.appliedRate(), 96000);
+    EXPECT_EQ(backend.log.calls.back(), "mode 1 96000");
+}
+
+TEST_F(HostFixture, AClockThatArrivesWhileConnectingWaitsForTheConnectionToEnd)
+{
+    SysInfo* info = host.getSysInfo();
+    ASSERT_EQ(info->create(krnl_sysInfoFirst, 3, krnl_sysInfoSecond, 52), 0u);
+    attachAll();
+    ASSERT_EQ(host.appliedRate(), 48000);
+    ASSERT_EQ(info->setInt("Communication", 0, "ConnectProgress", 0, 4), 0u);
+    ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text("INT88200")), 0u);
+    EXPECT_EQ(host.applyWordClock(), 0x80000000u);
+    EXPECT_TRUE(host.isClockPending());
+    EXPECT_EQ(host.appliedRate(), 48000);
+    host.onSysInfoChanged(info);  // still connecting
+    EXPECT_TRUE(host.isClockPending());
+    ASSERT_EQ(info->setInt("Communication", 0, "ConnectProgress", 0, 0), 0u);
+    EXPECT_EQ(host.applyWordClock(), 0u);
+    EXPECT_FALSE(host.isClockPending());
+    EXPECT_EQ(host.appliedRate(), 88200);
+    EXPECT_EQ(host.reports.back(), true);
+}
+
+TEST_F(HostFixture, PreviewSwitchesTheActiveRackAndMixing)
+{
+    attachAll();
+    EXPECT_EQ(host.activeRack(), memories.facade(kRack));
+    ASSERT_EQ(setValue(memories.console.get(), "Preview/Status", {0, 0}, OVariant(1)), 0u);
+    host.onFacadeChanged("Console", memories.facade(kConsole));
+    EXPECT_TRUE(host.isPreview());
+    EXPECT_EQ(host.activeRack(), memories.facade(kPreviewRack));
+    EXPECT_EQ(host.activeMixing(), memories.facade(kPreviewMixing));
+    EXPECT_EQ(backend.builder->switchedTo, memories.facade(kPreviewRack));
+    EXPECT_EQ(backend.controller->switchedTo, memories.facade(kPreviewRack));
+    ASSERT_EQ(setValue(memories.console.get(), "Preview/Status", {0, 0}, OVariant(0)), 0u);
+    host.onFacadeChanged("Console", memories.facade(kConsole));
+    EXPECT_EQ(host.activeRack(), memories.facade(kRack));
+}
+
+TEST_F(HostFixture, APendingRackChangeMarksTheCoursesAndResyncsOnTheNextTick)
+{
+    attachAll();
+    backend.controller->pending = 1;
+    ASSERT_EQ(setValue(memories.console.get(), "Kestrel/Plugin/Mount/Status", {0, 0, 0, 0}, OVariant(3)), 0u);
+    host.onFacadeChanged("Engine00/CoralRack", memories.facade(kRack));
+    for (uint32_t course = 0; course < 3; ++course)
+        for (uint32_t side = 0; side < 2; ++side)
+            EXPECT_EQ(getInt(memories.console.get(), "Course/Kestrel/Update", {course, 0, side}), 1);
+    EXPECT_TRUE(host.isResyncWanted());
+    const int before = backend.meterUpdates;
+    host.onEvent(0x10000);
+    EXPECT_FALSE(host.isResyncWanted());
+    EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Plugin/Mount/Status", {0, 0, 0, 0}), 0);
+    EXPECT_EQ(backend.meterUpdates, before + 1);
+    host.onEvent(0x10000);  // nothing more wanted
+    EXPECT_EQ(backend.meterUpdates, before + 1);
+}
+
+TEST_F(HostFixture, EditorTempoReachesTheRack)
+{
+    const float values[] = {1.f, 120.f, 3.f};
+    EXPECT_EQ(host.parameterChanged(0, 0, 0, 2, 99.f), 0u);
+    EXPECT_EQ(backend.tempo, 0.f);  // parameter 2 is no tempo
+    EXPECT_EQ(host.parameterChanged(0, 0, 0, 3, 99.f), 0u);
+    EXPECT_EQ(backend.tempo, 99.f);
+    EXPECT_EQ(host.parametersChanged(0, 0, 0, 2, values, 3), 0x80000000u);
+    EXPECT_EQ(host.parametersChanged(0, 0, 0, 2, values, 12), 0u);
+    EXPECT_EQ(backend.tempo, 120.f);
+    backend.tempo = 0;
+    EXPECT_EQ(host.parametersChanged(0, 0, 0, 4, values, 12), 0u);  // 4..6: no tempo among them
+    EXPECT_EQ(backend.tempo, 0.f);
+}

@@ -1,0 +1,348 @@
+// The console tables: counts and cross-checks of the generated data, and the
+// listed cases of channel information, channel ids, port codes, patch
+// definitions, rack types and the small shared functions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "ChannelIds.h"
+#include "ChannelInfo.h"
+#include "ConsoleTables.h"
+#include "PatchDefinitions.h"
+#include "RackTypes.h"
+#include "SharedParameters.h"
+#include "config/DataConverterImplForNimbus.h"
+#include "FieldImpl.h"
+#include "olib_OVariant.h"
+
+using namespace DeviceControl;
+using namespace ParameterUtil;
+
+TEST(Tables, CountsAndCrossChecks)
+{
+    // 251 memories: 19 console rows, and per unit kind its rows times its units.
+    uint32_t memories = 0;
+    for (const MemoryDefinition& d : kMemoryDefinitions)
+        if (d.unitKind == 0)
+            ++memories;
+    for (const UnitKindRow& u : kUnitKinds)
+        for (const MemoryDefinition& d : kMemoryDefinitions)
+            if (d.unitKind == u.unitKind)
+                memories += u.count;
+    EXPECT_EQ(memories, 251u);
+    // Every copy names a memory of its own unit kind.
+    for (const MemoryDefinition& d : kMemoryDefinitions) {
+        if (d.alternateName == nullptr)
+            continue;
+        bool found = false;
+        for (const MemoryDefinition& e : kMemoryDefinitions)
+            found = found || (e.unitKind == d.unitKind && std::strcmp(e.name, d.alternateName) == 0);
+        EXPECT_TRUE(found) << d.name;
+    }
+    // Rack type names are unique across both families.
+    std::set<std::string> names;
+    for (const RackTypeInfo& r : kGeqRackTypes)
+        names.insert(r.name);
+    for (const RackTypeInfo& r : kPluginTypes)
+        names.insert(r.name);
+    EXPECT_EQ(names.size(), size_t(kGeqRackTypeCount + kPluginTypeCount));
+    // The internal patch definition: 35 decode families and 72 rack groups; 72 + 27 destinations.
+    EXPECT_EQ(internalPatchDefinition().families.size(), 107u);
+    EXPECT_EQ(internalPatchDefinition().destinations.size(), 99u);
+    EXPECT_EQ(kSceneInfoKeys[12].indices, 4u);
+    EXPECT_STREQ(kSceneInfoKeys[25].path, "Info/TimeStamp/Second");
+}
+
+TEST(ChannelInformation, ModelsByOperatingMode)
+{
+    EXPECT_EQ(getChInfoForMode(65).getInputChannelMax(), 144u);
+    EXPECT_EQ(getChInfoForMode(65).getInputChannelNum(), 120u);
+    EXPECT_EQ(getChInfoForMode(65).getInputChannelGroupNum(), 10u);
+    EXPECT_EQ(getChInfoForMode(66).getInputChannelMax(), 288u);
+    EXPECT_EQ(getChInfoForMode(66).getCoralRackMax(), 32u);
+    EXPECT_EQ(getChInfoForMode(66).getCoralRackNum(), 24u);
+    for (uint32_t mode : {64u, 0u, 68u})
+        EXPECT_EQ(getChInfoForMode(mode).getMixNum(), 72u) << mode;
+    EXPECT_EQ(getChInfoForMode(65).getMixGroupNum(), 5u);
+    EXPECT_EQ(getChInfoForMode(66).getMixGroupNum(), 4u);
+    for (uint32_t mode : {64u, 65u, 66u, 67u})
+        EXPECT_EQ(getChInfoForMode(mode).getStereoGroupNum(), 1u);
+    EXPECT_EQ(ChInfoDSP144CH().getInputChannelNum(), 144u);
+}
+
+TEST(ChannelIds, BuildSplitAndName)
+{
+    uint32_t id = 0;
+    channelIdFromIndex(&id, 0x02000000, 30, 12);
+    EXPECT_EQ(id, 0x02020006u);
+    EXPECT_EQ(channelIdToIndex(id), 30u);
+    channelIdFromIndex(&id, 0x02000000, 30, 0);
+    EXPECT_EQ(id, 0u);
+    makeChannelIdForKind(&id, 0x08000000, 1, 2);
+    EXPECT_EQ(id, 0x08000005u);
+    makeChannelIdForKind(&id, 0x08000000, 2, 2);
+    EXPECT_EQ(id, 0u);
+    makeChannelIdForKind(&id, 0x08000001, 1, 2);
+    EXPECT_EQ(id, 0u);
+    uint32_t stereo3 = 0, partner = 0;
+    channelIdFromIndex(&stereo3, 0x05000000, 3, 12);
+    stereoPartnerChannelId(&partner, stereo3);
+    EXPECT_EQ(channelIdToIndex(partner), 2u);
+    stereoPartnerChannelId(&partner, 0x01000003);
+    EXPECT_EQ(partner, 0u);
+    pairedChannelId(&partner, 0x01000003, 0);
+    EXPECT_EQ(partner, 0u);
+    pairedChannelId(&partner, 0x01000003, 128);
+    EXPECT_EQ(partner, 0x01000004u);
+    EXPECT_EQ(channelKindName(0x09000000), "");
+    EXPECT_EQ(channelKindName(0x0D000001), "SurroundMonitor");
+    EXPECT_TRUE(isChannelKind(0x01000002, 0x01000000));
+    EXPECT_FALSE(isChannelKind(0x01000002, 0x01000001));
+}
+
+TEST(PortCodes, EncodeDecodeAndTests)
+{
+    EXPECT_EQ(encodePortCode(1, 2, 5, 0, 40, 0), 0x40405028u);
+    EXPECT_EQ(encodePortCode(1, 2, 5, 0, 40, 0x20100000), 0x40405028u | 0x20100000u);
+    // Class 0 keeps the old flags only when a kind is given.
+    EXPECT_EQ(encodePortCode(0, 30, 1, 2, 5, 0x20100000), 0x03C0A005u | 0x20100000u);
+    EXPECT_EQ(encodePortCode(0, 0, 1, 2, 5, 0x20100000), 0x0000A005u);
+    EXPECT_EQ(encodePortCode(3, 9, 9, 9, 9, 0), 0xC0000000u);
+
+    uint8_t kindFlag = 9, number = 9, group = 9, row = 9, column = 9;
+    EXPECT_FALSE(decodeRackPortCode(encodePortCode(1, 1, 12, 0, 5, 0), &kindFlag, &number, &group, &row, &column));
+    ASSERT_TRUE(decodeRackPortCode(encodePortCode(1, 2, 3, 0, 200, 0), &kindFlag, &number, &group, &row, &column));
+    EXPECT_EQ(kindFlag, 1);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(group, 2);
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(column, 72);
+    EXPECT_FALSE(isKnownDeviceModelName("WB9", 3));
+    EXPECT_TRUE(isKnownDeviceModelName("WB9     ", 8));
+    EXPECT_TRUE(isPortCodeAnyMarker(0x5FEFFFFF));
+
+    // Bus ports: a stereo port walks two buses per 16 ports; grids by row and column.
+    struct Case {
+        uint32_t code;
+        uint32_t id;
+    } cases[] = {
+        {encodePortCode(0, 158, 0, 0, 30, 0), 0x01020006},
+        {encodePortCode(0, 161, 0, 0, 17, 0), 0x05000003},
+        {encodePortCode(0, 169, 0, 0, 0x12, 0), 0x08000005},
+        {encodePortCode(0, 169, 0, 0, 0x22, 0), 0},
+        {encodePortCode(0, 162, 0, 0, 1, 0), 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t id = 7;
+        uint8_t slot = 0, sub = 0;
+        ASSERT_TRUE(busPortCodeToChannelId(c.code, &id, &slot, &sub)) << std::hex << c.code;
+        EXPECT_EQ(id, c.id) << std::hex << c.code;
+    }
+    uint32_t id = 0;
+    uint8_t slot = 0, sub = 0, category = 0;
+    uint16_t port = 0;
+    EXPECT_FALSE(busPortCodeToChannelId(encodePortCode(0, 157, 0, 0, 1, 0), &id, &slot, &sub));
+    ASSERT_TRUE(decodeIOPortCodeSub0(encodePortCode(0, 20, 3, 0, 7, 0), &sub, &category, &slot, &port));
+    EXPECT_EQ(category, 0);
+    EXPECT_FALSE(decodeIOPortCodeSub0(encodePortCode(0, 20, 8, 0, 7, 0), &sub, &category, &slot, &port));
+    EXPECT_FALSE(decodeIOPortCodeSub1Or2(encodePortCode(0, 10, 0, 0, 7, 0), &sub, &category, &slot, &port));
+    uint32_t k = 0, second = 0, p = 0;
+    ASSERT_TRUE(decodeLocalPortCode(encodePortCode(0, 33, 0, 0, 0x23, 0), &k, &second, &p));
+    EXPECT_EQ(second, 2u);
+    EXPECT_EQ(p, 3u);
+    EXPECT_FALSE(decodeLocalPortCode(encodePortCode(0, 30, 2, 0, 1, 0), &k, &second, &p));
+    uint32_t rk = 0, rn = 0, rp = 0;
+    EXPECT_EQ(decodeRackPortCode1Based(encodePortCode(0, 10, 0, 0, 1, 0), &rk, &rn, &rp), 0x80000000u);
+    EXPECT_EQ(decodeRackPortCode1Based(encodePortCode(1, 1, 25, 0, 40, 0), &rk, &rn, &rp), 0u);
+    EXPECT_EQ(decodeRackPortCodeToGrid(encodePortCode(1, 2, 24, 0, 127, 0), &rk, &rn, &rp, &k), 1u);
+    EXPECT_EQ(rk, 1u);
+    EXPECT_EQ(rn, 23u);
+    EXPECT_EQ(rp, 5u);
+    EXPECT_EQ(k, 15u);
+}
+
+TEST(PatchDefinitions, DecodeAndEncodeCases)
+{
+    EXPECT_TRUE(isPortCodeNoneOrAny(0));
+    EXPECT_TRUE(isPortCodeNoneOrAny(0x5FEFFFFF));
+    EXPECT_FALSE(isPortCodeNoneOrAny(0x40000000));
+    EXPECT_EQ(depositBits(0xF8000, 3), 0x18000u);
+    EXPECT_EQ(depositBits(0, 3), 0u);
+
+    struct Decode {
+        uint32_t code, base, offset;
+    } decodes[] = {
+        {0x03E00005, 0x03E00000, 5},
+        {0x13C0A005, 0x13C00000, 869},
+        {0x04200011, 0x04200000, 3},
+        {0x40201028, 0x40201020, 8},
+    };
+    for (const Decode& d : decodes) {
+        uint32_t base = 0, offset = 0;
+        ASSERT_EQ(internalPortDecode(&base, &offset, d.code), 0u) << std::hex << d.code;
+        EXPECT_EQ(base, d.base) << std::hex << d.code;
+        EXPECT_EQ(offset, d.offset) << std::hex << d.code;
+    }
+    uint32_t base = 0, offset = 0, code = 0;
+    EXPECT_EQ(internalPortDecode(&base, &offset, encodePortCode(1, 3, 1, 0, 40, 0)), 0x80000000u);
+
+    struct Encode {
+        uint32_t base, offset, code;
+    } encodes[] = {
+        {0, 100, 0x40201004},
+        {0, 6666, 0x4040202A},
+        {0x04238000, 3, 0x04238011},
+        {0x40201080, 500, 0x40201274},
+    };
+    for (const Encode& e : encodes) {
+        ASSERT_EQ(internalPortEncode(&code, e.base, e.offset), 0u) << std::hex << e.base;
+        EXPECT_EQ(code, e.code) << std::hex << e.base << " " << e.offset;
+    }
+    EXPECT_EQ(internalPortEncode(&code, 0x12345000, 1), 0x80000000u);
+
+    EXPECT_EQ(dantePoolDecode(&base, &offset, 0), 0x80000000u);
+    EXPECT_EQ(dantePoolDecode(&base, &offset, 1), 0u);
+    EXPECT_EQ(offset, 0u);
+    EXPECT_EQ(dantePoolEncode(&code, 0x40000000, 300), 0u);
+    EXPECT_EQ(code, 0x4000102Cu);
+    EXPECT_EQ(danteInputEncode(&code, 0x02A00000, 513), 0u);
+    EXPECT_EQ(code, 0x02A10001u);
+    EXPECT_EQ(danteOutputEncode(&code, 0x40000000, 0), 0u);
+    EXPECT_EQ(code, 0x40601000u);
+    EXPECT_EQ(danteOutputDecode(&base, &offset, 0x40400007), 0u);
+    EXPECT_EQ(offset, 263u);
+    EXPECT_EQ(danteTargetSlotDecode(&base, &offset, 0x00030500), 0u);
+    EXPECT_EQ(base, 2u);
+    EXPECT_EQ(offset, 4u);
+    EXPECT_EQ(danteTargetSlotDecode(&base, &offset, 0x00030000), 0x80000000u);
+    EXPECT_EQ(danteTargetSlotEncode(&code, 0, 5), 0u);
+    EXPECT_EQ(code, 6u);
+    EXPECT_EQ(danteTargetSlotEncode(&code, 1, 5), 0x80000000u);
+    const uint32_t four[4] = {1, 2, 3, 4};
+    EXPECT_EQ(danteOutputOffset(four, 4), 0u);
+
+    // The last rack number of a Dante rack kind and the first of the next
+    // decode to neighbouring offsets, and each encodes back to its code.
+    for (uint32_t c : {encodePortCode(1, 1, 24, 0, 255, 0), encodePortCode(1, 2, 1, 0, 0, 0)}) {
+        ASSERT_EQ(danteInputDecode(&base, &offset, c), 0u);
+        uint32_t back = 0;
+        const PortRangeRow inputs = {0x40000000, 4, 1, 24, 1, 0, 0, 256};
+        ASSERT_EQ(encodeRackByRanges(&inputs, 1, &back, base, offset), 0u);
+        EXPECT_EQ(back, c) << std::hex << c;
+    }
+}
+
+TEST(RackTypes, LookupsPredicatesAndAssignmentTexts)
+{
+    const RackTypeInfo* reverb = findPluginTypeInfo("Reverb");
+    ASSERT_NE(reverb, nullptr);
+    EXPECT_EQ(reverb->inputs, 1u);
+    EXPECT_EQ(reverb->outputs, 2u);
+    EXPECT_EQ(reverb->instances, 1u);
+    EXPECT_EQ(reverb->slotCount, 5u);
+    EXPECT_EQ(findPluginTypeInfo("reverb"), nullptr);
+    EXPECT_EQ(findMappedPointer(getPluginTypeInfoMap(), "Comp538S")->inputs, 2u);
+    EXPECT_FALSE(is31BandGEQ("31BandGEQX"));
+    EXPECT_EQ(getGEQRackKind("Automixer64"), 32u);
+    EXPECT_EQ(getGEQRackUnitCount("Automixer64"), 1u);
+    EXPECT_EQ(getGEQRackUnitCount("Vario15GEQ"), 2u);
+
+    struct Case {
+        const char* text;
+        uint32_t result, kind, first, second, third;
+    } cases[] = {
+        {"GEQ03-01", 1, 1, 3, 1, 0},
+        {"PLUGIN12-01-02", 1, 0, 12, 1, 2},
+        {"", 0, 2, 0, 0, 0},
+        {"EFFECT1", 0x80000000, 2, 0, 0, 0},
+        {"GEQ123-4", 0x80000000, 2, 0, 0, 0},
+        {"PLUGIN12-01", 0x80000000, 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t kind = 9, a = 9, b = 9, d = 9;
+        EXPECT_EQ(parseRackAssignText(c.text, &kind, &a, &b, &d), c.result) << c.text;
+        EXPECT_EQ(kind, c.kind) << c.text;
+        EXPECT_EQ(a, c.first) << c.text;
+        EXPECT_EQ(b, c.second) << c.text;
+        EXPECT_EQ(d, c.third) << c.text;
+    }
+    uint32_t kind = 0, a = 0, b = 0, d = 0;
+    EXPECT_EQ(parseRackAssignText("GEQ01-02", nullptr, &a, &b, &d), 0x80000000u);
+
+    registerRackTypeLookups();
+    uint8_t slots = 0, items = 0;
+    ASSERT_TRUE(MMSFUNC::olderDataServices().findGeqType("Vario15GEQ", &slots, &items));
+    EXPECT_EQ(slots, 1);
+    EXPECT_EQ(items, 2);
+    EXPECT_FALSE(MMSFUNC::olderDataServices().findPluginType("Nothing", &slots, &items));
+    (void)kind;
+}
+
+TEST(SharedParameters, CardNamesTextsAndArrays)
+{
+    uint32_t indices[4] = {};
+    uint32_t levels = 0;
+    const char* path = nullptr;
+    ASSERT_EQ(getCardNamePath(2, indices, &levels, 13, 0, 3, &path), 0u);
+    EXPECT_STREQ(path, "SnakeNetwork/IOUnit/Trestle/CardName");
+    EXPECT_EQ(levels, 4u);
+    EXPECT_EQ(indices[0], 1u);
+    EXPECT_EQ(indices[1], 1u);
+    EXPECT_EQ(indices[2], 3u);
+    EXPECT_EQ(getCardNamePath(1, indices, &levels, 0, 0, 0, &path), 0x80000000u);
+
+    std::vector<std::string> pieces;
+    splitText("a,,b", &pieces, ',');
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a", "", "b"}));
+    splitText("a,", &pieces, ',');
+    EXPECT_EQ(pieces, (std::vector<std::string>{"a"}));
+    splitText("", &pieces, ',');
+    EXPECT_EQ(pieces, (std::vector<std::string>{""}));
+    EXPECT_FALSE(isSurround51Mode1("5.1Surround*2"));
+    EXPECT_TRUE(isSurround51Mode2("5.1Surround*2"));
+
+    OVariantArray values(OVariant::TYPE_UINT, 2, 3);
+    EXPECT_EQ(assignToAllElements(OVariant(7u), values) & 0x80000000u, 0u);
+    EXPECT_EQ(values.getIntegerAt(2), 7u);
+}
+
+TEST(SharedParameters, PrefetchCandidatesGoToTheRemoteInformation)
+{
+    static const char kTree[] = R"(<function name="RemoteInfo" stringsize="256"><collections>
+      <collection name="Prefetch">
+        <collection name="SceneList"><collection name="Candidate" arraysize="5">
+          <parameter name="SceneNumber" type="string"><maximum>8</maximum><default></default></parameter>
+        </collection></collection>
+        <collection name="EventList"><collection name="Candidate" arraysize="5">
+          <parameter name="SceneNumber" type="string"><maximum>8</maximum><default></default></parameter>
+        </collection></collection>
+      </collection></collections></function>)";
+    MMS::RecursiveMutex mutex;
+    MMS::Field field(nullptr, &mutex);
+    ASSERT_EQ(mms_loadDefinitionXmlText(&field, nullptr, 0, "RemoteInfo", 11, kTree, sizeof kTree,
+                                        MMS::kFinishReady, nullptr, 0),
+              0u);
+    auto entry = [&](const char* list, uint32_t i) {
+        char path[64];
+        std::snprintf(path, sizeof path, "Prefetch/%s/Candidate/SceneNumber", list);
+        OVariant v;
+        const uint32_t idx[4] = {0, 0, i, 0};
+        field.getPrm(&v, nullptr, "RemoteInfo", path, uint32_t(std::strlen(path)), idx, 4, false, 0);
+        return std::string(v.getString() ? v.getString() : "?");
+    };
+    EXPECT_EQ(writePrefetchCandidates(1, "1.00", 8, 1), 0x80000000u);  // nothing registered
+    clearRemoteInfoField();
+    ASSERT_EQ(setRemoteInfoField(&field), 0u);
+    char texts[8][8] = {"1.00", "2.00", "3.00", "4.00", "5.00", "6.00", "7.00", "8.00"};
+    EXPECT_EQ(writePrefetchCandidates(1, &texts[0][0], 8, 8) & 0x80000000u, 0u);
+    EXPECT_EQ(entry("SceneList", 4), "5.00");
+    EXPECT_EQ(writePrefetchCandidates(3, &texts[0][0], 8, 1), 0x80000000u);
+    const uint32_t numbers[2] = {100, 99999};
+    EXPECT_EQ(writePrefetchSceneNumbers(2, numbers, 2, 4) & 0x80000000u, 0u);
+    EXPECT_EQ(entry("EventList", 0), "1.00");
+    EXPECT_EQ(entry("EventList", 1), "");
+    EXPECT_EQ(writePrefetchSceneNumbers(2, numbers, 2, 0), 0x80000003u);
+    clearRemoteInfoField();
+}

@@ -1,0 +1,46 @@
+#include "contents/ItemFileNames.h"
+
+#include <string>
+#include <vector>
+
+#include "ItemFiles.h"
+#include "address/MMSAddress.h"
+#include "olib_OVariant.h"
+
+namespace MMSFUNC {
+
+uint32_t clearMissingFileNames(const MMSAddress* names, const MMSAddress* second, const FILECACHE::VDir& cache)
+{
+    constexpr uint32_t kFailure = 0x80000000u;
+    if (names == nullptr)
+        return kFailure;
+    std::vector<OVariant> nameValues, secondValues;
+    if (names->getValues(MMSAddress::kValue, &nameValues) != 0)
+        return kFailure;
+    if (second != nullptr && second->getValues(MMSAddress::kValue, &secondValues) != 0)
+        return kFailure;
+
+    std::vector<std::string> texts;
+    for (const OVariant& v : nameValues) {
+        uint8_t isText = 0;
+        const char* text = v.getString(&isText);
+        texts.push_back(isText && text != nullptr ? text : "");
+    }
+    const std::vector<std::string> before = texts;
+    clearMissingFileNames(texts, nullptr, cache);
+
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i] == before[i])
+            continue;
+        nameValues[i] = OVariant("", 0);
+        if (i < secondValues.size())
+            secondValues[i] = OVariant("", 0);
+    }
+    if (names->setValues(nameValues) != 0)
+        return kFailure;
+    if (second != nullptr && second->setValues(secondValues) != 0)
+        return kFailure;
+    return 0;
+}
+
+} // namespace MMSFUNC
