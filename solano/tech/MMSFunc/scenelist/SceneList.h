@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Field.h"
 #include "scenelist/SceneItem.h"
 
 namespace MMSFUNC {
