@@ -1,11 +1,10 @@
 # The library contents and channel link of the console software: memory
-# addresses (address/), recall filters (filters/), parameter-set tables, the
-# custom-library text, field data and the library procedures (contents/),
-# and the channel link (chlink/). Part of the mmsfunc library: the show-file
-# blocks and lists keep their field data in the same types.
+# addresses (address/), parameter-set tables, the custom-library text, field
+# data and the library procedures (contents/), and the channel link
+# (chlink/). Part of the mmsfunc library: the show-file blocks and lists keep
+# their field data in the same types.
 target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/address/MMSAddress.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/filters/AbstractFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/FieldData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ParameterSetTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/generated/LibraryTemplates.cpp

@@ -1,50 +1,27 @@
 #include "scene_lists.h"
 
-#include "oswrap.h"
-
 namespace MMSFUNC {
 
-RecursiveMutex::RecursiveMutex(const char* name)
-{
-    const OSWRAP_SEM_DEF definition{0, 0, 1, name ? name : "MMSFUNC"};
-    createResult_ = oswrap_createSemaphoreAuto(&semaphore_, &definition);
-    if (createResult_ != 0)
-        semaphore_ = 0;
-}
+RecursiveMutex::RecursiveMutex(const char*) {}
 
-RecursiveMutex::~RecursiveMutex()
-{
-    if (semaphore_ != 0)
-        oswrap_deleteSemaphore(semaphore_);
-}
+RecursiveMutex::~RecursiveMutex() = default;
 
 uint32_t RecursiveMutex::lock()
 {
-    if (semaphore_ == 0)
-        return createResult_;
-    const std::thread::id self = std::this_thread::get_id();
-    if (owner_.load(std::memory_order_acquire) == self) {
-        ++depth_;
-        return 0;
-    }
-    const uint32_t r = oswrap_waitSemaphore(semaphore_);
-    if (r != 0)
-        return r;
-    owner_.store(self, std::memory_order_release);
-    depth_ = 1;
+    mutex_.lock();
+    if (depth_++ == 0)
+        owner_.store(std::this_thread::get_id(), std::memory_order_release);
     return 0;
 }
 
 uint32_t RecursiveMutex::unlock()
 {
-    if (semaphore_ == 0)
-        return createResult_;
     if (owner_.load(std::memory_order_acquire) != std::this_thread::get_id() || depth_ == 0)
-        return 0x80000000;
-    if (--depth_ > 0)
-        return 0;
-    owner_.store(std::thread::id(), std::memory_order_release);
-    return oswrap_signalSemaphore(semaphore_);
+        return 0x8000000A;
+    if (--depth_ == 0)
+        owner_.store(std::thread::id(), std::memory_order_release);
+    mutex_.unlock();
+    return 0;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -73,9 +74,9 @@ public:
     virtual uint32_t getItemFileName(const ListItemHandle&, std::string*) { return 0x80000000u; }
 };
 
-// A lock its holder may take again, over a kernel semaphore named `name`
-// ("MMSFUNC" when null). Without a semaphore (the kernel is not up, or no
-// automatic id is free) lock answers the creation failure and guards nothing.
+// A lock its holder may take again. The name is kept for the callers that
+// give one; the lock itself is a standard recursive mutex, so it always
+// exists and a decorator never forwards a call unguarded.
 class RecursiveMutex {
 public:
     explicit RecursiveMutex(const char* name = nullptr);
@@ -84,12 +85,14 @@ public:
     RecursiveMutex& operator=(const RecursiveMutex&) = delete;
 
     virtual uint32_t lock();
+    // 0x8000000A from a thread that does not hold the lock (nothing changes).
     virtual uint32_t unlock();
-    bool isCreated() const { return semaphore_ != 0; }
+    bool isCreated() const { return true; }
 
 private:
-    uint16_t semaphore_ = 0;
-    uint32_t createResult_ = 0;
+    std::recursive_mutex mutex_;
+    // Read without the lock only to compare with the caller's own id: no
+    // other thread can find its id there.
     std::atomic<std::thread::id> owner_{};
     uint32_t depth_ = 0;
 };

@@ -76,14 +76,15 @@ TEST_F(Kernel, SceneExecutorFailuresKeepWhatWasMade)
         listStandins().failProxy = false;
     }
     {
-        // Without a free semaphore the executor's mutex guards nothing, and
-        // no proxy is made over it.
+        // The executor's lock takes no kernel semaphore: with every
+        // automatic id taken the proxy is still made and guarded.
         std::vector<uint16_t> taken;
         const OSWRAP_SEM_DEF def{0, 0, 1, "FILL"};
         for (uint16_t id = 0; oswrap_createSemaphoreAuto(&id, &def) == 0;)
             taken.push_back(id);
         SceneExecutor executor;
-        EXPECT_EQ(executor.initialize(&request), 0x80000000u);
+        EXPECT_EQ(executor.initialize(&request), 0u);
+        EXPECT_NE(executor.proxy(), nullptr);
         for (uint16_t id : taken)
             oswrap_deleteSemaphore(id);
     }
@@ -101,12 +102,16 @@ TEST_F(Kernel, RecursiveMutexSerialisesTheProxy)
         ++counter;
         mutex.unlock();
     });
+    uint32_t foreignUnlock = 0;
+    std::thread stranger([&] { foreignUnlock = mutex.unlock(); });
+    stranger.join();
+    EXPECT_EQ(foreignUnlock, 0x8000000Au);  // only the holder releases it
     mutex.unlock();
     EXPECT_EQ(counter, 0);  // still held once
     mutex.unlock();
     other.join();
     EXPECT_EQ(counter, 1);
-    EXPECT_EQ(mutex.unlock(), 0x80000000u);  // not held
+    EXPECT_EQ(mutex.unlock(), 0x8000000Au);  // not held
 
     MMSFUNC::ExclusiveSceneList empty;
     MMSFUNC::ListItemHandle handle;

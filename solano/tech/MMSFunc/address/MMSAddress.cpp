@@ -7,6 +7,7 @@
 #include "Field.h"
 #include "FieldCollection.h"
 #include "Root.h"
+#include "filters/FilterAddress.h"
 
 namespace MMSFUNC {
 
@@ -492,6 +493,21 @@ uint32_t MMSAddress::setString(const char* text, bool notifyWriter, uint32_t opt
 {
     OVariant value(text ? text : "", OVariant::MAX_STRING);
     return setValue(value, notifyWriter, option, writerTask, option2);
+}
+
+FilterAddress toFilterAddress(const MMSAddress& address)
+{
+    FilterAddress out;
+    if (!address.isBound() || address.levelCount() > FilterAddress::kMaxLevels)
+        return out;
+    out.field = address.field();
+    out.rootId = address.rootId();
+    out.levels = address.levelCount();
+    for (uint32_t level = 0; level < out.levels; ++level) {
+        out.ids[level] = address.nodeIds()[level];
+        out.indices[level] = address.indices()[level] < 0 ? FilterAddress::kAll : address.indices()[level];
+    }
+    return out;
 }
 
 } // namespace MMSFUNC

@@ -17,6 +17,7 @@ class IField;
 namespace MMSFUNC {
 
 class FieldCollection;
+struct FilterAddress;
 
 class MMSAddress {
 public:
@@ -128,5 +129,10 @@ private:
 // the field's result is passed through.
 uint32_t readPrmByAddress(uint32_t selector, OVariant* value, const MMSAddress& address, bool clear = false,
                           uint32_t taskId = 0);
+
+// The address in the form the recall filters mark: same field, root, node
+// ids and indices. An unbound address gives an empty one, which every
+// filter refuses.
+FilterAddress toFilterAddress(const MMSAddress& address);
 
 } // namespace MMSFUNC

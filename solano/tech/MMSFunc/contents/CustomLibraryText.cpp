@@ -335,7 +335,7 @@ uint32_t applyCustomLibraryValue(LibraryFilterSet* filters, const std::string& v
     if (filters) {
         AbstractFilter* filter = filters->filterOf(fieldIndex);
         if (filter) {
-            const uint32_t cleared = filter->clearAddress(address);
+            const uint32_t cleared = filter->clearAddress(toFilterAddress(address));
             if (isFailed(cleared))
                 return cleared;
         }

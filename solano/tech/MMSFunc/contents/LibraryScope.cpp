@@ -8,6 +8,7 @@
 #include "FieldCollection.h"
 #include "FieldData.h"
 #include "FieldTables.h"
+#include "config/DataContainerForNimbus.h"
 #include "contents/Results.h"
 #include "filters/LibraryFilterSet.h"
 #include "filters/SceneFilter.h"
@@ -169,7 +170,7 @@ uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entr
         std::string path;
         MMSAddress address;
         if (parseTemplateAddress(&field, &path, &address, collection, templ, map) == kResultOk && address.isBound())
-            result |= entry->filter.setAddress(address);
+            result |= entry->filter.setAddress(toFilterAddress(address));
     }
     if (predicate && entry->address.isBound()) {
         // Every element of the entry's ranges whose current value the
@@ -187,7 +188,7 @@ uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entr
             MMSAddress at = base;
             at.setIndices(current, levels);
             if (at.getChildCount() == 0 && predicate(at))
-                result |= entry->filter.setAddress(at);
+                result |= entry->filter.setAddress(toFilterAddress(at));
             if (levels == 0 || MMS::isFailure(mms_nextIndex(current, from, to, levels)))
                 break;
         }
@@ -355,8 +356,10 @@ uint32_t copyParameterSets(uint32_t kind, FieldCollection* collection, const cha
     uint32_t pairCount = 0;
     const SubstitutionPair* pairs = nullptr;
     selectSubstitutionRow(kind, firstPattern, &pairCount, &pairs);
-    if (recallFilter && refresh && fieldData)
-        recallFilter->refreshWithCache(*fieldData);
+    if (recallFilter && refresh && fieldData) {
+        DataContainerForNimbus_SceneFieldCache cache(fieldData, nullptr);
+        recallFilter->refreshWithCache(&cache, nullptr, false);
+    }
     const bool setupRoot = useSetupRoot(kind, firstPattern, map);
     // Failed subtrees are reported, not swallowed: a recall that carried
     // only part of an item must say so.

@@ -1,99 +1,109 @@
-#include "AbstractFilter.h"
+#include "filters/AbstractFilter.h"
 
-#include "contents/Results.h"
-
+#include <algorithm>
 #include <cstring>
 
 #include "ExportDataAccessor.h"
 #include "Field.h"
 #include "FieldCollection.h"
 #include "FilterMerge.h"
-#include "address/MMSAddress.h"
 
 namespace MMSFUNC {
 
+AbstractFilter::AbstractFilter(const AbstractFilter& other) { assign(other); }
+
+AbstractFilter& AbstractFilter::operator=(const AbstractFilter& other)
+{
+    if (this != &other)
+        assign(other);
+    return *this;
+}
+
 uint32_t AbstractFilter::create(FieldCollection* source, uint32_t fieldIndex, bool initialBit)
 {
-    if (!source || !bitmap_.empty())
-        return kResultFailed;
+    if (source == nullptr || !bitmap_.empty())
+        return 0x80000000u;
     MMS::IField* field = source->getField(fieldIndex);
-    if (!field)
-        return kResultFailed;
+    if (field == nullptr)
+        return 0x80000000u;
     uint32_t size = 0;
     if (MMS::isFailure(field->getExportDataSizeFast(&size, nullptr, nullptr, 0, false)) || size == 0)
-        return kResultFailed;
+        return 0x80000000u;
     std::vector<uint8_t> bitmap(size);
     uint32_t written = 0;
-    if (MMS::isFailure(field->exportDataFast(bitmap.data(), size, &written, nullptr, nullptr, nullptr, 0, false,
-                                             MMS::kOrderHost, false, false, 0, nullptr, 0))
-        || written != size)
-        return kResultFailed;
+    if (MMS::isFailure(field->exportDataFast(bitmap.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0,
+                                             false, false, 0, nullptr, 0)) ||
+        written != size)
+        return 0x80000000u;
     const uint32_t r = initialBit ? mms_setExportedFlag(bitmap.data(), size, nullptr)
                                   : mms_clearExportedFlag(bitmap.data(), size, nullptr);
+    // A bitmap whose flags could not be put in a known state would keep out
+    // (or let through) whatever the exported values happened to be.
     if (MMS::isFailure(r))
-        return kResultFailed;
+        return 0x80000000u;
     bitmap_ = std::move(bitmap);
     return 0;
 }
 
 uint32_t AbstractFilter::setAll()
 {
-    if (bitmap_.empty() || MMS::isFailure(mms_setExportedFlag(bitmap_.data(), getSize(), nullptr)))
-        return kResultFailed;
+    if (bitmap_.empty() || MMS::isFailure(mms_setExportedFlag(bitmap_.data(), uint32_t(bitmap_.size()), nullptr)))
+        return 0x80000000u;
     active_ = true;
     return 0;
 }
 
 uint32_t AbstractFilter::clearAll()
 {
-    if (bitmap_.empty() || MMS::isFailure(mms_clearExportedFlag(bitmap_.data(), getSize(), nullptr)))
-        return kResultFailed;
+    if (bitmap_.empty() || MMS::isFailure(mms_clearExportedFlag(bitmap_.data(), uint32_t(bitmap_.size()), nullptr)))
+        return 0x80000000u;
     active_ = false;
     return 0;
 }
 
-uint32_t AbstractFilter::flagAddress(const MMSAddress& address, bool set)
+uint32_t AbstractFilter::markAddress(const FilterAddress& address, bool set)
 {
-    if (bitmap_.empty() || address.levelCount() == 0)
-        return kResultFailed;
-    uint32_t from[MMSAddress::kMaxLevels] = {};
-    uint32_t to[MMSAddress::kMaxLevels] = {};
-    for (uint32_t level = 0; level < address.levelCount(); ++level) {
-        if (address.isIndexWildcard(level)) {
-            from[level] = 0;
-            to[level] = address.getMaxIndex(level);
-        } else {
-            from[level] = to[level] = uint32_t(address.getIndex(level));
+    if (bitmap_.empty() || address.isEmpty() || address.levels > FilterAddress::kMaxLevels)
+        return 0x80000000u;
+    uint32_t from[FilterAddress::kMaxLevels] = {}, to[FilterAddress::kMaxLevels] = {};
+    for (uint32_t level = 0; level < address.levels; ++level) {
+        if (address.indices[level] >= 0) {
+            from[level] = to[level] = uint32_t(address.indices[level]);
+            continue;
         }
+        uint32_t count = 0;
+        if (address.field == nullptr ||
+            MMS::isFailure(address.field->getArraySizeById(&count, address.rootId, address.ids, level + 1)) ||
+            count == 0)
+            return 0x80000000u;
+        to[level] = count - 1;
     }
-    return set ? mms_setExportedFlagRangeById(bitmap_.data(), getSize(), address.nodeIds(), from, to,
-                                              address.levelCount(), nullptr)
-               : mms_clearExportedFlagRangeById(bitmap_.data(), getSize(), address.nodeIds(), from, to,
-                                                address.levelCount(), nullptr);
+    const uint32_t size = uint32_t(bitmap_.size());
+    return set ? mms_setExportedFlagRangeById(bitmap_.data(), size, address.ids, from, to, address.levels,
+                                              address.rootId)
+               : mms_clearExportedFlagRangeById(bitmap_.data(), size, address.ids, from, to, address.levels,
+                                                address.rootId);
 }
 
-uint32_t AbstractFilter::setAddress(const MMSAddress& address)
+uint32_t AbstractFilter::setAddress(const FilterAddress& address)
 {
-    const uint32_t r = flagAddress(address, true);
-    if (MMS::isFailure(r))
-        return r;
-    active_ = true;
-    return 0;
+    const uint32_t r = markAddress(address, true);
+    if (!MMS::isFailure(r))
+        active_ = true;
+    return r;
 }
 
-uint32_t AbstractFilter::clearAddress(const MMSAddress& address)
-{
-    const uint32_t r = flagAddress(address, false);
-    return MMS::isFailure(r) ? r : 0;
-}
+uint32_t AbstractFilter::clearAddress(const FilterAddress& address) { return markAddress(address, false); }
 
 uint32_t AbstractFilter::merge(const AbstractFilter& other)
 {
-    if (other.getData() && !bitmap_.empty()) {
-        const uint32_t r =
-            MMS::FilterDataModifier::orFilters(bitmap_.data(), getSize(), other.getData(), other.getSize());
+    if (other.getSize() != 0) {
+        if (bitmap_.empty())
+            return 0x80000000u;
+        const uint32_t r = MMS::FilterDataModifier::orFilters(bitmap_.data(), uint32_t(bitmap_.size()),
+                                                              other.getData(), other.getSize());
         if (MMS::isFailure(r))
-            return kResultFailed;
+            return 0x80000000u;
     }
     active_ = active_ || other.isActive();
     return 0;
@@ -101,29 +111,100 @@ uint32_t AbstractFilter::merge(const AbstractFilter& other)
 
 uint32_t AbstractFilter::assign(const AbstractFilter& other)
 {
+    if (&other == this)
+        return 0;
     const uint8_t* data = other.getData();
-    bitmap_.assign(data, data + other.getSize());
+    const uint32_t size = other.getSize();
+    bitmap_.assign(data, data + (data != nullptr ? size : 0));
     active_ = other.isActive();
     return 0;
 }
 
-uint32_t AbstractFilter::setData(const uint8_t* bytes, uint32_t length)
+uint32_t AbstractFilter::setData(const void* bytes, uint32_t length)
 {
-    if (!bytes || length == 0)
-        return kResultFailed;
-    const uint32_t n = length < getSize() ? length : getSize();
-    if (n)
-        std::memcpy(bitmap_.data(), bytes, n);
-    if (n < getSize())
-        std::memset(bitmap_.data() + n, 0, getSize() - n);
+    if (bytes == nullptr || length == 0)
+        return 0x80000000u;
+    const uint32_t copied = std::min<uint32_t>(length, uint32_t(bitmap_.size()));
+    if (copied != 0)
+        std::memcpy(bitmap_.data(), bytes, copied);
+    std::fill(bitmap_.begin() + copied, bitmap_.end(), uint8_t(0));
     active_ = true;
     return 0;
 }
 
+const uint8_t* AbstractFilter::getData() const { return bitmap_.empty() ? nullptr : bitmap_.data(); }
+
+uint32_t AbstractFilter::getSize() const { return uint32_t(bitmap_.size()); }
+
 NullFilter& NullFilter::instance()
 {
-    static NullFilter filter;
-    return filter;
+    static NullFilter shared;
+    return shared;
+}
+
+uint32_t SceneFieldFilterSet::fieldIndexAt(uint32_t n)
+{
+    if (n < 3)
+        return n == 0 ? 0 : n + 1;  // 0, 2, 3
+    if (n < 3 + kTarnFields)
+        return 19 + (n - 3);
+    return n < kFilterCount ? 139 + (n - 3 - kTarnFields) : 166;
+}
+
+AbstractFilter* SceneFieldFilterSet::fieldFilter(uint32_t fieldIndex)
+{
+    return const_cast<AbstractFilter*>(static_cast<const SceneFieldFilterSet*>(this)->fieldFilter(fieldIndex));
+}
+
+const AbstractFilter* SceneFieldFilterSet::fieldFilter(uint32_t fieldIndex) const
+{
+    switch (fieldIndex) {
+    case 0:
+        return &mixing_;
+    case 2:
+        return &coralRack_;
+    case 3:
+        return &processing_;
+    case 139:
+    case 140:
+        return &csio_[fieldIndex - 139];
+    default:
+        if (fieldIndex >= 19 && fieldIndex <= 42)
+            return &tarn_[(fieldIndex - 19) / 12 * 12 + (fieldIndex - 19) % 12];
+        return nullptr;
+    }
+}
+
+uint32_t SceneFieldFilterSet::createAll(FieldCollection* source, bool initialBit)
+{
+    if (source == nullptr)
+        return 0x80000000u;
+    for (uint32_t n = 0; n < kFilterCount; ++n) {
+        const uint32_t field = fieldIndexAt(n);
+        fieldFilter(field)->create(source, field, initialBit);
+    }
+    return 0;
+}
+
+void SceneFieldFilterSet::setAll()
+{
+    for (uint32_t n = 0; n < kFilterCount; ++n)
+        fieldFilter(fieldIndexAt(n))->setAll();
+}
+
+void SceneFieldFilterSet::clearAll()
+{
+    for (uint32_t n = 0; n < kFilterCount; ++n)
+        fieldFilter(fieldIndexAt(n))->clearAll();
+}
+
+void SceneFieldFilterSet::copyFrom(const SceneFieldFilterSet& other)
+{
+    active = other.active;
+    for (uint32_t n = 0; n < kFilterCount; ++n) {
+        const uint32_t field = fieldIndexAt(n);
+        fieldFilter(field)->assign(*other.fieldFilter(field));
+    }
 }
 
 } // namespace MMSFUNC

@@ -1,65 +1,87 @@
-// A recall filter over one MMS field: a buffer of the field's export data in
-// which every element's bytes are its flag (set: the element is kept out of
-// a recall or paste; clear: it passes). Two filters of one field have the
-// same layout. NullFilter is the inert filter handed out where a field has
-// none.
+// One recall filter bitmap over one parameter field: the field's export data
+// in flag form, one flag per parameter element. A set flag keeps the element
+// out of a recall or paste; a clear flag lets it through. An inactive filter
+// is ignored by the recall.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "filters/FilterAddress.h"
+
 namespace MMSFUNC {
 
 class FieldCollection;
-class MMSAddress;
 
 class AbstractFilter {
 public:
     AbstractFilter() = default;
-    AbstractFilter(const AbstractFilter& other) { assign(other); }
-    AbstractFilter& operator=(const AbstractFilter& other)
-    {
-        if (this != &other)
-            assign(other);
-        return *this;
-    }
+    AbstractFilter(const AbstractFilter& other);
+    AbstractFilter& operator=(const AbstractFilter& other);
     virtual ~AbstractFilter() = default;
 
-    // Builds the buffer from the collection's field (whole first root), every
-    // flag set when initialBit is true. Refused when a buffer exists.
     virtual uint32_t create(FieldCollection* source, uint32_t fieldIndex, bool initialBit);
     virtual uint32_t setAll();
     virtual uint32_t clearAll();
-    // The flags of every element the address covers (-1 levels whole).
-    virtual uint32_t setAddress(const MMSAddress& address);
-    virtual uint32_t clearAddress(const MMSAddress& address);
+    virtual uint32_t setAddress(const FilterAddress& address);
+    virtual uint32_t clearAddress(const FilterAddress& address);
     virtual uint32_t merge(const AbstractFilter& other);
     virtual uint32_t assign(const AbstractFilter& other);
-    virtual uint32_t setData(const uint8_t* bytes, uint32_t length);
-    virtual const uint8_t* getData() const { return bitmap_.empty() ? nullptr : bitmap_.data(); }
-    virtual uint32_t getSize() const { return uint32_t(bitmap_.size()); }
+    virtual uint32_t setData(const void* bytes, uint32_t length);
+    virtual const uint8_t* getData() const;
+    virtual uint32_t getSize() const;
+    virtual uint32_t reserved() { return 0; }
     virtual bool isActive() const { return active_; }
 
 private:
-    uint32_t flagAddress(const MMSAddress& address, bool set);
+    uint32_t markAddress(const FilterAddress& address, bool set);
 
     std::vector<uint8_t> bitmap_;
     bool active_ = false;
 };
 
-class NullFilter : public AbstractFilter {
+// The inert filter handed out for a field without a filter: accepts every
+// write and changes nothing.
+class NullFilter final : public AbstractFilter {
 public:
-    static NullFilter& instance();
     uint32_t create(FieldCollection*, uint32_t, bool) override { return 0; }
     uint32_t setAll() override { return 0; }
     uint32_t clearAll() override { return 0; }
-    uint32_t setAddress(const MMSAddress&) override { return 0; }
-    uint32_t clearAddress(const MMSAddress&) override { return 0; }
+    uint32_t setAddress(const FilterAddress&) override { return 0; }
+    uint32_t clearAddress(const FilterAddress&) override { return 0; }
     uint32_t merge(const AbstractFilter&) override { return 0; }
     uint32_t assign(const AbstractFilter&) override { return 0; }
-    uint32_t setData(const uint8_t*, uint32_t) override { return 0; }
+    uint32_t setData(const void*, uint32_t) override { return 0; }
     const uint8_t* getData() const override { return nullptr; }
     uint32_t getSize() const override { return 0; }
     bool isActive() const override { return false; }
+
+    // The one shared instance; never changed.
+    static NullFilter& instance();
+};
+
+// The filters of the 29 scene fields: fields 0, 2, 3, the CSIO processing
+// fields 139-140 and the I/O rack processing fields 19-42.
+class SceneFieldFilterSet {
+public:
+    static constexpr uint32_t kTarnFields = 24;
+    static constexpr uint32_t kFilterCount = 29;
+
+    bool active = false;
+
+    uint32_t createAll(FieldCollection* source, bool initialBit);
+    void setAll();
+    void clearAll();
+    void copyFrom(const SceneFieldFilterSet& other);
+    // The filter of a scene field; null for any other index.
+    AbstractFilter* fieldFilter(uint32_t fieldIndex);
+    const AbstractFilter* fieldFilter(uint32_t fieldIndex) const;
+    // Field index of the n-th filter (0..28), in field-index order.
+    static uint32_t fieldIndexAt(uint32_t n);
+
+private:
+    AbstractFilter mixing_, coralRack_, processing_;
+    AbstractFilter csio_[2];
+    AbstractFilter tarn_[kTarnFields];
 };
 
 } // namespace MMSFUNC

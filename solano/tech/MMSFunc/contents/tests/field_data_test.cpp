@@ -92,7 +92,7 @@ TEST(FieldData, ImportThroughAFilterKeepsFlaggedElements)
     ASSERT_EQ(filter.create(&collection, 0, false), 0u);
     EXPECT_EQ(filter.create(&collection, 0, false), kFailed);
     EXPECT_FALSE(filter.isActive());
-    EXPECT_EQ(filter.setAddress(level), 0u);
+    EXPECT_EQ(filter.setAddress(MMSFUNC::toFilterAddress(level)), 0u);
     EXPECT_TRUE(filter.isActive());
 
     EXPECT_EQ(whole.importTo(field.get(), nullptr, &filter, 0, false, true, false), 0u);

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "FieldData.h"
+#include "config/DataContainerForNimbus.h"
 #include "contents/LibraryContents.h"
 #include "contents/LibraryScope.h"
 #include "contents/RackRules.h"
+#include "filters/SceneFilter.h"
 #include "support.h"
 
 using contents_test::getInt;
@@ -183,6 +185,65 @@ TEST(LibraryScope, CopySkipsEntriesThatDoNotApplyAndReportsMissingData)
     EXPECT_EQ(getInt(*m.mixing, "Mix/HPF/On", {1, 0, 0}), 1);
     EXPECT_EQ(copyParameterSets(2, &m.collection, "InputChannel", "LIMITER", mix, &data, nullptr, nullptr, false),
               kFailed);
+}
+
+// A recall filter that keeps mix 1's high-pass switch out, but only once it
+// was refreshed from the item's data (it checks it was handed those).
+class HpfRecallFilter : public ISceneFilterImpl {
+public:
+    HpfRecallFilter(FieldCollection* console, const FieldData* item) : console_(console), item_(item) {}
+    uint32_t initialize(FieldCollection*, void*, MMS::IField*) override { return 0; }
+    uint32_t refresh(void*) override { return 0; }
+    uint32_t refreshWithCache(IDataContainer* cache, const SceneRecallRecord*, bool) override
+    {
+        if (!cache || cache->getSize(0) != item_->getSize() || cache->getData(0) != item_->getData())
+            return 0x80000000u;
+        FilterAddress hpf;
+        if (hpf.bind(console_->getField(0), nullptr, "Mix/HPF/On") != 0)
+            return 0x80000000u;
+        if (filter_.getSize() == 0 && filter_.create(console_, 0, false) != 0)
+            return 0x80000000u;
+        hpf.indices[0] = 1;
+        return filter_.setAddress(hpf);
+    }
+    uint32_t refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*) override { return 0; }
+    IFilterCheckCommand* getCheckCommand() override { return nullptr; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t, const void*, uint32_t) override { return 0x80000000u; }
+    bool isActive() override { return filter_.isActive(); }
+    bool isFieldActive(uint32_t n) override { return n == 0 && filter_.isActive(); }
+    AbstractFilter* findFieldFilter(uint32_t n) override { return getFieldFilter(n); }
+    AbstractFilter* getFieldFilter(uint32_t n) override
+    {
+        return n == 0 && filter_.isActive() ? &filter_ : &NullFilter::instance();
+    }
+    uint32_t clear() override { return 0; }
+    FieldCollection* setSource(FieldCollection*) override { return console_; }
+
+private:
+    FieldCollection* console_;
+    const FieldData* item_;
+    AbstractFilter filter_;
+};
+
+TEST(LibraryScope, RecallFilterRefreshedFromTheItemKeepsItsElementsOut)
+{
+    contents_test::Kx40Memories m;
+    std::vector<FieldData> data(kFieldCount);
+    for (uint32_t mix : {1u, 2u})
+        put(*m.mixing, "Mix/HPF/On", {mix, 0, 0}, OVariant(uint32_t(1)));
+    ASSERT_EQ(data[0].exportFrom(m.mixing.get(), nullptr), 0u);
+    for (uint32_t mix : {1u, 2u})
+        put(*m.mixing, "Mix/HPF/On", {mix, 0, 0}, OVariant(uint32_t(0)));
+    HpfRecallFilter recallFilter(&m.collection, &data[0]);
+    for (uint32_t mix : {1u, 2u}) {
+        const std::string ch = std::to_string(mix);
+        PlaceholderMap map = mapWith({{"#Ch", ch.c_str()}, {"#BankNo", "0"}, {"#_BankNoForOn", "INVALID"}});
+        EXPECT_EQ(copyParameterSets(1, &m.collection, "Mix", "", map, &data, nullptr, &recallFilter, true), 0u);
+    }
+    ASSERT_TRUE(recallFilter.isActive());
+    EXPECT_EQ(getInt(*m.mixing, "Mix/HPF/On", {1, 0, 0}), 0);  // kept out by the recall filter
+    EXPECT_EQ(getInt(*m.mixing, "Mix/HPF/On", {2, 0, 0}), 1);
 }
 
 int32_t instancesOf(const char* name)

@@ -1,0 +1,48 @@
+// Focus recall: a scene recall limited to what the scene's focus settings
+// name. Every parameter of every scene field is kept out except what the
+// focused channels' categories, the console-wide switches and the rack
+// allocation let through.
+#pragma once
+#include <vector>
+
+#include "filters/FilterRules.h"
+#include "filters/SceneFilter.h"
+
+namespace MMSFUNC {
+
+class FocusRecallImplForNimbus final : public ISceneFilterImpl, public FilterAssistCommand {
+public:
+    uint32_t initialize(FieldCollection* source, void* unused, MMS::IField* ownField) override;
+    uint32_t refresh(void* unused) override;
+    uint32_t refreshWithCache(IDataContainer* cache, const SceneRecallRecord* record, bool skipPortRules) override;
+    uint32_t refreshField(IDataContainer* cache, const SceneRecallRecord* record,
+                          IFilterCheckCommand* extraCheck) override;
+    IFilterCheckCommand* getCheckCommand() override { return this; }
+    uint32_t refreshPortsWithCache(void* unused1, void* unused2, IDataContainer* cache) override;
+    uint32_t setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length) override;
+    bool isActive() override { return active_ != nullptr && active_->active; }
+    bool isFieldActive(uint32_t fieldIndex) override;
+    AbstractFilter* findFieldFilter(uint32_t fieldIndex) override { return getFieldFilter(fieldIndex); }
+    AbstractFilter* getFieldFilter(uint32_t fieldIndex) override;
+    uint32_t clear() override;
+    FieldCollection* setSource(FieldCollection* source) override;
+
+    bool needsCache() override { return false; }
+
+private:
+    bool focusOn();
+
+    bool initialised_ = false;
+    FieldCollection* source_ = nullptr;
+    MMS::IField* ownField_ = nullptr;
+    FilterAddress focusOn_;
+    SceneFieldFilterSet own_;
+    // Kept per filter rather than shared by every focus filter of the
+    // process, so that two lists never see each other's recall state.
+    SceneFieldFilterSet cache_;
+    SceneFieldFilterSet* active_ = nullptr;
+    std::vector<ResolvedChannelRule> channelTree_;
+    ResolvedSimpleItem simpleItem_;
+};
+
+} // namespace MMSFUNC

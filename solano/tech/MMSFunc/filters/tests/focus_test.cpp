@@ -1,0 +1,272 @@
+// The focus recall over the console's own trees: its tables resolve, and a
+// focused channel lets exactly its focused categories through.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FieldCollection.h"
+#include "FieldImpl.h"
+#include "filters/FilterRules.h"
+#include "filters/FocusRecallImplForNimbus.h"
+#include "olib_OVariant.h"
+
+using namespace MMSFUNC;
+
+namespace {
+
+uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+
+std::string readDescriptor(const char* file)
+{
+    std::ifstream in(std::string(MMSFUNC_DESCRIPTORS) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::unique_ptr<MMS::Field> fieldFromText(const std::string& text, const char* function)
+{
+    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    const MMS::Result r = mms_loadDefinitionXmlText(field.get(), function, len(function), function, len(function),
+                                                    text.c_str(), uint32_t(text.size()), MMS::kFinishReady, symbols, 2);
+    EXPECT_FALSE(MMS::isFailure(r)) << function;
+    return field;
+}
+
+uint32_t levelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, uint32_t value)
+{
+    idx.resize(5, 0);
+    ASSERT_FALSE(MMS::isFailure(
+        f.setPrm(OVariant(value), nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0, nullptr)))
+        << path;
+}
+
+uint32_t get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(
+        MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
+        << path;
+    return v.getInteger();
+}
+
+std::vector<uint8_t> exportAll(MMS::IField& f)
+{
+    uint32_t size = 0, written = 0;
+    EXPECT_EQ(f.getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(f.exportDataFast(out.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
+                               nullptr, 0),
+              0u);
+    out.resize(written);
+    return out;
+}
+
+void importThrough(MMS::IField& f, std::vector<uint8_t> data, AbstractFilter* filter)
+{
+    std::vector<uint8_t> mask(filter->getData(), filter->getData() + filter->getSize());
+    ASSERT_FALSE(MMS::isFailure(f.importDataCopyById(data.data(), uint32_t(data.size()),
+                                                     mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
+                                                     nullptr, nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
+}
+
+class Console : public FieldCollection {
+public:
+    Console()
+        : mixing(fieldFromText(readDescriptor("Mixing.xml"), "Mixing")),
+          coral(fieldFromText(readDescriptor("CoralRack.xml"), "CoralRack")),
+          setup(fieldFromText(readDescriptor("Setup.xml"), "Setup")),
+          info(fieldFromText(readDescriptor("mms_SceneInfo.xml"), "SceneInfo"))
+    {
+    }
+    MMS::IField* getField(uint32_t n) override
+    {
+        return n == 0 ? mixing.get() : n == 2 ? coral.get() : n == 4 ? setup.get() : nullptr;
+    }
+    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+
+    std::unique_ptr<MMS::Field> mixing, coral, setup, info;
+};
+
+std::string focusPath(const char* rowPath)
+{
+    std::string path = rowPath;
+    path.replace(path.find("#Filter"), 7, "Focus");
+    return path;
+}
+
+// The console's focus switches start on; every channel and console-wide
+// switch off.
+void allSwitchesOff(MMS::IField& info)
+{
+    for (uint32_t i = 0; i < kFocusChannelTreeCount; ++i) {
+        const std::string path = focusPath(kFocusChannelTree[i].row.path);
+        const std::string owner = path.substr(0, path.find('/'));
+        uint32_t count = 0;
+        ASSERT_EQ(info.getArraySize(&count, nullptr, owner.c_str(), uint32_t(owner.size())), 0u) << owner;
+        for (uint32_t ch = 0; ch < count; ++ch)
+            put(info, path.c_str(), {ch}, 0);
+    }
+    put(info, "RackAllocation/Focus/On", {}, 0);
+}
+
+// Every category of input channel `ch` off but the one named.
+void onlyCategory(MMS::IField& info, uint32_t ch, const char* keep)
+{
+    const ChannelRule& inputs = kFocusChannelTree[0];
+    for (uint32_t c = 0; c < inputs.categoryCount; ++c) {
+        const RuleRow& row = inputs.categories[c].row;
+        const std::string path = focusPath(row.path);
+        uint32_t subs = 1;
+        if (row.subLevel >= 0)
+            ASSERT_EQ(info.getArraySize(&subs, nullptr, path.c_str(), uint32_t(path.size())), 0u) << path;
+        for (uint32_t j = 0; j < subs; ++j) {
+            std::vector<uint32_t> idx{0, ch, 0, 0, 0};
+            if (row.subLevel >= 0)
+                idx[row.subLevel] = j;
+            put(info, path.c_str(), idx, path == keep ? 1 : 0);
+        }
+    }
+}
+
+} // namespace
+
+TEST(FocusTables, CountedAndResolvedInTheConsoleTrees)
+{
+    uint32_t categories = 0, pathless = 0;
+    for (uint32_t i = 0; i < kFocusChannelTreeCount; ++i)
+        for (uint32_t c = 0; c < kFocusChannelTree[i].categoryCount; ++c)
+            (kFocusChannelTree[i].categories[c].row.path != nullptr ? categories : pathless)++;
+    EXPECT_EQ(kFocusChannelTreeCount, 10u);
+    EXPECT_EQ(categories, 78u);
+    EXPECT_EQ(pathless, 4u);
+    EXPECT_EQ(kFocusSimpleItem.targetCount, 17u);
+
+    Console console;
+    AddressHelper helper(&console, "Focus", console.info.get());
+    std::vector<ResolvedChannelRule> tree;
+    ResolvedSimpleItem item;
+    EXPECT_EQ(helper.resolve(kFocusChannelTree, kFocusChannelTreeCount, &tree), 0u);
+    EXPECT_EQ(tree.size(), 10u);
+    EXPECT_EQ(helper.resolve(kFocusSimpleItem, &item), 0u);
+    EXPECT_EQ(item.targets.size(), 17u);
+
+    // A row that does not resolve leaves its whole table empty.
+    AddressHelper noCoral(nullptr, "Focus", console.info.get());
+    EXPECT_EQ(noCoral.resolve(kFocusSimpleItem, &item), 0x80000000u);
+    EXPECT_TRUE(item.targets.empty());
+}
+
+TEST(FocusRecall, RefusesSettingsOfAnotherFormat)
+{
+    Console console;
+    // Settings stored by software of another focus layout name it here.
+    const char* format = "Focus/DataFormat";
+    const uint32_t zero[5] = {};
+    ASSERT_FALSE(MMS::isFailure(console.info->setPrm(OVariant("Lindow", 16), nullptr, format, len(format), zero, 2,
+                                                     false, 0, 0, 0, nullptr)));
+    FocusRecallImplForNimbus focus;
+    EXPECT_EQ(focus.initialize(&console, nullptr, nullptr), 0x80000000u);
+    EXPECT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0x80000000u);
+    EXPECT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0x80000000u);  // once only
+    put(*console.info, "Focus/On", {}, 1);
+    focus.refresh(nullptr);
+    EXPECT_FALSE(focus.isActive());  // the recall then runs without focus
+    EXPECT_EQ(focus.getFieldFilter(0)->getSize(), 0u);
+}
+
+// Input channel 3 focused for its EQ only: its signal and EQ banks come
+// back from the scene, nothing else of any channel does.
+TEST(FocusRecall, FocusedChannelLetsItsCategoriesThrough)
+{
+    Console console;
+    MMS::IField& mixing = *console.mixing;
+    MMS::IField& info = *console.info;
+    FocusRecallImplForNimbus focus;
+    EXPECT_FALSE(focus.isActive());
+    EXPECT_EQ(focus.getFieldFilter(0), &NullFilter::instance());
+    ASSERT_EQ(focus.initialize(&console, nullptr, &info), 0u);
+
+    // Focus off: nothing is limited.
+    EXPECT_EQ(focus.refresh(nullptr), 0u);
+    EXPECT_FALSE(focus.isActive());
+    EXPECT_FALSE(focus.isFieldActive(0));
+
+    put(info, "Focus/On", {}, 1);
+    allSwitchesOff(info);
+    put(info, "InputChannel/Focus/On", {3}, 1);
+    onlyCategory(info, 3, "Focus/InputChannel/EQ");
+    put(info, "MixBusType/Focus/On", {1}, 1);
+    put(info, "ChannelLink/Focus/On", {}, 1);  // also names Setup, which a recall never imports
+    ASSERT_EQ(focus.refresh(nullptr), 0u);
+    EXPECT_TRUE(focus.isActive());
+    EXPECT_TRUE(focus.isFieldActive(0));
+    EXPECT_EQ(focus.getFieldFilter(4), &NullFilter::instance());
+
+    const char* gain = "InputChannel/PEQ/Bank/Band/Gain";
+    const uint32_t gainDefault = get(mixing, gain, {3, 0, 1, 2, 0});
+    const uint32_t relationDefault = get(mixing, "InputChannel/Signal/Relation", {3, 0, 0});
+    const std::vector<uint8_t> scene = exportAll(mixing);
+    for (uint32_t ch : {3u, 4u})
+        put(mixing, gain, {ch, 0, 1, 2, 0}, gainDefault + 60);
+    put(mixing, "InputChannel/Signal/Relation", {3, 0, 0}, relationDefault == 1 ? 0 : 1);
+    put(mixing, "InputChannel/HPF/On", {3, 0, 0}, 1);
+    for (uint32_t mix = 0; mix < 6; ++mix)
+        put(mixing, "Mix/MixMinus/Owner/InputChannel", {mix, 0, 0, 0}, 1);
+
+    importThrough(mixing, scene, focus.getFieldFilter(0));
+    EXPECT_EQ(get(mixing, gain, {3, 0, 1, 2, 0}), gainDefault);  // focused category
+    EXPECT_EQ(get(mixing, "InputChannel/Signal/Relation", {3, 0, 0}), relationDefault);
+    EXPECT_EQ(get(mixing, gain, {4, 0, 1, 2, 0}), gainDefault + 60);  // another channel
+    EXPECT_EQ(get(mixing, "InputChannel/HPF/On", {3, 0, 0}), 1u);    // another category
+    // The bus-type switch of element 1 covers the mixes 2 and 3.
+    for (uint32_t mix = 0; mix < 6; ++mix)
+        EXPECT_EQ(get(mixing, "Mix/MixMinus/Owner/InputChannel", {mix, 0, 0, 0}), mix == 2 || mix == 3 ? 0u : 1u)
+            << mix;
+
+    // The recall runs on a copy; switching the focus off lowers it.
+    EXPECT_EQ(focus.refreshWithCache(nullptr, nullptr, true), 0u);
+    EXPECT_TRUE(focus.isActive());
+    put(info, "Focus/On", {}, 0);
+    EXPECT_EQ(focus.refreshWithCache(nullptr, nullptr, true), 0u);
+    EXPECT_FALSE(focus.isActive());
+    EXPECT_EQ(focus.clear(), 0u);
+    EXPECT_FALSE(focus.isActive());
+}
+
+TEST(FocusRecall, RackAllocationLetsTheRackLayoutThrough)
+{
+    Console console;
+    FocusRecallImplForNimbus focus;
+    ASSERT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0u);
+    put(*console.info, "Focus/On", {}, 1);
+    allSwitchesOff(*console.info);
+    const std::vector<uint8_t> scene = exportAll(*console.mixing);
+    put(*console.mixing, "GEQRack2/SlotSize", {5}, 2);
+
+    ASSERT_EQ(focus.refresh(nullptr), 0u);
+    importThrough(*console.mixing, scene, focus.getFieldFilter(0));
+    EXPECT_EQ(get(*console.mixing, "GEQRack2/SlotSize", {5}), 2u);  // switch off: kept out
+
+    put(*console.info, "RackAllocation/Focus/On", {}, 1);
+    ASSERT_EQ(focus.refresh(nullptr), 0u);
+    importThrough(*console.mixing, scene, focus.getFieldFilter(0));
+    EXPECT_NE(get(*console.mixing, "GEQRack2/SlotSize", {5}), 2u);
+}

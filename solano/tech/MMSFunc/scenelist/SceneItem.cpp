@@ -1,0 +1,416 @@
+#include "scenelist/SceneItem.h"
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "ExportDataAccessor.h"
+#include "Field.h"
+#include "FileAccessor.h"
+#include "FilterMerge.h"
+#include "MBDF.h"
+#include "MBDFBlock.h"
+#include "MBDFMMSBlocks.h"
+#include "filters/AbstractFilter.h"
+#include "olib_OVariant.h"
+#include "plfu_utilities.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+constexpr uint32_t kSceneVersion = 0x5203010A;
+constexpr uint32_t kInfoField = 11;
+UniqueIdSource g_uniqueId = plfu_generateUniqueId;
+
+uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+
+// The field index of a scene field block's sub-name; the Coral rack's older
+// tag is also taken.
+uint32_t sceneFieldOfTag(const std::string& tag)
+{
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        const char* own = fieldInfoOf(field).tag;
+        if ((own != nullptr && tag == own) || (field == 2 && tag == "BAR"))
+            return field;
+    }
+    return kNoField;
+}
+
+uint32_t fileFailure(uint32_t code) { return (code & 0xFFFF) == 4 ? 0x8000000Eu : 0x8000000Au; }
+
+// Combines the filters that apply to one field: the first as it is, more
+// merged into a copy.
+class FilterBuilder {
+public:
+    uint32_t add(AbstractFilter* filter)
+    {
+        if (filter == nullptr)
+            return 0;
+        if (count_ == 0) {
+            first_ = filter;
+        } else {
+            if (!merged_) {
+                merged_ = std::make_unique<AbstractFilter>(*first_);
+            }
+            if (merged_->merge(*filter) != 0)
+                return 0x80000000u;
+        }
+        ++count_;
+        return 0;
+    }
+    const AbstractFilter* result() const { return count_ == 0 ? nullptr : count_ == 1 ? first_ : merged_.get(); }
+
+private:
+    AbstractFilter* first_ = nullptr;
+    std::unique_ptr<AbstractFilter> merged_;
+    uint32_t count_ = 0;
+};
+
+} // namespace
+
+void SceneItemImplForNimbus::setUniqueIdSource(UniqueIdSource source)
+{
+    g_uniqueId = source != nullptr ? source : plfu_generateUniqueId;
+}
+
+SceneItemImplForNimbus::SceneItemImplForNimbus(MMS::IField* info, FieldFactory* infoFactory)
+    : info_(info), infoFactory_(infoFactory)
+{
+}
+
+SceneItemImplForNimbus::~SceneItemImplForNimbus() = default;
+
+uint32_t SceneItemImplForNimbus::initialize(FieldCollection* collection, const std::string& folder)
+{
+    if (collection_ != nullptr || collection == nullptr)
+        return 0x80000001u;
+    collection_ = collection;
+    folder_ = folder;
+    number_.clear();
+    fileName_.clear();
+    return 0;
+}
+
+std::string SceneItemImplForNimbus::pathOf(const std::string& fileName) const
+{
+    return FILECACHE::joinPath(folder_.c_str(), fileName.c_str());
+}
+
+const FieldData& SceneItemImplForNimbus::fieldData(uint32_t n) const
+{
+    static const FieldData none;
+    return n < data_.size() ? data_[n] : none;
+}
+
+bool SceneItemImplForNimbus::isLoaded() const
+{
+    if (!focus_ || collection_ == nullptr || data_.size() < kFieldCount)
+        return false;
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n)
+        if (data_[SceneFieldFilterSet::fieldIndexAt(n)].getSize() == 0)
+            return false;
+    return true;
+}
+
+bool SceneItemImplForNimbus::isProtected() const
+{
+    if (info_ == nullptr)
+        return false;
+    OVariant value;
+    const uint32_t zero[5] = {};
+    return !MMS::isFailure(info_->getPrm(&value, nullptr, nullptr, "Info/Protect", len("Info/Protect"), zero, 2,
+                                         false, 0)) &&
+           value.getInteger() != 0;
+}
+
+uint32_t SceneItemImplForNimbus::makeFocus(bool refreshNow)
+{
+    auto focus = std::make_unique<FocusRecallImplForNimbus>();
+    // Settings of another format leave the focus inactive: the scene is then
+    // recalled whole, as the console does.
+    focus->initialize(collection_, nullptr, info_);
+    if (refreshNow)
+        focus->refresh(nullptr);
+    focus_ = std::move(focus);
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::releaseData()
+{
+    if (collection_ == nullptr)
+        return 0x80000001u;
+    data_.clear();
+    focus_.reset();
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skipValidation)
+{
+    if (collection_ == nullptr || fileName.empty())
+        return 0x80000001u;
+    if (info_ == nullptr || data_.size() < kFieldCount)
+        return 0x8000000Au;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    FILECACHE::MBDF container;
+    const uint32_t r = container.readFile(pathOf(fileName).c_str(), true, nullptr, nullptr, 0);
+    if (r & 0x80000000u)
+        return fileFailure(r);
+    if (!container.isType("Scene") || !container.isProduct("Halden"))
+        return 0x8000000Bu;
+    if (!skipValidation && !container.isValid())
+        return 0x80000005u;
+    if (infoFactory_ != nullptr)
+        infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
+    // Read into copies first: a file that fails half way changes nothing.
+    std::vector<FieldData> read(kFieldCount);
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> filters;
+    const char* infoTag = fieldInfoOf(kInfoField).tag;
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
+        if (block == nullptr || !block->isDataLoaded() || block->getData() == nullptr)
+            continue;
+        const std::string tag = block->getTag(), sub = block->getSubName();
+        if (tag == MBDFMMSFieldBlock::kTag && infoTag != nullptr && sub == infoTag) {
+            std::vector<uint8_t> bytes(block->getData(), block->getData() + block->getDataLength());
+            if (MMS::isFailure(info_->importDataCopyById(bytes.data(), uint32_t(bytes.size()), nullptr, 0, nullptr,
+                                                         nullptr, nullptr, 0, false, 0, 0, 0, nullptr)))
+                return 0x8000000Au;
+            continue;
+        }
+        const uint32_t field = sceneFieldOfTag(sub);
+        if (field == kNoField)
+            continue;
+        if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0)
+            read[field].setData(fieldInfoOf(field).name, block->getData(), block->getDataLength());
+        else if (tag == MBDFMMSFilterBlock::kTag)
+            filters.emplace_back(field, std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()));
+    }
+    data_ = std::move(read);
+    if (focus_) {
+        for (const auto& [field, bytes] : filters) {
+            // A stored filter is used only when every part of it matches the
+            // console's layout; otherwise the focus keeps what the scene's
+            // own settings give, which would otherwise mark the wrong elements.
+            AbstractFilter probe;
+            if (probe.create(collection_, field, false) != 0 || probe.getSize() != bytes.size())
+                continue;
+            std::vector<uint8_t> layout(probe.getData(), probe.getData() + probe.getSize());
+            const uint32_t merged = MMS::FilterDataModifier::orFilters(layout.data(), uint32_t(layout.size()),
+                                                                       bytes.data(), uint32_t(bytes.size()));
+            if ((merged & 0x80000000u) == 0 && (merged & 0x300u) == 0)
+                focus_->setFieldFilterData(field, bytes.data(), uint32_t(bytes.size()));
+        }
+    }
+    std::memcpy(id_, container.getUniqueId(), sizeof id_);
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::string& fileName, bool withData)
+{
+    if (collection_ == nullptr || fileName.empty())
+        return 0x80000001u;
+    if (data_.empty())
+        data_.resize(kFieldCount);
+    if (withData && !focus_)
+        makeFocus(false);
+    const uint32_t r = readFile(fileName, !withData);
+    number_ = number;
+    fileName_ = fileName;
+    if (!withData && r == 0)
+        releaseData();
+    return r;
+}
+
+uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
+{
+    if (collection_ == nullptr || fileName.empty())
+        return 0x80000001u;
+    if (info_ == nullptr || data_.size() < kFieldCount || !focus_)
+        return 0x8000000Au;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    uint8_t id[16] = {};
+    FILECACHE::MBDF container;
+    if (g_uniqueId(id, sizeof id) != 0 || container.initialize("Scene", "Halden", kSceneVersion, id, sizeof id) != 0)
+        return 0x80000000u;
+    auto infoBlock = std::make_unique<MBDFMMSFieldBlock>();
+    if (infoBlock->exportField(fieldInfoOf(kInfoField).tag, info_, nullptr, 6) != 0 ||
+        container.addBlock(std::move(infoBlock)) != 0)
+        return 0x80000000u;
+    // A scene without every field would recall defaults over the console's
+    // values: nothing of it reaches the disk.
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        auto block = std::make_unique<MBDFMMSFieldBlock>();
+        if (data_[field].getSize() == 0 || block->setFieldData(fieldInfoOf(field).tag, data_[field], 6) != 0 ||
+            container.addBlock(std::move(block)) != 0)
+            return 0x80000000u;
+    }
+    focus_->refresh(nullptr);
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        const AbstractFilter* filter = focus_->findFieldFilter(field);
+        auto block = std::make_unique<MBDFMMSFilterBlock>();
+        if (filter->getSize() == 0)
+            continue;  // no focus settings of this format: nothing to store
+        if (block->setFilter(fieldInfoOf(field).tag, filter->getData(), filter->getSize()) != 0 ||
+            container.addBlock(std::move(block)) != 0)
+            return 0x80000000u;
+    }
+    const uint32_t w = container.writeFile(pathOf(fileName).c_str(), nullptr, nullptr);
+    if (w & 0x80000000u)
+        return fileFailure(w);
+    std::memcpy(id_, id, sizeof id_);
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::setInfoText(const char* path, const std::string& text)
+{
+    const uint32_t zero[5] = {};
+    uint32_t levels = 1;
+    for (const char* p = path; *p; ++p)
+        levels += *p == '/';
+    return MMS::isFailure(info_->setPrm(OVariant(text.c_str(), OVariant::MAX_STRING), nullptr, path, len(path), zero,
+                                        levels, false, 0, 0, 0, nullptr))
+               ? 0x80000000u
+               : 0;
+}
+
+uint32_t SceneItemImplForNimbus::setInfoNumber(const char* path, uint32_t value)
+{
+    const uint32_t zero[5] = {};
+    uint32_t levels = 1;
+    for (const char* p = path; *p; ++p)
+        levels += *p == '/';
+    return MMS::isFailure(info_->setPrm(OVariant(value), nullptr, path, len(path), zero, levels, false, 0, 0, 0,
+                                        nullptr))
+               ? 0x80000000u
+               : 0;
+}
+
+uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::string& number,
+                                       const std::string& title, const std::string& comment,
+                                       const std::string& owner)
+{
+    if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty())
+        return 0x80000001u;
+    if (isProtected())
+        return 0x80000009u;
+    const bool wasLoaded = isLoaded();
+    if (data_.empty())
+        data_.resize(kFieldCount);
+    if (!focus_)
+        makeFocus(true);
+    uint32_t failed = 0;
+    for (uint32_t field = 0; field < kFieldCount; ++field) {
+        data_[field].clear();
+        if (!isSceneFieldIndex(field))
+            continue;
+        MMS::IField* console = collection_->getField(field);
+        uint32_t size = 0, written = 0;
+        if (console == nullptr || MMS::isFailure(console->getExportDataSizeFast(&size, nullptr, nullptr, 0, false)) ||
+            size == 0) {
+            failed = 0x80000000u;
+            continue;
+        }
+        std::vector<uint8_t> bytes(size);
+        if (MMS::isFailure(console->exportDataFast(bytes.data(), size, &written, nullptr, nullptr, nullptr, 0, false,
+                                                   0, false, false, 0, nullptr, 0)) ||
+            written != size) {
+            failed = 0x80000000u;
+            continue;
+        }
+        data_[field].setData(fieldInfoOf(field).name, bytes.data(), size);
+    }
+    MMS::IField* consoleInfo = collection_->getField(kInfoField);
+    if (consoleInfo != nullptr)
+        failed |= MMS::isFailure(consoleInfo->copyPrm(nullptr, info_, nullptr, 0, 0, 0, false, 0, 0)) ? 0x80000000u
+                                                                                                      : 0;
+    else if (infoFactory_ != nullptr)
+        infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    failed |= setInfoText("Info/Title", title) | setInfoText("Info/Comment", comment) |
+              setInfoText("Info/OwnerName", owner) | setInfoNumber("Info/Protect", 0) |
+              // The whole year: a two-digit year plus 2000 goes wrong in 2100.
+              setInfoNumber("Info/TimeStamp/Year", uint32_t(local.tm_year + 1900)) |
+              setInfoNumber("Info/TimeStamp/Month", uint32_t(local.tm_mon + 1)) |
+              setInfoNumber("Info/TimeStamp/Day", uint32_t(local.tm_mday)) |
+              setInfoNumber("Info/TimeStamp/Hour", uint32_t(local.tm_hour)) |
+              setInfoNumber("Info/TimeStamp/Minute", uint32_t(local.tm_min)) |
+              setInfoNumber("Info/TimeStamp/Second", uint32_t(local.tm_sec));
+    if (failed == 0)
+        failed = writeFile(fileName);
+    if (failed != 0) {
+        // The new file only when it is not the one the item stands on.
+        if (fileName != fileName_)
+            FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+        if (!fileName_.empty())
+            readFile(fileName_, false);
+        return 0x80000000u;
+    }
+    if (!wasLoaded)
+        releaseData();
+    // The old file goes only once the new one is written.
+    if (!fileName_.empty() && fileName_ != fileName)
+        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName_.c_str(), false);
+    number_ = number;
+    fileName_ = fileName;
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::recall(ISceneFilterImpl* recallSafe, const SceneRecallRecord* record)
+{
+    if (collection_ == nullptr)
+        return 0x80000001u;
+    if (data_.size() < kFieldCount)
+        return 0x8000000Au;
+    if (recallSafe != nullptr)
+        recallSafe->refreshWithCache(nullptr, record, true);
+    if (focus_)
+        focus_->refreshWithCache(nullptr, record, true);
+    if (recallSafe != nullptr && recallSafe->isActive())
+        recallSafe->refreshField(nullptr, record,
+                                 focus_ && focus_->isActive() ? focus_->getCheckCommand() : nullptr);
+    else if (focus_ && focus_->isActive())
+        focus_->refreshField(nullptr, record, nullptr);
+    if (collection_->getField(0) == nullptr)
+        return 0x80000000u;
+    uint32_t failed = 0;
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        MMS::IField* console = collection_->getField(field);
+        if (console == nullptr || data_[field].getSize() == 0) {
+            failed = 0x80000000u;
+            continue;
+        }
+        FilterBuilder builder;
+        if (focus_ && focus_->isFieldActive(field))
+            builder.add(focus_->findFieldFilter(field));
+        if (recallSafe != nullptr && recallSafe->isFieldActive(field) &&
+            builder.add(recallSafe->findFieldFilter(field)) != 0) {
+            failed = 0x80000000u;
+            continue;
+        }
+        const AbstractFilter* filter = builder.result();
+        std::vector<uint8_t> mask;
+        if (filter != nullptr && filter->getSize() != 0)
+            mask.assign(filter->getData(), filter->getData() + filter->getSize());
+        if (MMS::isFailure(console->importDataCopyById(data_[field].getData(), data_[field].getSize(),
+                                                       mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
+                                                       nullptr, nullptr, nullptr, 0, true, 0, 0, 0, nullptr)))
+            failed = 0x80000000u;
+    }
+    MMS::IField* consoleInfo = collection_->getField(kInfoField);
+    if (consoleInfo != nullptr && number_ != "0.00" &&
+        MMS::isFailure(info_->copyPrm(nullptr, consoleInfo, nullptr, 0, 0, 0, false, 0, 0)))
+        failed = 0x80000000u;
+    return failed;
+}
+
+} // namespace MMSFUNC

@@ -1,0 +1,77 @@
+// One scene of the scene list and its file: the scene fields' data, the
+// scene information and the focus filters, stored from and recalled into the
+// console's fields.
+//
+// Scene file: top block "Scene" / "Halden" / 0x5203010A with a fresh id, the
+// information field ("BAN"), one "#MMS FIELD" per scene field and one
+// "#MMS FILTER" (the focus filter) per scene field, in field-index order.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FieldCollection.h"
+#include "FieldData.h"
+#include "filters/FocusRecallImplForNimbus.h"
+
+namespace MMS {
+class IField;
+}
+
+namespace MMSFUNC {
+
+// Gives the 16 bytes of a fresh file id; tests inject a fixed one.
+using UniqueIdSource = uint32_t (*)(uint8_t* buffer, uint32_t size);
+
+class SceneItemImplForNimbus {
+public:
+    // info: the item's own scene-information field (the item does not own
+    // it); its defaults are the template the item resets it from.
+    SceneItemImplForNimbus(MMS::IField* info, FieldFactory* infoFactory);
+    ~SceneItemImplForNimbus();
+    SceneItemImplForNimbus(const SceneItemImplForNimbus&) = delete;
+    SceneItemImplForNimbus& operator=(const SceneItemImplForNimbus&) = delete;
+
+    uint32_t initialize(FieldCollection* collection, const std::string& folder);
+    // Stores the console's scene fields and information into fileName. A
+    // protected scene answers 0x80000009 and writes nothing; a failure
+    // leaves the previous file and reloads the item from it.
+    uint32_t store(const std::string& fileName, const std::string& number, const std::string& title,
+                   const std::string& comment, const std::string& owner);
+    // Recalls the loaded data into the console through the focus and the
+    // recall-safe filter (either may be absent or inactive).
+    uint32_t recall(ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
+    uint32_t load(const std::string& number, const std::string& fileName, bool withData);
+    uint32_t writeFile(const std::string& fileName);
+    uint32_t releaseData();
+
+    bool isLoaded() const;
+    bool isProtected() const;
+    const std::string& getNumber() const { return number_; }
+    const std::string& getFileName() const { return fileName_; }
+    const uint8_t* getUniqueId() const { return id_; }
+    const FieldData& fieldData(uint32_t n) const;
+    ISceneFilterImpl* focus() { return focus_.get(); }
+
+    static void setUniqueIdSource(UniqueIdSource source);
+
+private:
+    uint32_t readFile(const std::string& fileName, bool skipValidation);
+    uint32_t makeFocus(bool refreshNow);
+    uint32_t setInfoText(const char* path, const std::string& text);
+    uint32_t setInfoNumber(const char* path, uint32_t value);
+    std::string pathOf(const std::string& fileName) const;
+
+    MMS::IField* info_;
+    FieldFactory* infoFactory_;
+    FieldCollection* collection_ = nullptr;
+    std::string folder_;
+    std::string number_;
+    std::string fileName_;
+    std::vector<FieldData> data_;
+    std::unique_ptr<FocusRecallImplForNimbus> focus_;
+    uint8_t id_[16] = {};
+};
+
+} // namespace MMSFUNC

@@ -1,0 +1,358 @@
+#include "scenelist/SceneList.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "FileAccessor.h"
+#include "plfu_utilities.h"
+#include "scenelist/SceneNumber.h"
+
+namespace fs = std::filesystem;
+
+namespace MMSFUNC {
+
+uint32_t MemorySceneListArrays::read(uint32_t position, std::string* fileName, std::string* number)
+{
+    if (position >= entries_.size() || fileName == nullptr || number == nullptr)
+        return 0x80000000u;
+    *fileName = entries_[position].first;
+    *number = entries_[position].second;
+    return 0;
+}
+
+uint32_t MemorySceneListArrays::write(uint32_t position, const std::string& fileName, const std::string& number)
+{
+    if (position >= entries_.size())
+        return 0x80000000u;
+    entries_[position] = {fileName, number};
+    return 0;
+}
+
+namespace {
+
+bool validNumber(const std::string& number)
+{
+    int32_t hundredths = 0;
+    return parseSceneNumber(number.c_str(), &hundredths) && hundredths > 0;
+}
+
+bool copyOver(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+} // namespace
+
+const char* SceneList::undoFolderName(UndoKind kind)
+{
+    switch (kind) {
+    case kStoreUndo:
+        return "storeUndo";
+    case kRemoveUndo:
+        return "removeUndo";
+    default:
+        return "copyUndo";
+    }
+}
+
+SceneList::SceneList(FieldCollection* collection, std::string folder, ISceneListArrays* arrays,
+                     InfoFieldMaker makeInfo)
+    : collection_(collection), folder_(std::move(folder)), arrays_(arrays), makeInfo_(std::move(makeInfo))
+{
+}
+
+SceneList::~SceneList() = default;
+
+std::string SceneList::undoPath(UndoKind kind) const { return FILECACHE::joinPath(folder_.c_str(), undoFolderName(kind)); }
+
+int SceneList::find(const std::string& number) const
+{
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].item->getNumber() == number)
+            return int(i);
+    return -1;
+}
+
+std::string SceneList::fileNameOf(const std::string& number) const
+{
+    const int i = find(number);
+    return i < 0 ? std::string() : entries_[size_t(i)].item->getFileName();
+}
+
+uint32_t SceneList::itemCount() const { return uint32_t(entries_.size()); }
+
+uint32_t SceneList::freePosition() const
+{
+    const uint32_t capacity = arrays_ != nullptr ? arrays_->capacity() : 0;
+    for (uint32_t p = 0; p < capacity; ++p) {
+        bool taken = false;
+        for (const Entry& e : entries_)
+            taken = taken || e.position == p;
+        if (!taken)
+            return p;
+    }
+    return capacity;
+}
+
+uint32_t SceneList::newFileName(std::string* name) const
+{
+    uint8_t id[16] = {};
+    if (plfu_generateUniqueId(id, sizeof id) != 0 || makeItemFileName(id, "dms", name) != 0)
+        return 0x80000000u;
+    *name = uniqueItemFileName(
+        *name,
+        [](const std::string& candidate, const void* context) {
+            const auto* self = static_cast<const SceneList*>(context);
+            for (const Entry& e : self->entries_)
+                if (e.item->getFileName() == candidate)
+                    return true;
+            std::error_code ec;
+            return fs::exists(fs::path(self->folder_) / candidate, ec);
+        },
+        this);
+    return 0;
+}
+
+uint32_t SceneList::addEntry(const std::string& number, const std::string& fileName, uint32_t position)
+{
+    Entry entry;
+    entry.info = makeInfo_ ? makeInfo_() : nullptr;
+    if (!entry.info)
+        return 0x80000000u;
+    entry.item = std::make_unique<SceneItemImplForNimbus>(entry.info.get(), nullptr);
+    entry.position = position;
+    if (entry.item->initialize(collection_, folder_) != 0)
+        return 0x80000000u;
+    // An unreadable scene stays listed: it is invalid, not garbage.
+    entry.item->load(number, fileName, false);
+    entries_.push_back(std::move(entry));
+    return 0;
+}
+
+uint32_t SceneList::refresh()
+{
+    if (arrays_ == nullptr || collection_ == nullptr)
+        return 0x80000001u;
+    entries_.clear();
+    skipped_ = 0;
+    for (uint32_t p = 0; p < arrays_->capacity(); ++p) {
+        std::string fileName, number;
+        if (arrays_->read(p, &fileName, &number) != 0 || fileName.empty())
+            continue;
+        // Only a bare name can stand for a file of this folder; anything
+        // else ("../x", "a/b", an absolute path) is left alone.
+        if (!FILECACHE::isBareFileName(fileName.c_str()) || !validNumber(number) || find(number) >= 0) {
+            ++skipped_;
+            continue;
+        }
+        if (addEntry(number, fileName, p) != 0)
+            ++skipped_;
+    }
+    return 0;
+}
+
+uint32_t SceneList::saveUndo(UndoKind kind, const std::string& fileName)
+{
+    const std::string dir = undoPath(kind);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (!fs::create_directories(dir, ec) && ec)
+        return 0x8000000Du;
+    return copyOver(fs::path(folder_) / fileName, fs::path(dir) / fileName) ? 0 : 0x8000000Du;
+}
+
+uint32_t SceneList::dropUndo(UndoKind kind)
+{
+    std::error_code ec;
+    fs::remove_all(undoPath(kind), ec);
+    return ec ? 0x80000000u : 0;
+}
+
+uint32_t SceneList::store(const std::string& number, const std::string& title, const std::string& comment,
+                          const std::string& owner)
+{
+    if (arrays_ == nullptr || collection_ == nullptr || title.empty())
+        return 0x80000000u;
+    if (!validNumber(number))
+        return 0x80000002u;
+    const int existing = find(number);
+    if (existing >= 0) {
+        Entry& entry = entries_[size_t(existing)];
+        const std::string fileName = entry.item->getFileName();
+        const uint32_t saved = saveUndo(kStoreUndo, fileName);
+        if (entry.item->store(fileName, number, title, comment, owner) != 0)
+            return 0x80000000u;
+        storedNumber_ = saved == 0 ? number : std::string();
+        dropUndo(kRemoveUndo);
+        dropUndo(kCopyUndo);
+        removedNumber_.clear();
+        copiedNumber_.clear();
+        return 1;
+    }
+    const uint32_t position = freePosition();
+    if (position >= arrays_->capacity())
+        return 0x80000015u;
+    std::string fileName;
+    if (newFileName(&fileName) != 0)
+        return 0x80000000u;
+    Entry entry;
+    entry.info = makeInfo_ ? makeInfo_() : nullptr;
+    if (!entry.info)
+        return 0x80000000u;
+    entry.item = std::make_unique<SceneItemImplForNimbus>(entry.info.get(), nullptr);
+    entry.position = position;
+    if (entry.item->initialize(collection_, folder_) != 0 ||
+        entry.item->store(fileName, number, title, comment, owner) != 0)
+        return 0x80000000u;
+    if (arrays_->write(position, fileName, number) != 0) {
+        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+        return 0x80000000u;
+    }
+    entries_.push_back(std::move(entry));
+    dropUndo(kStoreUndo);
+    dropUndo(kRemoveUndo);
+    dropUndo(kCopyUndo);
+    storedNumber_ = number;
+    removedNumber_.clear();
+    copiedNumber_.clear();
+    return 0;
+}
+
+uint32_t SceneList::recall(const std::string& number, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record)
+{
+    const int i = find(number);
+    if (i < 0)
+        return 0x80000000u;
+    SceneItemImplForNimbus& item = *entries_[size_t(i)].item;
+    const uint32_t r = item.load(number, item.getFileName(), true);
+    if (r != 0)
+        return r;
+    const uint32_t recalled = item.recall(recallSafe, record);
+    item.releaseData();
+    return recalled;
+}
+
+uint32_t SceneList::remove(const std::string& number)
+{
+    const int i = find(number);
+    if (i < 0)
+        return 0x80000000u;
+    const std::string fileName = entries_[size_t(i)].item->getFileName();
+    // A scene goes only once its undo copy exists.
+    if (const uint32_t r = saveUndo(kRemoveUndo, fileName))
+        return r;
+    if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
+        return 0x80000000u;
+    FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+    entries_.erase(entries_.begin() + i);
+    removedNumber_ = number;
+    removedFile_ = fileName;
+    return 0;
+}
+
+uint32_t SceneList::undoRemove()
+{
+    if (removedNumber_.empty())
+        return 0x80000000u;
+    // Another scene may have taken the number or the last place meanwhile.
+    if (find(removedNumber_) >= 0)
+        return 0x80000009u;
+    const uint32_t position = freePosition();
+    if (position >= arrays_->capacity())
+        return 0x80000015u;
+    std::error_code ec;
+    if (fs::exists(fs::path(folder_) / removedFile_, ec) ||
+        !copyOver(fs::path(undoPath(kRemoveUndo)) / removedFile_, fs::path(folder_) / removedFile_))
+        return 0x8000000Du;
+    if (arrays_->write(position, removedFile_, removedNumber_) != 0 ||
+        addEntry(removedNumber_, removedFile_, position) != 0)
+        return 0x80000000u;
+    dropUndo(kRemoveUndo);
+    removedNumber_.clear();
+    removedFile_.clear();
+    return 0;
+}
+
+uint32_t SceneList::undoStore()
+{
+    if (storedNumber_.empty())
+        return 0x80000000u;
+    const int i = find(storedNumber_);
+    if (i < 0)
+        return 0x80000000u;
+    const std::string fileName = entries_[size_t(i)].item->getFileName();
+    const fs::path saved = fs::path(undoPath(kStoreUndo)) / fileName;
+    std::error_code ec;
+    if (fs::exists(saved, ec)) {
+        if (!copyOver(saved, fs::path(folder_) / fileName))
+            return 0x8000000Du;
+    } else {
+        // The store made the scene: undoing it removes it again.
+        if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
+            return 0x80000000u;
+        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+        entries_.erase(entries_.begin() + i);
+    }
+    dropUndo(kStoreUndo);
+    storedNumber_.clear();
+    return 0;
+}
+
+uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& targetNumber)
+{
+    const int source = find(sourceNumber);
+    if (source < 0 || sourceNumber == targetNumber)
+        return 0x80000000u;
+    if (!validNumber(targetNumber))
+        return 0x80000002u;
+    const int target = find(targetNumber);
+    const std::string sourceFile = entries_[size_t(source)].item->getFileName();
+    if (target >= 0) {
+        const std::string targetFile = entries_[size_t(target)].item->getFileName();
+        if (saveUndo(kCopyUndo, targetFile) != 0 ||
+            !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
+            return 0x80000000u;
+        copiedWasNew_ = false;
+    } else {
+        const uint32_t position = freePosition();
+        if (position >= arrays_->capacity())
+            return 0x80000015u;
+        std::string targetFile;
+        if (newFileName(&targetFile) != 0 ||
+            !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
+            return 0x80000000u;
+        if (arrays_->write(position, targetFile, targetNumber) != 0 ||
+            addEntry(targetNumber, targetFile, position) != 0) {
+            FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), targetFile.c_str(), false);
+            return 0x80000000u;
+        }
+        dropUndo(kCopyUndo);
+        copiedWasNew_ = true;
+    }
+    copiedNumber_ = targetNumber;
+    return 0;
+}
+
+uint32_t SceneList::undoCopy()
+{
+    if (copiedNumber_.empty())
+        return 0x80000000u;
+    const int i = find(copiedNumber_);
+    if (i < 0)
+        return 0x80000000u;
+    const std::string fileName = entries_[size_t(i)].item->getFileName();
+    if (copiedWasNew_) {
+        if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
+            return 0x80000000u;
+        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+        entries_.erase(entries_.begin() + i);
+    } else if (!copyOver(fs::path(undoPath(kCopyUndo)) / fileName, fs::path(folder_) / fileName)) {
+        return 0x8000000Du;
+    }
+    dropUndo(kCopyUndo);
+    copiedNumber_.clear();
+    return 0;
+}
+
+} // namespace MMSFUNC

@@ -1,0 +1,94 @@
+// The scene list: scene numbers mapped to scene files in one folder, with
+// store, recall, copy, remove and a one-step undo of each.
+//
+// The positions (one file name and one number each) live where the console
+// keeps them; ISceneListArrays is that place. The list never deletes a file
+// it did not remove on request: entries it cannot use are skipped and
+// counted, and unreadable scenes stay listed as they are.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Field.h"
+#include "scenelist/SceneItem.h"
+
+namespace MMSFUNC {
+
+class ISceneListArrays {
+public:
+    virtual ~ISceneListArrays() = default;
+    virtual uint32_t capacity() = 0;
+    // An empty file name is a free position.
+    virtual uint32_t read(uint32_t position, std::string* fileName, std::string* number) = 0;
+    virtual uint32_t write(uint32_t position, const std::string& fileName, const std::string& number) = 0;
+};
+
+class MemorySceneListArrays : public ISceneListArrays {
+public:
+    explicit MemorySceneListArrays(uint32_t capacity) : entries_(capacity) {}
+    uint32_t capacity() override { return uint32_t(entries_.size()); }
+    uint32_t read(uint32_t position, std::string* fileName, std::string* number) override;
+    uint32_t write(uint32_t position, const std::string& fileName, const std::string& number) override;
+
+private:
+    std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+class SceneList {
+public:
+    using InfoFieldMaker = std::function<std::unique_ptr<MMS::IField>()>;
+    enum UndoKind { kStoreUndo = 0, kRemoveUndo = 1, kCopyUndo = 2 };
+
+    SceneList(FieldCollection* collection, std::string folder, ISceneListArrays* arrays, InfoFieldMaker makeInfo);
+    ~SceneList();
+
+    // Rebuilds the items from the positions; never deletes a file.
+    uint32_t refresh();
+    // 0 a new scene, 1 a scene stored over; 0x80000015 when the list is full,
+    // 0x80000002 for a number that is not "W.HH" in 0.01..999.99.
+    uint32_t store(const std::string& number, const std::string& title, const std::string& comment,
+                   const std::string& owner);
+    uint32_t recall(const std::string& number, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
+    uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
+    uint32_t remove(const std::string& number);
+    uint32_t undoStore();
+    uint32_t undoRemove();
+    uint32_t undoCopy();
+
+    bool contains(const std::string& number) const { return find(number) >= 0; }
+    std::string fileNameOf(const std::string& number) const;
+    uint32_t itemCount() const;
+    uint32_t skippedEntries() const { return skipped_; }
+    std::string undoPath(UndoKind kind) const;
+
+    static const char* undoFolderName(UndoKind kind);
+
+private:
+    struct Entry {
+        std::unique_ptr<MMS::IField> info;
+        std::unique_ptr<SceneItemImplForNimbus> item;
+        uint32_t position = 0;
+    };
+
+    int find(const std::string& number) const;
+    uint32_t freePosition() const;
+    uint32_t newFileName(std::string* name) const;
+    uint32_t addEntry(const std::string& number, const std::string& fileName, uint32_t position);
+    uint32_t saveUndo(UndoKind kind, const std::string& fileName);
+    uint32_t dropUndo(UndoKind kind);
+
+    FieldCollection* collection_;
+    std::string folder_;
+    ISceneListArrays* arrays_;
+    InfoFieldMaker makeInfo_;
+    std::vector<Entry> entries_;
+    uint32_t skipped_ = 0;
+    // The last change of each kind that can be undone.
+    std::string storedNumber_, removedNumber_, removedFile_, copiedNumber_;
+    bool copiedWasNew_ = false;
+};
+
+} // namespace MMSFUNC

@@ -1,0 +1,463 @@
+// A scene stored from one console and recalled into a fresh one over the
+// console's own trees; protected, failing and foreign scenes change nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FieldImpl.h"
+#include "MBDF.h"
+#include "MBDFMMSBlocks.h"
+#include "olib_OVariant.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
+#include "scenelist/SceneItem.h"
+
+using namespace MMSFUNC;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+
+std::string descriptorText(const char* file)
+{
+    std::ifstream in(std::string(MMSFUNC_DESCRIPTORS) + "/" + file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::unique_ptr<MMS::Field> load(const std::string& text, const char* function)
+{
+    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXmlText(field.get(), function, len(function), function,
+                                                          len(function), text.c_str(), uint32_t(text.size()),
+                                                          MMS::kFinishReady, symbols, 2)))
+        << function;
+    return field;
+}
+
+uint32_t levelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& value)
+{
+    idx.resize(5, 0);
+    ASSERT_FALSE(MMS::isFailure(
+        f.setPrm(value, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0, nullptr)))
+        << path;
+}
+
+OVariant get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
+        << path;
+    return v;
+}
+
+// Every scene field, the setup and the scene information, from the
+// console's trees.
+class Console : public FieldCollection {
+public:
+    Console()
+    {
+        fields[0] = load(descriptorText("Mixing.xml"), "Mixing");
+        fields[2] = load(descriptorText("CoralRack.xml"), "CoralRack");
+        fields[3] = load(descriptorText("Processing.xml"), "Processing");
+        fields[4] = load(descriptorText("Setup.xml"), "Setup");
+        fields[11] = load(descriptorText("mms_SceneInfo.xml"), "SceneInfo");
+        const std::string tarn = descriptorText("TarnProcessing.xml");
+        for (uint32_t n = 19; n <= 42; ++n)
+            fields[n] = load(tarn, "Processing");
+        const std::string csio = descriptorText("LocalIOProcessing.xml");
+        fields[139] = load(csio, "Processing");
+        fields[140] = load(csio, "Processing");
+    }
+    MMS::IField* getField(uint32_t n) override
+    {
+        if (n == missing)
+            return nullptr;
+        auto it = fields.find(n);
+        return it == fields.end() ? nullptr : it->second.get();
+    }
+    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+    MMS::IField& operator[](uint32_t n) { return *fields.at(n); }
+
+    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
+    uint32_t missing = kNoField;
+};
+
+uint32_t fixedId(uint8_t* buffer, uint32_t size)
+{
+    for (uint32_t i = 0; i < size; ++i)
+        buffer[i] = uint8_t(0xA0 + i);
+    return 0;
+}
+
+std::vector<char> bytesOf(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class SceneItemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("mixport-scene-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        SceneItemImplForNimbus::setUniqueIdSource(fixedId);
+    }
+    void TearDown() override
+    {
+        SceneItemImplForNimbus::setUniqueIdSource(nullptr);
+        fs::remove_all(folder);
+    }
+    std::unique_ptr<MMS::Field> infoField() { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); }
+
+    // A show whose checked values all differ from the trees' defaults.
+    static void setShow(Console& c, int32_t gain, const char* title)
+    {
+        put(c[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}, OVariant(gain));
+        put(c[0], "InputChannel/Fader/Level", {100, 0, 0}, OVariant(gain - 500));
+        put(c[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}, OVariant("Comp538", 32));
+        put(c[3], "PX/OutputPort/Patch/Source", {1, 5, 0, 0}, OVariant(0x1234u + uint32_t(gain)));
+        put(c[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}, OVariant(gain + 7));
+        put(c[140], "LocalIO/DA/OutputPort/Patch/Source", {0, 0, 2, 0, 0}, OVariant(0x777u));
+        put(c[11], "Info/Comment", {0, 0}, OVariant(title, 128));
+    }
+
+    fs::path folder;
+};
+
+} // namespace
+
+TEST_F(SceneItemTest, StoredSceneRecallsIntoAFreshConsole)
+{
+    Console source;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    EXPECT_EQ(item.initialize(&source, folder.string()), 0x80000001u);
+
+    setShow(source, 1200, "first");
+    ASSERT_EQ(item.store("A.dms", "1.00", "Scene one", "note", "me"), 0u);
+    auto secondInfo = infoField();
+    SceneItemImplForNimbus second(secondInfo.get(), nullptr);
+    ASSERT_EQ(second.initialize(&source, folder.string()), 0u);
+    setShow(source, -900, "second");
+    ASSERT_EQ(second.store("B.dms", "2.50", "Scene two", "", "me"), 0u);
+    EXPECT_EQ(item.getNumber(), "1.00");
+    EXPECT_EQ(second.getNumber(), "2.50");
+
+    // The file: top block, information, 29 fields, 29 focus filters, in order.
+    FILECACHE::MBDF file;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    ASSERT_EQ(file.readFile((folder / "A.dms").c_str(), true, nullptr, nullptr, 0), 0u);
+    EXPECT_TRUE(file.isType("Scene"));
+    EXPECT_TRUE(file.isProduct("Halden"));
+    EXPECT_EQ(file.getVersion(), 0x5203010Au);
+    ASSERT_EQ(file.getBlockCount(), 59u);
+    EXPECT_EQ(file.getBlock(file.at(0))->getSubName(), "BAN");
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const std::string tag = fieldInfoOf(SceneFieldFilterSet::fieldIndexAt(n)).tag;
+        EXPECT_EQ(file.getBlock(file.at(1 + n))->getTag(), MBDFMMSFieldBlock::kTag);
+        EXPECT_EQ(file.getBlock(file.at(1 + n))->getSubName(), tag);
+        EXPECT_EQ(file.getBlock(file.at(30 + n))->getTag(), MBDFMMSFilterBlock::kTag);
+        EXPECT_EQ(file.getBlock(file.at(30 + n))->getSubName(), tag);
+    }
+
+    // Scene 1.00 into a console that never saw it.
+    Console fresh;
+    auto freshInfo = infoField();
+    SceneItemImplForNimbus reader(freshInfo.get(), nullptr);
+    ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
+    ASSERT_EQ(reader.load("1.00", "A.dms", true), 0u);
+    EXPECT_TRUE(reader.isLoaded());
+    ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1200);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), 700);
+    EXPECT_STREQ(get(fresh[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}).getString(), "Comp538");
+    EXPECT_EQ(get(fresh[3], "PX/OutputPort/Patch/Source", {1, 5, 0, 0}).getInteger(), 0x1234u + 1200);
+    EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), 1207);
+    EXPECT_EQ(get(fresh[140], "LocalIO/DA/OutputPort/Patch/Source", {0, 0, 2, 0, 0}).getInteger(), 0x777u);
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "Scene one");
+    EXPECT_STREQ(get(fresh[11], "Info/Comment", {0, 0}).getString(), "note");  // the store's own comment
+    const uint32_t year = get(fresh[11], "Info/TimeStamp/Year", {0, 0, 0}).getInteger();
+    EXPECT_GE(year, 2024u);  // the whole year, not two digits
+}
+
+TEST_F(SceneItemTest, ProtectedAndFailedStoresKeepTheFile)
+{
+    Console source;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    setShow(source, 300, "kept");
+    ASSERT_EQ(item.store("A.dms", "1.00", "Kept", "", ""), 0u);
+    const std::vector<char> before = bytesOf(folder / "A.dms");
+
+    // A scene field the console cannot give: no new file, the old one stays.
+    source.missing = 30;
+    EXPECT_EQ(item.store("C.dms", "1.00", "Lost", "", ""), 0x80000000u);
+    EXPECT_FALSE(fs::exists(folder / "C.dms"));
+    EXPECT_EQ(item.store("A.dms", "1.00", "Lost", "", ""), 0x80000000u);
+    EXPECT_EQ(bytesOf(folder / "A.dms"), before);
+    EXPECT_EQ(item.getFileName(), "A.dms");
+    source.missing = kNoField;
+
+    // A protected scene is never stored over.
+    put(*info, "Info/Protect", {0, 0}, OVariant(1u));
+    EXPECT_EQ(item.store("A.dms", "1.00", "Over", "", ""), 0x80000009u);
+    EXPECT_EQ(bytesOf(folder / "A.dms"), before);
+}
+
+TEST_F(SceneItemTest, ForeignAndDamagedFilesAreRefused)
+{
+    Console console;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+    setShow(console, 50, "good");
+    ASSERT_EQ(item.store("A.dms", "1.00", "Good", "", ""), 0u);
+    const std::vector<char> good = bytesOf(folder / "A.dms");
+
+    {
+        FILECACHE::MBDF preset;
+        uint8_t id[16] = {};
+        ASSERT_EQ(preset.initialize("Preset", "Halden", 0x5203010A, id, 16), 0u);
+        ASSERT_EQ(preset.writeFile((folder / "P.dms").c_str(), nullptr, nullptr), 0u);
+    }
+    std::ofstream((folder / "T.dms"), std::ios::binary).write(good.data(), std::streamsize(good.size() / 2));
+    std::ofstream((folder / "G.dms"), std::ios::binary) << "not a scene at all";
+    const struct {
+        const char* file;
+        uint32_t result;
+    } cases[] = {{"P.dms", 0x8000000Bu}, {"T.dms", 0x8000000Eu}, {"G.dms", 0x8000000Au}, {"none.dms", 0x8000000Eu}};
+    for (const auto& c : cases) {
+        Console fresh;
+        auto freshInfo = infoField();
+        SceneItemImplForNimbus reader(freshInfo.get(), nullptr);
+        ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
+        EXPECT_EQ(reader.load("1.00", c.file, true), c.result) << c.file;
+        EXPECT_FALSE(reader.isLoaded()) << c.file;
+        EXPECT_NE(reader.recall(nullptr, nullptr), 0u) << c.file;
+    }
+    EXPECT_EQ(bytesOf(folder / "A.dms"), good);  // reading never writes
+}
+
+// A scene stored with its focus on input channel 3's EQ brings back only
+// that when recalled.
+TEST_F(SceneItemTest, RecallFollowsTheScenesFocus)
+{
+    Console source;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    setShow(source, 1500, "focused");
+    MMS::IField& settings = source[11];
+    put(settings, "Focus/On", {0, 0}, OVariant(1u));
+    for (const char* owner : {"InputChannel", "Mix", "Matrix", "Stereo", "DCA"}) {
+        uint32_t count = 0;
+        ASSERT_EQ(settings.getArraySize(&count, nullptr, owner, len(owner)), 0u);
+        const std::string path = std::string(owner) + "/Focus/On";
+        for (uint32_t ch = 0; ch < count; ++ch)
+            put(settings, path.c_str(), {ch, 0, 0}, OVariant(ch == 3 && std::string(owner) == "InputChannel" ? 1u : 0u));
+    }
+    for (const char* other : {"Console/Focus/On", "SurroundSetup/Focus/On", "ChannelLink/Focus/On",
+                              "SubIn/Focus/On", "RackAllocation/Focus/On"})
+        put(settings, other, {0, 0, 0}, OVariant(0u));
+    uint32_t busTypes = 0;
+    ASSERT_EQ(settings.getArraySize(&busTypes, nullptr, "MixBusType", 10), 0u);
+    for (uint32_t i = 0; i < busTypes; ++i)
+        put(settings, "MixBusType/Focus/On", {i, 0, 0}, OVariant(0u));
+    put(settings, "Focus/InputChannel/Fader", {0, 3, 0}, OVariant(0u));
+    ASSERT_EQ(item.store("F.dms", "3.00", "Focused", "", ""), 0u);
+
+    Console fresh;
+    put(fresh[0], "InputChannel/Fader/Level", {3, 0, 0}, OVariant(-100));
+    put(fresh[0], "InputChannel/Fader/Level", {100, 0, 0}, OVariant(-200));
+    auto freshInfo = infoField();
+    SceneItemImplForNimbus reader(freshInfo.get(), nullptr);
+    ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
+    ASSERT_EQ(reader.load("3.00", "F.dms", true), 0u);
+    ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1500);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {3, 0, 0}).getInteger()), -100);   // not focused
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -200); // other channel
+
+    // A second filter is merged with the focus: what either keeps out stays.
+    LibraryRecallFilterForNimbus safe;
+    ASSERT_EQ(safe.initialize(&fresh, nullptr, nullptr), 0u);
+    ASSERT_EQ(safe.refresh(nullptr), 0u);  // everything kept out
+    put(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}, OVariant(-5));
+    put(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 3, 0}, OVariant(-6));
+    ASSERT_EQ(reader.recall(&safe, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), -5);
+    FilterAddress band;
+    ASSERT_EQ(band.bind(&fresh[0], nullptr, "InputChannel/PEQ/Bank/Band/Gain"), 0u);
+    band.indices[0] = 3;
+    band.indices[1] = 0;
+    band.indices[2] = 1;
+    band.indices[3] = 2;
+    band.indices[4] = 0;
+    ASSERT_EQ(safe.getFieldFilter(0)->clearAddress(band), 0u);
+    ASSERT_EQ(reader.recall(&safe, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1500);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 3, 0}).getInteger()), -6);
+}
+
+// ---- the list over the items ----------------------------------------------
+
+#include "scenelist/SceneList.h"
+
+namespace {
+
+std::vector<std::string> filesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file())
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+class SceneListTest : public SceneItemTest {
+protected:
+    SceneList::InfoFieldMaker maker()
+    {
+        return [] { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); };
+    }
+};
+
+TEST_F(SceneListTest, StoreRecallCopyRemoveAndUndo)
+{
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.refresh(), 0u);
+
+    setShow(console, 1000, "one");
+    EXPECT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    EXPECT_EQ(list.store("2.50", "Two", "", ""), 0u);
+    for (const char* bad : {"0.00", "1000.00", "1.5", "abc"})
+        EXPECT_EQ(list.store(bad, "Bad", "", ""), 0x80000002u) << bad;
+    EXPECT_EQ(list.itemCount(), 2u);
+    const std::string one = list.fileNameOf("1.00");
+    EXPECT_EQ(one.size(), 36u);
+    EXPECT_EQ(one.substr(32), ".dms");
+    EXPECT_NE(list.fileNameOf("2.50"), one);
+
+    // 1.00 into a fresh console through a second list over the same positions.
+    Console fresh;
+    SceneList reader(&fresh, folder.string(), &arrays, maker());
+    ASSERT_EQ(reader.refresh(), 0u);
+    EXPECT_EQ(reader.itemCount(), 2u);
+    ASSERT_EQ(reader.recall("1.00", nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1000);
+    EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), 1007);
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "One");
+    ASSERT_EQ(reader.recall("2.50", nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), -700);
+
+    // Store over, and undo it: the old file comes back.
+    const std::vector<char> before = bytesOf(folder / one);
+    setShow(console, 42, "over");
+    EXPECT_EQ(list.store("1.00", "One again", "", ""), 1u);
+    EXPECT_NE(bytesOf(folder / one), before);
+    EXPECT_EQ(list.undoStore(), 0u);
+    EXPECT_EQ(bytesOf(folder / one), before);
+
+    // Remove and undo.
+    EXPECT_EQ(list.remove("1.00"), 0u);
+    EXPECT_FALSE(fs::exists(folder / one));
+    EXPECT_FALSE(list.contains("1.00"));
+    EXPECT_EQ(list.undoRemove(), 0u);
+    EXPECT_EQ(bytesOf(folder / one), before);
+    EXPECT_EQ(list.fileNameOf("1.00"), one);
+
+    // Copy onto a new number and onto an existing one, each undone.
+    EXPECT_EQ(list.copy("1.00", "7.00"), 0u);
+    const std::string seven = list.fileNameOf("7.00");
+    EXPECT_EQ(bytesOf(folder / seven), before);
+    EXPECT_EQ(list.undoCopy(), 0u);
+    EXPECT_FALSE(list.contains("7.00"));
+    EXPECT_FALSE(fs::exists(folder / seven));
+    const std::vector<char> twoBytes = bytesOf(folder / list.fileNameOf("2.50"));
+    EXPECT_EQ(list.copy("1.00", "2.50"), 0u);
+    EXPECT_EQ(bytesOf(folder / list.fileNameOf("2.50")), before);
+    EXPECT_EQ(list.undoCopy(), 0u);
+    EXPECT_EQ(bytesOf(folder / list.fileNameOf("2.50")), twoBytes);
+
+    // A full list refuses a new scene; an undone removal never makes two
+    // scenes of one number.
+    EXPECT_EQ(list.store("3.00", "Three", "", ""), 0u);
+    EXPECT_EQ(list.store("4.00", "Four", "", ""), 0u);
+    EXPECT_EQ(list.store("5.00", "Five", "", ""), 0x80000015u);
+    EXPECT_EQ(list.remove("4.00"), 0u);
+    SceneList other(&console, folder.string(), &arrays, maker());  // another task's view
+    ASSERT_EQ(other.refresh(), 0u);
+    EXPECT_EQ(other.store("4.00", "Four again", "", ""), 0u);
+    ASSERT_EQ(list.refresh(), 0u);
+    EXPECT_EQ(list.undoRemove(), 0x80000009u);
+    EXPECT_EQ(list.itemCount(), 4u);
+}
+
+// Positions naming no file of the folder are skipped and counted; a scene
+// that cannot be read stays listed; a refresh deletes nothing.
+TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
+{
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(list.store("1.00", "Good", "", ""), 0u);
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "b.dms") << "b";
+    std::ofstream(folder / "damaged.dms") << "not a scene";
+    std::ofstream(folder / "unlisted.dms") << "nobody lists me";
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.dms");
+    std::ofstream(outside) << "outside";
+    arrays.write(1, "../" + outside.filename().string(), "2.00");
+    arrays.write(2, "sub/b.dms", "3.00");
+    arrays.write(3, outside.string(), "4.00");
+    arrays.write(4, "damaged.dms", "5.00");
+    arrays.write(5, "twin.dms", "1.00");  // a number already listed
+    const std::vector<std::string> files = filesIn(folder);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(list.refresh(), 0u);
+        EXPECT_EQ(list.skippedEntries(), 4u);
+        EXPECT_EQ(list.itemCount(), 2u);  // the good scene and the damaged one
+        EXPECT_TRUE(list.contains("5.00"));
+    }
+    EXPECT_NE(list.recall("5.00", nullptr, nullptr), 0u);
+    EXPECT_EQ(filesIn(folder), files);
+    EXPECT_TRUE(fs::exists(folder / "sub" / "b.dms"));
+    EXPECT_TRUE(fs::exists(outside));
+    fs::remove(outside);
+}
