@@ -210,9 +210,9 @@ uint32_t ModelCoreCollection::findRootId(const char* text, uint32_t length, std:
     return kNothingMatched;
 }
 
-uint32_t ModelCoreCollection::findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const
+uint32_t ModelCoreCollection::coreAt(uint32_t key, uint32_t rootId, ModelCore** core, const char** rootIdText) const
 {
-    const auto it = cores_.find(withoutCard(rootId));
+    const auto it = cores_.find(key);
     if (it == cores_.end())
         return kUnregistered;
     if (!it->second.core)
@@ -221,6 +221,11 @@ uint32_t ModelCoreCollection::findCore(uint32_t rootId, ModelCore** core, const 
     if (rootIdText)
         *rootIdText = it->second.core->getRootIdForCard(cardIndexOf(rootId));
     return 0;
+}
+
+uint32_t ModelCoreCollection::findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const
+{
+    return coreAt(withoutCard(rootId), rootId, core, rootIdText);
 }
 
 uint32_t ModelCoreCollection::getNodeIds(uint32_t* array, uint32_t words, const char* cardText, const char* address,
@@ -403,15 +408,7 @@ uint32_t ModelCoreCollection::checkArray(const uint32_t* array, uint32_t words, 
         return kNoCore;
     if (array[0] == kNothingMatched)
         return kNoMatch;
-    const auto it = cores_.find(clearCard ? withoutCard(array[0]) : array[0]);
-    if (it == cores_.end())
-        return kUnregistered;
-    if (!it->second.core)
-        return kNoCore;
-    *core = it->second.core;
-    if (rootIdText)
-        *rootIdText = it->second.core->getRootIdForCard(cardIndexOf(array[0]));
-    return 0;
+    return coreAt(clearCard ? withoutCard(array[0]) : array[0], array[0], core, rootIdText);
 }
 
 uint32_t ModelCoreCollection::setValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words,
