@@ -421,18 +421,29 @@ uint32_t ModelCore::deleteLocalCopies()
     return access_ ? access_->deleteLocalCopy() : kFailed;
 }
 
+bool ModelCore::observedNode(const char* rootIdText, const uint32_t* array, uint32_t words, Registries** registries,
+                             NodeKey* key)
+{
+    if (!rootIdText || !array || words == 0)
+        return false;
+    auto it = registries_.find(rootIdText);
+    if (it == registries_.end())
+        return false;
+    const uint32_t levels = array[0] < depth_ ? array[0] : depth_;
+    *registries = &it->second;
+    key->assign(array, array + 1 + levels);
+    return true;
+}
+
 uint32_t ModelCore::addObservation(const char* rootIdText, IModelNodeObserverInternal* observer, uint32_t cookie,
                                    const uint32_t* array, uint32_t words, uint32_t kind)
 {
-    if (!rootIdText || !array || words == 0)
+    Registries* registries = nullptr;
+    NodeKey key;
+    if (!observedNode(rootIdText, array, words, &registries, &key))
         return kFailed;
-    auto it = registries_.find(rootIdText);
-    if (it == registries_.end())
-        return kFailed;
-    const uint32_t levels = array[0] < depth_ ? array[0] : depth_;
-    NodeKey key(array, array + 1 + levels);
     if (kind == 0) {
-        auto& list = it->second.nodes[key];
+        auto& list = registries->nodes[key];
         for (NodeRegistration& r : list)
             if (r.removed) {
                 r = NodeRegistration{false, ~passCounter_, cookie, observer};
@@ -440,7 +451,7 @@ uint32_t ModelCore::addObservation(const char* rootIdText, IModelNodeObserverInt
             }
         list.push_back(NodeRegistration{false, 0, cookie, observer});
     } else {
-        auto& list = it->second.plain[key].registrations;
+        auto& list = registries->plain[key].registrations;
         for (PlainRegistration& r : list)
             if (r.removed) {
                 r = PlainRegistration{false, cookie, observer};
@@ -454,19 +465,16 @@ uint32_t ModelCore::addObservation(const char* rootIdText, IModelNodeObserverInt
 uint32_t ModelCore::removeObservation(const char* rootIdText, IModelNodeObserverInternal* observer, uint32_t cookie,
                                       const uint32_t* array, uint32_t words, uint32_t kind)
 {
-    if (!rootIdText || !array || words == 0)
+    Registries* registries = nullptr;
+    NodeKey key;
+    if (!observedNode(rootIdText, array, words, &registries, &key))
         return kFailed;
-    auto it = registries_.find(rootIdText);
-    if (it == registries_.end())
-        return kFailed;
-    const uint32_t levels = array[0] < depth_ ? array[0] : depth_;
-    NodeKey key(array, array + 1 + levels);
     if (kind == 0) {
-        for (NodeRegistration& r : it->second.nodes[key])
+        for (NodeRegistration& r : registries->nodes[key])
             if (r.cookie == cookie && r.observer == observer)
                 r.removed = true;
     } else {
-        for (PlainRegistration& r : it->second.plain[key].registrations)
+        for (PlainRegistration& r : registries->plain[key].registrations)
             if (r.cookie == cookie && r.observer == observer)
                 r.removed = true;
     }

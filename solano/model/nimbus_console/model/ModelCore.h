@@ -118,6 +118,10 @@ private:
     };
 
     void readRoots();
+    // The registries of a root and the key of the node an observer's id array
+    // names; false where the root is not this core's or the array is empty.
+    bool observedNode(const char* rootIdText, const uint32_t* array, uint32_t words, Registries** registries,
+                      NodeKey* key);
     uint32_t pass(bool onlyUnflagged, bool clear, bool deliver);
     void pace();
 

@@ -27,6 +27,14 @@ uint32_t cardIndexOf(uint32_t rootId)
     return (rootId >> 24) & 0xF;
 }
 
+// The part of an address after its root's name and the separator that follows it.
+std::string pathBelowRoot(const char* address, uint32_t size, const std::string& rootName)
+{
+    const size_t used = rootName.size();
+    const size_t end = strnlen(address, size);
+    return end > used + 1 ? std::string(address + used + 1, end - used - 1) : std::string();
+}
+
 } // namespace
 
 uint32_t encodeRootId(uint32_t* id, uint32_t unitType, uint32_t variant, uint32_t unitNumber, uint32_t rootKind,
@@ -202,9 +210,9 @@ uint32_t ModelCoreCollection::findRootId(const char* text, uint32_t length, std:
     return kNothingMatched;
 }
 
-uint32_t ModelCoreCollection::findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const
+uint32_t ModelCoreCollection::coreAt(uint32_t key, uint32_t rootId, ModelCore** core, const char** rootIdText) const
 {
-    const auto it = cores_.find(withoutCard(rootId));
+    const auto it = cores_.find(key);
     if (it == cores_.end())
         return kUnregistered;
     if (!it->second.core)
@@ -213,6 +221,11 @@ uint32_t ModelCoreCollection::findCore(uint32_t rootId, ModelCore** core, const 
     if (rootIdText)
         *rootIdText = it->second.core->getRootIdForCard(cardIndexOf(rootId));
     return 0;
+}
+
+uint32_t ModelCoreCollection::findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const
+{
+    return coreAt(withoutCard(rootId), rootId, core, rootIdText);
 }
 
 uint32_t ModelCoreCollection::getNodeIds(uint32_t* array, uint32_t words, const char* cardText, const char* address,
@@ -395,15 +408,7 @@ uint32_t ModelCoreCollection::checkArray(const uint32_t* array, uint32_t words, 
         return kNoCore;
     if (array[0] == kNothingMatched)
         return kNoMatch;
-    const auto it = cores_.find(clearCard ? withoutCard(array[0]) : array[0]);
-    if (it == cores_.end())
-        return kUnregistered;
-    if (!it->second.core)
-        return kNoCore;
-    *core = it->second.core;
-    if (rootIdText)
-        *rootIdText = it->second.core->getRootIdForCard(cardIndexOf(array[0]));
-    return 0;
+    return coreAt(clearCard ? withoutCard(array[0]) : array[0], array[0], core, rootIdText);
 }
 
 uint32_t ModelCoreCollection::setValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words,
@@ -526,9 +531,7 @@ uint32_t ModelCoreCollection::getChildCount(const char* rootIdText, const char* 
         return kUnregistered;
     if (!it->second.core || !rootIdText)
         return kNoCore;
-    const size_t used = it->second.name.size();
-    const size_t end = strnlen(address, size);
-    const std::string rest = end > used + 1 ? std::string(address + used + 1, end - used - 1) : std::string();
+    const std::string rest = pathBelowRoot(address, size, it->second.name);
     return it->second.core->getChildCount(rootIdText, rest.c_str(), uint32_t(rest.size() + 1), error);
 }
 
@@ -562,9 +565,7 @@ const char* ModelCoreCollection::getChildName(const char* rootIdText, const char
             *error = kNoCore;
         return "";
     }
-    const size_t used = it->second.name.size();
-    const size_t end = strnlen(address, size);
-    const std::string rest = end > used + 1 ? std::string(address + used + 1, end - used - 1) : std::string();
+    const std::string rest = pathBelowRoot(address, size, it->second.name);
     return it->second.core->getChildName(rootIdText, rest.c_str(), uint32_t(rest.size() + 1), child, nameLength,
                                          error);
 }
@@ -593,9 +594,7 @@ uint32_t ModelCoreCollection::getChildNodeInfo(const char* rootIdText, const cha
         return kUnregistered;
     if (!it->second.core || !rootIdText)
         return kNoCore;
-    const size_t used = it->second.name.size();
-    const size_t end = strnlen(address, size);
-    const std::string rest = end > used + 1 ? std::string(address + used + 1, end - used - 1) : std::string();
+    const std::string rest = pathBelowRoot(address, size, it->second.name);
     return it->second.core->getChildNodeInfo(rootIdText, rest.c_str(), uint32_t(rest.size() + 1), child, error);
 }
 
@@ -607,44 +606,42 @@ bool ModelCoreCollection::isSameNode(const uint32_t* a, const uint32_t* b)
     return it != cores_.end() && it->second.core && it->second.core->isSameNode(a + 1, b + 1);
 }
 
-uint32_t ModelCoreCollection::addObserver(IModelNodeObserverInternal* observer, uint32_t cookie, uint32_t* array,
-                                          uint32_t words, uint32_t kind, const std::vector<uint32_t>* matches)
+std::vector<uint32_t> ModelCoreCollection::matchedRoots(uint32_t first, const std::vector<uint32_t>* matches)
 {
-    if (!array || words < 2)
-        return kFailed;
-    std::vector<uint32_t> roots{array[0]};
+    std::vector<uint32_t> roots{first};
     if (matches)
         for (size_t i = 1; i < matches->size(); ++i)
             roots.push_back((*matches)[i]);
+    return roots;
+}
+
+uint32_t ModelCoreCollection::observeRoots(Observation observation, IModelNodeObserverInternal* observer,
+                                           uint32_t cookie, const uint32_t* array, uint32_t words, uint32_t kind,
+                                           const std::vector<uint32_t>* matches)
+{
+    if (!array || words < 2)
+        return kFailed;
     bool any = false;
-    for (uint32_t root : roots) {
+    for (uint32_t root : matchedRoots(array[0], matches)) {
         ModelCore* core = nullptr;
         const char* text = nullptr;
         if (!failed(findCore(root, &core, &text))
-            && !failed(core->addObservation(text, observer, cookie, array + 1, words - 1, kind)))
+            && !failed((core->*observation)(text, observer, cookie, array + 1, words - 1, kind)))
             any = true;
     }
     return any ? 0 : kFailed;
 }
 
+uint32_t ModelCoreCollection::addObserver(IModelNodeObserverInternal* observer, uint32_t cookie, uint32_t* array,
+                                          uint32_t words, uint32_t kind, const std::vector<uint32_t>* matches)
+{
+    return observeRoots(&ModelCore::addObservation, observer, cookie, array, words, kind, matches);
+}
+
 uint32_t ModelCoreCollection::removeObserver(IModelNodeObserverInternal* observer, uint32_t cookie, uint32_t* array,
                                              uint32_t words, uint32_t kind, const std::vector<uint32_t>* matches)
 {
-    if (!array || words < 2)
-        return kFailed;
-    std::vector<uint32_t> roots{array[0]};
-    if (matches)
-        for (size_t i = 1; i < matches->size(); ++i)
-            roots.push_back((*matches)[i]);
-    bool any = false;
-    for (uint32_t root : roots) {
-        ModelCore* core = nullptr;
-        const char* text = nullptr;
-        if (!failed(findCore(root, &core, &text))
-            && !failed(core->removeObservation(text, observer, cookie, array + 1, words - 1, kind)))
-            any = true;
-    }
-    return any ? 0 : kFailed;
+    return observeRoots(&ModelCore::removeObservation, observer, cookie, array, words, kind, matches);
 }
 
 uint32_t ModelCoreCollection::forEachElement(const char* address, uint32_t size, uint32_t, IElementVisitor* visitor)
@@ -655,9 +652,7 @@ uint32_t ModelCoreCollection::forEachElement(const char* address, uint32_t size,
     const uint32_t r = getNodeIds(array.data(), uint32_t(array.size()), nullptr, address, size, &matches);
     if (failed(r))
         return r;
-    std::vector<uint32_t> roots{array[0]};
-    for (size_t i = 1; i < matches.size(); ++i)
-        roots.push_back(matches[i]);
+    const std::vector<uint32_t> roots = matchedRoots(array[0], &matches);
     uint32_t firstFailure = 0;
     bool any = false;
     for (size_t m = 0; m < roots.size(); ++m) {

@@ -87,7 +87,19 @@ private:
         uint32_t levels() const { return array[1]; }
     };
 
+    // A ModelCore's registration or removal of an observer.
+    using Observation = uint32_t (ModelCore::*)(const char*, IModelNodeObserverInternal*, uint32_t, const uint32_t*,
+                                                uint32_t, uint32_t);
+
+    // Every root an address matched: the one in its id array, then the
+    // others getNodeIds listed after the first.
+    static std::vector<uint32_t> matchedRoots(uint32_t first, const std::vector<uint32_t>* matches);
+    // Applies an observation at every matched root; succeeds where any root took it.
+    uint32_t observeRoots(Observation observation, IModelNodeObserverInternal* observer, uint32_t cookie,
+                          const uint32_t* array, uint32_t words, uint32_t kind, const std::vector<uint32_t>* matches);
     uint32_t findRootId(const char* text, uint32_t length, std::vector<uint32_t>* matches, size_t* elementLength) const;
+    // The core registered under `key`, with the root text of `rootId`'s card.
+    uint32_t coreAt(uint32_t key, uint32_t rootId, ModelCore** core, const char** rootIdText) const;
     uint32_t findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const;
     uint32_t resolveAddress(const char* address, Resolved* out);
     uint32_t checkArray(const uint32_t* array, uint32_t words, bool clearCard, ModelCore** core,

@@ -1,5 +1,7 @@
 #include "ModelDefineInterface.h"
 
+#include <cstddef>
+
 namespace UI {
 
 namespace {
@@ -76,6 +78,16 @@ const RootDefinition kTarnRows[] = {
 static_assert(sizeof(kEngineRows) / sizeof(kEngineRows[0]) == 33);
 static_assert(sizeof(kConsoleRows) / sizeof(kConsoleRows[0]) == 19);
 
+// A row getter takes the low 8 bits of its index and asks the count through
+// the object's own operations, so a description that overrides a count
+// changes the bound of its getter; the table's own size bounds it too.
+template <size_t N>
+const RootDefinition* rowAt(const RootDefinition (&rows)[N], uint32_t index, uint32_t count)
+{
+    const uint32_t i = index & 0xFF;
+    return i < count && i < N ? &rows[i] : nullptr;
+}
+
 } // namespace
 
 const char* ModelDefineInterface::getRootEntryName(uint32_t kind) const
@@ -88,31 +100,24 @@ const char* ModelDefineInterface::getRootItemName(uint32_t kind) const
     return kind < kRootKindCount ? itemNameOf(kind) : nullptr;
 }
 
-// A row getter takes the low 8 bits of its index and asks the count through
-// the object's own operations, so a description that overrides a count
-// changes the bound of its getter.
 const RootDefinition* ModelDefineInterface::getConsoleRoot(uint32_t index) const
 {
-    const uint32_t i = index & 0xFF;
-    return i < getConsoleRootCount() && i < 19 ? &kConsoleRows[i] : nullptr;
+    return rowAt(kConsoleRows, index, getConsoleRootCount());
 }
 
 const RootDefinition* ModelDefineInterface::getCsioRoot(uint32_t index) const
 {
-    const uint32_t i = index & 0xFF;
-    return i < getCsioRootCount() && i < 6 ? &kCsioRows[i] : nullptr;
+    return rowAt(kCsioRows, index, getCsioRootCount());
 }
 
 const RootDefinition* ModelDefineInterface::getEngineRoot(uint32_t index) const
 {
-    const uint32_t i = index & 0xFF;
-    return i < getEngineRootCount() && i < 33 ? &kEngineRows[i] : nullptr;
+    return rowAt(kEngineRows, index, getEngineRootCount());
 }
 
 const RootDefinition* ModelDefineInterface::getTarnRoot(uint32_t index) const
 {
-    const uint32_t i = index & 0xFF;
-    return i < getTarnRootCount() && i < 8 ? &kTarnRows[i] : nullptr;
+    return rowAt(kTarnRows, index, getTarnRootCount());
 }
 
 const char* getCardKindName(uint32_t kind)

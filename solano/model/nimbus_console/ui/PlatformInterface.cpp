@@ -880,17 +880,22 @@ uint32_t PAPlatformInterface::requestNoticeA(uint32_t value)
     return 0;
 }
 
-uint32_t PAPlatformInterface::flushNoticeA()
+uint32_t PAPlatformInterface::flushNotice(uint8_t active, uint8_t* pending, uint32_t kind)
 {
-    if (guardA_.active)
+    if (active)
         return kFailed;
-    if (!guardA_.pending)
+    if (!*pending)
         return 0;
-    guardA_.pending = 0;
+    *pending = 0;
     if (side_ != 1 && side_ != 2)
         return 0;
-    const uint32_t r = postToSide(uint32_t(side_), new ToUIEventSystemInfoChanged(guardA_.value ? 68 : 69, OVariant()));
+    const uint32_t r = postToSide(uint32_t(side_), new ToUIEventSystemInfoChanged(kind, OVariant()));
     return failedResult(r) ? kFailed : 0;
+}
+
+uint32_t PAPlatformInterface::flushNoticeA()
+{
+    return flushNotice(guardA_.active, &guardA_.pending, guardA_.value ? 68 : 69);
 }
 
 uint32_t PAPlatformInterface::updateGuardedB(uint32_t)
@@ -912,15 +917,7 @@ uint32_t PAPlatformInterface::requestNoticeB()
 
 uint32_t PAPlatformInterface::flushNoticeB()
 {
-    if (guardB_.active)
-        return kFailed;
-    if (!guardB_.pending)
-        return 0;
-    guardB_.pending = 0;
-    if (side_ != 1 && side_ != 2)
-        return 0;
-    const uint32_t r = postToSide(uint32_t(side_), new ToUIEventSystemInfoChanged(60, OVariant()));
-    return failedResult(r) ? kFailed : 0;
+    return flushNotice(guardB_.active, &guardB_.pending, 60);
 }
 
 // --- file requests ----------------------------------------------------------------------

@@ -246,6 +246,8 @@ private:
         uint8_t active = 0, pending = 0;
     };
 
+    // Posts a guard's held system-info notice once the guard is over.
+    uint32_t flushNotice(uint8_t active, uint8_t* pending, uint32_t kind);
     const Binding* callerBinding() const;
     bool isOwnThread() const;
     uint32_t reportState(uint16_t state);

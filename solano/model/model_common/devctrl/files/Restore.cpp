@@ -238,21 +238,6 @@ void putBack(MMS::IField* field, KeptSubtree& kept, uint32_t task)
                       0, nullptr);
 }
 
-bool exportWhole(MMS::IField* field, std::vector<uint8_t>* data)
-{
-    uint32_t size = 0;
-    if (field->getExportDataSizeFast(&size, nullptr, nullptr, 0, false) != 0 || size == 0)
-        return false;
-    data->resize(size);
-    uint32_t written = 0;
-    if (field->exportDataFast(data->data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
-                              nullptr, 0)
-        != 0)
-        return false;
-    data->resize(written);
-    return true;
-}
-
 } // namespace
 
 uint32_t DevCtrlConsoleTask::keepCurrentValues(MMS::IField* field, const char* memoryName, const char* blockName,

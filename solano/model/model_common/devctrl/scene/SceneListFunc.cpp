@@ -111,9 +111,24 @@ bool sceneHasValidData(const char* number)
 
 namespace {
 
-const DeviceControl::SceneInfoKeyRow* keyRow(uint32_t key)
+// The scene a key's read or write addresses, with the key's row.
+struct KeyedItem {
+    IConsoleSceneList* list = nullptr;
+    const DeviceControl::SceneInfoKeyRow* row = nullptr;
+    ListItemHandle handle;
+};
+
+// False where there is no list, the key has no row (refused before the list
+// is asked), the scene is not there, or fewer indices came than the row names.
+bool findKeyedItem(uint32_t key, const uint32_t* indices, uint32_t indicesBytes, const char* number, KeyedItem* item)
 {
-    return key < DeviceControl::kSceneInfoKeyCount ? &DeviceControl::kSceneInfoKeys[key] : nullptr;
+    item->list = consoleSceneList();
+    item->row = key < DeviceControl::kSceneInfoKeyCount ? &DeviceControl::kSceneInfoKeys[key] : nullptr;
+    if (item->list == nullptr || item->row == nullptr)
+        return false;
+    item->list->findItem(&item->handle, number);
+    return item->handle.isValid() && indicesBytes >= 4 * item->row->indices
+           && (item->row->indices == 0 || indices != nullptr);
 }
 
 } // namespace
@@ -121,17 +136,11 @@ const DeviceControl::SceneInfoKeyRow* keyRow(uint32_t key)
 uint32_t getSnapshotInfoParam(uint32_t key, const uint32_t* indices, uint32_t indicesBytes, const char* number,
                               uint32_t* integer, char* text, uint32_t capacity)
 {
-    IConsoleSceneList* list = consoleSceneList();
-    const DeviceControl::SceneInfoKeyRow* row = keyRow(key);
-    // A key without a row is refused before the list is asked.
-    if (list == nullptr || row == nullptr)
-        return 0x80000000;
-    ListItemHandle handle;
-    list->findItem(&handle, number);
-    if (!handle.isValid() || indicesBytes < 4 * row->indices || (row->indices && indices == nullptr))
+    KeyedItem item;
+    if (!findKeyedItem(key, indices, indicesBytes, number, &item))
         return 0x80000000;
     OVariant value;
-    const uint32_t r = list->getItemInfo(handle, row->path, indices, row->indices, &value);
+    const uint32_t r = item.list->getItemInfo(item.handle, item.row->path, indices, item.row->indices, &value);
     if (r & 0x80000000u)
         return r;
     if (value.getType() == OVariant::TYPE_STRING) {
@@ -159,25 +168,20 @@ uint32_t setSnapshotInfoParam(uint32_t key, const uint32_t* indices, uint32_t in
         value.setString(text, textLength);
     else
         value = OVariant(integer);
-    IConsoleSceneList* list = consoleSceneList();
-    const DeviceControl::SceneInfoKeyRow* row = keyRow(key);
-    if (list == nullptr || row == nullptr)
-        return 0x80000000;
-    ListItemHandle handle;
-    list->findItem(&handle, number);
-    if (!handle.isValid() || indicesBytes < 4 * row->indices || (row->indices && indices == nullptr))
+    KeyedItem item;
+    if (!findKeyedItem(key, indices, indicesBytes, number, &item))
         return 0x80000000;
     if (!noFile) {
-        const uint32_t loaded = list->loadItem(handle);
+        const uint32_t loaded = item.list->loadItem(item.handle);
         if (loaded & 0x80000000u)
             return loaded;
     }
-    const uint32_t r = list->setItemInfo(handle, row->path, indices, row->indices, value);
+    const uint32_t r = item.list->setItemInfo(item.handle, item.row->path, indices, item.row->indices, value);
     if (r & 0x80000000u)
         return r;
     // A value that did not reach the scene's file is not reported as set.
     if (!noFile) {
-        const uint32_t written = list->writeItem(handle);
+        const uint32_t written = item.list->writeItem(item.handle);
         if (written & 0x80000000u)
             return written;
     }

@@ -44,21 +44,6 @@ StandinSceneList::StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField
     scenes_.push_back(std::move(initial));
 }
 
-bool StandinSceneList::exportWhole(MMS::IField* field, std::vector<uint8_t>* data)
-{
-    uint32_t size = 0;
-    if (field == nullptr || field->getExportDataSizeFast(&size, nullptr, nullptr, 0, false) != 0 || size == 0)
-        return false;
-    data->resize(size);
-    uint32_t written = 0;
-    if (field->exportDataFast(data->data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
-                              nullptr, 0)
-        != 0)
-        return false;
-    data->resize(written);
-    return true;
-}
-
 uint32_t StandinSceneList::capture(Scene* scene)
 {
     scene->data.clear();

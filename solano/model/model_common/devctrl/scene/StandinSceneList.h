@@ -89,7 +89,6 @@ private:
     int32_t indexOf(uint32_t number) const;
     uint32_t capture(Scene* scene);
     uint32_t apply(const Scene& scene, MMSFUNC::FieldCollection* fields);
-    static bool exportWhole(MMS::IField* field, std::vector<uint8_t>* data);
 
     std::recursive_mutex mutex_;
     MMSFUNC::FieldCollection* fields_;

@@ -37,6 +37,26 @@ bool arrayLayout(MMS::IField* field, const char* path, int* type, uint32_t* size
     *size = elementSize <= 1 ? 1 : elementSize <= 2 ? 2 : 4;
     return true;
 }
+
+// `count` elements of a path's last level from `first`, the other levels
+// fixed by `indices`.
+struct ArrayRange {
+    int type = 0;
+    uint32_t size = 0;
+    uint32_t from[5] = {}, to[5] = {};
+};
+
+bool arrayRange(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, uint32_t first,
+                uint32_t count, ArrayRange* range)
+{
+    if (!arrayLayout(field, path, &range->type, &range->size))
+        return false;
+    for (uint32_t l = 0; l < levels; ++l)
+        range->from[l] = range->to[l] = indices ? indices[l] : 0;
+    range->from[levels - 1] = first;
+    range->to[levels - 1] = first + count - 1;
+    return true;
+}
 } // namespace
 
 void devctrl_log(uint32_t level, uint32_t code, const char* format, ...)
@@ -136,17 +156,12 @@ uint32_t readArray(MMS::IField* field, const char* path, const uint32_t* indices
 {
     if (field == nullptr || values == nullptr || count == 0 || levels == 0 || levels > 5)
         return 0x80000000;
-    int type = 0;
-    uint32_t size = 0;
-    if (!arrayLayout(field, path, &type, &size))
+    ArrayRange range;
+    if (!arrayRange(field, path, indices, levels, indices ? indices[levels - 1] : 0, count, &range))
         return 0x80000006;
-    uint32_t from[5] = {}, to[5] = {};
-    for (uint32_t l = 0; l < levels; ++l)
-        from[l] = to[l] = indices ? indices[l] : 0;
-    to[levels - 1] = from[levels - 1] + count - 1;
-    OVariantArray array(type, size, count);
-    const uint32_t r = field->getPrmArray(&array, nullptr, nullptr, nullptr, path, pathLength(path), from, to, levels,
-                                          false, task);
+    OVariantArray array(range.type, range.size, count);
+    const uint32_t r = field->getPrmArray(&array, nullptr, nullptr, nullptr, path, pathLength(path), range.from,
+                                          range.to, levels, false, task);
     if (r & 0x80000000u)
         return r;
     values->resize(count);
@@ -160,24 +175,33 @@ uint32_t writeArray(MMS::IField* field, const char* path, const uint32_t* indice
 {
     if (field == nullptr || values.empty() || levels == 0 || levels > 5)
         return 0x80000000;
-    int type = 0;
-    uint32_t size = 0;
-    if (!arrayLayout(field, path, &type, &size))
+    ArrayRange range;
+    if (!arrayRange(field, path, indices, levels, first, uint32_t(values.size()), &range))
         return 0x80000006;
-    uint32_t from[5] = {}, to[5] = {};
-    for (uint32_t l = 0; l < levels; ++l)
-        from[l] = to[l] = indices ? indices[l] : 0;
-    from[levels - 1] = first;
-    to[levels - 1] = first + uint32_t(values.size()) - 1;
-    OVariantArray array(type, size, uint32_t(values.size()));
+    OVariantArray array(range.type, range.size, uint32_t(values.size()));
     for (uint32_t i = 0; i < values.size(); ++i) {
-        if (type == OVariant::TYPE_UINT)
+        if (range.type == OVariant::TYPE_UINT)
             array.setAt(i, uint32_t(values[i]));
         else
             array.setAt(i, int(values[i]));
     }
-    return field->setPrmArrayRange(array, nullptr, path, pathLength(path), from, to, levels, false, false, 0, task, 0,
-                                   nullptr, nullptr);
+    return field->setPrmArrayRange(array, nullptr, path, pathLength(path), range.from, range.to, levels, false, false,
+                                   0, task, 0, nullptr, nullptr);
+}
+
+bool exportWhole(MMS::IField* field, std::vector<uint8_t>* data)
+{
+    uint32_t size = 0;
+    if (field == nullptr || field->getExportDataSizeFast(&size, nullptr, nullptr, 0, false) != 0 || size == 0)
+        return false;
+    data->resize(size);
+    uint32_t written = 0;
+    if (field->exportDataFast(data->data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
+                              nullptr, 0)
+        != 0)
+        return false;
+    data->resize(written);
+    return true;
 }
 
 } // namespace DeviceControl

@@ -76,5 +76,8 @@ uint32_t readArray(MMS::IField* field, const char* path, const uint32_t* indices
                    std::vector<int32_t>* values, uint32_t task = 0);
 uint32_t writeArray(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels,
                     const std::vector<int32_t>& values, uint32_t first, uint32_t task);
+// The whole memory as export data, in the memory's own byte order; false
+// (and `data` undefined) where there is no memory or it cannot be exported.
+bool exportWhole(MMS::IField* field, std::vector<uint8_t>* data);
 
 } // namespace DeviceControl

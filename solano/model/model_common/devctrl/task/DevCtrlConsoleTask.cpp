@@ -451,8 +451,9 @@ uint32_t DevCtrlConsoleTask::dropAbsentCardRoots()
             }
         }
     };
-    // The console's own cards.
-    if (MMS::IField* cardSetup = getField("SELF/CardSetup")) {
+    // The card roots of a card setup that the setup names nowhere and that
+    // `shouldDrop(kind, slot, card)` judges gone.
+    auto droppedCards = [&](MMS::IField* cardSetup, const auto& shouldDrop) {
         std::vector<std::string> dropped;
         uint32_t roots = 0;
         cardSetup->getRootNum(&roots);
@@ -462,6 +463,14 @@ uint32_t DevCtrlConsoleTask::dropAbsentCardRoots()
             if (cardSetup->getRootId(root, i) != 0 || !cardOf(root, &kind, &slot)
                 || cardSetup->getFunctionName(card, root) != 0 || namedInSetup(card))
                 continue;
+            if (shouldDrop(kind, slot, card))
+                dropped.emplace_back(root);
+        }
+        return dropped;
+    };
+    // The console's own cards.
+    if (MMS::IField* cardSetup = getField("SELF/CardSetup")) {
+        const auto dropped = droppedCards(cardSetup, [&](uint32_t kind, uint32_t slot, const char* card) {
             bool drop = notConnected;
             if (!drop && kind != 0) {
                 const uint32_t idx[4] = {0, 0, slot, 0};
@@ -471,9 +480,8 @@ uint32_t DevCtrlConsoleTask::dropAbsentCardRoots()
                     == 0)
                     drop = name.size() < 2 || std::strncmp(name.c_str(), card, name.size()) != 0;
             }
-            if (drop)
-                dropped.emplace_back(root);
-        }
+            return drop;
+        });
         dropRoots(cardSetup, getField("SELF/CardStatus"), dropped);
     }
     // The I/O racks' cards, judged by the snake network alone.
@@ -484,42 +492,27 @@ uint32_t DevCtrlConsoleTask::dropAbsentCardRoots()
             MMS::IField* cardSetup = findUnitField(2, rack * 12 + unit, "CardSetup");
             if (cardSetup == nullptr)
                 continue;
-            std::vector<std::string> dropped;
-            uint32_t roots = 0;
-            cardSetup->getRootNum(&roots);
-            for (uint32_t i = 0; i < roots; ++i) {
-                char root[24] = {}, card[24] = {};
-                uint32_t kind = 0, slot = 0;
-                if (cardSetup->getRootId(root, i) != 0 || !cardOf(root, &kind, &slot)
-                    || cardSetup->getFunctionName(card, root) != 0 || namedInSetup(card))
-                    continue;
+            const auto dropped = droppedCards(cardSetup, [&](uint32_t kind, uint32_t slot, const char* card) {
                 uint16_t id = 0;
                 system_makeUnitId(2, rack == 0 ? 5 : 6, unit, &id);
                 int32_t match = -1;
-                bool readable = true;
                 for (uint32_t e = 0; e < 24 && match < 0; ++e) {
                     const uint32_t idx[3] = {rack, e, 0};
                     int32_t unitId = 0, status = 0;
+                    // A snake network that cannot be read drops nothing.
                     if (readInteger(snake, "SnakeNetwork/Unit/UnitID", idx, 3, &unitId) != 0
-                        || readInteger(snake, "SnakeNetwork/Unit/Connect/Status", idx, 3, &status) != 0) {
-                        readable = false;
-                        break;
-                    }
+                        || readInteger(snake, "SnakeNetwork/Unit/Connect/Status", idx, 3, &status) != 0)
+                        return false;
                     if (status != 0 && uint16_t(unitId) == id)
                         match = int32_t(e);
                 }
-                if (!readable)
-                    continue;
-                bool drop = match < 0;
-                if (!drop) {
-                    const uint32_t idx[4] = {rack, unit, slot, 0};
-                    std::string name;
-                    drop = readText(snake, kSnakeCardNames[kind], idx, 4, &name) != 0 || name.size() < 2
-                           || std::strncmp(name.c_str(), card, name.size()) != 0;
-                }
-                if (drop)
-                    dropped.emplace_back(root);
-            }
+                if (match < 0)
+                    return true;
+                const uint32_t idx[4] = {rack, unit, slot, 0};
+                std::string name;
+                return readText(snake, kSnakeCardNames[kind], idx, 4, &name) != 0 || name.size() < 2
+                       || std::strncmp(name.c_str(), card, name.size()) != 0;
+            });
             dropRoots(cardSetup, findUnitField(2, rack * 12 + unit, "CardStatus"), dropped);
         }
     }

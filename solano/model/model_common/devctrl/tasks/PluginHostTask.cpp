@@ -254,18 +254,28 @@ void TaskKestrelHost::selectActiveMemories()
 
 // --- facades ---------------------------------------------------------------------------
 
+IFacade** TaskKestrelHost::facadeSlot(const char* rootName)
+{
+    static const struct {
+        const char* rootName;
+        IFacade* TaskKestrelHost::*slot;
+    } kSlots[] = {
+        {"Console", &TaskKestrelHost::console_},
+        {"Engine00/Setup", &TaskKestrelHost::setup_},
+        {"Engine00/Status", &TaskKestrelHost::status_},
+        {"Engine00/Mixing", &TaskKestrelHost::mixing_},
+        {"Engine00/PreviewMixing", &TaskKestrelHost::previewMixing_},
+    };
+    for (const auto& s : kSlots)
+        if (is(rootName, s.rootName))
+            return &(this->*s.slot);
+    return nullptr;
+}
+
 void TaskKestrelHost::onFacadeAttached(const char* rootName, IFacade* facade)
 {
-    if (is(rootName, "Console"))
-        console_ = facade;
-    else if (is(rootName, "Engine00/Setup"))
-        setup_ = facade;
-    else if (is(rootName, "Engine00/Status"))
-        status_ = facade;
-    else if (is(rootName, "Engine00/Mixing"))
-        mixing_ = facade;
-    else if (is(rootName, "Engine00/PreviewMixing"))
-        previewMixing_ = facade;
+    if (IFacade** slot = facadeSlot(rootName))
+        *slot = facade;
     else if (is(rootName, "Engine00/CoralRack") || is(rootName, "Engine00/PreviewCoralRack")) {
         (is(rootName, "Engine00/CoralRack") ? rack_ : previewRack_) = facade;
         // The host works on a private copy of the rack, kept aside until a
@@ -289,16 +299,9 @@ void TaskKestrelHost::onFacadeDetached(const char* rootName, IFacade* facade)
         if (facade)
             facade->deleteLocalCopy();
         (is(rootName, "Engine00/CoralRack") ? rack_ : previewRack_) = nullptr;
-    } else if (is(rootName, "Console"))
-        console_ = nullptr;
-    else if (is(rootName, "Engine00/Setup"))
-        setup_ = nullptr;
-    else if (is(rootName, "Engine00/Status"))
-        status_ = nullptr;
-    else if (is(rootName, "Engine00/Mixing"))
-        mixing_ = nullptr;
-    else if (is(rootName, "Engine00/PreviewMixing"))
-        previewMixing_ = nullptr;
+    } else if (IFacade** slot = facadeSlot(rootName)) {
+        *slot = nullptr;
+    }
     selectActiveMemories();
 }
 

@@ -132,6 +132,9 @@ public:
     bool isResyncWanted() const { return resync_ != 0; }
 
 private:
+    // The member that holds the facade of a root served as it is (the racks
+    // are kept on a private copy and are not among them); null for others.
+    IFacade** facadeSlot(const char* rootName);
     void selectActiveMemories();
     uint32_t restartController(int32_t running, int32_t rate);
     bool isConnecting();

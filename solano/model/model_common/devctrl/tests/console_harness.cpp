@@ -126,6 +126,22 @@ const KRNL_TASK_BINDING* bindings()
 
 constexpr int32_t kTestClient = 12;
 
+// DEVCTRL announces its scene list just before it reports itself running;
+// until then the kernel refuses its commands, as it does while it serves
+// another one.
+uint32_t sendUntilTaken(const KRNL_COMMAND& command)
+{
+    uint32_t r = 0;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        KRNL_COMMAND copy = command;
+        r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
+        if (r != KRNL_E_REFUSED)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return r;
+}
+
 } // namespace
 
 fs::path kx40Descriptors()
@@ -248,15 +264,7 @@ uint32_t ConsoleHarness::sendCommand(uint16_t word, const uint8_t* payload, uint
     command.size = KRNL_COMMAND_SIZE;
     command.commandWord = word;
     std::memcpy(command.payload, payload, std::min<uint32_t>(size, KRNL_COMMAND_PAYLOAD));
-    uint32_t r = 0;
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        KRNL_COMMAND copy = command;
-        r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
-        if (r != KRNL_E_REFUSED)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return r;
+    return sendUntilTaken(command);
 }
 
 int ConsoleHarness::loadFinishedNotices()
@@ -297,18 +305,7 @@ uint32_t ConsoleHarness::sendFileRequest(bool load, const fs::path& folder, cons
     fields.name = name;
     if (DeviceControl::buildFileRequest(command.payload, fields) != 0)
         return 0x80000002;
-    // DEVCTRL announces its scene list just before it reports itself
-    // running; until then the kernel refuses its commands, as it does while
-    // it serves another one.
-    uint32_t r = 0;
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        KRNL_COMMAND copy = command;
-        r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
-        if (r != KRNL_E_REFUSED)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return r;
+    return sendUntilTaken(command);
 }
 
 bool ConsoleHarness::waitReply(FileReply* reply, std::chrono::milliseconds limit)
