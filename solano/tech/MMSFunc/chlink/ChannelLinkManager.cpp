@@ -274,54 +274,51 @@ bool ChannelLinkManager::isParameterFlagOn(uint32_t side, uint32_t group, const 
     return value.getInteger() != 0;
 }
 
+uint32_t ChannelLinkManager::openRelativeRange(bool haveValues, const char* path, const uint32_t* from,
+                                               const uint32_t* to, uint32_t count, RelativeRange* range) const
+{
+    if (!storesRelativeValues_)
+        return 4;
+    if (!path || !haveValues || ((!from || !to) && count))
+        return kCodeBadArgument;
+    range->store = collection_ ? collection_->getField(kRelativeValueField) : nullptr;
+    if (!range->store)
+        return kCodeNoField;
+    if (count + kRelativeValueLevels > 5)
+        return kCodeTooDeep;
+    std::snprintf(range->text, sizeof range->text, "%s/%s", kRelativeValuePath, path);
+    for (uint32_t i = 0; i < count; ++i) {
+        range->from[i + kRelativeValueLevels] = from[i];
+        range->to[i + kRelativeValueLevels] = to[i];
+    }
+    range->levels = count + kRelativeValueLevels;
+    return kResultOk;
+}
+
 uint32_t ChannelLinkManager::emitRelativeValues(const OVariantArray& values, const char* rootId, const char* path,
                                                 const uint32_t* from, const uint32_t* to, uint32_t count,
                                                 uint32_t flags)
 {
-    if (!storesRelativeValues_)
-        return 4;
-    if (!path || ((!from || !to) && count))
-        return kCodeBadArgument;
-    MMS::IField* store = collection_ ? collection_->getField(kRelativeValueField) : nullptr;
-    if (!store)
-        return kCodeNoField;
-    if (count + kRelativeValueLevels > 5)
-        return kCodeTooDeep;
-    char text[120];
-    std::snprintf(text, sizeof text, "%s/%s", kRelativeValuePath, path);
-    uint32_t f[5] = {}, t[5] = {};
-    for (uint32_t i = 0; i < count; ++i) {
-        f[i + kRelativeValueLevels] = from[i];
-        t[i + kRelativeValueLevels] = to[i];
-    }
     (void)rootId;
-    store->setPrmArrayRange(values, nullptr, text, uint32_t(std::strlen(text) + 1), f, t, count + kRelativeValueLevels,
-                            false, false, flags, clientA_, 0, nullptr, nullptr);
+    RelativeRange range;
+    const uint32_t r = openRelativeRange(true, path, from, to, count, &range);
+    if (r != kResultOk)
+        return r;
+    range.store->setPrmArrayRange(values, nullptr, range.text, uint32_t(std::strlen(range.text) + 1), range.from,
+                                  range.to, range.levels, false, false, flags, clientA_, 0, nullptr, nullptr);
     return kResultOk;
 }
 
 uint32_t ChannelLinkManager::absorbRelativeValues(OVariantArray* values, const char* rootId, const char* path,
                                                   const uint32_t* from, const uint32_t* to, uint32_t count)
 {
-    if (!storesRelativeValues_)
-        return 4;
-    if (!path || !values || ((!from || !to) && count))
-        return kCodeBadArgument;
-    MMS::IField* store = collection_ ? collection_->getField(kRelativeValueField) : nullptr;
-    if (!store)
-        return kCodeNoField;
-    if (count + kRelativeValueLevels > 5)
-        return kCodeTooDeep;
-    char text[120];
-    std::snprintf(text, sizeof text, "%s/%s", kRelativeValuePath, path);
-    uint32_t f[5] = {}, t[5] = {};
-    for (uint32_t i = 0; i < count; ++i) {
-        f[i + kRelativeValueLevels] = from[i];
-        t[i + kRelativeValueLevels] = to[i];
-    }
     (void)rootId;
-    store->getPrmArray(values, nullptr, nullptr, nullptr, text, uint32_t(std::strlen(text) + 1), f, t,
-                       count + kRelativeValueLevels, false, clientA_);
+    RelativeRange range;
+    const uint32_t r = openRelativeRange(values != nullptr, path, from, to, count, &range);
+    if (r != kResultOk)
+        return r;
+    range.store->getPrmArray(values, nullptr, nullptr, nullptr, range.text, uint32_t(std::strlen(range.text) + 1),
+                             range.from, range.to, range.levels, false, clientA_);
     return kResultOk;
 }
 
