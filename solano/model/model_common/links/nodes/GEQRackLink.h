@@ -48,6 +48,7 @@ private:
     uint32_t copyRange(uint32_t entry, Half from, Half to, int32_t type, uint32_t size, uint32_t count,
                        MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyValue(uint32_t entry, Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context);
+    uint32_t copyOnNotchesAndLimit(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyGEQ(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyPEQ(uint32_t rack, uint32_t from, uint32_t to, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t resetValue(uint32_t entry, Half h, uint32_t index, MMS::MMS_PLUGIN_STRUCT* context);
