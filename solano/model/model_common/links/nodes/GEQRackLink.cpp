@@ -81,31 +81,33 @@ uint32_t GEQRackLink::matchEntry(const uint32_t* ids, uint32_t levels) const
     return kEntryCount;
 }
 
-uint32_t GEQRackLink::readAt(uint32_t entry, Half h, uint32_t index, OVariant* value, MMS::MMS_PLUGIN_STRUCT* context)
+// The watched address of an entry and the indices of one of its values in a
+// half; null when the entry is not resolved or there is no collection.
+const MMS::WatchedAddress* GEQRackLink::placeOf(uint32_t entry, Half h, uint32_t index, uint32_t* at)
 {
     const MMS::WatchedAddress& e = entries_[entry];
     if (!e.resolved || !getCollection())
-        return kLinkFailure;
-    uint32_t at[5] = {h.side, 0, 0, 0, 0};
-    if (entry <= kType)
-        at[0] = 0;
+        return nullptr;
+    // The rack-wide entries have no side.
+    at[0] = entry <= kType ? 0 : h.side;
     if (const uint32_t level = arrayLevel(entry))
         at[level] = index;
-    return getCollection()->getPrm(value, h.rack, e.nodeIds, at, e.levels, context);
+    return &e;
+}
+
+uint32_t GEQRackLink::readAt(uint32_t entry, Half h, uint32_t index, OVariant* value, MMS::MMS_PLUGIN_STRUCT* context)
+{
+    uint32_t at[5] = {};
+    const MMS::WatchedAddress* e = placeOf(entry, h, index, at);
+    return e ? getCollection()->getPrm(value, h.rack, e->nodeIds, at, e->levels, context) : kLinkFailure;
 }
 
 uint32_t GEQRackLink::writeAt(uint32_t entry, Half h, uint32_t index, const OVariant& value,
                               MMS::MMS_PLUGIN_STRUCT* context)
 {
-    const MMS::WatchedAddress& e = entries_[entry];
-    if (!e.resolved || !getCollection())
-        return kLinkFailure;
-    uint32_t at[5] = {h.side, 0, 0, 0, 0};
-    if (entry <= kType)
-        at[0] = 0;
-    if (const uint32_t level = arrayLevel(entry))
-        at[level] = index;
-    return getCollection()->setPrm(value, h.rack, e.nodeIds, at, e.levels, context);
+    uint32_t at[5] = {};
+    const MMS::WatchedAddress* e = placeOf(entry, h, index, at);
+    return e ? getCollection()->setPrm(value, h.rack, e->nodeIds, at, e->levels, context) : kLinkFailure;
 }
 
 uint32_t GEQRackLink::rackType(uint32_t rack, MMS::MMS_PLUGIN_STRUCT* context)

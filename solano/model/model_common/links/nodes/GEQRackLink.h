@@ -43,6 +43,7 @@ private:
     uint32_t linkFlag(uint32_t rack, uint32_t type, MMS::MMS_PLUGIN_STRUCT* context);
     Half partnerOf(Half h, uint32_t type) const;
     bool limitOf(Half h, int32_t* lowest, int32_t* highest, MMS::MMS_PLUGIN_STRUCT* context);
+    const MMS::WatchedAddress* placeOf(uint32_t entry, Half h, uint32_t index, uint32_t* at);
     uint32_t readAt(uint32_t entry, Half h, uint32_t index, OVariant* value, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t writeAt(uint32_t entry, Half h, uint32_t index, const OVariant& value, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyRange(uint32_t entry, Half from, Half to, int32_t type, uint32_t size, uint32_t count,
