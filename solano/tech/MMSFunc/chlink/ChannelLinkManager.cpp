@@ -31,6 +31,22 @@ bool ChannelLinkManager::skipped(uint32_t field, const uint32_t* skipFields, uin
     return false;
 }
 
+template <typename Visit>
+void ChannelLinkManager::forEachTarget(const uint32_t* skipFields, uint32_t skipCount, Visit visit) const
+{
+    for (uint32_t side = 0; side < kSides; ++side) {
+        const SideDescriptor& d = sideDescriptor(side);
+        for (uint32_t e = 0; e < d.entryCount; ++e) {
+            const FlagEntry& entry = d.entries[e];
+            for (uint32_t t = 0; entry.targets && t < entry.targets->count; ++t) {
+                const LinkTarget& target = entry.targets->targets[t];
+                if (!skipped(target.field, skipFields, skipCount))
+                    visit(target, entry);
+            }
+        }
+    }
+}
+
 MmsRootChannelLinker* ChannelLinkManager::linkerFor(uint32_t field, const char* rootId, bool create)
 {
     if (!collection_)
@@ -63,19 +79,10 @@ uint32_t ChannelLinkManager::setup(FieldCollection* collection, uint32_t clientA
     storesRelativeValues_ = storesRelativeValues;
     if (!collection_)
         return kCodeNoField;
-    for (uint32_t side = 0; side < kSides; ++side) {
-        const SideDescriptor& d = sideDescriptor(side);
-        for (uint32_t e = 0; e < d.entryCount; ++e) {
-            const FlagEntry& entry = d.entries[e];
-            for (uint32_t t = 0; entry.targets && t < entry.targets->count; ++t) {
-                const LinkTarget& target = entry.targets->targets[t];
-                if (skipped(target.field, skipFields, skipCount))
-                    continue;
-                if (MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true))
-                    linker->addTarget(&target, &entry);
-            }
-        }
-    }
+    forEachTarget(skipFields, skipCount, [this](const LinkTarget& target, const FlagEntry& entry) {
+        if (MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true))
+            linker->addTarget(&target, &entry);
+    });
     // Change marks for the clients on every memory the link reads.
     MMS::IField* previous = nullptr;
     for (const auto& [key, linker] : linkers_) {
@@ -102,21 +109,12 @@ uint32_t ChannelLinkManager::setup(FieldCollection* collection, uint32_t clientA
 uint32_t ChannelLinkManager::rebind(const uint32_t* skipFields, uint32_t skipCount)
 {
     MmsRootChannelLinker* previous = nullptr;
-    for (uint32_t side = 0; side < kSides; ++side) {
-        const SideDescriptor& d = sideDescriptor(side);
-        for (uint32_t e = 0; e < d.entryCount; ++e) {
-            const FlagEntry& entry = d.entries[e];
-            for (uint32_t t = 0; entry.targets && t < entry.targets->count; ++t) {
-                const LinkTarget& target = entry.targets->targets[t];
-                if (skipped(target.field, skipFields, skipCount))
-                    continue;
-                MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true);
-                if (linker && linker != previous)
-                    linker->field()->setChannelLinker(target.rootId, linker);
-                previous = linker;
-            }
-        }
-    }
+    forEachTarget(skipFields, skipCount, [this, &previous](const LinkTarget& target, const FlagEntry&) {
+        MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true);
+        if (linker && linker != previous)
+            linker->field()->setChannelLinker(target.rootId, linker);
+        previous = linker;
+    });
     notify(NOTIFY_REBUILD);
     return kResultOk;
 }

@@ -105,6 +105,10 @@ private:
 
     MmsRootChannelLinker* linkerFor(uint32_t field, const char* rootId, bool create);
     bool skipped(uint32_t field, const uint32_t* skipFields, uint32_t skipCount) const;
+    // Visits every target of every flag entry on both sides, but those whose
+    // memory is skipped, as visit(target, entry).
+    template <typename Visit>
+    void forEachTarget(const uint32_t* skipFields, uint32_t skipCount, Visit visit) const;
     uint32_t resolveKey(Key* key, uint32_t field, const char* rootId, const char* path);
     const Key* flagKey(uint32_t side, const ChannelLink::FlagEntry* entry) const;
 
