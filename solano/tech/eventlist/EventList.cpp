@@ -336,12 +336,17 @@ uint32_t CEventList::setFrameRate(int32_t index)
     return 0;
 }
 
-uint32_t CEventList::setOffsetTime(const TimeCode& time)
+void CEventList::setSettingTime(TimeCode& held, const TimeCode& time)
 {
-    const bool changed = offset_.differs(time);
-    offset_ = time;
+    const bool changed = held.differs(time);
+    held = time;
     if (changed)
         notify(Note::Setting, nullptr, 0);
+}
+
+uint32_t CEventList::setOffsetTime(const TimeCode& time)
+{
+    setSettingTime(offset_, time);
     return 0;
 }
 
@@ -353,10 +358,7 @@ uint32_t CEventList::getOffsetTime(TimeCode& out) const
 
 uint32_t CEventList::setStartTime(const TimeCode& time)
 {
-    const bool changed = start_.differs(time);
-    start_ = time;
-    if (changed)
-        notify(Note::Setting, nullptr, 0);
+    setSettingTime(start_, time);
     return 0;
 }
 

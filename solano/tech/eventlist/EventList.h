@@ -91,6 +91,8 @@ private:
     uint32_t invokeNext(void* argument);
     uint32_t notify(Note note, AbstractEvent* event, int32_t index);
     uint32_t notifyInvoked(AbstractEvent* event, int32_t index, int32_t elapsed);
+    // Takes a new offset or start time; observers hear only of a real change.
+    void setSettingTime(TimeCode& held, const TimeCode& time);
 
     std::vector<AbstractEvent*> slots_;
     uint32_t count_ = 0;

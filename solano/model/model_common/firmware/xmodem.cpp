@@ -136,6 +136,29 @@ bool countCancel(const char* message)
     return true;
 }
 
+// Ends the transfer from this side: the receiver is told by CAN.
+void cancelWithError(const char* message)
+{
+    sendCancel();
+    dbgPrint("%s", message);
+    finishWithError();
+}
+
+// A tick without an answer: every kTicksPerUnit ticks a time unit passes,
+// and after kTimeoutUnits of them the transfer is cancelled. True when a
+// unit has just passed and the transfer goes on.
+bool silentUnitPassed(const char* timeoutMessage)
+{
+    if (++sender.ticks < kTicksPerUnit)
+        return false;
+    sender.ticks = 0;
+    if (++sender.timeouts >= kTimeoutUnits) {
+        cancelWithError(timeoutMessage);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 uint16_t xmodem_crc16(const uint8_t* bytes, uint32_t length)
@@ -201,14 +224,7 @@ uint32_t xmodem_onReceive(uint8_t byte, bool received)
     switch (sender.state) {
     case kWaitStart:
         if (!received) {
-            if (++sender.ticks < kTicksPerUnit)
-                break;
-            sender.ticks = 0;
-            if (++sender.timeouts >= kTimeoutUnits) {
-                sendCancel();
-                dbgPrint("Update:Error:Not Found NAK/C\n");
-                finishWithError();
-            }
+            silentUnitPassed("Update:Error:Not Found NAK/C\n");
         } else if (byte == XMODEM_NAK || byte == XMODEM_CRC_START) {
             sender.crc = byte == XMODEM_CRC_START;
             // The packet length follows the check the receiver asked for.
@@ -222,15 +238,8 @@ uint32_t xmodem_onReceive(uint8_t byte, bool received)
     case kBlockSent:
     case kEotSent:
         if (!received) {
-            if (++sender.ticks < kTicksPerUnit)
+            if (!silentUnitPassed("Update:Error:Not Found ACK/NAK/CAN\n"))
                 break;
-            sender.ticks = 0;
-            if (++sender.timeouts >= kTimeoutUnits) {
-                sendCancel();
-                dbgPrint("Update:Error:Not Found ACK/NAK/CAN\n");
-                finishWithError();
-                break;
-            }
             sendPacketLocked(false);
             // A repeated EOT still waits for the last ACK: taking its answer
             // for a block's would send EOT once more and let a finished
@@ -248,9 +257,7 @@ uint32_t xmodem_onReceive(uint8_t byte, bool received)
         } else if (byte == XMODEM_NAK) {
             sender.cans = 0;
             if (--sender.naks == 0) {
-                sendCancel();
-                dbgPrint("Update:Error:Cancel Transfer NAK/ACK\n");
-                finishWithError();
+                cancelWithError("Update:Error:Cancel Transfer NAK/ACK\n");
             } else {
                 sendPacketLocked(false);
             }

@@ -31,6 +31,22 @@ bool ChannelLinkManager::skipped(uint32_t field, const uint32_t* skipFields, uin
     return false;
 }
 
+template <typename Visit>
+void ChannelLinkManager::forEachTarget(const uint32_t* skipFields, uint32_t skipCount, Visit visit) const
+{
+    for (uint32_t side = 0; side < kSides; ++side) {
+        const SideDescriptor& d = sideDescriptor(side);
+        for (uint32_t e = 0; e < d.entryCount; ++e) {
+            const FlagEntry& entry = d.entries[e];
+            for (uint32_t t = 0; entry.targets && t < entry.targets->count; ++t) {
+                const LinkTarget& target = entry.targets->targets[t];
+                if (!skipped(target.field, skipFields, skipCount))
+                    visit(target, entry);
+            }
+        }
+    }
+}
+
 MmsRootChannelLinker* ChannelLinkManager::linkerFor(uint32_t field, const char* rootId, bool create)
 {
     if (!collection_)
@@ -63,19 +79,10 @@ uint32_t ChannelLinkManager::setup(FieldCollection* collection, uint32_t clientA
     storesRelativeValues_ = storesRelativeValues;
     if (!collection_)
         return kCodeNoField;
-    for (uint32_t side = 0; side < kSides; ++side) {
-        const SideDescriptor& d = sideDescriptor(side);
-        for (uint32_t e = 0; e < d.entryCount; ++e) {
-            const FlagEntry& entry = d.entries[e];
-            for (uint32_t t = 0; entry.targets && t < entry.targets->count; ++t) {
-                const LinkTarget& target = entry.targets->targets[t];
-                if (skipped(target.field, skipFields, skipCount))
-                    continue;
-                if (MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true))
-                    linker->addTarget(&target, &entry);
-            }
-        }
-    }
+    forEachTarget(skipFields, skipCount, [this](const LinkTarget& target, const FlagEntry& entry) {
+        if (MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true))
+            linker->addTarget(&target, &entry);
+    });
     // Change marks for the clients on every memory the link reads.
     MMS::IField* previous = nullptr;
     for (const auto& [key, linker] : linkers_) {
@@ -102,21 +109,12 @@ uint32_t ChannelLinkManager::setup(FieldCollection* collection, uint32_t clientA
 uint32_t ChannelLinkManager::rebind(const uint32_t* skipFields, uint32_t skipCount)
 {
     MmsRootChannelLinker* previous = nullptr;
-    for (uint32_t side = 0; side < kSides; ++side) {
-        const SideDescriptor& d = sideDescriptor(side);
-        for (uint32_t e = 0; e < d.entryCount; ++e) {
-            const FlagEntry& entry = d.entries[e];
-            for (uint32_t t = 0; entry.targets && t < entry.targets->count; ++t) {
-                const LinkTarget& target = entry.targets->targets[t];
-                if (skipped(target.field, skipFields, skipCount))
-                    continue;
-                MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true);
-                if (linker && linker != previous)
-                    linker->field()->setChannelLinker(target.rootId, linker);
-                previous = linker;
-            }
-        }
-    }
+    forEachTarget(skipFields, skipCount, [this, &previous](const LinkTarget& target, const FlagEntry&) {
+        MmsRootChannelLinker* linker = linkerFor(target.field, target.rootId, true);
+        if (linker && linker != previous)
+            linker->field()->setChannelLinker(target.rootId, linker);
+        previous = linker;
+    });
     notify(NOTIFY_REBUILD);
     return kResultOk;
 }
@@ -274,54 +272,51 @@ bool ChannelLinkManager::isParameterFlagOn(uint32_t side, uint32_t group, const 
     return value.getInteger() != 0;
 }
 
+uint32_t ChannelLinkManager::openRelativeRange(bool haveValues, const char* path, const uint32_t* from,
+                                               const uint32_t* to, uint32_t count, RelativeRange* range) const
+{
+    if (!storesRelativeValues_)
+        return 4;
+    if (!path || !haveValues || ((!from || !to) && count))
+        return kCodeBadArgument;
+    range->store = collection_ ? collection_->getField(kRelativeValueField) : nullptr;
+    if (!range->store)
+        return kCodeNoField;
+    if (count + kRelativeValueLevels > 5)
+        return kCodeTooDeep;
+    std::snprintf(range->text, sizeof range->text, "%s/%s", kRelativeValuePath, path);
+    for (uint32_t i = 0; i < count; ++i) {
+        range->from[i + kRelativeValueLevels] = from[i];
+        range->to[i + kRelativeValueLevels] = to[i];
+    }
+    range->levels = count + kRelativeValueLevels;
+    return kResultOk;
+}
+
 uint32_t ChannelLinkManager::emitRelativeValues(const OVariantArray& values, const char* rootId, const char* path,
                                                 const uint32_t* from, const uint32_t* to, uint32_t count,
                                                 uint32_t flags)
 {
-    if (!storesRelativeValues_)
-        return 4;
-    if (!path || ((!from || !to) && count))
-        return kCodeBadArgument;
-    MMS::IField* store = collection_ ? collection_->getField(kRelativeValueField) : nullptr;
-    if (!store)
-        return kCodeNoField;
-    if (count + kRelativeValueLevels > 5)
-        return kCodeTooDeep;
-    char text[120];
-    std::snprintf(text, sizeof text, "%s/%s", kRelativeValuePath, path);
-    uint32_t f[5] = {}, t[5] = {};
-    for (uint32_t i = 0; i < count; ++i) {
-        f[i + kRelativeValueLevels] = from[i];
-        t[i + kRelativeValueLevels] = to[i];
-    }
     (void)rootId;
-    store->setPrmArrayRange(values, nullptr, text, uint32_t(std::strlen(text) + 1), f, t, count + kRelativeValueLevels,
-                            false, false, flags, clientA_, 0, nullptr, nullptr);
+    RelativeRange range;
+    const uint32_t r = openRelativeRange(true, path, from, to, count, &range);
+    if (r != kResultOk)
+        return r;
+    range.store->setPrmArrayRange(values, nullptr, range.text, uint32_t(std::strlen(range.text) + 1), range.from,
+                                  range.to, range.levels, false, false, flags, clientA_, 0, nullptr, nullptr);
     return kResultOk;
 }
 
 uint32_t ChannelLinkManager::absorbRelativeValues(OVariantArray* values, const char* rootId, const char* path,
                                                   const uint32_t* from, const uint32_t* to, uint32_t count)
 {
-    if (!storesRelativeValues_)
-        return 4;
-    if (!path || !values || ((!from || !to) && count))
-        return kCodeBadArgument;
-    MMS::IField* store = collection_ ? collection_->getField(kRelativeValueField) : nullptr;
-    if (!store)
-        return kCodeNoField;
-    if (count + kRelativeValueLevels > 5)
-        return kCodeTooDeep;
-    char text[120];
-    std::snprintf(text, sizeof text, "%s/%s", kRelativeValuePath, path);
-    uint32_t f[5] = {}, t[5] = {};
-    for (uint32_t i = 0; i < count; ++i) {
-        f[i + kRelativeValueLevels] = from[i];
-        t[i + kRelativeValueLevels] = to[i];
-    }
     (void)rootId;
-    store->getPrmArray(values, nullptr, nullptr, nullptr, text, uint32_t(std::strlen(text) + 1), f, t,
-                       count + kRelativeValueLevels, false, clientA_);
+    RelativeRange range;
+    const uint32_t r = openRelativeRange(values != nullptr, path, from, to, count, &range);
+    if (r != kResultOk)
+        return r;
+    range.store->getPrmArray(values, nullptr, nullptr, nullptr, range.text, uint32_t(std::strlen(range.text) + 1),
+                             range.from, range.to, range.levels, false, clientA_);
     return kResultOk;
 }
 

@@ -90,8 +90,25 @@ public:
 private:
     friend class ChannelLinkNotify;
 
+    // A stretch of the relative-value store: its path below the store's own
+    // and the range, pushed down past the store's leading levels.
+    struct RelativeRange {
+        MMS::IField* store = nullptr;
+        char text[120] = {};
+        uint32_t from[5] = {}, to[5] = {};
+        uint32_t levels = 0;
+    };
+    // Checks an emit or absorb and finds where its values sit; haveValues is
+    // false for a missing destination.
+    uint32_t openRelativeRange(bool haveValues, const char* path, const uint32_t* from, const uint32_t* to,
+                               uint32_t count, RelativeRange* range) const;
+
     MmsRootChannelLinker* linkerFor(uint32_t field, const char* rootId, bool create);
     bool skipped(uint32_t field, const uint32_t* skipFields, uint32_t skipCount) const;
+    // Visits every target of every flag entry on both sides, but those whose
+    // memory is skipped, as visit(target, entry).
+    template <typename Visit>
+    void forEachTarget(const uint32_t* skipFields, uint32_t skipCount, Visit visit) const;
     uint32_t resolveKey(Key* key, uint32_t field, const char* rootId, const char* path);
     const Key* flagKey(uint32_t side, const ChannelLink::FlagEntry* entry) const;
 

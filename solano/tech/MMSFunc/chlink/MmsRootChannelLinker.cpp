@@ -70,6 +70,12 @@ bool sameFlags(const std::vector<const FlagEntry*>& a, const std::vector<const F
     return a == b;
 }
 
+// The variant type a table's values travel as.
+int variantType(uint32_t valueKind)
+{
+    return valueKind == 3 ? OVariant::TYPE_FLOAT : (valueKind == 0 ? OVariant::TYPE_INT : OVariant::TYPE_UINT);
+}
+
 const char* otherKindWord(uint32_t kind)
 {
     return kind == 1 ? "Matrix" : "Mix";
@@ -883,6 +889,24 @@ uint32_t MmsRootChannelLinker::copyFromChannel(uint32_t side, uint32_t group, in
                        memberChannel(from), true);
 }
 
+void MmsRootChannelLinker::unpackRange(RelativeTable& table, MMS::RangeWalker& walk, const uint8_t* packed) const
+{
+    size_t k = 0;
+    do {
+        std::memcpy(table.buffer.data() + tableOffset(table, walk.current()), packed + k * table.size, table.size);
+        ++k;
+    } while (walk.next());
+}
+
+void MmsRootChannelLinker::packRange(const RelativeTable& table, MMS::RangeWalker& walk, uint8_t* packed) const
+{
+    size_t k = 0;
+    do {
+        std::memcpy(packed + k * table.size, table.buffer.data() + tableOffset(table, walk.current()), table.size);
+        ++k;
+    } while (walk.next());
+}
+
 uint32_t MmsRootChannelLinker::readRange(RelativeTable& table, const uint32_t* from, const uint32_t* to,
                                          uint32_t clientId)
 {
@@ -891,8 +915,7 @@ uint32_t MmsRootChannelLinker::readRange(RelativeTable& table, const uint32_t* f
     if (count == 0)
         return kResultFailed;
     std::vector<uint8_t> memory(size_t(count) * table.size);
-    const int type = table.valueKind == 3 ? OVariant::TYPE_FLOAT
-                                          : (table.valueKind == 0 ? OVariant::TYPE_INT : OVariant::TYPE_UINT);
+    const int type = variantType(table.valueKind);
     OVariantArray values(memory.data(), type, table.size, count);
     if (MMS::isFailure(
             field_->getPrmArrayById(&values, nullptr, nullptr, rootId_, e.ids, from, to, table.levels, false, clientId)))
@@ -900,12 +923,7 @@ uint32_t MmsRootChannelLinker::readRange(RelativeTable& table, const uint32_t* f
     MMS::RangeWalker walk;
     if (MMS::isFailure(walk.init(from, to, table.levels, nullptr)))
         return kResultFailed;
-    size_t k = 0;
-    do {
-        std::memcpy(table.buffer.data() + tableOffset(table, walk.current()), memory.data() + k * table.size,
-                    table.size);
-        ++k;
-    } while (walk.next());
+    unpackRange(table, walk, memory.data());
     return 1;
 }
 
@@ -916,19 +934,12 @@ uint32_t MmsRootChannelLinker::emitTable(RelativeTable& table, const uint32_t* f
     if (count == 0)
         return kResultFailed;
     std::vector<uint8_t> memory(size_t(count) * table.size);
-    const int type = table.valueKind == 3 ? OVariant::TYPE_FLOAT
-                                          : (table.valueKind == 0 ? OVariant::TYPE_INT : OVariant::TYPE_UINT);
+    const int type = variantType(table.valueKind);
     MMS::RangeWalker walk;
     if (MMS::isFailure(walk.init(from, to, table.levels, nullptr)))
         return kResultFailed;
-    if (!absorb) {
-        size_t k = 0;
-        do {
-            std::memcpy(memory.data() + k * table.size, table.buffer.data() + tableOffset(table, walk.current()),
-                        table.size);
-            ++k;
-        } while (walk.next());
-    }
+    if (!absorb)
+        packRange(table, walk, memory.data());
     OVariantArray values(memory.data(), type, table.size, count);
     if (!absorb)
         return manager_->emitRelativeValues(values, rootId_, e.target->path, from, to, table.levels,
@@ -936,12 +947,7 @@ uint32_t MmsRootChannelLinker::emitTable(RelativeTable& table, const uint32_t* f
     const uint32_t r = manager_->absorbRelativeValues(&values, rootId_, e.target->path, from, to, table.levels);
     if (isFailed(r) || r == 4)
         return r;
-    size_t k = 0;
-    do {
-        std::memcpy(table.buffer.data() + tableOffset(table, walk.current()), memory.data() + k * table.size,
-                    table.size);
-        ++k;
-    } while (walk.next());
+    unpackRange(table, walk, memory.data());
     return r;
 }
 

@@ -16,6 +16,7 @@
 
 namespace MMS {
 class IField;
+class RangeWalker;
 }
 
 namespace MMSFUNC {
@@ -174,6 +175,10 @@ private:
     uint32_t readRange(RelativeTable& table, const uint32_t* from, const uint32_t* to, uint32_t clientId);
     uint32_t emitTable(RelativeTable& table, const uint32_t* from, const uint32_t* to, bool absorb);
     uint64_t tableOffset(const RelativeTable& table, const uint32_t* indices) const;
+    // Moves a range of a table's values between the table and a packed run,
+    // in the order the walker visits them; the walker is used up.
+    void unpackRange(RelativeTable& table, MMS::RangeWalker& walk, const uint8_t* packed) const;
+    void packRange(const RelativeTable& table, MMS::RangeWalker& walk, uint8_t* packed) const;
     bool sharesFlagPath(const LinkElement& a, const LinkElement& b) const;
     uint32_t copyCollection(const LinkElement& source, const LinkElement& target, const uint32_t* sourceIndices,
                             const uint32_t* targetIndices);

@@ -76,6 +76,21 @@ const HaldenPresetCustomBlock* AbstractLibraryContentsProc::firstBlock() const
     return dynamic_cast<const HaldenPresetCustomBlock*>(mbdf_->getBlock(mbdf_->at(0)));
 }
 
+bool AbstractLibraryContentsProc::readItemText(LibraryContentsImplForNimbus& contents, uint32_t kind,
+                                               const char* firstPattern, const char* secondPattern,
+                                               const PlaceholderMap& map, bool useAddressFilter,
+                                               uint32_t* result) const
+{
+    const HaldenPresetCustomBlock* block = firstBlock();
+    if (!collection_ || !block)
+        return false;
+    const std::string text = block->text();
+    *result = readCustomLibraryText(text.c_str(), uint32_t(text.size() + 1), kind, collection_, &contents.fieldData(),
+                                    &contents.filterSet(), firstPattern, secondPattern, map, useAddressFilter,
+                                    &contents.report());
+    return true;
+}
+
 uint32_t AbstractLibraryContentsProc::store(uint32_t kind, const char* firstPattern, const char* secondPattern,
                                             const PlaceholderMap& map, bool useDefaults)
 {
@@ -102,13 +117,9 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
                                                    const PlaceholderMap& map, bool useAddressFilter,
                                                    ISceneFilterImpl* recallFilter)
 {
-    const HaldenPresetCustomBlock* block = firstBlock();
-    if (!collection_ || !block)
+    uint32_t result = kResultOk;
+    if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
         return kResultFailed;
-    const std::string text = block->text();
-    uint32_t result = readCustomLibraryText(text.c_str(), uint32_t(text.size() + 1), kind, collection_,
-                                            &contents.fieldData(), &contents.filterSet(), firstPattern, secondPattern,
-                                            map, useAddressFilter, &contents.report());
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
@@ -119,13 +130,9 @@ uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForN
                                                          const PlaceholderMap& map, bool useAddressFilter,
                                                          ISceneFilterImpl* recallFilter)
 {
-    const HaldenPresetCustomBlock* block = firstBlock();
-    if (!collection_ || !block)
+    uint32_t result = kResultOk;
+    if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
         return kResultFailed;
-    const std::string text = block->text();
-    uint32_t result = readCustomLibraryText(text.c_str(), uint32_t(text.size() + 1), kind, collection_,
-                                            &contents.fieldData(), &contents.filterSet(), firstPattern, secondPattern,
-                                            map, useAddressFilter, &contents.report());
     if (kind >= 10 && kind <= 12) {
         result |= propagatePairSettings(contents, kind, false, 0);
     } else if (kind == 8 || kind == 9) {

@@ -55,6 +55,11 @@ public:
 
 protected:
     const HaldenPresetCustomBlock* firstBlock() const;
+    // Reads the item's text into the contents, answering what the read gave;
+    // false with nothing read when the proc is unbound or the item has no text.
+    bool readItemText(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                      const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
+                      uint32_t* result) const;
 
     FieldCollection* collection_ = nullptr;
     FILECACHE::MBDF* mbdf_ = nullptr;

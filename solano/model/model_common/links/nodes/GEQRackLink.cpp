@@ -41,6 +41,17 @@ int32_t clampInto(int32_t v, int32_t lowest, int32_t highest)
     return v < lowest ? lowest : (v > highest ? highest : v);
 }
 
+// A copy or reset goes on past a part that fails: what can be done is, and
+// the first failure is the one reported.
+struct FirstFailure {
+    uint32_t first = kLinkOk;
+    void operator()(uint32_t r)
+    {
+        if (isLinkFailure(r) && !isLinkFailure(first))
+            first = r;
+    }
+};
+
 } // namespace
 
 GEQRackLink::GEQRackLink()
@@ -70,31 +81,33 @@ uint32_t GEQRackLink::matchEntry(const uint32_t* ids, uint32_t levels) const
     return kEntryCount;
 }
 
-uint32_t GEQRackLink::readAt(uint32_t entry, Half h, uint32_t index, OVariant* value, MMS::MMS_PLUGIN_STRUCT* context)
+// The watched address of an entry and the indices of one of its values in a
+// half; null when the entry is not resolved or there is no collection.
+const MMS::WatchedAddress* GEQRackLink::placeOf(uint32_t entry, Half h, uint32_t index, uint32_t* at)
 {
     const MMS::WatchedAddress& e = entries_[entry];
     if (!e.resolved || !getCollection())
-        return kLinkFailure;
-    uint32_t at[5] = {h.side, 0, 0, 0, 0};
-    if (entry <= kType)
-        at[0] = 0;
+        return nullptr;
+    // The rack-wide entries have no side.
+    at[0] = entry <= kType ? 0 : h.side;
     if (const uint32_t level = arrayLevel(entry))
         at[level] = index;
-    return getCollection()->getPrm(value, h.rack, e.nodeIds, at, e.levels, context);
+    return &e;
+}
+
+uint32_t GEQRackLink::readAt(uint32_t entry, Half h, uint32_t index, OVariant* value, MMS::MMS_PLUGIN_STRUCT* context)
+{
+    uint32_t at[5] = {};
+    const MMS::WatchedAddress* e = placeOf(entry, h, index, at);
+    return e ? getCollection()->getPrm(value, h.rack, e->nodeIds, at, e->levels, context) : kLinkFailure;
 }
 
 uint32_t GEQRackLink::writeAt(uint32_t entry, Half h, uint32_t index, const OVariant& value,
                               MMS::MMS_PLUGIN_STRUCT* context)
 {
-    const MMS::WatchedAddress& e = entries_[entry];
-    if (!e.resolved || !getCollection())
-        return kLinkFailure;
-    uint32_t at[5] = {h.side, 0, 0, 0, 0};
-    if (entry <= kType)
-        at[0] = 0;
-    if (const uint32_t level = arrayLevel(entry))
-        at[level] = index;
-    return getCollection()->setPrm(value, h.rack, e.nodeIds, at, e.levels, context);
+    uint32_t at[5] = {};
+    const MMS::WatchedAddress* e = placeOf(entry, h, index, at);
+    return e ? getCollection()->setPrm(value, h.rack, e->nodeIds, at, e->levels, context) : kLinkFailure;
 }
 
 uint32_t GEQRackLink::rackType(uint32_t rack, MMS::MMS_PLUGIN_STRUCT* context)
@@ -172,37 +185,32 @@ uint32_t GEQRackLink::copyValue(uint32_t entry, Half from, Half to, MMS::MMS_PLU
     return isLinkFailure(r) ? r : writeAt(entry, to, 0, value, context);
 }
 
-// A copy goes on past a part that fails: what can be copied is, and the
-// first failure is reported.
-uint32_t GEQRackLink::copyGEQ(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context)
+// What a graphic and a parametric rack both hold: the switch, the notches
+// and the limit.
+uint32_t GEQRackLink::copyOnNotchesAndLimit(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context)
 {
-    uint32_t first = kLinkOk;
-    auto keep = [&first](uint32_t r) {
-        if (isLinkFailure(r) && !isLinkFailure(first))
-            first = r;
-    };
+    FirstFailure keep;
     keep(copyValue(kOn, from, to, context));
     keep(copyRange(kNotchOn, from, to, OVariant::TYPE_UINT, 1, kNotches, context));
     keep(copyRange(kNotchFrequency, from, to, OVariant::TYPE_UINT, 4, kNotches, context));
     keep(copyRange(kNotchQ, from, to, OVariant::TYPE_UINT, 2, kNotches, context));
     keep(copyValue(kLimit, from, to, context));
+    return keep.first;
+}
+
+uint32_t GEQRackLink::copyGEQ(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context)
+{
+    FirstFailure keep;
+    keep(copyOnNotchesAndLimit(from, to, context));
     keep(copyRange(kBandGain, from, to, OVariant::TYPE_INT, 2, kGeqBands, context));
-    return first;
+    return keep.first;
 }
 
 uint32_t GEQRackLink::copyPEQ(uint32_t rack, uint32_t from, uint32_t to, MMS::MMS_PLUGIN_STRUCT* context)
 {
     const Half a{rack, from}, b{rack, to};
-    uint32_t first = kLinkOk;
-    auto keep = [&first](uint32_t r) {
-        if (isLinkFailure(r) && !isLinkFailure(first))
-            first = r;
-    };
-    keep(copyValue(kOn, a, b, context));
-    keep(copyRange(kNotchOn, a, b, OVariant::TYPE_UINT, 1, kNotches, context));
-    keep(copyRange(kNotchFrequency, a, b, OVariant::TYPE_UINT, 4, kNotches, context));
-    keep(copyRange(kNotchQ, a, b, OVariant::TYPE_UINT, 2, kNotches, context));
-    keep(copyValue(kLimit, a, b, context));
+    FirstFailure keep;
+    keep(copyOnNotchesAndLimit(a, b, context));
     keep(copyValue(kPeqType, a, b, context));
     keep(copyValue(kLowShelving, a, b, context));
     keep(copyValue(kHighShelving, a, b, context));
@@ -210,7 +218,7 @@ uint32_t GEQRackLink::copyPEQ(uint32_t rack, uint32_t from, uint32_t to, MMS::MM
     keep(copyRange(kPeqFrequency, a, b, OVariant::TYPE_UINT, 4, kPeqBands, context));
     keep(copyRange(kPeqGain, a, b, OVariant::TYPE_INT, 2, kPeqBands, context));
     keep(copyRange(kPeqQ, a, b, OVariant::TYPE_UINT, 2, kPeqBands, context));
-    return first;
+    return keep.first;
 }
 
 uint32_t GEQRackLink::resetValue(uint32_t entry, Half h, uint32_t index, MMS::MMS_PLUGIN_STRUCT* context)
@@ -228,16 +236,12 @@ uint32_t GEQRackLink::resetValue(uint32_t entry, Half h, uint32_t index, MMS::MM
 
 uint32_t GEQRackLink::resetGEQ(Half h, MMS::MMS_PLUGIN_STRUCT* context)
 {
-    uint32_t first = kLinkOk;
-    auto keep = [&first](uint32_t r) {
-        if (isLinkFailure(r) && !isLinkFailure(first))
-            first = r;
-    };
+    FirstFailure keep;
     keep(resetValue(kOn, h, 0, context));
     keep(resetValue(kLimit, h, 0, context));
     for (uint32_t band = 0; band < kGeqBands; ++band)
         keep(resetValue(kBandGain, h, band, context));
-    return first;
+    return keep.first;
 }
 
 uint32_t GEQRackLink::peqBandFrequency(uint32_t band, MMS::MMS_PLUGIN_STRUCT* context, OVariant* value)
@@ -254,11 +258,7 @@ uint32_t GEQRackLink::peqBandFrequency(uint32_t band, MMS::MMS_PLUGIN_STRUCT* co
 
 uint32_t GEQRackLink::resetPEQ(Half h, MMS::MMS_PLUGIN_STRUCT* context)
 {
-    uint32_t first = kLinkOk;
-    auto keep = [&first](uint32_t r) {
-        if (isLinkFailure(r) && !isLinkFailure(first))
-            first = r;
-    };
+    FirstFailure keep;
     for (uint32_t entry : {kOn, kLimit, kPeqType, kLowShelving, kHighShelving})
         keep(resetValue(entry, h, 0, context));
     for (uint32_t band = 0; band < kPeqBands; ++band) {
@@ -269,7 +269,7 @@ uint32_t GEQRackLink::resetPEQ(Half h, MMS::MMS_PLUGIN_STRUCT* context)
         const uint32_t r = peqBandFrequency(band, context, &frequency);
         keep(isLinkFailure(r) ? r : writeAt(kPeqFrequency, h, band, frequency, context));
     }
-    return first;
+    return keep.first;
 }
 
 uint32_t GEQRackLink::reclamp(Half h, MMS::MMS_PLUGIN_STRUCT* context)

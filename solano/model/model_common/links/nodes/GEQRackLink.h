@@ -43,11 +43,13 @@ private:
     uint32_t linkFlag(uint32_t rack, uint32_t type, MMS::MMS_PLUGIN_STRUCT* context);
     Half partnerOf(Half h, uint32_t type) const;
     bool limitOf(Half h, int32_t* lowest, int32_t* highest, MMS::MMS_PLUGIN_STRUCT* context);
+    const MMS::WatchedAddress* placeOf(uint32_t entry, Half h, uint32_t index, uint32_t* at);
     uint32_t readAt(uint32_t entry, Half h, uint32_t index, OVariant* value, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t writeAt(uint32_t entry, Half h, uint32_t index, const OVariant& value, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyRange(uint32_t entry, Half from, Half to, int32_t type, uint32_t size, uint32_t count,
                        MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyValue(uint32_t entry, Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context);
+    uint32_t copyOnNotchesAndLimit(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyGEQ(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t copyPEQ(uint32_t rack, uint32_t from, uint32_t to, MMS::MMS_PLUGIN_STRUCT* context);
     uint32_t resetValue(uint32_t entry, Half h, uint32_t index, MMS::MMS_PLUGIN_STRUCT* context);

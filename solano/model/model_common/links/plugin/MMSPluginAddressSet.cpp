@@ -13,6 +13,32 @@ namespace ParameterLink {
 namespace {
 constexpr uint32_t kMaxWatchedPath = 120;
 const AddressGroup emptyGroup;
+
+// Resolves each entry's path through the lookup; an entry without a path or
+// whose path does not resolve is left unresolved. What it answers is the last
+// entry's own result (kLinkOk for an unresolved one), or kLinkFailure when
+// none resolved.
+template <typename Lookup>
+uint32_t resolveEach(AddressEntry* first, uint32_t count, Lookup lookup)
+{
+    bool any = false;
+    uint32_t last = kLinkOk;
+    for (uint32_t i = 0; i < count; ++i) {
+        AddressEntry& e = first[i];
+        e.levels = 0;
+        const uint32_t length = e.path ? mms_strnlen(e.path, kMaxWatchedPath) : 0;
+        const uint32_t r = e.path ? lookup(e, length) : kLinkFailure;
+        e.resolved = !isLinkFailure(r);
+        if (e.resolved) {
+            any = true;
+            last = r;
+        } else {
+            e.levels = 0;
+            last = kLinkOk;
+        }
+    }
+    return any ? last : kLinkFailure;
+}
 } // namespace
 
 NodeIdKey::NodeIdKey(const uint32_t* nodeIds, uint32_t count) : levels(count)
@@ -100,23 +126,9 @@ uint32_t MMSPluginAddressSet::resolveEntries(MMS::CollectionWrapper* access, Add
 {
     if (!access || !first || count == 0)
         return kLinkFailure;
-    bool any = false;
-    uint32_t last = kLinkOk;
-    for (uint32_t i = 0; i < count; ++i) {
-        AddressEntry& e = first[i];
-        e.levels = 0;
-        const uint32_t length = e.path ? mms_strnlen(e.path, kMaxWatchedPath) : 0;
-        const uint32_t r = e.path ? access->getNodeIds(e.nodeIds, &e.levels, 5, e.path, length) : kLinkFailure;
-        e.resolved = !isLinkFailure(r);
-        if (e.resolved) {
-            any = true;
-            last = r;
-        } else {
-            e.levels = 0;
-            last = kLinkOk;
-        }
-    }
-    return any ? last : kLinkFailure;
+    return resolveEach(first, count, [access](AddressEntry& e, uint32_t length) {
+        return access->getNodeIds(e.nodeIds, &e.levels, 5, e.path, length);
+    });
 }
 
 uint32_t MMSPluginAddressSet::resolveEntriesInField(MMS::IField* field, const char* rootId, AddressEntry* first,
@@ -124,24 +136,9 @@ uint32_t MMSPluginAddressSet::resolveEntriesInField(MMS::IField* field, const ch
 {
     if (!field || !rootId || !first || count == 0)
         return kLinkFailure;
-    bool any = false;
-    uint32_t last = kLinkOk;
-    for (uint32_t i = 0; i < count; ++i) {
-        AddressEntry& e = first[i];
-        e.levels = 0;
-        const uint32_t length = e.path ? mms_strnlen(e.path, kMaxWatchedPath) : 0;
-        const uint32_t r =
-            e.path ? field->getNodeIds(e.nodeIds, &e.levels, 5, rootId, e.path, length) : kLinkFailure;
-        e.resolved = !isLinkFailure(r);
-        if (e.resolved) {
-            any = true;
-            last = r;
-        } else {
-            e.levels = 0;
-            last = kLinkOk;
-        }
-    }
-    return any ? last : kLinkFailure;
+    return resolveEach(first, count, [field, rootId](AddressEntry& e, uint32_t length) {
+        return field->getNodeIds(e.nodeIds, &e.levels, 5, rootId, e.path, length);
+    });
 }
 
 PathAddressSet::PathAddressSet(uint32_t kind, const char* const* paths, uint32_t count) : MMSPluginAddressSet(kind)

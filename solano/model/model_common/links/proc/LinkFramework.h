@@ -80,6 +80,13 @@ public:
     bool needsElementWrites(const char*, const char*, const char*, const uint32_t*, uint32_t) override { return false; }
 
 protected:
+    // The node ids of a collection whose writes go element by element,
+    // looked up on first use.
+    struct ElementWriteCache {
+        bool resolved = false;
+        uint32_t ids[5] = {};
+        uint32_t levels = 0;
+    };
     struct Registered {
         char unit[24];
         const char* fieldName;
@@ -119,11 +126,7 @@ public:
                             uint32_t levels) override;
 
 private:
-    struct Cache {
-        bool resolved = false;
-        uint32_t ids[5] = {};
-        uint32_t levels = 0;
-    } cache_;
+    ElementWriteCache cache_;
 };
 
 // An I/O-rack or console I/O unit: no links, but array writes to its head
@@ -136,11 +139,7 @@ public:
                             uint32_t levels) override;
 
 private:
-    struct Cache {
-        bool resolved = false;
-        uint32_t ids[5] = {};
-        uint32_t levels = 0;
-    } caches_[4];
+    ElementWriteCache caches_[4];
 };
 
 } // namespace ParameterProc

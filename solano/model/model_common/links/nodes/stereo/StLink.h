@@ -64,6 +64,8 @@ private:
     // Making and releasing links (StLinkMaking.cpp).
     uint32_t linkOn(StLinkAddressSet* table, uint32_t a, MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count);
     uint32_t linkOff(StLinkAddressSet* table, uint32_t a, MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count);
+    void relinkPair(StLinkAddressSet* table, uint32_t kind, uint32_t a, uint32_t c, bool on,
+                    MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count);
     void panReset(StLinkAddressSet* table, uint32_t x, MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count);
     void mixMinusOwnerCopy(uint32_t a, uint32_t c, MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count);
     void copyMixToLinkedMatrices(uint32_t a, uint32_t c, MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count);

@@ -16,6 +16,25 @@ namespace {
 constexpr uint32_t kMatrixOffset = kRoleMatrixSend - kRoleMixSend;
 } // namespace
 
+// What making or breaking a pair does beyond its own flags: both pans
+// start afresh, and what follows the pair's kind is brought along.
+void StLink::relinkPair(StLinkAddressSet* table, uint32_t kind, uint32_t a, uint32_t c, bool on,
+                        MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count)
+{
+    if (kind == 0) {
+        panReset(table, a, context, count);
+        panReset(table, c, context, count);
+        mixMinusOwnerCopy(a, c, context, count);
+    } else if (kind == 1) {
+        panReset(table, a, context, count);
+        panReset(table, c, context, count);
+        copyMixToLinkedMatrices(a, c, context, count);
+        busLinkPropagation(1, a, c, on, context, count);
+    } else if (on) {
+        busLinkPropagation(2, a, c, true, context, count);
+    }
+}
+
 uint32_t StLink::linkOn(StLinkAddressSet* table, uint32_t a, MMS::MMS_PLUGIN_STRUCT* context, uint32_t* count)
 {
     const uint32_t kind = table->kind();
@@ -31,18 +50,7 @@ uint32_t StLink::linkOn(StLinkAddressSet* table, uint32_t a, MMS::MMS_PLUGIN_STR
     if (c == a || c >= n)
         return kLinkFailure;
 
-    if (kind == 0) {
-        panReset(table, a, context, count);
-        panReset(table, c, context, count);
-        mixMinusOwnerCopy(a, c, context, count);
-    } else if (kind == 1) {
-        panReset(table, a, context, count);
-        panReset(table, c, context, count);
-        copyMixToLinkedMatrices(a, c, context, count);
-        busLinkPropagation(1, a, c, true, context, count);
-    } else {
-        busLinkPropagation(2, a, c, true, context, count);
-    }
+    relinkPair(table, kind, a, c, true, context, count);
 
     const uint32_t own[5] = {a, 0, 0, 0, 0}, partner[5] = {c, 0, 0, 0, 0};
     write(table->role(kRoleRelation), partner, getLinkConstant(c >= a ? kConstRelationSecond : kConstRelationFirst),
@@ -79,16 +87,7 @@ uint32_t StLink::linkOff(StLinkAddressSet* table, uint32_t a, MMS::MMS_PLUGIN_ST
     const uint32_t c = info_->getPartner(kind, a);
     if (c == a)
         return kLinkFailure;
-    if (kind == 0) {
-        panReset(table, a, context, count);
-        panReset(table, c, context, count);
-        mixMinusOwnerCopy(a, c, context, count);
-    } else if (kind == 1) {
-        panReset(table, a, context, count);
-        panReset(table, c, context, count);
-        copyMixToLinkedMatrices(a, c, context, count);
-        busLinkPropagation(1, a, c, false, context, count);
-    }
+    relinkPair(table, kind, a, c, false, context, count);
     const uint32_t own[5] = {a, 0, 0, 0, 0}, partner[5] = {c, 0, 0, 0, 0};
     write(table->role(kRoleRelation), own, getLinkConstant(kConstUnsignedZero), context, count);
     write(table->role(kRoleGainGang), own, getLinkConstant(kConstOff), context, count);

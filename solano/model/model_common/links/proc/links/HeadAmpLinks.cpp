@@ -325,6 +325,30 @@ bool rackCardAddress(uint32_t code, uint32_t base, uint32_t* row, uint32_t* at)
     return true;
 }
 
+// The input port of the channel a relation trigger names, read through the
+// bank its select points at. A channel past the list is no failure: *inList
+// says false and the trigger has nothing to follow.
+uint32_t relatedChannelSource(TriggerContext& context, uint32_t* source, bool* inList)
+{
+    *inList = false;
+    const uint32_t c = context.index(0);
+    uint32_t n = 0;
+    const uint32_t count = context.getElementCount(&n, 0, 0);
+    if (isLinkFailure(count))
+        return count;
+    if (c >= n)
+        return kLinkOk;
+    const uint32_t own[5] = {c, 0, 0, 0, 0};
+    OVariant select;
+    context.getValue(&select, 1, own);
+    const uint32_t bank[5] = {c, 0, select.getInteger() ? 1u : 0u, 0, 0};
+    OVariant sourceValue;
+    context.getValue(&sourceValue, 2, bank);
+    *source = sourceValue.getInteger();
+    *inList = true;
+    return kLinkOk;
+}
+
 } // namespace
 
 namespace ParameterGainGangLink {
@@ -552,20 +576,11 @@ uint32_t PairLinkGC::react(const OVariant& value, uint32_t row, TriggerContext& 
     context.setValue(value, 0, context.address);
     if ((value.getInteger() & 0xFF) == 0)
         return kLinkOk;
-    const uint32_t c = context.index(0);
-    uint32_t n = 0;
-    const uint32_t count = context.getElementCount(&n, 0, 0);
-    if (isLinkFailure(count))
-        return count;
-    if (c >= n)
-        return kLinkOk;
-    const uint32_t own[5] = {c, 0, 0, 0, 0};
-    OVariant select;
-    context.getValue(&select, 1, own);
-    const uint32_t bank[5] = {c, 0, select.getInteger() ? 1u : 0u, 0, 0};
-    OVariant sourceValue;
-    context.getValue(&sourceValue, 2, bank);
-    const uint32_t src = sourceValue.getInteger();
+    uint32_t src = 0;
+    bool inList = false;
+    const uint32_t found = relatedChannelSource(context, &src, &inList);
+    if (isLinkFailure(found) || !inList)
+        return found;
     uint32_t switchRow = 0, at[5] = {};
     uint32_t remoteCode = 0;
     if (remoteHeadAmpOfDantePort<unitBySlotBytes>(context, src, &remoteCode, kRows)) {
@@ -677,19 +692,11 @@ uint32_t PairLinkSheen::react(const OVariant& value, uint32_t row, TriggerContex
     }
     if ((value.getInteger() & 0xFF) == 0)
         return kLinkOk;
-    const uint32_t c = context.index(0);
-    uint32_t n = 0;
-    const uint32_t count = context.getElementCount(&n, 0, 0);
-    if (isLinkFailure(count))
-        return count;
-    if (c >= n)
-        return kLinkOk;
-    const uint32_t own[5] = {c, 0, 0, 0, 0};
-    OVariant select, sourceValue;
-    context.getValue(&select, 1, own);
-    const uint32_t bank[5] = {c, 0, select.getInteger() ? 1u : 0u, 0, 0};
-    context.getValue(&sourceValue, 2, bank);
-    const uint32_t src = sourceValue.getInteger();
+    uint32_t src = 0;
+    bool inList = false;
+    const uint32_t found = relatedChannelSource(context, &src, &inList);
+    if (isLinkFailure(found) || !inList)
+        return found;
     uint32_t offset = 0, at[5] = {};
     if (isRackCardInput(src)) {
         uint32_t row0 = 0;

@@ -40,6 +40,19 @@ uint32_t sourceCode(uint32_t kind, uint32_t channel)
     return encodePortCode(0, kinds[kind], kind == 0 ? 1 : 0, 0, channel);
 }
 
+// The bus a bus's pair relation names: 128 pairs it with the next of the
+// buses, 1 with the one before. false for no pair or one past the ends.
+bool busPartner(uint32_t relation, uint32_t bus, uint32_t buses, uint32_t* other)
+{
+    if (relation == 128 && bus + 1 < buses)
+        *other = bus + 1;
+    else if (relation == 1 && bus > 0)
+        *other = bus - 1;
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 uint32_t PairLinkAbstract::channelCount() const
@@ -228,11 +241,7 @@ uint32_t PairLinkAbstract::destinationStep(uint32_t row, const OVariant& value, 
         return kLinkOk;
     const uint32_t buses = row == kMixRelation ? 72 : 36;
     uint32_t other = 0;
-    if (v == 128 && d + 1 < buses)
-        other = d + 1;
-    else if (v == 1 && d > 0)
-        other = d - 1;
-    else
+    if (!busPartner(v, d, buses, &other))
         return kLinkFailure;
     const uint32_t rows[2] = {row == kMixRelation ? 25u : 26u, row == kMixRelation ? 53u : 54u};
     const uint32_t n = channelCount();
@@ -261,11 +270,7 @@ uint32_t PairLinkAbstract::sendStep(uint32_t row, const OVariant& value, uint32_
     const uint32_t v = relation.getInteger();
     const uint32_t buses = toMix ? 72 : 36;
     uint32_t other = 0;
-    if (v == 128 && d + 1 < buses)
-        other = d + 1;
-    else if (v == 1 && d > 0)
-        other = d - 1;
-    else
+    if (!busPartner(v, d, buses, &other))
         return kLinkOk;
     uint32_t target[5];
     std::memcpy(target, context.address, sizeof target);

@@ -10,6 +10,29 @@
 using namespace ParameterLink;
 using ParameterProc::TriggerContext;
 
+namespace {
+// The partner a channel's pair relation names: 128 pairs it with the next
+// channel, 1 with the one before; any other value leaves *has as it is.
+uint32_t relationPartner(TriggerContext& context, uint32_t relationRow, uint32_t channel, bool* has,
+                         uint32_t* partner)
+{
+    const uint32_t at[5] = {channel, 0, 0, 0, 0};
+    OVariant relation;
+    const uint32_t r = context.getValue(&relation, relationRow, at);
+    if (isLinkFailure(r))
+        return r;
+    const uint32_t v = relation.getInteger();
+    if (v == 128) {
+        *has = true;
+        *partner = channel + 1;
+    } else if (v == 1 && channel > 0) {
+        *has = true;
+        *partner = channel - 1;
+    }
+    return kLinkOk;
+}
+} // namespace
+
 namespace ParameterSimpleSampleLinkConsole {
 
 uint32_t SimpleSampleLinkConsole::react(const OVariant& value, uint32_t row, TriggerContext& context)
@@ -156,20 +179,7 @@ uint32_t CueButtonRotateLink::partnerOf(uint32_t channel, uint32_t row, TriggerC
         relationRow = 8;
     else
         return kLinkOk;
-    const uint32_t at[5] = {channel, 0, 0, 0, 0};
-    OVariant relation;
-    const uint32_t r = context.getValue(&relation, relationRow, at);
-    if (isLinkFailure(r))
-        return r;
-    const uint32_t v = relation.getInteger();
-    if (v == 128) {
-        *has = true;
-        *partner = channel + 1;
-    } else if (v == 1 && channel > 0) {
-        *has = true;
-        *partner = channel - 1;
-    }
-    return kLinkOk;
+    return relationPartner(context, relationRow, channel, has, partner);
 }
 
 uint32_t CueButtonRotateLink::react(const OVariant& value, uint32_t row, TriggerContext& context)
@@ -225,20 +235,7 @@ uint32_t TempRecallSafeLink::partnerOf(uint32_t row, TriggerContext& context, bo
     }
     if (row == 4)
         return kLinkOk;
-    const uint32_t at[5] = {channel, 0, 0, 0, 0};
-    OVariant relation;
-    const uint32_t r = context.getValue(&relation, row + 10, at);
-    if (isLinkFailure(r))
-        return r;
-    const uint32_t v = relation.getInteger();
-    if (v == 128) {
-        *has = true;
-        *partner = channel + 1;
-    } else if (v == 1 && channel > 0) {
-        *has = true;
-        *partner = channel - 1;
-    }
-    return kLinkOk;
+    return relationPartner(context, row + 10, channel, has, partner);
 }
 
 uint32_t TempRecallSafeLink::react(const OVariant& value, uint32_t row, TriggerContext& context)
