@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -257,11 +258,22 @@ TEST_F(Console, ServiceRequestsReachTheirTasksAsTheirLayoutsSay)
     EXPECT_EQ(kNotConnected, gui->changeVCard(2, 1, 1, 1, "card"));
     EXPECT_EQ(kNotAvailable, gui->sendFirmwareCommand(0xFF, 0));
 
-    // The unbound threads of the application take turns on their one reply mailbox.
+    // The unbound threads of the application take turns on their one reply
+    // mailbox: each gets its own answer. The kernel refuses a command while
+    // the target still works on the one before, and the sender tries again,
+    // as the console's own callers do.
     std::vector<std::thread> senders;
     std::atomic<int> accepted{0};
     for (int i = 0; i < 4; ++i)
-        senders.emplace_back([&, i] { accepted += gui->sendCommand1001(uint32_t(i)) == KRNL_DELIVERED; });
+        senders.emplace_back([&, i] {
+            uint32_t answer = KRNL_E_REFUSED;
+            for (int tries = 0; tries < 200 && answer == KRNL_E_REFUSED; ++tries) {
+                if (tries > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                answer = gui->sendCommand1001(uint32_t(i));
+            }
+            accepted += answer == KRNL_DELIVERED;
+        });
     for (std::thread& t : senders)
         t.join();
     EXPECT_EQ(4, accepted.load());
