@@ -61,7 +61,7 @@ uint32_t LocalItemBroker::getItemState(int32_t* state, const char* path)
     return *state ? 0 : kNotFound;
 }
 
-uint32_t LocalItemBroker::addComposite(const char* path)
+uint32_t LocalItemBroker::publish(const char* path, const Item& item)
 {
     if (path == nullptr || *path == '\0')
         return kMissing;
@@ -69,53 +69,20 @@ uint32_t LocalItemBroker::addComposite(const char* path)
         std::lock_guard<std::mutex> lock(mutex_);
         if (items_.count(path))
             return kExists;
-        items_[path].kind = 1;
+        items_[path] = item;
     }
     changed();
     return 0;
 }
 
-uint32_t LocalItemBroker::removeItem(const char* path)
+uint32_t LocalItemBroker::withdraw(const char* path, int kind, void** object)
 {
     if (path == nullptr)
         return kMissing;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = items_.find(path);
-        if (it == items_.end())
-            return kNotFound;
-        if (it->second.users > 0)
-            return kInUse;
-        items_.erase(it);
-    }
-    changed();
-    return 0;
-}
-
-uint32_t LocalItemBroker::addObjectItem(void* object, const char* path)
-{
-    if (object == nullptr || path == nullptr || *path == '\0')
-        return kMissing;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (items_.count(path))
-            return kExists;
-        Item& item = items_[path];
-        item.kind = 2;
-        item.object = object;
-    }
-    changed();
-    return 0;
-}
-
-uint32_t LocalItemBroker::removeObjectItem(void** object, const char* path)
-{
-    if (path == nullptr)
-        return kMissing;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = items_.find(path);
-        if (it == items_.end() || it->second.kind != 2)
+        if (it == items_.end() || (kind != 0 && it->second.kind != kind))
             return kNotFound;
         if (it->second.users > 0)
             return kInUse;
@@ -125,6 +92,28 @@ uint32_t LocalItemBroker::removeObjectItem(void** object, const char* path)
     }
     changed();
     return 0;
+}
+
+uint32_t LocalItemBroker::addComposite(const char* path)
+{
+    return publish(path, Item{.kind = 1});
+}
+
+uint32_t LocalItemBroker::removeItem(const char* path)
+{
+    return withdraw(path, 0, nullptr);
+}
+
+uint32_t LocalItemBroker::addObjectItem(void* object, const char* path)
+{
+    if (object == nullptr)
+        return kMissing;
+    return publish(path, Item{.kind = 2, .object = object});
+}
+
+uint32_t LocalItemBroker::removeObjectItem(void** object, const char* path)
+{
+    return withdraw(path, 2, object);
 }
 
 uint32_t LocalItemBroker::acquireObject(void** object, const char* path)
@@ -154,35 +143,14 @@ uint32_t LocalItemBroker::releaseObject(void** object, const char* path)
 
 uint32_t LocalItemBroker::addFieldItem(MMS::IField* field, const char* path)
 {
-    if (field == nullptr || path == nullptr || *path == '\0')
+    if (field == nullptr)
         return kMissing;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (items_.count(path))
-            return kExists;
-        Item& item = items_[path];
-        item.kind = 3;
-        item.field = field;
-    }
-    changed();
-    return 0;
+    return publish(path, Item{.kind = 3, .field = field});
 }
 
 uint32_t LocalItemBroker::removeFieldItem(const char* path)
 {
-    if (path == nullptr)
-        return kMissing;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = items_.find(path);
-        if (it == items_.end() || it->second.kind != 3)
-            return kNotFound;
-        if (it->second.users > 0)
-            return kInUse;
-        items_.erase(it);
-    }
-    changed();
-    return 0;
+    return withdraw(path, 3, nullptr);
 }
 
 uint32_t LocalItemBroker::acquireFacade(IMemoryFacade** facade, const char* path, uint32_t clientTask,

@@ -76,6 +76,10 @@ private:
         int users = 0;
     };
     void changed();
+    // Every kind of item comes and goes the same way; kind 0 withdraws any,
+    // and a withdrawn object is handed back where asked.
+    uint32_t publish(const char* path, const Item& item);
+    uint32_t withdraw(const char* path, int kind, void** object);
 
     std::mutex mutex_;
     std::map<std::string, Item> items_;

@@ -502,8 +502,12 @@ uint32_t event_putChangeVCardParams(char* buffer, uint32_t size, uint32_t* lengt
     return finishWith(w, length, w.position() + 1);
 }
 
-uint32_t event_putCreatePluginParams(char* buffer, uint32_t size, uint32_t* length, uint32_t rackType,
-                                     const PluginRequest* records, uint32_t count)
+namespace {
+
+// One or two plug-in records, the second one's names ending in "2"; a delete
+// carries only where the plug-in stands and what became of it.
+uint32_t encodePlugins(char* buffer, uint32_t size, uint32_t* length, uint32_t rackType,
+                       const PluginRequest* records, uint32_t count, bool create)
 {
     if (count > 2 || (records == nullptr && count))
         return EVENT_E_GENERAL;
@@ -511,38 +515,36 @@ uint32_t event_putCreatePluginParams(char* buffer, uint32_t size, uint32_t* leng
     w.u32("RACKTYPE", rackType).space();
     for (uint32_t i = 0; i < count; ++i) {
         const PluginRequest& p = records[i];
-        if (!p.isValidForCreate())
+        if (create ? !p.isValidForCreate() : !p.isValidForDelete())
             continue;
         const bool second = i == 1;
         w.u32(second ? "RACKNO2" : "RACKNO", uint32_t(p.rack)).space();
         w.u32(second ? "SLOTNO2" : "SLOTNO", uint32_t(p.slot)).space();
-        w.u32(second ? "LRNO2" : "LRNO", uint32_t(p.lr)).space();
-        w.str(second ? "NAME2" : "NAME", p.name).space();
-        w.u8(second ? "BYPASSL2" : "BYPASSL", p.bypassL).space();
-        w.u8(second ? "BYPASSR2" : "BYPASSR", p.bypassR).space();
+        if (create) {
+            w.u32(second ? "LRNO2" : "LRNO", uint32_t(p.lr)).space();
+            w.str(second ? "NAME2" : "NAME", p.name).space();
+            w.u8(second ? "BYPASSL2" : "BYPASSL", p.bypassL).space();
+            w.u8(second ? "BYPASSR2" : "BYPASSR", p.bypassR).space();
+        }
         w.u32(second ? "RESULT2" : "RESULT", p.result).space();
-        w.u8(second ? "REUSE2" : "REUSE", p.reuse).space();
+        if (create)
+            w.u8(second ? "REUSE2" : "REUSE", p.reuse).space();
     }
     return finishWith(w, length, w.position());
+}
+
+} // namespace
+
+uint32_t event_putCreatePluginParams(char* buffer, uint32_t size, uint32_t* length, uint32_t rackType,
+                                     const PluginRequest* records, uint32_t count)
+{
+    return encodePlugins(buffer, size, length, rackType, records, count, true);
 }
 
 uint32_t event_putDeletePluginParams(char* buffer, uint32_t size, uint32_t* length, uint32_t rackType,
                                      const PluginRequest* records, uint32_t count)
 {
-    if (count > 2 || (records == nullptr && count))
-        return EVENT_E_GENERAL;
-    TextWriter w(buffer, size);
-    w.u32("RACKTYPE", rackType).space();
-    for (uint32_t i = 0; i < count; ++i) {
-        const PluginRequest& p = records[i];
-        if (!p.isValidForDelete())
-            continue;
-        const bool second = i == 1;
-        w.u32(second ? "RACKNO2" : "RACKNO", uint32_t(p.rack)).space();
-        w.u32(second ? "SLOTNO2" : "SLOTNO", uint32_t(p.slot)).space();
-        w.u32(second ? "RESULT2" : "RESULT", p.result).space();
-    }
-    return finishWith(w, length, w.position());
+    return encodePlugins(buffer, size, length, rackType, records, count, false);
 }
 
 uint32_t event_putDateTime(char* buffer, uint32_t size, uint32_t* length, const EventDateTime& r)

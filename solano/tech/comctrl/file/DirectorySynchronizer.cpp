@@ -542,12 +542,8 @@ uint32_t DirectorySynchronizer::reset()
 uint32_t DirectorySynchronizer::onPacket(EspWriteBuffer*, uint32_t* length, const uint8_t* data, uint32_t dataLength,
                                          uint32_t* flags)
 {
-    if (flags)
-        *flags = 0;
-    if (length)
-        *length = 0;
     uint32_t command = 0;
-    if (cnpGetCommand(data, dataLength, CNP_VERSION, &command, nullptr) != 0)
+    if (!readCommand(length, flags, data, dataLength, &command))
         return 0;
     uint32_t peerFactor = 0, status = 0;
     const char* folder = nullptr;

@@ -25,6 +25,21 @@ bool retryLater(uint32_t r)
     return failed(r) && (r & 0xFFFF) == 3;
 }
 
+// A peer that asked for paths gets the node as its path text, held in the
+// caller's buffer; any other gets the ids. False when the path cannot be made.
+bool addressNode(IMemoryFacade* facade, CnpAddress* a, char (&path)[kMaxPathText + 1], const char* root,
+                 const uint32_t* ids, uint32_t levels, bool byPath)
+{
+    if (!byPath) {
+        a->ids = ids;
+        return true;
+    }
+    if (failed(facade->getPathText(path, sizeof path, root, ids, levels)))
+        return false;
+    a->path = path;
+    return true;
+}
+
 // The parameter's type code to the item kind of its values; 0 for strings
 // and floats, which do not travel as ranges.
 uint8_t kindOfType(uint32_t type)
@@ -225,14 +240,9 @@ uint32_t MmsSynchronizer::sendValue(EspWriteBuffer* b, uint32_t* length, const c
     a.rootId = root;
     a.indices = indices;
     a.levels = levels;
-    char path[24 * 5 + 1] = {};
-    if (pathForm && levels > 0) {
-        if (failed(facade_->getPathText(path, sizeof path, root, ids, levels)))
-            return 0x80000000;
-        a.path = path;
-    } else {
-        a.ids = ids;
-    }
+    char path[kMaxPathText + 1] = {};
+    if (!addressNode(facade_, &a, path, root, ids, levels, pathForm && levels > 0))
+        return 0x80000000;
     const uint32_t r = cnpMakeSetPrmCmd(b, fieldId_, request, factorOutgoing(serverSide(), factor(), valueFactor),
                                         nullptr, a, length);
     if (retryLater(r)) {
@@ -278,14 +288,9 @@ uint32_t MmsSynchronizer::sendRange(EspWriteBuffer* b, uint32_t* length, const c
     a.indices = from;
     a.last = to;
     a.levels = levels;
-    char path[24 * 5 + 1] = {};
-    if (pathForm) {
-        if (failed(facade_->getPathText(path, sizeof path, root, ids, levels)))
-            return 0x80000000;
-        a.path = path;
-    } else {
-        a.ids = ids;
-    }
+    char path[kMaxPathText + 1] = {};
+    if (!addressNode(facade_, &a, path, root, ids, levels, pathForm))
+        return 0x80000000;
     ArrayFactorConverter converter(serverSide(), factor());
     r = cnpMakeSetPrmArrayCmd(b, kind, values, uint32_t(count), factors, uint32_t(count), &converter, fieldId_, a,
                               length);
@@ -316,14 +321,9 @@ uint32_t MmsSynchronizer::sendNodeDump(EspWriteBuffer* b, uint32_t* length, cons
     a.rootId = root;
     a.indices = indices;
     a.levels = levels;
-    char path[24 * 5 + 1] = {};
-    if (pathForm && levels > 0) {
-        if (failed(facade_->getPathText(path, sizeof path, root, ids, levels)))
-            return 0x80000000;
-        a.path = path;
-    } else {
-        a.ids = ids;
-    }
+    char path[kMaxPathText + 1] = {};
+    if (!addressNode(facade_, &a, path, root, ids, levels, pathForm && levels > 0))
+        return 0x80000000;
     BlockFactorConverter converter(serverSide(), factor());
     const uint32_t r = cnpMakeSetDumpCmd(b, fieldId_, request, 0, &converter, a, length);
     if (retryLater(r) && retryKind_ == 0) {

@@ -792,12 +792,8 @@ uint32_t MmsSynchronizer::writeEnd(EspWriteBuffer* b, uint32_t* length, uint8_t*
 uint32_t MmsSynchronizer::onPacket(EspWriteBuffer* buffer, uint32_t* length, const uint8_t* data,
                                    uint32_t dataLength, uint32_t* flags)
 {
-    if (flags)
-        *flags = 0;
-    if (length)
-        *length = 0;
     uint32_t command = 0;
-    if (cnpGetCommand(data, dataLength, CNP_VERSION, &command, nullptr) != 0)
+    if (!readCommand(length, flags, data, dataLength, &command))
         return 0;
     // Answers go out before anything else changes: without room for one the
     // message waits, untouched, for the next send completion.

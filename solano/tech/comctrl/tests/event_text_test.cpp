@@ -118,6 +118,7 @@ TEST(EventText, EncodersWriteTheirExactTexts)
     p.bypassL = 0;
     p.bypassR = 1;
     add("create", event_putCreatePluginParams(b, sizeof b, &n, 0, &p, 1));
+    add("delete", event_putDeletePluginParams(b, sizeof b, &n, 0, &p, 1));
 
     const Case expected[] = {
         {"dateset", 0, "DAT:24/3/4 TIM:5'6'7", 20},
@@ -131,6 +132,7 @@ TEST(EventText, EncodersWriteTheirExactTexts)
         {"uievt", 0, "FRM:7 PRM:hello", 16},
         {"library", 0, "Kind:1 Bank:4 No:3 Dest:2 Dyn:5 TC:6", 37},
         {"create", 0, "RACKTYPE:0 RACKNO:1 SLOTNO:2 LRNO:0 NAME:Comp BYPASSL:0 BYPASSR:1 RESULT:0 REUSE:0 ", 83},
+        {"delete", 0, "RACKTYPE:0 RACKNO:1 SLOTNO:2 RESULT:0 ", 38},
     };
     ASSERT_EQ(cases.size(), std::size(expected));
     for (size_t i = 0; i < cases.size(); ++i) {

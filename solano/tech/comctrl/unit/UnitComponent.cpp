@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "comctrl_ConsoleNetworkProtocol.h"
 #include "comctrl_Factor.h"
 
 namespace ComControl {
@@ -67,6 +68,17 @@ uint32_t UnitComponent::reset()
 uint32_t UnitComponent::onWritable(EspWriteBuffer*, uint32_t*, uint8_t*)
 {
     return 0;
+}
+
+bool UnitComponent::readCommand(uint32_t* length, uint32_t* flags, const uint8_t* data, uint32_t dataLength,
+                                uint32_t* command)
+{
+    if (flags)
+        *flags = 0;
+    if (length)
+        *length = 0;
+    *command = 0;
+    return cnpGetCommand(data, dataLength, CNP_VERSION, command, nullptr) == 0;
 }
 
 uint32_t UnitComponent::onPacket(EspWriteBuffer*, uint32_t*, const uint8_t*, uint32_t, uint32_t*)

@@ -67,6 +67,10 @@ public:
 
 protected:
     void setServerSide(bool serverSide) { serverSide_ = serverSide ? 1 : 0; }
+    // The start of a packet handler: nothing to send and no flags until the
+    // handler says otherwise; false when the packet is no message of ours.
+    static bool readCommand(uint32_t* length, uint32_t* flags, const uint8_t* data, uint32_t dataLength,
+                            uint32_t* command);
     IPort* port() const { return port_; }
 
 private:
