@@ -313,28 +313,6 @@ void VComAbstractSocket::raise(uint32_t flags)
     wake();
 }
 
-uint32_t VComAbstractSocket::onReceiveResult(uint32_t result)
-{
-    {
-        std::lock_guard<std::mutex> lock(classLock());
-        events_.flags |= VCOM_EVENT_RECEIVED;
-        events_.receiveResult = result;
-    }
-    wake();
-    return 0;
-}
-
-uint32_t VComAbstractSocket::onSendResult(uint32_t result)
-{
-    {
-        std::lock_guard<std::mutex> lock(classLock());
-        events_.flags |= VCOM_EVENT_SENT;
-        events_.sendResult = result;
-    }
-    wake();
-    return 0;
-}
-
 uint32_t VComAbstractSocket::setPeerAddress(const VComSocketAddress& address, uint16_t port)
 {
     if (!isOpen())
@@ -418,6 +396,17 @@ uint32_t VComAbstractTcpSocket::onAccepted(uint32_t)
 uint32_t VComAbstractTcpSocket::onCloseRequest()
 {
     raise(VCOM_EVENT_DISCONNECTED);
+    return 0;
+}
+
+uint32_t VComAbstractTcpSocket::onReceiveResult(uint32_t result)
+{
+    {
+        std::lock_guard<std::mutex> lock(classLock());
+        events_.flags |= VCOM_EVENT_RECEIVED;
+        events_.receiveResult = result;
+    }
+    wake();
     return 0;
 }
 
@@ -858,6 +847,28 @@ uint32_t VComUdpSocket::getSenderAddress(VComSocketAddress* address, uint16_t* p
         *address = sender_;
     if (port)
         *port = senderPort_;
+    return 0;
+}
+
+uint32_t VComUdpSocket::onReceiveResult(uint32_t result)
+{
+    {
+        std::lock_guard<std::mutex> lock(classLock());
+        events_.flags |= VCOM_EVENT_RECEIVED;
+        events_.receiveResult = result;
+    }
+    wake();
+    return 0;
+}
+
+uint32_t VComUdpSocket::onSendResult(uint32_t result)
+{
+    {
+        std::lock_guard<std::mutex> lock(classLock());
+        events_.flags |= VCOM_EVENT_SENT;
+        events_.sendResult = result;
+    }
+    wake();
     return 0;
 }
 

@@ -76,10 +76,8 @@ public:
     virtual uint32_t onConnectResult(uint32_t result) = 0;
     virtual uint32_t onCloseRequest() = 0;
     virtual uint32_t onAccepted(uint32_t result) = 0;
-    // Both kinds keep a finished receive or send for the owner's next round;
-    // a stream socket also moves its send position.
-    virtual uint32_t onReceiveResult(uint32_t result);
-    virtual uint32_t onSendResult(uint32_t result);
+    virtual uint32_t onReceiveResult(uint32_t result) = 0;
+    virtual uint32_t onSendResult(uint32_t result) = 0;
 
     uint32_t setPeerAddress(const VComSocketAddress& address, uint16_t port);
     int32_t serviceId() const { return serviceId_; }
@@ -130,6 +128,7 @@ public:
     uint32_t onConnectResult(uint32_t result) override;
     uint32_t onCloseRequest() override;
     uint32_t onAccepted(uint32_t result) override;
+    uint32_t onReceiveResult(uint32_t result) override;
     uint32_t onSendResult(uint32_t result) override;
 
 protected:
@@ -170,6 +169,8 @@ public:
     uint32_t onConnectResult(uint32_t) override { return VCOM_E_UNSUPPORTED; }
     uint32_t onCloseRequest() override { return 0; }
     uint32_t onAccepted(uint32_t) override { return VCOM_E_UNSUPPORTED; }
+    uint32_t onReceiveResult(uint32_t result) override;
+    uint32_t onSendResult(uint32_t result) override;
     uint32_t getSenderAddress(VComSocketAddress* address, uint16_t* port) const;
 
 protected:
