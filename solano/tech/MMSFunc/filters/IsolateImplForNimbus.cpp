@@ -66,8 +66,10 @@ uint32_t IsolateImplForNimbus::check(uint32_t kind, uint32_t index, uint32_t sub
         return 0x80000000u;
     FilterHelper::Options options;
     options.source = source_;
-    // The alternate filter decides ports as the normal one does.
-    return FilterHelper(&set_, true, options).decidePort(kind, index, subIndex, fieldIndex, address, ports_.channels);
+    // The alternate filter leaves the channels, and so the ports they feed,
+    // to the other filters.
+    const ResolvedPortTable& table = alternate_ ? alternatePorts_ : ports_;
+    return FilterHelper(&set_, true, options).decidePort(kind, index, subIndex, fieldIndex, address, table.channels);
 }
 
 uint32_t IsolateImplForNimbus::setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length)

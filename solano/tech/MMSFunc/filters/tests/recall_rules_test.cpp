@@ -172,3 +172,121 @@ TEST(RecallRules, EveryTableResolvesInTheConsoleTrees)
     EXPECT_EQ(helper.resolve(kFocusPluginRackRule, &rack), 0u);
     EXPECT_EQ(helper.resolve(kFocusGeqRackRule, &rack), 0u);
 }
+
+namespace {
+
+std::string text(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(
+        MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
+        << path;
+    return v.getString() != nullptr ? v.getString() : "";
+}
+
+void putText(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const char* value)
+{
+    put(f, path, std::move(idx), OVariant(value, uint32_t(std::strlen(value)) + 1));
+}
+
+const char* kFader = "Mix/Fader/Level";
+const char* kPxPatch = "PX/OutputPort/Patch/Source";
+
+// A console with a PX card in slot 0 whose ports 3..6 are patched, as the
+// console holds them now: mixes 5 and 6, the first of a kind of outputs
+// every isolate keeps (category 40) and one no port rule follows (47).
+void patchConsole(Console& console)
+{
+    putText(console.setup(), "DSPUnit/PX/CardName", {0, 0}, "PX-CARD");
+    MMS::IField& processing = *console.getField(3);
+    put(processing, kPxPatch, {0, 3}, portCode(31, 0, 5));
+    put(processing, kPxPatch, {0, 4}, portCode(31, 0, 6));
+    put(processing, kPxPatch, {0, 5}, portCode(40, 0, 16));
+    put(processing, kPxPatch, {0, 6}, portCode(47, 0, 2));
+}
+
+struct Scene {
+    std::map<uint32_t, std::vector<uint8_t>> fields;
+    void take(Console& console, std::initializer_list<uint32_t> indices)
+    {
+        for (uint32_t n : indices)
+            fields[n] = exportAll(*console.getField(n));
+    }
+    void recallThrough(Console& console, ISceneFilterImpl& filter)
+    {
+        for (auto& [n, data] : fields)
+            importThrough(*console.getField(n), data, filter.isFieldActive(n) ? filter.getFieldFilter(n) : nullptr);
+    }
+};
+
+} // namespace
+
+// An isolated mix keeps its parameters and the ports it feeds; a card slot
+// whose with-recall switch is off keeps its ports. The alternate isolate
+// keeps only what follows ports and switches.
+TEST(Isolate, KeepsIsolatedChannelsTheirPortsAndSlotsWithoutRecall)
+{
+    for (bool alternate : {false, true}) {
+        SCOPED_TRACE(alternate ? "alternate" : "normal");
+        Console console;
+        MMS::IField& mixing = console.mixing();
+        MMS::IField& processing = *console.getField(3);
+        MMS::IField& tarn = *console.getField(19);
+        const char* gain = "Trestle/InputPort/HeadAmp/Gain";
+        Scene scene;
+        scene.take(console, {0, 3, 19});
+
+        put(console.setup(), "Isolate/Mix", {0, 5}, 1);
+        put(console.setup(), "SnakeNetwork/IOUnit/Trestle/WithRecall", {0, 0, 1}, 0);
+        patchConsole(console);
+        for (uint32_t mix : {5u, 6u})
+            put(mixing, kFader, {mix, 0, 0}, 500);
+        for (uint32_t slot : {0u, 1u})
+            put(tarn, gain, {slot, 2, 0}, 300);
+
+        IsolateImplForNimbus isolate(alternate);
+        ASSERT_EQ(isolate.initialize(&console, nullptr, &console.setup()), 0u);
+        EXPECT_EQ(isolate.initialize(&console, nullptr, &console.setup()), 0x80000000u);
+        EXPECT_EQ(isolate.refresh(nullptr), 0u);
+        EXPECT_TRUE(isolate.isActive());
+        EXPECT_EQ(isolate.refreshWithCache(nullptr, nullptr, false), 0u);
+        scene.recallThrough(console, isolate);
+
+        EXPECT_EQ(get(mixing, kFader, {5, 0, 0}), alternate ? get(mixing, kFader, {7, 0, 0}) : 500u);
+        EXPECT_NE(get(mixing, kFader, {6, 0, 0}), 500u);
+        EXPECT_EQ(get(processing, kPxPatch, {0, 3}), alternate ? 0u : portCode(31, 0, 5));
+        EXPECT_EQ(get(processing, kPxPatch, {0, 4}), 0u);
+        EXPECT_EQ(get(processing, kPxPatch, {0, 5}), portCode(40, 0, 16));  // always kept
+        EXPECT_EQ(get(processing, kPxPatch, {0, 6}), 0u);                   // never followed
+        EXPECT_EQ(get(tarn, gain, {1, 2, 0}), 300u);  // with recall off
+        EXPECT_NE(get(tarn, gain, {0, 2, 0}), 300u);
+    }
+}
+
+TEST(Isolate, RecallWithCacheOnlyAddsToTheRefresh)
+{
+    Console console;
+    patchConsole(console);
+    put(console.setup(), "Isolate/Mix", {0, 5}, 1);
+    IsolateImplForNimbus isolate;
+    ASSERT_EQ(isolate.initialize(&console, nullptr, &console.setup()), 0u);
+    ASSERT_EQ(isolate.refresh(nullptr), 0u);
+    const std::vector<uint8_t> before(isolate.getFieldFilter(0)->getData(),
+                                      isolate.getFieldFilter(0)->getData() + isolate.getFieldFilter(0)->getSize());
+    // The scene patches port 7 from mix 5 too: its patch stays as well.
+    SceneCache cache;
+    put(*console.getField(3), kPxPatch, {0, 7}, portCode(31, 0, 5));
+    cache.data[3] = exportAll(*console.getField(3));
+    put(*console.getField(3), kPxPatch, {0, 7}, 0);
+    ASSERT_EQ(isolate.refreshWithCache(&cache, nullptr, false), 0u);
+    const AbstractFilter& after = *isolate.getFieldFilter(0);
+    ASSERT_EQ(after.getSize(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(after.getData()[i] & before[i], before[i]) << i;
+    Scene scene;
+    scene.fields[3] = cache.data[3];
+    put(*console.getField(3), kPxPatch, {0, 7}, portCode(31, 0, 9));
+    scene.recallThrough(console, isolate);
+    EXPECT_EQ(get(*console.getField(3), kPxPatch, {0, 7}), portCode(31, 0, 9));
+}
