@@ -290,3 +290,154 @@ TEST(Isolate, RecallWithCacheOnlyAddsToTheRefresh)
     scene.recallThrough(console, isolate);
     EXPECT_EQ(get(*console.getField(3), kPxPatch, {0, 7}), portCode(31, 0, 9));
 }
+
+TEST(RecallSafe, TemporaryTextDecodes)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"gA==", true, {0x80, 0x00}},      // flat channel 0; the partial last character adds zero bits
+        {"AAAB", true, {0x00, 0x00, 0x01}},
+        {"//8=", true, {0xFF, 0xFF, 0x00}},
+        {"g*==", false, {}},
+        {"gA", true, {0x80, 0x00}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(decodeTemporarySafeText(c.text, len(c.text), &bytes), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
+    std::vector<uint8_t> bytes;
+    const std::string longest(49, 'A');
+    EXPECT_TRUE(decodeTemporarySafeText(longest.c_str(), 49, &bytes));
+    EXPECT_EQ(bytes.size(), 37u);  // 294 bits
+    const std::string more(52, 'A');
+    EXPECT_FALSE(decodeTemporarySafeText(more.c_str(), 52, &bytes));
+}
+
+namespace {
+
+const char* kHpf = "InputChannel/HPF/On";
+const char* kEqGain = "InputChannel/PEQ/Bank/Band/Gain";
+
+} // namespace
+
+// Input 2 is recall-safe for its filters only, input 7 is isolated, and a
+// scene names input 0 as recall-safe for its own recall.
+TEST(RecallSafe, CategoriesIsolatedChannelsAndTemporaryChannels)
+{
+    Console console;
+    MMS::IField& mixing = console.mixing();
+    Scene scene;
+    scene.take(console, {0});
+    const uint32_t gainDefault = get(mixing, kEqGain, {2, 0, 1, 2, 0});
+    put(console.setup(), "InputChannel/RecallSafe/On", {2}, 1);
+    put(console.setup(), "RecallSafe/InputChannel/Filters", {0, 2}, 1);
+    put(console.setup(), "RecallSafe/InputChannel/EQ", {0, 3}, 1);  // input 3 is not switched on
+    put(console.setup(), "Isolate/InputChannel", {0, 7}, 1);
+
+    RecallSafeImplForNimbus safe;
+    EXPECT_EQ(safe.initialize(&console, nullptr, nullptr), 0x80000000u);
+    ASSERT_EQ(safe.initialize(&console, nullptr, &console.setup()), 0u);
+    EXPECT_EQ(safe.refresh(nullptr), 0u);
+    EXPECT_TRUE(safe.isActive());
+    EXPECT_EQ(safe.selection()[7], 1u);
+
+    auto change = [&] {
+        for (uint32_t ch : {0u, 2u, 3u, 7u}) {
+            put(mixing, kHpf, {ch, 0, 0}, 1);
+            put(mixing, kEqGain, {ch, 0, 1, 2, 0}, gainDefault + 60);
+        }
+    };
+    change();
+    scene.recallThrough(console, safe);
+    EXPECT_EQ(get(mixing, kHpf, {2, 0, 0}), 1u);
+    EXPECT_EQ(get(mixing, kEqGain, {2, 0, 1, 2, 0}), gainDefault);
+    EXPECT_EQ(get(mixing, kHpf, {7, 0, 0}), 1u);  // isolated: every category
+    EXPECT_EQ(get(mixing, kEqGain, {7, 0, 1, 2, 0}), gainDefault + 60);
+    EXPECT_EQ(get(mixing, kEqGain, {3, 0, 1, 2, 0}), gainDefault);
+    EXPECT_EQ(get(mixing, kHpf, {0, 0, 0}), 0u);
+
+    // "gA==": one byte with its top bit set, the first input channel.
+    change();
+    SceneRecallRecord record{"gA==", 4};
+    ASSERT_EQ(safe.refreshWithCache(nullptr, &record, true), 0u);
+    scene.recallThrough(console, safe);
+    EXPECT_EQ(get(mixing, kHpf, {0, 0, 0}), 1u);
+    EXPECT_EQ(get(mixing, kEqGain, {0, 0, 1, 2, 0}), gainDefault + 60);
+    EXPECT_EQ(get(mixing, kHpf, {3, 0, 0}), 0u);
+
+    // Only for that recall; and a text longer than 49 characters is ignored.
+    change();
+    const std::string tooLong = "gA" + std::string(48, 'A');
+    SceneRecallRecord longRecord{tooLong.c_str(), uint32_t(tooLong.size())};
+    ASSERT_EQ(safe.refreshWithCache(nullptr, &longRecord, true), 0u);
+    scene.recallThrough(console, safe);
+    EXPECT_EQ(get(mixing, kHpf, {0, 0, 0}), 0u);
+    EXPECT_EQ(get(mixing, kHpf, {7, 0, 0}), 1u);
+
+    EXPECT_EQ(safe.setTemporarySafe(144 + 136, true), 0x80000000u);
+    EXPECT_EQ(safe.clear(), 0u);
+    EXPECT_FALSE(safe.isActive());
+}
+
+namespace {
+
+// Focus on for mix 5 alone (every category of it).
+void focusMixFiveOnly(MMS::IField& info)
+{
+    put(info, "Focus/On", {}, 1);
+    for (uint32_t i = 0; i < kFocusChannelTreeCount; ++i) {
+        std::string path = kFocusChannelTree[i].row.path;
+        path.replace(path.find("#Filter"), 7, "Focus");
+        const std::string owner = path.substr(0, path.find('/'));
+        uint32_t count = 0;
+        ASSERT_EQ(info.getArraySize(&count, nullptr, owner.c_str(), uint32_t(owner.size())), 0u) << owner;
+        for (uint32_t ch = 0; ch < count; ++ch)
+            put(info, path.c_str(), {ch}, owner == "Mix" && ch == 5 ? 1 : 0);
+    }
+    put(info, "RackAllocation/Focus/On", {}, 0);
+}
+
+} // namespace
+
+// The recall order of the scene item: recall safe first, its port rules
+// asking the focus filter too, then one filter of both per field.
+TEST(RecallSafe, CombinesWithFocusThroughThePortRules)
+{
+    for (bool mixSafe : {false, true}) {
+        SCOPED_TRACE(mixSafe ? "mix 5 patch recall-safe" : "mix 5 focused only");
+        Console console;
+        MMS::IField& processing = *console.getField(3);
+        Scene scene;
+        scene.take(console, {3});
+        patchConsole(console);
+        focusMixFiveOnly(*console.info);
+        if (mixSafe) {
+            put(console.setup(), "Mix/RecallSafe/On", {5}, 1);
+            put(console.setup(), "RecallSafe/Mix/ChannelPatch", {0, 5}, 1);
+        }
+
+        FocusRecallImplForNimbus focus;
+        RecallSafeImplForNimbus safe;
+        ASSERT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0u);
+        ASSERT_EQ(safe.initialize(&console, nullptr, &console.setup()), 0u);
+        ASSERT_EQ(focus.refresh(nullptr), 0u);
+        ASSERT_EQ(safe.refresh(nullptr), 0u);
+        ASSERT_EQ(safe.refreshWithCache(nullptr, nullptr, true), 0u);
+        ASSERT_EQ(focus.refreshWithCache(nullptr, nullptr, true), 0u);
+        ASSERT_TRUE(safe.isActive() && focus.isActive());
+        ASSERT_EQ(safe.refreshField(nullptr, nullptr, focus.getCheckCommand()), 0u);
+
+        AbstractFilter combined = *focus.findFieldFilter(3);
+        ASSERT_EQ(combined.merge(*safe.findFieldFilter(3)), 0u);
+        importThrough(processing, scene.fields[3], &combined);
+        // The focused mix's port comes back from the scene unless its patch
+        // is recall-safe; every other port stays out of the focused recall.
+        EXPECT_EQ(get(processing, kPxPatch, {0, 3}), mixSafe ? portCode(31, 0, 5) : 0u);
+        EXPECT_EQ(get(processing, kPxPatch, {0, 4}), portCode(31, 0, 6));
+    }
+}
