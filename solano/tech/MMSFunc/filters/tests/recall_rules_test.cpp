@@ -441,3 +441,68 @@ TEST(RecallSafe, CombinesWithFocusThroughThePortRules)
         EXPECT_EQ(get(processing, kPxPatch, {0, 4}), portCode(31, 0, 6));
     }
 }
+
+// Racks are compared with the scene's: the same plug-in follows its side
+// switches, another one comes back only with the rack allocation; an
+// automixer in GEQ rack 0 covers as many racks as its size.
+TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
+{
+    for (bool allocation : {false, true}) {
+        SCOPED_TRACE(allocation ? "rack allocation on" : "rack allocation off");
+        Console console;
+        MMS::IField& coral = *console.getField(2);
+        MMS::IField& mixing = console.mixing();
+        MMS::IField& info = *console.info;
+        const char* name = "CoralRack2/PlugIn/PluginName";
+        const char* library = "CoralRack2/PlugIn/LR/LibraryName";
+        const char* type = "GEQRack2/Type";
+        const char* automixer = "TollandAutomixer/Channel/Bypass";
+        const char* geqOn = "GEQRack2/AB/On/GEQ";
+
+        // The scene: slot 0 and 1 of rack 0 hold Comp538 and a delay;
+        // GEQ rack 0 an automixer of size 3, racks 3 and 4 31-band GEQs.
+        putText(coral, name, {0, 0}, "Comp538");
+        putText(coral, name, {0, 1}, "Delay");
+        putText(mixing, type, {0}, "Automixer32");
+        put(mixing, "GEQRack2/SlotSize", {0}, 3);
+        putText(mixing, type, {3}, "31BandGEQ");
+        putText(mixing, type, {4}, "31BandGEQ");
+        SceneCache cache;
+        cache.data[0] = exportAll(mixing);
+        cache.data[2] = exportAll(coral);
+        Scene scene;
+        scene.fields = cache.data;
+
+        // The console: slot 1 and GEQ rack 4 now hold something else.
+        putText(coral, name, {0, 1}, "Comp538");
+        putText(mixing, type, {4}, "Vario15GEQ");
+        for (uint32_t slot : {0u, 1u})
+            for (uint32_t lr : {0u, 1u})
+                putText(coral, library, {0, slot, lr}, "console");
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            put(mixing, automixer, {0, ch}, 1);
+        for (uint32_t rack : {3u, 4u})
+            put(mixing, geqOn, {rack, 0, 0}, 1);
+
+        put(info, "Focus/On", {}, 1);
+        focusMixFiveOnly(info);
+        put(info, "RackAllocation/Focus/On", {}, allocation ? 1 : 0);
+        put(info, "CoralRack/PlugIn/LR/Focus/On", {0, 0, 1}, 0);  // side R of slot 0 not focused
+        put(info, "GEQRack/LR/Focus/On", {1, 1}, 0);
+
+        FocusRecallImplForNimbus focus;
+        ASSERT_EQ(focus.initialize(&console, nullptr, &info), 0u);
+        ASSERT_EQ(focus.refresh(nullptr), 0u);
+        ASSERT_EQ(focus.refreshWithCache(&cache, nullptr, true), 0u);
+        scene.recallThrough(console, focus);
+
+        EXPECT_EQ(text(coral, library, {0, 0, 0}), "");  // same plug-in, side focused
+        EXPECT_EQ(text(coral, library, {0, 0, 1}), "console");
+        EXPECT_EQ(text(coral, library, {0, 1, 0}), allocation ? "" : "console");  // another plug-in
+        // Automixer channels: racks 0..2 cover channels 0..5, side by side.
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            EXPECT_EQ(get(mixing, automixer, {0, ch}), ch < 6 && ch != 3 ? 0u : 1u) << ch;
+        EXPECT_EQ(get(mixing, geqOn, {3, 0, 0}), 0u);                   // same GEQ type
+        EXPECT_EQ(get(mixing, geqOn, {4, 0, 0}), allocation ? 0u : 1u);  // another type
+    }
+}
