@@ -372,7 +372,8 @@ TEST(RecallSafe, CategoriesIsolatedChannelsAndTemporaryChannels)
 
     // Only for that recall; and a text longer than 49 characters is ignored.
     change();
-    const std::string tooLong = "gA" + std::string(48, 'A');
+    // ("=" ends a text: this one would name input 0 again.)
+    const std::string tooLong = "gA==" + std::string(46, 'A');
     SceneRecallRecord longRecord{tooLong.c_str(), uint32_t(tooLong.size())};
     ASSERT_EQ(safe.refreshWithCache(nullptr, &longRecord, true), 0u);
     scene.recallThrough(console, safe);
