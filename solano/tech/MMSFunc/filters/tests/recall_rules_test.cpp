@@ -17,6 +17,7 @@
 #include "filters/FilterRules.h"
 #include "filters/FocusRecallImplForNimbus.h"
 #include "filters/IsolateImplForNimbus.h"
+#include "filters/RecallFilters.h"
 #include "filters/RecallSafeImplForNimbus.h"
 #include "olib_OVariant.h"
 
@@ -235,7 +236,13 @@ TEST(Isolate, KeepsIsolatedChannelsTheirPortsAndSlotsWithoutRecall)
         MMS::IField& tarn = *console.getField(19);
         const char* gain = "Trestle/InputPort/HeadAmp/Gain";
         Scene scene;
-        scene.take(console, {0, 3, 19});
+        scene.take(console, {0, 3, 19, 20});
+        // The second I/O unit of the first group has a Trestle card in slot
+        // 2 whose first output the console feeds from mix 5.
+        const char* trestlePatch = "Trestle/OutputPort/Patch/Source";
+        putText(console.setup(), "SnakeNetwork/IOUnit/ProductName", {0, 1}, "UNIT-A");
+        putText(console.setup(), "SnakeNetwork/IOUnit/Trestle/CardName", {0, 1, 2}, "TRESTLE");
+        put(*console.getField(20), trestlePatch, {2, 0}, portCode(31, 0, 5));
 
         put(console.setup(), "Isolate/Mix", {0, 5}, 1);
         put(console.setup(), "SnakeNetwork/IOUnit/Trestle/WithRecall", {0, 0, 1}, 0);
@@ -259,6 +266,7 @@ TEST(Isolate, KeepsIsolatedChannelsTheirPortsAndSlotsWithoutRecall)
         EXPECT_EQ(get(processing, kPxPatch, {0, 4}), 0u);
         EXPECT_EQ(get(processing, kPxPatch, {0, 5}), portCode(40, 0, 16));  // always kept
         EXPECT_EQ(get(processing, kPxPatch, {0, 6}), 0u);                   // never followed
+        EXPECT_EQ(get(*console.getField(20), trestlePatch, {2, 0}), alternate ? 0u : portCode(31, 0, 5));
         EXPECT_EQ(get(tarn, gain, {1, 2, 0}), 300u);  // with recall off
         EXPECT_NE(get(tarn, gain, {0, 2, 0}), 300u);
     }
@@ -506,4 +514,30 @@ TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
         EXPECT_EQ(get(mixing, geqOn, {3, 0, 0}), 0u);                   // same GEQ type
         EXPECT_EQ(get(mixing, geqOn, {4, 0, 0}), allocation ? 0u : 1u);  // another type
     }
+}
+
+TEST(RecallFilterOwners, MakePrepareAndAnswerDefaultsWithoutAFilter)
+{
+    Isolate noIsolate;
+    EXPECT_EQ(noIsolate.refresh(), 0x80000000u);
+    EXPECT_EQ(noIsolate.findFieldFilter(0), &emptyRecallFilter());
+    RecallSafe noSafe;
+    EXPECT_FALSE(noSafe.isActive());
+    EXPECT_EQ(noSafe.refreshWithCache(nullptr, nullptr, true), 0x80000000u);
+    EXPECT_EQ(noSafe.findFieldFilter(0)->getSize(), 0u);
+    EXPECT_EQ(noSafe.create(nullptr, nullptr, nullptr), 0x80000000u);
+
+    Console console;
+    put(console.setup(), "Isolate/Mix", {0, 5}, 1);
+    Isolate isolate;
+    EXPECT_EQ(isolate.create(&console, nullptr, &console.setup()), 0u);
+    EXPECT_TRUE(isolate.impl()->isFieldActive(0));  // made and refreshed
+    RecallSafe safe;
+    EXPECT_EQ(safe.create(&console, nullptr, &console.setup()), 0u);
+    EXPECT_TRUE(safe.isActive());
+    EXPECT_EQ(safe.create(&console, nullptr, &console.setup()), 0x80000000u);  // one filter only
+
+    GlobalPasteSettingData paste;
+    EXPECT_EQ(paste.create(&console, nullptr, console.info.get()), GlobalPasteSettingData::kNotSupported);
+    EXPECT_EQ(paste.capture(true, 1), GlobalPasteSettingData::kNotSupported);
 }
