@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Field.h"
+#include "krnl_services.h"
+#include "oswrap.h"
 #include "olib_OVariant.h"
 
 namespace MMSFUNC {
@@ -78,15 +80,25 @@ uint32_t FocusRecallImplForNimbus::refreshWithCache(IDataContainer* cache, const
         cache_.active = false;
         return 0;
     }
+    const int32_t start = oswrap_getTimeMs();
     cache_.copyFrom(own_);
+    const int32_t copied = oswrap_getTimeMs();
     // The racks are compared with the scene's, so they need its data.
-    if (cache != nullptr) {
-        FilterHelper helper(&cache_, false, options(cache));
+    FilterHelper helper(&cache_, false, options(cache));
+    if (cache != nullptr)
         helper.applyPluginRackRule(pluginRacks_);
+    const int32_t plugins = oswrap_getTimeMs();
+    if (cache != nullptr)
         helper.applyGeqRackRule(geqRacks_, true);
-    }
+    const int32_t geqs = oswrap_getTimeMs();
     if (!skipPortRules)
         refreshField(cache, record, nullptr);
+    const int32_t ports = oswrap_getTimeMs();
+    // The head-amp step: no head-amp rule runs here (their ports need the
+    // device-control port decoders).
+    const int32_t end = oswrap_getTimeMs();
+    dbgPrint("FocusRecallImplForNimbus::refreshWithCache (%d) (%d) (%d) (%d) (%d) (%d - %d) : (%d) \n",
+             copied - start, plugins - copied, geqs - plugins, ports - geqs, end - ports, start, end, end - start);
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "filters/RecallSafeImplForNimbus.h"
 
+#include "krnl_services.h"
+#include "oswrap.h"
+
 namespace MMSFUNC {
 
 namespace {
@@ -93,14 +96,20 @@ uint32_t RecallSafeImplForNimbus::refresh(void*)
 {
     if (source_ == nullptr)
         return 0x80000000u;
+    const int32_t start = oswrap_getTimeMs();
     active_ = &own_;
     own_.clearAll();
     own_.active = false;
+    const int32_t cleared = oswrap_getTimeMs();
     buildChannelSelection(&selection_, inputMax_, isolateList_);
+    const int32_t selected = oswrap_getTimeMs();
     FilterHelper helper(&own_, true, options());
     const uint32_t result = helper.applyChannelTree(channelTree_) | helper.applySimpleItem(simpleItem_) |
                             helper.applyWithRecall(withRecall_);
     own_.active = true;
+    const int32_t end = oswrap_getTimeMs();
+    dbgPrint("RecallSafeImplForNimbus::refresh (%d) (%d) (%d) (%d - %d) : (%d) \n", cleared - start,
+             selected - cleared, end - selected, start, end, end - start);
     return result;
 }
 
@@ -123,17 +132,27 @@ uint32_t RecallSafeImplForNimbus::refreshWithCache(IDataContainer* cache, const 
 {
     if (source_ == nullptr)
         return 0x80000000u;
+    const int32_t start = oswrap_getTimeMs();
     active_ = &cache_;
     cache_.copyFrom(own_);
+    const int32_t copied = oswrap_getTimeMs();
     buildChannelSelection(&selection_, inputMax_, isolateList_);
     applyTemporaryText(record);
+    const int32_t selected = oswrap_getTimeMs();
     FilterHelper helper(&cache_, true, options(cache));
-    if (cache != nullptr) {
+    if (cache != nullptr)
         helper.applyPluginRackRule(pluginRacks_);
+    const int32_t plugins = oswrap_getTimeMs();
+    if (cache != nullptr)
         helper.applyGeqRackRule(geqRacks_, false);
-    }
+    const int32_t geqs = oswrap_getTimeMs();
     if (!skipPortRules)
         refreshField(cache, record, nullptr);
+    const int32_t ports = oswrap_getTimeMs();
+    const int32_t end = oswrap_getTimeMs();
+    dbgPrint("RecallSafeImplForNimbus::refreshWithCache (%d) (%d) (%d) (%d) (%d) (%d) (%d - %d) : (%d) \n",
+             copied - start, selected - copied, plugins - selected, geqs - plugins, ports - geqs, end - ports, start,
+             end, end - start);
     return 0;
 }
 
