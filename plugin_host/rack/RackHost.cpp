@@ -296,6 +296,19 @@ int32_t RackHost::setParameterValue(int32_t rack, int32_t slot, int32_t side, ui
     return r;
 }
 
+int32_t RackHost::setParameterValues(int32_t rack, int32_t slot, int32_t side, uint32_t first,
+                                     const uint32_t* values, uint32_t count)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (count && !values)
+        return code(0x80000001);
+    int32_t r = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if ((r = setParameterValue(rack, slot, side, first + i, values[i])) < 0)
+            return r;
+    return r;
+}
+
 int32_t RackHost::getParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* value)
 {
     std::lock_guard lock(registry_.mutex());
