@@ -62,6 +62,20 @@ struct MemoryRack::Impl {
     bool readingSnapshot = false;
     // Set by every write, apart from the elements' own flags: the root as a whole changed.
     bool rootFlag = false;
+    uint32_t hostWrites = 0;
+    uint32_t imports = 0;
+    WriteOptions lastOptions;
+
+    bool slotOf(const MemoryAddress& at, uint32_t* rack, uint32_t* slot) const
+    {
+        Key k{};
+        uint32_t depth = 0;
+        if (!keyOf(at, &k, &depth) || depth != 2)
+            return false;
+        *rack = k[0];
+        *slot = k[1];
+        return true;
+    }
     std::set<Key> flags;
 
     const Racks& reading() const { return readingSnapshot ? snapshot : live; }
@@ -380,6 +394,94 @@ int32_t MemoryRack::syncLocalCopy(uint32_t)
     std::lock_guard lock(impl_->mutex);
     impl_->snapshot = impl_->live;
     return 0;
+}
+
+int32_t MemoryRack::writePrm(const std::string& root, const MemoryAddress& at, const MemoryValue& value,
+                             const WriteOptions& options)
+{
+    std::lock_guard lock(impl_->mutex);
+    Key k{};
+    uint32_t depth = 0;
+    if (root != impl_->rootId || !impl_->keyOf(at, &k, &depth) || depth < 3)
+        return kBadAddress;
+    if (!Impl::setLeaf(impl_->live, k, value))
+        return kBadAddress;
+    ++impl_->hostWrites;
+    impl_->lastOptions = options;
+    return 0;
+}
+
+int32_t MemoryRack::exportSlot(const std::string& root, const MemoryAddress& at, RackSlotRecord* record)
+{
+    std::lock_guard lock(impl_->mutex);
+    uint32_t rack = 0, slot = 0;
+    if (!record || root != impl_->rootId || !impl_->slotOf(at, &rack, &slot))
+        return kBadAddress;
+    const Slot& s = impl_->reading()[rack][slot];
+    record->name = s.name;
+    record->slotSize = s.slotSize;
+    record->itemNum = s.itemNum;
+    for (int side = 0; side < 2; ++side) {
+        record->side[side].libraryName = s.side[side].libraryName;
+        record->side[side].bypass = s.side[side].bypass;
+        record->side[side].tempoAssign = s.side[side].tempoAssign;
+        for (uint32_t i = 0; i < kValues; ++i)
+            record->side[side].values[i] = s.side[side].values[i];
+    }
+    return 0;
+}
+
+int32_t MemoryRack::importSlot(const std::string& root, const MemoryAddress& at, const RackSlotRecord& record,
+                               const WriteOptions& options)
+{
+    std::lock_guard lock(impl_->mutex);
+    uint32_t rack = 0, slot = 0;
+    if (root != impl_->rootId || !impl_->slotOf(at, &rack, &slot))
+        return kBadAddress;
+    Slot& s = impl_->live[rack][slot];
+    s.name = record.name;
+    s.slotSize = record.slotSize;
+    s.itemNum = record.itemNum;
+    for (int side = 0; side < 2; ++side) {
+        s.side[side].libraryName = record.side[side].libraryName;
+        s.side[side].bypass = record.side[side].bypass;
+        s.side[side].tempoAssign = record.side[side].tempoAssign;
+        for (uint32_t i = 0; i < kValues; ++i)
+            s.side[side].values[i] = record.side[side].values[i];
+    }
+    ++impl_->imports;
+    impl_->lastOptions = options;
+    return 0;
+}
+
+uint32_t MemoryRack::hostWrites() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->hostWrites;
+}
+
+uint32_t MemoryRack::imports() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->imports;
+}
+
+WriteOptions MemoryRack::lastOptions() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->lastOptions;
+}
+
+std::string MemoryRack::libraryName(uint32_t rack, uint32_t slot, uint32_t side) const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->live.at(rack).at(slot).side[side & 1].libraryName;
+}
+
+uint32_t MemoryRack::slotSize(uint32_t rack, uint32_t slot) const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->live.at(rack).at(slot).slotSize;
 }
 
 } // namespace KestrelHost

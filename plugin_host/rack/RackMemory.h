@@ -25,6 +25,28 @@ struct MemoryValue {
     std::string text;
 };
 
+// One slot of the rack as a whole: what a slot export carries and an import
+// writes in one step.
+struct RackSlotRecord {
+    struct Side {
+        std::string libraryName;
+        uint32_t bypass = 0;
+        uint32_t tempoAssign = 0;
+        uint32_t values[64] = {};
+    };
+    std::string name;
+    uint32_t slotSize = 0;
+    uint32_t itemNum = 0;
+    Side side[2];
+};
+
+// The options a writer passes through to the memory unchanged.
+struct WriteOptions {
+    uint32_t option = 0;
+    uint32_t second = 0;
+    uint32_t notify = 0;
+};
+
 class RackMemory {
 public:
     virtual ~RackMemory() = default;
@@ -53,6 +75,14 @@ public:
     // A write that sets no change flag (mirroring what was already applied).
     virtual int32_t setPrm(const std::string& root, const MemoryAddress& at, const MemoryValue& value) = 0;
 
+    // Writes on the host's behalf, with the writer's options.
+    virtual int32_t writePrm(const std::string& root, const MemoryAddress& at, const MemoryValue& value,
+                             const WriteOptions& options) = 0;
+    // A whole slot (the address of a slot) out and in.
+    virtual int32_t exportSlot(const std::string& root, const MemoryAddress& slot, RackSlotRecord* record) = 0;
+    virtual int32_t importSlot(const std::string& root, const MemoryAddress& slot, const RackSlotRecord& record,
+                               const WriteOptions& options) = 0;
+
     // Reads go to the snapshot after a swap and back to the live memory
     // after the next; syncLocalCopy refreshes the snapshot from the live
     // memory.
@@ -77,6 +107,8 @@ public:
     uint32_t value(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number) const;
     uint32_t bypass(uint32_t rack, uint32_t slot, uint32_t side) const;
     bool flagged(uint32_t rack, uint32_t slot) const;
+    std::string libraryName(uint32_t rack, uint32_t slot, uint32_t side) const;
+    uint32_t slotSize(uint32_t rack, uint32_t slot) const;
     uint32_t racks() const;
 
     int32_t getRootNum(uint32_t* count) override;
@@ -93,6 +125,15 @@ public:
     int32_t setPrm(const std::string& root, const MemoryAddress& at, const MemoryValue& value) override;
     int32_t swapLocalCopy(bool flag) override;
     int32_t syncLocalCopy(uint32_t flag) override;
+    int32_t writePrm(const std::string& root, const MemoryAddress& at, const MemoryValue& value,
+                     const WriteOptions& options) override;
+    int32_t exportSlot(const std::string& root, const MemoryAddress& slot, RackSlotRecord* record) override;
+    int32_t importSlot(const std::string& root, const MemoryAddress& slot, const RackSlotRecord& record,
+                       const WriteOptions& options) override;
+    // How many writes and slot imports the host made, and the last options.
+    uint32_t hostWrites() const;
+    uint32_t imports() const;
+    WriteOptions lastOptions() const;
 
 private:
     struct Impl;
