@@ -321,6 +321,24 @@ int32_t RackHost::getParameterValue(int32_t rack, int32_t slot, int32_t side, ui
     return r < 0 ? compose(r, 0x80000003) : r;
 }
 
+int32_t RackHost::getParameterName(int32_t rack, int32_t slot, int32_t side, uint32_t number, std::string* name)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!name)
+        return code(0x80000001);
+    uint32_t flat = 0;
+    int32_t id = 0;
+    int32_t r = toFlat(rack, slot, side, number, &flat, &id);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    char buffer[65] = {};
+    r = registry_.unit(id)->getParameterName(int32_t(flat), buffer, sizeof buffer - 1);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    *name = buffer;
+    return r;
+}
+
 int32_t RackHost::setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value)
 {
     std::lock_guard lock(registry_.mutex());
