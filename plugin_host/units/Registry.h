@@ -18,6 +18,7 @@
 namespace KestrelHost {
 
 class IKestrelHostLibSetFactory;
+class IKestrelPluginGuiFactory;
 
 class CKestrelHostLib {
 public:
@@ -54,10 +55,18 @@ public:
     // Every instance follows a new sampling rate with its state.
     int32_t setSampleRate(int32_t rate);
     int32_t newEditorId(int32_t id, int32_t* editorId);
+    int32_t openEditor(int32_t id, int32_t editorId, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side);
+    int32_t closeEditor(int32_t id, int32_t editorId);
+    // Unloads the plug-ins of instances deleted while an editor was open,
+    // then idles every instance's editors.
+    int32_t idle();
+    size_t deferredCount() const { return deferred_.size(); }
 
 private:
     int32_t createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag, int32_t rate);
     int32_t removeInstance(int32_t id);
+    int32_t releaseDeferredUnits();
+    int32_t idleEditors();
 
     EditorRule rule_;
     RackTableVariant variant_;
@@ -66,6 +75,9 @@ private:
     Catalogue catalogue_;
     std::vector<std::pair<std::string, std::string>> registered_;
     std::map<int32_t, std::unique_ptr<CKestrelUnitHostImpl>> instances_;
+    // Instances deleted while an editor showed them: unloaded at the next idle.
+    std::vector<std::unique_ptr<CKestrelUnitHostImpl>> deferred_;
+    std::shared_ptr<IKestrelPluginGuiFactory> guiFactory_;
     int32_t nextInstanceId_ = 10000;
     int32_t nextEditorId_ = 10000;
     float rate_ = 48000.0f;
