@@ -2,6 +2,8 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "rack/ModelRack.h"
+
 namespace KestrelHost {
 namespace {
 using Kestrel::code;
@@ -45,6 +47,14 @@ int32_t HostBuilder::close()
     registry_->close();
     host_.reset();
     return 0;
+}
+
+int32_t startKx40Host(const std::string& programFolder, int32_t rackCount, RackTableVariant variant, RackMemory* rack,
+                      HostBuilder* builder, std::vector<SkippedCandidate>* skipped)
+{
+    if (!builder)
+        return code(0x80000001);
+    return builder->build(pluginFolderBeside(programFolder, kKx40PluginFolder), rackCount, variant, rack, skipped);
 }
 
 int32_t toRackKey(int32_t rack, int32_t* key)

@@ -55,6 +55,12 @@ private:
     RackMemory* rack_ = nullptr;
 };
 
+// Starts the host of a KX40 console's Coral racks over the plug-in folder
+// beside the program ("KX40/Plugins/CoralRack/Win32"): 0 when the host runs
+// with its catalogue; otherwise the build's code (see HostBuilder::build).
+int32_t startKx40Host(const std::string& programFolder, int32_t rackCount, RackTableVariant variant, RackMemory* rack,
+                      HostBuilder* builder, std::vector<SkippedCandidate>* skipped = nullptr);
+
 // The registry and the bridge count racks from 1, the console from 0.
 int32_t toRackKey(int32_t rack, int32_t* key);
 int32_t fromRackKey(int32_t key, int32_t* rack);

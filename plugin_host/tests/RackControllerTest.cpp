@@ -159,6 +159,16 @@ TEST(HostBuilder, ReportsWhyNoWorkingHostWasMade)
     EXPECT_LT(r, 0);
     EXPECT_EQ(uint32_t(r) & 0xF, 3u);
 
+    // The KX40 start: the plug-in folder beside the program.
+    PluginFolder program({}, "KX40/Plugins/CoralRack/Win32");
+    program.add("Echo.dll", "Echo.dll");
+    HostBuilder kx40;
+    std::vector<SkippedCandidate> skipped;
+    ASSERT_EQ(startKx40Host(program.root().string(), 2, RackTableVariant::Full, &memory, &kx40, &skipped), 0);
+    EXPECT_EQ(kx40.getRegistry()->catalogue().size(), 1u);
+    HostBuilder elsewhere;
+    EXPECT_LT(startKx40Host(folder.path(), 2, RackTableVariant::Full, &memory, &elsewhere), 0);
+
     HostBuilder noMemory;
     EXPECT_EQ(c(0x80000000), noMemory.build(folder.path(), 2, RackTableVariant::Full, nullptr));
 }
