@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include <iterator>
+
 #include "editors/EditorHost.h"
 
 #include <kestrel/Interfaces.h>
@@ -101,6 +103,42 @@ int32_t CKestrelHostLib::getInstanceCount(int32_t* count) const
         return code(0x80000002);
     *count = int32_t(instances_.size());
     return 0;
+}
+
+int32_t CKestrelHostLib::getInstanceIdAt(uint32_t index, int32_t* id) const
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    if (index >= instances_.size())
+        return code(0x80000002);
+    if (!id)
+        return code(0x80000003);
+    *id = std::next(instances_.begin(), long(index))->first;
+    return 0;
+}
+
+int32_t CKestrelHostLib::restoreInstances(int32_t rackKey)
+{
+    (void)rackKey;
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    // The bridge's first step (preparing the restore) fails.
+    return compose(code(0x80000000), 0x80000002);
+}
+
+int32_t CKestrelHostLib::isDualMonoInstance(int32_t id, int32_t* flag)
+{
+    std::lock_guard lock(*mutex_);
+    if (!flag)
+        return code(0x80000001);
+    *flag = 0;
+    CKestrelUnitHostImpl* u = unit(id);
+    if (!u)
+        return code(0x80000002);
+    const int32_t r = isDualMonoPlugin(u->pluginName(), flag);
+    return r < 0 ? compose(r, 0x80000005) : r;
 }
 
 int32_t CKestrelHostLib::newInstanceId(int32_t* id)

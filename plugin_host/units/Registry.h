@@ -44,6 +44,12 @@ public:
     int32_t isDualMonoPlugin(const std::string& name, int32_t* flag) const;
 
     int32_t getInstanceCount(int32_t* count) const;
+    // The id at a position of the instance list (ascending ids).
+    int32_t getInstanceIdAt(uint32_t index, int32_t* id) const;
+    // Rack sets are kept by the console's bridge, which this program does
+    // not have: a restore changes nothing and answers 0x80000002.
+    int32_t restoreInstances(int32_t rackKey);
+    int32_t isDualMonoInstance(int32_t id, int32_t* flag);
     int32_t newInstanceId(int32_t* id);
     // Creates an instance of a catalogued plug-in with the given state; a
     // name not in the catalogue gives 0x80000345 and nothing is created.
