@@ -407,8 +407,11 @@ TEST_F(StoredListTest, AQuickSceneChangeRaisesError302)
         facade.onEventInvoked(c.next, 0, c.elapsed);
         ASSERT_EQ(errors.posted.size(), c.posted) << c.elapsed;
         if (c.posted != 0) {
-            EXPECT_EQ(errors.posted[0].numberOrCode, 302u);
-            EXPECT_EQ(errors.posted[0].kind, 1u);
+            // The record is packed: its fields are copied out before comparing.
+            const uint32_t code = errors.posted[0].numberOrCode;
+            const uint32_t kind = errors.posted[0].kind;
+            EXPECT_EQ(code, 302u);
+            EXPECT_EQ(kind, 1u);
             EXPECT_STREQ(errors.posted[0].parameters[0], "EventList");
         }
     }
