@@ -491,7 +491,9 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
             ++skipped_;
             continue;
         }
-        if (!hasFolder_ || folder_.findExact(name.c_str()) == folder_.end()) {
+        if (!hasFolder_)
+            continue;  // nothing to check the name against: kept as it is
+        if (folder_.findExact(name.c_str()) == folder_.end()) {
             values[i] = OVariant("", uint32_t(kNameEntrySize));
             blanked = true;
             continue;
