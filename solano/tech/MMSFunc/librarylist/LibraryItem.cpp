@@ -1,5 +1,6 @@
 #include "librarylist/LibraryItem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "MBDF.h"
 #include "MBDFBlock.h"
 #include "MBDFMMSBlocks.h"
+#include "contents/ChannelPairs.h"
 #include "filters/SceneFilter.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
@@ -54,7 +56,7 @@ std::string channelTypeOfCode(const std::string& code)
     return std::string();
 }
 
-uint32_t levelsOf(const char* path)
+uint32_t presetLevelsOf(const char* path)
 {
     uint32_t n = 1;
     for (const char* p = path; *p; ++p)
@@ -76,7 +78,7 @@ bool isPresetImage(FILECACHE::MBDF& container)
            top->getInfoLength() >= 16 && std::strncmp(reinterpret_cast<const char*>(info), "Halden", 16) == 0;
 }
 
-uint32_t fileFailure(uint32_t code) { return (code & 0xFFFF) == 4 ? kLibFileMissing : kLibReadWrite; }
+uint32_t presetFileFailure(uint32_t code) { return (code & 0xFFFF) == 4 ? kLibFileMissing : kLibReadWrite; }
 
 // The built-in preset data of a number ("Default": the kind's default).
 uint32_t builtInPreset(int32_t kind, const std::string& number, const uint8_t** data, uint32_t* length)
@@ -151,7 +153,7 @@ uint32_t LibraryItemImplForNimbus::getInfo(const char* key, const uint32_t* indi
     uint32_t idx[5] = {};
     for (uint32_t i = 0; i < count && i < 5; ++i)
         idx[i] = indices[i];
-    return MMS::isFailure(info_->getPrm(value, nullptr, nullptr, key, uint32_t(std::strlen(key)), idx, levelsOf(key),
+    return MMS::isFailure(info_->getPrm(value, nullptr, nullptr, key, uint32_t(std::strlen(key)), idx, presetLevelsOf(key),
                                         false, 0))
                ? kLibFailed
                : 0;
@@ -167,7 +169,7 @@ uint32_t LibraryItemImplForNimbus::setInfo(const char* key, const uint32_t* indi
     uint32_t idx[5] = {};
     for (uint32_t i = 0; i < count && i < 5; ++i)
         idx[i] = indices[i];
-    return MMS::isFailure(info_->setPrm(value, nullptr, key, uint32_t(std::strlen(key)), idx, levelsOf(key), false, 0,
+    return MMS::isFailure(info_->setPrm(value, nullptr, key, uint32_t(std::strlen(key)), idx, presetLevelsOf(key), false, 0,
                                         0, 0, nullptr))
                ? kLibFailed
                : 0;
@@ -223,25 +225,36 @@ uint32_t LibraryItemImplForNimbus::importContainer(FILECACHE::MBDF& container, b
         if (text != nullptr && *text != '\0')
             storedKind_ = findLibraryKindByFolder(text);
     }
+    channels_.clear();
+    OVariant count;
+    if (info_ != nullptr &&
+        !MMS::isFailure(info_->getPrm(&count, nullptr, nullptr, "Info/IncludedChNum", 18, zero, 2, false, 0))) {
+        for (uint32_t n = 0; n < count.getInteger() && n < 2; ++n) {
+            const uint32_t idx[5] = {0, n, 0, 0, 0};
+            OVariant channel;
+            if (!MMS::isFailure(info_->getPrm(&channel, nullptr, nullptr, "Info/Ch", 7, idx, 2, false, 0)))
+                channels_.push_back(channel.getInteger());
+        }
+    }
     if (!withContents)
         return result;
     // The contents as the console's library engine keeps them: its text
-    // block. Blocks this reader does not know are left out.
-    bool found = false;
+    // block, and the partner's of a stereo pair. Blocks this reader does not
+    // know are left out.
+    std::vector<std::string> texts;
     for (auto it = container.begin(); it != container.end(); ++it) {
         FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
         if (block == nullptr || std::string(block->getTag()) != kHaldenCustomLibraryTag)
             continue;
         if (!block->isDataLoaded() || (block->getData() == nullptr && block->getDataLength() != 0))
             return kLibReadWrite;
-        const std::string text(reinterpret_cast<const char*>(block->getData()), block->getDataLength());
-        if (setCustomText(text) != 0)
-            return kLibReadWrite;
-        found = true;
-        break;
+        texts.emplace_back(reinterpret_cast<const char*>(block->getData()), block->getDataLength());
     }
-    if (!found)
+    // A pair's second text only where the record names two channels.
+    const size_t expected = isChannelKind() && channels_.size() == 2 ? 2 : 1;
+    if (texts.size() != expected || setCustomText(texts[0]) != 0)
         return kLibReadWrite;
+    partnerText_ = expected == 2 ? texts[1] : std::string();
     loaded_ = true;
     return result;
 }
@@ -275,10 +288,10 @@ uint32_t LibraryItemImplForNimbus::readPreset(bool withContents)
     uint8_t digest[kDigestSize] = {};
     const uint32_t r = container.readFile(path.c_str(), true, nullptr, nullptr, 0);
     if (r & 0x80000000u)
-        return fileFailure(r);
+        return presetFileFailure(r);
     const uint32_t d = digestOfFile(path.c_str(), uint32_t(path.size()), digest, sizeof digest);
     if (d & 0x80000000u)
-        return fileFailure(d);
+        return presetFileFailure(d);
     if (!container.isType("Preset") || !container.isProduct("Halden") || !container.isValid())
         return kLibWrongFile;
     const uint32_t imported = importContainer(container, withContents);
@@ -329,17 +342,21 @@ uint32_t LibraryItemImplForNimbus::writeTo(const std::string& fileName)
     const std::string text = customText();
     if (text.empty())
         return kLibReadWrite;
-    auto contents = std::make_unique<HaldenPresetCustomBlock>();
-    if (contents->setText(text) != 0 || container.addBlock(std::move(contents)) != 0)
-        return kLibReadWrite;
+    for (const std::string* part : std::initializer_list<const std::string*>{&text, &partnerText_}) {
+        if (part->empty())
+            continue;
+        auto contents = std::make_unique<HaldenPresetCustomBlock>();
+        if (contents->setText(*part) != 0 || container.addBlock(std::move(contents)) != 0)
+            return kLibReadWrite;
+    }
     const std::string path = pathOf(fileName);
     const uint32_t w = container.writeFile(path.c_str(), nullptr, nullptr);
     if (w & 0x80000000u)
-        return fileFailure(w);
+        return presetFileFailure(w);
     uint8_t digest[kDigestSize] = {};
     const uint32_t d = digestOfFile(path.c_str(), uint32_t(path.size()), digest, sizeof digest);
     if (d & 0x80000000u)
-        return fileFailure(d);
+        return presetFileFailure(d);
     digest_.set(digest, sizeof digest);
     return 0;
 }
@@ -373,10 +390,14 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
         return kLibFailed;
     // The entry as it stands, put back when the store fails.
     const std::string previousText = customText();
+    const std::string previousPartner = partnerText_;
+    const std::vector<uint32_t> previousChannels = channels_;
     const std::string previousFile = fileName_;
     auto restore = [&](uint32_t code) {
         if (!previousText.empty())
             setCustomText(previousText);
+        partnerText_ = previousPartner;
+        channels_ = previousChannels;
         fileName_ = previousFile;
         valid_ = false;
         if (!previousFile.empty())
@@ -389,15 +410,31 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
         return restore(stored);
     if (isEmpty() || customText().empty())
         return restore(kLibFailed);
+    uint32_t channel = 0;
+    const bool named = channelOfMap(map, &channel);
+    std::vector<uint32_t> channels{channel};
+    std::string partnerText;
+    if (isChannelKind() && named) {
+        // A channel of a stereo pair takes its partner along; a relation
+        // that cannot be read counts as mono.
+        uint32_t relation = kMonoChannel;
+        readChannelRelation(collection_->getField(0), channelType, channel, &relation);
+        if (relation != kMonoChannel) {
+            const uint32_t partner = partnerChannel(channel, relation);
+            LibraryContentsImplForNimbus other;
+            if (other.initialize(collection_) != 0 ||
+                other.store(uint32_t(kind_), channelType.c_str(), presetType.c_str(), mapForChannel(map, partner)) !=
+                    0 ||
+                other.customText().empty())
+                return restore(kLibFailed);
+            partnerText = other.customText();
+            channels.push_back(partner);
+        }
+    }
+    partnerText_ = partnerText;
 
     if (infoFactory_ != nullptr && info_ != nullptr)
         infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
-    uint32_t channel = 0;
-    if (auto it = map.find("#Ch"); it != map.end()) {
-        uint8_t isText = 0;
-        const char* text = it->second.getString(&isText);
-        channel = isText && text != nullptr ? uint32_t(std::strtoul(text, nullptr, 10)) : uint32_t(it->second.getInteger());
-    }
     uint32_t failed = 0;
     failed |= setInfoString("Info/ProductName", 0, g_product.name);
     failed |= setInfoString("Info/ProductSubName", 0, g_product.subName);
@@ -406,10 +443,12 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
     failed |= setInfoString("Info/PresetType", 0, presetType);
     failed |= setInfoString("Info/PresetOption", 0, presetOption);
     failed |= setInfoString("Info/GroupName", 0, row->folder);
-    failed |= setInfoNumber("Info/IncludedChNum", 0, 1);
-    failed |= setInfoString("Info/ChType", 0, codeOfChannelType(channelType));
-    failed |= setInfoNumber("Info/Ch", 0, channel);
-    failed |= setInfoNumber("Info/BlockNum", 0, 1);
+    failed |= setInfoNumber("Info/IncludedChNum", 0, uint32_t(channels.size()));
+    for (uint32_t n = 0; n < channels.size(); ++n) {
+        failed |= setInfoString("Info/ChType", n, codeOfChannelType(channelType));
+        failed |= setInfoNumber("Info/Ch", n, channels[n]);
+        failed |= setInfoNumber("Info/BlockNum", n, 1);
+    }
     if (failed != 0)
         return restore(kLibFailed);
     const uint32_t written = writeTo(fileName);
@@ -420,6 +459,7 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
         FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), previousFile.c_str(), false);
     number_ = number;
     fileName_ = fileName;
+    channels_ = channels;
     valid_ = true;
     storedKind_ = kind_;
     loaded_ = false;
@@ -441,6 +481,8 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
     if (expected != nullptr && expected->isSet() && !expected->matches(digest_))
         return kLibDataChanged;
     ISceneFilterImpl* filter = isDefault ? nullptr : recallFilter_;
+    if (isChannelKind())
+        return recallChannels(firstName, map, secondName, filter, alternative != nullptr ? alternative : collection_);
     if (filter != nullptr)
         filter->refresh(nullptr);
     if (alternative == nullptr || alternative == collection_)
@@ -456,6 +498,59 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
     if (filter != nullptr)
         filter->setSource(previousSource);
     return r;
+}
+
+uint32_t LibraryItemImplForNimbus::recallChannels(const std::string& firstName, const PlaceholderMap& map,
+                                                  const std::string& secondName, ISceneFilterImpl* filter,
+                                                  FieldCollection* target)
+{
+    MMS::IField* mixing = target->getField(0);
+    FieldCollection* previousSource = nullptr;
+    if (filter != nullptr && target != collection_)
+        previousSource = filter->setSource(target);
+    auto apply = [&](const std::string& text, uint32_t channel) -> uint32_t {
+        LibraryContentsImplForNimbus part;
+        if (part.initialize(target) != 0 || part.setCustomText(text) != 0)
+            return kLibFailed;
+        if (filter != nullptr)
+            filter->refresh(nullptr);
+        return part.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), mapForChannel(map, channel),
+                           false, filter);
+    };
+    const std::string first = customText();
+    const bool pair = !partnerText_.empty();
+    uint32_t result = 0;
+    uint32_t channel = 0;
+    uint32_t relation = kMonoChannel;
+    if (!channelOfMap(map, &channel)) {
+        result = kLibFailed;
+    } else {
+        // A destination whose relation cannot be read counts as mono.
+        readChannelRelation(mixing, firstName, channel, &relation);
+        if (relation == kMonoChannel) {
+            // Only the first stored channel lands; a pair's pan and gangs
+            // mean nothing on a mono channel.
+            result = apply(first, channel);
+            if (pair && result == 0)
+                result = setPanType(mixing, firstName, channel, "PAN") | clearGangs(mixing, firstName, channel);
+        } else {
+            const uint32_t partner = partnerChannel(channel, relation);
+            const uint32_t low = std::min(channel, partner), high = std::max(channel, partner);
+            if (!pair) {
+                result = apply(first, low) | apply(first, high);
+                if (result == 0)
+                    result = setPanType(mixing, firstName, low, "BALANCE") |
+                             setPanType(mixing, firstName, high, "BALANCE");
+            } else {
+                // The lower stored channel goes to the lower channel of the pair.
+                const bool swapped = channels_.size() == 2 && channels_[1] < channels_[0];
+                result = apply(swapped ? partnerText_ : first, low) | apply(swapped ? first : partnerText_, high);
+            }
+        }
+    }
+    if (filter != nullptr && target != collection_)
+        filter->setSource(previousSource);
+    return result == 0 ? 0 : kLibFailed;
 }
 
 const DataHash& LibraryItemImplForNimbus::getHash()

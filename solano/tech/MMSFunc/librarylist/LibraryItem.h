@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "FieldCollection.h"
 #include "contents/LibraryContents.h"
@@ -96,6 +97,9 @@ private:
     uint32_t readPreset(bool withContents);
     uint32_t importContainer(FILECACHE::MBDF& container, bool withContents);
     uint32_t writeTo(const std::string& fileName);
+    bool isChannelKind() const { return kind_ == 6 || kind_ == 7; }
+    uint32_t recallChannels(const std::string& firstName, const PlaceholderMap& map, const std::string& secondName,
+                            ISceneFilterImpl* filter, FieldCollection* target);
     std::string pathOf(const std::string& fileName) const;
 
     FieldFactory* infoFactory_;
@@ -108,6 +112,10 @@ private:
     int32_t kind_ = -1;
     int32_t storedKind_ = -1;
     DataHash digest_;
+    // A channel of a stereo pair is stored with its partner: the partner's
+    // text, and the channels in store order (the stored channel first).
+    std::string partnerText_;
+    std::vector<uint32_t> channels_;
     bool valid_ = false;
     bool loaded_ = false;
 };

@@ -18,7 +18,7 @@ constexpr const char* kExtension = "pst";
 // One name-list entry holds a name of this many bytes.
 constexpr size_t kNameEntrySize = 40;
 
-std::string textOf(const OVariant& v)
+std::string nameTextOf(const OVariant& v)
 {
     uint8_t isText = 0;
     const char* text = v.getString(&isText);
@@ -185,7 +185,7 @@ uint32_t LibraryListForNimbus::readNames(std::vector<std::string>* names) const
     if (nameList_.getValues(MMSAddress::kValue, &values) != 0)
         return kLibFailed;
     for (const OVariant& v : values)
-        names->push_back(textOf(v));
+        names->push_back(nameTextOf(v));
     return 0;
 }
 
@@ -319,7 +319,7 @@ uint32_t LibraryListForNimbus::recallExpecting(const ListItemHandle& handle, con
         OVariant title;
         const uint32_t zero[5] = {};
         if (item->getInfo("Info/Title", zero, 5, &title) == 0)
-            currentTitle_ = textOf(title);
+            currentTitle_ = nameTextOf(title);
         item->releaseContents();
     }
     notify(fileName, kLibraryRecallEnded, 0, &record);
@@ -482,7 +482,7 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
         return kLibFailed;
     bool blanked = false;
     for (size_t i = 0; i < values.size() && items_.size() < capacity_; ++i) {
-        const std::string name = textOf(values[i]);
+        const std::string name = nameTextOf(values[i]);
         if (name.empty())
             continue;
         // A stored name that is not a bare file name could reach outside

@@ -17,6 +17,7 @@
 #include "FieldImpl.h"
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
+#include "contents/ChannelPairs.h"
 #include "contents/ParameterSetTables.h"
 #include "librarylist/LibraryList.h"
 #include "olib_OVariant.h"
@@ -478,6 +479,93 @@ TEST_F(LibraryListTest, BuiltInListsListTheFactoryPresetsOnce)
     EXPECT_STREQ(handle.fileName, "ROM");
     EXPECT_TRUE(list.isItemValid(handle));
     EXPECT_EQ(list.store("0", "InputChannel", 0, "x", 0, nullptr, "", "", 0, 0, 0, 0), kLibFailed);
+}
+
+} // namespace
+namespace {
+
+// What the library engine hands an input channel entry: the channel and the
+// counts its templates enumerate; no head-amp port.
+PlaceholderMap channelMap(uint32_t channel)
+{
+    PlaceholderMap map;
+    for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"#AllEQBank", "2"}, {"#AllEQBand", "4"}, {"#AllDynNum", "2"}, {"#AllDynBank", "2"},
+             {"#AllInsert", "2"}, {"#AllSurround", "1"}, {"#AllMuteGroup", "8"}, {"#AllInPatchBank", "2"},
+             {"#HAInPort", "INVALID"}, {"#HAMSDecode", "INVALID"}, {"#_ChForMask", "0"}, {"#_ChForPatch", "0"},
+             {"#_ChForRelation", "0"}})
+        setPlaceholder(&map, key, value);
+    return mapForChannel(map, channel);
+}
+
+TEST_F(LibraryListTest, ChannelEntriesFollowMonoAndStereoChannels)
+{
+    MMS::IField& mixing = console[0];
+    // Channels 4 and 5 are a pair, 7 is mono; every checked value differs
+    // from the tree's defaults.
+    put(mixing, "InputChannel/Signal/Relation", {4, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/Signal/Relation", {5, 0, 0}, OVariant(uint32_t(1)));
+    for (uint32_t ch : {4u, 5u, 7u}) {
+        put(mixing, "InputChannel/Fader/Level", {ch, 0, 0}, OVariant(int32_t(-1000 - int32_t(ch))));
+        put(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}, OVariant("BALANCE", 16));
+        put(mixing, "InputChannel/Out/Balance", {ch, 0, 0}, OVariant(int32_t(20 + ch)));
+        put(mixing, "InputChannel/GainGang", {ch, 0}, OVariant(uint32_t(1)));
+        put(mixing, "InputChannel/DelayGang", {ch, 0}, OVariant(uint32_t(1)));
+    }
+    put(mixing, "InputChannel/ToStereo/PanType", {7, 0, 0}, OVariant("PAN", 16));
+    put(mixing, "InputChannel/Signal/Relation", {20, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/Signal/Relation", {21, 0, 0}, OVariant(uint32_t(1)));
+
+    auto storeFrom = [&](uint32_t channel, const char* file) {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+        ASSERT_EQ(item.store("0", "InputChannel", file, "Pair", channelMap(channel), "", "", 0), 0u);
+    };
+    auto recallOnto = [&](const char* file, uint32_t channel) {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+        ASSERT_EQ(item.attachFile("0", file), 0u);
+        EXPECT_EQ(item.recall("InputChannel", channelMap(channel), "", nullptr, nullptr), 0u) << file;
+    };
+    storeFrom(5, "pair.pst");  // stored from the second channel: 5 first, then 4
+    storeFrom(7, "mono.pst");
+    {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+        ASSERT_EQ(item.attachFile("0", "pair.pst"), 0u);
+        OVariant v;
+        const uint32_t zero[5] = {}, second[5] = {0, 1, 0, 0, 0};
+        ASSERT_EQ(item.getInfo("Info/IncludedChNum", zero, 5, &v), 0u);
+        EXPECT_EQ(v.getInteger(), 2u);
+        ASSERT_EQ(item.getInfo("Info/Ch", second, 5, &v), 0u);
+        EXPECT_EQ(v.getInteger(), 4u);
+    }
+
+    // The pair onto mono channel 9: the first stored channel's values, pan
+    // type "PAN", balance and gangs 0.
+    recallOnto("pair.pst", 9);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {9, 0, 0}), -1005);
+    EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {9, 0, 0}), "PAN");
+    EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {9, 0, 0}), 0);
+    EXPECT_EQ(getInt(mixing, "InputChannel/GainGang", {9, 0}), 0);
+    EXPECT_EQ(getInt(mixing, "InputChannel/DelayGang", {9, 0}), 0);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {10, 0, 0}), -32768);
+
+    // The pair onto the pair 20/21 from its second channel: the lower stored
+    // channel lands on the lower channel, pan types as stored.
+    recallOnto("pair.pst", 21);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {20, 0, 0}), -1004);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {21, 0, 0}), -1005);
+    EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {21, 0, 0}), "BALANCE");
+    EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {21, 0, 0}), 25);
+
+    // A mono channel onto the pair: both channels, balanced.
+    recallOnto("mono.pst", 20);
+    for (uint32_t ch : {20u, 21u}) {
+        EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {ch, 0, 0}), -1007) << ch;
+        EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}), "BALANCE") << ch;
+        EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {ch, 0, 0}), 0) << ch;
+    }
 }
 
 } // namespace
