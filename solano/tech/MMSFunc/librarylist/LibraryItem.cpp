@@ -64,6 +64,20 @@ uint32_t presetLevelsOf(const char* path)
     return n;
 }
 
+// What the list adds to the engine's placeholders: the channel kind, and
+// the head-amp ports, which stay out of an entry until the input patch of
+// the channel is decoded.
+PlaceholderMap withListPlaceholders(const PlaceholderMap& map, const std::string& channelKind)
+{
+    PlaceholderMap full = map;
+    if (!channelKind.empty() && full.find("#ChType") == full.end())
+        full["#ChType"] = OVariant(channelKind.c_str(), uint32_t(channelKind.size() + 1));
+    for (const char* key : {"#HAInPort", "#HAMSDecode"})
+        if (full.find(key) == full.end())
+            full[key] = OVariant("INVALID", 8);
+    return full;
+}
+
 bool isBuiltInKind(int32_t kind) { return kind >= 81 && kind <= 90; }
 bool isUserKind(int32_t kind) { return kind >= 0 && kind <= int32_t(kLastUserLibraryKind); }
 
@@ -318,12 +332,14 @@ uint32_t LibraryItemImplForNimbus::attachFile(const std::string& number, const s
     if (fileName.empty() || !FILECACHE::isBareFileName(fileName.c_str()))
         return kLibNotSetUp;
     const std::string previous = fileName_;
+    const bool previousValid = valid_;
     fileName_ = fileName;
     const uint32_t r = readPreset(false);
     valid_ = r == 0;
     number_ = number;
-    // The old file goes only once the new one proved readable.
-    if (r == 0 && !previous.empty() && previous != fileName)
+    // The old file goes only once the new one proved readable, and only when
+    // it was an entry itself: a file nobody could read is left to the user.
+    if (r == 0 && previousValid && !previous.empty() && previous != fileName)
         FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), previous.c_str(), false);
     return r;
 }
@@ -375,9 +391,10 @@ uint32_t LibraryItemImplForNimbus::writeFile()
 
 uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::string& channelType,
                                          const std::string& fileName, const std::string& title,
-                                         const PlaceholderMap& map, const std::string& presetType,
+                                         const PlaceholderMap& givenMap, const std::string& presetType,
                                          const std::string& presetOption, uint32_t)
 {
+    const PlaceholderMap map = withListPlaceholders(givenMap, channelType);
     if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty() ||
         !FILECACHE::isBareFileName(fileName.c_str()))
         return kLibNotSetUp;
@@ -466,10 +483,11 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
     return 0;
 }
 
-uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const PlaceholderMap& map,
+uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const PlaceholderMap& givenMap,
                                           const std::string& secondName, const DataHash* expected,
                                           FieldCollection* alternative)
 {
+    const PlaceholderMap map = withListPlaceholders(givenMap, firstName);
     if (collection_ == nullptr)
         return kLibFailed;
     const bool isDefault = number_ == "Default";

@@ -442,6 +442,21 @@ TEST_F(LibraryListTest, CraftedPresetFilesAreRefusedAndKept)
         EXPECT_EQ(bytesOf(folder / good), c.file) << c.what;
         EXPECT_EQ(entry(0), good) << c.what;
     }
+
+    // Moving an entry to another file drops the old one only once the new
+    // one was read.
+    writeBytes(folder / good, bytes);
+    writeBytes(folder / "bad.pst", {'x'});
+    fs::copy_file(folder / good, folder / "copy.pst");
+    LibraryItemImplForNimbus item(&factory);
+    ASSERT_EQ(item.initialize(0, &console, nullptr, folder.string()), 0u);
+    ASSERT_EQ(item.attachFile("0", good), 0u);
+    EXPECT_TRUE(item.attachFile("0", "bad.pst") & 0x80000000u);
+    EXPECT_TRUE(fs::exists(folder / good));
+    ASSERT_EQ(item.attachFile("0", good), 0u);
+    ASSERT_EQ(item.attachFile("0", "copy.pst"), 0u);
+    EXPECT_FALSE(fs::exists(folder / good));
+    EXPECT_TRUE(fs::exists(folder / "bad.pst"));
 }
 
 TEST_F(LibraryListTest, ImportCopiesAndMovesBetweenLists)
