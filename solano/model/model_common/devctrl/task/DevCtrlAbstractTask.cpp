@@ -382,6 +382,15 @@ uint32_t DevCtrlAbstractTask::publishFields()
             result = 0x80000000;
         }
     }
+    // Whoever writes another console's show into the memories (the
+    // conversion) finds the links here, to hold them off meanwhile.
+    if (links_) {
+        const uint32_t r = DeviceControl::Broker::getInstance().addObjectItem(links_.get(), kParameterLinksItem);
+        if (r != 0 && r != 0x80000008) {
+            devctrl_log(0, r, "The parameter links could not be published (0x%08x)", r);
+            result = 0x80000000;
+        }
+    }
     return result;
 }
 
@@ -529,6 +538,12 @@ uint32_t DevCtrlAbstractTask::release()
 {
     DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
     uint32_t result = 0;
+    if (links_) {
+        void* back = nullptr;
+        const uint32_t r = broker.removeObjectItem(&back, kParameterLinksItem);
+        if (r != 0 && r != 0x80000006 && r != 0x80000009)
+            result = r;  // still in use
+    }
     for (size_t i = table_.size(); i > 0; --i) {
         FieldTableEntry& e = table_[i - 1];
         if (e.field == nullptr)

@@ -71,6 +71,9 @@ struct PropertyRow {
     const char* target;
 };
 
+// The registry item of the console's parameter links (a ParameterLink::ConsoleLinks).
+inline constexpr const char* kParameterLinksItem = "ParameterLinks";
+
 class DevCtrlAbstractTask : public IUnitBridge, public ILinkPluginAppender {
 public:
     DevCtrlAbstractTask();
@@ -136,9 +139,9 @@ public:
     // --- the memories ----------------------------------------------------------------
     // A leading "SELF/" is ignored.
     MMS::IField* findField(const char* name) const;
-    // The console's parameter links; null until the memories are built. The
-    // writes of a conversion into the console go inside a
-    // ParameterLink::ConversionWrites scope over them.
+    // The console's parameter links; null until the memories are built. They
+    // are published as kParameterLinksItem: the writes of a conversion into
+    // the console go inside a ParameterLink::ConversionWrites scope over them.
     ParameterLink::ConsoleLinks* consoleLinks() const { return links_.get(); }
     MMS::IField* findUnitField(uint32_t unitKind, uint32_t unitIndex, const char* name);
     static uint32_t joinUnitPath(char* buffer, uint32_t size, const char* unitName, const char* name);

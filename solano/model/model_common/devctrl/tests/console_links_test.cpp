@@ -2,6 +2,10 @@
 // reaches them: through its facades of the published memories.
 #include <gtest/gtest.h>
 
+#include "Broker.h"
+#include "ConsoleLinks.h"
+#include "DevCtrlAbstractTask.h"
+#include "MMSStLinkInfo.h"
 #include "console_harness.h"
 
 using namespace devctrl_test;
@@ -37,5 +41,106 @@ TEST(ConsoleLinks, FacadeWritesGoThroughTheLinksOfTheirUnit)
     ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {4}, OVariant(0)), 0u);
     ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {4}, OVariant(0)), 0u);
     EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {5}), -100);
+    EXPECT_TRUE(console.shutdown());
+}
+
+namespace {
+
+// The stereo-link state a relation stands for: 1 the first of a pair, 2
+// its partner, 0 unlinked.
+uint32_t stateOfRelation(int32_t relation)
+{
+    return relation == 128 ? 1u : relation == 1 ? 2u : 0u;
+}
+
+struct ChannelPair {
+    const char* path;
+    int32_t left, right;
+};
+
+} // namespace
+
+// A stereo input pair of another console's show whose two channels hold
+// different gains, delays and levels (none a default of either console),
+// written into the console the way a conversion does.
+TEST(ConsoleLinks, AConversionKeepsEachChannelOfAPairAndTheLinksFollowTheRelationsAfterwards)
+{
+    ConsoleHarness console("conversion");
+    ASSERT_TRUE(console.boot());
+    DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
+    void* object = nullptr;
+    ASSERT_EQ(broker.acquireObject(&object, DeviceControl::kParameterLinksItem), 0u);
+    auto* links = static_cast<ParameterLink::ConsoleLinks*>(object);
+    ASSERT_NE(links, nullptr);
+    ParameterLink::MMSStLinkInfo* info = links->manager().mainInfo();
+    ASSERT_NE(info, nullptr);
+
+    const ChannelPair pair[] = {
+        {"InputChannel/Input/Gain", 650, -350},
+        {"InputChannel/Delay/Time", 125, 410},
+        {"InputChannel/Fader/Level", -1150, -420},
+    };
+    const struct {
+        const char* path;
+        uint32_t kind, first;
+    } relations[] = {
+        {"InputChannel/Signal/Relation", 0, 10},
+        {"Mix/Signal/Relation", 1, 2},
+        {"Matrix/Signal/Relation", 2, 6},
+    };
+    {
+        ParameterLink::ConversionWrites writes(*links);
+        for (const auto& r : relations) {
+            ASSERT_EQ(console.write(kMixing, r.path, {r.first}, OVariant(128)), 0u);
+            ASSERT_EQ(console.write(kMixing, r.path, {r.first + 1}, OVariant(1)), 0u);
+        }
+        for (const ChannelPair& v : pair) {
+            ASSERT_EQ(console.write(kMixing, v.path, {10}, OVariant(v.left)), 0u);
+            ASSERT_EQ(console.write(kMixing, v.path, {11}, OVariant(v.right)), 0u);
+        }
+        // The show's pair has its gain gang on (the stereo link does not set it meanwhile).
+        ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {10}, OVariant(1)), 0u);
+        EXPECT_EQ(info->getState(0, 10), 0u);  // no link acts meanwhile
+    }
+    // Read back, each channel holds what was written.
+    for (const ChannelPair& v : pair) {
+        EXPECT_EQ(console.readInt(kMixing, v.path, {10}), v.left) << v.path;
+        EXPECT_EQ(console.readInt(kMixing, v.path, {11}), v.right) << v.path;
+    }
+    for (const auto& r : relations) {
+        EXPECT_EQ(info->getState(r.kind, r.first), 1u) << r.path;
+        EXPECT_EQ(info->getState(r.kind, r.first + 1), 2u) << r.path;
+    }
+    // Afterwards the console links again: the gain gang moves the pair by one step.
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {10}, OVariant(750)), 0u);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {11}), -250);
+
+    // A show-file load puts relations in without the links; after it the
+    // states of every channel, mix and matrix follow what was loaded.
+    ASSERT_EQ(console.saveFile(console.showFolder(), "pair.KX40ALL"), 0u);
+    for (const auto& r : relations) {
+        ASSERT_EQ(console.write(kMixing, r.path, {r.first}, OVariant(0)), 0u);
+        ASSERT_EQ(console.write(kMixing, r.path, {r.first + 1}, OVariant(0)), 0u);
+    }
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Signal/Relation", {40}, OVariant(128)), 0u);
+    EXPECT_EQ(info->getState(0, 10), 0u);
+    EXPECT_EQ(info->getState(0, 40), 1u);
+    ASSERT_EQ(console.loadFile(console.showFolder(), "pair.KX40ALL"), 0u);
+    const struct {
+        const char* path;
+        uint32_t kind, count;
+    } tables[] = {{"InputChannel/Signal/Relation", 0, 144}, {"Mix/Signal/Relation", 1, 72},
+                  {"Matrix/Signal/Relation", 2, 36}};
+    for (const auto& t : tables)
+        for (uint32_t ch = 0; ch < t.count; ++ch)
+            EXPECT_EQ(info->getState(t.kind, ch), stateOfRelation(console.readInt(kMixing, t.path, {ch})))
+                << t.path << " " << ch;
+    EXPECT_EQ(info->getState(0, 10), 1u);
+    EXPECT_EQ(info->getState(0, 40), 0u);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {10}), 750);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {11}), -250);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Delay/Time", {11}), 410);
+
+    ASSERT_EQ(broker.releaseObject(&object, DeviceControl::kParameterLinksItem), 0u);
     EXPECT_TRUE(console.shutdown());
 }
