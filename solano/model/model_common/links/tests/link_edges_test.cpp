@@ -1,0 +1,129 @@
+// Edges of the table-driven links and the link plug-ins on a KX40 console:
+// the pair link's bus partners, a delay gang that cannot step, a mix pan
+// while mix pairs are pan-linked, and the links going before the memories.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "ConsoleLinks.h"
+#include "Kx40Console.h"
+#include "LinkResult.h"
+#include "MmsResult.h"
+
+using namespace linktest;
+
+class LinkEdges : public ::testing::Test {
+protected:
+    void set(const std::string& field, const char* path, Indices at, int32_t value)
+    {
+        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, value))) << path;
+    }
+    void setText(const std::string& field, const char* path, Indices at, const char* value)
+    {
+        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, OVariant(value, 32)))) << path;
+    }
+    int32_t get(const std::string& field, const char* path, Indices at) { return console.get(field, path, at); }
+
+    Kx40Console console;
+};
+
+// A send switch of a scene's focus goes to the input's partner and to the
+// bus's partner: relation 128 names the next bus, 1 the one before, and
+// neither reaches past the first or the last mix.
+TEST_F(LinkEdges, FocusSendSwitchesFollowTheInputAndTheBusPartners)
+{
+    {
+        ParameterLink::ConversionWrites raw(console.links());
+        set("Mixing", "InputChannel/Signal/Relation", {6}, 128);
+        set("Mixing", "InputChannel/Signal/Relation", {7}, 1);
+        set("Mixing", "Mix/Signal/Relation", {2}, 128);
+        set("Mixing", "Mix/Signal/Relation", {3}, 1);
+        set("Mixing", "Mix/Signal/Relation", {5}, 1);
+        set("Mixing", "Mix/Signal/Relation", {71}, 128);
+        set("Mixing", "Mix/Signal/Relation", {0}, 1);
+    }
+    using Cell = std::pair<uint32_t, uint32_t>;  // input, mix
+    const struct {
+        uint32_t input, mix;
+        std::set<Cell> off;
+    } cases[] = {
+        {6, 2, {{6, 2}, {7, 2}, {6, 3}, {7, 3}}},
+        {10, 5, {{10, 5}, {10, 4}}},
+        {12, 71, {{12, 71}}},
+        {14, 0, {{14, 0}}},
+    };
+    const char* path = "Focus/InputChannel/ToMix/On";
+    for (const auto& c : cases) {
+        EXPECT_EQ(console.write("Engine00", "SceneInfo", path, {0, c.input, c.mix}, 0), ParameterLink::kLinkOk)
+            << c.input << "/" << c.mix;
+        for (uint32_t in = c.input - 1; in <= c.input + 2; ++in)
+            for (uint32_t mix = c.mix ? c.mix - 1 : 0; mix <= c.mix + 1 && mix < 72; ++mix)
+                EXPECT_EQ(get("SceneInfo", path, {0, in, mix}), c.off.count({in, mix}) ? 0 : 1)
+                    << "write " << c.input << "/" << c.mix << ", at " << in << "/" << mix;
+    }
+}
+
+// A delay gang that cannot step (its relation names no partner) leaves the
+// write to the memory, so the requested delay is never lost.
+TEST_F(LinkEdges, ADelayGangThatCannotStepLeavesTheWriteToTheMemory)
+{
+    const struct {
+        uint32_t channel;
+        int32_t relation;
+    } cases[] = {{4, 64}, {0, 1}, {143, 128}};
+    for (const auto& c : cases) {
+        {
+            ParameterLink::ConversionWrites raw(console.links());
+            set("Mixing", "InputChannel/Signal/Relation", {c.channel}, c.relation);
+            set("Mixing", "InputChannel/DelayGang", {c.channel}, 1);
+            set("Mixing", "InputChannel/Delay/Time", {c.channel}, 120);
+        }
+        const uint32_t neighbour = c.channel ? c.channel - 1 : 1;
+        const int32_t before = get("Mixing", "InputChannel/Delay/Time", {neighbour});
+        EXPECT_EQ(console.write("", "Mixing", "InputChannel/Delay/Time", {c.channel}, 500),
+                  ParameterLink::kLinkNotTaken)
+            << c.channel;
+        EXPECT_EQ(get("Mixing", "InputChannel/Delay/Time", {c.channel}), 500) << c.channel;
+        EXPECT_EQ(get("Mixing", "InputChannel/Delay/Time", {neighbour}), before) << c.channel;
+    }
+}
+
+// A mix has no sends to mixes: while mix pairs are pan-linked too, a mix's
+// pan to a pan-linked matrix pair still follows into both matrices and the
+// stereo pan, on the mix and on its balance partner.
+TEST_F(LinkEdges, AMixPanToLinkedMatricesFollowsWhileMixPairsArePanLinked)
+{
+    set("Mixing", "Mix/Signal/Relation", {8}, 128);
+    setText("Mixing", "Mix/ToStereo/PanType", {8}, "BALANCE");
+    setText("Mixing", "Mix/ToStereo/PanType", {9}, "BALANCE");
+    set("Mixing", "Mix/Signal/PanLink", {2}, 1);
+    set("Mixing", "Matrix/Signal/PanLink", {0}, 1);
+    for (uint32_t mix : {8u, 9u}) {
+        set("Mixing", "Mix/ToStereo/Pan", {mix}, -20);
+        for (uint32_t matrix : {0u, 1u, 2u})
+            set("Mixing", "Mix/ToMatrix/Pan", {mix, matrix}, -20);
+    }
+    set("Mixing", "Mix/ToMatrix/Pan", {8, 0}, 40);
+    for (uint32_t mix : {8u, 9u}) {
+        EXPECT_EQ(get("Mixing", "Mix/ToStereo/Pan", {mix}), 40) << mix;
+        EXPECT_EQ(get("Mixing", "Mix/ToMatrix/Pan", {mix, 0}), 40) << mix;
+        EXPECT_EQ(get("Mixing", "Mix/ToMatrix/Pan", {mix, 1}), 40) << mix;
+        EXPECT_EQ(get("Mixing", "Mix/ToMatrix/Pan", {mix, 2}), -20) << mix;
+    }
+}
+
+// The links may go before the memories they are attached to: the memories
+// then take writes as plain memories and end without calling them.
+TEST(LinkTeardown, MemoriesOutliveTheLinks)
+{
+    Kx40Console console;
+    ASSERT_FALSE(MMS::isFailure(console.set("Mixing", "InputChannel/Signal/Relation", {4}, 128)));
+    ASSERT_EQ(console.get("Mixing", "InputChannel/Signal/Relation", {5}), 1);
+    console.dropLinks();
+    ASSERT_FALSE(MMS::isFailure(console.set("Mixing", "InputChannel/Signal/Relation", {20}, 128)));
+    EXPECT_EQ(console.get("Mixing", "InputChannel/Signal/Relation", {20}), 128);
+    EXPECT_EQ(console.get("Mixing", "InputChannel/Signal/Relation", {21}), 0);
+    ASSERT_FALSE(MMS::isFailure(console.set("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {0, 0, 0, 3}, 2000)));
+    EXPECT_EQ(console.get("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {0, 0, 0, 3}), 2000);
+}
