@@ -8,6 +8,9 @@
 #include "MMSStLinkInfo.h"
 #include "console_harness.h"
 
+#include <thread>
+#include <vector>
+
 using namespace devctrl_test;
 
 namespace {
@@ -142,5 +145,38 @@ TEST(ConsoleLinks, AConversionKeepsEachChannelOfAPairAndTheLinksFollowTheRelatio
     EXPECT_EQ(console.readInt(kMixing, "InputChannel/Delay/Time", {11}), 410);
 
     ASSERT_EQ(broker.releaseObject(&object, DeviceControl::kParameterLinksItem), 0u);
+    EXPECT_TRUE(console.shutdown());
+}
+
+// Tasks write the console at the same time: each request through a unit's
+// links completes whole, so every pair moves by exactly its own steps.
+TEST(ConsoleLinks, WritesFromSeveralTasksAtOnceEachMoveTheirOwnPair)
+{
+    ConsoleHarness console("concurrent");
+    ASSERT_TRUE(console.boot());
+    constexpr uint32_t kTasks = 4, kSteps = 20;
+    for (uint32_t t = 0; t < kTasks; ++t) {
+        const uint32_t ch = 20 + 2 * t;
+        ASSERT_EQ(console.write(kMixing, "InputChannel/Signal/Relation", {ch}, OVariant(128)), 0u);
+        ASSERT_EQ(console.readInt(kMixing, "InputChannel/GainGang", {ch}), 1);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {ch}, OVariant(0)), 0u);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {ch}, OVariant(0)), 0u);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {ch + 1}, OVariant(-1000)), 0u);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {ch}, OVariant(1)), 0u);
+    }
+    std::vector<std::thread> tasks;
+    for (uint32_t t = 0; t < kTasks; ++t)
+        tasks.emplace_back([&console, t] {
+            const uint32_t ch = 20 + 2 * t;
+            for (uint32_t i = 1; i <= kSteps; ++i)
+                console.write(kMixing, "InputChannel/Input/Gain", {ch}, OVariant(int(10 * i)));
+        });
+    for (std::thread& t : tasks)
+        t.join();
+    for (uint32_t t = 0; t < kTasks; ++t) {
+        const uint32_t ch = 20 + 2 * t;
+        EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {ch}), int(10 * kSteps)) << ch;
+        EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {ch + 1}), int(10 * kSteps) - 1000) << ch;
+    }
     EXPECT_TRUE(console.shutdown());
 }
