@@ -127,3 +127,40 @@ TEST(LinkTeardown, MemoriesOutliveTheLinks)
     ASSERT_FALSE(MMS::isFailure(console.set("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {0, 0, 0, 3}, 2000)));
     EXPECT_EQ(console.get("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {0, 0, 0, 3}), 2000);
 }
+
+// Linking a GEQ rack's two sides copies side A onto side B: the switches,
+// every notch's frequency and Q, the limit and the 31 band gains; side B
+// then keeps its gains within the limit it took over.
+TEST_F(LinkEdges, LinkingTheSidesOfAGeqRackCopiesNotchesLimitAndBands)
+{
+    constexpr uint32_t kRack = 2;
+    setText("Mixing", "GEQRack2/Type", {kRack}, "31BandGEQ");
+    setText("Mixing", "GEQRack2/AB/GEQ/Limit", {kRack, 0}, "+12dB_-12dB");
+    for (uint32_t side : {0u, 1u}) {
+        for (uint32_t n = 0; n < 4; ++n) {
+            set("Mixing", "GEQRack2/AB/NotchFilter/Q", {kRack, side, n}, int32_t(side ? 500 + n : 1000 + 1111 * n));
+            set("Mixing", "GEQRack2/AB/NotchFilter/Frequency", {kRack, side, n},
+                int32_t(side ? 900 + n : 20000 + 5000 * n));
+            set("Mixing", "GEQRack2/AB/NotchFilter/On", {kRack, side, n}, int32_t(side ? 0 : n % 2));
+        }
+        for (uint32_t band = 0; band < 31; ++band)
+            set("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {kRack, side, 0, band}, int32_t(side ? -50 : 100 + 10 * band));
+    }
+    set("Mixing", "GEQRack2/GEQLRLink", {kRack}, 1);
+    for (uint32_t side : {0u, 1u}) {
+        for (uint32_t n = 0; n < 4; ++n) {
+            EXPECT_EQ(get("Mixing", "GEQRack2/AB/NotchFilter/Q", {kRack, side, n}), int32_t(1000 + 1111 * n)) << n;
+            EXPECT_EQ(get("Mixing", "GEQRack2/AB/NotchFilter/Frequency", {kRack, side, n}), int32_t(20000 + 5000 * n))
+                << n;
+            EXPECT_EQ(get("Mixing", "GEQRack2/AB/NotchFilter/On", {kRack, side, n}), int32_t(n % 2)) << n;
+        }
+        for (uint32_t band = 0; band < 31; ++band)
+            EXPECT_EQ(get("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {kRack, side, 0, band}), int32_t(100 + 10 * band))
+                << side << "/" << band;
+        EXPECT_EQ(console.getText("Mixing", "GEQRack2/AB/GEQ/Limit", {kRack, side}), "+12dB_-12dB");
+    }
+    // The neighbouring rack is not touched.
+    EXPECT_EQ(get("Mixing", "GEQRack2/AB/NotchFilter/Q", {kRack + 1, 1, 2}), 7000);
+    set("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {kRack, 1, 0, 5}, 2000);
+    EXPECT_EQ(get("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {kRack, 1, 0, 5}), 1200);
+}
