@@ -164,3 +164,52 @@ TEST_F(LinkEdges, LinkingTheSidesOfAGeqRackCopiesNotchesLimitAndBands)
     set("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {kRack, 1, 0, 5}, 2000);
     EXPECT_EQ(get("Mixing", "GEQRack2/AB/GEQ/Band/Gain", {kRack, 1, 0, 5}), 1200);
 }
+
+// Making a pair and breaking it start the pans of both channels afresh:
+// the stereo pan and every send pan go to the centre, for input and mix
+// pairs alike.
+TEST_F(LinkEdges, MakingAndBreakingAPairCentresThePansOfBothChannels)
+{
+    constexpr int32_t kNoBus = -1;
+    const struct {
+        const char* kind;
+        uint32_t first;
+        std::vector<std::pair<std::string, int32_t>> pans;  // path below the kind, bus
+    } kinds[] = {
+        {"InputChannel", 4, {{"ToStereo/Pan", kNoBus}, {"ToMix/Pan", 3}, {"ToMix/Pan", 70}, {"ToMatrix/Pan", 2}}},
+        {"Mix", 8, {{"ToStereo/Pan", kNoBus}, {"ToMatrix/Pan", 2}, {"ToMatrix/Pan", 35}}},
+    };
+    for (const auto& k : kinds) {
+        const std::string relation = std::string(k.kind) + "/Signal/Relation";
+        auto setPans = [&] {
+            for (uint32_t ch : {k.first, k.first + 1})
+                for (const auto& [path, bus] : k.pans) {
+                    const std::string full = std::string(k.kind) + "/" + path;
+                    const int32_t v = ch == k.first ? -40 : 30;
+                    if (bus == kNoBus)
+                        set("Mixing", full.c_str(), {ch}, v);
+                    else
+                        set("Mixing", full.c_str(), {ch, uint32_t(bus)}, v);
+                }
+        };
+        auto expectCentred = [&](const char* when) {
+            for (uint32_t ch : {k.first, k.first + 1})
+                for (const auto& [path, bus] : k.pans) {
+                    const std::string full = std::string(k.kind) + "/" + path;
+                    const int32_t v = bus == kNoBus ? get("Mixing", full.c_str(), {ch})
+                                                    : get("Mixing", full.c_str(), {ch, uint32_t(bus)});
+                    EXPECT_EQ(v, 0) << when << " " << full << " " << ch << " bus " << bus;
+                }
+        };
+        setPans();
+        set("Mixing", relation.c_str(), {k.first}, 128);
+        expectCentred("linked");
+        {
+            // Pans the console holds apart (as a loaded show may).
+            ParameterLink::ConversionWrites raw(console.links());
+            setPans();
+        }
+        set("Mixing", relation.c_str(), {k.first}, 0);
+        expectCentred("unlinked");
+    }
+}
