@@ -293,11 +293,11 @@ uint32_t SceneItemImplForNimbus::setInfoNumber(const char* path, uint32_t value)
 
 uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::string& number,
                                        const std::string& title, const std::string& comment,
-                                       const std::string& owner)
+                                       const std::string& owner, bool stampInfo)
 {
     if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty())
         return 0x80000001u;
-    if (isProtected())
+    if (stampInfo && isProtected())
         return 0x80000009u;
     const bool wasLoaded = isLoaded();
     if (data_.empty())
@@ -335,7 +335,8 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    failed |= setInfoText("Info/Title", title) | setInfoText("Info/Comment", comment) |
+    if (stampInfo)
+        failed |= setInfoText("Info/Title", title) | setInfoText("Info/Comment", comment) |
               setInfoText("Info/OwnerName", owner) | setInfoNumber("Info/Protect", 0) |
               // The whole year: a two-digit year plus 2000 goes wrong in 2100.
               setInfoNumber("Info/TimeStamp/Year", uint32_t(local.tm_year + 1900)) |

@@ -36,9 +36,11 @@ public:
     uint32_t initialize(FieldCollection* collection, const std::string& folder);
     // Stores the console's scene fields and information into fileName. A
     // protected scene answers 0x80000009 and writes nothing; a failure
-    // leaves the previous file and reloads the item from it.
+    // leaves the previous file and reloads the item from it. Without
+    // stampInfo the console's information is kept as it is (a copy of the
+    // console's state, not a scene the user stored).
     uint32_t store(const std::string& fileName, const std::string& number, const std::string& title,
-                   const std::string& comment, const std::string& owner);
+                   const std::string& comment, const std::string& owner, bool stampInfo = true);
     // Recalls the loaded data into the console through the focus and the
     // recall-safe filter (either may be absent or inactive).
     uint32_t recall(ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);

@@ -1,5 +1,6 @@
 #include "scenelist/SceneList.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -78,6 +79,43 @@ std::string SceneList::fileNameOf(const std::string& number) const
 {
     const int i = find(number);
     return i < 0 ? std::string() : entries_[size_t(i)].item->getFileName();
+}
+
+SceneItemImplForNimbus* SceneList::itemAt(uint32_t position) const
+{
+    for (const Entry& e : entries_)
+        if (e.position == position)
+            return e.item.get();
+    return nullptr;
+}
+
+MMS::IField* SceneList::infoAt(uint32_t position) const
+{
+    for (const Entry& e : entries_)
+        if (e.position == position)
+            return e.info.get();
+    return nullptr;
+}
+
+uint32_t SceneList::positionOf(const std::string& number) const
+{
+    const int i = find(number);
+    return i < 0 ? capacity() : entries_[size_t(i)].position;
+}
+
+std::vector<std::string> SceneList::numbersInOrder() const
+{
+    std::vector<std::pair<int32_t, std::string>> numbers;
+    for (const Entry& e : entries_) {
+        int32_t hundredths = 0;
+        if (parseSceneNumber(e.item->getNumber().c_str(), &hundredths))
+            numbers.emplace_back(hundredths, e.item->getNumber());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<std::string> out;
+    for (auto& n : numbers)
+        out.push_back(std::move(n.second));
+    return out;
 }
 
 uint32_t SceneList::itemCount() const { return uint32_t(entries_.size()); }

@@ -59,6 +59,15 @@ public:
     uint32_t undoCopy();
 
     bool contains(const std::string& number) const { return find(number) >= 0; }
+    // The item and its own information field at a list position; null for a
+    // free position.
+    SceneItemImplForNimbus* itemAt(uint32_t position) const;
+    MMS::IField* infoAt(uint32_t position) const;
+    // The list position of a number; the capacity when it is not listed.
+    uint32_t positionOf(const std::string& number) const;
+    uint32_t capacity() const { return arrays_ != nullptr ? arrays_->capacity() : 0; }
+    // The numbers in use, lowest first.
+    std::vector<std::string> numbersInOrder() const;
     std::string fileNameOf(const std::string& number) const;
     uint32_t itemCount() const;
     uint32_t skippedEntries() const { return skipped_; }
