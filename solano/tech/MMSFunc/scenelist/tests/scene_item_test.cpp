@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -18,6 +21,7 @@
 #include "olib_OVariant.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "scenelist/SceneItem.h"
+#include "scenelist/ExclusiveSceneList.h"
 
 using namespace MMSFUNC;
 namespace fs = std::filesystem;
@@ -460,4 +464,165 @@ TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
     EXPECT_TRUE(fs::exists(folder / "sub" / "b.dms"));
     EXPECT_TRUE(fs::exists(outside));
     fs::remove(outside);
+}
+
+// The console's list: the initial scene, store 1.00 and 2.50 from different
+// values, recall 1.00 into a fresh console and undo that recall.
+class ConsoleSceneListTest : public SceneListTest {};
+
+TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndoes)
+{
+    Console console;
+    MemorySceneListArrays arrays(1000);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    // A copy of the initial scene changed by hand is replaced at the start.
+    std::ofstream(folder / SceneListForNimbusConsole::kInitialFileName) << "changed by hand";
+    ASSERT_EQ(list.start(), 0u);
+    const fs::path initial = folder / SceneListForNimbusConsole::kInitialFileName;
+    EXPECT_GT(fs::file_size(initial), 1000u);
+    EXPECT_EQ(fs::status(initial).permissions() & fs::perms::owner_write, fs::perms::none);
+    const SceneSlot zero = list.find("0.00");
+    ASSERT_TRUE(zero.isValid());
+    EXPECT_EQ(zero.index, 0);
+    EXPECT_EQ(list.kindOf(zero), 1u);
+    EXPECT_EQ(list.store("0.00", "Zero", "", ""), 0x80000000u);
+    EXPECT_EQ(list.setInfo(zero, "Info/Title", nullptr, 0, OVariant("Zero", 64)), 0x80000014u);
+
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.50", "Two", "", ""), 0u);
+    EXPECT_EQ(list.numberOf(list.current()), "2.50");
+    const SceneSlot two = list.find("2.50");
+    const uint32_t zeros[2] = {};
+    EXPECT_EQ(list.setInfo(two, "Info/Comment", zeros, 2, OVariant("Band in", 128)), 0u);
+
+    // A second list over the same positions and folder, on a fresh console.
+    Console fresh;
+    SceneListForNimbusConsole reader(&fresh, folder.string(), &arrays, maker());
+    ASSERT_EQ(reader.start(), 0u);
+    OVariant comment;
+    ASSERT_EQ(reader.getInfo(reader.find("2.50"), "Info/Comment", zeros, 2, &comment), 0u);
+    EXPECT_STREQ(comment.getString(), "Band in");
+    EXPECT_EQ(reader.recallUndo(), 0x80000001u);
+    ASSERT_EQ(reader.recall(reader.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(reader.numberOf(reader.current()), "1.00");
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1000);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), 500);
+    EXPECT_STREQ(get(fresh[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}).getString(), "Comp538");
+    EXPECT_EQ(get(fresh[3], "PX/OutputPort/Patch/Source", {1, 5, 0, 0}).getInteger(), 0x1234u + 1000u);
+    EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), 1007);
+    EXPECT_EQ(get(fresh[140], "LocalIO/DA/OutputPort/Patch/Source", {0, 0, 2, 0, 0}).getInteger(), 0x777u);
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "One");
+
+    // The recall undo brings the fresh console's own values back, once.
+    Console untouched;
+    EXPECT_TRUE(reader.isRecallUndoAvailable());
+    ASSERT_EQ(reader.recallUndo(), 0u);
+    EXPECT_EQ(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger(),
+              get(untouched[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), get(untouched[11], "Info/Title", {0, 0}).getString());
+    EXPECT_EQ(reader.recallUndo(), 0x80000001u);
+    EXPECT_EQ(reader.clearRecallUndo(), 0u);
+    EXPECT_FALSE(fs::exists(folder / SceneListForNimbusConsole::kRecallUndoFileName));
+}
+
+// Requests made while one is pending: a number already pending or waiting
+// is taken once, a step waits as it is, the fifth waiting one is refused,
+// and changes of the list wait for the recall.
+TEST_F(ConsoleSceneListTest, RecallRequestsQueueBehindThePendingOne)
+{
+    Console console;
+    MemorySceneListArrays arrays(16);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    for (const char* n : {"1.00", "2.00", "3.00", "4.00", "5.00"})
+        ASSERT_EQ(list.store(n, n, "", ""), 0u) << n;
+    ASSERT_EQ(list.recall(list.find("2.00"), nullptr, nullptr), 0u);
+
+    std::string number;
+    EXPECT_EQ(list.queueRecall("9.00", "", &number), 0x80000001u);
+    EXPECT_EQ(list.queueRecall("inc", "", &number), 0u);
+    EXPECT_EQ(number, "3.00");  // a step is resolved when nothing is pending
+    const struct {
+        const char* asked;
+        uint32_t result;
+    } rows[] = {{"3.00", 6}, {"dec", 6}, {"1.00", 6}, {"1.00", 6}, {"4.00", 6}, {"5.00", 6}, {"0.00", 0x80000007u}};
+    for (const auto& row : rows)
+        EXPECT_EQ(list.queueRecall(row.asked, "", &number), row.result) << row.asked;
+    EXPECT_EQ(list.store("6.00", "Six", "", ""), 0x80000006u);
+    EXPECT_EQ(list.remove("1.00"), 0x80000006u);
+    EXPECT_EQ(list.setInfo(list.find("1.00"), "Info/Title", nullptr, 0, OVariant("x", 64)), 0x80000006u);
+    for (const char* next : {"dec", "1.00", "4.00", "5.00", ""})
+        EXPECT_EQ(list.takeNextRequest(), next);
+    EXPECT_EQ(list.pendingNumber(), "");
+    EXPECT_EQ(list.store("6.00", "Six", "", ""), 0u);
+}
+
+// A pending request that waits longer than 20 s is dropped with its queue
+// and reported once; the wait starts again at 0.
+TEST_F(ConsoleSceneListTest, APendingRecallTimesOut)
+{
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    std::vector<std::string> reported;
+    list.setTimeoutReport([&](const std::string& n) { reported.push_back(n); });
+    std::string number;
+    ASSERT_EQ(list.queueRecall("1.00", "", &number), 0u);
+    ASSERT_EQ(list.queueRecall("inc", "", &number), 6u);
+    EXPECT_EQ(list.checkModification(19999), 0u);
+    EXPECT_EQ(list.checkModification(1), 0u);
+    EXPECT_EQ(list.pendingNumber(), "1.00");
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(list.checkModification(1), 0u);
+    EXPECT_EQ(list.pendingNumber(), "");
+    EXPECT_EQ(reported, std::vector<std::string>{"1.00"});
+    EXPECT_EQ(list.takeNextRequest(), "");  // the queue went with it
+    ASSERT_EQ(list.queueRecall("1.00", "", &number), 0u);
+    EXPECT_EQ(list.checkModification(20000), 0u);
+    EXPECT_EQ(list.pendingNumber(), "1.00");
+}
+
+// The exclusive face: without a list nothing waits; a successful loadItem
+// keeps the list to its caller until writeItem, a failing one does not.
+TEST_F(ConsoleSceneListTest, TheExclusiveFaceHoldsTheListBetweenLoadAndWrite)
+{
+    ExclusiveConsoleSceneList none;
+    EXPECT_EQ(none.size(), 0u);
+    EXPECT_EQ(none.kindOf(SceneSlot{0, "x"}), 3u);
+    EXPECT_EQ(none.store("1.00", "One", "", ""), 0x80000002u);
+    EXPECT_EQ(none.lock(), 0x80000000u);
+
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    RecursiveMutex mutex("test");
+    ExclusiveConsoleSceneList exclusive;
+    EXPECT_EQ(exclusive.setList(nullptr, &mutex), 0x80000001u);
+    ASSERT_EQ(exclusive.setList(&list, &mutex), 0u);
+    EXPECT_EQ(exclusive.setList(&list, &mutex), 0x80000002u);
+
+    EXPECT_EQ(exclusive.loadItem(exclusive.find("0.00")), 0x80000014u);
+    std::thread free([&] { exclusive.size(); });
+    free.join();  // a failed loadItem left the list free
+
+    const SceneSlot one = exclusive.find("1.00");
+    ASSERT_EQ(exclusive.loadItem(one), 0u);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        exclusive.store("2.00", "Two", "", "");
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(exclusive.setInfo(one, "Info/Title", nullptr, 0, OVariant("Edited", 64)), 0u);  // the holder passes
+    EXPECT_EQ(exclusive.writeItem(one), 0u);
+    other.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(exclusive.find("2.00").isValid());
 }
