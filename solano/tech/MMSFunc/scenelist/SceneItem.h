@@ -47,6 +47,17 @@ public:
     uint32_t load(const std::string& number, const std::string& fileName, bool withData);
     uint32_t writeFile(const std::string& fileName);
     uint32_t releaseData();
+    // Copies field n's stored data; a buffer smaller than the data gets
+    // nothing, size the bytes needed and the answer 0x80000005.
+    uint32_t copyFieldData(uint32_t n, uint8_t* buffer, uint32_t capacity, uint32_t* size);
+
+    // A scene file of the given data alone (every scene field and the
+    // information, no filters): the console's state kept aside.
+    static uint32_t writeSceneBackupFile(const std::string& path, const std::vector<FieldData>& data,
+                                         FieldCollection* collection);
+    // The field data of a scene file, by field index (the information at
+    // its own index); damaged, foreign or invalid files change nothing.
+    static uint32_t readCache(const std::string& path, std::vector<FieldData>* data, FieldCollection* collection);
 
     bool isLoaded() const;
     bool isProtected() const;

@@ -22,6 +22,7 @@
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "scenelist/SceneItem.h"
 #include "scenelist/ExclusiveSceneList.h"
+#include "config/DataContainerForNimbus.h"
 
 using namespace MMSFUNC;
 namespace fs = std::filesystem;
@@ -625,4 +626,115 @@ TEST_F(ConsoleSceneListTest, TheExclusiveFaceHoldsTheListBetweenLoadAndWrite)
     other.join();
     EXPECT_TRUE(done.load());
     EXPECT_TRUE(exclusive.find("2.00").isValid());
+}
+
+// A field's stored data copied out, from a loaded item and from its file: a
+// buffer one byte short gets nothing and learns the size it needs.
+TEST_F(SceneItemTest, FieldDataCopiesOutAndAShortBufferLearnsTheSize)
+{
+    Console console;
+    setShow(console, 300, "copy");
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+    ASSERT_EQ(item.store("a.dms", "1.00", "One", "", ""), 0u);
+    std::vector<FieldData> cache;
+    ASSERT_EQ(SceneItemImplForNimbus::readCache((folder / "a.dms").string(), &cache, &console), 0u);
+    const uint32_t need = cache[30].getSize();
+    ASSERT_GT(need, 0u);
+    for (bool loaded : {false, true}) {
+        ASSERT_EQ(item.load("1.00", "a.dms", loaded), 0u);
+        std::vector<uint8_t> buffer(need, 0xEE);
+        uint32_t size = 0;
+        EXPECT_EQ(item.copyFieldData(30, buffer.data(), need - 1, &size), 0x80000005u) << loaded;
+        EXPECT_EQ(size, need);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(need, 0xEE));
+        size = 0;
+        EXPECT_EQ(item.copyFieldData(30, buffer.data(), need, &size), 0u) << loaded;
+        EXPECT_EQ(size, need);
+        EXPECT_EQ(0, std::memcmp(buffer.data(), cache[30].getData(), need));
+        EXPECT_EQ(item.copyFieldData(30, nullptr, need, &size), 0x80000000u);
+    }
+}
+
+// The console's state kept aside as a backup file reads back as a cache;
+// a foreign or cut file is refused and the cache left as it was.
+TEST_F(SceneItemTest, BackupFilesReadBackAsACacheAndDamagedOnesAreRefused)
+{
+    Console console;
+    setShow(console, 77, "backup");
+    std::vector<FieldData> data(kFieldCount);
+    for (uint32_t n = 0; n < kFieldCount; ++n)
+        if (isSceneFieldIndex(n) || n == 11)
+            ASSERT_EQ(data[n].exportFrom(console.getField(n), nullptr), 0u) << n;
+    const fs::path backup = folder / "backup.dms";
+    EXPECT_EQ(SceneItemImplForNimbus::writeSceneBackupFile(backup.string(), {}, &console), 0x8000000Au);
+    ASSERT_EQ(SceneItemImplForNimbus::writeSceneBackupFile(backup.string(), data, &console), 0u);
+    std::vector<FieldData> read;
+    ASSERT_EQ(SceneItemImplForNimbus::readCache(backup.string(), &read, &console), 0u);
+    for (uint32_t n : {0u, 2u, 11u, 30u, 140u}) {
+        ASSERT_EQ(read[n].getSize(), data[n].getSize()) << n;
+        EXPECT_EQ(0, std::memcmp(read[n].getData(), data[n].getData(), data[n].getSize())) << n;
+    }
+
+    const std::vector<char> whole = bytesOf(backup);
+    std::ofstream(folder / "cut.dms", std::ios::binary).write(whole.data(), std::streamsize(whole.size() / 2));
+    std::ofstream(folder / "text.dms") << "not a scene at all";
+    for (const char* name : {"cut.dms", "text.dms", "missing.dms"}) {
+        std::vector<FieldData> kept(3);
+        kept[1].setData("x", "ab", 2);
+        EXPECT_NE(SceneItemImplForNimbus::readCache((folder / name).string(), &kept, &console), 0u) << name;
+        EXPECT_EQ(kept.size(), 3u) << name;
+        EXPECT_EQ(kept[1].getSize(), 2u) << name;
+    }
+}
+
+namespace {
+
+// A recall-safe filter that only looks at what it is refreshed from.
+class CacheWatcher : public ISceneFilterImpl {
+public:
+    uint32_t initialize(FieldCollection*, void*, MMS::IField*) override { return 0; }
+    uint32_t refresh(void*) override { return 0; }
+    uint32_t refreshWithCache(IDataContainer* cache, const SceneRecallRecord*, bool) override
+    {
+        seen = cache != nullptr;
+        if (cache != nullptr) {
+            mixingSize = cache->getSize(0);
+            infoSize = cache->getSize(11);
+        }
+        return 0;
+    }
+    uint32_t refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*) override { return 0; }
+    IFilterCheckCommand* getCheckCommand() override { return nullptr; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t, const void*, uint32_t) override { return 0; }
+    bool isActive() override { return false; }
+    bool isFieldActive(uint32_t) override { return false; }
+    AbstractFilter* findFieldFilter(uint32_t) override { return nullptr; }
+    AbstractFilter* getFieldFilter(uint32_t) override { return nullptr; }
+    uint32_t clear() override { return 0; }
+    FieldCollection* setSource(FieldCollection*) override { return nullptr; }
+
+    bool seen = false;
+    uint32_t mixingSize = 0, infoSize = 0;
+};
+
+} // namespace
+
+// The filters of a recall are refreshed from the scene's own data.
+TEST_F(SceneItemTest, RecallRefreshesTheFiltersFromTheScenesData)
+{
+    Console console;
+    setShow(console, 12, "cache");
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+    ASSERT_EQ(item.store("c.dms", "1.00", "One", "", ""), 0u);
+    ASSERT_EQ(item.load("1.00", "c.dms", true), 0u);
+    CacheWatcher watcher;
+    ASSERT_EQ(item.recall(&watcher, nullptr), 0u);
+    EXPECT_TRUE(watcher.seen);
+    EXPECT_EQ(watcher.mixingSize, item.fieldData(0).getSize());
+    EXPECT_GT(watcher.infoSize, 0u);
 }
