@@ -15,6 +15,7 @@
 #include "filters/AbstractFilter.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
+#include "scenelist/PairCorrection.h"
 
 namespace MMSFUNC {
 
@@ -414,6 +415,9 @@ uint32_t SceneItemImplForNimbus::recall(ISceneFilterImpl* recallSafe, const Scen
                                                        nullptr, nullptr, nullptr, 0, true, 0, 0, 0, nullptr)))
             failed = 0x80000000u;
     }
+    // Pairs the scene broke apart leave no channel panned as half a pair.
+    if (failed == 0)
+        applyPanTypeCorrection(collection_->getField(0));
     MMS::IField* consoleInfo = collection_->getField(kInfoField);
     if (consoleInfo != nullptr && number_ != "0.00" &&
         MMS::isFailure(info_->copyPrm(nullptr, consoleInfo, nullptr, 0, 0, 0, false, 0, 0)))
