@@ -617,8 +617,9 @@ TEST_F(ConsoleSceneListTest, TheExclusiveFaceHoldsTheListBetweenLoadAndWrite)
     ASSERT_EQ(exclusive.loadItem(one), 0u);
     std::atomic<bool> done{false};
     std::thread other([&] {
-        exclusive.store("2.00", "Two", "", "");
+        exclusive.size();  // quick once the list is free
         done = true;
+        exclusive.store("2.00", "Two", "", "");
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(done.load());
