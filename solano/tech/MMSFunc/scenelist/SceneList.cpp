@@ -1,10 +1,12 @@
 #include "scenelist/SceneList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "FileAccessor.h"
+#include "olib_OVariant.h"
 #include "plfu_utilities.h"
 #include "scenelist/SceneNumber.h"
 
@@ -26,6 +28,62 @@ uint32_t MemorySceneListArrays::write(uint32_t position, const std::string& file
     if (position >= entries_.size())
         return 0x80000000u;
     entries_[position] = {fileName, number};
+    return 0;
+}
+
+namespace {
+
+constexpr const char* kFileNamePath = "Bank/Info/FileName";
+constexpr const char* kNumberPath = "Bank/Info/SceneNumber";
+
+} // namespace
+
+FieldSceneListArrays::FieldSceneListArrays(MMS::IField* field) : field_(field)
+{
+    uint32_t count = 0;
+    OVariant probe;
+    const uint32_t zero[3] = {};
+    if (field_ != nullptr && !MMS::isFailure(field_->getArraySize(&count, nullptr, "Bank/Info", 9)) &&
+        !MMS::isFailure(field_->getPrm(&probe, nullptr, nullptr, kFileNamePath, uint32_t(std::strlen(kFileNamePath)),
+                                       zero, 3, false, 0)))
+        capacity_ = count;
+}
+
+uint32_t FieldSceneListArrays::read(uint32_t position, std::string* fileName, std::string* number)
+{
+    if (position >= capacity_ || fileName == nullptr || number == nullptr)
+        return 0x80000000u;
+    const uint32_t index[3] = {0, position, 0};
+    OVariant name, hundredths;
+    if (MMS::isFailure(field_->getPrm(&name, nullptr, nullptr, kFileNamePath, uint32_t(std::strlen(kFileNamePath)),
+                                      index, 3, false, 0)) ||
+        MMS::isFailure(field_->getPrm(&hundredths, nullptr, nullptr, kNumberPath, uint32_t(std::strlen(kNumberPath)),
+                                      index, 3, false, 0)))
+        return 0x80000000u;
+    *fileName = name.getString() != nullptr ? name.getString() : "";
+    char text[16] = {};
+    // A number the list cannot hold reads as no number: the position is then
+    // skipped, never cut to a number it does not have.
+    *number = formatSceneNumber(int32_t(hundredths.getInteger()), text, sizeof text) == 0 &&
+                      hundredths.getInteger() <= uint32_t(kMaxSceneNumber)
+                  ? text
+                  : "";
+    return 0;
+}
+
+uint32_t FieldSceneListArrays::write(uint32_t position, const std::string& fileName, const std::string& number)
+{
+    if (position >= capacity_ || fileName.size() > 40)
+        return 0x80000000u;
+    int32_t hundredths = 0;
+    if (!number.empty() && !parseSceneNumber(number.c_str(), &hundredths))
+        return 0x80000000u;
+    const uint32_t index[3] = {0, position, 0};
+    if (MMS::isFailure(field_->setPrm(OVariant(fileName.c_str(), 40), nullptr, kFileNamePath,
+                                      uint32_t(std::strlen(kFileNamePath)), index, 3, false, 0, 0, 0, nullptr)) ||
+        MMS::isFailure(field_->setPrm(OVariant(uint32_t(hundredths)), nullptr, kNumberPath,
+                                      uint32_t(std::strlen(kNumberPath)), index, 3, false, 0, 0, 0, nullptr)))
+        return 0x80000000u;
     return 0;
 }
 

@@ -37,6 +37,23 @@ private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
+// The positions in the scene-list memory ("Bank/Info/FileName" and
+// "Bank/Info/SceneNumber", the number in hundredths), so that they travel
+// with the console's memories into show files.
+class FieldSceneListArrays : public ISceneListArrays {
+public:
+    explicit FieldSceneListArrays(MMS::IField* field);
+    // False when the memory has no such arrays.
+    bool isUsable() const { return capacity_ != 0; }
+    uint32_t capacity() override { return capacity_; }
+    uint32_t read(uint32_t position, std::string* fileName, std::string* number) override;
+    uint32_t write(uint32_t position, const std::string& fileName, const std::string& number) override;
+
+private:
+    MMS::IField* field_;
+    uint32_t capacity_ = 0;
+};
+
 class SceneList {
 public:
     using InfoFieldMaker = std::function<std::unique_ptr<MMS::IField>()>;

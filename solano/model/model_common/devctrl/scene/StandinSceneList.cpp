@@ -18,6 +18,8 @@ namespace {
 
 // The console keeps 1000 scenes beside the initial one.
 constexpr uint32_t kSceneCapacity = 1000;
+// The scene-list memory's place in the console's collection.
+constexpr uint32_t kSceneListField = 9;
 
 std::string sceneFolder()
 {
@@ -38,11 +40,14 @@ std::unique_ptr<MMS::IField> makeSceneInfo()
 } // namespace
 
 StandinSceneList::StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField*)
-    : fields_(fields), folder_(sceneFolder()), arrays_(kSceneCapacity)
+    : fields_(fields), folder_(sceneFolder()), memoryArrays_(kSceneCapacity)
 {
     if (fields_ == nullptr || folder_.empty())
         return;
-    list_ = std::make_unique<MMSFUNC::SceneListForNimbusConsole>(fields_, folder_, &arrays_, makeSceneInfo);
+    fieldArrays_ = std::make_unique<MMSFUNC::FieldSceneListArrays>(fields_->getField(kSceneListField));
+    MMSFUNC::ISceneListArrays* arrays = fieldArrays_->isUsable() ? static_cast<MMSFUNC::ISceneListArrays*>(fieldArrays_.get())
+                                                                 : &memoryArrays_;
+    list_ = std::make_unique<MMSFUNC::SceneListForNimbusConsole>(fields_, folder_, arrays, makeSceneInfo);
     list_->setTimeoutReport([](const std::string& number) {
         devctrl_postConsoleError(ConsoleError::QueuedRecallDropped, number.c_str());
     });

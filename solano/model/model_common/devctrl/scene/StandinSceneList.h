@@ -94,7 +94,10 @@ private:
 
     MMSFUNC::FieldCollection* fields_;
     std::string folder_;
-    MMSFUNC::MemorySceneListArrays arrays_;
+    // The scene-list memory keeps the positions; a memory without them
+    // leaves the positions to this run alone.
+    std::unique_ptr<MMSFUNC::FieldSceneListArrays> fieldArrays_;
+    MMSFUNC::MemorySceneListArrays memoryArrays_;
     std::unique_ptr<MMSFUNC::SceneListForNimbusConsole> list_;
     MMSFUNC::RecursiveMutex mutex_{"SCENELIST"};
     MMSFUNC::ExclusiveConsoleSceneList exclusive_;

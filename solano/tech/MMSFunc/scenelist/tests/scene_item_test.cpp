@@ -787,3 +787,38 @@ TEST(PairCorrection, BrokenPairsAreClearedAndLoneBalanceChannelsPanned)
     }
     EXPECT_EQ(applyPanTypeCorrection(nullptr), 0x80000001u);
 }
+
+// The positions kept in the scene-list memory: a list over them finds its
+// scenes again; a number the list cannot hold is skipped, not cut.
+TEST_F(SceneListTest, PositionsInTheSceneListMemoryCarryTheList)
+{
+    auto memory = load(descriptorText("mms_SceneList.xml"), "SceneList");
+    FieldSceneListArrays arrays(memory.get());
+    ASSERT_TRUE(arrays.isUsable());
+    EXPECT_EQ(arrays.capacity(), 1000u);
+    EXPECT_FALSE(FieldSceneListArrays(nullptr).isUsable());
+    auto other = load(descriptorText("mms_SceneInfo.xml"), "SceneInfo");
+    EXPECT_FALSE(FieldSceneListArrays(other.get()).isUsable());
+
+    Console console;
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 250, "kept");
+    ASSERT_EQ(list.store("2.50", "Kept", "", ""), 0u);
+    EXPECT_EQ(get(*memory, "Bank/Info/SceneNumber", {0, 0, 0}).getInteger(), 250u);
+    EXPECT_EQ(std::string(get(*memory, "Bank/Info/FileName", {0, 0, 0}).getString()), list.fileNameOf("2.50"));
+    std::string name, number;
+    EXPECT_EQ(arrays.write(1, "x.dms", "1.5"), 0x80000000u);
+    EXPECT_EQ(arrays.write(1000, "x.dms", "1.00"), 0x80000000u);
+
+    // A crafted memory: 1000.00 would be cut to 1000.0 by the console.
+    put(*memory, "Bank/Info/FileName", {0, 1, 0}, OVariant("crafted.dms", 40));
+    put(*memory, "Bank/Info/SceneNumber", {0, 1, 0}, OVariant(100000u));
+    ASSERT_EQ(arrays.read(1, &name, &number), 0u);
+    EXPECT_EQ(name, "crafted.dms");
+    EXPECT_EQ(number, "");
+    SceneList reader(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(reader.refresh(), 0u);
+    EXPECT_EQ(reader.itemCount(), 1u);
+    EXPECT_EQ(reader.skippedEntries(), 1u);
+    EXPECT_EQ(reader.recall("2.50", nullptr, nullptr), 0u);
+}
