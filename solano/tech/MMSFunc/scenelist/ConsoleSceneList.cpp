@@ -171,6 +171,19 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
     return r;
 }
 
+uint32_t SceneListForNimbusConsole::changeNumber(const SceneSlot& slot, const std::string& newNumber)
+{
+    if (itemOf(slot) == nullptr)
+        return 0x80000000u;
+    if (slot.index == 0)
+        return 0x80000014u;
+    if (busy())
+        return 0x80000006u;
+    if (newNumber == kInitialSceneNumber)
+        return 0x80000000u;
+    return list_.changeNumber(numberOf(slot), newNumber);
+}
+
 uint32_t SceneListForNimbusConsole::undoStore() { return busy() ? 0x80000006u : list_.undoStore(); }
 uint32_t SceneListForNimbusConsole::undoRemove() { return busy() ? 0x80000006u : list_.undoRemove(); }
 uint32_t SceneListForNimbusConsole::undoCopy() { return busy() ? 0x80000006u : list_.undoCopy(); }

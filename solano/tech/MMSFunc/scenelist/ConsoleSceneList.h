@@ -60,6 +60,7 @@ public:
                    const std::string& owner);
     uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
     uint32_t remove(const std::string& number);
+    uint32_t changeNumber(const SceneSlot& slot, const std::string& newNumber);
     uint32_t undoStore();
     uint32_t undoRemove();
     uint32_t undoCopy();

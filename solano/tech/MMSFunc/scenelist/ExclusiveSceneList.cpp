@@ -55,6 +55,10 @@ uint32_t ExclusiveConsoleSceneList::copy(const std::string& sourceNumber, const 
     FORWARD(0x80000002u, copy(sourceNumber, targetNumber));
 }
 uint32_t ExclusiveConsoleSceneList::remove(const std::string& number) { FORWARD(0x80000002u, remove(number)); }
+uint32_t ExclusiveConsoleSceneList::changeNumber(const SceneSlot& slot, const std::string& newNumber)
+{
+    FORWARD(0x80000002u, changeNumber(slot, newNumber));
+}
 uint32_t ExclusiveConsoleSceneList::undoStore() { FORWARD(0x80000002u, undoStore()); }
 uint32_t ExclusiveConsoleSceneList::undoRemove() { FORWARD(0x80000002u, undoRemove()); }
 uint32_t ExclusiveConsoleSceneList::undoCopy() { FORWARD(0x80000002u, undoCopy()); }

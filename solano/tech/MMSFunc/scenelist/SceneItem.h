@@ -62,6 +62,8 @@ public:
     bool isLoaded() const;
     bool isProtected() const;
     const std::string& getNumber() const { return number_; }
+    // The number lives in the list, not in the file: nothing is written.
+    void setNumber(const std::string& number) { number_ = number; }
     const std::string& getFileName() const { return fileName_; }
     const uint8_t* getUniqueId() const { return id_; }
     const FieldData& fieldData(uint32_t n) const;

@@ -347,6 +347,26 @@ uint32_t SceneList::remove(const std::string& number)
     return 0;
 }
 
+uint32_t SceneList::changeNumber(const std::string& number, const std::string& newNumber)
+{
+    const int i = find(number);
+    if (i < 0 || arrays_ == nullptr)
+        return 0x80000000u;
+    if (!validNumber(newNumber))
+        return 0x80000002u;
+    if (find(newNumber) >= 0)
+        return 0x80000000u;
+    Entry& entry = entries_[size_t(i)];
+    if (arrays_->write(entry.position, entry.item->getFileName(), newNumber) != 0)
+        return 0x80000000u;
+    entry.item->setNumber(newNumber);
+    // An undo still names the scene by its number.
+    for (std::string* kept : {&storedNumber_, &removedNumber_, &copiedNumber_})
+        if (*kept == number)
+            *kept = newNumber;
+    return 0;
+}
+
 uint32_t SceneList::undoRemove()
 {
     if (removedNumber_.empty())

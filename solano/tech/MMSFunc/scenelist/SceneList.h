@@ -71,6 +71,10 @@ public:
     uint32_t recall(const std::string& number, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
     uint32_t remove(const std::string& number);
+    // Gives a scene another number; 0x80000002 for a number that is not
+    // "W.HH" in 0.01..999.99, 0x80000000 when it is taken or the scene is
+    // not listed. The undo steps stay as they are.
+    uint32_t changeNumber(const std::string& number, const std::string& newNumber);
     uint32_t undoStore();
     uint32_t undoRemove();
     uint32_t undoCopy();

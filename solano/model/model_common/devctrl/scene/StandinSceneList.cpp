@@ -164,6 +164,8 @@ uint32_t StandinSceneList::store(const char* number, const char* first, const ch
     // A scene always has a title: the number stands in for a missing one.
     const std::string title = first != nullptr && first[0] != '\0' ? first : number;
     const uint32_t r = exclusive_.store(number, title, second != nullptr ? second : "", "");
+    if ((r & 0x80000000u) == 0)
+        devctrl_log(3, 0, r == 1 ? "Scene %s updated" : "Scene %s stored", number);
     return r == 1 ? 0 : r;
 }
 

@@ -30,7 +30,9 @@ public:
 
     // MMSFUNC::ISceneList
     uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
-    uint32_t paste(const MMSFUNC::ListItemHandle&, const void*, uint32_t) override { return 0x80000000; }
+    // Pasting captured values into stored scenes needs the global paste
+    // filter, which the console does not have yet: not supported.
+    uint32_t paste(const MMSFUNC::ListItemHandle&, const void*, uint32_t) override { return 0x80000008; }
     uint32_t checkModification() override { return 0; }
 
     uint32_t size() override;

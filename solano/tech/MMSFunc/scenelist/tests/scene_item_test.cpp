@@ -553,12 +553,31 @@ TEST_F(ConsoleSceneListTest, RecallRequestsQueueBehindThePendingOne)
     for (const auto& row : rows)
         EXPECT_EQ(list.queueRecall(row.asked, "", &number), row.result) << row.asked;
     EXPECT_EQ(list.store("6.00", "Six", "", ""), 0x80000006u);
+    EXPECT_EQ(list.changeNumber(list.find("5.00"), "6.00"), 0x80000006u);
     EXPECT_EQ(list.remove("1.00"), 0x80000006u);
     EXPECT_EQ(list.setInfo(list.find("1.00"), "Info/Title", nullptr, 0, OVariant("x", 64)), 0x80000006u);
     for (const char* next : {"dec", "1.00", "4.00", "5.00", ""})
         EXPECT_EQ(list.takeNextRequest(), next);
     EXPECT_EQ(list.pendingNumber(), "");
     EXPECT_EQ(list.store("6.00", "Six", "", ""), 0u);
+
+    // Renumbering: the scene keeps its file and slot; numbers taken, out of
+    // range or the initial one are refused, and the initial scene keeps its.
+    const SceneSlot five = list.find("5.00");
+    const struct {
+        const char* number;
+        uint32_t result;
+    } renumbers[] = {{"6.00", 0x80000000u}, {"0.00", 0x80000000u}, {"1000.00", 0x80000002u}, {"7.25", 0u}};
+    for (const auto& r : renumbers)
+        EXPECT_EQ(list.changeNumber(five, r.number), r.result) << r.number;
+    EXPECT_FALSE(list.find("5.00").isValid());
+    EXPECT_EQ(list.find("7.25").index, five.index);
+    EXPECT_EQ(list.find("7.25").fileName, five.fileName);
+    EXPECT_EQ(list.changeNumber(list.find("0.00"), "8.00"), 0x80000014u);
+    std::string name;
+    number.clear();
+    ASSERT_EQ(arrays.read(uint32_t(five.index - 1), &name, &number), 0u);
+    EXPECT_EQ(number, "7.25");
 }
 
 // A pending request that waits longer than 20 s is dropped with its queue
