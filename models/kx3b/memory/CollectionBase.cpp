@@ -140,12 +140,16 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
         CElement* e = m_memory->Element(run.item->element);
         const bool current = readCurrent || (run.item->flags & kRowReadCurrent);
         const uint32_t start = RowStart(*run.item, entry, e->ChannelCount());
+        // Packing writes nothing, so the value set the switch selects holds
+        // for the whole run: it is resolved once, not for every value.
+        const uint32_t set = current && mode == CElement::kAutomatic && e->IsAlternateActive() ? CElement::kAlternate
+                                                                                                : CElement::kPrimary;
         e->SetUnchecked(true);
         for (uint32_t i = 0; i < run.values; ++i) {
             const uint32_t c = start + i;
             int32_t v = 0;
             if (c < e->ChannelCount())
-                v = current ? e->GetValue(c, run.parameter, mode) : e->GetDefaultValue(c, run.parameter);
+                v = current ? e->GetValue(c, run.parameter, set) : e->GetDefaultValue(c, run.parameter);
             vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
         }
         e->SetUnchecked(false);
