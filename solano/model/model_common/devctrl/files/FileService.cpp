@@ -5,6 +5,7 @@
 
 #include "DevCtrlConsoleTask.h"
 #include "DevCtrlCommon.h"
+#include "HistoryBackup.h"
 #include "LibraryKind.h"
 #include "ProjectFile.h"
 #include "config/LoadItemSelectorForNimbus.h"
@@ -198,6 +199,16 @@ void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
         return;
     const FileRequestFields& f = pending_.fields;
     if ((events & kEventWriteAll) && !f.load) {
+        // A show file packs the backups: one the history backup could not
+        // write in full would carry older values without a word.
+        const HistoryBackup::RequestOutcome backup = HistoryBackup::getLastRequestOutcome();
+        if (backup.request == HistoryBackup::kEventWriteAll && backup.result != 0) {
+            devctrl_log(2, backup.result,
+                        "The backup of the console could not be written (%u memories missing, %u not written)",
+                        backup.missing, backup.failedExports);
+            failFileRequest();
+            return;
+        }
         progressCurrent_ = uint8_t(progressCurrent_ + 10);
         reportProgress(0, progressCurrent_);
         const uint32_t result = execSaveLoad(false, f.folder.c_str(), f.name.c_str(), f.comment.c_str(), false);
