@@ -33,7 +33,8 @@ uint32_t AddressHelper::resolveRow(const RuleRow& rule, ResolvedRow* out)
                                         : (source_ != nullptr ? source_->getField(normalisedField(rule.field)) : nullptr);
     if (field == nullptr)
         return 0x80000000u;
-    return out->address.bind(field, nullptr, path.c_str()) == 0 ? 0 : 0x80000000u;
+    out->path = path;
+    return out->address.bind(field, nullptr, out->path.c_str()) == 0 ? 0 : 0x80000000u;
 }
 
 uint32_t AddressHelper::resolve(const ChannelRule* rules, uint32_t count, std::vector<ResolvedChannelRule>* out)
@@ -69,6 +70,53 @@ uint32_t AddressHelper::resolve(const SimpleItemRule& rule, ResolvedSimpleItem* 
     for (uint32_t k = 0; k < rule.targetCount; ++k)
         if (resolveRow(rule.targets[k], &resolved.targets[k]) != 0)
             return 0x80000000u;
+    *out = std::move(resolved);
+    return 0;
+}
+
+uint32_t AddressHelper::resolve(const SimpleItemRule* rules, uint32_t count, std::vector<ResolvedSimpleItem>* out)
+{
+    out->clear();
+    std::vector<ResolvedSimpleItem> resolved(count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (resolve(rules[i], &resolved[i]) != 0)
+            return 0x80000000u;
+    *out = std::move(resolved);
+    return 0;
+}
+
+uint32_t AddressHelper::resolve(const RackRule& rule, ResolvedRackRule* out)
+{
+    *out = ResolvedRackRule();
+    ResolvedRackRule resolved;
+    if ((resolveRow(rule.enable, &resolved.enable) | resolveRow(rule.name, &resolved.name) |
+         resolveRow(rule.size, &resolved.size) | resolveRow(rule.flag, &resolved.flag)) != 0)
+        return 0x80000000u;
+    resolved.targets.resize(rule.targetCount);
+    for (uint32_t k = 0; k < rule.targetCount; ++k)
+        if (resolveRow(rule.targets[k], &resolved.targets[k]) != 0)
+            return 0x80000000u;
+    *out = std::move(resolved);
+    return 0;
+}
+
+uint32_t AddressHelper::resolve(const PortTable& table, ResolvedPortTable* out)
+{
+    *out = ResolvedPortTable();
+    ResolvedPortTable resolved;
+    resolved.units.resize(table.unitCount);
+    for (uint32_t i = 0; i < table.unitCount; ++i) {
+        const PortUnitRule& unit = table.units[i];
+        if (resolveRow(unit.unit, &resolved.units[i].unit) != 0)
+            return 0x80000000u;
+        resolved.units[i].pairs.resize(unit.pairCount);
+        for (uint32_t k = 0; k < unit.pairCount; ++k)
+            if ((resolveRow(unit.pairs[k].cardName, &resolved.units[i].pairs[k].cardName) |
+                 resolveRow(unit.pairs[k].patch, &resolved.units[i].pairs[k].patch)) != 0)
+                return 0x80000000u;
+    }
+    if (resolve(table.channels, table.channelCount, &resolved.channels) != 0)
+        return 0x80000000u;
     *out = std::move(resolved);
     return 0;
 }
@@ -197,13 +245,21 @@ uint32_t FilterHelper::applyChannelTree(const std::vector<ResolvedChannelRule>& 
         if (channels == 0)
             continue;
         std::vector<uint8_t> on;
+        // Switches that cannot be read count as off; a selected channel
+        // still counts.
         if (readFlags(level1.row.address, uint32_t(a), channels, nullptr, &on) != 0)
-            continue;
+            on.assign(channels, 0);
+        const uint32_t kind = level1.row.rule->kind;
+        uint32_t first = 0, segment = 0;
+        const bool useSelection = options_.selection != nullptr &&
+                                  channelSegment(kind, options_.inputMax, &first, &segment) && segment >= channels &&
+                                  first + segment <= options_.selection->size();
         for (uint32_t i = 0; i < channels; ++i) {
-            if (on[i] == 0)
+            const bool chosen = useSelection && (*options_.selection)[first + i] != 0;
+            if (!chosen && on[i] == 0)
                 continue;
             for (const ResolvedCategory& category : level1.categories)
-                result |= applyCategory(category, i, false);
+                result |= applyCategory(category, i, chosen);
         }
     }
     return result;

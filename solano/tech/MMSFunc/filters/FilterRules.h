@@ -11,9 +11,13 @@
 
 namespace MMSFUNC {
 
+class IDataContainer;
+class IFilterCheckCommand;
+
 struct ResolvedRow {
     const RuleRow* rule = nullptr;
     FilterAddress address;  // empty for a row without path
+    std::string path;       // as resolved ("#Filter" replaced); reads of cached scene data go by path
 };
 
 struct ResolvedCategory {
@@ -31,6 +35,25 @@ struct ResolvedSimpleItem {
     std::vector<ResolvedRow> targets;
 };
 
+struct ResolvedRackRule {
+    ResolvedRow enable, name, size, flag;
+    std::vector<ResolvedRow> targets;
+};
+
+struct ResolvedPortPair {
+    ResolvedRow cardName, patch;
+};
+
+struct ResolvedPortUnit {
+    ResolvedRow unit;
+    std::vector<ResolvedPortPair> pairs;
+};
+
+struct ResolvedPortTable {
+    std::vector<ResolvedPortUnit> units;
+    std::vector<ResolvedChannelRule> channels;
+};
+
 // Resolves rows by path: "#Filter" becomes the filter's name, field -1 the
 // filter's own field; the rows of every I/O rack unit share the first unit's
 // field, the two CSIO units the first CSIO field.
@@ -44,6 +67,9 @@ public:
     // field or path is missing.
     uint32_t resolve(const ChannelRule* rules, uint32_t count, std::vector<ResolvedChannelRule>* out);
     uint32_t resolve(const SimpleItemRule& rule, ResolvedSimpleItem* out);
+    uint32_t resolve(const SimpleItemRule* rules, uint32_t count, std::vector<ResolvedSimpleItem>* out);
+    uint32_t resolve(const RackRule& rule, ResolvedRackRule* out);
+    uint32_t resolve(const PortTable& table, ResolvedPortTable* out);
 
 private:
     uint32_t resolveRow(const RuleRow& rule, ResolvedRow* out);
@@ -53,23 +79,77 @@ private:
     MMS::IField* ownField_;
 };
 
+// The channel kinds and their flat numbers: inputs 0..I-1, then 72 mixes,
+// 36 matrices, 4 stereo buses and 24 DCA groups.
+inline constexpr uint32_t kChannelKindBase = 0x10001;
+inline constexpr uint32_t kNonInputChannels = 136;
+// First flat number and count of a channel kind (0x10001..0x10005); false
+// for any other kind.
+bool channelSegment(uint32_t kind, uint32_t inputMax, uint32_t* first, uint32_t* count);
+
+// A patch source decoded into the source kind of the port rules, the
+// channel (or port) index and the sub-index; false for a source no rule
+// follows.
+bool decodePatchSource(uint32_t code, uint32_t* kind, uint32_t* index, uint32_t* sub);
+
 // One evaluation step over a target set: value true keeps the marked
-// elements out, false lets them through.
+// elements out, false lets them through. With a cache, reads the rules take
+// from the scene come from the cached scene data; a selection (one byte per
+// flat channel number) counts its channels as switched on in every
+// category; a check command takes the port decisions in the helper's place.
 class FilterHelper {
 public:
+    struct Options {
+        FieldCollection* source = nullptr;
+        IDataContainer* cache = nullptr;
+        const std::vector<uint8_t>* selection = nullptr;
+        uint32_t inputMax = 0;
+        IFilterCheckCommand* check = nullptr;
+    };
+
     FilterHelper(SceneFieldFilterSet* target, bool value) : target_(target), value_(value) {}
+    FilterHelper(SceneFieldFilterSet* target, bool value, const Options& options)
+        : target_(target), value_(value), options_(options)
+    {
+    }
 
     uint32_t applyChannelTree(const std::vector<ResolvedChannelRule>& tree);
     uint32_t applySimpleItem(const ResolvedSimpleItem& item);
+    // Every category of one channel, without reading its switches.
+    uint32_t applyChannelAll(const std::vector<ResolvedChannelRule>& tree, uint32_t kind, uint32_t index);
+    uint32_t applyWithRecall(const std::vector<ResolvedSimpleItem>& items);
+    uint32_t applyPluginRackRule(const ResolvedRackRule& rule);
+    uint32_t applyGeqRackRule(const ResolvedRackRule& rule, bool firstFromCache);
+    uint32_t applyPortTable(const ResolvedPortTable& table);
+    uint32_t decidePort(uint32_t kind, uint32_t index, uint32_t sub, uint32_t fieldIndex,
+                        const FilterAddress& address, const std::vector<ResolvedChannelRule>& portChannels);
+    bool isChannelOn(uint32_t kind, uint32_t index, uint32_t sub, const std::vector<ResolvedChannelRule>& portChannels);
 
 private:
     uint32_t applyCategory(const ResolvedCategory& category, uint32_t channel, bool selected);
     uint32_t applyRow(const ResolvedRow& row, uint32_t channel, uint32_t sub);
+    uint32_t markAt(const ResolvedRow& row, uint32_t fieldIndex, const int32_t* indices);
     uint32_t markAddress(uint32_t fieldIndex, const FilterAddress& address);
+    uint32_t applySlotPorts(const ResolvedRow& patch, uint32_t fieldIndex, const uint32_t* fixed,
+                            const std::vector<ResolvedChannelRule>& portChannels);
+    bool selected(uint32_t kind, uint32_t index) const;
 
     SceneFieldFilterSet* target_;
     bool value_;
+    Options options_;
 };
+
+// Fills selection (I + 136 bytes) from the isolate switches of the five
+// channel kinds; rows of other kinds are passed over.
+uint32_t buildChannelSelection(std::vector<uint8_t>* selection, uint32_t inputMax,
+                               const std::vector<ResolvedChannelRule>& level1);
+
+// One value of a row's parameter at the given index per level (read as an
+// unsigned integer); false when it cannot be read.
+bool readValue(const FilterAddress& address, const uint32_t* indices, uint32_t* value);
+// One text, from the console or (stored != null) from cached field data.
+bool readText(const ResolvedRow& row, const uint32_t* indices, IDataContainer* cache, uint32_t fieldIndex,
+              std::string* text);
 
 // count flags of a row's parameter over the level `level`, starting at the
 // index fixed gives that level (every level at fixed's index, or 0).

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Field.h"
+#include "krnl_services.h"
+#include "oswrap.h"
 #include "olib_OVariant.h"
 
 namespace MMSFUNC {
@@ -40,7 +42,17 @@ uint32_t FocusRecallImplForNimbus::initialize(FieldCollection* source, void*, MM
     own_.createAll(source, false);
     AddressHelper helper(source, "Focus", ownField);
     return helper.resolve(kFocusChannelTree, kFocusChannelTreeCount, &channelTree_) |
-           helper.resolve(kFocusSimpleItem, &simpleItem_);
+           helper.resolve(kFocusSimpleItem, &simpleItem_) | helper.resolve(kFocusPluginRackRule, &pluginRacks_) |
+           helper.resolve(kFocusGeqRackRule, &geqRacks_) | helper.resolve(kFocusPortTable, &ports_);
+}
+
+FilterHelper::Options FocusRecallImplForNimbus::options(IDataContainer* cache, IFilterCheckCommand* check) const
+{
+    FilterHelper::Options o;
+    o.source = source_;
+    o.cache = cache;
+    o.check = check;
+    return o;
 }
 
 bool FocusRecallImplForNimbus::focusOn()
@@ -60,26 +72,65 @@ uint32_t FocusRecallImplForNimbus::refresh(void*)
     return helper.applyChannelTree(channelTree_) | helper.applySimpleItem(simpleItem_);
 }
 
-uint32_t FocusRecallImplForNimbus::refreshWithCache(IDataContainer*, const SceneRecallRecord*, bool)
+uint32_t FocusRecallImplForNimbus::refreshWithCache(IDataContainer* cache, const SceneRecallRecord* record,
+                                                    bool skipPortRules)
 {
     active_ = &cache_;
     if (!focusOn()) {
         cache_.active = false;
         return 0;
     }
+    const int32_t start = oswrap_getTimeMs();
     cache_.copyFrom(own_);
+    const int32_t copied = oswrap_getTimeMs();
+    // The racks are compared with the scene's, so they need its data.
+    FilterHelper helper(&cache_, false, options(cache));
+    if (cache != nullptr)
+        helper.applyPluginRackRule(pluginRacks_);
+    const int32_t plugins = oswrap_getTimeMs();
+    if (cache != nullptr)
+        helper.applyGeqRackRule(geqRacks_, true);
+    const int32_t geqs = oswrap_getTimeMs();
+    if (!skipPortRules)
+        refreshField(cache, record, nullptr);
+    const int32_t ports = oswrap_getTimeMs();
+    // The head-amp step: no head-amp rule runs here (their ports need the
+    // device-control port decoders).
+    const int32_t end = oswrap_getTimeMs();
+    dbgPrint("FocusRecallImplForNimbus::refreshWithCache (%d) (%d) (%d) (%d) (%d) (%d - %d) : (%d) \n",
+             copied - start, plugins - copied, geqs - plugins, ports - geqs, end - ports, start, end, end - start);
     return 0;
 }
 
-uint32_t FocusRecallImplForNimbus::refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*)
+uint32_t FocusRecallImplForNimbus::refreshField(IDataContainer* cache, const SceneRecallRecord*,
+                                                IFilterCheckCommand* extraCheck)
 {
-    return active_ == nullptr ? 0x80000000u : 0;
+    if (active_ == nullptr)
+        return 0x80000000u;
+    FilterBridgeCommand bridge(this, extraCheck);
+    IFilterCheckCommand* first = extraCheck != nullptr ? static_cast<IFilterCheckCommand*>(&bridge) : this;
+    FilterHelper(active_, false, options(nullptr, first)).applyPortTable(ports_);
+    IFilterCheckCommand* cached = bridge.select([](IFilterCheckCommand* c) { return c->needsCache(); });
+    if (cache != nullptr && cached != nullptr)
+        FilterHelper(active_, false, options(cache, cached)).applyPortTable(ports_);
+    return 0;
 }
 
-uint32_t FocusRecallImplForNimbus::refreshPortsWithCache(void*, void*, IDataContainer*)
+uint32_t FocusRecallImplForNimbus::refreshPortsWithCache(void*, void*, IDataContainer* cache)
 {
     active_ = &own_;
+    if (cache != nullptr)
+        FilterHelper(&own_, false, options(cache)).applyPortTable(ports_);
     return 0;
+}
+
+uint32_t FocusRecallImplForNimbus::check(uint32_t kind, uint32_t index, uint32_t subIndex, uint32_t fieldIndex,
+                                         const FilterAddress& address)
+{
+    if (active_ == nullptr || source_ == nullptr)
+        return 0x80000000u;
+    return FilterHelper(active_, false, options())
+        .decidePort(kind, index, subIndex, fieldIndex, address, ports_.channels);
 }
 
 uint32_t FocusRecallImplForNimbus::setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length)

@@ -27,10 +27,13 @@ public:
     uint32_t clear() override;
     FieldCollection* setSource(FieldCollection* source) override;
 
+    uint32_t check(uint32_t kind, uint32_t index, uint32_t subIndex, uint32_t fieldIndex,
+                   const FilterAddress& address) override;
     bool needsCache() override { return false; }
 
 private:
     bool focusOn();
+    FilterHelper::Options options(IDataContainer* cache = nullptr, IFilterCheckCommand* check = nullptr) const;
 
     bool initialised_ = false;
     FieldCollection* source_ = nullptr;
@@ -43,6 +46,9 @@ private:
     SceneFieldFilterSet* active_ = nullptr;
     std::vector<ResolvedChannelRule> channelTree_;
     ResolvedSimpleItem simpleItem_;
+    ResolvedRackRule pluginRacks_;
+    ResolvedRackRule geqRacks_;
+    ResolvedPortTable ports_;
 };
 
 } // namespace MMSFUNC

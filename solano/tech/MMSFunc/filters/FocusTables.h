@@ -38,8 +38,57 @@ struct SimpleItemRule {
     uint32_t targetCount;
 };
 
+// Rack rule: the allocation switch, the rack contents compared between the
+// console and the scene (name or type), the rack size, the per-slot (or
+// per-rack) switch and the parameters it covers.
+struct RackRule {
+    RuleRow enable;
+    RuleRow name;
+    RuleRow size;
+    RuleRow flag;
+    const RuleRow* targets;
+    uint32_t targetCount;
+};
+
+// A unit or card-slot switch with the parameters it covers (with-recall).
+using ItemRule = SimpleItemRule;
+
+// One output-patch family of a port table: the card-name row (kind = card
+// kind) and the port sources of those cards.
+struct PortPair {
+    RuleRow cardName;
+    RuleRow patch;
+};
+
+struct PortUnitRule {
+    RuleRow unit;
+    const PortPair* pairs;
+    uint32_t pairCount;
+};
+
+// Output ports, and the channel tree that decides whether a port's source
+// channel counts: level-1 rows hold the channel switch of a source kind,
+// their categories the patch switch (both kinds equal the source kind).
+struct PortTable {
+    const PortUnitRule* units;
+    uint32_t unitCount;
+    const ChannelRule* channels;
+    uint32_t channelCount;
+};
+
 extern const ChannelRule* const kFocusChannelTree;
 extern const uint32_t kFocusChannelTreeCount;
 extern const SimpleItemRule kFocusSimpleItem;
+extern const RackRule kFocusPluginRackRule;
+extern const RackRule kFocusGeqRackRule;
+extern const PortTable kFocusPortTable;
+
+extern const ChannelRule* const kIsolateChannelTree;
+extern const uint32_t kIsolateChannelTreeCount;
+extern const PortTable kIsolatePortTable;
+extern const PortTable kIsolateAlternatePortTable;
+extern const ItemRule kWithRecallItems[2];
+// The isolate switches of the five channel kinds, flags at level 1.
+extern const ChannelRule kIsolateChannelList[5];
 
 } // namespace MMSFUNC

@@ -49,6 +49,13 @@ private:
     IFilterCheckCommand* second_;
 };
 
+// Makes one channel (by flat number) recall-safe for the recall under way.
+class ITemporarySafeCommand {
+public:
+    virtual ~ITemporarySafeCommand() = default;
+    virtual uint32_t setTemporarySafe(uint32_t flatChannel, bool on) = 0;
+};
+
 class ISceneFilterImpl {
 public:
     virtual ~ISceneFilterImpl() = default;

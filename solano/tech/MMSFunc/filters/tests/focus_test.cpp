@@ -91,18 +91,27 @@ public:
         : mixing(fieldFromText(readDescriptor("Mixing.xml"), "Mixing")),
           coral(fieldFromText(readDescriptor("CoralRack.xml"), "CoralRack")),
           setup(fieldFromText(readDescriptor("Setup.xml"), "Setup")),
+          processing(fieldFromText(readDescriptor("Processing.xml"), "Processing")),
+          tarn(fieldFromText(readDescriptor("TarnProcessing.xml"), "Processing")),
           info(fieldFromText(readDescriptor("mms_SceneInfo.xml"), "SceneInfo"))
     {
     }
     MMS::IField* getField(uint32_t n) override
     {
-        return n == 0 ? mixing.get() : n == 2 ? coral.get() : n == 4 ? setup.get() : nullptr;
+        switch (n) {
+        case 0: return mixing.get();
+        case 2: return coral.get();
+        case 3: return processing.get();
+        case 4: return setup.get();
+        case 19: return tarn.get();  // the first I/O unit's, where the port rules resolve
+        default: return nullptr;
+        }
     }
     const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
     uint32_t getFieldCount() override { return kFieldCount; }
     uint32_t resetFieldBroker() override { return 0; }
 
-    std::unique_ptr<MMS::Field> mixing, coral, setup, info;
+    std::unique_ptr<MMS::Field> mixing, coral, setup, processing, tarn, info;
 };
 
 std::string focusPath(const char* rowPath)

@@ -1,0 +1,68 @@
+// Recall safe: chosen categories of chosen channels, every isolated channel
+// and the channels a scene names for its own recall keep their parameters
+// through the recall, with the ports they feed.
+#pragma once
+#include <vector>
+
+#include "filters/FilterRules.h"
+#include "filters/SceneFilter.h"
+
+namespace MMSFUNC {
+
+class RecallSafeImplForNimbus final : public ISceneFilterImpl,
+                                      public ITemporarySafeCommand,
+                                      public FilterAssistCommand {
+public:
+    // The longest temporary text a scene may carry (294 channels).
+    static constexpr uint32_t kMaxTemporaryText = 49;
+
+    uint32_t initialize(FieldCollection* source, void* unused, MMS::IField* ownField) override;
+    uint32_t refresh(void* unused) override;
+    uint32_t refreshWithCache(IDataContainer* cache, const SceneRecallRecord* record, bool skipPortRules) override;
+    uint32_t refreshField(IDataContainer* cache, const SceneRecallRecord* record,
+                          IFilterCheckCommand* extraCheck) override;
+    IFilterCheckCommand* getCheckCommand() override { return this; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length) override;
+    bool isActive() override { return active_ != nullptr && active_->active; }
+    bool isFieldActive(uint32_t fieldIndex) override;
+    AbstractFilter* findFieldFilter(uint32_t fieldIndex) override { return getFieldFilter(fieldIndex); }
+    AbstractFilter* getFieldFilter(uint32_t fieldIndex) override;
+    uint32_t clear() override;
+    FieldCollection* setSource(FieldCollection* source) override;
+
+    uint32_t setTemporarySafe(uint32_t flatChannel, bool on) override;
+
+    uint32_t check(uint32_t kind, uint32_t index, uint32_t subIndex, uint32_t fieldIndex,
+                   const FilterAddress& address) override;
+    bool needsCache() override { return true; }
+
+    // The channel selection of the last refresh (one byte per flat number).
+    const std::vector<uint8_t>& selection() const { return selection_; }
+
+private:
+    FilterHelper::Options options(IDataContainer* cache = nullptr, IFilterCheckCommand* check = nullptr) const;
+    void applyTemporaryText(const SceneRecallRecord* record);
+
+    bool initialised_ = false;
+    FieldCollection* source_ = nullptr;
+    MMS::IField* ownField_ = nullptr;
+    uint32_t inputMax_ = 0;
+    SceneFieldFilterSet own_;
+    SceneFieldFilterSet cache_;
+    SceneFieldFilterSet* active_ = nullptr;
+    std::vector<uint8_t> selection_;
+    std::vector<ResolvedChannelRule> channelTree_;
+    ResolvedSimpleItem simpleItem_;
+    ResolvedRackRule pluginRacks_;
+    ResolvedRackRule geqRacks_;
+    ResolvedPortTable ports_;
+    std::vector<ResolvedChannelRule> isolateList_;
+    std::vector<ResolvedSimpleItem> withRecall_;
+};
+
+// Decodes a scene's temporary recall-safe text (Base64, "=" ends it) into
+// at most 37 bytes; false for a text that is not Base64 or holds more.
+bool decodeTemporarySafeText(const char* text, uint32_t length, std::vector<uint8_t>* bytes);
+
+} // namespace MMSFUNC

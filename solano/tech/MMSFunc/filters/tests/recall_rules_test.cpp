@@ -1,0 +1,543 @@
+// The isolate and recall-safe filters and the rule steps they share with
+// the focus recall (port decisions, with-recall switches, rack rules,
+// temporary recall-safe channels), over the console's own trees.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FieldCollection.h"
+#include "FieldImpl.h"
+#include "config/DataContainerForNimbus.h"
+#include "filters/FilterRules.h"
+#include "filters/FocusRecallImplForNimbus.h"
+#include "filters/IsolateImplForNimbus.h"
+#include "filters/RecallFilters.h"
+#include "filters/RecallSafeImplForNimbus.h"
+#include "olib_OVariant.h"
+
+using namespace MMSFUNC;
+
+namespace {
+
+uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+
+std::unique_ptr<MMS::Field> load(const char* file, const char* function)
+{
+    std::ifstream in(std::string(MMSFUNC_DESCRIPTORS) + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    const MMS::Result r = mms_loadDefinitionXmlText(field.get(), function, len(function), function, len(function),
+                                                    xml.c_str(), uint32_t(xml.size()), MMS::kFinishReady, symbols, 2);
+    EXPECT_FALSE(MMS::isFailure(r)) << file;
+    return field;
+}
+
+uint32_t levelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& value)
+{
+    idx.resize(5, 0);
+    ASSERT_FALSE(MMS::isFailure(
+        f.setPrm(value, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0, nullptr)))
+        << path;
+}
+
+void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, uint32_t value)
+{
+    put(f, path, std::move(idx), OVariant(value));
+}
+
+uint32_t get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(
+        MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
+        << path;
+    return v.getInteger();
+}
+
+std::vector<uint8_t> exportAll(MMS::IField& f)
+{
+    uint32_t size = 0, written = 0;
+    EXPECT_EQ(f.getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(f.exportDataFast(out.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
+                               nullptr, 0),
+              0u);
+    out.resize(written);
+    return out;
+}
+
+void importThrough(MMS::IField& f, const std::vector<uint8_t>& data, const AbstractFilter* filter)
+{
+    std::vector<uint8_t> mask;
+    if (filter != nullptr && filter->getSize() != 0)
+        mask.assign(filter->getData(), filter->getData() + filter->getSize());
+    ASSERT_FALSE(MMS::isFailure(f.importDataCopyById(data.data(), uint32_t(data.size()),
+                                                     mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
+                                                     nullptr, nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
+}
+
+// A port code of class 0: kind, slot (a channel output's type), port.
+uint32_t portCode(uint32_t kind, uint32_t slot, uint32_t port) { return (kind << 21) | (slot << 15) | port; }
+
+class Console : public FieldCollection {
+public:
+    Console()
+    {
+        fields[0] = load("Mixing.xml", "Mixing");
+        fields[2] = load("CoralRack.xml", "CoralRack");
+        fields[3] = load("Processing.xml", "Processing");
+        fields[4] = load("Setup.xml", "Setup");
+        fields[19] = load("TarnProcessing.xml", "Processing");
+        fields[20] = load("TarnProcessing.xml", "Processing");
+        fields[139] = load("LocalIOProcessing.xml", "Processing");
+        fields[140] = load("LocalIOProcessing.xml", "Processing");
+        info = load("mms_SceneInfo.xml", "SceneInfo");
+    }
+    MMS::IField* getField(uint32_t n) override
+    {
+        auto it = fields.find(n);
+        return it != fields.end() ? it->second.get() : nullptr;
+    }
+    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+
+    MMS::IField& mixing() { return *fields[0]; }
+    MMS::IField& setup() { return *fields[4]; }
+
+    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
+    std::unique_ptr<MMS::Field> info;
+};
+
+// A scene's cached field data: export data per field index.
+class SceneCache : public IDataContainer {
+public:
+    const uint8_t* getData(uint32_t n) override
+    {
+        auto it = data.find(n);
+        return it != data.end() && !it->second.empty() ? it->second.data() : nullptr;
+    }
+    uint32_t getSize(uint32_t n) override
+    {
+        auto it = data.find(n);
+        return it != data.end() ? uint32_t(it->second.size()) : 0;
+    }
+    std::map<uint32_t, std::vector<uint8_t>> data;
+};
+
+} // namespace
+
+TEST(RecallRules, EveryTableResolvesInTheConsoleTrees)
+{
+    Console console;
+    FocusRecallImplForNimbus focus;
+    EXPECT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0u);
+    IsolateImplForNimbus isolate;
+    EXPECT_EQ(isolate.initialize(&console, nullptr, &console.setup()), 0u);
+    RecallSafeImplForNimbus safe;
+    EXPECT_EQ(safe.initialize(&console, nullptr, &console.setup()), 0u);
+    EXPECT_EQ(safe.selection().size(), 144u + 136u);
+
+    AddressHelper helper(&console, "RecallSafe", &console.setup());
+    std::vector<ResolvedChannelRule> tree;
+    for (uint32_t i = 0; i < kFocusChannelTreeCount; ++i) {
+        EXPECT_EQ(helper.resolve(&kFocusChannelTree[i], 1, &tree), 0u) << kFocusChannelTree[i].row.path;
+        for (uint32_t c = 0; c < kFocusChannelTree[i].categoryCount; ++c) {
+            ChannelRule one = kFocusChannelTree[i];
+            one.categories = &kFocusChannelTree[i].categories[c];
+            one.categoryCount = 1;
+            EXPECT_EQ(helper.resolve(&one, 1, &tree), 0u) << one.categories[0].row.path;
+        }
+    }
+    ResolvedPortTable ports;
+    EXPECT_EQ(helper.resolve(kFocusPortTable, &ports), 0u);
+    ResolvedRackRule rack;
+    EXPECT_EQ(helper.resolve(kFocusPluginRackRule, &rack), 0u);
+    EXPECT_EQ(helper.resolve(kFocusGeqRackRule, &rack), 0u);
+}
+
+namespace {
+
+std::string text(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(
+        MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
+        << path;
+    return v.getString() != nullptr ? v.getString() : "";
+}
+
+void putText(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const char* value)
+{
+    put(f, path, std::move(idx), OVariant(value, uint32_t(std::strlen(value)) + 1));
+}
+
+const char* kFader = "Mix/Fader/Level";
+const char* kPxPatch = "PX/OutputPort/Patch/Source";
+
+// A console with a PX card in slot 0 whose ports 3..6 are patched, as the
+// console holds them now: mixes 5 and 6, the first of a kind of outputs
+// every isolate keeps (category 40) and one no port rule follows (47).
+void patchConsole(Console& console)
+{
+    putText(console.setup(), "DSPUnit/PX/CardName", {0, 0}, "PX-CARD");
+    MMS::IField& processing = *console.getField(3);
+    put(processing, kPxPatch, {0, 3}, portCode(31, 0, 5));
+    put(processing, kPxPatch, {0, 4}, portCode(31, 0, 6));
+    put(processing, kPxPatch, {0, 5}, portCode(40, 0, 16));
+    put(processing, kPxPatch, {0, 6}, portCode(47, 0, 2));
+}
+
+struct Scene {
+    std::map<uint32_t, std::vector<uint8_t>> fields;
+    void take(Console& console, std::initializer_list<uint32_t> indices)
+    {
+        for (uint32_t n : indices)
+            fields[n] = exportAll(*console.getField(n));
+    }
+    void recallThrough(Console& console, ISceneFilterImpl& filter)
+    {
+        for (auto& [n, data] : fields)
+            importThrough(*console.getField(n), data, filter.isFieldActive(n) ? filter.getFieldFilter(n) : nullptr);
+    }
+};
+
+} // namespace
+
+// An isolated mix keeps its parameters and the ports it feeds; a card slot
+// whose with-recall switch is off keeps its ports. The alternate isolate
+// keeps only what follows ports and switches.
+TEST(Isolate, KeepsIsolatedChannelsTheirPortsAndSlotsWithoutRecall)
+{
+    for (bool alternate : {false, true}) {
+        SCOPED_TRACE(alternate ? "alternate" : "normal");
+        Console console;
+        MMS::IField& mixing = console.mixing();
+        MMS::IField& processing = *console.getField(3);
+        MMS::IField& tarn = *console.getField(19);
+        const char* gain = "Trestle/InputPort/HeadAmp/Gain";
+        Scene scene;
+        scene.take(console, {0, 3, 19, 20});
+        // The second I/O unit of the first group has a Trestle card in slot
+        // 2 whose first output the console feeds from mix 5.
+        const char* trestlePatch = "Trestle/OutputPort/Patch/Source";
+        putText(console.setup(), "SnakeNetwork/IOUnit/ProductName", {0, 1}, "UNIT-A");
+        putText(console.setup(), "SnakeNetwork/IOUnit/Trestle/CardName", {0, 1, 2}, "TRESTLE");
+        put(*console.getField(20), trestlePatch, {2, 0}, portCode(31, 0, 5));
+
+        put(console.setup(), "Isolate/Mix", {0, 5}, 1);
+        put(console.setup(), "SnakeNetwork/IOUnit/Trestle/WithRecall", {0, 0, 1}, 0);
+        patchConsole(console);
+        for (uint32_t mix : {5u, 6u})
+            put(mixing, kFader, {mix, 0, 0}, 500);
+        for (uint32_t slot : {0u, 1u})
+            put(tarn, gain, {slot, 2, 0}, 300);
+
+        IsolateImplForNimbus isolate(alternate);
+        ASSERT_EQ(isolate.initialize(&console, nullptr, &console.setup()), 0u);
+        EXPECT_EQ(isolate.initialize(&console, nullptr, &console.setup()), 0x80000000u);
+        EXPECT_EQ(isolate.refresh(nullptr), 0u);
+        EXPECT_TRUE(isolate.isActive());
+        EXPECT_EQ(isolate.refreshWithCache(nullptr, nullptr, false), 0u);
+        scene.recallThrough(console, isolate);
+
+        EXPECT_EQ(get(mixing, kFader, {5, 0, 0}), alternate ? get(mixing, kFader, {7, 0, 0}) : 500u);
+        EXPECT_NE(get(mixing, kFader, {6, 0, 0}), 500u);
+        EXPECT_EQ(get(processing, kPxPatch, {0, 3}), alternate ? 0u : portCode(31, 0, 5));
+        EXPECT_EQ(get(processing, kPxPatch, {0, 4}), 0u);
+        EXPECT_EQ(get(processing, kPxPatch, {0, 5}), portCode(40, 0, 16));  // always kept
+        EXPECT_EQ(get(processing, kPxPatch, {0, 6}), 0u);                   // never followed
+        EXPECT_EQ(get(*console.getField(20), trestlePatch, {2, 0}), alternate ? 0u : portCode(31, 0, 5));
+        EXPECT_EQ(get(tarn, gain, {1, 2, 0}), 300u);  // with recall off
+        EXPECT_NE(get(tarn, gain, {0, 2, 0}), 300u);
+    }
+}
+
+TEST(Isolate, RecallWithCacheOnlyAddsToTheRefresh)
+{
+    Console console;
+    patchConsole(console);
+    put(console.setup(), "Isolate/Mix", {0, 5}, 1);
+    IsolateImplForNimbus isolate;
+    ASSERT_EQ(isolate.initialize(&console, nullptr, &console.setup()), 0u);
+    ASSERT_EQ(isolate.refresh(nullptr), 0u);
+    const std::vector<uint8_t> before(isolate.getFieldFilter(0)->getData(),
+                                      isolate.getFieldFilter(0)->getData() + isolate.getFieldFilter(0)->getSize());
+    // The scene patches port 7 from mix 5 too: its patch stays as well.
+    SceneCache cache;
+    put(*console.getField(3), kPxPatch, {0, 7}, portCode(31, 0, 5));
+    cache.data[3] = exportAll(*console.getField(3));
+    put(*console.getField(3), kPxPatch, {0, 7}, 0);
+    ASSERT_EQ(isolate.refreshWithCache(&cache, nullptr, false), 0u);
+    const AbstractFilter& after = *isolate.getFieldFilter(0);
+    ASSERT_EQ(after.getSize(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        ASSERT_EQ(after.getData()[i] & before[i], before[i]) << i;
+    Scene scene;
+    scene.fields[3] = cache.data[3];
+    put(*console.getField(3), kPxPatch, {0, 7}, portCode(31, 0, 9));
+    scene.recallThrough(console, isolate);
+    EXPECT_EQ(get(*console.getField(3), kPxPatch, {0, 7}), portCode(31, 0, 9));
+}
+
+TEST(RecallSafe, TemporaryTextDecodes)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"gA==", true, {0x80, 0x00}},      // flat channel 0; the partial last character adds zero bits
+        {"AAAB", true, {0x00, 0x00, 0x01}},
+        {"//8=", true, {0xFF, 0xFF, 0x00}},
+        {"g*==", false, {}},
+        {"gA", true, {0x80, 0x00}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(decodeTemporarySafeText(c.text, len(c.text), &bytes), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(bytes, c.bytes) << c.text;
+    }
+    std::vector<uint8_t> bytes;
+    const std::string longest(49, 'A');
+    EXPECT_TRUE(decodeTemporarySafeText(longest.c_str(), 49, &bytes));
+    EXPECT_EQ(bytes.size(), 37u);  // 294 bits
+    const std::string more(52, 'A');
+    EXPECT_FALSE(decodeTemporarySafeText(more.c_str(), 52, &bytes));
+}
+
+namespace {
+
+const char* kHpf = "InputChannel/HPF/On";
+const char* kEqGain = "InputChannel/PEQ/Bank/Band/Gain";
+
+} // namespace
+
+// Input 2 is recall-safe for its filters only, input 7 is isolated, and a
+// scene names input 0 as recall-safe for its own recall.
+TEST(RecallSafe, CategoriesIsolatedChannelsAndTemporaryChannels)
+{
+    Console console;
+    MMS::IField& mixing = console.mixing();
+    Scene scene;
+    scene.take(console, {0});
+    const uint32_t gainDefault = get(mixing, kEqGain, {2, 0, 1, 2, 0});
+    put(console.setup(), "InputChannel/RecallSafe/On", {2}, 1);
+    put(console.setup(), "RecallSafe/InputChannel/Filters", {0, 2}, 1);
+    put(console.setup(), "RecallSafe/InputChannel/EQ", {0, 3}, 1);  // input 3 is not switched on
+    put(console.setup(), "Isolate/InputChannel", {0, 7}, 1);
+
+    RecallSafeImplForNimbus safe;
+    EXPECT_EQ(safe.initialize(&console, nullptr, nullptr), 0x80000000u);
+    ASSERT_EQ(safe.initialize(&console, nullptr, &console.setup()), 0u);
+    EXPECT_EQ(safe.refresh(nullptr), 0u);
+    EXPECT_TRUE(safe.isActive());
+    EXPECT_EQ(safe.selection()[7], 1u);
+
+    auto change = [&] {
+        for (uint32_t ch : {0u, 2u, 3u, 7u}) {
+            put(mixing, kHpf, {ch, 0, 0}, 1);
+            put(mixing, kEqGain, {ch, 0, 1, 2, 0}, gainDefault + 60);
+        }
+    };
+    change();
+    scene.recallThrough(console, safe);
+    EXPECT_EQ(get(mixing, kHpf, {2, 0, 0}), 1u);
+    EXPECT_EQ(get(mixing, kEqGain, {2, 0, 1, 2, 0}), gainDefault);
+    EXPECT_EQ(get(mixing, kHpf, {7, 0, 0}), 1u);  // isolated: every category
+    EXPECT_EQ(get(mixing, kEqGain, {7, 0, 1, 2, 0}), gainDefault + 60);
+    EXPECT_EQ(get(mixing, kEqGain, {3, 0, 1, 2, 0}), gainDefault);
+    EXPECT_EQ(get(mixing, kHpf, {0, 0, 0}), 0u);
+
+    // "gA==": one byte with its top bit set, the first input channel.
+    change();
+    SceneRecallRecord record{"gA==", 4};
+    ASSERT_EQ(safe.refreshWithCache(nullptr, &record, true), 0u);
+    scene.recallThrough(console, safe);
+    EXPECT_EQ(get(mixing, kHpf, {0, 0, 0}), 1u);
+    EXPECT_EQ(get(mixing, kEqGain, {0, 0, 1, 2, 0}), gainDefault + 60);
+    EXPECT_EQ(get(mixing, kHpf, {3, 0, 0}), 0u);
+
+    // Only for that recall; and a text longer than 49 characters is ignored.
+    change();
+    // ("=" ends a text: this one would name input 0 again.)
+    const std::string tooLong = "gA==" + std::string(46, 'A');
+    SceneRecallRecord longRecord{tooLong.c_str(), uint32_t(tooLong.size())};
+    ASSERT_EQ(safe.refreshWithCache(nullptr, &longRecord, true), 0u);
+    scene.recallThrough(console, safe);
+    EXPECT_EQ(get(mixing, kHpf, {0, 0, 0}), 0u);
+    EXPECT_EQ(get(mixing, kHpf, {7, 0, 0}), 1u);
+
+    EXPECT_EQ(safe.setTemporarySafe(144 + 136, true), 0x80000000u);
+    EXPECT_EQ(safe.clear(), 0u);
+    EXPECT_FALSE(safe.isActive());
+}
+
+namespace {
+
+// Focus on for mix 5 alone (every category of it).
+void focusMixFiveOnly(MMS::IField& info)
+{
+    put(info, "Focus/On", {}, 1);
+    for (uint32_t i = 0; i < kFocusChannelTreeCount; ++i) {
+        std::string path = kFocusChannelTree[i].row.path;
+        path.replace(path.find("#Filter"), 7, "Focus");
+        const std::string owner = path.substr(0, path.find('/'));
+        uint32_t count = 0;
+        ASSERT_EQ(info.getArraySize(&count, nullptr, owner.c_str(), uint32_t(owner.size())), 0u) << owner;
+        for (uint32_t ch = 0; ch < count; ++ch)
+            put(info, path.c_str(), {ch}, owner == "Mix" && ch == 5 ? 1 : 0);
+    }
+    put(info, "RackAllocation/Focus/On", {}, 0);
+}
+
+} // namespace
+
+// The recall order of the scene item: recall safe first, its port rules
+// asking the focus filter too, then one filter of both per field.
+TEST(RecallSafe, CombinesWithFocusThroughThePortRules)
+{
+    for (bool mixSafe : {false, true}) {
+        SCOPED_TRACE(mixSafe ? "mix 5 patch recall-safe" : "mix 5 focused only");
+        Console console;
+        MMS::IField& processing = *console.getField(3);
+        Scene scene;
+        scene.take(console, {3});
+        patchConsole(console);
+        focusMixFiveOnly(*console.info);
+        if (mixSafe) {
+            put(console.setup(), "Mix/RecallSafe/On", {5}, 1);
+            put(console.setup(), "RecallSafe/Mix/ChannelPatch", {0, 5}, 1);
+        }
+
+        FocusRecallImplForNimbus focus;
+        RecallSafeImplForNimbus safe;
+        ASSERT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0u);
+        ASSERT_EQ(safe.initialize(&console, nullptr, &console.setup()), 0u);
+        ASSERT_EQ(focus.refresh(nullptr), 0u);
+        ASSERT_EQ(safe.refresh(nullptr), 0u);
+        ASSERT_EQ(safe.refreshWithCache(nullptr, nullptr, true), 0u);
+        ASSERT_EQ(focus.refreshWithCache(nullptr, nullptr, true), 0u);
+        ASSERT_TRUE(safe.isActive() && focus.isActive());
+        ASSERT_EQ(safe.refreshField(nullptr, nullptr, focus.getCheckCommand()), 0u);
+
+        AbstractFilter combined = *focus.findFieldFilter(3);
+        ASSERT_EQ(combined.merge(*safe.findFieldFilter(3)), 0u);
+        importThrough(processing, scene.fields[3], &combined);
+        // The focused mix's port comes back from the scene unless its patch
+        // is recall-safe; every other port stays out of the focused recall.
+        EXPECT_EQ(get(processing, kPxPatch, {0, 3}), mixSafe ? portCode(31, 0, 5) : 0u);
+        EXPECT_EQ(get(processing, kPxPatch, {0, 4}), portCode(31, 0, 6));
+    }
+}
+
+// Racks are compared with the scene's: the same plug-in follows its side
+// switches, another one comes back only with the rack allocation; an
+// automixer in GEQ rack 0 covers as many racks as its size.
+TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
+{
+    for (bool allocation : {false, true}) {
+        SCOPED_TRACE(allocation ? "rack allocation on" : "rack allocation off");
+        Console console;
+        MMS::IField& coral = *console.getField(2);
+        MMS::IField& mixing = console.mixing();
+        MMS::IField& info = *console.info;
+        const char* name = "CoralRack2/PlugIn/PluginName";
+        const char* library = "CoralRack2/PlugIn/LR/LibraryName";
+        const char* type = "GEQRack2/Type";
+        const char* automixer = "TollandAutomixer/Channel/Bypass";
+        const char* geqOn = "GEQRack2/AB/On/GEQ";
+
+        // The scene: slot 0 and 1 of rack 0 hold Comp538 and a delay;
+        // GEQ rack 0 an automixer of size 3, racks 3 and 4 31-band GEQs.
+        putText(coral, name, {0, 0}, "Comp538");
+        putText(coral, name, {0, 1}, "Delay");
+        putText(mixing, type, {0}, "Automixer32");
+        put(mixing, "GEQRack2/SlotSize", {0}, 3);
+        putText(mixing, type, {3}, "31BandGEQ");
+        putText(mixing, type, {4}, "31BandGEQ");
+        SceneCache cache;
+        cache.data[0] = exportAll(mixing);
+        cache.data[2] = exportAll(coral);
+        Scene scene;
+        scene.fields = cache.data;
+
+        // The console: slot 1 and GEQ rack 4 now hold something else.
+        putText(coral, name, {0, 1}, "Comp538");
+        putText(mixing, type, {4}, "Vario15GEQ");
+        for (uint32_t slot : {0u, 1u})
+            for (uint32_t lr : {0u, 1u})
+                putText(coral, library, {0, slot, lr}, "console");
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            put(mixing, automixer, {0, ch}, 1);
+        for (uint32_t rack : {3u, 4u})
+            put(mixing, geqOn, {rack, 0, 0}, 1);
+
+        put(info, "Focus/On", {}, 1);
+        focusMixFiveOnly(info);
+        put(info, "RackAllocation/Focus/On", {}, allocation ? 1 : 0);
+        put(info, "CoralRack/PlugIn/LR/Focus/On", {0, 0, 1}, 0);  // side R of slot 0 not focused
+        put(info, "GEQRack/LR/Focus/On", {1, 1}, 0);
+
+        FocusRecallImplForNimbus focus;
+        ASSERT_EQ(focus.initialize(&console, nullptr, &info), 0u);
+        ASSERT_EQ(focus.refresh(nullptr), 0u);
+        ASSERT_EQ(focus.refreshWithCache(&cache, nullptr, true), 0u);
+        scene.recallThrough(console, focus);
+
+        EXPECT_EQ(text(coral, library, {0, 0, 0}), "");  // same plug-in, side focused
+        EXPECT_EQ(text(coral, library, {0, 0, 1}), "console");
+        EXPECT_EQ(text(coral, library, {0, 1, 0}), allocation ? "" : "console");  // another plug-in
+        // Automixer channels: racks 0..2 cover channels 0..5, side by side.
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            EXPECT_EQ(get(mixing, automixer, {0, ch}), ch < 6 && ch != 3 ? 0u : 1u) << ch;
+        EXPECT_EQ(get(mixing, geqOn, {3, 0, 0}), 0u);                   // same GEQ type
+        EXPECT_EQ(get(mixing, geqOn, {4, 0, 0}), allocation ? 0u : 1u);  // another type
+    }
+}
+
+TEST(RecallFilterOwners, MakePrepareAndAnswerDefaultsWithoutAFilter)
+{
+    Isolate noIsolate;
+    EXPECT_EQ(noIsolate.refresh(), 0x80000000u);
+    EXPECT_EQ(noIsolate.findFieldFilter(0), &emptyRecallFilter());
+    RecallSafe noSafe;
+    EXPECT_FALSE(noSafe.isActive());
+    EXPECT_EQ(noSafe.refreshWithCache(nullptr, nullptr, true), 0x80000000u);
+    EXPECT_EQ(noSafe.findFieldFilter(0)->getSize(), 0u);
+    EXPECT_EQ(noSafe.create(nullptr, nullptr, nullptr), 0x80000000u);
+
+    Console console;
+    put(console.setup(), "Isolate/Mix", {0, 5}, 1);
+    Isolate isolate;
+    EXPECT_EQ(isolate.create(&console, nullptr, &console.setup()), 0u);
+    EXPECT_TRUE(isolate.impl()->isFieldActive(0));  // made and refreshed
+    RecallSafe safe;
+    EXPECT_EQ(safe.create(&console, nullptr, &console.setup()), 0u);
+    EXPECT_TRUE(safe.isActive());
+    EXPECT_EQ(safe.create(&console, nullptr, &console.setup()), 0x80000000u);  // one filter only
+
+    GlobalPasteSettingData paste;
+    EXPECT_EQ(paste.create(&console, nullptr, console.info.get()), GlobalPasteSettingData::kNotSupported);
+    EXPECT_EQ(paste.capture(true, 1), GlobalPasteSettingData::kNotSupported);
+}
