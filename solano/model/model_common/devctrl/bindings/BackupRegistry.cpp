@@ -1,5 +1,7 @@
 #include "BackupRegistry.h"
 
+#include "BackupOutcome.h"
+
 #include "Broker.h"
 
 namespace DeviceControl {
@@ -83,6 +85,15 @@ uint32_t BrokerBackupRegistry::releaseFacade(HistoryBackup::IBackupFacade** faca
     handedOut_.erase(it);
     *facade = nullptr;
     return r;
+}
+
+bool historyBackupOutcome(uint32_t* result, uint32_t* missing, uint32_t* failedExports)
+{
+    const HistoryBackup::RequestOutcome outcome = HistoryBackup::getLastRequestOutcome();
+    *result = outcome.result;
+    *missing = outcome.missing;
+    *failedExports = outcome.failedExports;
+    return outcome.request != HistoryBackup::kEventWriteAll || outcome.result == 0;
 }
 
 } // namespace DeviceControl

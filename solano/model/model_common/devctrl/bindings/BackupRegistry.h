@@ -48,4 +48,8 @@ private:
     std::map<HistoryBackup::IBackupFacade*, std::unique_ptr<BrokerBackupFacade>> handedOut_;
 };
 
+// The history backup's answer to the latest write-everything request (a
+// source for setBackupOutcomeSource).
+bool historyBackupOutcome(uint32_t* result, uint32_t* missing, uint32_t* failedExports);
+
 } // namespace DeviceControl

@@ -1,5 +1,6 @@
 #include "ConsoleBindings.h"
 
+#include "BackupOutcome.h"
 #include "BackupRegistry.h"
 #include "ComCtrlTask.h"
 #include "DevCtrlConsoleTask.h"
@@ -15,6 +16,7 @@ int historyBackupTaskMain(const char* parent, const char* own, void* startArgume
     // as the process, so a console booted again finds it in place.
     static BrokerBackupRegistry registry;
     HistoryBackup::setRegistry(&registry);
+    setBackupOutcomeSource(&historyBackupOutcome);
     return histbck_main(parent, own, startArgument);
 }
 
