@@ -13,10 +13,12 @@
 #include "ModelDefineInterface.h"
 #include "ModelResults.h"
 #include "olib_OVariant.h"
+#include "support/ConsoleRegistry.h"
 #include "support/StandInRegistry.h"
 
 using namespace ModelFramework;
 using nimbus_test::readPath;
+using nimbus_test::ConsoleRegistry;
 using nimbus_test::ScopedRegistry;
 using nimbus_test::StandInRegistry;
 
@@ -104,14 +106,55 @@ TEST(RootIds, DefineInterfaceListsTheConsolesRoots)
     EXPECT_EQ(define.getEngineRoot(0), define.getEngineRoot(0x100));
 }
 
-// The KX40 memories, made once for every test of the suite; each test has
-// its own builder (and so its own facades) over them.
+// The memories of a booted console, for every test of the suite; each test
+// has its own builder (and so its own facades) over them.
 class ModelData : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        registry_ = new ConsoleRegistry;
+        ASSERT_TRUE(registry_->boot());
+    }
+    static void TearDownTestSuite()
+    {
+        EXPECT_TRUE(registry_->shutdown());
+        delete registry_;
+        registry_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, registry_);
+        scope_ = std::make_unique<ScopedRegistry>(registry_);
+        builder_ = std::make_unique<ModelCoreCollectionBuilder>(12, &define_, 1, nullptr);
+        ASSERT_EQ(0u, builder_->build(true));
+        collection_ = builder_->getCollection();
+        ASSERT_NE(nullptr, collection_);
+    }
+    void TearDown() override
+    {
+        builder_.reset();
+        scope_.reset();
+    }
+
+    MMS::IField& memory(const char* itemPath) { return registry_->memory(itemPath); }
+
+    static ConsoleRegistry* registry_;
+    UI::ModelDefineInterface define_;
+    std::unique_ptr<ScopedRegistry> scope_;
+    std::unique_ptr<ModelCoreCollectionBuilder> builder_;
+    IModelDataCollection* collection_ = nullptr;
+};
+
+ConsoleRegistry* ModelData::registry_ = nullptr;
+
+// A console with a card fitted in the engine's PX slot 2 (the card memory
+// holds its root): a tree of the test's own, as no card can be fitted here.
+class ModelDataWithCard : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
         registry_ = new StandInRegistry;
-        // A card fitted in the engine's PX slot 2: the card memory holds its root.
         MMS::Field* cards = registry_->memory("Engine00/CardSetup");
         ASSERT_NE(nullptr, cards);
         static const char kCard[] =
@@ -152,7 +195,7 @@ protected:
     IModelDataCollection* collection_ = nullptr;
 };
 
-StandInRegistry* ModelData::registry_ = nullptr;
+StandInRegistry* ModelDataWithCard::registry_ = nullptr;
 
 TEST_F(ModelData, BuildMakesACoreForEveryRootAndReleasesEveryFacade)
 {
@@ -240,7 +283,7 @@ TEST_F(ModelData, AddressesThatDoNotResolve)
                                              false, 0)));
 }
 
-TEST_F(ModelData, ACardQualifierPicksTheCardsRoot)
+TEST_F(ModelDataWithCard, ACardQualifierPicksTheCardsRoot)
 {
     const char* gain = "/CardSetup@PX2/Slot:3/Gain";
     EXPECT_EQ(7, int32_t(collection_->getValue(gain, size(gain), false).getInteger()));

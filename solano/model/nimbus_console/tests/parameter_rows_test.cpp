@@ -11,6 +11,7 @@
 #include "ModelDefineInterface.h"
 #include "ModelResults.h"
 #include "olib_OVariant.h"
+#include "support/ConsoleRegistry.h"
 #include "support/StandInRegistry.h"
 
 using namespace ModelFramework;
@@ -98,7 +99,8 @@ TEST(ParameterRows, EveryRowResolvesReadsItsDefaultAndTakesAnotherValue)
 {
     const std::vector<Row> rows = readRows();
     ASSERT_EQ(1432u, rows.size());
-    nimbus_test::StandInRegistry registry;
+    nimbus_test::ConsoleRegistry registry;
+    ASSERT_TRUE(registry.boot());
     nimbus_test::ScopedRegistry scope(&registry);
     UI::ModelDefineInterface define;
     ModelCoreCollectionBuilder builder(12, &define, 1, nullptr);

@@ -15,6 +15,7 @@
 
 #include "CollectionBuilder.h"
 #include "CurrentMemoryView.h"
+#include "ModelAccess.h"
 #include "ModelDefineInterface.h"
 #include "UIResults.h"
 #include "krnl.h"

@@ -1,10 +1,12 @@
 // The file service of DEVCTRL: one show-file load or save at a time, from
 // the 0x605 request to its 0x0C01 reply, with the history backup and the
 // communication task standing still while the working folder is replaced.
+#include <atomic>
 #include <cstring>
 
 #include "DevCtrlConsoleTask.h"
 #include "DevCtrlCommon.h"
+#include "BackupOutcome.h"
 #include "LibraryKind.h"
 #include "ProjectFile.h"
 #include "config/LoadItemSelectorForNimbus.h"
@@ -95,6 +97,22 @@ uint32_t DevCtrlConsoleTask::replyFileRequest(uint32_t result, const uint8_t* pa
         r |= krnl_sendCommand(supervisorMailbox_, replyMailbox_, &reply, nullptr);
     }
     return r;
+}
+
+namespace {
+std::atomic<BackupOutcomeSource> g_backupOutcome{nullptr};
+} // namespace
+
+void setBackupOutcomeSource(BackupOutcomeSource source)
+{
+    g_backupOutcome = source;
+}
+
+bool backupWrittenInFull(uint32_t* result, uint32_t* missing, uint32_t* failedExports)
+{
+    const BackupOutcomeSource source = g_backupOutcome.load();
+    *result = *missing = *failedExports = 0;
+    return source == nullptr || source(result, missing, failedExports);
 }
 
 void DevCtrlConsoleTask::endFileRequest()
@@ -198,6 +216,16 @@ void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
         return;
     const FileRequestFields& f = pending_.fields;
     if ((events & kEventWriteAll) && !f.load) {
+        // A show file packs the backups: one the history backup could not
+        // write in full would carry older values without a word.
+        uint32_t backup = 0, missing = 0, notWritten = 0;
+        if (!backupWrittenInFull(&backup, &missing, &notWritten)) {
+            devctrl_log(2, backup,
+                        "The backup of the console could not be written (%u memories missing, %u not written)",
+                        missing, notWritten);
+            failFileRequest();
+            return;
+        }
         progressCurrent_ = uint8_t(progressCurrent_ + 10);
         reportProgress(0, progressCurrent_);
         const uint32_t result = execSaveLoad(false, f.folder.c_str(), f.name.c_str(), f.comment.c_str(), false);

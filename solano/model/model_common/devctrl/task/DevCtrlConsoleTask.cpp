@@ -6,6 +6,7 @@
 
 #include "ConsoleSetupConversions.h"
 #include "DevCtrlCommon.h"
+#include "EventListFacade.h"
 #include "FieldImpl.h"
 #include "ModelSetting.h"
 #include "ProjectFile.h"
@@ -15,6 +16,7 @@
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
 #include "plfu_utilities.h"
+#include "snapshot_api.h"
 
 namespace DeviceControl {
 
@@ -70,6 +72,11 @@ DevCtrlConsoleTask::DevCtrlConsoleTask() : DevCtrlAdvancedTask(kConsoleModel, tr
 
 DevCtrlConsoleTask::~DevCtrlConsoleTask()
 {
+    // The event list lives as long as this task; nobody may reach it through
+    // the snapshot registry once it is gone.
+    if (snapshot_getEventListFacade() != nullptr)
+        snapshot_reset();
+    EventList::destroyEventListFacade();
     if (g_loader) {
         MMSFUNC::SelectedItemLoader::unregisterInstance(g_loader);
         delete g_loader;
@@ -283,6 +290,10 @@ uint32_t DevCtrlConsoleTask::createSnapshotModules(bool announce)
         g_loader->setFieldCollection(fields_.get());
         MMSFUNC::SelectedItemLoader::registerInstance(g_loader);
     }
+    // The scene executor reaches the event list through the snapshot registry,
+    // which the step above emptied.
+    if (snapshot_getEventListFacade() == nullptr)
+        snapshot_setEventListFacade(EventList::createEventListFacade());
     if (MMS::IField* console = getField("SELF/Console"))
         if (previewEditFlag_)
             console->registerEventFlags(0, uint32_t(previewEditFlag_->clientId()), 1, false);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Broker.h"
+#include "DevCtrlCommon.h"
 #include "TaskBodies.h"
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
@@ -318,6 +319,13 @@ uint32_t TaskKestrelHost::buildHost()
         folder = std::string(base) + kPluginFolder;
     KestrelHost::HostBackend& backend = KestrelHost::hostBackend();
     KestrelHost::g_builder = backend.makeBuilder(this, console_, activeRack_, folder);
+    // The other tasks take "Kestrel/Initialized" as the sign that the racks
+    // play: a host that could not be built leaves it as it is and is tried
+    // again with the next memory that comes.
+    if (KestrelHost::g_builder == nullptr) {
+        devctrl_log(2, 0x80000000, "The plug-in host could not be built from [%s]", folder.c_str());
+        return 0x80000000;
+    }
     if (!adapter_)
         adapter_ = new (std::nothrow) Kestrel::PlatformAdapter;
     int32_t task = 0;

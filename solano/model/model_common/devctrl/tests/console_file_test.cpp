@@ -7,10 +7,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
+#include "DevCtrlCommon.h"
+#include "HistoryBackup.h"
 #include "console_harness.h"
 #include "field_support.h"
+#include "krnl.h"
 
 using namespace devctrl_test;
 
@@ -201,6 +205,11 @@ TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     };
     // The console's values are now other than the file's.
     ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-500))), 0u);
+    // The history backup writes changed memories on its own ten-second
+    // clock; paused, it leaves the working folder to the loads under test.
+    // It takes requests at its next one-second tick.
+    krnl_postEvent(DeviceControl::kTaskHistbck, HistoryBackup::kEventPause);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     for (const auto& c : cases) {
         writeBytes(console.showFolder() / c.name, c.bytes);
         const auto before = snapshotOf(console.workingFolder());

@@ -11,7 +11,7 @@
 #include <QString>
 
 #include "Broker.h"
-#include "ConsoleStandins.h"
+#include "ConsoleBindings.h"
 #include "DevCtrlCommon.h"
 #include "FileRequest.h"
 #include "MixConsoleErrorPool.h"

@@ -1,6 +1,6 @@
 // A booted console for the device-control tests: the kernel with DEVCTRL, the
-// stand-ins of COMCLI and HISTBCK, the prefetch, parameter and plug-in host
-// tasks, and quiet stand-ins for the remaining platform tasks; GUIB records
+// communication task COMCLI, the history backup HISTBCK, the prefetch,
+// parameter and plug-in host tasks, and quiet stand-ins for the remaining platform tasks; GUIB records
 // the file-service replies. The unit's settings, working folder and the
 // descriptor folders live in a temporary folder of the test's own.
 #pragma once

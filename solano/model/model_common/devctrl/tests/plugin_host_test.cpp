@@ -66,6 +66,8 @@ struct RecordingBackend : KestrelHost::HostBackend {
         ++builders;
         builtOn = rack;
         pluginFolder = folder;
+        if (refuseBuilder)
+            return nullptr;
         builder = new RecordingBuilder;
         return builder;
     }
@@ -96,6 +98,7 @@ struct RecordingBackend : KestrelHost::HostBackend {
     }
     Log log;
     int builders = 0;
+    bool refuseBuilder = false;
     IFacade* builtOn = nullptr;
     std::string pluginFolder;
     RecordingBuilder* builder = nullptr;
@@ -192,6 +195,23 @@ TEST_F(HostFixture, WordClockGivesTheRate)
     int32_t running = 0, rate = 0;
     host.getWordClockRate(&running, &rate);
     EXPECT_EQ(rate, 96000);
+}
+
+// A host that could not be built is not reported as initialised; it is
+// built with the next memory that comes.
+TEST_F(HostFixture, AHostThatCannotBeBuiltIsNotReportedInitialised)
+{
+    backend.refuseBuilder = true;
+    attachAll();
+    EXPECT_FALSE(host.isHostBuilt());
+    EXPECT_EQ(backend.builders, 1);
+    EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Initialized", {0, 0}), 0);
+    EXPECT_EQ(backend.controller, nullptr);
+
+    backend.refuseBuilder = false;
+    host.onFacadeAttached(kNames[kMixing], memories.facade(kMixing));
+    EXPECT_TRUE(host.isHostBuilt());
+    EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Initialized", {0, 0}), 1);
 }
 
 TEST_F(HostFixture, TheHostIsBuiltOnceTheMemoriesItNeedsAreThere)
