@@ -90,9 +90,12 @@ MMS::Result CoralRack::setSlotPluginName(uint32_t slot, const std::string& name)
 {
     if (slot >= kRackSlots)
         return kRackFailed;
-    std::string mounted;
+    // A recall or a reset writes the memory without the host: the slot is
+    // taken as mounted only when its instance and its memory agree.
+    std::string mounted, named;
+    accessor_.getRackPluginName(&named, slot);
     if (host_->isOpen() && isCoralRackPluginName(name) && host_->getPluginName(0, int32_t(slot), 0, &mounted) >= 0 &&
-        mounted == name)
+        mounted == name && named == name)
         return 0;
     int32_t bypass[2] = {0, 0};
     accessor_.getRackBypass(&bypass[0], slot, 0);
