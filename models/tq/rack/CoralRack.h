@@ -12,6 +12,7 @@
 #include <string>
 
 #include "RackAccessor.h"
+#include "RackController.h"
 #include "RackHostBinding.h"
 #include "RackMemory.h"
 #include "RackMemoryCallback.h"
@@ -56,6 +57,13 @@ public:
     MMS::Result setSlotPluginName(uint32_t slot, const std::string& name);
     MMS::Result setSlotBypass(uint32_t slot, uint32_t side, int32_t value);
     MMS::Result setSlotParameter(uint32_t slot, uint32_t side, uint32_t number, int32_t value);
+
+    // The running plug-ins follow the rack memory (after a file, a recall or
+    // a reset wrote it): see RackController.
+    MMS::Result refreshFromMemory(uint32_t* failedSlots = nullptr)
+    {
+        return RackController(accessor_, racks_).refreshAllSlots(true, failedSlots);
+    }
 
 private:
     CoralRack() = default;

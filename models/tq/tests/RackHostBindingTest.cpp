@@ -294,3 +294,39 @@ TEST(CoralRack, ANameSpeltWordByWordMountsOnceComplete)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RackController, RunningPluginsFollowTheMemoryWithoutWritingIt)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_TRUE(rack->mountRackPlugin(0, "Q58 St"));
+    // What a file or a recall leaves: memory written with no host behind it.
+    CKestrelParameterAccessor& a = rack->accessor();
+    a.setRackPluginName(0, "");
+    a.setRackPluginName(2, "Q58 Dual");
+    a.setRackParameter(2, 1, 15, 615);
+    a.setRackBypass(2, 1, 1);
+    a.setRackPluginName(5, "No Such Plugin");
+    a.setRackParameter(5, 0, 0, 55);
+
+    uint32_t failed = 0;
+    EXPECT_EQ(rack->refreshFromMemory(&failed), 0x80000000u);
+    EXPECT_EQ(failed, 1u);
+    std::string name;
+    EXPECT_LT(rack->host().getPluginName(0, 0, 0, &name), 0);
+    ASSERT_EQ(rack->host().getPluginName(0, 2, 0, &name), 0);
+    EXPECT_EQ(name, "Q58 Dual");
+    int32_t value = 0;
+    EXPECT_EQ(rack->host().getParameter(0, 2, 1, 15, 0, &value), 0);
+    EXPECT_EQ(value, 615);
+    EXPECT_EQ(rack->host().getBypass(0, 2, 1, 0, &value), 0);
+    EXPECT_EQ(value, 1);
+    // The memory keeps exactly what was there, the unknown slot included.
+    EXPECT_EQ(MemoryValue(*rack, 2, 0, 0), 0);
+    EXPECT_EQ(MemoryName(*rack, 5), "No Such Plugin");
+    EXPECT_EQ(MemoryValue(*rack, 5, 0, 0), 55);
+}
+
+} // namespace
