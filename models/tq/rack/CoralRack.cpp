@@ -61,6 +61,32 @@ void CoralRack::startHost(const std::string& programFolder)
     host_ = std::make_unique<KestrelHost::CKestrelHostVega>(&racks_, memory_);
     if (hostStatus_ >= 0 && !host_->isOpen())
         hostStatus_ = int32_t(kRackFailed);
+    store_->setInitialValues([this](uint32_t slot, uint32_t side, std::vector<int32_t>* values) {
+        return initialValuesOf(slot, side, values);
+    });
+}
+
+bool CoralRack::initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values)
+{
+    values->clear();
+    if (!host_ || !host_->isOpen() || side > 1)
+        return false;
+    std::lock_guard lock(racks_.registry->mutex());
+    std::string name;
+    std::vector<uint32_t> all;
+    int32_t dual = 0;
+    if (racks_.host->getPluginName(0, int32_t(slot), &name) < 0 || racks_.registry->getClassDefaultValues(name, &all) < 0 ||
+        racks_.registry->isDualMonoPlugin(name, &dual) < 0)
+        return false;
+    const size_t perSide = dual ? all.size() / 2 : all.size();
+    if (side == 1 && !dual)
+        return false;
+    for (size_t n = 0; n < perSide; ++n) {
+        values->push_back(int32_t(all[side * perSide + n]));
+        // The running plug-in takes them too, so that it keeps matching the memory.
+        racks_.host->setParameterValue(0, int32_t(slot), int32_t(side), uint32_t(n), all[side * perSide + n]);
+    }
+    return true;
 }
 
 CoralRack::~CoralRack()

@@ -68,6 +68,7 @@ public:
 private:
     CoralRack() = default;
     void startHost(const std::string& programFolder);
+    bool initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values);
 
     RackSections sections_;
     RackThreadTable threads_;

@@ -330,3 +330,27 @@ TEST(RackController, RunningPluginsFollowTheMemoryWithoutWritingIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CoralRackLibrary, EntryZeroRecallsTheRunningPluginsOwnInitialValues)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Q58 Dual"));
+    ASSERT_EQ(rack->setSlotParameter(3, 1, 4, 41), 0u);
+    rack->accessor().setRackParameter(3, 1, 20, 9);
+    rack->accessor().setRackParameter(1, 0, 4, 9);
+    ASSERT_EQ(rack->store().recallEntry(3, 0, 3 * 2 + 1), 0u);
+    // Side R of our Q58 Dual starts at 516; past its 16 values, and in a
+    // slot where nothing runs, a value is 0.
+    EXPECT_EQ(MemoryValue(*rack, 3, 1, 4), 520);
+    EXPECT_EQ(MemoryValue(*rack, 3, 1, 20), 0);
+    int32_t value = 0;
+    EXPECT_EQ(rack->host().getParameter(0, 3, 1, 4, 0, &value), 0);
+    EXPECT_EQ(value, 520);
+    ASSERT_EQ(rack->store().recallEntry(1, 0, 1 * 2 + 0), 0u);
+    EXPECT_EQ(MemoryValue(*rack, 1, 0, 4), 0);
+}
+
+} // namespace
