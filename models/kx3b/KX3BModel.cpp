@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "KX3BCodec.h"
@@ -82,10 +84,16 @@ bool CopyOut(Status status, unsigned given, void* buffer, unsigned* size, unsign
 }  // namespace
 
 const ParameterRow* FindParameter(const char* name) {
-    for (const ParameterRow& row : kParameterTable)
-        if (std::strcmp(row.name, name) == 0)
-            return &row;
-    return nullptr;
+    // Every value of a conversion looks its row up: the table is indexed once,
+    // keeping the first row of a name as the plain search would.
+    static const std::unordered_map<std::string_view, const ParameterRow*> index = [] {
+        std::unordered_map<std::string_view, const ParameterRow*> rows;
+        for (const ParameterRow& row : kParameterTable)
+            rows.emplace(row.name, &row);
+        return rows;
+    }();
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
 }
 
 const char* FindPair(const NamePair* pairs, int count, const char* name) {

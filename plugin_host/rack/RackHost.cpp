@@ -296,6 +296,19 @@ int32_t RackHost::setParameterValue(int32_t rack, int32_t slot, int32_t side, ui
     return r;
 }
 
+int32_t RackHost::setParameterValues(int32_t rack, int32_t slot, int32_t side, uint32_t first,
+                                     const uint32_t* values, uint32_t count)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (count && !values)
+        return code(0x80000001);
+    int32_t r = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if ((r = setParameterValue(rack, slot, side, first + i, values[i])) < 0)
+            return r;
+    return r;
+}
+
 int32_t RackHost::getParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* value)
 {
     std::lock_guard lock(registry_.mutex());
@@ -306,6 +319,24 @@ int32_t RackHost::getParameterValue(int32_t rack, int32_t slot, int32_t side, ui
         return compose(r, 0x80000002);
     r = registry_.unit(id)->getHeldValue(flat, value);
     return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t RackHost::getParameterName(int32_t rack, int32_t slot, int32_t side, uint32_t number, std::string* name)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!name)
+        return code(0x80000001);
+    uint32_t flat = 0;
+    int32_t id = 0;
+    int32_t r = toFlat(rack, slot, side, number, &flat, &id);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    char buffer[65] = {};
+    r = registry_.unit(id)->getParameterName(int32_t(flat), buffer, sizeof buffer - 1);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    *name = buffer;
+    return r;
 }
 
 int32_t RackHost::setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value)

@@ -63,6 +63,10 @@ public:
     int32_t getSideParameterCount(int32_t rack, int32_t slot, int32_t side, uint32_t* count);
     int32_t setParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t value);
     int32_t getParameterValue(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* value);
+    // `count` values of one side from parameter `first` on; the first failure ends the run.
+    int32_t setParameterValues(int32_t rack, int32_t slot, int32_t side, uint32_t first, const uint32_t* values,
+                               uint32_t count);
+    int32_t getParameterName(int32_t rack, int32_t slot, int32_t side, uint32_t number, std::string* name);
     int32_t setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value);
     int32_t getBypass(int32_t rack, int32_t slot, int32_t side, int32_t* value);
 

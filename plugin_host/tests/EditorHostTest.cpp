@@ -7,6 +7,7 @@
 #include "Fixture.h"
 #include "editors/EditorHost.h"
 #include "services/PluginHost.h"
+#include "units/Registry.h"
 
 using namespace KestrelHost;
 using plugintest::PluginFolder;
@@ -109,4 +110,60 @@ TEST(EditorHost, KindsFlagsAndKeyCodesAreTranslated)
     for (const Key k : {Key{1, 1}, Key{2, 3}, Key{14, 2}, Key{29, 0}, Key{30, 35}, Key{32, 34}, Key{34, 0},
                         Key{36, 40}, Key{47, 51}, Key{48, 0}})
         EXPECT_EQ(CKestrelPluginGuiHostImpl::translateKeyCode(k.given), k.passed) << k.given;
+}
+
+TEST(UnitEditors, AnInstanceDeletedUnderItsEditorIsUnloadedAtTheNextIdle)
+{
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DualPhaser.dll"});
+    CKestrelHostLib registry(EditorRule::Kx40, RackTableVariant::Full);
+    ASSERT_EQ(registry.open(folder.path(), 48000), 0);
+    int32_t id = 0, f1 = 0, f2 = 0, editorId = 0;
+    ASSERT_EQ(registry.newInstanceId(&id), 0);
+    ASSERT_EQ(registry.createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+    ASSERT_EQ(registry.newEditorId(id, &editorId), 0);
+    ASSERT_EQ(registry.openEditor(id, editorId, 0x1234, 0, 0, 0), 0);
+    // The same key twice: refused, the first editor stays.
+    EXPECT_EQ(registry.openEditor(id, editorId, 0x1234, 0, 0, 0), c(0x80000033));
+    uint32_t editors = 0;
+    registry.unit(id)->getEditorCount(&editors);
+    EXPECT_EQ(editors, 1u);
+    EXPECT_TRUE(loaded(folder.file("Echo_GUI.dll")));
+
+    ASSERT_EQ(registry.deleteInstance(1, id), 0);
+    int32_t count = -1;
+    registry.getInstanceCount(&count);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(loaded(folder.file("Echo.dll"))); // still shown by its editor
+    EXPECT_EQ(registry.deferredCount(), 1u);
+    EXPECT_EQ(registry.idle(), 0);
+    EXPECT_EQ(registry.deferredCount(), 0u);
+    EXPECT_FALSE(loaded(folder.file("Echo.dll")));
+    EXPECT_FALSE(loaded(folder.file("Echo_GUI.dll")));
+
+    // Without an editor an instance goes at once.
+    ASSERT_EQ(registry.newInstanceId(&id), 0);
+    ASSERT_EQ(registry.createInstance(1, id, "Dual Phaser", {}, &f1, &f2), 0);
+    ASSERT_EQ(registry.deleteInstance(1, id), 0);
+    EXPECT_EQ(registry.deferredCount(), 0u);
+    EXPECT_FALSE(loaded(folder.file("DualPhaser.dll")));
+}
+
+TEST(UnitEditors, ClosingFromAnotherThreadIsReportedAndTheEditorGoesAllTheSame)
+{
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll"});
+    CKestrelHostLib registry(EditorRule::Kx40, RackTableVariant::Full);
+    ASSERT_EQ(registry.open(folder.path(), 48000), 0);
+    int32_t id = 0, f1 = 0, f2 = 0;
+    ASSERT_EQ(registry.newInstanceId(&id), 0);
+    ASSERT_EQ(registry.createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+    ASSERT_EQ(registry.openEditor(id, 7, 0x99, 0, 0, 0), 0);
+    int32_t fromOther = 0;
+    std::thread([&] { fromOther = registry.closeEditor(id, 7); }).join();
+    EXPECT_LT(fromOther, 0);
+    uint32_t editors = 1;
+    registry.unit(id)->getEditorCount(&editors);
+    EXPECT_EQ(editors, 0u);
+    EXPECT_FALSE(loaded(folder.file("Echo_GUI.dll")));
+    EXPECT_EQ(registry.closeEditor(id, 7), c(0x80000013)); // no such editor
+    EXPECT_EQ(registry.openEditor(id + 1, 8, 0, 0, 0, 0), c(0x80000002));
 }

@@ -174,6 +174,21 @@ TEST(RackHost, RegistryCodes)
     ASSERT_EQ(rack.host.mount(3, 0, "Dual Phaser", {}), 0);
     EXPECT_EQ(rack.host.unmountInstance(3, 1), c(0x80000333));
     EXPECT_EQ(rack.host.unmountInstance(4, 1), c(0x80000233));
+
+    // The instance list by position, the dual-mono question by instance,
+    // and a restore that the console's bridge would serve.
+    ASSERT_EQ(rack.host.mount(3, 4, "Sextant2610 Dual", {}), 0);
+    int32_t first = 0, second = 0, dual = -1;
+    ASSERT_EQ(rack.registry.getInstanceIdAt(1, &second), 0);
+    ASSERT_EQ(rack.registry.getInstanceIdAt(0, &first), 0);
+    EXPECT_LT(first, second);
+    EXPECT_EQ(rack.registry.getInstanceIdAt(2, &first), c(0x80000002));
+    EXPECT_EQ(rack.registry.isDualMonoInstance(second, &dual), 0);
+    EXPECT_EQ(dual, 1);
+    EXPECT_EQ(rack.registry.isDualMonoInstance(424242, &dual), c(0x80000002));
+    EXPECT_EQ(rack.registry.restoreInstances(4), c(0x80000002));
+    EXPECT_EQ(rack.registry.getInstanceCount(&count), 0);
+    EXPECT_EQ(count, 2);
 }
 
 TEST(RackHost, ASampleRateChangeKeepsEveryInstancesState)

@@ -1,5 +1,9 @@
 #include "Registry.h"
 
+#include <iterator>
+
+#include "editors/EditorHost.h"
+
 #include <kestrel/Interfaces.h>
 
 #include "loader/Paths.h"
@@ -36,6 +40,9 @@ int32_t CKestrelHostLib::open(const std::string& pluginFolder, int32_t samplingR
     r = installer.registerPlugins(samplingRate, candidates, catalogue_, registered_, skipped);
     if (r < 0)
         return compose(r, 0x80000003);
+    guiFactory_ = std::make_shared<CKestrelPluginGuiFactoryCustomDecorator>(
+        std::make_shared<CKestrelPluginGuiFactoryImpl>(), pluginFolder,
+        rule_ == EditorRule::Kx40 ? EditorDefaults::Kx40 : EditorDefaults::Tq);
     open_ = true;
     return 0;
 }
@@ -44,6 +51,7 @@ void CKestrelHostLib::close()
 {
     std::lock_guard lock(*mutex_);
     instances_.clear();
+    deferred_.clear();
     catalogue_.clear();
     registered_.clear();
     open_ = false;
@@ -95,6 +103,42 @@ int32_t CKestrelHostLib::getInstanceCount(int32_t* count) const
         return code(0x80000002);
     *count = int32_t(instances_.size());
     return 0;
+}
+
+int32_t CKestrelHostLib::getInstanceIdAt(uint32_t index, int32_t* id) const
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    if (index >= instances_.size())
+        return code(0x80000002);
+    if (!id)
+        return code(0x80000003);
+    *id = std::next(instances_.begin(), long(index))->first;
+    return 0;
+}
+
+int32_t CKestrelHostLib::restoreInstances(int32_t rackKey)
+{
+    (void)rackKey;
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    // The bridge's first step (preparing the restore) fails.
+    return compose(code(0x80000000), 0x80000002);
+}
+
+int32_t CKestrelHostLib::isDualMonoInstance(int32_t id, int32_t* flag)
+{
+    std::lock_guard lock(*mutex_);
+    if (!flag)
+        return code(0x80000001);
+    *flag = 0;
+    CKestrelUnitHostImpl* u = unit(id);
+    if (!u)
+        return code(0x80000002);
+    const int32_t r = isDualMonoPlugin(u->pluginName(), flag);
+    return r < 0 ? compose(r, 0x80000005) : r;
 }
 
 int32_t CKestrelHostLib::newInstanceId(int32_t* id)
@@ -180,6 +224,9 @@ int32_t CKestrelHostLib::removeInstance(int32_t id)
     auto it = instances_.find(id);
     if (it == instances_.end())
         return code(0x80000002);
+    uint32_t editors = 0;
+    if (it->second && it->second->getEditorCount(&editors) >= 0 && editors > 0)
+        deferred_.push_back(std::move(it->second));
     instances_.erase(it);
     return 0;
 }
@@ -232,6 +279,71 @@ int32_t CKestrelHostLib::newEditorId(int32_t id, int32_t* editorId)
         return code(0x80000003);
     *editorId = nextEditorId_++;
     return 0;
+}
+
+int32_t CKestrelHostLib::openEditor(int32_t id, int32_t editorId, uintptr_t window, uintptr_t a, uintptr_t b,
+                                    int32_t side)
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    CKestrelUnitHostImpl* u = unit(id);
+    if (!u)
+        return code(0x80000002);
+    const int32_t r = u->openEditor(editorId, window, a, b, side, guiFactory_);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    if (nextEditorId_ < 0)
+        nextEditorId_ = 10000;
+    return 0;
+}
+
+int32_t CKestrelHostLib::closeEditor(int32_t id, int32_t editorId)
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    CKestrelUnitHostImpl* u = unit(id);
+    if (!u)
+        return code(0x80000002);
+    const int32_t r = u->closeEditor(editorId);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t CKestrelHostLib::releaseDeferredUnits()
+{
+    int32_t total = 0;
+    for (auto& u : deferred_) {
+        if (!u) {
+            total |= code(0x80000002);
+            continue;
+        }
+        // The editors go with the plug-in they show.
+        u->closeAllEditors();
+        total |= u->unmountUnit();
+    }
+    deferred_.clear();
+    return total < 0 ? compose(total, 0x80000004) : total;
+}
+
+int32_t CKestrelHostLib::idleEditors()
+{
+    int32_t total = 0;
+    for (auto& [id, u] : instances_)
+        total |= u ? u->idleEditors() : code(0x80000002);
+    return total < 0 ? compose(total, 0x80000004) : total;
+}
+
+int32_t CKestrelHostLib::idle()
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    int32_t r = releaseDeferredUnits();
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = idleEditors();
+    return r < 0 ? compose(r, 0x80000003) : r;
 }
 
 } // namespace KestrelHost

@@ -18,6 +18,7 @@
 namespace KestrelHost {
 
 class IKestrelHostLibSetFactory;
+class IKestrelPluginGuiFactory;
 
 class CKestrelHostLib {
 public:
@@ -43,6 +44,12 @@ public:
     int32_t isDualMonoPlugin(const std::string& name, int32_t* flag) const;
 
     int32_t getInstanceCount(int32_t* count) const;
+    // The id at a position of the instance list (ascending ids).
+    int32_t getInstanceIdAt(uint32_t index, int32_t* id) const;
+    // Rack sets are kept by the console's bridge, which this program does
+    // not have: a restore changes nothing and answers 0x80000002.
+    int32_t restoreInstances(int32_t rackKey);
+    int32_t isDualMonoInstance(int32_t id, int32_t* flag);
     int32_t newInstanceId(int32_t* id);
     // Creates an instance of a catalogued plug-in with the given state; a
     // name not in the catalogue gives 0x80000345 and nothing is created.
@@ -54,10 +61,18 @@ public:
     // Every instance follows a new sampling rate with its state.
     int32_t setSampleRate(int32_t rate);
     int32_t newEditorId(int32_t id, int32_t* editorId);
+    int32_t openEditor(int32_t id, int32_t editorId, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side);
+    int32_t closeEditor(int32_t id, int32_t editorId);
+    // Unloads the plug-ins of instances deleted while an editor was open,
+    // then idles every instance's editors.
+    int32_t idle();
+    size_t deferredCount() const { return deferred_.size(); }
 
 private:
     int32_t createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag, int32_t rate);
     int32_t removeInstance(int32_t id);
+    int32_t releaseDeferredUnits();
+    int32_t idleEditors();
 
     EditorRule rule_;
     RackTableVariant variant_;
@@ -66,6 +81,9 @@ private:
     Catalogue catalogue_;
     std::vector<std::pair<std::string, std::string>> registered_;
     std::map<int32_t, std::unique_ptr<CKestrelUnitHostImpl>> instances_;
+    // Instances deleted while an editor showed them: unloaded at the next idle.
+    std::vector<std::unique_ptr<CKestrelUnitHostImpl>> deferred_;
+    std::shared_ptr<IKestrelPluginGuiFactory> guiFactory_;
     int32_t nextInstanceId_ = 10000;
     int32_t nextEditorId_ = 10000;
     float rate_ = 48000.0f;

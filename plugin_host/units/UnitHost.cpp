@@ -5,6 +5,7 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "editors/EditorHost.h"
 #include "services/PluginHost.h"
 
 namespace KestrelHost {
@@ -14,7 +15,12 @@ using Kestrel::compose;
 int32_t viaHolder(int32_t r) { return r < 0 ? compose(r, 0x80000001) : r; }
 } // namespace
 
-CKestrelUnitHostImpl::~CKestrelUnitHostImpl() { unmountUnit(); }
+CKestrelUnitHostImpl::~CKestrelUnitHostImpl()
+{
+    // An editor never outlives the plug-in it shows.
+    closeAllEditors();
+    unmountUnit();
+}
 
 template <class Call>
 int32_t CKestrelUnitHostImpl::toPlugin(Call call)
@@ -293,8 +299,78 @@ int32_t CKestrelUnitHostImpl::getEditorCount(uint32_t* count) const
 {
     if (!count)
         return code(0x80000001);
-    *count = editorCount_;
+    *count = uint32_t(editors_.size());
     return 0;
+}
+
+int32_t CKestrelUnitHostImpl::openEditor(int32_t key, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side,
+                                         std::shared_ptr<IKestrelPluginGuiFactory> factory)
+{
+    if (!factory)
+        return code(0x80000001);
+    if (!pluginHost_)
+        return code(0x80000002);
+    for (const auto& e : editors_)
+        if (e.first == key)
+            return code(0x80000003);
+    auto editor = std::make_unique<CKestrelPluginGuiHostImpl>(std::move(factory), instanceKey_, key);
+    const auto plugin = pluginHost_->getPlugin();
+    if (!plugin)
+        return code(0x80000005);
+    int32_t r = editor->open(libraryPath_, plugin.get(), side);
+    if (r < 0)
+        return compose(r, 0x80000006);
+    if ((r = editor->attach(Kestrel::Word(window), Kestrel::Word(a), Kestrel::Word(b), side)) < 0) {
+        editor->close();
+        return compose(r, 0x80000008);
+    }
+    editors_.emplace_back(key, std::move(editor));
+    return 0;
+}
+
+int32_t CKestrelUnitHostImpl::closeEditor(int32_t key)
+{
+    for (auto it = editors_.begin(); it != editors_.end(); ++it) {
+        if (it->first != key)
+            continue;
+        std::unique_ptr<CKestrelPluginGuiHostImpl> editor = std::move(it->second);
+        editors_.erase(it);
+        if (!editor)
+            return code(0x80000002);
+        // A detach refused (another thread) is reported; the editor is closed all the same.
+        const int32_t detached = editor->isAttached() ? editor->detach() : 0;
+        const int32_t closed = editor->close();
+        const int32_t r = (detached < 0 ? detached : 0) | closed;
+        return r < 0 ? compose(r, 0x80000005) : r;
+    }
+    return code(0x80000001);
+}
+
+int32_t CKestrelUnitHostImpl::closeAllEditors()
+{
+    int32_t total = 0;
+    for (auto& [key, editor] : editors_) {
+        if (!editor) {
+            total |= code(0x80000001);
+            continue;
+        }
+        const int32_t detached = editor->isAttached() ? editor->detach() : 0;
+        const int32_t r = (detached < 0 ? detached : 0) | editor->close();
+        if (r < 0)
+            total |= r;
+    }
+    editors_.clear();
+    return total < 0 ? compose(total, 0x80000004) : total;
+}
+
+int32_t CKestrelUnitHostImpl::idleEditors()
+{
+    // The editors draw nothing here: idling them has nothing to do.
+    int32_t total = 0;
+    for (const auto& e : editors_)
+        if (!e.second)
+            total |= code(0x80000001);
+    return total < 0 ? compose(total, 0x80000003) : total;
 }
 
 } // namespace KestrelHost

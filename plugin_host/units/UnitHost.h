@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "editors/EditorHost.h"
 #include "units/ParameterHolder.h"
 
 namespace KestrelHost {
 
 class IKestrelHostLibSetFactory;
 class IKestrelPluginHost;
+class IKestrelPluginGuiFactory;
+class CKestrelPluginGuiHostImpl;
 
 // The whole state of an instance: every parameter value and both bypasses.
 struct UnitState {
@@ -56,6 +59,15 @@ public:
     int32_t getPluginParameterValue(int32_t param, uint32_t* value);
     int32_t getParameterMax(int32_t param, uint32_t* value);
     int32_t getEditorCount(uint32_t* count) const;
+    // Editors of the mounted plug-in, each under its editor key: opened,
+    // attached to the caller's window, closed again. Keys are unique.
+    int32_t openEditor(int32_t key, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side,
+                       std::shared_ptr<IKestrelPluginGuiFactory> factory);
+    // The entry goes even when the editor refuses to close (another thread
+    // than the opening one); the refusal is the result.
+    int32_t closeEditor(int32_t key);
+    int32_t closeAllEditors();
+    int32_t idleEditors();
 
     bool mounted() const { return pluginHost_ != nullptr; }
     const std::string& pluginName() const { return pluginName_; }
@@ -67,7 +79,7 @@ private:
 
     std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
     std::shared_ptr<IKestrelPluginHost> pluginHost_;
-    uint32_t editorCount_ = 0;
+    std::vector<std::pair<int32_t, std::unique_ptr<CKestrelPluginGuiHostImpl>>> editors_;
     CParameterHolder holder_;
     std::string libraryPath_;
     std::string pluginName_;

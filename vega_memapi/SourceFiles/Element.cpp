@@ -1,6 +1,7 @@
 #include "Element.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 #include "MixerMemory.h"
@@ -978,8 +979,9 @@ MemStatus CElement::MarkChangedCore(uint32_t ch, uint32_t prm, uint32_t planes, 
     if (keptPlanes_ == 0 || !IsHomeContext()) return kMemOk;
     if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return kMemOutOfRange;
     uint32_t word = GetChangedPlanesWord();
-    for (uint32_t p = 0; p < kPlaneCount; ++p) {
-        if (!(planes & keptPlanes_ & (1u << p))) continue;
+    // Every write marks its value: only the planes asked for and kept are visited.
+    for (uint32_t marks = planes & keptPlanes_ & ((1u << kPlaneCount) - 1); marks != 0; marks &= marks - 1) {
+        const uint32_t p = uint32_t(std::countr_zero(marks));
         if (p == 0 && desc_.Param(prm).groupBit >= desc_.head.groupBitCount) continue;
         SetBit(planes_[p], PlaneBit(p, ch, prm));
         word |= 1u << p;

@@ -104,11 +104,16 @@ MemStatus CCollectionBase::Pack(uint32_t entry, uint8_t* buffer, bool raw)
         CElement* e = el[run.item->element];
         const uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
         const bool fromMemory = raw || (run.item->flags & vega::kItemFromMemory);
+        // Packing writes nothing: the run's values are read from one array.
+        const uint8_t* array = fromMemory ? e->RawArray(run.parameter) : nullptr;
+        const uint8_t type = array ? e->GetValueType(run.parameter) : 0;
         e->SetUnboundedMode(true);
         for (uint32_t i = 0; i < run.values; ++i) {
             const uint32_t ch = first + i;
             if (ch >= e->GetChannelCount()) continue;
-            const int32_t v = fromMemory ? e->GetRawValue(ch, run.parameter) : e->GetDefaultValue(ch, run.parameter);
+            const int32_t v = !fromMemory ? e->GetDefaultValue(ch, run.parameter)
+                              : array     ? vega::ReadStoredValue(array, type, ch)
+                                          : 0;
             vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
         }
         e->SetUnboundedMode(false);

@@ -109,7 +109,10 @@ uint8_t* CElement::ValueAddress(uint32_t, uint32_t prm) const
 {
     uint8_t* array = values_[prm];
     if (!array) return nullptr;
-    if (GetKind() == kArea0 && Context().data) array += Context().data - block_->base;
+    if (GetKind() == kArea0) {
+        const ContextEntry& context = Context();
+        if (context.data) array += context.data - block_->base;
+    }
     return array;
 }
 
@@ -120,6 +123,12 @@ int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
     const uint8_t* a = ValueAddress(ch, prm);
     if (!a) return 0;
     return vega::ReadStoredValue(a, GetValueType(prm), ch);
+}
+
+const uint8_t* CElement::RawArray(uint32_t prm) const
+{
+    if (!HasStorage() || prm >= GetParamCount()) return nullptr;
+    return ValueAddress(0, prm);
 }
 
 void CElement::StoreValue(uint32_t ch, uint32_t prm, int32_t value)

@@ -204,6 +204,9 @@ public:
 
     // ---- values ----
     int32_t GetRawValue(uint32_t ch, uint32_t prm) const;
+    // Where the values of a parameter lie in the current context, or null
+    // where GetRawValue reads 0 for every channel.
+    const uint8_t* RawArray(uint32_t prm) const;
     int32_t GetValueNoLock(uint32_t ch, uint32_t prm, bool raw);
     int32_t GetCheckedValue(uint32_t ch, uint32_t prm);
     int32_t GetMin(uint32_t prm, uint32_t ch);
@@ -627,7 +630,12 @@ public:
     // bytes). A table whose first pointer is null gives the built-in JN8S table.
     virtual MemStatus Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount,
                            ContextSelector selector = nullptr, CMemAPIFactory* factory = nullptr);
-    uint32_t SelectContext() const;
+    // Every value access asks for its context: kept inline.
+    uint32_t SelectContext() const
+    {
+        const uint32_t i = contextSelector_ ? contextSelector_() : 0;
+        return i < contextBlock_.contexts.size() ? i : 0;
+    }
     virtual void ClearAll(bool reinitLibraries);
     // unit code 0 bytes, 1 16-bit, 2 32-bit, 3 pointer units of 8 bytes.
     virtual void* AllocateInArea(uint32_t count, uint32_t unit, uint32_t area);

@@ -129,12 +129,6 @@ CLibraryBase* CMemAPIFactory::CreateLibrary(CMixerMemory*) { return new CLibrary
 CCollectionBase* CMemAPIFactory::CreateCollection(CMixerMemory*) { return new CCollectionBase; }
 CGlobalPaste* CMemAPIFactory::CreateGlobalPaste(CMixerMemory* memory) { return new CGlobalPaste(memory); }
 
-uint32_t CMixerMemory::SelectContext() const
-{
-    const uint32_t i = contextSelector_ ? contextSelector_() : 0;
-    return i < contextBlock_.contexts.size() ? i : 0;
-}
-
 MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[3], uint8_t contextCount,
                              ContextSelector selector, CMemAPIFactory* factory)
 {

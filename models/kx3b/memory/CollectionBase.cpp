@@ -75,6 +75,7 @@ void CCollectionBase::Init(CMixerMemory* memory, const data::RecordDescriptor* d
     m_desc = &m_descCopy;
     m_index = index;
     m_block = 0;
+    m_runIndexes.clear();
     m_filter = m_desc->recallFilter >= 1 && m_desc->recallFilter <= 6 ? memory->Table().filters.At(m_desc->recallFilter)
                                                                        : nullptr;
     m_recordSizes.assign(1, CalcLayoutSize(m_desc->recordType, m_desc->currentVersion));
@@ -139,12 +140,16 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
         CElement* e = m_memory->Element(run.item->element);
         const bool current = readCurrent || (run.item->flags & kRowReadCurrent);
         const uint32_t start = RowStart(*run.item, entry, e->ChannelCount());
+        // Packing writes nothing, so the value set the switch selects holds
+        // for the whole run: it is resolved once, not for every value.
+        const uint32_t set = current && mode == CElement::kAutomatic && e->IsAlternateActive() ? CElement::kAlternate
+                                                                                                : CElement::kPrimary;
         e->SetUnchecked(true);
         for (uint32_t i = 0; i < run.values; ++i) {
             const uint32_t c = start + i;
             int32_t v = 0;
             if (c < e->ChannelCount())
-                v = current ? e->GetValue(c, run.parameter, mode) : e->GetDefaultValue(c, run.parameter);
+                v = current ? e->GetValue(c, run.parameter, set) : e->GetDefaultValue(c, run.parameter);
             vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
         }
         e->SetUnchecked(false);
@@ -339,18 +344,37 @@ Status CCollectionBase::LocateValue(const vega::RecordLayout* layout, uint32_t r
     *offset = *bit = *count = 0;
     if (layout == nullptr)
         return kOutOfRange;
-    bool found = false;
-    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, recordType, version), m_desc->entryCount, [&](const vega::LayoutRun& run) {
-        if (run.item->element != element || run.parameter != word || channel >= run.values)
-            return true;
+    const RunIndex& index = RunsOf(layout, recordType, version);
+    const auto runs = index.runs.find((uint64_t(element) << 32) | word);
+    if (runs == index.runs.end())
+        return kOutOfRange;
+    for (const ValueRun& run : runs->second) {
+        if (channel >= run.values)
+            continue;
         const uint32_t width = run.valueType & 0x7F;
         *offset = run.offset + (width == 0 ? channel / 8 : channel * width);
         *bit = width == 0 ? channel % 8 : 0;
         *count = run.values;
-        found = true;
-        return false;
-    });
-    return found ? kOk : kOutOfRange;
+        return kOk;
+    }
+    return kOutOfRange;
+}
+
+const CCollectionBase::RunIndex& CCollectionBase::RunsOf(const vega::RecordLayout* layout, uint32_t recordType,
+                                                         uint32_t version) const
+{
+    for (const RunIndex& index : m_runIndexes)
+        if (index.layout == layout && index.recordType == recordType && index.version == version)
+            return index;
+    RunIndex index{layout, recordType, version, {}};
+    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, recordType, version), m_desc->entryCount,
+                           [&](const vega::LayoutRun& run) {
+                               index.runs[(uint64_t(run.item->element) << 32) | run.parameter].push_back(
+                                   ValueRun{run.offset, run.values, run.valueType});
+                               return true;
+                           });
+    m_runIndexes.push_back(std::move(index));
+    return m_runIndexes.back();
 }
 
 Status CCollectionBase::GetValueInRecord(uint32_t element, uint32_t word, uint32_t channel, int32_t* value,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "Kx3bTypes.h"
@@ -93,6 +94,23 @@ protected:
     std::vector<uint32_t> m_recordSizes;  // per block
     std::vector<uint8_t> m_scratch;
     uint8_t* m_sideBuffer = nullptr;
+
+    // The runs of each (element, word) of a layout in walk order, built on
+    // the first lookup: a recall reads values one by one, and walking the
+    // whole layout for each of them cost more than the recall itself.
+    struct ValueRun {
+        uint32_t offset;
+        uint32_t values;
+        uint8_t valueType;
+    };
+    struct RunIndex {
+        const vega::RecordLayout* layout;
+        uint32_t recordType;
+        uint32_t version;
+        std::unordered_map<uint64_t, std::vector<ValueRun>> runs;
+    };
+    const RunIndex& RunsOf(const vega::RecordLayout* layout, uint32_t recordType, uint32_t version) const;
+    mutable std::vector<RunIndex> m_runIndexes;
 };
 
 // The upgrader of an older stored version: (source, its length, destination,

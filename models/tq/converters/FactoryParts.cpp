@@ -3,6 +3,10 @@
 #include <QString>
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "mixport/IConversionDescription.h"
 #include "mixport/IMixer.h"
@@ -22,22 +26,76 @@ bool Matches(const char* pattern, const std::string& label) {
     return label == pattern;
 }
 
+namespace {
+
+// Every value of a conversion asks the name tables about its label: each
+// table is indexed once, by its rows' exact names, keeping the rows of a
+// name in table order; where "*" ends a pattern, those rows are tried in turn.
+struct RowIndex {
+    std::unordered_map<std::string_view, std::vector<std::size_t>> exact;
+    std::vector<std::size_t> patterns;
+};
+
+template <typename Row, typename Name>
+const RowIndex& IndexOf(Table<Row> table, Name name, bool patterns) {
+    static std::mutex guard;
+    static std::map<std::pair<const Row*, std::size_t>, std::unique_ptr<RowIndex>> indexes;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::unique_ptr<RowIndex>& index = indexes[{table.rows, table.size}];
+    if (!index) {
+        index = std::make_unique<RowIndex>();
+        for (std::size_t i = 0; i < table.size; ++i) {
+            const std::string_view text = name(table.rows[i]);
+            if (patterns && !text.empty() && text.back() == '*')
+                index->patterns.push_back(i);
+            else
+                index->exact[text].push_back(i);
+        }
+    }
+    return *index;
+}
+
+}  // namespace
+
 const char* FindOther(Table<InverseName> table, const std::string& tq, bool libraryMode) {
-    for (const InverseName& row : table)
-        if (tq == row.tq && row.mode != (libraryMode ? NameMode::SceneOnly : NameMode::LibraryOnly))
+    const RowIndex& index = IndexOf(table, [](const InverseName& row) { return std::string_view(row.tq); }, false);
+    const auto rows = index.exact.find(tq);
+    if (rows == index.exact.end())
+        return nullptr;
+    for (std::size_t i : rows->second) {
+        const InverseName& row = table.rows[i];
+        if (row.mode != (libraryMode ? NameMode::SceneOnly : NameMode::LibraryOnly))
             return row.other;
+    }
     return nullptr;
 }
 
 const RefusedLabel* FindRefusal(Table<RefusedLabel> table, const std::string& label, bool matrixOption) {
-    for (const RefusedLabel& row : table) {
-        const bool inForce = row.when == RefuseWhen::Always ||
-                             (row.when == RefuseWhen::MatrixOption && matrixOption) ||
-                             (row.when == RefuseWhen::NoMatrixOption && !matrixOption);
-        if (inForce && Matches(row.label, label))
-            return &row;
+    const RowIndex& index = IndexOf(table, [](const RefusedLabel& row) { return std::string_view(row.label); }, true);
+    const auto inForce = [&](std::size_t i) {
+        const RefusedLabel& row = table.rows[i];
+        return (row.when == RefuseWhen::Always || (row.when == RefuseWhen::MatrixOption && matrixOption) ||
+                (row.when == RefuseWhen::NoMatrixOption && !matrixOption)) &&
+               Matches(row.label, label);
+    };
+    // The first row in table order, whether named exactly or by a pattern.
+    std::size_t first = table.size;
+    const auto rows = index.exact.find(label);
+    if (rows != index.exact.end())
+        for (std::size_t i : rows->second)
+            if (inForce(i)) {
+                first = i;
+                break;
+            }
+    for (std::size_t i : index.patterns) {
+        if (i >= first)
+            break;
+        if (inForce(i)) {
+            first = i;
+            break;
+        }
     }
-    return nullptr;
+    return first < table.size ? &table.rows[first] : nullptr;
 }
 
 EffectLayoutStep::EffectLayoutStep(IMixer* target, const std::string& ownTarget, int tqParam,

@@ -13,6 +13,7 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryContents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/RackRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ItemFileNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/ChannelPairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/MmsRootChannelLinker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkManager.cpp

@@ -945,13 +945,24 @@ Shared& shared()
 
 } // namespace
 
+namespace {
+ConsoleFacadeMaker consoleMaker = nullptr;
+} // namespace
+
+void setConsoleFacadeMaker(ConsoleFacadeMaker maker)
+{
+    Shared& s = shared();
+    std::lock_guard<std::mutex> held(s.guard);
+    consoleMaker = maker;
+}
+
 ExclusiveEventListFacade* createEventListFacade()
 {
     Shared& s = shared();
     std::lock_guard<std::mutex> held(s.guard);
     if (s.console != nullptr)
         return s.wrapper;
-    auto* console = new (std::nothrow) NoListEventListFacade();
+    IEventListFacade* console = consoleMaker != nullptr ? consoleMaker() : new (std::nothrow) NoListEventListFacade();
     auto* wrapper = new (std::nothrow) ExclusiveEventListFacade();
     auto* lock = new (std::nothrow) std::recursive_mutex();
     if (console == nullptr || wrapper == nullptr || lock == nullptr || wrapper->attach(console, lock) != 0) {

@@ -306,6 +306,12 @@ private:
     bool enabled_ = false;
 };
 
+// What createEventListFacade puts behind the wrapper: the maker answers an
+// initialised facade, or null when it cannot make one (creation then fails).
+// Without a maker, the facade that reports itself disabled.
+using ConsoleFacadeMaker = IEventListFacade* (*)();
+void setConsoleFacadeMaker(ConsoleFacadeMaker maker);
+
 // The shared wrapper, made on the first call (null when it cannot be made);
 // later calls return the same one until destroyEventListFacade.
 ExclusiveEventListFacade* createEventListFacade();

@@ -544,5 +544,46 @@ TEST_F(MemoryTest, TheOrderTableCopiesOutAndBackIn)
     EXPECT_EQ(L(3).SetOrderTable(saved.data(), size), kNotAvailable);
 }
 
+
+// A record read from the current memory carries the value set the alternate
+// switch selects.
+TEST_F(MemoryTest, CurrentImagesCarryTheSetTheAlternateSwitchSelects)
+{
+    // The first record holding an element with an alternate set.
+    CCollectionBase* holder = nullptr;
+    uint32_t id = 0;
+    for (uint32_t i = 0; i < M().CollectionCount() && !holder; ++i) {
+        Record r(C(i).GetEntrySize());
+        int32_t v = 0;
+        ASSERT_EQ(C(i).GetCurrentImage(0, 0, r.data(), uint32_t(r.size())), kOk);
+        for (uint32_t el = 0; el < M().ElementCount() && !holder; ++el)
+            if (E(el).HasAlternateSet() && C(i).GetValueInRecord(el, 0, 0, &v, r.data()) == kOk) {
+                holder = &C(i);
+                id = el;
+            }
+    }
+    ASSERT_NE(holder, nullptr);
+    CElement& e = E(id);
+    const int32_t low = e.GetMin(0, 0);
+    const int32_t high = e.GetMax(0, 0);
+    ASSERT_LT(low, high);
+    e.SetValueCore(0, 0, high, kAllPlanes, CElement::kAutomatic);
+    E(287).SetValueCore(0, 42, 1, kAllPlanes, CElement::kAutomatic);
+    ASSERT_TRUE(e.IsAlternateActive());
+    e.SetValueCore(0, 0, low, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(e.GetValue(0, 0, CElement::kPrimary), high);
+    ASSERT_EQ(e.GetValue(0, 0, CElement::kAlternate), low);
+    struct Case {
+        int32_t alternateSwitch;
+        int32_t firstValue;
+    };
+    for (const Case& c : {Case{1, low}, Case{0, high}}) {
+        E(287).SetValueCore(0, 42, c.alternateSwitch, kAllPlanes, CElement::kAutomatic);
+        Record r(holder->GetEntrySize());
+        ASSERT_EQ(holder->GetCurrentImage(0, 0, r.data(), uint32_t(r.size())), kOk);
+        EXPECT_EQ(ValueIn(*holder, r, id, 0, 0), c.firstValue) << "element " << id << " switch " << c.alternateSwitch;
+    }
+}
+
 } // namespace
 } // namespace kx3b::test

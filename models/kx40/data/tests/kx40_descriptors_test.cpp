@@ -140,7 +140,7 @@ TEST(Kx40Descriptors, EveryFileLoadsStrictlyWithNothingLeftOut)
         parameters += p;
     }
     EXPECT_EQ(collections, 945u);
-    EXPECT_EQ(parameters, 1501u);
+    EXPECT_EQ(parameters, 1502u);
 }
 
 // Every descriptor file a memory of the console, an engine, an I/O rack or a
@@ -259,7 +259,7 @@ TEST(Kx40Descriptors, EveryAddressedPathResolves)
                     EXPECT_GE(infoOf(r, ids, level).arraySize, uint32_t(std::stoul(size))) << file << " " << path;
         }
     }
-    EXPECT_EQ(paths, 1911u);
+    EXPECT_EQ(paths, 1913u);
 }
 
 // Values for every element of a parameter: the minimum, the maximum and one

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -223,6 +224,54 @@ TEST(TQToDV5, OffersNoMatrixOption) {
     // The TQ to JN8S rules hold below the DV5 ones.
     EXPECT_EQ(InverseTarget(f, "kEffect/kEffectParam/2nd/9/0", &d), "kEffect/kEffectParam9/0");
     EXPECT_FALSE(f.CanConvertParameter("kEffect", &d));
+}
+
+}  // namespace
+
+namespace {
+
+// The lookups answer with the first row in table order that applies, whether
+// a row names the label exactly or by a pattern, and skip rows whose option
+// or mode is not in force.
+const tq::conv::RefusedLabel kOrderedRefusals[] = {
+    {"kA/kOne", RefuseWhen::MatrixOption, "exact, matrix only"},
+    {"kA/*", RefuseWhen::Always, "pattern"},
+    {"kA/kOne", RefuseWhen::Always, "exact, always"},
+    {"kB/kTwo", RefuseWhen::NoMatrixOption, "exact, no matrix"},
+    {"kB/*", RefuseWhen::MatrixOption, "pattern, matrix only"},
+};
+const tq::conv::InverseName kOrderedNames[] = {
+    {"kX", "scene only", tq::conv::NameMode::SceneOnly},
+    {"kX", "library only", tq::conv::NameMode::LibraryOnly},
+    {"kX", "all", tq::conv::NameMode::All},
+    {"kY*", "literal star", tq::conv::NameMode::All},
+};
+
+TEST(FactoryTableLookup, FirstApplicableRowInTableOrder) {
+    const tq::conv::Table<tq::conv::RefusedLabel> refusals{kOrderedRefusals, std::size(kOrderedRefusals)};
+    struct Case {
+        const char* label;
+        bool matrix;
+        const char* reason;  // null: not refused
+    };
+    const Case cases[] = {
+        {"kA/kOne", true, "exact, matrix only"}, {"kA/kOne", false, "pattern"},
+        {"kA/kOther", false, "pattern"},         {"kB/kTwo", false, "exact, no matrix"},
+        {"kB/kTwo", true, "pattern, matrix only"}, {"kB/kThree", false, nullptr},
+        {"kC", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        const tq::conv::RefusedLabel* row = tq::conv::FindRefusal(refusals, c.label, c.matrix);
+        EXPECT_EQ(row ? std::string(row->reason) : std::string(), c.reason ? std::string(c.reason) : std::string())
+            << c.label << " matrix " << c.matrix;
+    }
+
+    const tq::conv::Table<tq::conv::InverseName> names{kOrderedNames, std::size(kOrderedNames)};
+    EXPECT_STREQ(tq::conv::FindOther(names, "kX", false), "scene only");
+    EXPECT_STREQ(tq::conv::FindOther(names, "kX", true), "library only");
+    // A name table has no patterns: "*" is part of the name.
+    EXPECT_EQ(tq::conv::FindOther(names, "kYes", false), nullptr);
+    EXPECT_STREQ(tq::conv::FindOther(names, "kY*", false), "literal star");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // and recall checks; the item information; the copy buffers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "FieldImpl.h"
 #include "LibraryFunctions.h"
 #include "contents/LibraryContents.h"
+#include "librarylist/LibraryList.h"
 #include "scene_lists.h"
 #include "snapshot_api.h"
 
@@ -420,6 +424,74 @@ TEST_F(Library, ItemInformation)
     EXPECT_STREQ("+48V", option);
     EXPECT_EQ(5u, length);
     EXPECT_TRUE(getLibraryPresetOption(6, 5, option, sizeof option, &length) & 0x80000000u);
+}
+
+// The engine over the console's own library list: items are preset files
+// numbered through the name list; titles are edited inside the file.
+TEST(LibraryOnRealLists, EqItemsAreFilesThatRecallOntoAnotherChannel)
+{
+    namespace fs = std::filesystem;
+    const fs::path here = fs::path(__FILE__).parent_path();
+    const fs::path folder = fs::temp_directory_path() / ("mixport-engine-lists-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    std::unique_ptr<MMS::Field> mixing = load("Mixing.xml", "Mixing");
+    auto names = std::make_unique<MMS::Field>(nullptr, nullptr);
+    {
+        const std::string dir = (here / "../../../tech/MMSFunc/librarylist/tests/data").string();
+        const char* file = "preset-list-small.xml";
+        ASSERT_FALSE(MMS::isFailure(mms_loadDefinitionXml(names.get(), "PresetList", 11, "PresetList", 11, dir.c_str(),
+                                                          uint32_t(dir.size() + 1), file,
+                                                          uint32_t(std::strlen(file) + 1), MMS::kFinishReady,
+                                                          kSymbols, 2)));
+    }
+    Fields fields;
+    fields.fields = {{0, mixing.get()}, {13, names.get()}};
+    MMSFUNC::FieldFactory infoFactory(
+        "PresetInfo", "mms_PresetInfo.xml", [](char* out, uint32_t size, const char*) -> uint32_t {
+            const std::string dir = KX40_DESCRIPTORS;
+            if (dir.size() + 1 > size)
+                return 0x80000000u;
+            std::memcpy(out, dir.c_str(), dir.size() + 1);
+            return 0;
+        });
+    MMSFUNC::LibraryListForNimbus eq;
+    ASSERT_EQ(0u, eq.initialize(0, &fields, nullptr, &infoFactory, folder.string(), 8, nullptr));
+    std::vector<SNAPSHOT_LIBRARY_ENTRY> entries(91, SNAPSHOT_LIBRARY_ENTRY{nullptr, nullptr});
+    entries[0].list = &eq;
+    int isolate = 0;
+    MMSFUNC::RecursiveMutex mutex{"LIBTEST"};
+    Notifier notifier;
+    snapshot_reset();
+    ASSERT_EQ(0u, snapshot_initialize("library", nullptr, nullptr, &entries, &fields, nullptr, nullptr, &isolate,
+                                      &mutex, &notifier));
+
+    put(*mixing, "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 0, 1}, OVariant(450));
+    put(*mixing, "InputChannel/HPF/Frequency", {3, 0, 0}, OVariant(unsigned(1250)));
+    ASSERT_EQ(0u, store_EQ(0, 0, 5, "Vocal", "InputChannel", 3, 0, "Precise", false));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+    MMSFUNC::ListItemHandle handle;
+    ASSERT_EQ(0u, eq.findItem(&handle, "5"));
+
+    char title[16];
+    uint32_t length = 0;
+    ASSERT_EQ(0u, setLibraryTitle(0, 5, "Vox"));
+    ASSERT_EQ(0u, getLibraryTitle(0, 5, title, sizeof title, &length));
+    EXPECT_STREQ("Vox", title);
+    // A fresh list reads the edited title back from the file.
+    MMSFUNC::LibraryListForNimbus again;
+    ASSERT_EQ(0u, again.initialize(0, &fields, nullptr, &infoFactory, folder.string(), 8, nullptr));
+    ASSERT_EQ(0u, again.findItem(&handle, "5"));
+    OVariant stored;
+    const uint32_t zero[5] = {};
+    ASSERT_EQ(0u, again.getItemInfo(handle, "Info/Title", zero, 5, &stored, nullptr));
+    EXPECT_STREQ("Vox", stored.getString());
+
+    ASSERT_EQ(0u, recall_EQ(0, 0, 5, "InputChannel", 7, 0, "Precise", false, 1, 0));
+    EXPECT_EQ(450, get(*mixing, "InputChannel/PEQ/Bank/Band/Gain", {7, 0, 0, 1}));
+    EXPECT_EQ(1250, get(*mixing, "InputChannel/HPF/Frequency", {7, 0, 0}));
+    EXPECT_EQ(0, get(*mixing, "InputChannel/PEQ/Bank/Band/Gain", {8, 0, 0, 1}));
+    snapshot_reset();
+    fs::remove_all(folder);
 }
 
 } // namespace

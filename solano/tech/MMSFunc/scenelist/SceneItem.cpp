@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ExportDataAccessor.h"
+#include "config/DataContainerForNimbus.h"
 #include "Field.h"
 #include "FileAccessor.h"
 #include "FilterMerge.h"
@@ -14,6 +15,7 @@
 #include "filters/AbstractFilter.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
+#include "scenelist/PairCorrection.h"
 
 namespace MMSFUNC {
 
@@ -293,11 +295,11 @@ uint32_t SceneItemImplForNimbus::setInfoNumber(const char* path, uint32_t value)
 
 uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::string& number,
                                        const std::string& title, const std::string& comment,
-                                       const std::string& owner)
+                                       const std::string& owner, bool stampInfo)
 {
     if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty())
         return 0x80000001u;
-    if (isProtected())
+    if (stampInfo && isProtected())
         return 0x80000009u;
     const bool wasLoaded = isLoaded();
     if (data_.empty())
@@ -335,7 +337,8 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    failed |= setInfoText("Info/Title", title) | setInfoText("Info/Comment", comment) |
+    if (stampInfo)
+        failed |= setInfoText("Info/Title", title) | setInfoText("Info/Comment", comment) |
               setInfoText("Info/OwnerName", owner) | setInfoNumber("Info/Protect", 0) |
               // The whole year: a two-digit year plus 2000 goes wrong in 2100.
               setInfoNumber("Info/TimeStamp/Year", uint32_t(local.tm_year + 1900)) |
@@ -370,15 +373,21 @@ uint32_t SceneItemImplForNimbus::recall(ISceneFilterImpl* recallSafe, const Scen
         return 0x80000001u;
     if (data_.size() < kFieldCount)
         return 0x8000000Au;
+    // The filters' rules read the scene's own values (what the scene will
+    // set), not the console's present ones.
+    FieldData infoData;
+    if (info_ != nullptr)
+        infoData.exportFrom(info_, nullptr);
+    DataContainerForNimbus_SceneFieldCache cache(&data_, &infoData);
     if (recallSafe != nullptr)
-        recallSafe->refreshWithCache(nullptr, record, true);
+        recallSafe->refreshWithCache(&cache, record, true);
     if (focus_)
-        focus_->refreshWithCache(nullptr, record, true);
+        focus_->refreshWithCache(&cache, record, true);
     if (recallSafe != nullptr && recallSafe->isActive())
-        recallSafe->refreshField(nullptr, record,
+        recallSafe->refreshField(&cache, record,
                                  focus_ && focus_->isActive() ? focus_->getCheckCommand() : nullptr);
     else if (focus_ && focus_->isActive())
-        focus_->refreshField(nullptr, record, nullptr);
+        focus_->refreshField(&cache, record, nullptr);
     if (collection_->getField(0) == nullptr)
         return 0x80000000u;
     uint32_t failed = 0;
@@ -406,11 +415,102 @@ uint32_t SceneItemImplForNimbus::recall(ISceneFilterImpl* recallSafe, const Scen
                                                        nullptr, nullptr, nullptr, 0, true, 0, 0, 0, nullptr)))
             failed = 0x80000000u;
     }
+    // Pairs the scene broke apart leave no channel panned as half a pair.
+    if (failed == 0)
+        applyPanTypeCorrection(collection_->getField(0));
     MMS::IField* consoleInfo = collection_->getField(kInfoField);
     if (consoleInfo != nullptr && number_ != "0.00" &&
         MMS::isFailure(info_->copyPrm(nullptr, consoleInfo, nullptr, 0, 0, 0, false, 0, 0)))
         failed = 0x80000000u;
     return failed;
+}
+
+uint32_t SceneItemImplForNimbus::copyFieldData(uint32_t n, uint8_t* buffer, uint32_t capacity, uint32_t* size)
+{
+    if (buffer == nullptr || size == nullptr)
+        return 0x80000000u;
+    if (collection_ == nullptr || n >= kFieldCount)
+        return 0x80000001u;
+    std::vector<uint8_t> read;
+    const uint8_t* bytes = nullptr;
+    uint32_t length = 0;
+    if (data_.size() >= kFieldCount && data_[n].getSize() != 0) {
+        bytes = data_[n].getData();
+        length = data_[n].getSize();
+    } else {
+        if (fileName_.empty())
+            return 0x80000001u;
+        std::vector<FieldData> cache;
+        const uint32_t r = readCache(pathOf(fileName_), &cache, collection_);
+        if (r != 0)
+            return r;
+        if (n >= cache.size() || cache[n].getSize() == 0)
+            return 0x80000001u;
+        read.assign(cache[n].getData(), cache[n].getData() + cache[n].getSize());
+        bytes = read.data();
+        length = uint32_t(read.size());
+    }
+    // A caller whose buffer is too small learns how much it needs instead
+    // of taking an empty copy for the field's data.
+    *size = length;
+    if (length > capacity)
+        return 0x80000005u;
+    std::memcpy(buffer, bytes, length);
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::writeSceneBackupFile(const std::string& path, const std::vector<FieldData>& data,
+                                                      FieldCollection* collection)
+{
+    if (path.empty() || collection == nullptr)
+        return 0x80000001u;
+    if (data.size() < kFieldCount)
+        return 0x8000000Au;
+    MBDFMMSFieldBlock::registerFactory();
+    uint8_t id[16] = {};
+    FILECACHE::MBDF container;
+    if (g_uniqueId(id, sizeof id) != 0 || container.initialize("Scene", "Halden", kSceneVersion, id, sizeof id) != 0)
+        return 0x8000000Au;
+    for (uint32_t n = 0; n < kFieldCount; ++n) {
+        if ((!isSceneFieldIndex(n) && n != kInfoField) || data[n].getSize() == 0)
+            continue;
+        auto block = std::make_unique<MBDFMMSFieldBlock>();
+        if (block->setFieldData(fieldInfoOf(n).tag, data[n], 6) == 0)
+            container.addBlock(std::move(block));
+    }
+    const uint32_t w = container.writeFile(path.c_str(), nullptr, nullptr);
+    return (w & 0x80000000u) ? fileFailure(w) : 0;
+}
+
+uint32_t SceneItemImplForNimbus::readCache(const std::string& path, std::vector<FieldData>* data,
+                                           FieldCollection* collection)
+{
+    if (path.empty() || data == nullptr || collection == nullptr)
+        return 0x80000001u;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    FILECACHE::MBDF container;
+    const uint32_t r = container.readFile(path.c_str(), true, nullptr, nullptr, 0);
+    if (r & 0x80000000u)
+        return fileFailure(r);
+    if (!container.isType("Scene") || !container.isProduct("Halden"))
+        return 0x8000000Bu;
+    if (!container.isValid())
+        return 0x80000005u;
+    std::vector<FieldData> read(kFieldCount);
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
+        if (block == nullptr || !block->isDataLoaded() || block->getData() == nullptr ||
+            std::string(block->getTag()) != MBDFMMSFieldBlock::kTag)
+            continue;
+        for (uint32_t n = 0; n < kFieldCount; ++n) {
+            const char* tag = fieldInfoOf(n).tag;
+            if ((isSceneFieldIndex(n) || n == kInfoField) && tag != nullptr && block->getSubName() == std::string(tag))
+                read[n].setData(fieldInfoOf(n).name, block->getData(), block->getDataLength());
+        }
+    }
+    *data = std::move(read);
+    return 0;
 }
 
 } // namespace MMSFUNC

@@ -36,19 +36,34 @@ public:
     uint32_t initialize(FieldCollection* collection, const std::string& folder);
     // Stores the console's scene fields and information into fileName. A
     // protected scene answers 0x80000009 and writes nothing; a failure
-    // leaves the previous file and reloads the item from it.
+    // leaves the previous file and reloads the item from it. Without
+    // stampInfo the console's information is kept as it is (a copy of the
+    // console's state, not a scene the user stored).
     uint32_t store(const std::string& fileName, const std::string& number, const std::string& title,
-                   const std::string& comment, const std::string& owner);
+                   const std::string& comment, const std::string& owner, bool stampInfo = true);
     // Recalls the loaded data into the console through the focus and the
     // recall-safe filter (either may be absent or inactive).
     uint32_t recall(ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     uint32_t load(const std::string& number, const std::string& fileName, bool withData);
     uint32_t writeFile(const std::string& fileName);
     uint32_t releaseData();
+    // Copies field n's stored data; a buffer smaller than the data gets
+    // nothing, size the bytes needed and the answer 0x80000005.
+    uint32_t copyFieldData(uint32_t n, uint8_t* buffer, uint32_t capacity, uint32_t* size);
+
+    // A scene file of the given data alone (every scene field and the
+    // information, no filters): the console's state kept aside.
+    static uint32_t writeSceneBackupFile(const std::string& path, const std::vector<FieldData>& data,
+                                         FieldCollection* collection);
+    // The field data of a scene file, by field index (the information at
+    // its own index); damaged, foreign or invalid files change nothing.
+    static uint32_t readCache(const std::string& path, std::vector<FieldData>* data, FieldCollection* collection);
 
     bool isLoaded() const;
     bool isProtected() const;
     const std::string& getNumber() const { return number_; }
+    // The number lives in the list, not in the file: nothing is written.
+    void setNumber(const std::string& number) { number_ = number; }
     const std::string& getFileName() const { return fileName_; }
     const uint8_t* getUniqueId() const { return id_; }
     const FieldData& fieldData(uint32_t n) const;

@@ -1,9 +1,12 @@
 #include "scenelist/SceneList.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "FileAccessor.h"
+#include "olib_OVariant.h"
 #include "plfu_utilities.h"
 #include "scenelist/SceneNumber.h"
 
@@ -25,6 +28,62 @@ uint32_t MemorySceneListArrays::write(uint32_t position, const std::string& file
     if (position >= entries_.size())
         return 0x80000000u;
     entries_[position] = {fileName, number};
+    return 0;
+}
+
+namespace {
+
+constexpr const char* kFileNamePath = "Bank/Info/FileName";
+constexpr const char* kNumberPath = "Bank/Info/SceneNumber";
+
+} // namespace
+
+FieldSceneListArrays::FieldSceneListArrays(MMS::IField* field) : field_(field)
+{
+    uint32_t count = 0;
+    OVariant probe;
+    const uint32_t zero[3] = {};
+    if (field_ != nullptr && !MMS::isFailure(field_->getArraySize(&count, nullptr, "Bank/Info", 9)) &&
+        !MMS::isFailure(field_->getPrm(&probe, nullptr, nullptr, kFileNamePath, uint32_t(std::strlen(kFileNamePath)),
+                                       zero, 3, false, 0)))
+        capacity_ = count;
+}
+
+uint32_t FieldSceneListArrays::read(uint32_t position, std::string* fileName, std::string* number)
+{
+    if (position >= capacity_ || fileName == nullptr || number == nullptr)
+        return 0x80000000u;
+    const uint32_t index[3] = {0, position, 0};
+    OVariant name, hundredths;
+    if (MMS::isFailure(field_->getPrm(&name, nullptr, nullptr, kFileNamePath, uint32_t(std::strlen(kFileNamePath)),
+                                      index, 3, false, 0)) ||
+        MMS::isFailure(field_->getPrm(&hundredths, nullptr, nullptr, kNumberPath, uint32_t(std::strlen(kNumberPath)),
+                                      index, 3, false, 0)))
+        return 0x80000000u;
+    *fileName = name.getString() != nullptr ? name.getString() : "";
+    char text[16] = {};
+    // A number the list cannot hold reads as no number: the position is then
+    // skipped, never cut to a number it does not have.
+    *number = formatSceneNumber(int32_t(hundredths.getInteger()), text, sizeof text) == 0 &&
+                      hundredths.getInteger() <= uint32_t(kMaxSceneNumber)
+                  ? text
+                  : "";
+    return 0;
+}
+
+uint32_t FieldSceneListArrays::write(uint32_t position, const std::string& fileName, const std::string& number)
+{
+    if (position >= capacity_ || fileName.size() > 40)
+        return 0x80000000u;
+    int32_t hundredths = 0;
+    if (!number.empty() && !parseSceneNumber(number.c_str(), &hundredths))
+        return 0x80000000u;
+    const uint32_t index[3] = {0, position, 0};
+    if (MMS::isFailure(field_->setPrm(OVariant(fileName.c_str(), 40), nullptr, kFileNamePath,
+                                      uint32_t(std::strlen(kFileNamePath)), index, 3, false, 0, 0, 0, nullptr)) ||
+        MMS::isFailure(field_->setPrm(OVariant(uint32_t(hundredths)), nullptr, kNumberPath,
+                                      uint32_t(std::strlen(kNumberPath)), index, 3, false, 0, 0, 0, nullptr)))
+        return 0x80000000u;
     return 0;
 }
 
@@ -78,6 +137,43 @@ std::string SceneList::fileNameOf(const std::string& number) const
 {
     const int i = find(number);
     return i < 0 ? std::string() : entries_[size_t(i)].item->getFileName();
+}
+
+SceneItemImplForNimbus* SceneList::itemAt(uint32_t position) const
+{
+    for (const Entry& e : entries_)
+        if (e.position == position)
+            return e.item.get();
+    return nullptr;
+}
+
+MMS::IField* SceneList::infoAt(uint32_t position) const
+{
+    for (const Entry& e : entries_)
+        if (e.position == position)
+            return e.info.get();
+    return nullptr;
+}
+
+uint32_t SceneList::positionOf(const std::string& number) const
+{
+    const int i = find(number);
+    return i < 0 ? capacity() : entries_[size_t(i)].position;
+}
+
+std::vector<std::string> SceneList::numbersInOrder() const
+{
+    std::vector<std::pair<int32_t, std::string>> numbers;
+    for (const Entry& e : entries_) {
+        int32_t hundredths = 0;
+        if (parseSceneNumber(e.item->getNumber().c_str(), &hundredths))
+            numbers.emplace_back(hundredths, e.item->getNumber());
+    }
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<std::string> out;
+    for (auto& n : numbers)
+        out.push_back(std::move(n.second));
+    return out;
 }
 
 uint32_t SceneList::itemCount() const { return uint32_t(entries_.size()); }
@@ -248,6 +344,26 @@ uint32_t SceneList::remove(const std::string& number)
     entries_.erase(entries_.begin() + i);
     removedNumber_ = number;
     removedFile_ = fileName;
+    return 0;
+}
+
+uint32_t SceneList::changeNumber(const std::string& number, const std::string& newNumber)
+{
+    const int i = find(number);
+    if (i < 0 || arrays_ == nullptr)
+        return 0x80000000u;
+    if (!validNumber(newNumber))
+        return 0x80000002u;
+    if (find(newNumber) >= 0)
+        return 0x80000000u;
+    Entry& entry = entries_[size_t(i)];
+    if (arrays_->write(entry.position, entry.item->getFileName(), newNumber) != 0)
+        return 0x80000000u;
+    entry.item->setNumber(newNumber);
+    // An undo still names the scene by its number.
+    for (std::string* kept : {&storedNumber_, &removedNumber_, &copiedNumber_})
+        if (*kept == number)
+            *kept = newNumber;
     return 0;
 }
 

@@ -37,6 +37,23 @@ private:
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
+// The positions in the scene-list memory ("Bank/Info/FileName" and
+// "Bank/Info/SceneNumber", the number in hundredths), so that they travel
+// with the console's memories into show files.
+class FieldSceneListArrays : public ISceneListArrays {
+public:
+    explicit FieldSceneListArrays(MMS::IField* field);
+    // False when the memory has no such arrays.
+    bool isUsable() const { return capacity_ != 0; }
+    uint32_t capacity() override { return capacity_; }
+    uint32_t read(uint32_t position, std::string* fileName, std::string* number) override;
+    uint32_t write(uint32_t position, const std::string& fileName, const std::string& number) override;
+
+private:
+    MMS::IField* field_;
+    uint32_t capacity_ = 0;
+};
+
 class SceneList {
 public:
     using InfoFieldMaker = std::function<std::unique_ptr<MMS::IField>()>;
@@ -54,11 +71,24 @@ public:
     uint32_t recall(const std::string& number, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
     uint32_t remove(const std::string& number);
+    // Gives a scene another number; 0x80000002 for a number that is not
+    // "W.HH" in 0.01..999.99, 0x80000000 when it is taken or the scene is
+    // not listed. The undo steps stay as they are.
+    uint32_t changeNumber(const std::string& number, const std::string& newNumber);
     uint32_t undoStore();
     uint32_t undoRemove();
     uint32_t undoCopy();
 
     bool contains(const std::string& number) const { return find(number) >= 0; }
+    // The item and its own information field at a list position; null for a
+    // free position.
+    SceneItemImplForNimbus* itemAt(uint32_t position) const;
+    MMS::IField* infoAt(uint32_t position) const;
+    // The list position of a number; the capacity when it is not listed.
+    uint32_t positionOf(const std::string& number) const;
+    uint32_t capacity() const { return arrays_ != nullptr ? arrays_->capacity() : 0; }
+    // The numbers in use, lowest first.
+    std::vector<std::string> numbersInOrder() const;
     std::string fileNameOf(const std::string& number) const;
     uint32_t itemCount() const;
     uint32_t skippedEntries() const { return skipped_; }

@@ -82,7 +82,12 @@ struct Observer : IEventListObserver {
         return 0;
     }
     uint32_t onCurrentChanged(int32_t) override { return 0; }
-    uint32_t onTimeCodeSettingChanged() override { return 0; }
+    uint32_t onTimeCodeSettingChanged() override
+    {
+        ++settings;
+        return 0;
+    }
+    int settings = 0;
 };
 
 struct EventListTest : ::testing::Test {
@@ -253,4 +258,31 @@ TEST_F(EventListTest, NextEventInfoAndIntervalCheck)
     ASSERT_EQ(list.invoke(1, nullptr), 0u);
     list.getNextEventInfo(info, at(0));
     EXPECT_EQ(info.index, -1);
+}
+
+// The offset and start times tell the observers only of a real change, and
+// each setter keeps its own time.
+TEST_F(EventListTest, OffsetAndStartTimesNotifyOnlyOnAChange)
+{
+    TimeCode offset = at(5, 3);
+    TimeCode start = at(9);
+    TimeCode got;
+    struct Step {
+        bool offsetSetter;
+        TimeCode time;
+        int notices;
+    } steps[] = {
+        {true, offset, 1}, {true, offset, 1}, {false, start, 2}, {false, start, 2}, {true, at(5, 4), 3},
+    };
+    for (const Step& step : steps) {
+        if (step.offsetSetter)
+            list.setOffsetTime(step.time);
+        else
+            list.setStartTime(step.time);
+        EXPECT_EQ(observer.settings, step.notices);
+    }
+    list.getOffsetTime(got);
+    EXPECT_EQ(got.pack(), at(5, 4).pack());
+    list.getStartTime(got);
+    EXPECT_EQ(got.pack(), start.pack());
 }

@@ -73,7 +73,7 @@ public:
     virtual uint32_t setWriterTask(uint16_t) { return 0x8000000A; }
     virtual uint32_t addRef() { return 0x8000000A; }
     virtual uint32_t release() { return 0x8000000A; }
-    virtual uint32_t setLinkFramework(ParameterProc::ILinkFramework*) { return 0x8000000A; }
+    virtual uint32_t setLinkFramework(DeviceControl::IUnitLinks*) { return 0x8000000A; }
     virtual MMS::IField* getField() const { return nullptr; }
     virtual void* getObject() const { return nullptr; }
     virtual void* getObjectInterface() const { return nullptr; }
@@ -81,7 +81,7 @@ public:
     virtual uint32_t getRefCount() const { return 0; }
     virtual int32_t getAccessMode() const { return -1; }
     virtual uint16_t getWriterTask() const { return 0; }
-    virtual ParameterProc::ILinkFramework* getLinkFramework() const { return nullptr; }
+    virtual DeviceControl::IUnitLinks* getLinkFramework() const { return nullptr; }
 
     void setOwnerTask(uint16_t task) { owner_ = task; }
     uint16_t getOwnerTask() const { return owner_; }
@@ -171,14 +171,14 @@ public:
             ++count;
         return count;
     }
-    uint32_t setLinkFramework(ParameterProc::ILinkFramework* framework) override
+    uint32_t setLinkFramework(DeviceControl::IUnitLinks* framework) override
     {
         if (framework_ != nullptr && framework != nullptr)
             return 0x80000004;
         framework_ = framework;
         return 0;
     }
-    ParameterProc::ILinkFramework* getLinkFramework() const override { return framework_; }
+    DeviceControl::IUnitLinks* getLinkFramework() const override { return framework_; }
 
     BaseMmsItem* findChild(const char* name, uint32_t length) const
     {
@@ -270,7 +270,7 @@ private:
     }
 
     Node* first_ = nullptr;
-    ParameterProc::ILinkFramework* framework_ = nullptr;
+    DeviceControl::IUnitLinks* framework_ = nullptr;
 };
 
 struct MmsItemFactory {
@@ -488,7 +488,7 @@ uint32_t Broker::removeObjectItem(void** object, const char* path)
     return removeItemCore(object, 1, path);
 }
 
-uint32_t Broker::setLinkFramework(ParameterProc::ILinkFramework* framework, const char* unitPath)
+uint32_t Broker::setLinkFramework(DeviceControl::IUnitLinks* framework, const char* unitPath)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!initialised_)
@@ -505,7 +505,7 @@ uint32_t Broker::setLinkFramework(ParameterProc::ILinkFramework* framework, cons
     return item->setLinkFramework(framework) == 0 ? 0 : 0x80000001;
 }
 
-uint32_t Broker::getLinkFramework(ParameterProc::ILinkFramework** framework, const char* unitPath)
+uint32_t Broker::getLinkFramework(DeviceControl::IUnitLinks** framework, const char* unitPath)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!initialised_)
@@ -566,12 +566,14 @@ uint32_t Broker::acquireCore(void** out, int kind, const char* path, uint8_t reg
     BaseMmsItem* unit = root_;
     const char* unitName = "";
     uint32_t unitLength = 0;
+    const char* memoryName = path;
     if (const char* slash = std::strchr(path, '/')) {
         const char* after = slash;
         while (*after == '/')
             ++after;
         if (*after == '\0')
             return 0x80000006;
+        memoryName = after;
         unitLength = uint32_t(slash - path);
         unitName = path;
         unit = root_->findChild(path, unitLength);
@@ -599,10 +601,10 @@ uint32_t Broker::acquireCore(void** out, int kind, const char* path, uint8_t reg
     case kAccessWriterOnly: readOnly = caller != item->getWriterTask(); break;
     default: return 0x80000005;
     }
-    ParameterProc::ILinkFramework* framework = unit ? unit->getLinkFramework() : nullptr;
+    DeviceControl::IUnitLinks* framework = unit ? unit->getLinkFramework() : nullptr;
     ReadonlyFacade* facade =
-        readOnly ? new (std::nothrow) ReadonlyFacade(field, clientTask, framework, unitName, unitLength)
-                 : new (std::nothrow) ReadwriteFacade(field, clientTask, framework, unitName, unitLength);
+        readOnly ? new (std::nothrow) ReadonlyFacade(field, clientTask, framework, unitName, unitLength, memoryName)
+                 : new (std::nothrow) ReadwriteFacade(field, clientTask, framework, unitName, unitLength, memoryName);
     if (facade == nullptr)
         return 0x80000003;
     if (registerFlags && facade->registerEventFlags(taskMask, mode, false) & 0x80000000u) {

@@ -76,9 +76,9 @@ public:
     uint32_t removeFieldItem(MMS::IField** field, const char* path);
     uint32_t removeObjectItem(void** object, const char* path);
     // A unit path of null or "" is the top of the tree.
-    uint32_t setLinkFramework(ParameterProc::ILinkFramework* framework, const char* unitPath);
+    uint32_t setLinkFramework(DeviceControl::IUnitLinks* framework, const char* unitPath);
     // Hands the framework out and detaches it: a second call gives null.
-    uint32_t getLinkFramework(ParameterProc::ILinkFramework** framework, const char* unitPath);
+    uint32_t getLinkFramework(DeviceControl::IUnitLinks** framework, const char* unitPath);
     uint32_t getItemState(int32_t* state, const char* path);
 
     // clientTask 0: the calling task. With registerFlags the facade registers

@@ -9,7 +9,7 @@
 
 namespace DeviceControl {
 
-using ParameterProc::ILinkFramework;
+using DeviceControl::IUnitLinks;
 
 Result IFacade::getPrmDefaultFirstById(OVariant* value, const char* rootId, const uint32_t* ids, uint32_t levels)
 {
@@ -23,12 +23,14 @@ Result IFacade::getPrmDefaultFirst(OVariant* value, const char* rootId, const ch
     return getPrmDefault(value, rootId, path, pathLength, zeros, 5);
 }
 
-ReadonlyFacade::ReadonlyFacade(MMS::IField* field, uint32_t clientTask, ILinkFramework* framework,
-                               const char* unitName, uint32_t unitNameLength)
+ReadonlyFacade::ReadonlyFacade(MMS::IField* field, uint32_t clientTask, IUnitLinks* framework,
+                               const char* unitName, uint32_t unitNameLength, const char* memoryName)
     : current_(field), client_(clientTask & 0xFFFF), framework_(framework)
 {
     if (unitName != nullptr && unitNameLength < sizeof unit_)
         std::memcpy(unit_, unitName, unitNameLength);
+    if (memoryName != nullptr && std::strlen(memoryName) < sizeof memory_)
+        std::strcpy(memory_, memoryName);
 }
 
 ReadonlyFacade::ReadonlyFacade(MMS::IField* field, uint32_t clientTask)
@@ -252,14 +254,14 @@ Result ReadonlyFacade::getPrmType(uint32_t* type, const char* rootId, const char
 // A linked request the links served answers 0; 4 or a failure falls back to the memory.
 static bool servedByLinks(uint32_t answer)
 {
-    return (answer & 0x80000000u) == 0 && answer != ILinkFramework::kNotHandled;
+    return (answer & 0x80000000u) == 0 && answer != IUnitLinks::kNotHandled;
 }
 
 Result ReadonlyFacade::getPrmMinById(OVariant* value, const char* rootId, const uint32_t* ids, uint32_t levels)
 {
     NEED_FIELD();
     char root[24];
-    if (framework_ && rootNameOf(rootId, root) && servedByLinks(framework_->getPrmMinWithLinks(unit_, root, ids, levels, value)))
+    if (framework_ && rootNameOf(rootId, root) && servedByLinks(framework_->getPrmMinWithLinks(unit_, memory_, root, ids, levels, value)))
         return 0;
     return current_->getPrmMinById(value, rootId, ids, levels);
 }
@@ -268,7 +270,7 @@ Result ReadonlyFacade::getPrmMaxById(OVariant* value, const char* rootId, const 
 {
     NEED_FIELD();
     char root[24];
-    if (framework_ && rootNameOf(rootId, root) && servedByLinks(framework_->getPrmMaxWithLinks(unit_, root, ids, levels, value)))
+    if (framework_ && rootNameOf(rootId, root) && servedByLinks(framework_->getPrmMaxWithLinks(unit_, memory_, root, ids, levels, value)))
         return 0;
     return current_->getPrmMaxById(value, rootId, ids, levels);
 }
@@ -350,7 +352,7 @@ Result ReadonlyFacade::getPrmById(OVariant* value, uint8_t* writerByte, const ch
     NEED_FIELD();
     char root[24];
     if (framework_ && rootNameOf(rootId, root) &&
-        servedByLinks(framework_->getPrmWithLinks(unit_, root, ids, indices, levels, value, client_)))
+        servedByLinks(framework_->getPrmWithLinks(unit_, memory_, root, ids, indices, levels, value, client_)))
         return 0;
     return current_->getPrmById(value, writerByte, rootId, ids, indices, levels, clear, client_);
 }
@@ -719,7 +721,7 @@ Result ReadwriteFacade::setPrmById(const OVariant& value, const char* rootId, co
     NEED_FIELD();
     char root[24];
     if (framework_ && rootNameOf(rootId, root) &&
-        servedByLinks(framework_->setPrmWithLinks(unit_, root, ids, indices, levels, value, option, client_)))
+        servedByLinks(framework_->setPrmWithLinks(unit_, memory_, root, ids, indices, levels, value, option, client_)))
         return 0;
     return current_->setPrmById(value, rootId, ids, indices, levels, notifyWriter, option, client_, option2, checker);
 }
@@ -741,7 +743,7 @@ bool ReadwriteFacade::rangeIsLinked(const char* rootId, const uint32_t* ids, con
                                     uint32_t levels)
 {
     char root[24];
-    return framework_ && rootNameOf(rootId, root) && framework_->getArrayLinkCount(unit_, root, ids, from, to, levels) != 0;
+    return framework_ && rootNameOf(rootId, root) && framework_->getArrayLinkCount(unit_, memory_, root, ids, from, to, levels) != 0;
 }
 
 Result ReadwriteFacade::writeElementwise(const OVariantArray& values, const char* rootId, const uint32_t* ids,

@@ -27,35 +27,35 @@
 class OVariant;
 class OVariantArray;
 
-namespace ParameterProc {
-
-// The link framework of a unit as the facades use it. Each *WithLinks call
-// answers 4 when no link handled the request, otherwise the link's result
-// (the value, minimum or maximum then came from the link).
-class ILinkFramework {
-public:
-    static constexpr uint32_t kNotHandled = 4;
-    virtual ~ILinkFramework() = default;
-    virtual uint32_t setPrmWithLinks(const char* unitName, const char* rootName, const uint32_t* ids,
-                                     const uint32_t* indices, uint32_t levels, const OVariant& value,
-                                     uint32_t option, uint32_t clientTask) = 0;
-    virtual uint32_t getPrmWithLinks(const char* unitName, const char* rootName, const uint32_t* ids,
-                                     const uint32_t* indices, uint32_t levels, OVariant* value,
-                                     uint32_t clientTask) = 0;
-    virtual uint32_t getPrmMinWithLinks(const char* unitName, const char* rootName, const uint32_t* ids,
-                                        uint32_t levels, OVariant* value) = 0;
-    virtual uint32_t getPrmMaxWithLinks(const char* unitName, const char* rootName, const uint32_t* ids,
-                                        uint32_t levels, OVariant* value) = 0;
-    // Nonzero when a write over the element range touches linked parameters.
-    virtual uint32_t getArrayLinkCount(const char* unitName, const char* rootName, const uint32_t* ids,
-                                       const uint32_t* from, const uint32_t* to, uint32_t levels) = 0;
-};
-
-} // namespace ParameterProc
-
 namespace DeviceControl {
 
 using MMS::Result;
+
+// The parameter links of a unit as the facades use it (device control binds
+// it to the unit's link framework; the registry knows no more of the links).
+// A request names the facade's unit, its memory within the unit and the
+// root. Each *WithLinks call
+// answers 4 when no link handled the request, otherwise the link's result
+// (the value, minimum or maximum then came from the link); a failure lets
+// the facade do the request itself.
+class IUnitLinks {
+public:
+    static constexpr uint32_t kNotHandled = 4;
+    virtual ~IUnitLinks() = default;
+    virtual uint32_t setPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                                     const uint32_t* indices, uint32_t levels, const OVariant& value,
+                                     uint32_t option, uint32_t clientTask) = 0;
+    virtual uint32_t getPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                                     const uint32_t* indices, uint32_t levels, OVariant* value,
+                                     uint32_t clientTask) = 0;
+    virtual uint32_t getPrmMinWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                                        uint32_t levels, OVariant* value) = 0;
+    virtual uint32_t getPrmMaxWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                                        uint32_t levels, OVariant* value) = 0;
+    // Nonzero when a write over the element range touches linked parameters.
+    virtual uint32_t getArrayLinkCount(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                                       const uint32_t* from, const uint32_t* to, uint32_t levels) = 0;
+};
 
 class IFacade {
 public:
@@ -64,7 +64,7 @@ public:
     // --- identity ----------------------------------------------------------
     virtual uint32_t clientTaskId() const = 0;
     virtual const char* unitName() const = 0;  // empty for the console's own memories
-    virtual ParameterProc::ILinkFramework* linkFramework() const = 0;
+    virtual DeviceControl::IUnitLinks* linkFramework() const = 0;
     virtual bool isReadOnly() const = 0;
 
     // --- field, roots and change registration --------------------------------
@@ -240,9 +240,10 @@ public:
 // The facade of a task that may only read the memory.
 class ReadonlyFacade : public IFacade {
 public:
-    // unitName is taken only when it has fewer than 24 characters.
-    ReadonlyFacade(MMS::IField* field, uint32_t clientTask, ParameterProc::ILinkFramework* framework,
-                   const char* unitName, uint32_t unitNameLength);
+    // unitName and memoryName (the memory's name within its unit) are taken
+    // only when they have fewer than 24 characters.
+    ReadonlyFacade(MMS::IField* field, uint32_t clientTask, DeviceControl::IUnitLinks* framework,
+                   const char* unitName, uint32_t unitNameLength, const char* memoryName = nullptr);
     // The short form: no link framework, no unit name.
     ReadonlyFacade(MMS::IField* field, uint32_t clientTask);
     // Drops a local copy (swapping back first) and unregisters the client's
@@ -253,7 +254,8 @@ public:
 
     uint32_t clientTaskId() const override { return client_; }
     const char* unitName() const override { return unit_; }
-    ParameterProc::ILinkFramework* linkFramework() const override { return framework_; }
+    const char* memoryName() const { return memory_; }
+    DeviceControl::IUnitLinks* linkFramework() const override { return framework_; }
     bool isReadOnly() const override { return true; }
     // The memory calls go to (the shared memory, or the local copy while in force).
     MMS::IField* currentField() const { return current_; }
@@ -411,8 +413,9 @@ protected:
     uint8_t swapped_ = 0;
     uint32_t client_ = 0;
     uint8_t registered_ = 0;
-    ParameterProc::ILinkFramework* framework_ = nullptr;
+    DeviceControl::IUnitLinks* framework_ = nullptr;
     char unit_[24] = {};
+    char memory_[24] = {};
 };
 
 // The facade of a task that may write: forwards the write group.

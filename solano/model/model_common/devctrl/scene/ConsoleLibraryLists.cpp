@@ -7,6 +7,8 @@
 #include "DevCtrlCommon.h"
 #include "krnl.h"
 #include "krnl_services.h"
+#include "LibraryKind.h"
+#include "librarylist/LibraryList.h"
 #include "olib_md5.h"
 #include "scene_lists.h"
 
@@ -45,8 +47,34 @@ LibraryListForNimbusConsole::LibraryListForNimbusConsole(int32_t kind, const cha
 {
 }
 
+LibraryListForNimbusConsole::~LibraryListForNimbusConsole() = default;
+
+uint32_t LibraryListForNimbusConsole::attach(MMSFUNC::FieldCollection* fields, const char* presetRoot,
+                                             MMSFUNC::FieldFactory* infoFactory,
+                                             MMSFUNC::ISceneFilterImpl* recallFilter)
+{
+    const MMSFUNC::LibraryKindInfo* info = kind_ >= 0 ? MMSFUNC::getLibraryKindInfo(uint32_t(kind_)) : nullptr;
+    if (entries_ || fields == nullptr || info == nullptr)
+        return 0x80000000;
+    const bool builtIn = kind_ >= 81 && kind_ <= 90;
+    if (!builtIn && (info->shortName == nullptr || presetRoot == nullptr || *presetRoot == '\0'))
+        return 0x80000000;
+    const std::string folder = builtIn ? std::string() : std::string(presetRoot) + "/" + info->shortName;
+    auto entries = std::make_unique<MMSFUNC::LibraryListForNimbus>();
+    const uint32_t r = entries->initialize(kind_, fields, recallFilter, infoFactory, folder,
+                                           builtIn ? 999 : info->itemLimit, nullptr);
+    if (r & 0x80000000u)
+        return r;
+    entries_ = std::move(entries);
+    items_.clear();
+    clearPendingRecall();
+    return 0;
+}
+
 uint32_t LibraryListForNimbusConsole::getStoredItemCount()
 {
+    if (entries_)
+        return entries_->getStoredItemCount();
     return uint32_t(items_.size());
 }
 
@@ -54,6 +82,8 @@ uint32_t LibraryListForNimbusConsole::findItem(MMSFUNC::ListItemHandle* handle, 
 {
     if (handle == nullptr)
         return 0x80000000;
+    if (entries_)
+        return entries_->findItem(handle, number);
     *handle = MMSFUNC::ListItemHandle{};
     uint32_t value = 0;
     if (!parseHundredths(number, &value) || items_.count(value) == 0)
@@ -65,6 +95,13 @@ uint32_t LibraryListForNimbusConsole::findItem(MMSFUNC::ListItemHandle* handle, 
 
 uint32_t LibraryListForNimbusConsole::getItemNumber(const MMSFUNC::ListItemHandle& handle, char* text, uint32_t size)
 {
+    if (entries_) {
+        const std::string number = entries_->getItemNumber(handle);
+        if (number.empty() || text == nullptr || number.size() >= size)
+            return 0x80000000;
+        std::memcpy(text, number.c_str(), number.size() + 1);
+        return 0;
+    }
     if (!handle.isValid() || text == nullptr || std::strlen(handle.fileName) >= size)
         return 0x80000000;
     std::memcpy(text, handle.fileName, std::strlen(handle.fileName) + 1);
@@ -73,6 +110,13 @@ uint32_t LibraryListForNimbusConsole::getItemNumber(const MMSFUNC::ListItemHandl
 
 uint32_t LibraryListForNimbusConsole::itemDigest(const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* digest)
 {
+    if (entries_) {
+        const MMSFUNC::DataHash* own = entries_->itemDigest(handle);
+        if (own == nullptr || digest == nullptr)
+            return 0x80000000;
+        *digest = *own;
+        return 0;
+    }
     uint32_t value = 0;
     if (!handle.isValid() || digest == nullptr || !parseHundredths(handle.fileName, &value) || !items_.count(value))
         return 0x80000000;
@@ -80,11 +124,14 @@ uint32_t LibraryListForNimbusConsole::itemDigest(const MMSFUNC::ListItemHandle& 
     return 0;
 }
 
-uint32_t LibraryListForNimbusConsole::store(const char* number, const char*, const char* title,
-                                            const std::map<std::string, OVariant>&, const char*, const char*)
+uint32_t LibraryListForNimbusConsole::store(const char* number, const char* kindText, const char* title,
+                                            const std::map<std::string, OVariant>& placeholders,
+                                            const char* presetType, const char* presetOption)
 {
     if (!pending_.empty())
         return 0x80000006;
+    if (entries_)
+        return entries_->store(number, kindText, 0, title, 0, &placeholders, presetType, presetOption, 0, 0, 0, 0);
     uint32_t value = 0;
     if (!parseHundredths(number, &value))
         return 0x80000002;
@@ -100,20 +147,30 @@ uint32_t LibraryListForNimbusConsole::store(const char* number, const char*, con
     return 0;
 }
 
-uint32_t LibraryListForNimbusConsole::recall(const MMSFUNC::ListItemHandle& handle, const char*,
-                                             const std::map<std::string, OVariant>&, const char*, uint8_t, uint8_t,
-                                             MMSFUNC::DataHash* digest, MMSFUNC::FieldCollection*)
+uint32_t LibraryListForNimbusConsole::recall(const MMSFUNC::ListItemHandle& handle, const char* kindText,
+                                             const std::map<std::string, OVariant>& placeholders,
+                                             const char* presetType, uint8_t, uint8_t, MMSFUNC::DataHash* digest,
+                                             MMSFUNC::FieldCollection* fields)
 {
-    // The base list's recall: the item must exist (its contents are the library lists' business).
-    uint32_t value = 0;
-    const uint32_t answer = handle.isValid() && parseHundredths(handle.fileName, &value) && items_.count(value)
-                                ? 0
-                                : 0x80000001;
+    uint32_t answer = 0x80000001;
+    if (entries_) {
+        // The digest the request was made with: another version of the
+        // entry answers 6 and recalls nothing.
+        answer = entries_->recallExpecting(handle, kindText, &placeholders, presetType,
+                                           digest != nullptr && digest->isSet() ? digest : nullptr, fields);
+    } else {
+        uint32_t value = 0;
+        answer = handle.isValid() && parseHundredths(handle.fileName, &value) && items_.count(value) ? 0 : 0x80000001;
+    }
+    // Requests in flight are known by the entry's number.
+    char number[48] = {};
+    const std::string key =
+        entries_ ? (getItemNumber(handle, number, sizeof number) == 0 ? number : "") : std::string(handle.fileName);
     if (!pending_.empty()) {
-        if (pending_ == handle.fileName && (answer & 0xFFFF) != 6)
+        if (pending_ == key && (answer & 0xFFFF) != 6)
             clearPendingRecall();
     } else if ((answer & 0xFFFF) == 6 && digest) {
-        pending_ = handle.fileName;
+        pending_ = key;
         pendingHash_ = *digest;
     }
     return answer;
@@ -122,11 +179,23 @@ uint32_t LibraryListForNimbusConsole::recall(const MMSFUNC::ListItemHandle& hand
 uint32_t LibraryListForNimbusConsole::refresh()
 {
     clearPendingRecall();
-    return 0;
+    return entries_ ? entries_->refresh(true) : 0;
+}
+
+uint32_t LibraryListForNimbusConsole::startWatching()
+{
+    return entries_ ? entries_->startWatching() : refresh();
+}
+
+uint32_t LibraryListForNimbusConsole::stopWatching()
+{
+    return entries_ ? entries_->stopWatching() : 0;
 }
 
 uint32_t LibraryListForNimbusConsole::checkModificationAfter(uint32_t elapsedMs)
 {
+    if (entries_)
+        entries_->checkModification();
     if (!pending_.empty())
         waited_ += elapsedMs;
     else

@@ -3,18 +3,24 @@
 // communicator in front of the list hands it to device control through the
 // library recall mailbox, and the list remembers it as in flight, refusing
 // stores into itself until the recall completes, the list is refreshed, or
-// 20 seconds of polling pass. The list's own items are held by the library
-// lists; until they land, a small stand-in keeps numbers, titles and digests.
+// 20 seconds of polling pass. Once attached to the console's fields and
+// preset folder, the entries are the kind's real library list (preset files
+// numbered through the name list); before that a small in-memory list keeps
+// numbers, titles and digests.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "ConsoleSceneList.h"
 
 namespace MMSFUNC {
 class RecursiveMutex;
+class FieldFactory;
+class ISceneFilterImpl;
+class LibraryListForNimbus;
 }
 
 namespace DeviceControl {
@@ -24,6 +30,14 @@ public:
     static constexpr uint32_t kRecallTimeoutMs = 20000;
 
     LibraryListForNimbusConsole(int32_t kind, const char* title);
+    ~LibraryListForNimbusConsole() override;
+
+    // Binds the list to the kind's folder below presetRoot ("Preset/<kind
+    // short name>"; none for the built-in kinds) and the console's fields.
+    // A kind without a list of its own answers 0x80000000 and stays as it was.
+    uint32_t attach(MMSFUNC::FieldCollection* fields, const char* presetRoot, MMSFUNC::FieldFactory* infoFactory,
+                    MMSFUNC::ISceneFilterImpl* recallFilter);
+    MMSFUNC::LibraryListForNimbus* entries() const { return entries_.get(); }
 
     uint32_t getStoredItemCount() override;
     int32_t libraryKind() override { return kind_; }
@@ -39,8 +53,8 @@ public:
                     uint8_t secondFlag, MMSFUNC::DataHash* digest, MMSFUNC::FieldCollection* fields) override;
     uint32_t refresh() override;
     uint32_t checkModificationAfter(uint32_t elapsedMs) override;
-    uint32_t stopWatching() override { return 0; }
-    uint32_t startWatching() override { return refresh(); }
+    uint32_t stopWatching() override;
+    uint32_t startWatching() override;
     uint32_t updateListInfo() override { return 0; }
 
     uint32_t markPendingRecall(const char* number, const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* hash);
@@ -68,7 +82,8 @@ private:
     };
     int32_t kind_;
     std::string title_;
-    std::map<uint32_t, Item> items_;  // by number in hundredths
+    std::unique_ptr<MMSFUNC::LibraryListForNimbus> entries_;
+    std::map<uint32_t, Item> items_;  // by number in hundredths, until attached
     std::string pending_;
     MMSFUNC::DataHash pendingHash_;
     uint32_t waited_ = 0;

@@ -2,140 +2,108 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
+#include <filesystem>
 
 #include "DevCtrlCommon.h"
-#include "ExportDataAccessor.h"
 #include "Field.h"
 #include "FieldTables.h"
 #include "SceneListFunc.h"
+#include "field_factories.h"
 #include "krnl.h"
+#include "plfu_paths.h"
 
 namespace DeviceControl {
 
 namespace {
 
-uint32_t parseNumber(const char* text, uint32_t* number)
+// The console keeps 1000 scenes beside the initial one.
+constexpr uint32_t kSceneCapacity = 1000;
+// The scene-list memory's place in the console's collection.
+constexpr uint32_t kSceneListField = 9;
+
+std::string sceneFolder()
 {
-    unsigned whole = 0, part = 0;
-    char dot = 0;
-    if (text == nullptr || std::sscanf(text, "%u%c%2u", &whole, &dot, &part) != 3 || dot != '.')
-        return 0x80000000;
-    *number = whole * 100 + part;
-    return 0;
+    if (const char* folder = plfu_getFolderPath("Snapshot"))
+        return folder;
+    char working[1024] = {};
+    if (plfu_getWorkingFolder(working, sizeof working) != 0 || working[0] == '\0')
+        return {};
+    return (std::filesystem::path(working) / "Snapshot").string();
 }
 
-// The time stamp's values sit at the first element of every level.
-void setStamp(std::vector<uint8_t>& info, const char* path, uint32_t value)
+std::unique_ptr<MMS::IField> makeSceneInfo()
 {
-    mms_setExportedPrm(OVariant(value), info.data(), uint32_t(info.size()), nullptr, path,
-                       uint32_t(std::strlen(path)), nullptr, 0, 0);
+    return std::unique_ptr<MMS::IField>(
+        PlatformConstants::sceneInfoFieldFactory().createField("SceneInfo", nullptr, false));
 }
 
 } // namespace
 
-StandinSceneList::StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField* sceneInfo)
-    : fields_(fields), sceneInfo_(sceneInfo)
+StandinSceneList::StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField*)
+    : fields_(fields), folder_(sceneFolder()), memoryArrays_(kSceneCapacity)
 {
-    Scene initial;
-    initial.number = 0;
-    initial.text = "0.00";
-    capture(&initial);
-    scenes_.push_back(std::move(initial));
+    if (fields_ == nullptr || folder_.empty())
+        return;
+    fieldArrays_ = std::make_unique<MMSFUNC::FieldSceneListArrays>(fields_->getField(kSceneListField));
+    MMSFUNC::ISceneListArrays* arrays = fieldArrays_->isUsable() ? static_cast<MMSFUNC::ISceneListArrays*>(fieldArrays_.get())
+                                                                 : &memoryArrays_;
+    list_ = std::make_unique<MMSFUNC::SceneListForNimbusConsole>(fields_, folder_, arrays, makeSceneInfo);
+    list_->setTimeoutReport([](const std::string& number) {
+        devctrl_postConsoleError(ConsoleError::QueuedRecallDropped, number.c_str());
+    });
+    // Without its initial scene the list stays unset: every operation then
+    // answers that there is no list, and device control reports it.
+    if (list_->start() == 0)
+        exclusive_.setList(list_.get(), &mutex_);
 }
 
-uint32_t StandinSceneList::capture(Scene* scene)
+MMSFUNC::SceneSlot StandinSceneList::slotOf(const MMSFUNC::ListItemHandle& handle)
 {
-    scene->data.clear();
-    for (uint32_t n = 0; fields_ && n < MMSFUNC::kFieldCount; ++n) {
-        if (!MMSFUNC::isSceneFieldIndex(n))
-            continue;
-        std::vector<uint8_t> data;
-        if (exportWhole(fields_->getField(n), &data))
-            scene->data.emplace_back(n, std::move(data));
+    MMSFUNC::SceneSlot slot;
+    if (!handle.isValid())
+        return slot;
+    slot.index = handle.index;
+    slot.fileName = handle.fileName;
+    // The list observer's handles name the scene by its number (the number
+    // is what it records as the last scene): the slot's own handle then.
+    if (!exclusive_.isValid(slot)) {
+        const MMSFUNC::SceneSlot own = exclusive_.slotOf(uint32_t(handle.index));
+        if (own.isValid() && exclusive_.numberOf(own) == handle.fileName)
+            return own;
     }
-    scene->info.clear();
-    exportWhole(sceneInfo_, &scene->info);
-    return 0;
+    return slot;
 }
 
-uint32_t StandinSceneList::apply(const Scene& scene, MMSFUNC::FieldCollection* fields)
+MMSFUNC::ListItemHandle StandinSceneList::handleOf(const MMSFUNC::SceneSlot& slot)
 {
-    uint32_t result = 0;
-    for (const auto& [n, data] : scene.data) {
-        MMS::IField* field = fields ? fields->getField(n) : nullptr;
-        if (field == nullptr)
-            continue;
-        std::vector<uint8_t> copy = data;
-        const uint32_t r = field->importDataById(copy.data(), uint32_t(copy.size()), nullptr, 0, nullptr, nullptr,
-                                                 nullptr, 0, false, 0, 0, 0, nullptr);
-        if (r & 0x80000000u)
-            result = r;
+    MMSFUNC::ListItemHandle handle;
+    if (slot.isValid() && slot.fileName.size() < sizeof handle.fileName) {
+        handle.index = slot.index;
+        std::memcpy(handle.fileName, slot.fileName.c_str(), slot.fileName.size() + 1);
     }
-    if (sceneInfo_ && !scene.info.empty()) {
-        std::vector<uint8_t> copy = scene.info;
-        sceneInfo_->importDataById(copy.data(), uint32_t(copy.size()), nullptr, 0, nullptr, nullptr, nullptr, 0, false,
-                                   0, 0, 0, nullptr);
-    }
-    return result;
-}
-
-StandinSceneList::Scene* StandinSceneList::find(const MMSFUNC::ListItemHandle& handle)
-{
-    if (!handle.isValid() || handle.index < 0 || size_t(handle.index) >= scenes_.size())
-        return nullptr;
-    Scene& s = scenes_[size_t(handle.index)];
-    return s.text == handle.fileName ? &s : nullptr;
-}
-
-int32_t StandinSceneList::indexOf(uint32_t number) const
-{
-    for (size_t i = 0; i < scenes_.size(); ++i)
-        if (scenes_[i].number == number)
-            return int32_t(i);
-    return -1;
+    return handle;
 }
 
 uint32_t StandinSceneList::findItem(MMSFUNC::ListItemHandle* handle, const char* number)
 {
     if (handle == nullptr)
         return 0x80000000;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    *handle = MMSFUNC::ListItemHandle{};
-    uint32_t value = 0;
-    if (parseNumber(number, &value) != 0)
-        return 0x80000001;
-    const int32_t i = indexOf(value);
-    if (i < 0)
-        return 0x80000001;
-    handle->index = i;
-    std::snprintf(handle->fileName, sizeof handle->fileName, "%s", scenes_[size_t(i)].text.c_str());
-    return 0;
+    *handle = handleOf(exclusive_.find(number != nullptr ? number : ""));
+    return handle->isValid() ? 0 : 0x80000001;
 }
 
-uint32_t StandinSceneList::size()
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return uint32_t(scenes_.size());
-}
+uint32_t StandinSceneList::size() { return exclusive_.size(); }
 
-MMSFUNC::ListItemHandle StandinSceneList::getItemHandle(uint32_t slot)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    MMSFUNC::ListItemHandle h;
-    if (slot < scenes_.size()) {
-        h.index = int32_t(slot);
-        std::snprintf(h.fileName, sizeof h.fileName, "%s", scenes_[slot].text.c_str());
-    }
-    return h;
-}
+MMSFUNC::ListItemHandle StandinSceneList::getItemHandle(uint32_t slot) { return handleOf(exclusive_.slotOf(slot)); }
 
 uint32_t StandinSceneList::getItemNumber(uint32_t slot, char* text, uint32_t size)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (text == nullptr || slot >= scenes_.size() || scenes_[slot].text.size() >= size)
+    if (text == nullptr)
         return 0x80000000;
-    std::memcpy(text, scenes_[slot].text.c_str(), scenes_[slot].text.size() + 1);
+    const std::string number = exclusive_.numberOf(exclusive_.slotOf(slot));
+    if (number.empty() || number.size() >= size)
+        return 0x80000000;
+    std::memcpy(text, number.c_str(), number.size() + 1);
     return 0;
 }
 
@@ -143,203 +111,136 @@ uint32_t StandinSceneList::getCurrentItem(MMSFUNC::ListItemHandle* handle)
 {
     if (handle == nullptr)
         return 0x80000000;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    *handle = getItemHandle(uint32_t(current_));
+    *handle = handleOf(exclusive_.current());
     return handle->isValid() ? 0 : 0x80000000;
 }
 
 uint32_t StandinSceneList::setCurrentItem(const MMSFUNC::ListItemHandle& handle)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (find(handle) == nullptr)
-        return 0x80000001;
-    current_ = handle.index;
-    return 0;
+    return exclusive_.setCurrent(slotOf(handle)) == 0 ? 0 : 0x80000001;
 }
 
-bool StandinSceneList::hasValidData(const MMSFUNC::ListItemHandle& handle)
+bool StandinSceneList::hasValidData(const MMSFUNC::ListItemHandle& handle) { return exclusive_.isValid(slotOf(handle)); }
+
+uint32_t StandinSceneList::getItemKind(const MMSFUNC::ListItemHandle& handle)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const Scene* s = find(handle);
-    return s != nullptr && !s->data.empty();
+    return exclusive_.kindOf(slotOf(handle));
 }
 
-bool StandinSceneList::isItemLoaded(const MMSFUNC::ListItemHandle& handle)
-{
-    return hasValidData(handle);
-}
+// The scene's data is read from its file by the recall itself.
+bool StandinSceneList::isItemLoaded(const MMSFUNC::ListItemHandle& handle) { return hasValidData(handle); }
 
 uint32_t StandinSceneList::convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (converted)
         *converted = false;
-    return find(handle) ? 0 : 0x80000001;
+    return exclusive_.isValid(slotOf(handle)) ? 0 : 0x80000001;
 }
 
 uint32_t StandinSceneList::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
                                        const uint32_t* indices, uint32_t count, OVariant* value)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    Scene* s = find(handle);
-    if (s == nullptr || path == nullptr || value == nullptr || s->info.empty())
-        return 0x80000001;
-    // Export data takes one index per level of the path, or none for all first elements.
-    return mms_getExportedPrm(value, s->info.data(), uint32_t(s->info.size()), nullptr, path,
-                              uint32_t(std::strlen(path)), count ? indices : nullptr, count);
+    return exclusive_.getInfo(slotOf(handle), path, indices, count, value);
 }
 
 uint32_t StandinSceneList::setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
                                        const uint32_t* indices, uint32_t count, const OVariant& value)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    Scene* s = find(handle);
-    if (s == nullptr || path == nullptr || s->info.empty())
-        return 0x80000001;
-    return mms_setExportedPrm(value, s->info.data(), uint32_t(s->info.size()), nullptr, path,
-                              uint32_t(std::strlen(path)), count ? indices : nullptr, count, 0);
+    return exclusive_.setInfo(slotOf(handle), path, indices, count, value);
 }
 
-uint32_t StandinSceneList::loadItem(const MMSFUNC::ListItemHandle& handle)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return find(handle) ? 0 : 0x80000001;
-}
+uint32_t StandinSceneList::loadItem(const MMSFUNC::ListItemHandle& handle) { return exclusive_.loadItem(slotOf(handle)); }
 
 uint32_t StandinSceneList::writeItem(const MMSFUNC::ListItemHandle& handle)
 {
-    return loadItem(handle);
+    return exclusive_.writeItem(slotOf(handle));
 }
 
-uint32_t StandinSceneList::store(const char* number, const char*, const char*, uint32_t, uint32_t, uint32_t,
-                                 const SceneStoreRecord&, const SceneStoreFlags&)
+uint32_t StandinSceneList::store(const char* number, const char* first, const char* second, uint32_t, uint32_t,
+                                 uint32_t, const SceneStoreRecord&, const SceneStoreFlags&)
 {
-    uint32_t value = 0;
-    if (parseNumber(number, &value) != 0 || value > 99999)
+    if (number == nullptr)
         return 0x80000002;
-    Scene scene;
-    scene.number = value;
-    char text[8];
-    UISnapshotAccessFunc::formatSceneNumber(value, text, sizeof text);
-    scene.text = text;
-    capture(&scene);
-    if (!scene.info.empty()) {
-        const std::time_t now = std::time(nullptr);
-        std::tm t{};
-        localtime_r(&now, &t);
-        setStamp(scene.info, "Info/TimeStamp/Year", uint32_t(t.tm_year + 1900));
-        setStamp(scene.info, "Info/TimeStamp/Month", uint32_t(t.tm_mon + 1));
-        setStamp(scene.info, "Info/TimeStamp/Day", uint32_t(t.tm_mday));
-        setStamp(scene.info, "Info/TimeStamp/Hour", uint32_t(t.tm_hour));
-        setStamp(scene.info, "Info/TimeStamp/Minute", uint32_t(t.tm_min));
-        setStamp(scene.info, "Info/TimeStamp/Second", uint32_t(t.tm_sec));
-    }
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const int32_t existing = indexOf(value);
-    if (existing >= 0) {
-        scenes_[size_t(existing)] = std::move(scene);
-        return 0;
-    }
-    size_t at = 0;
-    while (at < scenes_.size() && scenes_[at].number < value)
-        ++at;
-    if (int32_t(at) <= current_)
-        ++current_;
-    scenes_.insert(scenes_.begin() + long(at), std::move(scene));
-    return 0;
+    // A scene always has a title: the number stands in for a missing one.
+    const std::string title = first != nullptr && first[0] != '\0' ? first : number;
+    const uint32_t r = exclusive_.store(number, title, second != nullptr ? second : "", "");
+    if ((r & 0x80000000u) == 0)
+        devctrl_log(3, 0, r == 1 ? "Scene %s updated" : "Scene %s stored", number);
+    return r == 1 ? 0 : r;
 }
 
-uint32_t StandinSceneList::requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request)
+uint32_t StandinSceneList::sendRecall(const std::string& number, uint8_t flag, uint16_t replyMailbox)
 {
-    char number[8] = {};
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        const int32_t direction = UISnapshotAccessFunc::getRecallDirection(handle.fileName);
-        if (direction != 255) {
-            // A step from the current scene, among the scenes 1.00 to 999.99.
-            const uint32_t current = scenes_[size_t(current_)].number;
-            int32_t pick = -1;
-            for (size_t i = 0; i < scenes_.size(); ++i) {
-                const uint32_t n = scenes_[i].number;
-                if (n < 100 || n > 99999)
-                    continue;
-                if (direction == 0 && n == current)
-                    pick = int32_t(i);
-                if (direction > 0 && n > current && (pick < 0 || n < scenes_[size_t(pick)].number))
-                    pick = int32_t(i);
-                if (direction < 0 && n < current && (pick < 0 || n > scenes_[size_t(pick)].number))
-                    pick = int32_t(i);
-            }
-            if (pick < 0)
-                return 0x80000001;
-            std::snprintf(number, sizeof number, "%s", scenes_[size_t(pick)].text.c_str());
-        } else {
-            if (find(handle) == nullptr)
-                return 0x80000001;
-            std::snprintf(number, sizeof number, "%s", handle.fileName);
-        }
-        std::memcpy(queued_, number, sizeof queued_);
-    }
     KRNL_COMMAND command{};
     command.size = KRNL_COMMAND_SIZE;
     command.commandWord = uint16_t(kTaskDevctrl << 8 | 1);
     uint8_t* p = command.payload;
     p[4] = 1;  // mode 1: recall
-    std::memcpy(p + 8, number, 8);
-    p[209] = request.flag;
-    const uint32_t r = krnl_sendCommand(kernelMailbox_, request.replyMailbox, &command, nullptr);
-    if (r == KRNL_DELIVERED)
-        return 0;
-    return 0x80000014;
+    std::memcpy(p + 8, number.c_str(), std::min<size_t>(number.size() + 1, 8));
+    p[209] = flag;
+    return krnl_sendCommand(kernelMailbox_, replyMailbox, &command, nullptr) == KRNL_DELIVERED ? 0 : 0x80000014;
+}
+
+uint32_t StandinSceneList::requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request)
+{
+    if (!handle.isValid())
+        return 0x80000001;
+    const std::string asked = UISnapshotAccessFunc::getRecallDirection(handle.fileName) != 255
+                                  ? std::string(handle.fileName)
+                                  : exclusive_.numberOf(slotOf(handle));
+    if (asked.empty())
+        return 0x80000001;
+    std::string number;
+    const uint32_t r = exclusive_.queueRecall(asked, "", &number);
+    if (r == 6)
+        return 0;  // waits for the recall in progress
+    if (r != 0)
+        return r;
+    // Sent with the list's lock let go: device control takes the list to
+    // carry the recall out.
+    const uint32_t sent = sendRecall(number, request.flag, request.replyMailbox);
+    if (sent != 0)
+        exclusive_.clearRecallQueue();
+    return sent;
 }
 
 uint32_t StandinSceneList::recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t, const SceneRecallParameters&,
-                                      char* followUp, uint32_t followUpSize, MMSFUNC::FieldCollection* fields)
+                                      char* followUp, uint32_t followUpSize, MMSFUNC::FieldCollection*)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (followUp && followUpSize)
         followUp[0] = '\0';
-    Scene* s = find(handle);
-    if (s == nullptr)
-        return 0x80000001;
-    capture(&undo_);
-    hasUndo_ = true;
-    const uint32_t r = apply(*s, fields ? fields : fields_);
-    current_ = handle.index;
-    queued_[0] = '\0';
-    return r;
-}
-
-uint32_t StandinSceneList::recallUndo(uint32_t, uint32_t)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!hasUndo_)
-        return 0x80000001;
-    hasUndo_ = false;
-    return apply(undo_, fields_);
-}
-
-uint32_t StandinSceneList::clearRecallUndo()
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    hasUndo_ = false;
-    undo_ = Scene{};
+    const uint32_t r = exclusive_.recall(slotOf(handle), nullptr, nullptr);
+    if (r != 0) {
+        exclusive_.clearRecallQueue();
+        return r == 0x80000001 ? r : 0x80000000;
+    }
+    const std::string next = exclusive_.takeNextRequest();
+    if (followUp && followUpSize > next.size())
+        std::memcpy(followUp, next.c_str(), next.size() + 1);
     return 0;
 }
 
-uint32_t StandinSceneList::clearRecallQueue()
+uint32_t StandinSceneList::recallUndo(uint32_t, uint32_t) { return exclusive_.recallUndo(); }
+
+uint32_t StandinSceneList::clearRecallUndo() { return exclusive_.clearRecallUndo(); }
+
+uint32_t StandinSceneList::refresh(uint32_t) { return exclusive_.refresh(); }
+
+uint32_t StandinSceneList::checkModificationAfter(uint32_t elapsedMs)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    queued_[0] = '\0';
-    return 0;
+    return exclusive_.checkModification(elapsedMs);
 }
+
+uint32_t StandinSceneList::clearRecallQueue() { return exclusive_.clearRecallQueue(); }
 
 uint32_t StandinSceneList::getQueuedNumber(char* number8)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (number8 == nullptr || queued_[0] == '\0')
+    if (number8 == nullptr)
         return 0x80000000;
-    std::memcpy(number8, queued_, 8);
+    const std::string pending = exclusive_.pendingNumber();
+    if (pending.empty() || pending.size() >= 8)
+        return 0x80000000;
+    std::memcpy(number8, pending.c_str(), pending.size() + 1);
     return 0;
 }
 

@@ -1,19 +1,23 @@
-// A working stand-in for the console's scene list until the scene lists
-// land: scenes held in memory (not written to the working folder), each the
-// export data of the collection's scene memories and the scene information
-// taken at store time; the initial scene "0.00" is taken when the list is
-// made. A recall asked for through the list goes to device control as the
-// console's proxy list sends it (message code 1); device control then
-// carries it out with recallItem.
+// Device control's face of the console's scene list: the scene files of the
+// working folder's "Snapshot" folder, reached only through the list's
+// exclusive decorator (one lock for every task). The class keeps the name
+// the device-control task knows it by.
+//
+// A recall asked for through the list goes to device control as a task
+// message (code 0x601); device control carries it out with recallItem.
+// Requests made while one is pending wait in the list's queue; the message
+// is sent after the list's lock is let go, so a sender never holds the list
+// while it waits for another task.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ConsoleSceneList.h"
 #include "PrefetchedSceneList.h"
+#include "scenelist/ExclusiveSceneList.h"
 
 namespace DeviceControl {
 
@@ -26,7 +30,9 @@ public:
 
     // MMSFUNC::ISceneList
     uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
-    uint32_t paste(const MMSFUNC::ListItemHandle&, const void*, uint32_t) override { return 0x80000000; }
+    // Pasting captured values into stored scenes needs the global paste
+    // filter, which the console does not have yet: not supported.
+    uint32_t paste(const MMSFUNC::ListItemHandle&, const void*, uint32_t) override { return 0x80000008; }
     uint32_t checkModification() override { return 0; }
 
     uint32_t size() override;
@@ -35,7 +41,7 @@ public:
     uint32_t getCurrentItem(MMSFUNC::ListItemHandle* handle) override;
     uint32_t setCurrentItem(const MMSFUNC::ListItemHandle& handle) override;
     bool hasValidData(const MMSFUNC::ListItemHandle& handle) override;
-    uint32_t getItemKind(const MMSFUNC::ListItemHandle&) override { return 0; }
+    uint32_t getItemKind(const MMSFUNC::ListItemHandle& handle) override;
     bool isItemLoaded(const MMSFUNC::ListItemHandle& handle) override;
     uint32_t loadItemData(const MMSFUNC::ListItemHandle&, uint32_t, uint32_t) override { return 8; }
     uint32_t releaseItemData(const MMSFUNC::ListItemHandle&) override { return 0; }
@@ -53,8 +59,8 @@ public:
                         const SceneRecallParameters& parameters, char* followUp, uint32_t followUpSize,
                         MMSFUNC::FieldCollection* fields) override;
     uint32_t recallUndo(uint32_t value, uint32_t unitId) override;
-    uint32_t refresh(uint32_t) override { return 0; }
-    uint32_t checkModificationAfter(uint32_t) override { return 0; }
+    uint32_t refresh(uint32_t) override;
+    uint32_t checkModificationAfter(uint32_t elapsedMs) override;
     uint32_t stopWatching() override { return 0; }
     uint32_t startWatching() override { return 0; }
     uint32_t doDeferredWork() override { return 0; }
@@ -69,7 +75,7 @@ public:
     uint32_t recallWithoutQueuing(const MMSFUNC::ListItemHandle&, uint16_t, uint32_t) override { return 0x80000014; }
     uint32_t getQueuedNumber(char* number8) override;
 
-    // IPrefetchSceneSource: every scene is in memory already.
+    // IPrefetchSceneSource: a scene's file is read when it is recalled.
     uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uintptr_t, FILECACHE::IMBDFObserver*) override
     {
         return 0;
@@ -78,26 +84,25 @@ public:
     // Where recall requests are sent (the kernel's mailbox) and who sends them.
     void setKernelMailbox(int32_t mailbox) { kernelMailbox_ = mailbox; }
 
-private:
-    struct Scene {
-        uint32_t number = 0;  // hundredths
-        std::string text;
-        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> data;  // field index, export data
-        std::vector<uint8_t> info;
-    };
-    Scene* find(const MMSFUNC::ListItemHandle& handle);
-    int32_t indexOf(uint32_t number) const;
-    uint32_t capture(Scene* scene);
-    uint32_t apply(const Scene& scene, MMSFUNC::FieldCollection* fields);
+    // The list itself, for callers that reach it beside device control.
+    MMSFUNC::ExclusiveConsoleSceneList& exclusive() { return exclusive_; }
+    // Where the scene files are kept.
+    const std::string& folder() const { return folder_; }
 
-    std::recursive_mutex mutex_;
+private:
+    MMSFUNC::SceneSlot slotOf(const MMSFUNC::ListItemHandle& handle);
+    static MMSFUNC::ListItemHandle handleOf(const MMSFUNC::SceneSlot& slot);
+    uint32_t sendRecall(const std::string& number, uint8_t flag, uint16_t replyMailbox);
+
     MMSFUNC::FieldCollection* fields_;
-    MMS::IField* sceneInfo_;
-    std::vector<Scene> scenes_;
-    int32_t current_ = 0;
-    Scene undo_;
-    bool hasUndo_ = false;
-    char queued_[8] = {};
+    std::string folder_;
+    // The scene-list memory keeps the positions; a memory without them
+    // leaves the positions to this run alone.
+    std::unique_ptr<MMSFUNC::FieldSceneListArrays> fieldArrays_;
+    MMSFUNC::MemorySceneListArrays memoryArrays_;
+    std::unique_ptr<MMSFUNC::SceneListForNimbusConsole> list_;
+    MMSFUNC::RecursiveMutex mutex_{"SCENELIST"};
+    MMSFUNC::ExclusiveConsoleSceneList exclusive_;
     int32_t kernelMailbox_ = 1;
 };
 

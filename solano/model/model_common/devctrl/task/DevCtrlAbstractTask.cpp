@@ -6,7 +6,6 @@
 #include "Broker.h"
 #include "DevCtrlCommon.h"
 #include "FieldImpl.h"
-#include "LinkPluginAttachment.h"
 #include "ModelSetting.h"
 #include "PrmSemaphore.h"
 #include "krnl_services.h"
@@ -223,9 +222,10 @@ uint32_t DevCtrlAbstractTask::buildAllFields()
     table_.reserve(256);
     uint32_t result = 0;
 
+    links_ = std::make_unique<ParameterLink::ConsoleLinks>();
     consoleFramework_ = createLinkFramework(nullptr);
     if (consoleFramework_)
-        broker.setLinkFramework(consoleFramework_, nullptr);
+        broker.setLinkFramework(unitLinks_.back().get(), nullptr);
     result |= buildFields(getConsoleRootList(), 0, 0, "", "", nullptr, consoleFramework_);
 
     for (uint32_t kind = 0; kind < 8; ++kind) {
@@ -243,7 +243,7 @@ uint32_t DevCtrlAbstractTask::buildAllFields()
             if (hasLinkFramework(kind, index)) {
                 own = createLinkFramework(unit);
                 if (own) {
-                    broker.setLinkFramework(own, unit);
+                    broker.setLinkFramework(unitLinks_.back().get(), unit);
                     frameworks_.push_back({kind, unit, own});
                 }
                 shared = consoleFramework_;
@@ -252,22 +252,23 @@ uint32_t DevCtrlAbstractTask::buildAllFields()
         }
     }
 
-    if (consoleFramework_) {
-        consoleFramework_->createLinks(nullptr);
-        consoleFramework_->start();
-    }
+    // An engine's links also reach the memories of the units that share them.
     for (UnitFramework& f : frameworks_) {
-        if (isEngineUnit(f.unitKind)) {
-            for (const FieldTableEntry& e : table_) {
-                if (e.field == nullptr || e.unitKind == 0 || !sharesLinksOfKind(e.unitKind, f.unitKind))
-                    continue;
-                char unit[24] = {};
-                formatUnitName(unit, sizeof unit, e.unitKind, e.unitIndex);
-                f.framework->addRoot(unit, e.definition->name, e.field, nullptr);
-            }
+        if (!isEngineUnit(f.unitKind))
+            continue;
+        for (const FieldTableEntry& e : table_) {
+            if (e.field == nullptr || e.unitKind == 0 || !sharesLinksOfKind(e.unitKind, f.unitKind))
+                continue;
+            char unit[24] = {};
+            formatUnitName(unit, sizeof unit, e.unitKind, e.unitIndex);
+            if (f.unitName != unit)
+                registerLinkedField(f.framework, f.unitName.c_str(), unit, e.definition->name, e.field);
         }
-        f.framework->createLinks(f.unitName.c_str());
-        f.framework->start();
+    }
+    const uint32_t started = links_->startFrameworks();
+    if (started & 0x80000000u) {
+        devctrl_log(0, started, "The parameter links could not be started (0x%08x)", started);
+        result |= 0x80000000;
     }
     built_ = true;
     return result;
@@ -310,9 +311,10 @@ uint32_t DevCtrlAbstractTask::buildFields(const std::vector<const MemoryDefiniti
             entry.trigger = nullptr;
             result = 0x80000000;
         } else if (own || (*unitName && shared)) {
-            const char* root = d->alternateName ? d->alternateName : d->name;
-            const bool ownOk = own && own->addRoot(nullptr, root, entry.field, nullptr) == 0;
-            const bool sharedOk = shared && *unitName && shared->addRoot(unitName, root, entry.field, nullptr) == 0;
+            // The links know a memory by its name in its unit, not by its root.
+            const bool ownOk = own && registerLinkedField(own, unitName, "", d->name, entry.field) == 0;
+            const bool sharedOk =
+                shared && *unitName && registerLinkedField(shared, "", unitName, d->name, entry.field) == 0;
             entry.linked = ownOk || sharedOk;
         }
         table_.push_back(std::move(entry));
@@ -338,13 +340,21 @@ uint32_t DevCtrlAbstractTask::buildFieldRoots(FieldTableEntry& entry, const char
     MMS::DescriptorLoadReport report;
     uint32_t r = mms_loadDefinitionXml(field, nullptr, 0, root, uint32_t(std::strlen(root) + 1), folder.c_str(),
                                        uint32_t(folder.size() + 1), d->descriptor,
-                                       uint32_t(std::strlen(d->descriptor) + 1), MMS::kFinishNone, nullptr, 0, &report);
+                                       uint32_t(std::strlen(d->descriptor) + 1), MMS::kFinishLayout, nullptr, 0, &report);
     if (r & 0x80000000u)
         return r;
     if (report.skippedCollections || report.skippedParameters || report.refusedValues)
         devctrl_log(2, 0, "Descriptor [%s] of [%s] loaded in part (%u collections, %u parameters left out)",
                     d->descriptor, entry.name, report.skippedCollections, report.skippedParameters);
-    attachLinkPlugins(&entry, unitName, d->name);
+    // The link plug-ins go in once the memory is laid out, before it is ready.
+    if (links_) {
+        ParameterLink::UnitType type = ParameterLink::UnitType::Console;
+        if (entry.unitKind != 0 && !linkUnitType(unitName, &type))
+            type = ParameterLink::UnitType::Other;
+        const uint32_t appended = links_->appendRoot(field, type, d->name, d->descriptor);
+        if (appended & 0x80000000u)
+            devctrl_log(1, appended, "The links of [%s] could not be appended (0x%08x)", entry.name, appended);
+    }
     appendLinkPlugins(field, unitName, d->argumentA);
     r = field->endDefinition(true);
     // Parameters the descriptor gives no default start at zero: the memory
@@ -369,6 +379,15 @@ uint32_t DevCtrlAbstractTask::publishFields()
             e.field, e.name, e.definition->accessMode, e.definition->writerTask);
         if (r != 0 && r != 0x80000008) {
             devctrl_log(0, r, "Memory [%s] could not be published (0x%08x)", e.name, r);
+            result = 0x80000000;
+        }
+    }
+    // Whoever writes another console's show into the memories (the
+    // conversion) finds the links here, to hold them off meanwhile.
+    if (links_) {
+        const uint32_t r = DeviceControl::Broker::getInstance().addObjectItem(links_.get(), kParameterLinksItem);
+        if (r != 0 && r != 0x80000008) {
+            devctrl_log(0, r, "The parameter links could not be published (0x%08x)", r);
             result = 0x80000000;
         }
     }
@@ -519,17 +538,44 @@ uint32_t DevCtrlAbstractTask::release()
 {
     DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
     uint32_t result = 0;
+    if (links_) {
+        void* back = nullptr;
+        const uint32_t r = broker.removeObjectItem(&back, kParameterLinksItem);
+        if (r != 0 && r != 0x80000006 && r != 0x80000009)
+            result = r;  // still in use
+    }
     for (size_t i = table_.size(); i > 0; --i) {
         FieldTableEntry& e = table_[i - 1];
         if (e.field == nullptr)
             continue;
         MMS::IField* back = nullptr;
         const uint32_t r = broker.removeFieldItem(&back, e.name);
-        if (r != 0 && r != 0x80000006 && r != 0x80000009) {
-            result = r;  // still in use: the entry stays
+        if (r != 0 && r != 0x80000006 && r != 0x80000009)
+            result = r;  // still in use
+    }
+    // The links write through every memory: while one is still in use they
+    // all stay, and a later release takes them.
+    if (result != 0)
+        return result;
+    for (size_t i = frameworks_.size(); i > 0; --i) {
+        UnitFramework& f = frameworks_[i - 1];
+        DeviceControl::IUnitLinks* out = nullptr;
+        broker.getLinkFramework(&out, f.unitName.c_str());
+        broker.removeItem(f.unitName.c_str());
+    }
+    frameworks_.clear();
+    if (consoleFramework_) {
+        DeviceControl::IUnitLinks* out = nullptr;
+        broker.getLinkFramework(&out, nullptr);
+        consoleFramework_ = nullptr;
+    }
+    // The links go before the memories they are attached to.
+    unitLinks_.clear();
+    links_.reset();
+    for (size_t i = table_.size(); i > 0; --i) {
+        FieldTableEntry& e = table_[i - 1];
+        if (e.field == nullptr)
             continue;
-        }
-        detachLinkPlugins(&e);
         delete e.field;
         e.field = nullptr;
         releaseFieldAllocator(e.allocator);
@@ -537,27 +583,28 @@ uint32_t DevCtrlAbstractTask::release()
         delete e.trigger;
         e.trigger = nullptr;
     }
-    for (size_t i = frameworks_.size(); i > 0; --i) {
-        UnitFramework& f = frameworks_[i - 1];
-        ParameterProc::ILinkFramework* out = nullptr;
-        broker.getLinkFramework(&out, f.unitName.c_str());
-        f.framework->detachLinks();
-        delete f.framework;
-        broker.removeItem(f.unitName.c_str());
-    }
-    frameworks_.clear();
-    if (consoleFramework_) {
-        ParameterProc::ILinkFramework* out = nullptr;
-        broker.getLinkFramework(&out, nullptr);
-        consoleFramework_->detachLinks();
-        delete consoleFramework_;
-        consoleFramework_ = nullptr;
-    }
-    if (result == 0) {
-        table_.clear();
-        built_ = false;
-    }
+    table_.clear();
+    built_ = false;
     return result;
+}
+
+ParameterProc::LinkFramework* DevCtrlAbstractTask::createLinkFramework(const char* unitName)
+{
+    ParameterLink::UnitType type = ParameterLink::UnitType::Console;
+    if (!links_ || !linkUnitType(unitName, &type))
+        return nullptr;
+    ParameterProc::LinkFramework* framework = links_->addUnit(unitName, type, hasPreviewLinks());
+    if (framework)
+        unitLinks_.push_back(std::make_unique<UnitLinks>(framework));
+    return framework;
+}
+
+uint32_t DevCtrlAbstractTask::registerLinkedField(ParameterProc::LinkFramework* framework, const char* frameworkUnit,
+                                                  const char* fieldUnit, const char* memoryName, MMS::IField* field)
+{
+    if (!links_ || !framework)
+        return 0x80000000;
+    return links_->registerField(frameworkUnit, fieldUnit, memoryName, field) & 0x80000000u;
 }
 
 // --- audio cards -------------------------------------------------------------------------

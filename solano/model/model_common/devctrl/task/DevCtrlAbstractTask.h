@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleLinks.h"
 #include "ConsoleTables.h"
 #include "LinkFrameworks.h"
 #include "krnl.h"
@@ -60,8 +61,6 @@ struct FieldTableEntry {
     MMS::Field* field = nullptr;
     uint32_t resultA = 0, resultB = 0;
     bool linked = false;  // registered with a link framework
-    std::vector<void*> linkPlugins;
-    std::vector<const char*> linkPluginPaths;
 };
 
 // A row of system information copied into "Property".
@@ -71,6 +70,9 @@ struct PropertyRow {
     const char* parameter;
     const char* target;
 };
+
+// The registry item of the console's parameter links (a ParameterLink::ConsoleLinks).
+inline constexpr const char* kParameterLinksItem = "ParameterLinks";
 
 class DevCtrlAbstractTask : public IUnitBridge, public ILinkPluginAppender {
 public:
@@ -124,7 +126,11 @@ public:
         return 0;
     }
     virtual uint32_t afterCardSwapCommand(const KRNL_COMMAND*) { return 0; }
-    virtual ParameterProc::LinkFramework* createLinkFramework(const char*) { return nullptr; }
+    // The kind of link framework a unit gets (no unit name: the console's
+    // own); false for none.
+    virtual bool linkUnitType(const char*, ParameterLink::UnitType*) { return false; }
+    // Whether the frameworks make the preview copies of their links.
+    virtual bool hasPreviewLinks() { return false; }
     virtual uint32_t createSnapshotModules(bool) { return 0; }
     virtual uint32_t destroySnapshotModules() { return 0; }
     virtual uint32_t onTick(uint32_t) { return 0; }
@@ -133,6 +139,10 @@ public:
     // --- the memories ----------------------------------------------------------------
     // A leading "SELF/" is ignored.
     MMS::IField* findField(const char* name) const;
+    // The console's parameter links; null until the memories are built. They
+    // are published as kParameterLinksItem: the writes of a conversion into
+    // the console go inside a ParameterLink::ConversionWrites scope over them.
+    ParameterLink::ConsoleLinks* consoleLinks() const { return links_.get(); }
     MMS::IField* findUnitField(uint32_t unitKind, uint32_t unitIndex, const char* name);
     static uint32_t joinUnitPath(char* buffer, uint32_t size, const char* unitName, const char* name);
     const std::vector<FieldTableEntry>& getFieldTable() const { return table_; }
@@ -183,11 +193,18 @@ private:
                          ParameterProc::LinkFramework* shared, ParameterProc::LinkFramework* own);
     void takeMessages(bool* end);
 
+    ParameterProc::LinkFramework* createLinkFramework(const char* unitName);
+    uint32_t registerLinkedField(ParameterProc::LinkFramework* framework, const char* frameworkUnit,
+                                 const char* fieldUnit, const char* memoryName, MMS::IField* field);
+
     struct UnitFramework {
         uint32_t unitKind;
         std::string unitName;
         ParameterProc::LinkFramework* framework;
     };
+    // The links go before the memories they are attached to (release()).
+    std::unique_ptr<ParameterLink::ConsoleLinks> links_;
+    std::vector<std::unique_ptr<UnitLinks>> unitLinks_;
     std::vector<UnitFramework> frameworks_;
     ParameterProc::LinkFramework* consoleFramework_ = nullptr;
     KRNL_CYCLIC_EVENT tick_{};

@@ -363,7 +363,10 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
         previewEditFlag_->attach(preview_.get(), taskId_ + 0x20000);
     if (editMarker_)
         editMarker_->initialize(fields_.get(), taskId_);
-    linkManager_.setup(current_.get(), preview_.get());
+    linkManager_.bind(consoleLinks());
+    const uint32_t nodes = linkManager_.setup(current_.get(), preview_.get());
+    if (nodes & 0x80000000u)
+        devctrl_log(0, nodes, "The link nodes could not be set up (0x%08x)", nodes);
     createChannelLinkManagers();
 
     // The scene list: until the scene lists land, the stand-in holds the scenes.
@@ -451,6 +454,7 @@ uint32_t DevCtrlAdvancedTask::destroySnapshotModules()
 
 uint32_t DevCtrlAdvancedTask::release()
 {
+    linkManager_.bind(nullptr);
     sceneList_.reset();
     for (LibrarySlot& s : slots_)
         s = LibrarySlot{};

@@ -102,21 +102,29 @@ private:
     bool started_ = false;
 };
 
-// The link plug-in manager of the parameter links; until they land it holds
-// no link node and refreshes nothing.
+// Device control's handle on the link plug-ins of the console's parameter
+// links: their nodes are set up once the field collections exist, and the
+// stereo links (and after a load the cue stack) follow the memories again
+// after loads, recalls and synchronisations.
 class LinkPluginManager {
 public:
-    uint32_t setup(MMSFUNC::FieldCollection*, MMSFUNC::FieldCollection*) { return 0; }
-    uint32_t refreshLinks(bool) { return 0; }
-    uint32_t refreshStereoLinks() { return 0; }
+    void bind(ParameterLink::ConsoleLinks* links) { links_ = links; }
+    uint32_t setup(MMSFUNC::FieldCollection* fields, MMSFUNC::FieldCollection* preview)
+    {
+        return links_ ? links_->setupNodes(fields, preview) : 0;
+    }
+    // clearCues: the cue stack also takes the loaded cue target anew.
+    uint32_t refreshLinks(bool clearCues) { return links_ ? links_->manager().refreshLinks(clearCues ? 1 : 0) : 0; }
+    uint32_t refreshStereoLinks() { return links_ ? links_->manager().refreshStereoLinks() : 0; }
     uint32_t switchPreview(bool on)
     {
         preview_ = on;
-        return 0;
+        return links_ ? links_->manager().setPreviewMode(on) : 0;
     }
     bool preview() const { return preview_; }
 
 private:
+    ParameterLink::ConsoleLinks* links_ = nullptr;
     bool preview_ = false;
 };
 

@@ -151,21 +151,31 @@ bool DevCtrlConsoleTask::hasLinkFramework(uint32_t unitKind, uint32_t unitIndex)
     return !(unitKind == 1 && unitIndex != 0);
 }
 
-ParameterProc::LinkFramework* DevCtrlConsoleTask::createLinkFramework(const char* unitName)
+bool DevCtrlConsoleTask::linkUnitType(const char* unitName, ParameterLink::UnitType* type)
 {
-    ParameterProc::LinkFramework* framework = nullptr;
+    if (type == nullptr)
+        return false;
     if (unitName == nullptr || *unitName == '\0') {
-        framework = new ParameterProc::LinkFrameworkConsole;
-    } else {
-        uint32_t kind = 0;
-        if (plfu_unitTypeFromName(&kind, unitName) != 0)
-            return nullptr;
-        if (kind == 1)
-            framework = new ParameterProc::LinkFrameworkEngine;
-        else if (kind == 2 || kind == 7)
-            framework = new ParameterProc::LinkFrameworkTARN;
+        *type = ParameterLink::UnitType::Console;
+        return true;
     }
-    return framework;
+    uint32_t kind = 0, index = 0;
+    if (plfu_unitTypeFromName(&kind, unitName) != 0)
+        return false;
+    if (kind == 1) {
+        // Only the first engine carries the links; the others follow it.
+        const size_t length = std::strlen(unitName);
+        index = length >= 2 ? uint32_t(std::atoi(unitName + length - 2)) : 0;
+        if (!hasLinkFramework(kind, index))
+            return false;
+        *type = ParameterLink::UnitType::Engine;
+        return true;
+    }
+    if (kind == 2 || kind == 7) {
+        *type = kind == 2 ? ParameterLink::UnitType::TARN : ParameterLink::UnitType::CSIO;
+        return true;
+    }
+    return false;
 }
 
 uint32_t DevCtrlConsoleTask::reportStartUpCondition()

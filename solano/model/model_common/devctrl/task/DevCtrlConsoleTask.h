@@ -53,7 +53,8 @@ public:
     {
         return frameworkKind == 1 && (unitKind == 2 || unitKind == 7);
     }
-    ParameterProc::LinkFramework* createLinkFramework(const char* unitName) override;
+    bool linkUnitType(const char* unitName, ParameterLink::UnitType* type) override;
+    bool hasPreviewLinks() override { return true; }
     uint32_t createSnapshotModules(bool announce) override;
     uint32_t onTick(uint32_t periodMs) override;
     uint32_t handleMessage(KRNL_COMMAND* message) override;

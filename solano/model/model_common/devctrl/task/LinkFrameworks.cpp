@@ -1,27 +1,71 @@
 #include "LinkFrameworks.h"
 
-namespace ParameterProc {
+#include "LinkFramework.h"
+#include "olib_OVariant.h"
 
-uint32_t LinkFramework::addRoot(const char* unitName, const char* rootName, MMS::IField* field, void*)
+namespace DeviceControl {
+
+namespace {
+// A facade without its memory's name cannot name the parameter to the links.
+bool named(const char* memoryName)
 {
-    if (field == nullptr || rootName == nullptr)
-        return 0x80000000;
-    if (unitName && std::char_traits<char>::length(unitName) > 23)
-        return 0x80000000;
-    roots_.push_back({unitName ? unitName : "", rootName, field});
-    return 0;
+    return memoryName != nullptr && *memoryName != '\0';
+}
+// The framework knows its own unit's memories by the unit's name or none.
+const char* unitOf(const char* unitName)
+{
+    return unitName ? unitName : "";
+}
+} // namespace
+
+uint32_t UnitLinks::setPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                                    const uint32_t* indices, uint32_t levels, const OVariant& value, uint32_t option,
+                                    uint32_t clientTask)
+{
+    if (!framework_ || !named(memoryName))
+        return kNotHandled;
+    ParameterProc::WriteArgs args;
+    args.option = option;
+    args.writerTask = clientTask;
+    return framework_->setPrm(value, unitOf(unitName), memoryName, rootName, ids, indices, levels, args);
 }
 
-uint32_t LinkFramework::createLinks(const char*)
+uint32_t UnitLinks::getPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                                    const uint32_t* indices, uint32_t levels, OVariant* value, uint32_t clientTask)
 {
-    return 0;
+    if (!framework_ || !named(memoryName))
+        return kNotHandled;
+    ParameterProc::ReadArgs args;
+    args.taskId = clientTask;
+    return framework_->getPrm(value, unitOf(unitName), memoryName, rootName, ids, indices, levels, args);
 }
 
-uint32_t LinkFramework::detachLinks()
+uint32_t UnitLinks::getPrmMinWithLinks(const char* unitName, const char* memoryName, const char* rootName,
+                                       const uint32_t* ids, uint32_t levels, OVariant* value)
 {
-    roots_.clear();
-    started_ = false;
-    return 0;
+    if (!framework_ || !named(memoryName))
+        return kNotHandled;
+    return framework_->getPrmMin(value, unitOf(unitName), memoryName, rootName, ids, levels);
 }
 
-} // namespace ParameterProc
+uint32_t UnitLinks::getPrmMaxWithLinks(const char* unitName, const char* memoryName, const char* rootName,
+                                       const uint32_t* ids, uint32_t levels, OVariant* value)
+{
+    if (!framework_ || !named(memoryName))
+        return kNotHandled;
+    return framework_->getPrmMax(value, unitOf(unitName), memoryName, rootName, ids, levels);
+}
+
+uint32_t UnitLinks::getArrayLinkCount(const char* unitName, const char* memoryName, const char* rootName,
+                                      const uint32_t* ids, const uint32_t*, const uint32_t*, uint32_t levels)
+{
+    if (!framework_ || !named(memoryName))
+        return 0;
+    // A linked parameter's elements go one by one through the links, as do
+    // the arrays the unit's framework asks to be written singly.
+    if (framework_->needsElementWrites(unitOf(unitName), memoryName, rootName, ids, levels))
+        return 1;
+    return framework_->linksAt(unitOf(unitName), memoryName, rootName, ids, levels) != nullptr ? 1 : 0;
+}
+
+} // namespace DeviceControl

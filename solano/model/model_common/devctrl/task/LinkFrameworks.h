@@ -1,63 +1,42 @@
-// The parameter-link frameworks of the console, its engines and its I/O
-// units, as device control makes and drives them. Until the parameter links
-// land these are stand-ins that handle no request (every *WithLinks call
-// answers 4), so every read and write goes to the memory itself.
+// The facades' view of the parameter links: each unit with a link framework
+// (the console, the first engine, the I/O racks and console I/O units) gets
+// one of these, bound to that unit's framework in the console's links. A
+// facade only reaches its own unit's framework, which knows the unit's own
+// memories by their names.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "Facade.h"
 
 namespace ParameterProc {
+class LinkFramework;
+}
 
-class LinkFramework : public ILinkFramework {
+namespace DeviceControl {
+
+class UnitLinks : public IUnitLinks {
 public:
-    ~LinkFramework() override = default;
-    uint32_t setPrmWithLinks(const char*, const char*, const uint32_t*, const uint32_t*, uint32_t, const OVariant&,
-                             uint32_t, uint32_t) override
-    {
-        return kNotHandled;
-    }
-    uint32_t getPrmWithLinks(const char*, const char*, const uint32_t*, const uint32_t*, uint32_t, OVariant*,
-                             uint32_t) override
-    {
-        return kNotHandled;
-    }
-    uint32_t getPrmMinWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
-    {
-        return kNotHandled;
-    }
-    uint32_t getPrmMaxWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
-    {
-        return kNotHandled;
-    }
-    uint32_t getArrayLinkCount(const char*, const char*, const uint32_t*, const uint32_t*, const uint32_t*,
-                               uint32_t) override
-    {
-        return 0;
-    }
+    explicit UnitLinks(ParameterProc::LinkFramework* framework) : framework_(framework) {}
 
-    // Registers a memory's root under a unit name (empty for the framework's own unit).
-    uint32_t addRoot(const char* unitName, const char* rootName, MMS::IField* field, void* context);
-    uint32_t createLinks(const char* unitName);
-    void start() { started_ = true; }
-    bool isStarted() const { return started_; }
-    uint32_t detachLinks();
-    size_t rootCount() const { return roots_.size(); }
+    uint32_t setPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                             const uint32_t* indices, uint32_t levels, const OVariant& value, uint32_t option,
+                             uint32_t clientTask) override;
+    uint32_t getPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                             const uint32_t* indices, uint32_t levels, OVariant* value, uint32_t clientTask) override;
+    uint32_t getPrmMinWithLinks(const char* unitName, const char* memoryName, const char* rootName,
+                                const uint32_t* ids, uint32_t levels, OVariant* value) override;
+    uint32_t getPrmMaxWithLinks(const char* unitName, const char* memoryName, const char* rootName,
+                                const uint32_t* ids, uint32_t levels, OVariant* value) override;
+    uint32_t getArrayLinkCount(const char* unitName, const char* memoryName, const char* rootName,
+                               const uint32_t* ids, const uint32_t* from, const uint32_t* to,
+                               uint32_t levels) override;
+
+    ParameterProc::LinkFramework* framework() const { return framework_; }
 
 private:
-    struct Registered {
-        std::string unit, root;
-        MMS::IField* field;
-    };
-    std::vector<Registered> roots_;
-    bool started_ = false;
+    ParameterProc::LinkFramework* framework_;
 };
 
-class LinkFrameworkConsole : public LinkFramework {};
-class LinkFrameworkEngine : public LinkFramework {};
-class LinkFrameworkTARN : public LinkFramework {};
-
-} // namespace ParameterProc
+} // namespace DeviceControl

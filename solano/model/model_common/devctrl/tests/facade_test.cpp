@@ -14,13 +14,14 @@ namespace {
 
 // Channel 1's level is linked: its reads answer 777 and its writes are taken
 // by the link; every other element is not handled (4).
-struct Links : ParameterProc::ILinkFramework {
+struct Links : DeviceControl::IUnitLinks {
     bool linked(const uint32_t* indices, uint32_t levels) const { return levels >= 1 && indices && indices[0] == 1; }
-    uint32_t setPrmWithLinks(const char* unit, const char* root, const uint32_t*, const uint32_t* indices,
+    uint32_t setPrmWithLinks(const char* unit, const char* memory, const char* root, const uint32_t*, const uint32_t* indices,
                              uint32_t levels, const OVariant& value, uint32_t, uint32_t client) override
     {
         ++sets;
         lastUnit = unit;
+        lastMemory = memory;
         lastRoot = root;
         lastClient = client;
         if (!linked(indices, levels))
@@ -28,7 +29,7 @@ struct Links : ParameterProc::ILinkFramework {
         taken = int(value.getInteger());
         return 0;
     }
-    uint32_t getPrmWithLinks(const char*, const char*, const uint32_t*, const uint32_t* indices, uint32_t levels,
+    uint32_t getPrmWithLinks(const char*, const char*, const char*, const uint32_t*, const uint32_t* indices, uint32_t levels,
                              OVariant* value, uint32_t) override
     {
         ++gets;
@@ -37,16 +38,16 @@ struct Links : ParameterProc::ILinkFramework {
         *value = OVariant(777);
         return 0;
     }
-    uint32_t getPrmMinWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
+    uint32_t getPrmMinWithLinks(const char*, const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
     {
         return kNotHandled;
     }
-    uint32_t getPrmMaxWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant* value) override
+    uint32_t getPrmMaxWithLinks(const char*, const char*, const char*, const uint32_t*, uint32_t, OVariant* value) override
     {
         *value = OVariant(500);
         return 0;
     }
-    uint32_t getArrayLinkCount(const char*, const char*, const uint32_t*, const uint32_t* from, const uint32_t* to,
+    uint32_t getArrayLinkCount(const char*, const char*, const char*, const uint32_t*, const uint32_t* from, const uint32_t* to,
                                uint32_t) override
     {
         return from[0] <= 1 && to[0] >= 1 ? 1 : 0;
@@ -54,7 +55,7 @@ struct Links : ParameterProc::ILinkFramework {
     int sets = 0;
     int gets = 0;
     int taken = -1;
-    std::string lastUnit, lastRoot;
+    std::string lastUnit, lastMemory, lastRoot;
     uint32_t lastClient = 0;
 };
 
@@ -99,7 +100,7 @@ TEST_F(Facades, ReadOnlyRefusesTheWriteGroupAndStillReads)
 
 TEST_F(Facades, SingleReadsAndWritesGoThroughTheLinksFirst)
 {
-    ReadwriteFacade facade(&memory.field, kClient, &links, "Engine00", 8);
+    ReadwriteFacade facade(&memory.field, kClient, &links, "Engine00", 8, "PreviewMixing");
     const uint32_t linked[2] = {1, 0};
     const uint32_t plain[2] = {2, 0};
     OVariant v;
@@ -114,6 +115,7 @@ TEST_F(Facades, SingleReadsAndWritesGoThroughTheLinksFirst)
     EXPECT_EQ(facade.setPrm(OVariant(301), nullptr, "InputChannel/Level", 18, plain, 2, false, 0, 0, nullptr), 0x100u);
     EXPECT_EQ(memory.level(2), 301);
     EXPECT_EQ(links.lastUnit, "Engine00");
+    EXPECT_EQ(links.lastMemory, "PreviewMixing");
     EXPECT_EQ(links.lastRoot, "Mixing");  // no root named: the first root
     EXPECT_EQ(links.lastClient, kClient);
 

@@ -3,9 +3,18 @@
 // stores wait for it; only one request waits in the mailbox.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
 #include "ConsoleLibraryLists.h"
 #include "DevCtrlAdvancedTask.h"
+#include "FieldImpl.h"
 #include "MixConsoleErrorPool.h"
+#include "contents/ParameterSetTables.h"
+#include "librarylist/LibraryList.h"
 #include "oswrap.h"
 
 using namespace DeviceControl;
@@ -89,4 +98,121 @@ TEST_F(Lists, ARefreshOrTwentySecondsOfPollingEndTheRecall)
     list.checkModificationAfter(1000);
     EXPECT_FALSE(list.isPendingRecall("2.00"));
     EXPECT_EQ(inner.waitedMs(), 0u);
+}
+
+namespace {
+
+// The project's folders, from this file's place in it.
+const std::filesystem::path kRoot = std::filesystem::path(__FILE__).parent_path() / "../../../../..";
+
+std::unique_ptr<MMS::Field> loadField(const std::filesystem::path& folder, const char* file, const char* function)
+{
+    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+    const std::string dir = folder.string();
+    const uint32_t n = uint32_t(std::strlen(function)) + 1;
+    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXml(field.get(), function, n, function, n, dir.c_str(),
+                                                      uint32_t(dir.size() + 1), file, uint32_t(std::strlen(file) + 1),
+                                                      MMS::kFinishReady, symbols, 2)))
+        << file;
+    return field;
+}
+
+uint32_t descriptorFolder(char* folder, uint32_t size, const char*)
+{
+    const std::string path = (kRoot / "models/kx40/data/descriptors").string();
+    if (path.size() + 1 > size)
+        return 0x80000000u;
+    std::memcpy(folder, path.c_str(), path.size() + 1);
+    return 0;
+}
+
+class Console : public MMSFUNC::FieldCollection {
+public:
+    MMS::IField* getField(uint32_t n) override
+    {
+        return n == 0 ? mixing.get() : n == 13 ? names.get() : nullptr;
+    }
+    const MMSFUNC::FieldInfo& getFieldInfo(uint32_t n) override { return MMSFUNC::fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return MMSFUNC::kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+    std::unique_ptr<MMS::Field> mixing = loadField(kRoot / "models/kx40/data/descriptors", "Mixing.xml", "Mixing");
+    std::unique_ptr<MMS::Field> names =
+        loadField(kRoot / "solano/tech/MMSFunc/librarylist/tests/data", "preset-list-small.xml", "PresetList");
+};
+
+int32_t gainOf(MMS::IField& mixing, uint32_t channel)
+{
+    const uint32_t idx[5] = {channel, 0, 0, 1, 0};
+    OVariant v;
+    mixing.getPrm(&v, nullptr, nullptr, "InputChannel/PEQ/Bank/Band/Gain", 31, idx, 5, false, 0);
+    return int32_t(v.getInteger());
+}
+
+void setGain(MMS::IField& mixing, uint32_t channel, int32_t gain)
+{
+    const uint32_t idx[5] = {channel, 0, 0, 1, 0};
+    mixing.setPrm(OVariant(gain), nullptr, "InputChannel/PEQ/Bank/Band/Gain", 31, idx, 5, false, 0, 0, 0, nullptr);
+}
+
+} // namespace
+
+// Attached to the console's fields, the list keeps real preset files: a
+// recall handed through the mailbox lands on the asked channel, and one
+// made with the digest of an older version of the entry recalls nothing.
+TEST(AttachedLists, StoredEntriesAreFilesAndRecallThroughTheMailbox)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("mixport-devctrl-presets-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    OswrapUp up;
+    Console console;
+    MMSFUNC::FieldFactory infoFactory("PresetInfo", "mms_PresetInfo.xml", descriptorFolder);
+    MMSFUNC::RecursiveMutex mutex{"LIBTEST"};
+    LibraryListForNimbusConsole inner{0, "INPUT  EQ LIBRARY"};
+    LibraryListForNimbusConsoleWithCommunicator list{&inner, &mutex};
+    ASSERT_EQ(inner.attach(&console, root.string().c_str(), &infoFactory, nullptr), 0u);
+    EXPECT_EQ(inner.attach(&console, root.string().c_str(), &infoFactory, nullptr), 0x80000000u);
+    LibraryListForNimbusConsole noList{4, "INPUT DELAY LIBRARY"};
+    EXPECT_EQ(noList.attach(&console, root.string().c_str(), &infoFactory, nullptr), 0x80000000u);
+
+    std::map<std::string, OVariant> from0, onto5;
+    MMSFUNC::setChannelPlaceholder(&from0, 0);
+    MMSFUNC::setChannelPlaceholder(&onto5, 5);
+    for (auto* map : {&from0, &onto5}) {
+        MMSFUNC::setPlaceholder(map, "#BankNo", "0");
+        MMSFUNC::setPlaceholder(map, "#_BankNoForOn", "INVALID");
+        MMSFUNC::setPlaceholder(map, "#AllBand", "4");
+    }
+    setGain(*console.mixing, 0, -250);
+    ASSERT_EQ(list.store("3", "InputChannel", "Vocal", from0, "", ""), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "EQInput"), {}), 1);
+
+    LibraryRecallMailbox::getInstance().reset();
+    LibraryRecallMailbox::getInstance().start();
+    MMSFUNC::ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "3"), 0u);
+    MMSFUNC::DataHash unused;
+    ASSERT_EQ(list.recall(handle, "InputChannel", onto5, "", 0, 0, &unused, nullptr), 0u);
+    EXPECT_TRUE(list.isPendingRecall("3"));
+    LibraryRecallRequest taken;
+    ASSERT_EQ(LibraryRecallMailbox::getInstance().take(&taken), 0u);
+
+    // The entry changes before the request is carried out: nothing recalled.
+    setGain(*console.mixing, 0, 130);
+    ASSERT_EQ(list.store("3", "InputChannel", "Vocal", from0, "", ""), 0x80000006u);  // still in flight
+    ASSERT_EQ(inner.clearPendingRecall(), 0u);
+    ASSERT_EQ(list.store("3", "InputChannel", "Vocal 2", from0, "", ""), 0u);
+    ASSERT_EQ(list.recall(handle, "InputChannel", onto5, "", 0, 0, &unused, nullptr), 0u);
+    MMSFUNC::DataHash stale = taken.digest;
+    EXPECT_EQ(inner.recall(handle, taken.name.c_str(), taken.placeholders, "", 0, 0, &stale, nullptr), 6u);
+    EXPECT_EQ(gainOf(*console.mixing, 5), 0);
+
+    ASSERT_EQ(LibraryRecallMailbox::getInstance().take(&taken), 0u);
+    MMSFUNC::DataHash current = taken.digest;
+    EXPECT_EQ(inner.recall(handle, taken.name.c_str(), taken.placeholders, "", 0, 0, &current, nullptr), 0u);
+    EXPECT_EQ(gainOf(*console.mixing, 5), 130);
+    EXPECT_FALSE(list.isPendingRecall("3"));
+    LibraryRecallMailbox::getInstance().reset();
+    std::filesystem::remove_all(root);
 }

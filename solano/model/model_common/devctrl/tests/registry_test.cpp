@@ -13,26 +13,26 @@ using DeviceControl::IFacade;
 
 namespace {
 
-struct NullFramework : ParameterProc::ILinkFramework {
-    uint32_t setPrmWithLinks(const char*, const char*, const uint32_t*, const uint32_t*, uint32_t, const OVariant&,
+struct NullFramework : DeviceControl::IUnitLinks {
+    uint32_t setPrmWithLinks(const char*, const char*, const char*, const uint32_t*, const uint32_t*, uint32_t, const OVariant&,
                              uint32_t, uint32_t) override
     {
         return kNotHandled;
     }
-    uint32_t getPrmWithLinks(const char*, const char*, const uint32_t*, const uint32_t*, uint32_t, OVariant*,
+    uint32_t getPrmWithLinks(const char*, const char*, const char*, const uint32_t*, const uint32_t*, uint32_t, OVariant*,
                              uint32_t) override
     {
         return kNotHandled;
     }
-    uint32_t getPrmMinWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
+    uint32_t getPrmMinWithLinks(const char*, const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
     {
         return kNotHandled;
     }
-    uint32_t getPrmMaxWithLinks(const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
+    uint32_t getPrmMaxWithLinks(const char*, const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
     {
         return kNotHandled;
     }
-    uint32_t getArrayLinkCount(const char*, const char*, const uint32_t*, const uint32_t*, const uint32_t*,
+    uint32_t getArrayLinkCount(const char*, const char*, const char*, const uint32_t*, const uint32_t*, const uint32_t*,
                                uint32_t) override
     {
         return 0;
@@ -216,7 +216,7 @@ TEST_F(Registry, UnitFrameworksAreHandedOutOnceAndReachTheFacades)
     broker.releaseFacade(&unit, "Engine00/Mixing");
     broker.releaseFacade(&top, "Console");
 
-    ParameterProc::ILinkFramework* out = nullptr;
+    DeviceControl::IUnitLinks* out = nullptr;
     EXPECT_EQ(broker.getLinkFramework(&out, "Engine00"), 0u);
     EXPECT_EQ(out, &engine);
     EXPECT_EQ(broker.getLinkFramework(&out, "Engine00"), 0u);

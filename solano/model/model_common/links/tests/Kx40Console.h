@@ -55,6 +55,8 @@ public:
     MMS::IField* field(const std::string& name) const;
     const char* rootOf(const std::string& name) const;
     ParameterLink::ConsoleLinks& links() { return *links_; }
+    // Drops the links and leaves the memories as they are.
+    void dropLinks() { links_.reset(); }
     MMSFUNC::FieldCollection& collection() { return *collection_; }
 
     // A write straight into a memory; the memory's answer.

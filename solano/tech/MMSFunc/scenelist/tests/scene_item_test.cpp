@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -18,6 +21,9 @@
 #include "olib_OVariant.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "scenelist/SceneItem.h"
+#include "scenelist/ExclusiveSceneList.h"
+#include "config/DataContainerForNimbus.h"
+#include "scenelist/PairCorrection.h"
 
 using namespace MMSFUNC;
 namespace fs = std::filesystem;
@@ -460,4 +466,378 @@ TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
     EXPECT_TRUE(fs::exists(folder / "sub" / "b.dms"));
     EXPECT_TRUE(fs::exists(outside));
     fs::remove(outside);
+}
+
+// The console's list: the initial scene, store 1.00 and 2.50 from different
+// values, recall 1.00 into a fresh console and undo that recall.
+class ConsoleSceneListTest : public SceneListTest {};
+
+TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndoes)
+{
+    Console console;
+    MemorySceneListArrays arrays(1000);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    // A copy of the initial scene changed by hand is replaced at the start.
+    std::ofstream(folder / SceneListForNimbusConsole::kInitialFileName) << "changed by hand";
+    ASSERT_EQ(list.start(), 0u);
+    const fs::path initial = folder / SceneListForNimbusConsole::kInitialFileName;
+    EXPECT_GT(fs::file_size(initial), 1000u);
+    EXPECT_EQ(fs::status(initial).permissions() & fs::perms::owner_write, fs::perms::none);
+    const SceneSlot zero = list.find("0.00");
+    ASSERT_TRUE(zero.isValid());
+    EXPECT_EQ(zero.index, 0);
+    EXPECT_EQ(list.kindOf(zero), 1u);
+    EXPECT_EQ(list.store("0.00", "Zero", "", ""), 0x80000000u);
+    EXPECT_EQ(list.setInfo(zero, "Info/Title", nullptr, 0, OVariant("Zero", 64)), 0x80000014u);
+
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.50", "Two", "", ""), 0u);
+    EXPECT_EQ(list.numberOf(list.current()), "2.50");
+    const SceneSlot two = list.find("2.50");
+    const uint32_t zeros[2] = {};
+    EXPECT_EQ(list.setInfo(two, "Info/Comment", zeros, 2, OVariant("Band in", 128)), 0u);
+
+    // A second list over the same positions and folder, on a fresh console.
+    Console fresh;
+    SceneListForNimbusConsole reader(&fresh, folder.string(), &arrays, maker());
+    ASSERT_EQ(reader.start(), 0u);
+    OVariant comment;
+    ASSERT_EQ(reader.getInfo(reader.find("2.50"), "Info/Comment", zeros, 2, &comment), 0u);
+    EXPECT_STREQ(comment.getString(), "Band in");
+    EXPECT_EQ(reader.recallUndo(), 0x80000001u);
+    ASSERT_EQ(reader.recall(reader.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(reader.numberOf(reader.current()), "1.00");
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1000);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), 500);
+    EXPECT_STREQ(get(fresh[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}).getString(), "Comp538");
+    EXPECT_EQ(get(fresh[3], "PX/OutputPort/Patch/Source", {1, 5, 0, 0}).getInteger(), 0x1234u + 1000u);
+    EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), 1007);
+    EXPECT_EQ(get(fresh[140], "LocalIO/DA/OutputPort/Patch/Source", {0, 0, 2, 0, 0}).getInteger(), 0x777u);
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "One");
+
+    // The recall undo brings the fresh console's own values back, once.
+    Console untouched;
+    EXPECT_TRUE(reader.isRecallUndoAvailable());
+    ASSERT_EQ(reader.recallUndo(), 0u);
+    EXPECT_EQ(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger(),
+              get(untouched[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), get(untouched[11], "Info/Title", {0, 0}).getString());
+    EXPECT_EQ(reader.recallUndo(), 0x80000001u);
+    EXPECT_EQ(reader.clearRecallUndo(), 0u);
+    EXPECT_FALSE(fs::exists(folder / SceneListForNimbusConsole::kRecallUndoFileName));
+}
+
+// Requests made while one is pending: a number already pending or waiting
+// is taken once, a step waits as it is, the fifth waiting one is refused,
+// and changes of the list wait for the recall.
+TEST_F(ConsoleSceneListTest, RecallRequestsQueueBehindThePendingOne)
+{
+    Console console;
+    MemorySceneListArrays arrays(16);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    for (const char* n : {"1.00", "2.00", "3.00", "4.00", "5.00"})
+        ASSERT_EQ(list.store(n, n, "", ""), 0u) << n;
+    ASSERT_EQ(list.recall(list.find("2.00"), nullptr, nullptr), 0u);
+
+    std::string number;
+    EXPECT_EQ(list.queueRecall("9.00", "", &number), 0x80000001u);
+    EXPECT_EQ(list.queueRecall("inc", "", &number), 0u);
+    EXPECT_EQ(number, "3.00");  // a step is resolved when nothing is pending
+    const struct {
+        const char* asked;
+        uint32_t result;
+    } rows[] = {{"3.00", 6}, {"dec", 6}, {"1.00", 6}, {"1.00", 6}, {"4.00", 6}, {"5.00", 6}, {"0.00", 0x80000007u}};
+    for (const auto& row : rows)
+        EXPECT_EQ(list.queueRecall(row.asked, "", &number), row.result) << row.asked;
+    EXPECT_EQ(list.store("6.00", "Six", "", ""), 0x80000006u);
+    EXPECT_EQ(list.changeNumber(list.find("5.00"), "6.00"), 0x80000006u);
+    EXPECT_EQ(list.remove("1.00"), 0x80000006u);
+    EXPECT_EQ(list.setInfo(list.find("1.00"), "Info/Title", nullptr, 0, OVariant("x", 64)), 0x80000006u);
+    for (const char* next : {"dec", "1.00", "4.00", "5.00", ""})
+        EXPECT_EQ(list.takeNextRequest(), next);
+    EXPECT_EQ(list.pendingNumber(), "");
+    EXPECT_EQ(list.store("6.00", "Six", "", ""), 0u);
+
+    // Renumbering: the scene keeps its file and slot; numbers taken, out of
+    // range or the initial one are refused, and the initial scene keeps its.
+    const SceneSlot five = list.find("5.00");
+    const struct {
+        const char* number;
+        uint32_t result;
+    } renumbers[] = {{"6.00", 0x80000000u}, {"0.00", 0x80000000u}, {"1000.00", 0x80000002u}, {"7.25", 0u}};
+    for (const auto& r : renumbers)
+        EXPECT_EQ(list.changeNumber(five, r.number), r.result) << r.number;
+    EXPECT_FALSE(list.find("5.00").isValid());
+    EXPECT_EQ(list.find("7.25").index, five.index);
+    EXPECT_EQ(list.find("7.25").fileName, five.fileName);
+    EXPECT_EQ(list.changeNumber(list.find("0.00"), "8.00"), 0x80000014u);
+    std::string name;
+    number.clear();
+    ASSERT_EQ(arrays.read(uint32_t(five.index - 1), &name, &number), 0u);
+    EXPECT_EQ(number, "7.25");
+}
+
+// A pending request that waits longer than 20 s is dropped with its queue
+// and reported once; the wait starts again at 0.
+TEST_F(ConsoleSceneListTest, APendingRecallTimesOut)
+{
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    std::vector<std::string> reported;
+    list.setTimeoutReport([&](const std::string& n) { reported.push_back(n); });
+    std::string number;
+    ASSERT_EQ(list.queueRecall("1.00", "", &number), 0u);
+    ASSERT_EQ(list.queueRecall("inc", "", &number), 6u);
+    EXPECT_EQ(list.checkModification(19999), 0u);
+    EXPECT_EQ(list.checkModification(1), 0u);
+    EXPECT_EQ(list.pendingNumber(), "1.00");
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(list.checkModification(1), 0u);
+    EXPECT_EQ(list.pendingNumber(), "");
+    EXPECT_EQ(reported, std::vector<std::string>{"1.00"});
+    EXPECT_EQ(list.takeNextRequest(), "");  // the queue went with it
+    ASSERT_EQ(list.queueRecall("1.00", "", &number), 0u);
+    EXPECT_EQ(list.checkModification(20000), 0u);
+    EXPECT_EQ(list.pendingNumber(), "1.00");
+}
+
+// The exclusive face: without a list nothing waits; a successful loadItem
+// keeps the list to its caller until writeItem, a failing one does not.
+TEST_F(ConsoleSceneListTest, TheExclusiveFaceHoldsTheListBetweenLoadAndWrite)
+{
+    ExclusiveConsoleSceneList none;
+    EXPECT_EQ(none.size(), 0u);
+    EXPECT_EQ(none.kindOf(SceneSlot{0, "x"}), 3u);
+    EXPECT_EQ(none.store("1.00", "One", "", ""), 0x80000002u);
+    EXPECT_EQ(none.lock(), 0x80000000u);
+
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    RecursiveMutex mutex("test");
+    ExclusiveConsoleSceneList exclusive;
+    EXPECT_EQ(exclusive.setList(nullptr, &mutex), 0x80000001u);
+    ASSERT_EQ(exclusive.setList(&list, &mutex), 0u);
+    EXPECT_EQ(exclusive.setList(&list, &mutex), 0x80000002u);
+
+    EXPECT_EQ(exclusive.loadItem(exclusive.find("0.00")), 0x80000014u);
+    std::thread free([&] { exclusive.size(); });
+    free.join();  // a failed loadItem left the list free
+
+    const SceneSlot one = exclusive.find("1.00");
+    ASSERT_EQ(exclusive.loadItem(one), 0u);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        exclusive.size();  // quick once the list is free
+        done = true;
+        exclusive.store("2.00", "Two", "", "");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(exclusive.setInfo(one, "Info/Title", nullptr, 0, OVariant("Edited", 64)), 0u);  // the holder passes
+    EXPECT_EQ(exclusive.writeItem(one), 0u);
+    other.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_TRUE(exclusive.find("2.00").isValid());
+}
+
+// A field's stored data copied out, from a loaded item and from its file: a
+// buffer one byte short gets nothing and learns the size it needs.
+TEST_F(SceneItemTest, FieldDataCopiesOutAndAShortBufferLearnsTheSize)
+{
+    Console console;
+    setShow(console, 300, "copy");
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+    ASSERT_EQ(item.store("a.dms", "1.00", "One", "", ""), 0u);
+    std::vector<FieldData> cache;
+    ASSERT_EQ(SceneItemImplForNimbus::readCache((folder / "a.dms").string(), &cache, &console), 0u);
+    const uint32_t need = cache[30].getSize();
+    ASSERT_GT(need, 0u);
+    for (bool loaded : {false, true}) {
+        ASSERT_EQ(item.load("1.00", "a.dms", loaded), 0u);
+        std::vector<uint8_t> buffer(need, 0xEE);
+        uint32_t size = 0;
+        EXPECT_EQ(item.copyFieldData(30, buffer.data(), need - 1, &size), 0x80000005u) << loaded;
+        EXPECT_EQ(size, need);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(need, 0xEE));
+        size = 0;
+        EXPECT_EQ(item.copyFieldData(30, buffer.data(), need, &size), 0u) << loaded;
+        EXPECT_EQ(size, need);
+        EXPECT_EQ(0, std::memcmp(buffer.data(), cache[30].getData(), need));
+        EXPECT_EQ(item.copyFieldData(30, nullptr, need, &size), 0x80000000u);
+    }
+}
+
+// The console's state kept aside as a backup file reads back as a cache;
+// a foreign or cut file is refused and the cache left as it was.
+TEST_F(SceneItemTest, BackupFilesReadBackAsACacheAndDamagedOnesAreRefused)
+{
+    Console console;
+    setShow(console, 77, "backup");
+    std::vector<FieldData> data(kFieldCount);
+    for (uint32_t n = 0; n < kFieldCount; ++n)
+        if (isSceneFieldIndex(n) || n == 11)
+            ASSERT_EQ(data[n].exportFrom(console.getField(n), nullptr), 0u) << n;
+    const fs::path backup = folder / "backup.dms";
+    EXPECT_EQ(SceneItemImplForNimbus::writeSceneBackupFile(backup.string(), {}, &console), 0x8000000Au);
+    ASSERT_EQ(SceneItemImplForNimbus::writeSceneBackupFile(backup.string(), data, &console), 0u);
+    std::vector<FieldData> read;
+    ASSERT_EQ(SceneItemImplForNimbus::readCache(backup.string(), &read, &console), 0u);
+    for (uint32_t n : {0u, 2u, 11u, 30u, 140u}) {
+        ASSERT_EQ(read[n].getSize(), data[n].getSize()) << n;
+        EXPECT_EQ(0, std::memcmp(read[n].getData(), data[n].getData(), data[n].getSize())) << n;
+    }
+
+    const std::vector<char> whole = bytesOf(backup);
+    std::ofstream(folder / "cut.dms", std::ios::binary).write(whole.data(), std::streamsize(whole.size() / 2));
+    std::ofstream(folder / "text.dms") << "not a scene at all";
+    for (const char* name : {"cut.dms", "text.dms", "missing.dms"}) {
+        std::vector<FieldData> kept(3);
+        kept[1].setData("x", "ab", 2);
+        EXPECT_NE(SceneItemImplForNimbus::readCache((folder / name).string(), &kept, &console), 0u) << name;
+        EXPECT_EQ(kept.size(), 3u) << name;
+        EXPECT_EQ(kept[1].getSize(), 2u) << name;
+    }
+}
+
+namespace {
+
+// A recall-safe filter that only looks at what it is refreshed from.
+class CacheWatcher : public ISceneFilterImpl {
+public:
+    uint32_t initialize(FieldCollection*, void*, MMS::IField*) override { return 0; }
+    uint32_t refresh(void*) override { return 0; }
+    uint32_t refreshWithCache(IDataContainer* cache, const SceneRecallRecord*, bool) override
+    {
+        seen = cache != nullptr;
+        if (cache != nullptr) {
+            mixingSize = cache->getSize(0);
+            infoSize = cache->getSize(11);
+        }
+        return 0;
+    }
+    uint32_t refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*) override { return 0; }
+    IFilterCheckCommand* getCheckCommand() override { return nullptr; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t, const void*, uint32_t) override { return 0; }
+    bool isActive() override { return false; }
+    bool isFieldActive(uint32_t) override { return false; }
+    AbstractFilter* findFieldFilter(uint32_t) override { return nullptr; }
+    AbstractFilter* getFieldFilter(uint32_t) override { return nullptr; }
+    uint32_t clear() override { return 0; }
+    FieldCollection* setSource(FieldCollection*) override { return nullptr; }
+
+    bool seen = false;
+    uint32_t mixingSize = 0, infoSize = 0;
+};
+
+} // namespace
+
+// The filters of a recall are refreshed from the scene's own data.
+TEST_F(SceneItemTest, RecallRefreshesTheFiltersFromTheScenesData)
+{
+    Console console;
+    setShow(console, 12, "cache");
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+    ASSERT_EQ(item.store("c.dms", "1.00", "One", "", ""), 0u);
+    ASSERT_EQ(item.load("1.00", "c.dms", true), 0u);
+    CacheWatcher watcher;
+    ASSERT_EQ(item.recall(&watcher, nullptr), 0u);
+    EXPECT_TRUE(watcher.seen);
+    EXPECT_EQ(watcher.mixingSize, item.fieldData(0).getSize());
+    EXPECT_GT(watcher.infoSize, 0u);
+}
+
+// Relation bytes of the last mixes (or the first two) and the pan types
+// around them: broken markers are cleared, and a "BALANCE" channel left
+// alone becomes "PAN" with its pan centred, from the first broken marker on.
+TEST(PairCorrection, BrokenPairsAreClearedAndLoneBalanceChannelsPanned)
+{
+    const std::string text = descriptorText("Mixing.xml");
+    struct Row {
+        const char* name;
+        bool atEnd;  // the last mixes, else the first ones
+        std::vector<uint32_t> relation, expected;
+        std::vector<bool> balance, stillBalance;
+    } rows[] = {
+        {"128 1 0 128 at the end", true, {128, 1, 0, 128}, {128, 1, 0, 0}, {false, false, true, true},
+         {false, false, true, false}},
+        {"0 1 at the start", false, {0, 1}, {0, 0}, {true, true}, {true, false}},
+        {"a foreign value", false, {7, 0}, {0, 0}, {true, true}, {false, false}},
+        {"valid pairs only", false, {128, 1, 0}, {128, 1, 0}, {false, false, true}, {false, false, true}},
+    };
+    for (const Row& row : rows) {
+        auto mixing = load(text, "Mixing");
+        uint32_t count = 0;
+        ASSERT_FALSE(MMS::isFailure(mixing->getArraySize(&count, nullptr, "Mix", 3)));
+        const uint32_t first = row.atEnd ? count - uint32_t(row.relation.size()) : 0;
+        for (uint32_t k = 0; k < row.relation.size(); ++k) {
+            put(*mixing, "Mix/Signal/Relation", {first + k, 0, 0}, OVariant(row.relation[k]));
+            if (row.balance[k]) {
+                put(*mixing, "Mix/ToStereo/PanType", {first + k, 0, 0}, OVariant("BALANCE", 16));
+                put(*mixing, "Mix/ToStereo/Pan", {first + k, 0, 0}, OVariant(-20));
+            }
+        }
+        EXPECT_EQ(applyPanTypeCorrection(mixing.get()), 0u) << row.name;
+        for (uint32_t k = 0; k < row.relation.size(); ++k) {
+            EXPECT_EQ(get(*mixing, "Mix/Signal/Relation", {first + k, 0, 0}).getInteger(), row.expected[k])
+                << row.name << " mix " << k;
+            if (!row.balance[k])
+                continue;
+            EXPECT_STREQ(get(*mixing, "Mix/ToStereo/PanType", {first + k, 0, 0}).getString(),
+                         row.stillBalance[k] ? "BALANCE" : "PAN")
+                << row.name << " mix " << k;
+            EXPECT_EQ(int32_t(get(*mixing, "Mix/ToStereo/Pan", {first + k, 0, 0}).getInteger()),
+                      row.stillBalance[k] ? -20 : 0)
+                << row.name << " mix " << k;
+        }
+    }
+    EXPECT_EQ(applyPanTypeCorrection(nullptr), 0x80000001u);
+}
+
+// The positions kept in the scene-list memory: a list over them finds its
+// scenes again; a number the list cannot hold is skipped, not cut.
+TEST_F(SceneListTest, PositionsInTheSceneListMemoryCarryTheList)
+{
+    auto memory = load(descriptorText("mms_SceneList.xml"), "SceneList");
+    FieldSceneListArrays arrays(memory.get());
+    ASSERT_TRUE(arrays.isUsable());
+    EXPECT_EQ(arrays.capacity(), 1000u);
+    EXPECT_FALSE(FieldSceneListArrays(nullptr).isUsable());
+    auto other = load(descriptorText("mms_SceneInfo.xml"), "SceneInfo");
+    EXPECT_FALSE(FieldSceneListArrays(other.get()).isUsable());
+
+    Console console;
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 250, "kept");
+    ASSERT_EQ(list.store("2.50", "Kept", "", ""), 0u);
+    EXPECT_EQ(get(*memory, "Bank/Info/SceneNumber", {0, 0, 0}).getInteger(), 250u);
+    EXPECT_EQ(std::string(get(*memory, "Bank/Info/FileName", {0, 0, 0}).getString()), list.fileNameOf("2.50"));
+    std::string name, number;
+    EXPECT_EQ(arrays.write(1, "x.dms", "1.5"), 0x80000000u);
+    EXPECT_EQ(arrays.write(1000, "x.dms", "1.00"), 0x80000000u);
+
+    // A crafted memory: 1000.00 would be cut to 1000.0 by the console.
+    put(*memory, "Bank/Info/FileName", {0, 1, 0}, OVariant("crafted.dms", 40));
+    put(*memory, "Bank/Info/SceneNumber", {0, 1, 0}, OVariant(100000u));
+    ASSERT_EQ(arrays.read(1, &name, &number), 0u);
+    EXPECT_EQ(name, "crafted.dms");
+    EXPECT_EQ(number, "");
+    SceneList reader(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(reader.refresh(), 0u);
+    EXPECT_EQ(reader.itemCount(), 1u);
+    EXPECT_EQ(reader.skippedEntries(), 1u);
+    EXPECT_EQ(reader.recall("2.50", nullptr, nullptr), 0u);
 }

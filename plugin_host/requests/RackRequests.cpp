@@ -1,0 +1,434 @@
+#include "RackRequests.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include <kestrel/Interfaces.h>
+
+#include "callbacks/HostCallbacks.h"
+#include "rack/HostBuilder.h"
+#include "rack/RackMemory.h"
+
+namespace KestrelFunc {
+namespace {
+using Kestrel::code;
+using KestrelHost::CKestrelHostLib;
+using KestrelHost::RackHost;
+
+constexpr int32_t kRefused = code(0x80000000);
+constexpr uint32_t kSideParameters = 64;
+
+RackHost* hostOf(RackAccess& access) { return access.host ? access.host->getHost() : nullptr; }
+CKestrelHostLib* registryOf(RackAccess& access) { return access.host ? access.host->getRegistry() : nullptr; }
+
+// The class defaults of a plug-in, split into its sides.
+int32_t classSides(RackAccess& access, const std::string& name, std::vector<uint32_t> sides[2], int32_t* dual)
+{
+    CKestrelHostLib* registry = registryOf(access);
+    if (!registry)
+        return kRefused;
+    std::vector<uint32_t> all;
+    int32_t r = registry->getClassDefaultValues(name, &all);
+    if (r < 0)
+        return r;
+    *dual = 0;
+    registry->isDualMonoPlugin(name, dual);
+    const size_t half = *dual ? all.size() / 2 : all.size();
+    sides[0].assign(all.begin(), all.begin() + long(half));
+    sides[1].assign(all.begin() + long(half), all.end());
+    return 0;
+}
+
+int32_t rackAddress(RackAccess& access, const char* path, uint32_t rack, uint32_t slot, uint32_t side,
+                    std::string* root, KestrelHost::MemoryAddress* at)
+{
+    if (!access.rack || access.rack->getRootId(0, root) < 0 || access.rack->getNodeIds(*root, path, 5, &at->ids) < 0)
+        return kRefused;
+    at->indices.assign(at->ids.size(), 0);
+    const uint32_t given[3] = {rack, slot, side};
+    for (size_t i = 0; i < at->indices.size() && i < 3; ++i)
+        at->indices[i] = given[i];
+    return 0;
+}
+
+// The host mounted or emptied a slot: the rack memory is told, as the
+// host's own reports do, so that the memory shows what runs.
+int32_t reportSlot(RackAccess& access, int32_t rack, int32_t slot, uint32_t option)
+{
+    RackHost* host = hostOf(access);
+    if (!access.callback || !host)
+        return 0;
+    std::string name;
+    if (host->getPluginName(rack, slot, &name) < 0)
+        return access.callback->clearSlot(rack, slot, option);
+    KestrelHost::RackSlotState state;
+    int32_t r = host->store(rack, slot, &state);
+    int32_t slots = 1;
+    if (r >= 0)
+        r = getSlotSizeByName(access, name, &slots);
+    if (r < 0)
+        return r;
+    int32_t dual = 0;
+    registryOf(access)->isDualMonoPlugin(name, &dual);
+    const size_t half = dual ? state.state.values.size() / 2 : state.state.values.size();
+    const uint32_t bytesL = uint32_t(half * 4);
+    const uint32_t bytesR = uint32_t((state.state.values.size() - half) * 4);
+    return access.callback->writeSlot(rack, slot, uint32_t(slots), dual ? 2 : 1, option, name.c_str(),
+                                      state.state.values.data(), bytesL, state.state.values.data() + half, bytesR,
+                                      uint32_t(state.state.bypass[0] != 0), uint32_t(state.state.bypass[1] != 0));
+}
+} // namespace
+
+int32_t PluginInfo::setName(const char* text)
+{
+    if (!text)
+        return kRefused;
+    std::memset(name, 0, sizeof name);
+    std::strncpy(name, text, sizeof name - 1);
+    return 0;
+}
+
+int32_t PluginInfo::setAll(int32_t r, int32_t s, int32_t l, uint32_t o, const char* text, uint8_t bl, uint8_t br,
+                           uint8_t re, uint8_t sp)
+{
+    if (!text)
+        return kRefused;
+    rack = r;
+    slot = s;
+    lr = l;
+    option = o;
+    setName(text);
+    bypassL = bl;
+    bypassR = br;
+    reuse = re;
+    spare = sp;
+    return 0;
+}
+
+void PluginInfo::setForDelete(int32_t r, int32_t s, int32_t l, uint32_t o)
+{
+    rack = r;
+    slot = s;
+    lr = l;
+    option = o;
+}
+
+int32_t createPlugins(RackAccess& access, int32_t rackType, PluginInfo* records, uint32_t count, int32_t selector)
+{
+    std::recursive_mutex* lock = access.host ? access.host->getHostMutex() : nullptr;
+    if (!records || !lock)
+        return kRefused;
+    std::lock_guard guard(*lock);
+    const bool other = selector != access.host->previewFlag.load();
+    int32_t all = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        PluginInfo& p = records[i];
+        if (!p.isValidForCreate())
+            continue;
+        // Only the Coral racks are served here; the GEQ racks live in the
+        // console's mixing memory.
+        p.result = rackType == 0
+                       ? createPlugin(access, p.name, p.rack, p.slot, p.option, p.bypassL, p.bypassR, p.reuse, other)
+                       : kRefused;
+        all |= p.result;
+    }
+    return all;
+}
+
+int32_t deletePlugins(RackAccess& access, int32_t rackType, PluginInfo* records, uint32_t count, int32_t selector)
+{
+    std::recursive_mutex* lock = access.host ? access.host->getHostMutex() : nullptr;
+    if (!records || !lock)
+        return kRefused;
+    std::lock_guard guard(*lock);
+    const bool other = selector != access.host->previewFlag.load();
+    int32_t all = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        PluginInfo& p = records[i];
+        if (!p.isValidForDelete())
+            continue;
+        if (rackType != 0) {
+            p.result = kRefused;
+        } else {
+            if (access.clearPinning)
+                access.clearPinning(access.context, p.rack, p.slot);
+            const int32_t keyIn =
+                access.clearKeyInPatch ? access.clearKeyInPatch(access.context, p.rack, p.slot, selector) : 0;
+            p.result = keyIn | unmountSlot(access, p.rack, p.slot, p.option, other);
+        }
+        all |= p.result;
+    }
+    return all;
+}
+
+int32_t createPlugin(RackAccess& access, const char* name, int32_t rack, int32_t slot, uint32_t option,
+                     uint8_t bypassL, uint8_t bypassR, uint8_t reuse, bool otherMemory)
+{
+    if (reuse)
+        return 0;
+    if (otherMemory)
+        return writeSlotFromClass(access, rack, slot, option, name, bypassL, bypassR);
+    RackHost* host = hostOf(access);
+    if (!host)
+        return 0;
+    if (!name)
+        return kRefused;
+    KestrelHost::UnitState state;
+    state.bypass[0] = bypassL;
+    state.bypass[1] = bypassR;
+    const int32_t r = host->mount(rack, slot, std::string(name, strnlen(name, 16)), state);
+    if (r < 0)
+        return r;
+    const int32_t reported = reportSlot(access, rack, slot, option);
+    return reported < 0 ? reported : r;
+}
+
+int32_t unmountSlot(RackAccess& access, int32_t rack, int32_t slot, uint32_t option, bool otherMemory)
+{
+    if (otherMemory)
+        return writeEmptySlot(access, rack, slot, option);
+    RackHost* host = hostOf(access);
+    if (!host)
+        return kRefused;
+    const int32_t r = host->mount(rack, slot, std::string(), {});
+    if (r < 0)
+        return r;
+    return reportSlot(access, rack, slot, option);
+}
+
+int32_t writeSlotFromClass(RackAccess& access, int32_t rack, int32_t slot, uint32_t option, const char* name,
+                           uint8_t bypassL, uint8_t bypassR)
+{
+    if (!hostOf(access) || !access.callback || !name)
+        return kRefused;
+    const std::string text(name, strnlen(name, 16));
+    std::vector<uint32_t> sides[2];
+    int32_t dual = 0;
+    int32_t r = classSides(access, text, sides, &dual);
+    if (r < 0)
+        return r;
+    int32_t slots = 0;
+    if ((r = getSlotSizeByName(access, text, &slots)) < 0)
+        return r;
+    if (!dual)
+        return access.callback->writeSlot(rack, slot, uint32_t(slots), 1, option, text.c_str(), sides[0].data(),
+                                          uint32_t(sides[0].size() * 4), nullptr, 0, bypassL, 0);
+    return access.callback->writeSlot(rack, slot, uint32_t(slots), 2, option, text.c_str(), sides[0].data(),
+                                      uint32_t(sides[0].size() * 4), sides[1].data(), uint32_t(sides[1].size() * 4),
+                                      bypassL, bypassR);
+}
+
+int32_t writeEmptySlot(RackAccess& access, int32_t rack, int32_t slot, uint32_t option)
+{
+    if (!hostOf(access) || !access.callback)
+        return kRefused;
+    const std::vector<uint32_t> zeros(kSideParameters, 0);
+    return access.callback->writeSlotWithoutSides(rack, slot, 1, option, "", zeros.data(), 256, zeros.data(), 256, 0,
+                                                  0);
+}
+
+int32_t isDualMonoClass(RackAccess& access, const std::string& name, int32_t* flag)
+{
+    if (!flag)
+        return kRefused;
+    *flag = 0;
+    CKestrelHostLib* registry = registryOf(access);
+    if (!registry)
+        return kRefused;
+    registry->isDualMonoPlugin(name, flag);
+    return 0;
+}
+
+int32_t isDualMonoPlugin(RackAccess& access, int32_t rack, int32_t slot, int32_t* flag)
+{
+    RackHost* host = hostOf(access);
+    if (!flag || !host)
+        return kRefused;
+    *flag = 0;
+    std::string name;
+    const int32_t r = host->getPluginName(rack, slot, &name);
+    if (r < 0)
+        return r;
+    return isDualMonoClass(access, name, flag);
+}
+
+int32_t getSlotSizeByName(RackAccess& access, const std::string& name, int32_t* slots)
+{
+    CKestrelHostLib* registry = registryOf(access);
+    if (!registry || !slots)
+        return kRefused;
+    return registry->getClassTableValue(name, slots);
+}
+
+bool isPluginDefined(RackAccess& access, const char* name, size_t length)
+{
+    if (!name)
+        return false;
+    CKestrelHostLib* registry = registryOf(access);
+    const KestrelHost::RackTableVariant variant =
+        registry ? registry->variant() : KestrelHost::RackTableVariant::Full;
+    const std::string wanted(name, strnlen(name, length));
+    for (size_t row = 0;; ++row) {
+        const KestrelHost::PluginRackEntry& e = KestrelHost::getPluginRackEntry(variant, row);
+        if (!e.name || !*e.name)
+            return false;
+        if (std::strncmp(e.name, name, length) != 0)
+            continue;
+        size_t index = 0;
+        return !registry || registry->catalogue().findAvailablePluginByName(wanted, &index) >= 0;
+    }
+}
+
+int32_t getTempoAssign(RackAccess& access, uint32_t* out, int32_t rack, int32_t slot, int32_t side)
+{
+    if (!out)
+        return kRefused;
+    *out = 0;
+    std::string root;
+    KestrelHost::MemoryAddress at;
+    int32_t r = rackAddress(access, "CoralRack2/PlugIn/LR/TempoAssign", uint32_t(rack), uint32_t(slot),
+                            uint32_t(side), &root, &at);
+    if (r < 0)
+        return r;
+    KestrelHost::MemoryValue v;
+    if ((r = access.rack->getPrm(root, at, &v)) >= 0)
+        *out = v.number;
+    return r;
+}
+
+bool findBpmParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t side, int32_t* index)
+{
+    if (!index)
+        return false;
+    *index = -1;
+    RackHost* host = hostOf(access);
+    uint32_t count = 0;
+    if (!host || host->getSideParameterCount(rack, slot, side, &count) < 0)
+        return false;
+    for (uint32_t n = count; n-- > 0;) {
+        std::string name;
+        if (host->getParameterName(rack, slot, side, n, &name) < 0)
+            return false;
+        if (name == "BPM") {
+            *index = int32_t(n);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t getTempoSyncParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t* tempo,
+                              int32_t* index)
+{
+    if (!tempo || !index)
+        return kRefused;
+    *tempo = 0;
+    *index = -1;
+    uint32_t assign = 0;
+    const int32_t r = getTempoAssign(access, &assign, rack, slot, side);
+    if (r < 0 || assign == 0)
+        return 0;
+    *tempo = assign;
+    if (!findBpmParameter(access, rack, slot, side, index))
+        return 0;
+    return r;
+}
+
+int32_t readSlotBypass(RackAccess& access, int32_t rack, int32_t slot, int32_t side, int32_t* value)
+{
+    RackHost* host = hostOf(access);
+    if (!host || !value)
+        return kRefused;
+    return host->getBypass(rack, slot, side, value);
+}
+
+int32_t readSlotParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t number,
+                          uint32_t* value)
+{
+    RackHost* host = hostOf(access);
+    if (!host || !value)
+        return kRefused;
+    return host->getParameterValue(rack, slot, side, number, value);
+}
+
+int32_t readSlotPluginName(RackAccess& access, int32_t rack, int32_t slot, char* buffer, uint32_t size)
+{
+    RackHost* host = hostOf(access);
+    if (!host || !buffer)
+        return kRefused;
+    std::string name;
+    const int32_t r = host->getPluginName(rack, slot, &name);
+    if (r < 0)
+        return r;
+    if (size < name.size() + 1)
+        return kRefused;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 0;
+}
+
+int32_t countRackUsage(const std::vector<std::string>& names, uint32_t rows, uint32_t columns,
+                       int32_t (*slotSize)(void*, const std::string&, int32_t*), void* context, bool runsSpanRows,
+                       RackUsage* usage)
+{
+    const uint32_t total = rows * columns;
+    if (!usage || !slotSize || total == 0 || names.size() < total)
+        return kRefused;
+    std::vector<bool> used(total, false);
+    uint32_t count = 0;
+    int32_t r = 0;
+    for (uint32_t cell = 0; cell < total;) {
+        if (names[cell].empty()) {
+            ++cell;
+            continue;
+        }
+        int32_t n = 0;
+        r = slotSize(context, names[cell], &n);
+        const uint32_t span = n > 0 ? uint32_t(n) : 0;
+        const uint32_t end = std::min(total, cell + span);
+        for (uint32_t c = cell; c < end; ++c)
+            if (!used[c]) {
+                used[c] = true;
+                ++count;
+            }
+        // One column: the rows a plug-in covers are not looked at again.
+        cell = columns == 1 ? std::max(end, cell + 1) : cell + 1;
+    }
+    uint32_t longest = 0, run = 0;
+    for (uint32_t cell = 0; cell < total; ++cell) {
+        if (!runsSpanRows && cell % columns == 0)
+            run = 0;
+        run = used[cell] ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    usage->total = total;
+    usage->used = count;
+    usage->longestFree = longest;
+    return r;
+}
+
+int32_t effectRackUsage(RackAccess& access, RackUsage* usage)
+{
+    if (!usage || !access.rack || access.rackCount <= 0)
+        return kRefused;
+    std::vector<std::string> names;
+    for (int32_t rack = 0; rack < access.rackCount; ++rack)
+        for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+            std::string root;
+            KestrelHost::MemoryAddress at;
+            KestrelHost::MemoryValue v;
+            int32_t r = rackAddress(access, "CoralRack2/PlugIn/PluginName", uint32_t(rack), uint32_t(slot), 0,
+                                    &root, &at);
+            if (r < 0 || (r = access.rack->getPrm(root, at, &v)) < 0)
+                return r;
+            names.push_back(v.text);
+        }
+    return countRackUsage(
+        names, uint32_t(access.rackCount), kSlotCount,
+        [](void* context, const std::string& name, int32_t* slots) {
+            return getSlotSizeByName(*static_cast<RackAccess*>(context), name, slots);
+        },
+        &access, false, usage);
+}
+
+} // namespace KestrelFunc

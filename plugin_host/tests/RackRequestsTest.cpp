@@ -1,0 +1,166 @@
+// Plug-in create and delete requests through the host or straight into the
+// other rack memory, tempo follow, and the rack resource meter.
+#include "Fixture.h"
+#include "callbacks/HostCallbacks.h"
+#include "rack/HostBuilder.h"
+#include "rack/RackMemory.h"
+#include "requests/RackRequests.h"
+
+using namespace KestrelHost;
+using KestrelFunc::PluginInfo;
+using plugintest::c;
+using plugintest::PluginFolder;
+
+namespace {
+
+struct Requests {
+    Requests() : folder({"Echo.dll", "DualPhaser.dll", "Sextant2610Dual.dll"}), memory(2), callback(&memory, 2)
+    {
+        EXPECT_EQ(builder.build(folder.path(), 2, RackTableVariant::Full, &memory), 0);
+        access.host = &builder;
+        access.rack = &memory;
+        access.callback = &callback;
+        access.rackCount = 2;
+        access.context = this;
+        access.clearPinning = [](void* self, int32_t rack, int32_t slot) {
+            static_cast<Requests*>(self)->cleared.push_back("pin " + std::to_string(rack) + "/" + std::to_string(slot));
+            return 0;
+        };
+        access.clearKeyInPatch = [](void* self, int32_t rack, int32_t slot, int32_t) {
+            static_cast<Requests*>(self)->cleared.push_back("key " + std::to_string(rack) + "/" +
+                                                            std::to_string(slot));
+            return 0;
+        };
+    }
+    std::string running(int32_t rack, int32_t slot)
+    {
+        std::string name;
+        return builder.getHost()->getPluginName(rack, slot, &name) < 0 ? std::string("-") : name;
+    }
+    PluginFolder folder;
+    MemoryRack memory;
+    RackMemoryCallback callback;
+    HostBuilder builder;
+    KestrelFunc::RackAccess access;
+    std::vector<std::string> cleared;
+};
+
+PluginInfo request(int32_t rack, int32_t slot, const char* name, uint8_t bypassL, uint8_t bypassR = 0,
+                   uint8_t reuse = 0)
+{
+    PluginInfo p;
+    p.setAll(rack, slot, 0, 3, name, bypassL, bypassR, reuse, 0);
+    return p;
+}
+
+} // namespace
+
+TEST(RackRequests, CreateMountsAndShowsTheSlotInTheMemory)
+{
+    Requests q;
+    PluginInfo records[4] = {request(0, 4, "Echo", 1), request(1, 0, "Dual Phaser", 255),
+                             request(1, 1, "Dual Phaser", 0, 0, 1), request(1, 2, "Chorus", 0)};
+    const int32_t r = KestrelFunc::createPlugins(q.access, 0, records, 4, 0);
+    EXPECT_LT(r, 0); // Chorus has no plug-in here
+    EXPECT_EQ(records[0].result, 0);
+    EXPECT_EQ(q.running(0, 4), "Echo");
+    EXPECT_EQ(q.memory.name(0, 4), "Echo");
+    EXPECT_EQ(q.memory.slotSize(0, 4), 4u);
+    EXPECT_EQ(q.memory.bypass(0, 4, 0), 1u);
+    EXPECT_EQ(q.memory.value(0, 4, 0, 11), 111u);
+    // Bypass not given: skipped. Reuse: nothing created.
+    EXPECT_EQ(records[1].result, 0);
+    EXPECT_EQ(q.running(1, 0), "-");
+    EXPECT_EQ(records[2].result, 0);
+    EXPECT_EQ(q.running(1, 1), "-");
+    EXPECT_LT(records[3].result, 0);
+
+    // The rack the host does not run: written into the memory, not mounted.
+    PluginInfo other = request(1, 6, "Sextant2610 Dual", 0, 1);
+    ASSERT_EQ(KestrelFunc::createPlugins(q.access, 0, &other, 1, 1), 0);
+    EXPECT_EQ(q.running(1, 6), "-");
+    EXPECT_EQ(q.memory.name(1, 6), "Sextant2610 Dual");
+    EXPECT_EQ(q.memory.value(1, 6, 1, 0), 319u); // side R starts at the 20th default
+    EXPECT_EQ(q.memory.bypass(1, 6, 1), 1u);
+    EXPECT_EQ(q.memory.libraryName(1, 6, 0), "Sextant2610");
+
+    EXPECT_EQ(c(0x80000000), KestrelFunc::createPlugins(q.access, 1, records, 1, 0)); // no GEQ racks here
+    EXPECT_EQ(c(0x80000000), KestrelFunc::createPlugins(q.access, 0, nullptr, 1, 0));
+}
+
+TEST(RackRequests, DeleteClearsTheConsolesLinksAndEmptiesTheSlot)
+{
+    Requests q;
+    PluginInfo create = request(0, 4, "Echo", 0);
+    ASSERT_EQ(KestrelFunc::createPlugins(q.access, 0, &create, 1, 0), 0);
+    PluginInfo del;
+    del.setForDelete(0, 4, 0, 0);
+    PluginInfo skipped; // no rack or slot: skipped
+    PluginInfo records[2] = {del, skipped};
+    ASSERT_EQ(KestrelFunc::deletePlugins(q.access, 0, records, 2, 0), 0);
+    EXPECT_EQ(q.running(0, 4), "-");
+    EXPECT_EQ(q.memory.name(0, 4), "");
+    EXPECT_EQ(q.cleared, (std::vector<std::string>{"pin 0/4", "key 0/4"}));
+}
+
+TEST(RackRequests, TempoFollowFindsTheBpmParameterOfAssignedSides)
+{
+    Requests q;
+    PluginInfo create = request(0, 4, "Echo", 0);
+    ASSERT_EQ(KestrelFunc::createPlugins(q.access, 0, &create, 1, 0), 0);
+    uint32_t tempo = 9;
+    int32_t index = 9;
+    ASSERT_EQ(KestrelFunc::getTempoSyncParameter(q.access, 0, 4, 0, &tempo, &index), 0);
+    EXPECT_EQ(tempo, 0u);
+    EXPECT_EQ(index, -1);
+    MemoryAddress at;
+    ASSERT_EQ(q.memory.getNodeIds("CoralRack", "CoralRack2/PlugIn/LR/TempoAssign", 5, &at.ids), 0);
+    at.indices = {0, 4, 0, 0};
+    MemoryValue two;
+    two.number = 2;
+    ASSERT_EQ(q.memory.setPrm("CoralRack", at, two), 0);
+    ASSERT_EQ(KestrelFunc::getTempoSyncParameter(q.access, 0, 4, 0, &tempo, &index), 0);
+    EXPECT_EQ(tempo, 2u);
+    EXPECT_EQ(index, 5);
+}
+
+TEST(RackRequests, DefinedPluginsAreListedAndCatalogued)
+{
+    Requests q;
+    EXPECT_TRUE(KestrelFunc::isPluginDefined(q.access, "Echo", 4));
+    EXPECT_TRUE(KestrelFunc::isPluginDefined(q.access, "Sextant2610 Dual", 16));
+    EXPECT_FALSE(KestrelFunc::isPluginDefined(q.access, "Chorus", 6)); // listed, no plug-in
+    EXPECT_FALSE(KestrelFunc::isPluginDefined(q.access, "Unlisted Effect", 15));
+    KestrelFunc::RackAccess hostless;
+    EXPECT_TRUE(KestrelFunc::isPluginDefined(hostless, "Chorus", 6));
+    int32_t dual = 0;
+    EXPECT_EQ(KestrelFunc::isDualMonoClass(q.access, "Sextant2610 Dual", &dual), 0);
+    EXPECT_EQ(dual, 1);
+}
+
+TEST(RackRequests, ResourceMeterCountsUsedSlotsAndTheLongestFreeRun)
+{
+    Requests q;
+    KestrelFunc::RackUsage usage;
+    ASSERT_EQ(KestrelFunc::effectRackUsage(q.access, &usage), 0);
+    EXPECT_EQ(usage.total, 32u);
+    EXPECT_EQ(usage.used, 0u);
+    EXPECT_EQ(usage.longestFree, 16u); // runs end at each rack
+    PluginInfo records[3] = {request(0, 4, "Echo", 0), request(1, 8, "Dual Phaser", 0), request(0, 0, "Echo", 0)};
+    ASSERT_EQ(KestrelFunc::createPlugins(q.access, 0, records, 3, 0), 0);
+    ASSERT_EQ(KestrelFunc::effectRackUsage(q.access, &usage), 0);
+    EXPECT_EQ(usage.used, 9u);
+    EXPECT_EQ(usage.longestFree, 8u);
+
+    // One column whose entries cover the rows after them, runs over rows.
+    std::vector<std::string> geq(48);
+    geq[0] = "Automixer32";
+    geq[40] = "31BandGEQ";
+    const auto size = [](void*, const std::string& type, int32_t* n) {
+        *n = type == "Automixer32" ? 16 : 1;
+        return 0;
+    };
+    ASSERT_EQ(KestrelFunc::countRackUsage(geq, 48, 1, size, nullptr, true, &usage), 0);
+    EXPECT_EQ(usage.used, 17u);
+    EXPECT_EQ(usage.longestFree, 24u);
+}

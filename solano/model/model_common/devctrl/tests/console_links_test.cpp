@@ -1,0 +1,182 @@
+// The parameter links of a booted console, reached the way every task
+// reaches them: through its facades of the published memories.
+#include <gtest/gtest.h>
+
+#include "Broker.h"
+#include "ConsoleLinks.h"
+#include "DevCtrlAbstractTask.h"
+#include "MMSStLinkInfo.h"
+#include "console_harness.h"
+
+#include <thread>
+#include <vector>
+
+using namespace devctrl_test;
+
+namespace {
+constexpr const char* kMixing = "Engine00/Mixing";
+} // namespace
+
+TEST(ConsoleLinks, FacadeWritesGoThroughTheLinksOfTheirUnit)
+{
+    ConsoleHarness console("links");
+    ASSERT_TRUE(console.boot());
+
+    // Two channels that differ in everything, none of it a default.
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Fader/Level", {4}, OVariant(-1200)), 0u);
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Fader/Level", {5}, OVariant(-300)), 0u);
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {4}, OVariant(600)), 0u);
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {5}, OVariant(-400)), 0u);
+
+    // The memory's link plug-ins: relation 128 on input 4 links 4 and 5.
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Signal/Relation", {4}, OVariant(128)), 0u);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Signal/Relation", {5}), 1);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/GainGang", {4}), 1);
+    EXPECT_EQ(console.readText(kMixing, "InputChannel/ToStereo/PanType", {5}), "BALANCE");
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Fader/Level", {5}), -1200);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {5}), -400);
+
+    // The engine's framework: its gain gang moves the pair by the same step.
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {4}, OVariant(900)), 0u);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {4}), 900);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {5}), -100);
+    // With the gang off each channel keeps its own.
+    ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {4}, OVariant(0)), 0u);
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {4}, OVariant(0)), 0u);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {5}), -100);
+    EXPECT_TRUE(console.shutdown());
+}
+
+namespace {
+
+// The stereo-link state a relation stands for: 1 the first of a pair, 2
+// its partner, 0 unlinked.
+uint32_t stateOfRelation(int32_t relation)
+{
+    return relation == 128 ? 1u : relation == 1 ? 2u : 0u;
+}
+
+struct ChannelPair {
+    const char* path;
+    int32_t left, right;
+};
+
+} // namespace
+
+// A stereo input pair of another console's show whose two channels hold
+// different gains, delays and levels (none a default of either console),
+// written into the console the way a conversion does.
+TEST(ConsoleLinks, AConversionKeepsEachChannelOfAPairAndTheLinksFollowTheRelationsAfterwards)
+{
+    ConsoleHarness console("conversion");
+    ASSERT_TRUE(console.boot());
+    DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
+    void* object = nullptr;
+    ASSERT_EQ(broker.acquireObject(&object, DeviceControl::kParameterLinksItem), 0u);
+    auto* links = static_cast<ParameterLink::ConsoleLinks*>(object);
+    ASSERT_NE(links, nullptr);
+    ParameterLink::MMSStLinkInfo* info = links->manager().mainInfo();
+    ASSERT_NE(info, nullptr);
+
+    const ChannelPair pair[] = {
+        {"InputChannel/Input/Gain", 650, -350},
+        {"InputChannel/Delay/Time", 125, 410},
+        {"InputChannel/Fader/Level", -1150, -420},
+    };
+    const struct {
+        const char* path;
+        uint32_t kind, first;
+    } relations[] = {
+        {"InputChannel/Signal/Relation", 0, 10},
+        {"Mix/Signal/Relation", 1, 2},
+        {"Matrix/Signal/Relation", 2, 6},
+    };
+    {
+        ParameterLink::ConversionWrites writes(*links);
+        for (const auto& r : relations) {
+            ASSERT_EQ(console.write(kMixing, r.path, {r.first}, OVariant(128)), 0u);
+            ASSERT_EQ(console.write(kMixing, r.path, {r.first + 1}, OVariant(1)), 0u);
+        }
+        for (const ChannelPair& v : pair) {
+            ASSERT_EQ(console.write(kMixing, v.path, {10}, OVariant(v.left)), 0u);
+            ASSERT_EQ(console.write(kMixing, v.path, {11}, OVariant(v.right)), 0u);
+        }
+        // The show's pair has its gain gang on (the stereo link does not set it meanwhile).
+        ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {10}, OVariant(1)), 0u);
+        EXPECT_EQ(info->getState(0, 10), 0u);  // no link acts meanwhile
+    }
+    // Read back, each channel holds what was written.
+    for (const ChannelPair& v : pair) {
+        EXPECT_EQ(console.readInt(kMixing, v.path, {10}), v.left) << v.path;
+        EXPECT_EQ(console.readInt(kMixing, v.path, {11}), v.right) << v.path;
+    }
+    for (const auto& r : relations) {
+        EXPECT_EQ(info->getState(r.kind, r.first), 1u) << r.path;
+        EXPECT_EQ(info->getState(r.kind, r.first + 1), 2u) << r.path;
+    }
+    // Afterwards the console links again: the gain gang moves the pair by one step.
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {10}, OVariant(750)), 0u);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {11}), -250);
+
+    // A show-file load puts relations in without the links; after it the
+    // states of every channel, mix and matrix follow what was loaded.
+    ASSERT_EQ(console.saveFile(console.showFolder(), "pair.KX40ALL"), 0u);
+    for (const auto& r : relations) {
+        ASSERT_EQ(console.write(kMixing, r.path, {r.first}, OVariant(0)), 0u);
+        ASSERT_EQ(console.write(kMixing, r.path, {r.first + 1}, OVariant(0)), 0u);
+    }
+    ASSERT_EQ(console.write(kMixing, "InputChannel/Signal/Relation", {40}, OVariant(128)), 0u);
+    EXPECT_EQ(info->getState(0, 10), 0u);
+    EXPECT_EQ(info->getState(0, 40), 1u);
+    ASSERT_EQ(console.loadFile(console.showFolder(), "pair.KX40ALL"), 0u);
+    const struct {
+        const char* path;
+        uint32_t kind, count;
+    } tables[] = {{"InputChannel/Signal/Relation", 0, 144}, {"Mix/Signal/Relation", 1, 72},
+                  {"Matrix/Signal/Relation", 2, 36}};
+    for (const auto& t : tables)
+        for (uint32_t ch = 0; ch < t.count; ++ch)
+            EXPECT_EQ(info->getState(t.kind, ch), stateOfRelation(console.readInt(kMixing, t.path, {ch})))
+                << t.path << " " << ch;
+    EXPECT_EQ(info->getState(0, 10), 1u);
+    EXPECT_EQ(info->getState(0, 40), 0u);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {10}), 750);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {11}), -250);
+    EXPECT_EQ(console.readInt(kMixing, "InputChannel/Delay/Time", {11}), 410);
+
+    ASSERT_EQ(broker.releaseObject(&object, DeviceControl::kParameterLinksItem), 0u);
+    EXPECT_TRUE(console.shutdown());
+}
+
+// Tasks write the console at the same time: each request through a unit's
+// links completes whole, so every pair moves by exactly its own steps.
+TEST(ConsoleLinks, WritesFromSeveralTasksAtOnceEachMoveTheirOwnPair)
+{
+    ConsoleHarness console("concurrent");
+    ASSERT_TRUE(console.boot());
+    constexpr uint32_t kTasks = 4, kSteps = 20;
+    for (uint32_t t = 0; t < kTasks; ++t) {
+        const uint32_t ch = 20 + 2 * t;
+        ASSERT_EQ(console.write(kMixing, "InputChannel/Signal/Relation", {ch}, OVariant(128)), 0u);
+        ASSERT_EQ(console.readInt(kMixing, "InputChannel/GainGang", {ch}), 1);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {ch}, OVariant(0)), 0u);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {ch}, OVariant(0)), 0u);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/Input/Gain", {ch + 1}, OVariant(-1000)), 0u);
+        ASSERT_EQ(console.write(kMixing, "InputChannel/GainGang", {ch}, OVariant(1)), 0u);
+    }
+    std::vector<std::thread> tasks;
+    for (uint32_t t = 0; t < kTasks; ++t)
+        tasks.emplace_back([&console, t] {
+            const uint32_t ch = 20 + 2 * t;
+            for (uint32_t i = 1; i <= kSteps; ++i)
+                console.write(kMixing, "InputChannel/Input/Gain", {ch}, OVariant(int(10 * i)));
+        });
+    for (std::thread& t : tasks)
+        t.join();
+    for (uint32_t t = 0; t < kTasks; ++t) {
+        const uint32_t ch = 20 + 2 * t;
+        EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {ch}), int(10 * kSteps)) << ch;
+        EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {ch + 1}), int(10 * kSteps) - 1000) << ch;
+    }
+    EXPECT_TRUE(console.shutdown());
+}

@@ -1,0 +1,610 @@
+#include "librarylist/LibraryItem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "Field.h"
+#include "FileAccessor.h"
+#include "ItemFiles.h"
+#include "LibraryKind.h"
+#include "MBDF.h"
+#include "MBDFBlock.h"
+#include "MBDFMMSBlocks.h"
+#include "contents/ChannelPairs.h"
+#include "filters/SceneFilter.h"
+#include "olib_OVariant.h"
+#include "plfu_utilities.h"
+#include "preset_store.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+// "R3.01k", the version the console's preset files carry.
+constexpr uint32_t kPresetVersion = 0x5203010A;
+constexpr const char* kInfoTag = "PresetInfo";
+constexpr const char* kInfoRoot = "PresetInfo";
+
+PresetIdSource g_idSource = plfu_generateUniqueId;
+PresetProduct g_product;
+
+struct ChannelTypeCode {
+    const char* code;
+    const char* name;
+};
+constexpr ChannelTypeCode kChannelTypes[] = {
+    {"CH", "InputChannel"}, {"MX", "Mix"},     {"MT", "Matrix"}, {"ST", "Stereo"},
+    {"PEQ", "PEQ on GEQ"},  {"MON", "Monitor"}, {"CUE", "Cue"},
+};
+
+std::string codeOfChannelType(const std::string& name)
+{
+    for (const auto& row : kChannelTypes)
+        if (name == row.name)
+            return row.code;
+    return std::string();
+}
+
+std::string channelTypeOfCode(const std::string& code)
+{
+    for (const auto& row : kChannelTypes)
+        if (code == row.code)
+            return row.name;
+    return std::string();
+}
+
+uint32_t presetLevelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+// What the list adds to the engine's placeholders: the channel kind, and
+// the head-amp ports, which stay out of an entry until the input patch of
+// the channel is decoded.
+PlaceholderMap withListPlaceholders(const PlaceholderMap& map, const std::string& channelKind)
+{
+    PlaceholderMap full = map;
+    if (!channelKind.empty() && full.find("#ChType") == full.end())
+        full["#ChType"] = OVariant(channelKind.c_str(), uint32_t(channelKind.size() + 1));
+    for (const char* key : {"#HAInPort", "#HAMSDecode"})
+        if (full.find(key) == full.end())
+            full[key] = OVariant("INVALID", 8);
+    return full;
+}
+
+bool isBuiltInKind(int32_t kind) { return kind >= 81 && kind <= 90; }
+bool isUserKind(int32_t kind) { return kind >= 0 && kind <= int32_t(kLastUserLibraryKind); }
+
+// A container parsed from memory keeps its top block as its first block.
+bool isPresetImage(FILECACHE::MBDF& container)
+{
+    if (container.getBlockCount() == 0)
+        return false;
+    FILECACHE::MBDFAbstractBlock* top = container.getBlock(container.begin());
+    const uint8_t* info = top != nullptr ? top->getInfo() : nullptr;
+    return top != nullptr && std::string(top->getTag()) == "#ORBALT MBDFPreset" && info != nullptr &&
+           top->getInfoLength() >= 16 && std::strncmp(reinterpret_cast<const char*>(info), "Halden", 16) == 0;
+}
+
+uint32_t presetFileFailure(uint32_t code) { return (code & 0xFFFF) == 4 ? kLibFileMissing : kLibReadWrite; }
+
+// The built-in preset data of a number ("Default": the kind's default).
+uint32_t builtInPreset(int32_t kind, const std::string& number, const uint8_t** data, uint32_t* length)
+{
+    if (number == "Default")
+        return snapshot_getDefaultPreset(uint32_t(kind), data, length) != 0 || *data == nullptr ? kLibFailed : 0;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(number.c_str(), &end, 10);
+    if (number.empty() || end == nullptr || *end != '\0' || n > 0xFFFF)
+        return kLibFailed;
+    return snapshot_getRomPreset(uint32_t(kind), uint32_t(n), data, length) != 0 || *data == nullptr ? kLibFailed
+                                                                                                       : 0;
+}
+
+} // namespace
+
+void LibraryItemImplForNimbus::setIdSource(PresetIdSource source)
+{
+    g_idSource = source != nullptr ? source : plfu_generateUniqueId;
+}
+
+void LibraryItemImplForNimbus::setProduct(const PresetProduct& product) { g_product = product; }
+
+LibraryItemImplForNimbus::LibraryItemImplForNimbus(FieldFactory* infoFactory) : infoFactory_(infoFactory)
+{
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    if (infoFactory_ != nullptr)
+        info_ = infoFactory_->createField(kInfoRoot, nullptr, false);
+}
+
+LibraryItemImplForNimbus::~LibraryItemImplForNimbus()
+{
+    if (info_ != nullptr && infoFactory_ != nullptr)
+        infoFactory_->destroyField(info_);
+}
+
+uint32_t LibraryItemImplForNimbus::initialize(int32_t kind, FieldCollection* collection,
+                                              ISceneFilterImpl* recallFilter, const std::string& folder)
+{
+    if (collection_ != nullptr)
+        return kLibNotSetUp;
+    if (collection == nullptr || kind < 0 || kind >= int32_t(kLibraryKindCount))
+        return kLibFailed;
+    if (LibraryContentsImplForNimbus::initialize(collection) != 0)
+        return kLibFailed;
+    kind_ = kind;
+    collection_ = collection;
+    recallFilter_ = recallFilter;
+    folder_ = folder;
+    fileName_.clear();
+    number_.clear();
+    return 0;
+}
+
+std::string LibraryItemImplForNimbus::pathOf(const std::string& fileName) const
+{
+    return FILECACHE::joinPath(folder_.c_str(), fileName.c_str());
+}
+
+uint32_t LibraryItemImplForNimbus::getInfo(const char* key, const uint32_t* indices, uint32_t count, OVariant* value)
+{
+    if (info_ == nullptr)
+        return kLibReadWrite;
+    if (key == nullptr || value == nullptr)
+        return kLibFailed;
+    if (!valid_) {
+        valid_ = readPreset(false) == 0;
+        if (!valid_)
+            return kLibFailed;
+    }
+    uint32_t idx[5] = {};
+    for (uint32_t i = 0; i < count && i < 5; ++i)
+        idx[i] = indices[i];
+    return MMS::isFailure(info_->getPrm(value, nullptr, nullptr, key, uint32_t(std::strlen(key)), idx, presetLevelsOf(key),
+                                        false, 0))
+               ? kLibFailed
+               : 0;
+}
+
+uint32_t LibraryItemImplForNimbus::setInfo(const char* key, const uint32_t* indices, uint32_t count,
+                                           const OVariant& value)
+{
+    if (info_ == nullptr)
+        return kLibReadWrite;
+    if (key == nullptr)
+        return kLibFailed;
+    uint32_t idx[5] = {};
+    for (uint32_t i = 0; i < count && i < 5; ++i)
+        idx[i] = indices[i];
+    return MMS::isFailure(info_->setPrm(value, nullptr, key, uint32_t(std::strlen(key)), idx, presetLevelsOf(key), false, 0,
+                                        0, 0, nullptr))
+               ? kLibFailed
+               : 0;
+}
+
+uint32_t LibraryItemImplForNimbus::setInfoString(const char* key, uint32_t ordinal, const std::string& text)
+{
+    const uint32_t idx[5] = {0, ordinal, 0, 0, 0};
+    return setInfo(key, idx, 5, OVariant(text.c_str(), OVariant::MAX_STRING));
+}
+
+uint32_t LibraryItemImplForNimbus::setInfoNumber(const char* key, uint32_t ordinal, uint32_t value)
+{
+    const uint32_t idx[5] = {0, ordinal, 0, 0, 0};
+    return setInfo(key, idx, 5, OVariant(value));
+}
+
+bool LibraryItemImplForNimbus::isProtected()
+{
+    if (info_ == nullptr)
+        return false;
+    OVariant value;
+    const uint32_t zero[5] = {};
+    return !MMS::isFailure(info_->getPrm(&value, nullptr, nullptr, "Info/Protect", 12, zero, 2, false, 0)) &&
+           value.getInteger() != 0;
+}
+
+uint32_t LibraryItemImplForNimbus::importContainer(FILECACHE::MBDF& container, bool withContents)
+{
+    uint32_t result = 0;
+    if (info_ != nullptr) {
+        if (infoFactory_ != nullptr)
+            infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
+        for (auto it = container.begin(); it != container.end(); ++it) {
+            FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
+            if (block == nullptr || std::string(block->getTag()) != MBDFMMSFieldBlock::kTag ||
+                std::string(block->getSubName()) != kInfoTag)
+                continue;
+            if (!block->isDataLoaded() || block->getData() == nullptr ||
+                MMS::isFailure(info_->importDataCopyById(block->getData(), block->getDataLength(), nullptr, 0,
+                                                         nullptr, nullptr, nullptr, 0, false, 0, 0, 0, nullptr)))
+                return kLibReadWrite;
+            break;
+        }
+    }
+    // The library the entry belongs to, from its own record.
+    OVariant group;
+    const uint32_t zero[5] = {};
+    storedKind_ = -1;
+    if (info_ != nullptr && !MMS::isFailure(info_->getPrm(&group, nullptr, nullptr, "Info/GroupName", 14, zero, 2,
+                                                            false, 0))) {
+        const char* text = group.getString();
+        if (text != nullptr && *text != '\0')
+            storedKind_ = findLibraryKindByFolder(text);
+    }
+    channels_.clear();
+    OVariant count;
+    if (info_ != nullptr &&
+        !MMS::isFailure(info_->getPrm(&count, nullptr, nullptr, "Info/IncludedChNum", 18, zero, 2, false, 0))) {
+        for (uint32_t n = 0; n < count.getInteger() && n < 2; ++n) {
+            const uint32_t idx[5] = {0, n, 0, 0, 0};
+            OVariant channel;
+            if (!MMS::isFailure(info_->getPrm(&channel, nullptr, nullptr, "Info/Ch", 7, idx, 2, false, 0)))
+                channels_.push_back(channel.getInteger());
+        }
+    }
+    if (!withContents)
+        return result;
+    // The contents as the console's library engine keeps them: its text
+    // block, and the partner's of a stereo pair. Blocks this reader does not
+    // know are left out.
+    std::vector<std::string> texts;
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
+        if (block == nullptr || std::string(block->getTag()) != kHaldenCustomLibraryTag)
+            continue;
+        if (!block->isDataLoaded() || (block->getData() == nullptr && block->getDataLength() != 0))
+            return kLibReadWrite;
+        texts.emplace_back(reinterpret_cast<const char*>(block->getData()), block->getDataLength());
+    }
+    // A pair's second text only where the record names two channels.
+    const size_t expected = isChannelKind() && channels_.size() == 2 ? 2 : 1;
+    if (texts.size() != expected || setCustomText(texts[0]) != 0)
+        return kLibReadWrite;
+    partnerText_ = expected == 2 ? texts[1] : std::string();
+    loaded_ = true;
+    return result;
+}
+
+uint32_t LibraryItemImplForNimbus::readPreset(bool withContents)
+{
+    if (collection_ == nullptr)
+        return kLibNotSetUp;
+    if (isBuiltInKind(kind_)) {
+        if (number_.empty())
+            return kLibNotSetUp;
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        if (builtInPreset(kind_, number_, &data, &length) != 0)
+            return kLibFailed;
+        FILECACHE::MBDF container;
+        if (container.parse(data, length) != 0 || !isPresetImage(container))
+            return kLibWrongFile;
+        return importContainer(container, withContents);
+    }
+    if (fileName_.empty())
+        return kLibNotSetUp;
+    const std::string path = pathOf(fileName_);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return std::filesystem::exists(path, ec) ? kLibReadWrite : kLibFileMissing;
+    if (size > kMaxPresetFileSize)
+        return kLibReadWrite;
+    FILECACHE::MBDF container;
+    uint8_t digest[kDigestSize] = {};
+    const uint32_t r = container.readFile(path.c_str(), true, nullptr, nullptr, 0);
+    if (r & 0x80000000u)
+        return presetFileFailure(r);
+    const uint32_t d = digestOfFile(path.c_str(), uint32_t(path.size()), digest, sizeof digest);
+    if (d & 0x80000000u)
+        return presetFileFailure(d);
+    if (!container.isType("Preset") || !container.isProduct("Halden") || !container.isValid())
+        return kLibWrongFile;
+    const uint32_t imported = importContainer(container, withContents);
+    if (imported != 0)
+        return imported;
+    // A file of another library would write its values into the wrong place.
+    if (storedKind_ != kind_)
+        return kLibWrongFile;
+    digest_.set(digest, sizeof digest);
+    return 0;
+}
+
+uint32_t LibraryItemImplForNimbus::attachFile(const std::string& number, const std::string& fileName)
+{
+    if (collection_ == nullptr)
+        return kLibNotSetUp;
+    if (isBuiltInKind(kind_)) {
+        number_ = number;
+        fileName_ = "ROM";
+        const uint32_t r = readPreset(false);
+        valid_ = r == 0;
+        return r;
+    }
+    if (fileName.empty() || !FILECACHE::isBareFileName(fileName.c_str()))
+        return kLibNotSetUp;
+    const std::string previous = fileName_;
+    const bool previousValid = valid_;
+    fileName_ = fileName;
+    const uint32_t r = readPreset(false);
+    valid_ = r == 0;
+    number_ = number;
+    // The old file goes only once the new one proved readable, and only when
+    // it was an entry itself: a file nobody could read is left to the user.
+    if (r == 0 && previousValid && !previous.empty() && previous != fileName)
+        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), previous.c_str(), false);
+    return r;
+}
+
+uint32_t LibraryItemImplForNimbus::writeTo(const std::string& fileName)
+{
+    if (info_ == nullptr)
+        return kLibReadWrite;
+    uint8_t id[16] = {};
+    FILECACHE::MBDF container;
+    if (g_idSource(id, sizeof id) != 0 || container.initialize("Preset", "Halden", kPresetVersion, id, sizeof id) != 0)
+        return kLibReadWrite;
+    auto infoBlock = std::make_unique<MBDFMMSFieldBlock>();
+    if (infoBlock->exportField(kInfoTag, info_, nullptr, 6) != 0 || container.addBlock(std::move(infoBlock)) != 0)
+        return kLibReadWrite;
+    const std::string text = customText();
+    if (text.empty())
+        return kLibReadWrite;
+    for (const std::string* part : std::initializer_list<const std::string*>{&text, &partnerText_}) {
+        if (part->empty())
+            continue;
+        auto contents = std::make_unique<HaldenPresetCustomBlock>();
+        if (contents->setText(*part) != 0 || container.addBlock(std::move(contents)) != 0)
+            return kLibReadWrite;
+    }
+    const std::string path = pathOf(fileName);
+    const uint32_t w = container.writeFile(path.c_str(), nullptr, nullptr);
+    if (w & 0x80000000u)
+        return presetFileFailure(w);
+    uint8_t digest[kDigestSize] = {};
+    const uint32_t d = digestOfFile(path.c_str(), uint32_t(path.size()), digest, sizeof digest);
+    if (d & 0x80000000u)
+        return presetFileFailure(d);
+    digest_.set(digest, sizeof digest);
+    return 0;
+}
+
+uint32_t LibraryItemImplForNimbus::writeFile()
+{
+    if (collection_ == nullptr || fileName_.empty() || isBuiltInKind(kind_))
+        return kLibNotSetUp;
+    if (!loaded_) {
+        const uint32_t r = readPreset(true);
+        if (r != 0)
+            return r;
+    }
+    return writeTo(fileName_);
+}
+
+uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::string& channelType,
+                                         const std::string& fileName, const std::string& title,
+                                         const PlaceholderMap& givenMap, const std::string& presetType,
+                                         const std::string& presetOption, uint32_t)
+{
+    const PlaceholderMap map = withListPlaceholders(givenMap, channelType);
+    if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty() ||
+        !FILECACHE::isBareFileName(fileName.c_str()))
+        return kLibNotSetUp;
+    if (isProtected())
+        return kLibProtected;
+    if (!isUserKind(kind_))
+        return kLibFailed;
+    const LibraryKindInfo* row = getLibraryKindInfo(uint32_t(kind_));
+    if (row == nullptr || row->folder[0] == '\0')
+        return kLibFailed;
+    // The entry as it stands, put back when the store fails.
+    const std::string previousText = customText();
+    const std::string previousPartner = partnerText_;
+    const std::vector<uint32_t> previousChannels = channels_;
+    const std::string previousFile = fileName_;
+    auto restore = [&](uint32_t code) {
+        if (!previousText.empty())
+            setCustomText(previousText);
+        partnerText_ = previousPartner;
+        channels_ = previousChannels;
+        fileName_ = previousFile;
+        valid_ = false;
+        if (!previousFile.empty())
+            valid_ = readPreset(false) == 0;
+        return code;
+    };
+    const uint32_t stored = LibraryContentsImplForNimbus::store(uint32_t(kind_), channelType.c_str(),
+                                                                presetType.c_str(), map);
+    if (stored != 0)
+        return restore(stored);
+    if (isEmpty() || customText().empty())
+        return restore(kLibFailed);
+    uint32_t channel = 0;
+    const bool named = channelOfMap(map, &channel);
+    std::vector<uint32_t> channels{channel};
+    std::string partnerText;
+    if (isChannelKind() && named) {
+        // A channel of a stereo pair takes its partner along; a relation
+        // that cannot be read counts as mono.
+        uint32_t relation = kMonoChannel;
+        readChannelRelation(collection_->getField(0), channelType, channel, &relation);
+        if (relation != kMonoChannel) {
+            const uint32_t partner = partnerChannel(channel, relation);
+            LibraryContentsImplForNimbus other;
+            if (other.initialize(collection_) != 0 ||
+                other.store(uint32_t(kind_), channelType.c_str(), presetType.c_str(), mapForChannel(map, partner)) !=
+                    0 ||
+                other.customText().empty())
+                return restore(kLibFailed);
+            partnerText = other.customText();
+            channels.push_back(partner);
+        }
+    }
+    partnerText_ = partnerText;
+
+    if (infoFactory_ != nullptr && info_ != nullptr)
+        infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
+    uint32_t failed = 0;
+    failed |= setInfoString("Info/ProductName", 0, g_product.name);
+    failed |= setInfoString("Info/ProductSubName", 0, g_product.subName);
+    failed |= setInfoNumber("Info/Protect", 0, 0);
+    failed |= setInfoString("Info/Title", 0, title);
+    failed |= setInfoString("Info/PresetType", 0, presetType);
+    failed |= setInfoString("Info/PresetOption", 0, presetOption);
+    failed |= setInfoString("Info/GroupName", 0, row->folder);
+    failed |= setInfoNumber("Info/IncludedChNum", 0, uint32_t(channels.size()));
+    for (uint32_t n = 0; n < channels.size(); ++n) {
+        failed |= setInfoString("Info/ChType", n, codeOfChannelType(channelType));
+        failed |= setInfoNumber("Info/Ch", n, channels[n]);
+        failed |= setInfoNumber("Info/BlockNum", n, 1);
+    }
+    if (failed != 0)
+        return restore(kLibFailed);
+    const uint32_t written = writeTo(fileName);
+    if (written != 0)
+        return restore(written);
+    // A new file replaces the old one only once it is on disk.
+    if (!previousFile.empty() && previousFile != fileName)
+        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), previousFile.c_str(), false);
+    number_ = number;
+    fileName_ = fileName;
+    channels_ = channels;
+    valid_ = true;
+    storedKind_ = kind_;
+    loaded_ = false;
+    return 0;
+}
+
+uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const PlaceholderMap& givenMap,
+                                          const std::string& secondName, const DataHash* expected,
+                                          FieldCollection* alternative)
+{
+    const PlaceholderMap map = withListPlaceholders(givenMap, firstName);
+    if (collection_ == nullptr)
+        return kLibFailed;
+    const bool isDefault = number_ == "Default";
+    if (isBuiltInKind(kind_))
+        getHash();
+    const uint32_t loaded = readPreset(true);
+    if (loaded != 0)
+        return loaded == kLibFileMissing ? kLibDataChanged : loaded;
+    if (expected != nullptr && expected->isSet() && !expected->matches(digest_))
+        return kLibDataChanged;
+    ISceneFilterImpl* filter = isDefault ? nullptr : recallFilter_;
+    if (isChannelKind())
+        return recallChannels(firstName, map, secondName, filter, alternative != nullptr ? alternative : collection_);
+    if (filter != nullptr)
+        filter->refresh(nullptr);
+    if (alternative == nullptr || alternative == collection_)
+        return LibraryContentsImplForNimbus::recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), map,
+                                                    false, filter);
+    // Another console's fields for this one call: the entry's text recalled
+    // there, the filter pointed at them meanwhile.
+    LibraryContentsImplForNimbus other;
+    if (other.initialize(alternative) != 0 || other.setCustomText(customText()) != 0)
+        return kLibFailed;
+    FieldCollection* previousSource = filter != nullptr ? filter->setSource(alternative) : nullptr;
+    const uint32_t r = other.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), map, false, filter);
+    if (filter != nullptr)
+        filter->setSource(previousSource);
+    return r;
+}
+
+uint32_t LibraryItemImplForNimbus::recallChannels(const std::string& firstName, const PlaceholderMap& map,
+                                                  const std::string& secondName, ISceneFilterImpl* filter,
+                                                  FieldCollection* target)
+{
+    MMS::IField* mixing = target->getField(0);
+    FieldCollection* previousSource = nullptr;
+    if (filter != nullptr && target != collection_)
+        previousSource = filter->setSource(target);
+    auto apply = [&](const std::string& text, uint32_t channel) -> uint32_t {
+        LibraryContentsImplForNimbus part;
+        if (part.initialize(target) != 0 || part.setCustomText(text) != 0)
+            return kLibFailed;
+        if (filter != nullptr)
+            filter->refresh(nullptr);
+        return part.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), mapForChannel(map, channel),
+                           false, filter);
+    };
+    const std::string first = customText();
+    const bool pair = !partnerText_.empty();
+    uint32_t result = 0;
+    uint32_t channel = 0;
+    uint32_t relation = kMonoChannel;
+    if (!channelOfMap(map, &channel)) {
+        result = kLibFailed;
+    } else {
+        // A destination whose relation cannot be read counts as mono.
+        readChannelRelation(mixing, firstName, channel, &relation);
+        if (relation == kMonoChannel) {
+            // Only the first stored channel lands; a pair's pan and gangs
+            // mean nothing on a mono channel.
+            result = apply(first, channel);
+            if (pair && result == 0)
+                result = setPanType(mixing, firstName, channel, "PAN") | clearGangs(mixing, firstName, channel);
+        } else {
+            const uint32_t partner = partnerChannel(channel, relation);
+            const uint32_t low = std::min(channel, partner), high = std::max(channel, partner);
+            if (!pair) {
+                result = apply(first, low) | apply(first, high);
+                if (result == 0)
+                    result = setPanType(mixing, firstName, low, "BALANCE") |
+                             setPanType(mixing, firstName, high, "BALANCE");
+            } else {
+                // The lower stored channel goes to the lower channel of the pair.
+                const bool swapped = channels_.size() == 2 && channels_[1] < channels_[0];
+                result = apply(swapped ? partnerText_ : first, low) | apply(swapped ? first : partnerText_, high);
+            }
+        }
+    }
+    if (filter != nullptr && target != collection_)
+        filter->setSource(previousSource);
+    return result == 0 ? 0 : kLibFailed;
+}
+
+const DataHash& LibraryItemImplForNimbus::getHash()
+{
+    if (isBuiltInKind(kind_)) {
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        uint8_t digest[kDigestSize] = {};
+        digest_.clear();
+        if (builtInPreset(kind_, number_, &data, &length) == 0 &&
+            digestOfData(data, length, digest, sizeof digest) == 0)
+            digest_.set(digest, sizeof digest);
+    }
+    return digest_;
+}
+
+uint32_t LibraryItemImplForNimbus::readFile()
+{
+    return readPreset(true) == 0 ? 0 : kLibReadWrite;
+}
+
+uint32_t LibraryItemImplForNimbus::removeFile()
+{
+    if (!fileName_.empty() && !isBuiltInKind(kind_))
+        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName_.c_str(), false);
+    fileName_.clear();
+    number_.clear();
+    valid_ = false;
+    return 0;
+}
+
+uint32_t LibraryItemImplForNimbus::releaseContents()
+{
+    // The next read replaces the text; until then it is not taken as loaded.
+    loaded_ = false;
+    return 0;
+}
+
+} // namespace MMSFUNC

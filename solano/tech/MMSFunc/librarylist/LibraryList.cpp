@@ -1,0 +1,600 @@
+#include "librarylist/LibraryList.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "FileAccessor.h"
+#include "ItemFiles.h"
+#include "LibraryKind.h"
+#include "olib_OVariant.h"
+#include "plfu_utilities.h"
+#include "preset_store.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+constexpr const char* kExtension = "pst";
+// One name-list entry holds a name of this many bytes.
+constexpr size_t kNameEntrySize = 40;
+
+std::string nameTextOf(const OVariant& v)
+{
+    uint8_t isText = 0;
+    const char* text = v.getString(&isText);
+    return isText && text != nullptr ? std::string(text) : std::string();
+}
+
+} // namespace
+
+uint32_t setHandle(ListItemHandle* handle, int32_t index, const std::string& fileName)
+{
+    if (handle == nullptr || index == -1 || fileName.empty() || fileName.size() >= sizeof handle->fileName)
+        return kLibFailed;
+    handle->index = index;
+    std::memcpy(handle->fileName, fileName.c_str(), fileName.size() + 1);
+    return 0;
+}
+
+void clearHandle(ListItemHandle* handle)
+{
+    if (handle == nullptr)
+        return;
+    handle->index = -1;
+    handle->fileName[0] = '\0';
+}
+
+bool isSameItem(const ListItemHandle& a, const ListItemHandle& b)
+{
+    return a.index != -1 && a.index == b.index && a.fileName[0] != '\0' &&
+           std::strncmp(a.fileName, b.fileName, sizeof a.fileName) == 0;
+}
+
+uint32_t makeItemFileName(std::string* name, const std::string& extension)
+{
+    if (name == nullptr)
+        return kLibFailed;
+    name->clear();
+    uint8_t id[16] = {};
+    if (plfu_generateUniqueId(id, sizeof id) != 0)
+        return kLibFailed;
+    static const char digits[] = "0123456789ABCDEF";
+    for (uint8_t b : id) {
+        name->push_back(digits[b >> 4]);
+        name->push_back(digits[b & 0xF]);
+    }
+    *name += "." + extension;
+    if (!FILECACHE::isValidFileName(name->c_str())) {
+        name->clear();
+        return kLibFailed;
+    }
+    return 0;
+}
+
+LibraryListForNimbus::LibraryListForNimbus() : folder_(false) {}
+
+LibraryListForNimbus::~LibraryListForNimbus()
+{
+    if (folder_.isWatching())
+        folder_.stopWatching();
+}
+
+uint32_t LibraryListForNimbus::initialize(int32_t kind, FieldCollection* collection, ISceneFilterImpl* recallFilter,
+                                          FieldFactory* infoFactory, const std::string& directory, uint32_t capacity,
+                                          ILibraryListObserver* observer)
+{
+    if (collection_ != nullptr)
+        return kLibNotSetUp;
+    const LibraryKindInfo* row = kind >= 0 ? getLibraryKindInfo(uint32_t(kind)) : nullptr;
+    if (collection == nullptr || row == nullptr)
+        return kLibFailed;
+    kind_ = kind;
+    collection_ = collection;
+    recallFilter_ = recallFilter;
+    infoFactory_ = infoFactory;
+    observer_ = observer;
+    capacity_ = capacity;
+    if (!isBuiltIn()) {
+        if (row->infoPath == nullptr ||
+            nameList_.setAddressInCollection(collection, row->fieldIndex, nullptr, row->infoPath) != 0 ||
+            nameList_.setIndexWildcard(2) != 0)
+            return kLibFailed;
+    }
+    if (!directory.empty()) {
+        if (folder_.open(directory.c_str(), capacity + 100, true) != 0)
+            return kLibFailed;
+        folder_.sortItems(true);
+        hasFolder_ = true;
+    }
+    items_.reserve(capacity);
+    return refresh(true);
+}
+
+LibraryListForNimbus::ItemPtr LibraryListForNimbus::makeItem()
+{
+    auto item = std::make_unique<LibraryItemImplForNimbus>(infoFactory_);
+    if (item->initialize(kind_, collection_, recallFilter_, hasFolder_ ? folder_.getPath() : std::string()) != 0)
+        return nullptr;
+    return item;
+}
+
+int32_t LibraryListForNimbus::addItem(ItemPtr item)
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (!items_[i]) {
+            items_[i] = std::move(item);
+            return int32_t(i);
+        }
+    items_.push_back(std::move(item));
+    return int32_t(items_.size() - 1);
+}
+
+LibraryItemImplForNimbus* LibraryListForNimbus::lookup(const ListItemHandle& handle) const
+{
+    if (!handle.isValid() || handle.index < 0 || size_t(handle.index) >= items_.size())
+        return nullptr;
+    LibraryItemImplForNimbus* item = items_[size_t(handle.index)].get();
+    if (item == nullptr || item->getFileName() != handle.fileName)
+        return nullptr;
+    return item;
+}
+
+ListItemHandle LibraryListForNimbus::getItemHandle(int32_t index) const
+{
+    ListItemHandle handle;
+    if (index >= 0 && size_t(index) < items_.size() && items_[size_t(index)])
+        setHandle(&handle, index, items_[size_t(index)]->getFileName());
+    return handle;
+}
+
+uint32_t LibraryListForNimbus::getStoredItemCount()
+{
+    uint32_t n = 0;
+    for (const auto& item : items_)
+        n += item != nullptr;
+    return n;
+}
+
+int32_t LibraryListForNimbus::numberToIndex(const std::string& number) const
+{
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 6)
+        return -1;
+    return int32_t(std::stol(number));
+}
+
+uint32_t LibraryListForNimbus::notify(const std::string& fileName, uint32_t code, uint32_t argument,
+                                      const void* record)
+{
+    if (observer_ == nullptr)
+        return 0;
+    ListItemHandle handle;
+    if (code <= kLibraryStoreEnded && !fileName.empty())
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (items_[i] && items_[i]->getFileName() == fileName) {
+                setHandle(&handle, int32_t(i), fileName);
+                break;
+            }
+    observer_->onLibraryListAction(this, handle, code, argument, record);
+    return 0;
+}
+
+uint32_t LibraryListForNimbus::readNames(std::vector<std::string>* names) const
+{
+    names->clear();
+    std::vector<OVariant> values;
+    if (nameList_.getValues(MMSAddress::kValue, &values) != 0)
+        return kLibFailed;
+    for (const OVariant& v : values)
+        names->push_back(nameTextOf(v));
+    return 0;
+}
+
+uint32_t LibraryListForNimbus::rewriteNameList()
+{
+    std::vector<OVariant> values;
+    if (nameList_.getValues(MMSAddress::kValue, &values) != 0)
+        return kLibFailed;
+    std::vector<std::string> names(values.size());
+    for (const auto& item : items_) {
+        if (!item)
+            continue;
+        const int32_t i = numberToIndex(item->getNumber());
+        if (i >= 0 && size_t(i) < names.size())
+            names[size_t(i)] = item->getFileName();
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = OVariant(names[i].c_str(), uint32_t(kNameEntrySize));
+    return nameList_.setValues(values) != 0 ? kLibFailed : 0;
+}
+
+uint32_t LibraryListForNimbus::findItem(ListItemHandle* handle, const char* number)
+{
+    if (handle == nullptr)
+        return kLibFailed;
+    clearHandle(handle);
+    if (number == nullptr || *number == '\0')
+        return kLibFailed;
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] && items_[i]->getNumber() == number)
+            return setHandle(handle, int32_t(i), items_[i]->getFileName());
+    return kLibFailed;
+}
+
+std::string LibraryListForNimbus::getItemNumber(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    return item != nullptr ? item->getNumber() : std::string();
+}
+
+bool LibraryListForNimbus::isItemValid(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    return item != nullptr && item->isValid();
+}
+
+const DataHash* LibraryListForNimbus::itemDigest(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    return item != nullptr ? &item->getHash() : nullptr;
+}
+
+uint32_t LibraryListForNimbus::getItemFileName(const ListItemHandle& handle, std::string* name)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (name != nullptr)
+        *name = item != nullptr ? item->getFileName() : std::string();
+    return item != nullptr ? 0 : kLibFailed;
+}
+
+uint32_t LibraryListForNimbus::store(const char* number, const char* channelType, uint32_t, const char* title,
+                                     uint32_t, const LibraryChannelMap* map, const char* presetType,
+                                     const char* presetOption, uint32_t, uint32_t, uint32_t sender, uint32_t)
+{
+    if (collection_ == nullptr || number == nullptr || *number == '\0' || title == nullptr || *title == '\0')
+        return kLibFailed;
+    if (isBuiltIn())
+        return kLibFailed;
+    const int32_t entry = numberToIndex(number);
+    std::vector<std::string> names;
+    if (entry < 0 || readNames(&names) != 0 || size_t(entry) >= names.size())
+        return kLibFailed;
+    ListItemHandle handle;
+    LibraryItemImplForNimbus* item = nullptr;
+    bool created = false;
+    if (findItem(&handle, number) == 0) {
+        item = lookup(handle);
+    } else {
+        if (getStoredItemCount() >= capacity_)
+            return kLibNotSetUp;
+        std::string name;
+        if (makeItemFileName(&name, kExtension) != 0)
+            return kLibFailed;
+        name = makeUniqueName(name, [this](const std::string& n) {
+            for (const auto& i : items_)
+                if (i && i->getFileName() == n)
+                    return true;
+            return false;
+        });
+        ItemPtr fresh = makeItem();
+        if (!fresh)
+            return kLibFailed;
+        const int32_t index = addItem(std::move(fresh));
+        item = items_[size_t(index)].get();
+        setHandle(&handle, index, name);
+        created = true;
+    }
+    const uint32_t record = 0;
+    const std::string fileName = handle.fileName;
+    notify(item->getFileName().empty() ? fileName : item->getFileName(), kLibraryStoreBegins, 0, &record);
+    static const LibraryChannelMap none;
+    const uint32_t result = item->store(number, channelType ? channelType : "", fileName, title, map ? *map : none,
+                                        presetType ? presetType : "", presetOption ? presetOption : "", sender);
+    if (result == 0) {
+        current_ = handle;
+        currentTitle_ = title;
+    } else if (created) {
+        // The entry never had a file: it leaves the list as it came.
+        items_[size_t(handle.index)].reset();
+    }
+    notify(fileName, kLibraryStoreEnded, 0, &record);
+    const uint32_t rewritten = result == 0 ? rewriteNameList() : 0;
+    return result != 0 ? result : rewritten;
+}
+
+uint32_t LibraryListForNimbus::recallExpecting(const ListItemHandle& handle, const char* firstName,
+                                               const LibraryChannelMap* map, const char* secondName,
+                                               const DataHash* expected, FieldCollection* alternative)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (item == nullptr)
+        return kLibFailed;
+    const uint32_t record = 0;
+    const std::string fileName = item->getFileName();
+    notify(fileName, kLibraryRecallBegins, 0, &record);
+    static const LibraryChannelMap none;
+    const uint32_t result = item->recall(firstName ? firstName : "", map ? *map : none, secondName ? secondName : "",
+                                         expected, alternative);
+    if (result == 0) {
+        current_ = handle;
+        OVariant title;
+        const uint32_t zero[5] = {};
+        if (item->getInfo("Info/Title", zero, 5, &title) == 0)
+            currentTitle_ = nameTextOf(title);
+        item->releaseContents();
+    }
+    notify(fileName, kLibraryRecallEnded, 0, &record);
+    return result;
+}
+
+uint32_t LibraryListForNimbus::recall(const ListItemHandle& handle, const char* firstName, uint32_t, uint32_t,
+                                      const LibraryChannelMap* map, const char* secondName, uint32_t, uint32_t,
+                                      const LibraryRecallRecord*, void* alternativeFields)
+{
+    return recallExpecting(handle, firstName, map, secondName, nullptr,
+                           static_cast<FieldCollection*>(alternativeFields));
+}
+
+uint32_t LibraryListForNimbus::loadItem(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (item == nullptr)
+        return kLibFailed;
+    if (!item->isFileLoaded() && item->readFile() != 0)
+        return kLibFailed;
+    return 0;
+}
+
+uint32_t LibraryListForNimbus::writeItem(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (item == nullptr)
+        return kLibFailed;
+    const uint32_t w = item->writeFile();
+    item->releaseContents();
+    if (w == kLibFileMissing)
+        item->reattachFile(item->getFileName());
+    return w != 0 ? kLibFailed : 0;
+}
+
+uint32_t LibraryListForNimbus::setItemInfo(const ListItemHandle& handle, const char* key, const uint32_t* indices,
+                                           uint32_t count, const OVariant& value, uint32_t)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (item == nullptr || key == nullptr)
+        return kLibFailed;
+    const uint32_t r = item->setInfo(key, indices, count, value);
+    notify(item->getFileName(), kLibraryItemModified, 0, nullptr);
+    return r;
+}
+
+uint32_t LibraryListForNimbus::getItemInfo(const ListItemHandle& handle, const char* key, const uint32_t* indices,
+                                           uint32_t count, OVariant* value, uint32_t* result)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (item == nullptr || key == nullptr)
+        return kLibFailed;
+    const uint32_t r = item->getInfo(key, indices, count, value);
+    if (result != nullptr)
+        *result = r;
+    return r;
+}
+
+uint32_t LibraryListForNimbus::remove(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (item == nullptr || isBuiltIn())
+        return kLibFailed;
+    const std::string name = item->getFileName();
+    item->removeFile();
+    items_[size_t(handle.index)].reset();
+    if (isSameItem(handle, current_))
+        clearHandle(&current_);
+    notify(name, kLibraryListChanged, 0, nullptr);
+    return rewriteNameList();
+}
+
+uint32_t LibraryListForNimbus::importItem(LibraryListForNimbus* source, const char* sourceNumber,
+                                          const char* targetNumber, bool move)
+{
+    if (source == nullptr || sourceNumber == nullptr || targetNumber == nullptr || isBuiltIn() ||
+        source->kind_ != kind_)
+        return kLibFailed;
+    ListItemHandle from, to;
+    source->findItem(&from, sourceNumber);
+    findItem(&to, targetNumber);
+    LibraryItemImplForNimbus* sourceItem = source->lookup(from);
+    if (sourceItem == nullptr || (source == this && isSameItem(from, to)))
+        return kLibFailed;
+    const int32_t entry = numberToIndex(targetNumber);
+    std::vector<std::string> names;
+    if (entry < 0 || readNames(&names) != 0 || size_t(entry) >= names.size())
+        return kLibFailed;
+    LibraryItemImplForNimbus* target = lookup(to);
+    bool created = false;
+    std::string targetName;
+    if (target != nullptr) {
+        // A fresh file, so that a failed copy leaves the target entry whole.
+        if (makeItemFileName(&targetName, kExtension) != 0)
+            return kLibFailed;
+    } else {
+        if (!move && getStoredItemCount() >= capacity_)
+            return kLibNotSetUp;
+        if (makeItemFileName(&targetName, kExtension) != 0)
+            return kLibFailed;
+        ItemPtr fresh = makeItem();
+        if (!fresh)
+            return kLibFailed;
+        const int32_t index = addItem(std::move(fresh));
+        target = items_[size_t(index)].get();
+        setHandle(&to, index, targetName);
+        created = true;
+    }
+    const std::string from_path = FILECACHE::joinPath(source->folder_.getPath().c_str(), sourceItem->getFileName().c_str());
+    const std::string to_path = FILECACHE::joinPath(folder_.getPath().c_str(), targetName.c_str());
+    uint32_t r = FILECACHE::copyFile(from_path.c_str(), to_path.c_str()) != 0 ? kLibFailed : 0;
+    if (r == 0)
+        r = target->attachFile(targetNumber, targetName);
+    if (r != 0) {
+        FILECACHE::removeEntryInside(folder_.getPath().c_str(), folder_.getPath().c_str(), targetName.c_str(), false);
+        if (created)
+            items_[size_t(to.index)].reset();
+        return r;
+    }
+    if (move)
+        source->remove(from);
+    notify(targetName, kLibraryListChanged, 0, nullptr);
+    return rewriteNameList();
+}
+
+uint32_t LibraryListForNimbus::refreshBuiltIn()
+{
+    uint32_t count = 0;
+    if (snapshot_countRomPresets(uint32_t(kind_), &count) != 0)
+        return kLibFailed;
+    // A second refresh must not list every preset twice.
+    items_.clear();
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        ItemPtr item = makeItem();
+        if (!item)
+            return kLibFailed;
+        last = item->attachFile(std::to_string(i), std::string());
+        items_.push_back(std::move(item));
+    }
+    return last;
+}
+
+uint32_t LibraryListForNimbus::refresh(bool reload)
+{
+    if (kind_ < 0 || kind_ > 90)
+        return kLibFailed;
+    if (isBuiltIn())
+        return refreshBuiltIn();
+    // The folder is always read afresh: a cache that missed a new file
+    // would blank its entry below.
+    (void)reload;
+    if (hasFolder_)
+        folder_.reload(true);
+    items_.clear();
+    skipped_ = 0;
+    std::vector<OVariant> values;
+    if (nameList_.getValues(MMSAddress::kValue, &values) != 0)
+        return kLibFailed;
+    bool blanked = false;
+    for (size_t i = 0; i < values.size() && items_.size() < capacity_; ++i) {
+        const std::string name = nameTextOf(values[i]);
+        if (name.empty())
+            continue;
+        // A stored name that is not a bare file name could reach outside
+        // the folder: it is left out, counted and left as it is.
+        if (!FILECACHE::isBareFileName(name.c_str())) {
+            ++skipped_;
+            continue;
+        }
+        if (!hasFolder_)
+            continue;  // nothing to check the name against: kept as it is
+        if (folder_.findExact(name.c_str()) == folder_.end()) {
+            values[i] = OVariant("", uint32_t(kNameEntrySize));
+            blanked = true;
+            continue;
+        }
+        ItemPtr item = makeItem();
+        if (!item)
+            return kLibFailed;
+        // An entry that cannot be read stays listed, as invalid.
+        item->attachFile(std::to_string(i), name);
+        items_.push_back(std::move(item));
+    }
+    if (blanked && nameList_.setValues(values) != 0)
+        return kLibFailed;
+    return collectUnusedFiles();
+}
+
+uint32_t LibraryListForNimbus::reloadFromList()
+{
+    if (isBuiltIn())
+        return refreshBuiltIn();
+    if (hasFolder_)
+        folder_.reload(true);
+    items_.clear();
+    std::vector<std::string> names;
+    if (readNames(&names) != 0)
+        return kLibFailed;
+    for (size_t i = 0; i < names.size() && i < capacity_; ++i) {
+        if (names[i].empty() || !FILECACHE::isBareFileName(names[i].c_str()))
+            continue;
+        ItemPtr item = makeItem();
+        if (!item)
+            return kLibFailed;
+        item->attachFile(std::to_string(i), names[i]);
+        items_.push_back(std::move(item));
+    }
+    return 0;
+}
+
+uint32_t LibraryListForNimbus::collectUnusedFiles()
+{
+    unused_.clear();
+    if (!hasFolder_ || isBuiltIn())
+        return 0;
+    std::vector<OVariant> values;
+    if (nameList_.getValues(MMSAddress::kValue, &values) != 0)
+        return kLibFailed;
+    return collectItemFiles(unused_, folder_, &values, false) != 0 ? kLibFailed : 0;
+}
+
+uint32_t LibraryListForNimbus::removeUnusedFiles()
+{
+    if (!hasFolder_)
+        return 0;
+    return removeItemFiles(unused_, folder_) != 0 ? kLibFailed : 0;
+}
+
+uint32_t LibraryListForNimbus::startWatching()
+{
+    if (!hasFolder_)
+        return kLibFailed;
+    const uint32_t r = folder_.startWatching(this, true);
+    refresh(false);
+    return r;
+}
+
+uint32_t LibraryListForNimbus::stopWatching() { return hasFolder_ ? folder_.stopWatching() : kLibFailed; }
+
+uint32_t LibraryListForNimbus::checkModification()
+{
+    if (hasFolder_)
+        folder_.checkModification();
+    return 0;
+}
+
+FILECACHE::Result LibraryListForNimbus::onTreeChanged(int code, const char* fileName)
+{
+    if (fileName == nullptr)
+        return 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (!items_[i] || items_[i]->getFileName() != fileName)
+            continue;
+        switch (code) {
+        case 1:
+            items_[i]->reattachFile(fileName);
+            notify(fileName, kLibraryListChanged, 0, nullptr);
+            break;
+        case 2:
+            // The file is gone already; the entry goes with it.
+            items_[i].reset();
+            notify(fileName, kLibraryListChanged, 0, nullptr);
+            break;
+        case 3:
+            items_[i]->reattachFile(fileName);
+            notify(fileName, kLibraryItemModified, 0, nullptr);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    return 0;
+}
+
+} // namespace MMSFUNC

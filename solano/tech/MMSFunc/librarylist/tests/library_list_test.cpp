@@ -1,0 +1,586 @@
+// Library lists over the console's mixing tree and a small name list:
+// entries stored and recalled through their preset files, the numbering
+// through the name list, and the user's files kept through failures,
+// refreshes and crafted files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FieldImpl.h"
+#include "MBDF.h"
+#include "MBDFMMSBlocks.h"
+#include "contents/ChannelPairs.h"
+#include "contents/ParameterSetTables.h"
+#include "librarylist/LibraryList.h"
+#include "olib_OVariant.h"
+
+using namespace MMSFUNC;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+
+uint32_t levelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function)
+{
+    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXml(field.get(), function, len(function) + 1, function,
+                                                      len(function) + 1, folder.c_str(), uint32_t(folder.size() + 1),
+                                                      file, len(file) + 1, MMS::kFinishReady, symbols, 2)))
+        << file;
+    return field;
+}
+
+void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& v)
+{
+    idx.resize(5, 0);
+    ASSERT_FALSE(MMS::isFailure(f.setPrm(v, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0,
+                                         nullptr)))
+        << path;
+}
+
+OVariant get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
+        << path;
+    return v;
+}
+
+int32_t getInt(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    return int32_t(get(f, path, std::move(idx)).getInteger());
+}
+
+std::string getText(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    const OVariant v = get(f, path, std::move(idx));
+    const char* s = v.getString();
+    return s ? s : "";
+}
+
+class Console : public FieldCollection {
+public:
+    MMS::IField* getField(uint32_t n) override
+    {
+        if (n == missing)
+            return nullptr;
+        auto it = fields.find(n);
+        return it == fields.end() ? nullptr : it->second.get();
+    }
+    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+    MMS::IField& operator[](uint32_t n) { return *fields.at(n); }
+    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
+    uint32_t missing = kNoField;
+};
+
+// The actions a list reports, as "code:index" ("code:-" for list-wide ones).
+class Recorder : public ILibraryListObserver {
+public:
+    uint32_t onLibraryListAction(ILibraryList*, const ListItemHandle& handle, uint32_t code, uint32_t,
+                                 const void*) override
+    {
+        log.push_back(std::to_string(code) + ":" + (handle.isValid() ? std::to_string(handle.index) : "-"));
+        return 0;
+    }
+    std::vector<std::string> log;
+};
+
+PlaceholderMap eqMap(uint32_t channel)
+{
+    PlaceholderMap map;
+    setChannelPlaceholder(&map, channel);
+    setPlaceholder(&map, "#BankNo", "0");
+    setPlaceholder(&map, "#_BankNoForOn", "INVALID");
+    setPlaceholder(&map, "#AllBand", "4");
+    return map;
+}
+
+std::vector<char> bytesOf(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& p, const std::vector<char>& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+uint32_t descriptorFolder(char* folder, uint32_t size, const char*)
+{
+    const std::string path = KX40_DESCRIPTORS;
+    if (path.size() + 1 > size)
+        return 0x80000000u;
+    std::memcpy(folder, path.c_str(), path.size() + 1);
+    return 0;
+}
+
+class LibraryListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("mixport-liblist-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        console.fields[0] = loadField(KX40_DESCRIPTORS, "Mixing.xml", "Mixing");
+        console.fields[13] = loadField(LIBLIST_TEST_DATA, "preset-list-small.xml", "PresetList");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string entry(uint32_t n) { return getText(console[13], "EQInput/Info/FileName", {0, 0, n}); }
+    void setEntry(uint32_t n, const std::string& name)
+    {
+        put(console[13], "EQInput/Info/FileName", {0, 0, n}, OVariant(name.c_str(), 40));
+    }
+    std::vector<std::string> filesInFolder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    uint32_t init(LibraryListForNimbus& list, ILibraryListObserver* observer = nullptr)
+    {
+        return list.initialize(0, &console, nullptr, &factory, folder.string(), 6, observer);
+    }
+    // A show whose checked values differ from the tree's defaults.
+    void setEq(uint32_t channel, int32_t base)
+    {
+        put(console[0], "InputChannel/HPF/Frequency", {channel, 0, 0}, OVariant(uint32_t(800 + base)));
+        put(console[0], "InputChannel/HPF/On", {channel, 0, 0}, OVariant(uint32_t(1)));
+        for (uint32_t band = 0; band < 4; ++band)
+            put(console[0], "InputChannel/PEQ/Bank/Band/Gain", {channel, 0, 0, band, 0},
+                OVariant(int32_t(base + 100 * band - 350)));
+    }
+    uint32_t store(LibraryListForNimbus& list, const char* number, uint32_t channel, const char* title)
+    {
+        const PlaceholderMap map = eqMap(channel);
+        return list.store(number, "InputChannel", 0, title, 0, &map, "", "opt", 0, 0, 0, 0);
+    }
+
+    fs::path folder;
+    Console console;
+    FieldFactory factory{"PresetInfo", "mms_PresetInfo.xml", descriptorFolder};
+};
+
+TEST(LibraryListNames, UniqueNamesAndHandles)
+{
+    const std::vector<std::string> taken = {"a.pst", "a (2).pst", "b (x).pst", ".pst", "c (9)"};
+    auto isTaken = [&](const std::string& n) { return std::find(taken.begin(), taken.end(), n) != taken.end(); };
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.pst", "a (3).pst"},         // " (2)" then counted on while taken
+        {"b (x).pst", "b (x) (2).pst"}, // a non-digit ending is kept
+        {".pst", ".pst (2)"},           // a leading dot does not split
+        {"c (9)", "c (10)"},
+        {"free.pst", "free.pst"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(makeUniqueName(name, isTaken), expected) << name;
+
+    std::string made;
+    ASSERT_EQ(makeItemFileName(&made, "pst"), 0u);
+    ASSERT_EQ(made.size(), 36u);
+    EXPECT_EQ(made.find_first_not_of("0123456789ABCDEF"), 32u);
+    EXPECT_EQ(made.substr(32), ".pst");
+
+    ListItemHandle a, b;
+    EXPECT_EQ(setHandle(&a, -1, "x.pst"), kLibFailed);
+    EXPECT_EQ(setHandle(&a, 2, ""), kLibFailed);
+    ASSERT_EQ(setHandle(&a, 2, "x.pst"), 0u);
+    ASSERT_EQ(setHandle(&b, 2, "y.pst"), 0u);
+    EXPECT_FALSE(isSameItem(a, b));
+    ASSERT_EQ(setHandle(&b, 2, "x.pst"), 0u);
+    EXPECT_TRUE(isSameItem(a, b));
+}
+
+TEST_F(LibraryListTest, InputEqStoredFromChannel0RecallsOntoChannel5)
+{
+    setEq(0, 40);
+    Recorder recorder;
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list, &recorder), 0u);
+    ASSERT_EQ(store(list, "3", 0, "Vocal"), 0u);
+
+    // One preset file, named in entry 3 and nowhere else.
+    const auto files = filesInFolder();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].size(), 36u);
+    EXPECT_EQ(files[0].substr(32), ".pst");
+    for (uint32_t n = 0; n < 8; ++n)
+        EXPECT_EQ(entry(n), n == 3 ? files[0] : "") << n;
+    // A new entry has no file yet when its store begins.
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"3:-", "4:0"}));
+    EXPECT_EQ(list.getCurrentItemTitle(), "Vocal");
+
+    // Storing number 3 again rewrites the same file.
+    setEq(0, 60);
+    ASSERT_EQ(store(list, "3", 0, "Vocal 2"), 0u);
+    EXPECT_EQ(filesInFolder(), files);
+
+    // A fresh list over the same memory and folder finds the entry and
+    // recalls it onto channel 5 only.
+    setEq(0, 0);
+    LibraryListForNimbus fresh;
+    ASSERT_EQ(init(fresh), 0u);
+    ListItemHandle handle;
+    ASSERT_EQ(fresh.findItem(&handle, "3"), 0u);
+    EXPECT_TRUE(fresh.isItemValid(handle));
+    OVariant title;
+    const uint32_t zero[5] = {};
+    ASSERT_EQ(fresh.getItemInfo(handle, "Info/Title", zero, 5, &title, nullptr), 0u);
+    EXPECT_STREQ(title.getString(), "Vocal 2");
+    ASSERT_EQ(fresh.getItemInfo(handle, "Info/GroupName", zero, 5, &title, nullptr), 0u);
+    EXPECT_STREQ(title.getString(), "Lib/InEQ");
+    ASSERT_EQ(fresh.getItemInfo(handle, "Info/ChType", zero, 5, &title, nullptr), 0u);
+    EXPECT_STREQ(title.getString(), "CH");
+
+    const PlaceholderMap onto5 = eqMap(5);
+    ASSERT_EQ(fresh.recall(handle, "InputChannel", 0, 0, &onto5, "", 0, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 860);
+    EXPECT_EQ(getInt(console[0], "InputChannel/HPF/On", {5, 0, 0}), 1);
+    for (uint32_t band = 0; band < 4; ++band)
+        EXPECT_EQ(getInt(console[0], "InputChannel/PEQ/Bank/Band/Gain", {5, 0, 0, band, 0}),
+                  int32_t(60 + 100 * band - 350))
+            << band;
+    EXPECT_EQ(getInt(console[0], "InputChannel/PEQ/Bank/Band/Gain", {0, 0, 0, 1, 0}), -250);  // source untouched
+    EXPECT_EQ(getInt(console[0], "InputChannel/PEQ/Bank/Band/Gain", {6, 0, 0, 1, 0}), 0);
+    EXPECT_TRUE(isSameItem(fresh.getCurrentItem(), handle));
+    EXPECT_EQ(fresh.getCurrentItemTitle(), "Vocal 2");
+
+    // The caller's digest of another version of the entry: nothing recalled.
+    DataHash other;
+    const uint8_t bytes[16] = {1, 2, 3};
+    other.set(bytes, sizeof bytes);
+    setEq(5, 0);
+    EXPECT_EQ(fresh.recallExpecting(handle, "InputChannel", &onto5, "", &other, nullptr), kLibDataChanged);
+    EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 800);
+    const DataHash* own = fresh.itemDigest(handle);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(fresh.recallExpecting(handle, "InputChannel", &onto5, "", own, nullptr), 0u);
+    EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 860);
+}
+
+TEST_F(LibraryListTest, FailedStoresAnswerTheirCodeAndWriteNothing)
+{
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    ASSERT_EQ(store(list, "1", 0, "Kept"), 0u);
+    const auto files = filesInFolder();
+    ASSERT_EQ(files.size(), 1u);
+    const auto before = bytesOf(folder / files[0]);
+
+    // The console's data cannot be taken: the entry's own code comes back,
+    // no file is written and the new number is not listed.
+    const uint32_t noChannel = list.store("2", "InputChannel", 0, "New", 0, nullptr, "", "", 0, 0, 0, 0);
+    EXPECT_TRUE(noChannel & 0x80000000u);
+    EXPECT_EQ(list.store("1", "InputChannel", 0, "Over", 0, nullptr, "", "", 0, 0, 0, 0), noChannel);
+    EXPECT_EQ(filesInFolder(), files);
+    EXPECT_EQ(bytesOf(folder / files[0]), before);
+    EXPECT_EQ(entry(2), "");
+    ListItemHandle handle;
+    EXPECT_EQ(list.findItem(&handle, "2"), kLibFailed);
+    EXPECT_EQ(list.getStoredItemCount(), 1u);
+    EXPECT_EQ(list.getCurrentItemTitle(), "Kept");
+
+    // A protected entry is refused before anything is taken.
+    ASSERT_EQ(list.findItem(&handle, "1"), 0u);
+    const uint32_t zero[5] = {};
+    ASSERT_EQ(list.loadItem(handle), 0u);
+    ASSERT_EQ(list.setItemInfo(handle, "Info/Protect", zero, 5, OVariant(uint32_t(1)), 0), 0u);
+    ASSERT_EQ(list.writeItem(handle), 0u);
+    const auto protectedBytes = bytesOf(folder / files[0]);
+    EXPECT_EQ(store(list, "1", 0, "Over"), kLibProtected);
+    EXPECT_EQ(bytesOf(folder / files[0]), protectedBytes);
+
+    // Without an information record the store fails as a whole: no file.
+    LibraryListForNimbus bare;
+    ASSERT_EQ(bare.initialize(0, &console, nullptr, nullptr, folder.string(), 6, nullptr), 0u);
+    EXPECT_TRUE(bare.store("4", "InputChannel", 0, "x", 0, nullptr, "", "", 0, 0, 0, 0) & 0x80000000u);
+    EXPECT_EQ(filesInFolder(), files);
+    EXPECT_EQ(entry(4), "");
+
+    // A full list and a built-in kind refuse.
+    for (const char* n : {"0", "2", "3", "4", "5"})
+        ASSERT_EQ(store(list, n, 0, "t"), 0u) << n;
+    EXPECT_EQ(store(list, "6", 0, "t"), kLibNotSetUp);
+    EXPECT_EQ(filesInFolder().size(), 6u);
+    EXPECT_EQ(store(list, "9", 0, "t"), kLibFailed);  // beyond the name list
+}
+
+TEST_F(LibraryListTest, RefreshKeepsTheUsersFiles)
+{
+    setEq(0, 40);
+    {
+        LibraryListForNimbus list;
+        ASSERT_EQ(init(list), 0u);
+        ASSERT_EQ(store(list, "0", 0, "A"), 0u);
+        ASSERT_EQ(store(list, "1", 0, "B"), 0u);
+    }
+    const std::string a = entry(0), b = entry(1);
+    writeBytes(folder / "garbage.pst", {'x', 'y', 'z'});
+    writeBytes(folder / "unlisted.pst", {'u'});
+    fs::create_directories(folder.parent_path() / "outside");
+    writeBytes(folder.parent_path() / "outside" / "x.pst", {'o'});
+    fs::remove(folder / b);
+    setEntry(2, "garbage.pst");
+    setEntry(3, "../outside/x.pst");
+    setEntry(4, "/etc/passwd");
+
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    EXPECT_EQ(entry(0), a);
+    EXPECT_EQ(entry(1), "");  // its file is gone
+    EXPECT_EQ(list.skippedEntries(), 2u);
+    ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "2"), 0u);  // unreadable: listed, invalid
+    EXPECT_FALSE(list.isItemValid(handle));
+    EXPECT_EQ(list.findItem(&handle, "3"), kLibFailed);
+    EXPECT_TRUE(list.hasUnusedFiles());
+    EXPECT_EQ(list.unusedFiles(), std::vector<std::string>{"unlisted.pst"});
+    ASSERT_EQ(list.refresh(true), 0u);
+    ASSERT_EQ(list.refresh(false), 0u);
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{a, "garbage.pst", "unlisted.pst"}));
+    EXPECT_TRUE(fs::exists(folder.parent_path() / "outside" / "x.pst"));
+    fs::remove_all(folder.parent_path() / "outside");
+
+    // Removing an entry deletes its own file and blanks its number only.
+    ASSERT_EQ(list.findItem(&handle, "0"), 0u);
+    ASSERT_EQ(list.remove(handle), 0u);
+    EXPECT_EQ(entry(0), "");
+    EXPECT_EQ(entry(2), "garbage.pst");
+    EXPECT_FALSE(fs::exists(folder / a));
+    EXPECT_EQ(list.getItemHandle(handle.index).index, -1);  // a freed slot
+}
+
+TEST_F(LibraryListTest, CraftedPresetFilesAreRefusedAndKept)
+{
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    ASSERT_EQ(store(list, "0", 0, "A"), 0u);
+    const std::string good = entry(0);
+    const auto bytes = bytesOf(folder / good);
+    ASSERT_GT(bytes.size(), 200u);
+
+    // An output-EQ entry in the input-EQ folder: another library's values.
+    std::vector<char> otherKind;
+    {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(1, &console, nullptr, folder.string()), 0u);
+        PlaceholderMap map = eqMap(2);
+        ASSERT_EQ(item.store("0", "Mix", "other.pst", "Mix EQ", map, "", "", 0), 0u);
+        otherKind = bytesOf(folder / "other.pst");
+        fs::remove(folder / "other.pst");
+    }
+    // The information block follows the 72-byte top block: its stored
+    // length beyond the file, and its compressed data spoilt.
+    std::vector<char> longBlock = bytes;
+    longBlock[72 + 28] = 0x7F;
+    std::vector<char> damaged = bytes;
+    for (size_t i = 72 + 36 + 12; i < 72 + 36 + 20; ++i)
+        damaged[i] ^= 0x5A;
+    std::vector<char> foreign = bytes;
+    std::memcpy(foreign.data() + 36, "Other", 6);  // the product name
+    std::vector<char> scene = bytes;
+    std::memcpy(scene.data() + 12, "Scene\0", 6);
+    std::vector<char> oversize(size_t(kMaxPresetFileSize) + 1, '\0');
+    std::memcpy(oversize.data(), bytes.data(), bytes.size());
+    const std::vector<char> truncated(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
+
+    const struct {
+        const char* what;
+        std::vector<char> file;
+        uint32_t code;
+    } cases[] = {
+        {"block beyond the file", longBlock, kLibReadWrite},
+        {"damaged block", damaged, kLibReadWrite},
+        {"foreign product", foreign, kLibWrongFile},
+        {"scene container", scene, kLibWrongFile},
+        {"another library", otherKind, kLibWrongFile},
+        {"oversize", oversize, kLibReadWrite},
+        {"truncated", truncated, kLibReadWrite},
+    };
+    for (const auto& c : cases) {
+        writeBytes(folder / good, c.file);
+        LibraryListForNimbus again;
+        ASSERT_EQ(init(again), 0u) << c.what;
+        ListItemHandle handle;
+        ASSERT_EQ(again.findItem(&handle, "0"), 0u) << c.what;
+        EXPECT_FALSE(again.isItemValid(handle)) << c.what;
+        setEq(5, 0);
+        const PlaceholderMap onto5 = eqMap(5);
+        const uint32_t r = again.recall(handle, "InputChannel", 0, 0, &onto5, "", 0, 0, nullptr, nullptr);
+        EXPECT_TRUE(r & 0x80000000u) << c.what << std::hex << " 0x" << r;
+        if (c.code == kLibWrongFile)
+            EXPECT_EQ(r, c.code) << c.what;
+        EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 800) << c.what;
+        EXPECT_EQ(bytesOf(folder / good), c.file) << c.what;
+        EXPECT_EQ(entry(0), good) << c.what;
+    }
+
+    // Moving an entry to another file drops the old one only once the new
+    // one was read.
+    writeBytes(folder / good, bytes);
+    writeBytes(folder / "bad.pst", {'x'});
+    fs::copy_file(folder / good, folder / "copy.pst");
+    LibraryItemImplForNimbus item(&factory);
+    ASSERT_EQ(item.initialize(0, &console, nullptr, folder.string()), 0u);
+    ASSERT_EQ(item.attachFile("0", good), 0u);
+    EXPECT_TRUE(item.attachFile("0", "bad.pst") & 0x80000000u);
+    EXPECT_TRUE(fs::exists(folder / good));
+    ASSERT_EQ(item.attachFile("0", good), 0u);
+    ASSERT_EQ(item.attachFile("0", "copy.pst"), 0u);
+    EXPECT_FALSE(fs::exists(folder / good));
+    EXPECT_TRUE(fs::exists(folder / "bad.pst"));
+}
+
+TEST_F(LibraryListTest, ImportCopiesAndMovesBetweenLists)
+{
+    setEq(0, 40);
+    const fs::path other = folder / "other";
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    ASSERT_EQ(store(list, "1", 0, "A"), 0u);
+    ASSERT_EQ(list.importItem(&list, "1", "2", false), 0u);
+    EXPECT_NE(entry(2), "");
+    EXPECT_NE(entry(2), entry(1));
+    EXPECT_TRUE(fs::exists(folder / entry(2)));
+    ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "2"), 0u);
+    EXPECT_TRUE(list.isItemValid(handle));
+    const std::string first = entry(1);
+    ASSERT_EQ(list.importItem(&list, "1", "4", true), 0u);
+    EXPECT_EQ(entry(1), "");
+    EXPECT_FALSE(fs::exists(folder / first));
+    EXPECT_TRUE(fs::exists(folder / entry(4)));
+    EXPECT_EQ(list.importItem(&list, "1", "5", false), kLibFailed);  // no such source
+}
+
+TEST_F(LibraryListTest, BuiltInListsListTheFactoryPresetsOnce)
+{
+    LibraryListForNimbus list;
+    ASSERT_EQ(list.initialize(89, &console, nullptr, &factory, std::string(), 199, nullptr), 0u);
+    const uint32_t count = list.getStoredItemCount();
+    ASSERT_EQ(count, 38u);
+    ASSERT_EQ(list.refresh(true), 0u);
+    EXPECT_EQ(list.getStoredItemCount(), count);
+    ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "0"), 0u);
+    EXPECT_STREQ(handle.fileName, "ROM");
+    EXPECT_TRUE(list.isItemValid(handle));
+    EXPECT_EQ(list.store("0", "InputChannel", 0, "x", 0, nullptr, "", "", 0, 0, 0, 0), kLibFailed);
+}
+
+} // namespace
+namespace {
+
+// What the library engine hands an input channel entry: the channel and the
+// counts its templates enumerate; no head-amp port.
+PlaceholderMap channelMap(uint32_t channel)
+{
+    PlaceholderMap map;
+    for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"#AllEQBank", "2"}, {"#AllEQBand", "4"}, {"#AllDynNum", "2"}, {"#AllDynBank", "2"},
+             {"#AllInsert", "2"}, {"#AllSurround", "1"}, {"#AllMuteGroup", "8"}, {"#AllInPatchBank", "2"},
+             {"#HAInPort", "INVALID"}, {"#HAMSDecode", "INVALID"}, {"#_ChForMask", "0"}, {"#_ChForPatch", "0"},
+             {"#_ChForRelation", "0"}})
+        setPlaceholder(&map, key, value);
+    return mapForChannel(map, channel);
+}
+
+TEST_F(LibraryListTest, ChannelEntriesFollowMonoAndStereoChannels)
+{
+    MMS::IField& mixing = console[0];
+    // Channels 4 and 5 are a pair, 7 is mono; every checked value differs
+    // from the tree's defaults.
+    put(mixing, "InputChannel/Signal/Relation", {4, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/Signal/Relation", {5, 0, 0}, OVariant(uint32_t(1)));
+    for (uint32_t ch : {4u, 5u, 7u}) {
+        put(mixing, "InputChannel/Fader/Level", {ch, 0, 0}, OVariant(int32_t(-1000 - int32_t(ch))));
+        put(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}, OVariant("BALANCE", 16));
+        put(mixing, "InputChannel/Out/Balance", {ch, 0, 0}, OVariant(int32_t(20 + ch)));
+        put(mixing, "InputChannel/GainGang", {ch, 0}, OVariant(uint32_t(1)));
+        put(mixing, "InputChannel/DelayGang", {ch, 0}, OVariant(uint32_t(1)));
+    }
+    put(mixing, "InputChannel/ToStereo/PanType", {7, 0, 0}, OVariant("PAN", 16));
+    put(mixing, "InputChannel/Signal/Relation", {20, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/Signal/Relation", {21, 0, 0}, OVariant(uint32_t(1)));
+
+    auto storeFrom = [&](uint32_t channel, const char* file) {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+        ASSERT_EQ(item.store("0", "InputChannel", file, "Pair", channelMap(channel), "", "", 0), 0u);
+    };
+    auto recallOnto = [&](const char* file, uint32_t channel) {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+        ASSERT_EQ(item.attachFile("0", file), 0u);
+        EXPECT_EQ(item.recall("InputChannel", channelMap(channel), "", nullptr, nullptr), 0u) << file;
+    };
+    storeFrom(5, "pair.pst");  // stored from the second channel: 5 first, then 4
+    storeFrom(7, "mono.pst");
+    {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+        ASSERT_EQ(item.attachFile("0", "pair.pst"), 0u);
+        OVariant v;
+        const uint32_t zero[5] = {}, second[5] = {0, 1, 0, 0, 0};
+        ASSERT_EQ(item.getInfo("Info/IncludedChNum", zero, 5, &v), 0u);
+        EXPECT_EQ(v.getInteger(), 2u);
+        ASSERT_EQ(item.getInfo("Info/Ch", second, 5, &v), 0u);
+        EXPECT_EQ(v.getInteger(), 4u);
+    }
+
+    // The pair onto mono channel 9: the first stored channel's values, pan
+    // type "PAN", balance and gangs 0.
+    recallOnto("pair.pst", 9);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {9, 0, 0}), -1005);
+    EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {9, 0, 0}), "PAN");
+    EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {9, 0, 0}), 0);
+    EXPECT_EQ(getInt(mixing, "InputChannel/GainGang", {9, 0}), 0);
+    EXPECT_EQ(getInt(mixing, "InputChannel/DelayGang", {9, 0}), 0);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {10, 0, 0}), -32768);
+
+    // The pair onto the pair 20/21 from its second channel: the lower stored
+    // channel lands on the lower channel, pan types as stored.
+    recallOnto("pair.pst", 21);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {20, 0, 0}), -1004);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {21, 0, 0}), -1005);
+    EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {21, 0, 0}), "BALANCE");
+    EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {21, 0, 0}), 25);
+
+    // A mono channel onto the pair: both channels, balanced.
+    recallOnto("mono.pst", 20);
+    for (uint32_t ch : {20u, 21u}) {
+        EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {ch, 0, 0}), -1007) << ch;
+        EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}), "BALANCE") << ch;
+        EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {ch, 0, 0}), 0) << ch;
+    }
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+#include "scenelist/ConsoleSceneList.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "FileAccessor.h"
+#include "scenelist/SceneNumber.h"
+
+namespace fs = std::filesystem;
+
+namespace MMSFUNC {
+
+namespace {
+
+// 1 next, -1 previous, 0 current, 255 not a step.
+int stepOf(const std::string& text)
+{
+    for (const char* s : {"inc", "INC", "increment", "INCREMENT"})
+        if (text == s)
+            return 1;
+    for (const char* s : {"dec", "DEC", "decrement", "DECREMENT"})
+        if (text == s)
+            return -1;
+    for (const char* s : {"current", "Current", "CURRENT"})
+        if (text == s)
+            return 0;
+    return 255;
+}
+
+uint32_t levelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+} // namespace
+
+SceneListForNimbusConsole::SceneListForNimbusConsole(FieldCollection* collection, std::string folder,
+                                                     ISceneListArrays* arrays, SceneList::InfoFieldMaker makeInfo)
+    : collection_(collection), folder_(folder), makeInfo_(makeInfo), list_(collection, std::move(folder), arrays, makeInfo)
+{
+}
+
+SceneListForNimbusConsole::~SceneListForNimbusConsole() = default;
+
+uint32_t SceneListForNimbusConsole::start()
+{
+    if (collection_ == nullptr || !makeInfo_)
+        return 0x80000001u;
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    initialInfo_ = makeInfo_();
+    undoInfo_ = makeInfo_();
+    if (!initialInfo_ || !undoInfo_)
+        return 0x80000000u;
+    // The initial scene is the console as it starts: a copy left from an
+    // earlier run (or changed by hand) is made writable and written anew.
+    const fs::path initialPath = fs::path(folder_) / kInitialFileName;
+    if (fs::is_regular_file(fs::symlink_status(initialPath, ec)))
+        fs::permissions(initialPath, fs::perms::owner_write, fs::perm_options::add, ec);
+    initial_ = std::make_unique<SceneItemImplForNimbus>(initialInfo_.get(), nullptr);
+    if (initial_->initialize(collection_, folder_) != 0 ||
+        initial_->store(kInitialFileName, kInitialSceneNumber, "Initial Data", "", "") != 0) {
+        initial_.reset();
+        return 0x80000000u;
+    }
+    fs::permissions(initialPath, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
+    undo_ = std::make_unique<SceneItemImplForNimbus>(undoInfo_.get(), nullptr);
+    undo_->initialize(collection_, folder_);
+    undoAvailable_ = false;
+    current_ = slotOf(0);
+    return refresh();
+}
+
+uint32_t SceneListForNimbusConsole::refresh()
+{
+    clearRecallQueue();
+    const std::string currentNumber = numberOf(current_);
+    const uint32_t r = list_.refresh();
+    current_ = currentNumber.empty() ? SceneSlot{} : find(currentNumber);
+    return r;
+}
+
+SceneItemImplForNimbus* SceneListForNimbusConsole::itemOf(const SceneSlot& slot) const
+{
+    if (!slot.isValid())
+        return nullptr;
+    SceneItemImplForNimbus* item = slot.index == 0 ? initial_.get() : list_.itemAt(uint32_t(slot.index - 1));
+    return item != nullptr && item->getFileName() == slot.fileName ? item : nullptr;
+}
+
+MMS::IField* SceneListForNimbusConsole::infoOf(const SceneSlot& slot) const
+{
+    if (itemOf(slot) == nullptr)
+        return nullptr;
+    return slot.index == 0 ? initialInfo_.get() : list_.infoAt(uint32_t(slot.index - 1));
+}
+
+SceneSlot SceneListForNimbusConsole::slotOf(uint32_t slot) const
+{
+    const SceneItemImplForNimbus* item =
+        slot == 0 ? initial_.get() : slot < size() ? list_.itemAt(slot - 1) : nullptr;
+    if (item == nullptr)
+        return {};
+    return {int32_t(slot), item->getFileName()};
+}
+
+SceneSlot SceneListForNimbusConsole::find(const std::string& number) const
+{
+    if (number == kInitialSceneNumber)
+        return slotOf(0);
+    const uint32_t position = list_.positionOf(number);
+    return position < list_.capacity() ? slotOf(position + 1) : SceneSlot{};
+}
+
+std::string SceneListForNimbusConsole::numberOf(const SceneSlot& slot) const
+{
+    const SceneItemImplForNimbus* item = itemOf(slot);
+    return item != nullptr ? item->getNumber() : std::string();
+}
+
+uint32_t SceneListForNimbusConsole::kindOf(const SceneSlot& slot) const
+{
+    return slot.isValid() && slot.fileName == kInitialFileName ? 1 : 0;
+}
+
+uint32_t SceneListForNimbusConsole::setCurrent(const SceneSlot& slot)
+{
+    if (itemOf(slot) == nullptr)
+        return 0x80000000u;
+    current_ = slot;
+    return 0;
+}
+
+uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::string& title,
+                                          const std::string& comment, const std::string& owner)
+{
+    if (busy())
+        return 0x80000006u;
+    if (number == kInitialSceneNumber)
+        return 0x80000000u;
+    const uint32_t r = list_.store(number, title, comment, owner);
+    if ((r & 0x80000000u) == 0)
+        current_ = find(number);
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::copy(const std::string& sourceNumber, const std::string& targetNumber)
+{
+    if (busy())
+        return 0x80000006u;
+    if (targetNumber == kInitialSceneNumber)
+        return 0x80000000u;
+    return list_.copy(sourceNumber, targetNumber);
+}
+
+uint32_t SceneListForNimbusConsole::remove(const std::string& number)
+{
+    if (busy())
+        return 0x80000006u;
+    if (number == kInitialSceneNumber)
+        return 0x80000000u;
+    const bool wasCurrent = numberOf(current_) == number;
+    const uint32_t r = list_.remove(number);
+    if (r == 0 && wasCurrent)
+        current_ = SceneSlot{};
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::changeNumber(const SceneSlot& slot, const std::string& newNumber)
+{
+    if (itemOf(slot) == nullptr)
+        return 0x80000000u;
+    if (slot.index == 0)
+        return 0x80000014u;
+    if (busy())
+        return 0x80000006u;
+    if (newNumber == kInitialSceneNumber)
+        return 0x80000000u;
+    return list_.changeNumber(numberOf(slot), newNumber);
+}
+
+uint32_t SceneListForNimbusConsole::undoStore() { return busy() ? 0x80000006u : list_.undoStore(); }
+uint32_t SceneListForNimbusConsole::undoRemove() { return busy() ? 0x80000006u : list_.undoRemove(); }
+uint32_t SceneListForNimbusConsole::undoCopy() { return busy() ? 0x80000006u : list_.undoCopy(); }
+
+uint32_t SceneListForNimbusConsole::getInfo(const SceneSlot& slot, const char* path, const uint32_t* indices,
+                                            uint32_t count, OVariant* value) const
+{
+    MMS::IField* info = infoOf(slot);
+    if (info == nullptr || path == nullptr || value == nullptr)
+        return 0x80000001u;
+    uint32_t index[5] = {};
+    for (uint32_t i = 0; indices != nullptr && i < count && i < 5; ++i)
+        index[i] = indices[i];
+    return MMS::isFailure(info->getPrm(value, nullptr, nullptr, path, uint32_t(std::strlen(path)), index,
+                                       levelsOf(path), false, 0))
+               ? 0x80000001u
+               : 0;
+}
+
+uint32_t SceneListForNimbusConsole::setInfo(const SceneSlot& slot, const char* path, const uint32_t* indices,
+                                            uint32_t count, const OVariant& value)
+{
+    SceneItemImplForNimbus* item = itemOf(slot);
+    MMS::IField* info = infoOf(slot);
+    if (item == nullptr || info == nullptr || path == nullptr)
+        return 0x80000001u;
+    if (slot.index == 0)
+        return 0x80000014u;
+    if (busy())
+        return 0x80000006u;
+    uint32_t index[5] = {};
+    for (uint32_t i = 0; indices != nullptr && i < count && i < 5; ++i)
+        index[i] = indices[i];
+    // The file holds the information with the scene: both are read, the
+    // value set and the file written whole (replacing the old only once the
+    // new one is complete).
+    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
+    if (r == 0)
+        r = MMS::isFailure(info->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), index, levelsOf(path), false,
+                                        0, 0, 0, nullptr))
+                ? 0x80000001u
+                : item->writeFile(item->getFileName());
+    item->releaseData();
+    if (r != 0)
+        item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe,
+                                           const SceneRecallRecord* record)
+{
+    SceneItemImplForNimbus* item = itemOf(slot);
+    if (item == nullptr)
+        return 0x80000001u;
+    // Without a copy of the present state the recall goes on, but cannot be
+    // undone: an undo must never bring back an older state.
+    undoAvailable_ = undo_ && undo_->store(kRecallUndoFileName, "0.01", "Recall Undo", "", "", false) == 0;
+    if (undo_)
+        undo_->releaseData();
+    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
+    if (r == 0)
+        r = item->recall(recallSafe, record);
+    item->releaseData();
+    if (r == 0)
+        current_ = slot;
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::recallUndo()
+{
+    if (!undo_ || !undoAvailable_)
+        return 0x80000001u;
+    uint32_t r = undo_->load(undo_->getNumber(), kRecallUndoFileName, true);
+    if (r == 0)
+        r = undo_->recall(nullptr, nullptr);
+    undo_->releaseData();
+    if (r == 0)
+        undoAvailable_ = false;
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::clearRecallUndo()
+{
+    undoAvailable_ = false;
+    std::error_code ec;
+    fs::remove(fs::path(folder_) / kRecallUndoFileName, ec);
+    return ec ? 0x80000000u : 0;
+}
+
+std::string SceneListForNimbusConsole::resolveStep(const std::string& step) const
+{
+    const int direction = stepOf(step);
+    if (direction == 255)
+        return {};
+    int32_t from = -1;
+    parseSceneNumber(numberOf(current_).c_str(), &from);
+    std::string pick;
+    for (const std::string& number : list_.numbersInOrder()) {
+        int32_t n = 0;
+        if (!parseSceneNumber(number.c_str(), &n) || n < 100)
+            continue;
+        if (direction == 0 && n == from)
+            return number;
+        if (direction > 0 && n > from)
+            return number;
+        if (direction < 0 && n < from)
+            pick = number;
+    }
+    return direction < 0 ? pick : std::string();
+}
+
+uint32_t SceneListForNimbusConsole::queueRecall(const std::string& numberOrStep, const std::string& title,
+                                                std::string* number)
+{
+    (void)title;
+    const bool step = stepOf(numberOrStep) != 255;
+    if (!pending_.empty() && step) {
+        // A step waits as it is: it is resolved when its turn comes.
+        if (queue_.size() >= kQueueLimit)
+            return 0x80000007u;
+        queue_.push_back(numberOrStep);
+        if (number != nullptr)
+            *number = numberOrStep;
+        return 6;
+    }
+    const std::string target = step ? resolveStep(numberOrStep) : numberOrStep;
+    if (target.empty() || itemOf(find(target)) == nullptr)
+        return 0x80000001u;
+    if (number != nullptr)
+        *number = target;
+    if (pending_.empty()) {
+        pending_ = target;
+        pendingMs_ = 0;
+        return 0;
+    }
+    if (pending_ == target)
+        return 6;
+    for (const std::string& waiting : queue_)
+        if (waiting == target)
+            return 6;
+    if (queue_.size() >= kQueueLimit)
+        return 0x80000007u;
+    queue_.push_back(target);
+    return 6;
+}
+
+std::string SceneListForNimbusConsole::takeNextRequest()
+{
+    pendingMs_ = 0;
+    if (queue_.empty()) {
+        clearRecallQueue();
+        return {};
+    }
+    pending_ = queue_.front();
+    queue_.pop_front();
+    return pending_;
+}
+
+uint32_t SceneListForNimbusConsole::clearRecallQueue()
+{
+    pending_.clear();
+    queue_.clear();
+    pendingMs_ = 0;
+    return 0;
+}
+
+uint32_t SceneListForNimbusConsole::checkModification(uint32_t elapsedMs)
+{
+    if (pending_.empty()) {
+        pendingMs_ = 0;
+        return 0;
+    }
+    pendingMs_ = elapsedMs > UINT32_MAX - pendingMs_ ? UINT32_MAX : pendingMs_ + elapsedMs;
+    if (pendingMs_ > kRecallTimeoutMs) {
+        const std::string dropped = stepOf(pending_) != 255 ? std::string() : pending_;
+        clearRecallQueue();
+        if (timeoutReport_)
+            timeoutReport_(dropped);
+    }
+    return 0;
+}
+
+} // namespace MMSFUNC

@@ -1,0 +1,126 @@
+// The console's scene list: the scene list of one folder with the initial
+// scene "0.00" (a read-only file written afresh at every start), the current
+// scene, a recall undo kept as a scene file of its own, and the queue of
+// recall requests that wait while another recall is carried out.
+//
+// Slots: slot 0 is the initial scene, slot p + 1 the list position p, so a
+// slot keeps its scene while others come and go. Nothing here locks: every
+// caller goes through ExclusiveConsoleSceneList.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scenelist/SceneList.h"
+
+namespace MMSFUNC {
+
+struct SceneSlot {
+    int32_t index = -1;
+    std::string fileName;
+    bool isValid() const { return index >= 0 && !fileName.empty(); }
+};
+
+class SceneListForNimbusConsole {
+public:
+    static constexpr const char* kInitialFileName = "InitialSceneData.dms";
+    static constexpr const char* kRecallUndoFileName = "RecallUndoSceneData.dms";
+    static constexpr uint32_t kQueueLimit = 4;
+    static constexpr uint32_t kRecallTimeoutMs = 20000;
+    // A request that waited past the time-out: its number, or an empty text
+    // for a step ("inc", "dec", "current").
+    using TimeoutReport = std::function<void(const std::string& number)>;
+
+    SceneListForNimbusConsole(FieldCollection* collection, std::string folder, ISceneListArrays* arrays,
+                              SceneList::InfoFieldMaker makeInfo);
+    ~SceneListForNimbusConsole();
+
+    // Writes the initial scene from the console's present state (a file the
+    // user changed is replaced) and lists the scenes of the arrays.
+    uint32_t start();
+    // Lists the scenes of the arrays again and forgets pending requests;
+    // never deletes a file.
+    uint32_t refresh();
+
+    uint32_t size() const { return 1 + list_.capacity(); }
+    SceneSlot slotOf(uint32_t slot) const;
+    SceneSlot find(const std::string& number) const;
+    std::string numberOf(const SceneSlot& slot) const;
+    bool isValid(const SceneSlot& slot) const { return itemOf(slot) != nullptr; }
+    // 1 the initial scene, 0 any other.
+    uint32_t kindOf(const SceneSlot& slot) const;
+    SceneSlot current() const { return current_; }
+    uint32_t setCurrent(const SceneSlot& slot);
+
+    // 0x80000006 while a recall is pending; 0x80000000 for "0.00"; else as
+    // SceneList::store.
+    uint32_t store(const std::string& number, const std::string& title, const std::string& comment,
+                   const std::string& owner);
+    uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
+    uint32_t remove(const std::string& number);
+    uint32_t changeNumber(const SceneSlot& slot, const std::string& newNumber);
+    uint32_t undoStore();
+    uint32_t undoRemove();
+    uint32_t undoCopy();
+
+    uint32_t getInfo(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
+                     OVariant* value) const;
+    // Writes the scene's file with the new value; the initial scene's
+    // information is not changed (0x80000014), nor anything while a recall
+    // is pending (0x80000006).
+    uint32_t setInfo(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
+                     const OVariant& value);
+
+    // Keeps the console's present state as the recall undo, then recalls the
+    // scene into the console; the scene becomes current.
+    uint32_t recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
+    // Recalls the state kept before the last recall; 0x80000001 when none.
+    uint32_t recallUndo();
+    bool isRecallUndoAvailable() const { return undoAvailable_; }
+    uint32_t clearRecallUndo();
+
+    // A recall request: 0 when nothing was pending (the number becomes the
+    // pending request and the caller sends it now), 6 when it waits in the
+    // queue or is pending already, 0x80000007 with four waiting, 0x80000001
+    // for an unknown scene or step. number receives the scene's number (or
+    // the step while another request is pending).
+    uint32_t queueRecall(const std::string& numberOrStep, const std::string& title, std::string* number);
+    // After a recall: the next waiting request becomes pending and its text
+    // is given; empty when none waits (the queue is then cleared).
+    std::string takeNextRequest();
+    std::string pendingNumber() const { return pending_; }
+    uint32_t clearRecallQueue();
+    // Adds the polling time to a pending request's wait; past the time-out
+    // the request and the queue are dropped and reported.
+    uint32_t checkModification(uint32_t elapsedMs);
+    void setTimeoutReport(TimeoutReport report) { timeoutReport_ = std::move(report); }
+    // The scene number a step leads to from the current scene among 1.00 to
+    // 999.99; empty when there is none.
+    std::string resolveStep(const std::string& step) const;
+
+    SceneList& list() { return list_; }
+
+private:
+    SceneItemImplForNimbus* itemOf(const SceneSlot& slot) const;
+    MMS::IField* infoOf(const SceneSlot& slot) const;
+    bool busy() const { return !pending_.empty(); }
+
+    FieldCollection* collection_;
+    std::string folder_;
+    SceneList::InfoFieldMaker makeInfo_;
+    SceneList list_;
+    std::unique_ptr<MMS::IField> initialInfo_;
+    std::unique_ptr<SceneItemImplForNimbus> initial_;
+    std::unique_ptr<MMS::IField> undoInfo_;
+    std::unique_ptr<SceneItemImplForNimbus> undo_;
+    bool undoAvailable_ = false;
+    SceneSlot current_;
+    std::string pending_;
+    std::deque<std::string> queue_;
+    uint32_t pendingMs_ = 0;
+    TimeoutReport timeoutReport_;
+};
+
+} // namespace MMSFUNC
