@@ -1,6 +1,7 @@
 #include "TQConsole.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "InputDantePorts.h"
 #include "RecordLayout.h"
@@ -70,6 +71,15 @@ vega::tq::LibraryRecallState RecallStateOf(vega::CMixerMemory& memory, uint32_t 
     return {active, active ? argument : 0u};
 }
 
+// The folder of the running program: the rack's plug-ins are loaded from
+// beside it only, whatever the working directory is.
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
 } // namespace
 
 int32_t MemoryValues::Value(uint32_t element, uint32_t instance, uint32_t param) const
@@ -82,7 +92,7 @@ TQConsole::TQConsole()
 {
     // The rack comes first: the rack libraries keep their entries in its store.
     MMS::Result result = 0;
-    rack_ = rack::CoralRack::Start(&result);
+    rack_ = rack::CoralRack::Start(&result, ProgramFolder());
     if (!rack_)
         throw new ConverterException("The TQ model could not build its Coral rack memory");
     rackStore_ = std::make_unique<rack::TqRackStore>(*rack_, nullptr);

@@ -170,11 +170,11 @@ void TQMixer::SetRackValue(int channel, int param, int value)
             name.resize(16, 0);
             for (uint32_t b = 0; b < 4; ++b)
                 name[4 * a.number + b] = char(uint32_t(value) >> (24 - 8 * b));
-            r = rack.accessor().setRackPluginName(slot, std::string(name.c_str()));
+            r = rack.setSlotPluginName(slot, std::string(name.c_str()));
         } else if (a.entry == rack::CKestrelParameterAccessor::kBypass) {
-            r = rack.accessor().setRackBypass(slot, a.side, value);
+            r = rack.setSlotBypass(slot, a.side, value);
         } else {
-            r = rack.accessor().setRackParameter(slot, a.side, a.number, value);
+            r = rack.setSlotParameter(slot, a.side, a.number, value);
         }
     }
     if (r & 0x80000000u)

@@ -11,7 +11,7 @@ constexpr uint32_t kMixingNotify = 0x40000;
 
 } // namespace
 
-std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result)
+std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result, const std::string& programFolder)
 {
     MMS::Result ignored = 0;
     MMS::Result& r = result ? *result : ignored;
@@ -35,21 +35,123 @@ std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result)
         return nullptr;
     }
     rack->threads_.registerRackThread(0);
+    rack->startHost(programFolder);
     r = 0;
     return rack;
 }
 
+void CoralRack::startHost(const std::string& programFolder)
+{
+    memory_ = std::make_shared<RackMemoryCallback>(accessor_);
+    // Without a program folder there is no plug-in folder to load from: a
+    // folder relative to the working directory is never searched.
+    if (!programFolder.empty()) {
+        hostStatus_ = KestrelHost::startTqRack(
+            programFolder, 1,
+            [](const std::string& name, int32_t* span) {
+                bool dual = false;
+                uint32_t n = 0;
+                if (isDualMonoPluginName(&dual, &n, name) & 0x80000000u)
+                    return int32_t(kRackFailed);
+                *span = int32_t(n);
+                return 0;
+            },
+            &racks_);
+    }
+    host_ = std::make_unique<KestrelHost::CKestrelHostVega>(&racks_, memory_);
+    if (hostStatus_ >= 0 && !host_->isOpen())
+        hostStatus_ = int32_t(kRackFailed);
+    store_->setInitialValues([this](uint32_t slot, uint32_t side, std::vector<int32_t>* values) {
+        return initialValuesOf(slot, side, values);
+    });
+}
+
+bool CoralRack::initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values)
+{
+    values->clear();
+    if (!host_ || !host_->isOpen() || side > 1)
+        return false;
+    std::lock_guard lock(racks_.registry->mutex());
+    std::string name;
+    std::vector<uint32_t> all;
+    int32_t dual = 0;
+    if (racks_.host->getPluginName(0, int32_t(slot), &name) < 0 || racks_.registry->getClassDefaultValues(name, &all) < 0 ||
+        racks_.registry->isDualMonoPlugin(name, &dual) < 0)
+        return false;
+    const size_t perSide = dual ? all.size() / 2 : all.size();
+    if (side == 1 && !dual)
+        return false;
+    for (size_t n = 0; n < perSide; ++n) {
+        values->push_back(int32_t(all[side * perSide + n]));
+        // The running plug-in takes them too, so that it keeps matching the memory.
+        racks_.host->setParameterValue(0, int32_t(slot), int32_t(side), uint32_t(n), all[side * perSide + n]);
+    }
+    return true;
+}
+
 CoralRack::~CoralRack()
 {
+    host_.reset();
+    racks_.host.reset();
+    racks_.registry.reset();
+    memory_.reset();
     accessor_.unbindRackAccessor();
     store_.reset();
 }
 
-MMS::Result CoralRack::mountRackPlugin(uint32_t slot, const std::string& displayName)
+bool CoralRack::mountRackPlugin(uint32_t slot, const std::string& displayName, int32_t bypassL, int32_t bypassR,
+                                int32_t flag)
 {
-    if (slot >= kRackSlots || (!displayName.empty() && !isCoralRackPluginName(displayName)))
+    if (slot >= kRackSlots)
+        return false;
+    if (displayName.empty())
+        return host_->umount(0, int32_t(slot)) >= 0;
+    int32_t span = 0;
+    if (host_->checkPluginFits(0, int32_t(slot), displayName, &span) < 0)
+        return false;
+    return host_->mountWithOrigin(0, int32_t(slot), flag == 0 ? 1 : 0, displayName, bypassL, bypassR) >= 0;
+}
+
+MMS::Result CoralRack::setSlotPluginName(uint32_t slot, const std::string& name)
+{
+    if (slot >= kRackSlots)
         return kRackFailed;
-    return accessor_.setRackPluginName(slot, displayName);
+    // A recall or a reset writes the memory without the host: the slot is
+    // taken as mounted only when its instance and its memory agree.
+    std::string mounted, named;
+    accessor_.getRackPluginName(&named, slot);
+    if (host_->isOpen() && isCoralRackPluginName(name) && host_->getPluginName(0, int32_t(slot), 0, &mounted) >= 0 &&
+        mounted == name && named == name)
+        return 0;
+    int32_t bypass[2] = {0, 0};
+    accessor_.getRackBypass(&bypass[0], slot, 0);
+    accessor_.getRackBypass(&bypass[1], slot, 1);
+    if (host_->isOpen() && isCoralRackPluginName(name) &&
+        mountRackPlugin(slot, name, bypass[0] == 1 ? 1 : 0, bypass[1] == 1 ? 1 : 0, 0))
+        return 0;
+    // The instance of a plug-in renamed away no longer matches the slot.
+    int32_t id = 0;
+    if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0)
+        racks_.host->unmountInstance(0, int32_t(slot));
+    return accessor_.setRackPluginName(slot, name);
+}
+
+MMS::Result CoralRack::setSlotBypass(uint32_t slot, uint32_t side, int32_t value)
+{
+    int32_t id = 0;
+    if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0 && value >= 0 && value <= 1 &&
+        host_->setBypass(0, int32_t(slot), int32_t(side), value) >= 0)
+        return 0;
+    return accessor_.setRackBypass(slot, side, value);
+}
+
+MMS::Result CoralRack::setSlotParameter(uint32_t slot, uint32_t side, uint32_t number, int32_t value)
+{
+    int32_t id = 0;
+    if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0 &&
+        host_->setParameter(0, int32_t(slot), int32_t(side), number, value) >= 0)
+        return 0;
+    return accessor_.setRackParameter(slot, side, number, value);
 }
 
 } // namespace tq::rack

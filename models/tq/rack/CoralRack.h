@@ -3,15 +3,19 @@
 // parameter accessor and the rack library store. Made with the model and
 // torn down with it; two models have two racks.
 //
-// No plug-in host runs here: mounting a plug-in writes its name into the rack
-// memory and nothing else.
+// Plug-ins run in the model's own plug-in host, loaded only from the
+// "TQ/CoralRack" folder beside the program; a mounted plug-in is a running
+// instance and its record in the rack memory.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "RackAccessor.h"
+#include "RackController.h"
+#include "RackHostBinding.h"
 #include "RackMemory.h"
+#include "RackMemoryCallback.h"
 #include "RackStore.h"
 
 namespace tq::rack {
@@ -19,8 +23,11 @@ namespace tq::rack {
 class CoralRack {
 public:
     // startCoralRack: null with the failure in *result when a field, the
-    // store or the accessor cannot be made.
-    static std::unique_ptr<CoralRack> Start(MMS::Result* result);
+    // store or the accessor cannot be made. The plug-in host loads the
+    // plug-ins of <programFolder>/TQ/CoralRack; with no program folder, or
+    // when the host cannot start, the rack runs without plug-ins and
+    // hostStatus() tells why.
+    static std::unique_ptr<CoralRack> Start(MMS::Result* result, const std::string& programFolder = {});
     // stopCoralRack: unbinds the accessor, then frees store and fields.
     ~CoralRack();
     CoralRack(const CoralRack&) = delete;
@@ -33,13 +40,35 @@ public:
     MMS::IField& mixing() { return *mixing_.field; }
     RackThreadTable& threads() { return threads_; }
 
-    // Mounts a plug-in by display name into a slot (0-7): writes the name.
-    // An empty name empties the slot; a name the rack does not know is
-    // refused (kRackFailed).
-    MMS::Result mountRackPlugin(uint32_t slot, const std::string& displayName);
+    // 0, or why the plug-in host did not start (no plug-in can be mounted).
+    int32_t hostStatus() const { return hostStatus_; }
+    KestrelHost::CKestrelHostVega& host() { return *host_; }
+
+    // Mounts a plug-in by display name into a slot (0-7) through the host
+    // when it fits there; an empty name unmounts the slot. False when the
+    // fit check or the mount fails (the slot then keeps what it held).
+    bool mountRackPlugin(uint32_t slot, const std::string& displayName, int32_t bypassL = 0, int32_t bypassR = 0,
+                         int32_t flag = 0);
+
+    // The model's writes of a slot. A name that is a plug-in of the host
+    // mounts it, keeping the slot's bypass switches (any other text, as a
+    // name being spelt word by word, is kept as the slot's name only).
+    // Values of a running instance go to it and to the memory together.
+    MMS::Result setSlotPluginName(uint32_t slot, const std::string& name);
+    MMS::Result setSlotBypass(uint32_t slot, uint32_t side, int32_t value);
+    MMS::Result setSlotParameter(uint32_t slot, uint32_t side, uint32_t number, int32_t value);
+
+    // The running plug-ins follow the rack memory (after a file, a recall or
+    // a reset wrote it): see RackController.
+    MMS::Result refreshFromMemory(uint32_t* failedSlots = nullptr)
+    {
+        return RackController(accessor_, racks_).refreshAllSlots(true, failedSlots);
+    }
 
 private:
     CoralRack() = default;
+    void startHost(const std::string& programFolder);
+    bool initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values);
 
     RackSections sections_;
     RackThreadTable threads_;
@@ -48,6 +77,11 @@ private:
     RackField meter_;
     CKestrelParameterAccessor accessor_;
     std::unique_ptr<CoralRackMmsStore> store_;
+    // The host goes before the racks and the memory callback it uses.
+    KestrelHost::ModelRack racks_;
+    std::shared_ptr<RackMemoryCallback> memory_;
+    std::unique_ptr<KestrelHost::CKestrelHostVega> host_;
+    int32_t hostStatus_ = int32_t(kRackFailed);
 };
 
 } // namespace tq::rack

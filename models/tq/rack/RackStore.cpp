@@ -244,11 +244,16 @@ MMS::Result MMSCoralRackLibrary::recallEntry(uint32_t entry, uint32_t code, uint
         return r;
     ringBIndex_ ^= 1;
     ringB_[ringBIndex_] = work_;
-    // Entry 0 is the plug-in's own initial values; ours start every value at 0.
+    // Entry 0 is the plug-in's own initial values: those its host gives for
+    // the plug-in running in the slot, 0 past them and where none runs.
+    std::vector<int32_t> initial;
+    if (!initialValues_ || !initialValues_(code >> 1, code & 1, &initial))
+        initial.clear();
     const char* value = "Slot/Plugin/LR/Parameter/Value";
     for (uint32_t n = 0; n < kSideParameters; ++n) {
         const uint32_t indices[5] = {code >> 1, 0, code & 1, n, 0};
-        r = live_->setPrm(OVariant(0), nullptr, value, PathLength(value), indices, 5, false, 0, 0, 0, nullptr);
+        r = live_->setPrm(OVariant(n < initial.size() ? initial[n] : 0), nullptr, value, PathLength(value), indices,
+                          5, false, 0, 0, 0, nullptr);
         if (Failed(r))
             return r;
     }
@@ -256,6 +261,13 @@ MMS::Result MMSCoralRackLibrary::recallEntry(uint32_t entry, uint32_t code, uint
 }
 
 // ---- CoralRackMmsStore ----
+
+void CoralRackMmsStore::setInitialValues(const RackInitialValues& source)
+{
+    for (auto& library : libraries_)
+        if (auto* rack = dynamic_cast<MMSCoralRackLibrary*>(library.get()))
+            rack->setInitialValues(source);
+}
 
 CoralRackMmsStore::CoralRackMmsStore(MMS::IField* live, MMS::IField* copy, CKestrelParameterAccessor* accessor)
     : live_(live), copy_(copy), accessor_(accessor)

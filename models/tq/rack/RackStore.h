@@ -5,6 +5,8 @@
 // entries, with one-step undo of store, recall and remove.
 #pragma once
 
+#include <functional>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -72,12 +74,20 @@ protected:
     std::vector<uint8_t> ringC_;
 };
 
+// The initial values of one side of the plug-in running in a slot, as its
+// host gives them; false when no plug-in runs there.
+using RackInitialValues = std::function<bool(uint32_t slot, uint32_t side, std::vector<int32_t>* values)>;
+
 // Libraries 1-12: entry 0 is the plug-in's own initial values.
 class MMSCoralRackLibrary final : public MMSLibrary {
 public:
     using MMSLibrary::MMSLibrary;
     MMS::Result recallEntry(uint32_t entry, uint32_t code, uint32_t importFlags, const uint8_t* mask = nullptr) override;
     MMS::Result fillInitialEntry(MMS::IField*) override { return 0; }
+    void setInitialValues(RackInitialValues source) { initialValues_ = std::move(source); }
+
+private:
+    RackInitialValues initialValues_;
 };
 
 class CoralRackMmsStore {
@@ -87,6 +97,9 @@ public:
     CoralRackMmsStore(MMS::IField* live, MMS::IField* copy, CKestrelParameterAccessor* accessor);
     bool ok() const { return status_ == 0; }
     MMS::Result status() const { return status_; }
+    // Where recalling entry 0 of libraries 1-12 takes its values from
+    // (without a source, or with no plug-in running, every value is 0).
+    void setInitialValues(const RackInitialValues& source);
 
     MMS::Result getField(MMS::IField** out, uint32_t index) const;
     MMS::Result hasLibrary(const void* buffer, uint32_t library) const;

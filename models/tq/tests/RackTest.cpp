@@ -21,7 +21,7 @@ constexpr MMS::Result kFail = kRackFailed;
 std::unique_ptr<CoralRack> StartRack()
 {
     MMS::Result r = 1;
-    auto rack = CoralRack::Start(&r);
+    auto rack = CoralRack::Start(&r, TQ_PROGRAM_FOLDER);
     EXPECT_EQ(r, 0u);
     return rack;
 }
@@ -54,9 +54,9 @@ TEST(RackAccessor, ValuesNamesAndRefusals)
     EXPECT_EQ(a.getRackLibraryName(&name, 9, 0) & 0x80000000u, 0x80000000u);
     EXPECT_EQ(name, "");
 
-    EXPECT_EQ(rack->mountRackPlugin(1, "No Such Plugin"), kFail);
-    EXPECT_EQ(rack->mountRackPlugin(8, "Q58 St"), kFail);
-    EXPECT_FALSE(rack->mountRackPlugin(1, "Q58 St") & 0x80000000u);
+    EXPECT_FALSE(rack->mountRackPlugin(1, "No Such Plugin"));
+    EXPECT_FALSE(rack->mountRackPlugin(8, "Q58 St"));
+    EXPECT_TRUE(rack->mountRackPlugin(1, "Q58 St"));
     EXPECT_EQ(a.getRackPluginName(&name, 1), 0u);
     EXPECT_EQ(name, "Q58 St");
 }

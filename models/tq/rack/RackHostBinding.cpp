@@ -1,0 +1,235 @@
+#include "RackHostBinding.h"
+
+#include <exception>
+#include <mutex>
+
+namespace KestrelHost {
+namespace {
+
+constexpr uint32_t kNotOpen = 0x80000001u;
+constexpr int32_t kMounting = 1;
+
+int32_t step(int32_t r, uint32_t c) { return int32_t((uint32_t(r) << 4) | c); }
+int32_t fail(uint32_t c) { return int32_t(c); }
+
+} // namespace
+
+CKestrelHostVega::CKestrelHostVega(ModelRack* racks, std::shared_ptr<tq::rack::IRackMemoryCallback> memory)
+    : racks_(racks), memory_(std::move(memory))
+{
+    open_ = racks_ && racks_->registry && racks_->host && racks_->registry->isOpen() && memory_ &&
+            memory_->isOpen();
+}
+
+template <typename Step>
+int32_t CKestrelHostVega::guarded(uint32_t barrier, Step body)
+{
+    if (!open_)
+        return fail(kNotOpen);
+    try {
+        std::lock_guard lock(racks_->registry->mutex());
+        return body();
+    } catch (...) {
+        // Nothing a plug-in or the memory throws may cross into the model.
+        return fail(barrier);
+    }
+}
+
+int32_t CKestrelHostVega::setMountLock(int32_t value)
+{
+    if (!racks_ || !racks_->registry)
+        return fail(kNotOpen);
+    std::lock_guard lock(racks_->registry->mutex());
+    mountLock_ = value;
+    return 0;
+}
+
+int32_t CKestrelHostVega::getMountLock(int32_t* value)
+{
+    if (!racks_ || !racks_->registry)
+        return fail(kNotOpen);
+    if (!value)
+        return fail(0x80000002);
+    std::lock_guard lock(racks_->registry->mutex());
+    *value = mountLock_;
+    return 0;
+}
+
+int32_t CKestrelHostVega::checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span)
+{
+    return guarded(0x80000007, [&] {
+        if (span)
+            *span = 0;
+        return racks_->host->checkPluginFits(rack, slot, name, span);
+    });
+}
+
+int32_t CKestrelHostVega::writeRecord(int32_t rack, int32_t slot, int32_t span, const std::string& name,
+                                      const UnitState& state, bool dualMono)
+{
+    const auto& v = state.values;
+    if (!dualMono)
+        return int32_t(memory_->writeMountedPlugin(uint32_t(rack), uint32_t(slot), uint32_t(span), name, v.data(),
+                                                   uint32_t(v.size() * 4), nullptr, 0, uint32_t(state.bypass[0]),
+                                                   0));
+    // An odd count leaves its last value out of both halves.
+    const size_t half = v.size() / 2;
+    return int32_t(memory_->writeMountedPlugin(uint32_t(rack), uint32_t(slot), uint32_t(span), name, v.data(),
+                                               uint32_t(half * 4), v.data() + half, uint32_t(half * 4),
+                                               uint32_t(state.bypass[0]), uint32_t(state.bypass[1])));
+}
+
+int32_t CKestrelHostVega::mountWithOrigin(int32_t rack, int32_t slot, int32_t origin, const std::string& name,
+                                          int32_t bypassL, int32_t bypassR)
+{
+    (void)origin;  // the rack memory here keeps no origin of a write
+    return guarded(0x8000000A, [&]() -> int32_t {
+        if (mountLock_ == kMounting)
+            return fail(0x80000002);
+        if (bypassL < 0 || bypassL > 1 || bypassR < 0 || bypassR > 1)
+            return fail(0x80000005);
+        int32_t span = 0;
+        int32_t r = racks_->host->checkFit(rack, slot, name, &span);
+        if (r < 0)
+            return step(r, 0x80000002);
+        UnitState state;
+        if ((r = racks_->registry->getClassDefaultValues(name, &state.values)) < 0)
+            return step(r, 0x80000005);
+        int32_t dual = 0;
+        if ((r = racks_->registry->isDualMonoPlugin(name, &dual)) < 0)
+            return step(r, 0x80000006);
+        state.bypass[0] = bypassL;
+        state.bypass[1] = dual ? bypassR : 0;
+        // What the slot held, to put back when the memory refuses the new record.
+        RackSlotState former;
+        const bool hadInstance = racks_->host->store(rack, slot, &former) >= 0 && !former.name.empty();
+        if ((r = racks_->host->mount(rack, slot, name, state)) < 0)
+            return step(r, 0x80000004);
+        auto putBack = [&] {
+            racks_->host->unmountInstance(rack, slot);
+            if (hadInstance)
+                racks_->host->recall(rack, slot, former);
+        };
+        try {
+            r = writeRecord(rack, slot, span, name, state, dual != 0);
+        } catch (...) {
+            putBack();
+            throw;
+        }
+        if (r < 0) {
+            putBack();
+            return step(r, dual ? 0x80000008 : 0x80000007);
+        }
+        return 0;
+    });
+}
+
+int32_t CKestrelHostVega::umount(int32_t rack, int32_t slot)
+{
+    return guarded(0x80000009, [&]() -> int32_t {
+        if (mountLock_ == kMounting)
+            return fail(0x80000002);
+        std::string named;
+        int32_t r = int32_t(memory_->getPluginName(uint32_t(rack), uint32_t(slot), &named));
+        if (r < 0)
+            return step(r, 0x80000002);
+        // A slot whose memory names no plug-in has nothing to unmount.
+        if (named.empty())
+            return fail(0x80000002);
+        int32_t id = 0;
+        if (racks_->host->getInstanceId(rack, slot, &id) >= 0 && (r = racks_->host->unmountInstance(rack, slot)) < 0)
+            return step(r, 0x80000003);
+        if ((r = int32_t(memory_->clearSlot(uint32_t(rack), uint32_t(slot)))) < 0)
+            return step(r, 0x80000006);
+        return 0;
+    });
+}
+
+int32_t CKestrelHostVega::setParameter(int32_t rack, int32_t slot, int32_t side, uint32_t index, int32_t value)
+{
+    return guarded(0x80000004, [&]() -> int32_t {
+        int32_t r = racks_->host->setParameterValue(rack, slot, side, index, uint32_t(value));
+        if (r < 0)
+            return step(r, 0x80000002);
+        if ((r = int32_t(memory_->setParameter(uint32_t(rack), uint32_t(slot), uint32_t(side), index, value))) < 0)
+            return step(r, 0x80000003);
+        return 0;
+    });
+}
+
+int32_t CKestrelHostVega::setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value)
+{
+    return guarded(0x80000004, [&]() -> int32_t {
+        int32_t r = racks_->host->setBypass(rack, slot, side, value);
+        if (r < 0)
+            return step(r, 0x80000002);
+        if ((r = int32_t(memory_->setBypass(uint32_t(rack), uint32_t(slot), uint32_t(side), uint32_t(value)))) < 0)
+            return step(r, 0x80000003);
+        return 0;
+    });
+}
+
+int32_t CKestrelHostVega::getParameter(int32_t rack, int32_t slot, int32_t side, uint32_t index, uint8_t source,
+                                       int32_t* value)
+{
+    return guarded(0x80000004, [&]() -> int32_t {
+        if (!value)
+            return fail(0x80000002);
+        *value = 0;
+        if (source == 0) {
+            uint32_t v = 0;
+            const int32_t r = racks_->host->getParameterValue(rack, slot, side, index, &v);
+            if (r < 0)
+                return step(r, 0x80000003);
+            *value = int32_t(v);
+            return r;
+        }
+        if (source == 1) {
+            const int32_t r = int32_t(memory_->getParameter(uint32_t(rack), uint32_t(slot), uint32_t(side), index, value));
+            return r < 0 ? step(r, 0x80000004) : r;
+        }
+        return fail(0x80000002);
+    });
+}
+
+int32_t CKestrelHostVega::getBypass(int32_t rack, int32_t slot, int32_t side, uint8_t source, int32_t* value)
+{
+    return guarded(0x80000004, [&]() -> int32_t {
+        if (!value)
+            return fail(0x80000002);
+        *value = 0;
+        if (source == 0) {
+            const int32_t r = racks_->host->getBypass(rack, slot, side, value);
+            return r < 0 ? step(r, 0x80000003) : r;
+        }
+        if (source == 1) {
+            uint32_t v = 0;
+            const int32_t r = int32_t(memory_->getBypass(uint32_t(rack), uint32_t(slot), uint32_t(side), &v));
+            if (r < 0)
+                return step(r, 0x80000004);
+            *value = int32_t(v);
+            return r;
+        }
+        return fail(0x80000002);
+    });
+}
+
+int32_t CKestrelHostVega::getPluginName(int32_t rack, int32_t slot, uint8_t source, std::string* name)
+{
+    return guarded(0x80000004, [&]() -> int32_t {
+        if (!name)
+            return fail(0x80000002);
+        name->clear();
+        if (source == 0) {
+            const int32_t r = racks_->host->getPluginName(rack, slot, name);
+            return r < 0 ? step(r, 0x80000003) : r;
+        }
+        if (source == 1) {
+            const int32_t r = int32_t(memory_->getPluginName(uint32_t(rack), uint32_t(slot), name));
+            return r < 0 ? step(r, 0x80000004) : r;
+        }
+        return fail(0x80000002);
+    });
+}
+
+} // namespace KestrelHost

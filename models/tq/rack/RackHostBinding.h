@@ -1,0 +1,65 @@
+// The TQ rack's binding of the plug-in host: plug-ins addressed by rack and
+// slot as the console addresses them, the rack memory kept in step with the
+// running instances, mounts refused while the mount lock is set, and every
+// failure turned into one console return code: a failing step r answers
+// (r << 4) | the step's own code, an exception the operation's barrier code.
+// One host-wide recursive lock (the plug-in registry's) serialises the
+// conversion worker and the rack service thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "RackMemoryCallback.h"
+#include "rack/ModelRack.h"
+
+namespace KestrelHost {
+
+class CKestrelHostVega {
+public:
+    // Open only when both the racks and a memory callback are given and the
+    // plug-in registry is open; every guarded operation answers 0x80000001
+    // otherwise.
+    CKestrelHostVega(ModelRack* racks, std::shared_ptr<tq::rack::IRackMemoryCallback> memory);
+    bool isOpen() const { return open_; }
+
+    // The lock and its reader take the host lock only; exactly 1 refuses the
+    // mounting operations.
+    int32_t setMountLock(int32_t value);
+    int32_t getMountLock(int32_t* value);
+
+    // The span of a plug-in when it may sit at the slot (a whole multiple of
+    // the span); 0x80000005 past the rack, 0x80000006 unaligned.
+    int32_t checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span);
+    // Starts an instance of the plug-in with its own initial values and the
+    // given bypass, and writes its record into the rack memory. A failure
+    // leaves the slot's former instance and memory as they were.
+    int32_t mountWithOrigin(int32_t rack, int32_t slot, int32_t origin, const std::string& name, int32_t bypassL,
+                            int32_t bypassR);
+    // Removes the instance (and those of the slots it covered) and clears
+    // the slot's memory.
+    int32_t umount(int32_t rack, int32_t slot);
+
+    // Values by side: the running instance and the rack memory together.
+    int32_t setParameter(int32_t rack, int32_t slot, int32_t side, uint32_t index, int32_t value);
+    int32_t setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value);
+    // Source 0 the running instance, 1 the rack memory; any other 0x80000002.
+    int32_t getParameter(int32_t rack, int32_t slot, int32_t side, uint32_t index, uint8_t source, int32_t* value);
+    int32_t getBypass(int32_t rack, int32_t slot, int32_t side, uint8_t source, int32_t* value);
+    // The name of the plug-in in a slot: 0 its instance, 1 the rack memory.
+    int32_t getPluginName(int32_t rack, int32_t slot, uint8_t source, std::string* name);
+
+private:
+    template <typename Step>
+    int32_t guarded(uint32_t barrier, Step step);
+    int32_t writeRecord(int32_t rack, int32_t slot, int32_t span, const std::string& name,
+                        const UnitState& state, bool dualMono);
+
+    bool open_ = false;
+    ModelRack* racks_ = nullptr;
+    std::shared_ptr<tq::rack::IRackMemoryCallback> memory_;
+    int32_t mountLock_ = 0;
+};
+
+} // namespace KestrelHost

@@ -1,0 +1,183 @@
+#include "RackMemoryCallback.h"
+
+#include <algorithm>
+
+#include "RackGeometry.h"
+
+namespace tq::rack {
+namespace {
+
+constexpr MMS::Result kClosed = 0x80000001u;
+constexpr MMS::Result kArgument = 0x80000002u;
+constexpr MMS::Result kPointer = 0x80000003u;
+
+bool failed(MMS::Result r) { return (r & 0x80000000u) != 0; }
+MMS::Result compose(MMS::Result r, MMS::Result step) { return (r << 4) | step; }
+
+} // namespace
+
+MMS::Result NullRackMemoryCallback::getPluginName(uint32_t, uint32_t, std::string* name)
+{
+    if (name)
+        name->clear();
+    return 0;
+}
+
+MMS::Result NullRackMemoryCallback::getParameter(uint32_t, uint32_t, uint32_t, uint32_t, int32_t* value)
+{
+    if (value)
+        *value = 0;
+    return 0;
+}
+
+MMS::Result NullRackMemoryCallback::getBypass(uint32_t, uint32_t, uint32_t, uint32_t* value)
+{
+    if (value)
+        *value = 0;
+    return 0;
+}
+
+std::string RackMemoryCallback::libraryNameOf(const std::string& pluginName)
+{
+    const size_t space = pluginName.rfind(' ');
+    if (space == std::string::npos || space == 0)
+        return {};
+    return pluginName.substr(0, space);
+}
+
+MMS::Result RackMemoryCallback::check(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number) const
+{
+    if (!isOpen())
+        return kClosed;
+    if (rack != 0 || slot >= kRackSlots || side > 1 || number >= kRackValuesPerSide)
+        return kArgument;
+    return 0;
+}
+
+// Values go in before the name: a slot whose name is written names a
+// plug-in whose values are already there.
+MMS::Result RackMemoryCallback::writeSlot(uint32_t slot, const std::string& name, const uint32_t* left,
+                                          uint32_t leftCount, const uint32_t* right, uint32_t rightCount,
+                                          uint32_t bypassL, uint32_t bypassR)
+{
+    MMS::Result r = 0;
+    for (uint32_t side = 0; side < 2; ++side) {
+        const uint32_t* values = side == 0 ? left : right;
+        const uint32_t count = side == 0 ? leftCount : rightCount;
+        for (uint32_t n = 0; n < kRackValuesPerSide; ++n)
+            if (failed(r = accessor_.setRackParameter(slot, side, n, n < count && values ? int32_t(values[n]) : 0)))
+                return compose(r, 0x80000007 + side);
+    }
+    if (failed(r = accessor_.setRackBypass(slot, 0, int32_t(bypassL))) ||
+        failed(r = accessor_.setRackBypass(slot, 1, int32_t(bypassR))))
+        return compose(r, 0x80000009);
+    if (failed(r = accessor_.setRackPluginName(slot, name)))
+        return compose(r, 0x8000000a);
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::writeMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount,
+                                                   const std::string& name, const uint32_t* left,
+                                                   uint32_t leftBytes, const uint32_t* right, uint32_t rightBytes,
+                                                   uint32_t bypassL, uint32_t bypassR)
+{
+    MMS::Result r = check(rack, slot);
+    if (r)
+        return r;
+    if (slotCount == 0)
+        return kArgument;
+    if (name.size() > kRackPluginNameMax)
+        return 0x80000004u;
+    if (bypassL > 1 || bypassR > 1)
+        return 0x80000005u;
+    const uint32_t leftCount = std::min(leftBytes / 4, kRackValuesPerSide);
+    const uint32_t rightCount = std::min(rightBytes / 4, kRackValuesPerSide);
+    if (failed(r = writeSlot(slot, name, left, leftCount, right, rightCount, bypassL, bypassR)))
+        return r;
+    for (uint32_t s = slot + 1; s < slot + slotCount && s < kRackSlots; ++s)
+        clearSlot(rack, s);
+    const std::string library = libraryNameOf(name);
+    accessor_.setRackLibraryName(slot, 0, library);
+    accessor_.setRackLibraryName(slot, 1, library);
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::clearSlot(uint32_t rack, uint32_t slot)
+{
+    MMS::Result r = check(rack, slot);
+    if (r)
+        return r;
+    if (failed(r = writeSlot(slot, std::string(), nullptr, 0, nullptr, 0, 0, 0)))
+        return r;
+    if (failed(r = accessor_.setRackLibraryName(slot, 0, std::string())) ||
+        failed(r = accessor_.setRackLibraryName(slot, 1, std::string())))
+        return compose(r, 0x80000006);
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::getPluginName(uint32_t rack, uint32_t slot, std::string* name)
+{
+    if (name)
+        name->clear();
+    MMS::Result r = check(rack, slot);
+    if (r)
+        return r;
+    if (!name)
+        return kPointer;
+    r = accessor_.getRackPluginName(name, slot);
+    return failed(r) ? compose(r, 0x80000004) : 0;
+}
+
+MMS::Result RackMemoryCallback::setParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number,
+                                             int32_t value)
+{
+    MMS::Result r = check(rack, slot, side, number);
+    if (r)
+        return r;
+    r = accessor_.setRackParameter(slot, side, number, value);
+    return failed(r) ? compose(r, 0x80000004) : 0;
+}
+
+MMS::Result RackMemoryCallback::getParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number,
+                                             int32_t* value)
+{
+    if (value)
+        *value = 0;
+    MMS::Result r = check(rack, slot, side, number);
+    if (r)
+        return r;
+    if (!value)
+        return kPointer;
+    r = accessor_.getRackParameter(value, slot, side, number);
+    return failed(r) ? compose(r, 0x80000004) : 0;
+}
+
+MMS::Result RackMemoryCallback::setBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t value)
+{
+    MMS::Result r = check(rack, slot, side);
+    if (r)
+        return r;
+    if (value > 1)
+        return kPointer;
+    r = accessor_.setRackBypass(slot, side, int32_t(value));
+    return failed(r) ? compose(r, 0x80000004) : 0;
+}
+
+MMS::Result RackMemoryCallback::getBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t* value)
+{
+    if (value)
+        *value = 0;
+    MMS::Result r = check(rack, slot, side);
+    if (r)
+        return r;
+    if (!value)
+        return kPointer;
+    int32_t v = 0;
+    r = accessor_.getRackBypass(&v, slot, side);
+    if (failed(r))
+        return compose(r, 0x80000004);
+    *value = uint32_t(v);
+    return 0;
+}
+
+} // namespace tq::rack

@@ -1,0 +1,83 @@
+// The rack host's way into the rack memory: a mounted plug-in's record
+// (name, values of both sides, bypass switches, library names) written into
+// a slot, the slots a wide plug-in covers cleared, and single values read and
+// written by (rack, slot, side, number). The host keeps no rack state of its
+// own; what a slot holds is what this memory says.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "RackAccessor.h"
+
+namespace tq::rack {
+
+inline constexpr uint32_t kRackPluginNameMax = 16;
+inline constexpr uint32_t kRackValuesPerSide = 64;
+
+class IRackMemoryCallback {
+public:
+    virtual ~IRackMemoryCallback() = default;
+    virtual bool isOpen() const = 0;
+    // Writes a plug-in into a slot: its name, the values of side L (and R),
+    // both bypass switches; clears the following slots it covers; both
+    // library names become the name's text before its last space.
+    virtual MMS::Result writeMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
+                                           const uint32_t* left, uint32_t leftBytes, const uint32_t* right,
+                                           uint32_t rightBytes, uint32_t bypassL, uint32_t bypassR) = 0;
+    virtual MMS::Result clearSlot(uint32_t rack, uint32_t slot) = 0;
+    virtual MMS::Result getPluginName(uint32_t rack, uint32_t slot, std::string* name) = 0;
+    virtual MMS::Result setParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number, int32_t value) = 0;
+    virtual MMS::Result getParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number,
+                                     int32_t* value) = 0;
+    virtual MMS::Result setBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t value) = 0;
+    virtual MMS::Result getBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t* value) = 0;
+};
+
+// Stands in where a host is made without a rack memory: every operation
+// answers 0 and writes nothing.
+class NullRackMemoryCallback final : public IRackMemoryCallback {
+public:
+    bool isOpen() const override { return true; }
+    MMS::Result writeMountedPlugin(uint32_t, uint32_t, uint32_t, const std::string&, const uint32_t*, uint32_t,
+                                   const uint32_t*, uint32_t, uint32_t, uint32_t) override
+    {
+        return 0;
+    }
+    MMS::Result clearSlot(uint32_t, uint32_t) override { return 0; }
+    MMS::Result getPluginName(uint32_t, uint32_t, std::string* name) override;
+    MMS::Result setParameter(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) override { return 0; }
+    MMS::Result getParameter(uint32_t, uint32_t, uint32_t, uint32_t, int32_t* value) override;
+    MMS::Result setBypass(uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
+    MMS::Result getBypass(uint32_t, uint32_t, uint32_t, uint32_t* value) override;
+};
+
+// The working callback over one rack's accessor (bound to its Mixing field).
+// Closed (every operation 0x80000001) when the accessor is not bound.
+class RackMemoryCallback final : public IRackMemoryCallback {
+public:
+    explicit RackMemoryCallback(CKestrelParameterAccessor& accessor) : accessor_(accessor) {}
+    bool isOpen() const override { return accessor_.isBound(); }
+    MMS::Result writeMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
+                                   const uint32_t* left, uint32_t leftBytes, const uint32_t* right,
+                                   uint32_t rightBytes, uint32_t bypassL, uint32_t bypassR) override;
+    MMS::Result clearSlot(uint32_t rack, uint32_t slot) override;
+    MMS::Result getPluginName(uint32_t rack, uint32_t slot, std::string* name) override;
+    MMS::Result setParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number, int32_t value) override;
+    MMS::Result getParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number, int32_t* value) override;
+    MMS::Result setBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t value) override;
+    MMS::Result getBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t* value) override;
+
+    // The library name a plug-in name gives its slot: the text before the
+    // last space, a space in the first position not counting.
+    static std::string libraryNameOf(const std::string& pluginName);
+
+private:
+    MMS::Result check(uint32_t rack, uint32_t slot, uint32_t side = 0, uint32_t number = 0) const;
+    MMS::Result writeSlot(uint32_t slot, const std::string& name, const uint32_t* left, uint32_t leftCount,
+                          const uint32_t* right, uint32_t rightCount, uint32_t bypassL, uint32_t bypassR);
+
+    CKestrelParameterAccessor& accessor_;
+};
+
+} // namespace tq::rack

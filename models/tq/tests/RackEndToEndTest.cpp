@@ -1,0 +1,110 @@
+// A TQ show with Coral rack plug-ins: the model mounts each through its
+// plug-in host as the name is written, the file written from it keeps every
+// slot's plug-in, bypass and values, and the show converts on to KX3B.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "support/EndToEnd.h"
+#include "KX3B.h"
+#include "ModelFiles.h"
+#include "TQ.h"
+
+namespace {
+
+using namespace testing_support;
+
+constexpr int kFirstCoralChannel = 12;
+constexpr int kScene = 1;
+
+void SetPluginName(IMixer& m, int slot, const std::string& name)
+{
+    std::string padded = name;
+    padded.resize(16, '\0');
+    for (int w = 0; w < 4; ++w) {
+        uint32_t word = 0;
+        for (int b = 0; b < 4; ++b)
+            word = word << 8 | uint8_t(padded[size_t(4 * w + b)]);
+        Set(m, "kCoralEffect", kFirstCoralChannel + slot, w, int(word));
+    }
+}
+
+std::string PluginName(IMixer& m, int slot)
+{
+    std::string name;
+    for (int w = 0; w < 4; ++w) {
+        const uint32_t word = uint32_t(Get(m, "kCoralEffect", kFirstCoralChannel + slot, w));
+        for (int b = 0; b < 4; ++b)
+            name += char(word >> (24 - 8 * b));
+    }
+    return std::string(name.c_str());
+}
+
+int Left(int number) { return 6 + number; }
+int Right(int number) { return 70 + number; }
+
+struct SlotCase {
+    int slot;
+    const char* name;
+    int bypassL, bypassR;
+    int side, number, value;  // one value the show sets
+    int defaultSide, defaultNumber, defaultValue;  // one the plug-in's own default fills
+};
+
+// Our plug-ins' defaults run from 500 on (300 for Sextant2610 Dual); a
+// dual-mono plug-in's side R holds the second half of its values.
+const SlotCase kSlots[] = {
+    {2, "Q58 Dual", 1, 0, 1, 5, -12, 0, 3, 503},
+    {4, "Sextant2625 St", 0, 0, 0, 40, 900, 0, 63, 563},
+    {0, "Sextant2610 Dual", 0, 1, 0, 2, 77, 1, 0, 319},
+    {7, "TBK6 St", 1, 0, 0, 0, 12345, 0, 31, 531},
+};
+
+TEST(TQRackEndToEnd, PluginsMountedThroughTheHostReachTheFileAndConvertOn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath("rack.TQF");
+    {
+        ModelPtr m(TQ::create());
+        Set(*m, "kInputFader", 0, 0, 700);
+        for (const SlotCase& s : kSlots) {
+            SetPluginName(*m, s.slot, s.name);
+            Set(*m, "kCoralEffect", kFirstCoralChannel + s.slot, 4, s.bypassL);
+            Set(*m, "kCoralEffect", kFirstCoralChannel + s.slot, 5, s.bypassR);
+            Set(*m, "kCoralEffect", kFirstCoralChannel + s.slot, s.side ? Right(s.number) : Left(s.number), s.value);
+        }
+        m->StoreCurrentSceneMemory(kScene);
+        m->SetTitle("Rack scene", kScene);
+        WriteFile(source, model_files::Encode(*m));
+    }
+
+    ModelPtr fresh(TQ::create());
+    ModelPtr tq = ReadBack(TQ::create(), source, kScene);
+    for (const SlotCase& s : kSlots) {
+        const int channel = kFirstCoralChannel + s.slot;
+        EXPECT_EQ(PluginName(*tq, s.slot), s.name);
+        EXPECT_NE(PluginName(*fresh, s.slot), s.name);
+        EXPECT_EQ(Get(*tq, "kCoralEffect", channel, 4), s.bypassL) << s.name;
+        EXPECT_EQ(Get(*tq, "kCoralEffect", channel, 5), s.bypassR) << s.name;
+        const int set = s.side ? Right(s.number) : Left(s.number);
+        EXPECT_EQ(Get(*tq, "kCoralEffect", channel, set), s.value) << s.name;
+        EXPECT_NE(Get(*fresh, "kCoralEffect", channel, set), s.value) << s.name;
+        const int filled = s.defaultSide ? Right(s.defaultNumber) : Left(s.defaultNumber);
+        EXPECT_EQ(Get(*tq, "kCoralEffect", channel, filled), s.defaultValue) << s.name;
+        EXPECT_NE(Get(*fresh, "kCoralEffect", channel, filled), s.defaultValue) << s.name;
+    }
+    // The slot the two-slot plug-in also covers stays empty.
+    EXPECT_EQ(PluginName(*tq, 5), "");
+    EXPECT_EQ(tq->GetTitle(kScene), "Rack scene");
+
+    // The rest of the show converts on as before.
+    const QString target = dir.filePath("out.KX3");
+    ExpectDone(Convert(source, {target}));
+    ModelPtr kx3b = ReadBack(KX3B::create(), target, kScene);
+    EXPECT_EQ(Get(*kx3b, "kInputFader", 0), 700);
+    EXPECT_EQ(kx3b->GetTitle(kScene).rfind("Rack scene", 0), 0u) << kx3b->GetTitle(kScene);
+}
+
+} // namespace

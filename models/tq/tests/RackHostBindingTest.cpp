@@ -1,0 +1,356 @@
+// The TQ rack bound to the plug-in host: the memory callback's slot records,
+// the host binding's codes, mount lock and rollback, and the rack's start-up
+// with our plug-ins from beside the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "CoralRack.h"
+#include "RackPlugins.h"
+
+namespace {
+
+using namespace tq::rack;
+using KestrelHost::CKestrelHostVega;
+
+std::unique_ptr<CoralRack> StartHostedRack(const std::string& folder = TQ_PROGRAM_FOLDER)
+{
+    MMS::Result r = 1;
+    auto rack = CoralRack::Start(&r, folder);
+    EXPECT_EQ(r, 0u);
+    return rack;
+}
+
+int32_t MemoryValue(CoralRack& rack, uint32_t slot, uint32_t side, uint32_t number)
+{
+    int32_t v = -1;
+    rack.accessor().getRackParameter(&v, slot, side, number);
+    return v;
+}
+
+std::string MemoryName(CoralRack& rack, uint32_t slot)
+{
+    std::string name;
+    rack.accessor().getRackPluginName(&name, slot);
+    return name;
+}
+
+TEST(RackMemoryCallback, LibraryNameIsTheTextBeforeTheLastSpace)
+{
+    const struct {
+        const char* plugin;
+        const char* library;
+    } cases[] = {{"AB Dual", "AB"},       {"GlueComp582 Du", "GlueComp582"}, {"A B C", "A B"},
+                 {"Q58", ""},             {" Q58", ""},                      {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RackMemoryCallback::libraryNameOf(c.plugin), c.library) << c.plugin;
+}
+
+TEST(RackMemoryCallback, MountedRecordCoversItsSlotsAndRefusesBadArguments)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    RackMemoryCallback memory(rack->accessor());
+    rack->accessor().setRackPluginName(3, "Q58 St");
+    rack->accessor().setRackParameter(3, 0, 5, 99);
+    const uint32_t left[] = {11, 12, 13};
+    const uint32_t right[] = {21, 22};
+    ASSERT_EQ(memory.writeMountedPlugin(0, 2, 2, "AB Dual", left, sizeof left, right, sizeof right, 1, 0), 0u);
+    EXPECT_EQ(MemoryName(*rack, 2), "AB Dual");
+    EXPECT_EQ(MemoryValue(*rack, 2, 0, 2), 13);
+    EXPECT_EQ(MemoryValue(*rack, 2, 0, 3), 0);
+    EXPECT_EQ(MemoryValue(*rack, 2, 1, 1), 22);
+    uint32_t bypass = 9;
+    EXPECT_EQ(memory.getBypass(0, 2, 0, &bypass), 0u);
+    EXPECT_EQ(bypass, 1u);
+    std::string library;
+    rack->accessor().getRackLibraryName(&library, 2, 1);
+    EXPECT_EQ(library, "AB");
+    // The slot the plug-in also covers is emptied.
+    EXPECT_EQ(MemoryName(*rack, 3), "");
+    EXPECT_EQ(MemoryValue(*rack, 3, 0, 5), 0);
+
+    EXPECT_EQ(memory.writeMountedPlugin(0, 0, 1, std::string(16, 'x'), left, 4, nullptr, 0, 0, 0), 0u);
+    EXPECT_EQ(memory.writeMountedPlugin(0, 1, 1, std::string(17, 'x'), left, 4, nullptr, 0, 0, 0), 0x80000004u);
+    EXPECT_EQ(memory.writeMountedPlugin(0, 1, 1, "Q58 St", left, 4, nullptr, 0, 2, 0), 0x80000005u);
+    EXPECT_EQ(memory.writeMountedPlugin(1, 1, 1, "Q58 St", left, 4, nullptr, 0, 0, 0), 0x80000002u);
+    EXPECT_EQ(memory.writeMountedPlugin(0, 8, 1, "Q58 St", left, 4, nullptr, 0, 0, 0), 0x80000002u);
+    EXPECT_EQ(memory.writeMountedPlugin(0, 1, 0, "Q58 St", left, 4, nullptr, 0, 0, 0), 0x80000002u);
+    EXPECT_EQ(memory.setBypass(0, 1, 0, 2), 0x80000003u);
+    EXPECT_EQ(MemoryName(*rack, 1), "");
+
+    CKestrelParameterAccessor unbound;
+    RackMemoryCallback closed(unbound);
+    int32_t value = 7;
+    EXPECT_EQ(closed.getParameter(0, 0, 0, 0, &value), 0x80000001u);
+    EXPECT_EQ(value, 0);
+    NullRackMemoryCallback null;
+    EXPECT_EQ(null.writeMountedPlugin(0, 0, 1, "Q58 St", left, 4, nullptr, 0, 0, 0), 0u);
+    EXPECT_EQ(null.getParameter(0, 0, 0, 0, &value), 0u);
+    EXPECT_EQ(value, 0);
+}
+
+TEST(RackHostBinding, MountRunsTheInstanceAndWritesItsRecord)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_EQ(rack->hostStatus(), 0);
+    CKestrelHostVega& host = rack->host();
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Q58 Dual", 1, 0));
+    // Our Q58 Dual has 32 values from 500 on, split into two sides of 16.
+    EXPECT_EQ(MemoryName(*rack, 3), "Q58 Dual");
+    EXPECT_EQ(MemoryValue(*rack, 3, 0, 0), 500);
+    EXPECT_EQ(MemoryValue(*rack, 3, 0, 15), 515);
+    EXPECT_EQ(MemoryValue(*rack, 3, 1, 0), 516);
+    EXPECT_EQ(MemoryValue(*rack, 3, 1, 16), 0);
+    std::string library;
+    rack->accessor().getRackLibraryName(&library, 3, 0);
+    EXPECT_EQ(library, "Q58");
+    int32_t bypass = 0;
+    EXPECT_EQ(host.getBypass(0, 3, 0, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+
+    // By side: the instance and the memory change together.
+    ASSERT_EQ(rack->setSlotParameter(3, 1, 2, 742), 0u);
+    int32_t value = 0;
+    EXPECT_EQ(host.getParameter(0, 3, 1, 2, 0, &value), 0);
+    EXPECT_EQ(value, 742);
+    EXPECT_EQ(host.getParameter(0, 3, 1, 2, 1, &value), 0);
+    EXPECT_EQ(value, 742);
+    EXPECT_EQ(host.getParameter(0, 3, 1, 2, 2, &value), int32_t(0x80000002));
+    ASSERT_EQ(rack->setSlotBypass(3, 1, 1), 0u);
+    EXPECT_EQ(host.getBypass(0, 3, 1, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+
+    // A value past what the instance holds still lands in the memory.
+    ASSERT_FALSE(rack->setSlotParameter(3, 0, 40, -3) & 0x80000000u);
+    EXPECT_EQ(MemoryValue(*rack, 3, 0, 40), -3);
+
+    // Unmounting stops the instance and empties the slot; an empty slot has
+    // nothing to unmount.
+    ASSERT_TRUE(rack->mountRackPlugin(3, ""));
+    EXPECT_EQ(MemoryName(*rack, 3), "");
+    std::string name;
+    EXPECT_LT(host.getPluginName(0, 3, 0, &name), 0);
+    EXPECT_FALSE(rack->mountRackPlugin(3, ""));
+}
+
+TEST(RackHostBinding, PlacementAndMountLockRefuseWithTheirCodes)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    CKestrelHostVega& host = rack->host();
+    int32_t span = 9;
+    const struct {
+        int32_t slot;
+        int32_t answer;
+        int32_t span;
+    } fits[] = {{0, 0, 2}, {2, 0, 2}, {6, 0, 2}, {3, int32_t(0x80000006), 0}, {7, int32_t(0x80000005), 0}};
+    for (const auto& f : fits) {
+        EXPECT_EQ(host.checkPluginFits(0, f.slot, "Sextant2625 St", &span), f.answer) << f.slot;
+        EXPECT_EQ(span, f.span) << f.slot;
+    }
+    EXPECT_LT(host.checkPluginFits(0, 0, "No Such Plugin", &span), 0);
+    EXPECT_FALSE(rack->mountRackPlugin(3, "Sextant2625 St"));
+
+    // A plug-in inside a wider one's span is refused, the wider one stays.
+    ASSERT_TRUE(rack->mountRackPlugin(2, "Sextant2625 St"));
+    EXPECT_EQ(host.mountWithOrigin(0, 3, 1, "Q58 St", 0, 0), int32_t((0x80000008u << 4) | 0x80000002u));
+    EXPECT_EQ(MemoryName(*rack, 2), "Sextant2625 St");
+    EXPECT_EQ(MemoryValue(*rack, 2, 0, 63), 563);
+
+    ASSERT_EQ(host.setMountLock(1), 0);
+    EXPECT_EQ(host.mountWithOrigin(0, 5, 1, "Q58 St", 0, 0), int32_t(0x80000002));
+    EXPECT_EQ(host.umount(0, 2), int32_t(0x80000002));
+    EXPECT_EQ(MemoryName(*rack, 5), "");
+    ASSERT_EQ(host.setMountLock(2), 0);
+    EXPECT_EQ(host.mountWithOrigin(0, 5, 1, "Q58 St", 0, 0), 0);
+    int32_t lock = 0;
+    EXPECT_EQ(host.getMountLock(&lock), 0);
+    EXPECT_EQ(lock, 2);
+}
+
+// Fails (or throws in) the record write of one plug-in name.
+class RefusingMemory final : public IRackMemoryCallback {
+public:
+    RefusingMemory(CKestrelParameterAccessor& a, std::string refused, bool throws)
+        : inner_(a), refused_(std::move(refused)), throws_(throws)
+    {
+    }
+    bool isOpen() const override { return inner_.isOpen(); }
+    MMS::Result writeMountedPlugin(uint32_t rack, uint32_t slot, uint32_t count, const std::string& name,
+                                   const uint32_t* l, uint32_t lb, const uint32_t* r, uint32_t rb, uint32_t bl,
+                                   uint32_t br) override
+    {
+        if (name == refused_) {
+            if (throws_)
+                throw std::runtime_error("memory gone");
+            return 0x80000004u;
+        }
+        return inner_.writeMountedPlugin(rack, slot, count, name, l, lb, r, rb, bl, br);
+    }
+    MMS::Result clearSlot(uint32_t rack, uint32_t slot) override { return inner_.clearSlot(rack, slot); }
+    MMS::Result getPluginName(uint32_t rack, uint32_t slot, std::string* n) override
+    {
+        return inner_.getPluginName(rack, slot, n);
+    }
+    MMS::Result setParameter(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int32_t v) override
+    {
+        return inner_.setParameter(a, b, c, d, v);
+    }
+    MMS::Result getParameter(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int32_t* v) override
+    {
+        return inner_.getParameter(a, b, c, d, v);
+    }
+    MMS::Result setBypass(uint32_t a, uint32_t b, uint32_t c, uint32_t v) override
+    {
+        return inner_.setBypass(a, b, c, v);
+    }
+    MMS::Result getBypass(uint32_t a, uint32_t b, uint32_t c, uint32_t* v) override
+    {
+        return inner_.getBypass(a, b, c, v);
+    }
+
+private:
+    RackMemoryCallback inner_;
+    std::string refused_;
+    bool throws_;
+};
+
+TEST(RackHostBinding, AMountTheMemoryRefusesPutsBackTheFormerPlugin)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    for (const bool throws : {false, true}) {
+        KestrelHost::ModelRack racks;
+        ASSERT_EQ(KestrelHost::startTqRack(TQ_PROGRAM_FOLDER, 1,
+                                           [](const std::string& n, int32_t* span) {
+                                               bool dual = false;
+                                               uint32_t s = 0;
+                                               isDualMonoPluginName(&dual, &s, n);
+                                               *span = int32_t(s);
+                                               return 0;
+                                           },
+                                           &racks),
+                  0);
+        CKestrelHostVega host(&racks, std::make_shared<RefusingMemory>(rack->accessor(), "TBK6 St", throws));
+        ASSERT_TRUE(host.isOpen());
+        ASSERT_EQ(host.mountWithOrigin(0, 4, 1, "Q58 St", 0, 0), 0);
+        ASSERT_EQ(host.setParameter(0, 4, 0, 1, 777), 0);
+        const int32_t answer = host.mountWithOrigin(0, 4, 1, "TBK6 St", 0, 0);
+        EXPECT_EQ(answer, throws ? int32_t(0x8000000A) : int32_t((0x80000004u << 4) | 0x80000007u));
+        std::string name;
+        EXPECT_EQ(host.getPluginName(0, 4, 0, &name), 0);
+        EXPECT_EQ(name, "Q58 St");
+        int32_t value = 0;
+        EXPECT_EQ(host.getParameter(0, 4, 0, 1, 0, &value), 0);
+        EXPECT_EQ(value, 777);
+        EXPECT_EQ(MemoryName(*rack, 4), "Q58 St");
+    }
+
+    // A host without racks is closed; its mount lock still answers.
+    CKestrelHostVega closed(nullptr, std::make_shared<NullRackMemoryCallback>());
+    EXPECT_FALSE(closed.isOpen());
+    EXPECT_EQ(closed.mountWithOrigin(0, 0, 1, "Q58 St", 0, 0), int32_t(0x80000001));
+}
+
+TEST(CoralRack, WithoutPluginsTheStartFailureIsReportedAndNamesStay)
+{
+    const auto empty = std::filesystem::temp_directory_path() / "tq-rack-no-plugins";
+    std::filesystem::create_directories(empty);
+    for (const std::string folder : {empty.string(), std::string()}) {
+        auto rack = StartHostedRack(folder);
+        ASSERT_TRUE(rack);
+        EXPECT_LT(rack->hostStatus(), 0) << folder;
+        EXPECT_FALSE(rack->mountRackPlugin(0, "Q58 St"));
+        // The model's own writes keep the slot's name and values all the same.
+        ASSERT_EQ(rack->setSlotPluginName(0, "Q58 St"), 0x100u);
+        ASSERT_FALSE(rack->setSlotParameter(0, 0, 3, 33) & 0x80000000u);
+        EXPECT_EQ(MemoryName(*rack, 0), "Q58 St");
+        EXPECT_EQ(MemoryValue(*rack, 0, 0, 3), 33);
+    }
+}
+
+TEST(CoralRack, ANameSpeltWordByWordMountsOnceComplete)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_FALSE(rack->setSlotPluginName(6, "TBK6") & 0x80000000u);
+    std::string name;
+    EXPECT_LT(rack->host().getPluginName(0, 6, 0, &name), 0);
+    rack->accessor().setRackBypass(6, 0, 1);
+    ASSERT_EQ(rack->setSlotPluginName(6, "TBK6 St"), 0u);
+    EXPECT_EQ(rack->host().getPluginName(0, 6, 0, &name), 0);
+    EXPECT_EQ(name, "TBK6 St");
+    EXPECT_EQ(MemoryValue(*rack, 6, 0, 31), 531);
+    int32_t bypass = 0;
+    EXPECT_EQ(rack->host().getBypass(0, 6, 0, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+    // The same name again keeps the instance and the values set since.
+    ASSERT_EQ(rack->setSlotParameter(6, 0, 0, 1), 0u);
+    ASSERT_EQ(rack->setSlotPluginName(6, "TBK6 St"), 0u);
+    EXPECT_EQ(MemoryValue(*rack, 6, 0, 0), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RackController, RunningPluginsFollowTheMemoryWithoutWritingIt)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_TRUE(rack->mountRackPlugin(0, "Q58 St"));
+    // What a file or a recall leaves: memory written with no host behind it.
+    CKestrelParameterAccessor& a = rack->accessor();
+    a.setRackPluginName(0, "");
+    a.setRackPluginName(2, "Q58 Dual");
+    a.setRackParameter(2, 1, 15, 615);
+    a.setRackBypass(2, 1, 1);
+    a.setRackPluginName(5, "No Such Plugin");
+    a.setRackParameter(5, 0, 0, 55);
+
+    uint32_t failed = 0;
+    EXPECT_EQ(rack->refreshFromMemory(&failed), 0x80000000u);
+    EXPECT_EQ(failed, 1u);
+    std::string name;
+    EXPECT_LT(rack->host().getPluginName(0, 0, 0, &name), 0);
+    ASSERT_EQ(rack->host().getPluginName(0, 2, 0, &name), 0);
+    EXPECT_EQ(name, "Q58 Dual");
+    int32_t value = 0;
+    EXPECT_EQ(rack->host().getParameter(0, 2, 1, 15, 0, &value), 0);
+    EXPECT_EQ(value, 615);
+    EXPECT_EQ(rack->host().getBypass(0, 2, 1, 0, &value), 0);
+    EXPECT_EQ(value, 1);
+    // The memory keeps exactly what was there, the unknown slot included.
+    EXPECT_EQ(MemoryValue(*rack, 2, 0, 0), 0);
+    EXPECT_EQ(MemoryName(*rack, 5), "No Such Plugin");
+    EXPECT_EQ(MemoryValue(*rack, 5, 0, 0), 55);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CoralRackLibrary, EntryZeroRecallsTheRunningPluginsOwnInitialValues)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Q58 Dual"));
+    ASSERT_EQ(rack->setSlotParameter(3, 1, 4, 41), 0u);
+    rack->accessor().setRackParameter(3, 1, 20, 9);
+    rack->accessor().setRackParameter(1, 0, 4, 9);
+    ASSERT_EQ(rack->store().recallEntry(3, 0, 3 * 2 + 1), 0u);
+    // Side R of our Q58 Dual starts at 516; past its 16 values, and in a
+    // slot where nothing runs, a value is 0.
+    EXPECT_EQ(MemoryValue(*rack, 3, 1, 4), 520);
+    EXPECT_EQ(MemoryValue(*rack, 3, 1, 20), 0);
+    int32_t value = 0;
+    EXPECT_EQ(rack->host().getParameter(0, 3, 1, 4, 0, &value), 0);
+    EXPECT_EQ(value, 520);
+    ASSERT_EQ(rack->store().recallEntry(1, 0, 1 * 2 + 0), 0u);
+    EXPECT_EQ(MemoryValue(*rack, 1, 0, 4), 0);
+}
+
+} // namespace
