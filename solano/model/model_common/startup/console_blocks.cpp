@@ -11,8 +11,6 @@ namespace MMSFUNC {
 
 namespace {
 
-std::once_flag g_customLibraryOnce;
-
 uint32_t fillFacadeBlock(MBDFMMSFacadeBlock& block, const char* subName, IFacadeExportSource* source,
                          const char* rootName)
 {
@@ -39,26 +37,6 @@ uint32_t fillFacadeBlock(MBDFMMSFacadeBlock& block, const char* subName, IFacade
 }
 
 } // namespace
-
-bool HaldenPresetCustomBlock::isValid() const
-{
-    return getTag() == kTag && getDataLength() != 0;
-}
-
-uint32_t HaldenPresetCustomBlock::setText(const char* text, uint32_t length)
-{
-    clear();
-    if (setTag(kTag) != FILECACHE::kOk)
-        return 0x80000001;
-    return setData(text, text == nullptr ? 0 : length);
-}
-
-uint32_t HaldenPresetCustomBlock::registerFactory()
-{
-    static FILECACHE::MBDFBlockFactory<HaldenPresetCustomBlock> factory;
-    std::call_once(g_customLibraryOnce, [] { FILECACHE::MBDF::registerBlockFactory(kTag, &factory); });
-    return 0;
-}
 
 uint32_t registerMMSFacadeBlockFactory()
 {

@@ -1,6 +1,7 @@
 #include "contents/LibraryContents.h"
 
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "Field.h"
@@ -11,6 +12,27 @@
 #include "filters/SceneFilter.h"
 
 namespace MMSFUNC {
+
+uint32_t HaldenPresetCustomBlock::setText(const char* text, uint32_t length)
+{
+    clear();
+    if (setTag(kTag) != FILECACHE::kOk)
+        return 0x80000001;
+    return setData(text, text == nullptr ? 0 : length);
+}
+
+bool HaldenPresetCustomBlock::isValid() const
+{
+    return getTag() == kTag && getDataLength() != 0;
+}
+
+uint32_t HaldenPresetCustomBlock::registerFactory()
+{
+    static FILECACHE::MBDFBlockFactory<HaldenPresetCustomBlock> factory;
+    static std::once_flag once;
+    std::call_once(once, [] { FILECACHE::MBDF::registerBlockFactory(kTag, &factory); });
+    return 0;
+}
 
 namespace {
 

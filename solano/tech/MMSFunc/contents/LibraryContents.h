@@ -24,14 +24,23 @@ namespace MMSFUNC {
 class ISceneFilterImpl;
 class LibraryContentsImplForNimbus;
 
-// The block whose data part is the custom-library text.
+// The block whose data part is the custom-library text (without a
+// terminating zero). The show files' start-up registers its factory, so a
+// read file hands back this kind and its validity rule applies.
 class HaldenPresetCustomBlock : public FILECACHE::MBDFAbstractBlock {
 public:
+    static constexpr const char* kTag = kHaldenCustomLibraryTag;
     HaldenPresetCustomBlock() { setTag(kHaldenCustomLibraryTag); }
     uint32_t setText(const std::string& text)
     {
         return setData(text.data(), uint32_t(text.size()));
     }
+    // A cleared block with the tag and the text.
+    uint32_t setText(const char* text, uint32_t length);
+    // The exact tag and a data part that is not empty.
+    bool isValid() const override;
+    // Registers the kind's factory once per process.
+    static uint32_t registerFactory();
     std::string text() const
     {
         const uint8_t* data = getData();
