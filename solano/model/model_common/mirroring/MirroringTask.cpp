@@ -185,7 +185,7 @@ uint32_t MirroringTask::sendRevertTable(const uint8_t* table, uint32_t size)
 
 } // namespace Mirroring
 
-int mirror_main(const char* parentName, const char* ownName)
+int mirror_main(const char* parentName, const char* ownName, void*)
 {
     auto task = std::make_unique<Mirroring::MirroringTask>();
     task->run(parentName, ownName);

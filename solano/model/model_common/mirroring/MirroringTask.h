@@ -56,5 +56,6 @@ private:
 
 } // namespace Mirroring
 
-// The MIRROR task body: runs the task until the kernel ends it.
-int mirror_main(const char* parentName, const char* ownName);
+// The MIRROR task body (a kernel task binding): runs the task until the
+// kernel ends it.
+int mirror_main(const char* parentName, const char* ownName, void* startArgument);
