@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "PlatformModules.h"
 #include "krnl.h"
 
 namespace DebugMonitorModule {
@@ -16,8 +17,8 @@ constexpr int kLevelCount = 6;
 
 int topModule(int argc, char** argv);
 
-// The commands of the modules of the platform and the application are not
-// part of this program: their names stay known so that the help lists them.
+// Modules whose commands need the console's hardware, its parameter memory or
+// its file system keep their names so that the help lists them.
 int moduleWithoutCommands(int argc, char**)
 {
     if (argc > 0)
@@ -31,16 +32,16 @@ const DebugModule kModules[] = {
     {"mms", "MMS", moduleWithoutCommands},
     {"devctrl", "デバイス制御タスク", moduleWithoutCommands},
     {"fsw", "FSW", moduleWithoutCommands},
-    {"evlog", "Event Log", moduleWithoutCommands},
+    {"evlog", "Event Log", evlogModule},
     {"logana", "LogAnalyzerモジュール", moduleWithoutCommands},
     {"model", "ModelSettingモジュール", moduleWithoutCommands},
     {"kestrel", "Kestrel", moduleWithoutCommands},
     {"comctrl", "通信モジュール", moduleWithoutCommands},
     {"orn", "ORN", moduleWithoutCommands},
     {"windows", "Windows Resources", moduleWithoutCommands},
-    {"mirror", "Mirroring", moduleWithoutCommands},
-    {"oswrap", "Oswrap Atomic Functions", moduleWithoutCommands},
-    {"usb", "USBテスト", moduleWithoutCommands},
+    {"mirror", "Mirroring", mirrorModule},
+    {"oswrap", "Oswrap Atomic Functions", oswrapModule},
+    {"usb", "USBテスト", usbModule},
     {"", "", nullptr},
 };
 

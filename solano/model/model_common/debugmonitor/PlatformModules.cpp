@@ -1,0 +1,401 @@
+#include "PlatformModules.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "DebugMonitor.h"
+#include "IMirroringDoc.h"
+#include "krnl_services.h"
+#include "systemlog.h"
+
+namespace DebugMonitorModule {
+
+namespace {
+
+constexpr int kMissing = int(0x80000000u);
+
+// Leading digits only: a service console accepts "3x" as 3 and "x" as 0.
+uint32_t leadingDecimal(const char* text)
+{
+    uint32_t value = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10 + uint32_t(*p - '0');
+    return value;
+}
+
+void listTable(const DebugCommand* table)
+{
+    for (const DebugCommand* row = table; row->name != nullptr; ++row) {
+        if (row->name[0] == 0)
+            dbgc_puts("\t\n");
+        else
+            dbgPrint("%s\t%s\n", row->name, row->description);
+    }
+}
+
+// ---- mirror --------------------------------------------------------------
+
+void mirrorEventHelp()
+{
+    dbgc_puts("イベント処理を行います。\n");
+    dbgc_puts("0:DSP AをActiveにする。\n");
+    dbgc_puts("1:DSP BをActiveにする。\n");
+    dbgc_puts("2:standby DSP状態を解消する。\n");
+    dbgc_puts("\n<使用例>\n");
+    dbgc_puts("event <eventNo>\n\n");
+}
+
+void mirrorChmodHelp()
+{
+    dbgc_puts("テストモード・通常モードを切り替えます。\n");
+    dbgc_puts("0:通常モードにする。\n");
+    dbgc_puts("1:テストモードにする。\n");
+    dbgc_puts("\n<使用例>\n");
+    dbgc_puts("chmode <modeNo>\n\n");
+}
+
+void mirrorChactiveHelp()
+{
+    dbgc_puts("アクティブDSP変更を擬似的に行う(Offline用)。\n");
+    dbgc_puts("0:DSP_Aをアクティブとする。\n");
+    dbgc_puts("1:DSP_Bをアクティブとする。\n");
+    dbgc_puts("\n<使用例>\n");
+    dbgc_puts("chactive <dspNo>\n\n");
+}
+
+int mirrorEvent(int count, char** words)
+{
+    if (count < 1)
+        return kMissing;
+    const uint32_t n = leadingDecimal(words[0]);
+    const auto doc = Mirroring::getMirroringDoc();
+    switch (n) {
+    case 0: return int(doc->requestSwitch(0, false));
+    case 1: return int(doc->requestSwitch(1, false));
+    case 2: return int(doc->activateStandby());
+    case 3: return int(doc->resolveDualActive(0x101));
+    case 4: return int(doc->resolveDualActive(0x102));
+    default: return kMissing;
+    }
+}
+
+int mirrorChmod(int count, char** words)
+{
+    if (count < 1)
+        return kMissing;
+    const uint32_t n = leadingDecimal(words[0]);
+    if (n > 1)
+        return kMissing;
+    return int(Mirroring::getMirroringDoc()->setSimulationMode(int(n)));
+}
+
+int mirrorChactive(int count, char** words)
+{
+    if (count < 1)
+        return kMissing;
+    const uint32_t n = leadingDecimal(words[0]);
+    if (n > 1)
+        return kMissing;
+    return int(Mirroring::getMirroringDoc()->simulateSwitch(n == 1));
+}
+
+// The per-engine connection lines need the system information's
+// "Communication" collection, which a desktop does not have: only the
+// document's own answers are printed.
+int mirrorInfo(int, char**)
+{
+    const auto doc = Mirroring::getMirroringDoc();
+    uint32_t unit = 0, order = 0;
+    uint32_t err = doc->getActiveUnit(&unit, &order);
+    dbgPrint("ActiveDSP err[0x%x], unitID[0x%x], unitOrder[%d]\n", err, unit, int(order));
+    unit = order = 0;
+    err = doc->getStandbyUnit(&unit, &order);
+    dbgPrint("StandbyDSP err[0x%x], unitID[0x%x], unitOrder[%d]\n", err, unit, int(order));
+    return 0;
+}
+
+int mirrorCheck(int, char**)
+{
+    const auto doc = Mirroring::getMirroringDoc();
+    dbgc_puts("状況確認。\n");
+    dbgc_puts(doc->isPairMismatch() ? "NG\n" : "OK\n");
+    dbgc_puts("複数アクティブ確認....");
+    dbgc_puts(doc->isDualActive() ? "NG\n" : "OK\n");
+    dbgc_puts("スタンバイ単独確認....");
+    dbgc_puts(doc->isStandbyOnly() ? "NG\n" : "OK\n");
+    doc->dumpInfo();
+    return 0;
+}
+
+int mirrorHelp(int, char**);
+
+const DebugCommand kMirrorTable[] = {
+    {"event", mirrorEvent, mirrorEventHelp, "イベントを通知する"},
+    {"chmod", mirrorChmod, mirrorChmodHelp, "テストモード通常モードを切り替える"},
+    {"info", mirrorInfo, nullptr, ""},
+    {"check", mirrorCheck, nullptr, "状況のチェックを行う"},
+    {"chactive", mirrorChactive, mirrorChactiveHelp, "アクティブDSP変更を擬似的に行う(Offline用)"},
+    {"", nullptr, nullptr, ""},
+    {"?", mirrorHelp, nullptr, "ヘルプ"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+int mirrorHelp(int, char**)
+{
+    dbgc_puts("\n<DSP help>------\n\n");
+    listTable(kMirrorTable);
+    dbgc_puts("\n----------------\n");
+    return 0;
+}
+
+// ---- oswrap --------------------------------------------------------------
+
+void incrementHelp()
+{
+    dbgc_puts("指定した変数をインクリメントします。\n");
+    dbgc_puts("\n<使用例>\n");
+    dbgc_puts("<increment 123>を記入すると指定した変数「123」がインクリメントされて「124」になります。\n\n");
+}
+
+void decrementHelp()
+{
+    dbgc_puts("指定した変数をデクリメントします。\n");
+    dbgc_puts("\n<使用例>\n");
+    dbgc_puts("<decrement 123>を記入すると指定した変数「123」がデクリメントされて「122」になります。\n\n");
+}
+
+void exchangeHelp()
+{
+    dbgc_puts("指定した変数に新しい値を設定します。\n");
+    dbgc_puts("\n<使用例>\n");
+    dbgc_puts("<exchange 123 456>を記入すると指定した変数「123」のアドレスに「456」が保存されます。\n\n");
+}
+
+void compareExchangeHelp()
+{
+    dbgc_puts("2つの値が等しいかどうか比較して等しい場合は最初の値を置き換えます。\n");
+    dbgc_puts("\n<使用例>\n");
+    dbgc_puts("<compareexchange 10 888 10>を記入すると指定した変数「10」と三つ目の値を比較します。\n");
+    dbgc_puts("等しい場合は一つ目の変数のアドレスに二つ目の値を保存します。\n");
+    dbgc_puts("\n<compareexchange 10 888 100>ような等しくない場合は変更がありません。\n");
+}
+
+int oswrapIncrement(int count, char** words)
+{
+    if (count < 1)
+        return kMissing;
+    std::atomic<int32_t> target{int32_t(leadingDecimal(words[0]))};
+    const int32_t now = ++target;
+    dbgPrint("Interlocked Increment Done from %s to %d\n\n", words[0], int(now));
+    return 0;
+}
+
+int oswrapDecrement(int count, char** words)
+{
+    if (count < 1)
+        return kMissing;
+    std::atomic<int32_t> target{int32_t(leadingDecimal(words[0]))};
+    const int32_t now = --target;
+    dbgPrint("Interlocked Decrement Done %s to %d\n\n", words[0], int(now));
+    return 0;
+}
+
+int oswrapExchange(int count, char** words)
+{
+    if (count < 2)
+        return kMissing;
+    std::atomic<int32_t> target{int32_t(leadingDecimal(words[0]))};
+    target.exchange(int32_t(leadingDecimal(words[1])));
+    dbgPrint("Interlocked Exchange Done from %s to %d \n\n", words[0], int(target.load()));
+    return 0;
+}
+
+int oswrapCompareExchange(int count, char** words)
+{
+    if (count < 3)
+        return kMissing;
+    std::atomic<int32_t> target{int32_t(leadingDecimal(words[0]))};
+    const int32_t set = int32_t(leadingDecimal(words[1]));
+    const int32_t compare = int32_t(leadingDecimal(words[2]));
+    int32_t before = compare;
+    if (target.compare_exchange_strong(before, set)) {
+        dbgPrint("Interlocked CompareExchange Comparison Result %s = %d \n", words[0], int(compare));
+        dbgPrint("Interlocked CompareExchange Done from %s to %d \n\n", words[0], int(target.load()));
+    } else {
+        dbgPrint("Interlocked CompareExchange Comparison Result %s != %d \n", words[0], int(compare));
+        dbgPrint("Interlocked CompareExchange : No change of value %d \n\n", int(target.load()));
+    }
+    return 0;
+}
+
+int oswrapUsage(int, char**)
+{
+    dbgc_puts("[簡単な使い方]\n\n");
+    dbgc_puts("Interlocked Increment\n");
+    dbgc_puts("Enter : increment p_target \n\n");
+    dbgc_puts("Interlocked Decrement\n");
+    dbgc_puts("Enter : decrement p_target \n\n");
+    dbgc_puts("Interlocked Exchange\n");
+    dbgc_puts("Enter : exchange p_target ValueToExchange\n\n");
+    dbgc_puts("Interlocked CompareExchange\n");
+    dbgc_puts("Enter : compareexchange p_target ValueToSet ValueToCompare\n\n");
+    return 0;
+}
+
+int oswrapHelp(int, char**);
+
+const DebugCommand kOswrapTable[] = {
+    {"increment", oswrapIncrement, incrementHelp, "インクリメント"},
+    {"decrement", oswrapDecrement, decrementHelp, "デクリメント"},
+    {"exchange", oswrapExchange, exchangeHelp, "値を新しく設定する"},
+    {"compareexchange", oswrapCompareExchange, compareExchangeHelp, "値を比較して結果により値を設定"},
+    {"", nullptr, nullptr, ""},
+    {"t", oswrapUsage, nullptr, "簡単な使い方"},
+    {"?", oswrapHelp, nullptr, "ヘルプ"},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+int oswrapHelp(int, char**)
+{
+    dbgc_puts("\n<OSWrap help>------\n\n");
+    dbgc_puts("使用可能なコマンド一覧です。\n詳細は<command> ? で参照してください。\n\n");
+    listTable(kOswrapTable);
+    dbgc_puts("\n----------------\n");
+    return 0;
+}
+
+// Table-driven modules match the whole command name, terminator included:
+// a prefix must not run another command ("inc" is not "increment").
+int dispatchExact(const DebugCommand* table, int argc, char** argv)
+{
+    if (argc < 1)
+        return 0;
+    return dbgc_dispatchTable(table, argv[0], argc - 1, argv + 1, uint32_t(std::strlen(argv[0]) + 1));
+}
+
+// ---- listed modules ------------------------------------------------------
+
+struct ListedCommand {
+    const char* name;
+    int (*handler)(int argc, char** argv);
+    const char* help;
+};
+
+// The texts of "evlog" and "logana": 0x80000002 is a parameter error,
+// 0x80000003 a plain error.
+void reportLogResult(const char* name, int result)
+{
+    if (result >= 0)
+        dbgPrint("%s: OK.\n", name);
+    else if (uint32_t(result) == 0x80000002u)
+        dbgPrint("%s: Parameter Error\n", name);
+    else if (uint32_t(result) == 0x80000003u)
+        dbgPrint("%s: Error\n", name);
+    else
+        dbgPrint("%s: Unknown Error (%X)\n", name, uint32_t(result));
+}
+
+int runListed(const ListedCommand* rows, int argc, char** argv, const char* banner)
+{
+    if (argc < 1)
+        return 0;
+    for (const ListedCommand* row = rows; row->name != nullptr; ++row) {
+        if (std::strcmp(row->name, argv[0]) != 0)
+            continue;
+        int result = 0;
+        if (row->handler == nullptr) {
+            dbgc_puts(banner);
+            for (const ListedCommand* r = rows; r->name != nullptr; ++r)
+                dbgPrint("%-15s: %s\n", r->name, r->help);
+            dbgc_puts("\n");
+        } else {
+            result = row->handler(argc, argv);
+        }
+        reportLogResult(row->name, result);
+        return 0;
+    }
+    dbgc_puts("Error: no such command.\n");
+    return 0;
+}
+
+int evsetCommand(int argc, char** argv)
+{
+    if (argc < 3) {
+        dbgc_puts("evset logLevel logStr [count(dec)]\n");
+        dbgc_puts("   logLevel = 0:FATAL, 1:WARNING, 2:CAUTION, 3:SYSINFO, 4:INTERNAL\n");
+        dbgc_puts("   logStr = string\n");
+        return 0;
+    }
+    uint32_t level = 0, count = 1;
+    if (dbgc_parseDec(&level, argv[1]) != 0 || level >= 6)
+        return 0;
+    if (argc > 3 && dbgc_parseDec(&count, argv[3]) != 0)
+        return 0;
+    uint32_t result = 0;
+    if (count <= 1) {
+        result = eventBuf_putLog(int32_t(level), 0, "%s", argv[2]);
+    } else {
+        for (uint32_t i = 0; i < count; ++i)
+            result |= eventBuf_putLog(int32_t(level), 0,
+                "%03d-000000000011111111112222222222333333333344444444445555555555666666666677777777778888888888",
+                int(i));
+    }
+    dbgPrint("sendCount=%d, eventBuf_putLog()=%x\n", int(argc > 3 ? count : 1), result);
+    return 0;
+}
+
+// The file tests of "evtest" write test files into the working directory of
+// whoever runs the program; this program keeps to its own folders, so only
+// the queue test is served.
+int evtestCommand(int argc, char** argv)
+{
+    if (argc < 2) {
+        dbgc_puts("evtest testNo\n");
+        dbgc_puts("   0: MaxLineTest\n");
+        dbgc_puts("   1: readオープン中のwriteオープンテスト\n ");
+        dbgc_puts("   2: readオープン中ファイルmoveテスト\n");
+        dbgc_puts("   3: writeオープン中のreadテスト\n");
+        return 0;
+    }
+    uint32_t test = 0;
+    if (dbgc_parseDec(&test, argv[1]) != 0 || test > 3)
+        return 0;
+    if (test != 0)
+        return int(0x80000003u);
+    static const char kDigits[] = "123456789012345678901234567890123456789012345678901234567890123456789012345678";
+    for (int length : {78, 77, 76, 75, 74, 2, 1, 0})
+        eventBuf_putLog(2, 0, "%.*s", length, kDigits);
+    return 0;
+}
+
+const ListedCommand kEvlogRows[] = {
+    {"?", nullptr, "Print this help."},
+    {"evset", evsetCommand, "イベント書き込み"},
+    {"evtest", evtestCommand, "イベント書き込みテスト"},
+    {nullptr, nullptr, nullptr},
+};
+
+int usbTopology(int, char**) { return 0; }
+
+const ListedCommand kUsbRows[] = {
+    {"?", nullptr, "Print this help."},
+    {"topology", usbTopology, "Display Topology"},
+    {nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+int mirrorModule(int argc, char** argv) { return dispatchExact(kMirrorTable, argc, argv); }
+int oswrapModule(int argc, char** argv) { return dispatchExact(kOswrapTable, argc, argv); }
+int evlogModule(int argc, char** argv)
+{
+    return runListed(kEvlogRows, argc, argv, "Module Command help -----------------\n");
+}
+int usbModule(int argc, char** argv)
+{
+    return runListed(kUsbRows, argc, argv, "Module Command help -----------------\n");
+}
+
+} // namespace DebugMonitorModule
