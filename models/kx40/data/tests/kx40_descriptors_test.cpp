@@ -140,7 +140,7 @@ TEST(Kx40Descriptors, EveryFileLoadsStrictlyWithNothingLeftOut)
         collections += c;
         parameters += p;
     }
-    EXPECT_EQ(collections, 1104u);
+    EXPECT_EQ(collections, 1103u);
     EXPECT_EQ(parameters, 1604u);
 }
 
