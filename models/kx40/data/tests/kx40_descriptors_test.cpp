@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DescriptorLoader.h"
+#include "LibraryKind.h"
 #include "NodeAddress.h"
 #include "Root.h"
 #include "RootList.h"
@@ -139,8 +140,8 @@ TEST(Kx40Descriptors, EveryFileLoadsStrictlyWithNothingLeftOut)
         collections += c;
         parameters += p;
     }
-    EXPECT_EQ(collections, 945u);
-    EXPECT_EQ(parameters, 1502u);
+    EXPECT_EQ(collections, 1103u);
+    EXPECT_EQ(parameters, 1604u);
 }
 
 // Every descriptor file a memory of the console, an engine, an I/O rack or a
@@ -259,7 +260,29 @@ TEST(Kx40Descriptors, EveryAddressedPathResolves)
                     EXPECT_GE(infoOf(r, ids, level).arraySize, uint32_t(std::stoul(size))) << file << " " << path;
         }
     }
-    EXPECT_EQ(paths, 1913u);
+    EXPECT_EQ(paths, 1914u);
+}
+
+// A library list binds its names at the path the kind table gives; a list
+// shorter than the kind's item limit would lose the names above it.
+TEST(Kx40Descriptors, EveryLibraryKindHasItsNameList)
+{
+    const MMS::Root& r = memory("mms_PresetList.xml");
+    uint32_t lists = 0;
+    for (uint32_t kind = 0; kind <= MMSFUNC::kLastUserLibraryKind; ++kind) {
+        const MMSFUNC::LibraryKindInfo* row = MMSFUNC::getLibraryKindInfo(kind);
+        ASSERT_NE(row, nullptr);
+        if (row->shortName == nullptr || row->infoPath == nullptr || row->itemLimit == 0)
+            continue;
+        ++lists;
+        std::vector<uint32_t> ids;
+        ASSERT_TRUE(resolve(r, row->infoPath, &ids)) << kind << " " << row->infoPath;
+        const NodeInfo leaf = infoOf(r, ids, uint32_t(ids.size()));
+        EXPECT_TRUE(leaf.parameter) << row->infoPath;
+        EXPECT_EQ(leaf.type, uint32_t(MMS::kTypeString)) << row->infoPath;
+        EXPECT_EQ(leaf.arraySize, row->itemLimit) << row->infoPath;
+    }
+    EXPECT_EQ(lists, 75u);
 }
 
 // Values for every element of a parameter: the minimum, the maximum and one

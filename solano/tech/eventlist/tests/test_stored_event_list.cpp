@@ -23,9 +23,11 @@ namespace stored_test {
 
 constexpr uint32_t kClient = 23;
 
+// The KX40 engine's whole setup memory, where the console keeps the list.
 std::string setupDescriptor()
 {
-    std::ifstream in(EVENTLIST_TEST_DATA "/event_list_setup.xml");
+    std::ifstream in(KX40_DESCRIPTORS "/Setup.xml");
+    EXPECT_TRUE(in.good());
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -61,8 +63,9 @@ struct RefusingField : MMS::Field {
 std::unique_ptr<MMS::Field> makeField(const char* root, const std::string& text)
 {
     std::unique_ptr<MMS::Field> field = std::make_unique<RefusingField>();
+    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
     EXPECT_EQ(mms_loadDefinitionXmlText(field.get(), nullptr, 0, root, uint32_t(std::strlen(root) + 1), text.c_str(),
-                                        uint32_t(text.size() + 1), MMS::kFinishNone, nullptr, 0),
+                                        uint32_t(text.size() + 1), MMS::kFinishNone, symbols, 2),
               0u)
         << root;
     EXPECT_EQ(field->endDefinition(true) & 0x80000000u, 0u);
@@ -271,6 +274,22 @@ TEST_F(StoredListTest, RestoringTheSnapshotKeepsTheRunningState)
     EXPECT_EQ(stored.count(), 1u);
     EXPECT_EQ(stored.getMode(), 2u);
     EXPECT_EQ(stored.getLastInvokedEvent(), 0);
+}
+
+// The list's mode is off, on or following time code; the setup memory holds
+// all three and never a mode above them.
+TEST_F(StoredListTest, TheModeHoldsOffOnAndTimeCode)
+{
+    Storage storage;
+    KX40EventFactory factory;
+    MMSEventList stored(&storage, &factory);
+    stored.initialize();
+    for (uint32_t mode : {2u, 1u, 0u, 2u}) {
+        ASSERT_EQ(stored.setMode(mode) & 0x80000000u, 0u) << mode;
+        EXPECT_EQ(stored.getMode(), mode);
+    }
+    stored.setMode(3);
+    EXPECT_LE(stored.getMode(), 2u);
 }
 
 // The done-when scenario: a list made through the facade is kept in the
