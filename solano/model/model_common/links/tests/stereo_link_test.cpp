@@ -249,7 +249,7 @@ TEST_F(StereoLink, RefreshReadsTheRelationsTheMemoryHolds)
 // A linked fader changes two elements and no third: the memory stores the
 // channel before its links run, then the link writes the partner (its own
 // rewrite of the channel finds the value already there and changes nothing).
-TEST_F(StereoLink, ALinkedFaderWritesThePartnerThenItself)
+TEST_F(StereoLink, ALinkedFaderChangesItselfAndItsPartnerOnly)
 {
     set("Mixing", "InputChannel/Signal/Relation", {4}, 128);
     set("Mixing", "InputChannel/Fader/Level", {4}, -1500);
