@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Kx40Console.h"
 #include "MMSLinkPluginManager.h"
 #include "MMSStLinkInfo.h"
 #include "MmsResult.h"
+#include "OrderedNotify.h"
 
 using namespace linktest;
 
@@ -17,6 +19,20 @@ namespace {
 
 constexpr uint32_t kLinked = MMS::kFlagLinked;
 
+// Records the elements a root changes, in the order it changes them.
+class WriteOrder : public OrderedNotify::ISetOrderedNotify {
+public:
+    explicit WriteOrder(std::vector<uint32_t>* seen) : seen_(seen) {}
+    void release() override { delete this; }
+    uint32_t notify(uint32_t item) override
+    {
+        seen_->push_back(item);
+        return 0;
+    }
+
+private:
+    std::vector<uint32_t>* seen_;
+};
 
 } // namespace
 
@@ -228,4 +244,36 @@ TEST_F(StereoLink, RefreshReadsTheRelationsTheMemoryHolds)
     EXPECT_EQ(info().getState(1, 11), 0u);
     EXPECT_EQ(info().getState(2, 35), 2u);
     EXPECT_EQ(info().getState(0, 22), 0u);
+}
+
+// A linked fader changes two elements and no third: the memory stores the
+// channel before its links run, then the link writes the partner (its own
+// rewrite of the channel finds the value already there and changes nothing).
+TEST_F(StereoLink, ALinkedFaderChangesItselfAndItsPartnerOnly)
+{
+    set("Mixing", "InputChannel/Signal/Relation", {4}, 128);
+    set("Mixing", "InputChannel/Fader/Level", {4}, -1500);
+    std::vector<uint32_t> seen;
+    MMS::IField* mixing = console.field("Mixing");
+    const char* root = console.rootOf("Mixing");
+    ASSERT_EQ(mixing->setOrderNotify(root, new WriteOrder(&seen)), 0u);
+
+    const struct {
+        uint32_t channel, partner;
+        int32_t value;
+    } cases[] = {{4, 5, -620}, {5, 4, 80}};
+    for (const auto& c : cases) {
+        seen.clear();
+        EXPECT_TRUE(console.set("Mixing", "InputChannel/Fader/Level", {c.channel}, c.value) & kLinked);
+        ASSERT_EQ(seen.size(), 2u) << c.channel;
+        std::vector<uint32_t> channels;
+        for (uint32_t item : seen) {
+            uint32_t ids[5] = {}, idx[5] = {}, levels = 0;
+            ASSERT_EQ(mixing->getAddressByElementNumber(ids, idx, &levels, 5, root, item), 0u);
+            channels.push_back(idx[0]);
+        }
+        EXPECT_EQ(channels, (std::vector<uint32_t>{c.channel, c.partner}));
+        EXPECT_EQ(get("Mixing", "InputChannel/Fader/Level", {c.partner}), c.value);
+        EXPECT_EQ(get("Mixing", "InputChannel/Fader/Level", {c.channel}), c.value);
+    }
 }
