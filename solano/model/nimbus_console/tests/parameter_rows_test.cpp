@@ -89,9 +89,11 @@ OVariant otherValue(const OVariant& value, const OVariant& min, const OVariant& 
     const int64_t v = isSigned ? int64_t(int32_t(value.getInteger())) : int64_t(value.getInteger());
     const int64_t lo = isSigned ? int64_t(int32_t(min.getInteger())) : int64_t(min.getInteger());
     const int64_t hi = isSigned ? int64_t(int32_t(max.getInteger())) : int64_t(max.getInteger());
-    int64_t other = lo + (hi - lo) / 3;
-    if (other == v)
-        other = v < hi ? v + 1 : v - 1;
+    // A neighbour of the fresh value: the links keep some parameters inside a
+    // narrower range than the descriptor's (a GEQ band's gain within its
+    // rack's limit, a paired channel's relation), and a value they legitimately
+    // pull back would not show whether the write took.
+    const int64_t other = v < hi ? v + 1 : (v > lo ? v - 1 : v);
     return isSigned ? OVariant(int(other)) : OVariant(unsigned(other));
 }
 

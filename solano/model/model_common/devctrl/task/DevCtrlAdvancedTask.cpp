@@ -6,6 +6,7 @@
 
 #include "Broker.h"
 #include "ConsoleLibraryLists.h"
+#include "ConsoleLinks.h"
 #include "DevCtrlCommon.h"
 #include "ExportDataAccessor.h"
 #include "FieldImpl.h"
@@ -342,7 +343,13 @@ uint32_t DevCtrlAdvancedTask::appendLinkPlugins(MMS::IField*, const char*, int32
 
 uint32_t DevCtrlAdvancedTask::refreshLinkPlugins(MMS::IField* field)
 {
-    return field ? 0 : 0x80000000;
+    if (field == nullptr)
+        return 0x80000000;
+    // A reset writes the descriptor's flat defaults; the default nodes then
+    // give every element its own (a channel's name, a band's frequency), so
+    // the memory holds what a default read answers.
+    ParameterLink::ConsoleLinks* links = consoleLinks();
+    return links ? links->manager().applyDefaultValues(field, nullptr, 0, nullptr, 0) : 0;
 }
 
 uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)

@@ -70,7 +70,7 @@ std::vector<Address> fiftyAddresses()
     a.push_back({"Engine00/Setup", "Cue/Mode", {1, 0}, 0, "LAST"});
     a.push_back({"ConsoleSetup", "Course/SelectedSend/StripID", {2, 0, 0}, 77, nullptr});
     a.push_back({"ConsoleSetup", "UserDefine/Bank/Keys/Setting", {0, 3, 11, 0}, 0, "TapTempo"});
-    a.push_back({"ConsoleSetup", "Gpi/OutputPort/Polarity", {0, 7, 0}, 1, nullptr});
+    a.push_back({"ConsoleSetup", "Gpi/OutputPort/Polarity", {0, 3, 0}, 1, nullptr});
     a.push_back({"ConsoleSetup", "MIDI/Channel/Tx", {0, 0, 0}, 1, nullptr});
     a.push_back({"ConsoleSetup", "MIDI/ProgramChange/Bank/ProgramNumber/AssignedNumber", {0, 0, 2, 100, 0}, 250,
                  nullptr});

@@ -8,6 +8,7 @@
 #include "MMSStLinkInfo.h"
 #include "console_harness.h"
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -177,6 +178,47 @@ TEST(ConsoleLinks, WritesFromSeveralTasksAtOnceEachMoveTheirOwnPair)
         const uint32_t ch = 20 + 2 * t;
         EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {ch}), int(10 * kSteps)) << ch;
         EXPECT_EQ(console.readInt(kMixing, "InputChannel/Input/Gain", {ch + 1}), int(10 * kSteps) - 1000) << ch;
+    }
+    EXPECT_TRUE(console.shutdown());
+}
+
+// A fresh console holds, element by element, the default a facade's default
+// read answers: the default nodes give each element its own (a name that
+// counts up, a port's polarity), not the descriptor's one value for all.
+TEST(ConsoleLinks, AFreshConsoleHoldsThePerElementDefaultsItsFacadesAnswer)
+{
+    ConsoleHarness console("defaults");
+    ASSERT_TRUE(console.boot());
+    struct Case {
+        const char* memory;
+        const char* path;
+        std::vector<uint32_t> indices;
+        const char* text;  // or an integer
+        int32_t value;
+    };
+    const Case cases[] = {
+        {kMixing, "DCA/Label/Name", {0, 0, 0}, "DCA 1", 0},
+        {kMixing, "DCA/Label/Name", {15, 0, 0}, "DCA16", 0},
+        {kMixing, "InputChannel/Label/Name", {3, 0, 0}, "ch 4", 0},
+        {"ConsoleSetup", "Gpi/OutputPort/Polarity", {0, 3, 0}, nullptr, 0},
+        {"ConsoleSetup", "Gpi/OutputPort/Polarity", {0, 7, 0}, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.memory) + " " + c.path + " " + std::to_string(c.indices[0]) + "/" +
+                     std::to_string(c.indices[1]));
+        DeviceControl::IFacade* facade = console.facade(c.memory);
+        ASSERT_NE(facade, nullptr);
+        std::vector<uint32_t> at = c.indices;
+        at.resize(8, 0);
+        OVariant def;
+        ASSERT_EQ(facade->getPrmDefault(&def, nullptr, c.path, uint32_t(std::strlen(c.path)), at.data(), 8), 0u);
+        if (c.text) {
+            EXPECT_STREQ(def.getString(), c.text);
+            EXPECT_EQ(console.readText(c.memory, c.path, c.indices), c.text);
+        } else {
+            EXPECT_EQ(int32_t(def.getInteger()), c.value);
+            EXPECT_EQ(console.readInt(c.memory, c.path, c.indices), c.value);
+        }
     }
     EXPECT_TRUE(console.shutdown());
 }
