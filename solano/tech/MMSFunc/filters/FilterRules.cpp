@@ -3,6 +3,7 @@
 #include "Field.h"
 #include "FieldCollection.h"
 #include "olib_OVariant.h"
+#include "filters/SceneFilter.h"
 
 namespace MMSFUNC {
 
@@ -282,6 +283,22 @@ uint32_t FilterHelper::applySimpleItem(const ResolvedSimpleItem& item)
         result |= markAddress(uint32_t(target.rule->field), address);
     }
     return result;
+}
+
+void applyPortRules(SceneFieldFilterSet* target, bool value, FilterHelper::Options options,
+                    const ResolvedPortTable& table, IFilterCheckCommand* self, IFilterCheckCommand* extraCheck,
+                    IDataContainer* cache)
+{
+    FilterBridgeCommand bridge(self, extraCheck);
+    options.cache = nullptr;
+    options.check = extraCheck != nullptr ? static_cast<IFilterCheckCommand*>(&bridge) : self;
+    FilterHelper(target, value, options).applyPortTable(table);
+    IFilterCheckCommand* cached = bridge.select([](IFilterCheckCommand* c) { return c->needsCache(); });
+    if (cache != nullptr && cached != nullptr) {
+        options.cache = cache;
+        options.check = cached;
+        FilterHelper(target, value, options).applyPortTable(table);
+    }
 }
 
 } // namespace MMSFUNC

@@ -139,6 +139,14 @@ private:
     Options options_;
 };
 
+// The port rules of a filter: first with the filter's own check (bridged to
+// extraCheck when there is one), then, given a cache and a command that needs
+// it, once more over the scene's own patches for the commands that follow
+// them. options gives everything but the cache and the check.
+void applyPortRules(SceneFieldFilterSet* target, bool value, FilterHelper::Options options,
+                    const ResolvedPortTable& table, IFilterCheckCommand* self, IFilterCheckCommand* extraCheck,
+                    IDataContainer* cache);
+
 // Fills selection (I + 136 bytes) from the isolate switches of the five
 // channel kinds; rows of other kinds are passed over.
 uint32_t buildChannelSelection(std::vector<uint8_t>* selection, uint32_t inputMax,

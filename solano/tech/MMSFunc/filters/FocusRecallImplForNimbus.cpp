@@ -107,12 +107,7 @@ uint32_t FocusRecallImplForNimbus::refreshField(IDataContainer* cache, const Sce
 {
     if (active_ == nullptr)
         return 0x80000000u;
-    FilterBridgeCommand bridge(this, extraCheck);
-    IFilterCheckCommand* first = extraCheck != nullptr ? static_cast<IFilterCheckCommand*>(&bridge) : this;
-    FilterHelper(active_, false, options(nullptr, first)).applyPortTable(ports_);
-    IFilterCheckCommand* cached = bridge.select([](IFilterCheckCommand* c) { return c->needsCache(); });
-    if (cache != nullptr && cached != nullptr)
-        FilterHelper(active_, false, options(cache, cached)).applyPortTable(ports_);
+    applyPortRules(active_, false, options(), ports_, this, extraCheck, cache);
     return 0;
 }
 

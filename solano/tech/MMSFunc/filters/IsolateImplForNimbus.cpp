@@ -44,18 +44,9 @@ uint32_t IsolateImplForNimbus::refreshField(IDataContainer* cache, const SceneRe
                                             IFilterCheckCommand* extraCheck)
 {
     const ResolvedPortTable& table = alternate_ ? alternatePorts_ : ports_;
-    FilterBridgeCommand bridge(this, extraCheck);
     FilterHelper::Options options;
     options.source = source_;
-    options.check = extraCheck != nullptr ? static_cast<IFilterCheckCommand*>(&bridge) : this;
-    FilterHelper(&set_, true, options).applyPortTable(table);
-    // The scene's own patches, for the commands that follow them.
-    IFilterCheckCommand* cached = bridge.select([](IFilterCheckCommand* c) { return c->needsCache(); });
-    if (cache != nullptr && cached != nullptr) {
-        options.cache = cache;
-        options.check = cached;
-        FilterHelper(&set_, true, options).applyPortTable(table);
-    }
+    applyPortRules(&set_, true, options, table, this, extraCheck, cache);
     return 0;
 }
 

@@ -161,13 +161,7 @@ uint32_t RecallSafeImplForNimbus::refreshField(IDataContainer* cache, const Scen
 {
     if (active_ == nullptr)
         return 0x80000000u;
-    FilterBridgeCommand bridge(this, extraCheck);
-    IFilterCheckCommand* first = extraCheck != nullptr ? static_cast<IFilterCheckCommand*>(&bridge) : this;
-    FilterHelper(active_, true, options(nullptr, first)).applyPortTable(ports_);
-    // The scene's own patches, for the commands that follow them.
-    IFilterCheckCommand* cached = bridge.select([](IFilterCheckCommand* c) { return c->needsCache(); });
-    if (cache != nullptr && cached != nullptr)
-        FilterHelper(active_, true, options(cache, cached)).applyPortTable(ports_);
+    applyPortRules(active_, true, options(), ports_, this, extraCheck, cache);
     return 0;
 }
 
