@@ -38,6 +38,16 @@ uint32_t AddressHelper::resolveRow(const RuleRow& rule, ResolvedRow* out)
     return out->address.bind(field, nullptr, out->path.c_str()) == 0 ? 0 : 0x80000000u;
 }
 
+// Stops at the first row that does not resolve; the caller drops the rows.
+uint32_t AddressHelper::resolveRows(const RuleRow* rules, uint32_t count, std::vector<ResolvedRow>* out)
+{
+    out->resize(count);
+    for (uint32_t k = 0; k < count; ++k)
+        if (resolveRow(rules[k], &(*out)[k]) != 0)
+            return 0x80000000u;
+    return 0;
+}
+
 uint32_t AddressHelper::resolve(const ChannelRule* rules, uint32_t count, std::vector<ResolvedChannelRule>* out)
 {
     out->clear();
@@ -51,10 +61,8 @@ uint32_t AddressHelper::resolve(const ChannelRule* rules, uint32_t count, std::v
             ResolvedCategory& into = resolved[i].categories[j];
             if (resolveRow(category.row, &into.row) != 0)
                 return 0x80000000u;
-            into.targets.resize(category.targetCount);
-            for (uint32_t k = 0; k < category.targetCount; ++k)
-                if (resolveRow(category.targets[k], &into.targets[k]) != 0)
-                    return 0x80000000u;
+            if (resolveRows(category.targets, category.targetCount, &into.targets) != 0)
+                return 0x80000000u;
         }
     }
     *out = std::move(resolved);
@@ -67,10 +75,8 @@ uint32_t AddressHelper::resolve(const SimpleItemRule& rule, ResolvedSimpleItem* 
     ResolvedSimpleItem resolved;
     if (resolveRow(rule.row, &resolved.row) != 0)
         return 0x80000000u;
-    resolved.targets.resize(rule.targetCount);
-    for (uint32_t k = 0; k < rule.targetCount; ++k)
-        if (resolveRow(rule.targets[k], &resolved.targets[k]) != 0)
-            return 0x80000000u;
+    if (resolveRows(rule.targets, rule.targetCount, &resolved.targets) != 0)
+        return 0x80000000u;
     *out = std::move(resolved);
     return 0;
 }
@@ -93,10 +99,8 @@ uint32_t AddressHelper::resolve(const RackRule& rule, ResolvedRackRule* out)
     if ((resolveRow(rule.enable, &resolved.enable) | resolveRow(rule.name, &resolved.name) |
          resolveRow(rule.size, &resolved.size) | resolveRow(rule.flag, &resolved.flag)) != 0)
         return 0x80000000u;
-    resolved.targets.resize(rule.targetCount);
-    for (uint32_t k = 0; k < rule.targetCount; ++k)
-        if (resolveRow(rule.targets[k], &resolved.targets[k]) != 0)
-            return 0x80000000u;
+    if (resolveRows(rule.targets, rule.targetCount, &resolved.targets) != 0)
+        return 0x80000000u;
     *out = std::move(resolved);
     return 0;
 }

@@ -73,6 +73,7 @@ public:
 
 private:
     uint32_t resolveRow(const RuleRow& rule, ResolvedRow* out);
+    uint32_t resolveRows(const RuleRow* rules, uint32_t count, std::vector<ResolvedRow>* out);
 
     FieldCollection* source_;
     std::string filterName_;
