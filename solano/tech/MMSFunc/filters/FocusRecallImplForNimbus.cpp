@@ -128,42 +128,4 @@ uint32_t FocusRecallImplForNimbus::check(uint32_t kind, uint32_t index, uint32_t
         .decidePort(kind, index, subIndex, fieldIndex, address, ports_.channels);
 }
 
-uint32_t FocusRecallImplForNimbus::setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length)
-{
-    active_ = &own_;
-    AbstractFilter* filter = own_.fieldFilter(fieldIndex);
-    if (filter == nullptr || filter->setData(bytes, length) != 0)
-        return 0x80000000u;
-    own_.active = true;
-    return 0;
-}
-
-bool FocusRecallImplForNimbus::isFieldActive(uint32_t fieldIndex)
-{
-    return isActive() && getFieldFilter(fieldIndex)->isActive();
-}
-
-AbstractFilter* FocusRecallImplForNimbus::getFieldFilter(uint32_t fieldIndex)
-{
-    AbstractFilter* filter = active_ != nullptr ? active_->fieldFilter(fieldIndex) : nullptr;
-    return filter != nullptr ? filter : &NullFilter::instance();
-}
-
-uint32_t FocusRecallImplForNimbus::clear()
-{
-    active_ = &own_;
-    own_.clearAll();
-    own_.active = false;
-    return 0;
-}
-
-FieldCollection* FocusRecallImplForNimbus::setSource(FieldCollection* source)
-{
-    if (source == nullptr)
-        return nullptr;
-    FieldCollection* previous = source_;
-    source_ = source;
-    return previous;
-}
-
 } // namespace MMSFUNC

@@ -6,26 +6,18 @@
 #include <vector>
 
 #include "filters/FilterRules.h"
-#include "filters/SceneFilter.h"
+#include "filters/CachedSceneFilter.h"
 
 namespace MMSFUNC {
 
-class FocusRecallImplForNimbus final : public ISceneFilterImpl, public FilterAssistCommand {
+class FocusRecallImplForNimbus final : public CachedSceneFilter {
 public:
     uint32_t initialize(FieldCollection* source, void* unused, MMS::IField* ownField) override;
     uint32_t refresh(void* unused) override;
     uint32_t refreshWithCache(IDataContainer* cache, const SceneRecallRecord* record, bool skipPortRules) override;
     uint32_t refreshField(IDataContainer* cache, const SceneRecallRecord* record,
                           IFilterCheckCommand* extraCheck) override;
-    IFilterCheckCommand* getCheckCommand() override { return this; }
     uint32_t refreshPortsWithCache(void* unused1, void* unused2, IDataContainer* cache) override;
-    uint32_t setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length) override;
-    bool isActive() override { return active_ != nullptr && active_->active; }
-    bool isFieldActive(uint32_t fieldIndex) override;
-    AbstractFilter* findFieldFilter(uint32_t fieldIndex) override { return getFieldFilter(fieldIndex); }
-    AbstractFilter* getFieldFilter(uint32_t fieldIndex) override;
-    uint32_t clear() override;
-    FieldCollection* setSource(FieldCollection* source) override;
 
     uint32_t check(uint32_t kind, uint32_t index, uint32_t subIndex, uint32_t fieldIndex,
                    const FilterAddress& address) override;
@@ -36,14 +28,8 @@ private:
     FilterHelper::Options options(IDataContainer* cache = nullptr, IFilterCheckCommand* check = nullptr) const;
 
     bool initialised_ = false;
-    FieldCollection* source_ = nullptr;
     MMS::IField* ownField_ = nullptr;
     FilterAddress focusOn_;
-    SceneFieldFilterSet own_;
-    // Kept per filter rather than shared by every focus filter of the
-    // process, so that two lists never see each other's recall state.
-    SceneFieldFilterSet cache_;
-    SceneFieldFilterSet* active_ = nullptr;
     std::vector<ResolvedChannelRule> channelTree_;
     ResolvedSimpleItem simpleItem_;
     ResolvedRackRule pluginRacks_;

@@ -191,42 +191,4 @@ uint32_t RecallSafeImplForNimbus::setTemporarySafe(uint32_t flatChannel, bool on
     return 0x80000000u;
 }
 
-uint32_t RecallSafeImplForNimbus::setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length)
-{
-    active_ = &own_;
-    AbstractFilter* filter = own_.fieldFilter(fieldIndex);
-    if (filter == nullptr || filter->setData(bytes, length) != 0)
-        return 0x80000000u;
-    own_.active = true;
-    return 0;
-}
-
-bool RecallSafeImplForNimbus::isFieldActive(uint32_t fieldIndex)
-{
-    return isActive() && getFieldFilter(fieldIndex)->isActive();
-}
-
-AbstractFilter* RecallSafeImplForNimbus::getFieldFilter(uint32_t fieldIndex)
-{
-    AbstractFilter* filter = active_ != nullptr ? active_->fieldFilter(fieldIndex) : nullptr;
-    return filter != nullptr ? filter : &NullFilter::instance();
-}
-
-uint32_t RecallSafeImplForNimbus::clear()
-{
-    active_ = &own_;
-    own_.clearAll();
-    own_.active = false;
-    return 0;
-}
-
-FieldCollection* RecallSafeImplForNimbus::setSource(FieldCollection* source)
-{
-    if (source == nullptr)
-        return nullptr;
-    FieldCollection* previous = source_;
-    source_ = source;
-    return previous;
-}
-
 } // namespace MMSFUNC

@@ -5,13 +5,11 @@
 #include <vector>
 
 #include "filters/FilterRules.h"
-#include "filters/SceneFilter.h"
+#include "filters/CachedSceneFilter.h"
 
 namespace MMSFUNC {
 
-class RecallSafeImplForNimbus final : public ISceneFilterImpl,
-                                      public ITemporarySafeCommand,
-                                      public FilterAssistCommand {
+class RecallSafeImplForNimbus final : public CachedSceneFilter, public ITemporarySafeCommand {
 public:
     // The longest temporary text a scene may carry (294 channels).
     static constexpr uint32_t kMaxTemporaryText = 49;
@@ -21,15 +19,7 @@ public:
     uint32_t refreshWithCache(IDataContainer* cache, const SceneRecallRecord* record, bool skipPortRules) override;
     uint32_t refreshField(IDataContainer* cache, const SceneRecallRecord* record,
                           IFilterCheckCommand* extraCheck) override;
-    IFilterCheckCommand* getCheckCommand() override { return this; }
     uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
-    uint32_t setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length) override;
-    bool isActive() override { return active_ != nullptr && active_->active; }
-    bool isFieldActive(uint32_t fieldIndex) override;
-    AbstractFilter* findFieldFilter(uint32_t fieldIndex) override { return getFieldFilter(fieldIndex); }
-    AbstractFilter* getFieldFilter(uint32_t fieldIndex) override;
-    uint32_t clear() override;
-    FieldCollection* setSource(FieldCollection* source) override;
 
     uint32_t setTemporarySafe(uint32_t flatChannel, bool on) override;
 
@@ -45,12 +35,8 @@ private:
     void applyTemporaryText(const SceneRecallRecord* record);
 
     bool initialised_ = false;
-    FieldCollection* source_ = nullptr;
     MMS::IField* ownField_ = nullptr;
     uint32_t inputMax_ = 0;
-    SceneFieldFilterSet own_;
-    SceneFieldFilterSet cache_;
-    SceneFieldFilterSet* active_ = nullptr;
     std::vector<uint8_t> selection_;
     std::vector<ResolvedChannelRule> channelTree_;
     ResolvedSimpleItem simpleItem_;
