@@ -16,6 +16,8 @@
 #include "LibraryRecallDestination.h"
 #include "TimeCode.h"
 
+class OVariant;
+
 namespace MMS {
 class IField;
 }
@@ -120,6 +122,7 @@ private:
     uint32_t setValue(const char* path, uint32_t slot, uint32_t value);
     uint32_t setSigned(const char* path, uint32_t slot, int32_t value);
     uint32_t setText(const char* path, uint32_t slot, const char* text);
+    uint32_t readStored(const char* path, uint32_t slot, OVariant* v);
     uint32_t getValue(const char* path, uint32_t slot, uint32_t* value);
     uint32_t getText(const char* path, uint32_t slot, char* text, uint32_t size);
     uint32_t writeTime(const char* base, const TimeCode& time, bool withSign);
