@@ -6,6 +6,8 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "rack/RackController.h"
+
 namespace KestrelHost {
 namespace {
 using Kestrel::code;
@@ -86,19 +88,7 @@ RackMemoryCallback::RackMemoryCallback(RackMemory* rack, int32_t rackCount, Chan
 MemoryAddress RackMemoryCallback::at(uint32_t address, int32_t rack, int32_t slot, int32_t side,
                                      uint32_t number) const
 {
-    MemoryAddress a;
-    const MMS::Vector& v = addresses_.get(address);
-    a.ids = v.ids();
-    a.indices = v.indices();
-    const auto put = [&](uint8_t level, uint32_t value) {
-        if (level < a.indices.size())
-            a.indices[level] = value;
-    };
-    put(settings_.rackLevel(), uint32_t(rack));
-    put(settings_.slotLevel(), uint32_t(slot));
-    put(settings_.sideLevel(), uint32_t(side));
-    put(settings_.parameterLevel(), number);
-    return a;
+    return rackAddress(addresses_, settings_, address, uint32_t(rack), uint32_t(slot), uint32_t(side), number);
 }
 
 int32_t RackMemoryCallback::stageSlot(int32_t rack, int32_t slot, uint32_t slotSize, uint32_t sides,

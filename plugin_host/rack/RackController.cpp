@@ -84,22 +84,29 @@ int32_t RackController::switchRack(RackMemory* rack)
     return setup(MMS::kCoralRack, clientId_);
 }
 
-MemoryAddress RackController::at(uint32_t address, uint32_t rack, uint32_t slot, uint32_t side,
-                                 uint32_t number) const
+MemoryAddress rackAddress(const MMS::VectorArray& addresses, const MMS::Define& settings, uint32_t address,
+                          uint32_t rack, uint32_t slot, uint32_t side, uint32_t number)
 {
     MemoryAddress a;
-    const MMS::Vector& v = addresses_.get(address);
+    const MMS::Vector& v = addresses.get(address);
     a.ids = v.ids();
     a.indices = v.indices();
+    // A stored layout may lack some of these levels; those are simply left out.
     const auto put = [&](uint8_t level, uint32_t value) {
         if (level < a.indices.size())
             a.indices[level] = value;
     };
-    put(settings_.rackLevel(), rack);
-    put(settings_.slotLevel(), slot);
-    put(settings_.sideLevel(), side);
-    put(settings_.parameterLevel(), number);
+    put(settings.rackLevel(), rack);
+    put(settings.slotLevel(), slot);
+    put(settings.sideLevel(), side);
+    put(settings.parameterLevel(), number);
     return a;
+}
+
+MemoryAddress RackController::at(uint32_t address, uint32_t rack, uint32_t slot, uint32_t side,
+                                 uint32_t number) const
+{
+    return rackAddress(addresses_, settings_, address, rack, slot, side, number);
 }
 
 int32_t RackController::test(uint32_t address, bool clear, bool* flagged, uint32_t rack, uint32_t slot,
