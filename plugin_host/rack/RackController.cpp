@@ -36,6 +36,23 @@ int32_t classSideCount(const CKestrelHostLib& registry, const std::string& name,
     *count = dual ? all / 2 : (side == 0 ? all : 0);
     return 0;
 }
+
+// Runs a pass over a fresh local copy until the pass no longer asks for a retry, then hands the copy back.
+template <typename Pass>
+int32_t passOverLocalCopy(RackMemory& rack, SyncContext* context, Pass pass)
+{
+    int32_t r = 0;
+    do {
+        if (context)
+            context->tick();
+        if ((r = rack.syncLocalCopy(1)) < 0) {
+            rack.swapLocalCopy(false);
+            return r;
+        }
+        r = pass();
+    } while (r == RackController::kRetry);
+    return rack.swapLocalCopy(false);
+}
 } // namespace
 
 RackController::RackController(HostBuilder& host, int32_t clientId, ControllerAdapter* adapter, RackMemory* rack,
@@ -212,16 +229,7 @@ int32_t RackController::synchronizeSlotsLocked(SyncContext* context, bool)
         return 0;
     }
     rack_->swapLocalCopy(false);
-    do {
-        if (context)
-            context->tick();
-        if ((r = rack_->syncLocalCopy(1)) < 0) {
-            rack_->swapLocalCopy(false);
-            return r;
-        }
-        r = synchronizeSlots();
-    } while (r == kRetry);
-    return rack_->swapLocalCopy(false);
+    return passOverLocalCopy(*rack_, context, [this] { return synchronizeSlots(); });
 }
 
 int32_t RackController::synchronizeSlots()
@@ -496,19 +504,13 @@ int32_t RackController::pushChanges(SyncContext* context, int32_t unmountEmpty, 
         return r;
     if ((r = rack_->swapLocalCopy(false)) < 0)
         return r;
-    do {
-        if (context)
-            context->tick();
-        if ((r = rack_->syncLocalCopy(1)) < 0) {
-            rack_->swapLocalCopy(false);
-            return r;
-        }
-        r = 0;
-        for (uint32_t rack = 0; rack < uint32_t(rackCount_) && r != kRetry; ++rack)
-            for (uint32_t slot = 0; slot < uint32_t(kSlots) && r != kRetry; ++slot)
-                r = pushSlot(rack, slot, unmountEmpty, checkExisting, out);
-    } while (r == kRetry);
-    return rack_->swapLocalCopy(false);
+    return passOverLocalCopy(*rack_, context, [&] {
+        int32_t pushed = 0;
+        for (uint32_t rack = 0; rack < uint32_t(rackCount_) && pushed != kRetry; ++rack)
+            for (uint32_t slot = 0; slot < uint32_t(kSlots) && pushed != kRetry; ++slot)
+                pushed = pushSlot(rack, slot, unmountEmpty, checkExisting, out);
+        return pushed;
+    });
 }
 
 int32_t RackController::pushSlot(uint32_t rack, uint32_t slot, int32_t unmountEmpty, int32_t checkExisting,
