@@ -119,6 +119,7 @@ private:
     uint32_t writeFree(uint32_t slot);
     int32_t findFreeSlot();
     uint32_t setOrder(uint32_t position, uint32_t slot);
+    uint32_t writeStored(const char* path, uint32_t slot, const OVariant& value);
     uint32_t setValue(const char* path, uint32_t slot, uint32_t value);
     uint32_t setSigned(const char* path, uint32_t slot, int32_t value);
     uint32_t setText(const char* path, uint32_t slot, const char* text);
