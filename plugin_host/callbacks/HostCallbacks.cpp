@@ -6,6 +6,8 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "rack/RackController.h"
+
 namespace KestrelHost {
 namespace {
 using Kestrel::code;
@@ -86,19 +88,7 @@ RackMemoryCallback::RackMemoryCallback(RackMemory* rack, int32_t rackCount, Chan
 MemoryAddress RackMemoryCallback::at(uint32_t address, int32_t rack, int32_t slot, int32_t side,
                                      uint32_t number) const
 {
-    MemoryAddress a;
-    const MMS::Vector& v = addresses_.get(address);
-    a.ids = v.ids();
-    a.indices = v.indices();
-    const auto put = [&](uint8_t level, uint32_t value) {
-        if (level < a.indices.size())
-            a.indices[level] = value;
-    };
-    put(settings_.rackLevel(), uint32_t(rack));
-    put(settings_.slotLevel(), uint32_t(slot));
-    put(settings_.sideLevel(), uint32_t(side));
-    put(settings_.parameterLevel(), number);
-    return a;
+    return rackAddress(addresses_, settings_, address, uint32_t(rack), uint32_t(slot), uint32_t(side), number);
 }
 
 int32_t RackMemoryCallback::stageSlot(int32_t rack, int32_t slot, uint32_t slotSize, uint32_t sides,
@@ -428,6 +418,19 @@ int32_t RackMemoryCallback::getSlotParameters(int32_t rack, int32_t slot, int32_
     return 0;
 }
 
+// The value is fetched only behind a raised change flag, so polling an unchanged slot costs one query.
+int32_t RackMemoryCallback::readIfChanged(const MemoryAddress& a, bool clear, bool* flagged, MemoryValue* v)
+{
+    int32_t r = rack_->testChangeFlag(addresses_.name(), a, clear, flagged);
+    if (r < 0)
+        return compose(r, 0x80000004);
+    if (!*flagged)
+        return 0;
+    if ((r = rack_->getPrm(addresses_.name(), a, v)) < 0)
+        return compose(compose(r, 0x80000002), 0x80000004);
+    return 0;
+}
+
 int32_t RackMemoryCallback::takeChangedParameter(int32_t rack, int32_t slot, int32_t side, uint32_t number,
                                                  bool clear, int32_t* changed, uint32_t* value)
 {
@@ -438,15 +441,10 @@ int32_t RackMemoryCallback::takeChangedParameter(int32_t rack, int32_t slot, int
         return kOutOfRange;
     *changed = 0;
     bool flagged = false;
-    const MemoryAddress a = at(MMS::kParameterValue, rack, slot, side, number);
-    int32_t r = rack_->testChangeFlag(addresses_.name(), a, clear, &flagged);
-    if (r < 0)
-        return compose(r, 0x80000004);
-    if (!flagged)
-        return 0;
     MemoryValue v;
-    if ((r = rack_->getPrm(addresses_.name(), a, &v)) < 0)
-        return compose(compose(r, 0x80000002), 0x80000004);
+    int32_t r = readIfChanged(at(MMS::kParameterValue, rack, slot, side, number), clear, &flagged, &v);
+    if (r != 0 || !flagged)
+        return r;
     *value = v.number;
     *changed = 1;
     return 0;
@@ -461,15 +459,10 @@ int32_t RackMemoryCallback::takeChangedBypass(int32_t rack, int32_t slot, int32_
         return kOutOfRange;
     *changed = 0;
     bool flagged = false;
-    const MemoryAddress a = at(MMS::kBypass, rack, slot, side);
-    int32_t r = rack_->testChangeFlag(addresses_.name(), a, clear, &flagged);
-    if (r < 0)
-        return compose(r, 0x80000004);
-    if (!flagged)
-        return 0;
     MemoryValue v;
-    if ((r = rack_->getPrm(addresses_.name(), a, &v)) < 0)
-        return compose(compose(r, 0x80000002), 0x80000004);
+    int32_t r = readIfChanged(at(MMS::kBypass, rack, slot, side), clear, &flagged, &v);
+    if (r != 0 || !flagged)
+        return r;
     *value = v.number;
     *changed = 1;
     return 0;
@@ -496,15 +489,10 @@ int32_t RackMemoryCallback::takeChangedText(uint32_t address, int32_t rack, int3
         return kOutOfRange;
     *changed = 0;
     bool flagged = false;
-    const MemoryAddress a = at(address, rack, slot, side);
-    int32_t r = rack_->testChangeFlag(addresses_.name(), a, clear, &flagged);
-    if (r < 0)
-        return compose(r, 0x80000004);
-    if (!flagged)
-        return 0;
     MemoryValue v;
-    if ((r = rack_->getPrm(addresses_.name(), a, &v)) < 0)
-        return compose(compose(r, 0x80000002), 0x80000004);
+    int32_t r = readIfChanged(at(address, rack, slot, side), clear, &flagged, &v);
+    if (r != 0 || !flagged)
+        return r;
     if ((r = copyNameText(v.text, buffer, size)) < 0)
         return r;
     *changed = 1;

@@ -111,6 +111,7 @@ private:
     int32_t writeParameter(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t value,
                            const WriteOptions& options);
     int32_t readText(uint32_t address, int32_t rack, int32_t slot, int32_t side, std::string* text);
+    int32_t readIfChanged(const MemoryAddress& a, bool clear, bool* flagged, MemoryValue* v);
     int32_t takeChangedText(uint32_t address, int32_t rack, int32_t slot, int32_t side, bool clear,
                             int32_t* changed, char* buffer, uint32_t size);
 

@@ -36,6 +36,23 @@ int32_t classSideCount(const CKestrelHostLib& registry, const std::string& name,
     *count = dual ? all / 2 : (side == 0 ? all : 0);
     return 0;
 }
+
+// Runs a pass over a fresh local copy until the pass no longer asks for a retry, then hands the copy back.
+template <typename Pass>
+int32_t passOverLocalCopy(RackMemory& rack, SyncContext* context, Pass pass)
+{
+    int32_t r = 0;
+    do {
+        if (context)
+            context->tick();
+        if ((r = rack.syncLocalCopy(1)) < 0) {
+            rack.swapLocalCopy(false);
+            return r;
+        }
+        r = pass();
+    } while (r == RackController::kRetry);
+    return rack.swapLocalCopy(false);
+}
 } // namespace
 
 RackController::RackController(HostBuilder& host, int32_t clientId, ControllerAdapter* adapter, RackMemory* rack,
@@ -84,22 +101,29 @@ int32_t RackController::switchRack(RackMemory* rack)
     return setup(MMS::kCoralRack, clientId_);
 }
 
-MemoryAddress RackController::at(uint32_t address, uint32_t rack, uint32_t slot, uint32_t side,
-                                 uint32_t number) const
+MemoryAddress rackAddress(const MMS::VectorArray& addresses, const MMS::Define& settings, uint32_t address,
+                          uint32_t rack, uint32_t slot, uint32_t side, uint32_t number)
 {
     MemoryAddress a;
-    const MMS::Vector& v = addresses_.get(address);
+    const MMS::Vector& v = addresses.get(address);
     a.ids = v.ids();
     a.indices = v.indices();
+    // A stored layout may lack some of these levels; those are simply left out.
     const auto put = [&](uint8_t level, uint32_t value) {
         if (level < a.indices.size())
             a.indices[level] = value;
     };
-    put(settings_.rackLevel(), rack);
-    put(settings_.slotLevel(), slot);
-    put(settings_.sideLevel(), side);
-    put(settings_.parameterLevel(), number);
+    put(settings.rackLevel(), rack);
+    put(settings.slotLevel(), slot);
+    put(settings.sideLevel(), side);
+    put(settings.parameterLevel(), number);
     return a;
+}
+
+MemoryAddress RackController::at(uint32_t address, uint32_t rack, uint32_t slot, uint32_t side,
+                                 uint32_t number) const
+{
+    return rackAddress(addresses_, settings_, address, rack, slot, side, number);
 }
 
 int32_t RackController::test(uint32_t address, bool clear, bool* flagged, uint32_t rack, uint32_t slot,
@@ -205,16 +229,7 @@ int32_t RackController::synchronizeSlotsLocked(SyncContext* context, bool)
         return 0;
     }
     rack_->swapLocalCopy(false);
-    do {
-        if (context)
-            context->tick();
-        if ((r = rack_->syncLocalCopy(1)) < 0) {
-            rack_->swapLocalCopy(false);
-            return r;
-        }
-        r = synchronizeSlots();
-    } while (r == kRetry);
-    return rack_->swapLocalCopy(false);
+    return passOverLocalCopy(*rack_, context, [this] { return synchronizeSlots(); });
 }
 
 int32_t RackController::synchronizeSlots()
@@ -489,19 +504,13 @@ int32_t RackController::pushChanges(SyncContext* context, int32_t unmountEmpty, 
         return r;
     if ((r = rack_->swapLocalCopy(false)) < 0)
         return r;
-    do {
-        if (context)
-            context->tick();
-        if ((r = rack_->syncLocalCopy(1)) < 0) {
-            rack_->swapLocalCopy(false);
-            return r;
-        }
-        r = 0;
-        for (uint32_t rack = 0; rack < uint32_t(rackCount_) && r != kRetry; ++rack)
-            for (uint32_t slot = 0; slot < uint32_t(kSlots) && r != kRetry; ++slot)
-                r = pushSlot(rack, slot, unmountEmpty, checkExisting, out);
-    } while (r == kRetry);
-    return rack_->swapLocalCopy(false);
+    return passOverLocalCopy(*rack_, context, [&] {
+        int32_t pushed = 0;
+        for (uint32_t rack = 0; rack < uint32_t(rackCount_) && pushed != kRetry; ++rack)
+            for (uint32_t slot = 0; slot < uint32_t(kSlots) && pushed != kRetry; ++slot)
+                pushed = pushSlot(rack, slot, unmountEmpty, checkExisting, out);
+        return pushed;
+    });
 }
 
 int32_t RackController::pushSlot(uint32_t rack, uint32_t slot, int32_t unmountEmpty, int32_t checkExisting,

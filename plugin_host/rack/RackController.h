@@ -125,4 +125,8 @@ private:
     int32_t written_ = 0;
 };
 
+// The one place a stored address template is narrowed to a rack, slot, side and parameter.
+MemoryAddress rackAddress(const Kestrel::MMS::VectorArray& addresses, const Kestrel::MMS::Define& settings,
+                          uint32_t address, uint32_t rack, uint32_t slot, uint32_t side, uint32_t number);
+
 } // namespace KestrelHost

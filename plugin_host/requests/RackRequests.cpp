@@ -78,6 +78,27 @@ int32_t reportSlot(RackAccess& access, int32_t rack, int32_t slot, uint32_t opti
                                       state.state.values.data(), bytesL, state.state.values.data() + half, bytesR,
                                       uint32_t(state.state.bypass[0] != 0), uint32_t(state.state.bypass[1] != 0));
 }
+
+// A batch holds the host lock throughout and answers with every record's result or-ed together.
+template <typename Apply>
+int32_t applyToRecords(RackAccess& access, PluginInfo* records, uint32_t count, int32_t selector,
+                       bool (PluginInfo::*usable)() const, Apply apply)
+{
+    std::recursive_mutex* lock = access.host ? access.host->getHostMutex() : nullptr;
+    if (!records || !lock)
+        return kRefused;
+    std::lock_guard guard(*lock);
+    const bool other = selector != access.host->previewFlag.load();
+    int32_t all = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        PluginInfo& p = records[i];
+        if (!(p.*usable)())
+            continue;
+        p.result = apply(p, other);
+        all |= p.result;
+    }
+    return all;
+}
 } // namespace
 
 int32_t PluginInfo::setName(const char* text)
@@ -116,50 +137,30 @@ void PluginInfo::setForDelete(int32_t r, int32_t s, int32_t l, uint32_t o)
 
 int32_t createPlugins(RackAccess& access, int32_t rackType, PluginInfo* records, uint32_t count, int32_t selector)
 {
-    std::recursive_mutex* lock = access.host ? access.host->getHostMutex() : nullptr;
-    if (!records || !lock)
-        return kRefused;
-    std::lock_guard guard(*lock);
-    const bool other = selector != access.host->previewFlag.load();
-    int32_t all = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        PluginInfo& p = records[i];
-        if (!p.isValidForCreate())
-            continue;
-        // Only the Coral racks are served here; the GEQ racks live in the
-        // console's mixing memory.
-        p.result = rackType == 0
-                       ? createPlugin(access, p.name, p.rack, p.slot, p.option, p.bypassL, p.bypassR, p.reuse, other)
-                       : kRefused;
-        all |= p.result;
-    }
-    return all;
+    return applyToRecords(access, records, count, selector, &PluginInfo::isValidForCreate,
+                          [&](const PluginInfo& p, bool other) {
+                              // Only the Coral racks are served here; the GEQ racks live in the
+                              // console's mixing memory.
+                              return rackType == 0 ? createPlugin(access, p.name, p.rack, p.slot, p.option, p.bypassL,
+                                                                  p.bypassR, p.reuse, other)
+                                                   : kRefused;
+                          });
 }
 
 int32_t deletePlugins(RackAccess& access, int32_t rackType, PluginInfo* records, uint32_t count, int32_t selector)
 {
-    std::recursive_mutex* lock = access.host ? access.host->getHostMutex() : nullptr;
-    if (!records || !lock)
-        return kRefused;
-    std::lock_guard guard(*lock);
-    const bool other = selector != access.host->previewFlag.load();
-    int32_t all = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        PluginInfo& p = records[i];
-        if (!p.isValidForDelete())
-            continue;
-        if (rackType != 0) {
-            p.result = kRefused;
-        } else {
-            if (access.clearPinning)
-                access.clearPinning(access.context, p.rack, p.slot);
-            const int32_t keyIn =
-                access.clearKeyInPatch ? access.clearKeyInPatch(access.context, p.rack, p.slot, selector) : 0;
-            p.result = keyIn | unmountSlot(access, p.rack, p.slot, p.option, other);
-        }
-        all |= p.result;
-    }
-    return all;
+    return applyToRecords(access, records, count, selector, &PluginInfo::isValidForDelete,
+                          [&](const PluginInfo& p, bool other) {
+                              if (rackType != 0)
+                                  return kRefused;
+                              if (access.clearPinning)
+                                  access.clearPinning(access.context, p.rack, p.slot);
+                              const int32_t keyIn =
+                                  access.clearKeyInPatch
+                                      ? access.clearKeyInPatch(access.context, p.rack, p.slot, selector)
+                                      : 0;
+                              return keyIn | unmountSlot(access, p.rack, p.slot, p.option, other);
+                          });
 }
 
 int32_t createPlugin(RackAccess& access, const char* name, int32_t rack, int32_t slot, uint32_t option,

@@ -234,12 +234,20 @@ bool MirroringDoc::isStandbyOnly()
     return standby && !active;
 }
 
-uint32_t MirroringDoc::queue(const Request& request)
+// Checked before anything else a request asks, so a busy or unwired document answers the same to every caller.
+uint32_t MirroringDoc::requestRefusal() const
 {
     if (pending_.kind != 0)
         return 0x80000005;
     if (port_ == nullptr)
         return 0x80000006;
+    return 0;
+}
+
+uint32_t MirroringDoc::queue(const Request& request)
+{
+    if (const uint32_t refused = requestRefusal())
+        return refused;
     pending_ = request;
     const uint32_t posted = port_->postEvent(kEventRequest);
     if (isFailure(posted))
@@ -250,10 +258,8 @@ uint32_t MirroringDoc::queue(const Request& request)
 uint32_t MirroringDoc::requestSwitch(uint32_t side, bool force)
 {
     std::lock_guard<std::recursive_mutex> held(lock_);
-    if (pending_.kind != 0)
-        return 0x80000005;
-    if (port_ == nullptr)
-        return 0x80000006;
+    if (const uint32_t refused = requestRefusal())
+        return refused;
     if (!force && (isPairMismatch() || isDualActive() || isStandbyOnly()))
         return 0x80000007;
     uint32_t unit = 0, index = 0;
@@ -268,10 +274,8 @@ uint32_t MirroringDoc::requestSwitch(uint32_t side, bool force)
 uint32_t MirroringDoc::resolveDualActive(uint32_t unitId)
 {
     std::lock_guard<std::recursive_mutex> held(lock_);
-    if (pending_.kind != 0)
-        return 0x80000005;
-    if (port_ == nullptr)
-        return 0x80000006;
+    if (const uint32_t refused = requestRefusal())
+        return refused;
     uint32_t unit = 0, index = 0;
     if (getActiveUnit(&unit, &index) != 0x80000002)
         return 0x80000008;
@@ -284,10 +288,8 @@ uint32_t MirroringDoc::resolveDualActive(uint32_t unitId)
 uint32_t MirroringDoc::activateUnit(uint32_t unitId)
 {
     std::lock_guard<std::recursive_mutex> held(lock_);
-    if (pending_.kind != 0)
-        return 0x80000005;
-    if (port_ == nullptr)
-        return 0x80000006;
+    if (const uint32_t refused = requestRefusal())
+        return refused;
     uint32_t unit = 0, index = 0;
     const uint32_t active = getActiveUnit(&unit, &index);
     if (!isFailure(active) || (active & 0xFFFF) == 2)

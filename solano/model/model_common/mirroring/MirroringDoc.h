@@ -102,6 +102,7 @@ private:
     uint32_t modeOf(uint32_t engine);
     uint32_t findUnitByRunningMode(uint32_t mode, uint32_t* unitId, uint32_t* index);
     int32_t findEngineOfUnit(uint32_t unitId);
+    uint32_t requestRefusal() const;
     uint32_t queue(const Request& request);
     bool markFailedEngineUnits(uint32_t engine, bool checkOnly);
     bool markResumedUnits(uint32_t engine, bool checkOnly);

@@ -170,45 +170,45 @@ uint32_t MMSEventList::discardSnapshot()
 
 // --- single values ---------------------------------------------------------
 
-uint32_t MMSEventList::setValue(const char* path, uint32_t slot, uint32_t value)
+uint32_t MMSEventList::writeStored(const char* path, uint32_t slot, const OVariant& value)
 {
     if (setup_ == nullptr)
         return kErrStoreFacade;
     uint32_t indices[8];
     const uint32_t levels = indicesOf(path, slot, indices);
-    return settled(setup_->setPrm(OVariant(value), kSetupRoot, path, pathLength(path), indices, levels, true, 0,
-                          storage_->clientTaskId(), 0, nullptr));
+    return settled(setup_->setPrm(value, kSetupRoot, path, pathLength(path), indices, levels, true, 0,
+                                  storage_->clientTaskId(), 0, nullptr));
+}
+
+uint32_t MMSEventList::setValue(const char* path, uint32_t slot, uint32_t value)
+{
+    return writeStored(path, slot, OVariant(value));
 }
 
 uint32_t MMSEventList::setSigned(const char* path, uint32_t slot, int32_t value)
 {
-    if (setup_ == nullptr)
-        return kErrStoreFacade;
-    uint32_t indices[8];
-    const uint32_t levels = indicesOf(path, slot, indices);
-    return settled(setup_->setPrm(OVariant(int(value)), kSetupRoot, path, pathLength(path), indices, levels, true, 0,
-                          storage_->clientTaskId(), 0, nullptr));
+    return writeStored(path, slot, OVariant(int(value)));
 }
 
 uint32_t MMSEventList::setText(const char* path, uint32_t slot, const char* text)
 {
-    if (setup_ == nullptr)
-        return kErrStoreFacade;
-    uint32_t indices[8];
-    const uint32_t levels = indicesOf(path, slot, indices);
-    return settled(setup_->setPrm(OVariant(text, OVariant::MAX_STRING), kSetupRoot, path, pathLength(path), indices, levels,
-                          true, 0, storage_->clientTaskId(), 0, nullptr));
+    return writeStored(path, slot, OVariant(text, OVariant::MAX_STRING));
 }
 
-uint32_t MMSEventList::getValue(const char* path, uint32_t slot, uint32_t* value)
+uint32_t MMSEventList::readStored(const char* path, uint32_t slot, OVariant* v)
 {
     if (setup_ == nullptr)
         return kErrStoreFacade;
     uint32_t indices[8];
     const uint32_t levels = indicesOf(path, slot, indices);
+    return setup_->getPrm(v, nullptr, kSetupRoot, path, pathLength(path), indices, levels, false,
+                          storage_->clientTaskId());
+}
+
+uint32_t MMSEventList::getValue(const char* path, uint32_t slot, uint32_t* value)
+{
     OVariant v;
-    const uint32_t result = setup_->getPrm(&v, nullptr, kSetupRoot, path, pathLength(path), indices, levels, false,
-                                           storage_->clientTaskId());
+    const uint32_t result = readStored(path, slot, &v);
     if (failed(result))
         return result;
     uint8_t ok = 0;
@@ -219,13 +219,8 @@ uint32_t MMSEventList::getValue(const char* path, uint32_t slot, uint32_t* value
 uint32_t MMSEventList::getText(const char* path, uint32_t slot, char* text, uint32_t size)
 {
     text[0] = 0;
-    if (setup_ == nullptr)
-        return kErrStoreFacade;
-    uint32_t indices[8];
-    const uint32_t levels = indicesOf(path, slot, indices);
     OVariant v;
-    const uint32_t result = setup_->getPrm(&v, nullptr, kSetupRoot, path, pathLength(path), indices, levels, false,
-                                           storage_->clientTaskId());
+    const uint32_t result = readStored(path, slot, &v);
     if (failed(result))
         return result;
     uint8_t ok = 0;

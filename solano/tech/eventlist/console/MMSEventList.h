@@ -16,6 +16,8 @@
 #include "LibraryRecallDestination.h"
 #include "TimeCode.h"
 
+class OVariant;
+
 namespace MMS {
 class IField;
 }
@@ -117,9 +119,11 @@ private:
     uint32_t writeFree(uint32_t slot);
     int32_t findFreeSlot();
     uint32_t setOrder(uint32_t position, uint32_t slot);
+    uint32_t writeStored(const char* path, uint32_t slot, const OVariant& value);
     uint32_t setValue(const char* path, uint32_t slot, uint32_t value);
     uint32_t setSigned(const char* path, uint32_t slot, int32_t value);
     uint32_t setText(const char* path, uint32_t slot, const char* text);
+    uint32_t readStored(const char* path, uint32_t slot, OVariant* v);
     uint32_t getValue(const char* path, uint32_t slot, uint32_t* value);
     uint32_t getText(const char* path, uint32_t slot, char* text, uint32_t size);
     uint32_t writeTime(const char* base, const TimeCode& time, bool withSign);
