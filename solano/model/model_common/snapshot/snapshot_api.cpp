@@ -70,26 +70,50 @@ uint32_t snapshot_setEventListFacade(void* facade)
     return 0;
 }
 
-void* snapshot_getFieldCollection() { return registry().fields[0]; }
-void* snapshot_getMutex() { return registry().mutexObject; }
-void* snapshot_getAltIsolateImpl() { return registry().altIsolate; }
-void* snapshot_getEventListFacade() { return registry().eventListFacade; }
+namespace {
+
+// Device control sets and resets the registry while other tasks (the
+// communication task among them) ask it: every read holds its lock.
+template <typename T>
+T readRegistry(T Registry::*member)
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.*member;
+}
+
+} // namespace
+
+void* snapshot_getFieldCollection()
+{
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.fields[0];
+}
+void* snapshot_getMutex() { return readRegistry(&Registry::mutexObject); }
+void* snapshot_getAltIsolateImpl() { return readRegistry(&Registry::altIsolate); }
+void* snapshot_getEventListFacade() { return readRegistry(&Registry::eventListFacade); }
 
 bool snapshot_isSceneListReady()
 {
-    return registry().initialised && registry().sceneList != nullptr;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.initialised && r.sceneList != nullptr;
 }
 
 MMSFUNC::ISceneList* snapshot_getSceneList()
 {
     static MMSFUNC::ExclusiveSceneList fallback;
-    return snapshot_isSceneListReady() ? registry().sceneList : &fallback;
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.initialised && r.sceneList != nullptr ? r.sceneList : &fallback;
 }
 
 MMSFUNC::ILibraryList* snapshot_getLibraryList(uint32_t index)
 {
     static MMSFUNC::ExclusiveLibraryList fallback;
     Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
     if (r.initialised && index < r.libraries.size() && r.libraries[index].list)
         return r.libraries[index].list;
     return &fallback;
@@ -97,23 +121,35 @@ MMSFUNC::ILibraryList* snapshot_getLibraryList(uint32_t index)
 
 uint32_t snapshot_sumLibraryEntries()
 {
-    Registry& r = registry();
-    if (!r.initialised)
-        return 0;
+    std::vector<MMSFUNC::ILibraryList*> lists;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (!r.initialised)
+            return 0;
+        for (size_t i = 0; i < r.libraries.size() && i < 81; ++i)
+            if (r.libraries[i].list)
+                lists.push_back(r.libraries[i].list);
+    }
     uint32_t sum = 0;
-    for (size_t i = 0; i < r.libraries.size() && i < 81; ++i)
-        if (r.libraries[i].list)
-            sum += r.libraries[i].list->getStoredItemCount();
+    for (MMSFUNC::ILibraryList* list : lists)
+        sum += list->getStoredItemCount();
     return sum;
 }
 
 uint32_t snapshot_addLibraryListObserver(void* observer)
 {
-    Registry& r = registry();
-    if (!r.initialised || r.libraryObserver == nullptr)
+    DeviceControl::LibraryListObserver* observers = nullptr;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        if (r.initialised)
+            observers = r.libraryObserver;
+    }
+    if (observers == nullptr)
         return 0x80000002;
     // A null observer or a full set is refused there, unseen by the caller.
-    r.libraryObserver->add(observer);
+    observers->add(observer);
     return 0;
 }
 
