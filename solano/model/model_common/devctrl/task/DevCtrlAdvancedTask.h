@@ -114,8 +114,14 @@ public:
         return links_ ? links_->setupNodes(fields, preview) : 0;
     }
     // clearCues: the cue stack also takes the loaded cue target anew.
-    uint32_t refreshLinks(bool clearCues) { return links_ ? links_->manager().refreshLinks(clearCues ? 1 : 0) : 0; }
-    uint32_t refreshStereoLinks() { return links_ ? links_->manager().refreshStereoLinks() : 0; }
+    // While a conversion writes into the console the links stay still, so
+    // no refresh copies one channel of a pair onto the other halfway; the
+    // conversion's end refreshes them from everything it wrote.
+    uint32_t refreshLinks(bool clearCues)
+    {
+        return active() ? links_->manager().refreshLinks(clearCues ? 1 : 0) : 0;
+    }
+    uint32_t refreshStereoLinks() { return active() ? links_->manager().refreshStereoLinks() : 0; }
     uint32_t switchPreview(bool on)
     {
         preview_ = on;
@@ -124,6 +130,8 @@ public:
     bool preview() const { return preview_; }
 
 private:
+    bool active() const { return links_ != nullptr && !links_->inConversionWrites(); }
+
     ParameterLink::ConsoleLinks* links_ = nullptr;
     bool preview_ = false;
 };
