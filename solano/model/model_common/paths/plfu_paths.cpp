@@ -25,6 +25,9 @@ Alias g_aliases[6] = {
 };
 char g_systemlog[2][PLFU_PATH_SIZE];
 std::mutex g_tableMutex;
+// QSettings keeps a process-wide cache of the files it has read; tasks ask
+// for the working folder at once, so they build their settings one at a time.
+std::mutex g_settingsMutex;
 
 uint32_t normalise(char* path)
 {
@@ -45,12 +48,17 @@ uint32_t plfu_getWorkingFolder(char* buffer, uint32_t size)
 {
     if (buffer == nullptr || size == 0)
         return 0x80000001;
-    QString organisation = QStringLiteral("Orbalt/") + QCoreApplication::applicationName();
-    organisation.remove(QLatin1Char(' '));
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisation, QStringLiteral("application"));
-    // The separator before "Working/" is '/': on this system a backslash is
-    // a character of the name.
-    const std::string folder = QFileInfo(settings.fileName()).absolutePath().toStdString() + "/Working/";
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(g_settingsMutex);
+        QString organisation = QStringLiteral("Orbalt/") + QCoreApplication::applicationName();
+        organisation.remove(QLatin1Char(' '));
+        const QSettings settings(QSettings::IniFormat, QSettings::UserScope, organisation,
+                                 QStringLiteral("application"));
+        // The separator before "Working/" is '/': on this system a backslash
+        // is a character of the name.
+        folder = QFileInfo(settings.fileName()).absolutePath().toStdString() + "/Working/";
+    }
     if (folder.size() >= PLFU_PATH_SIZE)
         return 0x80000002;
     const size_t copied = std::min<size_t>(folder.size(), size - 1);
