@@ -87,14 +87,41 @@ uint32_t ExclusiveLibraryList::findItem(ListItemHandle* handle, const char* numb
     return underLock(list_, mutex_, [&] { return list_->findItem(handle, number); });
 }
 
+uint32_t ExclusiveLibraryList::setList(ILibraryList* list, RecursiveMutex* mutex)
+{
+    if (list == nullptr)
+        return 0x80000001;
+    if (list_ != nullptr)
+        return 0x80000002;
+    list_ = list;
+    mutex_ = mutex;
+    return 0;
+}
+
 uint32_t ExclusiveLibraryList::loadItem(const ListItemHandle& handle)
 {
-    return underLock(list_, mutex_, [&] { return list_->loadItem(handle); });
+    if (list_ == nullptr)
+        return 0x80000002;
+    if (mutex_ == nullptr)
+        return list_->loadItem(handle);
+    const uint32_t locked = mutex_->lock();
+    if (locked != 0)
+        return locked;
+    const uint32_t r = list_->loadItem(handle);
+    // A loaded item stays locked for the edit that follows; writeItem ends it.
+    if (r & 0x80000000u)
+        mutex_->unlock();
+    return r;
 }
 
 uint32_t ExclusiveLibraryList::writeItem(const ListItemHandle& handle)
 {
-    return underLock(list_, mutex_, [&] { return list_->writeItem(handle); });
+    if (list_ == nullptr)
+        return 0x80000002;
+    const uint32_t r = list_->writeItem(handle);
+    if (mutex_ != nullptr)
+        mutex_->unlock();
+    return r;
 }
 
 uint32_t ExclusiveLibraryList::setItemInfo(const ListItemHandle& handle, const char* key, const uint32_t* indices,

@@ -72,6 +72,7 @@ public:
         return 0x80000000u;
     }
     virtual uint32_t getItemFileName(const ListItemHandle&, std::string*) { return 0x80000000u; }
+    virtual bool isEditable() { return true; }
 };
 
 // A lock its holder may take again. The name is kept for the callers that
@@ -112,10 +113,18 @@ private:
     RecursiveMutex* mutex_ = nullptr;
 };
 
+// Every task reaches a library list through one of these, so a list serves
+// one task at a time. An edit holds the list from loadItem to writeItem: a
+// successful loadItem keeps the lock, and writeItem, which the editor must
+// call on the same thread, gives it back.
 class ExclusiveLibraryList : public ILibraryList {
 public:
     ExclusiveLibraryList() = default;
     ExclusiveLibraryList(ILibraryList* list, RecursiveMutex* mutex) : list_(list), mutex_(mutex) {}
+    // Attaches once: 0x80000001 for no list, 0x80000002 when one is attached.
+    uint32_t setList(ILibraryList* list, RecursiveMutex* mutex);
+    // Answered here: the decorator itself always lets callers edit.
+    bool isEditable() override { return true; }
     uint32_t getStoredItemCount() override;
     uint32_t store(const char* number, const char* channelType, uint32_t a, const char* title, uint32_t b,
                    const LibraryChannelMap* map, const char* presetType, const char* presetOption, uint32_t c,
