@@ -14,6 +14,7 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/RackRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ItemFileNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ChannelPairs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/cleanup/SceneDataCleanUp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/MmsRootChannelLinker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkManager.cpp
@@ -30,6 +31,8 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/custom_library_text_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/library_contents_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/item_file_names_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/output_eq_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/scene_cleanup_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/chlink/tests/channel_link_test.cpp
     LIBS mmsfunc)
   if(TARGET mmsfunc_contents_tests)
