@@ -15,6 +15,8 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/ItemFileNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ChannelPairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/cleanup/SceneDataCleanUp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/copyfilter/ChannelCopyGranularityFilter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/copyfilter/ChannelCopyGranularityRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/MmsRootChannelLinker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkManager.cpp
@@ -33,6 +35,7 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/item_file_names_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/output_eq_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/scene_cleanup_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/copy_granularity_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/chlink/tests/channel_link_test.cpp
     LIBS mmsfunc)
   if(TARGET mmsfunc_contents_tests)
