@@ -36,6 +36,7 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/output_eq_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/scene_cleanup_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/copy_granularity_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/channel_sends_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/chlink/tests/channel_link_test.cpp
     LIBS mmsfunc)
   if(TARGET mmsfunc_contents_tests)

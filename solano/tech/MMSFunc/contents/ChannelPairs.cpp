@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Field.h"
+#include "FieldData.h"
+#include "address/MMSAddress.h"
 #include "contents/Results.h"
 #include "olib_OVariant.h"
 
@@ -119,6 +121,101 @@ uint32_t clearGangs(MMS::IField* mixing, const std::string& kind, uint32_t chann
         if (pairPathResolves(mixing, kind + member))
             result |= writeAt(mixing, kind + member, channel, OVariant(uint32_t(0)));
     return result;
+}
+
+namespace {
+
+// One element of a send in the entry: S/member at (channel, bus).
+struct SendAccess {
+    FieldData* entry;
+    MMS::IField* live;
+    std::string sends;
+    uint32_t channel;
+
+    bool address(MMSAddress* at, const std::string& member, uint32_t bus) const
+    {
+        const std::string path = sends + "/" + member;
+        if (!pairPathResolves(live, path))
+            return false;
+        *at = MMSAddress(live, nullptr, path.c_str());
+        return at->isBound() && !isFailed(at->setIndices(channel, bus, 0, 0, 0));
+    }
+    bool get(const std::string& member, uint32_t bus, OVariant* value) const
+    {
+        MMSAddress at;
+        uint32_t r = kResultFailed;
+        if (address(&at, member, bus))
+            *value = entry->getValue(at, &r);
+        return !isFailed(r);
+    }
+    uint32_t set(const std::string& member, uint32_t bus, const OVariant& value) const
+    {
+        MMSAddress at;
+        return address(&at, member, bus) ? entry->setValue(at, value) : kResultOk;
+    }
+};
+
+uint32_t readLive(MMS::IField* live, const std::string& path, uint32_t index, OVariant* value)
+{
+    const uint32_t idx[5] = {index, 0, 0, 0, 0};
+    return MMS::isFailure(live->getPrm(value, nullptr, nullptr, path.c_str(), uint32_t(path.size() + 1), idx,
+                                       pairLevelsOf(path), false, 0))
+               ? kResultFailed
+               : kResultOk;
+}
+
+} // namespace
+
+uint32_t adjustBusSends(FieldData* entry, MMS::IField* live, const std::string& kind, const std::string& bus,
+                        uint32_t channel)
+{
+    if (entry == nullptr || live == nullptr)
+        return kResultFailed;
+    const SendAccess sends{entry, live, kind + "/To" + bus, channel};
+    if (!pairPathResolves(live, sends.sends))
+        return kResultOk;
+    const uint32_t buses = MMSAddress(live, nullptr, sends.sends.c_str()).getArraySize(1);
+    uint32_t result = kResultOk;
+    if (bus == "Mix")
+        for (uint32_t i = 0; i < buses; ++i) {
+            OVariant type;
+            if (readLive(live, "Mix/BusType", i, &type) == kResultOk && type.getString() != nullptr &&
+                std::strcmp(type.getString(), "FIXED") == 0)
+                result |= sends.set("Level", i, OVariant(int32_t(0)));
+        }
+    OVariant stereoPan;
+    MMSAddress panAt;
+    uint32_t panRead = kResultFailed;
+    if (pairPathResolves(live, kind + "/ToStereo/Pan")) {
+        panAt = MMSAddress(live, nullptr, (kind + "/ToStereo/Pan").c_str());
+        panAt.setIndices(channel, 0, 0, 0, 0);
+        stereoPan = entry->getValue(panAt, &panRead);
+    }
+    static const char* const kPairMembers[] = {"Pre", "PrePoint", "PostPoint", "Level", "On", "Pan"};
+    for (uint32_t i = 0; i < buses; ++i) {
+        uint32_t relation = kMonoChannel;
+        readChannelRelation(live, bus, i, &relation);
+        if (relation == kMonoChannel) {
+            result |= sends.set("Pan", i, OVariant(int32_t(0)));
+            continue;
+        }
+        if (relation == kFirstOfPair && i + 1 < buses)
+            for (const char* member : kPairMembers) {
+                OVariant value;
+                if (sends.get(member, i, &value))
+                    result |= sends.set(member, i + 1, value);
+            }
+        OVariant panLink;
+        if (!isFailed(panRead) && readLive(live, bus + "/Signal/PanLink", i, &panLink) == kResultOk &&
+            panLink.getInteger() != 0)
+            result |= sends.set("Pan", i, stereoPan);
+    }
+    return result;
+}
+
+uint32_t adjustSends(FieldData* entry, MMS::IField* live, const std::string& kind, uint32_t channel)
+{
+    return adjustBusSends(entry, live, kind, "Mix", channel) | adjustBusSends(entry, live, kind, "Matrix", channel);
 }
 
 } // namespace MMSFUNC

@@ -15,6 +15,7 @@ class IField;
 namespace MMSFUNC {
 
 class FieldCollection;
+class FieldData;
 
 enum ChannelRelation : uint32_t { kMonoChannel = 0, kFirstOfPair = 1, kSecondOfPair = 2 };
 
@@ -34,5 +35,15 @@ bool channelOfMap(const PlaceholderMap& map, uint32_t* channel);
 uint32_t setPanType(MMS::IField* mixing, const std::string& kind, uint32_t channel, const char* name);
 // "<kind>/GainGang" and "<kind>/DelayGang" set to 0 where the kind has them.
 uint32_t clearGangs(MMS::IField* mixing, const std::string& kind, uint32_t channel);
+
+// The sends of a channel entry (the entry's mixing data, at the channel it
+// is recalled onto) made to fit the console's buses, mixes then matrices:
+// a send to a fixed mix bus is recalled at level 0; a mono bus takes no
+// pan; the first bus of a pair hands its send settings to the second; and
+// a bus whose pan is linked takes the channel's stereo pan. Only values the
+// entry holds are changed; the console's buses are read from live.
+uint32_t adjustSends(FieldData* entry, MMS::IField* live, const std::string& kind, uint32_t channel);
+uint32_t adjustBusSends(FieldData* entry, MMS::IField* live, const std::string& kind, const std::string& bus,
+                        uint32_t channel);
 
 } // namespace MMSFUNC

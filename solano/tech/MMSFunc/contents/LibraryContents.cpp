@@ -7,6 +7,7 @@
 #include "Field.h"
 #include "FieldCollection.h"
 #include "FieldTables.h"
+#include "contents/ChannelPairs.h"
 #include "contents/LibraryScope.h"
 #include "contents/Results.h"
 #include "filters/SceneFilter.h"
@@ -142,6 +143,22 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
     uint32_t result = kResultOk;
     if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
         return kResultFailed;
+    result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
+                                &contents.filterSet(), recallFilter, true);
+    return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
+}
+
+uint32_t ChannelLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus& contents, uint32_t kind,
+                                                     const char* firstPattern, const char* secondPattern,
+                                                     const PlaceholderMap& map, bool useAddressFilter,
+                                                     ISceneFilterImpl* recallFilter)
+{
+    uint32_t result = kResultOk;
+    if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
+        return kResultFailed;
+    uint32_t channel = 0;
+    if (firstPattern != nullptr && channelOfMap(map, &channel))
+        result |= adjustSends(&contents.fieldData()[0], collection_->getField(0), firstPattern, channel);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
@@ -283,6 +300,7 @@ uint32_t LibraryContentsImplForNimbus::initialize(FieldCollection* collection)
     filters_.bind(collection);
     basic_.bind(collection, &mbdf_, &indexList_);
     names_.bind(collection, &mbdf_, &indexList_);
+    channels_.bind(collection, &mbdf_, &indexList_);
     return kResultOk;
 }
 
@@ -290,6 +308,8 @@ AbstractLibraryContentsProc* LibraryContentsImplForNimbus::procedureOf(uint32_t 
 {
     if (kind >= 8 && kind <= 12)
         return &names_;
+    if (kind == 6 || kind == 7)
+        return &channels_;
     return &basic_;
 }
 

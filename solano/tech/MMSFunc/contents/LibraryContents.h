@@ -89,6 +89,15 @@ public:
                     ISceneFilterImpl* recallFilter) override;
 };
 
+// Input and output channel entries: the sends are made to fit the console's
+// buses before the copy (see adjustSends).
+class ChannelLibraryContentsProcForNimbus : public AbstractLibraryContentsProc {
+public:
+    uint32_t recall(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                    const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
+                    ISceneFilterImpl* recallFilter) override;
+};
+
 // Carries each pair head's settings to its partner in the contents' field
 // data (kinds 8 to 12); the group level takes the group number when asked.
 uint32_t propagatePairSettings(LibraryContentsImplForNimbus& contents, uint32_t kind, bool useGroupNumber,
@@ -136,6 +145,7 @@ private:
     LibraryFilterSet filters_;
     BasicLibraryContentsProcForNimbus basic_;
     NameDCAMuteLibraryContentsProcForNimbus names_;
+    ChannelLibraryContentsProcForNimbus channels_;
     CustomLibraryReadReport report_;
 };
 

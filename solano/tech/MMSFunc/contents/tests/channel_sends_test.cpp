@@ -1,0 +1,84 @@
+// An input channel entry recalled onto another channel: its sends are made
+// to fit the console's mix buses (fixed buses, mono buses, bus pairs and
+// linked pans) before they reach the console.
+#include <gtest/gtest.h>
+
+#include "contents/ChannelPairs.h"
+#include "contents/LibraryContents.h"
+#include "support.h"
+
+using contents_test::get;
+using contents_test::getInt;
+using contents_test::put;
+using namespace MMSFUNC;
+
+namespace {
+
+PlaceholderMap channelMap(uint32_t channel)
+{
+    PlaceholderMap map;
+    for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"#AllEQBank", "2"}, {"#AllEQBand", "4"}, {"#AllDynNum", "2"}, {"#AllDynBank", "2"},
+             {"#AllInsert", "2"}, {"#AllSurround", "1"}, {"#AllMuteGroup", "8"}, {"#AllInPatchBank", "2"},
+             {"#HAInPort", "INVALID"}, {"#HAMSDecode", "INVALID"}, {"#_ChForMask", "0"}, {"#_ChForPatch", "0"},
+             {"#_ChForRelation", "0"}})
+        setPlaceholder(&map, key, value);
+    return mapForChannel(map, channel);
+}
+
+TEST(ChannelSends, SendsFitTheBusesOfTheConsoleTheyAreRecalledOn)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    // Mix 4 is fixed, mixes 6 and 7 are a pair whose second bus links its
+    // pan, mix 10 is a mono bus; the others are a linked-pan pair 0/1.
+    put(mixing, "Mix/BusType", {4, 0}, OVariant("FIXED", 16));
+    put(mixing, "Mix/Signal/Relation", {6, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "Mix/Signal/Relation", {7, 0, 0}, OVariant(uint32_t(1)));
+    put(mixing, "Mix/Signal/PanLink", {6, 0, 0}, OVariant(uint32_t(0)));
+    put(mixing, "Mix/Signal/PanLink", {7, 0, 0}, OVariant(uint32_t(1)));
+    const struct {
+        uint32_t bus;
+        int32_t level;
+        int32_t pan;
+        uint32_t pre;
+    } sent[] = {{4, -500, 11, 1}, {5, -550, 12, 1}, {6, -600, 13, 1}, {7, -700, -20, 0}, {10, -1000, 30, 1}};
+    for (const auto& s : sent) {
+        put(mixing, "InputChannel/ToMix/Level", {3, s.bus, 0}, OVariant(s.level));
+        put(mixing, "InputChannel/ToMix/Pan", {3, s.bus, 0}, OVariant(s.pan));
+        put(mixing, "InputChannel/ToMix/Pre", {3, s.bus, 0}, OVariant(s.pre));
+    }
+    put(mixing, "InputChannel/ToStereo/Pan", {3, 0, 0}, OVariant(int32_t(25)));
+
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&m.collection), 0u);
+    ASSERT_EQ(stored.store(6, "InputChannel", "", channelMap(3)), 0u);
+    LibraryContentsImplForNimbus recalled;
+    ASSERT_EQ(recalled.initialize(&m.collection), 0u);
+    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
+    ASSERT_EQ(recalled.recall(6, "InputChannel", "", channelMap(9), false, nullptr), 0u);
+
+    const struct {
+        const char* what;
+        uint32_t bus;
+        int32_t level;
+        int32_t pan;
+        uint32_t pre;
+    } expected[] = {
+        {"fixed bus: level 0, mono: no pan", 4, 0, 0, 1},
+        {"mono bus: as stored, no pan", 5, -550, 0, 1},
+        {"first of a pair, pan not linked", 6, -600, 13, 1},
+        {"second of a pair: the first's send, the channel's pan", 7, -600, 25, 1},
+        {"mono bus", 10, -1000, 0, 1},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Level", {9, e.bus, 0}), e.level) << e.what;
+        EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Pan", {9, e.bus, 0}), e.pan) << e.what;
+        EXPECT_EQ(uint32_t(getInt(mixing, "InputChannel/ToMix/Pre", {9, e.bus, 0})), e.pre) << e.what;
+    }
+    // The stored channel keeps its own sends.
+    EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Level", {3, 4, 0}), -500);
+    EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Pan", {3, 10, 0}), 30);
+}
+
+} // namespace
