@@ -481,17 +481,32 @@ uint32_t cleanUpItems(CleanUpDataContainer* container, uint32_t fieldIndex, cons
 
 } // namespace
 
-uint32_t cleanUpRackItems(CleanUpDataContainer* container, const CleanUpLimits& limits)
+uint32_t cleanUpCoralRackItems(CleanUpDataContainer* container, const CleanUpLimits& limits)
 {
     if (container == nullptr)
-        return 0;
+        return kFailed;
+    // A rack that cannot be read is passed over.
     for (uint32_t rack = 0; rack < limits.coralRacks; ++rack) {
         const uint32_t first[3] = {rack, 0, 0}, last[3] = {rack, kCleanUpSlotsPerRack - 1, 0};
         cleanUpItems(container, kCoralRackField, "CoralRack2/PlugIn/PluginName", "CoralRack2/PlugIn/SlotSize",
                      "CoralRack2/PlugIn/ItemNum", first, last, 3);
     }
+    return 0;
+}
+
+uint32_t cleanUpGEQRackItems(CleanUpDataContainer* container)
+{
+    if (container == nullptr)
+        return kFailed;
     const uint32_t first[2] = {0, 0}, last[2] = {kCleanUpGeqRacks - 1, 0};
-    cleanUpItems(container, kMixing, "GEQRack2/Type", "GEQRack2/SlotSize", "GEQRack2/ItemNum", first, last, 2);
+    return cleanUpItems(container, kMixing, "GEQRack2/Type", "GEQRack2/SlotSize", "GEQRack2/ItemNum", first, last,
+                        2);
+}
+
+uint32_t cleanUpRackItems(CleanUpDataContainer* container, const CleanUpLimits& limits)
+{
+    cleanUpCoralRackItems(container, limits);
+    cleanUpGEQRackItems(container);
     return 0;
 }
 
@@ -607,7 +622,7 @@ void cleanUpInsertRow(CleanUpDataContainer* container, const InsertRow& spec)
 
 } // namespace
 
-uint32_t cleanUpInsertLoops(CleanUpDataContainer* container, const CleanUpLimits& limits)
+uint32_t cleanUpChannelInsertLoops(CleanUpDataContainer* container, const CleanUpLimits& limits)
 {
     if (container == nullptr || limits.inputChannels == 0)
         return 0;
@@ -616,6 +631,17 @@ uint32_t cleanUpInsertLoops(CleanUpDataContainer* container, const CleanUpLimits
         {"Mix/Insert/Module/Patch/Source", 72, 2, 4, 159, false, false},
         {"Matrix/Insert/Module/Patch/Source", 36, 2, 4, 160, false, false},
         {"Stereo/Insert/Module/Patch/Source", 4, 2, 4, 161, false, true},
+    };
+    for (const InsertRow& spec : rows)
+        cleanUpInsertRow(container, spec);
+    return 0;
+}
+
+uint32_t cleanUpLineInsertLoops(CleanUpDataContainer* container)
+{
+    if (container == nullptr)
+        return 0;
+    const InsertRow rows[] = {
         {"Monitor/Insert/Line/Patch/Source", 2, 1, 3, 169, true, false},
         {"Cue/Insert/Line/Patch/Source", 2, 1, 2, 168, true, false},
         {"SurroundMonitor/Insert/Line/Patch/Source", 1, 1, 6, 176, true, false},
@@ -623,6 +649,13 @@ uint32_t cleanUpInsertLoops(CleanUpDataContainer* container, const CleanUpLimits
     };
     for (const InsertRow& spec : rows)
         cleanUpInsertRow(container, spec);
+    return 0;
+}
+
+uint32_t cleanUpInsertLoops(CleanUpDataContainer* container, const CleanUpLimits& limits)
+{
+    cleanUpChannelInsertLoops(container, limits);
+    cleanUpLineInsertLoops(container);
     return 0;
 }
 

@@ -141,9 +141,14 @@ uint32_t cleanUpRackPatch(CleanUpDataContainer* container, bool skipCoral, bool 
 uint32_t cleanUpRackFocus(CleanUpDataContainer* container, bool skipCoral, bool skipGeq,
                           const CleanUpLimits& limits = {});
 uint32_t cleanUpRackItems(CleanUpDataContainer* container, const CleanUpLimits& limits = {});
+// The halves of the rules above, for a paste that touches only some fields.
+uint32_t cleanUpCoralRackItems(CleanUpDataContainer* container, const CleanUpLimits& limits = {});
+uint32_t cleanUpGEQRackItems(CleanUpDataContainer* container);
 // filter: the recall filter that was applied to the mixing field; without
 // one (or without data) nothing changes.
 uint32_t cleanUpGEQRackLinks(CleanUpDataContainer* container, const AbstractFilter* filter);
 uint32_t cleanUpInsertLoops(CleanUpDataContainer* container, const CleanUpLimits& limits = {});
+uint32_t cleanUpChannelInsertLoops(CleanUpDataContainer* container, const CleanUpLimits& limits = {});
+uint32_t cleanUpLineInsertLoops(CleanUpDataContainer* container);
 
 } // namespace MMSFUNC

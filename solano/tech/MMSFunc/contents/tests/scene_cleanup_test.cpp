@@ -245,6 +245,22 @@ TEST_F(CleanUp, InsertsWhoseRackNoLongerReturnsAreCleared)
     EXPECT_EQ(uintAt(mixing, "Matrix/Insert/Module/Patch/Source", {1, 0, 0, 0, 0}), portCode(0, 30, 1, 0, 4));
 }
 
+TEST_F(CleanUp, AWorkingFieldIsCleanedOnlyWhereItReaches)
+{
+    plugIn(3, 0, 4, "Comp276");
+    plugIn(3, 2, 2, "Rev-X");
+    geqRack(10, 2, "31BandGEQ");
+    geqRack(11, 1, "8BandPEQ");
+    CleanUpDataContainerForField working(0, m.mixing.get());
+    EXPECT_EQ(cleanUpGEQRackItems(&working), 0u);
+    EXPECT_EQ(cleanUpCoralRackItems(&working), 0u);
+    EXPECT_EQ(uintAt(*m.mixing, "GEQRack2/SlotSize", {10, 0}), 0u);
+    EXPECT_EQ(uintAt(*m.coralRack, "CoralRack2/PlugIn/SlotSize", {3, 0, 0}), 4u);
+    // The GEQ racks live in the mixing field only.
+    CleanUpDataContainerForField coralOnly(2, m.coralRack.get());
+    EXPECT_EQ(cleanUpGEQRackItems(&coralOnly), 0x80000000u);
+}
+
 TEST_F(CleanUp, ASceneItemsExportedDataIsCleanedInPlace)
 {
     plugIn(3, 0, 4, "Comp276");
