@@ -81,4 +81,26 @@ TEST(ChannelSends, SendsFitTheBusesOfTheConsoleTheyAreRecalledOn)
     EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Pan", {3, 10, 0}), 30);
 }
 
+TEST(ChannelSends, AMatrixEntryOntoAMixKeepsTheMixsOwnMembers)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    put(mixing, "Matrix/Fader/Level", {1, 0, 0}, OVariant(int32_t(-1234)));
+    put(mixing, "Matrix/Fader/On", {1, 0, 0}, OVariant(uint32_t(0)));
+    put(mixing, "Mix/BusType", {3, 0}, OVariant("FIXED", 16));
+    put(mixing, "Mix/Fader/On", {3, 0, 0}, OVariant(uint32_t(1)));
+
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&m.collection), 0u);
+    ASSERT_EQ(stored.store(7, "Matrix", "", channelMap(1)), 0u);
+    LibraryContentsImplForNimbus recalled;
+    ASSERT_EQ(recalled.initialize(&m.collection), 0u);
+    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
+    recalled.recall(7, "Mix", "", channelMap(3), false, nullptr);
+
+    EXPECT_EQ(getInt(mixing, "Mix/Fader/Level", {3, 0, 0}), -1234);
+    EXPECT_EQ(getInt(mixing, "Mix/Fader/On", {3, 0, 0}), 0);
+    EXPECT_STREQ(get(mixing, "Mix/BusType", {3, 0}).getString(), "FIXED");
+}
+
 } // namespace
