@@ -653,6 +653,7 @@ TEST(HeadAmpRules, EachPortKindMarksItsHeadAmps)
         {"local unit 2, PX slot 1 port 3", encodePortCode(0, 20, 1, 2, 3, 0), 15, pxMarks(140, 1, 3)},
         {"local unit 1, first Trestle inputs", encodePortCode(0, 10, 0, 1, 4, 0), 15, trestleMarks(139, 0, 4)},
         {"local unit 1, second Trestle inputs", encodePortCode(0, 11, 0, 1, 6, 0), 15, trestleMarks(139, 2, 6)},
+        {"local unit 1, a slot without a card", encodePortCode(0, 20, 3, 1, 2, 0), 15, {}},
         {"console PX slot 1 port 7", encodePortCode(0, 20, 1, 0, 7, 0), 15, pxMarks(3, 1, 7)},
         {"console slot of category 0", encodePortCode(0, 20, 3, 0, 7, 0), 15, {}},
         {"Dante port to remote unit 7 port 4", encodePortCode(0, 21, 2, 0, 9, 0), 15,
