@@ -126,6 +126,31 @@ uint32_t AddressHelper::resolve(const PortTable& table, ResolvedPortTable* out)
     return 0;
 }
 
+uint32_t AddressHelper::resolve(const HeadAmpPatchTable& table, ResolvedHeadAmpTable* out)
+{
+    *out = ResolvedHeadAmpTable();
+    ResolvedHeadAmpTable resolved;
+    resolved.items.resize(table.itemCount);
+    for (uint32_t i = 0; i < table.itemCount; ++i) {
+        const HeadAmpItem& item = table.items[i];
+        ResolvedHeadAmpItem& into = resolved.items[i];
+        if ((resolveRow(item.channel, &into.channel) | resolveRow(item.patchFlag, &into.patchFlag) |
+             resolveRow(item.patchSource, &into.patchSource)) != 0)
+            return 0x80000000u;
+        if (resolveRows(item.categories, item.categoryCount, &into.categories) != 0)
+            return 0x80000000u;
+    }
+    if (resolve(table.tree, table.treeCount, &resolved.tree) != 0)
+        return 0x80000000u;
+    if ((resolveRow(table.dante.inputPatch, &resolved.danteInputPatch) |
+         resolveRow(table.dante.targetSlot, &resolved.danteTargetSlot) |
+         resolveRow(table.dante.deviceMount, &resolved.danteDeviceMount) |
+         resolveRow(table.dante.productName, &resolved.danteProductName)) != 0)
+        return 0x80000000u;
+    *out = std::move(resolved);
+    return 0;
+}
+
 uint32_t arraySizeAt(const FilterAddress& address, uint32_t level)
 {
     uint32_t count = 0;

@@ -9,6 +9,8 @@
 #include "filters/AbstractFilter.h"
 #include "filters/FocusTables.h"
 
+class OVariant;
+
 namespace MMSFUNC {
 
 class IDataContainer;
@@ -54,6 +56,17 @@ struct ResolvedPortTable {
     std::vector<ResolvedChannelRule> channels;
 };
 
+struct ResolvedHeadAmpItem {
+    ResolvedRow channel, patchFlag, patchSource;
+    std::vector<ResolvedRow> categories;
+};
+
+struct ResolvedHeadAmpTable {
+    std::vector<ResolvedHeadAmpItem> items;
+    std::vector<ResolvedChannelRule> tree;
+    ResolvedRow danteInputPatch, danteTargetSlot, danteDeviceMount, danteProductName;
+};
+
 // Resolves rows by path: "#Filter" becomes the filter's name, field -1 the
 // filter's own field; the rows of every I/O rack unit share the first unit's
 // field, the two CSIO units the first CSIO field.
@@ -70,6 +83,7 @@ public:
     uint32_t resolve(const SimpleItemRule* rules, uint32_t count, std::vector<ResolvedSimpleItem>* out);
     uint32_t resolve(const RackRule& rule, ResolvedRackRule* out);
     uint32_t resolve(const PortTable& table, ResolvedPortTable* out);
+    uint32_t resolve(const HeadAmpPatchTable& table, ResolvedHeadAmpTable* out);
 
 private:
     uint32_t resolveRow(const RuleRow& rule, ResolvedRow* out);
@@ -125,6 +139,13 @@ public:
     uint32_t decidePort(uint32_t kind, uint32_t index, uint32_t sub, uint32_t fieldIndex,
                         const FilterAddress& address, const std::vector<ResolvedChannelRule>& portChannels);
     bool isChannelOn(uint32_t kind, uint32_t index, uint32_t sub, const std::vector<ResolvedChannelRule>& portChannels);
+    // The head amps of the ports patched to the table's channels (or to its
+    // fixed patch). With a cache, a channel whose patch switch equals
+    // cacheChoice follows the console's patch, any other the scene's.
+    uint32_t applyHeadAmpPatchTable(const ResolvedHeadAmpTable& table, bool cacheChoice);
+    // The head-amp parameters of the port a patch source names, those whose
+    // bit is in mask.
+    uint32_t markPortHeadAmp(uint32_t code, uint32_t mask, const ResolvedHeadAmpTable& table);
 
 private:
     uint32_t applyCategory(const ResolvedCategory& category, uint32_t channel, bool selected);
@@ -134,6 +155,12 @@ private:
     uint32_t applySlotPorts(const ResolvedRow& patch, uint32_t fieldIndex, const uint32_t* fixed,
                             const std::vector<ResolvedChannelRule>& portChannels);
     bool selected(uint32_t kind, uint32_t index) const;
+    uint32_t followHeadAmpPatch(const ResolvedHeadAmpItem& item, const ResolvedHeadAmpTable& table, bool cacheChoice);
+    uint32_t fixedHeadAmpPatch(const ResolvedHeadAmpItem& item, const ResolvedHeadAmpTable& table);
+    uint32_t applyHeadAmpEntry(const ResolvedHeadAmpTable& table, uint32_t unitKind, uint32_t cardKind,
+                               uint32_t fieldIndex, uint32_t slot, uint32_t port, uint32_t mask);
+    bool findRemoteDantePort(const ResolvedHeadAmpTable& table, uint32_t slot, uint32_t port, bool* decoded,
+                             uint32_t* unit, uint32_t* remotePort);
 
     SceneFieldFilterSet* target_;
     bool value_;
@@ -152,6 +179,12 @@ void applyPortRules(SceneFieldFilterSet* target, bool value, FilterHelper::Optio
 // channel kinds; rows of other kinds are passed over.
 uint32_t buildChannelSelection(std::vector<uint8_t>* selection, uint32_t inputMax,
                                const std::vector<ResolvedChannelRule>& level1);
+
+// One value of row at indices: from the cached scene data of fieldIndex
+// (cache != null), or from the console's field of that index; false when
+// it cannot be read.
+bool readAt(const ResolvedRow& row, FieldCollection* source, IDataContainer* cache, uint32_t fieldIndex,
+            const uint32_t* indices, OVariant* value);
 
 // One value of a row's parameter at the given index per level (read as an
 // unsigned integer); false when it cannot be read.

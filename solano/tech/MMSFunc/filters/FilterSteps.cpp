@@ -39,6 +39,10 @@ uint32_t slotsOfCard(uint32_t cardKind)
     }
 }
 
+uint32_t fieldOf(const ResolvedRow& row) { return row.rule != nullptr ? uint32_t(row.rule->field) : 0; }
+
+} // namespace
+
 // Reads one value of row at indices: from the cached scene data of
 // fieldIndex, or from the console's field of that index.
 bool readAt(const ResolvedRow& row, FieldCollection* source, IDataContainer* cache, uint32_t fieldIndex,
@@ -61,10 +65,6 @@ bool readAt(const ResolvedRow& row, FieldCollection* source, IDataContainer* cac
     return !MMS::isFailure(field->getPrm(value, nullptr, nullptr, row.path.c_str(), uint32_t(row.path.size()),
                                          indices, row.address.levels, false, 0));
 }
-
-uint32_t fieldOf(const ResolvedRow& row) { return row.rule != nullptr ? uint32_t(row.rule->field) : 0; }
-
-} // namespace
 
 bool channelSegment(uint32_t kind, uint32_t inputMax, uint32_t* first, uint32_t* count)
 {

@@ -43,7 +43,8 @@ uint32_t FocusRecallImplForNimbus::initialize(FieldCollection* source, void*, MM
     AddressHelper helper(source, "Focus", ownField);
     return helper.resolve(kFocusChannelTree, kFocusChannelTreeCount, &channelTree_) |
            helper.resolve(kFocusSimpleItem, &simpleItem_) | helper.resolve(kFocusPluginRackRule, &pluginRacks_) |
-           helper.resolve(kFocusGeqRackRule, &geqRacks_) | helper.resolve(kFocusPortTable, &ports_);
+           helper.resolve(kFocusGeqRackRule, &geqRacks_) | helper.resolve(kFocusPortTable, &ports_) |
+           helper.resolve(kFocusHeadAmpTable, &headAmps_);
 }
 
 FilterHelper::Options FocusRecallImplForNimbus::options(IDataContainer* cache, IFilterCheckCommand* check) const
@@ -94,8 +95,8 @@ uint32_t FocusRecallImplForNimbus::refreshWithCache(IDataContainer* cache, const
     if (!skipPortRules)
         refreshField(cache, record, nullptr);
     const int32_t ports = oswrap_getTimeMs();
-    // The head-amp step: no head-amp rule runs here (their ports need the
-    // device-control port decoders).
+    // A head amp follows the scene's patch where the patch is recalled.
+    helper.applyHeadAmpPatchTable(headAmps_, false);
     const int32_t end = oswrap_getTimeMs();
     dbgPrint("FocusRecallImplForNimbus::refreshWithCache (%d) (%d) (%d) (%d) (%d) (%d - %d) : (%d) \n",
              copied - start, plugins - copied, geqs - plugins, ports - geqs, end - ports, start, end, end - start);

@@ -35,6 +35,7 @@ private:
     ResolvedRackRule pluginRacks_;
     ResolvedRackRule geqRacks_;
     ResolvedPortTable ports_;
+    ResolvedHeadAmpTable headAmps_;
 };
 
 } // namespace MMSFUNC

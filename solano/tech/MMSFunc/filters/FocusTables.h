@@ -76,12 +76,45 @@ struct PortTable {
     uint32_t channelCount;
 };
 
+// Head amps that follow a patch: items of a channel switch, the channel's
+// patch switch and its patch source (rows without path for a fixed patch),
+// with the head-amp categories (word 6 the bit each lets through); the tree
+// of head-amp parameters by unit kind (level 1) and card kind (level 2),
+// slot at word 2, port at word 3 (kind 2: one element per two ports); and
+// the rows of the remote Dante units a Dante card's port leads to.
+struct HeadAmpItem {
+    RuleRow channel;
+    RuleRow patchFlag;
+    RuleRow patchSource;
+    const RuleRow* categories;
+    uint32_t categoryCount;
+};
+
+struct DanteLookupRows {
+    RuleRow inputPatch;   // the Dante card's input patch, slot and port
+    RuleRow targetSlot;   // per remote unit: network and rack it serves
+    RuleRow deviceMount;
+    RuleRow productName;
+};
+
+struct HeadAmpPatchTable {
+    const HeadAmpItem* items;
+    uint32_t itemCount;
+    const ChannelRule* tree;
+    uint32_t treeCount;
+    DanteLookupRows dante;
+};
+
 extern const ChannelRule* const kFocusChannelTree;
 extern const uint32_t kFocusChannelTreeCount;
 extern const SimpleItemRule kFocusSimpleItem;
 extern const RackRule kFocusPluginRackRule;
 extern const RackRule kFocusGeqRackRule;
 extern const PortTable kFocusPortTable;
+// The input channels' patches, under the filter's name.
+extern const HeadAmpPatchTable kFocusHeadAmpTable;
+// The talkback input's patch, as written.
+extern const HeadAmpPatchTable kTalkbackHeadAmpTable;
 
 extern const ChannelRule* const kIsolateChannelTree;
 extern const uint32_t kIsolateChannelTreeCount;

@@ -14,7 +14,7 @@ uint32_t IsolateImplForNimbus::initialize(FieldCollection* source, void*, MMS::I
     AddressHelper helper(source, nullptr, ownField);
     return helper.resolve(kIsolateChannelTree, kIsolateChannelTreeCount, &channelTree_) |
            helper.resolve(kIsolatePortTable, &ports_) | helper.resolve(kIsolateAlternatePortTable, &alternatePorts_) |
-           helper.resolve(kWithRecallItems, 2, &withRecall_);
+           helper.resolve(kWithRecallItems, 2, &withRecall_) | helper.resolve(kTalkbackHeadAmpTable, &talkback_);
 }
 
 uint32_t IsolateImplForNimbus::refresh(void*)
@@ -27,6 +27,8 @@ uint32_t IsolateImplForNimbus::refresh(void*)
     uint32_t result = 0;
     if (!alternate_)
         result |= helper.applyChannelTree(channelTree_);
+    // The talkback microphone keeps its head amp through every recall.
+    result |= helper.applyHeadAmpPatchTable(talkback_, false);
     return result | helper.applyWithRecall(withRecall_);
 }
 

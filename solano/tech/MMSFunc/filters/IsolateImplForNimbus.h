@@ -41,6 +41,7 @@ private:
     SceneFieldFilterSet set_;
     std::vector<ResolvedChannelRule> channelTree_;
     ResolvedPortTable ports_;
+    ResolvedHeadAmpTable talkback_;
     ResolvedPortTable alternatePorts_;
     std::vector<ResolvedSimpleItem> withRecall_;
 };

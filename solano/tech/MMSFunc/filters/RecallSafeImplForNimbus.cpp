@@ -88,6 +88,8 @@ uint32_t RecallSafeImplForNimbus::initialize(FieldCollection* source, void*, MMS
     result |= helper.resolve(kFocusPluginRackRule, &pluginRacks_);
     result |= helper.resolve(kFocusGeqRackRule, &geqRacks_);
     result |= helper.resolve(kFocusPortTable, &ports_);
+    result |= helper.resolve(kFocusHeadAmpTable, &headAmps_);
+    result |= helper.resolve(kTalkbackHeadAmpTable, &talkback_);
     result |= helper.resolve(kWithRecallItems, 2, &withRecall_);
     return result;
 }
@@ -105,7 +107,7 @@ uint32_t RecallSafeImplForNimbus::refresh(void*)
     const int32_t selected = oswrap_getTimeMs();
     FilterHelper helper(&own_, true, options());
     const uint32_t result = helper.applyChannelTree(channelTree_) | helper.applySimpleItem(simpleItem_) |
-                            helper.applyWithRecall(withRecall_);
+                            helper.applyHeadAmpPatchTable(talkback_, false) | helper.applyWithRecall(withRecall_);
     own_.active = true;
     const int32_t end = oswrap_getTimeMs();
     dbgPrint("RecallSafeImplForNimbus::refresh (%d) (%d) (%d) (%d - %d) : (%d) \n", cleared - start,
@@ -149,6 +151,8 @@ uint32_t RecallSafeImplForNimbus::refreshWithCache(IDataContainer* cache, const 
     if (!skipPortRules)
         refreshField(cache, record, nullptr);
     const int32_t ports = oswrap_getTimeMs();
+    // A safe patch keeps the console's head amps, any other the scene's.
+    helper.applyHeadAmpPatchTable(headAmps_, true);
     const int32_t end = oswrap_getTimeMs();
     dbgPrint("RecallSafeImplForNimbus::refreshWithCache (%d) (%d) (%d) (%d) (%d) (%d) (%d - %d) : (%d) \n",
              copied - start, selected - copied, plugins - selected, geqs - plugins, ports - geqs, end - ports, start,

@@ -43,6 +43,8 @@ private:
     ResolvedRackRule pluginRacks_;
     ResolvedRackRule geqRacks_;
     ResolvedPortTable ports_;
+    ResolvedHeadAmpTable headAmps_;
+    ResolvedHeadAmpTable talkback_;
     std::vector<ResolvedChannelRule> isolateList_;
     std::vector<ResolvedSimpleItem> withRecall_;
 };

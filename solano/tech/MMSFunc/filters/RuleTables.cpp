@@ -1,13 +1,13 @@
-// The port, rack and with-recall rules of the recall filters. The focus and
-// recall-safe filters read them under their own names ("#Filter"), the
-// isolate filter as written.
+// The port, rack, head-amp and with-recall rules of the recall filters. The
+// focus and recall-safe filters read them under their own names ("#Filter"),
+// the isolate filter as written.
 #include "filters/FocusTables.h"
 
 namespace MMSFUNC {
 
 namespace {
 
-constexpr int32_t kMixing = 0, kCoralRack = 2, kProcessing = 3, kSetup = 4, kTarn = 19, kNone = 166;
+constexpr int32_t kMixing = 0, kCoralRack = 2, kProcessing = 3, kSetup = 4, kTarn = 19, kCsio = 139, kNone = 166;
 
 constexpr RuleRow none(uint32_t kind) { return {kNone, nullptr, -1, -1, -1, kind, 0}; }
 
@@ -86,7 +86,79 @@ const RuleRow kTrestleTargets[] = {
 };
 const RuleRow kDanteTargets[] = {{kMixing, "DanteRemoteControl/IOUnit/InputPort", 1, -1, -1, 0, 0}};
 
+// The head-amp parameters of an input port, by where the port sits: a
+// Trestle card has all four, a PX card its phase and M/S decoder, a remote
+// Dante unit its gain. An M/S decoder serves two ports.
+constexpr uint32_t kGain = 1, kSheen = 2, kPhase = 4, kMSDecode = 8;
+const RuleRow kTarnTrestleHeadAmps[] = {
+    {kTarn, "Trestle/InputPort/HeadAmp", 0, 1, -1, 0, kGain},
+    {kTarn, "Trestle/InputPort/Sheen", 0, 1, -1, 0, kSheen},
+    {kTarn, "Trestle/InputPort/Phase", 0, 1, -1, 0, kPhase},
+    {kTarn, "Trestle/MSDecode", 0, 1, -1, 2, kMSDecode},
+};
+const RuleRow kTarnPXHeadAmps[] = {
+    {kTarn, "PX/InputPort/Phase", 0, 1, -1, 0, kPhase},
+    {kTarn, "PX/MSDecode", 0, 1, -1, 2, kMSDecode},
+};
+const RuleRow kCsioTrestleHeadAmps[] = {
+    {kCsio, "Trestle/InputPort/HeadAmp", 0, 1, -1, 0, kGain},
+    {kCsio, "Trestle/InputPort/Sheen", 0, 1, -1, 0, kSheen},
+    {kCsio, "Trestle/InputPort/Phase", 0, 1, -1, 0, kPhase},
+    {kCsio, "Trestle/MSDecode", 0, 1, -1, 2, kMSDecode},
+};
+const RuleRow kCsioPXHeadAmps[] = {
+    {kCsio, "PX/InputPort/Phase", 0, 1, -1, 0, kPhase},
+    {kCsio, "PX/MSDecode", 0, 1, -1, 2, kMSDecode},
+};
+const RuleRow kConsolePXHeadAmps[] = {
+    {kProcessing, "PX/InputPort/Phase", 0, 1, -1, 0, kPhase},
+    {kProcessing, "PX/MSDecode", 0, 1, -1, 2, kMSDecode},
+};
+const RuleRow kDanteHeadAmps[] = {
+    {kMixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp", 1, 2, -1, 0, kGain},
+};
+const CategoryRule kIOUnitCards[] = {{none(16), kTarnTrestleHeadAmps, 4}, {none(17), kTarnPXHeadAmps, 2}};
+const CategoryRule kLocalIOCards[] = {{none(11), kCsioTrestleHeadAmps, 4}, {none(10), kCsioPXHeadAmps, 2}};
+const CategoryRule kConsoleCards[] = {{none(7), kConsolePXHeadAmps, 2}};
+const CategoryRule kDanteUnits[] = {{none(19), kDanteHeadAmps, 1}};
+const ChannelRule kHeadAmpTree[] = {
+    {none(15), kIOUnitCards, 2},
+    {none(9), kLocalIOCards, 2},
+    {none(6), kConsoleCards, 1},
+    {none(19), kDanteUnits, 1},
+};
+const DanteLookupRows kDanteLookup = {
+    {kSetup, "DanteNetwork/InputPort/Patch/Source", 0, 1, -1, 0, 0},
+    {kSetup, "DanteRemoteControl/IOUnit/TargetSlot", 1, -1, -1, 0, 0},
+    {kSetup, "DanteRemoteControl/IOUnit/DeviceMount", 1, -1, -1, 0, 0},
+    {kSetup, "DanteRemoteControl/IOUnit/ProductName", 1, -1, -1, 0, 0},
+};
+
+const RuleRow kInputHeadAmpCategories[] = {
+    {-1, "#Filter/InputChannel/HeadAmp/Gain", 1, -1, -1, 0, kGain},
+    {-1, "#Filter/InputChannel/HeadAmp/Sheen", 1, -1, -1, 0, kSheen},
+    {-1, "#Filter/InputChannel/HeadAmp/Phase", 1, -1, -1, 0, kPhase},
+    {-1, "#Filter/InputChannel/HeadAmp/MSDecode", 1, -1, -1, 0, kMSDecode},
+};
+const HeadAmpItem kInputHeadAmpItems[] = {{
+    {-1, "InputChannel/#Filter/On", 0, -1, -1, 0x10001, 0},
+    {-1, "#Filter/InputChannel/ChannelPatch", 1, -1, -1, 0, 0},
+    {kMixing, "InputChannel/InPatch/Bank/Source", 0, 2, -1, 0, 0},
+    kInputHeadAmpCategories,
+    4,
+}};
+const HeadAmpItem kTalkbackHeadAmpItems[] = {{
+    none(0),
+    none(0),
+    {kSetup, "Talkback/fromInput/Source", 0, -1, -1, 0, 0},
+    nullptr,
+    0,
+}};
+
 } // namespace
+
+const HeadAmpPatchTable kFocusHeadAmpTable = {kInputHeadAmpItems, 1, kHeadAmpTree, 4, kDanteLookup};
+const HeadAmpPatchTable kTalkbackHeadAmpTable = {kTalkbackHeadAmpItems, 1, kHeadAmpTree, 4, kDanteLookup};
 
 const RackRule kFocusPluginRackRule = {
     {-1, "RackAllocation/#Filter/On", -1, -1, -1, 0, 0},

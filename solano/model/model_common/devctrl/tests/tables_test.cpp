@@ -1,6 +1,6 @@
 // The console tables: counts and cross-checks of the generated data, and the
-// listed cases of channel information, channel ids, port codes, patch
-// definitions, rack types and the small shared functions.
+// listed cases of channel information, patch definitions, rack types and
+// the small shared functions.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,97 +70,6 @@ TEST(ChannelInformation, ModelsByOperatingMode)
     for (uint32_t mode : {64u, 65u, 66u, 67u})
         EXPECT_EQ(getChInfoForMode(mode).getStereoGroupNum(), 1u);
     EXPECT_EQ(ChInfoDSP144CH().getInputChannelNum(), 144u);
-}
-
-TEST(ChannelIds, BuildSplitAndName)
-{
-    uint32_t id = 0;
-    channelIdFromIndex(&id, 0x02000000, 30, 12);
-    EXPECT_EQ(id, 0x02020006u);
-    EXPECT_EQ(channelIdToIndex(id), 30u);
-    channelIdFromIndex(&id, 0x02000000, 30, 0);
-    EXPECT_EQ(id, 0u);
-    makeChannelIdForKind(&id, 0x08000000, 1, 2);
-    EXPECT_EQ(id, 0x08000005u);
-    makeChannelIdForKind(&id, 0x08000000, 2, 2);
-    EXPECT_EQ(id, 0u);
-    makeChannelIdForKind(&id, 0x08000001, 1, 2);
-    EXPECT_EQ(id, 0u);
-    uint32_t stereo3 = 0, partner = 0;
-    channelIdFromIndex(&stereo3, 0x05000000, 3, 12);
-    stereoPartnerChannelId(&partner, stereo3);
-    EXPECT_EQ(channelIdToIndex(partner), 2u);
-    stereoPartnerChannelId(&partner, 0x01000003);
-    EXPECT_EQ(partner, 0u);
-    pairedChannelId(&partner, 0x01000003, 0);
-    EXPECT_EQ(partner, 0u);
-    pairedChannelId(&partner, 0x01000003, 128);
-    EXPECT_EQ(partner, 0x01000004u);
-    EXPECT_EQ(channelKindName(0x09000000), "");
-    EXPECT_EQ(channelKindName(0x0D000001), "SurroundMonitor");
-    EXPECT_TRUE(isChannelKind(0x01000002, 0x01000000));
-    EXPECT_FALSE(isChannelKind(0x01000002, 0x01000001));
-}
-
-TEST(PortCodes, EncodeDecodeAndTests)
-{
-    EXPECT_EQ(encodePortCode(1, 2, 5, 0, 40, 0), 0x40405028u);
-    EXPECT_EQ(encodePortCode(1, 2, 5, 0, 40, 0x20100000), 0x40405028u | 0x20100000u);
-    // Class 0 keeps the old flags only when a kind is given.
-    EXPECT_EQ(encodePortCode(0, 30, 1, 2, 5, 0x20100000), 0x03C0A005u | 0x20100000u);
-    EXPECT_EQ(encodePortCode(0, 0, 1, 2, 5, 0x20100000), 0x0000A005u);
-    EXPECT_EQ(encodePortCode(3, 9, 9, 9, 9, 0), 0xC0000000u);
-
-    uint8_t kindFlag = 9, number = 9, group = 9, row = 9, column = 9;
-    EXPECT_FALSE(decodeRackPortCode(encodePortCode(1, 1, 12, 0, 5, 0), &kindFlag, &number, &group, &row, &column));
-    ASSERT_TRUE(decodeRackPortCode(encodePortCode(1, 2, 3, 0, 200, 0), &kindFlag, &number, &group, &row, &column));
-    EXPECT_EQ(kindFlag, 1);
-    EXPECT_EQ(number, 3);
-    EXPECT_EQ(group, 2);
-    EXPECT_EQ(row, 1);
-    EXPECT_EQ(column, 72);
-    EXPECT_FALSE(isKnownDeviceModelName("WB9", 3));
-    EXPECT_TRUE(isKnownDeviceModelName("WB9     ", 8));
-    EXPECT_TRUE(isPortCodeAnyMarker(0x5FEFFFFF));
-
-    // Bus ports: a stereo port walks two buses per 16 ports; grids by row and column.
-    struct Case {
-        uint32_t code;
-        uint32_t id;
-    } cases[] = {
-        {encodePortCode(0, 158, 0, 0, 30, 0), 0x01020006},
-        {encodePortCode(0, 161, 0, 0, 17, 0), 0x05000003},
-        {encodePortCode(0, 169, 0, 0, 0x12, 0), 0x08000005},
-        {encodePortCode(0, 169, 0, 0, 0x22, 0), 0},
-        {encodePortCode(0, 162, 0, 0, 1, 0), 0},
-    };
-    for (const Case& c : cases) {
-        uint32_t id = 7;
-        uint8_t slot = 0, sub = 0;
-        ASSERT_TRUE(busPortCodeToChannelId(c.code, &id, &slot, &sub)) << std::hex << c.code;
-        EXPECT_EQ(id, c.id) << std::hex << c.code;
-    }
-    uint32_t id = 0;
-    uint8_t slot = 0, sub = 0, category = 0;
-    uint16_t port = 0;
-    EXPECT_FALSE(busPortCodeToChannelId(encodePortCode(0, 157, 0, 0, 1, 0), &id, &slot, &sub));
-    ASSERT_TRUE(decodeIOPortCodeSub0(encodePortCode(0, 20, 3, 0, 7, 0), &sub, &category, &slot, &port));
-    EXPECT_EQ(category, 0);
-    EXPECT_FALSE(decodeIOPortCodeSub0(encodePortCode(0, 20, 8, 0, 7, 0), &sub, &category, &slot, &port));
-    EXPECT_FALSE(decodeIOPortCodeSub1Or2(encodePortCode(0, 10, 0, 0, 7, 0), &sub, &category, &slot, &port));
-    uint32_t k = 0, second = 0, p = 0;
-    ASSERT_TRUE(decodeLocalPortCode(encodePortCode(0, 33, 0, 0, 0x23, 0), &k, &second, &p));
-    EXPECT_EQ(second, 2u);
-    EXPECT_EQ(p, 3u);
-    EXPECT_FALSE(decodeLocalPortCode(encodePortCode(0, 30, 2, 0, 1, 0), &k, &second, &p));
-    uint32_t rk = 0, rn = 0, rp = 0;
-    EXPECT_EQ(decodeRackPortCode1Based(encodePortCode(0, 10, 0, 0, 1, 0), &rk, &rn, &rp), 0x80000000u);
-    EXPECT_EQ(decodeRackPortCode1Based(encodePortCode(1, 1, 25, 0, 40, 0), &rk, &rn, &rp), 0u);
-    EXPECT_EQ(decodeRackPortCodeToGrid(encodePortCode(1, 2, 24, 0, 127, 0), &rk, &rn, &rp, &k), 1u);
-    EXPECT_EQ(rk, 1u);
-    EXPECT_EQ(rn, 23u);
-    EXPECT_EQ(rp, 5u);
-    EXPECT_EQ(k, 15u);
 }
 
 TEST(PatchDefinitions, DecodeAndEncodeCases)

@@ -93,6 +93,7 @@ public:
           setup(fieldFromText(readDescriptor("Setup.xml"), "Setup")),
           processing(fieldFromText(readDescriptor("Processing.xml"), "Processing")),
           tarn(fieldFromText(readDescriptor("TarnProcessing.xml"), "Processing")),
+          csio(fieldFromText(readDescriptor("LocalIOProcessing.xml"), "Processing")),
           info(fieldFromText(readDescriptor("mms_SceneInfo.xml"), "SceneInfo"))
     {
     }
@@ -104,6 +105,7 @@ public:
         case 3: return processing.get();
         case 4: return setup.get();
         case 19: return tarn.get();  // the first I/O unit's, where the port rules resolve
+        case 139: return csio.get();  // the first local I/O unit's, where the head-amp rules resolve
         default: return nullptr;
         }
     }
@@ -111,7 +113,7 @@ public:
     uint32_t getFieldCount() override { return kFieldCount; }
     uint32_t resetFieldBroker() override { return 0; }
 
-    std::unique_ptr<MMS::Field> mixing, coral, setup, processing, tarn, info;
+    std::unique_ptr<MMS::Field> mixing, coral, setup, processing, tarn, csio, info;
 };
 
 std::string focusPath(const char* rowPath)

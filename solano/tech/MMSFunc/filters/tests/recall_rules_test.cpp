@@ -1,6 +1,7 @@
 // The isolate and recall-safe filters and the rule steps they share with
 // the focus recall (port decisions, with-recall switches, rack rules,
-// temporary recall-safe channels), over the console's own trees.
+// head amps that follow a patch, temporary recall-safe channels), over the
+// console's own trees.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelIds.h"
 #include "FieldCollection.h"
 #include "FieldImpl.h"
 #include "config/DataContainerForNimbus.h"
@@ -540,4 +542,250 @@ TEST(RecallFilterOwners, MakePrepareAndAnswerDefaultsWithoutAFilter)
     GlobalPasteSettingData paste;
     EXPECT_EQ(paste.create(&console, nullptr, console.info.get()), GlobalPasteSettingData::kNotSupported);
     EXPECT_EQ(paste.capture(true, 1), GlobalPasteSettingData::kNotSupported);
+}
+
+// ---- head amps that follow a patch ----------------------------------------------------------------
+
+namespace {
+
+using ParameterUtil::encodePortCode;
+
+const char* kRackGain = "Trestle/InputPort/HeadAmp/Gain";
+const char* kRackSheen = "Trestle/InputPort/Sheen/On";
+const char* kInPatch = "InputChannel/InPatch/Bank/Source";
+
+// A rack input port: network 0, rack (1..12), Trestle slot and port.
+uint32_t rackInput(uint32_t rack, uint32_t slot, uint32_t port)
+{
+    return encodePortCode(1, 1, rack, 0, 32 + 16 * slot + port, 0);
+}
+
+// Every I/O rack of both networks, so that any rack number has its field.
+void addEveryRack(Console& console)
+{
+    for (uint32_t n = 21; n <= 42; ++n)
+        console.fields[n] = load("TarnProcessing.xml", "Processing");
+}
+
+struct Mark {
+    uint32_t field;
+    const char* path;
+    std::vector<int32_t> at;
+};
+
+// The marks a port's head-amp step makes equal exactly the listed ones.
+void expectMarks(Console& console, const SceneFieldFilterSet& got, const std::vector<Mark>& marks)
+{
+    SceneFieldFilterSet expected;
+    expected.createAll(&console, false);
+    for (const Mark& m : marks) {
+        FilterAddress a;
+        ASSERT_EQ(a.bind(console.getField(m.field), nullptr, m.path), 0u) << m.path;
+        for (size_t l = 0; l < m.at.size(); ++l)
+            a.indices[l] = m.at[l];
+        ASSERT_EQ(expected.fieldFilter(m.field)->setAddress(a), 0u) << m.path;
+    }
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        const AbstractFilter& g = *got.fieldFilter(field);
+        const AbstractFilter& e = *expected.fieldFilter(field);
+        ASSERT_EQ(g.getSize(), e.getSize()) << field;
+        EXPECT_TRUE(g.getSize() == 0 || std::memcmp(g.getData(), e.getData(), g.getSize()) == 0) << "field " << field;
+    }
+}
+
+} // namespace
+
+// Where a patch source leads: a Trestle or PX card of an I/O rack, the PX
+// card or Trestle inputs of a local I/O unit, a PX card of the console, or
+// through a Dante card's patch to a remote unit; each with the head-amp
+// parameters of the mask.
+TEST(HeadAmpRules, EachPortKindMarksItsHeadAmps)
+{
+    Console console;
+    addEveryRack(console);
+    MMS::IField& setup = console.setup();
+    // Dante card in console slot 2: its port 9 comes from rack kind 3 rack
+    // 5 port 20, port 10 from port 10 of that rack, port 11 from rack kind 4
+    // rack 6 port 40. Remote unit 7 (a WB2, ports from 16) serves the first
+    // rack; so does unit 9, after it. Unit 12 serves the second, unmounted.
+    const char* dantePatch = "DanteNetwork/InputPort/Patch/Source";
+    put(setup, dantePatch, {2, 9}, encodePortCode(1, 3, 5, 0, 20, 0));
+    put(setup, dantePatch, {2, 10}, encodePortCode(1, 3, 5, 0, 10, 0));
+    put(setup, dantePatch, {2, 11}, encodePortCode(1, 4, 6, 0, 40, 0));
+    const char* targetSlot = "DanteRemoteControl/IOUnit/TargetSlot";
+    for (uint32_t unit : {7u, 9u}) {
+        put(setup, targetSlot, {0, unit}, 3 * 65536 + 5 * 256);
+        put(setup, "DanteRemoteControl/IOUnit/DeviceMount", {0, unit}, 1);
+        putText(setup, "DanteRemoteControl/IOUnit/ProductName", {0, unit}, "WB2");
+    }
+    put(setup, targetSlot, {0, 12}, 4 * 65536 + 6 * 256);
+    putText(setup, "DanteRemoteControl/IOUnit/ProductName", {0, 12}, "WB9");
+
+    AddressHelper helper(&console, "Focus", console.info.get());
+    ResolvedHeadAmpTable table;
+    ASSERT_EQ(helper.resolve(kFocusHeadAmpTable, &table), 0u);
+    ASSERT_EQ(table.tree.size(), 4u);
+
+    const char* trestle[] = {"Trestle/InputPort/HeadAmp", "Trestle/InputPort/Sheen", "Trestle/InputPort/Phase"};
+    auto trestleMarks = [&](uint32_t field, int32_t slot, int32_t port) {
+        std::vector<Mark> m;
+        for (const char* p : trestle)
+            m.push_back({field, p, {slot, port}});
+        m.push_back({field, "Trestle/MSDecode", {slot, port / 2}});
+        return m;
+    };
+    auto pxMarks = [](uint32_t field, int32_t slot, int32_t port) {
+        return std::vector<Mark>{{field, "PX/InputPort/Phase", {slot, port}}, {field, "PX/MSDecode", {slot, port / 2}}};
+    };
+    struct Case {
+        const char* what;
+        uint32_t code, mask;
+        std::vector<Mark> marks;
+    } cases[] = {
+        {"no patch", 0, 15, {}},
+        {"rack 2 of network 0, Trestle slot 3 port 5", rackInput(2, 3, 5), 15, trestleMarks(20, 3, 5)},
+        {"gain and M/S decoder only", rackInput(2, 3, 5), 1 | 8,
+         {{20, "Trestle/InputPort/HeadAmp", {3, 5}}, {20, "Trestle/MSDecode", {3, 2}}}},
+        {"rack 12 of network 1, PX slot 1 port 7", encodePortCode(1, 2, 12, 0, 16 + 7, 0), 15, pxMarks(42, 1, 7)},
+        {"an HC card of a rack has no head amp", encodePortCode(1, 1, 1, 0, 130, 0), 15, {}},
+        {"no rack 0", encodePortCode(1, 1, 0, 0, 32, 0), 15, {}},
+        {"local unit 2, PX slot 1 port 3", encodePortCode(0, 20, 1, 2, 3, 0), 15, pxMarks(140, 1, 3)},
+        {"local unit 1, first Trestle inputs", encodePortCode(0, 10, 0, 1, 4, 0), 15, trestleMarks(139, 0, 4)},
+        {"local unit 1, second Trestle inputs", encodePortCode(0, 11, 0, 1, 6, 0), 15, trestleMarks(139, 2, 6)},
+        {"local unit 1, a slot without a card", encodePortCode(0, 20, 3, 1, 2, 0), 15, {}},
+        {"console PX slot 1 port 7", encodePortCode(0, 20, 1, 0, 7, 0), 15, pxMarks(3, 1, 7)},
+        {"console slot of category 0", encodePortCode(0, 20, 3, 0, 7, 0), 15, {}},
+        {"Dante port to remote unit 7 port 4", encodePortCode(0, 21, 2, 0, 9, 0), 15,
+         {{0, "DanteRemoteControl/IOUnit/InputPort/HeadAmp", {-1, 7, 4}}}},
+        {"Dante gain only, Sheen asked", encodePortCode(0, 21, 2, 0, 9, 0), 2, {}},
+        {"Dante port below the unit's first", encodePortCode(0, 21, 2, 0, 10, 0), 15, {}},
+        {"Dante unit not mounted", encodePortCode(0, 21, 2, 0, 11, 0), 15, {}},
+        {"Dante port without a remote patch", encodePortCode(0, 21, 2, 0, 12, 0), 15, {}},
+        {"a channel output", encodePortCode(0, 31, 0, 0, 5, 0), 15, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneFieldFilterSet set;
+        ASSERT_EQ(set.createAll(&console, false), 0u);
+        FilterHelper::Options options;
+        options.source = &console;
+        EXPECT_EQ(FilterHelper(&set, true, options).markPortHeadAmp(c.code, c.mask, table), 0u);
+        expectMarks(console, set, c.marks);
+    }
+}
+
+namespace {
+
+// Input 3: console patch to rack 1 slot 0 port 2, scene patch to port 5;
+// input 7 to port 6 on both. Scene gains 700, console gains 100.
+struct HeadAmpScene {
+    Console console;
+    SceneCache cache;
+    Scene scene;
+
+    HeadAmpScene()
+    {
+        MMS::IField& rack = *console.getField(19);
+        put(console.mixing(), kInPatch, {3, 0, 0}, rackInput(1, 0, 5));
+        put(console.mixing(), kInPatch, {7, 0, 0}, rackInput(1, 0, 6));
+        for (uint32_t port : {2u, 5u, 6u, 7u}) {
+            put(rack, kRackGain, {0, port, 0}, 700);
+            put(rack, kRackSheen, {0, port, 0}, 1);
+        }
+        cache.data[0] = exportAll(console.mixing());
+        cache.data[19] = exportAll(rack);
+        scene.fields[19] = cache.data[19];
+        put(console.mixing(), kInPatch, {3, 0, 0}, rackInput(1, 0, 2));
+        for (uint32_t port : {2u, 5u, 6u, 7u}) {
+            put(rack, kRackGain, {0, port, 0}, 100);
+            put(rack, kRackSheen, {0, port, 0}, 0);
+        }
+    }
+    uint32_t gain(uint32_t port) { return get(*console.getField(19), kRackGain, {0, port, 0}); }
+    uint32_t sheen(uint32_t port) { return get(*console.getField(19), kRackSheen, {0, port, 0}); }
+};
+
+// The switches of one input's head-amp categories and patch, in a filter's
+// own field.
+void headAmpSwitches(MMS::IField& own, const char* name, uint32_t ch, bool patch)
+{
+    const std::string prefix = std::string(name) + "/InputChannel/";
+    put(own, (std::string("InputChannel/") + name + "/On").c_str(), {ch}, 1);
+    put(own, (prefix + "HeadAmp/Gain").c_str(), {0, ch}, 1);
+    for (const char* off : {"HeadAmp/Sheen", "HeadAmp/Phase", "HeadAmp/MSDecode"})
+        put(own, (prefix + off).c_str(), {0, ch}, 0);
+    put(own, (prefix + "ChannelPatch").c_str(), {0, ch}, patch ? 1 : 0);
+}
+
+} // namespace
+
+// A focused head-amp gain lets the gain of the port patched to the channel
+// through: the scene's port when the patch is recalled too, else the
+// console's; nothing else of that port, and no other port.
+TEST(HeadAmpRules, FocusFollowsThePatchThatIsRecalled)
+{
+    for (bool patchFocused : {false, true}) {
+        SCOPED_TRACE(patchFocused ? "patch recalled" : "patch not recalled");
+        HeadAmpScene s;
+        MMS::IField& info = *s.console.info;
+        focusMixFiveOnly(info);
+        headAmpSwitches(info, "Focus", 3, patchFocused);
+        FocusRecallImplForNimbus focus;
+        ASSERT_EQ(focus.initialize(&s.console, nullptr, &info), 0u);
+        ASSERT_EQ(focus.refresh(nullptr), 0u);
+        ASSERT_EQ(focus.refreshWithCache(&s.cache, nullptr, true), 0u);
+        s.scene.recallThrough(s.console, focus);
+        const uint32_t followed = patchFocused ? 5 : 2, other = patchFocused ? 2 : 5;
+        EXPECT_EQ(s.gain(followed), 700u);
+        EXPECT_EQ(s.sheen(followed), 0u);
+        EXPECT_EQ(s.gain(other), 100u);
+        EXPECT_EQ(s.gain(6), 100u);
+    }
+}
+
+// A recall-safe head-amp gain keeps the gain of the console's port when the
+// patch is safe too, else of the scene's; an isolated input keeps all of
+// its port's head amps without its switches.
+TEST(HeadAmpRules, RecallSafeKeepsThePortOfThePatchThatStays)
+{
+    for (bool patchSafe : {false, true}) {
+        SCOPED_TRACE(patchSafe ? "patch safe" : "patch recalled");
+        HeadAmpScene s;
+        MMS::IField& setup = s.console.setup();
+        headAmpSwitches(setup, "RecallSafe", 3, patchSafe);
+        put(setup, "Isolate/InputChannel", {0, 7}, 1);
+        RecallSafeImplForNimbus safe;
+        ASSERT_EQ(safe.initialize(&s.console, nullptr, &setup), 0u);
+        ASSERT_EQ(safe.refresh(nullptr), 0u);
+        ASSERT_EQ(safe.refreshWithCache(&s.cache, nullptr, true), 0u);
+        s.scene.recallThrough(s.console, safe);
+        const uint32_t kept = patchSafe ? 2 : 5, other = patchSafe ? 5 : 2;
+        EXPECT_EQ(s.gain(kept), 100u);
+        EXPECT_EQ(s.sheen(kept), 1u);  // only the gain is safe
+        EXPECT_EQ(s.gain(other), 700u);
+        EXPECT_EQ(s.gain(6), 100u);
+        EXPECT_EQ(s.sheen(6), 0u);
+    }
+}
+
+// The talkback input's port keeps its head amps through every recall, in
+// the isolate and the recall-safe filters alike.
+TEST(HeadAmpRules, TalkbackPortKeepsItsHeadAmps)
+{
+    for (bool isolateFilter : {false, true}) {
+        SCOPED_TRACE(isolateFilter ? "isolate" : "recall safe");
+        HeadAmpScene s;
+        put(s.console.setup(), "Talkback/fromInput/Source", {}, rackInput(1, 0, 7));
+        IsolateImplForNimbus isolate;
+        RecallSafeImplForNimbus safe;
+        ISceneFilterImpl& filter = isolateFilter ? static_cast<ISceneFilterImpl&>(isolate) : safe;
+        ASSERT_EQ(filter.initialize(&s.console, nullptr, &s.console.setup()), 0u);
+        ASSERT_EQ(filter.refresh(nullptr), 0u);
+        s.scene.recallThrough(s.console, filter);
+        EXPECT_EQ(s.gain(7), 100u);
+        EXPECT_EQ(s.sheen(7), 0u);
+        EXPECT_EQ(s.gain(5), 700u);
+        EXPECT_EQ(s.sheen(5), 1u);
+    }
 }

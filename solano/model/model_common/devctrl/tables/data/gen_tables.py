@@ -64,34 +64,6 @@ def main():
                                                     'rack_max', 'input', 'mix', 'matrix', 'stereo', 'dca', 'racks')))
            for r in rows('channel_info.csv', 5)])
 
-    table(o, 'const ChannelKindRow kChannelKinds[kChannelKindCount]',
-          ['%s, %s' % (hexa(r['kind']), text(r['name'])) for r in rows('channel_kinds.csv', 14)])
-    table(o, 'const ChannelGridRow kChannelGrids[kChannelGridCount]',
-          ['%s, %s, %s' % (hexa(r['kind']), r['rows'], r['columns']) for r in rows('channel_grids.csv', 6)])
-    names = []
-    for r in rows('device_model_names.csv', 8):
-        if len(r['name']) > 8:
-            sys.exit('device model name longer than 8: ' + r['name'])
-        names.append(text(r['name'].ljust(8)))
-    o.append('const char* const kDeviceModelNames[kDeviceModelNameCount] = {%s};' % ', '.join(names))
-    o.append('')
-    layout = {'flat': 'BusLayout::Flat', 'stereo': 'BusLayout::Stereo', 'none': 'BusLayout::None',
-              'grid': 'BusLayout::Grid'}
-    table(o, 'const BusPortKindRow kBusPortKinds[kBusPortKindCount]',
-          ['%s, %s, %s' % (r['port_kind'], hexa(r['channel_kind']), layout[r['layout']])
-           for r in rows('bus_port_kinds.csv', 9)])
-    cond = {'subslot0': 'LocalCondition::SubSlot0', 'slot0': 'LocalCondition::Slot0', 'slot1': 'LocalCondition::Slot1',
-            'none': 'LocalCondition::None'}
-    second = {'slot': 'LocalSecond::Slot', 'port16': 'LocalSecond::Port16', 'subslot': 'LocalSecond::SubSlot',
-              'none': 'LocalSecond::None'}
-    table(o, 'const LocalPortKindRow kLocalPortKinds[kLocalPortKindCount]',
-          ['%s, %s, %s, %s' % (r['port_kind'], cond[r['condition']], second[r['second']],
-                               'true' if r['port'] == 'port_mod16' else 'false')
-           for r in rows('local_port_kinds.csv', 12)])
-    table(o, 'const IoUnitCategoryRow kIoUnitCategories[kIoUnitCategoryCount]',
-          ['%s, %s, %s, %s' % (r['port_kind'], r['first_slot'], r['last_slot'], r['category'])
-           for r in rows('io_unit_categories.csv', 7)])
-
     fields = ('base', 'outer_count', 'outer_first', 'inner_count', 'inner_first', 'group_size', 'divisor', 'stride')
     dec = rows('patch_decode_ranges.csv', 35)
     if [int(r['row']) for r in dec] != list(range(35)):

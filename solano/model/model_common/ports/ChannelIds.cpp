@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ConsoleTables.h"
+#include "PortTables.h"
 
 namespace ParameterUtil {
 
@@ -376,7 +376,8 @@ bool decodeRackPortCode(uint32_t code, uint8_t* kindFlag, uint8_t* rackNumber, u
     const uint8_t kind = uint8_t(getPortCodeRackKind(code));
     const uint8_t number = uint8_t(getPortCodeRackNumber(code));
     const uint32_t p = getPortCodePort(code);
-    if ((kind != 1 && kind != 2) || number >= 12 || p >= 256)
+    // Rack numbers count from 1, twelve racks per network.
+    if ((kind != 1 && kind != 2) || number < 1 || number > 12 || p >= 256)
         return false;
     *kindFlag = kind == 2 ? 1 : 0;
     *rackNumber = number;
