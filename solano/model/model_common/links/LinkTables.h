@@ -113,7 +113,6 @@ extern const uint32_t kGEQPeqBandHz[8];
 
 extern const char* const kGainCompensationEntries[6];
 extern const char* const kOscillatorEntries[2];
-extern const char* const kKnownDeviceModels[8];
 
 struct ElementWriteRow {
     enum Variant : uint8_t { kEngine, kTarn };

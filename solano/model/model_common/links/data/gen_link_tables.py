@@ -188,7 +188,7 @@ def main():
     nodes, order = read_tables('node_tables.txt')
     path_lists = ['CueStackEntries', 'CueModeEntries', 'CueSOFConsoleEntries', 'CueSOFEntries', 'SurroundCueEntries',
                   'SurroundCueModeEntries', 'TheatreSelectEntries', 'ProcessingEntries', 'GEQRackEntries',
-                  'GainCompensationEntries', 'OscillatorEntries', 'KnownDeviceModels']
+                  'GainCompensationEntries', 'OscillatorEntries']
     for name in order:
         count, rows = nodes[name]
         check_count(name, count, rows)

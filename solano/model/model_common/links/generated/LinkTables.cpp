@@ -1527,17 +1527,6 @@ const ParameterProc::NameAlias kPreviewAliasesWithSetup[4] = {
     {"Setup", 6, "Setup"},
 };
 
-const char* const kKnownDeviceModels[8] = {
-    "SR3224-D",
-    "SR1608-D",
-    "SR3224-A",
-    "SR1608-A",
-    "SR0808-D",
-    "SR1616-D",
-    "SR2416-D",
-    "SR3232-D",
-};
-
 const DefaultRow kDefaultsProperty[2] = {
     {"Specification/MmsInstance", DefaultRule::kMmsInstance},
     {"Configuration/Unit/UnitMode", DefaultRule::kUnitModeByCategory},

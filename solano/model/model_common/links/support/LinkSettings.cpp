@@ -24,14 +24,4 @@ void setLinkSettings(const LinkSettings& settings)
     current = settings;
 }
 
-bool isKnownDeviceModelName(const char* text, uint32_t size)
-{
-    if (!text || size <= 7)
-        return false;
-    for (const char* name : tables::kKnownDeviceModels)
-        if (std::strncmp(text, name, 8) == 0)
-            return true;
-    return false;
-}
-
 } // namespace ParameterLink

@@ -39,8 +39,4 @@ void setLinkSettings(const LinkSettings& settings);
 
 inline uint32_t inputChannelMax() { return linkSettings().inputChannelMax; }
 
-// Whether the first 8 characters of a product name name a remote I/O unit
-// the head-amp links follow; false for a null text or a size of 7 or less.
-bool isKnownDeviceModelName(const char* text, uint32_t size);
-
 } // namespace ParameterLink

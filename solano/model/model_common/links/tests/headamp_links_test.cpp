@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ChannelIds.h"
+#include "LinkChannelIds.h"
 #include "Kx40Console.h"
 #include "LinkFramework.h"
 #include "LinkResult.h"
@@ -133,10 +133,9 @@ TEST_F(HeadAmpLinks, GainCompensationSpreadsWhenAPairIsMade)
 }
 
 // A channel fed from a console Dante port that carries a remote unit's
-// input: the remote unit's switch follows; the Dante port has none.
-// Held back while the links name remote units by a list of their own in
-// place of the console's known device models (devctrl's port tables).
-TEST_F(HeadAmpLinks, DISABLED_GainCompensationReachesARemoteUnitBehindADantePort)
+// input: the remote unit's switch follows; the Dante port has none. The
+// unit is one of the console's known device models.
+TEST_F(HeadAmpLinks, GainCompensationReachesARemoteUnitBehindADantePort)
 {
     // Dante port 7 of network 0 carries input 5 of rack 3; remote unit 10
     // (an I/O unit the console knows) serves network 0, rack 3.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ChannelIds.h"
+#include "LinkChannelIds.h"
 #include "Field.h"
 #include "FieldCollection.h"
 #include "LinkConstants.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ChannelIds.h"
+#include "LinkChannelIds.h"
 #include "LinkSettings.h"
 #include "Links.h"
 
@@ -291,7 +292,7 @@ bool remoteHeadAmpOfDantePort(TriggerContext& context, uint32_t code, uint32_t* 
     OVariant name;
     uint8_t ok = 0;
     if (isLinkFailure(context.getValue(&name, rows[kProductName], unitAt)) || !name.getString(&ok) || !ok ||
-        !isKnownDeviceModelName(name.getString(), name.getStringSize()))
+        !ParameterUtil::isKnownDeviceModelName(name.getString(), name.getStringSize()))
         return false;
     *remote = encodePortCode(1, network + 1, rack, 0, portCodePort(v));
     return true;

@@ -2,7 +2,7 @@
 // overlay offset stays within the level's range.
 #include <vector>
 
-#include "ChannelIds.h"
+#include "LinkChannelIds.h"
 #include "Expression.h"
 #include "Field.h"
 #include "LinkConstants.h"

@@ -1,7 +1,7 @@
 // The pair links: relations, focus settings and monitor sources of a pair.
 #include <cstring>
 
-#include "ChannelIds.h"
+#include "LinkChannelIds.h"
 #include "LinkSettings.h"
 #include "Links.h"
 

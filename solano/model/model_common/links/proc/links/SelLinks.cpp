@@ -1,7 +1,7 @@
 // The SEL link over the courses of the surface and the SEL-key work link.
 #include <algorithm>
 
-#include "ChannelIds.h"
+#include "LinkChannelIds.h"
 #include "LinkSettings.h"
 #include "Links.h"
 

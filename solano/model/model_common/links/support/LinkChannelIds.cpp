@@ -1,4 +1,4 @@
-#include "ChannelIds.h"
+#include "LinkChannelIds.h"
 
 namespace ParameterLink {
 
