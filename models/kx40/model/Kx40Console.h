@@ -177,10 +177,10 @@ public:
     virtual ConsoleResult closeConversionWrites() = 0;
 
     // ---- reset -------------------------------------------------------------------------
-    // Brings the console back to a clean state between two conversions of one
-    // process: finished flags cleared, no request pending, the current memory
-    // and scene list as after loading the initial load data is NOT implied
-    // (the model loads that itself). Ok when the console is usable afterwards.
+    // Puts the console's request state back to a known start for a new model
+    // object: every finished flag cleared, no conversion-writes scope left open.
+    // The memory is not touched (the model loads the initial data itself).
+    // Ok when the console is usable afterwards.
     virtual ConsoleResult reset() = 0;
 };
 
