@@ -103,8 +103,8 @@ FakeKx40Console::FakeKx40Console() {
         libraryTypes.insert(t);
     for (const auto& [name, slots, instances] : std::vector<std::tuple<std::string, int, int>>{
              {"Reverb", 4, 1}, {"Stereo Delay", 4, 1}, {"VRB-Q", 8, 1}, {"Gate Reverb", 2, 1}, {"Chorus", 2, 1},
-             {"Comp538", 2, 2}, {"Q58 Dual", 1, 2}, {"Q58 St", 1, 1}, {"Lum-3C Dual", 1, 2}, {"Big", 16, 1},
-             {"Small", 1, 1}})
+             {"Comp538", 2, 2}, {"Q58 Dual", 1, 2}, {"Q58 St", 1, 1}, {"Lum-3C Dual", 1, 2}, {"Flange", 16, 1},
+             {"Echo", 1, 1}})
         pluginTypes[name] = Kx40::PluginTypeInfo{name, 2, 2, instances, slots};
 }
 
