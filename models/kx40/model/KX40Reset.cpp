@@ -6,6 +6,7 @@
 
 #include "KX40Mixer.h"
 #include "Kx40ModelLog.h"
+#include "Kx40EnumTexts.h"
 #include "Kx40Parameters.h"
 #include "mixport/IConversionDescription.h"
 #include "utilities/Exceptions.h"
@@ -97,10 +98,30 @@ void KX40Mixer::SetStinPairValue() {
 void KX40Mixer::SetDynamicsDefaultValue(const std::string& name, const std::string& typeName, int typeValue) {
     const std::unique_ptr<IParameter> parameter(CreateParameter(name));
     const std::unique_ptr<IParameter> type(CreateParameter(typeName));
-    const int initial = GetDefaultValue(parameter.get(), 0, 0);
-    for (int i = parameter->GetStart(); i <= parameter->GetEnd(); ++i)
-        if (GetValue(type.get(), i, 0) != typeValue)
-            SetValue(parameter.get(), i, initial, 0);
+    // Without the default there is nothing to reset to: a guessed 0 would
+    // be written into every channel.
+    OVariant initial;
+    const Kx40::ConsoleResult read =
+        console_.getDefaultValue(GetAddressName(QString::fromStdString(name), 0).toStdString(), initial);
+    if (!read.ok() || !initial.isValid()) {
+        note("The dynamics default of " + name + " could not be read; it was not applied");
+        return;
+    }
+    const int value = initial.getType() == OVariant::TYPE_STRING ? enumTextToValue(name, initial.getString())
+                                                                 : static_cast<int32_t>(initial.getInteger());
+    int refused = 0;
+    for (int i = parameter->GetStart(); i <= parameter->GetEnd(); ++i) {
+        if (GetValue(type.get(), i, 0) == typeValue)
+            continue;
+        try {
+            SetValue(parameter.get(), i, value, 0);
+        } catch (MixerException* raw) {
+            delete raw;
+            ++refused;
+        }
+    }
+    if (refused)
+        note("The dynamics default of " + name + " could not be applied to " + std::to_string(refused) + " channels");
 }
 
 void KX40Mixer::SetDynamicsDefaultValue() {

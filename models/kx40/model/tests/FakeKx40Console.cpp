@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Kx40NamingData.h"
+
 namespace kx40_test {
 namespace {
 
@@ -106,6 +108,13 @@ FakeKx40Console::FakeKx40Console() {
              {"Comp538", 2, 2}, {"Q58 Dual", 1, 2}, {"Q58 St", 1, 1}, {"Lum-3C Dual", 1, 2}, {"Flange", 16, 1},
              {"Echo", 1, 1}})
         pluginTypes[name] = Kx40::PluginTypeInfo{name, 2, 2, instances, slots};
+    // Every other effect and Coral plug-in the model can name takes two slots.
+    for (int list : {14, 16}) {
+        const kx40::data::EnumList& rows = kx40::data::kEnumLists[list];
+        for (std::size_t i = 0; i < rows.size; ++i)
+            if (rows.rows[i].text && *rows.rows[i].text && !pluginTypes.count(rows.rows[i].text))
+                pluginTypes[rows.rows[i].text] = Kx40::PluginTypeInfo{rows.rows[i].text, 2, 2, 1, 2};
+    }
 }
 
 void FakeKx40Console::define(const std::string& address, const OVariant& initial, int min, int max) {
