@@ -18,7 +18,7 @@
 #include "Kx40Parameters.h"
 #include "utilities/Exceptions.h"
 
-Q_LOGGING_CATEGORY(kx40ModelLog, "mixport.model.kx40", QtWarningMsg)
+Q_LOGGING_CATEGORY(kx40ModelLog, "mixport.model.kx40", QtFatalMsg)
 
 namespace kx40 {
 namespace {
