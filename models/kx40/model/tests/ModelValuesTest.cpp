@@ -162,6 +162,7 @@ TEST(Kx40ModelValues, SourceRacksAreFoundBySearchingThePlugins) {
     console.put("/CoralRack/CoralRack2:12/PlugIn:0/PluginName:0", OVariant("Q58 Dual", 32));
     console.put("/CoralRack/CoralRack2:13/PlugIn:0/PluginName:0", OVariant("Q58 Dual", 32));
     console.put("/CoralRack/CoralRack2:13/PlugIn:0/LR:0/Parameter:3/Value:0", OVariant(42));
+    console.put("/CoralRack/CoralRack2:14/PlugIn:0/PluginName:0", OVariant("Lum-3C Dual", 32));
     for (int r = 0; r < 4; ++r)
         console.put("/CoralRack/CoralRack2:" + std::to_string(r) + "/PlugIn:0/PluginName:0", OVariant("Chorus", 32));
     ModelPtr model = makeModel(console);
@@ -169,13 +170,14 @@ TEST(Kx40ModelValues, SourceRacksAreFoundBySearchingThePlugins) {
     const auto coralValue = param(*model, "/CoralRack/CoralRack2/PlugIn:0/LR:0/Parameter:3/Value:0/PR");
     const auto effectName = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
     const int q58 = kx40::enumTextToValue(coralName->GetIdString(), "Q58 Dual");
+    const int lum = kx40::enumTextToValue(coralName->GetIdString(), "Lum-3C Dual");
     struct Case {
         IParameter* p;
         int index, expected;
     } cases[] = {
         {coralName.get(), 12, q58}, {coralName.get(), 13, 61}, {coralName.get(), 14, q58},
         {coralName.get(), 15, 61},  {coralValue.get(), 14, 42}, {effectName.get(), 3, kx40::enumTextToValue(effectName->GetIdString(), "Chorus")},
-        {effectName.get(), 5, 61},
+        {effectName.get(), 5, 61}, {coralName.get(), 16, lum}, {coralName.get(), 17, 61},
     };
     for (const Case& c : cases)
         EXPECT_EQ(model->GetValue(c.p, c.index, 0), c.expected) << c.p->GetIdString() << " " << c.index;
