@@ -97,6 +97,9 @@ FakeKx40Console::FakeKx40Console() {
     for (int k = 0; k < 6; ++k)
         define("/Mixing/Surround:0/BusAssign:" + std::to_string(k) + "/Assign:0", OVariant(0x02000000));
 
+    for (int i = 0; i < 64; ++i)
+        for (const char* leaf : {"Group", "Bypass", "Override", "ChMode", "ChModePreset", "Weight"})
+            define("/Mixing/TollandAutomixer:0/Channel:" + std::to_string(i) + "/" + leaf, OVariant(0));
     define("/Mixing/InputChannel:0/PEQ/Select", OVariant(1));
     define("/Mixing/Mix:0/PEQ/Select", OVariant(1));
     scenes[0] = Scene{};

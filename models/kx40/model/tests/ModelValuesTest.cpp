@@ -80,6 +80,15 @@ TEST(Kx40ModelValues, RelationOneOnAnEvenMixOrMatrixIsStoredAs128) {
     }
 }
 
+TEST(Kx40ModelValues, AutomixerChannelsAreAddressedBelowTheAutomixer) {
+    FakeKx40Console console;
+    console.put("/Mixing/TollandAutomixer:0/Channel:5/Group", OVariant(3));
+    ModelPtr model = makeModel(console);
+    EXPECT_EQ(model->GetValue(param(*model, "/Mixing/TollandAutomixer/Channel/Group").get(), 5, 0), 3);
+    model->SetValue(param(*model, "/Mixing/TollandAutomixer/Channel/Weight").get(), 9, 77, 0);
+    EXPECT_EQ(console.integer("/Mixing/TollandAutomixer:0/Channel:9/Weight"), 77);
+}
+
 TEST(Kx40ModelValues, ASurroundBusAssignmentIsSpreadOverTheSixBuses) {
     FakeKx40Console console;
     ModelPtr model = makeModel(console);
