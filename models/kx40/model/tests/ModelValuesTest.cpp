@@ -165,6 +165,23 @@ TEST(Kx40ModelValues, EffectsArePackedIntoTheCoralRacksBySlotSize) {
     }
 }
 
+// A conversion left half-way (staged, never packed) must not leave the next
+// model object without its staging.
+TEST(Kx40ModelValues, StagingBelongsToOneModelObject) {
+    FakeKx40Console console;
+    {
+        ModelPtr abandoned = makeModel(console);
+        abandoned->SetValue(param(*abandoned, "/CoralRack/CoralRack2/PlugIn:0/SlotSize").get(), 0, 4, 0);
+    }
+    ModelPtr model = makeModel(console);
+    const auto name = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+    model->SetValue(param(*model, "/CoralRack/CoralRack2/PlugIn:0/SlotSize").get(), 0, 4, 0);
+    model->SetValue(name.get(), 0, kx40::enumTextToValue(name->GetIdString(), "Reverb"), 0);
+    model->SetValue(param(*model, "/CoralRack/CoralRack2/PlugIn:0/LR:0/Bypass:0").get(), 0, 1, 0);
+    EXPECT_EQ(model->effRackNo(true)[0], 0);
+    EXPECT_EQ(console.text("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0"), "Reverb");
+}
+
 // Source side: effect and Coral plug-ins are found by searching the racks.
 TEST(Kx40ModelValues, SourceRacksAreFoundBySearchingThePlugins) {
     FakeKx40Console console;
