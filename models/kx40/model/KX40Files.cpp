@@ -1,0 +1,159 @@
+// Show files: the console reads and writes them itself; the model only asks
+// and waits, and keeps a target file whole until the console reports success.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include "KX40Mixer.h"
+#include "Kx40ModelLog.h"
+#include "Kx40Parameters.h"
+#include "utilities/Exceptions.h"
+
+Q_LOGGING_CATEGORY(kx40ModelLog, "mixport.model.kx40", QtFatalMsg)
+
+namespace kx40 {
+namespace {
+
+constexpr const char* kRecallSafe = "/Setup/RackAllocation:0/RecallSafe:0/On:0";
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+bool isBareFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// A name beside the target that no user file is likely to carry and that is
+// not taken now: the console writes there, and only a finished file is
+// moved onto the target's name.
+QString temporaryNameFor(const QString& folder, const QString& name) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = QStringLiteral(".%1.%2-%3.saving")
+                                      .arg(name)
+                                      .arg(static_cast<qlonglong>(::getpid()))
+                                      .arg(serial.fetch_add(1));
+        struct stat info;
+        if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + candidate).constData(), &info) != 0 &&
+            errno == ENOENT)
+            return candidate;
+    }
+    return {};
+}
+
+// Only a plain file of our own temporary name is removed, never a link.
+void removeTemporary(const QString& path) {
+    struct stat info;
+    const QByteArray bytes = QFile::encodeName(path);
+    if (::lstat(bytes.constData(), &info) == 0 && S_ISREG(info.st_mode))
+        ::unlink(bytes.constData());
+}
+
+}  // namespace
+
+void KX40Mixer::loadOne(const QString& path) {
+    const QFileInfo info(path);
+    const std::string shown = utf8(info.fileName());
+    console_.setFinished(Kx40::WaitProcessing::Load, false);
+    const Kx40::ConsoleResult sent = console_.loadFile(utf8(info.absolutePath()), utf8(info.fileName()));
+    if (!sent.ok())
+        throw new IOException("The KX40 console could not load " + shown + ": " + sent.message);
+    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Load, timeouts_.load);
+    if (!done.ok()) {
+        const std::string why = done.status == Kx40::ConsoleStatus::TimedOut
+                                    ? "the console did not finish loading within " +
+                                          std::to_string(timeouts_.load.count() / 1000) + " s"
+                                    : done.message;
+        throw new IOException("The KX40 console could not load " + shown + ": " + why);
+    }
+}
+
+void KX40Mixer::LoadData(const QString& path) {
+    if (!console_.hasPlatform())
+        throw new IOException("The KX40 console software is not running: " + utf8(path) + " cannot be loaded");
+    const Kx40::ConsoleResult devctrl = console_.waitForDeviceControl(timeouts_.deviceControl);
+    if (!devctrl.ok())
+        throw new IOException("The KX40 console's device control is not running: " + devctrl.message);
+
+    // Every kind but a complete show file fills in what it lacks from the
+    // initial load data.
+    const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1).toUpper();
+    const bool whole = QFileInfo(path).fileName().contains(QLatin1Char('.')) && suffix == QLatin1String("KX40ALL");
+    if (!whole)
+        LoadInitialData();
+    loadOne(path);
+    if (!setRackAllocationRecallSafe(0))
+        note("The rack allocation's recall-safe switch could not be switched off after loading");
+}
+
+void KX40Mixer::LoadInitialData() {
+    const std::filesystem::path file = console_.initialLoadDataFile();
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error))
+        throw new IOException("The KX40 initial load data is not installed" +
+                              (file.empty() ? std::string() : ": " + file.string() + " is missing"));
+    if (!console_.hasPlatform())
+        throw new IOException("The KX40 console software is not running: the initial load data cannot be loaded");
+    loadOne(QString::fromStdString(std::filesystem::absolute(file, error).string()));
+    if (!setRackAllocationRecallSafe(0))
+        note("The rack allocation's recall-safe switch could not be switched off after loading");
+}
+
+void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
+    closeWrites();
+    const std::string shown = utf8(fileName);
+    if (!console_.hasPlatform())
+        throw new IOException("The KX40 console software is not running: " + shown + " cannot be written");
+    if (!isBareFileName(fileName))
+        throw new IOException("Not a file name the KX40 console can write: " + shown);
+    const QString absoluteFolder = QFileInfo(folder).absoluteFilePath();
+    const QString temporary = temporaryNameFor(absoluteFolder, fileName);
+    if (temporary.isEmpty())
+        throw new IOException("Unable to open file for write" + utf8(absoluteFolder + QLatin1Char('/') + fileName) +
+                              ": no temporary name is free in its folder");
+    const QString temporaryPath = absoluteFolder + QLatin1Char('/') + temporary;
+    const QString targetPath = absoluteFolder + QLatin1Char('/') + fileName;
+
+    console_.setFinished(Kx40::WaitProcessing::Save, false);
+    const Kx40::ConsoleResult sent = console_.saveFile(utf8(absoluteFolder), utf8(temporary));
+    if (!sent.ok()) {
+        removeTemporary(temporaryPath);
+        throw new IOException("The KX40 console could not write " + shown + ": " + sent.message);
+    }
+    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Save, timeouts_.save);
+    if (!done.ok()) {
+        // A console still writing after the time-out may finish the
+        // temporary file later; it never reaches the target's name.
+        removeTemporary(temporaryPath);
+        const std::string why = done.status == Kx40::ConsoleStatus::TimedOut
+                                    ? "the console did not finish writing within " +
+                                          std::to_string(timeouts_.save.count() / 1000) + " s"
+                                    : done.message;
+        throw new IOException("The KX40 console could not write " + shown + ": " + why);
+    }
+    struct stat info;
+    if (::lstat(QFile::encodeName(temporaryPath).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        removeTemporary(temporaryPath);
+        throw new IOException("The KX40 console reported " + shown + " as written, but no file was made");
+    }
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(targetPath).constData()) != 0) {
+        const std::string why = std::strerror(errno);
+        removeTemporary(temporaryPath);
+        throw new IOException("Unable to write file " + utf8(targetPath) + ": " + why);
+    }
+}
+
+bool KX40Mixer::setRackAllocationRecallSafe(int on) {
+    return writeValue(QString::fromLatin1(kRecallSafe), OVariant(static_cast<int>(on & 0xFF)), nullptr);
+}
+
+}  // namespace kx40

@@ -1,0 +1,284 @@
+// Library entries: the engine's categories map onto the console's library
+// lists, whose store and recall move one entry to and from the current memory.
+#include <QStringLiteral>
+
+#include "KX40LibraryTables.h"
+#include "KX40Mixer.h"
+#include "Kx40ModelLog.h"
+#include "Kx40Parameters.h"
+#include "mixport/IConversionDescription.h"
+#include "utilities/Exceptions.h"
+
+namespace kx40 {
+namespace {
+
+constexpr const char* kCoralName = "/CoralRack/CoralRack2:%1/PlugIn:%2/PluginName:0";
+
+QString coralNameAddress(int rack) { return QString::fromLatin1(kCoralName).arg(rack).arg(0); }
+
+int coralRackOf(int category) { return IsCoralRackLibraryCategory(category) ? 12 : 0; }
+
+}  // namespace
+
+int KX40Mixer::GetLibraryMax(int libraryIndex) {
+    switch (libraryIndex) {
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 22: return 199;
+    default: return 100;
+    }
+}
+
+int KX40Mixer::LibraryIndexToCategoryId(int libraryIndex) { return LibraryIndexToPlainCategory(libraryIndex); }
+
+int KX40Mixer::LibraryIndexToCategoryId(int libraryIndex, IConversionDescription* description) {
+    if (libraryIndex != 6 && libraryIndex != 22)
+        return LibraryIndexToPlainCategory(libraryIndex);
+    const bool eightBand = description && (description->option(QStringLiteral("Convert from 8Band PEQ Library")) == 1 ||
+                                           description->option(QStringLiteral("Convert to 8Band PEQ Library")) == 1);
+    if (libraryIndex == 22)
+        return eightBand ? 60 : -1;
+    return eightBand ? -1 : 60;
+}
+
+std::vector<int> KX40Mixer::GetLibrariesToConvert() { return LibrariesToConvert(); }
+
+bool KX40Mixer::LibraryHasValidData(int libraryIndex, int entry) {
+    const int type = LibraryIndexToLibraryType(libraryIndex);
+    if (type < 0)
+        return false;
+    bool hasData = false;
+    const Kx40::ConsoleResult r = console_.libraryItemHasData(type, entry, hasData);
+    return r.ok() && hasData;
+}
+
+std::string KX40Mixer::GetTitle(int category, int entry) {
+    const int type = CategoryToLibraryType(category);
+    std::string title;
+    const Kx40::ConsoleResult r = console_.libraryTitle(type, entry, title, 16);
+    if (!r.ok())
+        fail("The title of library entry " + std::to_string(entry) + " could not be read: " + r.message,
+             static_cast<int>(r.code));
+    if (title.size() > 16)
+        title.resize(16);
+    return title;
+}
+
+void KX40Mixer::SetTitle(const std::string& title, int category, int entry) {
+    int type = CategoryToLibraryType(category);
+    if (type == 29) {
+        // The effect libraries are one list per effect type: the plug-in now
+        // in the staging slot decides which.
+        bool ok = false;
+        const std::string name = readText(coralNameAddress(0), &ok);
+        type = ok ? EffectTypeOf(name.c_str()) : -1;
+    }
+    const Kx40::ConsoleResult r = console_.setLibraryTitle(type, entry - 1, title);
+    if (!r.ok())
+        fail("The title of library entry " + std::to_string(entry) + " could not be written: " + r.message,
+             static_cast<int>(r.code));
+}
+
+void KX40Mixer::recallEffectEntry(int type, int category, int entry) {
+    const int rack = coralRackOf(category);
+    const QString address = coralNameAddress(rack);
+    if (!setRackAllocationRecallSafe(0))
+        note("The rack allocation's recall-safe switch could not be switched off");
+    if (!writeValue(address, OVariant("", 0), nullptr))
+        fail("Library entry " + std::to_string(entry) + " could not be recalled: its effect rack cannot be emptied");
+    setPluginRackParameter(rack, 0);
+    const char* name = EffectNameOf(type);
+    if (!name)
+        fail("Library entry " + std::to_string(entry) + " could not be recalled: no effect of library type " +
+             std::to_string(type));
+    if (!writeValue(address, OVariant(name, OVariant::MAX_STRING), nullptr))
+        fail("Library entry " + std::to_string(entry) + " could not be recalled: the effect " + name +
+             " cannot be mounted");
+    setPluginRackParameter(rack, 0);
+    const Kx40::ConsoleResult r = console_.recallEffect(type, entry, rack);
+    if (!r.ok())
+        fail("Library entry " + std::to_string(entry) + " could not be recalled: " + r.message,
+             static_cast<int>(r.code));
+    effRackNoAValid_ = effRackNoBValid_ = false;
+}
+
+void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, int, int* result) {
+    avoidCurrentSceneMemory();
+    closeWrites();
+    const int type = CategoryToLibraryType(category);
+    std::string presetType;
+    if (type >= 0) {
+        const Kx40::ConsoleResult r = console_.libraryPresetType(type, entry, presetType);
+        if (!r.ok())
+            presetType.clear();
+    }
+    const std::string what = "Library entry " + std::to_string(entry) + " could not be recalled: ";
+    const auto check = [&](const Kx40::ConsoleResult& r) {
+        if (!r.ok())
+            fail(what + r.message, static_cast<int>(r.code));
+    };
+    const auto setResult = [&](int v) {
+        if (result)
+            *result = v;
+    };
+
+    switch (type) {
+    case 0:
+        writeValue(QStringLiteral("/Mixing/InputChannel:0/PEQ/Select"), OVariant(0), "PEQ select");
+        check(console_.recallEQ(0, entry, "InputChannel", presetType));
+        break;
+    case 1:
+        if (category == 60) {
+            writeValue(QStringLiteral("/Mixing/Mix:0/PEQ/Select"), OVariant(0), "PEQ select");
+            check(console_.recallEQ(1, entry, "Mix", presetType));
+        } else if (category == 63) {
+            if (!writeValue(QStringLiteral("/Mixing/GEQRack2:0/Type:0"), OVariant("8BandPEQ", 16), nullptr))
+                fail(what + "GEQ rack 0 cannot take an eight-band PEQ");
+            setGEQParameter(0);
+            check(console_.recallPEQonGEQ(entry, presetType));
+        } else {
+            setResult(-1);
+        }
+        break;
+    case 2: {
+        SetCurrentSceneMemory(0);
+        const bool deEsser = presetType == "DE-ESSER";
+        if (deEsser)
+            setResult(1);
+        check(console_.recallDynamics(entry, "InputChannel", deEsser, presetType));
+        break;
+    }
+    case 3:
+        if (!setRackAllocationRecallSafe(0))
+            note("The rack allocation's recall-safe switch could not be switched off");
+        if (!writeValue(QStringLiteral("/Mixing/GEQRack2:0/Type:0"),
+                        OVariant(presetType.c_str(), OVariant::MAX_STRING), nullptr))
+            fail(what + "GEQ rack 0 cannot take the type \"" + presetType + "\"");
+        setGEQParameter(0);
+        check(console_.recallGEQ(entry, presetType));
+        break;
+    case 6: {
+        const Kx40::ConsoleResult r = console_.recallChannel(6, entry, "InputChannel");
+        if (!r.ok()) {
+            setResult(-1);
+            fail(what + r.message, static_cast<int>(r.code));
+        }
+        InitChName();
+        break;
+    }
+    case 7: {
+        std::string kind;
+        if (presetType.find("Mix") != std::string::npos) {
+            kind = "Mix";
+            setResult(0);
+        } else if (presetType.find("Matrix") != std::string::npos) {
+            kind = "Matrix";
+            setResult(1);
+        } else if (presetType.find("Stereo") != std::string::npos) {
+            kind = "Stereo";
+            setResult(2);
+        } else {
+            setResult(-1);
+            break;
+        }
+        const Kx40::ConsoleResult r = console_.recallChannel(7, entry, kind);
+        if (!r.ok()) {
+            setResult(-1);
+            fail(what + r.message, static_cast<int>(r.code));
+        }
+        InitChName();
+        break;
+    }
+    default:
+        if (type >= 29 && type <= 80)
+            recallEffectEntry(type, category, entry);
+        break;
+    }
+}
+
+void KX40Mixer::StoreCurrentLibraryMemory(std::string, int category, int entry, int kind) {
+    const int type = CategoryToLibraryType(category);
+    if (type == -1)
+        return;
+    closeWrites();
+    const int item = entry - 1;
+    const std::string what = "Failed to store library entry " + std::to_string(entry);
+    const auto typeText = [&](const QString& address) {
+        bool ok = false;
+        const std::string text = readText(address, &ok);
+        if (!ok)
+            fail(what + ": its type could not be read");
+        return text;
+    };
+    const auto store = [&](const Kx40::ConsoleResult& r) {
+        if (!r.ok())
+            fail(what + ": " + r.message, static_cast<int>(r.code));
+        waitFor(Kx40::WaitProcessing::Store, what.c_str());
+    };
+    console_.setFinished(Kx40::WaitProcessing::Store, false);
+
+    switch (type) {
+    case 0:
+        store(console_.storeEQ(0, item, "InputChannel", "",
+                               typeText(QStringLiteral("/Mixing/InputChannel:0/PEQ:0/Bank:0/Type:0"))));
+        break;
+    case 1:
+        if (category == 60)
+            store(console_.storeEQ(1, item, "Mix", "", typeText(QStringLiteral("/Mixing/Mix:0/PEQ:0/Bank:0/Type:0"))));
+        else if (category == 63)
+            store(console_.storePEQonGEQ(item, "", typeText(QStringLiteral("/Mixing/GEQRack2:0/AB:0/PEQ:0/Type:0"))));
+        break;
+    case 2: {
+        const char* channel = nullptr;
+        int processor = 0;
+        switch (kind) {
+        case 0: channel = "InputChannel"; break;
+        case 1: channel = "InputChannel"; processor = 1; break;
+        case 2: channel = "Mix"; break;
+        case 3: channel = "Matrix"; break;
+        case 4: channel = "Stereo"; break;
+        default: return;
+        }
+        const QString address =
+            QStringLiteral("/Mixing/%1:0/Dynamics:%2/Bank:0/Type:0").arg(QLatin1String(channel)).arg(processor);
+        store(console_.storeDynamics(item, channel, kind == 1, "", typeText(address)));
+        break;
+    }
+    case 3: {
+        const std::string geqType = typeText(QStringLiteral("/Mixing/GEQRack2:0/Type:0"));
+        int bands = 0;
+        for (int band = 0; band <= 30; ++band) {
+            OVariant gain;
+            if (readValue(QStringLiteral("/Mixing/GEQRack2:0/AB:0/GEQ:0/Band:%1/Gain:0").arg(band), gain) &&
+                static_cast<int32_t>(gain.getInteger()) != 0)
+                ++bands;
+        }
+        store(console_.storeGEQ(item, "", geqType, bands));
+        break;
+    }
+    case 6: store(console_.storeChannel(6, item, "InputChannel", "")); break;
+    case 7: {
+        const char* channel = kind == 0 ? "Mix" : kind == 1 ? "Matrix" : kind == 2 ? "Stereo" : nullptr;
+        if (!channel)
+            return;
+        store(console_.storeChannel(7, item, channel, ""));
+        break;
+    }
+    default: {
+        if (type < 29 || type > 80)
+            return;
+        const int rack = coralRackOf(category);
+        const std::string name = typeText(coralNameAddress(rack));
+        const int effectType = EffectTypeOf(name.c_str());
+        if (effectType == -1)
+            fail(what + ": the effect \"" + name + "\" has no library on the KX40");
+        store(console_.storeEffect(effectType, item, rack, ""));
+        effRackNoAValid_ = effRackNoBValid_ = false;
+        break;
+    }
+    }
+}
+
+}  // namespace kx40

@@ -1,0 +1,223 @@
+// The KX40 model object. Unlike the other models it keeps no memory image of
+// its own: every value, scene and library entry lives in the console software
+// it reaches through a Kx40Console, and this object translates the engine's
+// numbering and rules into console requests.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "Kx40Console.h"
+#include "mixport/IMixer.h"
+#include "mixport/IModelNotes.h"
+
+namespace kx40 {
+
+// How long each kind of console request may take before the model gives up
+// with an error instead of hanging the conversion.
+struct ModelTimeouts {
+    std::chrono::milliseconds ready{30000};
+    std::chrono::milliseconds deviceControl{30000};
+    std::chrono::milliseconds load{120000};
+    std::chrono::milliseconds save{120000};
+    std::chrono::milliseconds recall{30000};
+    std::chrono::milliseconds store{30000};
+};
+
+class KX40Mixer final : public IMixer, public IModelNotes {
+public:
+    // Throws MixerException* when the console does not become ready in time:
+    // a half-started console would answer every later request with nothing.
+    KX40Mixer(Kx40::Kx40Console& console, ModelTimeouts timeouts);
+    ~KX40Mixer() override;
+    // The cached records' buffers and the console state are this object's alone.
+    KX40Mixer(const KX40Mixer&) = delete;
+    KX40Mixer& operator=(const KX40Mixer&) = delete;
+
+    void Destroy() override;
+    IParameterConverter* GetConverter(const std::string& label, IMixer* other, IConversionDescription* description,
+                                      bool libraryMode) override;
+    std::string GetMixerId() override;
+    IParameter* CreateParameter(const std::string& label) override;
+    void LookupParameterRanges(const std::string& label, int& firstIndex, int& lastIndex, int& firstSubIndex,
+                               int& lastSubIndex) override;
+    IConverterIterator* CreateIterator(IParameter* parameter, IConversionDescription* description) override;
+    bool IsOutputParameter(IParameter*) override { return false; }
+    bool IsStereoParameter(IParameter* parameter) override;
+    int GetValue(IParameter* parameter, int index, int subIndex) override;
+    int GetMaxValue(IParameter* parameter, int index, int subIndex) override;
+    int GetMinValue(IParameter* parameter, int index, int subIndex) override;
+    void SetValue(IParameter* parameter, int index, int value, int subIndex) override;
+
+    void SetCurrentSceneMemory(int scene) override;
+    void SetCurrentSceneMemory() override;
+    void StoreCurrentSceneMemory(int scene) override;
+    void PreConversionSetup() override;
+    void PostConversionSetup() override;
+
+    unsigned GetCollectionDataSize() override { return 0; }
+    std::vector<int> GetCollectionsToSave() override { return {}; }
+    bool GetCollectionData(int, void*, unsigned*) override { return false; }
+    std::vector<int> GetLibrariesToSave() override { return {}; }
+    int GetLibraryMin(int) override { return 0; }
+    int GetLibraryMax(int libraryIndex) override;
+    bool LibraryHasValidData(int scene) override;
+    bool LibraryHasValidData(int libraryIndex, int entry) override;
+    bool LibraryIsReadOnly(int, int) override { return false; }
+    bool GetLibraryData(int, void*, unsigned*) override { return false; }
+    bool GetLibraryData(int, int, void*, unsigned*) override { return false; }
+    bool GetCurrentData(int, int, void*, unsigned*) override { return false; }
+    bool SetCurrentData(const void*, unsigned) override { return false; }
+    int GetSceneLibraryMin() override { return 0; }
+    int GetSceneLibraryMax() override { return 300; }
+    bool SceneLibraryHasData(int scene) override;
+    unsigned GetLibraryDataSize(int) override { return 0; }
+
+    bool AddCurrentData(std::uint16_t, std::int16_t, unsigned, const void*) override { return false; }
+    void CacheCurrentData(int category, const void* record, unsigned size) override;
+    const std::vector<LibData>& GetCachedCurrentData() override { return cachedCurrentData_; }
+    int LibraryIndexToCategoryId(int libraryIndex, IConversionDescription* description) override;
+    int LibraryIndexToCategoryId(int libraryIndex) override;
+    IDataDecoder* CreateDecoder() override;
+    IDataEncoder* CreateEncoder() override;
+
+    std::string GetTitle(int category, int entry) override;
+    std::string GetTitle(int scene) override;
+    void SetTitle(const std::string& title, int category, int entry) override;
+    void SetTitle(const std::string& title, int scene) override;
+    std::string GetComment(int, int) override { return {}; }
+    std::string GetComment(int scene) override;
+    void SetComment(const std::string&, int, int) override {}
+    void SetComment(const std::string& comment, int scene) override;
+    bool GetProtect(int scene) override;
+    void SetProtect(bool protect, int scene) override;
+    DateTime GetDateTime(int scene) override;
+    void SetDateTime(DateTime dateTime, int scene) override;
+    std::string GetLinkFileName(int scene) override;
+    void SetLinkFileName(const std::string& name, int scene) override;
+    void SetCurrentMixerMemory() override {}
+    void StoreCurrentMixerMemory() override {}
+
+    void initParameterConverterFactory(IMixer* other) override;
+    IParameterConverterFactory* GetParameterConverterFactory() override { return converterFactory_.get(); }
+    void ResetMixerMemory(IConversionDescription* description) override;
+    int GetLibraryPreset(int) override { return 0; }
+    void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,
+                                 int* result) override;
+    void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int kind) override;
+    std::vector<int> GetLibrariesToConvert() override;
+    int GetDynamicsCh(int) override { return 0; }
+    void PreLibraryConversionSetup() override {}
+    void PostLibraryConversionSetup() override {}
+
+    void LoadData(const QString& path) override;
+    void SaveData(const QString& folder, const QString& fileName) override;
+
+    int GetNameParameterNum() override { return 9; }
+    void GetNameParameterList(int list, QStringList& names) override;
+    void SetNameParameterList(const QStringList& names) override;
+    void GetSceneList(unsigned& count, unsigned* numbers) override;
+
+    std::vector<std::string> TakeLeftOut() override;
+
+    // ---- public helpers of the Parts ----
+    int GetDefaultValue(IParameter* parameter, int index, int subIndex);
+    void SetDynamicsDefaultValue();
+    void SetDynamicsDefaultValue(const std::string& name, const std::string& typeName, int typeValue);
+    void GetNameParameter(const std::string& name, QStringList& names);
+    void SetStrValue(const QString& name, int index, const QString& text);
+    void GetStrValue(const QString& name, int index, QString& result);
+
+    // Source reads that failed since construction; the converters this model
+    // hands out compare it before and after a position is read.
+    unsigned long failedReads() const { return failedReads_; }
+
+    // ---- rack packing and search (exposed for their own tests) ----
+    // Allocation map of a Coral rack: 0 free, 2 head of a plug-in, 1 covered.
+    // Empty map (all 0) and false when the rack is out of range or a plug-in
+    // name is unknown (the positions after it stay 0).
+    bool getPluginRackAllocation(std::array<unsigned char, 16>& map, int rack);
+    void getEffRackNo(bool kindA);
+    void setEffRackNo(bool kindA);
+    const std::array<int, 8>& effRackNo(bool kindA) const { return kindA ? effRackNoA_ : effRackNoB_; }
+    const std::array<int, 8>& effSlotNo(bool kindA) const { return kindA ? effSlotNoA_ : effSlotNoB_; }
+    void setGEQRacksParameter();
+    void setPluginRacksParameter();
+
+private:
+    enum class Wait { Load, Save, Recall, Store };
+
+    // Console access with the model's own error handling.
+    bool readValue(const QString& address, OVariant& out);
+    bool writeValue(const QString& address, const OVariant& value, const char* what);
+    std::string readText(const QString& address, bool* ok = nullptr);
+    void note(const std::string& text);
+    [[noreturn]] void fail(const std::string& message, int code = 0);
+    void requirePlatform(const char* what);
+    void waitFor(Kx40::WaitProcessing kind, const char* what);
+    void openWrites();
+    void closeWrites();
+
+    // Files.
+    void LoadInitialData();
+    void loadOne(const QString& path);
+
+    // Scenes.
+    void SetCurrentSceneMemoryInternal(int scene);
+    void StoreCurrentSceneMemoryInternal(int scene);
+    void avoidCurrentSceneMemory();
+    static std::string sceneName(int hundredths);
+    std::string readSceneText(int key, int scene, std::size_t capacity, const char* what);
+    int readSceneNumber(int key, int scene, const char* what);
+    void writeSceneText(int key, int scene, const std::string& text, const char* what);
+    void writeSceneNumber(int key, int scene, int value, const char* what);
+
+    // Libraries.
+    void InitChName();
+    bool setRackAllocationRecallSafe(int on);
+    void recallEffectEntry(int type, int category, int entry);
+
+    // Values.
+    QString coralAddress(const std::string& name, int index, bool& skip);
+    void stageAndPack(const std::string& name, int index);
+    void SetStinPairValue();
+    bool pairIntact(int index, int own, int partner) const;
+    int rangeValue(IParameter* parameter, int index, Kx40::ConsoleResult (Kx40::Kx40Console::*get)(const std::string&, OVariant&),
+                   const char* message);
+
+    // Racks.
+    int pluginSlotSize(const std::string& name) const;
+    bool isEffectPluginAt(int rack, int slot);
+    bool isCoralPluginAt(int rack, int slot);
+    bool isQ58PluginAt(int rack, int slot);
+    bool setGEQParameter(int rack);
+    bool setPluginRackParameter(int rack, int slot);
+
+    Kx40::Kx40Console& console_;
+    ModelTimeouts timeouts_;
+
+    std::array<int, 16> stinPairValues_;
+    std::vector<LibData> cachedCurrentData_;
+    std::unique_ptr<IParameterConverterFactory> converterFactory_;
+    std::string otherId_;
+    int avoidedScene_ = -1;
+    bool dynamicsDefaultsIdle_ = true;
+    bool firstReset_ = true;
+    std::array<int, 8> effRackNoA_, effSlotNoA_, effRackNoB_, effSlotNoB_;
+    bool effRackNoAValid_ = false;
+    bool effRackNoBValid_ = false;
+    // Staging of a target's racks belongs to this object alone.
+    bool effRackMappingDoneA_ = false;
+    bool effRackMappingDoneB_ = false;
+    bool writesOpen_ = false;
+
+    unsigned long failedReads_ = 0;
+    std::vector<std::string> notes_;
+};
+
+}  // namespace kx40

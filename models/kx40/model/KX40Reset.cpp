@@ -1,0 +1,257 @@
+// What happens around each converted scene or entry: the memory reset, the
+// dynamics defaults before a store, and the name lists that travel as texts.
+#include <memory>
+
+#include <QStringList>
+
+#include "KX40Mixer.h"
+#include "Kx40ModelLog.h"
+#include "Kx40EnumTexts.h"
+#include "Kx40Parameters.h"
+#include "mixport/IConversionDescription.h"
+#include "utilities/Exceptions.h"
+
+namespace kx40 {
+namespace {
+
+struct NameRow {
+    const char* tqLabel;
+    const char* kx40Name;
+};
+
+constexpr NameRow kNameParameterTable[] = {
+    {"kNameInputChannel/kNameShort1", "/Mixing/InputChannel/Label:0/Name:0"},
+    {"kNameMatrixModule/kNameShort1", "/Mixing/Matrix/Label:0/Name:0"},
+    {"kNameMixModule/kNameShort1", "/Mixing/Mix/Label:0/Name:0"},
+    {"kNameStereoOutModule/kNameShort1", "/Mixing/Stereo/Label:0/Name:0"},
+    {"kDCAName/kNameShort1", "/Mixing/DCA/Label:0/Name:0"},
+    {"kSceneMuteGroupName/kNameShort1", "/Mixing/Mute/Label:0/Name:0"},
+    {"kEffect/kTitle1", "/CoralRack/CoralRack2/PlugIn:0/LR:0/LibraryName"},
+    {"kCoralEffect/kCoralEffLibNameL1", "/CoralRack/CoralRack2/PlugIn:0/LR:0/LibraryName/PR"},
+    {"kCoralEffect/kCoralEffLibNameR1", "/CoralRack/CoralRack2/PlugIn:0/LR:1/LibraryName/PR"},
+};
+
+constexpr const char* kEffectLibraryName = "/CoralRack/CoralRack2/PlugIn:0/LR:0/LibraryName";
+constexpr const char* kCoralLibraryNameL = "/CoralRack/CoralRack2/PlugIn:0/LR:0/LibraryName/PR";
+constexpr const char* kCoralLibraryNameR = "/CoralRack/CoralRack2/PlugIn:0/LR:1/LibraryName/PR";
+constexpr const char* kRelation = "/Mixing/InputChannel/Signal/Relation";
+
+bool isKx40FileType(const std::string& type) {
+    return type == "KX40ALL" || type == "KX2ALL" || type == "KX40PART" || type == "KX2PART" || type == "HALDENKX";
+}
+
+struct DynamicsRow {
+    const char* prefix;
+    const char* parameter;
+    int typeValue;
+};
+
+constexpr const char* P1 = "/Mixing/InputChannel/Dynamics:0/Bank:0/";
+
+}  // namespace
+
+const char* nameParameterPathForLabel(const std::string& label) {
+    for (const NameRow& row : kNameParameterTable)
+        if (label == row.tqLabel)
+            return row.kx40Name;
+    return nullptr;
+}
+
+void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
+    if (!firstReset_ || avoidedScene_ != -1)
+        SetCurrentSceneMemory(0);
+    firstReset_ = false;
+
+    IConversionSource* source = description ? description->source() : nullptr;
+    const std::string type = source ? source->type() : std::string();
+    if (!isKx40FileType(type)) {
+        // A foreign source knows nothing of the KX40's stereo input pairs and
+        // mono buses: they start as the console's own default show has them.
+        try {
+            const std::unique_ptr<IParameter> mono(CreateParameter("/Mixing/Stereo/Mono:0"));
+            SetValue(mono.get(), 2, 1, 0);
+            SetValue(mono.get(), 3, 1, 0);
+            const std::unique_ptr<IParameter> relation(CreateParameter("/Mixing/InputChannel/Signal:0/Relation:0"));
+            for (int i = 73; i <= 85; i += 2) {
+                SetValue(relation.get(), i, 1, 0);
+                SetValue(relation.get(), i + 1, 128, 0);
+            }
+        } catch (MixerException* raw) {
+            const std::unique_ptr<MixerException> e(raw);
+            note(std::string("The stereo input pairs and mono buses could not be set up (") + e->what() + ")");
+        }
+    }
+    SetStinPairValue();
+}
+
+void KX40Mixer::SetStinPairValue() {
+    for (int i = 72; i <= 87; ++i) {
+        OVariant value;
+        int v = 0;
+        if (readValue(GetAddressName(QString::fromLatin1(kRelation), i), value) &&
+            (value.getType() == OVariant::TYPE_INT || value.getType() == OVariant::TYPE_UINT))
+            v = static_cast<int32_t>(value.getInteger());
+        stinPairValues_[i - 72] = v;
+    }
+}
+
+void KX40Mixer::SetDynamicsDefaultValue(const std::string& name, const std::string& typeName, int typeValue) {
+    const std::unique_ptr<IParameter> parameter(CreateParameter(name));
+    const std::unique_ptr<IParameter> type(CreateParameter(typeName));
+    // Without the default there is nothing to reset to: a guessed 0 would
+    // be written into every channel.
+    OVariant initial;
+    const Kx40::ConsoleResult read =
+        console_.getDefaultValue(GetAddressName(QString::fromStdString(name), 0).toStdString(), initial);
+    if (!read.ok() || !initial.isValid()) {
+        note("The dynamics default of " + name + " could not be read; it was not applied");
+        return;
+    }
+    const int value = initial.getType() == OVariant::TYPE_STRING ? enumTextToValue(name, initial.getString())
+                                                                 : static_cast<int32_t>(initial.getInteger());
+    int refused = 0;
+    for (int i = parameter->GetStart(); i <= parameter->GetEnd(); ++i) {
+        if (GetValue(type.get(), i, 0) == typeValue)
+            continue;
+        try {
+            SetValue(parameter.get(), i, value, 0);
+        } catch (MixerException* raw) {
+            delete raw;
+            ++refused;
+        }
+    }
+    if (refused)
+        note("The dynamics default of " + name + " could not be applied to " + std::to_string(refused) + " channels");
+}
+
+void KX40Mixer::SetDynamicsDefaultValue() {
+    static const DynamicsRow p1Rows[] = {
+        {P1, "Gate/Attack", 0},   {P1, "KX_Comp/Gain", 2},  {P1, "Gate/Decay", 0},        {P1, "Gate/Hold", 0},
+        {P1, "KX_Comp/Knee", 2},  {P1, "Gate/Range", 0},    {P1, "KX_Comp/Ratio", 2},     {P1, "KX_Comp/Threshold", 2},
+    };
+    static const char* const compPrefixes[] = {
+        "/Mixing/InputChannel/Dynamics:1/Bank:0/", "/Mixing/Matrix/Dynamics:0/Bank:0/",
+        "/Mixing/Mix/Dynamics:0/Bank:0/", "/Mixing/Stereo/Dynamics:0/Bank:0/"};
+    static const char* const compParameters[] = {"KX_Comp/Attack", "KX_Comp/Gain",  "KX_Comp/Release",
+                                                 "KX_Comp/Knee",   "KX_Comp/Ratio", "KX_Comp/Threshold"};
+
+    // Linked knees must not follow the defaults; restored however the rows end.
+    struct Idle {
+        bool& flag;
+        explicit Idle(bool& f) : flag(f) { flag = false; }
+        ~Idle() { flag = true; }
+    } idle(dynamicsDefaultsIdle_);
+
+    // One row that fails (a value the console refuses) does not keep the
+    // others from their defaults; it is named instead.
+    const auto apply = [&](const std::string& prefix, const char* parameter, int typeValue) {
+        try {
+            SetDynamicsDefaultValue(prefix + parameter, prefix + "Type", typeValue);
+        } catch (MixerException* raw) {
+            const std::unique_ptr<MixerException> e(raw);
+            note("The dynamics default of " + prefix + parameter + " could not be applied (" + e->what() + ")");
+        }
+    };
+    for (const DynamicsRow& row : p1Rows)
+        apply(row.prefix, row.parameter, row.typeValue);
+    for (const char* prefix : compPrefixes)
+        for (const char* parameter : compParameters)
+            apply(prefix, parameter, 2);
+}
+
+// ---- names ----
+
+void KX40Mixer::GetNameParameterList(int list, QStringList& names) {
+    if (list < 0 || list >= static_cast<int>(std::size(kNameParameterTable)))
+        return;
+    const char* name = kNameParameterTable[list].kx40Name;
+    names.append(QString::fromLatin1(name));
+    GetNameParameter(name, names);
+}
+
+void KX40Mixer::GetNameParameter(const std::string& name, QStringList& names) {
+    if (!FindParameterRow(name))
+        return;
+    int first = 0, last = -1, firstSub = 0, lastSub = 0;
+    LookupParameterRanges(name, first, last, firstSub, lastSub);
+    for (int i = first; i <= last; ++i) {
+        QString text;
+        GetStrValue(QString::fromStdString(name), i, text);
+        if (name == "/Mixing/InputChannel/Label:0/Name:0" && i >= 72 && i <= 87) {
+            OVariant own, partner;
+            const QString relation = QString::fromLatin1(kRelation);
+            const bool read = readValue(GetAddressName(relation, i), own) &&
+                              readValue(GetAddressName(relation, i % 2 == 0 ? i + 1 : i - 1), partner);
+            if (!read || !pairIntact(i, static_cast<int32_t>(own.getInteger()),
+                                     static_cast<int32_t>(partner.getInteger())))
+                text = QStringLiteral("ch%1").arg(i + 1);
+        }
+        names.append(text);
+    }
+}
+
+void KX40Mixer::SetNameParameterList(const QStringList& names) {
+    if (names.isEmpty())
+        return;
+    const char* name = nameParameterPathForLabel(names.first().toStdString());
+    if (!name)
+        return;
+    for (int j = 1; j < names.size(); ++j)
+        SetStrValue(QString::fromLatin1(name), j - 1, names[j]);
+}
+
+void KX40Mixer::SetStrValue(const QString& name, int index, const QString& text) {
+    QString address;
+    if (name == QLatin1String(kEffectLibraryName) || name == QLatin1String(kCoralLibraryNameL) ||
+        name == QLatin1String(kCoralLibraryNameR)) {
+        const bool effect = name == QLatin1String(kEffectLibraryName);
+        if (index < 0 || index >= 8)
+            return;
+        const int rack = effect ? effRackNoA_[index] : effRackNoB_[index];
+        const int slot = effect ? effSlotNoA_[index] : effSlotNoB_[index];
+        if (rack < 0 || rack > 23 || slot < 0 || slot > 15)
+            return;
+        address = GetAddressNamePlugin(name, rack, slot);
+    } else {
+        address = GetAddressName(name, index);
+    }
+    openWrites();
+    const QByteArray bytes = text.toLatin1();
+    if (!writeValue(address, OVariant(bytes.constData(), OVariant::MAX_STRING), nullptr))
+        note("The name \"" + text.toStdString() + "\" could not be written (" + address.toStdString() + ")");
+}
+
+void KX40Mixer::GetStrValue(const QString& name, int index, QString& result) {
+    result.clear();
+    QString address;
+    if (name == QLatin1String(kEffectLibraryName) || name == QLatin1String(kCoralLibraryNameL) ||
+        name == QLatin1String(kCoralLibraryNameR)) {
+        const bool effect = name == QLatin1String(kEffectLibraryName);
+        const int k = effect ? index : index - 12;
+        if (k < 0 || k >= 8)
+            return;
+        const int rack = effect ? effRackNoA_[k] : effRackNoB_[k];
+        const int slot = effect ? effSlotNoA_[k] : effSlotNoB_[k];
+        if (rack < 0 || rack > 23 || slot < 0 || slot > 15)
+            return;
+        address = GetAddressNamePlugin(name, rack, slot);
+    } else {
+        address = GetAddressName(name, index);
+    }
+    OVariant value;
+    if (!readValue(address, value)) {
+        ++failedReads_;
+        note("A name could not be read from the console (" + address.toStdString() + ")");
+        return;
+    }
+    if (value.getType() == OVariant::TYPE_STRING)
+        result = QString::fromLatin1(value.getString());
+}
+
+void KX40Mixer::InitChName() {
+    for (const char* name : {"/Mixing/InputChannel/Label:0/Name:0", "/Mixing/Matrix/Label:0/Name:0",
+                             "/Mixing/Mix/Label:0/Name:0", "/Mixing/Stereo/Label:0/Name:0"})
+        SetStrValue(QString::fromLatin1(name), 0, QString());
+}
+
+}  // namespace kx40

@@ -1,0 +1,247 @@
+// Values: from the engine's (name, index) to an address of the console's
+// parameter memory, with the rules where the KX40 departs from the plain
+// address: stereo input pairs, relations, the surround bus assignment, GEQ
+// racks that hold an automixer, and the Coral racks.
+#include "KX40Mixer.h"
+#include "Kx40EnumTexts.h"
+#include "Kx40ModelLog.h"
+#include "Kx40Parameters.h"
+#include "utilities/Exceptions.h"
+
+namespace kx40 {
+namespace {
+
+constexpr const char* kGeqTypeName = "/Mixing/GEQRack2/Type:0";
+constexpr int kEmptyPluginValue = 61;  // the empty name in the plug-in name lists
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+// ---- console access ----
+
+bool KX40Mixer::readValue(const QString& address, OVariant& out) {
+    const Kx40::ConsoleResult r = console_.getValue(address.toStdString(), out);
+    if (r.ok() && out.isValid())
+        return true;
+    qCDebug(kx40ModelLog, "getModelValue ERROR %s", qPrintable(address));
+    out = OVariant();
+    return false;
+}
+
+bool KX40Mixer::writeValue(const QString& address, const OVariant& value, const char* what) {
+    const Kx40::ConsoleResult r = console_.setValue(address.toStdString(), value);
+    if (r.ok())
+        return true;
+    qCDebug(kx40ModelLog, "setModelValue ERROR %s: %s", qPrintable(address), r.message.c_str());
+    if (what)
+        note(std::string("The ") + what + " could not be written to the console (" + address.toStdString() + ")");
+    return false;
+}
+
+std::string KX40Mixer::readText(const QString& address, bool* ok) {
+    OVariant value;
+    const bool read = readValue(address, value) && value.getType() == OVariant::TYPE_STRING;
+    if (ok)
+        *ok = read;
+    return read ? std::string(value.getString()) : std::string();
+}
+
+// ---- reading (source side) ----
+
+bool KX40Mixer::pairIntact(int index, int own, int partner) const {
+    return (index % 2 == 0) ? (own == 128 && partner == 1) : (own == 1 && partner == 128);
+}
+
+int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
+    if (!parameter)
+        return 0;
+    const std::string name = parameter->GetIdString();
+    QString address = contains(name, "/Mixing/TollandAutomixer/") ? GetAddressName2(q(name), index)
+                                                                  : GetAddressName(q(name), index);
+
+    if (stinPairValues_[0] != -1 &&
+        (contains(name, "/Mixing/InputChannel") || contains(name, "/Setup/InputChannel/MuteSafe")) && index >= 72 &&
+        index <= 87) {
+        const int own = stinPairValues_[index - 72];
+        const int partner = stinPairValues_[(index % 2 == 0 ? index + 1 : index - 1) - 72];
+        if (!pairIntact(index, own, partner)) {
+            if (contains(name, "/Mixing/InputChannel/ToStereo:0/PanType/72-87"))
+                return 0;
+            return GetDefaultValue(parameter, index, subIndex);
+        }
+    }
+
+    if (contains(name, "/Mixing/GEQRack2")) {
+        const std::string rack0 = readText(GetAddressName(QString::fromLatin1(kGeqTypeName), 0));
+        int shifted = index;
+        if (rack0 == "Automixer32" && index >= 8)
+            shifted = index + 8;
+        else if (rack0 == "Automixer64" && index >= 8)
+            shifted = index + 24;
+        if (shifted != index) {
+            qCDebug(kx40ModelLog, " source Mixer ch change [%d -> %d] ", index, shifted);
+            address = GetAddressName(q(name), shifted);
+        }
+    }
+
+    if (contains(name, "/CoralRack/CoralRack2/PlugIn")) {
+        if (contains(name, "/CoralRack/CoralRack2/PlugIn:0/PluginName")) {
+            if (!effRackNoBValid_ && index >= 12 && index <= 19) {
+                getEffRackNo(false);
+                effRackNoBValid_ = true;
+            } else if (!effRackNoAValid_ && index >= 0 && index <= 7) {
+                getEffRackNo(true);
+                effRackNoAValid_ = true;
+            }
+            if ((index >= 0 && index <= 7 && effRackNoA_[index] == -1) ||
+                (index >= 12 && index <= 19 && effRackNoB_[index - 12] == -1))
+                return kEmptyPluginValue;
+        }
+        if (index >= 0 && index <= 7) {
+            if (effRackNoA_[index] == -1)
+                return 0;
+            address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]);
+        } else if (index >= 12 && index <= 19) {
+            if (effRackNoB_[index - 12] == -1)
+                return 0;
+            address = GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]);
+        }
+    }
+
+    OVariant value;
+    if (!readValue(address, value)) {
+        // Nothing is invented for a value the console did not give: the
+        // converter of this position then writes nothing and says so.
+        ++failedReads_;
+        return 0;
+    }
+    if (value.getType() == OVariant::TYPE_STRING)
+        return enumTextToValue(name, value.getString());
+    if (value.getType() == OVariant::TYPE_INT || value.getType() == OVariant::TYPE_UINT)
+        return static_cast<int32_t>(value.getInteger());
+    return 0;
+}
+
+int KX40Mixer::rangeValue(IParameter* parameter, int index,
+                          Kx40::ConsoleResult (Kx40::Kx40Console::*get)(const std::string&, OVariant&),
+                          const char* message) {
+    if (!parameter)
+        return 0;
+    const std::string name = parameter->GetIdString();
+    OVariant value;
+    const Kx40::ConsoleResult r = (console_.*get)(GetAddressName(q(name), index).toStdString(), value);
+    if (!r.ok() || !value.isValid()) {
+        qCDebug(kx40ModelLog, "%s", message);
+        ++failedReads_;
+        return 0;
+    }
+    if (value.getType() == OVariant::TYPE_STRING)
+        return enumTextToValue(name, value.getString());
+    if (value.getType() == OVariant::TYPE_INT || value.getType() == OVariant::TYPE_UINT)
+        return static_cast<int32_t>(value.getInteger());
+    return 0;
+}
+
+int KX40Mixer::GetMinValue(IParameter* parameter, int index, int) {
+    return rangeValue(parameter, index, &Kx40::Kx40Console::getMinValue, "getModelMinValue ERROR");
+}
+
+int KX40Mixer::GetMaxValue(IParameter* parameter, int index, int) {
+    return rangeValue(parameter, index, &Kx40::Kx40Console::getMaxValue, "getModelMaxValue ERROR");
+}
+
+int KX40Mixer::GetDefaultValue(IParameter* parameter, int index, int) {
+    return rangeValue(parameter, index, &Kx40::Kx40Console::getDefaultValue, "getModelDefaultValue ERROR");
+}
+
+// ---- writing (target side) ----
+
+void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
+    if (!parameter)
+        return;
+    openWrites();
+    const std::string name = parameter->GetIdString();
+    const char* text = valueToEnumText(name, value);
+
+    if ((name == "/Mixing/Matrix/Signal/Relation" || name == "/Mixing/Mix/Signal/Relation") && index % 2 == 0 &&
+        value == 1)
+        value = 128;
+
+    if (name == "/Mixing/Surround/BusAssign/Assign:0") {
+        int failed = 0;
+        for (int k = 0; k < 6; ++k) {
+            const int mix = (value >> (3 * k)) & 7;
+            if (!writeValue(GetAddressName2(q(name), k), OVariant(0x02000000 + mix), nullptr))
+                ++failed;
+        }
+        if (failed)
+            throw new MixerException("Setting value error: " + std::to_string(failed) +
+                                         " surround bus assignments were refused",
+                                     kMixerId, 0);
+        return;
+    }
+
+    if (contains(name, "/Mixing/GEQRack2")) {
+        static const char* const halved[] = {
+            "/Mixing/GEQRack2/AB:0/PEQ",    "/Mixing/GEQRack2/AB:1/PEQ",         "/Mixing/GEQRack2/AB:0/On/PEQ",
+            "/Mixing/GEQRack2/AB:1/On/PEQ", "/Mixing/GEQRack2/AB:0/NotchFilter", "/Mixing/GEQRack2/AB:1/NotchFilter",
+            "/Mixing/GEQRack2/PEQLRLink"};
+        for (const char* part : halved)
+            if (contains(name, part)) {
+                qCDebug(kx40ModelLog, " destination Mixer ch change [%d -> %d] ", index, index / 2);
+                index /= 2;
+                break;
+            }
+        if (index > 3) {
+            const QString typeName = QString::fromLatin1(kGeqTypeName);
+            const bool rack0Auto32 = readText(GetAddressName(typeName, 0)) == "Automixer32";
+            int shift = 0;
+            if (name == kGeqTypeName) {
+                if (rack0Auto32 && value != 5)
+                    shift = index == 4 ? 12 : (readText(GetAddressName(typeName, 4)) == "Automixer32" ? 8 : 12);
+            } else if (rack0Auto32) {
+                shift = readText(GetAddressName(typeName, 4)) == "Automixer32" ? (index > 7 ? 8 : 0) : 12;
+            }
+            if (shift) {
+                qCDebug(kx40ModelLog, " destination Mixer ch change [%d -> %d] ", index, index + shift);
+                index += shift;
+            }
+        }
+    }
+
+    QString address;
+    if (contains(name, "/Mixing/TollandAutomixer/")) {
+        address = GetAddressName2(q(name), index);
+    } else if (contains(name, "/CoralRack/CoralRack2/PlugIn")) {
+        stageAndPack(name, index);
+        if (index >= 0 && index <= 7) {
+            if (effRackNoA_[index] == -1)
+                return;
+            address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]);
+        } else if (index >= 12 && index <= 19) {
+            if (effRackNoB_[index - 12] == -1)
+                return;
+            address = GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]);
+        } else {
+            throw new MixerException("Setting value error: no Coral rack for index " + std::to_string(index), kMixerId,
+                                     0);
+        }
+    } else {
+        address = GetAddressName(q(name), index);
+    }
+
+    const OVariant written = text ? OVariant(text, OVariant::MAX_STRING) : OVariant(static_cast<int>(value));
+    if (!writeValue(address, written, nullptr))
+        throw new MixerException("Setting value error", kMixerId, 0);
+
+    if (text && dynamicsDefaultsIdle_) {
+        if (const char* linked = linkedParameterName(name))
+            if (!writeValue(GetAddressName(QString::fromLatin1(linked), index), written, nullptr))
+                note(std::string("The linked value ") + linked + " could not follow " + name);
+    }
+}
+
+}  // namespace kx40

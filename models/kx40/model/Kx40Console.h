@@ -1,0 +1,187 @@
+// The one door between the KX40 model object and the console software it
+// drives. The model never calls the console's free functions directly: it
+// asks this interface, so the model's rules can be exercised against a fake
+// in milliseconds and the real console (booted once per process) plugs in
+// behind the same calls.
+//
+// Every operation answers with a ConsoleResult; nothing here fails silently.
+// Texts are 8-bit (UTF-8 for paths and file names, the console's own bytes
+// for parameter texts). Scene names are the console's "%d.%02d" texts.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "olib_OVariant.h"
+
+namespace Kx40 {
+
+enum class ConsoleStatus {
+    Ok,
+    NoPlatform,  // the console's GUI-side platform interface does not exist (not booted, or boot failed)
+    Refused,     // the console refused the request before starting it (nothing changed)
+    Failed,      // the console started the request and reports that it failed
+    TimedOut,    // the end of a request was not reported within the time allowed
+    NotFound,    // the address, scene, library or item does not exist
+};
+
+struct ConsoleResult {
+    ConsoleStatus status = ConsoleStatus::Ok;
+    uint32_t code = 0;    // the console's own result word where it gave one (0 otherwise)
+    std::string message;  // a short text for logs and the user, empty when Ok
+
+    bool ok() const { return status == ConsoleStatus::Ok; }
+    static ConsoleResult success() { return {}; }
+    static ConsoleResult failure(ConsoleStatus s, uint32_t c, std::string m) { return {s, c, std::move(m)}; }
+};
+
+// The kinds of console processing the model waits for.
+enum class WaitProcessing { Load = 0, Save = 1, Recall = 2, Store = 3 };
+
+// One row of the console's plug-in type table.
+struct PluginTypeInfo {
+    std::string name;
+    int inputs = 0;
+    int outputs = 0;
+    int instances = 0;
+    int slotSize = 0;  // Coral rack slots the plug-in occupies
+};
+
+class Kx40Console {
+public:
+    virtual ~Kx40Console() = default;
+
+    // ---- platform and readiness ----------------------------------------------------
+    // True while the console's GUI-side platform interface exists. The model
+    // sends no request and waits for nothing when this is false.
+    virtual bool hasPlatform() const = 0;
+    // Returns once the console is fully up (model data collection built, GUI
+    // platform interface built, scene list ready) or the time is over. The model
+    // treats anything but Ok as "this console cannot be used" and refuses to work.
+    virtual ConsoleResult waitUntilReady(std::chrono::milliseconds timeout) = 0;
+    // Returns once the device-control task runs, or the time is over.
+    virtual ConsoleResult waitForDeviceControl(std::chrono::milliseconds timeout) = 0;
+
+    // ---- finished flags ------------------------------------------------------------
+    // Clears (false) or sets the flag(s) of a kind. Recall clears both the
+    // recall- and load-finished flags (a load also ends a recall wait).
+    // NoPlatform without a platform interface.
+    virtual ConsoleResult setFinished(WaitProcessing kind, bool value) = 0;
+    // Waits until the flag of the kind is set (Recall: recall- or load-finished),
+    // then clears it. Must not wait longer than timeout: TimedOut then, with the
+    // flag left as it is. For Save the result is the console's reply: Failed when
+    // the console answered the save with a failure. For Load, Failed when the
+    // console knows the load failed. The wait must not busy-spin; it may poll
+    // with a short period or wait on a condition.
+    virtual ConsoleResult waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout) = 0;
+
+    // ---- show files ----------------------------------------------------------------
+    // Sends a load request of the whole file folder/name and returns without
+    // waiting (the end is the Load flag). Refused (nothing sent) when the folder
+    // or name does not fit the request or the device-control task is missing.
+    virtual ConsoleResult loadFile(const std::string& folderUtf8, const std::string& nameUtf8) = 0;
+    // Sends a save request of the whole console memory as folder/name and
+    // returns without waiting (the end is the Save flag, whose wait carries the
+    // console's reply). The model passes a temporary name in the target folder
+    // and renames it into place itself after a successful reply; the console
+    // writes exactly that name and nothing else in the folder.
+    virtual ConsoleResult saveFile(const std::string& folderUtf8, const std::string& nameUtf8) = 0;
+    // The complete console state that partial files are loaded on top of
+    // ("initialLoadData.KX40ALL"), resolved against the program's own data, not
+    // the current folder. An empty path when it is not installed.
+    virtual std::filesystem::path initialLoadDataFile() const = 0;
+
+    // ---- parameter memory by address text -------------------------------------------
+    // The stored (unscaled) value at the address ("/Mixing/InputChannel:3/..."),
+    // components after the parameter node ignored. NotFound with out left empty
+    // when the address does not resolve; a read never invents a value.
+    virtual ConsoleResult getValue(const std::string& address, OVariant& out) = 0;
+    // Writes through the console's parameter memory, so the link plug-ins follow
+    // the change. NotFound for an address that does not resolve, Failed when the
+    // memory refused the value; nothing is written then.
+    virtual ConsoleResult setValue(const std::string& address, const OVariant& value) = 0;
+    // Range and default of the element at the address; NotFound as getValue.
+    virtual ConsoleResult getMinValue(const std::string& address, OVariant& out) = 0;
+    virtual ConsoleResult getMaxValue(const std::string& address, OVariant& out) = 0;
+    virtual ConsoleResult getDefaultValue(const std::string& address, OVariant& out) = 0;
+
+    // ---- scene list ------------------------------------------------------------------
+    // The numbers (hundredths: "2.50" is 250) of every existing scene, the
+    // initial scene "0.00" included, in the console's list order. The console
+    // may hold more scenes than any fixed array: the vector holds them all.
+    virtual ConsoleResult sceneNumbers(std::vector<uint32_t>& numbers) = 0;
+    virtual bool sceneHasValidData(const std::string& sceneName) = 0;
+    // Asks the console to recall the scene into the current memory and returns
+    // at once; the end is the Recall flag. NotFound when the scene does not exist.
+    virtual ConsoleResult recallScene(const std::string& sceneName) = 0;
+    // Asks the console to store the current memory as scene number (hundredths)
+    // with an empty title and comment; the end is the Store flag.
+    virtual ConsoleResult storeScene(uint32_t number) = 0;
+    // One scene-information value by key (3 protect, 4 title, 5 comment, 16 song
+    // file path, 20..25 time-stamp parts). Text keys fill text (at most capacity
+    // bytes, terminator excluded), number keys fill number. NotFound when the
+    // scene or key does not exist; the outputs are then left empty / 0.
+    virtual ConsoleResult getSceneInfo(int key, const std::string& sceneName, int32_t& number, std::string& text,
+                                       std::size_t capacity) = 0;
+    virtual ConsoleResult setSceneInfoNumber(int key, const std::string& sceneName, int32_t number) = 0;
+    virtual ConsoleResult setSceneInfoText(int key, const std::string& sceneName, const std::string& text) = 0;
+
+    // ---- libraries (library type = the console's library list number) ----------------
+    virtual ConsoleResult libraryTitle(int libraryType, int item, std::string& title, std::size_t capacity) = 0;
+    virtual ConsoleResult setLibraryTitle(int libraryType, int item, const std::string& title) = 0;
+    virtual ConsoleResult libraryPresetType(int libraryType, int item, std::string& presetType) = 0;
+    // hasData false with Ok when the item is absent or empty; NotFound when the
+    // library itself does not exist.
+    virtual ConsoleResult libraryItemHasData(int libraryType, int item, bool& hasData) = 0;
+
+    // Recalls move one library item into the current memory (channel 0, rack 0
+    // or the given Coral rack, slot 0) and are finished on return. Stores move
+    // the current memory into an item and return at once; the end is the Store
+    // flag. Each fails with a non-Ok result and then changes nothing.
+    // eqKind: 0 input EQ, 1 output EQ; channelKind: "InputChannel", "Mix", "Matrix", "Stereo".
+    virtual ConsoleResult recallEQ(int eqKind, int item, const std::string& channelKind,
+                                   const std::string& presetType) = 0;
+    virtual ConsoleResult storeEQ(int eqKind, int item, const std::string& channelKind, const std::string& title,
+                                  const std::string& typeText) = 0;
+    virtual ConsoleResult recallPEQonGEQ(int item, const std::string& presetType) = 0;
+    virtual ConsoleResult storePEQonGEQ(int item, const std::string& title, const std::string& typeText) = 0;
+    virtual ConsoleResult recallDynamics(int item, const std::string& channelKind, bool deEsser,
+                                         const std::string& presetType) = 0;
+    virtual ConsoleResult storeDynamics(int item, const std::string& channelKind, bool deEsser,
+                                        const std::string& title, const std::string& typeText) = 0;
+    virtual ConsoleResult recallGEQ(int item, const std::string& presetType) = 0;
+    virtual ConsoleResult storeGEQ(int item, const std::string& title, const std::string& typeText,
+                                   int nonZeroBands) = 0;
+    // chKind: 6 input channel, 7 output channel.
+    virtual ConsoleResult recallChannel(int chKind, int item, const std::string& channelKind) = 0;
+    virtual ConsoleResult storeChannel(int chKind, int item, const std::string& channelKind,
+                                       const std::string& title) = 0;
+    virtual ConsoleResult recallEffect(int libraryType, int item, int coralRack) = 0;
+    virtual ConsoleResult storeEffect(int libraryType, int item, int coralRack, const std::string& title) = 0;
+
+    // ---- plug-in types -----------------------------------------------------------------
+    // The row of the console's plug-in type table named exactly name, or none.
+    virtual std::optional<PluginTypeInfo> pluginType(const std::string& name) const = 0;
+
+    // ---- conversion writes -------------------------------------------------------------
+    // Between open and close the console's link plug-ins hold still for refreshes
+    // the console would make on its own, so a conversion's many writes land as
+    // written; close lets them catch up once. Opens nest; close without open is
+    // harmless. The model keeps the scope open around each converted scene or
+    // library entry and always closes what it opened (also on an error).
+    virtual void openConversionWrites() = 0;
+    virtual ConsoleResult closeConversionWrites() = 0;
+
+    // ---- reset -------------------------------------------------------------------------
+    // Puts the console's request state back to a known start for a new model
+    // object: every finished flag cleared, no conversion-writes scope left open.
+    // The memory is not touched (the model loads the initial data itself).
+    // Ok when the console is usable afterwards.
+    virtual ConsoleResult reset() = 0;
+};
+
+} // namespace Kx40

@@ -1,0 +1,379 @@
+// Scenes, libraries and show files of the KX40 model: what it asks the
+// console, in which order, and what it does when the console fails or never
+// answers.
+#include <filesystem>
+#include <fstream>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "ModelTestSupport.h"
+
+using namespace kx40_test;
+
+namespace {
+
+FakeKx40Console::Scene sceneWithTitle(const std::string& title) {
+    FakeKx40Console::Scene s;
+    s.title = title;
+    return s;
+}
+
+}  // namespace
+
+TEST(Kx40ModelScenes, TheLoadedMemoryIsSetAsideAboveTheHighestScene) {
+    FakeKx40Console console;
+    console.scenes[100] = sceneWithTitle("one");
+    console.scenes[250] = sceneWithTitle("two fifty");
+    ModelPtr model = makeModel(console);
+    model->SetCurrentSceneMemory(100);
+    EXPECT_EQ(console.requests, (std::vector<std::string>{"store 2.51", "recall 0.00", "recall 1.00"}));
+    EXPECT_FALSE(model->SceneLibraryHasData(251));
+    EXPECT_TRUE(model->SceneLibraryHasData(250));
+    // The set-aside memory comes back for the conversion of the current memory.
+    console.requests.clear();
+    model->SetCurrentSceneMemory();
+    EXPECT_EQ(console.requests, (std::vector<std::string>{"recall 2.51"}));
+}
+
+TEST(Kx40ModelScenes, TheSpareSceneNeverTakesANumberThatHoldsAScene) {
+    struct Case {
+        std::vector<uint32_t> scenes;  // besides 0.00
+        std::string stored;
+    } cases[] = {
+        {{}, "store 999.99"},
+        {{99999}, "store 999.98"},
+        {{99999, 99998, 500}, "store 999.97"},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        for (uint32_t n : c.scenes)
+            console.scenes[n] = FakeKx40Console::Scene{};
+        ModelPtr model = makeModel(console);
+        // Scene 1.00 does not exist: its recall fails after the set-aside.
+        thrownText([&] { model->SetCurrentSceneMemory(100); });
+        ASSERT_FALSE(console.requests.empty());
+        EXPECT_EQ(console.requests.front(), c.stored);
+    }
+    // Recalling 0.00 first sets nothing aside.
+    {
+        FakeKx40Console console;
+        ModelPtr model = makeModel(console);
+        model->SetCurrentSceneMemory(0);
+        EXPECT_EQ(console.requests, (std::vector<std::string>{"recall 0.00"}));
+    }
+    // With 1000 scenes or more the highest scene is kept, not overwritten.
+    FakeKx40Console many;
+    for (uint32_t n = 1; n <= 1200; ++n)
+        many.scenes[n * 10] = FakeKx40Console::Scene{};
+    ModelPtr model = makeModel(many);
+    model->SetCurrentSceneMemory(100);
+    EXPECT_EQ(many.requests.front(), "store 120.01");
+}
+
+TEST(Kx40ModelScenes, StoringAppliesTheDynamicsDefaultsExceptForSceneZero) {
+    FakeKx40Console console;
+    const std::string gain = "/Mixing/InputChannel:1/Dynamics:0/Bank:0/KX_Comp/Gain";
+    console.define(gain, OVariant(0));
+    console.put(gain, OVariant(600));
+    console.define("/Mixing/InputChannel:0/Dynamics:0/Bank:0/KX_Comp/Gain", OVariant(0));  // channel 1 is a gate: its comp gain goes back to 0
+    ModelPtr model = makeModel(console);
+    model->StoreCurrentSceneMemory(0);
+    EXPECT_EQ(console.integer(gain), 600);
+    EXPECT_EQ(console.requests, (std::vector<std::string>{"store 0.00"}));
+    model->StoreCurrentSceneMemory(3);
+    EXPECT_EQ(console.integer(gain), 0);
+    EXPECT_EQ(console.requests.back(), "store 3.00");
+    EXPECT_TRUE(console.scenes.count(300));
+}
+
+TEST(Kx40ModelScenes, SceneInformationRoundTripsWithTheEnginesNumbering) {
+    FakeKx40Console console;
+    console.scenes[300] = FakeKx40Console::Scene{};
+    ModelPtr model = makeModel(console);
+    model->SetTitle("Verse", 3);
+    model->SetComment("quiet", 3);
+    model->SetLinkFileName("song.wav", 3);
+    model->SetProtect(true, 3);
+    const DateTime stamp{19, 2, 4, 10, 20, 30};
+    model->SetDateTime(stamp, 3);
+    EXPECT_EQ(console.scenes[300].stamp[0], 2019);
+    EXPECT_EQ(console.scenes[300].stamp[1], 3);
+    EXPECT_EQ(console.scenes[300].stamp[2], 5);
+    EXPECT_EQ(model->GetTitle(300), "Verse");
+    EXPECT_EQ(model->GetComment(300), "quiet");
+    EXPECT_EQ(model->GetLinkFileName(300), "song.wav");
+    EXPECT_TRUE(model->GetProtect(300));
+    EXPECT_EQ(model->GetDateTime(300), stamp);
+    // Titles are read as the console shows them: at most 16 characters.
+    console.scenes[300].title = "A title longer than sixteen";
+    EXPECT_EQ(model->GetTitle(300), "A title longer t");
+}
+
+TEST(Kx40ModelScenes, FailuresOfTheConsoleAreErrorsNotSilentDefaults) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeKx40Console&)> arrange;
+        std::function<void(kx40::KX40Mixer&)> act;
+    } cases[] = {
+        {"title of a missing scene", [](FakeKx40Console&) {}, [](kx40::KX40Mixer& m) { m.GetTitle(700); }},
+        {"time stamp of a missing scene", [](FakeKx40Console&) {}, [](kx40::KX40Mixer& m) { m.GetDateTime(700); }},
+        {"title written to a missing scene", [](FakeKx40Console&) {},
+         [](kx40::KX40Mixer& m) { m.SetTitle("x", 7); }},
+        {"recall refused", [](FakeKx40Console& c) { c.failNext["recall"] = Kx40::ConsoleStatus::Refused; },
+         [](kx40::KX40Mixer& m) { m.SetCurrentSceneMemory(0); }},
+        {"recall never ends", [](FakeKx40Console& c) { c.finishRequests = false; },
+         [](kx40::KX40Mixer& m) { m.SetCurrentSceneMemory(0); }},
+        {"store refused", [](FakeKx40Console& c) { c.failNext["store"] = Kx40::ConsoleStatus::Refused; },
+         [](kx40::KX40Mixer& m) { m.StoreCurrentSceneMemory(0); }},
+        {"store never ends", [](FakeKx40Console& c) { c.finishRequests = false; },
+         [](kx40::KX40Mixer& m) { m.StoreCurrentSceneMemory(0); }},
+        {"no platform for a recall", [](FakeKx40Console& c) { c.platform = false; },
+         [](kx40::KX40Mixer& m) { m.SetCurrentSceneMemory(0); }},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        ModelPtr model = makeModel(console);
+        c.arrange(console);
+        EXPECT_NE(thrownText([&] { c.act(*model); }), "<none>") << c.name;
+    }
+}
+
+TEST(Kx40ModelScenes, AConsoleThatDoesNotStartRefusesTheModel) {
+    FakeKx40Console console;
+    console.ready = false;
+    EXPECT_NE(thrownText([&] { makeModel(console); }), "<none>");
+}
+
+TEST(Kx40ModelScenes, TheSceneListKeepsToTheEnginesRoom) {
+    FakeKx40Console console;
+    for (uint32_t n = 1; n <= 20; ++n)
+        console.scenes[n * 100] = FakeKx40Console::Scene{};
+    ModelPtr model = makeModel(console);
+    std::vector<unsigned> numbers(30, 0xDEAD);
+    unsigned count = 10;
+    model->GetSceneList(count, numbers.data());
+    EXPECT_EQ(count, 10u);
+    EXPECT_EQ(numbers[9], 900u);
+    EXPECT_EQ(numbers[10], 0xDEADu);
+    const std::vector<std::string> notes = model->TakeLeftOut();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("11 scenes"), std::string::npos) << notes[0];
+}
+
+// ---- libraries ----
+
+TEST(Kx40ModelLibraries, TheEightBandOptionSwapsTheOutputEqLibraries) {
+    FakeKx40Console console;
+    ModelPtr model = makeModel(console);
+    SourceOnly plain("TQF"), eightBand("TQF"), eightBandTo("TQF");
+    eightBand.options[QStringLiteral("Convert from 8Band PEQ Library")] = 1;
+    eightBandTo.options[QStringLiteral("Convert to 8Band PEQ Library")] = 1;
+    EXPECT_EQ(model->LibraryIndexToCategoryId(6, &plain), 60);
+    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &plain), -1);
+    EXPECT_EQ(model->LibraryIndexToCategoryId(6, &eightBand), -1);
+    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &eightBand), 60);
+    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &eightBandTo), 60);
+    EXPECT_EQ(model->LibraryIndexToCategoryId(3, &plain), 53);
+    EXPECT_EQ(model->GetLibraryMax(6), 199);
+    EXPECT_EQ(model->GetLibraryMax(3), 100);
+    const std::vector<int> libraries = model->GetLibrariesToConvert();
+    EXPECT_EQ(libraries.size(), 46u);
+    EXPECT_EQ(std::count(libraries.begin(), libraries.end(), 57), 0);
+}
+
+TEST(Kx40ModelLibraries, RecallsPickTheConsoleFunctionAndResultByType) {
+    struct Case {
+        int category, type;
+        std::string presetType, request;
+        int result;
+    } cases[] = {
+        {49, 0, "Type I", "recallEQ 0 4 InputChannel Type I", 0},
+        {60, 1, "Type II", "recallEQ 1 4 Mix Type II", 0},
+        {63, 1, "8BandPEQ", "recallPEQonGEQ 4 8BandPEQ", 0},
+        {62, 2, "DE-ESSER", "recallDynamics 4 InputChannel de-esser DE-ESSER", 1},
+        {62, 2, "GATE", "recallDynamics 4 InputChannel - GATE", 0},
+        {54, 3, "31BandGEQ", "recallGEQ 4 31BandGEQ", 0},
+        {53, 6, "", "recallCh 6 4 InputChannel", 0},
+        {61, 7, "Matrix", "recallCh 7 4 Matrix", 1},
+        {61, 7, "StereoOut", "recallCh 7 4 Stereo", 2},
+        {61, 7, "Aux", "", -1},
+        {131, 63, "", "recallEffect 63 4 12", 0},
+        {145, 32, "", "recallEffect 32 4 0", 0},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        console.libraries[{c.type, 4}] = FakeKx40Console::Item{c.presetType, "t", true};
+        ModelPtr model = makeModel(console);
+        model->SetCurrentSceneMemory(0);  // nothing left to set aside
+        console.requests.clear();
+        int result = 0;
+        model->SetCurrentLibraryMemory("TQ", c.category, 4, 0, &result);
+        EXPECT_EQ(result, c.result) << c.category << " " << c.presetType;
+        std::string last;
+        for (const std::string& r : console.requests)
+            if (r.rfind("recall", 0) == 0 && r != "recall 0.00")
+                last = r;
+        EXPECT_EQ(last, c.request) << c.category << " " << c.presetType;
+    }
+}
+
+TEST(Kx40ModelLibraries, AnEffectRecallMountsThePluginOfItsLibraryType) {
+    FakeKx40Console console;
+    ModelPtr model = makeModel(console);
+    model->SetCurrentSceneMemory(0);
+    int result = 0;
+    model->SetCurrentLibraryMemory("TQ", 131, 2, 0, &result);  // DynamicEQ, a Coral rack plug-in
+    EXPECT_EQ(console.text("/CoralRack/CoralRack2:12/PlugIn:0/PluginName:0"), "DynamicEQ Dual");
+    model->SetCurrentLibraryMemory("TQ", 150, 2, 0, &result);  // Delay LCR, an effect
+    EXPECT_EQ(console.text("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0"), "Delay LCR");
+}
+
+TEST(Kx40ModelLibraries, StoresUseItemEntryMinusOneAndTheKindOfTheSource) {
+    struct Case {
+        int category, entry, kind;
+        std::string request;
+    } cases[] = {
+        {49, 1, 0, "storeEQ 0 0 InputChannel Type I"},
+        {60, 5, 0, "storeEQ 1 4 Mix Type I"},
+        {62, 2, 1, "storeDynamics 1 InputChannel de-esser GATE"},
+        {62, 2, 2, "storeDynamics 1 Mix - KX Comp"},
+        {61, 3, 1, "storeCh 7 2 Matrix"},
+        {53, 3, 0, "storeCh 6 2 InputChannel"},
+        {54, 1, 0, "storeGEQ 0 31BandGEQ 2"},
+        {128, 1, 0, "storeEffect 60 0 12"},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        console.put("/Mixing/GEQRack2:0/Type:0", OVariant("31BandGEQ", 16));
+        console.put("/Mixing/GEQRack2:0/AB:0/GEQ:0/Band:3/Gain:0", OVariant(-300));
+        console.put("/Mixing/GEQRack2:0/AB:0/GEQ:0/Band:30/Gain:0", OVariant(150));
+        console.put("/CoralRack/CoralRack2:12/PlugIn:0/PluginName:0", OVariant("Q58 Dual", 32));
+        ModelPtr model = makeModel(console);
+        model->StoreCurrentLibraryMemory("TQ", c.category, c.entry, c.kind);
+        ASSERT_FALSE(console.requests.empty()) << c.request;
+        EXPECT_EQ(console.requests.back(), c.request);
+    }
+    // A category without a KX40 library stores nothing.
+    FakeKx40Console console;
+    ModelPtr model = makeModel(console);
+    model->StoreCurrentLibraryMemory("TQ", 59, 1, 0);
+    EXPECT_TRUE(console.requests.empty());
+}
+
+TEST(Kx40ModelLibraries, AFailedLibraryRecallOrStoreIsAnError) {
+    FakeKx40Console console;
+    console.libraries[{0, 4}] = FakeKx40Console::Item{"Type I", "t", true};
+    ModelPtr model = makeModel(console);
+    model->SetCurrentSceneMemory(0);
+    console.failNext["recallEQ"] = Kx40::ConsoleStatus::Failed;
+    int result = 0;
+    EXPECT_NE(thrownText([&] { model->SetCurrentLibraryMemory("TQ", 49, 4, 0, &result); }), "<none>");
+    console.failNext["storeEQ"] = Kx40::ConsoleStatus::Failed;
+    EXPECT_NE(thrownText([&] { model->StoreCurrentLibraryMemory("TQ", 49, 1, 0); }), "<none>");
+    console.finishRequests = false;
+    EXPECT_NE(thrownText([&] { model->StoreCurrentLibraryMemory("TQ", 49, 1, 0); }), "<none>");
+}
+
+TEST(Kx40ModelLibraries, EffectTitlesGoToTheListOfThePluginNowMounted) {
+    FakeKx40Console console;
+    console.libraries[{37, 4}] = FakeKx40Console::Item{};
+    console.put("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0", OVariant("Delay LCR", 32));
+    ModelPtr model = makeModel(console);
+    model->SetTitle("Slap", 52, 5);
+    EXPECT_EQ(console.requests.back(), "setLibraryTitle 37 4 Slap");
+}
+
+// ---- show files ----
+
+class Kx40ModelFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        initial = dir.filePath("initialLoadData.KX40ALL").toStdString();
+        std::ofstream(initial) << "initial";
+        console.initialLoadData = initial;
+    }
+    QTemporaryDir dir;
+    std::string initial;
+    FakeKx40Console console;
+};
+
+TEST_F(Kx40ModelFiles, PartialFilesLoadOnTopOfTheInitialData) {
+    struct Case {
+        const char* name;
+        int loads;
+    } cases[] = {{"show.KX40ALL", 1}, {"show.kx40all", 1}, {"show.KX40PART", 2}, {"show.Kx40Part", 2},
+                 {"show.KX2ALL", 2},  {"show.HALDENKX", 2}, {"show", 2}};
+    for (const Case& c : cases) {
+        console.requests.clear();
+        ModelPtr model = makeModel(console);
+        console.put("/Setup/RackAllocation:0/RecallSafe:0/On:0", OVariant(1));
+        model->LoadData(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_EQ(static_cast<int>(console.requests.size()), c.loads) << c.name;
+        if (c.loads == 2)
+            EXPECT_EQ(console.requests.front(), "load " + initial) << c.name;
+        EXPECT_EQ(console.requests.back(), "load " + dir.filePath(QString::fromLatin1(c.name)).toStdString());
+        EXPECT_EQ(console.integer("/Setup/RackAllocation:0/RecallSafe:0/On:0"), 0) << c.name;
+    }
+}
+
+TEST_F(Kx40ModelFiles, LoadFailuresAreErrors) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeKx40Console&)> arrange;
+    } cases[] = {
+        {"no platform", [](FakeKx40Console& c) { c.platform = false; }},
+        {"device control missing", [](FakeKx40Console& c) { c.failNext["devctrl"] = Kx40::ConsoleStatus::TimedOut; }},
+        {"request refused", [](FakeKx40Console& c) { c.failNext["load"] = Kx40::ConsoleStatus::Refused; }},
+        {"load never ends", [](FakeKx40Console& c) { c.finishRequests = false; }},
+        {"console cannot read the file", [](FakeKx40Console& c) { c.failingLoad = "show.KX40ALL"; }},
+        {"initial data missing", [](FakeKx40Console& c) { c.initialLoadData = "/nonexistent/initialLoadData.KX40ALL"; }},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console fresh;
+        fresh.initialLoadData = initial;
+        ModelPtr model = makeModel(fresh);
+        c.arrange(fresh);
+        const QString path = dir.filePath(std::string(c.name) == "initial data missing" ? "show.KX40PART"
+                                                                                      : "show.KX40ALL");
+        EXPECT_NE(thrownText([&] { model->LoadData(path); }), "<none>") << c.name;
+    }
+}
+
+TEST_F(Kx40ModelFiles, ASaveReplacesTheTargetOnlyAfterTheConsoleReportsSuccess) {
+    const QString target = dir.filePath("show.KX40ALL");
+    std::ofstream(target.toStdString()) << "old show";
+    const auto content = [&] {
+        std::ifstream in(target.toStdString());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto onlyTarget = [&] {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System) ==
+               QStringList({"initialLoadData.KX40ALL", "show.KX40ALL"});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FakeKx40Console&)> arrange;
+    } failures[] = {
+        {"save refused", [](FakeKx40Console& c) { c.failNext["save"] = Kx40::ConsoleStatus::Refused; }},
+        {"save failed", [](FakeKx40Console& c) { c.failNext["save-reply"] = Kx40::ConsoleStatus::Failed; }},
+        {"save never ends", [](FakeKx40Console& c) { c.finishRequests = false; }},
+        {"no platform", [](FakeKx40Console& c) { c.platform = false; }},
+    };
+    for (const Case& c : failures) {
+        FakeKx40Console fresh;
+        ModelPtr model = makeModel(fresh);
+        c.arrange(fresh);
+        EXPECT_NE(thrownText([&] { model->SaveData(dir.path(), "show.KX40ALL"); }), "<none>") << c.name;
+        EXPECT_EQ(content(), "old show") << c.name;
+        EXPECT_TRUE(onlyTarget()) << c.name << ": " << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
+    }
+    ModelPtr model = makeModel(console);
+    model->SaveData(dir.path(), "show.KX40ALL");
+    EXPECT_EQ(content(), "KX40 show");
+    EXPECT_TRUE(onlyTarget());
+    ASSERT_EQ(console.requests.size(), 1u);
+    EXPECT_NE(console.requests[0], "save show.KX40ALL");  // written under another name first
+    EXPECT_NE(thrownText([&] { model->SaveData(dir.path(), "../escape.KX40ALL"); }), "<none>");
+}

@@ -1,0 +1,381 @@
+// The value rules of the KX40 model: where a (name, index) of the engine is
+// read from or written to in the console memory.
+#include <QStringList>
+
+#include "ModelTestSupport.h"
+#include "Kx40EnumTexts.h"
+#include "mixport_test/NullMixer.h"
+
+using namespace kx40_test;
+
+namespace {
+
+std::unique_ptr<IParameter> param(kx40::KX40Mixer& m, const std::string& name) {
+    return std::unique_ptr<IParameter>(m.CreateParameter(name));
+}
+
+const std::string kLevel = "/Mixing/InputChannel/Fader/Level";
+
+}  // namespace
+
+// Input channels 72..87 form stereo pairs; a channel of a broken pair reads
+// as its default, the pair's pan type as 0.
+TEST(Kx40ModelValues, StereoInputPairsDecideWhetherTheLiveValueIsRead) {
+    struct Case {
+        int index, even, odd;
+        std::string name;
+        int expected;
+    } cases[] = {
+        {80, 128, 1, kLevel, 555},
+        {80, 128, 0, kLevel, 100},
+        {81, 128, 1, kLevel, 555},
+        {81, 0, 1, kLevel, 100},
+        {80, 128, 1, "/Mixing/InputChannel/ToStereo:0/PanType/72-87", 7},
+        {80, 0, 0, "/Mixing/InputChannel/ToStereo:0/PanType/72-87", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " " + c.name + " " + std::to_string(c.even) + "/" +
+                     std::to_string(c.odd));
+        FakeKx40Console console;
+        for (int ch : {80, 81}) {
+            console.define("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(100));
+            console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(555));
+        }
+        console.define("/Mixing/InputChannel:80/ToStereo:0/PanType", OVariant(3));
+        console.put("/Mixing/InputChannel:80/ToStereo:0/PanType", OVariant(7));
+        console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(c.even));
+        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(c.odd));
+        ModelPtr model = makeModel(console);
+        SourceOnly kx40Source("KX40ALL");
+        model->ResetMixerMemory(&kx40Source);
+        EXPECT_EQ(model->GetValue(param(*model, c.name).get(), c.index, 0), c.expected);
+    }
+}
+
+TEST(Kx40ModelValues, BeforeThePairsAreReadNoPairTestIsMade) {
+    FakeKx40Console console;
+    console.define("/Mixing/InputChannel:80/Fader/Level", OVariant(100));
+    console.put("/Mixing/InputChannel:80/Fader/Level", OVariant(555));
+    console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(0));
+    ModelPtr model = makeModel(console);
+    EXPECT_EQ(model->GetValue(param(*model, kLevel).get(), 80, 0), 555);
+}
+
+TEST(Kx40ModelValues, RelationOneOnAnEvenMixOrMatrixIsStoredAs128) {
+    struct Case {
+        std::string name;
+        int index, value, stored;
+        std::string address;
+    } cases[] = {
+        {"/Mixing/Mix/Signal/Relation", 4, 1, 128, "/Mixing/Mix:4/Signal/Relation"},
+        {"/Mixing/Mix/Signal/Relation", 5, 1, 1, "/Mixing/Mix:5/Signal/Relation"},
+        {"/Mixing/Matrix/Signal/Relation", 2, 1, 128, "/Mixing/Matrix:2/Signal/Relation"},
+        {"/Mixing/Mix/Signal/Relation", 6, 0, 0, "/Mixing/Mix:6/Signal/Relation"},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        ModelPtr model = makeModel(console);
+        model->SetValue(param(*model, c.name).get(), c.index, c.value, 0);
+        EXPECT_EQ(console.integer(c.address), c.stored) << c.name << " " << c.index;
+    }
+}
+
+TEST(Kx40ModelValues, AutomixerChannelsAreAddressedBelowTheAutomixer) {
+    FakeKx40Console console;
+    console.put("/Mixing/TollandAutomixer:0/Channel:5/Group", OVariant(3));
+    ModelPtr model = makeModel(console);
+    EXPECT_EQ(model->GetValue(param(*model, "/Mixing/TollandAutomixer/Channel/Group").get(), 5, 0), 3);
+    model->SetValue(param(*model, "/Mixing/TollandAutomixer/Channel/Weight").get(), 9, 77, 0);
+    EXPECT_EQ(console.integer("/Mixing/TollandAutomixer:0/Channel:9/Weight"), 77);
+}
+
+TEST(Kx40ModelValues, ASurroundBusAssignmentIsSpreadOverTheSixBuses) {
+    FakeKx40Console console;
+    ModelPtr model = makeModel(console);
+    model->SetValue(param(*model, "/Mixing/Surround/BusAssign/Assign:0").get(), 0, 0x29, 0);
+    const int expected[6] = {0x02000001, 0x02000005, 0x02000000, 0x02000000, 0x02000000, 0x02000000};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(console.integer("/Mixing/Surround:0/BusAssign:" + std::to_string(k) + "/Assign:0"), expected[k])
+            << "bus " << k;
+}
+
+TEST(Kx40ModelValues, AnAutomixerOnGeqRackZeroShiftsTheRacksAfterIt) {
+    const std::string gain = "/Mixing/GEQRack2/AB:0/GEQ:0/Band:0/Gain:0";
+    struct Case {
+        const char* rack0;
+        int index, rackRead;
+    } cases[] = {{"Automixer64", 9, 33}, {"Automixer64", 7, 7}, {"Automixer32", 9, 17}, {"31BandGEQ", 9, 9}};
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        console.put("/Mixing/GEQRack2:0/Type:0", OVariant(c.rack0, 32));
+        console.put("/Mixing/GEQRack2:" + std::to_string(c.rackRead) + "/AB:0/GEQ:0/Band:0/Gain:0", OVariant(-450));
+        ModelPtr model = makeModel(console);
+        EXPECT_EQ(model->GetValue(param(*model, gain).get(), c.index, 0), -450) << c.rack0 << " " << c.index;
+    }
+}
+
+TEST(Kx40ModelValues, PeqOnGeqWritesLandOnHalfTheChannel) {
+    const std::string peqGain = "/Mixing/GEQRack2/AB:0/PEQ:0/Band:0/Gain/0-31";
+    FakeKx40Console console;
+    console.define("/Mixing/GEQRack2:5/AB:0/PEQ:0/Band:0/Gain", OVariant(0));
+    ModelPtr model = makeModel(console);
+    model->SetValue(param(*model, peqGain).get(), 11, 300, 0);
+    EXPECT_EQ(console.integer("/Mixing/GEQRack2:5/AB:0/PEQ:0/Band:0/Gain"), 300);
+}
+
+// Target side: the plug-ins the engine hands over per engine rack are staged
+// at rack k, slot 0 and packed into the Coral racks on the first bypass write.
+TEST(Kx40ModelValues, EffectsArePackedIntoTheCoralRacksBySlotSize) {
+    struct Case {
+        std::vector<std::string> plugins;  // engine racks 0.., by name ("" none)
+        std::vector<std::pair<int, int>> expected;
+    } cases[] = {
+        {{"Reverb", "Stereo Delay", "VRB-Q", "Gate Reverb"}, {{0, 0}, {0, 4}, {0, 8}, {1, 0}, {-1, -1}, {-1, -1}}},
+        {{"Echo", "Flange"}, {{0, 0}, {1, 0}, {-1, -1}}},
+        {{"Reverb", "", "Chorus"}, {{0, 0}, {-1, -1}, {0, 4}}},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        ModelPtr model = makeModel(console);
+        const auto name = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+        const auto size = param(*model, "/CoralRack/CoralRack2/PlugIn:0/SlotSize");
+        const auto bypass = param(*model, "/CoralRack/CoralRack2/PlugIn:0/LR:0/Bypass:0");
+        const auto value = param(*model, "/CoralRack/CoralRack2/PlugIn:0/LR:0/Parameter:0/Value:0");
+        for (int k = 0; k < 8; ++k) {
+            const std::string plugin = k < static_cast<int>(c.plugins.size()) ? c.plugins[k] : "";
+            const auto type = console.pluginType(plugin);
+            model->SetValue(size.get(), k, type ? type->slotSize : 0, 0);
+            model->SetValue(name.get(), k, kx40::enumTextToValue(name->GetIdString(), plugin), 0);
+        }
+        model->SetValue(bypass.get(), 0, 1, 0);
+        for (int k = 0; k < 8; ++k)
+            model->SetValue(value.get(), k, 100 + k, 0);
+        for (std::size_t k = 0; k < c.expected.size(); ++k) {
+            SCOPED_TRACE("engine rack " + std::to_string(k));
+            const auto [rack, slot] = c.expected[k];
+            EXPECT_EQ(model->effRackNo(true)[k], rack);
+            EXPECT_EQ(model->effSlotNo(true)[k], slot);
+            if (rack >= 0) {
+                const std::string at = "/CoralRack/CoralRack2:" + std::to_string(rack) + "/PlugIn:" +
+                                       std::to_string(slot);
+                EXPECT_EQ(console.text(at + "/PluginName:0"), c.plugins[k]);
+                EXPECT_EQ(console.integer(at + "/LR:0/Parameter:0/Value:0"), 100 + static_cast<int>(k));
+            }
+        }
+    }
+}
+
+// A conversion left half-way (staged, never packed) must not leave the next
+// model object without its staging.
+TEST(Kx40ModelValues, StagingBelongsToOneModelObject) {
+    FakeKx40Console console;
+    {
+        ModelPtr abandoned = makeModel(console);
+        abandoned->SetValue(param(*abandoned, "/CoralRack/CoralRack2/PlugIn:0/SlotSize").get(), 0, 4, 0);
+    }
+    ModelPtr model = makeModel(console);
+    const auto name = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+    model->SetValue(param(*model, "/CoralRack/CoralRack2/PlugIn:0/SlotSize").get(), 0, 4, 0);
+    model->SetValue(name.get(), 0, kx40::enumTextToValue(name->GetIdString(), "Reverb"), 0);
+    model->SetValue(param(*model, "/CoralRack/CoralRack2/PlugIn:0/LR:0/Bypass:0").get(), 0, 1, 0);
+    EXPECT_EQ(model->effRackNo(true)[0], 0);
+    EXPECT_EQ(console.text("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0"), "Reverb");
+}
+
+// Source side: effect and Coral plug-ins are found by searching the racks.
+TEST(Kx40ModelValues, SourceRacksAreFoundBySearchingThePlugins) {
+    FakeKx40Console console;
+    console.put("/CoralRack/CoralRack2:12/PlugIn:0/PluginName:0", OVariant("Q58 Dual", 32));
+    console.put("/CoralRack/CoralRack2:13/PlugIn:0/PluginName:0", OVariant("Q58 Dual", 32));
+    console.put("/CoralRack/CoralRack2:13/PlugIn:0/LR:0/Parameter:3/Value:0", OVariant(42));
+    console.put("/CoralRack/CoralRack2:14/PlugIn:0/PluginName:0", OVariant("Lum-3C Dual", 32));
+    for (int r = 0; r < 4; ++r)
+        console.put("/CoralRack/CoralRack2:" + std::to_string(r) + "/PlugIn:0/PluginName:0", OVariant("Chorus", 32));
+    ModelPtr model = makeModel(console);
+    const auto coralName = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName/PR");
+    const auto coralValue = param(*model, "/CoralRack/CoralRack2/PlugIn:0/LR:0/Parameter:3/Value:0/PR");
+    const auto effectName = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+    const int q58 = kx40::enumTextToValue(coralName->GetIdString(), "Q58 Dual");
+    const int lum = kx40::enumTextToValue(coralName->GetIdString(), "Lum-3C Dual");
+    struct Case {
+        IParameter* p;
+        int index, expected;
+    } cases[] = {
+        {coralName.get(), 12, q58}, {coralName.get(), 13, 61}, {coralName.get(), 14, q58},
+        {coralName.get(), 15, 61},  {coralValue.get(), 14, 42}, {effectName.get(), 3, kx40::enumTextToValue(effectName->GetIdString(), "Chorus")},
+        {effectName.get(), 5, 61}, {coralName.get(), 16, lum}, {coralName.get(), 17, 61},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(model->GetValue(c.p, c.index, 0), c.expected) << c.p->GetIdString() << " " << c.index;
+    EXPECT_EQ(model->effRackNo(false)[2], 13);
+}
+
+TEST(Kx40ModelValues, AnUnknownPluginLeavesTheRestOfItsRackFree) {
+    FakeKx40Console console;
+    console.put("/CoralRack/CoralRack2:2/PlugIn:0/PluginName:0", OVariant("Reverb", 32));
+    console.put("/CoralRack/CoralRack2:2/PlugIn:4/PluginName:0", OVariant("NoSuchPlugin", 32));
+    console.put("/CoralRack/CoralRack2:2/PlugIn:6/PluginName:0", OVariant("Chorus", 32));
+    ModelPtr model = makeModel(console);
+    std::array<unsigned char, 16> map;
+    map.fill(9);
+    EXPECT_TRUE(model->getPluginRackAllocation(map, 5));
+    EXPECT_EQ(map, (std::array<unsigned char, 16>{}));
+    map.fill(9);
+    EXPECT_FALSE(model->getPluginRackAllocation(map, 2));
+    EXPECT_EQ(map, (std::array<unsigned char, 16>{2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(Kx40ModelValues, GeqRackSizesFollowTheirType) {
+    struct Case {
+        int rack;
+        const char* type;
+        int size, items;
+        const char* kept;
+    } cases[] = {{0, "31BandGEQ", 1, 1, "31BandGEQ"},   {3, "Vario15GEQ", 1, 2, "Vario15GEQ"},
+                 {0, "Automixer64", 32, 1, "Automixer64"}, {1, "Automixer32", 0, 0, ""},
+                 {4, "Nonsense", 0, 0, ""}};
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        const std::string at = "/Mixing/GEQRack2:" + std::to_string(c.rack);
+        console.put(at + "/Type:0", OVariant(c.type, 32));
+        ModelPtr model = makeModel(console);
+        model->setGEQRacksParameter();
+        EXPECT_EQ(console.integer(at + "/SlotSize:0"), c.size) << c.type;
+        EXPECT_EQ(console.integer(at + "/ItemNum:0"), c.items) << c.type;
+        EXPECT_EQ(console.text(at + "/Type:0"), c.kept) << c.type;
+    }
+}
+
+TEST(Kx40ModelValues, ATextWriteOfAKneeIsFollowedByItsLinkedKnee) {
+    FakeKx40Console console;
+    const std::string comp = "/Mixing/InputChannel:5/Dynamics:0/Bank:0/KX_Comp/Knee";
+    const std::string expander = "/Mixing/InputChannel:5/Dynamics:0/Bank:0/Expander/Knee";
+    console.define(comp, OVariant("HARD", 16));
+    console.define(expander, OVariant("HARD", 16));
+    ModelPtr model = makeModel(console);
+    model->SetValue(param(*model, "/Mixing/InputChannel/Dynamics:0/Bank:0/KX_Comp/Knee").get(), 5, 2, 0);
+    EXPECT_EQ(console.text(comp), "SOFT-2");
+    EXPECT_EQ(console.text(expander), "SOFT-2");
+}
+
+TEST(Kx40ModelValues, AWriteTheConsoleRefusesIsAnError) {
+    FakeKx40Console console;
+    console.define("/Mixing/InputChannel:3/Fader/Level", OVariant(0));
+    console.unwritable.insert(FakeKx40Console::normalise("/Mixing/InputChannel:3/Fader/Level"));
+    ModelPtr model = makeModel(console);
+    EXPECT_NE(thrownText([&] { model->SetValue(param(*model, kLevel).get(), 3, 10, 0); }), "<none>");
+    // An address the console does not have at all is refused the same way.
+    EXPECT_NE(thrownText([&] { model->SetValue(param(*model, kLevel).get(), 4, 10, 0); }), "<none>");
+}
+
+// A value the console cannot give is not converted as 0: the converter of
+// that position reports it refused, and the next position converts again.
+TEST(Kx40ModelValues, AnUnreadableSourceValueIsRefusedNotWrittenAsZero) {
+    FakeKx40Console console;
+    console.define("/Mixing/InputChannel:1/Fader/Level", OVariant(0));
+    console.put("/Mixing/InputChannel:1/Fader/Level", OVariant(-1200));
+    ModelPtr model = makeModel(console);
+    mixport_test::NullMixer tq("TQ");
+    model->initParameterConverterFactory(&tq);
+    std::unique_ptr<IParameterConverter> converter(model->GetConverter(kLevel, &tq, nullptr, false));
+    ASSERT_TRUE(converter);
+    IParameter* source = converter->GetSourceParameter();
+
+    struct Case {
+        int index;
+        bool refused;
+    } cases[] = {{2, true}, {1, false}, {7, true}, {1, false}};
+    for (const Case& c : cases) {
+        const int value = model->GetValue(source, c.index, 0);
+        ConversionContext context;
+        if (converter->CanConvert(value, {}))
+            converter->Convert(value, {}, context);
+        EXPECT_EQ(context.refused, c.refused) << "index " << c.index;
+    }
+}
+
+TEST(Kx40ModelValues, ResetPairsTheStereoInputsOnlyForAForeignSource) {
+    for (const char* type : {"TQF", "KX40ALL", "HALDENKX"}) {
+        FakeKx40Console console;
+        for (int i = 72; i <= 87; ++i)
+            console.put("/Mixing/InputChannel:" + std::to_string(i) + "/Signal/Relation", OVariant(0));
+        ModelPtr model = makeModel(console);
+        SourceOnly request(type);
+        model->ResetMixerMemory(&request);
+        const bool foreign = std::string(type) == "TQF";
+        for (int i = 73; i <= 85; i += 2) {
+            EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i) + "/Signal/Relation"), foreign ? 1 : 0)
+                << type << " " << i;
+            EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i + 1) + "/Signal/Relation"),
+                      foreign ? 128 : 0)
+                << type << " " << i + 1;
+        }
+        EXPECT_EQ(console.integer("/Mixing/InputChannel:72/Signal/Relation"), 0) << type;
+        EXPECT_EQ(console.integer("/Mixing/Stereo:2/Mono:0"), foreign ? 1 : 0) << type;
+        EXPECT_EQ(console.integer("/Mixing/Stereo:1/Mono:0"), 0) << type;
+    }
+}
+
+TEST(Kx40ModelValues, OnlyTheSecondResetRecallsTheDefaultScene) {
+    FakeKx40Console console;
+    ModelPtr model = makeModel(console);
+    SourceOnly request("TQF");
+    model->ResetMixerMemory(&request);
+    EXPECT_TRUE(console.requests.empty());
+    model->ResetMixerMemory(&request);
+    EXPECT_EQ(console.requests, (std::vector<std::string>{"recall 0.00"}));
+}
+
+TEST(Kx40ModelValues, DynamicsDefaultsResetOnlyWhatTheChannelsTypeDoesNotUse) {
+    FakeKx40Console console;
+    const auto at = [](int ch, const char* leaf) {
+        return "/Mixing/InputChannel:" + std::to_string(ch) + "/Dynamics:0/Bank:0/" + leaf;
+    };
+    for (int ch : {0, 1, 2}) {
+        console.define(at(ch, "Gate/Attack"), OVariant(5));
+        console.put(at(ch, "Gate/Attack"), OVariant(40));
+        console.define(at(ch, "KX_Comp/Gain"), OVariant(0));
+        console.put(at(ch, "KX_Comp/Gain"), OVariant(600));
+    }
+    console.put(at(1, "Type:0"), OVariant("GATE", 16));
+    console.put(at(2, "Type:0"), OVariant("KX Comp", 16));
+    ModelPtr model = makeModel(console);
+    model->SetDynamicsDefaultValue();
+    EXPECT_EQ(console.integer(at(1, "Gate/Attack")), 40);
+    EXPECT_EQ(console.integer(at(1, "KX_Comp/Gain")), 0);
+    EXPECT_EQ(console.integer(at(2, "Gate/Attack")), 5);
+    EXPECT_EQ(console.integer(at(2, "KX_Comp/Gain")), 600);
+    // Linked knees follow again once the defaults are applied.
+    const std::string comp = "/Mixing/InputChannel:5/Dynamics:0/Bank:0/KX_Comp/Knee";
+    const std::string expander = "/Mixing/InputChannel:5/Dynamics:0/Bank:0/Expander/Knee";
+    console.define(comp, OVariant("HARD", 16));
+    console.define(expander, OVariant("HARD", 16));
+    model->SetValue(param(*model, "/Mixing/InputChannel/Dynamics:0/Bank:0/KX_Comp/Knee").get(), 5, 1, 0);
+    EXPECT_EQ(console.text(expander), "SOFT-1");
+}
+
+TEST(Kx40ModelValues, NameListsCarryChannelNamesAndNameBrokenPairsByNumber) {
+    FakeKx40Console console;
+    console.put("/Mixing/InputChannel:0/Label:0/Name:0", OVariant("Kick", 16));
+    console.put("/Mixing/InputChannel:72/Label:0/Name:0", OVariant("Keys L", 16));
+    console.put("/Mixing/InputChannel:73/Signal/Relation", OVariant(0));
+    ModelPtr model = makeModel(console);
+    QStringList names;
+    model->GetNameParameterList(0, names);
+    ASSERT_EQ(names.size(), 1 + 88);
+    EXPECT_EQ(names[0], "/Mixing/InputChannel/Label:0/Name:0");
+    EXPECT_EQ(names[1], "Kick");
+    EXPECT_EQ(names[1 + 72], "ch73");
+    EXPECT_EQ(names[1 + 74], "");
+
+    QStringList none;
+    model->GetNameParameterList(9, none);
+    model->GetNameParameterList(-1, none);
+    EXPECT_TRUE(none.isEmpty());
+
+    model->SetNameParameterList({"kNameMixModule/kNameShort1", "Drums", "Vox"});
+    EXPECT_EQ(console.text("/Mixing/Mix:0/Label:0/Name:0"), "Drums");
+    EXPECT_EQ(console.text("/Mixing/Mix:1/Label:0/Name:0"), "Vox");
+    model->SetNameParameterList({"kNoSuchLabel", "X"});
+    EXPECT_EQ(console.text("/Mixing/Mix:0/Label:0/Name:0"), "Drums");
+}
