@@ -34,7 +34,7 @@ const DebugModule kModules[] = {
     {"fsw", "FSW", fswModule},
     {"evlog", "Event Log", evlogModule},
     {"logana", "LogAnalyzerモジュール", loganaModule},
-    {"model", "ModelSettingモジュール", moduleWithoutCommands},
+    {"model", "ModelSettingモジュール", modelModule},
     {"kestrel", "Kestrel", moduleWithoutCommands},
     {"comctrl", "通信モジュール", comctrlModule},
     {"orn", "ORN", ornModule},

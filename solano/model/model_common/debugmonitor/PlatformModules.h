@@ -17,6 +17,8 @@ int ornModule(int argc, char** argv);
 int loganaModule(int argc, char** argv);
 int fswModule(int argc, char** argv);
 int comctrlModule(int argc, char** argv);
+// The console application's model setting.
+int modelModule(int argc, char** argv);
 // What "comctrl" keeps: the dump permission and the code in use for a
 // protocol command name (0 for an unknown name).
 bool comctrlDumpPermission();

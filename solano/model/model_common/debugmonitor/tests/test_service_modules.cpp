@@ -214,3 +214,27 @@ TEST_F(Monitor, ComctrlDisguisesProtocolCodesByNameOrCode)
     EXPECT_EQ(help.find("ComCtrl Module Command help -----------------\nrecall: Execute recall."), 0u) << help;
     EXPECT_EQ(run("/comctrl disguise").find("Usage: disguise src dst\n"), 0u);
 }
+
+TEST_F(Monitor, ModelWorksOnTheModelSettingOnceInitialised)
+{
+    const Case cases[] = {
+        {"/model is", "is: Error\n"},
+        {"/model set execmode Editor", "set: Error\n"},
+        {"/model init", "init: OK.\n"},
+        {"/model set modeltype TL-V6", "modeltype() = 0\nset: OK.\n"},
+        {"/model set modeltype TL-V9", "modeltype() = 80000000\nset: OK.\n"},
+        {"/model set bogus x", "bogus() = 80000002\nset: OK.\n"},
+        {"/model set", "set execmode [Console|Editor]\nset modeltype [TL-V40|TL-V40-K|TLE-V4|TL-V6|TL-V2]\nset: OK.\n"},
+        {"/model file", "file load\nfile save\nfile: OK.\n"},
+        {"/model file copy", "copy() = 80000002\nfile: OK.\n"},
+        {"/model reset", "Error: no such command.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    const std::string is = run("/model is");
+    EXPECT_NE(is.find("TL-V40 = 0\nTL-V40-K = 0\nTLE-V4 = 0\nTL-V6 = 1\nTL-V2 = 0\nConsole = 1\nEditor = 0\n"
+                      "Board Type = UNKNOWN\nis: OK.\n"),
+              std::string::npos)
+        << is;
+    EXPECT_EQ(is.find("CdriveFbwfProtected = 0\n"), is.find('\n') + 1);
+    run("/model set modeltype TL-V40");
+}
