@@ -29,7 +29,7 @@ int moduleWithoutCommands(int argc, char**)
 const DebugModule kModules[] = {
     {"top", "基本モジュール", topModule},
     {"windows", "Windows Resources", windowsModule},
-    {"mms", "MMS", moduleWithoutCommands},
+    {"mms", "MMS", mmsModule},
     {"devctrl", "デバイス制御タスク", moduleWithoutCommands},
     {"fsw", "FSW", fswModule},
     {"evlog", "Event Log", evlogModule},

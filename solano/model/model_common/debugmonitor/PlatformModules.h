@@ -17,6 +17,9 @@ int ornModule(int argc, char** argv);
 int loganaModule(int argc, char** argv);
 int fswModule(int argc, char** argv);
 int comctrlModule(int argc, char** argv);
+int mmsModule(int argc, char** argv);
+// mms: gives the current facade back to the registry.
+void resetMmsModule();
 // The console application's model setting.
 int modelModule(int argc, char** argv);
 // What "comctrl" keeps: the dump permission and the code in use for a
