@@ -28,17 +28,17 @@ int moduleWithoutCommands(int argc, char**)
 
 const DebugModule kModules[] = {
     {"top", "基本モジュール", topModule},
-    {"windows", "Windows Resources", moduleWithoutCommands},
-    {"mms", "MMS", moduleWithoutCommands},
+    {"windows", "Windows Resources", windowsModule},
+    {"mms", "MMS", mmsModule},
     {"devctrl", "デバイス制御タスク", moduleWithoutCommands},
-    {"fsw", "FSW", moduleWithoutCommands},
+    {"fsw", "FSW", fswModule},
     {"evlog", "Event Log", evlogModule},
-    {"logana", "LogAnalyzerモジュール", moduleWithoutCommands},
-    {"model", "ModelSettingモジュール", moduleWithoutCommands},
+    {"logana", "LogAnalyzerモジュール", loganaModule},
+    {"model", "ModelSettingモジュール", modelModule},
     {"kestrel", "Kestrel", moduleWithoutCommands},
-    {"comctrl", "通信モジュール", moduleWithoutCommands},
-    {"orn", "ORN", moduleWithoutCommands},
-    {"windows", "Windows Resources", moduleWithoutCommands},
+    {"comctrl", "通信モジュール", comctrlModule},
+    {"orn", "ORN", ornModule},
+    {"windows", "Windows Resources", windowsModule},
     {"mirror", "Mirroring", mirrorModule},
     {"oswrap", "Oswrap Atomic Functions", oswrapModule},
     {"usb", "USBテスト", usbModule},
@@ -98,6 +98,11 @@ std::atomic<bool> monitorEnabled{false};
 const DebugModule* moduleTable() { return kModules; }
 
 void setDebugMonitorEnabled(bool on) { monitorEnabled = on; }
+
+void dbgc_initModules(const char*, const char*)
+{
+    resetFswModule();
+}
 
 int dbgc_parseHex(uint32_t* out, const char* text)
 {
@@ -404,7 +409,7 @@ void DebugMonitor::logmCommand(int count, char** words)
 
 } // namespace DebugMonitorModule
 
-int dbgmon_main(const char* masterName, const char* ownName)
+int dbgmon_main(const char* masterName, const char* ownName, void*)
 {
     using namespace DebugMonitorModule;
     int32_t taskId = 0, mailbox = 0, replyMailbox = 0, eventFlag = 0;
@@ -412,6 +417,7 @@ int dbgmon_main(const char* masterName, const char* ownName)
     if (krnl_resolveTask(ownName, &taskId, &mailbox, &replyMailbox, &eventFlag) & 0x80000000u)
         return int(0x80000000u);
     DebugMonitor monitor(dbgc_getStandardDevice());
+    dbgc_initModules(masterName, ownName);
     bool open = false;
     for (;;) {
         uint32_t flags = 0, events = 0;

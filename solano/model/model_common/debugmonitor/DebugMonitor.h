@@ -74,6 +74,10 @@ private:
     uint16_t levels_[kLogCategories] = {2, 2, 2, 2};
 };
 
+// At every start of the task: the modules' state back to its start ("fsw"
+// in "/").
+void dbgc_initModules(const char* masterName, const char* ownName);
+
 // Whether the task opens its console (the model setting's flag; off).
 void setDebugMonitorEnabled(bool on);
 
@@ -81,4 +85,4 @@ void setDebugMonitorEnabled(bool on);
 
 // The DBGMON task body: waits for its end; with the monitor enabled it
 // serves the standard-stream device's input between waits.
-int dbgmon_main(const char* masterName, const char* ownName);
+int dbgmon_main(const char* masterName, const char* ownName, void* startArgument);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DebugMonitor.h"
+#include "ModuleSupport.h"
 #include "IMirroringDoc.h"
 #include "krnl_services.h"
 #include "systemlog.h"
@@ -14,26 +15,7 @@ namespace DebugMonitorModule {
 
 namespace {
 
-constexpr int kMissing = int(0x80000000u);
-
-// Leading digits only: a service console accepts "3x" as 3 and "x" as 0.
-uint32_t leadingDecimal(const char* text)
-{
-    uint32_t value = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9'; ++p)
-        value = value * 10 + uint32_t(*p - '0');
-    return value;
-}
-
-void listTable(const DebugCommand* table)
-{
-    for (const DebugCommand* row = table; row->name != nullptr; ++row) {
-        if (row->name[0] == 0)
-            dbgc_puts("\t\n");
-        else
-            dbgPrint("%s\t%s\n", row->name, row->description);
-    }
-}
+constexpr int kMissing = kModuleFailure;
 
 // ---- mirror --------------------------------------------------------------
 
@@ -145,7 +127,7 @@ const DebugCommand kMirrorTable[] = {
 int mirrorHelp(int, char**)
 {
     dbgc_puts("\n<DSP help>------\n\n");
-    listTable(kMirrorTable);
+    listCommandTable(kMirrorTable);
     dbgc_puts("\n----------------\n");
     return 0;
 }
@@ -261,64 +243,12 @@ int oswrapHelp(int, char**)
 {
     dbgc_puts("\n<OSWrap help>------\n\n");
     dbgc_puts("使用可能なコマンド一覧です。\n詳細は<command> ? で参照してください。\n\n");
-    listTable(kOswrapTable);
+    listCommandTable(kOswrapTable);
     dbgc_puts("\n----------------\n");
     return 0;
 }
 
-// Table-driven modules match the whole command name, terminator included:
-// a prefix must not run another command ("inc" is not "increment").
-int dispatchExact(const DebugCommand* table, int argc, char** argv)
-{
-    if (argc < 1)
-        return 0;
-    return dbgc_dispatchTable(table, argv[0], argc - 1, argv + 1, uint32_t(std::strlen(argv[0]) + 1));
-}
-
 // ---- listed modules ------------------------------------------------------
-
-struct ListedCommand {
-    const char* name;
-    int (*handler)(int argc, char** argv);
-    const char* help;
-};
-
-// The texts of "evlog" and "logana": 0x80000002 is a parameter error,
-// 0x80000003 a plain error.
-void reportLogResult(const char* name, int result)
-{
-    if (result >= 0)
-        dbgPrint("%s: OK.\n", name);
-    else if (uint32_t(result) == 0x80000002u)
-        dbgPrint("%s: Parameter Error\n", name);
-    else if (uint32_t(result) == 0x80000003u)
-        dbgPrint("%s: Error\n", name);
-    else
-        dbgPrint("%s: Unknown Error (%X)\n", name, uint32_t(result));
-}
-
-int runListed(const ListedCommand* rows, int argc, char** argv, const char* banner)
-{
-    if (argc < 1)
-        return 0;
-    for (const ListedCommand* row = rows; row->name != nullptr; ++row) {
-        if (std::strcmp(row->name, argv[0]) != 0)
-            continue;
-        int result = 0;
-        if (row->handler == nullptr) {
-            dbgc_puts(banner);
-            for (const ListedCommand* r = rows; r->name != nullptr; ++r)
-                dbgPrint("%-15s: %s\n", r->name, r->help);
-            dbgc_puts("\n");
-        } else {
-            result = row->handler(argc, argv);
-        }
-        reportLogResult(row->name, result);
-        return 0;
-    }
-    dbgc_puts("Error: no such command.\n");
-    return 0;
-}
 
 int evsetCommand(int argc, char** argv)
 {
@@ -391,11 +321,15 @@ int mirrorModule(int argc, char** argv) { return dispatchExact(kMirrorTable, arg
 int oswrapModule(int argc, char** argv) { return dispatchExact(kOswrapTable, argc, argv); }
 int evlogModule(int argc, char** argv)
 {
-    return runListed(kEvlogRows, argc, argv, "Module Command help -----------------\n");
+    static const ListedModule kModule{kEvlogRows, "Module Command help -----------------\n", "%-15s:", ": ",
+                                      reportLogResult};
+    return runListedModule(kModule, argc, argv);
 }
 int usbModule(int argc, char** argv)
 {
-    return runListed(kUsbRows, argc, argv, "Module Command help -----------------\n");
+    static const ListedModule kModule{kUsbRows, "Module Command help -----------------\n", "%-15s:", ": ",
+                                      reportLogResult};
+    return runListedModule(kModule, argc, argv);
 }
 
 } // namespace DebugMonitorModule

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "PlatformTask.h"
 #include "krnl.h"
 
 namespace Firmware {
@@ -90,15 +91,38 @@ int32_t writeOutcome(const SubCpuLine& line)
 
 } // namespace Firmware
 
-int frmwar_main(const char* masterName, const char* ownName)
-{
-    int32_t taskId = 0, mailbox = 0, replyMailbox = 0, eventFlag = 0;
-    krnl_resolveTask(masterName, nullptr, nullptr, nullptr, nullptr);
-    if (krnl_resolveTask(ownName, &taskId, &mailbox, &replyMailbox, &eventFlag) & 0x80000000u)
-        return int(Firmware::kNotAvailable);
-    for (;;) {
-        uint32_t flags = 0, events = 0;
-        if (krnl_waitEvent(&flags, 0, -1, eventFlag, &events) == KRNL_E_TERMINATED)
-            return 0;
+namespace {
+
+// Runs on the kernel like every console task (it answers the kernel's state
+// changes and its end) but has no step to run: every command is refused.
+class InertFirmwareTask : public PlatformTask {
+public:
+    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
+    {
+        *events = nullptr;
+        *count = 0;
+        return 0;
     }
+    uint32_t getEventTimeout(int32_t* ms) override
+    {
+        *ms = -1;
+        return 0;
+    }
+    uint32_t getEventPattern(uint32_t* pattern) override
+    {
+        *pattern = 0;
+        return 0;
+    }
+    uint32_t onCommand(KRNL_COMMAND*) override { return Firmware::kNotAvailable; }
+    void onStart() override {}
+    void onIdle() override {}
+    void onStop() override {}
+};
+
+} // namespace
+
+int frmwar_main(const char* masterName, const char* ownName, void*)
+{
+    InertFirmwareTask task;
+    return task.run(masterName, ownName);
 }

@@ -41,5 +41,6 @@ int32_t writeOutcome(const SubCpuLine& line);
 
 } // namespace Firmware
 
-// The FRMWAR task body: waits for its end without running any step.
-int frmwar_main(const char* masterName, const char* ownName);
+// The FRMWAR task body (a kernel task binding): answers the kernel until its
+// end without running any step; every command is refused as not available.
+int frmwar_main(const char* masterName, const char* ownName, void* startArgument);

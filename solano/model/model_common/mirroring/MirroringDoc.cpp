@@ -35,10 +35,13 @@ uint32_t MirroringDoc::initialize(IMirroringPort* port)
     return initialised_ ? 0 : 0x80000000;
 }
 
+// Roles and switches need both engines' running modes: with one Property
+// memory missing the document would take the other engine's answer for the
+// whole pair.
 bool MirroringDoc::isReady()
 {
     std::lock_guard<std::recursive_mutex> held(lock_);
-    return initialised_;
+    return initialised_ && port_ != nullptr && port_->hasProperty(0) && port_->hasProperty(1);
 }
 
 uint32_t MirroringDoc::modeOf(uint32_t engine)

@@ -51,6 +51,13 @@ public:
     virtual uint32_t sendMirroringEvent(uint32_t engine, uint32_t unitId, uint32_t type) = 0;
     // The revert table to the communication task.
     virtual uint32_t sendRevertTable(const uint8_t* table, uint32_t size) = 0;
+    // Whether the engine's "Property" memory is reachable; by default, whether
+    // its running mode can be read.
+    virtual bool hasProperty(uint32_t engine)
+    {
+        uint32_t mode = 0;
+        return (runningMode(engine, &mode) & 0x80000000u) == 0;
+    }
 };
 
 class MirroringDoc : public IMirroringDoc {

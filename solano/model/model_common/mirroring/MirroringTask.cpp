@@ -119,6 +119,11 @@ void MirroringTask::onFacadeAttached(const char* rootName, DeviceControl::IFacad
         property_[engine] = facade;
 }
 
+bool MirroringTask::hasProperty(uint32_t engine)
+{
+    return engine <= 1 && property_[engine].load() != nullptr;
+}
+
 void MirroringTask::onFacadeDetached(const char* rootName, DeviceControl::IFacade*)
 {
     const int engine = propertyEngine(rootName);
@@ -128,11 +133,12 @@ void MirroringTask::onFacadeDetached(const char* rootName, DeviceControl::IFacad
 
 uint32_t MirroringTask::runningMode(uint32_t engine, uint32_t* mode)
 {
-    if (engine > 1 || mode == nullptr || property_[engine] == nullptr)
+    DeviceControl::IFacade* property = engine > 1 ? nullptr : property_[engine].load();
+    if (mode == nullptr || property == nullptr)
         return kFailure;
     OVariant value;
     const uint32_t indices[3] = {0, 0, 0};
-    const uint32_t r = uint32_t(property_[engine]->getPrm(&value, nullptr, nullptr, kRunningModePath,
+    const uint32_t r = uint32_t(property->getPrm(&value, nullptr, nullptr, kRunningModePath,
                                                          uint32_t(sizeof kRunningModePath), indices, 3, false));
     if (r & kFailure)
         return r;

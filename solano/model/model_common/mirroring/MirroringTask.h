@@ -5,6 +5,7 @@
 // task only ticks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -45,12 +46,14 @@ private:
     uint32_t postEvent(uint32_t bits) override;
     uint32_t sendMirroringEvent(uint32_t engine, uint32_t unitId, uint32_t type) override;
     uint32_t sendRevertTable(const uint8_t* table, uint32_t size) override;
+    bool hasProperty(uint32_t engine) override;
 
     IMirroringPort* port_;
     // Shared so that a caller holding the document outlives the task's stop.
     std::shared_ptr<MirroringDoc> doc_ = std::make_shared<MirroringDoc>();
     PLATFORM_CYCLIC_EVENT cycle_{};
-    DeviceControl::IFacade* property_[2] = {nullptr, nullptr};
+    // Set on the task's thread, asked from any caller of the document.
+    std::atomic<DeviceControl::IFacade*> property_[2] = {nullptr, nullptr};
     int32_t taskId_ = 0;
 };
 

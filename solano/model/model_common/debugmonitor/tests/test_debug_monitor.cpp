@@ -63,7 +63,7 @@ TEST(DebugMonitor, ModulesAreEnteredLeftAndAddressedFromOutside)
     EXPECT_NE(console.type(monitor, "..\n").find("top>"), std::string::npos);
 
     // A command by absolute path runs once and leaves the current module.
-    EXPECT_NE(console.type(monitor, "/fsw ls\n").find("Error: no such command."), std::string::npos);
+    EXPECT_NE(console.type(monitor, "/fsw ls\n").find(" Directory of "), std::string::npos);
     EXPECT_STREQ(monitor.currentModule(), "top");
     EXPECT_EQ(console.type(monitor, "/fsw\n").find("Error"), std::string::npos);
     EXPECT_NE(console.type(monitor, "/nomodule x\n").find("Error: command not found!"), std::string::npos);

@@ -193,7 +193,7 @@ TEST(PlatformModules, EvlogQueuesEntriesAndListedModulesReport)
 
     out.text.clear();
     monitor.executeLine("/evlog ?");
-    EXPECT_NE(out.text.find("Module Command help -----------------\n?              : Print this help.\n"),
+    EXPECT_NE(out.text.find("Module Command help -----------------\n?              :: Print this help.\n"),
         std::string::npos)
         << out.text;
     out.text.clear();

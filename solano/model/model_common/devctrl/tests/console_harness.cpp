@@ -113,11 +113,21 @@ const KRNL_TASK_BINDING* bindings()
 {
     static std::vector<KRNL_TASK_BINDING> table;
     if (table.empty()) {
-        table.push_back({"DBGMON", waitUntilTerminated});
         for (const KRNL_TASK_BINDING* b = DeviceControl::devctrl_taskBindings(); b->name[0]; ++b)
             table.push_back(*b);
+        // Stand-ins only for the names device control leaves open: the kernel
+        // takes the last row of a name.
+        const auto bound = [](const char* name) {
+            for (const KRNL_TASK_BINDING* b = DeviceControl::devctrl_taskBindings(); b->name[0]; ++b)
+                if (std::strcmp(b->name, name) == 0)
+                    return true;
+            return false;
+        };
+        if (!bound("DBGMON"))
+            table.push_back({"DBGMON", waitUntilTerminated});
         for (const char* name : {"FRMWAR", "HUI", "CALIB", "FADCOM", "MIRROR"})
-            table.push_back({name, quietBody});
+            if (!bound(name))
+                table.push_back({name, quietBody});
         table.push_back({"GUIB", guibBody});
         table.push_back({"", nullptr});
     }

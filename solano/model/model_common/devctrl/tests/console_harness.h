@@ -1,6 +1,7 @@
-// A booted console for the device-control tests: the kernel with DEVCTRL, the
-// communication task COMCLI, the history backup HISTBCK, the prefetch,
-// parameter and plug-in host tasks, and quiet stand-ins for the remaining platform tasks; GUIB records
+// A booted console for the device-control tests: the kernel with the tasks
+// device control binds (DEVCTRL, COMCLI, HISTBCK, the prefetch, parameter and
+// plug-in host tasks, and the service tasks DBGMON, FRMWAR, FADCOM and
+// MIRROR), and quiet stand-ins for the remaining platform tasks; GUIB records
 // the file-service replies. The unit's settings, working folder and the
 // descriptor folders live in a temporary folder of the test's own.
 #pragma once

@@ -8,15 +8,19 @@
 #include <dirent.h>
 #include <fstream>
 #include <set>
+#include <vector>
 #include <unistd.h>
 
 #include "Broker.h"
 #include "EventListFacade.h"
 #include "HistoryBackup.h"
+#include "IMirroringDoc.h"
 #include "ItemBroker.h"
 #include "MBDF.h"
 #include "MBDFFileBlock.h"
 #include "console_harness.h"
+#include "krnl.h"
+#include "oswrap.h"
 #include "snapshot_api.h"
 #include "vsock.h"
 
@@ -133,17 +137,82 @@ TEST(ConsoleServices, ASaveCarriesTheFiveBackupKindsOfEveryMemory)
 }
 
 // Device control makes the event list when it starts and hands it to the
-// snapshot; while the console has no list of its own the list reports
-// itself disabled and refuses changes.
-TEST(ConsoleServices, TheEventListIsReachableAndDisabledUntilAListExists)
+// snapshot: it is the console's own list, kept in the engine's Setup memory,
+// so an event added through it is there for the show file and the backups.
+TEST(ConsoleServices, TheEventListIsTheOneKeptInTheSetupMemory)
 {
     ConsoleHarness console("eventlist");
     ASSERT_TRUE(console.boot());
     auto* list = static_cast<EventList::ExclusiveEventListFacade*>(snapshot_getEventListFacade());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, EventList::createEventListFacade()) << "one list for every task";
-    EXPECT_EQ(list->isEnabled(), 0u);
-    EXPECT_EQ(list->setMode(1), EventList::kErrDisabled);
-    EXPECT_EQ(list->hasEventAt(0), 0u);
+    EXPECT_EQ(list->isEnabled(), 1u);
+    EXPECT_EQ(list->getCapacity(), 2000u);
+    ASSERT_EQ(list->setManualEvent(0), 0u);
+    EXPECT_EQ(list->getCount(), 1u);
+    const int32_t slot = console.readInt("Engine00/Setup", "EventList/SortIndex", {0, 0});
+    ASSERT_GE(slot, 0);
+    ASSERT_LT(slot, 2000);
+    EXPECT_EQ(console.readInt("Engine00/Setup", "EventList/Event/Trigger/Type", {0, uint32_t(slot), 0, 0}), 1);
+    EXPECT_GE(uint32_t(console.readInt("Engine00/Setup", "EventList/SortIndex", {0, 1})), 2000u)
+        << "the list ends after one";
     EXPECT_TRUE(console.shutdown());
+    // With the console gone, a list made now is the one that reports itself disabled.
+    ASSERT_NE(EventList::createEventListFacade(), nullptr);
+    EXPECT_EQ(EventList::createEventListFacade()->isEnabled(), 0u);
+    EventList::destroyEventListFacade();
+}
+
+// The service tasks device control binds beside itself run on the booted
+// console, answer as a desktop has them answer, and end with it.
+TEST(ConsoleServices, TheServiceTasksRunAnswerAndEndWithTheConsole)
+{
+    const int socketsBefore = openSockets();
+    ConsoleHarness console("service-tasks");
+    ASSERT_TRUE(console.boot());
+    std::vector<int32_t> ids;
+    for (const char* name : {"DBGMON", "FRMWAR", "FADCOM", "MIRROR"}) {
+        int32_t id = 0;
+        ASSERT_EQ(krnl_resolveTask(name, &id, nullptr, nullptr, nullptr), 0u) << name;
+        OSWRAP_TASK_STATUS status{};
+        ASSERT_EQ(oswrap_referTask(&status, id), 0u) << name;
+        ids.push_back(id);
+    }
+    // The firmware update refuses every command; the fader exchange, with no
+    // adapter configured, refuses its start and takes a stop for a peer it
+    // never had as nothing to do.
+    struct Case {
+        uint16_t word;
+        uint32_t start;
+        uint32_t answer;
+    } cases[] = {
+        {0x0481, 0, 0x80000000},
+        {0x1681, 1, 0x80000000},
+        {0x1681, 0, 0},
+    };
+    for (const Case& c : cases) {
+        KRNL_COMMAND command{};
+        command.size = KRNL_COMMAND_SIZE;
+        command.commandWord = c.word;
+        // Message bytes 12-15 start or stop, 20-23 the peer, 24-25 its port.
+        command.payload[3] = uint8_t(c.start);
+        command.payload[8] = 127;
+        command.payload[11] = 1;
+        command.payload[12] = 0xC5;
+        KRNL_PROGRESS progress;
+        EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, &command, &progress), c.answer)
+            << std::hex << c.word << " start " << c.start;
+    }
+    // The mirroring document is registered; it is ready once the task holds
+    // both engines' Property memories, which this console publishes.
+    EXPECT_TRUE(ConsoleHarness::eventually([] { return Mirroring::getMirroringDoc()->setSimulationMode(0) == 0; }));
+    EXPECT_TRUE(ConsoleHarness::eventually([] { return Mirroring::getMirroringDoc()->isReady(); }));
+    EXPECT_EQ(openSockets(), socketsBefore);
+
+    EXPECT_TRUE(console.shutdown());
+    EXPECT_EQ(Mirroring::getMirroringDoc()->setSimulationMode(0), 0x80000000u);
+    for (int32_t id : ids) {
+        OSWRAP_TASK_STATUS status{};
+        EXPECT_NE(oswrap_referTask(&status, id), 0u) << id;
+    }
 }

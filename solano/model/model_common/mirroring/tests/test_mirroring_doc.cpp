@@ -12,6 +12,7 @@ namespace mirroring_test {
 
 struct Port : IMirroringPort {
     uint32_t modes[2] = {kModeActive, kModeStandby};
+    bool missing[2] = {false, false};  // the engine's Property memory is not there
     CommunicationInfo info;
     std::vector<uint32_t> posted;
     struct Sent {
@@ -29,6 +30,8 @@ struct Port : IMirroringPort {
     }
     uint32_t runningMode(uint32_t engine, uint32_t* mode) override
     {
+        if (missing[engine])
+            return 0x80000000;
         *mode = modes[engine];
         return 0;
     }
@@ -62,6 +65,29 @@ struct Observer : IMirroringObserver {
 } // namespace mirroring_test
 
 using namespace mirroring_test;
+
+// Ready only once initialised with both engines' Property memories there.
+TEST(MirroringDoc, IsReadyNeedsBothPropertyMemories)
+{
+    const struct {
+        bool initialise, missing0, missing1, ready;
+    } cases[] = {
+        {false, false, false, false},
+        {true, false, false, true},
+        {true, false, true, false},
+        {true, true, false, false},
+        {true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        Port port;
+        port.missing[0] = c.missing0;
+        port.missing[1] = c.missing1;
+        MirroringDoc doc;
+        if (c.initialise)
+            ASSERT_EQ(doc.initialize(&port), 0u);
+        EXPECT_EQ(doc.isReady(), c.ready) << c.initialise << c.missing0 << c.missing1;
+    }
+}
 
 TEST(MirroringDoc, RolesFollowTheRunningModes)
 {

@@ -90,6 +90,8 @@ TEST_F(TaskFixture, RegistersItsDocumentWhileRunningAndCarriesNotificationsOver)
     EXPECT_EQ(held->getActiveUnit(&unit, &index), 0u);
     EXPECT_EQ(unit, 0x102u);
     held->removeObserver(&observer);
+    // The recording port reads no running mode: no Property memory, not ready.
+    EXPECT_FALSE(held->isReady());
 
     task.onStop();
     EXPECT_NE(getMirroringDoc().get(), held.get());
@@ -121,4 +123,23 @@ TEST_F(TaskFixture, RevertTablesFromTheCommunicationTaskGoBackWithinASecond)
     EXPECT_EQ(port.tables[0][4], 2);
     EXPECT_EQ(port.tables[0][5], 2);
     EXPECT_EQ(port.tables[0][0], 0);
+}
+
+// Over its own port the document is ready only while the task holds both
+// engines' Property facades.
+TEST(MirroringTaskOwnPort, ReadyOnlyWithBothPropertyFacades)
+{
+    MirroringTask task;
+    task.onStart();
+    // Never read through: readiness asks only whether the facade is held.
+    auto* facade = reinterpret_cast<DeviceControl::IFacade*>(&task);
+    EXPECT_FALSE(task.doc().isReady());
+    task.onFacadeAttached("Engine00/Property", facade);
+    EXPECT_FALSE(task.doc().isReady());
+    task.onFacadeAttached("Engine01/Property", facade);
+    EXPECT_TRUE(task.doc().isReady());
+    task.onFacadeDetached("Engine01/Property", facade);
+    EXPECT_FALSE(task.doc().isReady());
+    task.onFacadeDetached("Engine00/Property", facade);
+    task.onStop();
 }

@@ -1,0 +1,246 @@
+// The monitor's module over the communication module ("comctrl"): the
+// command-code table of the console network protocol, the dump permission,
+// the error emulation records and the status print.
+//
+// The transfer and repository commands (recall, store, file, event, cancel,
+// tcm, fcache, firmware) check their words and answer that the operation is
+// not available: the scene list and the command repositories of this
+// program offer no such entry points to a service console.
+#include "PlatformModules.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ComCtrlTask.h"
+#include "ModuleSupport.h"
+#include "VComInterfaces.h"
+#include "krnl_services.h"
+
+namespace DebugMonitorModule {
+
+namespace {
+
+constexpr int kNotAvailable = int(0x80000001u);
+
+struct CommandCode {
+    const char* name;
+    uint32_t code;
+};
+
+// The protocol's command codes as the module shows and disguises them.
+CommandCode g_codes[] = {
+    {"PRM_ASSOCIATE_CMD", 0x10101},     {"PRM_ASSOCIATE_REPLY", 0x10110},   {"PRM_ESTABLISH_CMD", 0x10401},
+    {"PRM_ESTABLISH_REPLY", 0x10410},   {"PRM_END_CMD", 0x10501},           {"PRM_END_REPLY", 0x10510},
+    {"PRM_TELLSTRUCTURE_CMD", 0x11001}, {"PRM_TELLSTRUCTURE_REPLY", 0x11010}, {"PRM_SETPRM_CMD", 0x11101},
+    {"PRM_SETPRM_REPLY", 0x11110},      {"PRM_REQPRM_CMD", 0x11201},        {"PRM_REQPRM_REPLY", 0x11210},
+    {"PRM_NOTIFYPRM_CMD", 0x11302},     {"PRM_NOTIRYPRM_REPLY", 0x11320},   {"PRM_SETDUMP_CMD", 0x11401},
+    {"PRM_SETDUMP_REPLY", 0x11410},     {"PRM_REQDUMP_CMD", 0x11501},       {"PRM_REQDUMP_REPLY", 0x11510},
+    {"PRM_NOTIFYDUMP_CMD", 0x11602},    {"PRM_NOTIFYDUMP_REPLY", 0x11620},  {"FILE_STARTSEND_CMD", 0x20101},
+    {"FILE_STARTSEND_REPLY", 0x20110},  {"FILE_REQSEND_CMD", 0x20201},      {"FILE_REQSEND_REPLY", 0x20210},
+    {"FILE_SEND_CMD", 0x20301},         {"FILE_SEND_REPLY", 0x20310},       {"FILE_CANCEL_CMD", 0x20401},
+    {"FILE_CANCEL_REPLY", 0x20410},     {"FILE_REMOVE_CMD", 0x20501},       {"FILE_REMOVE_REPLY", 0x20510},
+    {"STDEVENT_EVENT_CMD", 0x30101},    {"STDEVENT_EVENT_REPLY", 0x30110},  {"DIR_STARTSYNC_CMD", 0x40101},
+    {"DIR_STARTSYNC_REPLY", 0x40110},   {"DIR_REQSYNC_CMD", 0x40201},       {"DIR_REQSYNC_REPLY", 0x40210},
+    {"DIR_FINISHSYNC_CMD", 0x40301},    {"DIR_FINISHSYNC_REPLY", 0x40310},
+};
+
+struct ErrorEmulation {
+    VCOM::VComSocketAddress address;
+    uint16_t port = 0;
+    uint32_t code = 0;
+};
+
+struct ComCtrlState {
+    bool dumpPermission = false;
+    ErrorEmulation receive;
+    ErrorEmulation send;
+};
+
+ComCtrlState& comState()
+{
+    static ComCtrlState state;
+    return state;
+}
+
+CommandCode* findCode(const char* word)
+{
+    uint32_t code = 0;
+    if (dbgc_parseHex(&code, word) == 0) {
+        for (CommandCode& row : g_codes)
+            if (row.code == code)
+                return &row;
+        return nullptr;
+    }
+    for (CommandCode& row : g_codes)
+        if (std::strcmp(row.name, word) == 0)
+            return &row;
+    return nullptr;
+}
+
+int disguiseCommand(int argc, char** argv)
+{
+    if (argc < 2) {
+        dbgPrint("Usage: %s src dst\n", argv[0]);
+        dbgc_puts("\tsrc must be command name. dst can be command name or value.\n");
+        dbgc_puts("\tcommand names are:");
+        for (const CommandCode& row : g_codes)
+            dbgPrint("\t%s(%08X)\n", row.name, row.code);
+        return 0;
+    }
+    CommandCode* source = findCode(argv[1]);
+    if (source == nullptr) {
+        dbgPrint("No such command: %s\n", argv[1]);
+        return 0;
+    }
+    if (argc < 3) {
+        dbgPrint("Now %s is %08X\n", argv[1], source->code);
+        return 0;
+    }
+    uint32_t code = 0;
+    if (dbgc_parseHex(&code, argv[2]) != 0) {
+        const CommandCode* target = nullptr;
+        for (const CommandCode& row : g_codes)
+            if (std::strcmp(row.name, argv[2]) == 0)
+                target = &row;
+        if (target == nullptr) {
+            dbgPrint("No such target: %s\n", argv[2]);
+            return 0;
+        }
+        code = target->code;
+    }
+    source->code = code;
+    return 0;
+}
+
+int dumpPermissionCommand(int argc, char** argv)
+{
+    if (argc < 2)
+        return kModuleFailure;
+    comState().dumpPermission = leadingDecimal(argv[1]) != 0;
+    return 0;
+}
+
+int statusCommand(int, char**)
+{
+    ComControl::comctrl_requestStatusDump();
+    return 0;
+}
+
+int errorCommand(int argc, char** argv)
+{
+    if (argc < 4) {
+        dbgPrint("USAGE: %s rx_or_tx ip_addr port_number [error_code]\n", argv[0]);
+        return kModuleFailure;
+    }
+    ErrorEmulation& record = std::strcmp(argv[1], "tx") == 0 ? comState().send : comState().receive;
+    uint32_t code = 0x80000000u;
+    if (argc >= 5)
+        dbgc_parseHex(&code, argv[4]);
+    record.code = code;
+    record.address.setAddress(4, argv[2]);
+    record.port = uint16_t(leadingDecimal(argv[3]));
+    return 0;
+}
+
+int snapshotCommand(int argc, char** argv)
+{
+    if (argc < 4) {
+        dbgPrint("USAGE:\n\t%s category list_number snapshot_name\n", argv[0]);
+        return kModuleFailure;
+    }
+    if (std::strcmp(argv[1], "scene") != 0)
+        return 0;
+    return kNotAvailable;
+}
+
+int fileCommand(int argc, char** argv)
+{
+    if (argc < 5) {
+        dbgPrint("USAGE:\t%s command itemname filename\n  command: one of (\"send\", \"receive\", \"tx_hash\", "
+                 "\"rx_hash\")\n  itemname: \"Engine00/Eventlog\", \"Console00/Eventlog\", and so on\n\n",
+                 argv[0]);
+        return kModuleFailure;
+    }
+    return kNotAvailable;
+}
+
+int eventCommand(int argc, char**)
+{
+    if (argc < 4) {
+        dbgc_puts("Too few arguments!\n");
+        return kModuleFailure;
+    }
+    return kNotAvailable;
+}
+
+int cancelCommand(int argc, char**)
+{
+    if (argc < 3) {
+        dbgc_puts("Too few arguments!\n");
+        return kModuleFailure;
+    }
+    return kNotAvailable;
+}
+
+int tcmCommand(int argc, char**)
+{
+    return argc < 2 ? kModuleFailure : kNotAvailable;
+}
+
+int archiveCommand(int argc, char** argv)
+{
+    if (argc < 4) {
+        dbgPrint("%s pack directory MBDF file1 file2 file3...\n\tor\n%s unpack directory MBDF\n", argv[0], argv[0]);
+        return 0;
+    }
+    return kNotAvailable;
+}
+
+void reportComResult(const char* name, int result)
+{
+    if (result >= 0)
+        dbgPrint("%s: OK.\n", name);
+    else if ((uint32_t(result) & 0x7FFFFFFFu) == 2)
+        dbgPrint("%s: Parameter Error\n", name);
+    else
+        dbgPrint("%s: Unknown Error (%X)\n", name, uint32_t(result));
+}
+
+const ListedCommand kComCtrlRows[] = {
+    {"recall", snapshotCommand, "Execute recall.      recall <snapshot_category> <list_number> <snapshot_file_name>"},
+    {"store", snapshotCommand, "Execute store.       store <snapshot_category> <list_number> <snapshot_file_name>"},
+    {"file", fileCommand, "Transfer files.      file <send, receive, tx_hash, or rx_hash> <item_name> <file_name>"},
+    {"event", eventCommand, "Send events.         event <unit_name> <event_name> <contents>"},
+    {"cancel", cancelCommand, "Cancel transfers.    cancel <item_name> <index>"},
+    {"tcm", tcmCommand, "TCM release resource. tcm <item_name>"},
+    {"fcache", archiveCommand, "FileCache module.    type just \"fcache\" to know more details."},
+    {"firmware", archiveCommand, "Firmware File module test. type just \"firmware\" to know more details."},
+    {"disguise", disguiseCommand, "Disguise command to test ComCtrl module sequence.\tdisguise src dst"},
+    {"dump_permission", dumpPermissionCommand, "dump_permission < 0 or 1>"},
+    {"status", statusCommand, "Print ComCtrl module status"},
+    {"error", errorCommand, "DEza++ error emulation"},
+    {"?", nullptr, "Print this help."},
+    {nullptr, nullptr, nullptr},
+};
+
+} // namespace
+
+int comctrlModule(int argc, char** argv)
+{
+    static const ListedModule kModule{kComCtrlRows, "ComCtrl Module Command help -----------------\n", "%s", ": ",
+                                      reportComResult};
+    return runListedModule(kModule, argc, argv);
+}
+
+bool comctrlDumpPermission() { return comState().dumpPermission; }
+
+uint32_t comctrlDisguisedCode(const char* name)
+{
+    for (const CommandCode& row : g_codes)
+        if (std::strcmp(row.name, name) == 0)
+            return row.code;
+    return 0;
+}
+
+} // namespace DebugMonitorModule

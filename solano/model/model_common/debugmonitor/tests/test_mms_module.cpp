@@ -1,0 +1,86 @@
+// The monitor's "mms" module over a memory published in the item registry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DebugMonitor.h"
+#include "PlatformModules.h"
+#include "olib_log.h"
+#include "registry_support.h"
+
+using namespace DebugMonitorModule;
+
+namespace mms_module_test {
+
+struct MmsMonitor : ::testing::Test {
+    std::string text;
+    DebugMonitor monitor{nullptr};
+    devctrl_test::FreshBroker registry;
+    devctrl_test::Memory memory;
+    void SetUp() override
+    {
+        dbgc_setOutputMode(1);
+        olib_setLogSink(&MmsMonitor::sink, this);
+        ASSERT_EQ(registry.broker().addFieldItem(&memory.field, "Mixing", DeviceControl::Broker::kAccessAll, 0), 0u);
+    }
+    void TearDown() override
+    {
+        resetMmsModule();
+        olib_setLogSink(nullptr, nullptr);
+    }
+    static void sink(void* context, const char* line) { static_cast<MmsMonitor*>(context)->text += line; }
+    std::string run(const char* line)
+    {
+        text.clear();
+        monitor.executeLine(line);
+        return text;
+    }
+};
+
+} // namespace mms_module_test
+
+using namespace mms_module_test;
+
+TEST_F(MmsMonitor, ReadsWritesAndSelectsFacadesByName)
+{
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        // Without a current facade each command borrows the mixing memory's.
+        {"/mms set -ad InputChannel/Level:2,0 640", ""},
+        {"/mms get InputChannel/Level:2,0", "640\n"},
+        {"/mms set -ap InputChannel/Name:1,0 \"Lead Vox\"", ""},
+        {"/mms get -a InputChannel/Name:1,0", "Lead Vox\n"},
+        {"/mms set -ad Nowhere:2,0 5", "failed to set parameter.\n"},
+        // A sixth index leaves the path without indices.
+        {"/mms get InputChannel/Level:2,0,0,0,0,0", "failed to get parameter.\n"},
+        {"/mms facade", "current facade is not selected.\n"},
+        {"/mms root", "Error: Module=mms, ResultCode=-2147483648\n"},
+        {"/mms facade -s Mixing", "Facade: Mixing\n"},
+        {"/mms facade", "Mixing\n"},
+        {"/mms root", "RootId for 0: Mixing\n"},
+        {"/mms facade -r", ""},
+        {"/mms facade", "current facade is not selected.\n"},
+        {"/mms hsize", "Dump Header Size: 48\nRoot Tag Size: 88\nCollection Tag Size: 48\nParameter Tag Size: 32\n"},
+        {"/mms sett", ""},
+        {"/mms get ?", "<get help>---------\n\nパラメータを取得します\n\n<使用例>\nパラメータを取得する。\n"
+                       "get InputChannel/PEQ/Bank/Band/Gain:40,0,1,3,0\n\n\n-----------------\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.line), c.output) << c.line;
+    EXPECT_EQ(memory.level(2), 640);
+
+    // An export of one channel imports over another.
+    EXPECT_EQ(run("/mms export -a InputChannel:2"), "InputChannel export success.\n");
+    EXPECT_EQ(run("/mms import -a InputChannel:3"), "InputChannel import success.\n");
+    EXPECT_EQ(memory.level(3), 640);
+}
+
+TEST_F(MmsMonitor, NothingAnswersWithoutAMemory)
+{
+    DeviceControl::Broker::getInstance().reset();
+    EXPECT_EQ(run("/mms get InputChannel/Level:2,0"),
+              "No facade available.\nfailed to get parameter.\nError: Module=mms, ResultCode=-2147483648\n");
+    EXPECT_EQ(run("/mms set -ad InputChannel/Level:2,0 1"), "No facade available.\n");
+}

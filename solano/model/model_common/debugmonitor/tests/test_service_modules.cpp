@@ -1,0 +1,240 @@
+// The monitor's task, firmware-component, log-analyzer and file modules,
+// driven through the monitor's own line dispatcher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include <QSettings>
+#include <QString>
+
+#include "DebugMonitor.h"
+#include "PlatformModules.h"
+#include "olib_log.h"
+#include "plfu_paths.h"
+
+using namespace DebugMonitorModule;
+
+namespace service_modules_test {
+
+namespace fs = std::filesystem;
+
+struct Monitor : ::testing::Test {
+    std::string text;
+    DebugMonitor monitor{nullptr};
+    void SetUp() override
+    {
+        dbgc_resetHistory();
+        dbgc_setOutputMode(1);
+        olib_setLogSink(&Monitor::sink, this);
+        resetFswModule();
+    }
+    void TearDown() override { olib_setLogSink(nullptr, nullptr); }
+    static void sink(void* context, const char* line) { static_cast<Monitor*>(context)->text += line; }
+    std::string run(const char* line)
+    {
+        text.clear();
+        monitor.executeLine(line);
+        return text;
+    }
+};
+
+struct Case {
+    const char* line;
+    const char* output;  // the whole output
+};
+
+void expectOutputs(Monitor& m, const Case* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(m.run(cases[i].line), cases[i].output) << cases[i].line;
+}
+
+// The console's file tree is a working folder of this test's own.
+struct FileMonitor : Monitor {
+    fs::path root;
+    fs::path working;
+    void SetUp() override
+    {
+        Monitor::SetUp();
+        root = fs::temp_directory_path() / ("dbgmon-fsw-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(root.string()));
+        char folder[PLFU_PATH_SIZE] = "";
+        ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
+        working = folder;
+        fs::create_directories(working);
+    }
+    void TearDown() override
+    {
+        Monitor::TearDown();
+        fs::remove_all(root);
+    }
+};
+
+} // namespace service_modules_test
+
+using namespace service_modules_test;
+
+TEST_F(Monitor, WindowsListsAndControlsTasksByDecimalId)
+{
+    const Case cases[] = {
+        {"/windows ?",
+         "WINDOWS Command help -----------------\n"
+         "task status [ID]                      :task status \n"
+         "task resume ID                        :task resume \n"
+         "task suspend ID                       :task suspend \n"
+         "task start ID                         :task start \n"
+         "task terminate ID                     :task terminate \n\n"},
+        // Without a console booted no task exists: each asked id answers an error.
+        {"/windows task status 7", "task( 7) error (err code = 80000008)\n"},
+        {"/windows task resume 7", "task( 7) error (err code = 80000007)\n"},
+        // Wrong word counts, a bad id or another word do nothing.
+        {"/windows task resume", ""},
+        {"/windows task resume 7 8", ""},
+        {"/windows task resume x7", ""},
+        {"/windows task stop 7", ""},
+        {"/windows other", ""},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    const std::string all = run("/windows task status all");
+    EXPECT_EQ(all.find("task( 1) error"), 0u);
+    EXPECT_NE(all.find("task(29) error"), std::string::npos);
+    EXPECT_EQ(all.find("task(30)"), std::string::npos);
+}
+
+TEST_F(Monitor, OrnAndLoganaAnswerWithTheirOwnResultTexts)
+{
+    const Case cases[] = {
+        {"/orn init", "init: END.\n"},
+        {"/orn firmup", "firmup: END.\n"},
+        {"/orn boot", "Error: no such command.\n"},
+        {"/orn ?",
+         "Module Command help -----------------\n"
+         "init           :ORN初期化\n"
+         "firmup         :ORN Firm Update.  \n"
+         "?              :Print this help.  \n\n"
+         "?: END.\n"},
+        {"/logana test geteventtext 1f 0 11", "Error: over eventNum\n"
+                                              "test: OK.\n"},
+        {"/logana test geteventnum zz", "test: OK.\n"},
+        {"/logana test update now", "test: OK.\n"},
+        {"/logana inspect", "Error: no such command.\n"},
+        {"/logana ?",
+         "Module Command help -----------------\n"
+         "?              :: Print this help.\n"
+         "test           :: ログアナライザーテスト\n\n"
+         "?: OK.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_EQ(run("/logana test").find("test update                           - update()\n"), 0u);
+}
+
+TEST_F(FileMonitor, PathsFollowTheCurrentDirectoryInsideTheWorkingFolder)
+{
+    const Case cases[] = {
+        {"/fsw pwd", "/shows\n"},
+        {"/fsw rm b.txt", ""},
+        {"/fsw cd ..", ""},
+        {"/fsw pwd", "(null)\n"},
+        {"/fsw cp shows/a.txt c.txt", ""},
+        {"/fsw cat note.txt", "one\ttwo\nthree"},
+        // Out of the working folder: refused, nothing touched.
+        {"/fsw rm ../outside.txt", "Error: Module=fsw, ResultCode=-2147483644\n"},
+        {"/fsw cp shows/a.txt ../../copy.txt", "Error: Module=fsw, ResultCode=-2147483644\n"},
+        {"/fsw mv", "Error: Module=fsw, ResultCode=-2147422208\n"},
+        {"/fsw format d:", "Error. 0x8000ffff\n"},
+        {"/fsw close 12", "Invalid handle!\nError: Module=fsw, ResultCode=-2147483648\n"},
+        {"/fsw Command", ""},
+    };
+    std::ofstream(root / "outside.txt") << "kept";
+    std::ofstream(working / "note.txt", std::ios::binary) << std::string("one\ttwo\r\nthr\0ee", 15);
+    EXPECT_EQ(run("/fsw mkdir shows"), "");
+    EXPECT_EQ(run("/fsw cd shows"), "");
+    EXPECT_EQ(run("/fsw write a.txt 20").rfind("20 bytes written time: ", 0), 0u);
+    EXPECT_EQ(run("/fsw touch b.txt"), "");
+    EXPECT_TRUE(fs::exists(working / "shows" / "b.txt"));
+    // The listing's order is the file system's.
+    const std::string listing = run("/fsw ls");
+    EXPECT_EQ(listing.find(" Directory of /shows\n"), 0u);
+    EXPECT_NE(listing.find("\n          a.txt\n"), std::string::npos);
+    EXPECT_NE(listing.find("\n          b.txt\n"), std::string::npos);
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_EQ(run("/fsw ls").find(" Directory of /\n"), 0u);
+    const std::string shows = run("/fsw ls shows");
+    EXPECT_EQ(shows.find(" Directory of shows\n"), 0u);
+    EXPECT_NE(shows.find("\n          a.txt\n"), std::string::npos);
+    EXPECT_EQ(shows.find("b.txt"), std::string::npos);
+    EXPECT_EQ(fs::file_size(working / "shows" / "a.txt"), 20u);
+    EXPECT_FALSE(fs::exists(working / "shows" / "b.txt"));
+    EXPECT_EQ(fs::file_size(working / "c.txt"), 20u);
+    EXPECT_TRUE(fs::exists(root / "outside.txt"));
+    EXPECT_FALSE(fs::exists(root.parent_path() / "copy.txt"));
+}
+
+TEST_F(FileMonitor, ALinkOutOfTheWorkingFolderIsNotFollowed)
+{
+    fs::create_directories(root / "elsewhere");
+    std::ofstream(root / "elsewhere" / "file.txt") << "kept";
+    fs::create_directory_symlink(root / "elsewhere", working / "link");
+    EXPECT_EQ(run("/fsw rm link/file.txt"), "Error: Module=fsw, ResultCode=-2147483644\n");
+    EXPECT_TRUE(fs::exists(root / "elsewhere" / "file.txt"));
+    // The module's state starts again with the task.
+    run("/fsw cd link");
+    dbgc_initModules("MIXKRNL", "DBGMON");
+    EXPECT_EQ(run("/fsw pwd"), "/\n");
+}
+
+TEST_F(Monitor, ComctrlDisguisesProtocolCodesByNameOrCode)
+{
+    const Case cases[] = {
+        {"/comctrl disguise PRM_END_CMD", "Now PRM_END_CMD is 00010501\ndisguise: OK.\n"},
+        // Digits only: a code, matched against the codes of the rows.
+        {"/comctrl disguise 10501 PRM_END_REPLY", "disguise: OK.\n"},
+        {"/comctrl disguise PRM_END_CMD", "Now PRM_END_CMD is 00010510\ndisguise: OK.\n"},
+        {"/comctrl disguise PRM_END_CMD 10501", "disguise: OK.\n"},
+        {"/comctrl disguise PRM_END_CMD NO_SUCH", "No such target: NO_SUCH\ndisguise: OK.\n"},
+        {"/comctrl disguise NOT_A_COMMAND", "No such command: NOT_A_COMMAND\ndisguise: OK.\n"},
+        {"/comctrl dump_permission", "dump_permission: Unknown Error (80000000)\n"},
+        {"/comctrl dump_permission 1", "dump_permission: OK.\n"},
+        {"/comctrl error rx 127.0.0.1", "USAGE: error rx_or_tx ip_addr port_number [error_code]\n"
+                                        "error: Unknown Error (80000000)\n"},
+        {"/comctrl error tx 127.0.0.1 50432 80000002", "error: OK.\n"},
+        {"/comctrl recall library 1 name", "recall: OK.\n"},
+        {"/comctrl store scene", "USAGE:\n\tstore category list_number snapshot_name\nstore: Unknown Error (80000000)\n"},
+        {"/comctrl nothing", "Error: no such command.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_TRUE(comctrlDumpPermission());
+    EXPECT_EQ(comctrlDisguisedCode("PRM_END_CMD"), 0x10501u);
+    const std::string help = run("/comctrl ?");
+    EXPECT_EQ(help.find("ComCtrl Module Command help -----------------\nrecall: Execute recall."), 0u) << help;
+    EXPECT_EQ(run("/comctrl disguise").find("Usage: disguise src dst\n"), 0u);
+}
+
+TEST_F(Monitor, ModelWorksOnTheModelSettingOnceInitialised)
+{
+    const Case cases[] = {
+        {"/model is", "is: Error\n"},
+        {"/model set execmode Editor", "set: Error\n"},
+        {"/model init", "init: OK.\n"},
+        {"/model set modeltype TL-V6", "modeltype() = 0\nset: OK.\n"},
+        {"/model set modeltype TL-V9", "modeltype() = 80000000\nset: OK.\n"},
+        {"/model set bogus x", "bogus() = 80000002\nset: OK.\n"},
+        {"/model set", "set execmode [Console|Editor]\nset modeltype [TL-V40|TL-V40-K|TLE-V4|TL-V6|TL-V2]\nset: OK.\n"},
+        {"/model file", "file load\nfile save\nfile: OK.\n"},
+        {"/model file copy", "copy() = 80000002\nfile: OK.\n"},
+        {"/model reset", "Error: no such command.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    const std::string is = run("/model is");
+    EXPECT_NE(is.find("TL-V40 = 0\nTL-V40-K = 0\nTLE-V4 = 0\nTL-V6 = 1\nTL-V2 = 0\nConsole = 1\nEditor = 0\n"
+                      "Board Type = UNKNOWN\nis: OK.\n"),
+              std::string::npos)
+        << is;
+    EXPECT_EQ(is.find("CdriveFbwfProtected = 0\n"), is.find('\n') + 1);
+    run("/model set modeltype TL-V40");
+}
