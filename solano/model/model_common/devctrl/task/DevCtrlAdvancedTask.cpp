@@ -405,13 +405,14 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
     readUnitType(&unitType);
     std::vector<SNAPSHOT_LIBRARY_ENTRY> libraries(kLibrarySlotCount, SNAPSHOT_LIBRARY_ENTRY{nullptr, nullptr});
     if (unitType == 3 || unitType == 6) {
-        if (const char* preset = plfu_getFolderPath("Preset"))
-            std::filesystem::create_directories(preset);
+        const char* presetFolder = plfu_getFolderPath("Preset");
+        const std::string presetRoot = presetFolder ? presetFolder : "";
+        std::error_code made;
+        if (!presetRoot.empty())
+            std::filesystem::create_directories(presetRoot, made);
         mailbox_ = &LibraryRecallMailbox::getInstance();
         mailbox_->start();
         mutex_ = std::make_unique<MMSFUNC::RecursiveMutex>("DEVCTRL");
-        const char* presetFolder = plfu_getFolderPath("Preset");
-        const std::string presetRoot = presetFolder ? presetFolder : "";
         for (uint32_t kind = 0; kind < kLibrarySlotCount; ++kind) {
             const MMSFUNC::LibraryKindInfo* info = MMSFUNC::getLibraryKindInfo(kind);
             if (info == nullptr)
@@ -506,9 +507,12 @@ uint32_t DevCtrlAdvancedTask::reportSceneNumber(const char* number, bool recalle
     if (number == nullptr)
         return 0x80000000;
     // A recall that begins names the scene asked for; one that ended, the
-    // scene the console now holds.
+    // scene the console now holds. The text stays with the task: a request
+    // whose answer came too late is still read by the supervisor.
+    char* text = reportedScene_[recalled ? 1 : 0];
+    std::snprintf(text, sizeof reportedScene_[0], "%s", number);
     KRNL_REQUEST_PARAMS p;
-    (recalled ? p.p5 : p.p4) = const_cast<char*>(number);
+    (recalled ? p.p5 : p.p4) = text;
     return sendSupervisorRequest(15, p);
 }
 

@@ -297,6 +297,7 @@ private:
     uint16_t consoleModel_;
     bool withPreview_;
     std::unique_ptr<SceneListAdapter> sceneList_;
+    char reportedScene_[2][16] = {};  // asked for, recalled: read by the supervisor
     std::unique_ptr<EditFlagManager> editFlag_;
     std::unique_ptr<PlayerLibraryEditMarker> editMarker_;
     LinkPluginManager linkManager_;
