@@ -1,8 +1,10 @@
 // The library store and recall engine over library lists that keep their
-// items as library contents of the KX40 memories: for each kind of the
-// engine, a value of the console goes into an item and comes back from it;
-// the placeholders and item texts each function hands its list; the store
-// and recall checks; the item information; the copy buffers.
+// items as library contents of the KX40 memories and record what the engine
+// hands them: for each kind of the engine, a value goes into an item and
+// comes back from it; the placeholders and item texts each function hands
+// its list; the store and recall checks; the item information; the copy
+// buffers. The same kinds on a booted console's own lists, recalled by
+// device control, are in library_console_test.cpp.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -80,7 +82,8 @@ public:
 };
 
 // A library list that keeps each item as library contents, as the
-// console's lists do, and remembers what it was handed.
+// console's lists do, and remembers what it was handed (the console's own
+// lists keep no record of the placeholders a call brought).
 class ContentsList : public MMSFUNC::ILibraryList {
 public:
     struct Item {

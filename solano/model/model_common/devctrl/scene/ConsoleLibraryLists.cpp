@@ -9,38 +9,9 @@
 #include "krnl_services.h"
 #include "LibraryKind.h"
 #include "librarylist/LibraryList.h"
-#include "olib_md5.h"
 #include "scene_lists.h"
 
 namespace DeviceControl {
-
-namespace {
-
-bool parseHundredths(const char* text, uint32_t* value)
-{
-    unsigned whole = 0, part = 0;
-    char dot = 0;
-    if (text == nullptr)
-        return false;
-    const int n = std::sscanf(text, "%u%c%2u", &whole, &dot, &part);
-    if (n == 1) {
-        *value = whole * 100;
-        return true;
-    }
-    if (n != 3 || dot != '.')
-        return false;
-    *value = whole * 100 + part;
-    return true;
-}
-
-std::string numberText(uint32_t value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%02u", value / 100, value % 100);
-    return text;
-}
-
-} // namespace
 
 LibraryListForNimbusConsole::LibraryListForNimbusConsole(int32_t kind, const char* title)
     : kind_(kind), title_(title ? title : "")
@@ -66,16 +37,13 @@ uint32_t LibraryListForNimbusConsole::attach(MMSFUNC::FieldCollection* fields, c
     if (r & 0x80000000u)
         return r;
     entries_ = std::move(entries);
-    items_.clear();
     clearPendingRecall();
     return 0;
 }
 
 uint32_t LibraryListForNimbusConsole::getStoredItemCount()
 {
-    if (entries_)
-        return entries_->getStoredItemCount();
-    return uint32_t(items_.size());
+    return entries_ ? entries_->getStoredItemCount() : 0;
 }
 
 uint32_t LibraryListForNimbusConsole::findItem(MMSFUNC::ListItemHandle* handle, const char* number)
@@ -85,42 +53,26 @@ uint32_t LibraryListForNimbusConsole::findItem(MMSFUNC::ListItemHandle* handle, 
     if (entries_)
         return entries_->findItem(handle, number);
     *handle = MMSFUNC::ListItemHandle{};
-    uint32_t value = 0;
-    if (!parseHundredths(number, &value) || items_.count(value) == 0)
-        return 0x80000001;
-    handle->index = int32_t(std::distance(items_.begin(), items_.find(value)));
-    std::snprintf(handle->fileName, sizeof handle->fileName, "%s", numberText(value).c_str());
-    return 0;
+    return 0x80000001;
 }
 
 uint32_t LibraryListForNimbusConsole::getItemNumber(const MMSFUNC::ListItemHandle& handle, char* text, uint32_t size)
 {
-    if (entries_) {
-        const std::string number = entries_->getItemNumber(handle);
-        if (number.empty() || text == nullptr || number.size() >= size)
-            return 0x80000000;
-        std::memcpy(text, number.c_str(), number.size() + 1);
-        return 0;
-    }
-    if (!handle.isValid() || text == nullptr || std::strlen(handle.fileName) >= size)
+    if (!entries_)
         return 0x80000000;
-    std::memcpy(text, handle.fileName, std::strlen(handle.fileName) + 1);
+    const std::string number = entries_->getItemNumber(handle);
+    if (number.empty() || text == nullptr || number.size() >= size)
+        return 0x80000000;
+    std::memcpy(text, number.c_str(), number.size() + 1);
     return 0;
 }
 
 uint32_t LibraryListForNimbusConsole::itemDigest(const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* digest)
 {
-    if (entries_) {
-        const MMSFUNC::DataHash* own = entries_->itemDigest(handle);
-        if (own == nullptr || digest == nullptr)
-            return 0x80000000;
-        *digest = *own;
-        return 0;
-    }
-    uint32_t value = 0;
-    if (!handle.isValid() || digest == nullptr || !parseHundredths(handle.fileName, &value) || !items_.count(value))
+    const MMSFUNC::DataHash* own = entries_ ? entries_->itemDigest(handle) : nullptr;
+    if (own == nullptr || digest == nullptr)
         return 0x80000000;
-    *digest = items_[value].digest;
+    *digest = *own;
     return 0;
 }
 
@@ -130,21 +82,9 @@ uint32_t LibraryListForNimbusConsole::store(const char* number, const char* kind
 {
     if (!pending_.empty())
         return 0x80000006;
-    if (entries_)
-        return entries_->store(number, kindText, 0, title, 0, &placeholders, presetType, presetOption, 0, 0, 0, 0);
-    uint32_t value = 0;
-    if (!parseHundredths(number, &value))
-        return 0x80000002;
-    Item& item = items_[value];
-    item.title = title ? title : "";
-    uint8_t md5[16] = {};
-    const std::string seed = title_ + numberText(value) + item.title;
-    OLIB_MD5_CTX context;
-    olib_md5Init(&context);
-    olib_md5Update(&context, seed.data(), uint32_t(seed.size()));
-    olib_md5Final(md5, &context);
-    item.digest.set(md5, 16);
-    return 0;
+    if (!entries_)
+        return 0x80000000;
+    return entries_->store(number, kindText, 0, title, 0, &placeholders, presetType, presetOption, 0, 0, 0, 0);
 }
 
 uint32_t LibraryListForNimbusConsole::recall(const MMSFUNC::ListItemHandle& handle, const char* kindText,
@@ -152,20 +92,15 @@ uint32_t LibraryListForNimbusConsole::recall(const MMSFUNC::ListItemHandle& hand
                                              const char* presetType, uint8_t, uint8_t, MMSFUNC::DataHash* digest,
                                              MMSFUNC::FieldCollection* fields)
 {
-    uint32_t answer = 0x80000001;
-    if (entries_) {
-        // The digest the request was made with: another version of the
-        // entry answers 6 and recalls nothing.
-        answer = entries_->recallExpecting(handle, kindText, &placeholders, presetType,
-                                           digest != nullptr && digest->isSet() ? digest : nullptr, fields);
-    } else {
-        uint32_t value = 0;
-        answer = handle.isValid() && parseHundredths(handle.fileName, &value) && items_.count(value) ? 0 : 0x80000001;
-    }
+    if (!entries_)
+        return 0x80000001;
+    // The digest the request was made with: another version of the entry
+    // answers 6 and recalls nothing.
+    const uint32_t answer = entries_->recallExpecting(handle, kindText, &placeholders, presetType,
+                                                      digest != nullptr && digest->isSet() ? digest : nullptr, fields);
     // Requests in flight are known by the entry's number.
     char number[48] = {};
-    const std::string key =
-        entries_ ? (getItemNumber(handle, number, sizeof number) == 0 ? number : "") : std::string(handle.fileName);
+    const std::string key = getItemNumber(handle, number, sizeof number) == 0 ? number : "";
     if (!pending_.empty()) {
         if (pending_ == key && (answer & 0xFFFF) != 6)
             clearPendingRecall();
@@ -208,6 +143,58 @@ uint32_t LibraryListForNimbusConsole::checkModificationAfter(uint32_t elapsedMs)
         clearPendingRecall();
     }
     return 0;
+}
+
+uint32_t LibraryListForNimbusConsole::store(const char* number, const char* channelType, uint32_t a, const char* title,
+                                            uint32_t b, const MMSFUNC::LibraryChannelMap* map, const char* presetType,
+                                            const char* presetOption, uint32_t c, uint32_t d, uint32_t sender,
+                                            uint32_t e)
+{
+    if (!pending_.empty())
+        return 0x80000006;
+    if (!entries_)
+        return 0x80000000;
+    return entries_->store(number, channelType, a, title, b, map, presetType, presetOption, c, d, sender, e);
+}
+
+uint32_t LibraryListForNimbusConsole::recall(const MMSFUNC::ListItemHandle& handle, const char* firstName, uint32_t,
+                                             uint32_t, const MMSFUNC::LibraryChannelMap* map, const char* secondName,
+                                             uint32_t, uint32_t, const MMSFUNC::LibraryRecallRecord* record,
+                                             void* alternativeFields)
+{
+    if (map == nullptr || record == nullptr)
+        return 0x80000000;
+    return recall(handle, firstName, *map, secondName, record->first, record->second, nullptr,
+                  static_cast<MMSFUNC::FieldCollection*>(alternativeFields));
+}
+
+uint32_t LibraryListForNimbusConsole::loadItem(const MMSFUNC::ListItemHandle& handle)
+{
+    return entries_ ? entries_->loadItem(handle) : 0x80000000;
+}
+
+uint32_t LibraryListForNimbusConsole::writeItem(const MMSFUNC::ListItemHandle& handle)
+{
+    return entries_ ? entries_->writeItem(handle) : 0x80000000;
+}
+
+uint32_t LibraryListForNimbusConsole::setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* key,
+                                                  const uint32_t* indices, uint32_t count, const OVariant& value,
+                                                  uint32_t sender)
+{
+    return entries_ ? entries_->setItemInfo(handle, key, indices, count, value, sender) : 0x80000000;
+}
+
+uint32_t LibraryListForNimbusConsole::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* key,
+                                                  const uint32_t* indices, uint32_t count, OVariant* value,
+                                                  uint32_t* result)
+{
+    return entries_ ? entries_->getItemInfo(handle, key, indices, count, value, result) : 0x80000000;
+}
+
+uint32_t LibraryListForNimbusConsole::getItemFileName(const MMSFUNC::ListItemHandle& handle, std::string* name)
+{
+    return entries_ ? entries_->getItemFileName(handle, name) : 0x80000000;
 }
 
 uint32_t LibraryListForNimbusConsole::markPendingRecall(const char* number, const MMSFUNC::ListItemHandle& handle,
@@ -337,6 +324,61 @@ uint32_t LibraryListForNimbusConsoleWithCommunicator::startWatching()
 uint32_t LibraryListForNimbusConsoleWithCommunicator::updateListInfo()
 {
     return locked([&] { return inner_->updateListInfo(); });
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::store(const char* number, const char* channelType, uint32_t a,
+                                                            const char* title, uint32_t b,
+                                                            const MMSFUNC::LibraryChannelMap* map,
+                                                            const char* presetType, const char* presetOption,
+                                                            uint32_t c, uint32_t d, uint32_t sender, uint32_t e)
+{
+    return locked([&] {
+        return inner_->store(number, channelType, a, title, b, map, presetType, presetOption, c, d, sender, e);
+    });
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::recall(const MMSFUNC::ListItemHandle& handle,
+                                                             const char* firstName, uint32_t, uint32_t,
+                                                             const MMSFUNC::LibraryChannelMap* map,
+                                                             const char* secondName, uint32_t, uint32_t,
+                                                             const MMSFUNC::LibraryRecallRecord* record, void*)
+{
+    if (inner_ == nullptr || mutex_ == nullptr)
+        return 0x80000002;
+    if (map == nullptr || record == nullptr)
+        return 0x80000000;
+    return recall(handle, firstName, *map, secondName, record->first, record->second, nullptr, nullptr);
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::loadItem(const MMSFUNC::ListItemHandle& handle)
+{
+    return locked([&] { return inner_->loadItem(handle); });
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::writeItem(const MMSFUNC::ListItemHandle& handle)
+{
+    return locked([&] { return inner_->writeItem(handle); });
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::setItemInfo(const MMSFUNC::ListItemHandle& handle,
+                                                                  const char* key, const uint32_t* indices,
+                                                                  uint32_t count, const OVariant& value,
+                                                                  uint32_t sender)
+{
+    return locked([&] { return inner_->setItemInfo(handle, key, indices, count, value, sender); });
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::getItemInfo(const MMSFUNC::ListItemHandle& handle,
+                                                                  const char* key, const uint32_t* indices,
+                                                                  uint32_t count, OVariant* value, uint32_t* result)
+{
+    return locked([&] { return inner_->getItemInfo(handle, key, indices, count, value, result); });
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::getItemFileName(const MMSFUNC::ListItemHandle& handle,
+                                                                      std::string* name)
+{
+    return locked([&] { return inner_->getItemFileName(handle, name); });
 }
 
 bool LibraryListForNimbusConsoleWithCommunicator::isPendingRecall(const char* number)

@@ -5,8 +5,8 @@
 // stores into itself until the recall completes, the list is refreshed, or
 // 20 seconds of polling pass. Once attached to the console's fields and
 // preset folder, the entries are the kind's real library list (preset files
-// numbered through the name list); before that a small in-memory list keeps
-// numbers, titles and digests.
+// numbered through the name list); a list left unattached (a kind without a
+// list of its own) keeps nothing.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,23 @@ public:
     uint32_t startWatching() override;
     uint32_t updateListInfo() override { return 0; }
 
+    // The entry operations the library store and recall engine uses, on the
+    // attached list (0x80000000 before it is attached). A store waits for a
+    // recall in flight as above; a recall settles it as above.
+    uint32_t store(const char* number, const char* channelType, uint32_t, const char* title, uint32_t,
+                   const MMSFUNC::LibraryChannelMap* map, const char* presetType, const char* presetOption, uint32_t,
+                   uint32_t, uint32_t, uint32_t) override;
+    uint32_t recall(const MMSFUNC::ListItemHandle& handle, const char* firstName, uint32_t, uint32_t,
+                    const MMSFUNC::LibraryChannelMap* map, const char* secondName, uint32_t, uint32_t,
+                    const MMSFUNC::LibraryRecallRecord* record, void* alternativeFields) override;
+    uint32_t loadItem(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t writeItem(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* key, const uint32_t* indices,
+                         uint32_t count, const OVariant& value, uint32_t sender) override;
+    uint32_t getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* key, const uint32_t* indices,
+                         uint32_t count, OVariant* value, uint32_t* result) override;
+    uint32_t getItemFileName(const MMSFUNC::ListItemHandle& handle, std::string* name) override;
+
     uint32_t markPendingRecall(const char* number, const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* hash);
     const char* getPendingRecall() const { return pending_.empty() ? nullptr : pending_.c_str(); }
     uint32_t clearPendingRecall();
@@ -76,14 +93,9 @@ public:
     }
 
 private:
-    struct Item {
-        std::string title;
-        MMSFUNC::DataHash digest;
-    };
     int32_t kind_;
     std::string title_;
     std::unique_ptr<MMSFUNC::LibraryListForNimbus> entries_;
-    std::map<uint32_t, Item> items_;  // by number in hundredths, until attached
     std::string pending_;
     MMSFUNC::DataHash pendingHash_;
     uint32_t waited_ = 0;
@@ -115,6 +127,22 @@ public:
     uint32_t stopWatching() override;
     uint32_t startWatching() override;
     uint32_t updateListInfo() override;
+
+    // The engine's entry operations under the lock; its recall is handed to
+    // device control like the one above.
+    uint32_t store(const char* number, const char* channelType, uint32_t, const char* title, uint32_t,
+                   const MMSFUNC::LibraryChannelMap* map, const char* presetType, const char* presetOption, uint32_t,
+                   uint32_t, uint32_t, uint32_t) override;
+    uint32_t recall(const MMSFUNC::ListItemHandle& handle, const char* firstName, uint32_t, uint32_t,
+                    const MMSFUNC::LibraryChannelMap* map, const char* secondName, uint32_t, uint32_t,
+                    const MMSFUNC::LibraryRecallRecord* record, void* alternativeFields) override;
+    uint32_t loadItem(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t writeItem(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* key, const uint32_t* indices,
+                         uint32_t count, const OVariant& value, uint32_t sender) override;
+    uint32_t getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* key, const uint32_t* indices,
+                         uint32_t count, OVariant* value, uint32_t* result) override;
+    uint32_t getItemFileName(const MMSFUNC::ListItemHandle& handle, std::string* name) override;
 
     bool isPendingRecall(const char* number);
     uint32_t clearPendingRecall();

@@ -1,9 +1,8 @@
 // The operations device control uses of the console's scene list and of its
 // library lists: the list's slots and items, their data and info values,
 // store, recall and undo, the folder watching, the prefetch hand-over and
-// the locking proxy's recall queue. The lists themselves belong to the scene
-// and library lists; until they land, the stand-ins of StandinSceneList.h
-// answer these operations.
+// the locking proxy's recall queue. SceneListAdapter.h and
+// ConsoleLibraryLists.h answer them over the console's real lists.
 #pragma once
 
 #include <cstdint>

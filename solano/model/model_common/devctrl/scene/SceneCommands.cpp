@@ -181,13 +181,8 @@ uint32_t DevCtrlConsoleTask::recallScene(SceneRecall& request)
     const uint32_t r = DevCtrlAdvancedTask::recallScene(request);
     if (!request.parameters.firstFlag)
         devctrl_log(3, 0, "Scene %s recalled", request.number);
-    if ((r & 0x80000000u) == 0 && observer_) {
-        // The observer records the handle's name as the last scene: it is
-        // told the scene's number.
-        MMSFUNC::ListItemHandle named = request.item;
-        std::snprintf(named.fileName, sizeof named.fileName, "%.*s", int(sizeof request.number), request.number);
-        observer_->itemNotification(request.list, named, 2, 0, false);
-    }
+    if ((r & 0x80000000u) == 0 && observer_)
+        observer_->itemNotification(request.list, request.item, 2, 0, false);
     return r;
 }
 

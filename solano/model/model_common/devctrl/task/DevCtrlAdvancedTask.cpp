@@ -12,7 +12,8 @@
 #include "FieldImpl.h"
 #include "LibraryKind.h"
 #include "SharedParameters.h"
-#include "StandinSceneList.h"
+#include "SceneListAdapter.h"
+#include "field_factories.h"
 #include "krnl_services.h"
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
@@ -136,26 +137,35 @@ uint32_t DevCtrlListObserver::itemNotification(IConsoleSceneList* list, const MM
     if (supervisorMailbox_ == 0 || replyMailbox_ == 0)
         return 0x80000000;
     const uint32_t type = item.isValid() ? list->getItemKind(item) : 0;
+    // The list names an item by its file; the last scene and the system
+    // information hold the scene's number, which only the list knows.
+    char number[16] = {};
+    const bool numbered =
+        item.isValid() && item.index >= 0 && list->getItemNumber(uint32_t(item.index), number, sizeof number) == 0;
     switch (code) {
     case 0:
         krnl_notifyTasks(0, kFlagSceneListChanged, tasks_);
         task_.requestListRefresh();
         break;
     case 1:
+        if (!preview && type != 3 && numbered)
+            task_.reportSceneNumber(number, false);
         if (!preview && type == 0)
             notifyOthers(kFlagLibraryItem);
         break;
     case 2:
         if (type != 3) {
             task_.afterRecall(list, item, preview, 0);
-            if (type != 1)
-                storeLastSceneNumber(item.fileName, uint32_t(std::strlen(item.fileName)), uint32_t(task_.taskId()),
-                                     preview);
+            if (type != 1 && numbered)
+                storeLastSceneNumber(number, uint32_t(std::strlen(number)), uint32_t(task_.taskId()), preview);
+            if (!preview && numbered)
+                task_.reportSceneNumber(number, true);
         }
         notifyOthers(!preview && type == 0 ? kFlagSceneRecalledItem : kFlagSceneRecalled);
         break;
     case 4:
-        storeLastSceneNumber(item.fileName, uint32_t(std::strlen(item.fileName)), uint32_t(task_.taskId()), preview);
+        if (numbered)
+            storeLastSceneNumber(number, uint32_t(std::strlen(number)), uint32_t(task_.taskId()), preview);
         task_.clearEditFlag(list, item, preview);
         notifyOthers(kFlagSceneListChanged);
         break;
@@ -376,8 +386,8 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
         devctrl_log(0, nodes, "The link nodes could not be set up (0x%08x)", nodes);
     createChannelLinkManagers();
 
-    // The scene list: until the scene lists land, the stand-in holds the scenes.
-    sceneList_ = std::make_unique<StandinSceneList>(fields_.get(), getField("SceneInfo"));
+    // The scene list: the scene files of the working folder's "Snapshot" folder.
+    sceneList_ = std::make_unique<SceneListAdapter>(fields_.get(), getField("SceneInfo"));
     sceneList_->setKernelMailbox(supervisorMailbox_);
     {
         MMSFUNC::ListItemHandle initial;
@@ -395,8 +405,11 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
     readUnitType(&unitType);
     std::vector<SNAPSHOT_LIBRARY_ENTRY> libraries(kLibrarySlotCount, SNAPSHOT_LIBRARY_ENTRY{nullptr, nullptr});
     if (unitType == 3 || unitType == 6) {
-        if (const char* preset = plfu_getFolderPath("Preset"))
-            std::filesystem::create_directories(preset);
+        const char* presetFolder = plfu_getFolderPath("Preset");
+        const std::string presetRoot = presetFolder ? presetFolder : "";
+        std::error_code made;
+        if (!presetRoot.empty())
+            std::filesystem::create_directories(presetRoot, made);
         mailbox_ = &LibraryRecallMailbox::getInstance();
         mailbox_->start();
         mutex_ = std::make_unique<MMSFUNC::RecursiveMutex>("DEVCTRL");
@@ -405,6 +418,14 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
             if (info == nullptr)
                 continue;
             auto list = std::make_unique<LibraryListForNimbusConsole>(int32_t(kind), info->title);
+            // Entries are preset files of the console's "Preset" folder,
+            // numbered through the kind's name list; a kind without a list
+            // of its own stays unattached. No recall filter: the shared one,
+            // once given the fields, keeps every address of an entry out.
+            const uint32_t attached = list->attach(fields_.get(), presetRoot.c_str(),
+                                                   &PlatformConstants::presetInfoFieldFactory(), nullptr);
+            if ((attached & 0x80000000u) && (info->shortName != nullptr || (kind >= 81 && kind <= 90)))
+                devctrl_log(0, attached, "The library list of kind %u could not be read (0x%08x)", kind, attached);
             auto communicator =
                 std::make_unique<LibraryListForNimbusConsoleWithCommunicator>(list.get(), mutex_.get());
             slots_[kind].list = list.get();
@@ -479,6 +500,20 @@ uint32_t DevCtrlAdvancedTask::release()
     mailbox_ = nullptr;
     mutex_.reset();
     return DevCtrlAbstractTask::release();
+}
+
+uint32_t DevCtrlAdvancedTask::reportSceneNumber(const char* number, bool recalled)
+{
+    if (number == nullptr)
+        return 0x80000000;
+    // A recall that begins names the scene asked for; one that ended, the
+    // scene the console now holds. The text stays with the task: a request
+    // whose answer came too late is still read by the supervisor.
+    char* text = reportedScene_[recalled ? 1 : 0];
+    std::snprintf(text, sizeof reportedScene_[0], "%s", number);
+    KRNL_REQUEST_PARAMS p;
+    (recalled ? p.p5 : p.p4) = text;
+    return sendSupervisorRequest(15, p);
 }
 
 uint32_t DevCtrlAdvancedTask::requestListRefresh()
@@ -799,14 +834,22 @@ uint32_t DevCtrlAdvancedTask::recallLibraryWithEventList(const LibraryRecallRequ
     LibrarySlot* slot = getLibrarySlot(uint32_t(request.libraryKind));
     if (slot == nullptr)
         return 0x80000000;
+    // The list's other users reach it through its locking communicator: the
+    // recall takes the same lock.
+    if (mutex_ && mutex_->lock() != 0)
+        return 0x80000000;
     MMSFUNC::ListItemHandle item;
     slot->list->findItem(&item, request.number.c_str());
+    uint32_t r = 0x80000000;
+    if (item.isValid()) {
+        MMSFUNC::DataHash digest = request.digest;
+        r = slot->list->recall(item, request.name.c_str(), request.placeholders, request.destination.c_str(),
+                               request.firstFlag, request.secondFlag, &digest, fields);
+    }
+    if (mutex_)
+        mutex_->unlock();
     if (!item.isValid())
         return 0x80000000;
-    MMSFUNC::DataHash digest = request.digest;
-    const uint32_t r = slot->list->recall(item, request.name.c_str(), request.placeholders,
-                                          request.destination.c_str(), request.firstFlag, request.secondFlag, &digest,
-                                          fields);
     // A player entry recalled onto a channel makes the channel's player
     // settings those of the entry again.
     if (!(r & 0x80000000u) && request.libraryKind == kPlayerLibraryKind && editMarker_) {

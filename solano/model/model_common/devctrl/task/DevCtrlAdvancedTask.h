@@ -25,7 +25,7 @@
 namespace DeviceControl {
 
 class DevCtrlAdvancedTask;
-class StandinSceneList;
+class SceneListAdapter;
 
 // The steps of a recall the console task extends.
 class ISceneOperation {
@@ -202,6 +202,9 @@ public:
     uint32_t refreshLinkPlugins(MMS::IField* field) override;
 
     // --- used by the console task ----------------------------------------------------------
+    // Tells the supervisor the scene number a recall asked for (or, when it
+    // ended, recalled), for the system information.
+    uint32_t reportSceneNumber(const char* number, bool recalled);
     IConsoleSceneList* getSceneList() const;
     LibrarySlot* getLibrarySlot(uint32_t kind);
     uint32_t findLibraryKind(const void* list) const;
@@ -293,7 +296,8 @@ private:
 
     uint16_t consoleModel_;
     bool withPreview_;
-    std::unique_ptr<StandinSceneList> sceneList_;
+    std::unique_ptr<SceneListAdapter> sceneList_;
+    char reportedScene_[2][16] = {};  // asked for, recalled: read by the supervisor
     std::unique_ptr<EditFlagManager> editFlag_;
     std::unique_ptr<PlayerLibraryEditMarker> editMarker_;
     LinkPluginManager linkManager_;

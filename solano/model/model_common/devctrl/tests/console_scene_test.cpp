@@ -11,6 +11,7 @@
 #include "console_harness.h"
 #include "MixConsoleErrorPool.h"
 #include "krnl.h"
+#include "sysinfo.h"
 
 using namespace devctrl_test;
 namespace snap = UISnapshotAccessFunc;
@@ -35,6 +36,16 @@ bool recallAndWait(const char* what, const char* expected)
     if (snap::recall(what, nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0) != 0)
         return false;
     return ConsoleHarness::eventually([&] { return current() == expected; }, std::chrono::seconds(20));
+}
+
+// The scene number the supervisor keeps in the system information.
+std::string systemSceneNumber()
+{
+    SysInfo copy;
+    char text[16] = {};
+    if (krnl_openSysInfo(&copy) != 0 || copy.getString("Snapshot", 0, "SceneNo", 0, text, sizeof text) != 0)
+        return {};
+    return text;
 }
 
 } // namespace
@@ -66,6 +77,8 @@ TEST(ConsoleScenes, StoredScenesRecallByNumberAndStep)
     // The last recalled scene is written after the recall itself.
     EXPECT_TRUE(ConsoleHarness::eventually(
         [&] { return console.readText("Engine00/Setup", "Scene/Last/SceneNumber", {}) == "1.00"; }));
+    // The supervisor hears of it by number too.
+    EXPECT_TRUE(ConsoleHarness::eventually([] { return systemSceneNumber() == "1.00"; })) << systemSceneNumber();
     ASSERT_TRUE(recallAndWait("inc", "2.00"));
     EXPECT_EQ(fader(console), -200);
     ASSERT_TRUE(recallAndWait("inc", "5.00"));

@@ -1,6 +1,8 @@
 // The console's library lists: a recall handed to device control is in
 // flight until it completes, the list is refreshed or 20 s of polling pass;
-// stores wait for it; only one request waits in the mailbox.
+// stores wait for it; only one request waits in the mailbox. Attached to the
+// console's fields, entries are preset files; a list of a kind without a
+// list of its own keeps nothing.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -25,82 +27,6 @@ namespace {
 struct OswrapUp {
     OswrapUp() { oswrap_init(); }
 };
-
-struct Lists : ::testing::Test {
-    void SetUp() override
-    {
-        LibraryRecallMailbox::getInstance().reset();
-        LibraryRecallMailbox::getInstance().start();
-        ASSERT_EQ(inner.store("1.00", "", "Lead vocal", {}, "", ""), 0u);
-        ASSERT_EQ(inner.store("2.00", "", "Kick", {}, "", ""), 0u);
-    }
-    void TearDown() override { LibraryRecallMailbox::getInstance().reset(); }
-    MMSFUNC::ListItemHandle item(const char* number)
-    {
-        MMSFUNC::ListItemHandle h;
-        list.findItem(&h, number);
-        return h;
-    }
-    uint32_t recall(const char* number)
-    {
-        MMSFUNC::DataHash hash;
-        return list.recall(item(number), "Player", {{"#Ch", OVariant(5)}}, "InputChannel", 0, 0, &hash, nullptr);
-    }
-    OswrapUp up;
-    MMSFUNC::RecursiveMutex mutex{"LIBTEST"};
-    LibraryListForNimbusConsole inner{28, "ACTOR LIBRARY"};
-    LibraryListForNimbusConsoleWithCommunicator list{&inner, &mutex};
-};
-
-} // namespace
-
-TEST_F(Lists, ARecallInFlightHoldsStoresUntilItCompletes)
-{
-    ASSERT_EQ(recall("1.00"), 0u);
-    EXPECT_TRUE(list.isPendingRecall("1.00"));
-    EXPECT_EQ(list.store("3.00", "", "New", {}, "", ""), 0x80000006u);
-    // Device control takes the request and carries it out on the list.
-    LibraryRecallRequest taken;
-    ASSERT_EQ(LibraryRecallMailbox::getInstance().take(&taken), 0u);
-    EXPECT_EQ(taken.libraryKind, 28);
-    EXPECT_EQ(taken.number, "1.00");
-    EXPECT_EQ(taken.placeholders.at("#Ch").getInteger(), 5u);
-    MMSFUNC::DataHash digest = taken.digest;
-    EXPECT_FALSE(inner.recall(item("1.00"), "", {}, "", 0, 0, &digest, nullptr) & 0x80000000u);
-    EXPECT_FALSE(list.isPendingRecall("1.00"));
-    EXPECT_EQ(list.store("3.00", "", "New", {}, "", ""), 0u);
-}
-
-TEST_F(Lists, ASecondRequestBeforeTheFirstIsTakenIsRefusedAndTheFirstStaysInFlight)
-{
-    ASSERT_EQ(recall("1.00"), 0u);
-    EXPECT_EQ(recall("2.00"), 0x80000000u);
-    EXPECT_TRUE(list.isPendingRecall("1.00"));
-    EXPECT_FALSE(list.isPendingRecall("2.00"));
-    LibraryRecallRequest taken;
-    ASSERT_EQ(LibraryRecallMailbox::getInstance().take(&taken), 0u);
-    EXPECT_EQ(taken.number, "1.00");
-    EXPECT_NE(LibraryRecallMailbox::getInstance().take(&taken), 0u);
-}
-
-TEST_F(Lists, ARefreshOrTwentySecondsOfPollingEndTheRecall)
-{
-    ASSERT_EQ(recall("1.00"), 0u);
-    EXPECT_EQ(list.refresh(), 0u);
-    EXPECT_FALSE(list.isPendingRecall("1.00"));
-
-    LibraryRecallMailbox::getInstance().reset();
-    LibraryRecallMailbox::getInstance().start();
-    ASSERT_EQ(recall("2.00"), 0u);
-    for (int tick = 0; tick < 20; ++tick)
-        list.checkModificationAfter(1000);
-    EXPECT_TRUE(list.isPendingRecall("2.00"));  // exactly 20000 ms: not yet
-    list.checkModificationAfter(1000);
-    EXPECT_FALSE(list.isPendingRecall("2.00"));
-    EXPECT_EQ(inner.waitedMs(), 0u);
-}
-
-namespace {
 
 // The project's folders, from this file's place in it.
 const std::filesystem::path kRoot = std::filesystem::path(__FILE__).parent_path() / "../../../../..";
@@ -155,7 +81,106 @@ void setGain(MMS::IField& mixing, uint32_t channel, int32_t gain)
     mixing.setPrm(OVariant(gain), nullptr, "InputChannel/PEQ/Bank/Band/Gain", 31, idx, 5, false, 0, 0, 0, nullptr);
 }
 
+std::map<std::string, OVariant> eqPlaceholders(uint32_t channel)
+{
+    std::map<std::string, OVariant> map;
+    MMSFUNC::setChannelPlaceholder(&map, channel);
+    MMSFUNC::setPlaceholder(&map, "#BankNo", "0");
+    MMSFUNC::setPlaceholder(&map, "#_BankNoForOn", "INVALID");
+    MMSFUNC::setPlaceholder(&map, "#AllBand", "4");
+    return map;
+}
+
+std::filesystem::path presetRoot(const char* name)
+{
+    return std::filesystem::temp_directory_path() /
+           ("mixport-devctrl-" + std::string(name) + "-" + std::to_string(::getpid()));
+}
+
+// An input EQ list over the console's fields with entries 1 and 2.
+struct Lists : ::testing::Test {
+    void SetUp() override
+    {
+        std::filesystem::remove_all(root);
+        LibraryRecallMailbox::getInstance().reset();
+        LibraryRecallMailbox::getInstance().start();
+        ASSERT_EQ(inner.attach(&console, root.string().c_str(), &infoFactory, nullptr), 0u);
+        ASSERT_EQ(inner.store("1", "InputChannel", "Lead vocal", eqPlaceholders(0), "", ""), 0u);
+        ASSERT_EQ(inner.store("2", "InputChannel", "Kick", eqPlaceholders(1), "", ""), 0u);
+    }
+    void TearDown() override
+    {
+        LibraryRecallMailbox::getInstance().reset();
+        std::filesystem::remove_all(root);
+    }
+    MMSFUNC::ListItemHandle item(const char* number)
+    {
+        MMSFUNC::ListItemHandle h;
+        list.findItem(&h, number);
+        return h;
+    }
+    uint32_t recall(const char* number)
+    {
+        MMSFUNC::DataHash hash;
+        return list.recall(item(number), "InputChannel", eqPlaceholders(5), "", 0, 0, &hash, nullptr);
+    }
+    OswrapUp up;
+    const std::filesystem::path root = presetRoot("lists");
+    Console console;
+    MMSFUNC::FieldFactory infoFactory{"PresetInfo", "mms_PresetInfo.xml", descriptorFolder};
+    MMSFUNC::RecursiveMutex mutex{"LIBTEST"};
+    LibraryListForNimbusConsole inner{0, "INPUT  EQ LIBRARY"};
+    LibraryListForNimbusConsoleWithCommunicator list{&inner, &mutex};
+};
+
 } // namespace
+
+TEST_F(Lists, ARecallInFlightHoldsStoresUntilItCompletes)
+{
+    ASSERT_EQ(recall("1"), 0u);
+    EXPECT_TRUE(list.isPendingRecall("1"));
+    EXPECT_EQ(list.store("3", "InputChannel", "New", eqPlaceholders(0), "", ""), 0x80000006u);
+    // Device control takes the request and carries it out on the list.
+    LibraryRecallRequest taken;
+    ASSERT_EQ(LibraryRecallMailbox::getInstance().take(&taken), 0u);
+    EXPECT_EQ(taken.libraryKind, 0);
+    EXPECT_EQ(taken.number, "1");
+    EXPECT_STREQ(taken.placeholders.at("#Ch").getString(), "5");
+    MMSFUNC::DataHash digest = taken.digest;
+    EXPECT_FALSE(inner.recall(item("1"), taken.name.c_str(), taken.placeholders, "", 0, 0, &digest, nullptr) &
+                 0x80000000u);
+    EXPECT_FALSE(list.isPendingRecall("1"));
+    EXPECT_EQ(list.store("3", "InputChannel", "New", eqPlaceholders(0), "", ""), 0u);
+}
+
+TEST_F(Lists, ASecondRequestBeforeTheFirstIsTakenIsRefusedAndTheFirstStaysInFlight)
+{
+    ASSERT_EQ(recall("1"), 0u);
+    EXPECT_EQ(recall("2"), 0x80000000u);
+    EXPECT_TRUE(list.isPendingRecall("1"));
+    EXPECT_FALSE(list.isPendingRecall("2"));
+    LibraryRecallRequest taken;
+    ASSERT_EQ(LibraryRecallMailbox::getInstance().take(&taken), 0u);
+    EXPECT_EQ(taken.number, "1");
+    EXPECT_NE(LibraryRecallMailbox::getInstance().take(&taken), 0u);
+}
+
+TEST_F(Lists, ARefreshOrTwentySecondsOfPollingEndTheRecall)
+{
+    ASSERT_EQ(recall("1"), 0u);
+    EXPECT_EQ(list.refresh(), 0u);
+    EXPECT_FALSE(list.isPendingRecall("1"));
+
+    LibraryRecallMailbox::getInstance().reset();
+    LibraryRecallMailbox::getInstance().start();
+    ASSERT_EQ(recall("2"), 0u);
+    for (int tick = 0; tick < 20; ++tick)
+        list.checkModificationAfter(1000);
+    EXPECT_TRUE(list.isPendingRecall("2"));  // exactly 20000 ms: not yet
+    list.checkModificationAfter(1000);
+    EXPECT_FALSE(list.isPendingRecall("2"));
+    EXPECT_EQ(inner.waitedMs(), 0u);
+}
 
 // Attached to the console's fields, the list keeps real preset files: a
 // recall handed through the mailbox lands on the asked channel, and one
@@ -173,8 +198,14 @@ TEST(AttachedLists, StoredEntriesAreFilesAndRecallThroughTheMailbox)
     LibraryListForNimbusConsoleWithCommunicator list{&inner, &mutex};
     ASSERT_EQ(inner.attach(&console, root.string().c_str(), &infoFactory, nullptr), 0u);
     EXPECT_EQ(inner.attach(&console, root.string().c_str(), &infoFactory, nullptr), 0x80000000u);
+    // A kind without a list of its own stays unattached and keeps nothing.
     LibraryListForNimbusConsole noList{4, "INPUT DELAY LIBRARY"};
     EXPECT_EQ(noList.attach(&console, root.string().c_str(), &infoFactory, nullptr), 0x80000000u);
+    EXPECT_EQ(noList.store("1", "InputChannel", "Delay", {}, "", ""), 0x80000000u);
+    MMSFUNC::ListItemHandle none;
+    EXPECT_EQ(noList.findItem(&none, "1"), 0x80000001u);
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(noList.getStoredItemCount(), 0u);
 
     std::map<std::string, OVariant> from0, onto5;
     MMSFUNC::setChannelPlaceholder(&from0, 0);

@@ -1,7 +1,6 @@
 // Device control's face of the console's scene list: the scene files of the
 // working folder's "Snapshot" folder, reached only through the list's
-// exclusive decorator (one lock for every task). The class keeps the name
-// the device-control task knows it by.
+// exclusive decorator (one lock for every task).
 //
 // A recall asked for through the list goes to device control as a task
 // message (code 0x601); device control carries it out with recallItem.
@@ -21,12 +20,12 @@
 
 namespace DeviceControl {
 
-class StandinSceneList : public IConsoleSceneList, public IPrefetchSceneSource {
+class SceneListAdapter : public IConsoleSceneList, public IPrefetchSceneSource {
 public:
     // fields: the collection whose scene memories a scene holds; sceneInfo:
     // the memory of the current scene's settings.
-    StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField* sceneInfo);
-    ~StandinSceneList() override = default;
+    SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField* sceneInfo);
+    ~SceneListAdapter() override = default;
 
     // MMSFUNC::ISceneList
     uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;

@@ -1,4 +1,4 @@
-#include "StandinSceneList.h"
+#include "SceneListAdapter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,7 +39,7 @@ std::unique_ptr<MMS::IField> makeSceneInfo()
 
 } // namespace
 
-StandinSceneList::StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField*)
+SceneListAdapter::SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField*)
     : fields_(fields), folder_(sceneFolder()), memoryArrays_(kSceneCapacity)
 {
     if (fields_ == nullptr || folder_.empty())
@@ -57,24 +57,17 @@ StandinSceneList::StandinSceneList(MMSFUNC::FieldCollection* fields, MMS::IField
         exclusive_.setList(list_.get(), &mutex_);
 }
 
-MMSFUNC::SceneSlot StandinSceneList::slotOf(const MMSFUNC::ListItemHandle& handle)
+MMSFUNC::SceneSlot SceneListAdapter::slotOf(const MMSFUNC::ListItemHandle& handle)
 {
     MMSFUNC::SceneSlot slot;
     if (!handle.isValid())
         return slot;
     slot.index = handle.index;
     slot.fileName = handle.fileName;
-    // The list observer's handles name the scene by its number (the number
-    // is what it records as the last scene): the slot's own handle then.
-    if (!exclusive_.isValid(slot)) {
-        const MMSFUNC::SceneSlot own = exclusive_.slotOf(uint32_t(handle.index));
-        if (own.isValid() && exclusive_.numberOf(own) == handle.fileName)
-            return own;
-    }
     return slot;
 }
 
-MMSFUNC::ListItemHandle StandinSceneList::handleOf(const MMSFUNC::SceneSlot& slot)
+MMSFUNC::ListItemHandle SceneListAdapter::handleOf(const MMSFUNC::SceneSlot& slot)
 {
     MMSFUNC::ListItemHandle handle;
     if (slot.isValid() && slot.fileName.size() < sizeof handle.fileName) {
@@ -84,7 +77,7 @@ MMSFUNC::ListItemHandle StandinSceneList::handleOf(const MMSFUNC::SceneSlot& slo
     return handle;
 }
 
-uint32_t StandinSceneList::findItem(MMSFUNC::ListItemHandle* handle, const char* number)
+uint32_t SceneListAdapter::findItem(MMSFUNC::ListItemHandle* handle, const char* number)
 {
     if (handle == nullptr)
         return 0x80000000;
@@ -92,11 +85,11 @@ uint32_t StandinSceneList::findItem(MMSFUNC::ListItemHandle* handle, const char*
     return handle->isValid() ? 0 : 0x80000001;
 }
 
-uint32_t StandinSceneList::size() { return exclusive_.size(); }
+uint32_t SceneListAdapter::size() { return exclusive_.size(); }
 
-MMSFUNC::ListItemHandle StandinSceneList::getItemHandle(uint32_t slot) { return handleOf(exclusive_.slotOf(slot)); }
+MMSFUNC::ListItemHandle SceneListAdapter::getItemHandle(uint32_t slot) { return handleOf(exclusive_.slotOf(slot)); }
 
-uint32_t StandinSceneList::getItemNumber(uint32_t slot, char* text, uint32_t size)
+uint32_t SceneListAdapter::getItemNumber(uint32_t slot, char* text, uint32_t size)
 {
     if (text == nullptr)
         return 0x80000000;
@@ -107,7 +100,7 @@ uint32_t StandinSceneList::getItemNumber(uint32_t slot, char* text, uint32_t siz
     return 0;
 }
 
-uint32_t StandinSceneList::getCurrentItem(MMSFUNC::ListItemHandle* handle)
+uint32_t SceneListAdapter::getCurrentItem(MMSFUNC::ListItemHandle* handle)
 {
     if (handle == nullptr)
         return 0x80000000;
@@ -115,48 +108,48 @@ uint32_t StandinSceneList::getCurrentItem(MMSFUNC::ListItemHandle* handle)
     return handle->isValid() ? 0 : 0x80000000;
 }
 
-uint32_t StandinSceneList::setCurrentItem(const MMSFUNC::ListItemHandle& handle)
+uint32_t SceneListAdapter::setCurrentItem(const MMSFUNC::ListItemHandle& handle)
 {
     return exclusive_.setCurrent(slotOf(handle)) == 0 ? 0 : 0x80000001;
 }
 
-bool StandinSceneList::hasValidData(const MMSFUNC::ListItemHandle& handle) { return exclusive_.isValid(slotOf(handle)); }
+bool SceneListAdapter::hasValidData(const MMSFUNC::ListItemHandle& handle) { return exclusive_.isValid(slotOf(handle)); }
 
-uint32_t StandinSceneList::getItemKind(const MMSFUNC::ListItemHandle& handle)
+uint32_t SceneListAdapter::getItemKind(const MMSFUNC::ListItemHandle& handle)
 {
     return exclusive_.kindOf(slotOf(handle));
 }
 
 // The scene's data is read from its file by the recall itself.
-bool StandinSceneList::isItemLoaded(const MMSFUNC::ListItemHandle& handle) { return hasValidData(handle); }
+bool SceneListAdapter::isItemLoaded(const MMSFUNC::ListItemHandle& handle) { return hasValidData(handle); }
 
-uint32_t StandinSceneList::convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t)
+uint32_t SceneListAdapter::convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t)
 {
     if (converted)
         *converted = false;
     return exclusive_.isValid(slotOf(handle)) ? 0 : 0x80000001;
 }
 
-uint32_t StandinSceneList::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
+uint32_t SceneListAdapter::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
                                        const uint32_t* indices, uint32_t count, OVariant* value)
 {
     return exclusive_.getInfo(slotOf(handle), path, indices, count, value);
 }
 
-uint32_t StandinSceneList::setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
+uint32_t SceneListAdapter::setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
                                        const uint32_t* indices, uint32_t count, const OVariant& value)
 {
     return exclusive_.setInfo(slotOf(handle), path, indices, count, value);
 }
 
-uint32_t StandinSceneList::loadItem(const MMSFUNC::ListItemHandle& handle) { return exclusive_.loadItem(slotOf(handle)); }
+uint32_t SceneListAdapter::loadItem(const MMSFUNC::ListItemHandle& handle) { return exclusive_.loadItem(slotOf(handle)); }
 
-uint32_t StandinSceneList::writeItem(const MMSFUNC::ListItemHandle& handle)
+uint32_t SceneListAdapter::writeItem(const MMSFUNC::ListItemHandle& handle)
 {
     return exclusive_.writeItem(slotOf(handle));
 }
 
-uint32_t StandinSceneList::store(const char* number, const char* first, const char* second, uint32_t, uint32_t,
+uint32_t SceneListAdapter::store(const char* number, const char* first, const char* second, uint32_t, uint32_t,
                                  uint32_t, const SceneStoreRecord&, const SceneStoreFlags&)
 {
     if (number == nullptr)
@@ -169,7 +162,7 @@ uint32_t StandinSceneList::store(const char* number, const char* first, const ch
     return r == 1 ? 0 : r;
 }
 
-uint32_t StandinSceneList::sendRecall(const std::string& number, uint8_t flag, uint16_t replyMailbox)
+uint32_t SceneListAdapter::sendRecall(const std::string& number, uint8_t flag, uint16_t replyMailbox)
 {
     KRNL_COMMAND command{};
     command.size = KRNL_COMMAND_SIZE;
@@ -181,7 +174,7 @@ uint32_t StandinSceneList::sendRecall(const std::string& number, uint8_t flag, u
     return krnl_sendCommand(kernelMailbox_, replyMailbox, &command, nullptr) == KRNL_DELIVERED ? 0 : 0x80000014;
 }
 
-uint32_t StandinSceneList::requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request)
+uint32_t SceneListAdapter::requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request)
 {
     if (!handle.isValid())
         return 0x80000001;
@@ -204,7 +197,7 @@ uint32_t StandinSceneList::requestRecall(const MMSFUNC::ListItemHandle& handle, 
     return sent;
 }
 
-uint32_t StandinSceneList::recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t, const SceneRecallParameters&,
+uint32_t SceneListAdapter::recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t, const SceneRecallParameters&,
                                       char* followUp, uint32_t followUpSize, MMSFUNC::FieldCollection*)
 {
     if (followUp && followUpSize)
@@ -220,20 +213,20 @@ uint32_t StandinSceneList::recallItem(const MMSFUNC::ListItemHandle& handle, uin
     return 0;
 }
 
-uint32_t StandinSceneList::recallUndo(uint32_t, uint32_t) { return exclusive_.recallUndo(); }
+uint32_t SceneListAdapter::recallUndo(uint32_t, uint32_t) { return exclusive_.recallUndo(); }
 
-uint32_t StandinSceneList::clearRecallUndo() { return exclusive_.clearRecallUndo(); }
+uint32_t SceneListAdapter::clearRecallUndo() { return exclusive_.clearRecallUndo(); }
 
-uint32_t StandinSceneList::refresh(uint32_t) { return exclusive_.refresh(); }
+uint32_t SceneListAdapter::refresh(uint32_t) { return exclusive_.refresh(); }
 
-uint32_t StandinSceneList::checkModificationAfter(uint32_t elapsedMs)
+uint32_t SceneListAdapter::checkModificationAfter(uint32_t elapsedMs)
 {
     return exclusive_.checkModification(elapsedMs);
 }
 
-uint32_t StandinSceneList::clearRecallQueue() { return exclusive_.clearRecallQueue(); }
+uint32_t SceneListAdapter::clearRecallQueue() { return exclusive_.clearRecallQueue(); }
 
-uint32_t StandinSceneList::getQueuedNumber(char* number8)
+uint32_t SceneListAdapter::getQueuedNumber(char* number8)
 {
     if (number8 == nullptr)
         return 0x80000000;

@@ -1,0 +1,94 @@
+// The library lists of a booted console: every kind that keeps a list is
+// attached to its folder below the console's "Preset" folder; an entry
+// stored through a list is a file there, and a recall asked for through the
+// list is handed to device control, which carries it out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ConsoleLibraryLists.h"
+#include "LibraryKind.h"
+#include "console_harness.h"
+#include "contents/ParameterSetTables.h"
+#include "librarylist/LibraryList.h"
+#include "plfu_paths.h"
+#include "snapshot_api.h"
+
+using namespace devctrl_test;
+
+namespace {
+
+MMSFUNC::LibraryChannelMap eqPlaceholders(uint32_t channel)
+{
+    MMSFUNC::LibraryChannelMap map;
+    MMSFUNC::setChannelPlaceholder(&map, channel);
+    MMSFUNC::setPlaceholder(&map, "#BankNo", "0");
+    MMSFUNC::setPlaceholder(&map, "#_BankNoForOn", "INVALID");
+    MMSFUNC::setPlaceholder(&map, "#AllBand", "4");
+    return map;
+}
+
+int32_t gain(ConsoleHarness& console, uint32_t channel)
+{
+    return console.readInt("Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Gain", {channel, 0, 0, 1});
+}
+
+} // namespace
+
+TEST(ConsoleLibraries, EveryListIsAttachedAndItsEntriesAreFilesThatRecall)
+{
+    ConsoleHarness console("libraries");
+    ASSERT_TRUE(console.boot());
+    const char* folder = plfu_getFolderPath("Preset");
+    ASSERT_NE(folder, nullptr);
+    const fs::path preset = folder;
+
+    uint32_t withFolder = 0;
+    for (uint32_t kind = 0; kind < MMSFUNC::kLibraryKindCount; ++kind) {
+        const MMSFUNC::LibraryKindInfo* info = MMSFUNC::getLibraryKindInfo(kind);
+        auto* list =
+            dynamic_cast<DeviceControl::LibraryListForNimbusConsoleWithCommunicator*>(snapshot_getLibraryList(kind));
+        if (info == nullptr)
+            continue;
+        ASSERT_NE(list, nullptr) << kind;
+        const bool builtIn = kind >= 81 && kind <= 90;
+        const MMSFUNC::LibraryListForNimbus* entries = list->inner()->entries();
+        EXPECT_EQ(entries != nullptr, info->shortName != nullptr || builtIn) << kind << " " << info->title;
+        if (entries != nullptr && !builtIn) {
+            EXPECT_EQ(fs::path(entries->getDirectoryPath()), preset / info->shortName) << kind;
+            ++withFolder;
+        }
+    }
+    EXPECT_GT(withFolder, 20u);
+
+    // The engine's road: store through the list, recall onto another channel.
+    MMSFUNC::ILibraryList* eq = snapshot_getLibraryList(0);
+    ASSERT_NE(eq, nullptr);
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 0, 1}, OVariant(450)), 0u);
+    const MMSFUNC::LibraryChannelMap from3 = eqPlaceholders(3), onto7 = eqPlaceholders(7);
+    ASSERT_EQ(eq->store("5", "InputChannel", 0, "Vocal", 0, &from3, "Precise [InputChannel]", "", 0, 0, 0, 0), 0u);
+    const fs::path eqFolder = preset / MMSFUNC::getLibraryKindInfo(0)->shortName;
+    ASSERT_TRUE(fs::is_directory(eqFolder));
+    EXPECT_EQ(std::distance(fs::directory_iterator(eqFolder), {}), 1);
+    OVariant title;
+    MMSFUNC::ListItemHandle handle;
+    ASSERT_EQ(eq->findItem(&handle, "5"), 0u);
+    const uint32_t zero[5] = {};
+    ASSERT_EQ(eq->getItemInfo(handle, "Info/Title", zero, 5, &title, nullptr), 0u);
+    EXPECT_STREQ(title.getString(), "Vocal");
+
+    ASSERT_NE(gain(console, 7), 450);
+    MMSFUNC::LibraryRecallRecord record;
+    ASSERT_EQ(eq->recall(handle, "InputChannel", 0, 0, &onto7, "Precise", 0, 0, &record, nullptr), 0u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return gain(console, 7) == 450; }, std::chrono::seconds(20)))
+        << ConsoleHarness::log();
+    auto* communicator = dynamic_cast<DeviceControl::LibraryListForNimbusConsoleWithCommunicator*>(eq);
+    ASSERT_NE(communicator, nullptr);
+    // Done on device control's side, the recall no longer holds stores back.
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return !communicator->isPendingRecall("5"); }));
+    EXPECT_EQ(eq->store("6", "InputChannel", 0, "Copy", 0, &onto7, "Precise [InputChannel]", "", 0, 0, 0, 0), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(eqFolder), {}), 2);
+    // Nothing beside the lists' folders was written into the preset folder.
+    for (const fs::directory_entry& e : fs::directory_iterator(preset))
+        EXPECT_TRUE(e.is_directory()) << e.path();
+}
