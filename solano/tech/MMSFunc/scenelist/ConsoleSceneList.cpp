@@ -39,8 +39,10 @@ uint32_t levelsOf(const char* path)
 } // namespace
 
 SceneListForNimbusConsole::SceneListForNimbusConsole(FieldCollection* collection, std::string folder,
-                                                     ISceneListArrays* arrays, SceneList::InfoFieldMaker makeInfo)
-    : collection_(collection), folder_(folder), makeInfo_(makeInfo), list_(collection, std::move(folder), arrays, makeInfo)
+                                                     ISceneListArrays* arrays, SceneList::InfoFieldMaker makeInfo,
+                                                     uint32_t recallUndoKey)
+    : collection_(collection), folder_(folder), makeInfo_(makeInfo), list_(collection, std::move(folder), arrays, makeInfo),
+      undoKey_(recallUndoKey)
 {
 }
 
@@ -71,7 +73,11 @@ uint32_t SceneListForNimbusConsole::start()
                     fs::perm_options::remove, ec);
     undo_ = std::make_unique<SceneItemImplForNimbus>(undoInfo_.get(), nullptr);
     undo_->initialize(collection_, folder_);
+    // A second start keeps following the console under the same key.
+    undoCache_.attach(collection_, undoKey_);
+    undoCache_.clear();
     undoAvailable_ = false;
+    undoSource_ = SceneSlot{};
     current_ = slotOf(0);
     return refresh();
 }
@@ -238,11 +244,12 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
     SceneItemImplForNimbus* item = itemOf(slot);
     if (item == nullptr)
         return 0x80000001u;
-    // Without a copy of the present state the recall goes on, but cannot be
-    // undone: an undo must never bring back an older state.
-    undoAvailable_ = undo_ && undo_->store(kRecallUndoFileName, "0.01", "Recall Undo", "", "", false) == 0;
-    if (undo_)
-        undo_->releaseData();
+    // Without a whole copy of the present state the recall goes on, but
+    // cannot be undone: an undo must never bring back an older state.
+    undoAvailable_ = undoCache_.commit() == 0 && !undoCache_.isEmpty();
+    if (!undoAvailable_)
+        undoCache_.clear();
+    undoSource_ = current_;
     uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);
@@ -254,20 +261,23 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
 
 uint32_t SceneListForNimbusConsole::recallUndo()
 {
-    if (!undo_ || !undoAvailable_)
+    if (!undo_ || !undoAvailable_ || undoCache_.isEmpty())
         return 0x80000001u;
-    uint32_t r = undo_->load(undo_->getNumber(), kRecallUndoFileName, true);
-    if (r == 0)
-        r = undo_->recall(nullptr, nullptr);
-    undo_->releaseData();
-    if (r == 0)
-        undoAvailable_ = false;
-    return r;
+    const uint32_t r = undo_->recallFromCache(undoCache_.data(), nullptr);
+    if (r != 0)
+        return r;  // the kept state stays for another try
+    undoAvailable_ = false;
+    undoCache_.clear();
+    current_ = itemOf(undoSource_) != nullptr ? undoSource_ : SceneSlot{};
+    undoSource_ = SceneSlot{};
+    return 0;
 }
 
 uint32_t SceneListForNimbusConsole::clearRecallUndo()
 {
     undoAvailable_ = false;
+    undoCache_.clear();
+    undoSource_ = SceneSlot{};
     std::error_code ec;
     fs::remove(fs::path(folder_) / kRecallUndoFileName, ec);
     return ec ? 0x80000000u : 0;

@@ -1,0 +1,99 @@
+#include "scenelist/RecallUndoCache.h"
+
+#include "Field.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+constexpr uint32_t kInfoField = 11;
+
+} // namespace
+
+RecallUndoCache::~RecallUndoCache() { detach(); }
+
+bool RecallUndoCache::takesPart(FieldCollection* collection, uint32_t n)
+{
+    return n == kInfoField || (collection != nullptr && collection->getFieldInfo(n).sceneFlag == 1);
+}
+
+uint32_t RecallUndoCache::attach(FieldCollection* collection, uint32_t key)
+{
+    if (collection == nullptr || collection_ != nullptr || key == 0 || key == 0xFFFFFFFFu)
+        return 0x80000000u;
+    collection_ = collection;
+    key_ = key;
+    for (uint32_t n = 0; n < collection_->getFieldCount(); ++n)
+        if (takesPart(collection_, n))
+            if (MMS::IField* field = collection_->getField(n))
+                field->registerEventFlags(0, key_, 1, false);
+    undo_.clear();
+    working_.clear();
+    return capture(true);
+}
+
+uint32_t RecallUndoCache::detach()
+{
+    if (collection_ == nullptr || key_ == 0)
+        return 0x80000000u;
+    uint32_t result = 0;
+    for (uint32_t n = 0; n < collection_->getFieldCount(); ++n) {
+        if (!takesPart(collection_, n))
+            continue;
+        MMS::IField* field = collection_->getField(n);
+        if (field == nullptr)
+            result |= 0x80000000u;
+        else
+            field->unregisterEventFlags(key_);
+    }
+    key_ = 0;
+    return result;
+}
+
+uint32_t RecallUndoCache::capture(bool full)
+{
+    if (collection_ == nullptr || key_ == 0)
+        return 0x80000000u;
+    const uint32_t count = collection_->getFieldCount();
+    if (working_.size() < count)
+        working_.resize(count);
+    uint32_t result = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        if (!takesPart(collection_, n))
+            continue;
+        MMS::IField* field = collection_->getField(n);
+        if (field == nullptr) {
+            result |= 0x80000000u;
+            continue;
+        }
+        // The query clears the key's marks, so the next capture sees only
+        // what changed after this one.
+        uint8_t changed = 0;
+        const MMS::Result q = field->checkChangedFlags(&changed, nullptr, nullptr, nullptr, 0, 1, key_);
+        if (!full && (MMS::isFailure(q) || changed == 0)) {
+            if (MMS::isFailure(q))
+                result |= 0x80000000u;
+            continue;
+        }
+        const uint32_t r = working_[n].exportFrom(field, nullptr);
+        if (r & 0x80000000u)
+            working_[n].clear();
+        result |= r & 0x80000000u;
+    }
+    return result;
+}
+
+uint32_t RecallUndoCache::commit()
+{
+    const uint32_t r = capture(false);
+    if (r & 0x80000000u)
+        return r;
+    // The working copy stays as it is: it is the console's state now, and the
+    // next commit only refreshes the fields changed after this one. Handing
+    // it over and keeping the older copy would give fields unchanged since
+    // then an empty or stale entry.
+    undo_ = working_;
+    return 0;
+}
+
+} // namespace MMSFUNC

@@ -1,0 +1,192 @@
+// The recall undo kept in memory, and the values one channel of a stereo pair
+// takes from the other after a recall or a global paste.
+#include "scene_console.h"
+
+#include "scenelist/ConsoleSceneList.h"
+#include "scenelist/PairCorrection.h"
+#include "scenelist/RecallUndoCache.h"
+
+using namespace scenetest;
+
+namespace {
+
+const char* const kGain = "InputChannel/PEQ/Bank/Band/Gain";
+const std::vector<uint32_t> kGainAt = {3, 0, 1, 2, 0};
+const char* const kHeadAmp = "Trestle/InputPort/HeadAmp/Gain";
+const std::vector<uint32_t> kHeadAmpAt = {4, 7, 0, 0};
+
+int32_t gainOf(Console& c) { return int32_t(get(c[0], kGain, kGainAt).getInteger()); }
+int32_t headAmpOf(Console& c) { return int32_t(get(c[30], kHeadAmp, kHeadAmpAt).getInteger()); }
+
+// The value a field's data in the cache hold, read through a scratch field.
+int32_t cachedHeadAmp(const RecallUndoCache& cache)
+{
+    auto scratch = load(descriptorText("TarnProcessing.xml"), "Processing");
+    const FieldData& data = cache.data().at(30);
+    EXPECT_NE(data.getSize(), 0u);
+    EXPECT_FALSE(MMS::isFailure(scratch->importDataCopyById(data.getData(), data.getSize(), nullptr, 0, nullptr,
+                                                            nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
+    return int32_t(get(*scratch, kHeadAmp, kHeadAmpAt).getInteger());
+}
+
+} // namespace
+
+// The undo data are the console's state at the last commit for every field,
+// also for a field left alone since the commit before; a field that cannot
+// be taken leaves the undo data as they were.
+TEST_F(SceneItemTest, TheRecallUndoCacheHoldsTheStateOfTheLastCommit)
+{
+    Console console;
+    RecallUndoCache cache;
+    EXPECT_EQ(cache.commit(), 0x80000000u);  // nothing attached
+    ASSERT_EQ(cache.attach(&console, 77), 0u);
+    Console other;
+    EXPECT_EQ(cache.attach(&other, 78), 0x80000000u);
+    EXPECT_TRUE(cache.isEmpty());
+
+    put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(1234)));
+    ASSERT_EQ(cache.commit(), 0u);
+    ASSERT_EQ(cache.data().size(), size_t(kFieldCount));
+    EXPECT_EQ(cachedHeadAmp(cache), 1234);
+    EXPECT_EQ(cache.data()[1].getSize(), 0u);  // not a scene field
+    EXPECT_NE(cache.data()[11].getSize(), 0u); // the scene information takes part
+
+    // Only the mixing changes before the next recall: the rack's value is
+    // still the console's.
+    put(console[0], kGain, kGainAt, OVariant(int32_t(-300)));
+    ASSERT_EQ(cache.commit(), 0u);
+    EXPECT_EQ(cachedHeadAmp(cache), 1234);
+    ASSERT_EQ(cache.commit(), 0u);
+    EXPECT_EQ(cachedHeadAmp(cache), 1234);
+
+    put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(55)));
+    console.missing = 2;
+    EXPECT_NE(cache.commit() & 0x80000000u, 0u);
+    EXPECT_EQ(cachedHeadAmp(cache), 1234);
+    console.missing = kNoField;
+    cache.clear();
+    EXPECT_TRUE(cache.isEmpty());
+}
+
+// Recall, undo, and a second recall over a console changed in one field
+// only: each undo brings back what the console held and the scene current
+// before the recall.
+TEST_F(SceneListFixture, TheUndoOfARecallBringsBackWhatWasCurrent)
+{
+    Console console;
+    MemorySceneListArrays arrays(10);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 1000, "one");
+    put(console[0], "InputChannel/Signal/Relation", {4, 0, 0}, OVariant(128u));
+    put(console[0], "InputChannel/Signal/Relation", {5, 0, 0}, OVariant(1u));
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    put(console[0], "InputChannel/Signal/Relation", {4, 0, 0}, OVariant(0u));
+    put(console[0], "InputChannel/Signal/Relation", {5, 0, 0}, OVariant(0u));
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.50", "Two", "", ""), 0u);
+    setShow(console, 55, "live");
+    // Scene 1.00 pairs inputs 5 and 6: after its recall the pair shares the
+    // left one's safe settings.
+    put(console[4], "InputChannel/MuteSafe/On", {4, 0, 0}, OVariant(1u));
+
+    ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(gainOf(console), 1000);
+    EXPECT_EQ(get(console[4], "InputChannel/MuteSafe/On", {5, 0, 0}).getInteger(), 1u);
+    EXPECT_EQ(list.numberOf(list.current()), "1.00");
+    ASSERT_EQ(list.recallUndo(), 0u);
+    EXPECT_EQ(gainOf(console), 55);
+    EXPECT_EQ(headAmpOf(console), 62);
+    EXPECT_STREQ(get(console[11], "Info/Comment", {0, 0}).getString(), "live");
+    EXPECT_EQ(list.numberOf(list.current()), "2.50");
+    EXPECT_EQ(list.recallUndo(), 0x80000001u);
+
+    ASSERT_EQ(list.recall(list.find("2.50"), nullptr, nullptr), 0u);
+    put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(999)));
+    ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(headAmpOf(console), 1007);
+    ASSERT_EQ(list.recallUndo(), 0u);
+    EXPECT_EQ(gainOf(console), -700);
+    EXPECT_EQ(headAmpOf(console), 999);
+    EXPECT_EQ(list.numberOf(list.current()), "2.50");
+
+    // A recall whose present state cannot be kept whole has no undo.
+    console.missing = 3;
+    EXPECT_NE(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_FALSE(list.isRecallUndoAvailable());
+    EXPECT_EQ(list.recallUndo(), 0x80000001u);
+}
+
+namespace {
+
+void pair(MMS::IField& mixing, const char* kind, uint32_t left, std::vector<uint32_t> relation)
+{
+    for (uint32_t k = 0; k < relation.size(); ++k)
+        put(mixing, (std::string(kind) + "/Signal/Relation").c_str(), {left + k, 0, 0}, OVariant(relation[k]));
+}
+
+} // namespace
+
+// After a recall the right channel of an input pair takes the left one's
+// safe and theatre settings; a broken pair and a lone channel keep theirs.
+TEST(PairCopy, RecallCopiesTheSetupOfInputPairsFromTheLeftChannel)
+{
+    auto mixing = load(descriptorText("Mixing.xml"), "Mixing");
+    auto setup = load(descriptorText("Setup.xml"), "Setup");
+    pair(*mixing, "InputChannel", 4, {128, 1, 0, 128, 0});
+    put(*setup, "InputChannel/MuteSafe/On", {4, 0, 0}, OVariant(1u));
+    put(*setup, "InputChannel/RecallSafe/On", {4, 0, 0}, OVariant(1u));
+    put(*setup, "InputChannel/TheatreMode/PlayerLibraryName", {4, 0, 0}, OVariant("Act one", 32));
+    put(*setup, "InputChannel/SoloSafe/On", {5, 0, 0}, OVariant(1u));  // the right one's own, overwritten
+    put(*setup, "InputChannel/MuteSafe/On", {7, 0, 0}, OVariant(1u));   // left of a broken pair
+    put(*setup, "InputChannel/HPF/On", {4, 0, 0}, OVariant(1u));        // not a pair setting
+
+    EXPECT_EQ(applyRecallCorrection(mixing.get(), setup.get()), 0u);
+    EXPECT_EQ(get(*setup, "InputChannel/MuteSafe/On", {5, 0, 0}).getInteger(), 1u);
+    EXPECT_EQ(get(*setup, "InputChannel/RecallSafe/On", {5, 0, 0}).getInteger(), 1u);
+    EXPECT_EQ(get(*setup, "InputChannel/SoloSafe/On", {5, 0, 0}).getInteger(), 0u);
+    EXPECT_STREQ(get(*setup, "InputChannel/TheatreMode/PlayerLibraryName", {5, 0, 0}).getString(), "Act one");
+    EXPECT_EQ(get(*setup, "InputChannel/HPF/On", {5, 0, 0}).getInteger(), 0u);
+    EXPECT_EQ(get(*setup, "InputChannel/MuteSafe/On", {8, 0, 0}).getInteger(), 0u);
+    EXPECT_EQ(get(*mixing, "InputChannel/Signal/Relation", {7, 0, 0}).getInteger(), 0u);
+    EXPECT_EQ(get(*mixing, "InputChannel/Signal/Relation", {4, 0, 0}).getInteger(), 128u);
+    EXPECT_EQ(get(*mixing, "InputChannel/Signal/Relation", {5, 0, 0}).getInteger(), 1u);
+}
+
+// A global paste copies a pair's mixing values from the channel whose
+// "GlobalPaste/On" is set (the left one when both or neither are), keeps the
+// pair markers, and pans every lone "BALANCE" mix.
+TEST(PairCopy, GlobalPasteCopiesFromTheChosenChannelOfAPair)
+{
+    const std::string text = descriptorText("Mixing.xml");
+    struct Row {
+        const char* name;
+        uint32_t leftOn, rightOn;
+        int32_t leftPan, rightPan;  // after the correction
+    } rows[] = {
+        {"right chosen", 0, 1, -40, -40},
+        {"left chosen", 1, 0, 30, 30},
+        {"both", 1, 1, 30, 30},
+        {"neither", 0, 0, 30, 30},
+    };
+    for (const Row& row : rows) {
+        auto mixing = load(text, "Mixing");
+        auto consoleSetup = load(descriptorText("ConsoleSetup.xml"), "ConsoleSetup");
+        pair(*mixing, "Mix", 2, {128, 1, 0});
+        put(*mixing, "Mix/ToStereo/Pan", {2, 0, 0}, OVariant(int32_t(30)));
+        put(*mixing, "Mix/ToStereo/Pan", {3, 0, 0}, OVariant(int32_t(-40)));
+        put(*mixing, "Mix/Label/Name", {3, 0, 0}, OVariant("Wedges R", 64));
+        put(*mixing, "Mix/ToStereo/PanType", {4, 0, 0}, OVariant("BALANCE", 16));
+        put(*consoleSetup, "Mix/GlobalPaste/On", {2, 0, 0}, OVariant(row.leftOn));
+        put(*consoleSetup, "Mix/GlobalPaste/On", {3, 0, 0}, OVariant(row.rightOn));
+
+        EXPECT_EQ(applyGlobalPasteCorrection(mixing.get(), consoleSetup.get()), 0u) << row.name;
+        EXPECT_EQ(int32_t(get(*mixing, "Mix/ToStereo/Pan", {2, 0, 0}).getInteger()), row.leftPan) << row.name;
+        EXPECT_EQ(int32_t(get(*mixing, "Mix/ToStereo/Pan", {3, 0, 0}).getInteger()), row.rightPan) << row.name;
+        EXPECT_STREQ(get(*mixing, "Mix/Label/Name", {2, 0, 0}).getString(), row.rightOn && !row.leftOn ? "Wedges R" : "")
+            << row.name;
+        EXPECT_EQ(get(*mixing, "Mix/Signal/Relation", {2, 0, 0}).getInteger(), 128u) << row.name;
+        EXPECT_EQ(get(*mixing, "Mix/Signal/Relation", {3, 0, 0}).getInteger(), 1u) << row.name;
+        EXPECT_STREQ(get(*mixing, "Mix/ToStereo/PanType", {4, 0, 0}).getString(), "PAN") << row.name;
+    }
+}
