@@ -95,10 +95,24 @@ bool validNumber(const std::string& number)
     return parseSceneNumber(number.c_str(), &hundredths) && hundredths > 0;
 }
 
+// The copy is made beside the target and moved into place only once whole,
+// so a failed copy leaves the old file as it was.
 bool copyOver(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+    fs::path part = to;
+    part += ".part";
+    if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(part, ec);
+        return false;
+    }
+    fs::rename(part, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -260,9 +274,28 @@ uint32_t SceneList::saveUndo(UndoKind kind, const std::string& fileName)
 
 uint32_t SceneList::dropUndo(UndoKind kind)
 {
+    switch (kind) {
+    case kStoreUndo:
+        storedNumber_.clear();
+        break;
+    case kRemoveUndo:
+        removedNumber_.clear();
+        removedFile_.clear();
+        break;
+    default:
+        copiedNumber_.clear();
+        break;
+    }
     std::error_code ec;
     fs::remove_all(undoPath(kind), ec);
     return ec ? 0x80000000u : 0;
+}
+
+void SceneList::reloadInfo(const std::string& number)
+{
+    const int i = find(number);
+    if (i >= 0)
+        entries_[size_t(i)].item->load(number, entries_[size_t(i)].item->getFileName(), false);
 }
 
 uint32_t SceneList::store(const std::string& number, const std::string& title, const std::string& comment,
@@ -279,11 +312,9 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
         const uint32_t saved = saveUndo(kStoreUndo, fileName);
         if (entry.item->store(fileName, number, title, comment, owner) != 0)
             return 0x80000000u;
-        storedNumber_ = saved == 0 ? number : std::string();
         dropUndo(kRemoveUndo);
         dropUndo(kCopyUndo);
-        removedNumber_.clear();
-        copiedNumber_.clear();
+        storedNumber_ = saved == 0 ? number : std::string();
         return 1;
     }
     const uint32_t position = freePosition();
@@ -306,12 +337,10 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
         return 0x80000000u;
     }
     entries_.push_back(std::move(entry));
+    // A new scene leaves nothing to undo: the one way back is to remove it.
     dropUndo(kStoreUndo);
     dropUndo(kRemoveUndo);
     dropUndo(kCopyUndo);
-    storedNumber_ = number;
-    removedNumber_.clear();
-    copiedNumber_.clear();
     return 0;
 }
 
@@ -342,6 +371,10 @@ uint32_t SceneList::remove(const std::string& number)
         return 0x80000000u;
     FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
     entries_.erase(entries_.begin() + i);
+    // One undo step at a time: an older store or copy undo would write its
+    // file over whatever has happened since.
+    dropUndo(kStoreUndo);
+    dropUndo(kCopyUndo);
     removedNumber_ = number;
     removedFile_ = fileName;
     return 0;
@@ -385,8 +418,7 @@ uint32_t SceneList::undoRemove()
         addEntry(removedNumber_, removedFile_, position) != 0)
         return 0x80000000u;
     dropUndo(kRemoveUndo);
-    removedNumber_.clear();
-    removedFile_.clear();
+    dropUndo(kCopyUndo);
     return 0;
 }
 
@@ -399,19 +431,10 @@ uint32_t SceneList::undoStore()
         return 0x80000000u;
     const std::string fileName = entries_[size_t(i)].item->getFileName();
     const fs::path saved = fs::path(undoPath(kStoreUndo)) / fileName;
-    std::error_code ec;
-    if (fs::exists(saved, ec)) {
-        if (!copyOver(saved, fs::path(folder_) / fileName))
-            return 0x8000000Du;
-    } else {
-        // The store made the scene: undoing it removes it again.
-        if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
-            return 0x80000000u;
-        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
-        entries_.erase(entries_.begin() + i);
-    }
+    if (!copyOver(saved, fs::path(folder_) / fileName))
+        return 0x8000000Du;
+    reloadInfo(storedNumber_);
     dropUndo(kStoreUndo);
-    storedNumber_.clear();
     return 0;
 }
 
@@ -429,7 +452,11 @@ uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& tar
         if (saveUndo(kCopyUndo, targetFile) != 0 ||
             !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
             return 0x80000000u;
-        copiedWasNew_ = false;
+        // The target now shows the source's title and time stamp.
+        reloadInfo(targetNumber);
+        dropUndo(kStoreUndo);
+        dropUndo(kRemoveUndo);
+        copiedNumber_ = targetNumber;
     } else {
         const uint32_t position = freePosition();
         if (position >= arrays_->capacity())
@@ -443,10 +470,11 @@ uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& tar
             FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), targetFile.c_str(), false);
             return 0x80000000u;
         }
+        // A copy onto a new number leaves nothing to undo.
+        dropUndo(kStoreUndo);
+        dropUndo(kRemoveUndo);
         dropUndo(kCopyUndo);
-        copiedWasNew_ = true;
     }
-    copiedNumber_ = targetNumber;
     return 0;
 }
 
@@ -458,16 +486,11 @@ uint32_t SceneList::undoCopy()
     if (i < 0)
         return 0x80000000u;
     const std::string fileName = entries_[size_t(i)].item->getFileName();
-    if (copiedWasNew_) {
-        if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
-            return 0x80000000u;
-        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
-        entries_.erase(entries_.begin() + i);
-    } else if (!copyOver(fs::path(undoPath(kCopyUndo)) / fileName, fs::path(folder_) / fileName)) {
+    if (!copyOver(fs::path(undoPath(kCopyUndo)) / fileName, fs::path(folder_) / fileName))
         return 0x8000000Du;
-    }
+    reloadInfo(copiedNumber_);
     dropUndo(kCopyUndo);
-    copiedNumber_.clear();
+    dropUndo(kRemoveUndo);
     return 0;
 }
 

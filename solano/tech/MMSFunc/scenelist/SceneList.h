@@ -108,7 +108,10 @@ private:
     uint32_t newFileName(std::string* name) const;
     uint32_t addEntry(const std::string& number, const std::string& fileName, uint32_t position);
     uint32_t saveUndo(UndoKind kind, const std::string& fileName);
+    // Forgets the undo step of a kind and its copy.
     uint32_t dropUndo(UndoKind kind);
+    // Reads a scene's information again after its file was replaced.
+    void reloadInfo(const std::string& number);
 
     FieldCollection* collection_;
     std::string folder_;
@@ -118,7 +121,6 @@ private:
     uint32_t skipped_ = 0;
     // The last change of each kind that can be undone.
     std::string storedNumber_, removedNumber_, removedFile_, copiedNumber_;
-    bool copiedWasNew_ = false;
 };
 
 } // namespace MMSFUNC

@@ -272,13 +272,13 @@ TEST_F(SceneListTest, StoreRecallCopyRemoveAndUndo)
     EXPECT_EQ(bytesOf(folder / one), before);
     EXPECT_EQ(list.fileNameOf("1.00"), one);
 
-    // Copy onto a new number and onto an existing one, each undone.
+    // A copy onto a new number leaves nothing to undo; one onto an existing
+    // scene is undone.
     EXPECT_EQ(list.copy("1.00", "7.00"), 0u);
     const std::string seven = list.fileNameOf("7.00");
     EXPECT_EQ(bytesOf(folder / seven), before);
-    EXPECT_EQ(list.undoCopy(), 0u);
-    EXPECT_FALSE(list.contains("7.00"));
-    EXPECT_FALSE(fs::exists(folder / seven));
+    EXPECT_EQ(list.undoCopy(), 0x80000000u);
+    EXPECT_EQ(list.remove("7.00"), 0u);
     const std::vector<char> twoBytes = bytesOf(folder / list.fileNameOf("2.50"));
     EXPECT_EQ(list.copy("1.00", "2.50"), 0u);
     EXPECT_EQ(bytesOf(folder / list.fileNameOf("2.50")), before);

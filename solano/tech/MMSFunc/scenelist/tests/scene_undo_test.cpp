@@ -190,3 +190,76 @@ TEST(PairCopy, GlobalPasteCopiesFromTheChosenChannelOfAPair)
         EXPECT_STREQ(get(*mixing, "Mix/ToStereo/PanType", {4, 0, 0}).getString(), "PAN") << row.name;
     }
 }
+
+namespace {
+
+std::string titleOf(SceneList& list, const std::string& number)
+{
+    MMS::IField* info = list.infoAt(list.positionOf(number));
+    return info != nullptr ? get(*info, "Info/Title", {0, 0}).getString() : "(none)";
+}
+
+} // namespace
+
+// One undo step at a time: a later change of another kind takes the older
+// step away, so no undo writes an old file over what happened since. A
+// scene whose file was replaced shows the new file's information.
+TEST_F(SceneListFixture, OneUndoStepAtATime)
+{
+    using Step = std::function<uint32_t(SceneList&)>;
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        Step undo;
+        uint32_t expected;
+    };
+    const Step storeOver = [](SceneList& l) { return l.store("1.00", "One again", "", ""); };
+    const Step copyOnto = [](SceneList& l) { return l.copy("1.00", "2.50"); };
+    const Step removeThree = [](SceneList& l) { return l.remove("3.00"); };
+    const Step undoStore = [](SceneList& l) { return l.undoStore(); };
+    const Step undoCopy = [](SceneList& l) { return l.undoCopy(); };
+    const Step undoRemove = [](SceneList& l) { return l.undoRemove(); };
+    const Row rows[] = {
+        {"store over", {storeOver}, undoStore, 0u},
+        {"store over, then a copy", {storeOver, copyOnto}, undoStore, 0x80000000u},
+        {"store over, then a remove", {storeOver, removeThree}, undoStore, 0x80000000u},
+        {"a new scene", {[](SceneList& l) { return l.store("4.00", "Four", "", ""); }}, undoStore, 0x80000000u},
+        {"copy, then a remove", {copyOnto, removeThree}, undoCopy, 0x80000000u},
+        {"remove, then a copy", {removeThree, copyOnto}, undoRemove, 0x80000000u},
+        {"copy, remove, undo the removal", {copyOnto, removeThree, undoRemove}, undoCopy, 0x80000000u},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const fs::path here = folder / std::to_string(n++);
+        fs::create_directories(here);
+        Console console;
+        MemorySceneListArrays arrays(8);
+        SceneList list(&console, here.string(), &arrays, maker());
+        ASSERT_EQ(list.refresh(), 0u);
+        setShow(console, 1000, "one");
+        ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+        setShow(console, -700, "two");
+        ASSERT_EQ(list.store("2.50", "Two", "", ""), 0u);
+        ASSERT_EQ(list.store("3.00", "Three", "", ""), 0u);
+        for (const Step& step : row.steps)
+            ASSERT_EQ(step(list) & 0x80000000u, 0u) << row.name;
+        EXPECT_EQ(row.undo(list), row.expected) << row.name;
+    }
+
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.refresh(), 0u);
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.store("2.50", "Two", "", ""), 0u);
+    ASSERT_EQ(list.copy("1.00", "2.50"), 0u);
+    EXPECT_EQ(titleOf(list, "2.50"), "One");
+    ASSERT_EQ(list.undoCopy(), 0u);
+    EXPECT_EQ(titleOf(list, "2.50"), "Two");
+    ASSERT_EQ(list.store("2.50", "Two again", "", ""), 1u);
+    ASSERT_EQ(list.undoStore(), 0u);
+    EXPECT_EQ(titleOf(list, "2.50"), "Two");
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_EQ(e.path().extension(), e.is_directory() ? "" : ".dms") << e.path();  // no copy left half-way
+}
