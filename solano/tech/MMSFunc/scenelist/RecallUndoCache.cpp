@@ -23,10 +23,11 @@ uint32_t RecallUndoCache::attach(FieldCollection* collection, uint32_t key)
         return 0x80000000u;
     collection_ = collection;
     key_ = key;
+    tracked_.assign(collection_->getFieldCount(), false);
     for (uint32_t n = 0; n < collection_->getFieldCount(); ++n)
         if (takesPart(collection_, n))
             if (MMS::IField* field = collection_->getField(n))
-                field->registerEventFlags(0, key_, 1, false);
+                tracked_[n] = !MMS::isFailure(field->registerEventFlags(0, key_, 1, false));
     undo_.clear();
     working_.clear();
     return capture(true);
@@ -43,9 +44,10 @@ uint32_t RecallUndoCache::detach()
         MMS::IField* field = collection_->getField(n);
         if (field == nullptr)
             result |= 0x80000000u;
-        else
+        else if (n < tracked_.size() && tracked_[n])
             field->unregisterEventFlags(key_);
     }
+    tracked_.clear();
     key_ = 0;
     return result;
 }
@@ -67,13 +69,16 @@ uint32_t RecallUndoCache::capture(bool full)
             continue;
         }
         // The query clears the key's marks, so the next capture sees only
-        // what changed after this one.
-        uint8_t changed = 0;
-        const MMS::Result q = field->checkChangedFlags(&changed, nullptr, nullptr, nullptr, 0, 1, key_);
-        if (!full && (MMS::isFailure(q) || changed == 0)) {
-            if (MMS::isFailure(q))
-                result |= 0x80000000u;
-            continue;
+        // what changed after this one. A field whose key is another's (or
+        // that came later) cannot tell its changes: it is always taken.
+        if (n < tracked_.size() && tracked_[n]) {
+            uint8_t changed = 0;
+            const MMS::Result q = field->checkChangedFlags(&changed, nullptr, nullptr, nullptr, 0, 1, key_);
+            if (!full && (MMS::isFailure(q) || changed == 0)) {
+                if (MMS::isFailure(q))
+                    result |= 0x80000000u;
+                continue;
+            }
         }
         const uint32_t r = working_[n].exportFrom(field, nullptr);
         if (r & 0x80000000u)

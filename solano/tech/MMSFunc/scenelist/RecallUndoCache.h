@@ -42,6 +42,7 @@ public:
 private:
     FieldCollection* collection_ = nullptr;
     uint32_t key_ = 0;
+    std::vector<bool> tracked_;  // the fields whose changes the key follows
     std::vector<FieldData> undo_;
     std::vector<FieldData> working_;
 };

@@ -66,6 +66,15 @@ TEST_F(SceneItemTest, TheRecallUndoCacheHoldsTheStateOfTheLastCommit)
     console.missing = kNoField;
     cache.clear();
     EXPECT_TRUE(cache.isEmpty());
+
+    // A second cache under a key taken already cannot follow the changes: it
+    // takes its fields whole, and still sees what the first one cleared.
+    RecallUndoCache second;
+    ASSERT_EQ(second.attach(&console, 77), 0u);
+    put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(4321)));
+    ASSERT_EQ(cache.commit(), 0u);
+    ASSERT_EQ(second.commit(), 0u);
+    EXPECT_EQ(cachedHeadAmp(second), 4321);
 }
 
 // Recall, undo, and a second recall over a console changed in one field
