@@ -61,6 +61,12 @@ uint32_t FieldSceneListArrays::read(uint32_t position, std::string* fileName, st
                                       index, 3, false, 0)))
         return 0x80000000u;
     *fileName = name.getString() != nullptr ? name.getString() : "";
+    // Lists written as texts (shows of other sources) keep the text; the
+    // list checks it like any number it is given.
+    if (hundredths.getType() == OVariant::TYPE_STRING) {
+        *number = hundredths.getString() != nullptr ? hundredths.getString() : "";
+        return 0;
+    }
     char text[16] = {};
     // A number the list cannot hold reads as no number: the position is then
     // skipped, never cut to a number it does not have.
@@ -79,9 +85,15 @@ uint32_t FieldSceneListArrays::write(uint32_t position, const std::string& fileN
     if (!number.empty() && !parseSceneNumber(number.c_str(), &hundredths))
         return 0x80000000u;
     const uint32_t index[3] = {0, position, 0};
+    OVariant kind;
+    if (MMS::isFailure(field_->getPrm(&kind, nullptr, nullptr, kNumberPath, uint32_t(std::strlen(kNumberPath)), index,
+                                      3, false, 0)))
+        return 0x80000000u;
+    const OVariant value = kind.getType() == OVariant::TYPE_STRING ? OVariant(number.c_str(), 8)
+                                                                   : OVariant(uint32_t(hundredths));
     if (MMS::isFailure(field_->setPrm(OVariant(fileName.c_str(), 40), nullptr, kFileNamePath,
                                       uint32_t(std::strlen(kFileNamePath)), index, 3, false, 0, 0, 0, nullptr)) ||
-        MMS::isFailure(field_->setPrm(OVariant(uint32_t(hundredths)), nullptr, kNumberPath,
+        MMS::isFailure(field_->setPrm(value, nullptr, kNumberPath,
                                       uint32_t(std::strlen(kNumberPath)), index, 3, false, 0, 0, 0, nullptr)))
         return 0x80000000u;
     return 0;

@@ -38,7 +38,8 @@ private:
 };
 
 // The positions in the scene-list memory ("Bank/Info/FileName" and
-// "Bank/Info/SceneNumber", the number in hundredths), so that they travel
+// "Bank/Info/SceneNumber", the number in hundredths, or as a text where the
+// memory keeps texts), so that they travel
 // with the console's memories into show files.
 class FieldSceneListArrays : public ISceneListArrays {
 public:
