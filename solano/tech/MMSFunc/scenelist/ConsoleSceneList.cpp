@@ -6,12 +6,16 @@
 
 #include "FileAccessor.h"
 #include "scenelist/SceneNumber.h"
+#include "systemlog.h"
 
 namespace fs = std::filesystem;
 
 namespace MMSFUNC {
 
 namespace {
+
+// The console's system-information level.
+constexpr int32_t kLogLevel = 3;
 
 // 1 next, -1 previous, 0 current, 255 not a step.
 int stepOf(const std::string& text)
@@ -150,8 +154,10 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     const uint32_t r = list_.store(number, title, comment, owner);
-    if ((r & 0x80000000u) == 0)
+    if ((r & 0x80000000u) == 0) {
         current_ = find(number);
+        eventBuf_putLog(kLogLevel, 0, r == 1 ? "Scene %s updated" : "Scene %s stored", number.c_str());
+    }
     return r;
 }
 
@@ -161,7 +167,10 @@ uint32_t SceneListForNimbusConsole::copy(const std::string& sourceNumber, const 
         return 0x80000006u;
     if (targetNumber == kInitialSceneNumber)
         return 0x80000000u;
-    return list_.copy(sourceNumber, targetNumber);
+    const uint32_t r = list_.copy(sourceNumber, targetNumber);
+    if (r == 0)
+        eventBuf_putLog(kLogLevel, 0, "Scene copied from %s to %s", sourceNumber.c_str(), targetNumber.c_str());
+    return r;
 }
 
 uint32_t SceneListForNimbusConsole::remove(const std::string& number)
@@ -174,6 +183,8 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
     const uint32_t r = list_.remove(number);
     if (r == 0 && wasCurrent)
         current_ = SceneSlot{};
+    if (r == 0)
+        eventBuf_putLog(kLogLevel, 0, "Scene %s deleted", number.c_str());
     return r;
 }
 
@@ -187,7 +198,11 @@ uint32_t SceneListForNimbusConsole::changeNumber(const SceneSlot& slot, const st
         return 0x80000006u;
     if (newNumber == kInitialSceneNumber)
         return 0x80000000u;
-    return list_.changeNumber(numberOf(slot), newNumber);
+    const std::string old = numberOf(slot);
+    const uint32_t r = list_.changeNumber(old, newNumber);
+    if (r == 0)
+        eventBuf_putLog(kLogLevel, 0, "Scene number changed from %s to %s", old.c_str(), newNumber.c_str());
+    return r;
 }
 
 uint32_t SceneListForNimbusConsole::undoStore() { return busy() ? 0x80000006u : list_.undoStore(); }

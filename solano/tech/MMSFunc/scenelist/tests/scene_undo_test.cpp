@@ -5,6 +5,7 @@
 #include "scenelist/ConsoleSceneList.h"
 #include "scenelist/PairCorrection.h"
 #include "scenelist/RecallUndoCache.h"
+#include "systemlog.h"
 
 using namespace scenetest;
 
@@ -271,4 +272,31 @@ TEST_F(SceneListFixture, OneUndoStepAtATime)
     EXPECT_EQ(titleOf(list, "2.50"), "Two");
     for (const auto& e : fs::directory_iterator(folder))
         EXPECT_EQ(e.path().extension(), e.is_directory() ? "" : ".dms") << e.path();  // no copy left half-way
+}
+
+// Each change of the list leaves one entry in the console's system log; a
+// refused change leaves none.
+TEST_F(SceneListFixture, ChangesOfTheListAreLogged)
+{
+    Console console;
+    MemorySceneListArrays arrays(10);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    eventBuf_reset();
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 1u);
+    ASSERT_EQ(list.copy("1.00", "2.50"), 0u);
+    ASSERT_EQ(list.changeNumber(list.find("2.50"), "3.00"), 0u);
+    ASSERT_EQ(list.remove("3.00"), 0u);
+    EXPECT_NE(list.remove("3.00"), 0u);
+    EXPECT_NE(list.store("0.00", "Zero", "", ""), 0u);
+    std::vector<std::string> texts;
+    SystemLogEntry entry{};
+    while (eventBuf_takeLog(&entry) == 0) {
+        EXPECT_EQ(entry.level, 3);
+        texts.emplace_back(entry.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Scene 1.00 stored", "Scene 1.00 updated",
+                                               "Scene copied from 1.00 to 2.50",
+                                               "Scene number changed from 2.50 to 3.00", "Scene 3.00 deleted"}));
 }
