@@ -44,6 +44,13 @@ uint32_t sceneFieldOfTag(const std::string& tag)
 
 uint32_t fileFailure(uint32_t code) { return (code & 0xFFFF) == 4 ? 0x8000000Eu : 0x8000000Au; }
 
+// A link in the scene folder may lead anywhere: it is never read through.
+bool isLink(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+}
+
 // Combines the filters that apply to one field: the first as it is, more
 // merged into a copy.
 class FilterBuilder {
@@ -158,6 +165,8 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         return 0x8000000Au;
     MBDFMMSFieldBlock::registerFactory();
     MBDFMMSFilterBlock::registerFactory();
+    if (isLink(pathOf(fileName)))
+        return 0x8000000Au;
     FILECACHE::MBDF container;
     const uint32_t r = container.readFile(pathOf(fileName).c_str(), true, nullptr, nullptr, 0);
     if (r & 0x80000000u)
@@ -518,6 +527,8 @@ uint32_t SceneItemImplForNimbus::readCache(const std::string& path, std::vector<
         return 0x80000001u;
     MBDFMMSFieldBlock::registerFactory();
     MBDFMMSFilterBlock::registerFactory();
+    if (isLink(path))
+        return 0x8000000Au;
     FILECACHE::MBDF container;
     const uint32_t r = container.readFile(path.c_str(), true, nullptr, nullptr, 0);
     if (r & 0x80000000u)

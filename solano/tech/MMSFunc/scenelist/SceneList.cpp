@@ -112,6 +112,9 @@ bool validNumber(const std::string& number)
 bool copyOver(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
+    // A link may lead out of the folder: it is never copied through.
+    if (!fs::is_regular_file(fs::symlink_status(from, ec)))
+        return false;
     fs::path part = to;
     part += ".part";
     if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {

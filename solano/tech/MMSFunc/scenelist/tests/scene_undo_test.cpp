@@ -300,3 +300,44 @@ TEST_F(SceneListFixture, ChangesOfTheListAreLogged)
                                                "Scene copied from 1.00 to 2.50",
                                                "Scene number changed from 2.50 to 3.00", "Scene 3.00 deleted"}));
 }
+
+// A list entry naming a link that leads out of the scene folder is never
+// followed: the scene cannot be recalled or copied, storing over it or
+// removing it never touches the file outside.
+TEST_F(SceneListFixture, LinksOutOfTheSceneFolderAreNotFollowed)
+{
+    const fs::path outsideFolder = folder.string() + "-outside";
+    fs::create_directories(outsideFolder);
+    Console source;
+    {
+        // A valid scene file outside the folder.
+        MemorySceneListArrays arrays(4);
+        SceneList other(&source, outsideFolder.string(), &arrays, maker());
+        ASSERT_EQ(other.refresh(), 0u);
+        setShow(source, 321, "outside");
+        ASSERT_EQ(other.store("1.00", "Outside", "", ""), 0u);
+    }
+    fs::path outsideFile;
+    for (const auto& e : fs::directory_iterator(outsideFolder))
+        if (e.path().extension() == ".dms")
+            outsideFile = e.path();
+    ASSERT_FALSE(outsideFile.empty());
+    const std::vector<char> outsideBytes = bytesOf(outsideFile);
+    fs::create_symlink(outsideFile, folder / "LINK.dms");
+
+    Console console;
+    MemorySceneListArrays arrays(4);
+    arrays.write(0, "LINK.dms", "7.00");
+    SceneList list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.refresh(), 0u);
+    EXPECT_NE(list.recall("7.00", nullptr, nullptr), 0u);
+    EXPECT_NE(int32_t(get(console[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 321);
+    EXPECT_NE(list.copy("7.00", "8.00"), 0u);
+    setShow(console, 99, "over");
+    list.store("7.00", "Over", "", "");
+    list.undoStore();
+    list.remove("7.00");
+    list.undoRemove();
+    EXPECT_EQ(bytesOf(outsideFile), outsideBytes);
+    fs::remove_all(outsideFolder);
+}
