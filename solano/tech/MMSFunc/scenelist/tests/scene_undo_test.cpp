@@ -341,3 +341,31 @@ TEST_F(SceneListFixture, LinksOutOfTheSceneFolderAreNotFollowed)
     EXPECT_EQ(bytesOf(outsideFile), outsideBytes);
     fs::remove_all(outsideFolder);
 }
+
+// A scene file damaged inside a block is refused when its data are read,
+// recalls nothing and stays as it is.
+TEST_F(SceneItemTest, ADamagedBlockIsRefused)
+{
+    Console console;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+    setShow(console, 444, "good");
+    ASSERT_EQ(item.store("A.dms", "1.00", "Good", "", ""), 0u);
+    std::vector<char> bytes = bytesOf(folder / "A.dms");
+    for (const size_t at : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 3 / 4}) {
+        std::vector<char> damaged = bytes;
+        damaged[at] = char(damaged[at] ^ 0x5A);
+        std::ofstream(folder / "D.dms", std::ios::binary | std::ios::trunc)
+            .write(damaged.data(), std::streamsize(damaged.size()));
+        Console fresh;
+        auto freshInfo = infoField();
+        SceneItemImplForNimbus reader(freshInfo.get(), nullptr);
+        ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
+        const uint32_t r = reader.load("1.00", "D.dms", true);
+        EXPECT_TRUE(r == 0x80000005u || r == 0x8000000Au || r == 0x8000000Bu) << at << " " << std::hex << r;
+        EXPECT_NE(reader.recall(nullptr, nullptr), 0u) << at;
+        EXPECT_NE(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 444);
+        EXPECT_EQ(bytesOf(folder / "D.dms"), damaged);
+    }
+}
