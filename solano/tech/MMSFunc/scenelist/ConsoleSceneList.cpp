@@ -156,6 +156,7 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
     const uint32_t r = list_.store(number, title, comment, owner);
     if ((r & 0x80000000u) == 0) {
         current_ = find(number);
+        lastSceneOperation_ = 2;
         eventBuf_putLog(kLogLevel, 0, r == 1 ? "Scene %s updated" : "Scene %s stored", number.c_str());
     }
     return r;
@@ -168,6 +169,8 @@ uint32_t SceneListForNimbusConsole::copy(const std::string& sourceNumber, const 
     if (targetNumber == kInitialSceneNumber)
         return 0x80000000u;
     const uint32_t r = list_.copy(sourceNumber, targetNumber);
+    if (r == 0)
+        lastListOperation_ = 2;
     if (r == 0)
         eventBuf_putLog(kLogLevel, 0, "Scene copied from %s to %s", sourceNumber.c_str(), targetNumber.c_str());
     return r;
@@ -183,8 +186,10 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
     const uint32_t r = list_.remove(number);
     if (r == 0 && wasCurrent)
         current_ = SceneSlot{};
-    if (r == 0)
+    if (r == 0) {
+        lastListOperation_ = 1;
         eventBuf_putLog(kLogLevel, 0, "Scene %s deleted", number.c_str());
+    }
     return r;
 }
 
@@ -269,9 +274,16 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
     if (r == 0)
         r = item->recall(recallSafe, record);
     item->releaseData();
-    if (r == 0)
+    if (r == 0 && slot.index != 0) {
         current_ = slot;
+        lastSceneOperation_ = 1;
+    }
     return r;
+}
+
+uint32_t SceneListForNimbusConsole::collectUnusedFiles()
+{
+    return list_.collectUnusedFiles({kInitialFileName, kRecallUndoFileName});
 }
 
 uint32_t SceneListForNimbusConsole::recallUndo()

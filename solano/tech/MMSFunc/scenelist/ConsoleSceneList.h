@@ -79,7 +79,8 @@ public:
                      const OVariant& value);
 
     // Keeps the console's present state as the recall undo, then recalls the
-    // scene into the console; the scene becomes current. When the state
+    // scene into the console; the scene becomes current (the initial scene
+    // leaves the current scene as it is). When the state
     // cannot be kept whole the recall goes on without an undo.
     uint32_t recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     // Recalls the state kept before the last recall (the scene current then
@@ -107,6 +108,14 @@ public:
     // 999.99; empty when there is none.
     std::string resolveStep(const std::string& step) const;
 
+    // 0 none, 1 a scene was recalled, 2 a scene was stored.
+    uint32_t lastSceneOperation() const { return lastSceneOperation_; }
+    // 0 none, 1 a scene was removed, 2 a scene was copied.
+    uint32_t lastListOperation() const { return lastListOperation_; }
+    // The files of the scene folder that no list position names, the
+    // initial scene and the recall undo aside; removed only on request.
+    uint32_t collectUnusedFiles();
+
     SceneList& list() { return list_; }
 
 private:
@@ -126,6 +135,8 @@ private:
     RecallUndoCache undoCache_;
     SceneSlot undoSource_;
     bool undoAvailable_ = false;
+    uint32_t lastSceneOperation_ = 0;
+    uint32_t lastListOperation_ = 0;
     SceneSlot current_;
     std::string pending_;
     std::deque<std::string> queue_;

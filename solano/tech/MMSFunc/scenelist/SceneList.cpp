@@ -277,6 +277,49 @@ uint32_t SceneList::refresh()
     return 0;
 }
 
+uint32_t SceneList::collectUnusedFiles(const std::vector<std::string>& keep)
+{
+    if (arrays_ == nullptr)
+        return 0x80000001u;
+    std::vector<std::string> listed = keep;
+    for (uint32_t p = 0; p < arrays_->capacity(); ++p) {
+        std::string fileName, number;
+        if (arrays_->read(p, &fileName, &number) == 0 && !fileName.empty())
+            listed.push_back(fileName);
+    }
+    unused_.clear();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Folders (the undo copies among them) and links are not the list's.
+        if (!fs::is_regular_file(it->symlink_status(ec)) || ec)
+            continue;
+        if (std::find(listed.begin(), listed.end(), name) == listed.end())
+            unused_.push_back(name);
+    }
+    std::sort(unused_.begin(), unused_.end());
+    return ec ? 0x80000000u : 0;
+}
+
+uint32_t SceneList::removeFirstUnusedFile()
+{
+    if (unused_.empty())
+        return 0;
+    const std::string name = unused_.front();
+    unused_.erase(unused_.begin());
+    const uint32_t r = FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), name.c_str(), false);
+    // A file already gone is what was asked for.
+    return r == FILECACHE::kNotFound || (r & 0x80000000u) == 0 ? 0 : 0x80000000u;
+}
+
+uint32_t SceneList::removeUnusedFiles()
+{
+    uint32_t result = 0;
+    while (!unused_.empty())
+        result |= removeFirstUnusedFile();
+    return result;
+}
+
 uint32_t SceneList::saveUndo(UndoKind kind, const std::string& fileName)
 {
     const std::string dir = undoPath(kind);

@@ -95,6 +95,15 @@ public:
     uint32_t skippedEntries() const { return skipped_; }
     std::string undoPath(UndoKind kind) const;
 
+    // The plain files of the folder that no list position names (keep: names
+    // the owner uses itself). Nothing is deleted unless asked for by the
+    // calls below, which never reach beyond the folder.
+    uint32_t collectUnusedFiles(const std::vector<std::string>& keep);
+    bool hasUnusedFiles() const { return !unused_.empty(); }
+    const std::vector<std::string>& unusedFiles() const { return unused_; }
+    uint32_t removeFirstUnusedFile();
+    uint32_t removeUnusedFiles();
+
     static const char* undoFolderName(UndoKind kind);
 
 private:
@@ -120,6 +129,7 @@ private:
     InfoFieldMaker makeInfo_;
     std::vector<Entry> entries_;
     uint32_t skipped_ = 0;
+    std::vector<std::string> unused_;
     // The last change of each kind that can be undone.
     std::string storedNumber_, removedNumber_, removedFile_, copiedNumber_;
 };

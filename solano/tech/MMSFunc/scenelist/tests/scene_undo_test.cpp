@@ -369,3 +369,55 @@ TEST_F(SceneItemTest, ADamagedBlockIsRefused)
         EXPECT_EQ(bytesOf(folder / "D.dms"), damaged);
     }
 }
+
+// The last operations; the initial scene recalls without becoming current;
+// files no position names are only listed, and go only when asked, never
+// beyond the folder.
+TEST_F(SceneListFixture, UnusedFilesGoOnlyWhenAskedFor)
+{
+    Console console;
+    MemorySceneListArrays arrays(10);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    EXPECT_EQ(list.lastSceneOperation(), 0u);
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    EXPECT_EQ(list.lastSceneOperation(), 2u);
+    ASSERT_EQ(list.recall(list.find("0.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(list.numberOf(list.current()), "1.00");
+    EXPECT_EQ(list.lastSceneOperation(), 2u);
+    ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(list.lastSceneOperation(), 1u);
+    ASSERT_EQ(list.copy("1.00", "2.00"), 0u);
+    EXPECT_EQ(list.lastListOperation(), 2u);
+    ASSERT_EQ(list.remove("2.00"), 0u);
+    EXPECT_EQ(list.lastListOperation(), 1u);
+
+    arrays.write(5, "listed-but-odd.dms", "1.00");  // a twin number: skipped, yet named
+    std::ofstream(folder / "listed-but-odd.dms") << "x";
+    std::ofstream(folder / "stray.dms") << "stray";
+    std::ofstream(folder / "notes.txt") << "notes";
+    fs::create_directories(folder / "keepme");
+    const fs::path outside = folder.string() + "-elsewhere.dms";
+    std::ofstream(outside) << "outside";
+    fs::create_symlink(outside, folder / "link.dms");
+    ASSERT_EQ(list.refresh(), 0u);
+    ASSERT_EQ(list.start(), 0u);
+    EXPECT_TRUE(fs::exists(folder / "stray.dms"));  // neither start nor refresh deletes
+
+    ASSERT_EQ(list.collectUnusedFiles(), 0u);
+    EXPECT_EQ(list.list().unusedFiles(), (std::vector<std::string>{"notes.txt", "stray.dms"}));
+    ASSERT_EQ(list.list().removeFirstUnusedFile(), 0u);
+    EXPECT_FALSE(fs::exists(folder / "notes.txt"));
+    EXPECT_TRUE(fs::exists(folder / "stray.dms"));
+    fs::remove(folder / "stray.dms");  // gone meanwhile: still success
+    ASSERT_EQ(list.list().removeUnusedFiles(), 0u);
+    EXPECT_FALSE(list.list().hasUnusedFiles());
+    EXPECT_TRUE(fs::exists(folder / SceneListForNimbusConsole::kInitialFileName));
+    EXPECT_TRUE(fs::exists(folder / list.list().fileNameOf("1.00")));
+    EXPECT_TRUE(fs::exists(folder / "listed-but-odd.dms"));
+    EXPECT_TRUE(fs::is_directory(folder / "keepme"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.dms"));
+    EXPECT_TRUE(fs::exists(outside));
+    fs::remove(outside);
+}
