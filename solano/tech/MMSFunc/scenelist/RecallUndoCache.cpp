@@ -10,7 +10,9 @@ constexpr uint32_t kInfoField = 11;
 
 } // namespace
 
-RecallUndoCache::~RecallUndoCache() { detach(); }
+// The fields may be gone before the cache (their owner tears down first):
+// the key is left registered, and the next cache under it takes it over.
+RecallUndoCache::~RecallUndoCache() = default;
 
 bool RecallUndoCache::takesPart(FieldCollection* collection, uint32_t n)
 {
@@ -26,8 +28,12 @@ uint32_t RecallUndoCache::attach(FieldCollection* collection, uint32_t key)
     tracked_.assign(collection_->getFieldCount(), false);
     for (uint32_t n = 0; n < collection_->getFieldCount(); ++n)
         if (takesPart(collection_, n))
-            if (MMS::IField* field = collection_->getField(n))
+            if (MMS::IField* field = collection_->getField(n)) {
+                // A registration left by an earlier cache under this key is
+                // taken over.
+                field->unregisterEventFlags(key_);
                 tracked_[n] = !MMS::isFailure(field->registerEventFlags(0, key_, 1, false));
+            }
     undo_.clear();
     working_.clear();
     return capture(true);
@@ -69,16 +75,14 @@ uint32_t RecallUndoCache::capture(bool full)
             continue;
         }
         // The query clears the key's marks, so the next capture sees only
-        // what changed after this one. A field whose key is another's (or
-        // that came later) cannot tell its changes: it is always taken.
+        // what changed after this one. A field that cannot tell its changes
+        // (not registered, or its key taken over by another cache) is
+        // always taken.
         if (n < tracked_.size() && tracked_[n]) {
             uint8_t changed = 0;
             const MMS::Result q = field->checkChangedFlags(&changed, nullptr, nullptr, nullptr, 0, 1, key_);
-            if (!full && (MMS::isFailure(q) || changed == 0)) {
-                if (MMS::isFailure(q))
-                    result |= 0x80000000u;
+            if (!full && !MMS::isFailure(q) && changed == 0)
                 continue;
-            }
         }
         const uint32_t r = working_[n].exportFrom(field, nullptr);
         if (r & 0x80000000u)

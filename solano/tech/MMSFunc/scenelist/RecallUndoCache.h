@@ -23,6 +23,7 @@ public:
     // takes the whole console state. 0x80000000 without collection or key,
     // or when a collection is attached already (that one stays).
     uint32_t attach(FieldCollection* collection, uint32_t key);
+    // Unregisters the key; the fields must still be there.
     uint32_t detach();
     // Exports into the working copy every taking-part field (full) or only
     // those changed since the last capture; failures of single fields are

@@ -68,14 +68,21 @@ TEST_F(SceneItemTest, TheRecallUndoCacheHoldsTheStateOfTheLastCommit)
     cache.clear();
     EXPECT_TRUE(cache.isEmpty());
 
-    // A second cache under a key taken already cannot follow the changes: it
-    // takes its fields whole, and still sees what the first one cleared.
-    RecallUndoCache second;
-    ASSERT_EQ(second.attach(&console, 77), 0u);
+    // A cache gone without letting go of its key (the fields outlive it):
+    // the next one under that key still sees every change.
+    {
+        RecallUndoCache gone;
+        ASSERT_EQ(gone.attach(&console, 91), 0u);
+    }
+    RecallUndoCache next;
+    ASSERT_EQ(next.attach(&console, 91), 0u);
+    ASSERT_EQ(next.commit(), 0u);
     put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(4321)));
-    ASSERT_EQ(cache.commit(), 0u);
-    ASSERT_EQ(second.commit(), 0u);
-    EXPECT_EQ(cachedHeadAmp(second), 4321);
+    ASSERT_EQ(next.commit(), 0u);
+    EXPECT_EQ(cachedHeadAmp(next), 4321);
+    ASSERT_EQ(next.commit(), 0u);
+    EXPECT_EQ(cachedHeadAmp(next), 4321);
+    EXPECT_EQ(next.detach(), 0u);
 }
 
 // Recall, undo, and a second recall over a console changed in one field
