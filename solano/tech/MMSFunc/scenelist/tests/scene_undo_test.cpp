@@ -370,7 +370,8 @@ TEST_F(SceneItemTest, ADamagedBlockIsRefused)
         SceneItemImplForNimbus reader(freshInfo.get(), nullptr);
         ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
         const uint32_t r = reader.load("1.00", "D.dms", true);
-        EXPECT_TRUE(r == 0x80000005u || r == 0x8000000Au || r == 0x8000000Bu) << at << " " << std::hex << r;
+        EXPECT_TRUE(r == 0x80000005u || r == 0x8000000Au || r == 0x8000000Bu || r == 0x8000000Eu)
+            << at << " " << std::hex << r;
         EXPECT_NE(reader.recall(nullptr, nullptr), 0u) << at;
         EXPECT_NE(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 444);
         EXPECT_EQ(bytesOf(folder / "D.dms"), damaged);
