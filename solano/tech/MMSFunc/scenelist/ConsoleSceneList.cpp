@@ -6,12 +6,16 @@
 
 #include "FileAccessor.h"
 #include "scenelist/SceneNumber.h"
+#include "systemlog.h"
 
 namespace fs = std::filesystem;
 
 namespace MMSFUNC {
 
 namespace {
+
+// The console's system-information level.
+constexpr int32_t kLogLevel = 3;
 
 // 1 next, -1 previous, 0 current, 255 not a step.
 int stepOf(const std::string& text)
@@ -39,8 +43,10 @@ uint32_t levelsOf(const char* path)
 } // namespace
 
 SceneListForNimbusConsole::SceneListForNimbusConsole(FieldCollection* collection, std::string folder,
-                                                     ISceneListArrays* arrays, SceneList::InfoFieldMaker makeInfo)
-    : collection_(collection), folder_(folder), makeInfo_(makeInfo), list_(collection, std::move(folder), arrays, makeInfo)
+                                                     ISceneListArrays* arrays, SceneList::InfoFieldMaker makeInfo,
+                                                     uint32_t recallUndoKey)
+    : collection_(collection), folder_(folder), makeInfo_(makeInfo), list_(collection, std::move(folder), arrays, makeInfo),
+      undoKey_(recallUndoKey)
 {
 }
 
@@ -71,7 +77,11 @@ uint32_t SceneListForNimbusConsole::start()
                     fs::perm_options::remove, ec);
     undo_ = std::make_unique<SceneItemImplForNimbus>(undoInfo_.get(), nullptr);
     undo_->initialize(collection_, folder_);
+    // A second start keeps following the console under the same key.
+    undoCache_.attach(collection_, undoKey_);
+    undoCache_.clear();
     undoAvailable_ = false;
+    undoSource_ = SceneSlot{};
     current_ = slotOf(0);
     return refresh();
 }
@@ -144,8 +154,11 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     const uint32_t r = list_.store(number, title, comment, owner);
-    if ((r & 0x80000000u) == 0)
+    if ((r & 0x80000000u) == 0) {
         current_ = find(number);
+        lastSceneOperation_ = 2;
+        eventBuf_putLog(kLogLevel, 0, r == 1 ? "Scene %s updated" : "Scene %s stored", number.c_str());
+    }
     return r;
 }
 
@@ -155,7 +168,12 @@ uint32_t SceneListForNimbusConsole::copy(const std::string& sourceNumber, const 
         return 0x80000006u;
     if (targetNumber == kInitialSceneNumber)
         return 0x80000000u;
-    return list_.copy(sourceNumber, targetNumber);
+    const uint32_t r = list_.copy(sourceNumber, targetNumber);
+    if (r == 0)
+        lastListOperation_ = 2;
+    if (r == 0)
+        eventBuf_putLog(kLogLevel, 0, "Scene copied from %s to %s", sourceNumber.c_str(), targetNumber.c_str());
+    return r;
 }
 
 uint32_t SceneListForNimbusConsole::remove(const std::string& number)
@@ -168,6 +186,10 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
     const uint32_t r = list_.remove(number);
     if (r == 0 && wasCurrent)
         current_ = SceneSlot{};
+    if (r == 0) {
+        lastListOperation_ = 1;
+        eventBuf_putLog(kLogLevel, 0, "Scene %s deleted", number.c_str());
+    }
     return r;
 }
 
@@ -181,7 +203,11 @@ uint32_t SceneListForNimbusConsole::changeNumber(const SceneSlot& slot, const st
         return 0x80000006u;
     if (newNumber == kInitialSceneNumber)
         return 0x80000000u;
-    return list_.changeNumber(numberOf(slot), newNumber);
+    const std::string old = numberOf(slot);
+    const uint32_t r = list_.changeNumber(old, newNumber);
+    if (r == 0)
+        eventBuf_putLog(kLogLevel, 0, "Scene number changed from %s to %s", old.c_str(), newNumber.c_str());
+    return r;
 }
 
 uint32_t SceneListForNimbusConsole::undoStore() { return busy() ? 0x80000006u : list_.undoStore(); }
@@ -238,36 +264,47 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
     SceneItemImplForNimbus* item = itemOf(slot);
     if (item == nullptr)
         return 0x80000001u;
-    // Without a copy of the present state the recall goes on, but cannot be
-    // undone: an undo must never bring back an older state.
-    undoAvailable_ = undo_ && undo_->store(kRecallUndoFileName, "0.01", "Recall Undo", "", "", false) == 0;
-    if (undo_)
-        undo_->releaseData();
+    // Without a whole copy of the present state the recall goes on, but
+    // cannot be undone: an undo must never bring back an older state.
+    undoAvailable_ = undoCache_.commit() == 0 && !undoCache_.isEmpty();
+    if (!undoAvailable_)
+        undoCache_.clear();
+    undoSource_ = current_;
     uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);
     item->releaseData();
-    if (r == 0)
+    if (r == 0 && slot.index != 0) {
         current_ = slot;
+        lastSceneOperation_ = 1;
+    }
     return r;
+}
+
+uint32_t SceneListForNimbusConsole::collectUnusedFiles()
+{
+    return list_.collectUnusedFiles({kInitialFileName, kRecallUndoFileName});
 }
 
 uint32_t SceneListForNimbusConsole::recallUndo()
 {
-    if (!undo_ || !undoAvailable_)
+    if (!undo_ || !undoAvailable_ || undoCache_.isEmpty())
         return 0x80000001u;
-    uint32_t r = undo_->load(undo_->getNumber(), kRecallUndoFileName, true);
-    if (r == 0)
-        r = undo_->recall(nullptr, nullptr);
-    undo_->releaseData();
-    if (r == 0)
-        undoAvailable_ = false;
-    return r;
+    const uint32_t r = undo_->recallFromCache(undoCache_.data(), nullptr);
+    if (r != 0)
+        return r;  // the kept state stays for another try
+    undoAvailable_ = false;
+    undoCache_.clear();
+    current_ = itemOf(undoSource_) != nullptr ? undoSource_ : SceneSlot{};
+    undoSource_ = SceneSlot{};
+    return 0;
 }
 
 uint32_t SceneListForNimbusConsole::clearRecallUndo()
 {
     undoAvailable_ = false;
+    undoCache_.clear();
+    undoSource_ = SceneSlot{};
     std::error_code ec;
     fs::remove(fs::path(folder_) / kRecallUndoFileName, ec);
     return ec ? 0x80000000u : 0;

@@ -1,7 +1,8 @@
 // The console's scene list: the scene list of one folder with the initial
 // scene "0.00" (a read-only file written afresh at every start), the current
-// scene, a recall undo kept as a scene file of its own, and the queue of
-// recall requests that wait while another recall is carried out.
+// scene, a recall undo kept in memory (the console's scene data as they were
+// before the last recall), and the queue of recall requests that wait while
+// another recall is carried out.
 //
 // Slots: slot 0 is the initial scene, slot p + 1 the list position p, so a
 // slot keeps its scene while others come and go. Nothing here locks: every
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "scenelist/RecallUndoCache.h"
 #include "scenelist/SceneList.h"
 
 namespace MMSFUNC {
@@ -29,12 +31,15 @@ public:
     static constexpr const char* kRecallUndoFileName = "RecallUndoSceneData.dms";
     static constexpr uint32_t kQueueLimit = 4;
     static constexpr uint32_t kRecallTimeoutMs = 20000;
+    // The change key under which the recall undo follows the console's
+    // scene fields; a list over another console may be given its own.
+    static constexpr uint32_t kRecallUndoKey = 0x52554E44u;
     // A request that waited past the time-out: its number, or an empty text
     // for a step ("inc", "dec", "current").
     using TimeoutReport = std::function<void(const std::string& number)>;
 
     SceneListForNimbusConsole(FieldCollection* collection, std::string folder, ISceneListArrays* arrays,
-                              SceneList::InfoFieldMaker makeInfo);
+                              SceneList::InfoFieldMaker makeInfo, uint32_t recallUndoKey = kRecallUndoKey);
     ~SceneListForNimbusConsole();
 
     // Writes the initial scene from the console's present state (a file the
@@ -74,9 +79,12 @@ public:
                      const OVariant& value);
 
     // Keeps the console's present state as the recall undo, then recalls the
-    // scene into the console; the scene becomes current.
+    // scene into the console; the scene becomes current (the initial scene
+    // leaves the current scene as it is). When the state
+    // cannot be kept whole the recall goes on without an undo.
     uint32_t recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
-    // Recalls the state kept before the last recall; 0x80000001 when none.
+    // Recalls the state kept before the last recall (the scene current then
+    // becomes current again); 0x80000001 when none.
     uint32_t recallUndo();
     bool isRecallUndoAvailable() const { return undoAvailable_; }
     uint32_t clearRecallUndo();
@@ -100,6 +108,14 @@ public:
     // 999.99; empty when there is none.
     std::string resolveStep(const std::string& step) const;
 
+    // 0 none, 1 a scene was recalled, 2 a scene was stored.
+    uint32_t lastSceneOperation() const { return lastSceneOperation_; }
+    // 0 none, 1 a scene was removed, 2 a scene was copied.
+    uint32_t lastListOperation() const { return lastListOperation_; }
+    // The files of the scene folder that no list position names, the
+    // initial scene and the recall undo aside; removed only on request.
+    uint32_t collectUnusedFiles();
+
     SceneList& list() { return list_; }
 
 private:
@@ -115,7 +131,12 @@ private:
     std::unique_ptr<SceneItemImplForNimbus> initial_;
     std::unique_ptr<MMS::IField> undoInfo_;
     std::unique_ptr<SceneItemImplForNimbus> undo_;
+    uint32_t undoKey_;
+    RecallUndoCache undoCache_;
+    SceneSlot undoSource_;
     bool undoAvailable_ = false;
+    uint32_t lastSceneOperation_ = 0;
+    uint32_t lastListOperation_ = 0;
     SceneSlot current_;
     std::string pending_;
     std::deque<std::string> queue_;

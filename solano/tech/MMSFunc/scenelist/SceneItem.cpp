@@ -1,5 +1,6 @@
 #include "scenelist/SceneItem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint32_t kSceneVersion = 0x5203010A;
 constexpr uint32_t kInfoField = 11;
+constexpr uint32_t kSetupField = 4;
 UniqueIdSource g_uniqueId = plfu_generateUniqueId;
 
 uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
@@ -41,6 +43,13 @@ uint32_t sceneFieldOfTag(const std::string& tag)
 }
 
 uint32_t fileFailure(uint32_t code) { return (code & 0xFFFF) == 4 ? 0x8000000Eu : 0x8000000Au; }
+
+// A link in the scene folder may lead anywhere: it is never read through.
+bool isLink(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec));
+}
 
 // Combines the filters that apply to one field: the first as it is, more
 // merged into a copy.
@@ -156,6 +165,8 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         return 0x8000000Au;
     MBDFMMSFieldBlock::registerFactory();
     MBDFMMSFilterBlock::registerFactory();
+    if (isLink(pathOf(fileName)))
+        return 0x8000000Au;
     FILECACHE::MBDF container;
     const uint32_t r = container.readFile(pathOf(fileName).c_str(), true, nullptr, nullptr, 0);
     if (r & 0x80000000u)
@@ -417,11 +428,38 @@ uint32_t SceneItemImplForNimbus::recall(ISceneFilterImpl* recallSafe, const Scen
     }
     // Pairs the scene broke apart leave no channel panned as half a pair.
     if (failed == 0)
-        applyPanTypeCorrection(collection_->getField(0));
+        applyRecallCorrection(collection_->getField(0), collection_->getField(kSetupField));
     MMS::IField* consoleInfo = collection_->getField(kInfoField);
     if (consoleInfo != nullptr && number_ != "0.00" &&
         MMS::isFailure(info_->copyPrm(nullptr, consoleInfo, nullptr, 0, 0, 0, false, 0, 0)))
         failed = 0x80000000u;
+    return failed;
+}
+
+uint32_t SceneItemImplForNimbus::recallFromCache(const std::vector<FieldData>& cache, ISceneFilterImpl* filterSource)
+{
+    if (collection_ == nullptr || collection_->getField(0) == nullptr || cache.empty())
+        return 0x80000000u;
+    uint32_t failed = 0;
+    const uint32_t count = std::min<uint32_t>(uint32_t(cache.size()), kFieldCount);
+    for (uint32_t n = 0; n < count; ++n) {
+        if ((!isSceneFieldIndex(n) && n != kInfoField) || cache[n].getSize() == 0)
+            continue;
+        MMS::IField* console = collection_->getField(n);
+        if (console == nullptr) {
+            failed = 0x80000000u;
+            continue;
+        }
+        std::vector<uint8_t> mask;
+        if (n != kInfoField && filterSource != nullptr && filterSource->isFieldActive(n))
+            if (const AbstractFilter* filter = filterSource->findFieldFilter(n); filter != nullptr && filter->getSize() != 0)
+                mask.assign(filter->getData(), filter->getData() + filter->getSize());
+        if (MMS::isFailure(console->importDataCopyById(cache[n].getData(), cache[n].getSize(),
+                                                       mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
+                                                       nullptr, nullptr, nullptr, 0, true, 0, 0, 0, nullptr)))
+            failed = 0x80000000u;
+    }
+    applyPanTypeCorrection(collection_->getField(0));
     return failed;
 }
 
@@ -489,6 +527,8 @@ uint32_t SceneItemImplForNimbus::readCache(const std::string& path, std::vector<
         return 0x80000001u;
     MBDFMMSFieldBlock::registerFactory();
     MBDFMMSFilterBlock::registerFactory();
+    if (isLink(path))
+        return 0x8000000Au;
     FILECACHE::MBDF container;
     const uint32_t r = container.readFile(path.c_str(), true, nullptr, nullptr, 0);
     if (r & 0x80000000u)

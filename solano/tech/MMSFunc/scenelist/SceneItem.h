@@ -44,6 +44,11 @@ public:
     // Recalls the loaded data into the console through the focus and the
     // recall-safe filter (either may be absent or inactive).
     uint32_t recall(ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
+    // Recalls cached data (the state kept before a recall) into the console:
+    // each scene field through the filter source's filter when that field is
+    // active there, the information whole. Failures of single fields are
+    // ORed into the answer while the others are still recalled.
+    uint32_t recallFromCache(const std::vector<FieldData>& cache, ISceneFilterImpl* filterSource);
     uint32_t load(const std::string& number, const std::string& fileName, bool withData);
     uint32_t writeFile(const std::string& fileName);
     uint32_t releaseData();

@@ -61,6 +61,12 @@ uint32_t FieldSceneListArrays::read(uint32_t position, std::string* fileName, st
                                       index, 3, false, 0)))
         return 0x80000000u;
     *fileName = name.getString() != nullptr ? name.getString() : "";
+    // Lists written as texts (shows of other sources) keep the text; the
+    // list checks it like any number it is given.
+    if (hundredths.getType() == OVariant::TYPE_STRING) {
+        *number = hundredths.getString() != nullptr ? hundredths.getString() : "";
+        return 0;
+    }
     char text[16] = {};
     // A number the list cannot hold reads as no number: the position is then
     // skipped, never cut to a number it does not have.
@@ -79,9 +85,15 @@ uint32_t FieldSceneListArrays::write(uint32_t position, const std::string& fileN
     if (!number.empty() && !parseSceneNumber(number.c_str(), &hundredths))
         return 0x80000000u;
     const uint32_t index[3] = {0, position, 0};
+    OVariant kind;
+    if (MMS::isFailure(field_->getPrm(&kind, nullptr, nullptr, kNumberPath, uint32_t(std::strlen(kNumberPath)), index,
+                                      3, false, 0)))
+        return 0x80000000u;
+    const OVariant value = kind.getType() == OVariant::TYPE_STRING ? OVariant(number.c_str(), 8)
+                                                                   : OVariant(uint32_t(hundredths));
     if (MMS::isFailure(field_->setPrm(OVariant(fileName.c_str(), 40), nullptr, kFileNamePath,
                                       uint32_t(std::strlen(kFileNamePath)), index, 3, false, 0, 0, 0, nullptr)) ||
-        MMS::isFailure(field_->setPrm(OVariant(uint32_t(hundredths)), nullptr, kNumberPath,
+        MMS::isFailure(field_->setPrm(value, nullptr, kNumberPath,
                                       uint32_t(std::strlen(kNumberPath)), index, 3, false, 0, 0, 0, nullptr)))
         return 0x80000000u;
     return 0;
@@ -95,10 +107,27 @@ bool validNumber(const std::string& number)
     return parseSceneNumber(number.c_str(), &hundredths) && hundredths > 0;
 }
 
+// The copy is made beside the target and moved into place only once whole,
+// so a failed copy leaves the old file as it was.
 bool copyOver(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+    // A link may lead out of the folder: it is never copied through.
+    if (!fs::is_regular_file(fs::symlink_status(from, ec)))
+        return false;
+    fs::path part = to;
+    part += ".part";
+    if (!fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec) || ec) {
+        fs::remove(part, ec);
+        return false;
+    }
+    fs::rename(part, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -248,6 +277,49 @@ uint32_t SceneList::refresh()
     return 0;
 }
 
+uint32_t SceneList::collectUnusedFiles(const std::vector<std::string>& keep)
+{
+    if (arrays_ == nullptr)
+        return 0x80000001u;
+    std::vector<std::string> listed = keep;
+    for (uint32_t p = 0; p < arrays_->capacity(); ++p) {
+        std::string fileName, number;
+        if (arrays_->read(p, &fileName, &number) == 0 && !fileName.empty())
+            listed.push_back(fileName);
+    }
+    unused_.clear();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Folders (the undo copies among them) and links are not the list's.
+        if (!fs::is_regular_file(it->symlink_status(ec)) || ec)
+            continue;
+        if (std::find(listed.begin(), listed.end(), name) == listed.end())
+            unused_.push_back(name);
+    }
+    std::sort(unused_.begin(), unused_.end());
+    return ec ? 0x80000000u : 0;
+}
+
+uint32_t SceneList::removeFirstUnusedFile()
+{
+    if (unused_.empty())
+        return 0;
+    const std::string name = unused_.front();
+    unused_.erase(unused_.begin());
+    const uint32_t r = FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), name.c_str(), false);
+    // A file already gone is what was asked for.
+    return r == FILECACHE::kNotFound || (r & 0x80000000u) == 0 ? 0 : 0x80000000u;
+}
+
+uint32_t SceneList::removeUnusedFiles()
+{
+    uint32_t result = 0;
+    while (!unused_.empty())
+        result |= removeFirstUnusedFile();
+    return result;
+}
+
 uint32_t SceneList::saveUndo(UndoKind kind, const std::string& fileName)
 {
     const std::string dir = undoPath(kind);
@@ -260,9 +332,28 @@ uint32_t SceneList::saveUndo(UndoKind kind, const std::string& fileName)
 
 uint32_t SceneList::dropUndo(UndoKind kind)
 {
+    switch (kind) {
+    case kStoreUndo:
+        storedNumber_.clear();
+        break;
+    case kRemoveUndo:
+        removedNumber_.clear();
+        removedFile_.clear();
+        break;
+    default:
+        copiedNumber_.clear();
+        break;
+    }
     std::error_code ec;
     fs::remove_all(undoPath(kind), ec);
     return ec ? 0x80000000u : 0;
+}
+
+void SceneList::reloadInfo(const std::string& number)
+{
+    const int i = find(number);
+    if (i >= 0)
+        entries_[size_t(i)].item->load(number, entries_[size_t(i)].item->getFileName(), false);
 }
 
 uint32_t SceneList::store(const std::string& number, const std::string& title, const std::string& comment,
@@ -279,11 +370,9 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
         const uint32_t saved = saveUndo(kStoreUndo, fileName);
         if (entry.item->store(fileName, number, title, comment, owner) != 0)
             return 0x80000000u;
-        storedNumber_ = saved == 0 ? number : std::string();
         dropUndo(kRemoveUndo);
         dropUndo(kCopyUndo);
-        removedNumber_.clear();
-        copiedNumber_.clear();
+        storedNumber_ = saved == 0 ? number : std::string();
         return 1;
     }
     const uint32_t position = freePosition();
@@ -306,12 +395,10 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
         return 0x80000000u;
     }
     entries_.push_back(std::move(entry));
+    // A new scene leaves nothing to undo: the one way back is to remove it.
     dropUndo(kStoreUndo);
     dropUndo(kRemoveUndo);
     dropUndo(kCopyUndo);
-    storedNumber_ = number;
-    removedNumber_.clear();
-    copiedNumber_.clear();
     return 0;
 }
 
@@ -342,6 +429,10 @@ uint32_t SceneList::remove(const std::string& number)
         return 0x80000000u;
     FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
     entries_.erase(entries_.begin() + i);
+    // One undo step at a time: an older store or copy undo would write its
+    // file over whatever has happened since.
+    dropUndo(kStoreUndo);
+    dropUndo(kCopyUndo);
     removedNumber_ = number;
     removedFile_ = fileName;
     return 0;
@@ -385,8 +476,7 @@ uint32_t SceneList::undoRemove()
         addEntry(removedNumber_, removedFile_, position) != 0)
         return 0x80000000u;
     dropUndo(kRemoveUndo);
-    removedNumber_.clear();
-    removedFile_.clear();
+    dropUndo(kCopyUndo);
     return 0;
 }
 
@@ -399,19 +489,10 @@ uint32_t SceneList::undoStore()
         return 0x80000000u;
     const std::string fileName = entries_[size_t(i)].item->getFileName();
     const fs::path saved = fs::path(undoPath(kStoreUndo)) / fileName;
-    std::error_code ec;
-    if (fs::exists(saved, ec)) {
-        if (!copyOver(saved, fs::path(folder_) / fileName))
-            return 0x8000000Du;
-    } else {
-        // The store made the scene: undoing it removes it again.
-        if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
-            return 0x80000000u;
-        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
-        entries_.erase(entries_.begin() + i);
-    }
+    if (!copyOver(saved, fs::path(folder_) / fileName))
+        return 0x8000000Du;
+    reloadInfo(storedNumber_);
     dropUndo(kStoreUndo);
-    storedNumber_.clear();
     return 0;
 }
 
@@ -429,7 +510,11 @@ uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& tar
         if (saveUndo(kCopyUndo, targetFile) != 0 ||
             !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
             return 0x80000000u;
-        copiedWasNew_ = false;
+        // The target now shows the source's title and time stamp.
+        reloadInfo(targetNumber);
+        dropUndo(kStoreUndo);
+        dropUndo(kRemoveUndo);
+        copiedNumber_ = targetNumber;
     } else {
         const uint32_t position = freePosition();
         if (position >= arrays_->capacity())
@@ -443,10 +528,11 @@ uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& tar
             FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), targetFile.c_str(), false);
             return 0x80000000u;
         }
+        // A copy onto a new number leaves nothing to undo.
+        dropUndo(kStoreUndo);
+        dropUndo(kRemoveUndo);
         dropUndo(kCopyUndo);
-        copiedWasNew_ = true;
     }
-    copiedNumber_ = targetNumber;
     return 0;
 }
 
@@ -458,16 +544,11 @@ uint32_t SceneList::undoCopy()
     if (i < 0)
         return 0x80000000u;
     const std::string fileName = entries_[size_t(i)].item->getFileName();
-    if (copiedWasNew_) {
-        if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
-            return 0x80000000u;
-        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
-        entries_.erase(entries_.begin() + i);
-    } else if (!copyOver(fs::path(undoPath(kCopyUndo)) / fileName, fs::path(folder_) / fileName)) {
+    if (!copyOver(fs::path(undoPath(kCopyUndo)) / fileName, fs::path(folder_) / fileName))
         return 0x8000000Du;
-    }
+    reloadInfo(copiedNumber_);
     dropUndo(kCopyUndo);
-    copiedNumber_.clear();
+    dropUndo(kRemoveUndo);
     return 0;
 }
 

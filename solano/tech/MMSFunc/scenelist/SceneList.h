@@ -38,7 +38,8 @@ private:
 };
 
 // The positions in the scene-list memory ("Bank/Info/FileName" and
-// "Bank/Info/SceneNumber", the number in hundredths), so that they travel
+// "Bank/Info/SceneNumber", the number in hundredths, or as a text where the
+// memory keeps texts), so that they travel
 // with the console's memories into show files.
 class FieldSceneListArrays : public ISceneListArrays {
 public:
@@ -94,6 +95,15 @@ public:
     uint32_t skippedEntries() const { return skipped_; }
     std::string undoPath(UndoKind kind) const;
 
+    // The plain files of the folder that no list position names (keep: names
+    // the owner uses itself). Nothing is deleted unless asked for by the
+    // calls below, which never reach beyond the folder.
+    uint32_t collectUnusedFiles(const std::vector<std::string>& keep);
+    bool hasUnusedFiles() const { return !unused_.empty(); }
+    const std::vector<std::string>& unusedFiles() const { return unused_; }
+    uint32_t removeFirstUnusedFile();
+    uint32_t removeUnusedFiles();
+
     static const char* undoFolderName(UndoKind kind);
 
 private:
@@ -108,7 +118,10 @@ private:
     uint32_t newFileName(std::string* name) const;
     uint32_t addEntry(const std::string& number, const std::string& fileName, uint32_t position);
     uint32_t saveUndo(UndoKind kind, const std::string& fileName);
+    // Forgets the undo step of a kind and its copy.
     uint32_t dropUndo(UndoKind kind);
+    // Reads a scene's information again after its file was replaced.
+    void reloadInfo(const std::string& number);
 
     FieldCollection* collection_;
     std::string folder_;
@@ -116,9 +129,9 @@ private:
     InfoFieldMaker makeInfo_;
     std::vector<Entry> entries_;
     uint32_t skipped_ = 0;
+    std::vector<std::string> unused_;
     // The last change of each kind that can be undone.
     std::string storedNumber_, removedNumber_, removedFile_, copiedNumber_;
-    bool copiedWasNew_ = false;
 };
 
 } // namespace MMSFUNC

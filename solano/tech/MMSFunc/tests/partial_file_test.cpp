@@ -18,6 +18,7 @@
 #include "config/LoadItemSelectorForNimbus.h"
 #include "config/ProjectFileForNimbus.h"
 #include "config/SelectedItemLoaderForNimbus.h"
+#include "scenelist/SceneList.h"
 #include "tree_support.h"
 
 using namespace MMSFUNC;
@@ -179,6 +180,30 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
     EXPECT_EQ(slurp(scenes / list.at("13.00")), "three");
     EXPECT_FALSE(fs::exists(scenes / "c1.dms"));
     EXPECT_FALSE(fs::exists(working / "Backup/CurrentParam/current.bin"));
+
+    // The console's scene list over the merged list memory: every scene under
+    // its number and file, nothing skipped, and its refresh deletes nothing.
+    {
+        FILECACHE::MBDF c;
+        ASSERT_EQ(c.readFile((lists / "SceneList_2").c_str(), true, nullptr, nullptr, 0), 0u);
+        auto it = findMMSFieldBlock(c, c.begin(), "EN00/slst");
+        ASSERT_NE(it, c.end());
+        auto memory = load("scenelist.xml", "SceneList");
+        ASSERT_FALSE(MMS::isFailure(memory->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0,
+                                                               nullptr, nullptr, nullptr, 0, false, 0, 0, 0,
+                                                               nullptr)));
+        FieldSceneListArrays arrays(memory.get());
+        ASSERT_TRUE(arrays.isUsable());
+        SceneList real(&fields, scenes.string(), &arrays,
+                       [] { return std::unique_ptr<MMS::IField>(load("scenelist.xml", "SceneList")); });
+        const size_t files = std::distance(fs::directory_iterator(scenes), fs::directory_iterator());
+        ASSERT_EQ(real.refresh(), 0u);
+        EXPECT_EQ(real.skippedEntries(), 0u);
+        EXPECT_EQ(real.numbersInOrder(), (std::vector<std::string>{"5.00", "11.00", "12.00", "13.00"}));
+        for (const char* number : {"5.00", "11.00", "12.00", "13.00"})
+            EXPECT_EQ(real.fileNameOf(number), list.at(number)) << number;
+        EXPECT_EQ(size_t(std::distance(fs::directory_iterator(scenes), fs::directory_iterator())), files);
+    }
 
     SelectedItemLoader::unregisterInstance(&loader);
     fs::remove_all(root);

@@ -1,0 +1,108 @@
+#include "scenelist/RecallUndoCache.h"
+
+#include "Field.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+constexpr uint32_t kInfoField = 11;
+
+} // namespace
+
+// The fields may be gone before the cache (their owner tears down first):
+// the key is left registered, and the next cache under it takes it over.
+RecallUndoCache::~RecallUndoCache() = default;
+
+bool RecallUndoCache::takesPart(FieldCollection* collection, uint32_t n)
+{
+    return n == kInfoField || (collection != nullptr && collection->getFieldInfo(n).sceneFlag == 1);
+}
+
+uint32_t RecallUndoCache::attach(FieldCollection* collection, uint32_t key)
+{
+    if (collection == nullptr || collection_ != nullptr || key == 0 || key == 0xFFFFFFFFu)
+        return 0x80000000u;
+    collection_ = collection;
+    key_ = key;
+    tracked_.assign(collection_->getFieldCount(), false);
+    for (uint32_t n = 0; n < collection_->getFieldCount(); ++n)
+        if (takesPart(collection_, n))
+            if (MMS::IField* field = collection_->getField(n)) {
+                // A registration left by an earlier cache under this key is
+                // taken over.
+                field->unregisterEventFlags(key_);
+                tracked_[n] = !MMS::isFailure(field->registerEventFlags(0, key_, 1, false));
+            }
+    undo_.clear();
+    working_.clear();
+    return capture(true);
+}
+
+uint32_t RecallUndoCache::detach()
+{
+    if (collection_ == nullptr || key_ == 0)
+        return 0x80000000u;
+    uint32_t result = 0;
+    for (uint32_t n = 0; n < collection_->getFieldCount(); ++n) {
+        if (!takesPart(collection_, n))
+            continue;
+        MMS::IField* field = collection_->getField(n);
+        if (field == nullptr)
+            result |= 0x80000000u;
+        else if (n < tracked_.size() && tracked_[n])
+            field->unregisterEventFlags(key_);
+    }
+    tracked_.clear();
+    key_ = 0;
+    return result;
+}
+
+uint32_t RecallUndoCache::capture(bool full)
+{
+    if (collection_ == nullptr || key_ == 0)
+        return 0x80000000u;
+    const uint32_t count = collection_->getFieldCount();
+    if (working_.size() < count)
+        working_.resize(count);
+    uint32_t result = 0;
+    for (uint32_t n = 0; n < count; ++n) {
+        if (!takesPart(collection_, n))
+            continue;
+        MMS::IField* field = collection_->getField(n);
+        if (field == nullptr) {
+            result |= 0x80000000u;
+            continue;
+        }
+        // The query clears the key's marks, so the next capture sees only
+        // what changed after this one. A field that cannot tell its changes
+        // (not registered, or its key taken over by another cache) is
+        // always taken.
+        if (n < tracked_.size() && tracked_[n]) {
+            uint8_t changed = 0;
+            const MMS::Result q = field->checkChangedFlags(&changed, nullptr, nullptr, nullptr, 0, 1, key_);
+            if (!full && !MMS::isFailure(q) && changed == 0)
+                continue;
+        }
+        const uint32_t r = working_[n].exportFrom(field, nullptr);
+        if (r & 0x80000000u)
+            working_[n].clear();
+        result |= r & 0x80000000u;
+    }
+    return result;
+}
+
+uint32_t RecallUndoCache::commit()
+{
+    const uint32_t r = capture(false);
+    if (r & 0x80000000u)
+        return r;
+    // The working copy stays as it is: it is the console's state now, and the
+    // next commit only refreshes the fields changed after this one. Handing
+    // it over and keeping the older copy would give fields unchanged since
+    // then an empty or stale entry.
+    undo_ = working_;
+    return 0;
+}
+
+} // namespace MMSFUNC

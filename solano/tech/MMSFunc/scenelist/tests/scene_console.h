@@ -1,0 +1,165 @@
+// A console of the scene fields over the console's own trees, and the
+// fixture the scene tests share: a fresh scene folder per test and fixed
+// file ids.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FieldImpl.h"
+#include "olib_OVariant.h"
+#include "scenelist/SceneItem.h"
+#include "scenelist/SceneList.h"
+
+namespace scenetest {
+
+using namespace MMSFUNC;
+namespace fs = std::filesystem;
+
+inline uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+
+inline std::string descriptorText(const char* file)
+{
+    std::ifstream in(std::string(MMSFUNC_DESCRIPTORS) + "/" + file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::unique_ptr<MMS::Field> load(const std::string& text, const char* function)
+{
+    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXmlText(field.get(), function, len(function), function,
+                                                          len(function), text.c_str(), uint32_t(text.size()),
+                                                          MMS::kFinishReady, symbols, 2)))
+        << function;
+    return field;
+}
+
+inline uint32_t levelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+inline void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& value)
+{
+    idx.resize(5, 0);
+    ASSERT_FALSE(MMS::isFailure(
+        f.setPrm(value, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0, nullptr)))
+        << path;
+}
+
+inline OVariant get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
+        << path;
+    return v;
+}
+
+// Every scene field, the setup and the scene information, from the
+// console's trees.
+class Console : public FieldCollection {
+public:
+    Console()
+    {
+        fields[0] = load(descriptorText("Mixing.xml"), "Mixing");
+        fields[2] = load(descriptorText("CoralRack.xml"), "CoralRack");
+        fields[3] = load(descriptorText("Processing.xml"), "Processing");
+        fields[4] = load(descriptorText("Setup.xml"), "Setup");
+        fields[11] = load(descriptorText("mms_SceneInfo.xml"), "SceneInfo");
+        const std::string tarn = descriptorText("TarnProcessing.xml");
+        for (uint32_t n = 19; n <= 42; ++n)
+            fields[n] = load(tarn, "Processing");
+        const std::string csio = descriptorText("LocalIOProcessing.xml");
+        fields[139] = load(csio, "Processing");
+        fields[140] = load(csio, "Processing");
+    }
+    MMS::IField* getField(uint32_t n) override
+    {
+        if (n == missing)
+            return nullptr;
+        auto it = fields.find(n);
+        return it == fields.end() ? nullptr : it->second.get();
+    }
+    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+    MMS::IField& operator[](uint32_t n) { return *fields.at(n); }
+
+    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
+    uint32_t missing = kNoField;
+};
+
+inline uint32_t fixedId(uint8_t* buffer, uint32_t size)
+{
+    for (uint32_t i = 0; i < size; ++i)
+        buffer[i] = uint8_t(0xA0 + i);
+    return 0;
+}
+
+inline std::vector<char> bytesOf(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class SceneItemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("mixport-scene-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        SceneItemImplForNimbus::setUniqueIdSource(fixedId);
+    }
+    void TearDown() override
+    {
+        SceneItemImplForNimbus::setUniqueIdSource(nullptr);
+        fs::remove_all(folder);
+    }
+    std::unique_ptr<MMS::Field> infoField() { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); }
+
+    // A show whose checked values all differ from the trees' defaults.
+    static void setShow(Console& c, int32_t gain, const char* title)
+    {
+        put(c[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}, OVariant(gain));
+        put(c[0], "InputChannel/Fader/Level", {100, 0, 0}, OVariant(gain - 500));
+        put(c[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}, OVariant("Comp538", 32));
+        put(c[3], "PX/OutputPort/Patch/Source", {1, 5, 0, 0}, OVariant(0x1234u + uint32_t(gain)));
+        put(c[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}, OVariant(gain + 7));
+        put(c[140], "LocalIO/DA/OutputPort/Patch/Source", {0, 0, 2, 0, 0}, OVariant(0x777u));
+        put(c[11], "Info/Comment", {0, 0}, OVariant(title, 128));
+    }
+
+    fs::path folder;
+};
+
+
+class SceneListFixture : public SceneItemTest {
+protected:
+    SceneList::InfoFieldMaker maker()
+    {
+        return [] { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); };
+    }
+};
+
+} // namespace scenetest
