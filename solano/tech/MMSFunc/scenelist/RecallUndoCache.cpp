@@ -1,14 +1,9 @@
 #include "scenelist/RecallUndoCache.h"
 
 #include "Field.h"
+#include "scenelist/SceneItem.h"
 
 namespace MMSFUNC {
-
-namespace {
-
-constexpr uint32_t kInfoField = 11;
-
-} // namespace
 
 // The fields may be gone before the cache (their owner tears down first):
 // the key is left registered, and the next cache under it takes it over.
@@ -16,7 +11,7 @@ RecallUndoCache::~RecallUndoCache() = default;
 
 bool RecallUndoCache::takesPart(FieldCollection* collection, uint32_t n)
 {
-    return n == kInfoField || (collection != nullptr && collection->getFieldInfo(n).sceneFlag == 1);
+    return n == kSceneInfoField || (collection != nullptr && collection->getFieldInfo(n).sceneFlag == 1);
 }
 
 uint32_t RecallUndoCache::attach(FieldCollection* collection, uint32_t key)

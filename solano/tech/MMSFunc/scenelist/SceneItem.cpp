@@ -23,7 +23,6 @@ namespace MMSFUNC {
 namespace {
 
 constexpr uint32_t kSceneVersion = 0x5203010A;
-constexpr uint32_t kInfoField = 11;
 constexpr uint32_t kSetupField = 4;
 UniqueIdSource g_uniqueId = plfu_generateUniqueId;
 
@@ -180,7 +179,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     // Read into copies first: a file that fails half way changes nothing.
     std::vector<FieldData> read(kFieldCount);
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> filters;
-    const char* infoTag = fieldInfoOf(kInfoField).tag;
+    const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
     for (auto it = container.begin(); it != container.end(); ++it) {
         FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
         if (block == nullptr || !block->isDataLoaded() || block->getData() == nullptr)
@@ -250,7 +249,7 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
     if (g_uniqueId(id, sizeof id) != 0 || container.initialize("Scene", "Halden", kSceneVersion, id, sizeof id) != 0)
         return 0x80000000u;
     auto infoBlock = std::make_unique<MBDFMMSFieldBlock>();
-    if (infoBlock->exportField(fieldInfoOf(kInfoField).tag, info_, nullptr, 6) != 0 ||
+    if (infoBlock->exportField(fieldInfoOf(kSceneInfoField).tag, info_, nullptr, 6) != 0 ||
         container.addBlock(std::move(infoBlock)) != 0)
         return 0x80000000u;
     // A scene without every field would recall defaults over the console's
@@ -338,7 +337,7 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
         }
         data_[field].setData(fieldInfoOf(field).name, bytes.data(), size);
     }
-    MMS::IField* consoleInfo = collection_->getField(kInfoField);
+    MMS::IField* consoleInfo = collection_->getField(kSceneInfoField);
     if (consoleInfo != nullptr)
         failed |= MMS::isFailure(consoleInfo->copyPrm(nullptr, info_, nullptr, 0, 0, 0, false, 0, 0)) ? 0x80000000u
                                                                                                       : 0;
@@ -429,7 +428,7 @@ uint32_t SceneItemImplForNimbus::recall(ISceneFilterImpl* recallSafe, const Scen
     // Pairs the scene broke apart leave no channel panned as half a pair.
     if (failed == 0)
         applyRecallCorrection(collection_->getField(0), collection_->getField(kSetupField));
-    MMS::IField* consoleInfo = collection_->getField(kInfoField);
+    MMS::IField* consoleInfo = collection_->getField(kSceneInfoField);
     if (consoleInfo != nullptr && number_ != "0.00" &&
         MMS::isFailure(info_->copyPrm(nullptr, consoleInfo, nullptr, 0, 0, 0, false, 0, 0)))
         failed = 0x80000000u;
@@ -443,7 +442,7 @@ uint32_t SceneItemImplForNimbus::recallFromCache(const std::vector<FieldData>& c
     uint32_t failed = 0;
     const uint32_t count = std::min<uint32_t>(uint32_t(cache.size()), kFieldCount);
     for (uint32_t n = 0; n < count; ++n) {
-        if ((!isSceneFieldIndex(n) && n != kInfoField) || cache[n].getSize() == 0)
+        if ((!isSceneFieldIndex(n) && n != kSceneInfoField) || cache[n].getSize() == 0)
             continue;
         MMS::IField* console = collection_->getField(n);
         if (console == nullptr) {
@@ -451,7 +450,7 @@ uint32_t SceneItemImplForNimbus::recallFromCache(const std::vector<FieldData>& c
             continue;
         }
         std::vector<uint8_t> mask;
-        if (n != kInfoField && filterSource != nullptr && filterSource->isFieldActive(n))
+        if (n != kSceneInfoField && filterSource != nullptr && filterSource->isFieldActive(n))
             if (const AbstractFilter* filter = filterSource->findFieldFilter(n); filter != nullptr && filter->getSize() != 0)
                 mask.assign(filter->getData(), filter->getData() + filter->getSize());
         if (MMS::isFailure(console->importDataCopyById(cache[n].getData(), cache[n].getSize(),
@@ -510,7 +509,7 @@ uint32_t SceneItemImplForNimbus::writeSceneBackupFile(const std::string& path, c
     if (g_uniqueId(id, sizeof id) != 0 || container.initialize("Scene", "Halden", kSceneVersion, id, sizeof id) != 0)
         return 0x8000000Au;
     for (uint32_t n = 0; n < kFieldCount; ++n) {
-        if ((!isSceneFieldIndex(n) && n != kInfoField) || data[n].getSize() == 0)
+        if ((!isSceneFieldIndex(n) && n != kSceneInfoField) || data[n].getSize() == 0)
             continue;
         auto block = std::make_unique<MBDFMMSFieldBlock>();
         if (block->setFieldData(fieldInfoOf(n).tag, data[n], 6) == 0)
@@ -545,7 +544,7 @@ uint32_t SceneItemImplForNimbus::readCache(const std::string& path, std::vector<
             continue;
         for (uint32_t n = 0; n < kFieldCount; ++n) {
             const char* tag = fieldInfoOf(n).tag;
-            if ((isSceneFieldIndex(n) || n == kInfoField) && tag != nullptr && block->getSubName() == std::string(tag))
+            if ((isSceneFieldIndex(n) || n == kSceneInfoField) && tag != nullptr && block->getSubName() == std::string(tag))
                 read[n].setData(fieldInfoOf(n).name, block->getData(), block->getDataLength());
         }
     }

@@ -21,6 +21,9 @@ class IField;
 
 namespace MMSFUNC {
 
+// The console field that holds the scene information.
+inline constexpr uint32_t kSceneInfoField = 11;
+
 // Gives the 16 bytes of a fresh file id; tests inject a fixed one.
 using UniqueIdSource = uint32_t (*)(uint8_t* buffer, uint32_t size);
 

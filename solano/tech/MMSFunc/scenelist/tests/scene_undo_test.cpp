@@ -360,7 +360,14 @@ TEST_F(SceneItemTest, ADamagedBlockIsRefused)
     setShow(console, 444, "good");
     ASSERT_EQ(item.store("A.dms", "1.00", "Good", "", ""), 0u);
     std::vector<char> bytes = bytesOf(folder / "A.dms");
-    for (const size_t at : {bytes.size() / 3, bytes.size() / 2, bytes.size() * 3 / 4}) {
+    // The damage goes into the compressed data of the blocks (each stream
+    // starts 78 9C), not into padding or a block name a reader may skip.
+    std::vector<size_t> streams;
+    for (size_t at = 0; at + 16 < bytes.size(); ++at)
+        if (uint8_t(bytes[at]) == 0x78 && uint8_t(bytes[at + 1]) == 0x9C)
+            streams.push_back(at + 8);
+    ASSERT_GE(streams.size(), 3u);
+    for (const size_t at : {streams.front(), streams[streams.size() / 2], streams.back()}) {
         std::vector<char> damaged = bytes;
         damaged[at] = char(damaged[at] ^ 0x5A);
         std::ofstream(folder / "D.dms", std::ios::binary | std::ios::trunc)
