@@ -28,7 +28,7 @@ const KRNL_TASK_BINDING* devctrl_taskBindings()
         {"HISTBCK", &historyBackupTaskMain},
         {"PREFTCH", &PrefetchTask::taskBody},
         {"PRMTR", &parameterTaskMain},
-        {"KESHST", &pluginHostTaskMain},
+        {"KESHST", &kx40PluginHostTaskMain},
         {"", nullptr},
     };
     return kBindings;

@@ -484,7 +484,10 @@ void TaskKestrelHost::onFacadeChanged(const char* rootName, IFacade* facade)
     if (resync)
         resync_ = 1;
     // A change is acted on once: the memory's marks for this task are cleared.
-    if (facade) {
+    // The rack the controller follows keeps its marks: the controller takes
+    // each as it applies it, and a change written while it ran is still
+    // marked for the next wake-up instead of being cleared unseen.
+    if (facade && !(facade == activeRack_ && controller_)) {
         uint8_t any = 0;
         facade->checkChangedFlags(&any, nullptr, nullptr, nullptr, 0, 1);
     }
