@@ -108,6 +108,49 @@ int32_t geqSlotSizeOfType(void*, const std::string& type, int32_t* slots)
     return 0;
 }
 
+// Where the host is pointed while the task has no rack memory: every
+// operation fails, so nothing reaches a memory that was given back.
+class NoRack final : public KestrelHost::RackMemory {
+public:
+    int32_t getRootNum(uint32_t*) override { return kFailed; }
+    int32_t getRootId(uint32_t, std::string*) override { return kFailed; }
+    int32_t getNodeIds(const std::string&, const std::string&, uint32_t, std::vector<uint32_t>*) override
+    {
+        return kFailed;
+    }
+    int32_t testChangeFlag(const std::string&, const RackAddress&, bool, bool* flagged) override
+    {
+        if (flagged)
+            *flagged = false;
+        return kFailed;
+    }
+    int32_t clearChangeFlags(const std::string&, const RackAddress&) override { return kFailed; }
+    int32_t isRootChanged(const std::string&, bool* changed) override
+    {
+        if (changed)
+            *changed = false;
+        return kFailed;
+    }
+    int32_t nextChangedElement(const std::string&, const RackAddress*, RackAddress*, MemoryValue*) override
+    {
+        return kNoneLeft;
+    }
+    int32_t getPrm(const std::string&, const RackAddress&, MemoryValue*) override { return kFailed; }
+    int32_t getPrmArray(const std::string&, const RackAddress&, uint32_t, uint32_t*) override { return kFailed; }
+    int32_t setPrm(const std::string&, const RackAddress&, const MemoryValue&) override { return kFailed; }
+    int32_t writePrm(const std::string&, const RackAddress&, const MemoryValue&, const WriteOptions&) override
+    {
+        return kFailed;
+    }
+    int32_t exportSlot(const std::string&, const RackAddress&, RackSlotRecord*) override { return kFailed; }
+    int32_t importSlot(const std::string&, const RackAddress&, const RackSlotRecord&, const WriteOptions&) override
+    {
+        return kFailed;
+    }
+    int32_t swapLocalCopy(bool) override { return 0; }
+    int32_t syncLocalCopy(uint32_t) override { return 0; }
+};
+
 class Kx40Host;
 void forgetHost(Kx40Host* host);
 
@@ -148,10 +191,10 @@ public:
     int32_t racks() const { return racks_; }
     IFacade* console() const { return console_; }
 
-    FacadeRackMemory* memoryFor(IFacade* rack)
+    KestrelHost::RackMemory* memoryFor(IFacade* rack)
     {
         if (!rack)
-            return nullptr;
+            return &noRack_;
         std::lock_guard<std::mutex> lock(mutex_);
         auto& m = memories_[rack];
         if (!m)
@@ -161,7 +204,7 @@ public:
 
     uint32_t switchRack(IFacade* rack) override
     {
-        FacadeRackMemory* memory = memoryFor(rack);
+        KestrelHost::RackMemory* memory = memoryFor(rack);
         builder_.setRackFacade(memory);
         if (callback_)
             callback_->setRackFacade(memory);
@@ -189,6 +232,7 @@ private:
     int32_t racks_;
     std::mutex mutex_;
     std::map<IFacade*, std::unique_ptr<FacadeRackMemory>> memories_;
+    NoRack noRack_;
     KestrelHost::RackMemoryCallback* callback_ = nullptr;
 };
 

@@ -283,6 +283,8 @@ void TaskKestrelHost::onFacadeAttached(const char* rootName, IFacade* facade)
         // block of changes is processed.
         if (facade && facade->createLocalCopy() == 0)
             facade->swapLocalCopy(false);
+        selectActiveMemories();
+        followActiveRack();
     }
     selectActiveMemories();
     if (console_ && setup_ && status_ && activeRack_ && previewRack_) {
@@ -300,10 +302,25 @@ void TaskKestrelHost::onFacadeDetached(const char* rootName, IFacade* facade)
         if (facade)
             facade->deleteLocalCopy();
         (is(rootName, "Engine00/CoralRack") ? rack_ : previewRack_) = nullptr;
+        selectActiveMemories();
+        followActiveRack();
     } else if (IFacade** slot = facadeSlot(rootName)) {
         *slot = nullptr;
     }
     selectActiveMemories();
+}
+
+// A running host never keeps a rack memory the task has given back: it
+// follows the active rack as it comes and goes (none while it is away).
+void TaskKestrelHost::followActiveRack()
+{
+    if (!KestrelHost::g_builder && !controller_)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(KestrelHost::getHostMutex());
+    if (KestrelHost::g_builder)
+        KestrelHost::g_builder->switchRack(activeRack_);
+    if (controller_)
+        controller_->switchRack(activeRack_);
 }
 
 uint32_t TaskKestrelHost::buildHost()
