@@ -269,6 +269,40 @@ int32_t RackHost::callAtParameter(int32_t rack, int32_t slot, int32_t side, uint
     return r < 0 ? compose(r, 0x80000003) : r;
 }
 
+int32_t RackHost::flatIndexOf(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!flat)
+        return code(0x80000002);
+    int32_t id = 0;
+    return toFlat(rack, slot, side, number, flat, &id);
+}
+
+int32_t RackHost::sideOfFlatIndex(int32_t rack, int32_t slot, uint32_t flat, int32_t* side, uint32_t* number)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!side || !number)
+        return code(0x80000002);
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    if (!u)
+        return code(0x80000004);
+    int32_t dual = 0;
+    registry_.isDualMonoPlugin(u->pluginName(), &dual);
+    uint32_t count = 0;
+    if ((r = u->getParameterCount(&count)) < 0)
+        return compose(r, 0x80000005);
+    if (flat >= count)
+        return code(0x80000006);
+    const uint32_t half = dual ? count / 2 : count;
+    *side = flat >= half ? 1 : 0;
+    *number = flat - (*side ? half : 0);
+    return 0;
+}
+
 int32_t RackHost::isDualMonoAt(int32_t rack, int32_t slot, int32_t* dual)
 {
     std::lock_guard lock(registry_.mutex());

@@ -79,6 +79,10 @@ public:
     int32_t callAtSlot(int32_t rack, int32_t slot, const std::function<int32_t(IKestrelPluginHost&)>& call);
     int32_t callAtParameter(int32_t rack, int32_t slot, int32_t side, uint32_t number,
                             const std::function<int32_t(IKestrelPluginHost&, int32_t flat)>& call);
+    // The plug-in's flat index of (side, number) and back, by the plug-in
+    // running in the slot.
+    int32_t flatIndexOf(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat);
+    int32_t sideOfFlatIndex(int32_t rack, int32_t slot, uint32_t flat, int32_t* side, uint32_t* number);
     // Whether the plug-in in a slot is dual mono (two sides).
     int32_t isDualMonoAt(int32_t rack, int32_t slot, int32_t* dual);
 

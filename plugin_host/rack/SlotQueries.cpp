@@ -1,6 +1,10 @@
 #include "SlotQueries.h"
 
+#include <string>
+#include <vector>
+
 #include "rack/RackHost.h"
+#include "rules/LayoutTable.h"
 #include "services/PluginHost.h"
 
 namespace KestrelHost {
@@ -118,6 +122,93 @@ int32_t getSidePresetCount(RackHost& host, int32_t rack, int32_t slot, Word a, i
     else
         return code(0x80000007);
     return 0;
+}
+
+namespace {
+int32_t controlFlag(const std::string& name, int32_t flat, int32_t* flag)
+{
+    const LayoutControl* control = nullptr;
+    const int32_t r = getLayoutParameterControl(name.c_str(), flat, &control);
+    if (r < 0)
+        return r;
+    *flag = control->width > 0 && control->height > 0 ? 1 : 0;
+    return 0;
+}
+} // namespace
+
+int32_t getEditorPanelSize(RackHost& host, int32_t rack, int32_t slot, int32_t* width, int32_t* height)
+{
+    if (!width || !height)
+        return code(0x80000002);
+    std::string name;
+    int32_t r = host.getPluginName(rack, slot, &name);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    r = getLayoutPanelSize(name.c_str(), width, height);
+    return r < 0 ? compose(r, 0x80000006) : r;
+}
+
+int32_t getKnobPageCount(RackHost& host, int32_t rack, int32_t slot, uint32_t* count)
+{
+    if (!count)
+        return code(0x80000002);
+    std::string name;
+    int32_t r = host.getPluginName(rack, slot, &name);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    std::vector<const LayoutPage*> pages;
+    if ((r = getLayoutKnobPages(name.c_str(), &pages)) < 0)
+        return compose(r, 0x80000005);
+    *count = uint32_t(pages.size());
+    return 0;
+}
+
+int32_t getKnobOfParameter(RackHost& host, int32_t rack, int32_t slot, int32_t side, uint32_t number, int32_t* page,
+                           int32_t* knob, int32_t* flag)
+{
+    if (!page || !knob || !flag)
+        return code(0x80000002);
+    uint32_t flat = 0;
+    int32_t r = host.flatIndexOf(rack, slot, side, number, &flat);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    *knob = -1;
+    *flag = 0;
+    std::string name;
+    if ((r = host.getPluginName(rack, slot, &name)) < 0)
+        return compose(r, 0x80000003);
+    // A parameter no knob shows is not a failure: the knob stays -1.
+    int32_t foundPage = *page, foundKnob = -1;
+    if (findLayoutKnobOfParameterAnyPage(name.c_str(), int32_t(flat), &foundPage, &foundKnob) >= 0 && foundKnob >= 0) {
+        *page = foundPage;
+        *knob = foundKnob;
+    }
+    r = controlFlag(name, int32_t(flat), flag);
+    return r < 0 ? compose(compose(r, 0x80000003), 0x80000003) : 0;
+}
+
+int32_t getParameterOfKnob(RackHost& host, int32_t rack, int32_t slot, int32_t page, int32_t knob, int32_t* side,
+                           uint32_t* number, int32_t* flag)
+{
+    if (!side || !number || !flag)
+        return code(0x80000002);
+    std::string name;
+    int32_t r = host.getPluginName(rack, slot, &name);
+    if (r < 0)
+        return compose(compose(r, 0x80000002), 0x80000002);
+    int32_t parameter = -1;
+    if ((r = getLayoutKnobParameter(name.c_str(), page, knob, &parameter)) < 0)
+        return compose(compose(r, 0x80000002), 0x80000002);
+    *flag = 0;
+    if (parameter < 0) {
+        *side = -1;
+        *number = uint32_t(-1);
+        return 0;  // an empty knob
+    }
+    if ((r = controlFlag(name, parameter, flag)) < 0)
+        return compose(compose(r, 0x80000003), 0x80000002);
+    r = host.sideOfFlatIndex(rack, slot, uint32_t(parameter), side, number);
+    return r < 0 ? compose(r, 0x80000003) : 0;
 }
 
 } // namespace KestrelHost

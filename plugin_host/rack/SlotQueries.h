@@ -67,4 +67,20 @@ int32_t slotPresetOp9(RackHost& host, int32_t rack, int32_t slot, Kestrel::Word 
 int32_t getSidePresetCount(RackHost& host, int32_t rack, int32_t slot, Kestrel::Word a, int32_t side,
                            uint32_t* count);
 
+// The editor panel and the console's knob pages of the plug-in in a slot,
+// from the plug-in layout table by the plug-in's name. Outputs must be
+// given (0x80000002); an empty slot gives the host's code (rc << 4) |
+// 0x80000003.
+int32_t getEditorPanelSize(RackHost& host, int32_t rack, int32_t slot, int32_t* width, int32_t* height);
+int32_t getKnobPageCount(RackHost& host, int32_t rack, int32_t slot, uint32_t* count);
+// The knob that shows (side, number), searched from *page (every page when
+// it is -1, and every page again when the given one lacks it); knob -1 when
+// no knob shows it. flag: 1 when the parameter has a control on the panel.
+int32_t getKnobOfParameter(RackHost& host, int32_t rack, int32_t slot, int32_t side, uint32_t number, int32_t* page,
+                           int32_t* knob, int32_t* flag);
+// The parameter a knob of a page shows; a knob above 7 or a page past the
+// plug-in's pages fails with the layout table's code.
+int32_t getParameterOfKnob(RackHost& host, int32_t rack, int32_t slot, int32_t page, int32_t knob, int32_t* side,
+                           uint32_t* number, int32_t* flag);
+
 } // namespace KestrelHost

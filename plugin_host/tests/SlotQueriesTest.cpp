@@ -123,3 +123,71 @@ TEST(SlotQueries, PresetsBySlot)
     EXPECT_EQ(getSidePresetCount(*rack.host, 1, 4, 0, 1, &count), 0);
     EXPECT_EQ(count, 0u); // side R of a one-sided plug-in
 }
+
+// The knob pages of a dual-mono plug-in repeat side L's pages with side R's
+// parameters (19 a side): side R's parameter 5 is flat 24, on page 2, knob 3.
+TEST(SlotQueries, KnobLayoutBySlot)
+{
+    MountedRack rack;
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(getEditorPanelSize(*rack.host, 0, 0, &width, &height), 0);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 399);
+    uint32_t pages = 0;
+    EXPECT_EQ(getKnobPageCount(*rack.host, 0, 0, &pages), 0);
+    EXPECT_EQ(pages, 4u);
+    EXPECT_EQ(getKnobPageCount(*rack.host, 1, 4, &pages), 0);
+    EXPECT_EQ(pages, 0u); // a row without pages
+
+    const struct {
+        int32_t side;
+        uint32_t number;
+        int32_t fromPage, page, knob;
+    } knobs[] = {
+        {1, 5, -1, 2, 3}, // searched over every page
+        {1, 5, 1, 2, 3},  // not on page 1: every page again
+        {0, 1, -1, 0, 0},
+        {0, 16, 0, 1, 7},
+        {0, 4, -1, -1, -1}, // no knob shows it
+    };
+    for (const auto& k : knobs) {
+        int32_t page = k.fromPage, knob = 99, flag = 0;
+        EXPECT_EQ(getKnobOfParameter(*rack.host, 0, 0, k.side, k.number, &page, &knob, &flag), 0);
+        EXPECT_EQ(page, k.page) << k.side << " " << k.number;
+        EXPECT_EQ(knob, k.knob) << k.side << " " << k.number;
+        EXPECT_EQ(flag, 1);
+    }
+
+    const struct {
+        int32_t page, knob;
+        int32_t result, side;
+        uint32_t number;
+    } params[] = {
+        {2, 0, 0, 1, 1},
+        {1, 7, 0, 0, 16},
+        {0, 6, 0, -1, uint32_t(-1)}, // an empty knob
+        {0, 8, compose(compose(c(0x80000005), 0x80000002), 0x80000002), 7, 7},
+        {4, 0, compose(compose(c(0x80000005), 0x80000002), 0x80000002), 7, 7},
+    };
+    for (const auto& p : params) {
+        int32_t side = 7, flag = 0;
+        uint32_t number = 7;
+        EXPECT_EQ(getParameterOfKnob(*rack.host, 0, 0, p.page, p.knob, &side, &number, &flag), p.result)
+            << p.page << " " << p.knob;
+        EXPECT_EQ(side, p.side) << p.page << " " << p.knob;
+        EXPECT_EQ(number, p.number) << p.page << " " << p.knob;
+    }
+
+    // Missing outputs and an empty slot are refused with nothing written.
+    int32_t page = -1, knob = 99, flag = 99, side = 99;
+    uint32_t number = 99;
+    EXPECT_EQ(getEditorPanelSize(*rack.host, 0, 0, nullptr, &height), c(0x80000002));
+    EXPECT_EQ(getKnobPageCount(*rack.host, 0, 0, nullptr), c(0x80000002));
+    EXPECT_EQ(getKnobOfParameter(*rack.host, 0, 0, 0, 1, &page, nullptr, &flag), c(0x80000002));
+    EXPECT_EQ(getParameterOfKnob(*rack.host, 0, 0, 0, 0, &side, &number, nullptr), c(0x80000002));
+    EXPECT_LT(getKnobOfParameter(*rack.host, 0, 5, 0, 1, &page, &knob, &flag), 0);
+    EXPECT_LT(getParameterOfKnob(*rack.host, 1, 9, 0, 0, &side, &number, &flag), 0);
+    EXPECT_EQ(knob, 99);
+    EXPECT_EQ(flag, 99);
+    EXPECT_EQ(side, 99);
+}
