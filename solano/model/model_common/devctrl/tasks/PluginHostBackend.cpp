@@ -72,7 +72,9 @@ bool anyChanged(IFacade* f, const char* path, std::initializer_list<uint32_t> si
     if (!f)
         return false;
     const std::vector<uint32_t> n(sizes);
-    std::vector<uint32_t> at(n.size() + 1, 0);  // the parameter's own level last
+    // One index per level of the path; the levels past the counted ones
+    // (single collections, the parameter itself) stay at 0.
+    std::vector<uint32_t> at(kMaxLevels, 0);
     bool any = false;
     for (;;) {
         uint8_t c = 0;
