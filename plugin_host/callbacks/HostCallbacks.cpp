@@ -74,8 +74,11 @@ RackMemoryCallback::RackMemoryCallback(RackMemory* rack, int32_t rackCount, Chan
         return;
     for (uint32_t a = 0; a < MMS::kRackAddressCount; ++a) {
         std::vector<uint32_t> ids;
-        if (rack_->getNodeIds(root, settings_.rackPaths[MMS::Define::pathIndexOf(a)].str(), 5, &ids) < 0)
+        if (rack_->getNodeIds(root, settings_.rackPaths[MMS::Define::pathIndexOf(a)].str(), 5, &ids) < 0) {
+            if (a == MMS::kTempoAssign)
+                continue;  // a rack memory without tempo assignment
             return;
+        }
         const std::vector<uint32_t> zeros(ids.size(), 0);
         addresses_.at(a)->replaceWith(ids.data(), zeros.data(), uint32_t(ids.size()));
     }

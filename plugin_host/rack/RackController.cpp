@@ -85,8 +85,13 @@ int32_t RackController::setup(int32_t settingsType, int32_t clientId)
     for (uint32_t a = 0; a < MMS::kRackAddressCount; ++a) {
         std::vector<uint32_t> ids;
         const std::string& path = settings_.rackPaths[MMS::Define::pathIndexOf(a)].str();
-        if (rack_->getNodeIds(rootId, path, 5, &ids) < 0)
+        if (rack_->getNodeIds(rootId, path, 5, &ids) < 0) {
+            // A rack memory without tempo assignment is a rack whose plug-ins
+            // follow no tempo; its address stays empty.
+            if (a == MMS::kTempoAssign)
+                continue;
             return kFailed;
+        }
         const std::vector<uint32_t> zeros(ids.size(), 0);
         if (set.at(a)->replaceWith(ids.data(), zeros.data(), uint32_t(ids.size())) < 0)
             return kFailed;
@@ -478,6 +483,8 @@ int32_t RackController::clearSideChanges(uint32_t address, uint32_t rack, uint32
         r |= test(MMS::kItemNum, true, &flagged, rack, slot);
         return r;
     }
+    if (addresses_.get(address).levels() == 0)
+        return 0;  // a node this memory does not have
     for (uint32_t side = 0; side < 2; ++side)
         r |= test(address, true, &flagged, rack, slot, side);
     return r;

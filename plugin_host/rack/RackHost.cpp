@@ -242,6 +242,81 @@ int32_t RackHost::toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t numb
     return 0;
 }
 
+int32_t RackHost::callAtSlot(int32_t rack, int32_t slot, const std::function<int32_t(IKestrelPluginHost&)>& call)
+{
+    std::lock_guard lock(registry_.mutex());
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    if (!u)
+        return compose(code(0x80000001), 0x80000004);
+    r = u->callPlugin(call);
+    return r < 0 ? compose(r, 0x80000004) : r;
+}
+
+int32_t RackHost::callAtParameter(int32_t rack, int32_t slot, int32_t side, uint32_t number,
+                                  const std::function<int32_t(IKestrelPluginHost&, int32_t flat)>& call)
+{
+    std::lock_guard lock(registry_.mutex());
+    uint32_t flat = 0;
+    int32_t id = 0;
+    int32_t r = toFlat(rack, slot, side, number, &flat, &id);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = registry_.unit(id)->callPlugin([&](IKestrelPluginHost& h) { return call(h, int32_t(flat)); });
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t RackHost::flatIndexOf(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!flat)
+        return code(0x80000002);
+    int32_t id = 0;
+    return toFlat(rack, slot, side, number, flat, &id);
+}
+
+int32_t RackHost::sideOfFlatIndex(int32_t rack, int32_t slot, uint32_t flat, int32_t* side, uint32_t* number)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!side || !number)
+        return code(0x80000002);
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    if (!u)
+        return code(0x80000004);
+    int32_t dual = 0;
+    registry_.isDualMonoPlugin(u->pluginName(), &dual);
+    uint32_t count = 0;
+    if ((r = u->getParameterCount(&count)) < 0)
+        return compose(r, 0x80000005);
+    if (flat >= count)
+        return code(0x80000006);
+    const uint32_t half = dual ? count / 2 : count;
+    *side = flat >= half ? 1 : 0;
+    *number = flat - (*side ? half : 0);
+    return 0;
+}
+
+int32_t RackHost::isDualMonoAt(int32_t rack, int32_t slot, int32_t* dual)
+{
+    std::lock_guard lock(registry_.mutex());
+    if (!dual)
+        return code(0x80000002);
+    *dual = 0;
+    int32_t id = 0;
+    const int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    return u ? registry_.isDualMonoPlugin(u->pluginName(), dual) : code(0x80000004);
+}
+
 int32_t RackHost::getPluginName(int32_t rack, int32_t slot, std::string* name)
 {
     std::lock_guard lock(registry_.mutex());

@@ -70,6 +70,22 @@ public:
     int32_t setBypass(int32_t rack, int32_t slot, int32_t side, int32_t value);
     int32_t getBypass(int32_t rack, int32_t slot, int32_t side, int32_t* value);
 
+    // A question put to the plug-in running in a slot, under the host lock.
+    // By slot: an empty slot (or one outside the racks) gives the bridge's
+    // code (rc << 4) | 0x80000003 and nothing is asked; the call's failure
+    // (rc << 4) | 0x80000004. By parameter: side and number become the
+    // plug-in's flat index first (failure (rc << 4) | 0x80000002), the
+    // call's failure is (rc << 4) | 0x80000003.
+    int32_t callAtSlot(int32_t rack, int32_t slot, const std::function<int32_t(IKestrelPluginHost&)>& call);
+    int32_t callAtParameter(int32_t rack, int32_t slot, int32_t side, uint32_t number,
+                            const std::function<int32_t(IKestrelPluginHost&, int32_t flat)>& call);
+    // The plug-in's flat index of (side, number) and back, by the plug-in
+    // running in the slot.
+    int32_t flatIndexOf(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat);
+    int32_t sideOfFlatIndex(int32_t rack, int32_t slot, uint32_t flat, int32_t* side, uint32_t* number);
+    // Whether the plug-in in a slot is dual mono (two sides).
+    int32_t isDualMonoAt(int32_t rack, int32_t slot, int32_t* dual);
+
     // A rack library entry: store reads a running slot; recall mounts it.
     int32_t store(int32_t rack, int32_t slot, RackSlotState* entry);
     int32_t recall(int32_t rack, int32_t slot, const RackSlotState& entry) { return mount(rack, slot, entry.name, entry.state); }

@@ -195,6 +195,10 @@ int32_t CKestrelUnitHostImpl::getParameterCount(uint32_t* count)
 {
     return toPlugin([&](IKestrelPluginHost* h) { return h->getParameterCount(count); });
 }
+int32_t CKestrelUnitHostImpl::callPlugin(const std::function<int32_t(IKestrelPluginHost&)>& call)
+{
+    return toPlugin([&](IKestrelPluginHost* h) { return call(*h); });
+}
 int32_t CKestrelUnitHostImpl::getParameterName(int32_t param, char* buffer, uint32_t size)
 {
     return toPlugin([&](IKestrelPluginHost* h) { return h->parameterInfoOp13(param, buffer, size); });

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +69,10 @@ public:
     int32_t closeEditor(int32_t key);
     int32_t closeAllEditors();
     int32_t idleEditors();
+
+    // Any other question to the mounted plug-in: none mounted 0x80000001, a
+    // failure of the call (rc << 4) | 0x80000002.
+    int32_t callPlugin(const std::function<int32_t(IKestrelPluginHost&)>& call);
 
     bool mounted() const { return pluginHost_ != nullptr; }
     const std::string& pluginName() const { return pluginName_; }

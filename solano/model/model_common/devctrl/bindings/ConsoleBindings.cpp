@@ -62,7 +62,7 @@ const KRNL_TASK_BINDING* devctrl_taskBindings()
         {"HISTBCK", &historyBackupTaskMain},
         {"PREFTCH", &PrefetchTask::taskBody},
         {"PRMTR", &parameterTaskMain},
-        {"KESHST", &pluginHostTaskMain},
+        {"KESHST", &kx40PluginHostTaskMain},
         {"FADCOM", &fadcom_main},
         {"MIRROR", &mirror_main},
         {"", nullptr},

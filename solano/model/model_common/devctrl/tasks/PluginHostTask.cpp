@@ -283,6 +283,8 @@ void TaskKestrelHost::onFacadeAttached(const char* rootName, IFacade* facade)
         // block of changes is processed.
         if (facade && facade->createLocalCopy() == 0)
             facade->swapLocalCopy(false);
+        selectActiveMemories();
+        followActiveRack();
     }
     selectActiveMemories();
     if (console_ && setup_ && status_ && activeRack_ && previewRack_) {
@@ -300,10 +302,25 @@ void TaskKestrelHost::onFacadeDetached(const char* rootName, IFacade* facade)
         if (facade)
             facade->deleteLocalCopy();
         (is(rootName, "Engine00/CoralRack") ? rack_ : previewRack_) = nullptr;
+        selectActiveMemories();
+        followActiveRack();
     } else if (IFacade** slot = facadeSlot(rootName)) {
         *slot = nullptr;
     }
     selectActiveMemories();
+}
+
+// A running host never keeps a rack memory the task has given back: it
+// follows the active rack as it comes and goes (none while it is away).
+void TaskKestrelHost::followActiveRack()
+{
+    if (!KestrelHost::g_builder && !controller_)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(KestrelHost::getHostMutex());
+    if (KestrelHost::g_builder)
+        KestrelHost::g_builder->switchRack(activeRack_);
+    if (controller_)
+        controller_->switchRack(activeRack_);
 }
 
 uint32_t TaskKestrelHost::buildHost()
@@ -484,7 +501,10 @@ void TaskKestrelHost::onFacadeChanged(const char* rootName, IFacade* facade)
     if (resync)
         resync_ = 1;
     // A change is acted on once: the memory's marks for this task are cleared.
-    if (facade) {
+    // The rack the controller follows keeps its marks: the controller takes
+    // each as it applies it, and a change written while it ran is still
+    // marked for the next wake-up instead of being cleared unseen.
+    if (facade && !(facade == activeRack_ && controller_)) {
         uint8_t any = 0;
         facade->checkChangedFlags(&any, nullptr, nullptr, nullptr, 0, 1);
     }

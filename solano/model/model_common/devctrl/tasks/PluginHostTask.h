@@ -136,6 +136,7 @@ private:
     // are kept on a private copy and are not among them); null for others.
     IFacade** facadeSlot(const char* rootName);
     void selectActiveMemories();
+    void followActiveRack();
     uint32_t restartController(int32_t running, int32_t rate);
     bool isConnecting();
 

@@ -308,3 +308,20 @@ TEST_F(HostFixture, EditorTempoReachesTheRack)
     EXPECT_EQ(host.parametersChanged(0, 0, 0, 4, values, 12), 0u);  // 4..6: no tempo among them
     EXPECT_EQ(backend.tempo, 0.f);
 }
+
+// A rack memory given back is never kept by the running host: it points
+// nowhere until the memory comes again.
+TEST_F(HostFixture, TheHostFollowsTheRackMemoryAsItGoesAndComes)
+{
+    attachAll();
+    IFacade* elsewhere = memories.facade(kMixing);
+    backend.builder->switchedTo = elsewhere;
+    backend.controller->switchedTo = elsewhere;
+    host.onFacadeDetached(kNames[kRack], memories.facade(kRack));
+    EXPECT_EQ(backend.builder->switchedTo, nullptr);
+    EXPECT_EQ(backend.controller->switchedTo, nullptr);
+    host.onFacadeAttached(kNames[kRack], memories.facade(kRack));
+    EXPECT_EQ(backend.builder->switchedTo, memories.facade(kRack));
+    EXPECT_EQ(backend.controller->switchedTo, memories.facade(kRack));
+    EXPECT_EQ(backend.builders, 1);  // the same host
+}

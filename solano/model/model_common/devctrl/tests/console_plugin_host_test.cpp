@@ -1,0 +1,152 @@
+// The plug-in host task over the real host on a booted KX40 console: the
+// host starts from the plug-in folder beside the program, a plug-in named
+// in the Coral rack memory is mounted with its stored values and bypass,
+// and a host that cannot start leaves the racks uninitialised while the
+// console goes on. The program folder of this test holds our plug-ins
+// unless it is built without them (the refusal test).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "PluginHostBackend.h"
+#include "console_harness.h"
+#include "olib_OVariant.h"
+
+#include <unistd.h>
+
+using namespace devctrl_test;
+
+namespace {
+
+OVariant text(const char* t)
+{
+    return OVariant(t, uint32_t(std::strlen(t)));
+}
+
+std::string runningName(int32_t rack, int32_t slot)
+{
+    KestrelFunc::RackAccess access;
+    if (!DeviceControl::kx40HostAccess(&access))
+        return "<no host>";
+    char name[64] = {};
+    if (KestrelFunc::readSlotPluginName(access, rack, slot, name, sizeof name) != 0)
+        return "<none>";
+    return name;
+}
+
+// The console memory with the host's marks ("Kestrel/Initialized", the
+// mount status and the course update marks), beside the KX40 set: files of
+// this folder are found before the set's own.
+fs::path consoleWithHostMarks(const std::string& name)
+{
+    const fs::path folder = fs::temp_directory_path() / ("mixport-" + name + "-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ifstream in(kx40Descriptors() / "Console.xml");
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string xml = all.str();
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = xml.find(from);
+        if (at != std::string::npos)
+            xml.replace(at, from.size(), to);
+        return at != std::string::npos;
+    };
+    const char* flag = R"(type="uint8_t"><minimum>0</minimum><maximum>255</maximum><default>0</default></parameter>)";
+    const bool ok =
+        replace(R"(collections="57" parameters="48")", R"(collections="61" parameters="51")")
+        && replace(R"(<collection name="Course" arraysize="3">)",
+                   std::string(R"(<collection name="Course" arraysize="3"><collection name="Kestrel"><parameter name="Update" arraysize="2" )")
+                       + flag + "</collection>")
+        && replace("  </collections>", std::string(R"(<collection name="Kestrel"><collection name="Plugin" arraysize="24"><collection name="Mount"><parameter name="Status" arraysize="8" )")
+                                           + flag + R"(</collection></collection><parameter name="Initialized" )" + flag
+                                           + "</collection>\n  </collections>");
+    if (!ok)
+        return {};
+    std::ofstream(folder / "Console.xml") << xml;
+    return folder;
+}
+
+struct RemovedAtEnd {
+    fs::path folder;
+    ~RemovedAtEnd()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+};
+
+} // namespace
+
+#ifndef PLUGHOST_WITHOUT_PLUGINS
+
+TEST(ConsolePluginHost, MountsThePluginTheRackMemoryNames)
+{
+    const fs::path descriptors = consoleWithHostMarks("plughost");
+    ASSERT_FALSE(descriptors.empty());
+    const RemovedAtEnd cleanup{descriptors};
+    ConsoleHarness console("plughost", descriptors);
+    ASSERT_TRUE(console.boot());
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
+        << ConsoleHarness::log();
+
+    // The slot's values and bypass first, the name last, as a recall writes them.
+    constexpr uint32_t kRack = 1, kSlot = 4;
+    for (uint32_t n = 0; n < 12; ++n)
+        ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {kRack, kSlot, 0, n, 0},
+                                OVariant(int(700 + n))),
+                  0u);
+    ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Bypass", {kRack, kSlot, 0, 0}, OVariant(1)), 0u);
+    ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}, text("Echo")), 0u);
+
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) == "Echo"; }))
+        << runningName(kRack, kSlot) << "\n" << ConsoleHarness::log();
+    KestrelFunc::RackAccess access;
+    ASSERT_TRUE(DeviceControl::kx40HostAccess(&access));
+    int32_t slots = 0;
+    EXPECT_EQ(KestrelFunc::getSlotSizeByName(access, "Echo", &slots), 0);
+    EXPECT_EQ(slots, 4);
+    uint32_t value = 0;
+    EXPECT_EQ(KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 7, &value), 0);
+    EXPECT_EQ(value, 707u);
+    int32_t bypass = 0;
+    EXPECT_EQ(KestrelFunc::readSlotBypass(access, int32_t(kRack), int32_t(kSlot), 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+    // A value changed while the plug-in runs reaches it.
+    ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {kRack, kSlot, 0, 3, 0},
+                            OVariant(int(42))),
+              0u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] {
+        uint32_t v = 0;
+        return KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 3, &v) == 0 && v == 42;
+    }));
+    // An empty name unmounts it.
+    ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}, text("")), 0u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) != "Echo"; }));
+
+    EXPECT_TRUE(console.shutdown());
+    EXPECT_FALSE(DeviceControl::kx40HostAccess(&access));  // the host went with the task
+}
+
+#else
+
+TEST(ConsolePluginHost, AHostThatCannotStartLeavesTheRacksUninitialised)
+{
+    const fs::path descriptors = consoleWithHostMarks("plughost-refused");
+    ASSERT_FALSE(descriptors.empty());
+    const RemovedAtEnd cleanup{descriptors};
+    ConsoleHarness console("plughost-refused", descriptors);
+    ASSERT_TRUE(console.boot());
+    EXPECT_NE(ConsoleHarness::log().find("plug-in host did not start"), std::string::npos) << ConsoleHarness::log();
+    EXPECT_EQ(console.readInt("Console", "Kestrel/Initialized", {0}), 0);
+    KestrelFunc::RackAccess access;
+    EXPECT_FALSE(DeviceControl::kx40HostAccess(&access));
+    // The console goes on: the rack memory takes a plug-in name, a show saves.
+    ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {0, 0, 0}, text("Echo")), 0u);
+    EXPECT_EQ(console.readText("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {0, 0, 0}), "Echo");
+    EXPECT_EQ(console.saveFile(console.showFolder(), "refused.KX40ALL"), 0u) << ConsoleHarness::log();
+    EXPECT_TRUE(console.shutdown());
+}
+
+#endif
