@@ -70,13 +70,22 @@ DevCtrlConsoleTask::DevCtrlConsoleTask() : DevCtrlAdvancedTask(kConsoleModel, tr
     globalPaste_ = std::make_unique<Snapshot::GlobalPasteDirector>();
 }
 
-DevCtrlConsoleTask::~DevCtrlConsoleTask()
+namespace {
+
+// The console's event list keeps its events in this task's memories: it goes
+// before them, and nobody may reach it through the snapshot registry after.
+void dropEventList()
 {
-    // The event list lives as long as this task; nobody may reach it through
-    // the snapshot registry once it is gone.
     if (snapshot_getEventListFacade() != nullptr)
         snapshot_reset();
     EventList::destroyEventListFacade();
+}
+
+} // namespace
+
+DevCtrlConsoleTask::~DevCtrlConsoleTask()
+{
+    dropEventList();
     if (g_loader) {
         MMSFUNC::SelectedItemLoader::unregisterInstance(g_loader);
         delete g_loader;
@@ -399,6 +408,7 @@ uint32_t DevCtrlConsoleTask::switchPreviewState()
 
 uint32_t DevCtrlConsoleTask::release()
 {
+    dropEventList();
     if (g_loader) {
         MMSFUNC::SelectedItemLoader::unregisterInstance(g_loader);
         delete g_loader;
