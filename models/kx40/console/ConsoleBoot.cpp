@@ -91,10 +91,20 @@ bool waitUntil(Pred pred, Clock::time_point deadline)
     return true;
 }
 
+}  // namespace
+
+// Every task runs (the kernel reached mode 1) and device control announced
+// its scene list.
 bool sceneListReady()
 {
-    return krnl_getSysMode() == 1 && snapshot_isSceneListReady();
+    if (krnl_getSysMode() != 1)
+        return false;
+    SysInfo info;
+    uint32_t ready = 0;
+    return krnl_openSysInfo(&info) == 0 && info.getInt("Snapshot", 0, "ListReady", 0, &ready) == 0 && ready == 1;
 }
+
+namespace {
 
 void endLocked()
 {
@@ -178,10 +188,9 @@ bool bootConsole(std::string* error, const BootLimits& limits)
         g_postRoutineSet = true;
     }
 
-    if (!waitUntil(sceneListReady, Clock::now() + limits.ready))
-        return fail(error, "Create SceneListReady TIMEOUT");
     // The UI tasks build their model data when told that the console's model
-    // is ready; a task not yet waiting misses the notice, so it is repeated
+    // is ready, and only then take their messages, the kernel's mode changes
+    // among them; a task not yet waiting misses the notice, so it is repeated
     // until both sides have attached to their bridges.
     const Clock::time_point deadline = Clock::now() + limits.ready;
     uint32_t mask[4] = {(1u << DeviceControl::kTaskGuib) | (1u << (DeviceControl::kTaskGuib + 1))};
@@ -197,6 +206,8 @@ bool bootConsole(std::string* error, const BootLimits& limits)
         return fail(error, "Create PAPlatformInterface TIMEOUT");
     if (started & 0x80000000u)
         return fail(error, "The KX40 console's user-interface tasks did not attach");
+    if (!waitUntil(sceneListReady, Clock::now() + limits.ready))
+        return fail(error, "Create SceneListReady TIMEOUT");
     return true;
 }
 

@@ -26,6 +26,9 @@ bool isConsoleBooted();
 // quit path calls it; a test may call it to boot again.
 bool shutdownConsole();
 
+// Device control announced the console's scene list with every task running.
+bool sceneListReady();
+
 // The task bodies the console runs with (ends with an empty name).
 const KRNL_TASK_BINDING* consoleTaskBindings();
 

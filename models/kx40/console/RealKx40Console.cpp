@@ -12,6 +12,7 @@
 #include "DevCtrlCommon.h"
 #include "LibraryFunctions.h"
 #include "ModelDataCollection.h"
+#include "ModelResults.h"
 #include "PlatformInterface.h"
 #include "RackTypes.h"
 #include "SceneListFunc.h"
@@ -187,7 +188,7 @@ ConsoleResult RealKx40Console::waitUntilReady(std::chrono::milliseconds timeout)
         return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create ModelCoreCollection TIMEOUT");
     if (!waitFor([] { return gui() != nullptr; }, timeout))
         return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create PAPlatformInterface TIMEOUT");
-    if (!waitFor([] { return snapshot_isSceneListReady(); }, timeout))
+    if (!waitFor(Kx40Host::sceneListReady, timeout))
         return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create SceneListReady TIMEOUT");
     return ConsoleResult::success();
 }
@@ -340,8 +341,8 @@ ConsoleResult RealKx40Console::sceneNumbers(std::vector<uint32_t>& numbers)
     if (const uint32_t r = snap::countScenes(&count); isFailure(r))
         return failedWith(ConsoleStatus::Failed, r, "the console's scene list cannot be counted");
     constexpr uint32_t kUnset = 0xFFFFFFFFu;
-    std::vector<uint32_t> found(count, kUnset), slots(count, 0);
-    if (const uint32_t r = snap::getSceneNumbers(found.data(), slots.data(), count); isFailure(r))
+    std::vector<uint32_t> found(count, kUnset), positions(count, 0);
+    if (const uint32_t r = snap::getSceneNumbers(found.data(), positions.data(), count); isFailure(r))
         return failedWith(ConsoleStatus::Failed, r, "the console's scene numbers cannot be read");
     for (uint32_t n : found)
         if (n != kUnset)

@@ -72,6 +72,10 @@ WipeOutcome wipeWorkingFolder(const fs::path& given, bool keepInitialScene)
             continue;
         if (keepInitialScene && p.filename() == "InitialSceneData.dms")
             continue;
+        // The program's own settings (unit, descriptor folders) live beside
+        // the console's data; they are not a conversion's.
+        if (it.depth() == 0 && p.extension() == ".ini")
+            continue;
         files.push_back(p);
     }
     if (ec)

@@ -26,7 +26,8 @@ struct WipeOutcome {
 // absolute folder named "Working" that is itself no link is emptied; a link
 // below it is removed as a link, never followed, so nothing outside the
 // folder is touched. keepInitialScene keeps the files named
-// "InitialSceneData.dms", which a running console goes on using. Hidden
+// "InitialSceneData.dms", which a running console goes on using. The
+// program's settings files at the top of the folder ("*.ini") and hidden
 // entries are left alone, and a folder that does not exist is not made.
 WipeOutcome wipeWorkingFolder(const std::filesystem::path& folder, bool keepInitialScene);
 

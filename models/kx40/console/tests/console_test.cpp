@@ -16,11 +16,13 @@
 #include "ConsoleLinks.h"
 #include "MMSStLinkInfo.h"
 #include "DevCtrlAbstractTask.h"
+#include "BridgePlatform.h"
 #include "PlatformInterface.h"
 #include "RealKx40Console.h"
 #include "ShowFiles.h"
 #include "WorkingFolder.h"
 #include "krnl.h"
+#include "olib_log.h"
 #include "plfu_paths.h"
 #include "sysinfo.h"
 
@@ -199,18 +201,25 @@ protected:
         static char* argv[] = {name, nullptr};
         useTestSettings();
         g.app = new QCoreApplication(argc, argv);
-        // The console's own data where the program ships it.
-        plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, KX40_SHIPPED_DATA);
-        plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, KX40_SHIPPED_DATA);
-        // What an earlier run left in the working folder, and a link out of it.
+        // The console's own data where the program ships it, named in the
+        // program's settings file in the working folder.
         const fs::path working = Kx40Host::consoleWorkingFolder();
         ASSERT_FALSE(working.empty());
+        fs::create_directories(working);
+        if (const char* category = std::getenv("KX40_UNIT_CATEGORY"))
+            plfu_writeIniString("UNIT_CATEGORY", 14, category);
+        const char* dd = std::getenv("KX40_DD") ? std::getenv("KX40_DD") : KX40_SHIPPED_DATA;
+        plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, dd);
+        plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, dd);
+        // What an earlier run left in the working folder, and a link out of it.
         writeFile(working / "Snapshot" / "InitialSceneData.dms", "stale");
         writeFile(working / "Backup" / "Mixing.bak", "stale");
         g.outsideFile = g.root / "outside" / "precious.txt";
         writeFile(g.outsideFile, "precious");
         fs::create_directories(working / "Preset");
         fs::create_symlink(g.outsideFile, working / "Preset" / "link-out");
+        if (std::getenv("KX40_CONSOLE_LOG"))
+            olib_setLogSink([](void*, const char* text) { std::fputs(text, stderr); }, nullptr);
         g.console = std::make_unique<RealKx40Console>(kLimit);
     }
     static RealKx40Console& console() { return *g.console; }

@@ -42,6 +42,9 @@ TEST(WorkingFolder, EmptiesTheFilesBelowWorkingAndFollowsNoLink)
     touch(working / "Snapshot" / "InitialSceneData.dms");
     touch(working / "top.dat");
     touch(working / ".hidden");
+    touch(working / "Mixport.ini");
+    touch(working / "Backup" / "old.ini");
+    fs::create_directories(working / "Preset");
     fs::create_symlink(outside / "keep.txt", working / "Preset" / "linked-file");
     fs::create_directories(working / "Eventlog");
     fs::create_directory_symlink(outside / "inner", working / "Eventlog" / "linked-folder");
@@ -65,6 +68,8 @@ TEST(WorkingFolder, EmptiesTheFilesBelowWorkingAndFollowsNoLink)
     // Folders stay; hidden entries are not the console's.
     EXPECT_TRUE(fs::is_directory(working / "Snapshot"));
     EXPECT_TRUE(fs::exists(working / ".hidden"));
+    EXPECT_TRUE(fs::exists(working / "Mixport.ini")) << "the program's settings";
+    EXPECT_FALSE(fs::exists(working / "Backup" / "old.ini"));
 }
 
 TEST(WorkingFolder, AnythingButTheConsolesOwnFolderIsLeftAlone)
