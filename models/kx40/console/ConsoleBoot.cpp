@@ -21,6 +21,7 @@
 #include "TaskLoops.h"
 #include "krnl_host.h"
 #include "olib_log.h"
+#include "oswrap.h"
 #include "plfu_unit.h"
 #include "snapshot_api.h"
 #include "sysinfo.h"
@@ -58,13 +59,22 @@ int inertBody(const char* parent, const char* own, void*)
     return task.run(parent, own);
 }
 
+// The debug monitor is no platform task: it only waits to be ended.
+int waitUntilEnded(const char*, const char*, void*)
+{
+    uint32_t flags = 0;
+    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
+    }
+    return 0;
+}
+
 // Device control's tasks the load and save road needs: DEVCTRL waits on
 // every load for COMCLI's pause answer and HISTBCK's backups, and on every
 // save for HISTBCK's acknowledgement. COMCLI opens no socket while no
 // controlled unit is configured.
 constexpr std::string_view kDeviceControlTasks[] = {"DEVCTRL", "COMCLI", "HISTBCK", "PREFTCH", "PRMTR", "KESHST"};
 // Network, serial, firmware and debug services of a real console: inert here.
-constexpr const char* kInertTasks[] = {"DBGMON", "FRMWAR", "CALIB", "FADCOM", "MIRROR"};
+constexpr const char* kInertTasks[] = {"FRMWAR", "CALIB", "FADCOM", "MIRROR"};
 
 std::mutex g_bootMutex;
 bool g_booted = false;
@@ -108,15 +118,16 @@ namespace {
 
 void endLocked()
 {
-    if (UI::PAPlatformInterface* gui = UI::getGUIPlatformInterface())
-        if (!gui->requestExit(0))
-            olib_log("GUI exit ERROR\n");
-    if (UI::PAPlatformInterface* hui = UI::getHUIPlatformInterface())
-        if (!hui->requestExit(0))
-            olib_log("HUI exit ERROR\n");
+    // The UI tasks end with the kernel's shutdown and detach from their
+    // bridges as they go: the bridges let them go first, so neither waits
+    // for the other, and are ended once the tasks are gone.
+    if (UI::BridgePlatform* gui = UI::getGUIBridge())
+        gui->releaseEnd(true);
+    if (UI::BridgePlatform* hui = UI::getHUIBridge())
+        hui->releaseEnd(true);
+    krnl_shutdownConsole();
     if (UI::getGUIBridge() || UI::getHUIBridge())
         UI::endBridgePlatforms(30000);
-    krnl_shutdownConsole();
     krnl_setUnitInitHook(nullptr);
     ModelFramework::setFacadeRegistry(nullptr);
     MIXERROR::MixConsoleErrorPool::getInstance().release();
@@ -151,6 +162,7 @@ const KRNL_TASK_BINDING* consoleTaskBindings()
                     rows.push_back(*b);
         rows.push_back({"GUIB", &UI::GUIB_taskMain});
         rows.push_back({"HUI", &UI::HUI_taskMain});
+        rows.push_back({"DBGMON", &waitUntilEnded});
         for (const char* name : kInertTasks)
             rows.push_back({name, &inertBody});
         rows.push_back({"", nullptr});

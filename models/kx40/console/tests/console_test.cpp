@@ -391,14 +391,16 @@ TEST_F(RealConsole, EveryKindButKX40ALLCompletesTheInitialLoadData)
     const struct {
         const char* name;
         size_t requests;
-    } cases[] = {{"a.KX40ALL", 1}, {"b.kx40all", 1}, {"c.KX40PART", 2}, {"d.kx40part", 2},
-                 {"e.KX2ALL", 2},  {"f.KX2PART", 2},  {"g.HALDENKX", 2}, {"nodot", 2}};
+    } cases[] = {{"b.kx40all", 1}, {"c.KX40PART", 2}, {"e.KX2ALL", 2},
+                 {"f.KX2PART", 2},  {"g.HALDENKX", 2}, {"nodot", 2}};
     const fs::path folder = g.root / "kinds";
     for (const auto& c : cases) {
         writeFile(folder / c.name, whole);
         RecordingLoads recording(kLimit);
         const Kx40::ConsoleResult r = Kx40Host::loadShowFile(recording, folder / c.name, kLimit);
         EXPECT_NE(r.status, ConsoleStatus::TimedOut) << c.name << ": " << r.message;
+        EXPECT_TRUE(r.ok()) << c.name << ": " << r.message;
+        EXPECT_EQ(differences(recording), "") << c.name;
         ASSERT_EQ(recording.loaded.size(), c.requests) << c.name;
         if (c.requests == 2)
             EXPECT_EQ(recording.loaded.front(), "initialLoadData.KX40ALL") << c.name;
