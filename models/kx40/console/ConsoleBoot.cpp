@@ -1,0 +1,241 @@
+#include "ConsoleBoot.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "BridgePlatform.h"
+#include "Broker.h"
+#include "ConsoleBindings.h"
+#include "DevCtrlCommon.h"
+#include "FacadeRegistry.h"
+#include "MixConsoleErrorPool.h"
+#include "ModelAccess.h"
+#include "PlatformInterface.h"
+#include "PlatformTask.h"
+#include "TaskLoops.h"
+#include "krnl_host.h"
+#include "olib_log.h"
+#include "oswrap.h"
+#include "plfu_unit.h"
+#include "snapshot_api.h"
+#include "sysinfo.h"
+
+namespace Kx40Host {
+
+namespace {
+
+// A task the converter has no use for: it starts, answers the kernel's
+// state changes and ends when told, and touches nothing else (no socket,
+// serial line, standard input or firmware file).
+class InertTask : public PlatformTask {
+public:
+    uint32_t getCyclicEvents(PLATFORM_CYCLIC_EVENT** events, uint32_t* count) override
+    {
+        *events = nullptr;
+        *count = 0;
+        return 0;
+    }
+    uint32_t getEventTimeout(int32_t* ms) override { return *ms = -1, 0; }
+    uint32_t getEventPattern(uint32_t* pattern) override { return *pattern = 0, 0; }
+    void onStart() override {}
+    void onIdle() override {}
+    void onStop() override {}
+    void getFacadeList(const PLATFORM_FACADE_ENTRY** list, uint32_t* count) override
+    {
+        *list = nullptr;
+        *count = 0;
+    }
+};
+
+int inertBody(const char* parent, const char* own, void*)
+{
+    InertTask task;
+    return task.run(parent, own);
+}
+
+// The debug monitor is no platform task: it only waits to be ended.
+int waitUntilEnded(const char*, const char*, void*)
+{
+    uint32_t flags = 0;
+    while (oswrap_waitTaskFlag(&flags, 0, OSWRAP_FOREVER) != OSWRAP_E_TERMINATED) {
+    }
+    return 0;
+}
+
+// Device control's tasks the load and save road needs: DEVCTRL waits on
+// every load for COMCLI's pause answer and HISTBCK's backups, and on every
+// save for HISTBCK's acknowledgement. COMCLI opens no socket while no
+// controlled unit is configured.
+constexpr std::string_view kDeviceControlTasks[] = {"DEVCTRL", "COMCLI", "HISTBCK", "PREFTCH", "PRMTR", "KESHST"};
+// Network, serial, firmware and debug services of a real console: inert here.
+constexpr const char* kInertTasks[] = {"FRMWAR", "CALIB", "FADCOM", "MIRROR"};
+
+std::mutex g_bootMutex;
+bool g_booted = false;
+bool g_postRoutineSet = false;
+
+DeviceControl::BrokerFacadeRegistry& facadeRegistry()
+{
+    static DeviceControl::BrokerFacadeRegistry registry;
+    return registry;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <class Pred>
+bool waitUntil(Pred pred, Clock::time_point deadline)
+{
+    // The conditions have no notice of their own; a short step keeps the
+    // boot quick without spinning.
+    while (!pred()) {
+        if (Clock::now() >= deadline)
+            return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace
+
+// Every task runs (the kernel reached mode 1) and device control announced
+// its scene list.
+bool sceneListReady()
+{
+    if (krnl_getSysMode() != 1)
+        return false;
+    SysInfo info;
+    uint32_t ready = 0;
+    return krnl_openSysInfo(&info) == 0 && info.getInt("Snapshot", 0, "ListReady", 0, &ready) == 0 && ready == 1;
+}
+
+namespace {
+
+void endLocked()
+{
+    // The UI tasks end with the kernel's shutdown and detach from their
+    // bridges as they go: the bridges let them go first, so neither waits
+    // for the other, and are ended once the tasks are gone.
+    if (UI::BridgePlatform* gui = UI::getGUIBridge())
+        gui->releaseEnd(true);
+    if (UI::BridgePlatform* hui = UI::getHUIBridge())
+        hui->releaseEnd(true);
+    krnl_shutdownConsole();
+    if (UI::getGUIBridge() || UI::getHUIBridge())
+        UI::endBridgePlatforms(30000);
+    krnl_setUnitInitHook(nullptr);
+    ModelFramework::setFacadeRegistry(nullptr);
+    MIXERROR::MixConsoleErrorPool::getInstance().release();
+    DeviceControl::Broker::getInstance().reset();
+    snapshot_reset();
+    g_booted = false;
+}
+
+void endAtProgramEnd()
+{
+    shutdownConsole();
+}
+
+bool fail(std::string* error, const std::string& text)
+{
+    olib_log("%s\n", text.c_str());
+    if (error)
+        *error = text;
+    endLocked();
+    return false;
+}
+
+} // namespace
+
+const KRNL_TASK_BINDING* consoleTaskBindings()
+{
+    static const std::vector<KRNL_TASK_BINDING> table = [] {
+        std::vector<KRNL_TASK_BINDING> rows;
+        for (const KRNL_TASK_BINDING* b = DeviceControl::devctrl_taskBindings(); b->name[0]; ++b)
+            for (std::string_view name : kDeviceControlTasks)
+                if (name == b->name)
+                    rows.push_back(*b);
+        rows.push_back({"GUIB", &UI::GUIB_taskMain});
+        rows.push_back({"HUI", &UI::HUI_taskMain});
+        rows.push_back({"DBGMON", &waitUntilEnded});
+        for (const char* name : kInertTasks)
+            rows.push_back({name, &inertBody});
+        rows.push_back({"", nullptr});
+        return rows;
+    }();
+    return table.data();
+}
+
+bool bootConsole(std::string* error, const BootLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(g_bootMutex);
+    if (g_booted)
+        return true;
+    // The bridges are objects of the program's toolkit; without its
+    // application object nothing could tell the model that a load ended.
+    if (QCoreApplication::instance() == nullptr) {
+        if (error)
+            *error = "The KX40 console software needs the program's application object";
+        return false;
+    }
+    plfu_installUnitInit();
+    ModelFramework::setFacadeRegistry(&facadeRegistry());
+    if (UI::createBridgePlatforms("") != 0)
+        return fail(error, "The KX40 console's user-interface bridges could not be created");
+    if (const uint32_t r = krnl_bootConsole(consoleTaskBindings()); r != 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "The KX40 console software did not start (0x%08X)", r);
+        return fail(error, text);
+    }
+    g_booted = true;
+    // Ends the bridges before the kernel's own end at the same place (the
+    // routines run last added first).
+    if (!g_postRoutineSet) {
+        qAddPostRoutine(endAtProgramEnd);
+        g_postRoutineSet = true;
+    }
+
+    // The UI tasks build their model data when told that the console's model
+    // is ready, and only then take their messages, the kernel's mode changes
+    // among them; a task not yet waiting misses the notice, so it is repeated
+    // until both sides have attached to their bridges.
+    const Clock::time_point deadline = Clock::now() + limits.ready;
+    uint32_t mask[4] = {(1u << DeviceControl::kTaskGuib) | (1u << (DeviceControl::kTaskGuib + 1))};
+    uint32_t started = UI::BridgePlatform::kNotReady;
+    while ((started & 0x80000000u) && Clock::now() < deadline) {
+        krnl_broadcastEvent(0, 1, mask, DeviceControl::kFlagRefreshFacades, 0);
+        started = UI::startBridgePlatforms(200);
+    }
+    UI::BridgePlatform* gui = UI::getGUIBridge();
+    if (!waitUntil([&] { return gui && gui->getModelDataCollection() != nullptr; }, deadline))
+        return fail(error, "Create ModelCoreCollection TIMEOUT");
+    if (!waitUntil([] { return UI::getGUIPlatformInterface() != nullptr; }, deadline))
+        return fail(error, "Create PAPlatformInterface TIMEOUT");
+    if (started & 0x80000000u)
+        return fail(error, "The KX40 console's user-interface tasks did not attach");
+    if (!waitUntil(sceneListReady, Clock::now() + limits.ready))
+        return fail(error, "Create SceneListReady TIMEOUT");
+    return true;
+}
+
+bool isConsoleBooted()
+{
+    std::lock_guard<std::mutex> lock(g_bootMutex);
+    return g_booted;
+}
+
+bool shutdownConsole()
+{
+    std::lock_guard<std::mutex> lock(g_bootMutex);
+    if (!g_booted)
+        return true;
+    endLocked();
+    return !krnl_isConsoleUp();
+}
+
+} // namespace Kx40Host

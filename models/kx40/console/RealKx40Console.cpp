@@ -1,0 +1,625 @@
+#include "RealKx40Console.h"
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "BridgePlatform.h"
+#include "Broker.h"
+#include "ConsoleBoot.h"
+#include "ConsoleLinks.h"
+#include "DevCtrlAbstractTask.h"
+#include "DevCtrlCommon.h"
+#include "LibraryFunctions.h"
+#include "ModelDataCollection.h"
+#include "ModelResults.h"
+#include "PlatformInterface.h"
+#include "RackTypes.h"
+#include "SceneListFunc.h"
+#include "WorkingFolder.h"
+#include "krnl.h"
+#include "olib_log.h"
+#include "plfu_paths.h"
+#include "snapshot_api.h"
+
+namespace Kx40 {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace snap = UISnapshotAccessFunc;
+
+// Library items of the console's own lists, not its preset lists.
+constexpr int32_t kUserList = 0;
+
+ConsoleResult noPlatform()
+{
+    return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u,
+                                  "the KX40 console software is not running");
+}
+
+ConsoleResult failedWith(ConsoleStatus status, uint32_t code, const std::string& what)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, " (0x%08X)", code);
+    return ConsoleResult::failure(status, code, what + text);
+}
+
+bool isFailure(uint32_t r)
+{
+    return (r & 0x80000000u) != 0;
+}
+
+// Waits in short steps: the console's conditions have no notice of their own.
+template <class Pred>
+bool waitFor(Pred pred, std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!pred()) {
+        if (Clock::now() >= deadline)
+            return pred();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+UI::PAPlatformInterface* gui()
+{
+    return UI::getGUIPlatformInterface();
+}
+
+ModelFramework::IModelDataCollection* collection()
+{
+    UI::PAPlatformInterface* platform = gui();
+    return platform ? platform->getModelDataCollection() : nullptr;
+}
+
+bool deviceControlRuns()
+{
+    std::lock_guard<std::mutex> lock(krnl_taskTableLock());
+    int32_t index = -1;
+    const KRNL_TASK_ENTRY* table = krnl_getTaskTable();
+    return table && krnl_findTaskEntry(&index, DeviceControl::kTaskDevctrl, table) == 0 && index >= 0 &&
+           table[index].state == 3;
+}
+
+ConsoleResult libraryResult(uint32_t r, const char* what)
+{
+    if (!isFailure(r))
+        return ConsoleResult::success();
+    if (r == UI::kLibraryItemMissing)
+        return failedWith(ConsoleStatus::NotFound, r, std::string(what) + ": no such library item");
+    return failedWith(ConsoleStatus::Failed, r, std::string(what) + " failed");
+}
+
+// A library store is done when its function returns; the model waits for
+// the store-finished flag as it does after a scene store.
+ConsoleResult storeResult(uint32_t r, const char* what)
+{
+    ConsoleResult result = libraryResult(r, what);
+    if (result.ok())
+        if (UI::PAPlatformInterface* platform = gui())
+            platform->setIsStoreFinished(1);
+    return result;
+}
+
+// Reads a text of at most capacity bytes through a function that answers
+// kLibraryTooSmall (and the length it needs) when the buffer is short.
+template <class Read>
+uint32_t readText(Read read, std::string* text, std::size_t capacity)
+{
+    std::vector<char> buffer(256, '\0');
+    uint32_t length = 0;
+    uint32_t r = read(buffer.data(), uint32_t(buffer.size()), &length);
+    if (r == UI::kLibraryTooSmall && length > buffer.size()) {
+        buffer.assign(length, '\0');
+        r = read(buffer.data(), uint32_t(buffer.size()), &length);
+    }
+    if (!isFailure(r)) {
+        *text = std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+        if (text->size() > capacity)
+            text->resize(capacity);
+    }
+    return r;
+}
+
+} // namespace
+
+// The links of device control's published "ParameterLinks" item, held while
+// a conversion writes.
+class RealKx40Console::LinksScope {
+public:
+    LinksScope()
+    {
+        void* object = nullptr;
+        if (DeviceControl::Broker::getInstance().acquireObject(&object, DeviceControl::kParameterLinksItem) == 0 &&
+            object != nullptr) {
+            links_ = static_cast<ParameterLink::ConsoleLinks*>(object);
+            links_->beginConversionWrites();
+        }
+    }
+    ~LinksScope()
+    {
+        if (links_)
+            release();
+    }
+    bool held() const { return links_ != nullptr; }
+    uint32_t release()
+    {
+        const uint32_t r = links_->endConversionWrites();
+        void* object = links_;
+        DeviceControl::Broker::getInstance().releaseObject(&object, DeviceControl::kParameterLinksItem);
+        links_ = nullptr;
+        return r;
+    }
+
+private:
+    ParameterLink::ConsoleLinks* links_ = nullptr;
+};
+
+RealKx40Console::RealKx40Console(std::chrono::milliseconds limit)
+{
+    // A running console goes on using its initial scene file; everything
+    // else of an earlier conversion goes.
+    const bool running = Kx40Host::isConsoleBooted();
+    std::string why;
+    const std::filesystem::path working = Kx40Host::consoleWorkingFolder(&why);
+    if (working.empty())
+        olib_log("workingDir left alone: %s\n", why.c_str());
+    else
+        Kx40Host::wipeWorkingFolder(working, running);
+    Kx40Host::BootLimits limits;
+    limits.ready = limit;
+    Kx40Host::bootConsole(&startError_, limits);
+}
+
+RealKx40Console::~RealKx40Console() = default;
+
+bool RealKx40Console::hasPlatform() const
+{
+    return gui() != nullptr;
+}
+
+ConsoleResult RealKx40Console::waitUntilReady(std::chrono::milliseconds timeout)
+{
+    if (!startError_.empty())
+        return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u, startError_);
+    if (!waitFor([] { return collection() != nullptr; }, timeout))
+        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create ModelCoreCollection TIMEOUT");
+    if (!waitFor([] { return gui() != nullptr; }, timeout))
+        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create PAPlatformInterface TIMEOUT");
+    if (!waitFor(Kx40Host::sceneListReady, timeout))
+        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create SceneListReady TIMEOUT");
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::waitForDeviceControl(std::chrono::milliseconds timeout)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    if (!waitFor(deviceControlRuns, timeout))
+        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "the console's device control does not run");
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::setFinished(WaitProcessing kind, bool value)
+{
+    UI::PAPlatformInterface* platform = gui();
+    if (!platform)
+        return noPlatform();
+    switch (kind) {
+    case WaitProcessing::Load: platform->setIsLoadFinished(value); break;
+    case WaitProcessing::Save: platform->setIsSaveFinished(value); break;
+    case WaitProcessing::Recall:
+        platform->setIsRecallFinished(value);
+        platform->setIsLoadFinished(value);
+        break;
+    case WaitProcessing::Store: platform->setIsStoreFinished(value); break;
+    }
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout)
+{
+    UI::PAPlatformInterface* platform = gui();
+    if (!platform)
+        return noPlatform();
+    auto seen = [&] {
+        switch (kind) {
+        case WaitProcessing::Load: return platform->getIsLoadFinished() != 0;
+        case WaitProcessing::Save: return platform->getIsSaveFinished() != 0;
+        case WaitProcessing::Recall: return platform->getIsRecallFinished() != 0 || platform->getIsLoadFinished() != 0;
+        case WaitProcessing::Store: return platform->getIsStoreFinished() != 0;
+        }
+        return false;
+    };
+    static const char* const kNames[] = {"load", "save", "scene recall", "store"};
+    const char* name = kNames[int(kind)];
+    if (!waitFor(seen, timeout))
+        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0,
+                                      std::string("the console did not report the end of the ") + name);
+    setFinished(kind, false);
+    // The task sets the result before the flag.
+    uint32_t result = 0;
+    if (kind == WaitProcessing::Load)
+        result = platform->getLastLoadResult();
+    else if (kind == WaitProcessing::Save)
+        result = platform->getLastSaveResult();
+    if (isFailure(result))
+        return failedWith(ConsoleStatus::Failed, result, std::string("the console's ") + name + " failed");
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::loadFile(const std::string& folderUtf8, const std::string& nameUtf8)
+{
+    UI::PAPlatformInterface* platform = gui();
+    if (!platform)
+        return noPlatform();
+    const uint32_t r = platform->loadFile(folderUtf8.c_str(), nameUtf8.c_str(), 0, {}, 0);
+    if (r != KRNL_DELIVERED)
+        return failedWith(ConsoleStatus::Refused, r, "the console did not take the load request for " + nameUtf8);
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::saveFile(const std::string& folderUtf8, const std::string& nameUtf8)
+{
+    UI::PAPlatformInterface* platform = gui();
+    if (!platform)
+        return noPlatform();
+    const uint32_t r = platform->saveFile(folderUtf8.c_str(), nameUtf8.c_str(), "", 0, {}, 0);
+    if (r != KRNL_DELIVERED)
+        return failedWith(ConsoleStatus::Refused, r, "the console did not take the save request for " + nameUtf8);
+    return ConsoleResult::success();
+}
+
+std::filesystem::path RealKx40Console::initialLoadDataFile() const
+{
+    static const char kName[] = "initialLoadData.KX40ALL";
+    char folder[PLFU_PATH_SIZE] = "";
+    if (plfu_findDescriptorFile(folder, sizeof folder, kName) != 0)
+        return {};
+    return std::filesystem::path(folder) / kName;
+}
+
+ConsoleResult RealKx40Console::valueQuery(const std::string& address, OVariant& out, int which)
+{
+    ModelFramework::IModelDataCollection* c = collection();
+    if (!c)
+        return noPlatform();
+    const uint32_t size = uint32_t(address.size() + 1);
+    switch (which) {
+    case 0: out = c->getValue(address.c_str(), size, false); break;
+    case 1: out = c->getMinValue(address.c_str(), size); break;
+    case 2: out = c->getMaxValue(address.c_str(), size); break;
+    default: out = c->getDefaultValue(address.c_str(), size); break;
+    }
+    if (!out.isValid())
+        return ConsoleResult::failure(ConsoleStatus::NotFound, ModelFramework::kNoMatch,
+                                      "no console parameter at " + address);
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::getValue(const std::string& address, OVariant& out)
+{
+    return valueQuery(address, out, 0);
+}
+
+ConsoleResult RealKx40Console::getMinValue(const std::string& address, OVariant& out)
+{
+    return valueQuery(address, out, 1);
+}
+
+ConsoleResult RealKx40Console::getMaxValue(const std::string& address, OVariant& out)
+{
+    return valueQuery(address, out, 2);
+}
+
+ConsoleResult RealKx40Console::getDefaultValue(const std::string& address, OVariant& out)
+{
+    return valueQuery(address, out, 3);
+}
+
+ConsoleResult RealKx40Console::setValue(const std::string& address, const OVariant& value)
+{
+    ModelFramework::IModelDataCollection* c = collection();
+    if (!c)
+        return noPlatform();
+    const uint32_t r = c->setValue(address.c_str(), uint32_t(address.size() + 1), value, false, 0);
+    if (!isFailure(r))
+        return ConsoleResult::success();
+    if (r == ModelFramework::kNoMatch || r == ModelFramework::kUnregistered || r == ModelFramework::kNoCore)
+        return failedWith(ConsoleStatus::NotFound, r, "no console parameter at " + address);
+    return failedWith(ConsoleStatus::Failed, r, "the console refused the value at " + address);
+}
+
+ConsoleResult RealKx40Console::sceneNumbers(std::vector<uint32_t>& numbers)
+{
+    numbers.clear();
+    if (!hasPlatform())
+        return noPlatform();
+    uint32_t count = 0;
+    if (const uint32_t r = snap::countScenes(&count); isFailure(r))
+        return failedWith(ConsoleStatus::Failed, r, "the console's scene list cannot be counted");
+    constexpr uint32_t kUnset = 0xFFFFFFFFu;
+    std::vector<uint32_t> found(count, kUnset), positions(count, 0);
+    if (const uint32_t r = snap::getSceneNumbers(found.data(), positions.data(), count); isFailure(r))
+        return failedWith(ConsoleStatus::Failed, r, "the console's scene numbers cannot be read");
+    for (uint32_t n : found)
+        if (n != kUnset)
+            numbers.push_back(n);
+    return ConsoleResult::success();
+}
+
+bool RealKx40Console::sceneHasValidData(const std::string& sceneName)
+{
+    return hasPlatform() && snap::sceneHasValidData(sceneName.c_str());
+}
+
+ConsoleResult RealKx40Console::recallScene(const std::string& sceneName)
+{
+    UI::PAPlatformInterface* platform = gui();
+    if (!platform)
+        return noPlatform();
+    const uint32_t r = snap::recall(sceneName.c_str(), nullptr, nullptr, false, 0, platform->getCurrentTaskId(),
+                                    uint16_t(KRNL_MBX_KERNEL_REPLY), uint16_t(DeviceControl::kTaskDevctrl));
+    if (!isFailure(r))
+        return ConsoleResult::success();
+    if (r == 0x80000003u)
+        return failedWith(ConsoleStatus::NotFound, r, "no scene " + sceneName);
+    return failedWith(ConsoleStatus::Refused, r, "the console did not recall scene " + sceneName);
+}
+
+ConsoleResult RealKx40Console::storeScene(uint32_t number)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    const uint32_t r = snap::store(number, "", "", 0, false, false);
+    if (isFailure(r))
+        return failedWith(ConsoleStatus::Refused, r, "the console did not store scene " + std::to_string(number));
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::getSceneInfo(int key, const std::string& sceneName, int32_t& number, std::string& text,
+                                            std::size_t capacity)
+{
+    number = 0;
+    text.clear();
+    if (!hasPlatform())
+        return noPlatform();
+    uint32_t indices[5] = {};
+    uint32_t integer = 0;
+    std::vector<char> buffer(capacity + 1, '\0');
+    const uint32_t r = snap::getSnapshotInfoParam(uint32_t(key), indices, sizeof indices, sceneName.c_str(),
+                                                  &integer, buffer.data(), uint32_t(buffer.size()));
+    // A text cut to the capacity is what was asked for.
+    if (isFailure(r) && r != 0x80000005u)
+        return failedWith(ConsoleStatus::NotFound, r,
+                          "scene " + sceneName + " has no information " + std::to_string(key));
+    number = int32_t(integer);
+    text.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::setSceneInfoNumber(int key, const std::string& sceneName, int32_t number)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    uint32_t indices[5] = {};
+    const uint32_t r = snap::setSnapshotInfoParam(uint32_t(key), indices, sizeof indices, sceneName.c_str(),
+                                                  uint32_t(number), nullptr, 0, false);
+    if (isFailure(r))
+        return failedWith(ConsoleStatus::NotFound, r,
+                          "scene " + sceneName + " information " + std::to_string(key) + " not written");
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::setSceneInfoText(int key, const std::string& sceneName, const std::string& text)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    uint32_t indices[5] = {};
+    const uint32_t r = snap::setSnapshotInfoParam(uint32_t(key), indices, sizeof indices, sceneName.c_str(), 0,
+                                                  text.c_str(), uint32_t(text.size()), false);
+    if (isFailure(r))
+        return failedWith(ConsoleStatus::NotFound, r,
+                          "scene " + sceneName + " information " + std::to_string(key) + " not written");
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::libraryTitle(int libraryType, int item, std::string& title, std::size_t capacity)
+{
+    title.clear();
+    if (!hasPlatform())
+        return noPlatform();
+    const uint32_t r = readText(
+        [&](char* b, uint32_t size, uint32_t* length) { return UI::getLibraryTitle(libraryType, item, b, size, length); },
+        &title, capacity);
+    return libraryResult(r, "library title");
+}
+
+ConsoleResult RealKx40Console::setLibraryTitle(int libraryType, int item, const std::string& title)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return libraryResult(UI::setLibraryTitle(libraryType, item, title.c_str()), "library title");
+}
+
+ConsoleResult RealKx40Console::libraryPresetType(int libraryType, int item, std::string& presetType)
+{
+    presetType.clear();
+    if (!hasPlatform())
+        return noPlatform();
+    const uint32_t r = readText(
+        [&](char* b, uint32_t size, uint32_t* length) {
+            return UI::getLibraryPresetType(libraryType, item, b, size, length);
+        },
+        &presetType, 255);
+    return libraryResult(r, "library preset type");
+}
+
+ConsoleResult RealKx40Console::libraryItemHasData(int libraryType, int item, bool& hasData)
+{
+    hasData = false;
+    if (!hasPlatform())
+        return noPlatform();
+    uint8_t has = 0;
+    const uint32_t r = UI::libraryItemHasData(libraryType, item, &has);
+    if (r == UI::kLibraryItemMissing)
+        return ConsoleResult::success();
+    if (isFailure(r))
+        return failedWith(ConsoleStatus::NotFound, r, "no library " + std::to_string(libraryType));
+    hasData = has != 0;
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::recallEQ(int eqKind, int item, const std::string& channelKind,
+                                        const std::string& presetType)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return libraryResult(UI::recall_EQ(eqKind, kUserList, item, channelKind.c_str(), 0, 0, presetType.c_str(), false,
+                                       0, 0),
+                         "EQ recall");
+}
+
+ConsoleResult RealKx40Console::storeEQ(int eqKind, int item, const std::string& channelKind, const std::string& title,
+                                       const std::string& typeText)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return storeResult(UI::store_EQ(eqKind, kUserList, item, title.c_str(), channelKind.c_str(), 0, 0,
+                                    typeText.c_str(), false),
+                       "EQ store");
+}
+
+ConsoleResult RealKx40Console::recallPEQonGEQ(int item, const std::string& presetType)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return libraryResult(UI::recall_PEQonGEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0),
+                         "PEQ recall");
+}
+
+ConsoleResult RealKx40Console::storePEQonGEQ(int item, const std::string& title, const std::string& typeText)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return storeResult(UI::store_PEQonGEQ(kUserList, item, title.c_str(), 0, 0, typeText.c_str(), false),
+                       "PEQ store");
+}
+
+ConsoleResult RealKx40Console::recallDynamics(int item, const std::string& channelKind, bool deEsser,
+                                              const std::string& presetType)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return libraryResult(UI::recall_DYNAMICS(kUserList, item, channelKind.c_str(), 0, deEsser ? 1 : 0, 0,
+                                             presetType.c_str(), false, 0, 0),
+                         "dynamics recall");
+}
+
+ConsoleResult RealKx40Console::storeDynamics(int item, const std::string& channelKind, bool deEsser,
+                                             const std::string& title, const std::string& typeText)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return storeResult(UI::store_DYNAMICS(kUserList, item, title.c_str(), channelKind.c_str(), 0, deEsser ? 1 : 0, 0,
+                                          typeText.c_str(), false),
+                       "dynamics store");
+}
+
+ConsoleResult RealKx40Console::recallGEQ(int item, const std::string& presetType)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return libraryResult(UI::recall_GEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0), "GEQ recall");
+}
+
+ConsoleResult RealKx40Console::storeGEQ(int item, const std::string& title, const std::string& typeText,
+                                        int nonZeroBands)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return storeResult(UI::store_GEQ(kUserList, item, title.c_str(), 0, 0, typeText.c_str(), nonZeroBands, false),
+                       "GEQ store");
+}
+
+ConsoleResult RealKx40Console::recallChannel(int chKind, int item, const std::string& channelKind)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return libraryResult(UI::recall_Ch(chKind, kUserList, item, channelKind.c_str(), 0, 0, false, false, false, 0, 0),
+                         "channel recall");
+}
+
+ConsoleResult RealKx40Console::storeChannel(int chKind, int item, const std::string& channelKind,
+                                            const std::string& title)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return storeResult(UI::store_Ch(chKind, kUserList, item, title.c_str(), channelKind.c_str(), 0, 0, false, false,
+                                    false, false),
+                       "channel store");
+}
+
+ConsoleResult RealKx40Console::recallEffect(int libraryType, int item, int coralRack)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return libraryResult(UI::recall_Effect(libraryType, kUserList, item, coralRack, 0, 0, false, 0, 0),
+                         "effect recall");
+}
+
+ConsoleResult RealKx40Console::storeEffect(int libraryType, int item, int coralRack, const std::string& title)
+{
+    if (!hasPlatform())
+        return noPlatform();
+    return storeResult(UI::store_Effect(libraryType, kUserList, item, title.c_str(), coralRack, 0, 0, false),
+                       "effect store");
+}
+
+std::optional<PluginTypeInfo> RealKx40Console::pluginType(const std::string& name) const
+{
+    const DeviceControl::RackTypeInfo* info = DeviceControl::findPluginTypeInfo(name.c_str());
+    if (!info)
+        return std::nullopt;
+    return PluginTypeInfo{info->name, int(info->inputs), int(info->outputs), int(info->instances),
+                          int(info->slotCount)};
+}
+
+void RealKx40Console::openConversionWrites()
+{
+    if (openWrites_++ == 0)
+        links_ = std::make_unique<LinksScope>();
+}
+
+ConsoleResult RealKx40Console::closeConversionWrites()
+{
+    if (openWrites_ == 0)
+        return ConsoleResult::success();
+    if (--openWrites_ > 0)
+        return ConsoleResult::success();
+    std::unique_ptr<LinksScope> scope = std::move(links_);
+    if (!scope || !scope->held())
+        return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u,
+                                      "the console's parameter links could not be held still");
+    const uint32_t r = scope->release();
+    if (isFailure(r))
+        return failedWith(ConsoleStatus::Failed, r, "the console's parameter links did not catch up");
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::reset()
+{
+    while (openWrites_ > 0)
+        closeConversionWrites();
+    if (!hasPlatform())
+        return startError_.empty() ? noPlatform()
+                                   : ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u, startError_);
+    for (WaitProcessing kind : {WaitProcessing::Load, WaitProcessing::Save, WaitProcessing::Recall,
+                                WaitProcessing::Store})
+        setFinished(kind, false);
+    return ConsoleResult::success();
+}
+
+} // namespace Kx40

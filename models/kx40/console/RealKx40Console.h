@@ -1,0 +1,92 @@
+// The console seam over the console software that runs inside the program:
+// the first object boots it (once per process), and every object empties
+// the console's working folder as it starts, then talks to the running
+// software through its GUI-side platform interface, its model data, the
+// scene list, the library functions and device control's parameter links.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "Kx40Console.h"
+
+namespace Kx40 {
+
+class RealKx40Console : public Kx40Console {
+public:
+    // Boots the console when it is not up yet and waits (at most limit for
+    // each readiness condition) until it is; startError() tells what failed.
+    explicit RealKx40Console(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    ~RealKx40Console() override;
+    RealKx40Console(const RealKx40Console&) = delete;
+    RealKx40Console& operator=(const RealKx40Console&) = delete;
+
+    // Empty when the console came up.
+    const std::string& startError() const { return startError_; }
+
+    bool hasPlatform() const override;
+    ConsoleResult waitUntilReady(std::chrono::milliseconds timeout) override;
+    ConsoleResult waitForDeviceControl(std::chrono::milliseconds timeout) override;
+
+    ConsoleResult setFinished(WaitProcessing kind, bool value) override;
+    ConsoleResult waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout) override;
+
+    ConsoleResult loadFile(const std::string& folderUtf8, const std::string& nameUtf8) override;
+    ConsoleResult saveFile(const std::string& folderUtf8, const std::string& nameUtf8) override;
+    std::filesystem::path initialLoadDataFile() const override;
+
+    ConsoleResult getValue(const std::string& address, OVariant& out) override;
+    ConsoleResult setValue(const std::string& address, const OVariant& value) override;
+    ConsoleResult getMinValue(const std::string& address, OVariant& out) override;
+    ConsoleResult getMaxValue(const std::string& address, OVariant& out) override;
+    ConsoleResult getDefaultValue(const std::string& address, OVariant& out) override;
+
+    ConsoleResult sceneNumbers(std::vector<uint32_t>& numbers) override;
+    bool sceneHasValidData(const std::string& sceneName) override;
+    ConsoleResult recallScene(const std::string& sceneName) override;
+    ConsoleResult storeScene(uint32_t number) override;
+    ConsoleResult getSceneInfo(int key, const std::string& sceneName, int32_t& number, std::string& text,
+                               std::size_t capacity) override;
+    ConsoleResult setSceneInfoNumber(int key, const std::string& sceneName, int32_t number) override;
+    ConsoleResult setSceneInfoText(int key, const std::string& sceneName, const std::string& text) override;
+
+    ConsoleResult libraryTitle(int libraryType, int item, std::string& title, std::size_t capacity) override;
+    ConsoleResult setLibraryTitle(int libraryType, int item, const std::string& title) override;
+    ConsoleResult libraryPresetType(int libraryType, int item, std::string& presetType) override;
+    ConsoleResult libraryItemHasData(int libraryType, int item, bool& hasData) override;
+    ConsoleResult recallEQ(int eqKind, int item, const std::string& channelKind,
+                           const std::string& presetType) override;
+    ConsoleResult storeEQ(int eqKind, int item, const std::string& channelKind, const std::string& title,
+                          const std::string& typeText) override;
+    ConsoleResult recallPEQonGEQ(int item, const std::string& presetType) override;
+    ConsoleResult storePEQonGEQ(int item, const std::string& title, const std::string& typeText) override;
+    ConsoleResult recallDynamics(int item, const std::string& channelKind, bool deEsser,
+                                 const std::string& presetType) override;
+    ConsoleResult storeDynamics(int item, const std::string& channelKind, bool deEsser, const std::string& title,
+                                const std::string& typeText) override;
+    ConsoleResult recallGEQ(int item, const std::string& presetType) override;
+    ConsoleResult storeGEQ(int item, const std::string& title, const std::string& typeText, int nonZeroBands) override;
+    ConsoleResult recallChannel(int chKind, int item, const std::string& channelKind) override;
+    ConsoleResult storeChannel(int chKind, int item, const std::string& channelKind, const std::string& title) override;
+    ConsoleResult recallEffect(int libraryType, int item, int coralRack) override;
+    ConsoleResult storeEffect(int libraryType, int item, int coralRack, const std::string& title) override;
+
+    std::optional<PluginTypeInfo> pluginType(const std::string& name) const override;
+
+    void openConversionWrites() override;
+    ConsoleResult closeConversionWrites() override;
+
+    ConsoleResult reset() override;
+
+private:
+    class LinksScope;
+
+    ConsoleResult valueQuery(const std::string& address, OVariant& out, int which);
+
+    std::string startError_;
+    std::unique_ptr<LinksScope> links_;
+    int openWrites_ = 0;
+};
+
+} // namespace Kx40

@@ -1,0 +1,478 @@
+// The real KX40 console behind the model's seam, booted once for this
+// binary: the boot and the working folder, show files saved and loaded
+// through device control, the save's temporary name, refused files, the
+// waits' time-outs and the conversion's hold on the parameter links.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <unistd.h>
+
+#include "Broker.h"
+#include "ConsoleBoot.h"
+#include "ConsoleLinks.h"
+#include "MMSStLinkInfo.h"
+#include "DevCtrlAbstractTask.h"
+#include "BridgePlatform.h"
+#include "PlatformInterface.h"
+#include "RealKx40Console.h"
+#include "ShowFiles.h"
+#include "WorkingFolder.h"
+#include "krnl.h"
+#include "olib_log.h"
+#include "plfu_paths.h"
+#include "sysinfo.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Kx40::ConsoleStatus;
+using Kx40::RealKx40Console;
+using Kx40::WaitProcessing;
+
+namespace {
+
+constexpr auto kLimit = std::chrono::milliseconds(60s);
+
+struct Process {
+    fs::path root = fs::temp_directory_path() / ("kx40-console-" + std::to_string(getpid()));
+    QCoreApplication* app = nullptr;
+    std::unique_ptr<RealKx40Console> console;
+    fs::path outsideFile;
+};
+Process g;
+
+fs::path shows()
+{
+    return g.root / "shows";
+}
+
+std::string contentsOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& file, const std::string& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> filesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Environment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        g.console.reset();
+        Kx40Host::shutdownConsole();
+        delete g.app;
+        g.app = nullptr;
+        std::error_code ec;
+        fs::remove_all(g.root, ec);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new Environment);
+
+struct Sample {
+    const char* address;
+    int32_t value;
+    const char* text;  // or a text
+    OVariant expected() const
+    {
+        if (!text)
+            return OVariant(int(value));
+        OVariant v;
+        v.setString(text, uint32_t(std::strlen(text)));
+        return v;
+    }
+};
+
+// Twenty values over the memories a show carries, none of them a default
+// or a value of the initial load data.
+const Sample kSamples[] = {
+    {"/Mixing/InputChannel:0/Fader:0/Level:0", -1200, nullptr},
+    {"/Mixing/InputChannel:47/Fader:0/Level:0", -1247, nullptr},
+    {"/Mixing/InputChannel:143/Fader:0/Level:0", -1343, nullptr},
+    {"/Mixing/InputChannel:7/PEQ:0/Bank:1/Band:0/Gain:0", 300, nullptr},
+    {"/Mixing/InputChannel:7/PEQ:0/Bank:1/Band:3/Gain:0", 450, nullptr},
+    {"/Mixing/InputChannel:7/PEQ:0/Bank:0/Band:2/Frequency:0", 25000, nullptr},
+    {"/Mixing/InputChannel:3/Label:0/Name:0", 0, "Kick In"},
+    {"/Mixing/InputChannel:12/ToMix:71/Level:0", -600, nullptr},
+    {"/Mixing/InputChannel:20/HPF:1/Frequency:0", 1200, nullptr},
+    {"/Mixing/InputChannel:9/ToStereo:0/PanType:0", 0, "BALANCE"},
+    {"/Mixing/Mix:35/Fader:0/Level:0", -335, nullptr},
+    {"/Mixing/Mix:5/Label:0/Name:0", 0, "Wedge 6"},
+    {"/Mixing/Matrix:35/Fader:0/Level:0", -450, nullptr},
+    {"/Mixing/DCA:0/Label:0/Name:0", 0, "Drums"},
+    {"/Mixing/GEQRack2:2/AB:1/GEQ:0/Band:30/Gain:0", -900, nullptr},
+    {"/CoralRack/CoralRack2:4/PlugIn:0/PluginName:0", 0, "Comp538"},
+    {"/CoralRack/CoralRack2:4/PlugIn:0/LR:0/Parameter:10/Value:0", 123456, nullptr},
+    {"/Setup/InputChannel:9/MuteSafe:0/On:0", 1, nullptr},
+    {"/Setup/Talkback:0/Level:0", -1800, nullptr},
+    {"/Overlay/InputChannel:64/Fader:0/Level:0", -1000, nullptr},
+};
+
+std::string describe(const OVariant& v)
+{
+    if (!v.isValid())
+        return "<none>";
+    if (v.getType() == OVariant::TYPE_STRING)
+        return std::string("\"") + (v.getString() ? v.getString() : "") + "\"";
+    return std::to_string(int32_t(v.getInteger()));
+}
+
+// The samples that do not hold their value, one a line.
+std::string differences(Kx40::Kx40Console& console)
+{
+    std::string wrong;
+    for (const Sample& s : kSamples) {
+        OVariant got;
+        const Kx40::ConsoleResult r = console.getValue(s.address, got);
+        if (!r.ok() || !got.equals(s.expected()))
+            wrong += std::string(s.address) + " = " + (r.ok() ? describe(got) : r.message) + "\n";
+    }
+    return wrong;
+}
+
+size_t samplesHolding(Kx40::Kx40Console& console)
+{
+    size_t n = 0;
+    for (const Sample& s : kSamples) {
+        OVariant got;
+        n += console.getValue(s.address, got).ok() && got.equals(s.expected());
+    }
+    return n;
+}
+
+// Every folder of the console's settings lies below the test's own root.
+void useTestSettings()
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(g.root.string()));
+}
+
+uint32_t unitId()
+{
+    SysInfo info;
+    uint32_t value = 0;
+    if (krnl_openSysInfo(&info) != 0 || info.getInt("UnitInfo", 0, "ID", 0, &value) != 0)
+        return 0;
+    return value;
+}
+
+} // namespace
+
+// Runs first: without the program's application object there is no boot.
+TEST(ConsoleWithoutApplication, DoesNotBootAndSaysWhy)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    useTestSettings();
+    std::string error;
+    EXPECT_FALSE(Kx40Host::bootConsole(&error));
+    EXPECT_NE(error.find("application object"), std::string::npos) << error;
+    EXPECT_FALSE(Kx40Host::isConsoleBooted());
+    RealKx40Console console(1s);
+    EXPECT_FALSE(console.hasPlatform());
+    EXPECT_EQ(console.waitUntilReady(1s).status, ConsoleStatus::NoPlatform);
+    EXPECT_EQ(Kx40Host::loadShowFile(console, "/tmp/x.KX40ALL", 1s).status, ConsoleStatus::NoPlatform);
+}
+
+class RealConsole : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (g.console)
+            return;
+        fs::remove_all(g.root);
+        fs::create_directories(shows());
+        static int argc = 1;
+        static char name[] = "kx40-console-tests";
+        static char* argv[] = {name, nullptr};
+        useTestSettings();
+        g.app = new QCoreApplication(argc, argv);
+        // The console's own data where the program ships it, named in the
+        // program's settings file in the working folder.
+        const fs::path working = Kx40Host::consoleWorkingFolder();
+        ASSERT_FALSE(working.empty());
+        fs::create_directories(working);
+        if (const char* category = std::getenv("KX40_UNIT_CATEGORY"))
+            plfu_writeIniString("UNIT_CATEGORY", 14, category);
+        const char* dd = std::getenv("KX40_DD") ? std::getenv("KX40_DD") : KX40_SHIPPED_DATA;
+        plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, dd);
+        plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, dd);
+        // What an earlier run left in the working folder, and a link out of it.
+        writeFile(working / "Snapshot" / "InitialSceneData.dms", "stale");
+        writeFile(working / "Backup" / "Mixing.bak", "stale");
+        g.outsideFile = g.root / "outside" / "precious.txt";
+        writeFile(g.outsideFile, "precious");
+        fs::create_directories(working / "Preset");
+        fs::create_symlink(g.outsideFile, working / "Preset" / "link-out");
+        if (std::getenv("KX40_CONSOLE_LOG"))
+            olib_setLogSink([](void*, const char* text) { std::fputs(text, stderr); }, nullptr);
+        g.console = std::make_unique<RealKx40Console>(kLimit);
+    }
+    static RealKx40Console& console() { return *g.console; }
+};
+
+TEST_F(RealConsole, TheFirstObjectEmptiesTheWorkingFolderAndBootsOnce)
+{
+    ASSERT_EQ(console().startError(), "");
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    EXPECT_TRUE(console().waitForDeviceControl(kLimit).ok());
+    const uint32_t category = unitId() >> 8;
+    EXPECT_TRUE(category == 3 || category == 6) << "unit id 0x" << std::hex << unitId();
+
+    // The first object emptied the folder, the initial scene file included;
+    // the link went as a link and its target is untouched.
+    const fs::path working = Kx40Host::consoleWorkingFolder();
+    EXPECT_NE(contentsOf(working / "Snapshot" / "InitialSceneData.dms"), "stale");
+    EXPECT_NE(contentsOf(working / "Backup" / "Mixing.bak"), "stale");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(working / "Preset" / "link-out")));
+    EXPECT_EQ(contentsOf(g.outsideFile), "precious");
+
+    // A later object uses the running console and keeps its initial scene file.
+    UI::PAPlatformInterface* platform = UI::getGUIPlatformInterface();
+    const fs::path initialScene = working / "Snapshot" / "InitialSceneData.dms";
+    if (!fs::exists(initialScene))
+        writeFile(initialScene, "in use");
+    const std::string inUse = contentsOf(initialScene);
+    writeFile(working / "Preset" / "left-over.dat", "old");
+    RealKx40Console second(kLimit);
+    EXPECT_EQ(second.startError(), "");
+    EXPECT_EQ(UI::getGUIPlatformInterface(), platform) << "booted again";
+    EXPECT_EQ(contentsOf(initialScene), inUse);
+    EXPECT_FALSE(fs::exists(working / "Preset" / "left-over.dat"));
+}
+
+TEST_F(RealConsole, AShowSavedUnderANewNameLoadsBackEqual)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    const fs::path initial = console().initialLoadDataFile();
+    ASSERT_EQ(initial, fs::path(KX40_SHIPPED_DATA) / "initialLoadData.KX40ALL");
+    // A show made from the initial load data with other values.
+    auto r = Kx40Host::loadShowFile(console(), initial, kLimit);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(samplesHolding(console()), 0u);
+    for (const Sample& s : kSamples)
+        ASSERT_TRUE(console().setValue(s.address, s.expected()).ok()) << s.address;
+    ASSERT_EQ(differences(console()), "");
+    r = Kx40Host::saveShowFile(console(), shows(), "made.KX40ALL", kLimit);
+    ASSERT_TRUE(r.ok()) << r.message;
+
+    // Loaded, saved under a new name, and that loaded again: every sample holds.
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), initial, kLimit).ok());
+    EXPECT_EQ(samplesHolding(console()), 0u);
+    r = Kx40Host::loadShowFile(console(), shows() / "made.KX40ALL", kLimit);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(differences(console()), "");
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "renamed.KX40ALL", kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), initial, kLimit).ok());
+    r = Kx40Host::loadShowFile(console(), shows() / "renamed.KX40ALL", kLimit);
+    ASSERT_TRUE(r.ok()) << r.message;
+    EXPECT_EQ(differences(console()), "");
+    OVariant safe;
+    ASSERT_TRUE(console().getValue("/Setup/RackAllocation:0/RecallSafe:0/On:0", safe).ok());
+    EXPECT_EQ(safe.getInteger(), 0u);
+    // Only the two shows are left in the folder: no temporary name stays.
+    EXPECT_EQ(filesIn(shows()), (std::vector<std::string>{"made.KX40ALL", "renamed.KX40ALL"}));
+}
+
+namespace {
+
+// The console answers every save with a failure, after writing the file.
+class FailingSaves : public RealKx40Console {
+public:
+    using RealKx40Console::RealKx40Console;
+    Kx40::ConsoleResult waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout) override
+    {
+        Kx40::ConsoleResult r = RealKx40Console::waitFinished(kind, timeout);
+        if (kind == WaitProcessing::Save && r.ok())
+            return Kx40::ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "disk full");
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(RealConsole, AFailedSaveLeavesTheTargetAsItWas)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    const fs::path folder = g.root / "failing";
+    writeFile(folder / "show.KX40ALL", "the engineer's previous show");
+    FailingSaves failing(kLimit);
+    const Kx40::ConsoleResult r = Kx40Host::saveShowFile(failing, folder, "show.KX40ALL", kLimit);
+    EXPECT_EQ(r.status, ConsoleStatus::Failed);
+    EXPECT_NE(r.message.find("show.KX40ALL"), std::string::npos) << r.message;
+    EXPECT_EQ(contentsOf(folder / "show.KX40ALL"), "the engineer's previous show");
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"show.KX40ALL"});
+
+    // Requests that cannot be made are refused before anything is written.
+    const struct {
+        fs::path folder;
+        std::string name;
+    } refused[] = {{folder / "absent", "show.KX40ALL"},
+                   {folder, "sub/show.KX40ALL"},
+                   {folder, std::string(500, 'n') + ".KX40ALL"}};
+    for (const auto& c : refused) {
+        const Kx40::ConsoleResult f = Kx40Host::saveShowFile(console(), c.folder, c.name, kLimit);
+        EXPECT_FALSE(f.ok()) << c.name;
+        EXPECT_NE(f.status, ConsoleStatus::TimedOut) << c.name;
+    }
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"show.KX40ALL"});
+}
+
+TEST_F(RealConsole, DamagedOrForeignFilesAreRefusedAndChangeNothing)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "good.KX40ALL", kLimit).ok());
+    const std::string good = contentsOf(shows() / "good.KX40ALL");
+    ASSERT_GT(good.size(), 64u);
+    const char* fader = "/Mixing/InputChannel:0/Fader:0/Level:0";
+    ASSERT_TRUE(console().setValue(fader, OVariant(-777)).ok());
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"truncated.KX40ALL", good.substr(0, good.size() / 2)},
+        {"empty.KX40ALL", ""},
+        {"foreign.KX40ALL", "This is a text file, not a show.\n"},
+    };
+    const fs::path folder = g.root / "damaged";
+    for (const auto& c : cases) {
+        writeFile(folder / c.name, c.bytes);
+        const Kx40::ConsoleResult r = Kx40Host::loadShowFile(console(), folder / c.name, kLimit);
+        EXPECT_EQ(r.status, ConsoleStatus::Failed) << c.name << ": " << r.message;
+        EXPECT_NE(r.message.find(c.name), std::string::npos) << r.message;
+        EXPECT_EQ(contentsOf(folder / c.name), c.bytes) << c.name;
+        OVariant v;
+        ASSERT_TRUE(console().getValue(fader, v).ok());
+        EXPECT_EQ(int32_t(v.getInteger()), -777) << c.name;
+    }
+    EXPECT_EQ(Kx40Host::loadShowFile(console(), folder / "absent.KX40ALL", kLimit).status, ConsoleStatus::Failed);
+    EXPECT_EQ(filesIn(folder).size(), std::size(cases));
+}
+
+namespace {
+
+// Records the files the console is asked to load.
+class RecordingLoads : public RealKx40Console {
+public:
+    using RealKx40Console::RealKx40Console;
+    std::vector<std::string> loaded;
+    Kx40::ConsoleResult loadFile(const std::string& folder, const std::string& name) override
+    {
+        loaded.push_back(name);
+        return RealKx40Console::loadFile(folder, name);
+    }
+};
+
+} // namespace
+
+TEST_F(RealConsole, EveryKindButKX40ALLCompletesTheInitialLoadData)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    for (const Sample& s : kSamples)
+        ASSERT_TRUE(console().setValue(s.address, s.expected()).ok()) << s.address;
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "whole.KX40ALL", kLimit).ok());
+    const std::string whole = contentsOf(shows() / "whole.KX40ALL");
+    const struct {
+        const char* name;
+        size_t requests;
+    } cases[] = {{"b.kx40all", 1}, {"c.KX40PART", 2}, {"e.KX2ALL", 2},
+                 {"f.KX2PART", 2},  {"g.HALDENKX", 2}, {"nodot", 2}};
+    const fs::path folder = g.root / "kinds";
+    for (const auto& c : cases) {
+        writeFile(folder / c.name, whole);
+        RecordingLoads recording(kLimit);
+        const Kx40::ConsoleResult r = Kx40Host::loadShowFile(recording, folder / c.name, kLimit);
+        EXPECT_NE(r.status, ConsoleStatus::TimedOut) << c.name << ": " << r.message;
+        EXPECT_TRUE(r.ok()) << c.name << ": " << r.message;
+        EXPECT_EQ(differences(recording), "") << c.name;
+        ASSERT_EQ(recording.loaded.size(), c.requests) << c.name;
+        if (c.requests == 2)
+            EXPECT_EQ(recording.loaded.front(), "initialLoadData.KX40ALL") << c.name;
+        EXPECT_EQ(recording.loaded.back(), c.name);
+    }
+}
+
+TEST_F(RealConsole, AddressesThatDoNotResolveGiveNoValue)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    for (const char* address : {"/Mixing/NoSuchChannel:0/Fader:0/Level:0", "/Nowhere/At:0/All:0", ""}) {
+        OVariant v;
+        EXPECT_EQ(console().getValue(address, v).status, ConsoleStatus::NotFound) << address;
+        EXPECT_FALSE(v.isValid()) << address;
+        EXPECT_EQ(console().getMaxValue(address, v).status, ConsoleStatus::NotFound) << address;
+        EXPECT_EQ(console().setValue(address, OVariant(1)).status, ConsoleStatus::NotFound) << address;
+    }
+    OVariant min, max, def;
+    const char* level = "/Mixing/InputChannel:0/Fader:0/Level:0";
+    ASSERT_TRUE(console().getMinValue(level, min).ok());
+    ASSERT_TRUE(console().getMaxValue(level, max).ok());
+    ASSERT_TRUE(console().getDefaultValue(level, def).ok());
+    EXPECT_LT(int32_t(min.getInteger()), int32_t(max.getInteger()));
+}
+
+TEST_F(RealConsole, AWaitForAnEndThatNeverComesEndsWithATimeOut)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    for (WaitProcessing kind : {WaitProcessing::Load, WaitProcessing::Save, WaitProcessing::Recall,
+                                WaitProcessing::Store}) {
+        ASSERT_TRUE(console().setFinished(kind, false).ok());
+        EXPECT_EQ(console().waitFinished(kind, 30ms).status, ConsoleStatus::TimedOut) << int(kind);
+    }
+    // A scene that is not there is not recalled.
+    EXPECT_EQ(console().recallScene("321.00").status, ConsoleStatus::NotFound);
+}
+
+TEST_F(RealConsole, AConversionsWritesLandAsWrittenAndTheLinksFollowAfterwards)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    void* object = nullptr;
+    DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
+    ASSERT_EQ(broker.acquireObject(&object, DeviceControl::kParameterLinksItem), 0u);
+    auto* links = static_cast<ParameterLink::ConsoleLinks*>(object);
+    ParameterLink::MMSStLinkInfo* info = links->manager().mainInfo();
+    ASSERT_NE(info, nullptr);
+    const char* gainL = "/Mixing/InputChannel:20/Fader:0/Level:0";
+    const char* gainR = "/Mixing/InputChannel:21/Fader:0/Level:0";
+    console().openConversionWrites();
+    console().openConversionWrites();
+    EXPECT_TRUE(links->inConversionWrites());
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:20/Signal:0/Relation:0", OVariant(128)).ok());
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:21/Signal:0/Relation:0", OVariant(1)).ok());
+    ASSERT_TRUE(console().setValue(gainL, OVariant(-1100)).ok());
+    ASSERT_TRUE(console().setValue(gainR, OVariant(-400)).ok());
+    EXPECT_EQ(info->getState(0, 20), 0u) << "no link acts while a conversion writes";
+    EXPECT_TRUE(console().closeConversionWrites().ok());
+    EXPECT_TRUE(links->inConversionWrites()) << "opens nest";
+    EXPECT_TRUE(console().closeConversionWrites().ok());
+    EXPECT_FALSE(links->inConversionWrites());
+    EXPECT_TRUE(console().closeConversionWrites().ok()) << "a close without an open is harmless";
+    EXPECT_EQ(info->getState(0, 20), 1u);
+    EXPECT_EQ(info->getState(0, 21), 2u);
+    OVariant l, r;
+    ASSERT_TRUE(console().getValue(gainL, l).ok());
+    ASSERT_TRUE(console().getValue(gainR, r).ok());
+    EXPECT_EQ(int32_t(l.getInteger()), -1100);
+    EXPECT_EQ(int32_t(r.getInteger()), -400);
+    // A reset leaves no scope open.
+    console().openConversionWrites();
+    EXPECT_TRUE(console().reset().ok());
+    EXPECT_FALSE(links->inConversionWrites());
+    ASSERT_EQ(broker.releaseObject(&object, DeviceControl::kParameterLinksItem), 0u);
+}
