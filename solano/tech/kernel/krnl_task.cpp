@@ -138,8 +138,10 @@ bool giveUp(KRNL_TASK_ENTRY* e, uint16_t want)
     if (g_kernel.target == KRNL_MODE_SHUTDOWN) {
         OSWRAP_TASK_STATUS status{};
         if (oswrap_terminateTask(e->taskId) == 0
-            || (oswrap_referTask(&status, e->taskId) == 0 && status.state == OSWRAP_TASK_DORMANT))
+            || (oswrap_referTask(&status, e->taskId) == 0 && status.state == OSWRAP_TASK_DORMANT)) {
+            std::lock_guard<std::mutex> rows(krnl_taskTableLock());
             e->state = KRNL_STATE_TERMINATED;
+        }
         return true;
     }
     const uint32_t back = g_kernel.previous;
@@ -395,11 +397,14 @@ int krnl_main(uint32_t flag, void*)
                 else
                     sender->busy = 0;
                 break;
-            case KRNL_CMD_STATE:
+            case KRNL_CMD_STATE: {
+                // Hosts read the rows under the table lock while tasks report.
+                std::lock_guard<std::mutex> rows(krnl_taskTableLock());
                 sender->state = m->param0;
                 sender->stateMode = m->param1;
                 answer = KRNL_DONE;
                 break;
+            }
             case KRNL_CMD_SYSMODE:
                 if (!g_kernel.changing) {
                     beginModeChange(m->param0);
