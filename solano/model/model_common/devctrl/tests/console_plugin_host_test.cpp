@@ -54,14 +54,16 @@ fs::path consoleWithHostMarks(const std::string& name)
         return at != std::string::npos;
     };
     const char* flag = R"(type="uint8_t"><minimum>0</minimum><maximum>255</maximum><default>0</default></parameter>)";
-    const bool ok =
-        replace(R"(collections="57" parameters="48")", R"(collections="61" parameters="51")")
+    // The KX40 set holds the marks itself now; older sets get them added.
+    const bool hasMarks = xml.find(R"(<parameter name="Initialized")") != std::string::npos;
+    const bool ok = hasMarks
+                    || (replace(R"(collections="57" parameters="48")", R"(collections="61" parameters="51")")
         && replace(R"(<collection name="Course" arraysize="3">)",
                    std::string(R"(<collection name="Course" arraysize="3"><collection name="Kestrel"><parameter name="Update" arraysize="2" )")
                        + flag + "</collection>")
         && replace("  </collections>", std::string(R"(<collection name="Kestrel"><collection name="Plugin" arraysize="24"><collection name="Mount"><parameter name="Status" arraysize="8" )")
                                            + flag + R"(</collection></collection><parameter name="Initialized" )" + flag
-                                           + "</collection>\n  </collections>");
+                                           + "</collection>\n  </collections>"));
     if (!ok)
         return {};
     std::ofstream(folder / "Console.xml") << xml;
