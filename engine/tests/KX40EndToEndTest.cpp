@@ -139,16 +139,13 @@ TEST_F(KX40EndToEndTest, DISABLED_TQShowGoesToKX40AndBack) {
     const DriverResult there = Convert(Path("show.TQF"), {Path("show.KX40ALL")});
     ASSERT_EQ(there.exitCode, 0) << there.output;
     ASSERT_NE(there.output.find("\ndone\n"), std::string::npos) << there.output;
+    EXPECT_EQ(there.refusedRecords, 0) << there.output;
     ASSERT_FALSE(ReadFile(Path("show.KX40ALL")).empty());
 
     const DriverResult back = Convert(Path("show.KX40ALL"), {Path("back.TQF")});
     ASSERT_EQ(back.exitCode, 0) << back.output;
     ASSERT_NE(back.output.find("\ndone\n"), std::string::npos) << back.output;
 
-    if (qEnvironmentVariableIsSet("KX40_E2E_KEEP")) {
-        dir.setAutoRemove(false);
-        std::fprintf(stderr, "%s\n--- there\n%s\n--- back\n%s\n", qPrintable(dir.path()), there.output.c_str(), back.output.c_str());
-    }
     auto tq = ReadBack(TQ::create(), Path("back.TQF"), kScene);
     EXPECT_EQ(tq->GetTitle(kScene).substr(0, 10), "Round Trip");
     std::string comment = tq->GetComment(kScene);
