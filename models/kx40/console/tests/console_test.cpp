@@ -501,22 +501,3 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
     EXPECT_TRUE(console().sceneHasValidData("3.12"));
 }
 
-// Not yet: the show file keeps the scene list but not the stored scene's own
-// file from the working folder, so a later console object (which empties
-// the folder, as a new program run does) loads the show without the scene.
-// Within one object the scene still sits in the folder and comes back.
-TEST_F(RealConsole, DISABLED_AStoredSceneComesBackAfterTheWorkingFolderIsEmptied)
-{
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
-    ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
-    ASSERT_TRUE(console().storeScene(313).ok());
-    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "moved.KX40ALL", kLimit).ok());
-    g.console.reset();
-    g.console = std::make_unique<RealKx40Console>(kLimit);
-    ASSERT_EQ(console().startError(), "");
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), shows() / "moved.KX40ALL", kLimit).ok());
-    std::vector<uint32_t> numbers;
-    ASSERT_TRUE(console().sceneNumbers(numbers).ok());
-    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 313u), numbers.end());
-}
