@@ -376,6 +376,11 @@ ConsoleResult RealKx40Console::storeScene(uint32_t number)
     const uint32_t r = snap::store(number, "", "", 0, false, false);
     if (isFailure(r))
         return failedWith(ConsoleStatus::Refused, r, "the console did not store scene " + std::to_string(number));
+    // The scene list stores under its lock before it answers, and no task
+    // announces a store made from here: the store is done, as a library
+    // store is, and the model's wait must not run into its time-out.
+    if (UI::PAPlatformInterface* platform = gui())
+        platform->setIsStoreFinished(1);
     return ConsoleResult::success();
 }
 

@@ -87,6 +87,11 @@ private:
 
 }  // namespace
 
+KX40Mixer::KX40Mixer(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts)
+    : KX40Mixer(*console, timeouts) {
+    ownedConsole_ = std::move(console);
+}
+
 KX40Mixer::KX40Mixer(Kx40::Kx40Console& console, ModelTimeouts timeouts) : console_(console), timeouts_(timeouts) {
     stinPairValues_.fill(-1);
     effRackNoA_.fill(-1);
@@ -237,5 +242,11 @@ void KX40Mixer::closeWrites() {
 namespace kx40 {
 IMixer* CreateKx40Model(Kx40::Kx40Console& console, ModelTimeouts timeouts) {
     return new KX40Mixer(console, timeouts);
+}
+
+IMixer* CreateKx40Model(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts) {
+    if (!console)
+        throw new MixerException("The KX40 console software is not available", kMixerId, 0);
+    return new KX40Mixer(std::move(console), timeouts);
 }
 }  // namespace kx40

@@ -34,6 +34,9 @@ public:
     // Throws MixerException* when the console does not become ready in time:
     // a half-started console would answer every later request with nothing.
     KX40Mixer(Kx40::Kx40Console& console, ModelTimeouts timeouts);
+    // The same over a console the object owns: the program's model lives as
+    // long as the engine keeps it, so its console goes with it.
+    KX40Mixer(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts);
     ~KX40Mixer() override;
     // The cached records' buffers and the console state are this object's alone.
     KX40Mixer(const KX40Mixer&) = delete;
@@ -198,6 +201,8 @@ private:
     bool setGEQParameter(int rack);
     bool setPluginRackParameter(int rack, int slot);
 
+    // Declared before the reference so that it outlives every use of it.
+    std::unique_ptr<Kx40::Kx40Console> ownedConsole_;
     Kx40::Kx40Console& console_;
     ModelTimeouts timeouts_;
 

@@ -9,5 +9,7 @@ namespace kx40 {
 // The object answers IMixer and IModelNotes and is released with Destroy().
 // Throws MixerException* when the console does not become ready in time.
 IMixer* CreateKx40Model(Kx40::Kx40Console& console, ModelTimeouts timeouts = {});
+// The same over a console the object owns and releases with itself.
+IMixer* CreateKx40Model(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts = {});
 
 }  // namespace kx40

@@ -476,3 +476,28 @@ TEST_F(RealConsole, AConversionsWritesLandAsWrittenAndTheLinksFollowAfterwards)
     EXPECT_FALSE(links->inConversionWrites());
     ASSERT_EQ(broker.releaseObject(&object, DeviceControl::kParameterLinksItem), 0u);
 }
+
+// A scene stored from here is done when the store answers (no task announces
+// it), is listed, and travels with the show file.
+TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
+{
+    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    ASSERT_TRUE(console().setValue(kSamples[0].address, kSamples[0].expected()).ok());
+    ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
+    ASSERT_TRUE(console().storeScene(312).ok());
+    EXPECT_TRUE(console().waitFinished(WaitProcessing::Store, 1s).ok());
+    std::vector<uint32_t> numbers;
+    ASSERT_TRUE(console().sceneNumbers(numbers).ok());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 312u), numbers.end());
+    EXPECT_TRUE(console().sceneHasValidData("3.12"));
+
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "scenes.KX40ALL", kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), shows() / "scenes.KX40ALL", kLimit).ok());
+    ASSERT_TRUE(console().sceneNumbers(numbers).ok());
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 312u), numbers.end())
+        << numbers.size() << " scenes after the load";
+    EXPECT_TRUE(console().sceneHasValidData("3.12"));
+}
+

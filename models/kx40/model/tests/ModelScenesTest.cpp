@@ -377,3 +377,23 @@ TEST_F(Kx40ModelFiles, ASaveReplacesTheTargetOnlyAfterTheConsoleReportsSuccess) 
     EXPECT_NE(console.requests[0], "save show.KX40ALL");  // written under another name first
     EXPECT_NE(thrownText([&] { model->SaveData(dir.path(), "../escape.KX40ALL"); }), "<none>");
 }
+
+// The program's model owns its console: it goes with the model, and a model
+// that cannot start takes its console with it instead of leaving it behind.
+TEST(Kx40ModelScenes, AModelOverItsOwnConsoleReleasesIt) {
+    struct Counted : FakeKx40Console {
+        explicit Counted(int& alive) : alive_(alive) { ++alive_; }
+        ~Counted() override { --alive_; }
+        int& alive_;
+    };
+    int alive = 0;
+    IMixer* model = kx40::CreateKx40Model(std::make_unique<Counted>(alive), quickTimeouts());
+    EXPECT_EQ(alive, 1);
+    model->Destroy();
+    EXPECT_EQ(alive, 0);
+
+    auto late = std::make_unique<Counted>(alive);
+    late->ready = false;
+    EXPECT_NE(thrownText([&] { kx40::CreateKx40Model(std::move(late), quickTimeouts()); }), "<none>");
+    EXPECT_EQ(alive, 0);
+}
