@@ -668,11 +668,14 @@ void ComCtrlAbstractTask::keepAlive()
             continue;
         const uint32_t now = uint32_t(oswrap_getTimeMs());
         const uint32_t lastRx = unit->getLastRxTime(), lastTx = unit->getLastTxTime();
-        if (now - lastRx > 15000) {
+        // The receive thread may stamp a message just after "now" was read:
+        // that is no time elapsed, not a silence of nearly fifty days.
+        const int32_t sinceRx = int32_t(now - lastRx), sinceTx = int32_t(now - lastTx);
+        if (sinceRx > 15000) {
             comctrl_putLog(4, 0, "comctrl keepalive timeout. cur[%d], last[%d]\n", int(now), int(lastRx));
             dbgPrint("######comctrl keepalive timeout current[%d], lastReceived[%d]######\n", int(now), int(lastRx));
             unit->disconnect();
-        } else if (now - lastTx > 1000) {
+        } else if (sinceTx > 1000) {
             unit->sendEvent(0, ownUnitCode_, "KeepAlive", "");
         }
     }
