@@ -221,24 +221,34 @@ int32_t RackHost::mount(int32_t rack, int32_t slot, const std::string& name, con
     return 0;
 }
 
-int32_t RackHost::toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat, int32_t* id)
+int32_t RackHost::slotParameters(int32_t rack, int32_t slot, uint32_t countFailure, SlotParameters* out)
 {
-    int32_t r = findInstanceOfSlot(rack + 1, slot, id);
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &out->id);
     if (r < 0)
         return compose(r, 0x80000003);
-    CKestrelUnitHostImpl* u = registry_.unit(*id);
+    CKestrelUnitHostImpl* u = registry_.unit(out->id);
     if (!u)
         return code(0x80000004);
     int32_t dual = 0;
     registry_.isDualMonoPlugin(u->pluginName(), &dual);
-    uint32_t count = 0;
-    if ((r = u->getParameterCount(&count)) < 0)
-        return compose(r, 0x80000004);
-    const uint32_t perSide = dual ? count / 2 : count;
+    if ((r = u->getParameterCount(&out->count)) < 0)
+        return compose(r, countFailure);
+    out->dual = dual != 0;
+    out->perSide = out->dual ? out->count / 2 : out->count;
+    return 0;
+}
+
+int32_t RackHost::toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat, int32_t* id)
+{
+    SlotParameters p;
+    const int32_t r = slotParameters(rack, slot, 0x80000004, &p);
+    *id = p.id;
+    if (r < 0)
+        return r;
     // A side the plug-in does not have, or a number past the side's count.
-    if (side < 0 || side > (dual ? 1 : 0) || number >= perSide)
+    if (side < 0 || side > (p.dual ? 1 : 0) || number >= p.perSide)
         return compose(code(0x80000006), 0x80000003);
-    *flat = number + (side == 1 ? perSide : 0);
+    *flat = number + (side == 1 ? p.perSide : 0);
     return 0;
 }
 
@@ -283,23 +293,14 @@ int32_t RackHost::sideOfFlatIndex(int32_t rack, int32_t slot, uint32_t flat, int
     std::lock_guard lock(registry_.mutex());
     if (!side || !number)
         return code(0x80000002);
-    int32_t id = 0;
-    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    SlotParameters p;
+    const int32_t r = slotParameters(rack, slot, 0x80000005, &p);
     if (r < 0)
-        return compose(r, 0x80000003);
-    CKestrelUnitHostImpl* u = registry_.unit(id);
-    if (!u)
-        return code(0x80000004);
-    int32_t dual = 0;
-    registry_.isDualMonoPlugin(u->pluginName(), &dual);
-    uint32_t count = 0;
-    if ((r = u->getParameterCount(&count)) < 0)
-        return compose(r, 0x80000005);
-    if (flat >= count)
+        return r;
+    if (flat >= p.count)
         return code(0x80000006);
-    const uint32_t half = dual ? count / 2 : count;
-    *side = flat >= half ? 1 : 0;
-    *number = flat - (*side ? half : 0);
+    *side = flat >= p.perSide ? 1 : 0;
+    *number = flat - (*side ? p.perSide : 0);
     return 0;
 }
 

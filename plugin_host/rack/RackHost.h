@@ -100,6 +100,16 @@ private:
 
     int32_t findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const;
     int32_t runningSlots(int32_t rack, int32_t slot, int32_t* slots);
+    // The parameters of the plug-in at a slot: all of them, and how many each
+    // side holds (half of them where the plug-in is dual mono).
+    struct SlotParameters {
+        int32_t id = 0;
+        uint32_t count = 0;
+        uint32_t perSide = 0;
+        bool dual = false;
+    };
+    // A failed count is composed with countFailure: each caller names it in its own place.
+    int32_t slotParameters(int32_t rack, int32_t slot, uint32_t countFailure, SlotParameters* out);
     int32_t toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t* flat, int32_t* id);
     int32_t mountInstance(int32_t rack, int32_t slot, int32_t id, const std::string& name, const UnitState& state);
 

@@ -284,18 +284,30 @@ int fswFormat(int count, char** words)
     return 0;
 }
 
+// Opens the file a path word names; on failure *result holds the command's result.
+bool openWord(int count, char** words, uint32_t mode, int32_t* handle, int* result)
+{
+    if (count < 1) {
+        *result = int(kArgument);
+        return false;
+    }
+    std::string host;
+    if (!resolveWord(words[0], &host, result))
+        return false;
+    const uint32_t r = fsw_open(handle, host.c_str(), mode);
+    if (r != 0) {
+        *result = int(r);
+        return false;
+    }
+    return true;
+}
+
 int fswCat(int count, char** words)
 {
-    if (count < 1)
-        return int(kArgument);
-    std::string host;
-    int result = 0;
-    if (!resolveWord(words[0], &host, &result))
-        return result;
     int32_t handle = FSW_INVALID_HANDLE;
-    const uint32_t r = fsw_open(&handle, host.c_str(), FSW_MODE_READ | FSW_MODE_EXISTING);
-    if (r != 0)
-        return int(r);
+    int result = 0;
+    if (!openWord(count, words, FSW_MODE_READ | FSW_MODE_EXISTING, &handle, &result))
+        return result;
     for (;;) {
         char c = 0;
         uint32_t got = 0;
@@ -312,16 +324,10 @@ int fswCat(int count, char** words)
 
 int fswRead(int count, char** words)
 {
-    if (count < 1)
-        return int(kArgument);
-    std::string host;
-    int result = 0;
-    if (!resolveWord(words[0], &host, &result))
-        return result;
     int32_t handle = FSW_INVALID_HANDLE;
-    const uint32_t r = fsw_open(&handle, host.c_str(), FSW_MODE_READ | FSW_MODE_EXISTING);
-    if (r != 0)
-        return int(r);
+    int result = 0;
+    if (!openWord(count, words, FSW_MODE_READ | FSW_MODE_EXISTING, &handle, &result))
+        return result;
     const auto start = std::chrono::steady_clock::now();
     uint32_t total = 0;
     for (;;) {
@@ -343,14 +349,10 @@ int fswWrite(int count, char** words)
     uint32_t size = 16;
     if (count >= 2 && dbgc_parseDec(&size, words[1]) != 0)
         return int(kArgument);
-    std::string host;
-    int result = 0;
-    if (!resolveWord(words[0], &host, &result))
-        return result;
     int32_t handle = FSW_INVALID_HANDLE;
-    const uint32_t r = fsw_open(&handle, host.c_str(), FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW);
-    if (r != 0)
-        return int(r);
+    int result = 0;
+    if (!openWord(count, words, FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW, &handle, &result))
+        return result;
     const auto start = std::chrono::steady_clock::now();
     static const uint8_t kPattern[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (uint32_t left = size; left > 0;) {

@@ -192,6 +192,23 @@ private:
 const char* rootOf(const Options& o) { return o.hasRoot ? o.root.c_str() : nullptr; }
 uint32_t lengthOf(const std::string& path) { return uint32_t(path.size() + 1); }
 
+// A command that needs a facade: without one it says so and ends as a success,
+// as the console's own monitor does.
+template <typename Body>
+int onFacade(int count, char** words, Body body)
+{
+    Options o;
+    std::vector<const char*> rest;
+    readOptions(count, words, &o, &rest);
+    CommandFacade facade(o);
+    if (facade.get() == nullptr) {
+        dbgc_puts("No facade available.\n");
+        return 0;
+    }
+    body(facade.get(), o);
+    return 0;
+}
+
 int mmsGet(int count, char** words)
 {
     Options o;
@@ -228,28 +245,21 @@ int mmsSet(int count, char** words)
 {
     if (count < 1)
         return kModuleFailure;
-    Options o;
-    std::vector<const char*> rest;
-    readOptions(count, words, &o, &rest);
-    CommandFacade facade(o);
-    if (facade.get() == nullptr) {
-        dbgc_puts("No facade available.\n");
-        return 0;
-    }
-    const OVariant value = o.hasText ? OVariant(o.text.c_str(), kTextValueMax) : OVariant(int(o.number));
-    uint32_t r = 0;
-    if (o.array) {
-        OVariantArray one(value.getType(), value.getType() == OVariant::TYPE_STRING ? kTextValueMax : 4, 1);
-        one.setAt(0, value);
-        r = facade.get()->setPrmArray(one, rootOf(o), o.address.path.c_str(), lengthOf(o.address.path),
-                                      o.address.indices, o.address.count, false, true, o.flag, 0, nullptr, nullptr);
-    } else {
-        r = facade.get()->setPrm(value, rootOf(o), o.address.path.c_str(), lengthOf(o.address.path),
-                                 o.address.indices, o.address.count, true, o.flag, 0, nullptr);
-    }
-    if (r & 0x80000000u)
-        dbgc_puts("failed to set parameter.\n");
-    return 0;
+    return onFacade(count, words, [](DeviceControl::IFacade* facade, const Options& o) {
+        const OVariant value = o.hasText ? OVariant(o.text.c_str(), kTextValueMax) : OVariant(int(o.number));
+        uint32_t r = 0;
+        if (o.array) {
+            OVariantArray one(value.getType(), value.getType() == OVariant::TYPE_STRING ? kTextValueMax : 4, 1);
+            one.setAt(0, value);
+            r = facade->setPrmArray(one, rootOf(o), o.address.path.c_str(), lengthOf(o.address.path),
+                                        o.address.indices, o.address.count, false, true, o.flag, 0, nullptr, nullptr);
+        } else {
+            r = facade->setPrm(value, rootOf(o), o.address.path.c_str(), lengthOf(o.address.path),
+                                   o.address.indices, o.address.count, true, o.flag, 0, nullptr);
+        }
+        if (r & 0x80000000u)
+            dbgc_puts("failed to set parameter.\n");
+    });
 }
 
 int mmsFacade(int count, char** words)
@@ -289,63 +299,42 @@ int mmsRoot(int, char**)
 
 int mmsSetDefault(int count, char** words)
 {
-    Options o;
-    std::vector<const char*> rest;
-    readOptions(count, words, &o, &rest);
-    CommandFacade facade(o);
-    if (facade.get() == nullptr) {
-        dbgc_puts("No facade available.\n");
-        return 0;
-    }
-    if (facade.get()->setDefaultPrms(nullptr, 0, true) & 0x80000000u)
-        dbgc_puts("failed to setDefaultPrms.\n");
-    return 0;
+    return onFacade(count, words, [](DeviceControl::IFacade* facade, const Options&) {
+        if (facade->setDefaultPrms(nullptr, 0, true) & 0x80000000u)
+            dbgc_puts("failed to setDefaultPrms.\n");
+    });
 }
 
 int mmsExport(int count, char** words)
 {
-    Options o;
-    std::vector<const char*> rest;
-    readOptions(count, words, &o, &rest);
-    CommandFacade facade(o);
-    if (facade.get() == nullptr) {
-        dbgc_puts("No facade available.\n");
-        return 0;
-    }
-    MmsState& s = mmsState();
-    const std::string& path = o.address.path;
-    uint32_t size = 0, written = 0;
-    uint32_t r = facade.get()->getExportDataSize(&size, rootOf(o), path.c_str(), lengthOf(path), false);
-    if ((r & 0x80000000u) == 0) {
-        if (s.exported.size() < size)
-            s.exported.resize(size);
-        r = facade.get()->exportData(s.exported.data(), uint32_t(s.exported.size()), &written, rootOf(o),
-                                     path.c_str(), lengthOf(path), o.address.indices, o.address.count, false, 2,
-                                     false, false);
-    }
-    dbgPrint((r & 0x80000000u) ? "%s export failure.\n" : "%s export success.\n", path.c_str());
-    return 0;
+    return onFacade(count, words, [](DeviceControl::IFacade* facade, const Options& o) {
+        MmsState& s = mmsState();
+        const std::string& path = o.address.path;
+        uint32_t size = 0, written = 0;
+        uint32_t r = facade->getExportDataSize(&size, rootOf(o), path.c_str(), lengthOf(path), false);
+        if ((r & 0x80000000u) == 0) {
+            if (s.exported.size() < size)
+                s.exported.resize(size);
+            r = facade->exportData(s.exported.data(), uint32_t(s.exported.size()), &written, rootOf(o),
+                                       path.c_str(), lengthOf(path), o.address.indices, o.address.count, false, 2,
+                                       false, false);
+        }
+        dbgPrint((r & 0x80000000u) ? "%s export failure.\n" : "%s export success.\n", path.c_str());
+    });
 }
 
 int mmsImport(int count, char** words)
 {
-    Options o;
-    std::vector<const char*> rest;
-    readOptions(count, words, &o, &rest);
-    CommandFacade facade(o);
-    if (facade.get() == nullptr) {
-        dbgc_puts("No facade available.\n");
-        return 0;
-    }
-    MmsState& s = mmsState();
-    const std::string& path = o.address.path;
-    uint32_t r = 0x80000000u;
-    if (!s.exported.empty())
-        r = facade.get()->importData(s.exported.data(), uint32_t(s.exported.size()), nullptr, 0, rootOf(o),
-                                     path.c_str(), lengthOf(path), o.address.indices, o.address.count, true,
-                                     uint32_t(o.number), 0, nullptr);
-    dbgPrint((r & 0x80000000u) ? "%s import failure.\n" : "%s import success.\n", path.c_str());
-    return 0;
+    return onFacade(count, words, [](DeviceControl::IFacade* facade, const Options& o) {
+        MmsState& s = mmsState();
+        const std::string& path = o.address.path;
+        uint32_t r = 0x80000000u;
+        if (!s.exported.empty())
+            r = facade->importData(s.exported.data(), uint32_t(s.exported.size()), nullptr, 0, rootOf(o),
+                                       path.c_str(), lengthOf(path), o.address.indices, o.address.count, true,
+                                       uint32_t(o.number), 0, nullptr);
+        dbgPrint((r & 0x80000000u) ? "%s import failure.\n" : "%s import success.\n", path.c_str());
+    });
 }
 
 void printTagSizes()

@@ -41,6 +41,21 @@ uint32_t platformClockMs()
 
 uint32_t pathLength(const char* path) { return uint32_t(std::strlen(path) + 1); }
 
+// The level path of a category, or null with the call's whole result in
+// *result: nothing to do for a category without levels, a failure while
+// the mixing memory is away.
+const char* levelPathOf(uint32_t category, bool mixingAttached, uint32_t* result)
+{
+    *result = 0;
+    if (category >= kCategories || kLevelPaths[category] == nullptr)
+        return nullptr;
+    if (!mixingAttached) {
+        *result = kFailure;
+        return nullptr;
+    }
+    return kLevelPaths[category];
+}
+
 } // namespace
 
 uint32_t configuredFaderAddress(uint8_t unitCategory)
@@ -176,12 +191,10 @@ void FaderLevelTask::onFacadeDetached(const char* rootName, DeviceControl::IFaca
 
 uint32_t FaderLevelTask::readLevels(uint32_t category, int16_t* levels, uint8_t* factors, uint32_t count)
 {
-    if (category >= kCategories || kLevelPaths[category] == nullptr)
-        return 0;
-    if (mixing_ == nullptr)
-        return kFailure;
-    const char* path = kLevelPaths[category];
     uint32_t result = 0;
+    const char* path = levelPathOf(category, mixing_ != nullptr, &result);
+    if (path == nullptr)
+        return result;
     for (uint32_t i = 0; i < count; ++i) {
         OVariant value;
         uint8_t writer = 0;
@@ -219,12 +232,10 @@ uint32_t FaderLevelTask::readFading(uint32_t category, uint8_t* flags, uint32_t 
 uint32_t FaderLevelTask::writeLevels(uint32_t category, const int16_t* levels, const uint8_t* factors,
                                      uint32_t count, const FaderFactorChecker& checker)
 {
-    if (category >= kCategories || kLevelPaths[category] == nullptr)
-        return 0;
-    if (mixing_ == nullptr)
-        return kFailure;
-    const char* path = kLevelPaths[category];
     uint32_t result = 0;
+    const char* path = levelPathOf(category, mixing_ != nullptr, &result);
+    if (path == nullptr)
+        return result;
     for (uint32_t i = 0; i < count; ++i) {
         if (!checker.accepts(factors[i]))
             continue;

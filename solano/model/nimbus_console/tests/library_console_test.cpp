@@ -20,44 +20,20 @@
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
 #include "snapshot_api.h"
+#include "support/BootedConsoleTest.h"
 #include "support/ConsoleRegistry.h"
 #include "support/StandInRegistry.h"
 
 using namespace ModelFramework;
 using namespace UI;
+using nimbus_test::BootedConsoleTest;
 using nimbus_test::ConsoleRegistry;
 using nimbus_test::ScopedRegistry;
 
 namespace {
 
-class ConsoleLibrary : public ::testing::Test {
+class ConsoleLibrary : public BootedConsoleTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        registry_ = new ConsoleRegistry;
-        ASSERT_TRUE(registry_->boot());
-    }
-    static void TearDownTestSuite()
-    {
-        EXPECT_TRUE(registry_->shutdown());
-        delete registry_;
-        registry_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, registry_);
-        scope_ = std::make_unique<ScopedRegistry>(registry_);
-        builder_ = std::make_unique<ModelCoreCollectionBuilder>(12, &define_, 1, nullptr);
-        ASSERT_EQ(0u, builder_->build(true));
-        collection_ = builder_->getCollection();
-        ASSERT_NE(nullptr, collection_);
-    }
-    void TearDown() override
-    {
-        builder_.reset();
-        scope_.reset();
-    }
-
     void set(const std::string& address, const OVariant& value)
     {
         ASSERT_FALSE(failed(collection_->setValue(address.c_str(), uint32_t(address.size() + 1), value, false, 0)))
@@ -89,15 +65,7 @@ protected:
         const char* folder = plfu_getFolderPath("Preset");
         return folder ? folder : "";
     }
-
-    static ConsoleRegistry* registry_;
-    UI::ModelDefineInterface define_;
-    std::unique_ptr<ScopedRegistry> scope_;
-    std::unique_ptr<ModelCoreCollectionBuilder> builder_;
-    IModelDataCollection* collection_ = nullptr;
 };
-
-ConsoleRegistry* ConsoleLibrary::registry_ = nullptr;
 
 TEST_F(ConsoleLibrary, EachKindStoresAndRecallsAConsoleValue)
 {

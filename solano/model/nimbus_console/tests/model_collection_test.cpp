@@ -13,11 +13,13 @@
 #include "ModelDefineInterface.h"
 #include "ModelResults.h"
 #include "olib_OVariant.h"
+#include "support/BootedConsoleTest.h"
 #include "support/ConsoleRegistry.h"
 #include "support/StandInRegistry.h"
 
 using namespace ModelFramework;
 using nimbus_test::readPath;
+using nimbus_test::BootedConsoleTest;
 using nimbus_test::ConsoleRegistry;
 using nimbus_test::ScopedRegistry;
 using nimbus_test::StandInRegistry;
@@ -106,47 +108,11 @@ TEST(RootIds, DefineInterfaceListsTheConsolesRoots)
     EXPECT_EQ(define.getEngineRoot(0), define.getEngineRoot(0x100));
 }
 
-// The memories of a booted console, for every test of the suite; each test
-// has its own builder (and so its own facades) over them.
-class ModelData : public ::testing::Test {
+// The memories of a booted console, read and written through each test's collection.
+class ModelData : public BootedConsoleTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        registry_ = new ConsoleRegistry;
-        ASSERT_TRUE(registry_->boot());
-    }
-    static void TearDownTestSuite()
-    {
-        EXPECT_TRUE(registry_->shutdown());
-        delete registry_;
-        registry_ = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, registry_);
-        scope_ = std::make_unique<ScopedRegistry>(registry_);
-        builder_ = std::make_unique<ModelCoreCollectionBuilder>(12, &define_, 1, nullptr);
-        ASSERT_EQ(0u, builder_->build(true));
-        collection_ = builder_->getCollection();
-        ASSERT_NE(nullptr, collection_);
-    }
-    void TearDown() override
-    {
-        builder_.reset();
-        scope_.reset();
-    }
-
     MMS::IField& memory(const char* itemPath) { return registry_->memory(itemPath); }
-
-    static ConsoleRegistry* registry_;
-    UI::ModelDefineInterface define_;
-    std::unique_ptr<ScopedRegistry> scope_;
-    std::unique_ptr<ModelCoreCollectionBuilder> builder_;
-    IModelDataCollection* collection_ = nullptr;
 };
-
-ConsoleRegistry* ModelData::registry_ = nullptr;
 
 // A console with a card fitted in the engine's PX slot 2 (the card memory
 // holds its root): a tree of the test's own, as no card can be fitted here.

@@ -146,6 +146,8 @@ TEST_F(FileMonitor, PathsFollowTheCurrentDirectoryInsideTheWorkingFolder)
         {"/fsw rm ../outside.txt", "Error: Module=fsw, ResultCode=-2147483644\n"},
         {"/fsw cp shows/a.txt ../../copy.txt", "Error: Module=fsw, ResultCode=-2147483644\n"},
         {"/fsw mv", "Error: Module=fsw, ResultCode=-2147422208\n"},
+        {"/fsw cat", "Error: Module=fsw, ResultCode=-2147422208\n"},
+        {"/fsw read ../outside.txt", "Error: Module=fsw, ResultCode=-2147483644\n"},
         {"/fsw format d:", "Error. 0x8000ffff\n"},
         {"/fsw close 12", "Invalid handle!\nError: Module=fsw, ResultCode=-2147483648\n"},
         {"/fsw Command", ""},

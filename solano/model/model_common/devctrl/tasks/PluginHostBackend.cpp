@@ -40,6 +40,19 @@ bool valid(const RackAddress& at)
     return !at.ids.empty() && at.ids.size() == at.indices.size() && at.ids.size() <= kMaxLevels;
 }
 
+// A value read from the memory, as text or as a number, the other left empty.
+void keepValue(const OVariant& v, MemoryValue* value)
+{
+    if (v.getType() == OVariant::TYPE_STRING) {
+        const char* text = v.getString();
+        value->text = text ? text : "";
+        value->number = 0;
+    } else {
+        value->number = v.getInteger();
+        value->text.clear();
+    }
+}
+
 int32_t readValue(IFacade* f, const std::string& root, const RackAddress& at, MemoryValue* value)
 {
     if (!f || !value || !valid(at))
@@ -49,14 +62,7 @@ int32_t readValue(IFacade* f, const std::string& root, const RackAddress& at, Me
                                    uint32_t(at.ids.size()), false);
     if (r & 0x80000000u)
         return int32_t(r);
-    if (v.getType() == OVariant::TYPE_STRING) {
-        const char* text = v.getString();
-        value->text = text ? text : "";
-        value->number = 0;
-    } else {
-        value->number = v.getInteger();
-        value->text.clear();
-    }
+    keepValue(v, value);
     return 0;
 }
 
@@ -534,14 +540,7 @@ int32_t FacadeRackMemory::nextChangedElement(const std::string& root, const Rack
         return int32_t(r);
     next->ids.assign(ids, ids + levels);
     next->indices.assign(indices, indices + levels);
-    if (v.getType() == OVariant::TYPE_STRING) {
-        const char* text = v.getString();
-        value->text = text ? text : "";
-        value->number = 0;
-    } else {
-        value->number = v.getInteger();
-        value->text.clear();
-    }
+    keepValue(v, value);
     return 0;
 }
 

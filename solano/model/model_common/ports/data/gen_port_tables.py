@@ -4,37 +4,17 @@
 Usage: gen_port_tables.py [output]   (default: ../generated/PortTables.cpp)
 Each table's row count is checked; a file with a missing or extra row is refused.
 """
-import csv
+import functools
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # nothing is written into the source tree
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tablegen'))
+from csv_tables import hexa, table, text, write  # noqa: E402
+import csv_tables  # noqa: E402
 
-
-def rows(name, count):
-    with open(os.path.join(HERE, name), newline='') as f:
-        r = list(csv.DictReader(f))
-    if len(r) != count:
-        sys.exit('%s must hold %d rows, not %d' % (name, count, len(r)))
-    return r
-
-
-def text(s):
-    if s == '':
-        return 'nullptr'
-    return '"' + s.replace('\\', '\\\\').replace('"', '\\"') + '"'
-
-
-def hexa(s):
-    return '0x%08X' % int(s, 0)
-
-
-def table(o, decl, entries):
-    o.append('%s = {' % decl)
-    for e in entries:
-        o.append('    {%s},' % e)
-    o.append('};')
-    o.append('')
+rows = functools.partial(csv_tables.rows, HERE)
 
 
 def main():
@@ -72,8 +52,7 @@ def main():
 
 
     o.append('} // namespace DeviceControl')
-    with open(out, 'w', newline='\n') as f:
-        f.write('\n'.join(o) + '\n')
+    write(out, o)
 
 
 main()
