@@ -590,27 +590,27 @@ uint32_t readRackInputPatch(CleanUpDataContainer* container, uint32_t* value, ui
 
 uint32_t subSlotOf(uint32_t code) { return (code >> 12) & 0x7; }
 
-void cleanUpInsertRow(CleanUpDataContainer* container, const InsertRow& spec)
+void cleanUpInsertRow(CleanUpDataContainer* container, const InsertRow& layout)
 {
-    Row<uint32_t> row(spec.path, kMixing, {spec.units - 1, spec.inserts - 1, spec.modules - 1, 0, 0});
+    Row<uint32_t> row(layout.path, kMixing, {layout.units - 1, layout.inserts - 1, layout.modules - 1, 0, 0});
     if (readRow(container, row) != 0)
         return;
-    for (uint32_t unit = 0; unit < spec.units; ++unit)
-        for (uint32_t insert = 0; insert < spec.inserts; ++insert)
-            for (uint32_t module = 0; module < spec.modules; ++module) {
-                const uint32_t n = (unit * spec.inserts + insert) * spec.modules + module;
+    for (uint32_t unit = 0; unit < layout.units; ++unit)
+        for (uint32_t insert = 0; insert < layout.inserts; ++insert)
+            for (uint32_t module = 0; module < layout.modules; ++module) {
+                const uint32_t n = (unit * layout.inserts + insert) * layout.modules + module;
                 uint32_t rackInput = 0;
                 if (readRackInputPatch(container, &rackInput, row.memory[n]) != 0)
                     continue;
                 uint32_t slot = insert, subSlot = module, port = unit;
-                if (spec.line) {
+                if (layout.line) {
                     slot = 0;
                     subSlot = insert;
                     port = unit * 16 + module;
-                } else if (spec.stereo) {
+                } else if (layout.stereo) {
                     port = (unit / 2) * 16 + unit % 2;
                 }
-                const bool loops = PortCodes::classOf(rackInput) == 0 && PortCodes::kindOf(rackInput) == spec.kind &&
+                const bool loops = PortCodes::classOf(rackInput) == 0 && PortCodes::kindOf(rackInput) == layout.kind &&
                                    PortCodes::slotOf(rackInput) == slot && subSlotOf(rackInput) == subSlot &&
                                    PortCodes::portOf(rackInput) == port;
                 if (!loops)
@@ -632,8 +632,8 @@ uint32_t cleanUpChannelInsertLoops(CleanUpDataContainer* container, const CleanU
         {"Matrix/Insert/Module/Patch/Source", 36, 2, 4, 160, false, false},
         {"Stereo/Insert/Module/Patch/Source", 4, 2, 4, 161, false, true},
     };
-    for (const InsertRow& spec : rows)
-        cleanUpInsertRow(container, spec);
+    for (const InsertRow& layout : rows)
+        cleanUpInsertRow(container, layout);
     return 0;
 }
 
@@ -647,8 +647,8 @@ uint32_t cleanUpLineInsertLoops(CleanUpDataContainer* container)
         {"SurroundMonitor/Insert/Line/Patch/Source", 1, 1, 6, 176, true, false},
         {"ToPhones/Insert/Line/Patch/Source", 2, 1, 2, 170, true, false},
     };
-    for (const InsertRow& spec : rows)
-        cleanUpInsertRow(container, spec);
+    for (const InsertRow& layout : rows)
+        cleanUpInsertRow(container, layout);
     return 0;
 }
 
