@@ -287,6 +287,22 @@ void TaskKestrelHost::onFacadeAttached(const char* rootName, IFacade* facade)
         followActiveRack();
     }
     selectActiveMemories();
+    startHostWhenReady();
+}
+
+// Device control publishes its memories before it has set up their links;
+// the host writes into them as it starts, so it waits until device control
+// reports its scene list ready, which it does once the links are in place.
+bool TaskKestrelHost::deviceControlReady()
+{
+    uint32_t ready = 0;
+    return getSysInfo()->getInt("Snapshot", 0, "ListReady", 0, &ready) == 0 && ready == 1;
+}
+
+void TaskKestrelHost::startHostWhenReady()
+{
+    if (!deviceControlReady())
+        return;
     if (console_ && setup_ && status_ && activeRack_ && previewRack_) {
         buildHost();
         if (!KestrelHost::g_callback && console_ && rack_)
@@ -452,6 +468,8 @@ uint32_t TaskKestrelHost::applyPendingClock()
 
 void TaskKestrelHost::onSysInfoChanged(SysInfo*)
 {
+    if (!KestrelHost::g_builder)
+        startHostWhenReady();
     applyPendingClock();
 }
 

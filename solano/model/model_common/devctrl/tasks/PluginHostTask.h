@@ -121,6 +121,8 @@ public:
     uint32_t applyWordClock();
     uint32_t applyPendingClock();
     uint32_t buildHost();
+    void startHostWhenReady();
+    virtual bool deviceControlReady();
     virtual uint32_t reportReady(bool ready);
 
     bool isHostBuilt() const;

@@ -114,6 +114,8 @@ public:
         reports.push_back(ready);
         return 0;
     }
+    // No kernel here: device control counts as ready.
+    bool deviceControlReady() override { return true; }
     std::vector<bool> reports;
 };
 
