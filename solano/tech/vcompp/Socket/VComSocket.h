@@ -150,6 +150,10 @@ private:
 
 class VComTcpClientSocket : public VComAbstractTcpSocket {
 public:
+    // Leaves the socket service before this part is gone: the service thread
+    // may be reporting to the socket through its own overrides.
+    ~VComTcpClientSocket() override { closeServiceSocket(); }
+
     uint32_t connect(const VComSocketAddress& local, const VComSocketAddress& remote, uint16_t port);
     uint32_t onConnectResult(uint32_t result) override;
 

@@ -1,5 +1,6 @@
 #include "PluginHostBackend.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -214,20 +215,20 @@ public:
     {
         KestrelHost::RackMemory* memory = memoryFor(rack);
         builder_.setRackFacade(memory);
-        if (callback_)
-            callback_->setRackFacade(memory);
+        if (KestrelHost::RackMemoryCallback* callback = callback_.load())
+            callback->setRackFacade(memory);
         return 0;
     }
 
     void setCallback(KestrelHost::RackMemoryCallback* callback) { callback_ = callback; }
-    KestrelHost::RackMemoryCallback* callback() const { return callback_; }
+    KestrelHost::RackMemoryCallback* callback() const { return callback_.load(); }
 
     KestrelFunc::RackAccess access()
     {
         KestrelFunc::RackAccess a;
         a.host = &builder_;
         a.rack = builder_.rackFacade();
-        a.callback = callback_;
+        a.callback = callback_.load();
         a.rackCount = racks_;
         return a;
     }
@@ -241,7 +242,8 @@ private:
     std::mutex mutex_;
     std::map<IFacade*, std::unique_ptr<FacadeRackMemory>> memories_;
     NoRack noRack_;
-    KestrelHost::RackMemoryCallback* callback_ = nullptr;
+    // Set by the host task, read by the console's queries from their own tasks.
+    std::atomic<KestrelHost::RackMemoryCallback*> callback_{nullptr};
 };
 
 uint32_t Kx40Controller::switchRack(IFacade* rack)

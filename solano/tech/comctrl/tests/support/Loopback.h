@@ -99,6 +99,7 @@ private:
 // A socket object over a connection the service accepted.
 class AcceptedSocket : public VCOM::VComAbstractTcpSocket {
 public:
+    ~AcceptedSocket() override { closeServiceSocket(); }
     uint32_t adopt(int32_t serviceId, const VSOCK_ENDPOINT& peer) { return adoptConnection(serviceId, peer); }
 };
 
