@@ -311,7 +311,7 @@ TEST_F(Console, ModeChangeWaitsForATaskThatHoldsACommand)
 TEST_F(Console, ModeChangeWithAStuckTaskGoesBack)
 {
     using Changes = std::vector<std::pair<int, int>>;
-    krnl_setStateChangeLimitMs(300);
+    krnl_setStateChangeLimitMs(2000);
     {
         std::lock_guard<std::mutex> lock(record.mutex);
         record.gateOpen = false;

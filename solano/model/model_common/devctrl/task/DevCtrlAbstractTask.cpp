@@ -104,10 +104,27 @@ int DevCtrlAbstractTask::run(const char* supervisorName, const char* ownName, bo
     }
 
     krnl_unregisterCyclicEvent(&tick_);
-    release();
+    uint32_t left = release();
     if (krnl_isServing())
         reportState(KRNL_STATE_TERMINATED);
     state_ = KRNL_STATE_TERMINATED;
+    // Tasks outside the shutdown order end after this one and may still hold
+    // facades of our memories. The broker tells us when a withdrawn memory
+    // loses its last user: take the memories then, within the wait limit.
+    const uint32_t limit = krnl_getWaitLimitMs();
+    uint32_t waited = 0, since = 0, now = 0;
+    oswrap_getTimeMs(&since);
+    while (left != 0 && waited < limit) {
+        uint32_t flags = 0;
+        if (krnl_waitEvent(&flags, 0, int32_t(limit - waited), eventFlag_, nullptr) == KRNL_E_TERMINATED) {
+            left = release();
+            break;
+        }
+        if (flags & KRNL_FLAG_REFRESH)
+            left = release();
+        oswrap_getTimeMs(&now);
+        waited = now - since;
+    }
     return 0;
 }
 

@@ -255,7 +255,11 @@ bool ConsoleHarness::shutdown()
         return true;
     up_ = false;
     releaseFacades();
-    const bool ok = krnl_shutdownConsole() == 0;
+    bool ok = krnl_shutdownConsole() == 0;
+    // Device control takes its memories down when the console ends, also
+    // those tasks ending after it still held: none may be left published.
+    int32_t state = 0;
+    ok = ok && DeviceControl::Broker::getInstance().getItemState(&state, "Engine00/Mixing") == 0x80000006;
     krnl_setUnitInitHook(nullptr);
     MIXERROR::MixConsoleErrorPool::getInstance().release();
     DeviceControl::Broker::getInstance().reset();
