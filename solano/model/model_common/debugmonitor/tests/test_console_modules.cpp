@@ -199,6 +199,28 @@ TEST_F(ConsoleModules, DevctrlReadsSystemInformationAndPrintsHelpOnStandardOutpu
     EXPECT_FALSE(has(out.printed, "<mms help>"));
 }
 
+TEST_F(ConsoleModules, ComctrlStoresAndRecallsScenesOfTheConsolesList)
+{
+    Output out = run("/comctrl store scene 7.00 Seventh");
+    EXPECT_TRUE(has(out.printed, "store: OK.\n")) << out.printed;
+    EXPECT_EQ(text(info("7.00", "Info/Title")), "Seventh");
+
+    out = run("/comctrl recall scene 7.00 ignored");
+    EXPECT_TRUE(has(out.printed, "recall: OK.\n")) << out.printed;
+    EXPECT_TRUE(ConsoleHarness::eventually([] {
+        MMSFUNC::ListItemHandle current, seventh;
+        return scenes()->getCurrentItem(&current) == 0 && scenes()->findItem(&seventh, "7.00") == 0 &&
+               current.index == seventh.index;
+    })) << ConsoleHarness::log();
+
+    out = run("/comctrl recall scene 7.50 none");
+    EXPECT_TRUE(has(out.printed, "recall: Unknown Error (80000000)\n")) << out.printed;
+    // Another category does nothing.
+    out = run("/comctrl store preset 7.50 Other");
+    EXPECT_TRUE(has(out.printed, "store: OK.\n")) << out.printed;
+    EXPECT_FALSE(exists("7.50"));
+}
+
 #ifndef DBGMON_WITHOUT_PLUGINS
 
 TEST_F(ConsoleModules, KestrelMountsQueriesAndUnmountsAPlugin)
