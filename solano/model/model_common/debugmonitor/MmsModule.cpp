@@ -1,6 +1,7 @@
 // The monitor's module over the parameter memory as the item registry
 // publishes it ("mms"): a current facade, reads and writes by address,
-// defaults, export and import of a part, and the fixed tag sizes.
+// defaults, export and import of a part, the children of a collection and
+// the fixed tag sizes.
 #include "PlatformModules.h"
 
 #include <cstdio>
@@ -449,12 +450,58 @@ int mmsSpeed(int count, char**)
     return 0;
 }
 
+constexpr uint32_t kChildNameMax = 120;
+// Deeper than any memory's tree: a tree that answers otherwise ends here.
+constexpr uint32_t kMaxDepth = 32;
+
+// The children of the collection at path, one a line; a node without
+// children prints its own part after the start path. Recursive listings
+// print only the leaves.
+void listChildren(DeviceControl::IFacade* facade, const std::string& start, const std::string& path, bool recursive,
+                  uint32_t depth)
+{
+    uint32_t count = 0;
+    if (MMS::isFailure(facade->getChildCount(&count, nullptr, path.c_str(), lengthOf(path))) || count == 0) {
+        std::string own = path.substr(std::min(start.size(), path.size()));
+        if (!own.empty() && own.front() == '/')
+            own.erase(0, 1);
+        dbgPrint("%s\n", own.c_str());
+        return;
+    }
+    for (uint32_t child = 0; child < count; ++child) {
+        char name[24] = {};
+        if (MMS::isFailure(facade->getChildName(name, nullptr, path.c_str(), lengthOf(path), child)))
+            continue;
+        const std::string shown(name, strnlen(name, std::min<size_t>(sizeof name, kChildNameMax)));
+        if (!recursive || depth >= kMaxDepth) {
+            dbgPrint("%s\n", shown.c_str());
+            continue;
+        }
+        listChildren(facade, start, path.empty() ? shown : path + "/" + shown, true, depth + 1);
+    }
+}
+
+int mmsPrm(int count, char** words)
+{
+    Options o;
+    std::vector<const char*> rest;
+    readOptions(count, words, &o, &rest);
+    if (!o.facade.empty())
+        selectFacade(o.facade);
+    DeviceControl::IFacade* facade = mmsState().facade;
+    if (facade == nullptr)
+        return 0;
+    const std::string start = o.hasAddress ? o.address.path : std::string();
+    listChildren(facade, start, start, o.recursive, 0);
+    return 0;
+}
+
 int mmsHelp(int, char**);
 
 const DebugCommand kMmsTable[] = {
     {"init", mmsNothing, initHelp, ""},
-    {"Prm", mmsNothing, noHelp, ""},
-    {"prm", mmsNothing, noHelp, ""},
+    {"Prm", mmsPrm, noHelp, ""},
+    {"prm", mmsPrm, noHelp, ""},
     {"get", mmsGet, getHelp, "パラメータを取得する"},
     {"set", mmsSet, setHelp, "パラメータを設定する"},
     {"facade", mmsFacade, noHelp, "Facadeに関数する設定"},

@@ -84,3 +84,23 @@ TEST_F(MmsMonitor, NothingAnswersWithoutAMemory)
               "No facade available.\nfailed to get parameter.\nError: Module=mms, ResultCode=-2147483648\n");
     EXPECT_EQ(run("/mms set -ad InputChannel/Level:2,0 1"), "No facade available.\n");
 }
+
+TEST_F(MmsMonitor, PrmListsTheChildrenOfACollectionOfTheCurrentFacade)
+{
+    // Only a current facade is listed: the mixing memory is not borrowed.
+    EXPECT_EQ(run("/mms prm -a InputChannel"), "");
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {"/mms prm -Fa Mixing InputChannel", "Facade: Mixing\nLevel\nName\n"},
+        {"/mms Prm", "InputChannel\nBank\n"},
+        {"/mms prm -ra InputChannel:1,0", "Level\nName\n"},
+        {"/mms prm -r", "InputChannel/Level\nInputChannel/Name\nBank/Scene\n"},
+        {"/mms prm -ar Bank", "Scene\n"},
+        // A leaf has no children: its own part after the start path.
+        {"/mms prm -a Bank/Scene", "\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.line), c.output) << c.line;
+}
