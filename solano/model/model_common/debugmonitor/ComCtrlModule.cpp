@@ -1,19 +1,29 @@
 // The monitor's module over the communication module ("comctrl"): the
 // command-code table of the console network protocol, the dump permission,
-// the error emulation records and the status print.
+// the error emulation records and the status print; scene recall and store
+// on the console's scene list; events and file transfers posted to the
+// command repositories published in device control's registry, and their
+// outcome collected.
 //
-// The transfer and repository commands (recall, store, file, event, cancel,
-// tcm, fcache, firmware) check their words and answer that the operation is
-// not available: the scene list and the command repositories of this
-// program offer no such entry points to a service console.
+// The archive commands (fcache, firmware) check their words and answer that
+// the operation is not available: they would pack and unpack files in any
+// folder a service console names.
 #include "PlatformModules.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Broker.h"
 #include "ComCtrlTask.h"
+#include "CommandRepository.h"
+#include "ConsoleSceneList.h"
+#include "EventExecutor.h"
 #include "ModuleSupport.h"
+#include "krnl.h"
+#include "snapshot_api.h"
 #include "VComInterfaces.h"
 #include "krnl_services.h"
 
@@ -143,6 +153,16 @@ int errorCommand(int argc, char** argv)
     return 0;
 }
 
+// The owner the monitor posts repository entries as.
+constexpr uint32_t kMonitorOwner = 3;
+// The longest unit name an event may be addressed to.
+constexpr size_t kUnitNameMax = 23;
+
+DeviceControl::IConsoleSceneList* consoleSceneList()
+{
+    return dynamic_cast<DeviceControl::IConsoleSceneList*>(snapshot_getSceneList());
+}
+
 int snapshotCommand(int argc, char** argv)
 {
     if (argc < 4) {
@@ -151,7 +171,100 @@ int snapshotCommand(int argc, char** argv)
     }
     if (std::strcmp(argv[1], "scene") != 0)
         return 0;
-    return kNotAvailable;
+    DeviceControl::IConsoleSceneList* list = consoleSceneList();
+    if (list == nullptr)
+        return kModuleFailure;
+    if (std::strcmp(argv[0], "store") == 0) {
+        const uint32_t r = list->store(argv[2], argv[3], "", 0, 0, 0, DeviceControl::SceneStoreRecord{},
+                                       DeviceControl::SceneStoreFlags{});
+        return (r & 0x80000000u) != 0 ? int(r) : 0;
+    }
+    MMSFUNC::ListItemHandle handle;
+    if (list->findItem(&handle, argv[2]) != 0)
+        return kModuleFailure;
+    DeviceControl::SceneRecallRequest request;
+    request.replyMailbox = KRNL_MBX_KERNEL_REPLY;
+    return list->requestRecall(handle, request) == 0 ? 0 : kModuleFailure;
+}
+
+// A command repository of the registry, given back when the holder ends.
+class HeldRepository {
+public:
+    explicit HeldRepository(const std::string& path) : path_(path)
+    {
+        void* object = nullptr;
+        if (DeviceControl::Broker::getInstance().acquireObject(&object, path_.c_str()) == 0 && object != nullptr)
+            object_ = object;
+        else
+            dbgPrint("No such item: %s\n", path_.c_str());
+    }
+    ~HeldRepository()
+    {
+        if (object_ != nullptr)
+            DeviceControl::Broker::getInstance().releaseObject(&object_, path_.c_str());
+    }
+    HeldRepository(const HeldRepository&) = delete;
+    HeldRepository& operator=(const HeldRepository&) = delete;
+
+    TCM::CommandRepository* get() const { return static_cast<TCM::CommandRepository*>(object_); }
+
+private:
+    std::string path_;
+    void* object_ = nullptr;
+};
+
+int eventCommand(int argc, char** argv)
+{
+    if (argc < 4) {
+        dbgc_puts("Too few arguments!\n");
+        return kModuleFailure;
+    }
+    std::string contents = argv[3];
+    for (int i = 4; i < argc; ++i)
+        contents += std::string(" ") + argv[i];
+    if (contents.size() >= sizeof TCM_COMMAND::text) {
+        dbgPrint("NOTICE: Used option is \"%s\" only.\n", argv[3]);
+        contents = argv[3];
+    }
+    const char* unit = argv[1];
+    if (std::strcmp(unit, "self") == 0)
+        return int(ComControl::EventExecutor::getInstance().execute(0, 0, argv[2], contents.c_str()));
+    if (std::strlen(unit) > kUnitNameMax) {
+        dbgPrint("Too long unit name: %s\n", unit);
+        return kModuleFailure;
+    }
+    const HeldRepository repository(std::string(unit) + "/Event");
+    if (repository.get() == nullptr)
+        return kModuleFailure;
+    uint32_t target = 0;
+    if (std::strncmp(unit, "Engine", 6) == 0)
+        target = leadingDecimal(unit + 6) | 0x100u;
+    const uint32_t r = repository.get()->post(1, target, argv[2], contents.c_str(), kMonitorOwner, nullptr, 0, nullptr);
+    // A text cut to the entry's size is still sent.
+    return r == 5 ? 0 : int(r);
+}
+
+int cancelCommand(int argc, char** argv)
+{
+    if (argc < 3) {
+        dbgc_puts("Too few arguments!\n");
+        return kModuleFailure;
+    }
+    const HeldRepository repository(argv[1]);
+    if (repository.get() == nullptr)
+        return kModuleFailure;
+    return repository.get()->cancel(leadingDecimal(argv[2]), kMonitorOwner) == 0 ? 0 : kModuleFailure;
+}
+
+// A unit id in decimal, "0x" hexadecimal or "0" octal, wholly a number.
+bool parseUnitId(const char* text, uint32_t* id)
+{
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 0);
+    if (*text == 0 || *text == '-' || *end != 0 || value > 0xFFFFFFFFul)
+        return false;
+    *id = uint32_t(value);
+    return true;
 }
 
 int fileCommand(int argc, char** argv)
@@ -162,30 +275,77 @@ int fileCommand(int argc, char** argv)
                  argv[0]);
         return kModuleFailure;
     }
-    return kNotAvailable;
-}
-
-int eventCommand(int argc, char**)
-{
-    if (argc < 4) {
-        dbgc_puts("Too few arguments!\n");
+    const HeldRepository repository(argv[2]);
+    if (repository.get() == nullptr)
+        return kModuleFailure;
+    uint32_t unitId = 0;
+    if (!parseUnitId(argv[3], &unitId)) {
+        dbgPrint("Invalid UnitID: %s\n", argv[3]);
         return kModuleFailure;
     }
-    return kNotAvailable;
-}
-
-int cancelCommand(int argc, char**)
-{
-    if (argc < 3) {
-        dbgc_puts("Too few arguments!\n");
+    static const char* const kActions[] = {"send", "receive", "tx_hash", "rx_hash"};
+    uint32_t action = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (std::strcmp(argv[1], kActions[i]) == 0)
+            action = i + 1;
+    if (action == 0) {
+        dbgPrint("No such command: %s\n", argv[1]);
         return kModuleFailure;
     }
-    return kNotAvailable;
+    uint32_t index = 0;
+    const uint32_t r = repository.get()->post(action, unitId, nullptr, argv[4], kMonitorOwner, nullptr, 0, &index);
+    if (r != 0 && r != 5)
+        return int(r);
+    dbgPrint("Success. Registered index is %d.\n", int(index));
+    return 0;
 }
 
-int tcmCommand(int argc, char**)
+const char* actionName(uint32_t kind)
 {
-    return argc < 2 ? kModuleFailure : kNotAvailable;
+    static const char* const kNames[] = {"none", "send", "receive", "set_hash", "get_hash"};
+    return kind < 5 ? kNames[kind] : "unknown";
+}
+
+const char* statusName(uint32_t state)
+{
+    switch (state) {
+    case 0: return "idle";
+    case 2: return "waiting";
+    case 3: return "working";
+    case 4: return "complete";
+    case 5: return "error";
+    default: return "unknown";
+    }
+}
+
+// Prints and releases the monitor's finished entries. It takes what is
+// finished now: a wait for the repository's signal without a time limit
+// would hold the monitor's task, and with it the console's end, for as long
+// as no entry finishes.
+int tcmCommand(int argc, char** argv)
+{
+    if (argc < 2)
+        return kModuleFailure;
+    const HeldRepository repository(argv[1]);
+    if (repository.get() == nullptr)
+        return kModuleFailure;
+    TCM::CommandRepository& tcm = *repository.get();
+    uint32_t index = 0;
+    uint32_t previous = 0xFFFFFFFFu;
+    while (tcm._search(&index, kMonitorOwner) == 0 && index != previous) {
+        previous = index;
+        uint32_t* state = nullptr;
+        if (tcm.state(&state, index) != 0 || state == nullptr)
+            break;
+        const TCM_COMMAND& entry =
+            *reinterpret_cast<const TCM_COMMAND*>(reinterpret_cast<const char*>(state) - offsetof(TCM_COMMAND, state));
+        dbgPrint("========== TCM index: %d ==========\n", int(index));
+        dbgPrint("Action: %s, Contents: \"%s\"\n", actionName(entry.kind), entry.text);
+        dbgPrint("Status: %s, Progress: %d/%d\n", statusName(entry.state), int(entry.progress), int(entry.total));
+        tcm.release(index, kMonitorOwner);
+        dbgc_puts("Release done\n");
+    }
+    return 0;
 }
 
 int archiveCommand(int argc, char** argv)

@@ -17,25 +17,16 @@ constexpr int kLevelCount = 6;
 
 int topModule(int argc, char** argv);
 
-// Modules whose commands need the console's hardware, its parameter memory or
-// its file system keep their names so that the help lists them.
-int moduleWithoutCommands(int argc, char**)
-{
-    if (argc > 0)
-        dbgc_puts("Error: no such command.\n");
-    return 0;
-}
-
 const DebugModule kModules[] = {
     {"top", "基本モジュール", topModule},
     {"windows", "Windows Resources", windowsModule},
     {"mms", "MMS", mmsModule},
-    {"devctrl", "デバイス制御タスク", moduleWithoutCommands},
+    {"devctrl", "デバイス制御タスク", devctrlModule},
     {"fsw", "FSW", fswModule},
     {"evlog", "Event Log", evlogModule},
     {"logana", "LogAnalyzerモジュール", loganaModule},
     {"model", "ModelSettingモジュール", modelModule},
-    {"kestrel", "Kestrel", moduleWithoutCommands},
+    {"kestrel", "Kestrel", kestrelModule},
     {"comctrl", "通信モジュール", comctrlModule},
     {"orn", "ORN", ornModule},
     {"windows", "Windows Resources", windowsModule},

@@ -1,10 +1,12 @@
 // The monitor's module over the parameter memory as the item registry
 // publishes it ("mms"): a current facade, reads and writes by address,
-// defaults, export and import of a part, and the fixed tag sizes.
+// defaults, export and import of a part, the children of a collection and
+// the fixed tag sizes.
 #include "PlatformModules.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct MmsState {
     DeviceControl::IFacade* facade = nullptr;
     char name[24] = "";
     std::vector<uint8_t> exported;
+    // The facade the speed test subscribed, with the field it is of.
+    DeviceControl::IFacade* subscribed = nullptr;
+    std::string subscribedField;
 };
 
 MmsState& mmsState()
@@ -439,13 +444,126 @@ void speedHelp()
     dbgc_puts("\tsearch_ch  SubscribeId FieldName StrAddr <RootId>\n");
 }
 
-int mmsSpeed(int count, char**)
+uint32_t unsubscribe()
 {
-    // The registry's search operations are not served here: only the usage.
+    MmsState& s = mmsState();
+    if (s.subscribed == nullptr)
+        return 0;
+    const uint32_t r = DeviceControl::Broker::getInstance().releaseFacade(&s.subscribed, s.subscribedField.c_str());
+    s.subscribed = nullptr;
+    s.subscribedField.clear();
+    return r;
+}
+
+bool isOneOf(const char* word, std::initializer_list<const char*> aliases)
+{
+    for (const char* alias : aliases)
+        if (std::strcmp(word, alias) == 0)
+            return true;
+    return false;
+}
+
+// "speed SUB subscriberId field [StrAddr] [rootId]". The registry's facades
+// offer no search operations to time: the searches end at their checks.
+int mmsSpeed(int count, char** words)
+{
     if (count < 3) {
         speedHelp();
         return kModuleFailure;
     }
+    const char* sub = words[0];
+    const char* field = words[2];
+    MmsState& s = mmsState();
+    if (isOneOf(sub, {"s", "sb", "su", "sub", "subs", "subscribe"})) {
+        unsubscribe();
+        const uint32_t subscriber = leadingDecimal(words[1]);
+        dbgPrint("getFacade(%s, %d) - ", field, int(subscriber));
+        DeviceControl::IFacade* facade = nullptr;
+        uint32_t r = DeviceControl::Broker::getInstance().acquireFacade(&facade, field, 0, 0, 0, subscriber);
+        if (r == 0 && facade != nullptr) {
+            s.subscribed = facade;
+            s.subscribedField = field;
+            r = MMS::isFailure(facade->registerEventFlags(0, 1, true)) ? 0x80000000u : 0;
+        } else if (r == 0) {
+            r = 0x80000000u;
+        }
+        if (r == 0)
+            dbgc_puts("Success\n");
+        else
+            dbgPrint("Failure (%08X)\n", r);
+        return 0;
+    }
+    if (isOneOf(sub, {"u", "uns", "unsub", "unsubs", "unsubscribe"})) {
+        dbgPrint("Unsubscribe result: %08X\n", unsubscribe());
+        return 0;
+    }
+    const bool byParameter = isOneOf(sub, {"p", "sp", "srchp", "srch_p", "srch_prm", "search_prm", "search_parameter",
+                                           "search_parameters"});
+    const bool byChannel = isOneOf(sub, {"c", "sc", "srchc", "srch_c", "srch_ch", "search_ch", "search_channel",
+                                         "search_channels"});
+    if (!byParameter && !byChannel)
+        return 0;
+    if (s.subscribed == nullptr) {
+        dbgc_puts("Facade is NULL!!!\n");
+        return 0;
+    }
+    if (byChannel) {
+        uint32_t ids[kMaxIndices] = {}, levels = 0;
+        const char* start = count > 3 ? words[3] : nullptr;
+        const char* root = count > 4 ? words[4] : nullptr;
+        if (start == nullptr ||
+            MMS::isFailure(s.subscribed->getNodeIds(ids, &levels, kMaxIndices, root, start, lengthOf(start))) ||
+            levels == 0) {
+            dbgc_puts("SearchChannel operation needs StrAddr input.\n");
+            return 0;
+        }
+    }
+    return kModuleFailure;
+}
+
+constexpr uint32_t kChildNameMax = 120;
+// Deeper than any memory's tree: a tree that answers otherwise ends here.
+constexpr uint32_t kMaxDepth = 32;
+
+// The children of the collection at path, one a line; a node without
+// children prints its own part after the start path. Recursive listings
+// print only the leaves.
+void listChildren(DeviceControl::IFacade* facade, const std::string& start, const std::string& path, bool recursive,
+                  uint32_t depth)
+{
+    uint32_t count = 0;
+    if (MMS::isFailure(facade->getChildCount(&count, nullptr, path.c_str(), lengthOf(path))) || count == 0) {
+        std::string own = path.substr(std::min(start.size(), path.size()));
+        if (!own.empty() && own.front() == '/')
+            own.erase(0, 1);
+        dbgPrint("%s\n", own.c_str());
+        return;
+    }
+    for (uint32_t child = 0; child < count; ++child) {
+        char name[24] = {};
+        if (MMS::isFailure(facade->getChildName(name, nullptr, path.c_str(), lengthOf(path), child)))
+            continue;
+        const std::string shown(name, strnlen(name, std::min<size_t>(sizeof name, kChildNameMax)));
+        if (!recursive || depth >= kMaxDepth) {
+            dbgPrint("%s\n", shown.c_str());
+            continue;
+        }
+        listChildren(facade, start, path.empty() ? shown : path + "/" + shown, true, depth + 1);
+    }
+}
+
+int mmsPrm(int count, char** words)
+{
+    Options o;
+    std::vector<const char*> rest;
+    readOptions(count, words, &o, &rest);
+    if (!o.facade.empty())
+        selectFacade(o.facade);
+    DeviceControl::IFacade* facade = mmsState().facade;
+    if (facade == nullptr)
+        return 0;
+    const std::string start = o.hasAddress ? o.address.path : std::string();
+    listChildren(facade, start, start, o.recursive, 0);
     return 0;
 }
 
@@ -453,8 +571,8 @@ int mmsHelp(int, char**);
 
 const DebugCommand kMmsTable[] = {
     {"init", mmsNothing, initHelp, ""},
-    {"Prm", mmsNothing, noHelp, ""},
-    {"prm", mmsNothing, noHelp, ""},
+    {"Prm", mmsPrm, noHelp, ""},
+    {"prm", mmsPrm, noHelp, ""},
     {"get", mmsGet, getHelp, "パラメータを取得する"},
     {"set", mmsSet, setHelp, "パラメータを設定する"},
     {"facade", mmsFacade, noHelp, "Facadeに関数する設定"},
@@ -484,6 +602,10 @@ int mmsHelp(int, char**)
 
 int mmsModule(int argc, char** argv) { return dispatchExact(kMmsTable, argc, argv); }
 
-void resetMmsModule() { giveBack(); }
+void resetMmsModule()
+{
+    giveBack();
+    unsubscribe();
+}
 
 } // namespace DebugMonitorModule

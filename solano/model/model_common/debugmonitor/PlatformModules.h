@@ -20,8 +20,11 @@ int comctrlModule(int argc, char** argv);
 int mmsModule(int argc, char** argv);
 // mms: gives the current facade back to the registry.
 void resetMmsModule();
-// The console application's model setting.
+// The console application's model setting, device control's scene and
+// library lists, and the effect-rack plug-in host.
 int modelModule(int argc, char** argv);
+int devctrlModule(int argc, char** argv);
+int kestrelModule(int argc, char** argv);
 // What "comctrl" keeps: the dump permission and the code in use for a
 // protocol command name (0 for an unknown name).
 bool comctrlDumpPermission();

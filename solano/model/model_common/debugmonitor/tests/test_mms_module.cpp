@@ -84,3 +84,46 @@ TEST_F(MmsMonitor, NothingAnswersWithoutAMemory)
               "No facade available.\nfailed to get parameter.\nError: Module=mms, ResultCode=-2147483648\n");
     EXPECT_EQ(run("/mms set -ad InputChannel/Level:2,0 1"), "No facade available.\n");
 }
+
+TEST_F(MmsMonitor, PrmListsTheChildrenOfACollectionOfTheCurrentFacade)
+{
+    // Only a current facade is listed: the mixing memory is not borrowed.
+    EXPECT_EQ(run("/mms prm -a InputChannel"), "");
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {"/mms prm -Fa Mixing InputChannel", "Facade: Mixing\nLevel\nName\n"},
+        {"/mms Prm", "InputChannel\nBank\n"},
+        {"/mms prm -ra InputChannel:1,0", "Level\nName\n"},
+        {"/mms prm -r", "InputChannel/Level\nInputChannel/Name\nBank/Scene\n"},
+        {"/mms prm -ar Bank", "Scene\n"},
+        // A leaf has no children: its own part after the start path.
+        {"/mms prm -a Bank/Scene", "\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.line), c.output) << c.line;
+}
+
+TEST_F(MmsMonitor, SpeedHoldsOneSubscribedFacadeUntilUnsubscribed)
+{
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {"/mms speed search_prm 5 Mixing", "Facade is NULL!!!\n"},
+        {"/mms speed unsubscribe 5 Mixing", "Unsubscribe result: 00000000\n"},
+        {"/mms speed subscribe 5 Nowhere", "getFacade(Nowhere, 5) - Failure (80000006)\n"},
+        {"/mms speed sub 5 Mixing", "getFacade(Mixing, 5) - Success\n"},
+        {"/mms speed c 5 Mixing", "SearchChannel operation needs StrAddr input.\n"},
+        {"/mms speed c 5 Mixing NoSuchPath", "SearchChannel operation needs StrAddr input.\n"},
+        // The facades offer no search to time.
+        {"/mms speed search_ch 5 Mixing InputChannel", "Error: Module=mms, ResultCode=-2147483648\n"},
+        {"/mms speed sp 5 Mixing", "Error: Module=mms, ResultCode=-2147483648\n"},
+        {"/mms speed other 5 Mixing", ""},
+        {"/mms speed uns 5 Mixing", "Unsubscribe result: 00000000\n"},
+        {"/mms speed sp 5 Mixing", "Facade is NULL!!!\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.line), c.output) << c.line;
+}

@@ -10,10 +10,12 @@
 #include <QSettings>
 #include <QString>
 
+#include "CommandRepository.h"
 #include "DebugMonitor.h"
 #include "PlatformModules.h"
 #include "olib_log.h"
 #include "plfu_paths.h"
+#include "registry_support.h"
 
 using namespace DebugMonitorModule;
 
@@ -215,6 +217,88 @@ TEST_F(Monitor, ComctrlDisguisesProtocolCodesByNameOrCode)
     const std::string help = run("/comctrl ?");
     EXPECT_EQ(help.find("ComCtrl Module Command help -----------------\nrecall: Execute recall."), 0u) << help;
     EXPECT_EQ(run("/comctrl disguise").find("Usage: disguise src dst\n"), 0u);
+}
+
+// Two command repositories published in the registry: a unit's events and
+// its event-log transfers.
+struct RepositoryMonitor : Monitor {
+    devctrl_test::FreshBroker registry;
+    TCM::CommandRepository events;
+    TCM::CommandRepository transfers;
+    void SetUp() override
+    {
+        Monitor::SetUp();
+        ASSERT_EQ(events.initialize(4, nullptr, nullptr), 0u);
+        ASSERT_EQ(transfers.initialize(4, nullptr, nullptr), 0u);
+        ASSERT_EQ(registry.broker().addObjectItem(&events, "Engine01/Event"), 0u);
+        ASSERT_EQ(registry.broker().addObjectItem(&transfers, "Engine00/Eventlog"), 0u);
+    }
+    const TCM_COMMAND& entry(TCM::CommandRepository& repository, uint32_t index)
+    {
+        uint32_t* state = nullptr;
+        repository.state(&state, index);
+        return *reinterpret_cast<const TCM_COMMAND*>(reinterpret_cast<const char*>(state) -
+                                                     offsetof(TCM_COMMAND, state));
+    }
+};
+
+TEST_F(RepositoryMonitor, EventsAndTransfersArePostedToTheNamedRepository)
+{
+    const Case cases[] = {
+        {"/comctrl event Engine01 SceneRecall 12 34", "event: OK.\n"},
+        {"/comctrl event Engine02 SceneRecall 1", "No such item: Engine02/Event\nevent: Unknown Error (80000000)\n"},
+        {"/comctrl event Engine01_and_a_very_long_unit X 1",
+         "Too long unit name: Engine01_and_a_very_long_unit\nevent: Unknown Error (80000000)\n"},
+        {"/comctrl event Engine01 X", "Too few arguments!\nevent: Unknown Error (80000000)\n"},
+        {"/comctrl file receive Engine00/Eventlog 0x12 log.txt", "Success. Registered index is 0.\nfile: OK.\n"},
+        {"/comctrl file rx_hash Engine00/Eventlog 017 log.txt", "Success. Registered index is 1.\nfile: OK.\n"},
+        {"/comctrl file send Engine00/Eventlog 12x log.txt", "Invalid UnitID: 12x\nfile: Unknown Error (80000000)\n"},
+        {"/comctrl file copy Engine00/Eventlog 1 log.txt", "No such command: copy\nfile: Unknown Error (80000000)\n"},
+        {"/comctrl file send Console00/Eventlog 1 log.txt",
+         "No such item: Console00/Eventlog\nfile: Unknown Error (80000000)\n"},
+        {"/comctrl cancel Engine00/Eventlog 1", "cancel: OK.\n"},
+        {"/comctrl cancel Engine00/Eventlog 3", "cancel: Unknown Error (80000000)\n"},  // nothing posted there
+        {"/comctrl cancel Engine00/Eventlog", "Too few arguments!\ncancel: Unknown Error (80000000)\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+
+    const TCM_COMMAND& event = entry(events, 0);
+    EXPECT_EQ(event.kind, 1u);
+    EXPECT_EQ(event.clientId, 3u);
+    EXPECT_EQ(event.target, 0x101u);
+    EXPECT_STREQ(event.name, "SceneRecall");
+    EXPECT_STREQ(event.text, "12 34");
+    const TCM_COMMAND& receive = entry(transfers, 0);
+    EXPECT_EQ(receive.kind, 2u);
+    EXPECT_EQ(receive.target, 0x12u);
+    EXPECT_STREQ(receive.text, "log.txt");
+    EXPECT_EQ(entry(transfers, 1).kind, 5u);  // the get-hash entry, cancelled
+    EXPECT_EQ(entry(transfers, 1).target, 017u);
+}
+
+TEST_F(RepositoryMonitor, TcmPrintsAndReleasesOnlyFinishedEntries)
+{
+    ASSERT_EQ(run("/comctrl file send Engine00/Eventlog 1 a.txt"), "Success. Registered index is 0.\nfile: OK.\n");
+    ASSERT_EQ(run("/comctrl file tx_hash Engine00/Eventlog 1 b.txt"), "Success. Registered index is 1.\nfile: OK.\n");
+    ASSERT_EQ(run("/comctrl file receive Engine00/Eventlog 1 c.txt"), "Success. Registered index is 2.\nfile: OK.\n");
+    // The transfer task finishes the first, fails the second and is still at the third.
+    uint32_t index = 0;
+    ASSERT_EQ(transfers.takeNext(&index), 0u);
+    transfers.setTotal(index, 10);
+    transfers.addProgress(index, 10, 0, 0, true);
+    ASSERT_EQ(transfers.takeNext(&index), 0u);
+    transfers.end(index, 0x80000001u);
+    ASSERT_EQ(transfers.takeNext(&index), 0u);
+
+    EXPECT_EQ(run("/comctrl tcm Engine00/Eventlog"),
+              "========== TCM index: 0 ==========\nAction: send, Contents: \"a.txt\"\n"
+              "Status: complete, Progress: 10/10\nRelease done\n"
+              "========== TCM index: 1 ==========\nAction: set_hash, Contents: \"b.txt\"\n"
+              "Status: error, Progress: 0/0\nRelease done\ntcm: OK.\n");
+    EXPECT_EQ(entry(transfers, 0).state, 0u);
+    EXPECT_EQ(entry(transfers, 2).state, 3u);
+    EXPECT_EQ(run("/comctrl tcm Engine00/Eventlog"), "tcm: OK.\n");
+    EXPECT_EQ(run("/comctrl tcm Nowhere"), "No such item: Nowhere\ntcm: Unknown Error (80000000)\n");
 }
 
 TEST_F(Monitor, ModelWorksOnTheModelSettingOnceInitialised)

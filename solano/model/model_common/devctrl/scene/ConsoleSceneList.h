@@ -68,6 +68,8 @@ public:
                                  uint32_t count, const OVariant& value) = 0;
     virtual uint32_t loadItem(const MMSFUNC::ListItemHandle& handle) = 0;
     virtual uint32_t writeItem(const MMSFUNC::ListItemHandle& handle) = 0;
+    // Gives the scene another number; the initial scene keeps its own.
+    virtual uint32_t changeNumber(const MMSFUNC::ListItemHandle& handle, const char* newNumber) = 0;
 
     // --- store, recall, undo -------------------------------------------------------------
     virtual uint32_t store(const char* number, const char* first, const char* second, uint32_t a, uint32_t b,

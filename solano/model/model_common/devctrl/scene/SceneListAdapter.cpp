@@ -149,6 +149,13 @@ uint32_t SceneListAdapter::writeItem(const MMSFUNC::ListItemHandle& handle)
     return exclusive_.writeItem(slotOf(handle));
 }
 
+uint32_t SceneListAdapter::changeNumber(const MMSFUNC::ListItemHandle& handle, const char* newNumber)
+{
+    if (newNumber == nullptr)
+        return 0x80000002;
+    return exclusive_.changeNumber(slotOf(handle), newNumber);
+}
+
 uint32_t SceneListAdapter::store(const char* number, const char* first, const char* second, uint32_t, uint32_t,
                                  uint32_t, const SceneStoreRecord&, const SceneStoreFlags&)
 {

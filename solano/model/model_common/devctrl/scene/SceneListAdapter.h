@@ -51,6 +51,7 @@ public:
                          uint32_t count, const OVariant& value) override;
     uint32_t loadItem(const MMSFUNC::ListItemHandle& handle) override;
     uint32_t writeItem(const MMSFUNC::ListItemHandle& handle) override;
+    uint32_t changeNumber(const MMSFUNC::ListItemHandle& handle, const char* newNumber) override;
     uint32_t store(const char* number, const char* first, const char* second, uint32_t a, uint32_t b, uint32_t c,
                    const SceneStoreRecord& record, const SceneStoreFlags& flags) override;
     uint32_t requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request) override;
