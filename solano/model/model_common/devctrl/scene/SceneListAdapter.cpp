@@ -54,7 +54,7 @@ SceneListAdapter::SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField
     // Without its initial scene the list stays unset: every operation then
     // answers that there is no list, and device control reports it.
     if (list_->start() == 0)
-        exclusive_.setList(list_.get(), &mutex_);
+        started_ = exclusive_.setList(list_.get(), &mutex_) == 0;
 }
 
 MMSFUNC::SceneSlot SceneListAdapter::slotOf(const MMSFUNC::ListItemHandle& handle)

@@ -85,6 +85,8 @@ public:
 
     // The list itself, for callers that reach it beside device control.
     MMSFUNC::ExclusiveConsoleSceneList& exclusive() { return exclusive_; }
+    // False when the list could not start (no folder, no initial scene).
+    bool isStarted() const { return started_; }
     // Where the scene files are kept.
     const std::string& folder() const { return folder_; }
 
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<MMSFUNC::SceneListForNimbusConsole> list_;
     MMSFUNC::RecursiveMutex mutex_{"SCENELIST"};
     MMSFUNC::ExclusiveConsoleSceneList exclusive_;
+    bool started_ = false;
     int32_t kernelMailbox_ = 1;
 };
 

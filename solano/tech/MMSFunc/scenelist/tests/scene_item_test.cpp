@@ -2,6 +2,7 @@
 // console's own trees; protected, failing and foreign scenes change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -712,4 +713,113 @@ TEST_F(SceneListTest, PositionsInTheSceneListMemoryCarryTheList)
     EXPECT_EQ(reader.itemCount(), 1u);
     EXPECT_EQ(reader.skippedEntries(), 1u);
     EXPECT_EQ(reader.recall("2.50", nullptr, nullptr), 0u);
+}
+
+// A clean-up rule runs over the stored scene and the file is written again;
+// an item that was not loaded is left unloaded.
+TEST_F(SceneItemTest, CleanUpRewritesTheSceneFileThroughItsRule)
+{
+    Console source;
+    setShow(source, 400, "clean");
+    put(source[11], "GEQRack/LR/Focus/On", {47, 0, 0, 0}, OVariant(0u));
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    ASSERT_EQ(item.store("A.dms", "1.00", "Clean", "", ""), 0u);
+    ASSERT_EQ(item.load("1.00", "A.dms", false), 0u);
+    ASSERT_EQ(get(*info, "GEQRack/LR/Focus/On", {47, 0, 0, 0}).getInteger(), 0u);
+
+    EXPECT_EQ(item.cleanUp(""), 0x80000000u);
+    ASSERT_EQ(item.cleanUp("Focus"), 0u);
+    EXPECT_FALSE(item.isLoaded());
+
+    auto readInfo = infoField();
+    SceneItemImplForNimbus reader(readInfo.get(), nullptr);
+    ASSERT_EQ(reader.initialize(&source, folder.string()), 0u);
+    ASSERT_EQ(reader.load("1.00", "A.dms", true), 0u);
+    EXPECT_EQ(get(*readInfo, "GEQRack/LR/Focus/On", {47, 0, 0, 0}).getInteger(), 1u);  // an empty rack
+    EXPECT_STREQ(get(*readInfo, "Info/Title", {0, 0}).getString(), "Clean");
+
+    // An unknown rule rewrites the file with its content as it was.
+    const std::vector<char> before = bytesOf(folder / "A.dms");
+    ASSERT_EQ(item.cleanUp("Other"), 0u);
+    EXPECT_EQ(bytesOf(folder / "A.dms"), before);
+}
+
+TEST_F(SceneItemTest, TimeStampsInformationArraysAndTheModifiedMark)
+{
+    Console source;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    ASSERT_EQ(item.store("A.dms", "1.00", "Stamp", "", ""), 0u);
+    EXPECT_FALSE(item.isModified(false));
+
+    struct Case {
+        uint32_t year, month, day, hour, minute, second;
+        SceneTimeStamp expected;
+    };
+    const Case cases[] = {
+        {2024, 6, 30, 23, 59, 59, {2024, 6, 30, 23, 59, 59}},
+        {1999, 0, 0, 3, 4, 5, {2000, 1, 1, 3, 4, 5}},
+        {3001, 12, 31, 7, 8, 9, {2000, 12, 31, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        put(*info, "Info/TimeStamp/Year", {0, 0, 0}, OVariant(int32_t(c.year)));
+        put(*info, "Info/TimeStamp/Month", {0, 0, 0}, OVariant(c.month));
+        put(*info, "Info/TimeStamp/Day", {0, 0, 0}, OVariant(c.day));
+        put(*info, "Info/TimeStamp/Hour", {0, 0, 0}, OVariant(c.hour));
+        put(*info, "Info/TimeStamp/Minute", {0, 0, 0}, OVariant(c.minute));
+        put(*info, "Info/TimeStamp/Second", {0, 0, 0}, OVariant(c.second));
+        SceneTimeStamp stamp;
+        ASSERT_EQ(item.getTimeStamp(&stamp, true), 0u);
+        EXPECT_EQ(stamp.year, c.expected.year) << c.year;
+        EXPECT_EQ(stamp.month, c.expected.month) << c.year;
+        EXPECT_EQ(stamp.day, c.expected.day) << c.year;
+        EXPECT_EQ(stamp.hour, c.expected.hour) << c.year;
+        EXPECT_EQ(stamp.minute, c.expected.minute) << c.year;
+        EXPECT_EQ(stamp.second, c.expected.second) << c.year;
+    }
+
+    // Every rack side's focus switch at once.
+    const uint32_t on[5] = {0, 1, 0, 0, 0};
+    ASSERT_EQ(item.setInfo("GEQRack/LR/Focus/On", on, 2, OVariant(0u)), 0u);
+    EXPECT_TRUE(item.isModified(true));
+    EXPECT_FALSE(item.isModified(false));
+    std::vector<OVariant> values;
+    const int32_t every[] = {-1, 1};
+    ASSERT_EQ(item.getInfoArray("GEQRack/LR/Focus/On", every, 2, &values), 0u);
+    ASSERT_EQ(values.size(), 48u);
+    EXPECT_EQ(values[0].getInteger(), 0u);
+    EXPECT_EQ(values[1].getInteger(), 1u);
+    EXPECT_EQ(item.getInfoArray("No/Such/Path", every, 2, &values), 0x80000000u);
+
+    ASSERT_EQ(item.setInfo("Info/Title", nullptr, 0, OVariant("Renamed", 64)), 0u);
+    EXPECT_TRUE(item.isModified(false));
+    ASSERT_EQ(item.load("1.00", "A.dms", true), 0u);
+    ASSERT_EQ(item.writeFile("A.dms"), 0u);
+    EXPECT_FALSE(item.isModified(false));
+
+    // The console's scene information back to its defaults, through the
+    // template of the factory or the memory's own defaults.
+    put(source[11], "Info/Title", {0, 0}, OVariant("Live", 64));
+    ASSERT_EQ(item.resetSceneInfo(nullptr), 0u);
+    EXPECT_STREQ(get(source[11], "Info/Title", {0, 0}).getString(), "");
+    FieldFactory factory("SceneInfo", "mms_SceneInfo.xml", [](char* folder, uint32_t size, const char*) {
+        std::snprintf(folder, size, "%s", MMSFUNC_DESCRIPTORS);
+        return 0u;
+    });
+    MMS::IField* made = factory.createField("Root", nullptr, false);
+    ASSERT_NE(made, nullptr);
+    {
+        SceneItemImplForNimbus withFactory(made, &factory);
+        EXPECT_EQ(withFactory.resetSceneInfo(nullptr), 0x8000000Au);
+        put(source[11], "Info/Title", {0, 0}, OVariant("Live", 64));
+        ASSERT_EQ(withFactory.resetSceneInfo(&source), 0u);
+        EXPECT_STREQ(get(source[11], "Info/Title", {0, 0}).getString(), "");
+    }
+    factory.destroyField(made);
+    source.missing = kSceneInfoField;
+    EXPECT_EQ(item.resetSceneInfo(nullptr), 0x80000000u);
+    source.missing = kNoField;
 }
