@@ -416,6 +416,33 @@ uint32_t SceneList::recall(const std::string& number, ISceneFilterImpl* recallSa
     return recalled;
 }
 
+uint32_t SceneList::removeAllItems()
+{
+    if (arrays_ == nullptr || collection_ == nullptr)
+        return 0x80000001u;
+    uint32_t result = 0;
+    for (UndoKind kind : {kStoreUndo, kRemoveUndo, kCopyUndo})
+        result |= dropUndo(kind);
+    for (uint32_t p = 0; p < arrays_->capacity(); ++p) {
+        std::string fileName, number;
+        if (arrays_->read(p, &fileName, &number) != 0 || fileName.empty())
+            continue;
+        // A position naming anything but a file of this folder is freed
+        // without touching what it names.
+        if (FILECACHE::isBareFileName(fileName.c_str())) {
+            const uint32_t r = FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+            if (r != FILECACHE::kNotFound && (r & 0x80000000u) != 0) {
+                result = 0x80000000u;
+                continue;
+            }
+        }
+        if (arrays_->write(p, "", "") != 0)
+            result = 0x80000000u;
+    }
+    refresh();
+    return result;
+}
+
 uint32_t SceneList::remove(const std::string& number)
 {
     const int i = find(number);

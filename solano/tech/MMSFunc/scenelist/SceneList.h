@@ -79,6 +79,11 @@ public:
     uint32_t undoStore();
     uint32_t undoRemove();
     uint32_t undoCopy();
+    // Clears the list: every position freed, the scene files it names and
+    // the undo copies deleted. Other files of the folder are not the list's
+    // and stay. A file that cannot be deleted stays listed and fails the
+    // call.
+    uint32_t removeAllItems();
 
     bool contains(const std::string& number) const { return find(number) >= 0; }
     // The item and its own information field at a list position; null for a

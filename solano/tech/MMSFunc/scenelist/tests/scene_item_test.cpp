@@ -341,6 +341,41 @@ TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
     fs::remove(outside);
 }
 
+// Clearing the list deletes its scene files and undo copies and frees every
+// position; files it does not name, and anything outside the folder, stay.
+TEST_F(SceneListTest, RemoveAllItemsDeletesOnlyTheListsOwnFiles)
+{
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    ASSERT_EQ(list.remove("2.00"), 0u);
+    ASSERT_TRUE(fs::exists(list.undoPath(SceneList::kRemoveUndo)));
+    ASSERT_EQ(list.store("3.00", "Three", "", ""), 0u);
+    const std::string kept = list.fileNameOf("1.00");
+    std::ofstream(folder / "notes.txt") << "mine";
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.dms");
+    std::ofstream(outside) << "outside";
+    arrays.write(6, "../" + outside.filename().string(), "6.00");
+
+    ASSERT_EQ(list.removeAllItems(), 0u);
+    EXPECT_EQ(list.itemCount(), 0u);
+    for (uint32_t p = 0; p < arrays.capacity(); ++p) {
+        std::string name, number;
+        ASSERT_EQ(arrays.read(p, &name, &number), 0u);
+        EXPECT_TRUE(name.empty()) << p;
+    }
+    EXPECT_FALSE(fs::exists(folder / kept));
+    EXPECT_FALSE(fs::exists(list.undoPath(SceneList::kRemoveUndo)));
+    EXPECT_NE(list.undoRemove(), 0u);  // nothing left to undo
+    EXPECT_FALSE(list.contains("2.00"));
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"notes.txt"});
+    EXPECT_TRUE(fs::exists(outside));
+    fs::remove(outside);
+}
+
 // The console's list: the initial scene, store 1.00 and 2.50 from different
 // values, recall 1.00 into a fresh console and undo that recall.
 class ConsoleSceneListTest : public SceneListTest {};
