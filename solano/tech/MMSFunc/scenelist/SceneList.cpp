@@ -525,17 +525,33 @@ uint32_t SceneList::undoStore()
 
 uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& targetNumber)
 {
-    const int source = find(sourceNumber);
-    if (source < 0 || sourceNumber == targetNumber)
+    return copyFrom(*this, sourceNumber, targetNumber, false);
+}
+
+uint32_t SceneList::copyFrom(SceneList& sourceList, const std::string& sourceNumber, const std::string& targetNumber,
+                             bool move)
+{
+    const int source = sourceList.find(sourceNumber);
+    if (source < 0 || (&sourceList == this && sourceNumber == targetNumber))
         return 0x80000000u;
     if (!validNumber(targetNumber))
         return 0x80000002u;
+    const uint32_t copied = copyFile(fs::path(sourceList.folder_) / sourceList.entries_[size_t(source)].item->getFileName(),
+                                     targetNumber);
+    // The source goes only once its copy is in place here; a source that
+    // cannot be removed is reported, the scene then being in both lists.
+    if (copied != 0 || !move)
+        return copied;
+    return sourceList.remove(sourceNumber);
+}
+
+uint32_t SceneList::copyFile(const fs::path& sourcePath, const std::string& targetNumber)
+{
     const int target = find(targetNumber);
-    const std::string sourceFile = entries_[size_t(source)].item->getFileName();
     if (target >= 0) {
         const std::string targetFile = entries_[size_t(target)].item->getFileName();
         if (saveUndo(kCopyUndo, targetFile) != 0 ||
-            !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
+            !copyOver(sourcePath, fs::path(folder_) / targetFile))
             return 0x80000000u;
         // The target now shows the source's title and time stamp.
         reloadInfo(targetNumber);
@@ -548,7 +564,7 @@ uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& tar
             return 0x80000015u;
         std::string targetFile;
         if (newFileName(&targetFile) != 0 ||
-            !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
+            !copyOver(sourcePath, fs::path(folder_) / targetFile))
             return 0x80000000u;
         if (arrays_->write(position, targetFile, targetNumber) != 0 ||
             addEntry(targetNumber, targetFile, position) != 0) {

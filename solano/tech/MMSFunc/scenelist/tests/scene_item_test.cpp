@@ -341,6 +341,38 @@ TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
     fs::remove(outside);
 }
 
+// A scene copied or moved from another list: the copy is a file of this
+// list's folder; a move removes the source only once the copy is in place.
+TEST_F(SceneListTest, ScenesCopyAndMoveFromAnotherList)
+{
+    Console console;
+    const fs::path otherFolder = folder / "other";
+    fs::create_directories(otherFolder);
+    MemorySceneListArrays arrays(2), otherArrays(4);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    SceneList other(&console, otherFolder.string(), &otherArrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(other.store("1.00", "Kick", "", ""), 0u);
+    ASSERT_EQ(other.store("2.00", "Snare", "", ""), 0u);
+    ASSERT_EQ(other.store("3.00", "Hat", "", ""), 0u);
+
+    ASSERT_EQ(list.copyFrom(other, "1.00", "1.00", false), 0u);  // another list: the same number is fine
+    EXPECT_TRUE(other.contains("1.00"));
+    ASSERT_TRUE(list.contains("1.00"));
+    EXPECT_TRUE(fs::exists(folder / list.fileNameOf("1.00")));
+    EXPECT_STREQ(get(*list.infoAt(list.positionOf("1.00")), "Info/Title", {0, 0}).getString(), "Kick");
+
+    ASSERT_EQ(list.copyFrom(other, "2.00", "5.00", true), 0u);
+    EXPECT_FALSE(other.contains("2.00"));
+    EXPECT_STREQ(get(*list.infoAt(list.positionOf("5.00")), "Info/Title", {0, 0}).getString(), "Snare");
+
+    // This list is full: the move fails and the source stays.
+    EXPECT_EQ(list.copyFrom(other, "3.00", "6.00", true), 0x80000015u);
+    EXPECT_TRUE(other.contains("3.00"));
+    EXPECT_EQ(list.copyFrom(list, "1.00", "1.00", false), 0x80000000u);  // onto itself
+    EXPECT_EQ(list.copyFrom(other, "9.00", "7.00", false), 0x80000000u);
+}
+
 // Clearing the list deletes its scene files and undo copies and frees every
 // position; files it does not name, and anything outside the folder, stay.
 TEST_F(SceneListTest, RemoveAllItemsDeletesOnlyTheListsOwnFiles)
