@@ -1,8 +1,8 @@
 // What the snapshot pieces use of the scene and library lists and of the
 // device-control task: the list interfaces, the recursive mutex and locking
 // decorators over them, the library-list observer, and the factories that make
-// the console's lists. The lists themselves belong to the scene-list work; the
-// factories here make small stand-in lists until it lands (scene_list_standins).
+// the console's lists. The factories are device control's: they make the
+// console's real scene and library lists.
 #pragma once
 
 #include <atomic>
@@ -171,16 +171,32 @@ private:
 
 } // namespace DeviceControl
 
-// What the scene executor hands the scene-list factory: the scene field the
-// list is built on (its first word), the engine, and three values for the
-// locking proxy.
+// What the scene executor hands the scene-list factory: the field collection
+// (MMSFUNC::FieldCollection) the list is built on, the engine, and three
+// values for the locking proxy.
 struct SCENE_EXECUTOR_REQUEST {
     void* field;
     void* engine;
     void* proxyValues[3];
 };
 
-// What the library-list pair is made from.
+namespace MMSFUNC {
+class FieldFactory;
+class ISceneFilterImpl;
+}
+
+// What a console library list keeps: its kind, the factory of its entries'
+// info fields and the recall filter its recalls go through (may be null).
+struct LIBRARY_LIST_SETTINGS {
+    int32_t kind;
+    MMSFUNC::FieldFactory* infoFactory;
+    MMSFUNC::ISceneFilterImpl* recallFilter;
+};
+
+// What the library-list pair is made from: owner is the field collection
+// (MMSFUNC::FieldCollection) the entries are stored from and recalled into,
+// librarySettings a LIBRARY_LIST_SETTINGS, communicator the
+// MMSFUNC::RecursiveMutex the communicator decorator serialises callers with.
 struct LIBRARY_LIST_REQUEST {
     void* owner;
     void* librarySettings;

@@ -16,11 +16,9 @@
 #include "platform_constants.h"
 #include "plfu_paths.h"
 #include "plfu_unit.h"
-#include "SceneExecutor.h"
 #include "oswrap.h"
 #include "plfu_nic.h"
 #include "plfu_utilities.h"
-#include "scene_list_standins.h"
 #include "sysinfo.h"
 #include "test_data.h"
 #include "FieldImpl.h"
@@ -353,26 +351,6 @@ TEST_F(WorkingFolder, UnitSetUpReadsTheIniAndAppliesAPendingReset)
     EXPECT_FALSE(PlatformConstants::isGeqRackType("31bandgeq"));
     EXPECT_TRUE(PlatformConstants::isAutomixerType("Automixer64"));
     EXPECT_FALSE(PlatformConstants::isAutomixerType("Automixer"));
-}
-
-TEST_F(WorkingFolder, LibraryListsKeepTheirPresetsBelowThePresetFolder)
-{
-    ASSERT_EQ(plfu_buildFolderTable(), 0u);
-    oswrap_init();
-    int settings = 0, communicator = 0;
-    LIBRARY_LIST_REQUEST request{};
-    request.librarySettings = &settings;
-    request.communicator = &communicator;
-    request.presetSubfolder = "EQ";
-    LibraryListPair pair;
-    ASSERT_EQ(pair.initialize(&request), 0u);
-    std::string expected = plfu_getFolderPath("Preset");
-    if (expected.back() != '/')
-        expected += '/';
-    EXPECT_EQ(std::string(listStandins().lastPresetFolder), expected + "EQ");
-    EXPECT_EQ(expected.find('\\'), std::string::npos);
-    pair.release();
-    oswrap_exit();
 }
 
 TEST_F(WorkingFolder, NicKeysNameTheAdapterPosition)

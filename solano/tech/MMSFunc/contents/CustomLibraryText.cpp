@@ -333,12 +333,9 @@ uint32_t applyCustomLibraryValue(LibraryFilterSet* filters, const std::string& v
     if (isFailed(written))
         return written;
     if (filters) {
-        AbstractFilter* filter = filters->filterOf(fieldIndex);
-        if (filter) {
-            const uint32_t cleared = filter->clearAddress(toFilterAddress(address));
-            if (isFailed(cleared))
-                return cleared;
-        }
+        const uint32_t cleared = filters->clearWritten(fieldIndex, toFilterAddress(address));
+        if (isFailed(cleared))
+            return cleared;
     }
     return kResultOk;
 }

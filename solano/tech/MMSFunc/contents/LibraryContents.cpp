@@ -10,6 +10,7 @@
 #include "contents/ChannelPairs.h"
 #include "contents/LibraryScope.h"
 #include "contents/Results.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
 #include "filters/SceneFilter.h"
 
 namespace MMSFUNC {
@@ -352,7 +353,13 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
     const uint32_t prepared = prepareFieldData(kind, firstPattern, secondPattern, full);
     if (isFailed(prepared))
         return prepared;
-    return procedureOf(kind)->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
+    // The library recall filter starts with every flag set; what this item
+    // writes is let through there as in the own filters.
+    filters_.shareWith(dynamic_cast<LibraryRecallFilterForNimbus*>(recallFilter));
+    const uint32_t r =
+        procedureOf(kind)->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
+    filters_.shareWith(nullptr);
+    return r;
 }
 
 std::string LibraryContentsImplForNimbus::customText() const
@@ -390,7 +397,11 @@ uint32_t LibraryContentsImplForNimbus::setValue(uint32_t fieldIndex, const MMSAd
 {
     if (fieldIndex >= fieldData_.size())
         return kResultFailed;
-    return fieldData_[fieldIndex].setValue(address, value);
+    const uint32_t written = fieldData_[fieldIndex].setValue(address, value);
+    if (isFailed(written))
+        return written;
+    // A value put into the recall's data is one the recall must carry.
+    return filters_.clearWritten(fieldIndex, toFilterAddress(address));
 }
 
 void addChannelCountPlaceholders(PlaceholderMap* map, FieldCollection* collection)

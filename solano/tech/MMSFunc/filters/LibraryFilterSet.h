@@ -1,12 +1,15 @@
 // The filters of a library recall, one per field of the collection, made on
 // first use with every flag set: a recall clears the flags of the elements
-// the library item carries, so only those pass into the console.
+// the library item carries, so only those pass into the console. A shared
+// library recall filter (refreshed with every flag set by the item) is
+// cleared along with them: left set, it would keep the whole item out.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <memory>
 
 #include "filters/AbstractFilter.h"
+#include "filters/SceneFilter.h"
 
 namespace MMSFUNC {
 
@@ -42,8 +45,26 @@ public:
     }
     void clear() { filters_.clear(); }
 
+    // The library recall filter whose flags follow the own ones during a
+    // recall; null when there is none.
+    void shareWith(ISceneFilterImpl* shared) { shared_ = shared; }
+    ISceneFilterImpl* shared() const { return shared_; }
+    // Lets the element through: clears it in the field's own filter and in
+    // the shared filter of that field.
+    uint32_t clearWritten(uint32_t fieldIndex, const FilterAddress& address)
+    {
+        uint32_t result = 0;
+        if (AbstractFilter* own = filterOf(fieldIndex))
+            result |= own->clearAddress(address);
+        if (shared_ != nullptr && shared_->isFieldActive(fieldIndex))
+            if (AbstractFilter* other = shared_->getFieldFilter(fieldIndex))
+                result |= other->clearAddress(address);
+        return result;
+    }
+
 private:
     FieldCollection* collection_;
+    ISceneFilterImpl* shared_ = nullptr;
     std::map<uint32_t, std::unique_ptr<AbstractFilter>> filters_;
 };
 

@@ -248,10 +248,7 @@ uint32_t SceneListForNimbusConsole::setInfo(const SceneSlot& slot, const char* p
     // new one is complete).
     uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
-        r = MMS::isFailure(info->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), index, levelsOf(path), false,
-                                        0, 0, 0, nullptr))
-                ? 0x80000001u
-                : item->writeFile(item->getFileName());
+        r = item->setInfo(path, index, levelsOf(path), value) != 0 ? 0x80000001u : item->writeFile(item->getFileName());
     item->releaseData();
     if (r != 0)
         item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "ExportDataAccessor.h"
+#include "address/MMSAddress.h"
 #include "config/DataContainerForNimbus.h"
+#include "contents/cleanup/SceneDataCleanUp.h"
 #include "Field.h"
 #include "FileAccessor.h"
 #include "FilterMerge.h"
@@ -100,6 +102,7 @@ uint32_t SceneItemImplForNimbus::initialize(FieldCollection* collection, const s
     folder_ = folder;
     number_.clear();
     fileName_.clear();
+    modified_ = false;
     return 0;
 }
 
@@ -238,6 +241,7 @@ uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::stri
 
 uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
 {
+    modified_ = false;
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
     if (info_ == nullptr || data_.size() < kFieldCount || !focus_)
@@ -424,6 +428,11 @@ uint32_t SceneItemImplForNimbus::recall(ISceneFilterImpl* recallSafe, const Scen
                                                        mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
                                                        nullptr, nullptr, nullptr, 0, true, 0, 0, 0, nullptr)))
             failed = 0x80000000u;
+        // GEQ sides the filter let through apart must not stay linked.
+        if (field == 0) {
+            CleanUpDataContainerForFieldCollection live(collection_);
+            failed |= cleanUpGEQRackLinks(&live, filter);
+        }
     }
     // Pairs the scene broke apart leave no channel panned as half a pair.
     if (failed == 0)
@@ -457,7 +466,16 @@ uint32_t SceneItemImplForNimbus::recallFromCache(const std::vector<FieldData>& c
                                                        mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
                                                        nullptr, nullptr, nullptr, 0, true, 0, 0, 0, nullptr)))
             failed = 0x80000000u;
+        if (n == 0) {
+            CleanUpDataContainerForFieldCollection live(collection_);
+            failed |= cleanUpGEQRackLinks(&live, mask.empty() ? nullptr : filterSource->findFieldFilter(0));
+        }
     }
+    // The cached state may hold rack items and insert loops that no longer
+    // fit what the filters let through.
+    CleanUpDataContainerForFieldCollection live(collection_);
+    failed |= cleanUpRackItems(&live);
+    failed |= cleanUpInsertLoops(&live);
     applyPanTypeCorrection(collection_->getField(0));
     return failed;
 }
@@ -550,6 +568,151 @@ uint32_t SceneItemImplForNimbus::readCache(const std::string& path, std::vector<
     }
     *data = std::move(read);
     return 0;
+}
+
+uint32_t SceneItemImplForNimbus::cleanUp(const std::string& part)
+{
+    if (part.empty() || info_ == nullptr)
+        return 0x80000000u;
+    if (collection_ == nullptr || fileName_.empty())
+        return 0x80000001u;
+    const bool wasLoaded = isLoaded();
+    uint32_t r = 0;
+    if (!wasLoaded)
+        r = load(number_, fileName_, true);
+    if (r == 0) {
+        CleanUpDataContainerForNimbusScene scene(&data_, info_);
+        if (part == "RackPatch")
+            r = cleanUpRackPatch(&scene, false, false);
+        else if (part == "Focus")
+            r = cleanUpRackFocus(&scene, false, false);
+        if (r == 0)
+            r = writeFile(fileName_);
+    }
+    if (!wasLoaded)
+        releaseData();
+    return r;
+}
+
+namespace {
+
+uint32_t readInfoNumber(MMS::IField* info, const char* path, uint32_t* value)
+{
+    OVariant read;
+    const uint32_t zero[5] = {};
+    uint32_t levels = 1;
+    for (const char* p = path; *p; ++p)
+        levels += *p == '/';
+    if (MMS::isFailure(info->getPrm(&read, nullptr, nullptr, path, len(path), zero, levels, false, 0)))
+        return 0x80000000u;
+    *value = uint32_t(read.getInteger());
+    return 0;
+}
+
+} // namespace
+
+uint32_t SceneItemImplForNimbus::getTimeStamp(SceneTimeStamp* stamp, bool local) const
+{
+    if (info_ == nullptr)
+        return 0x8000000Au;
+    if (stamp == nullptr)
+        return 0x80000000u;
+    SceneTimeStamp read;
+    uint32_t failed = readInfoNumber(info_, "Info/TimeStamp/Year", &read.year) |
+                      readInfoNumber(info_, "Info/TimeStamp/Month", &read.month) |
+                      readInfoNumber(info_, "Info/TimeStamp/Day", &read.day) |
+                      readInfoNumber(info_, "Info/TimeStamp/Hour", &read.hour) |
+                      readInfoNumber(info_, "Info/TimeStamp/Minute", &read.minute) |
+                      readInfoNumber(info_, "Info/TimeStamp/Second", &read.second);
+    if (failed != 0)
+        return 0x80000000u;
+    if (!local) {
+        std::tm at{};
+        at.tm_year = int(read.year) - 1900;
+        at.tm_mon = int(read.month) - 1;
+        at.tm_mday = int(read.day);
+        at.tm_hour = int(read.hour);
+        at.tm_min = int(read.minute);
+        at.tm_sec = int(read.second);
+        at.tm_isdst = -1;
+        const std::time_t t = std::mktime(&at);
+        std::tm utc{};
+        if (t != std::time_t(-1) && gmtime_r(&t, &utc) != nullptr) {
+            read.year = uint32_t(utc.tm_year + 1900);
+            read.month = uint32_t(utc.tm_mon + 1);
+            read.day = uint32_t(utc.tm_mday);
+            read.hour = uint32_t(utc.tm_hour);
+            read.minute = uint32_t(utc.tm_min);
+            read.second = uint32_t(utc.tm_sec);
+        }
+    }
+    stamp->year = read.year < 2000 || read.year > 3000 ? 2000 : read.year;
+    stamp->month = read.month == 0 || read.month > 12 ? 1 : read.month;
+    stamp->day = read.day == 0 || read.day > 31 ? 1 : read.day;
+    stamp->hour = read.hour > 23 ? 0 : read.hour;
+    stamp->minute = read.minute > 59 ? 0 : read.minute;
+    stamp->second = read.second > 61 ? 0 : read.second;
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::getInfoArray(const char* path, const int32_t* indices, uint32_t levels,
+                                              std::vector<OVariant>* values) const
+{
+    if (info_ == nullptr)
+        return 0x8000000Au;
+    if (path == nullptr || values == nullptr)
+        return 0x80000000u;
+    MMSAddress address(info_, nullptr, path);
+    if (!address.isBound() || levels > address.levelCount())
+        return 0x80000000u;
+    if (indices != nullptr)
+        for (uint32_t l = 0; l < levels; ++l)
+            if (address.setIndex(l, indices[l]) != 0)
+                return 0x80000000u;
+    std::vector<OVariant> read;
+    if (address.getValues(MMSAddress::kValue, &read) != 0)
+        return 0x80000000u;
+    *values = std::move(read);
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::setInfo(const char* path, const uint32_t* indices, uint32_t levels,
+                                         const OVariant& value)
+{
+    if (info_ == nullptr)
+        return 0x8000000Au;
+    if (path == nullptr)
+        return 0x80000000u;
+    MMSAddress address(info_, nullptr, path);
+    if (!address.isBound() || levels > address.levelCount() ||
+        (indices != nullptr && levels != 0 && address.setIndices(indices, levels) != 0) ||
+        address.setValue(value) != 0)
+        return 0x80000000u;
+    modified_ = true;
+    return 0;
+}
+
+bool SceneItemImplForNimbus::isModified(bool clear)
+{
+    const bool modified = modified_;
+    if (clear)
+        modified_ = false;
+    return modified;
+}
+
+uint32_t SceneItemImplForNimbus::resetSceneInfo(FieldCollection* collection)
+{
+    FieldCollection* target = collection != nullptr ? collection : collection_;
+    if (target == nullptr)
+        return 0x8000000Au;
+    MMS::IField* info = target->getField(kSceneInfoField);
+    if (info == nullptr)
+        return 0x80000000u;
+    if (infoFactory_ != nullptr && infoFactory_->copyTemplatePrm(info, nullptr, nullptr) == 0)
+        return 0;
+    // A console memory laid out apart from the template takes the same
+    // defaults from its own descriptor.
+    return MMS::isFailure(info->setDefaultPrms(nullptr, 0, true, 0)) ? 0x80000000u : 0;
 }
 
 } // namespace MMSFUNC

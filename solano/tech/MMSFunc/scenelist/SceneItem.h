@@ -24,6 +24,12 @@ namespace MMSFUNC {
 // The console field that holds the scene information.
 inline constexpr uint32_t kSceneInfoField = 11;
 
+// A scene's time stamp as the information holds it, each part within its
+// range.
+struct SceneTimeStamp {
+    uint32_t year = 2000, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+
 // Gives the 16 bytes of a fresh file id; tests inject a fixed one.
 using UniqueIdSource = uint32_t (*)(uint8_t* buffer, uint32_t size);
 
@@ -79,6 +85,25 @@ public:
 
     static void setUniqueIdSource(UniqueIdSource source);
 
+    // Runs a clean-up rule over the scene's stored data ("RackPatch" or
+    // "Focus") and writes the file again when the rule succeeded; another
+    // name runs no rule and rewrites the file as it is.
+    uint32_t cleanUp(const std::string& part);
+    // The stored time stamp; local false gives it in UTC. A part outside its
+    // range reads as the range's start (a year as 2000).
+    uint32_t getTimeStamp(SceneTimeStamp* stamp, bool local) const;
+    // The elements of an information path; an index of -1 stands for every
+    // element of that level.
+    uint32_t getInfoArray(const char* path, const int32_t* indices, uint32_t levels,
+                          std::vector<OVariant>* values) const;
+    // Sets one information value; the item counts as modified until its file
+    // is written again.
+    uint32_t setInfo(const char* path, const uint32_t* indices, uint32_t levels, const OVariant& value);
+    bool isModified(bool clear);
+    // Resets the "SceneInfo" field of the collection (the item's own when
+    // none is given) to the information's defaults.
+    uint32_t resetSceneInfo(FieldCollection* collection);
+
 private:
     uint32_t readFile(const std::string& fileName, bool skipValidation);
     uint32_t makeFocus(bool refreshNow);
@@ -95,6 +120,7 @@ private:
     std::vector<FieldData> data_;
     std::unique_ptr<FocusRecallImplForNimbus> focus_;
     uint8_t id_[16] = {};
+    bool modified_ = false;
 };
 
 } // namespace MMSFUNC

@@ -416,6 +416,33 @@ uint32_t SceneList::recall(const std::string& number, ISceneFilterImpl* recallSa
     return recalled;
 }
 
+uint32_t SceneList::removeAllItems()
+{
+    if (arrays_ == nullptr || collection_ == nullptr)
+        return 0x80000001u;
+    uint32_t result = 0;
+    for (UndoKind kind : {kStoreUndo, kRemoveUndo, kCopyUndo})
+        result |= dropUndo(kind);
+    for (uint32_t p = 0; p < arrays_->capacity(); ++p) {
+        std::string fileName, number;
+        if (arrays_->read(p, &fileName, &number) != 0 || fileName.empty())
+            continue;
+        // A position naming anything but a file of this folder is freed
+        // without touching what it names.
+        if (FILECACHE::isBareFileName(fileName.c_str())) {
+            const uint32_t r = FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+            if (r != FILECACHE::kNotFound && (r & 0x80000000u) != 0) {
+                result = 0x80000000u;
+                continue;
+            }
+        }
+        if (arrays_->write(p, "", "") != 0)
+            result = 0x80000000u;
+    }
+    refresh();
+    return result;
+}
+
 uint32_t SceneList::remove(const std::string& number)
 {
     const int i = find(number);
@@ -498,17 +525,33 @@ uint32_t SceneList::undoStore()
 
 uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& targetNumber)
 {
-    const int source = find(sourceNumber);
-    if (source < 0 || sourceNumber == targetNumber)
+    return copyFrom(*this, sourceNumber, targetNumber, false);
+}
+
+uint32_t SceneList::copyFrom(SceneList& sourceList, const std::string& sourceNumber, const std::string& targetNumber,
+                             bool move)
+{
+    const int source = sourceList.find(sourceNumber);
+    if (source < 0 || (&sourceList == this && sourceNumber == targetNumber))
         return 0x80000000u;
     if (!validNumber(targetNumber))
         return 0x80000002u;
+    const uint32_t copied = copyFile(fs::path(sourceList.folder_) / sourceList.entries_[size_t(source)].item->getFileName(),
+                                     targetNumber);
+    // The source goes only once its copy is in place here; a source that
+    // cannot be removed is reported, the scene then being in both lists.
+    if (copied != 0 || !move)
+        return copied;
+    return sourceList.remove(sourceNumber);
+}
+
+uint32_t SceneList::copyFile(const fs::path& sourcePath, const std::string& targetNumber)
+{
     const int target = find(targetNumber);
-    const std::string sourceFile = entries_[size_t(source)].item->getFileName();
     if (target >= 0) {
         const std::string targetFile = entries_[size_t(target)].item->getFileName();
         if (saveUndo(kCopyUndo, targetFile) != 0 ||
-            !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
+            !copyOver(sourcePath, fs::path(folder_) / targetFile))
             return 0x80000000u;
         // The target now shows the source's title and time stamp.
         reloadInfo(targetNumber);
@@ -521,7 +564,7 @@ uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& tar
             return 0x80000015u;
         std::string targetFile;
         if (newFileName(&targetFile) != 0 ||
-            !copyOver(fs::path(folder_) / sourceFile, fs::path(folder_) / targetFile))
+            !copyOver(sourcePath, fs::path(folder_) / targetFile))
             return 0x80000000u;
         if (arrays_->write(position, targetFile, targetNumber) != 0 ||
             addEntry(targetNumber, targetFile, position) != 0) {

@@ -7,6 +7,7 @@
 // counted, and unreadable scenes stay listed as they are.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -71,6 +72,10 @@ public:
                    const std::string& owner);
     uint32_t recall(const std::string& number, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
+    // A copy from another list (or this one); move removes the source there
+    // once the copy succeeded.
+    uint32_t copyFrom(SceneList& sourceList, const std::string& sourceNumber, const std::string& targetNumber,
+                      bool move);
     uint32_t remove(const std::string& number);
     // Gives a scene another number; 0x80000002 for a number that is not
     // "W.HH" in 0.01..999.99, 0x80000000 when it is taken or the scene is
@@ -79,6 +84,11 @@ public:
     uint32_t undoStore();
     uint32_t undoRemove();
     uint32_t undoCopy();
+    // Clears the list: every position freed, the scene files it names and
+    // the undo copies deleted. Other files of the folder are not the list's
+    // and stay. A file that cannot be deleted stays listed and fails the
+    // call.
+    uint32_t removeAllItems();
 
     bool contains(const std::string& number) const { return find(number) >= 0; }
     // The item and its own information field at a list position; null for a
@@ -117,6 +127,7 @@ private:
     uint32_t freePosition() const;
     uint32_t newFileName(std::string* name) const;
     uint32_t addEntry(const std::string& number, const std::string& fileName, uint32_t position);
+    uint32_t copyFile(const std::filesystem::path& sourcePath, const std::string& targetNumber);
     uint32_t saveUndo(UndoKind kind, const std::string& fileName);
     // Forgets the undo step of a kind and its copy.
     uint32_t dropUndo(UndoKind kind);

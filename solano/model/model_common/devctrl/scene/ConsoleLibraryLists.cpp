@@ -25,12 +25,26 @@ uint32_t LibraryListForNimbusConsole::attach(MMSFUNC::FieldCollection* fields, c
                                              MMSFUNC::ISceneFilterImpl* recallFilter)
 {
     const MMSFUNC::LibraryKindInfo* info = kind_ >= 0 ? MMSFUNC::getLibraryKindInfo(uint32_t(kind_)) : nullptr;
-    if (entries_ || fields == nullptr || info == nullptr)
+    if (info == nullptr)
         return 0x80000000;
     const bool builtIn = kind_ >= 81 && kind_ <= 90;
     if (!builtIn && (info->shortName == nullptr || presetRoot == nullptr || *presetRoot == '\0'))
         return 0x80000000;
     const std::string folder = builtIn ? std::string() : std::string(presetRoot) + "/" + info->shortName;
+    return attachFolder(fields, builtIn ? nullptr : folder.c_str(), infoFactory, recallFilter);
+}
+
+uint32_t LibraryListForNimbusConsole::attachFolder(MMSFUNC::FieldCollection* fields, const char* folderPath,
+                                                   MMSFUNC::FieldFactory* infoFactory,
+                                                   MMSFUNC::ISceneFilterImpl* recallFilter)
+{
+    const MMSFUNC::LibraryKindInfo* info = kind_ >= 0 ? MMSFUNC::getLibraryKindInfo(uint32_t(kind_)) : nullptr;
+    if (entries_ || fields == nullptr || info == nullptr)
+        return 0x80000000;
+    const bool builtIn = kind_ >= 81 && kind_ <= 90;
+    if (!builtIn && (info->shortName == nullptr || folderPath == nullptr || *folderPath == '\0'))
+        return 0x80000000;
+    const std::string folder = builtIn ? std::string() : std::string(folderPath);
     auto entries = std::make_unique<MMSFUNC::LibraryListForNimbus>();
     const uint32_t r = entries->initialize(kind_, fields, recallFilter, infoFactory, folder,
                                            builtIn ? 999 : info->itemLimit, nullptr);

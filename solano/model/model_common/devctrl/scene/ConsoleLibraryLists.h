@@ -37,6 +37,10 @@ public:
     // A kind without a list of its own answers 0x80000000 and stays as it was.
     uint32_t attach(MMSFUNC::FieldCollection* fields, const char* presetRoot, MMSFUNC::FieldFactory* infoFactory,
                     MMSFUNC::ISceneFilterImpl* recallFilter);
+    // The same with the folder of the entries given whole (ignored for the
+    // built-in kinds).
+    uint32_t attachFolder(MMSFUNC::FieldCollection* fields, const char* folder, MMSFUNC::FieldFactory* infoFactory,
+                          MMSFUNC::ISceneFilterImpl* recallFilter);
     MMSFUNC::LibraryListForNimbus* entries() const { return entries_.get(); }
 
     uint32_t getStoredItemCount() override;

@@ -20,6 +20,8 @@ namespace {
 constexpr uint32_t kSceneCapacity = 1000;
 // The scene-list memory's place in the console's collection.
 constexpr uint32_t kSceneListField = 9;
+// The setup memory, which holds the recall-safe and isolate settings.
+constexpr uint32_t kSetupField = 4;
 
 std::string sceneFolder()
 {
@@ -44,6 +46,10 @@ SceneListAdapter::SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField
 {
     if (fields_ == nullptr || folder_.empty())
         return;
+    auto recallSafe = std::make_unique<MMSFUNC::RecallSafeImplForNimbus>();
+    if (MMS::IField* setup = fields_->getField(kSetupField);
+        setup != nullptr && recallSafe->initialize(fields_, nullptr, setup) == 0 && recallSafe->refresh(nullptr) == 0)
+        recallSafe_ = std::move(recallSafe);
     fieldArrays_ = std::make_unique<MMSFUNC::FieldSceneListArrays>(fields_->getField(kSceneListField));
     MMSFUNC::ISceneListArrays* arrays = fieldArrays_->isUsable() ? static_cast<MMSFUNC::ISceneListArrays*>(fieldArrays_.get())
                                                                  : &memoryArrays_;
@@ -54,7 +60,18 @@ SceneListAdapter::SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField
     // Without its initial scene the list stays unset: every operation then
     // answers that there is no list, and device control reports it.
     if (list_->start() == 0)
-        exclusive_.setList(list_.get(), &mutex_);
+        started_ = exclusive_.setList(list_.get(), &mutex_) == 0;
+}
+
+uint32_t SceneListAdapter::resetRecallSettings(uint32_t kind)
+{
+    if (kind != 0 || !recallSafe_)
+        return 0;
+    // A recall on another thread must not see the filter half rebuilt.
+    mutex_.lock();
+    const uint32_t r = recallSafe_->refresh(nullptr);
+    mutex_.unlock();
+    return r;
 }
 
 MMSFUNC::SceneSlot SceneListAdapter::slotOf(const MMSFUNC::ListItemHandle& handle)
@@ -209,7 +226,10 @@ uint32_t SceneListAdapter::recallItem(const MMSFUNC::ListItemHandle& handle, uin
 {
     if (followUp && followUpSize)
         followUp[0] = '\0';
-    const uint32_t r = exclusive_.recall(slotOf(handle), nullptr, nullptr);
+    // The settings are read at the recall itself: a change made just before
+    // it may not have reached resetRecallSettings yet.
+    resetRecallSettings(0);
+    const uint32_t r = exclusive_.recall(slotOf(handle), recallSafe_.get(), nullptr);
     if (r != 0) {
         exclusive_.clearRecallQueue();
         return r == 0x80000001 ? r : 0x80000000;

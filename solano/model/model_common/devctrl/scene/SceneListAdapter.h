@@ -16,6 +16,7 @@
 
 #include "ConsoleSceneList.h"
 #include "PrefetchedSceneList.h"
+#include "filters/RecallSafeImplForNimbus.h"
 #include "scenelist/ExclusiveSceneList.h"
 
 namespace DeviceControl {
@@ -67,7 +68,9 @@ public:
     uint32_t updateListInfo() override { return 0; }
     uint32_t clearRecallUndo() override;
     uint32_t refreshRecallUndo(uint32_t) override { return 0; }
-    uint32_t resetRecallSettings(uint32_t) override { return 0; }
+    // Kind 0 reads the recall-safe settings again; the isolate settings
+    // (kind 1) are read by the recall-safe filter itself.
+    uint32_t resetRecallSettings(uint32_t kind) override;
     uint32_t setPrefetchCandidates(uint32_t, uint32_t, const char (*)[8], uint32_t) override { return 0; }
     uint32_t clearRecallQueue() override;
     // A follow-up recall from device control itself cannot travel as a
@@ -86,6 +89,8 @@ public:
 
     // The list itself, for callers that reach it beside device control.
     MMSFUNC::ExclusiveConsoleSceneList& exclusive() { return exclusive_; }
+    // False when the list could not start (no folder, no initial scene).
+    bool isStarted() const { return started_; }
     // Where the scene files are kept.
     const std::string& folder() const { return folder_; }
 
@@ -102,7 +107,11 @@ private:
     MMSFUNC::MemorySceneListArrays memoryArrays_;
     std::unique_ptr<MMSFUNC::SceneListForNimbusConsole> list_;
     MMSFUNC::RecursiveMutex mutex_{"SCENELIST"};
+    // Keeps the recall-safe channels and categories out of a scene recall;
+    // null when the console has no setup memory.
+    std::unique_ptr<MMSFUNC::RecallSafeImplForNimbus> recallSafe_;
     MMSFUNC::ExclusiveConsoleSceneList exclusive_;
+    bool started_ = false;
     int32_t kernelMailbox_ = 1;
 };
 

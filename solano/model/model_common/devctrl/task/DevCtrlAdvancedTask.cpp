@@ -413,6 +413,12 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
         mailbox_ = &LibraryRecallMailbox::getInstance();
         mailbox_->start();
         mutex_ = std::make_unique<MMSFUNC::RecursiveMutex>("DEVCTRL");
+        // One recall filter per console, bound to its fields: a recall
+        // refreshes it with every flag set and the entry clears what it
+        // writes, so nothing else of the console changes.
+        libraryFilter_ = std::make_unique<MMSFUNC::LibraryRecallFilterForNimbus>();
+        if (libraryFilter_->initialize(fields_.get(), nullptr, nullptr) != 0)
+            libraryFilter_.reset();
         for (uint32_t kind = 0; kind < kLibrarySlotCount; ++kind) {
             const MMSFUNC::LibraryKindInfo* info = MMSFUNC::getLibraryKindInfo(kind);
             if (info == nullptr)
@@ -420,10 +426,9 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
             auto list = std::make_unique<LibraryListForNimbusConsole>(int32_t(kind), info->title);
             // Entries are preset files of the console's "Preset" folder,
             // numbered through the kind's name list; a kind without a list
-            // of its own stays unattached. No recall filter: the shared one,
-            // once given the fields, keeps every address of an entry out.
+            // of its own stays unattached.
             const uint32_t attached = list->attach(fields_.get(), presetRoot.c_str(),
-                                                   &PlatformConstants::presetInfoFieldFactory(), nullptr);
+                                                   &PlatformConstants::presetInfoFieldFactory(), libraryFilter_.get());
             if ((attached & 0x80000000u) && (info->shortName != nullptr || (kind >= 81 && kind <= 90)))
                 devctrl_log(0, attached, "The library list of kind %u could not be read (0x%08x)", kind, attached);
             auto communicator =
@@ -487,6 +492,7 @@ uint32_t DevCtrlAdvancedTask::release()
     for (LibrarySlot& s : slots_)
         s = LibrarySlot{};
     ownedLists_.clear();
+    libraryFilter_.reset();
     slotsMade_ = false;
     destroySnapshotModules();
     observer_.reset();

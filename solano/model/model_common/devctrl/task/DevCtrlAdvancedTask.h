@@ -18,6 +18,7 @@
 #include "DevCtrlAbstractTask.h"
 #include "PlayerLibraryEditMarker.h"
 #include "config/FieldCollectionForNimbus.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
 #include "oswrap.h"
 #include "scene_lists.h"
 #include "snapshot_api.h"
@@ -303,6 +304,8 @@ private:
     LinkPluginManager linkManager_;
     uint32_t pendingBits_ = 0;
     std::array<LibrarySlot, kLibrarySlotCount> slots_{};
+    // Shared by every library list of this console; outlives them.
+    std::unique_ptr<MMSFUNC::LibraryRecallFilterForNimbus> libraryFilter_;
     std::vector<std::unique_ptr<IConsoleLibraryList>> ownedLists_;
     bool slotsMade_ = false;
     LibraryRecallMailbox* mailbox_ = nullptr;

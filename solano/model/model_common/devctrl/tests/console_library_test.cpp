@@ -8,6 +8,8 @@
 
 #include "ConsoleLibraryLists.h"
 #include "LibraryKind.h"
+#include "SceneExecutor.h"
+#include "field_factories.h"
 #include "console_harness.h"
 #include "contents/ParameterSetTables.h"
 #include "librarylist/LibraryList.h"
@@ -78,10 +80,16 @@ TEST(ConsoleLibraries, EveryListIsAttachedAndItsEntriesAreFilesThatRecall)
     EXPECT_STREQ(title.getString(), "Vocal");
 
     ASSERT_NE(gain(console, 7), 450);
+    // What the entry does not carry stays as the console has it: the recall
+    // goes through the lists' recall filter.
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 0, 1}, OVariant(-300)), 0u);
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {7, 0, 0}, OVariant(-1200)), 0u);
     MMSFUNC::LibraryRecallRecord record;
     ASSERT_EQ(eq->recall(handle, "InputChannel", 0, 0, &onto7, "Precise", 0, 0, &record, nullptr), 0u);
     EXPECT_TRUE(ConsoleHarness::eventually([&] { return gain(console, 7) == 450; }, std::chrono::seconds(20)))
         << ConsoleHarness::log();
+    EXPECT_EQ(gain(console, 3), -300);
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {7, 0, 0}), -1200);
     auto* communicator = dynamic_cast<DeviceControl::LibraryListForNimbusConsoleWithCommunicator*>(eq);
     ASSERT_NE(communicator, nullptr);
     // Done on device control's side, the recall no longer holds stores back.
@@ -91,4 +99,58 @@ TEST(ConsoleLibraries, EveryListIsAttachedAndItsEntriesAreFilesThatRecall)
     // Nothing beside the lists' folders was written into the preset folder.
     for (const fs::directory_entry& e : fs::directory_iterator(preset))
         EXPECT_TRUE(e.is_directory()) << e.path();
+}
+
+// The executors make the console's real lists: the scene list over the
+// console's fields and its scene folder, the library list of a kind in the
+// folder the request names, behind the communicator decorator.
+TEST(ConsoleLibraries, TheExecutorsMakeTheConsolesRealLists)
+{
+    ConsoleHarness console("executors");
+    ASSERT_TRUE(console.boot());
+    auto* fields = static_cast<MMSFUNC::FieldCollection*>(snapshot_getFieldCollection());
+    ASSERT_NE(fields, nullptr);
+    int engine = 0;
+
+    SceneExecutor scenes;
+    SCENE_EXECUTOR_REQUEST request{nullptr, &engine, {}};
+    EXPECT_EQ(scenes.initialize(&request), 0x80000001u);
+    request.field = fields;
+    ASSERT_EQ(scenes.initialize(&request), 0u);
+    EXPECT_EQ(scenes.initialize(&request), 0x80000002u);
+    MMSFUNC::ListItemHandle initial;
+    ASSERT_EQ(scenes.proxy()->findItem(&initial, "0.00"), 0u);
+    EXPECT_TRUE(initial.isValid());
+    EXPECT_EQ(scenes.callProxySlot51(0), 0u);
+    EXPECT_EQ(scenes.proxy()->paste(initial, nullptr, 0), 0x80000008u);  // no global paste on this console
+    scenes.finalize();
+    EXPECT_EQ(scenes.callProxySlot51(0), 0x80000000u);
+
+    MMSFUNC::RecursiveMutex mutex;
+    LIBRARY_LIST_SETTINGS settings{0, &PlatformConstants::presetInfoFieldFactory(), nullptr};
+    LIBRARY_LIST_REQUEST libraryRequest{};
+    libraryRequest.owner = fields;
+    libraryRequest.communicator = &mutex;
+    libraryRequest.presetSubfolder = "ExecutorEQ";
+    LibraryListPair pair;
+    EXPECT_EQ(pair.initialize(&libraryRequest), 0x80000001u);  // no settings
+    LIBRARY_LIST_SETTINGS noList{5, nullptr, nullptr};  // a kind without a list of its own
+    libraryRequest.librarySettings = &noList;
+    EXPECT_EQ(pair.initialize(&libraryRequest), 0x80000000u);
+    EXPECT_EQ(pair.list(), nullptr);
+    libraryRequest.librarySettings = &settings;
+    ASSERT_EQ(pair.initialize(&libraryRequest), 0u);
+    EXPECT_TRUE(pair.contains(pair.communicator()));
+
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/PEQ/Bank/Band/Gain", {2, 0, 0, 1}, OVariant(-450)), 0u);
+    const MMSFUNC::LibraryChannelMap from2 = eqPlaceholders(2);
+    ASSERT_EQ(pair.communicator()->store("3", "InputChannel", 0, "Executor", 0, &from2, "Precise [InputChannel]", "",
+                                         0, 0, 0, 0),
+              0u);
+    EXPECT_EQ(pair.communicator()->getStoredItemCount(), 1u);
+    const fs::path folder = fs::path(plfu_getFolderPath("Preset")) / "ExecutorEQ";
+    ASSERT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+    pair.release();
+    EXPECT_EQ(pair.list(), nullptr);
 }

@@ -174,3 +174,31 @@ TEST(ConsoleScenes, ARecallOfAnUnknownSceneIsReportedAtOnce)
     EXPECT_TRUE(reported);
     EXPECT_EQ(current(), "0.00");
 }
+
+// A channel made recall safe for its fader keeps the fader it has when a
+// scene is recalled; the others take the scene's.
+TEST(ConsoleScenes, RecallSafeChannelsKeepWhatTheyHave)
+{
+    ConsoleHarness console("recallsafe");
+    ASSERT_TRUE(console.boot());
+    for (uint32_t ch : {0u, 1u})
+        ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {ch}, OVariant(int(-100))), 0u);
+    ASSERT_EQ(snap::store(100, "", "", 0, false, false), 0u);
+    for (uint32_t ch : {0u, 1u})
+        ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {ch}, OVariant(int(-200))), 0u);
+    ASSERT_EQ(snap::store(200, "", "", 0, false, false), 0u);
+    for (uint32_t ch : {0u, 1u})
+        ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {ch}, OVariant(int(-999))), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "InputChannel/RecallSafe/On", {1}, OVariant(1u)), 0u);
+    ASSERT_EQ(console.write("Engine00/Setup", "RecallSafe/InputChannel/Fader", {0, 1}, OVariant(1u)), 0u);
+
+    ASSERT_TRUE(recallAndWait("1.00", "1.00")) << ConsoleHarness::log();
+    EXPECT_EQ(fader(console), -100);
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {1}), -999);
+
+    // Safe no longer: the next recall carries the channel too.
+    ASSERT_EQ(console.write("Engine00/Setup", "InputChannel/RecallSafe/On", {1}, OVariant(0u)), 0u);
+    ASSERT_TRUE(recallAndWait("2.00", "2.00"));
+    EXPECT_EQ(fader(console), -200);
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {1}), -200);
+}

@@ -10,6 +10,7 @@
 #include "contents/LibraryContents.h"
 #include "contents/LibraryScope.h"
 #include "contents/RackRules.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
 #include "filters/SceneFilter.h"
 #include "support.h"
 
@@ -57,6 +58,35 @@ TEST(LibraryContents, DcaItemCarriesEachPairHeadsAssignmentToItsPartner)
 
     // Without "#Ch" the group is unknown: the recall says so.
     EXPECT_EQ(item.recall(8, "InputChannel", "", PlaceholderMap{}, false, nullptr), kFailed);
+}
+
+// A refreshed library recall filter keeps everything out until the item's
+// own values clear it: the recall carries exactly the item.
+TEST(LibraryContents, TheLibraryRecallFilterLetsThroughWhatTheItemWrites)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    put(mixing, "InputChannel/Signal/Relation", {4, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/DCA/Assign", {4, 0, 3}, OVariant(uint32_t(1)));
+    put(mixing, "DCA/Label/Name", {3, 0, 0}, OVariant("Drums", 64));
+    LibraryRecallFilterForNimbus filter;
+    ASSERT_EQ(filter.initialize(&m.collection, nullptr, nullptr), 0u);
+    LibraryContentsImplForNimbus item;
+    ASSERT_EQ(item.initialize(&m.collection), 0u);
+    const PlaceholderMap map = mapWith({{"#Ch", "3"}});
+    ASSERT_EQ(item.store(8, "InputChannel", "", map), 0u);
+
+    put(mixing, "InputChannel/DCA/Assign", {4, 0, 3}, OVariant(uint32_t(0)));
+    put(mixing, "DCA/Label/Name", {3, 0, 0}, OVariant("x", 64));
+    put(mixing, "InputChannel/DCA/Assign", {6, 0, 2}, OVariant(uint32_t(1)));  // not the item's group
+    put(mixing, "DCA/Label/Name", {2, 0, 0}, OVariant("Keys", 64));
+    ASSERT_EQ(filter.refresh(nullptr), 0u);
+    ASSERT_EQ(item.recall(8, "InputChannel", "", map, false, &filter), 0u);
+    EXPECT_EQ(getInt(mixing, "InputChannel/DCA/Assign", {4, 0, 3}), 1);
+    EXPECT_EQ(getInt(mixing, "InputChannel/DCA/Assign", {5, 0, 3}), 1);  // the partner, put by the recall
+    EXPECT_STREQ(contents_test::get(mixing, "DCA/Label/Name", {3, 0, 0}).getString(), "Drums");
+    EXPECT_EQ(getInt(mixing, "InputChannel/DCA/Assign", {6, 0, 2}), 1);
+    EXPECT_STREQ(contents_test::get(mixing, "DCA/Label/Name", {2, 0, 0}).getString(), "Keys");
 }
 
 TEST(LibraryContents, StereoNamesFollowTheirEvenChannel)

@@ -2,6 +2,7 @@
 // console's own trees; protected, failing and foreign scenes change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,73 @@ TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
     EXPECT_NE(list.recall("5.00", nullptr, nullptr), 0u);
     EXPECT_EQ(filesIn(folder), files);
     EXPECT_TRUE(fs::exists(folder / "sub" / "b.dms"));
+    EXPECT_TRUE(fs::exists(outside));
+    fs::remove(outside);
+}
+
+// A scene copied or moved from another list: the copy is a file of this
+// list's folder; a move removes the source only once the copy is in place.
+TEST_F(SceneListTest, ScenesCopyAndMoveFromAnotherList)
+{
+    Console console;
+    const fs::path otherFolder = folder / "other";
+    fs::create_directories(otherFolder);
+    MemorySceneListArrays arrays(2), otherArrays(4);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    SceneList other(&console, otherFolder.string(), &otherArrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(other.store("1.00", "Kick", "", ""), 0u);
+    ASSERT_EQ(other.store("2.00", "Snare", "", ""), 0u);
+    ASSERT_EQ(other.store("3.00", "Hat", "", ""), 0u);
+
+    ASSERT_EQ(list.copyFrom(other, "1.00", "1.00", false), 0u);  // another list: the same number is fine
+    EXPECT_TRUE(other.contains("1.00"));
+    ASSERT_TRUE(list.contains("1.00"));
+    EXPECT_TRUE(fs::exists(folder / list.fileNameOf("1.00")));
+    EXPECT_STREQ(get(*list.infoAt(list.positionOf("1.00")), "Info/Title", {0, 0}).getString(), "Kick");
+
+    ASSERT_EQ(list.copyFrom(other, "2.00", "5.00", true), 0u);
+    EXPECT_FALSE(other.contains("2.00"));
+    EXPECT_STREQ(get(*list.infoAt(list.positionOf("5.00")), "Info/Title", {0, 0}).getString(), "Snare");
+
+    // This list is full: the move fails and the source stays.
+    EXPECT_EQ(list.copyFrom(other, "3.00", "6.00", true), 0x80000015u);
+    EXPECT_TRUE(other.contains("3.00"));
+    EXPECT_EQ(list.copyFrom(list, "1.00", "1.00", false), 0x80000000u);  // onto itself
+    EXPECT_EQ(list.copyFrom(other, "9.00", "7.00", false), 0x80000000u);
+}
+
+// Clearing the list deletes its scene files and undo copies and frees every
+// position; files it does not name, and anything outside the folder, stay.
+TEST_F(SceneListTest, RemoveAllItemsDeletesOnlyTheListsOwnFiles)
+{
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    ASSERT_EQ(list.remove("2.00"), 0u);
+    ASSERT_TRUE(fs::exists(list.undoPath(SceneList::kRemoveUndo)));
+    ASSERT_EQ(list.store("3.00", "Three", "", ""), 0u);
+    const std::string kept = list.fileNameOf("1.00");
+    std::ofstream(folder / "notes.txt") << "mine";
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.dms");
+    std::ofstream(outside) << "outside";
+    arrays.write(6, "../" + outside.filename().string(), "6.00");
+
+    ASSERT_EQ(list.removeAllItems(), 0u);
+    EXPECT_EQ(list.itemCount(), 0u);
+    for (uint32_t p = 0; p < arrays.capacity(); ++p) {
+        std::string name, number;
+        ASSERT_EQ(arrays.read(p, &name, &number), 0u);
+        EXPECT_TRUE(name.empty()) << p;
+    }
+    EXPECT_FALSE(fs::exists(folder / kept));
+    EXPECT_FALSE(fs::exists(list.undoPath(SceneList::kRemoveUndo)));
+    EXPECT_NE(list.undoRemove(), 0u);  // nothing left to undo
+    EXPECT_FALSE(list.contains("2.00"));
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{"notes.txt"});
     EXPECT_TRUE(fs::exists(outside));
     fs::remove(outside);
 }
@@ -712,4 +780,113 @@ TEST_F(SceneListTest, PositionsInTheSceneListMemoryCarryTheList)
     EXPECT_EQ(reader.itemCount(), 1u);
     EXPECT_EQ(reader.skippedEntries(), 1u);
     EXPECT_EQ(reader.recall("2.50", nullptr, nullptr), 0u);
+}
+
+// A clean-up rule runs over the stored scene and the file is written again;
+// an item that was not loaded is left unloaded.
+TEST_F(SceneItemTest, CleanUpRewritesTheSceneFileThroughItsRule)
+{
+    Console source;
+    setShow(source, 400, "clean");
+    put(source[11], "GEQRack/LR/Focus/On", {47, 0, 0, 0}, OVariant(0u));
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    ASSERT_EQ(item.store("A.dms", "1.00", "Clean", "", ""), 0u);
+    ASSERT_EQ(item.load("1.00", "A.dms", false), 0u);
+    ASSERT_EQ(get(*info, "GEQRack/LR/Focus/On", {47, 0, 0, 0}).getInteger(), 0u);
+
+    EXPECT_EQ(item.cleanUp(""), 0x80000000u);
+    ASSERT_EQ(item.cleanUp("Focus"), 0u);
+    EXPECT_FALSE(item.isLoaded());
+
+    auto readInfo = infoField();
+    SceneItemImplForNimbus reader(readInfo.get(), nullptr);
+    ASSERT_EQ(reader.initialize(&source, folder.string()), 0u);
+    ASSERT_EQ(reader.load("1.00", "A.dms", true), 0u);
+    EXPECT_EQ(get(*readInfo, "GEQRack/LR/Focus/On", {47, 0, 0, 0}).getInteger(), 1u);  // an empty rack
+    EXPECT_STREQ(get(*readInfo, "Info/Title", {0, 0}).getString(), "Clean");
+
+    // An unknown rule rewrites the file with its content as it was.
+    const std::vector<char> before = bytesOf(folder / "A.dms");
+    ASSERT_EQ(item.cleanUp("Other"), 0u);
+    EXPECT_EQ(bytesOf(folder / "A.dms"), before);
+}
+
+TEST_F(SceneItemTest, TimeStampsInformationArraysAndTheModifiedMark)
+{
+    Console source;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    ASSERT_EQ(item.store("A.dms", "1.00", "Stamp", "", ""), 0u);
+    EXPECT_FALSE(item.isModified(false));
+
+    struct Case {
+        uint32_t year, month, day, hour, minute, second;
+        SceneTimeStamp expected;
+    };
+    const Case cases[] = {
+        {2024, 6, 30, 23, 59, 59, {2024, 6, 30, 23, 59, 59}},
+        {1999, 0, 0, 3, 4, 5, {2000, 1, 1, 3, 4, 5}},
+        {3001, 12, 31, 7, 8, 9, {2000, 12, 31, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        put(*info, "Info/TimeStamp/Year", {0, 0, 0}, OVariant(int32_t(c.year)));
+        put(*info, "Info/TimeStamp/Month", {0, 0, 0}, OVariant(c.month));
+        put(*info, "Info/TimeStamp/Day", {0, 0, 0}, OVariant(c.day));
+        put(*info, "Info/TimeStamp/Hour", {0, 0, 0}, OVariant(c.hour));
+        put(*info, "Info/TimeStamp/Minute", {0, 0, 0}, OVariant(c.minute));
+        put(*info, "Info/TimeStamp/Second", {0, 0, 0}, OVariant(c.second));
+        SceneTimeStamp stamp;
+        ASSERT_EQ(item.getTimeStamp(&stamp, true), 0u);
+        EXPECT_EQ(stamp.year, c.expected.year) << c.year;
+        EXPECT_EQ(stamp.month, c.expected.month) << c.year;
+        EXPECT_EQ(stamp.day, c.expected.day) << c.year;
+        EXPECT_EQ(stamp.hour, c.expected.hour) << c.year;
+        EXPECT_EQ(stamp.minute, c.expected.minute) << c.year;
+        EXPECT_EQ(stamp.second, c.expected.second) << c.year;
+    }
+
+    // Every rack side's focus switch at once.
+    const uint32_t on[5] = {0, 1, 0, 0, 0};
+    ASSERT_EQ(item.setInfo("GEQRack/LR/Focus/On", on, 2, OVariant(0u)), 0u);
+    EXPECT_TRUE(item.isModified(true));
+    EXPECT_FALSE(item.isModified(false));
+    std::vector<OVariant> values;
+    const int32_t every[] = {-1, 1};
+    ASSERT_EQ(item.getInfoArray("GEQRack/LR/Focus/On", every, 2, &values), 0u);
+    ASSERT_EQ(values.size(), 48u);
+    EXPECT_EQ(values[0].getInteger(), 0u);
+    EXPECT_EQ(values[1].getInteger(), 1u);
+    EXPECT_EQ(item.getInfoArray("No/Such/Path", every, 2, &values), 0x80000000u);
+
+    ASSERT_EQ(item.setInfo("Info/Title", nullptr, 0, OVariant("Renamed", 64)), 0u);
+    EXPECT_TRUE(item.isModified(false));
+    ASSERT_EQ(item.load("1.00", "A.dms", true), 0u);
+    ASSERT_EQ(item.writeFile("A.dms"), 0u);
+    EXPECT_FALSE(item.isModified(false));
+
+    // The console's scene information back to its defaults, through the
+    // template of the factory or the memory's own defaults.
+    put(source[11], "Info/Title", {0, 0}, OVariant("Live", 64));
+    ASSERT_EQ(item.resetSceneInfo(nullptr), 0u);
+    EXPECT_STREQ(get(source[11], "Info/Title", {0, 0}).getString(), "");
+    FieldFactory factory("SceneInfo", "mms_SceneInfo.xml", [](char* folder, uint32_t size, const char*) {
+        std::snprintf(folder, size, "%s", MMSFUNC_DESCRIPTORS);
+        return 0u;
+    });
+    MMS::IField* made = factory.createField("Root", nullptr, false);
+    ASSERT_NE(made, nullptr);
+    {
+        SceneItemImplForNimbus withFactory(made, &factory);
+        EXPECT_EQ(withFactory.resetSceneInfo(nullptr), 0x8000000Au);
+        put(source[11], "Info/Title", {0, 0}, OVariant("Live", 64));
+        ASSERT_EQ(withFactory.resetSceneInfo(&source), 0u);
+        EXPECT_STREQ(get(source[11], "Info/Title", {0, 0}).getString(), "");
+    }
+    factory.destroyField(made);
+    source.missing = kSceneInfoField;
+    EXPECT_EQ(item.resetSceneInfo(nullptr), 0x80000000u);
+    source.missing = kNoField;
 }
