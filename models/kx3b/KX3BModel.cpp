@@ -106,6 +106,10 @@ const char* FindPair(const NamePair* pairs, int count, const char* name) {
 KX3BModel::KX3BModel() : store_(std::make_unique<MemoryStore>(&rules::Kx3bModelTable())) {
     if (store_->InitStatus() != 0)
         throw new MixerException("The KX3B console memory could not be built", kMixerId, store_->InitStatus());
+    // Resets recall scene 0 before every scene and library entry; nothing here
+    // undoes a recall.
+    for (uint32_t n = 0; n < Memory().LibraryCount(); ++n)
+        Memory().Library(n)->SetRecallUndoKept(false);
 }
 
 KX3BModel::~KX3BModel() {

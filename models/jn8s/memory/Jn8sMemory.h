@@ -345,7 +345,9 @@ public:
     MemStatus SetData(uint32_t source, uint32_t entry, uint32_t planes, const uint8_t* record, uint32_t length,
                       uint32_t procArgument, uint32_t unpackSource);
     void NotifyRecalled(uint32_t source, uint32_t entry, uint32_t planes);
-    MemStatus ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw);
+    // Without pack, the store procedures still run (they may change the
+    // memory) but the record is not packed unless a procedure reads it.
+    MemStatus ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw, bool pack = true);
     MemStatus WriteRecord(uint32_t source, uint32_t variant, uint32_t entry, uint32_t planes, const uint8_t* record);
     void SetWriteFilter(WriteFilter filter) { writeFilter_ = filter; }
     WriteFilter GetWriteFilter() const { return writeFilter_; }
@@ -541,6 +543,10 @@ public:
     MemStatus UndoRecall(uint32_t planes, bool writeToRecord, uint32_t access);
     void DropStoreUndo();
     void DropRecallUndo();
+    // A memory that only converts never undoes a recall: packing the current
+    // memory into the recall undo buffer on every recall is then work nobody
+    // reads, and leaving it out makes recall undo unavailable.
+    void SetRecallUndoKept(bool kept) { keepRecallUndo_ = kept; }
     void DropEditUndo();
     void DropStoreUndoFor(uint32_t n);
     void DropEditUndoFor(uint32_t n);
@@ -594,6 +600,7 @@ private:
     uint8_t* storeUndo_ = nullptr;
     uint8_t* recallUndo_[2] = {nullptr, nullptr};
     uint8_t recallUndoActive_ = 0;
+    bool keepRecallUndo_ = true;
     uint8_t* clearUndo_ = nullptr;
     uint8_t* clipboard_ = nullptr;
     uint8_t* editUndo_ = nullptr;
