@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -769,7 +770,12 @@ public:
     CCollectionBase* Collection(uint32_t n) const { return memory_->GetCollection(n); }
 
 private:
-    std::array<std::vector<uint8_t>, 3> buffers_;
+    // Zeroed pages from the system: what the memory never touches costs
+    // neither time nor resident memory.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::array<std::unique_ptr<uint8_t[], Free>, 3> buffers_;
     std::unique_ptr<CMixerMemory> memory_;
 };
 
