@@ -1,4 +1,6 @@
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -27,10 +29,22 @@ const char* CategoryIdToString(int category) {
 }
 
 const char* FindName(const NameRow* table, std::size_t size, const char* name) {
-    for (std::size_t i = 0; i < size; ++i)
-        if (std::strcmp(table[i].source, name) == 0)
-            return table[i].target;
-    return nullptr;
+    // Every label of every scene maps its name: each table is indexed on its
+    // first lookup, keeping the first row of a name as the plain search would.
+    using Index = std::unordered_map<std::string_view, const char*>;
+    static std::mutex lock;
+    static std::map<std::pair<const NameRow*, std::size_t>, Index> indexes;
+    const Index* index = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        auto [it, added] = indexes.try_emplace({table, size});
+        if (added)
+            for (std::size_t i = 0; i < size; ++i)
+                it->second.emplace(table[i].source, table[i].target);
+        index = &it->second;
+    }
+    const auto found = index->find(name);
+    return found == index->end() ? nullptr : found->second;
 }
 
 }  // namespace jn8s

@@ -3,6 +3,8 @@
 #include <QLoggingCategory>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,15 +99,31 @@ const ParameterRow* FindParameter(const char* name) {
 }
 
 const char* FindPair(const NamePair* pairs, int count, const char* name) {
-    for (int i = 0; i < count; ++i)
-        if (std::strcmp(pairs[i].source, name) == 0)
-            return pairs[i].target;
-    return nullptr;
+    // Every label of every scene maps its name: each table is indexed on its
+    // first lookup, keeping the first row of a name as the plain search would.
+    using Index = std::unordered_map<std::string_view, const char*>;
+    static std::mutex lock;
+    static std::map<std::pair<const NamePair*, int>, Index> indexes;
+    const Index* index = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        auto [it, added] = indexes.try_emplace({pairs, count});
+        if (added)
+            for (int i = 0; i < count; ++i)
+                it->second.emplace(pairs[i].source, pairs[i].target);
+        index = &it->second;
+    }
+    const auto found = index->find(name);
+    return found == index->end() ? nullptr : found->second;
 }
 
 KX3BModel::KX3BModel() : store_(std::make_unique<MemoryStore>(&rules::Kx3bModelTable())) {
     if (store_->InitStatus() != 0)
         throw new MixerException("The KX3B console memory could not be built", kMixerId, store_->InitStatus());
+    // Resets recall scene 0 before every scene and library entry; nothing here
+    // undoes a recall.
+    for (uint32_t n = 0; n < Memory().LibraryCount(); ++n)
+        Memory().Library(n)->SetRecallUndoKept(false);
 }
 
 KX3BModel::~KX3BModel() {

@@ -428,11 +428,17 @@ MemStatus CCollectionBase::UnpackRun(const LayoutRun& run, uint32_t kind, uint32
 
     // A run whose values all equal memory is passed over at once.
     if (TypeWidth(run.valueType) != 0) {
+        // Nothing is written while comparing: the parameter's array is found once.
+        const uint8_t* array = element->ParamArray(prm);
+        const ParamInfo* info = element->GetParamInfo(prm);
+        const auto stored = [&](uint32_t ch) {
+            return array && info ? CElement::RawAt(array, info->valueType, ch) : element->GetRawValue(ch, prm);
+        };
         bool equal = true;
         for (uint32_t s = 0; equal && s < range.shares; ++s)
             for (uint32_t i = 0; equal && i < run.values; ++i) {
                 const uint32_t ch = channelOf(i, s);
-                if (ch < channels && ReadStoredValue(in, run.valueType, i) != element->GetRawValue(ch, prm))
+                if (ch < channels && ReadStoredValue(in, run.valueType, i) != stored(ch))
                     equal = false;
             }
         if (equal)

@@ -269,16 +269,7 @@ int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
         Miss(ch, prm);
         return 0;
     }
-    switch (info->valueType) {
-    case kTypeBit: return TestBit(array, ch);
-    case kTypeU8: return array[ch];
-    case kTypeS8: return int8_t(array[ch]);
-    case kTypeU16: return LoadBE16(array + 2 * ch);
-    case kTypeS16: return int16_t(LoadBE16(array + 2 * ch));
-    case kTypeU32:
-    case kTypeS32: return int32_t(LoadBE32(array + 4 * ch));
-    default: return 0;
-    }
+    return RawAt(array, info->valueType, ch);
 }
 
 void CElement::StoreRaw(uint32_t ch, uint32_t prm, int32_t value)

@@ -193,6 +193,21 @@ public:
     const ElementDescView& GetDesc() const { return desc_; }
     // Address of the array of one parameter in the current context.
     uint8_t* ParamArray(uint32_t prm) const;
+    // One channel's value in such an array, read as GetRawValue reads it: a
+    // caller reading many channels of one parameter finds the array once.
+    static int32_t RawAt(const uint8_t* array, uint8_t valueType, uint32_t ch)
+    {
+        switch (valueType) {
+        case kTypeBit: return (array[ch >> 3] >> (ch & 7)) & 1;
+        case kTypeU8: return array[ch];
+        case kTypeS8: return int8_t(array[ch]);
+        case kTypeU16: return LoadBE16(array + 2 * ch);
+        case kTypeS16: return int16_t(LoadBE16(array + 2 * ch));
+        case kTypeU32:
+        case kTypeS32: return int32_t(LoadBE32(array + 4 * ch));
+        default: return 0;
+        }
+    }
 
 private:
     // A read or write that found no storage, for the memory's diagnostics.

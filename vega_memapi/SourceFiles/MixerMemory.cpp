@@ -1,6 +1,7 @@
 #include "MixerMemory.h"
 
 #include <cstdio>
+#include <new>
 #include <typeinfo>
 
 namespace vega {
@@ -53,8 +54,12 @@ MemAreaStorage::MemAreaStorage(const MemAreaSizes& sizes)
 {
     set.sizes = sizes;
     for (uint32_t b = 0; b < 7; ++b) {
-        storage[b].assign(MemAreaSet::RequiredBytes(sizes, b), 0);
-        set.buffers[b] = {storage[b].data(), storage[b].size()};
+        const size_t bytes = MemAreaSet::RequiredBytes(sizes, b);
+        if (bytes != 0) {
+            storage[b].reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+            if (!storage[b]) throw std::bad_alloc();
+        }
+        set.buffers[b] = {storage[b].get(), bytes};
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,12 @@ struct MemAreaSet {
 // Model buffers owned by a std::vector each; convenient for models and tests.
 struct MemAreaStorage {
     explicit MemAreaStorage(const MemAreaSizes& sizes);
-    std::array<std::vector<uint8_t>, 7> storage;
+    // Zeroed pages from the system: what the memory never touches costs
+    // neither time nor resident memory.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::array<std::unique_ptr<uint8_t[], Free>, 7> storage;
     MemAreaSet set;
 };
 

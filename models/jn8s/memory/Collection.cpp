@@ -340,15 +340,18 @@ MemStatus CCollectionBase::ValidateRecord(uint8_t* record, uint32_t length)
     return result;
 }
 
-MemStatus CCollectionBase::ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw)
+MemStatus CCollectionBase::ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw, bool pack)
 {
     if (!initialised_) return kNotPossible;
     SelectVariant(source & 0xFFFF);
     CElement* const* el = memory_->GetElements();
     ProcRecord pr{uint16_t(source), uint16_t(entry), 0xFFFF, 0, buffer};
     if (StoreProc pre = memory_->Model().preStoreProcs.At(variantDesc_->preStore)) pre(el, pr, kAllPlanes);
+    StoreProc post = memory_->Model().postStoreProcs.At(variantDesc_->postStore);
+    // The post-store procedure reads the packed record.
+    if (!pack && !post) return kOk;
     const MemStatus s = Pack(entry, buffer, raw);
-    if (StoreProc post = memory_->Model().postStoreProcs.At(variantDesc_->postStore)) post(el, pr, kAllPlanes);
+    if (post) post(el, pr, kAllPlanes);
     vega::WriteRecordChecksum(buffer, recordSize_);
     return s;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -345,7 +346,9 @@ public:
     MemStatus SetData(uint32_t source, uint32_t entry, uint32_t planes, const uint8_t* record, uint32_t length,
                       uint32_t procArgument, uint32_t unpackSource);
     void NotifyRecalled(uint32_t source, uint32_t entry, uint32_t planes);
-    MemStatus ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw);
+    // Without pack, the store procedures still run (they may change the
+    // memory) but the record is not packed unless a procedure reads it.
+    MemStatus ReadRecord(uint32_t source, uint32_t entry, uint8_t* buffer, bool raw, bool pack = true);
     MemStatus WriteRecord(uint32_t source, uint32_t variant, uint32_t entry, uint32_t planes, const uint8_t* record);
     void SetWriteFilter(WriteFilter filter) { writeFilter_ = filter; }
     WriteFilter GetWriteFilter() const { return writeFilter_; }
@@ -541,6 +544,10 @@ public:
     MemStatus UndoRecall(uint32_t planes, bool writeToRecord, uint32_t access);
     void DropStoreUndo();
     void DropRecallUndo();
+    // A memory that only converts never undoes a recall: packing the current
+    // memory into the recall undo buffer on every recall is then work nobody
+    // reads, and leaving it out makes recall undo unavailable.
+    void SetRecallUndoKept(bool kept) { keepRecallUndo_ = kept; }
     void DropEditUndo();
     void DropStoreUndoFor(uint32_t n);
     void DropEditUndoFor(uint32_t n);
@@ -594,6 +601,7 @@ private:
     uint8_t* storeUndo_ = nullptr;
     uint8_t* recallUndo_[2] = {nullptr, nullptr};
     uint8_t recallUndoActive_ = 0;
+    bool keepRecallUndo_ = true;
     uint8_t* clearUndo_ = nullptr;
     uint8_t* clipboard_ = nullptr;
     uint8_t* editUndo_ = nullptr;
@@ -762,7 +770,12 @@ public:
     CCollectionBase* Collection(uint32_t n) const { return memory_->GetCollection(n); }
 
 private:
-    std::array<std::vector<uint8_t>, 3> buffers_;
+    // Zeroed pages from the system: what the memory never touches costs
+    // neither time nor resident memory.
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::array<std::unique_ptr<uint8_t[], Free>, 3> buffers_;
     std::unique_ptr<CMixerMemory> memory_;
 };
 

@@ -469,7 +469,7 @@ MemStatus CLibraryBase::RecallEntry(uint32_t variant, uint32_t channel, uint32_t
     status336->SetValueForced(RecordTag(), 0, int32_t(n), planes, 0);
     if (number_ == 9) memory_->GetElement(337)->SetValue(channel, 0, int32_t(n), kAllPlanes, 0);
     if (recallUndo_[0] && memory_->GetElement(306)->GetRawValue(0, 44) == 0) {
-        ReadRecord(variant, channel, recallUndo_[recallUndoActive_], true);
+        ReadRecord(variant, channel, recallUndo_[recallUndoActive_], true, keepRecallUndo_);
         SetStateForced(6, State(1), kAllPlanes);
         SetStateForced(4, State(4) | 2, kAllPlanes);
         SetStateForced(8, int32_t(variant), kAllPlanes);

@@ -443,7 +443,7 @@ uint32_t CLibraryBase::GetUndoAvailable() const
 {
     if (GetUndoKinds() == 0) return 0;
     uint32_t bits = uint32_t(State(4));
-    if (recallUndo_[0] && memory_->GetElement(306)->GetRawValue(0, 44) != 0) bits &= ~2u;
+    if (recallUndo_[0] && (!keepRecallUndo_ || memory_->GetElement(306)->GetRawValue(0, 44) != 0)) bits &= ~2u;
     return bits;
 }
 

@@ -2,6 +2,7 @@
 // allocator with its heap fallback, Init and ClearAll.
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "Jn8sMemory.h"
 #include "Jn8sPatch.h"
@@ -256,8 +257,11 @@ bool CMixerMemory::IsSecondEdition() const
 
 MemoryStore::MemoryStore(const MemModelTable* table)
 {
-    for (int i = 0; i < 3; ++i) buffers_[i].assign(kBufferBytes[i], 0);
-    uint8_t* b[3] = {buffers_[0].data(), buffers_[1].data(), buffers_[2].data()};
+    for (int i = 0; i < 3; ++i) {
+        buffers_[i].reset(static_cast<uint8_t*>(std::calloc(kBufferBytes[i], 1)));
+        if (!buffers_[i]) throw std::bad_alloc();
+    }
+    uint8_t* b[3] = {buffers_[0].get(), buffers_[1].get(), buffers_[2].get()};
     memory_ = std::make_unique<CMixerMemory>();
     memory_->Init(table ? *table : BuiltinModelTable(), b, kContextCount);
     memory_->ClearAll(true);

@@ -107,6 +107,11 @@ JN8SModel::JN8SModel(const ModelFamily& family) : family_(family) {
         e0->SetLookupTable(FaderLevels());
     if (CElement* codes = Element(kConsoleCodes))
         codes->SetValueForced(0, 1, static_cast<int32_t>(kFirstEditionCode), 0, 0);
+    // Resets recall scene 0 before every scene and library entry; nothing here
+    // undoes a recall.
+    for (uint32_t n = 0; n < store_->Memory().GetLibraryCount(); ++n)
+        if (CLibraryBase* library = store_->Memory().GetLibrary(n))
+            library->SetRecallUndoKept(false);
 }
 
 JN8SModel::~JN8SModel() {

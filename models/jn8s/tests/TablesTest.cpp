@@ -66,3 +66,14 @@ TEST(JN8STablesTest, NameTablesCountTheirRowsAndNameOnlyJN8SParameters) {
     EXPECT_STREQ(FindName(kKX3BNameTable, kKX3BNameTableSize, "kEffect/kEffectParam8/4"), "kEffect/kEffectParam12/0");
     EXPECT_EQ(FindName(kKX3BNameTable, kKX3BNameTableSize, "kEffect/kEffectParam1/0"), nullptr);
 }
+
+// The lookup answers as a search in table order would: the first row of a
+// name, nothing past the given size, nothing for an unknown name.
+TEST(JN8STablesTest, FindNameAnswersTheFirstRowWithinTheGivenSize) {
+    static const NameRow rows[] = {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"c", "4"}};
+    EXPECT_STREQ(FindName(rows, 4, "a"), "1");
+    EXPECT_STREQ(FindName(rows, 4, "c"), "4");
+    EXPECT_EQ(FindName(rows, 3, "c"), nullptr);
+    EXPECT_EQ(FindName(rows, 4, "d"), nullptr);
+    EXPECT_STREQ(FindName(rows, 3, "b"), "2");
+}

@@ -158,7 +158,7 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
     return kOk;
 }
 
-Status CCollectionBase::ReadRecord(uint32_t block, uint32_t entry, uint8_t* buffer, bool readCurrent)
+Status CCollectionBase::ReadRecord(uint32_t block, uint32_t entry, uint8_t* buffer, bool readCurrent, bool pack)
 {
     if (!m_initialised)
         return kNotAvailable;
@@ -166,10 +166,15 @@ Status CCollectionBase::ReadRecord(uint32_t block, uint32_t entry, uint8_t* buff
     const EntryFrame frame = Frame(block, entry, buffer);
     if (StoreProc pre = m_memory->Table().preStore.At(m_desc->preStore))
         pre(m_memory->Elements(), &frame, kAllPlanes);
-    const Status s = PackRecord(entry, buffer, readCurrent);
+    StoreProc post = nullptr;
     if (m_index == 1 || m_index == 2)
-        if (StoreProc post = m_memory->Table().postStore.At(m_desc->postStore))
-            post(m_memory->Elements(), &frame, kAllPlanes);
+        post = m_memory->Table().postStore.At(m_desc->postStore);
+    // The post-store procedure reads the packed record.
+    if (!pack && !post)
+        return kOk;
+    const Status s = PackRecord(entry, buffer, readCurrent);
+    if (post)
+        post(m_memory->Elements(), &frame, kAllPlanes);
     const uint32_t recordBlock = buffer[19] < m_recordSizes.size() ? buffer[19] : 0;
     vega::WriteRecordChecksum(buffer, m_recordSizes[recordBlock]);
     return s;

@@ -42,7 +42,9 @@ public:
     virtual Status GetCurrentImage(uint32_t block, uint32_t entry, uint8_t* buffer, uint32_t length);
     virtual Status SetCurrentImage(uint32_t entry, uint32_t planes, const uint8_t* record, uint32_t length,
                                    uint32_t procArgument);
-    Status ReadRecord(uint32_t block, uint32_t entry, uint8_t* buffer, bool readCurrent);
+    // Without pack, the store procedures still run (they may change the
+    // memory) but the record is not packed unless a procedure reads it.
+    Status ReadRecord(uint32_t block, uint32_t entry, uint8_t* buffer, bool readCurrent, bool pack = true);
     Status WriteRecord(uint32_t block, uint32_t entry, uint32_t planes, const uint8_t* record);
     void SetValueFilter(RecallFilter f) { m_filter = f; }
     RecallFilter GetValueFilter() const { return m_filter; }

@@ -186,6 +186,10 @@ public:
     void DropStoreUndo();
     void DropRecallUndo();
     void DropEditUndo();
+    // A memory that only converts never undoes a recall: packing the current
+    // memory into the recall undo buffer on every recall is then work nobody
+    // reads, and leaving it out makes recall undo unavailable.
+    void SetRecallUndoKept(bool kept) { m_keepRecallUndo = kept; }
     Status GetUndoBuffer(uint32_t kind, uint8_t* destination, uint32_t size) const;
     Status SetUndoBuffer(uint32_t kind, const uint8_t* source, uint32_t size);
 
@@ -294,6 +298,7 @@ private:
     uint8_t* m_storeUndo = nullptr;
     uint8_t* m_recallUndo[2] = {};
     uint32_t m_recallActive = 0;
+    bool m_keepRecallUndo = true;
     uint8_t* m_clearUndo = nullptr;
     uint8_t* m_clipboard = nullptr;
     uint8_t* m_editUndo = nullptr;

@@ -174,7 +174,7 @@ uint32_t CLibraryBase::GetUndoAvailable() const
         return 0;
     uint32_t bits = uint32_t(StatusValue(4));
     const CElement* setup = m_memory->Element(287);
-    if ((GetUndoKinds() & 2) && setup && setup->GetValue(0, 42, CElement::kPrimary) != 0)
+    if ((GetUndoKinds() & 2) && ((setup && setup->GetValue(0, 42, CElement::kPrimary) != 0) || !m_keepRecallUndo))
         bits &= ~2u;
     return bits;
 }
@@ -206,7 +206,7 @@ void CLibraryBase::DropEditUndo()
 
 void CLibraryBase::SaveRecallUndo(uint32_t block, uint32_t subIndex)
 {
-    ReadRecord(block, subIndex, m_recallUndo[m_recallActive], true);
+    ReadRecord(block, subIndex, m_recallUndo[m_recallActive], true, m_keepRecallUndo);
     CElement* status = m_memory->Element(kStatus);
     status->SetValueCore(m_number, 6, StatusValue(1), kAllPlanes, M2);
     status->SetValueCore(m_number, 4, StatusValue(4) | 2, kAllPlanes, M2);

@@ -395,5 +395,16 @@ TEST_F(FactoryTest, EffectsOfEachTypeConvertInLabelTableOrder) {
     }
 }
 
+// The lookup answers as a search in table order would: the first pair of a
+// name, nothing past the given count, nothing for an unknown name.
+TEST(FindPairTest, AnswersTheFirstPairWithinTheGivenCount) {
+    static const NamePair pairs[] = {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"c", "4"}};
+    EXPECT_STREQ(FindPair(pairs, 4, "a"), "1");
+    EXPECT_STREQ(FindPair(pairs, 4, "c"), "4");
+    EXPECT_EQ(FindPair(pairs, 3, "c"), nullptr);
+    EXPECT_EQ(FindPair(pairs, 4, "d"), nullptr);
+    EXPECT_STREQ(FindPair(pairs, 3, "b"), "2");
+}
+
 }  // namespace
 }  // namespace kx3b

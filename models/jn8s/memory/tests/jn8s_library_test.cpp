@@ -141,6 +141,22 @@ TEST_F(LibraryTest, UndoRecallTwiceReturnsToTheFirstState)
     EXPECT_EQ(V(kStatusElement, 1, 6), p6);
 }
 
+// A converting memory does not keep recall undo: the recall itself is the
+// same, and an undo never restores a buffer that was not packed.
+TEST_F(LibraryTest, WithoutRecallUndoTheRecallIsTheSameAndUndoIsUnavailable)
+{
+    CLibraryBase* patches = L(1);
+    Set(138, 0, 0, 5);
+    ASSERT_EQ(patches->StoreEntry(0, 0, 1, kAllPlanes, 0), kOk);
+    patches->SetRecallUndoKept(false);
+    Set(138, 0, 0, 9);
+    ASSERT_EQ(patches->RecallEntry(0, 0, 1, kAllPlanes, false, 0), kOk);
+    EXPECT_EQ(V(138, 0, 0), 5);
+    EXPECT_EQ(patches->GetUndoAvailable() & 2, 0u);
+    EXPECT_EQ(patches->UndoRecall(kAllPlanes, false, 0), kNotPossible);
+    EXPECT_EQ(V(138, 0, 0), 5);
+}
+
 TEST_F(LibraryTest, RecallUndoCanBeSuppressed)
 {
     CLibraryBase* patches = L(1);

@@ -466,6 +466,23 @@ TEST_F(MemoryTest, StoreAndRecallUndoSwapBackAndForth)
     EXPECT_EQ(E(302).GetValue(0, 1, CElement::kAutomatic), 6);
 }
 
+// A converting memory does not keep recall undo: the recall itself is the
+// same, and an undo never restores a buffer that was not packed.
+TEST_F(MemoryTest, WithoutRecallUndoTheRecallIsTheSameAndUndoIsUnavailable)
+{
+    CLibraryBase& scenes = L(0);
+    E(39).SetValueCore(0, 0, 200, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(scenes.StoreEntry(0, 0, 6, kAllPlanes, 0, false), kOk);
+    scenes.SetRecallUndoKept(false);
+    E(39).SetValueCore(0, 0, 300, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(scenes.RecallEntry(0, 0, 6, kAllPlanes, false), kOk);
+    EXPECT_EQ(E(39).GetValue(0, 0, CElement::kAutomatic), 200);
+    EXPECT_EQ(E(302).GetValue(0, 1, CElement::kAutomatic), 6);
+    EXPECT_EQ(scenes.GetUndoAvailable() & 2, 0u);
+    EXPECT_EQ(scenes.UndoRecall(kAllPlanes, false), kNotAvailable);
+    EXPECT_EQ(E(39).GetValue(0, 0, CElement::kAutomatic), 200);
+}
+
 TEST_F(MemoryTest, CutMovesTheSlotToTheEndAndUndoRestoresIt)
 {
     CLibraryBase& scenes = L(0);
