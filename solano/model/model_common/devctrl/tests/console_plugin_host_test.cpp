@@ -140,7 +140,10 @@ TEST(ConsolePluginHost, AHostThatCannotStartLeavesTheRacksUninitialised)
     const RemovedAtEnd cleanup{descriptors};
     ConsoleHarness console("plughost-refused", descriptors);
     ASSERT_TRUE(console.boot());
-    EXPECT_NE(ConsoleHarness::log().find("plug-in host did not start"), std::string::npos) << ConsoleHarness::log();
+    // The host starts once device control has its lists ready, after the boot.
+    EXPECT_TRUE(ConsoleHarness::eventually(
+        [] { return ConsoleHarness::log().find("plug-in host did not start") != std::string::npos; }))
+        << ConsoleHarness::log();
     EXPECT_EQ(console.readInt("Console", "Kestrel/Initialized", {0}), 0);
     KestrelFunc::RackAccess access;
     EXPECT_FALSE(DeviceControl::kx40HostAccess(&access));
