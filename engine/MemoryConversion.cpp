@@ -121,6 +121,13 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
         leaveOut(LeftOut::Kind::Scene, sceneWords(s, static_cast<int>(number)) + ": at most " +
                                            std::to_string(kKX40SceneCap) + " scenes are converted");
     }
+    // A show that brings no scene of the range would otherwise finish as if
+    // every scene had been carried over.
+    if (kept.empty()) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%d.00 to %d.99", static_cast<int>(low / 100), static_cast<int>(high / 100));
+        leaveOut(LeftOut::Kind::Scene, "No scene: the " + s->GetMixerId() + " file holds no scene from " + range);
+    }
 
     const double step = static_cast<double>(share) / (LibraryCount(s, t) + static_cast<int>(kept.size()) + 1);
 

@@ -319,13 +319,12 @@ TEST_F(EngineTest, CancellingDuringTheSecondTargetKeepsTheFirstFile) {
 }
 
 TEST(CreateMixerTest, EveryFileTypeReachesItsModelLibraryAndOthersAreRefused) {
-    // Until a model library is built its entry point refuses by name; the
-    // exception crosses from the model library and is caught here by type.
-    // (The TQ, JN8S, DV5 and KX3B libraries are built: they make their models.)
+    // A file type no model library takes is refused by name; the exception
+    // is caught here by type. (Every model library is built: its file types
+    // make its models. A KX40 model needs the console software booted in a
+    // program, which the KX40 tests do.)
     const std::pair<const char*, const char*> cases[] = {
-        {"KX40ALL", "KX40 model is not available yet"}, {"KX40PART", "KX40 model is not available yet"},
-        {"KX2ALL", "KX40 model is not available yet"},  {"KX2PART", "KX40 model is not available yet"},
-        {"HALDENKX", "KX40 model is not available yet"}, {"tqf", "Unsupported file type \"tqf\""},
+        {"tqf", "Unsupported file type \"tqf\""},
         {"", "Unsupported file type \"\""},
     };
     for (const auto& [type, text] : cases) {

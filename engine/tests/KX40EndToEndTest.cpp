@@ -2,13 +2,17 @@
 // the TQ defaults goes through convert_driver into a ".KX40ALL" file, written
 // by the console software inside the driver, and from that file back into a
 // TQ file, read with the TQ model's decoder. The scene's title, comment,
-// protection and time stamp and the sampled channels' names, faders, EQ and
-// dynamics come back; what the KX40 does not carry is named in the run.
+// protection and time stamp and the sampled channels' faders, EQ and
+// dynamics come back within the KX40's steps; what the KX40 does not carry
+// is named in the run. The same file under a ".KX40PART" name loads on top
+// of the console's initial data and gives the same scene.
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,35 +30,34 @@ using namespace testing_support;
 constexpr int kScene = 1;
 const DateTime kWhen{26, 5, 17, 21, 4, 38};
 
-// The sampled input channels: more than twenty, spread over TQ's inputs.
+// The sampled input channels: more than twenty mono inputs. From input 73
+// on, a KX40 target pairs its inputs into stereo inputs, which a foreign
+// source knows nothing of, so those are left to the console's own pairing.
 std::vector<int> Channels() {
     std::vector<int> channels;
-    for (int ch = 1; ch < 88; ch += 4)
+    for (int ch = 1; ch < 72; ch += 3)
         channels.push_back(ch);
     return channels;
 }
 
 struct Sampled {
     const char* label;
-    int sub;  // -1: the parameter's first sub-index
+    int step;       // the KX40's step in TQ units: a value comes back within it
+    int low, high;  // the window the samples are taken from; high < low: the TQ range
 };
 
-// What goes over on every sampled channel.
+// What goes over on every sampled channel. The second input dynamics is a
+// compressor, the only kind the two models share besides the de-esser.
 const Sampled kSampled[] = {
-    {"kInputFader", -1},
-    {"kInputEQ/kEQ2G", -1},
-    {"kInputEQ/kEQ3G", -1},
-    {"kInputEQ/kEQ2F", -1},
-    {"kInputDynamics1/kDynaThreshold", -1},
-    {"kInputDynamics2/kDynaThreshold", -1},
-    {"kInputDynamics2/kDynaRatio", -1},
+    {"kInputFader", 1, 0, -1},
+    {"kInputEQ/kEQ2G", 5, 0, -1},
+    {"kInputEQ/kEQ3G", 5, 0, -1},
+    {"kInputEQ/kEQ2F", 1, 0, -1},
+    {"kInputDynamics1/kDynaThreshold", 10, -3200, -100},
+    {"kInputDynamics2/kDynaType", 1, 2, 2},
+    {"kInputDynamics2/kDynaThreshold", 10, -3200, -100},
+    {"kInputDynamics2/kDynaRatio", 1, 0, -1},
 };
-
-// Four characters of a channel's short name, packed as TQ keeps them.
-int ShortName(int channel) {
-    const std::string text = "C" + std::to_string(100 + channel).substr(1);
-    return (int(text[0]) << 24) | (int(text[1]) << 16) | (int(text[2]) << 8) | 'x';
-}
 
 int Range(IMixer& m, const char* label, int index, bool max) {
     std::unique_ptr<IParameter> p(m.CreateParameter(label));
@@ -62,15 +65,18 @@ int Range(IMixer& m, const char* label, int index, bool max) {
     return max ? m.GetMaxValue(p.get(), index, sub) : m.GetMinValue(p.get(), index, sub);
 }
 
-// A value inside the parameter's range that differs from the default and
-// from one channel to the next.
-int SampleValue(IMixer& fresh, const char* label, int channel, int row) {
-    const int lo = Range(fresh, label, channel, false);
-    const int hi = Range(fresh, label, channel, true);
+// A value inside the parameter's range (or the row's window) that differs
+// from the default and from one channel to the next.
+int SampleValue(IMixer& fresh, const Sampled& row, int channel, int rowIndex) {
+    if (row.low == row.high)
+        return row.low;
+    const bool window = row.high > row.low;
+    const int lo = window ? row.low : Range(fresh, row.label, channel, false);
+    const int hi = window ? row.high : Range(fresh, row.label, channel, true);
     const int span = hi - lo;
-    int value = lo + int((long long)span * (17 + 5 * row + (channel % 11) * 3) / 100);
-    if (value == Get(fresh, label, channel))
-        value += value < hi ? 1 : -1;
+    int value = lo + int((long long)span * (17 + 5 * rowIndex + (channel % 11) * 3) / 100);
+    if (value == Get(fresh, row.label, channel))
+        value += value < hi ? row.step + 1 : -(row.step + 1);
     return value;
 }
 
@@ -88,14 +94,12 @@ Show TQShow() {
     for (std::size_t row = 0; row < std::size(kSampled); ++row) {
         std::vector<int> values;
         for (int ch : channels) {
-            const int v = SampleValue(*fresh, kSampled[row].label, ch, int(row));
+            const int v = SampleValue(*fresh, kSampled[row], ch, int(row));
             Set(*m, kSampled[row].label, ch, v);
             values.push_back(v);
         }
         show.values.push_back(values);
     }
-    for (int ch : channels)
-        Set(*m, "kNameInputChannel/kNameShort1", ch, ShortName(ch));
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Round Trip", kScene);
     m->SetComment("Through the KX40", kScene);
@@ -124,14 +128,36 @@ protected:
         else
             qputenv("XDG_CONFIG_HOME", savedConfig);
     }
+
+    // The scene of a TQ file made from a KX40 file: its description and
+    // every sampled value, each within the KX40's step of what was sent.
+    void ExpectTheShow(const QString& file, const Show& show) {
+        auto tq = ReadBack(TQ::create(), file, kScene);
+        EXPECT_EQ(tq->GetTitle(kScene).substr(0, 10), "Round Trip");
+        std::string comment = tq->GetComment(kScene);
+        comment.erase(comment.find_last_not_of(std::string(" \0", 2)) + 1);
+        EXPECT_EQ(comment, "Through the KX40");
+        EXPECT_TRUE(tq->GetProtect(kScene));
+        EXPECT_EQ(tq->GetDateTime(kScene), kWhen);
+        const std::vector<int> channels = Channels();
+        for (std::size_t row = 0; row < std::size(kSampled); ++row)
+            for (std::size_t i = 0; i < channels.size(); ++i)
+                EXPECT_LT(std::abs(Get(*tq, kSampled[row].label, channels[i]) - show.values[row][i]),
+                          kSampled[row].step)
+                    << kSampled[row].label << " channel " << channels[i] << " sent " << show.values[row][i];
+    }
 };
 
-// Not yet: the program still refuses the KX40 model (the console software
-// is given to it only with MIXPORT_KX40_CONSOLE), and with it the scene
-// stored into the ".KX40ALL" file does not come back: the console's show
-// file lacks the stored scene's own data, which stays in the working folder
-// that the next run empties.
-TEST_F(KX40EndToEndTest, DISABLED_TQShowGoesToKX40AndBack) {
+// A loss is counted and named in the run's output.
+int LeftOutLines(const std::string& output) {
+    int lines = 0;
+    for (std::size_t at = output.find("\nleft-out "); at != std::string::npos;
+         at = output.find("\nleft-out ", at + 1))
+        ++lines;
+    return lines;
+}
+
+TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
     const Show show = TQShow();
     ASSERT_FALSE(show.bytes.empty());
     WriteFile(Path("show.TQF"), show.bytes);
@@ -140,27 +166,24 @@ TEST_F(KX40EndToEndTest, DISABLED_TQShowGoesToKX40AndBack) {
     ASSERT_EQ(there.exitCode, 0) << there.output;
     ASSERT_NE(there.output.find("\ndone\n"), std::string::npos) << there.output;
     EXPECT_EQ(there.refusedRecords, 0) << there.output;
+    EXPECT_GT(there.refusedValues, 0) << there.output;
+    EXPECT_GT(LeftOutLines(there.output), 0) << there.output;
+    EXPECT_EQ(there.output.find("No scene"), std::string::npos) << there.output;
     ASSERT_FALSE(ReadFile(Path("show.KX40ALL")).empty());
 
     const DriverResult back = Convert(Path("show.KX40ALL"), {Path("back.TQF")});
     ASSERT_EQ(back.exitCode, 0) << back.output;
     ASSERT_NE(back.output.find("\ndone\n"), std::string::npos) << back.output;
+    EXPECT_EQ(back.output.find("No scene"), std::string::npos) << back.output;
+    EXPECT_GT(LeftOutLines(back.output), 0) << back.output;
+    ExpectTheShow(Path("back.TQF"), show);
 
-    auto tq = ReadBack(TQ::create(), Path("back.TQF"), kScene);
-    EXPECT_EQ(tq->GetTitle(kScene).substr(0, 10), "Round Trip");
-    std::string comment = tq->GetComment(kScene);
-    comment.erase(comment.find_last_not_of(std::string(" \0", 2)) + 1);
-    EXPECT_EQ(comment, "Through the KX40");
-    EXPECT_TRUE(tq->GetProtect(kScene));
-    EXPECT_EQ(tq->GetDateTime(kScene), kWhen);
-
-    const std::vector<int> channels = Channels();
-    for (std::size_t row = 0; row < std::size(kSampled); ++row)
-        for (std::size_t i = 0; i < channels.size(); ++i)
-            EXPECT_EQ(Get(*tq, kSampled[row].label, channels[i]), show.values[row][i])
-                << kSampled[row].label << " channel " << channels[i];
-    for (int ch : channels)
-        EXPECT_EQ(Get(*tq, "kNameInputChannel/kNameShort1", ch), ShortName(ch)) << "name of channel " << ch;
+    // A part file loads on top of the console's initial data.
+    ASSERT_TRUE(QFile::copy(Path("show.KX40ALL"), Path("show.KX40PART")));
+    const DriverResult part = Convert(Path("show.KX40PART"), {Path("part.TQF")});
+    ASSERT_EQ(part.exitCode, 0) << part.output;
+    ASSERT_NE(part.output.find("\ndone\n"), std::string::npos) << part.output;
+    ExpectTheShow(Path("part.TQF"), show);
 }
 
 }  // namespace

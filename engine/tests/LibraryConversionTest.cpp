@@ -41,6 +41,7 @@ TEST_F(EngineTest, LibraryPairsByCategoryAndKeepsPresetsOutOfReach) {
 
 TEST_F(EngineTest, Kx40SourceEntriesMoveUpByOneAndEffectTypesFillTheEffectLibrary) {
     model("KX40ALL", "KX40", [](FakeState& s) {
+        s.sceneList = {100};  // a show with a scene in the range: only library entries are left out
         s.libraries = {{0, 49, -2, 0, 3, {0, 1}, {}, 4},
                        {1, 144, -2, 0, 4, {0, 1, 2}, {}, 4},
                        {2, 145, -2, 0, 2, {0, 1}, {}, 4},

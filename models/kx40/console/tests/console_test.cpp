@@ -483,21 +483,73 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
 {
     ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
     ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
-    ASSERT_TRUE(console().setValue(kSamples[0].address, kSamples[0].expected()).ok());
+    // Two scenes of values of their own, and a current memory of a third.
+    const char* fader = kSamples[0].address;
+    const struct {
+        uint32_t number;
+        const char* name;
+        int32_t level;
+    } stored[] = {{312, "3.12", -1312}, {420, "4.20", -1420}};
+    for (const auto& scene : stored) {
+        ASSERT_TRUE(console().setValue(fader, OVariant(int(scene.level))).ok());
+        ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
+        ASSERT_TRUE(console().storeScene(scene.number).ok());
+        EXPECT_TRUE(console().waitFinished(WaitProcessing::Store, 1s).ok());
+    }
+    ASSERT_TRUE(console().setValue(fader, OVariant(-1999)).ok());
+    // A library entry travels the same way.
+    constexpr int kInputEq = 0, kEntry = 7;
+    OVariant eqType;
+    ASSERT_TRUE(console().getValue("/Mixing/InputChannel:0/PEQ:0/Bank:0/Type:0", eqType).ok());
     ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
-    ASSERT_TRUE(console().storeScene(312).ok());
-    EXPECT_TRUE(console().waitFinished(WaitProcessing::Store, 1s).ok());
+    auto eqStore = console().storeEQ(kInputEq, kEntry, "InputChannel", "Vox EQ",
+                                    eqType.getString() ? eqType.getString() : "");
+    ASSERT_TRUE(eqStore.ok()) << eqStore.message;
+    ASSERT_TRUE(console().setLibraryTitle(kInputEq, kEntry, "Vox EQ").ok());
     std::vector<uint32_t> numbers;
     ASSERT_TRUE(console().sceneNumbers(numbers).ok());
-    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 312u), numbers.end());
-    EXPECT_TRUE(console().sceneHasValidData("3.12"));
-
+    for (const auto& scene : stored) {
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), scene.number), numbers.end()) << scene.name;
+        EXPECT_TRUE(console().sceneHasValidData(scene.name)) << scene.name;
+    }
     ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "scenes.KX40ALL", kLimit).ok());
+
+    // Another show loaded lists its own scenes only; a new object then
+    // starts from an emptied working folder, as a new process does: the
+    // scenes come back from the show file alone.
     ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), shows() / "scenes.KX40ALL", kLimit).ok());
     ASSERT_TRUE(console().sceneNumbers(numbers).ok());
-    EXPECT_NE(std::find(numbers.begin(), numbers.end(), 312u), numbers.end())
-        << numbers.size() << " scenes after the load";
-    EXPECT_TRUE(console().sceneHasValidData("3.12"));
+    for (const auto& scene : stored)
+        EXPECT_EQ(std::find(numbers.begin(), numbers.end(), scene.number), numbers.end()) << scene.name;
+    RealKx40Console fresh(kLimit);
+    ASSERT_EQ(fresh.startError(), "");
+    const fs::path snapshot = Kx40Host::consoleWorkingFolder() / "Snapshot";
+    std::vector<std::string> left;
+    for (const std::string& name : filesIn(snapshot))
+        if (name != "InitialSceneData.dms" && fs::is_regular_file(snapshot / name))
+            left.push_back(name);
+    ASSERT_EQ(left, std::vector<std::string>{}) << "the working folder was not emptied";
+    auto r = Kx40Host::loadShowFile(fresh, shows() / "scenes.KX40ALL", kLimit);
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_TRUE(fresh.sceneNumbers(numbers).ok());
+    for (const auto& scene : stored) {
+        SCOPED_TRACE(scene.name);
+        EXPECT_NE(std::find(numbers.begin(), numbers.end(), scene.number), numbers.end())
+            << numbers.size() << " scenes after the load";
+        ASSERT_TRUE(fresh.sceneHasValidData(scene.name));
+        ASSERT_TRUE(fresh.setFinished(WaitProcessing::Recall, false).ok());
+        ASSERT_TRUE(fresh.recallScene(scene.name).ok());
+        ASSERT_TRUE(fresh.waitFinished(WaitProcessing::Recall, kLimit).ok());
+        OVariant level;
+        ASSERT_TRUE(fresh.getValue(fader, level).ok());
+        EXPECT_EQ(int32_t(level.getInteger()), scene.level);
+    }
+    bool hasData = false;
+    ASSERT_TRUE(fresh.libraryItemHasData(kInputEq, kEntry, hasData).ok());
+    EXPECT_TRUE(hasData);
+    std::string title;
+    ASSERT_TRUE(fresh.libraryTitle(kInputEq, kEntry, title, 16).ok());
+    EXPECT_EQ(title, "Vox EQ");
 }
+
 

@@ -154,3 +154,47 @@ TEST(Kx40EngineRun, ATqShowConvertsIntoTheKx40Console) {
     // What the fake console has no address for is named, not lost silently.
     EXPECT_FALSE(converter.Summary().leftOut.empty());
 }
+
+// A KX40 file that brings no scene of the requested range is named as such:
+// the run never reads as complete over nothing converted.
+TEST(Kx40EngineRun, AShowWithoutASceneInTheRangeIsNamed) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> scenes;
+        bool named;
+    };
+    const Case cases[] = {
+        {"no stored scene", {}, true},
+        {"only scenes beyond the range", {500u, 720u}, true},
+        {"a scene in the range", {250u, 720u}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        FakeKx40Console console;
+        for (uint32_t number : c.scenes) {
+            FakeKx40Console::Scene scene;
+            scene.title = "Scene " + std::to_string(number);
+            console.scenes[number] = scene;
+        }
+        const QString source = dir.filePath("show.KX40ALL");
+        std::ofstream(source.toStdString()) << "kx40";
+        Converter converter;
+        converter.setMixerFactory([&](const std::string& type) -> IMixer* {
+            if (type == "KX40ALL")
+                return kx40::CreateKx40Model(console, quickTimeouts());
+            return createMixer(type);
+        });
+        Request request(source, {dir.filePath("show.TQF")}, 1, 3);
+        Reporter reporter;
+        ASSERT_EQ(thrownText([&] { converter.Convert(&request, &reporter, &reporter.cancel); }), "<none>");
+        int named = 0;
+        for (const LeftOut& left : converter.Summary().leftOut)
+            if (left.kind == LeftOut::Kind::Scene && left.text.find("No scene") != std::string::npos) {
+                ++named;
+                EXPECT_NE(left.text.find("1.00 to 3.99"), std::string::npos) << left.text;
+            }
+        EXPECT_EQ(named, c.named ? 1 : 0);
+    }
+}

@@ -433,3 +433,41 @@ TEST_F(ShowFile, LoadThroughThePreloadFolder)
     EXPECT_FALSE(fs::exists(working / "Backup/SetupParam/stray"));
     EXPECT_FALSE(fs::exists(working / "__preload"));
 }
+
+// The road device control takes: a save without a selector, a working
+// folder emptied as a new process finds it, then the preload and its
+// commit. Every scene file and library entry comes back with its own data.
+TEST_F(ShowFile, ScenesAndLibraryEntriesComeBackIntoAnEmptiedWorkingFolder)
+{
+    fs::remove_all(working / "Snapshot/sub");
+    const std::map<std::string, std::string> files = {
+        {"Snapshot/00AA.dms", std::string(3000, 's')},
+        {"Snapshot/0138.dms", std::string(2000, 'b')},
+        {"Snapshot/InitialSceneData.dms", "initial"},
+        {"Backup/SceneListParam/SceneList.bak", "list of 2"},
+        {"Backup/PresetListParam/PresetList.bak", "libraries"},
+        {"Preset/EQInput/eq.pst", "eq"},
+        {"Preset/EQInput/eq2.pst", "second eq"},
+        {"Preset/Dynamics/dyn.pst", "dynamics"},
+    };
+    for (const auto& [path, bytes] : files)
+        spit(working / path, bytes);
+    {
+        ProjectFileForNimbus f;
+        ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
+        ASSERT_EQ(f.save("s.KX40ALL", "", "", nullptr, nullptr, nullptr, 0, 0, nullptr), 0u);
+    }
+    fs::remove_all(working);
+    fs::create_directories(working);
+    ProjectFileForNimbus f;
+    ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
+    ASSERT_EQ(f.loadToPreload("s.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    ASSERT_EQ(ProjectFileForNimbus::commitPreload(nullptr), 0u);
+    std::map<std::string, std::string> back;
+    for (const auto& e : fs::recursive_directory_iterator(working))
+        if (e.is_regular_file())
+            back[fs::relative(e.path(), working).generic_string()] = slurp(e.path());
+    std::map<std::string, std::string> expected = files;
+    expected["Backup/CurrentParam/current.bin"] = "current";
+    EXPECT_EQ(back, expected);
+}

@@ -404,6 +404,10 @@ uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const c
     }
     if (list) {
         list->startWatching();
+        // The list's entries are those of the loaded scene-list memory: the
+        // ones it held before the load are another show's, and a console
+        // started afresh would otherwise list only its initial scene.
+        result = firstFailure(result, list->refresh(1));
         if (!scenes)
             convertScenesWithProgress(list, false);
         list->clearRecallUndo();
