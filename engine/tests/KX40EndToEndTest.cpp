@@ -80,6 +80,15 @@ int SampleValue(IMixer& fresh, const Sampled& row, int channel, int rowIndex) {
     return value;
 }
 
+// The input channels' names: the list starts with the TQ label, then one
+// name per channel; every input below the KX40's stereo inputs is named.
+QStringList InputNames() {
+    QStringList names{QStringLiteral("kNameInputChannel/kNameShort1")};
+    for (int ch = 0; ch < 72; ++ch)
+        names << QStringLiteral("Src%1").arg(ch + 1);
+    return names;
+}
+
 struct Show {
     std::vector<uint8_t> bytes;
     // label row, channel -> value
@@ -100,6 +109,7 @@ Show TQShow() {
         }
         show.values.push_back(values);
     }
+    m->SetNameParameterList(InputNames());
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Round Trip", kScene);
     m->SetComment("Through the KX40", kScene);
@@ -145,6 +155,12 @@ protected:
                 EXPECT_LT(std::abs(Get(*tq, kSampled[row].label, channels[i]) - show.values[row][i]),
                           kSampled[row].step)
                     << kSampled[row].label << " channel " << channels[i] << " sent " << show.values[row][i];
+        QStringList names;
+        tq->GetNameParameterList(0, names);
+        const QStringList sent = InputNames();
+        ASSERT_GE(names.size(), sent.size());
+        for (int j = 1; j < sent.size(); ++j)
+            EXPECT_EQ(names[j].trimmed().toStdString(), sent[j].toStdString()) << "input " << j;
     }
 };
 

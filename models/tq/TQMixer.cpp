@@ -265,12 +265,31 @@ struct NameList {
     uint32_t firstParam;
     uint32_t words;
     uint32_t side;
+    // A list travels with its name first: the TQ label when it leaves this
+    // model, the KX40 name parameter when it comes from a KX40.
+    const char* label;
+    const char* kx40Name;
 };
 
 constexpr NameList kNameListTable[kNameLists] = {
-    {157, 0, 2, 0}, {168, 0, 2, 0}, {167, 0, 2, 0}, {169, 0, 2, 0}, {130, 0, 2, 0},
-    {754, 0, 2, 0}, {136, 0, 4, 0}, {705, 0, 0, 0}, {705, 0, 0, 1},
+    {157, 0, 2, 0, "kNameInputChannel/kNameShort1", "/Mixing/InputChannel/Label:0/Name:0"},
+    {168, 0, 2, 0, "kNameMatrixModule/kNameShort1", "/Mixing/Matrix/Label:0/Name:0"},
+    {167, 0, 2, 0, "kNameMixModule/kNameShort1", "/Mixing/Mix/Label:0/Name:0"},
+    {169, 0, 2, 0, "kNameStereoOutModule/kNameShort1", "/Mixing/Stereo/Label:0/Name:0"},
+    {130, 0, 2, 0, "kDCAName/kNameShort1", "/Mixing/DCA/Label:0/Name:0"},
+    {754, 0, 2, 0, "kSceneMuteGroupName/kNameShort1", "/Mixing/Mute/Label:0/Name:0"},
+    {136, 0, 4, 0, "kEffect/kTitle1", "/CoralRack/CoralRack2/PlugIn:0/LR:0/LibraryName"},
+    {705, 0, 0, 0, "kCoralEffect/kCoralEffLibNameL1", "/CoralRack/CoralRack2/PlugIn:0/LR:0/LibraryName/PR"},
+    {705, 0, 0, 1, "kCoralEffect/kCoralEffLibNameR1", "/CoralRack/CoralRack2/PlugIn:0/LR:1/LibraryName/PR"},
 };
+
+const NameList* NameListNamed(const QString& name)
+{
+    for (const NameList& n : kNameListTable)
+        if (name == QLatin1String(n.label) || name == QLatin1String(n.kx40Name))
+            return &n;
+    return nullptr;
+}
 
 } // namespace
 
@@ -280,6 +299,7 @@ void TQMixer::GetNameParameterList(int list, QStringList& names)
     if (list < 0 || list >= kNameLists)
         return;
     const NameList& n = kNameListTable[list];
+    names << QString::fromLatin1(n.label);
     if (n.element == kCoralEffectElement) {
         for (uint32_t slot = 0; slot < rack::kRackSlots; ++slot) {
             std::string name;
@@ -297,17 +317,20 @@ void TQMixer::GetNameParameterList(int list, QStringList& names)
 
 void TQMixer::SetNameParameterList(const QStringList& names)
 {
-    // The engine hands the lists over in their order, one call per list.
-    const NameList& n = kNameListTable[nameListCursor_];
-    nameListCursor_ = (nameListCursor_ + 1) % kNameLists;
-    vega::CElement* e = console_->Memory().GetElement(n.element);
-    for (int c = 0; c < names.size(); ++c) {
-        const std::string text = names[c].toLatin1().toStdString();
-        if (n.element == kCoralEffectElement) {
-            if (c < int(rack::kRackSlots))
-                console_->Rack().accessor().setRackLibraryName(uint32_t(c), n.side, text);
-        } else if (e && uint32_t(c) < e->GetChannelCount()) {
-            WriteText(*e, n.firstParam, n.words, uint32_t(c), text);
+    // The first entry says which list this is; a list this model has no
+    // place for is left alone rather than written over another one.
+    const NameList* n = names.isEmpty() ? nullptr : NameListNamed(names.first());
+    if (!n)
+        return;
+    vega::CElement* e = console_->Memory().GetElement(n->element);
+    for (int j = 1; j < names.size(); ++j) {
+        const uint32_t c = uint32_t(j - 1);
+        const std::string text = names[j].toLatin1().toStdString();
+        if (n->element == kCoralEffectElement) {
+            if (c < rack::kRackSlots)
+                console_->Rack().accessor().setRackLibraryName(c, n->side, text);
+        } else if (e && c < e->GetChannelCount()) {
+            WriteText(*e, n->firstParam, n->words, c, text);
         }
     }
 }

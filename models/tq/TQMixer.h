@@ -166,7 +166,6 @@ private:
     std::vector<LibData> cached_;
     bool ownFile_ = false;
     int newerScenes_ = 0;
-    int nameListCursor_ = 0;
     std::string otherId_;
     std::unique_ptr<IParameterConverterFactory> factory_;
     Sink traceSink_ = nullptr;

@@ -259,23 +259,38 @@ TEST(TQModel, ValuesNamesAndRefusals)
         std::unique_ptr<MixerException> e(raw);
         EXPECT_STREQ(e->what(), "Failed to recall scene library");
     }
-    // Name lists: input names and the rack's library names.
+    // Name lists: each travels with its name first, the TQ label going out,
+    // the TQ label or the KX40 name parameter coming in.
     EXPECT_EQ(m->GetNameParameterNum(), 9);
+    m->SetNameParameterList({"kNameInputChannel/kNameShort1", "Kick", "Snare"});
+    m->SetNameParameterList({"/CoralRack/CoralRack2/PlugIn:0/LR:0/LibraryName/PR", "Hall L"});
+    m->SetNameParameterList({"/Mixing/Mix/Label:0/Name:0", "Drums"});
+    // A list this model has no place for writes nothing.
+    m->SetNameParameterList({"/Mixing/NoSuchList/Label:0/Name:0", "Lost"});
+    m->SetNameParameterList({"Vox"});
     QStringList names;
-    for (int list = 0; list < 9; ++list) {
-        names.clear();
-        if (list == 0)
-            names << "Kick" << "Snare";
-        else if (list == 7)
-            names << "Hall L";
-        m->SetNameParameterList(names);
-    }
     m->GetNameParameterList(0, names);
-    ASSERT_EQ(names.size(), 96);
-    EXPECT_EQ(names[1], "Snare");
+    ASSERT_EQ(names.size(), 97);
+    EXPECT_EQ(names[0], "kNameInputChannel/kNameShort1");
+    EXPECT_EQ(names[1], "Kick");
+    EXPECT_EQ(names[2], "Snare");
+    EXPECT_EQ(names[3].trimmed(), "ch 3");
+    m->GetNameParameterList(2, names);
+    ASSERT_GT(names.size(), 2);
+    EXPECT_EQ(names[0], "kNameMixModule/kNameShort1");
+    EXPECT_EQ(names[1], "Drums");
     m->GetNameParameterList(7, names);
-    ASSERT_EQ(names.size(), 8);
-    EXPECT_EQ(names[0], "Hall L");
+    ASSERT_EQ(names.size(), 9);
+    EXPECT_EQ(names[0], "kCoralEffect/kCoralEffLibNameL1");
+    EXPECT_EQ(names[1], "Hall L");
+    m->GetNameParameterList(8, names);
+    ASSERT_EQ(names.size(), 9);
+    EXPECT_EQ(names[1], "");
+    for (int list = 0; list < 9; ++list) {
+        m->GetNameParameterList(list, names);
+        for (const QString& name : names)
+            EXPECT_NE(name.trimmed(), "Lost") << "list " << list;
+    }
 }
 
 TEST(TQModel, ASourceRefusesEveryTargetUntilConvertersFromTQExist)
