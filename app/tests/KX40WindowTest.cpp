@@ -1,0 +1,120 @@
+// Both KX40 directions from the window with the real engine: a TQ show
+// converted to a ".KX40ALL" file by the console software that runs inside
+// the program, and that file converted back to TQ. Each run completes, says
+// what was not carried over, and the scene comes back into TQ.
+
+#include "Mixport2.h"
+#include "ProgressDialog.h"
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ModelFiles.h"
+#include "TQ.h"
+#include "support/EndToEnd.h"
+
+namespace {
+
+using testing_support::Get;
+using testing_support::ModelPtr;
+using testing_support::Set;
+
+constexpr int kChannels = 24;
+
+int Level(int ch) { return 300 + 17 * ch; }
+
+class KX40Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_window = std::make_unique<Mixport2>();
+        m_window->show();
+    }
+
+    // Chooses the source and the target whose files end in `extension`.
+    void choose(const QString& source, const QString& extension) {
+        emit m_window->signal_selectedFileChanged(source);
+        auto* list = m_window->findChild<QComboBox*>(QStringLiteral("desIcon_comboBox"));
+        ASSERT_NE(list, nullptr);
+        const int index = list->findData(extension);
+        ASSERT_GT(index, 0) << extension.toStdString();
+        list->setCurrentIndex(index);
+        m_window->desIcon_comboBox_activated(index);
+    }
+
+    // Presses Convert and waits for the end of the run; answers the text
+    // the progress dialog ends with and its details.
+    std::pair<QString, QString> convert() {
+        QString text, details;
+        bool handled = false;
+        testsupport::onNextModal(
+            [&](QWidget* modal) {
+                auto* dialog = qobject_cast<CProgressDialog2*>(modal);
+                EXPECT_TRUE(testsupport::waitFor(
+                    [&] { return dialog->button()->text() == QStringLiteral("OK") && dialog->button()->isEnabled(); },
+                    120000));
+                text = dialog->statusLabel()->text();
+                if (dialog->detailsButton()->isVisible()) {
+                    dialog->detailsButton()->click();
+                    details = dialog->detailsArea()->toPlainText();
+                }
+                dialog->button()->click();
+                handled = true;
+            },
+            [](QWidget* modal) { return qobject_cast<CProgressDialog2*>(modal) != nullptr; });
+        m_window->on_action_Convert_triggered();
+        EXPECT_TRUE(testsupport::waitFor([&] { return handled && m_window->currentWorker() == nullptr; }, 180000));
+        return {text, details};
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Mixport2> m_window;
+};
+
+TEST_F(KX40Window, TQToKX40AndBackFromTheWindow) {
+    // A TQ show of one scene: 24 input levels of their own.
+    const QString tqf = m_dir.filePath(QStringLiteral("show.TQF"));
+    {
+        ModelPtr tq(TQ::create());
+        for (int ch = 0; ch < kChannels; ++ch)
+            Set(*tq, "kInputFader", ch, Level(ch));
+        tq->StoreCurrentSceneMemory(1);
+        tq->SetTitle("Window Trip", 1);
+        testing_support::WriteFile(tqf, model_files::Encode(*tq));
+    }
+
+    choose(tqf, QStringLiteral("KX40ALL"));
+    const auto [there, thereDetails] = convert();
+    EXPECT_TRUE(there.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.")))
+        << there.toStdString();
+    EXPECT_FALSE(thereDetails.isEmpty());
+    const QString kx40 = m_dir.filePath(QStringLiteral("show.KX40ALL"));
+    ASSERT_TRUE(QFileInfo(kx40).isFile());
+
+    // Back: a KX40 source has TQ as its one target.
+    choose(kx40, QStringLiteral("TQF"));
+    const auto [back, backDetails] = convert();
+    EXPECT_TRUE(back.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.")))
+        << back.toStdString();
+    EXPECT_FALSE(backDetails.contains(QStringLiteral("No scene"))) << backDetails.toStdString();
+    // The target is written beside the source under the source's name.
+    QStringList made = QDir(m_dir.path()).entryList({QStringLiteral("*.TQF")}, QDir::Files);
+    made.removeAll(QStringLiteral("show.TQF"));
+    ASSERT_EQ(made.size(), 1) << made.join(QLatin1Char(' ')).toStdString();
+    ModelPtr tq = testing_support::ReadBack(TQ::create(), m_dir.filePath(made.front()), 1);
+    EXPECT_EQ(tq->GetTitle(1).substr(0, 11), "Window Trip");
+    for (int ch = 0; ch < kChannels; ++ch)
+        EXPECT_EQ(Get(*tq, "kInputFader", ch), Level(ch)) << "channel " << ch;
+}
+
+}  // namespace
