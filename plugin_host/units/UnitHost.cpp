@@ -199,6 +199,22 @@ int32_t CKestrelUnitHostImpl::callPlugin(const std::function<int32_t(IKestrelPlu
 {
     return toPlugin([&](IKestrelPluginHost* h) { return call(*h); });
 }
+int32_t CKestrelUnitHostImpl::presetOp9Range(uintptr_t word, uint32_t first, int32_t* values, uint32_t bytes)
+{
+    if (!pluginHost_)
+        return code(0x80000001);
+    if (bytes % 4 != 0)
+        return code(0x80000002);
+    if (!values || bytes == 0)
+        return 0;
+    int32_t r = 0;
+    for (uint32_t i = 0; i < bytes / 4; ++i) {
+        r = toPlugin([&](IKestrelPluginHost* h) { return h->presetOp9(word, first + i, &values[i]); });
+        if (r < 0)
+            return compose(r, 0x80000003);
+    }
+    return r;
+}
 int32_t CKestrelUnitHostImpl::getParameterName(int32_t param, char* buffer, uint32_t size)
 {
     return toPlugin([&](IKestrelPluginHost* h) { return h->parameterInfoOp13(param, buffer, size); });

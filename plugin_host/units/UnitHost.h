@@ -89,6 +89,10 @@ public:
     // the row takes is refused with 0x80000004 before any editor is called.
     int32_t editorOperation(int32_t position, const uintptr_t* words, uint32_t count);
 
+    // The plug-in's preset values of indices first, first + 1, ... into
+    // `values` (bytes / 4 of them), stopping at the first refusal.
+    int32_t presetOp9Range(uintptr_t word, uint32_t first, int32_t* values, uint32_t bytes);
+
     // Any other question to the mounted plug-in: none mounted 0x80000001, a
     // failure of the call (rc << 4) | 0x80000002.
     int32_t callPlugin(const std::function<int32_t(IKestrelPluginHost&)>& call);
