@@ -223,3 +223,85 @@ TEST(UnitEditorOperations, ResultsKeysAndMissingWords)
     EXPECT_EQ(u.unit->editorOperation(71, word, 1), 0);
     EXPECT_EQ(u.unit->editorOperation(60, word, 1), 0);
 }
+
+// The registry's editor operations reach the unit's by instance id, or by
+// key for the ones every instance with that id receives.
+TEST(RegistryEditorOperations, EachSlotReachesItsUnitOperation)
+{
+    Unit u;
+    u.open(5);
+    RecordingEditor& editor = u.factory->editors[5];
+    // The editor operation each unit position ends in (see the unit's table above).
+    const std::map<int32_t, int32_t> editorOpOfUnit = {
+        {61, -1}, {62, 12}, {63, 6}, {65, 11}, {67, 13}, {69, 19}, {70, 17}, {71, 17}, {72, -1}, {73, -1},
+        {74, -1}, {75, -1}, {76, -1}, {77, -1}, {78, -1}, {79, -1}, {80, -1}, {81, 20}, {82, 21}, {83, 22},
+        {84, 23}, {85, 24}, {86, 15}, {87, 16}, {88, 14}, {90, 27}, {91, 28}, {92, 29},
+    };
+    ASSERT_EQ(kRegistryEditorRows[0].slot, 87);
+    const struct {
+        int32_t slot;
+        int32_t unitPosition;
+    } expected[] = {
+        {87, 61}, {88, 67}, {89, 62}, {90, 63}, {91, 65}, {94, 69}, {95, 70}, {96, 71}, {106, 81}, {107, 82},
+        {108, 83}, {109, 84}, {110, 85}, {111, 86}, {112, 87}, {113, 88}, {114, 90}, {115, 91}, {116, 92},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.slot);
+        const RegistryEditorRow* row = nullptr;
+        for (const auto& r : kRegistryEditorRows)
+            if (r.slot == e.slot)
+                row = &r;
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->unitPosition, e.unitPosition);
+        EXPECT_FALSE(row->byKey);
+        const Word values[] = {5, 1, 2, 3, 4, 5, 6};
+        EXPECT_EQ(u.registry.editorForward(e.slot, u.id, values, 7), 0);
+        const int32_t op = editorOpOfUnit.at(e.unitPosition);
+        if (e.slot == 96) { // every editor of the instance
+            ASSERT_EQ(editor.calls.size(), 1u);
+            EXPECT_EQ(editor.calls[0].op, op);
+        } else if (op < 0) {
+            EXPECT_TRUE(editor.calls.empty());
+        } else {
+            ASSERT_EQ(editor.calls.size(), 1u);
+            EXPECT_EQ(editor.calls[0].op, op);
+        }
+        editor.calls.clear();
+        // An unknown instance: nothing is called.
+        EXPECT_EQ(u.registry.editorForward(e.slot, u.id + 1, values, 7), c(0x80000002));
+        EXPECT_TRUE(editor.calls.empty());
+    }
+    for (int32_t slot = 97; slot <= 105; ++slot) {
+        SCOPED_TRACE(slot);
+        const RegistryEditorRow* row = nullptr;
+        for (const auto& r : kRegistryEditorRows)
+            if (r.slot == slot)
+                row = &r;
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->byKey);
+        EXPECT_EQ(row->unitPosition, slot - 25);
+        const Word values[] = {5, 1, 2, 3, 4, 5};
+        EXPECT_EQ(u.registry.editorForward(slot, u.id, values, 6), 0);
+        // A key no instance has answers 0; an editor key the unit lacks is the unit's refusal.
+        EXPECT_EQ(u.registry.editorForward(slot, u.id + 1, values, 6), 0);
+        const Word noEditor[] = {9, 1, 2, 3, 4, 5};
+        const int32_t refused = slot == 103 || slot == 104 ? c(0x80000002) : c(0x80000001);
+        EXPECT_EQ(u.registry.editorForward(slot, u.id, noEditor, 6), compose(refused, 0x80000003));
+    }
+    // 103 and 104 refuse null output pointers before any instance is asked.
+    const Word null103[] = {5, 1, 0, 3};
+    EXPECT_EQ(u.registry.editorForward(103, u.id + 1, null103, 4), c(0x80000002));
+    const Word null104[] = {5, 0, 0, 3, 0};
+    EXPECT_EQ(u.registry.editorForward(104, u.id + 1, null104, 5), c(0x80000002));
+
+    // A unit's failure is shifted once; too few values or an unknown slot call nothing.
+    editor.answer = c(0x80000007);
+    const Word values[] = {5, 1, 2, 3, 4};
+    EXPECT_EQ(u.registry.editorForward(106, u.id, values, 2),
+              compose(compose(compose(c(0x80000007), 0x80000002), 0x80000002), 0x80000003));
+    editor.calls.clear();
+    EXPECT_EQ(u.registry.editorForward(107, u.id, values, 4), c(0x80000002));
+    EXPECT_EQ(u.registry.editorForward(92, u.id, values, 5), c(0x80000002));
+    EXPECT_TRUE(editor.calls.empty());
+    editor.answer = 0;
+}

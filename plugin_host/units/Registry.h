@@ -20,6 +20,19 @@ namespace KestrelHost {
 class IKestrelHostLibSetFactory;
 class IKestrelPluginGuiFactory;
 
+// An editor operation of the registry: it finds the instance by id (or, by
+// key, walks every instance whose id is the key) and calls the unit's
+// editor operation at unitPosition with its values.
+struct RegistryEditorRow {
+    int32_t slot;
+    const char* name;
+    uint32_t values; // after the instance id or key
+    int32_t unitPosition;
+    bool byKey;
+};
+inline constexpr uint32_t kRegistryEditorRowCount = 28;
+extern const RegistryEditorRow kRegistryEditorRows[kRegistryEditorRowCount];
+
 class CKestrelHostLib {
 public:
     CKestrelHostLib(EditorRule rule, RackTableVariant variant);
@@ -63,6 +76,11 @@ public:
     int32_t newEditorId(int32_t id, int32_t* editorId);
     int32_t openEditor(int32_t id, int32_t editorId, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side);
     int32_t closeEditor(int32_t id, int32_t editorId);
+    // The registry's editor operations by slot (kRegistryEditorRows). By id:
+    // an unknown id 0x80000002; by key: no instance with it answers 0. A
+    // unit's failure is (rc << 4) | 0x80000003. An unknown slot or fewer
+    // values than the row takes: 0x80000002, nothing called.
+    int32_t editorForward(int32_t slot, int32_t id, const uintptr_t* values, uint32_t count);
     // Unloads the plug-ins of instances deleted while an editor was open,
     // then idles every instance's editors.
     int32_t idle();
