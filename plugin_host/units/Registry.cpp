@@ -341,11 +341,23 @@ const RegistryEditorRow kRegistryEditorRows[kRegistryEditorRowCount] = {
     {116, "editorOp35", 5, 92, false},
 };
 
-int32_t CKestrelHostLib::editorForward(int32_t slot, int32_t id, const uintptr_t* values, uint32_t count)
+int32_t CKestrelHostLib::instanceForward(int32_t id, const std::function<int32_t(IKestrelPluginHost&)>& call)
 {
+    std::lock_guard lock(*mutex_);
     if (!open_)
         return kNotOpen;
+    CKestrelUnitHostImpl* u = unit(id);
+    if (!u)
+        return code(0x80000002);
+    const int32_t r = u->callPlugin(call);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t CKestrelHostLib::editorForward(int32_t slot, int32_t id, const uintptr_t* values, uint32_t count)
+{
     std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
     const RegistryEditorRow* row = nullptr;
     for (const RegistryEditorRow& r : kRegistryEditorRows)
         if (r.slot == slot)
