@@ -126,4 +126,123 @@ public:
     int32_t getPresetInteger(Kestrel::Word a, Kestrel::Word param, int32_t* out) override;
 };
 
+// Parameter information: most questions reach the instance's operation of
+// the same number; the float forms of the value and range are the
+// instance's integer forms converted by the instance; the operations the
+// host does not serve answer 0x80000000. The read-only table runs the same
+// implementations.
+class ParameterInfoProviderByHostDecorator final : public KVP::IParameterInfoProvider_216,
+                                                   public KVP::IConstParameterInfoProvider_214 {
+public:
+    ParameterInfoProviderByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+        : host_(std::move(host)), key_(key), editor_(editor)
+    {
+    }
+    void destroy(uint32_t flags) override
+    {
+        if (flags & 1)
+            delete this;
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    int32_t AddRef() override { return ++references_; }
+    int32_t Release() override
+    {
+        if (--references_ == 0) {
+            destroy(1);
+            return 0;
+        }
+        return references_;
+    }
+
+    using W = Kestrel::Word;
+    int32_t toFloat(int32_t p, uint32_t v, float* out) override;
+    int32_t toInteger(int32_t p, float v, uint32_t* out) override;
+    int32_t op6(int32_t p, W a, W b) override;
+    int32_t op7(int32_t p, float a, W b) override;
+    int32_t op8(int32_t p, W a, W b, W c) override;
+    int32_t op9(int32_t p, W a, W b) override;
+    int32_t getCount(uint32_t* count) override;
+    int32_t getSubCount(uint32_t* count) override;
+    int32_t op12(int32_t p, W a) override;
+    int32_t getName(int32_t p, char* buffer, W size) override;
+    int32_t op14(int32_t p, W a, W b) override;
+    int32_t getValueFloat(int32_t p, float* out) override;
+    int32_t getMinFloat(int32_t p, float* out) override;
+    int32_t getMaxFloat(int32_t p, float* out) override;
+    int32_t op18(int32_t p, float* out) override;
+    int32_t op19(int32_t p, float* out) override;
+    int32_t op20(int32_t p, W a, W b) override;
+    int32_t op21(int32_t p, W out) override;
+    int32_t op22(int32_t p, W a, W b, W c) override;
+    int32_t op23(int32_t, W, W) override { return kNotServed; }
+    int32_t op24(int32_t, W) override { return kNotServed; }
+    int32_t op25(int32_t, W, W) override { return kNotServed; }
+    int32_t op26(int32_t, W, W) override { return kNotServed; }
+    int32_t op27(int32_t, W) override { return kNotServed; }
+    int32_t op28(int32_t, W, W) override { return kNotServed; }
+    int32_t op29(int32_t, W, W) override { return kNotServed; }
+    int32_t op30(int32_t, W, W) override { return kNotServed; }
+    int32_t op31(int32_t p, W a, W b) override;
+    int32_t op32(int32_t p, W a) override;
+    int32_t op33(int32_t p, W a) override;
+    int32_t op34(int32_t p, W out) override;
+    int32_t op35(int32_t p, W out) override;
+    int32_t op36(int32_t, W) override { return kNotServed; }
+    int32_t op37(int32_t, W) override { return kNotServed; }
+    int32_t op38(int32_t, W) override { return kNotServed; }
+    int32_t setValueFloat(int32_t, float) override { return kNotServed; }
+    int32_t op40(int32_t, float) override { return kNotServed; }
+    int32_t op41(int32_t, float) override { return kNotServed; }
+    int32_t op42(int32_t, float) override { return kNotServed; }
+    int32_t op43(int32_t, float) override { return kNotServed; }
+    int32_t op44(int32_t, W) override { return kNotServed; }
+    int32_t op45(int32_t, W) override { return kNotServed; }
+    int32_t op46(int32_t, W) override { return kNotServed; }
+    int32_t op47(int32_t, W) override { return kNotServed; }
+    int32_t op48(int32_t, W) override { return kNotServed; }
+    int32_t op49(int32_t, W) override { return kNotServed; }
+    int32_t op50(int32_t, W) override { return kNotServed; }
+    int32_t op51(int32_t, W) override { return kNotServed; }
+    int32_t op52(int32_t, W) override { return kNotServed; }
+    int32_t op53(int32_t, W) override { return kNotServed; }
+    int32_t op54(int32_t, W) override { return kNotServed; }
+    int32_t op55(W, W, W) override { return kNotServed; }
+    int32_t op56(W, W) override { return kNotServed; }
+    int32_t op57(W, W, W) override { return kNotServed; }
+    int32_t op58(W, W, W) override { return kNotServed; }
+    int32_t op59(W, W) override { return kNotServed; }
+    int32_t op60(W, W, W) override { return kNotServed; }
+    int32_t op61(int32_t p, W a) override;
+    int32_t getValue(int32_t p, uint32_t* out) override;
+    int32_t getMin(int32_t p, uint32_t* out) override;
+    int32_t getMax(int32_t p, uint32_t* out) override;
+    int32_t op65(int32_t p, int32_t* out) override;
+    int32_t op66(int32_t p, int32_t* out) override;
+    int32_t op67(int32_t p, int32_t* out) override;
+    int32_t op68(int32_t p, W a, W b) override;
+    int32_t setValue(int32_t, uint32_t) override { return kNotServed; }
+    int32_t op70(int32_t, uint32_t) override { return kNotServed; }
+    int32_t op71(int32_t, uint32_t) override { return kNotServed; }
+    int32_t op72(int32_t, W) override { return kNotServed; }
+    int32_t op73(int32_t, uint32_t) override { return kNotServed; }
+    int32_t op74(int32_t, uint32_t) override { return kNotServed; }
+    int32_t op75(int32_t, W) override { return kNotServed; }
+    int32_t op76(int32_t, W) override { return kNotServed; }
+    int32_t op77(int32_t, W, W) override { return kNotServed; }
+    int32_t op78(int32_t, W, W) override { return kNotServed; }
+    int32_t op79(int32_t p, W a, W b, W c) override;
+    int32_t op80(int32_t p, W a, W b, W c) override;
+
+private:
+    static constexpr int32_t kNotServed = int32_t(0x80000000u);
+    // The integer form from `first`, then the instance's float of it.
+    template <class Integer, class First>
+    int32_t floatOf(int32_t p, float* out, First first);
+
+    std::weak_ptr<CKestrelHostLib> host_;
+    int32_t key_;
+    int32_t editor_;
+    int32_t references_ = 0;
+};
+
 } // namespace KestrelHost

@@ -119,3 +119,69 @@ TEST(ByHostDecorators, ThePluginObjectAnswersWithoutTheHost)
     EXPECT_EQ(plugin->Release(), 1);
     EXPECT_EQ(plugin->Release(), 0);
 }
+
+TEST(ByHostDecorators, ParameterInformationReachesTheInstanceOrIsNotServed)
+{
+    Running run;
+    auto* info = run.make<ParameterInfoProviderByHostDecorator>(run.id);
+    const auto direct = [&](auto call) {
+        return run.registry->instanceForward(run.id, [&](IKestrelPluginHost& h) { return call(h); });
+    };
+    // Same-numbered questions answer what the instance answers.
+    uint32_t mine = 0, theirs = 1;
+    EXPECT_EQ(info->getCount(&mine), direct([&](IKestrelPluginHost& h) { return h.getParameterCount(&theirs); }));
+    EXPECT_EQ(mine, 12u);
+    EXPECT_EQ(theirs, 12u);
+    for (int32_t p : {0, 5, 11}) {
+        uint32_t v[6] = {9, 9, 9, 8, 8, 8};
+        EXPECT_EQ(info->getValue(p, &v[0]), direct([&](IKestrelPluginHost& h) { return h.getParameterValue(p, &v[3]); }));
+        EXPECT_EQ(info->getMin(p, &v[1]), direct([&](IKestrelPluginHost& h) { return h.getParameterMin(p, &v[4]); }));
+        EXPECT_EQ(info->getMax(p, &v[2]), direct([&](IKestrelPluginHost& h) { return h.getParameterMax(p, &v[5]); }));
+        EXPECT_EQ(v[0], v[3]) << p;
+        EXPECT_EQ(v[1], v[4]) << p;
+        EXPECT_EQ(v[2], v[5]) << p;
+        // The float forms are the instance's conversions of the integer forms.
+        float asFloat = -1, converted = -2;
+        EXPECT_EQ(info->getMaxFloat(p, &asFloat), 0);
+        EXPECT_EQ(direct([&](IKestrelPluginHost& h) { return h.parameterInfoOp4(p, v[5], &converted); }), 0);
+        EXPECT_EQ(asFloat, converted) << p;
+        // The step count is max - min + 1.
+        uint32_t steps = 0;
+        EXPECT_GE(info->op21(p, Kestrel::Word(&steps)), 0);
+        EXPECT_EQ(steps, v[5] - v[4] + 1) << p;
+        char name[65] = {}, theirName[65] = {};
+        EXPECT_EQ(info->getName(p, name, sizeof name),
+                  direct([&](IKestrelPluginHost& h) { return h.parameterInfoOp13(p, theirName, sizeof theirName); }));
+        EXPECT_STREQ(name, theirName);
+    }
+    EXPECT_EQ(info->op21(0, 0), c(0x80000004));
+    uint32_t a[4] = {}, b[4] = {};
+    EXPECT_EQ(info->op22(1, Kestrel::Word(&a[0]), Kestrel::Word(&a[1]), Kestrel::Word(&a[2])),
+              info->op8(1, Kestrel::Word(&b[0]), Kestrel::Word(&b[1]), Kestrel::Word(&b[2])));
+    // Not served by the host.
+    EXPECT_EQ(info->setValueFloat(0, 1.0f), c(0x80000000));
+    EXPECT_EQ(info->setValue(0, 1), c(0x80000000));
+    EXPECT_EQ(info->op23(0, 0, 0), c(0x80000000));
+    EXPECT_EQ(info->op55(0, 0, 0), c(0x80000000));
+
+    // The read-only table runs the same answers.
+    auto* readOnly = static_cast<KVP::IConstParameterInfoProvider_214*>(
+        info->QueryInterface(&Kestrel::IConstParameterInfoProvider_214_iid));
+    ASSERT_NE(readOnly, nullptr);
+    uint32_t max = 0, fullMax = 1;
+    EXPECT_EQ(readOnly->getMax(3, &max), info->getMax(3, &fullMax));
+    EXPECT_EQ(max, fullMax);
+    EXPECT_EQ(readOnly->op25(0, 0, 0), c(0x80000000));
+    readOnly->Release();
+
+    auto* stale = run.make<ParameterInfoProviderByHostDecorator>(run.id + 1);
+    float f = 0;
+    EXPECT_EQ(stale->getMax(0, &max), c(0x80000022));
+    EXPECT_EQ(stale->getValueFloat(0, &f), c(0x80000022));
+    EXPECT_EQ(stale->op21(0, Kestrel::Word(&max)), c(0x80000022));
+    stale->Release();
+    run.registry.reset();
+    EXPECT_EQ(info->getMax(0, &max), c(0x80000001));
+    EXPECT_EQ(info->getMinFloat(0, &f), c(0x80000001));
+    EXPECT_EQ(info->Release(), 0);
+}
