@@ -196,7 +196,10 @@ TEST(ConsolePluginHost, AHostThatCannotStartLeavesTheRacksUninitialised)
     const RemovedAtEnd cleanup{descriptors};
     ConsoleHarness console("plughost-refused", descriptors);
     ASSERT_TRUE(console.boot());
-    EXPECT_NE(ConsoleHarness::log().find("plug-in host did not start"), std::string::npos) << ConsoleHarness::log();
+    // The host is tried once the rack memory reaches its task, which may be after boot returns.
+    EXPECT_TRUE(ConsoleHarness::eventually(
+        [] { return ConsoleHarness::log().find("plug-in host did not start") != std::string::npos; }))
+        << ConsoleHarness::log();
     EXPECT_EQ(console.readInt("Console", "Kestrel/Initialized", {0}), 0);
     KestrelFunc::RackAccess access;
     EXPECT_FALSE(DeviceControl::kx40HostAccess(&access));
