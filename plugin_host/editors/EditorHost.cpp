@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <iterator>
+
 #include "loader/Paths.h"
 #include "loader/PluginFactory.h"
 #include "services/PluginHost.h"
@@ -259,6 +261,62 @@ int32_t CKestrelPluginGuiHostImpl::sendKey(int32_t which, Kestrel::Word word, ui
     const Kestrel::Word translated = translateKeyCode(key);
     return toEditor([&](KestrelPlugin::IKestrelPluginGui_224* e) {
         return which == 0 ? e->guiOp15(word, translated, flags) : e->guiOp16(word, translated, flags);
+    });
+}
+
+namespace {
+// Words taken by #7 to #36; -1 where the operation is not a pass-through.
+constexpr int8_t kOperationWords[37] = {
+    -1, -1, -1, -1, -1, -1, -1, // 0-6: life cycle, open, close, attach, detach
+    1, 7, 4, 2, 0, 1, 1, 3, 1,  // 7-15
+    3, 4, 4, 5, 2, 1, 3, 4, 3,  // 16-24: the overlay window
+    1, 4, 4, 4, 4, 3, 3, 4,     // 25-32
+    4, 4, 4, 3,                 // 33-36
+};
+} // namespace
+
+int32_t CKestrelPluginGuiHostImpl::operationWords(int32_t number)
+{
+    return number >= 0 && number < int32_t(std::size(kOperationWords)) ? kOperationWords[number] : -1;
+}
+
+int32_t CKestrelPluginGuiHostImpl::operation(int32_t number, const Kestrel::Word* w, uint32_t count)
+{
+    using Gui = KestrelPlugin::IKestrelPluginGui_224;
+    const int32_t words = operationWords(number);
+    if (words < 0)
+        return code(0x80000001);
+    if (count < uint32_t(words) || (words > 0 && !w))
+        return code(0x80000004);
+    if (number == 8 || (number >= 16 && number <= 24))
+        return 0;
+    switch (number) {
+    case 10: return notifyChanged(int32_t(w[0]), w[1]);
+    case 26: case 27: case 28: case 29: return sendFlags(number - 26, w[0], w[1], uint32_t(w[2]), uint32_t(w[3]));
+    case 30: case 31: return sendKey(number - 30, w[0], uint32_t(w[1]), uint32_t(w[2]));
+    case 11: {
+        // The overlay's redraw would follow a success; there is none.
+        return toEditor([](Gui* e) { return e->guiOp11(); });
+    }
+    default: break;
+    }
+    return toEditor([&](Gui* e) -> int32_t {
+        switch (number) {
+        case 7: return e->guiOp25(w[0]);
+        case 9: return e->guiOp12(w[0], w[1], w[2], w[3]);
+        case 12: return e->guiOp8(float(uint32_t(w[0])));
+        case 13: return e->guiOp13(w[0]);
+        case 14: return e->guiOp19(w[0], w[1], w[2]);
+        case 15: return e->guiOp17(0, w[0], 0);
+        case 25: return e->guiOp20(w[0]);
+        // The editor takes the last three words first.
+        case 32: return e->guiOp14(w[0], w[2], w[3], w[1]);
+        case 33: return e->guiOp27(w[0], w[1], w[2]);
+        case 34: return e->guiOp28(w[0], w[1], w[2]);
+        case 35: return e->guiOp29(w[0], w[1], w[2]);
+        case 36: return e->guiOp17(w[0], w[1], w[2]);
+        default: return code(0x80000001);
+        }
     });
 }
 

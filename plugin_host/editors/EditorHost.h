@@ -94,6 +94,14 @@ public:
     // #30, #31: the editor's #15, #16 with the key code translated.
     int32_t sendKey(int32_t which, Kestrel::Word word, uint32_t code, uint32_t bits);
 
+    // The numbered operations that pass words on to the editor (#7, #9, #11
+    // to #36; #8 is the overlay set-up): `count` words as the operation
+    // takes them, fewer 0x80000004. There is no overlay window here, so the
+    // overlay operations (#8, #16-#24) answer 0.
+    int32_t operation(int32_t number, const Kestrel::Word* words, uint32_t count);
+    // How many words operation `number` takes; -1 for one that is not a pass-through.
+    static int32_t operationWords(int32_t number);
+
     bool isOpen() const { return editor_ != nullptr; }
     bool isAttached() const { return attached_; }
 

@@ -266,6 +266,20 @@ int32_t RackHost::callAtSlot(int32_t rack, int32_t slot, const std::function<int
     return r < 0 ? compose(r, 0x80000004) : r;
 }
 
+int32_t RackHost::callAtUnit(int32_t rack, int32_t slot, const std::function<int32_t(CKestrelUnitHostImpl&)>& call)
+{
+    std::lock_guard lock(registry_.mutex());
+    int32_t id = 0;
+    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    CKestrelUnitHostImpl* u = registry_.unit(id);
+    if (!u)
+        return compose(code(0x80000002), 0x80000004);
+    r = call(*u);
+    return r < 0 ? compose(r, 0x80000004) : r;
+}
+
 int32_t RackHost::callAtParameter(int32_t rack, int32_t slot, int32_t side, uint32_t number,
                                   const std::function<int32_t(IKestrelPluginHost&, int32_t flat)>& call)
 {

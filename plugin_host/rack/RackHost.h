@@ -77,6 +77,8 @@ public:
     // plug-in's flat index first (failure (rc << 4) | 0x80000002), the
     // call's failure is (rc << 4) | 0x80000003.
     int32_t callAtSlot(int32_t rack, int32_t slot, const std::function<int32_t(IKestrelPluginHost&)>& call);
+    // As callAtSlot, with the instance's unit host itself.
+    int32_t callAtUnit(int32_t rack, int32_t slot, const std::function<int32_t(CKestrelUnitHostImpl&)>& call);
     int32_t callAtParameter(int32_t rack, int32_t slot, int32_t side, uint32_t number,
                             const std::function<int32_t(IKestrelPluginHost&, int32_t flat)>& call);
     // The plug-in's flat index of (side, number) and back, by the plug-in

@@ -100,7 +100,19 @@ int32_t slotPresetOp6(RackHost& host, int32_t rack, int32_t slot, Word a, Word b
 
 int32_t slotPresetOp9(RackHost& host, int32_t rack, int32_t slot, Word a, int32_t, Word b, int32_t* out)
 {
-    return host.callAtSlot(rack, slot, [&](IKestrelPluginHost& h) { return h.presetOp9(a, b, out); });
+    const int32_t r = host.callAtSlot(rack, slot, [&](IKestrelPluginHost& h) { return h.presetOp9(a, b, out); });
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t slotPresetOp9Range(RackHost& host, int32_t rack, int32_t slot, Word a, int32_t, uint32_t first,
+                           int32_t* values, uint32_t bytes)
+{
+    const int32_t r = host.callAtUnit(rack, slot, [&](CKestrelUnitHostImpl& unit) {
+        // The registry passes the unit's refusal on as its own step 3.
+        const int32_t u = unit.presetOp9Range(a, first, values, bytes);
+        return u < 0 ? compose(u, 0x80000003) : u;
+    });
+    return r < 0 ? compose(r, 0x80000003) : r;
 }
 
 int32_t getSidePresetCount(RackHost& host, int32_t rack, int32_t slot, Word a, int32_t side, uint32_t* count)

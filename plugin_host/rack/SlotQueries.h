@@ -55,12 +55,17 @@ int32_t slotQuery(RackHost& host, SlotQuery position, int32_t rack, int32_t slot
 
 // The preset operations of the plug-in in a slot (an empty slot: the
 // bridge's code (rc << 4) | 0x80000003; the plug-in's failure (rc << 4) |
-// 0x80000004). The side argument of presetOp9 is not used.
+// 0x80000004). The side argument of presetOp9 and its range is not used.
 int32_t slotPresetOp4(RackHost& host, int32_t rack, int32_t slot, Kestrel::Word a);
 int32_t slotPresetOp5(RackHost& host, int32_t rack, int32_t slot, Kestrel::Word a, Kestrel::Word b);
 int32_t slotPresetOp6(RackHost& host, int32_t rack, int32_t slot, Kestrel::Word a, Kestrel::Word b, Kestrel::Word c);
 int32_t slotPresetOp9(RackHost& host, int32_t rack, int32_t slot, Kestrel::Word a, int32_t side, Kestrel::Word b,
                       int32_t* out);
+// presetOp9 over bytes / 4 indices from `first` on; bytes not a multiple of
+// 4 are refused by the unit. Both preset reads wrap the slot step's code
+// once more with 0x80000003.
+int32_t slotPresetOp9Range(RackHost& host, int32_t rack, int32_t slot, Kestrel::Word a, int32_t side, uint32_t first,
+                           int32_t* values, uint32_t bytes);
 // The preset count of one side: a null output 0x80000002; the plug-in's
 // count is halved for a dual-mono plug-in and is 0 for side 1 of a
 // one-sided one.

@@ -116,6 +116,35 @@ TEST(SlotQueries, PresetsBySlot)
     EXPECT_EQ(slotPresetOp5(*rack.host, 3, 0, 0, 0), compose(compose(c(0x80000002), 0x80000003), 0x80000003));
     EXPECT_GE(slotPresetOp6(*rack.host, 1, 4, 0, 0, 0), 0);
 
+    EXPECT_EQ(slotPresetOp9(*rack.host, 0, 5, 1, 0, 2, &left), compose(empty, 0x80000003));
+
+    // A run of preset values: Echo's preset value of index i is 100 + i
+    // (12 of them); the side is not used.
+    const struct {
+        const char* what;
+        int32_t slot, side;
+        uint32_t first, bytes;
+        int32_t result;
+        std::vector<int32_t> values;
+    } ranges[] = {
+        {"two values", 4, 0, 10, 8, 0, {110, 111, 7}},
+        {"the side is not used", 4, 1, 10, 8, 0, {110, 111, 7}},
+        {"no bytes", 4, 0, 3, 0, 0, {7, 7, 7}},
+        {"bytes not whole values", 4, 0, 3, 6,
+         compose(compose(compose(c(0x80000002), 0x80000003), 0x80000004), 0x80000003), {7, 7, 7}},
+        {"stops at the first refusal", 4, 0, 11, 12, int32_t(0x80000000), {111, 7, 7}},
+        {"empty slot", 5, 0, 0, 4, compose(empty, 0x80000003), {7, 7, 7}},
+    };
+    for (const auto& k : ranges) {
+        std::vector<int32_t> values(3, 7);
+        const int32_t r = slotPresetOp9Range(*rack.host, 1, k.slot, 1, k.side, k.first, values.data(), k.bytes);
+        if (k.result == int32_t(0x80000000))
+            EXPECT_LT(r, 0) << k.what;
+        else
+            EXPECT_EQ(r, k.result) << k.what;
+        EXPECT_EQ(values, k.values) << k.what;
+    }
+
     uint32_t count = 9;
     EXPECT_EQ(getSidePresetCount(*rack.host, 0, 0, 0, 0, nullptr), c(0x80000002));
     EXPECT_EQ(getSidePresetCount(*rack.host, 0, 5, 0, 0, &count), empty);

@@ -310,6 +310,81 @@ int32_t CKestrelHostLib::closeEditor(int32_t id, int32_t editorId)
     return r < 0 ? compose(r, 0x80000003) : r;
 }
 
+const RegistryEditorRow kRegistryEditorRows[kRegistryEditorRowCount] = {
+    {87, "editorOp8", 7, 61, false},
+    {88, "editorOp13", 2, 67, false},
+    {89, "getEditorBounds", 5, 62, false},
+    {90, "editorOp10", 2, 63, false},
+    {91, "editorOp11", 1, 65, false},
+    {94, "editorOp14", 4, 69, false},
+    {95, "editorOp15", 2, 70, false},
+    {96, "allEditorsOp15", 1, 71, false},
+    {97, "editorOp16", 4, 72, true},
+    {98, "editorOp17", 5, 73, true},
+    {99, "editorOp18", 5, 74, true},
+    {100, "editorOp19", 6, 75, true},
+    {101, "editorOp20", 3, 76, true},
+    {102, "editorOp21", 2, 77, true},
+    {103, "editorOp22", 4, 78, true},
+    {104, "editorOp23", 5, 79, true},
+    {105, "editorOp24", 4, 80, true},
+    {106, "editorOp25", 2, 81, false},
+    {107, "editorOp26", 5, 82, false},
+    {108, "editorOp27", 5, 83, false},
+    {109, "editorOp28", 5, 84, false},
+    {110, "editorOp29", 5, 85, false},
+    {111, "editorOp30", 4, 86, false},
+    {112, "editorOp31", 4, 87, false},
+    {113, "editorOp32", 5, 88, false},
+    {114, "editorOp33", 5, 90, false},
+    {115, "editorOp34", 5, 91, false},
+    {116, "editorOp35", 5, 92, false},
+};
+
+int32_t CKestrelHostLib::instanceForward(int32_t id, const std::function<int32_t(IKestrelPluginHost&)>& call)
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    CKestrelUnitHostImpl* u = unit(id);
+    if (!u)
+        return code(0x80000002);
+    const int32_t r = u->callPlugin(call);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+int32_t CKestrelHostLib::editorForward(int32_t slot, int32_t id, const uintptr_t* values, uint32_t count)
+{
+    std::lock_guard lock(*mutex_);
+    if (!open_)
+        return kNotOpen;
+    const RegistryEditorRow* row = nullptr;
+    for (const RegistryEditorRow& r : kRegistryEditorRows)
+        if (r.slot == slot)
+            row = &r;
+    if (!row || count < row->values || !values)
+        return code(0x80000002);
+    if (!row->byKey) {
+        CKestrelUnitHostImpl* u = unit(id);
+        if (!u)
+            return code(0x80000002);
+        const int32_t r = u->editorOperation(row->unitPosition, values, row->values);
+        return r < 0 ? compose(r, 0x80000003) : r;
+    }
+    // The values these two hand on as output pointers must be given.
+    if ((slot == 103 && (!values[1] || !values[2] || !values[3])) || (slot == 104 && (!values[3] || !values[4])))
+        return code(0x80000002);
+    int32_t r = 0;
+    for (auto& [key, u] : instances_) {
+        if (key != id || !u)
+            continue;
+        r = u->editorOperation(row->unitPosition, values, row->values);
+        if (r < 0)
+            return compose(r, 0x80000003);
+    }
+    return r;
+}
+
 int32_t CKestrelHostLib::releaseDeferredUnits()
 {
     int32_t total = 0;

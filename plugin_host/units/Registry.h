@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,21 @@
 namespace KestrelHost {
 
 class IKestrelHostLibSetFactory;
+class IKestrelPluginHost;
 class IKestrelPluginGuiFactory;
+
+// An editor operation of the registry: it finds the instance by id (or, by
+// key, walks every instance whose id is the key) and calls the unit's
+// editor operation at unitPosition with its values.
+struct RegistryEditorRow {
+    int32_t slot;
+    const char* name;
+    uint32_t values; // after the instance id or key
+    int32_t unitPosition;
+    bool byKey;
+};
+inline constexpr uint32_t kRegistryEditorRowCount = 28;
+extern const RegistryEditorRow kRegistryEditorRows[kRegistryEditorRowCount];
 
 class CKestrelHostLib {
 public:
@@ -63,6 +78,15 @@ public:
     int32_t newEditorId(int32_t id, int32_t* editorId);
     int32_t openEditor(int32_t id, int32_t editorId, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side);
     int32_t closeEditor(int32_t id, int32_t editorId);
+    // A call of the instance with that id under the registry's lock: not
+    // open 0x80000001, an unknown id 0x80000002, the unit's failure
+    // (rc << 4) | 0x80000003.
+    int32_t instanceForward(int32_t id, const std::function<int32_t(IKestrelPluginHost&)>& call);
+    // The registry's editor operations by slot (kRegistryEditorRows). By id:
+    // an unknown id 0x80000002; by key: no instance with it answers 0. A
+    // unit's failure is (rc << 4) | 0x80000003. An unknown slot or fewer
+    // values than the row takes: 0x80000002, nothing called.
+    int32_t editorForward(int32_t slot, int32_t id, const uintptr_t* values, uint32_t count);
     // Unloads the plug-ins of instances deleted while an editor was open,
     // then idles every instance's editors.
     int32_t idle();

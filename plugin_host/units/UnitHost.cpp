@@ -199,6 +199,22 @@ int32_t CKestrelUnitHostImpl::callPlugin(const std::function<int32_t(IKestrelPlu
 {
     return toPlugin([&](IKestrelPluginHost* h) { return call(*h); });
 }
+int32_t CKestrelUnitHostImpl::presetOp9Range(uintptr_t word, uint32_t first, int32_t* values, uint32_t bytes)
+{
+    if (!pluginHost_)
+        return code(0x80000001);
+    if (bytes % 4 != 0)
+        return code(0x80000002);
+    if (!values || bytes == 0)
+        return 0;
+    int32_t r = 0;
+    for (uint32_t i = 0; i < bytes / 4; ++i) {
+        r = toPlugin([&](IKestrelPluginHost* h) { return h->presetOp9(word, first + i, &values[i]); });
+        if (r < 0)
+            return compose(r, 0x80000003);
+    }
+    return r;
+}
 int32_t CKestrelUnitHostImpl::getParameterName(int32_t param, char* buffer, uint32_t size)
 {
     return toPlugin([&](IKestrelPluginHost* h) { return h->parameterInfoOp13(param, buffer, size); });
@@ -369,12 +385,126 @@ int32_t CKestrelUnitHostImpl::closeAllEditors()
 
 int32_t CKestrelUnitHostImpl::idleEditors()
 {
-    // The editors draw nothing here: idling them has nothing to do.
-    int32_t total = 0;
+    return editorOperation(66, nullptr, 0);
+}
+
+const UnitEditorRow kUnitEditorRows[kUnitEditorRowCount] = {
+    {59, "editorOp7", 7, EditorReach::Single, 1},
+    {60, "allEditorsOp7", 7, EditorReach::All, 1},
+    {61, "editorOp8", 8, EditorReach::Own, 6},
+    {62, "getEditorBounds", 9, EditorReach::Single, 4},
+    {63, "editorOp10", 10, EditorReach::Own, 1},
+    {64, "refreshAllEditors", 10, EditorReach::Own, 1},
+    {65, "editorOp11", 11, EditorReach::Single, 0},
+    {66, "allEditorsOp11", 11, EditorReach::All, 0},
+    {67, "editorOp13", 13, EditorReach::Single, 1},
+    {68, "allEditorsOp13", 13, EditorReach::All, 1},
+    {69, "editorOp14", 14, EditorReach::Single, 3},
+    {70, "editorOp15", 15, EditorReach::Single, 1},
+    {71, "allEditorsOp15", 15, EditorReach::AllIgnored, 1},
+    {72, "editorOp16", 16, EditorReach::SinglePassed, 3},
+    {73, "editorOp17", 17, EditorReach::SinglePassed, 4},
+    {74, "editorOp18", 18, EditorReach::SinglePassed, 4},
+    {75, "editorOp19", 19, EditorReach::SinglePassed, 5},
+    {76, "editorOp20", 20, EditorReach::SinglePassed, 2},
+    {77, "editorOp21", 21, EditorReach::SinglePassed, 1},
+    {78, "editorOp22", 22, EditorReach::SinglePointers, 3},
+    {79, "editorOp23", 23, EditorReach::SinglePointers, 4},
+    {80, "editorOp24", 24, EditorReach::SinglePassed, 3},
+    {81, "editorOp25", 25, EditorReach::Single, 1},
+    {82, "editorOp26", 26, EditorReach::Single, 4},
+    {83, "editorOp27", 27, EditorReach::Single, 4},
+    {84, "editorOp28", 28, EditorReach::Single, 4},
+    {85, "editorOp29", 29, EditorReach::Single, 4},
+    {86, "editorOp30", 30, EditorReach::Single, 3},
+    {87, "editorOp31", 31, EditorReach::Single, 3},
+    {88, "editorOp32", 32, EditorReach::Single, 4},
+    {89, "editorOp36", 36, EditorReach::Single, 3},
+    {90, "editorOp33", 33, EditorReach::Single, 4},
+    {91, "editorOp34", 34, EditorReach::Single, 4},
+    {92, "editorOp35", 35, EditorReach::Single, 4},
+};
+
+CKestrelPluginGuiHostImpl* CKestrelUnitHostImpl::findEditor(int32_t key, bool* found) const
+{
     for (const auto& e : editors_)
-        if (!e.second)
-            total |= code(0x80000001);
-    return total < 0 ? compose(total, 0x80000003) : total;
+        if (e.first == key) {
+            *found = true;
+            return e.second.get();
+        }
+    *found = false;
+    return nullptr;
+}
+
+int32_t CKestrelUnitHostImpl::editorOperation(int32_t position, const uintptr_t* words, uint32_t count)
+{
+    const UnitEditorRow* row = nullptr;
+    for (const UnitEditorRow& r : kUnitEditorRows)
+        if (r.position == position)
+            row = &r;
+    const bool single = row && (row->reach == EditorReach::Single || row->reach == EditorReach::SinglePassed ||
+                                row->reach == EditorReach::SinglePointers || position == 61 || position == 63);
+    const uint32_t needed = row ? row->words + (single ? 1u : 0u) : 0;
+    if (!row || count < needed || (needed > 0 && !words))
+        return code(0x80000004);
+
+    if (row->reach == EditorReach::All || row->reach == EditorReach::AllIgnored) {
+        int32_t total = 0;
+        for (const auto& e : editors_)
+            total |= e.second ? e.second->operation(row->editorOperation, words, row->words) : code(0x80000001);
+        if (row->reach == EditorReach::AllIgnored)
+            return 0;
+        return total < 0 ? compose(total, 0x80000003) : total;
+    }
+
+    if (position == 64) {
+        // refreshAllEditors: every editor is told, then the plug-in itself.
+        if (!pluginHost_)
+            return code(0x80000001);
+        const uintptr_t refresh[2] = {words[0], 0};
+        int32_t total = 0;
+        for (const auto& e : editors_)
+            total |= e.second ? e.second->operation(10, refresh, 2) : code(0x80000002);
+        if (total < 0)
+            return compose(total, 0x80000004);
+        const int32_t r = pluginHost_->internalOp6();
+        return r < 0 ? compose(r, 0x80000005) : r;
+    }
+
+    const int32_t key = int32_t(words[0]);
+    const uintptr_t* passed = words + 1;
+    if (row->reach == EditorReach::SinglePointers) {
+        // 78 checks all three pointers, 79 the two after its two words.
+        for (uint32_t i = row->words == 3 ? 0 : 2; i < row->words; ++i)
+            if (!passed[i])
+                return code(0x80000001);
+    }
+    bool found = false;
+    CKestrelPluginGuiHostImpl* editor = findEditor(key, &found);
+    if (!found || !editor)
+        return code(row->reach == EditorReach::SinglePointers ? 0x80000002 : 0x80000001);
+
+    if (position == 61) {
+        char name[64] = {};
+        int32_t r = getPluginName(name, sizeof name);
+        if (r < 0)
+            return compose(r, 0x80000002);
+        uintptr_t withName[7];
+        std::copy(passed, passed + 6, withName);
+        withName[6] = uintptr_t(name);
+        r = editor->operation(8, withName, 7);
+        return r < 0 ? compose(r, 0x80000003) : r;
+    }
+    int32_t r;
+    if (position == 63) {
+        const uintptr_t kind[2] = {passed[0], 0};
+        r = editor->operation(10, kind, 2);
+    } else {
+        r = editor->operation(row->editorOperation, passed, row->words);
+    }
+    if (row->reach == EditorReach::Single || position == 63)
+        return r < 0 ? compose(r, 0x80000002) : r;
+    return r;
 }
 
 } // namespace KestrelHost

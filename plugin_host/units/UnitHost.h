@@ -21,6 +21,21 @@ class IKestrelPluginHost;
 class IKestrelPluginGuiFactory;
 class CKestrelPluginGuiHostImpl;
 
+// How an editor operation of the unit reaches its editors: one editor by key
+// (its negative result shifted, or passed on unchanged), every editor (the
+// results OR-ed, or ignored), or by its own steps.
+enum class EditorReach : uint8_t { Single, SinglePassed, SinglePointers, All, AllIgnored, Own };
+
+struct UnitEditorRow {
+    int32_t position;
+    const char* name;
+    int32_t editorOperation; // the editor host's operation reached
+    EditorReach reach;
+    uint32_t words;          // words after the key (single) or in all (every editor)
+};
+inline constexpr uint32_t kUnitEditorRowCount = 34;
+extern const UnitEditorRow kUnitEditorRows[kUnitEditorRowCount];
+
 // The whole state of an instance: every parameter value and both bypasses.
 struct UnitState {
     std::vector<uint32_t> values;
@@ -69,6 +84,14 @@ public:
     int32_t closeEditor(int32_t key);
     int32_t closeAllEditors();
     int32_t idleEditors();
+    // Operations 59-92 by position: a single-editor operation takes the
+    // editor key as its first word. An unknown position or fewer words than
+    // the row takes is refused with 0x80000004 before any editor is called.
+    int32_t editorOperation(int32_t position, const uintptr_t* words, uint32_t count);
+
+    // The plug-in's preset values of indices first, first + 1, ... into
+    // `values` (bytes / 4 of them), stopping at the first refusal.
+    int32_t presetOp9Range(uintptr_t word, uint32_t first, int32_t* values, uint32_t bytes);
 
     // Any other question to the mounted plug-in: none mounted 0x80000001, a
     // failure of the call (rc << 4) | 0x80000002.
@@ -81,6 +104,7 @@ public:
 private:
     template <class Call>
     int32_t toPlugin(Call call);
+    CKestrelPluginGuiHostImpl* findEditor(int32_t key, bool* found) const;
 
     std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
     std::shared_ptr<IKestrelPluginHost> pluginHost_;

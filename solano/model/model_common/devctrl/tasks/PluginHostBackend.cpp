@@ -233,7 +233,8 @@ public:
         return a;
     }
 
-    IFacade* mixing = nullptr;
+    // Set by the host task, read by whoever writes a tempo.
+    std::atomic<IFacade*> mixing{nullptr};
 
 private:
     KestrelHost::HostBuilder builder_;
@@ -394,15 +395,17 @@ public:
     uint32_t setTempoBpm(int32_t rack, int32_t side, int32_t plugin, float bpm) override
     {
         Kx40Host* host = current();
-        if (!host || !host->mixing)
+        IFacade* mixing = host ? host->mixing.load() : nullptr;
+        if (!mixing)
             return 0x80000000;
         KestrelFunc::RackAccess access = host->access();
         uint32_t tempo = 0;
         const int32_t r = KestrelFunc::getTempoAssign(access, &tempo, rack, plugin, side);
         if (r < 0 || tempo == 0)
             return 0x80000000;
-        const uint32_t at[kMaxLevels] = {tempo};
-        return host->mixing->setPrm(OVariant(bpm), nullptr, "Tempo/Bpm", pathLength("Tempo/Bpm"), at, kMaxLevels, false, 0, 0,
+        // An assignment of t + 1 follows tempo t; 0 follows none.
+        const uint32_t at[kMaxLevels] = {tempo - 1};
+        return mixing->setPrm(OVariant(bpm), nullptr, "Tempo/Bpm", pathLength("Tempo/Bpm"), at, kMaxLevels, false, 0, 0,
                                     nullptr);
     }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "PluginHostBackend.h"
 #include "console_harness.h"
@@ -129,6 +130,61 @@ TEST(ConsolePluginHost, MountsThePluginTheRackMemoryNames)
 
     EXPECT_TRUE(console.shutdown());
     EXPECT_FALSE(DeviceControl::kx40HostAccess(&access));  // the host went with the task
+}
+
+// A plug-in side whose tempo assignment is t + 1 follows tempo t of the
+// mixing memory; assignment 0 follows none, and one past the tempos is
+// refused by the memory. Only the assigned tempo changes.
+TEST(ConsolePluginHost, ATempoWrittenByAPluginReachesTheTempoItsSideFollows)
+{
+    const fs::path descriptors = consoleWithHostMarks("plughost-tempo");
+    ASSERT_FALSE(descriptors.empty());
+    const RemovedAtEnd cleanup{descriptors};
+    ConsoleHarness console("plughost-tempo", descriptors);
+    ASSERT_TRUE(console.boot());
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
+        << ConsoleHarness::log();
+    constexpr uint32_t kRack = 2, kSlot = 8;
+    const auto assign = [&](uint32_t side, int value) {
+        return console.write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/TempoAssign", {kRack, kSlot, side, 0},
+                             OVariant(value));
+    };
+    ASSERT_EQ(assign(0, 3), 0u);
+    ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}, text("Echo")), 0u);
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) == "Echo"; }))
+        << ConsoleHarness::log();
+
+    KestrelHost::HostBackend& backend = DeviceControl::kx40HostBackend();
+    // A memory write answers a success with flags; only the top bit is a refusal.
+    const auto setTempo = [&](float bpm) { return (backend.setTempoBpm(kRack, 0, kSlot, bpm) & 0x80000000u) == 0; };
+    const auto tempos = [&] {
+        std::vector<float> all;
+        for (uint32_t t = 0; t < 8; ++t) {
+            OVariant v;
+            console.read("Engine00/Mixing", "Tempo/Bpm", {t}, &v);
+            all.push_back(v.getFloat());
+        }
+        return all;
+    };
+    const std::vector<float> before = tempos();
+    ASSERT_NE(before[2], 97.5f);
+    // The host learns the mixing memory with its first resource count.
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return setTempo(97.5f); }));
+    std::vector<float> expected = before;
+    expected[2] = 97.5f;
+    EXPECT_EQ(tempos(), expected);
+
+    ASSERT_EQ(assign(0, 8), 0u); // the last tempo
+    EXPECT_TRUE(setTempo(61.0f));
+    expected[7] = 61.0f;
+    EXPECT_EQ(tempos(), expected);
+
+    for (const int refused : {0, 9}) {
+        ASSERT_EQ(assign(0, refused), 0u);
+        EXPECT_FALSE(setTempo(200.0f)) << refused;
+        EXPECT_EQ(tempos(), expected) << refused;
+    }
+    EXPECT_TRUE(console.shutdown());
 }
 
 #else

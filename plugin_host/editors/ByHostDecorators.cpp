@@ -1,0 +1,318 @@
+#include "ByHostDecorators.h"
+
+#include "services/PluginHost.h"
+#include "units/Registry.h"
+
+namespace KestrelHost {
+namespace {
+using Kestrel::code;
+using Kestrel::compose;
+using Kestrel::Word;
+
+template <class I>
+void* answer(I* self, const Foundation::Guid* iid, std::initializer_list<const Foundation::Guid*> ids)
+{
+    if (!iid)
+        return nullptr;
+    for (const Foundation::Guid* id : ids)
+        if (Foundation::isEqualGuid(*iid, *id)) {
+            self->AddRef();
+            return self;
+        }
+    return nullptr;
+}
+
+// One call of the instance: the registry is held for the call; a gone
+// registry 0x80000001; the registry's refusal (rc << 4) | 0x80000002; an
+// exception 0x80000003.
+template <class Call>
+int32_t forward(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, Call call)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host.lock();
+        if (!strong)
+            return code(0x80000001);
+        const int32_t r = strong->instanceForward(key, call);
+        return r < 0 ? compose(r, 0x80000002) : r;
+    } catch (...) {
+        return code(0x80000003);
+    }
+}
+} // namespace
+
+void* KestrelPluginByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answer<KestrelPlugin::IKestrelPlugin_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelPlugin_203_iid});
+}
+
+ParameterInfoProviderInternalByHostDecorator::ParameterInfoProviderInternalByHostDecorator(
+    std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+    : ByHostObject(std::move(host), key, editor)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host_.lock();
+        if (!strong)
+            return;
+        uint32_t count = 0;
+        if (strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return h.getParameterCount(&count); }) < 0)
+            return;
+        last_.assign(count, 0);
+        previous_.assign(count, 0);
+        open_ = true;
+    } catch (...) {
+        last_.clear();
+        previous_.clear();
+        open_ = false;
+    }
+}
+
+void* ParameterInfoProviderInternalByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answer<KVP::IParameterInfoProviderInternal_217>(
+        this, iid,
+        {&Foundation::IUnknown_iid, &Kestrel::IParameterInfoProviderInternal_203_iid,
+         &Kestrel::IParameterInfoProviderInternal_217_iid});
+}
+
+int32_t ParameterInfoProviderInternalByHostDecorator::getChanged(int32_t param, int32_t* changed)
+{
+    try {
+        if (!open_)
+            return code(0x80000001);
+        if (!changed)
+            return code(0x80000002);
+        const uint32_t i = uint32_t(param);
+        if (i >= last_.size())
+            return code(0x80000003);
+        if (i >= previous_.size())
+            return code(0x80000004);
+        const std::shared_ptr<CKestrelHostLib> strong = host_.lock();
+        if (!strong)
+            return code(0x80000005);
+        uint32_t counter = 0;
+        const int32_t r =
+            strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return h.internalOp7(param, &counter); });
+        if (r < 0)
+            return compose(r, 0x80000006);
+        *changed = 0;
+        if (previous_[i] != last_[i]) {
+            previous_[i] = last_[i];
+            *changed = 1;
+        }
+        if (last_[i] != counter) {
+            last_[i] = counter;
+            *changed = 1;
+        }
+        return r;
+    } catch (...) {
+        return code(0x80000006);
+    }
+}
+
+int32_t ParameterInfoProviderInternalByHostDecorator::getChangeCounter(int32_t param, uint32_t* counter)
+{
+    try {
+        if (!open_)
+            return code(0x80000001);
+        const std::shared_ptr<CKestrelHostLib> strong = host_.lock();
+        if (!strong)
+            return code(0x80000002);
+        const int32_t r =
+            strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return h.internalOp7(param, counter); });
+        return r < 0 ? compose(r, 0x80000003) : r;
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+
+void* PresetDataByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answer<KVP::IPresetData_214>(
+        this, iid, {&Foundation::IUnknown_iid, &Kestrel::IPresetData_203_iid, &Kestrel::IPresetData_214_iid});
+}
+
+int32_t PresetDataByHostDecorator::presetOp4(Word a)
+{
+    return forward(host_, key_, [&](IKestrelPluginHost& h) { return h.presetOp4(a); });
+}
+int32_t PresetDataByHostDecorator::presetOp5(Word a, Word b)
+{
+    return forward(host_, key_, [&](IKestrelPluginHost& h) { return h.presetOp5(a, b); });
+}
+int32_t PresetDataByHostDecorator::presetOp6(Word a, Word b, Word c)
+{
+    return forward(host_, key_, [&](IKestrelPluginHost& h) { return h.presetOp6(a, b, c); });
+}
+int32_t PresetDataByHostDecorator::presetOp7(Word a, Word b)
+{
+    return forward(host_, key_, [&](IKestrelPluginHost& h) { return h.presetOp7(a, b); });
+}
+int32_t PresetDataByHostDecorator::getPresetInteger(Word a, Word param, int32_t* out)
+{
+    return forward(host_, key_, [&](IKestrelPluginHost& h) { return h.presetOp9(a, param, out); });
+}
+
+int32_t PresetDataByHostDecorator::getPresetFloat(Word a, Word param, float* out)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host_.lock();
+        if (!strong)
+            return code(0x80000001);
+        // The lock is taken per step: the instance may change between them.
+        int32_t integer = 0;
+        int32_t r = strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return h.presetOp9(a, param, &integer); });
+        if (r < 0)
+            return compose(r, 0x80000002);
+        r = strong->instanceForward(
+            key_, [&](IKestrelPluginHost& h) { return h.parameterInfoOp4(int32_t(param), uint32_t(integer), out); });
+        return r < 0 ? compose(r, 0x80000003) : r;
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+
+void* ParameterInfoProviderByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    if (!iid)
+        return nullptr;
+    for (const Foundation::Guid* id : {&Kestrel::IConstParameterInfoProvider_203_iid, &Kestrel::IConstParameterInfoProvider_214_iid})
+        if (Foundation::isEqualGuid(*iid, *id)) {
+            AddRef();
+            return static_cast<KVP::IConstParameterInfoProvider_214*>(this);
+        }
+    for (const Foundation::Guid* id : {&Foundation::IUnknown_iid, &Kestrel::IParameterInfoProvider_203_iid,
+                                       &Kestrel::IParameterInfoProvider_214_iid, &Kestrel::IParameterInfoProvider_216_iid})
+        if (Foundation::isEqualGuid(*iid, *id)) {
+            AddRef();
+            return static_cast<KVP::IParameterInfoProvider_216*>(this);
+        }
+    return nullptr;
+}
+
+#define BY_HOST(call) return forward(host_, key_, [&](IKestrelPluginHost& h) { return h.call; })
+
+int32_t ParameterInfoProviderByHostDecorator::toFloat(int32_t p, uint32_t v, float* out) { BY_HOST(parameterInfoOp4(p, v, out)); }
+int32_t ParameterInfoProviderByHostDecorator::toInteger(int32_t p, float v, uint32_t* out) { BY_HOST(parameterInfoOp5(p, v, out)); }
+int32_t ParameterInfoProviderByHostDecorator::op6(int32_t p, Word a, Word b) { BY_HOST(parameterInfoOp6(p, a, b)); }
+int32_t ParameterInfoProviderByHostDecorator::op7(int32_t p, float a, Word b) { BY_HOST(parameterInfoOp7(p, a, b)); }
+int32_t ParameterInfoProviderByHostDecorator::op8(int32_t p, Word a, Word b, Word c) { BY_HOST(parameterInfoOp8(p, a, b, c)); }
+int32_t ParameterInfoProviderByHostDecorator::op9(int32_t p, Word a, Word b) { BY_HOST(parameterInfoOp9(p, a, b)); }
+int32_t ParameterInfoProviderByHostDecorator::getCount(uint32_t* count) { BY_HOST(getParameterCount(count)); }
+int32_t ParameterInfoProviderByHostDecorator::getSubCount(uint32_t* count) { BY_HOST(getSubCount(count)); }
+int32_t ParameterInfoProviderByHostDecorator::op12(int32_t p, Word a) { BY_HOST(parameterInfoOp12(p, a)); }
+int32_t ParameterInfoProviderByHostDecorator::getName(int32_t p, char* buffer, Word size) { BY_HOST(parameterInfoOp13(p, buffer, size)); }
+int32_t ParameterInfoProviderByHostDecorator::op14(int32_t p, Word a, Word b) { BY_HOST(parameterInfoOp14(p, a, b)); }
+int32_t ParameterInfoProviderByHostDecorator::op20(int32_t p, Word a, Word b) { BY_HOST(parameterInfoOp20(p, a, b)); }
+// #22 is served by the instance's #8 with the same words.
+int32_t ParameterInfoProviderByHostDecorator::op22(int32_t p, Word a, Word b, Word c) { BY_HOST(parameterInfoOp8(p, a, b, c)); }
+int32_t ParameterInfoProviderByHostDecorator::op31(int32_t p, Word a, Word b) { BY_HOST(parameterInfoOp31(p, a, b)); }
+int32_t ParameterInfoProviderByHostDecorator::op32(int32_t p, Word a) { BY_HOST(parameterInfoOp32(p, a)); }
+int32_t ParameterInfoProviderByHostDecorator::op33(int32_t p, Word a) { BY_HOST(parameterInfoOp33(p, a)); }
+int32_t ParameterInfoProviderByHostDecorator::op61(int32_t p, Word a) { BY_HOST(parameterInfoOp61(p, a)); }
+int32_t ParameterInfoProviderByHostDecorator::getValue(int32_t p, uint32_t* out) { BY_HOST(getParameterValue(p, out)); }
+int32_t ParameterInfoProviderByHostDecorator::getMin(int32_t p, uint32_t* out) { BY_HOST(getParameterMin(p, out)); }
+int32_t ParameterInfoProviderByHostDecorator::getMax(int32_t p, uint32_t* out) { BY_HOST(getParameterMax(p, out)); }
+int32_t ParameterInfoProviderByHostDecorator::op65(int32_t p, int32_t* out) { BY_HOST(parameterInfoOp65(p, out)); }
+int32_t ParameterInfoProviderByHostDecorator::op66(int32_t p, int32_t* out) { BY_HOST(parameterInfoOp66(p, out)); }
+int32_t ParameterInfoProviderByHostDecorator::op67(int32_t p, int32_t* out) { BY_HOST(parameterInfoOp67(p, out)); }
+int32_t ParameterInfoProviderByHostDecorator::op68(int32_t p, Word a, Word b) { BY_HOST(parameterInfoOp68(p, a, b)); }
+int32_t ParameterInfoProviderByHostDecorator::op79(int32_t p, Word a, Word b, Word c) { BY_HOST(parameterInfoOp79(p, a, b, c)); }
+int32_t ParameterInfoProviderByHostDecorator::op80(int32_t p, Word a, Word b, Word c) { BY_HOST(parameterInfoOp80(p, a, b, c)); }
+#undef BY_HOST
+
+template <class Integer, class First>
+int32_t ParameterInfoProviderByHostDecorator::floatOf(int32_t p, float* out, First first)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host_.lock();
+        if (!strong)
+            return code(0x80000001);
+        // Each step takes the lock itself: the instance may change between them.
+        Integer integer = 0;
+        int32_t r = strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return first(h, &integer); });
+        if (r < 0)
+            return compose(r, 0x80000002);
+        r = strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return h.parameterInfoOp4(p, uint32_t(integer), out); });
+        return r < 0 ? compose(r, 0x80000003) : r;
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+
+int32_t ParameterInfoProviderByHostDecorator::getValueFloat(int32_t p, float* out)
+{
+    return floatOf<uint32_t>(p, out, [p](IKestrelPluginHost& h, uint32_t* v) { return h.getParameterValue(p, v); });
+}
+int32_t ParameterInfoProviderByHostDecorator::getMinFloat(int32_t p, float* out)
+{
+    return floatOf<uint32_t>(p, out, [p](IKestrelPluginHost& h, uint32_t* v) { return h.getParameterMin(p, v); });
+}
+int32_t ParameterInfoProviderByHostDecorator::getMaxFloat(int32_t p, float* out)
+{
+    return floatOf<uint32_t>(p, out, [p](IKestrelPluginHost& h, uint32_t* v) { return h.getParameterMax(p, v); });
+}
+int32_t ParameterInfoProviderByHostDecorator::op18(int32_t p, float* out)
+{
+    return floatOf<int32_t>(p, out, [p](IKestrelPluginHost& h, int32_t* v) { return h.parameterInfoOp66(p, v); });
+}
+int32_t ParameterInfoProviderByHostDecorator::op19(int32_t p, float* out)
+{
+    return floatOf<int32_t>(p, out, [p](IKestrelPluginHost& h, int32_t* v) { return h.parameterInfoOp67(p, v); });
+}
+
+// The number of steps between the integer minimum and maximum, both asked
+// before the output is looked at.
+int32_t ParameterInfoProviderByHostDecorator::op21(int32_t p, Word out)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host_.lock();
+        if (!strong)
+            return code(0x80000001);
+        uint32_t min = 0, max = 0;
+        int32_t r = strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return h.getParameterMin(p, &min); });
+        if (r < 0)
+            return compose(r, 0x80000002);
+        r = strong->instanceForward(key_, [&](IKestrelPluginHost& h) { return h.getParameterMax(p, &max); });
+        if (r < 0)
+            return compose(r, 0x80000003);
+        if (!out)
+            return code(0x80000004);
+        *reinterpret_cast<uint32_t*>(out) = max - min + 1;
+        return r;
+    } catch (...) {
+        return code(0x80000005);
+    }
+}
+
+namespace {
+template <class Call>
+int32_t intoLocal(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, Word out, Call call)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host.lock();
+        if (!strong)
+            return code(0x80000001);
+        Word local = 0;
+        const int32_t r = strong->instanceForward(key, [&](IKestrelPluginHost& h) { return call(h, &local); });
+        if (r < 0)
+            return compose(r, 0x80000002);
+        if (!out)
+            return code(0x80000003);
+        *reinterpret_cast<Word*>(out) = local;
+        return r;
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+} // namespace
+
+int32_t ParameterInfoProviderByHostDecorator::op34(int32_t p, Word out)
+{
+    return intoLocal(host_, key_, out, [p](IKestrelPluginHost& h, Word* w) { return h.parameterInfoOp34(p, w); });
+}
+int32_t ParameterInfoProviderByHostDecorator::op35(int32_t p, Word out)
+{
+    return intoLocal(host_, key_, out, [p](IKestrelPluginHost& h, Word* w) { return h.parameterInfoOp35(p, w); });
+}
+
+} // namespace KestrelHost

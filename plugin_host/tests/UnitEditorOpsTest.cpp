@@ -1,0 +1,307 @@
+// The unit's editor operations 59-92: each position reaches its editor-host
+// operation and, through it, the editor operation with the words in the
+// order the editor takes them; single operations find their editor by key,
+// every-editor operations reach all and combine the results.
+#include <map>
+#include <vector>
+
+#include "Fixture.h"
+#include "editors/EditorHost.h"
+#include "units/Registry.h"
+#include "units/UnitHost.h"
+
+using namespace KestrelHost;
+using Kestrel::compose;
+using Kestrel::Word;
+using plugintest::c;
+using plugintest::PluginFolder;
+
+namespace {
+
+struct Call {
+    int32_t op;
+    std::vector<Word> args;
+};
+
+// An editor that keeps every call; `answer` is what each call returns.
+class RecordingEditor final : public KestrelPlugin::IKestrelPluginGui_224 {
+public:
+    std::vector<Call> calls;
+    int32_t answer = 0;
+
+    void destroy(uint32_t) override {}
+    void* QueryInterface(const Foundation::Guid*) override { return nullptr; }
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+
+#define REC(n, ...) { calls.push_back({n, {__VA_ARGS__}}); return answer; }
+    int32_t guiOp4(Word a) override REC(4, a)
+    int32_t detach() override REC(5)
+    int32_t guiOp6(Word a, Word b) override REC(6, a, b)
+    int32_t guiOp7(Word a) override REC(7, a)
+    int32_t guiOp8(float f) override REC(8, Word(f))
+    int32_t guiOp9() override REC(9)
+    int32_t guiOp10() override REC(10)
+    int32_t guiOp11() override REC(11)
+    int32_t guiOp12(Word a, Word b, Word c, Word d) override REC(12, a, b, c, d)
+    int32_t guiOp13(Word a) override REC(13, a)
+    int32_t guiOp14(Word a, Word b, Word c, Word d) override REC(14, a, b, c, d)
+    int32_t guiOp15(Word a, Word b, Word c) override REC(15, a, b, c)
+    int32_t guiOp16(Word a, Word b, Word c) override REC(16, a, b, c)
+    int32_t guiOp17(Word a, Word b, Word c) override REC(17, a, b, c)
+    int32_t attach(Word a, Word b, Word c, Word d) override REC(18, a, b, c, d)
+    int32_t guiOp19(Word a, Word b, Word c) override REC(19, a, b, c)
+    int32_t guiOp20(Word a) override REC(20, a)
+    int32_t guiOp21(Word a, Word b, Word c) override REC(21, a, b, c)
+    int32_t guiOp22(Word a, Word b, Word c) override REC(22, a, b, c)
+    int32_t guiOp23(Word a, Word b, Word c) override REC(23, a, b, c)
+    int32_t guiOp24(Word a, Word b, Word c) override REC(24, a, b, c)
+    int32_t guiOp25(Word a) override REC(25, a)
+    int32_t guiOp26() override REC(26)
+    int32_t guiOp27(Word a, Word b, Word c) override REC(27, a, b, c)
+    int32_t guiOp28(Word a, Word b, Word c) override REC(28, a, b, c)
+    int32_t guiOp29(Word a, Word b, Word c) override REC(29, a, b, c)
+    int32_t guiOp30(float a, float b) override REC(30, Word(a), Word(b))
+#undef REC
+};
+
+class RecordingFactory final : public IKestrelPluginGuiFactory {
+public:
+    std::map<int32_t, RecordingEditor> editors;
+    KestrelPlugin::IKestrelPluginGui_224* createKestrelPluginGui(int32_t key, const std::string&, Foundation::IUnknown*,
+                                                                 Foundation::IUnknown*, int32_t) override
+    {
+        return &editors[key];
+    }
+    int32_t deleteKestrelPluginGui(int32_t) override { return 0; }
+    int32_t deleteAllKestrelPluginGui() override { return 0; }
+};
+
+struct Unit {
+    Unit() : folder({"Echo.dll"}), registry(EditorRule::Kx40, RackTableVariant::Full)
+    {
+        EXPECT_EQ(registry.open(folder.path(), 48000), 0);
+        int32_t f1 = 0, f2 = 0;
+        EXPECT_EQ(registry.newInstanceId(&id), 0);
+        EXPECT_EQ(registry.createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+        unit = registry.unit(id);
+    }
+    void open(int32_t key)
+    {
+        ASSERT_EQ(unit->openEditor(key, 0x77, 0, 0, 0, factory), 0);
+        factory->editors[key].calls.clear();
+    }
+    PluginFolder folder;
+    CKestrelHostLib registry;
+    int32_t id = 0;
+    CKestrelUnitHostImpl* unit = nullptr;
+    std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>();
+};
+
+} // namespace
+
+// Words 101, 102, ... after the key; what the editor receives, per position.
+// The overlay operations (72-80) reach no editor: there is no overlay window.
+TEST(UnitEditorOperations, EachPositionReachesItsEditorOperationWithItsWords)
+{
+    Unit u;
+    u.open(5);
+    u.open(6);
+    ASSERT_EQ(kUnitEditorRows[0].position, 59);
+    const struct {
+        int32_t position;
+        int32_t op;
+        std::vector<Word> args;
+    } expected[] = {
+        {59, 25, {101}},
+        {62, 12, {101, 102, 103, 104}},
+        {63, 6, {0, 0}}, // kind 101 is no kind the editor knows
+        {65, 11, {}},
+        {67, 13, {101}},
+        {69, 19, {101, 102, 103}},
+        {70, 17, {0, 101, 0}},
+        {81, 20, {101}},
+        {82, 21, {101, 102, (103 & 7) << 1 | (104 & 7) << 4}},
+        {83, 22, {101, 102, (103 & 7) << 1 | (104 & 7) << 4}},
+        {84, 23, {101, 102, (103 & 7) << 1 | (104 & 7) << 4}},
+        {85, 24, {101, 102, (103 & 7) << 1 | (104 & 7) << 4}},
+        {86, 15, {101, 0, (103 & 1) | ((103 & 2) << 2) | ((103 & 4) >> 1)}},
+        {87, 16, {101, 0, (103 & 1) | ((103 & 2) << 2) | ((103 & 4) >> 1)}},
+        {88, 14, {101, 103, 104, 102}},
+        {89, 17, {101, 102, 103}},
+        {90, 27, {101, 102, 103}},
+        {91, 28, {101, 102, 103}},
+        {92, 29, {101, 102, 103}},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.position);
+        const Word words[] = {6, 101, 102, 103, 104, 105, 106};
+        EXPECT_EQ(u.unit->editorOperation(e.position, words, 7), 0);
+        auto& calls = u.factory->editors[6].calls;
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].op, e.op);
+        EXPECT_EQ(calls[0].args, e.args);
+        calls.clear();
+        EXPECT_TRUE(u.factory->editors[5].calls.empty());
+    }
+    // A kind the editor knows is translated, and the editor number of 63 is the key's.
+    const Word kind[] = {5, 6};
+    EXPECT_EQ(u.unit->editorOperation(63, kind, 2), 0);
+    ASSERT_EQ(u.factory->editors[5].calls.size(), 1u);
+    EXPECT_EQ(u.factory->editors[5].calls[0].args, (std::vector<Word>{2, 0}));
+    u.factory->editors[5].calls.clear();
+
+    // Every-editor operations reach both editors in the order they were opened.
+    for (const auto& [position, op] : std::vector<std::pair<int32_t, int32_t>>{{60, 25}, {66, 11}, {68, 13}, {71, 17}, {64, 6}}) {
+        SCOPED_TRACE(position);
+        const Word word[] = {7};
+        EXPECT_EQ(u.unit->editorOperation(position, word, 1), 0);
+        for (int32_t key : {5, 6}) {
+            auto& calls = u.factory->editors[key].calls;
+            ASSERT_EQ(calls.size(), 1u) << key;
+            EXPECT_EQ(calls[0].op, op);
+            calls.clear();
+        }
+    }
+    // The overlay operations answer 0 and reach no editor.
+    for (int32_t position = 72; position <= 80; ++position) {
+        Word words[6] = {6, 1, 2, 3, 4, 5};
+        EXPECT_EQ(u.unit->editorOperation(position, words, 6), 0) << position;
+    }
+    EXPECT_TRUE(u.factory->editors[6].calls.empty());
+}
+
+TEST(UnitEditorOperations, ResultsKeysAndMissingWords)
+{
+    Unit u;
+    u.open(5);
+    u.open(6);
+    RecordingEditor& five = u.factory->editors[5];
+    RecordingEditor& six = u.factory->editors[6];
+    five.answer = c(0x80000007);
+    const Word key5[] = {5, 1, 2, 3, 4};
+    const Word key9[] = {9, 1, 2, 3, 4};
+    // Single: the editor host's code shifted once more; unchanged where the row says so.
+    EXPECT_EQ(u.unit->editorOperation(59, key5, 2), compose(compose(c(0x80000007), 0x80000002), 0x80000002));
+    EXPECT_EQ(u.unit->editorOperation(59, key9, 2), c(0x80000001));
+    // 72 passes the overlay's answer on unchanged; 78 and 79 refuse null pointers first, then an unknown key with 2.
+    const Word nullPointer[] = {9, 1, 0, 3};
+    EXPECT_EQ(u.unit->editorOperation(78, nullPointer, 4), c(0x80000001));
+    EXPECT_EQ(u.unit->editorOperation(78, key9, 4), c(0x80000002));
+    const Word op23[] = {9, 0, 0, 3, 4}; // its two words may be 0, the pointers may not
+    EXPECT_EQ(u.unit->editorOperation(79, op23, 5), c(0x80000002));
+    const Word op23null[] = {6, 1, 2, 3, 0};
+    EXPECT_EQ(u.unit->editorOperation(79, op23null, 5), c(0x80000001));
+    EXPECT_EQ(u.unit->editorOperation(72, key9, 4), c(0x80000001));
+
+    // Every editor: the results OR-ed, then shifted; 71 ignores them.
+    six.answer = c(0x80000010);
+    const Word word[] = {1};
+    const int32_t both = compose(c(0x80000007), 0x80000002) | compose(c(0x80000010), 0x80000002);
+    EXPECT_EQ(u.unit->editorOperation(60, word, 1), compose(both, 0x80000003));
+    EXPECT_EQ(u.unit->editorOperation(71, word, 1), 0);
+    EXPECT_EQ(u.unit->editorOperation(64, word, 1), compose(both, 0x80000004));
+    six.answer = 0;
+    five.answer = 0;
+
+    // Too few words, or a position outside 59-92: nothing is called.
+    five.calls.clear();
+    EXPECT_EQ(u.unit->editorOperation(62, key5, 4), c(0x80000004));
+    EXPECT_EQ(u.unit->editorOperation(58, key5, 5), c(0x80000004));
+    EXPECT_EQ(u.unit->editorOperation(93, key5, 5), c(0x80000004));
+    EXPECT_EQ(u.unit->editorOperation(59, nullptr, 2), c(0x80000004));
+    EXPECT_TRUE(five.calls.empty());
+
+    // 61 hands the plug-in's name to the overlay set-up: with no overlay, 0.
+    const Word seven[] = {5, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(u.unit->editorOperation(61, seven, 7), 0);
+    EXPECT_EQ(u.unit->editorOperation(61, key9, 5), c(0x80000004));
+    const Word seven9[] = {9, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(u.unit->editorOperation(61, seven9, 7), c(0x80000001));
+    // With no editors, the every-editor operations answer 0.
+    EXPECT_EQ(u.unit->closeAllEditors(), 0);
+    EXPECT_EQ(u.unit->editorOperation(71, word, 1), 0);
+    EXPECT_EQ(u.unit->editorOperation(60, word, 1), 0);
+}
+
+// The registry's editor operations reach the unit's by instance id, or by
+// key for the ones every instance with that id receives.
+TEST(RegistryEditorOperations, EachSlotReachesItsUnitOperation)
+{
+    Unit u;
+    u.open(5);
+    RecordingEditor& editor = u.factory->editors[5];
+    // The editor operation each unit position ends in (see the unit's table above).
+    const std::map<int32_t, int32_t> editorOpOfUnit = {
+        {61, -1}, {62, 12}, {63, 6}, {65, 11}, {67, 13}, {69, 19}, {70, 17}, {71, 17}, {72, -1}, {73, -1},
+        {74, -1}, {75, -1}, {76, -1}, {77, -1}, {78, -1}, {79, -1}, {80, -1}, {81, 20}, {82, 21}, {83, 22},
+        {84, 23}, {85, 24}, {86, 15}, {87, 16}, {88, 14}, {90, 27}, {91, 28}, {92, 29},
+    };
+    ASSERT_EQ(kRegistryEditorRows[0].slot, 87);
+    const struct {
+        int32_t slot;
+        int32_t unitPosition;
+    } expected[] = {
+        {87, 61}, {88, 67}, {89, 62}, {90, 63}, {91, 65}, {94, 69}, {95, 70}, {96, 71}, {106, 81}, {107, 82},
+        {108, 83}, {109, 84}, {110, 85}, {111, 86}, {112, 87}, {113, 88}, {114, 90}, {115, 91}, {116, 92},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.slot);
+        const RegistryEditorRow* row = nullptr;
+        for (const auto& r : kRegistryEditorRows)
+            if (r.slot == e.slot)
+                row = &r;
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->unitPosition, e.unitPosition);
+        EXPECT_FALSE(row->byKey);
+        const Word values[] = {5, 1, 2, 3, 4, 5, 6};
+        EXPECT_EQ(u.registry.editorForward(e.slot, u.id, values, 7), 0);
+        const int32_t op = editorOpOfUnit.at(e.unitPosition);
+        if (e.slot == 96) { // every editor of the instance
+            ASSERT_EQ(editor.calls.size(), 1u);
+            EXPECT_EQ(editor.calls[0].op, op);
+        } else if (op < 0) {
+            EXPECT_TRUE(editor.calls.empty());
+        } else {
+            ASSERT_EQ(editor.calls.size(), 1u);
+            EXPECT_EQ(editor.calls[0].op, op);
+        }
+        editor.calls.clear();
+        // An unknown instance: nothing is called.
+        EXPECT_EQ(u.registry.editorForward(e.slot, u.id + 1, values, 7), c(0x80000002));
+        EXPECT_TRUE(editor.calls.empty());
+    }
+    for (int32_t slot = 97; slot <= 105; ++slot) {
+        SCOPED_TRACE(slot);
+        const RegistryEditorRow* row = nullptr;
+        for (const auto& r : kRegistryEditorRows)
+            if (r.slot == slot)
+                row = &r;
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(row->byKey);
+        EXPECT_EQ(row->unitPosition, slot - 25);
+        const Word values[] = {5, 1, 2, 3, 4, 5};
+        EXPECT_EQ(u.registry.editorForward(slot, u.id, values, 6), 0);
+        // A key no instance has answers 0; an editor key the unit lacks is the unit's refusal.
+        EXPECT_EQ(u.registry.editorForward(slot, u.id + 1, values, 6), 0);
+        const Word noEditor[] = {9, 1, 2, 3, 4, 5};
+        const int32_t refused = slot == 103 || slot == 104 ? c(0x80000002) : c(0x80000001);
+        EXPECT_EQ(u.registry.editorForward(slot, u.id, noEditor, 6), compose(refused, 0x80000003));
+    }
+    // 103 and 104 refuse null output pointers before any instance is asked.
+    const Word null103[] = {5, 1, 0, 3};
+    EXPECT_EQ(u.registry.editorForward(103, u.id + 1, null103, 4), c(0x80000002));
+    const Word null104[] = {5, 0, 0, 3, 0};
+    EXPECT_EQ(u.registry.editorForward(104, u.id + 1, null104, 5), c(0x80000002));
+
+    // A unit's failure is shifted once; too few values or an unknown slot call nothing.
+    editor.answer = c(0x80000007);
+    const Word values[] = {5, 1, 2, 3, 4};
+    EXPECT_EQ(u.registry.editorForward(106, u.id, values, 2),
+              compose(compose(compose(c(0x80000007), 0x80000002), 0x80000002), 0x80000003));
+    editor.calls.clear();
+    EXPECT_EQ(u.registry.editorForward(107, u.id, values, 4), c(0x80000002));
+    EXPECT_EQ(u.registry.editorForward(92, u.id, values, 5), c(0x80000002));
+    EXPECT_TRUE(editor.calls.empty());
+    editor.answer = 0;
+}
