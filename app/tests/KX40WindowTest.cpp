@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 
 #include <QComboBox>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -101,17 +101,19 @@ TEST_F(KX40Window, TQToKX40AndBackFromTheWindow) {
     const QString kx40 = m_dir.filePath(QStringLiteral("show.KX40ALL"));
     ASSERT_TRUE(QFileInfo(kx40).isFile());
 
-    // Back: a KX40 source has TQ as its one target.
-    choose(kx40, QStringLiteral("TQF"));
+    // Back: a KX40 source has TQ as its one target. The file goes back
+    // under another name, so that the TQ file it makes is a new one.
+    const QString back40 = m_dir.filePath(QStringLiteral("back.KX40ALL"));
+    ASSERT_TRUE(QFile::copy(kx40, back40));
+    choose(back40, QStringLiteral("TQF"));
     const auto [back, backDetails] = convert();
     EXPECT_TRUE(back.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.")))
         << back.toStdString();
     EXPECT_FALSE(backDetails.contains(QStringLiteral("No scene"))) << backDetails.toStdString();
     // The target is written beside the source under the source's name.
-    QStringList made = QDir(m_dir.path()).entryList({QStringLiteral("*.TQF")}, QDir::Files);
-    made.removeAll(QStringLiteral("show.TQF"));
-    ASSERT_EQ(made.size(), 1) << made.join(QLatin1Char(' ')).toStdString();
-    ModelPtr tq = testing_support::ReadBack(TQ::create(), m_dir.filePath(made.front()), 1);
+    const QString made = m_dir.filePath(QStringLiteral("back.TQF"));
+    ASSERT_TRUE(QFileInfo(made).isFile());
+    ModelPtr tq = testing_support::ReadBack(TQ::create(), made, 1);
     EXPECT_EQ(tq->GetTitle(1).substr(0, 11), "Window Trip");
     for (int ch = 0; ch < kChannels; ++ch)
         EXPECT_EQ(Get(*tq, "kInputFader", ch), Level(ch)) << "channel " << ch;
