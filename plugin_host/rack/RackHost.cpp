@@ -254,19 +254,16 @@ int32_t RackHost::toFlat(int32_t rack, int32_t slot, int32_t side, uint32_t numb
 
 int32_t RackHost::callAtSlot(int32_t rack, int32_t slot, const std::function<int32_t(IKestrelPluginHost&)>& call)
 {
-    std::lock_guard lock(registry_.mutex());
-    int32_t id = 0;
-    int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
-    if (r < 0)
-        return compose(r, 0x80000003);
-    CKestrelUnitHostImpl* u = registry_.unit(id);
-    if (!u)
-        return compose(code(0x80000001), 0x80000004);
-    r = u->callPlugin(call);
-    return r < 0 ? compose(r, 0x80000004) : r;
+    return atSlotUnit(rack, slot, code(0x80000001), [&](CKestrelUnitHostImpl& u) { return u.callPlugin(call); });
 }
 
 int32_t RackHost::callAtUnit(int32_t rack, int32_t slot, const std::function<int32_t(CKestrelUnitHostImpl&)>& call)
+{
+    return atSlotUnit(rack, slot, code(0x80000002), call);
+}
+
+int32_t RackHost::atSlotUnit(int32_t rack, int32_t slot, int32_t noUnit,
+                             const std::function<int32_t(CKestrelUnitHostImpl&)>& call)
 {
     std::lock_guard lock(registry_.mutex());
     int32_t id = 0;
@@ -275,7 +272,7 @@ int32_t RackHost::callAtUnit(int32_t rack, int32_t slot, const std::function<int
         return compose(r, 0x80000003);
     CKestrelUnitHostImpl* u = registry_.unit(id);
     if (!u)
-        return compose(code(0x80000002), 0x80000004);
+        return compose(noUnit, 0x80000004);
     r = call(*u);
     return r < 0 ? compose(r, 0x80000004) : r;
 }

@@ -93,6 +93,10 @@ public:
     int32_t recall(int32_t rack, int32_t slot, const RackSlotState& entry) { return mount(rack, slot, entry.name, entry.state); }
 
 private:
+    // The unit host of the instance in a slot, under the registry's lock;
+    // `noUnit` is the code when the slot's instance has no unit host.
+    int32_t atSlotUnit(int32_t rack, int32_t slot, int32_t noUnit,
+                       const std::function<int32_t(CKestrelUnitHostImpl&)>& call);
     struct SlotEntry {
         int32_t id;
         std::vector<uint32_t> mirror;

@@ -300,13 +300,18 @@ int32_t CKestrelHostLib::openEditor(int32_t id, int32_t editorId, uintptr_t wind
 
 int32_t CKestrelHostLib::closeEditor(int32_t id, int32_t editorId)
 {
+    return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) { return u.closeEditor(editorId); });
+}
+
+int32_t CKestrelHostLib::atOpenUnit(int32_t id, const std::function<int32_t(CKestrelUnitHostImpl&)>& call)
+{
     std::lock_guard lock(*mutex_);
     if (!open_)
         return kNotOpen;
     CKestrelUnitHostImpl* u = unit(id);
     if (!u)
         return code(0x80000002);
-    const int32_t r = u->closeEditor(editorId);
+    const int32_t r = call(*u);
     return r < 0 ? compose(r, 0x80000003) : r;
 }
 
@@ -343,14 +348,7 @@ const RegistryEditorRow kRegistryEditorRows[kRegistryEditorRowCount] = {
 
 int32_t CKestrelHostLib::instanceForward(int32_t id, const std::function<int32_t(IKestrelPluginHost&)>& call)
 {
-    std::lock_guard lock(*mutex_);
-    if (!open_)
-        return kNotOpen;
-    CKestrelUnitHostImpl* u = unit(id);
-    if (!u)
-        return code(0x80000002);
-    const int32_t r = u->callPlugin(call);
-    return r < 0 ? compose(r, 0x80000003) : r;
+    return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) { return u.callPlugin(call); });
 }
 
 int32_t CKestrelHostLib::editorForward(int32_t slot, int32_t id, const uintptr_t* values, uint32_t count)

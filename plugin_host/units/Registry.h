@@ -93,6 +93,9 @@ public:
     size_t deferredCount() const { return deferred_.size(); }
 
 private:
+    // The unit host of an instance under the registry's lock, with the
+    // registry's codes for a closed registry and an unknown instance.
+    int32_t atOpenUnit(int32_t id, const std::function<int32_t(CKestrelUnitHostImpl&)>& call);
     int32_t createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag, int32_t rate);
     int32_t removeInstance(int32_t id);
     int32_t releaseDeferredUnits();
