@@ -203,3 +203,43 @@ TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The KX40's stereo inputs (73 to 88) from a TQ show whose paired channels
+// hold levels and digital gains of their own: each channel should come back
+// with its own values. Not yet so, hence disabled: the left channel of a
+// pair comes back with the right channel's digital gain (the links follow
+// the pairs after the conversion), and the faders of inputs 73, 74, 87 and
+// 88 come back at 0.
+TEST_F(KX40EndToEndTest, DISABLED_StereoInputsKeepEachChannelsOwnValues) {
+    const Sampled kRows[] = {{"kInputFader", 1, 0, -1}, {"kInputDigitalGain/kDigiGain", 1, -3000, 3000}};
+    std::unique_ptr<IMixer, DestroyModel> fresh(TQ::create());
+    std::unique_ptr<IMixer, DestroyModel> m(TQ::create());
+    std::vector<std::vector<int>> sent;
+    for (std::size_t row = 0; row < std::size(kRows); ++row) {
+        std::vector<int> values;
+        for (int ch = 72; ch < 88; ++ch) {
+            const int v = SampleValue(*fresh, kRows[row], ch, int(row) + ch % 2 * 3);
+            Set(*m, kRows[row].label, ch, v);
+            values.push_back(v);
+        }
+        sent.push_back(values);
+    }
+    m->StoreCurrentSceneMemory(kScene);
+    m->ResetMixerMemory(nullptr);
+    WriteFile(Path("pairs.TQF"), tq::testing::EncodeShow(*m));
+
+    const DriverResult there = Convert(Path("pairs.TQF"), {Path("pairs.KX40ALL")});
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    ASSERT_TRUE(QFile::copy(Path("pairs.KX40ALL"), Path("again.KX40ALL")));
+    const DriverResult back = Convert(Path("again.KX40ALL"), {Path("again.TQF")});
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    auto tq = ReadBack(TQ::create(), Path("again.TQF"), kScene);
+    for (std::size_t row = 0; row < std::size(kRows); ++row)
+        for (int ch = 72; ch < 88; ++ch)
+            EXPECT_LT(std::abs(Get(*tq, kRows[row].label, ch) - sent[row][std::size_t(ch - 72)]), 2)
+                << kRows[row].label << " channel " << ch << " sent " << sent[row][std::size_t(ch - 72)];
+}
+
+}  // namespace
