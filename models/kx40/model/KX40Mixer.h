@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <set>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -207,6 +208,9 @@ private:
     ModelTimeouts timeouts_;
 
     std::array<int, 16> stinPairValues_;
+    // Broken stereo input pairs already named for the scene being read (by
+    // their even channel).
+    std::set<int> brokenPairsNamed_;
     std::vector<LibData> cachedCurrentData_;
     std::unique_ptr<IParameterConverterFactory> converterFactory_;
     std::string otherId_;

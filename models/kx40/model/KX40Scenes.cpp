@@ -37,6 +37,7 @@ void KX40Mixer::SetCurrentSceneMemory(int scene) {
         avoidCurrentSceneMemory();
     SetCurrentSceneMemoryInternal(scene);
     SetStinPairValue();
+    brokenPairsNamed_.clear();
     effRackNoAValid_ = effRackNoBValid_ = false;
 }
 
@@ -45,6 +46,7 @@ void KX40Mixer::SetCurrentSceneMemory() {
         SetCurrentSceneMemoryInternal(avoidedScene_);
     effRackNoAValid_ = effRackNoBValid_ = false;
     SetStinPairValue();
+    brokenPairsNamed_.clear();
 }
 
 void KX40Mixer::StoreCurrentSceneMemory(int scene) {

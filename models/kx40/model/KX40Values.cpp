@@ -68,6 +68,11 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
         const int own = stinPairValues_[index - 72];
         const int partner = stinPairValues_[(index % 2 == 0 ? index + 1 : index - 1) - 72];
         if (!pairIntact(index, own, partner)) {
+            // What a broken pair holds is not carried: say so once a scene.
+            const int even = index - index % 2;
+            if (brokenPairsNamed_.insert(even).second)
+                note("inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
+                     " are not a stereo pair: their values are not carried, the defaults are");
             if (contains(name, "/Mixing/InputChannel/ToStereo:0/PanType/72-87"))
                 return 0;
             return GetDefaultValue(parameter, index, subIndex);

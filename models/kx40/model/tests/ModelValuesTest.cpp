@@ -52,6 +52,32 @@ TEST(Kx40ModelValues, StereoInputPairsDecideWhetherTheLiveValueIsRead) {
     }
 }
 
+// What a broken pair holds is not carried, and the run says so: once per
+// pair and scene, however many of its values are read.
+TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnceAScene) {
+    for (const bool intact : {true, false}) {
+        SCOPED_TRACE(intact ? "intact" : "broken");
+        FakeKx40Console console;
+        for (int ch : {80, 81})
+            console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(555));
+        console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
+        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(intact ? 1 : 0));
+        ModelPtr model = makeModel(console);
+        SourceOnly kx40Source("KX40ALL");
+        model->ResetMixerMemory(&kx40Source);
+        model->TakeLeftOut();
+        for (int ch : {80, 81, 80})
+            model->GetValue(param(*model, kLevel).get(), ch, 0);
+        const std::vector<std::string> notes = model->TakeLeftOut();
+        if (intact) {
+            EXPECT_TRUE(notes.empty());
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0], "inputs 81 and 82 are not a stereo pair: their values are not carried, the defaults are");
+        }
+    }
+}
+
 TEST(Kx40ModelValues, BeforeThePairsAreReadNoPairTestIsMade) {
     FakeKx40Console console;
     console.define("/Mixing/InputChannel:80/Fader/Level", OVariant(100));
