@@ -273,8 +273,9 @@ int32_t RackController::synchronizeSlots()
                     return kFailed;
             }
         }
-        for (uint32_t slot = 0; slot < uint32_t(kSlots); ++slot)
-            rack_->clearChangeFlags(addresses_.name(), at(MMS::kSlot, rack, slot));
+        // Every mark below a slot was taken by the step that applied it. A
+        // sweep over the slots here would also take a mark written while
+        // they ran, and that change would never reach its plug-in.
     }
     return 0;
 }
@@ -300,7 +301,9 @@ int32_t RackController::applySlotName(uint32_t rack, uint32_t slot, int32_t pass
         return 0;
     }
     if (pass == 1) {
-        test(MMS::kPluginName, true, &flagged, rack, slot);
+        // The mount reads the whole slot: its marks go before the read, so
+        // that a value written after it is marked again and followed.
+        rack_->clearChangeFlags(addresses_.name(), at(MMS::kSlot, rack, slot));
         Slot state;
         readSlot(rack, slot, name, &state);
         if ((r = mountSlot(rack, slot, state, 0, nullptr)) < 0)

@@ -94,7 +94,7 @@ public:
 // ItemNum, LR/{LibraryName, Bypass, TempoAssign, Parameter/Value}}") for one
 // client: racks x 16 slots x 2 sides x 64 values. Writes through `write`
 // flag the element for the client, as another client's write would.
-class MemoryRack final : public RackMemory {
+class MemoryRack : public RackMemory {
 public:
     explicit MemoryRack(uint32_t racks, std::string rootId = "CoralRack");
     ~MemoryRack() override;

@@ -4,6 +4,8 @@
 // frees slots before they are taken, and the host builder reports why it
 // made no host.
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "Fixture.h"
 #include "rack/HostBuilder.h"
@@ -351,4 +353,55 @@ TEST(RackController, WithoutAHostEveryWriteIsRefused)
     int32_t cls = 5;
     EXPECT_EQ(c(0x80000000), controller.getPluginAt(0, 0, &cls));
     EXPECT_EQ(cls, -1);
+}
+
+namespace {
+
+// A rack memory into which a value is written while the controller reads a
+// slot's values, as another task writes while the host task synchronises.
+struct WrittenWhileReading : MemoryRack {
+    WrittenWhileReading() : MemoryRack(4) {}
+    int32_t getPrmArray(const std::string& root, const MemoryAddress& at, uint32_t count, uint32_t* values) override
+    {
+        if (auto write = std::exchange(onRead, nullptr))
+            write();
+        return MemoryRack::getPrmArray(root, at, count, values);
+    }
+    std::function<void()> onRead;
+};
+
+} // namespace
+
+// A value written while a synchronisation runs, after its slot was taken,
+// is still marked afterwards and reaches the plug-in on the next one.
+TEST(RackController, AValueWrittenDuringASynchronisationIsNotLost)
+{
+    PluginFolder folder(kControllerFolder);
+    WrittenWhileReading memory;
+    HostBuilder builder;
+    RecordingAdapter adapter;
+    ASSERT_EQ(builder.build(folder.path(), 4, RackTableVariant::Full, &memory), 0);
+    RackController controller(builder, 14, &adapter, &memory, 4);
+    ASSERT_EQ(controller.setMode(1, 48000), 0);
+    for (uint32_t i = 0; i < 12; ++i)
+        memory.writeValue(0, 4, 0, i, 600 + i);
+    memory.writeName(0, 4, "Echo");
+    controller.synchronize(nullptr, false);
+    uint32_t v = 0;
+    ASSERT_EQ(builder.getHost()->getParameterValue(0, 4, 0, 3, &v), 0);
+    ASSERT_EQ(v, 603u);
+
+    // Slot 4's value changes while a plug-in is being mounted in slot 10.
+    memory.writeName(0, 10, "Echo");
+    memory.onRead = [&] { memory.writeValue(0, 4, 0, 3, 42); };
+    controller.synchronize(nullptr, false);
+    ASSERT_FALSE(memory.onRead);
+    EXPECT_EQ([&] {
+        std::string name;
+        builder.getHost()->getPluginName(0, 10, &name);
+        return name;
+    }(), "Echo");
+    controller.synchronize(nullptr, false);
+    ASSERT_EQ(builder.getHost()->getParameterValue(0, 4, 0, 3, &v), 0);
+    EXPECT_EQ(v, 42u);
 }
