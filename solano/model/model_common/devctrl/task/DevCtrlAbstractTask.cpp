@@ -59,7 +59,7 @@ int DevCtrlAbstractTask::run(const char* supervisorName, const char* ownName, bo
         buildAllFields();
         if (convertForCompatibility(false, getProductName(), getProductSubName(), nullptr) > 0)
             devctrl_log(3, 0, "Data conversion for compatibility executed");
-        publishFields();
+        publishPending_ = true;
     }
     writeUnitIdentity();
     int32_t failed = 0;
@@ -79,6 +79,7 @@ int DevCtrlAbstractTask::run(const char* supervisorName, const char* ownName, bo
     }
     copyPropertyTable(true);
     createSnapshotModules(true);
+    publishBuiltFields();
 
     reportState(KRNL_STATE_RUNNING);
     state_ = KRNL_STATE_RUNNING;
@@ -384,6 +385,14 @@ uint32_t DevCtrlAbstractTask::buildFieldRoots(FieldTableEntry& entry, const char
         refreshLinkPlugins(field);
     restoreRootFromBackups(field, nullptr, unitPrefix, d->name, false);
     return 0;
+}
+
+uint32_t DevCtrlAbstractTask::publishBuiltFields()
+{
+    if (!publishPending_)
+        return 0;
+    publishPending_ = false;
+    return publishFields();
 }
 
 uint32_t DevCtrlAbstractTask::publishFields()

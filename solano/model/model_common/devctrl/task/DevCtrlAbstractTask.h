@@ -173,6 +173,11 @@ public:
     uint32_t writeUnitIdentity();
 
 protected:
+    // The memories built at start-up are published once their link nodes
+    // are bound: another task writing while the nodes are bound would race
+    // the links' tables. Whoever binds the nodes calls this; the start calls
+    // it again after the snapshot modules, in case they stopped early.
+    uint32_t publishBuiltFields();
     // The base's root building for one memory (descriptor, link plug-ins, defaults, restore).
     uint32_t buildFieldRoots(FieldTableEntry& entry, const char* unitName, const char* unitPrefix);
     uint32_t copyPropertyTable(bool forced);
@@ -186,6 +191,7 @@ protected:
     SysInfo sysInfo_;
     std::vector<FieldTableEntry> table_;
     bool built_ = false;
+    bool publishPending_ = false;
 
 private:
     uint32_t buildFields(const std::vector<const MemoryDefinition*>& definitions, uint32_t unitKind,

@@ -385,6 +385,7 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
     if (nodes & 0x80000000u)
         devctrl_log(0, nodes, "The link nodes could not be set up (0x%08x)", nodes);
     createChannelLinkManagers();
+    publishBuiltFields();
 
     // The scene list: the scene files of the working folder's "Snapshot" folder.
     sceneList_ = std::make_unique<SceneListAdapter>(fields_.get(), getField("SceneInfo"));

@@ -290,9 +290,10 @@ void TaskKestrelHost::onFacadeAttached(const char* rootName, IFacade* facade)
     startHostWhenReady();
 }
 
-// Device control publishes its memories before it has set up their links;
-// the host writes into them as it starts, so it waits until device control
-// reports its scene list ready, which it does once the links are in place.
+// The host writes into the console's memories as it starts, and it mounts
+// from the scene and library state: it waits until device control reports
+// its scene list ready, which it does once the memories and their links are
+// in place.
 bool TaskKestrelHost::deviceControlReady()
 {
     uint32_t ready = 0;
