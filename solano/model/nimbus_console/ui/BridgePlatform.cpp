@@ -226,8 +226,17 @@ void BridgePlatform::doEvent(IToUIEvent* event)
 {
     if (!event)
         return;
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        ++eventsRunning_;
+    }
     event->execute(this);
     delete event;
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        --eventsRunning_;
+    }
+    eventsEnded_.notify_all();
 }
 
 uint32_t BridgePlatform::mmsChanged()
@@ -415,6 +424,15 @@ uint32_t BridgePlatform::detach(PAPlatformInterface*, void*)
     // program that never does must not keep the task from ending.
     endSemaphore_.try_acquire_for(std::chrono::milliseconds(kDefaultStartLimitMs));
     platform_ = nullptr;
+    // The task destroys its platform once this returns: an event that took
+    // the platform before it was detached must end first. An event that
+    // starts later finds none.
+    {
+        std::unique_lock<std::mutex> lock(eventsMutex_);
+        if (!eventsEnded_.wait_for(lock, std::chrono::milliseconds(kDefaultStartLimitMs),
+                                   [this] { return eventsRunning_ == 0; }))
+            olib_log("a UI bridge event still runs as its platform is detached\n");
+    }
     detachedSemaphore_.release();
     return 0;
 }

@@ -13,7 +13,9 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <semaphore>
 #include <string>
 
@@ -124,6 +126,11 @@ private slots:
 private:
     int32_t side_;
     std::atomic<PAPlatformInterface*> platform_{nullptr};
+    // Events running on the bridge thread, which may hold the platform the
+    // task is about to destroy: a detach waits for them to end.
+    std::mutex eventsMutex_;
+    std::condition_variable eventsEnded_;
+    int eventsRunning_ = 0;
     void* companion_ = nullptr;
     std::counting_semaphore<> attachSemaphore_{0}, detachedSemaphore_{0}, endSemaphore_{0};
     bool started_ = false, ended_ = false;
