@@ -8,6 +8,7 @@
 #include "FieldCollection.h"
 #include "FieldTables.h"
 #include "contents/ChannelPairs.h"
+#include "contents/InputPatch.h"
 #include "contents/LibraryScope.h"
 #include "contents/Results.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
@@ -71,6 +72,15 @@ std::set<uint32_t> fieldsOfKind(uint32_t kind, const char* firstPattern, const c
     for (uint32_t i = 0; i < copyCount; ++i)
         add(copies[i]);
     return fields;
+}
+
+// A channel entry keeps the head amp of the port its channel is patched to
+// now, and recalls onto the head amp of the destination channel's port.
+void addHeadAmpPlaceholders(uint32_t kind, FieldCollection* collection, PlaceholderMap* map)
+{
+    uint32_t channel = 0;
+    if ((kind == 6 || kind == 7) && channelOfMap(*map, &channel))
+        setHeadAmpPlaceholders(collection, channel, map);
 }
 
 struct PairRow {
@@ -321,6 +331,7 @@ uint32_t LibraryContentsImplForNimbus::store(uint32_t kind, const char* firstPat
         return kResultFailed;
     PlaceholderMap full = map;
     addChannelCountPlaceholders(&full, collection_);
+    addHeadAmpPlaceholders(kind, collection_, &full);
     return procedureOf(kind)->store(kind, firstPattern, secondPattern, full, useDefaults);
 }
 
@@ -349,6 +360,7 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
         return kResultFailed;
     PlaceholderMap full = map;
     addChannelCountPlaceholders(&full, collection_);
+    addHeadAmpPlaceholders(kind, collection_, &full);
     report_ = CustomLibraryReadReport{};
     const uint32_t prepared = prepareFieldData(kind, firstPattern, secondPattern, full);
     if (isFailed(prepared))
