@@ -41,13 +41,13 @@ struct HeadAmpLink : ::testing::Test {
         put(*m.mixing, "InputChannel/InPatch/Select", {channel, 0, 0}, OVariant(uint32_t(bank)));
         put(*m.mixing, "InputChannel/InPatch/Bank/Source", {channel, 0, bank, 0}, OVariant(uint32_t(code)));
     }
-    // Dante card slot 1, port 4 carries port 3 of remote rack 5, which unit
-    // 6 of the remote control serves.
+    // Dante card slot 1, port 4 carries port 3 of remote rack 5 (or the
+    // one given), which unit 6 of the remote control serves.
     void remote(const char* product, uint32_t rack = 5)
     {
         put(*m.setup, "DanteNetwork/InputPort/Patch/Source", {1, 4, 0, 0},
             OVariant(uint32_t((1u << 30) | (3u << 21) | (rack << 12) | 3)));
-        put(*m.setup, "DanteRemoteControl/IOUnit/TargetSlot", {0, 6, 0}, OVariant(uint32_t((2u << 16) | (5u << 8))));
+        put(*m.setup, "DanteRemoteControl/IOUnit/TargetSlot", {0, 6, 0}, OVariant(uint32_t((2u << 16) | (rack << 8))));
         put(*m.setup, "DanteRemoteControl/IOUnit/ProductName", {0, 6, 0}, OVariant(product, 16));
     }
     void group(std::initializer_list<uint32_t> channels, uint32_t g)
@@ -185,6 +185,7 @@ TEST_F(HeadAmpLink, TheGroupIsRepresentedByAMemberWhoseHeadAmpTheLinkReaches)
     standardGroup();
     patch(8, linkRackPort(0, 1, 140));  // beyond the rack's inputs
     patch(9, linkRackPort(0, 1, 32 + 3));
+    patch(10, linkIoPort(20, 1, 1, 2));
     start();
     ASSERT_EQ(manager.loadInputPatchInfo(0), 0u);
     const struct {
@@ -197,6 +198,7 @@ TEST_F(HeadAmpLink, TheGroupIsRepresentedByAMemberWhoseHeadAmpTheLinkReaches)
         {"an isolated member is passed over", {7, int32_t(0x80000009u), 3, -1}, 0, 2},
         {"the search starts at the position", {1, 7, 2, -1}, 1, 2},
         {"a console unit's Trestle input", {7, 3, -1}, 0, 1},
+        {"a console unit's PX input", {7, 10, -1}, 0, 0},
         {"a remote unit's input", {7, 4, -1}, 0, 1},
         {"none qualifies", {7, 8, -1}, 0, 0},
     };
