@@ -14,6 +14,7 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/RackRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ItemFileNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ChannelPairs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/InputPatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/cleanup/SceneDataCleanUp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/copyfilter/ChannelCopyGranularityFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/copyfilter/ChannelCopyGranularityRows.cpp
@@ -22,6 +23,7 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkNotify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkAPI.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chlink/HeadAmpLink.cpp
 )
 
 if(MIXPORT_BUILD_TESTS)
@@ -37,7 +39,9 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/scene_cleanup_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/copy_granularity_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/channel_sends_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/input_patch_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/chlink/tests/channel_link_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/chlink/tests/headamp_link_test.cpp
     LIBS mmsfunc)
   if(TARGET mmsfunc_contents_tests)
     target_compile_definitions(mmsfunc_contents_tests PRIVATE

@@ -356,30 +356,4 @@ void ChannelLinkManager::insertMember(int32_t entry, int32_t* list)
     }
 }
 
-uint32_t ChannelLinkManager::findHeadAmpRepresentative(uint32_t* position, uint32_t side, const int32_t* members,
-                                                       uint32_t count) const
-{
-    (void)side;
-    (void)members;
-    (void)count;
-    (void)position;
-    return kResultOk;
-}
-
-uint32_t ChannelLinkManager::loadInputPatchInfo(uint32_t side)
-{
-    if (side != 0)
-        return kResultOk;
-    return collection_ ? kResultOk : kCodeNoField;
-}
-
-uint32_t ChannelLinkManager::syncHeadAmpLink(uint32_t side, uint32_t group, int32_t, const char*, bool)
-{
-    if (!collection_)
-        return kCodeNoField;
-    (void)side;
-    (void)group;
-    return kResultOk;
-}
-
 } // namespace MMSFUNC

@@ -67,14 +67,20 @@ public:
     uint32_t absorbRelativeValues(OVariantArray* values, const char* rootId, const char* path, const uint32_t* from,
                                   const uint32_t* to, uint32_t count);
 
-    // The head-amp link of the input side: the group member whose head amp
-    // stands for the group, and copying its settings to the others. The
-    // head-amp tables belong to the console's own link configuration; until
-    // it is bound the first suitable member stands and nothing is copied.
-    uint32_t findHeadAmpRepresentative(uint32_t* position, uint32_t side, const int32_t* members, uint32_t count) const;
-    uint32_t loadInputPatchInfo(uint32_t side);
-    uint32_t syncHeadAmpLink(uint32_t side, uint32_t group, int32_t representative, const char* flagPath,
-                             bool reload);
+    // The head-amp link of the input side. Head amps belong to the input
+    // port that feeds a channel, so the link follows each member's current
+    // patch (read into the manager by loadInputPatchInfo) to its port.
+    // findHeadAmpRepresentative moves position to the first member, from
+    // there on, whose port has a head amp the link can reach (left alone
+    // when none has, or for the output side: skip non-zero).
+    uint32_t findHeadAmpRepresentative(uint32_t* position, uint32_t skip, const int32_t* members,
+                                       uint32_t count) const;
+    uint32_t loadInputPatchInfo(uint32_t skip);
+    // Carries the head-amp settings the group links from the changed member
+    // (or, without one, the first member whose head amp can be read) to the
+    // head amps of the other members' ports. flagPath limits it to one link
+    // switch; reload reads the patches afresh first.
+    uint32_t syncHeadAmpLink(uint32_t side, uint32_t group, int32_t changed, const char* flagPath, bool reload);
 
     // The flag values of an entry for a group, one byte per sub-index; empty
     // when the entry's path does not resolve.
@@ -137,6 +143,18 @@ private:
     uint32_t clientB_ = 0;
     bool storesRelativeValues_ = false;
     std::vector<uint32_t> scratch_;
+    // The input patch as the head-amp link last read it: both bank sources
+    // of every input channel, the bank each selects, and the remote Dante
+    // units' target slots. Empty until read.
+    struct InputPatch {
+        std::vector<uint32_t> sources;
+        std::vector<uint8_t> banks;
+        std::vector<uint32_t> targetSlots;
+    };
+    InputPatch inputPatch_;
+    struct HeadAmpTarget;
+    bool headAmpTarget(uint32_t channel, const ChannelLink::HeadAmpSubEntry* entries, uint32_t count,
+                       HeadAmpTarget* target) const;
     std::map<std::string, std::unique_ptr<MmsRootChannelLinker>> linkers_;
 };
 

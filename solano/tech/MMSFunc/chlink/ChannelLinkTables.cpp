@@ -305,6 +305,26 @@ const TriggerEntry* triggerTable(uint32_t* count)
     return kTriggers;
 }
 
+const HeadAmpRow* headAmpRows(uint32_t* count)
+{
+    static const HeadAmpSubEntry kGainCompensation[] = {
+        {19, "Trestle/InputPort/HeadAmp/Compensation/On", 0, 1},
+        {0, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationOn", 1, 2}};
+    static const HeadAmpSubEntry kTexture[] = {{19, "Trestle/InputPort/Sheen/Texture", 0, 1},
+                                               {139, "Trestle/InputPort/Sheen/Texture", 0, 1}};
+    static const HeadAmpSubEntry kSheenOn[] = {{19, "Trestle/InputPort/Sheen/On", 0, 1},
+                                               {139, "Trestle/InputPort/Sheen/On", 0, 1}};
+    static const HeadAmpSubEntry kSheenType[] = {{19, "Trestle/InputPort/Sheen/Type", 0, 1},
+                                                 {139, "Trestle/InputPort/Sheen/Type", 0, 1}};
+    static const HeadAmpRow kRows[] = {{"ChannelLink/Input/HeadAmp/Gain", kGainCompensation, 2},
+                                       {"ChannelLink/Input/HeadAmp/Sheen", kTexture, 2},
+                                       {"ChannelLink/Input/HeadAmp/Sheen", kSheenOn, 2},
+                                       {"ChannelLink/Input/HeadAmp/Sheen", kSheenType, 2}};
+    if (count)
+        *count = 4;
+    return kRows;
+}
+
 const char* kindName(uint32_t kind, uint32_t* size)
 {
     static const char* const kNames[] = {"InputChannel", "Mix", "Matrix"};

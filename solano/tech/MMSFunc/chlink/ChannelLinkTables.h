@@ -94,6 +94,26 @@ const Table& groupIdTable();
 const Table& temporaryOffTable();
 const TriggerEntry* triggerTable(uint32_t* count);
 
+// The head-amp link: a link switch of the input side and the head-amp
+// parameters it ties together, one per kind of unit (field 19 stands for
+// every I/O rack, 139 for both console I/O units, 0 for the remote Dante
+// units). first and second are the index positions of the port's two
+// index values.
+struct HeadAmpSubEntry {
+    uint32_t field;
+    const char* path;
+    uint32_t first;
+    uint32_t second;
+};
+struct HeadAmpRow {
+    const char* switchPath;
+    const HeadAmpSubEntry* entries;
+    uint32_t count;
+};
+const HeadAmpRow* headAmpRows(uint32_t* count);
+inline constexpr uint32_t kInputPatchChannels = kChannels;
+inline constexpr uint32_t kRemoteUnits = 48;
+
 inline constexpr uint32_t kRelativeValueField = 6;
 inline constexpr const char* kRelativeValuePath = "ChannelLink/RelativeValue";
 inline constexpr uint32_t kRelativeValueLevels = 2;

@@ -13,6 +13,11 @@ namespace MMSFUNC {
 
 namespace {
 
+// The stored values of "<kind>/Signal/Relation".
+constexpr uint32_t kMonoRelationValue = 0;
+constexpr uint32_t kFirstRelationValue = 128;
+constexpr uint32_t kSecondRelationValue = 1;
+
 uint32_t pairLevelsOf(const std::string& path)
 {
     uint32_t n = 1;
@@ -110,6 +115,27 @@ uint32_t setPanType(MMS::IField* mixing, const std::string& kind, uint32_t chann
         return kResultFailed;
     return writeAt(mixing, kind + "/ToStereo/PanType", channel, OVariant(name, uint32_t(std::strlen(name) + 1))) |
            writeAt(mixing, kind + "/Out/Balance", channel, OVariant(int32_t(0)));
+}
+
+uint32_t setMonoRelation(MMS::IField* mixing, const std::string& kind, uint32_t channel)
+{
+    if (mixing == nullptr)
+        return kResultFailed;
+    const std::string path = kind + "/Signal/Relation";
+    return pairPathResolves(mixing, path) ? writeAt(mixing, path, channel, OVariant(uint32_t(kMonoRelationValue)))
+                                          : kResultOk;
+}
+
+uint32_t setPairRelation(MMS::IField* mixing, const std::string& kind, uint32_t channel, uint32_t partner)
+{
+    if (mixing == nullptr)
+        return kResultFailed;
+    const std::string path = kind + "/Signal/Relation";
+    if (!pairPathResolves(mixing, path))
+        return kResultOk;
+    const uint32_t low = channel < partner ? channel : partner, high = channel < partner ? partner : channel;
+    return writeAt(mixing, path, low, OVariant(uint32_t(kFirstRelationValue))) |
+           writeAt(mixing, path, high, OVariant(uint32_t(kSecondRelationValue)));
 }
 
 uint32_t clearGangs(MMS::IField* mixing, const std::string& kind, uint32_t channel)

@@ -33,6 +33,10 @@ bool channelOfMap(const PlaceholderMap& map, uint32_t* channel);
 
 // "<kind>/ToStereo/PanType" set to name and "<kind>/Out/Balance" to 0.
 uint32_t setPanType(MMS::IField* mixing, const std::string& kind, uint32_t channel, const char* name);
+// "<kind>/Signal/Relation" set to mono for channel, or to a pair for the
+// two channels (the lower one heads it), where the kind keeps relations.
+uint32_t setMonoRelation(MMS::IField* mixing, const std::string& kind, uint32_t channel);
+uint32_t setPairRelation(MMS::IField* mixing, const std::string& kind, uint32_t channel, uint32_t partner);
 // "<kind>/GainGang" and "<kind>/DelayGang" set to 0 where the kind has them.
 uint32_t clearGangs(MMS::IField* mixing, const std::string& kind, uint32_t channel);
 

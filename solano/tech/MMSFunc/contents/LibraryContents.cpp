@@ -8,6 +8,7 @@
 #include "FieldCollection.h"
 #include "FieldTables.h"
 #include "contents/ChannelPairs.h"
+#include "contents/InputPatch.h"
 #include "contents/LibraryScope.h"
 #include "contents/Results.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
@@ -71,6 +72,15 @@ std::set<uint32_t> fieldsOfKind(uint32_t kind, const char* firstPattern, const c
     for (uint32_t i = 0; i < copyCount; ++i)
         add(copies[i]);
     return fields;
+}
+
+// A channel entry keeps the head amp of the port its channel is patched to
+// now, and recalls onto the head amp of the destination channel's port.
+void addHeadAmpPlaceholders(uint32_t kind, FieldCollection* collection, PlaceholderMap* map)
+{
+    uint32_t channel = 0;
+    if ((kind == 6 || kind == 7) && channelOfMap(*map, &channel))
+        setHeadAmpPlaceholders(collection, channel, map);
 }
 
 struct PairRow {
@@ -158,8 +168,10 @@ uint32_t ChannelLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbu
     if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
         return kResultFailed;
     uint32_t channel = 0;
-    if (firstPattern != nullptr && channelOfMap(map, &channel))
+    if (firstPattern != nullptr && channelOfMap(map, &channel)) {
         result |= adjustSends(&contents.fieldData()[0], collection_->getField(0), firstPattern, channel);
+        result |= copyFilterElements(contents, firstPattern, channel);
+    }
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
@@ -185,6 +197,39 @@ uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForN
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+uint32_t copyFilterElements(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel)
+{
+    FieldCollection* collection = contents.fieldCollection();
+    if (!collection)
+        return kResultFailed;
+    uint32_t result = kResultOk;
+    // Copies element 0 of the last level to element 1 at the given outer
+    // indices; a kind without the parameter has nothing to copy.
+    auto copyElement = [&](const std::string& path, uint32_t outer, bool dynamics) {
+        MMSAddress at(collection, 0, nullptr, path.c_str());
+        if (!at.isBound())
+            return;
+        uint32_t read = kResultFailed;
+        at.setIndices(channel, dynamics ? outer : 0, 0, 0, 0);
+        const OVariant value = contents.getValue(0, at, &read);
+        if (isFailed(read)) {
+            result |= kResultFailed;
+            return;
+        }
+        at.setIndices(channel, dynamics ? outer : 1, dynamics ? 1 : 0, 0, 0);
+        result |= contents.setValue(0, at, value);
+    };
+    for (const char* filter : {"/HPF", "/LPF"})
+        for (const char* member : {"/On", "/Frequency", "/Slope"})
+            copyElement(kind + filter + member, 0, false);
+    MMSAddress dynamics(collection, 0, nullptr, (kind + "/Dynamics").c_str());
+    const uint32_t count = dynamics.isBound() ? dynamics.getArraySize(1) : 0;
+    for (uint32_t i = 0; i < count; ++i)
+        for (const char* member : {"/FilterType", "/FilterQ", "/FilterFrequency"})
+            copyElement(kind + "/Dynamics/KeyIn" + member, i, true);
+    return result;
 }
 
 uint32_t propagatePairSettings(LibraryContentsImplForNimbus& contents, uint32_t kind, bool useGroupNumber,
@@ -321,6 +366,7 @@ uint32_t LibraryContentsImplForNimbus::store(uint32_t kind, const char* firstPat
         return kResultFailed;
     PlaceholderMap full = map;
     addChannelCountPlaceholders(&full, collection_);
+    addHeadAmpPlaceholders(kind, collection_, &full);
     return procedureOf(kind)->store(kind, firstPattern, secondPattern, full, useDefaults);
 }
 
@@ -349,6 +395,7 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
         return kResultFailed;
     PlaceholderMap full = map;
     addChannelCountPlaceholders(&full, collection_);
+    addHeadAmpPlaceholders(kind, collection_, &full);
     report_ = CustomLibraryReadReport{};
     const uint32_t prepared = prepareFieldData(kind, firstPattern, secondPattern, full);
     if (isFailed(prepared))

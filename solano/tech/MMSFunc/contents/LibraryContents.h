@@ -98,6 +98,11 @@ public:
                     ISceneFilterImpl* recallFilter) override;
 };
 
+// The second element of a channel's HPF and LPF, and of each dynamics'
+// key-in filter, takes the first element's values in the contents' field
+// data: an entry keeps only the first.
+uint32_t copyFilterElements(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel);
+
 // Carries each pair head's settings to its partner in the contents' field
 // data (kinds 8 to 12); the group level takes the group number when asked.
 uint32_t propagatePairSettings(LibraryContentsImplForNimbus& contents, uint32_t kind, bool useGroupNumber,

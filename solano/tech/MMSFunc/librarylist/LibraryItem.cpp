@@ -550,15 +550,18 @@ uint32_t LibraryItemImplForNimbus::recallChannels(const std::string& firstName, 
             // mean nothing on a mono channel.
             result = apply(first, channel);
             if (pair && result == 0)
-                result = setPanType(mixing, firstName, channel, "PAN") | clearGangs(mixing, firstName, channel);
+                result = setPanType(mixing, firstName, channel, "PAN") | clearGangs(mixing, firstName, channel) |
+                         setMonoRelation(mixing, firstName, channel);
         } else {
             const uint32_t partner = partnerChannel(channel, relation);
             const uint32_t low = std::min(channel, partner), high = std::max(channel, partner);
             if (!pair) {
                 result = apply(first, low) | apply(first, high);
+                // A mono entry names no partner: the pair stays one.
                 if (result == 0)
                     result = setPanType(mixing, firstName, low, "BALANCE") |
-                             setPanType(mixing, firstName, high, "BALANCE");
+                             setPanType(mixing, firstName, high, "BALANCE") |
+                             setPairRelation(mixing, firstName, low, high);
             } else {
                 // The lower stored channel goes to the lower channel of the pair.
                 const bool swapped = channels_.size() == 2 && channels_[1] < channels_[0];

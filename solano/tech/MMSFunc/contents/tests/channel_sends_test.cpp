@@ -104,3 +104,33 @@ TEST(ChannelSends, AMatrixEntryOntoAMixKeepsTheMixsOwnMembers)
 }
 
 } // namespace
+
+namespace {
+
+// An entry keeps the first element of a channel's filters; the second takes
+// the same values on recall, whatever the destination held there.
+TEST(ChannelSends, TheSecondFilterElementsTakeTheFirstOnes)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    put(mixing, "InputChannel/HPF/Frequency", {3, 0, 0}, OVariant(uint32_t(1200)));
+    put(mixing, "InputChannel/LPF/On", {3, 0, 0}, OVariant(uint32_t(1)));
+    put(mixing, "InputChannel/Dynamics/KeyIn/FilterQ", {3, 1, 0, 0}, OVariant(uint32_t(333)));
+    put(mixing, "InputChannel/HPF/Frequency", {9, 1, 0}, OVariant(uint32_t(4000)));
+    put(mixing, "InputChannel/Dynamics/KeyIn/FilterQ", {9, 1, 1, 0}, OVariant(uint32_t(77)));
+    put(mixing, "InputChannel/HPF/Frequency", {10, 1, 0}, OVariant(uint32_t(4000)));
+
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&m.collection), 0u);
+    ASSERT_EQ(stored.store(6, "InputChannel", "", channelMap(3)), 0u);
+    LibraryContentsImplForNimbus recalled;
+    ASSERT_EQ(recalled.initialize(&m.collection), 0u);
+    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
+    ASSERT_EQ(recalled.recall(6, "InputChannel", "", channelMap(9), false, nullptr), 0u);
+    EXPECT_EQ(getInt(mixing, "InputChannel/HPF/Frequency", {9, 1, 0}), 1200);
+    EXPECT_EQ(getInt(mixing, "InputChannel/LPF/On", {9, 1, 0}), 1);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Dynamics/KeyIn/FilterQ", {9, 1, 1, 0}), 333);
+    EXPECT_EQ(getInt(mixing, "InputChannel/HPF/Frequency", {10, 1, 0}), 4000);
+}
+
+} // namespace

@@ -565,6 +565,8 @@ TEST_F(LibraryListTest, ChannelEntriesFollowMonoAndStereoChannels)
     EXPECT_EQ(getInt(mixing, "InputChannel/GainGang", {9, 0}), 0);
     EXPECT_EQ(getInt(mixing, "InputChannel/DelayGang", {9, 0}), 0);
     EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {10, 0, 0}), -32768);
+    // It stays mono, whatever relation the entry carried.
+    EXPECT_EQ(getInt(mixing, "InputChannel/Signal/Relation", {9, 0, 0}), 0);
 
     // The pair onto the pair 20/21 from its second channel: the lower stored
     // channel lands on the lower channel, pan types as stored.
@@ -581,6 +583,9 @@ TEST_F(LibraryListTest, ChannelEntriesFollowMonoAndStereoChannels)
         EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}), "BALANCE") << ch;
         EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {ch, 0, 0}), 0) << ch;
     }
+    // And the pair stays a pair.
+    EXPECT_EQ(getInt(mixing, "InputChannel/Signal/Relation", {20, 0, 0}), 128);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Signal/Relation", {21, 0, 0}), 1);
 }
 
 } // namespace
