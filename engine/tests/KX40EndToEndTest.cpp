@@ -10,16 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "MBDF.h"
+#include "ModelFiles.h"
 #include "TQ.h"
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
@@ -29,6 +32,7 @@
 namespace {
 
 using namespace testing_support;
+namespace fs = std::filesystem;
 
 constexpr int kScene = 1;
 const DateTime kWhen{26, 5, 17, 21, 4, 38};
@@ -70,7 +74,8 @@ int Range(IMixer& m, const char* label, int index, bool max) {
 
 // A value inside the parameter's range (or the row's window) that differs
 // from the default and from one channel to the next.
-int SampleValue(IMixer& fresh, const Sampled& row, int channel, int rowIndex) {
+// A value that is also the KX40's own (kx40, when given) is moved on too.
+int SampleValue(IMixer& fresh, const Sampled& row, int channel, int rowIndex, IMixer* kx40 = nullptr) {
     if (row.low == row.high)
         return row.low;
     const bool window = row.high > row.low;
@@ -78,8 +83,10 @@ int SampleValue(IMixer& fresh, const Sampled& row, int channel, int rowIndex) {
     const int hi = window ? row.high : Range(fresh, row.label, channel, true);
     const int span = hi - lo;
     int value = lo + int((long long)span * (17 + 5 * rowIndex + (channel % 11) * 3) / 100);
-    if (value == Get(fresh, row.label, channel))
-        value += value < hi ? row.step + 1 : -(row.step + 1);
+    const int step = value < hi ? row.step + 1 : -(row.step + 1);
+    for (int tries = 0; tries < 3; ++tries)
+        if (value == Get(fresh, row.label, channel) || (kx40 && value == Get(*kx40, row.label, channel)))
+            value += step;
     return value;
 }
 
@@ -98,7 +105,7 @@ struct Show {
     std::vector<std::vector<int>> values;
 };
 
-Show TQShow() {
+Show TQShow(IMixer* kx40Initial = nullptr) {
     std::unique_ptr<IMixer, DestroyModel> fresh(TQ::create());
     std::unique_ptr<IMixer, DestroyModel> m(TQ::create());
     Show show;
@@ -106,7 +113,7 @@ Show TQShow() {
     for (std::size_t row = 0; row < std::size(kSampled); ++row) {
         std::vector<int> values;
         for (int ch : channels) {
-            const int v = SampleValue(*fresh, kSampled[row], ch, int(row));
+            const int v = SampleValue(*fresh, kSampled[row], ch, int(row), kx40Initial);
             Set(*m, kSampled[row].label, ch, v);
             values.push_back(v);
         }
@@ -191,9 +198,33 @@ int LeftOutLines(const std::string& output) {
     return lines;
 }
 
+// What the KX40 holds before a conversion writes: its initial load data,
+// beside the conversion tools, converted to TQ and read as TQ values.
+std::unique_ptr<IMixer, DestroyModel> KX40InitialDataAsTQ(const QString& folder) {
+    const fs::path tools = fs::read_symlink("/proc/self/exe").parent_path();
+    const QString initial = QString::fromStdString((tools / "KX40/Descriptor/initialLoadData.KX40ALL").string());
+    const QString copy = QDir(folder).filePath("initial.KX40ALL");
+    const QString made = QDir(folder).filePath("initial.TQF");
+    EXPECT_TRUE(QFile::copy(initial, copy)) << initial.toStdString();
+    const DriverResult run = Convert(copy, {made});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::unique_ptr<IMixer, DestroyModel> m(TQ::create());
+    model_files::Read(*m, ReadFile(made));
+    return m;
+}
+
 TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
-    const Show show = TQShow();
+    // Every sampled value differs from the KX40's own, so that a value the
+    // KX40 did not take cannot come back as if it had; the processor type
+    // that only chooses where the dynamics values go excepted.
+    auto initial = KX40InitialDataAsTQ(dir.path());
+    const Show show = TQShow(initial.get());
     ASSERT_FALSE(show.bytes.empty());
+    const std::vector<int> channels = Channels();
+    for (std::size_t row = 0; row < std::size(kSampled); ++row)
+        for (std::size_t i = 0; kSampled[row].low != kSampled[row].high && i < channels.size(); ++i)
+            ASSERT_NE(Get(*initial, kSampled[row].label, channels[i]), show.values[row][i])
+                << kSampled[row].label << " channel " << channels[i];
     WriteFile(Path("show.TQF"), show.bytes);
 
     const DriverResult there = Convert(Path("show.TQF"), {Path("show.KX40ALL")});
