@@ -50,7 +50,9 @@ bool isFailure(uint32_t r)
     return (r & 0x80000000u) != 0;
 }
 
-// Waits in short steps: the console's conditions have no notice of their own.
+// For the conditions that have no notice of their own (the boot's results,
+// device control's task state): each already holds once the boot returned,
+// so after it the first test answers and no step is slept.
 template <class Pred>
 bool waitFor(Pred pred, std::chrono::milliseconds timeout)
 {
@@ -235,7 +237,9 @@ ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind, std::chrono::mi
     };
     static const char* const kNames[] = {"load", "save", "scene recall", "store"};
     const char* name = kNames[int(kind)];
-    if (!waitFor(seen, timeout))
+    // The UI task sets the flag when device control reports the end; its
+    // notice wakes this wait.
+    if (!platform->waitForFlags(seen, timeout))
         return ConsoleResult::failure(ConsoleStatus::TimedOut, 0,
                                       std::string("the console did not report the end of the ") + name);
     setFinished(kind, false);

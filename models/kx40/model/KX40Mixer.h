@@ -9,6 +9,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -227,6 +229,9 @@ private:
 
     unsigned long failedReads_ = 0;
     std::vector<std::string> notes_;
+    // The console's range of each address written with a number, asked once.
+    bool withinRange(const QString& address, int value, std::string* range);
+    std::unordered_map<std::string, std::pair<int, int>> ranges_;
 };
 
 }  // namespace kx40

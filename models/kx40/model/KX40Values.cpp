@@ -164,6 +164,32 @@ int KX40Mixer::GetDefaultValue(IParameter* parameter, int index, int) {
 
 // ---- writing (target side) ----
 
+bool KX40Mixer::withinRange(const QString& address, int value, std::string* range) {
+    const std::string key = address.toStdString();
+    auto known = ranges_.find(key);
+    if (known == ranges_.end()) {
+        OVariant low, high;
+        const bool read = console_.getMinValue(key, low).ok() && console_.getMaxValue(key, high).ok();
+        const auto asInt = [](const OVariant& v, bool* ok) {
+            *ok = v.getType() == OVariant::TYPE_INT || v.getType() == OVariant::TYPE_UINT;
+            return *ok ? static_cast<int32_t>(v.getInteger()) : 0;
+        };
+        bool lowOk = false, highOk = false;
+        std::pair<int, int> r{1, 0};  // no numeric range known: nothing is checked
+        if (read) {
+            const int lo = asInt(low, &lowOk), hi = asInt(high, &highOk);
+            if (lowOk && highOk)
+                r = {lo, hi};
+        }
+        known = ranges_.emplace(key, r).first;
+    }
+    const auto [lo, hi] = known->second;
+    if (lo > hi || (value >= lo && value <= hi))
+        return true;
+    *range = std::to_string(lo) + ".." + std::to_string(hi);
+    return false;
+}
+
 void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
     if (!parameter)
         return;
@@ -238,6 +264,12 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
         address = GetAddressName(q(name), index);
     }
 
+    // The console's memory cuts a number beyond its range to the limit
+    // without a word; such a value is refused instead, so the run names it.
+    if (std::string range; !text && !withinRange(address, value, &range))
+        throw new MixerException("Setting value error: " + std::to_string(value) + " is beyond the KX40's range " +
+                                     range,
+                                 kMixerId, 0);
     const OVariant written = text ? OVariant(text, OVariant::MAX_STRING) : OVariant(static_cast<int>(value));
     if (!writeValue(address, written, nullptr))
         throw new MixerException("Setting value error", kMixerId, 0);

@@ -161,6 +161,10 @@ constexpr uint32_t KRNL_BOOT_RUNNING = 1;
 constexpr uint32_t KRNL_BOOT_COMPLETE = 2;
 constexpr uint32_t KRNL_BOOT_INCOMPLETE = 3;
 uint32_t krnl_getBootState();
+// Sleeps until the boot state changes from `seen` or the limit passes, and
+// answers the state then: a host waiting for the boot is woken by each
+// change instead of looking again and again.
+uint32_t krnl_waitBootStateChange(uint32_t seen, uint32_t limitMs);
 
 // How long the kernel waits for a task that was asked to change state before
 // it takes the task as gone and goes on (a wait the console leaves open).

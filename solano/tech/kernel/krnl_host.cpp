@@ -108,12 +108,13 @@ uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings)
     // kernel that never gets there.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(uint64_t(krnl_getWaitLimitMs()) * 3);
+    // Each change of the boot state wakes the wait; a kernel task that ended
+    // without one is seen at the next slice.
+    constexpr uint32_t kSliceMs = 250;
     uint32_t boot = krnl_getBootState();
     while (boot != KRNL_BOOT_COMPLETE && boot != KRNL_BOOT_INCOMPLETE && kernelTaskAlive()
-           && Clock::now() < deadline) {
-        oswrap_sleep(1);
-        boot = krnl_getBootState();
-    }
+           && Clock::now() < deadline)
+        boot = krnl_waitBootStateChange(boot, kSliceMs);
     if (boot == KRNL_BOOT_COMPLETE)
         return 0;
     endConsoleLocked();

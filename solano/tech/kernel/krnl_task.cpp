@@ -2,6 +2,8 @@
 // reports, system-mode changes and the system-information interface.
 #include <cstdarg>
 #include <cstdio>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -33,6 +35,17 @@ struct KernelState {
 KernelState g_kernel;
 std::atomic<bool> g_serving{false};
 std::atomic<uint32_t> g_boot{KRNL_BOOT_NONE};
+std::mutex g_bootMutex;
+std::condition_variable g_bootChanged;
+
+// The mutex is taken between the store and the notice, so a waiter between
+// its test and its sleep cannot miss the change.
+void setBootState(uint32_t state)
+{
+    g_boot.store(state);
+    { std::lock_guard<std::mutex> lock(g_bootMutex); }
+    g_bootChanged.notify_all();
+}
 std::atomic<uint32_t> g_stateChangeLimitMs{10000};
 
 const int32_t kServiceList[] = {27, 13, 12, 28, 5, 4, 14, 9, 8, 7, 10, 6, 0};
@@ -248,6 +261,13 @@ uint32_t krnl_getBootState()
     return g_boot.load();
 }
 
+uint32_t krnl_waitBootStateChange(uint32_t seen, uint32_t limitMs)
+{
+    std::unique_lock<std::mutex> lock(g_bootMutex);
+    g_bootChanged.wait_for(lock, std::chrono::milliseconds(limitMs), [seen] { return g_boot.load() != seen; });
+    return g_boot.load();
+}
+
 uint32_t krnl_getCurrentMode()
 {
     return g_kernel.current.load();
@@ -343,7 +363,7 @@ uint32_t krnl_requestTaskState(uint16_t state, KRNL_MESSAGE* buffer, KRNL_TASK_E
 
 int krnl_main(uint32_t flag, void*)
 {
-    g_boot.store(KRNL_BOOT_RUNNING);
+    setBootState(KRNL_BOOT_RUNNING);
     krnl_createSysInfo();
     SysInfo* info = krnl_getSysInfo();
     krnl_createSysInfoRoot(info);
@@ -374,7 +394,7 @@ int krnl_main(uint32_t flag, void*)
 
     KRNL_TASK_ENTRY scratch{};
     g_serving.store(true);
-    g_boot.store(complete ? KRNL_BOOT_COMPLETE : KRNL_BOOT_INCOMPLETE);
+    setBootState(complete ? KRNL_BOOT_COMPLETE : KRNL_BOOT_INCOMPLETE);
     while (g_kernel.current.load() != KRNL_MODE_SHUTDOWN) {
         void* raw = nullptr;
         // The kernel also wakes without mail to see whether a mode change stalls.
@@ -435,7 +455,7 @@ int krnl_main(uint32_t flag, void*)
     g_serving.store(false);
     refuseLeftRequests();
     shutdown();
-    g_boot.store(KRNL_BOOT_NONE);
+    setBootState(KRNL_BOOT_NONE);
     oswrap_exitTask();
     return 0;
 }

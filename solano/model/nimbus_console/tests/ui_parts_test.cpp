@@ -146,6 +146,38 @@ TEST(PlatformInterfaceParts, ATaskThatIsNoUISideGetsAHalfBuiltInterface)
     EXPECT_FALSE(platform.deleteLocalMMS(&stranger));
 }
 
+// A caller waiting for an operation's end sleeps until the flag is set: the
+// setter's notice wakes it long before its time-out, which a wait that only
+// looked at the time-out would reach.
+TEST(PlatformInterfaceParts, SettingAFinishedFlagWakesItsWaiter)
+{
+    using namespace std::chrono;
+    ModelDefineInterface model;
+    PAPlatformInterface platform("MIXKRNL", "DEVCTRL", 0, &model, 1);
+    const auto saved = [&] { return platform.getIsSaveFinished() != 0; };
+    EXPECT_FALSE(platform.waitForFlags(saved, milliseconds(1)));
+
+    constexpr auto kLong = seconds(60);
+    std::atomic<bool> waiting{false};
+    std::thread setter([&] {
+        while (!waiting.load())
+            std::this_thread::yield();
+        // Another flag first: the waiter wakes, finds its own unset, sleeps on.
+        platform.setIsStoreFinished(1);
+        std::this_thread::sleep_for(milliseconds(20));
+        platform.setIsSaveFinished(1);
+    });
+    const auto start = steady_clock::now();
+    waiting = true;
+    const bool seen = platform.waitForFlags(saved, kLong);
+    const auto waited = steady_clock::now() - start;
+    setter.join();
+    EXPECT_TRUE(seen);
+    EXPECT_LT(waited, kLong / 2) << "the wait ran to its time-out instead of being woken";
+    // Set before the wait: answered at once.
+    EXPECT_TRUE(platform.waitForFlags([&] { return platform.getIsStoreFinished() != 0; }, kLong));
+}
+
 TEST(PlatformInterfaceParts, LocalMemoriesAreIndependent)
 {
     LocalMMS first, second;

@@ -403,7 +403,7 @@ uint32_t PAPlatformInterface::waitFinished(Operation operation, uint32_t idleLim
                      idleLimitMs);
             return kWaitTimedOut;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+        waitForFlags(seen, std::chrono::milliseconds(pollMs));
     }
 }
 

@@ -2,12 +2,13 @@
 // side's task waits on it for task-flag and event-flag patterns; any thread
 // sends 532-byte task messages through it on a reply mailbox of its own;
 // it holds the finished flags and the results of file, scene and library
-// operations that a waiting caller polls; it owns the collection builder of
+// operations, whose changes wake a waiting caller; it owns the collection builder of
 // the side's model data, the current-memory view, the cache manager and the
 // local parameter memories.
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -107,20 +108,30 @@ public:
 
     // --- finished flags and results (30-37) --------------------------------------
     uint8_t getIsLoadFinished() const { return loadFinished_.load(); }
-    uint32_t setIsLoadFinished(uint32_t flag) { return loadFinished_.store(uint8_t(flag)), 0; }
+    uint32_t setIsLoadFinished(uint32_t flag) { return setFlag(loadFinished_, flag); }
     uint8_t getIsSaveFinished() const { return saveFinished_.load(); }
-    uint32_t setIsSaveFinished(uint32_t flag) { return saveFinished_.store(uint8_t(flag)), 0; }
+    uint32_t setIsSaveFinished(uint32_t flag) { return setFlag(saveFinished_, flag); }
     uint8_t getIsRecallFinished() const { return recallFinished_.load(); }
-    uint32_t setIsRecallFinished(uint32_t flag) { return recallFinished_.store(uint8_t(flag)), 0; }
+    uint32_t setIsRecallFinished(uint32_t flag) { return setFlag(recallFinished_, flag); }
     uint8_t getIsStoreFinished() const { return storeFinished_.load(); }
-    uint32_t setIsStoreFinished(uint32_t flag) { return storeFinished_.store(uint8_t(flag)), 0; }
+    uint32_t setIsStoreFinished(uint32_t flag) { return setFlag(storeFinished_, flag); }
+    // Blocks until seen() holds or the time-out passes, woken by every change
+    // of a finished flag: a caller waiting for an operation's end sleeps
+    // instead of polling. Answers seen()'s last answer.
+    template <class Seen>
+    bool waitForFlags(Seen seen, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(flagsMutex_);
+        return flagsChanged_.wait_for(lock, timeout, seen);
+    }
     // The result the device-control task gave the last load and save (the
     // finished flag alone cannot tell a failed file operation from a done one).
     uint32_t getLastLoadResult() const { return lastLoadResult_.load(); }
     uint32_t getLastSaveResult() const { return lastSaveResult_.load(); }
     void setLastLoadResult(uint32_t result) { lastLoadResult_.store(result); }
     void setLastSaveResult(uint32_t result) { lastSaveResult_.store(result); }
-    // Waits for the operation's finished flag, polling every pollMs, at most
+    // Waits for the operation's finished flag, woken when it is set and
+    // looking at the progress every pollMs, at most
     // idleLimitMs without progress: the "Load"/"Save" progress of the system
     // information extends the wait while it moves. Clears the flag it saw.
     // A load or save answers the device-control task's result; a time-out
@@ -262,6 +273,18 @@ private:
     uint16_t state_ = 0;
     int32_t taskId_ = 0, mailbox_ = 0, replyMailbox_ = 0, eventFlag_ = 0;
     std::atomic<uint8_t> loadFinished_{0}, saveFinished_{0}, recallFinished_{0}, storeFinished_{0};
+    // A flag is stored, then the mutex taken and let go before the notice:
+    // a waiter between its test and its sleep holds the mutex, so the
+    // notice cannot fall between the two.
+    uint32_t setFlag(std::atomic<uint8_t>& flag, uint32_t value)
+    {
+        flag.store(uint8_t(value));
+        { std::lock_guard<std::mutex> lock(flagsMutex_); }
+        flagsChanged_.notify_all();
+        return 0;
+    }
+    std::mutex flagsMutex_;
+    std::condition_variable flagsChanged_;
     std::atomic<uint32_t> lastLoadResult_{0}, lastSaveResult_{0};
     int32_t parentTaskId_ = 0, parentMailbox_ = 0;
     Binding bindings_[3];

@@ -2,6 +2,7 @@
 // the cyclic-event table, on the kernel object layer without a running kernel.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -238,4 +239,16 @@ TEST(KernelServices, ConsoleModulesSetTheLayoutSymbols)
         root->getNodeInfoById(ids, levels, nullptr, nullptr, nullptr, &n, nullptr);
         EXPECT_EQ(n, c.count) << c.path;
     }
+}
+
+// The host's wait for the boot: a state other than the one it saw answers at
+// once; the state it saw is waited on until a change or the limit.
+TEST(BootStateWait, AnswersAChangedStateAtOnceAndWaitsOutAnUnchangedOne)
+{
+    using namespace std::chrono;
+    const uint32_t now = krnl_getBootState();
+    EXPECT_EQ(krnl_waitBootStateChange(now + 1, 60000), now);
+    const auto start = steady_clock::now();
+    EXPECT_EQ(krnl_waitBootStateChange(now, 30), now);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(30));
 }
