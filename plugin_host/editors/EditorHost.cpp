@@ -160,11 +160,60 @@ int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, Founda
     }
 }
 
+int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, const SystemGuiProvider& provider, int32_t mode)
+{
+    auto inner = [&]() -> int32_t {
+        if (editor_)
+            return code(0x80000001);
+        if (systemGui_)
+            return code(0x80000002);
+        if (!factory_)
+            return code(0x80000003);
+        if (!provider)
+            return code(0x80000004);
+        mode_ = mode;
+        std::shared_ptr<Kestrel::IKestrelSystemGui_212> gui = provider(instanceKey_, editorNumber_);
+        if (!gui)
+            return code(0x80000007);
+        systemGui_ = gui;
+        // From here a failure leaves no system object behind.
+        const int32_t r = [&]() -> int32_t {
+            auto* unknown = static_cast<Foundation::IUnknown*>(gui->QueryInterface(&Foundation::IUnknown_iid));
+            if (!unknown)
+                return code(0x80000009);
+            const auto heldUnknown = adoptInterface(unknown);
+            auto* plugin = static_cast<Foundation::IUnknown*>(gui->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
+            if (!plugin)
+                return code(0x8000000A);
+            const auto heldPlugin = adoptInterface(plugin);
+            KestrelPlugin::IKestrelPluginGui_224* editor =
+                factory_->createKestrelPluginGui(editorNumber_, pluginLibrary, unknown, plugin, mode);
+            if (!editor) {
+                factory_->deleteKestrelPluginGui(editorNumber_);
+                return code(0x8000000D);
+            }
+            editor_ = adoptInterface(editor);
+            return 0;
+        }();
+        if (r < 0)
+            systemGui_.reset();
+        return r;
+    };
+    try {
+        const int32_t r = inner();
+        return r < 0 ? compose(r, 0x80000001) : r;
+    } catch (...) {
+        systemGui_.reset();
+        return code(0x80000002);
+    }
+}
+
 int32_t CKestrelPluginGuiHostImpl::close()
 {
     try {
         detach();
         editor_.reset();
+        systemGui_.reset();
         int32_t r = 0;
         if (factory_) {
             r = factory_->deleteKestrelPluginGui(editorNumber_);

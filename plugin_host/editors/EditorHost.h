@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,6 +83,16 @@ public:
     CKestrelPluginGuiHostImpl(const CKestrelPluginGuiHostImpl&) = delete;
     CKestrelPluginGuiHostImpl& operator=(const CKestrelPluginGuiHostImpl&) = delete;
 
+    // The system object of the instance an editor is opened for (the
+    // registry's answer for the instance key and editor number), or null.
+    using SystemGuiProvider =
+        std::function<std::shared_ptr<Kestrel::IKestrelSystemGui_212>(int32_t instanceKey, int32_t editorNumber)>;
+
+    // Opens the editor with the instance's system object as both its system
+    // GUI and its plug-in: the editor never holds the plug-in object itself.
+    int32_t open(const std::string& pluginLibrary, const SystemGuiProvider& provider, int32_t mode);
+    // Opens the editor over the plug-in object itself; for callers that have
+    // no registry to route through.
     int32_t open(const std::string& pluginLibrary, Foundation::IUnknown* plugin, int32_t mode);
     int32_t close();
     int32_t attach(Kestrel::Word window, Kestrel::Word a, Kestrel::Word b, int32_t mode);
@@ -103,6 +114,7 @@ public:
     static int32_t operationWords(int32_t number);
 
     bool isOpen() const { return editor_ != nullptr; }
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> systemGui() const { return systemGui_; }
     bool isAttached() const { return attached_; }
 
     static uint32_t translateKind(int32_t kind);
@@ -113,6 +125,7 @@ private:
     int32_t toEditor(Call call);
 
     std::shared_ptr<IKestrelPluginGuiFactory> factory_;
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> systemGui_;
     std::shared_ptr<KestrelPlugin::IKestrelPluginGui_224> editor_;
     int32_t instanceKey_;
     int32_t editorNumber_;
