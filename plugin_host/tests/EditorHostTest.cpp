@@ -7,6 +7,7 @@
 #include "Fixture.h"
 #include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
+#include "editors/GuiOffsetDecorators.h"
 #include "services/PluginHost.h"
 #include "units/Registry.h"
 
@@ -234,15 +235,17 @@ TEST(EditorHost, TheEditorIsGivenTheSystemObjectNotThePlugin)
     RegistryEditor r;
     auto factory = std::make_shared<RecordingFactory>(r.real);
     {
-        CKestrelPluginGuiHostImpl editor(factory, r.id, 7);
-        ASSERT_EQ(editor.open(r.folder.file("Echo.dll"), r.provider, 0), 0);
+        CKestrelPluginGuiHostImpl editor(factory, std::make_shared<std::recursive_mutex>(), r.id, 7);
+        ASSERT_EQ(editor.open(r.folder.file("Echo.dll"), r.provider, 2), 0);
         ASSERT_TRUE(editor.systemGui());
         EXPECT_TRUE(loaded(r.folder.file("Echo_GUI.dll")));
-        EXPECT_EQ(editor.open(r.folder.file("Echo.dll"), r.provider, 0), c(0x80000011));
+        EXPECT_EQ(editor.open(r.folder.file("Echo.dll"), r.provider, 2), c(0x80000011));
 
+        // An editor of the second half (Echo has 12 parameters): its
+        // parameter 3 is the plug-in's 9.
         auto* gui = static_cast<Kestrel::IKestrelSystemGui_212*>(factory->givenGui->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
         ASSERT_NE(gui, nullptr);
-        EXPECT_NE(dynamic_cast<KestrelSystemGuiImpl*>(gui), nullptr);
+        EXPECT_NE(dynamic_cast<CKestrelSystemGuiOffsetDecorator*>(gui), nullptr);
         EXPECT_GE(gui->setParameter(3, 642), 0);
         gui->Release();
         auto* plugin = static_cast<KestrelPlugin::IKestrelPlugin_203*>(
@@ -253,7 +256,7 @@ TEST(EditorHost, TheEditorIsGivenTheSystemObjectNotThePlugin)
         uint32_t first = 0, bytes = 0, value = 0;
         CKestrelUnitHostImpl* unit = r.registry->unit(r.id);
         ASSERT_GE(unit->collectChanges(1, &first, &bytes), 0);
-        ASSERT_EQ(unit->getPluginParameterValue(3, &value), 0);
+        ASSERT_EQ(unit->getPluginParameterValue(9, &value), 0);
         EXPECT_EQ(value, 642u);
 
         ASSERT_EQ(editor.attach(0x1234, 0, 0, 0), 0);
@@ -261,11 +264,11 @@ TEST(EditorHost, TheEditorIsGivenTheSystemObjectNotThePlugin)
         EXPECT_FALSE(editor.systemGui());
         EXPECT_FALSE(loaded(r.folder.file("Echo_GUI.dll")));
     }
-    // The editor's object outlives the registry harmlessly.
+    // The editor's objects outlive the registry harmlessly.
     auto* gui = static_cast<Kestrel::IKestrelSystemGui_212*>(factory->givenGui->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
     r.registry.reset();
     uint32_t value = 0;
-    EXPECT_EQ(gui->getParameter(3, &value), c(0x80000001));
+    EXPECT_EQ(gui->getParameter(3, &value), Kestrel::compose(c(0x80000001), 0x80000005));
     gui->Release();
 }
 
