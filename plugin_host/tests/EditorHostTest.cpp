@@ -188,6 +188,9 @@ struct RecordingFactory final : IKestrelPluginGuiFactory {
                                                                  int32_t mode) override
     {
         ++creates;
+        for (Foundation::IUnknown* p : {givenGui, givenPlugin})
+            if (p)
+                p->Release();
         (givenGui = gui)->AddRef();
         (givenPlugin = plugin)->AddRef();
         return refuse ? nullptr : inner->createKestrelPluginGui(key, library, gui, plugin, mode);
