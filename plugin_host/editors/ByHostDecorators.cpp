@@ -3,6 +3,9 @@
 #include "services/PluginHost.h"
 #include "units/Registry.h"
 
+#include <cstring>
+#include <mutex>
+
 namespace KestrelHost {
 namespace {
 using Kestrel::code;
@@ -313,6 +316,379 @@ int32_t ParameterInfoProviderByHostDecorator::op34(int32_t p, Word out)
 int32_t ParameterInfoProviderByHostDecorator::op35(int32_t p, Word out)
 {
     return intoLocal(host_, key_, out, [p](IKestrelPluginHost& h, Word* w) { return h.parameterInfoOp35(p, w); });
+}
+
+} // namespace KestrelHost
+
+namespace KestrelHost {
+namespace {
+using Kestrel::code;
+using Kestrel::compose;
+using Kestrel::Word;
+
+// The host's side of the system-GUI services, under the registry's lock:
+// not open 0x80000001; then `call` with the instance's unit, or null when
+// the key has none.
+template <class Call>
+int32_t atHost(CKestrelHostLib& host, int32_t key, Call call)
+{
+    std::lock_guard<std::recursive_mutex> guard(host.mutex());
+    if (!host.isOpen())
+        return code(0x80000001);
+    return call(host.unit(key));
+}
+
+// One system-GUI service: a gone registry 0x80000001, the service's failure
+// (r << 4) | 0x80000002, an exception 0x80000003.
+template <class Service>
+int32_t service(const std::weak_ptr<CKestrelHostLib>& host, Service s)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host.lock();
+        if (!strong)
+            return code(0x80000001);
+        const int32_t r = s(*strong);
+        return r < 0 ? compose(r, 0x80000002) : r;
+    } catch (...) {
+        return code(0x80000003);
+    }
+}
+
+// There is no console bridge or owner behind this registry: its services
+// answer as the bridge that does nothing (0x80000000), which the host
+// passes on as (0x80000000 << 4) | 0x80000002.
+int32_t noBridge(CKestrelHostLib& host, int32_t key, bool needsInstance)
+{
+    return atHost(host, key, [&](CKestrelUnitHostImpl* unit) {
+        if (needsInstance && !unit)
+            return code(0x80000003);
+        return compose(Kestrel::kNotProvided, 0x80000002);
+    });
+}
+
+// The catalogue entry of the plug-in running under the key, then one query
+// of it: a gone registry 0x80000001; the lookup's failure (not open
+// 0x80000001, no instance 0x80000003, a plug-in the catalogue lacks
+// 0x80000004) as (r << 4) | 0x80000002; the query's as (r << 4) |
+// 0x80000003; an exception 0x80000004.
+template <class Query>
+int32_t byRegistry(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, Query query)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host.lock();
+        if (!strong)
+            return code(0x80000001);
+        std::lock_guard<std::recursive_mutex> guard(strong->mutex());
+        size_t index = 0;
+        int32_t r = 0;
+        if (!strong->isOpen())
+            r = code(0x80000001);
+        else if (CKestrelUnitHostImpl* unit = strong->unit(key); !unit || !unit->mounted())
+            r = code(0x80000003);
+        else if (strong->catalogue().findAvailablePluginByName(unit->pluginName(), &index) < 0)
+            r = code(0x80000004);
+        if (r < 0)
+            return compose(r, 0x80000002);
+        r = query(strong->catalogue(), index);
+        return r < 0 ? compose(r, 0x80000003) : r;
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+
+// A text into the caller's buffer with its terminator: a missing buffer or
+// one too short for it 0x80000001, nothing written.
+int32_t copyAnswerText(const std::string& text, char* buffer, uint32_t length)
+{
+    if (!buffer || length < text.size() + 1)
+        return code(0x80000001);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+template <class T>
+int32_t putAnswer(T* out, T value)
+{
+    if (!out)
+        return code(0x80000001);
+    *out = value;
+    return 0;
+}
+} // namespace
+
+void* KestrelSystemGuiByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answer<Kestrel::IKestrelSystemGui_212>(
+        this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelSystemGui_203_iid, &Kestrel::IKestrelSystemGui_212_iid});
+}
+
+int32_t KestrelSystemGuiByHostDecorator::setParameter(int32_t param, Word value)
+{
+    return service(host_, [&](CKestrelHostLib& h) {
+        return atHost(h, key_, [&](CKestrelUnitHostImpl* unit) {
+            if (!unit)
+                return code(0x80000002);
+            const int32_t r = unit->setHeldValue(uint32_t(param), uint32_t(value), true);
+            return r < 0 ? compose(r, 0x80000003) : r;
+        });
+    });
+}
+
+int32_t KestrelSystemGuiByHostDecorator::getParameter(int32_t param, uint32_t* value)
+{
+    return service(host_, [&](CKestrelHostLib& h) {
+        return atHost(h, key_, [&](CKestrelUnitHostImpl* unit) {
+            if (!unit)
+                return code(0x80000002);
+            const int32_t r = unit->getHeldValue(uint32_t(param), value);
+            return r < 0 ? compose(r, 0x80000003) : r;
+        });
+    });
+}
+
+int32_t KestrelSystemGuiByHostDecorator::setParameters(const uint32_t* values, int32_t first, Word bytes)
+{
+    return service(host_, [&](CKestrelHostLib& h) {
+        return atHost(h, key_, [&](CKestrelUnitHostImpl* unit) {
+            if (!unit)
+                return code(0x80000002);
+            const int32_t r = unit->setHeldValues(uint32_t(first), values, uint32_t(bytes), true);
+            return r < 0 ? compose(r, 0x80000003) : r;
+        });
+    });
+}
+
+int32_t KestrelSystemGuiByHostDecorator::systemGuiOp8(Word, Word, Word)
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, false); });
+}
+int32_t KestrelSystemGuiByHostDecorator::systemGuiOp9(Word, Word, Word)
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, false); });
+}
+int32_t KestrelSystemGuiByHostDecorator::systemGuiOp11()
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, false); });
+}
+int32_t KestrelSystemGuiByHostDecorator::systemGuiOp12(int32_t, Word, Word, Word, Word)
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, false); });
+}
+int32_t KestrelSystemGuiByHostDecorator::systemGuiOp13(int32_t)
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, false); });
+}
+// The editor number goes with this one to the instance: a key no instance
+// has is the registry's 0x80000003.
+int32_t KestrelSystemGuiByHostDecorator::systemGuiOp14(Word, Word, Word)
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, true); });
+}
+
+// Meter values come from the console's bridge or owner; with neither the
+// first step fails and the buffer is left as it is.
+int32_t KestrelSystemGuiByHostDecorator::getMeters(float*, Word)
+{
+    try {
+        const std::shared_ptr<CKestrelHostLib> strong = host_.lock();
+        if (!strong)
+            return code(0x80000001);
+        const int32_t r = noBridge(*strong, key_, false);
+        return r < 0 ? compose(r, 0x80000002) : r;
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+
+void* PluginDescriptorByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answer<KVP::IPluginDescriptor_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IPluginDescriptor_203_iid});
+}
+int32_t PluginDescriptorByHostDecorator::getPropertyCount(uint32_t* count)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        uint32_t n = 0;
+        const int32_t r = c.getPropertyCount(i, &n);
+        return r < 0 ? r : putAnswer(count, n);
+    });
+}
+int32_t PluginDescriptorByHostDecorator::getKeyLength(uint32_t index, uint32_t* length)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        std::string k;
+        const int32_t r = c.getPropertyKey(i, index, &k);
+        return r < 0 ? r : putAnswer(length, uint32_t(k.size()));
+    });
+}
+int32_t PluginDescriptorByHostDecorator::getKey(uint32_t index, char* buffer, uint32_t length)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        std::string k;
+        const int32_t r = c.getPropertyKey(i, index, &k);
+        return r < 0 ? r : copyAnswerText(k, buffer, length);
+    });
+}
+int32_t PluginDescriptorByHostDecorator::getPropertyLength(const char* key, uint32_t* length)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        if (!key)
+            return code(0x80000001);
+        std::string v;
+        const int32_t r = c.getProperty(i, key, &v);
+        return r < 0 ? r : putAnswer(length, uint32_t(v.size()));
+    });
+}
+int32_t PluginDescriptorByHostDecorator::getProperty(const char* key, char* buffer, uint32_t length)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        if (!key)
+            return code(0x80000001);
+        std::string v;
+        const int32_t r = c.getProperty(i, key, &v);
+        return r < 0 ? r : copyAnswerText(v, buffer, length);
+    });
+}
+
+void* ChannelPropertyByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answer<KVP::IChannelProperty_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IChannelProperty_203_iid});
+}
+int32_t ChannelPropertyByHostDecorator::getItemCount(uint32_t group, uint32_t* count)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        uint32_t n = 0;
+        const int32_t r = c.getChannelItemCount(i, group, &n);
+        return r < 0 ? r : putAnswer(count, n);
+    });
+}
+int32_t ChannelPropertyByHostDecorator::getStringCount(uint32_t group, uint32_t item, uint32_t* count)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        uint32_t items = 0;
+        int32_t r = c.getChannelItemCount(i, group, &items);
+        if (r < 0)
+            return r;
+        if (item >= items)
+            return code(0x80000003);
+        // The catalogue keeps an item's strings as a list; count them.
+        uint32_t n = 0;
+        std::string s;
+        while (c.getChannelString(i, group, item, n, &s) >= 0)
+            ++n;
+        return putAnswer(count, n);
+    });
+}
+int32_t ChannelPropertyByHostDecorator::getStringLength(uint32_t group, uint32_t item, uint32_t n, uint32_t* length)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        std::string s;
+        const int32_t r = c.getChannelString(i, group, item, n, &s);
+        return r < 0 ? r : putAnswer(length, uint32_t(s.size()));
+    });
+}
+int32_t ChannelPropertyByHostDecorator::getString(uint32_t group, uint32_t item, uint32_t n, char* buffer, uint32_t length)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        std::string s;
+        const int32_t r = c.getChannelString(i, group, item, n, &s);
+        return r < 0 ? r : copyAnswerText(s, buffer, length);
+    });
+}
+
+void* EncoderAssignByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answer<KVP::IEncoderAssign_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IEncoderAssign_203_iid});
+}
+int32_t EncoderAssignByHostDecorator::getAssignCount(uint32_t* count)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        uint32_t n = 0;
+        const int32_t r = c.getEncoderAssignCount(i, &n);
+        return r < 0 ? r : putAnswer(count, n);
+    });
+}
+int32_t EncoderAssignByHostDecorator::getAssignSize(uint32_t entry, uint32_t* size)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        uint32_t entries = 0;
+        int32_t r = c.getEncoderAssignCount(i, &entries);
+        if (r < 0)
+            return r;
+        if (entry >= entries)
+            return code(0x80000003);
+        uint32_t n = 0, v = 0;
+        while (c.getEncoderAssignValue(i, entry, n, &v) >= 0)
+            ++n;
+        return putAnswer(size, n);
+    });
+}
+int32_t EncoderAssignByHostDecorator::getAssignValue(uint32_t entry, uint32_t n, uint32_t* value)
+{
+    return byRegistry(host_, key_, [&](const Catalogue& c, size_t i) {
+        uint32_t v = 0;
+        const int32_t r = c.getEncoderAssignValue(i, entry, n, &v);
+        return r < 0 ? r : putAnswer(value, v);
+    });
+}
+
+KestrelSystemGuiImpl::KestrelSystemGuiImpl(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor)
+    : KestrelSystemGuiByHostDecorator(host, key, editor), KestrelPluginByHostDecorator(host, key, editor),
+      ParameterInfoProviderByHostDecorator(host, key, editor), ParameterInfoProviderInternalByHostDecorator(host, key, editor),
+      PluginDescriptorByHostDecorator(host, key, editor), ChannelPropertyByHostDecorator(host, key, editor),
+      PresetDataByHostDecorator(host, key, editor), EncoderAssignByHostDecorator(host, key, editor)
+{
+}
+
+void KestrelSystemGuiImpl::destroy(uint32_t flags)
+{
+    if (flags & 1)
+        delete this;
+}
+
+int32_t KestrelSystemGuiImpl::Release()
+{
+    if (--count_ == 0) {
+        destroy(1);
+        return 0;
+    }
+    return count_;
+}
+
+// The parts are asked in order; the first that knows the id answers, so the
+// common id gives the system-GUI table.
+void* KestrelSystemGuiImpl::QueryInterface(const Foundation::Guid* iid)
+{
+    if (void* p = KestrelSystemGuiByHostDecorator::QueryInterface(iid))
+        return p;
+    if (void* p = KestrelPluginByHostDecorator::QueryInterface(iid))
+        return p;
+    if (void* p = ParameterInfoProviderByHostDecorator::QueryInterface(iid))
+        return p;
+    if (void* p = ParameterInfoProviderInternalByHostDecorator::QueryInterface(iid))
+        return p;
+    if (void* p = PluginDescriptorByHostDecorator::QueryInterface(iid))
+        return p;
+    if (void* p = ChannelPropertyByHostDecorator::QueryInterface(iid))
+        return p;
+    if (void* p = PresetDataByHostDecorator::QueryInterface(iid))
+        return p;
+    return EncoderAssignByHostDecorator::QueryInterface(iid);
+}
+
+std::shared_ptr<Kestrel::IKestrelSystemGui_212> createKestrelSystemGui(const std::weak_ptr<CKestrelHostLib>& host,
+                                                                       int32_t key, int32_t editor)
+{
+    try {
+        auto* object = new KestrelSystemGuiImpl(host, key, editor);
+        auto* gui = static_cast<Kestrel::IKestrelSystemGui_212*>(object->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
+        if (!gui) {
+            object->destroy(1);
+            return nullptr;
+        }
+        return std::shared_ptr<Kestrel::IKestrelSystemGui_212>(gui, [](Kestrel::IKestrelSystemGui_212* p) { p->Release(); });
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 } // namespace KestrelHost

@@ -51,7 +51,7 @@ protected:
 // The plug-in object proper: the host serves none of it, so each operation
 // answers what a plug-in lacking it would (#4, #21, #24: 0; the rest
 // 0x80000000).
-class KestrelPluginByHostDecorator final : public ByHostObject<KestrelPlugin::IKestrelPlugin_203> {
+class KestrelPluginByHostDecorator : public ByHostObject<KestrelPlugin::IKestrelPlugin_203> {
 public:
     KestrelPluginByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
         : ByHostObject(std::move(host), key, editor)
@@ -92,7 +92,7 @@ private:
 // as last read and, before that, as read the time before; a counter that
 // moved is reported on the poll that sees it and once more on the next.
 // Open only when the instance answered its parameter count when made.
-class ParameterInfoProviderInternalByHostDecorator final
+class ParameterInfoProviderInternalByHostDecorator
     : public ByHostObject<KVP::IParameterInfoProviderInternal_217> {
 public:
     ParameterInfoProviderInternalByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor);
@@ -111,7 +111,7 @@ private:
 
 // Presets: #4-#7 and #9 reach the instance's own; #8, the preset value as a
 // float, is the integer preset value converted by the instance.
-class PresetDataByHostDecorator final : public ByHostObject<KVP::IPresetData_214> {
+class PresetDataByHostDecorator : public ByHostObject<KVP::IPresetData_214> {
 public:
     PresetDataByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
         : ByHostObject(std::move(host), key, editor)
@@ -131,7 +131,7 @@ public:
 // instance's integer forms converted by the instance; the operations the
 // host does not serve answer 0x80000000. The read-only table runs the same
 // implementations.
-class ParameterInfoProviderByHostDecorator final : public KVP::IParameterInfoProvider_216,
+class ParameterInfoProviderByHostDecorator : public KVP::IParameterInfoProvider_216,
                                                    public KVP::IConstParameterInfoProvider_214 {
 public:
     ParameterInfoProviderByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
@@ -244,5 +244,100 @@ private:
     int32_t editor_;
     int32_t references_ = 0;
 };
+
+// What an editor asks of its host: parameter values kept by the instance's
+// unit (written checked, as the console writes them), read back, and the
+// services of a console bridge and owner this program does not have, which
+// answer as a bridge that does nothing: the host's 0x80000002, wrapped.
+class KestrelSystemGuiByHostDecorator : public ByHostObject<Kestrel::IKestrelSystemGui_212> {
+public:
+    KestrelSystemGuiByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+        : ByHostObject(std::move(host), key, editor)
+    {
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    int32_t setParameter(int32_t param, Kestrel::Word value) override;
+    int32_t getParameter(int32_t param, uint32_t* value) override;
+    int32_t setParameters(const uint32_t* values, int32_t first, Kestrel::Word bytes) override;
+    int32_t systemGuiOp7(float) override { return int32_t(0x80000000u); }
+    int32_t systemGuiOp8(Kestrel::Word, Kestrel::Word, Kestrel::Word) override;
+    int32_t systemGuiOp9(Kestrel::Word, Kestrel::Word, Kestrel::Word) override;
+    int32_t getMeters(float* values, Kestrel::Word bytes) override;
+    int32_t systemGuiOp11() override;
+    int32_t systemGuiOp12(int32_t param, Kestrel::Word, Kestrel::Word, Kestrel::Word, Kestrel::Word) override;
+    int32_t systemGuiOp13(int32_t param) override;
+    int32_t systemGuiOp14(Kestrel::Word, Kestrel::Word, Kestrel::Word) override;
+};
+
+// The class data of the plug-in running under the key, answered from the
+// registry's catalogue without calling the instance: a key no instance has
+// gives the registry's 0x80000003, wrapped.
+class PluginDescriptorByHostDecorator : public ByHostObject<KVP::IPluginDescriptor_203> {
+public:
+    PluginDescriptorByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+        : ByHostObject(std::move(host), key, editor)
+    {
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    int32_t getPropertyCount(uint32_t* count) override;
+    int32_t getKeyLength(uint32_t index, uint32_t* length) override;
+    int32_t getKey(uint32_t index, char* buffer, uint32_t length) override;
+    int32_t getPropertyLength(const char* key, uint32_t* length) override;
+    int32_t getProperty(const char* key, char* buffer, uint32_t length) override;
+};
+
+class ChannelPropertyByHostDecorator : public ByHostObject<KVP::IChannelProperty_203> {
+public:
+    ChannelPropertyByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+        : ByHostObject(std::move(host), key, editor)
+    {
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    int32_t getItemCount(uint32_t group, uint32_t* count) override;
+    int32_t getStringCount(uint32_t group, uint32_t item, uint32_t* count) override;
+    int32_t getStringLength(uint32_t group, uint32_t item, uint32_t n, uint32_t* length) override;
+    int32_t getString(uint32_t group, uint32_t item, uint32_t n, char* buffer, uint32_t length) override;
+};
+
+class EncoderAssignByHostDecorator : public ByHostObject<KVP::IEncoderAssign_203> {
+public:
+    EncoderAssignByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+        : ByHostObject(std::move(host), key, editor)
+    {
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    int32_t getAssignCount(uint32_t* count) override;
+    int32_t getAssignSize(uint32_t entry, uint32_t* size) override;
+    int32_t getAssignValue(uint32_t entry, uint32_t n, uint32_t* value) override;
+};
+
+// The one object an editor is given for its plug-in: every interface an
+// editor may ask for, each reaching the running instance through the
+// registry, never the plug-in object itself. One count for all of its
+// interfaces; the last release through any of them ends the whole object.
+class KestrelSystemGuiImpl final : public KestrelSystemGuiByHostDecorator,
+                                   public KestrelPluginByHostDecorator,
+                                   public ParameterInfoProviderByHostDecorator,
+                                   public ParameterInfoProviderInternalByHostDecorator,
+                                   public PluginDescriptorByHostDecorator,
+                                   public ChannelPropertyByHostDecorator,
+                                   public PresetDataByHostDecorator,
+                                   public EncoderAssignByHostDecorator {
+public:
+    KestrelSystemGuiImpl(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor);
+    void destroy(uint32_t flags) override;
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    int32_t AddRef() override { return ++count_; }
+    int32_t Release() override;
+    int32_t references() const { return count_; }
+
+private:
+    int32_t count_ = 0;
+};
+
+// The system object for an editor of the instance under `key`, as its
+// system-GUI interface; null when it cannot be made.
+std::shared_ptr<Kestrel::IKestrelSystemGui_212> createKestrelSystemGui(const std::weak_ptr<CKestrelHostLib>& host,
+                                                                       int32_t key, int32_t editor);
 
 } // namespace KestrelHost

@@ -1,4 +1,5 @@
 #include "EditorHost.h"
+#include "GuiOffsetDecorators.h"
 
 #include <dlfcn.h>
 
@@ -160,11 +161,88 @@ int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, Founda
     }
 }
 
+int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, const SystemGuiProvider& provider, int32_t mode)
+{
+    auto inner = [&]() -> int32_t {
+        if (editor_)
+            return code(0x80000001);
+        if (systemGui_)
+            return code(0x80000002);
+        if (!factory_)
+            return code(0x80000003);
+        if (!provider)
+            return code(0x80000004);
+        mode_ = mode;
+        std::shared_ptr<Kestrel::IKestrelSystemGui_212> object = provider(instanceKey_, editorNumber_);
+        if (!object)
+            return code(0x80000007);
+        // The plug-in is reached only through its system object, so the
+        // numbering of the editor's half is worked out from it.
+        std::shared_ptr<IPluginOffsetConverter> parameters, meters;
+        {
+            uint32_t count = 0;
+            auto* info = static_cast<KVP::IParameterInfoProvider_216*>(
+                object->QueryInterface(&Kestrel::IParameterInfoProvider_216_iid));
+            const auto held = adoptInterface(info);
+            if (!info || info->getCount(&count) < 0)
+                return code(0x80000005);
+            parameters = std::make_shared<CPluginParameterOffsetConverter>(OffsetFigures::forMode(count, mode), commonRange_);
+        }
+        {
+            uint32_t count = 0;
+            auto* channels =
+                static_cast<KVP::IChannelProperty_203*>(object->QueryInterface(&Kestrel::IChannelProperty_203_iid));
+            const auto held = adoptInterface(channels);
+            if (!channels || channels->getItemCount(2, &count) < 0)
+                return code(0x80000006);
+            meters = std::make_shared<CPluginVuOffsetConverter>(OffsetFigures::forMode(count, mode));
+        }
+        systemGui_ = createKestrelSystemGuiOffsetDecorator(hostLock_, object, parameters, meters);
+        if (!systemGui_)
+            return code(0x80000008);
+        // From here a failure leaves no system GUI behind.
+        const int32_t r = [&]() -> int32_t {
+            auto* unknown = static_cast<Foundation::IUnknown*>(systemGui_->QueryInterface(&Foundation::IUnknown_iid));
+            if (!unknown)
+                return code(0x80000009);
+            const auto heldUnknown = adoptInterface(unknown);
+            auto* plugin = static_cast<Foundation::IUnknown*>(object->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
+            if (!plugin)
+                return code(0x8000000A);
+            const auto heldPlugin = adoptInterface(plugin);
+            KestrelPlugin::IKestrelPluginGui_224* editor =
+                factory_->createKestrelPluginGui(editorNumber_, pluginLibrary, unknown, plugin, mode);
+            if (!editor) {
+                factory_->deleteKestrelPluginGui(editorNumber_);
+                return code(0x8000000D);
+            }
+            auto decorated = createKestrelPluginGuiOffsetDecorator(adoptInterface(editor), parameters, meters);
+            if (!decorated) {
+                factory_->deleteKestrelPluginGui(editorNumber_);
+                return code(0x8000000F);
+            }
+            editor_ = std::move(decorated);
+            return 0;
+        }();
+        if (r < 0)
+            systemGui_.reset();
+        return r;
+    };
+    try {
+        const int32_t r = inner();
+        return r < 0 ? compose(r, 0x80000001) : r;
+    } catch (...) {
+        systemGui_.reset();
+        return code(0x80000002);
+    }
+}
+
 int32_t CKestrelPluginGuiHostImpl::close()
 {
     try {
         detach();
         editor_.reset();
+        systemGui_.reset();
         int32_t r = 0;
         if (factory_) {
             r = factory_->deleteKestrelPluginGui(editorNumber_);

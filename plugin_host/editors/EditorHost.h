@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,10 +80,31 @@ public:
         : factory_(std::move(factory)), instanceKey_(instanceKey), editorNumber_(editorNumber)
     {
     }
+    // With the host's lock, which the editor's calls into the plug-in take;
+    // `commonRange`: parameter numbers 1000-9999 belong to both halves (the
+    // KX40 plug-ins; the TQ ones have none).
+    CKestrelPluginGuiHostImpl(std::shared_ptr<IKestrelPluginGuiFactory> factory, std::shared_ptr<std::recursive_mutex> hostLock,
+                              int32_t instanceKey, int32_t editorNumber, bool commonRange = true)
+        : factory_(std::move(factory)), hostLock_(std::move(hostLock)), instanceKey_(instanceKey),
+          editorNumber_(editorNumber), commonRange_(commonRange)
+    {
+    }
     ~CKestrelPluginGuiHostImpl();
     CKestrelPluginGuiHostImpl(const CKestrelPluginGuiHostImpl&) = delete;
     CKestrelPluginGuiHostImpl& operator=(const CKestrelPluginGuiHostImpl&) = delete;
 
+    // The system object of the instance an editor is opened for (the
+    // registry's answer for the instance key and editor number), or null.
+    using SystemGuiProvider =
+        std::function<std::shared_ptr<Kestrel::IKestrelSystemGui_212>(int32_t instanceKey, int32_t editorNumber)>;
+
+    // Opens the editor over the instance's system object: the editor gets it
+    // as its plug-in and, in the half's numbering (modes 1 and 2), as its
+    // system GUI; the host keeps the editor in the same numbering. The
+    // editor never holds the plug-in object itself.
+    int32_t open(const std::string& pluginLibrary, const SystemGuiProvider& provider, int32_t mode);
+    // Opens the editor over the plug-in object itself; for callers that have
+    // no registry to route through.
     int32_t open(const std::string& pluginLibrary, Foundation::IUnknown* plugin, int32_t mode);
     int32_t close();
     int32_t attach(Kestrel::Word window, Kestrel::Word a, Kestrel::Word b, int32_t mode);
@@ -103,6 +126,7 @@ public:
     static int32_t operationWords(int32_t number);
 
     bool isOpen() const { return editor_ != nullptr; }
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> systemGui() const { return systemGui_; }
     bool isAttached() const { return attached_; }
 
     static uint32_t translateKind(int32_t kind);
@@ -113,9 +137,12 @@ private:
     int32_t toEditor(Call call);
 
     std::shared_ptr<IKestrelPluginGuiFactory> factory_;
+    std::shared_ptr<std::recursive_mutex> hostLock_;
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> systemGui_;
     std::shared_ptr<KestrelPlugin::IKestrelPluginGui_224> editor_;
     int32_t instanceKey_;
     int32_t editorNumber_;
+    bool commonRange_ = true;
     int32_t mode_ = 0;
     bool attached_ = false;
     std::thread::id attachingThread_;

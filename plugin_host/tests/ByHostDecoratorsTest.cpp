@@ -185,3 +185,165 @@ TEST(ByHostDecorators, ParameterInformationReachesTheInstanceOrIsNotServed)
     EXPECT_EQ(info->getMinFloat(0, &f), c(0x80000001));
     EXPECT_EQ(info->Release(), 0);
 }
+
+// Class data comes from the registry's catalogue, not from the instance; the
+// key must still name a running instance.
+TEST(ByHostDecorators, DescriptorChannelsAndEncoderAssignsComeFromTheRegistry)
+{
+    Running run;
+    auto* descriptor = run.make<PluginDescriptorByHostDecorator>(run.id);
+    auto* channels = run.make<ChannelPropertyByHostDecorator>(run.id);
+    auto* encoders = run.make<EncoderAssignByHostDecorator>(run.id);
+
+    uint32_t n = 0;
+    EXPECT_EQ(descriptor->getPropertyCount(&n), 0);
+    EXPECT_EQ(n, 2u);
+    char text[32] = {};
+    EXPECT_EQ(descriptor->getKey(1, text, sizeof text), 0);
+    EXPECT_STREQ(text, "$Vendor");
+    EXPECT_EQ(descriptor->getPropertyLength("$PluginName", &n), 0);
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(descriptor->getProperty("$PluginName", text, sizeof text), 0);
+    EXPECT_STREQ(text, "Echo");
+    EXPECT_EQ(descriptor->getProperty("$PluginName", text, 4), compose(c(0x80000001), 0x80000003)); // no room for the end
+    EXPECT_EQ(descriptor->getKey(2, text, sizeof text), compose(c(0x80000003), 0x80000003));
+
+    EXPECT_EQ(channels->getItemCount(2, &n), 0);
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(channels->getStringCount(2, 0, &n), 0);
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(channels->getString(2, 0, 0, text, sizeof text), 0);
+    EXPECT_STREQ(text, "Meter L");
+    EXPECT_EQ(channels->getStringLength(1, 0, 0, &n), 0);
+    EXPECT_EQ(n, 5u); // "Out L"
+    EXPECT_EQ(channels->getStringCount(2, 1, &n), compose(c(0x80000003), 0x80000003));
+
+    EXPECT_EQ(encoders->getAssignCount(&n), 0);
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(encoders->getAssignSize(0, &n), 0);
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(encoders->getAssignValue(0, 1, &n), 0);
+    EXPECT_EQ(n, 1u);
+
+    // A key no instance has: the registry's lookup refuses; a gone registry 0x80000001.
+    auto* stray = run.make<EncoderAssignByHostDecorator>(run.id + 1);
+    EXPECT_EQ(stray->getAssignCount(&n), compose(c(0x80000003), 0x80000002));
+    stray->Release();
+    run.registry->close();
+    EXPECT_EQ(descriptor->getPropertyCount(&n), compose(c(0x80000001), 0x80000002));
+    run.registry.reset();
+    EXPECT_EQ(channels->getItemCount(2, &n), c(0x80000001));
+    for (Foundation::IUnknown* o : std::initializer_list<Foundation::IUnknown*>{descriptor, channels, encoders})
+        EXPECT_EQ(o->Release(), 0);
+}
+
+// The editor's parameter writes land in the instance's unit; the console
+// services this program has no bridge for answer as a bridge doing nothing.
+TEST(ByHostDecorators, TheSystemGuiKeepsValuesInTheUnitAndNamesWhatIsNotThere)
+{
+    Running run;
+    auto* gui = run.make<KestrelSystemGuiByHostDecorator>(run.id);
+    // Written values wait in the unit for the host's next collection, as a
+    // console write does, and then reach the plug-in.
+    EXPECT_EQ(gui->setParameter(5, 777), 1);
+    const uint32_t block[3] = {11, 12, 13};
+    EXPECT_EQ(gui->setParameters(block, 8, sizeof block), 1);
+    CKestrelUnitHostImpl* unit = run.registry->unit(run.id);
+    uint32_t first = 0, bytes = 0, held = 0;
+    ASSERT_GE(unit->collectChanges(1, &first, &bytes), 0);
+    for (const auto& [param, value] : std::initializer_list<std::pair<int32_t, uint32_t>>{{5, 777}, {9, 12}, {10, 13}}) {
+        EXPECT_EQ(gui->getParameter(param, &held), 0);
+        EXPECT_EQ(held, value);
+        ASSERT_EQ(unit->getPluginParameterValue(param, &held), 0);
+        EXPECT_EQ(held, value);
+    }
+
+    const int32_t noBridge = compose(c(0x80000002), 0x80000002);
+    EXPECT_EQ(gui->systemGuiOp7(1.0f), c(0x80000000));
+    EXPECT_EQ(gui->systemGuiOp8(1, 2, 3), noBridge);
+    EXPECT_EQ(gui->systemGuiOp9(1, 2, 3), noBridge);
+    EXPECT_EQ(gui->systemGuiOp11(), noBridge);
+    EXPECT_EQ(gui->systemGuiOp12(1, 2, 3, 4, 5), noBridge);
+    EXPECT_EQ(gui->systemGuiOp13(1), noBridge);
+    EXPECT_EQ(gui->systemGuiOp14(1, 2, 3), noBridge);
+    float meters[2] = {0.5f, 0.25f};
+    EXPECT_EQ(gui->getMeters(meters, sizeof meters), noBridge);
+    EXPECT_EQ(meters[0], 0.5f);
+
+    // Unknown key: the value services and #14 look the instance up, the others do not.
+    auto* stray = run.make<KestrelSystemGuiByHostDecorator>(run.id + 1);
+    EXPECT_EQ(stray->setParameter(5, 1), noBridge);
+    EXPECT_EQ(stray->getParameter(5, &held), noBridge);
+    EXPECT_EQ(stray->systemGuiOp14(1, 2, 3), compose(c(0x80000003), 0x80000002));
+    EXPECT_EQ(stray->systemGuiOp8(1, 2, 3), noBridge);
+    stray->Release();
+
+    run.registry->close();
+    EXPECT_EQ(gui->setParameter(5, 1), c(0x80000012));
+    run.registry.reset();
+    EXPECT_EQ(gui->getParameter(5, &held), c(0x80000001));
+    EXPECT_EQ(gui->Release(), 0);
+}
+
+// One object, one count, every interface an editor may ask for; the plug-in
+// object itself is never among them.
+TEST(ByHostDecorators, TheSystemObjectAnswersEveryInterfaceWithOneCount)
+{
+    Running run;
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> gui = createKestrelSystemGui(run.registry, run.id, 3);
+    ASSERT_TRUE(gui);
+    auto* object = dynamic_cast<KestrelSystemGuiImpl*>(gui.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->references(), 1);
+
+    EXPECT_EQ(gui->QueryInterface(&Foundation::IUnknown_iid), static_cast<Kestrel::IKestrelSystemGui_212*>(object));
+    EXPECT_EQ(gui->QueryInterface(&Kestrel::IParameterInfoProvider_216_iid),
+              static_cast<KVP::IParameterInfoProvider_216*>(object));
+    EXPECT_EQ(gui->QueryInterface(&Kestrel::IConstParameterInfoProvider_214_iid),
+              static_cast<KVP::IConstParameterInfoProvider_214*>(object));
+    EXPECT_EQ(object->references(), 4);
+    const Foundation::Guid unknownId{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    EXPECT_EQ(gui->QueryInterface(&unknownId), nullptr);
+    EXPECT_EQ(gui->QueryInterface(&Kestrel::IKestrelPluginGui_224_iid), nullptr);
+    EXPECT_EQ(object->references(), 4);
+    for (int i = 0; i < 3; ++i)
+        gui->Release();
+
+    // Each family reaches the instance through the registry.
+    auto* info = static_cast<KVP::IParameterInfoProvider_216*>(gui->QueryInterface(&Kestrel::IParameterInfoProvider_216_iid));
+    uint32_t count = 0;
+    EXPECT_EQ(info->getCount(&count), 0);
+    EXPECT_EQ(count, 12u);
+    info->Release();
+    auto* descriptor = static_cast<KVP::IPluginDescriptor_203*>(gui->QueryInterface(&Kestrel::IPluginDescriptor_203_iid));
+    char name[16] = {};
+    EXPECT_EQ(descriptor->getProperty("$PluginName", name, sizeof name), 0);
+    EXPECT_STREQ(name, "Echo");
+    descriptor->Release();
+    auto* internal = static_cast<KVP::IParameterInfoProviderInternal_217*>(
+        gui->QueryInterface(&Kestrel::IParameterInfoProviderInternal_217_iid));
+    int32_t changed = 9;
+    EXPECT_EQ(internal->getChanged(0, &changed), 0);
+    internal->Release();
+    auto* plugin = static_cast<KestrelPlugin::IKestrelPlugin_203*>(gui->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
+    EXPECT_EQ(plugin->pluginOp6(0), c(0x80000000));
+
+    // A reference taken through one table and dropped through another is one
+    // count; the plug-in table alone keeps the object.
+    auto* presets = static_cast<KVP::IPresetData_214*>(gui->QueryInterface(&Kestrel::IPresetData_214_iid));
+    EXPECT_EQ(presets->AddRef(), 4);
+    EXPECT_EQ(static_cast<Kestrel::IKestrelSystemGui_212*>(object)->Release(), 3);
+    presets->Release();
+    gui.reset();
+    EXPECT_EQ(plugin->pluginOp4(0), 0);
+    EXPECT_EQ(plugin->Release(), 0);
+
+    // Made for a key no instance has: it is made, and answers with codes.
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> stray = createKestrelSystemGui(run.registry, run.id + 1, 3);
+    ASSERT_TRUE(stray);
+    EXPECT_EQ(stray->setParameter(0, 1), compose(c(0x80000002), 0x80000002));
+    auto* closed = static_cast<KVP::IParameterInfoProviderInternal_217*>(
+        stray->QueryInterface(&Kestrel::IParameterInfoProviderInternal_217_iid));
+    EXPECT_EQ(closed->getChanged(0, &changed), c(0x80000001));
+    closed->Release();
+}

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "Fixture.h"
+#include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
+#include "editors/GuiOffsetDecorators.h"
 #include "services/PluginHost.h"
 #include "units/Registry.h"
 
@@ -166,4 +168,134 @@ TEST(UnitEditors, ClosingFromAnotherThreadIsReportedAndTheEditorGoesAllTheSame)
     EXPECT_FALSE(loaded(folder.file("Echo_GUI.dll")));
     EXPECT_EQ(registry.closeEditor(id, 7), c(0x80000013)); // no such editor
     EXPECT_EQ(registry.openEditor(id + 1, 8, 0, 0, 0, 0), c(0x80000002));
+}
+
+namespace {
+// Passes every call on to the real factory and keeps what the editor was given.
+struct RecordingFactory final : IKestrelPluginGuiFactory {
+    explicit RecordingFactory(std::shared_ptr<IKestrelPluginGuiFactory> real, bool refuse = false)
+        : inner(std::move(real)), refuse(refuse)
+    {
+    }
+    ~RecordingFactory() override
+    {
+        for (Foundation::IUnknown* p : {givenGui, givenPlugin})
+            if (p)
+                p->Release();
+    }
+    KestrelPlugin::IKestrelPluginGui_224* createKestrelPluginGui(int32_t key, const std::string& library,
+                                                                 Foundation::IUnknown* gui, Foundation::IUnknown* plugin,
+                                                                 int32_t mode) override
+    {
+        ++creates;
+        for (Foundation::IUnknown* p : {givenGui, givenPlugin})
+            if (p)
+                p->Release();
+        (givenGui = gui)->AddRef();
+        (givenPlugin = plugin)->AddRef();
+        return refuse ? nullptr : inner->createKestrelPluginGui(key, library, gui, plugin, mode);
+    }
+    int32_t deleteKestrelPluginGui(int32_t key) override
+    {
+        ++deletes;
+        return inner->deleteKestrelPluginGui(key);
+    }
+    int32_t deleteAllKestrelPluginGui() override { return inner->deleteAllKestrelPluginGui(); }
+
+    std::shared_ptr<IKestrelPluginGuiFactory> inner;
+    bool refuse;
+    Foundation::IUnknown* givenGui = nullptr;
+    Foundation::IUnknown* givenPlugin = nullptr;
+    int creates = 0;
+    int deletes = 0;
+};
+
+struct RegistryEditor {
+    RegistryEditor() : folder({"Echo.dll", "Echo_GUI.dll"}), registry(std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full))
+    {
+        EXPECT_EQ(registry->open(folder.path(), 48000), 0);
+        int32_t f1 = 0, f2 = 0;
+        EXPECT_EQ(registry->newInstanceId(&id), 0);
+        EXPECT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+        real = std::make_shared<CKestrelPluginGuiFactoryCustomDecorator>(std::make_shared<CKestrelPluginGuiFactoryImpl>(),
+                                                                         folder.path(), EditorDefaults::Kx40);
+        std::weak_ptr<CKestrelHostLib> weak = registry;
+        provider = [weak](int32_t key, int32_t editor) { return createKestrelSystemGui(weak, key, editor); };
+    }
+    PluginFolder folder;
+    std::shared_ptr<CKestrelHostLib> registry;
+    int32_t id = 0;
+    std::shared_ptr<IKestrelPluginGuiFactory> real;
+    CKestrelPluginGuiHostImpl::SystemGuiProvider provider;
+};
+} // namespace
+
+// Opened through the registry, the editor is given the instance's system
+// object twice (as its system GUI and as its plug-in) and never the plug-in
+// object; its writes reach the instance's unit.
+TEST(EditorHost, TheEditorIsGivenTheSystemObjectNotThePlugin)
+{
+    RegistryEditor r;
+    auto factory = std::make_shared<RecordingFactory>(r.real);
+    {
+        CKestrelPluginGuiHostImpl editor(factory, std::make_shared<std::recursive_mutex>(), r.id, 7);
+        ASSERT_EQ(editor.open(r.folder.file("Echo.dll"), r.provider, 2), 0);
+        ASSERT_TRUE(editor.systemGui());
+        EXPECT_TRUE(loaded(r.folder.file("Echo_GUI.dll")));
+        EXPECT_EQ(editor.open(r.folder.file("Echo.dll"), r.provider, 2), c(0x80000011));
+
+        // An editor of the second half (Echo has 12 parameters): its
+        // parameter 3 is the plug-in's 9.
+        auto* gui = static_cast<Kestrel::IKestrelSystemGui_212*>(factory->givenGui->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
+        ASSERT_NE(gui, nullptr);
+        EXPECT_NE(dynamic_cast<CKestrelSystemGuiOffsetDecorator*>(gui), nullptr);
+        EXPECT_GE(gui->setParameter(3, 642), 0);
+        gui->Release();
+        auto* plugin = static_cast<KestrelPlugin::IKestrelPlugin_203*>(
+            factory->givenPlugin->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_NE(dynamic_cast<KestrelSystemGuiImpl*>(plugin), nullptr);
+        plugin->Release();
+        uint32_t first = 0, bytes = 0, value = 0;
+        CKestrelUnitHostImpl* unit = r.registry->unit(r.id);
+        ASSERT_GE(unit->collectChanges(1, &first, &bytes), 0);
+        ASSERT_EQ(unit->getPluginParameterValue(9, &value), 0);
+        EXPECT_EQ(value, 642u);
+
+        ASSERT_EQ(editor.attach(0x1234, 0, 0, 0), 0);
+        EXPECT_EQ(editor.close(), 0);
+        EXPECT_FALSE(editor.systemGui());
+        EXPECT_FALSE(loaded(r.folder.file("Echo_GUI.dll")));
+    }
+    // The editor's objects outlive the registry harmlessly.
+    auto* gui = static_cast<Kestrel::IKestrelSystemGui_212*>(factory->givenGui->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
+    r.registry.reset();
+    uint32_t value = 0;
+    EXPECT_EQ(gui->getParameter(3, &value), Kestrel::compose(c(0x80000001), 0x80000005));
+    gui->Release();
+}
+
+// A failed opening keeps no system object and unloads what it loaded.
+TEST(EditorHost, AFailedOpeningLeavesNoSystemObject)
+{
+    RegistryEditor r;
+    auto factory = std::make_shared<RecordingFactory>(r.real);
+    CKestrelPluginGuiHostImpl editor(factory, r.id, 7);
+    EXPECT_EQ(editor.open(r.folder.file("Echo.dll"), CKestrelPluginGuiHostImpl::SystemGuiProvider{}, 0), c(0x80000041));
+    const CKestrelPluginGuiHostImpl::SystemGuiProvider none = [](int32_t, int32_t) {
+        return std::shared_ptr<Kestrel::IKestrelSystemGui_212>{};
+    };
+    EXPECT_EQ(editor.open(r.folder.file("Echo.dll"), none, 0), c(0x80000071));
+    EXPECT_EQ(factory->creates, 0);
+
+    auto refusing = std::make_shared<RecordingFactory>(r.real, true);
+    CKestrelPluginGuiHostImpl refused(refusing, r.id, 8);
+    EXPECT_EQ(refused.open(r.folder.file("Echo.dll"), r.provider, 0), c(0x800000D1));
+    EXPECT_FALSE(refused.systemGui());
+    EXPECT_FALSE(refused.isOpen());
+    EXPECT_EQ(refusing->deletes, 1);
+    // Nothing was left behind: a second opening goes through.
+    refusing->refuse = false;
+    EXPECT_EQ(refused.open(r.folder.file("Echo.dll"), r.provider, 0), 0);
+    EXPECT_EQ(refused.close(), 0);
 }

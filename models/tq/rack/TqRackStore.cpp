@@ -227,10 +227,25 @@ uint32_t TqRackStore::getRackSlotName(char* buffer, uint32_t size, uint32_t slot
     return slot < kRackSlots ? rack_.store().getHostPluginName(buffer, size, slot) : kRackFailed;
 }
 
+// The initial library of a slot is named after the plug-in running there,
+// up to its first space ("Q58 Dual" gives "Q58"), in at most 16 characters
+// and without a terminator. While the host runs nothing in the slot, the
+// plug-in named in the rack memory stands in for it.
 uint32_t TqRackStore::getRackSlotDefaultName(char* buffer, uint32_t size, uint32_t slot, uint32_t)
 {
-    // Our plug-ins name their initial library after themselves.
-    return getRackSlotName(buffer, size, slot, false);
+    if (!buffer || size == 0 || slot >= kRackSlots)
+        return kRackFailed;
+    std::string name;
+    if (rack_.host().getPluginName(0, int32_t(slot), 0, &name) < 0 || name.empty()) {
+        char stored[17] = {};
+        if (rack_.store().getHostPluginName(stored, sizeof stored, slot) != 0)
+            return kRackFailed;
+        name = stored;
+    }
+    name = name.substr(0, 16);
+    const size_t n = std::min<size_t>({name.find(' '), name.size(), size});
+    std::memcpy(buffer, name.data(), n);
+    return 0;
 }
 
 uint32_t TqRackStore::setRackLibraryName(const char* name, uint32_t length, uint32_t slot, uint32_t side, bool)

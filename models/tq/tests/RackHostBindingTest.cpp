@@ -8,6 +8,9 @@
 
 #include "CoralRack.h"
 #include "RackPlugins.h"
+#include "TqRackStore.h"
+
+#include <cstring>
 
 namespace {
 
@@ -351,6 +354,33 @@ TEST(CoralRackLibrary, EntryZeroRecallsTheRunningPluginsOwnInitialValues)
     EXPECT_EQ(value, 520);
     ASSERT_EQ(rack->store().recallEntry(1, 0, 1 * 2 + 0), 0u);
     EXPECT_EQ(MemoryValue(*rack, 1, 0, 4), 0);
+}
+
+// Entry 0 of a slot's library is named after the plug-in running there, up
+// to its first space; an empty slot has no name.
+TEST(CoralRackLibrary, TheInitialLibraryIsNamedAfterTheRunningPluginUpToItsFirstSpace)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Q58 Dual"));
+    TqRackStore store(*rack, nullptr);
+    struct Case {
+        uint32_t slot;
+        uint32_t size;
+        const char* expected;
+    };
+    for (const Case& c : {Case{3, 17, "Q58"}, Case{3, 2, "Q5"}, Case{1, 17, ""}}) {
+        SCOPED_TRACE(c.slot);
+        char name[17];
+        std::memset(name, 'x', sizeof name);
+        name[16] = 0;
+        ASSERT_EQ(store.getRackSlotDefaultName(name, c.size, c.slot, 0), 0u);
+        EXPECT_EQ(std::string(name, std::strlen(c.expected)), c.expected);
+        EXPECT_EQ(name[std::strlen(c.expected)], 'x'); // no terminator written
+    }
+    char name[17] = {};
+    EXPECT_EQ(store.getRackSlotDefaultName(nullptr, 17, 3, 0), 0x80000000u);
+    EXPECT_EQ(store.getRackSlotDefaultName(name, 17, 8, 0), 0x80000000u);
 }
 
 } // namespace

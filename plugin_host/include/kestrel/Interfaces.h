@@ -283,6 +283,27 @@ struct IEncoderAssign_203 : Foundation::IUnknown {
 
 } // namespace KVP
 
+namespace Kestrel {
+
+// What an editor asks of its host (#4-#14; the older revision is the same
+// table).
+struct IKestrelSystemGui_212 : Foundation::IUnknown {
+    virtual int32_t setParameter(int32_t param, Word value) = 0;                       // 4
+    virtual int32_t getParameter(int32_t param, uint32_t* value) = 0;                  // 5
+    virtual int32_t setParameters(const uint32_t* values, int32_t first, Word bytes) = 0; // 6
+    virtual int32_t systemGuiOp7(float) = 0;
+    virtual int32_t systemGuiOp8(Word, Word, Word) = 0;
+    virtual int32_t systemGuiOp9(Word, Word, Word) = 0;
+    virtual int32_t getMeters(float* values, Word bytes) = 0;                          // 10
+    virtual int32_t systemGuiOp11() = 0;
+    virtual int32_t systemGuiOp12(int32_t param, Word, Word, Word, Word) = 0;
+    virtual int32_t systemGuiOp13(int32_t param) = 0;
+    virtual int32_t systemGuiOp14(Word, Word, Word) = 0;
+};
+using IKestrelSystemGui_203 = IKestrelSystemGui_212;
+
+} // namespace Kestrel
+
 // The entry point every plug-in library exports.
 extern "C" {
 typedef Foundation::IUnknown* (*CreateKestrelPluginFn)(Kestrel::IKestrelSystem_213* system);
