@@ -329,14 +329,15 @@ TEST(Kx40ModelValues, ResetPairsTheStereoInputsOnlyForAForeignSource) {
         SourceOnly request(type);
         model->ResetMixerMemory(&request);
         const bool foreign = std::string(type) == "TQF";
-        for (int i = 73; i <= 85; i += 2) {
-            EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i) + "/Signal/Relation"), foreign ? 1 : 0)
+        // Every stereo input a pair, the first (72/73) and the last (86/87) too.
+        for (int i = 72; i <= 86; i += 2) {
+            EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i) + "/Signal/Relation"),
+                      foreign ? 128 : 0)
                 << type << " " << i;
             EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i + 1) + "/Signal/Relation"),
-                      foreign ? 128 : 0)
+                      foreign ? 1 : 0)
                 << type << " " << i + 1;
         }
-        EXPECT_EQ(console.integer("/Mixing/InputChannel:72/Signal/Relation"), 0) << type;
         EXPECT_EQ(console.integer("/Mixing/Stereo:2/Mono:0"), foreign ? 1 : 0) << type;
         EXPECT_EQ(console.integer("/Mixing/Stereo:1/Mono:0"), 0) << type;
     }
