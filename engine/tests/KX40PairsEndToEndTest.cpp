@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Broker.h"
@@ -149,21 +150,6 @@ TEST_F(KX40PairsEndToEndTest, EachChannelOfAStereoInputKeepsItsValuesThroughAKX4
         // stereo input a pair, and the links' states as the relations say.
         Kx40::RealKx40Console console;
         ModelPtr kx40(kx40::CreateKx40Model(console));
-        // The KX40 model reads a show file through the console and counts
-        // scenes in hundredths.
-        kx40->LoadData(Path("pairs.KX40ALL"));
-        kx40->SetCurrentSceneMemory(kScene * 100);
-        for (int ch = kFirstStereoInput; ch <= kLastStereoInput; ++ch) {
-            for (const PairValue& v : kPerInput)
-                EXPECT_EQ(ReadInt(console, Input(ch, v.kx40)), v.sent(ch) * v.factor) << v.kx40 << " input " << ch + 1;
-            EXPECT_EQ(ReadInt(console, Input(ch, "Signal:0/Relation:0")), ch % 2 == 0 ? 128 : 1) << "input " << ch + 1;
-        }
-        // No link copied a channel's level onto its partner: the two
-        // channels of a pair keep levels as far apart as they were sent.
-        for (int ch = kFirstStereoInput; ch <= kLastStereoInput; ch += 2)
-            EXPECT_LT(ReadInt(console, Input(ch, "Fader:0/Level:0")), ReadInt(console, Input(ch + 1, "Fader:0/Level:0")))
-                << "inputs " << ch + 1 << " and " << ch + 2;
-
         DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
         void* object = nullptr;
         ASSERT_EQ(broker.acquireObject(&object, DeviceControl::kParameterLinksItem), 0u);
@@ -171,6 +157,17 @@ TEST_F(KX40PairsEndToEndTest, EachChannelOfAStereoInputKeepsItsValuesThroughAKX4
         ASSERT_NE(links, nullptr);
         ParameterLink::MMSStLinkInfo* info = links->manager().mainInfo();
         ASSERT_NE(info, nullptr);
+        // Before the load the console links what the file does not: a pair
+        // of mono inputs, and not the first stereo input.
+        const std::pair<int, int> before[] = {{10, 128}, {11, 1}, {72, 0}, {73, 0}};
+        for (const auto& [ch, relation] : before)
+            ASSERT_TRUE(console.setValue(Input(ch, "Signal:0/Relation:0"), OVariant(relation)).ok());
+        ASSERT_EQ(info->getState(0, 10), 1u);
+        ASSERT_EQ(info->getState(0, 72), 0u);
+
+        // The KX40 model reads a show file through the console; the links'
+        // states then follow the relations loaded, in every table.
+        kx40->LoadData(Path("pairs.KX40ALL"));
         const struct {
             const char* channel;
             uint32_t kind, count;
@@ -181,9 +178,23 @@ TEST_F(KX40PairsEndToEndTest, EachChannelOfAStereoInputKeepsItsValuesThroughAKX4
                     std::string("/Mixing/") + t.channel + ":" + std::to_string(ch) + "/Signal:0/Relation:0";
                 EXPECT_EQ(info->getState(t.kind, ch), StateOfRelation(ReadInt(console, address))) << address;
             }
-        for (int ch = kFirstStereoInput; ch <= kLastStereoInput; ++ch)
-            EXPECT_EQ(info->getState(0, uint32_t(ch)), ch % 2 == 0 ? 1u : 2u) << "input " << ch + 1;
+        EXPECT_EQ(info->getState(0, 10), 0u);
         EXPECT_EQ(broker.releaseObject(&object, DeviceControl::kParameterLinksItem), 0u);
+
+        // The scene (the KX40 counts scenes in hundredths): each channel's
+        // converted value and every stereo input a pair.
+        kx40->SetCurrentSceneMemory(kScene * 100);
+        for (int ch = kFirstStereoInput; ch <= kLastStereoInput; ++ch) {
+            for (const PairValue& v : kPerInput)
+                EXPECT_EQ(ReadInt(console, Input(ch, v.kx40)), v.sent(ch) * v.factor) << v.kx40 << " input " << ch + 1;
+            EXPECT_EQ(ReadInt(console, Input(ch, "Signal:0/Relation:0")), ch % 2 == 0 ? 128 : 1) << "input " << ch + 1;
+            EXPECT_EQ(info->getState(0, uint32_t(ch)), ch % 2 == 0 ? 1u : 2u) << "input " << ch + 1;
+        }
+        // No link copied a channel's level onto its partner: the two
+        // channels of a pair keep levels as far apart as they were sent.
+        for (int ch = kFirstStereoInput; ch <= kLastStereoInput; ch += 2)
+            EXPECT_LT(ReadInt(console, Input(ch, "Fader:0/Level:0")), ReadInt(console, Input(ch + 1, "Fader:0/Level:0")))
+                << "inputs " << ch + 1 << " and " << ch + 2;
     }
 
     const DriverResult back = Convert(Path("pairs.KX40ALL"), {Path("back.TQF")});
