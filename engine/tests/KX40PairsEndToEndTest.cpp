@@ -56,6 +56,8 @@ int Gain(int channel) {
     const int k = (channel - kFirstStereoInput) / 2;
     return (k % 2 == 0 ? 1 : -1) * (7 + 5 * k);
 }
+// A gain no stereo input of the show holds.
+constexpr int kSplitGain = -61;
 int Delay(int channel) { return 40 + 26 * ((channel - kFirstStereoInput) / 2); }
 
 const PairValue kPerInput[] = {
@@ -195,11 +197,20 @@ TEST_F(KX40PairsEndToEndTest, EachChannelOfAStereoInputKeepsItsValuesThroughAKX4
         for (int ch = kFirstStereoInput; ch <= kLastStereoInput; ch += 2)
             EXPECT_LT(ReadInt(console, Input(ch, "Fader:0/Level:0")), ReadInt(console, Input(ch + 1, "Fader:0/Level:0")))
                 << "inputs " << ch + 1 << " and " << ch + 2;
+
+        // The same show with the first stereo input's first channel at a
+        // gain of its own, saved as a KX40 file for the way back.
+        console.openConversionWrites();
+        EXPECT_TRUE(console.setValue(Input(72, "Input:0/Gain:0"), OVariant(kSplitGain * 10)).ok());
+        EXPECT_TRUE(console.closeConversionWrites().ok());
+        kx40->StoreCurrentSceneMemory(kScene);
+        kx40->SaveData(dir.path(), QStringLiteral("split.KX40ALL"));
     }
 
     const DriverResult back = Convert(Path("pairs.KX40ALL"), {Path("back.TQF")});
     ASSERT_EQ(back.exitCode, 0) << back.output;
     EXPECT_EQ(back.output.find("not a stereo pair"), std::string::npos) << back.output;
+    EXPECT_EQ(back.output.find("hold different"), std::string::npos) << back.output;
     auto tq = ReadBack(TQ::create(), Path("back.TQF"), kScene);
     for (int ch = kFirstStereoInput; ch <= kLastStereoInput; ++ch) {
         for (const PairValue& v : kPerInput)
@@ -207,6 +218,19 @@ TEST_F(KX40PairsEndToEndTest, EachChannelOfAStereoInputKeepsItsValuesThroughAKX4
         EXPECT_EQ(Get(*tq, "kInputDelay/kDelayOn", ch), 1) << "input " << ch + 1;
         EXPECT_EQ(Get(*tq, "kInputFader", ch), Level(ch)) << "input " << ch + 1;
     }
+
+    // A KX40 pair whose two channels hold different gains: the TQ's stereo
+    // input takes the second channel's, and the run names the first's loss.
+    const DriverResult split = Convert(Path("split.KX40ALL"), {Path("split.TQF")});
+    ASSERT_EQ(split.exitCode, 0) << split.output;
+    EXPECT_NE(split.output.find(": inputs 73 and 74 hold different digital gains: the TQ keeps one per stereo "
+                                "input, that of input 74 is carried\n"),
+              std::string::npos)
+        << split.output;
+    EXPECT_EQ(split.output.find("inputs 75 and 76 hold different"), std::string::npos) << split.output;
+    auto tqSplit = ReadBack(TQ::create(), Path("split.TQF"), kScene);
+    for (int ch : {72, 73})
+        EXPECT_EQ(Get(*tqSplit, "kInputDigitalGain/kDigiGain", ch), Gain(73)) << "input " << ch + 1;
 }
 
 }  // namespace
