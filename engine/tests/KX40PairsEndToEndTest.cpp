@@ -8,7 +8,8 @@
 // software inside this test holds each channel's converted value, every
 // stereo input is a pair there, and the console's stereo-link states follow
 // the relations it loaded; from that file back to TQ every channel holds
-// what it was sent with.
+// what it was sent with. A KX40 pair whose two channels hold different gains
+// reaches TQ with the second channel's, and the run names the pair.
 
 #include <gtest/gtest.h>
 
