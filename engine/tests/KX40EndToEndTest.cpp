@@ -267,11 +267,10 @@ TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
 namespace {
 
 // The KX40's stereo inputs (73 to 88) from a TQ show whose stereo inputs
-// hold levels of their own. A KX40 made from a foreign show pairs inputs 74
-// to 87 and leaves 73 and 88 as the console's default show has them, so
-// those two pairs are not stereo pairs on the KX40: on the way back their
-// levels are not carried, and the run says so. The others come back.
-TEST_F(KX40EndToEndTest, StereoInputsComeBackAndBrokenPairsAreNamed) {
+// hold levels of their own. A KX40 made from a foreign show pairs all of
+// them, the first and the last too, so every level comes back and no pair
+// is named as broken.
+TEST_F(KX40EndToEndTest, EveryStereoInputComesBackAsAPair) {
     std::unique_ptr<IMixer, DestroyModel> fresh(TQ::create());
     std::unique_ptr<IMixer, DestroyModel> m(TQ::create());
     const Sampled fader{"kInputFader", 1, 0, -1};
@@ -290,11 +289,9 @@ TEST_F(KX40EndToEndTest, StereoInputsComeBackAndBrokenPairsAreNamed) {
     ASSERT_TRUE(QFile::copy(Path("pairs.KX40ALL"), Path("again.KX40ALL")));
     const DriverResult back = Convert(Path("again.KX40ALL"), {Path("again.TQF")});
     ASSERT_EQ(back.exitCode, 0) << back.output;
-    for (const char* pair : {"inputs 73 and 74 are not a stereo pair", "inputs 87 and 88 are not a stereo pair"})
-        EXPECT_NE(back.output.find(pair), std::string::npos) << pair << "\n" << back.output;
-    EXPECT_EQ(back.output.find("inputs 75 and 76 are not"), std::string::npos) << back.output;
+    EXPECT_EQ(back.output.find("not a stereo pair"), std::string::npos) << back.output;
     auto tq = ReadBack(TQ::create(), Path("again.TQF"), kScene);
-    for (int ch = 74; ch < 86; ++ch)
+    for (int ch = 72; ch < 88; ++ch)
         EXPECT_EQ(Get(*tq, fader.label, ch), sent[std::size_t(ch - 72)]) << "input " << ch + 1;
 }
 

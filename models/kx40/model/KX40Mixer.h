@@ -193,6 +193,7 @@ private:
     void stageAndPack(const std::string& name, int index);
     void SetStinPairValue();
     bool pairIntact(int index, int own, int partner) const;
+    void nameSplitPair(const std::string& name, int even);
     int rangeValue(IParameter* parameter, int index, Kx40::ConsoleResult (Kx40::Kx40Console::*get)(const std::string&, OVariant&),
                    const char* message);
 
@@ -213,6 +214,9 @@ private:
     // Broken stereo input pairs already named for the scene being read (by
     // their even channel).
     std::set<int> brokenPairsNamed_;
+    // Stereo input pairs whose two channels' gains or delays differ, already
+    // named for the scene being read.
+    std::set<std::string> splitPairsNamed_;
     std::vector<LibData> cachedCurrentData_;
     std::unique_ptr<IParameterConverterFactory> converterFactory_;
     std::string otherId_;

@@ -65,16 +65,18 @@ void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
     IConversionSource* source = description ? description->source() : nullptr;
     const std::string type = source ? source->type() : std::string();
     if (!isKx40FileType(type)) {
-        // A foreign source knows nothing of the KX40's stereo input pairs and
-        // mono buses: they start as the console's own default show has them.
+        // A foreign source knows nothing of the KX40's mono buses, and its
+        // stereo inputs are always pairs: every one of the eight is made a
+        // pair here, the first and the last too, whatever the console's
+        // default show holds, or their values would not be carried.
         try {
             const std::unique_ptr<IParameter> mono(CreateParameter("/Mixing/Stereo/Mono:0"));
             SetValue(mono.get(), 2, 1, 0);
             SetValue(mono.get(), 3, 1, 0);
             const std::unique_ptr<IParameter> relation(CreateParameter("/Mixing/InputChannel/Signal:0/Relation:0"));
-            for (int i = 73; i <= 85; i += 2) {
-                SetValue(relation.get(), i, 1, 0);
-                SetValue(relation.get(), i + 1, 128, 0);
+            for (int i = 72; i <= 86; i += 2) {
+                SetValue(relation.get(), i, 128, 0);
+                SetValue(relation.get(), i + 1, 1, 0);
             }
         } catch (MixerException* raw) {
             const std::unique_ptr<MixerException> e(raw);

@@ -38,6 +38,7 @@ void KX40Mixer::SetCurrentSceneMemory(int scene) {
     SetCurrentSceneMemoryInternal(scene);
     SetStinPairValue();
     brokenPairsNamed_.clear();
+    splitPairsNamed_.clear();
     effRackNoAValid_ = effRackNoBValid_ = false;
 }
 
@@ -47,6 +48,7 @@ void KX40Mixer::SetCurrentSceneMemory() {
     effRackNoAValid_ = effRackNoBValid_ = false;
     SetStinPairValue();
     brokenPairsNamed_.clear();
+    splitPairsNamed_.clear();
 }
 
 void KX40Mixer::StoreCurrentSceneMemory(int scene) {

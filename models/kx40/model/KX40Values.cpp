@@ -55,6 +55,30 @@ bool KX40Mixer::pairIntact(int index, int own, int partner) const {
     return (index % 2 == 0) ? (own == 128 && partner == 1) : (own == 1 && partner == 128);
 }
 
+// The TQ keeps one digital gain and one delay per stereo input: of a pair
+// whose channels differ only the second channel's value goes over, and the
+// run says so once a pair and scene.
+void KX40Mixer::nameSplitPair(const std::string& name, int even) {
+    static const struct {
+        const char* name;
+        const char* what;
+    } kOnePerInput[] = {{"/Mixing/InputChannel/Input/Gain/72-87", "digital gains"},
+                        {"/Mixing/InputChannel/Delay/Time/72-87", "delays"}};
+    for (const auto& row : kOnePerInput) {
+        if (name != row.name)
+            continue;
+        OVariant first, second;
+        if (!readValue(GetAddressName(q(name), even), first) || !readValue(GetAddressName(q(name), even + 1), second) ||
+            first.getInteger() == second.getInteger())
+            return;
+        const std::string text = "inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
+                                 " hold different " + row.what + ": the TQ keeps one per stereo input, that of input " +
+                                 std::to_string(even + 2) + " is carried";
+        if (splitPairsNamed_.insert(text).second)
+            note(text);
+    }
+}
+
 int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     if (!parameter)
         return 0;
@@ -77,6 +101,8 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
                 return 0;
             return GetDefaultValue(parameter, index, subIndex);
         }
+        if (index % 2 == 0)
+            nameSplitPair(name, index);
     }
 
     if (contains(name, "/Mixing/GEQRack2")) {

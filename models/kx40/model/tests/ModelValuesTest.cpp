@@ -87,6 +87,47 @@ TEST(Kx40ModelValues, BeforeThePairsAreReadNoPairTestIsMade) {
     EXPECT_EQ(model->GetValue(param(*model, kLevel).get(), 80, 0), 555);
 }
 
+// The TQ keeps one gain and one delay per stereo input: a pair whose two
+// channels differ loses its first channel's value, and the run says so once
+// per pair, kind and scene.
+TEST(Kx40ModelValues, AStereoPairWhoseChannelsHoldDifferentGainsOrDelaysIsNamed) {
+    struct Case {
+        const char* name;
+        int first, second;
+        const char* note;  // or none
+    } cases[] = {
+        {"/Mixing/InputChannel/Input/Gain/72-87", 300, 300, nullptr},
+        {"/Mixing/InputChannel/Input/Gain/72-87", 300, -200,
+         "inputs 81 and 82 hold different digital gains: the TQ keeps one per stereo input, that of input 82 is carried"},
+        {"/Mixing/InputChannel/Delay/Time/72-87", 1200, 1200, nullptr},
+        {"/Mixing/InputChannel/Delay/Time/72-87", 1200, 3400,
+         "inputs 81 and 82 hold different delays: the TQ keeps one per stereo input, that of input 82 is carried"},
+        // Only the stereo inputs' own names: the plain name walks every input.
+        {"/Mixing/InputChannel/Input/Gain", 300, -200, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.first) + "/" + std::to_string(c.second));
+        FakeKx40Console console;
+        console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
+        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(1));
+        console.put(std::string("/Mixing/InputChannel:80/") + (c.name + 21), OVariant(c.first));
+        console.put(std::string("/Mixing/InputChannel:81/") + (c.name + 21), OVariant(c.second));
+        ModelPtr model = makeModel(console);
+        SourceOnly kx40Source("KX40ALL");
+        model->ResetMixerMemory(&kx40Source);
+        model->TakeLeftOut();
+        for (int ch : {80, 81, 80})
+            EXPECT_EQ(model->GetValue(param(*model, c.name).get(), ch, 0), ch == 80 ? c.first : c.second);
+        const std::vector<std::string> notes = model->TakeLeftOut();
+        if (!c.note) {
+            EXPECT_TRUE(notes.empty());
+        } else {
+            ASSERT_EQ(notes.size(), 1u);
+            EXPECT_EQ(notes[0], c.note);
+        }
+    }
+}
+
 TEST(Kx40ModelValues, RelationOneOnAnEvenMixOrMatrixIsStoredAs128) {
     struct Case {
         std::string name;
@@ -329,14 +370,15 @@ TEST(Kx40ModelValues, ResetPairsTheStereoInputsOnlyForAForeignSource) {
         SourceOnly request(type);
         model->ResetMixerMemory(&request);
         const bool foreign = std::string(type) == "TQF";
-        for (int i = 73; i <= 85; i += 2) {
-            EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i) + "/Signal/Relation"), foreign ? 1 : 0)
+        // Every stereo input a pair, the first (72/73) and the last (86/87) too.
+        for (int i = 72; i <= 86; i += 2) {
+            EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i) + "/Signal/Relation"),
+                      foreign ? 128 : 0)
                 << type << " " << i;
             EXPECT_EQ(console.integer("/Mixing/InputChannel:" + std::to_string(i + 1) + "/Signal/Relation"),
-                      foreign ? 128 : 0)
+                      foreign ? 1 : 0)
                 << type << " " << i + 1;
         }
-        EXPECT_EQ(console.integer("/Mixing/InputChannel:72/Signal/Relation"), 0) << type;
         EXPECT_EQ(console.integer("/Mixing/Stereo:2/Mono:0"), foreign ? 1 : 0) << type;
         EXPECT_EQ(console.integer("/Mixing/Stereo:1/Mono:0"), 0) << type;
     }
