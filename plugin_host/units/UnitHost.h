@@ -82,6 +82,9 @@ public:
     // The entry goes even when the editor refuses to close (another thread
     // than the opening one); the refusal is the result.
     int32_t closeEditor(int32_t key);
+    // The editor's size, from an editor made for the question and closed
+    // again: width = right - left, height = bottom - top.
+    int32_t measureEditor(const std::shared_ptr<IKestrelPluginGuiFactory>& factory, int32_t* width, int32_t* height);
     int32_t closeAllEditors();
     int32_t idleEditors();
     // Operations 59-92 by position: a single-editor operation takes the
