@@ -72,10 +72,10 @@ TEST(OperationTables, EveryRowSitsAtItsPositionOnce)
         EXPECT_TRUE(names.insert(row.name).second) << row.name;
         EXPECT_EQ(row.call != nullptr, row.reach == HostReach::Served) << row.name;
     }
-    // The positions that run without the host lock.
-    for (int32_t p : {0, 1, 2, 3, 58, 59, 60, 61, 62, 104, 105, 106, 107, 108, 109, 112, 146, 165, 166})
-        EXPECT_FALSE(kHostOperations[p].locked) << p;
-    EXPECT_TRUE(kHostOperations[100].locked);
+    // Only these run without the host lock (the mount lock's two take it themselves).
+    const std::set<int32_t> unlocked = {0, 1, 2, 3, 58, 59, 60, 61, 62, 104, 105, 106, 107, 108, 109, 112, 146, 165, 166};
+    for (const auto& row : kHostOperations)
+        EXPECT_EQ(row.locked, !unlocked.count(row.position)) << row.name;
 }
 
 TEST(OperationTables, PositionsOutsideOrShortOfWordsOrNotServedRunNothing)
