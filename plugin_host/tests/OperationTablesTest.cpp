@@ -89,7 +89,7 @@ TEST(OperationTables, PositionsOutsideOrShortOfWordsOrNotServedRunNothing)
     // getClassCount takes one word; none given.
     EXPECT_EQ(registryOperation(h.registry(), 6, nullptr, 0), c(0x80000002));
     EXPECT_EQ(hostOperation(h.builder, 9, nullptr, 0), c(0x80000002));
-    EXPECT_EQ(h.reg(45, {0, 0, 0, 0, 0, 0, 0}), kNotProvided);
+    EXPECT_EQ(h.reg(35, {0, 0, 0, 0, 0, 0}), kNotProvided);
     EXPECT_EQ(h.host(37, {0, 0, 0, 0}), kNotProvided);
 
     // A host never built, and a closed registry, refuse what they serve.
@@ -253,6 +253,25 @@ TEST(OperationTables, InstanceForwardersReachTheUnitOfTheirId)
     EXPECT_EQ(bypass, 1);
     EXPECT_EQ(h.reg(42, {Word(h.sextant), 0, at(&bypass)}), 0);
     EXPECT_EQ(bypass, 0);
+
+    // Held-value writes reach the plug-in, by one and by a run, reported or applied at once.
+    const uint32_t run[2] = {71, 72};
+    const struct {
+        int32_t slot;
+        std::vector<Word> words;
+        uint32_t index, expected;
+    } writes[] = {
+        {45, {Word(h.echo), 2, 0, 0, 55, 1, 0}, 2, 55},
+        {46, {Word(h.echo), 3, 66, 1}, 3, 66},
+        {48, {Word(h.echo), 4, 0, 0, at(run), 8, 6, 0}, 5, 72},
+        {49, {Word(h.echo), 6, at(run), 8, 1}, 6, 71},
+    };
+    for (const auto& wr : writes) {
+        SCOPED_TRACE(kRegistryOperations[wr.slot].name);
+        EXPECT_GE(registryOperation(h.registry(), wr.slot, wr.words.data(), uint32_t(wr.words.size())), 0);
+        EXPECT_EQ(h.reg(61, {Word(h.echo), wr.index, at(&value)}), 0);
+        EXPECT_EQ(value, wr.expected);
+    }
 
     // measureEditor: the editor's bounds (10, 20, 110, 220) give 200 x 100; no editor is kept.
     int32_t width = 0, height = 0;

@@ -192,6 +192,77 @@ int32_t editorOp36(R& r, W)
     return rc;
 }
 
+// What a held-value write reports: the changed range of the kind (for
+// kinds 1 and 6 the range written), its values, the plug-in's sides and
+// parameter count. The report itself would go to the registry callback;
+// see kNoCallback.
+int32_t heldReport(R& r, CKestrelUnitHostImpl& u, int32_t id, uint32_t kind, uint32_t writtenFirst,
+                   uint32_t writtenBytes)
+{
+    uint32_t first = 0, bytes = 0;
+    int32_t rc = u.collectChanges(kind, &first, &bytes);
+    if (rc < 0)
+        return compose(rc, 0x80000004);
+    if (kind == 1 || kind == 6) {
+        first = writtenFirst;
+        bytes = writtenBytes;
+    } else if (bytes == 0) {
+        return rc;
+    }
+    std::vector<uint32_t> values(bytes / 4, 0);
+    if ((rc = u.getHeldValues(first, values.data(), bytes)) < 0)
+        return compose(rc, 0x80000005);
+    int32_t dual = 0;
+    if ((rc = r.isDualMonoInstance(id, &dual)) < 0)
+        return compose(rc, 0x80000006);
+    uint32_t count = 0;
+    if ((rc = u.getParameterCount(&count)) < 0)
+        return compose(rc, 0x80000007);
+    return kNoCallback;
+}
+
+// A held-value write with its report: (id, index, two tags, value, kind,
+// extra) or (id, first, two tags, values, bytes, kind, extra).
+int32_t setHeldValue(R& r, W)
+{
+    std::lock_guard lock(r.mutex());
+    CKestrelUnitHostImpl* u = r.unit(i32(w[0]));
+    if (!u)
+        return code(0x80000002);
+    const int32_t rc = u->setHeldValue(uint32_t(w[1]), uint32_t(w[4]), w[5] != 0);
+    if (rc < 0)
+        return compose(rc, 0x80000003);
+    return heldReport(r, *u, i32(w[0]), uint32_t(w[5]), uint32_t(w[1]), 4);
+}
+int32_t setHeldValues(R& r, W)
+{
+    std::lock_guard lock(r.mutex());
+    CKestrelUnitHostImpl* u = r.unit(i32(w[0]));
+    if (!u)
+        return code(0x80000002);
+    const int32_t rc = u->setHeldValues(uint32_t(w[1]), out<const uint32_t>(w[4]), uint32_t(w[5]), w[6] != 0);
+    if (rc < 0)
+        return compose(rc, 0x80000003);
+    return heldReport(r, *u, i32(w[0]), uint32_t(w[6]), uint32_t(w[1]), uint32_t(w[5]));
+}
+
+// A held-value write applied at once: the bridge takes the report (0), then
+// every editor and the plug-in are refreshed with the kind.
+template <class Write>
+int32_t writeAndRefresh(R& r, Word id, Word kind, Write write)
+{
+    std::lock_guard lock(r.mutex());
+    CKestrelUnitHostImpl* u = r.unit(i32(id));
+    if (!u)
+        return code(0x80000002);
+    int32_t rc = write(*u);
+    if (rc < 0)
+        return compose(rc, 0x80000003);
+    const Word refresh = kind;
+    rc = u->editorOperation(64, &refresh, 1);
+    return rc < 0 ? compose(rc, 0x80000005) : rc;
+}
+
 int32_t routed(int32_t route, int32_t bridgeAt, int32_t callbackAt, int32_t secondCallbackAt)
 {
     if (route == bridgeAt)
@@ -343,11 +414,19 @@ const RegistryOperationRow kRegistryOperations[kRegistryOperationCount] = {
     {42, "getBypass", 3, S, UNIT(u.getBypass(uint32_t(w[1]), out<int32_t>(w[2])))},
     {43, "getParameterCount", 2, S, UNIT(u.getParameterCount(out<uint32_t>(w[1])))},
     {44, "getSubCount", 2, S, ID(h.getSubCount(out<uint32_t>(w[1])))},
-    {45, "setHeldValue", 7, N, nullptr},
-    {46, "setHeldValueAndApply", 4, N, nullptr},
+    {45, "setHeldValue", 7, S, setHeldValue},
+    {46, "setHeldValueAndApply", 4, S, [](R& r, W) -> int32_t {
+         return writeAndRefresh(r, w[0], w[3], [&](CKestrelUnitHostImpl& u) {
+             return u.setHeldValueAndApply(uint32_t(w[1]), uint32_t(w[2]), uint32_t(w[3]));
+         });
+     }},
     {47, "getHeldValue", 3, S, UNIT(u.getHeldValue(uint32_t(w[1]), out<uint32_t>(w[2])))},
-    {48, "setHeldValues", 8, N, nullptr},
-    {49, "setHeldValuesAndApply", 5, N, nullptr},
+    {48, "setHeldValues", 8, S, setHeldValues},
+    {49, "setHeldValuesAndApply", 5, S, [](R& r, W) -> int32_t {
+         return writeAndRefresh(r, w[0], w[4], [&](CKestrelUnitHostImpl& u) {
+             return u.setHeldValuesAndApply(uint32_t(w[1]), out<const uint32_t>(w[2]), uint32_t(w[3]), uint32_t(w[4]));
+         });
+     }},
     {50, "getHeldValues", 4, S, UNIT(u.getHeldValues(uint32_t(w[1]), out<uint32_t>(w[2]), uint32_t(w[3])))},
     {51, "parameterInfoOp4", 4, S, ID(h.parameterInfoOp4(i32(w[1]), uint32_t(w[2]), out<float>(w[3])))},
     {52, "parameterInfoOp5", 4, S, ID(h.parameterInfoOp5(i32(w[1]), asFloat(w[2]), out<uint32_t>(w[3])))},

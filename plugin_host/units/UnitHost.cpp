@@ -248,6 +248,11 @@ int32_t CKestrelUnitHostImpl::setHeldValues(uint32_t first, const uint32_t* sour
 {
     return viaHolder(holder_.setValues(first, source, bytes, check));
 }
+int32_t CKestrelUnitHostImpl::setHeldValuesAndApply(uint32_t first, const uint32_t* source, uint32_t bytes,
+                                                    uint32_t kind)
+{
+    return viaHolder(holder_.setValuesAndApply(first, source, bytes, kind != 0));
+}
 int32_t CKestrelUnitHostImpl::getHeldValues(uint32_t first, uint32_t* destination, uint32_t bytes) const
 {
     return viaHolder(holder_.getValues(first, destination, bytes));

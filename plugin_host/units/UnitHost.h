@@ -66,6 +66,7 @@ public:
     int32_t getHeldValue(uint32_t index, uint32_t* value) const;
     int32_t setHeldValues(uint32_t first, const uint32_t* source, uint32_t bytes, bool check);
     int32_t getHeldValues(uint32_t first, uint32_t* destination, uint32_t bytes) const;
+    int32_t setHeldValuesAndApply(uint32_t first, const uint32_t* source, uint32_t bytes, uint32_t kind);
     int32_t collectChanges(uint32_t kind, uint32_t* first, uint32_t* bytes);
     int32_t setUnitState(const UnitState& state, uint32_t kind);
     int32_t getUnitState(UnitState* state);
