@@ -58,7 +58,17 @@ public:
     int32_t guiOp9() EDITOR_NEUTRAL
     int32_t guiOp10() EDITOR_NEUTRAL
     int32_t guiOp11() EDITOR_NEUTRAL
-    int32_t guiOp12(Word, Word, Word, Word) EDITOR_NEUTRAL
+    // The editor's bounds (top, left, bottom, right) into four outputs.
+    int32_t guiOp12(Word top, Word left, Word bottom, Word right) override
+    {
+        if (!top || !left || !bottom || !right)
+            return int32_t(0x80000001u);
+        *reinterpret_cast<int32_t*>(top) = 10;
+        *reinterpret_cast<int32_t*>(left) = 20;
+        *reinterpret_cast<int32_t*>(bottom) = 110;
+        *reinterpret_cast<int32_t*>(right) = 220;
+        return 0;
+    }
     int32_t guiOp13(Word) EDITOR_NEUTRAL
     int32_t guiOp14(Word, Word, Word, Word) EDITOR_NEUTRAL
     int32_t guiOp15(Word, Word, Word) EDITOR_NEUTRAL

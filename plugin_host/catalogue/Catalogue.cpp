@@ -302,6 +302,14 @@ int32_t Catalogue::getChannelItemCount(size_t index, size_t group, uint32_t* out
     *out = uint32_t(e->channelNames[group].size());
     return 0;
 }
+int32_t Catalogue::getChannelStringCount(size_t index, size_t group, size_t item, uint32_t* out) const
+{
+    ENTRY_OR_FAIL(e)
+    if (group >= e->channelNames.size() || item >= e->channelNames[group].size())
+        return code(0x80000003);
+    *out = uint32_t(e->channelNames[group][item].size());
+    return 0;
+}
 int32_t Catalogue::getChannelString(size_t index, size_t group, size_t item, size_t n, std::string* out) const
 {
     ENTRY_OR_FAIL(e)
@@ -315,6 +323,14 @@ int32_t Catalogue::getEncoderAssignCount(size_t index, uint32_t* out) const
 {
     ENTRY_OR_FAIL(e)
     *out = uint32_t(e->encoderAssigns.size());
+    return 0;
+}
+int32_t Catalogue::getEncoderAssignSize(size_t index, size_t entryIndex, uint32_t* out) const
+{
+    ENTRY_OR_FAIL(e)
+    if (entryIndex >= e->encoderAssigns.size())
+        return code(0x80000003);
+    *out = uint32_t(e->encoderAssigns[entryIndex].size());
     return 0;
 }
 int32_t Catalogue::getEncoderAssignValue(size_t index, size_t entryIndex, size_t n, uint32_t* out) const

@@ -67,8 +67,10 @@ public:
     int32_t getPropertyKey(size_t index, size_t k, std::string* out) const;
     int32_t getProperty(size_t index, const std::string& key, std::string* out) const;
     int32_t getChannelItemCount(size_t index, size_t group, uint32_t* out) const;
+    int32_t getChannelStringCount(size_t index, size_t group, size_t item, uint32_t* out) const;
     int32_t getChannelString(size_t index, size_t group, size_t item, size_t n, std::string* out) const;
     int32_t getEncoderAssignCount(size_t index, uint32_t* out) const;
+    int32_t getEncoderAssignSize(size_t index, size_t entry, uint32_t* out) const;
     int32_t getEncoderAssignValue(size_t index, size_t entry, size_t n, uint32_t* out) const;
     // The value is stored even when 0; the result is then 0x80000013.
     int32_t getTableValue(size_t index, int32_t* out) const;

@@ -58,6 +58,10 @@ public:
     int32_t mount(int32_t rack, int32_t slot, const std::string& name, const UnitState& state);
     int32_t unmountInstance(int32_t rack, int32_t slot);
     int32_t getInstanceId(int32_t rack, int32_t slot, int32_t* id) const;
+    // The slot table's answer by rack key: a rack key with no slot entry
+    // (0x80000002 << 4) | 0x80000003, an empty slot of a known rack
+    // (0x80000003 << 4) | 0x80000003.
+    int32_t findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const;
 
     int32_t getPluginName(int32_t rack, int32_t slot, std::string* name);
     int32_t getSideParameterCount(int32_t rack, int32_t slot, int32_t side, uint32_t* count);
@@ -104,7 +108,6 @@ private:
     };
     using Key = std::pair<int32_t, int32_t>; // rack key (rack + 1), slot
 
-    int32_t findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const;
     int32_t runningSlots(int32_t rack, int32_t slot, int32_t* slots);
     // The parameters of the plug-in at a slot: all of them, and how many each
     // side holds (half of them where the plug-in is dual mono).

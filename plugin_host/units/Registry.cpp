@@ -303,6 +303,11 @@ int32_t CKestrelHostLib::closeEditor(int32_t id, int32_t editorId)
     return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) { return u.closeEditor(editorId); });
 }
 
+int32_t CKestrelHostLib::measureEditor(int32_t id, int32_t* width, int32_t* height)
+{
+    return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) { return u.measureEditor(guiFactory_, width, height); });
+}
+
 int32_t CKestrelHostLib::atOpenUnit(int32_t id, const std::function<int32_t(CKestrelUnitHostImpl&)>& call)
 {
     std::lock_guard lock(*mutex_);

@@ -90,7 +90,17 @@ public:
     // Unloads the plug-ins of instances deleted while an editor was open,
     // then idles every instance's editors.
     int32_t idle();
+    // Idles every instance's editors; under mutex().
+    int32_t idleEditors();
     size_t deferredCount() const { return deferred_.size(); }
+    // The size of an instance's editor without keeping one: unknown id
+    // 0x80000002, the unit's failure (rc << 4) | 0x80000003.
+    int32_t measureEditor(int32_t id, int32_t* width, int32_t* height);
+
+    // Where three notifications go (0 to 2; what each value chooses is the
+    // routed operations'). Read and written under mutex().
+    int32_t routeA = 2;
+    int32_t routeB = 1;
 
 private:
     // The unit host of an instance under the registry's lock, with the
@@ -99,7 +109,6 @@ private:
     int32_t createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag, int32_t rate);
     int32_t removeInstance(int32_t id);
     int32_t releaseDeferredUnits();
-    int32_t idleEditors();
 
     EditorRule rule_;
     RackTableVariant variant_;

@@ -248,6 +248,11 @@ int32_t CKestrelUnitHostImpl::setHeldValues(uint32_t first, const uint32_t* sour
 {
     return viaHolder(holder_.setValues(first, source, bytes, check));
 }
+int32_t CKestrelUnitHostImpl::setHeldValuesAndApply(uint32_t first, const uint32_t* source, uint32_t bytes,
+                                                    uint32_t kind)
+{
+    return viaHolder(holder_.setValuesAndApply(first, source, bytes, kind != 0));
+}
 int32_t CKestrelUnitHostImpl::getHeldValues(uint32_t first, uint32_t* destination, uint32_t bytes) const
 {
     return viaHolder(holder_.getValues(first, destination, bytes));
@@ -346,6 +351,37 @@ int32_t CKestrelUnitHostImpl::openEditor(int32_t key, uintptr_t window, uintptr_
     }
     editors_.emplace_back(key, std::move(editor));
     return 0;
+}
+
+int32_t CKestrelUnitHostImpl::measureEditor(const std::shared_ptr<IKestrelPluginGuiFactory>& factory, int32_t* width,
+                                            int32_t* height)
+{
+    if (!width)
+        return code(0x80000001);
+    if (!height)
+        return code(0x80000002);
+    if (!factory)
+        return code(0x80000003);
+    if (!pluginHost_)
+        return code(0x80000004);
+    CKestrelPluginGuiHostImpl editor(factory, instanceKey_, 0);
+    const auto plugin = pluginHost_->getPlugin();
+    if (!plugin)
+        return code(0x80000006);
+    int32_t r = editor.open(libraryPath_, plugin.get(), 0);
+    if (r < 0)
+        return compose(r, 0x80000007);
+    // The editor answers its bounds as top, left, bottom, right.
+    int32_t bounds[4] = {0, 0, 0, 0};
+    const Kestrel::Word outs[4] = {Kestrel::Word(&bounds[0]), Kestrel::Word(&bounds[1]), Kestrel::Word(&bounds[2]),
+                                   Kestrel::Word(&bounds[3])};
+    r = editor.operation(9, outs, 4);
+    editor.close();
+    if (r < 0)
+        return compose(r, 0x80000008);
+    *width = bounds[3] - bounds[1];
+    *height = bounds[2] - bounds[0];
+    return r;
 }
 
 int32_t CKestrelUnitHostImpl::closeEditor(int32_t key)

@@ -66,6 +66,7 @@ public:
     int32_t getHeldValue(uint32_t index, uint32_t* value) const;
     int32_t setHeldValues(uint32_t first, const uint32_t* source, uint32_t bytes, bool check);
     int32_t getHeldValues(uint32_t first, uint32_t* destination, uint32_t bytes) const;
+    int32_t setHeldValuesAndApply(uint32_t first, const uint32_t* source, uint32_t bytes, uint32_t kind);
     int32_t collectChanges(uint32_t kind, uint32_t* first, uint32_t* bytes);
     int32_t setUnitState(const UnitState& state, uint32_t kind);
     int32_t getUnitState(UnitState* state);
@@ -82,6 +83,9 @@ public:
     // The entry goes even when the editor refuses to close (another thread
     // than the opening one); the refusal is the result.
     int32_t closeEditor(int32_t key);
+    // The editor's size, from an editor made for the question and closed
+    // again: width = right - left, height = bottom - top.
+    int32_t measureEditor(const std::shared_ptr<IKestrelPluginGuiFactory>& factory, int32_t* width, int32_t* height);
     int32_t closeAllEditors();
     int32_t idleEditors();
     // Operations 59-92 by position: a single-editor operation takes the

@@ -1,0 +1,380 @@
+#include "HostOperations.h"
+
+#include <mutex>
+#include <vector>
+
+#include "rack/HostBuilder.h"
+#include "rack/RackHost.h"
+#include "rack/SlotQueries.h"
+#include "units/Registry.h"
+#include "units/RegistryOperations.h"
+
+namespace KestrelHost {
+namespace {
+using Kestrel::code;
+using Kestrel::compose;
+using Kestrel::kNotProvided;
+using Kestrel::Word;
+using B = HostBuilder;
+
+template <class T>
+T* out(Word w)
+{
+    return reinterpret_cast<T*>(w);
+}
+int32_t i32(Word w) { return int32_t(uint32_t(w)); }
+int32_t on(int32_t r, uint32_t step) { return r < 0 ? compose(r, step) : r; }
+
+// A registry operation with the words as they came.
+int32_t direct(B& b, int32_t slot, const Word* w, uint32_t n)
+{
+    return on(registryOperation(*b.getRegistry(), slot, w, n), 0x80000002);
+}
+
+// A registry operation on the instance of (rack, slot): w[0] and w[1], then
+// n words handed on after the instance id. `first` is the step of the rack
+// conversion; the bridge and the registry follow it.
+int32_t slotForward(B& b, int32_t slot, const Word* w, uint32_t n, uint32_t first = 0x80000002)
+{
+    int32_t key = 0;
+    int32_t r = toRackKey(i32(w[0]), &key);
+    if (r < 0)
+        return compose(r, first);
+    int32_t id = 0;
+    if ((r = b.getHost()->findInstanceOfSlot(key, i32(w[1]), &id)) < 0)
+        return compose(r, first + 1);
+    std::vector<Word> words{Word(uint32_t(id))};
+    words.insert(words.end(), w + 2, w + 2 + n);
+    return on(registryOperation(*b.getRegistry(), slot, words.data(), uint32_t(words.size())), first + 2);
+}
+
+// A registry operation with the rack key of w[0] and the n words after it.
+int32_t rackForward(B& b, int32_t slot, const Word* w, uint32_t n)
+{
+    int32_t key = 0;
+    int32_t r = toRackKey(i32(w[0]), &key);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    std::vector<Word> words{Word(uint32_t(key))};
+    words.insert(words.end(), w + 1, w + 1 + n);
+    return on(registryOperation(*b.getRegistry(), slot, words.data(), uint32_t(words.size())), 0x80000003);
+}
+
+int32_t getPluginClass(B& b, const Word* w)
+{
+    if (!w[3])
+        return code(0x80000002);
+    switch (uint8_t(w[2])) {
+    case 0: {
+        int32_t id = 0;
+        const int32_t r = b.getHost()->findInstanceOfSlot(i32(w[0]) + 1, i32(w[1]), &id);
+        if (r < 0)
+            return compose(r, 0x80000004);
+        const Word words[2] = {Word(uint32_t(id)), w[3]};
+        return on(registryOperation(*b.getRegistry(), 8, words, 2), 0x80000005);
+    }
+    case 1:
+        // The plug-in name kept in the rack memory is read by the rack
+        // controller, which owns the memory's access; not from here.
+        return compose(kNotProvided, 0x80000006);
+    default:
+        return code(0x80000008);
+    }
+}
+
+int32_t openEditor(B& b, const Word* w)
+{
+    // rack, slot, three words, two floats, word, out editor id
+    if (!w[8])
+        return code(0x80000002);
+    int32_t key = 0;
+    int32_t r = toRackKey(i32(w[0]), &key);
+    if (r < 0)
+        return compose(r, 0x80000003);
+    int32_t id = 0;
+    if ((r = b.getHost()->findInstanceOfSlot(key, i32(w[1]), &id)) < 0)
+        return compose(r, 0x80000004);
+    int32_t editorId = 0;
+    if ((r = b.getRegistry()->newEditorId(id, &editorId)) < 0)
+        return compose(r, 0x80000005);
+    const Word words[8] = {Word(uint32_t(id)), Word(uint32_t(editorId)), w[2], w[3], w[4], w[5], w[6], w[7]};
+    if ((r = registryOperation(*b.getRegistry(), 85, words, 8)) < 0)
+        return compose(r, 0x80000006);
+    *out<int32_t>(w[8]) = editorId;
+    return r;
+}
+
+int32_t slotEditorOp8(B& b, const Word* w)
+{
+    if (!w[3])
+        return code(0x80000002);
+    return slotForward(b, 87, w, 7, 0x80000003);
+}
+
+int32_t setRackNames(B& b, const Word* w)
+{
+    // rack numbers, name pointers, count, text
+    const uint32_t n = uint32_t(w[2]);
+    std::vector<uint32_t> keys;
+    int32_t r = toRackKeys(out<const uint32_t>(w[0]), n * 4, &keys);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    // The text goes to the slot table's one-value operation, which keeps nothing and answers 0.
+    const Word words[3] = {Word(keys.size()), Word(keys.data()), w[1]};
+    r = registryOperation(*b.getRegistry(), 121, words, 3);
+    return on(r, 0x80000005);
+}
+
+int32_t applyToSlots(B& b, const Word* w)
+{
+    // lead value, byte count, rack numbers, slot numbers, three words
+    const uint32_t bytes = uint32_t(w[1]);
+    if (bytes % 4 != 0)
+        return code(0x80000002);
+    const auto* racks = out<const uint32_t>(w[2]);
+    const auto* slots = out<const uint32_t>(w[3]);
+    if (!racks || !slots || bytes < 4)
+        return 0;
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < bytes / 4; ++i) {
+        int32_t key = 0;
+        int32_t r = toRackKey(int32_t(racks[i]), &key);
+        if (r < 0)
+            return compose(r, 0x80000003);
+        int32_t id = 0;
+        if ((r = b.getHost()->findInstanceOfSlot(key, int32_t(slots[i]), &id)) < 0)
+            return compose(r, 0x80000004);
+        ids.push_back(uint32_t(id));
+    }
+    const Word words[6] = {w[0], Word(ids.size() * 4), Word(ids.data()), w[4], w[5], w[6]};
+    return on(registryOperation(*b.getRegistry(), 129, words, 6), 0x80000005);
+}
+
+#define W const Word* w
+#define DIRECT(slot, n) [](B& b, W) -> int32_t { return direct(b, slot, w, n); }
+#define SLOTF(slot, n) [](B& b, W) -> int32_t { return slotForward(b, slot, w, n); }
+#define RACKF(slot, n) [](B& b, W) -> int32_t { return rackForward(b, slot, w, n); }
+#define HOST(f) [](B& b, W) -> int32_t { RackHost& h = *b.getHost(); return f; }
+#define QUERY(p, name, n) {p, name, 4 + n, true, S, [](B& b, W) -> int32_t { \
+        return slotQuery(*b.getHost(), SlotQuery(p), i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), w + 4, n); }}
+
+constexpr auto S = HostReach::Served;
+constexpr auto L = HostReach::Lifetime;
+constexpr auto N = HostReach::NotBuilt;
+
+} // namespace
+
+const HostOperationRow kHostOperations[kHostOperationCount] = {
+    {0, "destructor", 1, false, L, nullptr},
+    {1, "QueryInterface", 1, false, L, nullptr},
+    {2, "AddRef", 0, false, L, nullptr},
+    {3, "Release", 0, false, L, nullptr},
+    {4, "open", 0, true, L, nullptr},
+    {5, "close", 0, true, L, nullptr},
+    {6, "installPluginFolder", 1, true, L, nullptr},
+    {7, "installPluginFile", 1, true, L, nullptr},
+    {8, "preShellOp9", 4, true, S, DIRECT(5, 4)},
+    {9, "getClassCount", 1, true, S, DIRECT(6, 1)},
+    {10, "findClass", 2, true, S, DIRECT(7, 2)},
+    {11, "getPluginClass", 4, true, S, getPluginClass},
+    {12, "getClassEditorFlags", 2, true, S, DIRECT(9, 2)},
+    {13, "getClassValues", 3, true, S, DIRECT(11, 3)},
+    {14, "getClassNameSize", 2, true, S, DIRECT(12, 2)},
+    {15, "getClassName", 3, true, S, DIRECT(13, 3)},
+    {16, "getClassPathSize", 2, true, S, DIRECT(14, 2)},
+    {17, "getClassPath", 3, true, S, DIRECT(15, 3)},
+    {18, "getClassPropertyCount", 2, true, S, DIRECT(16, 2)},
+    {19, "getClassPropertyKeySize", 3, true, S, DIRECT(17, 3)},
+    {20, "getClassPropertyKey", 4, true, S, DIRECT(18, 4)},
+    {21, "getClassPropertySize", 3, true, S, DIRECT(19, 3)},
+    {22, "getClassProperty", 4, true, S, DIRECT(20, 4)},
+    {23, "getClassChannelItemCount", 3, true, S, DIRECT(21, 3)},
+    {24, "getClassChannelStringCount", 4, true, S, DIRECT(22, 4)},
+    {25, "getClassChannelStringSize", 5, true, S, DIRECT(23, 5)},
+    {26, "getClassChannelString", 6, true, S, DIRECT(24, 6)},
+    {27, "getClassEncoderAssignCount", 2, true, S, DIRECT(25, 2)},
+    {28, "getClassEncoderAssignSize", 3, true, S, DIRECT(26, 3)},
+    {29, "getClassEncoderAssignParameter", 5, true, N, nullptr},
+    {30, "getClassTableValue", 2, true, S, DIRECT(28, 2)},
+    {31, "getClassTableFlag", 2, true, S, DIRECT(29, 2)},
+    {32, "getClassSideParameterCount", 3, true, N, nullptr},
+    {33, "getClassSideDefaults", 4, true, N, nullptr},
+    {34, "requestMount", 6, true, L, nullptr},
+    {35, "applyMount", 9, true, L, nullptr},
+    {36, "requestUnmount", 3, true, L, nullptr},
+    {37, "getPluginNameSize", 4, true, N, nullptr},
+    {38, "getPluginName", 5, true, N, nullptr},
+    {39, "getLibraryNameSize", 4, true, N, nullptr},
+    {40, "getLibraryName", 5, true, N, nullptr},
+    {41, "setLibraryName", 8, true, N, nullptr},
+    {42, "getMountFigures", 4, true, N, nullptr},
+    {43, "relaySideValue", 7, true, N, nullptr},
+    {44, "setBypass", 4, true, S, HOST(h.setBypass(i32(w[0]), i32(w[1]), i32(w[2]), i32(w[3])))},
+    {45, "getBypass", 5, true, N, nullptr},
+    {46, "slotRoutedOp25", 4, true, N, nullptr},
+    {47, "slotRoutedOp24", 4, true, N, nullptr},
+    {48, "slotRoutedOp26", 3, true, N, nullptr},
+    {49, "getSideParameterCount", 4, true, S,
+     HOST(h.getSideParameterCount(i32(w[0]), i32(w[1]), i32(w[2]), out<uint32_t>(w[3])))},
+    {50, "getSideSubCount", 4, true, N, nullptr},
+    {51, "setSideHeldValue", 8, true, N, nullptr},
+    {52, "setParameterValue", 5, true, S,
+     HOST(h.setParameterValue(i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), uint32_t(w[4])))},
+    {53, "getParameterValueFrom", 6, true, N, nullptr},
+    {54, "writeParameterValues", 10, true, N, nullptr},
+    {55, "setParameterValues", 6, true, S, [](B& b, W) -> int32_t {
+         if (uint32_t(w[5]) % 4 != 0)
+             return code(0x80000002);
+         return b.getHost()->setParameterValues(i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]),
+                                                out<const uint32_t>(w[4]), uint32_t(w[5]) / 4);
+     }},
+    {56, "getParameterValues", 7, true, N, nullptr},
+    {57, "resetSideToDefaults", 6, true, N, nullptr},
+    {58, "takeChangedParameter", 8, false, L, nullptr},
+    {59, "takeChangedBypass", 7, false, L, nullptr},
+    {60, "takeSlotChanged", 4, false, L, nullptr},
+    {61, "takeChangedName", 7, false, L, nullptr},
+    {62, "takeChangedLibraryName", 8, false, L, nullptr},
+    QUERY(63, "slotParameterInfoOp8", 3),
+    QUERY(64, "slotParameterInfoOp9", 2),
+    QUERY(65, "slotParameterInfoOp12", 1),
+    QUERY(66, "slotParameterInfoOp61", 1),
+    QUERY(67, "slotParameterInfoOp13", 2),
+    QUERY(68, "slotParameterInfoOp14", 2),
+    QUERY(69, "slotGetParameterValue", 1),
+    QUERY(70, "slotGetParameterMin", 1),
+    QUERY(71, "slotGetParameterMax", 1),
+    QUERY(72, "slotParameterInfoOp65", 1),
+    QUERY(73, "slotParameterInfoOp66", 1),
+    QUERY(74, "slotParameterInfoOp67", 1),
+    QUERY(75, "slotParameterInfoOp20", 2),
+    QUERY(76, "slotParameterInfoOp31", 2),
+    QUERY(77, "slotParameterInfoOp32", 1),
+    QUERY(78, "slotParameterInfoOp33", 1),
+    QUERY(79, "slotParameterInfoOp34", 1),
+    QUERY(80, "slotParameterInfoOp35", 1),
+    QUERY(81, "slotParameterInfoOp68", 2),
+    QUERY(82, "slotInternalOp7", 1),
+    QUERY(83, "slotParameterInfoOp79", 3),
+    QUERY(84, "slotParameterInfoOp80", 3),
+    {85, "slotPresetOp4", 3, true, S, HOST(slotPresetOp4(h, i32(w[0]), i32(w[1]), w[2]))},
+    {86, "slotPresetOp5", 4, true, S, HOST(slotPresetOp5(h, i32(w[0]), i32(w[1]), w[2], w[3]))},
+    {87, "slotPresetOp6", 5, true, S, HOST(slotPresetOp6(h, i32(w[0]), i32(w[1]), w[2], w[3], w[4]))},
+    {88, "getSidePresetCount", 5, true, S,
+     HOST(getSidePresetCount(h, i32(w[0]), i32(w[1]), w[2], i32(w[3]), out<uint32_t>(w[4])))},
+    {89, "slotPresetOp9", 6, true, S,
+     HOST(slotPresetOp9(h, i32(w[0]), i32(w[1]), w[2], i32(w[3]), w[4], out<int32_t>(w[5])))},
+    {90, "slotPresetOp9Range", 7, true, S,
+     HOST(slotPresetOp9Range(h, i32(w[0]), i32(w[1]), w[2], i32(w[3]), uint32_t(w[4]), out<int32_t>(w[5]),
+                             uint32_t(w[6])))},
+    {91, "getEditorPanelSize", 4, true, S,
+     HOST(getEditorPanelSize(h, i32(w[0]), i32(w[1]), out<int32_t>(w[2]), out<int32_t>(w[3])))},
+    {92, "slotMeasureEditor", 4, true, S, SLOTF(83, 2)},
+    {93, "openEditor", 9, true, S, openEditor},
+    {94, "closeEditor", 3, true, S, SLOTF(86, 1)},
+    {95, "slotEditorOp8", 9, true, S, slotEditorOp8},
+    {96, "slotEditorOp13", 4, true, S, SLOTF(88, 2)},
+    {97, "slotGetEditorBounds", 7, true, S, SLOTF(89, 5)},
+    {98, "slotEditorOp10", 3, true, S, [](B& b, W) -> int32_t {
+         // The kind is always 7 (the editor's value redraw).
+         const Word words[4] = {w[0], w[1], w[2], 7};
+         return slotForward(b, 90, words, 2);
+     }},
+    {99, "slotEditorOp11", 3, true, S, SLOTF(91, 1)},
+    {100, "idle", 0, true, S, DIRECT(93, 0)},
+    {101, "slotEditorOp14", 7, true, N, nullptr},
+    {102, "slotEditorOp15", 5, true, N, nullptr},
+    {103, "slotAllEditorsOp15", 4, true, N, nullptr},
+    {104, "slotEditorOp16", 6, false, S, SLOTF(97, 4)},
+    {105, "slotEditorOp17", 7, false, S, SLOTF(98, 5)},
+    {106, "slotEditorOp18", 7, false, S, SLOTF(99, 5)},
+    {107, "slotEditorOp19", 8, false, S, SLOTF(100, 6)},
+    {108, "slotEditorOp20", 5, false, S, SLOTF(101, 3)},
+    {109, "slotEditorOp21", 4, false, S, SLOTF(102, 2)},
+    {110, "slotEditorOp22", 7, true, N, nullptr},
+    {111, "slotEditorOp23", 8, true, N, nullptr},
+    {112, "slotEditorOp24", 6, false, S, SLOTF(105, 4)},
+    {113, "getKnobOfParameter", 7, true, S,
+     HOST(getKnobOfParameter(h, i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), out<int32_t>(w[4]),
+                             out<int32_t>(w[5]), out<int32_t>(w[6])))},
+    {114, "getKnobPageCount", 3, true, S, HOST(getKnobPageCount(h, i32(w[0]), i32(w[1]), out<uint32_t>(w[2])))},
+    {115, "getParameterOfKnob", 7, true, S,
+     HOST(getParameterOfKnob(h, i32(w[0]), i32(w[1]), i32(w[2]), i32(w[3]), out<int32_t>(w[4]), out<uint32_t>(w[5]),
+                             out<int32_t>(w[6])))},
+    {116, "slotEditorOp25", 4, true, S, SLOTF(106, 2)},
+    {117, "slotEditorOp26", 7, true, S, SLOTF(107, 5)},
+    {118, "slotEditorOp27", 7, true, S, SLOTF(108, 5)},
+    {119, "slotEditorOp28", 7, true, S, SLOTF(109, 5)},
+    {120, "slotEditorOp29", 7, true, S, SLOTF(110, 5)},
+    {121, "slotEditorOp33", 7, true, S, SLOTF(114, 5)},
+    {122, "slotEditorOp34", 7, true, S, SLOTF(115, 5)},
+    {123, "slotEditorOp35", 7, true, S, SLOTF(116, 5)},
+    {124, "slotEditorOp30", 6, true, S, SLOTF(111, 4)},
+    {125, "slotEditorOp31", 6, true, S, SLOTF(112, 4)},
+    {126, "slotEditorOp32", 7, true, S, SLOTF(113, 5)},
+    {127, "slotEditorOp36", 6, true, S, SLOTF(143, 4)},
+    {128, "firstRackId", 1, true, N, nullptr},
+    {129, "setSampleRate", 1, true, L, nullptr},
+    {130, "getSampleRate", 1, true, S, DIRECT(118, 1)},
+    {131, "rackPreShellOp10", 5, true, S, RACKF(119, 4)},
+    {132, "canPlace", 4, true, S, [](B& b, W) -> int32_t {
+         if (!w[2] || !w[3])
+             return code(0x80000002);
+         return b.getHost()->checkFit(i32(w[0]), i32(w[1]), out<const char>(w[2]), out<int32_t>(w[3]));
+     }},
+    {133, "rackPreShellOp11", 5, true, S, RACKF(120, 4)},
+    {134, "setRackNames", 4, true, S, setRackNames},
+    {135, "restoreRacks", 5, true, N, nullptr},
+    {136, "rackPreShellOp29", 1, true, S, RACKF(123, 0)},
+    {137, "rackPreShellOp30", 3, true, S, RACKF(124, 2)},
+    {138, "getEmptyValue", 1, true, S, DIRECT(125, 1)},
+    {139, "getEmptyText", 2, true, S, DIRECT(126, 2)},
+    {140, "getEmptyValueAt", 3, true, S, RACKF(127, 2)},
+    {141, "getEmptyTextAt", 4, true, S, RACKF(128, 3)},
+    {142, "applyToSlots", 7, true, S, applyToSlots},
+    {143, "preShellOp32", 4, true, S, DIRECT(130, 4)},
+    {144, "preShellOp33", 4, true, S, DIRECT(131, 4)},
+    {145, "preShellOp36", 7, true, S, DIRECT(145, 7)},
+    {146, "newInstanceId", 1, false, S, DIRECT(34, 1)},
+    {147, "writeMountRequest", 6, true, L, nullptr},
+    {148, "writeUnmountRequest", 3, true, L, nullptr},
+    {149, "mountInstance", 10, true, L, nullptr},
+    {150, "unmountInstance", 2, true, S, HOST(h.unmountInstance(i32(w[0]), i32(w[1])))},
+    {151, "reportParameterValue", 9, true, L, nullptr},
+    {152, "setFlatParameterValue", 4, true, N, nullptr},
+    {153, "reportParameterValues", 11, true, L, nullptr},
+    {154, "setFlatParameterValues", 6, true, N, nullptr},
+    {155, "reportBypass", 8, true, L, nullptr},
+    {156, "setSideBypass", 4, true, N, nullptr},
+    {157, "setRouteA", 1, true, S, DIRECT(137, 1)},
+    {158, "getRouteA", 1, true, S, DIRECT(138, 1)},
+    {159, "setRouteB", 1, true, S, DIRECT(139, 1)},
+    {160, "getRouteB", 1, true, S, DIRECT(140, 1)},
+    {161, "getInstanceId", 3, true, S, HOST(h.getInstanceId(i32(w[0]), i32(w[1]), out<int32_t>(w[2])))},
+    {162, "getRackAndSlot", 3, true, N, nullptr},
+    {163, "getInstanceCount", 1, true, S, DIRECT(32, 1)},
+    {164, "getRackAndSlotAt", 3, true, N, nullptr},
+    {165, "setMountLock", 1, false, N, nullptr},
+    {166, "getMountLock", 1, false, N, nullptr},
+    {167, "clearSlotsFor", 3, true, N, nullptr},
+};
+
+int32_t hostOperation(HostBuilder& host, int32_t position, const Word* words, uint32_t count)
+{
+    if (position < 0 || position >= int32_t(kHostOperationCount))
+        return code(0x80000002);
+    const HostOperationRow& row = kHostOperations[position];
+    if (count < row.words || (row.words > 0 && !words))
+        return code(0x80000002);
+    if (!row.call)
+        return kNotProvided;
+    CKestrelHostLib* registry = host.getRegistry();
+    if (!registry || !host.getHost() || !registry->isOpen())
+        return code(0x80000001);
+    if (!row.locked)
+        return row.call(host, words);
+    std::lock_guard lock(*host.getHostMutex());
+    return row.call(host, words);
+}
+
+} // namespace KestrelHost
