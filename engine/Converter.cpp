@@ -51,7 +51,7 @@ IMixer* createMixer(const std::string& type) {
 Converter::Converter() = default;
 Converter::Converter(const Converter& other) = default;
 Converter& Converter::operator=(const Converter& other) = default;
-Converter::~Converter() = default;
+Converter::~Converter() { keepLabelWalks(false); }
 
 void Converter::setCancelFlag(std::atomic<bool>* flag) { cancel = flag; }
 

@@ -169,5 +169,21 @@ private:
     // Labels the source model does not know, with the library mode they were
     // asked in; its name table does not change while it converts.
     std::set<std::pair<std::string, bool>> unknownLabels;
+    // What a label's walk needs besides its iterators, kept for one pair of
+    // models while ProcessConversion runs (null otherwise): a converter is made
+    // from the label, the pair's factories and the request's options alone, so
+    // each scene and library entry would build the same one again.
+    struct LabelWalks;
+    // A copy of the converter starts with none: the walks belong to the run.
+    struct LabelWalksSlot {
+        LabelWalks* walks = nullptr;
+        LabelWalksSlot() = default;
+        LabelWalksSlot(const LabelWalksSlot&) {}
+        LabelWalksSlot& operator=(const LabelWalksSlot&) { return *this; }
+    };
+    LabelWalksSlot labelWalks;
+    // true: keep walks from now on; false: drop every kept walk (before the
+    // models that made their converters go).
+    void keepLabelWalks(bool keep);
     MixerFactory mixerFactory;
 };

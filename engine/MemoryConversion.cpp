@@ -43,6 +43,13 @@ void Converter::ProcessConversion(IMixer* s, IMixer* t, int from, int to, int sh
         ProcessConversionKX40(s, t, from, to, share, statusReporter);
         return;
     }
+    // The walks are kept for this pair of models only, and dropped before the
+    // models go, however the conversion ends.
+    struct WalksOfThisPair {
+        Converter& converter;
+        explicit WalksOfThisPair(Converter& c, bool keep) : converter(c) { converter.keepLabelWalks(keep); }
+        ~WalksOfThisPair() { converter.keepLabelWalks(false); }
+    } walksOfThisPair(*this, !isKX40(t));
     const int requestedFrom = from;
     const int requestedTo = to;
     const int lowest = std::max(s->GetSceneLibraryMin(), t->GetSceneLibraryMin());

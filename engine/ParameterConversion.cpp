@@ -1,4 +1,7 @@
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "Converter.h"
@@ -9,7 +12,7 @@
 
 using namespace engine;
 
-namespace {
+namespace engine {
 
 // The walk of one label: the converter the source model made, what it hands
 // out, and what stays the same at every position of the walk.
@@ -20,16 +23,17 @@ struct Walk {
     std::vector<IParameter*> dependencies;
     // Per dependency: read from the source model (else from the target).
     std::vector<char> dependencyOnSource;
-    std::unique_ptr<IConverterIterator> sourceIterator;
-    std::unique_ptr<IConverterIterator> targetIterator;
     // The output-channel option hides this parameter at every position.
     bool hidden = false;
     std::vector<int> dependentValues;
 };
+}  // namespace engine
+
+namespace {
 
 // Null when the label is not converted: the source model does not know it (a
 // warning; labels are shared by all models), makes no converter for it, or the
-// converter lacks a parameter or an iterator.
+// converter lacks a parameter (its iterators are asked for at every walk).
 std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, IConversionDescription* description,
                                 bool libraryMode, std::set<std::pair<std::string, bool>>& unknownLabels) {
     // A label the source model's name table lacks stays unknown for the
@@ -53,10 +57,6 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     if (!walk->source || !walk->target)
         return nullptr;
     walk->dependencies = walk->converter->GetDependentParameters();
-    walk->sourceIterator.reset(walk->converter->GetSourceIterator(description));
-    walk->targetIterator.reset(walk->converter->GetTargetIterator(description));
-    if (!walk->sourceIterator || !walk->targetIterator)
-        return nullptr;
 
     // The request's options, the parameters' models and their kind do not
     // change while one label is walked: they are asked once.
@@ -71,7 +71,51 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     return walk;
 }
 
+// A walk's iterators: made for every walk, as they hold its position.
+struct Iterators {
+    std::unique_ptr<IConverterIterator> source;
+    std::unique_ptr<IConverterIterator> target;
+    bool valid() const { return source && target; }
+};
+
+Iterators iteratorsOf(Walk& walk, IConversionDescription* description) {
+    Iterators it;
+    it.source.reset(walk.converter->GetSourceIterator(description));
+    it.target.reset(walk.converter->GetTargetIterator(description));
+    return it;
+}
+
 }  // namespace
+
+using KeptWalks = std::map<std::pair<std::string, bool>, std::unique_ptr<Walk>>;
+
+// One walk per label and mode for the pair of models being converted; null
+// where the label is not converted.
+struct Converter::LabelWalks {
+    KeptWalks walks;
+};
+
+void Converter::keepLabelWalks(bool keep) {
+    delete labelWalks.walks;
+    labelWalks.walks = keep ? new LabelWalks : nullptr;
+}
+
+// The kept walk of the label, or one made for this call alone (owned by `own`)
+// when none are kept.
+static Walk* findWalk(KeptWalks* kept, std::unique_ptr<Walk>& own, const std::string& label, IMixer* s,
+                      IMixer* t, IConversionDescription* description, bool libraryMode,
+                      std::set<std::pair<std::string, bool>>& unknownLabels) {
+    if (!kept) {
+        own = startWalk(label, s, t, description, libraryMode, unknownLabels);
+        return own.get();
+    }
+    const auto key = std::make_pair(label, libraryMode);
+    const auto found = kept->find(key);
+    if (found != kept->end())
+        return found->second.get();
+    return kept->emplace(key, startWalk(label, s, t, description, libraryMode, unknownLabels))
+        .first->second.get();
+}
 
 // Converts the value at one pair of positions. Returns without writing when
 // the converter refuses the position, the output-channel option hides the
@@ -125,11 +169,15 @@ static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition 
 }
 
 void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t) {
-    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert, unknownLabels);
+    std::unique_ptr<Walk> own;
+    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
     if (!walk)
         return;
-    IConverterIterator& si = *walk->sourceIterator;
-    IConverterIterator& ti = *walk->targetIterator;
+    const Iterators it = iteratorsOf(*walk, description);
+    if (!it.valid())
+        return;
+    IConverterIterator& si = *it.source;
+    IConverterIterator& ti = *it.target;
     ParameterPosition sp = si.First();
     ParameterPosition tp = ti.First();
     while (si.IsValid() && ti.IsValid()) {
@@ -151,13 +199,17 @@ void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t)
 }
 
 void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex) {
-    std::unique_ptr<Walk> walk = startWalk(label, s, t, description, libraryConvert, unknownLabels);
+    std::unique_ptr<Walk> own;
+    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
     if (!walk)
         return;
-    ParameterPosition sp = walk->sourceIterator->First();
-    ParameterPosition tp = walk->targetIterator->First();
+    const Iterators it = iteratorsOf(*walk, description);
+    if (!it.valid())
+        return;
+    ParameterPosition sp = it.source->First();
+    ParameterPosition tp = it.target->First();
     sp.index = sourceIndex;
     tp.index = targetIndex;
-    if (walk->sourceIterator->IsValid() && walk->targetIterator->IsValid())
+    if (it.source->IsValid() && it.target->IsValid())
         convertPosition(*walk, s, t, sp, tp, true, summary.refusedValues, refused, place);
 }

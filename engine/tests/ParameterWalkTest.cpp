@@ -305,9 +305,11 @@ TEST(LossWords, LabelsReadAsWords) {
     EXPECT_EQ(engine::sceneList({1, 2, 3, 7, 9, 10}), "scenes 1-3, 7, 9-10");
 }
 
-// A label the source model does not know is asked once per conversion and
-// mode, not once per scene: its name table does not change while it converts.
-TEST_F(EngineTest, ALabelTheSourceDoesNotKnowIsAskedOncePerMode) {
+// A label is asked once per conversion and mode, not once per scene: the
+// source's name table does not change while it converts, and the converter it
+// makes depends on the label, the pair of models and the request alone. Every
+// scene is still converted with it.
+TEST_F(EngineTest, ALabelIsAskedOncePerModeAndConvertsEveryScene) {
     const std::string unknown = row(2), known = row(0);
     model("TQF", "TQ", [&](FakeState& s) {
         serve(s, known);
@@ -323,6 +325,10 @@ TEST_F(EngineTest, ALabelTheSourceDoesNotKnowIsAskedOncePerMode) {
         knownAsked += a.label == known;
     }
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(knownAsked, 4) << "three scenes and the current memory";
+    EXPECT_EQ(knownAsked, 1) << "three scenes and the current memory share one converter";
     EXPECT_EQ(messages(QtWarningMsg, "Parameter Id not found " + unknown).size(), 1u);
+    int written = 0;
+    for (const std::string& call : made(1).journal)
+        written += call.rfind("SetValue(" + known + " ", 0) == 0;
+    EXPECT_EQ(written, 4);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <set>
 
 #include <QFile>
 
@@ -31,6 +32,16 @@ Labels askedLabels(const FakeState& s, bool libraryMode) {
         if (a.libraryMode == libraryMode)
             labels.push_back(a.label);
     return labels;
+}
+
+// Each label at its first place only.
+Labels firstOfEach(const Labels& labels) {
+    Labels first;
+    std::set<std::string> seen;
+    for (const std::string& label : labels)
+        if (seen.insert(label).second)
+            first.push_back(label);
+    return first;
 }
 
 struct Model {
@@ -74,9 +85,11 @@ TEST_F(RuleTest, SetupTableFollowsTheSourceAndSceneTableTheKx40Side) {
     struct Case {
         Model source, target;
         Labels setup, scene;
+        // A pair without a KX40 asks for each label once per conversion.
+        bool askedOnce = false;
     };
     const Case cases[] = {
-        {TQ, DV5, rows(Converter::SetupConversionLabels), rows(Converter::ConversionLabels)},
+        {TQ, DV5, rows(Converter::SetupConversionLabels), rows(Converter::ConversionLabels), true},
         // The setup table is chosen by the source alone.
         {TQ, KX40, rows(Converter::SetupConversionLabels), rows(Converter::KX40TargetConversionLabels)},
         {JN8S, KX40, rows(Converter::SetupConversionLabels), rows(Converter::KX40TargetConversionLabels)},
@@ -86,7 +99,8 @@ TEST_F(RuleTest, SetupTableFollowsTheSourceAndSceneTableTheKx40Side) {
         SCOPED_TRACE(name(c.source, c.target));
         ASSERT_EQ(runPair(c.source, c.target), "");
         // Setup, then scene 1, then the current memory.
-        EXPECT_EQ(askedLabels(made(0), false), c.setup + c.scene + c.scene);
+        const Labels walked = c.setup + c.scene + c.scene;
+        EXPECT_EQ(askedLabels(made(0), false), c.askedOnce ? firstOfEach(walked) : walked);
         EXPECT_TRUE(askedLabels(made(0), true).empty());
     }
 }

@@ -22,8 +22,13 @@ void Defaults(const Tq& t, uint32_t id)
 }
 void DefaultsSetOther(const Tq& t, uint32_t id, uint32_t planes)
 {
-    for (uint32_t p = 0; p < t.Params(id); ++p)
-        for (uint32_t c = 0; c < t.Channels(id); ++c) t.Put(id, c, p, t.Default(id, c, p), planes);
+    // Runs on every clear over some of the largest elements: the element and
+    // its sizes are looked up once, as writing values never changes them.
+    CElement* e = t.E(id);
+    if (!e) return;
+    const uint32_t params = e->GetParamCount(), channels = e->GetChannelCount();
+    for (uint32_t p = 0; p < params; ++p)
+        for (uint32_t c = 0; c < channels; ++c) t.Put(id, c, p, e->GetDefaultValue(c, p), planes);
 }
 void SetAll(const Tq& t, uint32_t id, uint32_t ch, uint32_t p, int32_t v) { t.SetPlain(id, ch, p, v, kAll); }
 
