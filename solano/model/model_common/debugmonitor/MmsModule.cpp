@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -675,14 +676,46 @@ int mmsHelp(int, char**)
     return 0;
 }
 
+// Commands run on the monitor's task; the facades are also given back when
+// that task ends or hears that memories are being withdrawn.
+std::mutex& mmsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// A held facade of a memory no longer published: its owner waits for the
+// last user before it takes the memory down.
+bool withdrawn(const char* path)
+{
+    int32_t state = 0;
+    return DeviceControl::Broker::getInstance().getItemState(&state, path) != 0 ||
+           state != DeviceControl::Broker::kStatePublished;
+}
+
 } // namespace
 
-int mmsModule(int argc, char** argv) { return dispatchExact(kMmsTable, argc, argv); }
+int mmsModule(int argc, char** argv)
+{
+    const std::lock_guard<std::mutex> hold(mmsLock());
+    return dispatchExact(kMmsTable, argc, argv);
+}
 
 void resetMmsModule()
 {
+    const std::lock_guard<std::mutex> hold(mmsLock());
     giveBack();
     unsubscribe();
+}
+
+void refreshMmsModule()
+{
+    const std::lock_guard<std::mutex> hold(mmsLock());
+    MmsState& s = mmsState();
+    if (s.facade != nullptr && withdrawn(s.name))
+        giveBack();
+    if (s.subscribed != nullptr && withdrawn(s.subscribedField.c_str()))
+        unsubscribe();
 }
 
 } // namespace DebugMonitorModule
