@@ -356,7 +356,7 @@ constexpr uint32_t kReadPiece = 100;
 
 int refuseOutside(const std::string& word)
 {
-    dbgPrint("Not inside the working folder: %s\n", word.c_str());
+    printOutside(word.c_str());
     return int(kOutside);
 }
 

@@ -39,6 +39,11 @@ bool workingFolderPath(const std::string& consolePath, std::string* host)
     return true;
 }
 
+void printOutside(const char* word)
+{
+    dbgPrint("Not inside the working folder: %s\n", word);
+}
+
 uint32_t leadingDecimal(const char* text)
 {
     uint32_t value = 0;

@@ -17,8 +17,9 @@ constexpr int kModuleFailure = int(0x80000000u);
 // path that would lead out of it (a ".." or a link) is refused, so that a
 // service command never touches a file the program does not own.
 bool workingFolderPath(const std::string& consolePath, std::string* host);
-// The answer of a command refused for such a path.
+// The answer of a command refused for such a path, and its notice.
 constexpr uint32_t kOutside = 0x80000004u;
+void printOutside(const char* word);
 
 // Leading digits only: a service console accepts "3x" as 3 and "x" as 0.
 uint32_t leadingDecimal(const char* text);

@@ -45,6 +45,12 @@ struct Monitor : ::testing::Test {
     }
 };
 
+std::string contents(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 struct Case {
     const char* line;
     const char* output;  // the whole output
@@ -135,6 +141,46 @@ TEST_F(Monitor, OrnAndLoganaAnswerWithTheirOwnResultTexts)
     };
     expectOutputs(*this, cases, std::size(cases));
     EXPECT_EQ(run("/logana test").find("test update                           - update()\n"), 0u);
+}
+
+TEST_F(FileMonitor, LoganaCopiesLogsOnlyIntoTheWorkingFolder)
+{
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", working / "link");
+    const Case cases[] = {
+        {"/logana test copyto ../outside", "Not inside the working folder: ../outside\ncopyLogFiles()=80000004\n"
+                                           "test: OK.\n"},
+        {"/logana test copyto link/logs", "Not inside the working folder: link/logs\ncopyLogFiles()=80000004\n"
+                                          "test: OK.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_FALSE(fs::exists(root / "outside"));
+    EXPECT_FALSE(fs::exists(root / "elsewhere" / "logs"));
+    EXPECT_EQ(run("/logana test copyto /saved/logs").rfind("copyLogFiles()=", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(working / "saved" / "logs"));
+}
+
+// The file layer keeps a file's sharing as the console's did: a second
+// writer, a reader beside a writer and a rename of an open file are refused.
+TEST_F(FileMonitor, EvtestFileTestsOpenOneFileTwiceInTheWorkingFolder)
+{
+    const Case cases[] = {
+        {"/evlog evtest 1", "fsw_open( FSW_MODE_WRITE | FSW_MODE_OPEN ) = 0\nfsw_write() = 0\n"
+                            "fsw_open( FSW_MODE_READ | FSW_MODE_EXISTING ) = 0\n"
+                            "fsw_open( FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW ) = 80000006\nfsw_write() = 8000f000\n"
+                            "evtest: OK.\n"},
+        {"/evlog evtest 3", "fsw_open( FSW_MODE_WRITE | FSW_MODE_OPEN ) = 0\nfsw_write() = 0\n"
+                            "fsw_open( FSW_MODE_READ | FSW_MODE_EXISTING ) = 80000006\n"
+                            "fsw_read() = 8000f000, readDataBytes = 0bytes\nfsw_write() = 0\n"
+                            "fsw_read() = 8000f000, readDataBytes = 0bytes\nevtest: OK.\n"},
+        {"/evlog evtest 2", "fsw_open( FSW_MODE_WRITE | FSW_MODE_OPEN ) = 0\nfsw_write() = 0\n"
+                            "fsw_open( FSW_MODE_READ | FSW_MODE_EXISTING ) = 0\nfsw_rename() = 80000006\n"
+                            "evtest: OK.\n"},
+        {"/evlog evtest 4", "evtest: OK.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_EQ(contents(working / "testfile.txt").substr(0, 9), "testData\n");
+    EXPECT_FALSE(fs::exists(working / "testfile2.txt"));
 }
 
 TEST_F(FileMonitor, PathsFollowTheCurrentDirectoryInsideTheWorkingFolder)
@@ -328,12 +374,6 @@ TEST_F(Monitor, ModelWorksOnTheModelSettingOnceInitialised)
 }
 
 namespace service_modules_test {
-
-std::string contents(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A show folder in the working folder, and a folder outside it.
 struct ArchiveMonitor : FileMonitor {
