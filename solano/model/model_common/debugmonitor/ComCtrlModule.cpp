@@ -4,18 +4,19 @@
 // on the console's scene list; events and file transfers posted to the
 // command repositories published in device control's registry, and their
 // outcome collected.
-//
-// The archive commands (fcache, firmware) check their words and answer that
-// the operation is not available: they would pack and unpack files in any
-// folder a service console names.
+// The archive commands (fcache, firmware) pack and unpack inside the
+// program's working folder only.
 #include "PlatformModules.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 
+#include "ArchiveFile.h"
 #include "Broker.h"
 #include "ComCtrlTask.h"
 #include "CommandRepository.h"
@@ -30,8 +31,6 @@
 namespace DebugMonitorModule {
 
 namespace {
-
-constexpr int kNotAvailable = int(0x80000001u);
 
 struct CommandCode {
     const char* name;
@@ -348,13 +347,197 @@ int tcmCommand(int argc, char** argv)
     return 0;
 }
 
+// The console's archive commands work inside the working folder only: the
+// folder, the archive and every item are console paths ("/" the working
+// folder), and a path leading out of it is refused before anything is read
+// or written.
+constexpr uint32_t kExtractBuffer = 1024;
+constexpr uint32_t kReadPiece = 100;
+
+int refuseOutside(const std::string& word)
+{
+    printOutside(word.c_str());
+    return int(kOutside);
+}
+
+std::string consoleJoin(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+// An item as the archive lists it: relative to the working folder.
+bool itemPath(const std::string& root, const char* word, std::string* relative)
+{
+    std::string host;
+    if (!workingFolderPath(word, &host))
+        return false;
+    const std::string rel = std::filesystem::path(host).lexically_relative(root).generic_string();
+    *relative = rel.empty() ? "." : rel;
+    return true;
+}
+
+// Every item listed, folders' contents included, must still lie inside:
+// a link within a packed folder may lead anywhere.
+const char* itemLeadingOut(const FILECACHE::AbstractArchiveFile& archive)
+{
+    for (auto it = archive.itemsBegin(); it != archive.itemsEnd(); ++it) {
+        std::string host;
+        if (!workingFolderPath(it->path, &host))
+            return it->path.c_str();
+    }
+    return nullptr;
+}
+
+int packArchive(FILECACHE::AbstractArchiveFile& archive, const std::string& root, const std::string& folder,
+                const std::string& file, int level, bool firmware, int count, char** items)
+{
+    const FILECACHE::FirmwareItemRecord record{"SH7724", "1.00"};
+    for (int i = 0; i < count; ++i) {
+        std::string relative;
+        if (!itemPath(root, items[i], &relative))
+            return refuseOutside(items[i]);
+        const uint32_t r = archive.addItem(relative.c_str(), firmware ? &record : nullptr);
+        if (r != 0)
+            dbgPrint("Error:archiveFile.addItem()=%x\n", r);
+    }
+    if (const char* out = itemLeadingOut(archive))
+        return refuseOutside(out);
+    const uint32_t r = archive.save(folder.c_str(), file.c_str(), "HALDEN", 0, level, 0, nullptr, nullptr);
+    if (r == 0) {
+        dbgc_puts("OK.\n");
+        return 0;
+    }
+    dbgPrint("Error:archiveFile.pack()=%x\n", r);
+    dbgPrint("Error! code=%08X\n", r);
+    return int(r);
+}
+
+// Copies one item into the folder under the last part of its name.
+uint32_t readItemInto(FILECACHE::AbstractArchiveFile& archive, const char* item, const std::string& folderWord)
+{
+    std::unique_ptr<FILECACHE::AbstractArchiveFile::ItemHandle> handle;
+    uint32_t r = archive.openItem(handle, item);
+    if (r != 0) {
+        dbgPrint("Error:archiveFile.fopen()=%x\n", r);
+        return r;
+    }
+    const char* slash = std::strrchr(item, '/');
+    const char* name = slash != nullptr ? slash + 1 : item;
+    std::string target;
+    if (!FILECACHE::isBareFileName(name) || !workingFolderPath(consoleJoin(folderWord, name), &target)) {
+        archive.closeItem(handle);
+        return uint32_t(refuseOutside(name));
+    }
+    FILECACHE::ReplacingFile out;
+    r = out.open(target.c_str());
+    for (uint32_t got = kReadPiece; r == 0 && got == kReadPiece;) {
+        char piece[kReadPiece];
+        got = 0;
+        r = archive.readItem(piece, &got, sizeof piece, handle.get());
+        if (r != 0) {
+            dbgPrint("Error:archiveFile.fread()=%x\n", r);
+            break;
+        }
+        uint32_t written = 0;
+        if (got != 0)
+            r = out.accessor().write(piece, got, &written);
+    }
+    // A copy cut short leaves the file as it was.
+    if (r == 0)
+        r = out.commit();
+    const uint32_t closed = archive.closeItem(handle);
+    if (closed != 0)
+        dbgPrint("Error:archiveFile.fclose()=%x\n", closed);
+    return r != 0 ? r : closed;
+}
+
+int openedArchiveCommand(FILECACHE::AbstractArchiveFile& archive, const char* command, const std::string& folder,
+                         const std::string& folderWord, int count, char** items)
+{
+    uint32_t r = 0;
+    if (std::strcmp(command, "unpack") == 0) {
+        r = archive.extract(folder.c_str(), nullptr, nullptr);
+        if (r != 0)
+            dbgPrint("Error:archiveFile.unpack()=%x\n", r);
+    } else if (std::strcmp(command, "extract") == 0) {
+        for (int i = 0; i < count; ++i) {
+            r = archive.extractItem(folder.c_str(), items[i], nullptr, kExtractBuffer);
+            if (r != 0)
+                dbgPrint("Error:archiveFile.extract()=%x\n", r);
+        }
+    } else if (std::strcmp(command, "read") == 0) {
+        for (int i = 0; i < count; ++i)
+            r = readItemInto(archive, items[i], folderWord);
+    } else if (std::strcmp(command, "peek") == 0) {
+        for (auto it = archive.itemsBegin(); it != archive.itemsEnd(); ++it)
+            dbgPrint("[%s] Update Target: %s, Version: %s\n", it->path.c_str(),
+                     it->extension ? it->extension->updateTarget.c_str() : "",
+                     it->extension ? it->extension->version.c_str() : "");
+        return 0;
+    }
+    if (r == 0)
+        dbgc_puts("OK.\n");
+    else
+        dbgPrint("Error! code=%08X\n", r);
+    return int(r);
+}
+
 int archiveCommand(int argc, char** argv)
 {
     if (argc < 4) {
         dbgPrint("%s pack directory MBDF file1 file2 file3...\n\tor\n%s unpack directory MBDF\n", argv[0], argv[0]);
         return 0;
     }
-    return kNotAvailable;
+    const bool firmware = std::strcmp(argv[0], "firmware") == 0;
+    std::unique_ptr<FILECACHE::AbstractArchiveFile> archive;
+    if (firmware)
+        archive = std::make_unique<FILECACHE::FirmwareArchiveFile>();
+    else
+        archive = std::make_unique<FILECACHE::ArchiveFile>();
+    std::string root;
+    if (!workingFolderPath("/", &root)) {
+        dbgPrint("Error:archiveFile.initialize()=%x\n", uint32_t(kOutside));
+        return int(kOutside);
+    }
+    const uint32_t initialized = archive->setRootDirectory(root.c_str());
+    if (initialized != 0)
+        dbgPrint("Error:archiveFile.initialize()=%x\n", initialized);
+    const char* command = argv[1];
+    int level = 0;
+    if (command[0] == 'z' || command[0] == 'Z') {
+        ++command;
+        level = 6;
+    }
+    std::string folder, archivePath;
+    if (!workingFolderPath(argv[2], &folder))
+        return refuseOutside(argv[2]);
+    if (!workingFolderPath(consoleJoin(argv[2], argv[3]), &archivePath))
+        return refuseOutside(argv[3]);
+    const std::filesystem::path located(archivePath);
+    const std::string archiveFolder = located.parent_path().string();
+    const std::string archiveName = located.filename().string();
+    if (std::strcmp(command, "pack") == 0)
+        return packArchive(*archive, root, archiveFolder, archiveName, level, firmware, argc - 4, argv + 4);
+    const bool opens = std::strcmp(command, "unpack") == 0 || std::strcmp(command, "extract") == 0 ||
+                       std::strcmp(command, "read") == 0 || std::strcmp(command, "peek") == 0;
+    if (!opens) {
+        if (initialized != 0) {
+            dbgPrint("Error! code=%08X\n", initialized);
+            return int(initialized);
+        }
+        dbgc_puts("OK.\n");
+        return 0;
+    }
+    const uint32_t opened = archive->open(archiveFolder.c_str(), archiveName.c_str(), nullptr, 0);
+    if (opened != 0) {
+        if (std::strcmp(command, "unpack") == 0)
+            dbgPrint("Error:archiveFile.load()=%x\n", opened);
+        dbgPrint("Error! code=%08X\n", opened);
+        return int(opened);
+    }
+    return openedArchiveCommand(*archive, command, folder, argv[2], argc - 4, argv + 4);
 }
 
 void reportComResult(const char* name, int result)

@@ -412,8 +412,15 @@ int dbgmon_main(const char* masterName, const char* ownName, void*)
     bool open = false;
     for (;;) {
         uint32_t flags = 0, events = 0;
-        if (krnl_waitEvent(&flags, 0, 50, eventFlag, &events) == KRNL_E_TERMINATED)
+        if (krnl_waitEvent(&flags, 0, 50, eventFlag, &events) == KRNL_E_TERMINATED) {
+            // The facades the "mms" module holds are of this console's
+            // memories, which end with it.
+            resetMmsModule();
             return 0;
+        }
+        // A memory being withdrawn waits for its last user. The monitor is a
+        // boot task that hears of no withdrawal, so it looks at every wake-up.
+        refreshMmsModule();
         if (!monitorEnabled.load())
             continue;
         if (!open) {

@@ -4,27 +4,21 @@
 // never touches a file the program does not own.
 #include "PlatformModules.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "ModuleSupport.h"
 #include "fsw.h"
 #include "krnl_services.h"
-#include "plfu_paths.h"
 
 namespace DebugMonitorModule {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr uint32_t kPathSize = 260;
 constexpr uint32_t kArgument = 0x8000F000;
-constexpr uint32_t kOutside = 0x80000004;
 
 struct FswState {
     char current[kPathSize] = "/";
@@ -35,36 +29,6 @@ FswState& fswState()
 {
     static FswState state;
     return state;
-}
-
-// The file the console path stands for, inside the working folder.
-bool hostPath(const std::string& consolePath, std::string* out)
-{
-    char folder[PLFU_PATH_SIZE] = "";
-    plfu_getWorkingFolder(folder, sizeof folder);
-    if (folder[0] == 0)
-        return false;
-    std::string relative = consolePath;
-    for (char& c : relative)
-        if (c == '\\')
-            c = '/';
-    const fs::path rel = fs::path(relative).relative_path();
-    for (const fs::path& part : rel)
-        if (part == "..")
-            return false;
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(fs::path(folder), ec);
-    if (ec)
-        return false;
-    const fs::path full = fs::weakly_canonical(root / rel, ec);
-    if (ec)
-        return false;
-    // A link inside may still lead elsewhere: the resolved file must stay below.
-    const auto mismatch = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
-    if (mismatch.first != root.end())
-        return false;
-    *out = full.string();
-    return true;
 }
 
 // The current directory with the word appended; false when it would not fit.
@@ -88,7 +52,7 @@ bool resolveWord(const char* word, std::string* host, int* result)
         *result = kModuleFailure;
         return false;
     }
-    if (!hostPath(consolePath, host)) {
+    if (!workingFolderPath(consolePath, host)) {
         *result = int(kOutside);
         return false;
     }
@@ -109,7 +73,7 @@ int fswLs(int count, char** words)
     if (consolePath.empty())
         consolePath = "/";
     std::string host;
-    if (!hostPath(consolePath, &host))
+    if (!workingFolderPath(consolePath, &host))
         return int(kOutside);
     dbgPrint(" Directory of %s\n", consolePath.c_str());
     uint32_t search = 0;
@@ -232,7 +196,7 @@ int twoPaths(int count, char** words, uint32_t (*operation)(const char*, const c
     if (count < 2)
         return int(kArgument);
     std::string from, to;
-    if (!hostPath(words[0], &from) || !hostPath(words[1], &to))
+    if (!workingFolderPath(words[0], &from) || !workingFolderPath(words[1], &to))
         return int(kOutside);
     return int(operation(from.c_str(), to.c_str()));
 }

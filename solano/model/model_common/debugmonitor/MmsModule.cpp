@@ -1,16 +1,20 @@
 // The monitor's module over the parameter memory as the item registry
 // publishes it ("mms"): a current facade, reads and writes by address,
-// defaults, export and import of a part, the children of a collection and
-// the fixed tag sizes.
+// defaults, export and import of a part, a part copied from one address to
+// another, the children of a collection, the fixed tag sizes and timed
+// searches of a subscribed facade.
 #include "PlatformModules.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Broker.h"
+#include "ExportDataAccessor.h"
 #include "Facade.h"
 #include "ModuleSupport.h"
 #include "krnl_services.h"
@@ -81,7 +85,12 @@ struct Options {
     int32_t number = 0;
     uint32_t flag = 0;
     std::string select;
+    // "accessor export" takes a source and a destination of each.
+    std::vector<std::string> roots;
+    std::vector<Address> addresses;
 };
+
+constexpr size_t kAccessorEnds = 2;
 
 // Each letter of an option word takes the next word, in the letters' order;
 // "r" takes none. Words that are no option group are left for the caller.
@@ -107,10 +116,14 @@ void readOptions(int count, char** words, Options* o, std::vector<const char*>* 
             case 'R':
                 o->root.assign(value, std::min<size_t>(std::strlen(value), kRootIdMax));
                 o->hasRoot = true;
+                if (o->roots.size() < kAccessorEnds)
+                    o->roots.push_back(o->root);
                 break;
             case 'a':
                 o->address = parseAddress(value);
                 o->hasAddress = true;
+                if (o->addresses.size() < kAccessorEnds)
+                    o->addresses.push_back(o->address);
                 break;
             case 'd':
             case 'u':
@@ -342,6 +355,52 @@ int mmsImport(int count, char** words)
     });
 }
 
+// "accessor export": the part at the source address, cut out of an export of
+// the whole source root, imported at the destination. A missing destination
+// root or address is the source's.
+int mmsAccessor(int count, char** words)
+{
+    if (count < 1 || std::strcmp(words[0], "export") != 0)
+        return 0;
+    Options o;
+    std::vector<const char*> rest;
+    readOptions(count - 1, words + 1, &o, &rest);
+    if (o.addresses.empty())
+        return kModuleFailure;
+    CommandFacade facade(o);
+    if (facade.get() == nullptr) {
+        dbgc_puts("No facade available.\n");
+        return kModuleFailure;
+    }
+    const char* sourceRoot = o.roots.empty() ? nullptr : o.roots.front().c_str();
+    const char* targetRoot = o.roots.size() < kAccessorEnds ? sourceRoot : o.roots.back().c_str();
+    const Address& source = o.addresses.front();
+    const Address& target = o.addresses.back();
+    uint32_t size = 0, written = 0;
+    uint32_t r = facade.get()->getExportDataSizeFast(&size, sourceRoot, nullptr, 0, false);
+    if (MMS::isFailure(r))
+        return int(r);
+    std::vector<uint8_t> whole(size);
+    // In host order: the cut reads the export's values and lengths as they stand.
+    r = facade.get()->exportDataFast(whole.data(), size, &written, sourceRoot, nullptr, nullptr, 0, false, 0, false,
+                                     false);
+    if (MMS::isFailure(r))
+        return int(r);
+    uint32_t partSize = 0;
+    r = mms_getSubExportSize(&partSize, whole.data(), written, sourceRoot, source.path.c_str(),
+                             lengthOf(source.path), source.indices, source.count, o.array, true);
+    if (MMS::isFailure(r))
+        return int(r);
+    std::vector<uint8_t> part(partSize);
+    r = mms_extractSubExport(part.data(), &partSize, partSize, whole.data(), written, sourceRoot, source.path.c_str(),
+                             lengthOf(source.path), source.indices, source.count, o.array, true);
+    if (MMS::isFailure(r))
+        return int(r);
+    r = facade.get()->importData(part.data(), partSize, nullptr, 0, targetRoot, target.path.c_str(),
+                                 lengthOf(target.path), target.indices, target.count, true, 0, 0, nullptr);
+    return MMS::isFailure(r) ? int(r) : 0;
+}
+
 void printTagSizes()
 {
     dbgPrint("Dump Header Size: %d\n", 48);
@@ -463,8 +522,8 @@ bool isOneOf(const char* word, std::initializer_list<const char*> aliases)
     return false;
 }
 
-// "speed SUB subscriberId field [StrAddr] [rootId]". The registry's facades
-// offer no search operations to time: the searches end at their checks.
+// "speed SUB subscriberId field [StrAddr] [rootId]": holds one subscribed
+// facade and times its searches over the whole tree.
 int mmsSpeed(int count, char** words)
 {
     if (count < 3) {
@@ -507,18 +566,37 @@ int mmsSpeed(int count, char** words)
         dbgc_puts("Facade is NULL!!!\n");
         return 0;
     }
+    // Two id buffers in turn: each search starts where the previous one ended.
+    uint32_t ids[2][kMaxIndices] = {};
+    uint32_t levels[2] = {0, 0};
+    const char* root = nullptr;
     if (byChannel) {
-        uint32_t ids[kMaxIndices] = {}, levels = 0;
         const char* start = count > 3 ? words[3] : nullptr;
-        const char* root = count > 4 ? words[4] : nullptr;
+        root = count > 4 ? words[4] : nullptr;
         if (start == nullptr ||
-            MMS::isFailure(s.subscribed->getNodeIds(ids, &levels, kMaxIndices, root, start, lengthOf(start))) ||
-            levels == 0) {
+            MMS::isFailure(s.subscribed->getNodeIds(ids[0], &levels[0], kMaxIndices, root, start, lengthOf(start))) ||
+            levels[0] == 0) {
             dbgc_puts("SearchChannel operation needs StrAddr input.\n");
             return 0;
         }
+    } else {
+        root = count > 3 ? words[3] : nullptr;
     }
-    return kModuleFailure;
+    const auto began = std::chrono::steady_clock::now();
+    uint32_t found = 0;
+    for (uint32_t from = 0;; from ^= 1) {
+        const uint32_t to = from ^ 1;
+        const uint32_t r =
+            byParameter
+                ? s.subscribed->searchParameter(ids[to], &levels[to], kMaxIndices, root, ids[from], levels[from])
+                : s.subscribed->searchChannel(ids[to], &levels[to], kMaxIndices, root, ids[from], levels[from]);
+        if (MMS::isFailure(r))
+            break;
+        ++found;
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    dbgPrint("%d times search takes %dms duration.\n", int(found), int(took.count()));
+    return 0;
 }
 
 constexpr uint32_t kChildNameMax = 120;
@@ -580,7 +658,7 @@ const DebugCommand kMmsTable[] = {
     {"setDefault", mmsSetDefault, nullptr, "Defaultに戻す操作"},
     {"export", mmsExport, nullptr, "エクスポート操作"},
     {"import", mmsImport, nullptr, "インポート操作"},
-    {"accessor", mmsNothing, noHelp, "Data Accessor"},
+    {"accessor", mmsAccessor, noHelp, "Data Accessor"},
     {"size", mmsSize, sizeHelp, "Show tag sizes or export data / dump data size"},
     {"hsize", mmsHsize, hsizeHelp, "Show fixed tag sizes"},
     {"speed", mmsSpeed, speedHelp, ""},
@@ -598,14 +676,46 @@ int mmsHelp(int, char**)
     return 0;
 }
 
+// Commands run on the monitor's task; the facades are also given back when
+// that task ends or hears that memories are being withdrawn.
+std::mutex& mmsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// A held facade of a memory no longer published: its owner waits for the
+// last user before it takes the memory down.
+bool withdrawn(const char* path)
+{
+    int32_t state = 0;
+    return DeviceControl::Broker::getInstance().getItemState(&state, path) != 0 ||
+           state != DeviceControl::Broker::kStatePublished;
+}
+
 } // namespace
 
-int mmsModule(int argc, char** argv) { return dispatchExact(kMmsTable, argc, argv); }
+int mmsModule(int argc, char** argv)
+{
+    const std::lock_guard<std::mutex> hold(mmsLock());
+    return dispatchExact(kMmsTable, argc, argv);
+}
 
 void resetMmsModule()
 {
+    const std::lock_guard<std::mutex> hold(mmsLock());
     giveBack();
     unsubscribe();
+}
+
+void refreshMmsModule()
+{
+    const std::lock_guard<std::mutex> hold(mmsLock());
+    MmsState& s = mmsState();
+    if (s.facade != nullptr && withdrawn(s.name))
+        giveBack();
+    if (s.subscribed != nullptr && withdrawn(s.subscribedField.c_str()))
+        unsubscribe();
 }
 
 } // namespace DebugMonitorModule

@@ -1,10 +1,48 @@
 #include "ModuleSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "krnl_services.h"
+#include "plfu_paths.h"
 
 namespace DebugMonitorModule {
+
+bool workingFolderPath(const std::string& consolePath, std::string* host)
+{
+    namespace fs = std::filesystem;
+    char folder[PLFU_PATH_SIZE] = "";
+    plfu_getWorkingFolder(folder, sizeof folder);
+    if (folder[0] == 0)
+        return false;
+    std::string relative = consolePath;
+    for (char& c : relative)
+        if (c == '\\')
+            c = '/';
+    const fs::path rel = fs::path(relative).relative_path();
+    for (const fs::path& part : rel)
+        if (part == "..")
+            return false;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(folder), ec);
+    if (ec)
+        return false;
+    const fs::path full = fs::weakly_canonical(root / rel, ec);
+    if (ec)
+        return false;
+    // A link inside may still lead elsewhere: the resolved file must stay below.
+    const auto mismatch = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
+    if (mismatch.first != root.end())
+        return false;
+    *host = full.string();
+    return true;
+}
+
+void printOutside(const char* word)
+{
+    dbgPrint("Not inside the working folder: %s\n", word);
+}
 
 uint32_t leadingDecimal(const char* text)
 {

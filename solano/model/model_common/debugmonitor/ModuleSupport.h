@@ -4,12 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "DebugMonitor.h"
 
 namespace DebugMonitorModule {
 
 constexpr int kModuleFailure = int(0x80000000u);
+
+// The file a console path stands for. The console's file tree is this
+// program's working folder: "/" names that folder, "\\" counts as "/", and a
+// path that would lead out of it (a ".." or a link) is refused, so that a
+// service command never touches a file the program does not own.
+bool workingFolderPath(const std::string& consolePath, std::string* host);
+// The answer of a command refused for such a path, and its notice.
+constexpr uint32_t kOutside = 0x80000004u;
+void printOutside(const char* word);
 
 // Leading digits only: a service console accepts "3x" as 3 and "x" as 0.
 uint32_t leadingDecimal(const char* text);

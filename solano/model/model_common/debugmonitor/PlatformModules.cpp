@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "DebugMonitor.h"
 #include "ModuleSupport.h"
+#include "fsw.h"
 #include "IMirroringDoc.h"
 #include "krnl_services.h"
 #include "systemlog.h"
@@ -276,9 +278,52 @@ int evsetCommand(int argc, char** argv)
     return 0;
 }
 
-// The file tests of "evtest" write test files into the working directory of
-// whoever runs the program; this program keeps to its own folders, so only
-// the queue test is served.
+// The file tests of "evtest" (1 to 3) open one file twice in several ways.
+// They keep to the working folder: "testfile.txt" is the one in its root.
+int evtestFile(uint32_t test)
+{
+    std::string file, renamed;
+    if (!workingFolderPath("/testfile.txt", &file) || !workingFolderPath("/testfile2.txt", &renamed)) {
+        printOutside("/testfile.txt");
+        return int(kOutside);
+    }
+    static const char kData[15] = "testData\n";
+    int32_t writer = FSW_INVALID_HANDLE, reader = FSW_INVALID_HANDLE;
+    uint32_t count = 0;
+    dbgPrint("fsw_open( FSW_MODE_WRITE | FSW_MODE_OPEN ) = %x\n",
+             fsw_open(&writer, file.c_str(), FSW_MODE_WRITE | FSW_MODE_OPEN));
+    dbgPrint("fsw_write() = %x\n", fsw_write(kData, &count, sizeof kData, &writer));
+    if (test != 3)
+        fsw_close(&writer);
+    const uint32_t opened = fsw_open(&reader, file.c_str(), FSW_MODE_READ | FSW_MODE_EXISTING);
+    dbgPrint("fsw_open( FSW_MODE_READ | FSW_MODE_EXISTING ) = %x\n", opened);
+    char read[sizeof kData] = {};
+    switch (test) {
+    case 1:
+        dbgPrint("fsw_open( FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW ) = %x\n",
+                 fsw_open(&writer, file.c_str(), FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW));
+        dbgPrint("fsw_write() = %x\n", fsw_write(kData, &count, sizeof kData, &writer));
+        break;
+    case 2:
+        dbgPrint("fsw_rename() = %x\n", fsw_rename(file.c_str(), renamed.c_str()));
+        break;
+    default: {
+        uint32_t r = fsw_read(read, &count, sizeof read, &reader);
+        dbgPrint("fsw_read() = %x, readDataBytes = %dbytes\n", r, int(count));
+        dbgPrint("fsw_write() = %x\n", fsw_write(kData, &count, sizeof kData, &writer));
+        count = 0;
+        r = fsw_read(read, &count, sizeof read, &reader);
+        dbgPrint("fsw_read() = %x, readDataBytes = %dbytes\n", r, int(count));
+        break;
+    }
+    }
+    if (writer != FSW_INVALID_HANDLE)
+        fsw_close(&writer);
+    if (reader != FSW_INVALID_HANDLE)
+        fsw_close(&reader);
+    return 0;
+}
+
 int evtestCommand(int argc, char** argv)
 {
     if (argc < 2) {
@@ -293,7 +338,7 @@ int evtestCommand(int argc, char** argv)
     if (dbgc_parseDec(&test, argv[1]) != 0 || test > 3)
         return 0;
     if (test != 0)
-        return int(0x80000003u);
+        return evtestFile(test);
     static const char kDigits[] = "123456789012345678901234567890123456789012345678901234567890123456789012345678";
     for (int length : {78, 77, 76, 75, 74, 2, 1, 0})
         eventBuf_putLog(2, 0, "%.*s", length, kDigits);

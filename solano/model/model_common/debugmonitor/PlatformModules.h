@@ -18,8 +18,10 @@ int loganaModule(int argc, char** argv);
 int fswModule(int argc, char** argv);
 int comctrlModule(int argc, char** argv);
 int mmsModule(int argc, char** argv);
-// mms: gives the current facade back to the registry.
+// mms: gives the current and the speed test's facade back to the registry.
 void resetMmsModule();
+// mms: gives back only those facades whose memories are being withdrawn.
+void refreshMmsModule();
 // The console application's model setting, device control's scene and
 // library lists, and the effect-rack plug-in host.
 int modelModule(int argc, char** argv);

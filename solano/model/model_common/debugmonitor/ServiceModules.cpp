@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ModuleSupport.h"
 #include "krnl.h"
@@ -170,7 +171,15 @@ int loganaTest(int argc, char** argv)
                 dbgPrint("eventNum=%5d, msg=%.128s\n", int(index + i),
                          reinterpret_cast<const char*>(texts + i * kEventTextSize));
     } else if (argc == 3 && std::strcmp(sub, "copyto") == 0) {
-        dbgPrint("copyLogFiles()=%x\n", LogAnalyzer::copyLogFilesWithPath(argv[2], true, true));
+        // The copies go where a service console names: inside the working
+        // folder only, as every file command of the monitor.
+        std::string target;
+        if (workingFolderPath(argv[2], &target)) {
+            dbgPrint("copyLogFiles()=%x\n", LogAnalyzer::copyLogFilesWithPath(target.c_str(), true, true));
+        } else {
+            printOutside(argv[2]);
+            dbgPrint("copyLogFiles()=%x\n", kOutside);
+        }
     } else if (argc == 2 && std::strcmp(sub, "erase") == 0) {
         dbgPrint("deleteLogFiles()=%x\n", LogAnalyzer::deleteLogFiles());
     }

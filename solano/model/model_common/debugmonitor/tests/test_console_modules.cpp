@@ -276,3 +276,26 @@ TEST_F(ConsoleModules, KestrelListsItsCommandsAndUsage)
     EXPECT_TRUE(has(out.printed, "getLibraryName 0 2 0\n\n詳細は各コマンドのヘルプを参照してください。\n\n"))
         << out.printed;
 }
+
+// A console of its own, booted after the shared one has ended.
+TEST(MonitorTaskEnd, TheMmsModuleGivesBackItsFacadesWhenTheConsoleEnds)
+{
+    ConsoleHarness console("dbgmon-end");
+    ASSERT_TRUE(console.boot()) << ConsoleHarness::log();
+    dbgc_setOutputMode(1);
+    DebugMonitor monitor(nullptr);
+    std::string printed;
+    const auto run = [&](const char* line) {
+        printed.clear();
+        olib_setLogSink([](void* context, const char* text) { *static_cast<std::string*>(context) += text; },
+                        &printed);
+        monitor.executeLine(line);
+        olib_setLogSink(nullptr, nullptr);
+        return printed;
+    };
+    ASSERT_EQ(run("/mms facade -s Engine00/Mixing"), "Facade: Engine00/Mixing\n");
+    // Device control withdraws its memories and waits for their last users:
+    // the monitor gives its facade back, and every memory comes down.
+    EXPECT_TRUE(console.shutdown());
+    EXPECT_EQ(run("/mms facade"), "current facade is not selected.\n");
+}

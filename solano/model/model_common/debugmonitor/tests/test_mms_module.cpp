@@ -117,13 +117,59 @@ TEST_F(MmsMonitor, SpeedHoldsOneSubscribedFacadeUntilUnsubscribed)
         {"/mms speed sub 5 Mixing", "getFacade(Mixing, 5) - Success\n"},
         {"/mms speed c 5 Mixing", "SearchChannel operation needs StrAddr input.\n"},
         {"/mms speed c 5 Mixing NoSuchPath", "SearchChannel operation needs StrAddr input.\n"},
-        // The facades offer no search to time.
-        {"/mms speed search_ch 5 Mixing InputChannel", "Error: Module=mms, ResultCode=-2147483648\n"},
-        {"/mms speed sp 5 Mixing", "Error: Module=mms, ResultCode=-2147483648\n"},
         {"/mms speed other 5 Mixing", ""},
         {"/mms speed uns 5 Mixing", "Unsubscribe result: 00000000\n"},
         {"/mms speed sp 5 Mixing", "Facade is NULL!!!\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(c.line), c.output) << c.line;
+}
+
+TEST_F(MmsMonitor, SpeedCountsTheSearchesOfTheSubscribedFacade)
+{
+    ASSERT_EQ(run("/mms speed sub 5 Mixing"), "getFacade(Mixing, 5) - Success\n");
+    // Mixing: InputChannel {Level, Name}, Bank {Scene}.
+    const struct {
+        const char* line;
+        const char* count;
+    } cases[] = {
+        {"/mms speed search_prm 5 Mixing", "3 times"},
+        {"/mms speed p 5 Mixing Mixing", "3 times"},
+        {"/mms speed p 5 Mixing NoSuchRoot", "0 times"},
+        {"/mms speed c 5 Mixing InputChannel", "1 times"},
+        {"/mms speed search_channels 5 Mixing InputChannel/Level Mixing", "2 times"},
+        {"/mms speed sc 5 Mixing Bank/Scene", "0 times"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = run(c.line);
+        EXPECT_EQ(out.rfind(std::string(c.count) + " search takes ", 0), 0u) << c.line << ": " << out;
+        EXPECT_EQ(out.substr(out.size() - 13), "ms duration.\n") << c.line << ": " << out;
+    }
+}
+
+TEST_F(MmsMonitor, AccessorExportCopiesThePartAtOneAddressToAnother)
+{
+    ASSERT_EQ(run("/mms set -ad InputChannel/Level:2,0 640"), "");
+    ASSERT_EQ(run("/mms set -ap InputChannel/Name:2,0 Kick"), "");
+    ASSERT_EQ(run("/mms set -ad InputChannel/Level:1,0 320"), "");
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {"/mms accessor export -aa InputChannel:2 InputChannel:3", ""},
+        {"/mms accessor export -RaRa Mixing InputChannel:1 Mixing InputChannel:0", ""},
+        {"/mms accessor export -aa Nowhere:2 InputChannel:3", "Error: Module=mms, ResultCode=-2147483642\n"},
+        {"/mms accessor export -RaRa Mixing InputChannel:1 Other InputChannel:0",
+         "Error: Module=mms, ResultCode=-2147483642\n"},
+        {"/mms accessor export", "Error: Module=mms, ResultCode=-2147483648\n"},
+        {"/mms accessor import -aa InputChannel:1 InputChannel:2", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.line), c.output) << c.line;
+    EXPECT_EQ(memory.level(3), 640);
+    EXPECT_EQ(run("/mms get -a InputChannel/Name:3,0"), "Kick\n");
+    EXPECT_EQ(memory.level(0), 320);
+    // Only the addressed channels changed.
+    EXPECT_EQ(memory.level(2), 640);
+    EXPECT_EQ(memory.level(1), 320);
 }

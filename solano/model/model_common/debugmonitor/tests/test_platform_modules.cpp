@@ -186,10 +186,6 @@ TEST(PlatformModules, EvlogQueuesEntriesAndListedModulesReport)
     monitor.executeLine("/evlog evtest 0");
     EXPECT_EQ(eventBuf_getWaitingCount(), 8u);
     eventBuf_reset();
-    // The file tests are not served: the module's error text, no file.
-    out.text.clear();
-    monitor.executeLine("/evlog evtest 1");
-    EXPECT_NE(out.text.find("evtest: Error\n"), std::string::npos);
 
     out.text.clear();
     monitor.executeLine("/evlog ?");

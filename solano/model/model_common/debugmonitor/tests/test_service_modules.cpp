@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -42,6 +44,12 @@ struct Monitor : ::testing::Test {
         return text;
     }
 };
+
+std::string contents(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct Case {
     const char* line;
@@ -133,6 +141,46 @@ TEST_F(Monitor, OrnAndLoganaAnswerWithTheirOwnResultTexts)
     };
     expectOutputs(*this, cases, std::size(cases));
     EXPECT_EQ(run("/logana test").find("test update                           - update()\n"), 0u);
+}
+
+TEST_F(FileMonitor, LoganaCopiesLogsOnlyIntoTheWorkingFolder)
+{
+    fs::create_directories(root / "elsewhere");
+    fs::create_directory_symlink(root / "elsewhere", working / "link");
+    const Case cases[] = {
+        {"/logana test copyto ../outside", "Not inside the working folder: ../outside\ncopyLogFiles()=80000004\n"
+                                           "test: OK.\n"},
+        {"/logana test copyto link/logs", "Not inside the working folder: link/logs\ncopyLogFiles()=80000004\n"
+                                          "test: OK.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_FALSE(fs::exists(root / "outside"));
+    EXPECT_FALSE(fs::exists(root / "elsewhere" / "logs"));
+    EXPECT_EQ(run("/logana test copyto /saved/logs").rfind("copyLogFiles()=", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(working / "saved" / "logs"));
+}
+
+// The file layer keeps a file's sharing as the console's did: a second
+// writer, a reader beside a writer and a rename of an open file are refused.
+TEST_F(FileMonitor, EvtestFileTestsOpenOneFileTwiceInTheWorkingFolder)
+{
+    const Case cases[] = {
+        {"/evlog evtest 1", "fsw_open( FSW_MODE_WRITE | FSW_MODE_OPEN ) = 0\nfsw_write() = 0\n"
+                            "fsw_open( FSW_MODE_READ | FSW_MODE_EXISTING ) = 0\n"
+                            "fsw_open( FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW ) = 80000006\nfsw_write() = 8000f000\n"
+                            "evtest: OK.\n"},
+        {"/evlog evtest 3", "fsw_open( FSW_MODE_WRITE | FSW_MODE_OPEN ) = 0\nfsw_write() = 0\n"
+                            "fsw_open( FSW_MODE_READ | FSW_MODE_EXISTING ) = 80000006\n"
+                            "fsw_read() = 8000f000, readDataBytes = 0bytes\nfsw_write() = 0\n"
+                            "fsw_read() = 8000f000, readDataBytes = 0bytes\nevtest: OK.\n"},
+        {"/evlog evtest 2", "fsw_open( FSW_MODE_WRITE | FSW_MODE_OPEN ) = 0\nfsw_write() = 0\n"
+                            "fsw_open( FSW_MODE_READ | FSW_MODE_EXISTING ) = 0\nfsw_rename() = 80000006\n"
+                            "evtest: OK.\n"},
+        {"/evlog evtest 4", "evtest: OK.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_EQ(contents(working / "testfile.txt").substr(0, 9), "testData\n");
+    EXPECT_FALSE(fs::exists(working / "testfile2.txt"));
 }
 
 TEST_F(FileMonitor, PathsFollowTheCurrentDirectoryInsideTheWorkingFolder)
@@ -323,4 +371,86 @@ TEST_F(Monitor, ModelWorksOnTheModelSettingOnceInitialised)
         << is;
     EXPECT_EQ(is.find("CdriveFbwfProtected = 0\n"), is.find('\n') + 1);
     run("/model set modeltype TL-V40");
+}
+
+namespace service_modules_test {
+
+// A show folder in the working folder, and a folder outside it.
+struct ArchiveMonitor : FileMonitor {
+    void SetUp() override
+    {
+        FileMonitor::SetUp();
+        fs::create_directories(working / "shows" / "sub");
+        fs::create_directories(working / "out");
+        std::ofstream(working / "shows" / "a.txt") << std::string(4000, 'a');
+        std::ofstream(working / "shows" / "sub" / "b.txt") << "bee";
+        fs::create_directories(root / "elsewhere");
+        std::ofstream(root / "elsewhere" / "secret.txt") << "kept";
+    }
+};
+
+} // namespace service_modules_test
+
+TEST_F(ArchiveMonitor, PacksAndUnpacksInsideTheWorkingFolder)
+{
+    const Case cases[] = {
+        {"/comctrl fcache pack /out plain.arc shows", "OK.\nfcache: OK.\n"},
+        {"/comctrl fcache Zpack out packed.arc /shows", "OK.\nfcache: OK.\n"},
+        {"/comctrl firmware pack /out firm.arc shows/sub/b.txt", "OK.\nfirmware: OK.\n"},
+        {"/comctrl firmware peek /out firm.arc", "[shows/sub/b.txt] Update Target: SH7724, Version: 1.00\n"
+                                                "firmware: OK.\n"},
+        {"/comctrl fcache peek /out plain.arc", "[shows] Update Target: , Version: \n"
+                                               "[shows/a.txt] Update Target: , Version: \n"
+                                               "[shows/sub] Update Target: , Version: \n"
+                                               "[shows/sub/b.txt] Update Target: , Version: \n"
+                                               "fcache: OK.\n"},
+        {"/comctrl fcache unpack /out packed.arc", "OK.\nfcache: OK.\n"},
+        {"/comctrl fcache read /out plain.arc shows/sub/b.txt", "OK.\nfcache: OK.\n"},
+        {"/comctrl fcache unpack /out missing.arc",
+         "Error:archiveFile.load()=80000000\nError! code=80000000\nfcache: Unknown Error (80000000)\n"},
+        {"/comctrl fcache extract /out plain.arc shows/none.txt",
+         "Error:archiveFile.extract()=80000007\nError! code=80000007\nfcache: Unknown Error (80000007)\n"},
+        {"/comctrl fcache other /out plain.arc", "OK.\nfcache: OK.\n"},
+        {"/comctrl fcache pack /out", "fcache pack directory MBDF file1 file2 file3...\n\tor\n"
+                                      "fcache unpack directory MBDF\nfcache: OK.\n"},
+    };
+    expectOutputs(*this, cases, std::size(cases));
+    EXPECT_EQ(contents(working / "out" / "shows" / "a.txt"), std::string(4000, 'a'));
+    EXPECT_EQ(contents(working / "out" / "shows" / "sub" / "b.txt"), "bee");
+    EXPECT_EQ(contents(working / "out" / "b.txt"), "bee");
+    // "z" packs compressed.
+    EXPECT_LT(fs::file_size(working / "out" / "packed.arc") + 2000, fs::file_size(working / "out" / "plain.arc"));
+}
+
+TEST_F(ArchiveMonitor, RefusesEveryPathLeadingOutOfTheWorkingFolder)
+{
+    fs::create_directory_symlink(root / "elsewhere", working / "link");
+    fs::create_directories(working / "mixed");
+    fs::create_directory_symlink(root / "elsewhere", working / "mixed" / "inner");
+    ASSERT_EQ(run("/comctrl fcache pack /out good.arc shows"), "OK.\nfcache: OK.\n");
+    const auto refused = [](const char* command, const char* word) {
+        return std::string("Not inside the working folder: ") + word + "\n" + command +
+               ": Unknown Error (80000004)\n";
+    };
+    const struct {
+        const char* line;
+        std::string output;
+    } cases[] = {
+        {"/comctrl fcache pack ../elsewhere a.arc shows", refused("fcache", "../elsewhere")},
+        {"/comctrl fcache pack /out ../../a.arc shows", refused("fcache", "../../a.arc")},
+        {"/comctrl fcache pack /out a.arc ../elsewhere/secret.txt", refused("fcache", "../elsewhere/secret.txt")},
+        {"/comctrl fcache pack /out a.arc link/secret.txt", refused("fcache", "link/secret.txt")},
+        // A link inside a packed folder is found when the folder is listed.
+        {"/comctrl firmware pack /out a.arc mixed", refused("firmware", "mixed/inner")},
+        {"/comctrl fcache pack /link a.arc shows", refused("fcache", "/link")},
+        {"/comctrl fcache unpack /link good.arc", refused("fcache", "/link")},
+        {"/comctrl fcache unpack \\..\\elsewhere good.arc", refused("fcache", "\\..\\elsewhere")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(c.line), c.output) << c.line;
+    EXPECT_FALSE(fs::exists(working / "out" / "a.arc"));
+    EXPECT_FALSE(fs::exists(root / "a.arc"));
+    EXPECT_EQ(std::set<fs::path>(fs::directory_iterator(root / "elsewhere"), fs::directory_iterator()),
+              std::set<fs::path>{root / "elsewhere" / "secret.txt"});
+    EXPECT_EQ(contents(root / "elsewhere" / "secret.txt"), "kept");
 }

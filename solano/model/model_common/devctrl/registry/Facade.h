@@ -235,6 +235,19 @@ public:
                                         const uint32_t* indices, bool everyElement, uint32_t option,
                                         bool notifyWriter) = 0;
     virtual Result setDefaultPrms(const char* rootId, uint32_t option, bool notifyWriter) = 0;
+
+    // --- searches over the tree's shape (FacadeSearch.cpp) ------------------------
+    // Tree order: a collection before its children, children in child-number
+    // order; nodes deeper than capacity levels are passed over. Each search
+    // continues from the node at fromIds and gives the node ids it found;
+    // 0x80000007 when nothing more is found, 0x80000002 for a start that is
+    // no node or does not fit.
+    // The next parameter; fromLevels 0 starts at the root.
+    Result searchParameter(uint32_t* ids, uint32_t* levels, uint32_t capacity, const char* rootId,
+                           const uint32_t* fromIds, uint32_t fromLevels);
+    // The next node as deep as the start (the next channel of a level).
+    Result searchChannel(uint32_t* ids, uint32_t* levels, uint32_t capacity, const char* rootId,
+                         const uint32_t* fromIds, uint32_t fromLevels);
 };
 
 // The facade of a task that may only read the memory.

@@ -3,6 +3,9 @@
 // split into single writes, the local copy, and the field wrapper.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "FieldWrapper.h"
 #include "registry_support.h"
 
@@ -209,4 +212,63 @@ TEST_F(Facades, WrapperPresentsTheFacadeAsAField)
     uint32_t size = 0;
     EXPECT_EQ(wrapper.getDumpSizeFast(&size), 0u);
     EXPECT_GT(size, 0u);
+}
+
+namespace {
+
+using Ids = std::vector<uint32_t>;
+
+// Every node a search finds from start on, each search starting where the
+// previous one ended; the last answer is the one that ended the walk.
+template <typename Search>
+std::vector<Ids> walk(Search search, Ids start, uint32_t* last)
+{
+    std::vector<Ids> found;
+    // A search that never ends its walk ends the test's instead.
+    while (found.size() < 64) {
+        uint32_t ids[5] = {}, levels = 0;
+        *last = search(ids, &levels, start);
+        if (*last != 0)
+            return found;
+        start.assign(ids, ids + levels);
+        found.push_back(start);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(Facades, SearchesWalkTheTreeInOrderAndContinueFromTheirStart)
+{
+    // Mixing: InputChannel {Level, Name}, Bank {Scene}; parameters come first.
+    ReadonlyFacade facade(&memory.field, kClient);
+    using SearchFn = std::function<uint32_t(uint32_t*, uint32_t*, const Ids&)>;
+    const auto parameters = [&facade](uint32_t capacity) -> SearchFn {
+        return [&facade, capacity](uint32_t* ids, uint32_t* levels, const Ids& from) {
+            return facade.searchParameter(ids, levels, capacity, nullptr, from.data(), uint32_t(from.size()));
+        };
+    };
+    const SearchFn channels = [&facade](uint32_t* ids, uint32_t* levels, const Ids& from) {
+        return facade.searchChannel(ids, levels, 5, "Mixing", from.data(), uint32_t(from.size()));
+    };
+    const struct {
+        const char* name;
+        SearchFn search;
+        Ids start;
+        std::vector<Ids> expected;
+        uint32_t last;
+    } cases[] = {
+        {"every parameter from the root", parameters(5), {}, {{0, 0}, {0, 1}, {1, 0}}, 0x80000007u},
+        {"parameters after Name", parameters(5), {0, 1}, {{1, 0}}, 0x80000007u},
+        {"no parameter within one level", parameters(1), {}, {}, 0x80000007u},
+        {"the channel after InputChannel", channels, {0}, {{1}}, 0x80000007u},
+        {"second-level channels, across collections", channels, {0, 0}, {{0, 1}, {1, 0}}, 0x80000007u},
+        {"a start that is no node", channels, {7}, {}, 0x80000002u},
+        {"a channel search needs a start", channels, {}, {}, 0x80000002u},
+    };
+    for (const auto& c : cases) {
+        uint32_t last = 0;
+        EXPECT_EQ(walk(c.search, c.start, &last), c.expected) << c.name;
+        EXPECT_EQ(last, c.last) << c.name;
+    }
 }
