@@ -95,6 +95,19 @@ uint32_t SceneListForNimbusConsole::refresh()
     return r;
 }
 
+uint32_t SceneListForNimbusConsole::syncWithDirectory()
+{
+    const SceneSlot was = current_;
+    const uint32_t r = list_.syncWithDirectory();
+    if (was.index > 0 && !isValid(was)) {
+        current_ = SceneSlot{};
+        for (uint32_t slot = 1; slot < size(); ++slot)
+            if (slotOf(slot).fileName == was.fileName)
+                current_ = slotOf(slot);
+    }
+    return r;
+}
+
 SceneItemImplForNimbus* SceneListForNimbusConsole::itemOf(const SceneSlot& slot) const
 {
     if (!slot.isValid())

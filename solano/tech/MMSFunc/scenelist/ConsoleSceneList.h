@@ -48,6 +48,10 @@ public:
     // Lists the scenes of the arrays again and forgets pending requests;
     // never deletes a file.
     uint32_t refresh();
+    // Follows positions another task changed (SceneList::syncWithDirectory);
+    // the current scene stays current under its new slot, or is none once
+    // it left the list.
+    uint32_t syncWithDirectory();
 
     uint32_t size() const { return 1 + list_.capacity(); }
     SceneSlot slotOf(uint32_t slot) const;
