@@ -1023,3 +1023,63 @@ TEST_F(SceneItemTest, AnOlderSceneFileIsBroughtToThePresentLayout)
     ASSERT_EQ(item.convertToCurrentFormat(&converted, true), 0u);
     EXPECT_FALSE(converted);
 }
+
+// Whoever shows the list hears what happened to it, in order, with the
+// scene it concerns; a preview recalls the values but leaves the current
+// scene and the recall undo as they were.
+TEST_F(ConsoleSceneListTest, ObserversHearEachChangeAndAPreviewLeavesTheListAlone)
+{
+    using L = SceneListForNimbusConsole;
+    Console console;
+    MemorySceneListArrays arrays(16);
+    L list(&console, folder.string(), &arrays, maker());
+    std::vector<std::pair<uint32_t, std::string>> heard;
+    list.setObserver([&](uint32_t action, const SceneSlot& slot) { heard.emplace_back(action, list.numberOf(slot)); });
+    ASSERT_EQ(list.start(), 0u);
+    EXPECT_EQ(heard, (decltype(heard){{L::kListReread, ""}}));
+
+    heard.clear();
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    const uint32_t zeros[2] = {};
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("x", 128)), 0u);
+    ASSERT_EQ(list.copy("1.00", "3.00"), 0u);
+    ASSERT_EQ(list.remove("2.00"), 0u);
+    ASSERT_EQ(list.undoRemove(), 0u);
+    ASSERT_EQ(list.changeNumber(list.find("3.00"), "4.00"), 0u);
+    EXPECT_EQ(heard, (decltype(heard){{L::kStoreBegins, ""},
+                                      {L::kStoreEnded, "1.00"},
+                                      {L::kStoreBegins, ""},
+                                      {L::kStoreEnded, "2.00"},
+                                      {L::kRecallBegins, "1.00"},
+                                      {L::kRecallEnded, "1.00"},
+                                      {L::kInfoChanged, "1.00"},
+                                      {L::kListChanged, "3.00"},
+                                      {L::kListChanged, ""},
+                                      {L::kListChanged, ""},
+                                      {L::kInfoChanged, "4.00"}}));
+
+    // A preview of 2.00: its values arrive; 1.00 stays current and the
+    // recall undo still brings back what was there before 1.00 (2.00's
+    // values, not 1.00's).
+    heard.clear();
+    EXPECT_TRUE(list.isRecallUndoAvailable());
+    SceneRecallRecord preview;
+    preview.preview = true;
+    ASSERT_EQ(list.recall(list.find("2.00"), nullptr, &preview), 0u);
+    EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
+    EXPECT_EQ(list.numberOf(list.current()), "1.00");
+    EXPECT_TRUE(list.isRecallUndoAvailable());
+    ASSERT_EQ(list.recallUndo(), 0u);
+    EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
+    EXPECT_EQ(heard, (decltype(heard){{L::kRecallBegins, "2.00"}, {L::kRecallEnded, "2.00"}, {L::kRecallUndoChanged, ""}}));
+
+    // A failed recall still ends: its file is gone.
+    heard.clear();
+    fs::remove(folder / list.list().fileNameOf("1.00"));
+    EXPECT_NE(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(heard, (decltype(heard){{L::kRecallBegins, "1.00"}, {L::kRecallEnded, "1.00"}}));
+}
