@@ -295,7 +295,10 @@ uint32_t SceneList::syncWithDirectory()
         changed = true;
     }
     for (uint32_t p = 0; p < capacity; ++p) {
-        const auto& [fileName, number] = positions[p];
+        // Plain references: a lambda below takes them, which a structured
+        // binding does not allow everywhere.
+        const std::string& fileName = positions[p].first;
+        const std::string& number = positions[p].second;
         if (fileName.empty())
             continue;
         auto it = std::find_if(entries_.begin(), entries_.end(),
