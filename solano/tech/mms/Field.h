@@ -449,6 +449,13 @@ public:
     virtual Result checkChangedFlagsOfPath(uint8_t* flag, const char* rootId, const char* path,
                                            uint32_t pathLength, const uint32_t* indices, uint32_t indexCount,
                                            uint32_t reset, uint32_t taskId);
+    // 1 when export data (of the first root) are in this field's current
+    // layout, so that they can be taken as they stand; 0 when they are of
+    // another layout and need the older-data steps. option is reserved (0).
+    Result isCurrentFormat(const void* data, uint32_t size, uint32_t option)
+    {
+        return option != 0 ? kErrArgument : isSameLayout(nullptr, data, size);
+    }
     // The same operation under the name some callers use for it (mode 1 clears).
     Result clearChangedPrms(uint8_t* flag, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                             uint32_t levels, uint32_t mode, uint32_t taskId)

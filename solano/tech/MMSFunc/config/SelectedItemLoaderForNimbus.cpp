@@ -12,6 +12,7 @@
 #include "MMSBlockStream.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
+#include "scenelist/SceneNumber.h"
 
 namespace MMSFUNC {
 
@@ -28,6 +29,15 @@ uint32_t len(const char* s)
     return s ? uint32_t(std::strlen(s)) : 0;
 }
 
+// The console's scene list keeps its numbers in hundredths (0 for a free
+// position); lists of other sources keep them as texts.
+bool holdsHundredths(const void* data, uint32_t size, const char* path)
+{
+    uint32_t type = 0;
+    return path && mms_getExportedPrmType(&type, data, size, nullptr, path, len(path)) == 0 &&
+           (type == 4 || type == 260);
+}
+
 class SceneListInfoStrategy : public IListInfoStrategy {
 public:
     uint32_t indexLevel() const override { return 1; }
@@ -39,7 +49,8 @@ public:
         const uint32_t idx[3] = {0, index, 0};
         const OVariant empty("", 0);
         mms_setExportedPrm(empty, data, size, nullptr, fileNamePath(), len(fileNamePath()), idx, 3, 0);
-        mms_setExportedPrm(empty, data, size, nullptr, numberPath(), len(numberPath()), idx, 3, 0);
+        mms_setExportedPrm(holdsHundredths(data, size, numberPath()) ? OVariant(uint32_t(0)) : empty, data, size,
+                           nullptr, numberPath(), len(numberPath()), idx, 3, 0);
         return 0;
     }
     std::string numberText(uint32_t index, const ListTable& numbers) const override
@@ -158,6 +169,30 @@ uint32_t fillTable(ListTable& table, const IListInfoStrategy& s, const char* pat
         return 0x8000000Au;
     if (table.count > OVariantArray::MAX_OWNED_COUNT)
         return 0x80000003u;
+    if (holdsHundredths(data.data(), uint32_t(data.size()), path)) {
+        // Read as the texts the rest of the loader compares and renumbers.
+        table.elementLength = 16;
+        table.buffer.assign(size_t(table.elementLength) * table.count, 0);
+        for (uint32_t i = 0; i < table.count; ++i) {
+            uint32_t idx[3] = {};
+            idx[s.indexLevel()] = i;
+            OVariant value;
+            if (mms_getExportedPrm(&value, data.data(), uint32_t(data.size()), nullptr, path, len(path), idx, 3) != 0)
+                return 0x8000000Au;
+            const uint32_t hundredths = value.getInteger();
+            char text[16] = "";
+            std::string row;
+            // A number the list cannot hold keeps its position taken and
+            // matches no number: it is never cut to one it does not have.
+            if (hundredths != 0)
+                row = hundredths <= uint32_t(kMaxSceneNumber) &&
+                              formatSceneNumber(int32_t(hundredths), text, sizeof text) == 0
+                          ? text
+                          : "#" + std::to_string(hundredths);
+            table.set(i, row);
+        }
+        return 0;
+    }
     OVariantArray values(OVariant::TYPE_STRING, element, table.count);
     if (!values.isSetUp())
         return 0x80000003u;
@@ -176,6 +211,14 @@ uint32_t writeListText(std::vector<uint8_t>& data, const IListInfoStrategy& s, c
 {
     uint32_t idx[3] = {};
     idx[s.indexLevel()] = index;
+    if (holdsHundredths(data.data(), uint32_t(data.size()), path)) {
+        int32_t hundredths = 0;
+        if (!parseSceneNumber(text.c_str(), &hundredths) || hundredths <= 0)
+            return 0x80000000u;
+        return mms_setExportedPrm(OVariant(uint32_t(hundredths)), data.data(), uint32_t(data.size()), nullptr, path,
+                                  len(path), idx, 3, 0) &
+               0x80000000u;
+    }
     return mms_setExportedPrm(OVariant(text.c_str(), uint32_t(text.size())), data.data(), uint32_t(data.size()),
                               nullptr, path, len(path), idx, 3, 0) &
            0x80000000u;
@@ -601,7 +644,11 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
                 continue;
             }
             if (found == 1 && strategy->numberPath()) {
-                writeListText(current.data, *strategy, strategy->numberPath(), slot, renumbered);
+                // A number the list cannot hold leaves the position free.
+                if (writeListText(current.data, *strategy, strategy->numberPath(), slot, renumbered) != 0) {
+                    result |= 0x80000000u;
+                    continue;
+                }
                 curNumbers.set(slot, renumbered);
             }
             if (writeListText(current.data, *strategy, strategy->fileNamePath(), slot, fileName) != 0) {

@@ -15,6 +15,9 @@ class IDataContainer;
 struct SceneRecallRecord {
     const char* temporarySafeChannels = nullptr;
     uint32_t temporarySafeLength = 0;
+    // A preview: the scene's values reach the console, but the list keeps
+    // its current scene and its recall undo as they were.
+    bool preview = false;
 };
 
 class IFilterCheckCommand {

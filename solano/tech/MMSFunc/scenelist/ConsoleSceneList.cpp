@@ -92,6 +92,22 @@ uint32_t SceneListForNimbusConsole::refresh()
     const std::string currentNumber = numberOf(current_);
     const uint32_t r = list_.refresh();
     current_ = currentNumber.empty() ? SceneSlot{} : find(currentNumber);
+    notify(kListReread);
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::syncWithDirectory()
+{
+    const SceneSlot was = current_;
+    const uint32_t r = list_.syncWithDirectory();
+    if (r == 1)
+        notify(kListChanged);
+    if (was.index > 0 && !isValid(was)) {
+        current_ = SceneSlot{};
+        for (uint32_t slot = 1; slot < size(); ++slot)
+            if (slotOf(slot).fileName == was.fileName)
+                current_ = slotOf(slot);
+    }
     return r;
 }
 
@@ -153,11 +169,13 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
         return 0x80000006u;
     if (number == kInitialSceneNumber)
         return 0x80000000u;
+    notify(kStoreBegins, find(number));
     const uint32_t r = list_.store(number, title, comment, owner);
     if ((r & 0x80000000u) == 0) {
         current_ = find(number);
         lastSceneOperation_ = 2;
         eventBuf_putLog(kLogLevel, 0, r == 1 ? "Scene %s updated" : "Scene %s stored", number.c_str());
+        notify(kStoreEnded, current_);
     }
     return r;
 }
@@ -171,8 +189,10 @@ uint32_t SceneListForNimbusConsole::copy(const std::string& sourceNumber, const 
     const uint32_t r = list_.copy(sourceNumber, targetNumber);
     if (r == 0)
         lastListOperation_ = 2;
-    if (r == 0)
+    if (r == 0) {
         eventBuf_putLog(kLogLevel, 0, "Scene copied from %s to %s", sourceNumber.c_str(), targetNumber.c_str());
+        notify(kListChanged, find(targetNumber));
+    }
     return r;
 }
 
@@ -189,6 +209,7 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
     if (r == 0) {
         lastListOperation_ = 1;
         eventBuf_putLog(kLogLevel, 0, "Scene %s deleted", number.c_str());
+        notify(kListChanged);
     }
     return r;
 }
@@ -205,14 +226,36 @@ uint32_t SceneListForNimbusConsole::changeNumber(const SceneSlot& slot, const st
         return 0x80000000u;
     const std::string old = numberOf(slot);
     const uint32_t r = list_.changeNumber(old, newNumber);
-    if (r == 0)
+    if (r == 0) {
         eventBuf_putLog(kLogLevel, 0, "Scene number changed from %s to %s", old.c_str(), newNumber.c_str());
+        notify(kInfoChanged, slot);
+    }
     return r;
 }
 
-uint32_t SceneListForNimbusConsole::undoStore() { return busy() ? 0x80000006u : list_.undoStore(); }
-uint32_t SceneListForNimbusConsole::undoRemove() { return busy() ? 0x80000006u : list_.undoRemove(); }
-uint32_t SceneListForNimbusConsole::undoCopy() { return busy() ? 0x80000006u : list_.undoCopy(); }
+uint32_t SceneListForNimbusConsole::undoStore()
+{
+    const uint32_t r = busy() ? 0x80000006u : list_.undoStore();
+    if (r == 0)
+        notify(kListChanged);
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::undoRemove()
+{
+    const uint32_t r = busy() ? 0x80000006u : list_.undoRemove();
+    if (r == 0)
+        notify(kListChanged);
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::undoCopy()
+{
+    const uint32_t r = busy() ? 0x80000006u : list_.undoCopy();
+    if (r == 0)
+        notify(kListChanged);
+    return r;
+}
 
 uint32_t SceneListForNimbusConsole::getInfo(const SceneSlot& slot, const char* path, const uint32_t* indices,
                                             uint32_t count, OVariant* value) const
@@ -252,6 +295,8 @@ uint32_t SceneListForNimbusConsole::setInfo(const SceneSlot& slot, const char* p
     item->releaseData();
     if (r != 0)
         item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it
+    else
+        notify(kInfoChanged, slot);
     return r;
 }
 
@@ -261,20 +306,26 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
     SceneItemImplForNimbus* item = itemOf(slot);
     if (item == nullptr)
         return 0x80000001u;
-    // Without a whole copy of the present state the recall goes on, but
-    // cannot be undone: an undo must never bring back an older state.
-    undoAvailable_ = undoCache_.commit() == 0 && !undoCache_.isEmpty();
-    if (!undoAvailable_)
-        undoCache_.clear();
-    undoSource_ = current_;
+    const bool preview = record != nullptr && record->preview;
+    notify(kRecallBegins, slot);
+    if (!preview) {
+        // Without a whole copy of the present state the recall goes on, but
+        // cannot be undone: an undo must never bring back an older state.
+        undoAvailable_ = undoCache_.commit() == 0 && !undoCache_.isEmpty();
+        if (!undoAvailable_)
+            undoCache_.clear();
+        undoSource_ = current_;
+    }
     uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);
     item->releaseData();
     if (r == 0 && slot.index != 0) {
-        current_ = slot;
+        if (!preview)
+            current_ = slot;
         lastSceneOperation_ = 1;
     }
+    notify(kRecallEnded, slot);
     return r;
 }
 
@@ -294,6 +345,7 @@ uint32_t SceneListForNimbusConsole::recallUndo()
     undoCache_.clear();
     current_ = itemOf(undoSource_) != nullptr ? undoSource_ : SceneSlot{};
     undoSource_ = SceneSlot{};
+    notify(kRecallUndoChanged);
     return 0;
 }
 
@@ -304,6 +356,7 @@ uint32_t SceneListForNimbusConsole::clearRecallUndo()
     undoSource_ = SceneSlot{};
     std::error_code ec;
     fs::remove(fs::path(folder_) / kRecallUndoFileName, ec);
+    notify(kRecallUndoChanged);
     return ec ? 0x80000000u : 0;
 }
 

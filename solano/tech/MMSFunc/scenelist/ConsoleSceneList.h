@@ -37,6 +37,17 @@ public:
     // A request that waited past the time-out: its number, or an empty text
     // for a step ("inc", "dec", "current").
     using TimeoutReport = std::function<void(const std::string& number)>;
+    // What happened to the list, for whoever shows it: 0 a scene's
+    // information or number changed, 1 a recall begins, 2 a recall ended
+    // (also a failed one), 3 a store begins, 4 a store ended, 5 scenes were
+    // added, removed, restored or copied, 6 the recall undo changed, 7 the
+    // list was read again. The slot is the scene's, or empty. Called with
+    // the list held: the observer must not wait on another task.
+    enum Action : uint32_t {
+        kInfoChanged = 0, kRecallBegins = 1, kRecallEnded = 2, kStoreBegins = 3, kStoreEnded = 4,
+        kListChanged = 5, kRecallUndoChanged = 6, kListReread = 7
+    };
+    using ListObserver = std::function<void(uint32_t action, const SceneSlot& slot)>;
 
     SceneListForNimbusConsole(FieldCollection* collection, std::string folder, ISceneListArrays* arrays,
                               SceneList::InfoFieldMaker makeInfo, uint32_t recallUndoKey = kRecallUndoKey);
@@ -48,6 +59,10 @@ public:
     // Lists the scenes of the arrays again and forgets pending requests;
     // never deletes a file.
     uint32_t refresh();
+    // Follows positions another task changed (SceneList::syncWithDirectory);
+    // the current scene stays current under its new slot, or is none once
+    // it left the list.
+    uint32_t syncWithDirectory();
 
     uint32_t size() const { return 1 + list_.capacity(); }
     SceneSlot slotOf(uint32_t slot) const;
@@ -80,7 +95,8 @@ public:
 
     // Keeps the console's present state as the recall undo, then recalls the
     // scene into the console; the scene becomes current (the initial scene
-    // leaves the current scene as it is). When the state
+    // leaves the current scene as it is). A preview recalls the values alone:
+    // the current scene and the recall undo stay as they were. When the state
     // cannot be kept whole the recall goes on without an undo.
     uint32_t recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     // Recalls the state kept before the last recall (the scene current then
@@ -104,6 +120,7 @@ public:
     // the request and the queue are dropped and reported.
     uint32_t checkModification(uint32_t elapsedMs);
     void setTimeoutReport(TimeoutReport report) { timeoutReport_ = std::move(report); }
+    void setObserver(ListObserver observer) { observer_ = std::move(observer); }
     // The scene number a step leads to from the current scene among 1.00 to
     // 999.99; empty when there is none.
     std::string resolveStep(const std::string& step) const;
@@ -122,6 +139,11 @@ private:
     SceneItemImplForNimbus* itemOf(const SceneSlot& slot) const;
     MMS::IField* infoOf(const SceneSlot& slot) const;
     bool busy() const { return !pending_.empty(); }
+    void notify(uint32_t action, const SceneSlot& slot = {}) const
+    {
+        if (observer_)
+            observer_(action, slot);
+    }
 
     FieldCollection* collection_;
     std::string folder_;
@@ -142,6 +164,7 @@ private:
     std::deque<std::string> queue_;
     uint32_t pendingMs_ = 0;
     TimeoutReport timeoutReport_;
+    ListObserver observer_;
 };
 
 } // namespace MMSFUNC

@@ -117,6 +117,7 @@ uint32_t ExclusiveConsoleSceneList::checkModification(uint32_t elapsedMs)
 }
 std::string ExclusiveConsoleSceneList::resolveStep(const std::string& step) { FORWARD(std::string(), resolveStep(step)); }
 uint32_t ExclusiveConsoleSceneList::refresh() { FORWARD(0x80000002u, refresh()); }
+uint32_t ExclusiveConsoleSceneList::syncWithDirectory() { FORWARD(0x80000002u, syncWithDirectory()); }
 
 #undef FORWARD
 

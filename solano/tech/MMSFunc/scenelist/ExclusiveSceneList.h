@@ -59,6 +59,7 @@ public:
     uint32_t checkModification(uint32_t elapsedMs);
     std::string resolveStep(const std::string& step);
     uint32_t refresh();
+    uint32_t syncWithDirectory();
 
 private:
     SceneListForNimbusConsole* list_ = nullptr;

@@ -8,6 +8,9 @@
 #include "ExportDataAccessor.h"
 #include "address/MMSAddress.h"
 #include "config/DataContainerForNimbus.h"
+#include "config/DataConverterImplForNimbus.h"
+#include "FieldImpl.h"
+#include "ItemFiles.h"
 #include "contents/cleanup/SceneDataCleanUp.h"
 #include "Field.h"
 #include "FileAccessor.h"
@@ -159,7 +162,8 @@ uint32_t SceneItemImplForNimbus::releaseData()
     return 0;
 }
 
-uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skipValidation)
+uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skipValidation,
+                                         std::vector<uint8_t>* infoSink)
 {
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
@@ -190,6 +194,8 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         const std::string tag = block->getTag(), sub = block->getSubName();
         if (tag == MBDFMMSFieldBlock::kTag && infoTag != nullptr && sub == infoTag) {
             std::vector<uint8_t> bytes(block->getData(), block->getData() + block->getDataLength());
+            if (infoSink != nullptr)
+                *infoSink = bytes;
             if (MMS::isFailure(info_->importDataCopyById(bytes.data(), uint32_t(bytes.size()), nullptr, 0, nullptr,
                                                          nullptr, nullptr, 0, false, 0, 0, 0, nullptr)))
                 return 0x8000000Au;
@@ -713,6 +719,75 @@ uint32_t SceneItemImplForNimbus::resetSceneInfo(FieldCollection* collection)
     // A console memory laid out apart from the template takes the same
     // defaults from its own descriptor.
     return MMS::isFailure(info->setDefaultPrms(nullptr, 0, true, 0)) ? 0x80000000u : 0;
+}
+
+uint32_t SceneItemImplForNimbus::convertToCurrentFormat(bool* converted, bool checkOnly)
+{
+    if (collection_ == nullptr || fileName_.empty())
+        return 0x80000001u;
+    const bool wasLoaded = isLoaded();
+    auto finish = [&](uint32_t result) {
+        if (!wasLoaded)
+            releaseData();
+        return result;
+    };
+    if (data_.size() < kFieldCount)
+        data_.resize(kFieldCount);
+    // The file is written with its focus filters, so the focus must be there
+    // to take them.
+    if (!focus_)
+        makeFocus(false);
+    std::vector<uint8_t> storedInfo;
+    if (const uint32_t r = readFile(fileName_, true, &storedInfo))
+        return finish(r);
+    FieldData infoData;
+    infoData.setData(fieldInfoOf(kSceneInfoField).name, storedInfo.data(), uint32_t(storedInfo.size()));
+    // The steps read the stored data of every field as they stand in the
+    // file; each field's data are replaced only after its own step ran.
+    DataContainerForNimbus_SceneFieldCache stored(&data_, &infoData);
+    DataConverterImplForNimbus converter;
+    bool changed = false, infoChanged = false;
+    if (!storedInfo.empty() && info_->isCurrentFormat(storedInfo.data(), uint32_t(storedInfo.size()), 0) != 1) {
+        changed = true;
+        if (!checkOnly) {
+            converter.convertField(kConvertSceneInfo, kSceneInfoField, info_, nullptr, 0, 0, nullptr, nullptr, 0, 0,
+                                   nullptr, &stored);
+            if (converter.failedSteps() != 0)
+                return finish(0x80000000u);
+            infoChanged = true;
+        }
+    }
+    for (uint32_t n = 0; n < kFieldCount && !(checkOnly && changed); ++n) {
+        MMS::IField* console = isSceneFieldIndex(n) ? collection_->getField(n) : nullptr;
+        if (console == nullptr || data_[n].getSize() == 0 ||
+            console->isCurrentFormat(data_[n].getData(), data_[n].getSize(), 0) == 1)
+            continue;
+        changed = true;
+        if (checkOnly)
+            break;
+        // A field of the console's layout at its defaults takes what the
+        // older data still hold, then the steps carry over what moved.
+        MMS::Field work(nullptr, nullptr);
+        if (MMS::isFailure(defineSameRoots(&work, console)) ||
+            MMS::isFailure(work.importDataCopyById(data_[n].getData(), data_[n].getSize(), nullptr, 0, nullptr,
+                                                   nullptr, nullptr, 0, false, 0, 0, 0, nullptr)))
+            return finish(0x80000000u);
+        converter.convertField(kConvertScene, n, &work, nullptr, 0, 0, nullptr, nullptr, 0, 0, nullptr, &stored);
+        FieldData current;
+        if (converter.failedSteps() != 0 || current.exportFrom(&work, nullptr) != 0)
+            return finish(0x80000000u);
+        data_[n] = std::move(current);
+    }
+    if (!checkOnly) {
+        if (infoChanged && focus_)
+            focus_->refresh(nullptr);
+        if (changed)
+            if (const uint32_t r = writeFile(fileName_))
+                return finish(r);
+    }
+    if (converted != nullptr)
+        *converted = changed;
+    return finish(0);
 }
 
 } // namespace MMSFUNC

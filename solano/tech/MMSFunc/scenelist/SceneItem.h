@@ -89,6 +89,13 @@ public:
     // "Focus") and writes the file again when the rule succeeded; another
     // name runs no rule and rewrites the file as it is.
     uint32_t cleanUp(const std::string& part);
+    // Brings a scene file of an older layout to the console's present one:
+    // the stored information and every scene field that the console's field
+    // does not take as current go through the older-data steps, and the file
+    // is written again. converted tells whether anything was of an older
+    // layout; checkOnly answers that alone and writes nothing. A step that
+    // fails leaves the file as it was.
+    uint32_t convertToCurrentFormat(bool* converted, bool checkOnly);
     // The stored time stamp; local false gives it in UTC. A part outside its
     // range reads as the range's start (a year as 2000).
     uint32_t getTimeStamp(SceneTimeStamp* stamp, bool local) const;
@@ -105,7 +112,8 @@ public:
     uint32_t resetSceneInfo(FieldCollection* collection);
 
 private:
-    uint32_t readFile(const std::string& fileName, bool skipValidation);
+    // infoSink receives the stored information as it stands in the file.
+    uint32_t readFile(const std::string& fileName, bool skipValidation, std::vector<uint8_t>* infoSink = nullptr);
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);

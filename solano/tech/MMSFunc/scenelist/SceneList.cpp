@@ -251,8 +251,93 @@ uint32_t SceneList::addEntry(const std::string& number, const std::string& fileN
         return 0x80000000u;
     // An unreadable scene stays listed: it is invalid, not garbage.
     entry.item->load(number, fileName, false);
+    noteFileState(entry);
     entries_.push_back(std::move(entry));
     return 0;
+}
+
+void SceneList::noteFileState(Entry& entry) const
+{
+    std::error_code ec;
+    const fs::path path = fs::path(folder_) / entry.item->getFileName();
+    // A link is not the list's file, whatever it points at.
+    entry.present = fs::is_regular_file(fs::symlink_status(path, ec));
+    entry.stamp = entry.present ? fs::last_write_time(path, ec) : fs::file_time_type{};
+}
+
+uint32_t SceneList::syncWithDirectory()
+{
+    if (arrays_ == nullptr || collection_ == nullptr)
+        return 0x80000001u;
+    const uint32_t capacity = arrays_->capacity();
+    std::vector<std::pair<std::string, std::string>> positions(capacity);
+    for (uint32_t p = 0; p < capacity; ++p)
+        if (arrays_->read(p, &positions[p].first, &positions[p].second) != 0)
+            positions[p] = {};
+    bool changed = false;
+    skipped_ = 0;
+    // Scenes whose file no position names any more leave the list; the file
+    // is not the list's to delete here, whoever freed the position.
+    for (size_t i = 0; i < entries_.size();) {
+        const std::string& fileName = entries_[i].item->getFileName();
+        const auto at = std::find_if(positions.begin(), positions.end(),
+                                     [&](const auto& p) { return p.first == fileName; });
+        if (at != positions.end()) {
+            entries_[i].position = uint32_t(at - positions.begin());
+            ++i;
+            continue;
+        }
+        const std::string number = entries_[i].item->getNumber();
+        for (std::string* kept : {&storedNumber_, &copiedNumber_})
+            if (*kept == number)
+                kept->clear();
+        entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+        changed = true;
+    }
+    for (uint32_t p = 0; p < capacity; ++p) {
+        // Plain references: a lambda below takes them, which a structured
+        // binding does not allow everywhere.
+        const std::string& fileName = positions[p].first;
+        const std::string& number = positions[p].second;
+        if (fileName.empty())
+            continue;
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return e.item->getFileName() == fileName; });
+        if (it != entries_.end() && it->position != p) {
+            // A second position naming a listed file: one file, one scene.
+            ++skipped_;
+            continue;
+        }
+        if (it != entries_.end()) {
+            if (it->item->getNumber() != number) {
+                const int other = find(number);
+                if (!validNumber(number) || (other >= 0 && &entries_[size_t(other)] != &*it)) {
+                    ++skipped_;
+                    continue;
+                }
+                it->item->setNumber(number);
+            }
+            std::error_code ec;
+            const fs::path path = fs::path(folder_) / fileName;
+            const bool present = fs::is_regular_file(fs::symlink_status(path, ec));
+            const auto stamp = present ? fs::last_write_time(path, ec) : fs::file_time_type{};
+            if (present != it->present || stamp != it->stamp) {
+                it->item->load(number, fileName, false);
+                noteFileState(*it);
+            }
+            continue;
+        }
+        if (!FILECACHE::isBareFileName(fileName.c_str()) || !validNumber(number) || find(number) >= 0) {
+            ++skipped_;
+            continue;
+        }
+        if (addEntry(number, fileName, p) != 0) {
+            ++skipped_;
+            continue;
+        }
+        changed = true;
+    }
+    return changed ? 1 : 0;
 }
 
 uint32_t SceneList::refresh()
@@ -352,8 +437,10 @@ uint32_t SceneList::dropUndo(UndoKind kind)
 void SceneList::reloadInfo(const std::string& number)
 {
     const int i = find(number);
-    if (i >= 0)
+    if (i >= 0) {
         entries_[size_t(i)].item->load(number, entries_[size_t(i)].item->getFileName(), false);
+        noteFileState(entries_[size_t(i)]);
+    }
 }
 
 uint32_t SceneList::store(const std::string& number, const std::string& title, const std::string& comment,
@@ -370,6 +457,7 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
         const uint32_t saved = saveUndo(kStoreUndo, fileName);
         if (entry.item->store(fileName, number, title, comment, owner) != 0)
             return 0x80000000u;
+        noteFileState(entry);
         dropUndo(kRemoveUndo);
         dropUndo(kCopyUndo);
         storedNumber_ = saved == 0 ? number : std::string();
@@ -394,6 +482,7 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
         FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
         return 0x80000000u;
     }
+    noteFileState(entry);
     entries_.push_back(std::move(entry));
     // A new scene leaves nothing to undo: the one way back is to remove it.
     dropUndo(kStoreUndo);

@@ -66,6 +66,14 @@ public:
 
     // Rebuilds the items from the positions; never deletes a file.
     uint32_t refresh();
+    // Brings the items in line with positions another task changed (a show
+    // load, a peer): a scene whose position is gone leaves the list (its
+    // file stays), a new position becomes a scene, a changed number is
+    // taken, and a scene whose file appeared, vanished or changed is read
+    // again. The undo steps of a scene that left are dropped. 1 when a scene
+    // left or joined, else 0; positions it cannot use are skipped and
+    // counted as refresh does.
+    uint32_t syncWithDirectory();
     // 0 a new scene, 1 a scene stored over; 0x80000015 when the list is full,
     // 0x80000002 for a number that is not "W.HH" in 0.01..999.99.
     uint32_t store(const std::string& number, const std::string& title, const std::string& comment,
@@ -121,7 +129,12 @@ private:
         std::unique_ptr<MMS::IField> info;
         std::unique_ptr<SceneItemImplForNimbus> item;
         uint32_t position = 0;
+        // What the folder showed of the file when it was last read, so that
+        // a file changed outside is read again.
+        std::filesystem::file_time_type stamp{};
+        bool present = false;
     };
+    void noteFileState(Entry& entry) const;
 
     int find(const std::string& number) const;
     uint32_t freePosition() const;

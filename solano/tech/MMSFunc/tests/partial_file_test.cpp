@@ -19,6 +19,7 @@
 #include "config/ProjectFileForNimbus.h"
 #include "config/SelectedItemLoaderForNimbus.h"
 #include "scenelist/SceneList.h"
+#include "scenelist/SceneNumber.h"
 #include "tree_support.h"
 
 using namespace MMSFUNC;
@@ -67,14 +68,41 @@ void writeFieldFile(const fs::path& path, const char* type,
     ASSERT_EQ(c.writeFile(path.c_str(), nullptr, nullptr), 0u);
 }
 
+// The console's own scene-list tree keeps numbers in hundredths; the small
+// test tree keeps them as texts, as lists of other sources do.
+bool gHundredths = false;
+
+std::unique_ptr<MMS::Field> listTree()
+{
+    if (!gHundredths)
+        return load("scenelist.xml", "SceneList");
+    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    const char* folder = MMSFUNC_DESCRIPTORS;
+    EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXml(field.get(), "SceneList", 9, "SceneList", 9, folder, len(folder),
+                                                      "mms_SceneList.xml", 17, MMS::kFinishReady, nullptr, 0)));
+    return field;
+}
+
 void writeSceneList(const fs::path& path, std::initializer_list<Entry> entries)
 {
-    auto list = load("scenelist.xml", "SceneList");
+    auto list = listTree();
     for (const Entry& e : entries) {
         put(*list, "Bank/Info/FileName", {0, e.index, 0}, OVariant(e.file, 39));
-        put(*list, "Bank/Info/SceneNumber", {0, e.index, 0}, OVariant(e.number, 7));
+        int32_t hundredths = 0;
+        ASSERT_TRUE(parseSceneNumber(e.number, &hundredths));
+        put(*list, "Bank/Info/SceneNumber", {0, e.index, 0},
+            gHundredths ? OVariant(uint32_t(hundredths)) : OVariant(e.number, 7));
     }
     writeFieldFile(path, "Scene", {{"EN00/slst", list.get()}});
+}
+
+std::string numberAt(MMS::IField& list, uint32_t i)
+{
+    const OVariant v = get(list, "Bank/Info/SceneNumber", {0, i, 0});
+    if (!gHundredths)
+        return v.getString();
+    char text[16] = "";
+    return v.getInteger() != 0 && formatSceneNumber(int32_t(v.getInteger()), text, sizeof text) == 0 ? text : "";
 }
 
 std::map<std::string, std::string> readSceneList(const fs::path& path)
@@ -85,11 +113,11 @@ std::map<std::string, std::string> readSceneList(const fs::path& path)
     std::map<std::string, std::string> out;
     if (it == c.end())
         return out;
-    auto list = load("scenelist.xml", "SceneList");
+    auto list = listTree();
     list->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0, nullptr, nullptr, nullptr, 0, false,
                              0, 0, 0, nullptr);
     for (uint32_t i = 0; i < 16; ++i) {
-        const std::string number = get(*list, "Bank/Info/SceneNumber", {0, i, 0}).getString();
+        const std::string number = numberAt(*list, i);
         if (!number.empty())
             out[number] = get(*list, "Bank/Info/FileName", {0, i, 0}).getString();
     }
@@ -98,8 +126,13 @@ std::map<std::string, std::string> readSceneList(const fs::path& path)
 
 } // namespace
 
+// Both with the console's list (numbers in hundredths) and with a list of
+// numbers as texts.
 TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
 {
+  for (const bool hundredths : {false, true}) {
+    SCOPED_TRACE(hundredths ? "hundredths" : "texts");
+    gHundredths = hundredths;
     const fs::path root = fs::temp_directory_path() / ("partial-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "settings");
@@ -188,7 +221,7 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
         ASSERT_EQ(c.readFile((lists / "SceneList_2").c_str(), true, nullptr, nullptr, 0), 0u);
         auto it = findMMSFieldBlock(c, c.begin(), "EN00/slst");
         ASSERT_NE(it, c.end());
-        auto memory = load("scenelist.xml", "SceneList");
+        auto memory = listTree();
         ASSERT_FALSE(MMS::isFailure(memory->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0,
                                                                nullptr, nullptr, nullptr, 0, false, 0, 0, 0,
                                                                nullptr)));
@@ -209,6 +242,8 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
     fs::remove_all(root);
     // The working folder of the item tables (built by whichever test came first).
     fs::remove_all(working.parent_path().parent_path().parent_path());
+  }
+  gHundredths = false;
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "scenelist/SceneItem.h"
 #include "scenelist/ExclusiveSceneList.h"
 #include "config/DataContainerForNimbus.h"
+#include "config/DataConverterImplForNimbus.h"
 #include "scenelist/PairCorrection.h"
 
 #include "scene_console.h"
@@ -889,4 +890,196 @@ TEST_F(SceneItemTest, TimeStampsInformationArraysAndTheModifiedMark)
     source.missing = kSceneInfoField;
     EXPECT_EQ(item.resetSceneInfo(nullptr), 0x80000000u);
     source.missing = kNoField;
+}
+
+// Another task changes the positions and files of the folder (here a second
+// list over the same memory): the list follows without deleting anything,
+// and a foreign name is skipped.
+TEST_F(SceneListTest, SyncFollowsPositionsAndFilesChangedElsewhere)
+{
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    ASSERT_EQ(list.store("3.00", "Three", "", ""), 0u);
+    const std::string threeFile = list.fileNameOf("3.00");
+    EXPECT_EQ(list.syncWithDirectory(), 0u);
+
+    SceneList elsewhere(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(elsewhere.refresh(), 0u);
+    ASSERT_EQ(elsewhere.store("4.00", "Four", "", ""), 0u);
+    ASSERT_EQ(elsewhere.store("1.00", "One again", "", ""), 1u);
+    ASSERT_EQ(elsewhere.remove("2.00"), 0u);
+    ASSERT_EQ(elsewhere.changeNumber("3.00", "7.00"), 0u);
+    const fs::path outside = folder.parent_path() / (folder.filename().string() + "-outside.dms");
+    std::ofstream(outside) << "outside";
+    arrays.write(6, "../" + outside.filename().string(), "8.00");
+    const std::vector<std::string> files = filesIn(folder);
+
+    EXPECT_EQ(list.syncWithDirectory(), 1u);
+    EXPECT_EQ(list.numbersInOrder(), (std::vector<std::string>{"1.00", "4.00", "7.00"}));
+    EXPECT_EQ(list.skippedEntries(), 1u);
+    EXPECT_EQ(list.fileNameOf("7.00"), threeFile);
+    auto title = [&](const char* number) {
+        return std::string(get(*list.infoAt(list.positionOf(number)), "Info/Title", {0, 0}).getString());
+    };
+    EXPECT_EQ(title("4.00"), "Four");
+    EXPECT_EQ(title("1.00"), "One again");
+    EXPECT_EQ(title("7.00"), "Three");
+    EXPECT_EQ(filesIn(folder), files);
+    EXPECT_TRUE(fs::exists(outside));
+
+    // A file removed outside leaves its scene listed but no longer valid to
+    // recall; nothing changed in the positions means nothing joined or left.
+    fs::remove(folder / list.fileNameOf("4.00"));
+    EXPECT_EQ(list.syncWithDirectory(), 0u);
+    EXPECT_TRUE(list.contains("4.00"));
+    EXPECT_NE(list.recall("4.00", nullptr, nullptr), 0u);
+    EXPECT_EQ(list.recall("1.00", nullptr, nullptr), 0u);
+    fs::remove(outside);
+}
+
+namespace {
+
+std::unique_ptr<MMS::Field> olderTree(const char* file, const char* function)
+{
+    std::ifstream in(std::string(MMSFUNC_TEST_DATA) + "/older/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return load(text.str(), function);
+}
+
+// A scene file of the console's present data, with some fields' data
+// replaced (as an older console software wrote them).
+void writeScene(const fs::path& file, Console& console, const std::map<uint32_t, const FieldData*>& replaced)
+{
+    std::vector<FieldData> data(kFieldCount);
+    for (uint32_t n = 0; n < kFieldCount; ++n)
+        if (console.getField(n) != nullptr && (isSceneFieldIndex(n) || n == kSceneInfoField))
+            ASSERT_EQ(data[n].exportFrom(console.getField(n), nullptr), 0u) << n;
+    for (const auto& [n, d] : replaced)
+        data[n] = *d;
+    ASSERT_EQ(SceneItemImplForNimbus::writeSceneBackupFile(file.string(), data, &console), 0u);
+}
+
+} // namespace
+
+// A scene stored by an older console software: its information block has
+// an older layout. The check alone writes nothing; the conversion carries
+// the older focus settings into the present layout (the rack focus through
+// the scene's own rack assignments), and afterwards the file counts as
+// current. When a step cannot carry its values (here the rack assignments
+// are of a layout it cannot read) the file stays as it was.
+TEST_F(SceneItemTest, AnOlderSceneFileIsBroughtToThePresentLayout)
+{
+    Console console;
+    console.fields[0] = olderTree("mixing-v1.xml", "Mixing");
+    console.fields[11] = olderTree("sceneinfo.xml", "SceneInfo");
+    put(console[0], "SendReturnRack/Slot/Assign", {1, 3, 0}, OVariant("PLUGIN02-05-01", 16));
+    auto info = olderTree("sceneinfo.xml", "SceneInfo");
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+    writeScene(folder / "a.dms", console, {});
+    ASSERT_EQ(item.load("1.00", "a.dms", false), 0u);
+    bool converted = true;
+    ASSERT_EQ(item.convertToCurrentFormat(&converted, true), 0u);
+    EXPECT_FALSE(converted);
+
+    auto oldInfo = olderTree("sceneinfo-v1.xml", "SceneInfo");
+    put(*oldInfo, "Mix/Focus/On", {0, 7, 0}, OVariant(1u));
+    put(*oldInfo, "Focus/Mix/EQ", {0, 7, 0}, OVariant(1u));
+    put(*oldInfo, "Rack/Slot/Focus/On", {1, 3, 0, 0}, OVariant(1u));
+    FieldData infoData, foreignMixing;
+    ASSERT_EQ(infoData.exportFrom(oldInfo.get(), nullptr), 0u);
+    EXPECT_EQ(info->isCurrentFormat(infoData.getData(), infoData.getSize(), 0), 0u);
+    EXPECT_EQ(info->isCurrentFormat(infoData.getData(), infoData.getSize(), 1), 0x80000002u);
+
+    ASSERT_EQ(foreignMixing.exportFrom(olderTree("mixing.xml", "Mixing").get(), nullptr), 0u);
+    writeScene(folder / "a.dms", console, {{0, &foreignMixing}, {kSceneInfoField, &infoData}});
+    const std::vector<char> unreadable = bytesOf(folder / "a.dms");
+    EXPECT_NE(item.convertToCurrentFormat(&converted, false), 0u);
+    EXPECT_EQ(bytesOf(folder / "a.dms"), unreadable);
+
+    writeScene(folder / "a.dms", console, {{kSceneInfoField, &infoData}});
+    const std::vector<char> older = bytesOf(folder / "a.dms");
+    ASSERT_EQ(item.convertToCurrentFormat(&converted, true), 0u);
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(bytesOf(folder / "a.dms"), older);
+    ASSERT_EQ(item.convertToCurrentFormat(&converted, false), 0u);
+    EXPECT_TRUE(converted);
+    EXPECT_FALSE(item.isLoaded());
+
+    auto readInfo = olderTree("sceneinfo.xml", "SceneInfo");
+    SceneItemImplForNimbus reread(readInfo.get(), nullptr);
+    ASSERT_EQ(reread.initialize(&console, folder.string()), 0u);
+    ASSERT_EQ(reread.load("1.00", "a.dms", true), 0u);
+    // Mix 7's focus with its key is bus-type entry 3; rack 1 slot 3 holds
+    // plug-in 2-5-1, whose focus it was.
+    EXPECT_EQ(get(*readInfo, "MixBusType/Focus/On", {0, 3, 0}).getInteger(), 1u);
+    EXPECT_EQ(get(*readInfo, "MixBusType/Focus/On", {0, 0, 0}).getInteger(), 0u);
+    EXPECT_EQ(get(*readInfo, "CoralRack/PlugIn/LR/Focus/On", {2, 5, 1, 0, 0}).getInteger(), 1u);
+    ASSERT_EQ(item.convertToCurrentFormat(&converted, true), 0u);
+    EXPECT_FALSE(converted);
+}
+
+// Whoever shows the list hears what happened to it, in order, with the
+// scene it concerns; a preview recalls the values but leaves the current
+// scene and the recall undo as they were.
+TEST_F(ConsoleSceneListTest, ObserversHearEachChangeAndAPreviewLeavesTheListAlone)
+{
+    using L = SceneListForNimbusConsole;
+    Console console;
+    MemorySceneListArrays arrays(16);
+    L list(&console, folder.string(), &arrays, maker());
+    std::vector<std::pair<uint32_t, std::string>> heard;
+    list.setObserver([&](uint32_t action, const SceneSlot& slot) { heard.emplace_back(action, list.numberOf(slot)); });
+    ASSERT_EQ(list.start(), 0u);
+    EXPECT_EQ(heard, (decltype(heard){{L::kListReread, ""}}));
+
+    heard.clear();
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    const uint32_t zeros[2] = {};
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("x", 128)), 0u);
+    ASSERT_EQ(list.copy("1.00", "3.00"), 0u);
+    ASSERT_EQ(list.remove("2.00"), 0u);
+    ASSERT_EQ(list.undoRemove(), 0u);
+    ASSERT_EQ(list.changeNumber(list.find("3.00"), "4.00"), 0u);
+    EXPECT_EQ(heard, (decltype(heard){{L::kStoreBegins, ""},
+                                      {L::kStoreEnded, "1.00"},
+                                      {L::kStoreBegins, ""},
+                                      {L::kStoreEnded, "2.00"},
+                                      {L::kRecallBegins, "1.00"},
+                                      {L::kRecallEnded, "1.00"},
+                                      {L::kInfoChanged, "1.00"},
+                                      {L::kListChanged, "3.00"},
+                                      {L::kListChanged, ""},
+                                      {L::kListChanged, ""},
+                                      {L::kInfoChanged, "4.00"}}));
+
+    // A preview of 2.00: its values arrive; 1.00 stays current and the
+    // recall undo still brings back what was there before 1.00 (2.00's
+    // values, not 1.00's).
+    heard.clear();
+    EXPECT_TRUE(list.isRecallUndoAvailable());
+    SceneRecallRecord preview;
+    preview.preview = true;
+    ASSERT_EQ(list.recall(list.find("2.00"), nullptr, &preview), 0u);
+    EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
+    EXPECT_EQ(list.numberOf(list.current()), "1.00");
+    EXPECT_TRUE(list.isRecallUndoAvailable());
+    ASSERT_EQ(list.recallUndo(), 0u);
+    EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
+    EXPECT_EQ(heard, (decltype(heard){{L::kRecallBegins, "2.00"}, {L::kRecallEnded, "2.00"}, {L::kRecallUndoChanged, ""}}));
+
+    // A failed recall still ends: its file is gone.
+    heard.clear();
+    fs::remove(folder / list.list().fileNameOf("1.00"));
+    EXPECT_NE(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(heard, (decltype(heard){{L::kRecallBegins, "1.00"}, {L::kRecallEnded, "1.00"}}));
 }
