@@ -257,9 +257,16 @@ bool ConsoleHarness::shutdown()
     releaseFacades();
     bool ok = krnl_shutdownConsole() == 0;
     // Device control takes its memories down when the console ends, also
-    // those tasks ending after it still held: none may be left published.
-    int32_t state = 0;
-    ok = ok && DeviceControl::Broker::getInstance().getItemState(&state, "Engine00/Mixing") == 0x80000006;
+    // those tasks ending after it still held: it waits for their last users
+    // after it has reported its end, so the memories come down within the
+    // kernel's wait limit, and none may be left published.
+    ok = ok && eventually(
+                   [] {
+                       int32_t state = 0;
+                       return DeviceControl::Broker::getInstance().getItemState(&state, "Engine00/Mixing")
+                              == 0x80000006;
+                   },
+                   std::chrono::milliseconds(krnl_getWaitLimitMs() + 2000));
     krnl_setUnitInitHook(nullptr);
     MIXERROR::MixConsoleErrorPool::getInstance().release();
     DeviceControl::Broker::getInstance().reset();
