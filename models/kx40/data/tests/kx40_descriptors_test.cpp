@@ -260,7 +260,7 @@ TEST(Kx40Descriptors, EveryAddressedPathResolves)
                     EXPECT_GE(infoOf(r, ids, level).arraySize, uint32_t(std::stoul(size))) << file << " " << path;
         }
     }
-    EXPECT_EQ(paths, 1960u);
+    EXPECT_EQ(paths, 1964u);
 }
 
 // A library list binds its names at the path the kind table gives; a list

@@ -1,5 +1,6 @@
 #include "contents/LibraryContents.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -152,8 +153,14 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
                                                    ISceneFilterImpl* recallFilter)
 {
     uint32_t result = kResultOk;
+    // Before the item's text, which brings its own notches where it has them.
+    // A notch reset that fails leaves the side's notches; it does not fail
+    // the recall.
+    resetGEQNotches(contents, kind, firstPattern, map);
     if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
         return kResultFailed;
+    if (kind >= 29 && kind <= 87)
+        result |= setRackLibraryName(contents, map) | markPluginName(contents, map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
@@ -164,11 +171,15 @@ uint32_t ChannelLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbu
                                                      const PlaceholderMap& map, bool useAddressFilter,
                                                      ISceneFilterImpl* recallFilter)
 {
+    uint32_t channel = 0;
+    const bool hasChannel = firstPattern != nullptr && channelOfMap(map, &channel);
+    // Before the item's text, which brings the sends the stored channel has.
+    const uint32_t reset = hasChannel ? resetSendDefaults(contents, kind, firstPattern, channel) : kResultOk;
     uint32_t result = kResultOk;
     if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
         return kResultFailed;
-    uint32_t channel = 0;
-    if (firstPattern != nullptr && channelOfMap(map, &channel)) {
+    result |= reset;
+    if (hasChannel) {
         result |= adjustSends(&contents.fieldData()[0], collection_->getField(0), firstPattern, channel);
         result |= copyFilterElements(contents, firstPattern, channel);
     }
@@ -197,6 +208,122 @@ uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForN
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+namespace {
+
+constexpr uint32_t kLibraryNameLength = 16;
+
+// The rack, slot and side an effect entry is recalled onto.
+bool rackSlotOf(const PlaceholderMap& map, uint32_t* rack, uint32_t* slot, uint32_t* side)
+{
+    return getPlaceholderNumber(map, "#RackNo", rack) == kResultOk &&
+           getPlaceholderNumber(map, "#SlotNo", slot) == kResultOk &&
+           getPlaceholderNumber(map, "#LR", side) == kResultOk;
+}
+
+// Writes the default of every element the address reaches when the given
+// level runs over its whole array, the other indices as they are set.
+uint32_t writeDefaults(LibraryContentsImplForNimbus& contents, uint32_t fieldIndex, MMSAddress at, uint32_t level,
+                       uint32_t count)
+{
+    uint32_t result = kResultOk;
+    for (uint32_t i = 0; i < count; ++i) {
+        OVariant value;
+        if (isFailed(at.setIndex(level, int32_t(i))) || isFailed(at.getDefault(&value))) {
+            result |= kResultFailed;
+            continue;
+        }
+        result |= contents.setValue(fieldIndex, at, value);
+    }
+    return result;
+}
+
+} // namespace
+
+uint32_t setRackLibraryName(LibraryContentsImplForNimbus& contents, const PlaceholderMap& map)
+{
+    FieldCollection* collection = contents.fieldCollection();
+    uint32_t rack = 0, slot = 0, side = 0;
+    if (!collection || !rackSlotOf(map, &rack, &slot, &side))
+        return kResultFailed;
+    MMSAddress at(collection, 2, nullptr, "CoralRack2/PlugIn/LR/LibraryName");
+    if (!at.isBound() || isFailed(at.setIndices(rack, slot, side, 0, 0)))
+        return kResultFailed;
+    const std::optional<std::string>& title = contents.sourceTitle();
+    if (!title)
+        return contents.filterSet().keepOut(2, toFilterAddress(at));
+    const std::string name = title->substr(0, kLibraryNameLength);
+    OVariant value;
+    value.setString(name.c_str(), uint32_t(name.size()));
+    return contents.setValue(2, at, value);
+}
+
+uint32_t markPluginName(LibraryContentsImplForNimbus& contents, const PlaceholderMap& map)
+{
+    FieldCollection* collection = contents.fieldCollection();
+    uint32_t rack = 0, slot = 0, side = 0;
+    if (!collection || !rackSlotOf(map, &rack, &slot, &side))
+        return kResultFailed;
+    MMSAddress at(collection, 2, nullptr, "CoralRack2/PlugIn/PluginName");
+    if (!at.isBound() || isFailed(at.setIndices(rack, slot, 0, 0, 0)))
+        return kResultFailed;
+    return contents.filterSet().keepOut(2, toFilterAddress(at));
+}
+
+uint32_t resetGEQNotches(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                         const PlaceholderMap& map)
+{
+    if ((kind != 1 && kind != 88) || firstPattern == nullptr || std::strcmp(firstPattern, "PEQ on GEQ") != 0)
+        return kResultOk;
+    FieldCollection* collection = contents.fieldCollection();
+    uint32_t rack = 0, side = 0, notches = 0;
+    if (!collection || getPlaceholderNumber(map, "#RackNo", &rack) != kResultOk ||
+        getPlaceholderNumber(map, "#ABNo", &side) != kResultOk ||
+        getPlaceholderNumber(map, "#AllNotch", &notches) != kResultOk)
+        return kResultFailed;
+    uint32_t result = kResultOk;
+    for (const char* path :
+         {"GEQRack2/AB/NotchFilter/On", "GEQRack2/AB/NotchFilter/Frequency", "GEQRack2/AB/NotchFilter/Q"}) {
+        MMSAddress at(collection, 0, nullptr, path);
+        if (!at.isBound() || isFailed(at.setIndices(rack, side, 0, 0, 0))) {
+            result |= kResultFailed;
+            continue;
+        }
+        result |= writeDefaults(contents, 0, at, 2, std::min(notches, at.getArraySize(2)));
+    }
+    return result;
+}
+
+uint32_t resetSendDefaults(LibraryContentsImplForNimbus& contents, uint32_t kind, const std::string& channelKind,
+                           uint32_t channel)
+{
+    if (kind != 7)
+        return kResultOk;
+    FieldCollection* collection = contents.fieldCollection();
+    if (!collection)
+        return kResultFailed;
+    static const char* const kSends[] = {
+        "/ToMatrix/Pre",           "/ToMatrix/PrePoint",        "/ToMatrix/PostPoint",     "/ToMatrix/Level",
+        "/ToMatrix/Pan",           "/ToMatrix/PanType",         "/ToMatrix/On",            "/ToMatrix/FollowOn",
+        "/ToMatrix/FollowFader",   "/ToMatrix/FollowDCA",       "/ToMatrix/FollowPan",     "/ToMatrix/FollowPanMode",
+        "/ToMatrix/FollowBalance", "/ToMatrix/FollowBalanceMode", "/ToStereo/PanMode",     "/ToStereo/CSR",
+        "/ToStereo/PanType",       "/ToStereo/Pan",             "/ToStereo/ToStereoA",     "/ToStereo/ToStereoB",
+        "/ToStereo/ToLCR",         "/ToStereo/Point",           "/ToStereo/FollowOn",      "/ToStereo/FollowFader",
+        "/ToStereo/FollowDCA"};
+    uint32_t result = kResultOk;
+    for (const char* send : kSends) {
+        // A channel kind without the send has nothing to reset there.
+        MMSAddress at(collection, 0, nullptr, (channelKind + send).c_str());
+        if (!at.isBound())
+            continue;
+        if (isFailed(at.setIndices(channel, 0, 0, 0, 0))) {
+            result |= kResultFailed;
+            continue;
+        }
+        result |= writeDefaults(contents, 0, at, 1, at.getArraySize(1));
+    }
+    return result;
 }
 
 uint32_t copyFilterElements(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel)

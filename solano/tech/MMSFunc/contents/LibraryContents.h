@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,23 @@ public:
 // data: an entry keeps only the first.
 uint32_t copyFilterElements(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel);
 
+// Effect entries (kinds 29 to 87) on a rack slot side (the map's "#RackNo",
+// "#SlotNo", "#LR"): the side's library name becomes the recall's title,
+// cut to 16 characters, or stays the side's own when the recall names no
+// title. The running plug-in's name is the rack's, never the entry's.
+uint32_t setRackLibraryName(LibraryContentsImplForNimbus& contents, const PlaceholderMap& map);
+uint32_t markPluginName(LibraryContentsImplForNimbus& contents, const PlaceholderMap& map);
+// A PEQ entry recalled onto a GEQ rack side (kinds 1 and 88, "PEQ on GEQ"):
+// the side's notches up to "#AllNotch" start from their defaults, so an
+// entry stored without notches leaves none of the side's old ones.
+uint32_t resetGEQNotches(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                         const PlaceholderMap& map);
+// Output channel entries (kind 7): the channel's matrix and stereo sends
+// start from their defaults, so sends the stored channel kind does not have
+// are not left over from the destination.
+uint32_t resetSendDefaults(LibraryContentsImplForNimbus& contents, uint32_t kind, const std::string& channelKind,
+                           uint32_t channel);
+
 // Carries each pair head's settings to its partner in the contents' field
 // data (kinds 8 to 12); the group level takes the group number when asked.
 uint32_t propagatePairSettings(LibraryContentsImplForNimbus& contents, uint32_t kind, bool useGroupNumber,
@@ -136,6 +154,10 @@ public:
                               const PlaceholderMap& map);
     OVariant getValue(uint32_t fieldIndex, const MMSAddress& address, uint32_t* result) const;
     uint32_t setValue(uint32_t fieldIndex, const MMSAddress& address, const OVariant& value);
+    // The title of the entry being recalled, for the effect kinds' library
+    // name; none when the recall does not come from a titled entry.
+    void setSourceTitle(std::optional<std::string> title) { sourceTitle_ = std::move(title); }
+    const std::optional<std::string>& sourceTitle() const { return sourceTitle_; }
     // What the last recall's text carried and what it had to leave out.
     const CustomLibraryReadReport& lastReport() const { return report_; }
     CustomLibraryReadReport& report() { return report_; }
@@ -152,6 +174,7 @@ private:
     NameDCAMuteLibraryContentsProcForNimbus names_;
     ChannelLibraryContentsProcForNimbus channels_;
     CustomLibraryReadReport report_;
+    std::optional<std::string> sourceTitle_;
 };
 
 // Channel counts the templates enumerate ("#AllInput", "#AllMix",

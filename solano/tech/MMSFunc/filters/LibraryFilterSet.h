@@ -62,6 +62,20 @@ public:
         return result;
     }
 
+    // Keeps the element out even though the item carries it: sets it in the
+    // field's own filter and in the shared filter of that field.
+    uint32_t keepOut(uint32_t fieldIndex, const FilterAddress& address)
+    {
+        AbstractFilter* own = filterOf(fieldIndex);
+        if (own == nullptr)
+            return 0x80000000u;
+        uint32_t result = own->setAddress(address);
+        if (shared_ != nullptr && shared_->isFieldActive(fieldIndex))
+            if (AbstractFilter* other = shared_->getFieldFilter(fieldIndex))
+                result |= other->setAddress(address);
+        return result;
+    }
+
 private:
     FieldCollection* collection_;
     ISceneFilterImpl* shared_ = nullptr;

@@ -503,14 +503,29 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
         return recallChannels(firstName, map, secondName, filter, alternative != nullptr ? alternative : collection_);
     if (filter != nullptr)
         filter->refresh(nullptr);
-    if (alternative == nullptr || alternative == collection_)
-        return LibraryContentsImplForNimbus::recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), map,
-                                                    false, filter);
+    // The entry's title names the rack side an effect entry is recalled onto.
+    std::optional<std::string> title;
+    OVariant titleValue;
+    const uint32_t zero[5] = {};
+    if (getInfo("Info/Title", zero, 5, &titleValue) == 0) {
+        uint8_t isText = 0;
+        const char* text = titleValue.getString(&isText);
+        if (isText && text != nullptr)
+            title = std::string(text);
+    }
+    if (alternative == nullptr || alternative == collection_) {
+        setSourceTitle(title);
+        const uint32_t r = LibraryContentsImplForNimbus::recall(uint32_t(kind_), firstName.c_str(),
+                                                                secondName.c_str(), map, false, filter);
+        setSourceTitle(std::nullopt);
+        return r;
+    }
     // Another console's fields for this one call: the entry's text recalled
     // there, the filter pointed at them meanwhile.
     LibraryContentsImplForNimbus other;
     if (other.initialize(alternative) != 0 || other.setCustomText(customText()) != 0)
         return kLibFailed;
+    other.setSourceTitle(title);
     FieldCollection* previousSource = filter != nullptr ? filter->setSource(alternative) : nullptr;
     const uint32_t r = other.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), map, false, filter);
     if (filter != nullptr)

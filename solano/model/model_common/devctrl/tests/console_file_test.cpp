@@ -76,7 +76,7 @@ std::vector<Address> fiftyAddresses()
                  nullptr});
     a.push_back({"TARN000/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 0, 0, 0}, 4200, nullptr});
     a.push_back({"TARN000/Setup", "Unit/Name", {0, 0}, 0, "Stage Left"});
-    a.push_back({"TARN111/Processing", "Trestle/InputPort/HeadAmp/PhantomPower", {5, 7, 0, 0}, 1, nullptr});
+    a.push_back({"TARN111/Processing", "Trestle/InputPort/HeadAmp/48V", {5, 7, 0, 0}, 1, nullptr});
     a.push_back({"TARN105/Setup", "Unit/48VMaster", {0, 0}, 0, nullptr});
     a.push_back({"CSIO00/Processing", "Trestle/InputPort/HeadAmp/Gain", {0, 3, 0, 0}, -300, nullptr});
     a.push_back({"CSIO01/Setup", "Unit/Name", {0, 0}, 0, "Booth"});

@@ -99,6 +99,7 @@ TEST_F(HeadAmpLink, TheChangedMembersHeadAmpReachesThePortsOfTheOthers)
     put(*rack1, "Trestle/InputPort/Sheen/On", {1, 5, 0, 0}, OVariant(uint32_t(1)));
     put(*rack1, "Trestle/InputPort/Sheen/Type", {1, 5, 0, 0}, OVariant("Blue", 16));
     put(*rack1, "Trestle/InputPort/HeadAmp/Compensation/On", {1, 5, 0, 0, 0}, OVariant(uint32_t(1)));
+    put(*rack1, "Trestle/InputPort/HeadAmp/48V", {1, 5, 0, 0}, OVariant(uint32_t(1)));
     const int32_t pxPhase = getInt(*rack1, "PX/InputPort/Phase", {1, 4, 0});
 
     EXPECT_EQ(manager.syncHeadAmpLink(0, 5, 1, nullptr, true), 0u);
@@ -113,6 +114,11 @@ TEST_F(HeadAmpLink, TheChangedMembersHeadAmpReachesThePortsOfTheOthers)
     EXPECT_EQ(compensation(*unit1, 3, 6), 0);
     EXPECT_EQ(remoteCompensation(), 1);
     EXPECT_EQ(getInt(*rack1, "PX/InputPort/Phase", {1, 4, 0}), pxPhase);
+    // Phantom power has no link switch: each port keeps its own, on a rack
+    // as on a remote unit.
+    EXPECT_EQ(getInt(*rack2, "Trestle/InputPort/HeadAmp/48V", {0, 2, 0, 0}), 0);
+    EXPECT_EQ(getInt(*unit1, "Trestle/InputPort/HeadAmp/48V", {3, 6, 0, 0}), 0);
+    EXPECT_EQ(getInt(*m.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 0);
 
     // Another member changes: it is the source now.
     put(*unit1, "Trestle/InputPort/Sheen/Texture", {3, 6, 0, 0}, OVariant(uint32_t(12)));

@@ -3,6 +3,9 @@
 // linked pans) before they reach the console.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "contents/ChannelPairs.h"
 #include "contents/LibraryContents.h"
 #include "support.h"
@@ -37,13 +40,23 @@ TEST(ChannelSends, SendsFitTheBusesOfTheConsoleTheyAreRecalledOn)
     put(mixing, "Mix/Signal/Relation", {7, 0, 0}, OVariant(uint32_t(1)));
     put(mixing, "Mix/Signal/PanLink", {6, 0, 0}, OVariant(uint32_t(0)));
     put(mixing, "Mix/Signal/PanLink", {7, 0, 0}, OVariant(uint32_t(1)));
+    // Each bus's send as stored from channel 3, and as it must reach
+    // channel 9.
     const struct {
+        const char* what;
         uint32_t bus;
-        int32_t level;
-        int32_t pan;
+        int32_t level, pan;
         uint32_t pre;
-    } sent[] = {{4, -500, 11, 1}, {5, -550, 12, 1}, {6, -600, 13, 1}, {7, -700, -20, 0}, {10, -1000, 30, 1}};
-    for (const auto& s : sent) {
+        int32_t wantLevel, wantPan;
+        uint32_t wantPre;
+    } sends[] = {
+        {"fixed bus: level 0, mono: no pan", 4, -500, 11, 1, 0, 0, 1},
+        {"mono bus: as stored, no pan", 5, -550, 12, 1, -550, 0, 1},
+        {"first of a pair, pan not linked", 6, -600, 13, 1, -600, 13, 1},
+        {"second of a pair: the first's send, the channel's pan", 7, -700, -20, 0, -600, 25, 1},
+        {"mono bus", 10, -1000, 30, 1, -1000, 0, 1},
+    };
+    for (const auto& s : sends) {
         put(mixing, "InputChannel/ToMix/Level", {3, s.bus, 0}, OVariant(s.level));
         put(mixing, "InputChannel/ToMix/Pan", {3, s.bus, 0}, OVariant(s.pan));
         put(mixing, "InputChannel/ToMix/Pre", {3, s.bus, 0}, OVariant(s.pre));
@@ -58,23 +71,10 @@ TEST(ChannelSends, SendsFitTheBusesOfTheConsoleTheyAreRecalledOn)
     ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
     ASSERT_EQ(recalled.recall(6, "InputChannel", "", channelMap(9), false, nullptr), 0u);
 
-    const struct {
-        const char* what;
-        uint32_t bus;
-        int32_t level;
-        int32_t pan;
-        uint32_t pre;
-    } expected[] = {
-        {"fixed bus: level 0, mono: no pan", 4, 0, 0, 1},
-        {"mono bus: as stored, no pan", 5, -550, 0, 1},
-        {"first of a pair, pan not linked", 6, -600, 13, 1},
-        {"second of a pair: the first's send, the channel's pan", 7, -600, 25, 1},
-        {"mono bus", 10, -1000, 0, 1},
-    };
-    for (const auto& e : expected) {
-        EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Level", {9, e.bus, 0}), e.level) << e.what;
-        EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Pan", {9, e.bus, 0}), e.pan) << e.what;
-        EXPECT_EQ(uint32_t(getInt(mixing, "InputChannel/ToMix/Pre", {9, e.bus, 0})), e.pre) << e.what;
+    for (const auto& s : sends) {
+        EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Level", {9, s.bus, 0}), s.wantLevel) << s.what;
+        EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Pan", {9, s.bus, 0}), s.wantPan) << s.what;
+        EXPECT_EQ(uint32_t(getInt(mixing, "InputChannel/ToMix/Pre", {9, s.bus, 0})), s.wantPre) << s.what;
     }
     // The stored channel keeps its own sends.
     EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Level", {3, 4, 0}), -500);
@@ -103,9 +103,47 @@ TEST(ChannelSends, AMatrixEntryOntoAMixKeepsTheMixsOwnMembers)
     EXPECT_STREQ(get(mixing, "Mix/BusType", {3, 0}).getString(), "FIXED");
 }
 
-} // namespace
+// An output entry starts the destination's matrix and stereo sends from
+// their defaults: a matrix has neither to give a mix, so the mix's old
+// sends do not stay behind; a mix entry brings its own.
+TEST(ChannelSends, AnOutputEntryStartsTheSendsItCannotGiveFromTheirDefaults)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    auto sendsOf = [&](uint32_t mix) {
+        return std::make_tuple(getInt(mixing, "Mix/ToMatrix/Level", {mix, 2, 0}),
+                               getInt(mixing, "Mix/ToMatrix/On", {mix, 5, 0}),
+                               std::string(get(mixing, "Mix/ToMatrix/PanType", {mix, 2, 0}).getString()),
+                               getInt(mixing, "Mix/ToStereo/Pan", {mix, 0, 0}),
+                               std::string(get(mixing, "Mix/ToStereo/PanMode", {mix, 0, 0}).getString()));
+    };
+    const auto defaults = sendsOf(20);
+    auto fill = [&](uint32_t mix, int32_t level, int32_t pan) {
+        put(mixing, "Mix/ToMatrix/Level", {mix, 2, 0}, OVariant(level));
+        put(mixing, "Mix/ToMatrix/On", {mix, 5, 0}, OVariant(uint32_t(1)));
+        put(mixing, "Mix/ToMatrix/PanType", {mix, 2, 0}, OVariant("BALANCE", 16));
+        put(mixing, "Mix/ToStereo/Pan", {mix, 0, 0}, OVariant(pan));
+        put(mixing, "Mix/ToStereo/PanMode", {mix, 0, 0}, OVariant("LCR", 16));
+    };
+    fill(3, -1200, 17);
+    fill(8, -300, -40);
+    put(mixing, "Matrix/Fader/Level", {1, 0, 0}, OVariant(int32_t(-1234)));
 
-namespace {
+    auto recall = [&](const char* kind, uint32_t from, uint32_t onto) {
+        LibraryContentsImplForNimbus stored;
+        ASSERT_EQ(stored.initialize(&m.collection), 0u);
+        ASSERT_EQ(stored.store(7, kind, "", channelMap(from)), 0u);
+        LibraryContentsImplForNimbus recalled;
+        ASSERT_EQ(recalled.initialize(&m.collection), 0u);
+        ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
+        recalled.recall(7, "Mix", "", channelMap(onto), false, nullptr);
+    };
+    recall("Matrix", 1, 3);
+    EXPECT_EQ(getInt(mixing, "Mix/Fader/Level", {3, 0, 0}), -1234);
+    EXPECT_EQ(sendsOf(3), defaults);
+    recall("Mix", 8, 4);
+    EXPECT_EQ(sendsOf(4), std::make_tuple(-300, 1, std::string("BALANCE"), -40, std::string("LCR")));
+}
 
 // An entry keeps the first element of a channel's filters; the second takes
 // the same values on recall, whatever the destination held there.

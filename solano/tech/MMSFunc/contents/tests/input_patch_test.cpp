@@ -161,12 +161,11 @@ TEST(InputPatch, APortSetsTheCardOrRemoteUnitPlaceholders)
 }
 
 // Head-amp values a Trestle input holds, all apart from the memory's
-// defaults. Phantom power is left out: the console's trees name it
-// "PhantomPower" on Trestle cards and remote units, where the entries name
-// it "48V", so it cannot be carried until the trees agree.
+// defaults.
 void fillTrestleHeadAmp(MMS::IField& f, uint32_t slot, uint32_t port)
 {
     put(f, "Trestle/InputPort/Phase", {slot, port, 0}, OVariant(uint32_t(1)));
+    put(f, "Trestle/InputPort/HeadAmp/48V", {slot, port, 0, 0}, OVariant(uint32_t(1)));
     put(f, "Trestle/InputPort/HeadAmp/Gain", {slot, port, 0, 0}, OVariant(int32_t(37)));
     put(f, "Trestle/InputPort/HeadAmp/Compensation/On", {slot, port, 0, 0, 0}, OVariant(uint32_t(1)));
     put(f, "Trestle/InputPort/HeadAmp/Compensation/Gain", {slot, port, 0, 0, 0}, OVariant(int32_t(12)));
@@ -178,7 +177,7 @@ void fillTrestleHeadAmp(MMS::IField& f, uint32_t slot, uint32_t port)
 }
 
 struct HeadAmpValues {
-    int32_t phase, gain, compOn, compGain, sheenOn, texture;
+    int32_t phase, phantom, gain, compOn, compGain, sheenOn, texture;
     std::string type;
     int32_t msOn, side;
 };
@@ -186,6 +185,7 @@ struct HeadAmpValues {
 HeadAmpValues trestleAt(MMS::IField& f, uint32_t slot, uint32_t port)
 {
     return {getInt(f, "Trestle/InputPort/Phase", {slot, port, 0}),
+            getInt(f, "Trestle/InputPort/HeadAmp/48V", {slot, port, 0, 0}),
             getInt(f, "Trestle/InputPort/HeadAmp/Gain", {slot, port, 0, 0}),
             getInt(f, "Trestle/InputPort/HeadAmp/Compensation/On", {slot, port, 0, 0, 0}),
             getInt(f, "Trestle/InputPort/HeadAmp/Compensation/Gain", {slot, port, 0, 0, 0}),
@@ -199,6 +199,7 @@ HeadAmpValues trestleAt(MMS::IField& f, uint32_t slot, uint32_t port)
 void expectSame(const HeadAmpValues& a, const HeadAmpValues& b, const char* what)
 {
     EXPECT_EQ(a.phase, b.phase) << what;
+    EXPECT_EQ(a.phantom, b.phantom) << what;
     EXPECT_EQ(a.gain, b.gain) << what;
     EXPECT_EQ(a.compOn, b.compOn) << what;
     EXPECT_EQ(a.compGain, b.compGain) << what;
@@ -230,6 +231,7 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
     ASSERT_EQ(recalled.recall(6, "InputChannel", "", inputMap(9, true), false, nullptr), 0u);
     expectSame(trestleAt(*c.rack1, 2, 7), source, "rack to rack");
     EXPECT_NE(before.gain, source.gain);
+    EXPECT_NE(before.phantom, source.phantom);
 
     // Onto a channel fed by a remote Dante unit: gain and the gain
     // compensation; the unit has no phase or Sheen to take.
@@ -239,6 +241,7 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
     ASSERT_EQ(dante.setCustomText(stored.customText()), 0u);
     dante.recall(6, "InputChannel", "", inputMap(10, true), false, nullptr);
     MMS::IField& mixing = *c.mixing;
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
     EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
     EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationOn", {0, 6, 3, 0, 0}), 1);
     EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}), 12);
@@ -272,6 +275,7 @@ TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)
     const HeadAmpPort rackTarget{c.rack1.get(), 20, 0, 0};
     EXPECT_EQ(copyHeadAmpParams(rackTarget, unitInput, kPortKindTrestle, kPortKindTrestle, "InputPort"), 0u);
     HeadAmpValues got = trestleAt(*c.rack1, 0, 0);
+    EXPECT_EQ(got.phantom, 1);
     EXPECT_EQ(got.gain, 44);
     EXPECT_EQ(got.sheenOn, 1);
     EXPECT_EQ(got.texture, 5);
@@ -290,6 +294,7 @@ TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)
 
     // Rack onto a remote unit: 48V, gain and the gain compensation.
     EXPECT_EQ(copyHeadAmpParams(remoteInput, rackInput, kPortKindDante, kPortKindTrestle, "InputPort"), 0u);
+    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
     EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
     EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}),
               12);
@@ -299,6 +304,7 @@ TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)
     EXPECT_EQ(copyHeadAmpParams(third, pxInput, kPortKindTrestle, kPortKindPx, "InputPort"), 0u);
     got = trestleAt(*c.rack1, 4, 4);
     EXPECT_EQ(got.phase, 1);
+    EXPECT_EQ(got.phantom, defaults.phantom);
     EXPECT_EQ(got.gain, defaults.gain);
 
     // Words and kinds without a list.

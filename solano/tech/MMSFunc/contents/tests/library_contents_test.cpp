@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "FieldData.h"
 #include "config/DataContainerForNimbus.h"
@@ -274,6 +275,62 @@ TEST(LibraryScope, RecallFilterRefreshedFromTheItemKeepsItsElementsOut)
     ASSERT_TRUE(recallFilter.isActive());
     EXPECT_EQ(getInt(*m.mixing, "Mix/HPF/On", {1, 0, 0}), 0);  // kept out by the recall filter
     EXPECT_EQ(getInt(*m.mixing, "Mix/HPF/On", {2, 0, 0}), 1);
+}
+
+// An effect entry recalled onto a rack slot side: its parameters arrive,
+// the side's library name becomes the entry's title (16 characters at
+// most) or stays the side's own without one, and the plug-in the slot runs
+// keeps its name.
+TEST(EffectEntries, TheSideTakesTheTitleAsLibraryNameAndKeepsItsPlugin)
+{
+    auto slotMap = [](const char* slot, const char* lr) {
+        return mapWith({{"#RackNo", "2"}, {"#SlotNo", slot}, {"#LR", lr}, {"#AllParam", "64"}});
+    };
+    const struct {
+        const char* what;
+        std::optional<std::string> title;
+        const char* libraryName;
+    } rows[] = {
+        {"no title: the side's own name", std::nullopt, "Old Hall"},
+        {"a short title", std::string("Plate"), "Plate"},
+        {"a title of 18 characters: its first 16", std::string("Vocal Plate Long A"), "Vocal Plate Long"},
+    };
+    for (const auto& row : rows) {
+        contents_test::Kx40Memories m;
+        MMS::IField& coral = *m.coralRack;
+        put(coral, "CoralRack2/PlugIn/PluginName", {2, 3, 0}, OVariant("Reverb", 32));
+        put(coral, "CoralRack2/PlugIn/LR/LibraryName", {2, 3, 0, 0}, OVariant("Stored Name", 64));
+        put(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {2, 3, 0, 7, 0}, OVariant(int32_t(4321)));
+        put(coral, "CoralRack2/PlugIn/PluginName", {2, 5, 0}, OVariant("Reverb B", 32));
+        put(coral, "CoralRack2/PlugIn/LR/LibraryName", {2, 5, 1, 0}, OVariant("Old Hall", 64));
+
+        LibraryContentsImplForNimbus stored;
+        ASSERT_EQ(stored.initialize(&m.collection), 0u);
+        ASSERT_EQ(stored.store(30, "", "", slotMap("3", "0")), 0u);
+        LibraryContentsImplForNimbus recalled;
+        ASSERT_EQ(recalled.initialize(&m.collection), 0u);
+        ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
+        recalled.setSourceTitle(row.title);
+        EXPECT_EQ(recalled.recall(30, "", "", slotMap("5", "1"), false, nullptr), 0u) << row.what;
+
+        EXPECT_EQ(getInt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {2, 5, 1, 7, 0}), 4321) << row.what;
+        EXPECT_STREQ(contents_test::get(coral, "CoralRack2/PlugIn/LR/LibraryName", {2, 5, 1, 0}).getString(),
+                     row.libraryName)
+            << row.what;
+        EXPECT_STREQ(contents_test::get(coral, "CoralRack2/PlugIn/PluginName", {2, 5, 0}).getString(), "Reverb B")
+            << row.what;
+    }
+}
+
+TEST(EffectEntries, ASlotTheMapDoesNotNameOrTheRacksDoNotHaveFails)
+{
+    contents_test::Kx40Memories m;
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&m.collection), 0u);
+    ASSERT_EQ(stored.store(30, "", "", mapWith({{"#RackNo", "2"}, {"#SlotNo", "3"}, {"#LR", "0"}, {"#AllParam", "64"}})),
+              0u);
+    EXPECT_EQ(setRackLibraryName(stored, mapWith({{"#RackNo", "2"}, {"#SlotNo", "3"}})), kFailed);
+    EXPECT_EQ(markPluginName(stored, mapWith({{"#RackNo", "99"}, {"#SlotNo", "3"}, {"#LR", "0"}})), kFailed);
 }
 
 int32_t instancesOf(const char* name)

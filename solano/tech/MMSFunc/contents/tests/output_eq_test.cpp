@@ -128,4 +128,53 @@ TEST(OutputEqConversion, GeqSidePeqOntoAMatrixKeepsTheMatrixOnSwitch)
     EXPECT_EQ(getInt(mixing, "Matrix/HPF/Frequency", {4, 0, 0}), 900);
 }
 
+// A PEQ entry recalled onto a GEQ rack side starts the side's notches from
+// their defaults: an entry from a channel, which has no notches, leaves none
+// of the side's old ones; an entry from another side brings its own.
+TEST(OutputEqConversion, APeqOnAGeqSideBringsItsNotchesOrNone)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    auto setNotches = [&](uint32_t rack, uint32_t side, uint32_t base) {
+        for (uint32_t n = 0; n < 4; ++n) {
+            put(mixing, "GEQRack2/AB/NotchFilter/On", {rack, side, n, 0}, OVariant(uint32_t(1)));
+            put(mixing, "GEQRack2/AB/NotchFilter/Frequency", {rack, side, n, 0}, OVariant(base + n));
+            put(mixing, "GEQRack2/AB/NotchFilter/Q", {rack, side, n, 0}, OVariant(uint32_t(3000 + n)));
+        }
+    };
+    struct Notch {
+        int32_t on, frequency, q;
+    };
+    auto notchAt = [&](uint32_t rack, uint32_t side, uint32_t n) {
+        return Notch{getInt(mixing, "GEQRack2/AB/NotchFilter/On", {rack, side, n, 0}),
+                     getInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {rack, side, n, 0}),
+                     getInt(mixing, "GEQRack2/AB/NotchFilter/Q", {rack, side, n, 0})};
+    };
+    const Notch defaults = notchAt(9, 0, 0);
+    setNotches(2, 1, 1500);
+    setNotches(2, 0, 2500);
+    setNotches(3, 0, 800);
+    put(mixing, "Mix/PEQ/Bank/Band/Gain", {3, 0, 0, 2, 0}, OVariant(int32_t(-250)));
+
+    const std::string fromMix = storeFrom(m, "Mix", bankMap(3, 0));
+    EXPECT_EQ(recallOnto(m, fromMix, "PEQ on GEQ", geqMap(2, 1)), 0u);
+    EXPECT_EQ(getInt(mixing, "GEQRack2/AB/PEQ/Band/Gain", {2, 1, 0, 2, 0}), -250);
+    for (uint32_t n = 0; n < 4; ++n) {
+        const Notch got = notchAt(2, 1, n);
+        EXPECT_EQ(got.on, defaults.on) << n;
+        EXPECT_EQ(got.frequency, defaults.frequency) << n;
+        EXPECT_EQ(got.q, defaults.q) << n;
+        EXPECT_EQ(notchAt(2, 0, n).frequency, int32_t(2500 + n)) << "the other side keeps its notches";
+    }
+
+    const std::string fromGeq = storeFrom(m, "PEQ on GEQ", geqMap(3, 0));
+    EXPECT_EQ(recallOnto(m, fromGeq, "PEQ on GEQ", geqMap(2, 0)), 0u);
+    for (uint32_t n = 0; n < 4; ++n) {
+        const Notch got = notchAt(2, 0, n);
+        EXPECT_EQ(got.on, 1) << n;
+        EXPECT_EQ(got.frequency, int32_t(800 + n)) << n;
+        EXPECT_EQ(got.q, int32_t(3000 + n)) << n;
+    }
+}
+
 } // namespace
