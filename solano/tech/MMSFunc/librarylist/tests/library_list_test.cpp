@@ -284,6 +284,39 @@ TEST_F(LibraryListTest, InputEqStoredFromChannel0RecallsOntoChannel5)
     EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 860);
 }
 
+// An effect entry recalled onto another rack side brings its parameters,
+// names the side after the entry's title (16 characters at most) and
+// leaves the name of the plug-in the slot runs alone.
+TEST_F(LibraryListTest, AnEffectEntryNamesTheRackSideAfterItsTitle)
+{
+    console.fields[2] = loadField(KX40_DESCRIPTORS, "CoralRack.xml", "CoralRack");
+    console.fields[13] = loadField(KX40_DESCRIPTORS, "mms_PresetList.xml", "PresetList");
+    MMS::IField& coral = console[2];
+    put(coral, "CoralRack2/PlugIn/PluginName", {1, 2, 0}, OVariant("Reverb", 32));
+    put(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {1, 2, 0, 4, 0}, OVariant(int32_t(777)));
+    put(coral, "CoralRack2/PlugIn/LR/LibraryName", {1, 2, 0, 0}, OVariant("Source Side", 64));
+    put(coral, "CoralRack2/PlugIn/PluginName", {1, 6, 0}, OVariant("Reverb 2", 32));
+    auto side = [](const char* slot, const char* lr) {
+        PlaceholderMap map;
+        setPlaceholder(&map, "#RackNo", "1");
+        setPlaceholder(&map, "#SlotNo", slot);
+        setPlaceholder(&map, "#LR", lr);
+        setPlaceholder(&map, "#AllParam", "64");
+        return map;
+    };
+    LibraryListForNimbus list;
+    ASSERT_EQ(list.initialize(30, &console, nullptr, &factory, folder.string(), 8, nullptr), 0u);
+    const PlaceholderMap from = side("2", "0");
+    ASSERT_EQ(list.store("1", "", 0, "Cathedral Hall Long", 0, &from, "", "", 0, 0, 0, 0), 0u);
+    ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "1"), 0u);
+    const PlaceholderMap onto = side("6", "1");
+    ASSERT_EQ(list.recall(handle, "", 0, 0, &onto, "", 0, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(getInt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {1, 6, 1, 4, 0}), 777);
+    EXPECT_EQ(getText(coral, "CoralRack2/PlugIn/LR/LibraryName", {1, 6, 1, 0}), "Cathedral Hall L");
+    EXPECT_EQ(getText(coral, "CoralRack2/PlugIn/PluginName", {1, 6, 0}), "Reverb 2");
+}
+
 TEST_F(LibraryListTest, FailedStoresAnswerTheirCodeAndWriteNothing)
 {
     setEq(0, 40);
