@@ -1,9 +1,11 @@
 #include "HostOperations.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "callbacks/HostCallbacks.h"
 #include "rack/HostBuilder.h"
 #include "rack/RackHost.h"
 #include "rack/SlotQueries.h"
@@ -74,6 +76,29 @@ int32_t rackForward(B& b, int32_t slot, const Word* w, uint32_t n)
     return on(registryOperation(*b.getRegistry(), slot, words.data(), uint32_t(words.size())), 0x80000003);
 }
 
+// The slot state kept in the rack memory, read and written as the host's
+// parameter-memory callback does. Every caller holds the host lock, which
+// the rack controller holds too for its whole pass over the memory. A host
+// built without a rack memory answers 0x80000000.
+template <class Call>
+int32_t withMemory(B& b, Call call)
+{
+    RackMemoryCallback memory(b.rackFacade(), b.getHost()->rackCount());
+    return memory.isOpen() ? call(memory) : kNotProvided;
+}
+
+// The catalogue class of the plug-in the rack memory names for a slot: the
+// name's failure (rc << 4) | 0x80000006, the lookup's | 0x80000007.
+int32_t configuredClass(B& b, int32_t rack, int32_t slot, uint32_t* cls)
+{
+    char name[17] = {};
+    int32_t r = withMemory(b, [&](RackMemoryCallback& m) { return m.getSlotName(rack, slot, name, sizeof name); });
+    if (r < 0)
+        return compose(r, 0x80000006);
+    const Word words[2] = {Word(name), Word(cls)};
+    return on(registryOperation(*b.getRegistry(), 7, words, 2), 0x80000007);
+}
+
 int32_t getPluginClass(B& b, const Word* w)
 {
     if (!w[3])
@@ -88,9 +113,7 @@ int32_t getPluginClass(B& b, const Word* w)
         return on(registryOperation(*b.getRegistry(), 8, words, 2), 0x80000005);
     }
     case 1:
-        // The plug-in name kept in the rack memory is read by the rack
-        // controller, which owns the memory's access; not from here.
-        return compose(kNotProvided, 0x80000006);
+        return configuredClass(b, i32(w[0]), i32(w[1]), out<uint32_t>(w[3]));
     default:
         return code(0x80000008);
     }
@@ -166,9 +189,7 @@ int32_t applyToSlots(B& b, const Word* w)
 
 
 // The source byte of the reading rows: the running instance, or the slot
-// state kept in the rack memory. The rack memory is read and written by the
-// rack controller alone (it owns the memory's client view and its change
-// flags), so a source-1 read is not answered from here.
+// state kept in the rack memory.
 constexpr uint8_t kRunning = 0;
 constexpr uint8_t kRackMemory = 1;
 
@@ -320,19 +341,57 @@ int32_t getClassSideDefaults(B& b, const Word* w)
     return r;
 }
 
-// A reading row with a source byte: the running instance's answer as an
-// inner step composed with `running`, the rack memory's `memory`.
-template <class Running>
-int32_t bySource(Word source, uint32_t memory, Running running)
+// A reading row with a source byte: the running instance's answer, or the
+// rack memory's composed with `memoryStep`.
+template <class Running, class Memory>
+int32_t bySource(B& b, Word source, uint32_t memoryStep, Running running, Memory memory)
 {
     switch (uint8_t(source)) {
     case kRunning:
         return running();
     case kRackMemory:
-        return compose(kNotProvided, memory);
+        return on(withMemory(b, memory), memoryStep);
     default:
         return code(0x80000002);
     }
+}
+
+// The run of one side's values written into the rack memory only, for a
+// slot the memory names a plug-in for: rack, slot, side, first, option
+// word, flag byte, values, byte count, notify flag byte.
+int32_t writeMemoryValues(B& b, const Word* w, Word notify)
+{
+    uint32_t cls = 0;
+    const int32_t r = configuredClass(b, i32(w[0]), i32(w[1]), &cls);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    return on(withMemory(b, [&](RackMemoryCallback& m) {
+                  return m.setSlotParameters(i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), uint32_t(w[4]),
+                                             uint8_t(w[5]), out<const uint32_t>(w[6]), uint32_t(w[7]), uint8_t(notify));
+              }),
+              0x80000003);
+}
+
+int32_t resetSideToDefaults(B& b, const Word* w)
+{
+    // rack, slot, side, option word, flag byte, notify flag byte
+    uint32_t cls = 0;
+    int32_t r = configuredClass(b, i32(w[0]), i32(w[1]), &cls);
+    if (r < 0)
+        return r;
+    uint32_t n = 0;
+    const Word count[3] = {Word(cls), w[2], Word(&n)};
+    if ((r = getClassSideParameterCount(b, count)) < 0)
+        return r;
+    // The rack memory holds 64 values a side.
+    n = std::min(n, 64u);
+    uint32_t values[64] = {};
+    const Word defaults[4] = {Word(cls), w[2], Word(values), Word(n * 4)};
+    if ((r = getClassSideDefaults(b, defaults)) < 0)
+        return r;
+    const Word run[8] = {w[0], w[1], w[2], 0, w[3], w[4], Word(values), Word(n * 4)};
+    r = writeMemoryValues(b, run, w[5]);
+    return r < 0 ? r : 0;
 }
 
 // The side count rule of position 49 with the registry operation at `slot`.
@@ -483,14 +542,34 @@ const HostOperationRow kHostOperations[kHostOperationCount] = {
     {35, "applyMount", 9, true, L, nullptr},
     {36, "requestUnmount", 3, true, L, nullptr},
     {37, "getPluginNameSize", 4, true, S, [](B& b, W) -> int32_t {
-         return bySource(w[2], 0x80000004, [&] { return innerForward(b, 37, slotWords(w, w[3]), 0x80000003); });
+         return bySource(
+             b, w[2], 0x80000004, [&] { return innerForward(b, 37, slotWords(w, w[3]), 0x80000003); },
+             [&](RackMemoryCallback& m) { return m.getSlotNameSize(i32(w[0]), i32(w[1]), out<uint32_t>(w[3])); });
      }},
     {38, "getPluginName", 5, true, S, [](B& b, W) -> int32_t {
-         return bySource(w[2], 0x80000004, [&] { return innerForward(b, 38, slotWords(w, w[3], w[4]), 0x80000003); });
+         return bySource(
+             b, w[2], 0x80000004, [&] { return innerForward(b, 38, slotWords(w, w[3], w[4]), 0x80000003); },
+             [&](RackMemoryCallback& m) { return m.getSlotName(i32(w[0]), i32(w[1]), out<char>(w[3]), uint32_t(w[4])); });
      }},
-    {39, "getLibraryNameSize", 4, true, N, nullptr},
-    {40, "getLibraryName", 5, true, N, nullptr},
-    {41, "setLibraryName", 8, true, N, nullptr},
+    {39, "getLibraryNameSize", 4, true, S, [](B& b, W) -> int32_t {
+         return on(withMemory(b, [&](RackMemoryCallback& m) {
+                       return m.getSlotLibraryNameSize(i32(w[0]), i32(w[1]), i32(w[2]), out<uint32_t>(w[3]));
+                   }),
+                   0x80000002);
+     }},
+    {40, "getLibraryName", 5, true, S, [](B& b, W) -> int32_t {
+         return on(withMemory(b, [&](RackMemoryCallback& m) {
+                       return m.getSlotLibraryName(i32(w[0]), i32(w[1]), i32(w[2]), out<char>(w[3]), uint32_t(w[4]));
+                   }),
+                   0x80000002);
+     }},
+    {41, "setLibraryName", 8, true, S, [](B& b, W) -> int32_t {
+         return on(withMemory(b, [&](RackMemoryCallback& m) {
+                       return m.setSlotLibraryName(i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), uint8_t(w[4]),
+                                                   out<const char>(w[5]), uint32_t(w[6]), uint8_t(w[7]));
+                   }),
+                   0x80000002);
+     }},
     {42, "getMountFigures", 4, true, S, SLOTF(39, 2)},
     {43, "relaySideValue", 7, true, S, [](B& b, W) -> int32_t {
          if (b.mountLock == 1)
@@ -499,7 +578,9 @@ const HostOperationRow kHostOperations[kHostOperationCount] = {
      }},
     {44, "setBypass", 4, true, S, HOST(h.setBypass(i32(w[0]), i32(w[1]), i32(w[2]), i32(w[3])))},
     {45, "getBypass", 5, true, S, [](B& b, W) -> int32_t {
-         return bySource(w[3], 0x80000004, [&] { return innerForward(b, 42, slotWords(w, w[2], w[4]), 0x80000003); });
+         return bySource(
+             b, w[3], 0x80000004, [&] { return innerForward(b, 42, slotWords(w, w[2], w[4]), 0x80000003); },
+             [&](RackMemoryCallback& m) { return m.getSlotBypass(i32(w[0]), i32(w[1]), i32(w[2]), out<uint32_t>(w[4])); });
      }},
     {46, "slotRoutedOp25", 4, true, S, SLOTF(134, 2)},
     {47, "slotRoutedOp24", 4, true, S, SLOTF(135, 2)},
@@ -515,15 +596,19 @@ const HostOperationRow kHostOperations[kHostOperationCount] = {
     {52, "setParameterValue", 5, true, S,
      HOST(h.setParameterValue(i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), uint32_t(w[4])))},
     {53, "getParameterValueFrom", 6, true, S, [](B& b, W) -> int32_t {
-         return bySource(w[4], 0x80000004, [&] { return flatForward(b, 47, w, {w[5]}); });
+         return bySource(
+             b, w[4], 0x80000004, [&] { return flatForward(b, 47, w, {w[5]}); },
+             [&](RackMemoryCallback& m) {
+                 return m.getSlotParameter(i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), out<uint32_t>(w[5]));
+             });
      }},
     {54, "writeParameterValues", 10, true, S, [](B& b, W) -> int32_t {
          const uint32_t kind = uint32_t(w[8]);
          if (b.mountLock == 1 && kind != 6)
              return code(0x80000007);
-         // Kind 1 writes the rack memory only, which is the rack controller's.
+         // Kind 1 writes the rack memory only, not the plug-in.
          if (kind == 1)
-             return compose(kNotProvided, 0x80000002);
+             return writeMemoryValues(b, w, w[9]);
          return flatForward(b, 48, w, {w[4], w[5], w[6], w[7], w[8], w[9]}, 0x80000004, 0x80000005);
      }},
     {55, "setParameterValues", 6, true, S, [](B& b, W) -> int32_t {
@@ -533,9 +618,14 @@ const HostOperationRow kHostOperations[kHostOperationCount] = {
                                                 out<const uint32_t>(w[4]), uint32_t(w[5]) / 4);
      }},
     {56, "getParameterValues", 7, true, S, [](B& b, W) -> int32_t {
-         return bySource(w[4], 0x80000004, [&] { return flatForward(b, 50, w, {w[5], w[6]}); });
+         return bySource(
+             b, w[4], 0x80000004, [&] { return flatForward(b, 50, w, {w[5], w[6]}); },
+             [&](RackMemoryCallback& m) {
+                 return m.getSlotParameters(i32(w[0]), i32(w[1]), i32(w[2]), uint32_t(w[3]), out<uint32_t>(w[5]),
+                                            uint32_t(w[6]));
+             });
      }},
-    {57, "resetSideToDefaults", 6, true, N, nullptr},
+    {57, "resetSideToDefaults", 6, true, S, resetSideToDefaults},
     {58, "takeChangedParameter", 8, false, L, nullptr},
     {59, "takeChangedBypass", 7, false, L, nullptr},
     {60, "takeSlotChanged", 4, false, L, nullptr},

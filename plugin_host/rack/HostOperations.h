@@ -16,7 +16,7 @@ class HostBuilder;
 enum class HostReach : uint8_t {
     Served,    // the operation runs
     Lifetime,  // made, opened, closed and installed by the host builder, or run by the rack controller
-    NotBuilt,  // reads or writes only the rack memory, which the rack controller alone reaches
+    NotBuilt,  // not reachable by position
 };
 
 struct HostOperationRow {

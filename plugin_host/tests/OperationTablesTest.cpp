@@ -35,6 +35,9 @@ struct Host {
         EXPECT_EQ(builder.getHost()->mount(1, 4, "Echo", UnitState{}), 0);
         EXPECT_EQ(builder.getHost()->getInstanceId(0, 0, &sextant), 0);
         EXPECT_EQ(builder.getHost()->getInstanceId(1, 4, &echo), 0);
+        // The rack memory names what runs, as the rack controller leaves it.
+        memory.writeName(0, 0, "Sextant2610 Dual");
+        memory.writeName(1, 4, "Echo");
     }
     CKestrelHostLib& registry() { return *builder.getRegistry(); }
     int32_t reg(int32_t slot, std::initializer_list<Word> w)
@@ -95,7 +98,7 @@ TEST(OperationTables, PositionsOutsideOrShortOfWordsOrNotServedRunNothing)
     EXPECT_EQ(registryOperation(h.registry(), 7, &one, 1), c(0x80000002));
     EXPECT_EQ(hostOperation(h.builder, 10, &one, 1), c(0x80000002));
     EXPECT_EQ(h.reg(35, {0, 0, 0, 0, 0, 0}), kNotProvided);
-    EXPECT_EQ(h.host(39, {0, 0, 0, 0}), kNotProvided);
+    EXPECT_EQ(h.host(35, {0, 0, 0, 0, 0, 0, 0, 0, 0}), kNotProvided);
 
     // A host never built, and a closed registry, refuse what they serve.
     HostBuilder none;
@@ -496,7 +499,14 @@ TEST(OperationTables, SideFlatSourceAndSlotRowsAnswerByTheRunningInstance)
         {"plug-in name size of the running instance", 37, [](Out& o) { return std::vector<Word>{1, 4, 0, at(&o.count)}; },
          0, [](const Out& o) { EXPECT_EQ(o.count, 5u); }},
         {"plug-in name size from the rack memory", 37, [](Out& o) { return std::vector<Word>{1, 4, 1, at(&o.count)}; },
-         memory, [](const Out& o) { EXPECT_EQ(o.count, 77u); }},
+         0, [](const Out& o) { EXPECT_EQ(o.count, 5u); }},
+        {"plug-in name from the rack memory", 38, [](Out& o) { return std::vector<Word>{1, 4, 1, at(o.text), 8}; }, 0,
+         [](const Out& o) { EXPECT_STREQ(o.text, "Echo"); }},
+        {"class of the plug-in the rack memory names", 11, [](Out& o) { return std::vector<Word>{1, 4, 1, at(&o.count)}; },
+         0, [](const Out& o) { EXPECT_EQ(o.count, 0u); }},
+        {"class of a slot the rack memory names nothing for", 11,
+         [](Out& o) { return std::vector<Word>{1, 5, 1, at(&o.count)}; },
+         compose(compose(c(0x80000001), 0x80000004), 0x80000006), [](const Out& o) { EXPECT_EQ(o.count, 77u); }},
         {"plug-in name size, source 2", 37, [](Out& o) { return std::vector<Word>{1, 4, 2, at(&o.count)}; },
          c(0x80000002), none},
         {"plug-in name size of an empty slot", 37, [](Out& o) { return std::vector<Word>{1, 5, 0, at(&o.count)}; },
@@ -505,8 +515,8 @@ TEST(OperationTables, SideFlatSourceAndSlotRowsAnswerByTheRunningInstance)
          [](const Out& o) { EXPECT_STREQ(o.text, "Echo"); }},
         {"bypass of the running side R", 45, [](Out& o) { return std::vector<Word>{0, 0, 1, 0, at(&o.side)}; }, 0,
          [](const Out& o) { EXPECT_EQ(o.side, 0); }},
-        {"bypass from the rack memory", 45, [](Out& o) { return std::vector<Word>{0, 0, 1, 1, at(&o.side)}; }, memory,
-         none},
+        {"bypass from the rack memory", 45, [](Out& o) { return std::vector<Word>{0, 0, 1, 1, at(&o.side)}; }, 0,
+         [](const Out& o) { EXPECT_EQ(o.side, 0); }},
         {"held value of side 1, number 2 is flat index 21", 53,
          [](Out& o) { return std::vector<Word>{0, 0, 1, 2, 0, at(&o.count)}; }, 0,
          [](const Out& o) { EXPECT_EQ(o.count, 321u); }},
@@ -577,8 +587,35 @@ TEST(OperationTables, WritesBySideAndByFlatIndexReachTheSameHeldValue)
     EXPECT_EQ(h.host(54, {0, 0, 1, 2, 0, 0, at(more), 8, 0, 0}), 0);
     EXPECT_EQ(h.host(53, {0, 0, 1, 3, 0, at(&value)}), 0);
     EXPECT_EQ(value, 22u);
-    // Kind 1 goes to the rack memory only, which the rack controller writes.
-    EXPECT_EQ(h.host(54, {0, 0, 1, 2, 0, 0, at(more), 8, 1, 0}), compose(kNotProvided, 0x80000002));
+    // Kind 1 goes to the rack memory only; source 1 reads it back.
+    const uint32_t kept[] = {31, 32};
+    EXPECT_EQ(h.host(54, {0, 0, 1, 2, 0, 0, at(kept), 8, 1, 0}), 0);
+    EXPECT_EQ(h.memory.value(0, 0, 1, 3), 32u);
+    EXPECT_EQ(h.host(53, {0, 0, 1, 3, 1, at(&value)}), 0);
+    EXPECT_EQ(value, 32u);
+    uint32_t run2[3] = {7, 7, 7};
+    EXPECT_EQ(h.host(56, {0, 0, 1, 2, 1, at(run2), 8}), 0);
+    EXPECT_EQ(run2[0], 31u);
+    EXPECT_EQ(run2[2], 7u);
+    EXPECT_EQ(h.host(53, {0, 0, 1, 3, 0, at(&value)}), 0);
+    EXPECT_EQ(value, 22u);
+    // Resetting a side writes the class's defaults of that side into the memory only.
+    EXPECT_EQ(h.host(57, {0, 0, 1, 0, 0, 0}), 0);
+    EXPECT_EQ(h.memory.value(0, 0, 1, 0), 319u);
+    EXPECT_EQ(h.memory.value(0, 0, 1, 18), 337u);
+    EXPECT_EQ(h.memory.value(0, 0, 1, 19), 0u);
+    EXPECT_EQ(h.memory.value(0, 0, 0, 0), 0u);
+    // A slot the memory names nothing for has no class to write for.
+    EXPECT_LT(h.host(54, {1, 5, 0, 0, 0, 0, at(more), 8, 1, 0}), 0);
+    // Library names live in the rack memory.
+    EXPECT_EQ(h.host(41, {0, 0, 1, 0, 0, at("Vox"), 3, 0}), 0);
+    EXPECT_EQ(h.memory.libraryName(0, 0, 1), "Vox");
+    uint32_t size = 0;
+    char text[8] = {};
+    EXPECT_EQ(h.host(39, {0, 0, 1, at(&size)}), 0);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(h.host(40, {0, 0, 1, at(text), 8}), 0);
+    EXPECT_STREQ(text, "Vox");
     EXPECT_GE(h.host(156, {0, 0, 1, 1}), 0);
     int32_t bypass = 0;
     EXPECT_EQ(h.host(45, {0, 0, 1, 0, at(&bypass)}), 0);
