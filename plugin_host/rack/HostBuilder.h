@@ -48,6 +48,10 @@ public:
 
     // Whether the console shows its preview rack.
     std::atomic<uint8_t> previewFlag{0};
+    // 1 while the console's mount requests and side writes are refused. It
+    // is kept even by a builder whose host could not be made, so that the
+    // console may always read back what it set.
+    std::atomic<int32_t> mountLock{0};
 
 private:
     std::unique_ptr<CKestrelHostLib> registry_;

@@ -24,6 +24,42 @@ int32_t RackHost::findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id)
     return compose(code(rackKnown ? 0x80000003 : 0x80000002), 0x80000003);
 }
 
+int32_t RackHost::findSlotOfInstance(int32_t id, int32_t* rackKey, int32_t* slot) const
+{
+    if (!rackKey || !slot)
+        return code(0x80000001);
+    for (const auto& [key, entry] : slots_)
+        if (entry.id == id) {
+            *rackKey = key.first;
+            *slot = key.second;
+            return 0;
+        }
+    return code(0x80000003);
+}
+
+int32_t RackHost::clearSlotsFor(int32_t rack, int32_t first, const std::string& name)
+{
+    std::lock_guard lock(registry_.mutex());
+    int32_t n = 1;
+    if (!name.empty()) {
+        size_t index = 0;
+        int32_t r = registry_.catalogue().findAvailablePluginByName(name, &index);
+        if (r < 0)
+            return compose(r, 0x80000003);
+        if ((r = spanOf(name, &n)) < 0)
+            return compose(r, 0x80000004);
+    }
+    for (int32_t s = first; s < first + n; ++s) {
+        int32_t id = 0;
+        if (findInstanceOfSlot(rack + 1, s, &id) < 0)
+            continue;
+        const int32_t r = unmountInstance(rack, s);
+        if (r < 0)
+            return compose(r, 0x80000005);
+    }
+    return 0;
+}
+
 int32_t RackHost::getInstanceId(int32_t rack, int32_t slot, int32_t* id) const
 {
     const int32_t r = findInstanceOfSlot(rack + 1, slot, id);

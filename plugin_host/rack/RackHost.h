@@ -62,6 +62,15 @@ public:
     // (0x80000002 << 4) | 0x80000003, an empty slot of a known rack
     // (0x80000003 << 4) | 0x80000003.
     int32_t findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const;
+    // The slot table's (rack key, slot) of an instance id: 0x80000003 when
+    // no slot holds it, 0x80000001 for a missing output.
+    int32_t findSlotOfInstance(int32_t id, int32_t* rackKey, int32_t* slot) const;
+    int32_t rackCount() const { return rackCount_; }
+    // Takes out the running instances of the slots a plug-in would cover
+    // from `first` on (one slot for an empty name); a slot with none counts
+    // as done. The span's failures: no such plug-in (rc << 4) | 0x80000003,
+    // no span (rc << 4) | 0x80000004; an unmount's (rc << 4) | 0x80000005.
+    int32_t clearSlotsFor(int32_t rack, int32_t first, const std::string& name);
 
     int32_t getPluginName(int32_t rack, int32_t slot, std::string* name);
     int32_t getSideParameterCount(int32_t rack, int32_t slot, int32_t side, uint32_t* count);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/PluginHost.h"
+#include "units/OperationRows.h"
 #include "units/Registry.h"
 #include "units/UnitHost.h"
 
@@ -596,16 +597,10 @@ const RegistryOperationRow kRegistryOperations[kRegistryOperationCount] = {
 
 int32_t registryOperation(CKestrelHostLib& registry, int32_t slot, const Word* words, uint32_t count)
 {
-    if (slot < 0 || slot >= int32_t(kRegistryOperationCount))
-        return code(0x80000002);
-    const RegistryOperationRow& row = kRegistryOperations[slot];
-    if (count < row.words || (row.words > 0 && !words))
-        return code(0x80000002);
-    if (!row.call)
-        return kNotProvided;
-    if (!registry.isOpen())
-        return code(0x80000001);
-    return row.call(registry, words);
+    const RegistryOperationRow* row = nullptr;
+    const int32_t r = checkOperationRow(kRegistryOperations, slot, words, count,
+                                        [&](const RegistryOperationRow&) { return registry.isOpen(); }, &row);
+    return r < 0 ? r : row->call(registry, words);
 }
 
 } // namespace KestrelHost

@@ -61,6 +61,8 @@ void CoralRack::startHost(const std::string& programFolder)
     host_ = std::make_unique<KestrelHost::CKestrelHostVega>(&racks_, memory_);
     if (hostStatus_ >= 0 && !host_->isOpen())
         hostStatus_ = int32_t(kRackFailed);
+    // The store's host operations reach a host only while it runs plug-ins.
+    store_->registerHost(hostStatus_ >= 0 ? host_.get() : nullptr);
     store_->setInitialValues([this](uint32_t slot, uint32_t side, std::vector<int32_t>* values) {
         return initialValuesOf(slot, side, values);
     });
@@ -91,6 +93,8 @@ bool CoralRack::initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_
 
 CoralRack::~CoralRack()
 {
+    if (store_)
+        store_->registerHost(nullptr);
     host_.reset();
     racks_.host.reset();
     racks_.registry.reset();

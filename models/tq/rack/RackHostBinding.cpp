@@ -55,6 +55,23 @@ int32_t CKestrelHostVega::getMountLock(int32_t* value)
     return 0;
 }
 
+int32_t CKestrelHostVega::isDualMonoPlugin(const std::string& name, bool* dualMono)
+{
+    return guarded(0x80000004, [&]() -> int32_t {
+        if (!dualMono)
+            return fail(0x80000002);
+        *dualMono = false;
+        const Catalogue& catalogue = racks_->registry->catalogue();
+        size_t index = 0;
+        const int32_t r = catalogue.findAvailablePluginByName(name, &index);
+        if (r < 0)
+            return step(r, 0x80000003);
+        std::string guiType;
+        *dualMono = catalogue.getProperty(index, "$GuiType", &guiType) >= 0 && guiType == "DualMono";
+        return 0;
+    });
+}
+
 int32_t CKestrelHostVega::checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span)
 {
     return guarded(0x80000007, [&] {

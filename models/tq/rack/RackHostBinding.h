@@ -47,6 +47,11 @@ public:
     // Source 0 the running instance, 1 the rack memory; any other 0x80000002.
     int32_t getParameter(int32_t rack, int32_t slot, int32_t side, uint32_t index, uint8_t source, int32_t* value);
     int32_t getBypass(int32_t rack, int32_t slot, int32_t side, uint8_t source, int32_t* value);
+    // Whether a plug-in of the catalogue is dual mono: its "$GuiType" is
+    // "DualMono". 0x80000002 for a missing output, (r << 4) | 0x80000003
+    // when the catalogue has no plug-in of that name; barrier 0x80000004.
+    int32_t isDualMonoPlugin(const std::string& name, bool* dualMono);
+
     // The name of the plug-in in a slot: 0 its instance, 1 the rack memory.
     int32_t getPluginName(int32_t rack, int32_t slot, uint8_t source, std::string* name);
 

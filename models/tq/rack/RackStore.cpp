@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "RackAccessor.h"
+#include "RackHostBinding.h"
+#include "RackPlugins.h"
 #include "Root.h"
 #include "olib_OVariant.h"
 
@@ -452,13 +454,49 @@ MMS::Result CoralRackMmsStore::writeUndo(const uint8_t* buffer, uint32_t length,
 
 MMS::Result CoralRackMmsStore::setMountLock(uint32_t value)
 {
-    mountLock_ = value & 0xFF;
+    if (host_)
+        host_->setMountLock(int32_t(value & 0xFF));
     return 0;
 }
 
-MMS::Result CoralRackMmsStore::getHostPluginName(char* buffer, uint32_t length, uint32_t slot) const
+uint32_t CoralRackMmsStore::getMountLock() const
 {
-    if (!buffer || length == 0 || !accessor_)
+    if (!host_)
+        return 0;
+    int32_t lock = 0;
+    const int32_t r = host_->getMountLock(&lock);
+    return (uint32_t(r) & ~0xFFu) | (uint32_t(lock) & 0xFFu);
+}
+
+MMS::Result CoralRackMmsStore::isDualMonoPluginName(bool* dualMono, uint32_t* span, const std::string& name,
+                                                    uint32_t selector) const
+{
+    if (!dualMono || !span)
+        return kRackFailed;
+    *dualMono = false;
+    if (selector != 0)
+        return kRackFailed;
+    bool listed = false;
+    const MMS::Result r = rack::isDualMonoPluginName(&listed, span, name);
+    if (!host_ || !host_->isOpen()) {
+        // No plug-in host runs (no plug-in folder): the rack's own table
+        // still tells the sides of the plug-ins a file names.
+        *dualMono = listed;
+        return r;
+    }
+    if (Failed(r))
+        return r;
+    bool dual = false;
+    const int32_t h = host_->isDualMonoPlugin(name, &dual);
+    if (h < 0)
+        return MMS::Result(h);
+    *dualMono = dual;
+    return 0;
+}
+
+MMS::Result CoralRackMmsStore::getHostPluginName(char* buffer, uint32_t length, uint32_t slot, uint32_t selector) const
+{
+    if (!buffer || length == 0 || !accessor_ || selector != 0)
         return kRackFailed;
     std::string name;
     const MMS::Result r = accessor_->getRackPluginName(&name, slot);
@@ -470,24 +508,26 @@ MMS::Result CoralRackMmsStore::getHostPluginName(char* buffer, uint32_t length, 
     return 0;
 }
 
-MMS::Result CoralRackMmsStore::setHostLibraryName(const char* name, uint32_t length, uint32_t slot, uint32_t side)
+MMS::Result CoralRackMmsStore::setHostLibraryName(const char* name, uint32_t length, uint32_t slot, uint32_t side,
+                                                  uint32_t selector)
 {
-    if (!name || length == 0 || !accessor_)
+    if (!name || length == 0 || !accessor_ || selector != 0)
         return kRackFailed;
     return accessor_->setRackLibraryName(slot, side, std::string(name, strnlen(name, length)));
 }
 
 MMS::Result CoralRackMmsStore::readRackParameterValue(int32_t* value, uint32_t slot, uint32_t side,
-                                                      uint32_t parameter) const
+                                                      uint32_t parameter, uint32_t selector) const
 {
-    if (!value || !accessor_)
+    if (!value || !accessor_ || selector != 0)
         return kRackFailed;
     return accessor_->getRackParameter(value, slot, side, parameter);
 }
 
-MMS::Result CoralRackMmsStore::writeRackParameterValue(uint32_t slot, uint32_t side, uint32_t parameter, int32_t value)
+MMS::Result CoralRackMmsStore::writeRackParameterValue(uint32_t slot, uint32_t side, uint32_t parameter, int32_t value,
+                                                       uint32_t selector)
 {
-    return accessor_ ? accessor_->setRackParameter(slot, side, parameter, value) : kRackFailed;
+    return accessor_ && selector == 0 ? accessor_->setRackParameter(slot, side, parameter, value) : kRackFailed;
 }
 
 MMS::Result CoralRackMmsStore::getEffectParameterAddress(EffectAddress* out, uint32_t element,

@@ -15,6 +15,10 @@
 
 #include "RackMemory.h"
 
+namespace KestrelHost {
+class CKestrelHostVega;
+}
+
 namespace tq::rack {
 
 inline constexpr uint32_t kRackLibraryCount = 13;
@@ -130,16 +134,34 @@ public:
     MMS::Result readUndo(uint8_t* buffer, uint32_t length, uint32_t library, uint32_t kind) const;
     MMS::Result writeUndo(const uint8_t* buffer, uint32_t length, uint32_t library, uint32_t kind);
 
-    // The rack host's mount lock: the host is not loaded here, so the lock
-    // is only kept.
+    // The host this store's host operations go to. The operations below
+    // choose a pair by selector: 0 this store with its host, 1 a second
+    // pair that nothing fills (it answers 0x80000000). The pairs belong to
+    // the rack of one model, so that two models never share a host.
+    void registerHost(KestrelHost::CKestrelHostVega* host) { host_ = host; }
+    KestrelHost::CKestrelHostVega* getHost(uint32_t selector = 0) const { return selector == 0 ? host_ : nullptr; }
+
+    // The host's mount lock, which refuses mounts while a library entry is
+    // stored or recalled. Setting passes the low byte on and answers 0;
+    // reading gives the host's answer with its low byte replaced by the
+    // lock byte. Without a host nothing is kept and the lock reads 0.
     MMS::Result setMountLock(uint32_t value);
-    uint32_t getMountLock() const { return mountLock_; }
+    uint32_t getMountLock() const;
+    // Whether a plug-in is dual mono and its span. The span is the rack's
+    // own (the TQ plug-in table); the dual-mono flag is the host's, from the
+    // plug-in's "$GuiType", while the host runs, else the table's. Any
+    // failing step leaves the flag false and is the answer.
+    MMS::Result isDualMonoPluginName(bool* dualMono, uint32_t* span, const std::string& name,
+                                     uint32_t selector = 0) const;
 
     // Names and values through the rack memory (the rack of this store).
-    MMS::Result getHostPluginName(char* buffer, uint32_t length, uint32_t slot) const;
-    MMS::Result setHostLibraryName(const char* name, uint32_t length, uint32_t slot, uint32_t side);
-    MMS::Result readRackParameterValue(int32_t* value, uint32_t slot, uint32_t side, uint32_t parameter) const;
-    MMS::Result writeRackParameterValue(uint32_t slot, uint32_t side, uint32_t parameter, int32_t value);
+    MMS::Result getHostPluginName(char* buffer, uint32_t length, uint32_t slot, uint32_t selector = 0) const;
+    MMS::Result setHostLibraryName(const char* name, uint32_t length, uint32_t slot, uint32_t side,
+                                   uint32_t selector = 0);
+    MMS::Result readRackParameterValue(int32_t* value, uint32_t slot, uint32_t side, uint32_t parameter,
+                                       uint32_t selector = 0) const;
+    MMS::Result writeRackParameterValue(uint32_t slot, uint32_t side, uint32_t parameter, int32_t value,
+                                        uint32_t selector = 0);
 
     // Element 705 (kCoralEffect) parameter -> accessor entry, side and number.
     struct EffectAddress {
@@ -157,7 +179,7 @@ private:
     CKestrelParameterAccessor* accessor_;
     std::array<std::unique_ptr<MMSLibrary>, kRackLibraryCount> libraries_;
     MMS::Result status_ = 0;
-    uint32_t mountLock_ = 0;
+    KestrelHost::CKestrelHostVega* host_ = nullptr;
 };
 
 } // namespace tq::rack

@@ -210,21 +210,21 @@ uint32_t TqRackStore::readEffectValue(const uint8_t* data, uint32_t length, uint
     return 0;
 }
 
-uint32_t TqRackStore::isDualMonoPluginName(uint8_t* dualMono, uint32_t* span, const char* name, bool)
+uint32_t TqRackStore::isDualMonoPluginName(uint8_t* dualMono, uint32_t* span, const char* name, bool second)
 {
     if (!dualMono || !span || !name)
         return kRackFailed;
     bool dual = false;
-    const MMS::Result r = rack::isDualMonoPluginName(&dual, span, name);
+    const MMS::Result r = rack_.store().isDualMonoPluginName(&dual, span, name, second ? 1 : 0);
     *dualMono = dual ? 1 : 0;
     if (r != 0)
         *span = 0;
     return r;
 }
 
-uint32_t TqRackStore::getRackSlotName(char* buffer, uint32_t size, uint32_t slot, bool)
+uint32_t TqRackStore::getRackSlotName(char* buffer, uint32_t size, uint32_t slot, bool second)
 {
-    return slot < kRackSlots ? rack_.store().getHostPluginName(buffer, size, slot) : kRackFailed;
+    return slot < kRackSlots ? rack_.store().getHostPluginName(buffer, size, slot, second ? 1 : 0) : kRackFailed;
 }
 
 // The initial library of a slot is named after the plug-in running there,
@@ -248,21 +248,25 @@ uint32_t TqRackStore::getRackSlotDefaultName(char* buffer, uint32_t size, uint32
     return 0;
 }
 
-uint32_t TqRackStore::setRackLibraryName(const char* name, uint32_t length, uint32_t slot, uint32_t side, bool)
+uint32_t TqRackStore::setRackLibraryName(const char* name, uint32_t length, uint32_t slot, uint32_t side,
+                                         bool second)
 {
     if (slot >= kRackSlots || side > 1)
         return kRackFailed;
-    return rack_.store().setHostLibraryName(name, length, slot, side) & 0x80000000u ? kRackFailed : 0;
+    return rack_.store().setHostLibraryName(name, length, slot, side, second ? 1 : 0) & 0x80000000u ? kRackFailed
+                                                                                                     : 0;
 }
 
-uint32_t TqRackStore::getRackParameter(int32_t* value, uint32_t slot, uint32_t side, uint32_t parameter, bool)
+uint32_t TqRackStore::getRackParameter(int32_t* value, uint32_t slot, uint32_t side, uint32_t parameter, bool second)
 {
-    return rack_.store().readRackParameterValue(value, slot, side, parameter);
+    return rack_.store().readRackParameterValue(value, slot, side, parameter, second ? 1 : 0);
 }
 
-uint32_t TqRackStore::setRackParameter(int32_t value, uint32_t slot, uint32_t side, uint32_t parameter, bool)
+uint32_t TqRackStore::setRackParameter(int32_t value, uint32_t slot, uint32_t side, uint32_t parameter, bool second)
 {
-    return rack_.store().writeRackParameterValue(slot, side, parameter, value) & 0x80000000u ? kRackFailed : 0;
+    return rack_.store().writeRackParameterValue(slot, side, parameter, value, second ? 1 : 0) & 0x80000000u
+               ? kRackFailed
+               : 0;
 }
 
 uint32_t TqRackStore::getRackMasterSlot(uint32_t slot, uint8_t* out)

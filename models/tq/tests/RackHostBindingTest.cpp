@@ -383,4 +383,87 @@ TEST(CoralRackLibrary, TheInitialLibraryIsNamedAfterTheRunningPluginUpToItsFirst
     EXPECT_EQ(store.getRackSlotDefaultName(name, 17, 8, 0), 0x80000000u);
 }
 
+// The console memory's library operations set the mount lock through the
+// store while they store or recall an entry: it is the host's lock, so a
+// mount in the meantime is refused.
+TEST(CoralRackLibrary, TheStoresMountLockIsTheHostsAndHoldsMountsOff)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    TqRackStore store(*rack, nullptr);
+    EXPECT_EQ(store.setMountLock(0x301, 0), 0u);
+    int32_t lock = 0;
+    EXPECT_EQ(rack->host().getMountLock(&lock), 0);
+    EXPECT_EQ(lock, 1);
+    EXPECT_EQ(store.getMountLock(0), 1u);
+    EXPECT_FALSE(rack->mountRackPlugin(5, "Q58 St"));
+    EXPECT_EQ(MemoryName(*rack, 5), "");
+    ASSERT_EQ(rack->host().setMountLock(2), 0);
+    EXPECT_EQ(store.getMountLock(0), 2u);
+    EXPECT_TRUE(rack->mountRackPlugin(5, "Q58 St"));
+
+    // Without a running host nothing is kept: the lock reads 0.
+    auto bare = StartHostedRack(std::string());
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->store().setMountLock(1), 0u);
+    EXPECT_EQ(bare->store().getMountLock(), 0u);
+}
+
+// Whether a plug-in is dual mono is the running host's answer from the
+// plug-in's "$GuiType"; the span is the rack's own. In a plug-in folder
+// without "Q58 Dual" the host does not know it, although the rack's table
+// names it. The second registration pair has no host.
+TEST(CoralRackLibrary, DualMonoIsTheHostsGuiTypeAndTheSecondPairHasNoHost)
+{
+    namespace fs = std::filesystem;
+    const fs::path program = fs::temp_directory_path() / "tq-rack-no-q58-dual";
+    fs::remove_all(program);
+    fs::create_directories(program / "TQ" / "CoralRack");
+    for (const auto& e : fs::directory_iterator(fs::path(TQ_PROGRAM_FOLDER) / "TQ" / "CoralRack"))
+        if (e.path().filename() != "Q58Dual.dll")
+            fs::copy_file(e.path(), program / "TQ" / "CoralRack" / e.path().filename());
+    auto hosted = StartHostedRack(program.string());
+    auto bare = StartHostedRack(std::string());
+    ASSERT_TRUE(hosted && bare);
+    ASSERT_GE(hosted->hostStatus(), 0);
+    TqRackStore store(*hosted, nullptr);
+    TqRackStore tableOnly(*bare, nullptr);
+    struct Case {
+        TqRackStore* store;
+        const char* name;
+        bool second;
+        bool failed;
+        uint8_t dual;
+        uint32_t span;
+    };
+    const Case cases[] = {
+        {&store, "Sextant2625 Dual", false, false, 1, 2}, {&store, "Sextant2625 St", false, false, 0, 2},
+        {&store, "TBK6 Dual", false, false, 1, 1},        {&store, "Q58 Dual", false, true, 0, 0},
+        {&store, "Sextant2625 Dual", true, true, 0, 0},   {&store, "No Such Plugin", false, true, 0, 0},
+        {&tableOnly, "Q58 Dual", false, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        uint8_t dual = 7;
+        uint32_t span = 9;
+        const uint32_t r = c.store->isDualMonoPluginName(&dual, &span, c.name, c.second);
+        EXPECT_EQ((r & 0x80000000u) != 0, c.failed) << c.name << c.second;
+        EXPECT_EQ(dual, c.dual) << c.name << c.second;
+        EXPECT_EQ(span, c.span) << c.name << c.second;
+    }
+    // The second pair answers no name, value or library name either.
+    ASSERT_TRUE(hosted->mountRackPlugin(0, "Q58 St"));
+    char name[17] = {};
+    int32_t value = 0;
+    EXPECT_EQ(store.getRackSlotName(name, sizeof name, 0, false), 0u);
+    EXPECT_STREQ(name, "Q58 St");
+    EXPECT_EQ(store.getRackSlotName(name, sizeof name, 0, true), 0x80000000u);
+    EXPECT_EQ(store.getRackParameter(&value, 0, 0, 1, true), 0x80000000u);
+    EXPECT_EQ(store.setRackParameter(5, 0, 0, 1, true), 0x80000000u);
+    EXPECT_EQ(store.setRackLibraryName("Lib", 3, 0, 0, true), 0x80000000u);
+    EXPECT_EQ(store.getRackParameter(&value, 0, 0, 1, false), 0u);
+    EXPECT_EQ(value, MemoryValue(*hosted, 0, 0, 1));
+    hosted.reset();
+    fs::remove_all(program);
+}
+
 } // namespace
