@@ -39,17 +39,17 @@ Converter::LabelTable Converter::SceneTable(IMixer* s, IMixer* t) {
 }
 
 void Converter::ProcessConversion(IMixer* s, IMixer* t, int from, int to, int share, IStatusReporter* statusReporter) {
-    if (isKX40(s)) {
-        ProcessConversionKX40(s, t, from, to, share, statusReporter);
-        return;
-    }
     // The walks are kept for this pair of models only, and dropped before the
     // models go, however the conversion ends.
     struct WalksOfThisPair {
         Converter& converter;
-        explicit WalksOfThisPair(Converter& c, bool keep) : converter(c) { converter.keepLabelWalks(keep); }
+        explicit WalksOfThisPair(Converter& c) : converter(c) { converter.keepLabelWalks(true); }
         ~WalksOfThisPair() { converter.keepLabelWalks(false); }
-    } walksOfThisPair(*this, !isKX40(t));
+    } walksOfThisPair(*this);
+    if (isKX40(s)) {
+        ProcessConversionKX40(s, t, from, to, share, statusReporter);
+        return;
+    }
     const int requestedFrom = from;
     const int requestedTo = to;
     const int lowest = std::max(s->GetSceneLibraryMin(), t->GetSceneLibraryMin());

@@ -130,25 +130,8 @@ Show TQShow(IMixer* kx40Initial = nullptr) {
     return show;
 }
 
-class KX40EndToEndTest : public ::testing::Test {
+class KX40EndToEndTest : public KX40RunTest {
 protected:
-    QTemporaryDir dir;
-    QByteArray savedConfig;
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        // The console's working folder follows the user's settings folder:
-        // each run keeps it inside the test's own folder.
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
-    }
-    void TearDown() override {
-        if (savedConfig.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig);
-    }
-
     // The scene of a TQ file made from a KX40 file: its description and
     // every sampled value, each within the KX40's step of what was sent.
     void ExpectTheShow(const QString& file, const Show& show) {

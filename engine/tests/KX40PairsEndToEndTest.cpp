@@ -124,23 +124,7 @@ private:
 };
 [[maybe_unused]] ::testing::Environment* const g_console = ::testing::AddGlobalTestEnvironment(new ConsoleProcess);
 
-class KX40PairsEndToEndTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QByteArray savedConfig;
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
-    }
-    void TearDown() override {
-        if (savedConfig.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig);
-    }
-};
+using KX40PairsEndToEndTest = KX40RunTest;
 
 TEST_F(KX40PairsEndToEndTest, EachChannelOfAStereoInputKeepsItsValuesThroughAKX40) {
     WriteFile(Path("pairs.TQF"), TQShow());

@@ -34,7 +34,7 @@
 #include <tuple>
 #include <vector>
 
-#include "support/FullShow.h"
+#include "support/BenchChild.h"
 
 extern char** environ;
 
@@ -49,24 +49,6 @@ QString InFolder(const char* name) {
     if (const char* keep = std::getenv("MIXPORT_BENCH_OUT"))
         return QDir(QString::fromLocal8Bit(keep)).filePath(QString::fromLatin1(name));
     return Folder().filePath(QString::fromLatin1(name));
-}
-
-// Built in a child: the TQ model's memory never enters this process, whose
-// pages every later run would otherwise share.
-bool WriteSourceShow(const QString& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        const std::vector<uint8_t> show = testing_support::FullShow("TQF");
-        QFile out(path);
-        const bool ok = out.open(QIODevice::WriteOnly) &&
-                        out.write(reinterpret_cast<const char*>(show.data()), qint64(show.size())) ==
-                            qint64(show.size());
-        out.close();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct RunResult {
@@ -105,9 +87,9 @@ RunResult Run(const QString& source, const QString& target) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto cpu = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    r.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
-    r.peakMiB = double(usage.ru_maxrss) / 1024.0;
+    const testing_support::ChildUsage used = testing_support::UsageOf(usage);
+    r.cpuSeconds = used.cpuSeconds;
+    r.peakMiB = used.peakMiB;
     QFile out(QString::fromLocal8Bit(log));
     if (out.open(QIODevice::ReadOnly))
         r.output = out.readAll().toStdString();
@@ -144,7 +126,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     benchmark::Initialize(&argc, argv);
-    if (!Folder().isValid() || !WriteSourceShow(InFolder("show.TQF"))) {
+    if (!Folder().isValid() ||
+        !testing_support::WriteFullShowInChild("TQF", InFolder("show.TQF").toLocal8Bit().toStdString())) {
         std::fprintf(stderr, "the TQ source show could not be written\n");
         return 1;
     }

@@ -85,11 +85,9 @@ TEST_F(RuleTest, SetupTableFollowsTheSourceAndSceneTableTheKx40Side) {
     struct Case {
         Model source, target;
         Labels setup, scene;
-        // A pair without a KX40 asks for each label once per conversion.
-        bool askedOnce = false;
     };
     const Case cases[] = {
-        {TQ, DV5, rows(Converter::SetupConversionLabels), rows(Converter::ConversionLabels), true},
+        {TQ, DV5, rows(Converter::SetupConversionLabels), rows(Converter::ConversionLabels)},
         // The setup table is chosen by the source alone.
         {TQ, KX40, rows(Converter::SetupConversionLabels), rows(Converter::KX40TargetConversionLabels)},
         {JN8S, KX40, rows(Converter::SetupConversionLabels), rows(Converter::KX40TargetConversionLabels)},
@@ -98,9 +96,10 @@ TEST_F(RuleTest, SetupTableFollowsTheSourceAndSceneTableTheKx40Side) {
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.source, c.target));
         ASSERT_EQ(runPair(c.source, c.target), "");
-        // Setup, then scene 1, then the current memory.
+        // Setup, then scene 1, then the current memory; every pair asks for
+        // each label once per conversion.
         const Labels walked = c.setup + c.scene + c.scene;
-        EXPECT_EQ(askedLabels(made(0), false), c.askedOnce ? firstOfEach(walked) : walked);
+        EXPECT_EQ(askedLabels(made(0), false), firstOfEach(walked));
         EXPECT_TRUE(askedLabels(made(0), true).empty());
     }
 }
@@ -170,7 +169,8 @@ TEST_F(RuleTest, LibraryTableFollowsTheCategoryAndTheKx40Side) {
                       [&](FakeState& s) { s.libraries = {{7, c.category, -2, 0, 2, {1}, {}, 4}}; },
                       [&](FakeState& s) { s.libraries = {{3, targetCategory, -2, 0, 9, {}, {}, 4}}; }),
                   "");
-        EXPECT_EQ(askedLabels(made(0), true), c.table);
+        // A label a table lists twice walks with the converter made once.
+        EXPECT_EQ(askedLabels(made(0), true), firstOfEach(c.table));
         const Labels stored = entries(made(1), "StoreCurrentLibraryMemory(");
         EXPECT_EQ(stored.size(), c.outcome == Converted ? 1u : 0u);
         EXPECT_EQ(entries(made(0), "SetCurrentLibraryMemory(").size(), c.outcome == Converted ? 1u : 0u);

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "Converter.h"
-#include "support/FullShow.h"
+#include "support/BenchChild.h"
 #include "support/Request.h"
 #include "utilities/Exceptions.h"
 
@@ -54,20 +54,7 @@ QString ShowPath(const std::string& type) {
     if (known != written.end())
         return known->second;
     const QString path = folder.filePath(QString::fromStdString("show." + type));
-    // Built in a child too: the models' memory never enters the parent, whose
-    // pages every later child would count as its own.
-    const pid_t child = fork();
-    if (child == 0) {
-        const std::vector<uint8_t> show = testing_support::FullShow(type);
-        QFile out(path);
-        const bool ok = out.open(QIODevice::WriteOnly) &&
-                        out.write(reinterpret_cast<const char*>(show.data()), qint64(show.size())) ==
-                            qint64(show.size());
-        out.close();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    testing_support::WriteFullShowInChild(type, path.toLocal8Bit().toStdString());
     written[type] = path;
     if (const char* keep = std::getenv("MIXPORT_BENCH_OUT"))
         QFile::copy(path, QDir(QString::fromLocal8Bit(keep)).filePath(QFileInfo(path).fileName()));
@@ -135,9 +122,9 @@ RunResult ConvertInChild(const QString& source, const std::string& targetType) {
         r.outputBytes = double(QFile(target).size());
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        r.peakMiB = double(usage.ru_maxrss) / 1024.0;
-        const auto cpu = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-        r.cpuSeconds = cpu(usage.ru_utime) + cpu(usage.ru_stime);
+        const testing_support::ChildUsage used = testing_support::UsageOf(usage);
+        r.peakMiB = used.peakMiB;
+        r.cpuSeconds = used.cpuSeconds;
         const bool sent = write(channel[1], &r, sizeof r) == ssize_t(sizeof r);
         _exit(sent ? 0 : 1);
     }

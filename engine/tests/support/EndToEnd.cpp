@@ -107,4 +107,17 @@ ModelPtr ReadBack(IMixer* model, const QString& path, int scene, int* refused) {
     return m;
 }
 
+void KX40RunTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
+}
+
+void KX40RunTest::TearDown() {
+    if (savedConfig_.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+}
+
 }  // namespace testing_support

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "mixport/IMixer.h"
 
@@ -54,5 +58,19 @@ void ExpectDone(const DriverResult& r, int values = 0);
 // decoder with `scene` recalled; refused, when given, receives the records
 // the model refused.
 ModelPtr ReadBack(IMixer* model, const QString& path, int scene, int* refused = nullptr);
+
+// A test of runs that start the KX40 console software, in a folder of its
+// own: the console's working folder follows the user's settings folder, so
+// each test keeps it inside its folder and puts the caller's setting back.
+class KX40RunTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    QByteArray savedConfig_;
+};
 
 }  // namespace testing_support

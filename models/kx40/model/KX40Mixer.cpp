@@ -45,7 +45,14 @@ public:
     IParameter* GetSourceParameter() override { return inner_->GetSourceParameter(); }
     IParameter* GetTargetParameter() override { return inner_->GetTargetParameter(); }
     const std::vector<IParameter*>& GetDependentParameters() override { return inner_->GetDependentParameters(); }
-    IConverterIterator* GetSourceIterator(IConversionDescription* d) override { return inner_->GetSourceIterator(d); }
+    IConverterIterator* GetSourceIterator(IConversionDescription* d) override {
+        // A walk starts here, and the engine walks each scene with the same
+        // converter: reads that failed before it (another label's, an earlier
+        // scene's) are not this walk's.
+        seen_ = model_.failedReads();
+        unreadable_ = false;
+        return inner_->GetSourceIterator(d);
+    }
     IConverterIterator* GetTargetIterator(IConversionDescription* d) override { return inner_->GetTargetIterator(d); }
     void Destroy() override { delete this; }
 

@@ -129,6 +129,35 @@ TEST_F(TqDefaults, InitialSceneRecordHoldsTheSceneDefaults)
         if (r.inScene) EXPECT_EQ(Value(r), r.expected) << r.element << "/" << r.channel << "/" << r.parameter;
 }
 
+// The factory settings write whole elements of defaults in one sweep (among
+// them the inputs' settings, their names and patches, the user key tables):
+// every cell of them, on every channel and parameter, holds
+// its default again after a memory that held a show is set to the factory.
+TEST_F(TqDefaults, FactorySettingsRestoreWholeElementsOfDefaults)
+{
+    const uint32_t ids[] = {73, 157, 777, 148, 161, 513};
+    for (uint32_t id : ids) {
+        CElement* e = memory.GetElement(id);
+        ASSERT_NE(e, nullptr) << id;
+        ASSERT_TRUE(e->HasStorage()) << id;
+        for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+            for (uint32_t p = 0; p < e->GetParamCount(); ++p)
+                e->WriteRawValue(c, p, e->GetDefaultValue(c, p) == 1 ? 2 : 1, 0);
+    }
+    RunFactoryProcs(memory);
+    for (uint32_t id : ids) {
+        CElement* e = memory.GetElement(id);
+        // Elements of different shapes, so a sweep cut short on either axis shows.
+        EXPECT_GT(e->GetChannelCount() * e->GetParamCount(), 1u) << id;
+        uint32_t wrong = 0;
+        for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
+            for (uint32_t p = 0; p < e->GetParamCount(); ++p)
+                if (e->GetValue(c, p, true) != e->GetDefaultValue(c, p) && wrong++ < 3)
+                    ADD_FAILURE() << "element " << id << " channel " << c << " parameter " << p;
+        EXPECT_EQ(wrong, 0u) << id;
+    }
+}
+
 // A default rule reads the rack's current effect type.
 TEST_F(TqDefaults, EffectTitleFollowsTheRacksType)
 {

@@ -361,6 +361,30 @@ TEST(Kx40ModelValues, AnUnreadableSourceValueIsRefusedNotWrittenAsZero) {
     }
 }
 
+// The engine walks every scene with the same converter: a read that failed
+// before a walk starts (another label's, an earlier scene's) does not make
+// the walk's first readable position refused.
+TEST(Kx40ModelValues, AKeptConverterStartsEachWalkWithoutEarlierFailedReads) {
+    FakeKx40Console console;
+    console.define("/Mixing/InputChannel:1/Fader/Level", OVariant(0));
+    console.put("/Mixing/InputChannel:1/Fader/Level", OVariant(-1200));
+    ModelPtr model = makeModel(console);
+    mixport_test::NullMixer tq("TQ");
+    model->initParameterConverterFactory(&tq);
+    std::unique_ptr<IParameterConverter> converter(model->GetConverter(kLevel, &tq, nullptr, false));
+    ASSERT_TRUE(converter);
+    IParameter* source = converter->GetSourceParameter();
+    for (int walk = 0; walk < 2; ++walk) {
+        model->GetValue(source, 2, 0);  // fails outside the walk
+        std::unique_ptr<IConverterIterator> positions(converter->GetSourceIterator(nullptr));
+        const int value = model->GetValue(source, 1, 0);
+        ConversionContext context;
+        if (converter->CanConvert(value, {}))
+            converter->Convert(value, {}, context);
+        EXPECT_FALSE(context.refused) << "walk " << walk;
+    }
+}
+
 TEST(Kx40ModelValues, ResetPairsTheStereoInputsOnlyForAForeignSource) {
     for (const char* type : {"TQF", "KX40ALL", "HALDENKX"}) {
         FakeKx40Console console;
