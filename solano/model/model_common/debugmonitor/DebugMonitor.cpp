@@ -418,9 +418,6 @@ int dbgmon_main(const char* masterName, const char* ownName, void*)
             resetMmsModule();
             return 0;
         }
-        // A memory being withdrawn waits for its last user. The monitor is a
-        // boot task that hears of no withdrawal, so it looks at every wake-up.
-        refreshMmsModule();
         if (!monitorEnabled.load())
             continue;
         if (!open) {

@@ -6,6 +6,7 @@
 #include "PlatformModules.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -676,12 +677,54 @@ int mmsHelp(int, char**)
     return 0;
 }
 
-// Commands run on the monitor's task; the facades are also given back when
-// that task ends or hears that memories are being withdrawn.
-std::mutex& mmsLock()
+// Commands, the monitor task's wake-ups and withdrawals told by the tasks
+// that own the memories all reach the held facades, from any thread, one at
+// a time. A withdrawal told while another holds them is left to that holder
+// as it lets go: the telling task is taking its memories down and waits for
+// their last users, so it must never wait for a monitor line.
+class ModuleGate {
+public:
+    void enter()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        free_.wait(lock, [this] { return !busy_; });
+        busy_ = true;
+    }
+    bool enterOrLeaveToHolder()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_) {
+            withdrawalTold_ = true;
+            return false;
+        }
+        busy_ = true;
+        return true;
+    }
+    template <typename GiveBackWithdrawn>
+    void leave(GiveBackWithdrawn giveBackWithdrawn)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (withdrawalTold_) {
+            withdrawalTold_ = false;
+            lock.unlock();
+            giveBackWithdrawn();
+            lock.lock();
+        }
+        busy_ = false;
+        free_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    bool busy_ = false;
+    bool withdrawalTold_ = false;
+};
+
+ModuleGate& gate()
 {
-    static std::mutex lock;
-    return lock;
+    static ModuleGate g;
+    return g;
 }
 
 // A held facade of a memory no longer published: its owner waits for the
@@ -693,29 +736,58 @@ bool withdrawn(const char* path)
            state != DeviceControl::Broker::kStatePublished;
 }
 
-} // namespace
-
-int mmsModule(int argc, char** argv)
+void giveBackWithdrawn()
 {
-    const std::lock_guard<std::mutex> hold(mmsLock());
-    return dispatchExact(kMmsTable, argc, argv);
-}
-
-void resetMmsModule()
-{
-    const std::lock_guard<std::mutex> hold(mmsLock());
-    giveBack();
-    unsubscribe();
-}
-
-void refreshMmsModule()
-{
-    const std::lock_guard<std::mutex> hold(mmsLock());
     MmsState& s = mmsState();
     if (s.facade != nullptr && withdrawn(s.name))
         giveBack();
     if (s.subscribed != nullptr && withdrawn(s.subscribedField.c_str()))
         unsubscribe();
+}
+
+class Holding {
+public:
+    Holding() { gate().enter(); }
+    ~Holding() { gate().leave(giveBackWithdrawn); }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+};
+
+struct WithdrawalListener final : DeviceControl::IWithdrawalListener {
+    void withdrawing(const char*) override
+    {
+        if (!gate().enterOrLeaveToHolder())
+            return;
+        giveBackWithdrawn();
+        gate().leave(giveBackWithdrawn);
+    }
+};
+
+// Before the module first holds a facade; the module lives as long as the
+// program, and so does its listener.
+void listenForWithdrawals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static WithdrawalListener listener;
+        DeviceControl::Broker::getInstance().addWithdrawalListener(&listener);
+    });
+}
+
+} // namespace
+
+int mmsModule(int argc, char** argv)
+{
+    listenForWithdrawals();
+    const Holding hold;
+    return dispatchExact(kMmsTable, argc, argv);
+}
+
+void resetMmsModule()
+{
+    const Holding hold;
+    giveBack();
+    unsubscribe();
 }
 
 } // namespace DebugMonitorModule

@@ -19,9 +19,9 @@ int fswModule(int argc, char** argv);
 int comctrlModule(int argc, char** argv);
 int mmsModule(int argc, char** argv);
 // mms: gives the current and the speed test's facade back to the registry.
+// Those of a memory being withdrawn it gives back by itself, whichever
+// thread runs the monitor.
 void resetMmsModule();
-// mms: gives back only those facades whose memories are being withdrawn.
-void refreshMmsModule();
 // The console application's model setting, device control's scene and
 // library lists, and the effect-rack plug-in host.
 int modelModule(int argc, char** argv);

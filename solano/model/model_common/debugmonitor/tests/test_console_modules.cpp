@@ -277,10 +277,11 @@ TEST_F(ConsoleModules, KestrelListsItsCommandsAndUsage)
         << out.printed;
 }
 
-// A console of its own, booted after the shared one has ended.
-// Held back: a facade the module holds for a monitor outside the monitor
-// task still keeps "Engine00/Mixing" published after the console ended.
-TEST(MonitorTaskEnd, DISABLED_TheMmsModuleGivesBackItsFacadesWhenTheConsoleEnds)
+// A console of its own, booted after the shared one has ended. The monitor
+// runs here on the test's thread, not on its task: the facades it holds, the
+// current one and the speed test's subscribed one, are given back when device
+// control withdraws their memories, and every memory comes down.
+TEST(MonitorTaskEnd, TheMmsModuleGivesBackItsFacadesWhenTheConsoleEnds)
 {
     ConsoleHarness console("dbgmon-end");
     ASSERT_TRUE(console.boot()) << ConsoleHarness::log();
@@ -296,8 +297,8 @@ TEST(MonitorTaskEnd, DISABLED_TheMmsModuleGivesBackItsFacadesWhenTheConsoleEnds)
         return printed;
     };
     ASSERT_EQ(run("/mms facade -s Engine00/Mixing"), "Facade: Engine00/Mixing\n");
-    // Device control withdraws its memories and waits for their last users:
-    // the monitor gives its facade back, and every memory comes down.
+    ASSERT_EQ(run("/mms speed sub 7 Engine00/Setup"), "getFacade(Engine00/Setup, 7) - Success\n");
     EXPECT_TRUE(console.shutdown());
     EXPECT_EQ(run("/mms facade"), "current facade is not selected.\n");
+    EXPECT_EQ(run("/mms speed sp 7 Engine00/Setup"), "Facade is NULL!!!\n");
 }

@@ -1,7 +1,11 @@
 // The monitor's "mms" module over a memory published in the item registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "DebugMonitor.h"
 #include "PlatformModules.h"
@@ -29,6 +33,7 @@ struct MmsMonitor : ::testing::Test {
         olib_setLogSink(nullptr, nullptr);
     }
     static void sink(void* context, const char* line) { static_cast<MmsMonitor*>(context)->text += line; }
+    int32_t state_ = 0;
     std::string run(const char* line)
     {
         text.clear();
@@ -172,4 +177,73 @@ TEST_F(MmsMonitor, AccessorExportCopiesThePartAtOneAddressToAnother)
     // Only the addressed channels changed.
     EXPECT_EQ(memory.level(2), 640);
     EXPECT_EQ(memory.level(1), 320);
+}
+
+// The owner of a memory takes it down: a facade the module holds is given
+// back while the owner asks, whoever runs the monitor, so the owner's next
+// attempt removes the memory.
+TEST_F(MmsMonitor, GivesBackTheFacadesOfAMemoryBeingWithdrawn)
+{
+    const struct {
+        const char* hold;
+        const char* held;
+        const char* check;
+        const char* released;
+    } cases[] = {
+        {"/mms facade -s Mixing", "Facade: Mixing\n", "/mms facade", "current facade is not selected.\n"},
+        {"/mms speed sub 5 Mixing", "getFacade(Mixing, 5) - Success\n", "/mms speed sp 5 Mixing",
+         "Facade is NULL!!!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold);
+        ASSERT_EQ(registry.broker().getItemState(&state_, "Mixing"), 0u);
+        // The monitor runs on a task other than the owner's.
+        devctrl_test::asOtherTask([&] { EXPECT_EQ(run(c.hold), c.held); });
+        registry.notifier.take();
+        MMS::IField* field = nullptr;
+        EXPECT_EQ(registry.broker().removeFieldItem(&field, "Mixing"), 0x80000004u);
+        const auto told = registry.notifier.take();
+        EXPECT_NE(std::find(told.begin(), told.end(), std::make_pair(uint32_t(devctrl_test::ownTaskId()), 2u)),
+                  told.end());
+        EXPECT_EQ(registry.broker().removeFieldItem(&field, "Mixing"), 0u);
+        EXPECT_EQ(field, &memory.field);
+        EXPECT_EQ(run(c.check), c.released);
+        ASSERT_EQ(registry.broker().addFieldItem(&memory.field, "Mixing", DeviceControl::Broker::kAccessAll, 0), 0u);
+    }
+}
+
+// A withdrawal told while a monitor line runs in another thread is left to
+// that line as it ends: the owner never waits for it, and the facade is
+// never given back under a running command.
+TEST_F(MmsMonitor, AWithdrawalDuringAMonitorLineIsHandledWhenTheLineEnds)
+{
+    std::atomic<bool> selected{false}, stop{false};
+    std::thread monitorThread([&] {
+        DebugMonitor own(nullptr);
+        own.executeLine("/mms facade -s Mixing");
+        own.executeLine("/mms speed sub 9 Mixing");
+        selected = true;
+        while (!stop)
+            own.executeLine("/mms get InputChannel/Level:1,0");
+    });
+    while (!selected)
+        std::this_thread::yield();
+    MMS::IField* field = nullptr;
+    uint32_t r = registry.broker().removeFieldItem(&field, "Mixing");
+    // Each retry follows the owner's notice that the last user let go, as
+    // device control's does; a facade kept forever leaves it waiting.
+    for (int attempt = 0; r != 0 && attempt < 500; ++attempt) {
+        bool lastUserGone = false;
+        for (const auto& [task, kind] : registry.notifier.take())
+            lastUserGone = lastUserGone || kind == 2;
+        if (!lastUserGone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        else
+            r = registry.broker().removeFieldItem(&field, "Mixing");
+    }
+    stop = true;
+    monitorThread.join();
+    EXPECT_EQ(r, 0u);
+    EXPECT_EQ(run("/mms facade"), "current facade is not selected.\n");
+    EXPECT_EQ(run("/mms speed sp 9 Mixing"), "Facade is NULL!!!\n");
 }

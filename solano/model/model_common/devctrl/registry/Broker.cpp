@@ -1,5 +1,6 @@
 #include "Broker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -427,7 +428,7 @@ uint32_t Broker::setObjectInterface(const char* path, void* second)
     return item->setObject(item->getObject(), second);
 }
 
-uint32_t Broker::removeItemCore(void** out, int handBack, const char* path)
+uint32_t Broker::removeItemCore(void** out, int handBack, const char* path, bool* inUse)
 {
     if (path == nullptr)
         return 0x80000002;
@@ -447,6 +448,7 @@ uint32_t Broker::removeItemCore(void** out, int handBack, const char* path)
         item->setState(kStateWithdrawing);
         if (notifier_)
             notifier_->notify(0, 1);
+        *inUse = true;
         return 0x80000004;
     }
     void* handed = handBack == 0 ? static_cast<void*>(item->getField()) : handBack == 1 ? item->getObject() : nullptr;
@@ -460,21 +462,55 @@ uint32_t Broker::removeItemCore(void** out, int handBack, const char* path)
     return 0;
 }
 
+void Broker::addWithdrawalListener(IWithdrawalListener* listener)
+{
+    std::lock_guard<std::mutex> lock(listenersMutex_);
+    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void Broker::removeWithdrawalListener(IWithdrawalListener* listener)
+{
+    std::lock_guard<std::mutex> lock(listenersMutex_);
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+// Outside the registry's lock: a listener gives its facades back through it.
+void Broker::tellWithdrawal(const char* path)
+{
+    std::lock_guard<std::mutex> lock(listenersMutex_);
+    for (IWithdrawalListener* listener : listeners_)
+        listener->withdrawing(path);
+}
+
 uint32_t Broker::removeItem(const char* path)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!initialised_)
-        return 0x80000009;
-    return removeItemCore(nullptr, 2, path);
+    bool inUse = false;
+    uint32_t r = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_)
+            return 0x80000009;
+        r = removeItemCore(nullptr, 2, path, &inUse);
+    }
+    if (inUse)
+        tellWithdrawal(path);
+    return r;
 }
 
 uint32_t Broker::removeFieldItem(MMS::IField** field, const char* path)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!initialised_)
-        return 0x80000009;
+    bool inUse = false;
     void* out = nullptr;
-    const uint32_t r = removeItemCore(&out, 0, path);
+    uint32_t r = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_)
+            return 0x80000009;
+        r = removeItemCore(&out, 0, path, &inUse);
+    }
+    if (inUse)
+        tellWithdrawal(path);
     if (r == 0 && field != nullptr)
         *field = static_cast<MMS::IField*>(out);
     return r;
@@ -482,10 +518,17 @@ uint32_t Broker::removeFieldItem(MMS::IField** field, const char* path)
 
 uint32_t Broker::removeObjectItem(void** object, const char* path)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!initialised_)
-        return 0x80000009;
-    return removeItemCore(object, 1, path);
+    bool inUse = false;
+    uint32_t r = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_)
+            return 0x80000009;
+        r = removeItemCore(object, 1, path, &inUse);
+    }
+    if (inUse)
+        tellWithdrawal(path);
+    return r;
 }
 
 uint32_t Broker::setLinkFramework(DeviceControl::IUnitLinks* framework, const char* unitPath)

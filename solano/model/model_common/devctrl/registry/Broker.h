@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "Facade.h"
 
@@ -52,6 +53,16 @@ public:
     virtual void attached(const char* rootName, IFacade* facade) = 0;
     virtual void detached(const char* rootName, IFacade* facade) = 0;
     virtual ~IFacadeNotifier() = default;
+};
+
+// Told that an item still in use is being withdrawn, on the removing task,
+// after the registry's lock is let go: a holder no task refresh reaches (a
+// service console run from any thread) gives its facades back here. The
+// owner waits for that release, so a listener must not wait on it.
+class IWithdrawalListener {
+public:
+    virtual void withdrawing(const char* path) = 0;
+    virtual ~IWithdrawalListener() = default;
 };
 
 class CompositeMmsItem;
@@ -104,6 +115,10 @@ public:
     // An object item's owner names the object's second interface.
     uint32_t setObjectInterface(const char* path, void* second);
 
+    // Listeners outlive reset(). Removing one waits for a call it is in.
+    void addWithdrawalListener(IWithdrawalListener* listener);
+    void removeWithdrawalListener(IWithdrawalListener* listener);
+
     // Tests and a console that ends: forgets every item and the notifier.
     void reset();
 
@@ -115,7 +130,8 @@ private:
 
     uint32_t addItemCore(int kind, MMS::IField* field, void* object, const char* path, int32_t accessMode,
                          uint16_t writerTask);
-    uint32_t removeItemCore(void** out, int handBack, const char* path);
+    uint32_t removeItemCore(void** out, int handBack, const char* path, bool* inUse);
+    void tellWithdrawal(const char* path);
     uint32_t acquireCore(void** out, int kind, const char* path, uint8_t registerFlags, uint32_t taskMask,
                          uint32_t mode, uint32_t clientTask);
     uint32_t releaseCore(void** pointer, int kind, const char* path);
@@ -126,6 +142,8 @@ private:
     uint32_t semaphoreId_ = 0;
     IBrokerNotifier* notifier_ = nullptr;
     bool initialised_ = false;
+    std::mutex listenersMutex_;
+    std::vector<IWithdrawalListener*> listeners_;
 };
 
 } // namespace DeviceControl

@@ -263,8 +263,10 @@ bool ConsoleHarness::shutdown()
     ok = ok && eventually(
                    [] {
                        int32_t state = 0;
-                       return DeviceControl::Broker::getInstance().getItemState(&state, "Engine00/Mixing")
-                              == 0x80000006;
+                       for (const char* memory : {"Engine00/Mixing", "Engine00/Setup"})
+                           if (DeviceControl::Broker::getInstance().getItemState(&state, memory) != 0x80000006)
+                               return false;
+                       return true;
                    },
                    std::chrono::milliseconds(krnl_getWaitLimitMs() + 2000));
     krnl_setUnitInitHook(nullptr);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "registry_support.h"
 
@@ -144,6 +146,44 @@ TEST_F(Registry, AnItemInUseIsWithdrawnInTwoSteps)
     EXPECT_EQ(broker.removeFieldItem(&back, "Engine00/Mixing"), 0u);
     EXPECT_EQ(back, &memory.field);
     EXPECT_EQ(broker.getItemState(&state, "Engine00/Mixing"), 0x80000006u);
+}
+
+// A holder that no task refresh reaches hears of a withdrawal of an item in
+// use, after the registry's lock is let go, so it can give its facade back
+// there and then; an item nobody uses, or a listener taken off, hears nothing.
+TEST_F(Registry, AWithdrawalListenerCanGiveItsFacadeBackWhileTheOwnerAsks)
+{
+    struct Holder : DeviceControl::IWithdrawalListener {
+        void withdrawing(const char* path) override
+        {
+            told.emplace_back(path);
+            if (facade != nullptr)
+                EXPECT_EQ(Broker::getInstance().releaseFacade(&facade, path), 0u);
+        }
+        IFacade* facade = nullptr;
+        std::vector<std::string> told;
+    } holder;
+    broker.addWithdrawalListener(&holder);
+    broker.addWithdrawalListener(&holder);
+    ASSERT_EQ(broker.addFieldItem(&memory.field, "Engine00/Mixing", 0, 0), 0u);
+    ASSERT_EQ(broker.addFieldItem(&memory.field, "Engine00/Setup", 0, 0), 0u);
+    asOtherTask([&] { EXPECT_EQ(broker.acquireFacade(&holder.facade, "Engine00/Mixing", 0, 0, 0, 0), 0u); });
+
+    EXPECT_EQ(broker.removeItem("Engine00/Setup"), 0u);
+    EXPECT_TRUE(holder.told.empty());
+    // Still in use when asked: withdrawing; given back during the call.
+    EXPECT_EQ(broker.removeItem("Engine00/Mixing"), 0x80000004u);
+    EXPECT_EQ(holder.told, std::vector<std::string>{"Engine00/Mixing"});
+    EXPECT_EQ(holder.facade, nullptr);
+    EXPECT_EQ(broker.removeItem("Engine00/Mixing"), 0u);
+
+    broker.removeWithdrawalListener(&holder);
+    ASSERT_EQ(broker.addFieldItem(&memory.field, "Engine00/Mixing", 0, 0), 0u);
+    IFacade* kept = nullptr;
+    asOtherTask([&] { EXPECT_EQ(broker.acquireFacade(&kept, "Engine00/Mixing", 0, 0, 0, 0), 0u); });
+    EXPECT_EQ(broker.removeItem("Engine00/Mixing"), 0x80000004u);
+    EXPECT_EQ(holder.told.size(), 1u);
+    EXPECT_EQ(broker.releaseFacade(&kept, "Engine00/Mixing"), 0u);
 }
 
 TEST_F(Registry, WriterOnlyItemsGiveOtherTasksReadOnlyFacades)
