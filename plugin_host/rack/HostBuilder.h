@@ -50,7 +50,7 @@ public:
     std::atomic<uint8_t> previewFlag{0};
 
 private:
-    std::unique_ptr<CKestrelHostLib> registry_;
+    std::shared_ptr<CKestrelHostLib> registry_;
     std::unique_ptr<RackHost> host_;
     RackMemory* rack_ = nullptr;
 };
