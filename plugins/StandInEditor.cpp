@@ -29,10 +29,7 @@ public:
     {
         if (systemGui)
             host_ = static_cast<Kestrel::IKestrelSystemGui_212*>(systemGui->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
-        if (void* asHost = plugin->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid)) {
-            pluginIsHost_ = true;
-            static_cast<Kestrel::IKestrelSystemGui_212*>(asHost)->Release();
-        }
+        plugin_ = static_cast<Foundation::IUnknown*>(plugin->QueryInterface(&Foundation::IUnknown_iid));
         ++gLiveEditors;
         gLatest = this;
     }
@@ -42,6 +39,8 @@ public:
         gLatest.compare_exchange_strong(self, nullptr);
         if (host_)
             host_->Release();
+        if (plugin_)
+            plugin_->Release();
         --gLiveEditors;
     }
 
@@ -53,7 +52,7 @@ public:
     {
         return host_ ? host_->getParameter(param, value) : int32_t(0x80000001u);
     }
-    bool pluginIsHost() const { return pluginIsHost_; }
+    Foundation::IUnknown* plugin() const { return plugin_; }
 
     void destroy(uint32_t flags) override
     {
@@ -135,7 +134,7 @@ private:
     std::atomic<int32_t> references_{1};
     Word window_ = 0;
     Kestrel::IKestrelSystemGui_212* host_ = nullptr;
-    bool pluginIsHost_ = false;
+    Foundation::IUnknown* plugin_ = nullptr;
 };
 
 } // namespace
@@ -166,11 +165,11 @@ __attribute__((visibility("default"))) int32_t standInEditorRead(int32_t param, 
     const StandInEditor* e = gLatest;
     return e ? e->read(param, value) : int32_t(0x80000002u);
 }
-// 1 when the latest editor was given its host's system object as its plug-in.
-__attribute__((visibility("default"))) int32_t standInEditorGivenHost()
+// What the latest editor was given as its plug-in (the editor's reference).
+__attribute__((visibility("default"))) Foundation::IUnknown* standInEditorPlugin()
 {
     const StandInEditor* e = gLatest;
-    return e && e->pluginIsHost() ? 1 : 0;
+    return e ? e->plugin() : nullptr;
 }
 __attribute__((visibility("default"))) int32_t standInDetachReadAnswer() { return gDetachReadAnswer; }
 }

@@ -11,41 +11,26 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "CountedObject.h"
+
 namespace KestrelHost {
 
 class CKestrelHostLib;
 
-// Reference counting shared by the objects below; the count is plain, as
-// an editor calls from one thread.
-template <class Interface>
-class ByHostObject : public Interface {
+// What the objects below share: the count, and the registry (known weakly)
+// with the instance key and editor number every call is addressed by.
+template <class... Interfaces>
+class ByHostObject : public CountedObject<Interfaces...> {
 public:
-    void destroy(uint32_t flags) override
-    {
-        if (flags & 1)
-            delete this;
-    }
-    int32_t AddRef() override { return ++references_; }
-    int32_t Release() override
-    {
-        if (--references_ == 0) {
-            destroy(1);
-            return 0;
-        }
-        return references_;
-    }
-
-protected:
     ByHostObject(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
         : host_(std::move(host)), key_(key), editor_(editor)
     {
     }
-    virtual ~ByHostObject() = default;
 
+protected:
     std::weak_ptr<CKestrelHostLib> host_;
     int32_t key_;
     int32_t editor_;
-    int32_t references_ = 0;
 };
 
 // The plug-in object proper: the host serves none of it, so each operation
@@ -53,10 +38,7 @@ protected:
 // 0x80000000).
 class KestrelPluginByHostDecorator : public ByHostObject<KestrelPlugin::IKestrelPlugin_203> {
 public:
-    KestrelPluginByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t pluginOp4(Kestrel::Word) override { return 0; }
     int32_t pluginOp5(Kestrel::Word, Kestrel::Word, Kestrel::Word, Kestrel::Word) override { return kNotServed; }
@@ -113,10 +95,7 @@ private:
 // float, is the integer preset value converted by the instance.
 class PresetDataByHostDecorator : public ByHostObject<KVP::IPresetData_214> {
 public:
-    PresetDataByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t presetOp4(Kestrel::Word a) override;
     int32_t presetOp5(Kestrel::Word a, Kestrel::Word b) override;
@@ -131,28 +110,11 @@ public:
 // instance's integer forms converted by the instance; the operations the
 // host does not serve answer 0x80000000. The read-only table runs the same
 // implementations.
-class ParameterInfoProviderByHostDecorator : public KVP::IParameterInfoProvider_216,
-                                                   public KVP::IConstParameterInfoProvider_214 {
+class ParameterInfoProviderByHostDecorator
+    : public ByHostObject<KVP::IParameterInfoProvider_216, KVP::IConstParameterInfoProvider_214> {
 public:
-    ParameterInfoProviderByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : host_(std::move(host)), key_(key), editor_(editor)
-    {
-    }
-    void destroy(uint32_t flags) override
-    {
-        if (flags & 1)
-            delete this;
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
-    int32_t AddRef() override { return ++references_; }
-    int32_t Release() override
-    {
-        if (--references_ == 0) {
-            destroy(1);
-            return 0;
-        }
-        return references_;
-    }
 
     using W = Kestrel::Word;
     int32_t toFloat(int32_t p, uint32_t v, float* out) override;
@@ -238,11 +200,6 @@ private:
     // The integer form from `first`, then the instance's float of it.
     template <class Integer, class First>
     int32_t floatOf(int32_t p, float* out, First first);
-
-    std::weak_ptr<CKestrelHostLib> host_;
-    int32_t key_;
-    int32_t editor_;
-    int32_t references_ = 0;
 };
 
 // What an editor asks of its host: parameter values kept by the instance's
@@ -251,10 +208,7 @@ private:
 // answer as a bridge that does nothing: the host's 0x80000002, wrapped.
 class KestrelSystemGuiByHostDecorator : public ByHostObject<Kestrel::IKestrelSystemGui_212> {
 public:
-    KestrelSystemGuiByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t setParameter(int32_t param, Kestrel::Word value) override;
     int32_t getParameter(int32_t param, uint32_t* value) override;
@@ -274,10 +228,7 @@ public:
 // gives the registry's 0x80000003, wrapped.
 class PluginDescriptorByHostDecorator : public ByHostObject<KVP::IPluginDescriptor_203> {
 public:
-    PluginDescriptorByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t getPropertyCount(uint32_t* count) override;
     int32_t getKeyLength(uint32_t index, uint32_t* length) override;
@@ -288,10 +239,7 @@ public:
 
 class ChannelPropertyByHostDecorator : public ByHostObject<KVP::IChannelProperty_203> {
 public:
-    ChannelPropertyByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t getItemCount(uint32_t group, uint32_t* count) override;
     int32_t getStringCount(uint32_t group, uint32_t item, uint32_t* count) override;
@@ -301,10 +249,7 @@ public:
 
 class EncoderAssignByHostDecorator : public ByHostObject<KVP::IEncoderAssign_203> {
 public:
-    EncoderAssignByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t getAssignCount(uint32_t* count) override;
     int32_t getAssignSize(uint32_t entry, uint32_t* size) override;

@@ -7,19 +7,6 @@ namespace {
 using Kestrel::code;
 using Kestrel::compose;
 using W = Kestrel::Word;
-
-template <class I>
-void* answerIds(I* self, const Foundation::Guid* iid, std::initializer_list<const Foundation::Guid*> ids)
-{
-    if (!iid)
-        return nullptr;
-    for (const Foundation::Guid* id : ids)
-        if (Foundation::isEqualGuid(*iid, *id)) {
-            self->AddRef();
-            return self;
-        }
-    return nullptr;
-}
 } // namespace
 
 void* CKestrelSystemGuiOffsetDecorator::QueryInterface(const Foundation::Guid* iid)
@@ -28,45 +15,16 @@ void* CKestrelSystemGuiOffsetDecorator::QueryInterface(const Foundation::Guid* i
         this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelSystemGui_203_iid, &Kestrel::IKestrelSystemGui_212_iid});
 }
 
-int32_t CKestrelSystemGuiOffsetDecorator::Release()
-{
-    if (--references_ == 0) {
-        destroy(1);
-        return 0;
-    }
-    return references_;
-}
-
-// Passed on under the host's lock.
 template <class Call>
 int32_t CKestrelSystemGuiOffsetDecorator::locked(uint32_t noLockCode, Call call)
 {
-    if (!gui_)
-        return code(0x80000001);
-    if (!lock_)
-        return code(noLockCode);
-    std::lock_guard<std::recursive_mutex> guard(*lock_);
-    const int32_t r = call(*gui_);
-    return r < 0 ? compose(r, 0x80000003) : r;
+    return offsetcall::locked(lock_, gui_.get(), noLockCode, call);
 }
 
-// The half's parameter number turned into the plug-in's, under the lock.
 template <class Call>
 int32_t CKestrelSystemGuiOffsetDecorator::withParameter(int32_t param, Call call)
 {
-    if (!gui_)
-        return code(0x80000001);
-    if (!parameters_)
-        return code(0x80000002);
-    if (!lock_)
-        return code(0x80000003);
-    std::lock_guard<std::recursive_mutex> guard(*lock_);
-    uint32_t inner = 0;
-    const int32_t s = parameters_->toPluginNumber(uint32_t(param), &inner);
-    if (s < 0)
-        return compose(s, 0x80000004);
-    const int32_t r = call(*gui_, int32_t(inner));
-    return r < 0 ? compose(r, 0x80000005) : r;
+    return offsetcall::withParameter(lock_, gui_.get(), parameters_.get(), param, call);
 }
 
 int32_t CKestrelSystemGuiOffsetDecorator::setParameter(int32_t param, W value)
@@ -143,15 +101,6 @@ void* CKestrelPluginGuiOffsetDecorator::QueryInterface(const Foundation::Guid* i
 {
     return answerIds<KestrelPlugin::IKestrelPluginGui_224>(
         this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelPluginGui_203_iid, &Kestrel::IKestrelPluginGui_224_iid});
-}
-
-int32_t CKestrelPluginGuiOffsetDecorator::Release()
-{
-    if (--references_ == 0) {
-        destroy(1);
-        return 0;
-    }
-    return references_;
 }
 
 template <class Call>

@@ -11,11 +11,12 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "CountedObject.h"
 #include "OffsetConverters.h"
 
 namespace KestrelHost {
 
-class CKestrelSystemGuiOffsetDecorator final : public Kestrel::IKestrelSystemGui_212 {
+class CKestrelSystemGuiOffsetDecorator final : public CountedObject<Kestrel::IKestrelSystemGui_212> {
 public:
     CKestrelSystemGuiOffsetDecorator(std::shared_ptr<std::recursive_mutex> lock,
                                      std::shared_ptr<Kestrel::IKestrelSystemGui_212> gui,
@@ -24,14 +25,7 @@ public:
         : lock_(std::move(lock)), gui_(std::move(gui)), parameters_(std::move(parameters)), meters_(std::move(meters))
     {
     }
-    void destroy(uint32_t flags) override
-    {
-        if (flags & 1)
-            delete this;
-    }
     void* QueryInterface(const Foundation::Guid* iid) override;
-    int32_t AddRef() override { return ++references_; }
-    int32_t Release() override;
 
     using W = Kestrel::Word;
     int32_t setParameter(int32_t param, W value) override;
@@ -52,14 +46,13 @@ private:
     template <class Call>
     int32_t withParameter(int32_t param, Call call);
 
-    int32_t references_ = 0;
     std::shared_ptr<std::recursive_mutex> lock_;
     std::shared_ptr<Kestrel::IKestrelSystemGui_212> gui_;
     std::shared_ptr<IPluginOffsetConverter> parameters_;
     std::shared_ptr<IPluginOffsetConverter> meters_;
 };
 
-class CKestrelPluginGuiOffsetDecorator final : public KestrelPlugin::IKestrelPluginGui_224 {
+class CKestrelPluginGuiOffsetDecorator final : public CountedObject<KestrelPlugin::IKestrelPluginGui_224> {
 public:
     CKestrelPluginGuiOffsetDecorator(std::shared_ptr<KestrelPlugin::IKestrelPluginGui_224> editor,
                                      std::shared_ptr<IPluginOffsetConverter> parameters,
@@ -67,14 +60,7 @@ public:
         : editor_(std::move(editor)), parameters_(std::move(parameters)), meters_(std::move(meters))
     {
     }
-    void destroy(uint32_t flags) override
-    {
-        if (flags & 1)
-            delete this;
-    }
     void* QueryInterface(const Foundation::Guid* iid) override;
-    int32_t AddRef() override { return ++references_; }
-    int32_t Release() override;
 
     using W = Kestrel::Word;
     int32_t guiOp4(W a) override;
@@ -111,7 +97,6 @@ private:
     template <class Call>
     int32_t forward(Call call);
 
-    int32_t references_ = 0;
     std::shared_ptr<KestrelPlugin::IKestrelPluginGui_224> editor_;
     std::shared_ptr<IPluginOffsetConverter> parameters_;
     std::shared_ptr<IPluginOffsetConverter> meters_;

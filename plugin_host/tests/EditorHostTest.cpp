@@ -8,6 +8,7 @@
 #include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
 #include "editors/GuiOffsetDecorators.h"
+#include "editors/PluginOffsetDecorators.h"
 #include "services/PluginHost.h"
 #include "units/Registry.h"
 
@@ -189,12 +190,12 @@ TEST(UnitEditors, TheRegistrysEditorIsGivenTheSystemObjectAndOutlivesNoRegistry)
     // Held here so that the editor library's entry points stay callable.
     void* library = dlopen(folder.file("Echo_GUI.dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(library, nullptr);
-    auto givenHost = reinterpret_cast<int32_t (*)()>(dlsym(library, "standInEditorGivenHost"));
+    auto givenPlugin = reinterpret_cast<Foundation::IUnknown* (*)()>(dlsym(library, "standInEditorPlugin"));
     auto write = reinterpret_cast<int32_t (*)(int32_t, uint32_t)>(dlsym(library, "standInEditorWrite"));
     auto detachAnswer = reinterpret_cast<int32_t (*)()>(dlsym(library, "standInDetachReadAnswer"));
     auto live = reinterpret_cast<int32_t (*)()>(dlsym(library, "standInLiveEditors"));
-    ASSERT_TRUE(givenHost && write && detachAnswer && live);
-    EXPECT_EQ(givenHost(), 1);
+    ASSERT_TRUE(givenPlugin && write && detachAnswer && live);
+    EXPECT_NE(dynamic_cast<CKestrelPluginClassOffsetDecorator*>(givenPlugin()), nullptr);
     EXPECT_GE(write(3, 642), 0);
     uint32_t first = 0, bytes = 0, value = 0;
     ASSERT_GE(registry->unit(id)->collectChanges(1, &first, &bytes), 0);
@@ -294,8 +295,17 @@ TEST(EditorHost, TheEditorIsGivenTheSystemObjectNotThePlugin)
         auto* plugin = static_cast<KestrelPlugin::IKestrelPlugin_203*>(
             factory->givenPlugin->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
         ASSERT_NE(plugin, nullptr);
-        EXPECT_NE(dynamic_cast<KestrelSystemGuiImpl*>(plugin), nullptr);
+        // The plug-in the editor holds is the system object behind the
+        // half's numbering, never the plug-in object.
+        EXPECT_NE(dynamic_cast<CKestrelPluginClassOffsetDecorator*>(plugin), nullptr);
         plugin->Release();
+        auto* info = static_cast<KVP::IParameterInfoProvider_216*>(
+            factory->givenPlugin->QueryInterface(&Kestrel::IParameterInfoProvider_216_iid));
+        ASSERT_NE(info, nullptr);
+        uint32_t count = 0;
+        EXPECT_EQ(info->getCount(&count), 0);
+        EXPECT_EQ(count, 6u);
+        info->Release();
         uint32_t first = 0, bytes = 0, value = 0;
         CKestrelUnitHostImpl* unit = r.registry->unit(r.id);
         ASSERT_GE(unit->collectChanges(1, &first, &bytes), 0);
