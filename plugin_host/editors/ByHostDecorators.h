@@ -256,20 +256,58 @@ public:
     int32_t getAssignValue(uint32_t entry, uint32_t n, uint32_t* value) override;
 };
 
+// The TQ library's system GUI over the same services: #4-#13 as the table
+// above, #15 as its #14 without the editor number. The host operation
+// behind #14 (two numbers the host keeps) is one this registry does not
+// have: #14 answers as the bridge that does nothing, its outputs untouched.
+class TqSystemGuiByHostDecorator : public ByHostObject<Kestrel::tq::IKestrelSystemGui_212> {
+public:
+    TqSystemGuiByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+        : ByHostObject(host, key, editor), services_(std::move(host), key, editor)
+    {
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    using W = Kestrel::Word;
+    int32_t setParameter(int32_t param, W value) override { return services_.setParameter(param, value); }
+    int32_t getParameter(int32_t param, uint32_t* value) override { return services_.getParameter(param, value); }
+    int32_t setParameters(const uint32_t* values, int32_t first, W bytes) override
+    {
+        return services_.setParameters(values, first, bytes);
+    }
+    int32_t systemGuiOp7(float v) override { return services_.systemGuiOp7(v); }
+    int32_t systemGuiOp8(W a, W b, W c) override { return services_.systemGuiOp8(a, b, c); }
+    int32_t systemGuiOp9(W a, W b, W c) override { return services_.systemGuiOp9(a, b, c); }
+    int32_t getMeters(float* values, W bytes) override { return services_.getMeters(values, bytes); }
+    int32_t systemGuiOp11() override { return services_.systemGuiOp11(); }
+    int32_t systemGuiOp12(int32_t param, W a, W b, W c, W d) override
+    {
+        return services_.systemGuiOp12(param, a, b, c, d);
+    }
+    int32_t systemGuiOp13(int32_t param) override { return services_.systemGuiOp13(param); }
+    int32_t systemGuiOp14(W out1, W out2) override;
+    int32_t systemGuiOp15(W a, W b, W c) override;
+
+private:
+    // Serves the shared operations; its own count is never used.
+    KestrelSystemGuiByHostDecorator services_;
+};
+
 // The one object an editor is given for its plug-in: every interface an
 // editor may ask for, each reaching the running instance through the
 // registry, never the plug-in object itself. One count for all of its
 // interfaces; the last release through any of them ends the whole object.
-class KestrelSystemGuiImpl final : public KestrelSystemGuiByHostDecorator,
-                                   public KestrelPluginByHostDecorator,
-                                   public ParameterInfoProviderByHostDecorator,
-                                   public ParameterInfoProviderInternalByHostDecorator,
-                                   public PluginDescriptorByHostDecorator,
-                                   public ChannelPropertyByHostDecorator,
-                                   public PresetDataByHostDecorator,
-                                   public EncoderAssignByHostDecorator {
+// `SystemPart` is the system-GUI table of the editor's library.
+template <class SystemPart>
+class SystemGuiObject final : public SystemPart,
+                              public KestrelPluginByHostDecorator,
+                              public ParameterInfoProviderByHostDecorator,
+                              public ParameterInfoProviderInternalByHostDecorator,
+                              public PluginDescriptorByHostDecorator,
+                              public ChannelPropertyByHostDecorator,
+                              public PresetDataByHostDecorator,
+                              public EncoderAssignByHostDecorator {
 public:
-    KestrelSystemGuiImpl(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor);
+    SystemGuiObject(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor);
     void destroy(uint32_t flags) override;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t AddRef() override { return ++count_; }
@@ -279,10 +317,14 @@ public:
 private:
     int32_t count_ = 0;
 };
+using KestrelSystemGuiImpl = SystemGuiObject<KestrelSystemGuiByHostDecorator>;
+using KestrelSystemGuiTqImpl = SystemGuiObject<TqSystemGuiByHostDecorator>;
 
 // The system object for an editor of the instance under `key`, as its
 // system-GUI interface; null when it cannot be made.
 std::shared_ptr<Kestrel::IKestrelSystemGui_212> createKestrelSystemGui(const std::weak_ptr<CKestrelHostLib>& host,
                                                                        int32_t key, int32_t editor);
+std::shared_ptr<Kestrel::tq::IKestrelSystemGui_212> createKestrelSystemGuiTq(const std::weak_ptr<CKestrelHostLib>& host,
+                                                                             int32_t key, int32_t editor);
 
 } // namespace KestrelHost
