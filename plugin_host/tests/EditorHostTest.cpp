@@ -204,7 +204,14 @@ TEST(UnitEditors, TheRegistrysEditorIsGivenTheSystemObjectAndOutlivesNoRegistry)
 
     ASSERT_EQ(registry->closeEditor(id, 7), 0);
     EXPECT_GE(detachAnswer(), 0);
+    // Closed with its editor open: the instance has left the registry when
+    // its editor calls.
     ASSERT_EQ(registry->openEditor(id, 8, 0x99, 0, 0, 0), 0);
+    registry->close();
+    EXPECT_EQ(detachAnswer(), Kestrel::compose(Kestrel::compose(c(0x80000002), 0x80000002), 0x80000005));
+    ASSERT_EQ(registry->open(folder.path(), 48000), 0);
+    ASSERT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+    ASSERT_EQ(registry->openEditor(id, 9, 0x99, 0, 0, 0), 0);
     registry.reset();
     EXPECT_EQ(detachAnswer(), Kestrel::compose(c(0x80000001), 0x80000005));
     EXPECT_EQ(live(), 0);

@@ -297,7 +297,8 @@ int32_t CKestrelHostLib::openEditor(int32_t id, int32_t editorId, uintptr_t wind
     CKestrelUnitHostImpl* u = unit(id);
     if (!u)
         return code(0x80000002);
-    const int32_t r = u->openEditor(editorId, window, a, b, side, guiFactory_, systemGuiProvider(), rule_ != EditorRule::Tq);
+    const int32_t r =
+        u->openEditor(editorId, window, a, b, side, guiFactory_, systemGuiProvider(), rule_ != EditorRule::Tq);
     if (r < 0)
         return compose(r, 0x80000003);
     if (nextEditorId_ < 0)
@@ -312,7 +313,8 @@ int32_t CKestrelHostLib::closeEditor(int32_t id, int32_t editorId)
 
 int32_t CKestrelHostLib::measureEditor(int32_t id, int32_t* width, int32_t* height)
 {
-    return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) { return u.measureEditor(guiFactory_, systemGuiProvider(), rule_ != EditorRule::Tq, width, height);
+    return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) {
+        return u.measureEditor(guiFactory_, systemGuiProvider(), rule_ != EditorRule::Tq, width, height);
     });
 }
 
