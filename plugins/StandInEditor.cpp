@@ -16,10 +16,43 @@ std::atomic<int32_t> gDetachCalls{0};
 
 #define EDITOR_NEUTRAL override { return 0; }
 
+class StandInEditor;
+// The editor made last, for the test entry points below.
+std::atomic<StandInEditor*> gLatest{nullptr};
+// What the editor's host answered when the editor read parameter 0 on its
+// last detach (an editor saves its state as it is taken down).
+std::atomic<int32_t> gDetachReadAnswer{0};
+
 class StandInEditor final : public KestrelPlugin::IKestrelPluginGui_224 {
 public:
-    StandInEditor() { ++gLiveEditors; }
-    ~StandInEditor() { --gLiveEditors; }
+    StandInEditor(Foundation::IUnknown* systemGui, Foundation::IUnknown* plugin)
+    {
+        if (systemGui)
+            host_ = static_cast<Kestrel::IKestrelSystemGui_212*>(systemGui->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
+        plugin_ = static_cast<Foundation::IUnknown*>(plugin->QueryInterface(&Foundation::IUnknown_iid));
+        ++gLiveEditors;
+        gLatest = this;
+    }
+    ~StandInEditor()
+    {
+        StandInEditor* self = this;
+        gLatest.compare_exchange_strong(self, nullptr);
+        if (host_)
+            host_->Release();
+        if (plugin_)
+            plugin_->Release();
+        --gLiveEditors;
+    }
+
+    int32_t write(int32_t param, uint32_t value) const
+    {
+        return host_ ? host_->setParameter(param, Word(value)) : int32_t(0x80000001u);
+    }
+    int32_t read(int32_t param, uint32_t* value) const
+    {
+        return host_ ? host_->getParameter(param, value) : int32_t(0x80000001u);
+    }
+    Foundation::IUnknown* plugin() const { return plugin_; }
 
     void destroy(uint32_t flags) override
     {
@@ -50,6 +83,8 @@ public:
             return int32_t(0x80000001u);
         window_ = 0;
         ++gDetachCalls;
+        uint32_t value = 0;
+        gDetachReadAnswer = read(0, &value);
         return 0;
     }
     int32_t guiOp6(Word, Word) EDITOR_NEUTRAL
@@ -98,18 +133,20 @@ public:
 private:
     std::atomic<int32_t> references_{1};
     Word window_ = 0;
+    Kestrel::IKestrelSystemGui_212* host_ = nullptr;
+    Foundation::IUnknown* plugin_ = nullptr;
 };
 
 } // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) Foundation::IUnknown* createKestrelPluginEditor_212(Foundation::IUnknown*,
+__attribute__((visibility("default"))) Foundation::IUnknown* createKestrelPluginEditor_212(Foundation::IUnknown* systemGui,
                                                                                            Foundation::IUnknown* plugin)
 {
     if (!plugin)
         return nullptr;
     try {
-        return new StandInEditor;
+        return new StandInEditor(systemGui, plugin);
     } catch (...) {
         return nullptr;
     }
@@ -117,4 +154,22 @@ __attribute__((visibility("default"))) Foundation::IUnknown* createKestrelPlugin
 __attribute__((visibility("default"))) int32_t standInLiveEditors() { return gLiveEditors; }
 __attribute__((visibility("default"))) int32_t standInAttachCalls() { return gAttachCalls; }
 __attribute__((visibility("default"))) int32_t standInDetachCalls() { return gDetachCalls; }
+// The latest editor writes and reads through its host; 0x80000002 without an editor.
+__attribute__((visibility("default"))) int32_t standInEditorWrite(int32_t param, uint32_t value)
+{
+    const StandInEditor* e = gLatest;
+    return e ? e->write(param, value) : int32_t(0x80000002u);
+}
+__attribute__((visibility("default"))) int32_t standInEditorRead(int32_t param, uint32_t* value)
+{
+    const StandInEditor* e = gLatest;
+    return e ? e->read(param, value) : int32_t(0x80000002u);
+}
+// What the latest editor was given as its plug-in (the editor's reference).
+__attribute__((visibility("default"))) Foundation::IUnknown* standInEditorPlugin()
+{
+    const StandInEditor* e = gLatest;
+    return e ? e->plugin() : nullptr;
+}
+__attribute__((visibility("default"))) int32_t standInDetachReadAnswer() { return gDetachReadAnswer; }
 }

@@ -12,19 +12,6 @@ using Kestrel::code;
 using Kestrel::compose;
 using Kestrel::Word;
 
-template <class I>
-void* answer(I* self, const Foundation::Guid* iid, std::initializer_list<const Foundation::Guid*> ids)
-{
-    if (!iid)
-        return nullptr;
-    for (const Foundation::Guid* id : ids)
-        if (Foundation::isEqualGuid(*iid, *id)) {
-            self->AddRef();
-            return self;
-        }
-    return nullptr;
-}
-
 // One call of the instance: the registry is held for the call; a gone
 // registry 0x80000001; the registry's refusal (rc << 4) | 0x80000002; an
 // exception 0x80000003.
@@ -45,7 +32,7 @@ int32_t forward(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, Call ca
 
 void* KestrelPluginByHostDecorator::QueryInterface(const Foundation::Guid* iid)
 {
-    return answer<KestrelPlugin::IKestrelPlugin_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelPlugin_203_iid});
+    return answerIds<KestrelPlugin::IKestrelPlugin_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelPlugin_203_iid});
 }
 
 ParameterInfoProviderInternalByHostDecorator::ParameterInfoProviderInternalByHostDecorator(
@@ -71,7 +58,7 @@ ParameterInfoProviderInternalByHostDecorator::ParameterInfoProviderInternalByHos
 
 void* ParameterInfoProviderInternalByHostDecorator::QueryInterface(const Foundation::Guid* iid)
 {
-    return answer<KVP::IParameterInfoProviderInternal_217>(
+    return answerIds<KVP::IParameterInfoProviderInternal_217>(
         this, iid,
         {&Foundation::IUnknown_iid, &Kestrel::IParameterInfoProviderInternal_203_iid,
          &Kestrel::IParameterInfoProviderInternal_217_iid});
@@ -130,7 +117,7 @@ int32_t ParameterInfoProviderInternalByHostDecorator::getChangeCounter(int32_t p
 
 void* PresetDataByHostDecorator::QueryInterface(const Foundation::Guid* iid)
 {
-    return answer<KVP::IPresetData_214>(
+    return answerIds<KVP::IPresetData_214>(
         this, iid, {&Foundation::IUnknown_iid, &Kestrel::IPresetData_203_iid, &Kestrel::IPresetData_214_iid});
 }
 
@@ -418,7 +405,7 @@ int32_t putAnswer(T* out, T value)
 
 void* KestrelSystemGuiByHostDecorator::QueryInterface(const Foundation::Guid* iid)
 {
-    return answer<Kestrel::IKestrelSystemGui_212>(
+    return answerIds<Kestrel::IKestrelSystemGui_212>(
         this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelSystemGui_203_iid, &Kestrel::IKestrelSystemGui_212_iid});
 }
 
@@ -502,7 +489,7 @@ int32_t KestrelSystemGuiByHostDecorator::getMeters(float*, Word)
 
 void* PluginDescriptorByHostDecorator::QueryInterface(const Foundation::Guid* iid)
 {
-    return answer<KVP::IPluginDescriptor_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IPluginDescriptor_203_iid});
+    return answerIds<KVP::IPluginDescriptor_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IPluginDescriptor_203_iid});
 }
 int32_t PluginDescriptorByHostDecorator::getPropertyCount(uint32_t* count)
 {
@@ -551,7 +538,7 @@ int32_t PluginDescriptorByHostDecorator::getProperty(const char* key, char* buff
 
 void* ChannelPropertyByHostDecorator::QueryInterface(const Foundation::Guid* iid)
 {
-    return answer<KVP::IChannelProperty_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IChannelProperty_203_iid});
+    return answerIds<KVP::IChannelProperty_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IChannelProperty_203_iid});
 }
 int32_t ChannelPropertyByHostDecorator::getItemCount(uint32_t group, uint32_t* count)
 {
@@ -597,7 +584,7 @@ int32_t ChannelPropertyByHostDecorator::getString(uint32_t group, uint32_t item,
 
 void* EncoderAssignByHostDecorator::QueryInterface(const Foundation::Guid* iid)
 {
-    return answer<KVP::IEncoderAssign_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IEncoderAssign_203_iid});
+    return answerIds<KVP::IEncoderAssign_203>(this, iid, {&Foundation::IUnknown_iid, &Kestrel::IEncoderAssign_203_iid});
 }
 int32_t EncoderAssignByHostDecorator::getAssignCount(uint32_t* count)
 {
@@ -631,21 +618,38 @@ int32_t EncoderAssignByHostDecorator::getAssignValue(uint32_t entry, uint32_t n,
     });
 }
 
-KestrelSystemGuiImpl::KestrelSystemGuiImpl(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor)
-    : KestrelSystemGuiByHostDecorator(host, key, editor), KestrelPluginByHostDecorator(host, key, editor),
+void* TqSystemGuiByHostDecorator::QueryInterface(const Foundation::Guid* iid)
+{
+    return answerIds<Kestrel::tq::IKestrelSystemGui_212>(
+        this, iid, {&Foundation::IUnknown_iid, &Kestrel::IKestrelSystemGui_203_iid, &Kestrel::IKestrelSystemGui_212_iid});
+}
+int32_t TqSystemGuiByHostDecorator::systemGuiOp14(Word, Word)
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, false); });
+}
+int32_t TqSystemGuiByHostDecorator::systemGuiOp15(Word, Word, Word)
+{
+    return service(host_, [&](CKestrelHostLib& h) { return noBridge(h, key_, false); });
+}
+
+template <class SystemPart>
+SystemGuiObject<SystemPart>::SystemGuiObject(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor)
+    : SystemPart(host, key, editor), KestrelPluginByHostDecorator(host, key, editor),
       ParameterInfoProviderByHostDecorator(host, key, editor), ParameterInfoProviderInternalByHostDecorator(host, key, editor),
       PluginDescriptorByHostDecorator(host, key, editor), ChannelPropertyByHostDecorator(host, key, editor),
       PresetDataByHostDecorator(host, key, editor), EncoderAssignByHostDecorator(host, key, editor)
 {
 }
 
-void KestrelSystemGuiImpl::destroy(uint32_t flags)
+template <class SystemPart>
+void SystemGuiObject<SystemPart>::destroy(uint32_t flags)
 {
     if (flags & 1)
         delete this;
 }
 
-int32_t KestrelSystemGuiImpl::Release()
+template <class SystemPart>
+int32_t SystemGuiObject<SystemPart>::Release()
 {
     if (--count_ == 0) {
         destroy(1);
@@ -656,9 +660,10 @@ int32_t KestrelSystemGuiImpl::Release()
 
 // The parts are asked in order; the first that knows the id answers, so the
 // common id gives the system-GUI table.
-void* KestrelSystemGuiImpl::QueryInterface(const Foundation::Guid* iid)
+template <class SystemPart>
+void* SystemGuiObject<SystemPart>::QueryInterface(const Foundation::Guid* iid)
 {
-    if (void* p = KestrelSystemGuiByHostDecorator::QueryInterface(iid))
+    if (void* p = SystemPart::QueryInterface(iid))
         return p;
     if (void* p = KestrelPluginByHostDecorator::QueryInterface(iid))
         return p;
@@ -675,20 +680,37 @@ void* KestrelSystemGuiImpl::QueryInterface(const Foundation::Guid* iid)
     return EncoderAssignByHostDecorator::QueryInterface(iid);
 }
 
-std::shared_ptr<Kestrel::IKestrelSystemGui_212> createKestrelSystemGui(const std::weak_ptr<CKestrelHostLib>& host,
-                                                                       int32_t key, int32_t editor)
+template class SystemGuiObject<KestrelSystemGuiByHostDecorator>;
+template class SystemGuiObject<TqSystemGuiByHostDecorator>;
+
+namespace {
+template <class Table, class Object>
+std::shared_ptr<Table> systemGuiOf(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor)
 {
     try {
-        auto* object = new KestrelSystemGuiImpl(host, key, editor);
-        auto* gui = static_cast<Kestrel::IKestrelSystemGui_212*>(object->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
+        auto* object = new Object(host, key, editor);
+        auto* gui = static_cast<Table*>(object->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid));
         if (!gui) {
             object->destroy(1);
             return nullptr;
         }
-        return std::shared_ptr<Kestrel::IKestrelSystemGui_212>(gui, [](Kestrel::IKestrelSystemGui_212* p) { p->Release(); });
+        return std::shared_ptr<Table>(gui, [](Table* p) { p->Release(); });
     } catch (...) {
         return nullptr;
     }
+}
+} // namespace
+
+std::shared_ptr<Kestrel::IKestrelSystemGui_212> createKestrelSystemGui(const std::weak_ptr<CKestrelHostLib>& host,
+                                                                       int32_t key, int32_t editor)
+{
+    return systemGuiOf<Kestrel::IKestrelSystemGui_212, KestrelSystemGuiImpl>(host, key, editor);
+}
+
+std::shared_ptr<Kestrel::tq::IKestrelSystemGui_212> createKestrelSystemGuiTq(const std::weak_ptr<CKestrelHostLib>& host,
+                                                                             int32_t key, int32_t editor)
+{
+    return systemGuiOf<Kestrel::tq::IKestrelSystemGui_212, KestrelSystemGuiTqImpl>(host, key, editor);
 }
 
 } // namespace KestrelHost

@@ -11,41 +11,26 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "CountedObject.h"
+
 namespace KestrelHost {
 
 class CKestrelHostLib;
 
-// Reference counting shared by the objects below; the count is plain, as
-// an editor calls from one thread.
-template <class Interface>
-class ByHostObject : public Interface {
+// What the objects below share: the count, and the registry (known weakly)
+// with the instance key and editor number every call is addressed by.
+template <class... Interfaces>
+class ByHostObject : public CountedObject<Interfaces...> {
 public:
-    void destroy(uint32_t flags) override
-    {
-        if (flags & 1)
-            delete this;
-    }
-    int32_t AddRef() override { return ++references_; }
-    int32_t Release() override
-    {
-        if (--references_ == 0) {
-            destroy(1);
-            return 0;
-        }
-        return references_;
-    }
-
-protected:
     ByHostObject(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
         : host_(std::move(host)), key_(key), editor_(editor)
     {
     }
-    virtual ~ByHostObject() = default;
 
+protected:
     std::weak_ptr<CKestrelHostLib> host_;
     int32_t key_;
     int32_t editor_;
-    int32_t references_ = 0;
 };
 
 // The plug-in object proper: the host serves none of it, so each operation
@@ -53,10 +38,7 @@ protected:
 // 0x80000000).
 class KestrelPluginByHostDecorator : public ByHostObject<KestrelPlugin::IKestrelPlugin_203> {
 public:
-    KestrelPluginByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t pluginOp4(Kestrel::Word) override { return 0; }
     int32_t pluginOp5(Kestrel::Word, Kestrel::Word, Kestrel::Word, Kestrel::Word) override { return kNotServed; }
@@ -113,10 +95,7 @@ private:
 // float, is the integer preset value converted by the instance.
 class PresetDataByHostDecorator : public ByHostObject<KVP::IPresetData_214> {
 public:
-    PresetDataByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t presetOp4(Kestrel::Word a) override;
     int32_t presetOp5(Kestrel::Word a, Kestrel::Word b) override;
@@ -131,28 +110,11 @@ public:
 // instance's integer forms converted by the instance; the operations the
 // host does not serve answer 0x80000000. The read-only table runs the same
 // implementations.
-class ParameterInfoProviderByHostDecorator : public KVP::IParameterInfoProvider_216,
-                                                   public KVP::IConstParameterInfoProvider_214 {
+class ParameterInfoProviderByHostDecorator
+    : public ByHostObject<KVP::IParameterInfoProvider_216, KVP::IConstParameterInfoProvider_214> {
 public:
-    ParameterInfoProviderByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : host_(std::move(host)), key_(key), editor_(editor)
-    {
-    }
-    void destroy(uint32_t flags) override
-    {
-        if (flags & 1)
-            delete this;
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
-    int32_t AddRef() override { return ++references_; }
-    int32_t Release() override
-    {
-        if (--references_ == 0) {
-            destroy(1);
-            return 0;
-        }
-        return references_;
-    }
 
     using W = Kestrel::Word;
     int32_t toFloat(int32_t p, uint32_t v, float* out) override;
@@ -238,11 +200,6 @@ private:
     // The integer form from `first`, then the instance's float of it.
     template <class Integer, class First>
     int32_t floatOf(int32_t p, float* out, First first);
-
-    std::weak_ptr<CKestrelHostLib> host_;
-    int32_t key_;
-    int32_t editor_;
-    int32_t references_ = 0;
 };
 
 // What an editor asks of its host: parameter values kept by the instance's
@@ -251,10 +208,7 @@ private:
 // answer as a bridge that does nothing: the host's 0x80000002, wrapped.
 class KestrelSystemGuiByHostDecorator : public ByHostObject<Kestrel::IKestrelSystemGui_212> {
 public:
-    KestrelSystemGuiByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t setParameter(int32_t param, Kestrel::Word value) override;
     int32_t getParameter(int32_t param, uint32_t* value) override;
@@ -274,10 +228,7 @@ public:
 // gives the registry's 0x80000003, wrapped.
 class PluginDescriptorByHostDecorator : public ByHostObject<KVP::IPluginDescriptor_203> {
 public:
-    PluginDescriptorByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t getPropertyCount(uint32_t* count) override;
     int32_t getKeyLength(uint32_t index, uint32_t* length) override;
@@ -288,10 +239,7 @@ public:
 
 class ChannelPropertyByHostDecorator : public ByHostObject<KVP::IChannelProperty_203> {
 public:
-    ChannelPropertyByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t getItemCount(uint32_t group, uint32_t* count) override;
     int32_t getStringCount(uint32_t group, uint32_t item, uint32_t* count) override;
@@ -301,30 +249,65 @@ public:
 
 class EncoderAssignByHostDecorator : public ByHostObject<KVP::IEncoderAssign_203> {
 public:
-    EncoderAssignByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
-        : ByHostObject(std::move(host), key, editor)
-    {
-    }
+    using ByHostObject::ByHostObject;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t getAssignCount(uint32_t* count) override;
     int32_t getAssignSize(uint32_t entry, uint32_t* size) override;
     int32_t getAssignValue(uint32_t entry, uint32_t n, uint32_t* value) override;
 };
 
+// The TQ library's system GUI over the same services: #4-#13 as the table
+// above, #15 as its #14 without the editor number. The host operation
+// behind #14 (two numbers the host keeps) is one this registry does not
+// have: #14 answers as the bridge that does nothing, its outputs untouched.
+class TqSystemGuiByHostDecorator : public ByHostObject<Kestrel::tq::IKestrelSystemGui_212> {
+public:
+    TqSystemGuiByHostDecorator(std::weak_ptr<CKestrelHostLib> host, int32_t key, int32_t editor)
+        : ByHostObject(host, key, editor), services_(std::move(host), key, editor)
+    {
+    }
+    void* QueryInterface(const Foundation::Guid* iid) override;
+    using W = Kestrel::Word;
+    int32_t setParameter(int32_t param, W value) override { return services_.setParameter(param, value); }
+    int32_t getParameter(int32_t param, uint32_t* value) override { return services_.getParameter(param, value); }
+    int32_t setParameters(const uint32_t* values, int32_t first, W bytes) override
+    {
+        return services_.setParameters(values, first, bytes);
+    }
+    int32_t systemGuiOp7(float v) override { return services_.systemGuiOp7(v); }
+    int32_t systemGuiOp8(W a, W b, W c) override { return services_.systemGuiOp8(a, b, c); }
+    int32_t systemGuiOp9(W a, W b, W c) override { return services_.systemGuiOp9(a, b, c); }
+    int32_t getMeters(float* values, W bytes) override { return services_.getMeters(values, bytes); }
+    int32_t systemGuiOp11() override { return services_.systemGuiOp11(); }
+    int32_t systemGuiOp12(int32_t param, W a, W b, W c, W d) override
+    {
+        return services_.systemGuiOp12(param, a, b, c, d);
+    }
+    int32_t systemGuiOp13(int32_t param) override { return services_.systemGuiOp13(param); }
+    int32_t systemGuiOp14(W out1, W out2) override;
+    int32_t systemGuiOp15(W a, W b, W c) override;
+
+private:
+    // Serves the shared operations; its own count is never used.
+    KestrelSystemGuiByHostDecorator services_;
+};
+
 // The one object an editor is given for its plug-in: every interface an
 // editor may ask for, each reaching the running instance through the
 // registry, never the plug-in object itself. One count for all of its
 // interfaces; the last release through any of them ends the whole object.
-class KestrelSystemGuiImpl final : public KestrelSystemGuiByHostDecorator,
-                                   public KestrelPluginByHostDecorator,
-                                   public ParameterInfoProviderByHostDecorator,
-                                   public ParameterInfoProviderInternalByHostDecorator,
-                                   public PluginDescriptorByHostDecorator,
-                                   public ChannelPropertyByHostDecorator,
-                                   public PresetDataByHostDecorator,
-                                   public EncoderAssignByHostDecorator {
+// `SystemPart` is the system-GUI table of the editor's library.
+template <class SystemPart>
+class SystemGuiObject final : public SystemPart,
+                              public KestrelPluginByHostDecorator,
+                              public ParameterInfoProviderByHostDecorator,
+                              public ParameterInfoProviderInternalByHostDecorator,
+                              public PluginDescriptorByHostDecorator,
+                              public ChannelPropertyByHostDecorator,
+                              public PresetDataByHostDecorator,
+                              public EncoderAssignByHostDecorator {
 public:
-    KestrelSystemGuiImpl(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor);
+    SystemGuiObject(const std::weak_ptr<CKestrelHostLib>& host, int32_t key, int32_t editor);
     void destroy(uint32_t flags) override;
     void* QueryInterface(const Foundation::Guid* iid) override;
     int32_t AddRef() override { return ++count_; }
@@ -334,10 +317,14 @@ public:
 private:
     int32_t count_ = 0;
 };
+using KestrelSystemGuiImpl = SystemGuiObject<KestrelSystemGuiByHostDecorator>;
+using KestrelSystemGuiTqImpl = SystemGuiObject<TqSystemGuiByHostDecorator>;
 
 // The system object for an editor of the instance under `key`, as its
 // system-GUI interface; null when it cannot be made.
 std::shared_ptr<Kestrel::IKestrelSystemGui_212> createKestrelSystemGui(const std::weak_ptr<CKestrelHostLib>& host,
                                                                        int32_t key, int32_t editor);
+std::shared_ptr<Kestrel::tq::IKestrelSystemGui_212> createKestrelSystemGuiTq(const std::weak_ptr<CKestrelHostLib>& host,
+                                                                             int32_t key, int32_t editor);
 
 } // namespace KestrelHost

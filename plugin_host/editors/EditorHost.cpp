@@ -1,5 +1,6 @@
 #include "EditorHost.h"
 #include "GuiOffsetDecorators.h"
+#include "PluginOffsetDecorators.h"
 
 #include <dlfcn.h>
 
@@ -206,12 +207,21 @@ int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, const 
             if (!unknown)
                 return code(0x80000009);
             const auto heldUnknown = adoptInterface(unknown);
-            auto* plugin = static_cast<Foundation::IUnknown*>(object->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
+            auto* plugin =
+                static_cast<KestrelPlugin::IKestrelPlugin_203*>(object->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
             if (!plugin)
                 return code(0x8000000A);
-            const auto heldPlugin = adoptInterface(plugin);
+            const auto classDecorator =
+                createKestrelPluginClassOffsetDecorator(hostLock_, adoptInterface(plugin), parameters, meters);
+            if (!classDecorator)
+                return code(0x8000000B);
+            auto* pluginUnknown =
+                static_cast<Foundation::IUnknown*>(classDecorator->QueryInterface(&Foundation::IUnknown_iid));
+            if (!pluginUnknown)
+                return code(0x8000000C);
+            const auto heldPlugin = adoptInterface(pluginUnknown);
             KestrelPlugin::IKestrelPluginGui_224* editor =
-                factory_->createKestrelPluginGui(editorNumber_, pluginLibrary, unknown, plugin, mode);
+                factory_->createKestrelPluginGui(editorNumber_, pluginLibrary, unknown, pluginUnknown, mode);
             if (!editor) {
                 factory_->deleteKestrelPluginGui(editorNumber_);
                 return code(0x8000000D);

@@ -31,7 +31,7 @@ int32_t HostBuilder::build(const std::string& pluginFolder, int32_t rackCount, R
     if (host_)
         return code(0x80000001);
     rack_ = rack;
-    registry_ = std::make_unique<CKestrelHostLib>(EditorRule::Kx40, variant);
+    registry_ = std::make_shared<CKestrelHostLib>(EditorRule::Kx40, variant);
     host_ = std::make_unique<RackHost>(*registry_, rackCount);
     const int32_t r = registry_->open(pluginFolder, 48000, skipped);
     if (r < 0)

@@ -54,7 +54,7 @@ public:
     std::atomic<int32_t> mountLock{0};
 
 private:
-    std::unique_ptr<CKestrelHostLib> registry_;
+    std::shared_ptr<CKestrelHostLib> registry_;
     std::unique_ptr<RackHost> host_;
     RackMemory* rack_ = nullptr;
 };

@@ -28,7 +28,7 @@ int32_t startTqRack(const std::string& programFolder, int32_t rackCount,
     if (!rack || !span)
         return Kestrel::code(0x80000001);
     rack->host.reset();
-    rack->registry = std::make_unique<CKestrelHostLib>(EditorRule::Tq, RackTableVariant::Full);
+    rack->registry = std::make_shared<CKestrelHostLib>(EditorRule::Tq, RackTableVariant::Full);
     const int32_t r = start(rack->registry.get(), pluginFolderBeside(programFolder, kTqPluginFolder), skipped);
     RackGeometry geometry;
     geometry.slots = 8;
@@ -44,7 +44,7 @@ int32_t startKx40Rack(const std::string& programFolder, int32_t rackCount, RackT
     if (!rack)
         return Kestrel::code(0x80000001);
     rack->host.reset();
-    rack->registry = std::make_unique<CKestrelHostLib>(EditorRule::Kx40, variant);
+    rack->registry = std::make_shared<CKestrelHostLib>(EditorRule::Kx40, variant);
     const int32_t r = start(rack->registry.get(), pluginFolderBeside(programFolder, kKx40PluginFolder), skipped);
     rack->host = std::make_unique<RackHost>(*rack->registry, rackCount);
     return r;

@@ -13,7 +13,7 @@
 namespace KestrelHost {
 
 struct ModelRack {
-    std::unique_ptr<CKestrelHostLib> registry;
+    std::shared_ptr<CKestrelHostLib> registry;
     std::unique_ptr<RackHost> host;
 };
 

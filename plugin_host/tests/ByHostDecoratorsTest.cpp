@@ -347,3 +347,44 @@ TEST(ByHostDecorators, TheSystemObjectAnswersEveryInterfaceWithOneCount)
     EXPECT_EQ(closed->getChanged(0, &changed), c(0x80000001));
     closed->Release();
 }
+
+// The TQ library's system GUI: #4-#13 serve as the other table's, #15 is
+// that table's #14 without the editor number (so no instance is looked up),
+// and the new #14 reaches no host operation and leaves its outputs.
+TEST(ByHostDecorators, TheTqSystemGuiHasItsOwnTableOverTheSameServices)
+{
+    Running run;
+    std::shared_ptr<Kestrel::tq::IKestrelSystemGui_212> gui = createKestrelSystemGuiTq(run.registry, run.id, 3);
+    ASSERT_TRUE(gui);
+    auto* object = dynamic_cast<KestrelSystemGuiTqImpl*>(gui.get());
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(gui->QueryInterface(&Kestrel::IKestrelSystemGui_212_iid),
+              static_cast<Kestrel::tq::IKestrelSystemGui_212*>(object));
+    gui->Release();
+
+    EXPECT_EQ(gui->setParameter(5, 777), 1);
+    uint32_t first = 0, bytes = 0, held = 0;
+    ASSERT_GE(run.registry->unit(run.id)->collectChanges(1, &first, &bytes), 0);
+    EXPECT_EQ(gui->getParameter(5, &held), 0);
+    EXPECT_EQ(held, 777u);
+    const int32_t noBridge = compose(c(0x80000002), 0x80000002);
+    Kestrel::Word outs[2] = {41, 42};
+    EXPECT_EQ(gui->systemGuiOp14(Kestrel::Word(&outs[0]), Kestrel::Word(&outs[1])), noBridge);
+    EXPECT_EQ(outs[0], 41u);
+    EXPECT_EQ(outs[1], 42u);
+    EXPECT_EQ(gui->systemGuiOp15(1, 2, 3), noBridge);
+    auto stray = createKestrelSystemGuiTq(run.registry, run.id + 1, 3);
+    EXPECT_EQ(stray->systemGuiOp15(1, 2, 3), noBridge);
+    EXPECT_EQ(stray->setParameter(5, 1), noBridge);
+
+    // The plug-in families are the same parts as in the other library.
+    auto* info = static_cast<KVP::IParameterInfoProvider_216*>(gui->QueryInterface(&Kestrel::IParameterInfoProvider_216_iid));
+    ASSERT_NE(info, nullptr);
+    uint32_t count = 0;
+    EXPECT_EQ(info->getCount(&count), 0);
+    EXPECT_EQ(count, 12u);
+    info->Release();
+    EXPECT_EQ(object->references(), 1);
+    run.registry.reset();
+    EXPECT_EQ(gui->getParameter(5, &held), c(0x80000001));
+}

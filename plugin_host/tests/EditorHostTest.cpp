@@ -8,6 +8,7 @@
 #include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
 #include "editors/GuiOffsetDecorators.h"
+#include "editors/PluginOffsetDecorators.h"
 #include "services/PluginHost.h"
 #include "units/Registry.h"
 
@@ -117,7 +118,8 @@ TEST(EditorHost, KindsFlagsAndKeyCodesAreTranslated)
 TEST(UnitEditors, AnInstanceDeletedUnderItsEditorIsUnloadedAtTheNextIdle)
 {
     PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DualPhaser.dll"});
-    CKestrelHostLib registry(EditorRule::Kx40, RackTableVariant::Full);
+    auto held = std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full);
+    CKestrelHostLib& registry = *held;
     ASSERT_EQ(registry.open(folder.path(), 48000), 0);
     int32_t id = 0, f1 = 0, f2 = 0, editorId = 0;
     ASSERT_EQ(registry.newInstanceId(&id), 0);
@@ -153,7 +155,8 @@ TEST(UnitEditors, AnInstanceDeletedUnderItsEditorIsUnloadedAtTheNextIdle)
 TEST(UnitEditors, ClosingFromAnotherThreadIsReportedAndTheEditorGoesAllTheSame)
 {
     PluginFolder folder({"Echo.dll", "Echo_GUI.dll"});
-    CKestrelHostLib registry(EditorRule::Kx40, RackTableVariant::Full);
+    auto held = std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full);
+    CKestrelHostLib& registry = *held;
     ASSERT_EQ(registry.open(folder.path(), 48000), 0);
     int32_t id = 0, f1 = 0, f2 = 0;
     ASSERT_EQ(registry.newInstanceId(&id), 0);
@@ -168,6 +171,51 @@ TEST(UnitEditors, ClosingFromAnotherThreadIsReportedAndTheEditorGoesAllTheSame)
     EXPECT_FALSE(loaded(folder.file("Echo_GUI.dll")));
     EXPECT_EQ(registry.closeEditor(id, 7), c(0x80000013)); // no such editor
     EXPECT_EQ(registry.openEditor(id + 1, 8, 0, 0, 0, 0), c(0x80000002));
+}
+
+// The registry opens an editor over the instance's system object, never the
+// plug-in object; the editor's writes reach the instance. An editor calling
+// while the registry goes (here: reading its state as it is detached) gets
+// "not available" instead of a registry half taken down.
+TEST(UnitEditors, TheRegistrysEditorIsGivenTheSystemObjectAndOutlivesNoRegistry)
+{
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll"});
+    auto registry = std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full);
+    ASSERT_EQ(registry->open(folder.path(), 48000), 0);
+    int32_t id = 0, f1 = 0, f2 = 0;
+    ASSERT_EQ(registry->newInstanceId(&id), 0);
+    ASSERT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+    ASSERT_EQ(registry->openEditor(id, 7, 0x99, 0, 0, 0), 0);
+
+    // Held here so that the editor library's entry points stay callable.
+    void* library = dlopen(folder.file("Echo_GUI.dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto givenPlugin = reinterpret_cast<Foundation::IUnknown* (*)()>(dlsym(library, "standInEditorPlugin"));
+    auto write = reinterpret_cast<int32_t (*)(int32_t, uint32_t)>(dlsym(library, "standInEditorWrite"));
+    auto detachAnswer = reinterpret_cast<int32_t (*)()>(dlsym(library, "standInDetachReadAnswer"));
+    auto live = reinterpret_cast<int32_t (*)()>(dlsym(library, "standInLiveEditors"));
+    ASSERT_TRUE(givenPlugin && write && detachAnswer && live);
+    EXPECT_NE(dynamic_cast<CKestrelPluginClassOffsetDecorator*>(givenPlugin()), nullptr);
+    EXPECT_GE(write(3, 642), 0);
+    uint32_t first = 0, bytes = 0, value = 0;
+    ASSERT_GE(registry->unit(id)->collectChanges(1, &first, &bytes), 0);
+    ASSERT_EQ(registry->unit(id)->getPluginParameterValue(3, &value), 0);
+    EXPECT_EQ(value, 642u);
+
+    ASSERT_EQ(registry->closeEditor(id, 7), 0);
+    EXPECT_GE(detachAnswer(), 0);
+    // Closed with its editor open: the instance has left the registry when
+    // its editor calls.
+    ASSERT_EQ(registry->openEditor(id, 8, 0x99, 0, 0, 0), 0);
+    registry->close();
+    EXPECT_EQ(detachAnswer(), Kestrel::compose(Kestrel::compose(c(0x80000002), 0x80000002), 0x80000005));
+    ASSERT_EQ(registry->open(folder.path(), 48000), 0);
+    ASSERT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+    ASSERT_EQ(registry->openEditor(id, 9, 0x99, 0, 0, 0), 0);
+    registry.reset();
+    EXPECT_EQ(detachAnswer(), Kestrel::compose(c(0x80000001), 0x80000005));
+    EXPECT_EQ(live(), 0);
+    dlclose(library);
 }
 
 namespace {
@@ -254,8 +302,17 @@ TEST(EditorHost, TheEditorIsGivenTheSystemObjectNotThePlugin)
         auto* plugin = static_cast<KestrelPlugin::IKestrelPlugin_203*>(
             factory->givenPlugin->QueryInterface(&Kestrel::IKestrelPlugin_203_iid));
         ASSERT_NE(plugin, nullptr);
-        EXPECT_NE(dynamic_cast<KestrelSystemGuiImpl*>(plugin), nullptr);
+        // The plug-in the editor holds is the system object behind the
+        // half's numbering, never the plug-in object.
+        EXPECT_NE(dynamic_cast<CKestrelPluginClassOffsetDecorator*>(plugin), nullptr);
         plugin->Release();
+        auto* info = static_cast<KVP::IParameterInfoProvider_216*>(
+            factory->givenPlugin->QueryInterface(&Kestrel::IParameterInfoProvider_216_iid));
+        ASSERT_NE(info, nullptr);
+        uint32_t count = 0;
+        EXPECT_EQ(info->getCount(&count), 0);
+        EXPECT_EQ(count, 6u);
+        info->Release();
         uint32_t first = 0, bytes = 0, value = 0;
         CKestrelUnitHostImpl* unit = r.registry->unit(r.id);
         ASSERT_GE(unit->collectChanges(1, &first, &bytes), 0);

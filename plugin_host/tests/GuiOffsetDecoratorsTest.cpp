@@ -92,6 +92,72 @@ struct FakeEditor final : Counted<KestrelPlugin::IKestrelPluginGui_224> {
     int32_t guiOp29(Word, Word, Word) NEUTRAL
     int32_t guiOp30(float, float) NEUTRAL
 };
+
+// The TQ editors' table (#4-#25): only #19 matters here.
+struct FakeTqEditor final : Counted<KestrelPlugin::tq::IKestrelPluginGui_218> {
+    int32_t answer = 0;
+    int32_t number19 = 0;
+    int32_t calls = 0;
+    int32_t guiOp4(Word) NEUTRAL
+    int32_t detach() NEUTRAL
+    int32_t guiOp6(Word, Word) NEUTRAL
+    int32_t guiOp7(Word) NEUTRAL
+    int32_t guiOp8(float) NEUTRAL
+    int32_t guiOp9() NEUTRAL
+    int32_t guiOp10() NEUTRAL
+    int32_t guiOp11() NEUTRAL
+    int32_t guiOp12(Word, Word, Word, Word) NEUTRAL
+    int32_t guiOp13(Word) NEUTRAL
+    int32_t guiOp14(Word, Word, Word, Word) NEUTRAL
+    int32_t guiOp15(Word, Word, Word) NEUTRAL
+    int32_t guiOp16(Word, Word, Word) NEUTRAL
+    int32_t guiOp17(Word, Word, Word) NEUTRAL
+    int32_t attach(Word, Word, Word, Word) NEUTRAL
+    int32_t guiOp19(Word, Word, Word out) override
+    {
+        *reinterpret_cast<int32_t*>(out) = number19;
+        return answer;
+    }
+    int32_t guiOp20(Word) NEUTRAL
+    int32_t guiOp21(Word, Word, Word) NEUTRAL
+    int32_t guiOp22(Word, Word, Word) NEUTRAL
+    int32_t guiOp23(Word, Word, Word) NEUTRAL
+    int32_t guiOp24(Word, Word, Word) NEUTRAL
+    int32_t guiOp25(Word) override
+    {
+        ++calls;
+        return answer;
+    }
+};
+
+// The TQ library's system GUI: #14 takes two outputs, #15 is the other's #14.
+struct FakeTqGui final : Counted<Kestrel::tq::IKestrelSystemGui_212> {
+    std::vector<int32_t> params;
+    std::vector<int32_t> ops;
+    int32_t answer = 0;
+    int32_t setParameter(int32_t p, Word) override { return note(p); }
+    int32_t getParameter(int32_t p, uint32_t*) override { return note(p); }
+    int32_t setParameters(const uint32_t*, int32_t p, Word) override { return note(p); }
+    int32_t systemGuiOp7(float) override { return answer; }
+    int32_t systemGuiOp8(Word, Word, Word) override { return answer; }
+    int32_t systemGuiOp9(Word, Word, Word) override { return answer; }
+    int32_t getMeters(float*, Word) override { return answer; }
+    int32_t systemGuiOp11() override { return answer; }
+    int32_t systemGuiOp12(int32_t p, Word, Word, Word, Word) override { return note(p); }
+    int32_t systemGuiOp13(int32_t p) override { return note(p); }
+    int32_t systemGuiOp14(Word, Word) override { return op(14); }
+    int32_t systemGuiOp15(Word, Word, Word) override { return op(15); }
+    int32_t note(int32_t p)
+    {
+        params.push_back(p);
+        return answer;
+    }
+    int32_t op(int32_t n)
+    {
+        ops.push_back(n);
+        return answer;
+    }
+};
 #undef NEUTRAL
 
 template <class T>
@@ -103,6 +169,10 @@ std::shared_ptr<T> unowned(T& t)
 std::shared_ptr<IPluginOffsetConverter> parametersFor(uint32_t count, int32_t mode)
 {
     return std::make_shared<CPluginParameterOffsetConverter>(OffsetFigures::forMode(count, mode), true);
+}
+std::shared_ptr<IPluginOffsetConverter> tqParametersFor(uint32_t count, int32_t mode)
+{
+    return std::make_shared<CPluginParameterOffsetConverter>(OffsetFigures::forMode(count, mode), false);
 }
 std::shared_ptr<IPluginOffsetConverter> metersFor(uint32_t count, int32_t mode)
 {
@@ -200,4 +270,50 @@ TEST(SystemGuiOffsetDecorator, ParametersGoToTheHalfAndMetersShowItsChannels)
     EXPECT_EQ(unlocked->getMeters(meters, sizeof meters), code(0x80000003));
     auto noGui = createKestrelSystemGuiOffsetDecorator(lock, nullptr, parametersFor(20, 2), metersFor(4, 2));
     EXPECT_EQ(noGui->systemGuiOp11(), code(0x80000001));
+}
+
+// The TQ editors end at revision 218, and their #19 answer is converted
+// whatever its sign; the TQ numbering has no common range.
+TEST(EditorOffsetDecorator, TheTqEditorTableEndsAt218AndConvertsAnyAnswer)
+{
+    FakeTqEditor inner;
+    auto editor = createKestrelPluginGuiTqOffsetDecorator(unowned<KestrelPlugin::tq::IKestrelPluginGui_218>(inner),
+                                                          tqParametersFor(20, 2), metersFor(4, 2));
+    ASSERT_TRUE(editor);
+    EXPECT_NE(editor->QueryInterface(&Kestrel::IKestrelPluginGui_218_iid), nullptr);
+    EXPECT_EQ(editor->QueryInterface(&Kestrel::IKestrelPluginGui_224_iid), nullptr);
+    editor->Release();
+    const struct {
+        int32_t answered;
+        int32_t reached;
+    } cases[] = {{4, 14}, {-1, 9}, {1500, 1510}};
+    for (const auto& k : cases) {
+        int32_t number = 77;
+        inner.number19 = k.answered;
+        EXPECT_EQ(editor->guiOp19(0, 0, Word(&number)), 0) << k.answered;
+        EXPECT_EQ(number, k.reached) << k.answered;
+    }
+    inner.answer = -2;
+    EXPECT_EQ(editor->guiOp25(1), compose(-2, 0x80000002));
+    EXPECT_EQ(inner.calls, 1);
+}
+
+TEST(SystemGuiOffsetDecorator, TheTqSystemGuiPassesItsOwnFourteenAndFifteenUnderTheLock)
+{
+    FakeTqGui inner;
+    auto lock = std::make_shared<std::recursive_mutex>();
+    auto gui = createKestrelSystemGuiTqOffsetDecorator(lock, unowned<Kestrel::tq::IKestrelSystemGui_212>(inner),
+                                                       tqParametersFor(20, 2), metersFor(4, 2));
+    ASSERT_TRUE(gui);
+    EXPECT_EQ(gui->setParameter(3, 1), 0);
+    EXPECT_EQ(gui->systemGuiOp13(1500), 0); // no common range in the TQ numbering
+    EXPECT_EQ(inner.params, (std::vector<int32_t>{13, 1510}));
+    EXPECT_EQ(gui->systemGuiOp14(1, 2), 0);
+    EXPECT_EQ(gui->systemGuiOp15(1, 2, 3), 0);
+    EXPECT_EQ(inner.ops, (std::vector<int32_t>{14, 15}));
+    inner.answer = -1;
+    EXPECT_EQ(gui->systemGuiOp14(1, 2), compose(-1, 0x80000003));
+    auto unlocked = createKestrelSystemGuiTqOffsetDecorator(nullptr, unowned<Kestrel::tq::IKestrelSystemGui_212>(inner),
+                                                            tqParametersFor(20, 2), metersFor(4, 2));
+    EXPECT_EQ(unlocked->systemGuiOp15(1, 2, 3), code(0x80000002));
 }

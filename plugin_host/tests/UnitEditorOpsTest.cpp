@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Fixture.h"
+#include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
 #include "units/Registry.h"
 #include "units/UnitHost.h"
@@ -78,21 +79,23 @@ public:
 };
 
 struct Unit {
-    Unit() : folder({"Echo.dll"}), registry(EditorRule::Kx40, RackTableVariant::Full)
+    Unit() : folder({"Echo.dll"}), registry(std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full))
     {
-        EXPECT_EQ(registry.open(folder.path(), 48000), 0);
+        EXPECT_EQ(registry->open(folder.path(), 48000), 0);
         int32_t f1 = 0, f2 = 0;
-        EXPECT_EQ(registry.newInstanceId(&id), 0);
-        EXPECT_EQ(registry.createInstance(1, id, "Echo", {}, &f1, &f2), 0);
-        unit = registry.unit(id);
+        EXPECT_EQ(registry->newInstanceId(&id), 0);
+        EXPECT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0);
+        unit = registry->unit(id);
     }
     void open(int32_t key)
     {
-        ASSERT_EQ(unit->openEditor(key, 0x77, 0, 0, 0, factory), 0);
+        const std::weak_ptr<CKestrelHostLib> weak = registry;
+        const auto provider = [weak](int32_t k, int32_t e) { return createKestrelSystemGui(weak, k, e); };
+        ASSERT_EQ(unit->openEditor(key, 0x77, 0, 0, 0, factory, provider, true), 0);
         factory->editors[key].calls.clear();
     }
     PluginFolder folder;
-    CKestrelHostLib registry;
+    std::shared_ptr<CKestrelHostLib> registry;
     int32_t id = 0;
     CKestrelUnitHostImpl* unit = nullptr;
     std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>();
@@ -119,7 +122,7 @@ TEST(UnitEditorOperations, EachPositionReachesItsEditorOperationWithItsWords)
         {65, 11, {}},
         {67, 13, {101}},
         {69, 19, {101, 102, 103}},
-        {70, 17, {0, 101, 0}},
+        {70, 17, {0, 3, 0}}, // a parameter of the editor's numbering
         {81, 20, {101}},
         {82, 21, {101, 102, (103 & 7) << 1 | (104 & 7) << 4}},
         {83, 22, {101, 102, (103 & 7) << 1 | (104 & 7) << 4}},
@@ -135,12 +138,24 @@ TEST(UnitEditorOperations, EachPositionReachesItsEditorOperationWithItsWords)
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.position);
-        const Word words[] = {6, 101, 102, 103, 104, 105, 106};
+        // 69's third word is where the answer goes; the editor answers into
+        // a word of the host's, which turns it into the plug-in's number.
+        int32_t answer = -1;
+        Word words[] = {6, 101, 102, 103, 104, 105, 106};
+        if (e.position == 69)
+            words[3] = Word(&answer);
+        if (e.position == 70)
+            words[1] = 3;
         EXPECT_EQ(u.unit->editorOperation(e.position, words, 7), 0);
         auto& calls = u.factory->editors[6].calls;
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].op, e.op);
-        EXPECT_EQ(calls[0].args, e.args);
+        std::vector<Word> args = calls[0].args;
+        if (e.position == 69) {
+            EXPECT_EQ(answer, 0);
+            args.back() = 103;
+        }
+        EXPECT_EQ(args, e.args);
         calls.clear();
         EXPECT_TRUE(u.factory->editors[5].calls.empty());
     }
@@ -181,8 +196,10 @@ TEST(UnitEditorOperations, ResultsKeysAndMissingWords)
     five.answer = c(0x80000007);
     const Word key5[] = {5, 1, 2, 3, 4};
     const Word key9[] = {9, 1, 2, 3, 4};
-    // Single: the editor host's code shifted once more; unchanged where the row says so.
-    EXPECT_EQ(u.unit->editorOperation(59, key5, 2), compose(compose(c(0x80000007), 0x80000002), 0x80000002));
+    // Single: the code of the editor (wrapped by its numbering decorator) and
+    // of the editor host shifted once more; unchanged where the row says so.
+    const int32_t fromFive = compose(compose(c(0x80000007), 0x80000002), 0x80000002);
+    EXPECT_EQ(u.unit->editorOperation(59, key5, 2), compose(fromFive, 0x80000002));
     EXPECT_EQ(u.unit->editorOperation(59, key9, 2), c(0x80000001));
     // 72 passes the overlay's answer on unchanged; 78 and 79 refuse null pointers first, then an unknown key with 2.
     const Word nullPointer[] = {9, 1, 0, 3};
@@ -197,7 +214,7 @@ TEST(UnitEditorOperations, ResultsKeysAndMissingWords)
     // Every editor: the results OR-ed, then shifted; 71 ignores them.
     six.answer = c(0x80000010);
     const Word word[] = {1};
-    const int32_t both = compose(c(0x80000007), 0x80000002) | compose(c(0x80000010), 0x80000002);
+    const int32_t both = fromFive | compose(compose(c(0x80000010), 0x80000002), 0x80000002);
     EXPECT_EQ(u.unit->editorOperation(60, word, 1), compose(both, 0x80000003));
     EXPECT_EQ(u.unit->editorOperation(71, word, 1), 0);
     EXPECT_EQ(u.unit->editorOperation(64, word, 1), compose(both, 0x80000004));
@@ -254,8 +271,11 @@ TEST(RegistryEditorOperations, EachSlotReachesItsUnitOperation)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->unitPosition, e.unitPosition);
         EXPECT_FALSE(row->byKey);
-        const Word values[] = {5, 1, 2, 3, 4, 5, 6};
-        EXPECT_EQ(u.registry.editorForward(e.slot, u.id, values, 7), 0);
+        int32_t answer = -1; // 94's third value is where the answer goes
+        Word values[] = {5, 1, 2, 3, 4, 5, 6};
+        if (e.slot == 94)
+            values[3] = Word(&answer);
+        EXPECT_EQ(u.registry->editorForward(e.slot, u.id, values, 7), 0);
         const int32_t op = editorOpOfUnit.at(e.unitPosition);
         if (e.slot == 96) { // every editor of the instance
             ASSERT_EQ(editor.calls.size(), 1u);
@@ -268,7 +288,7 @@ TEST(RegistryEditorOperations, EachSlotReachesItsUnitOperation)
         }
         editor.calls.clear();
         // An unknown instance: nothing is called.
-        EXPECT_EQ(u.registry.editorForward(e.slot, u.id + 1, values, 7), c(0x80000002));
+        EXPECT_EQ(u.registry->editorForward(e.slot, u.id + 1, values, 7), c(0x80000002));
         EXPECT_TRUE(editor.calls.empty());
     }
     for (int32_t slot = 97; slot <= 105; ++slot) {
@@ -281,27 +301,27 @@ TEST(RegistryEditorOperations, EachSlotReachesItsUnitOperation)
         EXPECT_TRUE(row->byKey);
         EXPECT_EQ(row->unitPosition, slot - 25);
         const Word values[] = {5, 1, 2, 3, 4, 5};
-        EXPECT_EQ(u.registry.editorForward(slot, u.id, values, 6), 0);
+        EXPECT_EQ(u.registry->editorForward(slot, u.id, values, 6), 0);
         // A key no instance has answers 0; an editor key the unit lacks is the unit's refusal.
-        EXPECT_EQ(u.registry.editorForward(slot, u.id + 1, values, 6), 0);
+        EXPECT_EQ(u.registry->editorForward(slot, u.id + 1, values, 6), 0);
         const Word noEditor[] = {9, 1, 2, 3, 4, 5};
         const int32_t refused = slot == 103 || slot == 104 ? c(0x80000002) : c(0x80000001);
-        EXPECT_EQ(u.registry.editorForward(slot, u.id, noEditor, 6), compose(refused, 0x80000003));
+        EXPECT_EQ(u.registry->editorForward(slot, u.id, noEditor, 6), compose(refused, 0x80000003));
     }
     // 103 and 104 refuse null output pointers before any instance is asked.
     const Word null103[] = {5, 1, 0, 3};
-    EXPECT_EQ(u.registry.editorForward(103, u.id + 1, null103, 4), c(0x80000002));
+    EXPECT_EQ(u.registry->editorForward(103, u.id + 1, null103, 4), c(0x80000002));
     const Word null104[] = {5, 0, 0, 3, 0};
-    EXPECT_EQ(u.registry.editorForward(104, u.id + 1, null104, 5), c(0x80000002));
+    EXPECT_EQ(u.registry->editorForward(104, u.id + 1, null104, 5), c(0x80000002));
 
     // A unit's failure is shifted once; too few values or an unknown slot call nothing.
     editor.answer = c(0x80000007);
     const Word values[] = {5, 1, 2, 3, 4};
-    EXPECT_EQ(u.registry.editorForward(106, u.id, values, 2),
-              compose(compose(compose(c(0x80000007), 0x80000002), 0x80000002), 0x80000003));
+    EXPECT_EQ(u.registry->editorForward(106, u.id, values, 2),
+              compose(compose(compose(compose(c(0x80000007), 0x80000002), 0x80000002), 0x80000002), 0x80000003));
     editor.calls.clear();
-    EXPECT_EQ(u.registry.editorForward(107, u.id, values, 4), c(0x80000002));
-    EXPECT_EQ(u.registry.editorForward(92, u.id, values, 5), c(0x80000002));
+    EXPECT_EQ(u.registry->editorForward(107, u.id, values, 4), c(0x80000002));
+    EXPECT_EQ(u.registry->editorForward(92, u.id, values, 5), c(0x80000002));
     EXPECT_TRUE(editor.calls.empty());
     editor.answer = 0;
 }

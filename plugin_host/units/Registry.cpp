@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
 
 #include <kestrel/Interfaces.h>
@@ -50,8 +51,14 @@ int32_t CKestrelHostLib::open(const std::string& pluginFolder, int32_t samplingR
 void CKestrelHostLib::close()
 {
     std::lock_guard lock(*mutex_);
+    // An editor may still call its instance while it closes: the instances
+    // leave the registry's lists before they go, so such a call finds none.
+    auto instances = std::move(instances_);
     instances_.clear();
+    auto deferred = std::move(deferred_);
     deferred_.clear();
+    instances.clear();
+    deferred.clear();
     catalogue_.clear();
     registered_.clear();
     open_ = false;
@@ -290,7 +297,8 @@ int32_t CKestrelHostLib::openEditor(int32_t id, int32_t editorId, uintptr_t wind
     CKestrelUnitHostImpl* u = unit(id);
     if (!u)
         return code(0x80000002);
-    const int32_t r = u->openEditor(editorId, window, a, b, side, guiFactory_);
+    const int32_t r =
+        u->openEditor(editorId, window, a, b, side, guiFactory_, systemGuiProvider(), rule_ != EditorRule::Tq);
     if (r < 0)
         return compose(r, 0x80000003);
     if (nextEditorId_ < 0)
@@ -305,7 +313,14 @@ int32_t CKestrelHostLib::closeEditor(int32_t id, int32_t editorId)
 
 int32_t CKestrelHostLib::measureEditor(int32_t id, int32_t* width, int32_t* height)
 {
-    return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) { return u.measureEditor(guiFactory_, width, height); });
+    return atOpenUnit(id, [&](CKestrelUnitHostImpl& u) {
+        return u.measureEditor(guiFactory_, systemGuiProvider(), rule_ != EditorRule::Tq, width, height);
+    });
+}
+
+CKestrelPluginGuiHostImpl::SystemGuiProvider CKestrelHostLib::systemGuiProvider()
+{
+    return [w = weak_from_this()](int32_t key, int32_t editor) { return createKestrelSystemGui(w, key, editor); };
 }
 
 int32_t CKestrelHostLib::atOpenUnit(int32_t id, const std::function<int32_t(CKestrelUnitHostImpl&)>& call)

@@ -35,7 +35,9 @@ struct RegistryEditorRow {
 inline constexpr uint32_t kRegistryEditorRowCount = 28;
 extern const RegistryEditorRow kRegistryEditorRows[kRegistryEditorRowCount];
 
-class CKestrelHostLib {
+// Held by a shared_ptr: an editor's system object knows the registry only
+// weakly, so an editor outliving it gets a code, not a dangling registry.
+class CKestrelHostLib : public std::enable_shared_from_this<CKestrelHostLib> {
 public:
     CKestrelHostLib(EditorRule rule, RackTableVariant variant);
     ~CKestrelHostLib();
@@ -109,6 +111,8 @@ private:
     int32_t createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag, int32_t rate);
     int32_t removeInstance(int32_t id);
     int32_t releaseDeferredUnits();
+    // What an editor of this registry is given for its plug-in.
+    CKestrelPluginGuiHostImpl::SystemGuiProvider systemGuiProvider();
 
     EditorRule rule_;
     RackTableVariant variant_;

@@ -329,7 +329,8 @@ int32_t CKestrelUnitHostImpl::getEditorCount(uint32_t* count) const
 }
 
 int32_t CKestrelUnitHostImpl::openEditor(int32_t key, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side,
-                                         std::shared_ptr<IKestrelPluginGuiFactory> factory)
+                                         std::shared_ptr<IKestrelPluginGuiFactory> factory,
+                                         const CKestrelPluginGuiHostImpl::SystemGuiProvider& provider, bool commonRange)
 {
     if (!factory)
         return code(0x80000001);
@@ -338,11 +339,10 @@ int32_t CKestrelUnitHostImpl::openEditor(int32_t key, uintptr_t window, uintptr_
     for (const auto& e : editors_)
         if (e.first == key)
             return code(0x80000003);
-    auto editor = std::make_unique<CKestrelPluginGuiHostImpl>(std::move(factory), instanceKey_, key);
-    const auto plugin = pluginHost_->getPlugin();
-    if (!plugin)
+    if (!provider)
         return code(0x80000005);
-    int32_t r = editor->open(libraryPath_, plugin.get(), side);
+    auto editor = std::make_unique<CKestrelPluginGuiHostImpl>(std::move(factory), hostMutex_, instanceKey_, key, commonRange);
+    int32_t r = editor->open(libraryPath_, provider, side);
     if (r < 0)
         return compose(r, 0x80000006);
     if ((r = editor->attach(Kestrel::Word(window), Kestrel::Word(a), Kestrel::Word(b), side)) < 0) {
@@ -353,8 +353,9 @@ int32_t CKestrelUnitHostImpl::openEditor(int32_t key, uintptr_t window, uintptr_
     return 0;
 }
 
-int32_t CKestrelUnitHostImpl::measureEditor(const std::shared_ptr<IKestrelPluginGuiFactory>& factory, int32_t* width,
-                                            int32_t* height)
+int32_t CKestrelUnitHostImpl::measureEditor(const std::shared_ptr<IKestrelPluginGuiFactory>& factory,
+                                            const CKestrelPluginGuiHostImpl::SystemGuiProvider& provider,
+                                            bool commonRange, int32_t* width, int32_t* height)
 {
     if (!width)
         return code(0x80000001);
@@ -364,11 +365,10 @@ int32_t CKestrelUnitHostImpl::measureEditor(const std::shared_ptr<IKestrelPlugin
         return code(0x80000003);
     if (!pluginHost_)
         return code(0x80000004);
-    CKestrelPluginGuiHostImpl editor(factory, instanceKey_, 0);
-    const auto plugin = pluginHost_->getPlugin();
-    if (!plugin)
+    if (!provider)
         return code(0x80000006);
-    int32_t r = editor.open(libraryPath_, plugin.get(), 0);
+    CKestrelPluginGuiHostImpl editor(factory, hostMutex_, instanceKey_, 0, commonRange);
+    int32_t r = editor.open(libraryPath_, provider, 0);
     if (r < 0)
         return compose(r, 0x80000007);
     // The editor answers its bounds as top, left, bottom, right.

@@ -76,16 +76,21 @@ public:
     int32_t getPluginParameterValue(int32_t param, uint32_t* value);
     int32_t getParameterMax(int32_t param, uint32_t* value);
     int32_t getEditorCount(uint32_t* count) const;
-    // Editors of the mounted plug-in, each under its editor key: opened,
-    // attached to the caller's window, closed again. Keys are unique.
+    // Editors of the mounted plug-in, each under its editor key: opened over
+    // the instance's system object from `provider` (never over the plug-in
+    // itself), attached to the caller's window, closed again. Keys are
+    // unique. `commonRange` as for CKestrelPluginGuiHostImpl.
     int32_t openEditor(int32_t key, uintptr_t window, uintptr_t a, uintptr_t b, int32_t side,
-                       std::shared_ptr<IKestrelPluginGuiFactory> factory);
+                       std::shared_ptr<IKestrelPluginGuiFactory> factory,
+                       const CKestrelPluginGuiHostImpl::SystemGuiProvider& provider, bool commonRange);
     // The entry goes even when the editor refuses to close (another thread
     // than the opening one); the refusal is the result.
     int32_t closeEditor(int32_t key);
     // The editor's size, from an editor made for the question and closed
     // again: width = right - left, height = bottom - top.
-    int32_t measureEditor(const std::shared_ptr<IKestrelPluginGuiFactory>& factory, int32_t* width, int32_t* height);
+    int32_t measureEditor(const std::shared_ptr<IKestrelPluginGuiFactory>& factory,
+                          const CKestrelPluginGuiHostImpl::SystemGuiProvider& provider, bool commonRange,
+                          int32_t* width, int32_t* height);
     int32_t closeAllEditors();
     int32_t idleEditors();
     // Operations 59-92 by position: a single-editor operation takes the

@@ -70,6 +70,10 @@ inline constexpr Guid IKestrelSystem_213_iid{0x6568525F, 0x65BE, 0x44AE, {0xB9, 
 inline constexpr Guid IKestrelSystemGui_203_iid{0x3F80E82E, 0x9498, 0x4DCD, {0x83, 0x7F, 0x8C, 0xBA, 0x1B, 0xB6, 0x58, 0xFF}};
 inline constexpr Guid IKestrelSystemGui_212_iid{0x685BD851, 0x9D00, 0x43DB, {0x9A, 0xEB, 0x8E, 0xBD, 0x24, 0x4A, 0x33, 0x0C}};
 inline constexpr Guid IKestrelPluginGui_203_iid{0x81C189F6, 0xFA0B, 0x4FBC, {0xA1, 0xBC, 0xA2, 0xC3, 0x38, 0xEC, 0x45, 0x30}};
+inline constexpr Guid IKestrelPluginGui_212_iid{0xD73F0B44, 0x720F, 0x46BF, {0x9C, 0x93, 0x1E, 0x17, 0x35, 0x0C, 0x19, 0x18}};
+inline constexpr Guid IKestrelPluginGui_213_iid{0x4304B698, 0x0C59, 0x4849, {0x82, 0x26, 0x58, 0x66, 0xD9, 0x23, 0xDD, 0x6B}};
+inline constexpr Guid IKestrelPluginGui_216_iid{0x7508BB12, 0xD38A, 0x49A8, {0x93, 0x0C, 0x54, 0x83, 0xD2, 0xE3, 0xD8, 0x18}};
+inline constexpr Guid IKestrelPluginGui_218_iid{0x91042DA5, 0x1A43, 0x46A6, {0x88, 0x3B, 0x9E, 0x4A, 0x35, 0x53, 0xD7, 0x17}};
 inline constexpr Guid IKestrelPluginGui_224_iid{0x657DB3A2, 0x3FB1, 0x4544, {0x8D, 0x38, 0x8E, 0x7C, 0x56, 0xF2, 0x88, 0xBF}};
 
 // The system object handed to a plug-in's entry point (#0-#14).
@@ -302,6 +306,25 @@ struct IKestrelSystemGui_212 : Foundation::IUnknown {
 };
 using IKestrelSystemGui_203 = IKestrelSystemGui_212;
 
+namespace tq {
+// The TQ library's system GUI, under the same ids: #4-#13 as above, a #14
+// with two outputs of its own, and the table above's #14 as #15.
+struct IKestrelSystemGui_212 : Foundation::IUnknown {
+    virtual int32_t setParameter(int32_t param, Word value) = 0;
+    virtual int32_t getParameter(int32_t param, uint32_t* value) = 0;
+    virtual int32_t setParameters(const uint32_t* values, int32_t first, Word bytes) = 0;
+    virtual int32_t systemGuiOp7(float) = 0;
+    virtual int32_t systemGuiOp8(Word, Word, Word) = 0;
+    virtual int32_t systemGuiOp9(Word, Word, Word) = 0;
+    virtual int32_t getMeters(float* values, Word bytes) = 0;
+    virtual int32_t systemGuiOp11() = 0;
+    virtual int32_t systemGuiOp12(int32_t param, Word, Word, Word, Word) = 0;
+    virtual int32_t systemGuiOp13(int32_t param) = 0;
+    virtual int32_t systemGuiOp14(Word out1, Word out2) = 0;
+    virtual int32_t systemGuiOp15(Word, Word, Word) = 0;
+};
+} // namespace tq
+
 } // namespace Kestrel
 
 // The entry point every plug-in library exports.
@@ -343,6 +366,34 @@ struct IKestrelPluginGui_224 : Foundation::IUnknown {
     virtual int32_t guiOp29(Word, Word, Word) = 0;
     virtual int32_t guiOp30(float, float) = 0;
 };
+
+namespace tq {
+// The TQ editors' table, whose newest revision is 218 and ends at #25.
+struct IKestrelPluginGui_218 : Foundation::IUnknown {
+    virtual int32_t guiOp4(Word) = 0;
+    virtual int32_t detach() = 0;
+    virtual int32_t guiOp6(Word, Word) = 0;
+    virtual int32_t guiOp7(Word) = 0;
+    virtual int32_t guiOp8(float) = 0;
+    virtual int32_t guiOp9() = 0;
+    virtual int32_t guiOp10() = 0;
+    virtual int32_t guiOp11() = 0;
+    virtual int32_t guiOp12(Word, Word, Word, Word) = 0;
+    virtual int32_t guiOp13(Word) = 0;
+    virtual int32_t guiOp14(Word, Word, Word, Word) = 0;
+    virtual int32_t guiOp15(Word, Word, Word) = 0;
+    virtual int32_t guiOp16(Word, Word, Word) = 0;
+    virtual int32_t guiOp17(Word, Word, Word) = 0;
+    virtual int32_t attach(Word window, Word a, Word b, Word mode) = 0;
+    virtual int32_t guiOp19(Word, Word, Word) = 0;
+    virtual int32_t guiOp20(Word) = 0;
+    virtual int32_t guiOp21(Word, Word, Word) = 0;
+    virtual int32_t guiOp22(Word, Word, Word) = 0;
+    virtual int32_t guiOp23(Word, Word, Word) = 0;
+    virtual int32_t guiOp24(Word, Word, Word) = 0;
+    virtual int32_t guiOp25(Word) = 0;
+};
+} // namespace tq
 
 } // namespace KestrelPlugin
 
