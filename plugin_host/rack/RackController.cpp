@@ -535,6 +535,14 @@ int32_t RackController::pushSlot(uint32_t rack, uint32_t slot, int32_t unmountEm
         bool flagged = false;
         if ((r = test(MMS::kSlot, true, &flagged, rack, slot)) < 0)
             return r | 0x3000;
+        // Another task may have named a plug-in since the pass's copy was
+        // taken, and the clear took its marks: the slot is read again from a
+        // fresh copy, so a plug-in named by then is mounted now and one named
+        // later keeps its marks. The later slots only see newer values.
+        if (flagged && ((r = rack_->syncLocalCopy(1)) < 0 || (r = readName(rack, slot, &name)) < 0))
+            return r | 0x1000;
+    }
+    if (name == settings_.emptyPluginName.str()) {
         if (unmountEmpty == 1 && (r = unmountPlugin(int32_t(rack), int32_t(slot), checkExisting, &done)) < 0)
             return r | 0x3000;
     } else {

@@ -405,3 +405,62 @@ TEST(RackController, AValueWrittenDuringASynchronisationIsNotLost)
     ASSERT_EQ(builder.getHost()->getParameterValue(0, 4, 0, 3, &v), 0);
     EXPECT_EQ(v, 42u);
 }
+
+namespace {
+
+// A rack memory into which another task names a plug-in for one slot just
+// after the controller has read that slot's name.
+struct NamedAfterReading : MemoryRack {
+    NamedAfterReading() : MemoryRack(4) {}
+    int32_t getPrm(const std::string& root, const MemoryAddress& at, MemoryValue* value) override
+    {
+        const int32_t r = MemoryRack::getPrm(root, at, value);
+        std::vector<uint32_t> nameIds;
+        getNodeIds(root, "CoralRack2/PlugIn/PluginName", 5, &nameIds);
+        if (at.ids == nameIds && at.indices.size() >= 2 && at.indices[0] == rack && at.indices[1] == slot)
+            if (auto write = std::exchange(afterRead, nullptr))
+                write();
+        return r;
+    }
+    uint32_t rack = 0, slot = 0;
+    std::function<void()> afterRead;
+};
+
+} // namespace
+
+// A full push that finds a slot empty and clears its marks must not take
+// the marks of a name written meanwhile: the plug-in is mounted, by this
+// push or by the next synchronisation, whatever the push was asked to do
+// with empty slots.
+TEST(RackController, ANameWrittenWhileAFullPushPassesItsEmptySlotIsMounted)
+{
+    PluginFolder folder(kControllerFolder);
+    for (const int32_t unmountEmpty : {0, 1}) {
+        NamedAfterReading memory;
+        HostBuilder builder;
+        RecordingAdapter adapter;
+        ASSERT_EQ(builder.build(folder.path(), 4, RackTableVariant::Full, &memory), 0);
+        RackController controller(builder, 14, &adapter, &memory, 4);
+        memory.rack = 1;
+        memory.slot = 4;
+        memory.afterRead = [&] {
+            for (uint32_t i = 0; i < 12; ++i)
+                memory.writeValue(1, 4, 0, i, 700 + i);
+            memory.writeBypass(1, 4, 0, 1);
+            memory.writeName(1, 4, "Echo");
+        };
+        ASSERT_EQ(controller.processChanges(nullptr, unmountEmpty, 0, nullptr), 0);
+        ASSERT_FALSE(memory.afterRead);
+        ASSERT_EQ(controller.setMode(1, 48000), 0);
+        controller.synchronize(nullptr, false);
+        std::string name;
+        builder.getHost()->getPluginName(1, 4, &name);
+        EXPECT_EQ(name, "Echo") << unmountEmpty;
+        uint32_t v = 0;
+        EXPECT_EQ(builder.getHost()->getParameterValue(1, 4, 0, 7, &v), 0);
+        EXPECT_EQ(v, 707u) << unmountEmpty;
+        int32_t bypass = -1;
+        builder.getHost()->getBypass(1, 4, 0, &bypass);
+        EXPECT_EQ(bypass, 1) << unmountEmpty;
+    }
+}

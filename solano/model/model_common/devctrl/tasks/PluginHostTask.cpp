@@ -305,11 +305,20 @@ void TaskKestrelHost::startHostWhenReady()
     if (!deviceControlReady())
         return;
     if (console_ && setup_ && status_ && activeRack_ && previewRack_) {
-        buildHost();
+        const bool fresh = !isHostBuilt();
+        if (buildHost() != 0)
+            return;
         if (!KestrelHost::g_callback && console_ && rack_)
             KestrelHost::g_callback = KestrelHost::hostBackend().createMMSCallback(console_, rack_);
         if (running_ == 0 && rate_ == 0)
             applyWordClock();
+        // The other tasks take "Kestrel/Initialized" as the sign that the
+        // racks play and start writing to them and mounting through the
+        // host: only a host with its callback and its clock (or a clock that
+        // waits for the connection to end) is reported, so that nothing
+        // written from then on meets the host's first full pass.
+        if (fresh)
+            writeInt(console_, "Kestrel/Initialized", nullptr, 0, 1);
     }
 }
 
@@ -353,9 +362,8 @@ uint32_t TaskKestrelHost::buildHost()
         folder = std::string(base) + kPluginFolder;
     KestrelHost::HostBackend& backend = KestrelHost::hostBackend();
     KestrelHost::g_builder = backend.makeBuilder(this, console_, activeRack_, folder);
-    // The other tasks take "Kestrel/Initialized" as the sign that the racks
-    // play: a host that could not be built leaves it as it is and is tried
-    // again with the next memory that comes.
+    // A host that could not be built leaves "Kestrel/Initialized" as it is
+    // and is tried again with the next memory that comes.
     if (KestrelHost::g_builder == nullptr) {
         devctrl_log(2, 0x80000000, "The plug-in host could not be built from [%s]", folder.c_str());
         return 0x80000000;
@@ -381,7 +389,6 @@ uint32_t TaskKestrelHost::buildHost()
             }
         }
     }
-    writeInt(console_, "Kestrel/Initialized", nullptr, 0, 1);
     return 0;
 }
 
@@ -437,13 +444,21 @@ uint32_t TaskKestrelHost::applyWordClock()
     getWordClockRate(&running, &rate);
     if (running == running_ && rate == rate_)
         return 0x80000000;
-    if (isConnecting()) {
-        pendingClock_ = 1;
-        return 0x80000000;
-    }
     std::lock_guard<std::recursive_mutex> lock(KestrelHost::getHostMutex());
     running_ = running;
     rate_ = rate;
+    if (isConnecting()) {
+        // Kept to be applied once the connection ends (applyPendingClock).
+        pendingClock_ = 1;
+        return 0x80000000;
+    }
+    return switchClock(running, rate);
+}
+
+// The controller is stopped before it takes a running clock, so that a
+// controller already running at another rate takes the new one.
+uint32_t TaskKestrelHost::switchClock(int32_t running, int32_t rate)
+{
     if (running) {
         controller_->processChanges(0, 1, 0, nullptr);
         reportReady(false);
@@ -462,9 +477,8 @@ uint32_t TaskKestrelHost::applyPendingClock()
 {
     if (!pendingClock_ || (running_ == 0 && rate_ == 0) || !controller_ || isConnecting())
         return 0;
-    restartController(running_, rate_);
-    pendingClock_ = 0;
-    return reportReady(true);
+    std::lock_guard<std::recursive_mutex> lock(KestrelHost::getHostMutex());
+    return switchClock(running_, rate_);
 }
 
 void TaskKestrelHost::onSysInfoChanged(SysInfo*)

@@ -127,7 +127,8 @@ public:
 
     bool isHostBuilt() const;
     bool isClockPending() const { return pendingClock_ != 0; }
-    int32_t appliedRate() const { return rate_; }
+    // The rate the host runs at, or takes once a connection ends.
+    int32_t clockRate() const { return rate_; }
     bool isPreview() const { return preview_ != 0; }
     IFacade* activeRack() const { return activeRack_; }
     IFacade* activeMixing() const { return activeMixing_; }
@@ -140,6 +141,7 @@ private:
     void selectActiveMemories();
     void followActiveRack();
     uint32_t restartController(int32_t running, int32_t rate);
+    uint32_t switchClock(int32_t running, int32_t rate);
     bool isConnecting();
 
     Kestrel::PlatformAdapter* adapter_ = nullptr;

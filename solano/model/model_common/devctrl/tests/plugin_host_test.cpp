@@ -17,7 +17,15 @@ namespace {
 
 struct Log {
     std::vector<std::string> calls;
-    void add(std::string s) { calls.push_back(std::move(s)); }
+    // What "Kestrel/Initialized" read at each call, once a console is given.
+    MMS::Field* console = nullptr;
+    std::vector<int> initializedAtCalls;
+    void add(std::string s)
+    {
+        calls.push_back(std::move(s));
+        if (console)
+            initializedAtCalls.push_back(int(getInt(console, "Kestrel/Initialized", {0, 0})));
+    }
 };
 
 struct RecordingController : KestrelHost::Controller {
@@ -76,7 +84,12 @@ struct RecordingBackend : KestrelHost::HostBackend {
         controller = new RecordingController(log);
         return controller;
     }
-    void* createMMSCallback(IFacade*, IFacade*) override { return nullptr; }
+    void* createMMSCallback(IFacade*, IFacade*) override
+    {
+        if (log.console)
+            initializedAtCallback = int(getInt(log.console, "Kestrel/Initialized", {0, 0}));
+        return nullptr;
+    }
     void releaseMMSCallback(void*) override {}
     bool isGeqPatchChanged(IFacade*) override { return false; }
     bool isGeqTypeChanged(IFacade*) override { return false; }
@@ -105,6 +118,7 @@ struct RecordingBackend : KestrelHost::HostBackend {
     RecordingController* controller = nullptr;
     int meterUpdates = 0;
     float tempo = 0;
+    int initializedAtCallback = -1;
 };
 
 class TestHost : public DeviceControl::TaskKestrelHost {
@@ -226,7 +240,7 @@ TEST_F(HostFixture, TheHostIsBuiltOnceTheMemoriesItNeedsAreThere)
     EXPECT_EQ(backend.builders, 1);
     EXPECT_EQ(backend.builtOn, memories.facade(kRack));
     EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Initialized", {0, 0}), 1);
-    EXPECT_EQ(host.appliedRate(), 48000);
+    EXPECT_EQ(host.clockRate(), 48000);
     EXPECT_EQ(backend.log.calls,
               (std::vector<std::string>{"process 000", "process 010", "mode 0 48000", "mode 1 48000"}));
     EXPECT_EQ(host.reports, (std::vector<bool>{false, true}));
@@ -237,7 +251,7 @@ TEST_F(HostFixture, TheHostIsBuiltOnceTheMemoriesItNeedsAreThere)
     // A new source reaches the controller through the change of "Setup".
     ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text("INT96000")), 0u);
     host.onFacadeChanged("Engine00/Setup", memories.facade(kSetup));
-    EXPECT_EQ(host.appliedRate(), 96000);
+    EXPECT_EQ(host.clockRate(), 96000);
     EXPECT_EQ(backend.log.calls.back(), "mode 1 96000");
 }
 
@@ -246,19 +260,62 @@ TEST_F(HostFixture, AClockThatArrivesWhileConnectingWaitsForTheConnectionToEnd)
     SysInfo* info = host.getSysInfo();
     ASSERT_EQ(info->create(krnl_sysInfoFirst, 3, krnl_sysInfoSecond, 52), 0u);
     attachAll();
-    ASSERT_EQ(host.appliedRate(), 48000);
+    ASSERT_EQ(host.clockRate(), 48000);
+    const size_t started = backend.log.calls.size();
     ASSERT_EQ(info->setInt("Communication", 0, "ConnectProgress", 0, 4), 0u);
     ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text("INT88200")), 0u);
     EXPECT_EQ(host.applyWordClock(), 0x80000000u);
     EXPECT_TRUE(host.isClockPending());
-    EXPECT_EQ(host.appliedRate(), 48000);
     host.onSysInfoChanged(info);  // still connecting
     EXPECT_TRUE(host.isClockPending());
+    EXPECT_EQ(backend.log.calls.size(), started);  // the controller keeps its rate meanwhile
+    // The end of the connection applies the clock that came meanwhile,
+    // stopping the controller so that it takes the new rate.
     ASSERT_EQ(info->setInt("Communication", 0, "ConnectProgress", 0, 0), 0u);
-    EXPECT_EQ(host.applyWordClock(), 0u);
+    host.onSysInfoChanged(info);
     EXPECT_FALSE(host.isClockPending());
-    EXPECT_EQ(host.appliedRate(), 88200);
+    EXPECT_EQ(host.clockRate(), 88200);
+    EXPECT_EQ(std::vector<std::string>(backend.log.calls.begin() + long(started), backend.log.calls.end()),
+              (std::vector<std::string>{"process 010", "mode 0 88200", "mode 1 88200"}));
     EXPECT_EQ(host.reports.back(), true);
+    EXPECT_EQ(host.applyWordClock(), 0x80000000u);  // the same clock again changes nothing
+}
+
+// A host started while a peer connects waits with its clock: it is built
+// and reported, its controller starts when the connection ends.
+TEST_F(HostFixture, AHostStartedWhileAPeerConnectsRunsOnceTheConnectionEnds)
+{
+    SysInfo* info = host.getSysInfo();
+    ASSERT_EQ(info->create(krnl_sysInfoFirst, 3, krnl_sysInfoSecond, 52), 0u);
+    ASSERT_EQ(info->setInt("Communication", 0, "ConnectProgress", 0, 4), 0u);
+    attachAll();
+    ASSERT_TRUE(host.isHostBuilt());
+    EXPECT_TRUE(host.isClockPending());
+    EXPECT_EQ(backend.log.calls, (std::vector<std::string>{"process 000"}));
+    EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Initialized", {0, 0}), 1);
+    host.onSysInfoChanged(info);  // still connecting
+    EXPECT_EQ(backend.log.calls.size(), 1u);
+
+    ASSERT_EQ(info->setInt("Communication", 0, "ConnectProgress", 0, 0), 0u);
+    host.onSysInfoChanged(info);
+    EXPECT_FALSE(host.isClockPending());
+    EXPECT_EQ(backend.log.calls,
+              (std::vector<std::string>{"process 000", "process 010", "mode 0 48000", "mode 1 48000"}));
+    EXPECT_EQ(host.reports, (std::vector<bool>{false, true}));
+}
+
+// Other tasks start writing to the racks and mounting through the host as
+// soon as "Kestrel/Initialized" reads 1: by then the host's first full
+// passes, its mode and its callback are in place.
+TEST_F(HostFixture, TheHostReportsInitialisedOnlyWhenItsStartIsComplete)
+{
+    backend.log.console = memories.console.get();
+    attachAll();
+    EXPECT_EQ(backend.log.calls,
+              (std::vector<std::string>{"process 000", "process 010", "mode 0 48000", "mode 1 48000"}));
+    EXPECT_EQ(backend.log.initializedAtCalls, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(backend.initializedAtCallback, 0);
+    EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Initialized", {0, 0}), 1);
 }
 
 TEST_F(HostFixture, PreviewSwitchesTheActiveRackAndMixing)
