@@ -99,6 +99,43 @@ bool ConsoleModules::booted_ = false;
 
 using namespace console_modules_test;
 
+#ifndef DBGMON_WITHOUT_PLUGINS
+
+// Runs before the scene tests: a scene recall goes on rewriting the racks for a
+// while after the current scene changed, and would take out the mounted plug-in.
+TEST_F(ConsoleModules, KestrelMountsQueriesAndUnmountsAPlugin)
+{
+    ASSERT_TRUE(ConsoleHarness::eventually([] {
+        KestrelFunc::RackAccess access;
+        return DeviceControl::kx40HostAccess(&access) && console_->readInt("Console", "Kestrel/Initialized", {0}) == 1;
+    })) << ConsoleHarness::log();
+
+    Output out = run("/kestrel mount 2 8 \"Echo\"");
+    ASSERT_FALSE(hasError(out)) << out.printed << ConsoleHarness::log();
+    EXPECT_TRUE(has(run("/kestrel getPluginName 2 8").printed, "name = Echo\n"));
+    EXPECT_TRUE(has(run("/kestrel getGuiType 2 8").printed, "guiType = Normal\n"));
+
+    ASSERT_EQ(console_->write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {2, 8, 0, 3, 0},
+                              OVariant(int(321))),
+              0u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return has(run("/kestrel getParam 2 8 0 3").printed, "321\n"); }));
+    EXPECT_TRUE(has(run("/kestrel getRange 2 8 0 3").printed, "min = 0, max = 1000\n"));
+    EXPECT_TRUE(has(run("/kestrel getLibraryName 2 8 0").printed, "name = Echo\n"));
+    ASSERT_EQ(console_->write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Bypass", {2, 8, 0, 0}, OVariant(1)), 0u);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return has(run("/kestrel getBypass 2 8 0").printed, "1\n"); }));
+
+    // Words that are not whole unsigned numbers, or too few of them, fail.
+    for (const char* line : {"/kestrel getParam 2 8 0", "/kestrel getPluginName 2 8x", "/kestrel getParam 2 -8 0 3",
+                             "/kestrel mount 2 8", "/kestrel umount 2"})
+        EXPECT_TRUE(hasError(run(line))) << line;
+
+    out = run("/kestrel umount 2 8");
+    EXPECT_FALSE(hasError(out)) << out.printed;
+    EXPECT_TRUE(hasError(run("/kestrel getPluginName 2 8")));
+}
+
+#endif
+
 TEST_F(ConsoleModules, DevctrlRenamesRenumbersAndEditsScenesOfTheConsolesList)
 {
     for (uint32_t number : {100u, 105u, 300u})
@@ -220,41 +257,6 @@ TEST_F(ConsoleModules, ComctrlStoresAndRecallsScenesOfTheConsolesList)
     EXPECT_TRUE(has(out.printed, "store: OK.\n")) << out.printed;
     EXPECT_FALSE(exists("7.50"));
 }
-
-#ifndef DBGMON_WITHOUT_PLUGINS
-
-TEST_F(ConsoleModules, KestrelMountsQueriesAndUnmountsAPlugin)
-{
-    ASSERT_TRUE(ConsoleHarness::eventually([] {
-        KestrelFunc::RackAccess access;
-        return DeviceControl::kx40HostAccess(&access) && console_->readInt("Console", "Kestrel/Initialized", {0}) == 1;
-    })) << ConsoleHarness::log();
-
-    Output out = run("/kestrel mount 2 8 \"Echo\"");
-    ASSERT_FALSE(hasError(out)) << out.printed << ConsoleHarness::log();
-    EXPECT_TRUE(has(run("/kestrel getPluginName 2 8").printed, "name = Echo\n"));
-    EXPECT_TRUE(has(run("/kestrel getGuiType 2 8").printed, "guiType = Normal\n"));
-
-    ASSERT_EQ(console_->write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {2, 8, 0, 3, 0},
-                              OVariant(int(321))),
-              0u);
-    EXPECT_TRUE(ConsoleHarness::eventually([&] { return has(run("/kestrel getParam 2 8 0 3").printed, "321\n"); }));
-    EXPECT_TRUE(has(run("/kestrel getRange 2 8 0 3").printed, "min = 0, max = 1000\n"));
-    EXPECT_TRUE(has(run("/kestrel getLibraryName 2 8 0").printed, "name = Echo\n"));
-    ASSERT_EQ(console_->write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Bypass", {2, 8, 0, 0}, OVariant(1)), 0u);
-    EXPECT_TRUE(ConsoleHarness::eventually([&] { return has(run("/kestrel getBypass 2 8 0").printed, "1\n"); }));
-
-    // Words that are not whole unsigned numbers, or too few of them, fail.
-    for (const char* line : {"/kestrel getParam 2 8 0", "/kestrel getPluginName 2 8x", "/kestrel getParam 2 -8 0 3",
-                             "/kestrel mount 2 8", "/kestrel umount 2"})
-        EXPECT_TRUE(hasError(run(line))) << line;
-
-    out = run("/kestrel umount 2 8");
-    EXPECT_FALSE(hasError(out)) << out.printed;
-    EXPECT_TRUE(hasError(run("/kestrel getPluginName 2 8")));
-}
-
-#endif
 
 TEST_F(ConsoleModules, KestrelListsItsCommandsAndUsage)
 {
