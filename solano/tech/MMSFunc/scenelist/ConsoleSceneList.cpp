@@ -50,7 +50,11 @@ SceneListForNimbusConsole::SceneListForNimbusConsole(FieldCollection* collection
 {
 }
 
-SceneListForNimbusConsole::~SceneListForNimbusConsole() = default;
+SceneListForNimbusConsole::~SceneListForNimbusConsole()
+{
+    if (folderView_.isWatching())
+        folderView_.stopWatching();
+}
 
 uint32_t SceneListForNimbusConsole::start()
 {
@@ -308,7 +312,12 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
         return 0x80000001u;
     const bool preview = record != nullptr && record->preview;
     notify(kRecallBegins, slot);
-    if (!preview) {
+    if (!preview && (captureFlags_ & (kCaptureKeep | kCaptureRecompute)) != 0) {
+        // The kept copy may have missed changes: no undo until it is taken
+        // whole again.
+        undoCache_.clear();
+        undoAvailable_ = false;
+    } else if (!preview) {
         // Without a whole copy of the present state the recall goes on, but
         // cannot be undone: an undo must never bring back an older state.
         undoAvailable_ = undoCache_.commit() == 0 && !undoCache_.isEmpty();
@@ -439,16 +448,19 @@ uint32_t SceneListForNimbusConsole::clearRecallQueue()
 
 uint32_t SceneListForNimbusConsole::checkModification(uint32_t elapsedMs)
 {
-    if (pending_.empty()) {
+    if (pending_.empty())
         pendingMs_ = 0;
-        return 0;
-    }
-    pendingMs_ = elapsedMs > UINT32_MAX - pendingMs_ ? UINT32_MAX : pendingMs_ + elapsedMs;
-    if (pendingMs_ > kRecallTimeoutMs) {
+    else
+        pendingMs_ = elapsedMs > UINT32_MAX - pendingMs_ ? UINT32_MAX : pendingMs_ + elapsedMs;
+    if (!pending_.empty() && pendingMs_ > kRecallTimeoutMs) {
         const std::string dropped = stepOf(pending_) != 255 ? std::string() : pending_;
         clearRecallQueue();
         if (timeoutReport_)
             timeoutReport_(dropped);
+    }
+    if (folderView_.isWatching()) {
+        folderView_.checkModification();
+        takeFolderChanges();
     }
     return 0;
 }

@@ -13,7 +13,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "VDir.h"
 #include "scenelist/RecallUndoCache.h"
 #include "scenelist/SceneList.h"
 
@@ -25,7 +28,7 @@ struct SceneSlot {
     bool isValid() const { return index >= 0 && !fileName.empty(); }
 };
 
-class SceneListForNimbusConsole {
+class SceneListForNimbusConsole : private FILECACHE::IVDirTreeCallback {
 public:
     static constexpr const char* kInitialFileName = "InitialSceneData.dms";
     static constexpr const char* kRecallUndoFileName = "RecallUndoSceneData.dms";
@@ -135,6 +138,31 @@ public:
 
     SceneList& list() { return list_; }
 
+    // Follows the scene folder for changes made elsewhere (another task, a
+    // peer console's folder sync). They arrive at checkModification, on the
+    // caller's thread: scenes are taken over as syncWithDirectory does, and a
+    // recall-undo file written there becomes the recall undo. Following the
+    // folder never deletes or writes a file. 0x80000000 when the folder
+    // cannot be watched; a second start changes nothing.
+    uint32_t startWatching();
+    uint32_t stopWatching();
+    bool isWatching() const { return folderView_.isWatching(); }
+
+    // Asks that the console's state be taken whole again before the recall
+    // undo is offered (after a change that bypassed the scene fields' change
+    // keys, such as a show load): until processRecallUndo has run, the recall
+    // undo is refused and a recall keeps no undo. recompute: the undo is then
+    // offered only when data are kept; otherwise it is offered again. Always
+    // answers 0x80000000, as callers expect of a request.
+    uint32_t requestRecallUndoCapture(bool recompute);
+    // Run periodically by the list's owner: a requested whole capture, else
+    // the changes since the last one; then a recall-undo file that changed
+    // while the capture was pending is read.
+    uint32_t processRecallUndo();
+    // 0 when recallUndo would find data to bring back; 0x80000000 while a
+    // capture is pending or no undo is kept.
+    uint32_t testRecallUndo() const;
+
 private:
     SceneItemImplForNimbus* itemOf(const SceneSlot& slot) const;
     MMS::IField* infoOf(const SceneSlot& slot) const;
@@ -165,6 +193,17 @@ private:
     uint32_t pendingMs_ = 0;
     TimeoutReport timeoutReport_;
     ListObserver observer_;
+
+    // The folder watch: changes seen during one poll are taken over together
+    // once the poll is done.
+    FILECACHE::Result onTreeChanged(int code, const char* fileName) override;
+    uint32_t takeFolderChanges();
+    uint32_t readRecallUndoFile();
+    enum CaptureFlag : uint32_t { kCaptureKeep = 1, kCaptureRecompute = 2, kUndoFileChanged = 4 };
+    FILECACHE::VDir folderView_{false};
+    bool folderOpen_ = false;
+    uint32_t captureFlags_ = 0;
+    std::vector<std::pair<int, std::string>> folderChanges_;
 };
 
 } // namespace MMSFUNC
