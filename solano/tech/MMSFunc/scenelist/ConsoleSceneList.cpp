@@ -6,6 +6,7 @@
 
 #include "FileAccessor.h"
 #include "scenelist/SceneNumber.h"
+#include "sysinfo.h"
 #include "systemlog.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,9 @@ SceneListForNimbusConsole::SceneListForNimbusConsole(FieldCollection* collection
     : collection_(collection), folder_(folder), makeInfo_(makeInfo), list_(collection, std::move(folder), arrays, makeInfo),
       undoKey_(recallUndoKey)
 {
+    uint32_t id = 0;
+    if (sysif_getUnitId(&id, krnl_getSysInfo()) == 0)
+        ownUnitId_ = id;
 }
 
 SceneListForNimbusConsole::~SceneListForNimbusConsole()
@@ -106,6 +110,8 @@ uint32_t SceneListForNimbusConsole::syncWithDirectory()
     const uint32_t r = list_.syncWithDirectory();
     if (r == 1)
         notify(kListChanged);
+    else
+        updateInfoSummary();  // a number may have changed
     if (was.index > 0 && !isValid(was)) {
         current_ = SceneSlot{};
         for (uint32_t slot = 1; slot < size(); ++slot)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -163,12 +164,33 @@ public:
     // capture is pending or no undo is kept.
     uint32_t testRecallUndo() const;
 
+    // The export size of the console's scene information (the whole
+    // "SceneInfo" memory); 0x80000000 without it.
+    uint32_t getInfoDataSize(uint32_t* size) const;
+    // Whether a recall may be sent now: the engine is not synchronising with
+    // a peer, and every connected target unit other than this one has its
+    // scenes in step. False when the console's "Property" memory cannot
+    // tell.
+    bool isRecallPathReady() const;
+    // "Scene/RecallUndoEnabled" of the "Status" memory; false without it.
+    bool isRecallUndoEnabled() const;
+    // The summary of every listed scene's information in the console status
+    // ("Scene/Info" at a position per scene, the numbers, and
+    // "Scene/InfoIndex" with the positions in use): a scene keeps its
+    // position while it stays listed, and a position freed goes to the next
+    // new scene. Rebuilt whenever the list changes; nothing without the
+    // summary's memory.
+    uint32_t updateInfoSummary();
+    static constexpr uint32_t kSummaryPositions = 1000;
+
 private:
     SceneItemImplForNimbus* itemOf(const SceneSlot& slot) const;
     MMS::IField* infoOf(const SceneSlot& slot) const;
     bool busy() const { return !pending_.empty(); }
-    void notify(uint32_t action, const SceneSlot& slot = {}) const
+    void notify(uint32_t action, const SceneSlot& slot = {})
     {
+        if (action == kInfoChanged || action == kStoreEnded || action == kListChanged || action == kListReread)
+            updateInfoSummary();
         if (observer_)
             observer_(action, slot);
     }
@@ -199,6 +221,10 @@ private:
     FILECACHE::Result onTreeChanged(int code, const char* fileName) override;
     uint32_t takeFolderChanges();
     uint32_t readRecallUndoFile();
+    // The summary position of each summarised scene, by its file.
+    std::map<std::string, uint32_t> summaryPositions_;
+    uint32_t summarySearchStart_ = 0;
+    uint32_t ownUnitId_ = 0;
     enum CaptureFlag : uint32_t { kCaptureKeep = 1, kCaptureRecompute = 2, kUndoFileChanged = 4 };
     FILECACHE::VDir folderView_{false};
     bool folderOpen_ = false;
