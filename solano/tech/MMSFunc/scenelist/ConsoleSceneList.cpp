@@ -52,6 +52,8 @@ SceneListForNimbusConsole::SceneListForNimbusConsole(FieldCollection* collection
     uint32_t id = 0;
     if (sysif_getUnitId(&id, krnl_getSysInfo()) == 0)
         ownUnitId_ = id;
+    static constexpr uint32_t kPrefetchLimits[] = {4, 5, 4, 0};
+    prefetched_ = std::make_unique<PrefetchedSceneList>(kPrefetchLimits, 4);
 }
 
 SceneListForNimbusConsole::~SceneListForNimbusConsole()
@@ -97,6 +99,7 @@ uint32_t SceneListForNimbusConsole::start()
 uint32_t SceneListForNimbusConsole::refresh()
 {
     clearRecallQueue();
+    prefetched_->clear();
     const std::string currentNumber = numberOf(current_);
     const uint32_t r = list_.refresh();
     current_ = currentNumber.empty() ? SceneSlot{} : find(currentNumber);
@@ -213,7 +216,10 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     const bool wasCurrent = numberOf(current_) == number;
+    const std::string fileName = find(number).fileName;
     const uint32_t r = list_.remove(number);
+    if (r == 0)
+        prefetched_->removeByFileName(fileName.c_str());
     if (r == 0 && wasCurrent)
         current_ = SceneSlot{};
     if (r == 0) {
@@ -331,10 +337,13 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
             undoCache_.clear();
         undoSource_ = current_;
     }
-    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
+    // Data read ahead are used as they are, and kept for the next recall.
+    const bool held = item->isLoaded() && isPrefetched(item->getNumber());
+    uint32_t r = held ? 0 : item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);
-    item->releaseData();
+    if (!held)
+        item->releaseData();
     if (r == 0 && slot.index != 0) {
         if (!preview)
             current_ = slot;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "PrefetchedSceneList.h"
 #include "VDir.h"
 #include "scenelist/RecallUndoCache.h"
 #include "scenelist/SceneList.h"
@@ -183,6 +184,20 @@ public:
     uint32_t updateInfoSummary();
     static constexpr uint32_t kSummaryPositions = 1000;
 
+    // Reads a scene's data ahead of its recall and keeps them, within a
+    // limit per kind (0-3: 4, 5, 4 and the rest of 13 in all): a full kind
+    // lets its oldest scene's data go. mode must be 1; an unknown number
+    // answers 0; a file name over 40 characters 0x80000001; a read that
+    // abort stopped keeps nothing and answers 0x80000013. force reads a kept
+    // scene again.
+    uint32_t prefetchItem(bool force, uint32_t kind, const std::string& number, uint32_t mode,
+                          const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver* observer);
+    // Keeps of a kind only the scenes among keepNumbers (the newest last);
+    // the others' data go.
+    uint32_t trimPrefetched(uint32_t kind, const std::vector<std::string>& keepNumbers);
+    // Whether a scene's data are held for its recall.
+    bool isPrefetched(const std::string& number) const;
+
 private:
     SceneItemImplForNimbus* itemOf(const SceneSlot& slot) const;
     MMS::IField* infoOf(const SceneSlot& slot) const;
@@ -225,6 +240,8 @@ private:
     std::map<std::string, uint32_t> summaryPositions_;
     uint32_t summarySearchStart_ = 0;
     uint32_t ownUnitId_ = 0;
+    std::unique_ptr<PrefetchedSceneList> prefetched_;
+    void releasePrefetched(const std::string& number);
     enum CaptureFlag : uint32_t { kCaptureKeep = 1, kCaptureRecompute = 2, kUndoFileChanged = 4 };
     FILECACHE::VDir folderView_{false};
     bool folderOpen_ = false;

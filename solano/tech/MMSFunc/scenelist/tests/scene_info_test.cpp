@@ -200,3 +200,74 @@ TEST_F(ConsoleSceneInfo, TheRecallPathIsReadyOnlyWithEveryOtherTargetInStep)
     }
     krnl_deleteSysInfo();
 }
+
+namespace {
+
+class ProgressLog : public FILECACHE::IMBDFObserver {
+public:
+    FILECACHE::Result onMBDFProgressChanged(int, uint32_t, uint32_t, const char*, const char* text, bool done) override
+    {
+        if (done && text != nullptr)
+            finals.push_back(text);
+        return 0;
+    }
+    FILECACHE::Result onMBDFErrorOccurred(int, const char*, FILECACHE::Result) override { return 0; }
+    std::vector<std::string> finals;
+};
+
+} // namespace
+
+// Scenes read ahead are recalled from what was read (here the file is gone
+// by then), as often as asked; a full kind lets its oldest scene go; a
+// stopped read keeps nothing; a trim keeps only the scenes asked for, and a
+// removed scene is let go.
+TEST_F(ConsoleSceneInfo, ScenesReadAheadAreRecalledAsReadWithinTheLimitOfTheirKind)
+{
+    Console console;
+    MemorySceneListArrays arrays(16);
+    L list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    const char* numbers[] = {"1.00", "2.00", "3.00", "4.00", "5.00", "6.00"};
+    for (int i = 0; i < 6; ++i) {
+        setShow(console, 100 * (i + 1), numbers[i]);
+        ASSERT_EQ(list.store(numbers[i], numbers[i], "", ""), 0u);
+    }
+    auto fader = [&] { return int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()); };
+
+    EXPECT_EQ(list.prefetchItem(false, 0, "1.00", 2, nullptr, nullptr), 0x80000000u);
+    EXPECT_EQ(list.prefetchItem(false, 0, "9.00", 1, nullptr, nullptr), 0u);
+    EXPECT_FALSE(list.isPrefetched("9.00"));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(list.prefetchItem(false, 0, numbers[i], 1, nullptr, nullptr), 0u) << numbers[i];
+    EXPECT_FALSE(list.isPrefetched("1.00"));
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(list.isPrefetched(numbers[i])) << numbers[i];
+
+    const fs::path three = folder / list.list().fileNameOf("3.00");
+    const fs::path aside = folder.parent_path() / (folder.filename().string() + "-three.dms");
+    fs::rename(three, aside);
+    ASSERT_EQ(list.recall(list.find("3.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(fader(), -200);
+    setShow(console, 0, "x");
+    ASSERT_EQ(list.recall(list.find("3.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(fader(), -200);
+    EXPECT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);  // read at its recall
+    EXPECT_EQ(fader(), -400);
+    fs::rename(aside, three);
+
+    ProgressLog log;
+    FILECACHE::AbortFlag stop{1};
+    EXPECT_EQ(list.prefetchItem(false, 1, "6.00", 1, &stop, &log), 0x80000013u);
+    EXPECT_FALSE(list.isPrefetched("6.00"));
+    EXPECT_NE(std::find(log.finals.begin(), log.finals.end(), "Aborted."), log.finals.end());
+
+    ASSERT_EQ(list.trimPrefetched(0, {"3.00", "4.00"}), 0u);
+    EXPECT_FALSE(list.isPrefetched("2.00"));
+    EXPECT_FALSE(list.isPrefetched("5.00"));
+    EXPECT_TRUE(list.isPrefetched("3.00"));
+    ASSERT_EQ(list.remove("3.00"), 0u);
+    EXPECT_FALSE(list.isPrefetched("3.00"));
+    EXPECT_TRUE(list.isPrefetched("4.00"));
+    ASSERT_EQ(list.refresh(), 0u);
+    EXPECT_FALSE(list.isPrefetched("4.00"));
+}
