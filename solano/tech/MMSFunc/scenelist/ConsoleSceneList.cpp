@@ -6,6 +6,7 @@
 
 #include "FileAccessor.h"
 #include "scenelist/SceneNumber.h"
+#include "sysinfo.h"
 #include "systemlog.h"
 
 namespace fs = std::filesystem;
@@ -48,9 +49,18 @@ SceneListForNimbusConsole::SceneListForNimbusConsole(FieldCollection* collection
     : collection_(collection), folder_(folder), makeInfo_(makeInfo), list_(collection, std::move(folder), arrays, makeInfo),
       undoKey_(recallUndoKey)
 {
+    uint32_t id = 0;
+    if (sysif_getUnitId(&id, krnl_getSysInfo()) == 0)
+        ownUnitId_ = id;
+    static constexpr uint32_t kPrefetchLimits[] = {4, 5, 4, 0};
+    prefetched_ = std::make_unique<PrefetchedSceneList>(kPrefetchLimits, 4);
 }
 
-SceneListForNimbusConsole::~SceneListForNimbusConsole() = default;
+SceneListForNimbusConsole::~SceneListForNimbusConsole()
+{
+    if (folderView_.isWatching())
+        folderView_.stopWatching();
+}
 
 uint32_t SceneListForNimbusConsole::start()
 {
@@ -89,6 +99,7 @@ uint32_t SceneListForNimbusConsole::start()
 uint32_t SceneListForNimbusConsole::refresh()
 {
     clearRecallQueue();
+    prefetched_->clear();
     const std::string currentNumber = numberOf(current_);
     const uint32_t r = list_.refresh();
     current_ = currentNumber.empty() ? SceneSlot{} : find(currentNumber);
@@ -102,6 +113,8 @@ uint32_t SceneListForNimbusConsole::syncWithDirectory()
     const uint32_t r = list_.syncWithDirectory();
     if (r == 1)
         notify(kListChanged);
+    else
+        updateInfoSummary();  // a number may have changed
     if (was.index > 0 && !isValid(was)) {
         current_ = SceneSlot{};
         for (uint32_t slot = 1; slot < size(); ++slot)
@@ -203,7 +216,10 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     const bool wasCurrent = numberOf(current_) == number;
+    const std::string fileName = find(number).fileName;
     const uint32_t r = list_.remove(number);
+    if (r == 0)
+        prefetched_->removeByFileName(fileName.c_str());
     if (r == 0 && wasCurrent)
         current_ = SceneSlot{};
     if (r == 0) {
@@ -308,7 +324,12 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
         return 0x80000001u;
     const bool preview = record != nullptr && record->preview;
     notify(kRecallBegins, slot);
-    if (!preview) {
+    if (!preview && (captureFlags_ & (kCaptureKeep | kCaptureRecompute)) != 0) {
+        // The kept copy may have missed changes: no undo until it is taken
+        // whole again.
+        undoCache_.clear();
+        undoAvailable_ = false;
+    } else if (!preview) {
         // Without a whole copy of the present state the recall goes on, but
         // cannot be undone: an undo must never bring back an older state.
         undoAvailable_ = undoCache_.commit() == 0 && !undoCache_.isEmpty();
@@ -316,10 +337,13 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
             undoCache_.clear();
         undoSource_ = current_;
     }
-    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
+    // Data read ahead are used as they are, and kept for the next recall.
+    const bool held = item->isLoaded() && isPrefetched(item->getNumber());
+    uint32_t r = held ? 0 : item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);
-    item->releaseData();
+    if (!held)
+        item->releaseData();
     if (r == 0 && slot.index != 0) {
         if (!preview)
             current_ = slot;
@@ -439,16 +463,19 @@ uint32_t SceneListForNimbusConsole::clearRecallQueue()
 
 uint32_t SceneListForNimbusConsole::checkModification(uint32_t elapsedMs)
 {
-    if (pending_.empty()) {
+    if (pending_.empty())
         pendingMs_ = 0;
-        return 0;
-    }
-    pendingMs_ = elapsedMs > UINT32_MAX - pendingMs_ ? UINT32_MAX : pendingMs_ + elapsedMs;
-    if (pendingMs_ > kRecallTimeoutMs) {
+    else
+        pendingMs_ = elapsedMs > UINT32_MAX - pendingMs_ ? UINT32_MAX : pendingMs_ + elapsedMs;
+    if (!pending_.empty() && pendingMs_ > kRecallTimeoutMs) {
         const std::string dropped = stepOf(pending_) != 255 ? std::string() : pending_;
         clearRecallQueue();
         if (timeoutReport_)
             timeoutReport_(dropped);
+    }
+    if (folderView_.isWatching()) {
+        folderView_.checkModification();
+        takeFolderChanges();
     }
     return 0;
 }

@@ -11,9 +11,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "PrefetchedSceneList.h"
+#include "VDir.h"
 #include "scenelist/RecallUndoCache.h"
 #include "scenelist/SceneList.h"
 
@@ -25,7 +30,7 @@ struct SceneSlot {
     bool isValid() const { return index >= 0 && !fileName.empty(); }
 };
 
-class SceneListForNimbusConsole {
+class SceneListForNimbusConsole : private FILECACHE::IVDirTreeCallback {
 public:
     static constexpr const char* kInitialFileName = "InitialSceneData.dms";
     static constexpr const char* kRecallUndoFileName = "RecallUndoSceneData.dms";
@@ -135,12 +140,72 @@ public:
 
     SceneList& list() { return list_; }
 
+    // Follows the scene folder for changes made elsewhere (another task, a
+    // peer console's folder sync). They arrive at checkModification, on the
+    // caller's thread: scenes are taken over as syncWithDirectory does, and a
+    // recall-undo file written there becomes the recall undo. Following the
+    // folder never deletes or writes a file. 0x80000000 when the folder
+    // cannot be watched; a second start changes nothing.
+    uint32_t startWatching();
+    uint32_t stopWatching();
+    bool isWatching() const { return folderView_.isWatching(); }
+
+    // Asks that the console's state be taken whole again before the recall
+    // undo is offered (after a change that bypassed the scene fields' change
+    // keys, such as a show load): until processRecallUndo has run, the recall
+    // undo is refused and a recall keeps no undo. recompute: the undo is then
+    // offered only when data are kept; otherwise it is offered again. Always
+    // answers 0x80000000, as callers expect of a request.
+    uint32_t requestRecallUndoCapture(bool recompute);
+    // Run periodically by the list's owner: a requested whole capture, else
+    // the changes since the last one; then a recall-undo file that changed
+    // while the capture was pending is read.
+    uint32_t processRecallUndo();
+    // 0 when recallUndo would find data to bring back; 0x80000000 while a
+    // capture is pending or no undo is kept.
+    uint32_t testRecallUndo() const;
+
+    // The export size of the console's scene information (the whole
+    // "SceneInfo" memory); 0x80000000 without it.
+    uint32_t getInfoDataSize(uint32_t* size) const;
+    // Whether a recall may be sent now: the engine is not synchronising with
+    // a peer, and every connected target unit other than this one has its
+    // scenes in step. False when the console's "Property" memory cannot
+    // tell.
+    bool isRecallPathReady() const;
+    // "Scene/RecallUndoEnabled" of the "Status" memory; false without it.
+    bool isRecallUndoEnabled() const;
+    // The summary of every listed scene's information in the console status
+    // ("Scene/Info" at a position per scene, the numbers, and
+    // "Scene/InfoIndex" with the positions in use): a scene keeps its
+    // position while it stays listed, and a position freed goes to the next
+    // new scene. Rebuilt whenever the list changes; nothing without the
+    // summary's memory.
+    uint32_t updateInfoSummary();
+    static constexpr uint32_t kSummaryPositions = 1000;
+
+    // Reads a scene's data ahead of its recall and keeps them, within a
+    // limit per kind (0-3: 4, 5, 4 and the rest of 13 in all): a full kind
+    // lets its oldest scene's data go. mode must be 1; an unknown number
+    // answers 0; a file name over 40 characters 0x80000001; a read that
+    // abort stopped keeps nothing and answers 0x80000013. force reads a kept
+    // scene again.
+    uint32_t prefetchItem(bool force, uint32_t kind, const std::string& number, uint32_t mode,
+                          const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver* observer);
+    // Keeps of a kind only the scenes among keepNumbers (the newest last);
+    // the others' data go.
+    uint32_t trimPrefetched(uint32_t kind, const std::vector<std::string>& keepNumbers);
+    // Whether a scene's data are held for its recall.
+    bool isPrefetched(const std::string& number) const;
+
 private:
     SceneItemImplForNimbus* itemOf(const SceneSlot& slot) const;
     MMS::IField* infoOf(const SceneSlot& slot) const;
     bool busy() const { return !pending_.empty(); }
-    void notify(uint32_t action, const SceneSlot& slot = {}) const
+    void notify(uint32_t action, const SceneSlot& slot = {})
     {
+        if (action == kInfoChanged || action == kStoreEnded || action == kListChanged || action == kListReread)
+            updateInfoSummary();
         if (observer_)
             observer_(action, slot);
     }
@@ -165,6 +230,23 @@ private:
     uint32_t pendingMs_ = 0;
     TimeoutReport timeoutReport_;
     ListObserver observer_;
+
+    // The folder watch: changes seen during one poll are taken over together
+    // once the poll is done.
+    FILECACHE::Result onTreeChanged(int code, const char* fileName) override;
+    uint32_t takeFolderChanges();
+    uint32_t readRecallUndoFile();
+    // The summary position of each summarised scene, by its file.
+    std::map<std::string, uint32_t> summaryPositions_;
+    uint32_t summarySearchStart_ = 0;
+    uint32_t ownUnitId_ = 0;
+    std::unique_ptr<PrefetchedSceneList> prefetched_;
+    void releasePrefetched(const std::string& number);
+    enum CaptureFlag : uint32_t { kCaptureKeep = 1, kCaptureRecompute = 2, kUndoFileChanged = 4 };
+    FILECACHE::VDir folderView_{false};
+    bool folderOpen_ = false;
+    uint32_t captureFlags_ = 0;
+    std::vector<std::pair<int, std::string>> folderChanges_;
 };
 
 } // namespace MMSFUNC

@@ -119,6 +119,15 @@ std::string ExclusiveConsoleSceneList::resolveStep(const std::string& step) { FO
 uint32_t ExclusiveConsoleSceneList::refresh() { FORWARD(0x80000002u, refresh()); }
 uint32_t ExclusiveConsoleSceneList::syncWithDirectory() { FORWARD(0x80000002u, syncWithDirectory()); }
 
+uint32_t ExclusiveConsoleSceneList::startWatching() { FORWARD(0x80000002u, startWatching()); }
+uint32_t ExclusiveConsoleSceneList::stopWatching() { FORWARD(0x80000002u, stopWatching()); }
+uint32_t ExclusiveConsoleSceneList::requestRecallUndoCapture(bool recompute)
+{
+    FORWARD(0x80000002u, requestRecallUndoCapture(recompute));
+}
+uint32_t ExclusiveConsoleSceneList::processRecallUndo() { FORWARD(0x80000002u, processRecallUndo()); }
+uint32_t ExclusiveConsoleSceneList::testRecallUndo() { FORWARD(0x80000002u, testRecallUndo()); }
+
 #undef FORWARD
 
 } // namespace MMSFUNC

@@ -60,6 +60,11 @@ public:
     std::string resolveStep(const std::string& step);
     uint32_t refresh();
     uint32_t syncWithDirectory();
+    uint32_t startWatching();
+    uint32_t stopWatching();
+    uint32_t requestRecallUndoCapture(bool recompute);
+    uint32_t processRecallUndo();
+    uint32_t testRecallUndo();
 
 private:
     SceneListForNimbusConsole* list_ = nullptr;

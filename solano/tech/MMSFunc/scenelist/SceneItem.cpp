@@ -163,7 +163,8 @@ uint32_t SceneItemImplForNimbus::releaseData()
 }
 
 uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skipValidation,
-                                         std::vector<uint8_t>* infoSink)
+                                         std::vector<uint8_t>* infoSink, const FILECACHE::AbortFlag* abort,
+                                         FILECACHE::IMBDFObserver* observer)
 {
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
@@ -174,7 +175,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     if (isLink(pathOf(fileName)))
         return 0x8000000Au;
     FILECACHE::MBDF container;
-    const uint32_t r = container.readFile(pathOf(fileName).c_str(), true, nullptr, nullptr, 0);
+    const uint32_t r = container.readFile(pathOf(fileName).c_str(), true, abort, observer, 0);
     if (r & 0x80000000u)
         return fileFailure(r);
     if (!container.isType("Scene") || !container.isProduct("Halden"))
@@ -229,7 +230,8 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     return 0;
 }
 
-uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::string& fileName, bool withData)
+uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::string& fileName, bool withData,
+                                     const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver* observer)
 {
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
@@ -237,7 +239,7 @@ uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::stri
         data_.resize(kFieldCount);
     if (withData && !focus_)
         makeFocus(false);
-    const uint32_t r = readFile(fileName, !withData);
+    const uint32_t r = readFile(fileName, !withData, nullptr, abort, observer);
     number_ = number;
     fileName_ = fileName;
     if (!withData && r == 0)

@@ -13,6 +13,7 @@
 
 #include "FieldCollection.h"
 #include "FieldData.h"
+#include "MBDF.h"
 #include "filters/FocusRecallImplForNimbus.h"
 
 namespace MMS {
@@ -58,7 +59,10 @@ public:
     // active there, the information whole. Failures of single fields are
     // ORed into the answer while the others are still recalled.
     uint32_t recallFromCache(const std::vector<FieldData>& cache, ISceneFilterImpl* filterSource);
-    uint32_t load(const std::string& number, const std::string& fileName, bool withData);
+    // abort and observer follow the file's read (a read ahead of use that its
+    // requester may cancel).
+    uint32_t load(const std::string& number, const std::string& fileName, bool withData,
+                  const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr);
     uint32_t writeFile(const std::string& fileName);
     uint32_t releaseData();
     // Copies field n's stored data; a buffer smaller than the data gets
@@ -113,7 +117,8 @@ public:
 
 private:
     // infoSink receives the stored information as it stands in the file.
-    uint32_t readFile(const std::string& fileName, bool skipValidation, std::vector<uint8_t>* infoSink = nullptr);
+    uint32_t readFile(const std::string& fileName, bool skipValidation, std::vector<uint8_t>* infoSink = nullptr,
+                      const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr);
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);
