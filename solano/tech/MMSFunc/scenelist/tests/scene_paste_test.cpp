@@ -130,6 +130,16 @@ TEST_F(ScenePasteTest, TheChosenPartsGoIntoTheChosenScenesAlone)
     put(console[11], "Info/Comment", {0, 0}, OVariant("captured", 128));
     pasteOnlyFader(console[kConsoleSetup], 7);
 
+    // Every table of the filter finds its rows in the console's trees; the
+    // information's own filter is there before any refresh, the active set
+    // only after one.
+    GlobalPasteFilterImplForNimbus filter;
+    EXPECT_EQ(filter.initialize(&console, nullptr, &console[kConsoleSetup]), 0u);
+    EXPECT_EQ(filter.getFieldFilter(11), &NullFilter::instance());
+    EXPECT_NE(filter.findFieldFilter(11)->getSize(), 0u);
+    EXPECT_EQ(filter.refresh(nullptr), 0u);
+    EXPECT_EQ(filter.getFieldFilter(11), filter.findFieldFilter(11));
+
     GlobalPasteSettingData paste;
     ASSERT_EQ(paste.create(&console, nullptr, &console[kConsoleSetup]), 0u);
     ASSERT_EQ(paste.capture(false, 0), 0u);
