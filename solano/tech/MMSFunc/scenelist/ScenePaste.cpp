@@ -21,6 +21,7 @@
 #include "filters/GlobalPaste.h"
 #include "olib_OVariant.h"
 #include "scenelist/PairCorrection.h"
+#include "scenelist/ConsoleSceneList.h"
 #include "scenelist/SceneItem.h"
 
 namespace MMSFUNC {
@@ -245,6 +246,17 @@ uint32_t SceneItemImplForNimbus::applyData(GlobalPasteSettingData* source, uint3
         importWhole(info_, written.getData(), written.getSize());
     std::memcpy(id_, merged.getUniqueId(), sizeof id_);
     return 0;
+}
+
+uint32_t SceneListForNimbusConsole::applyItemData(const SceneSlot& slot, GlobalPasteSettingData* source,
+                                                 uint32_t option)
+{
+    SceneItemImplForNimbus* item = itemOf(slot);
+    if (item == nullptr)
+        return 0x8000000Fu;
+    if (slot.index == 0)
+        return 0x80000014u;
+    return item->applyData(source, option);
 }
 
 } // namespace MMSFUNC

@@ -15,6 +15,7 @@
 #include "filters/FilterRules.h"
 #include "filters/GlobalPaste.h"
 #include "olib_OVariant.h"
+#include "scenelist/ConsoleSceneList.h"
 #include "scenelist/SceneItem.h"
 #include "scene_console.h"
 
@@ -258,4 +259,42 @@ TEST_F(ScenePasteTest, AFailedPasteLeavesEveryFileAsItWas)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
         ++files;
     EXPECT_EQ(files, 3u);
+}
+
+// Through the console's list: the chosen scenes take the paste, the initial
+// scene and a slot without scene are refused, and a scene whose file cannot
+// be read is refused and left as it is while the others are pasted.
+TEST_F(ScenePasteTest, TheListPastesIntoTheScenesItNamesAndCountsThoseRefused)
+{
+    PasteConsole console;
+    MemorySceneListArrays arrays(16);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays,
+                                   [] { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); });
+    ASSERT_EQ(list.start(), 0u);
+    for (const char* n : {"1.00", "2.00", "3.00"}) {
+        put(console[0], fader, {7, 0, 0}, OVariant(int32_t(-1000)));
+        ASSERT_EQ(list.store(n, n, "", ""), 0u) << n;
+    }
+    const fs::path second = folder / list.find("2.00").fileName;
+    const fs::path third = folder / list.find("3.00").fileName;
+    std::ofstream(third, std::ios::binary | std::ios::trunc) << "not a scene any more";
+    const auto secondBefore = bytesOf(second), thirdBefore = bytesOf(third);
+
+    put(console[0], fader, {7, 0, 0}, OVariant(int32_t(-250)));
+    pasteOnlyFader(console[kConsoleSetup], 7);
+    GlobalPasteSettingData paste;
+    ASSERT_EQ(paste.create(&console, nullptr, &console[kConsoleSetup]), 0u);
+    ASSERT_EQ(paste.capture(false, 0), 0u);
+
+    EXPECT_EQ(list.applyItemData(list.find("0.00"), &paste, 0), 0x80000014u);
+    EXPECT_EQ(list.applyItemData(SceneSlot{}, &paste, 0), 0x8000000Fu);
+    uint32_t pasted = 0, refused = 0;
+    for (const char* n : {"1.00", "3.00"})
+        (list.applyItemData(list.find(n), &paste, 0) == 0 ? pasted : refused) += 1;
+    EXPECT_EQ(pasted, 1u);
+    EXPECT_EQ(refused, 1u);
+    EXPECT_EQ(int32_t(storedValue(folder / list.find("1.00").fileName, 0, console[0], fader, {7, 0, 0}).getInteger()),
+              -250);
+    EXPECT_EQ(bytesOf(second), secondBefore);
+    EXPECT_EQ(bytesOf(third), thirdBefore);
 }
