@@ -1,5 +1,7 @@
 // Steps of the version row 2.00 and the collection import they share.
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ExportDataAccessor.h"
@@ -12,6 +14,40 @@
 namespace MMSFUNC {
 
 namespace {
+
+std::string firstComponents(const char* path, uint32_t count)
+{
+    const char* end = path;
+    for (uint32_t n = 0; n < count && end != nullptr; ++n) {
+        end = std::strchr(end, '/');
+        if (end != nullptr && n + 1 < count)
+            ++end;
+    }
+    return end != nullptr ? std::string(path, size_t(end - path)) : std::string(path);
+}
+
+// Which of the first two levels of path holds at least count elements: 0,
+// 1, or -1 when neither does.
+int channelLevelStored(const Stored& stored, const char* path, uint32_t count)
+{
+    for (uint32_t level = 0; level < 2; ++level) {
+        uint32_t n = 0;
+        if (storedArraySize(&n, stored, firstComponents(path, level + 1).c_str()) == 0 && n >= count)
+            return int(level);
+    }
+    return -1;
+}
+
+int channelLevelLive(MMS::IField* field, const char* path, uint32_t count)
+{
+    for (uint32_t level = 0; level < 2; ++level) {
+        const std::string owner = firstComponents(path, level + 1);
+        uint32_t n = 0;
+        if (!MMS::isFailure(field->getArraySize(&n, nullptr, owner.c_str(), uint32_t(owner.size()))) && n >= count)
+            return int(level);
+    }
+    return -1;
+}
 constexpr int kUInt = OVariant::TYPE_UINT;
 }
 
@@ -40,8 +76,19 @@ uint32_t convertForMixBusTypeKeyV20(MMS::IField* field, const Stored& stored, co
     const uint32_t present = presence(stored, newPath);
     if (present != 0)
         return present & 0x80000000u;
+    // The console's trees keep one element per channel at the first level
+    // ("Mix" 72 / "Focus" / "On"); older notes of the layout keep it at the
+    // second ("Mix" / "Focus" 72 / "On"). Each path is read where its own
+    // tree keeps the channels.
+    const int oldLevel = channelLevelStored(stored, oldSwitchPath, 72);
+    const int newLevel = channelLevelLive(field, newPath, 36);
+    // Switches of another count would be taken for the wrong mixes.
+    if (oldLevel < 0 || newLevel < 0)
+        return 0x80000000u;
+    const bool oldFirst = oldLevel == 0, newFirst = newLevel == 0;
     OVariantArray switches(kUInt, 1, 72);
-    if (readStored(switches, stored, oldSwitchPath, Range({0, 0, 0}, {0, 71, 0})) != 0)
+    if (readStored(switches, stored, oldSwitchPath,
+                   oldFirst ? Range({0, 0, 0}, {71, 0, 0}) : Range({0, 0, 0}, {0, 71, 0})) != 0)
         return 0x80000000u;
     OVariantArray busTypes(kUInt, 1, 36);
     for (uint32_t i = 0; i < 72; ++i) {
@@ -70,7 +117,7 @@ uint32_t convertForMixBusTypeKeyV20(MMS::IField* field, const Stored& stored, co
             }
         }
     }
-    return writeLive(busTypes, field, newPath, Range({0, 0, 0}, {0, 35, 0}));
+    return writeLive(busTypes, field, newPath, newFirst ? Range({0, 0, 0}, {35, 0, 0}) : Range({0, 0, 0}, {0, 35, 0}));
 }
 
 uint32_t convertForMidiParamV20(MMS::IField* field, const Stored& setup)

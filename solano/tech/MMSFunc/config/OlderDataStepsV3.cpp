@@ -1,5 +1,6 @@
 // Steps of the version rows 2.20 to 3.50, the Dante remote-control step and
 // the conversion cache.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -227,7 +228,17 @@ uint32_t convertForKeySplitV30(MMS::IField* field, const Stored& stored, const c
         const uint32_t lastChannel = row.last ? row.last : n - 1;
         if (!row.last && n == 0)
             continue;
-        const Range range({0, 0, 0}, {0, lastChannel, row.lastInner});
+        // The console's trees keep one key per channel where older notes of
+        // the layout keep two dynamics keys; the keys both sides hold are
+        // carried over.
+        uint32_t inner = row.lastInner;
+        uint32_t storedKeys = 0, liveKeys = 0;
+        if (storedArraySize(&storedKeys, stored, source.c_str()) == 0 && storedKeys != 0)
+            inner = std::min(inner, storedKeys - 1);
+        if (!MMS::isFailure(field->getArraySize(&liveKeys, nullptr, target.c_str(), uint32_t(target.size()))) &&
+            liveKeys != 0)
+            inner = std::min(inner, liveKeys - 1);
+        const Range range({0, 0, 0}, {0, lastChannel, inner});
         OVariantArray values(kUInt, 1, range.count());
         uint32_t res = readStored(values, stored, source.c_str(), range);
         if (res == 0)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "filters/GlobalPaste.h"
 #include "filters/SceneFilter.h"
 
 namespace MMSFUNC {
@@ -48,22 +49,6 @@ public:
 
 private:
     std::unique_ptr<RecallSafeImplForNimbus> impl_;
-};
-
-// The global paste of chosen settings into many stored scenes is a
-// console-side operation this program does not offer: every operation
-// answers "not supported" (0x8000000A) or its empty default.
-class GlobalPasteSettingData {
-public:
-    static constexpr uint32_t kNotSupported = 0x8000000Au;
-    uint32_t create(FieldCollection*, void*, MMS::IField*) { return kNotSupported; }
-    uint32_t capture(bool, uint8_t) { return kNotSupported; }
-    uint32_t refreshFilter() { return kNotSupported; }
-    uint32_t refreshFilterWithCache(IDataContainer*) { return kNotSupported; }
-    const void* getFieldBlock(uint32_t) { return nullptr; }
-    const AbstractFilter* getPasteFieldFilter(uint32_t) { return nullptr; }
-    const AbstractFilter* getFocusFieldFilter(uint32_t) { return &emptyRecallFilter(); }
-    bool getCaptureValue() { return false; }
 };
 
 } // namespace MMSFUNC

@@ -138,6 +138,11 @@ public:
     // initial scene and the recall undo aside; removed only on request.
     uint32_t collectUnusedFiles();
 
+    // A global paste into the scene of a slot: 0x8000000F for a slot
+    // without scene, 0x80000014 for the initial scene, else as the item's
+    // applyData (the scene's file is rewritten only on success).
+    uint32_t applyItemData(const SceneSlot& slot, GlobalPasteSettingData* source, uint32_t option);
+
     SceneList& list() { return list_; }
 
     // Follows the scene folder for changes made elsewhere (another task, a

@@ -90,6 +90,8 @@ void SceneItemImplForNimbus::setUniqueIdSource(UniqueIdSource source)
     g_uniqueId = source != nullptr ? source : plfu_generateUniqueId;
 }
 
+uint32_t SceneItemImplForNimbus::newUniqueId(uint8_t* buffer, uint32_t size) { return g_uniqueId(buffer, size); }
+
 SceneItemImplForNimbus::SceneItemImplForNimbus(MMS::IField* info, FieldFactory* infoFactory)
     : info_(info), infoFactory_(infoFactory)
 {

@@ -22,6 +22,8 @@ class IField;
 
 namespace MMSFUNC {
 
+class GlobalPasteSettingData;
+
 // The console field that holds the scene information.
 inline constexpr uint32_t kSceneInfoField = 11;
 
@@ -114,6 +116,11 @@ public:
     // Resets the "SceneInfo" field of the collection (the item's own when
     // none is given) to the information's defaults.
     uint32_t resetSceneInfo(FieldCollection* collection);
+    // Merges a global paste's captured data into the scene file through the
+    // paste filter and writes it again with a new time stamp; the item's
+    // loaded data are not used. A protected scene answers 0x80000009; a
+    // foreign, damaged or older file is refused; any failure writes nothing.
+    uint32_t applyData(GlobalPasteSettingData* source, uint32_t option);
 
 private:
     // infoSink receives the stored information as it stands in the file.
@@ -123,6 +130,7 @@ private:
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);
     std::string pathOf(const std::string& fileName) const;
+    static uint32_t newUniqueId(uint8_t* buffer, uint32_t size);
 
     MMS::IField* info_;
     FieldFactory* infoFactory_;

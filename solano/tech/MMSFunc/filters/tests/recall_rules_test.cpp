@@ -539,9 +539,13 @@ TEST(RecallFilterOwners, MakePrepareAndAnswerDefaultsWithoutAFilter)
     EXPECT_TRUE(safe.isActive());
     EXPECT_EQ(safe.create(&console, nullptr, &console.setup()), 0x80000000u);  // one filter only
 
-    GlobalPasteSettingData paste;
-    EXPECT_EQ(paste.create(&console, nullptr, console.info.get()), GlobalPasteSettingData::kNotSupported);
-    EXPECT_EQ(paste.capture(true, 1), GlobalPasteSettingData::kNotSupported);
+    GlobalPasteSettingData empty;  // without an implementation: the defaults
+    EXPECT_EQ(empty.capture(true, 1), 0x80000000u);
+    EXPECT_EQ(empty.refreshFilter(), 0x80000000u);
+    EXPECT_EQ(empty.getFieldBlock(0), nullptr);
+    EXPECT_EQ(empty.getPasteFieldFilter(0), nullptr);
+    EXPECT_EQ(empty.getFocusFieldFilter(0), &emptyRecallFilter());
+    EXPECT_FALSE(empty.getCaptureValue());
 }
 
 // ---- head amps that follow a patch ----------------------------------------------------------------
