@@ -67,12 +67,8 @@ void* CEncoderAssignOffsetDecorator::QueryInterface(const Foundation::Guid* iid)
 template <class Call>
 int32_t CChannelPropertyOffsetDecorator::withChannel(uint32_t kind, uint32_t channel, Call call)
 {
-    if (!inner_)
-        return code(0x80000001);
-    if (!converter_)
-        return code(0x80000002);
-    if (!lock_)
-        return code(0x80000003);
+    if (const int32_t missing = unready())
+        return missing;
     std::lock_guard<std::recursive_mutex> guard(*lock_);
     uint32_t inner = channel;
     if (kind == 2) {
@@ -86,12 +82,8 @@ int32_t CChannelPropertyOffsetDecorator::withChannel(uint32_t kind, uint32_t cha
 
 int32_t CChannelPropertyOffsetDecorator::getItemCount(uint32_t kind, uint32_t* count)
 {
-    if (!inner_)
-        return code(0x80000001);
-    if (!converter_)
-        return code(0x80000002);
-    if (!lock_)
-        return code(0x80000003);
+    if (const int32_t missing = unready())
+        return missing;
     std::lock_guard<std::recursive_mutex> guard(*lock_);
     uint32_t local = 0;
     const int32_t r = inner_->getItemCount(kind, &local);

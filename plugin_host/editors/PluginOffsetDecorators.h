@@ -29,6 +29,18 @@ protected:
     {
     }
 
+    // What a translating part cannot work without, in the order its codes
+    // name them; 0 when it has all three.
+    int32_t unready() const
+    {
+        if (!inner_)
+            return Kestrel::code(0x80000001);
+        if (!converter_)
+            return Kestrel::code(0x80000002);
+        if (!lock_)
+            return Kestrel::code(0x80000003);
+        return 0;
+    }
     template <class Call>
     int32_t locked(Call call)
     {
@@ -53,12 +65,8 @@ protected:
     template <class Call>
     int32_t countOut(uint32_t* out, Call call)
     {
-        if (!inner_)
-            return Kestrel::code(0x80000001);
-        if (!converter_)
-            return Kestrel::code(0x80000002);
-        if (!lock_)
-            return Kestrel::code(0x80000003);
+        if (const int32_t missing = unready())
+            return missing;
         std::lock_guard<std::recursive_mutex> guard(*lock_);
         uint32_t local = 0;
         const int32_t r = call(*inner_, &local);
