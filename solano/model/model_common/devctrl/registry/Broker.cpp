@@ -483,7 +483,9 @@ void Broker::tellWithdrawal(const char* path)
         listener->withdrawing(path);
 }
 
-uint32_t Broker::removeItem(const char* path)
+// The registry's lock is let go before the listeners hear of an item still
+// in use, so that they may give their facades back at once.
+uint32_t Broker::removeAndTell(void** out, int handBack, const char* path)
 {
     bool inUse = false;
     uint32_t r = 0;
@@ -491,45 +493,25 @@ uint32_t Broker::removeItem(const char* path)
         std::lock_guard<std::mutex> lock(mutex_);
         if (!initialised_)
             return 0x80000009;
-        r = removeItemCore(nullptr, 2, path, &inUse);
+        r = removeItemCore(out, handBack, path, &inUse);
     }
     if (inUse)
         tellWithdrawal(path);
     return r;
 }
 
+uint32_t Broker::removeItem(const char* path) { return removeAndTell(nullptr, 2, path); }
+
 uint32_t Broker::removeFieldItem(MMS::IField** field, const char* path)
 {
-    bool inUse = false;
     void* out = nullptr;
-    uint32_t r = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!initialised_)
-            return 0x80000009;
-        r = removeItemCore(&out, 0, path, &inUse);
-    }
-    if (inUse)
-        tellWithdrawal(path);
+    const uint32_t r = removeAndTell(&out, 0, path);
     if (r == 0 && field != nullptr)
         *field = static_cast<MMS::IField*>(out);
     return r;
 }
 
-uint32_t Broker::removeObjectItem(void** object, const char* path)
-{
-    bool inUse = false;
-    uint32_t r = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!initialised_)
-            return 0x80000009;
-        r = removeItemCore(object, 1, path, &inUse);
-    }
-    if (inUse)
-        tellWithdrawal(path);
-    return r;
-}
+uint32_t Broker::removeObjectItem(void** object, const char* path) { return removeAndTell(object, 1, path); }
 
 uint32_t Broker::setLinkFramework(DeviceControl::IUnitLinks* framework, const char* unitPath)
 {

@@ -131,6 +131,7 @@ private:
     uint32_t addItemCore(int kind, MMS::IField* field, void* object, const char* path, int32_t accessMode,
                          uint16_t writerTask);
     uint32_t removeItemCore(void** out, int handBack, const char* path, bool* inUse);
+    uint32_t removeAndTell(void** out, int handBack, const char* path);
     void tellWithdrawal(const char* path);
     uint32_t acquireCore(void** out, int kind, const char* path, uint8_t registerFlags, uint32_t taskMask,
                          uint32_t mode, uint32_t clientTask);
