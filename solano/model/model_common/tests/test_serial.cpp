@@ -295,10 +295,21 @@ TEST(SerialDevice, SlotOverAConfiguredDevice)
     ASSERT_EQ(::write(pty.master, "0123456789", 10), 10);
     char buffer[16] = {};
     uint32_t count = 0;
+    // A read with no room answers "more is waiting" as soon as a byte is in.
     ASSERT_TRUE(within([&] { return comm_read(1, buffer, 0, &count) == 8; }));
-    EXPECT_EQ(comm_read(1, buffer, 4, &count), 8u);
-    EXPECT_EQ(std::string(buffer, count), "0123");
-    ASSERT_TRUE(within([&] { return comm_read(1, buffer + 4, 16, &count) != 7 && count > 0; }));
+    EXPECT_EQ(count, 0u);
+    // The receive thread takes the bytes one at a time, so they may come in
+    // pieces: a full read says more is waiting, a short one says it took all.
+    std::string got;
+    ASSERT_TRUE(within([&] {
+        const uint32_t rc = comm_read(1, buffer, 4, &count);
+        EXPECT_TRUE(rc == 0 || rc == 8 || (rc == 7 && count == 0)) << rc;
+        if (rc == 8)
+            EXPECT_EQ(count, 4u);
+        got.append(buffer, count);
+        return got.size() >= 10;
+    }));
+    EXPECT_EQ(got, "0123456789");
     uint32_t written = 0;
     EXPECT_EQ(comm_write(1, "ok", 2, &written), 0u);
     EXPECT_EQ(written, 2u);
