@@ -610,8 +610,12 @@ uint32_t LibraryItemImplForNimbus::readFile()
 
 uint32_t LibraryItemImplForNimbus::removeFile()
 {
-    if (!fileName_.empty() && !isBuiltInKind(kind_))
-        FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName_.c_str(), false);
+    if (!fileName_.empty() && !isBuiltInKind(kind_)) {
+        const uint32_t gone = FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName_.c_str(), false);
+        // The entry keeps its file while the file is there.
+        if (gone != FILECACHE::kNotFound && (gone & 0x80000000u) != 0)
+            return kLibReadWrite;
+    }
     fileName_.clear();
     number_.clear();
     valid_ = false;

@@ -77,6 +77,8 @@ public:
 
     uint32_t writeFile();
     uint32_t readFile();
+    // kLibReadWrite, the entry unchanged, when the file is there and cannot
+    // be deleted; a file already gone counts as removed.
     uint32_t removeFile();
     uint32_t releaseContents();
 

@@ -385,7 +385,10 @@ uint32_t LibraryListForNimbus::remove(const ListItemHandle& handle)
     if (item == nullptr || isBuiltIn())
         return kLibFailed;
     const std::string name = item->getFileName();
-    item->removeFile();
+    // An entry whose file cannot be deleted stays listed: removed from the
+    // name list it would leave the file behind, named by nothing.
+    if (const uint32_t r = item->removeFile())
+        return r;
     items_[size_t(handle.index)].reset();
     if (isSameItem(handle, current_))
         clearHandle(&current_);
@@ -440,10 +443,12 @@ uint32_t LibraryListForNimbus::importItem(LibraryListForNimbus* source, const ch
             items_[size_t(to.index)].reset();
         return r;
     }
-    if (move)
-        source->remove(from);
+    // The source goes only once its copy is listed here; a source that
+    // cannot be removed is reported, the entry then being in both lists.
+    const uint32_t moved = move ? source->remove(from) : 0;
     notify(targetName, kLibraryListChanged, 0, nullptr);
-    return rewriteNameList();
+    const uint32_t rewritten = rewriteNameList();
+    return moved != 0 ? moved : rewritten;
 }
 
 uint32_t LibraryListForNimbus::refreshBuiltIn()

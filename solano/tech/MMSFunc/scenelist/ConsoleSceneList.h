@@ -159,8 +159,9 @@ public:
     // undo is offered (after a change that bypassed the scene fields' change
     // keys, such as a show load): until processRecallUndo has run, the recall
     // undo is refused and a recall keeps no undo. recompute: the undo is then
-    // offered only when data are kept; otherwise it is offered again. Always
-    // answers 0x80000000, as callers expect of a request.
+    // offered only when data are kept; otherwise it is offered again. 0 once the
+    // request is recorded: a caller that checks the answer must not take a
+    // recorded request for a failed one.
     uint32_t requestRecallUndoCapture(bool recompute);
     // Run periodically by the list's owner: a requested whole capture, else
     // the changes since the last one; then a recall-undo file that changed

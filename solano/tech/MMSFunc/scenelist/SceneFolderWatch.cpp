@@ -111,7 +111,7 @@ uint32_t SceneListForNimbusConsole::requestRecallUndoCapture(bool recompute)
 {
     captureFlags_ &= ~(kCaptureKeep | kCaptureRecompute);
     captureFlags_ |= recompute ? kCaptureRecompute : kCaptureKeep;
-    return 0x80000000u;
+    return 0;
 }
 
 uint32_t SceneListForNimbusConsole::processRecallUndo()

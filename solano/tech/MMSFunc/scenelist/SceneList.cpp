@@ -541,9 +541,17 @@ uint32_t SceneList::remove(const std::string& number)
     // A scene goes only once its undo copy exists.
     if (const uint32_t r = saveUndo(kRemoveUndo, fileName))
         return r;
-    if (arrays_->write(entries_[size_t(i)].position, "", "") != 0)
+    const uint32_t position = entries_[size_t(i)].position;
+    if (arrays_->write(position, "", "") != 0)
         return 0x80000000u;
-    FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+    // A file that stays would be a scene the user was told is gone, left in
+    // the folder where no list names it: the scene stays listed instead.
+    const uint32_t gone = FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);
+    if (gone != FILECACHE::kNotFound && (gone & 0x80000000u) != 0) {
+        arrays_->write(position, fileName, number);
+        dropUndo(kRemoveUndo);
+        return 0x80000000u;
+    }
     entries_.erase(entries_.begin() + i);
     // One undo step at a time: an older store or copy undo would write its
     // file over whatever has happened since.

@@ -84,6 +84,7 @@ public:
     // once the copy succeeded.
     uint32_t copyFrom(SceneList& sourceList, const std::string& sourceNumber, const std::string& targetNumber,
                       bool move);
+    // 0x80000000, the scene staying listed, when its file cannot be deleted.
     uint32_t remove(const std::string& number);
     // Gives a scene another number; 0x80000002 for a number that is not
     // "W.HH" in 0.01..999.99, 0x80000000 when it is taken or the scene is

@@ -410,6 +410,27 @@ TEST_F(LibraryListTest, RefreshKeepsTheUsersFiles)
     EXPECT_EQ(list.getItemHandle(handle.index).index, -1);  // a freed slot
 }
 
+// An entry whose file cannot be deleted (here a folder of the user's under
+// the entry's name) is not removed: it keeps its number and its file, and the
+// user is told.
+TEST_F(LibraryListTest, AnEntryWhoseFileCannotBeDeletedStaysListed)
+{
+    fs::create_directories(folder / "kept.pst");
+    writeBytes(folder / "kept.pst" / "inside.txt", {'k'});
+    setEntry(2, "kept.pst");
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "2"), 0u);
+    EXPECT_EQ(list.remove(handle), kLibReadWrite);
+    EXPECT_EQ(entry(2), "kept.pst");
+    EXPECT_TRUE(fs::exists(folder / "kept.pst" / "inside.txt"));
+    ListItemHandle again;
+    ASSERT_EQ(list.findItem(&again, "2"), 0u);
+    EXPECT_TRUE(isSameItem(handle, again));
+    EXPECT_EQ(list.getStoredItemCount(), 1u);
+}
+
 TEST_F(LibraryListTest, CraftedPresetFilesAreRefusedAndKept)
 {
     setEq(0, 40);

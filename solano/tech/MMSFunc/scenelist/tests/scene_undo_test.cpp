@@ -2,6 +2,11 @@
 // takes from the other after a recall or a global paste.
 #include "scene_console.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "scenelist/ConsoleSceneList.h"
 #include "scenelist/PairCorrection.h"
 #include "scenelist/RecallUndoCache.h"
@@ -435,4 +440,75 @@ TEST_F(SceneListFixture, UnusedFilesGoOnlyWhenAskedFor)
     EXPECT_TRUE(fs::is_symlink(folder / "link.dms"));
     EXPECT_TRUE(fs::exists(outside));
     fs::remove(outside);
+}
+
+namespace {
+
+// Holds a file the way a file system marks it undeletable (even for the
+// superuser) and lets go at the end; unset() when the file system or the
+// user cannot mark files so.
+class Undeletable {
+public:
+    explicit Undeletable(const fs::path& path) : path_(path) { set_ = mark(true); }
+    ~Undeletable()
+    {
+        if (set_)
+            mark(false);
+    }
+    bool isSet() const { return set_; }
+
+private:
+    bool mark(bool on) const
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    fs::path path_;
+    bool set_ = false;
+};
+
+} // namespace
+
+// A scene whose file cannot be deleted is not removed: it stays listed at its
+// position with its file, and no undo of a removal that did not happen is
+// offered.
+TEST_F(SceneListFixture, ASceneWhoseFileCannotBeDeletedStaysListed)
+{
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 300, "three");
+    ASSERT_EQ(list.store("3.00", "Three", "", ""), 0u);
+    setShow(console, 400, "four");
+    ASSERT_EQ(list.store("4.00", "Four", "", ""), 0u);
+    ASSERT_EQ(list.remove("4.00"), 0u);  // an earlier removal that can be undone
+    const std::string file = list.fileNameOf("3.00");
+    const uint32_t position = list.positionOf("3.00");
+    {
+        Undeletable hold(folder / file);
+        if (!hold.isSet())
+            GTEST_SKIP() << "this file system cannot mark a file undeletable";
+        EXPECT_EQ(list.remove("3.00"), 0x80000000u);
+        EXPECT_TRUE(list.contains("3.00"));
+        std::string name, number;
+        ASSERT_EQ(arrays.read(position, &name, &number), 0u);
+        EXPECT_EQ(name, file);
+        EXPECT_EQ(number, "3.00");
+        EXPECT_TRUE(fs::exists(folder / file));
+        EXPECT_NE(list.undoRemove(), 0u);
+        EXPECT_FALSE(list.contains("4.00"));
+    }
+    ASSERT_EQ(list.remove("3.00"), 0u);
+    EXPECT_FALSE(fs::exists(folder / file));
+    ASSERT_EQ(list.undoRemove(), 0u);
+    EXPECT_EQ(list.fileNameOf("3.00"), file);
 }

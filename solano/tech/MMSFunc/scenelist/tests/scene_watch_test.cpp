@@ -152,7 +152,7 @@ TEST_F(SceneFolderWatch, ARecallUndoFileAndPendingCapturesDecideTheRecallUndo)
     // keeps none.
     ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
     EXPECT_EQ(list.testRecallUndo(), 0u);
-    EXPECT_EQ(list.requestRecallUndoCapture(false), 0x80000000u);
+    EXPECT_EQ(list.requestRecallUndoCapture(false), 0u);
     EXPECT_EQ(list.testRecallUndo(), 0x80000000u);
     ASSERT_EQ(list.recall(list.find("2.00"), nullptr, nullptr), 0u);
     ASSERT_EQ(list.processRecallUndo(), 0u);
@@ -166,7 +166,7 @@ TEST_F(SceneFolderWatch, ARecallUndoFileAndPendingCapturesDecideTheRecallUndo)
 
     // The peer's file arrives while a capture is pending: read only after
     // the capture, so the file's state is the one brought back.
-    EXPECT_EQ(list.requestRecallUndoCapture(false), 0x80000000u);
+    EXPECT_EQ(list.requestRecallUndoCapture(false), 0u);
     setShow(peer, -100, "peer again");
     writeUndoFile(peer);
     for (int i = 0; i < 5; ++i)
