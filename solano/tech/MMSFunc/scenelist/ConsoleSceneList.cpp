@@ -176,14 +176,14 @@ uint32_t SceneListForNimbusConsole::setCurrent(const SceneSlot& slot)
 }
 
 uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::string& title,
-                                          const std::string& comment, const std::string& owner)
+                                          const std::string& comment, const std::string& owner, bool withOverlay)
 {
     if (busy())
         return 0x80000006u;
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     notify(kStoreBegins, find(number));
-    const uint32_t r = list_.store(number, title, comment, owner);
+    const uint32_t r = list_.store(number, title, comment, owner, withOverlay);
     if ((r & 0x80000000u) == 0) {
         current_ = find(number);
         lastSceneOperation_ = 2;

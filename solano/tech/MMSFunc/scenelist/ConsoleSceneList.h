@@ -82,7 +82,7 @@ public:
     // 0x80000006 while a recall is pending; 0x80000000 for "0.00"; else as
     // SceneList::store.
     uint32_t store(const std::string& number, const std::string& title, const std::string& comment,
-                   const std::string& owner);
+                   const std::string& owner, bool withOverlay = false);
     uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
     uint32_t remove(const std::string& number);
     uint32_t changeNumber(const SceneSlot& slot, const std::string& newNumber);

@@ -46,9 +46,9 @@ uint32_t ExclusiveConsoleSceneList::kindOf(const SceneSlot& slot) { FORWARD(3u, 
 SceneSlot ExclusiveConsoleSceneList::current() { FORWARD(SceneSlot{}, current()); }
 uint32_t ExclusiveConsoleSceneList::setCurrent(const SceneSlot& slot) { FORWARD(0x80000002u, setCurrent(slot)); }
 uint32_t ExclusiveConsoleSceneList::store(const std::string& number, const std::string& title,
-                                          const std::string& comment, const std::string& owner)
+                                          const std::string& comment, const std::string& owner, bool withOverlay)
 {
-    FORWARD(0x80000002u, store(number, title, comment, owner));
+    FORWARD(0x80000002u, store(number, title, comment, owner, withOverlay));
 }
 uint32_t ExclusiveConsoleSceneList::copy(const std::string& sourceNumber, const std::string& targetNumber)
 {

@@ -11,6 +11,7 @@
 #include "config/DataConverterImplForNimbus.h"
 #include "FieldImpl.h"
 #include "ItemFiles.h"
+#include "contents/LibraryContents.h"
 #include "contents/cleanup/SceneDataCleanUp.h"
 #include "Field.h"
 #include "FileAccessor.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr uint32_t kSceneVersion = 0x5203010A;
 constexpr uint32_t kSetupField = 4;
+constexpr uint32_t kOverlayField = 5;
 UniqueIdSource g_uniqueId = plfu_generateUniqueId;
 
 uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
@@ -82,6 +84,37 @@ private:
     std::unique_ptr<AbstractFilter> merged_;
     uint32_t count_ = 0;
 };
+
+// The console's "Mixing" as the overlay makes it sound: the send levels of
+// every channel the setup does not isolate moved by the overlay's offsets.
+// None (and 0) when the overlay is off or the console keeps no overlay; a
+// copy that cannot be made fails, so that a scene asked to carry the overlay
+// is never stored without it.
+uint32_t makeOverlayMixingField(FieldCollection* collection, std::unique_ptr<MMS::IField>* out)
+{
+    out->reset();
+    MMS::IField* overlay = collection->getField(kOverlayField);
+    if (overlay == nullptr)
+        return 0;
+    OVariant on;
+    const uint32_t zero[5] = {};
+    if (MMS::isFailure(overlay->getPrm(&on, nullptr, nullptr, "Overlay/On", 10, zero, 2, false, 0)))
+        return 0x80000000u;
+    if (on.getInteger() == 0)
+        return 0;
+    MMS::IField* mixing = collection->getField(0);
+    MMS::IField* setup = collection->getField(kSetupField);
+    if (mixing == nullptr || setup == nullptr)
+        return 0x80000000u;
+    auto copy = std::make_unique<MMS::Field>(nullptr, nullptr);
+    if (MMS::isFailure(defineSameRoots(copy.get(), mixing)) ||
+        MMS::isFailure(mixing->copyPrm(nullptr, copy.get(), nullptr, 0, 0, 0, false, 0, 0)))
+        return 0x80000000u;
+    if (const uint32_t r = applyIsolateToSendLevels(copy.get(), overlay, setup))
+        return r;
+    *out = std::move(copy);
+    return 0;
+}
 
 } // namespace
 
@@ -319,7 +352,7 @@ uint32_t SceneItemImplForNimbus::setInfoNumber(const char* path, uint32_t value)
 
 uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::string& number,
                                        const std::string& title, const std::string& comment,
-                                       const std::string& owner, bool stampInfo)
+                                       const std::string& owner, bool stampInfo, bool withOverlay)
 {
     if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty())
         return 0x80000001u;
@@ -331,11 +364,14 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
     if (!focus_)
         makeFocus(true);
     uint32_t failed = 0;
+    std::unique_ptr<MMS::IField> overlaid;
+    if (withOverlay)
+        failed = makeOverlayMixingField(collection_, &overlaid) != 0 ? 0x80000000u : 0;
     for (uint32_t field = 0; field < kFieldCount; ++field) {
         data_[field].clear();
         if (!isSceneFieldIndex(field))
             continue;
-        MMS::IField* console = collection_->getField(field);
+        MMS::IField* console = field == 0 && overlaid ? overlaid.get() : collection_->getField(field);
         uint32_t size = 0, written = 0;
         if (console == nullptr || MMS::isFailure(console->getExportDataSizeFast(&size, nullptr, nullptr, 0, false)) ||
             size == 0) {

@@ -50,9 +50,13 @@ public:
     // protected scene answers 0x80000009 and writes nothing; a failure
     // leaves the previous file and reloads the item from it. Without
     // stampInfo the console's information is kept as it is (a copy of the
-    // console's state, not a scene the user stored).
+    // console's state, not a scene the user stored). withOverlay stores the
+    // "Mixing" field as the overlay makes it sound while the overlay is on
+    // (the console's own field is left as it is); an overlay that cannot be
+    // applied fails the store.
     uint32_t store(const std::string& fileName, const std::string& number, const std::string& title,
-                   const std::string& comment, const std::string& owner, bool stampInfo = true);
+                   const std::string& comment, const std::string& owner, bool stampInfo = true,
+                   bool withOverlay = false);
     // Recalls the loaded data into the console through the focus and the
     // recall-safe filter (either may be absent or inactive).
     uint32_t recall(ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);

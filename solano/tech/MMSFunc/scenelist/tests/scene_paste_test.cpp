@@ -298,3 +298,67 @@ TEST_F(ScenePasteTest, TheListPastesIntoTheScenesItNamesAndCountsThoseRefused)
     EXPECT_EQ(bytesOf(second), secondBefore);
     EXPECT_EQ(bytesOf(third), thirdBefore);
 }
+
+// A scene stored with the overlay carries the send levels the overlay makes
+// while the overlay is on, and the console's own values otherwise; the
+// console's memory is never changed by it. An overlay that cannot be applied
+// fails the store and writes nothing.
+TEST_F(ScenePasteTest, AStoreWithTheOverlayCarriesTheOverlaidSendLevels)
+{
+    const char* send = "InputChannel/ToMix/Level";
+    struct Row {
+        const char* name;
+        uint32_t overlayOn;
+        bool withOverlay;
+        int32_t storedOpen;      // channel 0, not isolated
+        int32_t storedIsolated;  // channel 2
+    };
+    const Row rows[] = {
+        {"overlay on, asked for", 1, true, -800, -1000},
+        {"overlay off, asked for", 0, true, -1000, -1000},
+        {"overlay on, not asked for", 1, false, -1000, -1000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PasteConsole console;
+        MemorySceneListArrays arrays(4);
+        SceneList list(&console, folder.string(), &arrays,
+                       [] { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); });
+        setShow(console, 500, row.name);
+        for (uint32_t ch : {0u, 2u}) {
+            put(console[0], send, {ch, 4, 0}, OVariant(int32_t(-1000)));
+            put(console[5], send, {ch, 4, 0}, OVariant(int32_t(200)));
+        }
+        put(console[4], "Isolate/InputChannel", {0, 2}, OVariant(uint32_t(1)));
+        put(console[5], "Overlay/On", {0, 0}, OVariant(row.overlayOn));
+        ASSERT_EQ(list.store("1.00", "Overlay", "", "", row.withOverlay), 0u);
+        const fs::path file = folder / list.fileNameOf("1.00");
+        EXPECT_EQ(storedValue(file, 0, console[0], send, {0, 4, 0}).getInteger(), row.storedOpen);
+        EXPECT_EQ(storedValue(file, 0, console[0], send, {2, 4, 0}).getInteger(), row.storedIsolated);
+        EXPECT_EQ(int32_t(get(console[0], send, {0, 4, 0}).getInteger()), -1000);
+        ASSERT_EQ(list.remove("1.00"), 0u);
+    }
+
+    // Without the setup the overlay cannot tell isolated channels: a new
+    // scene is not made, and a scene stored over keeps its file.
+    PasteConsole console;
+    MemorySceneListArrays arrays(4);
+    SceneList list(&console, folder.string(), &arrays,
+                   [] { return load(descriptorText("mms_SceneInfo.xml"), "SceneInfo"); });
+    setShow(console, 500, "kept");
+    ASSERT_EQ(list.store("2.00", "Kept", "", ""), 0u);
+    const fs::path kept = folder / list.fileNameOf("2.00");
+    const std::vector<char> before = bytesOf(kept);
+    put(console[5], "Overlay/On", {0, 0}, OVariant(1u));
+    console.missing = 4;
+    EXPECT_EQ(list.store("3.00", "New", "", "", true), 0x80000000u);
+    EXPECT_FALSE(list.contains("3.00"));
+    EXPECT_EQ(list.store("2.00", "Over", "", "", true), 0x80000000u);
+    EXPECT_EQ(bytesOf(kept), before);
+    console.missing = kNoField;
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file())
+            files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{kept.filename().string()});
+}
