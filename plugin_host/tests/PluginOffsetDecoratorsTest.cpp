@@ -3,6 +3,7 @@
 // lock, and the step codes of each kind of operation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "Fixture.h"
 #include "editors/ByHostDecorators.h"
+#include "editors/GuiOffsetDecorators.h"
 #include "editors/OffsetConverters.h"
 #include "editors/PluginOffsetDecorators.h"
 #include "services/PluginHost.h"
@@ -360,24 +362,38 @@ TEST(PluginOffsetDecorator, ReferencesTakenOnSeveralThreadsAreNotLost)
     ASSERT_NE(whole, nullptr);
     std::shared_ptr<Kestrel::IKestrelSystemGui_212> system = createKestrelSystemGui({}, 1, 1);
     ASSERT_TRUE(system);
+    const auto converter = std::make_shared<CPluginParameterOffsetConverter>(OffsetFigures::forMode(20, 1), true);
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> outer =
+        createKestrelSystemGuiOffsetDecorator(h.lock, system, converter, converter);
+    ASSERT_TRUE(outer);
+    const int32_t outerBefore = outer->AddRef() - 1;
+    outer->Release();
     const int32_t wholeBefore = whole->references();
     const int32_t systemBefore = system->AddRef() - 1;
     system->Release();
+    std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < 20000; ++i) {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 200000; ++i) {
                 whole->AddRef();
                 system->AddRef();
+                outer->AddRef();
+                outer->Release();
                 h.channels->AddRef();
                 h.channels->Release();
                 system->Release();
                 whole->Release();
             }
         });
+    go = true;
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(whole->references(), wholeBefore);
     EXPECT_EQ(system->AddRef() - 1, systemBefore);
     system->Release();
+    EXPECT_EQ(outer->AddRef() - 1, outerBefore);
+    outer->Release();
 }
