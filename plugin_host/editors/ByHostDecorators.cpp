@@ -651,11 +651,10 @@ void SystemGuiObject<SystemPart>::destroy(uint32_t flags)
 template <class SystemPart>
 int32_t SystemGuiObject<SystemPart>::Release()
 {
-    if (--count_ == 0) {
+    const int32_t left = --count_;
+    if (left == 0)
         destroy(1);
-        return 0;
-    }
-    return count_;
+    return left;
 }
 
 // The parts are asked in order; the first that knows the id answers, so the

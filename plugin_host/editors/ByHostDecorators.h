@@ -5,6 +5,7 @@
 // instance went gets a code, never a dangling plug-in.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -315,7 +316,7 @@ public:
     int32_t references() const { return count_; }
 
 private:
-    int32_t count_ = 0;
+    std::atomic<int32_t> count_{0};
 };
 using KestrelSystemGuiImpl = SystemGuiObject<KestrelSystemGuiByHostDecorator>;
 using KestrelSystemGuiTqImpl = SystemGuiObject<TqSystemGuiByHostDecorator>;

@@ -1,9 +1,11 @@
-// What every object handed to an editor shares: one plain reference count
-// (an editor calls from one thread), destruction at the last release, and
+// What every object handed to an editor shares: one reference count, atomic
+// because an editor's window thread releases what the host task also holds,
+// destruction at the last release, and
 // the calls into the plug-in under the host's lock with the step codes of
 // the decorators.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -26,18 +28,19 @@ public:
     int32_t AddRef() override { return ++references_; }
     int32_t Release() override
     {
-        if (--references_ == 0) {
+        // The count is read once: after the decrement another thread may
+        // already be destroying the object.
+        const int32_t left = --references_;
+        if (left == 0)
             destroy(1);
-            return 0;
-        }
-        return references_;
+        return left;
     }
 
 protected:
     CountedObject() = default;
     virtual ~CountedObject() = default;
 
-    int32_t references_ = 0;
+    std::atomic<int32_t> references_{0};
 };
 
 // `self` as `As` with one reference added when the id is one of `ids`.

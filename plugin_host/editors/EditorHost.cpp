@@ -257,7 +257,7 @@ int32_t CKestrelPluginGuiHostImpl::close()
         if (factory_) {
             r = factory_->deleteKestrelPluginGui(editorNumber_);
             if (r < 0)
-                r = compose(compose(r, 0x80000002), 0x80000002);
+                r = compose(r, 0x80000002);
         }
         mode_ = 0;
         attached_ = false;

@@ -18,6 +18,9 @@ public:
     virtual int32_t toPluginNumber(uint32_t n, uint32_t* out) const = 0;
     virtual int32_t toSideCount(uint32_t n, uint32_t* out) const = 0;
     virtual int32_t toPluginCount(uint32_t n, uint32_t* out) const = 0;
+    // A number an editor of one side may not name: past that side's count it
+    // would land on the other side's parameters.
+    virtual bool outsideSide(uint32_t) const { return false; }
 };
 
 // The figures of a converter: numbers per side, sides (2 for a side of a
@@ -43,6 +46,7 @@ public:
     int32_t toPluginNumber(uint32_t n, uint32_t* out) const override;
     int32_t toSideCount(uint32_t n, uint32_t* out) const override;
     int32_t toPluginCount(uint32_t n, uint32_t* out) const override;
+    bool outsideSide(uint32_t n) const override { return f_.split() && !common(n) && n >= f_.sideSize; }
 
 private:
     bool common(uint32_t n) const { return commonRange_ && n >= 1000 && n <= 9999; }

@@ -143,11 +143,10 @@ void CKestrelPluginClassOffsetDecorator::destroy(uint32_t flags)
 
 int32_t CKestrelPluginClassOffsetDecorator::Release()
 {
-    if (--count_ == 0) {
+    const int32_t left = --count_;
+    if (left == 0)
         destroy(1);
-        return 0;
-    }
-    return count_;
+    return left;
 }
 
 void* CKestrelPluginClassOffsetDecorator::QueryInterface(const Foundation::Guid* iid)

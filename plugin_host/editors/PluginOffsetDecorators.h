@@ -6,6 +6,7 @@
 // which joins all seven parts under one reference count.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,9 +56,14 @@ protected:
         std::lock_guard<std::recursive_mutex> guard(*lock_);
         return call(*inner_);
     }
+    // A number past the half's count is refused as a failed conversion,
+    // before the plug-in is asked: it would reach the other half (and, for an
+    // odd count, the last parameter belongs to neither half).
     template <class Call>
     int32_t withParameter(int32_t param, Call call)
     {
+        if (!unready() && converter_->outsideSide(uint32_t(param)))
+            return Kestrel::compose(Kestrel::code(0x80000000), 0x80000004);
         return offsetcall::withParameter(lock_, inner_.get(), converter_.get(), param, call);
     }
     // A count of the plug-in's, in the half's numbering; the caller's count
@@ -312,7 +318,7 @@ public:
     int32_t references() const { return count_; }
 
 private:
-    int32_t count_ = 0;
+    std::atomic<int32_t> count_{0};
     std::shared_ptr<std::recursive_mutex> classLock_;
 };
 

@@ -246,12 +246,14 @@ struct RecordingFactory final : IKestrelPluginGuiFactory {
     int32_t deleteKestrelPluginGui(int32_t key) override
     {
         ++deletes;
-        return inner->deleteKestrelPluginGui(key);
+        const int32_t r = inner->deleteKestrelPluginGui(key);
+        return failDelete ? c(0x80000007) : r;
     }
     int32_t deleteAllKestrelPluginGui() override { return inner->deleteAllKestrelPluginGui(); }
 
     std::shared_ptr<IKestrelPluginGuiFactory> inner;
     bool refuse;
+    bool failDelete = false;
     Foundation::IUnknown* givenGui = nullptr;
     Foundation::IUnknown* givenPlugin = nullptr;
     int creates = 0;
@@ -355,4 +357,18 @@ TEST(EditorHost, AFailedOpeningLeavesNoSystemObject)
     refusing->refuse = false;
     EXPECT_EQ(refused.open(r.folder.file("Echo.dll"), r.provider, 0), 0);
     EXPECT_EQ(refused.close(), 0);
+}
+
+// The factory's failure to delete the editor is named once, at close's own
+// step, and the editor is closed all the same.
+TEST(EditorHost, AFailedDeleteIsReportedOnceByClose)
+{
+    RegistryEditor r;
+    auto factory = std::make_shared<RecordingFactory>(r.real);
+    CKestrelPluginGuiHostImpl editor(factory, r.id, 7);
+    ASSERT_EQ(editor.open(r.folder.file("Echo.dll"), r.provider, 0), 0);
+    factory->failDelete = true;
+    EXPECT_EQ(editor.close(), Kestrel::compose(c(0x80000007), 0x80000002));
+    EXPECT_FALSE(editor.systemGui());
+    EXPECT_FALSE(loaded(r.folder.file("Echo_GUI.dll")));
 }

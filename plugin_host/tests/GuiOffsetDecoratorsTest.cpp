@@ -317,3 +317,35 @@ TEST(SystemGuiOffsetDecorator, TheTqSystemGuiPassesItsOwnFourteenAndFifteenUnder
                                                             tqParametersFor(20, 2), metersFor(4, 2));
     EXPECT_EQ(unlocked->systemGuiOp15(1, 2, 3), code(0x80000002));
 }
+
+// Without the converter a half's numbers cannot be turned: the meters and a
+// parameter notice are refused before the inner object is asked; a notice of
+// another kind needs no converter.
+TEST(EditorOffsetDecorator, AMissingConverterIsNamedBeforeAnythingIsCalled)
+{
+    FakeGui gui;
+    auto lock = std::make_shared<std::recursive_mutex>();
+    auto noMeters = createKestrelSystemGuiOffsetDecorator(lock, unowned<Kestrel::IKestrelSystemGui_212>(gui),
+                                                          parametersFor(20, 2), nullptr);
+    ASSERT_TRUE(noMeters);
+    float meters[2] = {7, 7};
+    EXPECT_EQ(noMeters->getMeters(meters, sizeof meters), code(0x80000002));
+    EXPECT_EQ(meters[0], 7);
+    auto noParameters = createKestrelSystemGuiOffsetDecorator(lock, unowned<Kestrel::IKestrelSystemGui_212>(gui),
+                                                              nullptr, metersFor(4, 2));
+    ASSERT_TRUE(noParameters);
+    EXPECT_EQ(noParameters->setParameter(3, 1), code(0x80000002));
+    EXPECT_TRUE(gui.params.empty());
+
+    FakeEditor inner;
+    auto editor = createKestrelPluginGuiOffsetDecorator(unowned<KestrelPlugin::IKestrelPluginGui_224>(inner), nullptr,
+                                                        metersFor(4, 2));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->guiOp17(0, 3, 0), code(0x80000002));
+    EXPECT_EQ(inner.calls17, 0);
+    EXPECT_EQ(editor->guiOp17(1, 3, 0), 0);
+    EXPECT_EQ(inner.calls17, 1);
+    int32_t number = 77;
+    EXPECT_EQ(editor->guiOp19(0, 0, Word(&number)), code(0x80000002));
+    EXPECT_EQ(number, 77);
+}

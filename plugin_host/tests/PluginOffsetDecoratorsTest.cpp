@@ -3,11 +3,15 @@
 // lock, and the step codes of each kind of operation.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Fixture.h"
+#include "editors/ByHostDecorators.h"
+#include "editors/GuiOffsetDecorators.h"
 #include "editors/OffsetConverters.h"
 #include "editors/PluginOffsetDecorators.h"
 #include "services/PluginHost.h"
@@ -220,7 +224,7 @@ TEST(PluginOffsetDecorator, ParametersAndCountsAreTheHalfs)
     {
         Half h(1, 7);
         EXPECT_EQ(h.outerCount(), 3u);
-        for (int32_t p = 0; p <= 3; ++p)
+        for (int32_t p = 0; p < 3; ++p)
             EXPECT_EQ(h.inner(p), p);
     }
     {
@@ -231,11 +235,36 @@ TEST(PluginOffsetDecorator, ParametersAndCountsAreTheHalfs)
     for (int32_t mode : {0, 3}) {
         Half h(mode, 20);
         EXPECT_EQ(h.inner(13), 13);
+        EXPECT_EQ(h.inner(25), 25); // the whole plug-in: its own business
         EXPECT_EQ(h.outerCount(), 20u);
     }
-    // The TQ plug-ins have no common numbers.
-    Half tq(2, 20, false);
-    EXPECT_EQ(tq.inner(1500), 1510);
+}
+
+// A half reaches only its own parameters: a number past its count would
+// land in the other half (or on the odd parameter neither half owns), so it
+// is refused as a failed conversion and the plug-in is never asked.
+TEST(PluginOffsetDecorator, ANumberPastTheHalfIsRefused)
+{
+    const struct {
+        int32_t mode;
+        uint32_t count;
+        bool commonRange;
+        int32_t outer;
+    } refused[] = {
+        {1, 20, true, 10}, {2, 20, true, 10}, {1, 7, true, 3}, {2, 7, true, 3},
+        {2, 20, true, 10000}, {2, 20, true, -1},
+        {2, 20, false, 1500}, // the TQ plug-ins have no common numbers
+    };
+    for (const auto& k : refused) {
+        Half h(k.mode, k.count, k.commonRange);
+        h.fake->op = 0;
+        uint32_t v = 0;
+        EXPECT_EQ(h.info->getValue(k.outer, &v), c(0x80000004)) << k.mode << " " << k.count << " " << k.outer;
+        EXPECT_EQ(h.fake->op, 0) << k.outer;
+    }
+    Half h(2, 20);
+    EXPECT_EQ(h.inner(9), 19);
+    EXPECT_EQ(h.inner(1000), 1000);
 }
 
 // The read-only table runs the full table's operations.
@@ -321,4 +350,50 @@ TEST(PluginOffsetDecorator, FailuresComposeWithTheirKind)
         EXPECT_EQ(info->getValue(3, &v), c(withConverter ? 0x80000003 : 0x80000002));
         info->Release();
     }
+}
+
+// An editor's window thread takes and drops references while the host task
+// does the same: no count may be lost, or an object dies while held (or
+// never dies).
+TEST(PluginOffsetDecorator, ReferencesTakenOnSeveralThreadsAreNotLost)
+{
+    Half h(1, 20);
+    auto* whole = dynamic_cast<CKestrelPluginClassOffsetDecorator*>(h.decorator.get());
+    ASSERT_NE(whole, nullptr);
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> system = createKestrelSystemGui({}, 1, 1);
+    ASSERT_TRUE(system);
+    const auto converter = std::make_shared<CPluginParameterOffsetConverter>(OffsetFigures::forMode(20, 1), true);
+    std::shared_ptr<Kestrel::IKestrelSystemGui_212> outer =
+        createKestrelSystemGuiOffsetDecorator(h.lock, system, converter, converter);
+    ASSERT_TRUE(outer);
+    const int32_t outerBefore = outer->AddRef() - 1;
+    outer->Release();
+    const int32_t wholeBefore = whole->references();
+    const int32_t systemBefore = system->AddRef() - 1;
+    system->Release();
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 200000; ++i) {
+                whole->AddRef();
+                system->AddRef();
+                outer->AddRef();
+                outer->Release();
+                h.channels->AddRef();
+                h.channels->Release();
+                system->Release();
+                whole->Release();
+            }
+        });
+    go = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(whole->references(), wholeBefore);
+    EXPECT_EQ(system->AddRef() - 1, systemBefore);
+    system->Release();
+    EXPECT_EQ(outer->AddRef() - 1, outerBefore);
+    outer->Release();
 }

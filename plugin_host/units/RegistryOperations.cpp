@@ -603,4 +603,84 @@ int32_t registryOperation(CKestrelHostLib& registry, int32_t slot, const Word* w
     return r < 0 ? r : row->call(registry, words);
 }
 
+namespace {
+
+// Runs of TQ slots that are the newer revision's rows, in order.
+struct SameRun {
+    int32_t firstTq;
+    int32_t lastTq;
+    int32_t firstNewer;
+};
+constexpr SameRun kSameRuns[] = {
+    {0, 28, 0},     // lifetime and catalogue queries
+    {29, 38, 30},   // past the table byte query: defaults, instances, names, mount figures
+    {42, 44, 42},   // bypass read, counts
+    {52, 52, 50},   // held values read
+    {53, 88, 51},   // parameter information, presets, editor opening and closing
+    {106, 129, 117}, // sampling rate, bridge lists, empty answers, routes
+    {135, 136, 145}, // the last two bridge slots
+};
+
+// The revision's own slots, with the words its rack binding hands them.
+struct OwnSlot {
+    int32_t slot;
+    const char* name;
+    uint32_t words;
+};
+constexpr OwnSlot kOwnSlots[] = {
+    {39, "tqBypassReport", 5},       {40, "tqSetBypassReporting", 4}, {41, "tqBypassRelay", 3},
+    {45, "tqSetHeldValueReporting", 4}, {46, "tqSetHeldValue", 3},  {47, "tqHeldValueOp47", 3},
+    {49, "tqSetHeldValuesReporting", 6}, {50, "tqSetHeldValues", 5},
+    {51, "tqHeldValuesOp51", 4},     {82, "tqPresetCount", 2},
+    {89, "tqEditorOp89", 3},         {90, "tqEditorOp90", 6},         {91, "tqEditorOp91", 2},
+    {92, "tqEditorOp92", 2},         {93, "tqEditorOp93", 0},         {94, "tqIdleEditors", 0},
+    {95, "tqEditorOp95", 5},         {96, "tqEditorOp96", 3},         {97, "tqEditorOp97", 2},
+    {98, "tqEditorOp98", 3},         {99, "tqEditorOp99", 6},         {100, "tqEditorOp100", 6},
+    {101, "tqEditorOp101", 6},       {102, "tqEditorOp102", 6},       {103, "tqEditorOp103", 5},
+    {104, "tqEditorOp104", 5},       {105, "tqEditorOp105", 6},
+    {130, "tqCallbackOp130", 0},     {131, "tqCallbackOp131", 0},     {132, "tqCallbackOp132", 0},
+    {133, "tqCallbackOp133", 0},     {134, "tqCallbackOp134", 0},
+};
+
+struct TqTable {
+    TqRegistryOperations rows{};
+    TqTable()
+    {
+        for (const SameRun& run : kSameRuns)
+            for (int32_t s = run.firstTq; s <= run.lastTq; ++s) {
+                rows[s] = kRegistryOperations[run.firstNewer + (s - run.firstTq)];
+                rows[s].slot = s;
+            }
+        for (const OwnSlot& own : kOwnSlots)
+            rows[own.slot] = {own.slot, own.name, own.words, RegistryReach::NotBuilt, nullptr};
+        // The held-value read sits between the two pairs of reporting writes.
+        rows[48] = kRegistryOperations[47];
+        rows[48].slot = 48;
+    }
+};
+
+} // namespace
+
+const TqRegistryOperations& tqRegistryOperations()
+{
+    static const TqTable table;
+    return table.rows;
+}
+
+int32_t tqRegistryOperation(CKestrelHostLib& registry, int32_t slot, const Word* words, uint32_t count)
+{
+    const RegistryOperationRow* row = nullptr;
+    const int32_t r = checkOperationRow(tqRegistryOperations(), slot, words, count,
+                                        [&](const RegistryOperationRow&) { return registry.isOpen(); }, &row);
+    if (r < 0)
+        return r;
+    // The TQ library's plug-ins and console code may throw; nothing crosses
+    // this revision's slots.
+    try {
+        return row->call(registry, words);
+    } catch (...) {
+        return code(0x80000004);
+    }
+}
+
 } // namespace KestrelHost

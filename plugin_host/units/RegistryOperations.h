@@ -36,6 +36,18 @@ extern const RegistryOperationRow kRegistryOperations[kRegistryOperationCount];
 // a row that is not served here 0x80000000.
 int32_t registryOperation(CKestrelHostLib& registry, int32_t slot, const Kestrel::Word* words, uint32_t count);
 
+// The TQ library's older revision of the same operations: 137 slots. Its
+// slots 0 to 28 are the newer revision's, then it lacks the definition-table
+// byte query, has two variants each of the held-value writes with report, a
+// smaller set of editor forwarders (its older editor host's) and one more
+// callback slot. A slot whose operation the newer revision also has, with
+// the same words, runs that row; the revision's own slots answer
+// 0x80000000. Whatever a row throws answers 0x80000004.
+inline constexpr uint32_t kTqRegistryOperationCount = 137;
+using TqRegistryOperations = RegistryOperationRow[kTqRegistryOperationCount];
+const TqRegistryOperations& tqRegistryOperations();
+int32_t tqRegistryOperation(CKestrelHostLib& registry, int32_t slot, const Kestrel::Word* words, uint32_t count);
+
 // The text pair rule of the catalogue queries: the size is the length plus
 // one; the copy fills at most `size` characters, padding with zeros.
 void copyText(const std::string& text, char* buffer, uint32_t size);
