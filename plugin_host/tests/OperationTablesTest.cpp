@@ -755,6 +755,9 @@ TEST(InstanceReports, AWriteWithReportReachesTheConsoleAndTheRackMemoryBySide)
     const uint32_t one = 888;
     EXPECT_EQ(h.host(151, {0, 0, 20, 0, 0, at(&one), 38, 1, 0}), 0);
     EXPECT_EQ(h.memory.value(0, 0, 1, 1), 888u);
+    EXPECT_EQ(h.host(151, {0, 0, 19, 0, 0, at(&one), 38, 1, 0}), 0); // side R's first
+    EXPECT_EQ(h.memory.value(0, 0, 1, 0), 888u);
+    EXPECT_EQ(h.memory.value(0, 0, 0, 19), 0u);
     EXPECT_EQ(h.host(151, {0, 0, 20, 0, 0, at(&one), 38, 2, 0}), c(0x8000000a));
     EXPECT_EQ(h.host(153, {0, 0, 20, 0, 0, at(run), 8, 38, 2, 1, 0}), c(0x80000008));
 
