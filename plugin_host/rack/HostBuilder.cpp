@@ -33,6 +33,11 @@ int32_t HostBuilder::build(const std::string& pluginFolder, int32_t rackCount, R
     rack_ = rack;
     registry_ = std::make_shared<CKestrelHostLib>(EditorRule::Kx40, variant);
     host_ = std::make_unique<RackHost>(*registry_, rackCount);
+    if (rack) {
+        memory_ = std::make_unique<RackMemoryCallback>(rack, rackCount);
+        callback_ = std::make_shared<CKestrelHostLibCallback>(this, &console_, memory_.get());
+        registry_->setCallback(callback_);
+    }
     const int32_t r = registry_->open(pluginFolder, 48000, skipped);
     if (r < 0)
         return compose(r, 0x80000003);
@@ -45,8 +50,19 @@ int32_t HostBuilder::close()
         return 0;
     std::lock_guard lock(registry_->mutex());
     registry_->close();
+    registry_->setCallback(nullptr);
     host_.reset();
     return 0;
+}
+
+void HostBuilder::setConsoleTarget(EditorGuiTarget* target)
+{
+    if (std::recursive_mutex* m = getHostMutex()) {
+        std::lock_guard lock(*m);
+        console_ = ConsoleCallback(target);
+    } else {
+        console_ = ConsoleCallback(target);
+    }
 }
 
 int32_t startKx40Host(const std::string& programFolder, int32_t rackCount, RackTableVariant variant, RackMemory* rack,

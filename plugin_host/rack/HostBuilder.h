@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "callbacks/HostCallbacks.h"
+#include "callbacks/RegistryCallback.h"
 #include "rack/RackHost.h"
 
 namespace KestrelHost {
@@ -42,9 +44,14 @@ public:
     int32_t setRackFacade(RackMemory* rack)
     {
         rack_ = rack;
+        if (memory_)
+            memory_->setRackFacade(rack);
         return 0;
     }
     RackMemory* rackFacade() const { return rack_; }
+    // The console's taker of plug-in reports (none: they are answered 0).
+    void setConsoleTarget(EditorGuiTarget* target);
+    ConsoleCallback& consoleCallback() { return console_; }
 
     // Whether the console shows its preview rack.
     std::atomic<uint8_t> previewFlag{0};
@@ -57,6 +64,10 @@ private:
     std::shared_ptr<CKestrelHostLib> registry_;
     std::unique_ptr<RackHost> host_;
     RackMemory* rack_ = nullptr;
+    ConsoleCallback console_{nullptr};
+    // What an instance reports reaches the rack memory through these.
+    std::unique_ptr<RackMemoryCallback> memory_;
+    std::shared_ptr<CKestrelHostLibCallback> callback_;
 };
 
 // Starts the host of a KX40 console's Coral racks over the plug-in folder

@@ -372,6 +372,108 @@ int32_t writeMemoryValues(B& b, const Word* w, Word notify)
               0x80000003);
 }
 
+// A change an instance reported, after the slot table's copy took it: the
+// console hears it, then the rack memory is written. When either refuses,
+// the slot table's copy is put back, so it never holds what the rack memory
+// does not.
+template <class Tell>
+int32_t reportToConsole(B& b, int32_t rack, int32_t slot, uint32_t mirrorFirst, const uint32_t* values,
+                        uint32_t count, int32_t bypassSide, uint32_t step, Tell tell)
+{
+    RackHost& host = *b.getHost();
+    std::vector<uint32_t> kept;
+    int32_t keptBypass[2] = {0, 0};
+    int32_t r = host.getMirror(rack + 1, slot, &kept, keptBypass);
+    if (r >= 0)
+        r = bypassSide < 0 ? host.updateMirrorValues(rack + 1, slot, mirrorFirst, values, count)
+                           : host.updateMirrorBypass(rack + 1, slot, bypassSide, int32_t(values[0]));
+    if (r < 0)
+        return compose(r, 0x80000003);
+    if ((r = tell()) < 0) {
+        if (bypassSide < 0)
+            host.updateMirrorValues(rack + 1, slot, 0, kept.data(), uint32_t(kept.size()));
+        else
+            host.updateMirrorBypass(rack + 1, slot, bypassSide, keptBypass[bypassSide]);
+        return compose(r, step);
+    }
+    return r;
+}
+
+// A dual-mono plug-in's flat index in its second half is side R's.
+int32_t sideOfReport(uint32_t flat, uint32_t count, Word dual, int32_t* side, uint32_t* index)
+{
+    if (dual == 1 && flat >= count / 2) {
+        *side = 1;
+        *index = flat - count / 2;
+    } else if (dual == 0 || dual == 1) {
+        *side = 0;
+        *index = flat;
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+int32_t reportParameterValue(B& b, const Word* w)
+{
+    // rack, slot, flat index, option word, flag byte, value reference,
+    // parameter count, dual flag, notify flag byte
+    const auto* value = out<const uint32_t>(w[5]);
+    if (!value)
+        return code(0x80000002);
+    int32_t side = 0;
+    uint32_t index = 0;
+    if (sideOfReport(uint32_t(w[2]), uint32_t(w[6]), w[7], &side, &index) < 0)
+        return code(0x8000000a);
+    const int32_t rack = i32(w[0]), slot = i32(w[1]);
+    return reportToConsole(b, rack, slot, uint32_t(w[2]), value, 1, -1, w[7] == 1 ? 0x80000009 : 0x80000005, [&] {
+        int32_t r = b.consoleCallback().notifyParameterChanged(rack, slot, side, index, *value);
+        if (r >= 0)
+            r = withMemory(b, [&](RackMemoryCallback& m) {
+                return m.setSlotParameter(rack, slot, side, index, uint32_t(w[3]), uint8_t(w[4]), *value, uint8_t(w[8]));
+            });
+        return r;
+    });
+}
+
+int32_t reportParameterValues(B& b, const Word* w)
+{
+    // rack, slot, flat index, option word, flag byte, values, byte count,
+    // parameter count, dual flag, kind, notify flag byte
+    const auto* values = out<const uint32_t>(w[5]);
+    const uint32_t bytes = uint32_t(w[6]);
+    if (bytes % 4 != 0 || (bytes && !values))
+        return compose(code(0x80000001), 0x80000003);
+    int32_t side = 0;
+    uint32_t index = 0;
+    if (sideOfReport(uint32_t(w[2]), uint32_t(w[7]), w[8], &side, &index) < 0)
+        return code(0x80000008);
+    const int32_t rack = i32(w[0]), slot = i32(w[1]);
+    return reportToConsole(b, rack, slot, uint32_t(w[2]), values, bytes / 4, -1, w[8] == 1 ? 0x80000007 : 0x80000005,
+                           [&] {
+                               int32_t r = b.consoleCallback().notifyParametersChanged(rack, slot, side, index, values,
+                                                                                      bytes, uint32_t(w[9]));
+                               if (r >= 0)
+                                   r = withMemory(b, [&](RackMemoryCallback& m) {
+                                       return m.setSlotParameters(rack, slot, side, index, uint32_t(w[3]),
+                                                                  uint8_t(w[4]), values, bytes, uint8_t(w[10]));
+                                   });
+                               return r;
+                           });
+}
+
+int32_t reportBypass(B& b, const Word* w)
+{
+    // rack, slot, side, option word, flag byte, value, ignored word, notify flag byte
+    const int32_t rack = i32(w[0]), slot = i32(w[1]), side = i32(w[2]);
+    const uint32_t value = uint32_t(w[5]);
+    return reportToConsole(b, rack, slot, 0, &value, 1, side, 0x80000004, [&] {
+        return withMemory(b, [&](RackMemoryCallback& m) {
+            return m.setSlotBypass(rack, slot, side, uint32_t(w[3]), uint8_t(w[4]), value, uint8_t(w[7]));
+        });
+    });
+}
+
 int32_t resetSideToDefaults(B& b, const Word* w)
 {
     // rack, slot, side, option word, flag byte, notify flag byte
@@ -744,11 +846,11 @@ const HostOperationRow kHostOperations[kHostOperationCount] = {
     {148, "writeUnmountRequest", 3, true, L, nullptr},
     {149, "mountInstance", 10, true, L, nullptr},
     {150, "unmountInstance", 2, true, S, HOST(h.unmountInstance(i32(w[0]), i32(w[1])))},
-    {151, "reportParameterValue", 9, true, L, nullptr},
+    {151, "reportParameterValue", 9, true, S, reportParameterValue},
     {152, "setFlatParameterValue", 4, true, S, [](B& b, W) -> int32_t { return slotForward(b, 46, slotWords(w, w[2], w[3], 0).data(), 3); }},
-    {153, "reportParameterValues", 11, true, L, nullptr},
+    {153, "reportParameterValues", 11, true, S, reportParameterValues},
     {154, "setFlatParameterValues", 6, true, S, SLOTF(49, 4)},
-    {155, "reportBypass", 8, true, L, nullptr},
+    {155, "reportBypass", 8, true, S, reportBypass},
     {156, "setSideBypass", 4, true, S, HOST(h.setBypass(i32(w[0]), i32(w[1]), i32(w[2]), i32(w[3])))},
     {157, "setRouteA", 1, true, S, DIRECT(137, 1)},
     {158, "getRouteA", 1, true, S, DIRECT(138, 1)},

@@ -1,5 +1,7 @@
 #include "RackHost.h"
 
+#include <algorithm>
+
 #include <kestrel/Interfaces.h>
 
 namespace KestrelHost {
@@ -35,6 +37,50 @@ int32_t RackHost::findSlotOfInstance(int32_t id, int32_t* rackKey, int32_t* slot
             return 0;
         }
     return code(0x80000003);
+}
+
+int32_t RackHost::getMirror(int32_t rackKey, int32_t slot, std::vector<uint32_t>* values, int32_t bypass[2]) const
+{
+    int32_t id = 0;
+    const int32_t r = findInstanceOfSlot(rackKey, slot, &id);
+    if (r < 0)
+        return r;
+    const SlotEntry& entry = slots_.at({rackKey, slot});
+    if (values)
+        *values = entry.mirror;
+    if (bypass) {
+        bypass[0] = entry.side[0];
+        bypass[1] = entry.side[1];
+    }
+    return 0;
+}
+
+int32_t RackHost::updateMirrorValues(int32_t rackKey, int32_t slot, uint32_t first, const uint32_t* values,
+                                     uint32_t count)
+{
+    int32_t id = 0;
+    const int32_t r = findInstanceOfSlot(rackKey, slot, &id);
+    if (r < 0)
+        return r;
+    if (count && !values)
+        return code(0x80000001);
+    auto& mirror = slots_.at({rackKey, slot}).mirror;
+    if (first > mirror.size() || count > mirror.size() - first)
+        return code(0x80000004);
+    std::copy(values, values + count, mirror.begin() + first);
+    return 0;
+}
+
+int32_t RackHost::updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side, int32_t value)
+{
+    int32_t id = 0;
+    const int32_t r = findInstanceOfSlot(rackKey, slot, &id);
+    if (r < 0)
+        return r;
+    if (side < 0 || side > 1)
+        return code(0x80000004);
+    slots_.at({rackKey, slot}).side[side] = value;
+    return 0;
 }
 
 int32_t RackHost::clearSlotsFor(int32_t rack, int32_t first, const std::string& name)
@@ -112,6 +158,42 @@ int32_t RackHost::runningSlots(int32_t rack, int32_t slot, int32_t* slots)
     return spanOf(u->pluginName(), slots);
 }
 
+int32_t RackHost::kindOf(const std::string& name, uint8_t* kind) const
+{
+    return geometry_.kind ? geometry_.kind(name, kind) : registry_.getClassTableFlag(name, kind);
+}
+
+int32_t RackHost::checkKindMix(int32_t rack, int32_t first, int32_t count, uint8_t kind)
+{
+    if (!registry_.isOpen())
+        return code(0x80000001);
+    if (count == 0)
+        return code(0x80000002);
+    if (kind == 0)
+        return 0;
+    for (int32_t p = 0; p < geometry_.slots;) {
+        int32_t size = 0;
+        int32_t r = runningSlots(rack, p, &size);
+        if (r < 0)
+            return compose(r, 0x80000003);
+        if (size == 0) {
+            ++p;
+            continue;
+        }
+        if (p < first || p >= first + count) {
+            int32_t id = 0;
+            CKestrelUnitHostImpl* u = findInstanceOfSlot(rack + 1, p, &id) < 0 ? nullptr : registry_.unit(id);
+            uint8_t other = 0;
+            if ((r = u ? kindOf(u->pluginName(), &other) : code(0x80000002)) < 0)
+                return compose(r, 0x80000004);
+            if (other != 0 && other != kind)
+                return code(0x80000005);
+        }
+        p += size;
+    }
+    return 0;
+}
+
 int32_t RackHost::checkFit(int32_t rack, int32_t slot, const std::string& name, int32_t* slots)
 {
     std::lock_guard lock(registry_.mutex());
@@ -122,11 +204,12 @@ int32_t RackHost::checkFit(int32_t rack, int32_t slot, const std::string& name, 
         return code(0x80000002);
     *slots = 0;
     int32_t n = 0;
+    uint8_t kind = 0;
     int32_t r = 0;
     if (geometry_.aligned) {
         if ((r = checkPluginFits(rack, slot, name, &n)) < 0)
             return compose(r, 0x80000004);
-    } else if ((r = spanOf(name, &n)) < 0) {
+    } else if ((r = spanOf(name, &n)) < 0 || (r = kindOf(name, &kind)) < 0) {
         return compose(r, 0x80000004);
     }
     if (slot + n > rackSlots)
@@ -163,6 +246,8 @@ int32_t RackHost::checkFit(int32_t rack, int32_t slot, const std::string& name, 
                 return code(0x80000007);
         }
     }
+    if (kind != 0 && (r = checkKindMix(rack, slot, n, kind)) < 0)
+        return compose(r, 0x80000009);
     *slots = n;
     return 0;
 }

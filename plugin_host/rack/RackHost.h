@@ -30,6 +30,9 @@ struct RackGeometry {
     // 0 and the span of a plug-in name; a failure when the name has none.
     // Empty: the registry's rack table value.
     std::function<int32_t(const std::string& name, int32_t* span)> span;
+    // 0 and the placement kind of a plug-in name. Empty: the registry's
+    // rack table byte.
+    std::function<int32_t(const std::string& name, uint8_t* kind)> kind;
 };
 
 // What a rack library entry keeps of a slot.
@@ -51,7 +54,9 @@ public:
     // 0x80000006.
     int32_t checkPluginFits(int32_t rack, int32_t slot, const std::string& name, int32_t* span);
 
-    // Fits a plug-in at a slot: 0 and its slot count, or the refusal.
+    // Fits a plug-in at a slot: 0 and its slot count, or the refusal. On
+    // the unaligned racks a plug-in of a non-zero placement kind is refused
+    // ((rc << 4) | 0x80000009) beside one of another non-zero kind.
     int32_t checkFit(int32_t rack, int32_t slot, const std::string& name, int32_t* slots);
     // Mounts a plug-in with the given state; an empty value list mounts it
     // with its class defaults. An empty name unmounts the slot.
@@ -66,6 +71,12 @@ public:
     // no slot holds it, 0x80000001 for a missing output.
     int32_t findSlotOfInstance(int32_t id, int32_t* rackKey, int32_t* slot) const;
     int32_t rackCount() const { return rackCount_; }
+    // The slot table's copy of an instance's values and bypasses, which the
+    // instance's reports keep up to date: a slot with no entry answers as
+    // findInstanceOfSlot, a run past the values 0x80000004.
+    int32_t getMirror(int32_t rackKey, int32_t slot, std::vector<uint32_t>* values, int32_t bypass[2]) const;
+    int32_t updateMirrorValues(int32_t rackKey, int32_t slot, uint32_t first, const uint32_t* values, uint32_t count);
+    int32_t updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side, int32_t value);
     // Takes out the running instances of the slots a plug-in would cover
     // from `first` on (one slot for an empty name); a slot with none counts
     // as done. The span's failures: no such plug-in (rc << 4) | 0x80000003,
@@ -118,6 +129,11 @@ private:
     using Key = std::pair<int32_t, int32_t>; // rack key (rack + 1), slot
 
     int32_t runningSlots(int32_t rack, int32_t slot, int32_t* slots);
+    // Plug-ins of a non-zero placement kind share a rack only with those of
+    // kind 0 or of the same kind; the plug-ins starting in [first, first +
+    // count) are the ones being replaced and are not asked.
+    int32_t checkKindMix(int32_t rack, int32_t first, int32_t count, uint8_t kind);
+    int32_t kindOf(const std::string& name, uint8_t* kind) const;
     // The parameters of the plug-in at a slot: all of them, and how many each
     // side holds (half of them where the plug-in is dual mono).
     struct SlotParameters {

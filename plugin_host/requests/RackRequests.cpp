@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <kestrel/Interfaces.h>
 
 #include "callbacks/HostCallbacks.h"
 #include "rack/HostBuilder.h"
 #include "rack/RackMemory.h"
+#include "rack/SlotQueries.h"
 
 namespace KestrelFunc {
 namespace {
 using Kestrel::code;
 using KestrelHost::CKestrelHostLib;
 using KestrelHost::RackHost;
+using KestrelHost::RackMemoryCallback;
+using KestrelHost::SlotQuery;
+using KestrelHost::slotQuery;
 
 constexpr int32_t kRefused = code(0x80000000);
 constexpr uint32_t kSideParameters = 64;
@@ -365,6 +370,72 @@ int32_t readSlotPluginName(RackAccess& access, int32_t rack, int32_t slot, char*
     if (size < name.size() + 1)
         return kRefused;
     std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return 0;
+}
+
+int32_t readSlotLibraryName(RackAccess& access, int32_t rack, int32_t slot, int32_t side, char* buffer,
+                            uint32_t size)
+{
+    RackHost* host = hostOf(access);
+    if (!host || !buffer || !access.host->rackFacade())
+        return kRefused;
+    std::lock_guard lock(*access.host->getHostMutex());
+    RackMemoryCallback memory(access.host->rackFacade(), host->rackCount());
+    uint32_t length = 0;
+    int32_t r = memory.getSlotLibraryNameSize(rack, slot, side, &length);
+    if (r < 0)
+        return r;
+    if (size < length)
+        return kRefused;
+    std::vector<char> text(length + 1, '\0');
+    if ((r = memory.getSlotLibraryName(rack, slot, side, text.data(), uint32_t(text.size()))) < 0)
+        return r;
+    std::memcpy(buffer, text.data(), length);
+    buffer[length - 1] = '\0';
+    return 0;
+}
+
+int32_t readParameterRange(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t number,
+                           uint32_t* minimum, uint32_t* maximum)
+{
+    RackHost* host = hostOf(access);
+    if (!host || !minimum || !maximum)
+        return kRefused;
+    const Kestrel::Word low = Kestrel::Word(minimum), high = Kestrel::Word(maximum);
+    std::lock_guard lock(*access.host->getHostMutex());
+    int32_t r = slotQuery(*host, SlotQuery::GetParameterMin, rack, slot, side, number, &low, 1);
+    if (r < 0)
+        return r;
+    return slotQuery(*host, SlotQuery::GetParameterMax, rack, slot, side, number, &high, 1);
+}
+
+int32_t clearPinningOf(int32_t rack, int32_t slot, PinningRead read, PinningWrite write, void* context)
+{
+    if (!read || !write)
+        return kRefused;
+    const uint32_t owner = (uint32_t(rack & 0xFF) << 8) | uint32_t(slot & 0xFF);
+    int32_t r = 0;
+    for (int32_t course = 0; course < kPinningCourses; ++course)
+        for (int32_t half = 0; half < kPinningHalves; ++half) {
+            uint32_t pinned = kNothingPinned;
+            const int32_t got = read(context, course, half, &pinned);
+            if (got < 0)
+                return got;
+            if (pinned != kNothingPinned && (pinned >> 16) == owner)
+                r = write(context, course, half, kNothingPinned);
+        }
+    return r;
+}
+
+int32_t clearKeyInPatchOf(int32_t rack, int32_t slot, KeyInWrite write, void* context)
+{
+    if (!write)
+        return kRefused;
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t r = write(context, rack, slot, side, 0);
+        if (r < 0)
+            return r;
+    }
     return 0;
 }
 

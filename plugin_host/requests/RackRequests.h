@@ -86,6 +86,30 @@ int32_t readSlotBypass(RackAccess& access, int32_t rack, int32_t slot, int32_t s
 int32_t readSlotParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t number,
                           uint32_t* value);
 int32_t readSlotPluginName(RackAccess& access, int32_t rack, int32_t slot, char* buffer, uint32_t size);
+// The side's library name as the rack memory keeps it; a buffer shorter
+// than the name and its end: 0x80000000, nothing copied.
+int32_t readSlotLibraryName(RackAccess& access, int32_t rack, int32_t slot, int32_t side, char* buffer,
+                            uint32_t size);
+// The running plug-in's range of a side's parameter.
+int32_t readParameterRange(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t number,
+                           uint32_t* minimum, uint32_t* maximum);
+
+// When a plug-in goes, nothing may stay pinned to it or patched into its
+// key-in. A pinned touch-and-turn parameter holds the rack in bits 24-31,
+// the slot in bits 16-23 and the parameter below; kNothingPinned is free.
+// The console keeps one per course (3) and per half (2); `read` and `write`
+// reach them in the console's memory. Pins of other slots stay; the last
+// write's code is the answer, a failed read ends with its code.
+inline constexpr uint32_t kNothingPinned = 0x7FFFFFFF;
+inline constexpr int32_t kPinningCourses = 3;
+inline constexpr int32_t kPinningHalves = 2;
+using PinningRead = int32_t (*)(void* context, int32_t course, int32_t half, uint32_t* value);
+using PinningWrite = int32_t (*)(void* context, int32_t course, int32_t half, uint32_t value);
+int32_t clearPinningOf(int32_t rack, int32_t slot, PinningRead read, PinningWrite write, void* context);
+// Both sides' key-in patch of the slot set to 0 (no source) by `write`;
+// the first failure ends.
+using KeyInWrite = int32_t (*)(void* context, int32_t rack, int32_t slot, int32_t side, uint32_t value);
+int32_t clearKeyInPatchOf(int32_t rack, int32_t slot, KeyInWrite write, void* context);
 
 // Slots of a rack layout in use and the longest run of free ones. `names`
 // holds rows x columns texts; a non-empty one takes the cells its slot

@@ -165,6 +165,30 @@ int32_t findLayoutParameterSet(const char* name, int32_t mode, int32_t key, cons
     return int32_t(0x80000002u);
 }
 
+int32_t findLayoutParameterSetByFirstKey(const char* name, int32_t key, const LayoutParameterSet** set)
+{
+    return findLayoutParameterSet(name, 0, key, set);
+}
+
+int32_t findLayoutParameterSetBySecondKey(const char* name, int32_t key, const LayoutParameterSet** set)
+{
+    return findLayoutParameterSet(name, 1, key, set);
+}
+
+int32_t getLayoutLabelPositions(const char* name, const LayoutControl** positions, size_t* count)
+{
+    if (!name || !positions || !count)
+        return kNullArgument;
+    *positions = nullptr;
+    *count = 0;
+    const PluginLayoutEntry* row = anyRow(name);
+    if (!row)
+        return kNoRow;
+    *positions = row->controls;
+    *count = row->controlCount;
+    return 0;
+}
+
 bool parameterSetContains(const LayoutParameterSet* set, int32_t parameter)
 {
     if (!set)

@@ -49,7 +49,12 @@ int32_t findLayoutKnobOfParameter(const char* name, int32_t parameter, int32_t* 
 int32_t findLayoutKnobOfParameterAnyPage(const char* name, int32_t parameter, int32_t* page, int32_t* knob);
 // Mode 0 matches the first key, mode 1 the second.
 int32_t findLayoutParameterSet(const char* name, int32_t mode, int32_t key, const LayoutParameterSet** set);
+int32_t findLayoutParameterSetByFirstKey(const char* name, int32_t key, const LayoutParameterSet** set);
+int32_t findLayoutParameterSetBySecondKey(const char* name, int32_t key, const LayoutParameterSet** set);
 bool parameterSetContains(const LayoutParameterSet* set, int32_t parameter);
+// Where the row's labels and controls sit, and how many there are; both
+// outputs are cleared first, so a name with no row leaves null and 0.
+int32_t getLayoutLabelPositions(const char* name, const LayoutControl** positions, size_t* count);
 int32_t getLayoutKnobPages(const char* name, std::vector<const LayoutPage*>* pages);
 
 } // namespace KestrelHost

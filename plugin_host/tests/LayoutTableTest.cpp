@@ -81,4 +81,23 @@ TEST(PluginLayoutTable, ParameterSets)
     EXPECT_EQ(findLayoutParameterSet("ACR7QS", 2, 0, &set), lc(0x80000006));
     EXPECT_EQ(findLayoutParameterSet("Sextant2610", 0, 0, &set), lc(0x80000002));
     EXPECT_FALSE(parameterSetContains(nullptr, 0));
+    ASSERT_EQ(findLayoutParameterSetBySecondKey("ACR7QS", 1001, &set), 0);
+    EXPECT_EQ(set->count, 16u);
+    ASSERT_EQ(findLayoutParameterSetByFirstKey("ACR7QS", 0, &set), 0);
+    EXPECT_EQ(set->count, 22u);
+    EXPECT_EQ(findLayoutParameterSetByFirstKey("ACR7QS", 1001, &set), lc(0x80000002));
+}
+
+TEST(PluginLayoutTable, LabelPositionsOfARowAndNoneOfAMissingName)
+{
+    const LayoutControl* positions = nullptr;
+    size_t count = 0;
+    ASSERT_EQ(getLayoutLabelPositions("V9R", &positions, &count), 0);
+    EXPECT_EQ(count, 19u);
+    ASSERT_NE(positions, nullptr);
+    EXPECT_EQ(positions[18].labelX, -50);
+    EXPECT_EQ(getLayoutLabelPositions("No Such Plugin", &positions, &count), lc(0x80000004));
+    EXPECT_EQ(positions, nullptr);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(getLayoutLabelPositions("V9R", nullptr, &count), lc(0x80000001));
 }

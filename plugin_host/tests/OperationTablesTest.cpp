@@ -305,11 +305,13 @@ TEST(OperationTables, InstanceForwardersReachTheUnitOfTheirId)
 }
 
 // With no console shell behind the registry, its bridge refuses questions
-// (0x80000000 composed), takes notifications (0), and the callback answers
-// nothing; the routes choose between them.
+// (0x80000000 composed) and takes notifications (0); the callback looks the
+// instance up first (1 is no instance's id); the routes choose between them.
 TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
 {
     Host h;
+    // The host's slot lookup, the callback's step 2, then the registry's step.
+    const auto noInstance = [](uint32_t step) { return compose(compose(compose(c(0x80000003), 0x80000002), 0x80000002), step); };
     int32_t a = 0, b = 0, d = 0;
     const Word outs[] = {at(&a), at(&b), at(&d)};
     const struct {
@@ -319,7 +321,7 @@ TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
     } rows[] = {
         {5, {0, outs[0], outs[1], outs[2]}, c(0x80000003)},
         {5, {0, outs[0], 0, outs[2]}, c(0x80000002)},
-        {40, {1, 2, 3, 4, 5, 6, 7}, 0},
+        {40, {1, 2, 3, 4, 5, 6, 7}, noInstance(0x80000002)},
         {119, {0, 0, 0, 0, 0}, c(0x80000003)},
         {120, {0, 0, 6, 0, 0}, c(0x80000012)},
         {121, {0, 0, 0}, 0},
@@ -333,9 +335,9 @@ TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
         {131, {1, 2, 3, 4}, c(0x80000002)},
         {132, {1, 2, 3, 4}, c(0x80000002)},
         {133, {1, 2, 3, 4}, c(0x80000002)},
-        {141, {1, 2, 3, 4, 5, 6}, 0},
-        {142, {1, 2}, 0},
-        {144, {1}, 0},
+        {141, {1, 2, 3, 4, 5, 6}, noInstance(0x80000002)},
+        {142, {1, 2}, noInstance(0x80000002)},
+        {144, {1}, noInstance(0x80000002)},
         {145, {1, 2, 3, 4, 5, 6, 7}, 0},
         {146, {1, 2}, 0},
         {125, {0}, c(0x80000002)},
@@ -354,7 +356,10 @@ TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
     // routedOp26 by routeA: 0 the bridge, 1 and 2 the callback, others nothing.
     const struct {
         int32_t route, op25, op26;
-    } routes[] = {{0, 0, c(0x80000002)}, {1, c(0x80000002), 0}, {2, 0, 0}, {3, 0, 0}};
+    } routes[] = {{0, 0, c(0x80000002)},
+                  {1, c(0x80000002), noInstance(0x80000003)},
+                  {2, noInstance(0x80000003), noInstance(0x80000004)},
+                  {3, 0, 0}};
     for (const auto& r : routes) {
         EXPECT_EQ(h.reg(137, {Word(r.route)}), 0);
         EXPECT_EQ(h.reg(134, {1, 2, 3}), r.op25) << r.route;
@@ -364,6 +369,8 @@ TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
     EXPECT_EQ(h.reg(139, {0}), 0);
     EXPECT_EQ(h.reg(135, {1, 2, 3}), c(0x80000002));
     EXPECT_EQ(h.reg(139, {1}), 0);
+    EXPECT_EQ(h.reg(135, {1, 2, 3}), noInstance(0x80000003));
+    EXPECT_EQ(h.reg(139, {2}), 0);
     EXPECT_EQ(h.reg(135, {1, 2, 3}), 0);
 
     char text[2] = {'x', 'y'};
@@ -760,4 +767,124 @@ TEST(OperationTables, TheTqRevisionRunsOnTheRegistryWithItsOwnChecks)
         EXPECT_EQ(tq(slot, {0, 0, 0, 0, 0, 0}), kNotProvided) << slot;
     h.registry().close();
     EXPECT_EQ(tq(107, {at(&rate)}), c(0x80000001));
+}
+
+namespace {
+
+// The console's side of the reports: what it heard, and a refusal on demand.
+struct Console : EditorGuiTarget {
+    int32_t viewMessage(int32_t a, int32_t, int32_t, int32_t, int32_t, int32_t f) override
+    {
+        views.push_back({a, f});
+        return 0;
+    }
+    int32_t parameterChanged(int32_t rack, int32_t slot, int32_t side, uint32_t number, uint32_t value) override
+    {
+        heard.push_back({rack, slot, side, int32_t(number), int32_t(value)});
+        return refuse;
+    }
+    int32_t parametersChanged(int32_t rack, int32_t slot, int32_t side, uint32_t first, const uint32_t* values,
+                              uint32_t bytes, uint32_t) override
+    {
+        for (uint32_t i = 0; i < bytes / 4; ++i)
+            heard.push_back({rack, slot, side, int32_t(first + i), int32_t(values[i])});
+        return refuse;
+    }
+    std::vector<std::vector<int32_t>> heard;
+    std::vector<std::pair<int32_t, int32_t>> views;
+    int32_t refuse = 0;
+};
+
+uint32_t mirrorAt(Host& h, int32_t rack, int32_t slot, uint32_t flat)
+{
+    std::vector<uint32_t> values;
+    EXPECT_EQ(h.builder.getHost()->getMirror(rack + 1, slot, &values, nullptr), 0);
+    return flat < values.size() ? values[flat] : 0xFFFFFFFFu;
+}
+
+} // namespace
+
+// A value or bypass written into a running instance with a report travels
+// registry -> callback -> host: the console hears it by side and number,
+// the rack memory holds it and the slot table's copy follows.
+TEST(InstanceReports, AWriteWithReportReachesTheConsoleAndTheRackMemoryBySide)
+{
+    Host h;
+    Console console;
+    h.builder.setConsoleTarget(&console);
+
+    // Sextant2610 Dual: flat 21 is side R's number 2.
+    EXPECT_EQ(h.reg(45, {Word(h.sextant), 21, 0, 0, 777, 1, 0}), 0);
+    EXPECT_EQ(h.memory.value(0, 0, 1, 2), 777u);
+    EXPECT_EQ(h.memory.value(0, 0, 0, 21), 0u);
+    EXPECT_EQ(mirrorAt(h, 0, 0, 21), 777u);
+    ASSERT_EQ(console.heard.size(), 1u);
+    EXPECT_EQ(console.heard[0], (std::vector<int32_t>{0, 0, 1, 2, 777}));
+
+    // A run into the one-sided Echo, and the console's own side write.
+    const uint32_t run[] = {41, 42};
+    EXPECT_EQ(h.reg(48, {Word(h.echo), 3, 0, 0, at(run), 8, 6, 0}), 0);
+    EXPECT_EQ(h.memory.value(1, 4, 0, 3), 41u);
+    EXPECT_EQ(h.memory.value(1, 4, 0, 4), 42u);
+    EXPECT_EQ(mirrorAt(h, 1, 4, 4), 42u);
+    EXPECT_EQ(h.host(51, {0, 0, 0, 5, 0, 0, 515, 0}), 0);
+    EXPECT_EQ(h.memory.value(0, 0, 0, 5), 515u);
+    EXPECT_EQ(mirrorAt(h, 0, 0, 5), 515u);
+
+    // A relayed bypass reaches the memory's side and the slot table.
+    EXPECT_EQ(h.memory.bypass(1, 4, 0), 0u);
+    EXPECT_EQ(h.host(43, {1, 4, 0, 0, 0, 1, 0}), 0);
+    EXPECT_EQ(h.memory.bypass(1, 4, 0), 1u);
+    int32_t bypass[2] = {7, 7};
+    EXPECT_EQ(h.builder.getHost()->getMirror(2, 4, nullptr, bypass), 0);
+    EXPECT_EQ(bypass[0], 1);
+
+    // The reports by position: a single value of side R, and the flags the
+    // dual-mono split refuses.
+    const uint32_t one = 888;
+    EXPECT_EQ(h.host(151, {0, 0, 20, 0, 0, at(&one), 38, 1, 0}), 0);
+    EXPECT_EQ(h.memory.value(0, 0, 1, 1), 888u);
+    EXPECT_EQ(h.host(151, {0, 0, 19, 0, 0, at(&one), 38, 1, 0}), 0); // side R's first
+    EXPECT_EQ(h.memory.value(0, 0, 1, 0), 888u);
+    EXPECT_EQ(h.memory.value(0, 0, 0, 19), 0u);
+    EXPECT_EQ(h.host(151, {0, 0, 20, 0, 0, at(&one), 38, 2, 0}), c(0x8000000a));
+    EXPECT_EQ(h.host(153, {0, 0, 20, 0, 0, at(run), 8, 38, 2, 1, 0}), c(0x80000008));
+
+    // The console's view messages and the flag check go through the routes;
+    // meters are not read.
+    const Word view[4] = {5, 6, 7, 8};
+    EXPECT_EQ(h.registry().toCallback(6, h.echo, view, 4), 0);
+    ASSERT_EQ(console.views.size(), 1u);
+    EXPECT_EQ(console.views[0], (std::pair<int32_t, int32_t>{1, 8})); // rack 1, then the last word
+    EXPECT_EQ(h.registry().toCallback(6, h.echo, view, 3), c(0x80000002));
+    EXPECT_EQ(h.reg(134, {Word(h.echo), 1, 1}), 0);
+    EXPECT_EQ(h.reg(134, {Word(h.echo), 0, 1}), compose(compose(c(0x80000003), 0x80000003), 0x80000003));
+    EXPECT_EQ(h.reg(135, {Word(h.echo), 0, 0}), compose(compose(kNotProvided, 0x80000003), 0x80000003));
+    EXPECT_EQ(h.reg(144, {Word(h.echo)}), 0);
+}
+
+// A report the console refuses leaves the rack memory and the slot table's
+// copy as they were; a callback missing a target answers 0x80000001.
+TEST(InstanceReports, ARefusedReportLeavesMemoryAndSlotTableAlike)
+{
+    Host h;
+    Console console;
+    h.builder.setConsoleTarget(&console);
+    console.refuse = c(0x80000001);
+    const uint32_t before = mirrorAt(h, 0, 0, 21);
+    // Console step 2, dual-mono step 7, the callback's step 3, the registry's step 8.
+    EXPECT_EQ(h.reg(45, {Word(h.sextant), 21, 0, 0, 999, 1, 0}),
+              compose(compose(compose(compose(c(0x80000001), 0x80000002), 0x80000007), 0x80000003), 0x80000008));
+    EXPECT_EQ(mirrorAt(h, 0, 0, 21), before);
+    EXPECT_EQ(h.memory.value(0, 0, 1, 2), 0u);
+    // One-sided: step 5.
+    EXPECT_EQ(h.host(153, {1, 4, 0, 0, 0, at(&before), 4, 12, 0, 1, 0}),
+              compose(compose(c(0x80000001), 0x80000002), 0x80000005));
+    EXPECT_EQ(mirrorAt(h, 1, 4, 0), 100u);
+
+    HostBuilder other;
+    ConsoleCallback quiet(nullptr);
+    CKestrelHostLibCallback missing(&other, &quiet, nullptr);
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(missing.call(3, h.echo, nullptr, 0), c(0x80000001));
 }

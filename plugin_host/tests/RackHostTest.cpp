@@ -3,6 +3,8 @@
 // and the registry's instance codes.
 #include <dlfcn.h>
 
+#include <map>
+
 #include "Fixture.h"
 #include "rack/ModelRack.h"
 #include "rack/RackHost.h"
@@ -126,6 +128,53 @@ TEST(RackHost, FitChecks)
     Rack reduced(RackTableVariant::Reduced);
     EXPECT_LT(reduced.host.mount(0, 0, "ACR7QS", {}), 0);
     EXPECT_EQ(rack.host.mount(1, 0, "ACR7QS", {}), 0);
+}
+
+// The console's own table never lets two non-zero placement kinds meet (its
+// other kinds fill a whole rack), so a table of our own puts them side by side.
+TEST(RackHost, PlacementKindsOtherThanZeroDoNotShareARack)
+{
+    struct Row {
+        int32_t span;
+        uint8_t kind;
+    };
+    const std::map<std::string, Row> table = {
+        {"Echo", {4, 0x10}}, {"Dual Phaser", {1, 0x20}}, {"Sextant2610 Dual", {2, 0x00}}, {"ACR7QS", {2, 0x10}}};
+    RackGeometry geometry;
+    geometry.span = [&](const std::string& name, int32_t* span) {
+        *span = table.at(name).span;
+        return 0;
+    };
+    geometry.kind = [&](const std::string& name, uint8_t* kind) {
+        *kind = table.at(name).kind;
+        return 0;
+    };
+    PluginFolder folder(kFolder);
+    CKestrelHostLib registry(EditorRule::Kx40, RackTableVariant::Full);
+    ASSERT_EQ(registry.open(folder.path(), 48000), 0);
+    RackHost host(registry, 32, geometry);
+    const int32_t mixed = Kestrel::compose(c(0x80000005), 0x80000009);
+
+    ASSERT_EQ(host.mount(0, 0, "Echo", {}), 0);
+    int32_t slots = 7;
+    EXPECT_EQ(host.checkFit(0, 8, "Dual Phaser", &slots), mixed);
+    EXPECT_EQ(slots, 0);
+    EXPECT_EQ(host.mount(0, 8, "Dual Phaser", {}), Kestrel::compose(mixed, 0x80000002));
+    // Kind 0 goes anywhere, the same kind beside its own, and another rack is not asked.
+    EXPECT_EQ(host.checkFit(0, 8, "Sextant2610 Dual", &slots), 0);
+    EXPECT_EQ(host.checkFit(0, 8, "ACR7QS", &slots), 0);
+    EXPECT_EQ(host.checkFit(1, 8, "Dual Phaser", &slots), 0);
+    EXPECT_EQ(slots, 1);
+    // The plug-in being replaced does not count against its successor.
+    EXPECT_EQ(host.checkFit(0, 0, "Dual Phaser", &slots), 0);
+    ASSERT_EQ(host.mount(0, 8, "Sextant2610 Dual", {}), 0);
+    EXPECT_EQ(host.checkFit(0, 12, "Dual Phaser", &slots), mixed);
+
+    // With the console's own table the kinds never clash: Echo (0x10) and
+    // Dual Phaser (0) share a rack.
+    Rack real;
+    ASSERT_EQ(real.host.mount(0, 0, "Echo", {}), 0);
+    EXPECT_EQ(real.host.mount(0, 4, "Dual Phaser", {}), 0);
 }
 
 TEST(RackHost, AFailedMountPutsBackWhatWasThere)

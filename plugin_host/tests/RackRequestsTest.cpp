@@ -103,6 +103,76 @@ TEST(RackRequests, DeleteClearsTheConsolesLinksAndEmptiesTheSlot)
     EXPECT_EQ(q.cleared, (std::vector<std::string>{"pin 0/4", "key 0/4"}));
 }
 
+// The console's clean-ups when a plug-in goes: pins of that slot freed,
+// pins of other slots (and a rack or slot that only shares a byte) kept,
+// both key-in sides emptied.
+TEST(RackRequests, PinsOfTheGoneSlotAreFreedAndItsKeyInsEmptied)
+{
+    struct Console {
+        uint32_t pins[3][2] = {{0x02050007, 0x02060007}, {0x05020001, 0x02050000},
+                               {KestrelFunc::kNothingPinned, 0x0205FFFF}};
+        std::vector<std::vector<int32_t>> keyIns;
+        int32_t failRead = -1;
+    } console;
+    const auto read = [](void* self, int32_t course, int32_t half, uint32_t* value) {
+        auto* console = static_cast<Console*>(self);
+        if (course * 2 + half == console->failRead)
+            return c(0x80000009);
+        *value = console->pins[course][half];
+        return 0;
+    };
+    const auto write = [](void* self, int32_t course, int32_t half, uint32_t value) {
+        static_cast<Console*>(self)->pins[course][half] = value;
+        return 0;
+    };
+    ASSERT_EQ(KestrelFunc::clearPinningOf(2, 5, read, write, &console), 0);
+    const uint32_t free = KestrelFunc::kNothingPinned;
+    const uint32_t expected[3][2] = {{free, 0x02060007}, {0x05020001, free}, {free, free}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_EQ(console.pins[i][j], expected[i][j]) << i << "/" << j;
+    console.pins[2][1] = 0x02050001;
+    console.failRead = 3;
+    EXPECT_EQ(KestrelFunc::clearPinningOf(2, 5, read, write, &console), c(0x80000009));
+    EXPECT_EQ(KestrelFunc::clearPinningOf(2, 5, nullptr, write, &console), c(0x80000000));
+
+    const auto keyIn = [](void* self, int32_t rack, int32_t slot, int32_t side, uint32_t value) {
+        static_cast<Console*>(self)->keyIns.push_back({rack, slot, side, int32_t(value)});
+        return 0;
+    };
+    ASSERT_EQ(KestrelFunc::clearKeyInPatchOf(2, 5, keyIn, &console), 0);
+    EXPECT_EQ(console.keyIns, (std::vector<std::vector<int32_t>>{{2, 5, 0, 0}, {2, 5, 1, 0}}));
+}
+
+// The debug monitor's questions: a side's library name from the rack
+// memory, a parameter's range from the running plug-in.
+TEST(RackRequests, DebugQueriesReadTheLibraryNameAndTheParameterRange)
+{
+    Requests q;
+    PluginInfo create = request(0, 4, "Echo", 0);
+    ASSERT_EQ(KestrelFunc::createPlugins(q.access, 0, &create, 1, 0), 0);
+    char text[17] = "xxxxxxxxxxxxxxxx";
+    ASSERT_EQ(KestrelFunc::readSlotLibraryName(q.access, 0, 4, 0, text, sizeof text), 0);
+    EXPECT_STREQ(text, "Echo");
+    char tight[4] = {'y', 'y', 'y', 'y'};
+    EXPECT_EQ(KestrelFunc::readSlotLibraryName(q.access, 0, 4, 0, tight, 4), c(0x80000000));
+    EXPECT_EQ(tight[0], 'y');
+    EXPECT_LT(KestrelFunc::readSlotLibraryName(q.access, 0, 4, 2, text, sizeof text), 0);
+
+    uint32_t low = 7, high = 7;
+    ASSERT_EQ(KestrelFunc::readParameterRange(q.access, 0, 4, 0, 6, &low, &high), 0);
+    uint32_t clamped = 0;
+    ASSERT_EQ(q.builder.getHost()->setParameterValue(0, 4, 0, 6, 0xFFFFFF), 0);
+    ASSERT_EQ(q.builder.getHost()->getParameterValue(0, 4, 0, 6, &clamped), 0);
+    EXPECT_EQ(high, clamped);
+    EXPECT_LT(low, high);
+    EXPECT_LT(KestrelFunc::readParameterRange(q.access, 0, 5, 0, 6, &low, &high), 0); // no plug-in starts there
+    EXPECT_EQ(KestrelFunc::readParameterRange(q.access, 0, 4, 0, 6, nullptr, &high), c(0x80000000));
+    KestrelFunc::RackAccess hostless;
+    EXPECT_EQ(KestrelFunc::readParameterRange(hostless, 0, 4, 0, 6, &low, &high), c(0x80000000));
+    EXPECT_EQ(KestrelFunc::readSlotLibraryName(hostless, 0, 4, 0, text, sizeof text), c(0x80000000));
+}
+
 TEST(RackRequests, TempoFollowFindsTheBpmParameterOfAssignedSides)
 {
     Requests q;

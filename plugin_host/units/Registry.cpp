@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "callbacks/RegistryCallback.h"
+
 #include <iterator>
 
 #include "editors/ByHostDecorators.h"
@@ -73,6 +75,30 @@ int32_t CKestrelHostLib::getClassTableValue(const std::string& name, int32_t* sl
     if (r < 0)
         return compose(r, 0x80000002);
     r = catalogue_.getTableValue(index, slots);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
+
+void CKestrelHostLib::setCallback(std::shared_ptr<IKestrelHostLibCallback> callback)
+{
+    std::lock_guard lock(*mutex_);
+    callback_ = std::move(callback);
+}
+
+int32_t CKestrelHostLib::toCallback(int32_t slot, int32_t id, const uintptr_t* further, uint32_t count)
+{
+    std::lock_guard lock(*mutex_);
+    return callback_ ? callback_->call(slot, id, further, count) : 0;
+}
+
+int32_t CKestrelHostLib::getClassTableFlag(const std::string& name, uint8_t* kind) const
+{
+    if (!open_)
+        return kNotOpen;
+    size_t index = 0;
+    int32_t r = catalogue_.findAvailablePluginByName(name, &index);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = catalogue_.getTableFlag(index, kind);
     return r < 0 ? compose(r, 0x80000003) : r;
 }
 

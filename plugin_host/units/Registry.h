@@ -21,6 +21,7 @@ namespace KestrelHost {
 class IKestrelHostLibSetFactory;
 class IKestrelPluginHost;
 class IKestrelPluginGuiFactory;
+class IKestrelHostLibCallback;
 
 // An editor operation of the registry: it finds the instance by id (or, by
 // key, walks every instance whose id is the key) and calls the unit's
@@ -51,12 +52,20 @@ public:
     bool isOpen() const { return open_; }
 
     std::recursive_mutex& mutex() { return *mutex_; }
+    // Where the registry reports what changed inside an instance. Without
+    // one (a model that reads its rack back itself) reports go nowhere.
+    void setCallback(std::shared_ptr<IKestrelHostLibCallback> callback);
+    // The callback's slot with the instance id and the words after it:
+    // with no callback 0, nothing reported.
+    int32_t toCallback(int32_t slot, int32_t id, const uintptr_t* further, uint32_t count);
     const Catalogue& catalogue() const { return catalogue_; }
     int32_t samplingRate() const { return int32_t(rate_); }
     RackTableVariant variant() const { return variant_; }
 
     // Class (catalogue) queries by plug-in name.
     int32_t getClassTableValue(const std::string& name, int32_t* slots) const;
+    // The rack table's placement kind of the plug-in.
+    int32_t getClassTableFlag(const std::string& name, uint8_t* kind) const;
     int32_t getClassDefaultValues(const std::string& name, std::vector<uint32_t>* values) const;
     int32_t isDualMonoPlugin(const std::string& name, int32_t* flag) const;
 
@@ -118,6 +127,7 @@ private:
     RackTableVariant variant_;
     std::shared_ptr<std::recursive_mutex> mutex_;
     std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
+    std::shared_ptr<IKestrelHostLibCallback> callback_;
     Catalogue catalogue_;
     std::vector<std::pair<std::string, std::string>> registered_;
     std::map<int32_t, std::unique_ptr<CKestrelUnitHostImpl>> instances_;

@@ -91,10 +91,13 @@ int32_t wordList(Word pointer, Word bytes, uint32_t* n)
 // notifications answer 0, its questions 0x80000000 with nothing filled.
 constexpr int32_t kBridgeRefuses = kNotProvided;
 
-// The slots between that reach the console through the registry callback:
-// there is none here (changes reach the console by the rack controller's
-// polling), so, as the do-nothing console callbacks do, they answer 0.
-constexpr int32_t kNoCallback = 0;
+// A registry callback operation with the instance id (or the value in its
+// place) first and the words after it; its failure composed with `step`.
+int32_t toCallback(R& r, int32_t slot, const Word* w, uint32_t n, uint32_t step)
+{
+    const int32_t rc = r.toCallback(slot, i32(w[0]), w + 1, n - 1);
+    return rc < 0 ? compose(rc, step) : rc;
+}
 
 #define W const Word* w
 #define ID(f) [](R& r, W) -> int32_t { return pluginCall(r, w[0], [&](P& h) { return f; }); }
@@ -189,16 +192,15 @@ int32_t editorOp36(R& r, W)
     const int32_t rc = u->editorOperation(89, w + 1, 4);
     if (rc < 0)
         return compose(rc, 0x80000004);
-    // The report of the change would go to the registry callback; see kNoCallback.
-    return rc;
+    return toCallback(r, 6, w, 5, 0x80000002);
 }
 
-// What a held-value write reports: the changed range of the kind (for
-// kinds 1 and 6 the range written), its values, the plug-in's sides and
-// parameter count. The report itself would go to the registry callback;
-// see kNoCallback.
+// What a held-value write reports to the registry callback: the changed
+// range of the kind (for kinds 1 and 6 the range written), its values, the
+// plug-in's sides and parameter count, with the caller's two tags and
+// extra value.
 int32_t heldReport(R& r, CKestrelUnitHostImpl& u, int32_t id, uint32_t kind, uint32_t writtenFirst,
-                   uint32_t writtenBytes)
+                   uint32_t writtenBytes, Word firstTag, Word secondTag, Word extra)
 {
     uint32_t first = 0, bytes = 0;
     int32_t rc = u.collectChanges(kind, &first, &bytes);
@@ -219,7 +221,9 @@ int32_t heldReport(R& r, CKestrelUnitHostImpl& u, int32_t id, uint32_t kind, uin
     uint32_t count = 0;
     if ((rc = u.getParameterCount(&count)) < 0)
         return compose(rc, 0x80000007);
-    return kNoCallback;
+    const Word report[10] = {Word(uint32_t(id)), first, firstTag, secondTag, Word(values.data()), bytes, count,
+                             Word(uint32_t(dual)), kind, extra};
+    return toCallback(r, 2, report, 10, 0x80000008);
 }
 
 // A held-value write with its report: (id, index, two tags, value, kind,
@@ -233,7 +237,7 @@ int32_t setHeldValue(R& r, W)
     const int32_t rc = u->setHeldValue(uint32_t(w[1]), uint32_t(w[4]), w[5] != 0);
     if (rc < 0)
         return compose(rc, 0x80000003);
-    return heldReport(r, *u, i32(w[0]), uint32_t(w[5]), uint32_t(w[1]), 4);
+    return heldReport(r, *u, i32(w[0]), uint32_t(w[5]), uint32_t(w[1]), 4, w[2], w[3], w[6]);
 }
 int32_t setHeldValues(R& r, W)
 {
@@ -244,7 +248,7 @@ int32_t setHeldValues(R& r, W)
     const int32_t rc = u->setHeldValues(uint32_t(w[1]), out<const uint32_t>(w[4]), uint32_t(w[5]), w[6] != 0);
     if (rc < 0)
         return compose(rc, 0x80000003);
-    return heldReport(r, *u, i32(w[0]), uint32_t(w[6]), uint32_t(w[1]), uint32_t(w[5]));
+    return heldReport(r, *u, i32(w[0]), uint32_t(w[6]), uint32_t(w[1]), uint32_t(w[5]), w[2], w[3], w[7]);
 }
 
 // A held-value write applied at once: the bridge takes the report (0), then
@@ -264,12 +268,18 @@ int32_t writeAndRefresh(R& r, Word id, Word kind, Write write)
     return rc < 0 ? compose(rc, 0x80000005) : rc;
 }
 
-int32_t routed(int32_t route, int32_t bridgeAt, int32_t callbackAt, int32_t secondCallbackAt)
+// A notification that goes where its route says: the bridge, the registry
+// callback's `callbackSlot` (its failure step 3, or 4 for the second
+// callback route), or nowhere.
+int32_t routed(R& r, int32_t route, int32_t bridgeAt, int32_t callbackAt, int32_t secondCallbackAt,
+               int32_t callbackSlot, const Word* w, uint32_t n)
 {
     if (route == bridgeAt)
         return compose(kBridgeRefuses, 0x80000002);
-    if (route == callbackAt || route == secondCallbackAt)
-        return kNoCallback;
+    if (route == callbackAt)
+        return toCallback(r, callbackSlot, w, n, 0x80000003);
+    if (route == secondCallbackAt)
+        return toCallback(r, callbackSlot, w, n, 0x80000004);
     return 0;
 }
 
@@ -407,7 +417,7 @@ const RegistryOperationRow kRegistryOperations[kRegistryOperationCount] = {
     {37, "getPluginNameSize", 2, S, UNIT(u.getPluginNameSize(out<uint32_t>(w[1])))},
     {38, "getPluginName", 3, S, UNIT(u.getPluginName(out<char>(w[1]), uint32_t(w[2])))},
     {39, "getMountFigures", 3, S, UNIT(u.getMountFigures(out<int32_t>(w[1]), out<int32_t>(w[2])))},
-    {40, "callbackOp3", 7, S, [](R&, W) -> int32_t { return kNoCallback; }},
+    {40, "callbackOp3", 7, S, [](R& r, W) -> int32_t { return toCallback(r, 3, w, 7, 0x80000002); }},
     {41, "setBypass", 3, S, [](R& r, W) -> int32_t {
          // The bridge's report of the change answers 0.
          return UNIT(u.setBypass(uint32_t(w[1]), i32(w[2])))(r, w);
@@ -553,15 +563,15 @@ const RegistryOperationRow kRegistryOperations[kRegistryOperationCount] = {
     {133, "preShellOp27", 4, S, [](R&, W) -> int32_t { return compose(kBridgeRefuses, 0x80000002); }},
     {134, "routedOp25", 3, S, [](R& r, W) -> int32_t {
          std::lock_guard lock(r.mutex());
-         return routed(r.routeA, 1, 2, -1);
+         return routed(r, r.routeA, 1, 2, -1, 10, w, 3);
      }},
     {135, "routedOp24", 3, S, [](R& r, W) -> int32_t {
          std::lock_guard lock(r.mutex());
-         return routed(r.routeB, 0, 1, -1);
+         return routed(r, r.routeB, 0, 1, -1, 9, w, 3);
      }},
     {136, "routedOp26", 2, S, [](R& r, W) -> int32_t {
          std::lock_guard lock(r.mutex());
-         return routed(r.routeA, 0, 1, 2);
+         return routed(r, r.routeA, 0, 1, 2, 8, w, 2);
      }},
     {137, "setRouteA", 1, S, [](R& r, W) -> int32_t {
          std::lock_guard lock(r.mutex());
@@ -587,10 +597,10 @@ const RegistryOperationRow kRegistryOperations[kRegistryOperationCount] = {
          *out<int32_t>(w[0]) = r.routeB;
          return 0;
      }},
-    {141, "callbackOp4", 6, S, [](R&, W) -> int32_t { return kNoCallback; }},
-    {142, "callbackOp5", 2, S, [](R&, W) -> int32_t { return kNoCallback; }},
+    {141, "callbackOp4", 6, S, [](R& r, W) -> int32_t { return toCallback(r, 4, w, 6, 0x80000002); }},
+    {142, "callbackOp5", 2, S, [](R& r, W) -> int32_t { return toCallback(r, 5, w, 2, 0x80000002); }},
     {143, "editorOp36", 5, S, editorOp36},
-    {144, "callbackOp7", 1, S, [](R&, W) -> int32_t { return kNoCallback; }},
+    {144, "callbackOp7", 1, S, [](R& r, W) -> int32_t { return toCallback(r, 7, w, 1, 0x80000002); }},
     {145, "preShellOp36", 7, S, [](R&, W) -> int32_t { return 0; }},
     {146, "preShellOp37", 2, S, [](R&, W) -> int32_t { return 0; }},
 };
