@@ -654,6 +654,7 @@ public:
             if (count == 0)
                 return kErrNotFound;
             from_[k] = from[k];
+            withinArrays_ = withinArrays_ && to[k] < count && to[k] >= from[k];
             last_[k] = to[k] < count - 1 ? to[k] : count - 1;
             cur_[k] = from[k];
             step_[k] = parameter ? prElementSize(record) : colStride(record);
@@ -661,6 +662,8 @@ public:
         return kOk;
     }
     const Position& at() const { return at_; }
+    // False when a level's range is reversed or reaches past its array.
+    bool withinArrays() const { return withinArrays_; }
     // 0 with the next combination ready, 0x80000008 after the last one.
     Result advance()
     {
@@ -695,6 +698,7 @@ private:
     uint32_t levels_ = 0;
     Position at_;
     bool bitParameter_ = false;
+    bool withinArrays_ = true;
     uint32_t from_[kMaxRangeLevels] = {};
     uint32_t last_[kMaxRangeLevels] = {};
     uint32_t cur_[kMaxRangeLevels] = {};
@@ -739,6 +743,10 @@ Result readRange(OVariantArray* values, const void* data, uint32_t length, const
         return r;
     if (start.kind != 1)
         return kErrArgument;
+    // A caller that asked for more elements than the stored arrays hold
+    // would otherwise take the unfilled rest of its array as read values.
+    if (!cursor.withinArrays())
+        return kErrNotFound;
     uint32_t position = 0;
     for (;;) {
         OVariant value;

@@ -204,11 +204,35 @@ TEST_F(ExportAccess, RangesAndIndexIteration)
         set("Ch/Vol", idx, 2, OVariant(10 + i));
     }
     OVariantArray out(OVariant::TYPE_UINT, 4, 8);
-    const uint32_t from[] = {0, 2}, to[] = {0, 9};
+    const uint32_t from[] = {0, 2}, to[] = {0, 3};
     EXPECT_EQ(mms_getExportedArrayValues(&out, data.data(), size(), nullptr, "Ch/Vol", 6, from, to, 2), 0u);
     EXPECT_EQ(out.getIntegerAt(0), 12u);
     EXPECT_EQ(out.getIntegerAt(1), 13u);
     EXPECT_EQ(out.getIntegerAt(2), 0u);  // nothing past element 3
+
+    // A range the stored arrays do not hold whole, at either level, or one
+    // reversed, is refused and reads nothing: the caller would take the
+    // rest of its array for values.
+    const struct {
+        const char* what;
+        uint32_t from[2], to[2];
+    } refused[] = {
+        {"past the parameter's array", {0, 2}, {0, 4}},
+        {"past the collection's array", {1, 0}, {3, 3}},
+        {"reversed", {0, 3}, {0, 2}},
+        {"reversed above", {2, 0}, {1, 3}},
+    };
+    for (const auto& c : refused) {
+        OVariantArray none(OVariant::TYPE_UINT, 4, 16);
+        EXPECT_EQ(mms_getExportedArrayValues(&none, data.data(), size(), nullptr, "Ch/Vol", 6, c.from, c.to, 2),
+                  0x80000006u)
+            << c.what;
+        EXPECT_EQ(none.getIntegerAt(0), 0u) << c.what;
+        const uint32_t vol[] = {8, 2};  // Ch, then its Vol
+        EXPECT_EQ(mms_getExportedArrayValuesById(&none, data.data(), size(), nullptr, vol, c.from, c.to, 2),
+                  0x80000006u)
+            << c.what;
+    }
 
     // Three values over five bit elements: three written, then the source ran out.
     OVariantArray three(OVariant::TYPE_INT, 4, 3);

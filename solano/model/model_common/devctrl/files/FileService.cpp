@@ -411,6 +411,9 @@ uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const c
         if (!scenes)
             convertScenesWithProgress(list, false);
         list->clearRecallUndo();
+        // The load wrote the scene fields past their change keys: the next
+        // periodic pass takes the console whole before an undo is offered.
+        list->requestRecallUndoCapture(true);
         OVariant last;
         if (readLastSceneNumber(&last) == 0 && last.getString()) {
             MMSFUNC::ListItemHandle item;

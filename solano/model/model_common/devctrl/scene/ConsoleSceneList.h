@@ -92,6 +92,9 @@ public:
     virtual uint32_t updateListInfo() = 0;
     virtual uint32_t clearRecallUndo() = 0;
     virtual uint32_t refreshRecallUndo(uint32_t mode) = 0;
+    // After a change that bypassed the scene fields' change keys (a show
+    // load): the recall undo waits for a whole capture at doDeferredWork.
+    virtual uint32_t requestRecallUndoCapture(bool recompute) = 0;
     virtual uint32_t resetRecallSettings(uint32_t kind) = 0;
     virtual uint32_t setPrefetchCandidates(uint32_t kind, uint32_t count, const char (*numbers)[8], uint32_t task) = 0;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "DevCtrlCommon.h"
 #include "Field.h"
@@ -252,6 +253,48 @@ uint32_t SceneListAdapter::checkModificationAfter(uint32_t elapsedMs)
 }
 
 uint32_t SceneListAdapter::clearRecallQueue() { return exclusive_.clearRecallQueue(); }
+
+uint32_t SceneListAdapter::startWatching() { return exclusive_.startWatching(); }
+
+uint32_t SceneListAdapter::stopWatching() { return exclusive_.stopWatching(); }
+
+uint32_t SceneListAdapter::doDeferredWork() { return exclusive_.processRecallUndo(); }
+
+uint32_t SceneListAdapter::requestRecallUndoCapture(bool recompute)
+{
+    return exclusive_.requestRecallUndoCapture(recompute);
+}
+
+uint32_t SceneListAdapter::paste(const MMSFUNC::ListItemHandle& handle, const void* pasteData, uint32_t option)
+{
+    if (!started_)
+        return 0x80000002;
+    auto* source = static_cast<MMSFUNC::GlobalPasteSettingData*>(const_cast<void*>(pasteData));
+    std::lock_guard<MMSFUNC::RecursiveMutex> lock(mutex_);
+    return list_->applyItemData(slotOf(handle), source, option);
+}
+
+uint32_t SceneListAdapter::prefetch(bool reload, uint32_t kind, const char* number, uint32_t mode, uint32_t,
+                                    uintptr_t cancel, FILECACHE::IMBDFObserver* observer)
+{
+    if (!started_)
+        return 0x80000002;
+    if (number == nullptr)
+        return 0x80000001;
+    const auto* abort = reinterpret_cast<const FILECACHE::AbortFlag*>(cancel);
+    // The list stays locked while the file is read: a recall meanwhile
+    // waits for the data instead of reading the file a second time.
+    std::lock_guard<MMSFUNC::RecursiveMutex> lock(mutex_);
+    return list_->prefetchItem(reload, kind, number, mode, abort, observer);
+}
+
+bool SceneListAdapter::isPrefetched(const std::string& number)
+{
+    if (!started_)
+        return false;
+    std::lock_guard<MMSFUNC::RecursiveMutex> lock(mutex_);
+    return list_->isPrefetched(number);
+}
 
 uint32_t SceneListAdapter::getQueuedNumber(char* number8)
 {

@@ -30,9 +30,9 @@ public:
 
     // MMSFUNC::ISceneList
     uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
-    // Pasting captured values into stored scenes needs the global paste
-    // filter, which the console does not have yet: not supported.
-    uint32_t paste(const MMSFUNC::ListItemHandle&, const void*, uint32_t) override { return 0x80000008; }
+    // pasteData: the captured values (MMSFUNC::GlobalPasteSettingData);
+    // the scene's file is rewritten only when the whole paste succeeded.
+    uint32_t paste(const MMSFUNC::ListItemHandle& handle, const void* pasteData, uint32_t option) override;
     uint32_t checkModification() override { return 0; }
 
     uint32_t size() override;
@@ -62,9 +62,12 @@ public:
     uint32_t recallUndo(uint32_t value, uint32_t unitId) override;
     uint32_t refresh(uint32_t) override;
     uint32_t checkModificationAfter(uint32_t elapsedMs) override;
-    uint32_t stopWatching() override { return 0; }
-    uint32_t startWatching() override { return 0; }
-    uint32_t doDeferredWork() override { return 0; }
+    // Scene files changed elsewhere reach the list at checkModificationAfter.
+    uint32_t stopWatching() override;
+    uint32_t startWatching() override;
+    // The periodic pass: the recall undo follows the console's changes.
+    uint32_t doDeferredWork() override;
+    uint32_t requestRecallUndoCapture(bool recompute) override;
     uint32_t updateListInfo() override { return 0; }
     uint32_t clearRecallUndo() override;
     uint32_t refreshRecallUndo(uint32_t) override { return 0; }
@@ -78,11 +81,12 @@ public:
     uint32_t recallWithoutQueuing(const MMSFUNC::ListItemHandle&, uint16_t, uint32_t) override { return 0x80000014; }
     uint32_t getQueuedNumber(char* number8) override;
 
-    // IPrefetchSceneSource: a scene's file is read when it is recalled.
-    uint32_t prefetch(bool, uint32_t, const char*, uint32_t, uint32_t, uintptr_t, FILECACHE::IMBDFObserver*) override
-    {
-        return 0;
-    }
+    // IPrefetchSceneSource: reads a scene's data ahead of its recall. cancel
+    // is the address of the requester's FILECACHE::AbortFlag (0: none).
+    uint32_t prefetch(bool reload, uint32_t kind, const char* number, uint32_t mode, uint32_t passed,
+                      uintptr_t cancel, FILECACHE::IMBDFObserver* observer) override;
+    // Whether a scene's data are held for its recall.
+    bool isPrefetched(const std::string& number);
 
     // Where recall requests are sent (the kernel's mailbox) and who sends them.
     void setKernelMailbox(int32_t mailbox) { kernelMailbox_ = mailbox; }

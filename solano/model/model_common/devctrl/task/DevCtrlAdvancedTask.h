@@ -16,6 +16,7 @@
 
 #include "ConsoleSceneList.h"
 #include "DevCtrlAbstractTask.h"
+#include "FileCacheResult.h"
 #include "PlayerLibraryEditMarker.h"
 #include "config/FieldCollectionForNimbus.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
@@ -252,7 +253,8 @@ public:
     struct CurrentPrefetch {
         char number[8] = {};
         int32_t kind = 0;
-        std::atomic<bool> stop{false};
+        // Read by the prefetch task's file read while a request is out.
+        FILECACHE::AbortFlag stop{0};
         int32_t state = 0;
     };
     uint32_t readPrefetchCandidates(bool forced, MMS::IField* field);

@@ -122,7 +122,7 @@ TEST(ConsoleLibraries, TheExecutorsMakeTheConsolesRealLists)
     ASSERT_EQ(scenes.proxy()->findItem(&initial, "0.00"), 0u);
     EXPECT_TRUE(initial.isValid());
     EXPECT_EQ(scenes.callProxySlot51(0), 0u);
-    EXPECT_EQ(scenes.proxy()->paste(initial, nullptr, 0), 0x80000008u);  // no global paste on this console
+    EXPECT_EQ(scenes.proxy()->paste(initial, nullptr, 0), 0x80000014u);  // the initial scene takes no paste
     scenes.finalize();
     EXPECT_EQ(scenes.callProxySlot51(0), 0x80000000u);
 

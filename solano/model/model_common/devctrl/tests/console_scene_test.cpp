@@ -6,11 +6,15 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
+#include "FileCacheResult.h"
+#include "SceneListAdapter.h"
 #include "SceneListFunc.h"
 #include "console_harness.h"
 #include "MixConsoleErrorPool.h"
 #include "krnl.h"
+#include "snapshot_api.h"
 #include "sysinfo.h"
 
 using namespace devctrl_test;
@@ -201,4 +205,78 @@ TEST(ConsoleScenes, RecallSafeChannelsKeepWhatTheyHave)
     ASSERT_TRUE(recallAndWait("2.00", "2.00"));
     EXPECT_EQ(fader(console), -200);
     EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {1}), -200);
+}
+
+namespace {
+
+std::string titleOf(DeviceControl::SceneListAdapter& list, const char* number)
+{
+    MMSFUNC::ListItemHandle handle;
+    OVariant value;
+    const uint32_t zeros[2] = {};
+    if (list.findItem(&handle, number) != 0 || list.getItemInfo(handle, "Info/Title", zeros, 2, &value) != 0 ||
+        value.getString() == nullptr)
+        return "?";
+    return value.getString();
+}
+
+} // namespace
+
+// The console's scene list as device control reaches it: scene files a
+// peer's folder sync replaces reach it once it watches its folder, scenes
+// are read ahead of their recall (a stopped read keeps nothing), pastes
+// into stored scenes reach the scenes, and the periodic pass takes the
+// console whole when a capture was asked for.
+TEST(ConsoleScenes, TheListFollowsItsFolderReadsAheadAndTakesPastes)
+{
+    ConsoleHarness console("scenelistcalls");
+    ASSERT_TRUE(console.boot());
+    auto* list = dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    ASSERT_NE(list, nullptr);
+    const uint32_t two[2] = {0, 0};
+    ASSERT_EQ(snap::store(100, "", "", 0, false, false), 0u);
+    ASSERT_EQ(snap::setSnapshotInfoParam(4, two, sizeof two, "1.00", 0, "One", 3, false), 0u);
+    ASSERT_EQ(snap::store(200, "", "", 0, false, false), 0u);
+    ASSERT_EQ(snap::setSnapshotInfoParam(4, two, sizeof two, "2.00", 0, "Two", 3, false), 0u);
+
+    EXPECT_EQ(list->prefetch(false, 1, "2.00", 1, 0, 0, nullptr), 0u);
+    EXPECT_TRUE(list->isPrefetched("2.00"));
+    EXPECT_FALSE(list->isPrefetched("1.00"));
+    FILECACHE::AbortFlag stop{1};
+    EXPECT_EQ(list->prefetch(false, 1, "1.00", 1, 0, reinterpret_cast<uintptr_t>(&stop), nullptr), 0x80000013u);
+    EXPECT_FALSE(list->isPrefetched("1.00"));
+    EXPECT_EQ(list->prefetch(false, 1, nullptr, 1, 0, 0, nullptr), 0x80000001u);
+
+    // A paste reaches the list's own checks: the initial scene and an empty
+    // slot take none.
+    MMSFUNC::ListItemHandle initial, none;
+    ASSERT_EQ(list->findItem(&initial, "0.00"), 0u);
+    EXPECT_EQ(list->paste(initial, nullptr, 0), 0x80000014u);
+    EXPECT_EQ(list->paste(none, nullptr, 0), 0x8000000Fu);
+
+    MMSFUNC::ListItemHandle one, second;
+    ASSERT_EQ(list->findItem(&one, "1.00"), 0u);
+    ASSERT_EQ(list->findItem(&second, "2.00"), 0u);
+    const fs::path folder = list->folder();
+    ASSERT_EQ(list->startWatching(), 0u);
+    const fs::path temp = folder.parent_path() / "peer-scene.tmp";
+    fs::copy_file(folder / one.fileName, temp, fs::copy_options::overwrite_existing);
+    fs::rename(temp, folder / second.fileName);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] {
+        list->checkModificationAfter(10);
+        return titleOf(*list, "2.00") == "One";
+    }));
+    EXPECT_EQ(titleOf(*list, "1.00"), "One");
+    EXPECT_TRUE(fs::exists(folder / one.fileName));
+    EXPECT_EQ(list->stopWatching(), 0u);
+
+    // A recall keeps an undo; a capture asked for withholds it until the
+    // periodic pass has taken the console whole.
+    const DeviceControl::SceneRecallParameters parameters;
+    ASSERT_EQ(list->recallItem(one, 0, parameters, nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(list->exclusive().testRecallUndo(), 0u);
+    EXPECT_EQ(list->requestRecallUndoCapture(false), 0x80000000u);
+    EXPECT_EQ(list->exclusive().testRecallUndo(), 0x80000000u);
+    EXPECT_EQ(list->doDeferredWork(), 0u);
+    EXPECT_EQ(list->exclusive().testRecallUndo(), 0u);
 }

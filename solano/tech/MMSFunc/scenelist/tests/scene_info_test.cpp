@@ -114,19 +114,13 @@ TEST_F(ConsoleSceneInfo, InfoDataSizeIsTheSizeOfTheWholeSceneInformation)
 
 namespace {
 
-// The engine's identity memory with the communication state of the four
-// units it may be connected to.
-const char* kPropertyTree = R"(<?xml version="1.0" encoding="UTF-8"?>
-<function name="Property" collections="4" parameters="3" stringsize="0" version="01.00.00 a">
+// An identity memory of an older engine, which does not tell the
+// communication state of the units it is connected to.
+const char* kPropertyWithoutCommunication = R"(<?xml version="1.0" encoding="UTF-8"?>
+<function name="Property" collections="1" parameters="1" stringsize="0" version="01.00.00 a">
   <collections>
-    <collection name="UnitStatus">
-      <collection name="Unit">
-        <collection name="Communication">
-          <parameter name="TargetUnitID" type="uint16_t" arraysize="4"><minimum>0</minimum><maximum>65535</maximum><default>0</default></parameter>
-          <parameter name="ConnectProgress" type="uint8_t" arraysize="4"><minimum>0</minimum><maximum>255</maximum><default>0</default></parameter>
-          <parameter name="SnapshotSync" type="uint8_t" arraysize="4"><minimum>0</minimum><maximum>255</maximum><default>0</default></parameter>
-        </collection>
-      </collection>
+    <collection name="Specification">
+      <parameter name="MmsInstance" type="uint32_t" arraysize="1"><minimum>0</minimum><maximum>65535</maximum><default>0</default></parameter>
     </collection>
   </collections>
 </function>
@@ -153,7 +147,7 @@ TEST_F(ConsoleSceneInfo, TheRecallPathIsReadyOnlyWithEveryOtherTargetInStep)
     ASSERT_EQ(sys->setInt("UnitInfo", 0, "ID", 0, 0x0601), 0u);
     {
         Console console;
-        console.fields[1] = load(kPropertyTree, "Property");
+        console.fields[1] = load(descriptorText("Property.xml"), "Property");
         console.fields[164] = load(descriptorText("Status.xml"), "Status");
         MemorySceneListArrays arrays(4);
         L list(&console, folder.string(), &arrays, maker());
@@ -187,7 +181,7 @@ TEST_F(ConsoleSceneInfo, TheRecallPathIsReadyOnlyWithEveryOtherTargetInStep)
         ASSERT_EQ(sys->setInt("Communication", 0, "ConnectProgress", 0, 0), 0u);
 
         // An identity memory without the communication state cannot tell.
-        console.fields[1] = load(descriptorText("Property.xml"), "Property");
+        console.fields[1] = load(kPropertyWithoutCommunication, "Property");
         EXPECT_FALSE(list.isRecallPathReady());
         console.missing = 1;
         EXPECT_FALSE(list.isRecallPathReady());
