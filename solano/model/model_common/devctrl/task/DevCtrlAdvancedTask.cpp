@@ -607,7 +607,7 @@ uint32_t DevCtrlAdvancedTask::watchConnectProgress(MMSFUNC::FieldCollection* fie
     MMS::IField* property = fields->getField(1);
     uint32_t r = 0;
     for (uint32_t entry = 0; entry < 4; ++entry) {
-        const uint32_t idx[4] = {0, entry, 0, 0};
+        const uint32_t idx[4] = {0, 0, 0, entry};  // the four links are the last level
         uint8_t changed = 0;
         r = property->isChanged(&changed, nullptr, "UnitStatus/Unit/Communication/ConnectProgress", 46, idx, 4, false,
                                 clientId);

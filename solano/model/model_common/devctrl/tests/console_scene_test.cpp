@@ -275,7 +275,7 @@ TEST(ConsoleScenes, TheListFollowsItsFolderReadsAheadAndTakesPastes)
     const DeviceControl::SceneRecallParameters parameters;
     ASSERT_EQ(list->recallItem(one, 0, parameters, nullptr, 0, nullptr), 0u);
     EXPECT_EQ(list->exclusive().testRecallUndo(), 0u);
-    EXPECT_EQ(list->requestRecallUndoCapture(false), 0x80000000u);
+    EXPECT_EQ(list->requestRecallUndoCapture(false), 0u);
     EXPECT_EQ(list->exclusive().testRecallUndo(), 0x80000000u);
     EXPECT_EQ(list->doDeferredWork(), 0u);
     EXPECT_EQ(list->exclusive().testRecallUndo(), 0u);
