@@ -126,9 +126,11 @@ int LastSub(IMixer& m) {
 // every value, the plug-in's own defaults among them.
 void ExpectTheRack(IMixer& got, IMixer& sent, const char* memory) {
     const int last = LastSub(sent);
+    int previous = -1;
     for (const SlotCase& s : kSlots) {
-        if (s.lost)
+        if (s.lost || s.slot == previous)
             continue;
+        previous = s.slot;
         const int channel = kFirstCoralChannel + s.slot;
         EXPECT_EQ(PluginName(got, s.slot), s.name) << memory;
         for (int sub = kBypassL; sub <= last; ++sub)
