@@ -4,6 +4,8 @@
 // convert_driver to ".KX40ALL" and from that file back to TQ; the TQ file
 // read with the TQ decoder holds, in the scene and in the current memory,
 // every slot's plug-in name, bypass and values as the source file held them.
+// The KX40 keeps no empty rack between plug-ins: a plug-in after an empty
+// slot comes back in the slot before it, and the run names that move.
 
 #include <gtest/gtest.h>
 
@@ -58,25 +60,25 @@ struct SlotCase {
     int bypassL, bypassR;
     int side, number;
     int sceneValue, currentValue;
-    // Why the slot does not come back where it was; null when it does.
-    const char* lost;
+    // The slot it comes back in.
+    int backSlot;
 };
 
 // A plug-in of each slot size the KX40 packs (3, 2 and 4), stereo and
 // dual-mono ones; a dual-mono plug-in's side R holds the second half of its
-// values. Our plug-ins' defaults run from 500 on (300 for Sextant2610 Dual).
+// values. Our plug-ins' defaults run from 500 on (400 for the Q58, 300 for
+// Sextant2610 Dual). The Q58 takes two slots here and two engine racks on
+// the KX40, so what follows it keeps its slot; only the plug-in after the
+// empty slot 6 moves up.
 const SlotCase kSlots[] = {
-    {0, "Sextant2610 Dual", 0, 1, 1, 2, 77, -41, nullptr},
+    {0, "Sextant2610 Dual", 0, 1, 1, 2, 77, -41, 0},
     // The Q58's first value on either side: in its range in the scene,
     // beyond its top in the current memory.
-    {2, "Q58 Dual", 1, 0, 0, 0, 300, 700, nullptr},
-    {2, "Q58 Dual", 1, 0, 1, 0, 120, 481, nullptr},
-    {4, "Sextant2625 St", 0, 0, 0, 40, 900, 901, nullptr},
-    // The KX40 model gives a Q58 two engine racks and every other plug-in
-    // one, while our TQ rack spans the Sextant2625 over two slots and the
-    // Q58 over one: the plug-in after the Sextant2625 comes back one slot
-    // earlier (slot 5, name, bypass and values intact) and nothing names it.
-    {6, "Lum-3C St", 1, 0, 0, 7, 4242, -4242, "moved to slot 5 unnamed"},
+    {2, "Q58 Dual", 1, 0, 0, 0, 300, 700, 2},
+    {2, "Q58 Dual", 1, 0, 1, 0, 120, 481, 2},
+    {4, "Sextant2625 St", 0, 0, 0, 20, 900, 901, 4},
+    {5, "Lum-3C St", 1, 0, 0, 7, 4242, -4242, 5},
+    {7, "TBK6 St", 0, 1, 0, 30, -7, 1234, 6},
 };
 
 int Sub(const SlotCase& s) { return s.side ? Right(s.number) : Left(s.number); }
@@ -128,16 +130,20 @@ void ExpectTheRack(IMixer& got, IMixer& sent, const char* memory) {
     const int last = LastSub(sent);
     int previous = -1;
     for (const SlotCase& s : kSlots) {
-        if (s.lost || s.slot == previous)
+        if (s.slot == previous)
             continue;
         previous = s.slot;
         const int channel = kFirstCoralChannel + s.slot;
-        EXPECT_EQ(PluginName(got, s.slot), s.name) << memory;
+        const int back = kFirstCoralChannel + s.backSlot;
+        EXPECT_EQ(PluginName(got, s.backSlot), s.name) << memory;
         for (int sub = kBypassL; sub <= last; ++sub)
-            EXPECT_EQ(Get(got, "kCoralEffect", channel, sub),
+            EXPECT_EQ(Get(got, "kCoralEffect", back, sub),
                       Carried(s.name, sub, Get(sent, "kCoralEffect", channel, sub)))
                 << memory << " " << s.name << " value " << sub;
     }
+    // The slots the moves and the Q58 leave: nothing comes back there.
+    for (int slot : {1, 3, 7})
+        EXPECT_EQ(PluginName(got, slot), "") << memory << " slot " << slot;
 }
 
 using KX40RackEndToEndTest = KX40RunTest;
@@ -166,6 +172,11 @@ TEST_F(KX40RackEndToEndTest, EachCoralSlotKeepsItsPluginBypassAndValuesThroughAK
     const DriverResult there = Convert(Path("rack.TQF"), {Path("rack.KX40ALL")});
     ASSERT_EQ(there.exitCode, 0) << there.output;
     ASSERT_NE(there.output.find("\ndone\n"), std::string::npos) << there.output;
+    // The one move is named, once, and nothing else moves.
+    const std::string moved = "\"TBK6 St\" of Coral rack 8 comes back from the KX40 in Coral rack 7";
+    EXPECT_NE(there.output.find(moved), std::string::npos) << there.output;
+    const std::string anyMove = "comes back from the KX40 in";
+    EXPECT_EQ(there.output.find(anyMove), there.output.rfind(anyMove)) << there.output;
     const DriverResult back = Convert(Path("rack.KX40ALL"), {Path("back.TQF")});
     ASSERT_EQ(back.exitCode, 0) << back.output;
     ASSERT_NE(back.output.find("\ndone\n"), std::string::npos) << back.output;
