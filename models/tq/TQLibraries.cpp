@@ -7,6 +7,7 @@
 #include <span>
 
 #include "CoralRackLibWrapper.h"
+#include "RackGeometry.h"
 #include "RecordImport.h"
 #include "SceneLayout.h"
 #include "TQChunks.h"
@@ -304,6 +305,7 @@ void TQMixer::SetCurrentSceneMemory(int scene)
     if (!lib || scene < kSceneMin || scene > kSceneMax || !lib->HasData(uint32_t(scene)) ||
         !Ok(lib->RecallEntryAll(0, 0, uint32_t(scene), kPlanes)))
         Fail("Failed to recall scene library");
+    NoteCoralRackLeftOut();
 }
 
 void TQMixer::SetCurrentSceneMemory()
@@ -311,6 +313,26 @@ void TQMixer::SetCurrentSceneMemory()
     for (const LibData& d : cached_)
         if (d.categoryId == kSceneCategory)
             RecallCurrentScene(static_cast<const uint8_t*>(d.data), d.size);
+    NoteCoralRackLeftOut();
+}
+
+void TQMixer::NoteCoralRackLeftOut()
+{
+    // Only the KX40 has a Coral rack; with no conversion under way there is
+    // nobody to tell.
+    if (otherId_.empty() || otherId_ == "KX40")
+        return;
+    std::string plugins;
+    int count = 0;
+    for (uint32_t slot = 0; slot < rack::kRackSlots; ++slot) {
+        std::string name;
+        if (console_->Rack().accessor().getRackPluginName(&name, slot) != 0 || name.empty())
+            continue;
+        plugins += std::string(count++ ? ", " : "") + "\"" + name + "\" of Coral rack " + std::to_string(slot + 1);
+    }
+    if (count)
+        notes_.push_back("the Coral rack plug-in" + std::string(count > 1 ? "s " : " ") + plugins + " (name, bypass and values) " +
+                         (count > 1 ? "have" : "has") + " no place in " + otherId_);
 }
 
 void TQMixer::StoreCurrentSceneMemory(int scene)

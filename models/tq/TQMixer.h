@@ -154,6 +154,9 @@ private:
     // Mounts what a library recall into the current memory needs at the channel.
     void PrepareRack(int category, uint32_t variant, uint32_t channel);
     void NoteEntry(int category, int entry, const std::string& what);
+    // As the source of a conversion to a model without a Coral rack: names
+    // the plug-ins of the memory just recalled, which go nowhere.
+    void NoteCoralRackLeftOut();
     void Trace(const std::string& line) const;
     int RackValue(int slot, int param);
     void SetRackValue(int slot, int param, int value);

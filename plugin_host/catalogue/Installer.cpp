@@ -2,12 +2,18 @@
 
 #include <cstdio>
 
+#include <QLoggingCategory>
+
 #include <kestrel/Interfaces.h>
 
 #include "loader/Paths.h"
 #include "services/PluginHost.h"
 
 namespace KestrelHost {
+
+// Off until the user asks for a trace: a skipped file is then named in it.
+Q_LOGGING_CATEGORY(pluginLoadLog, "mixport.plugins", QtFatalMsg)
+
 namespace {
 
 std::string hex(int32_t rc)
@@ -43,7 +49,9 @@ int32_t KestrelPluginInstaller::registerPlugins(int32_t samplingRate, const std:
 {
     if (!setFactory_)
         return Kestrel::code(0x80000001);
+    // Each candidate is tried once, so each skipped file is logged once.
     auto skip = [&](const std::string& path, std::string reason) {
+        qCWarning(pluginLoadLog, "Plug-in file skipped: %s: %s", path.c_str(), reason.c_str());
         if (skipped)
             skipped->push_back({path, std::move(reason)});
     };

@@ -1,6 +1,7 @@
 // Registration of plug-in libraries: every candidate of the plug-in folder
 // is loaded on trial, asked for its "$PluginName" and catalogued; what fails
-// is unloaded again and named once in the skipped list.
+// is unloaded again, named once in the skipped list and logged once in the
+// "mixport.plugins" trace.
 #pragma once
 
 #include <cstdint>

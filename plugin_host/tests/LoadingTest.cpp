@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
+
+#include <QLoggingCategory>
+#include <QtGlobal>
 
 #include "Fixture.h"
 #include "catalogue/Installer.h"
@@ -39,6 +43,36 @@ struct Registration {
         EXPECT_EQ(catalogue.findAvailablePluginByName(name, &i), 0) << name;
         return i;
     }
+};
+
+// The lines of the plug-in loading trace, with the trace on or, as in
+// normal use, off.
+class PluginTrace {
+public:
+    explicit PluginTrace(bool on)
+    {
+        lines().clear();
+        QLoggingCategory::setFilterRules(on ? QStringLiteral("mixport.plugins=true") : QString());
+        previous_ = qInstallMessageHandler(&PluginTrace::keep);
+    }
+    ~PluginTrace()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    static std::vector<std::string>& lines()
+    {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && std::string(context.category) == "mixport.plugins")
+            lines().push_back(text.toStdString());
+    }
+    QtMessageHandler previous_ = nullptr;
 };
 
 bool libraryLoaded(const std::string& path)
@@ -87,6 +121,12 @@ TEST(PluginCatalogue, BrokenFilesAreSkippedAndNamedOnceAndUnloaded)
     PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DualPhaser.dll", "Sextant2610Dual.dll", "ACR7QS.dll",
                          "Unlisted.dll", "NoName.dll", "NoEntry.dll", "NullPlugin.dll", "BadDescriptor.dll",
                          "NotAPlugin.dll", "LongName.dll", "DefaultEditor-win32-kes_GUI.dll"});
+    std::vector<std::string> traced;
+    {
+        PluginTrace trace(true);
+        Registration reg(folder.path(), EditorRule::Kx40);
+        traced = PluginTrace::lines();
+    }
     Registration reg(folder.path(), EditorRule::Kx40);
     ASSERT_EQ(reg.result, 0);
 
@@ -103,6 +143,18 @@ TEST(PluginCatalogue, BrokenFilesAreSkippedAndNamedOnceAndUnloaded)
     const std::vector<std::string> broken = {"BadDescriptor.dll", "LongName.dll", "NoEntry.dll", "NoName.dll",
                                              "NotAPlugin.dll", "NullPlugin.dll"};
     EXPECT_EQ(skipped, broken);
+    // The trace names each skipped file once, with its reason, and no other.
+    ASSERT_EQ(traced.size(), broken.size());
+    for (const SkippedCandidate& s : reg.skipped)
+        EXPECT_EQ(std::count(traced.begin(), traced.end(), "Plug-in file skipped: " + s.path + ": " + s.reason), 1)
+            << s.path;
+    {
+        // With the trace off nothing is written.
+        PluginTrace off(false);
+        Registration quiet(folder.path(), EditorRule::Kx40);
+        EXPECT_EQ(quiet.skipped.size(), broken.size());
+        EXPECT_TRUE(PluginTrace::lines().empty());
+    }
     for (const SkippedCandidate& s : reg.skipped)
         if (s.path.ends_with("NotAPlugin.dll"))
             EXPECT_EQ(s.reason.rfind("doOpen ERROR! : " + s.path + " :", 0), 0u) << s.reason;

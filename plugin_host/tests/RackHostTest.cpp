@@ -294,14 +294,14 @@ TEST(RackHost, TwoRegistriesShareNothing)
 
 TEST(RackHost, TqRacksPlaceByTheirOwnSpansAtAlignedSlots)
 {
-    PluginFolder folder({"Q58Dual.dll", "Sextant2625St.dll", "Sextant2610Dual.dll"});
+    PluginFolder folder({"Sextant2625Dual.dll", "Q58St.dll", "Sextant2610Dual.dll"});
     CKestrelHostLib registry(EditorRule::Tq, RackTableVariant::Full);
     ASSERT_EQ(registry.open(folder.path(), 48000), 0);
     RackGeometry tq;
     tq.slots = 8;
     tq.aligned = true;
     tq.span = [](const std::string& name, int32_t* span) {
-        *span = name == "Q58 Dual" ? 1 : name == "Sextant2625 St" ? 2 : 0;
+        *span = name == "Sextant2625 Dual" ? 1 : name == "Q58 St" ? 2 : 0;
         return 0;
     };
     RackHost host(registry, 2, tq);
@@ -313,7 +313,7 @@ TEST(RackHost, TqRacksPlaceByTheirOwnSpansAtAlignedSlots)
     for (const Case k : {Case{0, 0, 2}, Case{2, 0, 2}, Case{6, 0, 2}, Case{3, c(0x80000006), 0},
                          Case{7, c(0x80000005), 0}}) {
         int32_t span = -1;
-        EXPECT_EQ(host.checkPluginFits(0, k.slot, "Sextant2625 St", &span), k.result) << k.slot;
+        EXPECT_EQ(host.checkPluginFits(0, k.slot, "Q58 St", &span), k.result) << k.slot;
         EXPECT_EQ(span, k.span) << k.slot;
     }
     int32_t span = -1;
@@ -322,13 +322,13 @@ TEST(RackHost, TqRacksPlaceByTheirOwnSpansAtAlignedSlots)
     EXPECT_LT(host.mount(0, 0, "Sextant2610 Dual", {}), 0);
     EXPECT_EQ(host.checkPluginFits(0, 0, "Reverb", &span), c(0x80000033));
 
-    EXPECT_LT(host.mount(1, 3, "Sextant2625 St", {}), 0);
-    ASSERT_EQ(host.mount(1, 3, "Q58 Dual", {}), 0);
+    EXPECT_LT(host.mount(1, 3, "Q58 St", {}), 0);
+    ASSERT_EQ(host.mount(1, 3, "Sextant2625 Dual", {}), 0);
     ASSERT_EQ(host.setParameterValue(1, 3, 1, 4, 321), 0);
     ASSERT_EQ(host.setBypass(1, 3, 1, 1), 1);
     RackSlotState entry;
     ASSERT_EQ(host.store(1, 3, &entry), 0);
-    EXPECT_EQ(entry.name, "Q58 Dual");
+    EXPECT_EQ(entry.name, "Sextant2625 Dual");
     EXPECT_EQ(entry.state.values.at(16 + 4), 321u);
     ASSERT_EQ(host.recall(0, 5, entry), 0);
     uint32_t value = 0;

@@ -163,6 +163,9 @@ private:
     bool writeValue(const QString& address, const OVariant& value, const char* what);
     std::string readText(const QString& address, bool* ok = nullptr);
     void note(const std::string& text);
+    // Names once a plug-in that a read of the written file puts into an
+    // earlier engine rack than the one it came from.
+    void noteMovedRack(bool kindA, const std::string& plugin, int from, int to);
     [[noreturn]] void fail(const std::string& message, int code = 0);
     void requirePlatform(const char* what);
     void waitFor(Kx40::WaitProcessing kind, const char* what);
@@ -233,6 +236,7 @@ private:
 
     unsigned long failedReads_ = 0;
     std::vector<std::string> notes_;
+    std::set<std::string> movedNoted_;
     // The console's range of each address written with a number, asked once.
     bool withinRange(const QString& address, int value, std::string* range);
     std::unordered_map<std::string, std::pair<int, int>> ranges_;

@@ -172,6 +172,9 @@ void KX40Mixer::setEffRackNo(bool kindA) {
     int previousPosition = 0;
     int previousSize = 0;
     int failed = 0;
+    // The engine rack each plug-in takes when this file is read again: the
+    // KX40 keeps no empty rack between plug-ins, so one after a gap moves up.
+    int readBack = 0;
     for (int k = 0; k < 8; ++k) {
         // After staging, entry k names the staging slot.
         OVariant sizeValue;
@@ -182,6 +185,12 @@ void KX40Mixer::setEffRackNo(bool kindA) {
             racks[k] = -1;
             slotNos[k] = -1;
         } else {
+            const std::string plugin = readText(coralLeaf(base + k, 0, "PluginName:0"));
+            if (!kindA && (plugin == "Q58 Dual" || plugin == "Q58 St") && readBack % 2)
+                ++readBack;
+            if (readBack != k)
+                noteMovedRack(kindA, plugin, k, readBack);
+            readBack += !kindA && (plugin == "Q58 Dual" || plugin == "Q58 St") ? 2 : 1;
             int rack = currentRack;
             int position = previousPosition + previousSize;
             if (position >= kRackPositions || position + size > kRackPositions) {
@@ -209,6 +218,14 @@ void KX40Mixer::setEffRackNo(bool kindA) {
     }
     if (failed)
         note(std::to_string(failed) + " values of the converted effect racks could not be placed in the Coral racks");
+}
+
+void KX40Mixer::noteMovedRack(bool kindA, const std::string& plugin, int from, int to) {
+    const std::string kind = kindA ? "effect rack " : "Coral rack ";
+    const std::string text = "\"" + plugin + "\" of " + kind + std::to_string(from + 1) + " comes back from the KX40 in " +
+                             kind + std::to_string(to + 1) + ": the KX40 keeps no empty rack before it";
+    if (movedNoted_.insert(text).second)
+        note(text);
 }
 
 bool KX40Mixer::setGEQParameter(int rack) {

@@ -11,13 +11,15 @@ struct SlotSize {
 };
 
 constexpr uint32_t kParametersPerSlot = 32;
-constexpr SlotSize kSlotSizes[] = {{"SXT2625 ", 64}};
+constexpr SlotSize kSlotSizes[] = {{"Q58     ", 64}};
 
 } // namespace
 
-// A stereo and a dual-mono form of nine plug-ins; the largest spans two slots.
+// A stereo and a dual-mono form of nine plug-ins. The Q58 spans two slots,
+// as it takes two engine racks on the KX40 (starting on an even one, as a
+// two-slot plug-in starts on an even slot here).
 const PluginDefinition kPluginDefinitions[kPluginDefinitionCount] = {
-    {"Q58 Dual", "Q58     ", true, 1},          {"Q58 St", "Q58     ", false, 1},
+    {"Q58 Dual", "Q58     ", true, 2},          {"Q58 St", "Q58     ", false, 2},
     {"Lum-3C Dual", "LUM3C   ", true, 1},       {"Lum-3C St", "LUM3C   ", false, 1},
     {"PV-7C Dual", "PV7C    ", true, 1},        {"PV-7C St", "PV7C    ", false, 1},
     {"DynamicEQ Dual", "DYNEQ   ", true, 1},    {"DynamicEQ St", "DYNEQ   ", false, 1},
@@ -25,7 +27,7 @@ const PluginDefinition kPluginDefinitions[kPluginDefinitionCount] = {
     {"Sextant2610 Dual", "SXT2610 ", true, 1},  {"Sextant2610 St", "SXT2610 ", false, 1},
     {"GlueComp582 Du", "GLUE582 ", true, 1},    {"GlueComp582 St", "GLUE582 ", false, 1},
     {"TBK6 Dual", "TBK6    ", true, 1},         {"TBK6 St", "TBK6    ", false, 1},
-    {"Sextant2625 Dual", "SXT2625 ", true, 2},  {"Sextant2625 St", "SXT2625 ", false, 2},
+    {"Sextant2625 Dual", "SXT2625 ", true, 1},  {"Sextant2625 St", "SXT2625 ", false, 1},
 };
 
 const PluginDefinition* FindPluginDefinition(std::string_view displayName)

@@ -29,8 +29,9 @@ bool isCoralRackPluginName(std::string_view displayName);
 // the table does not hold (flag false, span 1).
 MMS::Result isDualMonoPluginName(bool* dualMono, uint32_t* span, std::string_view displayName);
 
-// Slots of a plug-in type (8 characters): 2 for the one 64-parameter type,
-// 1 for every other name, the empty one included. kRackFailed for no name.
+// Slots of a plug-in type (8 characters): 2 for the one 64-parameter type
+// (the Q58), 1 for every other name, the empty one included. kRackFailed for
+// no name.
 MMS::Result getRackPluginSlotSize(const char* typeName, uint32_t* count);
 
 } // namespace tq::rack

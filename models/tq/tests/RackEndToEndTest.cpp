@@ -1,12 +1,14 @@
 // A TQ show with Coral rack plug-ins: the model mounts each through its
 // plug-in host as the name is written, the file written from it keeps every
-// slot's plug-in, bypass and values, and the show converts on to KX3B.
+// slot's plug-in, bypass and values, and the show converts on to KX3B and
+// JN8S, which have no Coral rack: the run names each plug-in left behind.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "support/EndToEnd.h"
+#include "JN8S.h"
 #include "KX3B.h"
 #include "ModelFiles.h"
 #include "TQ.h"
@@ -52,11 +54,12 @@ struct SlotCase {
     int defaultSide, defaultNumber, defaultValue;  // one the plug-in's own default fills
 };
 
-// Our plug-ins' defaults run from 500 on (300 for Sextant2610 Dual); a
-// dual-mono plug-in's side R holds the second half of its values.
+// Our plug-ins' defaults run from 500 on (400 for the two-slot Q58, 300 for
+// Sextant2610 Dual); a dual-mono plug-in's side R holds the second half of
+// its values.
 const SlotCase kSlots[] = {
-    {2, "Q58 Dual", 1, 0, 1, 5, -12, 0, 3, 503},
-    {4, "Sextant2625 St", 0, 0, 0, 40, 900, 0, 63, 563},
+    {2, "Q58 Dual", 1, 0, 1, 5, -12, 1, 31, 463},
+    {4, "Sextant2625 St", 0, 0, 0, 20, 900, 0, 31, 531},
     {0, "Sextant2610 Dual", 0, 1, 0, 2, 77, 1, 0, 319},
     {7, "TBK6 St", 1, 0, 0, 0, 12345, 0, 31, 531},
 };
@@ -96,15 +99,30 @@ TEST(TQRackEndToEnd, PluginsMountedThroughTheHostReachTheFileAndConvertOn)
         EXPECT_NE(Get(*fresh, "kCoralEffect", channel, filled), s.defaultValue) << s.name;
     }
     // The slot the two-slot plug-in also covers stays empty.
-    EXPECT_EQ(PluginName(*tq, 5), "");
+    EXPECT_EQ(PluginName(*tq, 3), "");
     EXPECT_EQ(tq->GetTitle(kScene), "Rack scene");
 
-    // The rest of the show converts on as before.
-    const QString target = dir.filePath("out.KX3");
-    ExpectDone(Convert(source, {target}));
-    ModelPtr kx3b = ReadBack(KX3B::create(), target, kScene);
-    EXPECT_EQ(Get(*kx3b, "kInputFader", 0), 700);
-    EXPECT_EQ(kx3b->GetTitle(kScene).rfind("Rack scene", 0), 0u) << kx3b->GetTitle(kScene);
+    // The rest of the show converts on as before; the rack, in the scene and
+    // in the current memory, is named as left behind.
+    const std::string named = "the Coral rack plug-ins \"Sextant2610 Dual\" of Coral rack 1, \"Q58 Dual\" of "
+                              "Coral rack 3, \"Sextant2625 St\" of Coral rack 5, \"TBK6 St\" of Coral rack 8 "
+                              "(name, bypass and values) have no place in ";
+    struct Target {
+        const char* file;
+        IMixer* (*create)();
+        const char* model;
+    };
+    for (const Target& t : {Target{"out.KX3", &KX3B::create, "KX3B"}, Target{"out.JN8", &JN8S::create, "JN8S"}}) {
+        const QString target = dir.filePath(t.file);
+        const DriverResult r = Convert(source, {target});
+        ExpectDone(r);
+        for (const char* memory : {"Scene 1 \"Rack scene\"", "Current memory"})
+            EXPECT_NE(r.output.find(std::string("left-out ") + memory + ": " + named + t.model), std::string::npos)
+                << memory << "\n" << r.output;
+        ModelPtr other = ReadBack(t.create(), target, kScene);
+        EXPECT_EQ(Get(*other, "kInputFader", 0), 700) << t.model;
+        EXPECT_EQ(other->GetTitle(kScene).rfind("Rack scene", 0), 0u) << other->GetTitle(kScene);
+    }
 }
 
 } // namespace

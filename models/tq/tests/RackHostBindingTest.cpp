@@ -100,16 +100,16 @@ TEST(RackHostBinding, MountRunsTheInstanceAndWritesItsRecord)
     ASSERT_TRUE(rack);
     ASSERT_EQ(rack->hostStatus(), 0);
     CKestrelHostVega& host = rack->host();
-    ASSERT_TRUE(rack->mountRackPlugin(3, "Q58 Dual", 1, 0));
-    // Our Q58 Dual has 32 values from 500 on, split into two sides of 16.
-    EXPECT_EQ(MemoryName(*rack, 3), "Q58 Dual");
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Sextant2625 Dual", 1, 0));
+    // Our Sextant2625 Dual has 32 values from 500 on, split into two sides of 16.
+    EXPECT_EQ(MemoryName(*rack, 3), "Sextant2625 Dual");
     EXPECT_EQ(MemoryValue(*rack, 3, 0, 0), 500);
     EXPECT_EQ(MemoryValue(*rack, 3, 0, 15), 515);
     EXPECT_EQ(MemoryValue(*rack, 3, 1, 0), 516);
     EXPECT_EQ(MemoryValue(*rack, 3, 1, 16), 0);
     std::string library;
     rack->accessor().getRackLibraryName(&library, 3, 0);
-    EXPECT_EQ(library, "Q58");
+    EXPECT_EQ(library, "Sextant2625");
     int32_t bypass = 0;
     EXPECT_EQ(host.getBypass(0, 3, 0, 0, &bypass), 0);
     EXPECT_EQ(bypass, 1);
@@ -151,24 +151,24 @@ TEST(RackHostBinding, PlacementAndMountLockRefuseWithTheirCodes)
         int32_t span;
     } fits[] = {{0, 0, 2}, {2, 0, 2}, {6, 0, 2}, {3, int32_t(0x80000006), 0}, {7, int32_t(0x80000005), 0}};
     for (const auto& f : fits) {
-        EXPECT_EQ(host.checkPluginFits(0, f.slot, "Sextant2625 St", &span), f.answer) << f.slot;
+        EXPECT_EQ(host.checkPluginFits(0, f.slot, "Q58 St", &span), f.answer) << f.slot;
         EXPECT_EQ(span, f.span) << f.slot;
     }
     EXPECT_LT(host.checkPluginFits(0, 0, "No Such Plugin", &span), 0);
-    EXPECT_FALSE(rack->mountRackPlugin(3, "Sextant2625 St"));
+    EXPECT_FALSE(rack->mountRackPlugin(3, "Q58 St"));
 
     // A plug-in inside a wider one's span is refused, the wider one stays.
-    ASSERT_TRUE(rack->mountRackPlugin(2, "Sextant2625 St"));
-    EXPECT_EQ(host.mountWithOrigin(0, 3, 1, "Q58 St", 0, 0), int32_t((0x80000008u << 4) | 0x80000002u));
-    EXPECT_EQ(MemoryName(*rack, 2), "Sextant2625 St");
-    EXPECT_EQ(MemoryValue(*rack, 2, 0, 63), 563);
+    ASSERT_TRUE(rack->mountRackPlugin(2, "Q58 St"));
+    EXPECT_EQ(host.mountWithOrigin(0, 3, 1, "Sextant2625 St", 0, 0), int32_t((0x80000008u << 4) | 0x80000002u));
+    EXPECT_EQ(MemoryName(*rack, 2), "Q58 St");
+    EXPECT_EQ(MemoryValue(*rack, 2, 0, 63), 463);
 
     ASSERT_EQ(host.setMountLock(1), 0);
-    EXPECT_EQ(host.mountWithOrigin(0, 5, 1, "Q58 St", 0, 0), int32_t(0x80000002));
+    EXPECT_EQ(host.mountWithOrigin(0, 5, 1, "Sextant2625 St", 0, 0), int32_t(0x80000002));
     EXPECT_EQ(host.umount(0, 2), int32_t(0x80000002));
     EXPECT_EQ(MemoryName(*rack, 5), "");
     ASSERT_EQ(host.setMountLock(2), 0);
-    EXPECT_EQ(host.mountWithOrigin(0, 5, 1, "Q58 St", 0, 0), 0);
+    EXPECT_EQ(host.mountWithOrigin(0, 5, 1, "Sextant2625 St", 0, 0), 0);
     int32_t lock = 0;
     EXPECT_EQ(host.getMountLock(&lock), 0);
     EXPECT_EQ(lock, 2);
@@ -340,12 +340,12 @@ TEST(CoralRackLibrary, EntryZeroRecallsTheRunningPluginsOwnInitialValues)
 {
     auto rack = StartHostedRack();
     ASSERT_TRUE(rack);
-    ASSERT_TRUE(rack->mountRackPlugin(3, "Q58 Dual"));
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Sextant2625 Dual"));
     ASSERT_EQ(rack->setSlotParameter(3, 1, 4, 41), 0u);
     rack->accessor().setRackParameter(3, 1, 20, 9);
     rack->accessor().setRackParameter(1, 0, 4, 9);
     ASSERT_EQ(rack->store().recallEntry(3, 0, 3 * 2 + 1), 0u);
-    // Side R of our Q58 Dual starts at 516; past its 16 values, and in a
+    // Side R of our Sextant2625 Dual starts at 516; past its 16 values, and in a
     // slot where nothing runs, a value is 0.
     EXPECT_EQ(MemoryValue(*rack, 3, 1, 4), 520);
     EXPECT_EQ(MemoryValue(*rack, 3, 1, 20), 0);
@@ -362,14 +362,14 @@ TEST(CoralRackLibrary, TheInitialLibraryIsNamedAfterTheRunningPluginUpToItsFirst
 {
     auto rack = StartHostedRack();
     ASSERT_TRUE(rack);
-    ASSERT_TRUE(rack->mountRackPlugin(3, "Q58 Dual"));
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Sextant2625 Dual"));
     TqRackStore store(*rack, nullptr);
     struct Case {
         uint32_t slot;
         uint32_t size;
         const char* expected;
     };
-    for (const Case& c : {Case{3, 17, "Q58"}, Case{3, 2, "Q5"}, Case{1, 17, ""}}) {
+    for (const Case& c : {Case{3, 17, "Sextant2625"}, Case{3, 2, "Se"}, Case{1, 17, ""}}) {
         SCOPED_TRACE(c.slot);
         char name[17];
         std::memset(name, 'x', sizeof name);
@@ -396,11 +396,11 @@ TEST(CoralRackLibrary, TheStoresMountLockIsTheHostsAndHoldsMountsOff)
     EXPECT_EQ(rack->host().getMountLock(&lock), 0);
     EXPECT_EQ(lock, 1);
     EXPECT_EQ(store.getMountLock(0), 1u);
-    EXPECT_FALSE(rack->mountRackPlugin(5, "Q58 St"));
+    EXPECT_FALSE(rack->mountRackPlugin(5, "Sextant2625 St"));
     EXPECT_EQ(MemoryName(*rack, 5), "");
     ASSERT_EQ(rack->host().setMountLock(2), 0);
     EXPECT_EQ(store.getMountLock(0), 2u);
-    EXPECT_TRUE(rack->mountRackPlugin(5, "Q58 St"));
+    EXPECT_TRUE(rack->mountRackPlugin(5, "Sextant2625 St"));
 
     // Without a running host nothing is kept: the lock reads 0.
     auto bare = StartHostedRack(std::string());
@@ -437,10 +437,10 @@ TEST(CoralRackLibrary, DualMonoIsTheHostsGuiTypeAndTheSecondPairHasNoHost)
         uint32_t span;
     };
     const Case cases[] = {
-        {&store, "Sextant2625 Dual", false, false, 1, 2}, {&store, "Sextant2625 St", false, false, 0, 2},
+        {&store, "Sextant2625 Dual", false, false, 1, 1}, {&store, "Q58 St", false, false, 0, 2},
         {&store, "TBK6 Dual", false, false, 1, 1},        {&store, "Q58 Dual", false, true, 0, 0},
         {&store, "Sextant2625 Dual", true, true, 0, 0},   {&store, "No Such Plugin", false, true, 0, 0},
-        {&tableOnly, "Q58 Dual", false, false, 1, 1},
+        {&tableOnly, "Q58 Dual", false, false, 1, 2},
     };
     for (const Case& c : cases) {
         uint8_t dual = 7;

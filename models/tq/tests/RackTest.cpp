@@ -56,9 +56,11 @@ TEST(RackAccessor, ValuesNamesAndRefusals)
 
     EXPECT_FALSE(rack->mountRackPlugin(1, "No Such Plugin"));
     EXPECT_FALSE(rack->mountRackPlugin(8, "Q58 St"));
-    EXPECT_TRUE(rack->mountRackPlugin(1, "Q58 St"));
+    // The two-slot Q58 starts on an even slot only.
+    EXPECT_FALSE(rack->mountRackPlugin(1, "Q58 St"));
+    EXPECT_TRUE(rack->mountRackPlugin(1, "Sextant2625 St"));
     EXPECT_EQ(a.getRackPluginName(&name, 1), 0u);
-    EXPECT_EQ(name, "Q58 St");
+    EXPECT_EQ(name, "Sextant2625 St");
 }
 
 TEST(CoralRack, TwoModelsHaveTwoRacks)
@@ -281,7 +283,7 @@ TEST(RackGeometry, MasterSlotsAndOffsets)
     EXPECT_EQ(master, 99u);
 
     SlotMemory twoSlot;
-    twoSlot.SetSlot(217, 4, 7, "SXT2625");
+    twoSlot.SetSlot(217, 4, 7, "Q58");
     EXPECT_EQ(Master(5, twoSlot), 4u);
     EXPECT_EQ(Master(4, twoSlot), 4u);
     uint32_t first = 0, offset = 0;
@@ -291,17 +293,17 @@ TEST(RackGeometry, MasterSlotsAndOffsets)
     EXPECT_EQ(offset, 0u);
 
     SlotMemory oneSlot;
-    oneSlot.SetSlot(217, 4, 7, "Q58");
+    oneSlot.SetSlot(217, 4, 7, "SXT2625");
     EXPECT_EQ(Master(5, oneSlot), 5u);
 
     // A blank slot name takes the plug-in list's name for the slot's id.
     SlotMemory listed;
     listed.SetSlot(217, 2, 12, "");
-    listed.SetSlot(216, 5, 12, "SXT2625");
+    listed.SetSlot(216, 5, 12, "Q58");
     EXPECT_EQ(Master(3, listed), 2u);
     char name[9] = {};
     getRackSlotPluginName(name, 2, &listed);
-    EXPECT_STREQ(name, "SXT2625 ");
+    EXPECT_STREQ(name, "Q58     ");
     SlotMemory unknown;
     unknown.SetSlot(217, 2, 13, "");
     getRackSlotPluginName(name, 2, &unknown);
@@ -315,9 +317,11 @@ TEST(RackPlugins, DualMonoAndSpan)
     EXPECT_EQ(isDualMonoPluginName(&dual, &span, "Lum-3C Dual"), 0u);
     EXPECT_TRUE(dual);
     EXPECT_EQ(span, 1u);
-    EXPECT_EQ(isDualMonoPluginName(&dual, &span, "Sextant2625 St"), 0u);
+    EXPECT_EQ(isDualMonoPluginName(&dual, &span, "Q58 St"), 0u);
     EXPECT_FALSE(dual);
     EXPECT_EQ(span, 2u);
+    EXPECT_EQ(isDualMonoPluginName(&dual, &span, "Sextant2625 St"), 0u);
+    EXPECT_EQ(span, 1u);
     EXPECT_EQ(isDualMonoPluginName(&dual, &span, ""), kFail);
     EXPECT_FALSE(isCoralRackPluginName(""));
     // The span of a plug-in and the slot count of its type agree.
@@ -334,7 +338,7 @@ TEST(TqRackStore, ImagesMasksAndSubtreesOfTheRackData)
     ASSERT_TRUE(rack);
     TqRackStore store(*rack, nullptr);
     CKestrelParameterAccessor& a = rack->accessor();
-    rack->mountRackPlugin(3, "Q58 Dual");
+    ASSERT_TRUE(rack->mountRackPlugin(3, "Sextant2625 Dual"));
     a.setRackParameter(3, 0, 7, 70);
     a.setRackParameter(3, 1, 7, 71);
     a.setRackParameter(4, 1, 63, -9);
@@ -347,10 +351,10 @@ TEST(TqRackStore, ImagesMasksAndSubtreesOfTheRackData)
     ASSERT_EQ(store.getData(image.data(), size, 0, 0), 0u);
     char name[17] = {};
     EXPECT_EQ(store.readSlotName(image.data(), size, 3, name), 0u);
-    EXPECT_STREQ(name, "Q58 Dual");
+    EXPECT_STREQ(name, "Sextant2625 Dual");
     int32_t v = 0;
     EXPECT_EQ(store.readEffectValue(image.data(), size, 0, 3, &v, nullptr), 0u);
-    EXPECT_EQ(v, int32_t('Q' << 24 | '5' << 16 | '8' << 8 | ' '));
+    EXPECT_EQ(v, int32_t('S' << 24 | 'e' << 16 | 'x' << 8 | 't'));
     EXPECT_EQ(store.readEffectValue(image.data(), size, 70 + 63, 4, &v, nullptr), 0u);
     EXPECT_EQ(v, -9);
     EXPECT_EQ(store.readEffectValue(image.data(), size, 5, 4, &v, nullptr), 0u);
@@ -384,7 +388,7 @@ TEST(TqRackStore, ImagesMasksAndSubtreesOfTheRackData)
     EXPECT_EQ(store.getRackMasterSlot(5, &master), 0u);
     EXPECT_EQ(master, 5);
     SlotMemory twoSlot;
-    twoSlot.SetSlot(217, 4, 7, "SXT2625");
+    twoSlot.SetSlot(217, 4, 7, "Q58");
     store.SetMemory(&twoSlot);
     EXPECT_EQ(store.getRackMasterSlot(5, &master), 0u);
     EXPECT_EQ(master, 4);
