@@ -228,8 +228,10 @@ bool TQMixer::RecallCurrentScene(const uint8_t* data, uint32_t size)
     std::vector<uint8_t> prepared;
     if (!scenes || !PrepareRecord(0, CurrentCopyEntry, data, size, &prepared))
         return false;
-    return Ok(scenes->RecallFromData(0, 0, kPlanes, prepared.data(), uint32_t(prepared.size()), 0, 0,
-                                     kCurrentSceneMode));
+    const bool recalled = Ok(scenes->RecallFromData(0, 0, kPlanes, prepared.data(), uint32_t(prepared.size()), 0, 0,
+                                                    kCurrentSceneMode));
+    FollowRack();
+    return recalled;
 }
 
 bool TQMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, unsigned size, const void* record)
@@ -241,10 +243,13 @@ bool TQMixer::AddCurrentData(std::uint16_t category, std::int16_t libraryIndex, 
         vega::CCollectionBase* current = console_->Collection(kCurrentMemoryCollection);
         std::vector<uint8_t> imported(CurrentMemoryKind().size);
         const ImportContext context{&console_->Values(), ownFile_};
-        return current &&
-               ImportRecord(kCurrentMemoryImport, data, size, imported.data(), uint32_t(imported.size()), context) ==
-                   kRecordOk &&
-               Ok(current->SetData(0, 0, kPlanes, imported.data(), uint32_t(imported.size()), 0, 0));
+        const bool read =
+            current &&
+            ImportRecord(kCurrentMemoryImport, data, size, imported.data(), uint32_t(imported.size()), context) ==
+                kRecordOk &&
+            Ok(current->SetData(0, 0, kPlanes, imported.data(), uint32_t(imported.size()), 0, 0));
+        FollowRack();
+        return read;
     }
     const int library = LookupLibrary(category);
     vega::CLibraryBase* lib = LibraryOf(library);
@@ -303,8 +308,11 @@ void TQMixer::SetCurrentSceneMemory(int scene)
 {
     vega::CLibraryBase* lib = LibraryOf(0);
     if (!lib || scene < kSceneMin || scene > kSceneMax || !lib->HasData(uint32_t(scene)) ||
-        !Ok(lib->RecallEntryAll(0, 0, uint32_t(scene), kPlanes)))
+        !Ok(lib->RecallEntryAll(0, 0, uint32_t(scene), kPlanes))) {
+        FollowRack();
         Fail("Failed to recall scene library");
+    }
+    FollowRack();
     NoteCoralRackLeftOut();
 }
 
@@ -355,6 +363,18 @@ void TQMixer::ResetMixerMemory(IConversionDescription*)
         current->SetData(0, 0, kPlanes, kept.data(), uint32_t(kept.size()), 0, 0);
     // Entry 0 of the rack's scene library is the empty rack.
     console_->Rack().store().recallEntry(0, 0, 0);
+    FollowRack();
+}
+
+void TQMixer::FollowRack()
+{
+    // The running plug-ins take what the memory now names. A slot whose name
+    // no plug-in of the host carries (or every slot, when no plug-in folder
+    // is beside the program) keeps its name and values in the memory, which
+    // is what a file written from this model holds: nothing is lost.
+    uint32_t failed = 0;
+    if (console_->Rack().refreshFromMemory(&failed) != 0)
+        Trace("Coral rack: " + std::to_string(failed) + " slot(s) run no plug-in after the memory changed");
 }
 
 // ---- library entries for conversion ----
@@ -459,6 +479,8 @@ void TQMixer::SetCurrentLibraryMemory(std::string otherId, int category, int ent
     }
     PrepareRack(category, variant, channel);
     const vega::MemStatus status = lib->RecallEntryAll(variant, channel, uint32_t(entry), kPlanes);
+    if (auto* wrapper = dynamic_cast<vega::CCoralRackLibWrapper*>(lib); wrapper && wrapper->HasRack())
+        FollowRack();
     if (!Ok(status)) {
         out = -1;
         NoteEntry(category, entry, "could not be recalled (code " + std::to_string(status & 0xFFFF) + ") and was left out");

@@ -153,6 +153,8 @@ private:
                     std::string* why);
     // Mounts what a library recall into the current memory needs at the channel.
     void PrepareRack(int category, uint32_t variant, uint32_t channel);
+    // After a read, recall or reset wrote the rack memory.
+    void FollowRack();
     void NoteEntry(int category, int entry, const std::string& what);
     // As the source of a conversion to a model without a Coral rack: names
     // the plug-ins of the memory just recalled, which go nowhere.

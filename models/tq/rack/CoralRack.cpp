@@ -28,6 +28,11 @@ std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result, const std::stri
     r = rack->accessor_.bindRackAccessor(rack->mixing_.field.get());
     if (r & 0x80000000u)
         return nullptr;
+    // The follower's change marks: what the worker writes, the running
+    // plug-ins can take up later.
+    r = rack->mixing_.field->registerEventFlags(0, kFollowerClient, 1, false);
+    if (r & 0x80000000u)
+        return nullptr;
     rack->store_ = std::make_unique<CoralRackMmsStore>(rack->mixing_.field.get(), rack->copy_.field.get(),
                                                        &rack->accessor_);
     if (!rack->store_->ok()) {
@@ -134,9 +139,8 @@ MMS::Result CoralRack::setSlotPluginName(uint32_t slot, const std::string& name)
         mountRackPlugin(slot, name, bypass[0] == 1 ? 1 : 0, bypass[1] == 1 ? 1 : 0, 0))
         return 0;
     // The instance of a plug-in renamed away no longer matches the slot.
-    int32_t id = 0;
-    if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0)
-        racks_.host->unmountInstance(0, int32_t(slot));
+    if (host_->isOpen())
+        host_->destroyInstancesInSpan(0, int32_t(slot), std::string());
     return accessor_.setRackPluginName(slot, name);
 }
 

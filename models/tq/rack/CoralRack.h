@@ -62,7 +62,13 @@ public:
     // a reset wrote it): see RackController.
     MMS::Result refreshFromMemory(uint32_t* failedSlots = nullptr)
     {
-        return RackController(accessor_, racks_).refreshAllSlots(true, failedSlots);
+        return RackController(accessor_, racks_, *host_).refreshAllSlots(true, failedSlots);
+    }
+    // The running plug-ins take the memory's changes since the last call
+    // (see RackController::synchronize).
+    MMS::Result synchronize(const std::function<void(uint8_t origin)>& edited = {})
+    {
+        return RackController(accessor_, racks_, *host_).synchronize(edited);
     }
 
 private:

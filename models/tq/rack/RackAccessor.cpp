@@ -134,4 +134,14 @@ MMS::Result CKestrelParameterAccessor::setRackParameter(uint32_t slot, uint32_t 
     return writeElement(slot, side, number, kParameter, OVariant(int(value)));
 }
 
+CKestrelParameterAccessor::Entry CKestrelParameterAccessor::entryOf(const uint32_t* ids, uint32_t levels) const
+{
+    for (uint32_t e = 0; e < kEntryCount; ++e) {
+        const Address& a = addresses_[e];
+        if (ids && a.levels == levels && levels > 0 && std::memcmp(a.ids.data(), ids, levels * sizeof(uint32_t)) == 0)
+            return Entry(e);
+    }
+    return kEntryCount;
+}
+
 } // namespace tq::rack

@@ -35,6 +35,11 @@ public:
     MMS::Result setRackBypass(uint32_t slot, uint32_t side, int32_t value);
     MMS::Result setRackParameter(uint32_t slot, uint32_t side, uint32_t number, int32_t value);
 
+    MMS::IField* field() const { return field_; }
+    // Which entry an element address of the field belongs to; kEntryCount
+    // for any other element (the slots' debug words).
+    Entry entryOf(const uint32_t* ids, uint32_t levels) const;
+
 private:
     struct Address {
         std::array<uint32_t, 5> ids{};

@@ -1,6 +1,10 @@
 #include "RackHostBinding.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
+
+#include "RackGeometry.h"
 #include <mutex>
 
 namespace KestrelHost {
@@ -246,6 +250,113 @@ int32_t CKestrelHostVega::getPluginName(int32_t rack, int32_t slot, uint8_t sour
             return r < 0 ? step(r, 0x80000004) : r;
         }
         return fail(0x80000002);
+    });
+}
+
+int32_t CKestrelHostVega::destroyInstancesInSpan(int32_t rack, int32_t slot, const std::string& name)
+{
+    return guarded(0x80000006, [&] { return racks_->host->clearSlotsFor(rack, slot, name); });
+}
+
+int32_t CKestrelHostVega::mountInstanceWithValues(int32_t rack, int32_t slot, const std::string& name,
+                                                  const uint32_t* values, uint32_t bytes, int32_t bypassL,
+                                                  int32_t bypassR)
+{
+    return guarded(0x80000004, [&]() -> int32_t {
+        if (name.empty())
+            return 0;
+        if (bytes % 4 != 0)
+            return step(int32_t(0x80000001), 0x80000003);
+        UnitState state;
+        int32_t r = racks_->registry->getClassDefaultValues(name, &state.values);
+        if (r < 0)
+            return step(r, 0x80000002);
+        const size_t given = values ? std::min<size_t>(bytes / 4, state.values.size()) : 0;
+        std::copy(values, values + given, state.values.begin());
+        state.bypass[0] = bypassL;
+        state.bypass[1] = bypassR;
+        if ((r = racks_->host->mount(rack, slot, name, state)) < 0)
+            return step(r, 0x80000003);
+        return 0;
+    });
+}
+
+int32_t CKestrelHostVega::mountWithValues(int32_t rack, int32_t slot, const std::string& name, const uint32_t* left,
+                                          uint32_t leftBytes, const uint32_t* right, uint32_t rightBytes,
+                                          int32_t bypassL, int32_t bypassR)
+{
+    return guarded(0x80000009, [&]() -> int32_t {
+        const int32_t removed = destroyInstancesInSpan(rack, slot, name);
+        if (name.empty() || !left || leftBytes == 0)
+            return removed;
+        int32_t dual = 0;
+        size_t index = 0;
+        int32_t r = racks_->registry->catalogue().findAvailablePluginByName(name, &index);
+        if (r < 0)
+            return step(r, 0x80000002);
+        if ((r = racks_->registry->isDualMonoPlugin(name, &dual)) < 0)
+            return step(r, 0x80000003);
+        if (!dual) {
+            r = mountInstanceWithValues(rack, slot, name, left, leftBytes, bypassL, bypassR);
+            return r < 0 ? step(r, 0x80000004) : r;
+        }
+        if (!right)
+            return fail(0x80000006);
+        // Side R starts at the second half whatever the length of side L,
+        // so that a short side L never moves side R's values onto it.
+        std::vector<uint32_t> both;
+        if ((r = racks_->registry->getClassDefaultValues(name, &both)) < 0)
+            return step(r, 0x80000007);
+        const size_t half = both.size() / 2;
+        std::copy(left, left + std::min<size_t>(leftBytes / 4, half), both.begin());
+        std::copy(right, right + std::min<size_t>(rightBytes / 4, both.size() - half), both.begin() + half);
+        r = mountInstanceWithValues(rack, slot, name, both.data(), uint32_t(both.size() * 4), bypassL, bypassR);
+        return r < 0 ? step(r, 0x80000007) : r;
+    });
+}
+
+int32_t CKestrelHostVega::writeSlotUnlocked(int32_t rack, int32_t slot)
+{
+    RackSlotState running;
+    int32_t id = 0;
+    if (racks_->host->getInstanceId(rack, slot, &id) < 0)
+        return 0;
+    int32_t r = racks_->host->store(rack, slot, &running);
+    if (r < 0)
+        return step(r, 0x80000006);
+    int32_t dual = 0;
+    if ((r = racks_->registry->isDualMonoPlugin(running.name, &dual)) < 0)
+        return step(r, 0x80000005);
+    const auto& v = running.state.values;
+    const uint32_t bypassL = uint32_t(running.state.bypass[0]);
+    const uint32_t bypassR = dual ? uint32_t(running.state.bypass[1]) : 0;
+    // The span is the memory's own business here: nothing following is cleared.
+    if (!dual) {
+        r = int32_t(memory_->updateMountedPlugin(uint32_t(rack), uint32_t(slot), 1, running.name, v.data(),
+                                                 uint32_t(v.size() * 4), nullptr, 0, bypassL, bypassR));
+        return r < 0 ? step(r, 0x8000000A) : 0;
+    }
+    const size_t half = v.size() / 2;
+    r = int32_t(memory_->updateMountedPlugin(uint32_t(rack), uint32_t(slot), 1, running.name, v.data(),
+                                             uint32_t(half * 4), v.data() + half, uint32_t(half * 4), bypassL,
+                                             bypassR));
+    return r < 0 ? step(r, 0x8000000B) : 0;
+}
+
+int32_t CKestrelHostVega::writeSlotToMemory(int32_t rack, int32_t slot)
+{
+    return guarded(0x8000000D, [&] { return writeSlotUnlocked(rack, slot); });
+}
+
+int32_t CKestrelHostVega::syncAllSlots(int32_t quiet)
+{
+    (void)quiet;  // no host library here reports back after a rack is written
+    return guarded(0x80000006, [&]() -> int32_t {
+        for (int32_t rack = 0; rack < racks_->host->rackCount(); ++rack)
+            for (int32_t slot = 0; slot < int32_t(tq::rack::kRackSlots); ++slot)
+                if (const int32_t r = writeSlotUnlocked(rack, slot); r < 0)
+                    return step(r, 0x80000003);
+        return 0;
     });
 }
 

@@ -55,11 +55,39 @@ public:
     // The name of the plug-in in a slot: 0 its instance, 1 the rack memory.
     int32_t getPluginName(int32_t rack, int32_t slot, uint8_t source, std::string* name);
 
+    // Running instances only; the rack memory is not written.
+    // Takes out the instances of the slots a plug-in of this name would
+    // cover (one slot for an empty name); a slot without one counts as done.
+    int32_t destroyInstancesInSpan(int32_t rack, int32_t slot, const std::string& name);
+    // Starts an instance with the given values (byte length a multiple of
+    // 4); values the list does not reach keep the plug-in's own. An empty
+    // name starts nothing and answers 0.
+    int32_t mountInstanceWithValues(int32_t rack, int32_t slot, const std::string& name, const uint32_t* values,
+                                    uint32_t bytes, int32_t bypassL, int32_t bypassR);
+    // What the slots the plug-in covers ran is taken out first (that
+    // answer is not tested); then, given a name and values of side L, the
+    // instance starts with them (a dual-mono plug-in's side R from the
+    // second half of its values on). Without a name or values: the answer of the removal.
+    int32_t mountWithValues(int32_t rack, int32_t slot, const std::string& name, const uint32_t* left,
+                            uint32_t leftBytes, const uint32_t* right, uint32_t rightBytes, int32_t bypassL,
+                            int32_t bypassR);
+
+    // The rack memory takes what the running instances hold: each slot with
+    // an instance gets its name, values and bypass switches (library names
+    // and the following slots are left alone). A slot with no instance is
+    // left as the memory has it, so that a plug-in this host does not carry
+    // keeps its name and values.
+    int32_t writeSlotToMemory(int32_t rack, int32_t slot);
+    // writeSlotToMemory for every slot of every rack, in order; the first
+    // failure ends the walk, with the slots before it written.
+    int32_t syncAllSlots(int32_t quiet);
+
 private:
     template <typename Step>
     int32_t guarded(uint32_t barrier, Step step);
     int32_t writeRecord(int32_t rack, int32_t slot, int32_t span, const std::string& name,
                         const UnitState& state, bool dualMono);
+    int32_t writeSlotUnlocked(int32_t rack, int32_t slot);
 
     bool open_ = false;
     ModelRack* racks_ = nullptr;

@@ -37,6 +37,14 @@ MMS::Result NullRackMemoryCallback::getBypass(uint32_t, uint32_t, uint32_t, uint
     return 0;
 }
 
+MMS::Result NullRackMemoryCallback::getParameters(uint32_t, uint32_t, uint32_t, uint32_t, int32_t* values,
+                                                  uint32_t bytes)
+{
+    if (values)
+        std::fill(values, values + bytes / 4, 0);
+    return 0;
+}
+
 std::string RackMemoryCallback::libraryNameOf(const std::string& pluginName)
 {
     const size_t space = pluginName.rfind(' ');
@@ -81,15 +89,9 @@ MMS::Result RackMemoryCallback::writeMountedPlugin(uint32_t rack, uint32_t slot,
                                                    uint32_t leftBytes, const uint32_t* right, uint32_t rightBytes,
                                                    uint32_t bypassL, uint32_t bypassR)
 {
-    MMS::Result r = check(rack, slot);
+    MMS::Result r = checkRecord(rack, slot, slotCount, name, bypassL, bypassR);
     if (r)
         return r;
-    if (slotCount == 0)
-        return kArgument;
-    if (name.size() > kRackPluginNameMax)
-        return 0x80000004u;
-    if (bypassL > 1 || bypassR > 1)
-        return 0x80000005u;
     const uint32_t leftCount = std::min(leftBytes / 4, kRackValuesPerSide);
     const uint32_t rightCount = std::min(rightBytes / 4, kRackValuesPerSide);
     if (failed(r = writeSlot(slot, name, left, leftCount, right, rightCount, bypassL, bypassR)))
@@ -100,6 +102,31 @@ MMS::Result RackMemoryCallback::writeMountedPlugin(uint32_t rack, uint32_t slot,
     accessor_.setRackLibraryName(slot, 0, library);
     accessor_.setRackLibraryName(slot, 1, library);
     return 0;
+}
+
+MMS::Result RackMemoryCallback::checkRecord(uint32_t rack, uint32_t slot, uint32_t slotCount,
+                                            const std::string& name, uint32_t bypassL, uint32_t bypassR) const
+{
+    if (const MMS::Result r = check(rack, slot))
+        return r;
+    if (slotCount == 0)
+        return kArgument;
+    if (name.size() > kRackPluginNameMax)
+        return 0x80000004u;
+    if (bypassL > 1 || bypassR > 1)
+        return 0x80000005u;
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::updateMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount,
+                                                    const std::string& name, const uint32_t* left,
+                                                    uint32_t leftBytes, const uint32_t* right, uint32_t rightBytes,
+                                                    uint32_t bypassL, uint32_t bypassR)
+{
+    if (const MMS::Result r = checkRecord(rack, slot, slotCount, name, bypassL, bypassR))
+        return r;
+    return writeSlot(slot, name, left, std::min(leftBytes / 4, kRackValuesPerSide), right,
+                     std::min(rightBytes / 4, kRackValuesPerSide), bypassL, bypassR);
 }
 
 MMS::Result RackMemoryCallback::clearSlot(uint32_t rack, uint32_t slot)
@@ -178,6 +205,66 @@ MMS::Result RackMemoryCallback::getBypass(uint32_t rack, uint32_t slot, uint32_t
         return compose(r, 0x80000004);
     *value = uint32_t(v);
     return 0;
+}
+
+// A run is checked whole before anything is written: a run past the side's
+// 64 values writes nothing rather than its first part.
+MMS::Result RackMemoryCallback::setParameters(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first,
+                                              const int32_t* values, uint32_t bytes)
+{
+    MMS::Result r = check(rack, slot, side, first);
+    if (r)
+        return r;
+    if (!values || bytes < 4)
+        return kPointer;
+    const uint32_t count = bytes / 4;
+    if (count > kRackValuesPerSide - first)
+        return kArgument;
+    for (uint32_t n = 0; n < count; ++n)
+        if (failed(r = accessor_.setRackParameter(slot, side, first + n, values[n])))
+            return compose(r, 0x80000005);
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::getParameters(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first,
+                                              int32_t* values, uint32_t bytes)
+{
+    MMS::Result r = check(rack, slot, side, first);
+    if (r)
+        return r;
+    if (!values)
+        return kPointer;
+    const uint32_t count = bytes / 4;
+    if (count > kRackValuesPerSide - first)
+        return kArgument;
+    for (uint32_t n = 0; n < count; ++n)
+        if (failed(r = accessor_.getRackParameter(&values[n], slot, side, first + n)))
+            return compose(r, 0x80000004);
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::getLibraryName(uint32_t rack, uint32_t slot, uint32_t side, std::string* name)
+{
+    if (name)
+        name->clear();
+    MMS::Result r = check(rack, slot, side);
+    if (r)
+        return r;
+    if (!name)
+        return kPointer;
+    r = accessor_.getRackLibraryName(name, slot, side);
+    return failed(r) ? compose(r, 0x80000004) : 0;
+}
+
+MMS::Result RackMemoryCallback::setLibraryName(uint32_t rack, uint32_t slot, uint32_t side, const std::string& name)
+{
+    MMS::Result r = check(rack, slot, side);
+    if (r)
+        return r;
+    if (name.size() > kRackPluginNameMax)
+        return 0x80000004u;
+    r = accessor_.setRackLibraryName(slot, side, name);
+    return failed(r) ? compose(r, 0x80000004) : 0;
 }
 
 } // namespace tq::rack

@@ -25,6 +25,11 @@ public:
     virtual MMS::Result writeMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
                                            const uint32_t* left, uint32_t leftBytes, const uint32_t* right,
                                            uint32_t rightBytes, uint32_t bypassL, uint32_t bypassR) = 0;
+    // Rewrites a slot's name, values and bypass switches as a running
+    // instance holds them; the library names and the following slots stay.
+    virtual MMS::Result updateMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
+                                            const uint32_t* left, uint32_t leftBytes, const uint32_t* right,
+                                            uint32_t rightBytes, uint32_t bypassL, uint32_t bypassR) = 0;
     virtual MMS::Result clearSlot(uint32_t rack, uint32_t slot) = 0;
     virtual MMS::Result getPluginName(uint32_t rack, uint32_t slot, std::string* name) = 0;
     virtual MMS::Result setParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number, int32_t value) = 0;
@@ -32,6 +37,13 @@ public:
                                      int32_t* value) = 0;
     virtual MMS::Result setBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t value) = 0;
     virtual MMS::Result getBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t* value) = 0;
+    // A run of bytes / 4 values of one side from `first` on.
+    virtual MMS::Result setParameters(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first,
+                                      const int32_t* values, uint32_t bytes) = 0;
+    virtual MMS::Result getParameters(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first, int32_t* values,
+                                      uint32_t bytes) = 0;
+    virtual MMS::Result getLibraryName(uint32_t rack, uint32_t slot, uint32_t side, std::string* name) = 0;
+    virtual MMS::Result setLibraryName(uint32_t rack, uint32_t slot, uint32_t side, const std::string& name) = 0;
 };
 
 // Stands in where a host is made without a rack memory: every operation
@@ -44,12 +56,24 @@ public:
     {
         return 0;
     }
+    MMS::Result updateMountedPlugin(uint32_t, uint32_t, uint32_t, const std::string&, const uint32_t*, uint32_t,
+                                    const uint32_t*, uint32_t, uint32_t, uint32_t) override
+    {
+        return 0;
+    }
     MMS::Result clearSlot(uint32_t, uint32_t) override { return 0; }
     MMS::Result getPluginName(uint32_t, uint32_t, std::string* name) override;
     MMS::Result setParameter(uint32_t, uint32_t, uint32_t, uint32_t, int32_t) override { return 0; }
     MMS::Result getParameter(uint32_t, uint32_t, uint32_t, uint32_t, int32_t* value) override;
     MMS::Result setBypass(uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
     MMS::Result getBypass(uint32_t, uint32_t, uint32_t, uint32_t* value) override;
+    MMS::Result setParameters(uint32_t, uint32_t, uint32_t, uint32_t, const int32_t*, uint32_t) override { return 0; }
+    MMS::Result getParameters(uint32_t, uint32_t, uint32_t, uint32_t, int32_t* values, uint32_t bytes) override;
+    MMS::Result getLibraryName(uint32_t, uint32_t, uint32_t, std::string* name) override
+    {
+        return getPluginName(0, 0, name);
+    }
+    MMS::Result setLibraryName(uint32_t, uint32_t, uint32_t, const std::string&) override { return 0; }
 };
 
 // The working callback over one rack's accessor (bound to its Mixing field).
@@ -61,12 +85,21 @@ public:
     MMS::Result writeMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
                                    const uint32_t* left, uint32_t leftBytes, const uint32_t* right,
                                    uint32_t rightBytes, uint32_t bypassL, uint32_t bypassR) override;
+    MMS::Result updateMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
+                                    const uint32_t* left, uint32_t leftBytes, const uint32_t* right,
+                                    uint32_t rightBytes, uint32_t bypassL, uint32_t bypassR) override;
     MMS::Result clearSlot(uint32_t rack, uint32_t slot) override;
     MMS::Result getPluginName(uint32_t rack, uint32_t slot, std::string* name) override;
     MMS::Result setParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number, int32_t value) override;
     MMS::Result getParameter(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number, int32_t* value) override;
     MMS::Result setBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t value) override;
     MMS::Result getBypass(uint32_t rack, uint32_t slot, uint32_t side, uint32_t* value) override;
+    MMS::Result setParameters(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first, const int32_t* values,
+                              uint32_t bytes) override;
+    MMS::Result getParameters(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first, int32_t* values,
+                              uint32_t bytes) override;
+    MMS::Result getLibraryName(uint32_t rack, uint32_t slot, uint32_t side, std::string* name) override;
+    MMS::Result setLibraryName(uint32_t rack, uint32_t slot, uint32_t side, const std::string& name) override;
 
     // The library name a plug-in name gives its slot: the text before the
     // last space, a space in the first position not counting.
@@ -74,6 +107,8 @@ public:
 
 private:
     MMS::Result check(uint32_t rack, uint32_t slot, uint32_t side = 0, uint32_t number = 0) const;
+    MMS::Result checkRecord(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
+                            uint32_t bypassL, uint32_t bypassR) const;
     MMS::Result writeSlot(uint32_t slot, const std::string& name, const uint32_t* left, uint32_t leftCount,
                           const uint32_t* right, uint32_t rightCount, uint32_t bypassL, uint32_t bypassR);
 

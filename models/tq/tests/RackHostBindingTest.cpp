@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "CoralRack.h"
+#include "RackNumbers.h"
 #include "RackPlugins.h"
 #include "TqRackStore.h"
+#include "olib_OVariant.h"
 
 #include <cstring>
 
@@ -193,6 +196,12 @@ public:
         }
         return inner_.writeMountedPlugin(rack, slot, count, name, l, lb, r, rb, bl, br);
     }
+    MMS::Result updateMountedPlugin(uint32_t rack, uint32_t slot, uint32_t count, const std::string& name,
+                                    const uint32_t* l, uint32_t lb, const uint32_t* r, uint32_t rb, uint32_t bl,
+                                    uint32_t br) override
+    {
+        return inner_.updateMountedPlugin(rack, slot, count, name, l, lb, r, rb, bl, br);
+    }
     MMS::Result clearSlot(uint32_t rack, uint32_t slot) override { return inner_.clearSlot(rack, slot); }
     MMS::Result getPluginName(uint32_t rack, uint32_t slot, std::string* n) override
     {
@@ -213,6 +222,22 @@ public:
     MMS::Result getBypass(uint32_t a, uint32_t b, uint32_t c, uint32_t* v) override
     {
         return inner_.getBypass(a, b, c, v);
+    }
+    MMS::Result setParameters(uint32_t a, uint32_t b, uint32_t c, uint32_t d, const int32_t* v, uint32_t n) override
+    {
+        return inner_.setParameters(a, b, c, d, v, n);
+    }
+    MMS::Result getParameters(uint32_t a, uint32_t b, uint32_t c, uint32_t d, int32_t* v, uint32_t n) override
+    {
+        return inner_.getParameters(a, b, c, d, v, n);
+    }
+    MMS::Result getLibraryName(uint32_t a, uint32_t b, uint32_t c, std::string* n) override
+    {
+        return inner_.getLibraryName(a, b, c, n);
+    }
+    MMS::Result setLibraryName(uint32_t a, uint32_t b, uint32_t c, const std::string& n) override
+    {
+        return inner_.setLibraryName(a, b, c, n);
     }
 
 private:
@@ -464,6 +489,272 @@ TEST(CoralRackLibrary, DualMonoIsTheHostsGuiTypeAndTheSecondPairHasNoHost)
     EXPECT_EQ(value, MemoryValue(*hosted, 0, 0, 1));
     hosted.reset();
     fs::remove_all(program);
+}
+
+} // namespace
+
+namespace {
+
+int32_t Running(CoralRack& rack, uint32_t slot, int32_t side, uint32_t number)
+{
+    int32_t v = -1;
+    EXPECT_EQ(rack.host().getParameter(0, int32_t(slot), side, number, 0, &v), 0) << slot << side << number;
+    return v;
+}
+
+std::string RunningName(CoralRack& rack, uint32_t slot)
+{
+    std::string name;
+    return rack.host().getPluginName(0, int32_t(slot), 0, &name) >= 0 ? name : "(none)";
+}
+
+// Our TBK6 St holds 32 values from 500 on; Q58 Dual 32 from 500 on, 16 a side.
+TEST(RackHostBinding, MountWithValuesStartsTheInstanceAndLeavesTheMemoryAlone)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    CKestrelHostVega& host = rack->host();
+    const uint32_t left[] = {7, 8, 9};
+    const uint32_t right[] = {3};
+    struct Case {
+        const char* what;
+        uint32_t slot;
+        const char* name;
+        const uint32_t* l;
+        uint32_t lb;
+        const uint32_t* r;
+        uint32_t rb;
+        int32_t answer;
+        const char* running;
+    };
+    const Case cases[] = {
+        {"stereo", 1, "TBK6 St", left, 12, nullptr, 0, 0, "TBK6 St"},
+        {"dual mono, side R after side L", 3, "Q58 Dual", left, 8, right, 4, 0, "Q58 Dual"},
+        {"dual mono without side R", 5, "Q58 Dual", left, 8, nullptr, 0, int32_t(0x80000006), "(none)"},
+        {"a length no multiple of 4", 6, "TBK6 St", left, 6, nullptr, 0,
+         int32_t((((0x80000001u << 4) | 0x80000003u) << 4) | 0x80000004u), "(none)"},
+        // A name the host does not carry takes nothing out.
+        {"no such plug-in", 7, "No Such Plugin", left, 4, nullptr, 0, -1, "Lum-3C St"},
+    };
+    // What ran before in the slots the cases use is taken out first.
+    for (const uint32_t slot : {5u, 6u, 7u})
+        ASSERT_TRUE(rack->mountRackPlugin(slot, "Lum-3C St"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t r = host.mountWithValues(0, int32_t(c.slot), c.name, c.l, c.lb, c.r, c.rb, 1, 0);
+        if (c.answer == -1)
+            EXPECT_LT(r, 0);
+        else
+            EXPECT_EQ(r, c.answer);
+        EXPECT_EQ(RunningName(*rack, c.slot), c.running);
+    }
+    EXPECT_EQ(Running(*rack, 1, 0, 0), 7);
+    EXPECT_EQ(Running(*rack, 1, 0, 2), 9);
+    EXPECT_EQ(Running(*rack, 1, 0, 3), 503);  // past the list: the plug-in's own
+    EXPECT_EQ(Running(*rack, 3, 0, 1), 8);
+    EXPECT_EQ(Running(*rack, 3, 1, 0), 3);
+    EXPECT_EQ(Running(*rack, 3, 1, 1), 517);
+    int32_t bypass = 0;
+    EXPECT_EQ(host.getBypass(0, 1, 0, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+    // Instances only: the memory still names nothing there.
+    EXPECT_EQ(MemoryName(*rack, 1), "");
+    EXPECT_EQ(MemoryValue(*rack, 1, 0, 0), 0);
+
+    // An empty name takes out the slot's instance and mounts nothing.
+    EXPECT_EQ(host.mountWithValues(0, 1, "", left, 12, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(RunningName(*rack, 1), "(none)");
+}
+
+TEST(RackHostBinding, SyncWritesWhatTheInstancesHoldAndKeepsWhatNoneRuns)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    CKestrelHostVega& host = rack->host();
+    CKestrelParameterAccessor& a = rack->accessor();
+    const uint32_t left[] = {7, 8, 9};
+    const uint32_t right[] = {30, 31};
+    ASSERT_EQ(host.mountWithValues(0, 1, "TBK6 St", left, 12, nullptr, 0, 1, 0), 0);
+    ASSERT_EQ(host.mountWithValues(0, 4, "Q58 Dual", left, 8, right, 8, 0, 1), 0);
+    a.setRackLibraryName(1, 0, "Kept");
+    a.setRackPluginName(2, "No Such Plugin");
+    a.setRackParameter(2, 0, 0, 55);
+    a.setRackPluginName(6, "Lum-3C St");  // named, not running
+    a.setRackParameter(6, 0, 1, 66);
+
+    ASSERT_EQ(host.writeSlotToMemory(0, 1), 0);
+    EXPECT_EQ(MemoryName(*rack, 1), "TBK6 St");
+    EXPECT_EQ(MemoryValue(*rack, 1, 0, 2), 9);
+    EXPECT_EQ(MemoryName(*rack, 4), "");  // one slot only
+    ASSERT_EQ(host.syncAllSlots(0), 0);
+    EXPECT_EQ(MemoryName(*rack, 4), "Q58 Dual");
+    EXPECT_EQ(MemoryValue(*rack, 4, 0, 1), 8);
+    EXPECT_EQ(MemoryValue(*rack, 4, 0, 2), 502);
+    EXPECT_EQ(MemoryValue(*rack, 4, 1, 1), 31);
+    EXPECT_EQ(MemoryValue(*rack, 4, 1, 15), 515 + 16);
+    int32_t bypass = 0;
+    a.getRackBypass(&bypass, 4, 1);
+    EXPECT_EQ(bypass, 1);
+    a.getRackBypass(&bypass, 1, 0);
+    EXPECT_EQ(bypass, 1);
+    EXPECT_EQ(MemoryValue(*rack, 1, 0, 31), 531);
+    std::string library;
+    a.getRackLibraryName(&library, 1, 0);
+    EXPECT_EQ(library, "Kept");
+    EXPECT_EQ(MemoryName(*rack, 2), "No Such Plugin");
+    EXPECT_EQ(MemoryValue(*rack, 2, 0, 0), 55);
+    EXPECT_EQ(MemoryName(*rack, 6), "Lum-3C St");
+    EXPECT_EQ(MemoryValue(*rack, 6, 0, 1), 66);
+
+    // A host that is not open touches nothing.
+    CKestrelHostVega closed(nullptr, std::make_shared<NullRackMemoryCallback>());
+    EXPECT_EQ(closed.syncAllSlots(0), int32_t(0x80000001));
+    EXPECT_EQ(closed.mountWithValues(0, 0, "TBK6 St", left, 4, nullptr, 0, 0, 0), int32_t(0x80000001));
+}
+
+TEST(RackNumbers, TheBindingsConversionsShiftByOneAndRefuseRaggedLengths)
+{
+    const struct {
+        std::vector<uint32_t> in;
+        uint32_t bytes;
+        bool oneBased;
+        int32_t answer;
+        std::vector<uint32_t> out;
+    } cases[] = {
+        {{0, 5}, 8, true, 0, {1, 6}},
+        {{1, 6}, 8, false, 0, {0, 5}},
+        {{0, 5}, 6, true, int32_t(0x80000001), {42}},
+        {{}, 0, true, 0, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> out{42};
+        const int32_t r = c.oneBased ? copyListToOneBased(c.in.data(), c.bytes, &out)
+                                     : copyListToZeroBased(c.in.data(), c.bytes, &out);
+        EXPECT_EQ(r, c.answer) << c.bytes;
+        EXPECT_EQ(out, c.out) << c.bytes;
+    }
+    int32_t n = 0;
+    EXPECT_EQ(toOneBased(7, &n), 0);
+    EXPECT_EQ(n, 8);
+    EXPECT_EQ(toZeroBased(1, &n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(toOneBased(7, nullptr), int32_t(0x80000001));
+    EXPECT_EQ(toZeroBased(7, nullptr), int32_t(0x80000001));
+    std::vector<uint32_t> units{9, 9};
+    EXPECT_EQ(makeFirstUnitList(&units), 0);
+    EXPECT_EQ(units, std::vector<uint32_t>{0});
+    EXPECT_EQ(makeFirstUnitList(nullptr), int32_t((0x80000001u << 4) | 0x80000002u));
+}
+
+} // namespace
+
+namespace {
+
+TEST(RackController, ChangesReachTheRunningPluginsOnceAndInRuns)
+{
+    auto rack = StartHostedRack();
+    ASSERT_TRUE(rack);
+    ASSERT_TRUE(rack->mountRackPlugin(1, "TBK6 St"));
+    ASSERT_TRUE(rack->mountRackPlugin(6, "Lum-3C St"));
+    std::vector<uint8_t> edits;
+    auto edited = [&](uint8_t origin) { edits.push_back(origin); };
+    // The mounts' own writes are taken up first.
+    ASSERT_EQ(rack->synchronize(), 0u);
+
+    CKestrelParameterAccessor& a = rack->accessor();
+    for (const auto& [number, value] : {std::pair{3u, 33}, {4u, 44}, {5u, 55}, {9u, 99}, {40u, 4040}})
+        a.setRackParameter(1, 0, number, value);
+    a.setRackBypass(1, 0, 1);
+    a.setRackPluginName(4, "Q58 St");
+    a.setRackParameter(4, 0, 2, -2);
+    a.setRackPluginName(6, "");
+    // Written by an instance itself: never sent back to it.
+    MMS::IField& field = rack->mixing();
+    uint32_t ids[5] = {}, levels = 0;
+    ASSERT_FALSE(field.getNodeIds(ids, &levels, 5, nullptr, "Slot/Plugin/LR/Parameter/Value", 30) & 0x80000000u);
+    const uint32_t at[] = {1, 0, 0, 7, 0};
+    ASSERT_FALSE(field.setPrmById(OVariant(int(77)), nullptr, ids, at, levels, false, 0, kInstanceOrigin, 0, nullptr) &
+                 0x80000000u);
+
+    ASSERT_EQ(rack->synchronize(edited), 0u);
+    for (const auto& [number, value] : {std::pair{3u, 33}, {4u, 44}, {5u, 55}, {9u, 99}, {7u, 507}, {6u, 506}})
+        EXPECT_EQ(Running(*rack, 1, 0, number), value) << number;
+    int32_t bypass = 0;
+    EXPECT_EQ(rack->host().getBypass(0, 1, 0, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+    EXPECT_EQ(RunningName(*rack, 4), "Q58 St");
+    EXPECT_EQ(Running(*rack, 4, 0, 2), -2);
+    EXPECT_EQ(RunningName(*rack, 6), "(none)");
+    EXPECT_EQ(edits.size(), 9u);  // every change but the instance's own
+    // Nothing twice; a library name reaches no plug-in and edits nothing.
+    edits.clear();
+    a.setRackLibraryName(1, 0, "Hall");
+    ASSERT_EQ(rack->synchronize(edited), 0u);
+    EXPECT_TRUE(edits.empty());
+    EXPECT_EQ(Running(*rack, 1, 0, 3), 33);
+}
+
+TEST(RackController, RunsAndRateCodes)
+{
+    using Runs = std::vector<std::pair<uint32_t, std::vector<uint32_t>>>;
+    const struct {
+        std::vector<std::pair<uint32_t, uint32_t>> changed;
+        Runs runs;
+    } cases[] = {
+        {{{3, 30}, {4, 40}, {5, 50}, {9, 90}}, {{3, {30, 40, 50}}, {9, {90}}}},
+        {{{0, 1}}, {{0, {1}}}},
+        {{{1, 1}, {3, 3}}, {{1, {1}}, {3, {3}}}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        Runs got;
+        for (const RackController::Run& r : RackController::runsOf(c.changed))
+            got.push_back({r.first, r.values});
+        EXPECT_EQ(got, c.runs);
+    }
+    for (const auto& [code, rate] : {std::pair{0u, 44100u}, {4u, 44100u}, {8u, 44100u}, {12u, 44100u}, {16u, 44100u},
+                                     {1u, 48000u}, {2u, 48000u}, {20u, 48000u}, {0xFFFFFFFCu, 48000u}}) {
+        uint32_t got = 0;
+        EXPECT_EQ(RackController::sampleRateOfCode(code, &got), 0u);
+        EXPECT_EQ(got, rate) << code;
+    }
+    EXPECT_EQ(RackController::sampleRateOfCode(0, nullptr), 0x80000000u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RackMemoryCallback, RunsAndLibraryNamesByRackSlotAndSide)
+{
+    auto rack = StartHostedRack(std::string());
+    ASSERT_TRUE(rack);
+    RackMemoryCallback memory(rack->accessor());
+    const int32_t run[] = {-1, 2, -3};
+    const struct {
+        uint32_t slot, side, first, bytes;
+        MMS::Result answer;
+    } cases[] = {
+        {1, 1, 61, 12, 0},           // the last three values of the side
+        {1, 1, 62, 12, 0x80000002},  // one past the side: nothing written
+        {1, 2, 0, 12, 0x80000002},   {8, 0, 0, 12, 0x80000002}, {1, 0, 0, 2, 0x80000003},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(memory.setParameters(0, c.slot, c.side, c.first, run, c.bytes), c.answer) << c.first << c.bytes;
+    int32_t back[3] = {};
+    ASSERT_EQ(memory.getParameters(0, 1, 1, 61, back, sizeof back), 0u);
+    EXPECT_EQ(std::vector<int32_t>(back, back + 3), std::vector<int32_t>(run, run + 3));
+    EXPECT_EQ(MemoryValue(*rack, 1, 1, 60), 0);
+    EXPECT_EQ(memory.getParameters(0, 1, 1, 62, back, sizeof back), 0x80000002u);
+
+    EXPECT_EQ(memory.setLibraryName(0, 2, 1, "Plate"), 0u);
+    EXPECT_EQ(memory.setLibraryName(0, 2, 1, std::string(17, 'x')), 0x80000004u);
+    std::string name;
+    EXPECT_EQ(memory.getLibraryName(0, 2, 1, &name), 0u);
+    EXPECT_EQ(name, "Plate");
+    EXPECT_EQ(memory.getLibraryName(0, 2, 0, &name), 0u);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(memory.getLibraryName(1, 2, 1, &name), 0x80000002u);
 }
 
 } // namespace
