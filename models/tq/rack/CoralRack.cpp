@@ -36,6 +36,7 @@ std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result, const std::stri
     }
     rack->threads_.registerRackThread(0);
     rack->startHost(programFolder);
+    rack->startService();
     r = 0;
     return rack;
 }
@@ -68,6 +69,28 @@ void CoralRack::startHost(const std::string& programFolder)
     });
 }
 
+void CoralRack::startService()
+{
+    service_ = std::make_unique<SystemAdapter>(
+        [this](ISystemAdapter& adapter) { return makeRackServiceController(adapter, accessor_, racks_); }, &threads_);
+    service_->createHostThread();
+    service_->postSetMode(0, 0, 1);
+    service_->postSetMode(0, 1, 1);
+    service_->startHostThread();
+    // The first commands (mode 0, mode 1, a refresh of every slot) run
+    // before the model reads or writes anything, so that nothing they do can
+    // meet a file being read into the rack memory.
+    service_->waitUntilIdle();
+}
+
+size_t CoralRack::pluginCount() const
+{
+    if (hostStatus_ < 0 || !racks_.registry)
+        return 0;
+    std::lock_guard lock(racks_.registry->mutex());
+    return racks_.registry->isOpen() ? racks_.registry->catalogue().size() : 0;
+}
+
 bool CoralRack::initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values)
 {
     values->clear();
@@ -93,6 +116,12 @@ bool CoralRack::initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_
 
 CoralRack::~CoralRack()
 {
+    // The thread uses the host, the racks and the memory: it ends first.
+    if (service_) {
+        service_->stopHostThread();
+        service_->deleteHostThread();
+        service_.reset();
+    }
     if (store_)
         store_->registerHost(nullptr);
     host_.reset();
