@@ -137,6 +137,7 @@ bool CoralRack::mountRackPlugin(uint32_t slot, const std::string& displayName, i
 {
     if (slot >= kRackSlots)
         return false;
+    const auto lock = hostLock();
     if (displayName.empty())
         return host_->umount(0, int32_t(slot)) >= 0;
     int32_t span = 0;
@@ -145,10 +146,16 @@ bool CoralRack::mountRackPlugin(uint32_t slot, const std::string& displayName, i
     return host_->mountWithOrigin(0, int32_t(slot), flag == 0 ? 1 : 0, displayName, bypassL, bypassR) >= 0;
 }
 
+std::unique_lock<std::recursive_mutex> CoralRack::hostLock()
+{
+    return racks_.registry ? std::unique_lock(racks_.registry->mutex()) : std::unique_lock<std::recursive_mutex>();
+}
+
 MMS::Result CoralRack::setSlotPluginName(uint32_t slot, const std::string& name)
 {
     if (slot >= kRackSlots)
         return kRackFailed;
+    const auto lock = hostLock();
     // A recall or a reset writes the memory without the host: the slot is
     // taken as mounted only when its instance and its memory agree.
     std::string mounted, named;
@@ -171,6 +178,7 @@ MMS::Result CoralRack::setSlotPluginName(uint32_t slot, const std::string& name)
 
 MMS::Result CoralRack::setSlotBypass(uint32_t slot, uint32_t side, int32_t value)
 {
+    const auto lock = hostLock();
     int32_t id = 0;
     if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0 && value >= 0 && value <= 1 &&
         host_->setBypass(0, int32_t(slot), int32_t(side), value) >= 0)
@@ -180,6 +188,7 @@ MMS::Result CoralRack::setSlotBypass(uint32_t slot, uint32_t side, int32_t value
 
 MMS::Result CoralRack::setSlotParameter(uint32_t slot, uint32_t side, uint32_t number, int32_t value)
 {
+    const auto lock = hostLock();
     int32_t id = 0;
     if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0 &&
         host_->setParameter(0, int32_t(slot), int32_t(side), number, value) >= 0)

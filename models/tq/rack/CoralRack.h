@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "RackAccessor.h"
@@ -78,6 +79,10 @@ private:
     CoralRack() = default;
     void startHost(const std::string& programFolder);
     void startService();
+    // The host's lock (none without a host): the rack service thread mounts
+    // and unmounts under it, so a look at a slot's instance and what is done
+    // with it must hold it too.
+    std::unique_lock<std::recursive_mutex> hostLock();
     bool initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values);
 
     RackSections sections_;
