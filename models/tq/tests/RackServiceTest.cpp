@@ -202,6 +202,12 @@ std::string InstanceName(CoralRack& rack, uint32_t slot)
 
 TEST(RackService, TheRackStartsItsThreadRunningAndLeavesNoThreadBehind)
 {
+    // A sanitizer's own helper thread starts with the first thread: one rack
+    // made and gone before counting leaves only ours to count.
+    {
+        MMS::Result r = 1;
+        CoralRack::Start(&r, TQ_PROGRAM_FOLDER);
+    }
     const size_t before = ThreadsOfThisProcess();
     {
         MMS::Result r = 1;
