@@ -54,14 +54,14 @@ QString WriteRackShow(const QTemporaryDir& dir)
     return source;
 }
 
-struct Run {
+struct DriverRun {
     int exitCode = -1;
     std::string output;
 };
 
 // convert_driver started from `program`, a copy of it in a folder whose
 // "TQ/CoralRack" is what the case makes of it.
-Run ConvertWith(const QString& program, const QString& source, const QString& target)
+DriverRun ConvertWith(const QString& program, const QString& source, const QString& target)
 {
     QProcess driver;
     driver.start(program, {"--source", source, "--target", target, "--from", "1", "--to", "1"});
@@ -81,11 +81,12 @@ TEST(TQRackHostFailure, ARunWithoutRackPluginsSaysSoAndConvertsTheRest)
     ExpectDone(plain);
     EXPECT_EQ(plain.output.find(kNotRun), std::string::npos) << plain.output;
 
+    // What stands at TQ/CoralRack beside the program.
+    enum Folder { Missing, AFile, OnlyBroken };
     const struct {
         const char* name;
-        // What stands at TQ/CoralRack beside the program.
-        enum { Missing, File, OnlyBroken } folder;
-    } cases[] = {{"no folder", Missing}, {"a file", File}, {"only a broken plug-in", OnlyBroken}};
+        Folder folder;
+    } cases[] = {{"no folder", Missing}, {"a file", AFile}, {"only a broken plug-in", OnlyBroken}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString program = dir.filePath(QString("program-%1").arg(int(c.folder)));
@@ -93,15 +94,15 @@ TEST(TQRackHostFailure, ARunWithoutRackPluginsSaysSoAndConvertsTheRest)
         const QString driver = program + "/convert_driver";
         ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERT_DRIVER), driver));
         QFile::setPermissions(driver, QFile::permissions(QStringLiteral(CONVERT_DRIVER)));
-        if (c.folder == c.File)
+        if (c.folder == AFile)
             WriteFile(program + "/TQ/CoralRack", {'n', 'o'});
-        if (c.folder == c.OnlyBroken) {
+        if (c.folder == OnlyBroken) {
             ASSERT_TRUE(QDir().mkpath(program + "/TQ/CoralRack"));
             WriteFile(program + "/TQ/CoralRack/Broken-win32-kes.dll", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'E', 'L', 'F'});
         }
 
         const QString target = dir.filePath(QString("out-%1.KX3").arg(int(c.folder)));
-        const Run run = ConvertWith(driver, source, target);
+        const DriverRun run = ConvertWith(driver, source, target);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const size_t note = run.output.find("left-out ");
         ASSERT_NE(note, std::string::npos) << run.output;
