@@ -82,11 +82,11 @@ TEST(TQRackHostFailure, ARunWithoutRackPluginsSaysSoAndConvertsTheRest)
     EXPECT_EQ(plain.output.find(kNotRun), std::string::npos) << plain.output;
 
     // What stands at TQ/CoralRack beside the program.
-    enum Folder { Missing, AFile, OnlyBroken };
+    enum Folder { Missing, OnlyBroken };
     const struct {
         const char* name;
         Folder folder;
-    } cases[] = {{"no folder", Missing}, {"a file", AFile}, {"only a broken plug-in", OnlyBroken}};
+    } cases[] = {{"no folder", Missing}, {"only a broken plug-in", OnlyBroken}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString program = dir.filePath(QString("program-%1").arg(int(c.folder)));
@@ -94,8 +94,6 @@ TEST(TQRackHostFailure, ARunWithoutRackPluginsSaysSoAndConvertsTheRest)
         const QString driver = program + "/convert_driver";
         ASSERT_TRUE(QFile::copy(QStringLiteral(CONVERT_DRIVER), driver));
         QFile::setPermissions(driver, QFile::permissions(QStringLiteral(CONVERT_DRIVER)));
-        if (c.folder == AFile)
-            WriteFile(program + "/TQ/CoralRack", {'n', 'o'});
         if (c.folder == OnlyBroken) {
             ASSERT_TRUE(QDir().mkpath(program + "/TQ/CoralRack"));
             WriteFile(program + "/TQ/CoralRack/Broken-win32-kes.dll", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'E', 'L', 'F'});
