@@ -1,6 +1,7 @@
 #include "TQMixer.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,7 +47,23 @@ int LookupLibrary(int category)
     return -1;
 }
 
-TQMixer::TQMixer() : console_(std::make_unique<TQConsole>()) {}
+TQMixer::TQMixer() : console_(std::make_unique<TQConsole>())
+{
+    // Without plug-ins the rack still carries what a show stores, but no
+    // plug-in fills in its own values or checks what it is given: the run
+    // must say so rather than end as complete.
+    rack::CoralRack& rack = console_->Rack();
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", unsigned(rack.hostStatus()));
+    if (rack.hostStatus() < 0)
+        notes_.push_back(std::string("TQ Coral rack: the effect plug-in host could not be started (code ") + code +
+                         "; is the \"TQ/CoralRack\" folder beside the program?); rack plug-ins were not run, rack "
+                         "slots keep only the names and values the show stores");
+    else if (rack.pluginCount() == 0)
+        notes_.push_back("TQ Coral rack: no effect plug-in could be loaded from the \"TQ/CoralRack\" folder beside "
+                         "the program; rack plug-ins were not run, rack slots keep only the names and values the show "
+                         "stores");
+}
 
 TQMixer::~TQMixer()
 {

@@ -41,6 +41,7 @@ std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result, const std::stri
     }
     rack->threads_.registerRackThread(0);
     rack->startHost(programFolder);
+    rack->startService();
     r = 0;
     return rack;
 }
@@ -73,6 +74,28 @@ void CoralRack::startHost(const std::string& programFolder)
     });
 }
 
+void CoralRack::startService()
+{
+    service_ = std::make_unique<SystemAdapter>(
+        [this](ISystemAdapter& adapter) { return makeRackServiceController(adapter, accessor_, racks_); }, &threads_);
+    service_->createHostThread();
+    service_->postSetMode(0, 0, 1);
+    service_->postSetMode(0, 1, 1);
+    service_->startHostThread();
+    // The first commands (mode 0, mode 1, a refresh of every slot) run
+    // before the model reads or writes anything, so that nothing they do can
+    // meet a file being read into the rack memory.
+    service_->waitUntilIdle();
+}
+
+size_t CoralRack::pluginCount() const
+{
+    if (hostStatus_ < 0 || !racks_.registry)
+        return 0;
+    std::lock_guard lock(racks_.registry->mutex());
+    return racks_.registry->isOpen() ? racks_.registry->catalogue().size() : 0;
+}
+
 bool CoralRack::initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values)
 {
     values->clear();
@@ -98,6 +121,12 @@ bool CoralRack::initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_
 
 CoralRack::~CoralRack()
 {
+    // The thread uses the host, the racks and the memory: it ends first.
+    if (service_) {
+        service_->stopHostThread();
+        service_->deleteHostThread();
+        service_.reset();
+    }
     if (store_)
         store_->registerHost(nullptr);
     host_.reset();
@@ -113,6 +142,7 @@ bool CoralRack::mountRackPlugin(uint32_t slot, const std::string& displayName, i
 {
     if (slot >= kRackSlots)
         return false;
+    const auto lock = hostLock();
     if (displayName.empty())
         return host_->umount(0, int32_t(slot)) >= 0;
     int32_t span = 0;
@@ -121,10 +151,16 @@ bool CoralRack::mountRackPlugin(uint32_t slot, const std::string& displayName, i
     return host_->mountWithOrigin(0, int32_t(slot), flag == 0 ? 1 : 0, displayName, bypassL, bypassR) >= 0;
 }
 
+std::unique_lock<std::recursive_mutex> CoralRack::hostLock()
+{
+    return racks_.registry ? std::unique_lock(racks_.registry->mutex()) : std::unique_lock<std::recursive_mutex>();
+}
+
 MMS::Result CoralRack::setSlotPluginName(uint32_t slot, const std::string& name)
 {
     if (slot >= kRackSlots)
         return kRackFailed;
+    const auto lock = hostLock();
     // A recall or a reset writes the memory without the host: the slot is
     // taken as mounted only when its instance and its memory agree.
     std::string mounted, named;
@@ -146,6 +182,7 @@ MMS::Result CoralRack::setSlotPluginName(uint32_t slot, const std::string& name)
 
 MMS::Result CoralRack::setSlotBypass(uint32_t slot, uint32_t side, int32_t value)
 {
+    const auto lock = hostLock();
     int32_t id = 0;
     if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0 && value >= 0 && value <= 1 &&
         host_->setBypass(0, int32_t(slot), int32_t(side), value) >= 0)
@@ -155,6 +192,7 @@ MMS::Result CoralRack::setSlotBypass(uint32_t slot, uint32_t side, int32_t value
 
 MMS::Result CoralRack::setSlotParameter(uint32_t slot, uint32_t side, uint32_t number, int32_t value)
 {
+    const auto lock = hostLock();
     int32_t id = 0;
     if (host_->isOpen() && racks_.host->getInstanceId(0, int32_t(slot), &id) >= 0 &&
         host_->setParameter(0, int32_t(slot), int32_t(side), number, value) >= 0)

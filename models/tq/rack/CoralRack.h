@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "RackAccessor.h"
@@ -16,6 +17,7 @@
 #include "RackHostBinding.h"
 #include "RackMemory.h"
 #include "RackMemoryCallback.h"
+#include "RackService.h"
 #include "RackStore.h"
 
 namespace tq::rack {
@@ -28,6 +30,9 @@ public:
     // when the host cannot start, the rack runs without plug-ins and
     // hostStatus() tells why.
     static std::unique_ptr<CoralRack> Start(MMS::Result* result, const std::string& programFolder = {});
+    // The rack service thread runs from Start, which returns once the
+    // thread has switched the rack to its running mode and refreshed the
+    // slots, to the destructor, which stops it before anything else goes.
     // stopCoralRack: unbinds the accessor, then frees store and fields.
     ~CoralRack();
     CoralRack(const CoralRack&) = delete;
@@ -40,9 +45,14 @@ public:
     MMS::IField& mixing() { return *mixing_.field; }
     RackThreadTable& threads() { return threads_; }
 
+    // The rack service thread's adapter (refreshes are posted through it).
+    SystemAdapter& service() { return *service_; }
+
     // 0, or why the plug-in host did not start (no plug-in can be mounted).
     int32_t hostStatus() const { return hostStatus_; }
     KestrelHost::CKestrelHostVega& host() { return *host_; }
+    // The plug-ins the host could load (0 when it did not start).
+    size_t pluginCount() const;
 
     // Mounts a plug-in by display name into a slot (0-7) through the host
     // when it fits there; an empty name unmounts the slot. False when the
@@ -74,6 +84,11 @@ public:
 private:
     CoralRack() = default;
     void startHost(const std::string& programFolder);
+    void startService();
+    // The host's lock (none without a host): the rack service thread mounts
+    // and unmounts under it, so a look at a slot's instance and what is done
+    // with it must hold it too.
+    std::unique_lock<std::recursive_mutex> hostLock();
     bool initialValuesOf(uint32_t slot, uint32_t side, std::vector<int32_t>* values);
 
     RackSections sections_;
@@ -88,6 +103,7 @@ private:
     std::shared_ptr<RackMemoryCallback> memory_;
     std::unique_ptr<KestrelHost::CKestrelHostVega> host_;
     int32_t hostStatus_ = int32_t(kRackFailed);
+    std::unique_ptr<SystemAdapter> service_;
 };
 
 } // namespace tq::rack

@@ -86,6 +86,7 @@ MMS::Result RackThreadTable::registerRackThread(uint32_t n)
 {
     if (n >= kRackThreads)
         return kRackFailed;
+    std::lock_guard lock(mutex_);
     ids_[n] = std::this_thread::get_id();
     return 0;
 }
@@ -95,6 +96,7 @@ MMS::Result RackThreadTable::findRackThreadIndex(uint32_t* n) const
     if (!n)
         return kRackFailed;
     *n = 0;
+    std::lock_guard lock(mutex_);
     for (uint32_t i = 0; i < kRackThreads; ++i)
         if (ids_[i] == std::this_thread::get_id()) {
             *n = i;

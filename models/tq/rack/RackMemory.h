@@ -84,6 +84,8 @@ public:
     MMS::Result findRackThreadIndex(uint32_t* n) const;
 
 private:
+    // The rack service thread registers itself while others look up.
+    mutable std::mutex mutex_;
     std::array<std::thread::id, kRackThreads> ids_{};
 };
 
