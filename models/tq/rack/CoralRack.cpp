@@ -77,7 +77,7 @@ void CoralRack::startHost(const std::string& programFolder)
 void CoralRack::startService()
 {
     service_ = std::make_unique<SystemAdapter>(
-        [this](ISystemAdapter& adapter) { return makeRackServiceController(adapter, accessor_, racks_); }, &threads_);
+        [this](ISystemAdapter& adapter) { return makeRackServiceController(adapter, accessor_, racks_, *host_); }, &threads_);
     service_->createHostThread();
     service_->postSetMode(0, 0, 1);
     service_->postSetMode(0, 1, 1);

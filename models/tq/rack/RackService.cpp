@@ -7,8 +7,9 @@ namespace {
 
 class ServiceController final : public IRackServiceController {
 public:
-    ServiceController(ISystemAdapter& adapter, CKestrelParameterAccessor& memory, KestrelHost::ModelRack& racks)
-        : adapter_(adapter), memory_(memory), racks_(racks)
+    ServiceController(ISystemAdapter& adapter, CKestrelParameterAccessor& memory, KestrelHost::ModelRack& racks,
+                      KestrelHost::CKestrelHostVega& host)
+        : adapter_(adapter), memory_(memory), racks_(racks), host_(host)
     {
     }
 
@@ -39,13 +40,14 @@ public:
             return kRackFailed;
         if (unit == 1)
             return 0;
-        return RackController(memory_, racks_).refreshAllSlots(flag != 0);
+        return RackController(memory_, racks_, host_).refreshAllSlots(flag != 0);
     }
 
 private:
     ISystemAdapter& adapter_;
     CKestrelParameterAccessor& memory_;
     KestrelHost::ModelRack& racks_;
+    KestrelHost::CKestrelHostVega& host_;
     // 2 until the first switch: neither mode yet.
     int32_t mode_ = 2;
 };
@@ -54,23 +56,17 @@ private:
 
 int32_t sampleRateOfCode(int32_t rateCode)
 {
-    switch (rateCode) {
-    case 0:
-    case 4:
-    case 8:
-    case 12:
-    case 16:
-        return 44100;
-    default:
-        return 48000;
-    }
+    uint32_t rate = 48000;
+    RackController::sampleRateOfCode(uint32_t(rateCode), &rate);
+    return int32_t(rate);
 }
 
 std::unique_ptr<IRackServiceController> makeRackServiceController(ISystemAdapter& adapter,
                                                                   CKestrelParameterAccessor& memory,
-                                                                  KestrelHost::ModelRack& racks)
+                                                                  KestrelHost::ModelRack& racks,
+                                                                  KestrelHost::CKestrelHostVega& host)
 {
-    return std::make_unique<ServiceController>(adapter, memory, racks);
+    return std::make_unique<ServiceController>(adapter, memory, racks, host);
 }
 
 RackServiceThread::RackServiceThread(ISystemAdapter& adapter, IRackServiceOwner* owner, RackControllerFactory factory,

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "RackAccessor.h"
+#include "RackHostBinding.h"
 #include "RackMemory.h"
 #include "rack/ModelRack.h"
 
@@ -85,7 +86,8 @@ using RackControllerFactory = std::function<std::unique_ptr<IRackServiceControll
 // memory, so it cannot overwrite what the conversion worker writes there.
 std::unique_ptr<IRackServiceController> makeRackServiceController(ISystemAdapter& adapter,
                                                                   CKestrelParameterAccessor& memory,
-                                                                  KestrelHost::ModelRack& racks);
+                                                                  KestrelHost::ModelRack& racks,
+                                                                  KestrelHost::CKestrelHostVega& host);
 int32_t sampleRateOfCode(int32_t rateCode);
 
 class RackServiceThread {

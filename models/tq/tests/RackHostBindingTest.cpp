@@ -529,15 +529,15 @@ TEST(RackHostBinding, MountWithValuesStartsTheInstanceAndLeavesTheMemoryAlone)
     };
     const Case cases[] = {
         {"stereo", 1, "TBK6 St", left, 12, nullptr, 0, 0, "TBK6 St"},
-        {"dual mono, side R after side L", 3, "Q58 Dual", left, 8, right, 4, 0, "Q58 Dual"},
-        {"dual mono without side R", 5, "Q58 Dual", left, 8, nullptr, 0, int32_t(0x80000006), "(none)"},
+        {"dual mono, side R after side L", 2, "Q58 Dual", left, 8, right, 4, 0, "Q58 Dual"},
+        {"dual mono without side R", 4, "Q58 Dual", left, 8, nullptr, 0, int32_t(0x80000006), "(none)"},
         {"a length no multiple of 4", 6, "TBK6 St", left, 6, nullptr, 0,
          int32_t((((0x80000001u << 4) | 0x80000003u) << 4) | 0x80000004u), "(none)"},
         // A name the host does not carry takes nothing out.
         {"no such plug-in", 7, "No Such Plugin", left, 4, nullptr, 0, -1, "Lum-3C St"},
     };
     // What ran before in the slots the cases use is taken out first.
-    for (const uint32_t slot : {5u, 6u, 7u})
+    for (const uint32_t slot : {4u, 6u, 7u})
         ASSERT_TRUE(rack->mountRackPlugin(slot, "Lum-3C St"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -551,9 +551,9 @@ TEST(RackHostBinding, MountWithValuesStartsTheInstanceAndLeavesTheMemoryAlone)
     EXPECT_EQ(Running(*rack, 1, 0, 0), 7);
     EXPECT_EQ(Running(*rack, 1, 0, 2), 9);
     EXPECT_EQ(Running(*rack, 1, 0, 3), 503);  // past the list: the plug-in's own
-    EXPECT_EQ(Running(*rack, 3, 0, 1), 8);
-    EXPECT_EQ(Running(*rack, 3, 1, 0), 3);
-    EXPECT_EQ(Running(*rack, 3, 1, 1), 517);
+    EXPECT_EQ(Running(*rack, 2, 0, 1), 8);
+    EXPECT_EQ(Running(*rack, 2, 1, 0), 3);
+    EXPECT_EQ(Running(*rack, 2, 1, 1), 400 + 32 + 1);  // side R starts at the second half
     int32_t bypass = 0;
     EXPECT_EQ(host.getBypass(0, 1, 0, 0, &bypass), 0);
     EXPECT_EQ(bypass, 1);
@@ -589,9 +589,9 @@ TEST(RackHostBinding, SyncWritesWhatTheInstancesHoldAndKeepsWhatNoneRuns)
     ASSERT_EQ(host.syncAllSlots(0), 0);
     EXPECT_EQ(MemoryName(*rack, 4), "Q58 Dual");
     EXPECT_EQ(MemoryValue(*rack, 4, 0, 1), 8);
-    EXPECT_EQ(MemoryValue(*rack, 4, 0, 2), 502);
+    EXPECT_EQ(MemoryValue(*rack, 4, 0, 2), 402);
     EXPECT_EQ(MemoryValue(*rack, 4, 1, 1), 31);
-    EXPECT_EQ(MemoryValue(*rack, 4, 1, 15), 515 + 16);
+    EXPECT_EQ(MemoryValue(*rack, 4, 1, 15), 400 + 32 + 15);
     int32_t bypass = 0;
     a.getRackBypass(&bypass, 4, 1);
     EXPECT_EQ(bypass, 1);

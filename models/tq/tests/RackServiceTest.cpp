@@ -265,7 +265,8 @@ TEST(RackService, WithoutPluginsTheRackStillStartsAndStops)
 // the service thread refreshes the running plug-ins from the same memory.
 TEST(RackService, TheWorkerAndTheServiceThreadShareTheRack)
 {
-    const char* names[] = {"Q58 St", "Q58 Dual", "TBK6 St", "Sextant2610 Dual"};
+    // One-slot plug-ins only: a two-slot one named at an odd slot cannot run there.
+    const char* names[] = {"Sextant2625 St", "Lum-3C Dual", "TBK6 St", "Sextant2610 Dual"};
     std::atomic<bool> done{false};
     std::unique_ptr<CoralRack> rack;
     std::mutex made;
