@@ -21,32 +21,9 @@ namespace {
 
 using namespace testing_support;
 
-constexpr int kFirstCoralChannel = 12;
 constexpr int kScene = 1;
-constexpr int kNameWords = 4;
 constexpr int kBypassL = 4;
 constexpr int kBypassR = 5;
-
-void SetPluginName(IMixer& m, int slot, const std::string& name) {
-    std::string padded = name;
-    padded.resize(16, '\0');
-    for (int w = 0; w < kNameWords; ++w) {
-        uint32_t word = 0;
-        for (int b = 0; b < 4; ++b)
-            word = word << 8 | uint8_t(padded[size_t(4 * w + b)]);
-        Set(m, "kCoralEffect", kFirstCoralChannel + slot, w, int(word));
-    }
-}
-
-std::string PluginName(IMixer& m, int slot) {
-    std::string name;
-    for (int w = 0; w < kNameWords; ++w) {
-        const uint32_t word = uint32_t(Get(m, "kCoralEffect", kFirstCoralChannel + slot, w));
-        for (int b = 0; b < 4; ++b)
-            name += char(word >> (24 - 8 * b));
-    }
-    return std::string(name.c_str());
-}
 
 int Left(int number) { return 6 + number; }
 int Right(int number) { return 70 + number; }
@@ -91,7 +68,7 @@ int Carried(const std::string& name, int sub, int sent) {
 }
 
 void SetSlot(IMixer& m, const SlotCase& s, bool current) {
-    const int channel = kFirstCoralChannel + s.slot;
+    const int channel = kFirstTqCoralChannel + s.slot;
     Set(m, "kCoralEffect", channel, kBypassL, current ? 1 - s.bypassL : s.bypassL);
     Set(m, "kCoralEffect", channel, kBypassR, s.bypassR);
     Set(m, "kCoralEffect", channel, Sub(s), current ? s.currentValue : s.sceneValue);
@@ -101,8 +78,8 @@ std::vector<uint8_t> TQShow() {
     ModelPtr m(TQ::create());
     Set(*m, "kInputFader", 0, 0, 700);
     for (const SlotCase& s : kSlots) {
-        if (PluginName(*m, s.slot) != s.name)
-            SetPluginName(*m, s.slot, s.name);
+        if (TqCoralPluginName(*m, s.slot) != s.name)
+            SetTqCoralPluginName(*m, s.slot, s.name);
         SetSlot(*m, s, false);
     }
     m->StoreCurrentSceneMemory(kScene);
@@ -133,9 +110,9 @@ void ExpectTheRack(IMixer& got, IMixer& sent, const char* memory) {
         if (s.slot == previous)
             continue;
         previous = s.slot;
-        const int channel = kFirstCoralChannel + s.slot;
-        const int back = kFirstCoralChannel + s.backSlot;
-        EXPECT_EQ(PluginName(got, s.backSlot), s.name) << memory;
+        const int channel = kFirstTqCoralChannel + s.slot;
+        const int back = kFirstTqCoralChannel + s.backSlot;
+        EXPECT_EQ(TqCoralPluginName(got, s.backSlot), s.name) << memory;
         for (int sub = kBypassL; sub <= last; ++sub)
             EXPECT_EQ(Get(got, "kCoralEffect", back, sub),
                       Carried(s.name, sub, Get(sent, "kCoralEffect", channel, sub)))
@@ -143,7 +120,7 @@ void ExpectTheRack(IMixer& got, IMixer& sent, const char* memory) {
     }
     // The slots the moves and the Q58 leave: nothing comes back there.
     for (int slot : {1, 3, 7})
-        EXPECT_EQ(PluginName(got, slot), "") << memory << " slot " << slot;
+        EXPECT_EQ(TqCoralPluginName(got, slot), "") << memory << " slot " << slot;
 }
 
 using KX40RackEndToEndTest = KX40RunTest;
@@ -157,10 +134,10 @@ TEST_F(KX40RackEndToEndTest, EachCoralSlotKeepsItsPluginBypassAndValuesThroughAK
     ModelPtr scene = ReadBack(TQ::create(), Path("rack.TQF"), kScene);
     ModelPtr current = ReadCurrent(Path("rack.TQF"));
     for (const SlotCase& s : kSlots) {
-        const int channel = kFirstCoralChannel + s.slot;
-        ASSERT_EQ(PluginName(*scene, s.slot), s.name);
-        ASSERT_EQ(PluginName(*current, s.slot), s.name);
-        ASSERT_NE(PluginName(*fresh, s.slot), s.name);
+        const int channel = kFirstTqCoralChannel + s.slot;
+        ASSERT_EQ(TqCoralPluginName(*scene, s.slot), s.name);
+        ASSERT_EQ(TqCoralPluginName(*current, s.slot), s.name);
+        ASSERT_NE(TqCoralPluginName(*fresh, s.slot), s.name);
         ASSERT_EQ(Get(*scene, "kCoralEffect", channel, Sub(s)), s.sceneValue) << s.name;
         ASSERT_EQ(Get(*current, "kCoralEffect", channel, Sub(s)), s.currentValue) << s.name;
         ASSERT_NE(Get(*fresh, "kCoralEffect", channel, Sub(s)), s.sceneValue) << s.name;

@@ -17,6 +17,21 @@ namespace {
 using Kestrel::code;
 using Kestrel::compose;
 constexpr int32_t kNotOpen = int32_t(0x80000001u);
+
+// A class-table read of the named plug-in: 0x80000001 while closed, the
+// lookup's failure under step 2, the read's under step 3.
+template <class Read>
+int32_t readClassTable(bool open, const Catalogue& catalogue, const std::string& name, Read read)
+{
+    if (!open)
+        return kNotOpen;
+    size_t index = 0;
+    int32_t r = catalogue.findAvailablePluginByName(name, &index);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    r = read(index);
+    return r < 0 ? compose(r, 0x80000003) : r;
+}
 } // namespace
 
 CKestrelHostLib::CKestrelHostLib(EditorRule rule, RackTableVariant variant)
@@ -68,14 +83,7 @@ void CKestrelHostLib::close()
 
 int32_t CKestrelHostLib::getClassTableValue(const std::string& name, int32_t* slots) const
 {
-    if (!open_)
-        return kNotOpen;
-    size_t index = 0;
-    int32_t r = catalogue_.findAvailablePluginByName(name, &index);
-    if (r < 0)
-        return compose(r, 0x80000002);
-    r = catalogue_.getTableValue(index, slots);
-    return r < 0 ? compose(r, 0x80000003) : r;
+    return readClassTable(open_, catalogue_, name, [&](size_t index) { return catalogue_.getTableValue(index, slots); });
 }
 
 void CKestrelHostLib::setCallback(std::shared_ptr<IKestrelHostLibCallback> callback)
@@ -92,14 +100,7 @@ int32_t CKestrelHostLib::toCallback(int32_t slot, int32_t id, const uintptr_t* f
 
 int32_t CKestrelHostLib::getClassTableFlag(const std::string& name, uint8_t* kind) const
 {
-    if (!open_)
-        return kNotOpen;
-    size_t index = 0;
-    int32_t r = catalogue_.findAvailablePluginByName(name, &index);
-    if (r < 0)
-        return compose(r, 0x80000002);
-    r = catalogue_.getTableFlag(index, kind);
-    return r < 0 ? compose(r, 0x80000003) : r;
+    return readClassTable(open_, catalogue_, name, [&](size_t index) { return catalogue_.getTableFlag(index, kind); });
 }
 
 int32_t CKestrelHostLib::getClassDefaultValues(const std::string& name, std::vector<uint32_t>* values) const

@@ -45,6 +45,27 @@ void Set(IMixer& m, const char* name, int index, int sub, int value) { SetAt(m, 
 int Get(IMixer& m, const char* name, int index) { return GetAt(m, name, index, 0, true); }
 int Get(IMixer& m, const char* name, int index, int sub) { return GetAt(m, name, index, sub, false); }
 
+void SetTqCoralPluginName(IMixer& m, int slot, const std::string& name) {
+    std::string padded = name;
+    padded.resize(16, '\0');
+    for (int w = 0; w < 4; ++w) {
+        uint32_t word = 0;
+        for (int b = 0; b < 4; ++b)
+            word = word << 8 | uint8_t(padded[size_t(4 * w + b)]);
+        Set(m, "kCoralEffect", kFirstTqCoralChannel + slot, w, int(word));
+    }
+}
+
+std::string TqCoralPluginName(IMixer& m, int slot) {
+    std::string name;
+    for (int w = 0; w < 4; ++w) {
+        const uint32_t word = uint32_t(Get(m, "kCoralEffect", kFirstTqCoralChannel + slot, w));
+        for (int b = 0; b < 4; ++b)
+            name += char(word >> (24 - 8 * b));
+    }
+    return std::string(name.c_str());
+}
+
 void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();

@@ -34,6 +34,12 @@ void Set(IMixer& m, const char* name, int index, int sub, int value);
 int Get(IMixer& m, const char* name, int index);
 int Get(IMixer& m, const char* name, int index, int sub);
 
+// A TQ Coral rack slot (0-7): its "kCoralEffect" channel, and the plug-in
+// name it holds as four words of four characters, first character highest.
+constexpr int kFirstTqCoralChannel = 12;
+void SetTqCoralPluginName(IMixer& m, int slot, const std::string& name);
+std::string TqCoralPluginName(IMixer& m, int slot);
+
 void WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
 // The file's bytes, empty when it cannot be read.
 std::vector<uint8_t> ReadFile(const QString& path);

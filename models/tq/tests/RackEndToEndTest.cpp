@@ -17,31 +17,7 @@ namespace {
 
 using namespace testing_support;
 
-constexpr int kFirstCoralChannel = 12;
 constexpr int kScene = 1;
-
-void SetPluginName(IMixer& m, int slot, const std::string& name)
-{
-    std::string padded = name;
-    padded.resize(16, '\0');
-    for (int w = 0; w < 4; ++w) {
-        uint32_t word = 0;
-        for (int b = 0; b < 4; ++b)
-            word = word << 8 | uint8_t(padded[size_t(4 * w + b)]);
-        Set(m, "kCoralEffect", kFirstCoralChannel + slot, w, int(word));
-    }
-}
-
-std::string PluginName(IMixer& m, int slot)
-{
-    std::string name;
-    for (int w = 0; w < 4; ++w) {
-        const uint32_t word = uint32_t(Get(m, "kCoralEffect", kFirstCoralChannel + slot, w));
-        for (int b = 0; b < 4; ++b)
-            name += char(word >> (24 - 8 * b));
-    }
-    return std::string(name.c_str());
-}
 
 int Left(int number) { return 6 + number; }
 int Right(int number) { return 70 + number; }
@@ -73,10 +49,10 @@ TEST(TQRackEndToEnd, PluginsMountedThroughTheHostReachTheFileAndConvertOn)
         ModelPtr m(TQ::create());
         Set(*m, "kInputFader", 0, 0, 700);
         for (const SlotCase& s : kSlots) {
-            SetPluginName(*m, s.slot, s.name);
-            Set(*m, "kCoralEffect", kFirstCoralChannel + s.slot, 4, s.bypassL);
-            Set(*m, "kCoralEffect", kFirstCoralChannel + s.slot, 5, s.bypassR);
-            Set(*m, "kCoralEffect", kFirstCoralChannel + s.slot, s.side ? Right(s.number) : Left(s.number), s.value);
+            SetTqCoralPluginName(*m, s.slot, s.name);
+            Set(*m, "kCoralEffect", kFirstTqCoralChannel + s.slot, 4, s.bypassL);
+            Set(*m, "kCoralEffect", kFirstTqCoralChannel + s.slot, 5, s.bypassR);
+            Set(*m, "kCoralEffect", kFirstTqCoralChannel + s.slot, s.side ? Right(s.number) : Left(s.number), s.value);
         }
         m->StoreCurrentSceneMemory(kScene);
         m->SetTitle("Rack scene", kScene);
@@ -86,9 +62,9 @@ TEST(TQRackEndToEnd, PluginsMountedThroughTheHostReachTheFileAndConvertOn)
     ModelPtr fresh(TQ::create());
     ModelPtr tq = ReadBack(TQ::create(), source, kScene);
     for (const SlotCase& s : kSlots) {
-        const int channel = kFirstCoralChannel + s.slot;
-        EXPECT_EQ(PluginName(*tq, s.slot), s.name);
-        EXPECT_NE(PluginName(*fresh, s.slot), s.name);
+        const int channel = kFirstTqCoralChannel + s.slot;
+        EXPECT_EQ(TqCoralPluginName(*tq, s.slot), s.name);
+        EXPECT_NE(TqCoralPluginName(*fresh, s.slot), s.name);
         EXPECT_EQ(Get(*tq, "kCoralEffect", channel, 4), s.bypassL) << s.name;
         EXPECT_EQ(Get(*tq, "kCoralEffect", channel, 5), s.bypassR) << s.name;
         const int set = s.side ? Right(s.number) : Left(s.number);
@@ -99,7 +75,7 @@ TEST(TQRackEndToEnd, PluginsMountedThroughTheHostReachTheFileAndConvertOn)
         EXPECT_NE(Get(*fresh, "kCoralEffect", channel, filled), s.defaultValue) << s.name;
     }
     // The slot the two-slot plug-in also covers stays empty.
-    EXPECT_EQ(PluginName(*tq, 3), "");
+    EXPECT_EQ(TqCoralPluginName(*tq, 3), "");
     EXPECT_EQ(tq->GetTitle(kScene), "Rack scene");
 
     // The rest of the show converts on as before; the rack, in the scene and

@@ -18,21 +18,8 @@ namespace {
 
 using namespace testing_support;
 
-constexpr int kFirstCoralChannel = 12;
 constexpr int kScene = 1;
 constexpr const char* kNotRun = "rack plug-ins were not run";
-
-void SetPluginName(IMixer& m, int slot, const std::string& name)
-{
-    std::string padded = name;
-    padded.resize(16, '\0');
-    for (int w = 0; w < 4; ++w) {
-        uint32_t word = 0;
-        for (int b = 0; b < 4; ++b)
-            word = word << 8 | uint8_t(padded[size_t(4 * w + b)]);
-        Set(m, "kCoralEffect", kFirstCoralChannel + slot, w, int(word));
-    }
-}
 
 // A full show (every scene and library kind filled) with plug-ins in the
 // rack of the current memory and of scene 1.
@@ -41,11 +28,11 @@ QString WriteRackShow(const QTemporaryDir& dir)
     const QString full = dir.filePath("full.TQF");
     WriteFile(full, FullShow("TQF"));
     ModelPtr m = ReadBack(TQ::create(), full, kScene);
-    SetPluginName(*m, 2, "Q58 Dual");
-    Set(*m, "kCoralEffect", kFirstCoralChannel + 2, 4, 1);
-    Set(*m, "kCoralEffect", kFirstCoralChannel + 2, 70 + 5, -12);
-    SetPluginName(*m, 7, "TBK6 St");
-    Set(*m, "kCoralEffect", kFirstCoralChannel + 7, 6, 12345);
+    SetTqCoralPluginName(*m, 2, "Q58 Dual");
+    Set(*m, "kCoralEffect", kFirstTqCoralChannel + 2, 4, 1);
+    Set(*m, "kCoralEffect", kFirstTqCoralChannel + 2, 70 + 5, -12);
+    SetTqCoralPluginName(*m, 7, "TBK6 St");
+    Set(*m, "kCoralEffect", kFirstTqCoralChannel + 7, 6, 12345);
     Set(*m, "kInputFader", 0, 0, 700);
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Rack scene", kScene);
