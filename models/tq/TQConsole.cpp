@@ -1,7 +1,9 @@
 #include "TQConsole.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "InputDantePorts.h"
 #include "RecordLayout.h"
@@ -93,8 +95,12 @@ TQConsole::TQConsole()
     // The rack comes first: the rack libraries keep their entries in its store.
     MMS::Result result = 0;
     rack_ = rack::CoralRack::Start(&result, ProgramFolder());
-    if (!rack_)
-        throw new ConverterException("The TQ model could not build its Coral rack memory");
+    if (!rack_) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", unsigned(result));
+        throw new ConverterException(std::string("The TQ model could not build its Coral rack memory (code ") + code +
+                                     ")");
+    }
     rackStore_ = std::make_unique<rack::TqRackStore>(*rack_, nullptr);
     // A conversion recalls every cell of a scene: focus and safes never keep
     // another scene's values.

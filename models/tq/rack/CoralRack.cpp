@@ -8,6 +8,11 @@ namespace tq::rack {
 namespace {
 
 constexpr uint32_t kMixingNotify = 0x40000;
+// The rack threads that keep change marks of the Mixing memory: the service
+// thread, which the follower's walks run as, and rack thread 3. The worker
+// (thread 0) writes the memory and reads no marks; this memory takes 0 as
+// "the writing thread itself" and keeps no marks for it.
+constexpr uint32_t kChangeClients[] = {kFollowerClient, 3};
 
 } // namespace
 
@@ -29,9 +34,15 @@ std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result, const std::stri
     if (r & 0x80000000u)
         return nullptr;
     // The follower's change marks: what the worker writes, the running
-    // plug-ins can take up later.
-    r = rack->mixing_.field->registerEventFlags(0, kFollowerClient, 1, false);
-    if (r & 0x80000000u)
+    // plug-ins can take up later. A client that cannot keep marks fails the
+    // start: the rack would follow the memory only in part.
+    for (uint32_t client : kChangeClients) {
+        r = rack->mixing_.field->registerEventFlags(0, client, 1, false);
+        if (r & 0x80000000u)
+            return nullptr;
+    }
+    rack->staging_ = StagingTree::Make(&r);
+    if (!rack->staging_)
         return nullptr;
     rack->store_ = std::make_unique<CoralRackMmsStore>(rack->mixing_.field.get(), rack->copy_.field.get(),
                                                        &rack->accessor_);
@@ -77,7 +88,10 @@ void CoralRack::startHost(const std::string& programFolder)
 void CoralRack::startService()
 {
     service_ = std::make_unique<SystemAdapter>(
-        [this](ISystemAdapter& adapter) { return makeRackServiceController(adapter, accessor_, racks_, *host_); }, &threads_);
+        [this](ISystemAdapter& adapter) {
+            return makeRackServiceController(adapter, {accessor_, racks_, *host_, mode_, staging_.get()});
+        },
+        &threads_);
     service_->createHostThread();
     service_->postSetMode(0, 0, 1);
     service_->postSetMode(0, 1, 1);

@@ -72,17 +72,22 @@ public:
     // a reset wrote it): see RackController.
     MMS::Result refreshFromMemory(uint32_t* failedSlots = nullptr)
     {
-        return RackController(accessor_, racks_, *host_).refreshAllSlots(true, failedSlots);
+        return controller().refreshAllSlots(true, failedSlots);
     }
     // The running plug-ins take the memory's changes since the last call
     // (see RackController::synchronize).
     MMS::Result synchronize(const std::function<void(uint8_t origin)>& edited = {})
     {
-        return RackController(accessor_, racks_, *host_).synchronize(edited);
+        return controller().synchronize(edited);
     }
+    // The mode the service thread last switched the rack to.
+    int32_t mode() const { return mode_.mode(); }
+    // The running instances themselves (tests look at them apart from the memory).
+    KestrelHost::ModelRack& racks() { return racks_; }
 
 private:
     CoralRack() = default;
+    RackController controller() { return RackController(accessor_, racks_, *host_, &mode_, staging_.get()); }
     void startHost(const std::string& programFolder);
     void startService();
     // The host's lock (none without a host): the rack service thread mounts
@@ -103,6 +108,9 @@ private:
     std::shared_ptr<RackMemoryCallback> memory_;
     std::unique_ptr<KestrelHost::CKestrelHostVega> host_;
     int32_t hostStatus_ = int32_t(kRackFailed);
+    RackMode mode_;
+    // A refresh's copy of one slot; guarded by the host lock.
+    std::unique_ptr<StagingTree> staging_;
     std::unique_ptr<SystemAdapter> service_;
 };
 

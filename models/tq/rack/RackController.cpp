@@ -1,9 +1,12 @@
 #include "RackController.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "DescriptorLoader.h"
+#include "RackDescriptors.h"
 #include "RackGeometry.h"
 #include "RackMemoryCallback.h"
 #include "olib_OVariant.h"
@@ -12,16 +15,96 @@ namespace tq::rack {
 namespace {
 
 constexpr MMS::Result kFailed = 0x80000000u;
+constexpr const char kStagingRoot[] = "KestrelPlugin20120214";
+constexpr const char kSlotPath[] = "Slot/Plugin";
+// Room for one exported slot with its path records.
+constexpr uint32_t kSlotExportBytes = 10240;
+
+bool IsFailure(MMS::Result r) { return (r & 0x80000000u) != 0; }
+
+MMS::Result SlotAddress(MMS::IField& field, std::array<uint32_t, 5>* ids, uint32_t* levels)
+{
+    return field.getNodeIds(ids->data(), levels, 5, nullptr, kSlotPath, uint32_t(sizeof kSlotPath - 1));
+}
+
+// Holds a field's whole lock (every section of it) for a scope.
+class WholeFieldLock {
+public:
+    explicit WholeFieldLock(MMS::IField& field) : mutex_(field.getMutex())
+    {
+        if (mutex_)
+            mutex_->lock();
+    }
+    ~WholeFieldLock()
+    {
+        if (mutex_)
+            mutex_->unlock();
+    }
+    WholeFieldLock(const WholeFieldLock&) = delete;
+    WholeFieldLock& operator=(const WholeFieldLock&) = delete;
+
+private:
+    MMS::IMutex* mutex_;
+};
 
 } // namespace
+
+std::unique_ptr<StagingTree> StagingTree::Make(MMS::Result* result)
+{
+    MMS::Result ignored = 0;
+    MMS::Result& r = result ? *result : ignored;
+    std::unique_ptr<StagingTree> tree(new StagingTree);
+    tree->field_.field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    MMS::DescriptorLoadReport report;
+    r = mms_loadDefinitionXmlText(tree->field_.field.get(), kStagingRoot, uint32_t(sizeof kStagingRoot - 1),
+                                  kStagingRoot, uint32_t(sizeof kStagingRoot - 1), kPluginSlotDescriptor,
+                                  uint32_t(std::strlen(kPluginSlotDescriptor)), MMS::kFinishReady, nullptr, 0, &report);
+    if (!IsFailure(r) && (report.skippedCollections || report.skippedParameters || report.refusedValues))
+        r = kFailed;
+    if (!IsFailure(r))
+        r = SlotAddress(*tree->field_.field, &tree->ids_, &tree->levels_);
+    if (!IsFailure(r))
+        r = tree->accessor_.bindRackAccessor(tree->field_.field.get());
+    if (IsFailure(r))
+        return nullptr;
+    r = 0;
+    return tree;
+}
+
+MMS::Result StagingTree::copySlot(MMS::IField& mixing, uint32_t slot)
+{
+    std::array<uint32_t, 5> ids{};
+    uint32_t levels = 0;
+    if (slot >= kRackSlots || IsFailure(SlotAddress(mixing, &ids, &levels)) || levels != levels_)
+        return kFailed;
+    std::vector<uint8_t> buffer(kSlotExportBytes);
+    const uint32_t from[5] = {slot, 0, 0, 0, 0};
+    uint32_t written = 0;
+    // The export takes the follower's marks of the slot with it.
+    MMS::Result r = mixing.exportDataFast(buffer.data(), uint32_t(buffer.size()), &written, nullptr, ids.data(), from,
+                                          levels, false, 0, true, true, kFollowerClient, nullptr, 0);
+    if (IsFailure(r))
+        return (r << 4) | 0x80000003u;
+    const uint32_t to[5] = {};
+    r = field_.field->importDataById(buffer.data(), written, nullptr, 0, nullptr, ids_.data(), to, levels_, false, 0,
+                                     0, 0, nullptr);
+    if (IsFailure(r))
+        return (r << 4) | 0x80000005u;
+    return 0;
+}
 
 MMS::Result RackController::refreshSlot(uint32_t slot, bool unmountEmpty)
 {
     if (slot >= kRackSlots || !host_.isOpen())
         return kFailed;
     std::lock_guard lock(racks_.registry->mutex());
+    // With a staging tree the slot is read from one copy of it.
+    const CKestrelParameterAccessor& source = staging_ ? staging_->slot() : memory_;
+    const uint32_t at = staging_ ? 0 : slot;
+    if (staging_ && (!memory_.field() || IsFailure(staging_->copySlot(*memory_.field(), slot))))
+        return kFailed;
     std::string name;
-    if (memory_.getRackPluginName(&name, slot) & 0x80000000u)
+    if (source.getRackPluginName(&name, at) & 0x80000000u)
         return kFailed;
     if (name.empty()) {
         if (unmountEmpty && host_.mountWithValues(0, int32_t(slot), name, nullptr, 0, nullptr, 0, 0, 0) < 0)
@@ -42,11 +125,11 @@ MMS::Result RackController::refreshSlot(uint32_t slot, bool unmountEmpty)
         const size_t count = side == 0 || dual ? perSide : 0;
         for (size_t n = 0; n < count; ++n) {
             int32_t v = 0;
-            if (memory_.getRackParameter(&v, slot, side, uint32_t(n)) & 0x80000000u)
+            if (source.getRackParameter(&v, at, side, uint32_t(n)) & 0x80000000u)
                 return kFailed;
             values[side].push_back(uint32_t(v));
         }
-        if (memory_.getRackBypass(&bypass[side], slot, side) & 0x80000000u)
+        if (source.getRackBypass(&bypass[side], at, side) & 0x80000000u)
             return kFailed;
     }
     return host_.mountWithValues(0, int32_t(slot), name, values[0].data(), uint32_t(values[0].size() * 4),
@@ -91,6 +174,16 @@ MMS::Result RackController::synchronize(const std::function<void(uint8_t)>& edit
     if (!field || !host_.isOpen())
         return kFailed;
     std::lock_guard lock(racks_.registry->mutex());
+    const int32_t now = mode();
+    // A memory changed as a whole (an import) marks its elements too: the
+    // walk below takes them. Before the first switch it is refused, with
+    // its marks kept for a later walk.
+    const MMS::Result whole = field->getTaskFlag(nullptr, kFollowerClient, false);
+    if (!IsFailure(whole) && whole != 0) {
+        if (now == RackMode::kUnset)
+            return kFailed;
+        field->getTaskFlag(nullptr, kFollowerClient, true);
+    }
     bool remount[kRackSlots] = {};
     // (slot, side) -> changed (number, value), in the order the walk finds them.
     std::map<std::pair<uint32_t, uint32_t>, std::map<uint32_t, uint32_t>> values;
@@ -109,7 +202,8 @@ MMS::Result RackController::synchronize(const std::function<void(uint8_t)>& edit
             0x80000000u)
             break;
         const uint32_t slot = indices[0];
-        if (origin == kInstanceOrigin || slot >= kRackSlots)
+        // In mode 0 a change is taken and goes no further.
+        if (origin == kInstanceOrigin || slot >= kRackSlots || now == 0)
             continue;
         switch (memory_.entryOf(ids, levels)) {
         case CKestrelParameterAccessor::kPluginName:
@@ -152,6 +246,44 @@ MMS::Result RackController::synchronize(const std::function<void(uint8_t)>& edit
         if (!remount[at.first] && racks_.host->getInstanceId(0, int32_t(at.first), &id) >= 0 &&
             racks_.host->setBypass(0, int32_t(at.first), int32_t(at.second), bypass) < 0)
             ++failed;
+    }
+    return failed ? kFailed : 0;
+}
+
+} // namespace tq::rack
+
+namespace tq::rack {
+
+MMS::Result RackController::rewriteRunningSlots(uint32_t* written)
+{
+    if (written)
+        *written = 0;
+    MMS::IField* field = memory_.field();
+    if (!field || !host_.isOpen())
+        return kFailed;
+    // Host first, then the memory: the order every mount takes them in.
+    std::lock_guard lock(racks_.registry->mutex());
+    WholeFieldLock whole(*field);
+    // The slots the worker wrote that their plug-ins have not taken yet.
+    bool pending[kRackSlots] = {};
+    uint32_t ids[8] = {};
+    uint32_t indices[8] = {};
+    uint32_t levels = 0;
+    while (!IsFailure(field->getNextChangedAddressById(ids, indices, &levels, 8, nullptr, false, kFollowerClient))) {
+        if (levels == 0)
+            break;
+        if (indices[0] < kRackSlots)
+            pending[indices[0]] = true;
+    }
+    uint32_t failed = 0;
+    for (uint32_t slot = 0; slot < kRackSlots; ++slot) {
+        int32_t id = 0;
+        if (pending[slot] || racks_.host->getInstanceId(0, int32_t(slot), &id) < 0)
+            continue;
+        if (host_.writeSlotToMemory(0, int32_t(slot)) < 0)
+            ++failed;
+        else if (written)
+            ++*written;
     }
     return failed ? kFailed : 0;
 }

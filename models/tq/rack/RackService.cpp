@@ -7,15 +7,12 @@ namespace {
 
 class ServiceController final : public IRackServiceController {
 public:
-    ServiceController(ISystemAdapter& adapter, CKestrelParameterAccessor& memory, KestrelHost::ModelRack& racks,
-                      KestrelHost::CKestrelHostVega& host)
-        : adapter_(adapter), memory_(memory), racks_(racks), host_(host)
-    {
-    }
+    ServiceController(ISystemAdapter& adapter, const RackServiceParts& parts) : adapter_(adapter), parts_(parts) {}
 
-    MMS::Result synchronizeUnit(int32_t client, uint32_t unit) override
+    MMS::Result synchronizeUnit(int32_t, uint32_t unit) override
     {
-        const MMS::Result r = refreshUnit(client, unit, 1);
+        // Unit 1 has no rack memory to walk.
+        const MMS::Result r = unit == 0 ? controller().synchronize() : kRackFailed;
         adapter_.notifySynchronizeFinished(0);
         return r;
     }
@@ -24,14 +21,23 @@ public:
     {
         if (unit > 1)
             return kRackFailed;
-        if (mode == mode_ || (mode != 0 && mode != 1))
+        if ((mode != 0 && mode != 1) || !parts_.mode.isOtherMode(mode))
             return 0;
-        if (mode == 1 && unit == 0 && racks_.registry && racks_.registry->isOpen())
-            racks_.registry->setSampleRate(sampleRateOfCode(rateCode));
+        MMS::Result r = 0;
+        if (mode == 1 && unit == 0) {
+            KestrelHost::ModelRack& racks = parts_.racks;
+            if (racks.registry && racks.registry->isOpen()) {
+                racks.registry->setSampleRate(sampleRateOfCode(rateCode));
+                // The running plug-ins have their values at the new rate:
+                // the memory takes them, slot by slot, where the worker has
+                // nothing newer waiting.
+                r = controller().rewriteRunningSlots();
+            }
+        }
         if (mode == 1)
             adapter_.notifyModeChanged(1, 0);
-        mode_ = mode;
-        return 0;
+        parts_.mode.storeMode(mode);
+        return r;
     }
 
     MMS::Result refreshUnit(int32_t, uint32_t unit, int32_t flag) override
@@ -40,16 +46,17 @@ public:
             return kRackFailed;
         if (unit == 1)
             return 0;
-        return RackController(memory_, racks_, host_).refreshAllSlots(flag != 0);
+        return controller().refreshAllSlots(flag != 0);
     }
 
 private:
+    RackController controller()
+    {
+        return RackController(parts_.memory, parts_.racks, parts_.host, &parts_.mode, parts_.staging);
+    }
+
     ISystemAdapter& adapter_;
-    CKestrelParameterAccessor& memory_;
-    KestrelHost::ModelRack& racks_;
-    KestrelHost::CKestrelHostVega& host_;
-    // 2 until the first switch: neither mode yet.
-    int32_t mode_ = 2;
+    RackServiceParts parts_;
 };
 
 } // namespace
@@ -62,11 +69,9 @@ int32_t sampleRateOfCode(int32_t rateCode)
 }
 
 std::unique_ptr<IRackServiceController> makeRackServiceController(ISystemAdapter& adapter,
-                                                                  CKestrelParameterAccessor& memory,
-                                                                  KestrelHost::ModelRack& racks,
-                                                                  KestrelHost::CKestrelHostVega& host)
+                                                                  const RackServiceParts& parts)
 {
-    return std::make_unique<ServiceController>(adapter, memory, racks, host);
+    return std::make_unique<ServiceController>(adapter, parts);
 }
 
 RackServiceThread::RackServiceThread(ISystemAdapter& adapter, IRackServiceOwner* owner, RackControllerFactory factory,

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "RackAccessor.h"
+#include "RackController.h"
 #include "RackHostBinding.h"
 #include "RackMemory.h"
 #include "rack/ModelRack.h"
@@ -71,6 +72,11 @@ public:
     virtual MMS::Result notifySynchronizeFinished(int32_t) = 0;
     virtual MMS::Result postSetMode(int32_t, int32_t mode, int32_t rateCode) = 0;
     virtual MMS::Result postRefresh(int32_t caller, int32_t flag) = 0;
+    // Notices nothing here sends; each answers 0.
+    virtual MMS::Result notice8(int32_t, int32_t, int32_t) = 0;
+    virtual MMS::Result notice11(int32_t, int32_t, int32_t) = 0;
+    virtual MMS::Result notice12(int32_t) = 0;
+    virtual MMS::Result notice13(int32_t, int32_t, int32_t) = 0;
     virtual MMS::Result notifyPluginMounted(uint32_t slot, const std::string& name, bool dualMono, bool failed) = 0;
 };
 
@@ -78,16 +84,26 @@ public:
 // adapter it was made for.
 using RackControllerFactory = std::function<std::unique_ptr<IRackServiceController>(ISystemAdapter&)>;
 
-// The TQ rack's controller over its memory and its plug-in host. Mode 1
-// gives the plug-ins the rate of its code (44100 for codes 0, 4, 8, 12 and
-// 16, else 48000) and queues a refresh of every slot; a refresh or a
-// synchronisation of unit 0 brings each slot's running plug-in in line with
-// the memory (unit 1 has no memory: nothing to do). It never writes the rack
-// memory, so it cannot overwrite what the conversion worker writes there.
+// What the rack's controller works on; all of it outlives the service thread.
+struct RackServiceParts {
+    CKestrelParameterAccessor& memory;
+    KestrelHost::ModelRack& racks;
+    KestrelHost::CKestrelHostVega& host;
+    RackMode& mode;
+    // Guarded by the host lock (see StagingTree).
+    StagingTree* staging = nullptr;
+};
+
+// The TQ rack's controller over its memory and its plug-in host. A switch
+// to another mode stores it; mode 1 gives the plug-ins the rate of its code
+// (44100 for codes 0, 4, 8, 12 and 16, else 48000), lets the memory take
+// what the running plug-ins hold (RackController::rewriteRunningSlots: never
+// a slot the worker wrote that its plug-in has not taken) and queues a
+// refresh of every slot. A refresh of unit 0 brings each slot's running
+// plug-in in line with the memory, a synchronisation forwards the memory's
+// changes by mode (unit 1 has no memory: nothing to refresh).
 std::unique_ptr<IRackServiceController> makeRackServiceController(ISystemAdapter& adapter,
-                                                                  CKestrelParameterAccessor& memory,
-                                                                  KestrelHost::ModelRack& racks,
-                                                                  KestrelHost::CKestrelHostVega& host);
+                                                                  const RackServiceParts& parts);
 int32_t sampleRateOfCode(int32_t rateCode);
 
 class RackServiceThread {
@@ -144,6 +160,10 @@ public:
     MMS::Result notifySynchronizeFinished(int32_t) override;
     MMS::Result postSetMode(int32_t, int32_t mode, int32_t rateCode) override;
     MMS::Result postRefresh(int32_t caller, int32_t flag) override;
+    MMS::Result notice8(int32_t, int32_t, int32_t) override { return 0; }
+    MMS::Result notice11(int32_t, int32_t, int32_t) override { return 0; }
+    MMS::Result notice12(int32_t) override { return 0; }
+    MMS::Result notice13(int32_t, int32_t, int32_t) override { return 0; }
     MMS::Result notifyPluginMounted(uint32_t, const std::string&, bool, bool) override { return 0; }
 
     // See RackServiceThread::waitUntilIdle; 0x80000000 without a thread.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "CoralRack.h"
+#include "RackController.h"
+#include "RackMode.h"
 #include "RackGeometry.h"
 #include "RackService.h"
 
@@ -259,6 +261,173 @@ TEST(RackService, WithoutPluginsTheRackStillStartsAndStops)
     std::string name;
     rack->accessor().getRackPluginName(&name, 1);
     EXPECT_EQ(name, "Q58 St");
+}
+
+uint32_t InstanceValue(CoralRack& rack, uint32_t slot, uint32_t side, uint32_t number)
+{
+    uint32_t value = 0xDEADu;
+    rack.racks().host->getParameterValue(0, int32_t(slot), int32_t(side), number, &value);
+    return value;
+}
+
+int32_t MemoryValue(CoralRack& rack, uint32_t slot, uint32_t side, uint32_t number)
+{
+    int32_t value = -1;
+    rack.accessor().getRackParameter(&value, slot, side, number);
+    return value;
+}
+
+std::unique_ptr<CoralRack> RunningRack()
+{
+    MMS::Result r = 1;
+    auto rack = CoralRack::Start(&r, TQ_PROGRAM_FOLDER);
+    if (rack && rack->hostStatus() < 0)
+        return nullptr;
+    return rack;
+}
+
+TEST(RackService, TheStartRegistersItsChangeClientsAndEndsInModeOne)
+{
+    auto rack = RunningRack();
+    ASSERT_TRUE(rack);
+    EXPECT_EQ(rack->mode(), 1);
+    // Clients 2 and 3 keep marks already: a second registration is refused.
+    for (uint32_t client : {2u, 3u})
+        EXPECT_NE(rack->mixing().registerEventFlags(0, client, 1, false) & kFail, 0u) << client;
+    EXPECT_EQ(rack->mixing().registerEventFlags(0, 4, 1, false), 0u);
+}
+
+// A refresh copies the slot through the staging tree and takes the slot's
+// marks with it: a later walk does not send what the plug-in has already.
+TEST(RackService, ARefreshTakesTheSlotsChangesSoTheWalkDoesNotSendThemAgain)
+{
+    auto rack = RunningRack();
+    ASSERT_TRUE(rack);
+    CKestrelParameterAccessor& memory = rack->accessor();
+    memory.setRackPluginName(1, "TBK6 St");
+    memory.setRackParameter(1, 0, 2, 77);
+    memory.setRackBypass(1, 0, 1);
+    ASSERT_EQ(rack->refreshFromMemory(), 0u);
+    EXPECT_EQ(InstanceValue(*rack, 1, 0, 2), 77u);
+    int32_t bypass = 0;
+    EXPECT_EQ(rack->host().getBypass(0, 1, 0, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+    // The plug-in moves on by itself; the memory's old change is not replayed.
+    ASSERT_EQ(rack->racks().host->setParameterValue(0, 1, 0, 2, 5), 0);
+    ASSERT_EQ(rack->synchronize(), 0u);
+    EXPECT_EQ(InstanceValue(*rack, 1, 0, 2), 5u);
+}
+
+TEST(RackService, ChangesReachThePluginsOnlyInModeOne)
+{
+    auto rack = RunningRack();
+    ASSERT_TRUE(rack);
+    CKestrelParameterAccessor& memory = rack->accessor();
+    memory.setRackPluginName(3, "Lum-3C Dual");
+    ASSERT_EQ(rack->refreshFromMemory(), 0u);
+    const uint32_t before = InstanceValue(*rack, 3, 1, 1);
+
+    RackMode stopped;
+    ASSERT_EQ(stopped.storeMode(0), 0u);
+    EXPECT_NE(stopped.storeMode(2) & kFail, 0u);
+    EXPECT_EQ(stopped.mode(), 0);
+    memory.setRackParameter(3, 1, 1, 432);
+    int reported = 0;
+    ASSERT_EQ(RackController(memory, rack->racks(), rack->host(), &stopped).synchronize([&](uint8_t) { ++reported; }),
+              0u);
+    EXPECT_EQ(InstanceValue(*rack, 3, 1, 1), before);
+    EXPECT_EQ(reported, 0);
+    // Taken in mode 0: mode 1 does not send it later.
+    ASSERT_EQ(rack->synchronize(), 0u);
+    EXPECT_EQ(InstanceValue(*rack, 3, 1, 1), before);
+    memory.setRackParameter(3, 1, 1, 123);
+    ASSERT_EQ(rack->synchronize([&](uint8_t) { ++reported; }), 0u);
+    EXPECT_EQ(InstanceValue(*rack, 3, 1, 1), 123u);
+    EXPECT_EQ(reported, 1);
+
+    // The service thread's synchronisation forwards the change alone: what
+    // the plug-in moved to by itself elsewhere stays.
+    rack->racks().host->setParameterValue(0, 3, 1, 2, 7);
+    memory.setRackParameter(3, 1, 1, 321);
+    ASSERT_EQ(rack->service().requestSynchronize(2), 0u);
+    ASSERT_EQ(rack->service().waitUntilIdle(), 0u);
+    EXPECT_EQ(InstanceValue(*rack, 3, 1, 1), 321u);
+    EXPECT_EQ(InstanceValue(*rack, 3, 1, 2), 7u);
+}
+
+// A switch to mode 1 lets the memory take what the running plug-ins hold,
+// but never over a slot the worker wrote that its plug-in has not taken.
+TEST(RackService, ModeOneRewritesRunningSlotsButKeepsWhatTheWorkerWrote)
+{
+    auto rack = RunningRack();
+    ASSERT_TRUE(rack);
+    CKestrelParameterAccessor& memory = rack->accessor();
+    memory.setRackPluginName(1, "TBK6 St");
+    memory.setRackPluginName(2, "Sextant2625 Dual");
+    memory.setRackParameter(2, 1, 4, 40);
+    ASSERT_EQ(rack->refreshFromMemory(), 0u);
+    // The plug-ins move on by themselves.
+    rack->racks().host->setParameterValue(0, 1, 0, 4, 11);
+    rack->racks().host->setParameterValue(0, 2, 1, 4, 22);
+    // The worker writes slot 2 before its plug-in follows.
+    memory.setRackParameter(2, 1, 5, 555);
+
+    ASSERT_EQ(rack->service().postSetMode(0, 0, 1), 0u);
+    ASSERT_EQ(rack->service().waitUntilIdle(), 0u);
+    EXPECT_EQ(rack->mode(), 0);
+    // Mode 0 rewrites nothing.
+    EXPECT_EQ(MemoryValue(*rack, 1, 0, 4), 0);
+    ASSERT_EQ(rack->service().postSetMode(0, 1, 4), 0u);
+    ASSERT_EQ(rack->service().waitUntilIdle(), 0u);
+    EXPECT_EQ(rack->mode(), 1);
+    EXPECT_EQ(MemoryValue(*rack, 1, 0, 4), 11);
+    EXPECT_EQ(MemoryValue(*rack, 2, 1, 5), 555);
+    EXPECT_EQ(MemoryValue(*rack, 2, 1, 4), 40);
+    // The refresh the switch queued gave slot 2's plug-in the memory.
+    EXPECT_EQ(InstanceValue(*rack, 2, 1, 5), 555u);
+    EXPECT_EQ(InstanceValue(*rack, 2, 1, 4), 40u);
+    // Slots without an instance keep the memory's name.
+    memory.setRackPluginName(6, "Not a plug-in");
+    rack->service().postSetMode(0, 0, 1);
+    rack->service().postSetMode(0, 1, 1);
+    rack->service().waitUntilIdle();
+    std::string name;
+    memory.getRackPluginName(&name, 6);
+    EXPECT_EQ(name, "Not a plug-in");
+}
+
+// The worker writes the memory of running slots while the service thread
+// switches modes, each mode 1 rewriting the slots from their plug-ins: the
+// worker's last values stand at the end.
+TEST(RackService, ModeSwitchesNeverOverwriteTheWorkersWrites)
+{
+    auto rack = RunningRack();
+    ASSERT_TRUE(rack);
+    const char* names[] = {"TBK6 St", "Lum-3C Dual", "Sextant2625 St", "TBK6 Dual"};
+    for (uint32_t slot = 0; slot < 4; ++slot)
+        rack->accessor().setRackPluginName(slot, names[slot]);
+    ASSERT_EQ(rack->refreshFromMemory(), 0u);
+    constexpr int kRounds = 200;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int round = 1; round <= kRounds; ++round)
+            for (uint32_t slot = 0; slot < 4; ++slot)
+                rack->accessor().setRackParameter(slot, 0, 1, round * 10 + int32_t(slot));
+        done = true;
+    });
+    while (!done) {
+        rack->service().postSetMode(0, 0, 1);
+        rack->service().postSetMode(0, 1, 1);
+        rack->service().waitUntilIdle();
+    }
+    worker.join();
+    rack->service().postSetMode(0, 0, 1);
+    rack->service().postSetMode(0, 1, 1);
+    rack->service().waitUntilIdle();
+    for (uint32_t slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(MemoryValue(*rack, slot, 0, 1), kRounds * 10 + int32_t(slot)) << slot;
+        EXPECT_EQ(InstanceValue(*rack, slot, 0, 1), uint32_t(kRounds * 10 + int32_t(slot))) << slot;
+    }
 }
 
 // The conversion worker makes the model's rack and writes its slots while
