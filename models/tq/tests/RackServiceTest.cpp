@@ -297,6 +297,29 @@ TEST(RackService, TheStartRegistersItsChangeClientsAndEndsInModeOne)
     EXPECT_EQ(rack->mixing().registerEventFlags(0, 4, 1, false), 0u);
 }
 
+TEST(RackService, TheRacksControllerServesUnitZeroOnly)
+{
+    auto rack = RunningRack();
+    ASSERT_TRUE(rack);
+    RackMode mode;
+    auto controller = makeRackServiceController(
+        rack->service(), {rack->accessor(), rack->racks(), rack->host(), mode, nullptr});
+    // Unit 1 has no rack memory: nothing to refresh, nothing to walk.
+    EXPECT_EQ(controller->refreshUnit(2, 1, 1), 0u);
+    EXPECT_EQ(controller->synchronizeUnit(2, 1), kFail);
+    for (uint32_t unit : {2u, 7u}) {
+        EXPECT_EQ(controller->refreshUnit(2, unit, 1), kFail) << unit;
+        EXPECT_EQ(controller->synchronizeUnit(2, unit), kFail) << unit;
+        EXPECT_EQ(controller->switchMode(unit, 1, 1), kFail) << unit;
+    }
+    // Refused switches leave the mode unset; a mode other than 0 and 1 is no switch.
+    EXPECT_EQ(mode.mode(), RackMode::kUnset);
+    EXPECT_EQ(controller->switchMode(0, 3, 1), 0u);
+    EXPECT_EQ(mode.mode(), RackMode::kUnset);
+    EXPECT_EQ(controller->switchMode(0, 0, 1), 0u);
+    EXPECT_EQ(mode.mode(), 0);
+}
+
 // A refresh copies the slot through the staging tree and takes the slot's
 // marks with it: a later walk does not send what the plug-in has already.
 TEST(RackService, ARefreshTakesTheSlotsChangesSoTheWalkDoesNotSendThemAgain)
