@@ -6,6 +6,7 @@
 // plug-in afresh and start from the plug-in's own defaults.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,6 +98,35 @@ TEST(TQRackFollowsMemory, ARecalledOrReadSlotRunsItsPluginAndKeepsItsValues)
     m->ResetMixerMemory(nullptr);
     WriteName(*m, kSlot, "TBK6 St");
     EXPECT_EQ(Get(*m, "kCoralEffect", kFirstCoralChannel + kSlot, kValueOfLeft3), 503);
+}
+
+size_t ThreadsOfThisProcess()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Each model runs its rack's service thread from its construction to its
+// Destroy, which ends it: two models at once run two, and none is left.
+TEST(TQRackFollowsMemory, EachModelRunsOneRackThreadAndLeavesNoneBehind)
+{
+    // A sanitizer's helper thread starts with the first thread: made and gone first.
+    Model(TQ::create()).reset();
+    const size_t before = ThreadsOfThisProcess();
+    {
+        Model first(TQ::create());
+        EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+        Model second(TQ::create());
+        EXPECT_EQ(ThreadsOfThisProcess(), before + 2);
+        ASSERT_EQ(DecodeShow(*second, ShowWithRack()), 0);
+        first.reset();
+        EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+        // The other model's rack runs on.
+        EXPECT_EQ(Get(*second, "kCoralEffect", kFirstCoralChannel + kSlot, kValueOfLeft3), 77);
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 
 } // namespace
