@@ -175,9 +175,9 @@ MMS::Result RackController::synchronize(const std::function<void(uint8_t)>& edit
         return kFailed;
     std::lock_guard lock(racks_.registry->mutex());
     const int32_t now = mode();
-    // A memory changed as a whole (an import) marks its elements too: the
-    // walk below takes them. Before the first switch it is refused, with
-    // its marks kept for a later walk.
+    // A root marked changed as a whole (one added after the clients were
+    // registered) is refused before the first switch, its marks kept for a
+    // later walk; otherwise the walk below takes its marked elements.
     const MMS::Result whole = field->getTaskFlag(nullptr, kFollowerClient, false);
     if (!IsFailure(whole) && whole != 0) {
         if (now == RackMode::kUnset)
