@@ -114,6 +114,14 @@ TEST(LibraryKinds, TableAndLookups)
     } users[] = {{89, 0}, {88, 1}, {90, 2}, {81, 29}, {87, 65}, {5, 5}};
     for (const auto& u : users)
         EXPECT_EQ(toUserLibraryKind(u.in), u.out) << u.in;
+    const struct {
+        uint32_t kind;
+        const char* folder;
+    } undo[] = {{0, "../Backup/storeUndo"}, {1, "../Backup/removeUndo"}, {2, "../Backup/copyUndo"}, {3, "../Backup"}};
+    for (const auto& u : undo)
+        EXPECT_STREQ(getUndoFolderName(u.kind), u.folder) << u.kind;
+    EXPECT_STREQ(getBackupFolderName(), "../Backup");
+    EXPECT_STREQ(getRecallUndoSceneFileName(), "RecallUndoSceneData.dms");
     const char* const* names = nullptr;
     uint32_t count = 7;
     EXPECT_EQ(getLibraryKindPlugins(&names, &count, 91), 0u);

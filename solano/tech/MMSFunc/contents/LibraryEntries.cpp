@@ -1,0 +1,406 @@
+// The entries form of library contents: an item file that keeps one
+// "#MMS FIELD" block per stored subtree (sub-name: the field's tag; label:
+// the subtree's path, no indices). A recall finds, for each subtree the
+// kind's scope names at the destination, the stored entry of that path and
+// imports it there; every stored entry nothing took is named in the
+// left-out list, and the recall then answers kEntriesLeftOut.
+#include "contents/LibraryContents.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "Field.h"
+#include "FieldCollection.h"
+#include "FieldTables.h"
+#include "LibraryKind.h"
+#include "MBDFMMSBlocks.h"
+#include "contents/ChannelPairs.h"
+#include "contents/LibraryScope.h"
+#include "contents/Results.h"
+#include "contents/copyfilter/ChannelCopyGranularityFilter.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
+#include "filters/SceneFilter.h"
+
+namespace MMSFUNC {
+
+namespace {
+
+enum class Comparer { Equal, Follows, OutputChannel };
+
+bool isOutputChannelText(const std::string& text) { return text == "Mix" || text == "Matrix" || text == "Stereo"; }
+
+// "Mix/PEQ" follows "Matrix/PEQ": both have a "/" and agree from it on.
+bool follows(const std::string& stored, const std::string& wanted)
+{
+    const size_t a = stored.find('/'), b = wanted.find('/');
+    return a != std::string::npos && b != std::string::npos && stored.compare(a, std::string::npos, wanted, b) == 0;
+}
+
+bool matches(Comparer comparer, const std::string& stored, const std::string& wanted)
+{
+    switch (comparer) {
+    case Comparer::Follows:
+        return follows(stored, wanted);
+    case Comparer::OutputChannel:
+        return isOutputChannelText(stored) && isOutputChannelText(wanted);
+    default:
+        return stored == wanted;
+    }
+}
+
+bool usesRecallFilter(uint32_t kind) { return kind <= 2 || (kind >= 6 && kind <= 12) || kind == 28; }
+bool checksIsolate(uint32_t kind) { return kind <= 2 || (kind >= 4 && kind <= 7) || (kind >= 26 && kind <= 28); }
+
+std::string kindName(int32_t kind)
+{
+    const LibraryKindInfo* info = kind >= 0 ? getLibraryKindInfo(uint32_t(kind)) : nullptr;
+    return info ? std::string(info->title) : "kind " + std::to_string(kind);
+}
+
+} // namespace
+
+uint32_t appendFieldBlockCopy(FILECACHE::MBDF& container, const MBDFMMSFieldBlock& source)
+{
+    auto copy = std::make_unique<MBDFMMSFieldBlock>();
+    if (copy->copy(source, true) != FILECACHE::kOk || container.addBlock(std::move(copy)) != FILECACHE::kOk)
+        return kResultFailed;
+    return kResultOk;
+}
+
+FieldCollection* LibraryContentsImplForNimbus::setFieldCollection(FieldCollection* collection)
+{
+    if (!collection)
+        return nullptr;
+    FieldCollection* previous = collection_;
+    collection_ = collection;
+    return previous;
+}
+
+uint32_t LibraryContentsImplForNimbus::clear()
+{
+    mbdf_.clear();
+    indexList_.clear();
+    entriesMode_ = true;
+    entries_.clear();
+    storedKind_ = -1;
+    storedFirst_.clear();
+    storedSecond_.clear();
+    storedChannels_.clear();
+    blockCounts_.clear();
+    leftOut_.clear();
+    readLeftOut_.clear();
+    return kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::loadEntryFromBlock(LibraryContentsEntry* entry,
+                                                          FILECACHE::MBDFAbstractBlock& block) const
+{
+    if (!entry || !collection_)
+        return kResultFailed;
+    const std::string subName = block.getSubName();
+    if (subName.empty())
+        return kResultFailed;
+    uint32_t index = kNoField;
+    for (uint32_t n = 0; n < kFieldCount; ++n) {
+        const char* tag = fieldInfoOf(n).tag;
+        if (tag && subName == tag) {
+            index = n;
+            break;
+        }
+    }
+    MMS::IField* field = index < kNoField ? collection_->getField(index) : nullptr;
+    const auto* fieldBlock = dynamic_cast<const MBDFMMSFieldBlock*>(&block);
+    if (!field || !fieldBlock || !block.isDataLoaded() || !block.getData() || block.getDataLength() == 0)
+        return kResultFailed;
+    const std::string label = fieldBlock->getLabel();
+    uint32_t r = kResultFailed;
+    if (label.empty()) {
+        r = entry->data.setData(field, nullptr, block.getData(), block.getDataLength());
+    } else {
+        // A label this console does not have is refused: taken as the whole
+        // root, its data would overwrite every parameter of the field.
+        const MMSAddress at(field, nullptr, label.c_str());
+        if (at.isBound())
+            r = entry->data.setDataAt(field, nullptr, at, block.getData(), block.getDataLength());
+    }
+    if (isFailed(r))
+        return kResultFailed;
+    entry->fieldIndex = index;
+    entry->path = label;
+    return kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::addEntryBlock(FILECACHE::MBDFAbstractBlock& block)
+{
+    const auto* fieldBlock = dynamic_cast<const MBDFMMSFieldBlock*>(&block);
+    // The block itself stays with the contents, also when no entry can be
+    // made of it, so a rewrite of the item file keeps it as it was read.
+    if (!fieldBlock || isFailed(appendFieldBlockCopy(mbdf_, *fieldBlock)))
+        return kResultFailed;
+    LibraryContentsEntry entry;
+    const uint32_t r = loadEntryFromBlock(&entry, block);
+    if (isFailed(r)) {
+        readLeftOut_.push_back("stored parameters \"" + fieldBlock->getLabel() + "\" (" + block.getSubName() +
+                               "): not a parameter of this console");
+        leftOut_ = readLeftOut_;
+        return r;
+    }
+    entries_.push_back(std::move(entry));
+    return kResultOk;
+}
+
+bool LibraryContentsImplForNimbus::keepsIsolatedDestination(uint32_t kind, const char* firstName,
+                                                            const PlaceholderMap& map, ISceneFilterImpl* recallFilter,
+                                                            uint32_t mode) const
+{
+    uint32_t channel = 0;
+    kind = toUserLibraryKind(kind);
+    if (!recallFilter || mode != 0 || !usesRecallFilter(kind) || !checksIsolate(kind) || !collection_ ||
+        !firstName || !channelOfMap(map, &channel))
+        return false;
+    if (!isIsolated(firstName, channel))
+        return false;
+    // A stereo destination only when both of its channels are isolated.
+    uint32_t relation = kMonoChannel;
+    readChannelRelation(collection_->getField(0), firstName, channel, &relation);
+    return relation == kMonoChannel || isIsolated(firstName, partnerChannel(channel, relation));
+}
+
+void LibraryContentsImplForNimbus::setStoredEntries(int32_t kind, const std::string& firstName,
+                                                    const std::string& secondName,
+                                                    const std::vector<uint32_t>& channels,
+                                                    const std::vector<uint32_t>& blockCounts)
+{
+    storedKind_ = kind;
+    storedFirst_ = firstName;
+    storedSecond_ = secondName;
+    storedChannels_ = channels;
+    blockCounts_ = blockCounts;
+}
+
+bool LibraryContentsImplForNimbus::isIsolated(const std::string& firstName, uint32_t channel) const
+{
+    if (!collection_ || firstName.empty())
+        return false;
+    MMSAddress at(collection_, 4, nullptr, ("Isolate/" + firstName).c_str());
+    if (!at.isBound() || at.levelCount() < 2 || isFailed(at.setIndex(1, int32_t(channel))))
+        return false;
+    uint32_t read = kResultFailed;
+    const OVariant value = at.getValue(&read);
+    return !isFailed(read) && value.getInteger() != 0;
+}
+
+uint32_t LibraryContentsImplForNimbus::applyGranularity(const PlaceholderMap& map)
+{
+    if (mode_ != 1 || !granularity_)
+        return kResultOk;
+    uint32_t result = granularity_->setup(map);
+    for (uint32_t n = 0; n < kFieldCount; ++n) {
+        const AbstractFilter* groups = granularity_->getFieldFilter(n);
+        if (!groups || !groups->isActive())
+            continue;
+        if (AbstractFilter* own = filters_.filterOf(n))
+            result |= own->merge(*groups);
+        ISceneFilterImpl* shared = filters_.shared();
+        if (shared && shared->isFieldActive(n))
+            if (AbstractFilter* other = shared->getFieldFilter(n))
+                result |= other->merge(*groups);
+    }
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::applyEntries(const std::vector<const LibraryContentsEntry*>& entries,
+                                                    uint32_t kind, uint32_t subtype, const PlaceholderMap& map,
+                                                    ISceneFilterImpl* recallFilter,
+                                                    const LibraryRecallOptions& options, std::vector<bool>* used)
+{
+    if (map.empty())
+        return kResultOk;
+    const Comparer comparer = kind == 1 || kind == 2 || kind == 5 ? Comparer::Follows
+                              : kind == 7                         ? Comparer::OutputChannel
+                                                                  : Comparer::Equal;
+    const bool anyField = kind == 0 || kind == 2 || kind == 23;
+    uint32_t result = kResultOk;
+    if (options.mode == 1 && options.granularity)
+        result |= options.granularity->setup(map);
+    PlaceholderTextMap text;
+    const char* channelKind = placeholderText(map, "#ChType");
+    makePlaceholderTextMap(&text, map, channelKind ? channelKind : "");
+    std::vector<LibraryScopeEntry> records;
+    if (isFailed(buildScopeEntries(text, kind, &records, collection_, subtype, kScopeUsageRecall, true)))
+        return kResultFailed;
+    // The library recall filter carries what a custom-library text wrote;
+    // entries bring their own subtrees and pass it by.
+    const bool sceneFilter = recallFilter && !dynamic_cast<LibraryRecallFilterForNimbus*>(recallFilter);
+    for (const LibraryScopeEntry& record : records) {
+        size_t found = entries.size();
+        for (size_t j = 0; j < entries.size(); ++j)
+            if (matches(comparer, entries[j]->path, record.path) &&
+                (anyField || entries[j]->fieldIndex == record.fieldIndex)) {
+                found = j;
+                break;
+            }
+        if (found == entries.size())
+            continue;
+        if (used)
+            (*used)[found] = true;
+        MMS::IField* field = record.fieldIndex < kNoField ? collection_->getField(record.fieldIndex) : nullptr;
+        if (!field) {
+            result |= kResultFailed;
+            continue;
+        }
+        AbstractFilter merged;
+        auto take = [&merged](const AbstractFilter* source) {
+            if (!source || !source->isActive())
+                return;
+            if (merged.isActive())
+                merged.merge(*source);
+            else
+                merged.assign(*source);
+        };
+        take(&record.filter);
+        if (sceneFilter)
+            take(recallFilter->getFieldFilter(record.fieldIndex));
+        if (options.mode == 1 && options.granularity)
+            take(options.granularity->getFieldFilter(record.fieldIndex));
+        const AbstractFilter* filter = merged.isActive() ? &merged : nullptr;
+        const FieldData& data = entries[found]->data;
+        const uint32_t r = record.address.levelCount() != 0
+                               ? data.importToAddress(field, nullptr, record.address, filter, 63, true, true, true)
+                               : data.importTo(field, nullptr, filter, 63, true, true, true);
+        result |= r & kResultFailed;
+    }
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::recallChannelEntries(uint32_t kind, const std::string& firstName,
+                                                            const std::string& secondName, const PlaceholderMap& map,
+                                                            ISceneFilterImpl* recallFilter,
+                                                            const LibraryRecallOptions& options)
+{
+    uint32_t channel = 0;
+    if (!channelOfMap(map, &channel) || storedChannels_.empty() || storedChannels_.size() > 2 ||
+        blockCounts_.size() != storedChannels_.size())
+        return kResultFailed;
+    // An entry stored from another output channel kind needs its members
+    // carried between the kinds' trees; this form does not do that.
+    for (const LibraryContentsEntry& entry : entries_)
+        if (kind == 7 && entry.fieldIndex == 0 && isOutputChannelText(entry.path) && entry.path != firstName) {
+            leftOut_.push_back("the " + entry.path + " channel entry: not carried onto a " + firstName + " channel");
+            return kEntriesLeftOut;
+        }
+    // The entries of each stored channel, in store order.
+    std::vector<const LibraryContentsEntry*> lists[2];
+    size_t next = 0;
+    for (size_t n = 0; n < storedChannels_.size(); ++n)
+        for (uint32_t i = 0; i < blockCounts_[n]; ++i) {
+            if (next >= entries_.size())
+                return kResultFailed;
+            lists[n].push_back(&entries_[next++]);
+        }
+    const uint32_t subtype = getLibrarySubtype(kind, firstName.c_str(), secondName.c_str());
+    MMS::IField* mixing = collection_->getField(0);
+    uint32_t relation = kMonoChannel;
+    readChannelRelation(mixing, firstName, channel, &relation);
+    std::vector<bool> used(entries_.size(), true);
+    // The sends of each applied entry fit the destination's buses.
+    auto apply = [&](const std::vector<const LibraryContentsEntry*>& list, uint32_t to) {
+        std::vector<LibraryContentsEntry> copies;
+        copies.reserve(list.size());
+        for (const LibraryContentsEntry* entry : list) {
+            copies.push_back(*entry);
+            if (copies.back().fieldIndex == 0 && copies.back().path == firstName)
+                adjustSends(&copies.back().data, mixing, firstName, to);
+        }
+        std::vector<const LibraryContentsEntry*> pointers;
+        for (const LibraryContentsEntry& entry : copies)
+            pointers.push_back(&entry);
+        return applyEntries(pointers, kind, subtype, mapForChannel(map, to), recallFilter, options, nullptr);
+    };
+    uint32_t result = kResultOk;
+    const bool pair = storedChannels_.size() == 2;
+    if (relation == kMonoChannel) {
+        // Only the first stored channel lands; a pair's pan and gangs mean
+        // nothing on a mono channel.
+        result = apply(lists[0], channel);
+        if (pair && !isFailed(result))
+            result |= setPanType(mixing, firstName, channel, "PAN") | clearGangs(mixing, firstName, channel) |
+                      setMonoRelation(mixing, firstName, channel);
+    } else {
+        const uint32_t partner = partnerChannel(channel, relation);
+        const uint32_t low = std::min(channel, partner), high = std::max(channel, partner);
+        if (!pair) {
+            result = apply(lists[0], low) | apply(lists[0], high);
+            if (!isFailed(result))
+                result |= setPanType(mixing, firstName, low, "BALANCE") |
+                          setPanType(mixing, firstName, high, "BALANCE") | setPairRelation(mixing, firstName, low, high);
+        } else {
+            // The lower stored channel goes to the lower channel of the pair.
+            const bool swapped = storedChannels_[1] < storedChannels_[0];
+            result = apply(lists[swapped ? 1 : 0], low) | apply(lists[swapped ? 0 : 1], high);
+        }
+    }
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::string& firstName,
+                                                     const std::string& secondName, const PlaceholderMap& map,
+                                                     ISceneFilterImpl* recallFilter,
+                                                     const LibraryRecallOptions& options)
+{
+    if (storedKind_ < 0 || toUserLibraryKind(uint32_t(storedKind_)) != kind) {
+        leftOut_.push_back("an entry of the " + kindName(storedKind_) + ": not recalled as the " +
+                           kindName(int32_t(kind)));
+        return kResultFailed;
+    }
+    if (entries_.empty())
+        return kResultFailed;
+    uint32_t channel = 0;
+    const bool hasChannel = channelOfMap(map, &channel);
+    uint32_t relation = kMonoChannel;
+    if (hasChannel)
+        readChannelRelation(collection_->getField(0), firstName, channel, &relation);
+    if (keepsIsolatedDestination(kind, firstName.c_str(), map, recallFilter, options.mode))
+        return kResultOk;
+    ISceneFilterImpl* filter = recallFilter;
+    if (filter && (options.mode != 0 || !usesRecallFilter(kind)))
+        filter = nullptr;
+    switch (kind) {
+    case 8:
+    case 9:
+    case 23:
+        leftOut_.push_back("the " + kindName(int32_t(kind)) + " entry \"" + storedSecond_ +
+                           "\": its stored form is not carried by this console");
+        return kEntriesLeftOut;
+    case 6:
+    case 7: {
+        const uint32_t r = recallChannelEntries(kind, firstName, secondName, map, filter, options);
+        return isFailed(r) ? r : (leftOut_.empty() ? kResultOk : kEntriesLeftOut);
+    }
+    default:
+        break;
+    }
+    const uint32_t subtype = getLibrarySubtype(kind, firstName.c_str(), secondName.c_str());
+    const uint32_t storedSubtype = getLibrarySubtype(kind, storedFirst_.c_str(), storedSecond_.c_str());
+    if (kind == 1 && subtype != storedSubtype) {
+        leftOut_.push_back("the output EQ entry \"" + storedSecond_ + "\": not converted to \"" + secondName + "\"");
+        return kEntriesLeftOut;
+    }
+    std::vector<const LibraryContentsEntry*> all;
+    for (const LibraryContentsEntry& entry : entries_)
+        all.push_back(&entry);
+    std::vector<bool> used(entries_.size(), false);
+    uint32_t result = applyEntries(all, kind, subtype, map, filter, options, &used);
+    if (hasChannel && relation != kMonoChannel)
+        result |= applyEntries(all, kind, subtype, mapForChannel(map, partnerChannel(channel, relation)), filter,
+                               options, &used);
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!used[i])
+            leftOut_.push_back("stored parameters \"" + entries_[i].path + "\": nothing at the destination takes them");
+    if (isFailed(result))
+        return kResultFailed;
+    return leftOut_.empty() ? kResultOk : kEntriesLeftOut;
+}
+
+} // namespace MMSFUNC
