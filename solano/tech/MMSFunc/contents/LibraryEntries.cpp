@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ExportDataAccessor.h"
 #include "Field.h"
 #include "FieldCollection.h"
 #include "FieldTables.h"
@@ -344,6 +345,102 @@ uint32_t LibraryContentsImplForNimbus::recallChannelEntries(uint32_t kind, const
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
+uint32_t LibraryContentsImplForNimbus::recallGroup(uint32_t kind, const PlaceholderMap& map,
+                                                   ISceneFilterImpl* recallFilter)
+{
+    const char* label = kind == 8 ? "DCA" : kind == 9 ? "Mute" : nullptr;
+    const char* assign = kind == 8 ? "DCA" : "MuteGroup";
+    MMS::IField* mixing = collection_ ? collection_->getField(0) : nullptr;
+    uint32_t group = 0;
+    if (!label || !mixing || storedChannels_.empty() || !channelOfMap(map, &group))
+        return kResultFailed;
+    const uint32_t source = storedChannels_[0];
+    // A recall-safe filter keeps a channel's own assignment; the library
+    // recall filter carries nothing here.
+    AbstractFilter* safe = recallFilter && !dynamic_cast<LibraryRecallFilterForNimbus*>(recallFilter) &&
+                                   recallFilter->isFieldActive(0)
+                               ? recallFilter->getFieldFilter(0)
+                               : nullptr;
+    std::vector<bool> used(entries_.size(), false);
+    auto find = [&](const std::string& path) -> const LibraryContentsEntry* {
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].fieldIndex == 0 && (entries_[i].path == path || entries_[i].path == path + "/Assign")) {
+                used[i] = true;
+                return &entries_[i];
+            }
+        return nullptr;
+    };
+    uint32_t result = kResultOk;
+    const std::string labelPath = std::string(label) + "/Label";
+    // Entries are read back in a scratch copy of the mixing tree, at the
+    // stored group, and written to the destination group member by member.
+    static const char* const kScratchRoot = "Group";
+    std::unique_ptr<MMS::IField> scratch(createScratchField(mixing, nullptr, kScratchRoot));
+    if (!scratch)
+        return kResultFailed;
+    if (const LibraryContentsEntry* entry = find(labelPath)) {
+        MMSAddress stored(scratch.get(), kScratchRoot, labelPath.c_str());
+        MMSAddress at(mixing, nullptr, labelPath.c_str());
+        if (!stored.isBound() || !at.isBound() || isFailed(stored.setIndex(0, int32_t(source))) ||
+            isFailed(at.setIndex(0, int32_t(group))) ||
+            isFailed(entry->data.importToAddress(scratch.get(), kScratchRoot, stored, nullptr, 63, false, false, true))) {
+            result |= kResultFailed;
+        } else {
+            for (uint32_t c = 0; c < stored.getChildCount(); ++c) {
+                const MMSAddress from = stored.getChild(c);
+                const MMSAddress to = at.getChild(c);
+                uint32_t read = kResultFailed;
+                const OVariant value = from.getValue(&read);
+                if (isFailed(read) || !to.isBound() || isFailed(to.setValue(value, true)))
+                    result |= kResultFailed;
+            }
+        }
+    }
+    for (const char* word : {"InputChannel", "Mix", "Matrix", "Stereo"}) {
+        const std::string path = std::string(word) + "/" + assign;
+        const LibraryContentsEntry* entry = find(path);
+        if (!entry)
+            continue;
+        // The stored subtree covers every channel: it is read back in a
+        // scratch copy of the mixing tree, where it was taken.
+        FieldData whole;
+        whole.setData(kScratchRoot, entry->data.getData(), entry->data.getSize());
+        MMSAddress at(mixing, nullptr, (path + "/Assign").c_str());
+        MMSAddress stored(scratch.get(), kScratchRoot, (path + "/Assign").c_str());
+        if (!scratch || !at.isBound() || at.levelCount() != 3 || !stored.isBound() ||
+            isFailed(whole.importTo(scratch.get(), kScratchRoot, nullptr, 63, false, false, true))) {
+            result |= kResultFailed;
+            continue;
+        }
+        const uint32_t channels = at.getArraySize(0);
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+            MMSAddress from = stored, to = at;
+            from.setIndices(ch, 0, source, 0, 0);
+            to.setIndices(ch, 0, group, 0, 0);
+            if (safe && safe->isActive()) {
+                // A set bit keeps the channel's own assignment.
+                uint32_t idx[MMSAddress::kMaxLevels];
+                to.elementIndices(idx);
+                OVariant bit;
+                if (!MMS::isFailure(mms_getExportedPrmById(&bit, safe->getData(), safe->getSize(), nullptr,
+                                                           to.nodeIds(), idx, to.levelCount())) &&
+                    bit.getInteger() != 0)
+                    continue;
+            }
+            uint32_t read = kResultFailed;
+            const OVariant value = from.getValue(&read);
+            if (isFailed(read) || isFailed(to.setValue(value, true))) {
+                result |= kResultFailed;
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!used[i])
+            leftOut_.push_back("stored parameters \"" + entries_[i].path + "\": nothing at the destination takes them");
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
 uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::string& firstName,
                                                      const std::string& secondName, const PlaceholderMap& map,
                                                      ISceneFilterImpl* recallFilter,
@@ -368,7 +465,10 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
         filter = nullptr;
     switch (kind) {
     case 8:
-    case 9:
+    case 9: {
+        const uint32_t r = recallGroup(kind, map, filter);
+        return isFailed(r) ? r : (leftOut_.empty() ? kResultOk : kEntriesLeftOut);
+    }
     case 23:
         leftOut_.push_back("the " + kindName(int32_t(kind)) + " entry \"" + storedSecond_ +
                            "\": its stored form is not carried by this console");

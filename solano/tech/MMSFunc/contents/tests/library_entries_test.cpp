@@ -16,6 +16,7 @@
 #include "contents/LibraryContents.h"
 #include "contents/LibraryScope.h"
 #include "contents/copyfilter/ChannelCopyGranularityFilter.h"
+#include "filters/FilterAddress.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "support.h"
 
@@ -191,13 +192,9 @@ TEST_F(EntriesForm, WhatNoDestinationTakesIsNamedAndTheRecallSaysSo)
     EXPECT_EQ(contents.recall(2, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), kFailed);
     ASSERT_EQ(contents.leftOut().size(), 3u);
     EXPECT_NE(contents.leftOut().back().find("not recalled as the DYNAMICS LIBRARY"), std::string::npos);
-    for (const uint32_t kind : {8u, 9u, 23u}) {
-        contents.setStoredEntries(int32_t(kind), "InputChannel", "Group", {0}, {1});
-        EXPECT_EQ(contents.recall(kind, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr),
-                  kEntriesLeftOut)
-            << kind;
-        EXPECT_NE(contents.leftOut().back().find("is not carried"), std::string::npos) << kind;
-    }
+    contents.setStoredEntries(23, "InputChannel", "Group", {0}, {1});
+    EXPECT_EQ(contents.recall(23, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), kEntriesLeftOut);
+    EXPECT_NE(contents.leftOut().back().find("is not carried"), std::string::npos);
     EXPECT_EQ(hpfOf(mixing, "InputChannel", 5), 800);
 }
 
@@ -316,6 +313,63 @@ TEST_F(EntriesForm, ABuiltInPresetIsRecalledAsItsUserLibrary)
     ASSERT_EQ(preset.recall(89, "InputChannel", "", onto, false, nullptr), 0u);
     EXPECT_EQ(intAt(*m.setup, "InputChannel/HPF/Frequency", {5, 0}), 900);
     EXPECT_EQ(intAt(mixing, "InputChannel/HPF/Frequency", {5, 0}), 800);
+}
+
+// A recall-safe filter of the mixing memory alone.
+class SafeFilter final : public ISceneFilterImpl {
+public:
+    uint32_t initialize(FieldCollection*, void*, MMS::IField*) override { return 0; }
+    uint32_t refresh(void*) override { return 0; }
+    uint32_t refreshWithCache(IDataContainer*, const SceneRecallRecord*, bool) override { return 0; }
+    uint32_t refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*) override { return 0; }
+    IFilterCheckCommand* getCheckCommand() override { return nullptr; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t, const void*, uint32_t) override { return 0; }
+    bool isActive() override { return true; }
+    bool isFieldActive(uint32_t n) override { return n == 0; }
+    AbstractFilter* findFieldFilter(uint32_t n) override { return getFieldFilter(n); }
+    AbstractFilter* getFieldFilter(uint32_t n) override { return n == 0 ? &mixing : nullptr; }
+    uint32_t clear() override { return 0; }
+    FieldCollection* setSource(FieldCollection* source) override { return source; }
+    AbstractFilter mixing;
+};
+
+// A DCA entry stored from DCA 2 recalled onto DCA 5: its name and every
+// channel kind's assignments move to DCA 5; a recall-safe channel keeps its own.
+TEST_F(EntriesForm, AGroupEntryMovesItsNameAndAssignmentsToTheDestinationGroup)
+{
+    for (uint32_t ch : {1u, 3u, 4u})
+        putAt(mixing, "InputChannel/DCA/Assign", {ch, 0, 2}, OVariant(uint32_t(1)));
+    putAt(mixing, "Matrix/DCA/Assign", {6, 0, 2}, OVariant(uint32_t(1)));
+    putAt(mixing, "DCA/Label/Name", {2, 0}, OVariant("Drums", 64));
+    ASSERT_EQ(contents.clear(), 0u);
+    PlaceholderMap from;
+    setChannelPlaceholder(&from, 2);
+    setPlaceholder(&from, "#ChType", "InputChannel");
+    const uint32_t n = addEntriesOf(contents, m.collection, 8, 0, from);
+    ASSERT_EQ(n, 5u);
+    contents.setStoredEntries(8, "", "", {2}, {n});
+    putAt(mixing, "InputChannel/DCA/Assign", {1, 0, 2}, OVariant(uint32_t(0)));
+
+    SafeFilter safe;
+    ASSERT_EQ(safe.mixing.create(&m.collection, 0, false), 0u);
+    MMSAddress kept(&mixing, nullptr, "InputChannel/DCA/Assign");
+    kept.setIndices(3, 0, 5, 0, 0);
+    ASSERT_EQ(safe.mixing.setAddress(toFilterAddress(kept)), 0u);
+    for (ISceneFilterImpl* filter : {static_cast<ISceneFilterImpl*>(nullptr), static_cast<ISceneFilterImpl*>(&safe)}) {
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            putAt(mixing, "InputChannel/DCA/Assign", {ch, 0, 5}, OVariant(uint32_t(0)));
+        PlaceholderMap onto;
+        setChannelPlaceholder(&onto, 5);
+        ASSERT_EQ(contents.recall(8, "", "", onto, false, filter), 0u);
+        EXPECT_STREQ(valueAt(mixing, "DCA/Label/Name", {5, 0}).getString(), "Drums");
+        for (uint32_t ch = 0; ch < 6; ++ch)
+            EXPECT_EQ(intAt(mixing, "InputChannel/DCA/Assign", {ch, 0, 5}),
+                      (ch == 1 || ch == 4 || (ch == 3 && !filter)) ? 1 : 0)
+                << ch << (filter != nullptr);
+        EXPECT_EQ(intAt(mixing, "Matrix/DCA/Assign", {6, 0, 5}), 1);
+        EXPECT_EQ(intAt(mixing, "InputChannel/DCA/Assign", {1, 0, 2}), 0);  // the source group as it is now
+    }
 }
 
 } // namespace
