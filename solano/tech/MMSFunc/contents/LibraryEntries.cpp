@@ -59,6 +59,48 @@ std::string kindName(int32_t kind)
     return info ? std::string(info->title) : "kind " + std::to_string(kind);
 }
 
+// The ten output EQ parameters of each EQ kind, in one order: On, Type,
+// band Bypass, Frequency, Gain and Q, low shelving On and Q, high shelving
+// On and Q. The PEQ of a GEQ rack side has no On.
+struct OutputEqTable {
+    uint32_t fieldIndex;
+    std::string paths[10];
+};
+
+bool outputEqTable(uint32_t subtype, const std::string& name, OutputEqTable* table)
+{
+    static const char* const kMembers[10] = {"On",        "Type",   "Band/Bypass",       "Band/Frequency",
+                                             "Band/Gain", "Band/Q", "LowShelving/On",    "LowShelving/Q",
+                                             "HighShelving/On", "HighShelving/Q"};
+    std::string root;
+    if (subtype == 5 && isOutputChannelText(name)) {
+        table->fieldIndex = 0;
+        root = name + "/PEQ/Bank/";
+    } else if (subtype == 6) {
+        table->fieldIndex = 0;
+        root = "GEQRack2/AB/PEQ/";
+    } else if (subtype == 7 && (name == "Monitor" || name == "Cue")) {
+        table->fieldIndex = 4;
+        root = name + "/PEQ/";
+    } else {
+        return false;
+    }
+    for (uint32_t i = 0; i < 10; ++i)
+        table->paths[i] = subtype == 6 && i == 0 ? std::string() : root + kMembers[i];
+    return true;
+}
+
+// The name an output EQ entry was stored under: the channel kind, or the
+// monitor or cue output named by its path.
+std::string outputEqName(uint32_t subtype, const std::string& firstName, const std::string& path)
+{
+    if (subtype == 6)
+        return "PEQ on GEQ";
+    const size_t slash = path.find('/');
+    const std::string head = path.substr(0, slash);
+    return head.empty() ? firstName : head;
+}
+
 } // namespace
 
 uint32_t appendFieldBlockCopy(FILECACHE::MBDF& container, const MBDFMMSFieldBlock& source)
@@ -345,6 +387,76 @@ uint32_t LibraryContentsImplForNimbus::recallChannelEntries(uint32_t kind, const
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
+uint32_t LibraryContentsImplForNimbus::convertOutputEq(uint32_t subtype, const std::string& firstName,
+                                                       uint32_t storedSubtype, const PlaceholderMap& map)
+{
+    // The stored PEQ and the destination's: the ten parameters row by row,
+    // bands 1 to 8, written into the destination's EQ.
+    const LibraryContentsEntry* stored = nullptr;
+    for (const LibraryContentsEntry& entry : entries_)
+        if (entry.path.find("PEQ") != std::string::npos) {
+            stored = &entry;
+            break;
+        }
+    uint32_t channel = 0, bank = 0, rack = 0, side = 0;
+    OutputEqTable from, to;
+    const std::string destination = subtype == 6 ? std::string("PEQ on GEQ") : firstName;
+    if (!stored || !outputEqTable(storedSubtype, outputEqName(storedSubtype, storedFirst_, stored->path), &from) ||
+        !outputEqTable(subtype, destination, &to))
+        return kResultFailed;
+    int32_t lead[3] = {};
+    if (subtype == 5) {
+        if (!channelOfMap(map, &channel) || getPlaceholderNumber(map, "#BankNo", &bank) != kResultOk)
+            return kResultFailed;
+        lead[0] = int32_t(channel);
+        lead[2] = int32_t(bank);
+    } else if (subtype == 6) {
+        if (getPlaceholderNumber(map, "#RackNo", &rack) != kResultOk ||
+            getPlaceholderNumber(map, "#ABNo", &side) != kResultOk)
+            return kResultFailed;
+        lead[0] = int32_t(rack);
+        lead[1] = int32_t(side);
+    } else if (getPlaceholderNumber(map, "#BankNo", &bank) == kResultOk) {
+        lead[0] = int32_t(bank);
+    } else {
+        return kResultFailed;
+    }
+    MMS::IField* source = collection_->getField(stored->fieldIndex);
+    MMS::IField* target = collection_->getField(to.fieldIndex);
+    if (!source || !target)
+        return kResultFailed;
+    constexpr uint32_t kBands = 8;
+    uint32_t result = kResultOk;
+    for (uint32_t row = 0; row < 10; ++row) {
+        if (from.paths[row].empty() || to.paths[row].empty())
+            continue;
+        MMSAddress read(source, nullptr, from.paths[row].c_str());
+        MMSAddress write(target, nullptr, to.paths[row].c_str());
+        if (!read.isBound() || !write.isBound())
+            continue;
+        const bool banded = to.paths[row].find("Band/") != std::string::npos;
+        const uint32_t toBand = subtype == 7 ? 2 : 3, fromBand = storedSubtype == 7 ? 2 : 3;
+        for (uint32_t level = 0; level < 3 && level < write.levelCount(); ++level)
+            if (level != toBand)
+                write.setIndex(level, lead[level]);
+        for (uint32_t band = 0; band < (banded ? kBands : 1); ++band) {
+            if (banded && (isFailed(read.setIndex(fromBand, int32_t(band))) ||
+                           isFailed(write.setIndex(toBand, int32_t(band)))))
+                break;
+            uint32_t got = kResultFailed;
+            const OVariant value = stored->data.getValue(read, &got);
+            if (isFailed(got) || isFailed(write.setValue(value, true)))
+                result |= kResultFailed;
+        }
+    }
+    // The stored entries beside the PEQ (filters, notches) have no place in
+    // the other EQ kind.
+    for (const LibraryContentsEntry& entry : entries_)
+        if (&entry != stored)
+            leftOut_.push_back("stored parameters \"" + entry.path + "\": no place in the destination's EQ");
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
 uint32_t LibraryContentsImplForNimbus::recallGroup(uint32_t kind, const PlaceholderMap& map,
                                                    ISceneFilterImpl* recallFilter)
 {
@@ -484,8 +596,10 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
     const uint32_t subtype = getLibrarySubtype(kind, firstName.c_str(), secondName.c_str());
     const uint32_t storedSubtype = getLibrarySubtype(kind, storedFirst_.c_str(), storedSecond_.c_str());
     if (kind == 1 && subtype != storedSubtype) {
-        leftOut_.push_back("the output EQ entry \"" + storedSecond_ + "\": not converted to \"" + secondName + "\"");
-        return kEntriesLeftOut;
+        const uint32_t r = convertOutputEq(subtype, firstName, storedSubtype, map);
+        if (isFailed(r))
+            return r;
+        return leftOut_.empty() ? kResultOk : kEntriesLeftOut;
     }
     std::vector<const LibraryContentsEntry*> all;
     for (const LibraryContentsEntry& entry : entries_)

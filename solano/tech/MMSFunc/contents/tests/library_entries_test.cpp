@@ -372,4 +372,23 @@ TEST_F(EntriesForm, AGroupEntryMovesItsNameAndAssignmentsToTheDestinationGroup)
     }
 }
 
+// An output EQ entry of a mix recalled onto a monitor output: the bank EQ's
+// values land in the monitor PEQ of the setup memory, band by band; the
+// filters the monitor PEQ has no place for are named.
+TEST_F(EntriesForm, AnOutputEqEntryConvertsBetweenEqKinds)
+{
+    setEq(mixing, "Mix", 0, 40);
+    putAt(mixing, "Mix/PEQ/Bank/Type", {0, 0, 0}, OVariant("LEGACY", 32));
+    storeEq(1, "Mix", 0, "Mix");
+    PlaceholderMap monitor = eqMap("Monitor", 0);
+    setPlaceholder(&monitor, "#BankNo", "1");
+    EXPECT_EQ(contents.recall(1, "Monitor", "Monitor", monitor, false, nullptr), kEntriesLeftOut);
+    for (uint32_t band = 0; band < 4; ++band)
+        EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Gain", {1, 0, band}), 40 + 100 * int32_t(band) - 350) << band;
+    EXPECT_STREQ(valueAt(*m.setup, "Monitor/PEQ/Type", {1, 0}).getString(), "LEGACY");
+    EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Gain", {0, 0, 1}), 0);  // the other monitor output
+    ASSERT_EQ(contents.leftOut().size(), 2u);
+    EXPECT_EQ(contents.leftOut()[0], "stored parameters \"Mix/HPF\": no place in the destination's EQ");
+}
+
 } // namespace
