@@ -379,12 +379,16 @@ TEST_F(EntriesForm, AnOutputEqEntryConvertsBetweenEqKinds)
 {
     setEq(mixing, "Mix", 0, 40);
     putAt(mixing, "Mix/PEQ/Bank/Type", {0, 0, 0}, OVariant("LEGACY", 32));
+    for (uint32_t band = 0; band < 8; ++band)
+        putAt(mixing, "Mix/PEQ/Bank/Band/Q", {0, 0, 0, band}, OVariant(uint32_t(1000 + band)));
     storeEq(1, "Mix", 0, "Mix");
     PlaceholderMap monitor = eqMap("Monitor", 0);
     setPlaceholder(&monitor, "#BankNo", "1");
     EXPECT_EQ(contents.recall(1, "Monitor", "Monitor", monitor, false, nullptr), kEntriesLeftOut);
     for (uint32_t band = 0; band < 4; ++band)
         EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Gain", {1, 0, band}), 40 + 100 * int32_t(band) - 350) << band;
+    for (uint32_t band = 0; band < 8; ++band)
+        EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Q", {1, 0, band}), 1000 + int32_t(band)) << band;
     EXPECT_STREQ(valueAt(*m.setup, "Monitor/PEQ/Type", {1, 0}).getString(), "LEGACY");
     EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Gain", {0, 0, 1}), 0);  // the other monitor output
     ASSERT_EQ(contents.leftOut().size(), 2u);
