@@ -609,6 +609,15 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
     if (hasChannel && relation != kMonoChannel)
         result |= applyEntries(all, kind, subtype, mapForChannel(map, partnerChannel(channel, relation)), filter,
                                options, &used);
+    // An effect slot recalled from a titled entry is named after the title.
+    if (kind >= 29 && kind <= 80 && sourceTitle_ && !isFailed(result)) {
+        uint32_t rack = 0, slot = 0, side = 0;
+        MMSAddress at(collection_, 2, nullptr, "CoralRack2/PlugIn/LR/LibraryName");
+        if (getRackPlaceholders(map, &rack, &slot, &side) != kResultOk || !at.isBound() ||
+            isFailed(at.setIndices(rack, slot, side, 0, 0)) ||
+            isFailed(at.setString(sourceTitle_->substr(0, 16).c_str(), true)))
+            result |= kResultFailed;
+    }
     for (size_t i = 0; i < entries_.size(); ++i)
         if (!used[i])
             leftOut_.push_back("stored parameters \"" + entries_[i].path + "\": nothing at the destination takes them");

@@ -552,7 +552,20 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
         return kLibDataChanged;
     ISceneFilterImpl* filter = isDefault ? nullptr : recallFilter_;
     FieldCollection* target = alternative != nullptr ? alternative : collection_;
+    // The entry's title names the rack side an effect entry is recalled onto.
+    std::optional<std::string> title;
+    {
+        OVariant titleValue;
+        const uint32_t zero[5] = {};
+        if (getInfo("Info/Title", zero, 5, &titleValue) == 0) {
+            uint8_t isText = 0;
+            const char* text = titleValue.getString(&isText);
+            if (isText && text != nullptr)
+                title = std::string(text);
+        }
+    }
     if (isEntriesMode()) {
+        setSourceTitle(title);
         // The entries are imported straight into the fields recalled onto.
         FieldCollection* previous = setFieldCollection(target);
         FieldCollection* previousSource =
@@ -562,6 +575,7 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
         if (filter != nullptr && target != collection_)
             filter->setSource(previousSource);
         setFieldCollection(previous);
+        setSourceTitle(std::nullopt);
         return r;
     }
     // An isolated destination is left as it is, pair settings included.
@@ -574,16 +588,6 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
         return recallChannels(firstName, map, secondName, filter, alternative != nullptr ? alternative : collection_);
     if (filter != nullptr)
         filter->refresh(nullptr);
-    // The entry's title names the rack side an effect entry is recalled onto.
-    std::optional<std::string> title;
-    OVariant titleValue;
-    const uint32_t zero[5] = {};
-    if (getInfo("Info/Title", zero, 5, &titleValue) == 0) {
-        uint8_t isText = 0;
-        const char* text = titleValue.getString(&isText);
-        if (isText && text != nullptr)
-            title = std::string(text);
-    }
     if (alternative == nullptr || alternative == collection_) {
         setSourceTitle(title);
         const uint32_t r = LibraryContentsImplForNimbus::recall(uint32_t(kind_), firstName.c_str(),

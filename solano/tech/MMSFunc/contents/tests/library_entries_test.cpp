@@ -395,4 +395,34 @@ TEST_F(EntriesForm, AnOutputEqEntryConvertsBetweenEqKinds)
     EXPECT_EQ(contents.leftOut()[0], "stored parameters \"Mix/HPF\": no place in the destination's EQ");
 }
 
+// An effect entry in its stored form brings the stored slot onto the
+// destination slot, and the side recalled onto takes the entry's title
+// (16 characters at most) as its library name.
+TEST_F(EntriesForm, AnEffectEntryNamesTheSideAfterItsTitle)
+{
+    MMS::IField& coral = *m.coralRack;
+    putAt(coral, "CoralRack2/PlugIn/PluginName", {2, 3}, OVariant("Reverb", 32));
+    putAt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {2, 3, 0, 7}, OVariant(int32_t(4321)));
+    auto slotMap = [](const char* slot, const char* side) {
+        PlaceholderMap map;
+        setPlaceholder(&map, "#RackNo", "2");
+        setPlaceholder(&map, "#SlotNo", slot);
+        setPlaceholder(&map, "#LR", side);
+        setPlaceholder(&map, "#AllParam", "64");
+        setPlaceholder(&map, "#ChType", "");
+        return map;
+    };
+    ASSERT_EQ(contents.clear(), 0u);
+    const uint32_t n = addEntriesOf(contents, m.collection, 30, 0, slotMap("3", "0"));
+    ASSERT_EQ(n, 1u);
+    contents.setStoredEntries(30, "", "", {0}, {n});
+    for (const auto& [title, expected] : {std::pair<const char*, const char*>{"Plate", "Plate"},
+                                          {"Vocal Plate Long A", "Vocal Plate Long"}}) {
+        contents.setSourceTitle(std::string(title));
+        EXPECT_EQ(contents.recall(30, "", "", slotMap("5", "1"), false, nullptr), 0u) << title;
+        EXPECT_EQ(intAt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {2, 5, 0, 7}), 4321) << title;
+        EXPECT_STREQ(valueAt(coral, "CoralRack2/PlugIn/LR/LibraryName", {2, 5, 1}).getString(), expected);
+    }
+}
+
 } // namespace
