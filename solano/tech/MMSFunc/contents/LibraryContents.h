@@ -237,6 +237,8 @@ private:
     uint32_t applyEntries(const std::vector<const LibraryContentsEntry*>& entries, uint32_t kind, uint32_t subtype,
                           const PlaceholderMap& map, ISceneFilterImpl* recallFilter, const LibraryRecallOptions& options,
                           std::vector<bool>* used);
+    uint32_t convertOutputChannelEntry(LibraryContentsEntry* out, const LibraryContentsEntry& stored,
+                                       const std::string& kindText, uint32_t channel);
     uint32_t convertOutputEq(uint32_t subtype, const std::string& firstName, uint32_t storedSubtype,
                              const PlaceholderMap& map);
     uint32_t recallGroup(uint32_t kind, const PlaceholderMap& map, ISceneFilterImpl* recallFilter);

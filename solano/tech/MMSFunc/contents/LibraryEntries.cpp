@@ -317,6 +317,87 @@ uint32_t LibraryContentsImplForNimbus::applyEntries(const std::vector<const Libr
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
+uint32_t LibraryContentsImplForNimbus::convertOutputChannelEntry(LibraryContentsEntry* out,
+                                                                 const LibraryContentsEntry& stored,
+                                                                 const std::string& kindText, uint32_t channel)
+{
+    MMS::IField* mixing = collection_->getField(0);
+    if (!out || !mixing || kindText.empty())
+        return kResultFailed;
+    // Two scratch copies of the mixing tree: the stored channel, and the
+    // destination channel as it is now; the shared members go from the
+    // first to the second, which then becomes the entry.
+    static const char* const kStored = "Stored", *const kTarget = "Target";
+    std::unique_ptr<MMS::IField> from(createScratchField(mixing, nullptr, kStored));
+    std::unique_ptr<MMS::IField> to(createScratchField(mixing, nullptr, kTarget));
+    MMSAddress source(from.get(), kStored, stored.path.c_str());
+    MMSAddress target(to.get(), kTarget, kindText.c_str());
+    MMSAddress live(mixing, nullptr, kindText.c_str());
+    FieldData current;
+    if (!from || !to || !source.isBound() || !target.isBound() || !live.isBound() ||
+        isFailed(live.setIndex(0, int32_t(channel))) ||
+        isFailed(stored.data.importToAddress(from.get(), kStored, source, nullptr, 63, false, false, true)) ||
+        isFailed(current.exportAt(mixing, nullptr, live, false)) ||
+        isFailed(current.importToAddress(to.get(), kTarget, target, nullptr, 63, false, false, true)))
+        return kResultFailed;
+    const std::string src = stored.path, dst = kindText;
+    auto copyValue = [&](const std::string& suffix, uint32_t element) {
+        MMSAddress a(from.get(), kStored, (src + suffix).c_str()), b(to.get(), kTarget, (dst + suffix).c_str());
+        if (!a.isBound() || !b.isBound() || isFailed(a.setIndex(1, int32_t(element))) ||
+            isFailed(b.setIndex(1, int32_t(element))))
+            return;
+        uint32_t read = kResultFailed;
+        const OVariant value = a.getValue(&read);
+        if (!isFailed(read))
+            b.setValue(value);
+    };
+    for (const char* leaf : {"/BusType", "/DelayGang"}) {
+        MMSAddress a(from.get(), kStored, (src + leaf).c_str()), b(to.get(), kTarget, (dst + leaf).c_str());
+        uint32_t read = kResultFailed;
+        if (a.isBound() && b.isBound()) {
+            const OVariant value = a.getValue(&read);
+            if (!isFailed(read))
+                b.setValue(value);
+        }
+    }
+    static const char* const kSubtrees[] = {"/Signal", "/Label",  "/Insert", "/HPF",       "/LPF", "/PEQ",
+                                            "/Dynamics", "/Delay", "/ToMatrix", "/ToStereo", "/DCA", "/MuteGroup",
+                                            "/Fader",  "/Out",    "/ChannelLink", "/MixMinus"};
+    for (const char* subtree : kSubtrees) {
+        MMSAddress a(from.get(), kStored, (src + subtree).c_str()), b(to.get(), kTarget, (dst + subtree).c_str());
+        if (!a.isBound() || !b.isBound())
+            continue;
+        const uint32_t count = std::min(a.getArraySize(1), b.getArraySize(1));
+        for (uint32_t e = 0; e < count; ++e) {
+            FieldData part;
+            a.setIndex(1, int32_t(e));
+            b.setIndex(1, int32_t(e));
+            if (isFailed(part.exportAt(from.get(), kStored, a, false)) ||
+                isFailed(part.importToAddress(to.get(), kTarget, b, nullptr, 63, false, false, true)))
+                return kResultFailed;
+        }
+    }
+    static const char* const kMatrixSends[] = {
+        "/ToMatrix/Pre",         "/ToMatrix/PrePoint",  "/ToMatrix/PostPoint",     "/ToMatrix/Level",
+        "/ToMatrix/Pan",         "/ToMatrix/PanType",   "/ToMatrix/On",            "/ToMatrix/FollowOn",
+        "/ToMatrix/FollowFader", "/ToMatrix/FollowDCA", "/ToMatrix/FollowPan",     "/ToMatrix/FollowPanMode",
+        "/ToMatrix/FollowBalance", "/ToMatrix/FollowBalanceMode"};
+    for (const char* send : kMatrixSends) {
+        MMSAddress a(from.get(), kStored, (src + send).c_str());
+        if (!a.isBound())
+            continue;
+        for (uint32_t e = 0; e < a.getArraySize(1); ++e)
+            copyValue(send, e);
+    }
+    FieldData converted;
+    if (isFailed(converted.exportAt(to.get(), kTarget, target, false)))
+        return kResultFailed;
+    out->data = std::move(converted);
+    out->fieldIndex = 0;
+    out->path = kindText;
+    return kResultOk;
+}
+
 uint32_t LibraryContentsImplForNimbus::recallChannelEntries(uint32_t kind, const std::string& firstName,
                                                             const std::string& secondName, const PlaceholderMap& map,
                                                             ISceneFilterImpl* recallFilter,
@@ -326,13 +407,6 @@ uint32_t LibraryContentsImplForNimbus::recallChannelEntries(uint32_t kind, const
     if (!channelOfMap(map, &channel) || storedChannels_.empty() || storedChannels_.size() > 2 ||
         blockCounts_.size() != storedChannels_.size())
         return kResultFailed;
-    // An entry stored from another output channel kind needs its members
-    // carried between the kinds' trees; this form does not do that.
-    for (const LibraryContentsEntry& entry : entries_)
-        if (kind == 7 && entry.fieldIndex == 0 && isOutputChannelText(entry.path) && entry.path != firstName) {
-            leftOut_.push_back("the " + entry.path + " channel entry: not carried onto a " + firstName + " channel");
-            return kEntriesLeftOut;
-        }
     // The entries of each stored channel, in store order.
     std::vector<const LibraryContentsEntry*> lists[2];
     size_t next = 0;
@@ -353,6 +427,11 @@ uint32_t LibraryContentsImplForNimbus::recallChannelEntries(uint32_t kind, const
         copies.reserve(list.size());
         for (const LibraryContentsEntry* entry : list) {
             copies.push_back(*entry);
+            // An output channel stored from another channel kind takes the
+            // members the two kinds share onto the destination's own.
+            if (kind == 7 && entry->fieldIndex == 0 && isOutputChannelText(entry->path) && entry->path != firstName &&
+                isFailed(convertOutputChannelEntry(&copies.back(), *entry, firstName, to)))
+                return kResultFailed;
             if (copies.back().fieldIndex == 0 && copies.back().path == firstName)
                 adjustSends(&copies.back().data, mixing, firstName, to);
         }

@@ -425,4 +425,23 @@ TEST_F(EntriesForm, AnEffectEntryNamesTheSideAfterItsTitle)
     }
 }
 
+// A mix channel entry recalled onto a matrix: the members the two kinds
+// share arrive, the matrix keeps its own.
+TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
+{
+    putAt(mixing, "Mix/Fader/Level", {3}, OVariant(int32_t(-500)));
+    putAt(mixing, "Mix/HPF/Frequency", {3, 1}, OVariant(uint32_t(1200)));
+    putAt(mixing, "Mix/Focus/On", {3}, OVariant(uint32_t(1)));
+    putAt(mixing, "Matrix/Focus/On", {4}, OVariant(uint32_t(0)));
+    ASSERT_EQ(contents.clear(), 0u);
+    const uint32_t n = addEntriesOf(contents, m.collection, 7, 0, eqMap("Mix", 3));
+    contents.setStoredEntries(7, "Mix", "", {3}, {n});
+
+    ASSERT_EQ(contents.recall(7, "Matrix", "", eqMap("Matrix", 4), false, nullptr), 0u);
+    EXPECT_EQ(intAt(mixing, "Matrix/Fader/Level", {4}), -500);
+    EXPECT_EQ(intAt(mixing, "Matrix/HPF/Frequency", {4, 1}), 1200);
+    EXPECT_EQ(intAt(mixing, "Matrix/Focus/On", {4}), 0);  // not a shared member
+    EXPECT_EQ(intAt(mixing, "Matrix/Fader/Level", {5}), -32768);
+}
+
 } // namespace
