@@ -239,6 +239,8 @@ private:
                           std::vector<bool>* used);
     uint32_t convertOutputChannelEntry(LibraryContentsEntry* out, const LibraryContentsEntry& stored,
                                        const std::string& kindText, uint32_t channel);
+    uint32_t recallHeadAmpEntries(const std::vector<const LibraryContentsEntry*>& list, uint32_t channel,
+                                  std::vector<const LibraryContentsEntry*>* rest);
     uint32_t convertOutputEq(uint32_t subtype, const std::string& firstName, uint32_t storedSubtype,
                              const PlaceholderMap& map);
     uint32_t recallGroup(uint32_t kind, const PlaceholderMap& map, ISceneFilterImpl* recallFilter);

@@ -17,6 +17,7 @@
 #include "LibraryKind.h"
 #include "MBDFMMSBlocks.h"
 #include "contents/ChannelPairs.h"
+#include "contents/InputPatch.h"
 #include "contents/LibraryScope.h"
 #include "contents/Results.h"
 #include "contents/copyfilter/ChannelCopyGranularityFilter.h"
@@ -317,6 +318,49 @@ uint32_t LibraryContentsImplForNimbus::applyEntries(const std::vector<const Libr
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
+uint32_t LibraryContentsImplForNimbus::recallHeadAmpEntries(const std::vector<const LibraryContentsEntry*>& list,
+                                                            uint32_t channel,
+                                                            std::vector<const LibraryContentsEntry*>* rest)
+{
+    const InputPatchAddressSet patch(collection_, channel);
+    const uint32_t kind = patch.isValid() ? patch.getPortKind() : uint32_t(kPortKindNone);
+    const uint32_t unitField = patch.getUnitPath().empty() ? kNoField : fixedFieldIndexOfRoot(patch.getUnitPath());
+    MMS::IField* unit = unitField < kNoField ? collection_->getField(unitField) : nullptr;
+    uint32_t result = kResultOk;
+    for (const LibraryContentsEntry* entry : list) {
+        const bool msDecode = entry->path.find("/MSDecode") != std::string::npos;
+        if (!msDecode && entry->path.find("/InputPort") == std::string::npos) {
+            rest->push_back(entry);
+            continue;
+        }
+        // The head amp of the port the stored channel was patched to goes
+        // to the head amp of the destination channel's port, as far as the
+        // two port kinds share its settings.
+        const uint32_t storedKind = getInputPortKind(entry->path.c_str());
+        if (kind == kPortKindNone || !unit) {
+            leftOut_.push_back("stored head amp \"" + entry->path + "\": the destination channel's port has none");
+            continue;
+        }
+        static const char* const kScratchRoot = "HeadAmp";
+        MMS::IField* field = collection_->getField(entry->fieldIndex);
+        std::unique_ptr<MMS::IField> scratch(field ? createScratchField(field, nullptr, kScratchRoot) : nullptr);
+        const MMSAddress at(scratch.get(), kScratchRoot, entry->path.c_str());
+        if (!scratch || !at.isBound() ||
+            isFailed(entry->data.importToAddress(scratch.get(), kScratchRoot, at, nullptr, 63, false, false, true))) {
+            result |= kResultFailed;
+            continue;
+        }
+        const bool dante = kind == kPortKindDante;
+        const uint32_t port = dante ? patch.dantePort() : patch.port();
+        const HeadAmpPort destination{unit, unitField, dante ? patch.danteUnit() : patch.slot(),
+                                      msDecode ? port / 2 : port};
+        const HeadAmpPort stored{scratch.get(), entry->fieldIndex, 0, 0};
+        if (isFailed(copyHeadAmpParams(destination, stored, kind, storedKind, msDecode ? "MSDecode" : "InputPort")))
+            leftOut_.push_back("stored head amp \"" + entry->path + "\": not carried to the destination's port");
+    }
+    return result;
+}
+
 uint32_t LibraryContentsImplForNimbus::convertOutputChannelEntry(LibraryContentsEntry* out,
                                                                  const LibraryContentsEntry& stored,
                                                                  const std::string& kindText, uint32_t channel)
@@ -438,7 +482,13 @@ uint32_t LibraryContentsImplForNimbus::recallChannelEntries(uint32_t kind, const
         std::vector<const LibraryContentsEntry*> pointers;
         for (const LibraryContentsEntry& entry : copies)
             pointers.push_back(&entry);
-        return applyEntries(pointers, kind, subtype, mapForChannel(map, to), recallFilter, options, nullptr);
+        uint32_t headAmps = kResultOk;
+        if (kind == 6) {
+            std::vector<const LibraryContentsEntry*> rest;
+            headAmps = recallHeadAmpEntries(pointers, to, &rest);
+            pointers.swap(rest);
+        }
+        return headAmps | applyEntries(pointers, kind, subtype, mapForChannel(map, to), recallFilter, options, nullptr);
     };
     uint32_t result = kResultOk;
     const bool pair = storedChannels_.size() == 2;
