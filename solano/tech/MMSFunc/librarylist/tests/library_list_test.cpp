@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -682,6 +683,10 @@ TEST_F(LibraryListTest, AnEntriesFormFileIsRecalledAndKeptWhole)
         ASSERT_EQ(entries.writeFile(file.c_str(), nullptr, nullptr) & 0x80000000u, 0u);
     }
     const auto bytes = bytesOf(file);
+    // The preset fuzzer's seed "entries.pst" is this file:
+    // MIXPORT_ENTRIES_SEED=<corpus>/entries.pst mmsfunc_librarylist_tests
+    if (const char* seed = std::getenv("MIXPORT_ENTRIES_SEED"))
+        fs::copy_file(file, seed, fs::copy_options::overwrite_existing);
 
     for (int pass = 0; pass < 2; ++pass) {
         setEq(5, 0);
