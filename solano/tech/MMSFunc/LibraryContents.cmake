@@ -11,6 +11,7 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/CustomLibraryText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryContents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryEntries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/RackRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ItemFileNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ChannelPairs.cpp
@@ -34,6 +35,7 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/parameter_sets_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/custom_library_text_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/library_contents_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/contents/tests/library_entries_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/item_file_names_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/output_eq_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/contents/tests/scene_cleanup_test.cpp

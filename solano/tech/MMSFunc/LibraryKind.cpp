@@ -45,4 +45,52 @@ int32_t findLibraryKindByFolder(const char* folder)
     return -1;
 }
 
+uint32_t getLibrarySubtype(uint32_t kind, const char* firstName, const char* secondName)
+{
+    const char* first = firstName ? firstName : "";
+    const char* second = secondName ? secondName : "";
+    if (kind == 1) {
+        static const struct {
+            const char* word;
+            uint32_t code;
+        } kWords[] = {{"Mix", 5}, {"Matrix", 5}, {"Stereo", 5}, {"8BandPEQ", 6}, {"Monitor", 7}, {"Cue", 7}};
+        for (const auto& w : kWords)
+            if (std::strstr(second, w.word))
+                return w.code;
+        return 0;
+    }
+    if (kind == 2) {
+        static const char* const kTypes[] = {"KX Comp", "Classic Comp", "EXPANDER", "GATE", "DUCKING", "DE-ESSER"};
+        for (uint32_t i = 0; i < 6; ++i)
+            if (std::strcmp(second, kTypes[i]) == 0)
+                return 8 + i;
+        return 0;
+    }
+    if (kind == 17) {
+        static const char* const kSections[] = {"LOCAL", "WX1", "WX2", "WX3", "WX4", "SLOT TO SLOT"};
+        for (uint32_t i = 0; i < 6; ++i)
+            if (std::strcmp(first, kSections[i]) == 0)
+                return 14 + i;
+    }
+    return 0;
+}
+
+const char* getBackupFolderName() { return "../Backup"; }
+
+const char* getRecallUndoSceneFileName() { return "RecallUndoSceneData.dms"; }
+
+const char* getUndoFolderName(uint32_t undoKind)
+{
+    switch (undoKind) {
+    case 0:
+        return "../Backup/storeUndo";
+    case 1:
+        return "../Backup/removeUndo";
+    case 2:
+        return "../Backup/copyUndo";
+    default:
+        return "../Backup";
+    }
+}
+
 } // namespace MMSFUNC

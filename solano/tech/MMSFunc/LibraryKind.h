@@ -36,6 +36,18 @@ uint32_t toUserLibraryKind(uint32_t kind);
 // The first user kind (0..80) whose folder equals the text; -1 when none.
 int32_t findLibraryKindByFolder(const char* folder);
 
+// The subtype of an item from its kind and names (0 when none): output EQ
+// 5 (mix, matrix, stereo bank EQ), 6 ("8BandPEQ"), 7 (monitor, cue);
+// dynamics 8 to 13 by type; port-to-port patch 14 to 19 by section.
+uint32_t getLibrarySubtype(uint32_t kind, const char* firstName, const char* secondName);
+
+// Backup and undo file names of the engine, relative to a list's folder.
+// Undo kinds: 0 store, 1 remove, 2 copy; any other kind gives the backup
+// folder alone.
+const char* getBackupFolderName();
+const char* getRecallUndoSceneFileName();
+const char* getUndoFolderName(uint32_t undoKind);
+
 extern const LibraryKindInfo kLibraryKindTable[kLibraryKindCount];
 
 } // namespace MMSFUNC

@@ -8,6 +8,7 @@
 #include "Field.h"
 #include "FieldCollection.h"
 #include "FieldTables.h"
+#include "LibraryKind.h"
 #include "contents/ChannelPairs.h"
 #include "contents/InputPatch.h"
 #include "contents/LibraryScope.h"
@@ -161,6 +162,7 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
         return kResultFailed;
     if (kind >= 29 && kind <= 87)
         result |= setRackLibraryName(contents, map) | markPluginName(contents, map);
+    result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
@@ -183,6 +185,7 @@ uint32_t ChannelLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbu
         result |= adjustSends(&contents.fieldData()[0], collection_->getField(0), firstPattern, channel);
         result |= copyFilterElements(contents, firstPattern, channel);
     }
+    result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
@@ -205,6 +208,7 @@ uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForN
         else
             result |= kResultFailed;
     }
+    result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? kResultFailed : kResultOk;
@@ -494,6 +498,10 @@ uint32_t LibraryContentsImplForNimbus::store(uint32_t kind, const char* firstPat
     PlaceholderMap full = map;
     addChannelCountPlaceholders(&full, collection_);
     addHeadAmpPlaceholders(kind, collection_, &full);
+    entriesMode_ = false;
+    entries_.clear();
+    leftOut_.clear();
+    readLeftOut_.clear();
     return procedureOf(kind)->store(kind, firstPattern, secondPattern, full, useDefaults);
 }
 
@@ -516,14 +524,25 @@ uint32_t LibraryContentsImplForNimbus::prepareFieldData(uint32_t kind, const cha
 
 uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPattern, const char* secondPattern,
                                               const PlaceholderMap& map, bool useAddressFilter,
-                                              ISceneFilterImpl* recallFilter)
+                                              ISceneFilterImpl* recallFilter, const LibraryRecallOptions& options)
 {
     if (!collection_)
         return kResultFailed;
+    // A built-in preset is recalled as the user library it belongs to.
+    kind = toUserLibraryKind(kind);
     PlaceholderMap full = map;
     addChannelCountPlaceholders(&full, collection_);
     addHeadAmpPlaceholders(kind, collection_, &full);
     report_ = CustomLibraryReadReport{};
+    if (entriesMode_) {
+        leftOut_ = readLeftOut_;
+        return recallEntries(kind, firstPattern ? firstPattern : "", secondPattern ? secondPattern : "", full,
+                             recallFilter, options);
+    }
+    if (keepsIsolatedDestination(kind, firstPattern, full, recallFilter, options.mode))
+        return kResultOk;
+    mode_ = options.mode;
+    granularity_ = options.granularity;
     const uint32_t prepared = prepareFieldData(kind, firstPattern, secondPattern, full);
     if (isFailed(prepared))
         return prepared;
@@ -533,6 +552,8 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
     const uint32_t r =
         procedureOf(kind)->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
     filters_.shareWith(nullptr);
+    mode_ = 0;
+    granularity_ = nullptr;
     return r;
 }
 
@@ -547,6 +568,10 @@ std::string LibraryContentsImplForNimbus::customText() const
 
 uint32_t LibraryContentsImplForNimbus::setCustomText(const std::string& text)
 {
+    entriesMode_ = false;
+    entries_.clear();
+    leftOut_.clear();
+    readLeftOut_.clear();
     mbdf_.clear();
     indexList_.clear();
     auto block = std::make_unique<HaldenPresetCustomBlock>();

@@ -22,8 +22,33 @@
 
 namespace MMSFUNC {
 
+class ChannelCopyGranularityFilter;
 class ISceneFilterImpl;
+class MBDFMMSFieldBlock;
+
+// Appends a deep copy of a field block to a container.
+uint32_t appendFieldBlockCopy(FILECACHE::MBDF& container, const MBDFMMSFieldBlock& source);
 class LibraryContentsImplForNimbus;
+
+// How a recall is made: 0 a plain recall, 1 a channel copy whose groups the
+// console's copy granularity picks (the filter, when given, is set up for
+// the destination), 2 a paste.
+struct LibraryRecallOptions {
+    uint32_t mode = 0;
+    ChannelCopyGranularityFilter* granularity = nullptr;
+};
+
+// A recall of entries that carried part of them: the rest is named in the
+// contents' left-out list.
+inline constexpr uint32_t kEntriesLeftOut = 0x80000012u;
+
+// One stored parameter subtree of an entries-form item: the export data of
+// a path (no indices) in one field.
+struct LibraryContentsEntry {
+    FieldData data;
+    uint32_t fieldIndex = 166;
+    std::string path;
+};
 
 // The block whose data part is the custom-library text (without a
 // terminating zero). The show files' start-up registers its factory, so a
@@ -139,7 +164,49 @@ public:
     uint32_t store(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                    bool useDefaults = false);
     uint32_t recall(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
-                    bool useAddressFilter, ISceneFilterImpl* recallFilter);
+                    bool useAddressFilter, ISceneFilterImpl* recallFilter,
+                    const LibraryRecallOptions& options = LibraryRecallOptions());
+
+    // --- entries form ------------------------------------------------------------
+    // An item file may keep its contents as one "#MMS FIELD" block per
+    // stored subtree (sub-name: the field's tag, label: the path) instead of
+    // the custom-library text. clear() empties the contents and switches to
+    // that form; a custom-library text set afterwards switches back.
+    uint32_t clear();
+    bool isEntriesMode() const { return entriesMode_; }
+    // The field whose tag is the block's sub-name and the label resolved in
+    // it; 0x80000000 when either is missing or the data cannot be taken.
+    uint32_t loadEntryFromBlock(LibraryContentsEntry* entry, FILECACHE::MBDFAbstractBlock& block) const;
+    // Appends the block as an entry; a block that cannot be one is named in
+    // the left-out list and answers 0x80000000.
+    uint32_t addEntryBlock(FILECACHE::MBDFAbstractBlock& block);
+    // The kind and names the entries were stored with, the stored channels
+    // and how many entries each contributed.
+    void setStoredEntries(int32_t kind, const std::string& firstName, const std::string& secondName,
+                          const std::vector<uint32_t>& channels, const std::vector<uint32_t>& blockCounts);
+    const std::vector<LibraryContentsEntry>& entries() const { return entries_; }
+    // The blocks of the item as kept: the custom-library text, or every
+    // entry block as it was read (those no entry could be made of too).
+    FILECACHE::MBDF& contentsContainer() { return mbdf_; }
+    // The collection a recall works on; the previous one is answered. A
+    // null collection changes nothing and answers null.
+    FieldCollection* setFieldCollection(FieldCollection* collection);
+    int32_t storedKind() const { return storedKind_; }
+    // What the last read or recall of entries could not carry, one text each.
+    const std::vector<std::string>& leftOut() const { return leftOut_; }
+    void clearLeftOut() { leftOut_.clear(); }
+    // The item's isolate rule: a destination channel whose "Isolate/<kind>"
+    // switch (setup memory) is on keeps what it has.
+    bool isIsolated(const std::string& firstName, uint32_t channel) const;
+    // A plain recall through a recall filter of a kind that honours
+    // isolation (EQ, dynamics, delay, channel, surround, immersive, actor)
+    // leaves an isolated destination alone: true when the map's channel is
+    // isolated (a stereo destination: both of its channels).
+    bool keepsIsolatedDestination(uint32_t kind, const char* firstName, const PlaceholderMap& map,
+                                  ISceneFilterImpl* recallFilter, uint32_t mode) const;
+    // Merges the granularity filter of a channel copy into the item's own
+    // filters (set bits keep an element out); nothing outside a channel copy.
+    uint32_t applyGranularity(const PlaceholderMap& map);
 
     // The item's text as kept in its block; setting it replaces the block.
     std::string customText() const;
@@ -164,6 +231,22 @@ public:
 
 private:
     AbstractLibraryContentsProc* procedureOf(uint32_t kind);
+    uint32_t recallEntries(uint32_t kind, const std::string& firstName, const std::string& secondName,
+                           const PlaceholderMap& map, ISceneFilterImpl* recallFilter,
+                           const LibraryRecallOptions& options);
+    uint32_t applyEntries(const std::vector<const LibraryContentsEntry*>& entries, uint32_t kind, uint32_t subtype,
+                          const PlaceholderMap& map, ISceneFilterImpl* recallFilter, const LibraryRecallOptions& options,
+                          std::vector<bool>* used);
+    uint32_t convertOutputChannelEntry(LibraryContentsEntry* out, const LibraryContentsEntry& stored,
+                                       const std::string& kindText, uint32_t channel);
+    uint32_t recallHeadAmpEntries(const std::vector<const LibraryContentsEntry*>& list, uint32_t channel,
+                                  std::vector<const LibraryContentsEntry*>* rest);
+    uint32_t convertOutputEq(uint32_t subtype, const std::string& firstName, uint32_t storedSubtype,
+                             const PlaceholderMap& map);
+    uint32_t recallGroup(uint32_t kind, const PlaceholderMap& map, ISceneFilterImpl* recallFilter);
+    uint32_t recallChannelEntries(uint32_t kind, const std::string& firstName, const std::string& secondName,
+                                  const PlaceholderMap& map, ISceneFilterImpl* recallFilter,
+                                  const LibraryRecallOptions& options);
 
     FieldCollection* collection_ = nullptr;
     FILECACHE::MBDF mbdf_;
@@ -175,6 +258,17 @@ private:
     ChannelLibraryContentsProcForNimbus channels_;
     CustomLibraryReadReport report_;
     std::optional<std::string> sourceTitle_;
+    bool entriesMode_ = false;
+    std::vector<LibraryContentsEntry> entries_;
+    int32_t storedKind_ = -1;
+    std::string storedFirst_;
+    std::string storedSecond_;
+    std::vector<uint32_t> storedChannels_;
+    std::vector<uint32_t> blockCounts_;
+    std::vector<std::string> leftOut_;
+    std::vector<std::string> readLeftOut_;
+    ChannelCopyGranularityFilter* granularity_ = nullptr;
+    uint32_t mode_ = 0;
 };
 
 // Channel counts the templates enumerate ("#AllInput", "#AllMix",

@@ -256,14 +256,22 @@ uint32_t LibraryItemImplForNimbus::importContainer(FILECACHE::MBDF& container, b
     // block, and the partner's of a stereo pair. Blocks this reader does not
     // know are left out.
     std::vector<std::string> texts;
+    std::vector<FILECACHE::MBDFAbstractBlock*> entryBlocks;
     for (auto it = container.begin(); it != container.end(); ++it) {
         FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
-        if (block == nullptr || std::string(block->getTag()) != kHaldenCustomLibraryTag)
+        if (block == nullptr)
+            continue;
+        const std::string tag = block->getTag();
+        if (tag == MBDFMMSFieldBlock::kTag && std::string(block->getSubName()) != kInfoTag)
+            entryBlocks.push_back(block);
+        if (tag != kHaldenCustomLibraryTag)
             continue;
         if (!block->isDataLoaded() || (block->getData() == nullptr && block->getDataLength() != 0))
             return kLibReadWrite;
         texts.emplace_back(reinterpret_cast<const char*>(block->getData()), block->getDataLength());
     }
+    if (texts.empty() && !entryBlocks.empty())
+        return importEntries(entryBlocks);
     // A pair's second text only where the record names two channels.
     const size_t expected = isChannelKind() && channels_.size() == 2 ? 2 : 1;
     if (texts.size() != expected || setCustomText(texts[0]) != 0)
@@ -271,6 +279,40 @@ uint32_t LibraryItemImplForNimbus::importContainer(FILECACHE::MBDF& container, b
     partnerText_ = expected == 2 ? texts[1] : std::string();
     loaded_ = true;
     return result;
+}
+
+uint32_t LibraryItemImplForNimbus::importEntries(const std::vector<FILECACHE::MBDFAbstractBlock*>& blocks)
+{
+    // The entries form: one block per stored subtree, those of the first
+    // stored channel first. Blocks this console cannot place are named in
+    // the contents' left-out list, never taken as something else.
+    clear();
+    for (FILECACHE::MBDFAbstractBlock* block : blocks)
+        addEntryBlock(*block);
+    std::vector<uint32_t> counts;
+    std::string channelType;
+    std::string presetType;
+    if (info_ != nullptr) {
+        for (uint32_t n = 0; n < channels_.size(); ++n) {
+            const uint32_t idx[5] = {0, n, 0, 0, 0};
+            OVariant value;
+            if (MMS::isFailure(info_->getPrm(&value, nullptr, nullptr, "Info/BlockNum", 13, idx, 2, false, 0)))
+                return kLibReadWrite;
+            counts.push_back(value.getInteger());
+            if (n == 0 && !MMS::isFailure(info_->getPrm(&value, nullptr, nullptr, "Info/ChType", 11, idx, 2, false,
+                                                         0)) && value.getString() != nullptr)
+                channelType = channelTypeOfCode(value.getString());
+        }
+        const uint32_t zero[5] = {};
+        OVariant value;
+        if (!MMS::isFailure(info_->getPrm(&value, nullptr, nullptr, "Info/PresetType", 15, zero, 2, false, 0)) &&
+            value.getString() != nullptr)
+            presetType = value.getString();
+    }
+    setStoredEntries(storedKind_ >= 0 ? storedKind_ : kind_, channelType, presetType, channels_, counts);
+    partnerText_.clear();
+    loaded_ = true;
+    return 0;
 }
 
 uint32_t LibraryItemImplForNimbus::readPreset(bool withContents)
@@ -356,10 +398,20 @@ uint32_t LibraryItemImplForNimbus::writeTo(const std::string& fileName)
     if (infoBlock->exportField(kInfoTag, info_, nullptr, 6) != 0 || container.addBlock(std::move(infoBlock)) != 0)
         return kLibReadWrite;
     const std::string text = customText();
-    if (text.empty())
+    if (isEntriesMode()) {
+        FILECACHE::MBDF& kept = contentsContainer();
+        if (kept.getBlockCount() == 0)
+            return kLibReadWrite;
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            const auto* block = dynamic_cast<const MBDFMMSFieldBlock*>(kept.getBlock(it));
+            if (block == nullptr || appendFieldBlockCopy(container, *block) != 0)
+                return kLibReadWrite;
+        }
+    } else if (text.empty()) {
         return kLibReadWrite;
+    }
     for (const std::string* part : std::initializer_list<const std::string*>{&text, &partnerText_}) {
-        if (part->empty())
+        if (part->empty() || isEntriesMode())
             continue;
         auto contents = std::make_unique<HaldenPresetCustomBlock>();
         if (contents->setText(*part) != 0 || container.addBlock(std::move(contents)) != 0)
@@ -499,20 +551,43 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
     if (expected != nullptr && expected->isSet() && !expected->matches(digest_))
         return kLibDataChanged;
     ISceneFilterImpl* filter = isDefault ? nullptr : recallFilter_;
+    FieldCollection* target = alternative != nullptr ? alternative : collection_;
+    // The entry's title names the rack side an effect entry is recalled onto.
+    std::optional<std::string> title;
+    {
+        OVariant titleValue;
+        const uint32_t zero[5] = {};
+        if (getInfo("Info/Title", zero, 5, &titleValue) == 0) {
+            uint8_t isText = 0;
+            const char* text = titleValue.getString(&isText);
+            if (isText && text != nullptr)
+                title = std::string(text);
+        }
+    }
+    if (isEntriesMode()) {
+        setSourceTitle(title);
+        // The entries are imported straight into the fields recalled onto.
+        FieldCollection* previous = setFieldCollection(target);
+        FieldCollection* previousSource =
+            filter != nullptr && target != collection_ ? filter->setSource(target) : nullptr;
+        const uint32_t r = LibraryContentsImplForNimbus::recall(uint32_t(kind_), firstName.c_str(),
+                                                                secondName.c_str(), map, false, filter);
+        if (filter != nullptr && target != collection_)
+            filter->setSource(previousSource);
+        setFieldCollection(previous);
+        setSourceTitle(std::nullopt);
+        return r;
+    }
+    // An isolated destination is left as it is, pair settings included.
+    FieldCollection* own = setFieldCollection(target);
+    const bool isolated = keepsIsolatedDestination(uint32_t(kind_), firstName.c_str(), map, filter, 0);
+    setFieldCollection(own);
+    if (isolated)
+        return 0;
     if (isChannelKind())
         return recallChannels(firstName, map, secondName, filter, alternative != nullptr ? alternative : collection_);
     if (filter != nullptr)
         filter->refresh(nullptr);
-    // The entry's title names the rack side an effect entry is recalled onto.
-    std::optional<std::string> title;
-    OVariant titleValue;
-    const uint32_t zero[5] = {};
-    if (getInfo("Info/Title", zero, 5, &titleValue) == 0) {
-        uint8_t isText = 0;
-        const char* text = titleValue.getString(&isText);
-        if (isText && text != nullptr)
-            title = std::string(text);
-    }
     if (alternative == nullptr || alternative == collection_) {
         setSourceTitle(title);
         const uint32_t r = LibraryContentsImplForNimbus::recall(uint32_t(kind_), firstName.c_str(),

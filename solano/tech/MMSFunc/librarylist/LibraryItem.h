@@ -98,6 +98,7 @@ public:
 private:
     uint32_t readPreset(bool withContents);
     uint32_t importContainer(FILECACHE::MBDF& container, bool withContents);
+    uint32_t importEntries(const std::vector<FILECACHE::MBDFAbstractBlock*>& blocks);
     uint32_t writeTo(const std::string& fileName);
     bool isChannelKind() const { return kind_ == 6 || kind_ == 7; }
     uint32_t recallChannels(const std::string& firstName, const PlaceholderMap& map, const std::string& secondName,

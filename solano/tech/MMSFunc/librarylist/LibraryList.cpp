@@ -305,6 +305,7 @@ uint32_t LibraryListForNimbus::recallExpecting(const ListItemHandle& handle, con
                                                const LibraryChannelMap* map, const char* secondName,
                                                const DataHash* expected, FieldCollection* alternative)
 {
+    lastLeftOut_.clear();
     LibraryItemImplForNimbus* item = lookup(handle);
     if (item == nullptr)
         return kLibFailed;
@@ -314,6 +315,8 @@ uint32_t LibraryListForNimbus::recallExpecting(const ListItemHandle& handle, con
     static const LibraryChannelMap none;
     const uint32_t result = item->recall(firstName ? firstName : "", map ? *map : none, secondName ? secondName : "",
                                          expected, alternative);
+    // What the entry could not carry, for the caller to name.
+    lastLeftOut_ = item->isEntriesMode() ? item->leftOut() : std::vector<std::string>();
     if (result == 0) {
         current_ = handle;
         OVariant title;

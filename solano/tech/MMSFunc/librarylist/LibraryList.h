@@ -91,6 +91,9 @@ public:
                          OVariant* value, uint32_t* result) override;
     uint32_t getItemFileName(const ListItemHandle& handle, std::string* name) override;
 
+    // What the last recall could not carry, one text each; a recall that
+    // left something out answers kEntriesLeftOut.
+    const std::vector<std::string>& lastRecallLeftOut() const { return lastLeftOut_; }
     // The recall with the digest the caller expects of the entry.
     uint32_t recallExpecting(const ListItemHandle& handle, const char* firstName, const LibraryChannelMap* map,
                              const char* secondName, const DataHash* expected, FieldCollection* alternative);
@@ -154,6 +157,7 @@ private:
     uint32_t capacity_ = 0;
     std::vector<std::string> unused_;
     uint32_t skipped_ = 0;
+    std::vector<std::string> lastLeftOut_;
 };
 
 template <class Taken>

@@ -114,6 +114,24 @@ TEST(LibraryKinds, TableAndLookups)
     } users[] = {{89, 0}, {88, 1}, {90, 2}, {81, 29}, {87, 65}, {5, 5}};
     for (const auto& u : users)
         EXPECT_EQ(toUserLibraryKind(u.in), u.out) << u.in;
+    const struct {
+        uint32_t kind;
+        const char* folder;
+    } undo[] = {{0, "../Backup/storeUndo"}, {1, "../Backup/removeUndo"}, {2, "../Backup/copyUndo"}, {3, "../Backup"}};
+    for (const auto& u : undo)
+        EXPECT_STREQ(getUndoFolderName(u.kind), u.folder) << u.kind;
+    const struct {
+        uint32_t kind;
+        const char* first;
+        const char* second;
+        uint32_t subtype;
+    } subtypes[] = {{1, "Mix", "Mix", 5},           {1, "", "Stereo 8BandPEQ", 5}, {1, "", "8BandPEQ", 6},
+                    {1, "", "Cue", 7},              {2, "", "DE-ESSER", 13},       {2, "", "GATE ", 0},
+                    {17, "SLOT TO SLOT", "", 19},   {17, "WX1", "", 15},           {6, "InputChannel", "Mix", 0}};
+    for (const auto& t : subtypes)
+        EXPECT_EQ(getLibrarySubtype(t.kind, t.first, t.second), t.subtype) << t.kind << " " << t.second;
+    EXPECT_STREQ(getBackupFolderName(), "../Backup");
+    EXPECT_STREQ(getRecallUndoSceneFileName(), "RecallUndoSceneData.dms");
     const char* const* names = nullptr;
     uint32_t count = 7;
     EXPECT_EQ(getLibraryKindPlugins(&names, &count, 91), 0u);

@@ -55,6 +55,11 @@ uint32_t LibraryListForNimbusConsole::attachFolder(MMSFUNC::FieldCollection* fie
     return 0;
 }
 
+std::vector<std::string> LibraryListForNimbusConsole::lastRecallLeftOut() const
+{
+    return entries_ ? entries_->lastRecallLeftOut() : std::vector<std::string>();
+}
+
 uint32_t LibraryListForNimbusConsole::getStoredItemCount()
 {
     return entries_ ? entries_->getStoredItemCount() : 0;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ConsoleSceneList.h"
 
@@ -42,6 +43,9 @@ public:
     uint32_t attachFolder(MMSFUNC::FieldCollection* fields, const char* folder, MMSFUNC::FieldFactory* infoFactory,
                           MMSFUNC::ISceneFilterImpl* recallFilter);
     MMSFUNC::LibraryListForNimbus* entries() const { return entries_.get(); }
+    // What the last recall of an entry could not carry (named one text
+    // each); empty before the list is attached.
+    std::vector<std::string> lastRecallLeftOut() const;
 
     uint32_t getStoredItemCount() override;
     int32_t libraryKind() override { return kind_; }

@@ -8,6 +8,8 @@
 #include "contents/ChannelPairs.h"
 #include "contents/InputPatch.h"
 #include "contents/LibraryContents.h"
+#include "FieldTables.h"
+#include "MBDFMMSBlocks.h"
 #include "support.h"
 
 using contents_test::getInt;
@@ -311,6 +313,67 @@ TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)
     EXPECT_EQ(copyHeadAmpParams(third, pxInput, kPortKindTrestle, kPortKindPx, "Sheen"), 0x80000000u);
     EXPECT_EQ(copyHeadAmpParams(third, pxInput, kPortKindNone, kPortKindPx, "InputPort"), 0x80000000u);
     EXPECT_EQ(copyHeadAmpParams(third, {}, kPortKindTrestle, kPortKindPx, "InputPort"), 0x80000000u);
+}
+
+// An input channel entry in its stored form: the head amp of the port the
+// stored channel was patched to goes to the head amp of the destination
+// channel's port, as far as both port kinds have the setting; a channel
+// whose port has no head amp names what it could not take.
+TEST(InputPatch, AStoredFormEntryCarriesItsHeadAmpToTheDestinationPort)
+{
+    Console c;
+    c.remoteUnit(true);
+    fillTrestleHeadAmp(*c.rack0, 1, 5);
+    c.patch(3, 1, rackPort(0, 1, 32 + 16 + 5));
+    const HeadAmpValues source = trestleAt(*c.rack0, 1, 5);
+    put(*c.mixing, "InputChannel/Fader/Level", {3, 0, 0}, OVariant(int32_t(-450)));
+
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&c.collection), 0u);
+    ASSERT_EQ(stored.clear(), 0u);
+    const struct {
+        uint32_t field;
+        MMS::IField* memory;
+        const char* path;
+        std::vector<uint32_t> at;
+    } parts[] = {{0, c.mixing.get(), "InputChannel", {3}},
+                 {19, c.rack0.get(), "Trestle/InputPort", {1, 5}},
+                 {19, c.rack0.get(), "Trestle/MSDecode", {1, 2}}};
+    for (const auto& part : parts) {
+        MMSAddress at(part.memory, nullptr, part.path);
+        at.setIndices(part.at.data(), uint32_t(part.at.size()));
+        FieldData data;
+        ASSERT_EQ(data.exportAt(part.memory, nullptr, at, false), 0u) << part.path;
+        MBDFMMSFieldBlock block;
+        ASSERT_EQ(block.setFieldData(fieldInfoOf(part.field).tag, data, 6), 0u);
+        ASSERT_EQ(block.setLabel(part.path), 0u);
+        ASSERT_EQ(stored.addEntryBlock(block), 0u) << part.path;
+    }
+    stored.setStoredEntries(6, "InputChannel", "", {3}, {3});
+    auto onto = [](uint32_t channel) {
+        PlaceholderMap map = inputMap(channel, true);
+        setPlaceholder(&map, "#ChType", "InputChannel");
+        return map;
+    };
+
+    c.patch(9, 0, rackPort(0, 2, 32 + 32 + 7));
+    EXPECT_EQ(stored.recall(6, "InputChannel", "", onto(9), false, nullptr), 0u);
+    expectSame(trestleAt(*c.rack1, 2, 7), source, "rack to rack");
+    EXPECT_EQ(getInt(*c.mixing, "InputChannel/Fader/Level", {9, 0, 0}), -450);
+
+    c.patch(10, 0, ioPort(21, 1, 0, 4));
+    EXPECT_EQ(stored.recall(6, "InputChannel", "", onto(10), false, nullptr), 0u);
+    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
+    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
+    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}),
+              12);
+
+    c.patch(11, 0, ioPort(31, 0, 0, 1));  // an output port: no head amp
+    EXPECT_EQ(stored.recall(6, "InputChannel", "", onto(11), false, nullptr), kEntriesLeftOut);
+    EXPECT_EQ(getInt(*c.mixing, "InputChannel/Fader/Level", {11, 0, 0}), -450);
+    EXPECT_EQ(stored.leftOut(), (std::vector<std::string>{
+                                    "stored head amp \"Trestle/InputPort\": the destination channel's port has none",
+                                    "stored head amp \"Trestle/MSDecode\": the destination channel's port has none"}));
 }
 
 } // namespace

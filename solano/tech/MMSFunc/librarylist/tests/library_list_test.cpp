@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,9 @@
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
 #include "contents/ChannelPairs.h"
+#include "contents/LibraryScope.h"
 #include "contents/ParameterSetTables.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
 #include "librarylist/LibraryList.h"
 #include "olib_OVariant.h"
 
@@ -640,6 +643,114 @@ TEST_F(LibraryListTest, ChannelEntriesFollowMonoAndStereoChannels)
     // And the pair stays a pair.
     EXPECT_EQ(getInt(mixing, "InputChannel/Signal/Relation", {20, 0, 0}), 128);
     EXPECT_EQ(getInt(mixing, "InputChannel/Signal/Relation", {21, 0, 0}), 1);
+}
+
+// A preset file whose contents are one field block per stored subtree (no
+// custom-library text): read, recalled onto another channel, what this
+// console cannot place named through the list, and kept whole when the
+// entry's information is rewritten.
+TEST_F(LibraryListTest, AnEntriesFormFileIsRecalledAndKeptWhole)
+{
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    ASSERT_EQ(store(list, "2", 0, "Entries"), 0u);
+    const fs::path file = folder / entry(2);
+    {
+        FILECACHE::MBDF stored;
+        ASSERT_EQ(stored.readFile(file.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u);
+        FILECACHE::MBDF entries;
+        ASSERT_EQ(entries.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it)))
+                ASSERT_EQ(appendFieldBlockCopy(entries, *info), 0u);
+        PlaceholderMap map = eqMap(0);
+        setPlaceholder(&map, "#ChType", "InputChannel");
+        PlaceholderTextMap text;
+        makePlaceholderTextMap(&text, map, "InputChannel");
+        std::vector<LibraryScopeEntry> records;
+        ASSERT_EQ(buildScopeEntries(text, 0, &records, &console, 0, kScopeUsageStore, false), 0u);
+        records.push_back(records.front());
+        records.back().path = "InputChannel/Warp";  // not a parameter of this console
+        for (const LibraryScopeEntry& record : records) {
+            FieldData data;
+            ASSERT_EQ(data.exportAt(&console[0], nullptr, record.address, false), 0u) << record.path;
+            auto block = std::make_unique<MBDFMMSFieldBlock>();
+            ASSERT_EQ(block->setFieldData("BAM", data, 6), 0u);
+            ASSERT_EQ(block->setLabel(record.path.c_str()), 0u);
+            ASSERT_EQ(entries.addBlock(std::move(block)), 0u);
+        }
+        ASSERT_EQ(entries.writeFile(file.c_str(), nullptr, nullptr) & 0x80000000u, 0u);
+    }
+    const auto bytes = bytesOf(file);
+    // The preset fuzzer's seed "entries.pst" is this file:
+    // MIXPORT_ENTRIES_SEED=<corpus>/entries.pst mmsfunc_librarylist_tests
+    if (const char* seed = std::getenv("MIXPORT_ENTRIES_SEED"))
+        fs::copy_file(file, seed, fs::copy_options::overwrite_existing);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        setEq(5, 0);
+        LibraryListForNimbus fresh;
+        ASSERT_EQ(init(fresh), 0u);
+        ListItemHandle handle;
+        ASSERT_EQ(fresh.findItem(&handle, "2"), 0u);
+        const PlaceholderMap onto5 = eqMap(5);
+        EXPECT_EQ(fresh.recall(handle, "InputChannel", 0, 0, &onto5, "", 0, 0, nullptr, nullptr), kEntriesLeftOut);
+        EXPECT_EQ(fresh.lastRecallLeftOut(),
+                  (std::vector<std::string>{
+                      "stored parameters \"InputChannel/Warp\" (BAM): not a parameter of this console"}));
+        EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 840) << pass;
+        for (uint32_t band = 0; band < 4; ++band)
+            EXPECT_EQ(getInt(console[0], "InputChannel/PEQ/Bank/Band/Gain", {5, 0, 0, band, 0}),
+                      40 + 100 * int32_t(band) - 350)
+                << pass;
+        if (pass == 0) {
+            // A recall writes nothing; a new title rewrites the file with
+            // every stored block, the one nothing takes included.
+            EXPECT_EQ(bytesOf(file), bytes);
+            const uint32_t zero[5] = {};
+            ASSERT_EQ(fresh.setItemInfo(handle, "Info/Title", zero, 5, OVariant("Renamed", 16), 0), 0u);
+            ASSERT_EQ(fresh.writeItem(handle), 0u);
+            EXPECT_NE(bytesOf(file), bytes);
+        }
+    }
+}
+
+// A plain recall through the lists' recall filter leaves an isolated
+// destination as it is: a stereo one only when both channels are isolated.
+TEST_F(LibraryListTest, ChannelEntriesSpareIsolatedDestinations)
+{
+    console.fields[4] = loadField(KX40_DESCRIPTORS, "Setup.xml", "Setup");
+    LibraryRecallFilterForNimbus& filter = LibraryRecallFilterForNimbus::instance();
+    ASSERT_EQ(filter.initialize(&console, nullptr, nullptr), 0u);
+    MMS::IField& mixing = console[0];
+    put(mixing, "InputChannel/Fader/Level", {7, 0, 0}, OVariant(int32_t(-1007)));
+    for (uint32_t ch : {20u, 21u}) {
+        put(mixing, "InputChannel/Signal/Relation", {ch, 0, 0}, OVariant(uint32_t(ch == 20 ? 128 : 1)));
+        put(console[4], "Isolate/InputChannel", {0, ch}, OVariant(uint32_t(1)));
+    }
+    LibraryItemImplForNimbus stored(&factory);
+    ASSERT_EQ(stored.initialize(6, &console, nullptr, folder.string()), 0u);
+    ASSERT_EQ(stored.store("0", "InputChannel", "mono.pst", "Mono", channelMap(7), "", "", 0), 0u);
+
+    const struct {
+        bool secondIsolated;
+        bool changed;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        put(console[4], "Isolate/InputChannel", {0, 21}, OVariant(uint32_t(c.secondIsolated ? 1 : 0)));
+        for (uint32_t ch : {20u, 21u})
+            put(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}, OVariant("PAN", 16));
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, &filter, folder.string()), 0u);
+        ASSERT_EQ(item.attachFile("0", "mono.pst"), 0u);
+        EXPECT_EQ(item.recall("InputChannel", channelMap(20), "", nullptr, nullptr), 0u);
+        for (uint32_t ch : {20u, 21u}) {
+            EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {ch, 0, 0}), c.changed ? -1007 : -32768) << ch;
+            EXPECT_EQ(getText(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}), c.changed ? "BALANCE" : "PAN")
+                << ch;
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,447 @@
+// Library contents kept as entries (one "#MMS FIELD" block per stored
+// subtree) over the KX40 trees: recall onto other channels and channel
+// kinds, what is left out and named, isolated destinations, a channel copy
+// limited by the copy granularity, and built-in presets recalled as their
+// user library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FieldTables.h"
+#include "LibraryKind.h"
+#include "MBDFMMSBlocks.h"
+#include "contents/LibraryContents.h"
+#include "contents/LibraryScope.h"
+#include "contents/copyfilter/ChannelCopyGranularityFilter.h"
+#include "filters/FilterAddress.h"
+#include "filters/LibraryRecallFilterForNimbus.h"
+#include "support.h"
+
+using namespace MMSFUNC;
+
+namespace {
+
+// Values by path; indices not given are 0.
+uint32_t levelsOf(const char* path)
+{
+    uint32_t n = 1;
+    for (const char* p = path; *p; ++p)
+        n += *p == '/';
+    return n;
+}
+
+void putAt(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& v)
+{
+    idx.resize(5, 0);
+    EXPECT_FALSE(MMS::isFailure(f.setPrm(v, nullptr, path, uint32_t(std::strlen(path) + 1), idx.data(),
+                                         levelsOf(path), false, 0, 0, 0, nullptr)))
+        << path;
+}
+
+OVariant valueAt(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    idx.resize(5, 0);
+    OVariant v;
+    EXPECT_FALSE(MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, uint32_t(std::strlen(path) + 1), idx.data(),
+                                         levelsOf(path), false, 0)))
+        << path;
+    return v;
+}
+
+int32_t intAt(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
+{
+    return int32_t(valueAt(f, path, std::move(idx)).getInteger());
+}
+
+using contents_test::kFailed;
+
+PlaceholderMap eqMap(const char* channelKind, uint32_t channel)
+{
+    PlaceholderMap map;
+    setChannelPlaceholder(&map, channel);
+    setPlaceholder(&map, "#ChType", channelKind);
+    setPlaceholder(&map, "#BankNo", "0");
+    setPlaceholder(&map, "#_BankNoForOn", "INVALID");
+    setPlaceholder(&map, "#AllBand", "4");
+    return map;
+}
+
+std::unique_ptr<MBDFMMSFieldBlock> entryBlock(const FieldData& data, uint32_t fieldIndex, const std::string& path)
+{
+    auto block = std::make_unique<MBDFMMSFieldBlock>();
+    EXPECT_EQ(block->setFieldData(fieldInfoOf(fieldIndex).tag, data, 6), 0u) << path;
+    EXPECT_EQ(block->setLabel(path.c_str()), 0u) << path;
+    return block;
+}
+
+// What a console's store of the kind keeps: every subtree of the kind's
+// scope at the map's channel, one block each. The number of blocks added.
+uint32_t addEntriesOf(LibraryContentsImplForNimbus& contents, FieldCollection& console, uint32_t kind,
+                      uint32_t subtype, const PlaceholderMap& map)
+{
+    PlaceholderTextMap text;
+    makePlaceholderTextMap(&text, map, placeholderText(map, "#ChType"));
+    std::vector<LibraryScopeEntry> records;
+    EXPECT_EQ(buildScopeEntries(text, kind, &records, &console, subtype, kScopeUsageStore, false), 0u);
+    uint32_t added = 0;
+    for (const LibraryScopeEntry& record : records) {
+        MMS::IField* field = record.fieldIndex < kNoField ? console.getField(record.fieldIndex) : nullptr;
+        if (!field || !record.address.isBound())
+            continue;
+        FieldData data;
+        if (data.exportAt(field, nullptr, record.address, false) != 0)
+            continue;
+        EXPECT_EQ(contents.addEntryBlock(*entryBlock(data, record.fieldIndex, record.path)), 0u) << record.path;
+        ++added;
+    }
+    return added;
+}
+
+void setEq(MMS::IField& mixing, const char* kind, uint32_t channel, int32_t base)
+{
+    const std::string hpf = std::string(kind) + "/HPF/Frequency";
+    const std::string gain = std::string(kind) + "/PEQ/Bank/Band/Gain";
+    putAt(mixing, hpf.c_str(), {channel, 0}, OVariant(uint32_t(800 + base)));
+    for (uint32_t band = 0; band < 4; ++band)
+        putAt(mixing, gain.c_str(), {channel, 0, 0, band}, OVariant(int32_t(base + 100 * int32_t(band) - 350)));
+}
+
+int32_t hpfOf(MMS::IField& mixing, const char* kind, uint32_t channel)
+{
+    return intAt(mixing, (std::string(kind) + "/HPF/Frequency").c_str(), {channel, 0});
+}
+
+int32_t gainOf(MMS::IField& mixing, const char* kind, uint32_t channel, uint32_t band)
+{
+    return intAt(mixing, (std::string(kind) + "/PEQ/Bank/Band/Gain").c_str(), {channel, 0, 0, band});
+}
+
+struct EntriesForm : ::testing::Test {
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    LibraryContentsImplForNimbus contents;
+
+    EntriesForm() { EXPECT_EQ(contents.initialize(&m.collection), 0u); }
+    // An EQ entry of the kind stored from the channel.
+    void storeEq(uint32_t kind, const char* channelKind, uint32_t channel, const char* second = "")
+    {
+        ASSERT_EQ(contents.clear(), 0u);
+        const uint32_t subtype = getLibrarySubtype(kind, channelKind, second);
+        const uint32_t n = addEntriesOf(contents, m.collection, kind, subtype, eqMap(channelKind, channel));
+        ASSERT_GT(n, 0u);
+        contents.setStoredEntries(int32_t(kind), channelKind, second, {channel}, {n});
+    }
+};
+
+TEST_F(EntriesForm, EqEntriesRecallOntoAnotherChannelAndChannelKind)
+{
+    const struct {
+        uint32_t kind;
+        const char* from;
+        const char* onto;
+        const char* second;
+    } cases[] = {
+        {0, "InputChannel", "InputChannel", ""},
+        {1, "Mix", "Mix", "Mix"},
+        {1, "Mix", "Matrix", "Matrix"},  // output EQ follows by the part after the kind
+    };
+    for (const auto& c : cases) {
+        setEq(mixing, c.from, 0, 40);
+        setEq(mixing, c.onto, 5, 0);
+        storeEq(c.kind, c.from, 0, c.second);
+        setEq(mixing, c.from, 0, 10);
+        ASSERT_TRUE(contents.isEntriesMode());
+        EXPECT_EQ(contents.recall(c.kind, c.onto, c.second, eqMap(c.onto, 5), false, nullptr), 0u) << c.onto;
+        EXPECT_TRUE(contents.leftOut().empty()) << c.onto;
+        EXPECT_EQ(hpfOf(mixing, c.onto, 5), 840) << c.onto;
+        for (uint32_t band = 0; band < 4; ++band)
+            EXPECT_EQ(gainOf(mixing, c.onto, 5, band), 40 + 100 * int32_t(band) - 350) << c.onto << band;
+        EXPECT_EQ(hpfOf(mixing, c.from, 0), 810) << c.onto;  // the source channel is not touched
+        EXPECT_EQ(hpfOf(mixing, c.onto, 6), hpfOf(mixing, c.onto, 7)) << c.onto;
+    }
+}
+
+TEST_F(EntriesForm, WhatNoDestinationTakesIsNamedAndTheRecallSaysSo)
+{
+    setEq(mixing, "InputChannel", 0, 40);
+    storeEq(0, "InputChannel", 0);
+    // A fader subtree the input EQ does not recall, a path this console
+    // does not have and a field tag no field carries.
+    FieldData fader;
+    ASSERT_EQ(fader.exportAt(&mixing, nullptr, MMSAddress(&mixing, nullptr, "InputChannel/Fader"), false), 0u);
+    auto unknown = entryBlock(fader, 0, "InputChannel/Fader");
+    unknown->setSubName("ZZZ");
+    EXPECT_EQ(contents.addEntryBlock(*entryBlock(fader, 0, "InputChannel/Fader")), 0u);
+    EXPECT_EQ(contents.addEntryBlock(*entryBlock(fader, 0, "InputChannel/Warp")), kFailed);
+    EXPECT_EQ(contents.addEntryBlock(*unknown), kFailed);
+
+    EXPECT_EQ(contents.recall(0, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), kEntriesLeftOut);
+    EXPECT_EQ(hpfOf(mixing, "InputChannel", 5), 840);  // what could be carried was
+    EXPECT_EQ(contents.leftOut(),
+              (std::vector<std::string>{
+                  "stored parameters \"InputChannel/Warp\" (BAM): not a parameter of this console",
+                  "stored parameters \"InputChannel/Fader\" (ZZZ): not a parameter of this console",
+                  "stored parameters \"InputChannel/Fader\": nothing at the destination takes them"}));
+
+    // Another library's recall, and the kinds whose stored form this
+    // console does not carry, change nothing and say why.
+    setEq(mixing, "InputChannel", 5, 0);
+    EXPECT_EQ(contents.recall(2, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), kFailed);
+    ASSERT_EQ(contents.leftOut().size(), 3u);
+    EXPECT_NE(contents.leftOut().back().find("not recalled as the DYNAMICS LIBRARY"), std::string::npos);
+    contents.setStoredEntries(23, "InputChannel", "Group", {0}, {1});
+    EXPECT_EQ(contents.recall(23, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), kEntriesLeftOut);
+    EXPECT_NE(contents.leftOut().back().find("is not carried"), std::string::npos);
+    EXPECT_EQ(hpfOf(mixing, "InputChannel", 5), 800);
+}
+
+TEST_F(EntriesForm, ChannelEntriesFollowMonoAndStereoDestinations)
+{
+    // Channels 2 and 3 are a pair; 5 is mono, 8 and 9 are a pair.
+    putAt(mixing, "InputChannel/Signal/Relation", {2}, OVariant(uint32_t(128)));
+    putAt(mixing, "InputChannel/Signal/Relation", {3}, OVariant(uint32_t(1)));
+    putAt(mixing, "InputChannel/Signal/Relation", {8}, OVariant(uint32_t(128)));
+    putAt(mixing, "InputChannel/Signal/Relation", {9}, OVariant(uint32_t(1)));
+    putAt(mixing, "InputChannel/GainGang", {2}, OVariant(uint32_t(1)));
+    putAt(mixing, "InputChannel/Fader/Level", {2, 0}, OVariant(int32_t(-1200)));
+    putAt(mixing, "InputChannel/Fader/Level", {3, 0}, OVariant(int32_t(-700)));
+
+    // Stored as the pair (3 first, then its partner 2).
+    ASSERT_EQ(contents.clear(), 0u);
+    const uint32_t a = addEntriesOf(contents, m.collection, 6, 0, eqMap("InputChannel", 3));
+    const uint32_t b = addEntriesOf(contents, m.collection, 6, 0, eqMap("InputChannel", 2));
+    contents.setStoredEntries(6, "InputChannel", "", {3, 2}, {a, b});
+
+    ASSERT_EQ(contents.recall(6, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), 0u);
+    EXPECT_EQ(intAt(mixing, "InputChannel/Fader/Level", {5, 0}), -700);  // the first stored channel
+    EXPECT_EQ(intAt(mixing, "InputChannel/Signal/Relation", {5}), 0);
+    EXPECT_EQ(intAt(mixing, "InputChannel/GainGang", {5}), 0);
+    EXPECT_STREQ(valueAt(mixing, "InputChannel/ToStereo/PanType", {5, 0}).getString(), "PAN");
+
+    // Onto the pair 8/9 the lower stored channel lands on the lower one.
+    ASSERT_EQ(contents.recall(6, "InputChannel", "", eqMap("InputChannel", 9), false, nullptr), 0u);
+    EXPECT_EQ(intAt(mixing, "InputChannel/Fader/Level", {8, 0}), -1200);
+    EXPECT_EQ(intAt(mixing, "InputChannel/Fader/Level", {9, 0}), -700);
+    EXPECT_EQ(intAt(mixing, "InputChannel/Signal/Relation", {8}), 128);
+}
+
+// A plain recall through a recall filter leaves an isolated destination as
+// it is; without a filter, or as a channel copy, isolation does not count.
+TEST_F(EntriesForm, AnIsolatedDestinationKeepsItsValues)
+{
+    LibraryRecallFilterForNimbus& filter = LibraryRecallFilterForNimbus::instance();
+    ASSERT_EQ(filter.initialize(&m.collection, nullptr, nullptr), 0u);
+    putAt(*m.setup, "Isolate/InputChannel", {0, 5}, OVariant(uint32_t(1)));
+    setEq(mixing, "InputChannel", 0, 40);
+    LibraryContentsImplForNimbus custom;
+    ASSERT_EQ(custom.initialize(&m.collection), 0u);
+    ASSERT_EQ(custom.store(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
+    storeEq(0, "InputChannel", 0);
+
+    const struct {
+        bool entries;
+        bool withFilter;
+        uint32_t mode;
+        uint32_t onto;
+        bool changed;
+    } cases[] = {
+        {false, true, 0, 5, false}, {true, true, 0, 5, false}, {false, true, 0, 6, true},
+        {true, true, 0, 6, true},   {false, false, 0, 5, true}, {true, false, 0, 5, true},
+        {true, true, 1, 5, true},
+    };
+    for (const auto& c : cases) {
+        setEq(mixing, "InputChannel", c.onto, 0);
+        filter.refresh(nullptr);
+        LibraryContentsImplForNimbus& item = c.entries ? contents : custom;
+        LibraryRecallOptions options;
+        options.mode = c.mode;
+        EXPECT_EQ(item.recall(0, "InputChannel", "", eqMap("InputChannel", c.onto), false,
+                              c.withFilter ? &filter : nullptr, options),
+                  0u)
+            << c.entries << c.withFilter << c.mode << c.onto;
+        EXPECT_EQ(hpfOf(mixing, "InputChannel", c.onto), c.changed ? 840 : 800)
+            << c.entries << c.withFilter << c.mode << c.onto;
+    }
+}
+
+// A channel copy carries only the groups its granularity set switches on:
+// here the filters, not the EQ.
+TEST_F(EntriesForm, AChannelCopyCarriesOnlyTheGranularitysGroups)
+{
+    constexpr uint32_t kSet = 2;
+    for (const char* side : {"Input", "Output"}) {
+        const std::string path = std::string("ChannelCopyGranularity/") + side + "/ToMatrix/On";
+        putAt(*m.consoleSetup, path.c_str(), {0, kSet, 0, 0}, OVariant(uint32_t(0)));
+    }
+    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/ToMix/On", {0, kSet, 0, 0}, OVariant(uint32_t(0)));
+    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/Filters", {0, kSet}, OVariant(uint32_t(1)));
+    setEq(mixing, "InputChannel", 0, 40);
+    LibraryContentsImplForNimbus custom;
+    ASSERT_EQ(custom.initialize(&m.collection), 0u);
+    ASSERT_EQ(custom.store(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
+    storeEq(0, "InputChannel", 0);
+
+    for (LibraryContentsImplForNimbus* item : {&custom, &contents}) {
+        for (const uint32_t mode : {1u, 0u}) {
+            setEq(mixing, "InputChannel", 5, 0);
+            ChannelCopyGranularityFilter granularity(&m.collection, "InputChannel", kSet);
+            LibraryRecallOptions options;
+            options.mode = mode;
+            options.granularity = &granularity;
+            EXPECT_EQ(item->recall(0, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr, options), 0u)
+                << item->isEntriesMode() << mode;
+            EXPECT_EQ(hpfOf(mixing, "InputChannel", 5), 840) << item->isEntriesMode() << mode;
+            EXPECT_EQ(gainOf(mixing, "InputChannel", 5, 1), mode == 1 ? -250 : -210) << item->isEntriesMode() << mode;
+        }
+    }
+}
+
+// A built-in input EQ preset is recalled as the input EQ library: onto an
+// input channel's setup memory when the map names it, like a user entry.
+TEST_F(EntriesForm, ABuiltInPresetIsRecalledAsItsUserLibrary)
+{
+    putAt(mixing, "InputChannel/HPF/Frequency", {0, 0}, OVariant(uint32_t(900)));
+    LibraryContentsImplForNimbus preset;
+    ASSERT_EQ(preset.initialize(&m.collection), 0u);
+    ASSERT_EQ(preset.store(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
+
+    PlaceholderMap onto = eqMap("InputChannel", 5);
+    setPlaceholder(&onto, "#FieldName", "Setup");
+    ASSERT_EQ(preset.recall(89, "InputChannel", "", onto, false, nullptr), 0u);
+    EXPECT_EQ(intAt(*m.setup, "InputChannel/HPF/Frequency", {5, 0}), 900);
+    EXPECT_EQ(intAt(mixing, "InputChannel/HPF/Frequency", {5, 0}), 800);
+}
+
+// A recall-safe filter of the mixing memory alone.
+class SafeFilter final : public ISceneFilterImpl {
+public:
+    uint32_t initialize(FieldCollection*, void*, MMS::IField*) override { return 0; }
+    uint32_t refresh(void*) override { return 0; }
+    uint32_t refreshWithCache(IDataContainer*, const SceneRecallRecord*, bool) override { return 0; }
+    uint32_t refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*) override { return 0; }
+    IFilterCheckCommand* getCheckCommand() override { return nullptr; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t, const void*, uint32_t) override { return 0; }
+    bool isActive() override { return true; }
+    bool isFieldActive(uint32_t n) override { return n == 0; }
+    AbstractFilter* findFieldFilter(uint32_t n) override { return getFieldFilter(n); }
+    AbstractFilter* getFieldFilter(uint32_t n) override { return n == 0 ? &mixing : nullptr; }
+    uint32_t clear() override { return 0; }
+    FieldCollection* setSource(FieldCollection* source) override { return source; }
+    AbstractFilter mixing;
+};
+
+// A DCA entry stored from DCA 2 recalled onto DCA 5: its name and every
+// channel kind's assignments move to DCA 5; a recall-safe channel keeps its own.
+TEST_F(EntriesForm, AGroupEntryMovesItsNameAndAssignmentsToTheDestinationGroup)
+{
+    for (uint32_t ch : {1u, 3u, 4u})
+        putAt(mixing, "InputChannel/DCA/Assign", {ch, 0, 2}, OVariant(uint32_t(1)));
+    putAt(mixing, "Matrix/DCA/Assign", {6, 0, 2}, OVariant(uint32_t(1)));
+    putAt(mixing, "DCA/Label/Name", {2, 0}, OVariant("Drums", 64));
+    ASSERT_EQ(contents.clear(), 0u);
+    PlaceholderMap from;
+    setChannelPlaceholder(&from, 2);
+    setPlaceholder(&from, "#ChType", "InputChannel");
+    const uint32_t n = addEntriesOf(contents, m.collection, 8, 0, from);
+    ASSERT_EQ(n, 5u);
+    contents.setStoredEntries(8, "", "", {2}, {n});
+    putAt(mixing, "InputChannel/DCA/Assign", {1, 0, 2}, OVariant(uint32_t(0)));
+
+    SafeFilter safe;
+    ASSERT_EQ(safe.mixing.create(&m.collection, 0, false), 0u);
+    MMSAddress kept(&mixing, nullptr, "InputChannel/DCA/Assign");
+    kept.setIndices(3, 0, 5, 0, 0);
+    ASSERT_EQ(safe.mixing.setAddress(toFilterAddress(kept)), 0u);
+    for (ISceneFilterImpl* filter : {static_cast<ISceneFilterImpl*>(nullptr), static_cast<ISceneFilterImpl*>(&safe)}) {
+        for (uint32_t ch = 0; ch < 8; ++ch)
+            putAt(mixing, "InputChannel/DCA/Assign", {ch, 0, 5}, OVariant(uint32_t(0)));
+        PlaceholderMap onto;
+        setChannelPlaceholder(&onto, 5);
+        ASSERT_EQ(contents.recall(8, "", "", onto, false, filter), 0u);
+        EXPECT_STREQ(valueAt(mixing, "DCA/Label/Name", {5, 0}).getString(), "Drums");
+        for (uint32_t ch = 0; ch < 6; ++ch)
+            EXPECT_EQ(intAt(mixing, "InputChannel/DCA/Assign", {ch, 0, 5}),
+                      (ch == 1 || ch == 4 || (ch == 3 && !filter)) ? 1 : 0)
+                << ch << (filter != nullptr);
+        EXPECT_EQ(intAt(mixing, "Matrix/DCA/Assign", {6, 0, 5}), 1);
+        EXPECT_EQ(intAt(mixing, "InputChannel/DCA/Assign", {1, 0, 2}), 0);  // the source group as it is now
+    }
+}
+
+// An output EQ entry of a mix recalled onto a monitor output: the bank EQ's
+// values land in the monitor PEQ of the setup memory, band by band; the
+// filters the monitor PEQ has no place for are named.
+TEST_F(EntriesForm, AnOutputEqEntryConvertsBetweenEqKinds)
+{
+    setEq(mixing, "Mix", 0, 40);
+    putAt(mixing, "Mix/PEQ/Bank/Type", {0, 0, 0}, OVariant("LEGACY", 32));
+    for (uint32_t band = 0; band < 8; ++band)
+        putAt(mixing, "Mix/PEQ/Bank/Band/Q", {0, 0, 0, band}, OVariant(uint32_t(1000 + band)));
+    storeEq(1, "Mix", 0, "Mix");
+    PlaceholderMap monitor = eqMap("Monitor", 0);
+    setPlaceholder(&monitor, "#BankNo", "1");
+    EXPECT_EQ(contents.recall(1, "Monitor", "Monitor", monitor, false, nullptr), kEntriesLeftOut);
+    for (uint32_t band = 0; band < 4; ++band)
+        EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Gain", {1, 0, band}), 40 + 100 * int32_t(band) - 350) << band;
+    for (uint32_t band = 0; band < 8; ++band)
+        EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Q", {1, 0, band}), 1000 + int32_t(band)) << band;
+    EXPECT_STREQ(valueAt(*m.setup, "Monitor/PEQ/Type", {1, 0}).getString(), "LEGACY");
+    EXPECT_EQ(intAt(*m.setup, "Monitor/PEQ/Band/Gain", {0, 0, 1}), 0);  // the other monitor output
+    ASSERT_EQ(contents.leftOut().size(), 2u);
+    EXPECT_EQ(contents.leftOut()[0], "stored parameters \"Mix/HPF\": no place in the destination's EQ");
+}
+
+// An effect entry in its stored form brings the stored slot onto the
+// destination slot, and the side recalled onto takes the entry's title
+// (16 characters at most) as its library name.
+TEST_F(EntriesForm, AnEffectEntryNamesTheSideAfterItsTitle)
+{
+    MMS::IField& coral = *m.coralRack;
+    putAt(coral, "CoralRack2/PlugIn/PluginName", {2, 3}, OVariant("Reverb", 32));
+    putAt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {2, 3, 0, 7}, OVariant(int32_t(4321)));
+    auto slotMap = [](const char* slot, const char* side) {
+        PlaceholderMap map;
+        setPlaceholder(&map, "#RackNo", "2");
+        setPlaceholder(&map, "#SlotNo", slot);
+        setPlaceholder(&map, "#LR", side);
+        setPlaceholder(&map, "#AllParam", "64");
+        setPlaceholder(&map, "#ChType", "");
+        return map;
+    };
+    ASSERT_EQ(contents.clear(), 0u);
+    const uint32_t n = addEntriesOf(contents, m.collection, 30, 0, slotMap("3", "0"));
+    ASSERT_EQ(n, 1u);
+    contents.setStoredEntries(30, "", "", {0}, {n});
+    for (const auto& [title, expected] : {std::pair<const char*, const char*>{"Plate", "Plate"},
+                                          {"Vocal Plate Long A", "Vocal Plate Long"}}) {
+        contents.setSourceTitle(std::string(title));
+        EXPECT_EQ(contents.recall(30, "", "", slotMap("5", "1"), false, nullptr), 0u) << title;
+        EXPECT_EQ(intAt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {2, 5, 0, 7}), 4321) << title;
+        EXPECT_STREQ(valueAt(coral, "CoralRack2/PlugIn/LR/LibraryName", {2, 5, 1}).getString(), expected);
+    }
+}
+
+// A mix channel entry recalled onto a matrix: the members the two kinds
+// share arrive, the matrix keeps its own.
+TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
+{
+    putAt(mixing, "Mix/Fader/Level", {3}, OVariant(int32_t(-500)));
+    putAt(mixing, "Mix/HPF/Frequency", {3, 1}, OVariant(uint32_t(1200)));
+    putAt(mixing, "Mix/Focus/On", {3}, OVariant(uint32_t(1)));
+    putAt(mixing, "Matrix/Focus/On", {4}, OVariant(uint32_t(0)));
+    ASSERT_EQ(contents.clear(), 0u);
+    const uint32_t n = addEntriesOf(contents, m.collection, 7, 0, eqMap("Mix", 3));
+    contents.setStoredEntries(7, "Mix", "", {3}, {n});
+
+    ASSERT_EQ(contents.recall(7, "Matrix", "", eqMap("Matrix", 4), false, nullptr), 0u);
+    EXPECT_EQ(intAt(mixing, "Matrix/Fader/Level", {4}), -500);
+    EXPECT_EQ(intAt(mixing, "Matrix/HPF/Frequency", {4, 1}), 1200);
+    EXPECT_EQ(intAt(mixing, "Matrix/Focus/On", {4}), 0);  // not a shared member
+    EXPECT_EQ(intAt(mixing, "Matrix/Fader/Level", {5}), -32768);
+}
+
+} // namespace
