@@ -29,7 +29,7 @@ constexpr int32_t kNotProvided = c(0x80000000);
 // defaults 300 + i) in rack 0, slot 0; Echo (index 0, 12 parameters,
 // defaults 100 + i) in rack 1, slot 4.
 struct Host {
-    Host() : folder({"Echo.dll", "Echo_GUI.dll", "Sextant2610Dual.dll"}), memory(2)
+    explicit Host(const std::vector<std::string>& more = {}) : folder(files(more)), memory(2)
     {
         EXPECT_EQ(builder.build(folder.path(), 2, RackTableVariant::Full, &memory), 0);
         EXPECT_EQ(builder.getHost()->mount(0, 0, "Sextant2610 Dual", UnitState{}), 0);
@@ -39,6 +39,11 @@ struct Host {
         // The rack memory names what runs, as the rack controller leaves it.
         memory.writeName(0, 0, "Sextant2610 Dual");
         memory.writeName(1, 4, "Echo");
+    }
+    static std::vector<std::string> files(std::vector<std::string> more)
+    {
+        more.insert(more.begin(), {"Echo.dll", "Echo_GUI.dll", "Sextant2610Dual.dll"});
+        return more;
     }
     CKestrelHostLib& registry() { return *builder.getRegistry(); }
     int32_t reg(int32_t slot, std::initializer_list<Word> w)
@@ -657,6 +662,59 @@ TEST(OperationTables, TheMountLockRefusesSideWritesAndSurvivesAnUnbuiltHost)
     EXPECT_EQ(lock, 1);
     EXPECT_EQ(hostOperation(none, 166, std::data({Word(0)}), 1), c(0x80000001));
     EXPECT_EQ(hostOperation(none, 128, std::data({at(&lock)}), 1), c(0x80000001));
+}
+
+// A mount or unmount request changes only the slot state in the rack
+// memory; the running instances stay as they are.
+TEST(OperationTables, MountRequestsWriteTheSlotStateAndHonourTheMountLock)
+{
+    Host h({"Q58St.dll"});
+    // Q58 St takes three slots: at slot 14 it runs past the rack's 16.
+    EXPECT_EQ(h.host(34, {1, 14, 0, at("Q58 St"), 0, 0}), c(0x80000523));
+    EXPECT_EQ(h.memory.name(1, 14), "");
+    // An unknown plug-in fails the fit test too.
+    EXPECT_EQ(h.host(34, {1, 5, 0, at("Nowhere"), 0, 0}) & 0xFF, 0x23);
+    EXPECT_EQ(h.host(34, {1, 5, 0, 0, 0, 0}), compose(compose(c(0x80000002), 0x80000002), 0x80000003));
+
+    // Echo (four slots, defaults 100 + i) at rack 0, slot 8.
+    EXPECT_EQ(h.host(34, {0, 8, 3, at("Echo"), 1, 1}), 0);
+    EXPECT_EQ(h.memory.name(0, 8), "Echo");
+    EXPECT_EQ(h.memory.slotSize(0, 8), 4u);
+    EXPECT_EQ(h.memory.value(0, 8, 0, 0), 100u);
+    EXPECT_EQ(h.memory.value(0, 8, 0, 11), 111u);
+    EXPECT_EQ(h.memory.bypass(0, 8, 0), 1u);
+    EXPECT_EQ(h.memory.bypass(0, 8, 1), 0u);
+    // Sextant2610 Dual: 19 values a side, side R from value 19 on.
+    EXPECT_EQ(h.host(147, {1, 12, 0, at("Sextant2610 Dual"), 0, 1}), 0);
+    EXPECT_EQ(h.memory.value(1, 12, 0, 18), 318u);
+    EXPECT_EQ(h.memory.value(1, 12, 1, 0), 319u);
+    EXPECT_EQ(h.memory.bypass(1, 12, 1), 1u);
+
+    // Nothing was started.
+    uint32_t count = 0;
+    EXPECT_EQ(h.host(163, {at(&count)}), 0);
+    EXPECT_EQ(count, 2u);
+    int32_t id = 0;
+    EXPECT_NE(h.host(161, {0, 8, at(&id)}), 0);
+
+    // With the lock at 1 the requests refuse and write nothing; the writes
+    // underneath still work.
+    EXPECT_EQ(h.host(165, {1}), 0);
+    EXPECT_EQ(h.host(34, {0, 12, 0, at("Echo"), 0, 0}), c(0x80000002));
+    EXPECT_EQ(h.memory.name(0, 12), "");
+    EXPECT_EQ(h.host(36, {0, 8, 0}), c(0x80000002));
+    EXPECT_EQ(h.memory.name(0, 8), "Echo");
+    EXPECT_EQ(h.host(148, {0, 8, 0}), 0);
+    EXPECT_EQ(h.memory.name(0, 8), "");
+    EXPECT_EQ(h.memory.value(0, 8, 0, 0), 0u);
+    EXPECT_EQ(h.host(165, {2}), 0);
+
+    // A slot that names no plug-in has nothing to unmount.
+    EXPECT_EQ(h.host(36, {0, 8, 0}), compose(c(0x80000003), 0x80000003));
+    EXPECT_EQ(h.host(36, {0, 9, 0}), compose(c(0x80000003), 0x80000003));
+    EXPECT_EQ(h.host(36, {0, 16, 0}) & 0xFF, 0x23);
+    EXPECT_EQ(h.host(36, {1, 12, 0}), 0);
+    EXPECT_EQ(h.memory.name(1, 12), "");
 }
 
 TEST(OperationTables, ClearingSlotsForAPluginTakesOutWhatItWouldCover)
