@@ -50,10 +50,8 @@ int32_t CKestrelHostVega::setMountLock(int32_t value)
 
 int32_t CKestrelHostVega::getMountLock(int32_t* value)
 {
-    if (!racks_ || !racks_->registry)
+    if (!value || !racks_ || !racks_->registry)
         return fail(kNotOpen);
-    if (!value)
-        return fail(0x80000002);
     std::lock_guard lock(racks_->registry->mutex());
     *value = mountLock_;
     return 0;
