@@ -14,6 +14,8 @@
 #include "rack/RackMemory.h"
 #include "units/Registry.h"
 #include "units/RegistryOperations.h"
+#include "units/UnitHost.h"
+#include "units/UnitOperations.h"
 
 using namespace KestrelHost;
 using Kestrel::compose;
@@ -945,4 +947,77 @@ TEST(InstanceReports, ARefusedReportLeavesMemoryAndSlotTableAlike)
     CKestrelHostLibCallback missing(&other, &quiet, nullptr);
     EXPECT_FALSE(missing.isOpen());
     EXPECT_EQ(missing.call(3, h.echo, nullptr, 0), c(0x80000001));
+}
+
+// One instance's unit host by position, in both revisions: the TQ one runs
+// the newer rows up to 58 and has no editor forwarders of its own.
+TEST(UnitOperations, EachPositionReachesTheUnitWithItsWords)
+{
+    Host h;
+    std::lock_guard lock(h.registry().mutex());
+    CKestrelUnitHostImpl& u = *h.registry().unit(h.echo);
+    auto unit = [&](int32_t p, std::initializer_list<Word> w) {
+        return unitOperation(u, p, std::data(w), uint32_t(w.size()));
+    };
+    auto tq = [&](int32_t p, std::initializer_list<Word> w) {
+        return tqUnitOperation(u, p, std::data(w), uint32_t(w.size()));
+    };
+    for (uint32_t p = 0; p < kUnitCoreOperationCount; ++p) {
+        EXPECT_EQ(kUnitCoreOperations[p].position, int32_t(p));
+        EXPECT_EQ(kUnitCoreOperations[p].call != nullptr, kUnitCoreOperations[p].reach == UnitReach::Served) << p;
+        EXPECT_EQ(tqUnitOperations()[p].call, kUnitCoreOperations[p].call) << p;
+        EXPECT_EQ(tqUnitOperations()[p].words, kUnitCoreOperations[p].words) << p;
+    }
+    for (uint32_t p = kUnitCoreOperationCount; p < kTqUnitOperationCount; ++p)
+        EXPECT_EQ(tqUnitOperations()[p].position, int32_t(p));
+
+    uint32_t size = 0, value = 0, count = 0;
+    int32_t bypass = 9;
+    EXPECT_EQ(unit(5, {at(&size)}), 0);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(tq(9, {0, 1}), 1);
+    EXPECT_EQ(tq(9, {0, 1}), 0);
+    EXPECT_EQ(tq(9, {2, 1}), c(0x80000001));
+    EXPECT_EQ(tq(10, {0, at(&bypass)}), 0);
+    EXPECT_EQ(bypass, 1);
+    EXPECT_EQ(tq(15, {11, at(&value)}), 0);
+    EXPECT_EQ(value, 111u);
+    // Held writes wait for the changes to be collected.
+    EXPECT_EQ(tq(13, {3, 7, 0}), 1);
+    EXPECT_EQ(tq(13, {7, 9, 0}), 1);
+    EXPECT_EQ(unit(15, {3, at(&value)}), 0);
+    EXPECT_EQ(value, 103u);
+    uint32_t first = 9, bytes = 9;
+    EXPECT_EQ(tq(19, {0, at(&first), at(&bytes)}), 0);
+    EXPECT_EQ(first, 3u);
+    EXPECT_EQ(bytes, 20u);
+    EXPECT_EQ(unit(15, {3, at(&value)}), 0);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(tq(11, {at(&count)}), 0);
+    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(tq(53, {0, 0, at(&value), 6}), c(0x80000002));
+    UnitState state;
+    EXPECT_EQ(tq(21, {at(&state)}), 0);
+    EXPECT_EQ(state.values.size(), 12u);
+    EXPECT_EQ(state.values[3], 7u);
+    EXPECT_EQ(state.bypass[0], 1);
+    EXPECT_EQ(tq(21, {0}), c(0x80000001));
+    EXPECT_EQ(tq(54, {at(&count)}), 0);
+    EXPECT_EQ(count, 0u);
+
+    // Refusals: outside the table, short of words, not served here.
+    const Word one = 0;
+    for (int32_t p : {-1, 79, 93})
+        EXPECT_EQ(tqUnitOperation(u, p, &one, 1), c(0x80000002)) << p;
+    EXPECT_EQ(unitOperation(u, 93, &one, 1), c(0x80000002));
+    EXPECT_EQ(tq(15, {11}), c(0x80000002));
+    EXPECT_EQ(tq(55, {at(&value), at(&value)}), kNotProvided);
+    EXPECT_EQ(tq(59, {1, 2}), kNotProvided);
+    // The newer revision's editor rows: no editor under key 1.
+    EXPECT_EQ(unit(59, {1, 2}), c(0x80000001));
+
+    // Unmounted, the plug-in's forwards answer 0x80000001.
+    EXPECT_EQ(tq(3, {}), 0);
+    EXPECT_EQ(tq(11, {at(&count)}), c(0x80000001));
+    EXPECT_EQ(tq(32, {0, at(&value)}), c(0x80000001));
 }
