@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CoralRack.h"
+#include "RackHostCallback.h"
 #include "RackMemorySlots.h"
 #include "RackOperations.h"
 
@@ -309,6 +310,39 @@ TEST_F(BindingOperations, MemorySlotsAnswerWithTheCallbacksRules)
     EXPECT_EQ(op(71, {0, 0, 1, at(&changed)}), c(0x80000003));
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(op(71, {0, 0, 1, 0}), c(0x80000002));
+}
+
+} // namespace
+
+namespace {
+
+using KestrelHost::CKestrelHostVegaLibCallback;
+
+// The registry's reports of an instance reach the binding's relays by the
+// instance's slot; meters and unknown instances answer their codes.
+TEST_F(BindingOperations, TheRegistryCallbackRelaysByTheInstancesSlot)
+{
+    CKestrelHostVegaLibCallback callback(&rack->host());
+    int32_t id = 0;
+    ASSERT_EQ(op(159, {0, 3, at(&id)}), 0);
+    // Sextant2625 Dual: index 20 of 32 is side R, number 4.
+    const Word value[] = {20, 77, 32, 1};
+    EXPECT_EQ(callback.call(2, id, value, 4), 0);
+    EXPECT_EQ(memoryValue(3, 1, 4), 77);
+    const Word bypass[] = {1, 0};
+    EXPECT_EQ(callback.call(6, id, bypass, 2), 0);
+    int32_t b = 9;
+    rack->accessor().getRackBypass(&b, 3, 1);
+    EXPECT_EQ(b, 0);
+
+    EXPECT_EQ(callback.call(2, id + 1000, value, 4) & 0xF, 0x2);
+    EXPECT_EQ(callback.call(2, id, value, 3), c(0x80000002));
+    EXPECT_EQ(callback.call(14, id, value, 4), c(0x80000002));
+    const Word meters[] = {at(value), 8};
+    EXPECT_EQ(callback.call(12, id, meters, 2), c(0x80000003));
+    EXPECT_EQ(callback.call(9, id, value, 4), 0);
+    CKestrelHostVegaLibCallback closed(nullptr);
+    EXPECT_EQ(closed.call(2, id, value, 4), c(0x80000001));
 }
 
 } // namespace
