@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "olib_OVariant.h"
+
 namespace tq::rack {
 namespace {
 using Kestrel::code;
@@ -74,21 +76,57 @@ struct WithoutOrigin {
     }
 };
 
-int32_t setParameters(M& m, const Word* w)
+// (rack, slot, side, first, [origin], values, bytes)
+int32_t setParameters(M& m, const Word* w, bool withOrigin)
 {
-    // rack, slot, side, first, values, bytes
-    auto* values = out<const int32_t>(w[4]);
-    const uint32_t bytes = u32(w[5]);
+    const uint32_t at = withOrigin ? 5 : 4;
+    const uint32_t origin = withOrigin ? u32(w[4]) : 0;
+    auto* values = out<const int32_t>(w[at]);
+    const uint32_t bytes = u32(w[at + 1]);
     if (!values || bytes == 0)
         return code(0x80000003);
     // One value is written on its own; a run of whole values lands in one go.
+    int32_t r = 0;
     if (bytes >= 4 && bytes < 8) {
-        const int32_t r = answer(m.setParameter(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), values[0]));
+        r = answer(withOrigin ? m.setParameterWithOrigin(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), origin, values[0])
+                              : m.setParameter(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), values[0]));
         return r < 0 ? compose(r, 0x80000007) : r;
     }
     if (bytes < 8)
         return code(0x80000008);
-    return answer(m.setParameters(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), values, bytes));
+    return answer(withOrigin ? m.setParametersWithOrigin(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), origin, values,
+                                                         bytes)
+                             : m.setParameters(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), values, bytes));
+}
+
+// A take-changed form. Its words: (rack, not read), slot, [side], [number],
+// clear flag, changed, [origin], then the value or (buffer, length) at
+// `result`; the word positions are the row's. A text is copied only when
+// it changed, and one not shorter than the buffer fails with changed 0.
+int32_t takeChanged(M& m, const Word* w, M::Changed what, bool hasSide, bool hasNumber, uint32_t clearAt,
+                    uint32_t changedAt, uint32_t originAt, uint32_t resultAt, bool text)
+{
+    int32_t* changed = out<int32_t>(w[changedAt]);
+    uint32_t* origin = originAt ? out<uint32_t>(w[originAt]) : nullptr;
+    if (!changed || (originAt && !origin) || (resultAt && !w[resultAt]))
+        return code(0x80000003);
+    OVariant value;
+    const uint32_t side = hasSide ? u32(w[2]) : 0;
+    const uint32_t number = hasNumber ? u32(w[3]) : 0;
+    const int32_t r = answer(m.takeChanged(what, u32(w[1]), side, number, w[clearAt] == 1, changed, origin, &value));
+    if (r < 0 || *changed == 0 || !resultAt)
+        return r;
+    if (!text) {
+        *out<int32_t>(w[resultAt]) = int32_t(value.getInteger());
+        return r;
+    }
+    const std::string name = value.getString();
+    if (name.size() >= u32(w[resultAt + 1])) {
+        *changed = 0;
+        return kShortBuffer;
+    }
+    std::memcpy(out<char>(w[resultAt]), name.c_str(), name.size() + 1);
+    return r;
 }
 
 int32_t getBypass(M& m, const Word* w)
@@ -99,28 +137,36 @@ int32_t getBypass(M& m, const Word* w)
 }
 
 #define W const Word* w
+#define TAKE(what, slot, side, number, clearAt, changedAt, originAt, resultAt, text) \
+    [](M& m, W) -> int32_t { \
+        return takeChanged(m, w, M::Changed::what, side, number, clearAt, changedAt, originAt, resultAt, text); \
+    }
 constexpr auto S = MemorySlotReach::Served;
 constexpr auto L = MemorySlotReach::Lifetime;
 constexpr auto N = MemorySlotReach::NotBuilt;
 
 } // namespace
 
-// The origin a WithOrigin form gives is not kept: the rack accessor writes
-// every element with its own origin, and the rack controller tells the
-// instances' own writes apart by theirs. The take-changed forms are the rack
-// controller's own walk over the field's change marks here, and plug-in
-// meters are not read.
+// Plug-in meters are not read: the meter slots answer that they are not
+// served.
 const MemorySlotRow kMemorySlots[kMemorySlotCount] = {
     {0, "destructor", 0, L, nullptr},
     {1, "QueryInterface", 1, L, nullptr},
     {2, "AddRef", 0, L, nullptr},
     {3, "Release", 0, L, nullptr},
     {4, "writeMountedPluginWithOrigin", 11, S, [](M& m, W) -> int32_t {
-         return writeMounted(m, WithoutOrigin<11>(w, 3).w, false);
+         const Word* v = WithoutOrigin<11>(w, 3).w;
+         if (!v[3])
+             return code(0x80000003);
+         return answer(m.writeMountedPluginWithOrigin(u32(v[0]), u32(v[1]), u32(v[2]), u32(w[3]),
+                                                      out<const char>(v[3]), out<const uint32_t>(v[4]), u32(v[5]),
+                                                      out<const uint32_t>(v[6]), u32(v[7]), u32(v[8]), u32(v[9])));
      }},
     {5, "writeMountedPlugin", 10, S, [](M& m, W) -> int32_t { return writeMounted(m, w, false); }},
     {6, "updateMountedPlugin", 10, S, [](M& m, W) -> int32_t { return writeMounted(m, w, true); }},
-    {7, "clearSlotWithOrigin", 3, S, [](M& m, W) -> int32_t { return answer(m.clearSlot(u32(w[0]), u32(w[1]))); }},
+    {7, "clearSlotWithOrigin", 3, S, [](M& m, W) -> int32_t {
+         return answer(m.clearSlotWithOrigin(u32(w[0]), u32(w[1]), u32(w[2])));
+     }},
     {8, "clearSlot", 2, S, [](M& m, W) -> int32_t { return answer(m.clearSlot(u32(w[0]), u32(w[1]))); }},
     {9, "getPluginNameSize", 3, S, [](M& m, W) -> int32_t {
          if (!w[2])
@@ -157,7 +203,7 @@ const MemorySlotRow kMemorySlots[kMemorySlotCount] = {
     {13, "setLibraryNameWithOrigin", 6, S, [](M& m, W) -> int32_t {
          if (!w[4])
              return code(0x80000003);
-         return answer(m.setLibraryName(u32(w[0]), u32(w[1]), u32(w[2]), textOf(w[4], w[5])));
+         return answer(m.setLibraryNameWithOrigin(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), textOf(w[4], w[5])));
      }},
     {14, "setLibraryName", 5, S, [](M& m, W) -> int32_t {
          if (!w[3])
@@ -165,7 +211,8 @@ const MemorySlotRow kMemorySlots[kMemorySlotCount] = {
          return answer(m.setLibraryName(u32(w[0]), u32(w[1]), u32(w[2]), textOf(w[3], w[4])));
      }},
     {15, "setParameterWithOrigin", 6, S, [](M& m, W) -> int32_t {
-         return answer(m.setParameter(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), int32_t(u32(w[5]))));
+         return answer(m.setParameterWithOrigin(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), u32(w[4]),
+                                                int32_t(u32(w[5]))));
      }},
     {16, "setParameter", 5, S, [](M& m, W) -> int32_t {
          return answer(m.setParameter(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), int32_t(u32(w[4]))));
@@ -173,22 +220,22 @@ const MemorySlotRow kMemorySlots[kMemorySlotCount] = {
     {17, "getParameter", 5, S, [](M& m, W) -> int32_t {
          return answer(m.getParameter(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), out<int32_t>(w[4])));
      }},
-    {18, "setParametersWithOrigin", 8, S, [](M& m, W) -> int32_t { return setParameters(m, WithoutOrigin<8>(w, 4).w); }},
-    {19, "setParameters", 6, S, setParameters},
+    {18, "setParametersWithOrigin", 8, S, [](M& m, W) -> int32_t { return setParameters(m, w, true); }},
+    {19, "setParameters", 6, S, [](M& m, W) -> int32_t { return setParameters(m, w, false); }},
     {20, "getParameters", 6, S, [](M& m, W) -> int32_t {
          return answer(m.getParameters(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), out<int32_t>(w[4]), u32(w[5])));
      }},
-    {21, "takeChangedParameterWithOrigin", 8, N, nullptr},
-    {22, "takeChangedParameter", 7, N, nullptr},
-    {23, "takeChangedBypassWithOrigin", 7, N, nullptr},
-    {24, "takeChangedBypass", 6, N, nullptr},
-    {25, "takeChangedSlot", 4, N, nullptr},
-    {26, "takeChangedPluginNameWithOrigin", 7, N, nullptr},
-    {27, "takeChangedPluginName", 6, N, nullptr},
-    {28, "takeChangedLibraryNameWithOrigin", 8, N, nullptr},
-    {29, "takeChangedLibraryName", 7, N, nullptr},
+    {21, "takeChangedParameterWithOrigin", 8, S, TAKE(Parameter, 1, 1, 1, 4, 5, 6, 7, 0)},
+    {22, "takeChangedParameter", 7, S, TAKE(Parameter, 1, 1, 1, 4, 5, 0, 6, 0)},
+    {23, "takeChangedBypassWithOrigin", 7, S, TAKE(Bypass, 1, 1, 0, 3, 4, 5, 6, 0)},
+    {24, "takeChangedBypass", 6, S, TAKE(Bypass, 1, 1, 0, 3, 4, 0, 5, 0)},
+    {25, "takeChangedSlot", 4, S, TAKE(Slot, 1, 0, 0, 2, 3, 0, 0, 0)},
+    {26, "takeChangedPluginNameWithOrigin", 7, S, TAKE(PluginName, 1, 0, 0, 2, 3, 4, 5, 1)},
+    {27, "takeChangedPluginName", 6, S, TAKE(PluginName, 1, 0, 0, 2, 3, 0, 4, 1)},
+    {28, "takeChangedLibraryNameWithOrigin", 8, S, TAKE(LibraryName, 1, 1, 0, 3, 4, 5, 6, 1)},
+    {29, "takeChangedLibraryName", 7, S, TAKE(LibraryName, 1, 1, 0, 3, 4, 0, 5, 1)},
     {30, "setBypassWithOrigin", 5, S, [](M& m, W) -> int32_t {
-         return answer(m.setBypass(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[4])));
+         return answer(m.setBypassWithOrigin(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3]), u32(w[4])));
      }},
     {31, "setBypass", 4, S, [](M& m, W) -> int32_t {
          return answer(m.setBypass(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3])));

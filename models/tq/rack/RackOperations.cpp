@@ -264,9 +264,8 @@ int32_t sideCount(H& h, const Word* w)
 
 // The mount record of a plug-in's own values goes into the rack memory;
 // nothing starts: the rack controller mounts what the memory names.
-int32_t doMount(H& h, Word rack, Word slot, Word origin, Word name, Word bypassL, Word bypassR)
+int32_t doMount(H& h, Word rack, Word slot, const Word* origin, Word name, Word bypassL, Word bypassR)
 {
-    (void)origin; // the rack accessor keeps its own origin on every write
     if (!name)
         return compose(code(0x80000002), 0x80000002);
     const std::string plugin = out<const char>(name);
@@ -285,23 +284,24 @@ int32_t doMount(H& h, Word rack, Word slot, Word origin, Word name, Word bypassL
     bool dual = false;
     if ((r = isDualMono(h, cls, &dual)) < 0)
         return compose(r, 0x80000006);
-    if (!dual)
-        return on(int32_t(h.memory().writeMountedPlugin(uint32_t(rack), uint32_t(slot), uint32_t(span), plugin,
-                                                          values.data(), count * 4, nullptr, 0, uint32_t(bypassL), 0)),
-                  0x80000007);
     // An odd count leaves its last value out of both halves.
     const uint32_t half = count / 2;
-    return on(int32_t(h.memory().writeMountedPlugin(uint32_t(rack), uint32_t(slot), uint32_t(span), plugin,
-                                                      values.data(), half * 4, values.data() + half, half * 4,
-                                                      uint32_t(bypassL), uint32_t(bypassR))),
-              0x80000008);
+    const uint32_t* right = dual ? values.data() + half : nullptr;
+    const uint32_t leftBytes = dual ? half * 4 : count * 4, rightBytes = dual ? half * 4 : 0;
+    const uint32_t bypassRight = dual ? uint32_t(bypassR) : 0;
+    r = origin ? int32_t(h.memory().writeMountedPluginWithOrigin(uint32_t(rack), uint32_t(slot), uint32_t(span),
+                                                                 uint32_t(*origin), plugin, values.data(), leftBytes,
+                                                                 right, rightBytes, uint32_t(bypassL), bypassRight))
+               : int32_t(h.memory().writeMountedPlugin(uint32_t(rack), uint32_t(slot), uint32_t(span), plugin,
+                                                       values.data(), leftBytes, right, rightBytes,
+                                                       uint32_t(bypassL), bypassRight));
+    return on(r, dual ? 0x80000008 : 0x80000007);
 }
 
 // An empty record in place of the plug-in the memory names; a slot that
 // names none cannot be unmounted.
-int32_t doUmount(H& h, Word rack, Word slot, Word origin)
+int32_t doUmount(H& h, Word rack, Word slot, const Word* origin)
 {
-    (void)origin;
     uint32_t cls = 0, count = 0;
     int32_t r = configuredClass(h, rack, slot, &cls);
     if (r < 0)
@@ -313,8 +313,12 @@ int32_t doUmount(H& h, Word rack, Word slot, Word origin)
     if ((r = isDualMono(h, cls, &dual)) < 0)
         return compose(r, 0x80000005);
     const uint32_t bytes = dual ? count / 2 * 4 : count * 4;
-    r = int32_t(h.memory().writeMountedPlugin(uint32_t(rack), uint32_t(slot), 1, std::string(), zeros.data(), bytes,
-                                              dual ? zeros.data() + count / 2 : nullptr, dual ? bytes : 0, 0, 0));
+    const uint32_t* right = dual ? zeros.data() + count / 2 : nullptr;
+    r = origin ? int32_t(h.memory().writeMountedPluginWithOrigin(uint32_t(rack), uint32_t(slot), 1, uint32_t(*origin),
+                                                                 std::string(), zeros.data(), bytes, right,
+                                                                 dual ? bytes : 0, 0, 0))
+               : int32_t(h.memory().writeMountedPlugin(uint32_t(rack), uint32_t(slot), 1, std::string(), zeros.data(),
+                                                       bytes, right, dual ? bytes : 0, 0, 0));
     return on(r, dual ? 0x80000007 : 0x80000006);
 }
 
@@ -500,12 +504,12 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     OWN(33, "mountWithOrigin", 6, 0x80000004, [](H& h, W) -> int32_t {
         if (mountLocked(h))
             return code(0x80000002);
-        return on(doMount(h, w[0], w[1], w[2], w[3], w[4], w[5]), 0x80000003);
+        return on(doMount(h, w[0], w[1], &w[2], w[3], w[4], w[5]), 0x80000003);
     }),
     OWN(34, "mount", 5, 0x80000004, [](H& h, W) -> int32_t {
         if (mountLocked(h))
             return code(0x80000002);
-        return on(doMount(h, w[0], w[1], 0, w[2], w[3], w[4]), 0x80000003);
+        return on(doMount(h, w[0], w[1], nullptr, w[2], w[3], w[4]), 0x80000003);
     }),
     OWN(35, "mountWithValues", 9, 0x80000009, [](H& h, W) -> int32_t {
         const char* name = out<const char>(w[2]);
@@ -515,12 +519,12 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     OWN(36, "umountWithOrigin", 3, 0x80000009, [](H& h, W) -> int32_t {
         if (mountLocked(h))
             return code(0x80000002);
-        return on(doUmount(h, w[0], w[1], w[2]), 0x8000000B);
+        return on(doUmount(h, w[0], w[1], &w[2]), 0x8000000B);
     }),
     OWN(37, "umount", 2, 0x80000009, [](H& h, W) -> int32_t {
         if (mountLocked(h))
             return code(0x80000002);
-        return on(doUmount(h, w[0], w[1], 0), 0x8000000B);
+        return on(doUmount(h, w[0], w[1], nullptr), 0x8000000B);
     }),
     DR(38, "getPluginNameSize", 4, 39, 9, 2),
     IN(39, "getInstancePluginNameSize", 1, 36),
@@ -662,8 +666,8 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     }),
     HR(138, 4, 119), HR(139, 4, 120), HR(140, 7, 135),
     {141, "newInstanceId", 1, F::Registry, 33, 0, 0, 0x80000003},
-    OWN(142, "doMount", 5, 0x8000000A, [](H& h, W) -> int32_t { return doMount(h, w[0], w[1], 0, w[2], w[3], w[4]); }),
-    OWN(143, "doUmount", 2, 0x80000009, [](H& h, W) -> int32_t { return doUmount(h, w[0], w[1], 0); }),
+    OWN(142, "doMount", 5, 0x8000000A, [](H& h, W) -> int32_t { return doMount(h, w[0], w[1], nullptr, w[2], w[3], w[4]); }),
+    OWN(143, "doUmount", 2, 0x80000009, [](H& h, W) -> int32_t { return doUmount(h, w[0], w[1], nullptr); }),
     // An instance is started with its whole state by the rack host's mount.
     LIFE(144, "createInstance", 10),
     OWN(145, "destroyInstance", 2, 0x80000009, [](H& h, W) -> int32_t {
@@ -706,9 +710,9 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     OWN(163, "setMountLock", 1, 0, [](H& h, W) -> int32_t { return h.setMountLock(i32(w[0])); }),
     OWN(164, "getMountLock", 1, 0, [](H& h, W) -> int32_t { return h.getMountLock(out<int32_t>(w[0])); }),
     OWN(165, "doMountWithOrigin", 6, 0x8000000A, [](H& h, W) -> int32_t {
-        return doMount(h, w[0], w[1], w[2], w[3], w[4], w[5]);
+        return doMount(h, w[0], w[1], &w[2], w[3], w[4], w[5]);
     }),
-    OWN(166, "doUmountWithOrigin", 3, 0x80000009, [](H& h, W) -> int32_t { return doUmount(h, w[0], w[1], w[2]); }),
+    OWN(166, "doUmountWithOrigin", 3, 0x80000009, [](H& h, W) -> int32_t { return doUmount(h, w[0], w[1], &w[2]); }),
     OWN(167, "destroyInstancesInSpan", 3, 0x80000006, [](H& h, W) -> int32_t {
         const char* name = out<const char>(w[2]);
         return h.destroyInstancesInSpan(i32(w[0]), i32(w[1]), name ? name : "");

@@ -304,10 +304,11 @@ TEST_F(BindingOperations, MemorySlotsAnswerWithTheCallbacksRules)
     EXPECT_EQ(slot(14, {0, 6, 1, at("Plate"), 5}), 0);
     EXPECT_EQ(slot(11, {0, 6, 1, at(&size)}), 0);
     EXPECT_EQ(size, 6u);
-    // Meters and the take-changed forms are not served here.
+    // Meters are not served here; the rack's own callback knows no rack
+    // thread to take changes for.
     EXPECT_EQ(slot(34, {0, 0, 0, 0}), c(0x80000000));
     int32_t changed = 5;
-    EXPECT_EQ(op(71, {0, 0, 1, at(&changed)}), c(0x80000003));
+    EXPECT_EQ(op(71, {0, 0, 1, at(&changed)}), c(0x80000143));
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(op(71, {0, 0, 1, 0}), c(0x80000002));
 }
@@ -343,6 +344,73 @@ TEST_F(BindingOperations, TheRegistryCallbackRelaysByTheInstancesSlot)
     EXPECT_EQ(callback.call(9, id, value, 4), 0);
     CKestrelHostVegaLibCallback closed(nullptr);
     EXPECT_EQ(closed.call(2, id, value, 4), c(0x80000001));
+}
+
+} // namespace
+
+namespace {
+
+// The WithOrigin forms keep their origin with what they write, and each rack
+// thread takes the changes it has not seen, once or again as it asks.
+TEST_F(BindingOperations, WritesKeepTheirOriginAndEachThreadTakesItsChanges)
+{
+    RackThreadTable threads;
+    ASSERT_EQ(threads.registerRackThread(3), 0u);
+    ASSERT_FALSE(rack->mixing().registerEventFlags(0, 3, 1, false) & 0x80000000u);
+    RackMemoryCallback memory(rack->accessor(), &threads);
+    auto slot = [&](int32_t s, std::initializer_list<Word> w) {
+        return memorySlot(memory, s, std::data(w), uint32_t(w.size()));
+    };
+    int32_t changed = 0, value = 0;
+    uint32_t origin = 0;
+
+    EXPECT_EQ(slot(15, {0, 6, 1, 7, 42, Word(uint32_t(-9))}), 0);
+    EXPECT_EQ(slot(21, {0, 6, 1, 7, 0, at(&changed), at(&origin), at(&value)}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 42u);
+    EXPECT_EQ(value, -9);
+    // Not cleared: the same change again; cleared: once.
+    for (int32_t expected : {1, 0}) {
+        EXPECT_EQ(slot(22, {0, 6, 1, 7, 1, at(&changed), at(&value)}), 0);
+        EXPECT_EQ(changed, expected);
+    }
+    EXPECT_EQ(slot(22, {0, 6, 1, 7, 1, at(&changed), 0}), c(0x80000003));
+    EXPECT_EQ(slot(22, {0, 6, 2, 7, 1, at(&changed), at(&value)}), c(0x80000002));
+
+    EXPECT_EQ(slot(30, {0, 6, 0, 77, 1}), 0);
+    EXPECT_EQ(slot(23, {0, 6, 0, 1, at(&changed), at(&origin), at(&value)}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 77u);
+    EXPECT_EQ(value, 1);
+
+    char text[5] = {};
+    EXPECT_EQ(slot(13, {0, 6, 1, 55, at("Hall"), 4}), 0);
+    EXPECT_EQ(slot(28, {0, 6, 1, 0, at(&changed), at(&origin), at(text), sizeof text}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 55u);
+    EXPECT_STREQ(text, "Hall");
+    // A buffer with no room for the zero: the change is not taken.
+    EXPECT_LT(slot(29, {0, 6, 1, 1, at(&changed), at(text), 4}), 0);
+    EXPECT_EQ(changed, 0);
+
+    // A mount with its origin marks the slot and names the plug-in.
+    const uint32_t values[] = {1, 2};
+    EXPECT_EQ(slot(25, {0, 5, 1, at(&changed)}), 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(slot(4, {0, 5, 1, 9, at("TBK6 St"), at(values), 8, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(slot(25, {0, 5, 0, at(&changed)}), 0);
+    EXPECT_EQ(changed, 1);
+    char name[17] = {};
+    EXPECT_EQ(slot(26, {0, 5, 1, at(&changed), at(&origin), at(name), sizeof name}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 9u);
+    EXPECT_STREQ(name, "TBK6 St");
+    EXPECT_EQ(memoryValue(5, 0, 1), 2);
+
+    // A thread the table does not know takes nothing.
+    RackMemoryCallback untracked(rack->accessor());
+    const Word take[] = {0, 6, 1, 7, 1, at(&changed), at(&value)};
+    EXPECT_EQ(memorySlot(untracked, 22, take, 7) & 0xF, 0x4);
 }
 
 } // namespace
