@@ -127,6 +127,8 @@ TEST_F(BindingOperations, ClassRowsReachTheRegistryWithTheTqSpans)
     EXPECT_EQ(count, 0u);
     int32_t values[2] = {};
     EXPECT_EQ(op(32, {cls, 1, at(values), 8}), c(0x80000006));
+    // A list with a length but no place to go is refused, not written through.
+    EXPECT_EQ(op(32, {cls, 0, 0, 8}), c(0x80000002));
     EXPECT_EQ(op(31, {cls, 0, 0}), c(0x80000002));
 }
 
