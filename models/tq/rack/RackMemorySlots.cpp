@@ -155,7 +155,8 @@ const MemorySlotRow kMemorySlots[kMemorySlotCount] = {
     {2, "AddRef", 0, L, nullptr},
     {3, "Release", 0, L, nullptr},
     {4, "writeMountedPluginWithOrigin", 11, S, [](M& m, W) -> int32_t {
-         const Word* v = WithoutOrigin<11>(w, 3).w;
+         const WithoutOrigin<11> without(w, 3);
+         const Word* v = without.w;
          if (!v[3])
              return code(0x80000003);
          return answer(m.writeMountedPluginWithOrigin(u32(v[0]), u32(v[1]), u32(v[2]), u32(w[3]),
