@@ -91,7 +91,7 @@ public:
 private:
     template <typename Step>
     int32_t guarded(uint32_t barrier, Step step);
-    int32_t writeRecord(int32_t rack, int32_t slot, int32_t span, const std::string& name,
+    int32_t writeRecord(int32_t rack, int32_t slot, int32_t span, int32_t origin, const std::string& name,
                         const UnitState& state, bool dualMono);
     int32_t writeSlotUnlocked(int32_t rack, int32_t slot);
 

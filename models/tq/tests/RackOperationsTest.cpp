@@ -408,6 +408,11 @@ TEST_F(BindingOperations, WritesKeepTheirOriginAndEachThreadTakesItsChanges)
     EXPECT_EQ(origin, 9u);
     EXPECT_STREQ(name, "TBK6 St");
     EXPECT_EQ(memoryValue(5, 0, 1), 2);
+    // The binding's own mount keeps the origin it is given.
+    ASSERT_EQ(rack->host().mountWithOrigin(0, 7, 1, "TBK6 St", 0, 0), 0);
+    EXPECT_EQ(slot(26, {0, 7, 1, at(&changed), at(&origin), at(name), sizeof name}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 1u);
 
     // A thread the table does not know takes nothing.
     RackMemoryCallback untracked(rack->accessor());
