@@ -188,6 +188,88 @@ int32_t applyToSlots(B& b, const Word* w)
 }
 
 
+// A mount request leaves the new slot state in the rack memory and starts
+// nothing: the plug-in's own values and the given bypass switches, a
+// dual-mono plug-in's values halved into its two sides (an odd last value
+// left out). The rack controller mounts it when it sees the change.
+int32_t writeMountRequest(B& b, const Word* w)
+{
+    // rack, slot, LR number, name, bypass L, bypass R
+    const char* name = out<const char>(w[3]);
+    if (!name)
+        return compose(code(0x80000002), 0x80000002);
+    int32_t slots = 0;
+    int32_t r = b.getHost()->checkFit(i32(w[0]), i32(w[1]), name, &slots);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    uint32_t cls = 0, count = 0;
+    const Word find[2] = {Word(name), Word(&cls)};
+    if ((r = registryOperation(*b.getRegistry(), 7, find, 2)) < 0)
+        return compose(r, 0x80000003);
+    const Word countWords[2] = {Word(cls), Word(&count)};
+    if ((r = registryOperation(*b.getRegistry(), 30, countWords, 2)) < 0)
+        return compose(r, 0x80000004);
+    std::vector<uint32_t> values(count, 0);
+    const Word valueWords[3] = {Word(cls), Word(values.data()), Word(count * 4)};
+    if ((r = registryOperation(*b.getRegistry(), 31, valueWords, 3)) < 0)
+        return compose(r, 0x80000005);
+    // A plug-in without a "$GuiType" is one-sided, as everywhere in the host.
+    int32_t dual = 0;
+    if ((r = b.getRegistry()->isDualMonoPlugin(name, &dual)) < 0)
+        return compose(r, 0x80000006);
+    const uint32_t lr = uint32_t(w[2]), bypassL = uint32_t(w[4]), bypassR = uint32_t(w[5]);
+    if (dual == 0) {
+        r = withMemory(b, [&](RackMemoryCallback& m) {
+            return m.writeSlot(i32(w[0]), i32(w[1]), uint32_t(slots), 1, lr, name, values.data(), count * 4, nullptr,
+                               0, bypassL, 0);
+        });
+        return on(r, 0x80000007);
+    }
+    if (dual != 1)
+        return code(0x80000009);
+    const uint32_t half = count / 2;
+    r = withMemory(b, [&](RackMemoryCallback& m) {
+        return m.writeSlot(i32(w[0]), i32(w[1]), uint32_t(slots), 2, lr, name, values.data(), half * 4,
+                           values.data() + half, half * 4, bypassL, bypassR);
+    });
+    return on(r, 0x80000008);
+}
+
+// An unmount request empties the slot state in the rack memory; a slot it
+// names no plug-in for has nothing to unmount (0x80000003).
+int32_t writeUnmountRequest(B& b, const Word* w)
+{
+    // rack, slot, LR number
+    char name[17] = {};
+    int32_t r = withMemory(b, [&](RackMemoryCallback& m) { return m.getSlotName(i32(w[0]), i32(w[1]), name, sizeof name); });
+    // The callback answers an empty name as a read of no name.
+    constexpr int32_t kNoName = compose(code(0x80000001), 0x80000004);
+    if (r == kNoName || (r >= 0 && name[0] == '\0'))
+        return code(0x80000003);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    const std::vector<uint32_t> zeros(128, 0);
+    r = withMemory(b, [&](RackMemoryCallback& m) {
+        return m.writeSlotWithoutSides(i32(w[0]), i32(w[1]), 1, uint32_t(w[2]), "", zeros.data(), 256,
+                                       zeros.data() + 64, 256, 0, 0);
+    });
+    return on(r, 0x80000004);
+}
+
+// The console's requests, refused while the mount lock is 1.
+int32_t requestMount(B& b, const Word* w)
+{
+    if (b.mountLock == 1)
+        return code(0x80000002);
+    return on(writeMountRequest(b, w), 0x80000003);
+}
+int32_t requestUnmount(B& b, const Word* w)
+{
+    if (b.mountLock == 1)
+        return code(0x80000002);
+    return on(writeUnmountRequest(b, w), 0x80000003);
+}
+
 // The source byte of the reading rows: the running instance, or the slot
 // state kept in the rack memory.
 constexpr uint8_t kRunning = 0;
@@ -640,9 +722,9 @@ const HostOperationRow kHostOperations[kHostOperationCount] = {
     {31, "getClassTableFlag", 2, true, S, DIRECT(29, 2)},
     {32, "getClassSideParameterCount", 3, true, S, getClassSideParameterCount},
     {33, "getClassSideDefaults", 4, true, S, getClassSideDefaults},
-    {34, "requestMount", 6, true, L, nullptr},
+    {34, "requestMount", 6, true, S, requestMount},
     {35, "applyMount", 9, true, L, nullptr},
-    {36, "requestUnmount", 3, true, L, nullptr},
+    {36, "requestUnmount", 3, true, S, requestUnmount},
     {37, "getPluginNameSize", 4, true, S, [](B& b, W) -> int32_t {
          return bySource(
              b, w[2], 0x80000004, [&] { return innerForward(b, 37, slotWords(w, w[3]), 0x80000003); },
@@ -842,8 +924,8 @@ const HostOperationRow kHostOperations[kHostOperationCount] = {
     {144, "preShellOp33", 4, true, S, DIRECT(131, 4)},
     {145, "preShellOp36", 7, true, S, DIRECT(145, 7)},
     {146, "newInstanceId", 1, false, S, DIRECT(34, 1)},
-    {147, "writeMountRequest", 6, true, L, nullptr},
-    {148, "writeUnmountRequest", 3, true, L, nullptr},
+    {147, "writeMountRequest", 6, true, S, writeMountRequest},
+    {148, "writeUnmountRequest", 3, true, S, writeUnmountRequest},
     {149, "mountInstance", 10, true, L, nullptr},
     {150, "unmountInstance", 2, true, S, HOST(h.unmountInstance(i32(w[0]), i32(w[1])))},
     {151, "reportParameterValue", 9, true, S, reportParameterValue},

@@ -14,6 +14,8 @@
 #include "rack/RackMemory.h"
 #include "units/Registry.h"
 #include "units/RegistryOperations.h"
+#include "units/UnitHost.h"
+#include "units/UnitOperations.h"
 
 using namespace KestrelHost;
 using Kestrel::compose;
@@ -29,7 +31,7 @@ constexpr int32_t kNotProvided = c(0x80000000);
 // defaults 300 + i) in rack 0, slot 0; Echo (index 0, 12 parameters,
 // defaults 100 + i) in rack 1, slot 4.
 struct Host {
-    Host() : folder({"Echo.dll", "Echo_GUI.dll", "Sextant2610Dual.dll"}), memory(2)
+    explicit Host(const std::vector<std::string>& more = {}) : folder(files(more)), memory(2)
     {
         EXPECT_EQ(builder.build(folder.path(), 2, RackTableVariant::Full, &memory), 0);
         EXPECT_EQ(builder.getHost()->mount(0, 0, "Sextant2610 Dual", UnitState{}), 0);
@@ -39,6 +41,11 @@ struct Host {
         // The rack memory names what runs, as the rack controller leaves it.
         memory.writeName(0, 0, "Sextant2610 Dual");
         memory.writeName(1, 4, "Echo");
+    }
+    static std::vector<std::string> files(std::vector<std::string> more)
+    {
+        more.insert(more.begin(), {"Echo.dll", "Echo_GUI.dll", "Sextant2610Dual.dll"});
+        return more;
     }
     CKestrelHostLib& registry() { return *builder.getRegistry(); }
     int32_t reg(int32_t slot, std::initializer_list<Word> w)
@@ -659,6 +666,59 @@ TEST(OperationTables, TheMountLockRefusesSideWritesAndSurvivesAnUnbuiltHost)
     EXPECT_EQ(hostOperation(none, 128, std::data({at(&lock)}), 1), c(0x80000001));
 }
 
+// A mount or unmount request changes only the slot state in the rack
+// memory; the running instances stay as they are.
+TEST(OperationTables, MountRequestsWriteTheSlotStateAndHonourTheMountLock)
+{
+    Host h({"Q58St.dll"});
+    // Q58 St takes three slots: at slot 14 it runs past the rack's 16.
+    EXPECT_EQ(h.host(34, {1, 14, 0, at("Q58 St"), 0, 0}), c(0x80000523));
+    EXPECT_EQ(h.memory.name(1, 14), "");
+    // An unknown plug-in fails the fit test too.
+    EXPECT_EQ(h.host(34, {1, 5, 0, at("Nowhere"), 0, 0}) & 0xFF, 0x23);
+    EXPECT_EQ(h.host(34, {1, 5, 0, 0, 0, 0}), compose(compose(c(0x80000002), 0x80000002), 0x80000003));
+
+    // Echo (four slots, defaults 100 + i) at rack 0, slot 8.
+    EXPECT_EQ(h.host(34, {0, 8, 3, at("Echo"), 1, 1}), 0);
+    EXPECT_EQ(h.memory.name(0, 8), "Echo");
+    EXPECT_EQ(h.memory.slotSize(0, 8), 4u);
+    EXPECT_EQ(h.memory.value(0, 8, 0, 0), 100u);
+    EXPECT_EQ(h.memory.value(0, 8, 0, 11), 111u);
+    EXPECT_EQ(h.memory.bypass(0, 8, 0), 1u);
+    EXPECT_EQ(h.memory.bypass(0, 8, 1), 0u);
+    // Sextant2610 Dual: 19 values a side, side R from value 19 on.
+    EXPECT_EQ(h.host(147, {1, 12, 0, at("Sextant2610 Dual"), 0, 1}), 0);
+    EXPECT_EQ(h.memory.value(1, 12, 0, 18), 318u);
+    EXPECT_EQ(h.memory.value(1, 12, 1, 0), 319u);
+    EXPECT_EQ(h.memory.bypass(1, 12, 1), 1u);
+
+    // Nothing was started.
+    uint32_t count = 0;
+    EXPECT_EQ(h.host(163, {at(&count)}), 0);
+    EXPECT_EQ(count, 2u);
+    int32_t id = 0;
+    EXPECT_NE(h.host(161, {0, 8, at(&id)}), 0);
+
+    // With the lock at 1 the requests refuse and write nothing; the writes
+    // underneath still work.
+    EXPECT_EQ(h.host(165, {1}), 0);
+    EXPECT_EQ(h.host(34, {0, 12, 0, at("Echo"), 0, 0}), c(0x80000002));
+    EXPECT_EQ(h.memory.name(0, 12), "");
+    EXPECT_EQ(h.host(36, {0, 8, 0}), c(0x80000002));
+    EXPECT_EQ(h.memory.name(0, 8), "Echo");
+    EXPECT_EQ(h.host(148, {0, 8, 0}), 0);
+    EXPECT_EQ(h.memory.name(0, 8), "");
+    EXPECT_EQ(h.memory.value(0, 8, 0, 0), 0u);
+    EXPECT_EQ(h.host(165, {2}), 0);
+
+    // A slot that names no plug-in has nothing to unmount.
+    EXPECT_EQ(h.host(36, {0, 8, 0}), compose(c(0x80000003), 0x80000003));
+    EXPECT_EQ(h.host(36, {0, 9, 0}), compose(c(0x80000003), 0x80000003));
+    EXPECT_EQ(h.host(36, {0, 16, 0}) & 0xFF, 0x23);
+    EXPECT_EQ(h.host(36, {1, 12, 0}), 0);
+    EXPECT_EQ(h.memory.name(1, 12), "");
+}
+
 TEST(OperationTables, ClearingSlotsForAPluginTakesOutWhatItWouldCover)
 {
     Host h;
@@ -887,4 +947,77 @@ TEST(InstanceReports, ARefusedReportLeavesMemoryAndSlotTableAlike)
     CKestrelHostLibCallback missing(&other, &quiet, nullptr);
     EXPECT_FALSE(missing.isOpen());
     EXPECT_EQ(missing.call(3, h.echo, nullptr, 0), c(0x80000001));
+}
+
+// One instance's unit host by position, in both revisions: the TQ one runs
+// the newer rows up to 58 and has no editor forwarders of its own.
+TEST(UnitOperations, EachPositionReachesTheUnitWithItsWords)
+{
+    Host h;
+    std::lock_guard lock(h.registry().mutex());
+    CKestrelUnitHostImpl& u = *h.registry().unit(h.echo);
+    auto unit = [&](int32_t p, std::initializer_list<Word> w) {
+        return unitOperation(u, p, std::data(w), uint32_t(w.size()));
+    };
+    auto tq = [&](int32_t p, std::initializer_list<Word> w) {
+        return tqUnitOperation(u, p, std::data(w), uint32_t(w.size()));
+    };
+    for (uint32_t p = 0; p < kUnitCoreOperationCount; ++p) {
+        EXPECT_EQ(kUnitCoreOperations[p].position, int32_t(p));
+        EXPECT_EQ(kUnitCoreOperations[p].call != nullptr, kUnitCoreOperations[p].reach == UnitReach::Served) << p;
+        EXPECT_EQ(tqUnitOperations()[p].call, kUnitCoreOperations[p].call) << p;
+        EXPECT_EQ(tqUnitOperations()[p].words, kUnitCoreOperations[p].words) << p;
+    }
+    for (uint32_t p = kUnitCoreOperationCount; p < kTqUnitOperationCount; ++p)
+        EXPECT_EQ(tqUnitOperations()[p].position, int32_t(p));
+
+    uint32_t size = 0, value = 0, count = 0;
+    int32_t bypass = 9;
+    EXPECT_EQ(unit(5, {at(&size)}), 0);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(tq(9, {0, 1}), 1);
+    EXPECT_EQ(tq(9, {0, 1}), 0);
+    EXPECT_EQ(tq(9, {2, 1}), c(0x80000001));
+    EXPECT_EQ(tq(10, {0, at(&bypass)}), 0);
+    EXPECT_EQ(bypass, 1);
+    EXPECT_EQ(tq(15, {11, at(&value)}), 0);
+    EXPECT_EQ(value, 111u);
+    // Held writes wait for the changes to be collected.
+    EXPECT_EQ(tq(13, {3, 7, 0}), 1);
+    EXPECT_EQ(tq(13, {7, 9, 0}), 1);
+    EXPECT_EQ(unit(15, {3, at(&value)}), 0);
+    EXPECT_EQ(value, 103u);
+    uint32_t first = 9, bytes = 9;
+    EXPECT_EQ(tq(19, {0, at(&first), at(&bytes)}), 0);
+    EXPECT_EQ(first, 3u);
+    EXPECT_EQ(bytes, 20u);
+    EXPECT_EQ(unit(15, {3, at(&value)}), 0);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(tq(11, {at(&count)}), 0);
+    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(tq(53, {0, 0, at(&value), 6}), c(0x80000002));
+    UnitState state;
+    EXPECT_EQ(tq(21, {at(&state)}), 0);
+    EXPECT_EQ(state.values.size(), 12u);
+    EXPECT_EQ(state.values[3], 7u);
+    EXPECT_EQ(state.bypass[0], 1);
+    EXPECT_EQ(tq(21, {0}), c(0x80000001));
+    EXPECT_EQ(tq(54, {at(&count)}), 0);
+    EXPECT_EQ(count, 0u);
+
+    // Refusals: outside the table, short of words, not served here.
+    const Word one = 0;
+    for (int32_t p : {-1, 79, 93})
+        EXPECT_EQ(tqUnitOperation(u, p, &one, 1), c(0x80000002)) << p;
+    EXPECT_EQ(unitOperation(u, 93, &one, 1), c(0x80000002));
+    EXPECT_EQ(tq(15, {11}), c(0x80000002));
+    EXPECT_EQ(tq(55, {at(&value), at(&value)}), kNotProvided);
+    EXPECT_EQ(tq(59, {1, 2}), kNotProvided);
+    // The newer revision's editor rows: no editor under key 1.
+    EXPECT_EQ(unit(59, {1, 2}), c(0x80000001));
+
+    // Unmounted, the plug-in's forwards answer 0x80000001.
+    EXPECT_EQ(tq(3, {}), 0);
+    EXPECT_EQ(tq(11, {at(&count)}), c(0x80000001));
+    EXPECT_EQ(tq(32, {0, at(&value)}), c(0x80000001));
 }

@@ -50,10 +50,8 @@ int32_t CKestrelHostVega::setMountLock(int32_t value)
 
 int32_t CKestrelHostVega::getMountLock(int32_t* value)
 {
-    if (!racks_ || !racks_->registry)
+    if (!value || !racks_ || !racks_->registry)
         return fail(kNotOpen);
-    if (!value)
-        return fail(0x80000002);
     std::lock_guard lock(racks_->registry->mutex());
     *value = mountLock_;
     return 0;
@@ -85,25 +83,25 @@ int32_t CKestrelHostVega::checkPluginFits(int32_t rack, int32_t slot, const std:
     });
 }
 
-int32_t CKestrelHostVega::writeRecord(int32_t rack, int32_t slot, int32_t span, const std::string& name,
-                                      const UnitState& state, bool dualMono)
+int32_t CKestrelHostVega::writeRecord(int32_t rack, int32_t slot, int32_t span, int32_t origin,
+                                      const std::string& name, const UnitState& state, bool dualMono)
 {
     const auto& v = state.values;
     if (!dualMono)
-        return int32_t(memory_->writeMountedPlugin(uint32_t(rack), uint32_t(slot), uint32_t(span), name, v.data(),
-                                                   uint32_t(v.size() * 4), nullptr, 0, uint32_t(state.bypass[0]),
-                                                   0));
+        return int32_t(memory_->writeMountedPluginWithOrigin(uint32_t(rack), uint32_t(slot), uint32_t(span),
+                                                             uint32_t(origin), name, v.data(), uint32_t(v.size() * 4),
+                                                             nullptr, 0, uint32_t(state.bypass[0]), 0));
     // An odd count leaves its last value out of both halves.
     const size_t half = v.size() / 2;
-    return int32_t(memory_->writeMountedPlugin(uint32_t(rack), uint32_t(slot), uint32_t(span), name, v.data(),
-                                               uint32_t(half * 4), v.data() + half, uint32_t(half * 4),
-                                               uint32_t(state.bypass[0]), uint32_t(state.bypass[1])));
+    return int32_t(memory_->writeMountedPluginWithOrigin(uint32_t(rack), uint32_t(slot), uint32_t(span),
+                                                         uint32_t(origin), name, v.data(), uint32_t(half * 4),
+                                                         v.data() + half, uint32_t(half * 4),
+                                                         uint32_t(state.bypass[0]), uint32_t(state.bypass[1])));
 }
 
 int32_t CKestrelHostVega::mountWithOrigin(int32_t rack, int32_t slot, int32_t origin, const std::string& name,
                                           int32_t bypassL, int32_t bypassR)
 {
-    (void)origin;  // the rack memory here keeps no origin of a write
     return guarded(0x8000000A, [&]() -> int32_t {
         if (mountLock_ == kMounting)
             return fail(0x80000002);
@@ -132,7 +130,7 @@ int32_t CKestrelHostVega::mountWithOrigin(int32_t rack, int32_t slot, int32_t or
                 racks_->host->recall(rack, slot, former);
         };
         try {
-            r = writeRecord(rack, slot, span, name, state, dual != 0);
+            r = writeRecord(rack, slot, span, origin, name, state, dual != 0);
         } catch (...) {
             putBack();
             throw;

@@ -24,6 +24,12 @@ public:
     CKestrelHostVega(ModelRack* racks, std::shared_ptr<tq::rack::IRackMemoryCallback> memory);
     bool isOpen() const { return open_; }
 
+    // What the operations by position (RackOperations.h) work on; the
+    // mount lock is read under the host lock.
+    ModelRack& racks() const { return *racks_; }
+    tq::rack::IRackMemoryCallback& memory() const { return *memory_; }
+    int32_t mountLock() const { return mountLock_; }
+
     // The lock and its reader take the host lock only; exactly 1 refuses the
     // mounting operations.
     int32_t setMountLock(int32_t value);
@@ -85,7 +91,7 @@ public:
 private:
     template <typename Step>
     int32_t guarded(uint32_t barrier, Step step);
-    int32_t writeRecord(int32_t rack, int32_t slot, int32_t span, const std::string& name,
+    int32_t writeRecord(int32_t rack, int32_t slot, int32_t span, int32_t origin, const std::string& name,
                         const UnitState& state, bool dualMono);
     int32_t writeSlotUnlocked(int32_t rack, int32_t slot);
 

@@ -5,6 +5,7 @@
 // own; what a slot holds is what this memory says.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,61 @@ public:
                                       uint32_t bytes) = 0;
     virtual MMS::Result getLibraryName(uint32_t rack, uint32_t slot, uint32_t side, std::string* name) = 0;
     virtual MMS::Result setLibraryName(uint32_t rack, uint32_t slot, uint32_t side, const std::string& name) = 0;
+
+    // The forms that keep the writer's origin code with each element they
+    // write; a memory that records no origins writes as the plain form.
+    virtual MMS::Result writeMountedPluginWithOrigin(uint32_t rack, uint32_t slot, uint32_t slotCount,
+                                                     uint32_t origin, const std::string& name, const uint32_t* left,
+                                                     uint32_t leftBytes, const uint32_t* right, uint32_t rightBytes,
+                                                     uint32_t bypassL, uint32_t bypassR)
+    {
+        (void)origin;
+        return writeMountedPlugin(rack, slot, slotCount, name, left, leftBytes, right, rightBytes, bypassL, bypassR);
+    }
+    virtual MMS::Result clearSlotWithOrigin(uint32_t rack, uint32_t slot, uint32_t origin)
+    {
+        (void)origin;
+        return clearSlot(rack, slot);
+    }
+    virtual MMS::Result setParameterWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number,
+                                               uint32_t origin, int32_t value)
+    {
+        (void)origin;
+        return setParameter(rack, slot, side, number, value);
+    }
+    virtual MMS::Result setParametersWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first,
+                                                uint32_t origin, const int32_t* values, uint32_t bytes)
+    {
+        (void)origin;
+        return setParameters(rack, slot, side, first, values, bytes);
+    }
+    virtual MMS::Result setBypassWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t origin,
+                                            uint32_t value)
+    {
+        (void)origin;
+        return setBypass(rack, slot, side, value);
+    }
+    virtual MMS::Result setLibraryNameWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t origin,
+                                                 const std::string& name)
+    {
+        (void)origin;
+        return setLibraryName(rack, slot, side, name);
+    }
+
+    // Whether an element changed since the calling rack thread last looked
+    // (the mark cleared when `clear`), and when it did its value and the
+    // origin it was written with. Number counts for a parameter only, side
+    // for a parameter, bypass or library name. A memory without change
+    // marks answers 0x80000000.
+    enum class Changed : uint32_t { Parameter, Bypass, Slot, PluginName, LibraryName };
+    virtual MMS::Result takeChanged(Changed what, uint32_t slot, uint32_t side, uint32_t number, bool clear,
+                                    int32_t* changed, uint32_t* origin, OVariant* value)
+    {
+        (void)what, (void)slot, (void)side, (void)number, (void)clear, (void)origin, (void)value;
+        if (changed)
+            *changed = 0;
+        return 0x80000000u;
+    }
 };
 
 // Stands in where a host is made without a rack memory: every operation
@@ -74,13 +130,26 @@ public:
         return getPluginName(0, 0, name);
     }
     MMS::Result setLibraryName(uint32_t, uint32_t, uint32_t, const std::string&) override { return 0; }
+    MMS::Result takeChanged(Changed, uint32_t, uint32_t, uint32_t, bool, int32_t* changed, uint32_t*,
+                            OVariant*) override
+    {
+        if (changed)
+            *changed = 0;
+        return 0;
+    }
 };
 
 // The working callback over one rack's accessor (bound to its Mixing field).
 // Closed (every operation 0x80000001) when the accessor is not bound.
 class RackMemoryCallback final : public IRackMemoryCallback {
 public:
-    explicit RackMemoryCallback(CKestrelParameterAccessor& accessor) : accessor_(accessor) {}
+    // The take-changed forms ask the field's change marks as the calling
+    // thread's rack thread number in `threads`; a thread the table does not
+    // know (or no table) is refused.
+    explicit RackMemoryCallback(CKestrelParameterAccessor& accessor, const RackThreadTable* threads = nullptr)
+        : accessor_(accessor), threads_(threads)
+    {
+    }
     bool isOpen() const override { return accessor_.isBound(); }
     MMS::Result writeMountedPlugin(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
                                    const uint32_t* left, uint32_t leftBytes, const uint32_t* right,
@@ -100,6 +169,21 @@ public:
                               uint32_t bytes) override;
     MMS::Result getLibraryName(uint32_t rack, uint32_t slot, uint32_t side, std::string* name) override;
     MMS::Result setLibraryName(uint32_t rack, uint32_t slot, uint32_t side, const std::string& name) override;
+    MMS::Result writeMountedPluginWithOrigin(uint32_t rack, uint32_t slot, uint32_t slotCount, uint32_t origin,
+                                             const std::string& name, const uint32_t* left, uint32_t leftBytes,
+                                             const uint32_t* right, uint32_t rightBytes, uint32_t bypassL,
+                                             uint32_t bypassR) override;
+    MMS::Result clearSlotWithOrigin(uint32_t rack, uint32_t slot, uint32_t origin) override;
+    MMS::Result setParameterWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t number,
+                                       uint32_t origin, int32_t value) override;
+    MMS::Result setParametersWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first, uint32_t origin,
+                                        const int32_t* values, uint32_t bytes) override;
+    MMS::Result setBypassWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t origin,
+                                    uint32_t value) override;
+    MMS::Result setLibraryNameWithOrigin(uint32_t rack, uint32_t slot, uint32_t side, uint32_t origin,
+                                         const std::string& name) override;
+    MMS::Result takeChanged(Changed what, uint32_t slot, uint32_t side, uint32_t number, bool clear,
+                            int32_t* changed, uint32_t* origin, OVariant* value) override;
 
     // The library name a plug-in name gives its slot: the text before the
     // last space, a space in the first position not counting.
@@ -110,9 +194,22 @@ private:
     MMS::Result checkRecord(uint32_t rack, uint32_t slot, uint32_t slotCount, const std::string& name,
                             uint32_t bypassL, uint32_t bypassR) const;
     MMS::Result writeSlot(uint32_t slot, const std::string& name, const uint32_t* left, uint32_t leftCount,
-                          const uint32_t* right, uint32_t rightCount, uint32_t bypassL, uint32_t bypassR);
+                          const uint32_t* right, uint32_t rightCount, uint32_t bypassL, uint32_t bypassR,
+                          uint32_t origin);
+    MMS::Result writeRecord(uint32_t rack, uint32_t slot, uint32_t slotCount, uint32_t origin, const std::string& name,
+                            const uint32_t* left, uint32_t leftBytes, const uint32_t* right, uint32_t rightBytes,
+                            uint32_t bypassL, uint32_t bypassR);
+    MMS::Result clearRecord(uint32_t rack, uint32_t slot, uint32_t origin);
+    MMS::Result writeRun(uint32_t rack, uint32_t slot, uint32_t side, uint32_t first, uint32_t origin,
+                         const int32_t* values, uint32_t bytes);
+    // One element written with an origin code, as the accessor writes its own.
+    MMS::Result write(uint32_t entry, uint32_t slot, uint32_t side, uint32_t number, const OVariant& value,
+                      uint32_t origin);
+    // The element ids of an entry ("Slot/Plugin" for the slot itself).
+    MMS::Result address(Changed what, std::array<uint32_t, 5>* ids, uint32_t* levels) const;
 
     CKestrelParameterAccessor& accessor_;
+    const RackThreadTable* threads_;
 };
 
 } // namespace tq::rack

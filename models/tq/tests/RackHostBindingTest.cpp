@@ -325,12 +325,23 @@ TEST(CoralRack, ANameSpeltWordByWordMountsOnceComplete)
 
 namespace {
 
-TEST(RackController, RunningPluginsFollowTheMemoryWithoutWritingIt)
+// A hosted rack with plug-ins running, and the accessor through which a
+// file or a recall writes the memory with no host behind it.
+class RackControllerOnRunningRack : public ::testing::Test {
+protected:
+    void run(std::initializer_list<std::pair<uint32_t, const char*>> plugins)
+    {
+        rack = StartHostedRack();
+        ASSERT_TRUE(rack);
+        for (const auto& [slot, name] : plugins)
+            ASSERT_TRUE(rack->mountRackPlugin(slot, name)) << name;
+    }
+    std::unique_ptr<CoralRack> rack;
+};
+
+TEST_F(RackControllerOnRunningRack, RunningPluginsFollowTheMemoryWithoutWritingIt)
 {
-    auto rack = StartHostedRack();
-    ASSERT_TRUE(rack);
-    ASSERT_TRUE(rack->mountRackPlugin(0, "Q58 St"));
-    // What a file or a recall leaves: memory written with no host behind it.
+    ASSERT_NO_FATAL_FAILURE(run({{0, "Q58 St"}}));
     CKestrelParameterAccessor& a = rack->accessor();
     a.setRackPluginName(0, "");
     a.setRackPluginName(2, "Q58 Dual");
@@ -650,12 +661,9 @@ TEST(RackNumbers, TheBindingsConversionsShiftByOneAndRefuseRaggedLengths)
 
 namespace {
 
-TEST(RackController, ChangesReachTheRunningPluginsOnceAndInRuns)
+TEST_F(RackControllerOnRunningRack, ChangesReachTheRunningPluginsOnceAndInRuns)
 {
-    auto rack = StartHostedRack();
-    ASSERT_TRUE(rack);
-    ASSERT_TRUE(rack->mountRackPlugin(1, "TBK6 St"));
-    ASSERT_TRUE(rack->mountRackPlugin(6, "Lum-3C St"));
+    ASSERT_NO_FATAL_FAILURE(run({{1, "TBK6 St"}, {6, "Lum-3C St"}}));
     std::vector<uint8_t> edits;
     auto edited = [&](uint8_t origin) { edits.push_back(origin); };
     // The mounts' own writes are taken up first.

@@ -1,0 +1,423 @@
+// The TQ rack binding's operations by position and the rack memory
+// callback's by slot: each form reaches the registry, the slot table or the
+// memory with its words, and every refusal answers its own code.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CoralRack.h"
+#include "RackHostCallback.h"
+#include "RackMemorySlots.h"
+#include "RackOperations.h"
+
+namespace {
+
+using namespace tq::rack;
+using KestrelHost::bindingOperation;
+using KestrelHost::bindingOperations;
+using KestrelHost::BindingForm;
+using KestrelHost::kBindingOperationCount;
+using Kestrel::Word;
+
+constexpr int32_t c(uint32_t v) { return int32_t(v); }
+Word at(const void* p) { return Word(p); }
+
+// A started rack with Q58 St (64 values from 400 on, two slots) in slot 0
+// and Sextant2625 Dual (two sides of 16 values from 500 on) in slot 3.
+class BindingOperations : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MMS::Result r = 1;
+        rack = CoralRack::Start(&r, TQ_PROGRAM_FOLDER);
+        ASSERT_TRUE(rack);
+        ASSERT_EQ(r, 0u);
+        ASSERT_TRUE(rack->mountRackPlugin(0, "Q58 St"));
+        ASSERT_TRUE(rack->mountRackPlugin(3, "Sextant2625 Dual", 0, 1));
+    }
+    int32_t op(int32_t position, std::initializer_list<Word> w)
+    {
+        return bindingOperation(rack->host(), position, std::data(w), uint32_t(w.size()));
+    }
+    int32_t memoryValue(uint32_t slot, uint32_t side, uint32_t number)
+    {
+        int32_t v = -1;
+        rack->accessor().getRackParameter(&v, slot, side, number);
+        return v;
+    }
+    std::string memoryName(uint32_t slot)
+    {
+        std::string name;
+        rack->accessor().getRackPluginName(&name, slot);
+        return name;
+    }
+    std::unique_ptr<CoralRack> rack;
+};
+
+TEST(BindingOperationTable, EveryPositionOnceWithItsOwnName)
+{
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < kBindingOperationCount; ++i) {
+        const auto& row = bindingOperations()[i];
+        EXPECT_EQ(row.position, int32_t(i));
+        ASSERT_NE(row.name, nullptr) << i;
+        EXPECT_TRUE(names.insert(row.name).second) << i << " " << row.name;
+        const bool own = row.form == BindingForm::Own || row.form == BindingForm::MemoryUnlocked;
+        EXPECT_EQ(row.call != nullptr, own) << row.name;
+    }
+    for (uint32_t i = 0; i < kMemorySlotCount; ++i) {
+        EXPECT_EQ(kMemorySlots[i].slot, int32_t(i));
+        EXPECT_EQ(kMemorySlots[i].call != nullptr, kMemorySlots[i].reach == MemorySlotReach::Served) << i;
+    }
+}
+
+TEST_F(BindingOperations, RefusalsBeforeAnythingRuns)
+{
+    const Word one = 0;
+    for (int32_t p : {-1, 168, 1000})
+        EXPECT_EQ(bindingOperation(rack->host(), p, &one, 1), c(0x80000002)) << p;
+    // getPluginClass takes four words.
+    EXPECT_EQ(bindingOperation(rack->host(), 11, &one, 1), c(0x80000002));
+    // The console's notifications and the shell's rack lists are not here.
+    EXPECT_EQ(op(148, {0, 0, 0, 0}), c(0x80000000));
+    EXPECT_EQ(op(129, {0, 0, 0, 0}), c(0x80000000));
+
+    // A host that is not open refuses every guarded row; the mount lock works.
+    KestrelHost::CKestrelHostVega closed(nullptr, nullptr);
+    uint32_t cls = 7;
+    EXPECT_EQ(bindingOperation(closed, 10, std::data({at("Q58 St"), at(&cls)}), 2), c(0x80000001));
+    EXPECT_EQ(bindingOperation(closed, 123, std::data({at(&cls)}), 1), c(0x80000001));
+    EXPECT_EQ(cls, 7u);
+}
+
+TEST_F(BindingOperations, ClassRowsReachTheRegistryWithTheTqSpans)
+{
+    uint32_t cls = 99, count = 0, size = 0;
+    int32_t span = 0;
+    ASSERT_EQ(op(10, {at("Q58 St"), at(&cls)}), 0);
+    EXPECT_EQ(op(30, {cls, at(&span)}), 0);
+    EXPECT_EQ(span, 2);
+    EXPECT_EQ(op(14, {cls, at(&size)}), 0);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(op(10, {at("No Such Plugin"), at(&cls)}) & 0xF, 0x2);
+
+    // By side: a Normal class has side 0 only; a DualMono class splits in two.
+    uint32_t dual = 0;
+    ASSERT_EQ(op(10, {at("Sextant2625 Dual"), at(&dual)}), 0);
+    const struct {
+        const char* what;
+        uint32_t cls;
+        int32_t side;
+        uint32_t count;
+        int32_t first;
+    } sides[] = {{"normal L", cls, 0, 64, 400}, {"dual L", dual, 0, 16, 500}, {"dual R", dual, 1, 16, 516}};
+    ASSERT_EQ(op(10, {at("Q58 St"), at(&cls)}), 0);
+    for (const auto& s : sides) {
+        EXPECT_EQ(op(31, {s.cls, Word(s.side), at(&count)}), 0) << s.what;
+        EXPECT_EQ(count, s.count) << s.what;
+        int32_t values[2] = {};
+        EXPECT_EQ(op(32, {s.cls, Word(s.side), at(values), 8}), 0) << s.what;
+        EXPECT_EQ(values[0], s.first) << s.what;
+        EXPECT_EQ(values[1], s.first + 1) << s.what;
+    }
+    count = 9;
+    EXPECT_EQ(op(31, {cls, 1, at(&count)}), 0);
+    EXPECT_EQ(count, 0u);
+    int32_t values[2] = {};
+    EXPECT_EQ(op(32, {cls, 1, at(values), 8}), c(0x80000006));
+    // A list with a length but no place to go is refused, not written through.
+    EXPECT_EQ(op(32, {cls, 0, 0, 8}), c(0x80000002));
+    EXPECT_EQ(op(31, {cls, 0, 0}), c(0x80000002));
+}
+
+TEST_F(BindingOperations, SlotAndSideRowsFindTheInstanceAndItsAbsoluteIndex)
+{
+    ASSERT_EQ(rack->setSlotParameter(3, 1, 2, 742), 0u);
+    ASSERT_EQ(rack->setSlotParameter(0, 0, 5, -5), 0u);
+    int32_t value = 0;
+    // getParameter by source: 0 the instance, 1 the memory, any other refused.
+    EXPECT_EQ(op(60, {0, 3, 1, 2, 0, at(&value)}), 0);
+    EXPECT_EQ(value, 742);
+    value = 0;
+    EXPECT_EQ(op(60, {0, 0, 0, 5, 1, at(&value)}), 0);
+    EXPECT_EQ(value, -5);
+    EXPECT_EQ(op(60, {0, 0, 0, 5, 2, at(&value)}), c(0x80000002));
+    // A Normal plug-in asked for side 1: the side step's 0x80000006 through
+    // the mapping and the side form.
+    EXPECT_EQ(op(61, {0, 0, 1, 5, at(&value)}), c(0x80000632));
+    // An empty slot: the memory names no class to map the side by.
+    EXPECT_EQ(op(61, {0, 6, 0, 0, at(&value)}) & 0xF, 0x2);
+
+    // The name by source: the instance's and the memory's alike.
+    for (Word source : {0, 1}) {
+        uint32_t size = 0;
+        char text[17] = {};
+        EXPECT_EQ(op(38, {0, 0, source, at(&size)}), 0) << source;
+        EXPECT_EQ(size, 7u) << source;
+        EXPECT_EQ(op(40, {0, 0, source, at(text), sizeof text}), 0) << source;
+        EXPECT_STREQ(text, "Q58 St");
+    }
+
+    uint32_t cls = 0, instanceCls = 1;
+    EXPECT_EQ(op(11, {0, 3, 2, at(&cls)}), c(0x80000008));
+    ASSERT_EQ(op(11, {0, 3, 1, at(&cls)}), 0);
+    ASSERT_EQ(op(11, {0, 3, 0, at(&instanceCls)}), 0);
+    EXPECT_EQ(cls, instanceCls);
+    EXPECT_EQ(op(11, {0, 6, 0, at(&cls)}) & 0xF, 0x4);
+
+    int32_t id = 0, rackIndex = 9, slot = 9;
+    ASSERT_EQ(op(159, {0, 3, at(&id)}), 0);
+    EXPECT_EQ(op(160, {Word(uint32_t(id)), at(&rackIndex), at(&slot)}), 0);
+    EXPECT_EQ(rackIndex, 0);
+    EXPECT_EQ(slot, 3);
+    EXPECT_EQ(op(162, {Word(uint32_t(id + 1000)), at(&rackIndex), at(&slot)}) & 0xF, 0x2);
+    int32_t number = 0;
+    EXPECT_EQ(op(123, {at(&number)}), 0);
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(op(123, {0}), c(0x80000002));
+    // Per-side counts of the running instance.
+    uint32_t count = 0;
+    EXPECT_EQ(op(55, {0, 3, 1, at(&count)}), 0);
+    EXPECT_EQ(count, 16u);
+    EXPECT_EQ(op(55, {0, 0, 1, at(&count)}), 0);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(BindingOperations, TheMountLockHoldsOffEveryMountingRow)
+{
+    const uint32_t values[] = {1};
+    const struct {
+        int32_t position;
+        std::vector<Word> words;
+        uint32_t refused;
+    } rows[] = {
+        {33, {0, 6, 5, at("TBK6 St"), 0, 0}, 0x80000002},
+        {34, {0, 6, at("TBK6 St"), 0, 0}, 0x80000002},
+        {36, {0, 0, 5}, 0x80000002},
+        {37, {0, 0}, 0x80000002},
+        {47, {0, 0, 0, 0, 0}, 0x80000006},
+        {48, {0, 0, 0, 0}, 0x80000006},
+        {57, {0, 0, 0, 1, 0, 0}, 0x80000005},
+        {58, {0, 0, 0, 1, 0}, 0x80000005},
+        {62, {0, 0, 0, 1, 5, at(values), 4, 1}, 0x80000007},
+        {63, {0, 0, 0, 1, at(values), 4, 1}, 0x80000007},
+    };
+    int32_t lock = 0;
+    ASSERT_EQ(op(163, {1}), 0);
+    EXPECT_EQ(op(164, {at(&lock)}), 0);
+    EXPECT_EQ(lock, 1);
+    for (const auto& r : rows)
+        EXPECT_EQ(bindingOperation(rack->host(), r.position, r.words.data(), uint32_t(r.words.size())),
+                  c(r.refused))
+            << r.position;
+    EXPECT_EQ(memoryName(6), "");
+    EXPECT_EQ(memoryName(0), "Q58 St");
+    EXPECT_EQ(memoryValue(0, 0, 1), 401);
+    // Source 6 goes past the lock to the instance.
+    EXPECT_NE(op(63, {0, 0, 0, 1, at(values), 4, 6}), c(0x80000007));
+    ASSERT_EQ(op(163, {2}), 0);
+    for (const auto& r : rows)
+        EXPECT_NE(bindingOperation(rack->host(), r.position, r.words.data(), uint32_t(r.words.size())),
+                  c(r.refused))
+            << r.position;
+    EXPECT_EQ(op(164, {0}), c(0x80000001));
+}
+
+TEST_F(BindingOperations, MountAndUmountWriteOnlyTheRackMemory)
+{
+    // A mount names the plug-in with its own values; no instance starts.
+    ASSERT_EQ(op(34, {0, 6, at("TBK6 St"), 1, 0}), 0);
+    EXPECT_EQ(memoryName(6), "TBK6 St");
+    int32_t bypass = 0;
+    rack->accessor().getRackBypass(&bypass, 6, 0);
+    EXPECT_EQ(bypass, 1);
+    int32_t id = 0;
+    EXPECT_LT(op(159, {0, 6, at(&id)}), 0);
+    // Inside Q58 St's two slots, and unaligned: refused by the fit test.
+    EXPECT_EQ(op(34, {0, 1, at("Q58 St"), 0, 0}), c(0x80006423));
+    EXPECT_EQ(memoryName(1), "");
+    // A dual-mono record: side R from the second half of the values.
+    ASSERT_EQ(op(142, {0, 5, at("Sextant2625 Dual"), 0, 1}), 0);
+    EXPECT_EQ(memoryValue(5, 1, 0), 516);
+    EXPECT_EQ(memoryValue(5, 0, 15), 515);
+
+    // Unmounting empties the slot; a slot that names nothing fails and writes nothing.
+    ASSERT_EQ(op(37, {0, 6}), 0);
+    EXPECT_EQ(memoryName(6), "");
+    EXPECT_EQ(memoryValue(6, 0, 0), 0);
+    EXPECT_EQ(op(37, {0, 6}) & 0xFF, 0x2B);
+    EXPECT_EQ(op(36, {0, 5, 7}), 0);
+    EXPECT_EQ(memoryValue(5, 1, 0), 0);
+}
+
+TEST_F(BindingOperations, RelaysReachTheSlotTableAndTheMemoryBySide)
+{
+    // Sextant2625 Dual: 32 values, index 20 is side R, number 4.
+    EXPECT_EQ(op(147, {0, 3, 20, 77, 32, 1}), 0);
+    EXPECT_EQ(memoryValue(3, 1, 4), 77);
+    EXPECT_EQ(op(147, {0, 0, 20, 78, 64, 0}), 0);
+    EXPECT_EQ(memoryValue(0, 0, 20), 78);
+    EXPECT_EQ(op(147, {0, 3, 20, 79, 32, 5}), c(0x8000000A));
+    // A slot the table has no instance for is refused before the memory.
+    EXPECT_EQ(op(147, {0, 6, 0, 1, 32, 0}) & 0xF, 0x3);
+    EXPECT_EQ(memoryValue(6, 0, 0), 0);
+    const uint32_t run[] = {5, 6};
+    EXPECT_EQ(op(150, {0, 3, 17, at(run), 8, 32, 1, 0}), 0);
+    EXPECT_EQ(memoryValue(3, 1, 1), 5);
+    EXPECT_EQ(memoryValue(3, 1, 2), 6);
+    EXPECT_EQ(op(153, {0, 3, 0, 1}), 0);
+    int32_t bypass = 0;
+    rack->accessor().getRackBypass(&bypass, 3, 0);
+    EXPECT_EQ(bypass, 1);
+    EXPECT_EQ(op(153, {0, 3, 0, 2}) & 0xF, 0x4);
+}
+
+TEST_F(BindingOperations, MemorySlotsAnswerWithTheCallbacksRules)
+{
+    RackMemoryCallback memory(rack->accessor());
+    auto slot = [&](int32_t s, std::initializer_list<Word> w) {
+        return memorySlot(memory, s, std::data(w), uint32_t(w.size()));
+    };
+    const int32_t run[] = {-1, -2, -3};
+    const struct {
+        uint32_t bytes;
+        int32_t answer;
+        int32_t first, second;
+    } cases[] = {{4, 0, -1, 0}, {6, 0, -1, 0}, {3, c(0x80000008), 0, 0}, {0, c(0x80000003), 0, 0}, {8, 0, -1, -2}};
+    for (const auto& k : cases) {
+        rack->accessor().setRackParameter(6, 0, 0, 0);
+        EXPECT_EQ(slot(19, {0, 6, 0, 0, at(run), k.bytes}), k.answer) << k.bytes;
+        EXPECT_EQ(memoryValue(6, 0, 0), k.first) << k.bytes;
+        EXPECT_EQ(memoryValue(6, 0, 1), k.second) << k.bytes;
+    }
+    uint32_t size = 0;
+    EXPECT_LT(slot(9, {0, 6, at(&size)}), 0);
+    EXPECT_EQ(slot(9, {0, 0, at(&size)}), 0);
+    EXPECT_EQ(size, 7u);
+    char name[7] = {'x'};
+    EXPECT_LT(slot(10, {0, 0, at(name), 6}), 0);
+    EXPECT_EQ(name[0], 'x');
+    EXPECT_EQ(slot(10, {0, 0, at(name), 7}), 0);
+    EXPECT_STREQ(name, "Q58 St");
+    EXPECT_EQ(slot(11, {0, 6, 1, at(&size)}), 0);
+    EXPECT_EQ(size, 1u);
+    EXPECT_EQ(slot(14, {0, 6, 1, at("Plate"), 5}), 0);
+    EXPECT_EQ(slot(11, {0, 6, 1, at(&size)}), 0);
+    EXPECT_EQ(size, 6u);
+    // Meters are not served here; the rack's own callback knows no rack
+    // thread to take changes for.
+    EXPECT_EQ(slot(34, {0, 0, 0, 0}), c(0x80000000));
+    int32_t changed = 5;
+    EXPECT_EQ(op(71, {0, 0, 1, at(&changed)}), c(0x80000143));
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(op(71, {0, 0, 1, 0}), c(0x80000002));
+}
+
+} // namespace
+
+namespace {
+
+using KestrelHost::CKestrelHostVegaLibCallback;
+
+// The registry's reports of an instance reach the binding's relays by the
+// instance's slot; meters and unknown instances answer their codes.
+TEST_F(BindingOperations, TheRegistryCallbackRelaysByTheInstancesSlot)
+{
+    CKestrelHostVegaLibCallback callback(&rack->host());
+    int32_t id = 0;
+    ASSERT_EQ(op(159, {0, 3, at(&id)}), 0);
+    // Sextant2625 Dual: index 20 of 32 is side R, number 4.
+    const Word value[] = {20, 77, 32, 1};
+    EXPECT_EQ(callback.call(2, id, value, 4), 0);
+    EXPECT_EQ(memoryValue(3, 1, 4), 77);
+    const Word bypass[] = {1, 0};
+    EXPECT_EQ(callback.call(6, id, bypass, 2), 0);
+    int32_t b = 9;
+    rack->accessor().getRackBypass(&b, 3, 1);
+    EXPECT_EQ(b, 0);
+
+    EXPECT_EQ(callback.call(2, id + 1000, value, 4) & 0xF, 0x2);
+    EXPECT_EQ(callback.call(2, id, value, 3), c(0x80000002));
+    EXPECT_EQ(callback.call(14, id, value, 4), c(0x80000002));
+    const Word meters[] = {at(value), 8};
+    EXPECT_EQ(callback.call(12, id, meters, 2), c(0x80000003));
+    EXPECT_EQ(callback.call(9, id, value, 4), 0);
+    CKestrelHostVegaLibCallback closed(nullptr);
+    EXPECT_EQ(closed.call(2, id, value, 4), c(0x80000001));
+}
+
+} // namespace
+
+namespace {
+
+// The WithOrigin forms keep their origin with what they write, and each rack
+// thread takes the changes it has not seen, once or again as it asks.
+TEST_F(BindingOperations, WritesKeepTheirOriginAndEachThreadTakesItsChanges)
+{
+    RackThreadTable threads;
+    ASSERT_EQ(threads.registerRackThread(3), 0u);
+    ASSERT_FALSE(rack->mixing().registerEventFlags(0, 3, 1, false) & 0x80000000u);
+    RackMemoryCallback memory(rack->accessor(), &threads);
+    auto slot = [&](int32_t s, std::initializer_list<Word> w) {
+        return memorySlot(memory, s, std::data(w), uint32_t(w.size()));
+    };
+    int32_t changed = 0, value = 0;
+    uint32_t origin = 0;
+
+    EXPECT_EQ(slot(15, {0, 6, 1, 7, 42, Word(uint32_t(-9))}), 0);
+    EXPECT_EQ(slot(21, {0, 6, 1, 7, 0, at(&changed), at(&origin), at(&value)}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 42u);
+    EXPECT_EQ(value, -9);
+    // Not cleared: the same change again; cleared: once.
+    for (int32_t expected : {1, 0}) {
+        EXPECT_EQ(slot(22, {0, 6, 1, 7, 1, at(&changed), at(&value)}), 0);
+        EXPECT_EQ(changed, expected);
+    }
+    EXPECT_EQ(slot(22, {0, 6, 1, 7, 1, at(&changed), 0}), c(0x80000003));
+    EXPECT_EQ(slot(22, {0, 6, 2, 7, 1, at(&changed), at(&value)}), c(0x80000002));
+
+    EXPECT_EQ(slot(30, {0, 6, 0, 77, 1}), 0);
+    EXPECT_EQ(slot(23, {0, 6, 0, 1, at(&changed), at(&origin), at(&value)}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 77u);
+    EXPECT_EQ(value, 1);
+
+    char text[5] = {};
+    EXPECT_EQ(slot(13, {0, 6, 1, 55, at("Hall"), 4}), 0);
+    EXPECT_EQ(slot(28, {0, 6, 1, 0, at(&changed), at(&origin), at(text), sizeof text}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 55u);
+    EXPECT_STREQ(text, "Hall");
+    // A buffer with no room for the zero: the change is not taken.
+    EXPECT_LT(slot(29, {0, 6, 1, 1, at(&changed), at(text), 4}), 0);
+    EXPECT_EQ(changed, 0);
+
+    // A mount with its origin marks the slot and names the plug-in.
+    const uint32_t values[] = {1, 2};
+    EXPECT_EQ(slot(25, {0, 5, 1, at(&changed)}), 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(slot(4, {0, 5, 1, 9, at("TBK6 St"), at(values), 8, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(slot(25, {0, 5, 0, at(&changed)}), 0);
+    EXPECT_EQ(changed, 1);
+    char name[17] = {};
+    EXPECT_EQ(slot(26, {0, 5, 1, at(&changed), at(&origin), at(name), sizeof name}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 9u);
+    EXPECT_STREQ(name, "TBK6 St");
+    EXPECT_EQ(memoryValue(5, 0, 1), 2);
+    // The binding's own mount keeps the origin it is given.
+    ASSERT_EQ(rack->host().mountWithOrigin(0, 7, 1, "TBK6 St", 0, 0), 0);
+    EXPECT_EQ(slot(26, {0, 7, 1, at(&changed), at(&origin), at(name), sizeof name}), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(origin, 1u);
+
+    // A thread the table does not know takes nothing.
+    RackMemoryCallback untracked(rack->accessor());
+    const Word take[] = {0, 6, 1, 7, 1, at(&changed), at(&value)};
+    EXPECT_EQ(memorySlot(untracked, 22, take, 7) & 0xF, 0x4);
+}
+
+} // namespace
