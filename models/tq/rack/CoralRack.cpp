@@ -2,6 +2,7 @@
 
 #include "RackDescriptors.h"
 #include "RackGeometry.h"
+#include "RackHostCallback.h"
 #include "RackPlugins.h"
 
 namespace tq::rack {
@@ -59,7 +60,9 @@ std::unique_ptr<CoralRack> CoralRack::Start(MMS::Result* result, const std::stri
 
 void CoralRack::startHost(const std::string& programFolder)
 {
-    memory_ = std::make_shared<RackMemoryCallback>(accessor_);
+    // The callback knows the rack threads, so that each takes the changes it
+    // has not seen yet.
+    memory_ = std::make_shared<RackMemoryCallback>(accessor_, &threads_);
     // Without a program folder there is no plug-in folder to load from: a
     // folder relative to the working directory is never searched.
     if (!programFolder.empty()) {
@@ -78,6 +81,10 @@ void CoralRack::startHost(const std::string& programFolder)
     host_ = std::make_unique<KestrelHost::CKestrelHostVega>(&racks_, memory_);
     if (hostStatus_ >= 0 && !host_->isOpen())
         hostStatus_ = int32_t(kRackFailed);
+    // What a running instance reports reaches the slot table and the rack
+    // memory through the binding.
+    if (hostStatus_ >= 0 && racks_.registry)
+        racks_.registry->setCallback(std::make_shared<KestrelHost::CKestrelHostVegaLibCallback>(host_.get()));
     // The store's host operations reach a host only while it runs plug-ins.
     store_->registerHost(hostStatus_ >= 0 ? host_.get() : nullptr);
     store_->setInitialValues([this](uint32_t slot, uint32_t side, std::vector<int32_t>* values) {
@@ -143,6 +150,8 @@ CoralRack::~CoralRack()
     }
     if (store_)
         store_->registerHost(nullptr);
+    if (racks_.registry)
+        racks_.registry->setCallback(nullptr);
     host_.reset();
     racks_.host.reset();
     racks_.registry.reset();

@@ -306,11 +306,12 @@ TEST_F(BindingOperations, MemorySlotsAnswerWithTheCallbacksRules)
     EXPECT_EQ(slot(14, {0, 6, 1, at("Plate"), 5}), 0);
     EXPECT_EQ(slot(11, {0, 6, 1, at(&size)}), 0);
     EXPECT_EQ(size, 6u);
-    // Meters are not served here; the rack's own callback knows no rack
-    // thread to take changes for.
+    // Meters are not served here. The rack's own callback takes changes for
+    // the calling rack thread: this one is the worker (0), for which the
+    // memory keeps no change marks.
     EXPECT_EQ(slot(34, {0, 0, 0, 0}), c(0x80000000));
     int32_t changed = 5;
-    EXPECT_EQ(op(71, {0, 0, 1, at(&changed)}), c(0x80000143));
+    EXPECT_EQ(op(71, {0, 0, 1, at(&changed)}), c(0x80000253));
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(op(71, {0, 0, 1, 0}), c(0x80000002));
 }
@@ -358,7 +359,7 @@ TEST_F(BindingOperations, WritesKeepTheirOriginAndEachThreadTakesItsChanges)
 {
     RackThreadTable threads;
     ASSERT_EQ(threads.registerRackThread(3), 0u);
-    ASSERT_FALSE(rack->mixing().registerEventFlags(0, 3, 1, false) & 0x80000000u);
+    // The rack's start registered rack thread 3 for the memory's change marks.
     RackMemoryCallback memory(rack->accessor(), &threads);
     auto slot = [&](int32_t s, std::initializer_list<Word> w) {
         return memorySlot(memory, s, std::data(w), uint32_t(w.size()));
