@@ -14,6 +14,7 @@
 #include "PluginHostBackend.h"
 #include "console_harness.h"
 #include "rack/HostBuilder.h"
+#include "rack/RackHost.h"
 #include "olib_OVariant.h"
 
 #include <unistd.h>
@@ -27,15 +28,26 @@ OVariant text(const char* t)
     return OVariant(t, uint32_t(std::strlen(t)));
 }
 
+// What the host runs in a slot (the slot queries answer what the rack
+// memory holds).
 std::string runningName(int32_t rack, int32_t slot)
 {
     KestrelFunc::RackAccess access;
-    if (!DeviceControl::kx40HostAccess(&access))
+    if (!DeviceControl::kx40HostAccess(&access) || !access.host->getHost())
         return "<no host>";
-    char name[64] = {};
-    if (KestrelFunc::readSlotPluginName(access, rack, slot, name, sizeof name) != 0)
+    std::string name;
+    if (access.host->getHost()->getPluginName(rack, slot, &name) < 0)
         return "<none>";
     return name;
+}
+
+uint32_t runningValue(int32_t rack, int32_t slot, uint32_t number)
+{
+    KestrelFunc::RackAccess access;
+    uint32_t value = 0xDEADBEEF;
+    if (DeviceControl::kx40HostAccess(&access) && access.host->getHost())
+        access.host->getHost()->getParameterValue(rack, slot, 0, number, &value);
+    return value;
 }
 
 // The console memory with the host's marks ("Kestrel/Initialized", the
@@ -111,20 +123,21 @@ TEST(ConsolePluginHost, MountsThePluginTheRackMemoryNames)
     int32_t slots = 0;
     EXPECT_EQ(KestrelFunc::getSlotSizeByName(access, "Echo", &slots), 0);
     EXPECT_EQ(slots, 4);
-    uint32_t value = 0;
-    EXPECT_EQ(KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 7, &value), 0);
-    EXPECT_EQ(value, 707u);
+    EXPECT_EQ(runningValue(int32_t(kRack), int32_t(kSlot), 7), 707u);
     int32_t bypass = 0;
-    EXPECT_EQ(KestrelFunc::readSlotBypass(access, int32_t(kRack), int32_t(kSlot), 0, &bypass), 0);
+    EXPECT_GE(access.host->getHost()->getBypass(int32_t(kRack), int32_t(kSlot), 0, &bypass), 0);
     EXPECT_EQ(bypass, 1);
     // A value changed while the plug-in runs reaches it.
     ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {kRack, kSlot, 0, 3, 0},
                             OVariant(int(42))),
               0u);
-    EXPECT_TRUE(ConsoleHarness::eventually([&] {
-        uint32_t v = 0;
-        return KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 3, &v) == 0 && v == 42;
-    }));
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return runningValue(int32_t(kRack), int32_t(kSlot), 3) == 42; }));
+    // The slot queries answer what the rack memory holds.
+    uint32_t value = 0;
+    EXPECT_EQ(KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 3, &value), 0);
+    EXPECT_EQ(value, 42u);
+    EXPECT_EQ(KestrelFunc::readSlotBypass(access, int32_t(kRack), int32_t(kSlot), 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
     // An empty name unmounts it.
     ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}, text("")), 0u);
     EXPECT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) != "Echo"; }));
