@@ -95,6 +95,11 @@ void dropEventList()
 
 DevCtrlConsoleTask::~DevCtrlConsoleTask()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_pasteMutex);
+        if (g_pasteTask == this)
+            g_pasteTask = nullptr;
+    }
     dropEventList();
     if (g_loader) {
         MMSFUNC::SelectedItemLoader::unregisterInstance(g_loader);
