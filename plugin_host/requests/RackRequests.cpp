@@ -344,29 +344,49 @@ int32_t getTempoSyncParameter(RackAccess& access, int32_t rack, int32_t slot, in
 int32_t readSlotBypass(RackAccess& access, int32_t rack, int32_t slot, int32_t side, int32_t* value)
 {
     RackHost* host = hostOf(access);
-    if (!host || !value)
+    if (!host || !value || !access.host->rackFacade())
         return kRefused;
-    return host->getBypass(rack, slot, side, value);
+    std::lock_guard lock(*access.host->getHostMutex());
+    RackMemoryCallback memory(access.host->rackFacade(), host->rackCount());
+    uint32_t stored = 0;
+    const int32_t r = memory.getSlotBypass(rack, slot, side, &stored);
+    if (r < 0)
+        return r;
+    *value = int32_t(stored);
+    return 0;
 }
 
 int32_t readSlotParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t number,
                           uint32_t* value)
 {
     RackHost* host = hostOf(access);
-    if (!host || !value)
+    if (!host || !value || !access.host->rackFacade())
         return kRefused;
-    return host->getParameterValue(rack, slot, side, number, value);
+    std::lock_guard lock(*access.host->getHostMutex());
+    RackMemoryCallback memory(access.host->rackFacade(), host->rackCount());
+    return memory.getSlotParameter(rack, slot, side, number, value);
 }
 
 int32_t readSlotPluginName(RackAccess& access, int32_t rack, int32_t slot, char* buffer, uint32_t size)
 {
     RackHost* host = hostOf(access);
-    if (!host || !buffer)
+    CKestrelHostLib* registry = registryOf(access);
+    if (!host || !registry || !buffer || !access.host->rackFacade())
         return kRefused;
-    std::string name;
-    const int32_t r = host->getPluginName(rack, slot, &name);
+    std::lock_guard lock(*access.host->getHostMutex());
+    RackMemoryCallback memory(access.host->rackFacade(), host->rackCount());
+    uint32_t length = 0;
+    int32_t r = memory.getSlotNameSize(rack, slot, &length);
     if (r < 0)
         return r;
+    std::vector<char> text(length + 1, '\0');
+    if ((r = memory.getSlotName(rack, slot, text.data(), uint32_t(text.size()))) < 0)
+        return r;
+    const std::string name(text.data());
+    // The memory must name a plug-in the host knows.
+    size_t index = 0;
+    if (name.empty() || registry->catalogue().findAvailablePluginByName(name, &index) < 0)
+        return kRefused;
     if (size < name.size() + 1)
         return kRefused;
     std::memcpy(buffer, name.c_str(), name.size() + 1);

@@ -82,6 +82,9 @@ bool findBpmParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t si
 int32_t getTempoSyncParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t* tempo,
                               int32_t* index);
 
+// The debug queries of a slot read what the rack memory holds for it (the
+// plug-in name only when it names a catalogued plug-in), not the running
+// instance.
 int32_t readSlotBypass(RackAccess& access, int32_t rack, int32_t slot, int32_t side, int32_t* value);
 int32_t readSlotParameter(RackAccess& access, int32_t rack, int32_t slot, int32_t side, uint32_t number,
                           uint32_t* value);

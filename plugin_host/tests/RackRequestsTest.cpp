@@ -173,6 +173,50 @@ TEST(RackRequests, DebugQueriesReadTheLibraryNameAndTheParameterRange)
     EXPECT_EQ(KestrelFunc::readSlotLibraryName(hostless, 0, 4, 0, text, sizeof text), c(0x80000000));
 }
 
+// The slot queries answer what the rack memory holds for the slot, not
+// what the running plug-in holds: a value the plug-in alone took is not
+// seen, one written into the memory alone is.
+TEST(RackRequests, SlotQueriesReadTheRackMemory)
+{
+    Requests q;
+    PluginInfo create = request(0, 4, "Echo", 1);
+    ASSERT_EQ(KestrelFunc::createPlugins(q.access, 0, &create, 1, 0), 0);
+    RackHost& host = *q.builder.getHost();
+    uint32_t stored = 0, value = 0;
+    ASSERT_EQ(KestrelFunc::readSlotParameter(q.access, 0, 4, 0, 6, &stored), 0);
+    ASSERT_GE(host.setParameterValue(0, 4, 0, 6, stored + 5), 0);
+    ASSERT_EQ(q.callback.setSlotParameter(0, 4, 0, 2, 3, 0, 777, 0), 0);
+    EXPECT_EQ(KestrelFunc::readSlotParameter(q.access, 0, 4, 0, 6, &value), 0);
+    EXPECT_EQ(value, stored);
+    EXPECT_EQ(KestrelFunc::readSlotParameter(q.access, 0, 4, 0, 2, &value), 0);
+    EXPECT_EQ(value, 777u);
+
+    int32_t bypass = -1;
+    ASSERT_GE(host.setBypass(0, 4, 0, 0), 0);
+    EXPECT_EQ(KestrelFunc::readSlotBypass(q.access, 0, 4, 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+    ASSERT_EQ(q.callback.setSlotBypass(0, 4, 1, 3, 0, 1, 0), 0);
+    ASSERT_GE(host.getBypass(0, 4, 1, &bypass), 0);
+    EXPECT_EQ(bypass, 0);
+    EXPECT_EQ(KestrelFunc::readSlotBypass(q.access, 0, 4, 1, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
+
+    char name[17] = {};
+    EXPECT_EQ(KestrelFunc::readSlotPluginName(q.access, 0, 4, name, sizeof name), 0);
+    EXPECT_STREQ(name, "Echo");
+    // A name the memory holds for a plug-in the host does not know, or none.
+    ASSERT_EQ(q.callback.writeSlot(0, 9, 1, 1, 3, "Nowhere", nullptr, 0, nullptr, 0, 0, 0), 0);
+    ASSERT_NE(q.running(0, 9), "Nowhere");
+    EXPECT_EQ(KestrelFunc::readSlotPluginName(q.access, 0, 9, name, sizeof name), c(0x80000000));
+    EXPECT_LT(KestrelFunc::readSlotPluginName(q.access, 0, 14, name, sizeof name), 0);
+    char tight[4] = {};
+    EXPECT_EQ(KestrelFunc::readSlotPluginName(q.access, 0, 4, tight, sizeof tight), c(0x80000000));
+
+    KestrelFunc::RackAccess hostless;
+    EXPECT_EQ(KestrelFunc::readSlotParameter(hostless, 0, 4, 0, 6, &value), c(0x80000000));
+    EXPECT_EQ(KestrelFunc::readSlotBypass(hostless, 0, 4, 0, &bypass), c(0x80000000));
+}
+
 TEST(RackRequests, TempoFollowFindsTheBpmParameterOfAssignedSides)
 {
     Requests q;

@@ -140,8 +140,8 @@ TEST(Kx40Descriptors, EveryFileLoadsStrictlyWithNothingLeftOut)
         collections += c;
         parameters += p;
     }
-    EXPECT_EQ(collections, 1151u);
-    EXPECT_EQ(parameters, 1656u);
+    EXPECT_EQ(collections, 1155u);
+    EXPECT_EQ(parameters, 1657u);
 }
 
 // Every descriptor file a memory of the console, an engine, an I/O rack or a
@@ -260,7 +260,7 @@ TEST(Kx40Descriptors, EveryAddressedPathResolves)
                     EXPECT_GE(infoOf(r, ids, level).arraySize, uint32_t(std::stoul(size))) << file << " " << path;
         }
     }
-    EXPECT_EQ(paths, 1984u);
+    EXPECT_EQ(paths, 1986u);
 }
 
 // A library list binds its names at the path the kind table gives; a list

@@ -39,7 +39,7 @@ struct SceneRecallParameters {
 };
 
 struct SceneStoreRecord {
-    uint32_t words[4] = {};  // the second holds the caller's value
+    uint32_t words[4] = {};  // the second: the caller's value, the overlay switch
 };
 struct SceneStoreFlags {
     uint8_t bytes[8] = {};  // byte 0: both caller flags set

@@ -175,13 +175,15 @@ uint32_t SceneListAdapter::changeNumber(const MMSFUNC::ListItemHandle& handle, c
 }
 
 uint32_t SceneListAdapter::store(const char* number, const char* first, const char* second, uint32_t, uint32_t,
-                                 uint32_t, const SceneStoreRecord&, const SceneStoreFlags&)
+                                 uint32_t, const SceneStoreRecord& record, const SceneStoreFlags&)
 {
     if (number == nullptr)
         return 0x80000002;
     // A scene always has a title: the number stands in for a missing one.
     const std::string title = first != nullptr && first[0] != '\0' ? first : number;
-    const uint32_t r = exclusive_.store(number, title, second != nullptr ? second : "", "");
+    // The record's second word asks for "Mixing" as the overlay makes it sound.
+    const bool withOverlay = record.words[1] != 0;
+    const uint32_t r = exclusive_.store(number, title, second != nullptr ? second : "", "", withOverlay);
     if ((r & 0x80000000u) == 0)
         devctrl_log(3, 0, r == 1 ? "Scene %s updated" : "Scene %s stored", number);
     return r == 1 ? 0 : r;

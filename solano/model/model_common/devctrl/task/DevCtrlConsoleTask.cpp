@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include "ConsoleSetupConversions.h"
 #include "DevCtrlCommon.h"
@@ -12,6 +13,7 @@
 #include "ProjectFile.h"
 #include "RackTypes.h"
 #include "config/SelectedItemLoaderForNimbus.h"
+#include "filters/GlobalPaste.h"
 #include "krnl_services.h"
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
@@ -26,6 +28,14 @@ constexpr uint16_t kConsoleModel = 11;
 
 // The selected-item loader the show files consult, registered while DEVCTRL runs.
 MMSFUNC::SelectedItemLoaderForNimbus* g_loader = nullptr;
+
+// The running task for the global paste's requesters, set while its paste
+// data are bound.
+std::mutex g_pasteMutex;
+DevCtrlConsoleTask* g_pasteTask = nullptr;
+
+// Field 149 of a collection: the console setup with the "GlobalPaste" switches.
+constexpr uint32_t kConsoleSetupField = 149;
 
 void postPasteState()
 {
@@ -85,6 +95,11 @@ void dropEventList()
 
 DevCtrlConsoleTask::~DevCtrlConsoleTask()
 {
+    {
+        std::lock_guard<std::mutex> lock(g_pasteMutex);
+        if (g_pasteTask == this)
+            g_pasteTask = nullptr;
+    }
     dropEventList();
     if (g_loader) {
         MMSFUNC::SelectedItemLoader::unregisterInstance(g_loader);
@@ -290,7 +305,14 @@ uint32_t DevCtrlConsoleTask::createSnapshotModules(bool announce)
     }
     if (!fields_)
         return 0x80000000;
-    globalPaste_->prepare(100, getSceneList(), nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_pasteMutex);
+        pasteData_ = std::make_unique<MMSFUNC::GlobalPasteSettingData>();
+        if (pasteData_->create(fields_.get(), nullptr, fields_->getField(kConsoleSetupField)) != 0)
+            devctrl_log(2, 0x80000000, "The global paste has no console setup to choose from");
+        globalPaste_->prepare(100, getSceneList(), pasteData_.get());
+        g_pasteTask = this;
+    }
     globalPaste_->addListener(&postPasteState);
     globalPaste_->setItemCallback(&postPasteStep);
     globalPaste_->setFinishCallback(&postPasteFinished);
@@ -313,6 +335,30 @@ uint32_t DevCtrlConsoleTask::createSnapshotModules(bool announce)
         krnl_notifyTasks(0, kFlagSceneListChanged, nullptr);
     }
     return r;
+}
+
+uint32_t DevCtrlConsoleTask::requestGlobalPaste(const std::vector<uint32_t>& scenes, bool applyOverlay,
+                                               bool pasteFocus)
+{
+    std::lock_guard<std::mutex> lock(g_pasteMutex);
+    DevCtrlConsoleTask* task = g_pasteTask;
+    if (task == nullptr || !task->globalPaste_ || !task->pasteData_ || scenes.empty())
+        return 0x80000000;
+    uint32_t state = 0;
+    task->globalPaste_->getState(&state);
+    if (state != Snapshot::GlobalPasteDirector::kIdle)
+        return 0x80000006;
+    // Only an idle director leaves the data alone: the capture may replace
+    // them. The filter follows the switches as they stand now; a filter
+    // never refreshed would let the whole capture through.
+    uint32_t r = task->pasteData_->capture(applyOverlay, pasteFocus ? 1 : 0);
+    if (r == 0)
+        r = task->pasteData_->refreshFilter();
+    if (r != 0)
+        return r;
+    task->globalPaste_->request(scenes, false);
+    krnl_postEvent(kTaskDevctrl, kEventGlobalPasteState | kEventGlobalPasteStep);
+    return 0;
 }
 
 uint32_t DevCtrlConsoleTask::changedSystemInfo(SysInfo* info)
@@ -416,6 +462,15 @@ uint32_t DevCtrlConsoleTask::release()
     }
     if (pending_.active)
         failFileRequest();
+    {
+        // The paste data go before the field collection they were bound to.
+        std::lock_guard<std::mutex> lock(g_pasteMutex);
+        if (g_pasteTask == this)
+            g_pasteTask = nullptr;
+        if (globalPaste_)
+            globalPaste_->prepare(0, nullptr, nullptr);
+        pasteData_.reset();
+    }
     fadeBefore_.clear();
     fadeBefore_.resize(kFadeKindCount);
     return DevCtrlAdvancedTask::release();

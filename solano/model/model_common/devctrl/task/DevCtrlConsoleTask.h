@@ -15,6 +15,7 @@
 #include "MBDF.h"
 
 namespace MMSFUNC {
+class GlobalPasteSettingData;
 class LoadItemSelectorForNimbus;
 }
 
@@ -97,6 +98,17 @@ public:
     uint32_t handleRecallUndo(const uint8_t* payload);
     uint32_t captureSceneRecall(const SceneRecall& request);
 
+    // --- global paste ------------------------------------------------------------------------
+    // Starts a global paste on the running task: the console's present state
+    // is captured now (with applyOverlay, "Mixing" as the overlay makes it
+    // sound; with pasteFocus, the scene's focus settings go along), and
+    // DEVCTRL pastes what the "GlobalPaste" switches of the console setup
+    // choose into the given scenes (numbers times 100), one scene per step.
+    // 0x80000000 without a running task or an empty list, 0x80000006 while a
+    // paste is under way, a failed capture's code (nothing is started).
+    static uint32_t requestGlobalPaste(const std::vector<uint32_t>& scenes, bool applyOverlay, bool pasteFocus);
+    MMSFUNC::GlobalPasteSettingData* globalPasteData() const { return pasteData_.get(); }
+
 private:
     struct PendingRequest {
         bool active = false;
@@ -134,6 +146,8 @@ private:
     uint32_t fileRequestLimitMs_ = 120000;
     std::string productName_, productSubName_;
     std::vector<std::vector<uint16_t>> fadeBefore_;
+    // What the global paste pastes, bound to the field collection.
+    std::unique_ptr<MMSFUNC::GlobalPasteSettingData> pasteData_;
 };
 
 } // namespace DeviceControl

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "Broker.h"
 #include "DevCtrlCommon.h"
 #include "TaskBodies.h"
 #include "callbacks/HostCallbacks.h"
@@ -160,6 +161,81 @@ public:
     int32_t syncLocalCopy(uint32_t) override { return 0; }
 };
 
+// A memory of the registry for the length of one call, taken by its name.
+class BorrowedFacade {
+public:
+    explicit BorrowedFacade(const char* path) : path_(path)
+    {
+        if (Broker::getInstance().acquireFacade(&facade_, path, 0, 0, 0, 0) != 0)
+            facade_ = nullptr;
+    }
+    ~BorrowedFacade()
+    {
+        if (facade_)
+            Broker::getInstance().releaseFacade(&facade_, path_);
+    }
+    BorrowedFacade(const BorrowedFacade&) = delete;
+    BorrowedFacade& operator=(const BorrowedFacade&) = delete;
+    IFacade* get() const { return facade_; }
+
+private:
+    const char* path_;
+    IFacade* facade_ = nullptr;
+};
+
+// What stays of a plug-in that goes: the courses' touch-and-turn pins in
+// "Console" and the slot's key-in patches in the mixing memory the request
+// addresses (the preview mixing for a non-zero selector).
+constexpr const char* kPinningPath = "Course/Kestrel/TouchAndTurn/Parameter/PinningNumber";
+constexpr const char* kKeyInPath = "CoralRack/Slot/KeyInInput/Patch/Source";
+
+int32_t readPin(void* context, int32_t course, int32_t half, uint32_t* value)
+{
+    auto* console = static_cast<IFacade*>(context);
+    const uint32_t at[kMaxLevels] = {uint32_t(course), 0, 0, 0, uint32_t(half)};
+    OVariant v;
+    const Result r =
+        console->getPrm(&v, nullptr, nullptr, kPinningPath, pathLength(kPinningPath), at, kMaxLevels, false);
+    if (r & 0x80000000u)
+        return int32_t(r);
+    *value = uint32_t(v.getInteger());
+    return 0;
+}
+
+int32_t writePin(void* context, int32_t course, int32_t half, uint32_t value)
+{
+    auto* console = static_cast<IFacade*>(context);
+    const uint32_t at[kMaxLevels] = {uint32_t(course), 0, 0, 0, uint32_t(half)};
+    const Result r = console->setPrm(OVariant(value), nullptr, kPinningPath, pathLength(kPinningPath), at,
+                                     kMaxLevels, false, 0, 0, nullptr);
+    return (r & 0x80000000u) ? int32_t(r) : 0;
+}
+
+int32_t writeKeyIn(void* context, int32_t rack, int32_t slot, int32_t side, uint32_t value)
+{
+    auto* mixing = static_cast<IFacade*>(context);
+    const uint32_t at[kMaxLevels] = {uint32_t(rack), uint32_t(slot), uint32_t(side)};
+    const Result r = mixing->setPrm(OVariant(value), nullptr, kKeyInPath, pathLength(kKeyInPath), at, kMaxLevels,
+                                    false, 0, 0, nullptr);
+    return (r & 0x80000000u) ? int32_t(r) : 0;
+}
+
+int32_t clearPinnedParameters(void*, int32_t rack, int32_t slot)
+{
+    BorrowedFacade console("Console");
+    if (!console.get())
+        return kFailed;
+    return KestrelFunc::clearPinningOf(rack, slot, &readPin, &writePin, console.get());
+}
+
+int32_t clearKeyInPatches(void*, int32_t rack, int32_t slot, int32_t selector)
+{
+    BorrowedFacade mixing(selector != 0 ? "Engine00/PreviewMixing" : "Engine00/Mixing");
+    if (!mixing.get())
+        return kFailed;
+    return KestrelFunc::clearKeyInPatchOf(rack, slot, &writeKeyIn, mixing.get());
+}
+
 class Kx40Host;
 void forgetHost(Kx40Host* host);
 
@@ -230,6 +306,8 @@ public:
         a.rack = builder_.rackFacade();
         a.callback = callback_.load();
         a.rackCount = racks_;
+        a.clearPinning = &clearPinnedParameters;
+        a.clearKeyInPatch = &clearKeyInPatches;
         return a;
     }
 

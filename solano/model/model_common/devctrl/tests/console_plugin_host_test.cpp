@@ -13,6 +13,8 @@
 
 #include "PluginHostBackend.h"
 #include "console_harness.h"
+#include "rack/HostBuilder.h"
+#include "rack/RackHost.h"
 #include "olib_OVariant.h"
 
 #include <unistd.h>
@@ -26,15 +28,26 @@ OVariant text(const char* t)
     return OVariant(t, uint32_t(std::strlen(t)));
 }
 
+// What the host runs in a slot (the slot queries answer what the rack
+// memory holds).
 std::string runningName(int32_t rack, int32_t slot)
 {
     KestrelFunc::RackAccess access;
-    if (!DeviceControl::kx40HostAccess(&access))
+    if (!DeviceControl::kx40HostAccess(&access) || !access.host->getHost())
         return "<no host>";
-    char name[64] = {};
-    if (KestrelFunc::readSlotPluginName(access, rack, slot, name, sizeof name) != 0)
+    std::string name;
+    if (access.host->getHost()->getPluginName(rack, slot, &name) < 0)
         return "<none>";
     return name;
+}
+
+uint32_t runningValue(int32_t rack, int32_t slot, uint32_t number)
+{
+    KestrelFunc::RackAccess access;
+    uint32_t value = 0xDEADBEEF;
+    if (DeviceControl::kx40HostAccess(&access) && access.host->getHost())
+        access.host->getHost()->getParameterValue(rack, slot, 0, number, &value);
+    return value;
 }
 
 // The console memory with the host's marks ("Kestrel/Initialized", the
@@ -110,26 +123,85 @@ TEST(ConsolePluginHost, MountsThePluginTheRackMemoryNames)
     int32_t slots = 0;
     EXPECT_EQ(KestrelFunc::getSlotSizeByName(access, "Echo", &slots), 0);
     EXPECT_EQ(slots, 4);
-    uint32_t value = 0;
-    EXPECT_EQ(KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 7, &value), 0);
-    EXPECT_EQ(value, 707u);
+    EXPECT_EQ(runningValue(int32_t(kRack), int32_t(kSlot), 7), 707u);
     int32_t bypass = 0;
-    EXPECT_EQ(KestrelFunc::readSlotBypass(access, int32_t(kRack), int32_t(kSlot), 0, &bypass), 0);
+    EXPECT_GE(access.host->getHost()->getBypass(int32_t(kRack), int32_t(kSlot), 0, &bypass), 0);
     EXPECT_EQ(bypass, 1);
     // A value changed while the plug-in runs reaches it.
     ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/Parameter/Value", {kRack, kSlot, 0, 3, 0},
                             OVariant(int(42))),
               0u);
-    EXPECT_TRUE(ConsoleHarness::eventually([&] {
-        uint32_t v = 0;
-        return KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 3, &v) == 0 && v == 42;
-    }));
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return runningValue(int32_t(kRack), int32_t(kSlot), 3) == 42; }));
+    // The slot queries answer what the rack memory holds.
+    uint32_t value = 0;
+    EXPECT_EQ(KestrelFunc::readSlotParameter(access, int32_t(kRack), int32_t(kSlot), 0, 3, &value), 0);
+    EXPECT_EQ(value, 42u);
+    EXPECT_EQ(KestrelFunc::readSlotBypass(access, int32_t(kRack), int32_t(kSlot), 0, &bypass), 0);
+    EXPECT_EQ(bypass, 1);
     // An empty name unmounts it.
     ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}, text("")), 0u);
     EXPECT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) != "Echo"; }));
 
     EXPECT_TRUE(console.shutdown());
     EXPECT_FALSE(DeviceControl::kx40HostAccess(&access));  // the host went with the task
+}
+
+// Removing a plug-in frees what the console tied to it: the courses'
+// touch-and-turn knobs pinned to one of its parameters and its key-in
+// patches; pins and patches of other slots stay.
+TEST(ConsolePluginHost, RemovingAPluginFreesItsPinsAndKeyInPatches)
+{
+    const fs::path descriptors = consoleWithHostMarks("plughost-remove");
+    ASSERT_FALSE(descriptors.empty());
+    const RemovedAtEnd cleanup{descriptors};
+    ConsoleHarness console("plughost-remove", descriptors);
+    ASSERT_TRUE(console.boot());
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
+        << ConsoleHarness::log();
+    constexpr uint32_t kRack = 1, kSlot = 4;
+    ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}, text("Echo")), 0u);
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) == "Echo"; }))
+        << ConsoleHarness::log();
+
+    const auto pin = [](uint32_t rack, uint32_t slot, uint32_t parameter) {
+        return (rack << 24) | (slot << 16) | parameter;
+    };
+    const char* pinning = "Course/Kestrel/TouchAndTurn/Parameter/PinningNumber";
+    const char* keyIn = "CoralRack/Slot/KeyInInput/Patch/Source";
+    struct Pin {
+        uint32_t course, half, value;
+        bool freed;
+    } pins[] = {
+        {0, 0, pin(kRack, kSlot, 7), true},   {2, 1, pin(kRack, kSlot, 3), true},
+        {1, 0, pin(kRack, kSlot + 1, 2), false}, {1, 1, pin(kRack + 1, kSlot, 7), false},
+    };
+    for (const Pin& p : pins)
+        ASSERT_EQ(console.write("Console", pinning, {p.course, 0, 0, 0, p.half}, OVariant(p.value)), 0u);
+    struct KeyIn {
+        uint32_t slot, side, value;
+        bool emptied;
+    } keyIns[] = {{kSlot, 0, 0x01000005, true}, {kSlot, 1, 0x01000006, true}, {kSlot + 1, 0, 0x01000007, false}};
+    for (const KeyIn& k : keyIns)
+        ASSERT_EQ(console.write("Engine00/Mixing", keyIn, {kRack, k.slot, k.side}, OVariant(k.value)), 0u);
+
+    KestrelFunc::RackAccess access;
+    ASSERT_TRUE(DeviceControl::kx40HostAccess(&access));
+    KestrelFunc::PluginInfo request;
+    request.setForDelete(int32_t(kRack), int32_t(kSlot), 0, 0);
+    EXPECT_EQ(KestrelFunc::deletePlugins(access, 0, &request, 1, access.host->previewFlag.load()), 0);
+    EXPECT_EQ(request.result, 0);
+
+    for (const Pin& p : pins)
+        EXPECT_EQ(uint32_t(console.readInt("Console", pinning, {p.course, 0, 0, 0, p.half})),
+                  p.freed ? KestrelFunc::kNothingPinned : p.value)
+            << p.course << "/" << p.half;
+    for (const KeyIn& k : keyIns)
+        EXPECT_EQ(uint32_t(console.readInt("Engine00/Mixing", keyIn, {kRack, k.slot, k.side})),
+                  k.emptied ? 0u : k.value)
+            << k.slot << "/" << k.side;
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) != "Echo"; }));
+    EXPECT_EQ(console.readText("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}), "");
+    EXPECT_TRUE(console.shutdown());
 }
 
 // A plug-in side whose tempo assignment is t + 1 follows tempo t of the

@@ -7,8 +7,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "DevCtrlConsoleTask.h"
+#include "FieldImpl.h"
 #include "FileCacheResult.h"
+#include "ItemFiles.h"
+#include "scenelist/SceneItem.h"
 #include "SceneListAdapter.h"
 #include "SceneListFunc.h"
 #include "console_harness.h"
@@ -220,7 +226,123 @@ std::string titleOf(DeviceControl::SceneListAdapter& list, const char* number)
     return value.getString();
 }
 
+DeviceControl::SceneListAdapter* sceneList()
+{
+    return dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+}
+
+fs::path sceneFile(const char* number)
+{
+    MMSFUNC::ListItemHandle item;
+    DeviceControl::SceneListAdapter* list = sceneList();
+    if (list == nullptr || list->findItem(&item, number) != 0 || !item.isValid())
+        return {};
+    return fs::path(list->folder()) / item.fileName;
+}
+
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One integer of a scene's field as the scene's file holds it, read with
+// the console's own field layout; INT32_MIN when it cannot be read.
+int32_t storedInt(const char* number, uint32_t fieldIndex, const char* path, std::vector<uint32_t> indices)
+{
+    auto* fields = static_cast<MMSFUNC::FieldCollection*>(snapshot_getFieldCollection());
+    const fs::path file = sceneFile(number);
+    std::vector<MMSFUNC::FieldData> data;
+    if (fields == nullptr || file.empty()
+        || MMSFUNC::SceneItemImplForNimbus::readCache(file.string(), &data, fields) != 0
+        || data.size() <= fieldIndex)
+        return INT32_MIN;
+    MMS::Field scratch(nullptr, nullptr);
+    if (MMS::isFailure(MMSFUNC::defineSameRoots(&scratch, fields->getField(fieldIndex)))
+        || MMS::isFailure(scratch.importDataCopyById(data[fieldIndex].getData(), data[fieldIndex].getSize(),
+                                                     nullptr, 0, nullptr, nullptr, nullptr, 0, false, 0, 0, 0,
+                                                     nullptr)))
+        return INT32_MIN;
+    uint32_t levels = 1;
+    for (const char* c = path; *c; ++c)
+        levels += *c == '/';
+    indices.resize(8, 0);
+    OVariant v;
+    if (MMS::isFailure(scratch.getPrm(&v, nullptr, nullptr, path, uint32_t(std::strlen(path)), indices.data(), levels,
+                                      false, 0)))
+        return INT32_MIN;
+    return int32_t(v.getInteger());
+}
+
+constexpr const char* kFader = "InputChannel/Fader/Level";
+
 } // namespace
+
+// A scene stored with the overlay switch keeps "Mixing" as the overlay
+// makes it sound while the console's own "Mixing" stays as it is; without
+// the switch, or with the overlay off, the scene keeps the console's levels.
+TEST(ConsoleScenes, AStoreWithTheOverlaySwitchKeepsTheLevelsTheOverlayMakes)
+{
+    ConsoleHarness console("overlaystore");
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.write("Engine00/Mixing", kFader, {3, 0, 0}, OVariant(int32_t(-1000))), 0u);
+    ASSERT_EQ(console.write("Engine00/Overlay", kFader, {3, 0, 0}, OVariant(int32_t(450))), 0u);
+    ASSERT_EQ(snap::store(100, "", "", 1, false, false), 0u);  // overlay off: nothing to apply
+    ASSERT_EQ(console.write("Engine00/Overlay", "Overlay/On", {0, 0}, OVariant(1)), 0u);
+    const int32_t live = console.readInt("Engine00/Mixing", kFader, {3, 0, 0});
+    ASSERT_EQ(snap::store(200, "", "", 1, false, false), 0u);
+    ASSERT_EQ(snap::store(300, "", "", 0, false, false), 0u);
+
+    EXPECT_EQ(storedInt("1.00", 0, kFader, {3, 0, 0}), -1000);
+    EXPECT_EQ(storedInt("2.00", 0, kFader, {3, 0, 0}), std::min(live + 450, 1000));
+    EXPECT_EQ(storedInt("3.00", 0, kFader, {3, 0, 0}), live);
+    EXPECT_EQ(console.readInt("Engine00/Mixing", kFader, {3, 0, 0}), live);
+    EXPECT_TRUE(console.shutdown());
+}
+
+// A global paste captures the present state and DEVCTRL pastes what the
+// console setup chooses (channel 7's fader) into the requested scenes, one
+// scene per step; the values not chosen and the other scenes stay as they
+// were stored.
+TEST(ConsoleScenes, AGlobalPastePastesTheChosenValuesIntoTheRequestedScenesAlone)
+{
+    ConsoleHarness console("globalpaste");
+    ASSERT_TRUE(console.boot());
+    EXPECT_EQ(DeviceControl::DevCtrlConsoleTask::requestGlobalPaste({}, false, false), 0x80000000u);
+    for (uint32_t n = 1; n <= 4; ++n) {
+        ASSERT_EQ(console.write("Engine00/Mixing", kFader, {7, 0, 0}, OVariant(int32_t(-1000 - int32_t(n)))), 0u);
+        ASSERT_EQ(console.write("Engine00/Mixing", kFader, {8, 0, 0}, OVariant(int32_t(-2000 - int32_t(n)))), 0u);
+        ASSERT_EQ(console.write("Engine00/Mixing", "Mix/Fader/Level", {3, 0, 0}, OVariant(int32_t(-3000 - int32_t(n)))),
+                  0u);
+        ASSERT_EQ(snap::store(n * 100, "", "", 0, false, false), 0u);
+    }
+    const std::string first = bytesOf(sceneFile("1.00")), last = bytesOf(sceneFile("4.00"));
+    ASSERT_FALSE(first.empty());
+
+    ASSERT_EQ(console.write("Engine00/Mixing", kFader, {7, 0, 0}, OVariant(int32_t(-250))), 0u);
+    ASSERT_EQ(console.write("Engine00/Mixing", kFader, {8, 0, 0}, OVariant(int32_t(-333))), 0u);
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/On", {7, 0, 0}, OVariant(0)), 0u);
+    ASSERT_EQ(console.write("Engine00/Mixing", "Mix/Fader/Level", {3, 0, 0}, OVariant(-555)), 0u);
+    ASSERT_EQ(console.write("ConsoleSetup", "InputChannel/GlobalPaste/On", {7, 0, 0}, OVariant(1)), 0u);
+    ASSERT_EQ(console.write("ConsoleSetup", "GlobalPaste/InputChannel/Fader", {0, 7, 0}, OVariant(1)), 0u);
+
+    ASSERT_EQ(DeviceControl::DevCtrlConsoleTask::requestGlobalPaste({200, 300}, false, false), 0u);
+    EXPECT_TRUE(ConsoleHarness::eventually([] {
+        return storedInt("2.00", 0, kFader, {7, 0, 0}) == -250 && storedInt("3.00", 0, kFader, {7, 0, 0}) == -250;
+    })) << ConsoleHarness::log();
+    // The run ends idle: a new one is taken.
+    EXPECT_TRUE(ConsoleHarness::eventually(
+        [] { return DeviceControl::DevCtrlConsoleTask::requestGlobalPaste({900}, false, false) == 0; }));
+    for (const char* number : {"2.00", "3.00"}) {
+        const int32_t n = number[0] - '0';
+        EXPECT_EQ(storedInt(number, 0, kFader, {8, 0, 0}), -2000 - n) << number;
+        EXPECT_EQ(storedInt(number, 0, "Mix/Fader/Level", {3, 0, 0}), -3000 - n) << number;
+        EXPECT_EQ(storedInt(number, 0, "InputChannel/Fader/On", {7, 0, 0}), 1) << number;
+    }
+    EXPECT_EQ(bytesOf(sceneFile("1.00")), first);
+    EXPECT_EQ(bytesOf(sceneFile("4.00")), last);
+    EXPECT_TRUE(console.shutdown());
+}
 
 // The console's scene list as device control reaches it: scene files a
 // peer's folder sync replaces reach it once it watches its folder, scenes
