@@ -139,19 +139,20 @@ public:
         owners_.erase(it);
     }
 
-    // Lets go of every watch of a subscriber that goes away.
+    // Lets go of every watch of a subscriber that goes away, in one step, so
+    // that no read sorts an event to it afterwards.
     void unsubscribe(const Subscriber* subscriber)
     {
-        std::vector<int> held;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queues_.erase(subscriber);
-            for (const auto& [wd, owners] : owners_)
-                if (owners.count(subscriber) != 0)
-                    held.push_back(wd);
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = owners_.begin(); it != owners_.end();) {
+            if (it->second.erase(subscriber) != 0 && it->second.empty()) {
+                ::inotify_rm_watch(fd_, it->first);
+                it = owners_.erase(it);
+            } else {
+                ++it;
+            }
         }
-        for (int wd : held)
-            removeWatch(wd, subscriber);
+        queues_.erase(subscriber);
     }
 
     // Reads what the system has and hands back the subscriber's events.
