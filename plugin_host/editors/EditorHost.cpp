@@ -1,4 +1,5 @@
 #include "EditorHost.h"
+#include "EditorAccessor.h"
 #include "GuiOffsetDecorators.h"
 #include "OverlayWindow.h"
 #include "PluginOffsetDecorators.h"
@@ -33,20 +34,40 @@ KestrelPlugin::IKestrelPluginGui_224* CKestrelPluginGuiFactoryImpl::createKestre
     if (!opened.opened)
         return nullptr;
     libraries_.push_back({key, opened.handle});
-    auto entry = reinterpret_cast<CreateKestrelPluginEditorFn>(doGetProcAddress(opened.handle, "createKestrelPluginEditor_212"));
-    if (!entry)
-        return nullptr;
-    Foundation::IUnknown* raw = nullptr;
-    try {
-        raw = entry(systemGui, plugin);
-    } catch (...) {
-        raw = nullptr;
+    auto call = [](CreateKestrelPluginEditorFn entry, Foundation::IUnknown* a, Foundation::IUnknown* b) {
+        try {
+            return entry(a, b);
+        } catch (...) {
+            return static_cast<Foundation::IUnknown*>(nullptr);
+        }
+    };
+    // Whatever revision the editor is, the host sees the newest table.
+    auto wrap = [](Foundation::IUnknown* raw, bool firstRevisionOnly) {
+        KestrelPlugin::IKestrelPluginGui_224* editor =
+            KestrelPlugin::CKestrelPluginGuiAccessor::wrap(raw, firstRevisionOnly);
+        raw->Release();
+        return editor;
+    };
+    if (auto entry = reinterpret_cast<CreateKestrelPluginEditorFn>(
+            doGetProcAddress(opened.handle, "createKestrelPluginEditor_212"))) {
+        if (Foundation::IUnknown* raw = call(entry, systemGui, plugin))
+            return wrap(raw, false);
     }
-    if (!raw)
+    // An older editor takes the first revisions of the system GUI and the plug-in.
+    auto older = reinterpret_cast<CreateKestrelPluginEditorFn>(
+        doGetProcAddress(opened.handle, "createKestrelPluginEditor_203"));
+    if (!older)
         return nullptr;
-    auto* editor = static_cast<KestrelPlugin::IKestrelPluginGui_224*>(raw->QueryInterface(&Kestrel::IKestrelPluginGui_224_iid));
-    raw->Release();
-    return editor;
+    auto* gui203 = systemGui ? static_cast<Foundation::IUnknown*>(systemGui->QueryInterface(&Kestrel::IKestrelSystemGui_203_iid))
+                             : nullptr;
+    auto* plugin203 =
+        plugin ? static_cast<Foundation::IUnknown*>(plugin->QueryInterface(&Kestrel::IKestrelPlugin_203_iid)) : nullptr;
+    Foundation::IUnknown* raw = call(older, gui203, plugin203);
+    if (gui203)
+        gui203->Release();
+    if (plugin203)
+        plugin203->Release();
+    return raw ? wrap(raw, true) : nullptr;
 }
 
 int32_t CKestrelPluginGuiFactoryImpl::deleteKestrelPluginGui(int32_t key)
