@@ -2,7 +2,12 @@
 // detaches from a window handle it never draws into. It shows the editor
 // road of the host without windows.
 #include <atomic>
+#include <iterator>
 #include <new>
+
+#ifndef STANDIN_EDITOR_203
+#define STANDIN_EDITOR_203 0
+#endif
 
 #include <kestrel/Interfaces.h>
 
@@ -59,10 +64,20 @@ public:
         if (flags & 1)
             delete this;
     }
+    // Every revision is a prefix of the newest table, so one table answers
+    // them all; the oldest-revision build answers the first one only.
     void* QueryInterface(const Foundation::Guid* iid) override
     {
-        if (!iid || !(Foundation::isEqualGuid(*iid, Foundation::IUnknown_iid) ||
-                      Foundation::isEqualGuid(*iid, Kestrel::IKestrelPluginGui_224_iid)))
+        static const Foundation::Guid* const kIds[] = {
+            &Kestrel::IKestrelPluginGui_203_iid, &Kestrel::IKestrelPluginGui_212_iid, &Kestrel::IKestrelPluginGui_213_iid,
+            &Kestrel::IKestrelPluginGui_216_iid, &Kestrel::IKestrelPluginGui_218_iid, &Kestrel::IKestrelPluginGui_224_iid,
+        };
+        if (!iid)
+            return nullptr;
+        bool known = Foundation::isEqualGuid(*iid, Foundation::IUnknown_iid);
+        for (size_t i = 0; i < (STANDIN_EDITOR_203 ? 1 : std::size(kIds)); ++i)
+            known = known || Foundation::isEqualGuid(*iid, *kIds[i]);
+        if (!known)
             return nullptr;
         AddRef();
         return static_cast<KestrelPlugin::IKestrelPluginGui_224*>(this);
@@ -76,7 +91,13 @@ public:
         return left;
     }
 
-    int32_t guiOp4(Word) EDITOR_NEUTRAL
+    // The oldest revision attaches to its window here.
+    int32_t guiOp4(Word window) override
+    {
+        if (!STANDIN_EDITOR_203)
+            return 0;
+        return attach(window, 0, 0, 0);
+    }
     int32_t detach() override
     {
         if (!window_)
@@ -140,7 +161,20 @@ private:
 } // namespace
 
 extern "C" {
+// The oldest-revision build makes no editor through the newer entry point.
 __attribute__((visibility("default"))) Foundation::IUnknown* createKestrelPluginEditor_212(Foundation::IUnknown* systemGui,
+                                                                                           Foundation::IUnknown* plugin)
+{
+    if (!plugin || STANDIN_EDITOR_203)
+        return nullptr;
+    try {
+        return new StandInEditor(systemGui, plugin);
+    } catch (...) {
+        return nullptr;
+    }
+}
+#if STANDIN_EDITOR_203
+__attribute__((visibility("default"))) Foundation::IUnknown* createKestrelPluginEditor_203(Foundation::IUnknown* systemGui,
                                                                                            Foundation::IUnknown* plugin)
 {
     if (!plugin)
@@ -151,6 +185,7 @@ __attribute__((visibility("default"))) Foundation::IUnknown* createKestrelPlugin
         return nullptr;
     }
 }
+#endif
 __attribute__((visibility("default"))) int32_t standInLiveEditors() { return gLiveEditors; }
 __attribute__((visibility("default"))) int32_t standInAttachCalls() { return gAttachCalls; }
 __attribute__((visibility("default"))) int32_t standInDetachCalls() { return gDetachCalls; }

@@ -22,12 +22,6 @@ namespace {
 using namespace testing_support;
 
 constexpr int kScene = 1;
-constexpr int kBypassL = 4;
-constexpr int kBypassR = 5;
-
-int Left(int number) { return 6 + number; }
-int Right(int number) { return 70 + number; }
-
 struct SlotCase {
     int slot;
     const char* name;

@@ -1,5 +1,7 @@
 #include "EditorHost.h"
+#include "EditorAccessor.h"
 #include "GuiOffsetDecorators.h"
+#include "OverlayWindow.h"
 #include "PluginOffsetDecorators.h"
 
 #include <dlfcn.h>
@@ -32,20 +34,40 @@ KestrelPlugin::IKestrelPluginGui_224* CKestrelPluginGuiFactoryImpl::createKestre
     if (!opened.opened)
         return nullptr;
     libraries_.push_back({key, opened.handle});
-    auto entry = reinterpret_cast<CreateKestrelPluginEditorFn>(doGetProcAddress(opened.handle, "createKestrelPluginEditor_212"));
-    if (!entry)
-        return nullptr;
-    Foundation::IUnknown* raw = nullptr;
-    try {
-        raw = entry(systemGui, plugin);
-    } catch (...) {
-        raw = nullptr;
+    auto call = [](CreateKestrelPluginEditorFn entry, Foundation::IUnknown* a, Foundation::IUnknown* b) {
+        try {
+            return entry(a, b);
+        } catch (...) {
+            return static_cast<Foundation::IUnknown*>(nullptr);
+        }
+    };
+    // Whatever revision the editor is, the host sees the newest table.
+    auto wrap = [](Foundation::IUnknown* raw, bool firstRevisionOnly) {
+        KestrelPlugin::IKestrelPluginGui_224* editor =
+            KestrelPlugin::CKestrelPluginGuiAccessor::wrap(raw, firstRevisionOnly);
+        raw->Release();
+        return editor;
+    };
+    if (auto entry = reinterpret_cast<CreateKestrelPluginEditorFn>(
+            doGetProcAddress(opened.handle, "createKestrelPluginEditor_212"))) {
+        if (Foundation::IUnknown* raw = call(entry, systemGui, plugin))
+            return wrap(raw, false);
     }
-    if (!raw)
+    // An older editor takes the first revisions of the system GUI and the plug-in.
+    auto older = reinterpret_cast<CreateKestrelPluginEditorFn>(
+        doGetProcAddress(opened.handle, "createKestrelPluginEditor_203"));
+    if (!older)
         return nullptr;
-    auto* editor = static_cast<KestrelPlugin::IKestrelPluginGui_224*>(raw->QueryInterface(&Kestrel::IKestrelPluginGui_224_iid));
-    raw->Release();
-    return editor;
+    auto* gui203 = systemGui ? static_cast<Foundation::IUnknown*>(systemGui->QueryInterface(&Kestrel::IKestrelSystemGui_203_iid))
+                             : nullptr;
+    auto* plugin203 =
+        plugin ? static_cast<Foundation::IUnknown*>(plugin->QueryInterface(&Kestrel::IKestrelPlugin_203_iid)) : nullptr;
+    Foundation::IUnknown* raw = call(older, gui203, plugin203);
+    if (gui203)
+        gui203->Release();
+    if (plugin203)
+        plugin203->Release();
+    return raw ? wrap(raw, true) : nullptr;
 }
 
 int32_t CKestrelPluginGuiFactoryImpl::deleteKestrelPluginGui(int32_t key)
@@ -122,6 +144,47 @@ int32_t CKestrelPluginGuiFactoryCustomDecorator::deleteAllKestrelPluginGui()
 
 CKestrelPluginGuiHostImpl::~CKestrelPluginGuiHostImpl() { close(); }
 
+void CKestrelPluginGuiHostImpl::makeOverlay()
+{
+    // Each opening gets an overlay of its own; one that cannot be made
+    // leaves none, and the editor is open all the same.
+    try {
+        overlay_ = std::make_shared<CKestrelLayeredWindowImpl>();
+    } catch (...) {
+        overlay_.reset();
+    }
+}
+
+template <class Call>
+int32_t CKestrelPluginGuiHostImpl::toOverlay(Call call)
+{
+    if (!overlay_)
+        return 0;
+    const int32_t r = call(*overlay_);
+    return r < 0 ? compose(r, 0x80000002) : r;
+}
+
+int32_t CKestrelPluginGuiHostImpl::setUpOverlay(const Kestrel::Word* w)
+{
+    if (!overlay_)
+        return 0;
+    try {
+        // The editor tells the offsets of its panel and two further words.
+        Kestrel::Word figures[4] = {0, 0, 0, 0};
+        const Kestrel::Word at[4] = {Kestrel::Word(&figures[0]), Kestrel::Word(&figures[1]), Kestrel::Word(&figures[2]),
+                                     Kestrel::Word(&figures[3])};
+        int32_t r = operation(9, at, 4);
+        if (r < 0)
+            return compose(r, 0x80000003);
+        r = overlay_->setUp(reinterpret_cast<const char*>(w[6]), mode_, w[0], uint32_t(w[1]), int32_t(w[2]),
+                            int32_t(w[3]), int32_t(w[4]), int32_t(w[5]), int32_t(figures[0]), int32_t(figures[1]),
+                            figures[2], figures[3]);
+        return r < 0 ? compose(r, 0x80000004) : r;
+    } catch (...) {
+        return code(0x80000005);
+    }
+}
+
 template <class Call>
 int32_t CKestrelPluginGuiHostImpl::toEditor(Call call)
 {
@@ -152,6 +215,7 @@ int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, Founda
             return code(0x8000000D);
         }
         editor_ = adoptInterface(editor);
+        makeOverlay();
         return 0;
     };
     try {
@@ -232,6 +296,7 @@ int32_t CKestrelPluginGuiHostImpl::open(const std::string& pluginLibrary, const 
                 return code(0x8000000F);
             }
             editor_ = std::move(decorated);
+            makeOverlay();
             return 0;
         }();
         if (r < 0)
@@ -376,15 +441,41 @@ int32_t CKestrelPluginGuiHostImpl::operation(int32_t number, const Kestrel::Word
         return code(0x80000001);
     if (count < uint32_t(words) || (words > 0 && !w))
         return code(0x80000004);
-    if (number == 8 || (number >= 16 && number <= 24))
-        return 0;
+    using Overlay = CKestrelLayeredWindowImpl;
+    auto i32 = [&](int k) { return int32_t(w[k]); };
+    auto flags = [&](int k) { return uint8_t(w[k]); };
+    switch (number) {
+    case 8: return setUpOverlay(w);
+    case 16: return toOverlay([&](Overlay& o) { return o.selectControl(i32(0), i32(1), flags(2)); });
+    case 17: return toOverlay([&](Overlay& o) { return o.selectSlot(i32(0), i32(1), i32(2), flags(3)); });
+    case 18: return toOverlay([&](Overlay& o) { return o.assignControl(i32(0), i32(1), uint32_t(w[2]), flags(3)); });
+    case 19:
+        return toOverlay([&](Overlay& o) { return o.assignSlot(i32(0), i32(1), i32(2), uint32_t(w[3]), flags(4)); });
+    case 20: return toOverlay([&](Overlay& o) { return o.setFilterKey(i32(0), flags(1)); });
+    case 21: return toOverlay([&](Overlay& o) { return o.setDrawFlags(flags(0)); });
+    case 22:
+        return toOverlay([&](Overlay& o) {
+            return o.getSelection(reinterpret_cast<int32_t*>(w[0]), reinterpret_cast<int32_t*>(w[1]),
+                                  reinterpret_cast<int32_t*>(w[2]));
+        });
+    case 23:
+        return toOverlay([&](Overlay& o) {
+            return o.getSlotEntry(i32(0), i32(1), reinterpret_cast<int32_t*>(w[2]), reinterpret_cast<uint8_t*>(w[3]));
+        });
+    case 24:
+        return toOverlay([&](Overlay& o) { return o.findFirstKey(i32(0), i32(1), reinterpret_cast<int32_t*>(w[2])); });
+    default: break;
+    }
     switch (number) {
     case 10: return notifyChanged(int32_t(w[0]), w[1]);
     case 26: case 27: case 28: case 29: return sendFlags(number - 26, w[0], w[1], uint32_t(w[2]), uint32_t(w[3]));
     case 30: case 31: return sendKey(number - 30, w[0], uint32_t(w[1]), uint32_t(w[2]));
     case 11: {
-        // The overlay's redraw would follow a success; there is none.
-        return toEditor([](Gui* e) { return e->guiOp11(); });
+        const int32_t r = toEditor([](Gui* e) { return e->guiOp11(); });
+        if (r < 0 || !overlay_)
+            return r;
+        const int32_t drawn = overlay_->redraw();
+        return drawn < 0 ? compose(drawn, 0x80000003) : r;
     }
     default: break;
     }

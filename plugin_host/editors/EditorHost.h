@@ -17,6 +17,8 @@
 
 namespace KestrelHost {
 
+class CKestrelLayeredWindowImpl;
+
 class IKestrelPluginGuiFactory {
 public:
     virtual ~IKestrelPluginGuiFactory() = default;
@@ -118,14 +120,16 @@ public:
     int32_t sendKey(int32_t which, Kestrel::Word word, uint32_t code, uint32_t bits);
 
     // The numbered operations that pass words on to the editor (#7, #9, #11
-    // to #36; #8 is the overlay set-up): `count` words as the operation
-    // takes them, fewer 0x80000004. There is no overlay window here, so the
-    // overlay operations (#8, #16-#24) answer 0.
+    // to #36): `count` words as the operation takes them, fewer 0x80000004.
+    // #8 sets the overlay up (six words and the plug-in name), #16-#24 pass
+    // on to the overlay; they answer 0 while no editor was ever opened.
     int32_t operation(int32_t number, const Kestrel::Word* words, uint32_t count);
     // How many words operation `number` takes; -1 for one that is not a pass-through.
     static int32_t operationWords(int32_t number);
 
     bool isOpen() const { return editor_ != nullptr; }
+    // #38: the overlay of the last opening (it outlives the closing).
+    std::shared_ptr<CKestrelLayeredWindowImpl> overlay() const { return overlay_; }
     std::shared_ptr<Kestrel::IKestrelSystemGui_212> systemGui() const { return systemGui_; }
     bool isAttached() const { return attached_; }
 
@@ -135,11 +139,16 @@ public:
 private:
     template <class Call>
     int32_t toEditor(Call call);
+    template <class Call>
+    int32_t toOverlay(Call call);
+    void makeOverlay();
+    int32_t setUpOverlay(const Kestrel::Word* words);
 
     std::shared_ptr<IKestrelPluginGuiFactory> factory_;
     std::shared_ptr<std::recursive_mutex> hostLock_;
     std::shared_ptr<Kestrel::IKestrelSystemGui_212> systemGui_;
     std::shared_ptr<KestrelPlugin::IKestrelPluginGui_224> editor_;
+    std::shared_ptr<CKestrelLayeredWindowImpl> overlay_;
     int32_t instanceKey_;
     int32_t editorNumber_;
     bool commonRange_ = true;

@@ -77,6 +77,32 @@ TEST(EditorHost, ALibraryWithoutAnEditorIsUnloadedAgain)
     EXPECT_FALSE(editor.isOpen());
 }
 
+// An editor of the oldest revision: made by the older entry point, attached
+// through its own #4 when the attachment is the window alone, and refusing
+// the operations later revisions brought.
+TEST(EditorHost, AnOldestRevisionEditorAnswersWithItsOwnOperations)
+{
+    Opened o({"Echo.dll"});
+    o.folder.add("Editor203_GUI.dll", "Echo_GUI.dll");
+    CKestrelPluginGuiHostImpl editor(o.factory, 1, 7);
+    ASSERT_EQ(editor.open(o.folder.file("Echo.dll"), o.host->getPlugin().get(), 0), 0);
+    void* library = dlopen(o.folder.file("Echo_GUI.dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto attaches = reinterpret_cast<int32_t (*)()>(dlsym(library, "standInAttachCalls"));
+    ASSERT_NE(attaches, nullptr);
+    const int32_t before = attaches();
+    EXPECT_EQ(editor.attach(0x1234, 1, 0, 0), c(0x80000003));
+    EXPECT_EQ(attaches(), before);
+    ASSERT_EQ(editor.attach(0x1234, 0, 0, 0), 0);
+    EXPECT_EQ(attaches(), before + 1);
+    const Kestrel::Word word = 0;
+    EXPECT_EQ(editor.operation(25, &word, 1), c(0x80000002)); // the editor's #20
+    EXPECT_EQ(editor.detach(), 0);
+    dlclose(library);
+    EXPECT_EQ(editor.close(), 0);
+    EXPECT_FALSE(loaded(o.folder.file("Echo_GUI.dll")));
+}
+
 TEST(EditorHost, EditorLibrariesComeOnlyFromThePluginFolder)
 {
     PluginFolder folder({"Echo.dll", "Echo_GUI.dll", "DefaultEditor-win32-kes_GUI.dll"});

@@ -104,7 +104,7 @@ struct Unit {
 } // namespace
 
 // Words 101, 102, ... after the key; what the editor receives, per position.
-// The overlay operations (72-80) reach no editor: there is no overlay window.
+// The overlay operations (72-80) reach the overlay, not the editor.
 TEST(UnitEditorOperations, EachPositionReachesItsEditorOperationWithItsWords)
 {
     Unit u;
@@ -178,11 +178,25 @@ TEST(UnitEditorOperations, EachPositionReachesItsEditorOperationWithItsWords)
             calls.clear();
         }
     }
-    // The overlay operations answer 0 and reach no editor.
-    for (int32_t position = 72; position <= 80; ++position) {
-        Word words[6] = {6, 1, 2, 3, 4, 5};
-        EXPECT_EQ(u.unit->editorOperation(position, words, 6), 0) << position;
-    }
+    // The overlay operations reach the editor's overlay, not the editor:
+    // a slot of page 0 assigned (76 clears the entries first), then read back.
+    int32_t control = 0, page = 0, slot = 0, firstKey = 0;
+    uint8_t assigned = 0;
+    const Word filter[] = {6, Word(-1), 7};
+    const Word assign[] = {6, 0, Word(-1), 3, 1, 7};
+    const Word selection[] = {6, Word(&control), Word(&page), Word(&slot)};
+    const Word entry[] = {6, Word(-1), 3, Word(&control), Word(&assigned)};
+    const Word group[] = {6, 0, 1001, Word(&firstKey)};
+    EXPECT_EQ(u.unit->editorOperation(76, filter, 3), 0);
+    EXPECT_EQ(u.unit->editorOperation(75, assign, 6), 0);
+    EXPECT_EQ(u.unit->editorOperation(78, selection, 4), 0);
+    EXPECT_EQ(std::vector<int32_t>({control, page, slot}), std::vector<int32_t>({-1, -1, -1}));
+    EXPECT_EQ(u.unit->editorOperation(79, entry, 5), 0);
+    EXPECT_EQ(control, -1);
+    EXPECT_EQ(assigned, 0);
+    // No set-up gave the overlay a plug-in: no control group is found.
+    EXPECT_LT(u.unit->editorOperation(80, group, 4), 0);
+    EXPECT_EQ(firstKey, -1);
     EXPECT_TRUE(u.factory->editors[6].calls.empty());
 }
 
@@ -229,7 +243,8 @@ TEST(UnitEditorOperations, ResultsKeysAndMissingWords)
     EXPECT_EQ(u.unit->editorOperation(59, nullptr, 2), c(0x80000004));
     EXPECT_TRUE(five.calls.empty());
 
-    // 61 hands the plug-in's name to the overlay set-up: with no overlay, 0.
+    // 61 hands the plug-in's name to the overlay set-up, with the words the
+    // editor's #12 gives for the panel's offsets.
     const Word seven[] = {5, 1, 2, 3, 4, 5, 6};
     EXPECT_EQ(u.unit->editorOperation(61, seven, 7), 0);
     EXPECT_EQ(u.unit->editorOperation(61, key9, 5), c(0x80000004));
@@ -250,7 +265,7 @@ TEST(RegistryEditorOperations, EachSlotReachesItsUnitOperation)
     RecordingEditor& editor = u.factory->editors[5];
     // The editor operation each unit position ends in (see the unit's table above).
     const std::map<int32_t, int32_t> editorOpOfUnit = {
-        {61, -1}, {62, 12}, {63, 6}, {65, 11}, {67, 13}, {69, 19}, {70, 17}, {71, 17}, {72, -1}, {73, -1},
+        {61, 12}, {62, 12}, {63, 6}, {65, 11}, {67, 13}, {69, 19}, {70, 17}, {71, 17}, {72, -1}, {73, -1},
         {74, -1}, {75, -1}, {76, -1}, {77, -1}, {78, -1}, {79, -1}, {80, -1}, {81, 20}, {82, 21}, {83, 22},
         {84, 23}, {85, 24}, {86, 15}, {87, 16}, {88, 14}, {90, 27}, {91, 28}, {92, 29},
     };
@@ -300,10 +315,28 @@ TEST(RegistryEditorOperations, EachSlotReachesItsUnitOperation)
         ASSERT_NE(row, nullptr);
         EXPECT_TRUE(row->byKey);
         EXPECT_EQ(row->unitPosition, slot - 25);
-        const Word values[] = {5, 1, 2, 3, 4, 5};
-        EXPECT_EQ(u.registry->editorForward(slot, u.id, values, 6), 0);
+        // 103-105 answer through pointers; 104 reads page 2, the one 98 chose.
+        int32_t outs[3] = {7, 7, 7};
+        uint8_t flag = 7;
+        std::vector<Word> values = {5, 1, 2, 3, 4, 5};
+        if (slot == 103)
+            values = {5, Word(&outs[0]), Word(&outs[1]), Word(&outs[2]), 0, 0};
+        if (slot == 104)
+            values = {5, 2, 1, Word(&outs[0]), Word(&flag), 0};
+        if (slot == 105)
+            values = {5, 0, 2, Word(&outs[0]), 0, 0};
+        const int32_t r = u.registry->editorForward(slot, u.id, values.data(), 6);
+        if (slot == 105) { // Echo's layout has no control groups
+            EXPECT_LT(r, 0);
+            EXPECT_EQ(outs[0], -1);
+        } else {
+            EXPECT_EQ(r, 0);
+        }
+        if (slot == 104)
+            EXPECT_EQ(flag, 0);
+        EXPECT_TRUE(editor.calls.empty());
         // A key no instance has answers 0; an editor key the unit lacks is the unit's refusal.
-        EXPECT_EQ(u.registry->editorForward(slot, u.id + 1, values, 6), 0);
+        EXPECT_EQ(u.registry->editorForward(slot, u.id + 1, values.data(), 6), 0);
         const Word noEditor[] = {9, 1, 2, 3, 4, 5};
         const int32_t refused = slot == 103 || slot == 104 ? c(0x80000002) : c(0x80000001);
         EXPECT_EQ(u.registry->editorForward(slot, u.id, noEditor, 6), compose(refused, 0x80000003));

@@ -39,6 +39,12 @@ int Get(IMixer& m, const char* name, int index, int sub);
 constexpr int kFirstTqCoralChannel = 12;
 void SetTqCoralPluginName(IMixer& m, int slot, const std::string& name);
 std::string TqCoralPluginName(IMixer& m, int slot);
+// The sub-indices of a Coral rack slot's "kCoralEffect" values: the bypass of
+// each side, then the plug-in's parameters of the left and the right side.
+constexpr int kBypassL = 4;
+constexpr int kBypassR = 5;
+constexpr int Left(int number) { return 6 + number; }
+constexpr int Right(int number) { return 70 + number; }
 
 void WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
 // The file's bytes, empty when it cannot be read.

@@ -19,9 +19,6 @@ using namespace testing_support;
 
 constexpr int kScene = 1;
 
-int Left(int number) { return 6 + number; }
-int Right(int number) { return 70 + number; }
-
 struct SlotCase {
     int slot;
     const char* name;
@@ -50,7 +47,7 @@ TEST(TQRackEndToEnd, PluginsMountedThroughTheHostReachTheFileAndConvertOn)
         Set(*m, "kInputFader", 0, 0, 700);
         for (const SlotCase& s : kSlots) {
             SetTqCoralPluginName(*m, s.slot, s.name);
-            Set(*m, "kCoralEffect", kFirstTqCoralChannel + s.slot, 4, s.bypassL);
+            Set(*m, "kCoralEffect", kFirstTqCoralChannel + s.slot, kBypassL, s.bypassL);
             Set(*m, "kCoralEffect", kFirstTqCoralChannel + s.slot, 5, s.bypassR);
             Set(*m, "kCoralEffect", kFirstTqCoralChannel + s.slot, s.side ? Right(s.number) : Left(s.number), s.value);
         }
@@ -65,7 +62,7 @@ TEST(TQRackEndToEnd, PluginsMountedThroughTheHostReachTheFileAndConvertOn)
         const int channel = kFirstTqCoralChannel + s.slot;
         EXPECT_EQ(TqCoralPluginName(*tq, s.slot), s.name);
         EXPECT_NE(TqCoralPluginName(*fresh, s.slot), s.name);
-        EXPECT_EQ(Get(*tq, "kCoralEffect", channel, 4), s.bypassL) << s.name;
+        EXPECT_EQ(Get(*tq, "kCoralEffect", channel, kBypassL), s.bypassL) << s.name;
         EXPECT_EQ(Get(*tq, "kCoralEffect", channel, 5), s.bypassR) << s.name;
         const int set = s.side ? Right(s.number) : Left(s.number);
         EXPECT_EQ(Get(*tq, "kCoralEffect", channel, set), s.value) << s.name;

@@ -5,6 +5,11 @@
 // name), 4 modified, 8 changes lost (the file name is then empty). On Linux
 // the changes come from inotify; where inotify cannot be had, a rescan of the
 // watched tree gives the same actions.
+//
+// The system grants each user few inotify instances, so every watcher of the
+// process shares one, opened at the first watch and closed with the last
+// watcher; each watcher still hears only its own folders. When no instance
+// can be opened, the watcher logs it and rescans instead.
 #pragma once
 
 #include <cstdint>
@@ -71,15 +76,21 @@ public:
     FileWatcher(const FileWatcher&) = delete;
     FileWatcher& operator=(const FileWatcher&) = delete;
 
-    WatchID startWatch(const std::string& directory, FileWatchListener* listener)
-    {
-        return impl_->startWatch(directory, listener);
-    }
-    void stopWatch(WatchID id) { impl_->stopWatch(id); }
-    void stopWatch(const std::string& directory) { impl_->stopWatch(directory); }
-    void checkForChanges() { impl_->checkForChanges(); }
+    WatchID startWatch(const std::string& directory, FileWatchListener* listener);
+    void stopWatch(WatchID id);
+    void stopWatch(const std::string& directory);
+    void checkForChanges();
+
+    // Whether this watcher's changes come from inotify (false before the
+    // first watch and when it fell back to rescanning).
+    bool usesNotify() const;
+
+    // Replaces the call that opens the shared inotify instance (null puts the
+    // system call back), so the fall-back can be shown.
+    static void setNotifyInit(int (*init)(int flags));
 
 private:
+    Kind kind_;
     std::unique_ptr<FileWatcherImpl> impl_;
 };
 
