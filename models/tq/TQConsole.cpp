@@ -1,5 +1,6 @@
 #include "TQConsole.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -121,6 +122,7 @@ TQConsole::TQConsole()
     state.networkPorts = &vega::InputDantePortTQ::Of(*memory_);
     values_ = std::make_unique<MemoryValues>(*memory_);
     rackStore_->SetMemory(values_.get());
+    checkClears_ = std::getenv("MIXPORT_CHECK_RESET") != nullptr;
     Clear(true);
     // The model's name, read back by the pairing rules.
     if (vega::CElement* name = memory_->GetElement(kModelNameElement)) {
@@ -140,6 +142,48 @@ TQConsole::~TQConsole()
 }
 
 void TQConsole::Clear(bool all)
+{
+    if (all || !memory_->IsActive()) {
+        ClearInFull(all);
+        return;
+    }
+    if (!clearPatch_ && learning_) {
+        vega::MemImage before, after;
+        memory_->CaptureImage(before);
+        ClearInFull(false);
+        memory_->CaptureImage(after);
+        memory_->LearnClear(*learning_, before, after);
+        if (!learning_->consistent)
+            learning_.reset();
+        else if (learning_->clears == kClearsLearnt) {
+            clearPatch_ = std::make_unique<vega::MemPatch>(memory_->PatchFromLearning(*learning_));
+            learning_.reset();
+        }
+        return;
+    }
+    if (!clearPatch_)
+        ClearInFull(false);
+    else if (checkClears_)
+        ClearAndCheck();
+    else
+        memory_->ApplyPatch(*clearPatch_);
+}
+
+void TQConsole::ClearAndCheck()
+{
+    vega::MemImage before, quick, full;
+    memory_->CaptureImage(before);
+    memory_->ApplyPatch(*clearPatch_);
+    memory_->CaptureImage(quick);
+    memory_->RestoreImage(before);
+    ClearInFull(false);
+    memory_->CaptureImage(full);
+    const std::string differences = memory_->DescribeDifferences(full, quick);
+    if (!differences.empty())
+        throw new ConverterException("The TQ memory's quick reset differs from a full one:\n" + differences);
+}
+
+void TQConsole::ClearInFull(bool all)
 {
     memory_->ClearAll(all);
     if (vega::CElement* available = memory_->GetElement(kEffectAvailableElement))

@@ -50,9 +50,18 @@ public:
 
     // Clears the memory to its initial state (all of it, or keeping the
     // setup) as a console does: the effect types of its own engine ready.
+    // A clear that keeps the setup writes what every such clear writes, so
+    // once the first few have run in full and wrote each byte alike, the
+    // later ones write those bytes again; where they did not, every clear
+    // runs in full. With MIXPORT_CHECK_RESET set in the environment each of them
+    // also runs in full from the same state and the two are compared byte
+    // for byte; a difference throws ConverterException.
     void Clear(bool all);
 
 private:
+    void ClearInFull(bool all);
+    void ClearAndCheck();
+
     vega::tq::CTqModelTable table_;
     std::unique_ptr<rack::CoralRack> rack_;
     std::unique_ptr<rack::TqRackStore> rackStore_;
@@ -62,6 +71,11 @@ private:
     std::unique_ptr<vega::CMixerMemory> memory_;
     std::unique_ptr<vega::tq::TqRuleBinding> rules_;
     std::unique_ptr<MemoryValues> values_;
+    // Full clears that keep the setup learnt before later ones are patched.
+    static constexpr uint32_t kClearsLearnt = 3;
+    std::unique_ptr<vega::MemClearLearning> learning_ = std::make_unique<vega::MemClearLearning>();
+    std::unique_ptr<vega::MemPatch> clearPatch_;
+    bool checkClears_ = false;
 };
 
 } // namespace tq
