@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <filesystem>
 
 #include "InputDantePorts.h"
@@ -141,44 +142,65 @@ TQConsole::~TQConsole()
     rack_->accessor().unbindRackAccessor();
 }
 
-void TQConsole::Clear(bool all)
+void TQConsole::Clear(bool all) { ClearInFull(all); }
+
+void TQConsole::ClearKeeping(uint32_t collection)
 {
-    if (all || !memory_->IsActive()) {
-        ClearInFull(all);
+    vega::CCollectionBase* holder = Collection(collection);
+    std::vector<uint8_t> record(holder ? holder->GetDataSize() : 0);
+    const bool keep = holder && (holder->GetData(0, 0, record.data(), uint32_t(record.size())) & 0xFFFF) == vega::kMemOk;
+    if (!keep)
+        record.clear();
+    auto full = [&] {
+        ClearInFull(false);
+        if (keep)
+            holder->SetData(0, 0, vega::kAllPlanes, record.data(), uint32_t(record.size()), 0, 0);
+    };
+    if (!memory_->IsActive()) {
+        full();
         return;
     }
-    if (!clearPatch_ && learning_) {
-        vega::MemImage before, after;
-        memory_->CaptureImage(before);
-        ClearInFull(false);
-        memory_->CaptureImage(after);
-        memory_->LearnClear(*learning_, before, after);
-        if (!learning_->consistent)
-            learning_.reset();
-        else if (learning_->clears == kClearsLearnt) {
-            clearPatch_ = std::make_unique<vega::MemPatch>(memory_->PatchFromLearning(*learning_));
-            learning_.reset();
-        }
+    if (quick_) {
+        if (record != quick_->record)
+            full();
+        else if (checkClears_)
+            CheckQuickClear(full);
+        else
+            memory_->ApplyPatch(quick_->patch);
         return;
     }
-    if (!clearPatch_)
-        ClearInFull(false);
-    else if (checkClears_)
-        ClearAndCheck();
-    else
-        memory_->ApplyPatch(*clearPatch_);
+    if (!learning_) {
+        full();
+        return;
+    }
+    // What is learnt holds for one kept record: another starts it anew.
+    if (learning_->clears.clears != 0 && record != learning_->record)
+        learning_ = std::make_unique<Learning>();
+    learning_->record = record;
+    memory_->CaptureImage(learning_->before);
+    full();
+    memory_->CaptureImage(learning_->after);
+    memory_->LearnClear(learning_->clears, learning_->before, learning_->after);
+    if (!learning_->clears.consistent) {
+        learning_.reset();
+    } else if (learning_->clears.clears == kClearsLearnt) {
+        quick_ = std::make_unique<Quick>();
+        quick_->record = std::move(learning_->record);
+        quick_->patch = memory_->PatchFromLearning(learning_->clears);
+        learning_.reset();
+    }
 }
 
-void TQConsole::ClearAndCheck()
+void TQConsole::CheckQuickClear(const std::function<void()>& full)
 {
-    vega::MemImage before, quick, full;
+    vega::MemImage before, quick, done;
     memory_->CaptureImage(before);
-    memory_->ApplyPatch(*clearPatch_);
+    memory_->ApplyPatch(quick_->patch);
     memory_->CaptureImage(quick);
     memory_->RestoreImage(before);
-    ClearInFull(false);
-    memory_->CaptureImage(full);
-    const std::string differences = memory_->DescribeDifferences(full, quick);
+    full();
+    memory_->CaptureImage(done);
+    const std::string differences = memory_->DescribeDifferences(done, quick);
     if (!differences.empty())
         throw new ConverterException("The TQ memory's quick reset differs from a full one:\n" + differences);
 }

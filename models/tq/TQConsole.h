@@ -4,7 +4,9 @@
 // with another model object.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "CoralRack.h"
 #include "LibraryBase.h"
@@ -50,17 +52,21 @@ public:
 
     // Clears the memory to its initial state (all of it, or keeping the
     // setup) as a console does: the effect types of its own engine ready.
-    // A clear that keeps the setup writes what every such clear writes, so
-    // once the first few have run in full and wrote each byte alike, the
-    // later ones write those bytes again; where they did not, every clear
-    // runs in full. With MIXPORT_CHECK_RESET set in the environment each of them
-    // also runs in full from the same state and the two are compared byte
-    // for byte; a difference throws ConverterException.
     void Clear(bool all);
+
+    // Clears the memory keeping the setup and puts the record of the given
+    // collection back as it was. Such a reset writes what every one before
+    // it wrote from the same record, so once a few have run in full from one
+    // record and wrote each byte alike, the later ones from that record
+    // write those bytes again; where they did not, every reset runs in full.
+    // With MIXPORT_CHECK_RESET set in the environment each quick reset also
+    // runs in full from the same state and the two are compared byte for
+    // byte; a difference throws ConverterException.
+    void ClearKeeping(uint32_t collection);
 
 private:
     void ClearInFull(bool all);
-    void ClearAndCheck();
+    void CheckQuickClear(const std::function<void()>& full);
 
     vega::tq::CTqModelTable table_;
     std::unique_ptr<rack::CoralRack> rack_;
@@ -71,10 +77,19 @@ private:
     std::unique_ptr<vega::CMixerMemory> memory_;
     std::unique_ptr<vega::tq::TqRuleBinding> rules_;
     std::unique_ptr<MemoryValues> values_;
-    // Full clears that keep the setup learnt before later ones are patched.
+    // Resets learnt from, and the patch that stands for them after.
     static constexpr uint32_t kClearsLearnt = 3;
-    std::unique_ptr<vega::MemClearLearning> learning_ = std::make_unique<vega::MemClearLearning>();
-    std::unique_ptr<vega::MemPatch> clearPatch_;
+    struct Learning {
+        std::vector<uint8_t> record;
+        vega::MemClearLearning clears;
+        vega::MemImage before, after;
+    };
+    struct Quick {
+        std::vector<uint8_t> record;
+        vega::MemPatch patch;
+    };
+    std::unique_ptr<Learning> learning_ = std::make_unique<Learning>();
+    std::unique_ptr<Quick> quick_;
     bool checkClears_ = false;
 };
 

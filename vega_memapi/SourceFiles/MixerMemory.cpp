@@ -460,9 +460,16 @@ void CMixerMemory::LearnClear(MemClearLearning& learning, const MemImage& before
         // A byte some clear wrote must have come out the same after every
         // clear; otherwise what a clear leaves there depends on what was
         // there before.
-        for (size_t i = 0; i < y.size(); ++i) {
-            if (x[i] != y[i]) taken[i] = 1;
-            if (taken[i] && y[i] != y1[i]) learning.consistent = false;
+        constexpr size_t kBlock = 256;
+        for (size_t at = 0; at < y.size(); at += kBlock) {
+            const size_t n = std::min(kBlock, y.size() - at);
+            // Most of a memory is neither changed by a clear nor written
+            // differently by two.
+            if (std::memcmp(&x[at], &y[at], n) == 0 && std::memcmp(&y[at], &y1[at], n) == 0) continue;
+            for (size_t i = at; i < at + n; ++i) {
+                if (x[i] != y[i]) taken[i] = 1;
+                if (taken[i] && y[i] != y1[i]) learning.consistent = false;
+            }
         }
     }
 }
