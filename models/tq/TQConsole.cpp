@@ -169,7 +169,9 @@ void TQConsole::ClearKeeping(uint32_t collection)
             memory_->ApplyPatch(quick_->patch);
         return;
     }
-    if (!learning_) {
+    // A model reset only once or twice (a source, before and after its
+    // libraries) does not pay for learning.
+    if (!learning_ || ++fullResets_ <= kResetsBeforeLearning) {
         full();
         return;
     }

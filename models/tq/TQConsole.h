@@ -78,7 +78,9 @@ private:
     std::unique_ptr<vega::tq::TqRuleBinding> rules_;
     std::unique_ptr<MemoryValues> values_;
     // Resets learnt from, and the patch that stands for them after.
+    static constexpr uint32_t kResetsBeforeLearning = 2;
     static constexpr uint32_t kClearsLearnt = 3;
+    uint32_t fullResets_ = 0;
     struct Learning {
         std::vector<uint8_t> record;
         vega::MemClearLearning clears;
