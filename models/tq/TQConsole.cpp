@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <filesystem>
+#include <vector>
 
 #include "InputDantePorts.h"
 #include "RecordLayout.h"
@@ -148,7 +148,8 @@ void TQConsole::ClearKeeping(uint32_t collection)
 {
     vega::CCollectionBase* holder = Collection(collection);
     std::vector<uint8_t> record(holder ? holder->GetDataSize() : 0);
-    const bool keep = holder && (holder->GetData(0, 0, record.data(), uint32_t(record.size())) & 0xFFFF) == vega::kMemOk;
+    const bool keep =
+        holder && (holder->GetData(0, 0, record.data(), uint32_t(record.size())) & 0xFFFF) == vega::kMemOk;
     if (!keep)
         record.clear();
     auto full = [&] {

@@ -389,7 +389,8 @@ std::string CMixerMemory::DescribeDifferences(const MemImage& a, const MemImage&
             compare("area " + AreaName(codes[i]), x.data() + at, y.data() + at, bytes);
             at += bytes;
         }
-        if (counter && at + kCursorBytes <= x.size()) compare("overflow counter", x.data() + at, y.data() + at, kCursorBytes);
+        if (counter && at + kCursorBytes <= x.size())
+            compare("overflow counter", x.data() + at, y.data() + at, kCursorBytes);
     };
     for (uint32_t buf = 0; buf < 7; ++buf) {
         const std::vector<uint32_t>& codes = BufferAreas(buf);
@@ -503,7 +504,8 @@ void CMixerMemory::ApplyPatch(const MemPatch& patch)
     for (const MemPatch::Run& run : patch.runs) {
         uint8_t* base = run.buffer < 7 ? areas_.buffers[run.buffer].data : ownAreas_.data();
         const size_t bytes = run.buffer < 7 ? areas_.buffers[run.buffer].bytes : ownAreas_.size();
-        if (base && run.offset + run.bytes.size() <= bytes) std::memcpy(base + run.offset, run.bytes.data(), run.bytes.size());
+        if (base && run.offset + run.bytes.size() <= bytes)
+            std::memcpy(base + run.offset, run.bytes.data(), run.bytes.size());
     }
     for (uint32_t i = 0; i < elementCount_; ++i) elements_[i]->ReloadPlaneWords();
     for (CElement* e : secondaryElements_) e->ReloadPlaneWords();
