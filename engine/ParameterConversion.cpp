@@ -1,6 +1,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,13 @@ Iterators iteratorsOf(Walk& walk, IConversionDescription* description) {
 
 }  // namespace
 
-using KeptWalks = std::map<std::pair<std::string, bool>, std::unique_ptr<Walk>>;
+// Looked up for every label of every scene and entry: by hash.
+struct WalkKeyHash {
+    std::size_t operator()(const std::pair<std::string, bool>& key) const {
+        return std::hash<std::string>()(key.first) * 2 + (key.second ? 1 : 0);
+    }
+};
+using KeptWalks = std::unordered_map<std::pair<std::string, bool>, std::unique_ptr<Walk>, WalkKeyHash>;
 
 // One walk per label and mode for the pair of models being converted; null
 // where the label is not converted.

@@ -1,9 +1,11 @@
 #include "TQConsole.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "InputDantePorts.h"
 #include "RecordLayout.h"
@@ -127,6 +129,7 @@ TQConsole::TQConsole()
     state.networkPorts = &vega::InputDantePortTQ::Of(*memory_);
     values_ = std::make_unique<MemoryValues>(*memory_);
     rackStore_->SetMemory(values_.get());
+    checkClears_ = std::getenv("MIXPORT_CHECK_RESET") != nullptr;
     Clear(true);
     // The model's name, read back by the pairing rules.
     if (vega::CElement* name = memory_->GetElement(kModelNameElement)) {
@@ -145,7 +148,73 @@ TQConsole::~TQConsole()
     rack_->accessor().unbindRackAccessor();
 }
 
-void TQConsole::Clear(bool all)
+void TQConsole::Clear(bool all) { ClearInFull(all); }
+
+void TQConsole::ClearKeeping(uint32_t collection)
+{
+    vega::CCollectionBase* holder = Collection(collection);
+    std::vector<uint8_t> record(holder ? holder->GetDataSize() : 0);
+    const bool keep =
+        holder && (holder->GetData(0, 0, record.data(), uint32_t(record.size())) & 0xFFFF) == vega::kMemOk;
+    if (!keep)
+        record.clear();
+    auto full = [&] {
+        ClearInFull(false);
+        if (keep)
+            holder->SetData(0, 0, vega::kAllPlanes, record.data(), uint32_t(record.size()), 0, 0);
+    };
+    if (!memory_->IsActive()) {
+        full();
+        return;
+    }
+    if (quick_) {
+        if (record != quick_->record)
+            full();
+        else if (checkClears_)
+            CheckQuickClear(full);
+        else
+            memory_->ApplyPatch(quick_->patch);
+        return;
+    }
+    // A model reset only once or twice (a source, before and after its
+    // libraries) does not pay for learning.
+    if (!learning_ || ++fullResets_ <= kResetsBeforeLearning) {
+        full();
+        return;
+    }
+    // What is learnt holds for one kept record: another starts it anew.
+    if (learning_->clears.clears != 0 && record != learning_->record)
+        learning_ = std::make_unique<Learning>();
+    learning_->record = record;
+    memory_->CaptureImage(learning_->before);
+    full();
+    memory_->CaptureImage(learning_->after);
+    memory_->LearnClear(learning_->clears, learning_->before, learning_->after);
+    if (!learning_->clears.consistent) {
+        learning_.reset();
+    } else if (learning_->clears.clears == kClearsLearnt) {
+        quick_ = std::make_unique<Quick>();
+        quick_->record = std::move(learning_->record);
+        quick_->patch = memory_->PatchFromLearning(learning_->clears);
+        learning_.reset();
+    }
+}
+
+void TQConsole::CheckQuickClear(const std::function<void()>& full)
+{
+    vega::MemImage before, quick, done;
+    memory_->CaptureImage(before);
+    memory_->ApplyPatch(quick_->patch);
+    memory_->CaptureImage(quick);
+    memory_->RestoreImage(before);
+    full();
+    memory_->CaptureImage(done);
+    const std::string differences = memory_->DescribeDifferences(done, quick);
+    if (!differences.empty())
+        throw new ConverterException("The TQ memory's quick reset differs from a full one:\n" + differences);
+}
+
+void TQConsole::ClearInFull(bool all)
 {
     memory_->ClearAll(all);
     if (vega::CElement* available = memory_->GetElement(kEffectAvailableElement))

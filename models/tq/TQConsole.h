@@ -4,7 +4,9 @@
 // with another model object.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "CoralRack.h"
 #include "LibraryBase.h"
@@ -52,7 +54,20 @@ public:
     // setup) as a console does: the effect types of its own engine ready.
     void Clear(bool all);
 
+    // Clears the memory keeping the setup and puts the record of the given
+    // collection back as it was. Such a reset writes what every one before
+    // it wrote from the same record, so once a few have run in full from one
+    // record and wrote each byte alike, the later ones from that record
+    // write those bytes again; where they did not, every reset runs in full.
+    // With MIXPORT_CHECK_RESET set in the environment each quick reset also
+    // runs in full from the same state and the two are compared byte for
+    // byte; a difference throws ConverterException.
+    void ClearKeeping(uint32_t collection);
+
 private:
+    void ClearInFull(bool all);
+    void CheckQuickClear(const std::function<void()>& full);
+
     vega::tq::CTqModelTable table_;
     std::unique_ptr<rack::CoralRack> rack_;
     std::unique_ptr<rack::TqRackStore> rackStore_;
@@ -62,6 +77,22 @@ private:
     std::unique_ptr<vega::CMixerMemory> memory_;
     std::unique_ptr<vega::tq::TqRuleBinding> rules_;
     std::unique_ptr<MemoryValues> values_;
+    // Resets learnt from, and the patch that stands for them after.
+    static constexpr uint32_t kResetsBeforeLearning = 2;
+    static constexpr uint32_t kClearsLearnt = 3;
+    uint32_t fullResets_ = 0;
+    struct Learning {
+        std::vector<uint8_t> record;
+        vega::MemClearLearning clears;
+        vega::MemImage before, after;
+    };
+    struct Quick {
+        std::vector<uint8_t> record;
+        vega::MemPatch patch;
+    };
+    std::unique_ptr<Learning> learning_ = std::make_unique<Learning>();
+    std::unique_ptr<Quick> quick_;
+    bool checkClears_ = false;
 };
 
 } // namespace tq

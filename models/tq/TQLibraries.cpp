@@ -355,12 +355,7 @@ void TQMixer::ResetMixerMemory(IConversionDescription*)
     // A reset empties the scene memory; what the current memory record holds
     // (the setup with its mute safes, device slots, ...) belongs to the whole
     // show and stays, as the engine converts the setup once, at the start.
-    vega::CCollectionBase* current = console_->Collection(kCurrentMemoryCollection);
-    std::vector<uint8_t> kept(current ? current->GetDataSize() : 0);
-    const bool keep = current && Ok(current->GetData(0, 0, kept.data(), uint32_t(kept.size())));
-    console_->Clear(false);
-    if (keep)
-        current->SetData(0, 0, kPlanes, kept.data(), uint32_t(kept.size()), 0, 0);
+    console_->ClearKeeping(kCurrentMemoryCollection);
     // Entry 0 of the rack's scene library is the empty rack.
     console_->Rack().store().recallEntry(0, 0, 0);
     FollowRack();

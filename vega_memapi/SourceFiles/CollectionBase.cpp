@@ -336,6 +336,7 @@ MemStatus CCollectionBase::LoadInitialData(uint32_t rt, uint32_t c, uint32_t pla
     // The procs may write into the record they are handed; the image itself
     // is model data and stays as it is.
     std::memcpy(workRecord_, image, imageSize);
+    initialLoadBytes_ = imageSize;
     RecordProcInfo info{uint16_t(rt), uint16_t(c), kNoEntry, uint16_t(rt), workRecord_};
     RunPreRecallProc(info, planes, 0, 0);
     loadingInitialData_ = true;

@@ -167,6 +167,11 @@ public:
 
     // ---- callbacks and switches ----
     void SetRecallExcludedPlanes(uint32_t planes) override;
+    const uint8_t* GetInitialLoadRecord(uint32_t* bytes) const override
+    {
+        *bytes = initialLoadBytes_;
+        return initialLoadBytes_ ? workRecord_ : nullptr;
+    }
     virtual uint32_t GetRecallExcludedPlanes() const;
     virtual uint32_t GetRecallPlaneMask() const;
     virtual bool AddEventCallback(uint32_t event, uint32_t planes, MemCallback callback);
@@ -248,6 +253,7 @@ private:
     bool lastImportConverted_ = false;
     bool initialised_ = false;
     bool loadingInitialData_ = false;
+    uint32_t initialLoadBytes_ = 0;
     RecallFilter recallFilter_ = nullptr;
     const RecordTypeDesc* rows_ = nullptr;
     uint32_t rowCount_ = 0;

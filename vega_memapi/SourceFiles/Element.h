@@ -137,6 +137,25 @@ public:
     // The copies in the planes area are authoritative, so clearing that area clears the words too.
     uint32_t GetChangedPlanesWord() const { return ReadWordCopy(changedPlanesCopy_, changedPlanes_); }
     uint32_t GetPendingPlanesWord() const { return ReadWordCopy(pendingPlanesCopy_, pendingPlanes_); }
+    // The words as held beside their copies; a memory that puts back a copy
+    // of its areas puts these back with them.
+    uint32_t GetHeldChangedWord() const { return changedPlanes_; }
+    uint32_t GetHeldPendingWord() const { return pendingPlanes_; }
+    void PutBackPlaneWords(uint32_t changed, uint32_t pending)
+    {
+        changedPlanes_ = changed;
+        pendingPlanes_ = pending;
+    }
+    // Takes the words from their copies, after the copies' area was emptied
+    // or written as a whole.
+    void ReloadPlaneWords()
+    {
+        changedPlanes_ = GetChangedPlanesWord();
+        pendingPlanes_ = GetPendingPlanesWord();
+    }
+    // The element's values as one block (the arrays of all its parameters),
+    // or null.
+    const uint8_t* GetValueBlock() const { return values_ ? values_[0] : nullptr; }
 
     // ---- contexts and switches ----
     void SetContextData(uint8_t* data, bool every);

@@ -17,6 +17,13 @@ public:
     virtual MemStatus LoadInitialData(uint32_t recordType, uint32_t channel, uint32_t planes) = 0;
     // Sets the planes a collection recall leaves out (shared by all collections of a memory).
     virtual void SetRecallExcludedPlanes(uint32_t planes) = 0;
+    // The record the last LoadInitialData copied the initial image into, from
+    // its first byte for bytes; null when none did.
+    virtual const uint8_t* GetInitialLoadRecord(uint32_t* bytes) const
+    {
+        *bytes = 0;
+        return nullptr;
+    }
 };
 
 class IMemLibrary : public IMemCollection {

@@ -1,6 +1,8 @@
 #include "MixerMemory.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 
@@ -309,6 +311,207 @@ void CMixerMemory::ApplyFixedValues(uint32_t planes)
         if (CElement* e = GetElement(f.elementId)) e->SetValue(f.channel, f.parameter, f.value, planes, 0);
 }
 
+void CMixerMemory::CaptureImage(MemImage& image) const
+{
+    for (uint32_t b = 0; b < 7; ++b) {
+        const MemAreaSet::Buffer& buf = areas_.buffers[b];
+        image.buffers[b].assign(buf.data, buf.data + (buf.data ? buf.bytes : 0));
+    }
+    image.own = ownAreas_;
+    image.words.clear();
+    auto words = [&](const CElement* e) {
+        image.words.push_back(e->GetHeldChangedWord());
+        image.words.push_back(e->GetHeldPendingWord());
+    };
+    for (uint32_t i = 0; i < elementCount_; ++i) words(elements_[i]);
+    for (const CElement* e : secondaryElements_) words(e);
+    for (const auto& suite : suites_)
+        if (suite->block) {
+            image.words.push_back(suite->block->accumulatedPlanes);
+            image.words.push_back(uint32_t(suite->block->setNesting));
+        }
+}
+
+void CMixerMemory::RestoreImage(const MemImage& image)
+{
+    for (uint32_t b = 0; b < 7; ++b) {
+        const MemAreaSet::Buffer& buf = areas_.buffers[b];
+        if (buf.data && image.buffers[b].size() == buf.bytes) std::memcpy(buf.data, image.buffers[b].data(), buf.bytes);
+    }
+    if (image.own.size() == ownAreas_.size()) std::memcpy(ownAreas_.data(), image.own.data(), ownAreas_.size());
+    PutBackWords(image.words);
+}
+
+void CMixerMemory::PutBackWords(const std::vector<uint32_t>& words)
+{
+    size_t w = 0;
+    auto put = [&](CElement* e) {
+        if (w + 2 > words.size()) return;
+        e->PutBackPlaneWords(words[w], words[w + 1]);
+        w += 2;
+    };
+    for (uint32_t i = 0; i < elementCount_; ++i) put(elements_[i]);
+    for (CElement* e : secondaryElements_) put(e);
+    PutBackSuiteWords(std::vector<uint32_t>(words.begin() + ptrdiff_t(std::min(w, words.size())), words.end()));
+}
+
+void CMixerMemory::PutBackSuiteWords(const std::vector<uint32_t>& words)
+{
+    size_t w = 0;
+    for (const auto& suite : suites_)
+        if (suite->block && w + 2 <= words.size()) {
+            suite->block->accumulatedPlanes = words[w];
+            suite->block->setNesting = int32_t(words[w + 1]);
+            w += 2;
+        }
+}
+
+std::string CMixerMemory::DescribeDifferences(const MemImage& a, const MemImage& b) const
+{
+    std::string out;
+    auto compare = [&](const std::string& what, const uint8_t* x, const uint8_t* y, size_t bytes) {
+        size_t count = 0, first = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            if (x[i] != y[i] && count++ == 0) first = i;
+        if (count)
+            out += what + ": " + std::to_string(count) + " bytes from offset " + std::to_string(first) + "\n";
+    };
+    auto areas = [&](const std::vector<uint8_t>& x, const std::vector<uint8_t>& y, const uint32_t* codes,
+                     size_t codeCount, bool counter) {
+        if (x.size() != y.size()) {
+            out += "images of different sizes\n";
+            return;
+        }
+        size_t at = 0;
+        for (size_t i = 0; i < codeCount; ++i) {
+            const size_t bytes = kCursorBytes + areas_.sizes[codes[i]];
+            if (at + bytes > x.size()) break;
+            compare("area " + AreaName(codes[i]), x.data() + at, y.data() + at, bytes);
+            at += bytes;
+        }
+        if (counter && at + kCursorBytes <= x.size())
+            compare("overflow counter", x.data() + at, y.data() + at, kCursorBytes);
+    };
+    for (uint32_t buf = 0; buf < 7; ++buf) {
+        const std::vector<uint32_t>& codes = BufferAreas(buf);
+        areas(a.buffers[buf], b.buffers[buf], codes.data(), codes.size(), buf == kFrameworkBuffer);
+    }
+    areas(a.own, b.own, kOwnAreas, 3, false);
+    if (a.words.size() != b.words.size()) {
+        out += "change words of different counts\n";
+    } else {
+        size_t count = 0, first = 0;
+        for (size_t i = 0; i < a.words.size(); ++i)
+            if (a.words[i] != b.words[i] && count++ == 0) first = i;
+        if (count)
+            out += "change words beside the areas: " + std::to_string(count) + " from word " + std::to_string(first) +
+                   "\n";
+    }
+    return out;
+}
+
+void CMixerMemory::LearnClear(MemClearLearning& learning, const MemImage& before, const MemImage& after) const
+{
+    const bool first = learning.clears++ == 0;
+    if (first) {
+        learning.first = after;
+        learning.consistent = true;
+    }
+    const size_t elementWords = 2 * (elementCount_ + secondaryElements_.size());
+    if (after.words.size() != learning.first.words.size() ||
+        !std::equal(after.words.begin() + ptrdiff_t(std::min(elementWords, after.words.size())), after.words.end(),
+                    learning.first.words.begin() + ptrdiff_t(std::min(elementWords, after.words.size()))))
+        learning.consistent = false;
+    for (uint32_t buf = 0; buf < 8; ++buf) {
+        const std::vector<uint8_t>& x = buf < 7 ? before.buffers[buf] : before.own;
+        const std::vector<uint8_t>& y = buf < 7 ? after.buffers[buf] : after.own;
+        const std::vector<uint8_t>& y1 = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
+        std::vector<uint8_t>& taken = learning.taken[buf];
+        if (x.size() != y.size() || y.size() != y1.size()) {
+            learning.consistent = false;
+            continue;
+        }
+        if (first) {
+            // What a clear empties or writes whole is taken whole.
+            taken.assign(y.size(), 0);
+            const uint8_t* base = buf < 7 ? areas_.buffers[buf].data : ownAreas_.data();
+            auto takeAll = [&](const uint8_t* data, size_t bytes) {
+                if (data && bytes && data >= base && data + bytes <= base + y.size())
+                    std::memset(taken.data() + (data - base), 1, bytes);
+            };
+            for (uint32_t code : kClearedAreas)
+                if (const AreaSlot* slot = Slot(code)) takeAll(slot->data, slot->size);
+            // The value copies of the other suites are written whole from the
+            // main suite's values (RebindSuites).
+            for (size_t s = 1; s < suites_.size(); ++s)
+                if (suites_[s]->desc->kind != 3)
+                    for (uint16_t id : suites_[s]->ownIds) {
+                        const CElement* copy = suites_[s]->elements[id];
+                        if (copy->GetValueBlock() != elements_[id]->GetValueBlock())
+                            takeAll(copy->GetValueBlock(),
+                                    std::min(copy->GetValueBytes(), elements_[id]->GetValueBytes()));
+                    }
+            // Initial images are copied into the records they load from.
+            uint32_t bytes = 0;
+            for (uint32_t i = 0; i < collectionCount_; ++i)
+                if (const uint8_t* record = collections_[i]->GetInitialLoadRecord(&bytes)) takeAll(record, bytes);
+            for (uint32_t i = 0; i < libraryCount_; ++i)
+                if (const uint8_t* record = libraries_[i]->GetInitialLoadRecord(&bytes)) takeAll(record, bytes);
+        }
+        // A byte some clear wrote must have come out the same after every
+        // clear; otherwise what a clear leaves there depends on what was
+        // there before.
+        constexpr size_t kBlock = 256;
+        for (size_t at = 0; at < y.size(); at += kBlock) {
+            const size_t n = std::min(kBlock, y.size() - at);
+            // Most of a memory is neither changed by a clear nor written
+            // differently by two.
+            if (std::memcmp(&x[at], &y[at], n) == 0 && std::memcmp(&y[at], &y1[at], n) == 0) continue;
+            for (size_t i = at; i < at + n; ++i) {
+                if (x[i] != y[i]) taken[i] = 1;
+                if (taken[i] && y[i] != y1[i]) learning.consistent = false;
+            }
+        }
+    }
+}
+
+MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
+{
+    MemPatch patch;
+    const size_t elementWords = 2 * (elementCount_ + secondaryElements_.size());
+    const std::vector<uint32_t>& words = learning.first.words;
+    patch.words.assign(words.begin() + ptrdiff_t(std::min(elementWords, words.size())), words.end());
+    for (uint32_t buf = 0; buf < 8; ++buf) {
+        const std::vector<uint8_t>& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
+        const std::vector<uint8_t>& taken = learning.taken[buf];
+        if (taken.size() != y.size()) continue;
+        for (size_t i = 0; i < y.size();) {
+            if (!taken[i]) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < y.size() && taken[end]) ++end;
+            patch.runs.push_back({buf, i, std::vector<uint8_t>(y.begin() + ptrdiff_t(i), y.begin() + ptrdiff_t(end))});
+            i = end;
+        }
+    }
+    return patch;
+}
+
+void CMixerMemory::ApplyPatch(const MemPatch& patch)
+{
+    for (const MemPatch::Run& run : patch.runs) {
+        uint8_t* base = run.buffer < 7 ? areas_.buffers[run.buffer].data : ownAreas_.data();
+        const size_t bytes = run.buffer < 7 ? areas_.buffers[run.buffer].bytes : ownAreas_.size();
+        if (base && run.offset + run.bytes.size() <= bytes)
+            std::memcpy(base + run.offset, run.bytes.data(), run.bytes.size());
+    }
+    for (uint32_t i = 0; i < elementCount_; ++i) elements_[i]->ReloadPlaneWords();
+    for (CElement* e : secondaryElements_) e->ReloadPlaneWords();
+    PutBackSuiteWords(patch.words);
+}
+
 int32_t CMixerMemory::InitShared(const MemModelTable& table, const MemAreaSet& buffers, uint8_t contextCount,
                                  ContextSelector selector, CMemAPIFactory* factory, CMixerMemory* shared)
 {
@@ -548,6 +751,9 @@ void CMixerMemory::ClearAll(bool resetLibraries)
     if (!built_) return;
     for (uint32_t code : kClearedAreas)
         if (AreaSlot* slot = Slot(code)) std::memset(slot->data, 0, slot->size);
+    // The change words are kept beside their copies, some of which were just emptied.
+    for (uint32_t i = 0; i < elementCount_; ++i) elements_[i]->ReloadPlaneWords();
+    for (CElement* e : secondaryElements_) e->ReloadPlaneWords();
 
     for (uint32_t i = libraryCount_; i-- > 0;) libraries_[i]->InitOrderTable();
     if (resetLibraries) ResetLibraries();

@@ -164,6 +164,40 @@ struct CollectionShared {
     uint32_t stamp = 0;  // recall planes kept as the one's complement of the excluded planes
 };
 
+// Every byte of a memory's areas with their fill cursors, and the words its
+// elements and suites hold beside them: enough to put the memory's state back
+// exactly or to tell two states apart.
+struct MemImage {
+    std::array<std::vector<uint8_t>, 7> buffers;
+    std::vector<uint8_t> own;
+    std::vector<uint32_t> words;
+};
+
+// What one clear of a memory wrote, to be written again: the runs of bytes
+// in which two images differ, the whole of what a clear writes whole, and
+// the suites' words as they were after (the elements' words follow their
+// copies in the areas).
+struct MemPatch {
+    struct Run {
+        uint32_t buffer;  // 0-6 the model's buffers, 7 the memory's own areas
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Run> runs;
+    std::vector<uint32_t> words;
+};
+
+// What some full clears of a memory wrote: the image after the first, and
+// the bytes any of them changed or that a clear writes whole. Consistent
+// while every such byte came out the same after each clear; a byte that did
+// not depends on what was there before, and no patch can stand for a clear.
+struct MemClearLearning {
+    MemImage first;
+    std::array<std::vector<uint8_t>, 8> taken;
+    uint32_t clears = 0;
+    bool consistent = true;
+};
+
 class CMixerMemory {
 public:
     explicit CMixerMemory(uint32_t tag = 0, const MemRevisionSettings& revision = MainRevision());
@@ -192,6 +226,20 @@ public:
     virtual void RebindSuites();
 
     void ApplyFixedValues(uint32_t planes);
+
+    // ---- images ----
+    void CaptureImage(MemImage& image) const;
+    // Puts back an image this memory captured.
+    void RestoreImage(const MemImage& image);
+    // Where two images of this memory differ: "area 0x18000000: 12 bytes
+    // from offset 40", one line per area, or empty when they are equal.
+    std::string DescribeDifferences(const MemImage& a, const MemImage& b) const;
+    // Adds one full ClearAll(false), from the image before it to the one
+    // after, to what is learnt of such clears; the patch then writes what
+    // they wrote.
+    void LearnClear(MemClearLearning& learning, const MemImage& before, const MemImage& after) const;
+    MemPatch PatchFromLearning(const MemClearLearning& learning) const;
+    void ApplyPatch(const MemPatch& patch);
     bool AddCallbackToAll(uint32_t planes, MemCallback callback);
     // Pointer tables of this build: count pointers, 8-aligned.
     void** AllocatePointers(uint32_t count, uint32_t area);
@@ -275,6 +323,8 @@ private:
     AreaSlot* Slot(uint32_t area);
     int32_t BuildSuites(CMemAPIFactory& factory, CMixerMemory* shared);
     void DestroyObjects();
+    void PutBackWords(const std::vector<uint32_t>& words);
+    void PutBackSuiteWords(const std::vector<uint32_t>& words);
     static int32_t AccumulateChangedPlanes(MemEventRecord* event);
 
     const MemRevisionSettings* revision_;

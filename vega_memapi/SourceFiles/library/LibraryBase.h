@@ -82,6 +82,10 @@ public:
         return CCollectionBase::LoadInitialData(rt, c, planes);
     }
     void SetRecallExcludedPlanes(uint32_t planes) override { CCollectionBase::SetRecallExcludedPlanes(planes); }
+    const uint8_t* GetInitialLoadRecord(uint32_t* bytes) const override
+    {
+        return CCollectionBase::GetInitialLoadRecord(bytes);
+    }
 
     // ---- whole records of the current memory ----
     MemStatus GetData(uint32_t rt, uint32_t c, uint8_t* buffer, uint32_t bytes) override;

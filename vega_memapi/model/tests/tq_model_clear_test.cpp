@@ -1,0 +1,106 @@
+// A clear that keeps the setup, written again from what full clears wrote,
+// on a full TQ memory: from memories left in other states than the ones
+// learnt from, the patch leaves every byte of every area and every word
+// beside them as a full clear does; and bytes two clears wrote differently
+// leave no patch to stand for a clear.
+#include "tq_full_memory.h"
+
+namespace vega::tq::test {
+namespace {
+
+class TqClearPatch : public TqFullMemory {
+protected:
+    // The memory as a conversion leaves it: values written and marked on
+    // every element, a scene stored, another recalled (through the scene
+    // library's work record) and values written after it.
+    void Dirty(int32_t seed)
+    {
+        for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
+            CElement* e = E(id);
+            if (!e->HasStorage() || e->GetChannelCount() == 0 || e->GetParamCount() == 0) continue;
+            const uint32_t ch = uint32_t(seed + int32_t(id)) % e->GetChannelCount();
+            e->SetValueAndMark(ch, 0, e->GetMin(0, ch) + seed % 3, kAll, 0);
+        }
+        CLibraryBase* scenes = Library(kSceneLibrary);
+        ASSERT_EQ(scenes->StoreEntry(0, 0, uint32_t(1 + seed % 5), kAll, 0), kMemOk);
+        E(0)->SetValueAndMark(uint32_t(seed) % E(0)->GetChannelCount(), 0, 700 + seed, kAll, 0);
+        ASSERT_EQ(scenes->StoreEntry(0, 0, uint32_t(7 + seed % 5), kAll, 0), kMemOk);
+        {
+            RecallAllScope all(memory);
+            ASSERT_EQ(scenes->RecallEntry(0, 0, uint32_t(1 + seed % 5), kAll, false, 0), kMemOk);
+        }
+        E(55)->SetValueAndMark(uint32_t(seed) % E(55)->GetChannelCount(), 0, 300 + seed, kAll, 0);
+    }
+
+    void LearnFullClear(MemClearLearning& learning)
+    {
+        MemImage before, after;
+        memory.CaptureImage(before);
+        memory.ClearAll(false);
+        memory.CaptureImage(after);
+        memory.LearnClear(learning, before, after);
+    }
+};
+
+TEST_F(TqClearPatch, WritesWhatAFullClearWritesFromStatesItDidNotLearnFrom)
+{
+    MemClearLearning learning;
+    for (int32_t seed : {1, 2, 3}) {
+        Dirty(seed);
+        LearnFullClear(learning);
+    }
+    ASSERT_TRUE(learning.consistent);
+    const MemPatch patch = memory.PatchFromLearning(learning);
+    for (int32_t seed : {14, 25, 36}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Dirty(seed);
+        MemImage before, patched, full;
+        memory.CaptureImage(before);
+        memory.ApplyPatch(patch);
+        memory.CaptureImage(patched);
+        memory.RestoreImage(before);
+        memory.ClearAll(false);
+        memory.CaptureImage(full);
+        EXPECT_EQ(memory.DescribeDifferences(full, patched), "");
+    }
+    EXPECT_TRUE(misses.cells.empty()) << Report();
+}
+
+// Images made up from one real one: the scene store's first byte (no area
+// a clear empties) as each learnt clear found and left it.
+TEST_F(TqClearPatch, BytesClearsWroteDifferentlyLeaveNoPatch)
+{
+    MemImage real;
+    memory.CaptureImage(real);
+    constexpr size_t kStore = 2;  // buffer of the scene store
+    constexpr size_t kByte = 8;
+    struct Clear {
+        uint8_t before, after;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Clear> clears;
+        bool consistent;
+    };
+    const Case cases[] = {
+        {"written alike each time", {{1, 9}, {2, 9}, {9, 9}}, true},
+        {"never written", {{1, 1}, {2, 2}, {3, 3}}, true},
+        {"written differently", {{1, 9}, {2, 8}}, false},
+        {"left once, written later", {{1, 1}, {2, 9}}, false},
+        {"written once, left later", {{1, 9}, {2, 2}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemClearLearning learning;
+        for (const Clear& clear : c.clears) {
+            MemImage before = real, after = real;
+            before.buffers[kStore][kByte] = clear.before;
+            after.buffers[kStore][kByte] = clear.after;
+            memory.LearnClear(learning, before, after);
+        }
+        EXPECT_EQ(learning.consistent, c.consistent);
+    }
+}
+
+}  // namespace
+}  // namespace vega::tq::test
