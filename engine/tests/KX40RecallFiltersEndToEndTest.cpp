@@ -1,14 +1,16 @@
 // A KX40 show whose recall filters are set still gives up what it stores.
 // The console leaves isolated and recall-safe channels alone when it
-// recalls a scene, recalls only what a scene's focus names, and recalls no
-// library entry onto an isolated channel; the KX40 model reads a source by
-// recalling into the console, so a source with those settings must still
-// carry each scene's and each library entry's own values. The show is made
-// in the console software inside this test from a TQ show: its scene and
-// library entries hold values that differ from the current memory and from
-// both consoles' defaults. Through convert_driver to TQ, read back with the
-// TQ decoder, every checked value is the stored one; and a KX40 model that
-// has read the show still writes it with its own filter settings.
+// recalls a scene, and recalls no library entry onto an isolated channel;
+// the KX40 model reads a source by recalling into the console, so a source
+// with those settings must still carry each scene's and each library
+// entry's own values. The show is made in the console software inside this
+// test from a TQ show: its scene (which also carries a focus) and library
+// entries hold values that differ from the current memory and from both
+// consoles' defaults. Through convert_driver to TQ, read back with the TQ
+// decoder, every checked value is the stored one; the KX40 file written
+// from TQ holds the show's mute safe and the initial data's filters; and a
+// KX40 model that has read the show still writes it with its own filter
+// settings.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <QStringLiteral>
 
 #include <iterator>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "ConsoleBoot.h"
 #include "Kx40Model.h"
 #include "RealKx40Console.h"
+#include "ShowFiles.h"
 #include "TQ.h"
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
@@ -37,8 +41,7 @@ constexpr int kScene = 1;
 // A value the scene (and, where an entry is named, a library entry stored
 // from channel 0) holds, in TQ units, at its KX40 address; the KX40's
 // current memory holds another when the show is saved. Input 1 and mix 1
-// are isolated, input 3 is recall-safe, input 5 is left to the scene's
-// focus only.
+// are isolated, input 3 is recall-safe, input 5 has no filter of its own.
 struct Checked {
     const char* tq;
     int channel;
@@ -72,6 +75,13 @@ const char* const kFilterSettings[] = {
 };
 constexpr int kEntryNumber = 40;
 
+// Mute safe is a setup value both consoles carry, beside the filters: the
+// channels it is on in the show (it is off by default on both).
+constexpr int kMuteSafe[] = {1, 6};
+std::string MuteSafeAddress(int channel) {
+    return "/Setup/InputChannel:" + std::to_string(channel) + "/MuteSafe:0/On:0";
+}
+
 int ReadInt(Kx40::Kx40Console& console, const std::string& address) {
     OVariant value;
     const Kx40::ConsoleResult r = console.getValue(address, value);
@@ -93,6 +103,8 @@ std::vector<uint8_t> TQShow() {
     ModelPtr m(TQ::create());
     for (const Checked& c : kChecked)
         Set(*m, c.tq, c.channel, c.stored);
+    for (int ch : kMuteSafe)
+        Set(*m, "kMuteSafeInput/kMuteSafeOn", ch, 1);
     m->StoreCurrentSceneMemory(kScene);
     m->SetTitle("Filters", kScene);
     m->ResetMixerMemory(nullptr);
@@ -129,7 +141,20 @@ TEST_F(KX40RecallFiltersEndToEndTest, AShowWithIsolatedRecallSafeAndFocusedParts
     try {
         Kx40::RealKx40Console console;
         ModelPtr kx40(kx40::CreateKx40Model(console));
+        // The KX40 file written from TQ: the show's mute safe, and every
+        // filter switch as the console's initial data has it.
+        const auto initialFile = console.initialLoadDataFile();
+        ASSERT_TRUE(Kx40Host::loadShowFile(console, initialFile, std::chrono::seconds(120)).ok());
+        std::vector<int> initial;
+        for (const char* setting : kFilterSettings)
+            initial.push_back(ReadInt(console, setting));
         kx40->LoadData(Path("plain.KX40ALL"));
+        for (std::size_t i = 0; i < std::size(kFilterSettings); ++i)
+            EXPECT_EQ(ReadInt(console, kFilterSettings[i]), initial[i]) << kFilterSettings[i];
+        for (int ch = 0; ch < 8; ++ch) {
+            const bool on = ch == kMuteSafe[0] || ch == kMuteSafe[1];
+            EXPECT_EQ(ReadInt(console, MuteSafeAddress(ch)), on ? 1 : 0) << MuteSafeAddress(ch);
+        }
         kx40->SetCurrentSceneMemory(kScene * 100);
         std::vector<int> stored;
         for (const Checked& c : kChecked)
@@ -145,8 +170,7 @@ TEST_F(KX40RecallFiltersEndToEndTest, AShowWithIsolatedRecallSafeAndFocusedParts
             ASSERT_TRUE(r.ok()) << c.title << ": " << r.message;
         }
         // The current memory differs from the scene, the filters are on and
-        // the scene is focused (with nothing named, its focus keeps every
-        // channel out).
+        // the scene's focus is on (naming no channel).
         for (std::size_t i = 0; i < std::size(kChecked); ++i)
             WriteInt(console, kChecked[i].kx40, Other(stored[i]));
         for (const char* setting : kFilterSettings)
@@ -167,6 +191,8 @@ TEST_F(KX40RecallFiltersEndToEndTest, AShowWithIsolatedRecallSafeAndFocusedParts
         reader->LoadData(Path("again.KX40ALL"));
         for (const char* setting : kFilterSettings)
             EXPECT_EQ(ReadInt(console, setting), 1) << setting;
+        for (int ch : kMuteSafe)
+            EXPECT_EQ(ReadInt(console, MuteSafeAddress(ch)), 1) << MuteSafeAddress(ch);
         int32_t focus = 0;
         std::string unused;
         ASSERT_TRUE(console.getSceneInfo(9, "1.00", focus, unused, 0).ok());
@@ -181,6 +207,10 @@ TEST_F(KX40RecallFiltersEndToEndTest, AShowWithIsolatedRecallSafeAndFocusedParts
     auto tq = ReadBack(TQ::create(), Path("back.TQF"), kScene);
     for (const Checked& c : kChecked)
         EXPECT_NEAR(Get(*tq, c.tq, c.channel), c.stored, c.step) << c.tq << " " << c.channel + 1;
+    for (int ch = 0; ch < 8; ++ch) {
+        const bool on = ch == kMuteSafe[0] || ch == kMuteSafe[1];
+        EXPECT_EQ(Get(*tq, "kMuteSafeInput/kMuteSafeOn", ch), on ? 1 : 0) << "mute safe " << ch + 1;
+    }
 
     // Each library entry holds channel 0 of the scene, not of the current
     // memory.
