@@ -61,6 +61,8 @@ void removeTemporary(const QString& path) {
 }  // namespace
 
 void KX40Mixer::loadOne(const QString& path) {
+    // A load replaces the setup memory: what was switched off is gone with it.
+    forgetRecallFilters();
     const QFileInfo info(path);
     const std::string shown = utf8(info.fileName());
     console_.setFinished(Kx40::WaitProcessing::Load, false);
@@ -122,6 +124,10 @@ void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
                               ": no temporary name is free in its folder");
     const QString temporaryPath = absoluteFolder + QLatin1Char('/') + temporary;
     const QString targetPath = absoluteFolder + QLatin1Char('/') + fileName;
+    std::string notRestored;
+    if (!restoreRecallFilters(&notRestored))
+        throw new IOException("The KX40 console could not write " + shown +
+                              ": the show's recall filters could not be put back (" + notRestored + ")");
 
     console_.setFinished(Kx40::WaitProcessing::Save, false);
     const Kx40::ConsoleResult sent = console_.saveFile(utf8(absoluteFolder), utf8(temporary));

@@ -105,6 +105,7 @@ void KX40Mixer::recallEffectEntry(int type, int category, int entry) {
 }
 
 void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, int, int* result) {
+    switchOffRecallFilters();
     avoidCurrentSceneMemory();
     closeWrites();
     const int type = CategoryToLibraryType(category);

@@ -186,6 +186,12 @@ private:
     void writeSceneText(int key, int scene, const std::string& text, const char* what);
     void writeSceneNumber(int key, int scene, int value, const char* what);
 
+    // Recall filters: off while the model reads by recalling, the show's own
+    // settings back before a file is written.
+    void switchOffRecallFilters();
+    bool restoreRecallFilters(std::string* failed);
+    void forgetRecallFilters();
+
     // Libraries.
     void InitChName();
     bool setRackAllocationRecallSafe(int on);
@@ -233,6 +239,9 @@ private:
     bool effRackMappingDoneA_ = false;
     bool effRackMappingDoneB_ = false;
     bool writesOpen_ = false;
+    // The filter switches turned off for reading, with the values they had.
+    std::vector<std::pair<std::string, int>> switchedOffFilters_;
+    bool recallFiltersOff_ = false;
 
     unsigned long failedReads_ = 0;
     std::vector<std::string> notes_;

@@ -33,6 +33,7 @@ std::string KX40Mixer::sceneName(int hundredths) {
 }
 
 void KX40Mixer::SetCurrentSceneMemory(int scene) {
+    switchOffRecallFilters();
     if (avoidedScene_ == -1 && scene != 0)
         avoidCurrentSceneMemory();
     SetCurrentSceneMemoryInternal(scene);
@@ -43,6 +44,7 @@ void KX40Mixer::SetCurrentSceneMemory(int scene) {
 }
 
 void KX40Mixer::SetCurrentSceneMemory() {
+    switchOffRecallFilters();
     if (avoidedScene_ != -1)
         SetCurrentSceneMemoryInternal(avoidedScene_);
     effRackNoAValid_ = effRackNoBValid_ = false;
