@@ -26,8 +26,6 @@ class ChannelCopyGranularityFilter;
 class ISceneFilterImpl;
 class MBDFMMSFieldBlock;
 
-// Appends a deep copy of a field block to a container.
-uint32_t appendFieldBlockCopy(FILECACHE::MBDF& container, const MBDFMMSFieldBlock& source);
 class LibraryContentsImplForNimbus;
 
 // How a recall is made: 0 a plain recall, 1 a channel copy whose groups the

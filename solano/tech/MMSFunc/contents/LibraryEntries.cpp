@@ -104,14 +104,6 @@ std::string outputEqName(uint32_t subtype, const std::string& firstName, const s
 
 } // namespace
 
-uint32_t appendFieldBlockCopy(FILECACHE::MBDF& container, const MBDFMMSFieldBlock& source)
-{
-    auto copy = std::make_unique<MBDFMMSFieldBlock>();
-    if (copy->copy(source, true) != FILECACHE::kOk || container.addBlock(std::move(copy)) != FILECACHE::kOk)
-        return kResultFailed;
-    return kResultOk;
-}
-
 FieldCollection* LibraryContentsImplForNimbus::setFieldCollection(FieldCollection* collection)
 {
     if (!collection)
@@ -180,7 +172,7 @@ uint32_t LibraryContentsImplForNimbus::addEntryBlock(FILECACHE::MBDFAbstractBloc
     const auto* fieldBlock = dynamic_cast<const MBDFMMSFieldBlock*>(&block);
     // The block itself stays with the contents, also when no entry can be
     // made of it, so a rewrite of the item file keeps it as it was read.
-    if (!fieldBlock || isFailed(appendFieldBlockCopy(mbdf_, *fieldBlock)))
+    if (!fieldBlock || mbdf_.insertBlock(-1, *fieldBlock) != FILECACHE::kOk)
         return kResultFailed;
     LibraryContentsEntry entry;
     const uint32_t r = loadEntryFromBlock(&entry, block);
