@@ -295,11 +295,15 @@ public:
 
 class LibraryParamCopyPasteImplForNimbus : public LibraryContentsImplForNimbus {
 public:
+    // granularity: the channel copy groups a paste carries (none: every
+    // group); borrowed until the next initialize.
     uint32_t initialize(FieldCollection* collection, ILibraryPasteNotifier* notifier, ISceneFilterImpl* recallFilter,
-                        ILibraryLockHooks* hooks);
+                        ILibraryLockHooks* hooks, ChannelCopyGranularityFilter* granularity = nullptr);
     uint32_t copy(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                   const char* title, bool useDefaults = false);
-    // keepFilter: the recall filter is left out of the paste.
+    // A channel copy (recall mode 1) through the recall filter and the
+    // copy granularity; keepFilter: a paste (mode 2) of everything copied,
+    // without either.
     uint32_t paste(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                    bool keepFilter);
     int32_t getCopiedKind() const { return copiedKind_; }
@@ -315,6 +319,7 @@ private:
     ILibraryPasteNotifier* notifier_ = nullptr;
     ISceneFilterImpl* recallFilter_ = nullptr;
     ILibraryLockHooks* hooks_ = nullptr;
+    ChannelCopyGranularityFilter* granularity_ = nullptr;
 };
 
 } // namespace MMSFUNC

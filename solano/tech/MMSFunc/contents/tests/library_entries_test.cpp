@@ -299,6 +299,31 @@ TEST_F(EntriesForm, AChannelCopyCarriesOnlyTheGranularitysGroups)
     }
 }
 
+// The copy buffer's paste is a channel copy: only the granularity's groups
+// (here the filters) travel; the paste that keeps out the filters carries
+// everything copied.
+TEST_F(EntriesForm, ACopyBufferPasteIsAChannelCopyOfTheGranularitysGroups)
+{
+    constexpr uint32_t kSet = 3;
+    for (const char* side : {"Input", "Output"}) {
+        const std::string path = std::string("ChannelCopyGranularity/") + side + "/ToMatrix/On";
+        putAt(*m.consoleSetup, path.c_str(), {0, kSet, 0, 0}, OVariant(uint32_t(0)));
+    }
+    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/ToMix/On", {0, kSet, 0, 0}, OVariant(uint32_t(0)));
+    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/Filters", {0, kSet}, OVariant(uint32_t(1)));
+    setEq(mixing, "InputChannel", 0, 40);
+    LibraryParamCopyPasteImplForNimbus buffer;
+    ChannelCopyGranularityFilter granularity(&m.collection, "InputChannel", kSet);
+    ASSERT_EQ(buffer.initialize(&m.collection, nullptr, nullptr, nullptr, &granularity), 0u);
+    ASSERT_EQ(buffer.copy(0, "InputChannel", "", eqMap("InputChannel", 0), "Vox"), 0u);
+    for (const bool keepFilter : {false, true}) {
+        setEq(mixing, "InputChannel", 5, 0);
+        EXPECT_EQ(buffer.paste(0, "InputChannel", "", eqMap("InputChannel", 5), keepFilter), 0u) << keepFilter;
+        EXPECT_EQ(hpfOf(mixing, "InputChannel", 5), 840) << keepFilter;
+        EXPECT_EQ(gainOf(mixing, "InputChannel", 5, 1), keepFilter ? -210 : -250) << keepFilter;
+    }
+}
+
 // A built-in input EQ preset is recalled as the input EQ library: onto an
 // input channel's setup memory when the map names it, like a user entry.
 TEST_F(EntriesForm, ABuiltInPresetIsRecalledAsItsUserLibrary)
