@@ -242,6 +242,7 @@ private:
     uint32_t convertOutputEq(uint32_t subtype, const std::string& firstName, uint32_t storedSubtype,
                              const PlaceholderMap& map);
     uint32_t recallGroup(uint32_t kind, const PlaceholderMap& map, ISceneFilterImpl* recallFilter);
+    uint32_t recallFocus(const PlaceholderMap& map);
     uint32_t recallChannelEntries(uint32_t kind, const std::string& firstName, const std::string& secondName,
                                   const PlaceholderMap& map, ISceneFilterImpl* recallFilter,
                                   const LibraryRecallOptions& options);
