@@ -700,8 +700,9 @@ uint32_t focusRecords(FieldCollection* collection, const PlaceholderMap& map, co
 // switches. Each stored subtree is found by its path in either filter's
 // records and imported into the destination filter's settings at the same
 // position; one stored under the other filter is relabelled first. A
-// subtree that cannot be relabelled refuses the whole recall before
-// anything is imported.
+// subtree that cannot be relabelled, or whose place the destination does
+// not have (a scene focus without its course), refuses the whole recall
+// before anything is imported.
 uint32_t LibraryContentsImplForNimbus::recallFocus(const PlaceholderMap& map)
 {
     if (map.empty())
@@ -745,6 +746,12 @@ uint32_t LibraryContentsImplForNimbus::recallFocus(const PlaceholderMap& map)
                                    destination + " settings");
                 return kResultFailed;
             }
+            const LibraryScopeEntry& record = plain[i];
+            if (record.fieldIndex >= kNoField || !collection_->getField(record.fieldIndex) ||
+                !record.address.isBound() || record.address.levelCount() == 0) {
+                leftOut_.push_back("stored focus settings \"" + path + "\": the destination has no " + record.path);
+                return kResultFailed;
+            }
             planned.push_back(std::move(p));
             break;
         }
@@ -752,13 +759,7 @@ uint32_t LibraryContentsImplForNimbus::recallFocus(const PlaceholderMap& map)
     uint32_t result = kResultOk;
     for (const Planned& p : planned) {
         const LibraryScopeEntry& record = plain[p.record];
-        MMS::IField* field = record.fieldIndex < kNoField ? collection_->getField(record.fieldIndex) : nullptr;
-        if (!field || !record.address.isBound() || record.address.levelCount() == 0) {
-            leftOut_.push_back("stored focus settings \"" + p.entry.path + "\": the destination has no " +
-                               record.path);
-            result |= kResultFailed;
-            continue;
-        }
+        MMS::IField* field = collection_->getField(record.fieldIndex);
         result |= p.entry.data.importToAddress(field, nullptr, record.address, nullptr, 63, true, true, true) &
                   kResultFailed;
     }

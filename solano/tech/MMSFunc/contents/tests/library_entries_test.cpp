@@ -328,8 +328,12 @@ TEST_F(EntriesForm, ACopyBufferPasteIsAChannelCopyOfTheGranularitysGroups)
 // information, tag "BAN" like a scene's own) and the global paste settings
 // (console setup) hold the same switches under two names.
 struct FocusEntries : EntriesForm {
-    std::unique_ptr<MMS::Field> sceneInfo = contents_test::loadField(KX40_DESCRIPTORS, "mms_SceneInfo.xml", "SceneInfo");
-    std::unique_ptr<MMS::Field> course0 = contents_test::loadField(KX40_DESCRIPTORS, "mms_SceneInfo.xml", "SceneInfo");
+    static std::unique_ptr<MMS::Field> loadSceneInfo()
+    {
+        return contents_test::loadField(KX40_DESCRIPTORS, "mms_SceneInfo.xml", "SceneInfo");
+    }
+    std::unique_ptr<MMS::Field> sceneInfo = loadSceneInfo();
+    std::unique_ptr<MMS::Field> course0 = loadSceneInfo();
     FocusEntries()
     {
         m.collection.fields[11] = sceneInfo.get();
@@ -413,8 +417,16 @@ TEST_F(FocusEntries, AnEntryThatCannotBeRelabelledRefusesTheRecall)
     ASSERT_FALSE(contents.leftOut().empty());
     EXPECT_EQ(contents.leftOut().back(),
               "stored focus settings \"InputChannel/Focus\": cannot be carried to the GlobalPaste settings");
-    // The same entries recalled where they were stored need no relabelling.
+    // The same entries recalled where they were stored need no relabelling,
+    // but a scene focus needs its course.
+    PlaceholderMap noCourse = filterMap("Focus");
+    noCourse.erase("#Course");
+    putAt(*course0, "Focus/InputChannel/EQ", {0, 4}, OVariant(uint32_t(1)));
+    EXPECT_EQ(contents.recall(23, "", "", noCourse, false, nullptr), kFailed);
+    EXPECT_NE(contents.leftOut().back().find("the destination has no"), std::string::npos);
+    EXPECT_EQ(intAt(*course0, "Focus/InputChannel/EQ", {0, 4}), 1);
     EXPECT_EQ(contents.recall(23, "", "", filterMap("Focus"), false, nullptr), 0u);
+    EXPECT_EQ(intAt(*course0, "Focus/InputChannel/EQ", {0, 4}), 0);
 }
 
 // A built-in input EQ preset is recalled as the input EQ library: onto an
