@@ -87,7 +87,7 @@ public:
     // Appends (position -1 or past the end) or inserts before the data block
     // with that index; the container takes the block.
     Result addBlock(std::unique_ptr<MBDFAbstractBlock> block, int position = -1);
-    // Inserts a deep copy of a file-kind block; the caller keeps its source.
+    // Inserts a deep copy of a block; the caller keeps its source.
     template <class T>
     Result insertBlock(int position, const T& source);
 
@@ -136,7 +136,13 @@ Result MBDF::insertBlock(int position, const T& source)
     } catch (const std::bad_alloc&) {
         return kFailed;
     }
-    copy->duplicate(source);
+    // File blocks keep their source directory and level; every other kind
+    // takes its own deep copy, which also brings what the kind keeps beside
+    // its parts (the stored length of a compressed block).
+    if constexpr (requires { copy->duplicate(source); })
+        copy->duplicate(source);
+    else if (copy->copy(source, true) != kOk)
+        return kFailed;
     return addBlock(std::move(copy), position) == kOk ? kOk : kFailed;
 }
 

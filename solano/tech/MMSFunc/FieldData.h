@@ -70,6 +70,17 @@ public:
                              const AbstractFilter* filter, uint32_t mode, bool notifyLinks, bool raiseChange,
                              bool force) const;
 
+    // --- relabelling ----------------------------------------------------------------
+    // Renames the node that the path (length bytes, the node's path in its
+    // field) names in the held data to name, so that the data import by
+    // name where that node is called so: the node sits in the data at the
+    // whole path (data exported with its path) or is the data's top (a
+    // subtree exported alone). Data where the node is not found, where a
+    // sibling already has the name, or a name that cannot be a node name
+    // (empty, with a "/", 24 bytes or more) are refused with nothing
+    // changed. Only the node's name changes; the held address stays.
+    uint32_t relabel(const char* name, const char* path, uint32_t length);
+
     // --- one element of the held data ----------------------------------------------
     OVariant getValue(const MMSAddress& element, uint32_t* result) const;
     uint32_t setValue(const MMSAddress& element, const OVariant& value);

@@ -169,6 +169,20 @@ FILECACHE::Result MBDFMMSCompressedBlock::clear()
     return r;
 }
 
+FILECACHE::Result MBDFMMSCompressedBlock::copy(const FILECACHE::MBDFAbstractBlock& source, bool deep)
+{
+    if (&source == this)
+        return 0;
+    const FILECACHE::Result r = MBDFAbstractBlock::copy(source, deep);
+    stored_ = 0;
+    reading_ = false;
+    if (const auto* same = dynamic_cast<const MBDFMMSCompressedBlock*>(&source)) {
+        stored_ = same->stored_;
+        reading_ = same->reading_;
+    }
+    return r;
+}
+
 bool MBDFMMSCompressedBlock::isValid() const
 {
     return reading_ || (getTag() == tag_ && getDataLength() != 0);

@@ -27,6 +27,9 @@ class MBDFMMSCompressedBlock : public FILECACHE::MBDFAbstractBlock {
 public:
     FILECACHE::Result parse(const uint8_t* bytes, uint64_t length, uint64_t* consumed) override;
     FILECACHE::Result clear() override;
+    // A copy of a block of the same kind keeps the stored data length, so
+    // the container places the blocks after it where they lie.
+    FILECACHE::Result copy(const FILECACHE::MBDFAbstractBlock& source, bool deep) override;
     bool isNull() const override { return false; }
     bool isValid() const override;
     uint32_t getTagFieldLength() const override { return 12; }

@@ -309,6 +309,47 @@ bool FieldData::relative(const MMSAddress& element, uint32_t* ids, uint32_t* ind
     return true;
 }
 
+uint32_t FieldData::relabel(const char* name, const char* path, uint32_t length)
+{
+    if (!name || !path || length == 0 || data_.empty())
+        return kFailed;
+    const std::string newName(name);
+    const std::string at(path, strnlen(path, length));
+    if (newName.empty() || newName.size() >= 24 || newName.find('/') != std::string::npos || at.size() != length)
+        return kFailed;
+    const size_t slash = at.find_last_of('/');
+    const std::string last = at.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string parent = slash == std::string::npos ? std::string() : at.substr(0, slash);
+    if (last.empty())
+        return kFailed;
+    const char* root = rootId_.empty() ? nullptr : rootId_.c_str();
+    auto has = [&](const std::vector<uint8_t>& bytes, const std::string& where) {
+        uint32_t size = 0;
+        return !MMS::isFailure(mms_getExportedArraySize(&size, bytes.data(), uint32_t(bytes.size()), root,
+                                                        where.c_str(), uint32_t(where.size())));
+    };
+    // The node by its path below the data's top, or the top itself.
+    std::string from, to;
+    if (has(data_, at)) {
+        from = at;
+        to = parent.empty() ? newName : parent + "/" + newName;
+    } else if (has(data_, "/" + last)) {
+        from = "/" + last;
+        to = "/" + newName;
+    } else {
+        return kFailed;
+    }
+    if (newName != last && has(data_, to))
+        return kFailed;
+    std::vector<uint8_t> renamed = data_;
+    if (MMS::isFailure(mms_renameExportedTag(newName.c_str(), renamed.data(), uint32_t(renamed.size()), root,
+                                             from.c_str(), uint32_t(from.size()))) ||
+        !has(renamed, to) || (newName != last && has(renamed, from)))
+        return kFailed;
+    data_.swap(renamed);
+    return 0;
+}
+
 OVariant FieldData::getValue(const MMSAddress& element, uint32_t* result) const
 {
     OVariant value;

@@ -734,13 +734,15 @@ uint32_t applyIsolateToSendLevels(MMS::IField* live, MMS::IField* overlay, MMS::
 // --- copy and paste ------------------------------------------------------------------
 
 uint32_t LibraryParamCopyPasteImplForNimbus::initialize(FieldCollection* collection, ILibraryPasteNotifier* notifier,
-                                                        ISceneFilterImpl* recallFilter, ILibraryLockHooks* hooks)
+                                                        ISceneFilterImpl* recallFilter, ILibraryLockHooks* hooks,
+                                                        ChannelCopyGranularityFilter* granularity)
 {
     const uint32_t r = LibraryContentsImplForNimbus::initialize(collection);
     if (r == kResultOk) {
         notifier_ = notifier;
         recallFilter_ = recallFilter;
         hooks_ = hooks;
+        granularity_ = granularity;
     }
     return r;
 }
@@ -776,7 +778,11 @@ uint32_t LibraryParamCopyPasteImplForNimbus::paste(uint32_t kind, const char* fi
     lockFieldCollectionForWrite(fieldCollection());
     if (notifier_)
         notifier_->beforePaste(0);
-    const uint32_t r = recall(kind, firstPattern, secondPattern, map, false, keepFilter ? nullptr : recallFilter_);
+    LibraryRecallOptions options;
+    options.mode = keepFilter ? 2 : 1;
+    options.granularity = keepFilter ? nullptr : granularity_;
+    const uint32_t r =
+        recall(kind, firstPattern, secondPattern, map, false, keepFilter ? nullptr : recallFilter_, options);
     unlockFieldCollectionForWrite(fieldCollection());
     if (hooks_)
         hooks_->end();

@@ -26,8 +26,6 @@ class ChannelCopyGranularityFilter;
 class ISceneFilterImpl;
 class MBDFMMSFieldBlock;
 
-// Appends a deep copy of a field block to a container.
-uint32_t appendFieldBlockCopy(FILECACHE::MBDF& container, const MBDFMMSFieldBlock& source);
 class LibraryContentsImplForNimbus;
 
 // How a recall is made: 0 a plain recall, 1 a channel copy whose groups the
@@ -244,6 +242,7 @@ private:
     uint32_t convertOutputEq(uint32_t subtype, const std::string& firstName, uint32_t storedSubtype,
                              const PlaceholderMap& map);
     uint32_t recallGroup(uint32_t kind, const PlaceholderMap& map, ISceneFilterImpl* recallFilter);
+    uint32_t recallFocus(const PlaceholderMap& map);
     uint32_t recallChannelEntries(uint32_t kind, const std::string& firstName, const std::string& secondName,
                                   const PlaceholderMap& map, ISceneFilterImpl* recallFilter,
                                   const LibraryRecallOptions& options);
@@ -297,11 +296,15 @@ public:
 
 class LibraryParamCopyPasteImplForNimbus : public LibraryContentsImplForNimbus {
 public:
+    // granularity: the channel copy groups a paste carries (none: every
+    // group); borrowed until the next initialize.
     uint32_t initialize(FieldCollection* collection, ILibraryPasteNotifier* notifier, ISceneFilterImpl* recallFilter,
-                        ILibraryLockHooks* hooks);
+                        ILibraryLockHooks* hooks, ChannelCopyGranularityFilter* granularity = nullptr);
     uint32_t copy(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                   const char* title, bool useDefaults = false);
-    // keepFilter: the recall filter is left out of the paste.
+    // A channel copy (recall mode 1) through the recall filter and the
+    // copy granularity; keepFilter: a paste (mode 2) of everything copied,
+    // without either.
     uint32_t paste(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                    bool keepFilter);
     int32_t getCopiedKind() const { return copiedKind_; }
@@ -317,6 +320,7 @@ private:
     ILibraryPasteNotifier* notifier_ = nullptr;
     ISceneFilterImpl* recallFilter_ = nullptr;
     ILibraryLockHooks* hooks_ = nullptr;
+    ChannelCopyGranularityFilter* granularity_ = nullptr;
 };
 
 } // namespace MMSFUNC

@@ -104,14 +104,6 @@ std::string outputEqName(uint32_t subtype, const std::string& firstName, const s
 
 } // namespace
 
-uint32_t appendFieldBlockCopy(FILECACHE::MBDF& container, const MBDFMMSFieldBlock& source)
-{
-    auto copy = std::make_unique<MBDFMMSFieldBlock>();
-    if (copy->copy(source, true) != FILECACHE::kOk || container.addBlock(std::move(copy)) != FILECACHE::kOk)
-        return kResultFailed;
-    return kResultOk;
-}
-
 FieldCollection* LibraryContentsImplForNimbus::setFieldCollection(FieldCollection* collection)
 {
     if (!collection)
@@ -180,7 +172,7 @@ uint32_t LibraryContentsImplForNimbus::addEntryBlock(FILECACHE::MBDFAbstractBloc
     const auto* fieldBlock = dynamic_cast<const MBDFMMSFieldBlock*>(&block);
     // The block itself stays with the contents, also when no entry can be
     // made of it, so a rewrite of the item file keeps it as it was read.
-    if (!fieldBlock || isFailed(appendFieldBlockCopy(mbdf_, *fieldBlock)))
+    if (!fieldBlock || mbdf_.insertBlock(-1, *fieldBlock) != FILECACHE::kOk)
         return kResultFailed;
     LibraryContentsEntry entry;
     const uint32_t r = loadEntryFromBlock(&entry, block);
@@ -682,6 +674,101 @@ uint32_t LibraryContentsImplForNimbus::recallGroup(uint32_t kind, const Placehol
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
+namespace {
+
+const char* const kFocusFilterNames[] = {"Focus", "GlobalPaste"};
+
+// The focus records of one filter's settings: the scene focus of the map's
+// course ("#Course") or the console's global paste settings.
+uint32_t focusRecords(FieldCollection* collection, const PlaceholderMap& map, const std::string& filter,
+                      std::vector<LibraryScopeEntry>* records)
+{
+    PlaceholderTextMap text;
+    const char* channelKind = placeholderText(map, "#ChType");
+    makePlaceholderTextMap(&text, map, channelKind ? channelKind : "");
+    const char* course = placeholderText(map, "#Course");
+    text["#FilterName"] = filter;
+    text["#FilterRoot"] = filter == "Focus" ? std::string("ConsoleSceneInfo") + (course ? course : "#Course")
+                                            : std::string("ConsoleSetup");
+    return buildScopeEntries(text, kFocusLibraryKind, records, collection, 0, kScopeUsageRecall, false);
+}
+
+} // namespace
+
+// A focus entry keeps the settings of one recall filter: the scene focus
+// ("Focus") or the global paste ("GlobalPaste"), both with the same
+// switches. Each stored subtree is found by its path in either filter's
+// records and imported into the destination filter's settings at the same
+// position; one stored under the other filter is relabelled first. A
+// subtree that cannot be relabelled, or whose place the destination does
+// not have (a scene focus without its course), refuses the whole recall
+// before anything is imported.
+uint32_t LibraryContentsImplForNimbus::recallFocus(const PlaceholderMap& map)
+{
+    if (map.empty())
+        return kResultOk;
+    const char* named = placeholderText(map, "#FilterName");
+    const std::string destination = named ? named : "";
+    if (destination != kFocusFilterNames[0] && destination != kFocusFilterNames[1]) {
+        leftOut_.push_back("the " + kindName(kFocusLibraryKind) + " entry: the destination names no focus or "
+                           "global paste settings");
+        return kResultFailed;
+    }
+    std::vector<LibraryScopeEntry> plain, lists[2];
+    PlaceholderMap own = map;
+    setPlaceholder(&own, "#FilterName", destination.c_str());
+    if (isFailed(focusRecords(collection_, own, destination, &plain)) ||
+        isFailed(focusRecords(collection_, map, kFocusFilterNames[0], &lists[0])) ||
+        isFailed(focusRecords(collection_, map, kFocusFilterNames[1], &lists[1])) ||
+        lists[0].size() != plain.size() || lists[1].size() != plain.size())
+        return kResultFailed;
+
+    struct Planned {
+        size_t record;
+        LibraryContentsEntry entry;
+    };
+    std::vector<Planned> planned;
+    std::vector<bool> used(entries_.size(), false);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        for (size_t f = 0; f < 2; ++f) {
+            const std::string& path = lists[f][i].path;
+            size_t found = entries_.size();
+            for (size_t j = 0; j < entries_.size() && found == entries_.size(); ++j)
+                if (entries_[j].path == path)
+                    found = j;
+            if (found == entries_.size())
+                continue;
+            used[found] = true;
+            Planned p{i, entries_[found]};
+            if (destination != kFocusFilterNames[f] &&
+                isFailed(p.entry.data.relabel(destination.c_str(), path.c_str(), uint32_t(path.size())))) {
+                leftOut_.push_back("stored focus settings \"" + path + "\": cannot be carried to the " +
+                                   destination + " settings");
+                return kResultFailed;
+            }
+            const LibraryScopeEntry& record = plain[i];
+            if (record.fieldIndex >= kNoField || !collection_->getField(record.fieldIndex) ||
+                !record.address.isBound() || record.address.levelCount() == 0) {
+                leftOut_.push_back("stored focus settings \"" + path + "\": the destination has no " + record.path);
+                return kResultFailed;
+            }
+            planned.push_back(std::move(p));
+            break;
+        }
+    }
+    uint32_t result = kResultOk;
+    for (const Planned& p : planned) {
+        const LibraryScopeEntry& record = plain[p.record];
+        MMS::IField* field = collection_->getField(record.fieldIndex);
+        result |= p.entry.data.importToAddress(field, nullptr, record.address, nullptr, 63, true, true, true) &
+                  kResultFailed;
+    }
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (!used[i])
+            leftOut_.push_back("stored parameters \"" + entries_[i].path + "\": nothing at the destination takes them");
+    return isFailed(result) ? kResultFailed : kResultOk;
+}
+
 uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::string& firstName,
                                                      const std::string& secondName, const PlaceholderMap& map,
                                                      ISceneFilterImpl* recallFilter,
@@ -710,10 +797,10 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
         const uint32_t r = recallGroup(kind, map, filter);
         return isFailed(r) ? r : (leftOut_.empty() ? kResultOk : kEntriesLeftOut);
     }
-    case 23:
-        leftOut_.push_back("the " + kindName(int32_t(kind)) + " entry \"" + storedSecond_ +
-                           "\": its stored form is not carried by this console");
-        return kEntriesLeftOut;
+    case kFocusLibraryKind: {
+        const uint32_t r = recallFocus(map);
+        return isFailed(r) ? r : (leftOut_.empty() ? kResultOk : kEntriesLeftOut);
+    }
     case 6:
     case 7: {
         const uint32_t r = recallChannelEntries(kind, firstName, secondName, map, filter, options);

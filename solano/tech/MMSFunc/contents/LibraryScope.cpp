@@ -125,6 +125,16 @@ uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddres
 std::vector<std::string> scopeTemplatesOf(uint32_t kind, uint32_t variant)
 {
     std::vector<std::string> out;
+    if (kind == kFocusLibraryKind) {
+        // The focus settings and their per-channel switches, in the place the
+        // map's "#FilterRoot" and "#FilterName" give them: the scene focus or
+        // the global paste settings. A focus entry carries nothing as text.
+        for (const char* templ : {"/#FilterRoot/#FilterName:0", "/#FilterRoot/InputChannel:*/#FilterName:0",
+                                  "/#FilterRoot/Mix:*/#FilterName:0", "/#FilterRoot/Matrix:*/#FilterName:0",
+                                  "/#FilterRoot/Stereo:*/#FilterName:0"})
+            out.push_back(templ);
+        return out;
+    }
     if (kind >= kParameterSetTableCount || kind > 80)
         return out;
     const char* subtype = variantSubtype(kind, variant);

@@ -37,6 +37,7 @@ enum ScopeUsage : uint32_t { kScopeUsageStore = 0, kScopeUsageClear = 1, kScopeU
 
 uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddress* address,
                               FieldCollection* collection, const std::string& templ, const PlaceholderTextMap& map);
+inline constexpr uint32_t kFocusLibraryKind = 23;
 // The scope templates of (variant, kind): empty when the kind has none.
 std::vector<std::string> scopeTemplatesOf(uint32_t kind, uint32_t variant);
 uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entry, uint32_t kind,

@@ -404,7 +404,7 @@ uint32_t LibraryItemImplForNimbus::writeTo(const std::string& fileName)
             return kLibReadWrite;
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             const auto* block = dynamic_cast<const MBDFMMSFieldBlock*>(kept.getBlock(it));
-            if (block == nullptr || appendFieldBlockCopy(container, *block) != 0)
+            if (block == nullptr || container.insertBlock(-1, *block) != FILECACHE::kOk)
                 return kLibReadWrite;
         }
     } else if (text.empty()) {

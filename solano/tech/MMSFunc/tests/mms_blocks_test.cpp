@@ -133,6 +133,40 @@ TEST_F(MMSBlocks, LaterBlocksLoadAfterCompressedOnes)
     EXPECT_EQ(filter->getData()[299], 0xA5);
 }
 
+// Copies of read blocks placed into another container keep their stored
+// lengths: the blocks behind them lie where they lay, and the copies write
+// back to the same data. Position 0 puts a copy first.
+TEST_F(MMSBlocks, CopiesOfReadBlocksKeepTheirPlaceInAnotherContainer)
+{
+    const std::string path = writeFile(6);
+    FILECACHE::MBDF read;
+    ASSERT_EQ(read.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u);
+    const auto& field0 = dynamic_cast<const MBDFMMSFieldBlock&>(*read.getBlock(read.at(0)));
+    const auto& filter1 = dynamic_cast<const MBDFMMSFilterBlock&>(*read.getBlock(read.at(1)));
+    FILECACHE::MBDF copies;
+    const uint8_t id[16] = {1, 2, 3};
+    ASSERT_EQ(copies.initialize("Scene", "Halden", 0x5203010A, id, 16), 0u);
+    ASSERT_EQ(copies.insertBlock(-1, filter1), FILECACHE::kOk);
+    ASSERT_EQ(copies.insertBlock(0, field0), FILECACHE::kOk);
+    ASSERT_EQ(copies.getBlockCount(), 2u);
+    auto* first = dynamic_cast<MBDFMMSFieldBlock*>(copies.getBlock(copies.at(0)));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getDataSize(false), field0.getDataSize(false));
+    EXPECT_EQ(copies.getBlockOffset(copies.at(1)), read.getBlockOffset(read.at(1)));
+
+    const std::string again = (dir / "copies").string();
+    ASSERT_EQ(copies.writeFile(again.c_str(), nullptr, nullptr), 0u);
+    FILECACHE::MBDF back;
+    ASSERT_EQ(back.readFile(again.c_str(), true, nullptr, nullptr, 0), 0u);
+    ASSERT_EQ(back.getBlockCount(), 2u);
+    auto* f = dynamic_cast<MBDFMMSFieldBlock*>(back.getBlock(back.at(0)));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(f->getData(), f->getData() + f->getDataLength()), exported);
+    auto* filter = dynamic_cast<MBDFMMSFilterBlock*>(back.getBlock(back.at(1)));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->getDataLength(), 300u);
+}
+
 TEST_F(MMSBlocks, DamagedStreamsAreRefused)
 {
     const std::string path = writeFile(6);

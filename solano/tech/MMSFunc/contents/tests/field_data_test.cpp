@@ -3,6 +3,7 @@
 // a filter.
 #include <gtest/gtest.h>
 
+#include "ExportDataAccessor.h"
 #include "FieldCollection.h"
 #include "FieldData.h"
 #include "filters/AbstractFilter.h"
@@ -42,6 +43,57 @@ TEST(FieldData, SubtreeExportIsAddressedRelativeToTheHeldAddress)
 
     // An element address no deeper than the held one addresses nothing.
     EXPECT_EQ(data.setValue(channel, OVariant(int32_t(1))), kFailed);
+}
+
+// Relabelling renames the node of a path in the held data, found below the
+// data's top (exported with its path) or as the top itself (a subtree
+// exported alone); anything else is refused and leaves the bytes as they were.
+TEST(FieldData, RelabellingRenamesOneNodeOrNothing)
+{
+    auto info = contents_test::loadField(KX40_DESCRIPTORS, "mms_SceneInfo.xml", "SceneInfo");
+    FieldData whole, subtree, channels;
+    ASSERT_EQ(whole.exportFrom(info.get(), nullptr), 0u);
+    ASSERT_EQ(subtree.exportAt(info.get(), nullptr, MMSAddress(info.get(), nullptr, "Focus"), false), 0u);
+    MMSAddress perChannel(info.get(), nullptr, "InputChannel/Focus");
+    perChannel.setIndexWildcard(0);
+    ASSERT_EQ(channels.exportAt(info.get(), nullptr, perChannel, false), 0u);
+    const struct {
+        FieldData* data;
+        const char* name;
+        const char* path;
+        uint32_t length;
+        bool renamed;
+        const char* found;  // where the new name is afterwards
+    } cases[] = {
+        {&whole, "GlobalPaste", "Focus", 5, true, "GlobalPaste"},
+        {&subtree, "GlobalPaste", "Focus", 5, true, "/GlobalPaste"},
+        {&channels, "GlobalPaste", "InputChannel/Focus", 18, true, "InputChannel/GlobalPaste"},
+        {&channels, "GlobalPaste", "InputChannel/Focus", 17, false, nullptr},  // "InputChannel/Focu"
+        {&channels, "GlobalPaste", "Mix/Focus", 9, false, nullptr},            // not in the data
+        {&whole, "Info", "Focus", 5, false, nullptr},                          // a sibling is called so
+        {&subtree, "A name of 24 characters!", "Focus", 5, false, nullptr},
+        {&subtree, "Global/Paste", "Focus", 5, false, nullptr},
+        {&subtree, "", "Focus", 5, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        FieldData data = *c.data;
+        const std::vector<uint8_t> before(data.getData(), data.getData() + data.getSize());
+        EXPECT_EQ(data.relabel(c.name, c.path, c.length), c.renamed ? 0u : kFailed) << c.name << " " << c.path;
+        const std::vector<uint8_t> after(data.getData(), data.getData() + data.getSize());
+        if (!c.renamed) {
+            EXPECT_EQ(after, before) << c.name << " " << c.path;
+            continue;
+        }
+        uint32_t size = 0;
+        EXPECT_EQ(mms_getExportedArraySize(&size, data.getData(), data.getSize(), nullptr, c.found,
+                                           uint32_t(std::strlen(c.found))) & 0x80000000u,
+                  0u)
+            << c.found;
+        EXPECT_NE(mms_getExportedArraySize(&size, data.getData(), data.getSize(), nullptr, c.path, c.length) &
+                      0x80000000u,
+                  0u)
+            << c.path;
+    }
 }
 
 TEST(FieldData, DefaultsOfAWildcardExportAreTheDescriptorsNotTheLiveValues)

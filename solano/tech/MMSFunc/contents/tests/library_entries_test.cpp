@@ -193,8 +193,8 @@ TEST_F(EntriesForm, WhatNoDestinationTakesIsNamedAndTheRecallSaysSo)
     ASSERT_EQ(contents.leftOut().size(), 3u);
     EXPECT_NE(contents.leftOut().back().find("not recalled as the DYNAMICS LIBRARY"), std::string::npos);
     contents.setStoredEntries(23, "InputChannel", "Group", {0}, {1});
-    EXPECT_EQ(contents.recall(23, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), kEntriesLeftOut);
-    EXPECT_NE(contents.leftOut().back().find("is not carried"), std::string::npos);
+    EXPECT_EQ(contents.recall(23, "InputChannel", "", eqMap("InputChannel", 5), false, nullptr), kFailed);
+    EXPECT_NE(contents.leftOut().back().find("names no focus or global paste settings"), std::string::npos);
     EXPECT_EQ(hpfOf(mixing, "InputChannel", 5), 800);
 }
 
@@ -297,6 +297,136 @@ TEST_F(EntriesForm, AChannelCopyCarriesOnlyTheGranularitysGroups)
             EXPECT_EQ(gainOf(mixing, "InputChannel", 5, 1), mode == 1 ? -250 : -210) << item->isEntriesMode() << mode;
         }
     }
+}
+
+// The copy buffer's paste is a channel copy: only the granularity's groups
+// (here the filters) travel; the paste that keeps out the filters carries
+// everything copied.
+TEST_F(EntriesForm, ACopyBufferPasteIsAChannelCopyOfTheGranularitysGroups)
+{
+    constexpr uint32_t kSet = 3;
+    for (const char* side : {"Input", "Output"}) {
+        const std::string path = std::string("ChannelCopyGranularity/") + side + "/ToMatrix/On";
+        putAt(*m.consoleSetup, path.c_str(), {0, kSet, 0, 0}, OVariant(uint32_t(0)));
+    }
+    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/ToMix/On", {0, kSet, 0, 0}, OVariant(uint32_t(0)));
+    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/Filters", {0, kSet}, OVariant(uint32_t(1)));
+    setEq(mixing, "InputChannel", 0, 40);
+    LibraryParamCopyPasteImplForNimbus buffer;
+    ChannelCopyGranularityFilter granularity(&m.collection, "InputChannel", kSet);
+    ASSERT_EQ(buffer.initialize(&m.collection, nullptr, nullptr, nullptr, &granularity), 0u);
+    ASSERT_EQ(buffer.copy(0, "InputChannel", "", eqMap("InputChannel", 0), "Vox"), 0u);
+    for (const bool keepFilter : {false, true}) {
+        setEq(mixing, "InputChannel", 5, 0);
+        EXPECT_EQ(buffer.paste(0, "InputChannel", "", eqMap("InputChannel", 5), keepFilter), 0u) << keepFilter;
+        EXPECT_EQ(hpfOf(mixing, "InputChannel", 5), 840) << keepFilter;
+        EXPECT_EQ(gainOf(mixing, "InputChannel", 5, 1), keepFilter ? -210 : -250) << keepFilter;
+    }
+}
+
+// Focus entries: the scene focus of a course (the console's scene
+// information, tag "BAN" like a scene's own) and the global paste settings
+// (console setup) hold the same switches under two names.
+struct FocusEntries : EntriesForm {
+    static std::unique_ptr<MMS::Field> loadSceneInfo()
+    {
+        return contents_test::loadField(KX40_DESCRIPTORS, "mms_SceneInfo.xml", "SceneInfo");
+    }
+    std::unique_ptr<MMS::Field> sceneInfo = loadSceneInfo();
+    std::unique_ptr<MMS::Field> course0 = loadSceneInfo();
+    FocusEntries()
+    {
+        m.collection.fields[11] = sceneInfo.get();
+        m.collection.fields[152] = course0.get();
+    }
+    static PlaceholderMap filterMap(const char* filter)
+    {
+        PlaceholderMap map;
+        setPlaceholder(&map, "#FilterName", filter);
+        setPlaceholder(&map, "#Course", "0");
+        setPlaceholder(&map, "#ChType", "");
+        return map;
+    }
+    // What a store of the filter's settings keeps: its five subtrees.
+    void storeFrom(const char* filter)
+    {
+        ASSERT_EQ(contents.clear(), 0u);
+        PlaceholderMap map = filterMap(filter);
+        setPlaceholder(&map, "#FilterRoot", std::string(filter) == "Focus" ? "ConsoleSceneInfo0" : "ConsoleSetup");
+        ASSERT_EQ(addEntriesOf(contents, m.collection, 23, 0, map), 5u);
+        ASSERT_EQ(contents.entries().size(), 5u);
+        contents.setStoredEntries(23, "", filter, {0}, {5});
+    }
+};
+
+TEST_F(FocusEntries, AFocusEntryLandsInTheOtherFiltersSettings)
+{
+    MMS::IField& setup = *m.consoleSetup;
+    // Scene focus to global paste.
+    putAt(*course0, "Focus/InputChannel/EQ", {0, 4}, OVariant(uint32_t(0)));
+    putAt(*course0, "Focus/Mix/Fader", {0, 2}, OVariant(uint32_t(0)));
+    putAt(*course0, "InputChannel/Focus/On", {3, 0}, OVariant(uint32_t(0)));
+    storeFrom("Focus");
+    putAt(setup, "GlobalPaste/InputChannel/EQ", {0, 4}, OVariant(uint32_t(1)));
+    putAt(setup, "GlobalPaste/Mix/Fader", {0, 2}, OVariant(uint32_t(1)));
+    putAt(setup, "InputChannel/GlobalPaste/On", {3, 0}, OVariant(uint32_t(1)));
+    EXPECT_EQ(contents.recall(23, "", "", filterMap("GlobalPaste"), false, nullptr), 0u);
+    EXPECT_TRUE(contents.leftOut().empty());
+    EXPECT_EQ(intAt(setup, "GlobalPaste/InputChannel/EQ", {0, 3}), 1);  // the focus default, not the paste's
+    EXPECT_EQ(intAt(setup, "GlobalPaste/InputChannel/EQ", {0, 4}), 0);
+    EXPECT_EQ(intAt(setup, "GlobalPaste/Mix/Fader", {0, 2}), 0);
+    EXPECT_EQ(intAt(setup, "InputChannel/GlobalPaste/On", {3, 0}), 0);
+    EXPECT_EQ(intAt(setup, "InputChannel/GlobalPaste/On", {6, 0}), 1);
+    EXPECT_EQ(intAt(setup, "Mix/GlobalPaste/On", {5, 0}), 1);
+
+    // Global paste to scene focus.
+    putAt(setup, "GlobalPaste/InputChannel/Dynamics", {0, 7}, OVariant(uint32_t(1)));
+    putAt(setup, "GlobalPaste/InputChannel/Dynamics", {0, 8}, OVariant(uint32_t(0)));
+    putAt(setup, "Stereo/GlobalPaste/On", {1, 0}, OVariant(uint32_t(0)));
+    putAt(setup, "Stereo/GlobalPaste/On", {2, 0}, OVariant(uint32_t(1)));
+    storeFrom("GlobalPaste");
+    putAt(*course0, "Focus/InputChannel/Dynamics", {0, 7}, OVariant(uint32_t(0)));
+    putAt(*course0, "Stereo/Focus/On", {2, 0}, OVariant(uint32_t(0)));
+    EXPECT_EQ(contents.recall(23, "", "", filterMap("Focus"), false, nullptr), 0u);
+    EXPECT_EQ(intAt(*course0, "Focus/InputChannel/Dynamics", {0, 7}), 1);
+    EXPECT_EQ(intAt(*course0, "Focus/InputChannel/Dynamics", {0, 8}), 0);
+    EXPECT_EQ(intAt(*course0, "Stereo/Focus/On", {1, 0}), 0);
+    EXPECT_EQ(intAt(*course0, "Stereo/Focus/On", {2, 0}), 1);
+}
+
+// A stored subtree that cannot be relabelled (its data hold no node of its
+// path) refuses the recall before anything is imported.
+TEST_F(FocusEntries, AnEntryThatCannotBeRelabelledRefusesTheRecall)
+{
+    putAt(*course0, "Focus/InputChannel/EQ", {0, 4}, OVariant(uint32_t(0)));
+    storeFrom("Focus");
+    FieldData mixOnly;
+    MMSAddress mixFocus(course0.get(), nullptr, "Mix/Focus");
+    mixFocus.setIndexWildcard(0);
+    ASSERT_EQ(mixOnly.exportAt(course0.get(), nullptr, mixFocus, false), 0u);
+    ASSERT_EQ(contents.clear(), 0u);
+    ASSERT_EQ(contents.addEntryBlock(*entryBlock(mixOnly, 152, "InputChannel/Focus")), 0u);
+    FieldData focus;
+    ASSERT_EQ(focus.exportAt(course0.get(), nullptr, MMSAddress(course0.get(), nullptr, "Focus"), false), 0u);
+    ASSERT_EQ(contents.addEntryBlock(*entryBlock(focus, 152, "Focus")), 0u);
+    contents.setStoredEntries(23, "", "Focus", {0}, {2});
+    putAt(*m.consoleSetup, "GlobalPaste/InputChannel/EQ", {0, 4}, OVariant(uint32_t(1)));
+
+    EXPECT_EQ(contents.recall(23, "", "", filterMap("GlobalPaste"), false, nullptr), kFailed);
+    EXPECT_EQ(intAt(*m.consoleSetup, "GlobalPaste/InputChannel/EQ", {0, 4}), 1);
+    ASSERT_FALSE(contents.leftOut().empty());
+    EXPECT_EQ(contents.leftOut().back(),
+              "stored focus settings \"InputChannel/Focus\": cannot be carried to the GlobalPaste settings");
+    // The same entries recalled where they were stored need no relabelling,
+    // but a scene focus needs its course.
+    PlaceholderMap noCourse = filterMap("Focus");
+    noCourse.erase("#Course");
+    putAt(*course0, "Focus/InputChannel/EQ", {0, 4}, OVariant(uint32_t(1)));
+    EXPECT_EQ(contents.recall(23, "", "", noCourse, false, nullptr), kFailed);
+    EXPECT_NE(contents.leftOut().back().find("the destination has no"), std::string::npos);
+    EXPECT_EQ(intAt(*course0, "Focus/InputChannel/EQ", {0, 4}), 1);
+    EXPECT_EQ(contents.recall(23, "", "", filterMap("Focus"), false, nullptr), 0u);
+    EXPECT_EQ(intAt(*course0, "Focus/InputChannel/EQ", {0, 4}), 0);
 }
 
 // A built-in input EQ preset is recalled as the input EQ library: onto an

@@ -663,7 +663,7 @@ TEST_F(LibraryListTest, AnEntriesFormFileIsRecalledAndKeptWhole)
         ASSERT_EQ(entries.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
         for (auto it = stored.begin(); it != stored.end(); ++it)
             if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it)))
-                ASSERT_EQ(appendFieldBlockCopy(entries, *info), 0u);
+                ASSERT_EQ(entries.insertBlock(-1, *info), FILECACHE::kOk);
         PlaceholderMap map = eqMap(0);
         setPlaceholder(&map, "#ChType", "InputChannel");
         PlaceholderTextMap text;
