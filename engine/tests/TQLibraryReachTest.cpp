@@ -100,19 +100,22 @@ std::vector<uint8_t> TQShowWithEveryLibraryKind(std::vector<Entry>* stored) {
     return std::vector<uint8_t>(bytes, bytes + length);
 }
 
-// Where the entry's title is in the target, by any library of the target.
-bool Arrived(IMixer& target, const Entry& e) {
+// Where the entry's title is in the target, by any library of the target,
+// at its own number or up to `shift` numbers away from it.
+bool Arrived(IMixer& target, const Entry& e, int shift = 0) {
     for (int category : {49, 50, 51, 52, 53, 54, 55, 56, 59, 60, 61, 62, 63}) {
-        std::string title;
-        try {
-            title = target.GetTitle(category, e.number);
-        } catch (ConverterException* raw) {  // a category the target has no library of
-            delete raw;
-            continue;
+        for (int number = e.number - shift; number <= e.number + shift; ++number) {
+            std::string title;
+            try {
+                title = target.GetTitle(category, number);
+            } catch (ConverterException* raw) {  // a category or number the target has no entry of
+                delete raw;
+                continue;
+            }
+            title.erase(title.find_last_not_of(std::string(" \0", 2)) + 1);
+            if (title == e.title)
+                return true;
         }
-        title.erase(title.find_last_not_of(std::string(" \0", 2)) + 1);
-        if (title == e.title)
-            return true;
     }
     return false;
 }
@@ -164,6 +167,40 @@ TEST_F(TQLibraryReachTest, EveryEntryArrivesOrIsNamed) {
         }
         EXPECT_GT(arrived, 0) << r.output;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::KX40RunTest;
+
+class TQLibraryThroughKX40Test : public KX40RunTest {};
+
+// Through a KX40 and back: the KX40 stores each entry it has a library for
+// (its store takes no title; the title follows), and every entry comes back
+// to TQ or is named by one of the two runs. None is lost to a refused store.
+TEST_F(TQLibraryThroughKX40Test, EveryEntryIsStoredOnTheKX40AndComesBackOrIsNamed) {
+    std::vector<Entry> entries;
+    WriteFile(Path("all.TQF"), TQShowWithEveryLibraryKind(&entries));
+    const DriverResult there = Convert(Path("all.TQF"), {Path("all.KX40ALL")});
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    // (An entry whose Coral rack slot holds no plug-in has nothing the KX40
+    // can store; it is named.)
+    EXPECT_EQ(there.output.find("store failed"), std::string::npos) << there.output;
+    const DriverResult back = Convert(Path("all.KX40ALL"), {Path("back.TQF")});
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    ModelPtr out = ReadBack(TQ::create(), Path("back.TQF"), 1);
+    int arrived = 0;
+    for (const Entry& e : entries) {
+        // A KX40 source hands its entry i on as entry i + 1.
+        const bool here = Arrived(*out, e, 1);
+        EXPECT_TRUE(here || Named(there.output, e) || Named(back.output, e))
+            << e.title << " is neither back in TQ nor named";
+        arrived += here;
+    }
+    // The EQ, dynamics, channel and GEQ libraries at least.
+    EXPECT_GE(arrived, 10) << there.output << back.output;
 }
 
 }  // namespace

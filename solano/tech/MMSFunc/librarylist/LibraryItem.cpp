@@ -447,7 +447,7 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
                                          const std::string& presetOption, uint32_t)
 {
     const PlaceholderMap map = withListPlaceholders(givenMap, channelType);
-    if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty() ||
+    if (collection_ == nullptr || fileName.empty() || number.empty() ||
         !FILECACHE::isBareFileName(fileName.c_str()))
         return kLibNotSetUp;
     if (isProtected())

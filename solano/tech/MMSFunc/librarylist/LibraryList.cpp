@@ -250,7 +250,9 @@ uint32_t LibraryListForNimbus::store(const char* number, const char* channelType
                                      uint32_t, const LibraryChannelMap* map, const char* presetType,
                                      const char* presetOption, uint32_t, uint32_t, uint32_t sender, uint32_t)
 {
-    if (collection_ == nullptr || number == nullptr || *number == '\0' || title == nullptr || *title == '\0')
+    // A title must be given, but it may be empty: a converter stores an entry
+    // first and names it afterwards.
+    if (collection_ == nullptr || number == nullptr || *number == '\0' || title == nullptr)
         return kLibFailed;
     if (isBuiltIn())
         return kLibFailed;
