@@ -819,9 +819,12 @@ uint32_t DevCtrlAdvancedTask::onTick(uint32_t periodMs)
     }
     if (sceneList_->checkModificationAfter(periodMs) & 0x80000000u)
         return 0x80000004;
+    // Through the communicator: a watched change rewrites the list's items,
+    // which the interface reads and writes from its own thread under the
+    // same lock.
     for (LibrarySlot& s : slots_)
-        if (s.list)
-            s.list->checkModificationAfter(periodMs);
+        if (IConsoleLibraryList* list = s.communicator ? s.communicator : s.list)
+            list->checkModificationAfter(periodMs);
     return 0;
 }
 
