@@ -1,5 +1,6 @@
 #include "RealKx40Console.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -254,12 +255,35 @@ ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind, std::chrono::mi
     return ConsoleResult::success();
 }
 
+namespace {
+
+// Device control refuses a request while it still finishes the one before:
+// its end is reported to the interface a moment before the kernel frees the
+// task for the next request. A refused request did nothing, so it is sent
+// again for a short while before the refusal counts.
+template <typename Send>
+uint32_t deliverWhileRefused(Send send)
+{
+    constexpr auto kPatience = std::chrono::seconds(5);
+    constexpr auto kPause = std::chrono::milliseconds(5);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    uint32_t r = send();
+    while (r == KRNL_E_REFUSED && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(kPause);
+        r = send();
+    }
+    return r;
+}
+
+}  // namespace
+
 ConsoleResult RealKx40Console::loadFile(const std::string& folderUtf8, const std::string& nameUtf8)
 {
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
-    const uint32_t r = platform->loadFile(folderUtf8.c_str(), nameUtf8.c_str(), 0, {}, 0);
+    const uint32_t r =
+        deliverWhileRefused([&] { return platform->loadFile(folderUtf8.c_str(), nameUtf8.c_str(), 0, {}, 0); });
     if (r != KRNL_DELIVERED)
         return failedWith(ConsoleStatus::Refused, r, "the console did not take the load request for " + nameUtf8);
     return ConsoleResult::success();
@@ -270,7 +294,8 @@ ConsoleResult RealKx40Console::saveFile(const std::string& folderUtf8, const std
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
-    const uint32_t r = platform->saveFile(folderUtf8.c_str(), nameUtf8.c_str(), "", 0, {}, 0);
+    const uint32_t r =
+        deliverWhileRefused([&] { return platform->saveFile(folderUtf8.c_str(), nameUtf8.c_str(), "", 0, {}, 0); });
     if (r != KRNL_DELIVERED)
         return failedWith(ConsoleStatus::Refused, r, "the console did not take the save request for " + nameUtf8);
     return ConsoleResult::success();
