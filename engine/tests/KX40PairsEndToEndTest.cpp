@@ -32,6 +32,7 @@
 #include "TQ.h"
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
+#include "support/KX40ConsoleProcess.h"
 
 namespace {
 
@@ -104,25 +105,8 @@ std::string Input(int channel, const char* node) {
 // partner, 0 unlinked.
 uint32_t StateOfRelation(int relation) { return relation == 128 ? 1u : relation == 1 ? 2u : 0u; }
 
-// The console software inside this test needs the program's application
-// object; it ends, with every task joined, before the object goes.
-class ConsoleProcess : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "kx40_pairs_end_to_end_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override {
-        Kx40Host::shutdownConsole();
-        app_.reset();
-    }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const g_console = ::testing::AddGlobalTestEnvironment(new ConsoleProcess);
+[[maybe_unused]] ::testing::Environment* const g_console =
+    ::testing::AddGlobalTestEnvironment(new KX40ConsoleProcess("kx40_pairs_end_to_end_tests"));
 
 using KX40PairsEndToEndTest = KX40RunTest;
 

@@ -30,6 +30,7 @@
 #include "TQ.h"
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
+#include "support/KX40ConsoleProcess.h"
 #include "utilities/Exceptions.h"
 
 namespace {
@@ -111,25 +112,8 @@ std::vector<uint8_t> TQShow() {
     return tq::testing::EncodeShow(*m);
 }
 
-// The console software inside this test needs the program's application
-// object; it ends, with every task joined, before the object goes.
-class ConsoleProcess : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "kx40_recall_filters_end_to_end_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override {
-        Kx40Host::shutdownConsole();
-        app_.reset();
-    }
-
-private:
-    std::unique_ptr<QCoreApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const g_console = ::testing::AddGlobalTestEnvironment(new ConsoleProcess);
+[[maybe_unused]] ::testing::Environment* const g_console =
+    ::testing::AddGlobalTestEnvironment(new KX40ConsoleProcess("kx40_recall_filters_end_to_end_tests"));
 
 using KX40RecallFiltersEndToEndTest = KX40RunTest;
 

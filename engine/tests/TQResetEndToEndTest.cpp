@@ -17,6 +17,7 @@
 #include "ModelFiles.h"
 #include "TQ.h"
 #include "support/EndToEnd.h"
+#include "support/FullShow.h"
 #include "utilities/Exceptions.h"
 
 namespace {
@@ -26,17 +27,6 @@ using namespace testing_support;
 constexpr int kScenes = 6;
 // JN8S effect types that TQ keeps as they are, on the rack each scene uses.
 constexpr int kEffectTypes[] = {5, 12, 24};
-
-template <class F>
-bool Try(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (ConverterException* raw) {
-        delete raw;
-        return false;
-    }
-}
 
 std::string EntryTitle(int category, int entry) {
     return "C" + std::to_string(category) + "E" + std::to_string(entry);

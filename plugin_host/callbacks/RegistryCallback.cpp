@@ -5,6 +5,7 @@
 #include "callbacks/HostCallbacks.h"
 #include "rack/HostBuilder.h"
 #include "rack/HostOperations.h"
+#include "units/OperationRows.h"
 
 namespace KestrelHost {
 namespace {
@@ -13,7 +14,7 @@ using Kestrel::compose;
 using Kestrel::kNotProvided;
 using Kestrel::Word;
 
-int32_t i32(Word w) { return int32_t(uint32_t(w)); }
+using rowwords::i32;
 
 constexpr auto H = CallbackTarget::Host;
 constexpr auto C = CallbackTarget::Console;

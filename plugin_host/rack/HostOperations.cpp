@@ -21,13 +21,9 @@ using Kestrel::kNotProvided;
 using Kestrel::Word;
 using B = HostBuilder;
 
-template <class T>
-T* out(Word w)
-{
-    return reinterpret_cast<T*>(w);
-}
-int32_t i32(Word w) { return int32_t(uint32_t(w)); }
-int32_t on(int32_t r, uint32_t step) { return r < 0 ? compose(r, step) : r; }
+using rowwords::out;
+using rowwords::i32;
+using rowwords::on;
 
 // The mount lock is read and set under the host lock once there is one.
 template <class F>

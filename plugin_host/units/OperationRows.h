@@ -3,6 +3,7 @@
 // answer a bad call the same way and in the same order.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,5 +31,20 @@ int32_t checkOperationRow(const Row (&table)[N], int32_t position, const Kestrel
     *row = &r;
     return 0;
 }
+
+// How the rows of every position table read their words.
+namespace rowwords {
+
+template <class T>
+T* out(Kestrel::Word w)
+{
+    return reinterpret_cast<T*>(w);
+}
+inline float asFloat(Kestrel::Word w) { return std::bit_cast<float>(uint32_t(w)); }
+inline int32_t i32(Kestrel::Word w) { return int32_t(uint32_t(w)); }
+// A failure of a row's step, composed with the step's code.
+inline int32_t on(int32_t r, uint32_t step) { return r < 0 ? Kestrel::compose(r, step) : r; }
+
+} // namespace rowwords
 
 } // namespace KestrelHost

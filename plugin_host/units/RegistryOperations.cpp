@@ -20,14 +20,10 @@ using Kestrel::Word;
 using R = CKestrelHostLib;
 using P = IKestrelPluginHost;
 
-template <class T>
-T* out(Word w)
-{
-    return reinterpret_cast<T*>(w);
-}
-float asFloat(Word w) { return std::bit_cast<float>(uint32_t(w)); }
-int32_t i32(Word w) { return int32_t(uint32_t(w)); }
-int32_t on(int32_t r, uint32_t step) { return r < 0 ? compose(r, step) : r; }
+using rowwords::out;
+using rowwords::asFloat;
+using rowwords::i32;
+using rowwords::on;
 
 // The answer of a catalogue accessor, composed at the step its row names.
 template <class Read>

@@ -15,13 +15,9 @@ using Kestrel::Word;
 using U_ = CKestrelUnitHostImpl;
 using P = IKestrelPluginHost;
 
-template <class T>
-T* out(Word w)
-{
-    return reinterpret_cast<T*>(w);
-}
-float asFloat(Word w) { return std::bit_cast<float>(uint32_t(w)); }
-int32_t i32(Word w) { return int32_t(uint32_t(w)); }
+using rowwords::out;
+using rowwords::asFloat;
+using rowwords::i32;
 std::string text(Word w) { return w ? std::string(out<const char>(w)) : std::string(); }
 
 #define W const Word* w

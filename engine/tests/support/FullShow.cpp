@@ -28,17 +28,6 @@ IMixer* MakeModel(const std::string& type) {
     return TQ::create();
 }
 
-// Models throw on a value or entry they do not take; a show keeps what they take.
-template <class F>
-bool Try(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (ConverterException* raw) {
-        delete raw;
-        return false;
-    }
-}
 
 void SetFirst(IMixer& m, const char* label, int index, int value) {
     Try([&] {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "utilities/Exceptions.h"
+
 namespace testing_support {
 
 // A full show of the model of a file type ("KX3", "JN8", "D5A", "TQF"),
@@ -12,5 +14,18 @@ namespace testing_support {
 // entry of every library that takes part in a conversion, stored in turn
 // with each layout the library keeps, each with a title.
 std::vector<uint8_t> FullShow(const std::string& type);
+
+// Models throw on a value or entry they do not take; a show keeps what they
+// take. Runs f and says whether the model took it.
+template <class F>
+bool Try(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (ConverterException* raw) {
+        delete raw;
+        return false;
+    }
+}
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include "RackPlugins.h"
 #include "units/Registry.h"
 #include "units/RegistryOperations.h"
+#include "units/OperationRows.h"
 
 namespace KestrelHost {
 namespace {
@@ -21,13 +22,9 @@ using Kestrel::Word;
 using H = CKestrelHostVega;
 using F = BindingForm;
 
-template <class T>
-T* out(Word w)
-{
-    return reinterpret_cast<T*>(w);
-}
-int32_t i32(Word w) { return int32_t(uint32_t(w)); }
-int32_t on(int32_t r, uint32_t step) { return r < 0 ? compose(r, step) : r; }
+using rowwords::out;
+using rowwords::i32;
+using rowwords::on;
 
 int32_t registry(H& h, int32_t k, const std::vector<Word>& w)
 {
