@@ -144,11 +144,13 @@ int32_t createPlugins(RackAccess& access, int32_t rackType, PluginInfo* records,
 {
     return applyToRecords(access, records, count, selector, &PluginInfo::isValidForCreate,
                           [&](const PluginInfo& p, bool other) {
-                              // Only the Coral racks are served here; the GEQ racks live in the
-                              // console's mixing memory.
-                              return rackType == 0 ? createPlugin(access, p.name, p.rack, p.slot, p.option, p.bypassL,
-                                                                  p.bypassR, p.reuse, other)
-                                                   : kRefused;
+                              if (rackType == 0)
+                                  return createPlugin(access, p.name, p.rack, p.slot, p.option, p.bypassL,
+                                                      p.bypassR, p.reuse, other);
+                              if (rackType == 1)
+                                  return createGeqRack(access, p.name, p.rack, p.slot, p.option, p.bypassL,
+                                                       p.bypassR, p.reuse, selector);
+                              return kRefused;
                           });
 }
 
@@ -156,6 +158,8 @@ int32_t deletePlugins(RackAccess& access, int32_t rackType, PluginInfo* records,
 {
     return applyToRecords(access, records, count, selector, &PluginInfo::isValidForDelete,
                           [&](const PluginInfo& p, bool other) {
+                              if (rackType == 1)
+                                  return deleteGeqRack(access, p.rack, p.option, selector);
                               if (rackType != 0)
                                   return kRefused;
                               if (access.clearPinning)
@@ -521,6 +525,292 @@ int32_t effectRackUsage(RackAccess& access, RackUsage* usage)
             return getSlotSizeByName(*static_cast<RackAccess*>(context), name, slots);
         },
         &access, false, usage);
+}
+
+int32_t getRackCount(const RackAccess& access) { return access.rackCount; }
+
+namespace {
+using KestrelHost::MemoryValue;
+
+constexpr uint32_t kGeqNotification = 32;
+constexpr const char* kTypePath = "GEQRack2/Type";
+
+struct GeqType {
+    const char* name;
+    int32_t kind;  // racks covered (0: a free rack)
+    uint8_t items; // item count the rack shows
+};
+constexpr GeqType kGeqTypes[] = {
+    {"31BandGEQ", 1, 1}, {"Vario15GEQ", 1, 2}, {"8BandPEQ", 1, 2}, {"Automixer32", 16, 1}, {"Automixer64", 32, 1},
+};
+
+const GeqType* geqType(const std::string& text)
+{
+    for (const GeqType& t : kGeqTypes)
+        if (text == t.name)
+            return &t;
+    return nullptr;
+}
+
+bool isAutomixer(const std::string& text)
+{
+    const GeqType* t = geqType(text);
+    return t && t->kind > 1;
+}
+
+bool isGeqRack(int32_t geqRack) { return geqRack >= 0 && geqRack < kGeqRackCount; }
+
+ParameterView* mixingOf(RackAccess& access, int32_t selector) { return access.mixing[selector != 0 ? 1 : 0]; }
+
+// The settings of a type that go back to their defaults, per side: each
+// path with the count of bands or notches it is indexed by (0: none).
+struct ResetEntry {
+    const char* path;
+    uint32_t count;
+};
+constexpr ResetEntry kGraphicBands[] = {{"GEQRack2/AB/GEQ/Band/Gain", 31}};
+constexpr ResetEntry kGraphicOptions[] = {{"GEQRack2/AB/GEQ/Limit", 0}};
+constexpr ResetEntry kParametricBands[] = {{"GEQRack2/AB/PEQ/Band/Bypass", 8},
+                                           {"GEQRack2/AB/PEQ/Band/Frequency", 8},
+                                           {"GEQRack2/AB/PEQ/Band/Gain", 8},
+                                           {"GEQRack2/AB/PEQ/Band/Q", 8}};
+constexpr ResetEntry kParametricOptions[] = {{"GEQRack2/AB/PEQ/Type", 0},
+                                             {"GEQRack2/AB/PEQ/LowShelving/On", 0},
+                                             {"GEQRack2/AB/PEQ/LowShelving/Q", 0},
+                                             {"GEQRack2/AB/PEQ/HighShelving/On", 0},
+                                             {"GEQRack2/AB/PEQ/HighShelving/Q", 0}};
+constexpr ResetEntry kParametricNotches[] = {{"GEQRack2/AB/NotchFilter/On", 4},
+                                             {"GEQRack2/AB/NotchFilter/Frequency", 4},
+                                             {"GEQRack2/AB/NotchFilter/Q", 4}};
+
+template <size_t N>
+void resetList(ParameterView* mixing, const ResetEntry (&list)[N], uint32_t geqRack, uint32_t side,
+               uint32_t notification)
+{
+    for (const ResetEntry& e : list) {
+        if (e.count == 0)
+            resetToDefault(mixing, e.path, {geqRack, side}, notification);
+        for (uint32_t n = 0; n < e.count; ++n)
+            resetToDefault(mixing, e.path, {geqRack, side, n}, notification);
+    }
+}
+
+bool anyChanged(ParameterView* memory, const char* path, const std::vector<uint32_t>& counts)
+{
+    if (!memory)
+        return false;
+    std::vector<uint32_t> at(counts.size(), 0);
+    bool any = false;
+    // Every flag is looked at, so that all of them are cleared.
+    for (;;) {
+        bool flagged = false;
+        if (memory->testChanged(path, at, &flagged) >= 0 && flagged)
+            any = true;
+        size_t level = at.size();
+        while (level > 0 && ++at[level - 1] == counts[level - 1])
+            at[--level] = 0;
+        if (level == 0)
+            return any;
+    }
+}
+} // namespace
+
+int32_t setMountStatus(ParameterView* console, uint32_t value)
+{
+    if (!console)
+        return kRefused;
+    MemoryValue v;
+    v.number = value;
+    return console->write("Kestrel/Plugin/Mount/Status", {}, v, 0, 0);
+}
+
+bool isCoralInputPatchChanged(ParameterView* mixing, int32_t rackCount)
+{
+    if (rackCount <= 0)
+        return false;
+    return anyChanged(mixing, "CoralRack/Slot/InputPort/Patch/Source", {uint32_t(rackCount), kSlotCount, 2});
+}
+
+int32_t geqSlotSizeOfType(const char* type, int32_t* slots)
+{
+    if (!type || !slots)
+        return kRefused;
+    *slots = 1;
+    const GeqType* t = geqType(type);
+    if (t && t->kind > 1)
+        *slots = t->kind;
+    return 0;
+}
+
+int32_t getGeqSlotSize(int32_t geqRack, ParameterView* mixing, int32_t* slots)
+{
+    if (!mixing || !slots || !isGeqRack(geqRack))
+        return kRefused;
+    *slots = 1;
+    MemoryValue v;
+    const int32_t r = mixing->read(kTypePath, {uint32_t(geqRack)}, &v);
+    if (r < 0)
+        return r;
+    const GeqType* t = geqType(v.text);
+    if (t && t->kind > 0)
+        *slots = t->kind;
+    return 0;
+}
+
+bool isGeqPatchChanged(ParameterView* mixing)
+{
+    return anyChanged(mixing, "GEQRack2/AB/Patch/Source", {kGeqRackCount, 2});
+}
+
+bool isGeqTypeChanged(ParameterView* mixing) { return anyChanged(mixing, kTypePath, {kGeqRackCount}); }
+
+int32_t setGeqRackType(ParameterView* mixing, const std::vector<uint32_t>& indices, const std::string& type,
+                       uint32_t option, uint32_t notification)
+{
+    if (!mixing)
+        return kRefused;
+    const GeqType* t = geqType(type);
+    MemoryValue size, items, text;
+    size.number = t ? uint32_t(t->kind) : 0;
+    items.number = t ? t->items : 0;
+    text.text = type;
+    int32_t r = mixing->write("GEQRack2/SlotSize", indices, size, option, notification);
+    if (r >= 0)
+        r = mixing->write("GEQRack2/ItemNum", indices, items, option, notification);
+    if (r >= 0)
+        r = mixing->write(kTypePath, indices, text, option, notification);
+    return r;
+}
+
+int32_t setGeqAutomixerType(ParameterView* mixing, const std::string& type, int32_t geqRack, uint32_t option,
+                            uint32_t notification)
+{
+    if (!isAutomixer(type) || geqRack != 0)
+        return kRefused;
+    return setGeqRackType(mixing, {0}, type, option, notification);
+}
+
+int32_t getGeqLinkIndex(const std::string& type, int32_t* index, int32_t geqRack)
+{
+    if (!index)
+        return kRefused;
+    if (type == "31BandGEQ") {
+        *index = geqRack & ~1;
+        return 0;
+    }
+    if (type == "Vario15GEQ" || type == "8BandPEQ") {
+        *index = geqRack;
+        return 0;
+    }
+    return kRefused;
+}
+
+int32_t setGeqLinks(ParameterView* mixing, int32_t geqRack, const std::string& type, uint32_t notification)
+{
+    if (!mixing)
+        return kRefused;
+    int32_t link = 0;
+    if (getGeqLinkIndex(type, &link, geqRack) < 0)
+        return 0;
+    MemoryValue off;
+    for (const char* path : {"GEQRack2/GEQLink", "GEQRack2/GEQLRLink", "GEQRack2/PEQLRLink"})
+        mixing->write(path, {uint32_t(link)}, off, 0, notification);
+    return 0;
+}
+
+int32_t resetToDefault(ParameterView* mixing, const std::string& path, const std::vector<uint32_t>& indices,
+                       uint32_t notification)
+{
+    if (!mixing)
+        return kRefused;
+    MemoryValue v;
+    if (mixing->defaultOf(path, indices, &v) < 0)
+        v = MemoryValue();
+    mixing->write(path, indices, v, 0, notification);
+    return 0;
+}
+
+int32_t resetGeqRack(ParameterView* mixing, int32_t geqRack, const std::string& type, uint32_t option,
+                     uint32_t notification)
+{
+    if (!mixing || !isGeqRack(geqRack))
+        return kRefused;
+    const uint32_t g = uint32_t(geqRack);
+    MemoryValue current;
+    const int32_t r = mixing->read(kTypePath, {g}, &current);
+    if (r < 0)
+        return r;
+    setGeqLinks(mixing, geqRack, current.text, notification);
+    for (uint32_t side = 0; side < 2; ++side) {
+        if (type == "31BandGEQ" || type == "Vario15GEQ") {
+            resetList(mixing, kGraphicBands, g, side, notification);
+            resetList(mixing, kGraphicOptions, g, side, notification);
+        } else if (type == "8BandPEQ") {
+            resetList(mixing, kParametricBands, g, side, notification);
+            resetList(mixing, kParametricOptions, g, side, notification);
+            resetList(mixing, kParametricNotches, g, side, notification);
+        }
+    }
+    return setGeqRackType(mixing, {g}, type, option, notification);
+}
+
+int32_t placeGeqType(const char* type, ParameterView* mixing, int32_t geqRack, int32_t slot, uint32_t option,
+                     uint8_t bypassL, uint8_t bypassR, uint8_t reuse)
+{
+    if (!mixing || !type || slot >= 2 || slot < 0 || !isGeqRack(geqRack))
+        return kRefused;
+    const std::string text(type, strnlen(type, 16));
+    const GeqType* t = geqType(text);
+    // A name that is no GEQ type would be stored as a rack type the console cannot run.
+    if (!t && !text.empty())
+        return kRefused;
+    if (t && t->kind > 1) {
+        // An automixer starts at GEQ rack 0 only: refused before anything it would cover is cleared.
+        if (geqRack != 0)
+            return kRefused;
+        for (int32_t i = 1; i < t->kind; ++i) {
+            const int32_t r = resetGeqRack(mixing, i, std::string(), option, kGeqNotification);
+            if (r < 0)
+                return r;
+        }
+        return setGeqAutomixerType(mixing, text, geqRack, option, kGeqNotification);
+    }
+    if (reuse)
+        return 0;
+    int32_t size = 1;
+    int32_t r = getGeqSlotSize(geqRack, mixing, &size);
+    if (r < 0)
+        return r;
+    const uint8_t bypass[2] = {bypassL, bypassR};
+    for (int32_t i = geqRack; i < std::min(geqRack + size, kGeqRackCount); ++i) {
+        if ((r = resetGeqRack(mixing, i, text, option, kGeqNotification)) < 0)
+            return r;
+        for (uint32_t side = 0; side < 2; ++side) {
+            MemoryValue on;
+            on.number = bypass[side] == 0 ? 1 : 0;
+            if ((r = mixing->write("GEQRack2/AB/On", {uint32_t(i), side}, on, option, kGeqNotification)) < 0)
+                return r;
+        }
+    }
+    return 0;
+}
+
+int32_t createGeqRack(RackAccess& access, const char* type, int32_t geqRack, int32_t slot, uint32_t option,
+                      uint8_t bypassL, uint8_t bypassR, uint8_t reuse, int32_t selector)
+{
+    return placeGeqType(type, mixingOf(access, selector), geqRack, slot, option, bypassL, bypassR, reuse);
+}
+
+int32_t deleteGeqRack(RackAccess& access, int32_t geqRack, uint32_t option, int32_t selector)
+{
+    ParameterView* mixing = mixingOf(access, selector);
+    int32_t size = 1;
+    int32_t r = getGeqSlotSize(geqRack, mixing, &size);
+    if (r < 0)
+        return r;
+    for (int32_t i = geqRack; i < std::min(geqRack + size, kGeqRackCount); ++i)
+        r = resetGeqRack(mixing, i, std::string(), option, kGeqNotification);
+    return r;
 }
 
 } // namespace KestrelFunc

@@ -1,6 +1,7 @@
 // How the rest of the console works on the Coral racks without knowing the
 // host: plug-in create and delete requests, tempo follow of plug-ins with a
-// "BPM" parameter, slot queries and the rack resource meter. A request
+// "BPM" parameter, slot queries and the rack resource meter; and the placing
+// and removing of GEQ rack types in the mixing memory. A request
 // addressed to the rack memory the host does not drive (the preview rack
 // while the host runs the normal one, or the other way round) is written
 // into that memory directly instead of mounting anything.
@@ -14,6 +15,7 @@ namespace KestrelHost {
 class HostBuilder;
 class RackMemory;
 class RackMemoryCallback;
+struct MemoryValue;
 } // namespace KestrelHost
 
 namespace KestrelFunc {
@@ -40,6 +42,23 @@ struct PluginInfo {
     void setForDelete(int32_t rack, int32_t slot, int32_t lr, uint32_t option);
 };
 
+// A view of one of the console's parameter memories ("Console", the
+// mixing memory) by path and one index per level. `read` and `write` work
+// on the live values; `defaultOf` gives the value a parameter starts with;
+// `testChanged` reports this client's change flag of an element and clears
+// it. Writes carry the writer's option word and notification.
+class ParameterView {
+public:
+    virtual ~ParameterView() = default;
+    virtual int32_t read(const std::string& path, const std::vector<uint32_t>& indices,
+                         KestrelHost::MemoryValue* value) = 0;
+    virtual int32_t write(const std::string& path, const std::vector<uint32_t>& indices,
+                          const KestrelHost::MemoryValue& value, uint32_t option, uint32_t notification) = 0;
+    virtual int32_t defaultOf(const std::string& path, const std::vector<uint32_t>& indices,
+                              KestrelHost::MemoryValue* value) = 0;
+    virtual int32_t testChanged(const std::string& path, const std::vector<uint32_t>& indices, bool* flagged) = 0;
+};
+
 // What the requests reach: the host (with its lock and preview flag), the
 // rack memory the requests for the other rack are written into, through
 // the host's second memory callback, and the console's own clean-ups when
@@ -53,11 +72,19 @@ struct RackAccess {
     int32_t (*clearPinning)(void* context, int32_t rack, int32_t slot) = nullptr;
     int32_t (*clearKeyInPatch)(void* context, int32_t rack, int32_t slot, int32_t selector) = nullptr;
     void* context = nullptr;
+    // The GEQ racks live in the mixing memories: [0] the normal one, [1]
+    // the preview one. Null: that memory cannot be reached.
+    ParameterView* mixing[2] = {nullptr, nullptr};
 };
 
 inline constexpr int32_t kSlotCount = 16;
+inline constexpr int32_t kGeqRackCount = 48;
+// The model's Coral rack count, as the access was given it, and the slots of a rack.
+int32_t getRackCount(const RackAccess& access);
+constexpr int32_t getSlotCount() { return kSlotCount; }
 
-// Rack type 0: Coral racks. Every record gets its own result; the codes
+// Rack type 0: Coral racks; rack type 1: GEQ racks (the record's rack is
+// the GEQ rack, its name the GEQ type). Every record gets its own result; the codes
 // are OR-ed into the answer. The host lock is held for the whole list.
 int32_t createPlugins(RackAccess& access, int32_t rackType, PluginInfo* records, uint32_t count, int32_t selector);
 int32_t deletePlugins(RackAccess& access, int32_t rackType, PluginInfo* records, uint32_t count, int32_t selector);
@@ -128,5 +155,44 @@ int32_t countRackUsage(const std::vector<std::string>& names, uint32_t rows, uin
                        bool runsSpanRows, RackUsage* usage);
 // The effect racks' meter from the plug-in names of the rack memory.
 int32_t effectRackUsage(RackAccess& access, RackUsage* usage);
+
+// The mount status the console shows, in its "Console" memory.
+int32_t setMountStatus(ParameterView* console, uint32_t value);
+// Whether an input patch of any Coral rack slot side changed since the last
+// look; every flag is cleared, not only the first one found.
+bool isCoralInputPatchChanged(ParameterView* mixing, int32_t rackCount);
+
+// GEQ racks 0 to 47 of a mixing memory. The types are "31BandGEQ",
+// "Vario15GEQ", "8BandPEQ" (one rack each) and "Automixer32" (16 racks) and
+// "Automixer64" (32 racks), which only start at GEQ rack 0; the empty type is
+// a free rack.
+int32_t createGeqRack(RackAccess& access, const char* type, int32_t geqRack, int32_t slot, uint32_t option,
+                      uint8_t bypassL, uint8_t bypassR, uint8_t reuse, int32_t selector);
+int32_t deleteGeqRack(RackAccess& access, int32_t geqRack, uint32_t option, int32_t selector);
+// Racks a type covers: 16 and 32 for the automixers, else 1.
+int32_t geqSlotSizeOfType(const char* type, int32_t* slots);
+// Racks the type placed at a GEQ rack covers (at least 1).
+int32_t getGeqSlotSize(int32_t geqRack, ParameterView* mixing, int32_t* slots);
+bool isGeqPatchChanged(ParameterView* mixing);
+bool isGeqTypeChanged(ParameterView* mixing);
+// Slot size, item count and type text of a GEQ rack; the first failure ends.
+int32_t setGeqRackType(ParameterView* mixing, const std::vector<uint32_t>& indices, const std::string& type,
+                       uint32_t option, uint32_t notification);
+int32_t setGeqAutomixerType(ParameterView* mixing, const std::string& type, int32_t geqRack, uint32_t option,
+                            uint32_t notification);
+// The rack whose link flags belong to a GEQ rack of the type.
+int32_t getGeqLinkIndex(const std::string& type, int32_t* index, int32_t geqRack);
+int32_t setGeqLinks(ParameterView* mixing, int32_t geqRack, const std::string& type, uint32_t notification);
+// The parameter back to its default (0 when the default is not known); a
+// failing write is not reported.
+int32_t resetToDefault(ParameterView* mixing, const std::string& path, const std::vector<uint32_t>& indices,
+                       uint32_t notification);
+// A GEQ rack emptied of its old links and given the new type's default settings.
+int32_t resetGeqRack(ParameterView* mixing, int32_t geqRack, const std::string& type, uint32_t option,
+                     uint32_t notification);
+// A type placed at a GEQ rack, with the sides' on state from their bypass
+// bytes. Nothing is written when the request cannot be placed.
+int32_t placeGeqType(const char* type, ParameterView* mixing, int32_t geqRack, int32_t slot, uint32_t option,
+                     uint8_t bypassL, uint8_t bypassR, uint8_t reuse);
 
 } // namespace KestrelFunc
