@@ -624,6 +624,29 @@ int32_t setMountStatus(ParameterView* console, uint32_t value)
     return console->write("Kestrel/Plugin/Mount/Status", {}, v, 0, 0);
 }
 
+int32_t resetMountStatus(ParameterView* console, void (*systemInfoChanged)(uint32_t kind, uint32_t value))
+{
+    const int32_t r = setMountStatus(console, 0);
+    if (r >= 0 && systemInfoChanged)
+        systemInfoChanged(37, 0);
+    return r;
+}
+
+int32_t setCourseUpdate(ParameterView* console, uint8_t value)
+{
+    if (!console)
+        return kRefused;
+    MemoryValue v;
+    v.number = value;
+    for (uint32_t course = 0; course < uint32_t(kPinningCourses); ++course)
+        for (uint32_t half = 0; half < uint32_t(kPinningHalves); ++half) {
+            const int32_t r = console->write("Course/Kestrel/Update", {course, half}, v, 0, 0);
+            if (r < 0)
+                return r;
+        }
+    return 0;
+}
+
 bool isCoralInputPatchChanged(ParameterView* mixing, int32_t rackCount)
 {
     if (rackCount <= 0)

@@ -158,6 +158,12 @@ int32_t effectRackUsage(RackAccess& access, RackUsage* usage);
 
 // The mount status the console shows, in its "Console" memory.
 int32_t setMountStatus(ParameterView* console, uint32_t value);
+// Mount status 0, then the user interface is told the system information
+// changed (kind 37, value 0) through `systemInfoChanged` when given; a failed
+// write tells nothing.
+int32_t resetMountStatus(ParameterView* console, void (*systemInfoChanged)(uint32_t kind, uint32_t value));
+// The update flag of every course (3) and half (2); the first failure ends.
+int32_t setCourseUpdate(ParameterView* console, uint8_t value);
 // Whether an input patch of any Coral rack slot side changed since the last
 // look; every flag is cleared, not only the first one found.
 bool isCoralInputPatchChanged(ParameterView* mixing, int32_t rackCount);

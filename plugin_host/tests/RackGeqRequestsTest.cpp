@@ -238,6 +238,19 @@ TEST(GeqRacks, MountStatusAndCounts)
     EXPECT_EQ(KestrelFunc::setMountStatus(&console, 5), 0);
     EXPECT_EQ(console.number("Kestrel/Plugin/Mount/Status", {}), 5u);
     EXPECT_EQ(KestrelFunc::setMountStatus(nullptr, 5), kRefused);
+    static std::vector<uint32_t> notices;
+    notices.clear();
+    const auto notice = [](uint32_t kind, uint32_t value) { notices = {kind, value}; };
+    EXPECT_EQ(KestrelFunc::resetMountStatus(&console, notice), 0);
+    EXPECT_EQ(console.number("Kestrel/Plugin/Mount/Status", {}), 0u);
+    EXPECT_EQ(notices, (std::vector<uint32_t>{37, 0}));
+    EXPECT_EQ(KestrelFunc::setCourseUpdate(&console, 1), 0);
+    EXPECT_EQ(console.number("Course/Kestrel/Update", {2, 1}), 1u);
+    EXPECT_EQ(console.log.size(), 8u); // two status writes and six course flags
+    notices.clear();
+    console.failing = {"Kestrel/Plugin/Mount/Status"};
+    EXPECT_EQ(KestrelFunc::resetMountStatus(&console, notice), kRefused);
+    EXPECT_TRUE(notices.empty()); // nothing announced that was not written
     KestrelFunc::RackAccess access;
     access.rackCount = 3;
     EXPECT_EQ(KestrelFunc::getRackCount(access), 3);
