@@ -8,6 +8,7 @@
 #include "BridgePlatform.h"
 #include "Broker.h"
 #include "ConsoleBoot.h"
+#include "ConsoleLibraryLists.h"
 #include "ConsoleLinks.h"
 #include "DevCtrlAbstractTask.h"
 #include "DevCtrlCommon.h"
@@ -93,6 +94,17 @@ ConsoleResult libraryResult(uint32_t r, const char* what)
     if (r == UI::kLibraryItemMissing)
         return failedWith(ConsoleStatus::NotFound, r, std::string(what) + ": no such library item");
     return failedWith(ConsoleStatus::Failed, r, std::string(what) + " failed");
+}
+
+// A library recall is handed to device control, which carries it out on
+// its own task: the recall is done when no list has one in flight any more.
+ConsoleResult recallResult(uint32_t r, const char* what)
+{
+    ConsoleResult result = libraryResult(r, what);
+    if (result.ok() && isFailure(UI::waitForLibraryRecalls(DeviceControl::LibraryListForNimbusConsole::kRecallTimeoutMs)))
+        return failedWith(ConsoleStatus::TimedOut, 0x80000000u,
+                          std::string(what) + ": device control did not carry the recall out in time");
+    return result;
 }
 
 // A library store is done when its function returns; the model waits for
@@ -511,7 +523,7 @@ ConsoleResult RealKx40Console::recallEQ(int eqKind, int item, const std::string&
 {
     if (!hasPlatform())
         return noPlatform();
-    return libraryResult(UI::recall_EQ(eqKind, kUserList, item, channelKind.c_str(), 0, 0, presetType.c_str(), false,
+    return recallResult(UI::recall_EQ(eqKind, kUserList, item, channelKind.c_str(), 0, 0, presetType.c_str(), false,
                                        0, 0),
                          "EQ recall");
 }
@@ -530,7 +542,7 @@ ConsoleResult RealKx40Console::recallPEQonGEQ(int item, const std::string& prese
 {
     if (!hasPlatform())
         return noPlatform();
-    return libraryResult(UI::recall_PEQonGEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0),
+    return recallResult(UI::recall_PEQonGEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0),
                          "PEQ recall");
 }
 
@@ -547,7 +559,7 @@ ConsoleResult RealKx40Console::recallDynamics(int item, const std::string& chann
 {
     if (!hasPlatform())
         return noPlatform();
-    return libraryResult(UI::recall_DYNAMICS(kUserList, item, channelKind.c_str(), 0, deEsser ? 1 : 0, 0,
+    return recallResult(UI::recall_DYNAMICS(kUserList, item, channelKind.c_str(), 0, deEsser ? 1 : 0, 0,
                                              presetType.c_str(), false, 0, 0),
                          "dynamics recall");
 }
@@ -566,7 +578,7 @@ ConsoleResult RealKx40Console::recallGEQ(int item, const std::string& presetType
 {
     if (!hasPlatform())
         return noPlatform();
-    return libraryResult(UI::recall_GEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0), "GEQ recall");
+    return recallResult(UI::recall_GEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0), "GEQ recall");
 }
 
 ConsoleResult RealKx40Console::storeGEQ(int item, const std::string& title, const std::string& typeText,
@@ -582,7 +594,7 @@ ConsoleResult RealKx40Console::recallChannel(int chKind, int item, const std::st
 {
     if (!hasPlatform())
         return noPlatform();
-    return libraryResult(UI::recall_Ch(chKind, kUserList, item, channelKind.c_str(), 0, 0, false, false, false, 0, 0),
+    return recallResult(UI::recall_Ch(chKind, kUserList, item, channelKind.c_str(), 0, 0, false, false, false, 0, 0),
                          "channel recall");
 }
 
@@ -600,7 +612,7 @@ ConsoleResult RealKx40Console::recallEffect(int libraryType, int item, int coral
 {
     if (!hasPlatform())
         return noPlatform();
-    return libraryResult(UI::recall_Effect(libraryType, kUserList, item, coralRack, 0, 0, false, 0, 0),
+    return recallResult(UI::recall_Effect(libraryType, kUserList, item, coralRack, 0, 0, false, 0, 0),
                          "effect recall");
 }
 

@@ -59,6 +59,9 @@ public:
     {
         return 0x80000000u;
     }
+    // True while a recall handed to another task has not yet been carried
+    // out: what it writes is not yet in the console.
+    virtual bool hasRecallInFlight() { return false; }
     virtual uint32_t findItem(ListItemHandle*, const char*) { return 0x80000000u; }
     virtual uint32_t loadItem(const ListItemHandle&) { return 0x80000000u; }
     virtual uint32_t writeItem(const ListItemHandle&) { return 0x80000000u; }

@@ -1,6 +1,8 @@
 #include "LibraryFunctions.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 #include "CacheManager.h"
@@ -770,6 +772,22 @@ bool isLibraryCopyEmpty()
     int32_t list = -1;
     std::string a, b, c;
     return failedResult(libraryGetCopyInfo(&list, &a, &b, &c)) || list == -1;
+}
+
+uint32_t waitForLibraryRecalls(uint32_t timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool inFlight = false;
+        for (uint32_t kind = 0; kind <= 90 && !inFlight; ++kind)
+            if (MMSFUNC::ILibraryList* list = snapshot_getLibraryList(kind))
+                inFlight = list->hasRecallInFlight();
+        if (!inFlight)
+            return 0;
+        if (std::chrono::steady_clock::now() >= until)
+            return kFailed;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace UI

@@ -110,4 +110,9 @@ private:
 // The decimal text of a number, as the placeholders and item numbers take it.
 std::string toDecimalText(int32_t value);
 
+// Device control carries a library recall out on its own task: a caller
+// that reads what the recall wrote waits until no list has a recall in
+// flight. 0, or 0x80000000 when one is still in flight after timeoutMs.
+uint32_t waitForLibraryRecalls(uint32_t timeoutMs);
+
 } // namespace UI

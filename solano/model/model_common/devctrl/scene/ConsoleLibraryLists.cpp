@@ -400,6 +400,16 @@ uint32_t LibraryListForNimbusConsoleWithCommunicator::getItemFileName(const MMSF
     return locked([&] { return inner_->getItemFileName(handle, name); });
 }
 
+bool LibraryListForNimbusConsoleWithCommunicator::hasRecallInFlight()
+{
+    bool pending = false;
+    locked([&] {
+        pending = inner_->getPendingRecall() != nullptr;
+        return 0u;
+    });
+    return pending;
+}
+
 bool LibraryListForNimbusConsoleWithCommunicator::isPendingRecall(const char* number)
 {
     bool pending = false;

@@ -153,6 +153,7 @@ public:
     uint32_t getItemFileName(const MMSFUNC::ListItemHandle& handle, std::string* name) override;
 
     bool isPendingRecall(const char* number);
+    bool hasRecallInFlight() override;
     uint32_t clearPendingRecall();
     LibraryListForNimbusConsole* inner() const { return inner_; }
 
