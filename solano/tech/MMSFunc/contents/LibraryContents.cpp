@@ -554,7 +554,18 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
     filters_.shareWith(nullptr);
     mode_ = 0;
     granularity_ = nullptr;
+    releaseRecallState();
     return r;
+}
+
+// The snapshot and the filters of a recall live only inside it: an item
+// that kept them would hold a copy of whole fields for as long as it is
+// listed.
+void LibraryContentsImplForNimbus::releaseRecallState()
+{
+    filters_.clear();
+    for (FieldData& data : fieldData_)
+        data = FieldData();
 }
 
 std::string LibraryContentsImplForNimbus::customText() const

@@ -212,6 +212,8 @@ public:
     bool isEmpty() const { return mbdf_.getBlockCount() == 0; }
 
     std::vector<FieldData>& fieldData() { return fieldData_; }
+    // Frees what one recall built: the field snapshot and the recall's own filters.
+    void releaseRecallState();
     LibraryFilterSet& filterSet() { return filters_; }
     // The field data of the fields a kind's templates reach, exported afresh
     // from the console; the filters start with every flag set.
