@@ -39,32 +39,20 @@ int32_t CKestrelHostLibCallback::call(int32_t slot, int32_t instanceId, const Wo
 {
     if (!opened_)
         return code(0x80000001);
-    if (slot < 1 || slot >= int32_t(kHostLibCallbackRowCount))
-        return code(0x80000002);
-    const HostLibCallbackRow& row = kHostLibCallbackRows[slot];
-    if (count < row.further || (row.further && !further))
-        return code(0x80000002);
-
-    int32_t rack = 0, at = 0;
-    const Word where[3] = {Word(uint32_t(instanceId)), Word(&rack), Word(&at)};
-    int32_t r = hostOperation(*host_, 162, where, 3);
-    if (r < 0)
-        return compose(r, 0x80000002);
-
-    std::vector<Word> words = {Word(uint32_t(rack)), Word(uint32_t(at))};
-    words.insert(words.end(), further, further + row.further);
-    switch (row.target) {
-    case CallbackTarget::Host:
-        r = hostOperation(*host_, row.position, words.data(), uint32_t(words.size()));
-        break;
-    case CallbackTarget::Console:
-        r = toConsole(row.position, words.data());
-        break;
-    case CallbackTarget::Memory:
-        r = toMemory(row.position, words.data());
-        break;
-    }
-    return r < 0 ? compose(r, 0x80000003) : r;
+    return relayInstanceReport(
+        kHostLibCallbackRows, slot, instanceId, further, count,
+        [&](const Word* where) { return hostOperation(*host_, 162, where, 3); },
+        [&](const HostLibCallbackRow& row, const Word* words, uint32_t n) -> int32_t {
+            switch (row.target) {
+            case CallbackTarget::Host:
+                return hostOperation(*host_, row.position, words, n);
+            case CallbackTarget::Console:
+                return toConsole(row.position, words);
+            case CallbackTarget::Memory:
+                return toMemory(row.position, words);
+            }
+            return code(0x80000002);
+        });
 }
 
 int32_t CKestrelHostLibCallback::toConsole(int32_t position, const Word* w)

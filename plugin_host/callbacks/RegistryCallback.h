@@ -5,7 +5,9 @@
 // through the console-side host and hands the words on after them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <kestrel/Interfaces.h>
 
@@ -33,6 +35,32 @@ struct HostLibCallbackRow {
 };
 inline constexpr uint32_t kHostLibCallbackRowCount = 11;
 extern const HostLibCallbackRow kHostLibCallbackRows[kHostLibCallbackRowCount];
+
+// The frame the hosts' registry callbacks share: the row of the slot, its
+// words checked, the instance's (rack, slot) found by `locate` (given the
+// instance id and the two outputs), and the row's words handed on after
+// them to `dispatch`. A bad slot or too few words answer 0x80000002, a
+// failed lookup (rc << 4) | 0x80000002, a failed target (rc << 4) | 0x80000003.
+template <class Row, size_t N, class Locate, class Dispatch>
+int32_t relayInstanceReport(const Row (&rows)[N], int32_t slot, int32_t instanceId, const Kestrel::Word* further,
+                            uint32_t count, Locate locate, Dispatch dispatch)
+{
+    if (slot < 1 || size_t(slot) >= N)
+        return Kestrel::code(0x80000002);
+    const Row& row = rows[slot];
+    if (count < row.further || (row.further && !further))
+        return Kestrel::code(0x80000002);
+    int32_t rack = 0, at = 0;
+    const Kestrel::Word where[3] = {Kestrel::Word(uint32_t(instanceId)), Kestrel::Word(&rack), Kestrel::Word(&at)};
+    int32_t r = locate(where);
+    if (r < 0)
+        return Kestrel::compose(r, 0x80000002);
+    std::vector<Kestrel::Word> words = {Kestrel::Word(uint32_t(rack)), Kestrel::Word(uint32_t(at))};
+    words.insert(words.end(), further, further + row.further);
+    r = dispatch(row, words.data(), uint32_t(words.size()));
+    return r < 0 ? Kestrel::compose(r, 0x80000003) : r;
+}
+
 
 // Holds its three targets plainly: the host builder owns both the callback
 // and what it points at, so none outlives the others. Made with a missing

@@ -41,34 +41,22 @@ int32_t CKestrelHostVegaLibCallback::call(int32_t slot, int32_t instanceId, cons
 {
     if (!host_)
         return code(0x80000001);
-    if (slot < 1 || slot >= int32_t(kTqHostLibCallbackRowCount))
-        return code(0x80000002);
-    const TqHostLibCallbackRow& row = kTqHostLibCallbackRows[slot];
-    if (count < row.further || (row.further && !further))
-        return code(0x80000002);
-
-    int32_t rack = 0, at = 0;
-    const Word where[3] = {Word(uint32_t(instanceId)), Word(&rack), Word(&at)};
-    int32_t r = bindingOperation(*host_, 160, where, 3);
-    if (r < 0)
-        return compose(r, 0x80000002);
-
-    std::vector<Word> words = {Word(uint32_t(rack)), Word(uint32_t(at))};
-    words.insert(words.end(), further, further + row.further);
-    switch (row.target) {
-    case TqCallbackTarget::Binding:
-        r = bindingOperation(*host_, row.position, words.data(), uint32_t(words.size()));
-        break;
-    case TqCallbackTarget::Console:
-        // The TQ rack has no console-side taker: the notifications are taken and answered 0.
-        r = 0;
-        break;
-    case TqCallbackTarget::Memory:
-        // Plug-in meters are not read: the memory answers that it does not serve them.
-        r = tq::rack::memorySlot(host_->memory(), row.position, words.data(), uint32_t(words.size()));
-        break;
-    }
-    return r < 0 ? compose(r, 0x80000003) : r;
+    return relayInstanceReport(
+        kTqHostLibCallbackRows, slot, instanceId, further, count,
+        [&](const Word* where) { return bindingOperation(*host_, 160, where, 3); },
+        [&](const TqHostLibCallbackRow& row, const Word* words, uint32_t n) -> int32_t {
+            switch (row.target) {
+            case TqCallbackTarget::Binding:
+                return bindingOperation(*host_, row.position, words, n);
+            case TqCallbackTarget::Console:
+                // The TQ rack has no console-side taker: the notifications are taken and answered 0.
+                return 0;
+            case TqCallbackTarget::Memory:
+                // Plug-in meters are not read: the memory answers that it does not serve them.
+                return tq::rack::memorySlot(host_->memory(), row.position, words, n);
+            }
+            return code(0x80000002);
+        });
 }
 
 } // namespace KestrelHost
