@@ -653,8 +653,13 @@ int32_t restoreRacks(B& b, const Word* w)
     if (r < 0)
         return compose(r, 0x80000002);
     // The text goes to the slot table's one-value operation, which keeps
-    // nothing; the rack set is the registry's to read.
-    const Word words[2] = {Word(keys.empty() ? 0 : keys.front()), Word(keys.data())};
+    // nothing. The rack set: the lead value, the rack keys and what the
+    // slot table holds of each running instance.
+    RackSet set;
+    set.leadValue = uint32_t(w[0]);
+    set.rackKeys = keys;
+    b.getHost()->exportSlotTable(&set);
+    const Word words[2] = {Word(keys.empty() ? 0 : keys.front()), Word(&set)};
     return on(registryOperation(*b.getRegistry(), 122, words, 2), 0x80000007);
 }
 

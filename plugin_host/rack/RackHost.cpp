@@ -83,6 +83,32 @@ int32_t RackHost::updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side
     return 0;
 }
 
+int32_t RackHost::addSlotEntry(int32_t rackKey, int32_t slot, int32_t id, const UnitState& state)
+{
+    if (slots_.count({rackKey, slot}))
+        return code(0x80000002);
+    slots_[{rackKey, slot}] = SlotEntry{id, state.values, {state.bypass[0], state.bypass[1]}};
+    return 0;
+}
+
+int32_t RackHost::removeSlotEntry(int32_t rackKey, int32_t slot)
+{
+    return slots_.erase({rackKey, slot}) ? 0 : code(0x80000002);
+}
+
+void RackHost::exportSlotTable(RackSet* set) const
+{
+    for (const auto& [key, entry] : slots_) {
+        auto it = std::find_if(set->entries.begin(), set->entries.end(),
+                               [&](const RackSetEntry& e) { return e.id == uint32_t(entry.id); });
+        if (it == set->entries.end())
+            it = set->entries.insert(set->entries.end(), RackSetEntry{uint32_t(entry.id), {}, 0, 0});
+        it->values = entry.mirror;
+        it->firstOption = uint32_t(entry.side[0]);
+        it->secondOption = uint32_t(entry.side[1]);
+    }
+}
+
 int32_t RackHost::clearSlotsFor(int32_t rack, int32_t first, const std::string& name)
 {
     std::lock_guard lock(registry_.mutex());

@@ -77,6 +77,15 @@ public:
     int32_t getMirror(int32_t rackKey, int32_t slot, std::vector<uint32_t>* values, int32_t bypass[2]) const;
     int32_t updateMirrorValues(int32_t rackKey, int32_t slot, uint32_t first, const uint32_t* values, uint32_t count);
     int32_t updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side, int32_t value);
+    // Enters a running instance in a slot with its read-back state; a slot
+    // that already has an entry is refused with 0x80000002.
+    int32_t addSlotEntry(int32_t rackKey, int32_t slot, int32_t id, const UnitState& state);
+    // Takes a slot's entry out of the table (the instance keeps running);
+    // a slot without one answers 0x80000002.
+    int32_t removeSlotEntry(int32_t rackKey, int32_t slot);
+    // Every slot entry into the rack set: the entry of its instance id
+    // (found, or appended) takes the copy of its values and both bypasses.
+    void exportSlotTable(RackSet* set) const;
     // Takes out the running instances of the slots a plug-in would cover
     // from `first` on (one slot for an empty name); a slot with none counts
     // as done. The span's failures: no such plug-in (rc << 4) | 0x80000003,

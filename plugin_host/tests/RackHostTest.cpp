@@ -235,7 +235,7 @@ TEST(RackHost, RegistryCodes)
     EXPECT_EQ(rack.registry.isDualMonoInstance(second, &dual), 0);
     EXPECT_EQ(dual, 1);
     EXPECT_EQ(rack.registry.isDualMonoInstance(424242, &dual), c(0x80000002));
-    EXPECT_EQ(rack.registry.restoreInstances(4), c(0x80000002));
+    EXPECT_EQ(rack.registry.restoreInstances(4, {}), c(0x80000002));
     EXPECT_EQ(rack.registry.getInstanceCount(&count), 0);
     EXPECT_EQ(count, 2);
 }

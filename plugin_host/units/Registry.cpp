@@ -36,7 +36,8 @@ int32_t readClassTable(bool open, const Catalogue& catalogue, const std::string&
 
 CKestrelHostLib::CKestrelHostLib(EditorRule rule, RackTableVariant variant)
     : rule_(rule), variant_(variant), mutex_(std::make_shared<std::recursive_mutex>()),
-      setFactory_(std::make_shared<CKestrelHostLibSetFactoryImpl>()), catalogue_(rule, variant)
+      setFactory_(std::make_shared<CKestrelHostLibSetFactoryImpl>()),
+      bridge_(std::make_shared<NullPreShellBridge>()), catalogue_(rule, variant)
 {
 }
 
@@ -152,14 +153,122 @@ int32_t CKestrelHostLib::getInstanceIdAt(uint32_t index, int32_t* id) const
     return 0;
 }
 
-int32_t CKestrelHostLib::restoreInstances(int32_t rackKey)
+void CKestrelHostLib::setBridge(std::shared_ptr<IPreShellBridge> bridge)
 {
-    (void)rackKey;
+    std::lock_guard lock(*mutex_);
+    bridge_ = bridge ? std::move(bridge) : std::make_shared<NullPreShellBridge>();
+}
+
+int32_t CKestrelHostLib::restoreInstances(int32_t rackKey, const RackSet& set)
+{
     std::lock_guard lock(*mutex_);
     if (!open_)
         return kNotOpen;
-    // The bridge's first step (preparing the restore) fails.
-    return compose(code(0x80000000), 0x80000002);
+    int32_t r = bridge_->prepareRestore(rackKey);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    if ((r = bridge_->applyRackSet(set, 4)) < 0)
+        return compose(r, 0x80000003);
+    std::vector<InstanceDescriptor> descriptors;
+    if ((r = bridge_->getInstanceList(&descriptors)) < 0)
+        return compose(r, 0x80000004);
+    float rate = 0.0f;
+    if ((r = bridge_->getSampleRate(&rate)) < 0)
+        return compose(r, 0x80000005);
+    const int32_t truncated = int32_t(rate);
+    if ((r = dropMismatchedInstances(truncated, descriptors)) < 0)
+        return compose(r, 0x80000006);
+    if ((r = createMissingInstances(truncated, descriptors)) < 0)
+        return compose(r, 0x80000007);
+    r = applyRackSetEntries(set.entries);
+    return r < 0 ? compose(r, 0x80000008) : r;
+}
+
+int32_t CKestrelHostLib::dropMismatchedInstances(int32_t rate, const std::vector<InstanceDescriptor>& descriptors)
+{
+    (void)rate;
+    if (!open_)
+        return kNotOpen;
+    std::vector<int32_t> ids;
+    for (const auto& [id, u] : instances_)
+        ids.push_back(id);
+    for (int32_t id : ids) {
+        const InstanceDescriptor* wanted = nullptr;
+        for (const InstanceDescriptor& d : descriptors)
+            if (d.id == id) {
+                wanted = &d;
+                break;
+            }
+        CKestrelUnitHostImpl* u = unit(id);
+        bool keep = u && wanted;
+        if (keep) {
+            uint32_t size = 0;
+            keep = u->getPluginNameSize(&size) >= 0;
+            std::vector<char> name(size + 1, '\0');
+            keep = keep && u->getPluginName(name.data(), size + 1) >= 0 && wanted->name == name.data();
+        }
+        if (!keep)
+            removeInstance(id);
+    }
+    return 0;
+}
+
+int32_t CKestrelHostLib::createMissingInstances(int32_t rate, const std::vector<InstanceDescriptor>& descriptors)
+{
+    if (!open_)
+        return kNotOpen;
+    int32_t r = 0;
+    for (const InstanceDescriptor& d : descriptors) {
+        if (instances_.count(d.id))
+            continue;
+        if ((r = createUnit(d.id, d.name, d.firstFlag, d.secondFlag, rate)) < 0)
+            return compose(r, 0x80000002);
+    }
+    return r;
+}
+
+int32_t CKestrelHostLib::applyRackSetEntries(const std::vector<RackSetEntry>& entries)
+{
+    if (!open_)
+        return kNotOpen;
+    constexpr uint32_t kWholeState = 6;
+    int32_t r = 0;
+    for (const RackSetEntry& entry : entries) {
+        const int32_t id = int32_t(entry.id);
+        CKestrelUnitHostImpl* u = unit(id);
+        if (!u)
+            return code(0x80000002);
+        UnitState state;
+        state.values = entry.values;
+        state.bypass[0] = int32_t(entry.firstOption);
+        state.bypass[1] = int32_t(entry.secondOption);
+        if ((r = u->setUnitState(state, kWholeState)) < 0)
+            return compose(r, 0x80000003);
+        if (!entry.values.empty()) {
+            uint32_t first = 0, bytes = 0;
+            if ((r = u->collectChanges(kWholeState, &first, &bytes)) < 0)
+                return compose(r, 0x80000004);
+        }
+        int32_t figure = 0;
+        if ((r = u->getMountFigureForRate(&figure)) < 0)
+            return compose(r, 0x80000005);
+        if (figure != 0) {
+            uint32_t count = 0;
+            if ((r = u->getParameterCount(&count)) < 0)
+                return compose(r, 0x80000006);
+            if (count != 0) {
+                std::vector<uint32_t> values(count, 0);
+                if ((r = u->getHeldValues(0, values.data(), count * 4)) < 0)
+                    return compose(r, 0x80000007);
+                if ((r = bridge_->reportParameterBlock(id, 4, 0, 1, values.data(), count * 4, kWholeState, 0)) < 0)
+                    return compose(r, 0x80000008);
+            }
+        }
+        const Kestrel::Word kind = kWholeState;
+        if ((r = u->editorOperation(64, &kind, 1)) < 0)
+            return compose(r, 0x80000009);
+    }
+    return r;
 }
 
 int32_t CKestrelHostLib::isDualMonoInstance(int32_t id, int32_t* flag)

@@ -14,6 +14,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Installer.h"
+#include "units/PreShellBridge.h"
 #include "units/UnitHost.h"
 
 namespace KestrelHost {
@@ -72,9 +73,15 @@ public:
     int32_t getInstanceCount(int32_t* count) const;
     // The id at a position of the instance list (ascending ids).
     int32_t getInstanceIdAt(uint32_t index, int32_t* id) const;
-    // Rack sets are kept by the console's bridge, which this program does
-    // not have: a restore changes nothing and answers 0x80000002.
-    int32_t restoreInstances(int32_t rackKey);
+    // The console shell's side of the registry. Without one given, the
+    // do-nothing bridge: a restore changes nothing and answers 0x80000002.
+    void setBridge(std::shared_ptr<IPreShellBridge> bridge);
+    // Brings the instance list in line with the rack set the bridge keeps:
+    // instances the bridge does not list (or lists with another plug-in)
+    // go, missing ones are created, and every entry's values and options are
+    // written into its instance. Stops at the first failing step; what the
+    // earlier steps removed or created stays so.
+    int32_t restoreInstances(int32_t rackKey, const RackSet& set);
     int32_t isDualMonoInstance(int32_t id, int32_t* flag);
     int32_t newInstanceId(int32_t* id);
     // Creates an instance of a catalogued plug-in with the given state; a
@@ -119,6 +126,10 @@ private:
     int32_t atOpenUnit(int32_t id, const std::function<int32_t(CKestrelUnitHostImpl&)>& call);
     int32_t createUnit(int32_t id, const std::string& name, int32_t firstFlag, int32_t secondFlag, int32_t rate);
     int32_t removeInstance(int32_t id);
+    // The three steps of a restore, under mutex().
+    int32_t dropMismatchedInstances(int32_t rate, const std::vector<InstanceDescriptor>& descriptors);
+    int32_t createMissingInstances(int32_t rate, const std::vector<InstanceDescriptor>& descriptors);
+    int32_t applyRackSetEntries(const std::vector<RackSetEntry>& entries);
     int32_t releaseDeferredUnits();
     // What an editor of this registry is given for its plug-in.
     CKestrelPluginGuiHostImpl::SystemGuiProvider systemGuiProvider();
@@ -128,6 +139,7 @@ private:
     std::shared_ptr<std::recursive_mutex> mutex_;
     std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
     std::shared_ptr<IKestrelHostLibCallback> callback_;
+    std::shared_ptr<IPreShellBridge> bridge_;
     Catalogue catalogue_;
     std::vector<std::pair<std::string, std::string>> registered_;
     std::map<int32_t, std::unique_ptr<CKestrelUnitHostImpl>> instances_;

@@ -522,8 +522,11 @@ const RegistryOperationRow kRegistryOperations[kRegistryOperationCount] = {
          // (count, rack keys, names): each pair goes to the bridge, which refuses the first.
          return w[0] ? compose(kBridgeRefuses, 0x80000002) : 0;
      }},
-    // The rack set (second word) is the console shell's; the restore is refused before it is read.
-    {122, "restoreInstances", 2, S, [](R& r, W) -> int32_t { return r.restoreInstances(i32(w[0])); }},
+    // (rack key, rack set): a missing rack set restores an empty one.
+    {122, "restoreInstances", 2, S, [](R& r, W) -> int32_t {
+         const RackSet* set = out<const RackSet>(w[1]);
+         return r.restoreInstances(i32(w[0]), set ? *set : RackSet{});
+     }},
     {123, "preShellOp29", 1, S, [](R&, W) -> int32_t { return compose(kBridgeRefuses, 0x80000002); }},
     {124, "preShellOp30", 3, S, [](R&, W) -> int32_t { return compose(kBridgeRefuses, 0x80000002); }},
     {125, "getEmptyValue", 1, S, [](R&, W) -> int32_t {
