@@ -85,6 +85,8 @@ int32_t RackHost::updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side
 
 int32_t RackHost::addSlotEntry(int32_t rackKey, int32_t slot, int32_t id, const UnitState& state)
 {
+    if (rackKey < 1 || rackKey > rackCount_ || slot < 0 || slot >= geometry_.slots)
+        return code(0x80000003);
     if (slots_.count({rackKey, slot}))
         return code(0x80000002);
     slots_[{rackKey, slot}] = SlotEntry{id, state.values, {state.bypass[0], state.bypass[1]}};
@@ -606,7 +608,11 @@ int32_t RackHost::store(int32_t rack, int32_t slot, RackSlotState* entry)
     int32_t r = findInstanceOfSlot(rack + 1, slot, &id);
     if (r < 0)
         return compose(r, 0x80000003);
+    // The slot table may still name an instance the registry has dropped
+    // (closed, or deleted by id).
     CKestrelUnitHostImpl* u = registry_.unit(id);
+    if (!u)
+        return compose(code(0x80000002), 0x80000004);
     entry->name = u->pluginName();
     r = u->getUnitState(&entry->state);
     return r < 0 ? compose(r, 0x80000004) : 0;

@@ -78,7 +78,8 @@ public:
     int32_t updateMirrorValues(int32_t rackKey, int32_t slot, uint32_t first, const uint32_t* values, uint32_t count);
     int32_t updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side, int32_t value);
     // Enters a running instance in a slot with its read-back state; a slot
-    // that already has an entry is refused with 0x80000002.
+    // that already has an entry is refused with 0x80000002, a rack key or
+    // slot outside the racks with 0x80000003.
     int32_t addSlotEntry(int32_t rackKey, int32_t slot, int32_t id, const UnitState& state);
     // Takes a slot's entry out of the table (the instance keeps running);
     // a slot without one answers 0x80000002.

@@ -240,6 +240,36 @@ TEST(RackHost, RegistryCodes)
     EXPECT_EQ(count, 2);
 }
 
+// The slot table's entries by hand, as a restore or a start by slot makes
+// them, and a slot whose instance the registry no longer has: reading it
+// answers a code instead of reaching through a dropped instance.
+TEST(RackHost, SlotEntriesOfInstancesStartedElsewhere)
+{
+    Rack rack;
+    int32_t f1 = 0, f2 = 0, id = 0;
+    ASSERT_EQ(rack.registry.createInstance(3, 30001, "Echo", {}, &f1, &f2), 0);
+    UnitState state = valuesFrom(40, 2, 1, 0);
+    ASSERT_EQ(rack.host.addSlotEntry(3, 5, 30001, state), 0);
+    EXPECT_EQ(rack.host.addSlotEntry(3, 5, 30001, state), c(0x80000002));
+    for (auto [key, slot] : {std::pair{0, 0}, {33, 0}, {3, -1}, {3, 16}})
+        EXPECT_EQ(rack.host.addSlotEntry(key, slot, 30001, state), c(0x80000003)) << key << " " << slot;
+    ASSERT_EQ(rack.host.getInstanceId(2, 5, &id), 0);
+    EXPECT_EQ(id, 30001);
+    RackSet set;
+    set.entries = {RackSetEntry{30001, {}, 0, 0}, RackSetEntry{7, {1}, 0, 0}};
+    rack.host.exportSlotTable(&set);
+    ASSERT_EQ(set.entries.size(), 2u);
+    EXPECT_EQ(set.entries[0].values, state.values);
+    EXPECT_EQ(set.entries[0].firstOption, 1u);
+
+    ASSERT_EQ(rack.registry.deleteInstance(3, 30001), 0);
+    RackSlotState stored;
+    EXPECT_EQ(rack.host.store(2, 5, &stored), Kestrel::compose(c(0x80000002), 0x80000004));
+    EXPECT_EQ(rack.host.removeSlotEntry(3, 5), 0);
+    EXPECT_EQ(rack.host.removeSlotEntry(3, 5), c(0x80000002));
+    EXPECT_LT(rack.host.getInstanceId(2, 5, &id), 0);
+}
+
 TEST(RackHost, ASampleRateChangeKeepsEveryInstancesState)
 {
     Rack rack;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "RackGeometry.h"
+#include "RackNumbers.h"
+#include "units/RegistryOperations.h"
 #include <mutex>
 
 namespace KestrelHost {
@@ -348,13 +350,98 @@ int32_t CKestrelHostVega::writeSlotToMemory(int32_t rack, int32_t slot)
 
 int32_t CKestrelHostVega::syncAllSlots(int32_t quiet)
 {
-    (void)quiet;  // no host library here reports back after a rack is written
     return guarded(0x80000006, [&]() -> int32_t {
-        for (int32_t rack = 0; rack < racks_->host->rackCount(); ++rack)
+        int32_t r = 0;
+        for (int32_t rack = 0; rack < racks_->host->rackCount(); ++rack) {
             for (int32_t slot = 0; slot < int32_t(tq::rack::kRackSlots); ++slot)
-                if (const int32_t r = writeSlotUnlocked(rack, slot); r < 0)
+                if ((r = writeSlotUnlocked(rack, slot)) < 0)
                     return step(r, 0x80000003);
-        return 0;
+            int32_t number = 0;
+            if ((r = tq::rack::toOneBased(rack, &number)) < 0)
+                return step(r, 0x80000004);
+            if ((r = followUpRack(number, quiet)) < 0)
+                return step(r, 0x80000005);
+        }
+        return r;
+    });
+}
+
+int32_t CKestrelHostVega::followUpRack(int32_t rackNumber, int32_t quiet)
+{
+    (void)rackNumber;
+    return guarded(0x8000000B, [&]() -> int32_t {
+        if (quiet != 0)
+            return 0;
+        int32_t rate = 0;
+        const Kestrel::Word out = Kestrel::Word(&rate);
+        const int32_t r = tqRegistryOperation(*racks_->registry, 107, &out, 1);
+        return r < 0 ? step(r, 0x80000002) : r;
+    });
+}
+
+int32_t CKestrelHostVega::createInstance(int32_t rack, int32_t slot, int32_t id, const std::string& name,
+                                         const uint32_t* values, uint32_t bytes, int32_t bypassL, int32_t bypassR,
+                                         int32_t* first, int32_t* second)
+{
+    return guarded(0x8000000A, [&]() -> int32_t {
+        int32_t number = 0;
+        int32_t r = tq::rack::toOneBased(rack, &number);
+        if (r < 0)
+            return step(r, 0x80000002);
+        if (bytes % 4 != 0)
+            return step(int32_t(0x80000001), 0x80000003);
+        UnitState given;
+        if (values)
+            given.values.assign(values, values + bytes / 4);
+        given.bypass[0] = bypassL;
+        given.bypass[1] = bypassR;
+        CKestrelHostLib& registry = *racks_->registry;
+        if ((r = registry.createInstance(number, id, name, given, first, second)) < 0)
+            return step(r, 0x80000004);
+        auto undo = [&](int32_t rc, uint32_t code) {
+            registry.deleteInstance(number, id);
+            return step(rc, code);
+        };
+        // What the instance holds now, as the slot table keeps it.
+        UnitState back;
+        auto ask = [&](int32_t slotOfRegistry, std::initializer_list<Kestrel::Word> words) {
+            return tqRegistryOperation(registry, slotOfRegistry, std::data(words), uint32_t(words.size()));
+        };
+        for (int32_t side = 0; side < 2; ++side)
+            if ((r = ask(42, {Kestrel::Word(uint32_t(id)), Kestrel::Word(side), Kestrel::Word(&back.bypass[side])})) < 0)
+                return undo(r, 0x80000005);
+        uint32_t count = 0;
+        if ((r = ask(43, {Kestrel::Word(uint32_t(id)), Kestrel::Word(&count)})) < 0)
+            return undo(r, 0x80000006);
+        if (count != 0) {
+            back.values.assign(count, 0);
+            if ((r = ask(52, {Kestrel::Word(uint32_t(id)), 0, Kestrel::Word(back.values.data()), count * 4})) < 0)
+                return undo(r, 0x80000007);
+        }
+        if ((r = racks_->host->addSlotEntry(number, slot, id, back)) < 0)
+            return undo(r, 0x80000008);
+        if ((r = followUpRack(number, 0)) < 0) {
+            racks_->host->removeSlotEntry(number, slot);
+            return undo(r, 0x80000009);
+        }
+        return r;
+    });
+}
+
+int32_t CKestrelHostVega::destroyInstance(int32_t rack, int32_t slot)
+{
+    return guarded(0x80000009, [&]() -> int32_t {
+        int32_t number = 0;
+        int32_t r = tq::rack::toOneBased(rack, &number);
+        if (r < 0)
+            return step(r, 0x80000002);
+        int32_t id = 0;
+        if ((r = racks_->host->findInstanceOfSlot(number, slot, &id)) < 0)
+            return step(r, 0x80000003);
+        r |= racks_->registry->deleteInstance(number, id);
+        r |= racks_->host->removeSlotEntry(number, slot);
+        r |= followUpRack(number, 0);
+        return r < 0 ? step(r, 0x80000008) : r;
     });
 }
 

@@ -84,9 +84,26 @@ public:
     // left as the memory has it, so that a plug-in this host does not carry
     // keeps its name and values.
     int32_t writeSlotToMemory(int32_t rack, int32_t slot);
-    // writeSlotToMemory for every slot of every rack, in order; the first
-    // failure ends the walk, with the slots before it written.
+    // writeSlotToMemory for every slot of every rack, in order, each rack
+    // followed up; the first failure ends the walk, with the slots before it
+    // written.
     int32_t syncAllSlots(int32_t quiet);
+
+    // Starts an instance under the given id with its whole state (values of
+    // a byte length that is a multiple of 4, both bypasses) and enters it in
+    // the slot table, then follows the rack up. The outputs take the
+    // registry's two flags of the plug-in. A failure after the start
+    // removes the instance again (and its slot entry, when the follow-up
+    // fails). The rack memory is not written.
+    int32_t createInstance(int32_t rack, int32_t slot, int32_t id, const std::string& name, const uint32_t* values,
+                           uint32_t bytes, int32_t bypassL, int32_t bypassR, int32_t* first, int32_t* second);
+    // Stops the instance in the slot and takes its slot entry out, then
+    // follows the rack up; all three run whatever the others answer.
+    int32_t destroyInstance(int32_t rack, int32_t slot);
+    // After a rack changed: with a quiet flag of 0 the registry is asked
+    // for its sampling rate (its answer is the result, the rate is not
+    // used); any other flag answers 0 at once.
+    int32_t followUpRack(int32_t rackNumber, int32_t quiet);
 
 private:
     template <typename Step>

@@ -665,11 +665,12 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     {141, "newInstanceId", 1, F::Registry, 33, 0, 0, 0x80000003},
     OWN(142, "doMount", 5, 0x8000000A, [](H& h, W) -> int32_t { return doMount(h, w[0], w[1], nullptr, w[2], w[3], w[4]); }),
     OWN(143, "doUmount", 2, 0x80000009, [](H& h, W) -> int32_t { return doUmount(h, w[0], w[1], nullptr); }),
-    // An instance is started with its whole state by the rack host's mount.
-    LIFE(144, "createInstance", 10),
-    OWN(145, "destroyInstance", 2, 0x80000009, [](H& h, W) -> int32_t {
-        return on(h.racks().host->unmountInstance(i32(w[0]), i32(w[1])), 0x80000008);
+    OWN(144, "createInstance", 10, 0x8000000A, [](H& h, W) -> int32_t {
+        const char* name = out<const char>(w[3]);
+        return h.createInstance(i32(w[0]), i32(w[1]), i32(w[2]), name ? name : "", out<const uint32_t>(w[4]),
+                                uint32_t(w[5]), i32(w[6]), i32(w[7]), out<int32_t>(w[8]), out<int32_t>(w[9]));
     }),
+    OWN(145, "destroyInstance", 2, 0x80000009, [](H& h, W) -> int32_t { return h.destroyInstance(i32(w[0]), i32(w[1])); }),
     OWN(146, "relaySetParameterWithOrigin", 7, 0x8000000B, [](H& h, W) -> int32_t { return relayValues(h, w, true, false); }),
     OWN(147, "relaySetParameter", 6, 0x8000000B, [](H& h, W) -> int32_t { return relayValues(h, w, false, false); }),
     // The console side of the TQ library takes no plug-in notifications here.

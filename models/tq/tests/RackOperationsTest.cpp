@@ -422,3 +422,83 @@ TEST_F(BindingOperations, WritesKeepTheirOriginAndEachThreadTakesItsChanges)
 }
 
 } // namespace
+
+// An instance started by slot with its whole state: it runs with the given
+// values and bypasses, the slot table holds it, the rack memory is not
+// written, and the rack is followed up. A failure after the start leaves no
+// instance behind.
+TEST_F(BindingOperations, AnInstanceStartsWithItsWholeStateAndTheRackIsFollowedUp)
+{
+    auto& registry = *rack->host().racks().registry;
+    std::vector<uint32_t> values;
+    ASSERT_EQ(registry.getClassDefaultValues("TBK6 St", &values), 0);
+    ASSERT_GE(values.size(), 3u);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] += 7;
+    int32_t running = 0, id = 0, first = -1, second = -1;
+    ASSERT_EQ(registry.getInstanceCount(&running), 0);
+    ASSERT_EQ(op(141, {at(&id)}), 0);
+    const Word bytes = values.size() * 4;
+    ASSERT_EQ(op(144, {0, 6, Word(uint32_t(id)), at("TBK6 St"), at(values.data()), bytes, 0, 1, at(&first), at(&second)}), 0);
+    EXPECT_EQ(first, 1); // the TQ rack table lists it
+    EXPECT_EQ(second, 0);
+    int32_t inSlot = 0;
+    ASSERT_EQ(op(159, {0, 6, at(&inSlot)}), 0);
+    EXPECT_EQ(inSlot, id);
+    KestrelHost::UnitState state;
+    ASSERT_EQ(registry.unit(id)->getUnitState(&state), 0);
+    EXPECT_EQ(state.values, values);
+    EXPECT_EQ(state.bypass[1], 1);
+    std::vector<uint32_t> mirror;
+    int32_t sides[2] = {-1, -1};
+    ASSERT_EQ(rack->host().racks().host->getMirror(1, 6, &mirror, sides), 0);
+    EXPECT_EQ(mirror, values);
+    EXPECT_EQ(sides[1], 1);
+    EXPECT_EQ(memoryName(6), "");
+
+    // Refusals: each leaves the instances as they were.
+    int32_t other = 0;
+    ASSERT_EQ(op(141, {at(&other)}), 0);
+    const int32_t notFound = c(0x80000003) << 4 | c(0x80000004);
+    const struct {
+        int32_t slot;
+        const char* name;
+        Word bytes;
+        int32_t answer;
+    } refused[] = {
+        {6, "TBK6 St", bytes, (c(0x80000002) << 4) | c(0x80000008)},       // the slot has an instance
+        {8, "TBK6 St", bytes, (c(0x80000003) << 4) | c(0x80000008)},       // past the rack
+        {7, "TBK6 St", 6, (c(0x80000001) << 4) | c(0x80000003)},           // not whole values
+        {7, "Nowhere", 0, (((notFound << 4) | c(0x80000005)) << 4) | c(0x80000004)}, // not in the catalogue
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(op(144, {0, Word(r.slot), Word(uint32_t(other)), at(r.name), at(values.data()), r.bytes, 0, 0,
+                           at(&first), at(&second)}),
+                  r.answer)
+            << r.name << " " << r.slot;
+        EXPECT_EQ(registry.unit(other), nullptr);
+    }
+    int32_t count = 0;
+    ASSERT_EQ(registry.getInstanceCount(&count), 0);
+    EXPECT_EQ(count, running + 1);
+
+    // Stopping it takes out the instance and its slot entry; a second stop finds none.
+    ASSERT_EQ(op(145, {0, 6}), 0);
+    EXPECT_EQ(registry.unit(id), nullptr);
+    EXPECT_LT(op(159, {0, 6, at(&inSlot)}), 0);
+    EXPECT_EQ(op(145, {0, 6}) & 0xF, 0x3);
+
+    // The follow-up asks the registry for its rate unless told to be quiet;
+    // a registry that no longer answers fails it.
+    int32_t rate = 0;
+    EXPECT_EQ(op(125, {at(&rate)}), 0);
+    EXPECT_EQ(rate, 48000);
+    EXPECT_EQ(rack->host().followUpRack(1, 0), 0);
+    EXPECT_EQ(op(124, {0}), 0);
+    ASSERT_EQ(op(145, {0, 0}), 0);
+    ASSERT_EQ(op(145, {0, 3}), 0);
+    registry.close();
+    EXPECT_EQ(rack->host().followUpRack(1, 0), (c(0x80000001) << 4) | c(0x80000002));
+    EXPECT_EQ(rack->host().followUpRack(1, 1), 0);
+    EXPECT_EQ(op(124, {0}) & 0xFF, 0x25); // the sync stops at the follow-up
+}
