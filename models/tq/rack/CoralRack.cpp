@@ -63,6 +63,7 @@ void CoralRack::startHost(const std::string& programFolder)
     // The callback knows the rack threads, so that each takes the changes it
     // has not seen yet.
     memory_ = std::make_shared<RackMemoryCallback>(accessor_, &threads_);
+    memory_->bindMeters(meter_.field.get());
     // Without a program folder there is no plug-in folder to load from: a
     // folder relative to the working directory is never searched.
     if (!programFolder.empty()) {

@@ -52,7 +52,7 @@ int32_t CKestrelHostVegaLibCallback::call(int32_t slot, int32_t instanceId, cons
                 // The TQ rack has no console-side taker: the notifications are taken and answered 0.
                 return 0;
             case TqCallbackTarget::Memory:
-                // Plug-in meters are not read: the memory answers that it does not serve them.
+                // Plug-in meters go to the rack's Meter memory.
                 return tq::rack::memorySlot(host_->memory(), row.position, words, n);
             }
             return code(0x80000002);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RackGeometry.h"
+#include "olib_OVariant.h"
 
 namespace tq::rack {
 namespace {
@@ -419,6 +420,68 @@ MMS::Result RackMemoryCallback::setLibraryName(uint32_t rack, uint32_t slot, uin
         return 0x80000004u;
     r = accessor_.setRackLibraryName(slot, side, name);
     return failed(r) ? compose(r, 0x80000004) : 0;
+}
+
+MMS::Result RackMemoryCallback::bindMeters(MMS::IField* field)
+{
+    meters_ = nullptr;
+    if (!field)
+        return kArgument;
+    static constexpr char kPath[] = "Slot/Plugin/Meter/Meter";
+    uint32_t ids[5] = {};
+    uint32_t levels = 0;
+    const MMS::Result r = field->getNodeIds(ids, &levels, 5, nullptr, kPath, uint32_t(sizeof kPath - 1));
+    if (failed(r) || levels == 0 || levels > 5)
+        return failed(r) ? compose(r, 0x80000001) : kArgument;
+    std::copy(ids, ids + 5, meterIds_.begin());
+    meterLevels_ = levels;
+    meters_ = field;
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::checkMeters(uint32_t rack, uint32_t slot, const void* values, uint32_t bytes) const
+{
+    if (!isOpen() || !meters_)
+        return kClosed;
+    if (rack != 0 || slot >= kRackSlots || bytes / 4 > kRackMetersPerSlot)
+        return kArgument;
+    if (!values)
+        return kPointer;
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::setMeters(uint32_t rack, uint32_t slot, const uint32_t* values, uint32_t bytes)
+{
+    MMS::Result r = checkMeters(rack, slot, values, bytes);
+    if (failed(r))
+        return r;
+    for (uint32_t i = 0; i < bytes / 4; ++i) {
+        const uint32_t indices[5] = {slot, 0, i, 0, 0};
+        r = meters_->setPrmById(OVariant(values[i]), nullptr, meterIds_.data(), indices, meterLevels_, false, 0, 0, 0,
+                                nullptr);
+        if (failed(r))
+            return compose(r, 0x80000004);
+    }
+    return 0;
+}
+
+MMS::Result RackMemoryCallback::getMeters(uint32_t rack, uint32_t slot, uint32_t* values, uint32_t bytes)
+{
+    MMS::Result r = checkMeters(rack, slot, values, bytes);
+    if (failed(r))
+        return r;
+    for (uint32_t i = 0; i < bytes / 4; ++i) {
+        const uint32_t indices[5] = {slot, 0, i, 0, 0};
+        OVariant value;
+        r = meters_->getPrmById(&value, nullptr, nullptr, meterIds_.data(), indices, meterLevels_, false, 0);
+        if (failed(r))
+            return compose(r, 0x80000004);
+        uint8_t ok = 0;
+        values[i] = value.getInteger(&ok);
+        if (!ok)
+            return compose(kArgument, 0x80000004);
+    }
+    return 0;
 }
 
 } // namespace tq::rack

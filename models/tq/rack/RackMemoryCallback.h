@@ -15,6 +15,7 @@ namespace tq::rack {
 
 inline constexpr uint32_t kRackPluginNameMax = 16;
 inline constexpr uint32_t kRackValuesPerSide = 64;
+inline constexpr uint32_t kRackMetersPerSlot = 32;
 
 class IRackMemoryCallback {
 public:
@@ -84,6 +85,19 @@ public:
     {
         (void)origin;
         return setLibraryName(rack, slot, side, name);
+    }
+
+    // A slot's plug-in meters in the Meter root: bytes / 4 values from meter
+    // 0 on. A memory without meters answers 0x80000000.
+    virtual MMS::Result setMeters(uint32_t rack, uint32_t slot, const uint32_t* values, uint32_t bytes)
+    {
+        (void)rack, (void)slot, (void)values, (void)bytes;
+        return 0x80000000u;
+    }
+    virtual MMS::Result getMeters(uint32_t rack, uint32_t slot, uint32_t* values, uint32_t bytes)
+    {
+        (void)rack, (void)slot, (void)values, (void)bytes;
+        return 0x80000000u;
     }
 
     // Whether an element changed since the calling rack thread last looked
@@ -185,6 +199,14 @@ public:
     MMS::Result takeChanged(Changed what, uint32_t slot, uint32_t side, uint32_t number, bool clear,
                             int32_t* changed, uint32_t* origin, OVariant* value) override;
 
+    // The rack's Meter field ("Slot/Plugin/Meter/Meter", 32 meters a slot).
+    // Until one is bound the meter operations answer 0x80000001; a run of
+    // more than 32 meters is refused (0x80000002) before anything is
+    // written, a missing list with 0x80000003.
+    MMS::Result bindMeters(MMS::IField* field);
+    MMS::Result setMeters(uint32_t rack, uint32_t slot, const uint32_t* values, uint32_t bytes) override;
+    MMS::Result getMeters(uint32_t rack, uint32_t slot, uint32_t* values, uint32_t bytes) override;
+
     // The library name a plug-in name gives its slot: the text before the
     // last space, a space in the first position not counting.
     static std::string libraryNameOf(const std::string& pluginName);
@@ -208,8 +230,13 @@ private:
     // The element ids of an entry ("Slot/Plugin" for the slot itself).
     MMS::Result address(Changed what, std::array<uint32_t, 5>* ids, uint32_t* levels) const;
 
+    MMS::Result checkMeters(uint32_t rack, uint32_t slot, const void* values, uint32_t bytes) const;
+
     CKestrelParameterAccessor& accessor_;
     const RackThreadTable* threads_;
+    MMS::IField* meters_ = nullptr;
+    std::array<uint32_t, 5> meterIds_{};
+    uint32_t meterLevels_ = 0;
 };
 
 } // namespace tq::rack

@@ -147,8 +147,6 @@ constexpr auto N = MemorySlotReach::NotBuilt;
 
 } // namespace
 
-// Plug-in meters are not read: the meter slots answer that they are not
-// served.
 const MemorySlotRow kMemorySlots[kMemorySlotCount] = {
     {0, "destructor", 0, L, nullptr},
     {1, "QueryInterface", 1, L, nullptr},
@@ -242,8 +240,12 @@ const MemorySlotRow kMemorySlots[kMemorySlotCount] = {
          return answer(m.setBypass(u32(w[0]), u32(w[1]), u32(w[2]), u32(w[3])));
      }},
     {32, "getBypass", 4, S, getBypass},
-    {33, "setMeters", 4, N, nullptr},
-    {34, "getMeters", 4, N, nullptr},
+    {33, "setMeters", 4, S, [](M& m, W) -> int32_t {
+         return answer(m.setMeters(u32(w[0]), u32(w[1]), out<const uint32_t>(w[2]), u32(w[3])));
+     }},
+    {34, "getMeters", 4, S, [](M& m, W) -> int32_t {
+         return answer(m.getMeters(u32(w[0]), u32(w[1]), out<uint32_t>(w[2]), u32(w[3])));
+     }},
 };
 
 int32_t memorySlot(IRackMemoryCallback& memory, int32_t slot, const Word* words, uint32_t count)

@@ -306,10 +306,11 @@ TEST_F(BindingOperations, MemorySlotsAnswerWithTheCallbacksRules)
     EXPECT_EQ(slot(14, {0, 6, 1, at("Plate"), 5}), 0);
     EXPECT_EQ(slot(11, {0, 6, 1, at(&size)}), 0);
     EXPECT_EQ(size, 6u);
-    // Meters are not served here. The rack's own callback takes changes for
-    // the calling rack thread: this one is the worker (0), for which the
-    // memory keeps no change marks.
-    EXPECT_EQ(slot(34, {0, 0, 0, 0}), c(0x80000000));
+    // This callback has no Meter field. The rack's own callback takes
+    // changes for the calling rack thread: this one is the worker (0), for
+    // which the memory keeps no change marks.
+    uint32_t meter = 0;
+    EXPECT_EQ(slot(34, {0, 0, at(&meter), 4}), c(0x80000001));
     int32_t changed = 5;
     EXPECT_EQ(op(71, {0, 0, 1, at(&changed)}), c(0x80000253));
     EXPECT_EQ(changed, 0);
@@ -342,8 +343,13 @@ TEST_F(BindingOperations, TheRegistryCallbackRelaysByTheInstancesSlot)
     EXPECT_EQ(callback.call(2, id + 1000, value, 4) & 0xF, 0x2);
     EXPECT_EQ(callback.call(2, id, value, 3), c(0x80000002));
     EXPECT_EQ(callback.call(14, id, value, 4), c(0x80000002));
-    const Word meters[] = {at(value), 8};
-    EXPECT_EQ(callback.call(12, id, meters, 2), c(0x80000003));
+    const uint32_t levels[] = {20, 77};
+    const Word meters[] = {at(levels), 8};
+    EXPECT_EQ(callback.call(12, id, meters, 2), 0);
+    uint32_t back[2] = {};
+    const Word read[] = {at(back), 8};
+    EXPECT_EQ(callback.call(13, id, read, 2), 0);
+    EXPECT_EQ(back[1], 77u);
     EXPECT_EQ(callback.call(9, id, value, 4), 0);
     CKestrelHostVegaLibCallback closed(nullptr);
     EXPECT_EQ(closed.call(2, id, value, 4), c(0x80000001));
@@ -422,6 +428,8 @@ TEST_F(BindingOperations, WritesKeepTheirOriginAndEachThreadTakesItsChanges)
 }
 
 } // namespace
+
+namespace {
 
 // An instance started by slot with its whole state: it runs with the given
 // values and bypasses, the slot table holds it, the rack memory is not
@@ -502,3 +510,47 @@ TEST_F(BindingOperations, AnInstanceStartsWithItsWholeStateAndTheRackIsFollowedU
     EXPECT_EQ(rack->host().followUpRack(1, 1), 0);
     EXPECT_EQ(op(124, {0}) & 0xFF, 0x25); // the sync stops at the follow-up
 }
+
+// A slot's plug-in meters live in the rack's Meter memory: a run from meter
+// 0 on is written and read back; a refused run writes nothing.
+TEST_F(BindingOperations, MetersGoToTheMeterMemoryBySlot)
+{
+    auto slot = [&](int32_t s, std::initializer_list<Word> w) {
+        return memorySlot(rack->host().memory(), s, std::data(w), uint32_t(w.size()));
+    };
+    std::vector<uint32_t> in(kRackMetersPerSlot), back(kRackMetersPerSlot, 9);
+    for (uint32_t i = 0; i < in.size(); ++i)
+        in[i] = 1000 + i;
+    const Word all = Word(in.size() * 4);
+    ASSERT_EQ(slot(33, {0, 7, at(in.data()), all}), 0);
+    ASSERT_EQ(slot(34, {0, 7, at(back.data()), all}), 0);
+    EXPECT_EQ(back, in);
+    std::vector<uint32_t> other(kRackMetersPerSlot, 9);
+    ASSERT_EQ(slot(34, {0, 6, at(other.data()), all}), 0);
+    EXPECT_EQ(other, std::vector<uint32_t>(kRackMetersPerSlot, 0));
+
+    const std::vector<uint32_t> zeros(kRackMetersPerSlot + 1, 0);
+    const struct {
+        Word rack, slot, values, bytes;
+        int32_t answer;
+    } refused[] = {
+        {1, 7, at(zeros.data()), 4, c(0x80000002)},
+        {0, 8, at(zeros.data()), 4, c(0x80000002)},
+        {0, 7, at(zeros.data()), all + 4, c(0x80000002)},
+        {0, 7, 0, 4, c(0x80000003)},
+    };
+    for (const auto& k : refused) {
+        EXPECT_EQ(slot(33, {k.rack, k.slot, k.values, k.bytes}), k.answer) << k.rack << " " << k.slot << " " << k.bytes;
+        EXPECT_EQ(slot(34, {k.rack, k.slot, k.values, k.bytes}), k.answer);
+    }
+    ASSERT_EQ(slot(34, {0, 7, at(back.data()), all}), 0);
+    EXPECT_EQ(back, in);
+    // A shorter run reaches only its own meters.
+    ASSERT_EQ(slot(33, {0, 7, at(zeros.data()), 8}), 0);
+    ASSERT_EQ(slot(34, {0, 7, at(back.data()), 12}), 0);
+    EXPECT_EQ(back[0], 0u);
+    EXPECT_EQ(back[1], 0u);
+    EXPECT_EQ(back[2], 1002u);
+}
+
+} // namespace
