@@ -409,6 +409,44 @@ int32_t relayBypass(H& h, const Word* w, bool withOrigin)
     return on(memory(h, withOrigin ? 30 : 31, m), 0x80000004);
 }
 
+// Rows 129 and 130: rack indices, each with a plug-in name. The indices
+// become rack numbers (step 2); the text goes to the slot table's one-value
+// operation, which keeps nothing and answers 0 (step 3); both lists must
+// hold `count` entries (step 4).
+int32_t rackNameList(Word racks, Word names, Word count, std::vector<uint32_t>* numbers)
+{
+    const uint32_t n = uint32_t(count);
+    int32_t r = tq::rack::copyListToOneBased(out<const uint32_t>(racks), n * 4, numbers);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    if (n > 0 && (!names || numbers->size() != n))
+        return compose(code(0x80000001), 0x80000004);
+    return 0;
+}
+
+// Row 130: the rack set {quiet flag, rack numbers} with what the slot
+// table holds of each running instance goes to the registry's restore;
+// each rack is then followed up.
+int32_t restoreRackPlugins(H& h, const Word* w)
+{
+    // quiet flag, rack indices, plug-in names, count, text
+    std::vector<uint32_t> numbers;
+    int32_t r = rackNameList(w[1], w[2], w[3], &numbers);
+    if (r < 0)
+        return r;
+    RackSet set;
+    set.leadValue = uint32_t(w[0]);
+    set.rackKeys = numbers;
+    h.racks().host->exportSlotTable(&set);
+    r = registry(h, 111, {Word(numbers.empty() ? 0 : numbers.front()), Word(&set)});
+    if (r < 0)
+        return compose(r, 0x80000007);
+    for (uint32_t number : numbers)
+        if ((r = h.followUpRack(int32_t(number), i32(w[0]))) < 0)
+            return compose(r, 0x80000008);
+    return r;
+}
+
 // Take-changed forwards (rows 67 to 75): the listed outputs must be given;
 // changed and value are cleared before the memory is asked.
 struct TakeChanged {
@@ -637,9 +675,15 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
         return h.checkPluginFits(i32(w[0]), i32(w[1]), out<const char>(w[2]), out<int32_t>(w[3]));
     }),
     NR(128, 4, 109),
-    // The rack lists of these two go to the console shell's slot table, which this program does not have.
-    NONE(129, "setRackPlugins", 4),
-    NONE(130, "restoreRackPlugins", 5),
+    OWN(129, "setRackPlugins", 4, 0x80000006, [](H& h, W) -> int32_t {
+        // rack indices, plug-in names, count, text
+        std::vector<uint32_t> numbers;
+        const int32_t r = rackNameList(w[0], w[1], w[2], &numbers);
+        if (r < 0)
+            return r;
+        return on(registry(h, 110, {Word(numbers.size()), Word(numbers.data()), w[1]}), 0x80000005);
+    }),
+    OWN(130, "restoreRackPlugins", 5, 0x80000009, restoreRackPlugins),
     NR(131, 0, 112), NR(132, 2, 113),
     HR(133, 1, 114), HR(134, 2, 115),
     NR(135, 2, 116), NR(136, 3, 117),

@@ -80,9 +80,8 @@ TEST_F(BindingOperations, RefusalsBeforeAnythingRuns)
         EXPECT_EQ(bindingOperation(rack->host(), p, &one, 1), c(0x80000002)) << p;
     // getPluginClass takes four words.
     EXPECT_EQ(bindingOperation(rack->host(), 11, &one, 1), c(0x80000002));
-    // The console's notifications and the shell's rack lists are not here.
+    // The console's notifications are not here.
     EXPECT_EQ(op(148, {0, 0, 0, 0}), c(0x80000000));
-    EXPECT_EQ(op(129, {0, 0, 0, 0}), c(0x80000000));
 
     // A host that is not open refuses every guarded row; the mount lock works.
     KestrelHost::CKestrelHostVega closed(nullptr, nullptr);
@@ -551,6 +550,71 @@ TEST_F(BindingOperations, MetersGoToTheMeterMemoryBySlot)
     EXPECT_EQ(back[0], 0u);
     EXPECT_EQ(back[1], 0u);
     EXPECT_EQ(back[2], 1002u);
+}
+
+// A shell that lists the instances to keep and takes what it is handed.
+struct Shell : KestrelHost::IPreShellBridge {
+    int32_t prepareRestore(int32_t key) override
+    {
+        prepared = key;
+        return 0;
+    }
+    int32_t applyRackSet(const KestrelHost::RackSet& set, int32_t) override
+    {
+        applied = set;
+        return 0;
+    }
+    int32_t getInstanceList(std::vector<KestrelHost::InstanceDescriptor>* list) override
+    {
+        *list = keep;
+        return 0;
+    }
+    int32_t getSampleRate(float* rate) override
+    {
+        *rate = 48000.0f;
+        return 0;
+    }
+    int32_t reportParameterBlock(int32_t, int32_t, uint32_t, int32_t, const uint32_t*, uint32_t, uint32_t,
+                                 int32_t) override
+    {
+        return 0;
+    }
+    int32_t prepared = 0;
+    KestrelHost::RackSet applied;
+    std::vector<KestrelHost::InstanceDescriptor> keep;
+};
+
+// The shell's rack lists by position: the rack numbers with their names go
+// to the registry; a restore hands it the rack set (quiet flag, rack
+// numbers, what the slot table holds of each instance). The do-nothing
+// bridge refuses both at its first step.
+TEST_F(BindingOperations, RackListsReachTheRegistryAndItsShell)
+{
+    const uint32_t racks[] = {0};
+    const char* names[] = {"Q58 St"};
+    const int32_t refused = (c(0x80000000) << 4) | c(0x80000002);
+    EXPECT_EQ(op(129, {at(racks), at(names), 1, at("text")}), (refused << 4) | c(0x80000005));
+    EXPECT_EQ(op(129, {at(racks), 0, 1, at("text")}), c(0x80000014));
+    EXPECT_EQ(op(129, {0, 0, 0, at("text")}), 0);
+    EXPECT_EQ(op(130, {0, at(racks), at(names), 1, at("text")}), (c(0x80000002) << 4) | c(0x80000007));
+
+    auto& registry = *rack->host().racks().registry;
+    auto shell = std::make_shared<Shell>();
+    registry.setBridge(shell);
+    int32_t q58 = 0, sextant = 0;
+    ASSERT_EQ(op(159, {0, 0, at(&q58)}), 0);
+    ASSERT_EQ(op(159, {0, 3, at(&sextant)}), 0);
+    shell->keep = {{q58, "Q58 St", 1, 0}, {sextant, "Sextant2625 Dual", 1, 0}};
+    ASSERT_EQ(op(130, {0, at(racks), at(names), 1, at("text")}), 0);
+    EXPECT_EQ(shell->prepared, 1);
+    EXPECT_EQ(shell->applied.rackKeys, (std::vector<uint32_t>{1}));
+    ASSERT_EQ(shell->applied.entries.size(), 2u);
+    for (const auto& e : shell->applied.entries)
+        if (e.id == uint32_t(sextant))
+            EXPECT_EQ(e.secondOption, 1u); // mounted with bypass R on
+    EXPECT_NE(registry.unit(q58), nullptr);
+    EXPECT_NE(registry.unit(sextant), nullptr);
+    registry.setBridge(nullptr);
 }
 
 } // namespace
