@@ -74,8 +74,17 @@ TEST(Kx40HostBackend, AParameterViewPlacesIndicesOnThePathsArrays)
         </collection>)");
     ASSERT_TRUE(memory);
     DeviceControl::ReadwriteFacade facade(memory.get(), 14);
+    facade.registerEventFlags(0, 1, false);
     DeviceControl::FacadeParameterView view(&facade);
     KestrelHost::MemoryValue v;
+    bool flagged = false;
+    ASSERT_EQ(setValue(memory.get(), "GEQRack2/AB/GEQ/Band/Gain", {1, 0, 0, 12, 0}, OVariant(40)), 0u);
+    EXPECT_EQ(view.testChanged("GEQRack2/AB/GEQ/Band/Gain", {1, 0, 11}, &flagged), 0);
+    EXPECT_FALSE(flagged);
+    EXPECT_EQ(view.testChanged("GEQRack2/AB/GEQ/Band/Gain", {1, 0, 12}, &flagged), 0);
+    EXPECT_TRUE(flagged);
+    EXPECT_EQ(view.testChanged("GEQRack2/AB/GEQ/Band/Gain", {1, 0, 12}, &flagged), 0);
+    EXPECT_FALSE(flagged);  // taken once
 
     v.number = 1;
     ASSERT_EQ(view.write("Course/Kestrel/Update", {2, 1}, v, 0, 32), 0);
