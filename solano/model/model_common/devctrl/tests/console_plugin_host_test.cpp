@@ -285,10 +285,12 @@ TEST(ConsolePluginHost, RackRequestsReachTheMixingAndConsoleMemories)
     ASSERT_EQ(console.write(mixing, "GEQRack2/AB/PEQ/Band/Gain", {kPeq, 1, 0, 3, 0}, OVariant(int(600))), 0u);
     const uint32_t notch[8] = {kPeq, 0, 2, 0};
     OVariant v;
-    ASSERT_EQ(console.facade(mixing)->getPrmDefault(&v, nullptr, "GEQRack2/AB/NotchFilter/Frequency", 33, notch, 8), 0u);
+    const char* frequency = "GEQRack2/AB/NotchFilter/Frequency";
+    ASSERT_EQ(console.facade(mixing)->getPrmDefault(&v, nullptr, frequency, uint32_t(std::strlen(frequency)), notch, 8),
+              0u);
     const int32_t notchDefault = int32_t(v.getInteger());
     ASSERT_NE(notchDefault, 2500);
-    ASSERT_EQ(console.write(mixing, "GEQRack2/AB/NotchFilter/Frequency", {kPeq, 0, 2, 0}, OVariant(2500u)), 0u);
+    ASSERT_EQ(console.write(mixing, frequency, {kPeq, 0, 2, 0}, OVariant(2500u)), 0u);
     ASSERT_EQ(console.write(mixing, "GEQRack2/AB/On/PEQ", {kPeq, 1, 0, 0}, OVariant(1)), 0u);
     {
         DeviceControl::RackRequestAccess requests;
@@ -305,7 +307,7 @@ TEST(ConsolePluginHost, RackRequestsReachTheMixingAndConsoleMemories)
         EXPECT_EQ(console.readInt(mixing, "GEQRack2/AB/On/PEQ", {kPeq, 0, 0, 0}), 1);
         EXPECT_EQ(console.readInt(mixing, "GEQRack2/AB/On/PEQ", {kPeq, 1, 0, 0}), 0);
         EXPECT_EQ(console.readInt(mixing, "GEQRack2/AB/PEQ/Band/Gain", {kPeq, 1, 0, 3, 0}), 0);
-        EXPECT_EQ(console.readInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {kPeq, 0, 2, 0}), notchDefault);
+        EXPECT_EQ(console.readInt(mixing, frequency, {kPeq, 0, 2, 0}), notchDefault);
         EXPECT_EQ(console.readText(mixing, "GEQRack2/AB/PEQ/Type", {kPeq, 0, 0, 0}), "PRECISE");
         EXPECT_EQ(type(preview, kPeq), "");
 

@@ -69,7 +69,8 @@ TEST(Kx40HostBackend, AParameterViewPlacesIndicesOnThePathsArrays)
           <collection name="AB" arraysize="2"><collection name="GEQ">
             <parameter name="Limit" type="string"><maximum>32</maximum><default>+15dB_-15dB</default></parameter>
             <collection name="Band" arraysize="31">
-              <parameter name="Gain" type="int16_t"><minimum>-1800</minimum><maximum>1800</maximum><default>0</default></parameter>
+              <parameter name="Gain" type="int16_t">
+                <minimum>-1800</minimum><maximum>1800</maximum><default>0</default></parameter>
             </collection></collection></collection>
         </collection>)");
     ASSERT_TRUE(memory);
