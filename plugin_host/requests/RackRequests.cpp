@@ -534,6 +534,7 @@ using KestrelHost::MemoryValue;
 
 constexpr uint32_t kGeqNotification = 32;
 constexpr const char* kTypePath = "GEQRack2/Type";
+constexpr const char* kOnSwitches[] = {"GEQRack2/AB/On/GEQ", "GEQRack2/AB/On/PEQ"};
 
 struct GeqType {
     const char* name;
@@ -808,11 +809,15 @@ int32_t placeGeqType(const char* type, ParameterView* mixing, int32_t geqRack, i
     for (int32_t i = geqRack; i < std::min(geqRack + size, kGeqRackCount); ++i) {
         if ((r = resetGeqRack(mixing, i, text, option, kGeqNotification)) < 0)
             return r;
+        // A side keeps one on switch per kind of EQ; whichever the type
+        // runs, both follow the side's bypass, so no stale switch of an
+        // earlier type stays behind.
         for (uint32_t side = 0; side < 2; ++side) {
             MemoryValue on;
             on.number = bypass[side] == 0 ? 1 : 0;
-            if ((r = mixing->write("GEQRack2/AB/On", {uint32_t(i), side}, on, option, kGeqNotification)) < 0)
-                return r;
+            for (const char* path : kOnSwitches)
+                if ((r = mixing->write(path, {uint32_t(i), side}, on, option, kGeqNotification)) < 0)
+                    return r;
         }
     }
     return 0;

@@ -43,10 +43,12 @@ struct PluginInfo {
 };
 
 // A view of one of the console's parameter memories ("Console", the
-// mixing memory) by path and one index per level. `read` and `write` work
-// on the live values; `defaultOf` gives the value a parameter starts with;
-// `testChanged` reports this client's change flag of an element and clears
-// it. Writes carry the writer's option word and notification.
+// mixing memory) by path and the indices of the path's arrays, outermost
+// first ("Course/Kestrel/Update" takes the course and the half); levels that
+// hold a single element take none. `read` and `write` work on the live
+// values; `defaultOf` gives the value a parameter starts with; `testChanged`
+// reports this client's change flag of an element and clears it. Writes
+// carry the writer's option word and notification.
 class ParameterView {
 public:
     virtual ~ParameterView() = default;
@@ -61,9 +63,9 @@ public:
 
 // What the requests reach: the host (with its lock and preview flag), the
 // rack memory the requests for the other rack are written into, through
-// the host's second memory callback, and the console's own clean-ups when
+// the host's second memory callback, the console's own clean-ups when
 // a plug-in goes (pinned parameters, key-in patches), which live in its
-// other memories.
+// other memories, and views of those memories.
 struct RackAccess {
     KestrelHost::HostBuilder* host = nullptr;
     KestrelHost::RackMemory* rack = nullptr;
@@ -75,7 +77,17 @@ struct RackAccess {
     // The GEQ racks live in the mixing memories: [0] the normal one, [1]
     // the preview one. Null: that memory cannot be reached.
     ParameterView* mixing[2] = {nullptr, nullptr};
+    // The "Console" memory (mount status, course update flags); null: it
+    // cannot be reached.
+    ParameterView* console = nullptr;
 };
+
+// The memories the requests name, as the console's registry knows them.
+constexpr const char* consoleRootName() { return "Console"; }
+constexpr const char* mixingRootName(int32_t selector)
+{
+    return selector != 0 ? "Engine00/PreviewMixing" : "Engine00/Mixing";
+}
 
 inline constexpr int32_t kSlotCount = 16;
 inline constexpr int32_t kGeqRackCount = 48;

@@ -137,12 +137,16 @@ TEST(GeqRacks, APlacedRackShowsItsSizeItemsOnStateAndDefaults)
     m.set("GEQRack2/AB/PEQ/Band/Gain", {6, 1, 7}, 50);
     m.set("GEQRack2/AB/NotchFilter/Q", {6, 0, 3}, 50);
     m.set("GEQRack2/AB/PEQ/Type", {6, 0}, 50); // no default known: 0
+    m.set("GEQRack2/AB/On/GEQ", {6, 1}, 1);      // left on by the rack's earlier type
     ASSERT_EQ(KestrelFunc::placeGeqType("8BandPEQ", &m, 6, 1, 7, 0, 1, 0), 0);
     EXPECT_EQ(m.type(6), "8BandPEQ");
     EXPECT_EQ(m.number("GEQRack2/SlotSize", {6}), 1u);
     EXPECT_EQ(m.number("GEQRack2/ItemNum", {6}), 2u);
-    EXPECT_EQ(m.number("GEQRack2/AB/On", {6, 0}), 1u); // bypass 0: on
-    EXPECT_EQ(m.number("GEQRack2/AB/On", {6, 1}), 0u);
+    // Both on switches of a side follow its bypass: 0 is on.
+    for (const char* on : {"GEQRack2/AB/On/GEQ", "GEQRack2/AB/On/PEQ"}) {
+        EXPECT_EQ(m.number(on, {6, 0}), 1u) << on;
+        EXPECT_EQ(m.number(on, {6, 1}), 0u) << on;
+    }
     EXPECT_EQ(m.number("GEQRack2/AB/PEQ/Band/Gain", {6, 1, 7}), 128u);
     EXPECT_EQ(m.number("GEQRack2/AB/NotchFilter/Q", {6, 0, 3}), 9u);
     EXPECT_EQ(m.number("GEQRack2/AB/PEQ/Type", {6, 0}), 0u);
@@ -281,7 +285,7 @@ TEST(GeqRacks, RequestsReachTheMixingMemoryOfTheirSelector)
     EXPECT_EQ(records[2].result, kRefused);
     EXPECT_EQ(normal.type(0), "Automixer32");
     EXPECT_EQ(normal.type(20), "31BandGEQ");
-    EXPECT_EQ(normal.number("GEQRack2/AB/On", {20, 0}), 0u);
+    EXPECT_EQ(normal.number("GEQRack2/AB/On/GEQ", {20, 0}), 0u);
     EXPECT_TRUE(preview.log.empty());
 
     PluginInfo p;

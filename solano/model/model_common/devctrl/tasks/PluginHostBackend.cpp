@@ -9,6 +9,7 @@
 
 #include "Broker.h"
 #include "DevCtrlCommon.h"
+#include "RackTypes.h"
 #include "TaskBodies.h"
 #include "callbacks/HostCallbacks.h"
 #include "olib_OVariant.h"
@@ -222,7 +223,7 @@ int32_t writeKeyIn(void* context, int32_t rack, int32_t slot, int32_t side, uint
 
 int32_t clearPinnedParameters(void*, int32_t rack, int32_t slot)
 {
-    BorrowedFacade console("Console");
+    BorrowedFacade console(KestrelFunc::consoleRootName());
     if (!console.get())
         return kFailed;
     return KestrelFunc::clearPinningOf(rack, slot, &readPin, &writePin, console.get());
@@ -230,7 +231,7 @@ int32_t clearPinnedParameters(void*, int32_t rack, int32_t slot)
 
 int32_t clearKeyInPatches(void*, int32_t rack, int32_t slot, int32_t selector)
 {
-    BorrowedFacade mixing(selector != 0 ? "Engine00/PreviewMixing" : "Engine00/Mixing");
+    BorrowedFacade mixing(KestrelFunc::mixingRootName(selector));
     if (!mixing.get())
         return kFailed;
     return KestrelFunc::clearKeyInPatchOf(rack, slot, &writeKeyIn, mixing.get());
@@ -310,9 +311,6 @@ public:
         a.clearKeyInPatch = &clearKeyInPatches;
         return a;
     }
-
-    // Set by the host task, read by whoever writes a tempo.
-    std::atomic<IFacade*> mixing{nullptr};
 
 private:
     KestrelHost::HostBuilder builder_;
@@ -419,7 +417,6 @@ public:
         Kx40Host* host = current();
         if (!host)
             return 0x80000000;
-        host->mixing = mixing;
         KestrelFunc::RackAccess access = host->access();
         KestrelFunc::RackUsage effect;
         const int32_t effectCode = KestrelFunc::effectRackUsage(access, &effect);
@@ -470,10 +467,16 @@ public:
         return 0;
     }
 
+    // The editors call it from the host's own threads: the mixing memory is
+    // borrowed for the write, never taken from the task, which may give its
+    // facade back meanwhile.
     uint32_t setTempoBpm(int32_t rack, int32_t side, int32_t plugin, float bpm) override
     {
         Kx40Host* host = current();
-        IFacade* mixing = host ? host->mixing.load() : nullptr;
+        if (!host)
+            return 0x80000000;
+        BorrowedFacade borrowed(KestrelFunc::mixingRootName(0));
+        IFacade* mixing = borrowed.get();
         if (!mixing)
             return 0x80000000;
         KestrelFunc::RackAccess access = host->access();
@@ -801,6 +804,129 @@ int32_t FacadeRackMemory::syncLocalCopy(uint32_t)
     return 0;
 }
 
+// ---- the memories as the rack requests see them -----------------------------------------
+
+bool FacadeParameterView::place(const std::string& path, const std::vector<uint32_t>& indices, uint32_t* at) const
+{
+    if (!facade_ || path.empty())
+        return false;
+    size_t given = 0;
+    uint32_t level = 0;
+    for (size_t end = 0; end != std::string::npos; ++level) {
+        end = path.find('/', end + 1);
+        if (level == kMaxLevels)
+            return false;
+        uint32_t size = 0;
+        const uint32_t length = uint32_t(end == std::string::npos ? path.size() : end);
+        if (facade_->getArraySize(&size, nullptr, path.c_str(), length) & 0x80000000u)
+            return false;
+        at[level] = size > 1 && given < indices.size() ? indices[given++] : 0;
+    }
+    for (; level < kMaxLevels; ++level)
+        at[level] = 0;
+    return given == indices.size();
+}
+
+int32_t FacadeParameterView::read(const std::string& path, const std::vector<uint32_t>& indices, MemoryValue* value)
+{
+    uint32_t at[kMaxLevels];
+    if (!value || !place(path, indices, at))
+        return kFailed;
+    OVariant v;
+    const Result r = facade_->getPrm(&v, nullptr, nullptr, path.c_str(), uint32_t(path.size()), at, kMaxLevels, false);
+    if (r & 0x80000000u)
+        return int32_t(r);
+    keepValue(v, value);
+    return 0;
+}
+
+int32_t FacadeParameterView::write(const std::string& path, const std::vector<uint32_t>& indices,
+                                   const MemoryValue& value, uint32_t option, uint32_t)
+{
+    uint32_t at[kMaxLevels];
+    if (!place(path, indices, at))
+        return kFailed;
+    // The element's own kind decides what is written; a signed element takes
+    // the number as the signed value it stands for.
+    OVariant current;
+    const uint32_t length = uint32_t(path.size());
+    Result r = facade_->getPrm(&current, nullptr, nullptr, path.c_str(), length, at, kMaxLevels, false);
+    if (r & 0x80000000u)
+        return int32_t(r);
+    OVariant v;
+    switch (current.getType()) {
+    case OVariant::TYPE_STRING:
+        v = OVariant(value.text.c_str(), uint32_t(value.text.size()));
+        break;
+    case OVariant::TYPE_INT:
+        v = OVariant(int(int32_t(value.number)));
+        break;
+    case OVariant::TYPE_FLOAT:
+        v = OVariant(float(int32_t(value.number)));
+        break;
+    default:
+        v = OVariant(static_cast<unsigned int>(value.number));
+        break;
+    }
+    // Every other client of the memory hears of the change; the writer
+    // itself does not.
+    r = facade_->setPrm(v, nullptr, path.c_str(), length, at, kMaxLevels, false, option, 0, nullptr);
+    return (r & 0x80000000u) ? int32_t(r) : 0;
+}
+
+int32_t FacadeParameterView::defaultOf(const std::string& path, const std::vector<uint32_t>& indices,
+                                       MemoryValue* value)
+{
+    uint32_t at[kMaxLevels];
+    if (!value || !place(path, indices, at))
+        return kFailed;
+    OVariant v;
+    const Result r = facade_->getPrmDefault(&v, nullptr, path.c_str(), uint32_t(path.size()), at, kMaxLevels);
+    if (r & 0x80000000u)
+        return int32_t(r);
+    keepValue(v, value);
+    return 0;
+}
+
+int32_t FacadeParameterView::testChanged(const std::string& path, const std::vector<uint32_t>& indices,
+                                         bool* flagged)
+{
+    uint32_t at[kMaxLevels];
+    if (!flagged || !place(path, indices, at))
+        return kFailed;
+    *flagged = false;
+    uint8_t changed = 0;
+    const Result r = facade_->isChanged(&changed, nullptr, path.c_str(), uint32_t(path.size()), at, kMaxLevels, true);
+    if (r & 0x80000000u)
+        return int32_t(r);
+    *flagged = changed != 0;
+    return 0;
+}
+
+struct RackRequestAccess::Memories {
+    BorrowedFacade console{KestrelFunc::consoleRootName()};
+    BorrowedFacade mixing{KestrelFunc::mixingRootName(0)};
+    BorrowedFacade preview{KestrelFunc::mixingRootName(1)};
+    FacadeParameterView consoleView{console.get()};
+    FacadeParameterView mixingView{mixing.get()};
+    FacadeParameterView previewView{preview.get()};
+};
+
+RackRequestAccess::RackRequestAccess() : memories_(new (std::nothrow) Memories)
+{
+    hasHost_ = backend().access(&access_);
+    if (!memories_)
+        return;
+    const auto viewOf = [](FacadeParameterView& view) -> KestrelFunc::ParameterView* {
+        return view.facade() ? &view : nullptr;
+    };
+    access_.console = viewOf(memories_->consoleView);
+    access_.mixing[0] = viewOf(memories_->mixingView);
+    access_.mixing[1] = viewOf(memories_->previewView);
+}
+
+RackRequestAccess::~RackRequestAccess() = default;
+
 // ---- the backend ------------------------------------------------------------------------
 
 KestrelHost::HostBackend& kx40HostBackend()
@@ -820,3 +946,12 @@ int kx40PluginHostTaskMain(const char* parent, const char* own, void* startArgum
 }
 
 } // namespace DeviceControl
+
+namespace KestrelFunc {
+
+uint32_t parseRackItem(const OVariant& value, uint32_t* kind, uint32_t* first, uint32_t* second, uint32_t* third)
+{
+    return DeviceControl::parseRackAssignVariant(value, kind, first, second, third);
+}
+
+} // namespace KestrelFunc

@@ -7,11 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "PluginHostTask.h"
 #include "rack/RackMemory.h"
 #include "requests/RackRequests.h"
+
+class OVariant;
 
 namespace DeviceControl {
 
@@ -56,14 +60,76 @@ private:
     IFacade* facade_;
 };
 
+// A device-control facade as the rack requests see a parameter memory. The
+// given indices go to the path's arrays in order (a level of one element
+// takes none, levels past the given ones take 0); more indices than the
+// path has arrays is a wrong address and refused. A value is written in the
+// element's own kind (text or number). A null facade refuses everything.
+class FacadeParameterView final : public KestrelFunc::ParameterView {
+public:
+    explicit FacadeParameterView(IFacade* facade) : facade_(facade) {}
+    IFacade* facade() const { return facade_; }
+
+    int32_t read(const std::string& path, const std::vector<uint32_t>& indices,
+                 KestrelHost::MemoryValue* value) override;
+    int32_t write(const std::string& path, const std::vector<uint32_t>& indices,
+                  const KestrelHost::MemoryValue& value, uint32_t option, uint32_t notification) override;
+    int32_t defaultOf(const std::string& path, const std::vector<uint32_t>& indices,
+                      KestrelHost::MemoryValue* value) override;
+    int32_t testChanged(const std::string& path, const std::vector<uint32_t>& indices, bool* flagged) override;
+
+private:
+    // One index per level of the path; false when the path is not in the
+    // memory or the indices do not fit its arrays.
+    bool place(const std::string& path, const std::vector<uint32_t>& indices, uint32_t* at) const;
+
+    IFacade* facade_;
+};
+
+// The rack requests with every memory they name, for as long as this lives:
+// the running host's access, and views of "Console", "Engine00/Mixing"
+// and "Engine00/PreviewMixing" borrowed from the registry when it is made
+// and given back when it goes. Make it before a request and keep it until
+// the request has answered; the memories are borrowed before the request
+// takes the host lock. A memory the registry does not hold leaves its view
+// null, and a request that needs it refuses; without a running host the
+// requests refuse as well.
+class RackRequestAccess {
+public:
+    RackRequestAccess();
+    ~RackRequestAccess();
+    RackRequestAccess(const RackRequestAccess&) = delete;
+    RackRequestAccess& operator=(const RackRequestAccess&) = delete;
+
+    bool hasHost() const { return hasHost_; }
+    KestrelFunc::RackAccess& get() { return access_; }
+
+private:
+    struct Memories;
+    std::unique_ptr<Memories> memories_;
+    KestrelFunc::RackAccess access_;
+    bool hasHost_ = false;
+};
+
 // The backend the KX40 console's plug-in host task runs with.
 KestrelHost::HostBackend& kx40HostBackend();
 
 // What the console's queries reach the running host by; false before the
-// host is built and after it stopped.
+// host is built and after it stopped. The memory views are left null: a
+// request that writes the mixing or "Console" memory takes a
+// RackRequestAccess instead.
 bool kx40HostAccess(KestrelFunc::RackAccess* access);
 
 // KESHST with the plug-in host installed.
 int kx40PluginHostTaskMain(const char* parent, const char* own, void* startArgument);
 
 } // namespace DeviceControl
+
+namespace KestrelFunc {
+// A rack assignment held in a memory value ("GEQ03-01", "PLUGIN12-01-02"),
+// read by device control's parser of rack assignment texts: kind 0 a
+// plug-in, 1 a GEQ rack, 2 nothing assigned (an empty or non-text value),
+// with the numbers after the prefix. 1 when read, 0 for nothing assigned,
+// 0x80000000 for any other text.
+uint32_t parseRackItem(const OVariant& value, uint32_t* kind, uint32_t* first, uint32_t* second, uint32_t* third);
+} // namespace KestrelFunc

@@ -259,6 +259,105 @@ TEST(ConsolePluginHost, ATempoWrittenByAPluginReachesTheTempoItsSideFollows)
     EXPECT_TRUE(console.shutdown());
 }
 
+// The rack requests with the memories they borrow: GEQ rack requests land in
+// the mixing memory their selector names (0 the normal one, any other the
+// preview one), with the new type's settings back at their defaults and its
+// on switches from the bypass bytes. The mount status and
+// the courses' update flags are written into "Console". Once the console
+// has gone, no memory is there to borrow and every request refuses.
+TEST(ConsolePluginHost, RackRequestsReachTheMixingAndConsoleMemories)
+{
+    const fs::path descriptors = consoleWithHostMarks("plughost-geq");
+    ASSERT_FALSE(descriptors.empty());
+    const RemovedAtEnd cleanup{descriptors};
+    ConsoleHarness console("plughost-geq", descriptors);
+    ASSERT_TRUE(console.boot());
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
+        << ConsoleHarness::log();
+    const char* mixing = "Engine00/Mixing";
+    const char* preview = "Engine00/PreviewMixing";
+    constexpr uint32_t kPeq = 5, kGraphic = 9;
+    const auto type = [&](const char* memory, uint32_t rack) {
+        return console.readText(memory, "GEQRack2/Type", {rack, 0});
+    };
+    ASSERT_EQ(type(mixing, kPeq), "");
+    // What the new type puts back to its defaults, and an on switch its bypass turns off.
+    ASSERT_EQ(console.write(mixing, "GEQRack2/AB/PEQ/Band/Gain", {kPeq, 1, 0, 3, 0}, OVariant(int(600))), 0u);
+    const uint32_t notch[8] = {kPeq, 0, 2, 0};
+    OVariant v;
+    const char* frequency = "GEQRack2/AB/NotchFilter/Frequency";
+    ASSERT_EQ(console.facade(mixing)->getPrmDefault(&v, nullptr, frequency, uint32_t(std::strlen(frequency)), notch, 8),
+              0u);
+    const int32_t notchDefault = int32_t(v.getInteger());
+    ASSERT_NE(notchDefault, 2500);
+    ASSERT_EQ(console.write(mixing, frequency, {kPeq, 0, 2, 0}, OVariant(2500u)), 0u);
+    ASSERT_EQ(console.write(mixing, "GEQRack2/AB/On/PEQ", {kPeq, 1, 0, 0}, OVariant(1)), 0u);
+    {
+        DeviceControl::RackRequestAccess requests;
+        ASSERT_TRUE(requests.hasHost());
+        KestrelFunc::RackAccess& access = requests.get();
+
+        KestrelFunc::PluginInfo peq;
+        peq.setAll(int32_t(kPeq), 0, 0, 0, "8BandPEQ", 0, 1, 0, 0);
+        ASSERT_EQ(KestrelFunc::createPlugins(access, 1, &peq, 1, 0), 0);
+        EXPECT_EQ(peq.result, 0);
+        EXPECT_EQ(type(mixing, kPeq), "8BandPEQ");
+        EXPECT_EQ(console.readInt(mixing, "GEQRack2/SlotSize", {kPeq, 0}), 1);
+        EXPECT_EQ(console.readInt(mixing, "GEQRack2/ItemNum", {kPeq, 0}), 2);
+        EXPECT_EQ(console.readInt(mixing, "GEQRack2/AB/On/PEQ", {kPeq, 0, 0, 0}), 1);
+        EXPECT_EQ(console.readInt(mixing, "GEQRack2/AB/On/PEQ", {kPeq, 1, 0, 0}), 0);
+        EXPECT_EQ(console.readInt(mixing, "GEQRack2/AB/PEQ/Band/Gain", {kPeq, 1, 0, 3, 0}), 0);
+        EXPECT_EQ(console.readInt(mixing, frequency, {kPeq, 0, 2, 0}), notchDefault);
+        EXPECT_EQ(console.readText(mixing, "GEQRack2/AB/PEQ/Type", {kPeq, 0, 0, 0}), "PRECISE");
+        EXPECT_EQ(type(preview, kPeq), "");
+
+        KestrelFunc::PluginInfo graphic;
+        graphic.setAll(int32_t(kGraphic), 0, 0, 0, "31BandGEQ", 1, 0, 0, 0);
+        ASSERT_EQ(KestrelFunc::createPlugins(access, 1, &graphic, 1, 1), 0);
+        EXPECT_EQ(type(preview, kGraphic), "31BandGEQ");
+        EXPECT_EQ(console.readInt(preview, "GEQRack2/AB/On/GEQ", {kGraphic, 0, 0, 0}), 0);
+        EXPECT_EQ(console.readInt(preview, "GEQRack2/AB/On/GEQ", {kGraphic, 1, 0, 0}), 1);
+        EXPECT_EQ(type(mixing, kGraphic), "");
+
+        ASSERT_EQ(KestrelFunc::setMountStatus(access.console, 3), 0);
+        EXPECT_EQ(console.readInt("Console", "Kestrel/Plugin/Mount/Status", {0, 0, 0, 0}), 3);
+        static std::vector<uint32_t> notices;
+        ASSERT_EQ(KestrelFunc::resetMountStatus(access.console,
+                                                [](uint32_t kind, uint32_t value) {
+                                                    notices = {kind, value};
+                                                }),
+                  0);
+        EXPECT_EQ(console.readInt("Console", "Kestrel/Plugin/Mount/Status", {0, 0, 0, 0}), 0);
+        EXPECT_EQ(notices, (std::vector<uint32_t>{37, 0}));
+        ASSERT_EQ(KestrelFunc::setCourseUpdate(access.console, 1), 0);
+        for (uint32_t course = 0; course < 3; ++course)
+            for (uint32_t half = 0; half < 2; ++half)
+                EXPECT_EQ(console.readInt("Console", "Course/Kestrel/Update", {course, 0, half}), 1)
+                    << course << "/" << half;
+
+        KestrelFunc::PluginInfo gone;
+        gone.setForDelete(int32_t(kPeq), 0, 0, 0);
+        ASSERT_EQ(KestrelFunc::deletePlugins(access, 1, &gone, 1, 0), 0);
+        EXPECT_EQ(type(mixing, kPeq), "");
+        EXPECT_EQ(console.readInt(mixing, "GEQRack2/SlotSize", {kPeq, 0}), 0);
+    }
+    EXPECT_TRUE(console.shutdown());
+
+    DeviceControl::RackRequestAccess after;
+    EXPECT_FALSE(after.hasHost());
+    KestrelFunc::RackAccess& access = after.get();
+    EXPECT_EQ(access.console, nullptr);
+    EXPECT_EQ(access.mixing[0], nullptr);
+    EXPECT_EQ(access.mixing[1], nullptr);
+    constexpr int32_t kRefused = int32_t(0x80000000u);
+    EXPECT_EQ(KestrelFunc::setMountStatus(access.console, 3), kRefused);
+    EXPECT_EQ(KestrelFunc::setCourseUpdate(access.console, 1), kRefused);
+    EXPECT_EQ(KestrelFunc::createGeqRack(access, "8BandPEQ", int32_t(kPeq), 0, 0, 0, 0, 0, 0), kRefused);
+    KestrelFunc::PluginInfo peq;
+    peq.setAll(int32_t(kPeq), 0, 0, 0, "8BandPEQ", 0, 0, 0, 0);
+    EXPECT_EQ(KestrelFunc::createPlugins(access, 1, &peq, 1, 0), kRefused);
+}
+
 #else
 
 TEST(ConsolePluginHost, AHostThatCannotStartLeavesTheRacksUninitialised)

@@ -55,3 +55,89 @@ TEST(Kx40HostBackend, RackPatchChecksSeeEachElementOnce)
     EXPECT_FALSE(backend.isGeqPatchChanged(nullptr));
     EXPECT_FALSE(backend.isRackInputPatchChanged(nullptr));
 }
+
+// The rack requests' view of a memory: the indices they give go to the
+// path's arrays in order, whatever single levels lie between; values go in
+// the element's own kind; a wrong address is refused, not written elsewhere.
+TEST(Kx40HostBackend, AParameterViewPlacesIndicesOnThePathsArrays)
+{
+    auto memory = makeField("Console", R"(
+        <collection name="Course" arraysize="3"><collection name="Kestrel">
+          <parameter name="Update" arraysize="2" type="uint8_t"><default>0</default></parameter>
+        </collection></collection>
+        <collection name="GEQRack2" arraysize="4">
+          <collection name="AB" arraysize="2"><collection name="GEQ">
+            <parameter name="Limit" type="string"><maximum>32</maximum><default>+15dB_-15dB</default></parameter>
+            <collection name="Band" arraysize="31">
+              <parameter name="Gain" type="int16_t">
+                <minimum>-1800</minimum><maximum>1800</maximum><default>0</default></parameter>
+            </collection></collection></collection>
+        </collection>)");
+    ASSERT_TRUE(memory);
+    DeviceControl::ReadwriteFacade facade(memory.get(), 14);
+    facade.registerEventFlags(0, 1, false);
+    DeviceControl::FacadeParameterView view(&facade);
+    KestrelHost::MemoryValue v;
+    bool flagged = false;
+    ASSERT_EQ(setValue(memory.get(), "GEQRack2/AB/GEQ/Band/Gain", {1, 0, 0, 12, 0}, OVariant(40)), 0u);
+    EXPECT_EQ(view.testChanged("GEQRack2/AB/GEQ/Band/Gain", {1, 0, 11}, &flagged), 0);
+    EXPECT_FALSE(flagged);
+    EXPECT_EQ(view.testChanged("GEQRack2/AB/GEQ/Band/Gain", {1, 0, 12}, &flagged), 0);
+    EXPECT_TRUE(flagged);
+    EXPECT_EQ(view.testChanged("GEQRack2/AB/GEQ/Band/Gain", {1, 0, 12}, &flagged), 0);
+    EXPECT_FALSE(flagged);  // taken once
+
+    v.number = 1;
+    ASSERT_EQ(view.write("Course/Kestrel/Update", {2, 1}, v, 0, 32), 0);
+    EXPECT_EQ(getInt(memory.get(), "Course/Kestrel/Update", {2, 0, 1}), 1);
+    EXPECT_EQ(getInt(memory.get(), "Course/Kestrel/Update", {1, 0, 2}), 0);
+
+    v.number = uint32_t(-350);  // a signed element takes the value the number stands for
+    ASSERT_EQ(view.write("GEQRack2/AB/GEQ/Band/Gain", {3, 1, 30}, v, 0, 32), 0);
+    EXPECT_EQ(getInt(memory.get(), "GEQRack2/AB/GEQ/Band/Gain", {3, 1, 0, 30, 0}), -350);
+    KestrelHost::MemoryValue back;
+    ASSERT_EQ(view.read("GEQRack2/AB/GEQ/Band/Gain", {3, 1, 30}, &back), 0);
+    EXPECT_EQ(int32_t(back.number), -350);
+
+    v.text = "+6dB_-6dB";
+    ASSERT_EQ(view.write("GEQRack2/AB/GEQ/Limit", {2, 0}, v, 0, 32), 0);
+    EXPECT_EQ(getText(memory.get(), "GEQRack2/AB/GEQ/Limit", {2, 0, 0, 0}), "+6dB_-6dB");
+    ASSERT_EQ(view.defaultOf("GEQRack2/AB/GEQ/Limit", {2, 0}, &back), 0);
+    EXPECT_EQ(back.text, "+15dB_-15dB");
+
+    // An index more than the path has arrays, a path the memory lacks, an
+    // index past its array, no memory at all: refused, nothing written.
+    const auto before = getInt(memory.get(), "GEQRack2/AB/GEQ/Band/Gain", {3, 1, 0, 30, 0});
+    v.number = 7;
+    EXPECT_LT(view.write("GEQRack2/AB/GEQ/Band/Gain", {3, 1, 30, 0}, v, 0, 32), 0);
+    EXPECT_LT(view.write("GEQRack2/AB/On", {3, 1}, v, 0, 32), 0);
+    EXPECT_LT(view.write("GEQRack2/AB/GEQ/Band/Gain", {3, 1, 31}, v, 0, 32), 0);
+    DeviceControl::FacadeParameterView none(nullptr);
+    EXPECT_LT(none.write("Course/Kestrel/Update", {0, 0}, v, 0, 32), 0);
+    EXPECT_LT(none.read("Course/Kestrel/Update", {0, 0}, &back), 0);
+    EXPECT_EQ(getInt(memory.get(), "GEQRack2/AB/GEQ/Band/Gain", {3, 1, 0, 30, 0}), before);
+}
+
+// A rack assignment read from a memory value goes to the parser of device
+// control's rack assignment texts; a value that holds no text assigns nothing.
+TEST(Kx40HostBackend, RackItemsAreReadFromTheirValues)
+{
+    const struct {
+        OVariant value;
+        uint32_t result, kind, first, second, third;
+    } cases[] = {
+        {text("GEQ03-01"), 1, 1, 3, 1, 0},
+        {text("PLUGIN12-01-02"), 1, 0, 12, 1, 2},
+        {text(""), 0, 2, 0, 0, 0},
+        {OVariant(5u), 0, 2, 0, 0, 0},
+        {text("Chorus"), 0x80000000, 2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t kind = 9, first = 9, second = 9, third = 9;
+        EXPECT_EQ(KestrelFunc::parseRackItem(c.value, &kind, &first, &second, &third), c.result);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(third, c.third);
+    }
+}
