@@ -222,7 +222,7 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
 
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&c.collection), 0u);
-    ASSERT_EQ(stored.store(6, "InputChannel", "", inputMap(3, true)), 0u);
+    ASSERT_EQ(stored.storeCustomLibrary(6, "InputChannel", "", inputMap(3, true)), 0u);
 
     // Onto a channel fed by another rack's Trestle input: every setting.
     c.patch(9, 0, rackPort(0, 2, 32 + 32 + 7));
@@ -254,7 +254,7 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
     c.patch(11, 0, rackPort(0, 2, 32 + 1));
     LibraryContentsImplForNimbus without;
     ASSERT_EQ(without.initialize(&c.collection), 0u);
-    ASSERT_EQ(without.store(6, "InputChannel", "", inputMap(3, false)), 0u);
+    ASSERT_EQ(without.storeCustomLibrary(6, "InputChannel", "", inputMap(3, false)), 0u);
     ASSERT_EQ(without.recall(6, "InputChannel", "", inputMap(11, false), false, nullptr), 0u);
     EXPECT_EQ(getInt(*c.rack1, "Trestle/InputPort/HeadAmp/Gain", {0, 1, 0, 0}), -3);
 }
