@@ -857,6 +857,11 @@ TEST_F(LibraryListTest, EveryKindsEntryIsStoredAsEntriesAndRecalledFromItsFile)
         LibraryItemImplForNimbus fresh(&factory);
         ASSERT_EQ(fresh.initialize(c.kind, &console, nullptr, folder.string()), 0u) << what;
         ASSERT_EQ(fresh.attachFile("1", file), 0u) << what;
+        // The record counts the blocks of its one channel.
+        const uint32_t first[5] = {};
+        OVariant count;
+        ASSERT_EQ(fresh.getInfo("Info/BlockNum", first, 5, &count), 0u) << what;
+        EXPECT_EQ(count.getInteger(), blocks.entries) << what;
         EXPECT_EQ(fresh.recall(c.channelType, c.onto, c.presetType, nullptr, nullptr), 0u) << what;
         const OVariant after = get(field, c.path, c.destination);
         EXPECT_EQ(after.getInteger(), c.value.getInteger()) << what;
