@@ -419,9 +419,14 @@ TEST_F(FocusEntries, FocusSettingsRoundTripThroughTheGlobalPasteSettings)
     ASSERT_EQ(contents.store(23, "", "GlobalPaste", filterMap("GlobalPaste")), 0u);
     for (const char* name : switches)
         putAt(*course0, ("Focus/InputChannel/" + std::string(name)).c_str(), {0, 9}, OVariant(uint32_t(0)));
+    // Switches only the scene focus has keep their own values.
+    putAt(*course0, "Focus/Mix/Phase", {0, 3}, OVariant(uint32_t(0)));
+    putAt(*course0, "Focus/ChLink/On", {0, 0}, OVariant(uint32_t(0)));
     EXPECT_EQ(contents.recall(23, "", "", filterMap("Focus"), false, nullptr), 0u);
     for (const char* name : switches)
         EXPECT_EQ(intAt(*course0, ("Focus/InputChannel/" + std::string(name)).c_str(), {0, 9}), 1) << name;
+    EXPECT_EQ(intAt(*course0, "Focus/Mix/Phase", {0, 3}), 0);
+    EXPECT_EQ(intAt(*course0, "Focus/ChLink/On", {0, 0}), 0);
 }
 
 // A stored subtree that cannot be relabelled (its data hold no node of its
@@ -605,3 +610,4 @@ TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
 }
 
 } // namespace
+
