@@ -1,8 +1,11 @@
-// The library contents of one library item: the custom-library block it is
-// kept in, the field data a recall prepares (one per field) and the filters
-// that let only the item's own values through. Store writes the item's text
-// from the console; recall reads it into the field data and copies the
-// kind's subtrees into the console. The name, DCA and mute kinds (8 to 12)
+// The library contents of one library item: its entries (one "#MMS FIELD"
+// block per stored subtree, the form a store writes) or the custom-library
+// block of the text form (the copy buffer's form, and the form older files
+// hold), the field data a recall of text prepares (one per field) and the
+// filters that let only the item's own values through. A recall of text
+// reads it into the field data and copies the kind's subtrees into the
+// console; a recall of entries imports each entry where the kind's scope
+// names it at the destination. The name, DCA and mute kinds (8 to 12)
 // carry the settings of each channel pair's first channel over to its
 // partner before the copy. LibraryParamCopyPasteImplForNimbus is the
 // console's parameter copy and paste on top of it.

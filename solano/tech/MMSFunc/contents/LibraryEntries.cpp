@@ -1,9 +1,10 @@
 // The entries form of library contents: an item file that keeps one
 // "#MMS FIELD" block per stored subtree (sub-name: the field's tag; label:
-// the subtree's path, no indices). A recall finds, for each subtree the
-// kind's scope names at the destination, the stored entry of that path and
-// imports it there; every stored entry nothing took is named in the
-// left-out list, and the recall then answers kEntriesLeftOut.
+// the subtree's path, no indices). A store takes every subtree of the
+// kind's scope at the map's channel, or none at all. A recall finds, for
+// each subtree the kind's scope names at the destination, the stored entry
+// of that path and imports it there; every stored entry nothing took is
+// named in the left-out list, and the recall then answers kEntriesLeftOut.
 #include "contents/LibraryContents.h"
 
 #include <algorithm>
