@@ -98,6 +98,16 @@ uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddres
             break;
         }
     }
+    // A root placeholder may stand for a whole path (the head amp of the
+    // port a channel is patched to): the template goes on from that path.
+    if (root.find('/') != std::string::npos) {
+        if (root.find('#', 0) != std::string::npos)
+            return kResultFailed;
+        std::string rest;
+        for (size_t i = 1; i < parts.size(); ++i)
+            rest += "/" + parts[i];
+        return parseTemplateAddress(fieldIndex, path, address, collection, root + rest, map, indicesFit);
+    }
     *fieldIndex = fixedFieldIndexOfRoot(root);
     path->clear();
     std::vector<int32_t> indices;
