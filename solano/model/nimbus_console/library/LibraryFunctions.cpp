@@ -10,6 +10,7 @@
 #include "FieldCollection.h"
 #include "LibraryKind.h"
 #include "contents/LibraryContents.h"
+#include "contents/copyfilter/ChannelCopyGranularityFilter.h"
 #include "scene_lists.h"
 #include "snapshot_api.h"
 
@@ -714,19 +715,26 @@ uint32_t libraryCopy(int32_t list, const char* sourceKind, const PlaceholderValu
     return r;
 }
 
-uint32_t libraryPaste(int32_t list, int32_t, const char* targetKind, const PlaceholderValues& map,
+uint32_t libraryPaste(int32_t list, int32_t item, const char* targetKind, const PlaceholderValues& map,
                       const char* presetType)
 {
     UILibraryCopyPasteImpl& impl = UILibraryCopyPasteImpl::instance();
     const CopyContext c;
     if (!impl.buffer() || !c.fields || !c.notifier || !c.mutex || list < 0)
         return kFailed;
-    // The channel-copy granularity filter of the item value's low 16 bits is
-    // not part of this program: a paste brings back everything copied.
+    // A paste onto a channel carries the groups of the channel copy
+    // granularity setting the item value's low 16 bits name; a paste onto
+    // anything else (a DCA, a rack) has no such groups and carries all.
+    const std::string kind = targetKind ? targetKind : "";
+    const bool channel = kind == kInputChannel || kind == "Mix" || kind == "Matrix" || kind == "Stereo";
+    MMSFUNC::ChannelCopyGranularityFilter granularity(c.fields, kind.c_str(), uint32_t(item) & 0xFFFFu);
     MutexHooks hooks(c.mutex);
-    impl.buffer()->initialize(c.fields, c.notifier, nullptr, &hooks);
-    return impl.buffer()->paste(uint32_t(list), targetKind ? targetKind : "", presetType ? presetType : "", map,
-                                false);
+    impl.buffer()->initialize(c.fields, c.notifier, nullptr, &hooks, channel ? &granularity : nullptr);
+    const uint32_t r = impl.buffer()->paste(uint32_t(list), targetKind ? targetKind : "",
+                                            presetType ? presetType : "", map, false);
+    // The buffer only borrows the filter.
+    impl.buffer()->initialize(c.fields, c.notifier, nullptr, &hooks, nullptr);
+    return r;
 }
 
 uint32_t libraryCopyAlt(int32_t list, const char* sourceKind, const PlaceholderValues& map, const char* presetType,

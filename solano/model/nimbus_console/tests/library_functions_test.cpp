@@ -360,6 +360,8 @@ TEST_F(Library, CopyBuffersKeepWhatWasCopied)
     EXPECT_EQ(kLibraryCopyEmpty, recall_EQ(1, 0, buffer, "Mix", 0, 0, "p", true, 0, 0));
 
     put(*mixing, "Mix/PEQ/Bank/Band/Frequency", {4, 0, 0, 3}, OVariant(unsigned(8000)));
+    // The paste is a channel copy through copy granularity setting 0.
+    put(*consoleSetup, "ChannelCopyGranularity/Output/EQ", {0, 0}, OVariant(unsigned(1)));
     ASSERT_EQ(0u, store_EQ(1, 0, buffer, "ignored", "Mix", 4, 0, "Flat", false));
     EXPECT_FALSE(isLibraryCopyEmpty());
     EXPECT_EQ(0u, recall_EQ(1, 0, buffer, "Matrix", 0, 0, "Flat", true, 0, 0));
@@ -390,6 +392,34 @@ TEST_F(Library, CopyBuffersKeepWhatWasCopied)
     EXPECT_EQ(2, copied);  // the alternate buffer left the first alone
     ASSERT_EQ(0u, libraryGetCopyInfo(&copied, &kind, &type, &option));
     EXPECT_EQ("Mix", kind);
+}
+
+// A paste from the copy buffer onto a channel carries only the groups that
+// the channel copy granularity setting named by the item value's low 16
+// bits switches on: of an output EQ entry, the EQ or the filters.
+TEST_F(Library, APasteCarriesOnlyTheGroupsOfItsCopyGranularitySetting)
+{
+    put(*consoleSetup, "ChannelCopyGranularity/Output/EQ", {0, 3}, OVariant(unsigned(1)));
+    put(*consoleSetup, "ChannelCopyGranularity/Output/Filters", {0, 5}, OVariant(unsigned(1)));
+    put(*mixing, "Mix/HPF/Frequency", {4, 0}, OVariant(unsigned(125)));
+    put(*mixing, "Mix/PEQ/Bank/Band/Frequency", {4, 0, 0, 3}, OVariant(unsigned(8000)));
+    const int32_t buffer = int32_t(0x80000000u);
+    ASSERT_EQ(0u, store_EQ(1, 0, buffer, "", "Mix", 4, 0, "Flat", false));
+    const int32_t hpfDefault = get(*mixing, "Mix/HPF/Frequency", {6, 0});
+    const int32_t eqDefault = get(*mixing, "Mix/PEQ/Bank/Band/Frequency", {6, 0, 0, 3});
+    ASSERT_NE(hpfDefault, 125);
+    ASSERT_NE(eqDefault, 8000);
+    const struct {
+        uint32_t setting;
+        bool eq, filters;
+    } cases[] = {{3, true, false}, {5, false, true}};
+    for (const auto& c : cases) {
+        put(*mixing, "Mix/HPF/Frequency", {6, 0}, OVariant(unsigned(hpfDefault)));
+        put(*mixing, "Mix/PEQ/Bank/Band/Frequency", {6, 0, 0, 3}, OVariant(unsigned(eqDefault)));
+        ASSERT_EQ(0u, recall_EQ(1, 0, buffer | int32_t(c.setting), "Mix", 6, 0, "Flat", false, 0, 0)) << c.setting;
+        EXPECT_EQ(get(*mixing, "Mix/PEQ/Bank/Band/Frequency", {6, 0, 0, 3}), c.eq ? 8000 : eqDefault) << c.setting;
+        EXPECT_EQ(get(*mixing, "Mix/HPF/Frequency", {6, 0}), c.filters ? 125 : hpfDefault) << c.setting;
+    }
 }
 
 TEST_F(Library, ItemInformation)

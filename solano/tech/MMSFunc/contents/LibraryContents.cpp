@@ -495,6 +495,51 @@ uint32_t LibraryContentsImplForNimbus::store(uint32_t kind, const char* firstPat
 {
     if (!collection_)
         return kResultFailed;
+    clear();
+    const std::string firstName = firstPattern ? firstPattern : "";
+    const std::string secondName = secondPattern ? secondPattern : "";
+    PlaceholderMap full = map;
+    if (!firstName.empty() && full.find("#ChType") == full.end())
+        setPlaceholder(&full, "#ChType", firstName.c_str());
+    addChannelCountPlaceholders(&full, collection_);
+    addHeadAmpPlaceholders(kind, collection_, &full);
+    uint32_t channel = 0;
+    const bool named = channelOfMap(full, &channel);
+    const uint32_t subtype = getLibrarySubtype(kind, firstName.c_str(), secondName.c_str());
+    uint32_t result = kResultOk;
+    if (kind == 6 || kind == 7) {
+        // A relation that cannot be read counts as mono.
+        uint32_t relation = kMonoChannel;
+        if (named)
+            readChannelRelation(collection_->getField(0), firstName, channel, &relation);
+        result = storeChannelPair(kind, subtype, full, useDefaults, channel, relation);
+    } else {
+        uint32_t count = 0;
+        result = storeEntries(kind, subtype, full, useDefaults, &count);
+        if (!isFailed(result)) {
+            storedChannels_.push_back(channel);
+            blockCounts_.push_back(count);
+        }
+    }
+    if (isFailed(result)) {
+        // Nothing of a failed store stays: only why it failed.
+        const std::vector<std::string> why = leftOut_;
+        clear();
+        leftOut_ = why;
+        return kResultFailed;
+    }
+    storedKind_ = int32_t(kind);
+    storedFirst_ = firstName;
+    storedSecond_ = secondName;
+    return kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::storeCustomLibrary(uint32_t kind, const char* firstPattern,
+                                                         const char* secondPattern, const PlaceholderMap& map,
+                                                         bool useDefaults)
+{
+    if (!collection_)
+        return kResultFailed;
     PlaceholderMap full = map;
     addChannelCountPlaceholders(&full, collection_);
     addHeadAmpPlaceholders(kind, collection_, &full);
@@ -766,7 +811,7 @@ uint32_t LibraryParamCopyPasteImplForNimbus::copy(uint32_t kind, const char* fir
     if (hooks_)
         hooks_->begin();
     lockFieldCollectionForWrite(fieldCollection());
-    const uint32_t r = store(kind, firstPattern, secondPattern, map, useDefaults);
+    const uint32_t r = storeCustomLibrary(kind, firstPattern, secondPattern, map, useDefaults);
     unlockFieldCollectionForWrite(fieldCollection());
     if (hooks_)
         hooks_->end();

@@ -1,8 +1,11 @@
-// The library contents of one library item: the custom-library block it is
-// kept in, the field data a recall prepares (one per field) and the filters
-// that let only the item's own values through. Store writes the item's text
-// from the console; recall reads it into the field data and copies the
-// kind's subtrees into the console. The name, DCA and mute kinds (8 to 12)
+// The library contents of one library item: its entries (one "#MMS FIELD"
+// block per stored subtree, the form a store writes) or the custom-library
+// block of the text form (the copy buffer's form, and the form older files
+// hold), the field data a recall of text prepares (one per field) and the
+// filters that let only the item's own values through. A recall of text
+// reads it into the field data and copies the kind's subtrees into the
+// console; a recall of entries imports each entry where the kind's scope
+// names it at the destination. The name, DCA and mute kinds (8 to 12)
 // carry the settings of each channel pair's first channel over to its
 // partner before the copy. LibraryParamCopyPasteImplForNimbus is the
 // console's parameter copy and paste on top of it.
@@ -159,8 +162,25 @@ public:
     uint32_t initialize(FieldCollection* collection);
     FieldCollection* fieldCollection() const { return collection_; }
 
+    // Stores the console's data of the kind in the entries form: one
+    // "#MMS FIELD" block per subtree of the kind's scope at the map's
+    // channel (a channel of a stereo pair with its partner, kinds 6 and 7).
+    // A subtree that cannot be taken fails the whole store: the contents are
+    // left empty and nothing partial is kept as if it were the entry.
     uint32_t store(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                    bool useDefaults = false);
+    // The custom-library form: the kind's text in one block (the copy
+    // buffer keeps its copy so).
+    uint32_t storeCustomLibrary(uint32_t kind, const char* firstPattern, const char* secondPattern,
+                                const PlaceholderMap& map, bool useDefaults = false);
+    // Appends one entry and one block per subtree of the kind's scope at the
+    // map; count, when given, is how many. useDefaults takes a whole root's
+    // defaults in place of its values. 0x80000000, with nothing appended,
+    // when the scope cannot be gathered or a subtree cannot be taken.
+    uint32_t storeEntries(uint32_t kind, uint32_t subtype, const PlaceholderMap& map, bool useDefaults,
+                          uint32_t* count);
+    const std::vector<uint32_t>& storedChannels() const { return storedChannels_; }
+    const std::vector<uint32_t>& blockCounts() const { return blockCounts_; }
     uint32_t recall(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                     bool useAddressFilter, ISceneFilterImpl* recallFilter,
                     const LibraryRecallOptions& options = LibraryRecallOptions());
@@ -245,6 +265,8 @@ private:
                              const PlaceholderMap& map);
     uint32_t recallGroup(uint32_t kind, const PlaceholderMap& map, ISceneFilterImpl* recallFilter);
     uint32_t recallFocus(const PlaceholderMap& map);
+    uint32_t storeChannelPair(uint32_t kind, uint32_t subtype, const PlaceholderMap& map, bool useDefaults,
+                              uint32_t channel, uint32_t relation);
     uint32_t recallChannelEntries(uint32_t kind, const std::string& firstName, const std::string& secondName,
                                   const PlaceholderMap& map, ISceneFilterImpl* recallFilter,
                                   const LibraryRecallOptions& options);
@@ -270,6 +292,10 @@ private:
     std::vector<std::string> readLeftOut_;
     ChannelCopyGranularityFilter* granularity_ = nullptr;
     uint32_t mode_ = 0;
+    // Elements of one field an entries recall leaves as they are (an effect
+    // slot's running plug-in name); null for none.
+    const AbstractFilter* keptOut_ = nullptr;
+    uint32_t keptOutField_ = 166;
 };
 
 // Channel counts the templates enumerate ("#AllInput", "#AllMix",

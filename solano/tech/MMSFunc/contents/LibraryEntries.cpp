@@ -1,9 +1,10 @@
 // The entries form of library contents: an item file that keeps one
 // "#MMS FIELD" block per stored subtree (sub-name: the field's tag; label:
-// the subtree's path, no indices). A recall finds, for each subtree the
-// kind's scope names at the destination, the stored entry of that path and
-// imports it there; every stored entry nothing took is named in the
-// left-out list, and the recall then answers kEntriesLeftOut.
+// the subtree's path, no indices). A store takes every subtree of the
+// kind's scope at the map's channel, or none at all. A recall finds, for
+// each subtree the kind's scope names at the destination, the stored entry
+// of that path and imports it there; every stored entry nothing took is
+// named in the left-out list, and the recall then answers kEntriesLeftOut.
 #include "contents/LibraryContents.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "contents/LibraryScope.h"
 #include "contents/Results.h"
 #include "contents/copyfilter/ChannelCopyGranularityFilter.h"
+#include "filters/FilterAddress.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "filters/SceneFilter.h"
 
@@ -102,7 +104,110 @@ std::string outputEqName(uint32_t subtype, const std::string& firstName, const s
     return head.empty() ? firstName : head;
 }
 
+// The placeholder texts of a kind's scope at the map. A focus entry's
+// settings sit in the scene focus of the map's course or in the console's
+// global paste settings, as its "#FilterName" says.
+void makeScopeTextMap(PlaceholderTextMap* text, uint32_t kind, const PlaceholderMap& map)
+{
+    const char* channelKind = placeholderText(map, "#ChType");
+    makePlaceholderTextMap(text, map, channelKind ? channelKind : "");
+    const char* filter = placeholderText(map, "#FilterName");
+    if (kind != kFocusLibraryKind || !filter || text->count("#FilterRoot"))
+        return;
+    const char* course = placeholderText(map, "#Course");
+    if (std::strcmp(filter, "Focus") == 0)
+        (*text)["#FilterRoot"] = std::string("ConsoleSceneInfo") + (course ? course : "#Course");
+    else if (std::strcmp(filter, "GlobalPaste") == 0)
+        (*text)["#FilterRoot"] = "ConsoleSetup";
+}
+
 } // namespace
+
+uint32_t LibraryContentsImplForNimbus::storeEntries(uint32_t kind, uint32_t subtype, const PlaceholderMap& map,
+                                                    bool useDefaults, uint32_t* count)
+{
+    if (count)
+        *count = 0;
+    if (!collection_)
+        return kResultFailed;
+    PlaceholderTextMap text;
+    makeScopeTextMap(&text, kind, map);
+    std::vector<LibraryScopeEntry> records;
+    if (isFailed(buildScopeEntries(text, kind, &records, collection_, subtype, kScopeUsageStore, false))) {
+        leftOut_.push_back("the " + kindName(int32_t(kind)) + ": nothing of it can be stored here");
+        return kResultFailed;
+    }
+    // Every subtree is taken before any is kept: an entry that lacks one of
+    // its subtrees would recall as if it were whole.
+    std::vector<LibraryContentsEntry> taken;
+    std::vector<std::unique_ptr<MBDFMMSFieldBlock>> blocks;
+    for (const LibraryScopeEntry& record : records) {
+        MMS::IField* field = record.fieldIndex < kNoField ? collection_->getField(record.fieldIndex) : nullptr;
+        // Templates name the fields and parameters of every console model;
+        // what this console does not have is not part of its entries.
+        if (!field || (!record.path.empty() && !record.address.isBound()))
+            continue;
+        LibraryContentsEntry entry;
+        entry.fieldIndex = record.fieldIndex;
+        entry.path = record.path;
+        uint32_t r = record.indicesFit ? kResultOk : kResultFailed;
+        if (!isFailed(r) && record.address.isBound()) {
+            r = useDefaults ? entry.data.exportDefaultsAt(field, nullptr, record.address, false)
+                            : entry.data.exportAt(field, nullptr, record.address, false);
+        } else if (!isFailed(r)) {
+            static const char* const kDefaultRoot = "Default";
+            std::unique_ptr<MMS::IField> defaults(useDefaults ? createScratchField(field, nullptr, kDefaultRoot)
+                                                              : nullptr);
+            r = useDefaults ? (defaults ? entry.data.exportFrom(defaults.get(), kDefaultRoot) : kResultFailed)
+                            : entry.data.exportFrom(field, nullptr);
+        }
+        auto block = std::make_unique<MBDFMMSFieldBlock>();
+        if (!isFailed(r))
+            r |= block->setFieldData(fieldInfoOf(record.fieldIndex).tag, entry.data, 6);
+        if (!isFailed(r))
+            r |= block->setLabel(record.path.c_str());
+        if (isFailed(r)) {
+            leftOut_.push_back("parameters \"" + record.path + "\" of the " + kindName(int32_t(kind)) +
+                               (record.indicesFit ? ": could not be taken" : ": not on this console"));
+            return kResultFailed;
+        }
+        taken.push_back(std::move(entry));
+        blocks.push_back(std::move(block));
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (mbdf_.addBlock(std::move(blocks[i])) != FILECACHE::kOk) {
+            leftOut_.push_back("parameters \"" + taken[i].path + "\" of the " + kindName(int32_t(kind)) +
+                               ": could not be kept");
+            return kResultFailed;
+        }
+    for (LibraryContentsEntry& entry : taken)
+        entries_.push_back(std::move(entry));
+    if (count)
+        *count = uint32_t(taken.size());
+    return kResultOk;
+}
+
+uint32_t LibraryContentsImplForNimbus::storeChannelPair(uint32_t kind, uint32_t subtype, const PlaceholderMap& map,
+                                                        bool useDefaults, uint32_t channel, uint32_t relation)
+{
+    uint32_t count = 0;
+    if (isFailed(storeEntries(kind, subtype, map, useDefaults, &count)))
+        return kResultFailed;
+    storedChannels_.push_back(channel);
+    blockCounts_.push_back(count);
+    if (relation == kMonoChannel)
+        return kResultOk;
+    // The partner, with the head amp of its own port.
+    const uint32_t partner = partnerChannel(channel, relation);
+    PlaceholderMap other = mapForChannel(map, partner);
+    if (kind == 6)
+        setHeadAmpPlaceholders(collection_, partner, &other);
+    if (isFailed(storeEntries(kind, subtype, other, useDefaults, &count)))
+        return kResultFailed;
+    storedChannels_.push_back(partner);
+    blockCounts_.push_back(count);
+    return kResultOk;
+}
 
 FieldCollection* LibraryContentsImplForNimbus::setFieldCollection(FieldCollection* collection)
 {
@@ -296,6 +401,8 @@ uint32_t LibraryContentsImplForNimbus::applyEntries(const std::vector<const Libr
                 merged.assign(*source);
         };
         take(&record.filter);
+        if (keptOut_ && record.fieldIndex == keptOutField_)
+            take(keptOut_);
         if (sceneFilter)
             take(recallFilter->getFieldFilter(record.fieldIndex));
         if (options.mode == 1 && options.granularity)
@@ -821,10 +928,25 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
     for (const LibraryContentsEntry& entry : entries_)
         all.push_back(&entry);
     std::vector<bool> used(entries_.size(), false);
+    // The plug-in an effect slot runs is the rack's: the entry's plug-in
+    // name does not replace it.
+    AbstractFilter pluginName;
+    if (kind >= 29 && kind <= 80) {
+        uint32_t rack = 0, slot = 0, side = 0;
+        MMSAddress at(collection_, 2, nullptr, "CoralRack2/PlugIn/PluginName");
+        if (getRackPlaceholders(map, &rack, &slot, &side) == kResultOk && at.isBound() &&
+            !isFailed(at.setIndices(rack, slot, 0, 0, 0)) && !isFailed(pluginName.create(collection_, 2, false)) &&
+            !isFailed(pluginName.setAddress(toFilterAddress(at)))) {
+            keptOut_ = &pluginName;
+            keptOutField_ = 2;
+        }
+    }
     uint32_t result = applyEntries(all, kind, subtype, map, filter, options, &used);
     if (hasChannel && relation != kMonoChannel)
         result |= applyEntries(all, kind, subtype, mapForChannel(map, partnerChannel(channel, relation)), filter,
                                options, &used);
+    keptOut_ = nullptr;
+    keptOutField_ = kNoField;
     // An effect slot recalled from a titled entry is named after the title.
     if (kind >= 29 && kind <= 80 && sourceTitle_ && !isFailed(result)) {
         uint32_t rack = 0, slot = 0, side = 0;

@@ -70,8 +70,11 @@ std::string countKeyAt(const std::string& path, const PlaceholderMap& map, uint3
 } // namespace
 
 uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddress* address,
-                              FieldCollection* collection, const std::string& templ, const PlaceholderTextMap& map)
+                              FieldCollection* collection, const std::string& templ, const PlaceholderTextMap& map,
+                              bool* indicesFit)
 {
+    if (indicesFit)
+        *indicesFit = true;
     if (!collection || !fieldIndex || !path || !address)
         return kResultFailed;
     std::vector<std::string> parts;
@@ -95,6 +98,16 @@ uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddres
             break;
         }
     }
+    // A root placeholder may stand for a whole path (the head amp of the
+    // port a channel is patched to): the template goes on from that path.
+    if (root.find('/') != std::string::npos) {
+        if (root.find('#', 0) != std::string::npos)
+            return kResultFailed;
+        std::string rest;
+        for (size_t i = 1; i < parts.size(); ++i)
+            rest += "/" + parts[i];
+        return parseTemplateAddress(fieldIndex, path, address, collection, root + rest, map, indicesFit);
+    }
     *fieldIndex = fixedFieldIndexOfRoot(root);
     path->clear();
     std::vector<int32_t> indices;
@@ -111,13 +124,21 @@ uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddres
         if (!path->empty())
             *path += "/";
         *path += trimmed(name);
-        indices.push_back(indexOfPart(trimmed(index)));
+        index = trimmed(index);
+        indices.push_back(indexOfPart(index));
+        // An index the map left as a placeholder, or not a number at all,
+        // names no element: the address would fall back to element 0.
+        if (indicesFit && indices.back() != MMSAddress::kEvery &&
+            (index.empty() || index.find_first_not_of("0123456789") != std::string::npos))
+            *indicesFit = false;
     }
     address->clear();
     MMS::IField* field = *fieldIndex < kNoField ? collection->getField(*fieldIndex) : nullptr;
     if (field && !path->empty()) {
         address->setAddress(field, nullptr, path->c_str());
-        address->setIndices(indices.data(), uint32_t(indices.size()));
+        const uint32_t set = address->setIndices(indices.data(), uint32_t(indices.size()));
+        if (indicesFit && address->isBound() && isFailed(set))
+            *indicesFit = false;
     }
     return kResultOk;
 }
@@ -213,8 +234,8 @@ uint32_t buildScopeEntries(const PlaceholderTextMap& map, uint32_t kind, std::ve
         return kResultFailed;
     for (const std::string& templ : scopeTemplatesOf(kind, variant)) {
         LibraryScopeEntry entry;
-        if (parseTemplateAddress(&entry.fieldIndex, &entry.path, &entry.address, collection, templ, map)
-            != kResultOk)
+        if (parseTemplateAddress(&entry.fieldIndex, &entry.path, &entry.address, collection, templ, map,
+                                 &entry.indicesFit) != kResultOk)
             continue;
         if (withFilters)
             buildScopeFilter(map, &entry, kind, collection, usageBit);

@@ -30,13 +30,18 @@ struct LibraryScopeEntry {
     std::string path;  // node names below the root, no indices
     MMSAddress address;
     AbstractFilter filter;
+    // False when an element the template names lies outside the console's
+    // arrays (a channel or bank it does not have): the address then points
+    // at another element.
+    bool indicesFit = true;
 };
 
 // Usage bits of a scope filter template.
 enum ScopeUsage : uint32_t { kScopeUsageStore = 0, kScopeUsageClear = 1, kScopeUsageRecall = 2 };
 
 uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddress* address,
-                              FieldCollection* collection, const std::string& templ, const PlaceholderTextMap& map);
+                              FieldCollection* collection, const std::string& templ, const PlaceholderTextMap& map,
+                              bool* indicesFit = nullptr);
 inline constexpr uint32_t kFocusLibraryKind = 23;
 // The scope templates of (variant, kind): empty when the kind has none.
 std::vector<std::string> scopeTemplatesOf(uint32_t kind, uint32_t variant);

@@ -343,8 +343,10 @@ uint32_t LibraryItemImplForNimbus::readPreset(bool withContents)
     FILECACHE::MBDF container;
     uint8_t digest[kDigestSize] = {};
     const uint32_t r = container.readFile(path.c_str(), true, nullptr, nullptr, 0);
+    // The file is there: a read that fails is a damaged file (a short
+    // read, too), never one that went missing.
     if (r & 0x80000000u)
-        return presetFileFailure(r);
+        return std::filesystem::exists(path, ec) ? kLibReadWrite : kLibFileMissing;
     const uint32_t d = digestOfFile(path.c_str(), uint32_t(path.size()), digest, sizeof digest);
     if (d & 0x80000000u)
         return presetFileFailure(d);
@@ -457,15 +459,13 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
     const LibraryKindInfo* row = getLibraryKindInfo(uint32_t(kind_));
     if (row == nullptr || row->folder[0] == '\0')
         return kLibFailed;
-    // The entry as it stands, put back when the store fails.
-    const std::string previousText = customText();
-    const std::string previousPartner = partnerText_;
+    // The entry as it stands, put back when the store fails: its file is
+    // read again when it is next used.
     const std::vector<uint32_t> previousChannels = channels_;
     const std::string previousFile = fileName_;
     auto restore = [&](uint32_t code) {
-        if (!previousText.empty())
-            setCustomText(previousText);
-        partnerText_ = previousPartner;
+        releaseContents();
+        partnerText_.clear();
         channels_ = previousChannels;
         fileName_ = previousFile;
         valid_ = false;
@@ -473,34 +473,17 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
             valid_ = readPreset(false) == 0;
         return code;
     };
+    // The console's data as entries; a channel of a stereo pair takes its
+    // partner along.
     const uint32_t stored = LibraryContentsImplForNimbus::store(uint32_t(kind_), channelType.c_str(),
                                                                 presetType.c_str(), map);
     if (stored != 0)
         return restore(stored);
-    if (isEmpty() || customText().empty())
+    const std::vector<uint32_t> channels = storedChannels();
+    const std::vector<uint32_t> counts = blockCounts();
+    if (channels.empty() || counts.size() != channels.size() || entries().empty())
         return restore(kLibFailed);
-    uint32_t channel = 0;
-    const bool named = channelOfMap(map, &channel);
-    std::vector<uint32_t> channels{channel};
-    std::string partnerText;
-    if (isChannelKind() && named) {
-        // A channel of a stereo pair takes its partner along; a relation
-        // that cannot be read counts as mono.
-        uint32_t relation = kMonoChannel;
-        readChannelRelation(collection_->getField(0), channelType, channel, &relation);
-        if (relation != kMonoChannel) {
-            const uint32_t partner = partnerChannel(channel, relation);
-            LibraryContentsImplForNimbus other;
-            if (other.initialize(collection_) != 0 ||
-                other.store(uint32_t(kind_), channelType.c_str(), presetType.c_str(), mapForChannel(map, partner)) !=
-                    0 ||
-                other.customText().empty())
-                return restore(kLibFailed);
-            partnerText = other.customText();
-            channels.push_back(partner);
-        }
-    }
-    partnerText_ = partnerText;
+    partnerText_.clear();
 
     if (infoFactory_ != nullptr && info_ != nullptr)
         infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
@@ -516,7 +499,7 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
     for (uint32_t n = 0; n < channels.size(); ++n) {
         failed |= setInfoString("Info/ChType", n, codeOfChannelType(channelType));
         failed |= setInfoNumber("Info/Ch", n, channels[n]);
-        failed |= setInfoNumber("Info/BlockNum", n, 1);
+        failed |= setInfoNumber("Info/BlockNum", n, counts[n]);
     }
     if (failed != 0)
         return restore(kLibFailed);

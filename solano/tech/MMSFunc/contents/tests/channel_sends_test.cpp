@@ -65,7 +65,7 @@ TEST(ChannelSends, SendsFitTheBusesOfTheConsoleTheyAreRecalledOn)
 
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&m.collection), 0u);
-    ASSERT_EQ(stored.store(6, "InputChannel", "", channelMap(3)), 0u);
+    ASSERT_EQ(stored.storeCustomLibrary(6, "InputChannel", "", channelMap(3)), 0u);
     LibraryContentsImplForNimbus recalled;
     ASSERT_EQ(recalled.initialize(&m.collection), 0u);
     ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
@@ -92,7 +92,7 @@ TEST(ChannelSends, AMatrixEntryOntoAMixKeepsTheMixsOwnMembers)
 
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&m.collection), 0u);
-    ASSERT_EQ(stored.store(7, "Matrix", "", channelMap(1)), 0u);
+    ASSERT_EQ(stored.storeCustomLibrary(7, "Matrix", "", channelMap(1)), 0u);
     LibraryContentsImplForNimbus recalled;
     ASSERT_EQ(recalled.initialize(&m.collection), 0u);
     ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
@@ -132,7 +132,7 @@ TEST(ChannelSends, AnOutputEntryStartsTheSendsItCannotGiveFromTheirDefaults)
     auto recall = [&](const char* kind, uint32_t from, uint32_t onto) {
         LibraryContentsImplForNimbus stored;
         ASSERT_EQ(stored.initialize(&m.collection), 0u);
-        ASSERT_EQ(stored.store(7, kind, "", channelMap(from)), 0u);
+        ASSERT_EQ(stored.storeCustomLibrary(7, kind, "", channelMap(from)), 0u);
         LibraryContentsImplForNimbus recalled;
         ASSERT_EQ(recalled.initialize(&m.collection), 0u);
         ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
@@ -160,7 +160,7 @@ TEST(ChannelSends, TheSecondFilterElementsTakeTheFirstOnes)
 
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&m.collection), 0u);
-    ASSERT_EQ(stored.store(6, "InputChannel", "", channelMap(3)), 0u);
+    ASSERT_EQ(stored.storeCustomLibrary(6, "InputChannel", "", channelMap(3)), 0u);
     LibraryContentsImplForNimbus recalled;
     ASSERT_EQ(recalled.initialize(&m.collection), 0u);
     ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);

@@ -37,7 +37,7 @@ TEST(CustomLibraryText, OutputEqItemRoundTripsOntoAnotherMix)
 
     LibraryContentsImplForNimbus contents;
     ASSERT_EQ(contents.initialize(&m.collection), 0u);
-    ASSERT_EQ(contents.store(1, "Mix", "", outputEqMap(3, 1)), 0u);
+    ASSERT_EQ(contents.storeCustomLibrary(1, "Mix", "", outputEqMap(3, 1)), 0u);
     const std::string text = contents.customText();
     EXPECT_EQ(text.compare(0, 40, "19\n<PRM>\n/Mixing/#ChType:#Ch/HPF:0/On:0\n"), 0) << text.substr(0, 60);
     // The on-switch of the other bank and the notch filter do not apply to a mix.

@@ -222,7 +222,7 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
 
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&c.collection), 0u);
-    ASSERT_EQ(stored.store(6, "InputChannel", "", inputMap(3, true)), 0u);
+    ASSERT_EQ(stored.storeCustomLibrary(6, "InputChannel", "", inputMap(3, true)), 0u);
 
     // Onto a channel fed by another rack's Trestle input: every setting.
     c.patch(9, 0, rackPort(0, 2, 32 + 32 + 7));
@@ -254,9 +254,38 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
     c.patch(11, 0, rackPort(0, 2, 32 + 1));
     LibraryContentsImplForNimbus without;
     ASSERT_EQ(without.initialize(&c.collection), 0u);
-    ASSERT_EQ(without.store(6, "InputChannel", "", inputMap(3, false)), 0u);
+    ASSERT_EQ(without.storeCustomLibrary(6, "InputChannel", "", inputMap(3, false)), 0u);
     ASSERT_EQ(without.recall(6, "InputChannel", "", inputMap(11, false), false, nullptr), 0u);
     EXPECT_EQ(getInt(*c.rack1, "Trestle/InputPort/HeadAmp/Gain", {0, 1, 0, 0}), -3);
+}
+
+// The same entry as a store writes it (one block per subtree, the head amp
+// of the port the channel is patched to among them).
+TEST(InputPatch, AnInputEntryStoredAsEntriesCarriesItsHeadAmp)
+{
+    Console c;
+    c.remoteUnit(true);
+    fillTrestleHeadAmp(*c.rack0, 1, 5);
+    c.patch(3, 1, rackPort(0, 1, 32 + 16 + 5));
+    const HeadAmpValues source = trestleAt(*c.rack0, 1, 5);
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&c.collection), 0u);
+    ASSERT_EQ(stored.store(6, "InputChannel", "", inputMap(3, true)), 0u);
+    ASSERT_TRUE(stored.isEntriesMode());
+
+    c.patch(9, 0, rackPort(0, 2, 32 + 32 + 7));
+    const HeadAmpValues before = trestleAt(*c.rack1, 2, 7);
+    EXPECT_EQ(stored.recall(6, "InputChannel", "", inputMap(9, true), false, nullptr), 0u);
+    expectSame(trestleAt(*c.rack1, 2, 7), source, "rack to rack");
+    EXPECT_NE(before.gain, source.gain);
+
+    c.patch(10, 0, ioPort(21, 1, 0, 4));
+    stored.recall(6, "InputChannel", "", inputMap(10, true), false, nullptr);
+    MMS::IField& mixing = *c.mixing;
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationOn", {0, 6, 3, 0, 0}), 1);
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}), 12);
 }
 
 TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)

@@ -43,7 +43,7 @@ TEST(LibraryContents, DcaItemCarriesEachPairHeadsAssignmentToItsPartner)
     LibraryContentsImplForNimbus item;
     ASSERT_EQ(item.initialize(&m.collection), 0u);
     const PlaceholderMap map = mapWith({{"#Ch", "3"}});
-    ASSERT_EQ(item.store(8, "InputChannel", "", map), 0u);
+    ASSERT_EQ(item.storeCustomLibrary(8, "InputChannel", "", map), 0u);
 
     // The console changed meanwhile; the recall brings the item back and
     // pairs follow their heads.
@@ -75,7 +75,7 @@ TEST(LibraryContents, TheLibraryRecallFilterLetsThroughWhatTheItemWrites)
     LibraryContentsImplForNimbus item;
     ASSERT_EQ(item.initialize(&m.collection), 0u);
     const PlaceholderMap map = mapWith({{"#Ch", "3"}});
-    ASSERT_EQ(item.store(8, "InputChannel", "", map), 0u);
+    ASSERT_EQ(item.storeCustomLibrary(8, "InputChannel", "", map), 0u);
 
     put(mixing, "InputChannel/DCA/Assign", {4, 0, 3}, OVariant(uint32_t(0)));
     put(mixing, "DCA/Label/Name", {3, 0, 0}, OVariant("x", 64));
@@ -97,7 +97,7 @@ TEST(LibraryContents, StereoNamesFollowTheirEvenChannel)
     put(*m.mixing, "Stereo/Label/Color", {0, 0, 0}, OVariant("Red", 16));
     LibraryContentsImplForNimbus item;
     ASSERT_EQ(item.initialize(&m.collection), 0u);
-    ASSERT_EQ(item.store(11, "Mix", "", {}), 0u);
+    ASSERT_EQ(item.storeCustomLibrary(11, "Mix", "", {}), 0u);
     ASSERT_EQ(item.recall(11, "Mix", "", {}, false, nullptr), 0u);
     EXPECT_STREQ(contents_test::get(*m.mixing, "Stereo/Label/Name", {1, 0, 0}).getString(), "Main");
     EXPECT_STREQ(contents_test::get(*m.mixing, "Stereo/Label/Color", {1, 0, 0}).getString(), "Red");
@@ -306,7 +306,7 @@ TEST(EffectEntries, TheSideTakesTheTitleAsLibraryNameAndKeepsItsPlugin)
 
         LibraryContentsImplForNimbus stored;
         ASSERT_EQ(stored.initialize(&m.collection), 0u);
-        ASSERT_EQ(stored.store(30, "", "", slotMap("3", "0")), 0u);
+        ASSERT_EQ(stored.storeCustomLibrary(30, "", "", slotMap("3", "0")), 0u);
         LibraryContentsImplForNimbus recalled;
         ASSERT_EQ(recalled.initialize(&m.collection), 0u);
         ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
@@ -327,7 +327,7 @@ TEST(EffectEntries, ASlotTheMapDoesNotNameOrTheRacksDoNotHaveFails)
     contents_test::Kx40Memories m;
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&m.collection), 0u);
-    ASSERT_EQ(stored.store(30, "", "", mapWith({{"#RackNo", "2"}, {"#SlotNo", "3"}, {"#LR", "0"}, {"#AllParam", "64"}})),
+    ASSERT_EQ(stored.storeCustomLibrary(30, "", "", mapWith({{"#RackNo", "2"}, {"#SlotNo", "3"}, {"#LR", "0"}, {"#AllParam", "64"}})),
               0u);
     EXPECT_EQ(setRackLibraryName(stored, mapWith({{"#RackNo", "2"}, {"#SlotNo", "3"}})), kFailed);
     EXPECT_EQ(markPluginName(stored, mapWith({{"#RackNo", "99"}, {"#SlotNo", "3"}, {"#LR", "0"}})), kFailed);

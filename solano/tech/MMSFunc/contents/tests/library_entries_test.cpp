@@ -238,7 +238,7 @@ TEST_F(EntriesForm, AnIsolatedDestinationKeepsItsValues)
     setEq(mixing, "InputChannel", 0, 40);
     LibraryContentsImplForNimbus custom;
     ASSERT_EQ(custom.initialize(&m.collection), 0u);
-    ASSERT_EQ(custom.store(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
+    ASSERT_EQ(custom.storeCustomLibrary(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
     storeEq(0, "InputChannel", 0);
 
     const struct {
@@ -281,7 +281,7 @@ TEST_F(EntriesForm, AChannelCopyCarriesOnlyTheGranularitysGroups)
     setEq(mixing, "InputChannel", 0, 40);
     LibraryContentsImplForNimbus custom;
     ASSERT_EQ(custom.initialize(&m.collection), 0u);
-    ASSERT_EQ(custom.store(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
+    ASSERT_EQ(custom.storeCustomLibrary(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
     storeEq(0, "InputChannel", 0);
 
     for (LibraryContentsImplForNimbus* item : {&custom, &contents}) {
@@ -394,6 +394,41 @@ TEST_F(FocusEntries, AFocusEntryLandsInTheOtherFiltersSettings)
     EXPECT_EQ(intAt(*course0, "Stereo/Focus/On", {2, 0}), 1);
 }
 
+// Focus settings stored through the store itself, carried to the global
+// paste settings and back: every switch keeps its value, those the two
+// trees list in another order (the immersive sound, all) included.
+TEST_F(FocusEntries, FocusSettingsRoundTripThroughTheGlobalPasteSettings)
+{
+    MMS::IField& setup = *m.consoleSetup;
+    const char* const switches[] = {"ImmersiveSound", "All", "EQ", "Phase", "DirectOutOn"};
+    // The scene focus defaults to 1, the global paste to 0: the stored 0s
+    // and 1s differ from the destination's own each way.
+    for (const char* name : switches)
+        putAt(*course0, ("Focus/InputChannel/" + std::string(name)).c_str(), {0, 9}, OVariant(uint32_t(0)));
+    PlaceholderMap focus = filterMap("Focus");
+    ASSERT_EQ(contents.store(23, "", "Focus", focus), 0u);
+    ASSERT_EQ(contents.entries().size(), 5u);
+    for (const char* name : switches)
+        putAt(setup, ("GlobalPaste/InputChannel/" + std::string(name)).c_str(), {0, 9}, OVariant(uint32_t(1)));
+    EXPECT_EQ(contents.recall(23, "", "", filterMap("GlobalPaste"), false, nullptr), 0u);
+    for (const char* name : switches)
+        EXPECT_EQ(intAt(setup, ("GlobalPaste/InputChannel/" + std::string(name)).c_str(), {0, 9}), 0) << name;
+
+    for (const char* name : switches)
+        putAt(setup, ("GlobalPaste/InputChannel/" + std::string(name)).c_str(), {0, 9}, OVariant(uint32_t(1)));
+    ASSERT_EQ(contents.store(23, "", "GlobalPaste", filterMap("GlobalPaste")), 0u);
+    for (const char* name : switches)
+        putAt(*course0, ("Focus/InputChannel/" + std::string(name)).c_str(), {0, 9}, OVariant(uint32_t(0)));
+    // Switches only the scene focus has keep their own values.
+    putAt(*course0, "Focus/Mix/Phase", {0, 3}, OVariant(uint32_t(0)));
+    putAt(*course0, "Focus/ChLink/On", {0, 0}, OVariant(uint32_t(0)));
+    EXPECT_EQ(contents.recall(23, "", "", filterMap("Focus"), false, nullptr), 0u);
+    for (const char* name : switches)
+        EXPECT_EQ(intAt(*course0, ("Focus/InputChannel/" + std::string(name)).c_str(), {0, 9}), 1) << name;
+    EXPECT_EQ(intAt(*course0, "Focus/Mix/Phase", {0, 3}), 0);
+    EXPECT_EQ(intAt(*course0, "Focus/ChLink/On", {0, 0}), 0);
+}
+
 // A stored subtree that cannot be relabelled (its data hold no node of its
 // path) refuses the recall before anything is imported.
 TEST_F(FocusEntries, AnEntryThatCannotBeRelabelledRefusesTheRecall)
@@ -436,7 +471,7 @@ TEST_F(EntriesForm, ABuiltInPresetIsRecalledAsItsUserLibrary)
     putAt(mixing, "InputChannel/HPF/Frequency", {0, 0}, OVariant(uint32_t(900)));
     LibraryContentsImplForNimbus preset;
     ASSERT_EQ(preset.initialize(&m.collection), 0u);
-    ASSERT_EQ(preset.store(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
+    ASSERT_EQ(preset.storeCustomLibrary(0, "InputChannel", "", eqMap("InputChannel", 0)), 0u);
 
     PlaceholderMap onto = eqMap("InputChannel", 5);
     setPlaceholder(&onto, "#FieldName", "Setup");
@@ -575,3 +610,4 @@ TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
 }
 
 } // namespace
+

@@ -48,7 +48,7 @@ std::string storeFrom(contents_test::Kx40Memories& m, const char* kind, const Pl
 {
     LibraryContentsImplForNimbus contents;
     EXPECT_EQ(contents.initialize(&m.collection), 0u);
-    EXPECT_EQ(contents.store(1, kind, "", map), 0u) << kind;
+    EXPECT_EQ(contents.storeCustomLibrary(1, kind, "", map), 0u) << kind;
     return contents.customText();
 }
 

@@ -287,9 +287,10 @@ TEST_F(LibraryListTest, InputEqStoredFromChannel0RecallsOntoChannel5)
     EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 860);
 }
 
-// An effect entry recalled onto another rack side brings its parameters,
-// names the side after the entry's title (16 characters at most) and
-// leaves the name of the plug-in the slot runs alone.
+// An effect entry keeps its whole slot: recalled onto another slot it
+// brings the parameters of both sides as they were stored, names the side
+// recalled onto after the entry's title (16 characters at most) and leaves
+// the name of the plug-in the slot runs alone.
 TEST_F(LibraryListTest, AnEffectEntryNamesTheRackSideAfterItsTitle)
 {
     console.fields[2] = loadField(KX40_DESCRIPTORS, "CoralRack.xml", "CoralRack");
@@ -315,7 +316,7 @@ TEST_F(LibraryListTest, AnEffectEntryNamesTheRackSideAfterItsTitle)
     ASSERT_EQ(list.findItem(&handle, "1"), 0u);
     const PlaceholderMap onto = side("6", "1");
     ASSERT_EQ(list.recall(handle, "", 0, 0, &onto, "", 0, 0, nullptr, nullptr), 0u);
-    EXPECT_EQ(getInt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {1, 6, 1, 4, 0}), 777);
+    EXPECT_EQ(getInt(coral, "CoralRack2/PlugIn/LR/Parameter/Value", {1, 6, 0, 4, 0}), 777);
     EXPECT_EQ(getText(coral, "CoralRack2/PlugIn/LR/LibraryName", {1, 6, 1, 0}), "Cathedral Hall L");
     EXPECT_EQ(getText(coral, "CoralRack2/PlugIn/PluginName", {1, 6, 0}), "Reverb 2");
 }
@@ -662,7 +663,8 @@ TEST_F(LibraryListTest, AnEntriesFormFileIsRecalledAndKeptWhole)
         FILECACHE::MBDF entries;
         ASSERT_EQ(entries.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
         for (auto it = stored.begin(); it != stored.end(); ++it)
-            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it)))
+            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it));
+                info && std::string(info->getSubName()) == "PresetInfo")
                 ASSERT_EQ(entries.insertBlock(-1, *info), FILECACHE::kOk);
         PlaceholderMap map = eqMap(0);
         setPlaceholder(&map, "#ChType", "InputChannel");
@@ -751,6 +753,192 @@ TEST_F(LibraryListTest, ChannelEntriesSpareIsolatedDestinations)
                 << ch;
         }
     }
+}
+
+// The blocks of a preset file by tag, and the labels of its entry blocks.
+struct PresetBlocks {
+    uint32_t entries = 0;
+    uint32_t custom = 0;
+    std::vector<std::string> labels;
+};
+
+PresetBlocks blocksOf(const fs::path& file)
+{
+    PresetBlocks out;
+    FILECACHE::MBDF stored;
+    EXPECT_EQ(stored.readFile(file.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u) << file;
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        FILECACHE::MBDFAbstractBlock* block = stored.getBlock(it);
+        if (std::string(block->getTag()) == kHaldenCustomLibraryTag)
+            ++out.custom;
+        auto* field = dynamic_cast<MBDFMMSFieldBlock*>(block);
+        if (field && std::string(field->getSubName()) != "PresetInfo") {
+            ++out.entries;
+            out.labels.push_back(field->getLabel());
+        }
+    }
+    return out;
+}
+
+PlaceholderMap mapOf(std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    PlaceholderMap map;
+    for (auto [key, value] : values)
+        setPlaceholder(&map, key, value);
+    return map;
+}
+
+// Each kind's entry is written as one "#MMS FIELD" block per stored subtree
+// and, read back from its file by a fresh entry, lands its values (none of
+// them the tree's default) on the destination.
+TEST_F(LibraryListTest, EveryKindsEntryIsStoredAsEntriesAndRecalledFromItsFile)
+{
+    console.fields[2] = loadField(KX40_DESCRIPTORS, "CoralRack.xml", "CoralRack");
+    console.fields[149] = loadField(KX40_DESCRIPTORS, "ConsoleSetup.xml", "ConsoleSetup");
+    const struct {
+        int32_t kind;
+        const char* channelType;
+        const char* presetType;
+        PlaceholderMap from, onto;
+        uint32_t field;
+        const char* path;
+        std::vector<uint32_t> source, destination;
+        OVariant value;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {0, "InputChannel", "", eqMap(0), eqMap(5), 0, "InputChannel/PEQ/Bank/Band/Gain", {0, 0, 0, 2, 0},
+         {5, 0, 0, 2, 0}, OVariant(int32_t(-230)), {"InputChannel/HPF", "InputChannel/LPF", "InputChannel/PEQ/Bank"}},
+        {1, "Mix", "Mix", mapOf({{"#Ch", "2"}, {"#BankNo", "1"}, {"#AllBand", "8"}}),
+         mapOf({{"#Ch", "4"}, {"#BankNo", "1"}, {"#AllBand", "8"}}), 0, "Mix/PEQ/Bank/Band/Frequency", {2, 0, 1, 6, 0},
+         {4, 0, 1, 6, 0}, OVariant(uint32_t(3150)), {"Mix/HPF", "Mix/LPF", "Mix/PEQ/Bank"}},
+        {2, "InputChannel", "KX Comp", mapOf({{"#Ch", "3"}, {"#DynNo", "1"}, {"#BankNo", "1"}}),
+         mapOf({{"#Ch", "9"}, {"#DynNo", "1"}, {"#BankNo", "1"}}), 0, "InputChannel/Dynamics/Bank/KX_Comp/Threshold",
+         {3, 1, 1, 0, 0}, {9, 1, 1, 0, 0}, OVariant(int32_t(-1250)), {"InputChannel/Dynamics/Bank"}},
+        {9, "", "", mapOf({{"#Ch", "3"}}), mapOf({{"#Ch", "7"}}), 0, "Mix/MuteGroup/Assign", {2, 0, 3}, {2, 0, 7},
+         OVariant(uint32_t(1)),
+         {"Mute/Label", "InputChannel/MuteGroup", "Mix/MuteGroup", "Matrix/MuteGroup", "Stereo/MuteGroup"}},
+        {7, "Matrix", "", channelMap(1), channelMap(3), 0, "Matrix/Fader/Level", {1, 0, 0}, {3, 0, 0},
+         OVariant(int32_t(-640)), {"Matrix"}},
+        {8, "", "", mapOf({{"#Ch", "2"}}), mapOf({{"#Ch", "5"}}), 0, "InputChannel/DCA/Assign", {3, 0, 2}, {3, 0, 5},
+         OVariant(uint32_t(1)),
+         {"DCA/Label", "InputChannel/DCA", "Mix/DCA", "Matrix/DCA", "Stereo/DCA"}},
+        {30, "", "", mapOf({{"#RackNo", "1"}, {"#SlotNo", "2"}, {"#LR", "0"}, {"#AllParam", "64"}}),
+         mapOf({{"#RackNo", "1"}, {"#SlotNo", "6"}, {"#LR", "0"}, {"#AllParam", "64"}}), 2,
+         "CoralRack2/PlugIn/LR/Parameter/Value", {1, 2, 0, 4, 0}, {1, 6, 0, 4, 0}, OVariant(int32_t(777)),
+         {"CoralRack2/PlugIn"}},
+        {25, "", "", mapOf({{"#AllUdefBanks", "4"}}), mapOf({{"#AllUdefBanks", "4"}}), 149, "ClockFormat/Date", {0, 0},
+         {0, 0}, OVariant(uint32_t(2)),
+         {"UserDefine/Bank/Keys", "PageBookmark", "UserDefine/Bank/Knobs", "UserDefine/Bank/AssignableEncoder",
+          "Preference", "ClockFormat"}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = "kind " + std::to_string(c.kind);
+        MMS::IField& field = console[c.field];
+        OVariant before;
+        ASSERT_FALSE(MMS::isFailure(field.getPrm(&before, nullptr, nullptr, c.path, len(c.path) + 1,
+                                                 std::vector<uint32_t>(c.destination).data(), levelsOf(c.path), false,
+                                                 0)))
+            << what;
+        put(field, c.path, c.source, c.value);
+        const std::string file = "kind" + std::to_string(c.kind) + ".pst";
+        {
+            LibraryItemImplForNimbus item(&factory);
+            ASSERT_EQ(item.initialize(c.kind, &console, nullptr, folder.string()), 0u) << what;
+            ASSERT_EQ(item.store("1", c.channelType, file, "Stored", c.from, c.presetType, "", 0), 0u) << what;
+        }
+        const PresetBlocks blocks = blocksOf(folder / file);
+        EXPECT_EQ(blocks.custom, 0u) << what;
+        EXPECT_EQ(blocks.labels, c.labels) << what;
+        // The source changes after the store; only the stored value may arrive.
+        if (c.source != c.destination)
+            put(field, c.path, c.source, before);
+        else
+            put(field, c.path, c.source, OVariant(uint32_t(0)));
+        LibraryItemImplForNimbus fresh(&factory);
+        ASSERT_EQ(fresh.initialize(c.kind, &console, nullptr, folder.string()), 0u) << what;
+        ASSERT_EQ(fresh.attachFile("1", file), 0u) << what;
+        // The record counts the blocks of its one channel.
+        const uint32_t first[5] = {};
+        OVariant count;
+        ASSERT_EQ(fresh.getInfo("Info/BlockNum", first, 5, &count), 0u) << what;
+        EXPECT_EQ(count.getInteger(), blocks.entries) << what;
+        EXPECT_EQ(fresh.recall(c.channelType, c.onto, c.presetType, nullptr, nullptr), 0u) << what;
+        const OVariant after = get(field, c.path, c.destination);
+        EXPECT_EQ(after.getInteger(), c.value.getInteger()) << what;
+        EXPECT_NE(after.getInteger(), before.getInteger()) << what;
+    }
+}
+
+// A file of the custom-library form, as entries were stored before, is
+// still read and recalled.
+TEST_F(LibraryListTest, AnEntryKeptAsCustomLibraryTextIsStillRecalled)
+{
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    ASSERT_EQ(store(list, "3", 0, "Text"), 0u);
+    const fs::path file = folder / entry(3);
+    {
+        LibraryContentsImplForNimbus text;
+        ASSERT_EQ(text.initialize(&console), 0u);
+        PlaceholderMap map = eqMap(0);
+        setPlaceholder(&map, "#ChType", "InputChannel");
+        ASSERT_EQ(text.storeCustomLibrary(0, "InputChannel", "", map), 0u);
+        ASSERT_FALSE(text.customText().empty());
+        FILECACHE::MBDF stored;
+        ASSERT_EQ(stored.readFile(file.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u);
+        FILECACHE::MBDF custom;
+        ASSERT_EQ(custom.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it));
+                info && std::string(info->getSubName()) == "PresetInfo")
+                ASSERT_EQ(custom.insertBlock(-1, *info), FILECACHE::kOk);
+        auto block = std::make_unique<HaldenPresetCustomBlock>();
+        ASSERT_EQ(block->setText(text.customText()), 0u);
+        ASSERT_EQ(custom.addBlock(std::move(block)), 0u);
+        ASSERT_EQ(custom.writeFile(file.c_str(), nullptr, nullptr) & 0x80000000u, 0u);
+    }
+    ASSERT_EQ(blocksOf(file).custom, 1u);
+    ASSERT_EQ(blocksOf(file).entries, 0u);
+    setEq(5, 0);
+    LibraryListForNimbus fresh;
+    ASSERT_EQ(init(fresh), 0u);
+    ListItemHandle handle;
+    ASSERT_EQ(fresh.findItem(&handle, "3"), 0u);
+    const PlaceholderMap onto5 = eqMap(5);
+    EXPECT_EQ(fresh.recall(handle, "InputChannel", 0, 0, &onto5, "", 0, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 840);
+    EXPECT_EQ(getInt(console[0], "InputChannel/PEQ/Bank/Band/Gain", {5, 0, 0, 3, 0}), 40 + 300 - 350);
+}
+
+// A store that cannot take one of its subtrees (here the partner a corrupt
+// pair relation names beyond the last channel) fails as a whole: the entry
+// keeps its file, byte for byte, and no other file appears.
+TEST_F(LibraryListTest, AStoreThatCannotTakeASubtreeWritesNothing)
+{
+    MMS::IField& mixing = console[0];
+    put(mixing, "InputChannel/Fader/Level", {0, 0, 0}, OVariant(int32_t(-900)));
+    put(mixing, "InputChannel/Fader/Level", {143, 0, 0}, OVariant(int32_t(-400)));
+    put(mixing, "InputChannel/Signal/Relation", {143, 0, 0}, OVariant(uint32_t(128)));
+    LibraryItemImplForNimbus item(&factory);
+    ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+    ASSERT_EQ(item.store("0", "InputChannel", "kept.pst", "Kept", channelMap(0), "", "", 0), 0u);
+    const auto files = filesInFolder();
+    const auto bytes = bytesOf(folder / "kept.pst");
+
+    for (const char* file : {"kept.pst", "new.pst"}) {
+        EXPECT_EQ(item.store("0", "InputChannel", file, "Last", channelMap(143), "", "", 0), kLibFailed) << file;
+        EXPECT_EQ(filesInFolder(), files) << file;
+        EXPECT_EQ(bytesOf(folder / "kept.pst"), bytes) << file;
+        ASSERT_FALSE(item.leftOut().empty()) << file;
+        EXPECT_EQ(item.leftOut().back(), "parameters \"InputChannel\" of the INPUT CH LIBRARY: not on this console")
+            << file;
+    }
+    // The entry is still the one stored first.
+    put(mixing, "InputChannel/Fader/Level", {6, 0, 0}, OVariant(int32_t(0)));
+    EXPECT_EQ(item.getFileName(), "kept.pst");
+    EXPECT_EQ(item.recall("InputChannel", channelMap(6), "", nullptr, nullptr), 0u);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {6, 0, 0}), -900);
 }
 
 } // namespace
