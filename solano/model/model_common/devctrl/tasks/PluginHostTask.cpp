@@ -1,5 +1,6 @@
 #include "PluginHostTask.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -166,6 +167,58 @@ void setCourseUpdate(IFacade* console)
 void resetMountStatus(IFacade* console)
 {
     writeInt(console, "Kestrel/Plugin/Mount/Status", nullptr, 0, 0);
+}
+
+// The parameters of the mixing memory whose changes the host's rack-patch
+// checks take.
+constexpr const char* kRackPatchPaths[] = {"GEQRack2/AB/Patch/Source", "GEQRack2/Type",
+                                           "CoralRack/Slot/InputPort/Patch/Source"};
+
+constexpr uint32_t kAddressLevels = 8;
+
+struct NodeIds {
+    uint32_t ids[kAddressLevels] = {};
+    uint32_t levels = 0;
+};
+
+// Clears this task's change marks of the memory, but none of the named
+// parameters'. Their marks are taken element by element, each under the
+// memory's lock, by the checks that act on them; a mark such a parameter
+// gets once its check has passed is left for the next wake-up, where a
+// clear of the whole memory would take it unseen. Each other element's mark
+// is taken on its own as well, so that a change written meanwhile to one of
+// the named parameters is never among them.
+void clearMarksExcept(IFacade* f, const char* const* kept, size_t keptCount)
+{
+    NodeIds keptNodes[4];
+    size_t nodes = 0;
+    for (size_t k = 0; k < keptCount && nodes < std::size(keptNodes); ++k) {
+        NodeIds& n = keptNodes[nodes];
+        if (f->getNodeIds(n.ids, &n.levels, kAddressLevels, nullptr, kept[k], textLength(kept[k])) == 0
+            && n.levels > 0)
+            ++nodes;
+    }
+    uint8_t any = 0;
+    if (nodes == 0) {
+        f->checkChangedFlags(&any, nullptr, nullptr, nullptr, 0, 1);
+        return;
+    }
+    const auto isKept = [&](const uint32_t* ids, uint32_t levels) {
+        for (size_t k = 0; k < nodes; ++k)
+            if (keptNodes[k].levels == levels && std::equal(ids, ids + levels, keptNodes[k].ids))
+                return true;
+        return false;
+    };
+    // The walk goes on from the element it last gave, so it ends whether or
+    // not that element's mark was taken.
+    uint32_t ids[kAddressLevels] = {};
+    uint32_t indices[kAddressLevels] = {};
+    uint32_t levels = 0;
+    while ((f->getNextChangedAddressById(ids, indices, &levels, kAddressLevels, nullptr, false) & 0x80000000u) == 0
+           && levels > 0) {
+        if (!isKept(ids, levels))
+            f->isChangedById(&any, nullptr, ids, indices, levels, true);
+    }
 }
 
 bool isKnownRate(int32_t rate)
@@ -533,14 +586,30 @@ void TaskKestrelHost::onFacadeChanged(const char* rootName, IFacade* facade)
     }
     if (resync)
         resync_ = 1;
-    // A change is acted on once: the memory's marks for this task are cleared.
+    // A change is acted on once: the memory's marks for this task are cleared,
+    // all but those of the parameters the task acts on, which their checks
+    // took. A change written to one of them while the task handled the last
+    // is still marked for the next wake-up instead of being cleared unseen.
     // The rack the controller follows keeps its marks: the controller takes
-    // each as it applies it, and a change written while it ran is still
-    // marked for the next wake-up instead of being cleared unseen.
-    if (facade && !(facade == activeRack_ && controller_)) {
-        uint8_t any = 0;
-        facade->checkChangedFlags(&any, nullptr, nullptr, nullptr, 0, 1);
-    }
+    // each as it applies it.
+    if (!facade || (facade == activeRack_ && controller_))
+        return;
+    static const char* const kClock[] = {"WordClock/Source"};
+    static const char* const kLock[] = {"WordClock/LockFs", "WordClock/LockStatus"};
+    static const char* const kPreview[] = {"Preview/Status"};
+    if (is(rootName, "Engine00/Setup"))
+        clearMarksExcept(facade, kClock, std::size(kClock));
+    else if (is(rootName, "Engine00/Status"))
+        clearMarksExcept(facade, kLock, std::size(kLock));
+    else if (is(rootName, "Console"))
+        clearMarksExcept(facade, kPreview, std::size(kPreview));
+    else if (facade == activeMixing_ && !resync_)
+        clearMarksExcept(facade, kRackPatchPaths, std::size(kRackPatchPaths));
+    else
+        // Nothing here is acted on, or a resync is wanted: it runs later on
+        // this task and reads the memory as it is then, so it covers every
+        // change marked until now.
+        clearMarksExcept(facade, nullptr, 0);
 }
 
 void TaskKestrelHost::onEvent(uint32_t events)

@@ -4,7 +4,10 @@
 // editors' tempo reaches the rack.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Facade.h"
+#include "PluginHostBackend.h"
 #include "PluginHostTask.h"
 #include "field_support.h"
 #include "sysinfo.h"
@@ -40,6 +43,8 @@ struct RecordingController : KestrelHost::Controller {
     uint32_t setMode(int32_t running, int32_t rate) override
     {
         log.add("mode " + std::to_string(running) + " " + std::to_string(rate));
+        if (onMode)
+            onMode(running, rate);
         return 0;
     }
     uint32_t hasPendingChange(uint8_t* p) override
@@ -51,9 +56,14 @@ struct RecordingController : KestrelHost::Controller {
     uint32_t switchRack(IFacade* rack) override
     {
         switchedTo = rack;
+        if (onSwitch)
+            onSwitch();
         return 0;
     }
     Log& log;
+    // Another task's write while the controller works.
+    std::function<void(int32_t, int32_t)> onMode;
+    std::function<void()> onSwitch;
     uint8_t pending = 0;
     IFacade* switchedTo = nullptr;
 };
@@ -91,9 +101,20 @@ struct RecordingBackend : KestrelHost::HostBackend {
         return nullptr;
     }
     void releaseMMSCallback(void*) override {}
-    bool isGeqPatchChanged(IFacade*) override { return false; }
-    bool isGeqTypeChanged(IFacade*) override { return false; }
-    bool isRackInputPatchChanged(IFacade*) override { return false; }
+    // The console's own checks of the mixing memory; a write that comes
+    // while the last one runs falls between the checks and the task's
+    // handling of the memory's other marks.
+    bool isGeqPatchChanged(IFacade* mixing) override { return console().isGeqPatchChanged(mixing); }
+    bool isGeqTypeChanged(IFacade* mixing) override { return console().isGeqTypeChanged(mixing); }
+    bool isRackInputPatchChanged(IFacade* mixing) override
+    {
+        const bool changed = console().isRackInputPatchChanged(mixing);
+        if (duringLastCheck)
+            duringLastCheck();
+        return changed;
+    }
+    static KestrelHost::HostBackend& console() { return DeviceControl::kx40HostBackend(); }
+    std::function<void()> duringLastCheck;
     uint32_t updateResourceMeter(IFacade*, IFacade*, IFacade*) override
     {
         ++meterUpdates;
@@ -149,7 +170,17 @@ struct Memories {
         const char* rack = R"(<collection name="Rack" arraysize="2"><parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter></collection>)";
         rackField = makeField("CoralRack", rack);
         previewRackField = makeField("CoralRack", rack);
-        const char* mixing = R"(<collection name="Mix"><parameter name="Level" type="int16_t"><default>0</default></parameter></collection>)";
+        const char* mixing = R"(
+            <collection name="Mix"><parameter name="Level" type="int16_t"><default>0</default></parameter></collection>
+            <collection name="GEQRack2" arraysize="48">
+              <parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter>
+              <collection name="AB" arraysize="2"><collection name="Patch">
+                <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
+            </collection>
+            <collection name="CoralRack" arraysize="3"><collection name="Slot" arraysize="16">
+              <collection name="InputPort" arraysize="2"><collection name="Patch">
+                <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
+            </collection></collection>)";
         mixingField = makeField("Mixing", mixing);
         previewMixingField = makeField("Mixing", mixing);
         for (auto* f : {console.get(), setup.get(), status.get(), rackField.get(), previewRackField.get(),
@@ -383,4 +414,123 @@ TEST_F(HostFixture, TheHostFollowsTheRackMemoryAsItGoesAndComes)
     EXPECT_EQ(backend.builder->switchedTo, memories.facade(kRack));
     EXPECT_EQ(backend.controller->switchedTo, memories.facade(kRack));
     EXPECT_EQ(backend.builders, 1);  // the same host
+}
+
+namespace {
+
+// Whether the memory still holds a change mark of the task (the platform
+// wakes the task for a memory only then).
+bool marked(IFacade* f)
+{
+    uint8_t any = 0;
+    return f->checkChangedFlags(&any, nullptr, nullptr, nullptr, 0, 0) == 0 && any != 0;
+}
+
+} // namespace
+
+// A rack patch or GEQ type that another task writes while the host checks
+// the mixing memory is not lost with the marks the host clears after its
+// checks: the next wake-up resyncs and updates the meter, once.
+TEST_F(HostFixture, ARackPatchWrittenWhileTheHostChecksIsActedOnAtTheNextWakeUp)
+{
+    attachAll();
+    MMS::Field* mixing = memories.mixingField.get();
+    IFacade* facade = memories.facade(kMixing);
+    const struct {
+        const char* path;
+        std::vector<uint32_t> at;
+        OVariant value;
+    } writes[] = {
+        {"GEQRack2/Type", {7, 0}, text("31BandGEQ")},
+        {"GEQRack2/AB/Patch/Source", {47, 1, 0, 0}, OVariant(12u)},
+        {"CoralRack/Slot/InputPort/Patch/Source", {2, 15, 1, 0, 0}, OVariant(9u)},
+    };
+    int16_t level = -10;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.path);
+        // A fader move wakes the task; the rack change lands during its checks.
+        ASSERT_EQ(setValue(mixing, "Mix/Level", {0, 0}, OVariant(level--)), 0u);
+        backend.duringLastCheck = [&] { ASSERT_EQ(setValue(mixing, w.path, w.at, w.value), 0u); };
+        host.onFacadeChanged(kNames[kMixing], facade);
+        backend.duringLastCheck = nullptr;
+        EXPECT_FALSE(host.isResyncWanted());
+        ASSERT_TRUE(marked(facade));
+
+        host.onFacadeChanged(kNames[kMixing], facade);
+        EXPECT_TRUE(host.isResyncWanted());
+        const int before = backend.meterUpdates;
+        host.onEvent(0x10000);
+        EXPECT_EQ(backend.meterUpdates, before + 1);
+        EXPECT_FALSE(marked(facade));
+        host.onFacadeChanged(kNames[kMixing], facade);
+        EXPECT_FALSE(host.isResyncWanted());
+    }
+
+    // Marks the host has no use for are cleared: an unrelated change does
+    // not wake the task again.
+    ASSERT_EQ(setValue(mixing, "Mix/Level", {0, 0}, OVariant(int16_t(6))), 0u);
+    host.onFacadeChanged(kNames[kMixing], facade);
+    EXPECT_FALSE(marked(facade));
+    EXPECT_FALSE(host.isResyncWanted());
+
+    // With a resync already wanted the checks wait; the resync covers what
+    // was written until then, so it is not acted on a second time.
+    backend.controller->pending = 1;
+    host.onFacadeChanged(kNames[kRack], memories.facade(kRack));
+    backend.controller->pending = 0;
+    ASSERT_TRUE(host.isResyncWanted());
+    ASSERT_EQ(setValue(mixing, "GEQRack2/Type", {3, 0}, text("Flex15GEQ")), 0u);
+    host.onFacadeChanged(kNames[kMixing], facade);
+    const int before = backend.meterUpdates;
+    host.onEvent(0x10000);
+    EXPECT_EQ(backend.meterUpdates, before + 1);
+    host.onFacadeChanged(kNames[kMixing], facade);
+    EXPECT_FALSE(host.isResyncWanted());
+}
+
+// A word clock or preview change written while the host applies the last
+// one is applied at the next wake-up.
+TEST_F(HostFixture, AClockOrPreviewWrittenWhileTheHostAppliesTheLastIsNotLost)
+{
+    attachAll();
+    ASSERT_EQ(host.clockRate(), 48000);
+    backend.controller->onMode = [&](int32_t running, int32_t rate) {
+        if (running && rate == 96000)
+            ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text("INT44100")), 0u);
+    };
+    ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text("INT96000")), 0u);
+    host.onFacadeChanged(kNames[kSetup], memories.facade(kSetup));
+    EXPECT_EQ(host.clockRate(), 96000);
+    backend.controller->onMode = nullptr;
+    host.onFacadeChanged(kNames[kSetup], memories.facade(kSetup));
+    EXPECT_EQ(host.clockRate(), 44100);
+
+    // An external clock: the lock rate moves again while the host takes it.
+    ASSERT_EQ(setValue(memories.setup.get(), "WordClock/Source", {0, 0}, text("EXT")), 0u);
+    host.onFacadeChanged(kNames[kSetup], memories.facade(kSetup));
+    backend.controller->onMode = [&](int32_t running, int32_t rate) {
+        if (running && rate == 88200)
+            ASSERT_EQ(setValue(memories.status.get(), "WordClock/LockFs", {0, 0}, OVariant(48000u)), 0u);
+    };
+    ASSERT_EQ(setValue(memories.status.get(), "WordClock/LockFs", {0, 0}, OVariant(88200u)), 0u);
+    host.onFacadeChanged(kNames[kStatus], memories.facade(kStatus));
+    EXPECT_EQ(host.clockRate(), 88200);
+    backend.controller->onMode = nullptr;
+    host.onFacadeChanged(kNames[kStatus], memories.facade(kStatus));
+    EXPECT_EQ(host.clockRate(), 48000);
+    EXPECT_FALSE(marked(memories.facade(kStatus)));
+
+    // The operator leaves preview again while the host switches into it.
+    backend.controller->onSwitch = [&] {
+        if (host.isPreview())
+            ASSERT_EQ(setValue(memories.console.get(), "Preview/Status", {0, 0}, OVariant(0)), 0u);
+    };
+    ASSERT_EQ(setValue(memories.console.get(), "Preview/Status", {0, 0}, OVariant(1)), 0u);
+    host.onFacadeChanged(kNames[kConsole], memories.facade(kConsole));
+    EXPECT_TRUE(host.isPreview());
+    backend.controller->onSwitch = nullptr;
+    host.onFacadeChanged(kNames[kConsole], memories.facade(kConsole));
+    EXPECT_FALSE(host.isPreview());
+    EXPECT_EQ(host.activeRack(), memories.facade(kRack));
+    EXPECT_FALSE(marked(memories.facade(kConsole)));
 }
