@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,130 @@ TEST_F(TQLibraryThroughKX40Test, EveryEntryIsStoredOnTheKX40AndComesBackOrIsName
     }
     // The EQ, dynamics, channel and GEQ libraries at least.
     EXPECT_GE(arrived, 10) << there.output << back.output;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// One library kind of a TQ show and the value that tells its entries apart:
+// the entries of a kind are stored one after the other, each with its own
+// value of `label` on `channel`, so an entry that comes back with its
+// neighbour's values (read before the console had recalled it) shows. The
+// three values of a kind differ from each other and from TQ's default, and
+// none is the KX40's default (0 dB, no level, no effect mix).
+struct ValueKind {
+    int library;
+    int category;
+    int kind;  // the store's kind (variant)
+    const char* label;
+    int channel;
+    int values[3];
+    int step;  // the KX40's step in TQ units: a value comes back within it
+    const char* typeLabel = nullptr;  // a type the entry holds first, on `channel`
+    int type = 0;
+};
+const ValueKind kValueKinds[] = {
+    {3, 53, 0, "kInputFader", 0, {512, 577, 641}, 0},
+    {4, 61, 0, "kMixFader", 0, {603, 560, 480}, 0},
+    {5, 49, 0, "kInputEQ/kEQ2G", 0, {95, -60, 120}, 5},
+    {6, 60, 0, "kMixEQ/kEQ2G", 0, {-115, 70, -30}, 5},
+    {7, 62, 0, "kInputDynamics1/kDynaThreshold", 0, {-200, -350, -120}, 10},
+    {8, 54, 0, "kGEQ/kGEQGainL5", 0, {30, -45, 60}, 5},
+    {9, 52, 0, "kEffect/kEffectMix", 0, {30, 55, 80}, 0, "kEffect/kEffectType", 5},
+};
+
+struct ValueEntry {
+    const ValueKind* kind;
+    int number;
+    int value;
+    std::string title;
+};
+
+std::vector<uint8_t> TQShowWithDistinctEntries(std::vector<ValueEntry>* stored) {
+    tq::testing::Model m(TQ::create());
+    tq::testing::Model fresh(TQ::create());
+    for (const ValueKind& k : kValueKinds) {
+        const int first = m->GetLibraryPreset(k.category) + m->GetLibraryMin(k.library);
+        for (int i = 0; i < 3; ++i) {
+            const int number = first + i;
+            stored->push_back({&k, number, k.values[i], "V" + std::to_string(k.category) + "N" + std::to_string(number)});
+            EXPECT_NE(Get(*fresh, k.label, k.channel), k.values[i]) << k.label << " is TQ's default";
+            m->ResetMixerMemory(nullptr);
+            m->PreLibraryConversionSetup();
+            if (k.typeLabel) {
+                EXPECT_NE(Get(*fresh, k.typeLabel, k.channel), k.type) << k.typeLabel << " is TQ's default";
+                Set(*m, k.typeLabel, k.channel, k.type);
+            }
+            Set(*m, k.label, k.channel, k.values[i]);
+            EXPECT_EQ(Get(*m, k.label, k.channel), k.values[i]) << k.label << " is out of its range";
+            m->StoreCurrentLibraryMemory("KX40", k.category, number, k.kind);
+            m->SetTitle(stored->back().title, k.category, number);
+            EXPECT_TRUE(m->LibraryHasValidData(k.library, number)) << stored->back().title;
+        }
+    }
+    m->ResetMixerMemory(nullptr);
+    m->StoreCurrentSceneMemory(1);
+    return tq::testing::EncodeShow(*m);
+}
+
+// The entry number that holds the title in the model's library, or -1.
+int NumberOf(IMixer& m, const ValueEntry& e) {
+    for (int number = m.GetLibraryMin(e.kind->library); number <= m.GetLibraryMax(e.kind->library); ++number) {
+        std::string title;
+        try {
+            title = m.GetTitle(e.kind->category, number);
+        } catch (ConverterException* raw) {
+            delete raw;
+            continue;
+        }
+        title.erase(title.find_last_not_of(std::string(" \0", 2)) + 1);
+        if (title == e.title)
+            return number;
+    }
+    return -1;
+}
+
+class TQLibraryValuesThroughKX40Test : public KX40RunTest {};
+
+// Through a KX40 and back, every entry that comes back holds its own value,
+// not the one of the entry read before it; one that does not come back is
+// named by one of the two runs.
+TEST_F(TQLibraryValuesThroughKX40Test, EveryEntryComesBackWithItsOwnValues) {
+    std::vector<ValueEntry> entries;
+    WriteFile(Path("values.TQF"), TQShowWithDistinctEntries(&entries));
+    const DriverResult there = Convert(Path("values.TQF"), {Path("values.KX40ALL")});
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    const DriverResult back = Convert(Path("values.KX40ALL"), {Path("back.TQF")});
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    ModelPtr out = ReadBack(TQ::create(), Path("back.TQF"), 1);
+    int arrived = 0;
+    for (const ValueEntry& e : entries) {
+        const int number = NumberOf(*out, e);
+        if (number < 0) {
+            EXPECT_TRUE(Named(there.output, {0, 0, 0, 0, e.title}) || Named(back.output, {0, 0, 0, 0, e.title}))
+                << e.title << " is neither back in TQ nor named";
+            continue;
+        }
+        ++arrived;
+        out->ResetMixerMemory(nullptr);
+        int result = 0;
+        out->SetCurrentLibraryMemory("KX40", e.kind->category, number, e.kind->category, &result);
+        ASSERT_GE(result, 0) << e.title;
+        if (e.kind->typeLabel)
+            EXPECT_EQ(Get(*out, e.kind->typeLabel, e.kind->channel), e.kind->type) << e.title;
+        const int value = Get(*out, e.kind->label, e.kind->channel);
+        std::string whose;
+        for (const ValueEntry& other : entries)
+            if (other.kind == e.kind && &other != &e && std::abs(value - other.value) <= e.kind->step)
+                whose = ", the value of " + other.title;
+        EXPECT_NEAR(value, e.value, e.kind->step) << e.title << " (" << e.kind->label << ") came back as entry "
+                                                  << number << " with " << value << whose;
+    }
+    // Every kind here is one the KX40 keeps: all of them come back.
+    EXPECT_EQ(arrived, int(entries.size())) << there.output << back.output;
 }
 
 }  // namespace
