@@ -100,7 +100,8 @@ int32_t RackHost::removeSlotEntry(int32_t rackKey, int32_t slot)
 
 void RackHost::exportSlotTable(RackSet* set) const
 {
-    for (const auto& [key, entry] : slots_) {
+    for (const auto& slot : slots_) {
+        const SlotEntry& entry = slot.second;
         auto it = std::find_if(set->entries.begin(), set->entries.end(),
                                [&](const RackSetEntry& e) { return e.id == uint32_t(entry.id); });
         if (it == set->entries.end())
