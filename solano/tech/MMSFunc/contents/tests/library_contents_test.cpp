@@ -373,6 +373,19 @@ TEST(RackRules, RecallPermissionAndLinkedPartners)
     EXPECT_STREQ(placeholderText(partner, "#RackNo"), "5");
     EXPECT_FALSE(getLinkedRackMap(&m.collection, 3, "", "31BandGEQ", rackMap("6", "0"), &partner));
 
+    // The recall's own look-up takes the link by the rack's type; a rack pair
+    // needs the other rack to hold a 31-band GEQ too.
+    ASSERT_TRUE(getLinkedChannelMap(&m.collection, 3, "", "", rackMap("5", "0"), &partner));
+    EXPECT_STREQ(placeholderText(partner, "#RackNo"), "4");
+    EXPECT_STREQ(placeholderText(partner, "#ABNo"), "0");
+    put(*m.mixing, "GEQRack2/GEQLink", {6, 0}, OVariant(uint32_t(1)));
+    EXPECT_FALSE(getLinkedChannelMap(&m.collection, 3, "", "", rackMap("6", "0"), &partner));
+    put(*m.mixing, "GEQRack2/Type", {8, 0}, OVariant("31BandGEQ", 32));
+    put(*m.mixing, "GEQRack2/GEQLink", {8, 0}, OVariant(uint32_t(1)));
+    EXPECT_FALSE(getLinkedChannelMap(&m.collection, 3, "", "", rackMap("8", "0"), &partner));
+    put(*m.mixing, "GEQRack2/PEQLRLink", {5, 0}, OVariant(uint32_t(1)));
+    EXPECT_FALSE(getLinkedChannelMap(&m.collection, 1, "Mix", "", rackMap("5", "0"), &partner));
+
     put(*m.coralRack, "CoralRack2/PlugIn/PluginName", {2, 3, 0}, OVariant("Reverb", 32));
     put(*m.coralRack, "CoralRack2/PlugIn/PluginName", {2, 4, 0}, OVariant("Mono Delay", 32));
     auto slot = [](const char* s, const char* lr) {
@@ -384,6 +397,130 @@ TEST(RackRules, RecallPermissionAndLinkedPartners)
     EXPECT_TRUE(canRecallRackItem(&m.collection, 34, "", slot("4", "1"), nullptr));
     setPluginInstanceLookup(nullptr);
     EXPECT_FALSE(canRecallRackItem(&m.collection, 30, "", slot("3", "0"), nullptr));
+}
+
+// A GEQ or GEQ-side EQ item recalled onto a side that is linked to another
+// side (the A/B link of a rack, or the link of a 31-band rack pair) lands on
+// both; with the link off the partner keeps what it has. Every value checked
+// differs from the trees' defaults and from what the sides held before.
+struct LinkedSideCase {
+    const char* name;
+    uint32_t kind;
+    const char* firstName;
+    const char* secondName;
+    const char* rackType;
+    const char* linkPath;
+    uint32_t linkRack;
+    uint32_t rack, side;
+    uint32_t partnerRack, partnerSide;
+};
+
+const LinkedSideCase kLinkedSides[] = {
+    {"15-band GEQ, A/B link", 3, "", "", "Vario15GEQ", "GEQRack2/GEQLRLink", 6, 6, 0, 6, 1},
+    {"31-band GEQ, rack pair", 3, "", "", "31BandGEQ", "GEQRack2/GEQLink", 4, 5, 0, 4, 0},
+    {"PEQ on GEQ, A/B link", 1, "PEQ on GEQ", "8BandPEQ", "8BandPEQ", "GEQRack2/PEQLRLink", 7, 7, 0, 7, 1},
+};
+
+enum class ItemForm { Text, Entries };
+
+constexpr uint32_t kSourceRack = 10, kSourceSide = 1;
+
+PlaceholderMap sideMap(const LinkedSideCase& c, uint32_t rack, uint32_t side)
+{
+    return mapWith({{"#Ch", "0"},
+                    {"#RackNo", decimalText(rack).c_str()},
+                    {"#ABNo", decimalText(side).c_str()},
+                    {"#AllBand", c.kind == 3 ? "31" : "8"},
+                    {"#AllNotch", "4"}});
+}
+
+// The item's values (fresh) or a side's earlier ones (old).
+void putSide(MMS::IField& mixing, const LinkedSideCase& c, uint32_t rack, uint32_t side, bool fresh)
+{
+    if (c.kind == 3) {
+        for (uint32_t band = 0; band < 31; ++band)
+            put(mixing, "GEQRack2/AB/GEQ/Band/Gain", {rack, side, 0, band, 0},
+                OVariant(int32_t(fresh ? 100 * int32_t(band) - 1450 : 222)));
+        put(mixing, "GEQRack2/AB/GEQ/Limit", {rack, side, 0, 0}, OVariant(fresh ? "+6dB_-18dB" : "+12dB_-12dB", 32));
+        return;
+    }
+    for (uint32_t band = 0; band < 8; ++band) {
+        put(mixing, "GEQRack2/AB/PEQ/Band/Gain", {rack, side, 0, band, 0},
+            OVariant(int32_t(fresh ? 50 * int32_t(band) - 420 : 333)));
+        put(mixing, "GEQRack2/AB/PEQ/Band/Frequency", {rack, side, 0, band, 0},
+            OVariant(uint32_t(fresh ? 300 + 17 * band : 20000)));
+    }
+    for (uint32_t n = 0; n < 4; ++n) {
+        put(mixing, "GEQRack2/AB/NotchFilter/On", {rack, side, n, 0}, OVariant(uint32_t(1)));
+        put(mixing, "GEQRack2/AB/NotchFilter/Frequency", {rack, side, n, 0}, OVariant(uint32_t(fresh ? 1500 + n : 4444)));
+    }
+}
+
+void expectSide(MMS::IField& mixing, const LinkedSideCase& c, uint32_t rack, uint32_t side, bool fresh)
+{
+    SCOPED_TRACE(std::string("rack ") + decimalText(rack) + " side " + decimalText(side) +
+                 (fresh ? ": the item's values" : ": its earlier values"));
+    if (c.kind == 3) {
+        for (uint32_t band = 0; band < 31; ++band)
+            EXPECT_EQ(getInt(mixing, "GEQRack2/AB/GEQ/Band/Gain", {rack, side, 0, band, 0}),
+                      fresh ? 100 * int32_t(band) - 1450 : 222)
+                << band;
+        EXPECT_STREQ(contents_test::get(mixing, "GEQRack2/AB/GEQ/Limit", {rack, side, 0, 0}).getString(),
+                     fresh ? "+6dB_-18dB" : "+12dB_-12dB");
+        return;
+    }
+    for (uint32_t band = 0; band < 8; ++band) {
+        EXPECT_EQ(getInt(mixing, "GEQRack2/AB/PEQ/Band/Gain", {rack, side, 0, band, 0}),
+                  fresh ? 50 * int32_t(band) - 420 : 333)
+            << band;
+        EXPECT_EQ(getInt(mixing, "GEQRack2/AB/PEQ/Band/Frequency", {rack, side, 0, band, 0}),
+                  fresh ? int32_t(300 + 17 * band) : 20000)
+            << band;
+    }
+    for (uint32_t n = 0; n < 4; ++n)
+        EXPECT_EQ(getInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {rack, side, n, 0}),
+                  fresh ? int32_t(1500 + n) : 4444)
+            << n;
+}
+
+void recallOntoLinkedSide(ItemForm form)
+{
+    for (const LinkedSideCase& c : kLinkedSides) {
+        for (const bool linkOn : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (linkOn ? ", link on" : ", link off"));
+            contents_test::Kx40Memories m;
+            MMS::IField& mixing = *m.mixing;
+            for (uint32_t rack : {c.rack, c.partnerRack})
+                put(mixing, "GEQRack2/Type", {rack, 0}, OVariant(c.rackType, 32));
+            put(mixing, c.linkPath, {c.linkRack, 0}, OVariant(uint32_t(linkOn ? 1 : 0)));
+            putSide(mixing, c, kSourceRack, kSourceSide, true);
+
+            LibraryContentsImplForNimbus item;
+            ASSERT_EQ(item.initialize(&m.collection), 0u);
+            const PlaceholderMap source = sideMap(c, kSourceRack, kSourceSide);
+            if (form == ItemForm::Text)
+                ASSERT_EQ(item.storeCustomLibrary(c.kind, c.firstName, c.secondName, source), 0u);
+            else
+                ASSERT_EQ(item.store(c.kind, c.firstName, c.secondName, source), 0u);
+            ASSERT_EQ(item.isEntriesMode(), form == ItemForm::Entries);
+
+            putSide(mixing, c, c.rack, c.side, false);
+            putSide(mixing, c, c.partnerRack, c.partnerSide, false);
+            EXPECT_EQ(item.recall(c.kind, c.firstName, c.secondName, sideMap(c, c.rack, c.side), false, nullptr), 0u);
+            expectSide(mixing, c, c.rack, c.side, true);
+            expectSide(mixing, c, c.partnerRack, c.partnerSide, linkOn);
+        }
+    }
+}
+
+TEST(LinkedGeqSides, ATextItemLandsOnBothLinkedSides)
+{
+    recallOntoLinkedSide(ItemForm::Text);
+}
+
+TEST(LinkedGeqSides, AnEntriesItemLandsOnBothLinkedSides)
+{
+    recallOntoLinkedSide(ItemForm::Entries);
 }
 
 } // namespace
