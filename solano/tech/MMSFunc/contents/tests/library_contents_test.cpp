@@ -523,4 +523,56 @@ TEST(LinkedGeqSides, AnEntriesItemLandsOnBothLinkedSides)
     recallOntoLinkedSide(ItemForm::Entries);
 }
 
+// A mix's EQ recalled onto a linked GEQ side converts onto both sides. The
+// text form starts both sides' notches from their defaults (a mix has none
+// to give); the entries form names what has no place there once.
+TEST(LinkedGeqSides, AMixEqConvertsOntoBothLinkedSides)
+{
+    const LinkedSideCase& c = kLinkedSides[2];
+    for (const ItemForm form : {ItemForm::Text, ItemForm::Entries}) {
+        SCOPED_TRACE(form == ItemForm::Text ? "text" : "entries");
+        contents_test::Kx40Memories m;
+        MMS::IField& mixing = *m.mixing;
+        put(mixing, "GEQRack2/Type", {c.rack, 0}, OVariant(c.rackType, 32));
+        put(mixing, c.linkPath, {c.linkRack, 0}, OVariant(uint32_t(1)));
+        for (uint32_t band = 0; band < 8; ++band)
+            put(mixing, "Mix/PEQ/Bank/Band/Gain", {3, 0, 0, band, 0}, OVariant(int32_t(50 * int32_t(band) - 420)));
+        put(mixing, "Mix/HPF/Frequency", {3, 0, 0}, OVariant(uint32_t(900)));
+
+        LibraryContentsImplForNimbus item;
+        ASSERT_EQ(item.initialize(&m.collection), 0u);
+        const PlaceholderMap mix = mapWith(
+            {{"#Ch", "3"}, {"#ChType", "Mix"}, {"#BankNo", "0"}, {"#_BankNoForOn", "0"}, {"#AllBand", "8"}});
+        if (form == ItemForm::Text)
+            ASSERT_EQ(item.storeCustomLibrary(1, "Mix", "Mix", mix), 0u);
+        else
+            ASSERT_EQ(item.store(1, "Mix", "Mix", mix), 0u);
+
+        const int32_t defaultNotch = getInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {20, 0, 0, 0});
+        for (uint32_t side : {0u, 1u})
+            putSide(mixing, c, c.rack, side, false);
+        const uint32_t r = item.recall(1, c.firstName, c.secondName, sideMap(c, c.rack, c.side), false, nullptr);
+        for (uint32_t side : {0u, 1u}) {
+            for (uint32_t band = 0; band < 8; ++band)
+                EXPECT_EQ(getInt(mixing, "GEQRack2/AB/PEQ/Band/Gain", {c.rack, side, 0, band, 0}),
+                          50 * int32_t(band) - 420)
+                    << side << " " << band;
+            if (form == ItemForm::Text)
+                for (uint32_t n = 0; n < 4; ++n)
+                    EXPECT_EQ(getInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {c.rack, side, n, 0}), defaultNotch)
+                        << side << " " << n;
+        }
+        if (form == ItemForm::Text) {
+            EXPECT_EQ(r, 0u);
+        } else {
+            EXPECT_EQ(r, kEntriesLeftOut);
+            const std::vector<std::string>& left = item.leftOut();
+            ASSERT_FALSE(left.empty());
+            for (size_t i = 0; i < left.size(); ++i)
+                for (size_t j = i + 1; j < left.size(); ++j)
+                    EXPECT_NE(left[i], left[j]);
+        }
+    }
+}
+
 } // namespace
