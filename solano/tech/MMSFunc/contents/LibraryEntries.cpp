@@ -175,6 +175,12 @@ uint32_t LibraryContentsImplForNimbus::storeEntries(uint32_t kind, uint32_t subt
         taken.push_back(std::move(entry));
         blocks.push_back(std::move(block));
     }
+    // Nothing of the scope is on this console (a subtype the names do not
+    // give): an item without entries would recall nothing.
+    if (taken.empty()) {
+        leftOut_.push_back("the " + kindName(int32_t(kind)) + ": nothing of it can be stored here");
+        return kResultFailed;
+    }
     for (size_t i = 0; i < blocks.size(); ++i)
         if (mbdf_.addBlock(std::move(blocks[i])) != FILECACHE::kOk) {
             leftOut_.push_back("parameters \"" + taken[i].path + "\" of the " + kindName(int32_t(kind)) +

@@ -575,4 +575,21 @@ TEST(LinkedGeqSides, AMixEqConvertsOntoBothLinkedSides)
     }
 }
 
+// The EQ of a GEQ side is stored as entries by its subtype, which the
+// second name gives ("8BandPEQ"); without it nothing of the scope is on the
+// console, and the store says so instead of keeping an empty item.
+TEST(LinkedGeqSides, AnEntriesStoreThatTakesNothingFails)
+{
+    contents_test::Kx40Memories m;
+    const LinkedSideCase& c = kLinkedSides[2];
+    putSide(*m.mixing, c, kSourceRack, kSourceSide, true);
+    LibraryContentsImplForNimbus item;
+    ASSERT_EQ(item.initialize(&m.collection), 0u);
+    EXPECT_EQ(item.store(1, c.firstName, "", sideMap(c, kSourceRack, kSourceSide)), kFailed);
+    EXPECT_TRUE(item.entries().empty());
+    EXPECT_EQ(item.contentsContainer().getBlockCount(), 0u);
+    ASSERT_EQ(item.leftOut().size(), 1u);
+    EXPECT_NE(item.leftOut()[0].find("nothing of it can be stored here"), std::string::npos);
+}
+
 } // namespace
