@@ -592,4 +592,52 @@ TEST(LinkedGeqSides, AnEntriesStoreThatTakesNothingFails)
     EXPECT_NE(item.leftOut()[0].find("nothing of it can be stored here"), std::string::npos);
 }
 
+// Counts the refreshes a recall asks of it and keeps nothing out.
+class CountingRecallFilter : public ISceneFilterImpl {
+public:
+    uint32_t initialize(FieldCollection*, void*, MMS::IField*) override { return 0; }
+    uint32_t refresh(void*) override { return 0; }
+    uint32_t refreshWithCache(IDataContainer*, const SceneRecallRecord*, bool) override
+    {
+        ++refreshes;
+        return 0;
+    }
+    uint32_t refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*) override { return 0; }
+    IFilterCheckCommand* getCheckCommand() override { return nullptr; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t, const void*, uint32_t) override { return 0x80000000u; }
+    bool isActive() override { return false; }
+    bool isFieldActive(uint32_t) override { return false; }
+    AbstractFilter* findFieldFilter(uint32_t) override { return &NullFilter::instance(); }
+    AbstractFilter* getFieldFilter(uint32_t) override { return &NullFilter::instance(); }
+    uint32_t clear() override { return 0; }
+    FieldCollection* setSource(FieldCollection*) override { return nullptr; }
+    int refreshes = 0;
+};
+
+// A linked side's recall refreshes the recall filter from the item's data,
+// unless the side is fed from a monitor bus (a class-0 port of kind 168).
+TEST(LinkedGeqSides, ASideFedFromAMonitorBusKeepsTheRecallFilter)
+{
+    const LinkedSideCase& c = kLinkedSides[0];
+    for (const bool fromMonitor : {false, true}) {
+        SCOPED_TRACE(fromMonitor ? "fed from a monitor bus" : "fed from a channel");
+        contents_test::Kx40Memories m;
+        MMS::IField& mixing = *m.mixing;
+        put(mixing, "GEQRack2/Type", {c.rack, 0}, OVariant(c.rackType, 32));
+        put(mixing, c.linkPath, {c.linkRack, 0}, OVariant(uint32_t(1)));
+        put(mixing, "GEQRack2/AB/Patch/Source", {c.rack, c.side, 0, 0},
+            OVariant(uint32_t(fromMonitor ? 168u << 21 : 30u << 21)));
+        putSide(mixing, c, kSourceRack, kSourceSide, true);
+        LibraryContentsImplForNimbus item;
+        ASSERT_EQ(item.initialize(&m.collection), 0u);
+        ASSERT_EQ(item.storeCustomLibrary(c.kind, c.firstName, c.secondName, sideMap(c, kSourceRack, kSourceSide)),
+                  0u);
+        CountingRecallFilter filter;
+        EXPECT_EQ(item.recall(c.kind, c.firstName, c.secondName, sideMap(c, c.rack, c.side), false, &filter), 0u);
+        EXPECT_EQ(filter.refreshes == 0, fromMonitor) << filter.refreshes;
+        expectSide(mixing, c, c.partnerRack, c.partnerSide, true);
+    }
+}
+
 } // namespace
