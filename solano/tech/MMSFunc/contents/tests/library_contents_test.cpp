@@ -1,6 +1,7 @@
 // Library contents over the KX40 trees: name, DCA and mute items with their
 // channel pairs, overlay send levels, copy and paste, scope entries and the
-// parameter copy, and the rack and GEQ recall rules.
+// parameter copy, the rack and GEQ recall rules, and items recalled onto
+// linked GEQ rack sides.
 #include <gtest/gtest.h>
 
 #include <cstring>
