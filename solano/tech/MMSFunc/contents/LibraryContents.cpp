@@ -12,6 +12,7 @@
 #include "contents/ChannelPairs.h"
 #include "contents/InputPatch.h"
 #include "contents/LibraryScope.h"
+#include "contents/RackRules.h"
 #include "contents/Results.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "filters/SceneFilter.h"
@@ -153,11 +154,9 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
                                                    const PlaceholderMap& map, bool useAddressFilter,
                                                    ISceneFilterImpl* recallFilter)
 {
+    if (isLinkedCustomKind(kind, firstPattern))
+        return recallLinked(contents, kind, firstPattern, secondPattern, map, useAddressFilter, recallFilter);
     uint32_t result = kResultOk;
-    // Before the item's text, which brings its own notches where it has them.
-    // A notch reset that fails leaves the side's notches; it does not fail
-    // the recall.
-    resetGEQNotches(contents, kind, firstPattern, map);
     if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
         return kResultFailed;
     if (kind >= 29 && kind <= 87)
@@ -165,6 +164,40 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
     result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
                                 &contents.filterSet(), recallFilter, true);
+    return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
+}
+
+uint32_t BasicLibraryContentsProcForNimbus::recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind,
+                                                         const char* firstPattern, const char* secondPattern,
+                                                         const PlaceholderMap& map, bool useAddressFilter,
+                                                         ISceneFilterImpl* recallFilter)
+{
+    if (!collection_)
+        return kResultFailed;
+    PlaceholderMap partner;
+    const bool linked = getLinkedChannelMap(collection_, kind, firstPattern, secondPattern, map, &partner);
+    std::vector<const PlaceholderMap*> sides = {&map};
+    if (linked)
+        sides.push_back(&partner);
+    // A side fed from a monitor bus keeps the recall filter as it is.
+    const bool refresh = !isRackInputFromMonitorBus(kind, collection_, map);
+    // Before the item's text, which brings its own notches where it has them.
+    // A notch reset that fails leaves the side's notches; it does not fail
+    // the recall.
+    for (const PlaceholderMap* side : sides)
+        resetGEQNotches(contents, kind, firstPattern, *side);
+    uint32_t result = kResultOk;
+    for (const PlaceholderMap* side : sides) {
+        uint32_t read = kResultOk;
+        if (!readItemText(contents, kind, firstPattern, secondPattern, *side, useAddressFilter, &read))
+            return kResultFailed;
+        result |= read;
+    }
+    for (const PlaceholderMap* side : sides) {
+        result |= contents.applyGranularity(*side);
+        result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, *side, &contents.fieldData(),
+                                    &contents.filterSet(), recallFilter, refresh);
+    }
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
 

@@ -107,6 +107,13 @@ public:
     uint32_t recall(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
                     const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
                     ISceneFilterImpl* recallFilter) override;
+
+private:
+    // A GEQ or GEQ-side EQ item goes onto the map's side and, when that side
+    // is linked (getLinkedChannelMap), onto its partner as well.
+    uint32_t recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                          const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
+                          ISceneFilterImpl* recallFilter);
 };
 
 class NameDCAMuteLibraryContentsProcForNimbus : public AbstractLibraryContentsProc {

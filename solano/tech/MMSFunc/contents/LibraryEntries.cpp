@@ -20,6 +20,7 @@
 #include "contents/ChannelPairs.h"
 #include "contents/InputPatch.h"
 #include "contents/LibraryScope.h"
+#include "contents/RackRules.h"
 #include "contents/Results.h"
 #include "contents/copyfilter/ChannelCopyGranularityFilter.h"
 #include "filters/FilterAddress.h"
@@ -173,6 +174,12 @@ uint32_t LibraryContentsImplForNimbus::storeEntries(uint32_t kind, uint32_t subt
         }
         taken.push_back(std::move(entry));
         blocks.push_back(std::move(block));
+    }
+    // Nothing of the scope is on this console (a subtype the names do not
+    // give): an item without entries would recall nothing.
+    if (taken.empty()) {
+        leftOut_.push_back("the " + kindName(int32_t(kind)) + ": nothing of it can be stored here");
+        return kResultFailed;
     }
     for (size_t i = 0; i < blocks.size(); ++i)
         if (mbdf_.addBlock(std::move(blocks[i])) != FILECACHE::kOk) {
@@ -893,6 +900,11 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
     uint32_t relation = kMonoChannel;
     if (hasChannel)
         readChannelRelation(collection_->getField(0), firstName, channel, &relation);
+    const bool stereo = hasChannel && relation != kMonoChannel;
+    // A GEQ rack side linked to another takes the item there too.
+    PlaceholderMap linked;
+    if (!stereo)
+        getLinkedChannelMap(collection_, kind, firstName.c_str(), secondName.c_str(), map, &linked);
     if (keepsIsolatedDestination(kind, firstName.c_str(), map, recallFilter, options.mode))
         return kResultOk;
     ISceneFilterImpl* filter = recallFilter;
@@ -919,9 +931,15 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
     const uint32_t subtype = getLibrarySubtype(kind, firstName.c_str(), secondName.c_str());
     const uint32_t storedSubtype = getLibrarySubtype(kind, storedFirst_.c_str(), storedSecond_.c_str());
     if (kind == 1 && subtype != storedSubtype) {
-        const uint32_t r = convertOutputEq(subtype, firstName, storedSubtype, map);
+        uint32_t r = convertOutputEq(subtype, firstName, storedSubtype, map);
+        if (!linked.empty()) {
+            // The linked side leaves out the same stored parameters: named once.
+            const size_t named = leftOut_.size();
+            r |= convertOutputEq(subtype, firstName, storedSubtype, linked);
+            leftOut_.resize(std::min(leftOut_.size(), named));
+        }
         if (isFailed(r))
-            return r;
+            return kResultFailed;
         return leftOut_.empty() ? kResultOk : kEntriesLeftOut;
     }
     std::vector<const LibraryContentsEntry*> all;
@@ -942,9 +960,11 @@ uint32_t LibraryContentsImplForNimbus::recallEntries(uint32_t kind, const std::s
         }
     }
     uint32_t result = applyEntries(all, kind, subtype, map, filter, options, &used);
-    if (hasChannel && relation != kMonoChannel)
+    if (stereo)
         result |= applyEntries(all, kind, subtype, mapForChannel(map, partnerChannel(channel, relation)), filter,
                                options, &used);
+    else if (!linked.empty())
+        result |= applyEntries(all, kind, subtype, linked, filter, options, &used);
     keptOut_ = nullptr;
     keptOutField_ = kNoField;
     // An effect slot recalled from a titled entry is named after the title.

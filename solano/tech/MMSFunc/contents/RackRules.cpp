@@ -216,4 +216,34 @@ bool getLinkedRackMap(FieldCollection* collection, uint32_t kind, const char* fi
     return true;
 }
 
+bool isLinkedCustomKind(uint32_t kind, const char* firstPattern)
+{
+    return isGEQRackKind(kind, firstPattern);
+}
+
+bool getLinkedChannelMap(FieldCollection* collection, uint32_t kind, const char* firstPattern,
+                         const char* /*secondPattern*/, const PlaceholderMap& map, PlaceholderMap* partner)
+{
+    uint32_t rack = 0;
+    if (!partner || !isLinkedCustomKind(kind, firstPattern) || getPlaceholderNumber(map, "#RackNo", &rack) != kResultOk)
+        return false;
+    // The rack's type picks the link of a GEQ item; the EQ of a side has one
+    // link whatever the type.
+    OVariant type;
+    std::string typeName;
+    if (readAt(collection, 0, "GEQRack2/Type", {rack, 0}, &type) && type.getType() == OVariant::TYPE_STRING
+        && type.getString())
+        typeName = type.getString();
+    PlaceholderMap linked;
+    if (!getLinkedRackMap(collection, kind, firstPattern, typeName.c_str(), map, &linked))
+        return false;
+    // A rack pair carries the GEQ only onto a rack that holds the same GEQ.
+    uint32_t linkedRack = rack;
+    if (getPlaceholderNumber(linked, "#RackNo", &linkedRack) != kResultOk
+        || (linkedRack != rack && !isGEQRackOfType(collection, linkedRack, typeName.c_str())))
+        return false;
+    *partner = std::move(linked);
+    return true;
+}
+
 } // namespace MMSFUNC

@@ -34,5 +34,17 @@ bool canRecallRackItem(FieldCollection* collection, uint32_t kind, const char* f
                        const PlaceholderMap& map, MMS::IField* itemField);
 bool getLinkedRackMap(FieldCollection* collection, uint32_t kind, const char* firstPattern, const char* typeName,
                       const PlaceholderMap& map, PlaceholderMap* partner);
+// The kinds a recall also carries to a linked GEQ rack side: a GEQ item
+// (kind 3) and the EQ of a GEQ rack side ("PEQ on GEQ", kinds 1 and 88).
+bool isLinkedCustomKind(uint32_t kind, const char* firstPattern);
+// The map of the side that is linked to the map's GEQ rack side ("#RackNo",
+// "#ABNo"), as the console's rack links pair them: the EQ of a side with the
+// other side of its rack while "GEQRack2/PEQLRLink" of the rack is on; a
+// 15-band GEQ side with the other side while "GEQRack2/GEQLRLink" is on; a
+// 31-band GEQ rack with the other rack of its pair (2k, 2k + 1), same side,
+// while "GEQRack2/GEQLink" of the pair's even rack is on and the other rack
+// is a 31-band GEQ too. False, with partner untouched, when there is none.
+bool getLinkedChannelMap(FieldCollection* collection, uint32_t kind, const char* firstPattern,
+                         const char* secondPattern, const PlaceholderMap& map, PlaceholderMap* partner);
 
 } // namespace MMSFUNC

@@ -1,6 +1,7 @@
 // Library contents over the KX40 trees: name, DCA and mute items with their
 // channel pairs, overlay send levels, copy and paste, scope entries and the
-// parameter copy, and the rack and GEQ recall rules.
+// parameter copy, the rack and GEQ recall rules, and items recalled onto
+// linked GEQ rack sides.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -373,6 +374,19 @@ TEST(RackRules, RecallPermissionAndLinkedPartners)
     EXPECT_STREQ(placeholderText(partner, "#RackNo"), "5");
     EXPECT_FALSE(getLinkedRackMap(&m.collection, 3, "", "31BandGEQ", rackMap("6", "0"), &partner));
 
+    // The recall's own look-up takes the link by the rack's type; a rack pair
+    // needs the other rack to hold a 31-band GEQ too.
+    ASSERT_TRUE(getLinkedChannelMap(&m.collection, 3, "", "", rackMap("5", "0"), &partner));
+    EXPECT_STREQ(placeholderText(partner, "#RackNo"), "4");
+    EXPECT_STREQ(placeholderText(partner, "#ABNo"), "0");
+    put(*m.mixing, "GEQRack2/GEQLink", {6, 0}, OVariant(uint32_t(1)));
+    EXPECT_FALSE(getLinkedChannelMap(&m.collection, 3, "", "", rackMap("6", "0"), &partner));
+    put(*m.mixing, "GEQRack2/Type", {8, 0}, OVariant("31BandGEQ", 32));
+    put(*m.mixing, "GEQRack2/GEQLink", {8, 0}, OVariant(uint32_t(1)));
+    EXPECT_FALSE(getLinkedChannelMap(&m.collection, 3, "", "", rackMap("8", "0"), &partner));
+    put(*m.mixing, "GEQRack2/PEQLRLink", {5, 0}, OVariant(uint32_t(1)));
+    EXPECT_FALSE(getLinkedChannelMap(&m.collection, 1, "Mix", "", rackMap("5", "0"), &partner));
+
     put(*m.coralRack, "CoralRack2/PlugIn/PluginName", {2, 3, 0}, OVariant("Reverb", 32));
     put(*m.coralRack, "CoralRack2/PlugIn/PluginName", {2, 4, 0}, OVariant("Mono Delay", 32));
     auto slot = [](const char* s, const char* lr) {
@@ -384,6 +398,247 @@ TEST(RackRules, RecallPermissionAndLinkedPartners)
     EXPECT_TRUE(canRecallRackItem(&m.collection, 34, "", slot("4", "1"), nullptr));
     setPluginInstanceLookup(nullptr);
     EXPECT_FALSE(canRecallRackItem(&m.collection, 30, "", slot("3", "0"), nullptr));
+}
+
+// A GEQ or GEQ-side EQ item recalled onto a side that is linked to another
+// side (the A/B link of a rack, or the link of a 31-band rack pair) lands on
+// both; with the link off the partner keeps what it has. Every value checked
+// differs from the trees' defaults and from what the sides held before.
+struct LinkedSideCase {
+    const char* name;
+    uint32_t kind;
+    const char* firstName;
+    const char* secondName;
+    const char* rackType;
+    const char* linkPath;
+    uint32_t linkRack;
+    uint32_t rack, side;
+    uint32_t partnerRack, partnerSide;
+};
+
+const LinkedSideCase kLinkedSides[] = {
+    {"15-band GEQ, A/B link", 3, "", "", "Vario15GEQ", "GEQRack2/GEQLRLink", 6, 6, 0, 6, 1},
+    {"31-band GEQ, rack pair", 3, "", "", "31BandGEQ", "GEQRack2/GEQLink", 4, 5, 0, 4, 0},
+    {"PEQ on GEQ, A/B link", 1, "PEQ on GEQ", "8BandPEQ", "8BandPEQ", "GEQRack2/PEQLRLink", 7, 7, 0, 7, 1},
+};
+
+enum class ItemForm { Text, Entries };
+
+constexpr uint32_t kSourceRack = 10, kSourceSide = 1;
+
+PlaceholderMap sideMap(const LinkedSideCase& c, uint32_t rack, uint32_t side)
+{
+    return mapWith({{"#Ch", "0"},
+                    {"#RackNo", decimalText(rack).c_str()},
+                    {"#ABNo", decimalText(side).c_str()},
+                    {"#AllBand", c.kind == 3 ? "31" : "8"},
+                    {"#AllNotch", "4"}});
+}
+
+// The item's values (fresh) or a side's earlier ones (old).
+void putSide(MMS::IField& mixing, const LinkedSideCase& c, uint32_t rack, uint32_t side, bool fresh)
+{
+    if (c.kind == 3) {
+        for (uint32_t band = 0; band < 31; ++band)
+            put(mixing, "GEQRack2/AB/GEQ/Band/Gain", {rack, side, 0, band, 0},
+                OVariant(int32_t(fresh ? 100 * int32_t(band) - 1450 : 222)));
+        put(mixing, "GEQRack2/AB/GEQ/Limit", {rack, side, 0, 0}, OVariant(fresh ? "+6dB_-18dB" : "+12dB_-12dB", 32));
+        return;
+    }
+    for (uint32_t band = 0; band < 8; ++band) {
+        put(mixing, "GEQRack2/AB/PEQ/Band/Gain", {rack, side, 0, band, 0},
+            OVariant(int32_t(fresh ? 50 * int32_t(band) - 420 : 333)));
+        put(mixing, "GEQRack2/AB/PEQ/Band/Frequency", {rack, side, 0, band, 0},
+            OVariant(uint32_t(fresh ? 300 + 17 * band : 20000)));
+    }
+    for (uint32_t n = 0; n < 4; ++n) {
+        put(mixing, "GEQRack2/AB/NotchFilter/On", {rack, side, n, 0}, OVariant(uint32_t(1)));
+        put(mixing, "GEQRack2/AB/NotchFilter/Frequency", {rack, side, n, 0}, OVariant(uint32_t(fresh ? 1500 + n : 4444)));
+    }
+}
+
+void expectSide(MMS::IField& mixing, const LinkedSideCase& c, uint32_t rack, uint32_t side, bool fresh)
+{
+    SCOPED_TRACE(std::string("rack ") + decimalText(rack) + " side " + decimalText(side) +
+                 (fresh ? ": the item's values" : ": its earlier values"));
+    if (c.kind == 3) {
+        for (uint32_t band = 0; band < 31; ++band)
+            EXPECT_EQ(getInt(mixing, "GEQRack2/AB/GEQ/Band/Gain", {rack, side, 0, band, 0}),
+                      fresh ? 100 * int32_t(band) - 1450 : 222)
+                << band;
+        EXPECT_STREQ(contents_test::get(mixing, "GEQRack2/AB/GEQ/Limit", {rack, side, 0, 0}).getString(),
+                     fresh ? "+6dB_-18dB" : "+12dB_-12dB");
+        return;
+    }
+    for (uint32_t band = 0; band < 8; ++band) {
+        EXPECT_EQ(getInt(mixing, "GEQRack2/AB/PEQ/Band/Gain", {rack, side, 0, band, 0}),
+                  fresh ? 50 * int32_t(band) - 420 : 333)
+            << band;
+        EXPECT_EQ(getInt(mixing, "GEQRack2/AB/PEQ/Band/Frequency", {rack, side, 0, band, 0}),
+                  fresh ? int32_t(300 + 17 * band) : 20000)
+            << band;
+    }
+    for (uint32_t n = 0; n < 4; ++n)
+        EXPECT_EQ(getInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {rack, side, n, 0}),
+                  fresh ? int32_t(1500 + n) : 4444)
+            << n;
+}
+
+void recallOntoLinkedSide(ItemForm form)
+{
+    for (const LinkedSideCase& c : kLinkedSides) {
+        for (const bool linkOn : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (linkOn ? ", link on" : ", link off"));
+            contents_test::Kx40Memories m;
+            MMS::IField& mixing = *m.mixing;
+            for (uint32_t rack : {c.rack, c.partnerRack})
+                put(mixing, "GEQRack2/Type", {rack, 0}, OVariant(c.rackType, 32));
+            put(mixing, c.linkPath, {c.linkRack, 0}, OVariant(uint32_t(linkOn ? 1 : 0)));
+            putSide(mixing, c, kSourceRack, kSourceSide, true);
+
+            LibraryContentsImplForNimbus item;
+            ASSERT_EQ(item.initialize(&m.collection), 0u);
+            const PlaceholderMap source = sideMap(c, kSourceRack, kSourceSide);
+            if (form == ItemForm::Text)
+                ASSERT_EQ(item.storeCustomLibrary(c.kind, c.firstName, c.secondName, source), 0u);
+            else
+                ASSERT_EQ(item.store(c.kind, c.firstName, c.secondName, source), 0u);
+            ASSERT_EQ(item.isEntriesMode(), form == ItemForm::Entries);
+
+            putSide(mixing, c, c.rack, c.side, false);
+            putSide(mixing, c, c.partnerRack, c.partnerSide, false);
+            EXPECT_EQ(item.recall(c.kind, c.firstName, c.secondName, sideMap(c, c.rack, c.side), false, nullptr), 0u);
+            expectSide(mixing, c, c.rack, c.side, true);
+            expectSide(mixing, c, c.partnerRack, c.partnerSide, linkOn);
+        }
+    }
+}
+
+TEST(LinkedGeqSides, ATextItemLandsOnBothLinkedSides)
+{
+    recallOntoLinkedSide(ItemForm::Text);
+}
+
+TEST(LinkedGeqSides, AnEntriesItemLandsOnBothLinkedSides)
+{
+    recallOntoLinkedSide(ItemForm::Entries);
+}
+
+// A mix's EQ recalled onto a linked GEQ side converts onto both sides. The
+// text form starts both sides' notches from their defaults (a mix has none
+// to give); the entries form names what has no place there once.
+TEST(LinkedGeqSides, AMixEqConvertsOntoBothLinkedSides)
+{
+    const LinkedSideCase& c = kLinkedSides[2];
+    for (const ItemForm form : {ItemForm::Text, ItemForm::Entries}) {
+        SCOPED_TRACE(form == ItemForm::Text ? "text" : "entries");
+        contents_test::Kx40Memories m;
+        MMS::IField& mixing = *m.mixing;
+        put(mixing, "GEQRack2/Type", {c.rack, 0}, OVariant(c.rackType, 32));
+        put(mixing, c.linkPath, {c.linkRack, 0}, OVariant(uint32_t(1)));
+        for (uint32_t band = 0; band < 8; ++band)
+            put(mixing, "Mix/PEQ/Bank/Band/Gain", {3, 0, 0, band, 0}, OVariant(int32_t(50 * int32_t(band) - 420)));
+        put(mixing, "Mix/HPF/Frequency", {3, 0, 0}, OVariant(uint32_t(900)));
+
+        LibraryContentsImplForNimbus item;
+        ASSERT_EQ(item.initialize(&m.collection), 0u);
+        const PlaceholderMap mix = mapWith(
+            {{"#Ch", "3"}, {"#ChType", "Mix"}, {"#BankNo", "0"}, {"#_BankNoForOn", "0"}, {"#AllBand", "8"}});
+        if (form == ItemForm::Text)
+            ASSERT_EQ(item.storeCustomLibrary(1, "Mix", "Mix", mix), 0u);
+        else
+            ASSERT_EQ(item.store(1, "Mix", "Mix", mix), 0u);
+
+        const int32_t defaultNotch = getInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {20, 0, 0, 0});
+        for (uint32_t side : {0u, 1u})
+            putSide(mixing, c, c.rack, side, false);
+        const uint32_t r = item.recall(1, c.firstName, c.secondName, sideMap(c, c.rack, c.side), false, nullptr);
+        for (uint32_t side : {0u, 1u}) {
+            for (uint32_t band = 0; band < 8; ++band)
+                EXPECT_EQ(getInt(mixing, "GEQRack2/AB/PEQ/Band/Gain", {c.rack, side, 0, band, 0}),
+                          50 * int32_t(band) - 420)
+                    << side << " " << band;
+            if (form == ItemForm::Text)
+                for (uint32_t n = 0; n < 4; ++n)
+                    EXPECT_EQ(getInt(mixing, "GEQRack2/AB/NotchFilter/Frequency", {c.rack, side, n, 0}), defaultNotch)
+                        << side << " " << n;
+        }
+        if (form == ItemForm::Text) {
+            EXPECT_EQ(r, 0u);
+        } else {
+            EXPECT_EQ(r, kEntriesLeftOut);
+            const std::vector<std::string>& left = item.leftOut();
+            ASSERT_FALSE(left.empty());
+            for (size_t i = 0; i < left.size(); ++i)
+                for (size_t j = i + 1; j < left.size(); ++j)
+                    EXPECT_NE(left[i], left[j]);
+        }
+    }
+}
+
+// The EQ of a GEQ side is stored as entries by its subtype, which the
+// second name gives ("8BandPEQ"); without it nothing of the scope is on the
+// console, and the store says so instead of keeping an empty item.
+TEST(LinkedGeqSides, AnEntriesStoreThatTakesNothingFails)
+{
+    contents_test::Kx40Memories m;
+    const LinkedSideCase& c = kLinkedSides[2];
+    putSide(*m.mixing, c, kSourceRack, kSourceSide, true);
+    LibraryContentsImplForNimbus item;
+    ASSERT_EQ(item.initialize(&m.collection), 0u);
+    EXPECT_EQ(item.store(1, c.firstName, "", sideMap(c, kSourceRack, kSourceSide)), kFailed);
+    EXPECT_TRUE(item.entries().empty());
+    EXPECT_EQ(item.contentsContainer().getBlockCount(), 0u);
+    ASSERT_EQ(item.leftOut().size(), 1u);
+    EXPECT_NE(item.leftOut()[0].find("nothing of it can be stored here"), std::string::npos);
+}
+
+// Counts the refreshes a recall asks of it and keeps nothing out.
+class CountingRecallFilter : public ISceneFilterImpl {
+public:
+    uint32_t initialize(FieldCollection*, void*, MMS::IField*) override { return 0; }
+    uint32_t refresh(void*) override { return 0; }
+    uint32_t refreshWithCache(IDataContainer*, const SceneRecallRecord*, bool) override
+    {
+        ++refreshes;
+        return 0;
+    }
+    uint32_t refreshField(IDataContainer*, const SceneRecallRecord*, IFilterCheckCommand*) override { return 0; }
+    IFilterCheckCommand* getCheckCommand() override { return nullptr; }
+    uint32_t refreshPortsWithCache(void*, void*, IDataContainer*) override { return 0; }
+    uint32_t setFieldFilterData(uint32_t, const void*, uint32_t) override { return 0x80000000u; }
+    bool isActive() override { return false; }
+    bool isFieldActive(uint32_t) override { return false; }
+    AbstractFilter* findFieldFilter(uint32_t) override { return &NullFilter::instance(); }
+    AbstractFilter* getFieldFilter(uint32_t) override { return &NullFilter::instance(); }
+    uint32_t clear() override { return 0; }
+    FieldCollection* setSource(FieldCollection*) override { return nullptr; }
+    int refreshes = 0;
+};
+
+// A linked side's recall refreshes the recall filter from the item's data,
+// unless the side is fed from a monitor bus (a class-0 port of kind 168).
+TEST(LinkedGeqSides, ASideFedFromAMonitorBusKeepsTheRecallFilter)
+{
+    const LinkedSideCase& c = kLinkedSides[0];
+    for (const bool fromMonitor : {false, true}) {
+        SCOPED_TRACE(fromMonitor ? "fed from a monitor bus" : "fed from a channel");
+        contents_test::Kx40Memories m;
+        MMS::IField& mixing = *m.mixing;
+        put(mixing, "GEQRack2/Type", {c.rack, 0}, OVariant(c.rackType, 32));
+        put(mixing, c.linkPath, {c.linkRack, 0}, OVariant(uint32_t(1)));
+        put(mixing, "GEQRack2/AB/Patch/Source", {c.rack, c.side, 0, 0},
+            OVariant(uint32_t(fromMonitor ? 168u << 21 : 30u << 21)));
+        putSide(mixing, c, kSourceRack, kSourceSide, true);
+        LibraryContentsImplForNimbus item;
+        ASSERT_EQ(item.initialize(&m.collection), 0u);
+        ASSERT_EQ(item.storeCustomLibrary(c.kind, c.firstName, c.secondName, sideMap(c, kSourceRack, kSourceSide)),
+                  0u);
+        CountingRecallFilter filter;
+        EXPECT_EQ(item.recall(c.kind, c.firstName, c.secondName, sideMap(c, c.rack, c.side), false, &filter), 0u);
+        EXPECT_EQ(filter.refreshes == 0, fromMonitor) << filter.refreshes;
+        expectSide(mixing, c, c.partnerRack, c.partnerSide, true);
+    }
 }
 
 } // namespace
