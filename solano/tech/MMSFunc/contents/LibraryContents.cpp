@@ -206,22 +206,173 @@ uint32_t ChannelLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbu
                                                      const PlaceholderMap& map, bool useAddressFilter,
                                                      ISceneFilterImpl* recallFilter)
 {
-    uint32_t channel = 0;
-    const bool hasChannel = firstPattern != nullptr && channelOfMap(map, &channel);
-    // Before the item's text, which brings the sends the stored channel has.
-    const uint32_t reset = hasChannel ? resetSendDefaults(contents, kind, firstPattern, channel) : kResultOk;
-    uint32_t result = kResultOk;
-    if (!readItemText(contents, kind, firstPattern, secondPattern, map, useAddressFilter, &result))
+    if (!collection_ || !mbdf_ || !indexList_ || !firstPattern || !secondPattern)
         return kResultFailed;
-    result |= reset;
-    if (hasChannel) {
-        result |= adjustSends(&contents.fieldData()[0], collection_->getField(0), firstPattern, channel);
-        result |= copyFilterElements(contents, firstPattern, channel);
+    const uint32_t blocks = uint32_t(mbdf_->getBlockCount());
+    if (blocks == 0 || blocks > 2)
+        return kResultFailed;
+    const NimbusModuleInfo module(collection_, map, firstPattern);
+    const uint32_t channel = module.channel();
+    if (channel == NimbusModuleInfo::kNoChannel)
+        return kResultFailed;
+    // The stored channels, one per block; a text handed over alone lands
+    // on the map's channel only.
+    const bool known = indexList_->size() == blocks;
+    if (!known && blocks != 1)
+        return kResultFailed;
+    const uint32_t partner = known ? module.partner() : NimbusModuleInfo::kNoChannel;
+    const std::string kindText = firstPattern;
+    const bool channelKind = kind == 6 || kind == 7;
+
+    auto apply = [&](uint32_t block, const PlaceholderMap& onto) {
+        uint32_t r = kResultOk;
+        return readBlockText(contents, block, kind, firstPattern, secondPattern, onto, useAddressFilter, &r)
+                   ? r
+                   : kResultFailed;
+    };
+    auto fit = [&](uint32_t onto) {
+        if (!channelKind)
+            return kResultOk;
+        return adjustSends(&contents.fieldData()[0], collection_->getField(0), kindText, onto) |
+               copyFilterElements(contents, kindText, onto);
+    };
+    auto finish = [&](const PlaceholderMap& onto) {
+        return contents.applyGranularity(onto) |
+               copyParameterSets(kind, collection_, firstPattern, secondPattern, onto, &contents.fieldData(),
+                                 &contents.filterSet(), recallFilter, true);
+    };
+
+    PlaceholderMap own = map;
+    setHeadAmpPlaceholders(collection_, channel, &own);
+    // Before the item's text, which brings the sends the stored channel has.
+    uint32_t result = resetSendDefaults(contents, kind, kindText, channel);
+    if (partner == NimbusModuleInfo::kNoChannel) {
+        // Only the first stored channel lands; a pair's pan and gangs mean
+        // nothing on a mono channel.
+        result |= apply(0, own);
+        if (blocks == 2 && channelKind)
+            result |= setCachedPanType(contents, kindText, channel, "PAN") | setCachedMono(contents, kindText, channel) |
+                      clearCachedGangs(contents, kindText, channel);
+        result |= fit(channel);
+        result |= finish(own);
+    } else {
+        PlaceholderMap other;
+        setPartnerPlaceholders(&other, own, partner);
+        setHeadAmpPlaceholders(collection_, partner, &other);
+        result |= resetSendDefaults(contents, kind, kindText, partner);
+        if (blocks == 1) {
+            // A mono channel onto a pair: both channels, balanced, a pair.
+            result |= apply(0, own) | apply(0, other);
+            if (channelKind)
+                result |= setCachedPanType(contents, kindText, channel, "BALANCE") |
+                          setCachedPanType(contents, kindText, partner, "BALANCE") |
+                          setCachedPair(contents, kindText, channel, partner);
+        } else {
+            // The lower stored channel goes to the lower channel of the pair.
+            const uint32_t lowerBlock = (*indexList_)[0] > (*indexList_)[1] ? 1 : 0;
+            const uint32_t ownBlock = channel < partner ? lowerBlock : 1 - lowerBlock;
+            result |= apply(ownBlock, own) | apply(1 - ownBlock, other);
+        }
+        result |= fit(channel) | fit(partner);
+        result |= finish(own) | finish(other);
     }
-    result |= contents.applyGranularity(map);
-    result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
-                                &contents.filterSet(), recallFilter, true);
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
+}
+
+uint32_t ChannelLibraryContentsProcForNimbus::store(uint32_t kind, const char* firstPattern,
+                                                    const char* secondPattern, const PlaceholderMap& map,
+                                                    bool useDefaults)
+{
+    if (!collection_ || !mbdf_ || !indexList_ || !firstPattern || !secondPattern)
+        return kResultFailed;
+    const NimbusModuleInfo module(collection_, map, firstPattern);
+    if (module.channel() == NimbusModuleInfo::kNoChannel)
+        return kResultFailed;
+    mbdf_->clear();
+    indexList_->clear();
+    auto write = [&](const PlaceholderMap& from, uint32_t channel) {
+        std::string text;
+        const uint32_t r = writeCustomLibraryText(&text, kind, firstPattern, secondPattern, from, collection_,
+                                                  useDefaults);
+        if (isFailed(r))
+            return r;
+        auto block = std::make_unique<HaldenPresetCustomBlock>();
+        if (isFailed(block->setText(text)) || isFailed(mbdf_->addBlock(std::move(block))))
+            return kResultFailed;
+        indexList_->push_back(channel);
+        return kResultOk;
+    };
+    PlaceholderMap own = map;
+    setHeadAmpPlaceholders(collection_, module.channel(), &own);
+    uint32_t result = write(own, module.channel());
+    if (!isFailed(result) && module.partner() != NimbusModuleInfo::kNoChannel && (kind == 6 || kind == 7)) {
+        PlaceholderMap other;
+        setPartnerPlaceholders(&other, own, module.partner());
+        setHeadAmpPlaceholders(collection_, module.partner(), &other);
+        result = write(other, module.partner());
+    }
+    // A pair kept without its partner would recall as if it were mono: the
+    // whole store fails and nothing of it stays.
+    if (isFailed(result)) {
+        mbdf_->clear();
+        indexList_->clear();
+        return result;
+    }
+    return kResultOk;
+}
+
+NimbusModuleInfo::NimbusModuleInfo(FieldCollection* collection, const PlaceholderMap& map, const char* firstName)
+{
+    uint32_t channel = 0;
+    if (!channelOfMap(map, &channel) || channel >= kNoChannel)
+        return;
+    channel_ = channel;
+    if (firstName == nullptr)
+        return;
+    // Stereo channels are pairs by index; the others say so in their
+    // relation, and one that cannot be read has no partner.
+    const std::string kind = std::string(firstName).rfind("Stereo", 0) == 0 ? "Stereo" : firstName;
+    uint32_t relation = kMonoChannel;
+    if (isFailed(readChannelRelation(collection ? collection->getField(0) : nullptr, kind, channel, &relation)) ||
+        relation == kMonoChannel)
+        return;
+    const uint32_t partner = partnerChannel(channel, relation);
+    if (partner != channel && partner < kNoChannel)
+        partner_ = partner;
+}
+
+void setPartnerPlaceholders(PlaceholderMap* out, const PlaceholderMap& source, uint32_t channel)
+{
+    if (out == nullptr)
+        return;
+    if (out != &source)
+        *out = source;
+    const std::string text = decimalText(channel);
+    setChannelPlaceholder(out, channel);
+    // The channel's own patch and relation go with the channel; the
+    // partner's block carries the partner's.
+    for (const char* key : {"#_ChForPatch", "#_ChForRelation"}) {
+        const char* value = placeholderText(*out, key);
+        if (value != nullptr && std::strcmp(value, "INVALID") != 0)
+            setPlaceholder(out, key, text.c_str());
+    }
+}
+
+bool AbstractLibraryContentsProc::readBlockText(LibraryContentsImplForNimbus& contents, uint32_t index, uint32_t kind,
+                                                const char* firstPattern, const char* secondPattern,
+                                                const PlaceholderMap& map, bool useAddressFilter,
+                                                uint32_t* result) const
+{
+    if (!collection_ || !mbdf_ || index >= mbdf_->getBlockCount())
+        return false;
+    const auto* block = dynamic_cast<const HaldenPresetCustomBlock*>(mbdf_->getBlock(mbdf_->at(index)));
+    if (!block)
+        return false;
+    const std::string text = block->text();
+    *result = readCustomLibraryText(text.c_str(), uint32_t(text.size() + 1), kind, collection_, &contents.fieldData(),
+                                    &contents.filterSet(), firstPattern, secondPattern, map, useAddressFilter,
+                                    &contents.report());
+    return true;
 }
 
 uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus& contents, uint32_t kind,
@@ -394,6 +545,65 @@ uint32_t copyFilterElements(LibraryContentsImplForNimbus& contents, const std::s
         for (const char* member : {"/FilterType", "/FilterQ", "/FilterFrequency"})
             copyElement(kind + "/Dynamics/KeyIn" + member, i, true);
     return result;
+}
+
+namespace {
+
+// Writes value at the channel into the contents' field data: into every
+// element of level 1 when each is asked for. A kind without the parameter
+// fails where it must have it and is left alone where it need not.
+uint32_t setCachedAt(LibraryContentsImplForNimbus& contents, const std::string& path, uint32_t channel,
+                     const OVariant& value, bool everyElement, bool required)
+{
+    FieldCollection* collection = contents.fieldCollection();
+    if (!collection)
+        return kResultFailed;
+    MMSAddress at(collection, 0, nullptr, path.c_str());
+    if (!at.isBound())
+        return required ? kResultFailed : kResultOk;
+    if (isFailed(at.setIndices(channel, 0, 0, 0, 0)))
+        return kResultFailed;
+    const uint32_t count = everyElement && at.levelCount() > 1 ? at.getArraySize(1) : 1;
+    uint32_t result = kResultOk;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (everyElement && at.levelCount() > 1 && isFailed(at.setIndex(1, int32_t(i)))) {
+            result |= kResultFailed;
+            continue;
+        }
+        result |= contents.setValue(0, at, value);
+    }
+    return result;
+}
+
+} // namespace
+
+uint32_t setCachedPanType(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel,
+                          const char* name)
+{
+    if (name == nullptr)
+        return kResultFailed;
+    return setCachedAt(contents, kind + "/ToStereo/PanType", channel,
+                       OVariant(name, uint32_t(std::strlen(name) + 1)), true, true) |
+           setCachedAt(contents, kind + "/Out/Balance", channel, OVariant(int32_t(0)), true, true);
+}
+
+uint32_t setCachedMono(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel)
+{
+    return setCachedAt(contents, kind + "/Signal/Relation", channel, OVariant(uint32_t(0)), false, false);
+}
+
+uint32_t setCachedPair(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel,
+                       uint32_t partner)
+{
+    const uint32_t low = std::min(channel, partner), high = std::max(channel, partner);
+    return setCachedAt(contents, kind + "/Signal/Relation", low, OVariant(uint32_t(kPairHead)), false, false) |
+           setCachedAt(contents, kind + "/Signal/Relation", high, OVariant(uint32_t(1)), false, false);
+}
+
+uint32_t clearCachedGangs(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel)
+{
+    return setCachedAt(contents, kind + "/GainGang", channel, OVariant(uint32_t(0)), false, false) |
+           setCachedAt(contents, kind + "/DelayGang", channel, OVariant(uint32_t(0)), false, false);
 }
 
 uint32_t propagatePairSettings(LibraryContentsImplForNimbus& contents, uint32_t kind, bool useGroupNumber,
@@ -663,10 +873,11 @@ uint32_t LibraryContentsImplForNimbus::setCustomText(const std::string& text)
     readLeftOut_.clear();
     mbdf_.clear();
     indexList_.clear();
+    // Text alone names no stored channel: a channel entry lands on the
+    // channel it is recalled onto only.
     auto block = std::make_unique<HaldenPresetCustomBlock>();
     if (isFailed(block->setText(text)) || isFailed(mbdf_.addBlock(std::move(block))))
         return kResultFailed;
-    indexList_.push_back(0);
     return kResultOk;
 }
 

@@ -96,6 +96,10 @@ protected:
     bool readItemText(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
                       const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
                       uint32_t* result) const;
+    // The same for the item's block at index (a pair's second channel: 1).
+    bool readBlockText(LibraryContentsImplForNimbus& contents, uint32_t index, uint32_t kind,
+                       const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
+                       bool useAddressFilter, uint32_t* result) const;
 
     FieldCollection* collection_ = nullptr;
     FILECACHE::MBDF* mbdf_ = nullptr;
@@ -123,14 +127,54 @@ public:
                     ISceneFilterImpl* recallFilter) override;
 };
 
-// Input and output channel entries: the sends are made to fit the console's
-// buses before the copy (see adjustSends).
+// The channel a channel entry is stored from or recalled onto (the map's
+// "#Ch") and its stereo partner: by index for the "Stereo" kinds, else by
+// the channel's "<kind>/Signal/Relation" (128: the next channel, 1: the one
+// before). kNoChannel where there is none.
+class NimbusModuleInfo {
+public:
+    static constexpr uint32_t kNoChannel = 0xFFFF;
+    NimbusModuleInfo(FieldCollection* collection, const PlaceholderMap& map, const char* firstName);
+    virtual ~NimbusModuleInfo() = default;
+    uint32_t channel() const { return channel_; }
+    uint32_t partner() const { return partner_; }
+
+private:
+    uint32_t channel_ = kNoChannel;
+    uint32_t partner_ = kNoChannel;
+};
+
+// The map of a pair's partner: "#Ch" names it, and so do the patch and
+// relation keys where the map carries the channel's own patch or relation
+// ("INVALID" stays: what the channel does not carry, its partner does not).
+void setPartnerPlaceholders(PlaceholderMap* out, const PlaceholderMap& source, uint32_t channel);
+
+// Input and output channel entries in the text form: a channel of a stereo
+// pair is stored with its partner (a second block, kinds 6 and 7), and a
+// recall reshapes the entry for the channel it lands on: a pair onto a mono
+// channel gives its first channel, panned "PAN", mono and without gangs; a
+// mono channel onto a pair lands on both, balanced, as a pair; a pair onto a
+// pair gives its lower channel to the lower one. The sends are made to fit
+// the console's buses before the copy (see adjustSends). Text handed over
+// without the channels it was stored from (setCustomText) lands on the
+// map's channel only: its reader places a pair's channels itself.
 class ChannelLibraryContentsProcForNimbus : public AbstractLibraryContentsProc {
 public:
+    uint32_t store(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
+                   bool useDefaults) override;
     uint32_t recall(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
                     const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
                     ISceneFilterImpl* recallFilter) override;
 };
+
+// A channel's pan type and balance, relation and gangs as a recall sets them
+// in the contents' field data, so they reach the console with the entry.
+uint32_t setCachedPanType(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel,
+                          const char* name);
+uint32_t setCachedMono(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel);
+uint32_t setCachedPair(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel,
+                       uint32_t partner);
+uint32_t clearCachedGangs(LibraryContentsImplForNimbus& contents, const std::string& kind, uint32_t channel);
 
 // The second element of a channel's HPF and LPF, and of each dynamics'
 // key-in filter, takes the first element's values in the contents' field
@@ -177,7 +221,8 @@ public:
     uint32_t store(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                    bool useDefaults = false);
     // The custom-library form: the kind's text in one block (the copy
-    // buffer keeps its copy so).
+    // buffer keeps its copy so); a channel of a stereo pair (kinds 6 and 7)
+    // with its partner's in a second one.
     uint32_t storeCustomLibrary(uint32_t kind, const char* firstPattern, const char* secondPattern,
                                 const PlaceholderMap& map, bool useDefaults = false);
     // Appends one entry and one block per subtree of the kind's scope at the
@@ -233,7 +278,8 @@ public:
     // filters (set bits keep an element out); nothing outside a channel copy.
     uint32_t applyGranularity(const PlaceholderMap& map);
 
-    // The item's text as kept in its block; setting it replaces the block.
+    // The item's text as kept in its (first) block; setting it replaces the
+    // blocks with this one, stored from no known channel.
     std::string customText() const;
     uint32_t setCustomText(const std::string& text);
     bool isEmpty() const { return mbdf_.getBlockCount() == 0; }

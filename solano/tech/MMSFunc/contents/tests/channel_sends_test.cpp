@@ -5,6 +5,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "contents/ChannelPairs.h"
 #include "contents/LibraryContents.h"
@@ -169,6 +170,107 @@ TEST(ChannelSends, TheSecondFilterElementsTakeTheFirstOnes)
     EXPECT_EQ(getInt(mixing, "InputChannel/LPF/On", {9, 1, 0}), 1);
     EXPECT_EQ(getInt(mixing, "InputChannel/Dynamics/KeyIn/FilterQ", {9, 1, 1, 0}), 333);
     EXPECT_EQ(getInt(mixing, "InputChannel/HPF/Frequency", {10, 1, 0}), 4000);
+}
+
+// A channel entry kept as text, taken from a stereo pair or a mono channel
+// and put back onto a mono channel or a pair (the copy buffer's way): pan
+// types, pair markers, gangs and each channel's own values follow the
+// destination. Every checked value differs from the tree's defaults and
+// from what the destination had.
+TEST(ChannelSends, TextEntriesFollowMonoAndStereoChannels)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    auto setPair = [&](uint32_t low) {
+        put(mixing, "InputChannel/Signal/Relation", {low, 0, 0}, OVariant(uint32_t(128)));
+        put(mixing, "InputChannel/Signal/Relation", {low + 1, 0, 0}, OVariant(uint32_t(1)));
+    };
+    // Sources: the pair 4/5 and the mono channel 7. Destinations: the mono
+    // channel 9, the pairs 20/21 and 30/31.
+    setPair(4);
+    setPair(20);
+    setPair(30);
+    for (uint32_t ch : {4u, 5u, 7u, 9u, 20u, 21u, 30u, 31u}) {
+        const bool source = ch < 8;
+        put(mixing, "InputChannel/Fader/Level", {ch, 0, 0}, OVariant(int32_t(-1000 - int32_t(ch))));
+        put(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0}, OVariant(source && ch != 7 ? "BALANCE" : "PAN", 16));
+        put(mixing, "InputChannel/Out/Balance", {ch, 0, 0}, OVariant(int32_t(20 + ch)));
+        put(mixing, "InputChannel/GainGang", {ch, 0}, OVariant(uint32_t(source ? 1 : 0)));
+        put(mixing, "InputChannel/DelayGang", {ch, 0}, OVariant(uint32_t(source ? 1 : 0)));
+        put(mixing, "InputChannel/InPatch/Bank/Source", {ch, 0, 1, 0}, OVariant(uint32_t(100 + ch)));
+    }
+    // The mono destination looks like the second channel of a pair so far.
+    put(mixing, "InputChannel/ToStereo/PanType", {9, 0, 0}, OVariant("BALANCE", 16));
+    put(mixing, "InputChannel/GainGang", {9, 0}, OVariant(uint32_t(1)));
+    put(mixing, "InputChannel/DelayGang", {9, 0}, OVariant(uint32_t(1)));
+
+    struct Want {
+        uint32_t channel;
+        int32_t level;
+        const char* panType;
+        int32_t balance;
+        uint32_t relation, gangs, patch;
+    };
+    const struct {
+        const char* what;
+        uint32_t from, onto;
+        size_t blocks;
+        std::vector<Want> want;
+    } cases[] = {
+        {"pair onto mono: the first stored channel, PAN, mono, no gangs", 5, 9, 2,
+         {{9, -1005, "PAN", 0, 0, 0, 105}}},
+        {"pair onto pair from its second channel: lower onto lower, as stored", 5, 21, 2,
+         {{20, -1004, "BALANCE", 24, 128, 1, 104}, {21, -1005, "BALANCE", 25, 1, 1, 105}}},
+        {"mono onto pair: both channels, balanced, still a pair", 7, 30, 1,
+         {{30, -1007, "BALANCE", 0, 128, 1, 107}, {31, -1007, "BALANCE", 0, 1, 1, 107}}},
+    };
+    for (const auto& c : cases) {
+        LibraryParamCopyPasteImplForNimbus buffer;
+        ASSERT_EQ(buffer.initialize(&m.collection, nullptr, nullptr, nullptr), 0u);
+        ASSERT_EQ(buffer.copy(6, "InputChannel", "", channelMap(c.from), "Pair"), 0u) << c.what;
+        EXPECT_EQ(buffer.contentsContainer().getBlockCount(), c.blocks) << c.what;
+        EXPECT_EQ(buffer.paste(6, "InputChannel", "", channelMap(c.onto), true), 0u) << c.what;
+        for (const Want& w : c.want) {
+            const std::string at = std::string(c.what) + ", channel " + std::to_string(w.channel);
+            EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {w.channel, 0, 0}), w.level) << at;
+            EXPECT_STREQ(get(mixing, "InputChannel/ToStereo/PanType", {w.channel, 0, 0}).getString(), w.panType) << at;
+            EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {w.channel, 0, 0}), w.balance) << at;
+            EXPECT_EQ(uint32_t(getInt(mixing, "InputChannel/Signal/Relation", {w.channel, 0, 0})), w.relation) << at;
+            EXPECT_EQ(uint32_t(getInt(mixing, "InputChannel/GainGang", {w.channel, 0})), w.gangs) << at;
+            EXPECT_EQ(uint32_t(getInt(mixing, "InputChannel/DelayGang", {w.channel, 0})), w.gangs) << at;
+            EXPECT_EQ(uint32_t(getInt(mixing, "InputChannel/InPatch/Bank/Source", {w.channel, 0, 1, 0})), w.patch) << at;
+        }
+    }
+    // The channel next to the mono destination is left alone.
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {10, 0, 0}), -32768);
+}
+
+// Text kept in one block, as older entries and readers that place a pair
+// themselves hand it over, still recalls: onto the map's channel only, as
+// it was stored.
+TEST(ChannelSends, OneBlockTextStillRecallsOntoItsChannel)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    put(mixing, "InputChannel/Signal/Relation", {4, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/Signal/Relation", {5, 0, 0}, OVariant(uint32_t(1)));
+    put(mixing, "InputChannel/Signal/Relation", {20, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/Signal/Relation", {21, 0, 0}, OVariant(uint32_t(1)));
+    put(mixing, "InputChannel/Fader/Level", {4, 0, 0}, OVariant(int32_t(-1004)));
+    put(mixing, "InputChannel/Out/Balance", {4, 0, 0}, OVariant(int32_t(24)));
+    put(mixing, "InputChannel/Fader/Level", {21, 0, 0}, OVariant(int32_t(-1021)));
+
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&m.collection), 0u);
+    ASSERT_EQ(stored.storeCustomLibrary(6, "InputChannel", "", channelMap(4)), 0u);
+    ASSERT_EQ(stored.contentsContainer().getBlockCount(), 2u);
+    LibraryContentsImplForNimbus recalled;
+    ASSERT_EQ(recalled.initialize(&m.collection), 0u);
+    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
+    ASSERT_EQ(recalled.recall(6, "InputChannel", "", channelMap(20), false, nullptr), 0u);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {20, 0, 0}), -1004);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Out/Balance", {20, 0, 0}), 24);
+    EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {21, 0, 0}), -1021);
 }
 
 } // namespace
