@@ -607,4 +607,69 @@ FILECACHE::Result LibraryListForNimbus::onTreeChanged(int code, const char* file
     return 0;
 }
 
+uint32_t LibraryListForNimbus::storeNew(ListItemHandle* handle, const ListItemHandle&)
+{
+    if (handle != nullptr)
+        clearHandle(handle);
+    return kLibFailed;
+}
+
+uint32_t LibraryListForNimbus::importItemAsNew(LibraryListForNimbus*, const ListItemHandle&,
+                                               ListItemHandle* handle, bool)
+{
+    if (handle != nullptr)
+        clearHandle(handle);
+    return kLibFailed;
+}
+
+uint32_t LibraryListForNimbus::recallSimple(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    if (item == nullptr)
+        return kLibFailed;
+    notify(item->getFileName(), kLibraryRecallBegins, 0, nullptr);
+    notify(item->getFileName(), kLibraryRecallEnded, 0, nullptr);
+    return kLibFailed;
+}
+
+uint32_t LibraryListForNimbus::requestItem(const ListItemHandle&) { return kLibFailed; }
+
+bool LibraryListForNimbus::isItemReadOnly(const ListItemHandle& handle)
+{
+    LibraryItemImplForNimbus* item = lookup(handle);
+    return item != nullptr && (isBuiltIn() || item->isProtected());
+}
+
+uint32_t LibraryListForNimbus::setItemInfoString(const ListItemHandle& handle, const char* key,
+                                                 const uint32_t* indices, uint32_t count, const char* text,
+                                                 uint32_t sender)
+{
+    return setItemInfo(handle, key, indices, count, OVariant(text != nullptr ? text : "", OVariant::MAX_STRING),
+                       sender);
+}
+
+uint32_t LibraryListForNimbus::removeAll()
+{
+    if (isBuiltIn() || kind_ < 0)
+        return kLibFailed;
+    uint32_t failed = 0;
+    bool removed = false;
+    for (auto& item : items_) {
+        if (!item)
+            continue;
+        if (item->removeFile() != 0) {
+            failed = kLibFailed;
+            continue;
+        }
+        removed = true;
+        item.reset();
+    }
+    if (!lookup(current_))
+        clearHandle(&current_);
+    if (removed)
+        notify(std::string(), kLibraryListChanged, 0, nullptr);
+    const uint32_t r = rewriteNameList();
+    return failed != 0 ? failed : r;
+}
+
 } // namespace MMSFUNC

@@ -101,6 +101,26 @@ public:
     // Copies an entry of another list (or this one) to targetNumber.
     uint32_t importItem(LibraryListForNimbus* source, const char* sourceNumber, const char* targetNumber,
                         bool move);
+    // Entries of this list are made by store or importItem under a number:
+    // a new entry without number, copied in or stored, is refused
+    // (kLibFailed, the out handle empty) and nothing is written.
+    uint32_t storeNew(ListItemHandle* handle, const ListItemHandle& replace);
+    uint32_t importItemAsNew(LibraryListForNimbus* source, const ListItemHandle& sourceHandle,
+                             ListItemHandle* handle, bool move);
+    // The entries of this list have no simple recall and take no requests:
+    // kLibFailed (recallSimple still tells its observer that a recall began
+    // and ended).
+    uint32_t recallSimple(const ListItemHandle& handle);
+    uint32_t requestItem(const ListItemHandle& handle);
+    // True for a built-in entry and a protected one; false without entry.
+    bool isItemReadOnly(const ListItemHandle& handle);
+    // setItemInfo with a text (an empty one for none).
+    uint32_t setItemInfoString(const ListItemHandle& handle, const char* key, const uint32_t* indices,
+                               uint32_t count, const char* text, uint32_t sender);
+    // Removes every entry and its file and frees every number. Other files
+    // of the folder are not the list's and stay; an entry whose file cannot
+    // be deleted stays listed and fails the call.
+    uint32_t removeAll();
     uint32_t refresh(bool reload);
     uint32_t reloadFromList();
     uint32_t startWatching();

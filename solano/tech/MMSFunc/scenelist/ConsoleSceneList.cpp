@@ -480,4 +480,92 @@ uint32_t SceneListForNimbusConsole::checkModification(uint32_t elapsedMs)
     return 0;
 }
 
+uint32_t SceneListForNimbusConsole::editItem(const SceneSlot& slot,
+                                             const std::function<uint32_t(SceneItemImplForNimbus*)>& change)
+{
+    SceneItemImplForNimbus* item = itemOf(slot);
+    if (item == nullptr)
+        return 0x80000000u;
+    if (slot.index == 0)
+        return 0x80000014u;
+    if (busy())
+        return 0x80000006u;
+    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
+    if (r == 0)
+        r = change(item);
+    if (r == 0)
+        r = item->writeFile(item->getFileName());
+    item->releaseData();
+    if (r != 0)
+        item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it
+    else
+        notify(kInfoChanged, slot);
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::setInfoArray(const SceneSlot& slot, const char* path, const int32_t* indices,
+                                                 uint32_t count, const std::vector<OVariant>& values)
+{
+    if (path == nullptr)
+        return 0x80000000u;
+    return editItem(slot, [&](SceneItemImplForNimbus* item) {
+        int32_t index[5] = {};
+        for (uint32_t i = 0; indices != nullptr && i < count && i < 5; ++i)
+            index[i] = indices[i];
+        return item->setInfoArray(path, index, levelsOf(path), values) != 0 ? 0x80000001u : 0u;
+    });
+}
+
+uint32_t SceneListForNimbusConsole::setInfoString(const SceneSlot& slot, const char* path, const uint32_t* indices,
+                                                  uint32_t count, const char* text)
+{
+    const char* value = text != nullptr ? text : "";
+    return setInfo(slot, path, indices, count, OVariant(value, OVariant::MAX_STRING));
+}
+
+uint32_t SceneListForNimbusConsole::cleanUpItem(const SceneSlot& slot, const std::string& part)
+{
+    SceneItemImplForNimbus* item = itemOf(slot);
+    if (item == nullptr || part.empty())
+        return 0x80000000u;
+    if (slot.index == 0)
+        return 0x80000014u;
+    if (busy())
+        return 0x80000006u;
+    const uint32_t r = item->cleanUp(part);
+    if (r == 0)
+        notify(kInfoChanged, slot);
+    return r;
+}
+
+uint32_t SceneListForNimbusConsole::readItemFieldData(const SceneSlot& slot, uint32_t n, uint32_t* size) const
+{
+    SceneItemImplForNimbus* item = itemOf(slot);
+    if (size != nullptr)
+        *size = 0;
+    return item != nullptr ? item->readFieldData(n, size) : 0x80000000u;
+}
+
+uint32_t SceneListForNimbusConsole::exportItemField(const SceneSlot& slot, uint8_t* buffer, uint32_t capacity,
+                                                    uint32_t* size) const
+{
+    const SceneItemImplForNimbus* item = itemOf(slot);
+    return item != nullptr ? item->exportField(buffer, capacity, size) : 0x80000000u;
+}
+
+uint32_t SceneListForNimbusConsole::importItemField(const SceneSlot& slot, const uint8_t* data, uint32_t size)
+{
+    if (data == nullptr || size == 0)
+        return 0x80000000u;
+    return editItem(slot, [&](SceneItemImplForNimbus* item) { return item->importField(data, size); });
+}
+
+uint32_t SceneListForNimbusConsole::getItemHash(const SceneSlot& slot, DataHash* hash) const
+{
+    const SceneItemImplForNimbus* item = itemOf(slot);
+    if (item == nullptr)
+        return 0x8000000Cu;
+    return item->getHash(hash);
+}
+
 } // namespace MMSFUNC

@@ -98,6 +98,27 @@ public:
     uint32_t setInfo(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
                      const OVariant& value);
 
+    // The same for every element of a path (an index of -1 stands for every
+    // element of that level), and for a text.
+    uint32_t setInfoArray(const SceneSlot& slot, const char* path, const int32_t* indices, uint32_t count,
+                          const std::vector<OVariant>& values);
+    uint32_t setInfoString(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
+                           const char* text);
+    // Runs a clean-up of the scene's stored data ("RackPatch" or "Focus";
+    // another name rewrites the file as it is). Refused like setInfo.
+    uint32_t cleanUpItem(const SceneSlot& slot, const std::string& part);
+    // The stored data of a scene: the size of field n's data, and the
+    // scene information's whole export data (see SceneItemImplForNimbus).
+    // 0x80000000 for a slot without scene.
+    uint32_t readItemFieldData(const SceneSlot& slot, uint32_t n, uint32_t* size) const;
+    uint32_t exportItemField(const SceneSlot& slot, uint8_t* buffer, uint32_t capacity, uint32_t* size) const;
+    // Takes the scene information whole from export data and writes the
+    // scene's file; refused like setInfo, and data the information does not
+    // take change neither the scene nor its file.
+    uint32_t importItemField(const SceneSlot& slot, const uint8_t* data, uint32_t size);
+    // The id of the scene's file; 0x8000000C for a slot without scene.
+    uint32_t getItemHash(const SceneSlot& slot, DataHash* hash) const;
+
     // Keeps the console's present state as the recall undo, then recalls the
     // scene into the console; the scene becomes current (the initial scene
     // leaves the current scene as it is). A preview recalls the values alone:
@@ -207,6 +228,10 @@ public:
 private:
     SceneItemImplForNimbus* itemOf(const SceneSlot& slot) const;
     MMS::IField* infoOf(const SceneSlot& slot) const;
+    // Reads a scene whole, changes it and writes its file (the old one is
+    // replaced only once the new one is complete); on failure the scene
+    // keeps what its file holds.
+    uint32_t editItem(const SceneSlot& slot, const std::function<uint32_t(SceneItemImplForNimbus*)>& change);
     bool busy() const { return !pending_.empty(); }
     void notify(uint32_t action, const SceneSlot& slot = {})
     {

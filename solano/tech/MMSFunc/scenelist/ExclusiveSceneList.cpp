@@ -127,6 +127,37 @@ uint32_t ExclusiveConsoleSceneList::requestRecallUndoCapture(bool recompute)
 }
 uint32_t ExclusiveConsoleSceneList::processRecallUndo() { FORWARD(0x80000002u, processRecallUndo()); }
 uint32_t ExclusiveConsoleSceneList::testRecallUndo() { FORWARD(0x80000002u, testRecallUndo()); }
+uint32_t ExclusiveConsoleSceneList::setInfoArray(const SceneSlot& slot, const char* path, const int32_t* indices,
+                                                 uint32_t count, const std::vector<OVariant>& values)
+{
+    FORWARD(0x80000002u, setInfoArray(slot, path, indices, count, values));
+}
+uint32_t ExclusiveConsoleSceneList::setInfoString(const SceneSlot& slot, const char* path, const uint32_t* indices,
+                                                  uint32_t count, const char* text)
+{
+    FORWARD(0x80000002u, setInfoString(slot, path, indices, count, text));
+}
+uint32_t ExclusiveConsoleSceneList::cleanUpItem(const SceneSlot& slot, const std::string& part)
+{
+    FORWARD(0x80000002u, cleanUpItem(slot, part));
+}
+uint32_t ExclusiveConsoleSceneList::readItemFieldData(const SceneSlot& slot, uint32_t n, uint32_t* size)
+{
+    FORWARD(0x80000002u, readItemFieldData(slot, n, size));
+}
+uint32_t ExclusiveConsoleSceneList::exportItemField(const SceneSlot& slot, uint8_t* buffer, uint32_t capacity,
+                                                    uint32_t* size)
+{
+    FORWARD(0x80000002u, exportItemField(slot, buffer, capacity, size));
+}
+uint32_t ExclusiveConsoleSceneList::importItemField(const SceneSlot& slot, const uint8_t* data, uint32_t size)
+{
+    FORWARD(0x80000002u, importItemField(slot, data, size));
+}
+uint32_t ExclusiveConsoleSceneList::getItemHash(const SceneSlot& slot, DataHash* hash)
+{
+    FORWARD(0x80000002u, getItemHash(slot, hash));
+}
 
 #undef FORWARD
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scene_lists.h"
 #include "scenelist/ConsoleSceneList.h"
@@ -65,6 +66,15 @@ public:
     uint32_t requestRecallUndoCapture(bool recompute);
     uint32_t processRecallUndo();
     uint32_t testRecallUndo();
+    uint32_t setInfoArray(const SceneSlot& slot, const char* path, const int32_t* indices, uint32_t count,
+                          const std::vector<OVariant>& values);
+    uint32_t setInfoString(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
+                           const char* text);
+    uint32_t cleanUpItem(const SceneSlot& slot, const std::string& part);
+    uint32_t readItemFieldData(const SceneSlot& slot, uint32_t n, uint32_t* size);
+    uint32_t exportItemField(const SceneSlot& slot, uint8_t* buffer, uint32_t capacity, uint32_t* size);
+    uint32_t importItemField(const SceneSlot& slot, const uint8_t* data, uint32_t size);
+    uint32_t getItemHash(const SceneSlot& slot, DataHash* hash);
 
 private:
     SceneListForNimbusConsole* list_ = nullptr;

@@ -830,4 +830,89 @@ uint32_t SceneItemImplForNimbus::convertToCurrentFormat(bool* converted, bool ch
     return finish(0);
 }
 
+uint32_t SceneItemImplForNimbus::setInfoArray(const char* path, const int32_t* indices, uint32_t levels,
+                                              const std::vector<OVariant>& values)
+{
+    if (info_ == nullptr)
+        return 0x8000000Au;
+    if (path == nullptr || values.empty())
+        return 0x80000000u;
+    MMSAddress address(info_, nullptr, path);
+    if (!address.isBound() || levels > address.levelCount())
+        return 0x80000000u;
+    if (indices != nullptr)
+        for (uint32_t l = 0; l < levels; ++l)
+            if (address.setIndex(l, indices[l]) != 0)
+                return 0x80000000u;
+    if (address.setValues(values) != 0)
+        return 0x80000000u;
+    modified_ = true;
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::readFieldData(uint32_t n, uint32_t* size)
+{
+    if (size == nullptr)
+        return 0x80000000u;
+    *size = 0;
+    if (collection_ == nullptr || n >= kFieldCount)
+        return 0x80000000u;
+    if (data_.size() >= kFieldCount && data_[n].getSize() != 0) {
+        *size = data_[n].getSize();
+        return 0;
+    }
+    if (fileName_.empty())
+        return 0x80000000u;
+    std::vector<FieldData> cache;
+    const uint32_t r = readCache(pathOf(fileName_), &cache, collection_);
+    if (r != 0)
+        return r;
+    if (n >= cache.size() || cache[n].getSize() == 0)
+        return 0x80000000u;
+    *size = cache[n].getSize();
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::exportField(uint8_t* buffer, uint32_t capacity, uint32_t* size) const
+{
+    if (info_ == nullptr)
+        return 0x8000000Au;
+    if (buffer == nullptr || size == nullptr)
+        return 0x80000000u;
+    uint32_t needed = 0, written = 0;
+    if (MMS::isFailure(info_->getExportDataSizeFast(&needed, nullptr, nullptr, 0, false)) || needed == 0)
+        return 0x80000000u;
+    *size = needed;
+    if (needed > capacity)
+        return 0x80000005u;
+    std::vector<uint8_t> bytes(needed);
+    if (MMS::isFailure(info_->exportDataFast(bytes.data(), needed, &written, nullptr, nullptr, nullptr, 0, false, 0,
+                                             false, false, 0, nullptr, 0)) ||
+        written != needed)
+        return 0x80000000u;
+    std::memcpy(buffer, bytes.data(), needed);
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::importField(const uint8_t* data, uint32_t size)
+{
+    if (info_ == nullptr)
+        return 0x8000000Au;
+    if (data == nullptr || size == 0)
+        return 0x80000000u;
+    std::vector<uint8_t> bytes(data, data + size);
+    if (MMS::isFailure(info_->importDataCopyById(bytes.data(), size, nullptr, 0, nullptr, nullptr, nullptr, 0, false,
+                                                 0, 0, 0, nullptr)))
+        return 0x80000000u;
+    modified_ = true;
+    return 0;
+}
+
+uint32_t SceneItemImplForNimbus::getHash(DataHash* hash) const
+{
+    if (hash == nullptr)
+        return 0x80000000u;
+    return hash->set(id_, sizeof id_);
+}
+
 } // namespace MMSFUNC

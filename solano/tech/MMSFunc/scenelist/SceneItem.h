@@ -117,6 +117,22 @@ public:
     // is written again.
     uint32_t setInfo(const char* path, const uint32_t* indices, uint32_t levels, const OVariant& value);
     bool isModified(bool clear);
+    // Sets the elements of an information path (an index of -1 stands for
+    // every element of that level) from values, in element order.
+    uint32_t setInfoArray(const char* path, const int32_t* indices, uint32_t levels,
+                          const std::vector<OVariant>& values);
+    // The byte size of field n's stored data: from the loaded data, else
+    // from the file. size is 0 first and stays 0 on failure.
+    uint32_t readFieldData(uint32_t n, uint32_t* size);
+    // The scene information's whole export data. A buffer smaller than the
+    // data gets nothing, size the bytes needed and the answer 0x80000005.
+    uint32_t exportField(uint8_t* buffer, uint32_t capacity, uint32_t* size) const;
+    // Takes export data of the scene information whole; the item counts as
+    // modified until its file is written again. Data the information does
+    // not take answer 0x80000000.
+    uint32_t importField(const uint8_t* data, uint32_t size);
+    // The id of the file last read or written.
+    uint32_t getHash(DataHash* hash) const;
     // Resets the "SceneInfo" field of the collection (the item's own when
     // none is given) to the information's defaults.
     uint32_t resetSceneInfo(FieldCollection* collection);

@@ -18,6 +18,8 @@
 #include "config/LoadItemSelectorForNimbus.h"
 #include "config/ProjectFileForNimbus.h"
 #include "config/SelectedItemLoaderForNimbus.h"
+#include "contents/ParameterSetTables.h"
+#include "librarylist/LibraryList.h"
 #include "scenelist/SceneList.h"
 #include "scenelist/SceneNumber.h"
 #include "tree_support.h"
@@ -596,4 +598,153 @@ TEST_F(PartialFixture, StoredNamesOfAPartStayInsideTheirItemFolder)
         EXPECT_TRUE(filesBelow(scenes).empty()) << name;
         EXPECT_FALSE(fs::exists(working / "a.dms")) << name;
     }
+}
+
+namespace {
+
+// A console of the mixing tree and a library name list, for the library
+// lists the consoles store into and recall from.
+class LibraryConsole : public FieldCollection {
+public:
+    explicit LibraryConsole(std::unique_ptr<MMS::Field> nameList)
+    {
+        static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
+        auto mixing = std::make_unique<MMS::Field>(nullptr, nullptr);
+        const char* folder = MMSFUNC_DESCRIPTORS;
+        EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXml(mixing.get(), "Mixing", 7, "Mixing", 7, folder,
+                                                          len(folder) + 1, "Mixing.xml", 11, MMS::kFinishReady,
+                                                          symbols, 2)));
+        fields[0] = std::move(mixing);
+        fields[13] = std::move(nameList);
+    }
+    MMS::IField* getField(uint32_t n) override
+    {
+        auto it = fields.find(n);
+        return it == fields.end() ? nullptr : it->second.get();
+    }
+    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
+    uint32_t getFieldCount() override { return kFieldCount; }
+    uint32_t resetFieldBroker() override { return 0; }
+    MMS::IField& operator[](uint32_t n) { return *fields.at(n); }
+    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
+};
+
+PlaceholderMap inputEqOn(uint32_t channel)
+{
+    PlaceholderMap map;
+    setChannelPlaceholder(&map, channel);
+    setPlaceholder(&map, "#BankNo", "0");
+    setPlaceholder(&map, "#_BankNoForOn", "INVALID");
+    setPlaceholder(&map, "#AllBand", "4");
+    return map;
+}
+
+// Values of an input channel's EQ that differ from the tree's defaults.
+void setInputEq(MMS::IField& mixing, uint32_t channel, int32_t base)
+{
+    put(mixing, "InputChannel/HPF/Frequency", {channel, 0, 0}, OVariant(uint32_t(800 + base)));
+    put(mixing, "InputChannel/HPF/On", {channel, 0, 0}, OVariant(uint32_t(1)));
+    for (uint32_t band = 0; band < 4; ++band)
+        put(mixing, "InputChannel/PEQ/Bank/Band/Gain", {channel, 0, 0, band, 0},
+            OVariant(int32_t(base + 100 * band - 350)));
+}
+
+void expectInputEq(MMS::IField& mixing, uint32_t channel, int32_t base)
+{
+    EXPECT_EQ(get(mixing, "InputChannel/HPF/Frequency", {channel, 0, 0}).getInteger(), uint32_t(800 + base));
+    EXPECT_EQ(get(mixing, "InputChannel/HPF/On", {channel, 0, 0}).getInteger(), 1u);
+    for (uint32_t band = 0; band < 4; ++band)
+        EXPECT_EQ(int32_t(get(mixing, "InputChannel/PEQ/Bank/Band/Gain", {channel, 0, 0, band, 0}).getInteger()),
+                  base + 100 * band - 350)
+            << band;
+}
+
+std::unique_ptr<MMS::Field> readLibraryTree(const fs::path& path)
+{
+    auto list = load("librarylist.xml", "LibraryList");
+    FILECACHE::MBDF c;
+    EXPECT_EQ(c.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u);
+    auto it = findMMSFieldBlock(c, c.begin(), "EN00/llst");
+    EXPECT_NE(it, c.end());
+    if (it != c.end())
+        EXPECT_FALSE(MMS::isFailure(list->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0,
+                                                             nullptr, nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
+    return list;
+}
+
+} // namespace
+
+// Input EQ entries stored by one console's library list travel in a part
+// file to another console, join its list under new numbers beside its own
+// entry, and its library list over the merged name list recalls each of
+// them as stored.
+TEST_F(PartialFixture, LibraryEntriesOfAPartRecallThroughTheLoadingConsolesList)
+{
+    const fs::path lists = fs::path(ProjectFile::currentItems().at("LibraryList")) / "LibraryList_2";
+    const fs::path eq = ProjectFile::currentItems().at("Lib/InEQ");
+    FieldFactory infoFactory{"PresetInfo", "mms_PresetInfo.xml", descriptors};
+    {
+        LibraryConsole saving(load("librarylist.xml", "LibraryList"));
+        LibraryListForNimbus list;
+        ASSERT_EQ(list.initialize(0, &saving, nullptr, &infoFactory, eq.string(), 8, nullptr), 0u);
+        const PlaceholderMap from0 = inputEqOn(0);
+        setInputEq(saving[0], 0, 40);
+        ASSERT_EQ(list.store("0", "InputChannel", 0, "Kick", 0, &from0, "", "opt", 0, 0, 0, 0), 0u);
+        setInputEq(saving[0], 0, -220);
+        ASSERT_EQ(list.store("1", "InputChannel", 0, "Snare", 0, &from0, "", "opt", 0, 0, 0, 0), 0u);
+        writeFieldFile(lists, "Library", {{"EN00/llst", saving.fields[13].get()}});
+    }
+    LoadItemSelectorForNimbus part;
+    ASSERT_EQ(part.setLoadTypeIndex(5), 0u);
+    ASSERT_EQ(save("eq.KX40PART", part), 0u);
+
+    // The loading console has an entry of its own at number 7.
+    fs::remove_all(working);
+    std::string own;
+    {
+        LibraryConsole loading(load("librarylist.xml", "LibraryList"));
+        LibraryListForNimbus list;
+        ASSERT_EQ(list.initialize(0, &loading, nullptr, &infoFactory, eq.string(), 8, nullptr), 0u);
+        const PlaceholderMap from0 = inputEqOn(0);
+        setInputEq(loading[0], 0, 310);
+        ASSERT_EQ(list.store("7", "InputChannel", 0, "Mine", 0, &from0, "", "opt", 0, 0, 0, 0), 0u);
+        own = get(loading[13], "EQInput/Info/FileName", {0, 0, 7}).getString();
+        writeFieldFile(lists, "Library", {{"EN00/llst", loading.fields[13].get()}});
+    }
+    LoadItemSelectorForNimbus in;
+    ASSERT_EQ(in.setLoadTypeIndex(5), 0u);
+    const int32_t chosen[] = {100, 200};
+    ASSERT_EQ(in.setItems(chosen, 2, 300), 0u);
+    ASSERT_EQ(loadAll("eq.KX40PART", in), 0u);
+
+    // The loading console's list over the merged name list.
+    LibraryConsole merged(readLibraryTree(lists));
+    LibraryListForNimbus list;
+    ASSERT_EQ(list.initialize(0, &merged, nullptr, &infoFactory, eq.string(), 8, nullptr), 0u);
+    const auto files = filesBelow(eq);
+    ASSERT_EQ(list.refresh(true), 0u);
+    EXPECT_EQ(list.skippedEntries(), 0u);
+    EXPECT_EQ(list.getStoredItemCount(), 3u);
+    EXPECT_EQ(filesBelow(eq), files);
+    const struct {
+        const char* number;
+        const char* title;
+        uint32_t onto;
+        int32_t base;
+    } cases[] = {{"3", "Kick", 5, 40}, {"4", "Snare", 6, -220}, {"7", "Mine", 9, 310}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ListItemHandle handle;
+        ASSERT_EQ(list.findItem(&handle, c.number), 0u);
+        ASSERT_TRUE(list.isItemValid(handle));
+        if (std::string(c.number) == "7")
+            EXPECT_STREQ(handle.fileName, own.c_str());
+        const PlaceholderMap onto = inputEqOn(c.onto);
+        ASSERT_EQ(list.recall(handle, "InputChannel", 0, 0, &onto, "", 0, 0, nullptr, nullptr), 0u);
+        EXPECT_EQ(list.getCurrentItemTitle(), c.title);
+        expectInputEq(merged[0], c.onto, c.base);
+    }
+    // Nothing else recalled: the channels stored from keep the defaults.
+    EXPECT_EQ(get(merged[0], "InputChannel/HPF/Frequency", {0, 0, 0}).getInteger(),
+              get(merged[0], "InputChannel/HPF/Frequency", {1, 0, 0}).getInteger());
 }

@@ -942,3 +942,92 @@ TEST_F(LibraryListTest, AStoreThatCannotTakeASubtreeWritesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The list's smaller operations: texts into the information, read-only
+// entries, the operations this list has no entries for, and emptying the
+// list, each with its refusals; nothing outside the list's own files changes.
+TEST_F(LibraryListTest, InformationReadOnlyAndRemoveAllKeepToTheListsOwnFiles)
+{
+    setEq(0, 40);
+    Recorder recorder;
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list, &recorder), 0u);
+    ASSERT_EQ(store(list, "1", 0, "A"), 0u);
+    ASSERT_EQ(store(list, "3", 0, "B"), 0u);
+    ListItemHandle one, three, stale;
+    ASSERT_EQ(list.findItem(&one, "1"), 0u);
+    ASSERT_EQ(list.findItem(&three, "3"), 0u);
+    stale = three;
+    std::strcpy(stale.fileName, "0123.pst");
+    const uint32_t zero[5] = {};
+
+    ASSERT_EQ(list.setItemInfoString(one, "Info/Title", zero, 5, "Vocal warm", 0), 0u);
+    OVariant title;
+    ASSERT_EQ(list.getItemInfo(one, "Info/Title", zero, 5, &title, nullptr), 0u);
+    EXPECT_STREQ(title.getString(), "Vocal warm");
+    ASSERT_EQ(list.setItemInfoString(one, "Info/Title", zero, 5, nullptr, 0), 0u);
+    ASSERT_EQ(list.getItemInfo(one, "Info/Title", zero, 5, &title, nullptr), 0u);
+    EXPECT_STREQ(title.getString(), "");
+    EXPECT_EQ(list.setItemInfoString(stale, "Info/Title", zero, 5, "x", 0), kLibFailed);
+    EXPECT_EQ(list.setItemInfoString(one, nullptr, zero, 5, "x", 0), kLibFailed);
+
+    EXPECT_FALSE(list.isItemReadOnly(one));
+    ASSERT_EQ(list.setItemInfo(three, "Info/Protect", zero, 5, OVariant(uint32_t(1)), 0), 0u);
+    EXPECT_TRUE(list.isItemReadOnly(three));
+    EXPECT_FALSE(list.isItemReadOnly(stale));
+
+    // No simple recall, no requests, no entries without a number: refused,
+    // and no file is made.
+    const auto before = filesInFolder();
+    recorder.log.clear();
+    EXPECT_EQ(list.recallSimple(one), kLibFailed);
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"1:" + std::to_string(one.index),
+                                                      "2:" + std::to_string(one.index)}));
+    EXPECT_EQ(list.recallSimple(stale), kLibFailed);
+    EXPECT_EQ(recorder.log.size(), 2u);
+    EXPECT_EQ(list.requestItem(one), kLibFailed);
+    ListItemHandle made = one;
+    EXPECT_EQ(list.storeNew(&made, ListItemHandle()), kLibFailed);
+    EXPECT_FALSE(made.isValid());
+    made = one;
+    EXPECT_EQ(list.importItemAsNew(&list, one, &made, false), kLibFailed);
+    EXPECT_FALSE(made.isValid());
+    EXPECT_EQ(filesInFolder(), before);
+    EXPECT_EQ(list.getStoredItemCount(), 2u);
+
+    // Emptying the list: an entry whose file cannot be deleted stays with
+    // its number; the others go with their files; a file of the user's
+    // that no entry names stays.
+    writeBytes(folder / "notes.txt", {'n'});
+    fs::create_directories(folder / "kept.pst");
+    writeBytes(folder / "kept.pst" / "inside.txt", {'k'});
+    setEntry(5, "kept.pst");
+    ASSERT_EQ(list.refresh(false), 0u);
+    const std::string first = entry(1), second = entry(3);
+    EXPECT_EQ(list.removeAll(), kLibFailed);
+    EXPECT_EQ(entry(1), "");
+    EXPECT_EQ(entry(3), "");
+    EXPECT_EQ(entry(5), "kept.pst");
+    EXPECT_FALSE(fs::exists(folder / first));
+    EXPECT_FALSE(fs::exists(folder / second));
+    EXPECT_TRUE(fs::exists(folder / "kept.pst" / "inside.txt"));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_EQ(list.getStoredItemCount(), 1u);
+    fs::remove_all(folder / "kept.pst");
+    EXPECT_EQ(list.removeAll(), 0u);
+    EXPECT_EQ(list.getStoredItemCount(), 0u);
+    EXPECT_EQ(entry(5), "");
+    EXPECT_FALSE(list.getCurrentItem().isValid());
+
+    LibraryListForNimbus builtIn;
+    ASSERT_EQ(builtIn.initialize(89, &console, nullptr, &factory, std::string(), 199, nullptr), 0u);
+    ListItemHandle rom;
+    ASSERT_EQ(builtIn.findItem(&rom, "0"), 0u);
+    EXPECT_TRUE(builtIn.isItemReadOnly(rom));
+    EXPECT_EQ(builtIn.removeAll(), kLibFailed);
+    EXPECT_EQ(builtIn.getStoredItemCount(), 38u);
+}
+
+} // namespace

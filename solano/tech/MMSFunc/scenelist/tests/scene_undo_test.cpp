@@ -512,3 +512,116 @@ TEST_F(SceneListFixture, ASceneWhoseFileCannotBeDeletedStaysListed)
     ASSERT_EQ(list.undoRemove(), 0u);
     EXPECT_EQ(list.fileNameOf("3.00"), file);
 }
+
+// The console list's operations on one scene's information and stored data:
+// each main path reaches the scene's file (a list read afresh sees it), and
+// each refusal (no scene, the initial scene, a recall pending, data the
+// information does not take) leaves the file as it was.
+TEST_F(SceneListFixture, ItemInformationAndStoredDataReachTheScenesFile)
+{
+    Console console;
+    MemorySceneListArrays arrays(10);
+    auto list = std::make_unique<SceneListForNimbusConsole>(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list->start(), 0u);
+    std::vector<uint32_t> actions;
+    list->setObserver([&](uint32_t action, const SceneSlot&) { actions.push_back(action); });
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list->store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    ASSERT_EQ(list->store("2.50", "Two", "", ""), 0u);
+    const SceneSlot one = list->find("1.00"), two = list->find("2.50"), initial = list->slotOf(0);
+    SceneSlot none = one;
+    none.fileName = "00000000000000000000000000000000.dms";
+    const fs::path twoFile = folder / two.fileName;
+    const uint32_t zero[5] = {};
+
+    // Texts and arrays into the information.
+    actions.clear();
+    ASSERT_EQ(list->setInfoString(one, "Info/Title", zero, 2, "Brass up"), 0u);
+    EXPECT_EQ(actions, std::vector<uint32_t>{SceneListForNimbusConsole::kInfoChanged});
+    ASSERT_EQ(list->setInfoString(two, "Info/Title", zero, 2, nullptr), 0u);
+    const int32_t every[2] = {0, -1};
+    std::vector<OVariant> assign;
+    for (uint32_t i = 0; i < 16; ++i)
+        assign.emplace_back(uint32_t(i % 3 == 1));
+    ASSERT_EQ(list->setInfoArray(one, "SceneGroup/Assign", every, 2, assign), 0u);
+    ASSERT_EQ(list->setInfoString(one, "Info/Comment", zero, 2, "horns"), 0u);
+    EXPECT_EQ(list->setInfoArray(initial, "SceneGroup/Assign", every, 2, assign), 0x80000014u);
+    EXPECT_EQ(list->setInfoArray(none, "SceneGroup/Assign", every, 2, assign), 0x80000000u);
+    EXPECT_NE(list->setInfoArray(one, "No/Such", every, 2, assign), 0u);
+    EXPECT_EQ(list->setInfoString(initial, "Info/Title", zero, 2, "x"), 0x80000014u);
+
+    // The stored data: sizes, the information's export and the file's id.
+    uint32_t size = 7, copied = 0;
+    ASSERT_EQ(list->readItemFieldData(one, 3, &size), 0u);
+    std::vector<uint8_t> buffer(size);
+    ASSERT_EQ(list->list().itemAt(list->list().positionOf("1.00"))->copyFieldData(3, buffer.data(), size, &copied),
+              0u);
+    EXPECT_EQ(copied, size);
+    EXPECT_EQ(list->readItemFieldData(one, 1, &size), 0x80000000u);  // not a scene field
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(list->readItemFieldData(none, 3, &size), 0x80000000u);
+    uint32_t exported = 0;
+    std::vector<uint8_t> info(4);
+    EXPECT_EQ(list->exportItemField(one, info.data(), 4, &exported), 0x80000005u);
+    ASSERT_GT(exported, 4u);
+    info.resize(exported);
+    ASSERT_EQ(list->exportItemField(one, info.data(), exported, &exported), 0u);
+    DataHash hash;
+    ASSERT_EQ(list->getItemHash(one, &hash), 0u);
+    uint8_t id[16];
+    fixedId(id, 16);
+    EXPECT_EQ(std::vector<uint8_t>(hash.bytes(), hash.bytes() + hash.length()), std::vector<uint8_t>(id, id + 16));
+    EXPECT_EQ(list->getItemHash(none, &hash), 0x8000000Cu);
+    EXPECT_EQ(list->getItemHash(one, nullptr), 0x80000000u);
+
+    // Data the information does not take change nothing; scene 1.00's
+    // information goes into 2.50 whole.
+    const std::vector<char> twoBefore = bytesOf(twoFile);
+    std::vector<uint8_t> junk(info.begin(), info.begin() + 6);
+    EXPECT_NE(list->importItemField(two, junk.data(), uint32_t(junk.size())), 0u);
+    EXPECT_EQ(bytesOf(twoFile), twoBefore);
+    EXPECT_EQ(list->importItemField(initial, info.data(), exported), 0x80000014u);
+    EXPECT_EQ(list->importItemField(two, nullptr, exported), 0x80000000u);
+    ASSERT_EQ(list->importItemField(two, info.data(), exported), 0u);
+
+    // Clean-up of the stored data: refused without part or scene and for the
+    // initial scene; another part name rewrites the file with its values.
+    EXPECT_EQ(list->cleanUpItem(one, ""), 0x80000000u);
+    EXPECT_EQ(list->cleanUpItem(none, "Focus"), 0x80000000u);
+    EXPECT_EQ(list->cleanUpItem(initial, "Focus"), 0x80000014u);
+    actions.clear();
+    ASSERT_EQ(list->cleanUpItem(one, "Other"), 0u);
+    EXPECT_EQ(actions, std::vector<uint32_t>{SceneListForNimbusConsole::kInfoChanged});
+    ASSERT_EQ(list->cleanUpItem(one, "RackPatch"), 0u);
+
+    // While a recall is pending nothing is changed.
+    std::string number;
+    ASSERT_EQ(list->queueRecall("2.50", "", &number), 0u);
+    const std::vector<char> oneBefore = bytesOf(folder / one.fileName);
+    EXPECT_EQ(list->cleanUpItem(one, "Other"), 0x80000006u);
+    EXPECT_EQ(list->setInfoString(one, "Info/Title", zero, 2, "late"), 0x80000006u);
+    EXPECT_EQ(list->importItemField(one, info.data(), exported), 0x80000006u);
+    EXPECT_EQ(bytesOf(folder / one.fileName), oneBefore);
+    list->clearRecallQueue();
+
+    // A list read afresh sees what reached the files.
+    list.reset();
+    SceneListForNimbusConsole fresh(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(fresh.start(), 0u);
+    OVariant value;
+    ASSERT_EQ(fresh.getInfo(fresh.find("1.00"), "Info/Title", zero, 2, &value), 0u);
+    EXPECT_STREQ(value.getString(), "Brass up");
+    ASSERT_EQ(fresh.getInfo(fresh.find("2.50"), "Info/Title", zero, 2, &value), 0u);
+    EXPECT_STREQ(value.getString(), "Brass up");  // taken whole from 1.00
+    ASSERT_EQ(fresh.getInfo(fresh.find("2.50"), "Info/Comment", zero, 2, &value), 0u);
+    EXPECT_STREQ(value.getString(), "horns");
+    for (uint32_t i = 0; i < 16; ++i) {
+        const uint32_t at[5] = {0, i};
+        ASSERT_EQ(fresh.getInfo(fresh.find("2.50"), "SceneGroup/Assign", at, 2, &value), 0u);
+        EXPECT_EQ(value.getInteger(), i % 3 == 1 ? 1u : 0u) << i;
+    }
+    uint32_t stored = 0;
+    ASSERT_EQ(fresh.readItemFieldData(fresh.find("1.00"), 3, &stored), 0u);
+    EXPECT_EQ(stored, copied);
+}
