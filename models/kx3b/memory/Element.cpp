@@ -219,6 +219,13 @@ int32_t CElement::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
     return a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
 }
 
+const uint8_t* CElement::ValuesReadBy(uint32_t p, uint32_t mode) const
+{
+    if (!HasStorage() || p >= m_params)
+        return nullptr;
+    return Array(p, ResolveSet(mode));
+}
+
 int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) const
 {
     if (!HasStorage() || (set == kAlternate && !m_hasAlt))
@@ -717,6 +724,16 @@ void CElement::SetChangedBit(uint32_t c, uint32_t p, bool on)
         PutBit(m_flagPlane, c * m_params + p, on);
 }
 
+void CElement::ClearEveryChangedBit()
+{
+    if (m_flagPlane == nullptr)
+        return;
+    const uint32_t bits = m_channels * m_params;
+    std::memset(m_flagPlane, 0, bits / 8);
+    if (bits % 8)
+        m_flagPlane[bits / 8] &= uint8_t(~((1u << (bits % 8)) - 1));
+}
+
 // ---- bulk values ----
 
 uint32_t CElement::GetParamArraySize(uint32_t p) const
@@ -865,6 +882,11 @@ int32_t CElementVSC::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
     if (!ShadowActive(false))
         return CElement::GetValue(c, p, mode);
     return (ResolveSet(mode) == kAlternate ? m_shadowAlt : m_shadow)[p][c];
+}
+
+const uint8_t* CElementVSC::ValuesReadBy(uint32_t p, uint32_t mode) const
+{
+    return ShadowActive(false) ? nullptr : CElement::ValuesReadBy(p, mode);
 }
 
 Status CElementVSC::WriteRawValue(uint32_t c, uint32_t p, int32_t v, uint32_t mode)
