@@ -146,6 +146,11 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
             count = e->GetChannelCount();
         }
         e->SetUnboundedMode(true);
+        // Most values are as recalled already: they are read straight from
+        // the element's array, found again after anything that may have
+        // written the memory.
+        const uint8_t currentType = e->GetValueType(run.parameter);
+        const uint8_t* current = e->RawArray(run.parameter);
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t ch = first + i;
             if (ch >= e->GetChannelCount()) continue;
@@ -153,13 +158,16 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
             const bool swapped = memory_->GetSwapFlag() && run.valueType == vega::kTypeS16 &&
                                  (e->GetId() == 93 || e->GetId() == 107);
             const uint32_t to = swapped ? ch ^ 1u : ch;
-            if (to >= e->GetChannelCount() || v == e->GetRawValue(to, run.parameter)) continue;
-            if (writeFilter_ && !writeFilter_(el, e->GetId(), run.parameter, to, 0)) continue;
-            if (direct) {
+            if (to >= e->GetChannelCount()) continue;
+            const int32_t now = current ? vega::ReadStoredValue(current, currentType, to) : 0;
+            if (v == now) continue;
+            const bool pass = !writeFilter_ || writeFilter_(el, e->GetId(), run.parameter, to, 0);
+            if (pass && direct) {
                 if (e->WriteRawValue(to, run.parameter, v, planes) == kOk) e->MarkChanged(to, run.parameter, planes);
-            } else {
+            } else if (pass) {
                 e->SetValueForced(to, run.parameter, v, planes, source);
             }
+            current = e->RawArray(run.parameter);
         }
         e->SetUnboundedMode(false);
         return true;
