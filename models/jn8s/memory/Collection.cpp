@@ -229,26 +229,46 @@ MemStatus CCollectionBase::CopyIntoCurrent(uint32_t elementId, uint32_t prm, uin
 
 void CCollectionBase::ExcludeRecallPlanes(uint32_t planes) { memory_->RecallPlanes() = ~planes; }
 
+const CCollectionBase::LayoutRuns& CCollectionBase::RunsOf(const RecordLayout& layout) const
+{
+    for (const auto& known : layoutRuns_)
+        if (known->layout == &layout && known->shape.items == layout.items && known->shape.itemCount == layout.itemCount)
+            return *known;
+    auto index = std::make_unique<LayoutRuns>();
+    index->layout = &layout;
+    index->shape = layout;
+    Shapes shapes(memory_);
+    vega::WalkRecordLayout(layout, shapes, 1, [&](const vega::LayoutRun& run) {
+        index->runs[(uint64_t(run.item->element) << 32) | run.parameter].push_back(
+            {run.offset, run.values, run.item->flags, run.valueType});
+        return true;
+    });
+    layoutRuns_.push_back(std::move(index));
+    return *layoutRuns_.back();
+}
+
 MemStatus CCollectionBase::LocateValue(const RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
                                        uint32_t* offset, uint32_t* bit, uint32_t* rowChannels) const
 {
     if (!layout) return kNoLayout;
-    Shapes shapes(memory_);
-    MemStatus status = kBadRange;
-    vega::WalkRecordLayout(*layout, shapes, 1, [&](const vega::LayoutRun& run) {
-        if (run.item->element != elementId || run.parameter != prm) return true;
-        const uint32_t mode = vega::ItemChannelMode(run.item->flags);
+    // The first run of (element, prm) that holds channel ch, as a walk of the
+    // layout meets it.
+    const std::lock_guard<std::mutex> guard(runsLock_);
+    const LayoutRuns& index = RunsOf(*layout);
+    const auto runs = index.runs.find((uint64_t(elementId) << 32) | prm);
+    if (runs == index.runs.end()) return kBadRange;
+    for (const LayoutRuns::Run& run : runs->second) {
+        const uint32_t mode = vega::ItemChannelMode(run.itemFlags);
         const uint32_t first = mode == 3 ? RecordTag() : 0;
-        if (mode == 3 ? ch != first : ch >= run.values) return true;
+        if (mode == 3 ? ch != first : ch >= run.values) continue;
         const uint32_t i = ch - first;
         const uint32_t w = vega::TypeWidth(run.valueType);
         *offset = run.offset + (w == 0 ? i / 8 : i * w);
         *bit = w == 0 ? i % 8 : 0;
         if (rowChannels) *rowChannels = run.values;
-        status = kOk;
-        return false;
-    });
-    return status;
+        return kOk;
+    }
+    return kBadRange;
 }
 
 MemStatus CCollectionBase::GetValueInRecord(uint32_t elementId, uint32_t prm, uint32_t ch, int32_t* value,
