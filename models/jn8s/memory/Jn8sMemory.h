@@ -254,6 +254,8 @@ public:
     bool IsChanged(uint32_t ch, uint32_t prm, uint32_t plane) const;
     bool GetFlag(uint32_t ch, uint32_t prm) const;
     void SetFlag(uint32_t ch, uint32_t prm, bool on);
+    // SetFlag(ch, prm, on) for every channel and every prm from first to last.
+    void SetFlags(uint32_t first, uint32_t last, bool on);
     void FillFlagPlane(bool on);
     uint8_t* GetFlagPlane() const { return flagPlane_; }
     uint32_t GetPlaneBytes() const { return planeBytes_; }
