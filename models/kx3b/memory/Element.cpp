@@ -170,7 +170,13 @@ bool CElement::IsAlternateActive() const
     if (!m_hasAlt || (m_memory->Context().flags & kCtxPrimaryOnly))
         return false;
     const CElement* sw = m_memory->Element(287);
-    return sw != nullptr && sw->ParamCount() > 42 && sw->GetValue(0, 42, kPrimary) != 0;
+    if (sw == nullptr || sw->ParamCount() <= 42)
+        return false;
+    // The switch is a plain element: its primary value, read as GetValue reads it.
+    if (!sw->HasStorage() || (!sw->m_unchecked && sw->m_channels == 0))
+        return false;
+    const uint8_t* a = sw->Array(42, kPrimary);
+    return a != nullptr && ReadStored(a, sw->Info(42).valueType, 0) != 0;
 }
 
 uint32_t CElement::ResolveSet(uint32_t mode) const
