@@ -115,9 +115,48 @@ uint32_t WalkRecordLayout(const RecordLayout& layout, const IRecordShapes& shape
 uint32_t CalcLayoutSize(const RecordLayout* layout, const IRecordShapes& shapes, uint32_t channelDivisor);
 
 // One value of a run in its stored form: bits lowest first; 1-, 2- and
-// 4-byte values big-endian, zero- or sign-extended by the type.
-int32_t ReadStoredValue(const uint8_t* run, uint8_t valueType, uint32_t index);
-void WriteStoredValue(uint8_t* run, uint8_t valueType, uint32_t index, int32_t value);
+// 4-byte values big-endian, zero- or sign-extended by the type. Read and
+// written for every value a record or a recall moves: inline.
+inline int32_t ReadStoredValue(const uint8_t* run, uint8_t valueType, uint32_t index)
+{
+    switch (valueType) {
+    case kTypeBit:
+        return (run[index / 8] >> (index % 8)) & 1;
+    case kTypeU8:
+        return run[index];
+    case kTypeS8:
+        return static_cast<int8_t>(run[index]);
+    case kTypeU16:
+        return LoadBE16(run + 2 * index);
+    case kTypeS16:
+        return static_cast<int16_t>(LoadBE16(run + 2 * index));
+    default:
+        return static_cast<int32_t>(LoadBE32(run + 4 * index));
+    }
+}
+
+inline void WriteStoredValue(uint8_t* run, uint8_t valueType, uint32_t index, int32_t value)
+{
+    switch (TypeWidth(valueType)) {
+    case 0: {
+        const uint8_t bit = static_cast<uint8_t>(1u << (index % 8));
+        if (value != 0)
+            run[index / 8] |= bit;
+        else
+            run[index / 8] &= static_cast<uint8_t>(~bit);
+        break;
+    }
+    case 1:
+        run[index] = static_cast<uint8_t>(value);
+        break;
+    case 2:
+        StoreBE16(run + 2 * index, static_cast<uint16_t>(value));
+        break;
+    default:
+        StoreBE32(run + 4 * index, static_cast<uint32_t>(value));
+        break;
+    }
+}
 
 // Whether a value lies within [minimum, maximum], comparing as the type
 // stores it: unsigned for the unsigned types, signed otherwise.
