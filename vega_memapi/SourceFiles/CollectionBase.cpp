@@ -764,22 +764,12 @@ bool CCollectionBase::IsImageElement(const RecordTypeDesc* row, const CElement* 
     return row && element && (row->flags & kRecordFlagSceneStore) != 0 && element->GetArea() == kAreaCurrent;
 }
 
-const CCollectionBase::LayoutRuns& CCollectionBase::RunsOf(const RecordLayout& layout, uint32_t divisor)
+const LayoutRunIndex& CCollectionBase::RunsOf(const RecordLayout& layout, uint32_t divisor)
 {
     for (const auto& known : layoutRuns_)
-        if (known->layout == &layout && known->shape.items == layout.items &&
-            known->shape.itemCount == layout.itemCount && known->divisor == divisor)
+        if (known->Indexes(layout, divisor))
             return *known;
-    auto index = std::make_unique<LayoutRuns>();
-    index->layout = &layout;
-    index->shape = layout;
-    index->divisor = divisor;
-    index->invalid = WalkRecordLayout(layout, shapes_, divisor, [&](const LayoutRun& run) {
-                         index->runs[(uint64_t(run.item->element) << 32) | run.parameter].push_back(
-                             {run.offset, run.values, run.valueType});
-                         return true;
-                     }) == kLayoutInvalid;
-    layoutRuns_.push_back(std::move(index));
+    layoutRuns_.push_back(std::make_unique<LayoutRunIndex>(IndexLayoutRuns(layout, shapes_, divisor)));
     return *layoutRuns_.back();
 }
 
@@ -797,10 +787,9 @@ MemStatus CCollectionBase::LocateInLayout(const RecordLayout* layout, uint32_t e
     // layout meets it; a layout that cannot be laid out whole holds no value
     // the walk does not reach first.
     const std::lock_guard<std::mutex> guard(runsLock_);
-    const LayoutRuns& index = RunsOf(*layout, Divisor(0));
-    const auto runs = index.runs.find((uint64_t(elementId) << 32) | prm);
-    if (runs != index.runs.end())
-        for (const LayoutRuns::Run& run : runs->second) {
+    const LayoutRunIndex& index = RunsOf(*layout, Divisor(0));
+    if (const auto* runs = index.Find(elementId, prm))
+        for (const LayoutRunIndex::Run& run : *runs) {
             if (ch >= run.values)
                 continue;
             const uint32_t width = TypeWidth(run.valueType);

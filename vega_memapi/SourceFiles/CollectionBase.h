@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "MemCollectionInterface.h"
@@ -266,23 +265,9 @@ private:
     bool newerByPrefix_ = false;
     std::vector<uint32_t> itemStarts_;
 
-    // Where each (element, parameter) of a layout lies, in the order packing
-    // lays the runs out, so that a value is found without walking the layout.
-    struct LayoutRuns {
-        struct Run {
-            uint32_t offset;
-            uint32_t values;
-            uint8_t valueType;
-        };
-        const RecordLayout* layout;
-        RecordLayout shape;  // what the layout held when the runs were taken
-        uint32_t divisor;
-        bool invalid;  // the walk stopped at an item it could not lay out
-        std::unordered_map<uint64_t, std::vector<Run>> runs;
-    };
-    const LayoutRuns& RunsOf(const RecordLayout& layout, uint32_t divisor);
+    const LayoutRunIndex& RunsOf(const RecordLayout& layout, uint32_t divisor);
     std::mutex runsLock_;
-    std::vector<std::unique_ptr<LayoutRuns>> layoutRuns_;
+    std::vector<std::unique_ptr<LayoutRunIndex>> layoutRuns_;
 };
 
 // Makes the memory's collections; every other object as the base factory.

@@ -60,4 +60,19 @@ bool StoredValueInRange(uint8_t valueType, int32_t value, int32_t minimum, int32
     return !isAbove && !isBelow;
 }
 
+LayoutRunIndex IndexLayoutRuns(const RecordLayout& layout, const IRecordShapes& shapes, uint32_t channelDivisor)
+{
+    LayoutRunIndex index;
+    index.layout = &layout;
+    index.items = layout.items;
+    index.itemCount = layout.itemCount;
+    index.channelDivisor = channelDivisor;
+    index.invalid = WalkRecordLayout(layout, shapes, channelDivisor, [&](const LayoutRun& run) {
+                        index.runs[(uint64_t(run.item->element) << 32) | run.parameter].push_back(
+                            {run.offset, run.values, run.item->flags, run.valueType});
+                        return true;
+                    }) == kLayoutInvalid;
+    return index;
+}
+
 } // namespace vega

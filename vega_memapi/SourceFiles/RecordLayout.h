@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "ModelTable.h"
 
@@ -109,6 +111,37 @@ uint32_t WalkRecordLayout(const RecordLayout& layout, const IRecordShapes& shape
     }
     return cursor;
 }
+
+// Where each (element, parameter) of a layout lies, its runs in the order
+// a walk meets them, so that a value is found without walking the layout.
+// Taken from the layout as it stands: the items it was taken from are kept
+// to tell a layout given other items.
+struct LayoutRunIndex {
+    struct Run {
+        uint32_t offset;
+        uint32_t values;
+        uint16_t itemFlags;
+        uint8_t valueType;
+    };
+    const RecordLayout* layout = nullptr;
+    const RecordLayoutItem* items = nullptr;
+    uint32_t itemCount = 0;
+    uint32_t channelDivisor = 0;
+    bool invalid = false;  // the walk stopped at an item it could not lay out
+    std::unordered_map<uint64_t, std::vector<Run>> runs;
+
+    bool Indexes(const RecordLayout& l, uint32_t divisor) const
+    {
+        return layout == &l && items == l.items && itemCount == l.itemCount && channelDivisor == divisor;
+    }
+    // The runs of (element, parameter), or null where the layout has none.
+    const std::vector<Run>* Find(uint32_t element, uint32_t parameter) const
+    {
+        const auto found = runs.find((uint64_t(element) << 32) | parameter);
+        return found == runs.end() ? nullptr : &found->second;
+    }
+};
+LayoutRunIndex IndexLayoutRuns(const RecordLayout& layout, const IRecordShapes& shapes, uint32_t channelDivisor);
 
 // The record size of a layout: its packed length rounded up to even; 0 for
 // no layout or an invalid one.

@@ -229,21 +229,12 @@ MemStatus CCollectionBase::CopyIntoCurrent(uint32_t elementId, uint32_t prm, uin
 
 void CCollectionBase::ExcludeRecallPlanes(uint32_t planes) { memory_->RecallPlanes() = ~planes; }
 
-const CCollectionBase::LayoutRuns& CCollectionBase::RunsOf(const RecordLayout& layout) const
+const vega::LayoutRunIndex& CCollectionBase::RunsOf(const RecordLayout& layout) const
 {
     for (const auto& known : layoutRuns_)
-        if (known->layout == &layout && known->shape.items == layout.items && known->shape.itemCount == layout.itemCount)
+        if (known->Indexes(layout, 1))
             return *known;
-    auto index = std::make_unique<LayoutRuns>();
-    index->layout = &layout;
-    index->shape = layout;
-    Shapes shapes(memory_);
-    vega::WalkRecordLayout(layout, shapes, 1, [&](const vega::LayoutRun& run) {
-        index->runs[(uint64_t(run.item->element) << 32) | run.parameter].push_back(
-            {run.offset, run.values, run.item->flags, run.valueType});
-        return true;
-    });
-    layoutRuns_.push_back(std::move(index));
+    layoutRuns_.push_back(std::make_unique<vega::LayoutRunIndex>(vega::IndexLayoutRuns(layout, Shapes(memory_), 1)));
     return *layoutRuns_.back();
 }
 
@@ -254,10 +245,9 @@ MemStatus CCollectionBase::LocateValue(const RecordLayout* layout, uint32_t elem
     // The first run of (element, prm) that holds channel ch, as a walk of the
     // layout meets it.
     const std::lock_guard<std::mutex> guard(runsLock_);
-    const LayoutRuns& index = RunsOf(*layout);
-    const auto runs = index.runs.find((uint64_t(elementId) << 32) | prm);
-    if (runs == index.runs.end()) return kBadRange;
-    for (const LayoutRuns::Run& run : runs->second) {
+    const auto* runs = RunsOf(*layout).Find(elementId, prm);
+    if (!runs) return kBadRange;
+    for (const vega::LayoutRunIndex::Run& run : *runs) {
         const uint32_t mode = vega::ItemChannelMode(run.itemFlags);
         const uint32_t first = mode == 3 ? RecordTag() : 0;
         if (mode == 3 ? ch != first : ch >= run.values) continue;

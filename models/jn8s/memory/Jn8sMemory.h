@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "CallbackStack.h"
@@ -417,22 +416,9 @@ protected:
     uint32_t number_ = 0;
 
 private:
-    // Where each (element, parameter) of a layout lies, in the order packing
-    // lays the runs out, so that a value is found without walking the layout.
-    struct LayoutRuns {
-        struct Run {
-            uint32_t offset;
-            uint32_t values;
-            uint16_t itemFlags;
-            uint8_t valueType;
-        };
-        const vega::RecordLayout* layout;
-        vega::RecordLayout shape;  // what the layout held when the runs were taken
-        std::unordered_map<uint64_t, std::vector<Run>> runs;
-    };
-    const LayoutRuns& RunsOf(const vega::RecordLayout& layout) const;
+    const vega::LayoutRunIndex& RunsOf(const vega::RecordLayout& layout) const;
     mutable std::mutex runsLock_;
-    mutable std::vector<std::unique_ptr<LayoutRuns>> layoutRuns_;
+    mutable std::vector<std::unique_ptr<vega::LayoutRunIndex>> layoutRuns_;
 };
 
 class CLibraryBase : public CCollectionBase {
