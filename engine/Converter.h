@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -135,8 +136,8 @@ private:
     static LabelTable SetupTable(IMixer* s);
 
     // Parameters.
-    void ConvertGenericParameter(std::string label, IMixer* s, IMixer* t);
-    void ConvertGenericParameter(std::string label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex);
+    void ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t);
+    void ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex);
 
     // Libraries.
     bool ConvertLibraryMemory(IMixer* s, IMixer* t, double share, IStatusReporter* reporter);

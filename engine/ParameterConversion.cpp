@@ -1,6 +1,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -88,13 +90,27 @@ Iterators iteratorsOf(Walk& walk, IConversionDescription* description) {
 
 }  // namespace
 
-// Looked up for every label of every scene and entry: by hash.
+// Looked up for every label of every scene and entry: by hash, with the
+// label as the tables hold it (no string is made unless a walk is new).
+using WalkLookup = std::pair<std::string_view, bool>;
 struct WalkKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const WalkLookup& key) const {
+        return std::hash<std::string_view>()(key.first) * 2 + (key.second ? 1 : 0);
+    }
     std::size_t operator()(const std::pair<std::string, bool>& key) const {
-        return std::hash<std::string>()(key.first) * 2 + (key.second ? 1 : 0);
+        return (*this)(WalkLookup(key.first, key.second));
     }
 };
-using KeptWalks = std::unordered_map<std::pair<std::string, bool>, std::unique_ptr<Walk>, WalkKeyHash>;
+struct WalkKeyEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return a.second == b.second && std::string_view(a.first) == std::string_view(b.first);
+    }
+};
+using KeptWalks =
+    std::unordered_map<std::pair<std::string, bool>, std::unique_ptr<Walk>, WalkKeyHash, WalkKeyEqual>;
 
 // One walk per label and mode for the pair of models being converted; null
 // where the label is not converted.
@@ -109,19 +125,19 @@ void Converter::keepLabelWalks(bool keep) {
 
 // The kept walk of the label, or one made for this call alone (owned by `own`)
 // when none are kept.
-static Walk* findWalk(KeptWalks* kept, std::unique_ptr<Walk>& own, const std::string& label, IMixer* s,
+static Walk* findWalk(KeptWalks* kept, std::unique_ptr<Walk>& own, std::string_view label, IMixer* s,
                       IMixer* t, IConversionDescription* description, bool libraryMode,
                       std::set<std::pair<std::string, bool>>& unknownLabels) {
     if (!kept) {
-        own = startWalk(label, s, t, description, libraryMode, unknownLabels);
+        own = startWalk(std::string(label), s, t, description, libraryMode, unknownLabels);
         return own.get();
     }
-    const auto key = std::make_pair(label, libraryMode);
-    const auto found = kept->find(key);
+    const auto found = kept->find(WalkLookup(label, libraryMode));
     if (found != kept->end())
         return found->second.get();
-    return kept->emplace(key, startWalk(label, s, t, description, libraryMode, unknownLabels))
-        .first->second.get();
+    std::string name(label);
+    auto walk = startWalk(name, s, t, description, libraryMode, unknownLabels);
+    return kept->emplace(std::make_pair(std::move(name), libraryMode), std::move(walk)).first->second.get();
 }
 
 // Converts the value at one pair of positions. Returns without writing when
@@ -175,7 +191,7 @@ static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition 
     }
 }
 
-void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t) {
+void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t) {
     std::unique_ptr<Walk> own;
     Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
     if (!walk)
@@ -205,7 +221,7 @@ void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t)
     }
 }
 
-void Converter::ConvertGenericParameter(std::string label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex) {
+void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex) {
     std::unique_ptr<Walk> own;
     Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
     if (!walk)

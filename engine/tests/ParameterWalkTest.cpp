@@ -332,3 +332,26 @@ TEST_F(EngineTest, ALabelIsAskedOncePerModeAndConvertsEveryScene) {
         written += call.rfind("SetValue(" + known + " ", 0) == 0;
     EXPECT_EQ(written, 4);
 }
+
+// A label in both a scene's table and a library's is asked once in each mode:
+// the library walk does not take the scene walk's converter.
+TEST_F(EngineTest, ALabelOfScenesAndLibrariesIsAskedOnceInEachMode) {
+    const std::string label = Converter::InputEQLibConversionLabels[0];
+    const auto setup = [&](FakeState& s) {
+        serve(s, label);
+        s.libraries = {{7, 49, -2, 0, 0, {0}, {}, 4}};
+    };
+    model("TQF", "TQ", [&](FakeState& s) {
+        setup(s);
+        s.scenesWithData = {1, 2};
+    });
+    model("D5A", "DV5", setup);
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 2);
+    ASSERT_EQ(run(request), "");
+    int inScenes = 0, inLibraries = 0;
+    for (const FakeState::Asked& a : made(0).asked)
+        if (a.label == label)
+            ++(a.libraryMode ? inLibraries : inScenes);
+    EXPECT_EQ(inScenes, 1);
+    EXPECT_EQ(inLibraries, 1);
+}

@@ -764,6 +764,15 @@ bool CCollectionBase::IsImageElement(const RecordTypeDesc* row, const CElement* 
     return row && element && (row->flags & kRecordFlagSceneStore) != 0 && element->GetArea() == kAreaCurrent;
 }
 
+const LayoutRunIndex& CCollectionBase::RunsOf(const RecordLayout& layout, uint32_t divisor)
+{
+    for (const auto& known : layoutRuns_)
+        if (known->Indexes(layout, divisor))
+            return *known;
+    layoutRuns_.push_back(std::make_unique<LayoutRunIndex>(IndexLayoutRuns(layout, shapes_, divisor)));
+    return *layoutRuns_.back();
+}
+
 MemStatus CCollectionBase::LocateInLayout(const RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
                                           uint32_t* offset, uint32_t* bit, uint32_t* count)
 {
@@ -774,20 +783,24 @@ MemStatus CCollectionBase::LocateInLayout(const RecordLayout* layout, uint32_t e
         *count = 0;
     if (!layout)
         return kMemUnknownLayout;
-    MemStatus status = kMemOutOfRange;
-    const uint32_t length = WalkRecordLayout(*layout, shapes_, Divisor(0), [&](const LayoutRun& run) {
-        if (run.item->element != elementId || run.parameter != prm || ch >= run.values)
-            return true;
-        const uint32_t width = TypeWidth(run.valueType);
-        *offset = run.offset + (width == 0 ? ch / 8 : width * ch);
-        if (bit)
-            *bit = width == 0 ? ch % 8 : 0;
-        if (count)
-            *count = run.values;
-        status = kMemOk;
-        return false;
-    });
-    return length == kLayoutInvalid ? kMemUnknownLayout : status;
+    // The first run of (element, prm) that holds channel ch, as a walk of the
+    // layout meets it; a layout that cannot be laid out whole holds no value
+    // the walk does not reach first.
+    const std::lock_guard<std::mutex> guard(runsLock_);
+    const LayoutRunIndex& index = RunsOf(*layout, Divisor(0));
+    if (const auto* runs = index.Find(elementId, prm))
+        for (const LayoutRunIndex::Run& run : *runs) {
+            if (ch >= run.values)
+                continue;
+            const uint32_t width = TypeWidth(run.valueType);
+            *offset = run.offset + (width == 0 ? ch / 8 : width * ch);
+            if (bit)
+                *bit = width == 0 ? ch % 8 : 0;
+            if (count)
+                *count = run.values;
+            return kMemOk;
+        }
+    return index.invalid ? kMemUnknownLayout : kMemOutOfRange;
 }
 
 MemStatus CCollectionBase::LocateParamInRecord(const uint8_t* record, uint32_t elementId, uint32_t prm,

@@ -7,6 +7,8 @@
 // pre/post store and recall procs. Libraries derive from it.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "MemCollectionInterface.h"
@@ -262,6 +264,10 @@ private:
     bool keepRecordContext_ = false;
     bool newerByPrefix_ = false;
     std::vector<uint32_t> itemStarts_;
+
+    const LayoutRunIndex& RunsOf(const RecordLayout& layout, uint32_t divisor);
+    std::mutex runsLock_;
+    std::vector<std::unique_ptr<LayoutRunIndex>> layoutRuns_;
 };
 
 // Makes the memory's collections; every other object as the base factory.

@@ -43,46 +43,6 @@ uint32_t CalcLayoutSize(const RecordLayout* layout, const IRecordShapes& shapes,
     return (length + 1) & ~1u;
 }
 
-int32_t ReadStoredValue(const uint8_t* run, uint8_t valueType, uint32_t index)
-{
-    switch (valueType) {
-    case kTypeBit:
-        return (run[index / 8] >> (index % 8)) & 1;
-    case kTypeU8:
-        return run[index];
-    case kTypeS8:
-        return static_cast<int8_t>(run[index]);
-    case kTypeU16:
-        return LoadBE16(run + 2 * index);
-    case kTypeS16:
-        return static_cast<int16_t>(LoadBE16(run + 2 * index));
-    default:
-        return static_cast<int32_t>(LoadBE32(run + 4 * index));
-    }
-}
-
-void WriteStoredValue(uint8_t* run, uint8_t valueType, uint32_t index, int32_t value)
-{
-    switch (TypeWidth(valueType)) {
-    case 0: {
-        const uint8_t bit = static_cast<uint8_t>(1u << (index % 8));
-        if (value != 0)
-            run[index / 8] |= bit;
-        else
-            run[index / 8] &= static_cast<uint8_t>(~bit);
-        break;
-    }
-    case 1:
-        run[index] = static_cast<uint8_t>(value);
-        break;
-    case 2:
-        StoreBE16(run + 2 * index, static_cast<uint16_t>(value));
-        break;
-    default:
-        StoreBE32(run + 4 * index, static_cast<uint32_t>(value));
-        break;
-    }
-}
 
 bool StoredValueInRange(uint8_t valueType, int32_t value, int32_t minimum, int32_t maximum, bool* above)
 {
@@ -98,6 +58,21 @@ bool StoredValueInRange(uint8_t valueType, int32_t value, int32_t minimum, int32
     if (above)
         *above = isAbove;
     return !isAbove && !isBelow;
+}
+
+LayoutRunIndex IndexLayoutRuns(const RecordLayout& layout, const IRecordShapes& shapes, uint32_t channelDivisor)
+{
+    LayoutRunIndex index;
+    index.layout = &layout;
+    index.items = layout.items;
+    index.itemCount = layout.itemCount;
+    index.channelDivisor = channelDivisor;
+    index.invalid = WalkRecordLayout(layout, shapes, channelDivisor, [&](const LayoutRun& run) {
+                        index.runs[(uint64_t(run.item->element) << 32) | run.parameter].push_back(
+                            {run.offset, run.values, run.item->flags, run.valueType});
+                        return true;
+                    }) == kLayoutInvalid;
+    return index;
 }
 
 } // namespace vega

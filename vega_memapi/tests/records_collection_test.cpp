@@ -73,6 +73,40 @@ TEST_F(Collection, SizesAndOffsetsFollowThePackingRules)
     }
 }
 
+// A layout with an item the memory cannot lay out holds what comes before
+// that item and nothing after it; a layout given new items is read anew.
+TEST_F(Collection, ValuesPastAnItemThatCannotBeLaidOutAreNotFound)
+{
+    std::vector<RecordLayoutItem> items = f.model.header;
+    items.push_back({8, kLevels, 2, 0, kItemRecalled | Mode(0), 0});
+    items.push_back({1, 999, 0, 0, kItemRecalled | Mode(0), 0});
+    items.push_back({4, kFlags, 0, 0, kItemRecalled | Mode(2), 0});
+    RecordLayout layout{uint32_t(items.size()), items.data()};
+    struct Case {
+        uint32_t element, prm, ch;
+        MemStatus status;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {kLevels, 0, 7, kMemOk, 42},
+        {kLevels, 0, 8, kMemUnknownLayout, 0},
+        {kFlags, 0, 0, kMemUnknownLayout, 0},
+        {kMode, 0, 0, kMemUnknownLayout, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t offset = 99;
+        EXPECT_EQ(f.Plain()->LocateInLayout(&layout, c.element, c.prm, c.ch, &offset, nullptr, nullptr), c.status)
+            << c.element << "/" << c.ch;
+        EXPECT_EQ(offset, c.offset) << c.element << "/" << c.ch;
+    }
+    std::vector<RecordLayoutItem> fixed = items;
+    fixed[fixed.size() - 2] = fixed.back();
+    layout = {uint32_t(fixed.size()), fixed.data()};
+    uint32_t offset = 99;
+    EXPECT_EQ(f.Plain()->LocateInLayout(&layout, kFlags, 0, 3, &offset, nullptr, nullptr), kMemOk);
+    EXPECT_EQ(offset, 61u);
+}
+
 // A layout walk over bare shapes: 24 bit values and 24 16-bit values take
 // 3 + 1 + 48 bytes; an element the shapes do not know makes the layout invalid.
 TEST(RecordLayoutWalk, BitRunThenAlignedRun)

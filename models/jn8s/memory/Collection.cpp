@@ -146,6 +146,11 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
             count = e->GetChannelCount();
         }
         e->SetUnboundedMode(true);
+        // Most values are as recalled already: they are read straight from
+        // the element's array, found again after anything that may have
+        // written the memory.
+        const uint8_t currentType = e->GetValueType(run.parameter);
+        const uint8_t* current = e->RawArray(run.parameter);
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t ch = first + i;
             if (ch >= e->GetChannelCount()) continue;
@@ -153,13 +158,16 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
             const bool swapped = memory_->GetSwapFlag() && run.valueType == vega::kTypeS16 &&
                                  (e->GetId() == 93 || e->GetId() == 107);
             const uint32_t to = swapped ? ch ^ 1u : ch;
-            if (to >= e->GetChannelCount() || v == e->GetRawValue(to, run.parameter)) continue;
-            if (writeFilter_ && !writeFilter_(el, e->GetId(), run.parameter, to, 0)) continue;
-            if (direct) {
+            if (to >= e->GetChannelCount()) continue;
+            const int32_t now = current ? vega::ReadStoredValue(current, currentType, to) : 0;
+            if (v == now) continue;
+            const bool pass = !writeFilter_ || writeFilter_(el, e->GetId(), run.parameter, to, 0);
+            if (pass && direct) {
                 if (e->WriteRawValue(to, run.parameter, v, planes) == kOk) e->MarkChanged(to, run.parameter, planes);
-            } else {
+            } else if (pass) {
                 e->SetValueForced(to, run.parameter, v, planes, source);
             }
+            current = e->RawArray(run.parameter);
         }
         e->SetUnboundedMode(false);
         return true;
@@ -221,26 +229,36 @@ MemStatus CCollectionBase::CopyIntoCurrent(uint32_t elementId, uint32_t prm, uin
 
 void CCollectionBase::ExcludeRecallPlanes(uint32_t planes) { memory_->RecallPlanes() = ~planes; }
 
+const vega::LayoutRunIndex& CCollectionBase::RunsOf(const RecordLayout& layout) const
+{
+    for (const auto& known : layoutRuns_)
+        if (known->Indexes(layout, 1))
+            return *known;
+    layoutRuns_.push_back(std::make_unique<vega::LayoutRunIndex>(vega::IndexLayoutRuns(layout, Shapes(memory_), 1)));
+    return *layoutRuns_.back();
+}
+
 MemStatus CCollectionBase::LocateValue(const RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,
                                        uint32_t* offset, uint32_t* bit, uint32_t* rowChannels) const
 {
     if (!layout) return kNoLayout;
-    Shapes shapes(memory_);
-    MemStatus status = kBadRange;
-    vega::WalkRecordLayout(*layout, shapes, 1, [&](const vega::LayoutRun& run) {
-        if (run.item->element != elementId || run.parameter != prm) return true;
-        const uint32_t mode = vega::ItemChannelMode(run.item->flags);
+    // The first run of (element, prm) that holds channel ch, as a walk of the
+    // layout meets it.
+    const std::lock_guard<std::mutex> guard(runsLock_);
+    const auto* runs = RunsOf(*layout).Find(elementId, prm);
+    if (!runs) return kBadRange;
+    for (const vega::LayoutRunIndex::Run& run : *runs) {
+        const uint32_t mode = vega::ItemChannelMode(run.itemFlags);
         const uint32_t first = mode == 3 ? RecordTag() : 0;
-        if (mode == 3 ? ch != first : ch >= run.values) return true;
+        if (mode == 3 ? ch != first : ch >= run.values) continue;
         const uint32_t i = ch - first;
         const uint32_t w = vega::TypeWidth(run.valueType);
         *offset = run.offset + (w == 0 ? i / 8 : i * w);
         *bit = w == 0 ? i % 8 : 0;
         if (rowChannels) *rowChannels = run.values;
-        status = kOk;
-        return false;
-    });
-    return status;
+        return kOk;
+    }
+    return kBadRange;
 }
 
 MemStatus CCollectionBase::GetValueInRecord(uint32_t elementId, uint32_t prm, uint32_t ch, int32_t* value,

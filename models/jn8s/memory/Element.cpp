@@ -555,6 +555,18 @@ void CElement::SetFlag(uint32_t ch, uint32_t prm, bool on)
     else flagPlane_[bit / 8] &= uint8_t(~(1u << (bit % 8)));
 }
 
+void CElement::SetFlags(uint32_t first, uint32_t last, bool on)
+{
+    const uint32_t params = GetParamCount();
+    if (!flagPlane_ || last >= params) last = params - 1;
+    if (!flagPlane_ || params == 0 || first > last) return;
+    for (uint32_t ch = 0, row = 0; ch < GetChannelCount(); ++ch, row += params)
+        for (uint32_t bit = row + first; bit <= row + last; ++bit) {
+            if (on) flagPlane_[bit / 8] |= uint8_t(1u << (bit % 8));
+            else flagPlane_[bit / 8] &= uint8_t(~(1u << (bit % 8)));
+        }
+}
+
 void CElement::FillFlagPlane(bool on)
 {
     if (flagPlane_) std::memset(flagPlane_, on ? 0xFF : 0, planeBytes_);

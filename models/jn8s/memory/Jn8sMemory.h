@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "CallbackStack.h"
@@ -252,6 +253,8 @@ public:
     bool IsChanged(uint32_t ch, uint32_t prm, uint32_t plane) const;
     bool GetFlag(uint32_t ch, uint32_t prm) const;
     void SetFlag(uint32_t ch, uint32_t prm, bool on);
+    // SetFlag(ch, prm, on) for every channel and every prm from first to last.
+    void SetFlags(uint32_t first, uint32_t last, bool on);
     void FillFlagPlane(bool on);
     uint8_t* GetFlagPlane() const { return flagPlane_; }
     uint32_t GetPlaneBytes() const { return planeBytes_; }
@@ -411,6 +414,11 @@ protected:
     uint8_t loadingImage_ = 0;
     WriteFilter writeFilter_ = nullptr;
     uint32_t number_ = 0;
+
+private:
+    const vega::LayoutRunIndex& RunsOf(const vega::RecordLayout& layout) const;
+    mutable std::mutex runsLock_;
+    mutable std::vector<std::unique_ptr<vega::LayoutRunIndex>> layoutRuns_;
 };
 
 class CLibraryBase : public CCollectionBase {

@@ -116,8 +116,7 @@ void ApplyListToAll(CElement* const* el, ParamList list, bool on)
         }
         uint32_t a = 0, b = 0;
         if (!Range(e, list[1], list[2], &a, &b)) continue;
-        for (uint32_t p = a; p <= b; ++p)
-            for (uint32_t c = 0; c < e->GetChannelCount(); ++c) e->SetFlag(c, p, on);
+        e->SetFlags(a, b, on);
     }
 }
 

@@ -301,18 +301,27 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
         if (scene && e->GetAreaCode() == 0)
             ctx.flags &= ~kCtxRelatedOn;
         e->SetUnchecked(true);
+        // Most values are as recalled already: they are read straight from
+        // where the element keeps them, found again after anything that may
+        // have written the memory.
+        const uint8_t currentType = e->GetValueType(run.parameter);
+        const uint8_t* current = e->ValuesReadBy(run.parameter, CElement::kAutomatic);
+        const bool swap = m_memory->SwapPairs() && run.valueType == 0x82 && (e->Id() == 80 || e->Id() == 94);
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t c = start + i;
             const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, i % run.values);
-            if (m_memory->SwapPairs() && run.valueType == 0x82 && (e->Id() == 80 || e->Id() == 94))
+            if (swap)
                 c ^= 1u;
             if (c >= e->ChannelCount())
                 continue;
-            if (v == e->GetValue(c, run.parameter, CElement::kAutomatic))
+            const int32_t now = current ? vega::ReadStoredValue(current, currentType, c)
+                                        : e->GetValue(c, run.parameter, CElement::kAutomatic);
+            if (v == now)
                 continue;
-            if (m_filter && !m_filter(m_memory->Elements(), e->Id(), run.parameter, c, 0))
-                continue;
-            e->SetValueAndMark(c, run.parameter, v, planes, CElement::kAutomatic);
+            const bool pass = !m_filter || m_filter(m_memory->Elements(), e->Id(), run.parameter, c, 0);
+            if (pass)
+                e->SetValueAndMark(c, run.parameter, v, planes, CElement::kAutomatic);
+            current = e->ValuesReadBy(run.parameter, CElement::kAutomatic);
         }
         e->SetUnchecked(false);
         ctx.flags = (ctx.flags & ~kCtxRelatedOn) | relatedSaved;

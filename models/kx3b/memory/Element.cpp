@@ -170,7 +170,13 @@ bool CElement::IsAlternateActive() const
     if (!m_hasAlt || (m_memory->Context().flags & kCtxPrimaryOnly))
         return false;
     const CElement* sw = m_memory->Element(287);
-    return sw != nullptr && sw->ParamCount() > 42 && sw->GetValue(0, 42, kPrimary) != 0;
+    if (sw == nullptr || sw->ParamCount() <= 42)
+        return false;
+    // The switch is a plain element: its primary value, read as GetValue reads it.
+    if (!sw->HasStorage() || (!sw->m_unchecked && sw->m_channels == 0))
+        return false;
+    const uint8_t* a = sw->Array(42, kPrimary);
+    return a != nullptr && ReadStored(a, sw->Info(42).valueType, 0) != 0;
 }
 
 uint32_t CElement::ResolveSet(uint32_t mode) const
@@ -217,6 +223,13 @@ int32_t CElement::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
         return 0;
     const uint8_t* a = Array(p, ResolveSet(mode));
     return a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
+}
+
+const uint8_t* CElement::ValuesReadBy(uint32_t p, uint32_t mode) const
+{
+    if (!HasStorage() || p >= m_params)
+        return nullptr;
+    return Array(p, ResolveSet(mode));
 }
 
 int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) const
@@ -717,6 +730,16 @@ void CElement::SetChangedBit(uint32_t c, uint32_t p, bool on)
         PutBit(m_flagPlane, c * m_params + p, on);
 }
 
+void CElement::ClearEveryChangedBit()
+{
+    if (m_flagPlane == nullptr)
+        return;
+    const uint32_t bits = m_channels * m_params;
+    std::memset(m_flagPlane, 0, bits / 8);
+    if (bits % 8)
+        m_flagPlane[bits / 8] &= uint8_t(~((1u << (bits % 8)) - 1));
+}
+
 // ---- bulk values ----
 
 uint32_t CElement::GetParamArraySize(uint32_t p) const
@@ -865,6 +888,11 @@ int32_t CElementVSC::GetValue(uint32_t c, uint32_t p, uint32_t mode) const
     if (!ShadowActive(false))
         return CElement::GetValue(c, p, mode);
     return (ResolveSet(mode) == kAlternate ? m_shadowAlt : m_shadow)[p][c];
+}
+
+const uint8_t* CElementVSC::ValuesReadBy(uint32_t p, uint32_t mode) const
+{
+    return ShadowActive(false) ? nullptr : CElement::ValuesReadBy(p, mode);
 }
 
 Status CElementVSC::WriteRawValue(uint32_t c, uint32_t p, int32_t v, uint32_t mode)

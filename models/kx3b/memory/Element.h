@@ -36,6 +36,10 @@ public:
 
     // Values
     virtual int32_t GetValue(uint32_t c, uint32_t p, uint32_t mode) const;
+    // The values GetValue(c, p, mode) reads for every channel c, in the
+    // stored form of GetValueType(p); they stay where they are until the
+    // memory is written again. Null where GetValue must be asked.
+    virtual const uint8_t* ValuesReadBy(uint32_t p, uint32_t mode) const;
     int32_t GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
     int32_t GetPrimaryValue(uint32_t c, uint32_t p, bool raw) const { return GetSetValue(c, p, raw, kPrimary); }
     int32_t GetAlternateValue(uint32_t c, uint32_t p, bool raw) const { return GetSetValue(c, p, raw, kAlternate); }
@@ -100,6 +104,9 @@ public:
     bool IsLocked(uint32_t c, uint32_t p) const;
     bool IsChanged(uint32_t c, uint32_t p) const;
     void SetChangedBit(uint32_t c, uint32_t p, bool on);
+    // SetChangedBit(c, p, false) for every channel and parameter; the
+    // plane's spare bits past them are left as they are.
+    void ClearEveryChangedBit();
     void ClearChangedBits();
 
     // Bulk values and addresses
@@ -245,6 +252,7 @@ class CElementVSC : public CElement {
 public:
     void Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t id) override;
     int32_t GetValue(uint32_t c, uint32_t p, uint32_t mode) const override;
+    const uint8_t* ValuesReadBy(uint32_t p, uint32_t mode) const override;
     Status WriteRawValue(uint32_t c, uint32_t p, int32_t v, uint32_t mode) override;
     Status WriteRawValueIfChanged(uint32_t c, uint32_t p, int32_t v) override;
     // Rebuilds the shadow set through the substitution table (element 272)

@@ -246,12 +246,8 @@ void MarkRecallProtection(ElementTable e, const EntryValue& entry, uint32_t plan
 void ClearRecallProtection(ElementTable e)
 {
     auto clear = [&](uint32_t element) {
-        CElement* x = At(e, element);
-        if (x == nullptr)
-            return;
-        for (uint32_t ch = 0; ch < x->ChannelCount(); ++ch)
-            for (uint32_t q = 0; q < x->ParamCount(); ++q)
-                x->SetChangedBit(ch, q, false);
+        if (CElement* x = At(e, element))
+            x->ClearEveryChangedBit();
     };
     for (const SafeRow& row : kSafeRows)
         for (uint16_t el : row.elements)

@@ -9,6 +9,42 @@ namespace {
 
 using LibraryTest = Jn8sTest;
 
+// A value is found in the run of its layout that holds its channel; a
+// channel past the run, or a layout given other items, is looked up anew.
+TEST_F(LibraryTest, ValuesAreFoundInTheRunThatHoldsTheirChannel)
+{
+    CLibraryBase* scenes = L(0);
+    const vega::RecordLayout* layout = scenes->CurrentLayout();
+    ASSERT_NE(layout, nullptr);
+    const vega::RecordLayoutItem* fader = nullptr;
+    for (uint32_t i = 0; i < layout->itemCount && !fader; ++i)
+        if (vega::ItemChannelMode(layout->items[i].flags) == 0 && layout->items[i].count > 1)
+            fader = &layout->items[i];
+    ASSERT_NE(fader, nullptr);
+    const uint32_t last = fader->count - 1;
+    uint32_t offset = 0, bit = 0, channels = 0;
+    ASSERT_EQ(scenes->LocateValue(layout, fader->element, fader->first, last, &offset, &bit, &channels), kOk);
+    EXPECT_EQ(channels, fader->count);
+    uint32_t first = 0;
+    ASSERT_EQ(scenes->LocateValue(layout, fader->element, fader->first, 0, &first, &bit, nullptr), kOk);
+    EXPECT_GT(offset, first);
+    EXPECT_EQ(scenes->LocateValue(layout, fader->element, fader->first, fader->count, &offset, &bit, nullptr),
+              kBadRange);
+
+    // The same layout object given items from the fader's on: the value moves.
+    std::vector<vega::RecordLayoutItem> items(layout->items, layout->items + layout->itemCount);
+    vega::RecordLayout copy{layout->itemCount, items.data()};
+    uint32_t before = 0;
+    ASSERT_EQ(scenes->LocateValue(&copy, fader->element, fader->first, 0, &before, &bit, nullptr), kOk);
+    EXPECT_EQ(before, first);
+    std::vector<vega::RecordLayoutItem> moved(items.begin() + (fader - layout->items), items.end());
+    moved.resize(items.size(), moved.back());
+    copy.items = moved.data();
+    uint32_t after = 0;
+    ASSERT_EQ(scenes->LocateValue(&copy, fader->element, fader->first, 0, &after, &bit, nullptr), kOk);
+    EXPECT_LT(after, first);
+}
+
 TEST_F(LibraryTest, RecallNextAndPreviousSkipEmptyScenes)
 {
     CLibraryBase* scenes = L(0);

@@ -241,6 +241,41 @@ TEST_F(RulesTest, SelectorsAndTheFlagPlaneApplier)
     EXPECT_EQ(E(48)->GetFlagPlane()[E(48)->GetPlaneBytes() - 1], 0xFF);
 }
 
+// A list row names an element and a range of its parameters (-1: from the
+// first, or to the last); the row's flags are set or cleared on every channel.
+TEST_F(RulesTest, ListRowsFlagTheirParameterRangeOnEveryChannel)
+{
+    uint32_t id = 0;
+    while (id < M().GetElementCount() &&
+           !(E(id)->GetFlagPlane() && E(id)->GetParamCount() >= 5 && E(id)->GetChannelCount() >= 3))
+        ++id;
+    ASSERT_LT(id, M().GetElementCount());
+    CElement& e = *E(id);
+    const int16_t params = int16_t(e.GetParamCount());
+    struct Case {
+        int16_t first, last;
+        uint32_t from, to;  // the parameters flagged
+    };
+    const Case cases[] = {
+        {1, 3, 1, 3},
+        {-1, 2, 0, 2},
+        {2, -1, 2, uint32_t(params - 1)},
+        {3, int16_t(params + 4), 3, uint32_t(params - 1)},
+        {4, 4, 4, 4},
+    };
+    for (const Case& c : cases) {
+        for (const bool on : {true, false}) {
+            e.FillFlagPlane(!on);
+            const int16_t list[] = {int16_t(id), c.first, c.last, -1};
+            ApplyListToAll(El(), list, on);
+            for (uint32_t ch = 0; ch < e.GetChannelCount(); ++ch)
+                for (uint32_t p = 0; p < e.GetParamCount(); ++p)
+                    ASSERT_EQ(e.GetFlag(ch, p), (p >= c.from && p <= c.to) == on)
+                        << "rows " << c.first << ".." << c.last << " on " << on << " at " << ch << "/" << p;
+        }
+    }
+}
+
 TEST_F(RulesTest, SceneRecallKeepsSafeChannelsAndRecallsTheRest)
 {
     CLibraryBase* scenes = L(0);

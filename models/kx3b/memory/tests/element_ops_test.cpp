@@ -77,6 +77,27 @@ TEST_F(ElementOpsTest, GroupValuesListTheParametersOfOneGroup)
     EXPECT_EQ(buffer[2], 0);
 }
 
+TEST_F(MemoryTest, ClearingEveryChangedBitClearsTheLastPartByteToo)
+{
+    uint32_t partByte = 0;
+    for (uint32_t id = 0; id < M().ElementCount(); ++id) {
+        CElement& e = E(id);
+        const uint32_t bits = e.ChannelCount() * e.ParamCount();
+        if (e.GetAreaCode() != vega::kAreaCurrent || bits % 8 == 0)
+            continue;
+        ++partByte;
+        for (uint32_t c = 0; c < e.ChannelCount(); ++c)
+            for (uint32_t p = 0; p < e.ParamCount(); ++p)
+                e.SetChangedBit(c, p, true);
+        ASSERT_TRUE(e.IsChanged(e.ChannelCount() - 1, e.ParamCount() - 1)) << id;
+        e.ClearEveryChangedBit();
+        for (uint32_t c = 0; c < e.ChannelCount(); ++c)
+            for (uint32_t p = 0; p < e.ParamCount(); ++p)
+                ASSERT_FALSE(e.IsChanged(c, p)) << id << " " << c << "/" << p;
+    }
+    EXPECT_GT(partByte, 0u);
+}
+
 TEST_F(MemoryTest, BulkValuesAndAddresses)
 {
     E(39).WriteRawValue(5, 0, 0x0102, CElement::kPrimary);

@@ -434,6 +434,67 @@ TEST_F(MemoryTest, TitlesProtectionCommentsAndTimeStamps)
     EXPECT_STREQ(number, "  7.");
 }
 
+// A recall compares each stored value with the one the element reads now and
+// writes only those that differ. A write that turns the alternate switch on
+// part way through an element's channels makes the later channels read, and
+// compare with, the alternate set.
+class RecallSwitchTest : public MemoryTest {
+protected:
+    void SetUp() override
+    {
+        t.OwnInfo(39, 0).exceptionProc = 31;
+        t.exceptions[31] = [](ElementTable e, ValueRecord* r, uint32_t) -> Status {
+            if (r->channel == 0)
+                e[287]->SetValueCore(0, 42, 1, kAllPlanes, CElement::kAutomatic);
+            return kOk;
+        };
+        Build(&t.table);
+    }
+    TestTable t;
+};
+
+TEST_F(RecallSwitchTest, ChannelsAfterTheSwitchCompareWithTheAlternateSet)
+{
+    CElement& fader = E(39);
+    ASSERT_TRUE(fader.HasAlternateSet());
+    CCollectionBase* holder = nullptr;
+    int32_t v = 0;
+    std::vector<CCollectionBase*> holders;
+    for (uint32_t i = 0; i < M().CollectionCount(); ++i)
+        holders.push_back(&C(i));
+    for (uint32_t i = 0; i < M().LibraryCount(); ++i)
+        holders.push_back(&L(i));
+    for (CCollectionBase* c : holders) {
+        Record r(c->GetEntrySize());
+        if (!holder && c->GetCurrentImage(0, 0, r.data(), uint32_t(r.size())) == kOk &&
+            c->GetValueInRecord(39, 0, 0, &v, r.data()) == kOk && c->GetValueInRecord(39, 0, 1, &v, r.data()) == kOk)
+            holder = c;
+    }
+    ASSERT_NE(holder, nullptr);
+    const int32_t low = fader.GetMin(0, 0);
+    const int32_t high = fader.GetMax(0, 0);
+    ASSERT_LT(low + 1, high);
+    // Channel 0 reads primary low; channel 1 reads primary high, alternate low.
+    E(287).SetValueCore(0, 42, 1, kAllPlanes, CElement::kAutomatic);
+    fader.SetValueCore(1, 0, low, kAllPlanes, CElement::kAutomatic);
+    E(287).SetValueCore(0, 42, 0, kAllPlanes, CElement::kAutomatic);
+    fader.SetValueCore(0, 0, low, kAllPlanes, CElement::kAutomatic);
+    fader.SetValueCore(1, 0, high, kAllPlanes, CElement::kAutomatic);
+    ASSERT_FALSE(fader.IsAlternateActive());
+
+    Record r(holder->GetEntrySize());
+    ASSERT_EQ(holder->GetCurrentImage(0, 0, r.data(), uint32_t(r.size())), kOk);
+    holder->SetValueInRecord(39, 0, 0, high, r.data());
+    holder->SetValueInRecord(39, 0, 1, high, r.data());
+    vega::WriteRecordChecksum(r.data(), r.size());
+    ASSERT_EQ(holder->WriteRecord(0, 0, kAllPlanes, r.data()), kOk);
+
+    ASSERT_TRUE(fader.IsAlternateActive());
+    EXPECT_EQ(fader.GetValue(0, 0, CElement::kPrimary), high);
+    EXPECT_EQ(fader.GetValue(1, 0, CElement::kAlternate), high);
+    EXPECT_EQ(fader.GetValue(1, 0, CElement::kPrimary), high);
+}
+
 } // namespace
 } // namespace kx3b::test
 
