@@ -512,3 +512,26 @@ TEST_F(SceneListFixture, ASceneWhoseFileCannotBeDeletedStaysListed)
     ASSERT_EQ(list.undoRemove(), 0u);
     EXPECT_EQ(list.fileNameOf("3.00"), file);
 }
+
+// A channel isolated after a recall keeps what the user set on it when the
+// recall is undone; the others go back to the state kept before the recall.
+TEST_F(SceneListFixture, TheUndoOfARecallKeepsIsolatedChannels)
+{
+    Console console;
+    MemorySceneListArrays arrays(10);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, 55, "live");
+    ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    ASSERT_EQ(gainOf(console), 1000);
+
+    put(console[4], "Isolate/InputChannel", {0, 3}, OVariant(1u));
+    put(console[0], kGain, kGainAt, OVariant(int32_t(-321)));
+    put(console[0], "InputChannel/Fader/Level", {100, 0, 0}, OVariant(int32_t(-900)));
+    ASSERT_EQ(list.recallUndo(), 0u);
+    EXPECT_EQ(gainOf(console), -321);
+    EXPECT_EQ(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger(), 55 - 500);
+    EXPECT_STREQ(get(console[11], "Info/Comment", {0, 0}).getString(), "live");
+}
