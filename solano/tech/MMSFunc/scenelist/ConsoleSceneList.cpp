@@ -390,7 +390,7 @@ uint32_t SceneListForNimbusConsole::recallUndo()
     current_ = itemOf(undoSource_) != nullptr ? undoSource_ : SceneSlot{};
     undoSource_ = SceneSlot{};
     notify(kRecallUndoChanged);
-    return 0;
+    return 8;
 }
 
 uint32_t SceneListForNimbusConsole::clearRecallUndo()

@@ -107,7 +107,8 @@ public:
     // cannot be kept whole the recall goes on without an undo.
     uint32_t recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     // Recalls the state kept before the last recall (the scene current then
-    // becomes current again); 0x80000001 when none. Channels isolated now
+    // becomes current again): 8 when done, 0x80000001 when none, else the
+    // failure of the recall (the kept state stays). Channels isolated now
     // keep what they have, with the ports they feed and are fed from.
     uint32_t recallUndo();
     bool isRecallUndoAvailable() const { return undoAvailable_; }

@@ -461,7 +461,7 @@ TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndo
     // The recall undo brings the fresh console's own values back, once.
     Console untouched;
     EXPECT_TRUE(reader.isRecallUndoAvailable());
-    ASSERT_EQ(reader.recallUndo(), 0u);
+    ASSERT_EQ(reader.recallUndo(), 8u);
     EXPECT_EQ(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger(),
               get(untouched[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
     EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), get(untouched[11], "Info/Title", {0, 0}).getString());
@@ -1073,7 +1073,7 @@ TEST_F(ConsoleSceneListTest, ObserversHearEachChangeAndAPreviewLeavesTheListAlon
     EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
     EXPECT_EQ(list.numberOf(list.current()), "1.00");
     EXPECT_TRUE(list.isRecallUndoAvailable());
-    ASSERT_EQ(list.recallUndo(), 0u);
+    ASSERT_EQ(list.recallUndo(), 8u);
     EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
     EXPECT_EQ(heard, (decltype(heard){{L::kRecallBegins, "2.00"}, {L::kRecallEnded, "2.00"}, {L::kRecallUndoChanged, ""}}));
 
