@@ -101,7 +101,9 @@ public:
 private:
     MMSFUNC::SceneSlot slotOf(const MMSFUNC::ListItemHandle& handle);
     static MMSFUNC::ListItemHandle handleOf(const MMSFUNC::SceneSlot& slot);
-    uint32_t sendRecall(const std::string& number, uint8_t flag, uint16_t replyMailbox);
+    // The recall task message of a request: its title, flags and parameter
+    // travel with the number.
+    uint32_t sendRecall(const std::string& number, const SceneRecallRequest& request);
 
     MMSFUNC::FieldCollection* fields_;
     std::string folder_;
