@@ -232,6 +232,25 @@ uint32_t SceneListAdapter::requestRecall(const MMSFUNC::ListItemHandle& handle, 
     return sent;
 }
 
+uint32_t SceneListAdapter::recallWithoutQueuing(const MMSFUNC::ListItemHandle& handle, uint16_t, uint32_t taskId)
+{
+    const std::string number = exclusive_.numberOf(slotOf(handle));
+    if (number.empty() || number.size() >= 8)
+        return 0x80000000;
+    int32_t replyMailbox = 0;
+    {
+        std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+        int32_t index = -1;
+        if (krnl_findTaskEntry(&index, int32_t(taskId), krnl_getTaskTable()) == 0 && index >= 0)
+            replyMailbox = krnl_getTaskTable()[index].replyMailbox;
+    }
+    if (replyMailbox == 0)
+        return 0x80000000;
+    SceneRecallRequest request;
+    request.replyMailbox = uint16_t(replyMailbox);
+    return sendRecall(number, request) == 0 ? 0 : 0x80000000;
+}
+
 uint32_t SceneListAdapter::recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t, const SceneRecallParameters&,
                                       char* followUp, uint32_t followUpSize, MMSFUNC::FieldCollection*)
 {

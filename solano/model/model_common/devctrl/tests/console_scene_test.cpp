@@ -467,3 +467,33 @@ TEST(ConsoleScenes, ARecallRequestIsSentWithItsTitleAndParameterAndTheListFree)
     std::memcpy(&parameter, p + 212, 4);
     EXPECT_EQ(parameter, 0x01020304u);
 }
+
+// A recall asked for while another is pending waits in the queue, and device
+// control carries it out as soon as the pending one is done.
+TEST(ConsoleScenes, AQueuedRecallFollowsThePendingOne)
+{
+    ConsoleHarness console("scenequeue");
+    ASSERT_TRUE(console.boot());
+    auto* list = dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    ASSERT_NE(list, nullptr);
+    for (const auto& [number, level] : {std::pair{100u, -100}, std::pair{200u, -200}}) {
+        ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(level))), 0u);
+        ASSERT_EQ(snap::store(number, "", "", 0, false, false), 0u);
+    }
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-999))), 0u);
+
+    // Device control waits for the list while both requests are made.
+    ASSERT_EQ(list->exclusive().lock(), 0u);
+    const uint32_t first = snap::recall("1.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0);
+    const uint32_t second = snap::recall("2.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0);
+    char pending[8] = {};
+    const uint32_t queued = list->getQueuedNumber(pending);
+    list->exclusive().unlock();
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, 0u);
+    EXPECT_EQ(queued, 0u);
+    EXPECT_STREQ(pending, "1.00");
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return fader(console) == -200; }, std::chrono::seconds(20)))
+        << fader(console) << "\n" << ConsoleHarness::log();
+    EXPECT_EQ(current(), "2.00");
+}
