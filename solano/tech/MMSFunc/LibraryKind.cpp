@@ -83,13 +83,13 @@ const char* getUndoFolderName(uint32_t undoKind)
 {
     switch (undoKind) {
     case 0:
-        return "../Backup/storeUndo";
+        return "storeUndo";
     case 1:
-        return "../Backup/removeUndo";
+        return "removeUndo";
     case 2:
-        return "../Backup/copyUndo";
+        return "copyUndo";
     default:
-        return "../Backup";
+        return nullptr;
     }
 }
 

@@ -42,8 +42,9 @@ int32_t findLibraryKindByFolder(const char* folder);
 uint32_t getLibrarySubtype(uint32_t kind, const char* firstName, const char* secondName);
 
 // Backup and undo file names of the engine, relative to a list's folder.
-// Undo kinds: 0 store, 1 remove, 2 copy; any other kind gives the backup
-// folder alone.
+// Undo kinds: 0 store, 1 remove, 2 copy, each a sub-folder of the list's
+// own folder (an undo copy never leaves it); any other kind has no undo
+// folder (null).
 const char* getBackupFolderName();
 const char* getRecallUndoSceneFileName();
 const char* getUndoFolderName(uint32_t undoKind);

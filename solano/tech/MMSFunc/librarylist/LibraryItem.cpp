@@ -14,6 +14,7 @@
 #include "MBDFBlock.h"
 #include "MBDFMMSBlocks.h"
 #include "contents/ChannelPairs.h"
+#include "contents/ParameterSetTables.h"
 #include "filters/SceneFilter.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
@@ -22,6 +23,24 @@
 namespace MMSFUNC {
 
 namespace {
+
+// Every field of a console held for writing while a library entry is taken
+// from it or put into it: another task's writes never reach a half-stored
+// entry or interleave with a recall. The fields' locks are recursive, so the
+// store's and recall's own reads and writes still pass.
+class CollectionWriteLock {
+public:
+    explicit CollectionWriteLock(FieldCollection* collection) : collection_(collection)
+    {
+        lockFieldCollectionForWrite(collection_);
+    }
+    ~CollectionWriteLock() { unlockFieldCollectionForWrite(collection_); }
+    CollectionWriteLock(const CollectionWriteLock&) = delete;
+    CollectionWriteLock& operator=(const CollectionWriteLock&) = delete;
+
+private:
+    FieldCollection* collection_;
+};
 
 // "R3.01k", the version the console's preset files carry.
 constexpr uint32_t kPresetVersion = 0x5203010A;
@@ -475,8 +494,11 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
     };
     // The console's data as entries; a channel of a stereo pair takes its
     // partner along.
-    const uint32_t stored = LibraryContentsImplForNimbus::store(uint32_t(kind_), channelType.c_str(),
-                                                                presetType.c_str(), map);
+    uint32_t stored = 0;
+    {
+        CollectionWriteLock hold(collection_);
+        stored = LibraryContentsImplForNimbus::store(uint32_t(kind_), channelType.c_str(), presetType.c_str(), map);
+    }
     if (stored != 0)
         return restore(stored);
     const std::vector<uint32_t> channels = storedChannels();
@@ -547,6 +569,8 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
                 title = std::string(text);
         }
     }
+    // The console recalled onto is held for writing until the entry is in.
+    CollectionWriteLock hold(target);
     if (isEntriesMode()) {
         setSourceTitle(title);
         // The entries are imported straight into the fields recalled onto.

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "FileAccessor.h"
+#include "config/DataContainerForNimbus.h"
 #include "scenelist/SceneNumber.h"
 #include "sysinfo.h"
 #include "systemlog.h"
@@ -17,6 +18,10 @@ namespace {
 
 // The console's system-information level.
 constexpr int32_t kLogLevel = 3;
+// The console's setup memory, which holds the isolate settings.
+constexpr uint32_t kIsolateSettingsField = 4;
+// The scene information's place among the cached fields.
+constexpr uint32_t kCachedSceneInfo = 11;
 
 // 1 next, -1 previous, 0 current, 255 not a step.
 int stepOf(const std::string& text)
@@ -90,6 +95,9 @@ uint32_t SceneListForNimbusConsole::start()
     // A second start keeps following the console under the same key.
     undoCache_.attach(collection_, undoKey_);
     undoCache_.clear();
+    if (!isolateReady_)
+        if (MMS::IField* setup = collection_->getField(kIsolateSettingsField))
+            isolateReady_ = isolate_.create(collection_, nullptr, setup) == 0;
     undoAvailable_ = false;
     undoSource_ = SceneSlot{};
     current_ = slotOf(0);
@@ -362,7 +370,19 @@ uint32_t SceneListForNimbusConsole::recallUndo()
 {
     if (!undo_ || !undoAvailable_ || undoCache_.isEmpty())
         return 0x80000001u;
-    const uint32_t r = undo_->recallFromCache(undoCache_.data(), nullptr);
+    // The isolate settings as they are now, then the ports the kept state
+    // patches to isolated channels.
+    ISceneFilterImpl* isolate = nullptr;
+    if (isolateReady_) {
+        // A rule that cannot be read leaves its channels to the undo; every
+        // other isolated channel stays kept.
+        isolate_.refresh();
+        const std::vector<FieldData>& kept = undoCache_.data();
+        DataContainerForNimbus_SceneFieldCache cache(&kept, kept.size() > kCachedSceneInfo ? &kept[kCachedSceneInfo] : nullptr);
+        isolate_.impl()->refreshWithCache(&cache, nullptr, false);
+        isolate = isolate_.impl();
+    }
+    const uint32_t r = undo_->recallFromCache(undoCache_.data(), isolate);
     if (r != 0)
         return r;  // the kept state stays for another try
     undoAvailable_ = false;
@@ -370,7 +390,7 @@ uint32_t SceneListForNimbusConsole::recallUndo()
     current_ = itemOf(undoSource_) != nullptr ? undoSource_ : SceneSlot{};
     undoSource_ = SceneSlot{};
     notify(kRecallUndoChanged);
-    return 0;
+    return 8;
 }
 
 uint32_t SceneListForNimbusConsole::clearRecallUndo()

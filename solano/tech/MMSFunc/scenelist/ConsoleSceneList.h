@@ -19,6 +19,8 @@
 
 #include "PrefetchedSceneList.h"
 #include "VDir.h"
+#include "filters/IsolateImplForNimbus.h"
+#include "filters/RecallFilters.h"
 #include "scenelist/RecallUndoCache.h"
 #include "scenelist/SceneList.h"
 
@@ -126,7 +128,9 @@ public:
     // cannot be kept whole the recall goes on without an undo.
     uint32_t recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     // Recalls the state kept before the last recall (the scene current then
-    // becomes current again); 0x80000001 when none.
+    // becomes current again): 8 when done, 0x80000001 when none, else the
+    // failure of the recall (the kept state stays). Channels isolated now
+    // keep what they have, with the ports they feed and are fed from.
     uint32_t recallUndo();
     bool isRecallUndoAvailable() const { return undoAvailable_; }
     uint32_t clearRecallUndo();
@@ -251,6 +255,10 @@ private:
     std::unique_ptr<SceneItemImplForNimbus> undo_;
     uint32_t undoKey_;
     RecallUndoCache undoCache_;
+    // The isolate settings of the console's setup memory; without that
+    // memory the recall undo brings back every channel.
+    Isolate isolate_;
+    bool isolateReady_ = false;
     SceneSlot undoSource_;
     bool undoAvailable_ = false;
     uint32_t lastSceneOperation_ = 0;

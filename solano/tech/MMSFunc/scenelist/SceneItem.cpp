@@ -35,6 +35,9 @@ UniqueIdSource g_uniqueId = plfu_generateUniqueId;
 
 uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
 
+std::time_t systemClock() { return std::time(nullptr); }
+std::time_t (*g_clock)() = systemClock;
+
 // The field index of a scene field block's sub-name; the Coral rack's older
 // tag is also taken.
 uint32_t sceneFieldOfTag(const std::string& tag)
@@ -124,6 +127,8 @@ void SceneItemImplForNimbus::setUniqueIdSource(UniqueIdSource source)
 }
 
 uint32_t SceneItemImplForNimbus::newUniqueId(uint8_t* buffer, uint32_t size) { return g_uniqueId(buffer, size); }
+
+void SceneItemImplForNimbus::setClock(std::time_t (*source)()) { g_clock = source ? source : systemClock; }
 
 SceneItemImplForNimbus::SceneItemImplForNimbus(MMS::IField* info, FieldFactory* infoFactory)
     : info_(info), infoFactory_(infoFactory)
@@ -394,7 +399,7 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
     else if (infoFactory_ != nullptr)
         infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
 
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = g_clock();
     std::tm local{};
     localtime_r(&now, &local);
     if (stampInfo)

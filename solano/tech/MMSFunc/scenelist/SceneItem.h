@@ -7,6 +7,7 @@
 // "#MMS FILTER" (the focus filter) per scene field, in field-index order.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     ~SceneItemImplForNimbus();
     SceneItemImplForNimbus(const SceneItemImplForNimbus&) = delete;
     SceneItemImplForNimbus& operator=(const SceneItemImplForNimbus&) = delete;
+
+    // The time a store stamps into the scene information (the system clock
+    // unless a test fixes it; null puts the system clock back).
+    static void setClock(std::time_t (*source)());
 
     uint32_t initialize(FieldCollection* collection, const std::string& folder);
     // Stores the console's scene fields and information into fileName. A

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "FileAccessor.h"
+#include "LibraryKind.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
 #include "scenelist/SceneNumber.h"
@@ -132,17 +133,7 @@ bool copyOver(const fs::path& from, const fs::path& to)
 
 } // namespace
 
-const char* SceneList::undoFolderName(UndoKind kind)
-{
-    switch (kind) {
-    case kStoreUndo:
-        return "storeUndo";
-    case kRemoveUndo:
-        return "removeUndo";
-    default:
-        return "copyUndo";
-    }
-}
+const char* SceneList::undoFolderName(UndoKind kind) { return getUndoFolderName(uint32_t(kind)); }
 
 SceneList::SceneList(FieldCollection* collection, std::string folder, ISceneListArrays* arrays,
                      InfoFieldMaker makeInfo)

@@ -117,7 +117,7 @@ TEST(LibraryKinds, TableAndLookups)
     const struct {
         uint32_t kind;
         const char* folder;
-    } undo[] = {{0, "../Backup/storeUndo"}, {1, "../Backup/removeUndo"}, {2, "../Backup/copyUndo"}, {3, "../Backup"}};
+    } undo[] = {{0, "storeUndo"}, {1, "removeUndo"}, {2, "copyUndo"}, {3, nullptr}};
     for (const auto& u : undo)
         EXPECT_STREQ(getUndoFolderName(u.kind), u.folder) << u.kind;
     const struct {

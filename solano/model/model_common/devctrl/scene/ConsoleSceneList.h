@@ -20,13 +20,13 @@ namespace DeviceControl {
 struct SceneRecallRequest {
     uint32_t callerTask = 0;
     uint32_t zero = 0;
-    const void* first = nullptr;
+    const void* first = nullptr;   // the title, a terminated text (null: none)
     const void* second = nullptr;
     uint16_t replyMailbox = 0;
     uint16_t peerTask = 0;
-    uint8_t flag = 0;
-    uint8_t option = 0;
-    uint32_t zeros[2] = {};
+    uint8_t flag = 0;              // preview
+    uint8_t option = 0;            // the second flag
+    uint32_t zeros[2] = {};        // [0]: the request's parameter
 };
 
 // What a recall carried out by device control passes on to the list.

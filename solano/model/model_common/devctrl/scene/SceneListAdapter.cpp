@@ -189,16 +189,24 @@ uint32_t SceneListAdapter::store(const char* number, const char* first, const ch
     return r == 1 ? 0 : r;
 }
 
-uint32_t SceneListAdapter::sendRecall(const std::string& number, uint8_t flag, uint16_t replyMailbox)
+uint32_t SceneListAdapter::sendRecall(const std::string& number, const SceneRecallRequest& request)
 {
+    // The payload follows the message's 12-byte head: the kind at 16, the
+    // number at 20, the title at 148 (72 characters and a terminator), the
+    // preview and second flags at 221 and 222, the request's parameter at 224.
     KRNL_COMMAND command{};
     command.size = KRNL_COMMAND_SIZE;
     command.commandWord = uint16_t(kTaskDevctrl << 8 | 1);
     uint8_t* p = command.payload;
     p[4] = 1;  // mode 1: recall
     std::memcpy(p + 8, number.c_str(), std::min<size_t>(number.size() + 1, 8));
-    p[209] = flag;
-    return krnl_sendCommand(kernelMailbox_, replyMailbox, &command, nullptr) == KRNL_DELIVERED ? 0 : 0x80000014;
+    if (const auto* title = static_cast<const char*>(request.first))
+        std::memcpy(p + 136, title, strnlen(title, 72));
+    p[209] = request.flag;
+    p[210] = request.option;
+    std::memcpy(p + 212, &request.zeros[0], 4);
+    return krnl_sendCommand(kernelMailbox_, request.replyMailbox, &command, nullptr) == KRNL_DELIVERED ? 0
+                                                                                                        : 0x80000014;
 }
 
 uint32_t SceneListAdapter::requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request)
@@ -218,10 +226,29 @@ uint32_t SceneListAdapter::requestRecall(const MMSFUNC::ListItemHandle& handle, 
         return r;
     // Sent with the list's lock let go: device control takes the list to
     // carry the recall out.
-    const uint32_t sent = sendRecall(number, request.flag, request.replyMailbox);
+    const uint32_t sent = sendRecall(number, request);
     if (sent != 0)
         exclusive_.clearRecallQueue();
     return sent;
+}
+
+uint32_t SceneListAdapter::recallWithoutQueuing(const MMSFUNC::ListItemHandle& handle, uint16_t, uint32_t taskId)
+{
+    const std::string number = exclusive_.numberOf(slotOf(handle));
+    if (number.empty() || number.size() >= 8)
+        return 0x80000000;
+    int32_t replyMailbox = 0;
+    {
+        std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+        int32_t index = -1;
+        if (krnl_findTaskEntry(&index, int32_t(taskId), krnl_getTaskTable()) == 0 && index >= 0)
+            replyMailbox = krnl_getTaskTable()[index].replyMailbox;
+    }
+    if (replyMailbox == 0)
+        return 0x80000000;
+    SceneRecallRequest request;
+    request.replyMailbox = uint16_t(replyMailbox);
+    return sendRecall(number, request) == 0 ? 0 : 0x80000000;
 }
 
 uint32_t SceneListAdapter::recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t, const SceneRecallParameters&,

@@ -76,9 +76,12 @@ public:
     uint32_t resetRecallSettings(uint32_t kind) override;
     uint32_t setPrefetchCandidates(uint32_t, uint32_t, const char (*)[8], uint32_t) override { return 0; }
     uint32_t clearRecallQueue() override;
-    // A follow-up recall from device control itself cannot travel as a
-    // message to device control: refused as not sent.
-    uint32_t recallWithoutQueuing(const MMSFUNC::ListItemHandle&, uint16_t, uint32_t) override { return 0x80000014; }
+    // The follow-up recall of a queued request, asked for by device control
+    // (taskId) once a recall is done: sent as a recall task message with the
+    // kernel's answer going to that task's own reply mailbox; 0x80000000
+    // for a scene without number, a number too long for the message, or a
+    // task the kernel does not know.
+    uint32_t recallWithoutQueuing(const MMSFUNC::ListItemHandle& handle, uint16_t sourceId, uint32_t taskId) override;
     uint32_t getQueuedNumber(char* number8) override;
 
     // IPrefetchSceneSource: reads a scene's data ahead of its recall. cancel
@@ -101,7 +104,9 @@ public:
 private:
     MMSFUNC::SceneSlot slotOf(const MMSFUNC::ListItemHandle& handle);
     static MMSFUNC::ListItemHandle handleOf(const MMSFUNC::SceneSlot& slot);
-    uint32_t sendRecall(const std::string& number, uint8_t flag, uint16_t replyMailbox);
+    // The recall task message of a request: its title, flags and parameter
+    // travel with the number.
+    uint32_t sendRecall(const std::string& number, const SceneRecallRequest& request);
 
     MMSFUNC::FieldCollection* fields_;
     std::string folder_;

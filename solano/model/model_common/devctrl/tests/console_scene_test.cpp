@@ -8,7 +8,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "DevCtrlConsoleTask.h"
 #include "FieldImpl.h"
@@ -20,6 +22,7 @@
 #include "console_harness.h"
 #include "MixConsoleErrorPool.h"
 #include "krnl.h"
+#include "oswrap.h"
 #include "snapshot_api.h"
 #include "sysinfo.h"
 
@@ -401,4 +404,96 @@ TEST(ConsoleScenes, TheListFollowsItsFolderReadsAheadAndTakesPastes)
     EXPECT_EQ(list->exclusive().testRecallUndo(), 0x80000000u);
     EXPECT_EQ(list->doDeferredWork(), 0u);
     EXPECT_EQ(list->exclusive().testRecallUndo(), 0u);
+}
+
+// A recall request travels to device control as one task message with the
+// number, the title, the flags and the request's parameter in their places,
+// and it is sent with the list let go: while the message waits for device
+// control, another task takes the list at once and finds the recall pending.
+TEST(ConsoleScenes, ARecallRequestIsSentWithItsTitleAndParameterAndTheListFree)
+{
+    ConsoleHarness console("scenemessage");
+    ASSERT_TRUE(console.boot());
+    auto* list = dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(snap::store(100, "", "", 0, false, false), 0u);
+    MMSFUNC::ListItemHandle one;
+    ASSERT_EQ(list->findItem(&one, "1.00"), 0u);
+
+    // A mailbox of the test's own stands in for the kernel.
+    constexpr int32_t kStandIn = 90;
+    const OSWRAP_MBX_DEF definition{1, 0, "STANDIN"};
+    oswrap_createMailbox(kStandIn, &definition);
+    list->setKernelMailbox(kStandIn);
+    const char title[] = "Walk-in music, house lights at half, doors open at seven thirty sharp please!!";
+    DeviceControl::SceneRecallRequest request;
+    request.first = title;
+    request.replyMailbox = uint16_t(KRNL_MBX_HOST_REPLY);
+    request.option = 1;
+    request.zeros[0] = 0x01020304;
+    uint32_t sent = 0xFFFFFFFF;
+    std::thread requester([&] { sent = list->requestRecall(one, request); });
+
+    void* received = nullptr;
+    const uint32_t r = oswrap_receiveMailboxTimeout(&received, kStandIn, 10000);
+    EXPECT_EQ(r, 0u);
+    KRNL_COMMAND command{};
+    if (r == 0 && received != nullptr) {
+        auto* message = static_cast<KRNL_MESSAGE*>(received);
+        command = *message->commandRecord;
+        // The list is free while the message is in flight.
+        auto other = std::async(std::launch::async, [&] {
+            char pending[8] = {};
+            return list->getQueuedNumber(pending) == 0 ? std::string(pending) : std::string();
+        });
+        EXPECT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        message->result = KRNL_DELIVERED;
+        oswrap_sendMailbox(message->replyMailbox, message);
+        EXPECT_EQ(other.get(), "1.00");
+    }
+    requester.join();
+    list->setKernelMailbox(KRNL_MBX_KERNEL);
+    list->clearRecallQueue();
+    EXPECT_EQ(sent, 0u);
+
+    const uint8_t* p = command.payload;  // message offset n is payload offset n - 12
+    EXPECT_EQ(command.commandWord & 0x7F, 1);
+    EXPECT_EQ(p[4], 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 8), "1.00");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 136), 73), std::string(title, 72) + '\0');
+    EXPECT_EQ(p[209], 0);  // not a preview
+    EXPECT_EQ(p[210], 1);
+    uint32_t parameter = 0;
+    std::memcpy(&parameter, p + 212, 4);
+    EXPECT_EQ(parameter, 0x01020304u);
+}
+
+// A recall asked for while another is pending waits in the queue, and device
+// control carries it out as soon as the pending one is done.
+TEST(ConsoleScenes, AQueuedRecallFollowsThePendingOne)
+{
+    ConsoleHarness console("scenequeue");
+    ASSERT_TRUE(console.boot());
+    auto* list = dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    ASSERT_NE(list, nullptr);
+    for (const auto& [number, level] : {std::pair{100u, -100}, std::pair{200u, -200}}) {
+        ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(level))), 0u);
+        ASSERT_EQ(snap::store(number, "", "", 0, false, false), 0u);
+    }
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-999))), 0u);
+
+    // Device control waits for the list while both requests are made.
+    ASSERT_EQ(list->exclusive().lock(), 0u);
+    const uint32_t first = snap::recall("1.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0);
+    const uint32_t second = snap::recall("2.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0);
+    char pending[8] = {};
+    const uint32_t queued = list->getQueuedNumber(pending);
+    list->exclusive().unlock();
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, 0u);
+    EXPECT_EQ(queued, 0u);
+    EXPECT_STREQ(pending, "1.00");
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return fader(console) == -200; }, std::chrono::seconds(20)))
+        << fader(console) << "\n" << ConsoleHarness::log();
+    EXPECT_EQ(current(), "2.00");
 }

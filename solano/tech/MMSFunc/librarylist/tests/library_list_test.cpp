@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,11 @@ uint32_t levelsOf(const char* path)
     return n;
 }
 
-std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function)
+std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function,
+                                      MMS::IMutex* mutex = nullptr)
 {
     static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
-    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    auto field = std::make_unique<MMS::Field>(nullptr, mutex);
     EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXml(field.get(), function, len(function) + 1, function,
                                                       len(function) + 1, folder.c_str(), uint32_t(folder.size() + 1),
                                                       file, len(file) + 1, MMS::kFinishReady, symbols, 2)))
@@ -79,6 +81,48 @@ std::string getText(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
     const char* s = v.getString();
     return s ? s : "";
 }
+
+// A field's lock that counts its outermost holds, and those of them that
+// wrote: one for a task that holds the field across a whole operation, one
+// per access for a task that does not.
+class CountingMutex : public MMS::IMutex {
+public:
+    MMS::Result lockRead() override { return take(); }
+    MMS::Result unlockRead() override { return give(); }
+    MMS::Result lockWrite() override
+    {
+        take();
+        if (!wrote_) {
+            wrote_ = true;
+            ++writingHolds;
+        }
+        return MMS::kOk;
+    }
+    MMS::Result unlockWrite() override { return give(); }
+    MMS::Result lock() override { return take(); }
+    MMS::Result unlock() override { return give(); }
+    uint32_t holds = 0;
+    uint32_t writingHolds = 0;
+
+private:
+    MMS::Result take()
+    {
+        mutex_.lock();
+        if (depth_++ == 0)
+            ++holds;
+        return MMS::kOk;
+    }
+    MMS::Result give()
+    {
+        if (--depth_ == 0)
+            wrote_ = false;
+        mutex_.unlock();
+        return MMS::kOk;
+    }
+    std::recursive_mutex mutex_;
+    uint32_t depth_ = 0;
+    bool wrote_ = false;
+};
 
 class Console : public FieldCollection {
 public:
@@ -285,6 +329,29 @@ TEST_F(LibraryListTest, InputEqStoredFromChannel0RecallsOntoChannel5)
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(fresh.recallExpecting(handle, "InputChannel", &onto5, "", own, nullptr), 0u);
     EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 860);
+}
+
+// A store reads the console with every field held for writing from the
+// first access to the last, and a recall writes the whole entry within one
+// such hold: another task's writes cannot come between them.
+TEST_F(LibraryListTest, StoreAndRecallHoldTheConsoleThroughout)
+{
+    static CountingMutex mixing;  // outlives the fixture's fields
+    console.fields[0] = loadField(KX40_DESCRIPTORS, "Mixing.xml", "Mixing", &mixing);
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    mixing.holds = 0;
+    ASSERT_EQ(store(list, "3", 0, "Vocal"), 0u);
+    EXPECT_EQ(mixing.holds, 1u);
+
+    ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "3"), 0u);
+    const PlaceholderMap onto5 = eqMap(5);
+    mixing.writingHolds = 0;
+    ASSERT_EQ(list.recall(handle, "InputChannel", 0, 0, &onto5, "", 0, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(mixing.writingHolds, 1u);
+    EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 840);
 }
 
 // An effect entry keeps its whole slot: recalled onto another slot it

@@ -40,7 +40,11 @@ TEST_F(SceneItemTest, StoredSceneRecallsIntoAFreshConsole)
     EXPECT_EQ(item.initialize(&source, folder.string()), 0x80000001u);
 
     setShow(source, 1200, "first");
-    ASSERT_EQ(item.store("A.dms", "1.00", "Scene one", "note", "me"), 0u);
+    // Stored in mid-June 2105: past the turn of the century.
+    SceneItemImplForNimbus::setClock([] { return std::time_t(4274510400); });
+    const uint32_t stored = item.store("A.dms", "1.00", "Scene one", "note", "me");
+    SceneItemImplForNimbus::setClock(nullptr);
+    ASSERT_EQ(stored, 0u);
     auto secondInfo = infoField();
     SceneItemImplForNimbus second(secondInfo.get(), nullptr);
     ASSERT_EQ(second.initialize(&source, folder.string()), 0u);
@@ -84,7 +88,40 @@ TEST_F(SceneItemTest, StoredSceneRecallsIntoAFreshConsole)
     EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "Scene one");
     EXPECT_STREQ(get(fresh[11], "Info/Comment", {0, 0}).getString(), "note");  // the store's own comment
     const uint32_t year = get(fresh[11], "Info/TimeStamp/Year", {0, 0, 0}).getInteger();
-    EXPECT_GE(year, 2024u);  // the whole year, not two digits
+    EXPECT_EQ(year, 2105u);  // the whole year, not two digits
+    EXPECT_EQ(get(fresh[11], "Info/TimeStamp/Month", {0, 0, 0}).getInteger(), 6u);
+}
+
+// Older files name the Coral rack's block "BAR": it is read as the rack.
+TEST_F(SceneItemTest, TheRacksOlderBlockNameIsRead)
+{
+    Console source;
+    auto info = infoField();
+    SceneItemImplForNimbus item(info.get(), nullptr);
+    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
+    setShow(source, 1200, "first");
+    ASSERT_EQ(item.store("A.dms", "1.00", "Scene one", "", ""), 0u);
+
+    FILECACHE::MBDF file;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    ASSERT_EQ(file.readFile((folder / "A.dms").c_str(), true, nullptr, nullptr, 0), 0u);
+    uint32_t renamed = 0;
+    for (auto it = file.begin(); it != file.end(); ++it)
+        if (FILECACHE::MBDFAbstractBlock* block = file.getBlock(it); block->getSubName() == fieldInfoOf(2).tag) {
+            ASSERT_EQ(block->setSubName("BAR"), 0u);
+            ++renamed;
+        }
+    ASSERT_EQ(renamed, 2u);  // the data and the focus filter
+    ASSERT_EQ(file.writeFile((folder / "A.dms").c_str(), nullptr, nullptr), 0u);
+
+    Console fresh;
+    auto freshInfo = infoField();
+    SceneItemImplForNimbus reader(freshInfo.get(), nullptr);
+    ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
+    ASSERT_EQ(reader.load("1.00", "A.dms", true), 0u);
+    ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
+    EXPECT_STREQ(get(fresh[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}).getString(), "Comp538");
 }
 
 TEST_F(SceneItemTest, ProtectedAndFailedStoresKeepTheFile)
@@ -305,6 +342,14 @@ TEST_F(SceneListTest, StoreRecallCopyRemoveAndUndo)
     ASSERT_EQ(list.refresh(), 0u);
     EXPECT_EQ(list.undoRemove(), 0x80000009u);
     EXPECT_EQ(list.itemCount(), 4u);
+    // Nor does it go past the last place when another scene took it.
+    EXPECT_EQ(list.remove("3.00"), 0u);
+    ASSERT_EQ(other.refresh(), 0u);
+    EXPECT_EQ(other.store("7.00", "Seven", "", ""), 0u);
+    ASSERT_EQ(list.refresh(), 0u);
+    EXPECT_EQ(list.undoRemove(), 0x80000015u);
+    EXPECT_EQ(list.itemCount(), 4u);
+    EXPECT_FALSE(list.contains("3.00"));
 }
 
 // Positions naming no file of the folder are skipped and counted; a scene
@@ -461,7 +506,7 @@ TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndo
     // The recall undo brings the fresh console's own values back, once.
     Console untouched;
     EXPECT_TRUE(reader.isRecallUndoAvailable());
-    ASSERT_EQ(reader.recallUndo(), 0u);
+    ASSERT_EQ(reader.recallUndo(), 8u);
     EXPECT_EQ(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger(),
               get(untouched[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
     EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), get(untouched[11], "Info/Title", {0, 0}).getString());
@@ -1073,7 +1118,7 @@ TEST_F(ConsoleSceneListTest, ObserversHearEachChangeAndAPreviewLeavesTheListAlon
     EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
     EXPECT_EQ(list.numberOf(list.current()), "1.00");
     EXPECT_TRUE(list.isRecallUndoAvailable());
-    ASSERT_EQ(list.recallUndo(), 0u);
+    ASSERT_EQ(list.recallUndo(), 8u);
     EXPECT_EQ(int32_t(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger()), -1200);
     EXPECT_EQ(heard, (decltype(heard){{L::kRecallBegins, "2.00"}, {L::kRecallEnded, "2.00"}, {L::kRecallUndoChanged, ""}}));
 

@@ -116,7 +116,7 @@ TEST_F(SceneListFixture, TheUndoOfARecallBringsBackWhatWasCurrent)
     EXPECT_EQ(gainOf(console), 1000);
     EXPECT_EQ(get(console[4], "InputChannel/MuteSafe/On", {5, 0, 0}).getInteger(), 1u);
     EXPECT_EQ(list.numberOf(list.current()), "1.00");
-    ASSERT_EQ(list.recallUndo(), 0u);
+    ASSERT_EQ(list.recallUndo(), 8u);
     EXPECT_EQ(gainOf(console), 55);
     EXPECT_EQ(headAmpOf(console), 62);
     EXPECT_STREQ(get(console[11], "Info/Comment", {0, 0}).getString(), "live");
@@ -127,7 +127,7 @@ TEST_F(SceneListFixture, TheUndoOfARecallBringsBackWhatWasCurrent)
     put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(999)));
     ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
     EXPECT_EQ(headAmpOf(console), 1007);
-    ASSERT_EQ(list.recallUndo(), 0u);
+    ASSERT_EQ(list.recallUndo(), 8u);
     EXPECT_EQ(gainOf(console), -700);
     EXPECT_EQ(headAmpOf(console), 999);
     EXPECT_EQ(list.numberOf(list.current()), "2.50");
@@ -624,4 +624,68 @@ TEST_F(SceneListFixture, ItemInformationAndStoredDataReachTheScenesFile)
     uint32_t stored = 0;
     ASSERT_EQ(fresh.readItemFieldData(fresh.find("1.00"), 3, &stored), 0u);
     EXPECT_EQ(stored, copied);
+}
+
+// An undo copy that cannot be made: a store over a scene goes on but offers
+// no undo (an undo would bring back an older copy), while a removal or a
+// copy onto a scene is refused and the scene stays as it was.
+TEST_F(SceneListFixture, AnUndoCopyThatCannotBeMadeIsNeverOffered)
+{
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.refresh(), 0u);
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.store("2.50", "Two", "", ""), 0u);
+    // An earlier undo copy that must not come back.
+    ASSERT_EQ(list.store("1.00", "One before", "", ""), 1u);
+    fs::create_directories(folder / "storeUndo");
+    {
+        Undeletable hold(folder / "storeUndo");
+        if (!hold.isSet())
+            GTEST_SKIP() << "this file system cannot mark a folder unwritable";
+        ASSERT_EQ(list.store("1.00", "One again", "", ""), 1u);
+        EXPECT_EQ(list.undoStore(), 0x80000000u);
+        EXPECT_EQ(titleOf(list, "1.00"), "One again");
+    }
+    fs::create_directories(folder / "removeUndo");
+    {
+        Undeletable hold(folder / "removeUndo");
+        ASSERT_TRUE(hold.isSet());
+        EXPECT_NE(list.remove("2.50"), 0u);
+        EXPECT_TRUE(list.contains("2.50"));
+        EXPECT_EQ(titleOf(list, "2.50"), "Two");
+    }
+    fs::create_directories(folder / "copyUndo");
+    {
+        Undeletable hold(folder / "copyUndo");
+        ASSERT_TRUE(hold.isSet());
+        EXPECT_EQ(list.copy("1.00", "2.50"), 0x80000000u);
+        EXPECT_EQ(titleOf(list, "2.50"), "Two");
+        EXPECT_NE(list.undoCopy(), 0u);
+    }
+}
+
+// A channel isolated after a recall keeps what the user set on it when the
+// recall is undone; the others go back to the state kept before the recall.
+TEST_F(SceneListFixture, TheUndoOfARecallKeepsIsolatedChannels)
+{
+    Console console;
+    MemorySceneListArrays arrays(10);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, 55, "live");
+    ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
+    ASSERT_EQ(gainOf(console), 1000);
+
+    put(console[4], "Isolate/InputChannel", {0, 3}, OVariant(1u));
+    put(console[0], kGain, kGainAt, OVariant(int32_t(-321)));
+    put(console[0], "InputChannel/Fader/Level", {100, 0, 0}, OVariant(int32_t(-900)));
+    ASSERT_EQ(list.recallUndo(), 8u);
+    EXPECT_EQ(gainOf(console), -321);
+    EXPECT_EQ(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger(), 55 - 500);
+    EXPECT_STREQ(get(console[11], "Info/Comment", {0, 0}).getString(), "live");
 }

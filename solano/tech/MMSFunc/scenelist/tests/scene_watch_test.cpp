@@ -145,7 +145,7 @@ TEST_F(SceneFolderWatch, ARecallUndoFileAndPendingCapturesDecideTheRecallUndo)
     setShow(peer, -500, "peer");
     writeUndoFile(peer);
     ASSERT_TRUE(pollUntil(list, [&] { return list.testRecallUndo() == 0; }));
-    ASSERT_EQ(list.recallUndo(), 0u);
+    ASSERT_EQ(list.recallUndo(), 8u);
     EXPECT_EQ(fader(), -1000);
 
     // A capture is asked for: no undo is offered, and a recall meanwhile
@@ -161,7 +161,7 @@ TEST_F(SceneFolderWatch, ARecallUndoFileAndPendingCapturesDecideTheRecallUndo)
     EXPECT_EQ(fader(), -700);
     ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
     EXPECT_EQ(list.testRecallUndo(), 0u);
-    ASSERT_EQ(list.recallUndo(), 0u);
+    ASSERT_EQ(list.recallUndo(), 8u);
     EXPECT_EQ(fader(), -700);
 
     // The peer's file arrives while a capture is pending: read only after
@@ -174,7 +174,7 @@ TEST_F(SceneFolderWatch, ARecallUndoFileAndPendingCapturesDecideTheRecallUndo)
     EXPECT_EQ(list.testRecallUndo(), 0x80000000u);
     ASSERT_EQ(list.processRecallUndo(), 0u);
     ASSERT_EQ(list.testRecallUndo(), 0u);
-    ASSERT_EQ(list.recallUndo(), 0u);
+    ASSERT_EQ(list.recallUndo(), 8u);
     EXPECT_EQ(fader(), -600);
 
     // A damaged file offers nothing; the file stays where it is.
