@@ -8,6 +8,7 @@
 
 #include "CoralRackLibWrapper.h"
 #include "RackGeometry.h"
+#include "RackPlugins.h"
 #include "RecordImport.h"
 #include "SceneLayout.h"
 #include "TQChunks.h"
@@ -80,6 +81,32 @@ const char* LibraryText(int category)
     case 140: return "Sextant2625";
     default: return "";
     }
+}
+
+// The plug-in whose settings a Coral rack library keeps, in its stereo form.
+// An entry keeps one side's values only; the plug-in is the library's own.
+const char* CoralPlugin(int category)
+{
+    switch (category) {
+    case 128: return "Q58 St";
+    case 129: return "Lum-3C St";
+    case 130: return "PV-7C St";
+    case 131: return "DynamicEQ St";
+    case 132: return "Sextant2620 St";
+    case 133: return "Sextant2610 St";
+    case 134: return "GlueComp582 St";
+    case 138: return "TBK6 St";
+    case 140: return "Sextant2625 St";
+    default: return nullptr;
+    }
+}
+
+// True when both names are forms of one plug-in.
+bool SamePlugin(const std::string& a, const std::string& b)
+{
+    const rack::PluginDefinition* x = rack::FindPluginDefinition(a);
+    const rack::PluginDefinition* y = rack::FindPluginDefinition(b);
+    return x && y && std::strcmp(x->typeName, y->typeName) == 0;
 }
 
 uint32_t RefusedKey(int category, int entry) { return uint32_t(category) << 16 | (uint32_t(entry) & 0xFFFF); }
@@ -390,6 +417,19 @@ void TQMixer::NoteEntry(int category, int entry, const std::string& what)
 
 void TQMixer::PrepareRack(int category, uint32_t variant, uint32_t channel)
 {
+    // A Coral rack library entry recalls into a slot running its plug-in, as
+    // on the console: its record holds the values of one side, not the
+    // plug-in's name, so the slot the recall writes (channel = slot x 2 +
+    // side) is given the library's plug-in unless it runs it already.
+    if (const char* plugin = CoralPlugin(category)) {
+        const uint32_t slot = channel / 2;
+        std::string mounted;
+        if (console_->Rack().accessor().getRackPluginName(&mounted, slot) != 0 || !SamePlugin(mounted, plugin)) {
+            console_->Rack().setSlotPluginName(slot, plugin);
+            FollowRack();
+        }
+        return;
+    }
     // A graphic EQ recalls into a rack mounted with its type, an effect into
     // a rack mounted as an effect, as on the console.
     vega::CElement* mount = nullptr;
