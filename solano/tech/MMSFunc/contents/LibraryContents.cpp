@@ -881,6 +881,28 @@ uint32_t LibraryContentsImplForNimbus::setCustomText(const std::string& text)
     return kResultOk;
 }
 
+uint32_t LibraryContentsImplForNimbus::setCustomBlocks(const std::vector<std::string>& texts,
+                                                      const std::vector<uint32_t>& channels)
+{
+    if (texts.empty() || (!channels.empty() && channels.size() != texts.size()))
+        return kResultFailed;
+    entriesMode_ = false;
+    entries_.clear();
+    leftOut_.clear();
+    readLeftOut_.clear();
+    mbdf_.clear();
+    indexList_.clear();
+    for (const std::string& text : texts) {
+        auto block = std::make_unique<HaldenPresetCustomBlock>();
+        if (isFailed(block->setText(text)) || isFailed(mbdf_.addBlock(std::move(block)))) {
+            mbdf_.clear();
+            return kResultFailed;
+        }
+    }
+    indexList_ = channels;
+    return kResultOk;
+}
+
 OVariant LibraryContentsImplForNimbus::getValue(uint32_t fieldIndex, const MMSAddress& address,
                                                 uint32_t* result) const
 {

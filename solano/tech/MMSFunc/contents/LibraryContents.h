@@ -282,6 +282,11 @@ public:
     // blocks with this one, stored from no known channel.
     std::string customText() const;
     uint32_t setCustomText(const std::string& text);
+    // The text form as an item file keeps it: one block per text, each
+    // stored from the channel at the same place in channels (a pair: the
+    // stored channel, then its partner). No channels: the texts name no
+    // stored channel, as with setCustomText.
+    uint32_t setCustomBlocks(const std::vector<std::string>& texts, const std::vector<uint32_t>& channels);
     bool isEmpty() const { return mbdf_.getBlockCount() == 0; }
 
     std::vector<FieldData>& fieldData() { return fieldData_; }

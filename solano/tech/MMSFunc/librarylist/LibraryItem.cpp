@@ -619,56 +619,25 @@ uint32_t LibraryItemImplForNimbus::recallChannels(const std::string& firstName, 
                                                   const std::string& secondName, ISceneFilterImpl* filter,
                                                   FieldCollection* target)
 {
-    MMS::IField* mixing = target->getField(0);
+    // The entry's blocks go to the contents whole, each with the channel it
+    // was stored from: the contents place them on a mono channel or a pair.
+    std::vector<std::string> texts{customText()};
+    if (!partnerText_.empty())
+        texts.push_back(partnerText_);
+    // A record that names no channel for a block hands the text over alone.
+    const std::vector<uint32_t> channels = channels_.size() == texts.size() ? channels_ : std::vector<uint32_t>();
+    LibraryContentsImplForNimbus contents;
+    if (contents.initialize(target) != 0 || contents.setCustomBlocks(texts, channels) != 0)
+        return kLibFailed;
     FieldCollection* previousSource = nullptr;
     if (filter != nullptr && target != collection_)
         previousSource = filter->setSource(target);
-    auto apply = [&](const std::string& text, uint32_t channel) -> uint32_t {
-        LibraryContentsImplForNimbus part;
-        if (part.initialize(target) != 0 || part.setCustomText(text) != 0)
-            return kLibFailed;
-        if (filter != nullptr)
-            filter->refresh(nullptr);
-        return part.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), mapForChannel(map, channel),
-                           false, filter);
-    };
-    const std::string first = customText();
-    const bool pair = !partnerText_.empty();
-    uint32_t result = 0;
-    uint32_t channel = 0;
-    uint32_t relation = kMonoChannel;
-    if (!channelOfMap(map, &channel)) {
-        result = kLibFailed;
-    } else {
-        // A destination whose relation cannot be read counts as mono.
-        readChannelRelation(mixing, firstName, channel, &relation);
-        if (relation == kMonoChannel) {
-            // Only the first stored channel lands; a pair's pan and gangs
-            // mean nothing on a mono channel.
-            result = apply(first, channel);
-            if (pair && result == 0)
-                result = setPanType(mixing, firstName, channel, "PAN") | clearGangs(mixing, firstName, channel) |
-                         setMonoRelation(mixing, firstName, channel);
-        } else {
-            const uint32_t partner = partnerChannel(channel, relation);
-            const uint32_t low = std::min(channel, partner), high = std::max(channel, partner);
-            if (!pair) {
-                result = apply(first, low) | apply(first, high);
-                // A mono entry names no partner: the pair stays one.
-                if (result == 0)
-                    result = setPanType(mixing, firstName, low, "BALANCE") |
-                             setPanType(mixing, firstName, high, "BALANCE") |
-                             setPairRelation(mixing, firstName, low, high);
-            } else {
-                // The lower stored channel goes to the lower channel of the pair.
-                const bool swapped = channels_.size() == 2 && channels_[1] < channels_[0];
-                result = apply(swapped ? partnerText_ : first, low) | apply(swapped ? first : partnerText_, high);
-            }
-        }
-    }
+    if (filter != nullptr)
+        filter->refresh(nullptr);
+    const uint32_t r = contents.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), map, false, filter);
     if (filter != nullptr && target != collection_)
         filter->setSource(previousSource);
-    return result == 0 ? 0 : kLibFailed;
+    return r;
 }
 
 const DataHash& LibraryItemImplForNimbus::getHash()

@@ -978,6 +978,126 @@ TEST_F(LibraryListTest, AnEntryKeptAsCustomLibraryTextIsStillRecalled)
     EXPECT_EQ(getInt(console[0], "InputChannel/PEQ/Bank/Band/Gain", {5, 0, 0, 3, 0}), 40 + 300 - 350);
 }
 
+// An older channel entry keeps its contents as custom-library text: a pair
+// as two blocks, the stored channel's first. Read back from its file, the
+// entry lands as the copy buffer's would: a pair onto a mono channel gives
+// its first stored channel, "PAN", mono, no gangs; a pair onto a pair its
+// lower channel to the lower one; a mono channel onto a pair both, balanced.
+// Recalled onto another console's fields, it lands there only, and the
+// recall filter is pointed back at the list's own fields afterwards.
+TEST_F(LibraryListTest, AChannelEntryKeptAsTextFollowsMonoAndStereoChannels)
+{
+    console.fields[4] = loadField(KX40_DESCRIPTORS, "Setup.xml", "Setup");
+    Console other;
+    other.fields[0] = loadField(KX40_DESCRIPTORS, "Mixing.xml", "Mixing");
+    other.fields[4] = loadField(KX40_DESCRIPTORS, "Setup.xml", "Setup");
+    // The process's one filter may already have been set up by another test.
+    LibraryRecallFilterForNimbus& filter = LibraryRecallFilterForNimbus::instance();
+    if (filter.initialize(&console, nullptr, nullptr) != 0)
+        filter.setSource(&console);
+
+    auto setUp = [](MMS::IField& mixing) {
+        for (uint32_t low : {4u, 20u, 30u}) {
+            put(mixing, "InputChannel/Signal/Relation", {low, 0, 0}, OVariant(uint32_t(128)));
+            put(mixing, "InputChannel/Signal/Relation", {low + 1, 0, 0}, OVariant(uint32_t(1)));
+        }
+        for (uint32_t ch : {4u, 5u, 7u, 9u, 10u, 20u, 21u, 30u, 31u}) {
+            const bool source = ch < 8;
+            put(mixing, "InputChannel/Fader/Level", {ch, 0, 0}, OVariant(int32_t(-1000 - int32_t(ch))));
+            put(mixing, "InputChannel/ToStereo/PanType", {ch, 0, 0},
+                OVariant(source && ch != 7 ? "BALANCE" : "PAN", 16));
+            put(mixing, "InputChannel/Out/Balance", {ch, 0, 0}, OVariant(int32_t(20 + ch)));
+            put(mixing, "InputChannel/GainGang", {ch, 0}, OVariant(uint32_t(source ? 1 : 0)));
+            put(mixing, "InputChannel/DelayGang", {ch, 0}, OVariant(uint32_t(source ? 1 : 0)));
+        }
+        // The mono destination looks like the second channel of a pair so far.
+        put(mixing, "InputChannel/ToStereo/PanType", {9, 0, 0}, OVariant("BALANCE", 16));
+        put(mixing, "InputChannel/GainGang", {9, 0}, OVariant(uint32_t(1)));
+        put(mixing, "InputChannel/DelayGang", {9, 0}, OVariant(uint32_t(1)));
+    };
+    setUp(console[0]);
+
+    // The entry's information as a store writes it, its contents as text.
+    auto storeAsText = [&](uint32_t from, const char* file, size_t blocks) {
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, nullptr, folder.string()), 0u);
+        ASSERT_EQ(item.store("0", "InputChannel", file, "Text", channelMap(from), "", "", 0), 0u);
+        PlaceholderMap map = channelMap(from);
+        setPlaceholder(&map, "#ChType", "InputChannel");
+        LibraryContentsImplForNimbus text;
+        ASSERT_EQ(text.initialize(&console), 0u);
+        ASSERT_EQ(text.storeCustomLibrary(6, "InputChannel", "", map), 0u);
+        ASSERT_EQ(text.contentsContainer().getBlockCount(), blocks);
+        const fs::path path = folder / file;
+        FILECACHE::MBDF stored;
+        ASSERT_EQ(stored.readFile(path.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u);
+        FILECACHE::MBDF custom;
+        ASSERT_EQ(custom.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it));
+                info && std::string(info->getSubName()) == "PresetInfo")
+                ASSERT_EQ(custom.insertBlock(-1, *info), FILECACHE::kOk);
+        FILECACHE::MBDF& kept = text.contentsContainer();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            auto block = std::make_unique<HaldenPresetCustomBlock>();
+            ASSERT_EQ(block->setText(static_cast<HaldenPresetCustomBlock*>(kept.getBlock(it))->text()), 0u);
+            ASSERT_EQ(custom.addBlock(std::move(block)), 0u);
+        }
+        ASSERT_EQ(custom.writeFile(path.c_str(), nullptr, nullptr) & 0x80000000u, 0u);
+        ASSERT_EQ(blocksOf(path).custom, blocks);
+        ASSERT_EQ(blocksOf(path).entries, 0u);
+    };
+    storeAsText(5, "pair.pst", 2);  // stored from the second channel: 5 first, then 4
+    storeAsText(7, "mono.pst", 1);
+
+    struct Want {
+        uint32_t channel;
+        int32_t level;
+        const char* panType;
+        int32_t balance;
+        uint32_t relation, gangs;
+    };
+    const struct {
+        const char* what;
+        const char* file;
+        uint32_t onto;
+        bool elsewhere;
+        std::vector<Want> want;
+    } cases[] = {
+        {"pair onto mono: the first stored channel, PAN, mono, no gangs", "pair.pst", 9, false,
+         {{9, -1005, "PAN", 0, 0, 0}, {10, -1010, "PAN", 30, 0, 0}}},
+        {"pair onto pair from its second channel: lower onto lower, as stored", "pair.pst", 21, false,
+         {{20, -1004, "BALANCE", 24, 128, 1}, {21, -1005, "BALANCE", 25, 1, 1}}},
+        {"mono onto pair: both channels, balanced, still a pair", "mono.pst", 30, false,
+         {{30, -1007, "BALANCE", 0, 128, 1}, {31, -1007, "BALANCE", 0, 1, 1}}},
+        {"pair onto another console's pair", "pair.pst", 21, true,
+         {{20, -1004, "BALANCE", 24, 128, 1}, {21, -1005, "BALANCE", 25, 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        setUp(console[0]);
+        setUp(other[0]);
+        LibraryItemImplForNimbus item(&factory);
+        ASSERT_EQ(item.initialize(6, &console, &filter, folder.string()), 0u);
+        ASSERT_EQ(item.attachFile("0", c.file), 0u);
+        EXPECT_EQ(item.recall("InputChannel", channelMap(c.onto), "", nullptr, c.elsewhere ? &other : nullptr), 0u)
+            << c.what;
+        EXPECT_EQ(filter.setSource(&console), &console) << c.what;
+        MMS::IField& onto = c.elsewhere ? other[0] : console[0];
+        MMS::IField& untouched = c.elsewhere ? console[0] : other[0];
+        for (const Want& w : c.want) {
+            const std::string at = std::string(c.what) + ", channel " + std::to_string(w.channel);
+            EXPECT_EQ(getInt(onto, "InputChannel/Fader/Level", {w.channel, 0, 0}), w.level) << at;
+            EXPECT_EQ(getText(onto, "InputChannel/ToStereo/PanType", {w.channel, 0, 0}), w.panType) << at;
+            EXPECT_EQ(getInt(onto, "InputChannel/Out/Balance", {w.channel, 0, 0}), w.balance) << at;
+            EXPECT_EQ(uint32_t(getInt(onto, "InputChannel/Signal/Relation", {w.channel, 0, 0})), w.relation) << at;
+            EXPECT_EQ(uint32_t(getInt(onto, "InputChannel/GainGang", {w.channel, 0})), w.gangs) << at;
+            EXPECT_EQ(uint32_t(getInt(onto, "InputChannel/DelayGang", {w.channel, 0})), w.gangs) << at;
+            EXPECT_EQ(getInt(untouched, "InputChannel/Fader/Level", {w.channel, 0, 0}), -1000 - int32_t(w.channel))
+                << at;
+        }
+    }
+}
+
 // A store that cannot take one of its subtrees (here the partner a corrupt
 // pair relation names beyond the last channel) fails as a whole: the entry
 // keeps its file, byte for byte, and no other file appears.
