@@ -2,9 +2,12 @@
 
 #include "contents/Results.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "Field.h"
 #include "FieldCollection.h"
@@ -353,17 +356,33 @@ bool useSetupRoot(uint32_t kind, const char* firstPattern, const PlaceholderMap&
     return field && std::strcmp(field, "Setup") == 0;
 }
 
+namespace {
+
+// The collection's field locks in the one order every holder of two field
+// locks takes them (a field-to-field copy takes its pair by address), each
+// lock once.
+std::vector<MMS::IMutex*> fieldMutexesInLockOrder(FieldCollection* collection)
+{
+    std::vector<MMS::IMutex*> mutexes;
+    for (uint32_t n = 0; n < collection->getFieldCount(); ++n) {
+        MMS::IField* field = collection->getField(n);
+        if (MMS::IMutex* mutex = field ? field->getMutex() : nullptr)
+            mutexes.push_back(mutex);
+    }
+    std::sort(mutexes.begin(), mutexes.end(), std::less<MMS::IMutex*>());
+    mutexes.erase(std::unique(mutexes.begin(), mutexes.end()), mutexes.end());
+    return mutexes;
+}
+
+}  // namespace
+
 uint32_t lockFieldCollectionForWrite(FieldCollection* collection)
 {
     if (!collection)
         return 0;
-    for (uint32_t n = 0; n < collection->getFieldCount(); ++n) {
-        MMS::IField* field = collection->getField(n);
-        MMS::IMutex* mutex = field ? field->getMutex() : nullptr;
-        if (mutex) {
-            mutex->lock();
-            mutex->lockWrite();
-        }
+    for (MMS::IMutex* mutex : fieldMutexesInLockOrder(collection)) {
+        mutex->lock();
+        mutex->lockWrite();
     }
     return 0;
 }
@@ -372,13 +391,10 @@ uint32_t unlockFieldCollectionForWrite(FieldCollection* collection)
 {
     if (!collection)
         return 0;
-    for (uint32_t n = collection->getFieldCount(); n-- > 0;) {
-        MMS::IField* field = collection->getField(n);
-        MMS::IMutex* mutex = field ? field->getMutex() : nullptr;
-        if (mutex) {
-            mutex->unlockWrite();
-            mutex->unlock();
-        }
+    const std::vector<MMS::IMutex*> mutexes = fieldMutexesInLockOrder(collection);
+    for (auto it = mutexes.rbegin(); it != mutexes.rend(); ++it) {
+        (*it)->unlockWrite();
+        (*it)->unlock();
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -352,6 +353,42 @@ TEST_F(LibraryListTest, StoreAndRecallHoldTheConsoleThroughout)
     ASSERT_EQ(list.recall(handle, "InputChannel", 0, 0, &onto5, "", 0, 0, nullptr, nullptr), 0u);
     EXPECT_EQ(mixing.writingHolds, 1u);
     EXPECT_EQ(getInt(console[0], "InputChannel/HPF/Frequency", {5, 0, 0}), 840);
+}
+
+// Holding the whole console takes the field locks in the order a
+// field-to-field copy takes a pair of them (by address), whatever order the
+// fields have in the console: two tasks doing one each never wait on each
+// other's lock.
+TEST_F(LibraryListTest, TheConsoleIsHeldInTheOrderACopyTakesTwoFields)
+{
+    struct OrderedMutex : MMS::IMutex {
+        std::vector<const MMS::IMutex*>* taken = nullptr;
+        MMS::Result lockRead() override { return MMS::kOk; }
+        MMS::Result unlockRead() override { return MMS::kOk; }
+        MMS::Result lockWrite() override { return MMS::kOk; }
+        MMS::Result unlockWrite() override { return MMS::kOk; }
+        MMS::Result lock() override
+        {
+            taken->push_back(this);
+            return MMS::kOk;
+        }
+        MMS::Result unlock() override { return MMS::kOk; }
+    };
+    static OrderedMutex locks[2];  // outlive the fixture's fields
+    std::vector<const MMS::IMutex*> taken;
+    for (OrderedMutex& m : locks)
+        m.taken = &taken;
+    // The field that comes first in the console has the later lock.
+    console.fields[0] = loadField(KX40_DESCRIPTORS, "Mixing.xml", "Mixing", &locks[1]);
+    console.fields[13] = loadField(LIBLIST_TEST_DATA, "preset-list-small.xml", "PresetList", &locks[0]);
+    taken.clear();
+    ASSERT_EQ(lockFieldCollectionForWrite(&console), 0u);
+    ASSERT_EQ(unlockFieldCollectionForWrite(&console), 0u);
+    const bool firstIsLower = std::less<const MMS::IMutex*>()(&locks[0], &locks[1]);
+    const std::vector<const MMS::IMutex*> expected = firstIsLower
+        ? std::vector<const MMS::IMutex*>{&locks[0], &locks[1]}
+        : std::vector<const MMS::IMutex*>{&locks[1], &locks[0]};
+    EXPECT_EQ(taken, expected);
 }
 
 // An effect entry keeps its whole slot: recalled onto another slot it
