@@ -93,7 +93,7 @@ uint32_t ChannelLinkManager::setup(FieldCollection* collection, uint32_t clientA
         if (clientB_ != clientA_)
             previous->registerEventFlags(0x80000000u, clientB_, 1, false);
     }
-    for (uint32_t field : {isolateTable().field, groupIdTable().field, temporaryOffTable().field, kLinkSettingsField}) {
+    for (uint32_t field : {getIsolateLinkTable().field, getLinkGroupIdTable().field, getTemporaryOffTable().field, kLinkSettingsField}) {
         if (MMS::IField* memory = collection_->getField(field))
             memory->registerEventFlags(0x80000000u, clientA_, 1, false);
     }

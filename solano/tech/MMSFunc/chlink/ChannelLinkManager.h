@@ -69,18 +69,18 @@ public:
 
     // The head-amp link of the input side. Head amps belong to the input
     // port that feeds a channel, so the link follows each member's current
-    // patch (read into the manager by loadInputPatchInfo) to its port.
-    // findHeadAmpRepresentative moves position to the first member, from
+    // patch (read into the manager by refreshInputPatch) to its port.
+    // findHeadAmpChannel moves position to the first member, from
     // there on, whose port has a head amp the link can reach (left alone
     // when none has, or for the output side: skip non-zero).
-    uint32_t findHeadAmpRepresentative(uint32_t* position, uint32_t skip, const int32_t* members,
+    uint32_t findHeadAmpChannel(uint32_t* position, uint32_t skip, const int32_t* members,
                                        uint32_t count) const;
-    uint32_t loadInputPatchInfo(uint32_t skip);
+    uint32_t refreshInputPatch(uint32_t skip);
     // Carries the head-amp settings the group links from the changed member
     // (or, without one, the first member whose head amp can be read) to the
     // head amps of the other members' ports. flagPath limits it to one link
     // switch; reload reads the patches afresh first.
-    uint32_t syncHeadAmpLink(uint32_t side, uint32_t group, int32_t changed, const char* flagPath, bool reload);
+    uint32_t linkHeadAmp(uint32_t side, uint32_t group, int32_t changed, const char* flagPath, bool reload);
 
     // The flag values of an entry for a group, one byte per sub-index; empty
     // when the entry's path does not resolve.

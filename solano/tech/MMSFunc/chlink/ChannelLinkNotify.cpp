@@ -52,7 +52,7 @@ private:
         // The head-amp configuration may prefer a member whose patched input
         // port has a controllable head amp; otherwise the first non-isolated one.
         if (side == 0)
-            m_.findHeadAmpRepresentative(&position, side, list, kChannels);
+            m_.findHeadAmpChannel(&position, side, list, kChannels);
         for (uint32_t i = position; i < kChannels && list[i] != kEndOfList; ++i)
             if (!isIsolated(list[i]))
                 return list[i];
@@ -130,7 +130,7 @@ private:
         for (auto& side : representatives_)
             for (int32_t& r : side)
                 r = kEndOfList;
-        m_.loadInputPatchInfo(sideOfKind(kind));
+        m_.refreshInputPatch(sideOfKind(kind));
     }
 
     uint32_t groupChannel(uint32_t kind, uint32_t channel, uint32_t newGroup)
@@ -237,7 +237,7 @@ private:
         }
         if (value == 0 || mode_ != NOTIFY_CHANGES)
             return kResultOk;
-        m_.syncHeadAmpLink(side, group, kEndOfList, entry.path, false);
+        m_.linkHeadAmp(side, group, kEndOfList, entry.path, false);
         const ParameterFlagSelector selector(entry.path);
         for (auto& [k, linker] : m_.linkers_)
             linker->copyFromChannel(side, group, kEndOfList, selector);
@@ -299,7 +299,7 @@ uint32_t ChannelLinkNotify::run()
     bool refreshed = false;
 
     // Isolate flags.
-    const Table& isolate = isolateTable();
+    const Table& isolate = getIsolateLinkTable();
     cacheRows(&m_.isolateKeys_, isolate.field, isolate.rows, isolate.count);
     updateLoop(
         isolate.field, m_.isolateKeys_, nullptr,
@@ -326,7 +326,7 @@ uint32_t ChannelLinkNotify::run()
     }
 
     // Group ids.
-    const Table& groupIds = groupIdTable();
+    const Table& groupIds = getLinkGroupIdTable();
     cacheRows(&m_.groupIdKeys_, groupIds.field, groupIds.rows, groupIds.count);
     updateLoop(
         groupIds.field, m_.groupIdKeys_, nullptr,
@@ -343,7 +343,7 @@ uint32_t ChannelLinkNotify::run()
         for (uint32_t side = 0; side < kSides; ++side)
             for (uint32_t group = 0; group < kGroupWidth; ++group)
                 if (marked(side, group))
-                    m_.syncHeadAmpLink(side, group, representatives_[side][group], nullptr, false);
+                    m_.linkHeadAmp(side, group, representatives_[side][group], nullptr, false);
         for (auto& [key, linker] : m_.linkers_)
             for (uint32_t side = 0; side < kSides; ++side)
                 for (uint32_t group = 1; group < kGroupWidth; ++group)
@@ -357,7 +357,7 @@ uint32_t ChannelLinkNotify::run()
     }
 
     // Temporary off.
-    const Table& off = temporaryOffTable();
+    const Table& off = getTemporaryOffTable();
     cacheRows(&m_.temporaryOffKeys_, off.field, off.rows, off.count);
     updateLoop(
         off.field, m_.temporaryOffKeys_, nullptr,

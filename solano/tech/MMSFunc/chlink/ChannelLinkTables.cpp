@@ -283,17 +283,17 @@ const SideDescriptor& sideDescriptor(uint32_t side)
     return kSidesTable[side < kSides ? side : 0];
 }
 
-const Table& isolateTable()
+const Table& getIsolateLinkTable()
 {
     return kIsolate;
 }
 
-const Table& groupIdTable()
+const Table& getLinkGroupIdTable()
 {
     return kGroupId;
 }
 
-const Table& temporaryOffTable()
+const Table& getTemporaryOffTable()
 {
     return kTemporaryOff;
 }

@@ -89,9 +89,9 @@ struct TriggerEntry {
 };
 
 const SideDescriptor& sideDescriptor(uint32_t side);
-const Table& isolateTable();
-const Table& groupIdTable();
-const Table& temporaryOffTable();
+const Table& getIsolateLinkTable();
+const Table& getLinkGroupIdTable();
+const Table& getTemporaryOffTable();
 const TriggerEntry* triggerTable(uint32_t* count);
 
 // The head-amp link: a link switch of the input side and the head-amp

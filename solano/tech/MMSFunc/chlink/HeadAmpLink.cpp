@@ -87,7 +87,7 @@ struct ChannelLinkManager::HeadAmpTarget {
     uint32_t second = 0;
 };
 
-uint32_t ChannelLinkManager::loadInputPatchInfo(uint32_t skip)
+uint32_t ChannelLinkManager::refreshInputPatch(uint32_t skip)
 {
     if (skip != 0)
         return kResultOk;
@@ -183,7 +183,7 @@ bool ChannelLinkManager::headAmpTarget(uint32_t channel, const HeadAmpSubEntry* 
     return false;
 }
 
-uint32_t ChannelLinkManager::findHeadAmpRepresentative(uint32_t* position, uint32_t skip, const int32_t* members,
+uint32_t ChannelLinkManager::findHeadAmpChannel(uint32_t* position, uint32_t skip, const int32_t* members,
                                                        uint32_t count) const
 {
     if (skip != 0 || position == nullptr || members == nullptr || inputPatch_.sources.empty())
@@ -204,16 +204,16 @@ uint32_t ChannelLinkManager::findHeadAmpRepresentative(uint32_t* position, uint3
     return kResultOk;
 }
 
-uint32_t ChannelLinkManager::syncHeadAmpLink(uint32_t side, uint32_t group, int32_t changed, const char* flagPath,
+uint32_t ChannelLinkManager::linkHeadAmp(uint32_t side, uint32_t group, int32_t changed, const char* flagPath,
                                              bool reload)
 {
     if (side == 1 || group < 1 || group > kMaxGroup)
         return kResultOk;
     if (collection_ == nullptr)
         return kCodeNoField;
-    if (reload && isFailed(loadInputPatchInfo(0)))
+    if (reload && isFailed(refreshInputPatch(0)))
         return kCodeTooDeep;
-    if (inputPatch_.sources.empty() && isFailed(loadInputPatchInfo(0)))
+    if (inputPatch_.sources.empty() && isFailed(refreshInputPatch(0)))
         return kCodeTooDeep;
     int32_t members[kChannels];
     if (!copyGroupMembers(0, group, members))

@@ -201,7 +201,7 @@ uint32_t BasicLibraryContentsProcForNimbus::recallLinked(LibraryContentsImplForN
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
 
-uint32_t ChannelLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus& contents, uint32_t kind,
+uint32_t ChLibraryContentsImplForNimbus::recall(LibraryContentsImplForNimbus& contents, uint32_t kind,
                                                      const char* firstPattern, const char* secondPattern,
                                                      const PlaceholderMap& map, bool useAddressFilter,
                                                      ISceneFilterImpl* recallFilter)
@@ -279,7 +279,7 @@ uint32_t ChannelLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbu
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
 
-uint32_t ChannelLibraryContentsProcForNimbus::store(uint32_t kind, const char* firstPattern,
+uint32_t ChLibraryContentsImplForNimbus::store(uint32_t kind, const char* firstPattern,
                                                     const char* secondPattern, const PlaceholderMap& map,
                                                     bool useDefaults)
 {

@@ -158,7 +158,7 @@ void setPartnerPlaceholders(PlaceholderMap* out, const PlaceholderMap& source, u
 // the console's buses before the copy (see adjustSends). Text handed over
 // without the channels it was stored from (setCustomText) lands on the
 // map's channel only: its reader places a pair's channels itself.
-class ChannelLibraryContentsProcForNimbus : public AbstractLibraryContentsProc {
+class ChLibraryContentsImplForNimbus : public AbstractLibraryContentsProc {
 public:
     uint32_t store(uint32_t kind, const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                    bool useDefaults) override;
@@ -336,7 +336,7 @@ private:
     LibraryFilterSet filters_;
     BasicLibraryContentsProcForNimbus basic_;
     NameDCAMuteLibraryContentsProcForNimbus names_;
-    ChannelLibraryContentsProcForNimbus channels_;
+    ChLibraryContentsImplForNimbus channels_;
     CustomLibraryReadReport report_;
     std::optional<std::string> sourceTitle_;
     bool entriesMode_ = false;

@@ -156,9 +156,9 @@ public:
     std::string resolveStep(const std::string& step) const;
 
     // 0 none, 1 a scene was recalled, 2 a scene was stored.
-    uint32_t lastSceneOperation() const { return lastSceneOperation_; }
+    uint32_t getLastSceneOperation() const { return lastSceneOperation_; }
     // 0 none, 1 a scene was removed, 2 a scene was copied.
-    uint32_t lastListOperation() const { return lastListOperation_; }
+    uint32_t getLastListOperation() const { return lastListOperation_; }
     // The files of the scene folder that no list position names, the
     // initial scene and the recall undo aside; removed only on request.
     uint32_t collectUnusedFiles();

@@ -1,7 +1,7 @@
 // The operations device control uses of the console's scene list and of its
 // library lists: the list's slots and items, their data and info values,
 // store, recall and undo, the folder watching, the prefetch hand-over and
-// the locking proxy's recall queue. SceneListAdapter.h and
+// the locking proxy's recall queue. ProxySceneListForNimbusConsole.h and
 // ConsoleLibraryLists.h answer them over the console's real lists.
 #pragma once
 

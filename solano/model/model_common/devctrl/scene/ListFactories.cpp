@@ -9,7 +9,7 @@
 
 #include "FieldCollection.h"
 #include "LibraryKind.h"
-#include "SceneListAdapter.h"
+#include "ProxySceneListForNimbusConsole.h"
 
 namespace DeviceControl {
 
@@ -101,7 +101,7 @@ MMSFUNC::ISceneList* createSceneListForNimbusConsole(const SCENE_EXECUTOR_REQUES
     if (request == nullptr || request->field == nullptr)
         return nullptr;
     auto* fields = static_cast<MMSFUNC::FieldCollection*>(request->field);
-    std::unique_ptr<DeviceControl::SceneListAdapter> list(new (std::nothrow) DeviceControl::SceneListAdapter(
+    std::unique_ptr<DeviceControl::ProxySceneListForNimbusConsole> list(new (std::nothrow) DeviceControl::ProxySceneListForNimbusConsole(
         fields, fields->getField(DeviceControl::kSceneInfoField)));
     // A list without its folder or initial scene would answer every caller
     // with a failure: the executor is told at once instead.

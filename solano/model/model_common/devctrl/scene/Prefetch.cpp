@@ -6,7 +6,7 @@
 #include "DevCtrlAdvancedTask.h"
 #include "DevCtrlCommon.h"
 #include "PrefetchedSceneList.h"
-#include "SceneListAdapter.h"
+#include "ProxySceneListForNimbusConsole.h"
 #include "olib_OVariant.h"
 
 namespace DeviceControl {

@@ -12,7 +12,7 @@
 #include "FieldImpl.h"
 #include "LibraryKind.h"
 #include "SharedParameters.h"
-#include "SceneListAdapter.h"
+#include "ProxySceneListForNimbusConsole.h"
 #include "field_factories.h"
 #include "krnl_services.h"
 #include "olib_OVariant.h"
@@ -388,7 +388,7 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
     publishBuiltFields();
 
     // The scene list: the scene files of the working folder's "Snapshot" folder.
-    sceneList_ = std::make_unique<SceneListAdapter>(fields_.get(), getField("SceneInfo"));
+    sceneList_ = std::make_unique<ProxySceneListForNimbusConsole>(fields_.get(), getField("SceneInfo"));
     sceneList_->setKernelMailbox(supervisorMailbox_);
     {
         MMSFUNC::ListItemHandle initial;

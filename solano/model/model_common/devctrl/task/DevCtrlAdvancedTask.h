@@ -27,7 +27,7 @@
 namespace DeviceControl {
 
 class DevCtrlAdvancedTask;
-class SceneListAdapter;
+class ProxySceneListForNimbusConsole;
 
 // The steps of a recall the console task extends.
 class ISceneOperation {
@@ -299,7 +299,7 @@ private:
 
     uint16_t consoleModel_;
     bool withPreview_;
-    std::unique_ptr<SceneListAdapter> sceneList_;
+    std::unique_ptr<ProxySceneListForNimbusConsole> sceneList_;
     char reportedScene_[2][16] = {};  // asked for, recalled: read by the supervisor
     std::unique_ptr<EditFlagManager> editFlag_;
     std::unique_ptr<PlayerLibraryEditMarker> editMarker_;

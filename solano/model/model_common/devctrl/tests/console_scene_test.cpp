@@ -17,7 +17,7 @@
 #include "FileCacheResult.h"
 #include "ItemFiles.h"
 #include "scenelist/SceneItem.h"
-#include "SceneListAdapter.h"
+#include "ProxySceneListForNimbusConsole.h"
 #include "SceneListFunc.h"
 #include "console_harness.h"
 #include "MixConsoleErrorPool.h"
@@ -218,7 +218,7 @@ TEST(ConsoleScenes, RecallSafeChannelsKeepWhatTheyHave)
 
 namespace {
 
-std::string titleOf(DeviceControl::SceneListAdapter& list, const char* number)
+std::string titleOf(DeviceControl::ProxySceneListForNimbusConsole& list, const char* number)
 {
     MMSFUNC::ListItemHandle handle;
     OVariant value;
@@ -229,15 +229,15 @@ std::string titleOf(DeviceControl::SceneListAdapter& list, const char* number)
     return value.getString();
 }
 
-DeviceControl::SceneListAdapter* sceneList()
+DeviceControl::ProxySceneListForNimbusConsole* sceneList()
 {
-    return dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    return dynamic_cast<DeviceControl::ProxySceneListForNimbusConsole*>(snapshot_getSceneList());
 }
 
 fs::path sceneFile(const char* number)
 {
     MMSFUNC::ListItemHandle item;
-    DeviceControl::SceneListAdapter* list = sceneList();
+    DeviceControl::ProxySceneListForNimbusConsole* list = sceneList();
     if (list == nullptr || list->findItem(&item, number) != 0 || !item.isValid())
         return {};
     return fs::path(list->folder()) / item.fileName;
@@ -356,7 +356,7 @@ TEST(ConsoleScenes, TheListFollowsItsFolderReadsAheadAndTakesPastes)
 {
     ConsoleHarness console("scenelistcalls");
     ASSERT_TRUE(console.boot());
-    auto* list = dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    auto* list = dynamic_cast<DeviceControl::ProxySceneListForNimbusConsole*>(snapshot_getSceneList());
     ASSERT_NE(list, nullptr);
     const uint32_t two[2] = {0, 0};
     ASSERT_EQ(snap::store(100, "", "", 0, false, false), 0u);
@@ -414,7 +414,7 @@ TEST(ConsoleScenes, ARecallRequestIsSentWithItsTitleAndParameterAndTheListFree)
 {
     ConsoleHarness console("scenemessage");
     ASSERT_TRUE(console.boot());
-    auto* list = dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    auto* list = dynamic_cast<DeviceControl::ProxySceneListForNimbusConsole*>(snapshot_getSceneList());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(snap::store(100, "", "", 0, false, false), 0u);
     MMSFUNC::ListItemHandle one;
@@ -474,7 +474,7 @@ TEST(ConsoleScenes, AQueuedRecallFollowsThePendingOne)
 {
     ConsoleHarness console("scenequeue");
     ASSERT_TRUE(console.boot());
-    auto* list = dynamic_cast<DeviceControl::SceneListAdapter*>(snapshot_getSceneList());
+    auto* list = dynamic_cast<DeviceControl::ProxySceneListForNimbusConsole*>(snapshot_getSceneList());
     ASSERT_NE(list, nullptr);
     for (const auto& [number, level] : {std::pair{100u, -100}, std::pair{200u, -200}}) {
         ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(level))), 0u);

@@ -102,7 +102,7 @@ TEST_F(HeadAmpLink, TheChangedMembersHeadAmpReachesThePortsOfTheOthers)
     put(*rack1, "Trestle/InputPort/HeadAmp/48V", {1, 5, 0, 0}, OVariant(uint32_t(1)));
     const int32_t pxPhase = getInt(*rack1, "PX/InputPort/Phase", {1, 4, 0});
 
-    EXPECT_EQ(manager.syncHeadAmpLink(0, 5, 1, nullptr, true), 0u);
+    EXPECT_EQ(manager.linkHeadAmp(0, 5, 1, nullptr, true), 0u);
     EXPECT_EQ(texture(*rack2, 0, 2), 77);
     EXPECT_EQ(getInt(*rack2, "Trestle/InputPort/Sheen/On", {0, 2, 0, 0}), 1);
     EXPECT_EQ(type(*rack2, 0, 2), "Blue");
@@ -122,7 +122,7 @@ TEST_F(HeadAmpLink, TheChangedMembersHeadAmpReachesThePortsOfTheOthers)
 
     // Another member changes: it is the source now.
     put(*unit1, "Trestle/InputPort/Sheen/Texture", {3, 6, 0, 0}, OVariant(uint32_t(12)));
-    EXPECT_EQ(manager.syncHeadAmpLink(0, 5, 3, "ChannelLink/Input/HeadAmp/Sheen", false), 0u);
+    EXPECT_EQ(manager.linkHeadAmp(0, 5, 3, "ChannelLink/Input/HeadAmp/Sheen", false), 0u);
     EXPECT_EQ(texture(*rack1, 1, 5), 12);
     EXPECT_EQ(texture(*rack2, 0, 2), 12);
 }
@@ -148,14 +148,14 @@ TEST_F(HeadAmpLink, SwitchesSidesAndGroupsLimitTheLink)
         {"the group", 0, 5, 0, 1},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(manager.syncHeadAmpLink(row.side, row.group, 1, nullptr, false), row.answer) << row.name;
+        EXPECT_EQ(manager.linkHeadAmp(row.side, row.group, 1, nullptr, false), row.answer) << row.name;
         EXPECT_EQ(compensation(*rack2, 0, 2), row.compensation) << row.name;
     }
     // The Sheen switch is off: the texture stays each port's own.
     EXPECT_EQ(texture(*rack2, 0, 2), 0);
     // A group whose head amps change before the first read of the patch.
     ChannelLinkManager fresh;
-    EXPECT_EQ(fresh.syncHeadAmpLink(0, 5, 1, nullptr, false), 0x80000004u);
+    EXPECT_EQ(fresh.linkHeadAmp(0, 5, 1, nullptr, false), 0x80000004u);
 }
 
 TEST_F(HeadAmpLink, ARemoteUnitTakesPartOnlyWhenTheConsoleKnowsIt)
@@ -181,7 +181,7 @@ TEST_F(HeadAmpLink, ARemoteUnitTakesPartOnlyWhenTheConsoleKnowsIt)
         ChannelLinkManager local;
         ASSERT_EQ(local.setup(&m.collection, 0x50006, 0x60006, true, nullptr, 0), 0u);
         put(*rack1, "Trestle/InputPort/HeadAmp/Compensation/On", {1, 5, 0, 0, 0}, OVariant(uint32_t(1)));
-        local.syncHeadAmpLink(0, 5, 1, nullptr, true);
+        local.linkHeadAmp(0, 5, 1, nullptr, true);
         EXPECT_EQ(remoteCompensation(), row.compensation) << row.name;
     }
 }
@@ -193,7 +193,7 @@ TEST_F(HeadAmpLink, TheGroupIsRepresentedByAMemberWhoseHeadAmpTheLinkReaches)
     patch(9, linkRackPort(0, 1, 32 + 3));
     patch(10, linkIoPort(20, 1, 1, 2));
     start();
-    ASSERT_EQ(manager.loadInputPatchInfo(0), 0u);
+    ASSERT_EQ(manager.refreshInputPatch(0), 0u);
     const struct {
         const char* name;
         std::vector<int32_t> members;
@@ -210,14 +210,14 @@ TEST_F(HeadAmpLink, TheGroupIsRepresentedByAMemberWhoseHeadAmpTheLinkReaches)
     };
     for (const auto& row : rows) {
         uint32_t position = row.start;
-        EXPECT_EQ(manager.findHeadAmpRepresentative(&position, 0, row.members.data(),
+        EXPECT_EQ(manager.findHeadAmpChannel(&position, 0, row.members.data(),
                                                     uint32_t(row.members.size())),
                   0u);
         EXPECT_EQ(position, row.position) << row.name;
     }
     uint32_t position = 0;
     const int32_t list[] = {7, 9, -1};
-    manager.findHeadAmpRepresentative(&position, 1, list, 3);
+    manager.findHeadAmpChannel(&position, 1, list, 3);
     EXPECT_EQ(position, 0u);
 }
 

@@ -399,19 +399,19 @@ TEST_F(SceneListFixture, UnusedFilesGoOnlyWhenAskedFor)
     MemorySceneListArrays arrays(10);
     SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
     ASSERT_EQ(list.start(), 0u);
-    EXPECT_EQ(list.lastSceneOperation(), 0u);
+    EXPECT_EQ(list.getLastSceneOperation(), 0u);
     setShow(console, 1000, "one");
     ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
-    EXPECT_EQ(list.lastSceneOperation(), 2u);
+    EXPECT_EQ(list.getLastSceneOperation(), 2u);
     ASSERT_EQ(list.recall(list.find("0.00"), nullptr, nullptr), 0u);
     EXPECT_EQ(list.numberOf(list.current()), "1.00");
-    EXPECT_EQ(list.lastSceneOperation(), 2u);
+    EXPECT_EQ(list.getLastSceneOperation(), 2u);
     ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
-    EXPECT_EQ(list.lastSceneOperation(), 1u);
+    EXPECT_EQ(list.getLastSceneOperation(), 1u);
     ASSERT_EQ(list.copy("1.00", "2.00"), 0u);
-    EXPECT_EQ(list.lastListOperation(), 2u);
+    EXPECT_EQ(list.getLastListOperation(), 2u);
     ASSERT_EQ(list.remove("2.00"), 0u);
-    EXPECT_EQ(list.lastListOperation(), 1u);
+    EXPECT_EQ(list.getLastListOperation(), 1u);
 
     arrays.write(5, "listed-but-odd.dms", "1.00");  // a twin number: skipped, yet named
     std::ofstream(folder / "listed-but-odd.dms") << "x";

@@ -1,4 +1,4 @@
-#include "SceneListAdapter.h"
+#include "ProxySceneListForNimbusConsole.h"
 
 #include <cstdio>
 #include <cstring>
@@ -42,7 +42,7 @@ std::unique_ptr<MMS::IField> makeSceneInfo()
 
 } // namespace
 
-SceneListAdapter::SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField*)
+ProxySceneListForNimbusConsole::ProxySceneListForNimbusConsole(MMSFUNC::FieldCollection* fields, MMS::IField*)
     : fields_(fields), folder_(sceneFolder()), memoryArrays_(kSceneCapacity)
 {
     if (fields_ == nullptr || folder_.empty())
@@ -64,7 +64,7 @@ SceneListAdapter::SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField
         started_ = exclusive_.setList(list_.get(), &mutex_) == 0;
 }
 
-uint32_t SceneListAdapter::resetRecallSettings(uint32_t kind)
+uint32_t ProxySceneListForNimbusConsole::resetRecallSettings(uint32_t kind)
 {
     if (kind != 0 || !recallSafe_)
         return 0;
@@ -75,7 +75,7 @@ uint32_t SceneListAdapter::resetRecallSettings(uint32_t kind)
     return r;
 }
 
-MMSFUNC::SceneSlot SceneListAdapter::slotOf(const MMSFUNC::ListItemHandle& handle)
+MMSFUNC::SceneSlot ProxySceneListForNimbusConsole::slotOf(const MMSFUNC::ListItemHandle& handle)
 {
     MMSFUNC::SceneSlot slot;
     if (!handle.isValid())
@@ -85,7 +85,7 @@ MMSFUNC::SceneSlot SceneListAdapter::slotOf(const MMSFUNC::ListItemHandle& handl
     return slot;
 }
 
-MMSFUNC::ListItemHandle SceneListAdapter::handleOf(const MMSFUNC::SceneSlot& slot)
+MMSFUNC::ListItemHandle ProxySceneListForNimbusConsole::handleOf(const MMSFUNC::SceneSlot& slot)
 {
     MMSFUNC::ListItemHandle handle;
     if (slot.isValid() && slot.fileName.size() < sizeof handle.fileName) {
@@ -95,7 +95,7 @@ MMSFUNC::ListItemHandle SceneListAdapter::handleOf(const MMSFUNC::SceneSlot& slo
     return handle;
 }
 
-uint32_t SceneListAdapter::findItem(MMSFUNC::ListItemHandle* handle, const char* number)
+uint32_t ProxySceneListForNimbusConsole::findItem(MMSFUNC::ListItemHandle* handle, const char* number)
 {
     if (handle == nullptr)
         return 0x80000000;
@@ -103,11 +103,11 @@ uint32_t SceneListAdapter::findItem(MMSFUNC::ListItemHandle* handle, const char*
     return handle->isValid() ? 0 : 0x80000001;
 }
 
-uint32_t SceneListAdapter::size() { return exclusive_.size(); }
+uint32_t ProxySceneListForNimbusConsole::size() { return exclusive_.size(); }
 
-MMSFUNC::ListItemHandle SceneListAdapter::getItemHandle(uint32_t slot) { return handleOf(exclusive_.slotOf(slot)); }
+MMSFUNC::ListItemHandle ProxySceneListForNimbusConsole::getItemHandle(uint32_t slot) { return handleOf(exclusive_.slotOf(slot)); }
 
-uint32_t SceneListAdapter::getItemNumber(uint32_t slot, char* text, uint32_t size)
+uint32_t ProxySceneListForNimbusConsole::getItemNumber(uint32_t slot, char* text, uint32_t size)
 {
     if (text == nullptr)
         return 0x80000000;
@@ -118,7 +118,7 @@ uint32_t SceneListAdapter::getItemNumber(uint32_t slot, char* text, uint32_t siz
     return 0;
 }
 
-uint32_t SceneListAdapter::getCurrentItem(MMSFUNC::ListItemHandle* handle)
+uint32_t ProxySceneListForNimbusConsole::getCurrentItem(MMSFUNC::ListItemHandle* handle)
 {
     if (handle == nullptr)
         return 0x80000000;
@@ -126,55 +126,55 @@ uint32_t SceneListAdapter::getCurrentItem(MMSFUNC::ListItemHandle* handle)
     return handle->isValid() ? 0 : 0x80000000;
 }
 
-uint32_t SceneListAdapter::setCurrentItem(const MMSFUNC::ListItemHandle& handle)
+uint32_t ProxySceneListForNimbusConsole::setCurrentItem(const MMSFUNC::ListItemHandle& handle)
 {
     return exclusive_.setCurrent(slotOf(handle)) == 0 ? 0 : 0x80000001;
 }
 
-bool SceneListAdapter::hasValidData(const MMSFUNC::ListItemHandle& handle) { return exclusive_.isValid(slotOf(handle)); }
+bool ProxySceneListForNimbusConsole::hasValidData(const MMSFUNC::ListItemHandle& handle) { return exclusive_.isValid(slotOf(handle)); }
 
-uint32_t SceneListAdapter::getItemKind(const MMSFUNC::ListItemHandle& handle)
+uint32_t ProxySceneListForNimbusConsole::getItemKind(const MMSFUNC::ListItemHandle& handle)
 {
     return exclusive_.kindOf(slotOf(handle));
 }
 
 // The scene's data is read from its file by the recall itself.
-bool SceneListAdapter::isItemLoaded(const MMSFUNC::ListItemHandle& handle) { return hasValidData(handle); }
+bool ProxySceneListForNimbusConsole::isItemLoaded(const MMSFUNC::ListItemHandle& handle) { return hasValidData(handle); }
 
-uint32_t SceneListAdapter::convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t)
+uint32_t ProxySceneListForNimbusConsole::convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t)
 {
     if (converted)
         *converted = false;
     return exclusive_.isValid(slotOf(handle)) ? 0 : 0x80000001;
 }
 
-uint32_t SceneListAdapter::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
+uint32_t ProxySceneListForNimbusConsole::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
                                        const uint32_t* indices, uint32_t count, OVariant* value)
 {
     return exclusive_.getInfo(slotOf(handle), path, indices, count, value);
 }
 
-uint32_t SceneListAdapter::setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
+uint32_t ProxySceneListForNimbusConsole::setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
                                        const uint32_t* indices, uint32_t count, const OVariant& value)
 {
     return exclusive_.setInfo(slotOf(handle), path, indices, count, value);
 }
 
-uint32_t SceneListAdapter::loadItem(const MMSFUNC::ListItemHandle& handle) { return exclusive_.loadItem(slotOf(handle)); }
+uint32_t ProxySceneListForNimbusConsole::loadItem(const MMSFUNC::ListItemHandle& handle) { return exclusive_.loadItem(slotOf(handle)); }
 
-uint32_t SceneListAdapter::writeItem(const MMSFUNC::ListItemHandle& handle)
+uint32_t ProxySceneListForNimbusConsole::writeItem(const MMSFUNC::ListItemHandle& handle)
 {
     return exclusive_.writeItem(slotOf(handle));
 }
 
-uint32_t SceneListAdapter::changeNumber(const MMSFUNC::ListItemHandle& handle, const char* newNumber)
+uint32_t ProxySceneListForNimbusConsole::changeNumber(const MMSFUNC::ListItemHandle& handle, const char* newNumber)
 {
     if (newNumber == nullptr)
         return 0x80000002;
     return exclusive_.changeNumber(slotOf(handle), newNumber);
 }
 
-uint32_t SceneListAdapter::store(const char* number, const char* first, const char* second, uint32_t, uint32_t,
+uint32_t ProxySceneListForNimbusConsole::store(const char* number, const char* first, const char* second, uint32_t, uint32_t,
                                  uint32_t, const SceneStoreRecord& record, const SceneStoreFlags&)
 {
     if (number == nullptr)
@@ -189,7 +189,7 @@ uint32_t SceneListAdapter::store(const char* number, const char* first, const ch
     return r == 1 ? 0 : r;
 }
 
-uint32_t SceneListAdapter::sendRecall(const std::string& number, const SceneRecallRequest& request)
+uint32_t ProxySceneListForNimbusConsole::sendRecall(const std::string& number, const SceneRecallRequest& request)
 {
     // The payload follows the message's 12-byte head: the kind at 16, the
     // number at 20, the title at 148 (72 characters and a terminator), the
@@ -209,7 +209,7 @@ uint32_t SceneListAdapter::sendRecall(const std::string& number, const SceneReca
                                                                                                         : 0x80000014;
 }
 
-uint32_t SceneListAdapter::requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request)
+uint32_t ProxySceneListForNimbusConsole::requestRecall(const MMSFUNC::ListItemHandle& handle, const SceneRecallRequest& request)
 {
     if (!handle.isValid())
         return 0x80000001;
@@ -232,7 +232,7 @@ uint32_t SceneListAdapter::requestRecall(const MMSFUNC::ListItemHandle& handle, 
     return sent;
 }
 
-uint32_t SceneListAdapter::recallWithoutQueuing(const MMSFUNC::ListItemHandle& handle, uint16_t, uint32_t taskId)
+uint32_t ProxySceneListForNimbusConsole::recallWithoutQueuing(const MMSFUNC::ListItemHandle& handle, uint16_t, uint32_t taskId)
 {
     const std::string number = exclusive_.numberOf(slotOf(handle));
     if (number.empty() || number.size() >= 8)
@@ -251,7 +251,7 @@ uint32_t SceneListAdapter::recallWithoutQueuing(const MMSFUNC::ListItemHandle& h
     return sendRecall(number, request) == 0 ? 0 : 0x80000000;
 }
 
-uint32_t SceneListAdapter::recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t, const SceneRecallParameters&,
+uint32_t ProxySceneListForNimbusConsole::recallItem(const MMSFUNC::ListItemHandle& handle, uint16_t, const SceneRecallParameters&,
                                       char* followUp, uint32_t followUpSize, MMSFUNC::FieldCollection*)
 {
     if (followUp && followUpSize)
@@ -270,31 +270,31 @@ uint32_t SceneListAdapter::recallItem(const MMSFUNC::ListItemHandle& handle, uin
     return 0;
 }
 
-uint32_t SceneListAdapter::recallUndo(uint32_t, uint32_t) { return exclusive_.recallUndo(); }
+uint32_t ProxySceneListForNimbusConsole::recallUndo(uint32_t, uint32_t) { return exclusive_.recallUndo(); }
 
-uint32_t SceneListAdapter::clearRecallUndo() { return exclusive_.clearRecallUndo(); }
+uint32_t ProxySceneListForNimbusConsole::clearRecallUndo() { return exclusive_.clearRecallUndo(); }
 
-uint32_t SceneListAdapter::refresh(uint32_t) { return exclusive_.refresh(); }
+uint32_t ProxySceneListForNimbusConsole::refresh(uint32_t) { return exclusive_.refresh(); }
 
-uint32_t SceneListAdapter::checkModificationAfter(uint32_t elapsedMs)
+uint32_t ProxySceneListForNimbusConsole::checkModificationAfter(uint32_t elapsedMs)
 {
     return exclusive_.checkModification(elapsedMs);
 }
 
-uint32_t SceneListAdapter::clearRecallQueue() { return exclusive_.clearRecallQueue(); }
+uint32_t ProxySceneListForNimbusConsole::clearRecallQueue() { return exclusive_.clearRecallQueue(); }
 
-uint32_t SceneListAdapter::startWatching() { return exclusive_.startWatching(); }
+uint32_t ProxySceneListForNimbusConsole::startWatching() { return exclusive_.startWatching(); }
 
-uint32_t SceneListAdapter::stopWatching() { return exclusive_.stopWatching(); }
+uint32_t ProxySceneListForNimbusConsole::stopWatching() { return exclusive_.stopWatching(); }
 
-uint32_t SceneListAdapter::doDeferredWork() { return exclusive_.processRecallUndo(); }
+uint32_t ProxySceneListForNimbusConsole::doDeferredWork() { return exclusive_.processRecallUndo(); }
 
-uint32_t SceneListAdapter::requestRecallUndoCapture(bool recompute)
+uint32_t ProxySceneListForNimbusConsole::requestRecallUndoCapture(bool recompute)
 {
     return exclusive_.requestRecallUndoCapture(recompute);
 }
 
-uint32_t SceneListAdapter::paste(const MMSFUNC::ListItemHandle& handle, const void* pasteData, uint32_t option)
+uint32_t ProxySceneListForNimbusConsole::paste(const MMSFUNC::ListItemHandle& handle, const void* pasteData, uint32_t option)
 {
     if (!started_)
         return 0x80000002;
@@ -303,7 +303,7 @@ uint32_t SceneListAdapter::paste(const MMSFUNC::ListItemHandle& handle, const vo
     return list_->applyItemData(slotOf(handle), source, option);
 }
 
-uint32_t SceneListAdapter::prefetch(bool reload, uint32_t kind, const char* number, uint32_t mode, uint32_t,
+uint32_t ProxySceneListForNimbusConsole::prefetch(bool reload, uint32_t kind, const char* number, uint32_t mode, uint32_t,
                                     uintptr_t cancel, FILECACHE::IMBDFObserver* observer)
 {
     if (!started_)
@@ -317,7 +317,7 @@ uint32_t SceneListAdapter::prefetch(bool reload, uint32_t kind, const char* numb
     return list_->prefetchItem(reload, kind, number, mode, abort, observer);
 }
 
-bool SceneListAdapter::isPrefetched(const std::string& number)
+bool ProxySceneListForNimbusConsole::isPrefetched(const std::string& number)
 {
     if (!started_)
         return false;
@@ -325,7 +325,7 @@ bool SceneListAdapter::isPrefetched(const std::string& number)
     return list_->isPrefetched(number);
 }
 
-uint32_t SceneListAdapter::getQueuedNumber(char* number8)
+uint32_t ProxySceneListForNimbusConsole::getQueuedNumber(char* number8)
 {
     if (number8 == nullptr)
         return 0x80000000;

@@ -21,12 +21,12 @@
 
 namespace DeviceControl {
 
-class SceneListAdapter : public IConsoleSceneList, public IPrefetchSceneSource {
+class ProxySceneListForNimbusConsole : public IConsoleSceneList, public IPrefetchSceneSource {
 public:
     // fields: the collection whose scene memories a scene holds; sceneInfo:
     // the memory of the current scene's settings.
-    SceneListAdapter(MMSFUNC::FieldCollection* fields, MMS::IField* sceneInfo);
-    ~SceneListAdapter() override = default;
+    ProxySceneListForNimbusConsole(MMSFUNC::FieldCollection* fields, MMS::IField* sceneInfo);
+    ~ProxySceneListForNimbusConsole() override = default;
 
     // MMSFUNC::ISceneList
     uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
