@@ -154,6 +154,13 @@ private:
     bool LibraryCapReached(IMixer* t) const;
 
     bool libraryConvert = false;
+    // Where each model holds the library entry being converted: the index its
+    // library's parameters are written at. Only those positions are written.
+    struct LibraryStaging {
+        int source = 0;
+        int target = 0;
+    };
+    LibraryStaging libraryStaging;
     std::atomic<bool>* cancel = nullptr;
     IStatusReporter* reporter = nullptr;
     int lastPercent = 0;

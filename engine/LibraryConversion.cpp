@@ -295,17 +295,21 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
 
 void Converter::ConvertCurrentLibraryMemory(IMixer* s, IMixer* t, int category, int otherCategory, int, int,
                                             double share) {
+    // Each model says where it holds an entry of its own category.
+    const LibraryStaging staging{s->GetLibraryStagingIndex(category), t->GetLibraryStagingIndex(otherCategory)};
     // An output EQ entry going into an eight-band PEQ library takes the PEQ labels.
     if (category == 60 && otherCategory == 63)
         category = 63;
     const int rows = ConversionLibraryLabelsNum(s, t, category);
     if (rows == 0)
         return;
+    libraryStaging = staging;
     const LabelTable labels = LibraryTable(s, t, category);
     for (int row = 0; row < rows; ++row) {
         ConvertGenericParameter(labels.rows[row], s, t);
         updateProgress(share / rows);
     }
+    libraryStaging = {};
 }
 
 void Converter::CopyLibraryMetaData(IMixer* s, IMixer* t, int sourceCategory, int targetCategory, int entry) {

@@ -204,9 +204,10 @@ void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixe
     ParameterPosition sp = si.First();
     ParameterPosition tp = ti.First();
     while (si.IsValid() && ti.IsValid()) {
-        // A library entry lives at index 0 of one side; other positions are
-        // converted but not written.
-        const bool write = !libraryConvert || sp.index == 0 || tp.index == 0;
+        // A library entry lives at its staging index on each side (index 0
+        // for most libraries); other positions are converted but not written.
+        const bool write =
+            !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target;
         convertPosition(*walk, s, t, sp, tp, write, summary.refusedValues, refused, place);
 
         sp = si.Next();

@@ -202,6 +202,48 @@ TEST_F(EngineTest, LibraryModeWritesOnlyIndexZeroAndHidesOutputChannelsOnlyInThe
     }
 }
 
+// A model may hold a library's entry elsewhere than at index 0 (a Coral rack
+// entry sits in a rack of its own): each side is written where it stages an
+// entry of its own category, and every other category stays at index 0.
+TEST_F(EngineTest, LibraryModeWritesWhereEachModelStagesTheEntry) {
+    struct Case {
+        const char* name;
+        int category;
+        int sourceStaging, targetStaging;  // for category 128
+        FakeState::Range source, target;
+        std::vector<std::string> expected;
+    };
+    const std::string coral = Converter::KX40TargetCoralEffectLibConversionLabels[0];
+    const std::string eq = Converter::KX40TargetInputEQLibConversionLabels[0];
+    const Case cases[] = {
+        {"both sides stage at 12", 128, 12, 12, {11, 13, 0, 0}, {11, 13, 0, 0}, {"SetValue(" + coral + " 12 0=112)"}},
+        // Index 0 of either side is nothing special then.
+        {"source stages at 12", 128, 12, 5, {11, 13, 0, 0}, {0, 2, 0, 0}, {"SetValue(" + coral + " 1 0=112)"}},
+        {"target stages at 12", 128, 5, 12, {0, 2, 0, 0}, {11, 13, 0, 0}, {"SetValue(" + coral + " 12 0=101)"}},
+        {"another category keeps index 0", 49, 12, 12, {0, 2, 0, 0}, {0, 2, 0, 0}, {"SetValue(" + eq + " 0 0=100)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        const std::string label = c.category == 128 ? coral : eq;
+        const auto setup = [&](FakeState& s, FakeState::Range range, int staging) {
+            serve(s, label, range);
+            s.libraryOnlyLabels = {label};
+            s.libraries = {{7, c.category, -2, 0, 0, {0}, {}, 4}};
+            s.staging = {{128, staging}};
+        };
+        model("TQF", "TQ", [&](FakeState& s) {
+            setup(s, c.source, c.sourceStaging);
+            for (int index = c.source.first; index <= c.source.last; ++index)
+                s.values[{label, index, 0}] = 100 + index;
+        });
+        model("KX40ALL", "KX40", [&](FakeState& s) { setup(s, c.target, c.targetStaging); });
+        Request request(sourceFile("show.TQF"), {path("out.KX40ALL")}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        EXPECT_EQ(writes(made(1)), c.expected);
+    }
+}
+
 TEST_F(EngineTest, TraceLinesAndTheTwoCaughtExceptions) {
     const std::string written = row(0), refused = row(1), unknown = row(2), after = row(4);
     model("TQF", "TQ", [&](FakeState& s) {

@@ -137,9 +137,8 @@ TEST(TQCoralLibraryTest, AnEntryFromTheFileRecallsWithItsPlugin) {
 class TQCoralLibraryThroughKX40Test : public KX40RunTest {};
 
 // Through a KX40 and back, each entry comes back under its title and
-// recalls with its plug-in and its values, or one of the two runs names it
-// as left out.
-TEST_F(TQCoralLibraryThroughKX40Test, EachEntryComesBackWithItsPluginAndValuesOrIsNamed) {
+// recalls with its plug-in and its values; neither run names it as left out.
+TEST_F(TQCoralLibraryThroughKX40Test, EachEntryComesBackWithItsPluginAndValues) {
     WriteFile(Path("coral.TQF"), TQShowWithCoralEntries());
     const DriverResult there = Convert(Path("coral.TQF"), {Path("coral.KX40ALL")});
     ASSERT_EQ(there.exitCode, 0) << there.output;
@@ -147,13 +146,14 @@ TEST_F(TQCoralLibraryThroughKX40Test, EachEntryComesBackWithItsPluginAndValuesOr
     ASSERT_EQ(back.exitCode, 0) << back.output;
     ModelPtr out = ReadBack(TQ::create(), Path("back.TQF"), 1);
     for (const CoralEntry& e : kEntries) {
+        EXPECT_FALSE(NamedAsLeftOut(there.output, e)) << Title(e) << " did not reach the KX40\n" << there.output;
+        EXPECT_FALSE(NamedAsLeftOut(back.output, e)) << Title(e) << " did not come back from the KX40\n"
+                                                     << back.output;
         const int number = NumberOf(*out, e);
-        const bool named = NamedAsLeftOut(there.output, e) || NamedAsLeftOut(back.output, e);
         if (number < 0) {
-            EXPECT_TRUE(named) << Title(e) << " is neither back in TQ nor named\n" << there.output << back.output;
+            ADD_FAILURE() << Title(e) << " is not back in TQ";
             continue;
         }
-        EXPECT_FALSE(named) << Title(e) << " came back and is named as left out";
         ExpectRecalled(*out, e, number);
     }
 }

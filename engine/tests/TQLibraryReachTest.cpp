@@ -104,7 +104,9 @@ std::vector<uint8_t> TQShowWithEveryLibraryKind(std::vector<Entry>* stored) {
 // Where the entry's title is in the target, by any library of the target,
 // at its own number or up to `shift` numbers away from it.
 bool Arrived(IMixer& target, const Entry& e, int shift = 0) {
-    for (int category : {49, 50, 51, 52, 53, 54, 55, 56, 59, 60, 61, 62, 63}) {
+    // The Coral rack library kinds come back from a KX40.
+    for (int category :
+         {49, 50, 51, 52, 53, 54, 55, 56, 59, 60, 61, 62, 63, 128, 129, 130, 131, 132, 133, 134, 138, 140}) {
         for (int number = e.number - shift; number <= e.number + shift; ++number) {
             std::string title;
             try {

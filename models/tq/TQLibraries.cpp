@@ -446,6 +446,13 @@ void TQMixer::PrepareRack(int category, uint32_t variant, uint32_t channel)
 }
 
 
+int TQMixer::GetLibraryStagingIndex(int category)
+{
+    // The recall and the store below use channel 0 of a Coral rack library:
+    // side L of slot 0.
+    return IsCoralCategory(category) ? kFirstCoralChannel : 0;
+}
+
 void TQMixer::SetCurrentLibraryMemory(std::string otherId, int category, int entry, int otherCategory, int* result)
 {
     int unused = 0;

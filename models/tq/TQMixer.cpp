@@ -23,9 +23,6 @@ constexpr int kCategories[kLibraryCount] = {
     132, 133, -1, -1, -1, -1, -1, 63, 134, 138, 140, -1, -1, -1, -1,
 };
 
-// The engine's Coral rack channels 12-19 are the rack's slots 0-7.
-constexpr int kFirstCoralChannel = 12;
-
 const ParameterRow& RowOf(IParameter* parameter)
 {
     const ParameterRow* row = parameter ? ParameterById(parameter->GetId()) : nullptr;

@@ -102,6 +102,8 @@ public:
     IParameterConverterFactory* GetParameterConverterFactory() override { return factory_.get(); }
     void ResetMixerMemory(IConversionDescription* description) override;
     int GetLibraryPreset(int category) override;
+    // A Coral rack entry is recalled into and stored from rack slot 0.
+    int GetLibraryStagingIndex(int category) override;
     void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,
                                  int* result) override;
     void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int value) override;
@@ -136,6 +138,9 @@ public:
     int NewerSceneRecords() const { return newerScenes_; }
 
 private:
+    // The engine's Coral rack channels 12-19 are the rack's slots 0-7.
+    static constexpr int kFirstCoralChannel = 12;
+
     vega::CLibraryBase* LibraryOf(int library) const;
     vega::CLibraryBase* LibraryOfCategory(int category) const { return LibraryOf(LookupLibrary(category)); }
     // A decoded record brought into the current layout of its kind (older

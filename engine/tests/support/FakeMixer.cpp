@@ -296,6 +296,11 @@ int FakeMixer::GetLibraryPreset(int category) {
     return it == state_->presets.end() ? 0 : it->second;
 }
 
+int FakeMixer::GetLibraryStagingIndex(int category) {
+    const auto it = state_->staging.find(category);
+    return it == state_->staging.end() ? 0 : it->second;
+}
+
 void FakeMixer::SetCurrentLibraryMemory(std::string, int category, int entry, int otherCategory, int* result) {
     if (state_->failRecallOfEntry.count(entry))
         throw new MixerException("Failed to recall library", state_->id, 5);

@@ -76,6 +76,7 @@ struct FakeState {
     // Libraries.
     std::vector<FakeLibrary> libraries;
     std::map<int, int> presets;  // category -> preset entries
+    std::map<int, int> staging;  // category -> index its entries are staged at (else 0)
     std::set<int> refuseLibraryEntry;  // SetCurrentLibraryMemory answers -1 for these entries
 
     // Files.
@@ -180,6 +181,7 @@ public:
     IParameterConverterFactory* GetParameterConverterFactory() override { return factory_.get(); }
     void ResetMixerMemory(IConversionDescription* description) override;
     int GetLibraryPreset(int category) override;
+    int GetLibraryStagingIndex(int category) override;
     void SetCurrentLibraryMemory(std::string otherId, int category, int entry, int otherCategory,
                                  int* result) override;
     void StoreCurrentLibraryMemory(std::string otherId, int category, int entry, int value) override;

@@ -128,6 +128,10 @@ public:
     virtual void ResetMixerMemory(IConversionDescription* description) = 0;
     // Number of preset entries at the start of that category's library.
     virtual int GetLibraryPreset(int category) = 0;
+    // The index at which an entry of that category's library is recalled into
+    // and stored from the current memory, in the numbering of the parameters
+    // the entry's labels name. Most libraries sit at index 0.
+    virtual int GetLibraryStagingIndex(int) { return 0; }
     // Recalls a library entry; *result receives a value of the model's own
     // that goes to the other model's StoreCurrentLibraryMemory; -1 skips the entry.
     virtual void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,

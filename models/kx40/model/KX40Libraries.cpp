@@ -20,6 +20,8 @@ int coralRackOf(int category) { return IsCoralRackLibraryCategory(category) ? 12
 
 }  // namespace
 
+int KX40Mixer::GetLibraryStagingIndex(int category) { return coralRackOf(category); }
+
 int KX40Mixer::GetLibraryMax(int libraryIndex) {
     switch (libraryIndex) {
     case 5:

@@ -113,6 +113,8 @@ public:
     IParameterConverterFactory* GetParameterConverterFactory() override { return converterFactory_.get(); }
     void ResetMixerMemory(IConversionDescription* description) override;
     int GetLibraryPreset(int) override { return 0; }
+    // A Coral rack entry is recalled into and stored from Coral rack 12.
+    int GetLibraryStagingIndex(int category) override;
     void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,
                                  int* result) override;
     void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int kind) override;
