@@ -867,18 +867,9 @@ std::string LibraryContentsImplForNimbus::customText() const
 
 uint32_t LibraryContentsImplForNimbus::setCustomText(const std::string& text)
 {
-    entriesMode_ = false;
-    entries_.clear();
-    leftOut_.clear();
-    readLeftOut_.clear();
-    mbdf_.clear();
-    indexList_.clear();
     // Text alone names no stored channel: a channel entry lands on the
     // channel it is recalled onto only.
-    auto block = std::make_unique<HaldenPresetCustomBlock>();
-    if (isFailed(block->setText(text)) || isFailed(mbdf_.addBlock(std::move(block))))
-        return kResultFailed;
-    return kResultOk;
+    return setCustomBlocks({text}, {});
 }
 
 uint32_t LibraryContentsImplForNimbus::setCustomBlocks(const std::vector<std::string>& texts,

@@ -299,29 +299,17 @@ uint32_t SceneListForNimbusConsole::getInfo(const SceneSlot& slot, const char* p
 uint32_t SceneListForNimbusConsole::setInfo(const SceneSlot& slot, const char* path, const uint32_t* indices,
                                             uint32_t count, const OVariant& value)
 {
-    SceneItemImplForNimbus* item = itemOf(slot);
-    MMS::IField* info = infoOf(slot);
-    if (item == nullptr || info == nullptr || path == nullptr)
+    if (itemOf(slot) == nullptr || infoOf(slot) == nullptr || path == nullptr)
         return 0x80000001u;
-    if (slot.index == 0)
-        return 0x80000014u;
-    if (busy())
-        return 0x80000006u;
     uint32_t index[5] = {};
     for (uint32_t i = 0; indices != nullptr && i < count && i < 5; ++i)
         index[i] = indices[i];
     // The file holds the information with the scene: both are read, the
     // value set and the file written whole (replacing the old only once the
     // new one is complete).
-    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
-    if (r == 0)
-        r = item->setInfo(path, index, levelsOf(path), value) != 0 ? 0x80000001u : item->writeFile(item->getFileName());
-    item->releaseData();
-    if (r != 0)
-        item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it
-    else
-        notify(kInfoChanged, slot);
-    return r;
+    return editItem(slot, [&](SceneItemImplForNimbus* item) {
+        return item->setInfo(path, index, levelsOf(path), value) != 0 ? 0x80000001u : 0u;
+    });
 }
 
 uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe,

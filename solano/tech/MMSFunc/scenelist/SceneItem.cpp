@@ -706,6 +706,22 @@ uint32_t SceneItemImplForNimbus::getTimeStamp(SceneTimeStamp* stamp, bool local)
     return 0;
 }
 
+namespace {
+
+// An information path bound and placed at the indices given for its first
+// levels.
+bool placeInfoAddress(MMSAddress* address, const int32_t* indices, uint32_t levels)
+{
+    if (!address->isBound() || levels > address->levelCount())
+        return false;
+    for (uint32_t l = 0; indices != nullptr && l < levels; ++l)
+        if (address->setIndex(l, indices[l]) != 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 uint32_t SceneItemImplForNimbus::getInfoArray(const char* path, const int32_t* indices, uint32_t levels,
                                               std::vector<OVariant>* values) const
 {
@@ -714,12 +730,8 @@ uint32_t SceneItemImplForNimbus::getInfoArray(const char* path, const int32_t* i
     if (path == nullptr || values == nullptr)
         return 0x80000000u;
     MMSAddress address(info_, nullptr, path);
-    if (!address.isBound() || levels > address.levelCount())
+    if (!placeInfoAddress(&address, indices, levels))
         return 0x80000000u;
-    if (indices != nullptr)
-        for (uint32_t l = 0; l < levels; ++l)
-            if (address.setIndex(l, indices[l]) != 0)
-                return 0x80000000u;
     std::vector<OVariant> read;
     if (address.getValues(MMSAddress::kValue, &read) != 0)
         return 0x80000000u;
@@ -843,12 +855,8 @@ uint32_t SceneItemImplForNimbus::setInfoArray(const char* path, const int32_t* i
     if (path == nullptr || values.empty())
         return 0x80000000u;
     MMSAddress address(info_, nullptr, path);
-    if (!address.isBound() || levels > address.levelCount())
+    if (!placeInfoAddress(&address, indices, levels))
         return 0x80000000u;
-    if (indices != nullptr)
-        for (uint32_t l = 0; l < levels; ++l)
-            if (address.setIndex(l, indices[l]) != 0)
-                return 0x80000000u;
     if (address.setValues(values) != 0)
         return 0x80000000u;
     modified_ = true;

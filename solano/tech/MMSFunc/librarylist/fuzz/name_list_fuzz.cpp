@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FieldImpl.h"
+#include "librarylist/fuzz/FuzzConsole.h"
 #include "librarylist/LibraryList.h"
 #include "olib_OVariant.h"
 
@@ -28,29 +29,9 @@ namespace {
 constexpr uint32_t kEntries = 8;  // the test name list's size
 constexpr const char* kPreset = "0123456789ABCDEF0123456789ABCDEF.pst";
 
-uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
-
-std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function)
-{
-    static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
-    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
-    mms_loadDefinitionXml(field.get(), function, len(function) + 1, function, len(function) + 1, folder.c_str(),
-                          uint32_t(folder.size() + 1), file, len(file) + 1, MMS::kFinishReady, symbols, 2);
-    return field;
-}
-
-class Console : public FieldCollection {
-public:
-    MMS::IField* getField(uint32_t n) override
-    {
-        auto it = fields.find(n);
-        return it == fields.end() ? nullptr : it->second.get();
-    }
-    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
-    uint32_t getFieldCount() override { return kFieldCount; }
-    uint32_t resetFieldBroker() override { return 0; }
-    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
-};
+using fuzzconsole::Console;
+using fuzzconsole::len;
+using fuzzconsole::loadField;
 
 std::string bytesOf(const fs::path& p)
 {
