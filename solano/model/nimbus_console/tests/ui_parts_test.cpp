@@ -316,6 +316,30 @@ TEST_F(Bridges, TheHandShakeBetweenTaskAndApplication)
     EXPECT_EQ(UI::kFailed, gui->end(10));
 }
 
+// Ending the bridges returns only once their thread has ended for good:
+// what the thread does last (its per-thread data torn down as it exits)
+// is over before the bridges and the thread object are destroyed.
+struct ThreadExitMark {
+    std::atomic<bool>* exited = nullptr;
+    ~ThreadExitMark()
+    {
+        if (exited)
+            exited->store(true);
+    }
+};
+thread_local ThreadExitMark t_mark;
+
+TEST_F(Bridges, EndingTheBridgesWaitsForTheirThreadToExit)
+{
+    std::atomic<bool> exited{false};
+    BridgePlatform* gui = getGUIBridge();
+    ASSERT_NE(nullptr, gui);
+    QMetaObject::invokeMethod(gui, [&] { t_mark.exited = &exited; }, Qt::BlockingQueuedConnection);
+    EXPECT_FALSE(exited.load());
+    EXPECT_EQ(0u, endBridgePlatforms(1000));
+    EXPECT_TRUE(exited.load());
+}
+
 TEST_F(Bridges, EventsWithoutABridgeAreRefusedAndFreed)
 {
     endBridgePlatforms(1000);

@@ -1,6 +1,7 @@
 #include "BridgePlatform.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QThread>
 #include <sys/eventfd.h>
@@ -13,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "CacheManager.h"
@@ -31,8 +33,13 @@ std::mutex g_bridgeMutex;
 QCoreApplication* g_application = nullptr;
 BridgePlatform* g_gui = nullptr;
 BridgePlatform* g_hui = nullptr;
-QThread* g_thread = nullptr;
-std::shared_ptr<std::promise<void>> g_finished;
+// The bridge thread is a thread of the program's own that the toolkit
+// adopts: it is joined before anything of it is destroyed, so the toolkit's
+// own end of the thread (its last wake-up of the thread's waiters) is over
+// before the thread object goes. A toolkit thread is detached and ends after
+// its waiters have been let go.
+std::thread g_thread;
+QThread* g_threadObject = nullptr;
 
 // The events posted to the bridges, in posting order, and what wakes the
 // bridge thread for them (made on first use, kept for the process).
@@ -50,7 +57,6 @@ int wakeFdLocked()
         g_events.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return g_events.wakeFd;
 }
-std::future<void> g_threadDone;
 std::atomic<PAPlatformInterface*> g_guiPlatform{nullptr};
 std::atomic<PAPlatformInterface*> g_huiPlatform{nullptr};
 std::atomic<int> g_attached{0};
@@ -482,36 +488,32 @@ uint32_t createBridgePlatforms(const char* settingsFile)
     g_application = application;
     // A thread of their own with a running event loop: the events of a side
     // are executed whatever the creating thread does, and no task can be
-    // the bridge's own thread.
-    g_thread = new QThread;
-    g_thread->setObjectName("UI bridges");
+    // the bridge's own thread. Its start is the fence between it and the
+    // program: it answers once its event loop can be woken.
+    auto running = std::make_shared<std::promise<QThread*>>();
+    std::future<QThread*> ready = running->get_future();
+    g_thread = std::thread([running] {
+        QThread* self = QThread::currentThread();
+        self->setObjectName("UI bridges");
+        QEventLoop loop;
+        BridgePlatform::listen();
+        running->set_value(self);
+        loop.exec();
+        BridgePlatform::stopListening();
+    });
+    if (ready.wait_for(std::chrono::milliseconds(BridgePlatform::kDefaultStartLimitMs)) != std::future_status::ready) {
+        // Left to itself: it touches no bridge, and a later attempt may
+        // start a thread of its own.
+        olib_log("the UI bridge thread did not start\n");
+        g_thread.detach();
+        return BridgePlatform::kNotReady;
+    }
+    g_threadObject = ready.get();
     const QString file = QString::fromLocal8Bit(settingsFile ? settingsFile : "");
     g_gui = new BridgePlatform(QString(), file, 1, nullptr);
     g_hui = new BridgePlatform(QString(), file, 2, nullptr);
-    g_gui->moveToThread(g_thread);
-    g_hui->moveToThread(g_thread);
-    // The thread's own start and end notices are the fences between it and
-    // the program: started comes once its event loop can be woken, finished
-    // once it will touch nothing more.
-    auto running = std::make_shared<std::promise<void>>();
-    std::future<void> ready = running->get_future();
-    g_finished = std::make_shared<std::promise<void>>();
-    g_threadDone = g_finished->get_future();
-    QObject::connect(g_thread, &QThread::started, [running] {
-        BridgePlatform::listen();
-        // What was posted before the thread listened.
-        BridgePlatform::runQueued();
-        running->set_value();
-    });
-    QObject::connect(g_thread, &QThread::finished, [done = g_finished] {
-        BridgePlatform::stopListening();
-        done->set_value();
-    });
-    g_thread->start();
-    if (ready.wait_for(std::chrono::milliseconds(BridgePlatform::kDefaultStartLimitMs)) != std::future_status::ready) {
-        olib_log("the UI bridge thread did not start\n");
-        return BridgePlatform::kNotReady;
-    }
+    g_gui->moveToThread(g_threadObject);
+    g_hui->moveToThread(g_threadObject);
     return 0;
 }
 
@@ -553,23 +555,19 @@ uint32_t endBridgePlatforms(int limitMs)
     }
     drain(gui);
     drain(hui);
-    if (g_thread) {
+    if (g_thread.joinable()) {
         // The thread ends its own event loop, after the events queued before:
-        // nothing of the toolkit's is touched from here while it runs.
-        if (gui)
-            gui->post(new QuitEvent);
+        // nothing of the toolkit's is touched from here while it runs. It is
+        // joined before the bridges and the thread object that live on it go.
+        if (BridgePlatform* last = gui ? gui : hui)
+            last->post(new QuitEvent);
         else
-            g_thread->quit();
-        if (g_threadDone.valid())
-            g_threadDone.wait();
-        g_thread->wait();
+            g_threadObject->quit();
+        g_thread.join();
     }
-    g_finished.reset();
-    g_threadDone = std::future<void>();
+    g_threadObject = nullptr;
     delete gui;
     delete hui;
-    delete g_thread;
-    g_thread = nullptr;
     g_guiPlatform = nullptr;
     g_huiPlatform = nullptr;
     g_attached = 0;
