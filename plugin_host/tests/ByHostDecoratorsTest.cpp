@@ -1,7 +1,7 @@
 // What an editor is handed instead of the plug-in: calls reach the running
 // instance through the registry by its key, and an editor that outlives the
 // registry or its instance gets a code.
-#include "Fixture.h"
+#include "RegistryFixture.h"
 #include "editors/ByHostDecorators.h"
 #include "services/PluginHost.h"
 #include "units/Registry.h"
@@ -9,18 +9,10 @@
 using namespace KestrelHost;
 using Kestrel::compose;
 using plugintest::c;
-using plugintest::PluginFolder;
 
 namespace {
 
-struct Running {
-    Running() : folder({"Echo.dll"}), registry(std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full))
-    {
-        EXPECT_EQ(registry->open(folder.path(), 48000), 0);
-        int32_t f1 = 0, f2 = 0;
-        EXPECT_EQ(registry->newInstanceId(&id), 0);
-        EXPECT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0); // 12 parameters, preset value 100 + i
-    }
+struct Running : plugintest::RunningEcho {
     template <class T>
     T* make(int32_t key)
     {
@@ -28,9 +20,6 @@ struct Running {
         object->AddRef();
         return object;
     }
-    PluginFolder folder;
-    std::shared_ptr<CKestrelHostLib> registry;
-    int32_t id = 0;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "Fixture.h"
+#include "RegistryFixture.h"
 #include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
 #include "editors/GuiOffsetDecorators.h"
@@ -286,21 +286,14 @@ struct RecordingFactory final : IKestrelPluginGuiFactory {
     int deletes = 0;
 };
 
-struct RegistryEditor {
-    RegistryEditor() : folder({"Echo.dll", "Echo_GUI.dll"}), registry(std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full))
+struct RegistryEditor : plugintest::RunningEcho {
+    RegistryEditor() : RunningEcho({"Echo.dll", "Echo_GUI.dll"})
     {
-        EXPECT_EQ(registry->open(folder.path(), 48000), 0);
-        int32_t f1 = 0, f2 = 0;
-        EXPECT_EQ(registry->newInstanceId(&id), 0);
-        EXPECT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0);
         real = std::make_shared<CKestrelPluginGuiFactoryCustomDecorator>(std::make_shared<CKestrelPluginGuiFactoryImpl>(),
                                                                          folder.path(), EditorDefaults::Kx40);
         std::weak_ptr<CKestrelHostLib> weak = registry;
         provider = [weak](int32_t key, int32_t editor) { return createKestrelSystemGui(weak, key, editor); };
     }
-    PluginFolder folder;
-    std::shared_ptr<CKestrelHostLib> registry;
-    int32_t id = 0;
     std::shared_ptr<IKestrelPluginGuiFactory> real;
     CKestrelPluginGuiHostImpl::SystemGuiProvider provider;
 };

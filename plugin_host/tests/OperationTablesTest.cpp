@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "Fixture.h"
+#include "RegistryFixture.h"
 #include "rack/HostBuilder.h"
 #include "rack/HostOperations.h"
 #include "rack/RackMemory.h"
@@ -21,7 +21,6 @@ using namespace KestrelHost;
 using Kestrel::compose;
 using Kestrel::Word;
 using plugintest::c;
-using plugintest::PluginFolder;
 
 namespace {
 
@@ -30,12 +29,9 @@ constexpr int32_t kNotProvided = c(0x80000000);
 // Two racks: Sextant2610 Dual (catalogue index 1, 38 parameters, 19 a side,
 // defaults 300 + i) in rack 0, slot 0; Echo (index 0, 12 parameters,
 // defaults 100 + i) in rack 1, slot 4.
-struct Host {
-    explicit Host(const std::vector<std::string>& more = {}) : folder(files(more)), memory(2)
+struct Host : plugintest::TwoRacks {
+    explicit Host(const std::vector<std::string>& more = {}) : TwoRacks(files(more))
     {
-        EXPECT_EQ(builder.build(folder.path(), 2, RackTableVariant::Full, &memory), 0);
-        EXPECT_EQ(builder.getHost()->mount(0, 0, "Sextant2610 Dual", UnitState{}), 0);
-        EXPECT_EQ(builder.getHost()->mount(1, 4, "Echo", UnitState{}), 0);
         EXPECT_EQ(builder.getHost()->getInstanceId(0, 0, &sextant), 0);
         EXPECT_EQ(builder.getHost()->getInstanceId(1, 4, &echo), 0);
         // The rack memory names what runs, as the rack controller leaves it.
@@ -56,9 +52,6 @@ struct Host {
     {
         return hostOperation(builder, position, std::data(w), uint32_t(w.size()));
     }
-    PluginFolder folder;
-    MemoryRack memory;
-    HostBuilder builder;
     int32_t sextant = 0;
     int32_t echo = 0;
 };

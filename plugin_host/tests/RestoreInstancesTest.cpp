@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Fixture.h"
+#include "RegistryFixture.h"
 #include "rack/HostBuilder.h"
 #include "rack/HostOperations.h"
 #include "rack/RackMemory.h"
@@ -59,12 +59,8 @@ struct ScriptedBridge : IPreShellBridge {
     std::vector<int32_t> reported;
 };
 
-struct Registry {
-    Registry() : folder({"Echo.dll", "DualPhaser.dll", "Sextant2610Dual.dll"}), registry(std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full))
-    {
-        EXPECT_EQ(registry->open(folder.path(), 48000), 0);
-        registry->setBridge(bridge);
-    }
+struct Registry : plugintest::OpenRegistry {
+    Registry() : OpenRegistry({"Echo.dll", "DualPhaser.dll", "Sextant2610Dual.dll"}) { registry->setBridge(bridge); }
     int32_t create(int32_t id, const std::string& name)
     {
         int32_t f1 = 0, f2 = 0;
@@ -82,8 +78,6 @@ struct Registry {
         EXPECT_EQ(registry->unit(id)->getUnitState(&s), 0);
         return s;
     }
-    PluginFolder folder;
-    std::shared_ptr<CKestrelHostLib> registry;
     std::shared_ptr<ScriptedBridge> bridge = std::make_shared<ScriptedBridge>();
 };
 

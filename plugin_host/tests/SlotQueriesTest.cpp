@@ -2,7 +2,7 @@
 // its preset operations: each position reaches its plug-in operation at the
 // flat index of a dual-mono plug-in's side, and a slot, side or number that
 // holds no parameter is refused before the plug-in is asked.
-#include "Fixture.h"
+#include "RegistryFixture.h"
 #include "rack/HostBuilder.h"
 #include "rack/RackMemory.h"
 #include "rack/SlotQueries.h"
@@ -11,21 +11,11 @@ using namespace KestrelHost;
 using Kestrel::compose;
 using Kestrel::Word;
 using plugintest::c;
-using plugintest::PluginFolder;
 
 namespace {
 
-struct MountedRack {
-    MountedRack() : folder({"Echo.dll", "Sextant2610Dual.dll"}), memory(2)
-    {
-        EXPECT_EQ(builder.build(folder.path(), 2, RackTableVariant::Full, &memory), 0);
-        host = builder.getHost();
-        EXPECT_EQ(host->mount(0, 0, "Sextant2610 Dual", UnitState{}), 0); // 38 parameters, 19 a side, defaults 300 + i
-        EXPECT_EQ(host->mount(1, 4, "Echo", UnitState{}), 0);             // 12 parameters, one side
-    }
-    PluginFolder folder;
-    MemoryRack memory;
-    HostBuilder builder;
+struct MountedRack : plugintest::TwoRacks {
+    MountedRack() : TwoRacks({"Echo.dll", "Sextant2610Dual.dll"}) { host = builder.getHost(); }
     RackHost* host = nullptr;
 };
 

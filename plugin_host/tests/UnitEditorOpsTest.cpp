@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "Fixture.h"
+#include "RegistryFixture.h"
 #include "editors/ByHostDecorators.h"
 #include "editors/EditorHost.h"
 #include "units/Registry.h"
@@ -15,7 +15,6 @@ using namespace KestrelHost;
 using Kestrel::compose;
 using Kestrel::Word;
 using plugintest::c;
-using plugintest::PluginFolder;
 
 namespace {
 
@@ -78,15 +77,8 @@ public:
     int32_t deleteAllKestrelPluginGui() override { return 0; }
 };
 
-struct Unit {
-    Unit() : folder({"Echo.dll"}), registry(std::make_shared<CKestrelHostLib>(EditorRule::Kx40, RackTableVariant::Full))
-    {
-        EXPECT_EQ(registry->open(folder.path(), 48000), 0);
-        int32_t f1 = 0, f2 = 0;
-        EXPECT_EQ(registry->newInstanceId(&id), 0);
-        EXPECT_EQ(registry->createInstance(1, id, "Echo", {}, &f1, &f2), 0);
-        unit = registry->unit(id);
-    }
+struct Unit : plugintest::RunningEcho {
+    Unit() { unit = registry->unit(id); }
     void open(int32_t key)
     {
         const std::weak_ptr<CKestrelHostLib> weak = registry;
@@ -94,9 +86,6 @@ struct Unit {
         ASSERT_EQ(unit->openEditor(key, 0x77, 0, 0, 0, factory, provider, true), 0);
         factory->editors[key].calls.clear();
     }
-    PluginFolder folder;
-    std::shared_ptr<CKestrelHostLib> registry;
-    int32_t id = 0;
     CKestrelUnitHostImpl* unit = nullptr;
     std::shared_ptr<RecordingFactory> factory = std::make_shared<RecordingFactory>();
 };
