@@ -61,4 +61,17 @@ inline std::string getText(MMS::IField* field, const char* path, std::vector<uin
     return v.getString() ? v.getString() : "<none>";
 }
 
+// The parts of the mixing memory the plug-in host watches: each GEQ rack's
+// type and patch, and the input patch of each Coral rack slot's side.
+inline constexpr const char* kHostRackPatches = R"(
+    <collection name="GEQRack2" arraysize="48">
+      <parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter>
+      <collection name="AB" arraysize="2"><collection name="Patch">
+        <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
+    </collection>
+    <collection name="CoralRack" arraysize="3"><collection name="Slot" arraysize="16">
+      <collection name="InputPort" arraysize="2"><collection name="Patch">
+        <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
+    </collection></collection>)";
+
 } // namespace devctrl_test

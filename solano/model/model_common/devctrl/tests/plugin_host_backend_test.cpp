@@ -11,16 +11,7 @@ using namespace devctrl_test;
 
 TEST(Kx40HostBackend, RackPatchChecksSeeEachElementOnce)
 {
-    auto mixing = makeField("Mixing", R"(
-        <collection name="GEQRack2" arraysize="48">
-          <parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter>
-          <collection name="AB" arraysize="2"><collection name="Patch">
-            <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
-        </collection>
-        <collection name="CoralRack" arraysize="3"><collection name="Slot" arraysize="16">
-          <collection name="InputPort" arraysize="2"><collection name="Patch">
-            <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
-        </collection></collection>)");
+    auto mixing = makeField("Mixing", kHostRackPatches);
     ASSERT_TRUE(mixing);
     DeviceControl::ReadwriteFacade facade(mixing.get(), 14);
     facade.registerEventFlags(0, 1, false);

@@ -170,17 +170,9 @@ struct Memories {
         const char* rack = R"(<collection name="Rack" arraysize="2"><parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter></collection>)";
         rackField = makeField("CoralRack", rack);
         previewRackField = makeField("CoralRack", rack);
-        const char* mixing = R"(
-            <collection name="Mix"><parameter name="Level" type="int16_t"><default>0</default></parameter></collection>
-            <collection name="GEQRack2" arraysize="48">
-              <parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter>
-              <collection name="AB" arraysize="2"><collection name="Patch">
-                <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
-            </collection>
-            <collection name="CoralRack" arraysize="3"><collection name="Slot" arraysize="16">
-              <collection name="InputPort" arraysize="2"><collection name="Patch">
-                <parameter name="Source" type="uint32_t"><default>0</default></parameter></collection></collection>
-            </collection></collection>)";
+        const std::string mixing =
+            std::string(R"(<collection name="Mix"><parameter name="Level" type="int16_t"><default>0</default></parameter></collection>)")
+            + kHostRackPatches;
         mixingField = makeField("Mixing", mixing);
         previewMixingField = makeField("Mixing", mixing);
         for (auto* f : {console.get(), setup.get(), status.get(), rackField.get(), previewRackField.get(),
