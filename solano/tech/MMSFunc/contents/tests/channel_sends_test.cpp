@@ -30,6 +30,22 @@ PlaceholderMap channelMap(uint32_t channel)
     return mapForChannel(map, channel);
 }
 
+// An entry of `kind` stored as text from a channel and recalled by a second
+// item onto another channel; `answer` takes what the recall answered.
+void copyAsText(FieldCollection& console, uint32_t kind, const char* fromKind, uint32_t from, const char* ontoKind,
+                uint32_t onto, uint32_t* answer = nullptr)
+{
+    LibraryContentsImplForNimbus stored;
+    ASSERT_EQ(stored.initialize(&console), 0u);
+    ASSERT_EQ(stored.storeCustomLibrary(kind, fromKind, "", channelMap(from)), 0u);
+    LibraryContentsImplForNimbus recalled;
+    ASSERT_EQ(recalled.initialize(&console), 0u);
+    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
+    const uint32_t r = recalled.recall(kind, ontoKind, "", channelMap(onto), false, nullptr);
+    if (answer)
+        *answer = r;
+}
+
 TEST(ChannelSends, SendsFitTheBusesOfTheConsoleTheyAreRecalledOn)
 {
     contents_test::Kx40Memories m;
@@ -64,13 +80,9 @@ TEST(ChannelSends, SendsFitTheBusesOfTheConsoleTheyAreRecalledOn)
     }
     put(mixing, "InputChannel/ToStereo/Pan", {3, 0, 0}, OVariant(int32_t(25)));
 
-    LibraryContentsImplForNimbus stored;
-    ASSERT_EQ(stored.initialize(&m.collection), 0u);
-    ASSERT_EQ(stored.storeCustomLibrary(6, "InputChannel", "", channelMap(3)), 0u);
-    LibraryContentsImplForNimbus recalled;
-    ASSERT_EQ(recalled.initialize(&m.collection), 0u);
-    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
-    ASSERT_EQ(recalled.recall(6, "InputChannel", "", channelMap(9), false, nullptr), 0u);
+    uint32_t answer = contents_test::kFailed;
+    ASSERT_NO_FATAL_FAILURE(copyAsText(m.collection, 6, "InputChannel", 3, "InputChannel", 9, &answer));
+    ASSERT_EQ(answer, 0u);
 
     for (const auto& s : sends) {
         EXPECT_EQ(getInt(mixing, "InputChannel/ToMix/Level", {9, s.bus, 0}), s.wantLevel) << s.what;
@@ -91,13 +103,7 @@ TEST(ChannelSends, AMatrixEntryOntoAMixKeepsTheMixsOwnMembers)
     put(mixing, "Mix/BusType", {3, 0}, OVariant("FIXED", 16));
     put(mixing, "Mix/Fader/On", {3, 0, 0}, OVariant(uint32_t(1)));
 
-    LibraryContentsImplForNimbus stored;
-    ASSERT_EQ(stored.initialize(&m.collection), 0u);
-    ASSERT_EQ(stored.storeCustomLibrary(7, "Matrix", "", channelMap(1)), 0u);
-    LibraryContentsImplForNimbus recalled;
-    ASSERT_EQ(recalled.initialize(&m.collection), 0u);
-    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
-    recalled.recall(7, "Mix", "", channelMap(3), false, nullptr);
+    ASSERT_NO_FATAL_FAILURE(copyAsText(m.collection, 7, "Matrix", 1, "Mix", 3));
 
     EXPECT_EQ(getInt(mixing, "Mix/Fader/Level", {3, 0, 0}), -1234);
     EXPECT_EQ(getInt(mixing, "Mix/Fader/On", {3, 0, 0}), 0);
@@ -131,13 +137,7 @@ TEST(ChannelSends, AnOutputEntryStartsTheSendsItCannotGiveFromTheirDefaults)
     put(mixing, "Matrix/Fader/Level", {1, 0, 0}, OVariant(int32_t(-1234)));
 
     auto recall = [&](const char* kind, uint32_t from, uint32_t onto) {
-        LibraryContentsImplForNimbus stored;
-        ASSERT_EQ(stored.initialize(&m.collection), 0u);
-        ASSERT_EQ(stored.storeCustomLibrary(7, kind, "", channelMap(from)), 0u);
-        LibraryContentsImplForNimbus recalled;
-        ASSERT_EQ(recalled.initialize(&m.collection), 0u);
-        ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
-        recalled.recall(7, "Mix", "", channelMap(onto), false, nullptr);
+        copyAsText(m.collection, 7, kind, from, "Mix", onto);
     };
     recall("Matrix", 1, 3);
     EXPECT_EQ(getInt(mixing, "Mix/Fader/Level", {3, 0, 0}), -1234);
@@ -159,13 +159,9 @@ TEST(ChannelSends, TheSecondFilterElementsTakeTheFirstOnes)
     put(mixing, "InputChannel/Dynamics/KeyIn/FilterQ", {9, 1, 1, 0}, OVariant(uint32_t(77)));
     put(mixing, "InputChannel/HPF/Frequency", {10, 1, 0}, OVariant(uint32_t(4000)));
 
-    LibraryContentsImplForNimbus stored;
-    ASSERT_EQ(stored.initialize(&m.collection), 0u);
-    ASSERT_EQ(stored.storeCustomLibrary(6, "InputChannel", "", channelMap(3)), 0u);
-    LibraryContentsImplForNimbus recalled;
-    ASSERT_EQ(recalled.initialize(&m.collection), 0u);
-    ASSERT_EQ(recalled.setCustomText(stored.customText()), 0u);
-    ASSERT_EQ(recalled.recall(6, "InputChannel", "", channelMap(9), false, nullptr), 0u);
+    uint32_t answer = contents_test::kFailed;
+    ASSERT_NO_FATAL_FAILURE(copyAsText(m.collection, 6, "InputChannel", 3, "InputChannel", 9, &answer));
+    ASSERT_EQ(answer, 0u);
     EXPECT_EQ(getInt(mixing, "InputChannel/HPF/Frequency", {9, 1, 0}), 1200);
     EXPECT_EQ(getInt(mixing, "InputChannel/LPF/On", {9, 1, 0}), 1);
     EXPECT_EQ(getInt(mixing, "InputChannel/Dynamics/KeyIn/FilterQ", {9, 1, 1, 0}), 333);

@@ -198,6 +198,27 @@ HeadAmpValues trestleAt(MMS::IField& f, uint32_t slot, uint32_t port)
             getInt(f, "Trestle/MSDecode/SideGain", {slot, port / 2, 0})};
 }
 
+// Channel 3 fed by rack 1's Trestle input 5, whose head amp is apart from
+// the defaults, with the remote unit served: the values an entry of the
+// channel carries.
+HeadAmpValues patchSourceChannel(Console& c)
+{
+    c.remoteUnit(true);
+    fillTrestleHeadAmp(*c.rack0, 1, 5);
+    c.patch(3, 1, rackPort(0, 1, 32 + 16 + 5));
+    return trestleAt(*c.rack0, 1, 5);
+}
+
+// The remote unit's port 3 took the Trestle input's 48V, gain and gain
+// compensation.
+void expectRemoteHeadAmpTaken(MMS::IField& mixing, const char* what)
+{
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1) << what;
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37) << what;
+    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}), 12)
+        << what;
+}
+
 void expectSame(const HeadAmpValues& a, const HeadAmpValues& b, const char* what)
 {
     EXPECT_EQ(a.phase, b.phase) << what;
@@ -215,10 +236,7 @@ void expectSame(const HeadAmpValues& a, const HeadAmpValues& b, const char* what
 TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledOn)
 {
     Console c;
-    c.remoteUnit(true);
-    fillTrestleHeadAmp(*c.rack0, 1, 5);
-    c.patch(3, 1, rackPort(0, 1, 32 + 16 + 5));
-    const HeadAmpValues source = trestleAt(*c.rack0, 1, 5);
+    const HeadAmpValues source = patchSourceChannel(c);
 
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&c.collection), 0u);
@@ -242,11 +260,8 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
     ASSERT_EQ(dante.initialize(&c.collection), 0u);
     ASSERT_EQ(dante.setCustomText(stored.customText()), 0u);
     dante.recall(6, "InputChannel", "", inputMap(10, true), false, nullptr);
-    MMS::IField& mixing = *c.mixing;
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationOn", {0, 6, 3, 0, 0}), 1);
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}), 12);
+    expectRemoteHeadAmpTaken(*c.mixing, "onto the remote unit");
+    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationOn", {0, 6, 3, 0, 0}), 1);
 
     // A library that does not ask for head amps leaves the destination's.
     fillTrestleHeadAmp(*c.rack1, 0, 1);
@@ -264,10 +279,7 @@ TEST(InputPatch, AnInputEntryCarriesItsHeadAmpToThePortOfTheChannelItIsRecalledO
 TEST(InputPatch, AnInputEntryStoredAsEntriesCarriesItsHeadAmp)
 {
     Console c;
-    c.remoteUnit(true);
-    fillTrestleHeadAmp(*c.rack0, 1, 5);
-    c.patch(3, 1, rackPort(0, 1, 32 + 16 + 5));
-    const HeadAmpValues source = trestleAt(*c.rack0, 1, 5);
+    const HeadAmpValues source = patchSourceChannel(c);
     LibraryContentsImplForNimbus stored;
     ASSERT_EQ(stored.initialize(&c.collection), 0u);
     ASSERT_EQ(stored.store(6, "InputChannel", "", inputMap(3, true)), 0u);
@@ -281,11 +293,8 @@ TEST(InputPatch, AnInputEntryStoredAsEntriesCarriesItsHeadAmp)
 
     c.patch(10, 0, ioPort(21, 1, 0, 4));
     stored.recall(6, "InputChannel", "", inputMap(10, true), false, nullptr);
-    MMS::IField& mixing = *c.mixing;
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationOn", {0, 6, 3, 0, 0}), 1);
-    EXPECT_EQ(getInt(mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}), 12);
+    expectRemoteHeadAmpTaken(*c.mixing, "onto the remote unit");
+    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationOn", {0, 6, 3, 0, 0}), 1);
 }
 
 TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)
@@ -325,10 +334,7 @@ TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)
 
     // Rack onto a remote unit: 48V, gain and the gain compensation.
     EXPECT_EQ(copyHeadAmpParams(remoteInput, rackInput, kPortKindDante, kPortKindTrestle, "InputPort"), 0u);
-    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
-    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
-    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}),
-              12);
+    expectRemoteHeadAmpTaken(*c.mixing, "onto the remote unit");
 
     // A PX input has only its phase to give.
     const HeadAmpPort third{c.rack1.get(), 20, 4, 4};
@@ -351,10 +357,7 @@ TEST(InputPatch, AHeadAmpIsCopiedOntoAnotherPortKindAsFarAsBothHaveTheSetting)
 TEST(InputPatch, AStoredFormEntryCarriesItsHeadAmpToTheDestinationPort)
 {
     Console c;
-    c.remoteUnit(true);
-    fillTrestleHeadAmp(*c.rack0, 1, 5);
-    c.patch(3, 1, rackPort(0, 1, 32 + 16 + 5));
-    const HeadAmpValues source = trestleAt(*c.rack0, 1, 5);
+    const HeadAmpValues source = patchSourceChannel(c);
     put(*c.mixing, "InputChannel/Fader/Level", {3, 0, 0}, OVariant(int32_t(-450)));
 
     LibraryContentsImplForNimbus stored;
@@ -392,10 +395,7 @@ TEST(InputPatch, AStoredFormEntryCarriesItsHeadAmpToTheDestinationPort)
 
     c.patch(10, 0, ioPort(21, 1, 0, 4));
     EXPECT_EQ(stored.recall(6, "InputChannel", "", onto(10), false, nullptr), 0u);
-    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/48V", {0, 6, 3, 0, 0}), 1);
-    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/Gain", {0, 6, 3, 0, 0}), 37);
-    EXPECT_EQ(getInt(*c.mixing, "DanteRemoteControl/IOUnit/InputPort/HeadAmp/CompensationGain", {0, 6, 3, 0, 0}),
-              12);
+    expectRemoteHeadAmpTaken(*c.mixing, "onto the remote unit");
 
     c.patch(11, 0, ioPort(31, 0, 0, 1));  // an output port: no head amp
     EXPECT_EQ(stored.recall(6, "InputChannel", "", onto(11), false, nullptr), kEntriesLeftOut);

@@ -134,6 +134,17 @@ struct EntriesForm : ::testing::Test {
         ASSERT_GT(n, 0u);
         contents.setStoredEntries(int32_t(kind), channelKind, second, {channel}, {n});
     }
+    // A granularity set that carries the filters and neither the sends to
+    // the matrices nor those to the mixes.
+    void filtersOnlyGranularity(uint32_t set)
+    {
+        for (const char* side : {"Input", "Output"}) {
+            const std::string path = std::string("ChannelCopyGranularity/") + side + "/ToMatrix/On";
+            putAt(*m.consoleSetup, path.c_str(), {0, set, 0, 0}, OVariant(uint32_t(0)));
+        }
+        putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/ToMix/On", {0, set, 0, 0}, OVariant(uint32_t(0)));
+        putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/Filters", {0, set}, OVariant(uint32_t(1)));
+    }
 };
 
 TEST_F(EntriesForm, EqEntriesRecallOntoAnotherChannelAndChannelKind)
@@ -272,12 +283,7 @@ TEST_F(EntriesForm, AnIsolatedDestinationKeepsItsValues)
 TEST_F(EntriesForm, AChannelCopyCarriesOnlyTheGranularitysGroups)
 {
     constexpr uint32_t kSet = 2;
-    for (const char* side : {"Input", "Output"}) {
-        const std::string path = std::string("ChannelCopyGranularity/") + side + "/ToMatrix/On";
-        putAt(*m.consoleSetup, path.c_str(), {0, kSet, 0, 0}, OVariant(uint32_t(0)));
-    }
-    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/ToMix/On", {0, kSet, 0, 0}, OVariant(uint32_t(0)));
-    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/Filters", {0, kSet}, OVariant(uint32_t(1)));
+    filtersOnlyGranularity(kSet);
     setEq(mixing, "InputChannel", 0, 40);
     LibraryContentsImplForNimbus custom;
     ASSERT_EQ(custom.initialize(&m.collection), 0u);
@@ -305,12 +311,7 @@ TEST_F(EntriesForm, AChannelCopyCarriesOnlyTheGranularitysGroups)
 TEST_F(EntriesForm, ACopyBufferPasteIsAChannelCopyOfTheGranularitysGroups)
 {
     constexpr uint32_t kSet = 3;
-    for (const char* side : {"Input", "Output"}) {
-        const std::string path = std::string("ChannelCopyGranularity/") + side + "/ToMatrix/On";
-        putAt(*m.consoleSetup, path.c_str(), {0, kSet, 0, 0}, OVariant(uint32_t(0)));
-    }
-    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/ToMix/On", {0, kSet, 0, 0}, OVariant(uint32_t(0)));
-    putAt(*m.consoleSetup, "ChannelCopyGranularity/Input/Filters", {0, kSet}, OVariant(uint32_t(1)));
+    filtersOnlyGranularity(kSet);
     setEq(mixing, "InputChannel", 0, 40);
     LibraryParamCopyPasteImplForNimbus buffer;
     ChannelCopyGranularityFilter granularity(&m.collection, "InputChannel", kSet);
