@@ -22,6 +22,7 @@
 #include "librarylist/LibraryList.h"
 #include "scenelist/SceneList.h"
 #include "scenelist/SceneNumber.h"
+#include "field_console.h"
 #include "tree_support.h"
 
 using namespace MMSFUNC;
@@ -604,7 +605,7 @@ namespace {
 
 // A console of the mixing tree and a library name list, for the library
 // lists the consoles store into and recall from.
-class LibraryConsole : public FieldCollection {
+class LibraryConsole : public fieldtest::FieldConsole {
 public:
     explicit LibraryConsole(std::unique_ptr<MMS::Field> nameList)
     {
@@ -617,16 +618,6 @@ public:
         fields[0] = std::move(mixing);
         fields[13] = std::move(nameList);
     }
-    MMS::IField* getField(uint32_t n) override
-    {
-        auto it = fields.find(n);
-        return it == fields.end() ? nullptr : it->second.get();
-    }
-    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
-    uint32_t getFieldCount() override { return kFieldCount; }
-    uint32_t resetFieldBroker() override { return 0; }
-    MMS::IField& operator[](uint32_t n) { return *fields.at(n); }
-    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
 };
 
 PlaceholderMap inputEqOn(uint32_t channel)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/field_console.h"
 #include "FieldImpl.h"
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
@@ -32,15 +33,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
-
-uint32_t levelsOf(const char* path)
-{
-    uint32_t n = 1;
-    for (const char* p = path; *p; ++p)
-        n += *p == '/';
-    return n;
-}
+using fieldtest::get;
+using fieldtest::len;
+using fieldtest::levelsOf;
+using fieldtest::put;
+using Console = fieldtest::FieldConsole;
 
 std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function,
                                       MMS::IMutex* mutex = nullptr)
@@ -52,23 +49,6 @@ std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* fil
                                                       file, len(file) + 1, MMS::kFinishReady, symbols, 2)))
         << file;
     return field;
-}
-
-void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& v)
-{
-    idx.resize(5, 0);
-    ASSERT_FALSE(MMS::isFailure(f.setPrm(v, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0,
-                                         nullptr)))
-        << path;
-}
-
-OVariant get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
-{
-    idx.resize(5, 0);
-    OVariant v;
-    EXPECT_FALSE(MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
-        << path;
-    return v;
 }
 
 int32_t getInt(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
@@ -123,23 +103,6 @@ private:
     std::recursive_mutex mutex_;
     uint32_t depth_ = 0;
     bool wrote_ = false;
-};
-
-class Console : public FieldCollection {
-public:
-    MMS::IField* getField(uint32_t n) override
-    {
-        if (n == missing)
-            return nullptr;
-        auto it = fields.find(n);
-        return it == fields.end() ? nullptr : it->second.get();
-    }
-    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
-    uint32_t getFieldCount() override { return kFieldCount; }
-    uint32_t resetFieldBroker() override { return 0; }
-    MMS::IField& operator[](uint32_t n) { return *fields.at(n); }
-    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
-    uint32_t missing = kNoField;
 };
 
 // The actions a list reports, as "code:index" ("code:-" for list-wide ones).

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../../tests/field_console.h"
 #include "FieldImpl.h"
 #include "olib_OVariant.h"
 #include "scenelist/SceneItem.h"
@@ -27,8 +28,9 @@ namespace scenetest {
 
 using namespace MMSFUNC;
 namespace fs = std::filesystem;
-
-inline uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+using fieldtest::get;
+using fieldtest::len;
+using fieldtest::put;
 
 inline std::string descriptorText(const char* file)
 {
@@ -49,34 +51,9 @@ inline std::unique_ptr<MMS::Field> load(const std::string& text, const char* fun
     return field;
 }
 
-inline uint32_t levelsOf(const char* path)
-{
-    uint32_t n = 1;
-    for (const char* p = path; *p; ++p)
-        n += *p == '/';
-    return n;
-}
-
-inline void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& value)
-{
-    idx.resize(5, 0);
-    ASSERT_FALSE(MMS::isFailure(
-        f.setPrm(value, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0, nullptr)))
-        << path;
-}
-
-inline OVariant get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
-{
-    idx.resize(5, 0);
-    OVariant v;
-    EXPECT_FALSE(MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
-        << path;
-    return v;
-}
-
 // Every scene field, the setup and the scene information, from the
 // console's trees.
-class Console : public FieldCollection {
+class Console : public fieldtest::FieldConsole {
 public:
     Console()
     {
@@ -92,20 +69,6 @@ public:
         fields[139] = load(csio, "Processing");
         fields[140] = load(csio, "Processing");
     }
-    MMS::IField* getField(uint32_t n) override
-    {
-        if (n == missing)
-            return nullptr;
-        auto it = fields.find(n);
-        return it == fields.end() ? nullptr : it->second.get();
-    }
-    const FieldInfo& getFieldInfo(uint32_t n) override { return fieldInfoOf(n); }
-    uint32_t getFieldCount() override { return kFieldCount; }
-    uint32_t resetFieldBroker() override { return 0; }
-    MMS::IField& operator[](uint32_t n) { return *fields.at(n); }
-
-    std::map<uint32_t, std::unique_ptr<MMS::Field>> fields;
-    uint32_t missing = kNoField;
 };
 
 inline uint32_t fixedId(uint8_t* buffer, uint32_t size)
