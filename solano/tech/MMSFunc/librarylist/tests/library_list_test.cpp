@@ -713,6 +713,19 @@ TEST_F(LibraryListTest, ChannelEntriesFollowMonoAndStereoChannels)
     EXPECT_EQ(getInt(mixing, "InputChannel/Signal/Relation", {21, 0, 0}), 1);
 }
 
+// A preset file of a stored file's version and id that holds only the
+// stored entry's information, for a test to give it other contents.
+void infoOnlyCopy(const fs::path& file, FILECACHE::MBDF& copy)
+{
+    FILECACHE::MBDF stored;
+    ASSERT_EQ(stored.readFile(file.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u);
+    ASSERT_EQ(copy.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it));
+            info && std::string(info->getSubName()) == "PresetInfo")
+            ASSERT_EQ(copy.insertBlock(-1, *info), FILECACHE::kOk);
+}
+
 // A preset file whose contents are one field block per stored subtree (no
 // custom-library text): read, recalled onto another channel, what this
 // console cannot place named through the list, and kept whole when the
@@ -725,14 +738,8 @@ TEST_F(LibraryListTest, AnEntriesFormFileIsRecalledAndKeptWhole)
     ASSERT_EQ(store(list, "2", 0, "Entries"), 0u);
     const fs::path file = folder / entry(2);
     {
-        FILECACHE::MBDF stored;
-        ASSERT_EQ(stored.readFile(file.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u);
         FILECACHE::MBDF entries;
-        ASSERT_EQ(entries.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it));
-                info && std::string(info->getSubName()) == "PresetInfo")
-                ASSERT_EQ(entries.insertBlock(-1, *info), FILECACHE::kOk);
+        ASSERT_NO_FATAL_FAILURE(infoOnlyCopy(file, entries));
         PlaceholderMap map = eqMap(0);
         setPlaceholder(&map, "#ChType", "InputChannel");
         PlaceholderTextMap text;
@@ -952,14 +959,8 @@ TEST_F(LibraryListTest, AnEntryKeptAsCustomLibraryTextIsStillRecalled)
         setPlaceholder(&map, "#ChType", "InputChannel");
         ASSERT_EQ(text.storeCustomLibrary(0, "InputChannel", "", map), 0u);
         ASSERT_FALSE(text.customText().empty());
-        FILECACHE::MBDF stored;
-        ASSERT_EQ(stored.readFile(file.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u);
         FILECACHE::MBDF custom;
-        ASSERT_EQ(custom.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it));
-                info && std::string(info->getSubName()) == "PresetInfo")
-                ASSERT_EQ(custom.insertBlock(-1, *info), FILECACHE::kOk);
+        ASSERT_NO_FATAL_FAILURE(infoOnlyCopy(file, custom));
         auto block = std::make_unique<HaldenPresetCustomBlock>();
         ASSERT_EQ(block->setText(text.customText()), 0u);
         ASSERT_EQ(custom.addBlock(std::move(block)), 0u);
@@ -1029,14 +1030,8 @@ TEST_F(LibraryListTest, AChannelEntryKeptAsTextFollowsMonoAndStereoChannels)
         ASSERT_EQ(text.storeCustomLibrary(6, "InputChannel", "", map), 0u);
         ASSERT_EQ(text.contentsContainer().getBlockCount(), blocks);
         const fs::path path = folder / file;
-        FILECACHE::MBDF stored;
-        ASSERT_EQ(stored.readFile(path.c_str(), true, nullptr, nullptr, 0) & 0x80000000u, 0u);
         FILECACHE::MBDF custom;
-        ASSERT_EQ(custom.initialize("Preset", "Halden", stored.getVersion(), stored.getUniqueId(), 16), 0u);
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            if (auto* info = dynamic_cast<MBDFMMSFieldBlock*>(stored.getBlock(it));
-                info && std::string(info->getSubName()) == "PresetInfo")
-                ASSERT_EQ(custom.insertBlock(-1, *info), FILECACHE::kOk);
+        ASSERT_NO_FATAL_FAILURE(infoOnlyCopy(path, custom));
         FILECACHE::MBDF& kept = text.contentsContainer();
         for (auto it = kept.begin(); it != kept.end(); ++it) {
             auto block = std::make_unique<HaldenPresetCustomBlock>();
