@@ -113,6 +113,28 @@ protected:
         put(c[11], "Info/Comment", {0, 0}, OVariant(title, 128));
     }
 
+    // That show stored as `file` by a console and a scene item of their own,
+    // for a test that needs only the file.
+    void storeShow(const char* file, const char* number, const char* title, int32_t gain, const char* comment)
+    {
+        Console console;
+        auto info = infoField();
+        SceneItemImplForNimbus item(info.get(), nullptr);
+        ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
+        setShow(console, gain, comment);
+        ASSERT_EQ(item.store(file, number, title, "", ""), 0u);
+    }
+
+    // A stored scene recalled into `fresh` by a scene item of its own.
+    void recallInto(FieldCollection& fresh, const char* number, const char* file)
+    {
+        auto info = infoField();
+        SceneItemImplForNimbus reader(info.get(), nullptr);
+        ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
+        ASSERT_EQ(reader.load(number, file, true), 0u);
+        ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
+    }
+
     fs::path folder;
 };
 

@@ -95,12 +95,7 @@ TEST_F(SceneItemTest, StoredSceneRecallsIntoAFreshConsole)
 // Older files name the Coral rack's block "BAR": it is read as the rack.
 TEST_F(SceneItemTest, TheRacksOlderBlockNameIsRead)
 {
-    Console source;
-    auto info = infoField();
-    SceneItemImplForNimbus item(info.get(), nullptr);
-    ASSERT_EQ(item.initialize(&source, folder.string()), 0u);
-    setShow(source, 1200, "first");
-    ASSERT_EQ(item.store("A.dms", "1.00", "Scene one", "", ""), 0u);
+    ASSERT_NO_FATAL_FAILURE(storeShow("A.dms", "1.00", "Scene one", 1200, "first"));
 
     FILECACHE::MBDF file;
     MBDFMMSFieldBlock::registerFactory();
@@ -116,11 +111,7 @@ TEST_F(SceneItemTest, TheRacksOlderBlockNameIsRead)
     ASSERT_EQ(file.writeFile((folder / "A.dms").c_str(), nullptr, nullptr), 0u);
 
     Console fresh;
-    auto freshInfo = infoField();
-    SceneItemImplForNimbus reader(freshInfo.get(), nullptr);
-    ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
-    ASSERT_EQ(reader.load("1.00", "A.dms", true), 0u);
-    ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
+    ASSERT_NO_FATAL_FAILURE(recallInto(fresh, "1.00", "A.dms"));
     EXPECT_STREQ(get(fresh[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}).getString(), "Comp538");
 }
 
@@ -151,12 +142,7 @@ TEST_F(SceneItemTest, ProtectedAndFailedStoresKeepTheFile)
 
 TEST_F(SceneItemTest, ForeignAndDamagedFilesAreRefused)
 {
-    Console console;
-    auto info = infoField();
-    SceneItemImplForNimbus item(info.get(), nullptr);
-    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
-    setShow(console, 50, "good");
-    ASSERT_EQ(item.store("A.dms", "1.00", "Good", "", ""), 0u);
+    ASSERT_NO_FATAL_FAILURE(storeShow("A.dms", "1.00", "Good", 50, "good"));
     const std::vector<char> good = bytesOf(folder / "A.dms");
 
     {

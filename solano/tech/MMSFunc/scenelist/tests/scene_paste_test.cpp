@@ -180,11 +180,7 @@ TEST_F(ScenePasteTest, TheChosenPartsGoIntoTheChosenScenesAlone)
 
     // The item, loaded again, recalls the merged scene.
     PasteConsole fresh;
-    auto info = infoField();
-    SceneItemImplForNimbus reader(info.get(), nullptr);
-    ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
-    ASSERT_EQ(reader.load("3.00", "C.dms", true), 0u);
-    ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
+    ASSERT_NO_FATAL_FAILURE(recallInto(fresh, "3.00", "C.dms"));
     EXPECT_EQ(int32_t(get(fresh[0], fader, {7, 0, 0}).getInteger()), -250);
     EXPECT_EQ(int32_t(get(fresh[0], gain, {3, 0, 1, 2, 0}).getInteger()), 500);
 }

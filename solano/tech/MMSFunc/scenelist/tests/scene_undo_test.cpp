@@ -358,12 +358,7 @@ TEST_F(SceneListFixture, LinksOutOfTheSceneFolderAreNotFollowed)
 // recalls nothing and stays as it is.
 TEST_F(SceneItemTest, ADamagedBlockIsRefused)
 {
-    Console console;
-    auto info = infoField();
-    SceneItemImplForNimbus item(info.get(), nullptr);
-    ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
-    setShow(console, 444, "good");
-    ASSERT_EQ(item.store("A.dms", "1.00", "Good", "", ""), 0u);
+    ASSERT_NO_FATAL_FAILURE(storeShow("A.dms", "1.00", "Good", 444, "good"));
     std::vector<char> bytes = bytesOf(folder / "A.dms");
     // The damage goes into the compressed data of the blocks (each stream
     // starts 78 9C), not into padding or a block name a reader may skip.
