@@ -14,6 +14,7 @@
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "filters/SceneFilter.h"
 #include "filters/SceneFocusPaths.h"
+#include "filter_support.h"
 #include "olib_OVariant.h"
 
 using namespace MMSFUNC;
@@ -21,6 +22,9 @@ using namespace MMSFUNC;
 namespace {
 
 uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+
+using filtertest::exportAll;
+using filtertest::importThrough;
 
 std::unique_ptr<MMS::Field> loadField(const char* folder, const char* file, const char* function)
 {
@@ -47,29 +51,6 @@ uint32_t get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
     OVariant v;
     EXPECT_FALSE(MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), n, false, 0))) << path;
     return v.getInteger();
-}
-
-std::vector<uint8_t> exportAll(MMS::IField& f)
-{
-    uint32_t size = 0, written = 0;
-    EXPECT_EQ(f.getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
-    std::vector<uint8_t> out(size);
-    EXPECT_EQ(f.exportDataFast(out.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
-                               nullptr, 0),
-              0u);
-    out.resize(written);
-    return out;
-}
-
-// Imports data through a filter (none: everything).
-void importThrough(MMS::IField& f, std::vector<uint8_t> data, const AbstractFilter* filter)
-{
-    std::vector<uint8_t> mask;
-    if (filter != nullptr && filter->getSize() != 0)
-        mask.assign(filter->getData(), filter->getData() + filter->getSize());
-    ASSERT_FALSE(MMS::isFailure(f.importDataCopyById(data.data(), uint32_t(data.size()),
-                                                     mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
-                                                     nullptr, nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
 }
 
 // Field 0 ("Mixing") and field 19 (the first I/O rack unit) from the test

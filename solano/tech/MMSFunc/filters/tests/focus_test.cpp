@@ -13,13 +13,18 @@
 #include "FieldImpl.h"
 #include "filters/FilterRules.h"
 #include "filters/FocusRecallImplForNimbus.h"
+#include "filter_support.h"
 #include "olib_OVariant.h"
 
 using namespace MMSFUNC;
 
 namespace {
 
-uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+using filtertest::exportAll;
+using filtertest::get;
+using filtertest::importThrough;
+using filtertest::len;
+using filtertest::put;
 
 std::string readDescriptor(const char* file)
 {
@@ -37,52 +42,6 @@ std::unique_ptr<MMS::Field> fieldFromText(const std::string& text, const char* f
                                                     text.c_str(), uint32_t(text.size()), MMS::kFinishReady, symbols, 2);
     EXPECT_FALSE(MMS::isFailure(r)) << function;
     return field;
-}
-
-uint32_t levelsOf(const char* path)
-{
-    uint32_t n = 1;
-    for (const char* p = path; *p; ++p)
-        n += *p == '/';
-    return n;
-}
-
-void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, uint32_t value)
-{
-    idx.resize(5, 0);
-    ASSERT_FALSE(MMS::isFailure(
-        f.setPrm(OVariant(value), nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0, nullptr)))
-        << path;
-}
-
-uint32_t get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
-{
-    idx.resize(5, 0);
-    OVariant v;
-    EXPECT_FALSE(
-        MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
-        << path;
-    return v.getInteger();
-}
-
-std::vector<uint8_t> exportAll(MMS::IField& f)
-{
-    uint32_t size = 0, written = 0;
-    EXPECT_EQ(f.getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
-    std::vector<uint8_t> out(size);
-    EXPECT_EQ(f.exportDataFast(out.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
-                               nullptr, 0),
-              0u);
-    out.resize(written);
-    return out;
-}
-
-void importThrough(MMS::IField& f, std::vector<uint8_t> data, AbstractFilter* filter)
-{
-    std::vector<uint8_t> mask(filter->getData(), filter->getData() + filter->getSize());
-    ASSERT_FALSE(MMS::isFailure(f.importDataCopyById(data.data(), uint32_t(data.size()),
-                                                     mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
-                                                     nullptr, nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
 }
 
 class Console : public FieldCollection {

@@ -21,13 +21,19 @@
 #include "filters/IsolateImplForNimbus.h"
 #include "filters/RecallFilters.h"
 #include "filters/RecallSafeImplForNimbus.h"
+#include "filter_support.h"
 #include "olib_OVariant.h"
 
 using namespace MMSFUNC;
 
 namespace {
 
-uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
+using filtertest::exportAll;
+using filtertest::get;
+using filtertest::importThrough;
+using filtertest::len;
+using filtertest::levelsOf;
+using filtertest::put;
 
 std::unique_ptr<MMS::Field> load(const char* file, const char* function)
 {
@@ -41,59 +47,6 @@ std::unique_ptr<MMS::Field> load(const char* file, const char* function)
                                                     xml.c_str(), uint32_t(xml.size()), MMS::kFinishReady, symbols, 2);
     EXPECT_FALSE(MMS::isFailure(r)) << file;
     return field;
-}
-
-uint32_t levelsOf(const char* path)
-{
-    uint32_t n = 1;
-    for (const char* p = path; *p; ++p)
-        n += *p == '/';
-    return n;
-}
-
-void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, const OVariant& value)
-{
-    idx.resize(5, 0);
-    ASSERT_FALSE(MMS::isFailure(
-        f.setPrm(value, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0, 0, 0, nullptr)))
-        << path;
-}
-
-void put(MMS::IField& f, const char* path, std::vector<uint32_t> idx, uint32_t value)
-{
-    put(f, path, std::move(idx), OVariant(value));
-}
-
-uint32_t get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
-{
-    idx.resize(5, 0);
-    OVariant v;
-    EXPECT_FALSE(
-        MMS::isFailure(f.getPrm(&v, nullptr, nullptr, path, len(path), idx.data(), levelsOf(path), false, 0)))
-        << path;
-    return v.getInteger();
-}
-
-std::vector<uint8_t> exportAll(MMS::IField& f)
-{
-    uint32_t size = 0, written = 0;
-    EXPECT_EQ(f.getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
-    std::vector<uint8_t> out(size);
-    EXPECT_EQ(f.exportDataFast(out.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
-                               nullptr, 0),
-              0u);
-    out.resize(written);
-    return out;
-}
-
-void importThrough(MMS::IField& f, const std::vector<uint8_t>& data, const AbstractFilter* filter)
-{
-    std::vector<uint8_t> mask;
-    if (filter != nullptr && filter->getSize() != 0)
-        mask.assign(filter->getData(), filter->getData() + filter->getSize());
-    ASSERT_FALSE(MMS::isFailure(f.importDataCopyById(data.data(), uint32_t(data.size()),
-                                                     mask.empty() ? nullptr : mask.data(), uint32_t(mask.size()),
-                                                     nullptr, nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
 }
 
 // A port code of class 0: kind, slot (a channel output's type), port.
