@@ -15,6 +15,7 @@
 
 #include "LinkChannelIds.h"
 #include "Kx40Console.h"
+#include "console_test.h"
 #include "LinkFramework.h"
 #include "LinkResult.h"
 
@@ -44,18 +45,14 @@ uint32_t dantePort(uint32_t network, uint32_t port) { return encodePortCode(0, 2
 
 } // namespace
 
-class HeadAmpLinks : public ::testing::Test {
+class HeadAmpLinks : public ConsoleTest {
 protected:
-    void set(const std::string& field, const char* path, Indices at, int32_t value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, value))) << path;
-    }
+    // Texts at their own length (the fixture's put makes every text 32 long).
     void setText(const std::string& field, const char* path, Indices at, const char* value)
     {
         ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, OVariant(value, uint32_t(std::strlen(value)) + 1))))
             << path;
     }
-    int32_t get(const std::string& field, const char* path, Indices at) { return console.get(field, path, at); }
 
     // Channel ch takes its input from bank `bank` (the other bank holds a
     // source that leads nowhere the links follow).
@@ -90,8 +87,6 @@ protected:
                                              nullptr);
         return r;
     }
-
-    Kx40Console console;
 };
 
 // Paired channels fed from two inputs of one card: a switch written on

@@ -8,25 +8,13 @@
 
 #include "ConsoleLinks.h"
 #include "Kx40Console.h"
+#include "console_test.h"
 #include "LinkResult.h"
 #include "MmsResult.h"
 
 using namespace linktest;
 
-class LinkEdges : public ::testing::Test {
-protected:
-    void set(const std::string& field, const char* path, Indices at, int32_t value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, value))) << path;
-    }
-    void setText(const std::string& field, const char* path, Indices at, const char* value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, OVariant(value, 32)))) << path;
-    }
-    int32_t get(const std::string& field, const char* path, Indices at) { return console.get(field, path, at); }
-
-    Kx40Console console;
-};
+class LinkEdges : public ConsoleTest {};
 
 // A send switch of a scene's focus goes to the input's partner and to the
 // bus's partner: relation 128 names the next bus, 1 the one before, and

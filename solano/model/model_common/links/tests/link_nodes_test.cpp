@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Kx40Console.h"
+#include "console_test.h"
 #include "LinkResult.h"
 #include "MMSLinkPluginManager.h"
 #include "MMSStLinkInfo.h"
@@ -18,20 +19,7 @@ namespace {
 
 } // namespace
 
-class LinkNodes : public ::testing::Test {
-protected:
-    void set(const std::string& field, const char* path, Indices at, int32_t value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, value))) << path;
-    }
-    void setText(const std::string& field, const char* path, Indices at, const char* value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, OVariant(value, 32)))) << path;
-    }
-    int32_t get(const std::string& field, const char* path, Indices at) { return console.get(field, path, at); }
-
-    Kx40Console console;
-};
+class LinkNodes : public ConsoleTest {};
 
 TEST_F(LinkNodes, GainAndDelayGangsMoveAPairByOneStepWithinTheRange)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Kx40Console.h"
+#include "console_test.h"
 #include "LinkResult.h"
 #include "MmsResult.h"
 
@@ -11,13 +12,8 @@ using namespace linktest;
 
 namespace {
 
-class MuteLinks : public ::testing::Test {
+class MuteLinks : public ConsoleTest {
 protected:
-    void set(const std::string& field, const char* path, Indices at, int32_t value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, value))) << path;
-    }
-    int32_t get(const std::string& field, const char* path, Indices at) { return console.get(field, path, at); }
 
     // A channel off with its temporary-off flag set, in mute group `group`
     // and, when `dca` is not negative, in that DCA.
@@ -29,8 +25,6 @@ protected:
         if (dca >= 0)
             set("Mixing", "InputChannel/DCA/Assign", {channel, 0, uint32_t(dca)}, 1);
     }
-
-    Kx40Console console;
 };
 
 } // namespace

@@ -6,19 +6,15 @@
 
 #include "Field.h"
 #include "Kx40Console.h"
+#include "console_test.h"
 #include "MmsResult.h"
 
 using namespace linktest;
 
 namespace {
 
-class OverlayLink : public ::testing::Test {
+class OverlayLink : public ConsoleTest {
 protected:
-    void set(const std::string& field, const char* path, Indices at, int32_t value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, value))) << path;
-    }
-    int32_t get(const std::string& field, const char* path, Indices at) { return console.get(field, path, at); }
     int32_t highest(const std::string& field, const char* path)
     {
         uint32_t ids[8] = {}, levels = 0;
@@ -27,8 +23,6 @@ protected:
         console.field(field)->getPrmMaxById(&v, console.rootOf(field), ids, levels);
         return int32_t(v.getInteger());
     }
-
-    Kx40Console console;
 };
 
 } // namespace

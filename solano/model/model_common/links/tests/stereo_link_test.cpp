@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kx40Console.h"
+#include "console_test.h"
 #include "MMSLinkPluginManager.h"
 #include "MMSStLinkInfo.h"
 #include "MmsResult.h"
@@ -36,23 +37,12 @@ private:
 
 } // namespace
 
-class StereoLink : public ::testing::Test {
+class StereoLink : public ConsoleTest {
 protected:
-    StereoLink() : console(Kx40Console::Options{false, false}) {}
+    StereoLink() : ConsoleTest(Kx40Console::Options{false, false}) {}
 
     ParameterLink::MMSStLinkInfo& info() { return *console.links().manager().mainInfo(); }
     std::string text(const std::string& field, const char* path, Indices at) { return console.getText(field, path, at); }
-    void setText(const std::string& field, const char* path, Indices at, const char* value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, OVariant(value, 32)))) << path;
-    }
-    void set(const std::string& field, const char* path, Indices at, int32_t value)
-    {
-        ASSERT_FALSE(MMS::isFailure(console.set(field, path, at, value))) << path;
-    }
-    int32_t get(const std::string& field, const char* path, Indices at) { return console.get(field, path, at); }
-
-    Kx40Console console;
 };
 
 TEST_F(StereoLink, LinkingInput4CopiesItOntoInput5AndKeepsWhatStaysPerChannel)
