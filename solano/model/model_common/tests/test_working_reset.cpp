@@ -2,15 +2,13 @@
 // folder below the working folder is a link to somewhere else.
 #include <gtest/gtest.h>
 
-#include <QSettings>
-#include <QString>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 #include "plfu_paths.h"
+#include "settings_root.h"
 
 namespace fs = std::filesystem;
 
@@ -25,11 +23,7 @@ void put(const fs::path& p, const std::string& text)
 struct LinkedWorkingFolder : ::testing::Test {
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("plfu-reset-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "settings");
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((root / "settings").string()));
+        root = settingstest::freshSettingsRoot("plfu-reset");
         char folder[PLFU_PATH_SIZE];
         ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
         working = folder;

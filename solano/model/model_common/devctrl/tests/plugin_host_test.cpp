@@ -170,9 +170,9 @@ struct Memories {
         const char* rack = R"(<collection name="Rack" arraysize="2"><parameter name="Type" type="string"><maximum>16</maximum><default></default></parameter></collection>)";
         rackField = makeField("CoralRack", rack);
         previewRackField = makeField("CoralRack", rack);
-        const std::string mixing =
-            std::string(R"(<collection name="Mix"><parameter name="Level" type="int16_t"><default>0</default></parameter></collection>)")
-            + kHostRackPatches;
+        const std::string mixing = std::string(R"(
+            <collection name="Mix"><parameter name="Level" type="int16_t"><default>0</default></parameter></collection>)")
+                                   + kHostRackPatches;
         mixingField = makeField("Mixing", mixing);
         previewMixingField = makeField("Mixing", mixing);
         for (auto* f : {console.get(), setup.get(), status.get(), rackField.get(), previewRackField.get(),

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QSettings>
-#include <QString>
-
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,6 +19,7 @@
 #include "HistoryBackup.h"
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
+#include "../../tests/settings_root.h"
 
 namespace histbck_test {
 
@@ -159,11 +157,7 @@ inline void publishConsole(FakeRegistry& registry)
 struct WorkingFolder {
     WorkingFolder(const char* name)
     {
-        root = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "settings");
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((root / "settings").string()));
+        root = settingstest::freshSettingsRoot(name);
         plfu_buildFolderTable();
         backup = plfu_getFolderPath("Backup");
     }

@@ -3,9 +3,6 @@
 // descriptor loader's array sizes.
 #include <gtest/gtest.h>
 
-#include <QSettings>
-#include <QString>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +15,7 @@
 #include "console_blocks.h"
 #include "console_startup.h"
 #include "krnl_services.h"
+#include "../../tests/settings_root.h"
 #include "plfu_paths.h"
 #include "sysinfo.h"
 
@@ -28,11 +26,7 @@ namespace fixtures {
 struct Startup : ::testing::Test {
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("startup-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "settings");
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((root / "settings").string()));
+        root = settingstest::freshSettingsRoot("startup");
         char folder[PLFU_PATH_SIZE];
         ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
         working = folder;

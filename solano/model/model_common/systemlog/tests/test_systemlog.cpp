@@ -2,9 +2,6 @@
 // working folder; the graphic EQ gain ranges.
 #include <gtest/gtest.h>
 
-#include <QSettings>
-#include <QString>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "krnl_services.h"
 #include "plfu_paths.h"
 #include "systemlog.h"
+#include "../../tests/settings_root.h"
 
 namespace fs = std::filesystem;
 
@@ -109,11 +107,7 @@ std::string line(const char* date, const char* time, const char* level, const ch
 struct Analyzer : ::testing::Test {
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("systemlog-" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "settings");
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                           QString::fromStdString((root / "settings").string()));
+        root = settingstest::freshSettingsRoot("systemlog");
         ASSERT_EQ(plfu_prepareSystemlogFolders(), 0u);
         char folder[PLFU_PATH_SIZE];
         ASSERT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
