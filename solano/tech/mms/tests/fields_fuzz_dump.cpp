@@ -7,24 +7,9 @@
 #include <vector>
 
 #include "FieldImpl.h"
+#include "fuzz/fuzz_layout.h"
 
 namespace {
-
-const char kDescriptor[] = R"(<function name="Mixing" stringsize="64"><collections>
-  <parameter name="Scene" type="uint16_t"><maximum>999</maximum><default>1</default></parameter>
-  <parameter name="Title" type="string"><maximum>16</maximum><default>Untitled</default></parameter>
-  <collection name="InputChannel" arraysize="4">
-    <parameter name="Level" type="int16_t"><minimum>-9600</minimum><maximum>1000</maximum><default>0</default></parameter>
-    <parameter name="On" type="bit"><default>1</default></parameter>
-    <parameter name="Solo" type="bit" arraysize="3"><default>0</default></parameter>
-    <parameter name="Name" type="string"><maximum>8</maximum><default>ch</default></parameter>
-    <parameter name="Pan" type="float"><minimum>-1</minimum><maximum>1</maximum><default>0</default></parameter>
-    <collection name="Bank" arraysize="2">
-      <parameter name="Freq" type="uint32_t"><default>1000</default></parameter>
-      <parameter name="Q" type="int8_t"><default>0</default></parameter>
-    </collection>
-  </collection>
-</collections></function>)";
 
 // Two roots of one layout, "Mixing" and "Scene", and a registered task.
 struct Fixture {
@@ -33,8 +18,8 @@ struct Fixture {
     Fixture()
     {
         for (const char* id : {"Mixing", "Scene"}) {
-            if (mms_loadDefinitionXmlText(&field, "Mixing", 6, id, static_cast<uint32_t>(std::strlen(id)), kDescriptor,
-                                          sizeof kDescriptor - 1, 3, nullptr, 0) != 0)
+            if (mms_loadDefinitionXmlText(&field, "Mixing", 6, id, static_cast<uint32_t>(std::strlen(id)), mmsfuzz::kMixingLayout,
+                                          sizeof mmsfuzz::kMixingLayout - 1, 3, nullptr, 0) != 0)
                 return;
         }
         ready = field.registerEventFlags(0, 1, 1, false) == 0;
