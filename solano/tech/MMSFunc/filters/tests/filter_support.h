@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../tests/field_console.h"
+#include "../../tests/tree_support.h"
 #include "filters/AbstractFilter.h"
 
 namespace filtertest {
@@ -25,17 +26,7 @@ inline uint32_t get(MMS::IField& f, const char* path, std::vector<uint32_t> idx)
     return fieldtest::get(f, path, std::move(idx)).getInteger();
 }
 
-inline std::vector<uint8_t> exportAll(MMS::IField& f)
-{
-    uint32_t size = 0, written = 0;
-    EXPECT_EQ(f.getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
-    std::vector<uint8_t> out(size);
-    EXPECT_EQ(f.exportDataFast(out.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false, false, 0,
-                               nullptr, 0),
-              0u);
-    out.resize(written);
-    return out;
-}
+inline std::vector<uint8_t> exportAll(MMS::IField& f) { return testtree::exportRoot(f); }
 
 // Imports data through a filter (none: everything).
 inline void importThrough(MMS::IField& f, const std::vector<uint8_t>& data, const MMSFUNC::AbstractFilter* filter)
