@@ -18,6 +18,52 @@ constexpr uint16_t kRowRestore = 0x4000;
 
 uint32_t RowMode(const vega::RecordLayoutItem& row) { return (row.flags >> 11) & 7u; }
 
+// Bytes from the first that are alike in a and b, at most n.
+uint32_t SameBytes(const uint8_t* a, const uint8_t* b, uint32_t n)
+{
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y)
+            break;
+    }
+    while (k < n && a[k] == b[k])
+        ++k;
+    return k;
+}
+
+// Where a recall's compare goes on: the first index from i on (below end)
+// whose value in the record run differs from the current value of channel
+// start + index, or end. Values stored alike in bytes read alike, so runs of
+// them are compared as bytes; a bit run only from a byte both sides start
+// on. Answers i when the values cannot be compared so.
+uint32_t NextDifference(const uint8_t* run, uint8_t runType, const uint8_t* current, uint8_t currentType,
+                        uint32_t start, uint32_t i, uint32_t end)
+{
+    if (current == nullptr || runType != currentType || i >= end)
+        return i;
+    switch (runType) {
+    case vega::kTypeBit: {
+        if (i % 8 != 0 || (start + i) % 8 != 0)
+            return i;
+        return i + 8 * SameBytes(run + i / 8, current + (start + i) / 8, (end - i) / 8);
+    }
+    case vega::kTypeU8:
+    case vega::kTypeS8:
+    case vega::kTypeU16:
+    case vega::kTypeS16:
+    case vega::kTypeU32:
+    case vega::kTypeS32: {
+        const uint32_t width = vega::TypeWidth(runType);
+        return i + SameBytes(run + i * width, current + (start + i) * width, (end - i) * width) / width;
+    }
+    default:
+        return i;
+    }
+}
+
 } // namespace
 
 RecordShapes::RecordShapes(const CMixerMemory& memory, uint32_t recordType, uint32_t version)
@@ -307,9 +353,17 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
         const uint8_t currentType = e->GetValueType(run.parameter);
         const uint8_t* current = e->ValuesReadBy(run.parameter, CElement::kAutomatic);
         const bool swap = m_memory->SwapPairs() && run.valueType == 0x82 && (e->Id() == 80 || e->Id() == 94);
+        // Values below `alike` are read from the record without wrapping
+        // and land on their own channel of the element.
+        const uint32_t channels = e->ChannelCount();
+        const uint32_t alike = swap || start >= channels ? 0 : std::min({count, run.values, channels - start});
         for (uint32_t i = 0; i < count; ++i) {
+            i = NextDifference(record + run.offset, run.valueType, current, currentType, start, i, alike);
+            if (i >= count)
+                break;
             uint32_t c = start + i;
-            const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, i % run.values);
+            const uint32_t at = i < run.values ? i : i % run.values;
+            const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, at);
             if (swap)
                 c ^= 1u;
             if (c >= e->ChannelCount())
