@@ -64,6 +64,36 @@ uint32_t NextDifference(const uint8_t* run, uint8_t runType, const uint8_t* curr
     }
 }
 
+// Packs the values of channels start .. start + end - 1 that are stored in
+// the record's own form by copying their bytes (bits: whole bytes from a
+// byte both sides start on); answers how many values from the first on it
+// packed, the rest being left to the caller.
+uint32_t CopySameValues(uint8_t* run, uint8_t runType, const uint8_t* values, uint8_t valuesType, uint32_t start,
+                        uint32_t end)
+{
+    if (runType != valuesType)
+        return 0;
+    switch (runType) {
+    case vega::kTypeBit:
+        if (start % 8 != 0)
+            return 0;
+        std::memcpy(run, values + start / 8, end / 8);
+        return end / 8 * 8;
+    case vega::kTypeU8:
+    case vega::kTypeS8:
+    case vega::kTypeU16:
+    case vega::kTypeS16:
+    case vega::kTypeU32:
+    case vega::kTypeS32: {
+        const uint32_t width = vega::TypeWidth(runType);
+        std::memcpy(run, values + start * width, end * width);
+        return end;
+    }
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 RecordShapes::RecordShapes(const CMixerMemory& memory, uint32_t recordType, uint32_t version)
@@ -191,11 +221,22 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
         const uint32_t set = current && mode == CElement::kAutomatic && e->IsAlternateActive() ? CElement::kAlternate
                                                                                                 : CElement::kPrimary;
         e->SetUnchecked(true);
-        for (uint32_t i = 0; i < run.values; ++i) {
+        uint32_t i = 0;
+        // Values the element keeps in the record's own stored form are
+        // copied as they lie; the rest are read one by one.
+        const uint8_t* values = current ? e->ValuesReadBy(run.parameter, set) : nullptr;
+        if (values != nullptr && start < e->ChannelCount())
+            i = CopySameValues(buffer + run.offset, run.valueType, values, e->GetValueType(run.parameter), start,
+                               std::min(run.values, e->ChannelCount() - start));
+        for (; i < run.values; ++i) {
             const uint32_t c = start + i;
             int32_t v = 0;
-            if (c < e->ChannelCount())
-                v = current ? e->GetValue(c, run.parameter, set) : e->GetDefaultValue(c, run.parameter);
+            if (c < e->ChannelCount()) {
+                if (values != nullptr)
+                    v = vega::ReadStoredValue(values, e->GetValueType(run.parameter), c);
+                else
+                    v = current ? e->GetValue(c, run.parameter, set) : e->GetDefaultValue(c, run.parameter);
+            }
             vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
         }
         e->SetUnchecked(false);

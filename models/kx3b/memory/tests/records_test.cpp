@@ -670,16 +670,17 @@ TEST_F(MemoryTest, CurrentImagesCarryTheSetTheAlternateSwitchSelects)
 namespace kx3b::test {
 namespace {
 
-// A recall compares whole runs of stored values at once: one value changed
-// anywhere in a run, even in its low byte only or in one bit of a byte, is
-// still written, and nothing else is.
+// A recall compares whole runs of stored values at once, and a store copies
+// them: one value changed anywhere in a run, even in its low byte only or in
+// one bit of a byte, is still written, and nothing else is; the record packed
+// afterwards holds it.
 class RecallCompareTest : public MemoryTest {
 protected:
     void SetUp() override { Build(&t.table); }  // no value rules: every value lands as recorded
     TestTable t;
 };
 
-TEST_F(RecallCompareTest, OneChangedValueAnywhereInARunIsRecalled)
+TEST_F(RecallCompareTest, OneChangedValueAnywhereInARunIsRecalledAndPacked)
 {
     CCollectionBase& scenes = L(0);
     Record base(scenes.GetEntrySize());
@@ -724,9 +725,13 @@ TEST_F(RecallCompareTest, OneChangedValueAnywhereInARunIsRecalled)
             vega::WriteRecordChecksum(r.data(), r.size());
             ASSERT_EQ(e.ClearAllChanged(kAllPlanes), kOk);
             ASSERT_EQ(scenes.WriteRecord(0, 0, kAllPlanes, r.data()), kOk);
+            Record packed(scenes.GetEntrySize());
+            ASSERT_EQ(scenes.GetCurrentImage(0, 0, packed.data(), uint32_t(packed.size())), kOk);
             for (uint32_t c = 0; c <= last; ++c) {
-                EXPECT_EQ(e.GetValue(c, p, CElement::kAutomatic), c == channel ? changed : before[c]) << c;
+                const int32_t expected = c == channel ? changed : before[c];
+                EXPECT_EQ(e.GetValue(c, p, CElement::kAutomatic), expected) << c;
                 EXPECT_EQ(e.IsPlaneBitSet(c, p, plane), c == channel) << c;
+                EXPECT_EQ(ValueIn(scenes, packed, id, p, c), expected) << c;
             }
             ASSERT_EQ(scenes.WriteRecord(0, 0, kAllPlanes, base.data()), kOk);
             EXPECT_EQ(e.GetValue(channel, p, CElement::kAutomatic), now);
