@@ -152,6 +152,7 @@ void CCollectionBase::Init(CMixerMemory* memory, const data::RecordDescriptor* d
     m_index = index;
     m_block = 0;
     m_runIndexes.clear();
+    m_walkPlans.clear();
     m_filter = m_desc->recallFilter >= 1 && m_desc->recallFilter <= 6 ? memory->Table().filters.At(m_desc->recallFilter)
                                                                        : nullptr;
     m_recordSizes.assign(1, CalcLayoutSize(m_desc->recordType, m_desc->currentVersion));
@@ -212,7 +213,7 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
     const uint32_t size = CalcLayoutSize(type, version);
     std::memset(buffer, 0, size);
     const uint32_t mode = m_memory->RawMode() ? CElement::kPrimary : CElement::kAutomatic;
-    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, type, version), m_desc->entryCount, [&](const vega::LayoutRun& run) {
+    const auto pack = [&](const vega::LayoutRun& run) {
         CElement* e = m_memory->Element(run.item->element);
         const bool current = readCurrent || (run.item->flags & kRowReadCurrent);
         const uint32_t start = RowStart(*run.item, entry, e->ChannelCount());
@@ -241,7 +242,10 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
         }
         e->SetUnchecked(false);
         return true;
-    });
+    };
+    for (const vega::LayoutRun& run : PlannedRuns(layout, type, version))
+        if (!pack(run))
+            break;
     return kOk;
 }
 
@@ -378,7 +382,7 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
     ContextRecord& ctx = m_memory->Context();
     const uint32_t relatedSaved = ctx.flags & kCtxRelatedOn;
     const bool scene = m_desc->flags & 0x04;
-    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, type, version), m_desc->entryCount, [&](const vega::LayoutRun& run) {
+    const auto unpack = [&](const vega::LayoutRun& run) {
         if (!(run.item->flags & kRowRestore))
             return true;
         CElement* e = m_memory->Element(run.item->element);
@@ -421,7 +425,10 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
         e->SetUnchecked(false);
         ctx.flags = (ctx.flags & ~kCtxRelatedOn) | relatedSaved;
         return true;
-    });
+    };
+    for (const vega::LayoutRun& run : PlannedRuns(layout, type, version))
+        if (!unpack(run))
+            break;
     return kOk;
 }
 
@@ -484,6 +491,24 @@ const CCollectionBase::RunIndex& CCollectionBase::RunsOf(const vega::RecordLayou
                            });
     m_runIndexes.push_back(std::move(index));
     return m_runIndexes.back();
+}
+
+const std::vector<vega::LayoutRun>& CCollectionBase::PlannedRuns(const vega::RecordLayout* layout, uint32_t recordType,
+                                                                 uint32_t version) const
+{
+    const uint32_t divisor = m_desc->entryCount;
+    for (const WalkPlan& plan : m_walkPlans)
+        if (plan.layout == layout && plan.items == layout->items && plan.itemCount == layout->itemCount &&
+            plan.recordType == recordType && plan.version == version && plan.divisor == divisor)
+            return plan.runs;
+    WalkPlan& plan = m_walkPlans.emplace_back(
+        WalkPlan{layout, layout->items, layout->itemCount, recordType, version, divisor, {}});
+    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, recordType, version), divisor,
+                           [&](const vega::LayoutRun& run) {
+                               plan.runs.push_back(run);
+                               return true;
+                           });
+    return plan.runs;
 }
 
 Status CCollectionBase::GetValueInRecord(uint32_t element, uint32_t word, uint32_t channel, int32_t* value,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -113,6 +114,27 @@ protected:
     };
     const RunIndex& RunsOf(const vega::RecordLayout* layout, uint32_t recordType, uint32_t version) const;
     mutable std::vector<RunIndex> m_runIndexes;
+
+    // The runs of a layout in the order a walk of it meets them (up to an
+    // item it cannot lay out), taken on the first pack or recall with it: a
+    // walk asks the shape of every element and the type of every value
+    // again. What a walk depends on is fixed once the memory is built: the
+    // layouts and the stored widths are built-in tables, an element's shape
+    // and value types come from its descriptor. A plan is kept per layout
+    // (its items), record type, version and channel divisor; the plans stay
+    // where they are while more are added (a rule run by a recall may pack).
+    struct WalkPlan {
+        const vega::RecordLayout* layout;
+        const vega::RecordLayoutItem* items;
+        uint32_t itemCount;
+        uint32_t recordType;
+        uint32_t version;
+        uint32_t divisor;
+        std::vector<vega::LayoutRun> runs;
+    };
+    const std::vector<vega::LayoutRun>& PlannedRuns(const vega::RecordLayout* layout, uint32_t recordType,
+                                                    uint32_t version) const;
+    mutable std::deque<WalkPlan> m_walkPlans;
 };
 
 // The upgrader of an older stored version: (source, its length, destination,

@@ -739,5 +739,28 @@ TEST_F(RecallCompareTest, OneChangedValueAnywhereInARunIsRecalledAndPacked)
     }
 }
 
+// A recall lays a record out by its own version: records of two versions
+// recalled in turn each land where their layout puts them.
+TEST_F(RecallCompareTest, RecordsOfEachVersionRecallByTheirOwnLayout)
+{
+    CLibraryBase& scenes = L(0);
+    ASSERT_NE(scenes.GetCurrentVersion(), 0u);
+    Record current(scenes.GetEntrySize());
+    ASSERT_EQ(scenes.GetCurrentImage(0, 0, current.data(), uint32_t(current.size())), kOk);
+    for (int32_t level : {700, 650, 600}) {
+        SCOPED_TRACE(level);
+        const bool old = level != 650;
+        Record r = old ? OldRecord(scenes, 0, {{39, 0, 4, level}, {61, 0, 0, 7}}) : current;
+        if (!old) {
+            ASSERT_EQ(scenes.SetValueInRecord(39, 0, 4, level, r.data()), kOk);
+            ASSERT_EQ(scenes.SetValueInRecord(61, 0, 1, 5, r.data()), kOk);
+            vega::WriteRecordChecksum(r.data(), r.size());
+        }
+        ASSERT_EQ(scenes.WriteRecord(0, 0, kAllPlanes, r.data()), kOk);
+        EXPECT_EQ(E(39).GetValue(4, 0, CElement::kAutomatic), level);
+        EXPECT_EQ(E(61).GetValue(old ? 0 : 1, 0, CElement::kAutomatic), old ? 7 : 5);
+    }
+}
+
 } // namespace
 } // namespace kx3b::test
