@@ -165,10 +165,22 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_unchecked = false;
 }
 
+ValuePlace CElement::PrimaryPlace(uint32_t p) const
+{
+    if (!HasStorage() || m_channels == 0 || p >= m_params || m_values[p] == nullptr)
+        return {};
+    return ValuePlace{m_values[p], Info(p).valueType, GetAreaCode() == kAreaCurrent};
+}
+
 bool CElement::IsAlternateActive() const
 {
     if (!m_hasAlt || (m_memory->Context().flags & kCtxPrimaryOnly))
         return false;
+    if (const ValuePlace& place = m_memory->AlternateSwitchPlace(); place.values != nullptr) {
+        const ContextRecord& ctx = m_memory->Context();
+        const uint8_t* a = place.followsContext ? place.values + (ctx.dataBase - m_memory->PrimaryBase()) : place.values;
+        return ReadStored(a, place.type, 0) != 0;
+    }
     const CElement* sw = m_memory->Element(287);
     if (sw == nullptr || sw->ParamCount() <= 42)
         return false;

@@ -82,6 +82,10 @@ public:
     void NotifyDirty(uint32_t c, uint32_t p);
     static bool IsDirtyExempt(uint32_t element, uint32_t p);
     bool IsAlternateActive() const;
+    // Where GetValue(c, p, kPrimary) reads for every channel c; null values
+    // where that depends on more than the element's build (no storage or no
+    // channels) or where it reads no array.
+    ValuePlace PrimaryPlace(uint32_t p) const;
     void SetUnchecked(bool on) { m_unchecked = on; }
 
     // Change planes
