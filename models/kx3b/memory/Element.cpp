@@ -61,11 +61,6 @@ bool BelowMin(uint8_t type, int32_t v, int32_t min)
 
 } // namespace
 
-const data::ParamInfoRow& CElement::Info(uint32_t p) const
-{
-    return m_memory->Table().paramInfo[m_descriptor[3 + p] & 0xFFFF];
-}
-
 uint32_t CElement::GetParamGroup(uint32_t p) const
 {
     return p < m_params ? m_descriptor[3 + p] >> 16 : 0;
@@ -76,6 +71,7 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_id = id;
     m_memory = memory;
     m_descriptor = descriptor;
+    m_area = descriptor[0] & kAreaNone;
     m_dataSize = 0;
     m_hasPairClasses = false;
     m_planeMask = descriptor[0] & 0xFFFFFFu;
@@ -85,6 +81,9 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_channels = descriptor[1] & 0xFFFF;
     m_params = descriptor[2] & 0xFFFF;
     m_groups = descriptor[2] >> 16;
+    m_info.resize(m_params);
+    for (uint32_t p = 0; p < m_params; ++p)
+        m_info[p] = &m_memory->Table().paramInfo[descriptor[3 + p] & 0xFFFF];
     ContextRecord& ctx = m_memory->Context();
     ctx.planes = kAllPlanes;
     ctx.altPlaneMask = kAllPlanes;
