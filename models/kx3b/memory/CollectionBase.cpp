@@ -132,8 +132,12 @@ const vega::RecordLayout* CCollectionBase::Layout(uint32_t recordType, uint32_t 
 
 uint32_t CCollectionBase::CalcLayoutSize(uint32_t recordType, uint32_t version) const
 {
-    return vega::CalcLayoutSize(Layout(recordType, version), RecordShapes(*m_memory, recordType, version),
-                                m_desc->entryCount);
+    // As vega::CalcLayoutSize answers, from the layout's walk plan.
+    const vega::RecordLayout* layout = Layout(recordType, version);
+    if (layout == nullptr || (layout->itemCount != 0 && layout->items == nullptr))
+        return 0;
+    const uint32_t length = Plan(*layout, recordType, version).length;
+    return length == vega::kLayoutInvalid ? 0 : (length + 1) & ~1u;
 }
 
 uint32_t CCollectionBase::CalcMaxRecordSize() const
@@ -243,7 +247,7 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
         e->SetUnchecked(false);
         return true;
     };
-    for (const vega::LayoutRun& run : PlannedRuns(layout, type, version))
+    for (const vega::LayoutRun& run : Plan(*layout, type, version).runs)
         if (!pack(run))
             break;
     return kOk;
@@ -426,7 +430,7 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
         ctx.flags = (ctx.flags & ~kCtxRelatedOn) | relatedSaved;
         return true;
     };
-    for (const vega::LayoutRun& run : PlannedRuns(layout, type, version))
+    for (const vega::LayoutRun& run : Plan(*layout, type, version).runs)
         if (!unpack(run))
             break;
     return kOk;
@@ -455,7 +459,7 @@ Status CCollectionBase::MarkRowsChanged(uint32_t entry, uint32_t planes)
 
 Status CCollectionBase::LocateValue(const vega::RecordLayout* layout, uint32_t recordType, uint32_t version,
                                     uint32_t element, uint32_t word, uint32_t channel, uint32_t* offset,
-                                    uint32_t* bit, uint32_t* count) const
+                                    uint32_t* bit, uint32_t* count, uint8_t* valueType) const
 {
     *offset = *bit = *count = 0;
     if (layout == nullptr)
@@ -471,6 +475,8 @@ Status CCollectionBase::LocateValue(const vega::RecordLayout* layout, uint32_t r
         *offset = run.offset + (width == 0 ? channel / 8 : channel * width);
         *bit = width == 0 ? channel % 8 : 0;
         *count = run.values;
+        if (valueType != nullptr)
+            *valueType = run.valueType;
         return kOk;
     }
     return kOutOfRange;
@@ -493,22 +499,22 @@ const CCollectionBase::RunIndex& CCollectionBase::RunsOf(const vega::RecordLayou
     return m_runIndexes.back();
 }
 
-const std::vector<vega::LayoutRun>& CCollectionBase::PlannedRuns(const vega::RecordLayout* layout, uint32_t recordType,
-                                                                 uint32_t version) const
+const CCollectionBase::WalkPlan& CCollectionBase::Plan(const vega::RecordLayout& layout, uint32_t recordType,
+                                                        uint32_t version) const
 {
     const uint32_t divisor = m_desc->entryCount;
     for (const WalkPlan& plan : m_walkPlans)
-        if (plan.layout == layout && plan.items == layout->items && plan.itemCount == layout->itemCount &&
+        if (plan.layout == &layout && plan.items == layout.items && plan.itemCount == layout.itemCount &&
             plan.recordType == recordType && plan.version == version && plan.divisor == divisor)
-            return plan.runs;
+            return plan;
     WalkPlan& plan = m_walkPlans.emplace_back(
-        WalkPlan{layout, layout->items, layout->itemCount, recordType, version, divisor, {}});
-    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, recordType, version), divisor,
-                           [&](const vega::LayoutRun& run) {
-                               plan.runs.push_back(run);
-                               return true;
-                           });
-    return plan.runs;
+        WalkPlan{&layout, layout.items, layout.itemCount, recordType, version, divisor, {}, 0});
+    plan.length = vega::WalkRecordLayout(layout, RecordShapes(*m_memory, recordType, version), divisor,
+                                         [&](const vega::LayoutRun& run) {
+                                             plan.runs.push_back(run);
+                                             return true;
+                                         });
+    return plan;
 }
 
 Status CCollectionBase::GetValueInRecord(uint32_t element, uint32_t word, uint32_t channel, int32_t* value,
@@ -520,9 +526,9 @@ Status CCollectionBase::GetValueInRecord(uint32_t element, uint32_t word, uint32
     if (layout == nullptr)
         return kNoLayout;
     uint32_t offset, bit, count;
-    if (const Status s = LocateValue(layout, type, version, element, word, channel, &offset, &bit, &count))
+    uint8_t t = 0;  // the walk's type of the value's run: as RecordShapes answers for (element, word)
+    if (const Status s = LocateValue(layout, type, version, element, word, channel, &offset, &bit, &count, &t))
         return s;
-    const uint8_t t = RecordShapes(*m_memory, type, version).GetValueType(element, word);
     *value = (t & 0x7F) == 0 ? (record[offset] >> bit) & 1 : vega::ReadStoredValue(record + offset, t, 0);
     return kOk;
 }

@@ -64,7 +64,8 @@ public:
     Status UnpackRecord(uint32_t entry, uint32_t planes, bool compare, const uint8_t* record);
     Status MarkRowsChanged(uint32_t entry, uint32_t planes);
     Status LocateValue(const vega::RecordLayout* layout, uint32_t recordType, uint32_t version, uint32_t element,
-                       uint32_t word, uint32_t channel, uint32_t* offset, uint32_t* bit, uint32_t* count) const;
+                       uint32_t word, uint32_t channel, uint32_t* offset, uint32_t* bit, uint32_t* count,
+                       uint8_t* valueType = nullptr) const;
     Status RecallInitialImage(uint32_t planes);
     uint32_t GetCurrentVersion() const { return m_desc->currentVersion; }
     uint32_t GetRecordType() const { return m_desc->recordType; }
@@ -116,7 +117,7 @@ protected:
     mutable std::vector<RunIndex> m_runIndexes;
 
     // The runs of a layout in the order a walk of it meets them (up to an
-    // item it cannot lay out), taken on the first pack or recall with it: a
+    // item it cannot lay out), taken on the first use of the layout: a
     // walk asks the shape of every element and the type of every value
     // again. What a walk depends on is fixed once the memory is built: the
     // layouts and the stored widths are built-in tables, an element's shape
@@ -131,9 +132,9 @@ protected:
         uint32_t version;
         uint32_t divisor;
         std::vector<vega::LayoutRun> runs;
+        uint32_t length;  // what the walk answers: the packed length, or vega::kLayoutInvalid
     };
-    const std::vector<vega::LayoutRun>& PlannedRuns(const vega::RecordLayout* layout, uint32_t recordType,
-                                                    uint32_t version) const;
+    const WalkPlan& Plan(const vega::RecordLayout& layout, uint32_t recordType, uint32_t version) const;
     mutable std::deque<WalkPlan> m_walkPlans;
 };
 

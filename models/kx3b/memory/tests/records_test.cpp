@@ -739,6 +739,33 @@ TEST_F(RecallCompareTest, OneChangedValueAnywhereInARunIsRecalledAndPacked)
     }
 }
 
+// Record sizes come from each layout's walk taken once: they stay what a
+// fresh walk of the layout answers, for every block and version, in any order.
+TEST_F(MemoryTest, RecordSizesAreWhatAFreshWalkOfTheLayoutAnswers)
+{
+    std::vector<CCollectionBase*> holders;
+    for (uint32_t i = 0; i < M().CollectionCount(); ++i)
+        holders.push_back(&C(i));
+    for (uint32_t i = 0; i < M().LibraryCount(); ++i)
+        holders.push_back(&L(i));
+    for (int pass = 0; pass < 2; ++pass)
+        for (CCollectionBase* c : holders)
+            for (uint32_t block = c->GetBlockCount(); block-- > 0;) {
+                ASSERT_EQ(c->SelectBlock(block), kOk);
+                const uint32_t type = c->GetRecordType();
+                for (uint32_t version = 0; version < 3; ++version) {
+                    const vega::RecordLayout* layout =
+                        version < M().Table().layouts[type].versionCount ? M().Table().layouts[type].layouts[version]
+                                                                         : nullptr;
+                    EXPECT_EQ(c->CalcLayoutSize(type, version),
+                              vega::CalcLayoutSize(layout, RecordShapes(M(), type, version), c->GetEntryCount()))
+                        << c->GetIndex() << "/" << block << "/" << version;
+                }
+            }
+    for (CCollectionBase* c : holders)
+        c->SelectBlock(0);
+}
+
 // A recall lays a record out by its own version: records of two versions
 // recalled in turn each land where their layout puts them.
 TEST_F(RecallCompareTest, RecordsOfEachVersionRecallByTheirOwnLayout)
