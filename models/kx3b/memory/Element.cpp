@@ -63,7 +63,7 @@ bool BelowMin(uint8_t type, int32_t v, int32_t min)
 
 uint32_t CElement::GetParamGroup(uint32_t p) const
 {
-    return p < m_params ? m_descriptor[3 + p] >> 16 : 0;
+    return p < m_params ? m_groupOf[p] : 0;
 }
 
 void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t id)
@@ -72,6 +72,7 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_memory = memory;
     m_descriptor = descriptor;
     m_area = descriptor[0] & kAreaNone;
+    m_relatedProc = descriptor[1] >> 16;
     m_dataSize = 0;
     m_hasPairClasses = false;
     m_planeMask = descriptor[0] & 0xFFFFFFu;
@@ -82,8 +83,11 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_params = descriptor[2] & 0xFFFF;
     m_groups = descriptor[2] >> 16;
     m_info.resize(m_params);
-    for (uint32_t p = 0; p < m_params; ++p)
+    m_groupOf.resize(m_params);
+    for (uint32_t p = 0; p < m_params; ++p) {
         m_info[p] = &m_memory->Table().paramInfo[descriptor[3 + p] & 0xFFFF];
+        m_groupOf[p] = uint16_t(descriptor[3 + p] >> 16);
+    }
     ContextRecord& ctx = m_memory->Context();
     ctx.planes = kAllPlanes;
     ctx.altPlaneMask = kAllPlanes;
@@ -356,7 +360,7 @@ Status CElement::SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes
     CElement* target = m_memory->Element(r.elementId);
     Status result = kOutOfRange;
     if (target != nullptr && r.channel < target->m_channels && r.parameter < target->m_params) {
-        RelatedProc related = m_memory->Table().related.At(target->m_descriptor[1] >> 16);
+        RelatedProc related = m_memory->Table().related.At(target->m_relatedProc);
         if (related != nullptr && (ctx.flags & kCtxRelatedOn)) {
             if (!related(m_memory->Elements(), &r, planes)) {
                 result = kUnchanged;
@@ -479,7 +483,7 @@ Status CElement::SetElementValue(uint32_t element, uint32_t c, uint32_t p, int32
 
 int32_t CElement::CallRelatedProc(uint32_t element, uint32_t c, uint32_t p, int32_t v, uint32_t planes)
 {
-    if (RelatedProc proc = m_memory->Table().related.At(m_descriptor[1] >> 16)) {
+    if (RelatedProc proc = m_memory->Table().related.At(m_relatedProc)) {
         ValueRecord r{element, c, p, v};
         proc(m_memory->Elements(), &r, planes);
         return r.value;

@@ -227,6 +227,8 @@ protected:
     // Taken from the descriptor and the model table when the element is
     // built (neither changes afterwards): read for every value.
     uint32_t m_area = kAreaNone;
+    uint32_t m_relatedProc = 0;
+    std::vector<uint16_t> m_groupOf;
     std::vector<const data::ParamInfoRow*> m_info;
     uint32_t m_id = 0;
     uint32_t m_channels = 0;
