@@ -18,6 +18,82 @@ constexpr uint16_t kRowRestore = 0x4000;
 
 uint32_t RowMode(const vega::RecordLayoutItem& row) { return (row.flags >> 11) & 7u; }
 
+// Bytes from the first that are alike in a and b, at most n.
+uint32_t SameBytes(const uint8_t* a, const uint8_t* b, uint32_t n)
+{
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y)
+            break;
+    }
+    while (k < n && a[k] == b[k])
+        ++k;
+    return k;
+}
+
+// Where a recall's compare goes on: the first index from i on (below end)
+// whose value in the record run differs from the current value of channel
+// start + index, or end. Values stored alike in bytes read alike, so runs of
+// them are compared as bytes; a bit run only from a byte both sides start
+// on. Answers i when the values cannot be compared so.
+uint32_t NextDifference(const uint8_t* run, uint8_t runType, const uint8_t* current, uint8_t currentType,
+                        uint32_t start, uint32_t i, uint32_t end)
+{
+    if (current == nullptr || runType != currentType || i >= end)
+        return i;
+    switch (runType) {
+    case vega::kTypeBit: {
+        if (i % 8 != 0 || (start + i) % 8 != 0)
+            return i;
+        return i + 8 * SameBytes(run + i / 8, current + (start + i) / 8, (end - i) / 8);
+    }
+    case vega::kTypeU8:
+    case vega::kTypeS8:
+    case vega::kTypeU16:
+    case vega::kTypeS16:
+    case vega::kTypeU32:
+    case vega::kTypeS32: {
+        const uint32_t width = vega::TypeWidth(runType);
+        return i + SameBytes(run + i * width, current + (start + i) * width, (end - i) * width) / width;
+    }
+    default:
+        return i;
+    }
+}
+
+// Packs the values of channels start .. start + end - 1 that are stored in
+// the record's own form by copying their bytes (bits: whole bytes from a
+// byte both sides start on); answers how many values from the first on it
+// packed, the rest being left to the caller.
+uint32_t CopySameValues(uint8_t* run, uint8_t runType, const uint8_t* values, uint8_t valuesType, uint32_t start,
+                        uint32_t end)
+{
+    if (runType != valuesType)
+        return 0;
+    switch (runType) {
+    case vega::kTypeBit:
+        if (start % 8 != 0)
+            return 0;
+        std::memcpy(run, values + start / 8, end / 8);
+        return end / 8 * 8;
+    case vega::kTypeU8:
+    case vega::kTypeS8:
+    case vega::kTypeU16:
+    case vega::kTypeS16:
+    case vega::kTypeU32:
+    case vega::kTypeS32: {
+        const uint32_t width = vega::TypeWidth(runType);
+        std::memcpy(run, values + start * width, end * width);
+        return end;
+    }
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 RecordShapes::RecordShapes(const CMixerMemory& memory, uint32_t recordType, uint32_t version)
@@ -56,8 +132,12 @@ const vega::RecordLayout* CCollectionBase::Layout(uint32_t recordType, uint32_t 
 
 uint32_t CCollectionBase::CalcLayoutSize(uint32_t recordType, uint32_t version) const
 {
-    return vega::CalcLayoutSize(Layout(recordType, version), RecordShapes(*m_memory, recordType, version),
-                                m_desc->entryCount);
+    // As vega::CalcLayoutSize answers, from the layout's walk plan.
+    const vega::RecordLayout* layout = Layout(recordType, version);
+    if (layout == nullptr || (layout->itemCount != 0 && layout->items == nullptr))
+        return 0;
+    const uint32_t length = Plan(*layout, recordType, version).length;
+    return length == vega::kLayoutInvalid ? 0 : (length + 1) & ~1u;
 }
 
 uint32_t CCollectionBase::CalcMaxRecordSize() const
@@ -76,6 +156,7 @@ void CCollectionBase::Init(CMixerMemory* memory, const data::RecordDescriptor* d
     m_index = index;
     m_block = 0;
     m_runIndexes.clear();
+    m_walkPlans.clear();
     m_filter = m_desc->recallFilter >= 1 && m_desc->recallFilter <= 6 ? memory->Table().filters.At(m_desc->recallFilter)
                                                                        : nullptr;
     m_recordSizes.assign(1, CalcLayoutSize(m_desc->recordType, m_desc->currentVersion));
@@ -136,7 +217,7 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
     const uint32_t size = CalcLayoutSize(type, version);
     std::memset(buffer, 0, size);
     const uint32_t mode = m_memory->RawMode() ? CElement::kPrimary : CElement::kAutomatic;
-    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, type, version), m_desc->entryCount, [&](const vega::LayoutRun& run) {
+    const auto pack = [&](const vega::LayoutRun& run) {
         CElement* e = m_memory->Element(run.item->element);
         const bool current = readCurrent || (run.item->flags & kRowReadCurrent);
         const uint32_t start = RowStart(*run.item, entry, e->ChannelCount());
@@ -145,16 +226,30 @@ Status CCollectionBase::PackRecord(uint32_t entry, uint8_t* buffer, bool readCur
         const uint32_t set = current && mode == CElement::kAutomatic && e->IsAlternateActive() ? CElement::kAlternate
                                                                                                 : CElement::kPrimary;
         e->SetUnchecked(true);
-        for (uint32_t i = 0; i < run.values; ++i) {
+        uint32_t i = 0;
+        // Values the element keeps in the record's own stored form are
+        // copied as they lie; the rest are read one by one.
+        const uint8_t* values = current ? e->ValuesReadBy(run.parameter, set) : nullptr;
+        if (values != nullptr && start < e->ChannelCount())
+            i = CopySameValues(buffer + run.offset, run.valueType, values, e->GetValueType(run.parameter), start,
+                               std::min(run.values, e->ChannelCount() - start));
+        for (; i < run.values; ++i) {
             const uint32_t c = start + i;
             int32_t v = 0;
-            if (c < e->ChannelCount())
-                v = current ? e->GetValue(c, run.parameter, set) : e->GetDefaultValue(c, run.parameter);
+            if (c < e->ChannelCount()) {
+                if (values != nullptr)
+                    v = vega::ReadStoredValue(values, e->GetValueType(run.parameter), c);
+                else
+                    v = current ? e->GetValue(c, run.parameter, set) : e->GetDefaultValue(c, run.parameter);
+            }
             vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
         }
         e->SetUnchecked(false);
         return true;
-    });
+    };
+    for (const vega::LayoutRun& run : Plan(*layout, type, version).runs)
+        if (!pack(run))
+            break;
     return kOk;
 }
 
@@ -291,7 +386,7 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
     ContextRecord& ctx = m_memory->Context();
     const uint32_t relatedSaved = ctx.flags & kCtxRelatedOn;
     const bool scene = m_desc->flags & 0x04;
-    vega::WalkRecordLayout(*layout, RecordShapes(*m_memory, type, version), m_desc->entryCount, [&](const vega::LayoutRun& run) {
+    const auto unpack = [&](const vega::LayoutRun& run) {
         if (!(run.item->flags & kRowRestore))
             return true;
         CElement* e = m_memory->Element(run.item->element);
@@ -307,9 +402,17 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
         const uint8_t currentType = e->GetValueType(run.parameter);
         const uint8_t* current = e->ValuesReadBy(run.parameter, CElement::kAutomatic);
         const bool swap = m_memory->SwapPairs() && run.valueType == 0x82 && (e->Id() == 80 || e->Id() == 94);
+        // Values below `alike` are read from the record without wrapping
+        // and land on their own channel of the element.
+        const uint32_t channels = e->ChannelCount();
+        const uint32_t alike = swap || start >= channels ? 0 : std::min({count, run.values, channels - start});
         for (uint32_t i = 0; i < count; ++i) {
+            i = NextDifference(record + run.offset, run.valueType, current, currentType, start, i, alike);
+            if (i >= count)
+                break;
             uint32_t c = start + i;
-            const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, i % run.values);
+            const uint32_t at = i < run.values ? i : i % run.values;
+            const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, at);
             if (swap)
                 c ^= 1u;
             if (c >= e->ChannelCount())
@@ -326,7 +429,10 @@ Status CCollectionBase::UnpackRecord(uint32_t entry, uint32_t planes, bool compa
         e->SetUnchecked(false);
         ctx.flags = (ctx.flags & ~kCtxRelatedOn) | relatedSaved;
         return true;
-    });
+    };
+    for (const vega::LayoutRun& run : Plan(*layout, type, version).runs)
+        if (!unpack(run))
+            break;
     return kOk;
 }
 
@@ -353,7 +459,7 @@ Status CCollectionBase::MarkRowsChanged(uint32_t entry, uint32_t planes)
 
 Status CCollectionBase::LocateValue(const vega::RecordLayout* layout, uint32_t recordType, uint32_t version,
                                     uint32_t element, uint32_t word, uint32_t channel, uint32_t* offset,
-                                    uint32_t* bit, uint32_t* count) const
+                                    uint32_t* bit, uint32_t* count, uint8_t* valueType) const
 {
     *offset = *bit = *count = 0;
     if (layout == nullptr)
@@ -369,6 +475,8 @@ Status CCollectionBase::LocateValue(const vega::RecordLayout* layout, uint32_t r
         *offset = run.offset + (width == 0 ? channel / 8 : channel * width);
         *bit = width == 0 ? channel % 8 : 0;
         *count = run.values;
+        if (valueType != nullptr)
+            *valueType = run.valueType;
         return kOk;
     }
     return kOutOfRange;
@@ -391,6 +499,24 @@ const CCollectionBase::RunIndex& CCollectionBase::RunsOf(const vega::RecordLayou
     return m_runIndexes.back();
 }
 
+const CCollectionBase::WalkPlan& CCollectionBase::Plan(const vega::RecordLayout& layout, uint32_t recordType,
+                                                        uint32_t version) const
+{
+    const uint32_t divisor = m_desc->entryCount;
+    for (const WalkPlan& plan : m_walkPlans)
+        if (plan.layout == &layout && plan.items == layout.items && plan.itemCount == layout.itemCount &&
+            plan.recordType == recordType && plan.version == version && plan.divisor == divisor)
+            return plan;
+    WalkPlan& plan = m_walkPlans.emplace_back(
+        WalkPlan{&layout, layout.items, layout.itemCount, recordType, version, divisor, {}, 0});
+    plan.length = vega::WalkRecordLayout(layout, RecordShapes(*m_memory, recordType, version), divisor,
+                                         [&](const vega::LayoutRun& run) {
+                                             plan.runs.push_back(run);
+                                             return true;
+                                         });
+    return plan;
+}
+
 Status CCollectionBase::GetValueInRecord(uint32_t element, uint32_t word, uint32_t channel, int32_t* value,
                                          const uint8_t* record) const
 {
@@ -400,9 +526,9 @@ Status CCollectionBase::GetValueInRecord(uint32_t element, uint32_t word, uint32
     if (layout == nullptr)
         return kNoLayout;
     uint32_t offset, bit, count;
-    if (const Status s = LocateValue(layout, type, version, element, word, channel, &offset, &bit, &count))
+    uint8_t t = 0;  // the walk's type of the value's run: as RecordShapes answers for (element, word)
+    if (const Status s = LocateValue(layout, type, version, element, word, channel, &offset, &bit, &count, &t))
         return s;
-    const uint8_t t = RecordShapes(*m_memory, type, version).GetValueType(element, word);
     *value = (t & 0x7F) == 0 ? (record[offset] >> bit) & 1 : vega::ReadStoredValue(record + offset, t, 0);
     return kOk;
 }

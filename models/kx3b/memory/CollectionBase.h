@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -63,7 +64,8 @@ public:
     Status UnpackRecord(uint32_t entry, uint32_t planes, bool compare, const uint8_t* record);
     Status MarkRowsChanged(uint32_t entry, uint32_t planes);
     Status LocateValue(const vega::RecordLayout* layout, uint32_t recordType, uint32_t version, uint32_t element,
-                       uint32_t word, uint32_t channel, uint32_t* offset, uint32_t* bit, uint32_t* count) const;
+                       uint32_t word, uint32_t channel, uint32_t* offset, uint32_t* bit, uint32_t* count,
+                       uint8_t* valueType = nullptr) const;
     Status RecallInitialImage(uint32_t planes);
     uint32_t GetCurrentVersion() const { return m_desc->currentVersion; }
     uint32_t GetRecordType() const { return m_desc->recordType; }
@@ -113,6 +115,27 @@ protected:
     };
     const RunIndex& RunsOf(const vega::RecordLayout* layout, uint32_t recordType, uint32_t version) const;
     mutable std::vector<RunIndex> m_runIndexes;
+
+    // The runs of a layout in the order a walk of it meets them (up to an
+    // item it cannot lay out), taken on the first use of the layout: a
+    // walk asks the shape of every element and the type of every value
+    // again. What a walk depends on is fixed once the memory is built: the
+    // layouts and the stored widths are built-in tables, an element's shape
+    // and value types come from its descriptor. A plan is kept per layout
+    // (its items), record type, version and channel divisor; the plans stay
+    // where they are while more are added (a rule run by a recall may pack).
+    struct WalkPlan {
+        const vega::RecordLayout* layout;
+        const vega::RecordLayoutItem* items;
+        uint32_t itemCount;
+        uint32_t recordType;
+        uint32_t version;
+        uint32_t divisor;
+        std::vector<vega::LayoutRun> runs;
+        uint32_t length;  // what the walk answers: the packed length, or vega::kLayoutInvalid
+    };
+    const WalkPlan& Plan(const vega::RecordLayout& layout, uint32_t recordType, uint32_t version) const;
+    mutable std::deque<WalkPlan> m_walkPlans;
 };
 
 // The upgrader of an older stored version: (source, its length, destination,

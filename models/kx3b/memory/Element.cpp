@@ -61,14 +61,9 @@ bool BelowMin(uint8_t type, int32_t v, int32_t min)
 
 } // namespace
 
-const data::ParamInfoRow& CElement::Info(uint32_t p) const
-{
-    return m_memory->Table().paramInfo[m_descriptor[3 + p] & 0xFFFF];
-}
-
 uint32_t CElement::GetParamGroup(uint32_t p) const
 {
-    return p < m_params ? m_descriptor[3 + p] >> 16 : 0;
+    return p < m_params ? m_groupOf[p] : 0;
 }
 
 void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t id)
@@ -76,6 +71,8 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_id = id;
     m_memory = memory;
     m_descriptor = descriptor;
+    m_area = descriptor[0] & kAreaNone;
+    m_relatedProc = descriptor[1] >> 16;
     m_dataSize = 0;
     m_hasPairClasses = false;
     m_planeMask = descriptor[0] & 0xFFFFFFu;
@@ -85,6 +82,12 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_channels = descriptor[1] & 0xFFFF;
     m_params = descriptor[2] & 0xFFFF;
     m_groups = descriptor[2] >> 16;
+    m_info.resize(m_params);
+    m_groupOf.resize(m_params);
+    for (uint32_t p = 0; p < m_params; ++p) {
+        m_info[p] = &m_memory->Table().paramInfo[descriptor[3 + p] & 0xFFFF];
+        m_groupOf[p] = uint16_t(descriptor[3 + p] >> 16);
+    }
     ContextRecord& ctx = m_memory->Context();
     ctx.planes = kAllPlanes;
     ctx.altPlaneMask = kAllPlanes;
@@ -165,10 +168,22 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
     m_unchecked = false;
 }
 
+ValuePlace CElement::PrimaryPlace(uint32_t p) const
+{
+    if (!HasStorage() || m_channels == 0 || p >= m_params || m_values[p] == nullptr)
+        return {};
+    return ValuePlace{m_values[p], Info(p).valueType, GetAreaCode() == kAreaCurrent};
+}
+
 bool CElement::IsAlternateActive() const
 {
     if (!m_hasAlt || (m_memory->Context().flags & kCtxPrimaryOnly))
         return false;
+    if (const ValuePlace& place = m_memory->AlternateSwitchPlace(); place.values != nullptr) {
+        const ContextRecord& ctx = m_memory->Context();
+        const uint8_t* a = place.followsContext ? place.values + (ctx.dataBase - m_memory->PrimaryBase()) : place.values;
+        return ReadStored(a, place.type, 0) != 0;
+    }
     const CElement* sw = m_memory->Element(287);
     if (sw == nullptr || sw->ParamCount() <= 42)
         return false;
@@ -345,7 +360,7 @@ Status CElement::SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes
     CElement* target = m_memory->Element(r.elementId);
     Status result = kOutOfRange;
     if (target != nullptr && r.channel < target->m_channels && r.parameter < target->m_params) {
-        RelatedProc related = m_memory->Table().related.At(target->m_descriptor[1] >> 16);
+        RelatedProc related = m_memory->Table().related.At(target->m_relatedProc);
         if (related != nullptr && (ctx.flags & kCtxRelatedOn)) {
             if (!related(m_memory->Elements(), &r, planes)) {
                 result = kUnchanged;
@@ -468,7 +483,7 @@ Status CElement::SetElementValue(uint32_t element, uint32_t c, uint32_t p, int32
 
 int32_t CElement::CallRelatedProc(uint32_t element, uint32_t c, uint32_t p, int32_t v, uint32_t planes)
 {
-    if (RelatedProc proc = m_memory->Table().related.At(m_descriptor[1] >> 16)) {
+    if (RelatedProc proc = m_memory->Table().related.At(m_relatedProc)) {
         ValueRecord r{element, c, p, v};
         proc(m_memory->Elements(), &r, planes);
         return r.value;

@@ -26,7 +26,7 @@ public:
     uint32_t Id() const { return m_id; }
     uint32_t ChannelCount() const { return m_channels; }
     uint32_t ParamCount() const { return m_params; }
-    uint32_t GetAreaCode() const { return m_descriptor[0] & kAreaNone; }
+    uint32_t GetAreaCode() const { return m_area; }
     bool HasStorage() const { return GetAreaCode() != kAreaNone; }
     bool HasAlternateSet() const { return m_hasAlt; }
     bool HasThirdSet() const { return m_hasThird; }
@@ -75,13 +75,17 @@ public:
     uint8_t GetPairClass(uint32_t p) const { return p < m_params ? Info(p).pairClass : 0; }
     uint8_t GetPairRule(uint32_t p) const { return p < m_params ? Info(p).pairRule : 0; }
     bool HasPairClasses() const { return m_hasPairClasses; }
-    const data::ParamInfoRow& Info(uint32_t p) const;
+    const data::ParamInfoRow& Info(uint32_t p) const { return *m_info[p]; }
     void GetStaticMinMax(int32_t* minimum, int32_t* maximum, uint32_t p) const;
     uint32_t GetParamInfoIndex(uint32_t p) const { return p < m_params ? m_descriptor[3 + p] & 0xFFFF : 0; }
 
     void NotifyDirty(uint32_t c, uint32_t p);
     static bool IsDirtyExempt(uint32_t element, uint32_t p);
     bool IsAlternateActive() const;
+    // Where GetValue(c, p, kPrimary) reads for every channel c; null values
+    // where that depends on more than the element's build (no storage or no
+    // channels) or where it reads no array.
+    ValuePlace PrimaryPlace(uint32_t p) const;
     void SetUnchecked(bool on) { m_unchecked = on; }
 
     // Change planes
@@ -220,6 +224,12 @@ protected:
 
     CMixerMemory* m_memory = nullptr;
     const uint32_t* m_descriptor = nullptr;
+    // Taken from the descriptor and the model table when the element is
+    // built (neither changes afterwards): read for every value.
+    uint32_t m_area = kAreaNone;
+    uint32_t m_relatedProc = 0;
+    std::vector<uint16_t> m_groupOf;
+    std::vector<const data::ParamInfoRow*> m_info;
     uint32_t m_id = 0;
     uint32_t m_channels = 0;
     uint32_t m_params = 0;

@@ -37,6 +37,15 @@ enum : Status {
 
 constexpr uint32_t kAllPlanes = 8191;
 
+// Where a word's primary values lie (with the memory's context at its base),
+// in which stored type, and whether they move with the context (the current
+// area's do). Null values where there are none to read.
+struct ValuePlace {
+    const uint8_t* values = nullptr;
+    uint8_t type = 0;
+    bool followsContext = false;
+};
+
 // Flag bits of a memory context record.
 enum : uint32_t {
     kCtxPrimaryOnly = 1u << 0,

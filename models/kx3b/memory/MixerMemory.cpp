@@ -213,6 +213,7 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
     AllocateInArea(elements.GetCount(), 4, AreaCode(13));
     vega::CLibraryDescParser libraries(m_table.libraries);
     AllocateInArea(libraries.GetTotalRecordTypes(), 4, AreaCode(14));
+    m_switchPlace = {};
     m_elements.assign(elements.GetCount(), nullptr);
     for (uint32_t id = 0; id < elements.GetCount(); ++id) {
         const bool vsc = id == 125 || id == 126 || id == 133 || id == 134;
@@ -220,6 +221,8 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
     }
     for (uint32_t id = 0; id < elements.GetCount(); ++id)
         m_elements[id]->Init(elements.GetEntry(id), this, id);
+    if (const CElement* sw = Element(287))
+        m_switchPlace = sw->PrimaryPlace(42);
     // Each element's set-up resets the alternate plane mask; the memory's
     // own comes after them.
     m_contexts[0].altPlaneMask = 26;

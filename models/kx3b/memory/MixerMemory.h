@@ -103,6 +103,9 @@ public:
     uint32_t StorePlaneMask() const { return m_storePlaneMask; }
     void SetStorePlaneMask(uint32_t mask) { m_storePlaneMask = mask; }
     bool SwapPairs() const { return m_swapPairs; }
+    // The alternate switch (element 287, word 42): found once the elements
+    // are built, the storage of an element being fixed from then on.
+    const ValuePlace& AlternateSwitchPlace() const { return m_switchPlace; }
     void SetSwapPairs(bool on) { m_swapPairs = on; }
     bool LibraryEventsOn() const { return m_recallEvent; }
     void WidenPairClass(uint32_t pairClass, uint32_t elementId);
@@ -143,6 +146,7 @@ private:
     bool m_recallEvent = false;
     bool m_libraryFlag = false;
     bool m_swapPairs = false;
+    ValuePlace m_switchPlace;
     bool m_callbacksOn = false;
     uint32_t m_userWord = 0;
     uint32_t m_elementWord = 0;

@@ -213,6 +213,31 @@ TEST_F(MemoryTest, SetElementValueMarksOnlyRealChanges)
     EXPECT_EQ(e0.SetElementValue(402, 0, 0, 1, 2), kOutOfRange);
 }
 
+// The alternate switch is read as GetValue reads it: where the context
+// points, when the switch lies in the current area (here moved there).
+TEST(AlternateSwitchTest, IsReadWhereTheContextPointsInTheCurrentArea)
+{
+    TestTable t;
+    t.Descriptor(287)[0] &= ~uint32_t(kAreaNone);
+    MemoryStore store(&t.table);
+    ASSERT_EQ(store.InitStatus(), 0);
+    CMixerMemory& m = store.Memory();
+    CElement& sw = *m.Element(287);
+    CElement& fader = *m.Element(39);
+    ASSERT_TRUE(sw.IsCurrentArea());
+    ASSERT_TRUE(fader.HasAlternateSet());
+    ASSERT_EQ(sw.GetValue(0, 42, CElement::kPrimary), 0);
+    ASSERT_EQ(m.Library(0)->StoreEntry(0, 0, 3, kAllPlanes, 0, false), kOk);
+    ASSERT_EQ(sw.RedirectToRecord(3), kOk);
+    ASSERT_EQ(sw.WriteRawValue(0, 42, 1, CElement::kPrimary), kOk);
+    EXPECT_TRUE(fader.IsAlternateActive());
+    m.SetContextData(m.PrimaryBase());
+    EXPECT_FALSE(fader.IsAlternateActive());
+    ASSERT_EQ(sw.RedirectToRecord(3), kOk);
+    EXPECT_TRUE(fader.IsAlternateActive());
+    m.SetContextData(m.PrimaryBase());
+}
+
 TEST_F(MemoryTest, WritesThroughARedirectedContextChangeTheRecordOnly)
 {
     ASSERT_EQ(L(0).StoreEntry(0, 0, 3, kAllPlanes, 0, false), kOk);

@@ -4,6 +4,7 @@
 
 #include "Kx3bMemory.h"
 
+#include <map>
 #include <string>
 
 namespace kx3b::test {
@@ -660,6 +661,131 @@ TEST_F(MemoryTest, CurrentImagesCarryTheSetTheAlternateSwitchSelects)
         Record r(holder->GetEntrySize());
         ASSERT_EQ(holder->GetCurrentImage(0, 0, r.data(), uint32_t(r.size())), kOk);
         EXPECT_EQ(ValueIn(*holder, r, id, 0, 0), c.firstValue) << "element " << id << " switch " << c.alternateSwitch;
+    }
+}
+
+} // namespace
+} // namespace kx3b::test
+
+namespace kx3b::test {
+namespace {
+
+// A recall compares whole runs of stored values at once, and a store copies
+// them: one value changed anywhere in a run, even in its low byte only or in
+// one bit of a byte, is still written, and nothing else is; the record packed
+// afterwards holds it.
+class RecallCompareTest : public MemoryTest {
+protected:
+    void SetUp() override { Build(&t.table); }  // no value rules: every value lands as recorded
+    TestTable t;
+};
+
+TEST_F(RecallCompareTest, OneChangedValueAnywhereInARunIsRecalledAndPacked)
+{
+    CCollectionBase& scenes = L(0);
+    Record base(scenes.GetEntrySize());
+    ASSERT_EQ(scenes.GetCurrentImage(0, 0, base.data(), uint32_t(base.size())), kOk);
+    // One parameter of each stored width that the scene record holds on 16 or more channels.
+    std::map<uint8_t, std::pair<uint32_t, uint32_t>> picked;
+    for (uint32_t id = 0; id < M().ElementCount(); ++id) {
+        CElement* e = M().Element(id);
+        if (e == nullptr || e->ChannelCount() < 16 || e->GetAreaCode() != 0)
+            continue;
+        for (uint32_t p = 0; p < e->ParamCount(); ++p) {
+            int32_t v = 0;
+            const uint8_t type = e->GetValueType(p);
+            if (!picked.count(type) && e->GetMin(p, 0) < e->GetMax(p, 0) &&
+                scenes.GetValueInRecord(id, p, 0, &v, base.data()) == kOk &&
+                scenes.GetValueInRecord(id, p, e->ChannelCount() - 1, &v, base.data()) == kOk)
+                picked[type] = {id, p};
+        }
+    }
+    for (uint8_t type : {vega::kTypeBit, vega::kTypeU8, vega::kTypeU16})
+        ASSERT_TRUE(picked.count(type)) << int(type);
+
+    for (const auto& [type, where] : picked) {
+        const auto [id, p] = where;
+        CElement& e = E(id);
+        const uint32_t last = e.ChannelCount() - 1;
+        uint32_t plane = 1;
+        while (plane < 13 && !(e.GetPlaneMask() & (1u << plane)))
+            ++plane;
+        ASSERT_LT(plane, 13u);
+        for (uint32_t channel : {0u, 1u, 7u, 8u, 9u, 15u, last / 2, last - 1, last}) {
+            SCOPED_TRACE(testing::Message() << "element " << id << " word " << p << " type " << int(type)
+                                            << " channel " << channel);
+            std::vector<int32_t> before;
+            for (uint32_t c = 0; c <= last; ++c)
+                before.push_back(e.GetValue(c, p, CElement::kAutomatic));
+            const int32_t now = before[channel];
+            const int32_t changed = now + 1 <= e.GetMax(p, channel) ? now + 1 : now - 1;
+            ASSERT_GE(changed, e.GetMin(p, channel));
+            Record r = base;
+            ASSERT_EQ(scenes.SetValueInRecord(id, p, channel, changed, r.data()), kOk);
+            vega::WriteRecordChecksum(r.data(), r.size());
+            ASSERT_EQ(e.ClearAllChanged(kAllPlanes), kOk);
+            ASSERT_EQ(scenes.WriteRecord(0, 0, kAllPlanes, r.data()), kOk);
+            Record packed(scenes.GetEntrySize());
+            ASSERT_EQ(scenes.GetCurrentImage(0, 0, packed.data(), uint32_t(packed.size())), kOk);
+            for (uint32_t c = 0; c <= last; ++c) {
+                const int32_t expected = c == channel ? changed : before[c];
+                EXPECT_EQ(e.GetValue(c, p, CElement::kAutomatic), expected) << c;
+                EXPECT_EQ(e.IsPlaneBitSet(c, p, plane), c == channel) << c;
+                EXPECT_EQ(ValueIn(scenes, packed, id, p, c), expected) << c;
+            }
+            ASSERT_EQ(scenes.WriteRecord(0, 0, kAllPlanes, base.data()), kOk);
+            EXPECT_EQ(e.GetValue(channel, p, CElement::kAutomatic), now);
+        }
+    }
+}
+
+// Record sizes come from each layout's walk taken once: they stay what a
+// fresh walk of the layout answers, for every block and version, in any order.
+TEST_F(MemoryTest, RecordSizesAreWhatAFreshWalkOfTheLayoutAnswers)
+{
+    std::vector<CCollectionBase*> holders;
+    for (uint32_t i = 0; i < M().CollectionCount(); ++i)
+        holders.push_back(&C(i));
+    for (uint32_t i = 0; i < M().LibraryCount(); ++i)
+        holders.push_back(&L(i));
+    for (int pass = 0; pass < 2; ++pass)
+        for (CCollectionBase* c : holders)
+            for (uint32_t block = c->GetBlockCount(); block-- > 0;) {
+                ASSERT_EQ(c->SelectBlock(block), kOk);
+                const uint32_t type = c->GetRecordType();
+                for (uint32_t version = 0; version < 3; ++version) {
+                    const vega::RecordLayout* layout =
+                        version < M().Table().layouts[type].versionCount ? M().Table().layouts[type].layouts[version]
+                                                                         : nullptr;
+                    EXPECT_EQ(c->CalcLayoutSize(type, version),
+                              vega::CalcLayoutSize(layout, RecordShapes(M(), type, version), c->GetEntryCount()))
+                        << c->GetIndex() << "/" << block << "/" << version;
+                }
+            }
+    for (CCollectionBase* c : holders)
+        c->SelectBlock(0);
+}
+
+// A recall lays a record out by its own version: records of two versions
+// recalled in turn each land where their layout puts them.
+TEST_F(RecallCompareTest, RecordsOfEachVersionRecallByTheirOwnLayout)
+{
+    CLibraryBase& scenes = L(0);
+    ASSERT_NE(scenes.GetCurrentVersion(), 0u);
+    Record current(scenes.GetEntrySize());
+    ASSERT_EQ(scenes.GetCurrentImage(0, 0, current.data(), uint32_t(current.size())), kOk);
+    for (int32_t level : {700, 650, 600}) {
+        SCOPED_TRACE(level);
+        const bool old = level != 650;
+        Record r = old ? OldRecord(scenes, 0, {{39, 0, 4, level}, {61, 0, 0, 7}}) : current;
+        if (!old) {
+            ASSERT_EQ(scenes.SetValueInRecord(39, 0, 4, level, r.data()), kOk);
+            ASSERT_EQ(scenes.SetValueInRecord(61, 0, 1, 5, r.data()), kOk);
+            vega::WriteRecordChecksum(r.data(), r.size());
+        }
+        ASSERT_EQ(scenes.WriteRecord(0, 0, kAllPlanes, r.data()), kOk);
+        EXPECT_EQ(E(39).GetValue(4, 0, CElement::kAutomatic), level);
+        EXPECT_EQ(E(61).GetValue(old ? 0 : 1, 0, CElement::kAutomatic), old ? 7 : 5);
     }
 }
 
