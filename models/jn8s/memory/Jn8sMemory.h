@@ -416,9 +416,32 @@ protected:
     uint32_t number_ = 0;
 
 private:
+    // One parameter run of a layout as a walk meets it.
+    struct Run {
+        uint32_t element;
+        uint32_t parameter;
+        uint32_t offset;
+        uint32_t values;
+        uint16_t itemFlags;
+        uint8_t valueType;
+    };
+    // Every run a walk of a layout visits, in walk order, taken once: packing
+    // and unpacking go through them without walking the layout again.
+    struct RunList {
+        const vega::RecordLayout* layout;
+        const vega::RecordLayoutItem* items;
+        uint32_t itemCount;
+        uint32_t channelDivisor;
+        std::vector<Run> runs;
+    };
     const vega::LayoutRunIndex& RunsOf(const vega::RecordLayout& layout) const;
+    const std::vector<Run>& RunListOf(const vega::RecordLayout& layout) const;
+    // How many of a run's leading values the record and the current memory
+    // already hold alike (all, when none differs).
+    uint32_t EqualPrefix(const Run& run, CElement* e, uint32_t first, const uint8_t* record) const;
     mutable std::mutex runsLock_;
     mutable std::vector<std::unique_ptr<vega::LayoutRunIndex>> layoutRuns_;
+    mutable std::vector<std::unique_ptr<RunList>> runLists_;
 };
 
 class CLibraryBase : public CCollectionBase {
