@@ -718,6 +718,19 @@ public:
     bool IsSecondEdition() const;
     const EffectLimits& GetEffectLimits() const { return effectLimits_; }
     void SetEffectLimits(const EffectLimits& limits) { effectLimits_ = limits; }
+    // Bits of an element's flag plane.
+    struct FlagMask {
+        uint32_t element;
+        std::vector<uint8_t> bits;
+    };
+    // The flag bits the scene recall's rule lists cover, taken once by build
+    // (they follow from the element shapes alone).
+    template <typename Build>
+    const std::vector<FlagMask>& RuleFlagMasks(Build&& build)
+    {
+        std::call_once(ruleFlagMasksTaken_, [&] { ruleFlagMasks_ = build(); });
+        return ruleFlagMasks_;
+    }
 
 private:
     struct Area {
@@ -754,6 +767,8 @@ private:
     uint32_t editionCodes_[3] = {0x45443031, 0x45443032, 0x45443033};  // "ED01".."ED03" until the model sets them
     MemModelTable model_;
     EffectLimits effectLimits_;
+    std::once_flag ruleFlagMasksTaken_;
+    std::vector<FlagMask> ruleFlagMasks_;
     std::vector<std::unique_ptr<CElement>> ownedElements_;
     std::vector<std::unique_ptr<CLibraryBase>> ownedLibraries_;
     std::vector<std::unique_ptr<CCollectionBase>> ownedCollections_;
