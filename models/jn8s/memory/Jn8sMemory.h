@@ -321,6 +321,10 @@ private:
     vega::ElementDescView desc_;
     ContextBlock* block_ = nullptr;
     std::vector<uint8_t*> values_;  // one array per parameter, full-width pointers
+    // Each parameter's row of the model's parameter table (null: none), found
+    // once: every value access asks for it.
+    std::vector<const ParamInfo*> info_;
+    bool inArea0_ = false;
     uint32_t valueBytes_ = 0;
     uint32_t plane0Bytes_ = 0;
     uint32_t planeBytes_ = 0;
@@ -824,5 +828,45 @@ private:
     std::array<std::unique_ptr<uint8_t[], Free>, 3> buffers_;
     std::unique_ptr<CMixerMemory> memory_;
 };
+
+// ---- the element's value accessors, asked for every value: kept inline ----
+
+inline ContextEntry& CElement::Context() const { return block_->contexts[memory_->SelectContext()]; }
+
+inline const ParamInfo* CElement::GetInfo(uint32_t prm) const { return prm < info_.size() ? info_[prm] : nullptr; }
+
+inline uint8_t CElement::GetValueType(uint32_t prm) const
+{
+    const ParamInfo* info = GetInfo(prm);
+    return info ? info->valueType : 0;
+}
+
+inline uint8_t* CElement::ValueAddress(uint32_t, uint32_t prm) const
+{
+    uint8_t* array = values_[prm];
+    if (!array) return nullptr;
+    if (inArea0_) {
+        const ContextEntry& context = Context();
+        if (context.data) array += context.data - block_->base;
+    }
+    return array;
+}
+
+inline int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
+{
+    // A channel past the element reads 0 rather than a neighbour's bytes.
+    if (!HasStorage() || prm >= GetParamCount() || ch >= GetChannelCount()) return 0;
+    const uint8_t* a = ValueAddress(ch, prm);
+    if (!a) return 0;
+    return vega::ReadStoredValue(a, GetValueType(prm), ch);
+}
+
+inline bool CElement::SetMarkOnSetFlag(bool on)
+{
+    ContextEntry& context = Context();
+    const bool was = context.markOnSet != 0;
+    context.markOnSet = on;
+    return was;
+}
 
 }  // namespace jn8s
