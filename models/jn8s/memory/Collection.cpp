@@ -118,7 +118,18 @@ MemStatus CCollectionBase::Pack(uint32_t entry, uint8_t* buffer, bool raw)
     if (!layout) return kBadRange;
     std::memset(buffer, 0, recordSize_);
     CElement* const* el = memory_->GetElements();
-    for (const Run& run : RunListOf(*layout)) {
+    const RunList& list = RunListOf(*layout);
+    auto span = list.packSpans.begin();
+    const bool spans = raw && el[0]->IsContextAtBase();
+    for (uint32_t k = 0; k < list.runs.size(); ++k) {
+        if (spans && span != list.packSpans.end() && span->firstRun == k) {
+            std::memcpy(buffer + span->offset, span->memory, span->bytes);
+            for (uint32_t j = k; j < k + span->runCount; ++j) el[list.runs[j].element]->SetUnboundedMode(false);
+            k += span->runCount - 1;
+            ++span;
+            continue;
+        }
+        const Run& run = list.runs[k];
         CElement* e = el[run.element];
         const uint32_t first = FirstChannel(run.itemFlags, entry, RecordTag(), run.values);
         const bool fromMemory = raw || (run.itemFlags & vega::kItemFromMemory);
@@ -185,8 +196,21 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
     CElement* const* el = memory_->GetElements();
     const bool savedProcs = el[0]->GetProcsEnabled();
     const bool direct = memory_->IsRestoring() || (variantDesc_->flags & 0x04);
-    for (const Run& run : RunListOf(*layout)) {
+    const RunList& list = RunListOf(*layout);
+    auto span = list.recallSpans.begin();
+    for (uint32_t k = 0; k < list.runs.size(); ++k) {
+        const Run& run = list.runs[k];
         if (!(run.itemFlags & vega::kItemRecalled)) continue;
+        // A span the memory holds alike is passed over whole; otherwise its
+        // runs are unpacked one by one.
+        if (span != list.recallSpans.end() && span->firstRun == k) {
+            const Span& alike = *span++;
+            if (el[0]->IsContextAtBase() && std::memcmp(record + alike.offset, alike.memory, alike.bytes) == 0) {
+                for (uint32_t j = k; j < k + alike.runCount; ++j) el[list.runs[j].element]->SetUnboundedMode(false);
+                k += alike.runCount - 1;
+                continue;
+            }
+        }
         CElement* e = el[run.element];
         uint32_t first = FirstChannel(run.itemFlags, entry, RecordTag(), run.values);
         uint32_t count = run.values;
@@ -290,21 +314,61 @@ const vega::LayoutRunIndex& CCollectionBase::RunsOf(const RecordLayout& layout) 
     return *layoutRuns_.back();
 }
 
-const std::vector<CCollectionBase::Run>& CCollectionBase::RunListOf(const RecordLayout& layout) const
+const CCollectionBase::RunList& CCollectionBase::RunListOf(const RecordLayout& layout) const
 {
     const uint32_t divisor = GetUnitCount();
     const std::lock_guard<std::mutex> guard(runsLock_);
     for (const auto& known : runLists_)
         if (known->layout == &layout && known->items == layout.items && known->itemCount == layout.itemCount &&
             known->channelDivisor == divisor)
-            return known->runs;
-    auto list = std::make_unique<RunList>(RunList{&layout, layout.items, layout.itemCount, divisor, {}});
+            return *known;
+    auto list = std::make_unique<RunList>(RunList{&layout, layout.items, layout.itemCount, divisor, {}, {}, {}});
     vega::WalkRecordLayout(layout, Shapes(memory_), divisor, [&](const vega::LayoutRun& run) {
         list->runs.push_back({run.item->element, run.parameter, run.offset, run.values, run.item->flags, run.valueType});
         return true;
     });
+    AddSpans(*list);
     runLists_.push_back(std::move(list));
-    return runLists_.back()->runs;
+    return *runLists_.back();
+}
+
+void CCollectionBase::AddSpans(RunList& list) const
+{
+    CElement* const* el = memory_->GetElements();
+    // The bytes of a run of channels 0.. that the element has whole, and
+    // where they lie in memory; false where the run does not qualify.
+    auto whole = [&](const Run& run, uint32_t* bytes, const uint8_t** at) {
+        const uint32_t mode = vega::ItemChannelMode(run.itemFlags);
+        const CElement* e = el[run.element];
+        const uint32_t width = vega::TypeWidth(run.valueType);
+        if (mode == 2 || mode == 3 || mode == 4 || run.values == 0 || run.values > e->GetChannelCount() ||
+            e->GetValueType(run.parameter) != run.valueType || (width == 0 && run.values % 8 != 0))
+            return false;
+        *at = e->BaseArray(run.parameter);
+        *bytes = width == 0 ? run.values / 8 : run.values * width;
+        return *at != nullptr;
+    };
+    auto add = [&](std::vector<Span>& spans, auto&& qualifies) {
+        for (uint32_t k = 0; k < list.runs.size(); ++k) {
+            const Run& run = list.runs[k];
+            uint32_t bytes = 0;
+            const uint8_t* at = nullptr;
+            if (!qualifies(run) || !whole(run, &bytes, &at)) continue;
+            Span* last = spans.empty() ? nullptr : &spans.back();
+            if (last && last->firstRun + last->runCount == k && last->offset + last->bytes == run.offset &&
+                last->memory + last->bytes == at) {
+                ++last->runCount;
+                last->bytes += bytes;
+            } else {
+                spans.push_back({k, 1, run.offset, bytes, at});
+            }
+        }
+    };
+    add(list.packSpans, [](const Run&) { return true; });
+    add(list.recallSpans, [](const Run& run) {
+        return (run.itemFlags & vega::kItemRecalled) &&
+               !(run.valueType == vega::kTypeS16 && (run.element == 93 || run.element == 107));
+    });
 }
 
 MemStatus CCollectionBase::LocateValue(const RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,

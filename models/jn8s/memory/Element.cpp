@@ -549,7 +549,6 @@ void CElement::SetContextData(uint8_t* data, bool all)
     else Context().data = data;
 }
 uint8_t* CElement::GetContextData() const { return Context().data; }
-bool CElement::IsContextAtBase() const { return Context().data == block_->base; }
 
 MemStatus CElement::RedirectToSceneEntry(uint32_t entry)
 {

@@ -209,6 +209,8 @@ public:
     // Where the values of a parameter lie in the current context, or null
     // where GetRawValue reads 0 for every channel.
     const uint8_t* RawArray(uint32_t prm) const;
+    // Where the values of a parameter lie in the memory's own context.
+    const uint8_t* BaseArray(uint32_t prm) const { return HasStorage() && prm < GetParamCount() ? values_[prm] : nullptr; }
     int32_t GetValueNoLock(uint32_t ch, uint32_t prm, bool raw);
     int32_t GetCheckedValue(uint32_t ch, uint32_t prm);
     int32_t GetMin(uint32_t prm, uint32_t ch);
@@ -429,6 +431,16 @@ private:
         uint16_t itemFlags;
         uint8_t valueType;
     };
+    // Consecutive runs of fixed channels whose stored bytes lie back to back
+    // both in the record and in the memory's own context: one copy or one
+    // comparison stands for all of them.
+    struct Span {
+        uint32_t firstRun;
+        uint32_t runCount;
+        uint32_t offset;
+        uint32_t bytes;
+        const uint8_t* memory;
+    };
     // Every run a walk of a layout visits, in walk order, taken once: packing
     // and unpacking go through them without walking the layout again.
     struct RunList {
@@ -437,9 +449,12 @@ private:
         uint32_t itemCount;
         uint32_t channelDivisor;
         std::vector<Run> runs;
+        std::vector<Span> packSpans;    // of any runs
+        std::vector<Span> recallSpans;  // of recalled runs whose channels are never swapped
     };
     const vega::LayoutRunIndex& RunsOf(const vega::RecordLayout& layout) const;
-    const std::vector<Run>& RunListOf(const vega::RecordLayout& layout) const;
+    const RunList& RunListOf(const vega::RecordLayout& layout) const;
+    void AddSpans(RunList& list) const;
     // How many of a run's leading values the record and the current memory
     // already hold alike (all, when none differs).
     uint32_t EqualPrefix(const Run& run, CElement* e, uint32_t first, const uint8_t* record) const;
@@ -860,6 +875,8 @@ inline int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
     if (!a) return 0;
     return vega::ReadStoredValue(a, GetValueType(prm), ch);
 }
+
+inline bool CElement::IsContextAtBase() const { return Context().data == block_->base; }
 
 inline bool CElement::SetMarkOnSetFlag(bool on)
 {

@@ -90,6 +90,26 @@ TEST_F(PackTest, EveryRecordPacksTheBytesOfAValueByValuePacking)
     }
 }
 
+// With the memory pointed at a stored scene, a packing reads that scene.
+TEST_F(PackTest, APackingReadsTheSceneTheMemoryIsPointedAt)
+{
+    E(0)->SetProcsEnabled(false, true);
+    Scramble(M(), 21);
+    ASSERT_EQ(L(0)->StoreEntry(0, 0, 7, kAllPlanes, 0), kOk);
+    Scramble(M(), 22);
+    ASSERT_EQ(E(0)->RedirectToSceneEntry(7), kOk);
+    ASSERT_FALSE(E(0)->IsContextAtBase());
+    CCollectionBase& scenes = *L(0);
+    std::vector<uint8_t> packed(scenes.GetDataSize() + 64, 0);
+    ASSERT_EQ(scenes.Pack(0, packed.data(), true), kOk);
+    const std::vector<uint8_t> expected = PackedValueByValue(M(), scenes, 0, true, packed.size());
+    E(0)->SetContextData(E(0)->GetBase(), true);
+    EXPECT_EQ(packed, expected);
+    std::vector<uint8_t> base(packed.size(), 0);
+    ASSERT_EQ(scenes.Pack(0, base.data(), true), kOk);
+    EXPECT_NE(base, packed);
+}
+
 // The write filter sees every value a recall would write, and refuses it.
 std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> g_asked;
 bool RecordAndRefuse(CElement* const*, uint32_t id, uint32_t prm, uint32_t ch, uint32_t)
