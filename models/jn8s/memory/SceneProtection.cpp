@@ -210,8 +210,11 @@ void AllRuleBits(CElement* const* el, bool on)
 {
     for (const CMixerMemory::FlagMask& mask : MemoryOf(el).RuleFlagMasks([el] { return CoveredFlagBits(el); })) {
         uint8_t* plane = el[mask.element]->GetFlagPlane();
-        for (size_t i = 0; i < mask.bits.size(); ++i)
-            plane[i] = on ? uint8_t(plane[i] | mask.bits[i]) : uint8_t(plane[i] & ~mask.bits[i]);
+        const uint8_t* bits = mask.bits.data();
+        if (on)
+            for (size_t i = 0; i < mask.bits.size(); ++i) plane[i] = uint8_t(plane[i] | bits[i]);
+        else
+            for (size_t i = 0; i < mask.bits.size(); ++i) plane[i] = uint8_t(plane[i] & ~bits[i]);
     }
 }
 
