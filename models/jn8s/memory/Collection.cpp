@@ -1,6 +1,7 @@
 // Collections of the JN8S memory: packing the current memory into stored
 // records and unpacking them back, with the record layouts of the model
 // table walked by the core's layout walker.
+#include <algorithm>
 #include <cstring>
 
 #include "Jn8sMemory.h"
@@ -32,14 +33,32 @@ struct CCollectionBase::Shapes : vega::IRecordShapes {
 
 namespace {
 
-uint32_t FirstChannel(const RecordLayoutItem& item, uint32_t entry, uint32_t tag, uint32_t values)
+uint32_t FirstChannel(uint16_t itemFlags, uint32_t entry, uint32_t tag, uint32_t values)
 {
-    switch (vega::ItemChannelMode(item.flags)) {
+    switch (vega::ItemChannelMode(itemFlags)) {
     case 2: return entry;
     case 3: return tag;
     case 4: return entry * values;
     default: return 0;
     }
+}
+
+// Copies the stored form of a run's channels first.. from the element's
+// array into a zeroed record: the bytes a value-by-value read and write would
+// leave. False where the run cannot be copied whole (bits that do not start
+// on a byte).
+bool CopyRunBytes(uint8_t* to, const uint8_t* array, uint8_t type, uint32_t first, uint32_t held)
+{
+    const uint32_t width = vega::TypeWidth(type);
+    if (width != 0) {
+        std::memcpy(to, array + first * width, held * width);
+        return true;
+    }
+    if (first % 8 != 0) return false;
+    const uint8_t* from = array + first / 8;
+    std::memcpy(to, from, held / 8);
+    if (const uint32_t rest = held % 8) to[held / 8] = uint8_t(from[held / 8] & ((1u << rest) - 1));
+    return true;
 }
 
 }  // namespace
@@ -98,28 +117,73 @@ MemStatus CCollectionBase::Pack(uint32_t entry, uint8_t* buffer, bool raw)
     const RecordLayout* layout = CurrentLayout();
     if (!layout) return kBadRange;
     std::memset(buffer, 0, recordSize_);
-    Shapes shapes(memory_);
     CElement* const* el = memory_->GetElements();
-    vega::WalkRecordLayout(*layout, shapes, GetUnitCount(), [&](const vega::LayoutRun& run) {
-        CElement* e = el[run.item->element];
-        const uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
-        const bool fromMemory = raw || (run.item->flags & vega::kItemFromMemory);
+    const RunList& list = RunListOf(*layout);
+    auto span = list.packSpans.begin();
+    const bool spans = raw && el[0]->IsContextAtBase();
+    for (uint32_t k = 0; k < list.runs.size(); ++k) {
+        if (spans && span != list.packSpans.end() && span->firstRun == k) {
+            std::memcpy(buffer + span->offset, span->memory, span->bytes);
+            for (uint32_t j = k; j < k + span->runCount; ++j) el[list.runs[j].element]->SetUnboundedMode(false);
+            k += span->runCount - 1;
+            ++span;
+            continue;
+        }
+        const Run& run = list.runs[k];
+        CElement* e = el[run.element];
+        const uint32_t first = FirstChannel(run.itemFlags, entry, RecordTag(), run.values);
+        const bool fromMemory = raw || (run.itemFlags & vega::kItemFromMemory);
         // Packing writes nothing: the run's values are read from one array.
         const uint8_t* array = fromMemory ? e->RawArray(run.parameter) : nullptr;
         const uint8_t type = array ? e->GetValueType(run.parameter) : 0;
+        const uint32_t channels = e->GetChannelCount();
+        const uint32_t held = first < channels ? std::min(run.values, channels - first) : 0;
         e->SetUnboundedMode(true);
-        for (uint32_t i = 0; i < run.values; ++i) {
-            const uint32_t ch = first + i;
-            if (ch >= e->GetChannelCount()) continue;
-            const int32_t v = !fromMemory ? e->GetDefaultValue(ch, run.parameter)
-                              : array     ? vega::ReadStoredValue(array, type, ch)
-                                          : 0;
-            vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
+        if (!array || type != run.valueType || !CopyRunBytes(buffer + run.offset, array, type, first, held)) {
+            for (uint32_t i = 0; i < run.values; ++i) {
+                const uint32_t ch = first + i;
+                if (ch >= channels) continue;
+                const int32_t v = !fromMemory ? e->GetDefaultValue(ch, run.parameter)
+                                  : array     ? vega::ReadStoredValue(array, type, ch)
+                                              : 0;
+                vega::WriteStoredValue(buffer + run.offset, run.valueType, i, v);
+            }
         }
         e->SetUnboundedMode(false);
-        return true;
-    });
+    }
     return kOk;
+}
+
+uint32_t CCollectionBase::EqualPrefix(const Run& run, CElement* e, uint32_t first, const uint8_t* record) const
+{
+    // A swapped pair compares crosswise: value by value.
+    if (memory_->GetSwapFlag() && run.valueType == vega::kTypeS16 && (run.element == 93 || run.element == 107))
+        return 0;
+    const uint8_t* current = e->RawArray(run.parameter);
+    if (!current || e->GetValueType(run.parameter) != run.valueType) return 0;
+    const uint32_t channels = e->GetChannelCount();
+    // Values past the element's channels are never written.
+    if (first >= channels) return run.values;
+    const uint32_t held = std::min(run.values, channels - first);
+    const uint8_t* in = record + run.offset;
+    // A type's stored form is one to one with its values: equal bytes are
+    // equal values.
+    const uint32_t width = vega::TypeWidth(run.valueType);
+    if (width == 0) {
+        if (first % 8 != 0) return 0;
+        const uint8_t* now = current + first / 8;
+        const uint32_t bytes = held / 8;
+        uint32_t b = 0;
+        while (b < bytes && in[b] == now[b]) ++b;
+        if (b < bytes) return b * 8;
+        const uint32_t rest = held % 8;
+        if (rest && ((in[b] ^ now[b]) & ((1u << rest) - 1))) return b * 8;
+        return run.values;
+    }
+    const uint8_t* now = current + first * width;
+    const uint32_t bytes = held * width;
+    if (std::memcmp(in, now, bytes) == 0) return run.values;
+    return uint32_t(std::mismatch(in, in + bytes, now).first - in) / width;
 }
 
 MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t planes, bool write, const uint8_t* record)
@@ -132,26 +196,39 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
     CElement* const* el = memory_->GetElements();
     const bool savedProcs = el[0]->GetProcsEnabled();
     const bool direct = memory_->IsRestoring() || (variantDesc_->flags & 0x04);
-    Shapes shapes(memory_);
-    vega::WalkRecordLayout(*layout, shapes, GetUnitCount(), [&](const vega::LayoutRun& run) {
-        if (!(run.item->flags & vega::kItemRecalled)) return true;
-        CElement* e = el[run.item->element];
-        uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
+    const RunList& list = RunListOf(*layout);
+    auto span = list.recallSpans.begin();
+    for (uint32_t k = 0; k < list.runs.size(); ++k) {
+        const Run& run = list.runs[k];
+        if (!(run.itemFlags & vega::kItemRecalled)) continue;
+        // A span the memory holds alike is passed over whole; otherwise its
+        // runs are unpacked one by one.
+        if (span != list.recallSpans.end() && span->firstRun == k) {
+            const Span& alike = *span++;
+            if (el[0]->IsContextAtBase() && std::memcmp(record + alike.offset, alike.memory, alike.bytes) == 0) {
+                for (uint32_t j = k; j < k + alike.runCount; ++j) el[list.runs[j].element]->SetUnboundedMode(false);
+                k += alike.runCount - 1;
+                continue;
+            }
+        }
+        CElement* e = el[run.element];
+        uint32_t first = FirstChannel(run.itemFlags, entry, RecordTag(), run.values);
         uint32_t count = run.values;
         // For all units a split row covers every channel; the record holds one
         // unit's share, which every unit takes.
-        const bool everyUnit = all && vega::ItemChannelMode(run.item->flags) == 4 && run.values != 0;
+        const bool everyUnit = all && vega::ItemChannelMode(run.itemFlags) == 4 && run.values != 0;
         if (everyUnit) {
             first = 0;
             count = e->GetChannelCount();
         }
         e->SetUnboundedMode(true);
-        // Most values are as recalled already: they are read straight from
-        // the element's array, found again after anything that may have
-        // written the memory.
+        // Most values are as recalled already: the leading ones the record
+        // and the memory hold alike are passed over at once, the rest read
+        // straight from the element's array, found again after anything that
+        // may have written the memory.
         const uint8_t currentType = e->GetValueType(run.parameter);
         const uint8_t* current = e->RawArray(run.parameter);
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = everyUnit ? 0 : EqualPrefix(run, e, first, record); i < count; ++i) {
             const uint32_t ch = first + i;
             if (ch >= e->GetChannelCount()) continue;
             const int32_t v = vega::ReadStoredValue(record + run.offset, run.valueType, everyUnit ? i % run.values : i);
@@ -170,8 +247,7 @@ MemStatus CCollectionBase::Unpack(uint32_t source, uint32_t entry, uint32_t plan
             current = e->RawArray(run.parameter);
         }
         e->SetUnboundedMode(false);
-        return true;
-    });
+    }
     el[0]->SetProcsEnabled(savedProcs, false);
     return kOk;
 }
@@ -184,7 +260,7 @@ MemStatus CCollectionBase::MarkRecordChanged(uint32_t entry, uint32_t planes)
     CElement* const* el = memory_->GetElements();
     vega::WalkRecordLayout(*layout, shapes, GetUnitCount(), [&](const vega::LayoutRun& run) {
         if (!(run.item->flags & vega::kItemRecalled)) return true;
-        const uint32_t first = FirstChannel(*run.item, entry, RecordTag(), run.values);
+        const uint32_t first = FirstChannel(run.item->flags, entry, RecordTag(), run.values);
         for (uint32_t i = 0; i < run.values; ++i) el[run.item->element]->MarkChangedChecked(first + i, run.parameter, planes);
         return true;
     });
@@ -236,6 +312,63 @@ const vega::LayoutRunIndex& CCollectionBase::RunsOf(const RecordLayout& layout) 
             return *known;
     layoutRuns_.push_back(std::make_unique<vega::LayoutRunIndex>(vega::IndexLayoutRuns(layout, Shapes(memory_), 1)));
     return *layoutRuns_.back();
+}
+
+const CCollectionBase::RunList& CCollectionBase::RunListOf(const RecordLayout& layout) const
+{
+    const uint32_t divisor = GetUnitCount();
+    const std::lock_guard<std::mutex> guard(runsLock_);
+    for (const auto& known : runLists_)
+        if (known->layout == &layout && known->items == layout.items && known->itemCount == layout.itemCount &&
+            known->channelDivisor == divisor)
+            return *known;
+    auto list = std::make_unique<RunList>(RunList{&layout, layout.items, layout.itemCount, divisor, {}, {}, {}});
+    vega::WalkRecordLayout(layout, Shapes(memory_), divisor, [&](const vega::LayoutRun& run) {
+        list->runs.push_back({run.item->element, run.parameter, run.offset, run.values, run.item->flags, run.valueType});
+        return true;
+    });
+    AddSpans(*list);
+    runLists_.push_back(std::move(list));
+    return *runLists_.back();
+}
+
+void CCollectionBase::AddSpans(RunList& list) const
+{
+    CElement* const* el = memory_->GetElements();
+    // The bytes of a run of channels 0.. that the element has whole, and
+    // where they lie in memory; false where the run does not qualify.
+    auto whole = [&](const Run& run, uint32_t* bytes, const uint8_t** at) {
+        const uint32_t mode = vega::ItemChannelMode(run.itemFlags);
+        const CElement* e = el[run.element];
+        const uint32_t width = vega::TypeWidth(run.valueType);
+        if (mode == 2 || mode == 3 || mode == 4 || run.values == 0 || run.values > e->GetChannelCount() ||
+            e->GetValueType(run.parameter) != run.valueType || (width == 0 && run.values % 8 != 0))
+            return false;
+        *at = e->BaseArray(run.parameter);
+        *bytes = width == 0 ? run.values / 8 : run.values * width;
+        return *at != nullptr;
+    };
+    auto add = [&](std::vector<Span>& spans, auto&& qualifies) {
+        for (uint32_t k = 0; k < list.runs.size(); ++k) {
+            const Run& run = list.runs[k];
+            uint32_t bytes = 0;
+            const uint8_t* at = nullptr;
+            if (!qualifies(run) || !whole(run, &bytes, &at)) continue;
+            Span* last = spans.empty() ? nullptr : &spans.back();
+            if (last && last->firstRun + last->runCount == k && last->offset + last->bytes == run.offset &&
+                last->memory + last->bytes == at) {
+                ++last->runCount;
+                last->bytes += bytes;
+            } else {
+                spans.push_back({k, 1, run.offset, bytes, at});
+            }
+        }
+    };
+    add(list.packSpans, [](const Run&) { return true; });
+    add(list.recallSpans, [](const Run& run) {
+        return (run.itemFlags & vega::kItemRecalled) &&
+               !(run.valueType == vega::kTypeS16 && (run.element == 93 || run.element == 107));
+    });
 }
 
 MemStatus CCollectionBase::LocateValue(const RecordLayout* layout, uint32_t elementId, uint32_t prm, uint32_t ch,

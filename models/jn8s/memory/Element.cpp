@@ -17,6 +17,13 @@ CElement::CElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint
     : memory_(memory), id_(id), desc_(desc), block_(memory->GetContextBlock())
 {
     ++block_->references;
+    const MemModelTable& model = memory->Model();
+    info_.resize(GetParamCount());
+    for (uint32_t p = 0; p < GetParamCount(); ++p) {
+        const uint32_t index = desc_.Param(p).infoRow;
+        info_[p] = index < model.paramInfoCount ? &model.paramInfoTable[index] : nullptr;
+    }
+    inArea0_ = GetKind() == kArea0;
     if (GetKind() == kAreaNoStorage) return;
     const uint32_t channels = GetChannelCount();
     values_.resize(GetParamCount());
@@ -69,16 +76,6 @@ CElement::CElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint
 
 CElement::~CElement() { --block_->references; }
 
-ContextEntry& CElement::Context() const { return block_->contexts[memory_->SelectContext()]; }
-
-const ParamInfo* CElement::GetInfo(uint32_t prm) const
-{
-    if (prm >= GetParamCount()) return nullptr;
-    const uint32_t index = desc_.Param(prm).infoRow;
-    const MemModelTable& model = memory_->Model();
-    return index < model.paramInfoCount ? &model.paramInfoTable[index] : nullptr;
-}
-
 namespace {
 template <typename T>
 T Field(const ParamInfo* info, T ParamInfo::*field)
@@ -87,7 +84,6 @@ T Field(const ParamInfo* info, T ParamInfo::*field)
 }
 }  // namespace
 
-uint8_t CElement::GetValueType(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::valueType); }
 uint32_t CElement::GetParamFlags(uint32_t prm) const { return Field(GetInfo(prm), &ParamInfo::eventIndex); }
 
 uint32_t CElement::GetParamBytes(uint32_t prm, uint32_t n) const
@@ -103,26 +99,6 @@ bool CElement::HasDefaultProc(uint32_t prm) const
 {
     const ParamInfo* info = GetInfo(prm);
     return info && memory_->Model().defaultProcs.At(info->defaultProc) != nullptr;
-}
-
-uint8_t* CElement::ValueAddress(uint32_t, uint32_t prm) const
-{
-    uint8_t* array = values_[prm];
-    if (!array) return nullptr;
-    if (GetKind() == kArea0) {
-        const ContextEntry& context = Context();
-        if (context.data) array += context.data - block_->base;
-    }
-    return array;
-}
-
-int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
-{
-    // A channel past the element reads 0 rather than a neighbour's bytes.
-    if (!HasStorage() || prm >= GetParamCount() || ch >= GetChannelCount()) return 0;
-    const uint8_t* a = ValueAddress(ch, prm);
-    if (!a) return 0;
-    return vega::ReadStoredValue(a, GetValueType(prm), ch);
 }
 
 const uint8_t* CElement::RawArray(uint32_t prm) const
@@ -281,13 +257,6 @@ MemStatus CElement::SetValueForced(uint32_t ch, uint32_t prm, int32_t value, uin
     const MemStatus s = SetValue(ch, prm, value, planes, source);
     SetMarkOnSetFlag(saved);
     return s;
-}
-
-bool CElement::SetMarkOnSetFlag(bool on)
-{
-    const bool was = Context().markOnSet != 0;
-    Context().markOnSet = on;
-    return was;
 }
 
 static bool EditExempt(uint32_t id, uint32_t prm)
@@ -580,7 +549,6 @@ void CElement::SetContextData(uint8_t* data, bool all)
     else Context().data = data;
 }
 uint8_t* CElement::GetContextData() const { return Context().data; }
-bool CElement::IsContextAtBase() const { return Context().data == block_->base; }
 
 MemStatus CElement::RedirectToSceneEntry(uint32_t entry)
 {

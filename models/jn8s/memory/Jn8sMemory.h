@@ -209,6 +209,8 @@ public:
     // Where the values of a parameter lie in the current context, or null
     // where GetRawValue reads 0 for every channel.
     const uint8_t* RawArray(uint32_t prm) const;
+    // Where the values of a parameter lie in the memory's own context.
+    const uint8_t* BaseArray(uint32_t prm) const { return HasStorage() && prm < GetParamCount() ? values_[prm] : nullptr; }
     int32_t GetValueNoLock(uint32_t ch, uint32_t prm, bool raw);
     int32_t GetCheckedValue(uint32_t ch, uint32_t prm);
     int32_t GetMin(uint32_t prm, uint32_t ch);
@@ -321,6 +323,10 @@ private:
     vega::ElementDescView desc_;
     ContextBlock* block_ = nullptr;
     std::vector<uint8_t*> values_;  // one array per parameter, full-width pointers
+    // Each parameter's row of the model's parameter table (null: none), found
+    // once: every value access asks for it.
+    std::vector<const ParamInfo*> info_;
+    bool inArea0_ = false;
     uint32_t valueBytes_ = 0;
     uint32_t plane0Bytes_ = 0;
     uint32_t planeBytes_ = 0;
@@ -416,9 +422,45 @@ protected:
     uint32_t number_ = 0;
 
 private:
+    // One parameter run of a layout as a walk meets it.
+    struct Run {
+        uint32_t element;
+        uint32_t parameter;
+        uint32_t offset;
+        uint32_t values;
+        uint16_t itemFlags;
+        uint8_t valueType;
+    };
+    // Consecutive runs of fixed channels whose stored bytes lie back to back
+    // both in the record and in the memory's own context: one copy or one
+    // comparison stands for all of them.
+    struct Span {
+        uint32_t firstRun;
+        uint32_t runCount;
+        uint32_t offset;
+        uint32_t bytes;
+        const uint8_t* memory;
+    };
+    // Every run a walk of a layout visits, in walk order, taken once: packing
+    // and unpacking go through them without walking the layout again.
+    struct RunList {
+        const vega::RecordLayout* layout;
+        const vega::RecordLayoutItem* items;
+        uint32_t itemCount;
+        uint32_t channelDivisor;
+        std::vector<Run> runs;
+        std::vector<Span> packSpans;    // of any runs
+        std::vector<Span> recallSpans;  // of recalled runs whose channels are never swapped
+    };
     const vega::LayoutRunIndex& RunsOf(const vega::RecordLayout& layout) const;
+    const RunList& RunListOf(const vega::RecordLayout& layout) const;
+    void AddSpans(RunList& list) const;
+    // How many of a run's leading values the record and the current memory
+    // already hold alike (all, when none differs).
+    uint32_t EqualPrefix(const Run& run, CElement* e, uint32_t first, const uint8_t* record) const;
     mutable std::mutex runsLock_;
     mutable std::vector<std::unique_ptr<vega::LayoutRunIndex>> layoutRuns_;
+    mutable std::vector<std::unique_ptr<RunList>> runLists_;
 };
 
 class CLibraryBase : public CCollectionBase {
@@ -695,6 +737,19 @@ public:
     bool IsSecondEdition() const;
     const EffectLimits& GetEffectLimits() const { return effectLimits_; }
     void SetEffectLimits(const EffectLimits& limits) { effectLimits_ = limits; }
+    // Bits of an element's flag plane.
+    struct FlagMask {
+        uint32_t element;
+        std::vector<uint8_t> bits;
+    };
+    // The flag bits the scene recall's rule lists cover, taken once by build
+    // (they follow from the element shapes alone).
+    template <typename Build>
+    const std::vector<FlagMask>& RuleFlagMasks(Build&& build)
+    {
+        std::call_once(ruleFlagMasksTaken_, [&] { ruleFlagMasks_ = build(); });
+        return ruleFlagMasks_;
+    }
 
 private:
     struct Area {
@@ -731,6 +786,8 @@ private:
     uint32_t editionCodes_[3] = {0x45443031, 0x45443032, 0x45443033};  // "ED01".."ED03" until the model sets them
     MemModelTable model_;
     EffectLimits effectLimits_;
+    std::once_flag ruleFlagMasksTaken_;
+    std::vector<FlagMask> ruleFlagMasks_;
     std::vector<std::unique_ptr<CElement>> ownedElements_;
     std::vector<std::unique_ptr<CLibraryBase>> ownedLibraries_;
     std::vector<std::unique_ptr<CCollectionBase>> ownedCollections_;
@@ -786,5 +843,47 @@ private:
     std::array<std::unique_ptr<uint8_t[], Free>, 3> buffers_;
     std::unique_ptr<CMixerMemory> memory_;
 };
+
+// ---- the element's value accessors, asked for every value: kept inline ----
+
+inline ContextEntry& CElement::Context() const { return block_->contexts[memory_->SelectContext()]; }
+
+inline const ParamInfo* CElement::GetInfo(uint32_t prm) const { return prm < info_.size() ? info_[prm] : nullptr; }
+
+inline uint8_t CElement::GetValueType(uint32_t prm) const
+{
+    const ParamInfo* info = GetInfo(prm);
+    return info ? info->valueType : 0;
+}
+
+inline uint8_t* CElement::ValueAddress(uint32_t, uint32_t prm) const
+{
+    uint8_t* array = values_[prm];
+    if (!array) return nullptr;
+    if (inArea0_) {
+        const ContextEntry& context = Context();
+        if (context.data) array += context.data - block_->base;
+    }
+    return array;
+}
+
+inline int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
+{
+    // A channel past the element reads 0 rather than a neighbour's bytes.
+    if (!HasStorage() || prm >= GetParamCount() || ch >= GetChannelCount()) return 0;
+    const uint8_t* a = ValueAddress(ch, prm);
+    if (!a) return 0;
+    return vega::ReadStoredValue(a, GetValueType(prm), ch);
+}
+
+inline bool CElement::IsContextAtBase() const { return Context().data == block_->base; }
+
+inline bool CElement::SetMarkOnSetFlag(bool on)
+{
+    ContextEntry& context = Context();
+    const bool was = context.markOnSet != 0;
+    context.markOnSet = on;
+    return was;
+}
 
 }  // namespace jn8s

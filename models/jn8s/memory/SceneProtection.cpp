@@ -1,6 +1,7 @@
 // The scene list's pre-recall procedure: which values a scene recall keeps
 // (recall safe, recall focus, pairs kept whole, head amps and patches that
 // feed kept channels), written as protection bits into the flag planes.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -173,10 +174,48 @@ const std::vector<Rule>& Rules()
     return rules;
 }
 
+// The bits of each element's flag plane that some rule list covers: the
+// lists applied to cleared planes set exactly these (the planes are put back).
+std::vector<CMixerMemory::FlagMask> CoveredFlagBits(CElement* const* el)
+{
+    std::vector<uint32_t> ids;
+    for (const Rule& rule : Rules())
+        for (ParamList list : rule.lists)
+            for (; list && list[0] >= 0; list += 3) ids.push_back(uint32_t(list[0]));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<std::vector<uint8_t>> saved;
+    for (uint32_t id : ids) {
+        const uint8_t* plane = el[id]->GetFlagPlane();
+        saved.emplace_back(plane, plane ? plane + el[id]->GetPlaneBytes() : plane);
+        el[id]->FillFlagPlane(false);
+    }
+    for (const Rule& rule : Rules())
+        for (ParamList list : rule.lists) ApplyListToAll(el, list, true);
+    std::vector<CMixerMemory::FlagMask> masks;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        uint8_t* plane = el[ids[k]]->GetFlagPlane();
+        if (!plane) continue;
+        CMixerMemory::FlagMask mask{ids[k], {plane, plane + saved[k].size()}};
+        std::copy(saved[k].begin(), saved[k].end(), plane);
+        if (std::any_of(mask.bits.begin(), mask.bits.end(), [](uint8_t b) { return b != 0; }))
+            masks.push_back(std::move(mask));
+    }
+    return masks;
+}
+
+// Every rule list set or cleared on every channel; each list only sets or
+// only clears, so together they set or clear the bits they cover.
 void AllRuleBits(CElement* const* el, bool on)
 {
-    for (const Rule& rule : Rules())
-        for (ParamList list : rule.lists) ApplyListToAll(el, list, on);
+    for (const CMixerMemory::FlagMask& mask : MemoryOf(el).RuleFlagMasks([el] { return CoveredFlagBits(el); })) {
+        uint8_t* plane = el[mask.element]->GetFlagPlane();
+        const uint8_t* bits = mask.bits.data();
+        if (on)
+            for (size_t i = 0; i < mask.bits.size(); ++i) plane[i] = uint8_t(plane[i] | bits[i]);
+        else
+            for (size_t i = 0; i < mask.bits.size(); ++i) plane[i] = uint8_t(plane[i] & ~bits[i]);
+    }
 }
 
 // The focus pass clears what a rule selects, the safe pass sets it.

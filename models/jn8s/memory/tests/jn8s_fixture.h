@@ -31,6 +31,18 @@ inline const int16_t* FaderLaw()
     return table.data();
 }
 
+// Fills every value area with bytes of a seed.
+inline void Scramble(CMixerMemory& m, uint32_t seed)
+{
+    for (uint32_t area : {kArea0, kArea40, kArea50}) {
+        uint8_t* data = m.GetAreaData(area);
+        for (uint32_t i = 0; i < m.GetAreaSize(area); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            data[i] = uint8_t(seed >> 16);
+        }
+    }
+}
+
 class Jn8sTest : public ::testing::Test {
 protected:
     Jn8sTest() : store_(std::make_unique<MemoryStore>())

@@ -377,18 +377,6 @@ TEST_F(Jn8sMemoryTest, LayoutWalkerReproducesEveryRowOffset)
         for (uint32_t v = 0; v < L(l)->GetVariantCount(); ++v) EXPECT_GT(L(l)->GetVariantSize(v), 32u);
 }
 
-// Fills every value area with bytes of a seed.
-void Scramble(CMixerMemory& m, uint32_t seed)
-{
-    for (uint32_t area : {kArea0, kArea40, kArea50}) {
-        uint8_t* data = m.GetAreaData(area);
-        for (uint32_t i = 0; i < m.GetAreaSize(area); ++i) {
-            seed = seed * 1103515245u + 12345u;
-            data[i] = uint8_t(seed >> 16);
-        }
-    }
-}
-
 // Every record type packs, imports and unpacks back to the same bytes.
 TEST_F(Jn8sMemoryTest, EveryRecordTypeRoundTripsThroughPackImportAndUnpack)
 {

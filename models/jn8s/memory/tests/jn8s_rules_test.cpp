@@ -276,6 +276,32 @@ TEST_F(RulesTest, ListRowsFlagTheirParameterRangeOnEveryChannel)
     }
 }
 
+// A scene recall without its rules clears the protection of everything the
+// rule lists name (whole elements and single send parameters) and of nothing
+// else; the spare bits of a whole element's plane go with it.
+TEST_F(RulesTest, ARecallWithoutRulesClearsExactlyTheListedProtection)
+{
+    for (uint32_t id = 0; id < M().GetElementCount(); ++id) E(id)->FillFlagPlane(true);
+    ProcRecord record{0, 0, 0xFFFF, 0, nullptr};
+    PrScene(El(), record, kAllPlanes, 0, 0);
+    struct Case {
+        uint32_t element, channel, parameter;
+        bool kept;
+    };
+    const uint32_t lastInput = E(42)->GetChannelCount() - 1, lastParam = E(42)->GetParamCount() - 1;
+    const Case cases[] = {
+        {42, 0, 0, false},  {42, lastInput, lastParam, false}, {67, 5, 0, false}, {161, 2, 5, false},
+        {66, 3, 3, false},  {66, 3, 4, false},  {66, 7, 50, false}, {66, 3, 0, true},  {66, 7, 2, true},
+        {28, 0, 0, true},   {159, 0, 3, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(E(c.element)->GetFlagPlane(), nullptr) << c.element;
+        EXPECT_EQ(E(c.element)->GetFlag(c.channel, c.parameter), c.kept)
+            << "element " << c.element << " channel " << c.channel << " parameter " << c.parameter;
+    }
+    EXPECT_EQ(E(42)->GetFlagPlane()[E(42)->GetPlaneBytes() - 1], 0);
+}
+
 TEST_F(RulesTest, SceneRecallKeepsSafeChannelsAndRecallsTheRest)
 {
     CLibraryBase* scenes = L(0);
