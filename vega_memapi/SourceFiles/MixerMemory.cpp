@@ -485,13 +485,22 @@ MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
         const std::vector<uint8_t>& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
         const std::vector<uint8_t>& taken = learning.taken[buf];
         if (taken.size() != y.size()) continue;
-        for (size_t i = 0; i < y.size();) {
-            if (!taken[i]) {
-                ++i;
-                continue;
-            }
+        // Runs of taken bytes, eight at a time where a whole word is alike.
+        const uint8_t* t = taken.data();
+        const size_t n = y.size();
+        auto word = [t](size_t at) {
+            uint64_t w;
+            std::memcpy(&w, t + at, sizeof w);
+            return w;
+        };
+        constexpr uint64_t kAllTaken = 0x0101010101010101ull;
+        for (size_t i = 0; i < n;) {
+            while (i + 8 <= n && word(i) == 0) i += 8;
+            while (i < n && !t[i]) ++i;
+            if (i == n) break;
             size_t end = i;
-            while (end < y.size() && taken[end]) ++end;
+            while (end + 8 <= n && word(end) == kAllTaken) end += 8;
+            while (end < n && t[end]) ++end;
             patch.runs.push_back({buf, i, std::vector<uint8_t>(y.begin() + ptrdiff_t(i), y.begin() + ptrdiff_t(end))});
             i = end;
         }
