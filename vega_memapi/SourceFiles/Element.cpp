@@ -329,8 +329,16 @@ int32_t CElement::GetMax(uint32_t prm, uint32_t ch)
 
 int32_t CElement::GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch)
 {
-    if (minimum) *minimum = GetMin(prm, ch);
-    return GetMax(prm, ch);
+    // GetMin then GetMax, the parameter looked up once.
+    const ParamInfo* info = GetParamInfo(prm);
+    if (!info) {
+        if (minimum) *minimum = 0;
+        return 0;
+    }
+    MinMaxProc proc = memory_->Model().minMaxProcs.At(info->minMaxProc);
+    if (minimum)
+        *minimum = proc ? proc(GetElementTable(), LimitQuery{id_, ch, prm, info->minimum}, false) : info->minimum;
+    return proc ? proc(GetElementTable(), LimitQuery{id_, ch, prm, info->maximum}, true) : info->maximum;
 }
 
 int32_t CElement::GetStaticMin(uint32_t prm) const
