@@ -401,17 +401,13 @@ MemStatus CCollectionBase::PackRecord(uint32_t rt, uint32_t c, uint8_t* record, 
             }
             return true;
         }
-        // Nothing is written while packing: the parameter's array is found once.
-        const uint8_t* array = useMemory ? element->ParamArray(run.parameter) : nullptr;
-        const ParamInfo* info = array ? element->GetParamInfo(run.parameter) : nullptr;
         for (uint32_t i = 0; i < run.values; ++i) {
             const uint32_t ch = range.first + i;
             if (ch >= channels)
                 continue;
             WriteStoredValue(out, run.valueType, i,
-                             info        ? CElement::RawAt(array, info->valueType, ch)
-                             : useMemory ? element->GetRawValue(ch, run.parameter)
-                                         : element->GetDefaultValue(ch, run.parameter));
+                             useMemory ? element->GetRawValue(ch, run.parameter)
+                                       : element->GetDefaultValue(ch, run.parameter));
         }
         return true;
     });
