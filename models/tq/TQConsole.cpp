@@ -188,8 +188,7 @@ void TQConsole::ClearKeeping(uint32_t collection)
     learning_->record = record;
     memory_->CaptureImage(learning_->before);
     full();
-    memory_->CaptureImage(learning_->after);
-    memory_->LearnClear(learning_->clears, learning_->before, learning_->after);
+    memory_->LearnClearFromMemory(learning_->clears, learning_->before);
     if (!learning_->clears.consistent) {
         learning_.reset();
     } else if (learning_->clears.clears == kClearsLearnt) {

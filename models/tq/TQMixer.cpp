@@ -265,7 +265,7 @@ void TQMixer::SetValue(IParameter* parameter, int index, int value, int subIndex
     // The element's rules may still refuse a value within its limits. A value
     // equal to the stored one writes nothing and is no failure.
     const vega::MemStatus status =
-        e->SetValueAndMark(uint32_t(index), uint32_t(subIndex), value, vega::kAllPlanes, 0);
+        e->SetValueAndMarkWithin(uint32_t(index), uint32_t(subIndex), value, minimum, maximum, vega::kAllPlanes, 0);
     if (status != vega::kMemOk && status != vega::kMemUnchanged)
         Fail("Setting value error", int16_t(status));
 }

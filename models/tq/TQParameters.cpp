@@ -12,7 +12,8 @@ const ParameterRow* FindParameter(std::string_view name, int* id)
 
 const ParameterRow* ParameterById(int id)
 {
-    const auto rows = TqParameterRows();
+    // The table is built in: its place and length never change.
+    static const auto rows = TqParameterRows();
     return id >= 0 && size_t(id) < rows.size() ? &rows[size_t(id)] : nullptr;
 }
 

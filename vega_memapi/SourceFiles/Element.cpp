@@ -234,6 +234,11 @@ int32_t CElement::Clamp(uint32_t prm, uint32_t ch, int32_t value)
 {
     int32_t minimum = 0;
     int32_t maximum = GetMinMax(&minimum, prm, ch);
+    return ClampTo(prm, value, minimum, maximum);
+}
+
+int32_t CElement::ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const
+{
     if (LimitsUnsigned(prm)) {
         if (uint32_t(value) > uint32_t(maximum)) return maximum;
         if (uint32_t(value) < uint32_t(minimum)) return minimum;
@@ -324,8 +329,16 @@ int32_t CElement::GetMax(uint32_t prm, uint32_t ch)
 
 int32_t CElement::GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch)
 {
-    if (minimum) *minimum = GetMin(prm, ch);
-    return GetMax(prm, ch);
+    // GetMin then GetMax, the parameter looked up once.
+    const ParamInfo* info = GetParamInfo(prm);
+    if (!info) {
+        if (minimum) *minimum = 0;
+        return 0;
+    }
+    MinMaxProc proc = memory_->Model().minMaxProcs.At(info->minMaxProc);
+    if (minimum)
+        *minimum = proc ? proc(GetElementTable(), LimitQuery{id_, ch, prm, info->minimum}, false) : info->minimum;
+    return proc ? proc(GetElementTable(), LimitQuery{id_, ch, prm, info->maximum}, true) : info->maximum;
 }
 
 int32_t CElement::GetStaticMin(uint32_t prm) const
@@ -619,7 +632,7 @@ bool CElement::CheckUserPermission(uint32_t kind, uint32_t ch, uint32_t prm, int
 }
 
 MemStatus CElement::SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, bool mark, uint32_t kind,
-                                 bool clamp)
+                                 bool clamp, const int32_t* limits)
 {
     NestingGuard nesting(block_);
     // Indexes are checked even where callers vouch for them: a bad index must not write outside the arrays.
@@ -627,7 +640,7 @@ MemStatus CElement::SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint3
         Miss(ch, prm);
         return kMemOutOfRange;
     }
-    if (clamp) value = Clamp(prm, ch, value);
+    if (clamp) value = limits ? ClampTo(prm, value, limits[0], limits[1]) : Clamp(prm, ch, value);
     if (value == GetRawValue(ch, prm)) return kMemUnchanged;
 
     ChangeRecord record{id_, ch, prm, value};
@@ -688,6 +701,14 @@ MemStatus CElement::SetValueAndMark(uint32_t ch, uint32_t prm, int32_t value, ui
 {
     MemLockGuard guard(Lock());
     return SetValueCore(ch, prm, value, planes, true, kind, true);
+}
+
+MemStatus CElement::SetValueAndMarkWithin(uint32_t ch, uint32_t prm, int32_t value, int32_t minimum, int32_t maximum,
+                                          uint32_t planes, uint32_t kind)
+{
+    MemLockGuard guard(Lock());
+    const int32_t limits[2] = {minimum, maximum};
+    return SetValueCore(ch, prm, value, planes, true, kind, true, limits);
 }
 
 MemStatus CElement::SetValueAndMarkAlways(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes)

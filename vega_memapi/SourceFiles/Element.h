@@ -118,8 +118,15 @@ public:
     MemStatus LocateValue(uint32_t ch, uint32_t prm, uint32_t* offset, uint32_t* width, uint32_t* bit) const;
 
     // ---- writing ----
+    // With limits (minimum, maximum) given, a clamp uses them instead of
+    // asking GetMinMax again.
     MemStatus SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, bool mark, uint32_t kind,
-                           bool clamp);
+                           bool clamp, const int32_t* limits = nullptr);
+    // SetValueAndMark for a caller that has just read the parameter's limits
+    // with GetMinMax and nothing has been written since: the value is clamped
+    // to those limits rather than to limits read a second time.
+    MemStatus SetValueAndMarkWithin(uint32_t ch, uint32_t prm, int32_t value, int32_t minimum, int32_t maximum,
+                                    uint32_t planes, uint32_t kind);
     MemStatus SetElementValue(uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes);
     // Pairs of 32-bit words {value, channel}; returns the number of pairs written or 0xFFFF.
     uint32_t WriteChannelList(uint32_t prm, const uint32_t* first, const uint32_t* end, uint32_t planes);
@@ -250,6 +257,7 @@ private:
     bool LimitsUnsigned(uint32_t prm) const;
     int32_t AddStep(uint32_t prm, int32_t current, int32_t step) const;
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
+    int32_t ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const;
     bool OutOfRange(uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned);
     uint32_t PlaneBitCount(uint32_t plane) const;
     uint32_t PlaneBit(uint32_t plane, uint32_t ch, uint32_t prm) const;

@@ -318,17 +318,22 @@ void CMixerMemory::CaptureImage(MemImage& image) const
         image.buffers[b].assign(buf.data, buf.data + (buf.data ? buf.bytes : 0));
     }
     image.own = ownAreas_;
-    image.words.clear();
-    auto words = [&](const CElement* e) {
-        image.words.push_back(e->GetHeldChangedWord());
-        image.words.push_back(e->GetHeldPendingWord());
+    CaptureWords(image.words);
+}
+
+void CMixerMemory::CaptureWords(std::vector<uint32_t>& words) const
+{
+    words.clear();
+    auto add = [&](const CElement* e) {
+        words.push_back(e->GetHeldChangedWord());
+        words.push_back(e->GetHeldPendingWord());
     };
-    for (uint32_t i = 0; i < elementCount_; ++i) words(elements_[i]);
-    for (const CElement* e : secondaryElements_) words(e);
+    for (uint32_t i = 0; i < elementCount_; ++i) add(elements_[i]);
+    for (const CElement* e : secondaryElements_) add(e);
     for (const auto& suite : suites_)
         if (suite->block) {
-            image.words.push_back(suite->block->accumulatedPlanes);
-            image.words.push_back(uint32_t(suite->block->setNesting));
+            words.push_back(suite->block->accumulatedPlanes);
+            words.push_back(uint32_t(suite->block->setNesting));
         }
 }
 
@@ -410,33 +415,80 @@ std::string CMixerMemory::DescribeDifferences(const MemImage& a, const MemImage&
     return out;
 }
 
+namespace {
+std::array<const uint8_t*, 8> BufferStarts(const MemImage& image)
+{
+    std::array<const uint8_t*, 8> starts{};
+    for (uint32_t b = 0; b < 7; ++b) starts[b] = image.buffers[b].data();
+    starts[7] = image.own.data();
+    return starts;
+}
+
+std::array<size_t, 8> BufferSizes(const MemImage& image)
+{
+    std::array<size_t, 8> sizes{};
+    for (uint32_t b = 0; b < 7; ++b) sizes[b] = image.buffers[b].size();
+    sizes[7] = image.own.size();
+    return sizes;
+}
+}  // namespace
+
 void CMixerMemory::LearnClear(MemClearLearning& learning, const MemImage& before, const MemImage& after) const
 {
-    const bool first = learning.clears++ == 0;
-    if (first) {
-        learning.first = after;
-        learning.consistent = true;
+    const bool first = learning.clears == 0;
+    if (first) learning.first = after;
+    LearnClearOf(learning, before, BufferStarts(after), BufferSizes(after), after.words, first);
+}
+
+void CMixerMemory::LearnClearFromMemory(MemClearLearning& learning, const MemImage& before) const
+{
+    if (learning.clears == 0) {
+        // The first clear's image is kept: the later ones are held to it.
+        CaptureImage(learning.first);
+        LearnClearOf(learning, before, BufferStarts(learning.first), BufferSizes(learning.first),
+                     learning.first.words, true);
+        return;
     }
+    std::array<const uint8_t*, 8> starts{};
+    std::array<size_t, 8> sizes{};
+    for (uint32_t b = 0; b < 7; ++b) {
+        starts[b] = areas_.buffers[b].data;
+        sizes[b] = areas_.buffers[b].data ? areas_.buffers[b].bytes : 0;
+    }
+    starts[7] = ownAreas_.data();
+    sizes[7] = ownAreas_.size();
+    std::vector<uint32_t> words;
+    CaptureWords(words);
+    LearnClearOf(learning, before, starts, sizes, words, false);
+}
+
+void CMixerMemory::LearnClearOf(MemClearLearning& learning, const MemImage& before,
+                                const std::array<const uint8_t*, 8>& after, const std::array<size_t, 8>& afterSizes,
+                                const std::vector<uint32_t>& afterWords, bool first) const
+{
+    ++learning.clears;
+    if (first) learning.consistent = true;
     const size_t elementWords = 2 * (elementCount_ + secondaryElements_.size());
-    if (after.words.size() != learning.first.words.size() ||
-        !std::equal(after.words.begin() + ptrdiff_t(std::min(elementWords, after.words.size())), after.words.end(),
-                    learning.first.words.begin() + ptrdiff_t(std::min(elementWords, after.words.size()))))
+    if (afterWords.size() != learning.first.words.size() ||
+        !std::equal(afterWords.begin() + ptrdiff_t(std::min(elementWords, afterWords.size())), afterWords.end(),
+                    learning.first.words.begin() + ptrdiff_t(std::min(elementWords, afterWords.size()))))
         learning.consistent = false;
     for (uint32_t buf = 0; buf < 8; ++buf) {
         const std::vector<uint8_t>& x = buf < 7 ? before.buffers[buf] : before.own;
-        const std::vector<uint8_t>& y = buf < 7 ? after.buffers[buf] : after.own;
+        const uint8_t* y = after[buf];
+        const size_t ySize = afterSizes[buf];
         const std::vector<uint8_t>& y1 = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
         std::vector<uint8_t>& taken = learning.taken[buf];
-        if (x.size() != y.size() || y.size() != y1.size()) {
+        if (x.size() != ySize || ySize != y1.size()) {
             learning.consistent = false;
             continue;
         }
         if (first) {
             // What a clear empties or writes whole is taken whole.
-            taken.assign(y.size(), 0);
+            taken.assign(ySize, 0);
             const uint8_t* base = buf < 7 ? areas_.buffers[buf].data : ownAreas_.data();
             auto takeAll = [&](const uint8_t* data, size_t bytes) {
-                if (data && bytes && data >= base && data + bytes <= base + y.size())
+                if (data && bytes && data >= base && data + bytes <= base + ySize)
                     std::memset(taken.data() + (data - base), 1, bytes);
             };
             for (uint32_t code : kClearedAreas)
@@ -461,12 +513,13 @@ void CMixerMemory::LearnClear(MemClearLearning& learning, const MemImage& before
         // A byte some clear wrote must have come out the same after every
         // clear; otherwise what a clear leaves there depends on what was
         // there before.
+        // The first clear is its own image: only what it changed is looked at.
         constexpr size_t kBlock = 256;
-        for (size_t at = 0; at < y.size(); at += kBlock) {
-            const size_t n = std::min(kBlock, y.size() - at);
+        for (size_t at = 0; at < ySize; at += kBlock) {
+            const size_t n = std::min(kBlock, ySize - at);
             // Most of a memory is neither changed by a clear nor written
             // differently by two.
-            if (std::memcmp(&x[at], &y[at], n) == 0 && std::memcmp(&y[at], &y1[at], n) == 0) continue;
+            if (std::memcmp(&x[at], &y[at], n) == 0 && (first || std::memcmp(&y[at], &y1[at], n) == 0)) continue;
             for (size_t i = at; i < at + n; ++i) {
                 if (x[i] != y[i]) taken[i] = 1;
                 if (taken[i] && y[i] != y1[i]) learning.consistent = false;
@@ -485,13 +538,22 @@ MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
         const std::vector<uint8_t>& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
         const std::vector<uint8_t>& taken = learning.taken[buf];
         if (taken.size() != y.size()) continue;
-        for (size_t i = 0; i < y.size();) {
-            if (!taken[i]) {
-                ++i;
-                continue;
-            }
+        // Runs of taken bytes, eight at a time where a whole word is alike.
+        const uint8_t* t = taken.data();
+        const size_t n = y.size();
+        auto word = [t](size_t at) {
+            uint64_t w;
+            std::memcpy(&w, t + at, sizeof w);
+            return w;
+        };
+        constexpr uint64_t kAllTaken = 0x0101010101010101ull;
+        for (size_t i = 0; i < n;) {
+            while (i + 8 <= n && word(i) == 0) i += 8;
+            while (i < n && !t[i]) ++i;
+            if (i == n) break;
             size_t end = i;
-            while (end < y.size() && taken[end]) ++end;
+            while (end + 8 <= n && word(end) == kAllTaken) end += 8;
+            while (end < n && t[end]) ++end;
             patch.runs.push_back({buf, i, std::vector<uint8_t>(y.begin() + ptrdiff_t(i), y.begin() + ptrdiff_t(end))});
             i = end;
         }

@@ -238,6 +238,10 @@ public:
     // after, to what is learnt of such clears; the patch then writes what
     // they wrote.
     void LearnClear(MemClearLearning& learning, const MemImage& before, const MemImage& after) const;
+    // The same, with this memory as it is now as the image after the clear:
+    // learns what CaptureImage and LearnClear would, copying the memory only
+    // for the first clear learnt.
+    void LearnClearFromMemory(MemClearLearning& learning, const MemImage& before) const;
     MemPatch PatchFromLearning(const MemClearLearning& learning) const;
     void ApplyPatch(const MemPatch& patch);
     bool AddCallbackToAll(uint32_t planes, MemCallback callback);
@@ -324,6 +328,12 @@ private:
     int32_t BuildSuites(CMemAPIFactory& factory, CMixerMemory* shared);
     void DestroyObjects();
     void PutBackWords(const std::vector<uint32_t>& words);
+    void CaptureWords(std::vector<uint32_t>& words) const;
+    // LearnClear over the image after the clear given as its eight buffers
+    // (the model's seven, then the memory's own areas) and its words.
+    void LearnClearOf(MemClearLearning& learning, const MemImage& before, const std::array<const uint8_t*, 8>& after,
+                      const std::array<size_t, 8>& afterSizes, const std::vector<uint32_t>& afterWords,
+                      bool first) const;
     void PutBackSuiteWords(const std::vector<uint32_t>& words);
     static int32_t AccumulateChangedPlanes(MemEventRecord* event);
 

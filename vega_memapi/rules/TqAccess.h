@@ -38,6 +38,19 @@ struct Tq {
     }
     int32_t Raw(uint32_t id, uint32_t ch, uint32_t p) const { return memRaw(mem, id, ch, p); }
     int32_t Val(uint32_t id, uint32_t ch, uint32_t p) const { return memValue(mem, id, ch, p); }
+    // Raw(id, ch, p) of channels 0 to count - 1 (all within the element):
+    // the array is found once where the element has it.
+    void RawColumn(uint32_t id, uint32_t p, uint32_t count, int32_t* out) const
+    {
+        CElement* e = E(id);
+        const uint8_t* array = e && count <= e->GetChannelCount() ? e->ParamArray(p) : nullptr;
+        const ParamInfo* info = array ? e->GetParamInfo(p) : nullptr;
+        if (!info) {
+            for (uint32_t ch = 0; ch < count; ++ch) out[ch] = Raw(id, ch, p);
+            return;
+        }
+        for (uint32_t ch = 0; ch < count; ++ch) out[ch] = CElement::RawAt(array, info->valueType, ch);
+    }
     uint32_t Channels(uint32_t id) const { return memChannels(mem, id); }
     uint32_t Params(uint32_t id) const
     {

@@ -283,11 +283,11 @@ bool Row60(CElement* const* e, R& r, uint32_t planes)
 {
     Tq t(e);
     int32_t before[96] = {}, after[96] = {};
-    for (uint32_t i = 0; i < 96 && i < t.Channels(55); ++i) before[i] = t.Raw(55, i, r.parameter);
+    t.RawColumn(55, r.parameter, std::min(96u, t.Channels(55)), before);
     Propagate(t, planes, r, 16, {}, 139);
     t.Put(480, r.channel, r.parameter, r.value, planes);
     if (r.channel < 96) {
-        for (uint32_t i = 0; i < 96 && i < t.Channels(55); ++i) after[i] = t.Raw(55, i, r.parameter);
+        t.RawColumn(55, r.parameter, std::min(96u, t.Channels(55)), after);
         after[r.channel] = r.value;
         for (uint32_t i = 0; i < 88; ++i)
             if (before[i] != after[i])

@@ -137,6 +137,38 @@ TEST_F(ElementTest, InitialFillAndClampOnSetDefaultOnRead)
     EXPECT_EQ(uint32_t(setup->GetValue(0, 0, false)), 0xFFFFFFF0u);
 }
 
+// A write given the limits its caller just read clamps as a write that reads
+// them itself: signed limits at both ends, 32-bit unsigned ones compared
+// unsigned (0x80000000 lies within them, not below).
+TEST_F(ElementTest, AWriteGivenItsLimitsClampsAsOneThatReadsThem)
+{
+    struct Case {
+        const char* what;
+        uint32_t element, prm;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"signed, within", kLevel, 0, 250},
+        {"signed, above", kLevel, 0, 5000},
+        {"signed, below", kLevel, 1, -900},
+        {"unsigned, above", kSetup, 0, int32_t(0xFFFFFFFFu)},
+        {"unsigned, within", kSetup, 0, int32_t(0x80000000u)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CElement* e = f.E(c.element);
+        const int32_t before = e->GetRawValue(0, c.prm);
+        ASSERT_EQ(e->SetValueAndMark(0, c.prm, c.value, 0x3, 0), kMemOk);
+        const int32_t expected = e->GetRawValue(0, c.prm);
+        e->WriteRawValue(0, c.prm, before, 0);
+        int32_t minimum = 0;
+        const int32_t maximum = e->GetMinMax(&minimum, c.prm, 0);
+        EXPECT_EQ(e->SetValueAndMarkWithin(0, c.prm, c.value, minimum, maximum, 0x3, 0), kMemOk);
+        EXPECT_EQ(e->GetRawValue(0, c.prm), expected);
+        EXPECT_TRUE(e->IsChanged(0, c.prm, 0x2));
+    }
+}
+
 TEST_F(ElementTest, ProcsForLimitsDefaultsAndReads)
 {
     Row(f.model.u8Byte).minMaxProc = 1;

@@ -66,6 +66,39 @@ TEST_F(TqClearPatch, WritesWhatAFullClearWritesFromStatesItDidNotLearnFrom)
     EXPECT_TRUE(misses.cells.empty()) << Report();
 }
 
+// Learning with the memory itself as the image after each clear learns what
+// learning from a captured image does: the same bytes taken, the same first
+// image and the same verdict. A byte of the scene store changed beside the
+// first clear looks written by it (and left alike by the later ones); changed
+// beside the last, it was written otherwise than before.
+TEST_F(TqClearPatch, LearningFromTheMemoryLearnsWhatItsImagesDo)
+{
+    for (int32_t changedAt : {0, 1, 3}) {
+        SCOPED_TRACE("byte changed at clear " + std::to_string(changedAt));
+        MemClearLearning images, live;
+        for (int32_t seed : {1, 2, 3}) {
+            Dirty(seed);
+            MemImage before, after;
+            memory.CaptureImage(before);
+            memory.ClearAll(false);
+            if (seed == changedAt) {
+                const MemAreaSet::Buffer& store = storage->set.buffers[2];
+                store.data[store.bytes - 1] ^= 0x5A;
+            }
+            memory.CaptureImage(after);
+            memory.LearnClear(images, before, after);
+            memory.LearnClearFromMemory(live, before);
+        }
+        EXPECT_EQ(images.consistent, changedAt != 3);
+        EXPECT_EQ(live.consistent, images.consistent);
+        EXPECT_EQ(live.clears, images.clears);
+        for (size_t b = 0; b < live.taken.size(); ++b)
+            EXPECT_EQ(live.taken[b], images.taken[b]) << "buffer " << b;
+        EXPECT_EQ(memory.DescribeDifferences(live.first, images.first), "");
+        EXPECT_EQ(live.first.words, images.first.words);
+    }
+}
+
 // Images made up from one real one: the scene store's first byte (no area
 // a clear empties) as each learnt clear found and left it.
 TEST_F(TqClearPatch, BytesClearsWroteDifferentlyLeaveNoPatch)

@@ -1,5 +1,8 @@
 // Related handlers: each case sets one value through the set path, then
 // checks the cells its rule must have changed and those it must not.
+#include <string>
+#include <vector>
+
 #include "TqAccess.h"
 #include "TqPermission.h"
 #include "rules_fixture.h"
@@ -79,6 +82,28 @@ struct HandlerTest : ::testing::Test {
     RulesMemory mem{HandlerTable()};
     ChangeRecord R(uint32_t e, uint32_t c, uint32_t p, int32_t v) { return {e, c, p, v}; }
 };
+
+// A column of raw values read at once holds what each channel's read gives,
+// for every parameter of an input element; a parameter past the element's
+// and an element without storage read as one by one (0).
+TEST_F(HandlerTest, AColumnReadsWhatEachChannelHolds)
+{
+    Tq t(mem.Elements());
+    CElement* e = mem.E(55);
+    const uint32_t channels = e->GetChannelCount();
+    for (uint32_t p = 0; p <= e->GetParamCount(); ++p) {
+        SCOPED_TRACE("parameter " + std::to_string(p));
+        for (uint32_t ch = 0; ch < channels && p < e->GetParamCount(); ++ch)
+            mem.Put(55, ch, p, mem.Fit(55, p, int32_t(ch * 7) - 40));
+        std::vector<int32_t> column(channels, -1);
+        t.RawColumn(55, p, channels, column.data());
+        for (uint32_t ch = 0; ch < channels; ++ch) EXPECT_EQ(column[ch], mem.Raw(55, ch, p)) << "channel " << ch;
+    }
+    int32_t none[2] = {-1, -1};
+    t.RawColumn(5, 0, 2, none);
+    EXPECT_EQ(none[0], 0);
+    EXPECT_EQ(none[1], 0);
+}
 
 // ---------------------------------------------------------------- input channels
 
