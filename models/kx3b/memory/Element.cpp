@@ -264,7 +264,8 @@ int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) co
     return v;
 }
 
-int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
+// Read for every value a conversion takes: everything it calls is built in.
+[[gnu::flatten]] int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
 {
     if (!HasStorage())
         return 0;
