@@ -117,7 +117,8 @@ const char* FindPair(const NamePair* pairs, int count, const char* name) {
     return found == index->end() ? nullptr : found->second;
 }
 
-KX3BModel::KX3BModel() : store_(std::make_unique<MemoryStore>(&rules::Kx3bModelTable())) {
+KX3BModel::KX3BModel()
+    : store_(std::make_unique<MemoryStore>(&rules::Kx3bModelTable())), memory_(&store_->Memory()) {
     if (store_->InitStatus() != 0)
         throw new MixerException("The KX3B console memory could not be built", kMixerId, store_->InitStatus());
     // Resets recall scene 0 before every scene and library entry; nothing here
@@ -166,11 +167,15 @@ bool KX3BModel::IsOutputParameter(IParameter* parameter) {
 }
 
 CElement& KX3BModel::ElementOf(IParameter* parameter) {
-    CElement* element = parameter ? Memory().Element(static_cast<uint32_t>(parameter->GetId())) : nullptr;
-    if (!element)
-        throw new ParameterNotFoundException("Parameter Id not found", parameter ? parameter->GetIdString() : "",
-                                             kMixerId);
-    return *element;
+    if (parameter)
+        if (CElement* element = memory_->Element(static_cast<uint32_t>(parameter->GetId())))
+            return *element;
+    NoElement(parameter);
+}
+
+void KX3BModel::NoElement(IParameter* parameter) {
+    throw new ParameterNotFoundException("Parameter Id not found", parameter ? parameter->GetIdString() : "",
+                                         kMixerId);
 }
 
 int KX3BModel::Read(int element, int channel, int parameter) {

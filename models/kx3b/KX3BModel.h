@@ -118,13 +118,14 @@ public:
     // memory, or of a kind the model does not hold).
     unsigned NotCarriedOver() const { return notCarriedOver_; }
 
-    CMixerMemory& Memory() { return store_->Memory(); }
+    CMixerMemory& Memory() { return *memory_; }
     // The mix, matrix and stereo dynamics and EQ elements.
     static bool IsOutputElement(int element);
 
 private:
     CLibraryBase* Library(int index);
     CElement& ElementOf(IParameter* parameter);
+    [[noreturn]] static void NoElement(IParameter* parameter);
     int Read(int element, int channel, int parameter);
     void Write(int element, int channel, int parameter, int value);
     void SetAllLibraryLinks(int value);
@@ -135,6 +136,8 @@ private:
     void NoteNotConverted(int libraryIndex);
 
     std::unique_ptr<MemoryStore> store_;
+    // The store's memory, which stays where it is for the model's life.
+    CMixerMemory* memory_;
     int savedMixPair_ = 0;
     int savedMatrixPair_ = 0;
     int savedNames_[4] = {};

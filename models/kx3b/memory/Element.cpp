@@ -264,7 +264,8 @@ int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) co
     return v;
 }
 
-int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
+// Read for every value a conversion takes: everything it calls is built in.
+[[gnu::flatten]] int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
 {
     if (!HasStorage())
         return 0;
@@ -280,18 +281,28 @@ int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mod
         if (m_memory->Context().flags & kCtxPrimaryOnly)
             return GetPrimaryValue(c, p, raw);
     }
-    const int32_t v = GetValue(c, p, mode);
+    // Only the VSC elements read elsewhere than their own value sets: the
+    // others read here without the virtual call.
+    const int32_t v = m_readsOwnSets ? CElement::GetValue(c, p, mode) : GetValue(c, p, mode);
     if (raw)
         return v;
-    if (GetProc proc = m_memory->Table().gets.At(Info(p).getProc)) {
+    const data::ParamInfoRow& info = Info(p);
+    const ModelTable& table = m_memory->Table();
+    if (GetProc proc = table.gets.At(info.getProc)) {
         ValueRecord r{m_id, c, p, v};
         return proc(m_memory->Elements(), &r) == 0 ? r.value : v;
     }
     if (!m_memory->RawMode()) {
-        int32_t lo, hi;
-        GetMinMax(&lo, &hi, p, c);
-        const uint8_t t = Info(p).valueType;
-        if (AboveMax(t, v, hi) || BelowMin(t, v, lo))
+        // GetMinMax, with the row and the limit procedure looked up once.
+        int32_t lo = info.minimum;
+        int32_t hi = info.maximum;
+        if (MinMaxProc limits = table.minMax.At(info.minMaxProc)) {
+            ValueRecord low{m_id, c, p, lo};
+            lo = limits(m_memory->Elements(), &low, 0);
+            ValueRecord high{m_id, c, p, hi};
+            hi = limits(m_memory->Elements(), &high, 1);
+        }
+        if (AboveMax(info.valueType, v, hi) || BelowMin(info.valueType, v, lo))
             return GetDefaultValue(c, p);
     }
     return v;

@@ -244,6 +244,8 @@ protected:
     bool m_hasThird = false;
     bool m_unchecked = false;
     bool m_hasPairClasses = false;
+    // False where GetValue is overridden (the VSC elements).
+    bool m_readsOwnSets = true;
     std::vector<uint8_t*> m_values;
     std::vector<uint8_t*> m_altValues;
     std::vector<uint8_t*> m_thirdValues;
@@ -260,6 +262,7 @@ protected:
 // shadow set while the substitution switch (element 271) is on.
 class CElementVSC : public CElement {
 public:
+    CElementVSC() { m_readsOwnSets = false; }
     void Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t id) override;
     int32_t GetValue(uint32_t c, uint32_t p, uint32_t mode) const override;
     const uint8_t* ValuesReadBy(uint32_t p, uint32_t mode) const override;

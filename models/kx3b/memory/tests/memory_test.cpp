@@ -348,6 +348,7 @@ TEST_F(MemoryTest, ShadowingAndUsageCountsLeaveTheEditedFlagsAlone)
     vsc->ClearAllChanged(kAllPlanes);
     vsc->SyncShadow(2);
     EXPECT_EQ(vsc->GetValue(0, 0, CElement::kAutomatic), 9);
+    EXPECT_EQ(vsc->GetValueChecked(0, 0, false, CElement::kAutomatic), 9);
     EXPECT_TRUE(vsc->IsPlaneBitSet(0, 0, 1));
     // A write while the switch is on changes only the shadow.
     vsc->WriteRawValue(0, 0, 11, CElement::kAutomatic);
