@@ -1,8 +1,10 @@
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "Trace.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/Exceptions.h"
+#include "utilities/ParameterIterator.h"
 
 using namespace engine;
 
@@ -90,8 +93,8 @@ Iterators iteratorsOf(Walk& walk, IConversionDescription* description) {
 
 }  // namespace
 
-// Looked up for every label of every scene and entry: by hash, with the
-// label as the tables hold it (no string is made unless a walk is new).
+// Found by the label as the tables hold it (no string is made unless a walk
+// is new).
 using WalkLookup = std::pair<std::string_view, bool>;
 struct WalkKeyHash {
     using is_transparent = void;
@@ -112,10 +115,20 @@ struct WalkKeyEqual {
 using KeptWalks =
     std::unordered_map<std::pair<std::string, bool>, std::unique_ptr<Walk>, WalkKeyHash, WalkKeyEqual>;
 
+// The walks of one label table's rows in one mode, each found by its label
+// the first time its row is converted. A kept walk is never replaced or
+// dropped before all of them go, so a row keeps the answer its label got.
+struct Converter::TableWalks {
+    std::vector<Walk*> walks;
+    std::vector<char> found;
+};
+
 // One walk per label and mode for the pair of models being converted; null
 // where the label is not converted.
 struct Converter::LabelWalks {
     KeptWalks walks;
+    // By the table's rows and the mode.
+    std::map<std::pair<const char* const*, bool>, TableWalks> tables;
 };
 
 void Converter::keepLabelWalks(bool keep) {
@@ -140,11 +153,47 @@ static Walk* findWalk(KeptWalks* kept, std::unique_ptr<Walk>& own, std::string_v
     return kept->emplace(std::make_pair(std::move(name), libraryMode), std::move(walk)).first->second.get();
 }
 
+Converter::TableWalks* Converter::tableWalks(const LabelTable& table) {
+    if (!labelWalks.walks)
+        return nullptr;
+    TableWalks& rows = labelWalks.walks->tables[{table.rows, libraryConvert}];
+    if (rows.walks.size() < static_cast<std::size_t>(table.size)) {
+        rows.walks.resize(table.size, nullptr);
+        rows.found.resize(table.size, 0);
+    }
+    return &rows;
+}
+
+void Converter::ConvertTableRow(TableWalks* rows, const LabelTable& table, int row, IMixer* s, IMixer* t) {
+    if (!rows) {
+        ConvertGenericParameter(table.rows[row], s, t);
+        return;
+    }
+    if (!rows->found[row]) {
+        std::unique_ptr<Walk> own;
+        rows->walks[row] = findWalk(&labelWalks.walks->walks, own, table.rows[row], s, t, description,
+                                    libraryConvert, unknownLabels);
+        rows->found[row] = 1;
+    }
+    if (Walk* walk = rows->walks[row])
+        ConvertWalk(*walk, s, t);
+}
+
+namespace {
+
+// What a position that is not written costs the run: counted, named and traced.
+struct Losses {
+    int& refusedValues;
+    RefusedValues& refused;
+    const Place& place;
+};
+
 // Converts the value at one pair of positions. Returns without writing when
 // the converter refuses the position, the output-channel option hides the
 // parameter, the converter clears writeValue or write is false.
-static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition sp, ParameterPosition tp,
-                            bool write, int& refusedValues, RefusedValues& refused, const Place& place) {
+void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition sp, ParameterPosition tp, bool write,
+                     const Losses& losses, const QLoggingCategory& traceCategory) {
+    const auto trace = [&traceCategory]() -> const QLoggingCategory& { return traceCategory; };
     const int value = s->GetValue(walk.source, sp.index, sp.subIndex);
     std::vector<int>& dependentValues = walk.dependentValues;
     dependentValues.clear();
@@ -166,9 +215,9 @@ static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition 
     // A converter that found no place for the value writes nothing and says
     // so: the value is lost, as one the target refuses.
     if (context.refused) {
-        ++refusedValues;
-        refused.add(place, walk.source->GetIdString(), walk.target->GetIdString());
-        qCCritical(engineTrace, "REFUSED [%s { %d %d }]{%d} -> [%s { %d %d }] using [%s]",
+        ++losses.refusedValues;
+        losses.refused.add(losses.place, walk.source->GetIdString(), walk.target->GetIdString());
+        qCCritical(trace, "REFUSED [%s { %d %d }]{%d} -> [%s { %d %d }] using [%s]",
                    walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
                    walk.target->GetIdString().c_str(), tp.index, tp.subIndex, walk.converter->Name().c_str());
         return;
@@ -177,54 +226,77 @@ static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition 
         return;
     try {
         t->SetValue(walk.target, tp.index, converted, tp.subIndex);
-        qCDebug(engineTrace, "Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]",
+        qCDebug(trace, "Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]",
                 walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value, walk.target->GetIdString().c_str(),
                 tp.index, tp.subIndex, converted, walk.converter->Name().c_str());
     } catch (MixerException* raw) {
         std::unique_ptr<MixerException> e(raw);
-        ++refusedValues;
-        refused.add(place, walk.source->GetIdString(), walk.target->GetIdString());
-        qCCritical(engineTrace, "ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
+        ++losses.refusedValues;
+        losses.refused.add(losses.place, walk.source->GetIdString(), walk.target->GetIdString());
+        qCCritical(trace, "ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
                    walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
                    walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
                    walk.converter->Name().c_str());
     }
 }
 
-void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t) {
-    std::unique_ptr<Walk> own;
-    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
-    if (!walk)
-        return;
-    const Iterators it = iteratorsOf(*walk, description);
-    if (!it.valid())
-        return;
-    IConverterIterator& si = *it.source;
-    IConverterIterator& ti = *it.target;
+// Walks both sides in step: when one side starts a new index the other jumps
+// to its next one, so both stay on the same index whatever their sub-index
+// counts. Stops after the position at which at() first answers false.
+void walkInStep(IConverterIterator& si, IConverterIterator& ti,
+                const std::function<bool(ParameterPosition, ParameterPosition)>& at) {
     ParameterPosition sp = si.First();
     ParameterPosition tp = ti.First();
     while (si.IsValid() && ti.IsValid()) {
-        // A library entry lives at its staging index on each side (index 0
-        // for most libraries); other positions are converted but not written.
-        const bool write =
-            !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target;
-        convertPosition(*walk, s, t, sp, tp, write, summary.refusedValues, refused, place);
-
+        if (!at(sp, tp))
+            return;
         sp = si.Next();
         tp = ti.Next();
-        // Keep both sides on the same index whatever their sub-index counts.
         if (si.IsNewIndex())
             tp = ti.NextIndex();
         if (ti.IsNewIndex())
             sp = si.NextIndex();
-        if (isCancel())
-            return;
     }
+}
+
+}  // namespace
+
+void Converter::ConvertWalk(Walk& walk, IMixer* s, IMixer* t) {
+    const Iterators it = iteratorsOf(walk, description);
+    if (!it.valid())
+        return;
+    const Losses losses{summary.refusedValues, refused, place};
+    const QLoggingCategory& traceCategory = engineTrace();
+    // Converts one position; false once the run is cancelled, which is looked
+    // at after every position.
+    const auto at = [&](ParameterPosition sp, ParameterPosition tp) {
+        // A library entry lives at its staging index on each side (index 0
+        // for most libraries); other positions are converted but not written.
+        const bool write =
+            !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target;
+        convertPosition(walk, s, t, sp, tp, write, losses, traceCategory);
+        return !isCancel();
+    };
+    // Nearly every walk is of two plain iterators, whose steps are known.
+    if (typeid(*it.source) == typeid(ParameterIterator) && typeid(*it.target) == typeid(ParameterIterator))
+        ParameterIterator::WalkInStep(static_cast<ParameterIterator&>(*it.source),
+                                      static_cast<ParameterIterator&>(*it.target), at);
+    else
+        walkInStep(*it.source, *it.target, at);
+}
+
+void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t) {
+    std::unique_ptr<Walk> own;
+    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description,
+                          libraryConvert, unknownLabels);
+    if (walk)
+        ConvertWalk(*walk, s, t);
 }
 
 void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex) {
     std::unique_ptr<Walk> own;
-    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
+    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description,
+                          libraryConvert, unknownLabels);
     if (!walk)
         return;
     const Iterators it = iteratorsOf(*walk, description);
@@ -235,5 +307,5 @@ void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixe
     sp.index = sourceIndex;
     tp.index = targetIndex;
     if (it.source->IsValid() && it.target->IsValid())
-        convertPosition(*walk, s, t, sp, tp, true, summary.refusedValues, refused, place);
+        convertPosition(*walk, s, t, sp, tp, true, Losses{summary.refusedValues, refused, place}, engineTrace());
 }

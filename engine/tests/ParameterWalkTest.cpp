@@ -397,3 +397,34 @@ TEST_F(EngineTest, ALabelOfScenesAndLibrariesIsAskedOnceInEachMode) {
     EXPECT_EQ(inScenes, 1);
     EXPECT_EQ(inLibraries, 1);
 }
+
+// Each target of a request is converted with converters made for it: the
+// walks a table's rows found for the first target are not taken for the next.
+TEST_F(EngineTest, EachTargetOfARequestWalksTheTablesWithItsOwnConverters) {
+    const std::string first = row(0), second = row(1);
+    const auto serveBoth = [&](FakeState& s) {
+        serve(s, first);
+        serve(s, second);
+    };
+    model("TQF", "TQ", [&](FakeState& s) {
+        serveBoth(s);
+        s.scenesWithData = {1, 2};
+        s.values[{first, 0, 0}] = 7;
+        s.values[{second, 0, 0}] = 9;
+    });
+    model("D5A", "DV5", serveBoth);
+    model("KX3", "KX3B", serveBoth);
+    Request request(sourceFile("show.TQF"), {path("a.D5A"), path("b.KX3")}, 1, 2);
+    ASSERT_EQ(run(request), "");
+    std::map<std::string, std::vector<std::string>> askedFor;
+    for (const FakeState::Asked& a : made(0).asked)
+        askedFor[a.label].push_back(a.libraryMode ? "library" : "scenes");
+    EXPECT_EQ(askedFor[first], (std::vector<std::string>{"scenes", "scenes"})) << "once for each target";
+    EXPECT_EQ(askedFor[second], (std::vector<std::string>{"scenes", "scenes"}));
+    // Two scenes and the current memory, each label with its own value.
+    const std::vector<std::string> expected = {
+        "SetValue(" + first + " 0 0=7)", "SetValue(" + second + " 0 0=9)", "SetValue(" + first + " 0 0=7)",
+        "SetValue(" + second + " 0 0=9)", "SetValue(" + first + " 0 0=7)", "SetValue(" + second + " 0 0=9)"};
+    EXPECT_EQ(writes(made(1)), expected);
+    EXPECT_EQ(writes(made(2)), expected);
+}
