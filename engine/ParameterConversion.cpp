@@ -13,6 +13,7 @@
 #include "EngineSupport.h"
 #include "Trace.h"
 #include "mixport/OptionKeys.h"
+#include "utilities/CopyPasteParamConverter.h"
 #include "utilities/Exceptions.h"
 #include "utilities/ParameterIterator.h"
 
@@ -31,6 +32,8 @@ struct Walk {
     std::vector<char> dependencyOnSource;
     // The output-channel option hides this parameter at every position.
     bool hidden = false;
+    // The converter is a plain copy: every value converts to itself.
+    bool plainCopy = false;
     std::vector<int> dependentValues;
 };
 }  // namespace engine
@@ -73,6 +76,7 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     static const QString outputDefaultsKey = QString::fromLatin1(OptionKeys::OutputChannelEQDefault);
     const bool outputDefaults = description->option(outputDefaultsKey) == 1;
     walk->hidden = outputDefaults && walk->source->IsOutputParameter();
+    walk->plainCopy = CopyPasteParamConverter::IsPlainCopy(*walk->converter);
     walk->dependentValues.reserve(walk->dependencies.size());
     return walk;
 }
@@ -188,57 +192,103 @@ struct Losses {
     const Place& place;
 };
 
-// Converts the value at one pair of positions. Returns without writing when
-// the converter refuses the position, the output-channel option hides the
-// parameter, the converter clears writeValue or write is false.
-void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition sp, ParameterPosition tp, bool write,
-                     const Losses& losses, const QLoggingCategory& traceCategory) {
-    const auto trace = [&traceCategory]() -> const QLoggingCategory& { return traceCategory; };
-    const int value = s->GetValue(walk.source, sp.index, sp.subIndex);
-    std::vector<int>& dependentValues = walk.dependentValues;
-    dependentValues.clear();
-    for (std::size_t d = 0; d < walk.dependencies.size(); ++d) {
-        IParameter* dependency = walk.dependencies[d];
-        if (walk.dependencyOnSource[d])
-            dependentValues.push_back(s->GetValue(dependency, sp.index, dependency->SubIndexStart()));
-        else
-            dependentValues.push_back(t->GetValue(dependency, tp.index, dependency->SubIndexStart()));
-    }
-    const bool convertible = walk.converter->CanConvert(value, dependentValues);
-    if (!convertible || walk.hidden)
-        return;
+// Converts the values of one walk, one pair of positions at a time. A
+// position is not written when the converter refuses it, the output-channel
+// option hides the parameter, the converter clears writeValue or write is
+// false. What happens at every position is kept short; what is rare (a
+// refusal, a trace line) is done out of line.
+class PositionConverter {
+public:
+    PositionConverter(Walk& walk, IMixer* s, IMixer* t, const Losses& losses)
+        : walk_(walk), converter_(*walk.converter), s_(s), t_(t), losses_(losses), trace_(engineTrace()) {}
 
-    ConversionContext context{sp.index, sp.subIndex, tp.index, tp.subIndex, true};
-    const int converted = walk.converter->Convert(value, dependentValues, context);
-    if (!write)
-        return;
-    // A converter that found no place for the value writes nothing and says
-    // so: the value is lost, as one the target refuses.
-    if (context.refused) {
-        ++losses.refusedValues;
-        losses.refused.add(losses.place, walk.source->GetIdString(), walk.target->GetIdString());
+    void operator()(ParameterPosition sp, ParameterPosition tp, bool write) {
+        const int value = s_->GetValue(walk_.source, sp.index, sp.subIndex);
+        std::vector<int>& dependentValues = walk_.dependentValues;
+        if (!walk_.dependencies.empty())
+            readDependentValues(sp, tp);
+        int converted = value;
+        if (walk_.plainCopy) {
+            // What a plain copy answers: convertible, the value itself, written.
+            if (walk_.hidden || !write)
+                return;
+        } else {
+            const bool convertible = converter_.CanConvert(value, dependentValues);
+            if (!convertible || walk_.hidden)
+                return;
+            ConversionContext context{sp.index, sp.subIndex, tp.index, tp.subIndex, true};
+            converted = converter_.Convert(value, dependentValues, context);
+            if (!write)
+                return;
+            // A converter that found no place for the value writes nothing
+            // and says so: the value is lost, as one the target refuses.
+            if (context.refused) {
+                noteRefused(sp, tp, value);
+                return;
+            }
+            if (!context.writeValue)
+                return;
+        }
+        try {
+            t_->SetValue(walk_.target, tp.index, converted, tp.subIndex);
+        } catch (MixerException* raw) {
+            noteError(std::unique_ptr<MixerException>(raw), sp, tp, value, converted);
+            return;
+        }
+        if (trace_.isDebugEnabled())
+            traceConverted(sp, tp, value, converted);
+    }
+
+private:
+    // In the converter's order, each from its own model: the source's at
+    // the source index, the target's at the target index, both at the
+    // parameter's first sub-index.
+    [[gnu::noinline]] void readDependentValues(ParameterPosition sp, ParameterPosition tp) {
+        std::vector<int>& dependentValues = walk_.dependentValues;
+        dependentValues.clear();
+        for (std::size_t d = 0; d < walk_.dependencies.size(); ++d) {
+            IParameter* dependency = walk_.dependencies[d];
+            if (walk_.dependencyOnSource[d])
+                dependentValues.push_back(s_->GetValue(dependency, sp.index, dependency->SubIndexStart()));
+            else
+                dependentValues.push_back(t_->GetValue(dependency, tp.index, dependency->SubIndexStart()));
+        }
+    }
+
+    [[gnu::noinline]] void noteRefused(ParameterPosition sp, ParameterPosition tp, int value) {
+        const auto trace = [this]() -> const QLoggingCategory& { return trace_; };
+        ++losses_.refusedValues;
+        losses_.refused.add(losses_.place, walk_.source->GetIdString(), walk_.target->GetIdString());
         qCCritical(trace, "REFUSED [%s { %d %d }]{%d} -> [%s { %d %d }] using [%s]",
-                   walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
-                   walk.target->GetIdString().c_str(), tp.index, tp.subIndex, walk.converter->Name().c_str());
-        return;
+                   walk_.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                   walk_.target->GetIdString().c_str(), tp.index, tp.subIndex, converter_.Name().c_str());
     }
-    if (!context.writeValue)
-        return;
-    try {
-        t->SetValue(walk.target, tp.index, converted, tp.subIndex);
-        qCDebug(trace, "Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]",
-                walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value, walk.target->GetIdString().c_str(),
-                tp.index, tp.subIndex, converted, walk.converter->Name().c_str());
-    } catch (MixerException* raw) {
-        std::unique_ptr<MixerException> e(raw);
-        ++losses.refusedValues;
-        losses.refused.add(losses.place, walk.source->GetIdString(), walk.target->GetIdString());
+
+    [[gnu::noinline]] void noteError(std::unique_ptr<MixerException> e, ParameterPosition sp, ParameterPosition tp,
+                                     int value, int converted) {
+        const auto trace = [this]() -> const QLoggingCategory& { return trace_; };
+        ++losses_.refusedValues;
+        losses_.refused.add(losses_.place, walk_.source->GetIdString(), walk_.target->GetIdString());
         qCCritical(trace, "ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
-                   walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
-                   walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
-                   walk.converter->Name().c_str());
+                   walk_.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                   walk_.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
+                   converter_.Name().c_str());
     }
-}
+
+    [[gnu::noinline]] void traceConverted(ParameterPosition sp, ParameterPosition tp, int value, int converted) {
+        const auto trace = [this]() -> const QLoggingCategory& { return trace_; };
+        qCDebug(trace, "Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]",
+                walk_.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                walk_.target->GetIdString().c_str(), tp.index, tp.subIndex, converted, converter_.Name().c_str());
+    }
+
+    Walk& walk_;
+    IParameterConverter& converter_;
+    IMixer* s_;
+    IMixer* t_;
+    const Losses& losses_;
+    const QLoggingCategory& trace_;
+};
 
 // Walks both sides in step: when one side starts a new index the other jumps
 // to its next one, so both stay on the same index whatever their sub-index
@@ -266,15 +316,13 @@ void Converter::ConvertWalk(Walk& walk, IMixer* s, IMixer* t) {
     if (!it.valid())
         return;
     const Losses losses{summary.refusedValues, refused, place};
-    const QLoggingCategory& traceCategory = engineTrace();
+    PositionConverter convert(walk, s, t, losses);
     // Converts one position; false once the run is cancelled, which is looked
     // at after every position.
     const auto at = [&](ParameterPosition sp, ParameterPosition tp) {
         // A library entry lives at its staging index on each side (index 0
         // for most libraries); other positions are converted but not written.
-        const bool write =
-            !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target;
-        convertPosition(walk, s, t, sp, tp, write, losses, traceCategory);
+        convert(sp, tp, !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target);
         return !isCancel();
     };
     // Nearly every walk is of two plain iterators, whose steps are known.
@@ -306,6 +354,8 @@ void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixe
     ParameterPosition tp = it.target->First();
     sp.index = sourceIndex;
     tp.index = targetIndex;
-    if (it.source->IsValid() && it.target->IsValid())
-        convertPosition(*walk, s, t, sp, tp, true, Losses{summary.refusedValues, refused, place}, engineTrace());
+    if (it.source->IsValid() && it.target->IsValid()) {
+        const Losses losses{summary.refusedValues, refused, place};
+        PositionConverter(*walk, s, t, losses)(sp, tp, true);
+    }
 }

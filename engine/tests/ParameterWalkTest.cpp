@@ -113,6 +113,7 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         int expectedConverts;
         bool noPlace = false;         // converter finds no place for the value
         int expectedRefused = 0;
+        bool plainCopy = false;       // the model's plain copy, not a scripted converter
     };
     const Case cases[] = {
         {"plain copy", false, false, false, -1, 2, 2},
@@ -122,6 +123,8 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         {"output parameter with option on", false, false, true, 1, 0, 0},
         {"output parameter with option off", false, false, true, 0, 2, 2},
         {"other parameter with option on", false, false, false, 1, 2, 2},
+        {"plain copy of an output parameter with option on", false, false, true, 1, 0, 0, false, 0, true},
+        {"plain copy of an output parameter with option off", false, false, true, 0, 2, 0, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +133,8 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         model("TQF", "TQ", [&](FakeState& s) {
             serve(s, l, {0, 1, 0, 0, c.outputParameter});
             s.converterFor = [&](const std::string& label, IMixer* self, IMixer* other) -> IParameterConverter* {
+                if (c.plainCopy)
+                    return nullptr;
                 auto* conv = new ScriptedConverter(label, label, self, other);
                 conv->calls = &converts;
                 conv->can = [&](int, const std::vector<int>&) { return !c.refuse; };
