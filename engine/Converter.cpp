@@ -55,8 +55,6 @@ Converter::~Converter() { keepLabelWalks(false); }
 
 void Converter::setCancelFlag(std::atomic<bool>* flag) { cancel = flag; }
 
-bool Converter::isCancel() const { return cancel && cancel->load(); }
-
 void Converter::setLibraryConvert(bool on) {
     libraryConvert = on;
     if (description)

@@ -15,6 +15,10 @@
 
 class QDataStream;
 
+namespace engine {
+struct Walk;
+}
+
 // Makes the model object for a file type ("KX3", "JN8", "D5A", "TQF",
 // "KX40ALL", "KX40PART", "KX2ALL", "KX2PART", "HALDENKX"; exact and
 // case-sensitive). A type that names no model throws ConverterException.
@@ -38,7 +42,8 @@ public:
     ConversionSummary Summary() const override;
 
     void setCancelFlag(std::atomic<bool>* cancel);
-    bool isCancel() const;
+    // Looked at after every converted position: kept inline.
+    bool isCancel() const { return cancel && cancel->load(); }
     void setLibraryConvert(bool on);
     // Library entries a conversion from source to target takes, for progress.
     int LibraryCount(IMixer* source, IMixer* target);
@@ -137,6 +142,14 @@ private:
 
     // Parameters.
     void ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t);
+    // The walks of a table's rows in the current mode while walks are kept
+    // (null otherwise); asked once for each pass over the table.
+    struct TableWalks;
+    TableWalks* tableWalks(const LabelTable& table);
+    // ConvertGenericParameter with the row's label, its walk found once.
+    void ConvertTableRow(TableWalks* rows, const LabelTable& table, int row, IMixer* s, IMixer* t);
+    // Every position of a label's walk.
+    void ConvertWalk(engine::Walk& walk, IMixer* s, IMixer* t);
     void ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex);
 
     // Libraries.

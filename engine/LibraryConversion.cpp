@@ -305,8 +305,9 @@ void Converter::ConvertCurrentLibraryMemory(IMixer* s, IMixer* t, int category, 
         return;
     libraryStaging = staging;
     const LabelTable labels = LibraryTable(s, t, category);
+    TableWalks* walks = tableWalks(labels);
     for (int row = 0; row < rows; ++row) {
-        ConvertGenericParameter(labels.rows[row], s, t);
+        ConvertTableRow(walks, labels, row, s, t);
         updateProgress(share / rows);
     }
     libraryStaging = {};

@@ -200,8 +200,9 @@ void Converter::ConvertLibraries(IMixer* s, IMixer* t, double step, IStatusRepor
 
 void Converter::ConvertSetupMemory(IMixer* s, IMixer* t) {
     const LabelTable table = SetupTable(s);
+    TableWalks* walks = tableWalks(table);
     for (int row = 0; row < table.size; ++row)
-        ConvertGenericParameter(table.rows[row], s, t);
+        ConvertTableRow(walks, table, row, s, t);
 }
 
 bool Converter::ConvertMemory(int scene, IMixer* s, IMixer* t, double share, int& targetScene) {
@@ -243,10 +244,11 @@ bool Converter::ConvertMemory(int scene, IMixer* s, IMixer* t, double share, int
 void Converter::ConvertCurrentSceneMemory(IMixer* s, IMixer* t, int, double share) {
     const LabelTable table = SceneTable(s, t);
     const double step = share / table.size;
+    TableWalks* walks = tableWalks(table);
     for (int row = 0; row < table.size; ++row) {
         if (isCancel())
             return;
-        ConvertGenericParameter(table.rows[row], s, t);
+        ConvertTableRow(walks, table, row, s, t);
         updateProgress(step);
     }
 }

@@ -87,7 +87,10 @@ bool isOptionKey(const std::string& key) {
 namespace engine {
 
 PairRequest::PairRequest(IConversionDescription* request, std::vector<PairOption> options)
-    : request_(request), options_(std::move(options)) {}
+    : request_(request), options_(std::move(options)) {
+    for (const PairOption& o : options_)
+        keyLengths_.push_back(static_cast<int>(std::strlen(o.key)));
+}
 
 IConversionSource* PairRequest::source() { return request_->source(); }
 int PairRequest::targetCount() { return request_->targetCount(); }
@@ -99,9 +102,9 @@ int PairRequest::option(QString key) {
     const int value = request_->option(key);
     if (value != -1)
         return value;
-    for (const PairOption& o : options_)
-        if (key == QLatin1String(o.key))
-            return o.defaultValue;
+    for (std::size_t i = 0; i < options_.size(); ++i)
+        if (key.size() == keyLengths_[i] && key == QLatin1String(options_[i].key, keyLengths_[i]))
+            return options_[i].defaultValue;
     return -1;
 }
 

@@ -27,6 +27,9 @@ public:
 private:
     IConversionDescription* request_;
     std::vector<PairOption> options_;
+    // The length of each option's key, so that most keys are told apart by
+    // their length alone (the models ask for options while they convert).
+    std::vector<int> keyLengths_;
 };
 
 }  // namespace engine

@@ -1,8 +1,10 @@
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,7 +13,9 @@
 #include "EngineSupport.h"
 #include "Trace.h"
 #include "mixport/OptionKeys.h"
+#include "utilities/CopyPasteParamConverter.h"
 #include "utilities/Exceptions.h"
+#include "utilities/ParameterIterator.h"
 
 using namespace engine;
 
@@ -28,6 +32,8 @@ struct Walk {
     std::vector<char> dependencyOnSource;
     // The output-channel option hides this parameter at every position.
     bool hidden = false;
+    // The converter is a plain copy: every value converts to itself.
+    bool plainCopy = false;
     std::vector<int> dependentValues;
 };
 }  // namespace engine
@@ -70,6 +76,7 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     static const QString outputDefaultsKey = QString::fromLatin1(OptionKeys::OutputChannelEQDefault);
     const bool outputDefaults = description->option(outputDefaultsKey) == 1;
     walk->hidden = outputDefaults && walk->source->IsOutputParameter();
+    walk->plainCopy = CopyPasteParamConverter::IsPlainCopy(*walk->converter);
     walk->dependentValues.reserve(walk->dependencies.size());
     return walk;
 }
@@ -90,8 +97,8 @@ Iterators iteratorsOf(Walk& walk, IConversionDescription* description) {
 
 }  // namespace
 
-// Looked up for every label of every scene and entry: by hash, with the
-// label as the tables hold it (no string is made unless a walk is new).
+// Found by the label as the tables hold it (no string is made unless a walk
+// is new).
 using WalkLookup = std::pair<std::string_view, bool>;
 struct WalkKeyHash {
     using is_transparent = void;
@@ -112,10 +119,20 @@ struct WalkKeyEqual {
 using KeptWalks =
     std::unordered_map<std::pair<std::string, bool>, std::unique_ptr<Walk>, WalkKeyHash, WalkKeyEqual>;
 
+// The walks of one label table's rows in one mode, each found by its label
+// the first time its row is converted. A kept walk is never replaced or
+// dropped before all of them go, so a row keeps the answer its label got.
+struct Converter::TableWalks {
+    std::vector<Walk*> walks;
+    std::vector<char> found;
+};
+
 // One walk per label and mode for the pair of models being converted; null
 // where the label is not converted.
 struct Converter::LabelWalks {
     KeptWalks walks;
+    // By the table's rows and the mode.
+    std::map<std::pair<const char* const*, bool>, TableWalks> tables;
 };
 
 void Converter::keepLabelWalks(bool keep) {
@@ -140,91 +157,194 @@ static Walk* findWalk(KeptWalks* kept, std::unique_ptr<Walk>& own, std::string_v
     return kept->emplace(std::make_pair(std::move(name), libraryMode), std::move(walk)).first->second.get();
 }
 
-// Converts the value at one pair of positions. Returns without writing when
-// the converter refuses the position, the output-channel option hides the
-// parameter, the converter clears writeValue or write is false.
-static void convertPosition(Walk& walk, IMixer* s, IMixer* t, ParameterPosition sp, ParameterPosition tp,
-                            bool write, int& refusedValues, RefusedValues& refused, const Place& place) {
-    const int value = s->GetValue(walk.source, sp.index, sp.subIndex);
-    std::vector<int>& dependentValues = walk.dependentValues;
-    dependentValues.clear();
-    for (std::size_t d = 0; d < walk.dependencies.size(); ++d) {
-        IParameter* dependency = walk.dependencies[d];
-        if (walk.dependencyOnSource[d])
-            dependentValues.push_back(s->GetValue(dependency, sp.index, dependency->SubIndexStart()));
-        else
-            dependentValues.push_back(t->GetValue(dependency, tp.index, dependency->SubIndexStart()));
+Converter::TableWalks* Converter::tableWalks(const LabelTable& table) {
+    if (!labelWalks.walks)
+        return nullptr;
+    TableWalks& rows = labelWalks.walks->tables[{table.rows, libraryConvert}];
+    if (rows.walks.size() < static_cast<std::size_t>(table.size)) {
+        rows.walks.resize(table.size, nullptr);
+        rows.found.resize(table.size, 0);
     }
-    const bool convertible = walk.converter->CanConvert(value, dependentValues);
-    if (!convertible || walk.hidden)
-        return;
-
-    ConversionContext context{sp.index, sp.subIndex, tp.index, tp.subIndex, true};
-    const int converted = walk.converter->Convert(value, dependentValues, context);
-    if (!write)
-        return;
-    // A converter that found no place for the value writes nothing and says
-    // so: the value is lost, as one the target refuses.
-    if (context.refused) {
-        ++refusedValues;
-        refused.add(place, walk.source->GetIdString(), walk.target->GetIdString());
-        qCCritical(engineTrace, "REFUSED [%s { %d %d }]{%d} -> [%s { %d %d }] using [%s]",
-                   walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
-                   walk.target->GetIdString().c_str(), tp.index, tp.subIndex, walk.converter->Name().c_str());
-        return;
-    }
-    if (!context.writeValue)
-        return;
-    try {
-        t->SetValue(walk.target, tp.index, converted, tp.subIndex);
-        qCDebug(engineTrace, "Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]",
-                walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value, walk.target->GetIdString().c_str(),
-                tp.index, tp.subIndex, converted, walk.converter->Name().c_str());
-    } catch (MixerException* raw) {
-        std::unique_ptr<MixerException> e(raw);
-        ++refusedValues;
-        refused.add(place, walk.source->GetIdString(), walk.target->GetIdString());
-        qCCritical(engineTrace, "ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
-                   walk.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
-                   walk.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
-                   walk.converter->Name().c_str());
-    }
+    return &rows;
 }
 
-void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t) {
-    std::unique_ptr<Walk> own;
-    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
-    if (!walk)
+void Converter::ConvertTableRow(TableWalks* rows, const LabelTable& table, int row, IMixer* s, IMixer* t) {
+    if (!rows) {
+        ConvertGenericParameter(table.rows[row], s, t);
         return;
-    const Iterators it = iteratorsOf(*walk, description);
-    if (!it.valid())
-        return;
-    IConverterIterator& si = *it.source;
-    IConverterIterator& ti = *it.target;
+    }
+    if (!rows->found[row]) {
+        std::unique_ptr<Walk> own;
+        rows->walks[row] = findWalk(&labelWalks.walks->walks, own, table.rows[row], s, t, description,
+                                    libraryConvert, unknownLabels);
+        rows->found[row] = 1;
+    }
+    if (Walk* walk = rows->walks[row])
+        ConvertWalk(*walk, s, t);
+}
+
+namespace {
+
+// What a position that is not written costs the run: counted, named and traced.
+struct Losses {
+    int& refusedValues;
+    RefusedValues& refused;
+    const Place& place;
+};
+
+// Converts the values of one walk, one pair of positions at a time. A
+// position is not written when the converter refuses it, the output-channel
+// option hides the parameter, the converter clears writeValue or write is
+// false. What happens at every position is kept short; what is rare (a
+// refusal, a trace line) is done out of line.
+class PositionConverter {
+public:
+    PositionConverter(Walk& walk, IMixer* s, IMixer* t, const Losses& losses)
+        : walk_(walk), converter_(*walk.converter), s_(s), t_(t), losses_(losses), trace_(engineTrace()) {}
+
+    void operator()(ParameterPosition sp, ParameterPosition tp, bool write) {
+        const int value = s_->GetValue(walk_.source, sp.index, sp.subIndex);
+        std::vector<int>& dependentValues = walk_.dependentValues;
+        if (!walk_.dependencies.empty())
+            readDependentValues(sp, tp);
+        int converted = value;
+        if (walk_.plainCopy) {
+            // What a plain copy answers: convertible, the value itself, written.
+            if (walk_.hidden || !write)
+                return;
+        } else {
+            const bool convertible = converter_.CanConvert(value, dependentValues);
+            if (!convertible || walk_.hidden)
+                return;
+            ConversionContext context{sp.index, sp.subIndex, tp.index, tp.subIndex, true};
+            converted = converter_.Convert(value, dependentValues, context);
+            if (!write)
+                return;
+            // A converter that found no place for the value writes nothing
+            // and says so: the value is lost, as one the target refuses.
+            if (context.refused) {
+                noteRefused(sp, tp, value);
+                return;
+            }
+            if (!context.writeValue)
+                return;
+        }
+        try {
+            t_->SetValue(walk_.target, tp.index, converted, tp.subIndex);
+        } catch (MixerException* raw) {
+            noteError(std::unique_ptr<MixerException>(raw), sp, tp, value, converted);
+            return;
+        }
+        if (trace_.isDebugEnabled())
+            traceConverted(sp, tp, value, converted);
+    }
+
+private:
+    // In the converter's order, each from its own model: the source's at
+    // the source index, the target's at the target index, both at the
+    // parameter's first sub-index.
+    [[gnu::noinline]] void readDependentValues(ParameterPosition sp, ParameterPosition tp) {
+        std::vector<int>& dependentValues = walk_.dependentValues;
+        dependentValues.clear();
+        for (std::size_t d = 0; d < walk_.dependencies.size(); ++d) {
+            IParameter* dependency = walk_.dependencies[d];
+            if (walk_.dependencyOnSource[d])
+                dependentValues.push_back(s_->GetValue(dependency, sp.index, dependency->SubIndexStart()));
+            else
+                dependentValues.push_back(t_->GetValue(dependency, tp.index, dependency->SubIndexStart()));
+        }
+    }
+
+    [[gnu::noinline]] void noteRefused(ParameterPosition sp, ParameterPosition tp, int value) {
+        const auto trace = [this]() -> const QLoggingCategory& { return trace_; };
+        ++losses_.refusedValues;
+        losses_.refused.add(losses_.place, walk_.source->GetIdString(), walk_.target->GetIdString());
+        qCCritical(trace, "REFUSED [%s { %d %d }]{%d} -> [%s { %d %d }] using [%s]",
+                   walk_.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                   walk_.target->GetIdString().c_str(), tp.index, tp.subIndex, converter_.Name().c_str());
+    }
+
+    [[gnu::noinline]] void noteError(std::unique_ptr<MixerException> e, ParameterPosition sp, ParameterPosition tp,
+                                     int value, int converted) {
+        const auto trace = [this]() -> const QLoggingCategory& { return trace_; };
+        ++losses_.refusedValues;
+        losses_.refused.add(losses_.place, walk_.source->GetIdString(), walk_.target->GetIdString());
+        qCCritical(trace, "ERROR(%d) [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]", e->code(),
+                   walk_.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                   walk_.target->GetIdString().c_str(), tp.index, tp.subIndex, converted,
+                   converter_.Name().c_str());
+    }
+
+    [[gnu::noinline]] void traceConverted(ParameterPosition sp, ParameterPosition tp, int value, int converted) {
+        const auto trace = [this]() -> const QLoggingCategory& { return trace_; };
+        qCDebug(trace, "Converted [%s { %d %d }]{%d} -> [%s { %d %d }]{%d} using [%s]",
+                walk_.source->GetIdString().c_str(), sp.index, sp.subIndex, value,
+                walk_.target->GetIdString().c_str(), tp.index, tp.subIndex, converted, converter_.Name().c_str());
+    }
+
+    Walk& walk_;
+    IParameterConverter& converter_;
+    IMixer* s_;
+    IMixer* t_;
+    const Losses& losses_;
+    const QLoggingCategory& trace_;
+};
+
+// Walks both sides in step: when one side starts a new index the other jumps
+// to its next one, so both stay on the same index whatever their sub-index
+// counts. Stops after the position at which at() first answers false.
+void walkInStep(IConverterIterator& si, IConverterIterator& ti,
+                const std::function<bool(ParameterPosition, ParameterPosition)>& at) {
     ParameterPosition sp = si.First();
     ParameterPosition tp = ti.First();
     while (si.IsValid() && ti.IsValid()) {
-        // A library entry lives at its staging index on each side (index 0
-        // for most libraries); other positions are converted but not written.
-        const bool write =
-            !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target;
-        convertPosition(*walk, s, t, sp, tp, write, summary.refusedValues, refused, place);
-
+        if (!at(sp, tp))
+            return;
         sp = si.Next();
         tp = ti.Next();
-        // Keep both sides on the same index whatever their sub-index counts.
         if (si.IsNewIndex())
             tp = ti.NextIndex();
         if (ti.IsNewIndex())
             sp = si.NextIndex();
-        if (isCancel())
-            return;
     }
+}
+
+}  // namespace
+
+void Converter::ConvertWalk(Walk& walk, IMixer* s, IMixer* t) {
+    const Iterators it = iteratorsOf(walk, description);
+    if (!it.valid())
+        return;
+    const Losses losses{summary.refusedValues, refused, place};
+    PositionConverter convert(walk, s, t, losses);
+    // Converts one position; false once the run is cancelled, which is looked
+    // at after every position.
+    const auto at = [&](ParameterPosition sp, ParameterPosition tp) {
+        // A library entry lives at its staging index on each side (index 0
+        // for most libraries); other positions are converted but not written.
+        convert(sp, tp, !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target);
+        return !isCancel();
+    };
+    // Nearly every walk is of two plain iterators, whose steps are known.
+    if (typeid(*it.source) == typeid(ParameterIterator) && typeid(*it.target) == typeid(ParameterIterator))
+        ParameterIterator::WalkInStep(static_cast<ParameterIterator&>(*it.source),
+                                      static_cast<ParameterIterator&>(*it.target), at);
+    else
+        walkInStep(*it.source, *it.target, at);
+}
+
+void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t) {
+    std::unique_ptr<Walk> own;
+    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description,
+                          libraryConvert, unknownLabels);
+    if (walk)
+        ConvertWalk(*walk, s, t);
 }
 
 void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t, int sourceIndex, int targetIndex) {
     std::unique_ptr<Walk> own;
-    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description, libraryConvert, unknownLabels);
+    Walk* walk = findWalk(labelWalks.walks ? &labelWalks.walks->walks : nullptr, own, label, s, t, description,
+                          libraryConvert, unknownLabels);
     if (!walk)
         return;
     const Iterators it = iteratorsOf(*walk, description);
@@ -234,6 +354,8 @@ void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixe
     ParameterPosition tp = it.target->First();
     sp.index = sourceIndex;
     tp.index = targetIndex;
-    if (it.source->IsValid() && it.target->IsValid())
-        convertPosition(*walk, s, t, sp, tp, true, summary.refusedValues, refused, place);
+    if (it.source->IsValid() && it.target->IsValid()) {
+        const Losses losses{summary.refusedValues, refused, place};
+        PositionConverter(*walk, s, t, losses)(sp, tp, true);
+    }
 }

@@ -113,6 +113,7 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         int expectedConverts;
         bool noPlace = false;         // converter finds no place for the value
         int expectedRefused = 0;
+        bool plainCopy = false;       // the model's plain copy, not a scripted converter
     };
     const Case cases[] = {
         {"plain copy", false, false, false, -1, 2, 2},
@@ -122,6 +123,8 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         {"output parameter with option on", false, false, true, 1, 0, 0},
         {"output parameter with option off", false, false, true, 0, 2, 2},
         {"other parameter with option on", false, false, false, 1, 2, 2},
+        {"plain copy of an output parameter with option on", false, false, true, 1, 0, 0, false, 0, true},
+        {"plain copy of an output parameter with option off", false, false, true, 0, 2, 0, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +133,8 @@ TEST_F(EngineTest, PositionsAreSkippedByConverterOptionAndLibraryRules) {
         model("TQF", "TQ", [&](FakeState& s) {
             serve(s, l, {0, 1, 0, 0, c.outputParameter});
             s.converterFor = [&](const std::string& label, IMixer* self, IMixer* other) -> IParameterConverter* {
+                if (c.plainCopy)
+                    return nullptr;
                 auto* conv = new ScriptedConverter(label, label, self, other);
                 conv->calls = &converts;
                 conv->can = [&](int, const std::vector<int>&) { return !c.refuse; };
@@ -396,4 +401,35 @@ TEST_F(EngineTest, ALabelOfScenesAndLibrariesIsAskedOnceInEachMode) {
             ++(a.libraryMode ? inLibraries : inScenes);
     EXPECT_EQ(inScenes, 1);
     EXPECT_EQ(inLibraries, 1);
+}
+
+// Each target of a request is converted with converters made for it: the
+// walks a table's rows found for the first target are not taken for the next.
+TEST_F(EngineTest, EachTargetOfARequestWalksTheTablesWithItsOwnConverters) {
+    const std::string first = row(0), second = row(1);
+    const auto serveBoth = [&](FakeState& s) {
+        serve(s, first);
+        serve(s, second);
+    };
+    model("TQF", "TQ", [&](FakeState& s) {
+        serveBoth(s);
+        s.scenesWithData = {1, 2};
+        s.values[{first, 0, 0}] = 7;
+        s.values[{second, 0, 0}] = 9;
+    });
+    model("D5A", "DV5", serveBoth);
+    model("KX3", "KX3B", serveBoth);
+    Request request(sourceFile("show.TQF"), {path("a.D5A"), path("b.KX3")}, 1, 2);
+    ASSERT_EQ(run(request), "");
+    std::map<std::string, std::vector<std::string>> askedFor;
+    for (const FakeState::Asked& a : made(0).asked)
+        askedFor[a.label].push_back(a.libraryMode ? "library" : "scenes");
+    EXPECT_EQ(askedFor[first], (std::vector<std::string>{"scenes", "scenes"})) << "once for each target";
+    EXPECT_EQ(askedFor[second], (std::vector<std::string>{"scenes", "scenes"}));
+    // Two scenes and the current memory, each label with its own value.
+    const std::vector<std::string> expected = {
+        "SetValue(" + first + " 0 0=7)", "SetValue(" + second + " 0 0=9)", "SetValue(" + first + " 0 0=7)",
+        "SetValue(" + second + " 0 0=9)", "SetValue(" + first + " 0 0=7)", "SetValue(" + second + " 0 0=9)"};
+    EXPECT_EQ(writes(made(1)), expected);
+    EXPECT_EQ(writes(made(2)), expected);
 }

@@ -1,5 +1,7 @@
 #include "utilities/ParamConverterBase.h"
 
+#include <typeinfo>
+
 #include "mixport/IMixer.h"
 #include "utilities/CopyPasteParamConverter.h"
 #include "utilities/ParameterIterator.h"
@@ -67,3 +69,11 @@ CopyPasteParamConverter::CopyPasteParamConverter(const std::string& sourceLabel,
 CopyPasteParamConverter::~CopyPasteParamConverter() = default;
 
 std::string CopyPasteParamConverter::Name() { return "CopyPasteParamConverter"; }
+
+bool CopyPasteParamConverter::CanConvert(const int&, const std::vector<int>&) { return true; }
+
+int CopyPasteParamConverter::Convert(const int& value, const std::vector<int>&, ConversionContext&) { return value; }
+
+bool CopyPasteParamConverter::IsPlainCopy(IParameterConverter& converter) {
+    return typeid(converter) == typeid(CopyPasteParamConverter);
+}

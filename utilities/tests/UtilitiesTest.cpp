@@ -67,6 +67,70 @@ TEST(ParameterIteratorTest, NextIndexStaysOnAJustEnteredIndexSoTwoWalksStayAlign
     EXPECT_FALSE(it.IsValid());
 }
 
+// Two iterators walked in step through the interface, one position at a time.
+std::vector<std::pair<ParameterPosition, ParameterPosition>> stepByStep(IConverterIterator& s, IConverterIterator& t) {
+    std::vector<std::pair<ParameterPosition, ParameterPosition>> positions;
+    ParameterPosition sp = s.First();
+    ParameterPosition tp = t.First();
+    while (s.IsValid() && t.IsValid()) {
+        positions.push_back({sp, tp});
+        sp = s.Next();
+        tp = t.Next();
+        if (s.IsNewIndex())
+            tp = t.NextIndex();
+        if (t.IsNewIndex())
+            sp = s.NextIndex();
+    }
+    return positions;
+}
+
+TEST(ParameterIteratorTest, WalkingTwoInStepMeetsTheStepByStepWalk) {
+    struct Shape {
+        int first, last, subFirst, subLast, step;
+        std::vector<ParameterRange> skips;
+        int lastIndex;  // -1: keep
+    };
+    const auto make = [](const Shape& shape) {
+        auto it = std::make_unique<ParameterIterator>(shape.first, shape.last, shape.subFirst, shape.subLast,
+                                                      shape.step);
+        for (const ParameterRange& r : shape.skips)
+            it->AddChannelSkip(r);
+        if (shape.lastIndex >= 0)
+            it->SetLastIndex(shape.lastIndex);
+        return it;
+    };
+    const Shape shapes[] = {
+        {0, 3, 0, 0, 1, {}, -1},       {0, 2, 0, 3, 1, {}, -1},  {1, 4, 2, 5, 1, {}, -1},
+        {2, 47, 0, 1, 8, {}, -1},      {46, 57, 0, 2, 1, {{48, 55}}, -1},
+        {0, 9, 0, 1, 1, {{0, 1}, {5, 5}}, -1}, {0, 63, 0, 0, 1, {}, 2},  {0, 3, 0, 0, 1, {{2, 9}}, -1},
+        {0, 3, 1, 0, 1, {}, -1},       {5, 2, 0, 0, 1, {}, -1},  {0, 0, -1, 1, 1, {}, -1},
+    };
+    for (const Shape& source : shapes)
+        for (const Shape& target : shapes) {
+            SCOPED_TRACE(testing::Message() << "source " << source.first << ".." << source.last << " sub "
+                                            << source.subFirst << ".." << source.subLast << ", target "
+                                            << target.first << ".." << target.last << " sub " << target.subFirst
+                                            << ".." << target.subLast);
+            const auto expected = stepByStep(*make(source), *make(target));
+            std::vector<std::pair<ParameterPosition, ParameterPosition>> walked;
+            ParameterIterator::WalkInStep(*make(source), *make(target), [&](ParameterPosition s, ParameterPosition t) {
+                walked.push_back({s, t});
+                return true;
+            });
+            EXPECT_EQ(walked, expected);
+        }
+}
+
+TEST(ParameterIteratorTest, WalkingInStepStopsAfterThePositionThatSaysSo) {
+    ParameterIterator source(0, 3, 0, 1), target(0, 3, 0, 0);
+    std::vector<ParameterPosition> walked;
+    ParameterIterator::WalkInStep(source, target, [&](ParameterPosition s, ParameterPosition) {
+        walked.push_back(s);
+        return walked.size() < 3;
+    });
+    EXPECT_EQ(walked, (Positions{{0, 0}, {1, 0}, {2, 0}}));
+}
+
 TEST(ParameterIteratorTest, ConstantIteratorYieldsOnePosition) {
     ConstantIterator it(0, 0);
     EXPECT_EQ(walk(it), (Positions{{0, 0}}));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "mixport/IParameterConverter.h"
@@ -37,7 +38,20 @@ public:
     ParameterPosition Next() override;
     bool IsValid() override;
 
+    // Walks two iterators in step, as any two are walked (Next on both; when
+    // one has just entered a new index, NextIndex on the other), calling
+    // at(source position, target position) at every position until at
+    // answers false. Each index of the one meets the index of the other in
+    // the same place of its walk, their sub-indexes side by side from the
+    // first as far as the shorter range goes. The iterators themselves are
+    // left where First puts them.
+    template <class AtPosition>
+    static void WalkInStep(ParameterIterator& source, ParameterIterator& target, AtPosition&& at);
+
 private:
+    bool IndexIsValid(int index) const { return index >= firstIndex_ && index <= lastIndex_; }
+    // The index a step after index that is not skipped.
+    int IndexAfter(int index) const { return skips_.empty() ? index + step_ : FirstIndexFrom(index + step_); }
     int FirstIndexFrom(int index) const;
     bool IsSkipped(int index) const;
 
@@ -68,3 +82,23 @@ private:
     bool valid_ = true;
     bool newIndex_ = false;
 };
+
+template <class AtPosition>
+void ParameterIterator::WalkInStep(ParameterIterator& source, ParameterIterator& target, AtPosition&& at) {
+    const ParameterPosition sourceFirst = source.First();
+    const ParameterPosition targetFirst = target.First();
+    if (source.firstSubIndex_ > source.lastSubIndex_ || target.firstSubIndex_ > target.lastSubIndex_)
+        return;
+    // Sub-indexes after the first that both sides have at each index.
+    const long long sharedSubIndexes =
+        std::min(static_cast<long long>(source.lastSubIndex_) - source.firstSubIndex_,
+                 static_cast<long long>(target.lastSubIndex_) - target.firstSubIndex_);
+    for (int sourceIndex = sourceFirst.index, targetIndex = targetFirst.index;
+         source.IndexIsValid(sourceIndex) && target.IndexIsValid(targetIndex);
+         sourceIndex = source.IndexAfter(sourceIndex), targetIndex = target.IndexAfter(targetIndex)) {
+        for (long long k = 0; k <= sharedSubIndexes; ++k)
+            if (!at(ParameterPosition{sourceIndex, static_cast<int>(source.firstSubIndex_ + k)},
+                    ParameterPosition{targetIndex, static_cast<int>(target.firstSubIndex_ + k)}))
+                return;
+    }
+}
