@@ -326,11 +326,13 @@ void Converter::ConvertWalk(Walk& walk, IMixer* s, IMixer* t) {
         return !isCancel();
     };
     // Nearly every walk is of two plain iterators, whose steps are known.
-    if (typeid(*it.source) == typeid(ParameterIterator) && typeid(*it.target) == typeid(ParameterIterator))
-        ParameterIterator::WalkInStep(static_cast<ParameterIterator&>(*it.source),
-                                      static_cast<ParameterIterator&>(*it.target), at);
+    IConverterIterator& source = *it.source;
+    IConverterIterator& target = *it.target;
+    if (typeid(source) == typeid(ParameterIterator) && typeid(target) == typeid(ParameterIterator))
+        ParameterIterator::WalkInStep(static_cast<ParameterIterator&>(source), static_cast<ParameterIterator&>(target),
+                                      at);
     else
-        walkInStep(*it.source, *it.target, at);
+        walkInStep(source, target, at);
 }
 
 void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t) {

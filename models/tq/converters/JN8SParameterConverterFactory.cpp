@@ -100,7 +100,8 @@ IParameterConverter* JN8SParameterConverterFactory::CreateConverter(const std::s
                 auto never = std::make_unique<CompositeParamConverter>(name, target, source, destination);
                 never->AddFilter(new ValueFilter({}, true));
                 return never.release();
-            }    if (name == "kGEQ/Type-OnR" || name == "kEffectGEQ/Type-OnR") {
+            }
+    if (name == "kGEQ/Type-OnR" || name == "kEffectGEQ/Type-OnR") {
         auto tree = std::make_unique<CompositeParamConverter>(name, target, source, destination);
         tree->AddDependency(name);
         tree->AddConverter(new OneSidedGeqStep);
