@@ -193,6 +193,12 @@ MMS::Result MMSLibrary::recallEntry(uint32_t entry, uint32_t code, uint32_t impo
     r = read(entry, work_.data(), entrySize_);
     if (Failed(r))
         return r;
+    // A whole rack whose image is the entry's, byte for byte, already holds
+    // it: the import would find every value equal to what it holds, so it
+    // would write, mark and announce nothing and answer 0. (No link target
+    // is ever set on the rack's fields; a mask could only refuse.)
+    if (index_ == 0 && !mask && std::memcmp(work_.data(), ringB_[ringBIndex_].data(), entrySize_) == 0)
+        return 0;
     return importPart(live_, work_.data(), entrySize_, code, importFlags, mask);
 }
 

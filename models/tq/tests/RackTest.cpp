@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "CoralRack.h"
+#include "RackController.h"
 #include "RackDescriptors.h"
 #include "RackGeometry.h"
 #include "RackPlugins.h"
@@ -166,6 +168,80 @@ TEST(RackStore, EntriesStoreRecallUndoAndRemove)
     EXPECT_TRUE(store.isEmpty(3, 7));
     store.restoreEntry(3, 7);
     EXPECT_EQ(Entry(store, 3, 7), kept);
+}
+
+// The follower's change marks of the rack memory, taken (cleared).
+uint32_t TakeFollowerMarks(MMS::IField& field)
+{
+    uint32_t ids[8] = {};
+    uint32_t indices[8] = {};
+    uint32_t levels = 0;
+    uint32_t marks = 0;
+    while (!(field.getNextChangedAddressById(ids, indices, &levels, 8, nullptr, true, kFollowerClient) & 0x80000000u) &&
+           levels != 0)
+        ++marks;
+    return marks;
+}
+
+TEST(RackStore, RecallingTheEmptyRackTakesBackWhatDiffersAndMarksNothingWhenNothingDoes)
+{
+    auto rack = StartRack();
+    ASSERT_TRUE(rack);
+    CoralRackMmsStore& store = rack->store();
+    CKestrelParameterAccessor& a = rack->accessor();
+    MMS::IField& field = rack->mixing();
+    uint32_t size = 0;
+    ASSERT_EQ(store.getEntrySize(&size, 0), 0u);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}},
+        {"a value", [&] { a.setRackParameter(2, 1, 5, 77); }},
+        {"a bypass", [&] { a.setRackBypass(4, 0, 1); }},
+        {"a plug-in name", [&] { a.setRackPluginName(6, "Not A Plug-in"); }},
+        {"a library name", [&] { a.setRackLibraryName(7, 1, "Kept"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        std::vector<uint8_t> before(size);
+        ASSERT_EQ(store.exportCurrent(before.data(), size, 0, 0), 0u);
+        const bool same = before == Entry(store, 0, 0);
+        TakeFollowerMarks(field);
+
+        ASSERT_EQ(store.recallEntry(0, 0, 0), 0u);
+
+        // The rack holds the empty rack, the undo copy what it held before.
+        std::vector<uint8_t> after(size), undo(size);
+        ASSERT_EQ(store.exportCurrent(after.data(), size, 0, 0), 0u);
+        EXPECT_EQ(after, Entry(store, 0, 0));
+        ASSERT_EQ(store.readUndo(undo.data(), size, 0, 2), 0u);
+        EXPECT_EQ(undo, before);
+        int32_t value = -1;
+        std::string name = "x";
+        a.getRackParameter(&value, 2, 1, 5);
+        EXPECT_EQ(value, 0);
+        a.getRackBypass(&value, 4, 0);
+        EXPECT_EQ(value, 0);
+        a.getRackPluginName(&name, 6);
+        EXPECT_EQ(name, "");
+        // Only what changed is marked for the follower.
+        EXPECT_EQ(TakeFollowerMarks(field) == 0, same);
+    }
+
+    // The rack's own image taken back changes, marks and answers nothing.
+    a.setRackParameter(1, 0, 3, 12);
+    std::vector<uint8_t> own(size);
+    ASSERT_EQ(store.exportCurrent(own.data(), size, 0, 0), 0u);
+    TakeFollowerMarks(field);
+    EXPECT_EQ(store.importCurrent(own.data(), size, 0, 0), 0u);
+    EXPECT_EQ(TakeFollowerMarks(field), 0u);
+    std::vector<uint8_t> again(size);
+    ASSERT_EQ(store.exportCurrent(again.data(), size, 0, 0), 0u);
+    EXPECT_EQ(again, own);
 }
 
 TEST(RackStore, AnImageFromAFileIsCheckedBeforeAnEntryTakesIt)
