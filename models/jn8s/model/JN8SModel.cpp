@@ -244,9 +244,9 @@ void JN8SModel::SetValue(IParameter* parameter, int index, int value, int subInd
     // type, so that reset would undo the effect just converted: the effect
     // keeps what it holds.
     std::vector<int32_t> effect;
-    CElement* effects = Element(kEffects);
-    const bool rackOfEffect = id == kRackMountType && index >= kFirstEffectRack &&
-                              index < kFirstEffectRack + static_cast<int>(effects ? effects->GetChannelCount() : 0);
+    CElement* effects = id == kRackMountType ? Element(kEffects) : nullptr;
+    const bool rackOfEffect = effects && index >= kFirstEffectRack &&
+                              index < kFirstEffectRack + static_cast<int>(effects->GetChannelCount());
     const uint32_t effectChannel = static_cast<uint32_t>(index - kFirstEffectRack);
     if (rackOfEffect)
         for (uint32_t p = 0; p < effects->GetParamCount(); ++p)
