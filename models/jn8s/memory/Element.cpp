@@ -179,7 +179,8 @@ int32_t CElement::GetDefaultValue(uint32_t ch, uint32_t prm)
     return Clamp(prm, ch, v);
 }
 
-int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw)
+// Asked for every value a conversion reads: its helpers are taken inline.
+[[gnu::flatten]] int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw)
 {
     if (!HasStorage()) return 0;
     const ParamInfo* info = GetInfo(prm);
@@ -226,7 +227,9 @@ bool CElement::GuardRefuses(uint32_t ch, uint32_t prm, int32_t value, uint32_t s
     return !guard->Allow(uint32_t(mode), 2, (id_ << 16) | (prm & 0xFFFF), ch, value);
 }
 
-MemStatus CElement::SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source)
+// Asked for every value a conversion writes: its helpers are taken inline.
+[[gnu::flatten]] MemStatus CElement::SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes,
+                                             uint32_t source)
 {
     const ParamInfo* info = GetInfo(prm);
     if (!unbounded_) {
