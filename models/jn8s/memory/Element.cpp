@@ -268,7 +268,10 @@ bool CElement::GuardRefuses(uint32_t ch, uint32_t prm, int32_t value, uint32_t s
     return s;
 }
 
-MemStatus CElement::SetValueForced(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source)
+// Asked for every value a conversion writes: its helpers are taken inline;
+// the SetValue called is still the element class's own.
+[[gnu::flatten]] MemStatus CElement::SetValueForced(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes,
+                                                   uint32_t source)
 {
     if (!unbounded_ && (ch >= GetChannelCount() || prm >= GetParamCount())) return kBadRange;
     const bool saved = SetMarkOnSetFlag(true);

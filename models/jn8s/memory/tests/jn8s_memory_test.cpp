@@ -339,6 +339,49 @@ TEST_F(Jn8sMemoryTest, ReadsAndWritesKeepToEachParametersLimits)
     EXPECT_GT(byProcedure, 0u);
 }
 
+// An element class of a factory's own: a forced write goes through its
+// SetValue, with the mark-on-set flag up for the call and put back after.
+class CountingElement : public CElement {
+public:
+    using CElement::CElement;
+    MemStatus SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source) override
+    {
+        ++calls;
+        markedDuringCall = GetMarkOnSetFlag();
+        return CElement::SetValue(ch, prm, value + 1, planes, source);
+    }
+    int calls = 0;
+    bool markedDuringCall = false;
+};
+
+class CountingFactory : public CMemAPIFactory {
+public:
+    CElement* CreateElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint32_t id) override
+    {
+        return id == 50 ? new CountingElement(desc, memory, id) : CMemAPIFactory::CreateElement(desc, memory, id);
+    }
+};
+
+TEST_F(Jn8sMemoryTest, AForcedWriteGoesThroughAnElementClassesOwnSetValue)
+{
+    std::vector<std::vector<uint8_t>> buffers;
+    uint8_t* b[3];
+    for (int i = 0; i < 3; ++i) b[i] = buffers.emplace_back(kBufferBytes[i], 0).data();
+    CountingFactory factory;
+    CMixerMemory memory;
+    ASSERT_EQ(memory.Init(BuiltinModelTable(), b, kContextCount, nullptr, &factory), kOk);
+    memory.ClearAll(true);
+    auto* e = dynamic_cast<CountingElement*>(memory.GetElement(50));
+    ASSERT_NE(e, nullptr);
+    e->ClearChanged(7, 0, kAllPlanes);
+    EXPECT_EQ(e->SetValueForced(7, 0, 0x0122, kAllPlanes, 0), kOk);
+    EXPECT_EQ(e->calls, 1);
+    EXPECT_TRUE(e->markedDuringCall);
+    EXPECT_FALSE(e->GetMarkOnSetFlag());
+    EXPECT_EQ(e->GetRawValue(7, 0), 0x0123);
+    EXPECT_TRUE(e->IsChanged(7, 0, 0));
+}
+
 bool Refuse(CElement* const*, ChangeRecord&, uint32_t) { return false; }
 
 TEST_F(Jn8sMemoryTest, RelatedProceduresCanDropAWrite)
