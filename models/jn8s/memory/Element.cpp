@@ -114,22 +114,24 @@ void CElement::StoreValue(uint32_t ch, uint32_t prm, int32_t value)
     if (a) vega::WriteStoredValue(a, GetValueType(prm), ch, value);
 }
 
+int32_t CElement::ProcLimitOf(const ParamInfo& info, uint32_t ch, uint32_t prm, bool maximum)
+{
+    const int32_t fixed = maximum ? info.maximum : info.minimum;
+    if (MinMaxProc proc = memory_->Model().minMaxProcs.At(info.minMaxProc))
+        return proc(GetElementTable(), LimitQuery{id_, ch, prm, fixed}, maximum ? 1 : 0);
+    return fixed;
+}
+
 int32_t CElement::GetMin(uint32_t prm, uint32_t ch)
 {
     const ParamInfo* info = GetInfo(prm);
-    if (!info) return 0;
-    if (MinMaxProc proc = memory_->Model().minMaxProcs.At(info->minMaxProc))
-        return proc(GetElementTable(), LimitQuery{id_, ch, prm, info->minimum}, 0);
-    return info->minimum;
+    return info ? LimitOf(*info, ch, prm, false) : 0;
 }
 
 int32_t CElement::GetMax(uint32_t prm, uint32_t ch)
 {
     const ParamInfo* info = GetInfo(prm);
-    if (!info) return 0;
-    if (MinMaxProc proc = memory_->Model().minMaxProcs.At(info->minMaxProc))
-        return proc(GetElementTable(), LimitQuery{id_, ch, prm, info->maximum}, 1);
-    return info->maximum;
+    return info ? LimitOf(*info, ch, prm, true) : 0;
 }
 
 int32_t CElement::GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch)
@@ -138,11 +140,14 @@ int32_t CElement::GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch)
     return GetMax(prm, ch);
 }
 
-int32_t CElement::Clamp(uint32_t prm, uint32_t ch, int32_t value)
+// Clamp and the range check find the parameter's row once and ask for the
+// minimum before the maximum, as GetMin and GetMax would.
+int32_t CElement::ClampBy(const ParamInfo* info, uint32_t prm, uint32_t ch, int32_t value)
 {
-    const int32_t lo = GetMin(prm, ch);
-    const int32_t hi = GetMax(prm, ch);
-    if (LimitsUnsigned(prm)) {
+    if (!info) return 0;
+    const int32_t lo = LimitOf(*info, ch, prm, false);
+    const int32_t hi = LimitOf(*info, ch, prm, true);
+    if (info->valueType == kTypeU32) {
         const uint32_t v = uint32_t(value);
         if (v < uint32_t(lo)) return lo;
         if (v > uint32_t(hi)) return hi;
@@ -151,13 +156,18 @@ int32_t CElement::Clamp(uint32_t prm, uint32_t ch, int32_t value)
     return std::clamp(value, lo, std::max(lo, hi));
 }
 
-bool InRange(CElement& e, uint32_t prm, uint32_t ch, int32_t v)
+int32_t CElement::Clamp(uint32_t prm, uint32_t ch, int32_t value) { return ClampBy(GetInfo(prm), prm, ch, value); }
+
+bool CElement::InLimits(const ParamInfo* info, uint32_t prm, uint32_t ch, int32_t v)
 {
-    const int32_t lo = e.GetMin(prm, ch);
-    const int32_t hi = e.GetMax(prm, ch);
-    if (e.GetValueType(prm) == kTypeU32) return uint32_t(v) >= uint32_t(lo) && uint32_t(v) <= uint32_t(hi);
+    if (!info) return v == 0;
+    const int32_t lo = LimitOf(*info, ch, prm, false);
+    const int32_t hi = LimitOf(*info, ch, prm, true);
+    if (info->valueType == kTypeU32) return uint32_t(v) >= uint32_t(lo) && uint32_t(v) <= uint32_t(hi);
     return v >= lo && v <= hi;
 }
+
+bool InRange(CElement& e, uint32_t prm, uint32_t ch, int32_t v) { return e.InLimits(e.GetInfo(prm), prm, ch, v); }
 
 int32_t CElement::GetDefaultValue(uint32_t ch, uint32_t prm)
 {
@@ -169,27 +179,33 @@ int32_t CElement::GetDefaultValue(uint32_t ch, uint32_t prm)
     return Clamp(prm, ch, v);
 }
 
-int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw)
+// Asked for every value a conversion reads: its helpers are taken inline.
+[[gnu::flatten]] int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw)
 {
     if (!HasStorage()) return 0;
+    const ParamInfo* info = GetInfo(prm);
     if (!unbounded_) {
         if (prm >= GetParamCount()) return 0;
-        if (ch >= GetChannelCount()) return GetStaticDefault(prm);
+        if (ch >= GetChannelCount()) return info ? info->defaultValue : 0;
     }
-    const int32_t stored = GetRawValue(ch, prm);
+    const int32_t stored = RawValueBy(info, ch, prm);
     if (raw) return stored;
-    const ParamInfo* info = GetInfo(prm);
     if (GetProc proc = info ? memory_->Model().getProcs.At(info->getProc) : nullptr) {
         ChangeRecord record{id_, ch, prm, stored};
         return proc(GetElementTable(), record) == kOk ? record.value : stored;
     }
-    return GetCheckedValueOf(*this, ch, prm, stored);
+    return CheckedBy(info, ch, prm, stored);
+}
+
+int32_t CElement::CheckedBy(const ParamInfo* info, uint32_t ch, uint32_t prm, int32_t stored)
+{
+    if (memory_->IsRestoring()) return stored;
+    return InLimits(info, prm, ch, stored) ? stored : GetDefaultValue(ch, prm);
 }
 
 int32_t GetCheckedValueOf(CElement& e, uint32_t ch, uint32_t prm, int32_t stored)
 {
-    if (e.IsMemoryRestoring()) return stored;
-    return InRange(e, prm, ch, stored) ? stored : e.GetDefaultValue(ch, prm);
+    return e.CheckedBy(e.GetInfo(prm), ch, prm, stored);
 }
 
 int32_t CElement::GetCheckedValue(uint32_t ch, uint32_t prm)
@@ -211,16 +227,18 @@ bool CElement::GuardRefuses(uint32_t ch, uint32_t prm, int32_t value, uint32_t s
     return !guard->Allow(uint32_t(mode), 2, (id_ << 16) | (prm & 0xFFFF), ch, value);
 }
 
-MemStatus CElement::SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source)
+// Asked for every value a conversion writes: its helpers are taken inline.
+[[gnu::flatten]] MemStatus CElement::SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes,
+                                             uint32_t source)
 {
+    const ParamInfo* info = GetInfo(prm);
     if (!unbounded_) {
         if (ch >= GetChannelCount() || prm >= GetParamCount()) return kBadRange;
-        value = Clamp(prm, ch, value);
+        value = ClampBy(info, prm, ch, value);
     }
     if (!HasStorage()) return kNotPossible;
-    if (value == GetRawValue(ch, prm)) return kUnchanged;
+    if (value == RawValueBy(info, ch, prm)) return kUnchanged;
     ChangeRecord record{id_, ch, prm, value};
-    const ParamInfo* info = GetInfo(prm);
     if (Context().procsEnabled && info) {
         if (ExceptionProc proc = memory_->Model().exceptionProcs.At(info->exceptionProc)) {
             const MemStatus s = proc(GetElementTable(), record, planes);
@@ -250,7 +268,10 @@ MemStatus CElement::SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t 
     return s;
 }
 
-MemStatus CElement::SetValueForced(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source)
+// Asked for every value a conversion writes: its helpers are taken inline;
+// the SetValue called is still the element class's own.
+[[gnu::flatten]] MemStatus CElement::SetValueForced(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes,
+                                                   uint32_t source)
 {
     if (!unbounded_ && (ch >= GetChannelCount() || prm >= GetParamCount())) return kBadRange;
     const bool saved = SetMarkOnSetFlag(true);

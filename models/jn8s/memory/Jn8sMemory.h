@@ -216,6 +216,10 @@ public:
     int32_t GetMin(uint32_t prm, uint32_t ch);
     int32_t GetMax(uint32_t prm, uint32_t ch);
     int32_t GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch);
+    // Whether v lies within the limits of the parameter of row info (null:
+    // only 0 does), and a stored value as a checked read answers it.
+    bool InLimits(const ParamInfo* info, uint32_t prm, uint32_t ch, int32_t v);
+    int32_t CheckedBy(const ParamInfo* info, uint32_t ch, uint32_t prm, int32_t stored);
     int32_t GetStaticMin(uint32_t prm) const;
     int32_t GetStaticMax(uint32_t prm) const;
     int32_t GetStaticDefault(uint32_t prm) const;
@@ -311,11 +315,22 @@ public:
 private:
     ContextEntry& Context() const;
     uint8_t* ValueAddress(uint32_t ch, uint32_t prm) const;
+    // GetRawValue with the parameter's row found already (info is GetInfo(prm)).
+    int32_t RawValueBy(const ParamInfo* info, uint32_t ch, uint32_t prm) const;
     void StoreValue(uint32_t ch, uint32_t prm, int32_t value);
     void MarkAreaModified(uint32_t ch, uint32_t prm) const;
     bool GuardRefuses(uint32_t ch, uint32_t prm, int32_t value, uint32_t source) const;
     bool LimitsUnsigned(uint32_t prm) const { return GetValueType(prm) == vega::kTypeU32; }
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
+    int32_t ClampBy(const ParamInfo* info, uint32_t prm, uint32_t ch, int32_t value);
+    // A limit of the parameter of row info; row 0 of the procedure table is
+    // never a procedure, so a row naming it has its fixed limits.
+    int32_t LimitOf(const ParamInfo& info, uint32_t ch, uint32_t prm, bool maximum)
+    {
+        if (info.minMaxProc == 0) return maximum ? info.maximum : info.minimum;
+        return ProcLimitOf(info, ch, prm, maximum);
+    }
+    int32_t ProcLimitOf(const ParamInfo& info, uint32_t ch, uint32_t prm, bool maximum);
     uint32_t PlaneBit(uint32_t plane, uint32_t ch, uint32_t prm) const;
 
     CMixerMemory* memory_;
@@ -874,6 +889,14 @@ inline int32_t CElement::GetRawValue(uint32_t ch, uint32_t prm) const
     const uint8_t* a = ValueAddress(ch, prm);
     if (!a) return 0;
     return vega::ReadStoredValue(a, GetValueType(prm), ch);
+}
+
+inline int32_t CElement::RawValueBy(const ParamInfo* info, uint32_t ch, uint32_t prm) const
+{
+    if (!HasStorage() || prm >= GetParamCount() || ch >= GetChannelCount()) return 0;
+    const uint8_t* a = ValueAddress(ch, prm);
+    if (!a) return 0;
+    return vega::ReadStoredValue(a, info ? info->valueType : 0, ch);
 }
 
 inline bool CElement::IsContextAtBase() const { return Context().data == block_->base; }

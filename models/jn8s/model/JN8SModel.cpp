@@ -211,7 +211,8 @@ CElement* JN8SModel::ElementOf(IParameter* parameter, int index, int subIndex) c
     return e;
 }
 
-int JN8SModel::GetValue(IParameter* parameter, int index, int subIndex) {
+// Asked for every value a conversion reads or writes: its helpers are taken inline.
+[[gnu::flatten]] int JN8SModel::GetValue(IParameter* parameter, int index, int subIndex) {
     CElement* e = ElementOf(parameter, index, subIndex);
     return e ? e->GetValueNoLock(static_cast<uint32_t>(index), static_cast<uint32_t>(subIndex), false) : 0;
 }
@@ -226,7 +227,7 @@ int JN8SModel::GetMinValue(IParameter* parameter, int index, int subIndex) {
     return e ? e->GetMin(static_cast<uint32_t>(subIndex), static_cast<uint32_t>(index)) : 0;
 }
 
-void JN8SModel::SetValue(IParameter* parameter, int index, int value, int subIndex) {
+[[gnu::flatten]] void JN8SModel::SetValue(IParameter* parameter, int index, int value, int subIndex) {
     if (!parameter)
         Fail("Setting value error", 0xFFFF);
     const int id = parameter->GetId();
@@ -244,9 +245,9 @@ void JN8SModel::SetValue(IParameter* parameter, int index, int value, int subInd
     // type, so that reset would undo the effect just converted: the effect
     // keeps what it holds.
     std::vector<int32_t> effect;
-    CElement* effects = Element(kEffects);
-    const bool rackOfEffect = id == kRackMountType && index >= kFirstEffectRack &&
-                              index < kFirstEffectRack + static_cast<int>(effects ? effects->GetChannelCount() : 0);
+    CElement* effects = id == kRackMountType ? Element(kEffects) : nullptr;
+    const bool rackOfEffect = effects && index >= kFirstEffectRack &&
+                              index < kFirstEffectRack + static_cast<int>(effects->GetChannelCount());
     const uint32_t effectChannel = static_cast<uint32_t>(index - kFirstEffectRack);
     if (rackOfEffect)
         for (uint32_t p = 0; p < effects->GetParamCount(); ++p)

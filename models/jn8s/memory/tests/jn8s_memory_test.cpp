@@ -1,6 +1,8 @@
 // The JN8S memory core: tables, areas, elements, collections and records.
 #include "jn8s_fixture.h"
 
+#include <algorithm>
+
 #include "DescParsers.h"
 #include "Jn8sTables.h"
 #include "RecordChecksum.h"
@@ -280,6 +282,104 @@ TEST_F(Jn8sMemoryTest, SetPathEdgeCases)
     EXPECT_EQ(image[28 + 1416 + 15], 0x23);
     EXPECT_EQ(V(50, 7, 0), 0);
     EXPECT_FALSE(E(50)->IsChanged(7, 0, 0));
+}
+
+// Every parameter's checked read and clamped write against its limits taken
+// from its row (fixed) or from the element's limit queries (by procedure),
+// at and just past each limit, on the first and the last channel.
+TEST_F(Jn8sMemoryTest, ReadsAndWritesKeepToEachParametersLimits)
+{
+    const MemModelTable& model = M().Model();
+    uint32_t checked = 0;
+    uint32_t byProcedure = 0;
+    for (uint32_t id = 0; id < M().GetElementCount(); ++id) {
+        CElement* e = E(id);
+        if (!e || !e->HasStorage()) continue;
+        e->SetProcsEnabled(false, false);
+        for (uint32_t p = 0; p < e->GetParamCount(); ++p) {
+            const ParamInfo* info = e->GetInfo(p);
+            const bool hasGet = info && model.getProcs.At(info->getProc);
+            for (uint32_t ch : {0u, e->GetChannelCount() - 1}) {
+                const bool proc = info && model.minMaxProcs.At(info->minMaxProc);
+                const int32_t lo = !info ? 0 : proc ? e->GetMin(p, ch) : info->minimum;
+                const int32_t hi = !info ? 0 : proc ? e->GetMax(p, ch) : info->maximum;
+                byProcedure += proc;
+                const bool isUnsigned = info && info->valueType == vega::kTypeU32;
+                const auto inRange = [&](int32_t v) {
+                    return isUnsigned ? uint32_t(v) >= uint32_t(lo) && uint32_t(v) <= uint32_t(hi)
+                                      : v >= lo && v <= hi;
+                };
+                for (int32_t v : {lo, hi, int32_t(uint32_t(lo) - 1u), int32_t(uint32_t(hi) + 1u)}) {
+                    SCOPED_TRACE(testing::Message() << "element " << id << " prm " << p << " ch " << ch << " v " << v);
+                    ASSERT_EQ(e->WriteRawValue(ch, p, v, kAllPlanes), kOk);
+                    const int32_t stored = e->GetRawValue(ch, p);
+                    if (!hasGet)
+                        EXPECT_EQ(e->GetValueNoLock(ch, p, false),
+                                  inRange(stored) ? stored : e->GetDefaultValue(ch, p));
+                    EXPECT_EQ(e->GetValueNoLock(ch, p, true), stored);
+                    // The clamped write stores what a raw write of the clamped value stores.
+                    int32_t want = v;
+                    if (isUnsigned)
+                        want = uint32_t(v) < uint32_t(lo) ? lo : uint32_t(v) > uint32_t(hi) ? hi : v;
+                    else
+                        want = std::clamp(v, lo, std::max(lo, hi));
+                    ASSERT_EQ(e->WriteRawValue(ch, p, want == 0 ? 1 : 0, kAllPlanes), kOk);
+                    const MemStatus s = e->SetValueForced(ch, p, v, kAllPlanes, 0);
+                    ASSERT_TRUE(s == kOk || s == kUnchanged) << s;
+                    const int32_t got = e->GetRawValue(ch, p);
+                    ASSERT_EQ(e->WriteRawValue(ch, p, want, kAllPlanes), kOk);
+                    EXPECT_EQ(got, e->GetRawValue(ch, p));
+                    ++checked;
+                }
+            }
+        }
+        e->SetProcsEnabled(true, false);
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_GT(byProcedure, 0u);
+}
+
+// An element class of a factory's own: a forced write goes through its
+// SetValue, with the mark-on-set flag up for the call and put back after.
+class CountingElement : public CElement {
+public:
+    using CElement::CElement;
+    MemStatus SetValue(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t source) override
+    {
+        ++calls;
+        markedDuringCall = GetMarkOnSetFlag();
+        return CElement::SetValue(ch, prm, value + 1, planes, source);
+    }
+    int calls = 0;
+    bool markedDuringCall = false;
+};
+
+class CountingFactory : public CMemAPIFactory {
+public:
+    CElement* CreateElement(const vega::ElementDescView& desc, CMixerMemory* memory, uint32_t id) override
+    {
+        return id == 50 ? new CountingElement(desc, memory, id) : CMemAPIFactory::CreateElement(desc, memory, id);
+    }
+};
+
+TEST_F(Jn8sMemoryTest, AForcedWriteGoesThroughAnElementClassesOwnSetValue)
+{
+    std::vector<std::vector<uint8_t>> buffers;
+    uint8_t* b[3];
+    for (int i = 0; i < 3; ++i) b[i] = buffers.emplace_back(kBufferBytes[i], 0).data();
+    CountingFactory factory;
+    CMixerMemory memory;
+    ASSERT_EQ(memory.Init(BuiltinModelTable(), b, kContextCount, nullptr, &factory), kOk);
+    memory.ClearAll(true);
+    auto* e = dynamic_cast<CountingElement*>(memory.GetElement(50));
+    ASSERT_NE(e, nullptr);
+    e->ClearChanged(7, 0, kAllPlanes);
+    EXPECT_EQ(e->SetValueForced(7, 0, 0x0122, kAllPlanes, 0), kOk);
+    EXPECT_EQ(e->calls, 1);
+    EXPECT_TRUE(e->markedDuringCall);
+    EXPECT_FALSE(e->GetMarkOnSetFlag());
+    EXPECT_EQ(e->GetRawValue(7, 0), 0x0123);
+    EXPECT_TRUE(e->IsChanged(7, 0, 0));
 }
 
 bool Refuse(CElement* const*, ChangeRecord&, uint32_t) { return false; }
