@@ -259,6 +259,9 @@ private:
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
     int32_t ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const;
     bool OutOfRange(uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned);
+    // The same with the parameter's row already found (null when it has none).
+    bool OutOfRangeOf(const ParamInfo* info, uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned);
+    int32_t MinMaxOf(const ParamInfo* info, int32_t* minimum, uint32_t prm, uint32_t ch);
     uint32_t PlaneBitCount(uint32_t plane) const;
     uint32_t PlaneBit(uint32_t plane, uint32_t ch, uint32_t prm) const;
     uint32_t SummaryBit(uint32_t plane, uint32_t prm) const;
