@@ -417,10 +417,23 @@ int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw, bool check
         if (!values_ || prm >= desc_.head.paramCount) return 0;
         return GetDefaultValue(ch, prm);
     }
+    return ReadStored(ch, prm, GetParamInfo(prm), raw, checkBounds);
+}
+
+int32_t CElement::GetValueOrChecked(uint32_t ch, uint32_t prm, uint8_t checkedGetProc)
+{
+    const ParamInfo* info = GetParamInfo(prm);
+    if (info && info->getProc == checkedGetProc) return GetCheckedValue(ch, prm, false);
+    MemLockGuard guard(Lock());
+    if (!info || !values_ || ch >= desc_.head.channelCount) return GetValueNoLock(ch, prm, false, true);
+    return ReadStored(ch, prm, info, false, true);
+}
+
+int32_t CElement::ReadStored(uint32_t ch, uint32_t prm, const ParamInfo* info, bool raw, bool checkBounds)
+{
     // The parameter is looked up once for the stored value, the read rule and
     // the range check; the stored value is read as GetRawValue reads it.
     const uint8_t* array = ParamArray(prm);
-    const ParamInfo* info = GetParamInfo(prm);
     int32_t value = 0;
     if (array && info)
         value = RawAt(array, info->valueType, ch);
