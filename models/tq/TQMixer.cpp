@@ -205,10 +205,8 @@ int TQMixer::GetValue(IParameter* parameter, int index, int subIndex)
         return 0;
     // The console's edit-mark read answers 1 for any value it marked changed
     // (every value a conversion or a recall writes): the value itself is read.
-    const vega::ParamInfo* info = subIndex >= 0 ? e->GetParamInfo(uint32_t(subIndex)) : nullptr;
-    if (info && info->getProc == vega::tq::kEditMarkGetProc)
-        return e->GetCheckedValue(uint32_t(index), uint32_t(subIndex), false);
-    return e->GetValue(uint32_t(index), uint32_t(subIndex), false);
+    // A negative parameter has no row: it is read as GetValue reads a miss.
+    return e->GetValueOrChecked(uint32_t(index), uint32_t(subIndex), vega::tq::kEditMarkGetProc);
 }
 
 // The limits of a parameter: the element's, or the rack's (bypass 0-1,

@@ -251,9 +251,15 @@ int32_t CElement::ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t 
 
 bool CElement::OutOfRange(uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned)
 {
+    return OutOfRangeOf(GetParamInfo(prm), prm, ch, value, allowUnsigned);
+}
+
+bool CElement::OutOfRangeOf(const ParamInfo* info, uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned)
+{
     int32_t minimum = 0;
-    int32_t maximum = GetMinMax(&minimum, prm, ch);
-    if (allowUnsigned && LimitsUnsigned(prm)) return uint32_t(value) < uint32_t(minimum) || uint32_t(value) > uint32_t(maximum);
+    int32_t maximum = MinMaxOf(info, &minimum, prm, ch);
+    if (allowUnsigned && info && info->valueType == kTypeU32)
+        return uint32_t(value) < uint32_t(minimum) || uint32_t(value) > uint32_t(maximum);
     return value < minimum || value > maximum;
 }
 
@@ -330,7 +336,11 @@ int32_t CElement::GetMax(uint32_t prm, uint32_t ch)
 int32_t CElement::GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch)
 {
     // GetMin then GetMax, the parameter looked up once.
-    const ParamInfo* info = GetParamInfo(prm);
+    return MinMaxOf(GetParamInfo(prm), minimum, prm, ch);
+}
+
+int32_t CElement::MinMaxOf(const ParamInfo* info, int32_t* minimum, uint32_t prm, uint32_t ch)
+{
     if (!info) {
         if (minimum) *minimum = 0;
         return 0;
@@ -407,15 +417,36 @@ int32_t CElement::GetValueNoLock(uint32_t ch, uint32_t prm, bool raw, bool check
         if (!values_ || prm >= desc_.head.paramCount) return 0;
         return GetDefaultValue(ch, prm);
     }
-    int32_t value = GetRawValue(ch, prm);
-    if (raw) return value;
+    return ReadStored(ch, prm, GetParamInfo(prm), raw, checkBounds);
+}
+
+int32_t CElement::GetValueOrChecked(uint32_t ch, uint32_t prm, uint8_t checkedGetProc)
+{
     const ParamInfo* info = GetParamInfo(prm);
+    if (info && info->getProc == checkedGetProc) return GetCheckedValue(ch, prm, false);
+    MemLockGuard guard(Lock());
+    if (!info || !values_ || ch >= desc_.head.channelCount) return GetValueNoLock(ch, prm, false, true);
+    return ReadStored(ch, prm, info, false, true);
+}
+
+int32_t CElement::ReadStored(uint32_t ch, uint32_t prm, const ParamInfo* info, bool raw, bool checkBounds)
+{
+    // The parameter is looked up once for the stored value, the read rule and
+    // the range check; the stored value is read as GetRawValue reads it.
+    const uint8_t* array = ParamArray(prm);
+    int32_t value = 0;
+    if (array && info)
+        value = RawAt(array, info->valueType, ch);
+    else
+        Miss(ch, prm);
+    if (raw || !info) return value;
     if (GetProc proc = memory_->Model().getProcs.At(info->getProc)) {
         ChangeRecord record{id_, ch, prm, value};
         return proc(GetElementTable(), record) == 0 ? record.value : value;
     }
     // An out-of-range stored value reads as the default, not as the nearer limit.
-    if (checkBounds && !memory_->IsInitialising() && OutOfRange(prm, ch, value, true)) return GetDefaultValue(ch, prm);
+    if (checkBounds && !memory_->IsInitialising() && OutOfRangeOf(info, prm, ch, value, true))
+        return GetDefaultValue(ch, prm);
     return value;
 }
 

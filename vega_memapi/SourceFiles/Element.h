@@ -95,6 +95,10 @@ public:
     int32_t GetValueNoLock(uint32_t ch, uint32_t prm, bool raw, bool checkBounds);
     int32_t GetRawValue(uint32_t ch, uint32_t prm) const;
     int32_t GetCheckedValue(uint32_t ch, uint32_t prm, bool raw);
+    // A value read as GetCheckedValue reads it when the parameter's read rule
+    // is `checkedGetProc`, otherwise as this class's GetValue(ch, prm, false):
+    // the parameter is looked up once for both.
+    int32_t GetValueOrChecked(uint32_t ch, uint32_t prm, uint8_t checkedGetProc);
     int32_t GetMin(uint32_t prm, uint32_t ch);
     int32_t GetMax(uint32_t prm, uint32_t ch);
     int32_t GetMinMax(int32_t* minimum, uint32_t prm, uint32_t ch);
@@ -259,6 +263,11 @@ private:
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
     int32_t ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const;
     bool OutOfRange(uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned);
+    // GetValueNoLock past its bounds checks, the parameter's row found.
+    int32_t ReadStored(uint32_t ch, uint32_t prm, const ParamInfo* info, bool raw, bool checkBounds);
+    // The same with the parameter's row already found (null when it has none).
+    bool OutOfRangeOf(const ParamInfo* info, uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned);
+    int32_t MinMaxOf(const ParamInfo* info, int32_t* minimum, uint32_t prm, uint32_t ch);
     uint32_t PlaneBitCount(uint32_t plane) const;
     uint32_t PlaneBit(uint32_t plane, uint32_t ch, uint32_t prm) const;
     uint32_t SummaryBit(uint32_t plane, uint32_t prm) const;

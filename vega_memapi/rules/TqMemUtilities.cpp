@@ -3,6 +3,7 @@
 // effect unit reset, plug-in names, channel-order words, strip overrides, the
 // monitor source, insert-use flags, WB port flags, receiver refresh, and the
 // per-memory rule state.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -567,9 +568,19 @@ void ReleaseRackUnit(const Tq& t, uint32_t sourceElement, uint32_t unit, uint32_
     const uint32_t base = sourceElement == 162 ? 155 : sourceElement == 163 ? 123 : 139;
     for (uint32_t side = 0; side < 2; ++side) {
         const int32_t code = int32_t(base + 2 * unit + (side == 0 ? 1 : 0));
-        for (uint32_t id : {149u, 150u, 151u, 152u, 755u, 756u, 757u, 758u})
+        for (uint32_t id : {149u, 150u, 151u, 152u, 755u, 756u, 757u, 758u}) {
+            // Most patches hold no such code: their channels are read in one
+            // pass and, when none holds it, nothing is written.
+            constexpr uint32_t kScan = 256;
+            const uint32_t channels = t.Channels(id);
+            if (channels <= kScan) {
+                int32_t column[kScan];
+                t.RawColumn(id, 0, channels, column);
+                if (std::find(column, column + channels, code) == column + channels) continue;
+            }
             for (uint32_t c = 0; c < t.Channels(id); ++c)
                 if (t.Raw(id, c, 0) == code) t.Set(id, c, 0, 0, planes);
+        }
     }
 }
 

@@ -185,6 +185,41 @@ TEST_F(ElementTest, ProcsForLimitsDefaultsAndReads)
     Row(f.model.u8Byte) = Info(kTypeU8, 0, 200, 7);
 }
 
+// A read that picks the checked read for one read rule answers exactly what
+// the read it picks answers: stored values, an out-of-range value, misses and
+// a parameter with a read rule, asked with and without that rule.
+TEST_F(ElementTest, ReadOrCheckedReadAnswersAsTheReadItPicks)
+{
+    CElement* level = f.E(kLevel);
+    CElement* aux = f.E(kAux);
+    ASSERT_EQ(level->SetValue(1, 0, 700, 0, 0), kMemOk);
+    level->WriteRawValue(2, 0, 1500, 0);
+    ASSERT_EQ(aux->SetValue(1, 0, 80, 0, 0), kMemOk);
+    Row(f.model.u8Byte).getProc = 1;  // aux reads doubled
+    struct Case {
+        CElement* e;
+        uint32_t ch, prm;
+        uint8_t checkedRule;
+        int32_t expected;
+    } cases[] = {
+        {level, 1, 0, 1, 700},   // no read rule: the value
+        {level, 2, 0, 1, 100},   // out of range: the default
+        {level, 12, 1, 1, -10},  // bad channel: the default
+        {level, 0, 3, 1, 0},     // bad parameter
+        {level, 0, uint32_t(-1), 1, 0},
+        {aux, 1, 0, 1, 80},      // the checked rule: the stored value
+        {aux, 1, 0, 2, 160},     // another rule: read through it
+    };
+    for (const Case& c : cases) {
+        const ParamInfo* info = c.e->GetParamInfo(c.prm);
+        const int32_t picked = info && info->getProc == c.checkedRule ? c.e->GetCheckedValue(c.ch, c.prm, false)
+                                                                       : c.e->GetValue(c.ch, c.prm, false);
+        EXPECT_EQ(c.e->GetValueOrChecked(c.ch, c.prm, c.checkedRule), c.expected) << c.ch << " " << c.prm;
+        EXPECT_EQ(picked, c.expected) << c.ch << " " << c.prm;
+    }
+    Row(f.model.u8Byte) = Info(kTypeU8, 0, 200, 7);
+}
+
 TEST_F(ElementTest, UnchangedWritePostsNothingButMarkAlwaysStillMarks)
 {
     CElement* level = f.E(kLevel);

@@ -105,6 +105,25 @@ TEST_F(HandlerTest, AColumnReadsWhatEachChannelHolds)
     EXPECT_EQ(none[1], 0);
 }
 
+// Releasing a rack unit clears every patch channel holding one of the unit's
+// two port codes, the last channel included, and leaves every other channel.
+TEST_F(HandlerTest, ReleasingARackUnitClearsOnlyThePatchesHoldingItsPorts)
+{
+    Tq t(mem.Elements());
+    const int32_t left = 155 + 2 * 1 + 1, right = 155 + 2 * 1;  // unit 1 of the rack at 162
+    const int32_t other = 155 + 2 * 2 + 1;                      // unit 2
+    struct Cell {
+        uint32_t id, ch;
+        int32_t value, after;
+    } cells[] = {
+        {149, 0, other, other}, {149, 95, left, 0}, {150, 7, right, 0}, {150, 8, other, other},
+        {755, 40, right, 0},    {755, 41, 9, 9},   {756, 23, left, 0},  {756, 0, 0, 0},
+    };
+    for (const Cell& c : cells) mem.Put(c.id, c.ch, 0, c.value);
+    ReleaseRackUnit(t, 162, 1, kAllPlanes);
+    for (const Cell& c : cells) EXPECT_EQ(mem.Raw(c.id, c.ch, 0), c.after) << c.id << " channel " << c.ch;
+}
+
 // ---------------------------------------------------------------- input channels
 
 TEST_F(HandlerTest, DelayGroupMoveStopsAtAMembersLimit)
