@@ -34,6 +34,23 @@ uint32_t SameBytes(const uint8_t* a, const uint8_t* b, uint32_t n)
     return k;
 }
 
+// Whether each value of the type is stored in whole bytes of its own (a
+// signed or unsigned integer of 8, 16 or 32 bits).
+bool WholeBytesEach(uint8_t type)
+{
+    switch (type) {
+    case vega::kTypeU8:
+    case vega::kTypeS8:
+    case vega::kTypeU16:
+    case vega::kTypeS16:
+    case vega::kTypeU32:
+    case vega::kTypeS32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Where a recall's compare goes on: the first index from i on (below end)
 // whose value in the record run differs from the current value of channel
 // start + index, or end. Values stored alike in bytes read alike, so runs of
@@ -44,24 +61,15 @@ uint32_t NextDifference(const uint8_t* run, uint8_t runType, const uint8_t* curr
 {
     if (current == nullptr || runType != currentType || i >= end)
         return i;
-    switch (runType) {
-    case vega::kTypeBit: {
+    if (runType == vega::kTypeBit) {
         if (i % 8 != 0 || (start + i) % 8 != 0)
             return i;
         return i + 8 * SameBytes(run + i / 8, current + (start + i) / 8, (end - i) / 8);
     }
-    case vega::kTypeU8:
-    case vega::kTypeS8:
-    case vega::kTypeU16:
-    case vega::kTypeS16:
-    case vega::kTypeU32:
-    case vega::kTypeS32: {
-        const uint32_t width = vega::TypeWidth(runType);
-        return i + SameBytes(run + i * width, current + (start + i) * width, (end - i) * width) / width;
-    }
-    default:
+    if (!WholeBytesEach(runType))
         return i;
-    }
+    const uint32_t width = vega::TypeWidth(runType);
+    return i + SameBytes(run + i * width, current + (start + i) * width, (end - i) * width) / width;
 }
 
 // Packs the values of channels start .. start + end - 1 that are stored in
@@ -73,25 +81,17 @@ uint32_t CopySameValues(uint8_t* run, uint8_t runType, const uint8_t* values, ui
 {
     if (runType != valuesType)
         return 0;
-    switch (runType) {
-    case vega::kTypeBit:
+    if (runType == vega::kTypeBit) {
         if (start % 8 != 0)
             return 0;
         std::memcpy(run, values + start / 8, end / 8);
         return end / 8 * 8;
-    case vega::kTypeU8:
-    case vega::kTypeS8:
-    case vega::kTypeU16:
-    case vega::kTypeS16:
-    case vega::kTypeU32:
-    case vega::kTypeS32: {
-        const uint32_t width = vega::TypeWidth(runType);
-        std::memcpy(run, values + start * width, end * width);
-        return end;
     }
-    default:
+    if (!WholeBytesEach(runType))
         return 0;
-    }
+    const uint32_t width = vega::TypeWidth(runType);
+    std::memcpy(run, values + start * width, end * width);
+    return end;
 }
 
 } // namespace
