@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "ConsoleSceneList.h"
 #include "DebugMonitor.h"
@@ -46,18 +47,31 @@ protected:
     }
 
     // The console's tasks print through the same sink: only the lines this
-    // command printed are kept by the caller's checks.
-    Output run(const char* line)
+    // command printed are kept by the caller's checks. A text printed as the
+    // command runs (a help) is taken from the calling thread alone, since
+    // another task may print a line of its own in the middle of it (a recall
+    // a test before asked for).
+    Output run(const char* line, bool callingThreadOnly = false)
     {
         Output out;
-        olib_setLogSink(&ConsoleModules::sink, &out.printed);
+        Listener listener{callingThreadOnly ? std::this_thread::get_id() : std::thread::id(), &out.printed};
+        olib_setLogSink(&ConsoleModules::sink, &listener);
         ::testing::internal::CaptureStdout();
         monitor_.executeLine(line);
         out.stdOut = ::testing::internal::GetCapturedStdout();
         olib_setLogSink(nullptr, nullptr);
         return out;
     }
-    static void sink(void* context, const char* line) { *static_cast<std::string*>(context) += line; }
+    struct Listener {
+        std::thread::id thread;  // none: every thread's lines
+        std::string* printed;
+    };
+    static void sink(void* context, const char* line)
+    {
+        const Listener* listener = static_cast<const Listener*>(context);
+        if (listener->thread == std::thread::id() || listener->thread == std::this_thread::get_id())
+            *listener->printed += line;
+    }
 
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
     static bool hasError(const Output& out) { return has(out.printed, "Error: Module="); }
@@ -260,11 +274,11 @@ TEST_F(ConsoleModules, ComctrlStoresAndRecallsScenesOfTheConsolesList)
 
 TEST_F(ConsoleModules, KestrelListsItsCommandsAndUsage)
 {
-    Output out = run("/kestrel ?");
+    Output out = run("/kestrel ?", true);
     EXPECT_TRUE(has(out.printed, "\n<Kestrel help>------\n\n")) << out.printed;
     EXPECT_TRUE(has(out.printed, "firmwareUpdate\t2tr.Recのファームウエアを更新する\n\t\nt\t簡単な使い方\n?\tヘルプ\n"))
         << out.printed;
-    out = run("/kestrel getRange ?");
+    out = run("/kestrel getRange ?", true);
     EXPECT_TRUE(has(out.printed, "<getRange help>---------\n\nKestrelプラグインのパラメータ範囲をゲットします。\n"
                                  "\n<使用例>\n指定したラックのスロットにマウントされているKestrelプラグインの"
                                  "パラメータ範囲をゲットします。\ngetRange 0 2 0 1\n\n"
@@ -272,7 +286,7 @@ TEST_F(ConsoleModules, KestrelListsItsCommandsAndUsage)
                                  " 第3引数：サイド番号  (例:0～1)\n 第4引数：パラメータ番号  (例:0～63)\n"
                                  "\n-----------------\n"))
         << out.printed;
-    out = run("/kestrel t");
+    out = run("/kestrel t", true);
     EXPECT_TRUE(has(out.printed, "[簡単な使い方]\n\nKestrelプラグインのパラメータをゲットします。\ngetParam 0 2 0 10\n\n"))
         << out.printed;
     EXPECT_TRUE(has(out.printed, "getLibraryName 0 2 0\n\n詳細は各コマンドのヘルプを参照してください。\n\n"))
