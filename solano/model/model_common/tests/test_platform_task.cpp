@@ -207,6 +207,25 @@ struct OneTask : ::testing::Test {
         g_log = nullptr;
         g_withoutFacades = false;
     }
+    // Boot answers before every task runs; the kernel refuses a command to
+    // a task that does not run yet.
+    static bool waitUntilRunning(int32_t taskId)
+    {
+        OSWRAP_TIMEOUT deadline{};
+        krnl_startTimeout(20000, &deadline);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+                int32_t index = 0;
+                if (krnl_findTaskEntry(&index, taskId, krnl_getTaskTable()) == 0
+                    && krnl_getTaskTable()[index].state == KRNL_STATE_RUNNING)
+                    return true;
+            }
+            if (krnl_isTimeoutExpired(&deadline))
+                return false;
+            oswrap_sleep(5);
+        }
+    }
     bool waitForMode(uint32_t mode)
     {
         OSWRAP_TIMEOUT deadline{};
@@ -352,6 +371,7 @@ TEST_F(OneTask, BrokerNoticeAttachesAndDetachesFacades)
 TEST_F(OneTask, PrefetchRequestRoutedToThePrefetchTask)
 {
     boot("start 0", kPrefetchBodies);
+    ASSERT_TRUE(waitUntilRunning(21));
     PrefetchScenes scenes;
     std::atomic<bool> cancel{false};
     for (bool stop : {false, true}) {
