@@ -80,6 +80,7 @@ void CLibraryBase::InitLibrary(CMixerMemory* memory, const uint32_t* header, uin
     const uint32_t slots = m_last - m_lastPreset + 1;
     const uint32_t area = (m_desc->flags & kFlagSceneAttributes) ? AreaCode(8) : AreaCode(9);
     m_entries = memory->AllocateInArea((slots * m_recordSize + 3) / 4, 4, area);
+    m_entriesZero = m_entries != nullptr && memory->EntryBufferZeroed();
     memory->AllocateInArea((scratch + 3) / 4, 4, AreaCode(16));
     m_validBits = memory->AllocateInArea((m_last + 1 + 7) / 8, 1, AreaCode(16));
     std::memset(m_validBits, 0, (m_last + 1 + 7) / 8);
@@ -110,6 +111,7 @@ uint8_t* CLibraryBase::StoragePointer(uint32_t p) const
         const uint8_t* image = m_memory->Image(m_desc->initialImage);
         return image ? const_cast<uint8_t*>(image) + size_t(p) * m_recordSizes[m_block] : nullptr;
     }
+    m_entriesZero = false;
     return m_entries + size_t(m_first + p - m_lastPreset - 1) * m_recordSize;
 }
 
@@ -465,10 +467,15 @@ Status CLibraryBase::ClearEntry(uint32_t n, uint32_t)
 
 Status CLibraryBase::ClearUserEntries()
 {
+    // Entries no one has asked for since they were handed over zeroed are
+    // still zero: their pages are left untouched.
+    const bool zero = m_entriesZero;
     for (uint32_t n = m_lastPreset + 1; n <= m_last; ++n) {
-        std::memset(StoragePointer(MapEntryToStorage(n)), 0, m_recordSize);
+        if (!zero)
+            std::memset(StoragePointer(MapEntryToStorage(n)), 0, m_recordSize);
         SetValidFlag(n, false);
     }
+    m_entriesZero = zero;
     return kOk;
 }
 

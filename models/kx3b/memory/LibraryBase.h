@@ -285,6 +285,9 @@ private:
     uint32_t m_blockCount = 0;
     uint32_t m_recordSize = 0;
     uint8_t* m_entries = nullptr;
+    // The user entries are all zero: set when they are handed over zeroed,
+    // cleared as soon as one is asked for (StoragePointer).
+    mutable bool m_entriesZero = false;
     uint8_t* m_validBits = nullptr;
     std::vector<data::RecordDescriptor> m_blocks;
     std::vector<uint8_t> m_work;  // a record being packed before it is committed

@@ -1,6 +1,8 @@
 #include "MixerMemory.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "DescParsers.h"
 #include "Element.h"
@@ -162,6 +164,8 @@ int32_t CMixerMemory::UnpackImages()
 int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* bufferB, uint8_t* bufferC,
                            uint8_t* counters, uint8_t contextCount, uint32_t userWord, uint32_t reserved)
 {
+    // Only for this Init: a refused one leaves it unset.
+    const bool entriesZeroed = std::exchange(m_entryBufferZeroed, false);
     if (reserved != 0)
         return int32_t(reserved);
     if (bufferA == nullptr || bufferB == nullptr || bufferC == nullptr || counters == nullptr)
@@ -194,10 +198,12 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
         area.counter = reinterpret_cast<uint32_t*>(counters) + counter;
         at += 4 + spec.size;
     }
-    std::memset(m_areas[17].data, 0, m_areas[17].size);
-    // Everything carved out of the areas starts zeroed.
-    for (Area& area : m_areas)
-        std::memset(area.data, 0, area.size);
+    // Everything carved out of the areas starts zeroed; buffer B (the
+    // library entries) may come so.
+    m_entryBufferZeroed = entriesZeroed;
+    for (const AreaSpec& spec : kAreas)
+        if (spec.buffer != 'B' || !m_entryBufferZeroed)
+            std::memset(m_areas[spec.index].data, 0, m_areas[spec.index].size);
 
     m_userWord = userWord;
     m_contexts.assign(contextCount == 0 ? 1 : contextCount, ContextRecord{});
@@ -233,6 +239,8 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
         lib->InitLibrary(this, reinterpret_cast<const uint32_t*>(libraries.GetEntry(i)), i);
     }
     m_storePlaneMask = ~kStorePlanesExcluded;
+    // The libraries have taken it; later writes are theirs to track.
+    m_entryBufferZeroed = false;
 
     vega::CCollectionDescParser collections(m_table.collections);
     AllocateInArea(collections.GetCount(), 4, AreaCode(15));
@@ -326,10 +334,13 @@ Status CMixerMemory::SetSelectionIndex(uint32_t kind, uint32_t value, uint32_t)
 }
 
 MemoryStore::MemoryStore(const ModelTable* table)
-    : m_a(CMixerMemory::kBufferASize), m_b(CMixerMemory::kBufferBSize), m_c(CMixerMemory::kBufferCSize),
-      m_counters(CMixerMemory::kCountersSize), m_memory(new CMixerMemory)
+    : m_a(CMixerMemory::kBufferASize), m_c(CMixerMemory::kBufferCSize), m_counters(CMixerMemory::kCountersSize),
+      m_b(static_cast<uint8_t*>(std::calloc(CMixerMemory::kBufferBSize, 1))), m_memory(new CMixerMemory)
 {
-    m_status = m_memory->Init(table, m_a.data(), m_b.data(), m_c.data(), m_counters.data(), 8, 0, 0);
+    if (m_b == nullptr)
+        throw std::bad_alloc();
+    m_memory->SetEntryBufferZeroed(true);
+    m_status = m_memory->Init(table, m_a.data(), m_b.get(), m_c.data(), m_counters.data(), 8, 0, 0);
     if (m_status == 0)
         m_memory->ClearAll(true);
 }

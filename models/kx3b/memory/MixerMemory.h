@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,11 @@ public:
     virtual Status FreeInArea(void*) { return 0; }
     virtual uint32_t GetAreaUsed(uint32_t areaCode) const;
     virtual uint8_t* GetAreaData(uint32_t areaCode) const;
+    // Set before Init when buffer B is handed over all zero (freshly
+    // allocated zeroed): the library entries it holds are then not cleared
+    // again, so that its pages stay untouched until an entry is used.
+    void SetEntryBufferZeroed(bool on) { m_entryBufferZeroed = on; }
+    bool EntryBufferZeroed() const { return m_entryBufferZeroed; }
 
     void SetContextData(uint8_t* base) { m_contexts[0].dataBase = base; }
     uint8_t* GetContextData() const { return m_contexts[0].dataBase; }
@@ -142,6 +148,7 @@ private:
     uint8_t* m_alternateBase = nullptr;
     uint8_t* m_thirdBase = nullptr;
     bool m_rawMode = false;
+    bool m_entryBufferZeroed = false;
     uint32_t m_storePlaneMask = 0;
     bool m_recallEvent = false;
     bool m_libraryFlag = false;
@@ -177,7 +184,12 @@ public:
     int32_t InitStatus() const { return m_status; }
 
 private:
-    std::vector<uint8_t> m_a, m_b, m_c, m_counters;
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::vector<uint8_t> m_a, m_c, m_counters;
+    // The library entries: allocated zeroed, and left untouched until used.
+    std::unique_ptr<uint8_t, FreeBytes> m_b;
     std::unique_ptr<CMixerMemory> m_memory;
     int32_t m_status = 0;
 };

@@ -534,6 +534,41 @@ TEST_F(MemoryTest, ClearAllReturnsToTheInitialContents)
     EXPECT_FALSE(M().RawMode());
 }
 
+// The store hands the library entries over zeroed and does not clear them
+// again; an entry once used must still be cleared by a reset, and a memory
+// given its buffers as they are still clears them.
+TEST_F(MemoryTest, UserEntriesAreZeroUntilUsedAndClearedByAReset)
+{
+    const auto allZero = [](CLibraryBase& lib, uint32_t n) {
+        uint8_t* at = nullptr;
+        if (lib.GetEntryPointer(n, &at) != kOk || at == nullptr)
+            return false;
+        for (uint32_t i = 0; i < lib.GetEntrySize(); ++i)
+            if (at[i] != 0)
+                return false;
+        return true;
+    };
+    for (uint32_t lib : {0u, 1u, 11u})
+        for (uint32_t n = L(lib).GetLastPresetEntry() + 1; n <= L(lib).GetLastEntry(); ++n)
+            ASSERT_TRUE(allZero(L(lib), n)) << lib << " " << n;
+
+    const uint32_t scene = 7, patch = L(1).GetLastPresetEntry() + 2;
+    ASSERT_EQ(L(0).StoreEntry(0, 0, scene, kAllPlanes, 0, false), kOk);
+    ASSERT_EQ(L(1).StoreEntry(0, 0, patch, kAllPlanes, 0, false), kOk);
+    ASSERT_FALSE(allZero(L(0), scene));
+    ASSERT_FALSE(allZero(L(1), patch));
+    M().ClearAll(true);
+    EXPECT_TRUE(allZero(L(0), scene));
+    EXPECT_TRUE(allZero(L(1), patch));
+
+    CMixerMemory memory;
+    std::vector<uint8_t> a(CMixerMemory::kBufferASize), b(CMixerMemory::kBufferBSize, 0xA5),
+        c(CMixerMemory::kBufferCSize), counters(CMixerMemory::kCountersSize);
+    ASSERT_EQ(memory.Init(nullptr, a.data(), b.data(), c.data(), counters.data(), 1, 0, 0), 0);
+    EXPECT_TRUE(allZero(*memory.Library(0), scene));
+    EXPECT_TRUE(allZero(*memory.Library(1), patch));
+}
+
 } // namespace
 } // namespace kx3b::test
 
