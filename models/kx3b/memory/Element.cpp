@@ -275,15 +275,23 @@ int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) co
         if (c >= m_channels)
             return GetStaticDefault(p);
     }
-    if (m_hasAlt) {
-        if (m_id == 287 && p == 42)
-            return GetPrimaryValue(c, 42, true);
-        if (m_memory->Context().flags & kCtxPrimaryOnly)
-            return GetPrimaryValue(c, p, raw);
+    int32_t v;
+    if (!m_hasAlt && m_readsOwnSets) {
+        // Without an alternate set every mode reads the primary set: what
+        // GetValue does, without asking which set the mode names.
+        const uint8_t* a = p < m_params && (m_unchecked || c < m_channels) ? Array(p, kPrimary) : nullptr;
+        v = a == nullptr ? 0 : ReadStored(a, Info(p).valueType, c);
+    } else {
+        if (m_hasAlt) {
+            if (m_id == 287 && p == 42)
+                return GetPrimaryValue(c, 42, true);
+            if (m_memory->Context().flags & kCtxPrimaryOnly)
+                return GetPrimaryValue(c, p, raw);
+        }
+        // Only the VSC elements read elsewhere than their own value sets: the
+        // others read here without the virtual call.
+        v = m_readsOwnSets ? CElement::GetValue(c, p, mode) : GetValue(c, p, mode);
     }
-    // Only the VSC elements read elsewhere than their own value sets: the
-    // others read here without the virtual call.
-    const int32_t v = m_readsOwnSets ? CElement::GetValue(c, p, mode) : GetValue(c, p, mode);
     if (raw)
         return v;
     const data::ParamInfoRow& info = Info(p);

@@ -222,31 +222,33 @@ protected:
     void AfterClear(uint32_t k, uint32_t set, uint32_t p);
     void Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const;
 
+    // What a read of a value looks at comes first, next to each other: a
+    // conversion reads every value, one element after another.
     CMixerMemory* m_memory = nullptr;
-    const uint32_t* m_descriptor = nullptr;
     // Taken from the descriptor and the model table when the element is
     // built (neither changes afterwards): read for every value.
     uint32_t m_area = kAreaNone;
-    uint32_t m_relatedProc = 0;
-    std::vector<uint16_t> m_groupOf;
-    std::vector<const data::ParamInfoRow*> m_info;
     uint32_t m_id = 0;
     uint32_t m_channels = 0;
     uint32_t m_params = 0;
+    bool m_hasAlt = false;
+    bool m_unchecked = false;
+    // False where GetValue is overridden (the VSC elements).
+    bool m_readsOwnSets = true;
+    bool m_hasLock = false;
+    bool m_hasThird = false;
+    bool m_hasPairClasses = false;
+    std::vector<const data::ParamInfoRow*> m_info;
+    std::vector<uint8_t*> m_values;
+    const uint32_t* m_descriptor = nullptr;
+    uint32_t m_relatedProc = 0;
+    std::vector<uint16_t> m_groupOf;
     uint32_t m_groups = 0;
     uint32_t m_dataSize = 0;
     uint32_t m_groupPlaneBytes = 0;
     uint32_t m_planeBytes = 0;
     uint32_t m_changedSummary = 0;
     uint32_t m_planeMask = 0;
-    bool m_hasAlt = false;
-    bool m_hasLock = false;
-    bool m_hasThird = false;
-    bool m_unchecked = false;
-    bool m_hasPairClasses = false;
-    // False where GetValue is overridden (the VSC elements).
-    bool m_readsOwnSets = true;
-    std::vector<uint8_t*> m_values;
     std::vector<uint8_t*> m_altValues;
     std::vector<uint8_t*> m_thirdValues;
     uint8_t* m_planes[13] = {};

@@ -191,6 +191,45 @@ TEST_F(MemoryTest, ModeTwoFollowsTheAlternateSwitch)
     EXPECT_EQ(fader.GetValue(0, 0, CElement::kAlternate), 77);
 }
 
+// A raw checked read answers what GetValue reads, in every mode and for
+// every kind of element (with and without an alternate set, the VSC ones),
+// at the base and with the context on a stored scene, and past the last
+// channel while the element is unchecked.
+TEST_F(MemoryTest, CheckedRawReadsAnswerWhatGetValueReads)
+{
+    ASSERT_EQ(L(0).StoreEntry(0, 0, 3, kAllPlanes, 0, false), kOk);
+    const auto pattern = [](uint32_t id, uint32_t c, uint32_t p, int32_t shift) {
+        return int32_t((id * 31 + c * 7 + p * 3) % 97) + 1 + shift;
+    };
+    for (const int32_t shift : {0, 100}) {
+        if (shift != 0)
+            ASSERT_EQ(E(0).RedirectToRecord(3), kOk);
+        for (uint32_t id = 0; id < M().ElementCount(); ++id) {
+            CElement& e = E(id);
+            if (!e.HasStorage() || e.ChannelCount() == 0)
+                continue;
+            const uint32_t last = e.ChannelCount() - 1;
+            for (uint32_t p = 0; p < e.ParamCount(); ++p)
+                for (uint32_t c : {0u, last}) {
+                    if (id == 287 && p == 42)
+                        continue;  // the alternate switch: read as stored, whatever the mode
+                    e.WriteRawValue(c, p, pattern(id, c, p, shift), CElement::kPrimary);
+                    if (e.HasAlternateSet())
+                        e.WriteRawValue(c, p, pattern(id, c, p, shift + 50), CElement::kAlternate);
+                    for (uint32_t mode : {CElement::kPrimary, CElement::kAlternate, CElement::kAutomatic})
+                        ASSERT_EQ(e.GetValueChecked(c, p, true, mode), e.GetValue(c, p, mode))
+                            << id << " " << c << " " << p << " " << mode << " " << shift;
+                }
+            e.SetUnchecked(true);
+            for (uint32_t mode : {CElement::kPrimary, CElement::kAutomatic})
+                EXPECT_EQ(e.GetValueChecked(last + 1, 0, true, mode), e.GetValue(last + 1, 0, mode)) << id;
+            e.SetUnchecked(false);
+            EXPECT_EQ(e.GetValueChecked(last + 1, 0, true, CElement::kAutomatic), e.GetStaticDefault(0)) << id;
+        }
+    }
+    M().SetContextData(M().PrimaryBase());
+}
+
 TEST_F(MemoryTest, LockedValuesAreRefusedUnlessQuiet)
 {
     CElement& on = E(37);
