@@ -252,18 +252,15 @@ void TQMixer::SetValue(IParameter* parameter, int index, int value, int subIndex
     vega::CElement* e = console_->Memory().GetElement(row.element);
     if (!e)
         Fail("Setting value error");
-    int32_t minimum = 0;
-    const int32_t maximum = e->GetMinMax(&minimum, uint32_t(subIndex), uint32_t(index));
-    // Limits of unsigned 32-bit values compare unsigned.
-    const bool inRange = maximum < minimum
-                             ? uint32_t(value) >= uint32_t(minimum) && uint32_t(value) <= uint32_t(maximum)
-                             : value >= minimum && value <= maximum;
-    if (!inRange)
+    // A value outside the element's limits is refused (limits of unsigned
+    // 32-bit values compare unsigned). The element's rules may still refuse a
+    // value within them. A value equal to the stored one writes nothing and
+    // is no failure.
+    bool outside = false;
+    const vega::MemStatus status = e->SetValueAndMarkInLimits(uint32_t(index), uint32_t(subIndex), value,
+                                                              vega::kAllPlanes, 0, &outside);
+    if (outside)
         Fail("Setting value error");
-    // The element's rules may still refuse a value within its limits. A value
-    // equal to the stored one writes nothing and is no failure.
-    const vega::MemStatus status =
-        e->SetValueAndMarkWithin(uint32_t(index), uint32_t(subIndex), value, minimum, maximum, vega::kAllPlanes, 0);
     if (status != vega::kMemOk && status != vega::kMemUnchanged)
         Fail("Setting value error", int16_t(status));
 }

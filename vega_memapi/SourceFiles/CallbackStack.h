@@ -62,6 +62,8 @@ public:
     // last callback, or planes when none ran.
     int32_t Dispatch(uint32_t planes, MemEventRecord& event);
     uint32_t Count() const { return count_; }
+    // No registration is linked, not even one removed during a dispatch.
+    bool IsEmpty() const { return head_.next == &head_; }
 
 private:
     void Release(CListNodeRepository::Node* node);

@@ -195,9 +195,15 @@ ElementContext& CElement::Context() const
 uint8_t* CElement::ParamArray(uint32_t prm) const
 {
     if (!values_ || prm >= desc_.head.paramCount) return nullptr;
+    if (desc_.Area() == kAreaCurrent) return ArrayIn(Context(), prm);
+    return values_[prm];
+}
+
+uint8_t* CElement::ArrayIn(const ElementContext& ctx, uint32_t prm) const
+{
+    if (!values_ || prm >= desc_.head.paramCount) return nullptr;
     uint8_t* array = values_[prm];
     if (desc_.Area() == kAreaCurrent) {
-        const ElementContext& ctx = Context();
         intptr_t shift = reinterpret_cast<intptr_t>(ctx.data) - reinterpret_cast<intptr_t>(block_->homeData);
         array = reinterpret_cast<uint8_t*>(reinterpret_cast<intptr_t>(array) + shift);
     }
@@ -212,7 +218,8 @@ bool CElement::IsActiveForEvents() const
 void CElement::PostEvent(uint32_t eventId, uint32_t value, uint32_t prm, uint32_t ch, uint32_t mask)
 {
     CStackedCallback* stack = memory_->GetCallbackStack(eventId);
-    if (!stack) return;
+    // With nothing registered a dispatch would only count its own nesting in and out.
+    if (!stack || stack->IsEmpty()) return;
     MemEventRecord event;
     event.eventId = eventId;
     event.memory = memory_;
@@ -239,7 +246,12 @@ int32_t CElement::Clamp(uint32_t prm, uint32_t ch, int32_t value)
 
 int32_t CElement::ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const
 {
-    if (LimitsUnsigned(prm)) {
+    return ClampOf(GetParamInfo(prm), value, minimum, maximum);
+}
+
+int32_t CElement::ClampOf(const ParamInfo* info, int32_t value, int32_t minimum, int32_t maximum)
+{
+    if (info && info->valueType == kTypeU32) {
         if (uint32_t(value) > uint32_t(maximum)) return maximum;
         if (uint32_t(value) < uint32_t(minimum)) return minimum;
     } else {
@@ -662,8 +674,8 @@ bool CElement::CheckUserPermission(uint32_t kind, uint32_t ch, uint32_t prm, int
     return false;
 }
 
-MemStatus CElement::SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, bool mark, uint32_t kind,
-                                 bool clamp, const int32_t* limits)
+MemStatus CElement::SetValueCoreOf(const ParamInfo* info, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes,
+                                   bool mark, uint32_t kind, bool clamp, const int32_t* limits)
 {
     NestingGuard nesting(block_);
     // Indexes are checked even where callers vouch for them: a bad index must not write outside the arrays.
@@ -671,13 +683,30 @@ MemStatus CElement::SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint3
         Miss(ch, prm);
         return kMemOutOfRange;
     }
-    if (clamp) value = limits ? ClampTo(prm, value, limits[0], limits[1]) : Clamp(prm, ch, value);
-    if (value == GetRawValue(ch, prm)) return kMemUnchanged;
+    // The parameter's row and the context are looked up once for the clamp,
+    // the compare with the stored value and the procs.
+    if (clamp) {
+        int32_t minimum = 0, maximum = 0;
+        if (limits) {
+            minimum = limits[0];
+            maximum = limits[1];
+        } else {
+            maximum = MinMaxOf(info, &minimum, prm, ch);
+        }
+        value = ClampOf(info, value, minimum, maximum);
+    }
+    const ElementContext& ctx = Context();
+    const uint8_t* array = ArrayIn(ctx, prm);
+    int32_t stored = 0;
+    if (array && info)
+        stored = RawAt(array, info->valueType, ch);
+    else
+        Miss(ch, prm);
+    if (value == stored) return kMemUnchanged;
 
     ChangeRecord record{id_, ch, prm, value};
-    const bool procs = Context().procsEnabled != 0;
+    const bool procs = ctx.procsEnabled != 0;
     const MemModelTable& model = memory_->Model();
-    const ParamInfo* info = GetParamInfo(prm);
     if (procs) {
         if (ExceptionProc proc = model.exceptionProcs.At(info->exceptionProc)) {
             MemStatus status = proc(GetElementTable(), record, planes) & 0xFFFF;
@@ -707,7 +736,8 @@ MemStatus CElement::SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint3
     }
     if (IsActiveForEvents() && block_->accumulatedPlanes != 0) {
         CStackedCallback* stack = memory_->GetCallbackStack(kEventChangeMarked);
-        if (stack) {
+        // With nothing registered a dispatch would only count its own nesting in and out.
+        if (stack && !stack->IsEmpty()) {
             MemEventRecord event;
             event.eventId = kEventChangeMarked;
             event.memory = memory_;
@@ -740,6 +770,20 @@ MemStatus CElement::SetValueAndMarkWithin(uint32_t ch, uint32_t prm, int32_t val
     MemLockGuard guard(Lock());
     const int32_t limits[2] = {minimum, maximum};
     return SetValueCore(ch, prm, value, planes, true, kind, true, limits);
+}
+
+MemStatus CElement::SetValueAndMarkInLimits(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t kind,
+                                            bool* outside)
+{
+    const ParamInfo* info = GetParamInfo(prm);
+    int32_t minimum = 0;
+    const int32_t maximum = MinMaxOf(info, &minimum, prm, ch);
+    *outside = maximum < minimum ? uint32_t(value) < uint32_t(minimum) || uint32_t(value) > uint32_t(maximum)
+                                 : value < minimum || value > maximum;
+    if (*outside) return kMemOutOfRange;
+    MemLockGuard guard(Lock());
+    const int32_t limits[2] = {minimum, maximum};
+    return SetValueCoreOf(info, ch, prm, value, planes, true, kind, true, limits);
 }
 
 MemStatus CElement::SetValueAndMarkAlways(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes)

@@ -125,12 +125,22 @@ public:
     // With limits (minimum, maximum) given, a clamp uses them instead of
     // asking GetMinMax again.
     MemStatus SetValueCore(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, bool mark, uint32_t kind,
-                           bool clamp, const int32_t* limits = nullptr);
+                           bool clamp, const int32_t* limits = nullptr)
+    {
+        return SetValueCoreOf(GetParamInfo(prm), ch, prm, value, planes, mark, kind, clamp, limits);
+    }
     // SetValueAndMark for a caller that has just read the parameter's limits
     // with GetMinMax and nothing has been written since: the value is clamped
     // to those limits rather than to limits read a second time.
     MemStatus SetValueAndMarkWithin(uint32_t ch, uint32_t prm, int32_t value, int32_t minimum, int32_t maximum,
                                     uint32_t planes, uint32_t kind);
+    // For a caller that refuses a value outside the parameter's limits: the
+    // limits are read as GetMinMax reads them and a value outside them
+    // (compared unsigned where the maximum lies below the minimum) sets
+    // *outside and writes nothing; a value within them is set as
+    // SetValueAndMarkWithin sets it. The parameter is looked up once for both.
+    MemStatus SetValueAndMarkInLimits(uint32_t ch, uint32_t prm, int32_t value, uint32_t planes, uint32_t kind,
+                                      bool* outside);
     MemStatus SetElementValue(uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes);
     // Pairs of 32-bit words {value, channel}; returns the number of pairs written or 0xFFFF.
     uint32_t WriteChannelList(uint32_t prm, const uint32_t* first, const uint32_t* end, uint32_t planes);
@@ -262,6 +272,13 @@ private:
     int32_t AddStep(uint32_t prm, int32_t current, int32_t step) const;
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
     int32_t ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const;
+    // The same with the parameter's row already found (null when it has none).
+    static int32_t ClampOf(const ParamInfo* info, int32_t value, int32_t minimum, int32_t maximum);
+    // SetValueCore with the parameter's row already found (null when it has none).
+    MemStatus SetValueCoreOf(const ParamInfo* info, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes,
+                             bool mark, uint32_t kind, bool clamp, const int32_t* limits);
+    // ParamArray in the given context (that of this element's current context).
+    uint8_t* ArrayIn(const ElementContext& ctx, uint32_t prm) const;
     bool OutOfRange(uint32_t prm, uint32_t ch, int32_t value, bool allowUnsigned);
     // GetValueNoLock past its bounds checks, the parameter's row found.
     int32_t ReadStored(uint32_t ch, uint32_t prm, const ParamInfo* info, bool raw, bool checkBounds);

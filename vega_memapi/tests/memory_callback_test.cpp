@@ -110,6 +110,31 @@ TEST_F(CallbackTest, RemovalFromInsideADispatchKeepsTheWalkOnTheList)
     }
 }
 
+// Callers skip the dispatch of an empty stack: it must not look empty while
+// a registration is linked, and must once the last one has left.
+bool g_emptyWhileRunning = true;
+int32_t DropSelf(MemEventRecord*)
+{
+    g_running->Remove(&DropSelf);
+    g_emptyWhileRunning = g_running->IsEmpty();
+    return 0;
+}
+
+TEST_F(CallbackTest, EmptyOnlyWithNoRegistrationLinked)
+{
+    EXPECT_TRUE(stack.IsEmpty());
+    ASSERT_TRUE(stack.Add(0x10, &First));
+    EXPECT_FALSE(stack.IsEmpty());
+    EXPECT_TRUE(stack.Remove(&First));
+    EXPECT_TRUE(stack.IsEmpty());
+
+    stack.Add(1, &DropSelf);
+    g_running = &stack;
+    stack.Dispatch(1, event);
+    EXPECT_FALSE(g_emptyWhileRunning);
+    EXPECT_TRUE(stack.IsEmpty());  // the node removed while running is unlinked when the dispatch ends
+}
+
 TEST_F(CallbackTest, DestroyedStackGivesItsNodesBack)
 {
     {

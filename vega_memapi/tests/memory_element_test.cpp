@@ -169,6 +169,51 @@ TEST_F(ElementTest, AWriteGivenItsLimitsClampsAsOneThatReadsThem)
     }
 }
 
+// A write checked against the parameter's own limits refuses what lies
+// outside them, writing, marking and posting nothing, and sets and marks what
+// lies within: signed limits, 32-bit unsigned ones (maximum below minimum,
+// compared unsigned) and limits a proc gives per channel.
+TEST_F(ElementTest, AWriteInItsLimitsRefusesOutsideAndSetsWithin)
+{
+    Row(f.model.u8Byte).minMaxProc = 1;  // maximum 100 + channel
+    struct Case {
+        const char* what;
+        uint32_t element, ch, prm;
+        int32_t value;
+        bool outside;
+    };
+    const Case cases[] = {
+        {"signed, at the minimum", kLevel, 0, 1, -500, false},
+        {"signed, above", kLevel, 0, 0, 1001, true},
+        {"signed, below", kLevel, 0, 1, -501, true},
+        {"unsigned, within", kSetup, 0, 0, int32_t(0x80000000u), false},
+        {"unsigned, above", kSetup, 0, 0, int32_t(0xFFFFFFF1u), true},
+        {"by channel, within", kAux, 1, 0, 101, false},
+        {"by channel, above", kAux, 0, 0, 101, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CElement* e = f.E(c.element);
+        const int32_t before = e->GetRawValue(c.ch, c.prm);
+        g_events.clear();
+        bool outside = !c.outside;
+        const MemStatus status = e->SetValueAndMarkInLimits(c.ch, c.prm, c.value, 0x3, 0, &outside);
+        EXPECT_EQ(outside, c.outside);
+        if (c.outside) {
+            EXPECT_EQ(e->GetRawValue(c.ch, c.prm), before);
+            EXPECT_FALSE(e->IsChanged(c.ch, c.prm, 0x2));
+            EXPECT_TRUE(g_events.empty());
+        } else {
+            EXPECT_EQ(status, kMemOk);
+            EXPECT_EQ(e->GetRawValue(c.ch, c.prm), c.value);
+            EXPECT_TRUE(e->IsChanged(c.ch, c.prm, 0x2));
+        }
+        e->WriteRawValue(c.ch, c.prm, before, 0);
+        e->ClearAllChanged(kAllPlanes);
+    }
+    Row(f.model.u8Byte) = Info(kTypeU8, 0, 200, 7);
+}
+
 TEST_F(ElementTest, ProcsForLimitsDefaultsAndReads)
 {
     Row(f.model.u8Byte).minMaxProc = 1;
