@@ -34,6 +34,11 @@ struct Walk {
     bool hidden = false;
     // The converter is a plain copy: every value converts to itself.
     bool plainCopy = false;
+    // A position that is not written is not read either: the walk is a plain
+    // copy without dependencies, whose read is of the value alone, from a
+    // model whose reads only read. The walk's first index is read as ever, so
+    // a parameter its model cannot read fails the run as it did.
+    bool readsOnlyWritten = false;
     std::vector<int> dependentValues;
 };
 }  // namespace engine
@@ -77,6 +82,9 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     const bool outputDefaults = description->option(outputDefaultsKey) == 1;
     walk->hidden = outputDefaults && walk->source->IsOutputParameter();
     walk->plainCopy = CopyPasteParamConverter::IsPlainCopy(*walk->converter);
+    // A KX40 model notes what it finds while it reads a value (a broken stereo
+    // pair): its every read is kept.
+    walk->readsOnlyWritten = walk->plainCopy && walk->dependencies.empty() && sourceId != "KX40";
     walk->dependentValues.reserve(walk->dependencies.size());
     return walk;
 }
@@ -317,22 +325,44 @@ void Converter::ConvertWalk(Walk& walk, IMixer* s, IMixer* t) {
         return;
     const Losses losses{summary.refusedValues, refused, place};
     PositionConverter convert(walk, s, t, losses);
+    // A library entry lives at its staging index on each side (index 0 for
+    // most libraries); other positions are converted but not written.
+    const bool library = libraryConvert;
+    const LibraryStaging staging = libraryStaging;
+    const auto writes = [library, staging](int sourceIndex, int targetIndex) {
+        return !library || sourceIndex == staging.source || targetIndex == staging.target;
+    };
     // Converts one position; false once the run is cancelled, which is looked
     // at after every position.
     const auto at = [&](ParameterPosition sp, ParameterPosition tp) {
-        // A library entry lives at its staging index on each side (index 0
-        // for most libraries); other positions are converted but not written.
-        convert(sp, tp, !libraryConvert || sp.index == libraryStaging.source || tp.index == libraryStaging.target);
+        convert(sp, tp, writes(sp.index, tp.index));
         return !isCancel();
     };
+    // Where a walk reads only what it writes, the positions of other indexes
+    // (every one after the first, for a hidden parameter) are passed over.
+    const bool hidden = walk.hidden;
+    const auto written = [&](int sourceIndex, int targetIndex) { return !hidden && writes(sourceIndex, targetIndex); };
     // Nearly every walk is of two plain iterators, whose steps are known.
     IConverterIterator& source = *it.source;
     IConverterIterator& target = *it.target;
-    if (typeid(source) == typeid(ParameterIterator) && typeid(target) == typeid(ParameterIterator))
-        ParameterIterator::WalkInStep(static_cast<ParameterIterator&>(source), static_cast<ParameterIterator&>(target),
-                                      at);
-    else
+    if (typeid(source) == typeid(ParameterIterator) && typeid(target) == typeid(ParameterIterator)) {
+        auto& sourceSteps = static_cast<ParameterIterator&>(source);
+        auto& targetSteps = static_cast<ParameterIterator&>(target);
+        if (walk.readsOnlyWritten)
+            ParameterIterator::WalkInStep(sourceSteps, targetSteps, at, written);
+        else
+            ParameterIterator::WalkInStep(sourceSteps, targetSteps, at);
+    } else if (walk.readsOnlyWritten) {
+        bool first = true;
+        walkInStep(source, target, [&](ParameterPosition sp, ParameterPosition tp) {
+            if (!first && !written(sp.index, tp.index))
+                return true;
+            first = false;
+            return at(sp, tp);
+        });
+    } else {
         walkInStep(source, target, at);
+    }
 }
 
 void Converter::ConvertGenericParameter(std::string_view label, IMixer* s, IMixer* t) {

@@ -433,3 +433,81 @@ TEST_F(EngineTest, EachTargetOfARequestWalksTheTablesWithItsOwnConverters) {
     EXPECT_EQ(writes(made(1)), expected);
     EXPECT_EQ(writes(made(2)), expected);
 }
+
+// A plain copy passes over the positions it would not write (those away from
+// a library entry's staging index, all of a parameter the option hides): it
+// writes what a converter that reads every position writes, and reads only
+// the written positions and the walk's first index. A KX40 source notes
+// what it finds while it reads, so each of its positions is read.
+TEST_F(EngineTest, APlainCopyReadsOnlyThePositionsItWrites) {
+    struct Case {
+        const char* name;
+        const char* sourceType;
+        const char* sourceId;
+        const char* targetType;
+        const char* targetId;
+        int category;
+        const char* label;
+        int sourceStaging, targetStaging;  // of category 128
+        FakeState::Range source, target;
+        std::set<int> read;  // source indexes a plain copy reads
+        bool hidden = false;  // an output parameter in the output channel library, the option on
+    };
+    const Case cases[] = {
+        {"entry at index 0", "TQF", "TQ", "D5A", "DV5", 49, Converter::InputEQLibConversionLabels[0], 0, 0,
+         {0, 3, 0, 1}, {0, 3, 0, 1}, {0}},
+        {"source stages at 12", "TQF", "TQ", "KX40ALL", "KX40", 128, Converter::KX40TargetCoralEffectLibConversionLabels[0],
+         12, 5, {11, 14, 0, 1}, {0, 3, 0, 1}, {11, 12}},
+        {"target stages at 2", "TQF", "TQ", "KX40ALL", "KX40", 128, Converter::KX40TargetCoralEffectLibConversionLabels[0],
+         5, 2, {0, 3, 0, 1}, {0, 3, 0, 0}, {0, 2}},
+        {"hidden", "TQF", "TQ", "D5A", "DV5", 61, Converter::OutputChLibConversionLabels[0], 0, 0, {0, 3, 0, 1},
+         {0, 3, 0, 1}, {0}, true},
+        {"KX40 source", "KX40ALL", "KX40", "TQF", "TQ", 49, Converter::KX40SourceInputEQLibConversionLabels[0], 0, 0,
+         {0, 3, 0, 1}, {0, 3, 0, 1}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string label = c.label;
+        // Once with the plain copy, once with a converter that converts to
+        // the same values and so reads and converts every position.
+        std::vector<std::string> written[2];
+        for (const bool plain : {true, false}) {
+            created.clear();
+            // A KX40 source's entry 0 goes to the target's entry 1.
+            const int lastEntry = std::string(c.sourceId) == "KX40" ? 1 : 0;
+            const auto setup = [&](FakeState& s, FakeState::Range range, int staging) {
+                range.output = c.hidden;
+                serve(s, label, range);
+                s.libraryOnlyLabels = {label};
+                s.libraries = {{7, c.category, -2, 0, lastEntry, {0}, {}, 4}};
+                s.staging = {{128, staging}};
+            };
+            model(c.sourceType, c.sourceId, [&](FakeState& s) {
+                setup(s, c.source, c.sourceStaging);
+                s.sceneList = {100};
+                for (int index = c.source.first; index <= c.source.last; ++index)
+                    for (int sub = 0; sub < 2; ++sub)
+                        s.values[{label, index, sub}] = 100 + 10 * index + sub;
+                s.converterFor = [&](const std::string& l, IMixer* self, IMixer* other) -> IParameterConverter* {
+                    return plain ? nullptr : new ScriptedConverter(l, l, self, other);
+                };
+            });
+            model(c.targetType, c.targetId, [&](FakeState& s) { setup(s, c.target, c.targetStaging); });
+            Request request(sourceFile(std::string("show.") + c.sourceType),
+                            {path(std::string("out.") + c.targetType)}, 1, 1);
+            request.setOption(OptionKeys::OutputChannelEQDefault, 1);
+            ASSERT_EQ(run(request), "");
+            written[plain ? 0 : 1] = writes(made(1));
+            std::set<int> read;
+            for (const auto& [l, index, sub] : made(0).read)
+                if (l == label)
+                    read.insert(index);
+            if (plain)
+                EXPECT_EQ(read, c.read);
+            else
+                EXPECT_EQ(static_cast<int>(read.size()), c.source.last - c.source.first + 1);
+        }
+        EXPECT_EQ(written[0], written[1]);
+        EXPECT_EQ(written[0].empty(), c.hidden);
+    }
+}

@@ -140,6 +140,7 @@ void FakeMixer::LookupParameterRanges(const std::string& label, int& firstIndex,
 }
 
 int FakeMixer::GetValue(IParameter* parameter, int index, int subIndex) {
+    state_->read.insert({parameter->GetIdString(), index, subIndex});
     return state_->value(parameter->GetIdString(), index, subIndex);
 }
 

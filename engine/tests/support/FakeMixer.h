@@ -59,6 +59,8 @@ struct FakeState {
     std::set<std::string> refusedLabels;  // SetValue throws MixerException
     std::set<std::string> libraryOnlyLabels;  // served only in library mode
     std::map<std::tuple<std::string, int, int>, int> values;
+    // Every position GetValue was asked for.
+    std::set<std::tuple<std::string, int, int>> read;
     // Makes a special converter for a label; null: the plain copy.
     std::function<IParameterConverter*(const std::string& label, IMixer* self, IMixer* other)> converterFor;
     std::vector<std::string> convertedLabels;

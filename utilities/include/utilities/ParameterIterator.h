@@ -46,7 +46,15 @@ public:
     // first as far as the shorter range goes. The iterators themselves are
     // left where First puts them.
     template <class AtPosition>
-    static void WalkInStep(ParameterIterator& source, ParameterIterator& target, AtPosition&& at);
+    static void WalkInStep(ParameterIterator& source, ParameterIterator& target, AtPosition&& at) {
+        WalkInStep(source, target, at, [](int, int) { return true; });
+    }
+    // The same walk, with the sub-indexes of a pair of indexes visited only
+    // where wanted(source index, target index) answers true; the first pair
+    // of the walk is always visited.
+    template <class AtPosition, class IndexWanted>
+    static void WalkInStep(ParameterIterator& source, ParameterIterator& target, AtPosition&& at,
+                           IndexWanted&& wanted);
 
 private:
     bool IndexIsValid(int index) const { return index >= firstIndex_ && index <= lastIndex_; }
@@ -83,8 +91,9 @@ private:
     bool newIndex_ = false;
 };
 
-template <class AtPosition>
-void ParameterIterator::WalkInStep(ParameterIterator& source, ParameterIterator& target, AtPosition&& at) {
+template <class AtPosition, class IndexWanted>
+void ParameterIterator::WalkInStep(ParameterIterator& source, ParameterIterator& target, AtPosition&& at,
+                                   IndexWanted&& wanted) {
     const ParameterPosition sourceFirst = source.First();
     const ParameterPosition targetFirst = target.First();
     if (source.firstSubIndex_ > source.lastSubIndex_ || target.firstSubIndex_ > target.lastSubIndex_)
@@ -93,9 +102,13 @@ void ParameterIterator::WalkInStep(ParameterIterator& source, ParameterIterator&
     const long long sharedSubIndexes =
         std::min(static_cast<long long>(source.lastSubIndex_) - source.firstSubIndex_,
                  static_cast<long long>(target.lastSubIndex_) - target.firstSubIndex_);
+    bool first = true;
     for (int sourceIndex = sourceFirst.index, targetIndex = targetFirst.index;
          source.IndexIsValid(sourceIndex) && target.IndexIsValid(targetIndex);
          sourceIndex = source.IndexAfter(sourceIndex), targetIndex = target.IndexAfter(targetIndex)) {
+        if (!first && !wanted(sourceIndex, targetIndex))
+            continue;
+        first = false;
         for (long long k = 0; k <= sharedSubIndexes; ++k)
             if (!at(ParameterPosition{sourceIndex, static_cast<int>(source.firstSubIndex_ + k)},
                     ParameterPosition{targetIndex, static_cast<int>(target.firstSubIndex_ + k)}))
