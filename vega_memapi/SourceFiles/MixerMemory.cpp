@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <typeinfo>
 
 namespace vega {
@@ -52,14 +53,47 @@ size_t MemAreaSet::RequiredBytes(const MemAreaSizes& sizes, uint32_t buffer)
     return total;
 }
 
+namespace {
+// Zeroed memory of at least bytes, mapped in whole now; mapped tells the
+// length to unmap. Large pages need a start on their own boundary.
+uint8_t* MapZeroed(size_t bytes, size_t& mapped)
+{
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t length = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    const size_t reserve = length >= kLargePage ? length + kLargePage : length;
+    void* map = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    uint8_t* start = static_cast<uint8_t*>(map);
+    if (reserve != length) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(start);
+        const size_t lead = ((at + kLargePage - 1) & ~uintptr_t(kLargePage - 1)) - at;
+        if (lead) munmap(start, lead);
+        if (reserve - lead - length) munmap(start + lead + length, reserve - lead - length);
+        start += lead;
+        madvise(start, length, MADV_HUGEPAGE);
+    }
+    // Without it every page faults on its first touch.
+    madvise(start, length, MADV_POPULATE_WRITE);
+    mapped = length;
+    return start;
+}
+}  // namespace
+
+void MemAreaStorage::Unmap::operator()(uint8_t* p) const
+{
+    if (p) munmap(p, bytes);
+}
+
 MemAreaStorage::MemAreaStorage(const MemAreaSizes& sizes)
 {
     set.sizes = sizes;
     for (uint32_t b = 0; b < 7; ++b) {
         const size_t bytes = MemAreaSet::RequiredBytes(sizes, b);
         if (bytes != 0) {
-            storage[b].reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
-            if (!storage[b]) throw std::bad_alloc();
+            size_t mapped = 0;
+            uint8_t* data = MapZeroed(bytes, mapped);
+            if (!data) throw std::bad_alloc();
+            storage[b] = std::unique_ptr<uint8_t[], Unmap>(data, Unmap{mapped});
         }
         set.buffers[b] = {storage[b].get(), bytes};
     }

@@ -52,12 +52,14 @@ struct MemAreaSet {
 // Model buffers owned by a std::vector each; convenient for models and tests.
 struct MemAreaStorage {
     explicit MemAreaStorage(const MemAreaSizes& sizes);
-    // Zeroed pages from the system: what the memory never touches costs
-    // neither time nor resident memory.
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+    // Zeroed pages from the system, mapped in whole when the buffer is made
+    // (large pages where the system gives them): a memory reads and writes
+    // nearly every byte of its buffers, and one fault a page costs more.
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* p) const;
     };
-    std::array<std::unique_ptr<uint8_t[], Free>, 7> storage;
+    std::array<std::unique_ptr<uint8_t[], Unmap>, 7> storage;
     MemAreaSet set;
 };
 
