@@ -54,17 +54,28 @@ size_t MemAreaSet::RequiredBytes(const MemAreaSizes& sizes, uint32_t buffer)
 }
 
 namespace {
-// Zeroed memory of at least bytes, mapped in whole now; mapped tells the
-// length to unmap. Large pages need a start on their own boundary.
-uint8_t* MapZeroed(size_t bytes, size_t& mapped)
+constexpr size_t kPage = 4096;
+constexpr size_t kLargePage = size_t(2) << 20;
+// Whole large pages from one on, whole pages below.
+size_t MappedLength(size_t bytes)
 {
-    constexpr size_t kLargePage = size_t(2) << 20;
-    const size_t length = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-    const size_t reserve = length >= kLargePage ? length + kLargePage : length;
+    const size_t unit = bytes >= kLargePage ? kLargePage : kPage;
+    return (bytes + unit - 1) & ~(unit - 1);
+}
+}  // namespace
+
+void* MapPages(size_t bytes)
+{
+    const size_t length = MappedLength(bytes);
+    if (length == 0) return nullptr;
+    // Large pages need a start on their own boundary: the map is made one
+    // large page longer and cut to it.
+    const bool large = length >= kLargePage;
+    const size_t reserve = large ? length + kLargePage : length;
     void* map = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) return nullptr;
     uint8_t* start = static_cast<uint8_t*>(map);
-    if (reserve != length) {
+    if (large) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(start);
         const size_t lead = ((at + kLargePage - 1) & ~uintptr_t(kLargePage - 1)) - at;
         if (lead) munmap(start, lead);
@@ -74,14 +85,17 @@ uint8_t* MapZeroed(size_t bytes, size_t& mapped)
     }
     // Without it every page faults on its first touch.
     madvise(start, length, MADV_POPULATE_WRITE);
-    mapped = length;
     return start;
 }
-}  // namespace
+
+void UnmapPages(void* pages, size_t bytes)
+{
+    if (pages) munmap(pages, MappedLength(bytes));
+}
 
 void MemAreaStorage::Unmap::operator()(uint8_t* p) const
 {
-    if (p) munmap(p, bytes);
+    UnmapPages(p, bytes);
 }
 
 MemAreaStorage::MemAreaStorage(const MemAreaSizes& sizes)
@@ -90,10 +104,9 @@ MemAreaStorage::MemAreaStorage(const MemAreaSizes& sizes)
     for (uint32_t b = 0; b < 7; ++b) {
         const size_t bytes = MemAreaSet::RequiredBytes(sizes, b);
         if (bytes != 0) {
-            size_t mapped = 0;
-            uint8_t* data = MapZeroed(bytes, mapped);
+            uint8_t* data = static_cast<uint8_t*>(MapPages(bytes));
             if (!data) throw std::bad_alloc();
-            storage[b] = std::unique_ptr<uint8_t[], Unmap>(data, Unmap{mapped});
+            storage[b] = std::unique_ptr<uint8_t[], Unmap>(data, Unmap{bytes});
         }
         set.buffers[b] = {storage[b].get(), bytes};
     }
@@ -351,7 +364,7 @@ void CMixerMemory::CaptureImage(MemImage& image) const
         const MemAreaSet::Buffer& buf = areas_.buffers[b];
         image.buffers[b].assign(buf.data, buf.data + (buf.data ? buf.bytes : 0));
     }
-    image.own = ownAreas_;
+    image.own.assign(ownAreas_.begin(), ownAreas_.end());
     CaptureWords(image.words);
 }
 
@@ -415,7 +428,7 @@ std::string CMixerMemory::DescribeDifferences(const MemImage& a, const MemImage&
         if (count)
             out += what + ": " + std::to_string(count) + " bytes from offset " + std::to_string(first) + "\n";
     };
-    auto areas = [&](const std::vector<uint8_t>& x, const std::vector<uint8_t>& y, const uint32_t* codes,
+    auto areas = [&](const MemBytes& x, const MemBytes& y, const uint32_t* codes,
                      size_t codeCount, bool counter) {
         if (x.size() != y.size()) {
             out += "images of different sizes\n";
@@ -466,12 +479,12 @@ std::array<size_t, 8> BufferSizes(const MemImage& image)
     return sizes;
 }
 
-std::vector<uint8_t>& BufferOf(MemImage& image, uint32_t buffer)
+MemBytes& BufferOf(MemImage& image, uint32_t buffer)
 {
     return buffer < 7 ? image.buffers[buffer] : image.own;
 }
 
-const std::vector<uint8_t>& BufferOf(const MemImage& image, uint32_t buffer)
+const MemBytes& BufferOf(const MemImage& image, uint32_t buffer)
 {
     return buffer < 7 ? image.buffers[buffer] : image.own;
 }
@@ -552,7 +565,7 @@ void CMixerMemory::CaptureBeforeClear(const MemClearLearning& learning, MemClear
     for (uint32_t buf = 0; buf < 8; ++buf) {
         const uint8_t* x = starts[buf];
         const size_t size = before.sizes[buf];
-        const std::vector<uint8_t>& y1 = BufferOf(learning.first, buf);
+        const MemBytes& y1 = BufferOf(learning.first, buf);
         const bool sameSize = y1.size() == size;
         for (size_t at = 0; at < size; at += kBlock) {
             const size_t n = std::min(kBlock, size - at);
@@ -582,7 +595,7 @@ void CMixerMemory::LearnClearFromMemory(MemClearLearning& learning, MemClearBefo
         // The image before becomes the image after: only the blocks the
         // clear changed are copied.
         for (uint32_t buf = 0; buf < 8; ++buf) {
-            std::vector<uint8_t>& x = BufferOf(before.image, buf);
+            MemBytes& x = BufferOf(before.image, buf);
             if (x.size() != sizes[buf]) {
                 x.assign(starts[buf], starts[buf] + sizes[buf]);
                 continue;
@@ -689,7 +702,7 @@ MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
     const std::vector<uint32_t>& words = learning.first.words;
     patch.words.assign(words.begin() + ptrdiff_t(std::min(elementWords, words.size())), words.end());
     for (uint32_t buf = 0; buf < 8; ++buf) {
-        const std::vector<uint8_t>& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
+        const MemBytes& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
         const std::vector<uint64_t>& taken = learning.taken[buf];
         const size_t n = y.size();
         if (taken.size() != (n + kBitsPerWord - 1) / kBitsPerWord) continue;

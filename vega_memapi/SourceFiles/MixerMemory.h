@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,18 @@ struct MemAreaSet {
     static size_t RequiredBytes(const MemAreaSizes& sizes, uint32_t buffer);
 };
 
+// Zeroed pages mapped in whole from the system now (large pages where it
+// gives them), for a memory's buffers and their large copies: one fault a
+// page costs more than filling it. MapPages gives null when the system has
+// none; UnmapPages takes the same bytes back.
+void* MapPages(size_t bytes);
+void UnmapPages(void* pages, size_t bytes);
+
 // Model buffers owned by a std::vector each; convenient for models and tests.
 struct MemAreaStorage {
     explicit MemAreaStorage(const MemAreaSizes& sizes);
-    // Zeroed pages from the system, mapped in whole when the buffer is made
-    // (large pages where the system gives them): a memory reads and writes
-    // nearly every byte of its buffers, and one fault a page costs more.
+    // Zeroed pages mapped in whole when the buffer is made (MapPages): a
+    // memory reads and writes nearly every byte of its buffers.
     struct Unmap {
         size_t bytes;
         void operator()(uint8_t* p) const;
@@ -167,12 +174,37 @@ struct CollectionShared {
     uint32_t stamp = 0;  // recall planes kept as the one's complement of the excluded planes
 };
 
+template <class T>
+struct LargeCopyAllocator {
+    using value_type = T;
+    static constexpr size_t kMappedFrom = size_t(1) << 20;
+    LargeCopyAllocator() = default;
+    template <class U>
+    LargeCopyAllocator(const LargeCopyAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        if (n * sizeof(T) < kMappedFrom) return std::allocator<T>().allocate(n);
+        if (void* pages = MapPages(n * sizeof(T))) return static_cast<T*>(pages);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n * sizeof(T) < kMappedFrom)
+            std::allocator<T>().deallocate(p, n);
+        else
+            UnmapPages(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const LargeCopyAllocator<U>&) const { return true; }
+};
+using MemBytes = std::vector<uint8_t, LargeCopyAllocator<uint8_t>>;
+
 // Every byte of a memory's areas with their fill cursors, and the words its
 // elements and suites hold beside them: enough to put the memory's state back
 // exactly or to tell two states apart.
 struct MemImage {
-    std::array<std::vector<uint8_t>, 7> buffers;
-    std::vector<uint8_t> own;
+    std::array<MemBytes, 7> buffers;
+    MemBytes own;
     std::vector<uint32_t> words;
 };
 

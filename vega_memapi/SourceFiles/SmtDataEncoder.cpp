@@ -1,10 +1,12 @@
 #include "SmtDataEncoder.h"
 
+#include "MixerMemory.h"
 #include "RecordChecksum.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace vega {
 
@@ -30,6 +32,11 @@ void WriteIndexEntry(uint8_t* at, uint16_t id, size_t offset)
 }
 
 } // namespace
+
+void CSmtDataEncoder::Unmap::operator()(uint8_t* p) const
+{
+    UnmapPages(p, bytes);
+}
 
 CSmtMemRec::CSmtMemRec(uint16_t id, const void* data, uint32_t length)
     : id_(id), padFlag_(static_cast<uint8_t>(length & 1u)), data_(size_t(length) + (length & 1u), 0)
@@ -127,8 +134,7 @@ CSmtDataEncoder::CSmtDataEncoder(const SmtContainerSettings& settings) : setting
 
 bool CSmtDataEncoder::Open(const char* name, size_t nameLength, uint8_t kind)
 {
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
     root_.reset();
     const SmtKindRow* row = FindSmtKind(settings_, kind);
     if (row == nullptr)
@@ -157,11 +163,15 @@ const uint8_t* CSmtDataEncoder::Encode(uint32_t* outSize)
     uint64_t size = root_->GetSize();
     if (size > std::numeric_limits<uint32_t>::max())
         return nullptr;
-    buffer_.assign(static_cast<size_t>(size), 0);
-    root_->Write(buffer_.data(), 0, 0);
+    buffer_.reset();
+    uint8_t* data = static_cast<uint8_t*>(MapPages(static_cast<size_t>(size)));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    buffer_ = std::unique_ptr<uint8_t[], Unmap>(data, Unmap{static_cast<size_t>(size)});
+    root_->Write(data, 0, 0);
     if (outSize)
         *outSize = static_cast<uint32_t>(size);
-    return buffer_.data();
+    return data;
 }
 
 } // namespace vega

@@ -82,9 +82,15 @@ public:
     const uint8_t* Encode(uint32_t* outSize);
 
 private:
+    // The laid out file: pages mapped in whole for it (large ones where the
+    // system gives them), as one fault a page costs more than the layout.
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* p) const;
+    };
     const SmtContainerSettings& settings_;
     std::unique_ptr<CSmtFile> root_;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[], Unmap> buffer_;
 };
 
 } // namespace vega
