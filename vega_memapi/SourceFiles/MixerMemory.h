@@ -57,7 +57,7 @@ struct MemAreaSet {
 void* MapPages(size_t bytes);
 void UnmapPages(void* pages, size_t bytes);
 
-// Model buffers owned by a std::vector each; convenient for models and tests.
+// Model buffers, each in pages of its own; convenient for models and tests.
 struct MemAreaStorage {
     explicit MemAreaStorage(const MemAreaSizes& sizes);
     // Zeroed pages mapped in whole when the buffer is made (MapPages): a
@@ -174,6 +174,8 @@ struct CollectionShared {
     uint32_t stamp = 0;  // recall planes kept as the one's complement of the excluded planes
 };
 
+// Gives a large copy (a megabyte or more) pages of its own (MapPages), a
+// smaller one the heap.
 template <class T>
 struct LargeCopyAllocator {
     using value_type = T;
