@@ -186,7 +186,7 @@ void TQConsole::ClearKeeping(uint32_t collection)
     if (learning_->clears.clears != 0 && record != learning_->record)
         learning_ = std::make_unique<Learning>();
     learning_->record = record;
-    memory_->CaptureImage(learning_->before);
+    memory_->CaptureBeforeClear(learning_->clears, learning_->before);
     full();
     memory_->LearnClearFromMemory(learning_->clears, learning_->before);
     if (!learning_->clears.consistent) {

@@ -84,7 +84,7 @@ private:
     struct Learning {
         std::vector<uint8_t> record;
         vega::MemClearLearning clears;
-        vega::MemImage before;
+        vega::MemClearBefore before;
     };
     struct Quick {
         std::vector<uint8_t> record;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <typeinfo>
 
 namespace vega {
@@ -52,14 +53,60 @@ size_t MemAreaSet::RequiredBytes(const MemAreaSizes& sizes, uint32_t buffer)
     return total;
 }
 
+namespace {
+constexpr size_t kPage = 4096;
+constexpr size_t kLargePage = size_t(2) << 20;
+// Whole large pages from one on, whole pages below.
+size_t MappedLength(size_t bytes)
+{
+    const size_t unit = bytes >= kLargePage ? kLargePage : kPage;
+    return (bytes + unit - 1) & ~(unit - 1);
+}
+}  // namespace
+
+void* MapPages(size_t bytes)
+{
+    const size_t length = MappedLength(bytes);
+    if (length == 0) return nullptr;
+    // Large pages need a start on their own boundary: the map is made one
+    // large page longer and cut to it.
+    const bool large = length >= kLargePage;
+    const size_t reserve = large ? length + kLargePage : length;
+    void* map = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return nullptr;
+    uint8_t* start = static_cast<uint8_t*>(map);
+    if (large) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(start);
+        const size_t lead = ((at + kLargePage - 1) & ~uintptr_t(kLargePage - 1)) - at;
+        if (lead) munmap(start, lead);
+        if (reserve - lead - length) munmap(start + lead + length, reserve - lead - length);
+        start += lead;
+        madvise(start, length, MADV_HUGEPAGE);
+    }
+    // Without it every page faults on its first touch.
+    madvise(start, length, MADV_POPULATE_WRITE);
+    return start;
+}
+
+void UnmapPages(void* pages, size_t bytes)
+{
+    if (pages) munmap(pages, MappedLength(bytes));
+}
+
+void MemAreaStorage::Unmap::operator()(uint8_t* p) const
+{
+    UnmapPages(p, bytes);
+}
+
 MemAreaStorage::MemAreaStorage(const MemAreaSizes& sizes)
 {
     set.sizes = sizes;
     for (uint32_t b = 0; b < 7; ++b) {
         const size_t bytes = MemAreaSet::RequiredBytes(sizes, b);
         if (bytes != 0) {
-            storage[b].reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
-            if (!storage[b]) throw std::bad_alloc();
+            uint8_t* data = static_cast<uint8_t*>(MapPages(bytes));
+            if (!data) throw std::bad_alloc();
+            storage[b] = std::unique_ptr<uint8_t[], Unmap>(data, Unmap{bytes});
         }
         set.buffers[b] = {storage[b].get(), bytes};
     }
@@ -317,7 +364,7 @@ void CMixerMemory::CaptureImage(MemImage& image) const
         const MemAreaSet::Buffer& buf = areas_.buffers[b];
         image.buffers[b].assign(buf.data, buf.data + (buf.data ? buf.bytes : 0));
     }
-    image.own = ownAreas_;
+    image.own.assign(ownAreas_.begin(), ownAreas_.end());
     CaptureWords(image.words);
 }
 
@@ -381,7 +428,7 @@ std::string CMixerMemory::DescribeDifferences(const MemImage& a, const MemImage&
         if (count)
             out += what + ": " + std::to_string(count) + " bytes from offset " + std::to_string(first) + "\n";
     };
-    auto areas = [&](const std::vector<uint8_t>& x, const std::vector<uint8_t>& y, const uint32_t* codes,
+    auto areas = [&](const MemBytes& x, const MemBytes& y, const uint32_t* codes,
                      size_t codeCount, bool counter) {
         if (x.size() != y.size()) {
             out += "images of different sizes\n";
@@ -431,40 +478,158 @@ std::array<size_t, 8> BufferSizes(const MemImage& image)
     sizes[7] = image.own.size();
     return sizes;
 }
+
+MemBytes& BufferOf(MemImage& image, uint32_t buffer)
+{
+    return buffer < 7 ? image.buffers[buffer] : image.own;
+}
+
+const MemBytes& BufferOf(const MemImage& image, uint32_t buffer)
+{
+    return buffer < 7 ? image.buffers[buffer] : image.own;
+}
+
+constexpr size_t kBitsPerWord = 64;
+
+bool TakenAt(const std::vector<uint64_t>& taken, size_t i)
+{
+    return (taken[i / kBitsPerWord] >> (i % kBitsPerWord)) & 1u;
+}
+
+// Marks bytes [begin, end) taken.
+void Take(std::vector<uint64_t>& taken, size_t begin, size_t end)
+{
+    while (begin < end) {
+        const size_t word = begin / kBitsPerWord, bit = begin % kBitsPerWord;
+        const size_t n = std::min(end - begin, kBitsPerWord - bit);
+        const uint64_t bits = n == kBitsPerWord ? ~uint64_t(0) : ((uint64_t(1) << n) - 1) << bit;
+        taken[word] |= bits;
+        begin += n;
+    }
+}
+
+// The first byte from i on whose bit is set (set) or clear (!set); n when none.
+size_t NextBit(const std::vector<uint64_t>& taken, size_t i, size_t n, bool set)
+{
+    while (i < n) {
+        uint64_t word = taken[i / kBitsPerWord];
+        if (!set) word = ~word;
+        word &= ~uint64_t(0) << (i % kBitsPerWord);
+        if (word != 0) return std::min(n, (i / kBitsPerWord) * kBitsPerWord + size_t(__builtin_ctzll(word)));
+        i = (i / kBitsPerWord + 1) * kBitsPerWord;
+    }
+    return n;
+}
 }  // namespace
+
+std::array<const uint8_t*, 8> CMixerMemory::LiveStarts() const
+{
+    std::array<const uint8_t*, 8> starts{};
+    for (uint32_t b = 0; b < 7; ++b) starts[b] = areas_.buffers[b].data;
+    starts[7] = ownAreas_.data();
+    return starts;
+}
+
+std::array<size_t, 8> CMixerMemory::LiveSizes() const
+{
+    std::array<size_t, 8> sizes{};
+    for (uint32_t b = 0; b < 7; ++b) sizes[b] = areas_.buffers[b].data ? areas_.buffers[b].bytes : 0;
+    sizes[7] = ownAreas_.size();
+    return sizes;
+}
 
 void CMixerMemory::LearnClear(MemClearLearning& learning, const MemImage& before, const MemImage& after) const
 {
     const bool first = learning.clears == 0;
     if (first) learning.first = after;
-    LearnClearOf(learning, before, BufferStarts(after), BufferSizes(after), after.words, first);
+    LearnClearOf(
+        learning, BufferSizes(before),
+        [&](uint32_t buffer, size_t offset) { return BufferOf(before, buffer).data() + offset; },
+        BufferStarts(after), BufferSizes(after), after.words, first);
 }
 
-void CMixerMemory::LearnClearFromMemory(MemClearLearning& learning, const MemImage& before) const
+void CMixerMemory::CaptureBeforeClear(const MemClearLearning& learning, MemClearBefore& before) const
 {
+    before.blocks.clear();
+    before.bytes.clear();
     if (learning.clears == 0) {
-        // The first clear's image is kept: the later ones are held to it.
-        CaptureImage(learning.first);
-        LearnClearOf(learning, before, BufferStarts(learning.first), BufferSizes(learning.first),
-                     learning.first.words, true);
+        CaptureImage(before.image);
+        before.sizes = BufferSizes(before.image);
         return;
     }
-    std::array<const uint8_t*, 8> starts{};
-    std::array<size_t, 8> sizes{};
-    for (uint32_t b = 0; b < 7; ++b) {
-        starts[b] = areas_.buffers[b].data;
-        sizes[b] = areas_.buffers[b].data ? areas_.buffers[b].bytes : 0;
+    // Between clears a conversion writes little of the memory: the blocks
+    // still as the first clear left them need no copy.
+    const std::array<const uint8_t*, 8> starts = LiveStarts();
+    before.sizes = LiveSizes();
+    constexpr size_t kBlock = MemClearBefore::kBlockBytes;
+    for (uint32_t buf = 0; buf < 8; ++buf) {
+        const uint8_t* x = starts[buf];
+        const size_t size = before.sizes[buf];
+        const MemBytes& y1 = BufferOf(learning.first, buf);
+        const bool sameSize = y1.size() == size;
+        for (size_t at = 0; at < size; at += kBlock) {
+            const size_t n = std::min(kBlock, size - at);
+            if (sameSize && std::memcmp(x + at, y1.data() + at, n) == 0) continue;
+            before.blocks.push_back({buf, at, before.bytes.size()});
+            before.bytes.insert(before.bytes.end(), x + at, x + at + n);
+        }
     }
-    starts[7] = ownAreas_.data();
-    sizes[7] = ownAreas_.size();
-    std::vector<uint32_t> words;
-    CaptureWords(words);
-    LearnClearOf(learning, before, starts, sizes, words, false);
 }
 
-void CMixerMemory::LearnClearOf(MemClearLearning& learning, const MemImage& before,
-                                const std::array<const uint8_t*, 8>& after, const std::array<size_t, 8>& afterSizes,
-                                const std::vector<uint32_t>& afterWords, bool first) const
+void CMixerMemory::LearnClearFromMemory(MemClearLearning& learning, MemClearBefore& before) const
+{
+    const std::array<const uint8_t*, 8> starts = LiveStarts();
+    const std::array<size_t, 8> sizes = LiveSizes();
+    std::vector<uint32_t> words;
+    CaptureWords(words);
+    constexpr size_t kBlock = MemClearBefore::kBlockBytes;
+    if (learning.clears == 0) {
+        // The first clear is its own image: learning.first takes the words
+        // now, and its bytes once the image before has been compared.
+        learning.first.words = words;
+        for (uint32_t buf = 0; buf < 8; ++buf) BufferOf(learning.first, buf).clear();
+        LearnClearOf(
+            learning, before.sizes,
+            [&](uint32_t buffer, size_t offset) { return BufferOf(before.image, buffer).data() + offset; }, starts,
+            sizes, words, true);
+        // The image before becomes the image after: only the blocks the
+        // clear changed are copied.
+        for (uint32_t buf = 0; buf < 8; ++buf) {
+            MemBytes& x = BufferOf(before.image, buf);
+            if (x.size() != sizes[buf]) {
+                x.assign(starts[buf], starts[buf] + sizes[buf]);
+                continue;
+            }
+            for (size_t at = 0; at < x.size(); at += kBlock) {
+                const size_t n = std::min(kBlock, x.size() - at);
+                if (std::memcmp(x.data() + at, starts[buf] + at, n) != 0)
+                    std::memcpy(x.data() + at, starts[buf] + at, n);
+            }
+        }
+        before.image.words = std::move(words);
+        learning.first = std::move(before.image);
+        before.image = MemImage();
+        return;
+    }
+    size_t next = 0;
+    auto beforeBlock = [&](uint32_t buffer, size_t offset) -> const uint8_t* {
+        // Blocks are asked for in the order they were kept in.
+        while (next < before.blocks.size() &&
+               (before.blocks[next].buffer < buffer ||
+                (before.blocks[next].buffer == buffer && before.blocks[next].offset < offset)))
+            ++next;
+        if (next < before.blocks.size() && before.blocks[next].buffer == buffer &&
+            before.blocks[next].offset == offset)
+            return before.bytes.data() + before.blocks[next].at;
+        return BufferOf(learning.first, buffer).data() + offset;
+    };
+    LearnClearOf(learning, before.sizes, beforeBlock, starts, sizes, words, false);
+}
+
+void CMixerMemory::LearnClearOf(MemClearLearning& learning, const std::array<size_t, 8>& beforeSizes,
+                                const BeforeBlock& beforeBlock, const std::array<const uint8_t*, 8>& after,
+                                const std::array<size_t, 8>& afterSizes, const std::vector<uint32_t>& afterWords,
+                                bool first) const
 {
     ++learning.clears;
     if (first) learning.consistent = true;
@@ -474,22 +639,23 @@ void CMixerMemory::LearnClearOf(MemClearLearning& learning, const MemImage& befo
                     learning.first.words.begin() + ptrdiff_t(std::min(elementWords, afterWords.size()))))
         learning.consistent = false;
     for (uint32_t buf = 0; buf < 8; ++buf) {
-        const std::vector<uint8_t>& x = buf < 7 ? before.buffers[buf] : before.own;
         const uint8_t* y = after[buf];
         const size_t ySize = afterSizes[buf];
-        const std::vector<uint8_t>& y1 = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
-        std::vector<uint8_t>& taken = learning.taken[buf];
-        if (x.size() != ySize || ySize != y1.size()) {
+        // The first clear's image is the one after it.
+        const uint8_t* y1 = first ? y : BufferOf(learning.first, buf).data();
+        const size_t y1Size = first ? ySize : BufferOf(learning.first, buf).size();
+        std::vector<uint64_t>& taken = learning.taken[buf];
+        if (beforeSizes[buf] != ySize || ySize != y1Size) {
             learning.consistent = false;
             continue;
         }
         if (first) {
             // What a clear empties or writes whole is taken whole.
-            taken.assign(ySize, 0);
+            taken.assign((ySize + kBitsPerWord - 1) / kBitsPerWord, 0);
             const uint8_t* base = buf < 7 ? areas_.buffers[buf].data : ownAreas_.data();
             auto takeAll = [&](const uint8_t* data, size_t bytes) {
                 if (data && bytes && data >= base && data + bytes <= base + ySize)
-                    std::memset(taken.data() + (data - base), 1, bytes);
+                    Take(taken, size_t(data - base), size_t(data - base) + bytes);
             };
             for (uint32_t code : kClearedAreas)
                 if (const AreaSlot* slot = Slot(code)) takeAll(slot->data, slot->size);
@@ -514,15 +680,16 @@ void CMixerMemory::LearnClearOf(MemClearLearning& learning, const MemImage& befo
         // clear; otherwise what a clear leaves there depends on what was
         // there before.
         // The first clear is its own image: only what it changed is looked at.
-        constexpr size_t kBlock = 256;
+        constexpr size_t kBlock = MemClearBefore::kBlockBytes;
         for (size_t at = 0; at < ySize; at += kBlock) {
             const size_t n = std::min(kBlock, ySize - at);
+            const uint8_t* x = beforeBlock(buf, at);
             // Most of a memory is neither changed by a clear nor written
             // differently by two.
-            if (std::memcmp(&x[at], &y[at], n) == 0 && (first || std::memcmp(&y[at], &y1[at], n) == 0)) continue;
+            if (std::memcmp(x, &y[at], n) == 0 && (first || std::memcmp(&y[at], &y1[at], n) == 0)) continue;
             for (size_t i = at; i < at + n; ++i) {
-                if (x[i] != y[i]) taken[i] = 1;
-                if (taken[i] && y[i] != y1[i]) learning.consistent = false;
+                if (x[i - at] != y[i]) Take(taken, i, i + 1);
+                if (TakenAt(taken, i) && y[i] != y1[i]) learning.consistent = false;
             }
         }
     }
@@ -535,27 +702,15 @@ MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
     const std::vector<uint32_t>& words = learning.first.words;
     patch.words.assign(words.begin() + ptrdiff_t(std::min(elementWords, words.size())), words.end());
     for (uint32_t buf = 0; buf < 8; ++buf) {
-        const std::vector<uint8_t>& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
-        const std::vector<uint8_t>& taken = learning.taken[buf];
-        if (taken.size() != y.size()) continue;
-        // Runs of taken bytes, eight at a time where a whole word is alike.
-        const uint8_t* t = taken.data();
+        const MemBytes& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
+        const std::vector<uint64_t>& taken = learning.taken[buf];
         const size_t n = y.size();
-        auto word = [t](size_t at) {
-            uint64_t w;
-            std::memcpy(&w, t + at, sizeof w);
-            return w;
-        };
-        constexpr uint64_t kAllTaken = 0x0101010101010101ull;
-        for (size_t i = 0; i < n;) {
-            while (i + 8 <= n && word(i) == 0) i += 8;
-            while (i < n && !t[i]) ++i;
-            if (i == n) break;
-            size_t end = i;
-            while (end + 8 <= n && word(end) == kAllTaken) end += 8;
-            while (end < n && t[end]) ++end;
+        if (taken.size() != (n + kBitsPerWord - 1) / kBitsPerWord) continue;
+        // Runs of taken bytes.
+        for (size_t i = NextBit(taken, 0, n, true); i < n;) {
+            const size_t end = NextBit(taken, i, n, false);
             patch.runs.push_back({buf, i, std::vector<uint8_t>(y.begin() + ptrdiff_t(i), y.begin() + ptrdiff_t(end))});
-            i = end;
+            i = NextBit(taken, end, n, true);
         }
     }
     return patch;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,15 +50,23 @@ struct MemAreaSet {
     static size_t RequiredBytes(const MemAreaSizes& sizes, uint32_t buffer);
 };
 
-// Model buffers owned by a std::vector each; convenient for models and tests.
+// Zeroed pages mapped in whole from the system now (large pages where it
+// gives them), for a memory's buffers and their large copies: one fault a
+// page costs more than filling it. MapPages gives null when the system has
+// none; UnmapPages takes the same bytes back.
+void* MapPages(size_t bytes);
+void UnmapPages(void* pages, size_t bytes);
+
+// Model buffers, each in pages of its own; convenient for models and tests.
 struct MemAreaStorage {
     explicit MemAreaStorage(const MemAreaSizes& sizes);
-    // Zeroed pages from the system: what the memory never touches costs
-    // neither time nor resident memory.
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+    // Zeroed pages mapped in whole when the buffer is made (MapPages): a
+    // memory reads and writes nearly every byte of its buffers.
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* p) const;
     };
-    std::array<std::unique_ptr<uint8_t[], Free>, 7> storage;
+    std::array<std::unique_ptr<uint8_t[], Unmap>, 7> storage;
     MemAreaSet set;
 };
 
@@ -164,12 +174,39 @@ struct CollectionShared {
     uint32_t stamp = 0;  // recall planes kept as the one's complement of the excluded planes
 };
 
+// Gives a large copy (a megabyte or more) pages of its own (MapPages), a
+// smaller one the heap.
+template <class T>
+struct LargeCopyAllocator {
+    using value_type = T;
+    static constexpr size_t kMappedFrom = size_t(1) << 20;
+    LargeCopyAllocator() = default;
+    template <class U>
+    LargeCopyAllocator(const LargeCopyAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        if (n * sizeof(T) < kMappedFrom) return std::allocator<T>().allocate(n);
+        if (void* pages = MapPages(n * sizeof(T))) return static_cast<T*>(pages);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t n)
+    {
+        if (n * sizeof(T) < kMappedFrom)
+            std::allocator<T>().deallocate(p, n);
+        else
+            UnmapPages(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const LargeCopyAllocator<U>&) const { return true; }
+};
+using MemBytes = std::vector<uint8_t, LargeCopyAllocator<uint8_t>>;
+
 // Every byte of a memory's areas with their fill cursors, and the words its
 // elements and suites hold beside them: enough to put the memory's state back
 // exactly or to tell two states apart.
 struct MemImage {
-    std::array<std::vector<uint8_t>, 7> buffers;
-    std::vector<uint8_t> own;
+    std::array<MemBytes, 7> buffers;
+    MemBytes own;
     std::vector<uint32_t> words;
 };
 
@@ -188,14 +225,32 @@ struct MemPatch {
 };
 
 // What some full clears of a memory wrote: the image after the first, and
-// the bytes any of them changed or that a clear writes whole. Consistent
-// while every such byte came out the same after each clear; a byte that did
-// not depends on what was there before, and no patch can stand for a clear.
+// the bytes any of them changed or that a clear writes whole (one bit a
+// byte, the lowest bit of word 0 for byte 0). Consistent while every such
+// byte came out the same after each clear; a byte that did not depends on
+// what was there before, and no patch can stand for a clear.
 struct MemClearLearning {
     MemImage first;
-    std::array<std::vector<uint8_t>, 8> taken;
+    std::array<std::vector<uint64_t>, 8> taken;
     uint32_t clears = 0;
     bool consistent = true;
+};
+
+// The memory before a clear, as far as learning the clear needs it. Before
+// the first clear learnt, the whole image (it becomes the first clear's image
+// after); before a later one, only the blocks in which the memory then
+// differed from the first clear's image, the others being alike.
+struct MemClearBefore {
+    struct Block {
+        uint32_t buffer;  // 0-6 the model's buffers, 7 the memory's own areas
+        size_t offset;
+        size_t at;        // where its bytes start in bytes
+    };
+    static constexpr size_t kBlockBytes = 256;
+    MemImage image;
+    std::array<size_t, 8> sizes{};
+    std::vector<Block> blocks;     // in the order of buffer and offset
+    std::vector<uint8_t> bytes;    // the blocks' bytes, one after another
 };
 
 class CMixerMemory {
@@ -238,10 +293,13 @@ public:
     // after, to what is learnt of such clears; the patch then writes what
     // they wrote.
     void LearnClear(MemClearLearning& learning, const MemImage& before, const MemImage& after) const;
-    // The same, with this memory as it is now as the image after the clear:
-    // learns what CaptureImage and LearnClear would, copying the memory only
-    // for the first clear learnt.
-    void LearnClearFromMemory(MemClearLearning& learning, const MemImage& before) const;
+    // Keeps what learning the next clear needs of the memory as it is now.
+    void CaptureBeforeClear(const MemClearLearning& learning, MemClearBefore& before) const;
+    // LearnClear from what CaptureBeforeClear kept before the clear to this
+    // memory as it is now: learns what CaptureImage and LearnClear would,
+    // copying only the bytes the first clear learnt changed into the image
+    // the before kept (which then is the learning's first image).
+    void LearnClearFromMemory(MemClearLearning& learning, MemClearBefore& before) const;
     MemPatch PatchFromLearning(const MemClearLearning& learning) const;
     void ApplyPatch(const MemPatch& patch);
     bool AddCallbackToAll(uint32_t planes, MemCallback callback);
@@ -329,11 +387,19 @@ private:
     void DestroyObjects();
     void PutBackWords(const std::vector<uint32_t>& words);
     void CaptureWords(std::vector<uint32_t>& words) const;
-    // LearnClear over the image after the clear given as its eight buffers
-    // (the model's seven, then the memory's own areas) and its words.
-    void LearnClearOf(MemClearLearning& learning, const MemImage& before, const std::array<const uint8_t*, 8>& after,
+    // LearnClear over the images before and after the clear given as their
+    // eight buffers (the model's seven, then the memory's own areas) and the
+    // words after. beforeBlock(buffer, offset) gives the bytes before the
+    // clear of a block of MemClearBefore::kBlockBytes (fewer at a buffer's
+    // end); the first clear's image is after itself when first.
+    using BeforeBlock = std::function<const uint8_t*(uint32_t buffer, size_t offset)>;
+    void LearnClearOf(MemClearLearning& learning, const std::array<size_t, 8>& beforeSizes,
+                      const BeforeBlock& beforeBlock, const std::array<const uint8_t*, 8>& after,
                       const std::array<size_t, 8>& afterSizes, const std::vector<uint32_t>& afterWords,
                       bool first) const;
+    // The memory's eight buffers as they are now.
+    std::array<const uint8_t*, 8> LiveStarts() const;
+    std::array<size_t, 8> LiveSizes() const;
     void PutBackSuiteWords(const std::vector<uint32_t>& words);
     static int32_t AccumulateChangedPlanes(MemEventRecord* event);
 

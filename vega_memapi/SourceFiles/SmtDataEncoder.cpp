@@ -1,10 +1,12 @@
 #include "SmtDataEncoder.h"
 
+#include "MixerMemory.h"
 #include "RecordChecksum.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace vega {
 
@@ -31,25 +33,56 @@ void WriteIndexEntry(uint8_t* at, uint16_t id, size_t offset)
 
 } // namespace
 
-CSmtMemRec::CSmtMemRec(uint16_t id, const void* data, uint32_t length)
-    : id_(id), padFlag_(static_cast<uint8_t>(length & 1u)), data_(size_t(length) + (length & 1u), 0)
+void CSmtDataEncoder::Unmap::operator()(uint8_t* p) const
 {
+    UnmapPages(p, bytes);
+}
+
+void CSmtRecordStore::Unmap::operator()(uint8_t* p) const
+{
+    UnmapPages(p, bytes);
+}
+
+const uint8_t* CSmtRecordStore::Copy(const void* data, uint32_t length, size_t padded)
+{
+    if (padded == 0)
+        return nullptr;
+    if (size_ - used_ < padded) {
+        constexpr size_t kChunk = size_t(4) << 20;
+        const size_t bytes = std::max(kChunk, padded);
+        uint8_t* pages = static_cast<uint8_t*>(MapPages(bytes));
+        if (pages == nullptr)
+            throw std::bad_alloc();
+        chunks_.push_back(std::unique_ptr<uint8_t[], Unmap>(pages, Unmap{bytes}));
+        used_ = 0;
+        size_ = bytes;
+    }
+    uint8_t* copy = chunks_.back().get() + used_;
     if (length > 0)
-        std::memcpy(data_.data(), data, length);
+        std::memcpy(copy, data, length);
+    std::memset(copy + length, 0, padded - length);
+    used_ += padded;
+    return copy;
+}
+
+CSmtMemRec::CSmtMemRec(CSmtRecordStore& store, uint16_t id, const void* data, uint32_t length)
+    : id_(id), padFlag_(static_cast<uint8_t>(length & 1u)), size_(size_t(length) + (length & 1u)),
+      data_(store.Copy(data, length, size_))
+{
 }
 
 size_t CSmtMemRec::Write(uint8_t* buffer, size_t position, size_t indexPosition) const
 {
     WriteIndexEntry(buffer + indexPosition, id_, position);
-    WriteChunkHeader(buffer + position, kSmtTagRecord, padFlag_, static_cast<uint32_t>(data_.size()));
-    if (!data_.empty())
-        std::memcpy(buffer + position + kSmtChunkHeaderSize, data_.data(), data_.size());
-    return position + kSmtChunkHeaderSize + data_.size();
+    WriteChunkHeader(buffer + position, kSmtTagRecord, padFlag_, static_cast<uint32_t>(size_));
+    if (size_ > 0)
+        std::memcpy(buffer + position + kSmtChunkHeaderSize, data_, size_);
+    return position + kSmtChunkHeaderSize + size_;
 }
 
-CSmtFile::CSmtFile(const SmtContainerSettings& settings, uint8_t kind, uint8_t classFlags, uint16_t version,
-                   uint16_t id, const char* name, size_t nameLength)
-    : settings_(settings), kind_(kind), classFlags_(classFlags), version_(version), id_(id),
+CSmtFile::CSmtFile(const SmtContainerSettings& settings, CSmtRecordStore& store, uint8_t kind, uint8_t classFlags,
+                   uint16_t version, uint16_t id, const char* name, size_t nameLength)
+    : settings_(settings), store_(store), kind_(kind), classFlags_(classFlags), version_(version), id_(id),
       headerLength_((classFlags & kSmtClassNamedRecordFile) ? kSmtNamedHeaderSize : kSmtUnnamedHeaderSize)
 {
     if (name != nullptr)
@@ -68,7 +101,7 @@ bool CSmtFile::AddByKind(uint8_t kind, uint16_t id, const void* data, uint32_t l
         const SmtKindRow* row = FindSmtKind(settings_, kind);
         uint16_t version = settings_.fixedNestedVersion.value_or(row ? row->version : kSmtUnlistedKindVersion);
         children_.push_back(
-            std::make_unique<CSmtFile>(settings_, kind, kSmtClassRecordFile, version, id_, nullptr, 0));
+            std::make_unique<CSmtFile>(settings_, store_, kind, kSmtClassRecordFile, version, id_, nullptr, 0));
     }
     return children_.back()->AddRecord(id, data, length);
 }
@@ -77,7 +110,7 @@ bool CSmtFile::AddRecord(uint16_t id, const void* data, uint32_t length)
 {
     if (records_.size() >= kMaxEntries)
         return false;
-    records_.emplace_back(id, data, length);
+    records_.emplace_back(store_, id, data, length);
     return true;
 }
 
@@ -127,15 +160,17 @@ CSmtDataEncoder::CSmtDataEncoder(const SmtContainerSettings& settings) : setting
 
 bool CSmtDataEncoder::Open(const char* name, size_t nameLength, uint8_t kind)
 {
-    buffer_.clear();
-    buffer_.shrink_to_fit();
+    buffer_.reset();
     root_.reset();
+    store_.reset();
     const SmtKindRow* row = FindSmtKind(settings_, kind);
     if (row == nullptr)
         return false;
     uint8_t classFlags = row->classFlags == kSmtClassNamedContainer ? kSmtClassNamedContainer : kSmtClassNamedRecordFile;
-    root_ = std::make_unique<CSmtFile>(settings_, kind, classFlags, settings_.fixedRootVersion.value_or(row->version),
-                                       0, name, name == nullptr ? 0 : nameLength);
+    store_ = std::make_unique<CSmtRecordStore>();
+    root_ = std::make_unique<CSmtFile>(settings_, *store_, kind, classFlags,
+                                       settings_.fixedRootVersion.value_or(row->version), 0, name,
+                                       name == nullptr ? 0 : nameLength);
     return true;
 }
 
@@ -157,11 +192,15 @@ const uint8_t* CSmtDataEncoder::Encode(uint32_t* outSize)
     uint64_t size = root_->GetSize();
     if (size > std::numeric_limits<uint32_t>::max())
         return nullptr;
-    buffer_.assign(static_cast<size_t>(size), 0);
-    root_->Write(buffer_.data(), 0, 0);
+    buffer_.reset();
+    uint8_t* data = static_cast<uint8_t*>(MapPages(static_cast<size_t>(size)));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    buffer_ = std::unique_ptr<uint8_t[], Unmap>(data, Unmap{static_cast<size_t>(size)});
+    root_->Write(data, 0, 0);
     if (outSize)
         *outSize = static_cast<uint32_t>(size);
-    return buffer_.data();
+    return data;
 }
 
 } // namespace vega

@@ -9,14 +9,32 @@
 
 namespace vega {
 
+// Room for the private copies of a file's records: pages mapped in whole
+// (large ones where the system gives them) a few megabytes at a time, as one
+// fault a page costs more than the copy. Kept until the store goes.
+class CSmtRecordStore {
+public:
+    // A copy of length bytes of data followed by zero bytes up to padded.
+    const uint8_t* Copy(const void* data, uint32_t length, size_t padded);
+
+private:
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* p) const;
+    };
+    std::vector<std::unique_ptr<uint8_t[], Unmap>> chunks_;
+    size_t used_ = 0;
+    size_t size_ = 0;
+};
+
 // One record of a record file: its id and a private copy of its data,
 // padded with one zero byte to an even length.
 class CSmtMemRec {
 public:
-    CSmtMemRec(uint16_t id, const void* data, uint32_t length);
+    CSmtMemRec(CSmtRecordStore& store, uint16_t id, const void* data, uint32_t length);
 
     uint16_t Id() const { return id_; }
-    uint32_t GetSize() const { return static_cast<uint32_t>(kSmtChunkHeaderSize + data_.size()); }
+    uint32_t GetSize() const { return static_cast<uint32_t>(kSmtChunkHeaderSize + size_); }
     // Writes the record's index entry at indexPosition and its record chunk
     // at position; returns the end of the chunk.
     size_t Write(uint8_t* buffer, size_t position, size_t indexPosition) const;
@@ -24,15 +42,16 @@ public:
 private:
     uint16_t id_;
     uint8_t padFlag_;
-    std::vector<uint8_t> data_;
+    size_t size_;
+    const uint8_t* data_;
 };
 
 // One file of the container: the root (named, 40-byte header) or a child
 // file of a container (unnamed, 8-byte header).
 class CSmtFile {
 public:
-    CSmtFile(const SmtContainerSettings& settings, uint8_t kind, uint8_t classFlags, uint16_t version, uint16_t id,
-             const char* name, size_t nameLength);
+    CSmtFile(const SmtContainerSettings& settings, CSmtRecordStore& store, uint8_t kind, uint8_t classFlags,
+             uint16_t version, uint16_t id, const char* name, size_t nameLength);
 
     // Adds a record to this file (record file) or to the child file of its
     // kind (container); false when refused.
@@ -52,6 +71,7 @@ private:
     size_t EntryCount() const { return IsContainer() ? children_.size() : records_.size(); }
 
     const SmtContainerSettings& settings_;
+    CSmtRecordStore& store_;
     uint8_t kind_;
     uint8_t classFlags_;
     uint16_t version_;
@@ -82,9 +102,16 @@ public:
     const uint8_t* Encode(uint32_t* outSize);
 
 private:
+    // The laid out file: pages mapped in whole for it (large ones where the
+    // system gives them), as one fault a page costs more than the layout.
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* p) const;
+    };
     const SmtContainerSettings& settings_;
+    std::unique_ptr<CSmtRecordStore> store_;
     std::unique_ptr<CSmtFile> root_;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[], Unmap> buffer_;
 };
 
 } // namespace vega

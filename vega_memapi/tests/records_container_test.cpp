@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -197,6 +198,37 @@ TEST(Container, EncoderRefusals)
     Decoded d = Decode(TqContainerSettings(), file);
     ASSERT_TRUE(d.opened);
     EXPECT_EQ(d.records, (std::vector<Record>{{16, 9, {1, 2, 3}}}));
+}
+
+// The encoder keeps its own copies of the records it is given: records of
+// odd lengths, empty ones, and more (and larger) than a few megabytes come
+// back as they were added, though the caller's bytes changed meanwhile; an
+// encoder opened again keeps nothing of the file before.
+TEST(Container, RecordsComeBackAsAddedWhateverTheirSizes)
+{
+    std::vector<Record> records;
+    const size_t lengths[] = {3, 0, (size_t(3) << 20) + 1, 1, (size_t(5) << 20) + 3, (size_t(2) << 20), 7};
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        Bytes data(lengths[i]);
+        for (size_t b = 0; b < data.size(); ++b) data[b] = static_cast<uint8_t>(b * 7 + i);
+        records.push_back({16, static_cast<uint16_t>(i), data});
+    }
+    CSmtDataEncoder encoder(TqContainerSettings());
+    ASSERT_TRUE(encoder.Open("TQ", 2, 0));
+    uint8_t other[2] = {9, 9};
+    ASSERT_TRUE(encoder.AddRecord(49, 1, other, 2));
+    ASSERT_TRUE(encoder.Open("TQ", 2, 0));
+    for (const Record& r : records) {
+        Bytes scratch = r.data;
+        ASSERT_TRUE(encoder.AddRecord(r.kind, r.id, scratch.data(), static_cast<uint32_t>(scratch.size())));
+        std::fill(scratch.begin(), scratch.end(), 0xEE);
+    }
+    uint32_t size = 0;
+    const uint8_t* out = encoder.Encode(&size);
+    ASSERT_NE(out, nullptr);
+    const Decoded d = Decode(TqContainerSettings(), Bytes(out, out + size));
+    ASSERT_TRUE(d.opened);
+    EXPECT_TRUE(d.records == records);
 }
 
 TEST(Container, EntryCountStopsAt65535)

@@ -66,36 +66,63 @@ TEST_F(TqClearPatch, WritesWhatAFullClearWritesFromStatesItDidNotLearnFrom)
     EXPECT_TRUE(misses.cells.empty()) << Report();
 }
 
-// Learning with the memory itself as the image after each clear learns what
-// learning from a captured image does: the same bytes taken, the same first
-// image and the same verdict. A byte of the scene store changed beside the
-// first clear looks written by it (and left alike by the later ones); changed
-// beside the last, it was written otherwise than before.
+// Learning with the memory itself as the image after each clear, and only
+// the blocks that differ from the first clear's image kept before the later
+// ones, learns what learning from captured images does: the same bytes
+// taken, the same first image and the same verdict. A byte of the scene store
+// changed beside the first clear looks written by it (and left alike by the
+// later ones); changed beside the last, it was written otherwise than before;
+// changed just before a later clear (in a block the clear leaves alone) it
+// was not written by that clear, though the first clear's image holds it
+// otherwise.
 TEST_F(TqClearPatch, LearningFromTheMemoryLearnsWhatItsImagesDo)
 {
-    for (int32_t changedAt : {0, 1, 3}) {
-        SCOPED_TRACE("byte changed at clear " + std::to_string(changedAt));
+    struct Case {
+        const char* what;
+        int32_t clear;  // the seed of the clear the byte is changed at
+        bool before;    // just before that clear, or just after it
+        bool consistent;
+    };
+    const Case cases[] = {
+        {"never changed", 0, false, true},
+        {"changed after the first clear", 1, false, true},
+        {"changed after the last clear", 3, false, false},
+        {"changed before the second clear", 2, true, true},
+        {"changed before the last clear", 3, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         MemClearLearning images, live;
+        MemClearBefore kept;
+        const MemAreaSet::Buffer& store = storage->set.buffers[2];
         for (int32_t seed : {1, 2, 3}) {
             Dirty(seed);
+            if (seed == c.clear && c.before) store.data[store.bytes - 1] ^= 0x5A;
             MemImage before, after;
             memory.CaptureImage(before);
+            memory.CaptureBeforeClear(live, kept);
             memory.ClearAll(false);
-            if (seed == changedAt) {
-                const MemAreaSet::Buffer& store = storage->set.buffers[2];
-                store.data[store.bytes - 1] ^= 0x5A;
-            }
+            if (seed == c.clear && !c.before) store.data[store.bytes - 1] ^= 0x5A;
             memory.CaptureImage(after);
             memory.LearnClear(images, before, after);
-            memory.LearnClearFromMemory(live, before);
+            memory.LearnClearFromMemory(live, kept);
         }
-        EXPECT_EQ(images.consistent, changedAt != 3);
+        EXPECT_EQ(images.consistent, c.consistent);
         EXPECT_EQ(live.consistent, images.consistent);
         EXPECT_EQ(live.clears, images.clears);
         for (size_t b = 0; b < live.taken.size(); ++b)
             EXPECT_EQ(live.taken[b], images.taken[b]) << "buffer " << b;
         EXPECT_EQ(memory.DescribeDifferences(live.first, images.first), "");
         EXPECT_EQ(live.first.words, images.first.words);
+        if (live.consistent && images.consistent) {
+            const MemPatch a = memory.PatchFromLearning(live), b = memory.PatchFromLearning(images);
+            ASSERT_EQ(a.runs.size(), b.runs.size());
+            for (size_t r = 0; r < a.runs.size(); ++r) {
+                EXPECT_EQ(a.runs[r].buffer, b.runs[r].buffer);
+                EXPECT_EQ(a.runs[r].offset, b.runs[r].offset);
+                EXPECT_EQ(a.runs[r].bytes, b.runs[r].bytes);
+            }
+        }
     }
 }
 
@@ -133,6 +160,38 @@ TEST_F(TqClearPatch, BytesClearsWroteDifferentlyLeaveNoPatch)
         }
         EXPECT_EQ(learning.consistent, c.consistent);
     }
+}
+
+// The patch writes back the taken bytes of a buffer as maximal runs, at
+// the bytes' own offsets: runs of one byte, runs meeting at or crossing the
+// boundaries of the words the taken bits are held in, and the buffer's last
+// byte. The scene store has nothing a clear writes whole.
+TEST_F(TqClearPatch, PatchRunsAreTheRunsOfBytesAClearChanged)
+{
+    MemImage real;
+    memory.CaptureImage(real);
+    constexpr uint32_t kStore = 2;
+    const size_t last = real.buffers[kStore].size() - 1;
+    struct Run {
+        size_t offset, bytes;
+    };
+    const std::vector<Run> changed = {{0, 1}, {62, 3}, {127, 2}, {200, 131}, {448, 64}, {last, 1}};
+    MemImage before = real, after = real;
+    for (const Run& run : changed)
+        for (size_t i = run.offset; i < run.offset + run.bytes; ++i) after.buffers[kStore][i] ^= 0xFF;
+    MemClearLearning learning;
+    memory.LearnClear(learning, before, after);
+    ASSERT_TRUE(learning.consistent);
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (const MemPatch::Run& run : memory.PatchFromLearning(learning).runs)
+        if (run.buffer == kStore) {
+            runs.push_back({run.offset, run.bytes.size()});
+            EXPECT_TRUE(std::equal(run.bytes.begin(), run.bytes.end(),
+                                   after.buffers[kStore].begin() + ptrdiff_t(run.offset)));
+        }
+    std::vector<std::pair<size_t, size_t>> expected;
+    for (const Run& run : changed) expected.push_back({run.offset, run.bytes});
+    EXPECT_EQ(runs, expected);
 }
 
 }  // namespace
