@@ -808,7 +808,11 @@ private:
     std::vector<std::unique_ptr<CCollectionBase>> ownedCollections_;
     uint8_t swapFlag_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> heapBlocks_;  // area overflow
+    // Set by MemoryStore across Init and its first ClearAll: the buffers hold
+    // zeros only, so the library stores hold no entry and need no clearing.
+    bool zeroedBuffers_ = false;
     friend class CElement;
+    friend class MemoryStore;
 };
 
 // Record layouts by record type and version for the model table; it starts

@@ -194,7 +194,12 @@ MemStatus CMixerMemory::Init(const MemModelTable& table, uint8_t* const buffers[
     ready_ = 1;
     elements_[0]->SetInitialisingFlag(false, true);
     restoring_ = 0;
-    for (uint32_t n = 0; n < libraryCount_; ++n) libraries_[n]->RebuildValidFlags();
+    // Library stores of buffers known to hold zeros keep no entry: nothing
+    // there to read.
+    for (uint32_t n = 0; n < libraryCount_; ++n) {
+        if (zeroedBuffers_) libraries_[n]->ResetValidFlags();
+        else libraries_[n]->RebuildValidFlags();
+    }
     RebindPatchers();
     return kOk;
 }
@@ -211,7 +216,8 @@ void CMixerMemory::ClearAll(bool reinitLibraries)
     for (uint32_t n = libraryCount_; n-- > 0;) libraries_[n]->InitOrderTable();
     if (reinitLibraries) {
         for (uint32_t n = 0; n < libraryCount_; ++n) {
-            libraries_[n]->ClearUserEntries();
+            // Stores still holding the zeros of fresh buffers need no clearing.
+            if (!zeroedBuffers_) libraries_[n]->ClearUserEntries();
             libraries_[n]->ResetValidFlags();
         }
     }
@@ -263,8 +269,12 @@ MemoryStore::MemoryStore(const MemModelTable* table)
     }
     uint8_t* b[3] = {buffers_[0].get(), buffers_[1].get(), buffers_[2].get()};
     memory_ = std::make_unique<CMixerMemory>();
+    // The buffers are fresh zeroed pages and nothing writes a library store
+    // between Init and the first clear: neither reads nor clears those stores.
+    memory_->zeroedBuffers_ = true;
     memory_->Init(table ? *table : BuiltinModelTable(), b, kContextCount);
     memory_->ClearAll(true);
+    memory_->zeroedBuffers_ = false;
 }
 
 }  // namespace jn8s

@@ -202,9 +202,13 @@ bool JN8SModel::IsOutputParameter(IParameter* parameter) {
 bool JN8SModel::IsStereoParameter(IParameter*) { return false; }
 
 CElement* JN8SModel::ElementOf(IParameter* parameter, int index, int subIndex) const {
-    if (!parameter || index < 0 || subIndex < 0)
+    return parameter ? ElementAt(parameter->GetId(), index, subIndex) : nullptr;
+}
+
+CElement* JN8SModel::ElementAt(int id, int index, int subIndex) const {
+    if (index < 0 || subIndex < 0)
         return nullptr;
-    CElement* e = Element(static_cast<unsigned>(parameter->GetId()));
+    CElement* e = Element(static_cast<unsigned>(id));
     if (!e || static_cast<unsigned>(index) >= e->GetChannelCount() ||
         static_cast<unsigned>(subIndex) >= e->GetParamCount())
         return nullptr;
@@ -237,28 +241,35 @@ int JN8SModel::GetMinValue(IParameter* parameter, int index, int subIndex) {
         if (pair && pair->GetValueNoLock(0, 0, false) == 0)
             pair->SetValue(0, 0, 1, kMask, 0);
     }
-    CElement* e = ElementOf(parameter, index, subIndex);
+    CElement* e = ElementAt(id, index, subIndex);
     if (!e)
         Fail("Setting value error", 0xFFFF);
-    // The console resets a rack's effect when the rack's mount type changes
-    // to or from an effect. A conversion writes the effect before the rack's
-    // type, so that reset would undo the effect just converted: the effect
-    // keeps what it holds.
-    std::vector<int32_t> effect;
     CElement* effects = id == kRackMountType ? Element(kEffects) : nullptr;
-    const bool rackOfEffect = effects && index >= kFirstEffectRack &&
-                              index < kFirstEffectRack + static_cast<int>(effects->GetChannelCount());
-    const uint32_t effectChannel = static_cast<uint32_t>(index - kFirstEffectRack);
-    if (rackOfEffect)
-        for (uint32_t p = 0; p < effects->GetParamCount(); ++p)
-            effect.push_back(effects->GetRawValue(effectChannel, p));
-    const unsigned status = e->SetValueForced(static_cast<uint32_t>(index), static_cast<uint32_t>(subIndex), value,
-                                              kMask, 0);
-    for (uint32_t p = 0; p < effect.size(); ++p)
-        if (effects->WriteRawValueIfChanged(effectChannel, p, effect[p], kMask) == kOk)
-            effects->MarkChanged(effectChannel, p, kMask);
+    const unsigned status =
+        effects && index >= kFirstEffectRack &&
+                index < kFirstEffectRack + static_cast<int>(effects->GetChannelCount())
+            ? SetRackOfEffect(*e, *effects, index, value, subIndex)
+            : e->SetValueForced(static_cast<uint32_t>(index), static_cast<uint32_t>(subIndex), value, kMask, 0);
     if (!IsOk(status) && (status & 0xFFFF) != kUnchanged)
         Fail("Setting value error", status);
+}
+
+// The console resets a rack's effect when the rack's mount type changes to or
+// from an effect. A conversion writes the effect before the rack's type, so
+// that reset would undo the effect just converted: the effect keeps what it
+// holds.
+[[gnu::noinline]] unsigned JN8SModel::SetRackOfEffect(CElement& rack, CElement& effects, int index, int value,
+                                                      int subIndex) {
+    const uint32_t effectChannel = static_cast<uint32_t>(index - kFirstEffectRack);
+    std::vector<int32_t> effect;
+    for (uint32_t p = 0; p < effects.GetParamCount(); ++p)
+        effect.push_back(effects.GetRawValue(effectChannel, p));
+    const unsigned status = rack.SetValueForced(static_cast<uint32_t>(index), static_cast<uint32_t>(subIndex), value,
+                                                kMask, 0);
+    for (uint32_t p = 0; p < effect.size(); ++p)
+        if (effects.WriteRawValueIfChanged(effectChannel, p, effect[p], kMask) == kOk)
+            effects.MarkChanged(effectChannel, p, kMask);
+    return status;
 }
 
 IParameterConverter* JN8SModel::GetConverter(const std::string& name, IMixer* other,

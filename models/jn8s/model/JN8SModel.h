@@ -129,6 +129,10 @@ private:
     CCollectionBase* LookupCollection(int category) const;
     CElement* Element(unsigned id) const;
     CElement* ElementOf(IParameter* parameter, int index, int subIndex) const;
+    // The element of id when it holds the channel index and parameter subIndex.
+    CElement* ElementAt(int id, int index, int subIndex) const;
+    // A write of a rack's mount type that keeps the rack's effect.
+    unsigned SetRackOfEffect(CElement& rack, CElement& effects, int index, int value, int subIndex);
     int ParameterIdStringToMixerId(const std::string& name) const;
     bool ClippedRanges(const std::string& name, int& element, int& firstIndex, int& lastIndex, int& firstSubIndex,
                        int& lastSubIndex) const;

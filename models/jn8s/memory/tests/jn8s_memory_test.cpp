@@ -362,6 +362,54 @@ public:
     }
 };
 
+// Stores an entry in every library and fills the rest of the stores with other bytes.
+void FillStores(CMixerMemory& m)
+{
+    for (uint32_t n = 0; n < m.GetLibraryCount(); ++n) {
+        CLibraryBase* library = m.GetLibrary(n);
+        ASSERT_EQ(library->StoreEntry(0, 0, library->GetLastPresetEntry() + 1, kAllPlanes, 0), kOk) << n;
+    }
+    for (uint32_t area : {kAreaLibStore, kAreaMirrorStore}) {
+        uint8_t* data = m.GetAreaData(area);
+        for (uint32_t i = 0; i < m.GetAreaSize(area); ++i)
+            if (data[i] == 0) data[i] = uint8_t(i * 7 + 1);
+    }
+}
+
+void ExpectSameStores(CMixerMemory& a, CMixerMemory& b)
+{
+    for (uint32_t area : {kAreaLibStore, kAreaMirrorStore}) {
+        ASSERT_EQ(a.GetAreaSize(area), b.GetAreaSize(area));
+        EXPECT_EQ(std::memcmp(a.GetAreaData(area), b.GetAreaData(area), a.GetAreaSize(area)), 0) << area;
+    }
+    for (uint32_t n = 0; n < a.GetLibraryCount(); ++n)
+        for (uint32_t e = 0; e <= a.GetLibrary(n)->GetLastEntry(); ++e) {
+            EXPECT_EQ(a.GetLibrary(n)->HasData(e, false), b.GetLibrary(n)->HasData(e, false)) << n << " " << e;
+            EXPECT_EQ(a.GetLibrary(n)->HasData(e, true), b.GetLibrary(n)->HasData(e, true)) << n << " " << e;
+        }
+}
+
+// A memory store on fresh zeroed buffers takes its library stores as empty
+// without reading or clearing them: it holds what a clear of full stores
+// leaves, and a later clear of its own still empties them.
+TEST_F(Jn8sMemoryTest, FreshStoresHoldWhatAClearLeavesAndALaterClearEmptiesThem)
+{
+    std::vector<std::vector<uint8_t>> buffers;
+    uint8_t* b[3];
+    for (int i = 0; i < 3; ++i) b[i] = buffers.emplace_back(kBufferBytes[i], 0).data();
+    CMixerMemory cleared;
+    ASSERT_EQ(cleared.Init(BuiltinModelTable(), b, kContextCount), kOk);
+    cleared.ClearAll(true);
+    FillStores(cleared);
+    cleared.ClearAll(true);
+
+    MemoryStore fresh;
+    ExpectSameStores(fresh.Memory(), cleared);
+    FillStores(fresh.Memory());
+    fresh.Memory().ClearAll(true);
+    ExpectSameStores(fresh.Memory(), cleared);
+}
+
 TEST_F(Jn8sMemoryTest, AForcedWriteGoesThroughAnElementClassesOwnSetValue)
 {
     std::vector<std::vector<uint8_t>> buffers;
