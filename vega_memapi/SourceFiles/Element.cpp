@@ -782,6 +782,14 @@ MemStatus CElement::SetValueAndMarkInLimits(uint32_t ch, uint32_t prm, int32_t v
                                  : value < minimum || value > maximum;
     if (*outside) return kMemOutOfRange;
     MemLockGuard guard(Lock());
+    // Most writes of a conversion bring the value already stored: such a
+    // write is answered here, as the full write would answer it (no proc
+    // runs, nothing is marked), without entering the write itself.
+    if (info && ch < desc_.head.channelCount && prm < desc_.head.paramCount) {
+        const uint8_t* array = ArrayIn(Context(), prm);
+        if (array && ClampOf(info, value, minimum, maximum) == RawAt(array, info->valueType, ch))
+            return kMemUnchanged;
+    }
     const int32_t limits[2] = {minimum, maximum};
     return SetValueCoreOf(info, ch, prm, value, planes, true, kind, true, limits);
 }
@@ -1067,12 +1075,18 @@ MemStatus CElement::MarkChangedCore(uint32_t ch, uint32_t prm, uint32_t planes, 
     if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return kMemOutOfRange;
     uint32_t word = GetChangedPlanesWord();
     // Every write marks its value: only the planes asked for and kept are visited.
+    // The bit of the value is the same in every plane but the group plane
+    // (plane 0), so both are worked out once, before the bytes are written.
+    const uint32_t groupBit = desc_.Param(prm).groupBit;
+    const bool grouped = groupBit < desc_.head.groupBitCount;
+    const uint32_t groupPlaneBit = ch * desc_.head.groupBitCount + groupBit;
+    const uint32_t valueBit = ch * desc_.head.paramCount + prm;
     for (uint32_t marks = planes & keptPlanes_ & ((1u << kPlaneCount) - 1); marks != 0; marks &= marks - 1) {
         const uint32_t p = uint32_t(std::countr_zero(marks));
-        if (p == 0 && desc_.Param(prm).groupBit >= desc_.head.groupBitCount) continue;
-        SetBit(planes_[p], PlaneBit(p, ch, prm));
+        if (p == 0 && !grouped) continue;
+        SetBit(planes_[p], p == 0 ? groupPlaneBit : valueBit);
         word |= 1u << p;
-        if (summaries_[p]) SetBit(summaries_[p], SummaryBit(p, prm));
+        if (uint8_t* summary = summaries_[p]) SetBit(summary, p == 0 ? groupBit : prm);
     }
     SetChangedWord(word);
     if (notify && post && IsActiveForEvents() && !Context().bulkWrite) {

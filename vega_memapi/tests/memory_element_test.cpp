@@ -2,6 +2,7 @@
 // events, change planes and summaries, contexts and safe bits.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "memory_fixture.h"
@@ -212,6 +213,79 @@ TEST_F(ElementTest, AWriteInItsLimitsRefusesOutsideAndSetsWithin)
         e->ClearAllChanged(kAllPlanes);
     }
     Row(f.model.u8Byte) = Info(kTypeU8, 0, 200, 7);
+}
+
+// A write checked against its limits answers a value already stored exactly
+// as the plain marking write does: unchanged, with no proc run, no mark and
+// no event; a value that differs is written and marked. Each value width is
+// compared, and a context moved onto an image compares with the image.
+TEST_F(ElementTest, AWriteInItsLimitsAnswersAStoredValueAsTheFullWriteDoes)
+{
+    Row(f.model.s16Trim).exceptionProc = 2;  // a refusal shows if the proc ran
+    struct Case {
+        const char* what;
+        uint32_t element, ch, prm;
+        int32_t stored, written;
+        MemStatus expect;
+    };
+    const Case cases[] = {
+        {"16 bits, same", kLevel, 3, 0, 640, 640, kMemUnchanged},
+        {"16 bits, other", kLevel, 3, 0, 640, 641, kMemOk},
+        {"signed 16 bits, same, refusing proc", kLevel, 2, 1, -300, -300, kMemUnchanged},
+        {"signed 16 bits, other, refusing proc", kLevel, 2, 1, -300, -299, kMemRefused},
+        {"bit, same", kLevel, 7, 2, 0, 0, kMemUnchanged},
+        {"bit, other", kLevel, 7, 2, 0, 1, kMemOk},
+        {"bit of a neighbour channel", kFlags, 9, 0, 1, 1, kMemUnchanged},
+        {"unsigned 32 bits, same", kSetup, 0, 0, int32_t(0x80000000u), int32_t(0x80000000u), kMemUnchanged},
+        {"unsigned 32 bits, other", kSetup, 0, 0, int32_t(0x80000000u), int32_t(0x80000001u), kMemOk},
+        {"signed 32 bits, same", kSetup, 0, 1, -70000, -70000, kMemUnchanged},
+        {"byte, other", kSetup, 0, 2, 9, 10, kMemOk},
+    };
+    for (const bool image : {false, true}) {
+        // The image starts as a copy of the current area, with every stored
+        // value of the table turned away from the home value.
+        std::vector<uint8_t> copy(f.memory->GetAreaData(kAreaCurrent),
+                                  f.memory->GetAreaData(kAreaCurrent) + f.memory->GetAreaSize(kAreaCurrent));
+        for (const Case& c : cases) {
+            if (image && f.E(c.element)->GetArea() != kAreaCurrent) continue;
+            SCOPED_TRACE(std::string(c.what) + (image ? ", in an image" : ""));
+            struct Outcome {
+                MemStatus status;
+                int32_t value;
+                bool marked;
+                size_t events;
+            };
+            auto run = [&](bool inLimits) {
+                CElement* e = f.E(c.element);
+                e->WriteRawValue(c.ch, c.prm, image ? c.stored ^ 1 : c.stored, 0);
+                if (image) {
+                    e->SetContextData(copy.data(), false);
+                    e->WriteRawValue(c.ch, c.prm, c.stored, 0);
+                }
+                e->ClearAllChanged(kAllPlanes);
+                g_events.clear();
+                bool outside = true;
+                const MemStatus status = inLimits ? e->SetValueAndMarkInLimits(c.ch, c.prm, c.written, 0x3, 0, &outside)
+                                                  : e->SetValueAndMark(c.ch, c.prm, c.written, 0x3, 0);
+                if (inLimits) EXPECT_FALSE(outside);
+                const Outcome o{status, e->GetRawValue(c.ch, c.prm), e->IsChanged(c.ch, c.prm, 0x3), g_events.size()};
+                if (image) e->SetContextData(f.memory->GetAreaData(kAreaCurrent), false);
+                return o;
+            };
+            const Outcome fast = run(true);
+            const Outcome full = run(false);
+            EXPECT_EQ(fast.status, c.expect);
+            EXPECT_EQ(fast.status, full.status);
+            EXPECT_EQ(fast.value, full.value);
+            EXPECT_EQ(fast.marked, full.marked);
+            EXPECT_EQ(fast.events, full.events);
+            if (c.expect == kMemUnchanged) {
+                EXPECT_FALSE(fast.marked);
+                EXPECT_EQ(fast.events, 0u);
+            }
+        }
+    }
+    Row(f.model.s16Trim).exceptionProc = 0;
 }
 
 TEST_F(ElementTest, ProcsForLimitsDefaultsAndReads)
