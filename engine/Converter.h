@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,7 +119,7 @@ private:
     // One pass over the records of a whole file. The Add pass notes in
     // `taken`, one mark per record with data in file order, whether the
     // model took it; the Cache pass hands on only records taken.
-    void ReadSourceRecords(IMixer* model, const std::vector<char>& data, int libraryIndex, ReadPass pass,
+    void ReadSourceRecords(IMixer* model, std::span<const char> data, int libraryIndex, ReadPass pass,
                            std::vector<char>& taken);
     void SaveData(IMixer* target, QDataStream& stream);
     void WriteTarget(IMixer* target, const QString& path);

@@ -52,6 +52,24 @@ void BackgroundWorker::run() {
     }
 }
 
+void BackgroundWorker::reportStatus(const QString& text) {
+    bool first;
+    {
+        const QMutexLocker lock(&m_statusLock);
+        first = m_statuses.isEmpty();
+        m_statuses.append(text);
+    }
+    if (first)
+        emit signal_statusesWaiting();
+}
+
+QStringList BackgroundWorker::takeStatuses() {
+    const QMutexLocker lock(&m_statusLock);
+    QStringList taken;
+    taken.swap(m_statuses);
+    return taken;
+}
+
 void BackgroundWorker::convert() {
     if (!m_converter)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -43,13 +44,21 @@ public:
 
     // Called by the status reporter on the worker thread.
     void reportProgress(int percent) { emit signal_progressChanged(percent); }
-    void reportStatus(const QString& text) { emit signal_updateStatusMsg(text); }
+    // The engine reports a status for every scene and library entry. The
+    // texts wait here, in order, until the window takes them; the window is
+    // told only of the first text after it last took them, so a run does not
+    // post an event to it per text.
+    void reportStatus(const QString& text);
+    // The texts reported since the last call, oldest first; safe from any
+    // thread.
+    QStringList takeStatuses();
 
 signals:
     void signal_progressChanged(int progress);
     void signal_processingStarted();
     void signal_processingComplete();
-    void signal_updateStatusMsg(QString msg);
+    // Status texts wait to be taken.
+    void signal_statusesWaiting();
     void signal_errorMsg(QString msg);
 
 protected:
@@ -68,4 +77,7 @@ private:
 
     bool m_failed = false;
     ConversionSummary m_summary;
+
+    QMutex m_statusLock;
+    QStringList m_statuses;
 };

@@ -57,6 +57,11 @@ constexpr int kLeftOutLinesShown = 8;
 // Longer item texts are cut in the window's text (not under Details).
 constexpr int kLeftOutLineLength = 110;
 
+// The texts at which the progress button changes.
+bool followedByButton(const QString& msg) {
+    return msg == QLatin1String(kConvertingSetupStatus) || msg == QLatin1String(kSavingStatus);
+}
+
 }  // namespace
 
 Mixport2::Mixport2(QWidget* parent) : QMainWindow(parent) {
@@ -66,6 +71,10 @@ Mixport2::Mixport2(QWidget* parent) : QMainWindow(parent) {
     m_statusTimer->setSingleShot(true);
     m_statusTimer->setInterval(kStatusInterval);
     connect(m_statusTimer, &QTimer::timeout, this, [this] {
+        // Texts that came while the interval ran are newer than the one it
+        // held back.
+        if (takeStatuses())
+            return;
         const QString pending = m_pendingStatus;
         if (!pending.isEmpty())
             showStatus(pending, true);
@@ -534,7 +543,7 @@ BackgroundWorker* Mixport2::worker() {
         connect(m_worker, &BackgroundWorker::signal_processingStarted, this, &Mixport2::slot_processingStarted,
                 Qt::QueuedConnection);
         connect(m_worker, &QThread::finished, this, &Mixport2::slot_processingComplete, Qt::QueuedConnection);
-        connect(m_worker, &BackgroundWorker::signal_updateStatusMsg, this, &Mixport2::slot_updateStatusMsg,
+        connect(m_worker, &BackgroundWorker::signal_statusesWaiting, this, &Mixport2::slot_statusesWaiting,
                 Qt::QueuedConnection);
         connect(m_worker, &BackgroundWorker::signal_errorMsg, this, &Mixport2::slot_errorMsg,
                 Qt::QueuedConnection);
@@ -583,13 +592,35 @@ void Mixport2::slot_updateStatusMsg(QString msg) {
     showStatus(msg, false);
 }
 
+// While the interval runs the texts wait in the worker; its end takes them.
+void Mixport2::slot_statusesWaiting() {
+    if (!m_statusTimer->isActive())
+        takeStatuses();
+}
+
+// The worker's waiting texts, shown as they would have been one by one: the
+// texts the button follows each, and of the others only the latest, which
+// is the one the label would end on.
+bool Mixport2::takeStatuses() {
+    if (!m_worker)
+        return false;
+    const QStringList texts = m_worker->takeStatuses();
+    if (texts.isEmpty())
+        return false;
+    m_pendingStatus.clear();
+    for (int i = 0; i < texts.size(); ++i)
+        if (i + 1 == texts.size() || followedByButton(texts[i]))
+            showStatus(texts[i], false);
+    return true;
+}
+
 // The engine reports a status for every scene and library entry; the label
 // follows them as fast as a person can read, at most one text per
-// kStatusInterval, always showing the latest. The texts the button follows,
-// and the window's own texts, are shown at once.
+// kStatusInterval, always showing the latest. The texts the button follows
+// are shown as soon as the window takes them from the worker (at the latest
+// when the interval ends), and the window's own texts at once.
 void Mixport2::showStatus(const QString& msg, bool now) {
-    const bool buttonText = msg == QLatin1String(kConvertingSetupStatus) || msg == QLatin1String(kSavingStatus);
-    if (now || buttonText || !m_statusTimer->isActive()) {
+    if (now || followedByButton(msg) || !m_statusTimer->isActive()) {
         m_pendingStatus.clear();
         progressDialog()->showStatus(msg);
         m_statusTimer->start();
@@ -615,6 +646,8 @@ void Mixport2::cancel() {
 }
 
 void Mixport2::slot_errorMsg(QString msg) {
+    // The texts the run reported before its error come first.
+    takeStatuses();
     CProgressDialog2* dialog = progressDialog();
     m_runFailed = true;
     showStatus(msg, true);
@@ -631,6 +664,7 @@ void Mixport2::slot_processingComplete() {
     // finished() is emitted just before the thread ends; let it end before
     // the worker is handed over for deletion.
     finished->wait();
+    takeStatuses();
     CProgressDialog2* dialog = progressDialog();
     // A status the interval held back belongs to the run that ended.
     m_statusTimer->stop();

@@ -76,6 +76,7 @@ public slots:
     void slot_processingStarted();
     void slot_processingComplete();
     void slot_updateStatusMsg(QString msg);
+    void slot_statusesWaiting();
     void slot_errorMsg(QString msg);
     void slot_STIN_FXRTN_CheckboxStateChanged(int state);
     void slot_MatrixMixCheckBoxStateChanged(int state);
@@ -115,6 +116,8 @@ private:
     // Shows a status text in the progress dialog; now: without waiting for
     // the interval between two texts.
     void showStatus(const QString& msg, bool now);
+    // Shows the status texts the worker holds; false when it held none.
+    bool takeStatuses();
 
     // Form
     QAction* action_Open;

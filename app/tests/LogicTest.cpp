@@ -213,16 +213,35 @@ TEST(ConversionRequest, DescriptionTargetsScenesAndOptions) {
 
 TEST(ConversionRequest, StatusTextsReachTheWorkerAsLatin1) {
     BackgroundWorker worker;
-    QSignalSpy statusSpy(&worker, &BackgroundWorker::signal_updateStatusMsg);
+    QSignalSpy statusSpy(&worker, &BackgroundWorker::signal_statusesWaiting);
     QSignalSpy progressSpy(&worker, &BackgroundWorker::signal_progressChanged);
     StatusReporter reporter(&worker);
     reporter.status(std::string("Converting Sc\xe8ne \xab" "1\xbb"));
     reporter.progress(42);
     ASSERT_EQ(statusSpy.count(), 1);
-    EXPECT_EQ(statusSpy.at(0).at(0).toString(), QStringLiteral("Converting Scène «1»"));
+    EXPECT_EQ(worker.takeStatuses(), QStringList{QStringLiteral("Converting Scène «1»")});
     ASSERT_EQ(progressSpy.count(), 1);
     EXPECT_EQ(progressSpy.at(0).at(0).toInt(), 42);
     EXPECT_TRUE(testsupport::waitFor([] { return true; }));
+}
+
+// The window is told of the first text it has not taken, not of every text;
+// it takes all that wait, in the order they came, and none twice.
+TEST(ConversionRequest, StatusTextsWaitInOrderUntilTheWindowTakesThem) {
+    BackgroundWorker worker;
+    QSignalSpy waiting(&worker, &BackgroundWorker::signal_statusesWaiting);
+    StatusReporter reporter(&worker);
+    EXPECT_TRUE(worker.takeStatuses().isEmpty());
+    for (const char* text : {"Converting Setup Memory", "Scene 1", "Scene 2"})
+        reporter.status(text);
+    EXPECT_EQ(waiting.count(), 1);
+    EXPECT_EQ(worker.takeStatuses(),
+              (QStringList{QStringLiteral("Converting Setup Memory"), QStringLiteral("Scene 1"),
+                           QStringLiteral("Scene 2")}));
+    EXPECT_TRUE(worker.takeStatuses().isEmpty());
+    reporter.status("Saving output file");
+    EXPECT_EQ(waiting.count(), 2);
+    EXPECT_EQ(worker.takeStatuses(), QStringList{QStringLiteral("Saving output file")});
 }
 
 // The log file is emptied at start, but a name planted in a shared temporary

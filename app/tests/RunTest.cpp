@@ -265,6 +265,30 @@ TEST_F(RunTest, StatusTextsAreShownAsFastAsAPersonCanRead) {
     });
 }
 
+// Texts that reach the window together are each acted on: the button
+// follows "Converting Setup Memory" though scenes came right behind it, and
+// the label ends on the latest text.
+TEST_F(RunTest, TheButtonFollowsItsTextInsideABurst) {
+    m_script->steps = {{"Initialising source mixer memory", 8}, {"Converting Setup Memory", 12}};
+    for (int i = 1; i <= 50; ++i)
+        m_script->steps.push_back({"Converting Parameters for Scene " + std::to_string(i), -1});
+    // Released up to here, the run has reported the last scene.
+    const int toLastScene = static_cast<int>(m_script->steps.size()) - 1;
+    m_script->steps.push_back({"Saving output file", 96});
+    chooseTQToDV5();
+    convert([&](CProgressDialog2*) {
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Initialising source mixer memory")));
+        m_script->release(toLastScene);
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_script->reached(toLastScene + 1); }));
+        ASSERT_TRUE(waitForLabel(QStringLiteral("Converting Parameters for Scene 50")));
+        EXPECT_TRUE(button()->isEnabled());
+        EXPECT_EQ(button()->text(), QStringLiteral("Cancel"));
+        m_script->release(toLastScene + 2);
+        ASSERT_TRUE(waitForLabel(QString::fromLatin1(kCompletion)));
+        button()->click();
+    });
+}
+
 // A run that left something out never says "Conversion complete.": a few
 // items are named in the text, many are counted by kind, and Details lists
 // every one of them.
