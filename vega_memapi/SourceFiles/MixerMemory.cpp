@@ -7,6 +7,21 @@
 #include <sys/mman.h>
 #include <typeinfo>
 
+// The leak checker looks for pointers on the heap, the stacks and the
+// program's own data, not in pages mapped apart: the area buffers, which hold
+// the memory's pointer tables, are shown to it.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VEGA_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(VEGA_LEAK_CHECKED)
+#define VEGA_LEAK_CHECKED 1
+#endif
+#ifdef VEGA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vega {
 
 namespace {
@@ -95,6 +110,9 @@ void UnmapPages(void* pages, size_t bytes)
 
 void MemAreaStorage::Unmap::operator()(uint8_t* p) const
 {
+#ifdef VEGA_LEAK_CHECKED
+    __lsan_unregister_root_region(p, bytes);
+#endif
     UnmapPages(p, bytes);
 }
 
@@ -106,6 +124,9 @@ MemAreaStorage::MemAreaStorage(const MemAreaSizes& sizes)
         if (bytes != 0) {
             uint8_t* data = static_cast<uint8_t*>(MapPages(bytes));
             if (!data) throw std::bad_alloc();
+#ifdef VEGA_LEAK_CHECKED
+            __lsan_register_root_region(data, bytes);
+#endif
             storage[b] = std::unique_ptr<uint8_t[], Unmap>(data, Unmap{bytes});
         }
         set.buffers[b] = {storage[b].get(), bytes};
