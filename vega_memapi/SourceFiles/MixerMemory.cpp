@@ -512,13 +512,13 @@ const MemBytes& BufferOf(const MemImage& image, uint32_t buffer)
 
 constexpr size_t kBitsPerWord = 64;
 
-bool TakenAt(const std::vector<uint64_t>& taken, size_t i)
+bool TakenAt(const MemBits& taken, size_t i)
 {
     return (taken[i / kBitsPerWord] >> (i % kBitsPerWord)) & 1u;
 }
 
 // Marks bytes [begin, end) taken.
-void Take(std::vector<uint64_t>& taken, size_t begin, size_t end)
+void Take(MemBits& taken, size_t begin, size_t end)
 {
     while (begin < end) {
         const size_t word = begin / kBitsPerWord, bit = begin % kBitsPerWord;
@@ -530,7 +530,7 @@ void Take(std::vector<uint64_t>& taken, size_t begin, size_t end)
 }
 
 // The first byte from i on whose bit is set (set) or clear (!set); n when none.
-size_t NextBit(const std::vector<uint64_t>& taken, size_t i, size_t n, bool set)
+size_t NextBit(const MemBits& taken, size_t i, size_t n, bool set)
 {
     while (i < n) {
         uint64_t word = taken[i / kBitsPerWord];
@@ -583,6 +583,7 @@ void CMixerMemory::CaptureBeforeClear(const MemClearLearning& learning, MemClear
     const std::array<const uint8_t*, 8> starts = LiveStarts();
     before.sizes = LiveSizes();
     constexpr size_t kBlock = MemClearBefore::kBlockBytes;
+    size_t kept = 0;
     for (uint32_t buf = 0; buf < 8; ++buf) {
         const uint8_t* x = starts[buf];
         const size_t size = before.sizes[buf];
@@ -591,9 +592,15 @@ void CMixerMemory::CaptureBeforeClear(const MemClearLearning& learning, MemClear
         for (size_t at = 0; at < size; at += kBlock) {
             const size_t n = std::min(kBlock, size - at);
             if (sameSize && std::memcmp(x + at, y1.data() + at, n) == 0) continue;
-            before.blocks.push_back({buf, at, before.bytes.size()});
-            before.bytes.insert(before.bytes.end(), x + at, x + at + n);
+            before.blocks.push_back({buf, at, kept});
+            kept += n;
         }
+    }
+    // The blocks' bytes in one piece, copied once.
+    before.bytes.reserve(kept);
+    for (const MemClearBefore::Block& block : before.blocks) {
+        const uint8_t* x = starts[block.buffer] + block.offset;
+        before.bytes.insert(before.bytes.end(), x, x + std::min(kBlock, before.sizes[block.buffer] - block.offset));
     }
 }
 
@@ -665,7 +672,7 @@ void CMixerMemory::LearnClearOf(MemClearLearning& learning, const std::array<siz
         // The first clear's image is the one after it.
         const uint8_t* y1 = first ? y : BufferOf(learning.first, buf).data();
         const size_t y1Size = first ? ySize : BufferOf(learning.first, buf).size();
-        std::vector<uint64_t>& taken = learning.taken[buf];
+        MemBits& taken = learning.taken[buf];
         if (beforeSizes[buf] != ySize || ySize != y1Size) {
             learning.consistent = false;
             continue;
@@ -724,15 +731,23 @@ MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
     patch.words.assign(words.begin() + ptrdiff_t(std::min(elementWords, words.size())), words.end());
     for (uint32_t buf = 0; buf < 8; ++buf) {
         const MemBytes& y = buf < 7 ? learning.first.buffers[buf] : learning.first.own;
-        const std::vector<uint64_t>& taken = learning.taken[buf];
+        const MemBits& taken = learning.taken[buf];
         const size_t n = y.size();
         if (taken.size() != (n + kBitsPerWord - 1) / kBitsPerWord) continue;
         // Runs of taken bytes.
         for (size_t i = NextBit(taken, 0, n, true); i < n;) {
             const size_t end = NextBit(taken, i, n, false);
-            patch.runs.push_back({buf, i, std::vector<uint8_t>(y.begin() + ptrdiff_t(i), y.begin() + ptrdiff_t(end))});
+            const size_t at = patch.runs.empty() ? 0 : patch.runs.back().at + patch.runs.back().size;
+            patch.runs.push_back({buf, i, at, end - i});
             i = NextBit(taken, end, n, true);
         }
+    }
+    // The bytes in one piece, copied once.
+    patch.bytes.reserve(patch.runs.empty() ? 0 : patch.runs.back().at + patch.runs.back().size);
+    for (const MemPatch::Run& run : patch.runs) {
+        const MemBytes& y = run.buffer < 7 ? learning.first.buffers[run.buffer] : learning.first.own;
+        patch.bytes.insert(patch.bytes.end(), y.begin() + ptrdiff_t(run.offset),
+                           y.begin() + ptrdiff_t(run.offset + run.size));
     }
     return patch;
 }
@@ -742,8 +757,7 @@ void CMixerMemory::ApplyPatch(const MemPatch& patch)
     for (const MemPatch::Run& run : patch.runs) {
         uint8_t* base = run.buffer < 7 ? areas_.buffers[run.buffer].data : ownAreas_.data();
         const size_t bytes = run.buffer < 7 ? areas_.buffers[run.buffer].bytes : ownAreas_.size();
-        if (base && run.offset + run.bytes.size() <= bytes)
-            std::memcpy(base + run.offset, run.bytes.data(), run.bytes.size());
+        if (base && run.offset + run.size <= bytes) std::memcpy(base + run.offset, patch.BytesOf(run), run.size);
     }
     for (uint32_t i = 0; i < elementCount_; ++i) elements_[i]->ReloadPlaneWords();
     for (CElement* e : secondaryElements_) e->ReloadPlaneWords();

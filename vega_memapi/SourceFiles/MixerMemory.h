@@ -174,12 +174,13 @@ struct CollectionShared {
     uint32_t stamp = 0;  // recall planes kept as the one's complement of the excluded planes
 };
 
-// Gives a large copy (a megabyte or more) pages of its own (MapPages), a
-// smaller one the heap.
+// Gives a large copy (64 KB or more) pages of its own (MapPages), a smaller
+// one the heap. Fresh heap pages fault one by one on their first touch, and
+// a fault costs far more than the system filling the same page in a mapping.
 template <class T>
 struct LargeCopyAllocator {
     using value_type = T;
-    static constexpr size_t kMappedFrom = size_t(1) << 20;
+    static constexpr size_t kMappedFrom = size_t(64) << 10;
     LargeCopyAllocator() = default;
     template <class U>
     LargeCopyAllocator(const LargeCopyAllocator<U>&) {}
@@ -200,6 +201,8 @@ struct LargeCopyAllocator {
     bool operator==(const LargeCopyAllocator<U>&) const { return true; }
 };
 using MemBytes = std::vector<uint8_t, LargeCopyAllocator<uint8_t>>;
+// One bit a byte of a buffer, the lowest bit of word 0 for byte 0.
+using MemBits = std::vector<uint64_t, LargeCopyAllocator<uint64_t>>;
 
 // Every byte of a memory's areas with their fill cursors, and the words its
 // elements and suites hold beside them: enough to put the memory's state back
@@ -213,15 +216,18 @@ struct MemImage {
 // What one clear of a memory wrote, to be written again: the runs of bytes
 // in which two images differ, the whole of what a clear writes whole, and
 // the suites' words as they were after (the elements' words follow their
-// copies in the areas).
+// copies in the areas). The runs' bytes lie one after another in bytes.
 struct MemPatch {
     struct Run {
         uint32_t buffer;  // 0-6 the model's buffers, 7 the memory's own areas
         size_t offset;
-        std::vector<uint8_t> bytes;
+        size_t at;        // where its bytes start in bytes
+        size_t size;
     };
     std::vector<Run> runs;
+    MemBytes bytes;
     std::vector<uint32_t> words;
+    const uint8_t* BytesOf(const Run& run) const { return bytes.data() + run.at; }
 };
 
 // What some full clears of a memory wrote: the image after the first, and
@@ -231,7 +237,7 @@ struct MemPatch {
 // what was there before, and no patch can stand for a clear.
 struct MemClearLearning {
     MemImage first;
-    std::array<std::vector<uint64_t>, 8> taken;
+    std::array<MemBits, 8> taken;
     uint32_t clears = 0;
     bool consistent = true;
 };
@@ -250,7 +256,7 @@ struct MemClearBefore {
     MemImage image;
     std::array<size_t, 8> sizes{};
     std::vector<Block> blocks;     // in the order of buffer and offset
-    std::vector<uint8_t> bytes;    // the blocks' bytes, one after another
+    MemBytes bytes;                // the blocks' bytes, one after another
 };
 
 class CMixerMemory {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "MixerMemory.h"
 #include "RackMemory.h"
 
 namespace KestrelHost {
@@ -70,7 +71,8 @@ protected:
     MMS::IField* live_;
     uint32_t entryCount_;
     uint32_t entrySize_ = 0;
-    std::vector<uint8_t> entries_;
+    // Pages mapped in whole: a conversion stores most of the entries.
+    vega::MemBytes entries_;
     std::vector<uint8_t> work_;
     std::vector<uint8_t> ringA_;
     std::array<std::vector<uint8_t>, 2> ringB_;

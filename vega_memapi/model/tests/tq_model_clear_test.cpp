@@ -120,8 +120,9 @@ TEST_F(TqClearPatch, LearningFromTheMemoryLearnsWhatItsImagesDo)
             for (size_t r = 0; r < a.runs.size(); ++r) {
                 EXPECT_EQ(a.runs[r].buffer, b.runs[r].buffer);
                 EXPECT_EQ(a.runs[r].offset, b.runs[r].offset);
-                EXPECT_EQ(a.runs[r].bytes, b.runs[r].bytes);
+                EXPECT_EQ(a.runs[r].size, b.runs[r].size);
             }
+            EXPECT_EQ(a.bytes, b.bytes);
         }
     }
 }
@@ -183,10 +184,11 @@ TEST_F(TqClearPatch, PatchRunsAreTheRunsOfBytesAClearChanged)
     memory.LearnClear(learning, before, after);
     ASSERT_TRUE(learning.consistent);
     std::vector<std::pair<size_t, size_t>> runs;
-    for (const MemPatch::Run& run : memory.PatchFromLearning(learning).runs)
+    const MemPatch patch = memory.PatchFromLearning(learning);
+    for (const MemPatch::Run& run : patch.runs)
         if (run.buffer == kStore) {
-            runs.push_back({run.offset, run.bytes.size()});
-            EXPECT_TRUE(std::equal(run.bytes.begin(), run.bytes.end(),
+            runs.push_back({run.offset, run.size});
+            EXPECT_TRUE(std::equal(patch.BytesOf(run), patch.BytesOf(run) + run.size,
                                    after.buffers[kStore].begin() + ptrdiff_t(run.offset)));
         }
     std::vector<std::pair<size_t, size_t>> expected;
