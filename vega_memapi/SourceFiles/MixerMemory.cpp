@@ -749,15 +749,37 @@ MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
         patch.bytes.insert(patch.bytes.end(), y.begin() + ptrdiff_t(run.offset),
                            y.begin() + ptrdiff_t(run.offset + run.size));
     }
+    // Pieces of whole cache lines of zeros, or of other bytes.
+    constexpr size_t kLine = 64;
+    for (const MemPatch::Run& run : patch.runs) {
+        const uint8_t* data = patch.BytesOf(run);
+        const size_t end = run.offset + run.size;
+        for (size_t i = run.offset; i < end;) {
+            const size_t lineEnd = std::min(end, (i / kLine + 1) * kLine);
+            const bool zero = std::all_of(data + (i - run.offset), data + (lineEnd - run.offset),
+                                          [](uint8_t b) { return b == 0; });
+            MemPatch::Piece* last = patch.pieces.empty() ? nullptr : &patch.pieces.back();
+            if (last && last->buffer == run.buffer && last->offset + last->size == i &&
+                (last->at == MemPatch::Piece::kZeros) == zero)
+                last->size += lineEnd - i;
+            else
+                patch.pieces.push_back({run.buffer, i, lineEnd - i, zero ? MemPatch::Piece::kZeros : run.at + (i - run.offset)});
+            i = lineEnd;
+        }
+    }
     return patch;
 }
 
 void CMixerMemory::ApplyPatch(const MemPatch& patch)
 {
-    for (const MemPatch::Run& run : patch.runs) {
-        uint8_t* base = run.buffer < 7 ? areas_.buffers[run.buffer].data : ownAreas_.data();
-        const size_t bytes = run.buffer < 7 ? areas_.buffers[run.buffer].bytes : ownAreas_.size();
-        if (base && run.offset + run.size <= bytes) std::memcpy(base + run.offset, patch.BytesOf(run), run.size);
+    for (const MemPatch::Piece& piece : patch.pieces) {
+        uint8_t* base = piece.buffer < 7 ? areas_.buffers[piece.buffer].data : ownAreas_.data();
+        const size_t bytes = piece.buffer < 7 ? areas_.buffers[piece.buffer].bytes : ownAreas_.size();
+        if (!base || piece.offset + piece.size > bytes) continue;
+        if (piece.at == MemPatch::Piece::kZeros)
+            std::memset(base + piece.offset, 0, piece.size);
+        else
+            std::memcpy(base + piece.offset, patch.bytes.data() + piece.at, piece.size);
     }
     for (uint32_t i = 0; i < elementCount_; ++i) elements_[i]->ReloadPlaneWords();
     for (CElement* e : secondaryElements_) e->ReloadPlaneWords();

@@ -228,6 +228,16 @@ struct MemPatch {
     MemBytes bytes;
     std::vector<uint32_t> words;
     const uint8_t* BytesOf(const Run& run) const { return bytes.data() + run.at; }
+    // The runs as they are written: a clear leaves most of what it writes
+    // zero, and a piece of zeros is filled rather than copied.
+    struct Piece {
+        static constexpr size_t kZeros = ~size_t(0);
+        uint32_t buffer;
+        size_t offset;
+        size_t size;
+        size_t at;  // where its bytes start in bytes; kZeros when all are zero
+    };
+    std::vector<Piece> pieces;
 };
 
 // What some full clears of a memory wrote: the image after the first, and
