@@ -174,33 +174,44 @@ struct CollectionShared {
     uint32_t stamp = 0;  // recall planes kept as the one's complement of the excluded planes
 };
 
-// Gives a large copy (64 KB or more) pages of its own (MapPages), a smaller
-// one the heap. Fresh heap pages fault one by one on their first touch, and
-// a fault costs far more than the system filling the same page in a mapping.
-template <class T>
+// Gives a large copy (64 KB or more, or of any size from MappedFrom) pages
+// of its own (MapPages), a smaller one the heap. Fresh heap pages fault one
+// by one on their first touch, and a fault costs far more than the system
+// filling the same page in a mapping.
+template <class T, size_t MappedFrom = size_t(64) << 10>
 struct LargeCopyAllocator {
     using value_type = T;
-    static constexpr size_t kMappedFrom = size_t(64) << 10;
+    template <class U>
+    struct rebind {
+        using other = LargeCopyAllocator<U, MappedFrom>;
+    };
+    static constexpr size_t kMappedFrom = MappedFrom;
     LargeCopyAllocator() = default;
     template <class U>
-    LargeCopyAllocator(const LargeCopyAllocator<U>&) {}
+    LargeCopyAllocator(const LargeCopyAllocator<U, MappedFrom>&) {}
     T* allocate(size_t n)
     {
-        if (n * sizeof(T) < kMappedFrom) return std::allocator<T>().allocate(n);
+        if (Heap(n)) return std::allocator<T>().allocate(n);
         if (void* pages = MapPages(n * sizeof(T))) return static_cast<T*>(pages);
         throw std::bad_alloc();
     }
     void deallocate(T* p, size_t n)
     {
-        if (n * sizeof(T) < kMappedFrom)
+        if (Heap(n))
             std::allocator<T>().deallocate(p, n);
         else
             UnmapPages(p, n * sizeof(T));
     }
     template <class U>
-    bool operator==(const LargeCopyAllocator<U>&) const { return true; }
+    bool operator==(const LargeCopyAllocator<U, MappedFrom>&) const { return true; }
+
+private:
+    static bool Heap(size_t n) { return n == 0 || n * sizeof(T) < kMappedFrom; }
 };
 using MemBytes = std::vector<uint8_t, LargeCopyAllocator<uint8_t>>;
+// Bytes in pages of their own whatever their size: for buffers filled in
+// a conversion from end to end.
+using MappedBytes = std::vector<uint8_t, LargeCopyAllocator<uint8_t, 1>>;
 // One bit a byte of a buffer, the lowest bit of word 0 for byte 0.
 using MemBits = std::vector<uint64_t, LargeCopyAllocator<uint64_t>>;
 
@@ -435,7 +446,7 @@ private:
     MemAreaSet areas_;
     std::array<AreaSlot, kAreaSlots> slots_{};
     uint8_t* overflowCounter_ = nullptr;
-    std::vector<uint8_t> ownAreas_;  // kAreaSetup, kAreaSystem, kAreaPlanesB
+    MemBytes ownAreas_;  // kAreaSetup, kAreaSystem, kAreaPlanesB
     CollectionShared collectionShared_;
     MemModelTable model_;
     MemModelExtras extras_;

@@ -72,7 +72,7 @@ protected:
     uint32_t entryCount_;
     uint32_t entrySize_ = 0;
     // Pages mapped in whole: a conversion stores most of the entries.
-    vega::MemBytes entries_;
+    vega::MappedBytes entries_;
     std::vector<uint8_t> work_;
     std::vector<uint8_t> ringA_;
     std::array<std::vector<uint8_t>, 2> ringB_;
