@@ -713,8 +713,10 @@ void CMixerMemory::LearnClearOf(MemClearLearning& learning, const std::array<siz
             const size_t n = std::min(kBlock, ySize - at);
             const uint8_t* x = beforeBlock(buf, at);
             // Most of a memory is neither changed by a clear nor written
-            // differently by two.
-            if (std::memcmp(x, &y[at], n) == 0 && (first || std::memcmp(&y[at], &y1[at], n) == 0)) continue;
+            // differently by two. Where the bytes before are the first
+            // clear's image itself, bytes alike to them are alike to it.
+            if (std::memcmp(x, &y[at], n) == 0 && (first || x == &y1[at] || std::memcmp(&y[at], &y1[at], n) == 0))
+                continue;
             for (size_t i = at; i < at + n; ++i) {
                 if (x[i - at] != y[i]) Take(taken, i, i + 1);
                 if (TakenAt(taken, i) && y[i] != y1[i]) learning.consistent = false;
