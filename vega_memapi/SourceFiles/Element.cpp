@@ -1081,12 +1081,25 @@ MemStatus CElement::MarkChangedCore(uint32_t ch, uint32_t prm, uint32_t planes, 
     const bool grouped = groupBit < desc_.head.groupBitCount;
     const uint32_t groupPlaneBit = ch * desc_.head.groupBitCount + groupBit;
     const uint32_t valueBit = ch * desc_.head.paramCount + prm;
-    for (uint32_t marks = planes & keptPlanes_ & ((1u << kPlaneCount) - 1); marks != 0; marks &= marks - 1) {
+    uint32_t marks = planes & keptPlanes_ & ((1u << kPlaneCount) - 1);
+    if (marks & 1u) {
+        marks &= ~1u;
+        if (grouped) {
+            SetBit(planes_[0], groupPlaneBit);
+            word |= 1u;
+            if (uint8_t* summary = summaries_[0]) SetBit(summary, groupBit);
+        }
+    }
+    // The other planes share the byte and bit of the value and of its summary.
+    word |= marks;
+    const uint32_t valueByte = valueBit >> 3;
+    const uint8_t valueMask = uint8_t(1u << (valueBit & 7));
+    const uint32_t summaryByte = prm >> 3;
+    const uint8_t summaryMask = uint8_t(1u << (prm & 7));
+    for (; marks != 0; marks &= marks - 1) {
         const uint32_t p = uint32_t(std::countr_zero(marks));
-        if (p == 0 && !grouped) continue;
-        SetBit(planes_[p], p == 0 ? groupPlaneBit : valueBit);
-        word |= 1u << p;
-        if (uint8_t* summary = summaries_[p]) SetBit(summary, p == 0 ? groupBit : prm);
+        planes_[p][valueByte] |= valueMask;
+        if (uint8_t* summary = summaries_[p]) summary[summaryByte] |= summaryMask;
     }
     SetChangedWord(word);
     if (notify && post && IsActiveForEvents() && !Context().bulkWrite) {

@@ -409,10 +409,75 @@ MemStatus CLibraryBase::ReadLayoutValue(uint32_t rt, uint32_t elementId, uint32_
                                         const uint8_t* record)
 {
     if (!record) return kMemNotSupported;
+    LayoutPlace place;
+    if (FindLayoutPlace(rt, GetRecordVersion(record), elementId, prm, ch, &place)) {
+        *out = place.status == kMemOk ? ReadStoredValue(record + place.offset, place.valueType, place.index) : 0;
+        return place.status;
+    }
     MemStatus s = CCollectionBase::ReadLayoutValue(rt, elementId, prm, ch, out, record);
     for (uint32_t other = 0; s == kMemOutOfRange && other < GetRecordTypeCount(); ++other)
         if (other != rt) s = CCollectionBase::ReadLayoutValue(other, elementId, prm, ch, out, record);
     return s;
+}
+
+// The walk of ReadLayoutValue above over the record types, taking the place
+// instead of the value. False where it cannot be kept (no memory, or an
+// element the model does not have): the read then walks as it always did.
+bool CLibraryBase::FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
+                                   LayoutPlace* place)
+{
+    CMixerMemory* memory = GetMemory();
+    if (!memory) return false;
+    const std::lock_guard<std::mutex> guard(placesLock_);
+    const RecordTypeDesc* rows = GetRow(0);
+    const uint32_t rowCount = GetRecordTypeCount();
+    const MemModelTable* model = &memory->Model();
+    if (rows != placesRows_ || rowCount != placesRowCount_ || model != placesModel_) {
+        places_.fill(LayoutPlace{});
+        placesRows_ = rows;
+        placesRowCount_ = rowCount;
+        placesModel_ = model;
+    }
+    uint32_t hash = ((elementId * 0x9E3779B1u) ^ (prm * 0x85EBCA77u) ^ (ch * 0xC2B2AE3Du) ^ (rt << 7)) + version;
+    hash ^= hash >> 15;
+    LayoutPlace& kept = places_[hash % kLayoutPlaces];
+    if (kept.known && kept.rt == rt && kept.version == version && kept.elementId == elementId && kept.prm == prm &&
+        kept.ch == ch) {
+        *place = kept;
+        return true;
+    }
+    LayoutPlace found;
+    found.rt = rt;
+    found.version = version;
+    found.elementId = elementId;
+    found.prm = prm;
+    found.ch = ch;
+    auto locate = [&](uint32_t type) -> MemStatus {
+        if (!GetRow(type)) return kMemOutOfRange;
+        const RecordLayout* layout = GetLayout(type, version);
+        if (!layout) return kMemUnknownLayout;
+        uint32_t offset = 0;
+        uint32_t bit = 0;
+        const MemStatus s = LocateInLayout(layout, elementId, prm, ch, &offset, &bit, nullptr);
+        if (s == kMemOk) {
+            found.offset = offset;
+            found.index = bit;
+        }
+        return s;
+    };
+    found.status = locate(rt);
+    for (uint32_t other = 0; found.status == kMemOutOfRange && other < rowCount; ++other)
+        if (other != rt) found.status = locate(other);
+    if (found.status == kMemOk) {
+        CElement* element = memory->GetElement(elementId);
+        if (!element) return false;
+        found.valueType = element->GetValueType(prm);
+        if (found.valueType != kTypeBit) found.index = 0;
+    }
+    found.known = true;
+    kept = found;
+    *place = found;
+    return true;
 }
 
 // ---------------------------------------------------------------- store

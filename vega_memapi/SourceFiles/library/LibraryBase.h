@@ -11,7 +11,9 @@
 // order table (libraries with an edit state) or taken as they are.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <mutex>
 
 #include "CollectionBase.h"
 #include "LibrarySettings.h"
@@ -281,8 +283,31 @@ protected:
     bool libraryReady_ = false;
 
 private:
+    // Where a value of a record lies, as ReadLayoutValue finds it over the
+    // record types: it follows from the type asked first, the record's layout
+    // version and the value's address alone (the layouts are the model's and
+    // never change), so it is kept; the value itself is read from the record
+    // each time.
+    struct LayoutPlace {
+        bool known = false;
+        uint16_t version = 0;
+        uint8_t valueType = 0;
+        uint32_t rt = 0, elementId = 0, prm = 0, ch = 0;
+        MemStatus status = kMemOk;
+        uint32_t offset = 0, index = 0;
+    };
+    static constexpr uint32_t kLayoutPlaces = 256;
+    bool FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
+                         LayoutPlace* place);
+
     LibraryUndoSlot slots_[3];
     LibraryEditState editState_;
+    std::mutex placesLock_;
+    // The record types and model the kept places were found with.
+    const RecordTypeDesc* placesRows_ = nullptr;
+    uint32_t placesRowCount_ = 0;
+    const MemModelTable* placesModel_ = nullptr;
+    std::array<LayoutPlace, kLayoutPlaces> places_{};
 };
 
 // Whether a recall-all runs in any library of the memory.

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "CollectionBase.h"
 #include "DescParsers.h"
 #include "LibraryFactory.h"
+#include "RecordChecksum.h"
+#include "library/LibraryBase.h"
 #include "TqModelTable.h"
 #include "TqRules.h"
 #include "TqRulesWiring.h"
@@ -166,6 +169,66 @@ TEST_F(TqDefaults, EffectTitleFollowsTheRacksType)
     EXPECT_EQ(racks->GetDefaultValue(2, 0), Word("Echo"));
     racks->WriteRawValue(2, 10, 63, 0);
     EXPECT_EQ(racks->GetDefaultValue(2, 0), 0);
+}
+
+// The dynamics defaults come from the preset entries of the dynamics
+// library. A library keeps where each value of a record lies and reads the
+// record each time: every read agrees with a walk over the record types, a
+// changed record is read anew, and a record of another layout version is not
+// read at the place found for the first.
+TEST_F(TqDefaults, DynamicsLibraryReadsAgreeWithTheWalkOverRecordTypes)
+{
+    auto* lib = dynamic_cast<CLibraryBase*>(memory.GetLibrary(7));
+    ASSERT_NE(lib, nullptr);
+    auto walkFrom = [&](uint32_t first, const uint8_t* record, uint32_t id, uint32_t p, uint32_t c, int32_t* v) {
+        MemStatus s = lib->CCollectionBase::ReadLayoutValue(first, id, p, c, v, record);
+        for (uint32_t rt = 0; s == kMemOutOfRange && rt < lib->GetRecordTypeCount(); ++rt)
+            if (rt != first) s = lib->CCollectionBase::ReadLayoutValue(rt, id, p, c, v, record);
+        return s;
+    };
+    auto walk = [&](const uint8_t* record, uint32_t id, uint32_t p, uint32_t c, int32_t* v) {
+        return walkFrom(lib->GetRecordVariant(record), record, id, p, c, v);
+    };
+    constexpr size_t kHeader = 28;  // title, version, variant, header length
+    uint32_t found = 0, wrong = 0;
+    for (uint32_t entry : {1u, 2u, 5u, 6u, 7u, 8u, 9u}) {
+        uint8_t* preset = nullptr;
+        ASSERT_EQ(lib->GetEntryPointer(entry, &preset), kMemOk) << entry;
+        std::vector<uint8_t> record(preset, preset + lib->GetDataSize());
+        for (uint32_t id : {61u, 64u, 88u, 105u, 119u, 157u})
+            for (uint32_t p = 0; p < 20; ++p)
+                for (uint32_t c : {0u, 1u, 3u}) {
+                    int32_t slow = -7, v = -7, again = -7;
+                    const MemStatus s = walk(preset, id, p, c, &slow);
+                    const MemStatus first = lib->GetEntryValue(entry, id, c, p, &v);
+                    const MemStatus second = lib->GetLayoutValue(record.data(), id, p, c, &again);
+                    if (s != first || s != second || (s == kMemOk && (v != slow || again != slow))) {
+                        if (wrong++ < 3) ADD_FAILURE() << entry << " " << id << "/" << c << "/" << p;
+                        continue;
+                    }
+                    if (s != kMemOk) continue;
+                    ++found;
+                    // The same header, other values: the read follows the record.
+                    for (size_t i = kHeader; i < record.size(); ++i) record[i] = uint8_t(~record[i]);
+                    walk(record.data(), id, p, c, &slow);
+                    lib->GetLayoutValue(record.data(), id, p, c, &again);
+                    if (again != slow && wrong++ < 3) ADD_FAILURE() << "changed " << entry << " " << id << "/" << p;
+                    for (size_t i = kHeader; i < record.size(); ++i) record[i] = uint8_t(~record[i]);
+                }
+        EXPECT_EQ(wrong, 0u) << entry;
+        // Read as another record type first, and as a layout version the
+        // model does not have, the same address is found by the walk again.
+        int32_t v = -7, slow = -7;
+        ASSERT_EQ(lib->GetLayoutValue(record.data(), 61, 9, 0, &v), kMemOk) << entry;
+        for (uint32_t rt = 0; rt <= lib->GetRecordTypeCount(); ++rt) {
+            const MemStatus s = walkFrom(rt, record.data(), 61, 9, 0, &slow);
+            EXPECT_EQ(lib->ReadLayoutValue(rt, 61, 9, 0, &v, record.data()), s) << entry << " " << rt;
+            EXPECT_EQ(v, slow) << entry << " " << rt;
+        }
+        SetRecordLayoutVersion(record.data(), 0xFFFE);
+        EXPECT_EQ(lib->GetLayoutValue(record.data(), 61, 9, 0, &v), kMemUnknownLayout) << entry;
+    }
+    EXPECT_GT(found, 200u);
 }
 
 }  // namespace
