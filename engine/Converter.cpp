@@ -323,27 +323,27 @@ void Converter::ReadSource(IMixer* source, const QString& path) {
     reportStatus("Loading file");
     updateProgress(1);
 
-    // The buffer is left as it comes: every byte of it is read from the
-    // file before the decoder sees it, and a short read ends the run.
+    // Every byte of the buffer is read from the file before the decoder
+    // sees it, and a short read ends the run.
     const std::size_t bytes = static_cast<std::size_t>(size);
-    const std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(bytes);
+    const SourceBuffer data(bytes);
 
     // A file that is not a console file at all is refused from its first
     // bytes, before the rest is read.
     const std::size_t headerBytes = std::min<std::size_t>(bytes, kContainerHeaderSize);
-    if (file.read(data.get(), static_cast<qint64>(headerBytes)) != static_cast<qint64>(headerBytes))
+    if (file.read(data.data(), static_cast<qint64>(headerBytes)) != static_cast<qint64>(headerBytes))
         throw new IOException("Cannot read data");
-    if (const std::string problem = containerHeaderProblem(data.get(), headerBytes, size); !problem.empty())
+    if (const std::string problem = containerHeaderProblem(data.data(), headerBytes, size); !problem.empty())
         throw new DecodeException("Not a " + id + " console file: " + latin1(path) + ": " + problem, id);
 
     const qint64 rest = size - static_cast<qint64>(headerBytes);
     // A short read would hand the decoder a cut file.
-    if (rest > 0 && file.read(data.get() + headerBytes, rest) != rest)
+    if (rest > 0 && file.read(data.data() + headerBytes, rest) != rest)
         throw new IOException("Cannot read data: the file ended before its full size was read");
     file.close();
 
     // Both passes read the one copy of the file.
-    const std::span<const char> whole(data.get(), bytes);
+    const std::span<const char> whole(data.data(), bytes);
     std::vector<char> taken;
     ReadSourceRecords(source, whole, 0, ReadPass::Add, taken);
     ReadSourceRecords(source, whole, CurrentCopyEntry, ReadPass::Cache, taken);

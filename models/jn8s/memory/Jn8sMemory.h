@@ -854,12 +854,14 @@ public:
     CCollectionBase* Collection(uint32_t n) const { return memory_->GetCollection(n); }
 
 private:
-    // Zeroed pages from the system: what the memory never touches costs
-    // neither time nor resident memory.
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
+    // Zeroed pages mapped in whole when the store is made (large ones where
+    // the system gives them): a conversion reads and writes nearly every
+    // page of the buffers, and one fault a page costs more than its zeroing.
+    struct Unmap {
+        size_t bytes;
+        void operator()(uint8_t* p) const;
     };
-    std::array<std::unique_ptr<uint8_t[], Free>, 3> buffers_;
+    std::array<std::unique_ptr<uint8_t[], Unmap>, 3> buffers_;
     std::unique_ptr<CMixerMemory> memory_;
 };
 

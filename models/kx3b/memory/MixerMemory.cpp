@@ -10,6 +10,13 @@
 #include "LibraryBase.h"
 #include "MemoryProcs.h"
 
+// Pages of the shared memory library (whose header has this one's name):
+// zeroed, mapped in whole now; UnmapPages takes the same bytes back.
+namespace vega {
+void* MapPages(size_t bytes);
+void UnmapPages(void* pages, size_t bytes);
+}  // namespace vega
+
 namespace kx3b {
 
 namespace {
@@ -333,9 +340,14 @@ Status CMixerMemory::SetSelectionIndex(uint32_t kind, uint32_t value, uint32_t)
     return m_selection == value ? kUnchanged : kOk;
 }
 
+void MemoryStore::Unmap::operator()(uint8_t* p) const
+{
+    vega::UnmapPages(p, CMixerMemory::kBufferBSize);
+}
+
 MemoryStore::MemoryStore(const ModelTable* table)
     : m_a(CMixerMemory::kBufferASize), m_c(CMixerMemory::kBufferCSize), m_counters(CMixerMemory::kCountersSize),
-      m_b(static_cast<uint8_t*>(std::calloc(CMixerMemory::kBufferBSize, 1))), m_memory(new CMixerMemory)
+      m_b(static_cast<uint8_t*>(vega::MapPages(CMixerMemory::kBufferBSize))), m_memory(new CMixerMemory)
 {
     if (m_b == nullptr)
         throw std::bad_alloc();

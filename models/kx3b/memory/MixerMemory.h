@@ -184,12 +184,14 @@ public:
     int32_t InitStatus() const { return m_status; }
 
 private:
-    struct FreeBytes {
-        void operator()(uint8_t* p) const { std::free(p); }
+    struct Unmap {
+        void operator()(uint8_t* p) const;
     };
     std::vector<uint8_t> m_a, m_c, m_counters;
-    // The library entries: allocated zeroed, and left untouched until used.
-    std::unique_ptr<uint8_t, FreeBytes> m_b;
+    // The library entries: zeroed pages mapped in whole when the store is
+    // made (large ones where the system gives them), as a show fills most of
+    // them and one fault a page costs more than its zeroing.
+    std::unique_ptr<uint8_t, Unmap> m_b;
     std::unique_ptr<CMixerMemory> m_memory;
     int32_t m_status = 0;
 };
