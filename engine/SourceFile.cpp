@@ -1,7 +1,8 @@
 #include "SourceFile.h"
 
 #include <new>
-#include <sys/mman.h>
+
+#include "MappedPages.h"
 
 namespace engine {
 
@@ -17,47 +18,14 @@ constexpr unsigned char kIndexChunk = 2;
 
 }  // namespace
 
-namespace {
-constexpr std::size_t kPage = 4096;
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-
-// Whole large pages from one on, whole pages below.
-std::size_t mappedLength(std::size_t bytes) {
-    const std::size_t unit = bytes >= kLargePage ? kLargePage : kPage;
-    return (bytes + unit - 1) & ~(unit - 1);
-}
-
-char* mapPages(std::size_t length) {
-    // Large pages need a start on their own boundary: the map is made one
-    // large page longer and cut to it.
-    const bool large = length >= kLargePage;
-    const std::size_t reserve = large ? length + kLargePage : length;
-    void* map = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED)
-        throw std::bad_alloc();
-    char* start = static_cast<char*>(map);
-    if (large) {
-        const auto at = reinterpret_cast<std::uintptr_t>(start);
-        const std::size_t lead = ((at + kLargePage - 1) & ~std::uintptr_t(kLargePage - 1)) - at;
-        if (lead)
-            munmap(start, lead);
-        if (reserve - lead - length)
-            munmap(start + lead + length, reserve - lead - length);
-        start += lead;
-        madvise(start, length, MADV_HUGEPAGE);
-    }
-    // Without it every page faults on its first touch.
-    madvise(start, length, MADV_POPULATE_WRITE);
-    return start;
-}
-}  // namespace
-
 void SourceBuffer::Unmap::operator()(char* p) const {
-    munmap(p, length);
+    vega::UnmapPages(p, length);
 }
 
-SourceBuffer::SourceBuffer(std::size_t bytes) : size_(bytes), data_(nullptr, Unmap{mappedLength(bytes ? bytes : 1)}) {
-    data_.reset(mapPages(data_.get_deleter().length));
+SourceBuffer::SourceBuffer(std::size_t bytes) : size_(bytes), data_(nullptr, Unmap{bytes ? bytes : 1}) {
+    data_.reset(static_cast<char*>(vega::MapPages(data_.get_deleter().length)));
+    if (!data_)
+        throw std::bad_alloc();
 }
 
 // The same first steps a model's decoder takes when it opens a file: a header

@@ -1,3 +1,9 @@
+# Zeroed pages mapped in whole, for the large buffers of memories, encoders and
+# source files (the engine takes them too).
+add_library(vega_pages STATIC SourceFiles/pages/MappedPages.cpp)
+target_include_directories(vega_pages PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles/pages)
+target_compile_options(vega_pages PRIVATE -Wall -Wextra)
+
 # The console memory core: memory, model table, elements, callback stacks and
 # the value rules of the TQ family.
 add_library(vega_memapi STATIC
@@ -13,7 +19,7 @@ add_library(vega_memapi STATIC
   SourceFiles/ModelTableBuilder.cpp
 )
 target_include_directories(vega_memapi PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles)
-target_link_libraries(vega_memapi PUBLIC olib)
+target_link_libraries(vega_memapi PUBLIC olib vega_pages)
 target_compile_options(vega_memapi PRIVATE -Wall -Wextra)
 
 mixport_add_gtest(vega_memapi_memory_tests

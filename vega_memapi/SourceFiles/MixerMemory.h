@@ -14,6 +14,7 @@
 #include "CallbackStack.h"
 #include "ConsoleModel.h"
 #include "Element.h"
+#include "MappedPages.h"
 #include "MemCollectionInterface.h"
 #include "MemRevision.h"
 
@@ -50,12 +51,6 @@ struct MemAreaSet {
     static size_t RequiredBytes(const MemAreaSizes& sizes, uint32_t buffer);
 };
 
-// Zeroed pages mapped in whole from the system now (large pages where it
-// gives them), for a memory's buffers and their large copies: one fault a
-// page costs more than filling it. MapPages gives null when the system has
-// none; UnmapPages takes the same bytes back.
-void* MapPages(size_t bytes);
-void UnmapPages(void* pages, size_t bytes);
 
 // Model buffers, each in pages of its own; convenient for models and tests.
 struct MemAreaStorage {

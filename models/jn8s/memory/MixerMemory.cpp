@@ -9,22 +9,7 @@
 #include "Jn8sProcs.h"
 #include "Jn8sSupport.h"
 #include "Jn8sTables.h"
-#include "MixerMemory.h"
-
-// The leak checker looks for pointers on the heap, the stacks and the
-// program's own data, not in pages mapped apart: the buffers, which hold the
-// memory's pointer tables, are shown to it.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define JN8S_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(JN8S_LEAK_CHECKED)
-#define JN8S_LEAK_CHECKED 1
-#endif
-#ifdef JN8S_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "MappedPages.h"
 
 namespace jn8s {
 
@@ -279,20 +264,14 @@ bool CMixerMemory::IsSecondEdition() const
 
 void MemoryStore::Unmap::operator()(uint8_t* p) const
 {
-#ifdef JN8S_LEAK_CHECKED
-    __lsan_unregister_root_region(p, bytes);
-#endif
-    vega::UnmapPages(p, bytes);
+    vega::UnmapPointerPages(p, bytes);
 }
 
 MemoryStore::MemoryStore(const MemModelTable* table)
 {
     for (int i = 0; i < 3; ++i) {
-        uint8_t* pages = static_cast<uint8_t*>(vega::MapPages(kBufferBytes[i]));
+        uint8_t* pages = static_cast<uint8_t*>(vega::MapPointerPages(kBufferBytes[i]));
         if (!pages) throw std::bad_alloc();
-#ifdef JN8S_LEAK_CHECKED
-        __lsan_register_root_region(pages, kBufferBytes[i]);
-#endif
         buffers_[i] = std::unique_ptr<uint8_t[], Unmap>(pages, Unmap{kBufferBytes[i]});
     }
     uint8_t* b[3] = {buffers_[0].get(), buffers_[1].get(), buffers_[2].get()};

@@ -8,14 +8,8 @@
 #include "Element.h"
 #include "LH5Decomp.h"
 #include "LibraryBase.h"
+#include "MappedPages.h"
 #include "MemoryProcs.h"
-
-// Pages of the shared memory library (whose header has this one's name):
-// zeroed, mapped in whole now; UnmapPages takes the same bytes back.
-namespace vega {
-void* MapPages(size_t bytes);
-void UnmapPages(void* pages, size_t bytes);
-}  // namespace vega
 
 namespace kx3b {
 
