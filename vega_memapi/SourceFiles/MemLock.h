@@ -11,17 +11,26 @@ namespace vega {
 class TLock {
 public:
     virtual ~TLock() = default;
+    // False for a lock that does nothing: a guard then makes no call at all.
+    bool Holds() const { return holds_; }
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
     virtual uint32_t TryState() { return 0; }
     virtual uint16_t GetId() const = 0;
     virtual uint8_t GetContextIndex() const = 0;
+
+protected:
+    TLock() = default;
+    explicit TLock(bool holds) : holds_(holds) {}
+
+private:
+    bool holds_ = true;
 };
 
 // The lock of a memory used by one thread only: does nothing.
 class TLockNone final : public TLock {
 public:
-    explicit TLockNone(uint16_t id = 0) : id_(id) {}
+    explicit TLockNone(uint16_t id = 0) : TLock(false), id_(id) {}
     void Lock() override {}
     void Unlock() override {}
     uint16_t GetId() const override { return id_; }
@@ -48,7 +57,7 @@ private:
 // Scoped hold of an optional lock.
 class MemLockGuard {
 public:
-    explicit MemLockGuard(TLock* lock) : lock_(lock)
+    explicit MemLockGuard(TLock* lock) : lock_(lock && lock->Holds() ? lock : nullptr)
     {
         if (lock_) lock_->Lock();
     }

@@ -4,6 +4,7 @@
 // monitor source, insert-use flags, WB port flags, receiver refresh, and the
 // per-memory rule state.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -28,6 +29,13 @@ std::map<const CMixerMemory*, TqRuleState*>& Registry()
     static std::map<const CMixerMemory*, TqRuleState*> r;
     return r;
 }
+// Moves on whenever a binding comes or goes (under the registry lock), so an
+// answer kept from before is never taken for the registry as it is now.
+std::atomic<uint64_t>& RegistryGeneration()
+{
+    static std::atomic<uint64_t> generation{1};
+    return generation;
+}
 }  // namespace
 
 TqRuleState::TqRuleState(CMixerMemory& m)
@@ -41,6 +49,7 @@ TqRuleBinding::TqRuleBinding(CMixerMemory& memory) : state_(std::make_unique<TqR
 {
     std::lock_guard<std::mutex> g(RegistryLock());
     Registry()[&memory] = state_.get();
+    RegistryGeneration().fetch_add(1, std::memory_order_release);
     memory.SetPermission(state_->permission.get());
     memory.SetSoloState(state_->solo.get());
 }
@@ -50,6 +59,7 @@ TqRuleBinding::~TqRuleBinding()
     std::lock_guard<std::mutex> g(RegistryLock());
     auto it = Registry().find(&state_->memory);
     if (it != Registry().end() && it->second == state_.get()) Registry().erase(it);
+    RegistryGeneration().fetch_add(1, std::memory_order_release);
     if (state_->memory.GetPermission() == state_->permission.get()) state_->memory.SetPermission(nullptr);
     if (state_->memory.GetSoloState() == state_->solo.get()) state_->memory.SetSoloState(nullptr);
 }
@@ -57,9 +67,21 @@ TqRuleBinding::~TqRuleBinding()
 TqRuleState* StateOf(CMixerMemory* memory)
 {
     if (!memory) return nullptr;
+    // The rules ask for the state of one memory many times a value: the last
+    // answer of this thread stands while no binding came or went since.
+    struct Last {
+        const CMixerMemory* memory = nullptr;
+        TqRuleState* state = nullptr;
+        uint64_t generation = 0;
+    };
+    thread_local Last last;
+    if (last.memory == memory && last.generation == RegistryGeneration().load(std::memory_order_acquire))
+        return last.state;
     std::lock_guard<std::mutex> g(RegistryLock());
     auto it = Registry().find(memory);
-    return it == Registry().end() ? nullptr : it->second;
+    TqRuleState* state = it == Registry().end() ? nullptr : it->second;
+    last = {memory, state, RegistryGeneration().load(std::memory_order_relaxed)};
+    return state;
 }
 TqRuleState* StateOf(CElement* const* elements) { return StateOf(MemoryOf(elements)); }
 

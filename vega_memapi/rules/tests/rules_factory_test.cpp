@@ -1,4 +1,6 @@
 // Factory settings after a clear, and the initial values derived after Init and every clear.
+#include <thread>
+
 #include "rules_fixture.h"
 
 namespace vega::tq::test {
@@ -89,6 +91,43 @@ TEST(ModelTableShapes, OnlySceneElementsHoldLessThanTheRulesUse)
     if (!OnModelTable()) GTEST_SKIP() << "runs on the model table";
     RulesMemory mem;
     ExpectOnlySceneElementsHoldLess(mem.M(), PartialTqTable());
+}
+
+}  // namespace
+}  // namespace vega::tq::test
+
+namespace vega::tq::test {
+namespace {
+
+// The state a memory's rules find follows its bindings as they come and go,
+// on every thread, however often it was asked before.
+TEST(RuleState, FollowsTheBindingsOfAMemory)
+{
+    CMixerMemory memory;
+    CMixerMemory other;
+    EXPECT_EQ(StateOf(&memory), nullptr);
+    TqRuleState* first = nullptr;
+    {
+        TqRuleBinding binding(memory);
+        first = &binding.State();
+        EXPECT_EQ(StateOf(&memory), first);
+        EXPECT_EQ(StateOf(&memory), first);
+        EXPECT_EQ(StateOf(&other), nullptr);
+        EXPECT_EQ(StateOf(&memory), first);
+    }
+    EXPECT_EQ(StateOf(&memory), nullptr);
+    TqRuleBinding again(memory);
+    EXPECT_EQ(StateOf(&memory), &again.State());
+    TqRuleState* seen = nullptr;
+    std::thread([&] { seen = StateOf(&memory); }).join();
+    EXPECT_EQ(seen, &again.State());
+    {
+        TqRuleBinding binding(other);
+        EXPECT_EQ(StateOf(&other), &binding.State());
+    }
+    std::thread([&] { seen = StateOf(&other); }).join();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(StateOf(&other), nullptr);
 }
 
 }  // namespace
