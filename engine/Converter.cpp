@@ -533,10 +533,23 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
         }
     }
 
-    int size = 0;
-    const void* bytes = encoder->Finish(&size);
-    if (!bytes || size <= 0)
+    // The encoder hands the file over as it lays it out, a piece at a time.
+    class StreamWriter final : public IDataEncoder::PieceWriter {
+    public:
+        explicit StreamWriter(QDataStream& stream) : stream_(stream) {}
+        bool Write(const void* data, int size) override {
+            return stream_.writeRawData(static_cast<const char*>(data), size) == size;
+        }
+
+    private:
+        QDataStream& stream_;
+    } writer(stream);
+    switch (encoder->WriteFinished(writer)) {
+    case IDataEncoder::WriteResult::Written:
+        break;
+    case IDataEncoder::WriteResult::NotEncoded:
         throw new EncodeException("The file could not be encoded", id);
-    if (stream.writeRawData(static_cast<const char*>(bytes), size) != size)
+    case IDataEncoder::WriteResult::WriterFailed:
         throw new IOException("Unable to write the converted file");
+    }
 }

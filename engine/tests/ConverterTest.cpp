@@ -1,6 +1,10 @@
 // The driver: reading the source, progress, writing targets, cancellation and
 // the errors that leave Convert.
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -268,6 +272,66 @@ TEST_F(EngineTest, FailedWriteLeavesTheExistingTargetAndNoPartialFile) {
     EXPECT_EQ(run(request), "Library could not be encoded");
     EXPECT_EQ(readFile(target), "the user's old file");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// The target file is written as the encoder hands it over, a piece at a
+// time: a write that fails part way, and an encoder that fails part way,
+// leave the user's old file and no partial one.
+TEST_F(EngineTest, FailingPartWayThroughThePiecesLeavesNoPartialFile) {
+    struct Case {
+        const char* name;
+        int pieceCount;
+        int throwAtPiece;
+        rlim_t fileSizeLimit;  // 0: none
+        std::string error;
+        int piecesHanded;
+    };
+    constexpr int kPiece = 64 * 1024;
+    const Case cases[] = {
+        {"the file system takes no more after three pieces", 8, 0, 3 * kPiece + 100,
+         "Unable to write the converted file", 4},
+        {"the encoder fails at the third piece", 8, 3, 0, "Piece could not be laid out", 2},
+        {"the encoder could not lay the file out", 0, 0, 0, "The file could not be encoded", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        created.clear();
+        model("TQF", "TQ");
+        model("D5A", "DV5", [&](FakeState& s) {
+            s.pieceSize = kPiece;
+            s.pieceCount = c.pieceCount;
+            s.throwAtPiece = c.throwAtPiece;
+        });
+        const QString source = sourceFile("show.TQF");
+        const QString target = sourceFile("out.D5A", "the user's old file");
+        Request request(source, {target}, 1, 1);
+        // A write past the limit fails with an error instead of ending the process.
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit > 0) {
+            rlimit limit = before;
+            limit.rlim_cur = c.fileSizeLimit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        const std::string error = run(request);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(made(1).piecesHanded, c.piecesHanded);
+        EXPECT_EQ(readFile(target), "the user's old file");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+    // Without a limit every piece is written.
+    created.clear();
+    model("TQF", "TQ");
+    model("D5A", "DV5", [&](FakeState& s) {
+        s.pieceSize = kPiece;
+        s.pieceCount = 8;
+    });
+    Request request(sourceFile("show.TQF"), {path("new.D5A")}, 1, 1);
+    EXPECT_EQ(run(request), "");
+    EXPECT_EQ(readFile(path("new.D5A")), QByteArray(8 * kPiece, 'p'));
 }
 
 TEST_F(EngineTest, CancellingAtEachCheckPointWritesNothingAndReturnsNormally) {

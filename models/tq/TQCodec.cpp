@@ -87,6 +87,22 @@ const void* TQEncoder::Finish(int* size)
     return bytes;
 }
 
+IDataEncoder::WriteResult TQEncoder::WriteFinished(PieceWriter& writer)
+{
+    using Result = vega::CSmtDataEncoder::PieceResult;
+    const Result result = encoder_.EncodeInPieces(
+        kPieceSize, [&writer](const uint8_t* data, size_t size) { return writer.Write(data, int(size)); });
+    switch (result) {
+    case Result::kWritten:
+        return WriteResult::Written;
+    case Result::kNotEncoded:
+        return WriteResult::NotEncoded;
+    case Result::kWriteFailed:
+        break;
+    }
+    return WriteResult::WriterFailed;
+}
+
 } // namespace tq
 
 namespace tq {

@@ -43,6 +43,11 @@ public:
     void AddCollectionData(int collection, int entry, const void* data, int size) override;
     const void* Finish(int* size) override;
     void Destroy() override { delete this; }
+    // Lays the file out a piece at a time into one buffer of kPieceSize
+    // bytes, so the whole file is never held at once.
+    WriteResult WriteFinished(PieceWriter& writer) override;
+
+    static constexpr int kPieceSize = 256 * 1024;
 
 private:
     void Add(int category, int entry, const void* data, int size);

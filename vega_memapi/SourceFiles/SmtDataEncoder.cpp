@@ -33,6 +33,53 @@ void WriteIndexEntry(uint8_t* at, uint16_t id, size_t offset)
 
 } // namespace
 
+// The laid out file on its way to the writer: bytes gather in one buffer,
+// handed on each time it fills. After the writer refused a piece nothing
+// more is handed on.
+class CSmtPieceOut {
+public:
+    CSmtPieceOut(size_t pieceSize, const CSmtDataEncoder::PieceWrite& write)
+        : buffer_(new uint8_t[pieceSize]), size_(pieceSize), write_(write)
+    {
+    }
+
+    bool Failed() const { return failed_; }
+
+    void Put(const void* data, size_t length)
+    {
+        if (length <= size_ - used_) {
+            std::memcpy(buffer_.get() + used_, data, length);
+            used_ += length;
+            return;
+        }
+        const uint8_t* from = static_cast<const uint8_t*>(data);
+        while (length > 0 && !failed_) {
+            const size_t part = std::min(length, size_ - used_);
+            std::memcpy(buffer_.get() + used_, from, part);
+            used_ += part;
+            from += part;
+            length -= part;
+            if (used_ == size_)
+                Flush();
+        }
+    }
+
+    // Hands on what the buffer holds.
+    void Flush()
+    {
+        if (used_ > 0 && !failed_)
+            failed_ = !write_(buffer_.get(), used_);
+        used_ = 0;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t size_;
+    size_t used_ = 0;
+    const CSmtDataEncoder::PieceWrite& write_;
+    bool failed_ = false;
+};
+
 void CSmtDataEncoder::Unmap::operator()(uint8_t* p) const
 {
     UnmapPages(p, bytes);
@@ -80,6 +127,15 @@ size_t CSmtMemRec::Write(uint8_t* buffer, size_t position, size_t indexPosition)
     return position + kSmtChunkHeaderSize + size_;
 }
 
+void CSmtMemRec::Write(CSmtPieceOut& out) const
+{
+    uint8_t header[kSmtChunkHeaderSize];
+    WriteChunkHeader(header, kSmtTagRecord, padFlag_, static_cast<uint32_t>(size_));
+    out.Put(header, sizeof header);
+    if (size_ > 0)
+        out.Put(data_, size_);
+}
+
 CSmtFile::CSmtFile(const SmtContainerSettings& settings, CSmtRecordStore& store, uint8_t kind, uint8_t classFlags,
                    uint16_t version, uint16_t id, const char* name, size_t nameLength)
     : settings_(settings), store_(store), kind_(kind), classFlags_(classFlags), version_(version), id_(id),
@@ -124,13 +180,8 @@ uint64_t CSmtFile::GetSize() const
     return size;
 }
 
-size_t CSmtFile::Write(uint8_t* buffer, size_t position, size_t indexPosition) const
+size_t CSmtFile::WriteHead(uint8_t* header) const
 {
-    // Only child files of a container have an index entry, and it names
-    // the child's kind.
-    if (indexPosition != 0)
-        WriteIndexEntry(buffer + indexPosition, kind_, position);
-    uint8_t* header = buffer + position;
     WriteChunkHeader(header, kSmtTagHeader, 0, static_cast<uint32_t>(headerLength_));
     uint8_t* fields = header + kSmtChunkHeaderSize;
     StoreBE16(fields, version_);
@@ -140,10 +191,18 @@ size_t CSmtFile::Write(uint8_t* buffer, size_t position, size_t indexPosition) c
     StoreBE16(fields + 6, id_);
     if (headerLength_ == kSmtNamedHeaderSize)
         std::memcpy(fields + 8, name_, kSmtNameSize);
-    size_t indexChunk = position + kSmtChunkHeaderSize + headerLength_;
-    WriteChunkHeader(buffer + indexChunk, kSmtTagIndex, 0,
+    WriteChunkHeader(fields + headerLength_, kSmtTagIndex, 0,
                      static_cast<uint32_t>(kSmtIndexEntrySize * EntryCount()));
-    size_t slot = indexChunk + kSmtChunkHeaderSize;
+    return 2 * kSmtChunkHeaderSize + headerLength_;
+}
+
+size_t CSmtFile::Write(uint8_t* buffer, size_t position, size_t indexPosition) const
+{
+    // Only child files of a container have an index entry, and it names
+    // the child's kind.
+    if (indexPosition != 0)
+        WriteIndexEntry(buffer + indexPosition, kind_, position);
+    size_t slot = position + WriteHead(buffer + position);
     size_t at = slot + kSmtIndexEntrySize * EntryCount();
     for (const auto& child : children_) {
         at = child->Write(buffer, at, slot);
@@ -152,6 +211,40 @@ size_t CSmtFile::Write(uint8_t* buffer, size_t position, size_t indexPosition) c
     for (const CSmtMemRec& record : records_) {
         at = record.Write(buffer, at, slot);
         slot += kSmtIndexEntrySize;
+    }
+    return at;
+}
+
+size_t CSmtFile::Write(CSmtPieceOut& out, size_t position) const
+{
+    uint8_t head[kMaxHeadSize];
+    const size_t headLength = WriteHead(head);
+    out.Put(head, headLength);
+    // The index first: each entry's place follows from the sizes of the
+    // entries before it. A child's index entry names its kind.
+    const size_t entries = position + headLength + kSmtIndexEntrySize * EntryCount();
+    size_t at = entries;
+    uint8_t slot[kSmtIndexEntrySize];
+    for (const auto& child : children_) {
+        WriteIndexEntry(slot, child->Kind(), at);
+        out.Put(slot, sizeof slot);
+        at += static_cast<size_t>(child->GetSize());
+    }
+    for (const CSmtMemRec& record : records_) {
+        WriteIndexEntry(slot, record.Id(), at);
+        out.Put(slot, sizeof slot);
+        at += record.GetSize();
+    }
+    size_t next = entries;
+    for (const auto& child : children_) {
+        if (out.Failed())
+            return at;
+        next = child->Write(out, next);
+    }
+    for (const CSmtMemRec& record : records_) {
+        if (out.Failed())
+            return at;
+        record.Write(out);
     }
     return at;
 }
@@ -201,6 +294,19 @@ const uint8_t* CSmtDataEncoder::Encode(uint32_t* outSize)
     if (outSize)
         *outSize = static_cast<uint32_t>(size);
     return data;
+}
+
+CSmtDataEncoder::PieceResult CSmtDataEncoder::EncodeInPieces(size_t pieceSize, const PieceWrite& write)
+{
+    if (!root_)
+        return PieceResult::kNotEncoded;
+    const uint64_t size = root_->GetSize();
+    if (size > std::numeric_limits<uint32_t>::max())
+        return PieceResult::kNotEncoded;
+    CSmtPieceOut out(static_cast<size_t>(std::min<uint64_t>(std::max<size_t>(pieceSize, 1), size)), write);
+    root_->Write(out, 0);
+    out.Flush();
+    return out.Failed() ? PieceResult::kWriteFailed : PieceResult::kWritten;
 }
 
 } // namespace vega

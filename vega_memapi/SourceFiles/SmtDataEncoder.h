@@ -4,10 +4,13 @@
 
 #include "SmtData.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vega {
+
+class CSmtPieceOut;
 
 // Room for the private copies of a file's records: pages mapped in whole
 // (large ones where the system gives them) a few megabytes at a time, as one
@@ -38,6 +41,8 @@ public:
     // Writes the record's index entry at indexPosition and its record chunk
     // at position; returns the end of the chunk.
     size_t Write(uint8_t* buffer, size_t position, size_t indexPosition) const;
+    // Hands the record chunk on to out.
+    void Write(CSmtPieceOut& out) const;
 
 private:
     uint16_t id_;
@@ -63,12 +68,19 @@ public:
     // Writes this file at position and its entry at indexPosition of the
     // parent's index (none when indexPosition is 0); returns the end.
     size_t Write(uint8_t* buffer, size_t position, size_t indexPosition) const;
+    // Hands this file, laid out at position, on to out in order; returns
+    // the end.
+    size_t Write(CSmtPieceOut& out, size_t position) const;
 
     uint8_t Kind() const { return kind_; }
     bool IsContainer() const { return (classFlags_ & kSmtClassContainer) != 0; }
 
 private:
     size_t EntryCount() const { return IsContainer() ? children_.size() : records_.size(); }
+    // The header chunk and the index chunk's header: room for the longest.
+    static constexpr size_t kMaxHeadSize = 2 * kSmtChunkHeaderSize + kSmtNamedHeaderSize;
+    // Writes them at `at`; returns their length.
+    size_t WriteHead(uint8_t* at) const;
 
     const SmtContainerSettings& settings_;
     CSmtRecordStore& store_;
@@ -100,6 +112,16 @@ public:
     // next Open or its destruction; null (size 0) without an open file or
     // when the file would not fit 32-bit offsets.
     const uint8_t* Encode(uint32_t* outSize);
+
+    enum class PieceResult { kWritten, kNotEncoded, kWriteFailed };
+    // Takes size bytes of the laid out file; false when it could not.
+    using PieceWrite = std::function<bool(const uint8_t* data, size_t size)>;
+    // Lays the file out as Encode does, but into one buffer of pieceSize
+    // bytes (less for a smaller file) reused for every piece, each handed to
+    // write in order as it fills: the pieces joined are Encode's bytes.
+    // kNotEncoded, with nothing handed, where Encode gives null;
+    // kWriteFailed when write answered false, with nothing handed after.
+    PieceResult EncodeInPieces(size_t pieceSize, const PieceWrite& write);
 
 private:
     // The laid out file: pages mapped in whole for it (large ones where the

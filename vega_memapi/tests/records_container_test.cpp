@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -501,6 +502,120 @@ TEST(Container, OpenAtAnOffsetAndReuse)
     while (decoder.Next().IsRecord())
         ++count;
     EXPECT_EQ(count, 2);
+}
+
+// What EncodeInPieces handed over: the pieces as they came.
+struct Pieces {
+    CSmtDataEncoder::PieceResult result;
+    std::vector<Bytes> pieces;
+    Bytes Joined() const
+    {
+        Bytes joined;
+        for (const Bytes& p : pieces)
+            joined.insert(joined.end(), p.begin(), p.end());
+        return joined;
+    }
+};
+
+// refuseAt: the number of the piece the writer refuses (0: none).
+Pieces EncodeInPieces(CSmtDataEncoder& encoder, size_t pieceSize, size_t refuseAt = 0)
+{
+    Pieces out;
+    out.result = encoder.EncodeInPieces(pieceSize, [&](const uint8_t* data, size_t size) {
+        out.pieces.emplace_back(data, data + size);
+        return out.pieces.size() != refuseAt;
+    });
+    return out;
+}
+
+// The file handed over a piece at a time is Encode's file byte for byte
+// wherever the pieces end: inside headers, index entries and records, for a
+// container root and a record-file root, and for a file smaller than one
+// piece. Every piece but the last is full.
+TEST(Container, PiecesJoinedAreTheEncodedFile)
+{
+    struct Root {
+        const char* name;
+        uint8_t kind;
+        std::vector<uint8_t> recordKinds;
+    };
+    const Root roots[] = {
+        // Kinds that come back open new child files; 200 is not in the table.
+        {"container", 0, {16, 16, 49, 61, 16, 138, 200, 49}},
+        {"record file", 16, {16}},
+    };
+    for (const Root& root : roots) {
+        CSmtDataEncoder encoder(TqContainerSettings());
+        ASSERT_TRUE(encoder.Open(root.name, std::strlen(root.name), root.kind));
+        // Odd and even lengths, empty entries and a record longer than
+        // most pieces.
+        for (uint16_t i = 0; i < 600; ++i) {
+            const size_t length = i == 17 ? 70001 : (i % 5 == 0 ? 0 : (i * 37) % 301);
+            Bytes data(length);
+            for (size_t b = 0; b < length; ++b) data[b] = static_cast<uint8_t>(b * 13 + i);
+            const uint8_t kind = root.recordKinds[(i / 7) % root.recordKinds.size()];
+            ASSERT_TRUE(encoder.AddRecord(kind, i, data.data(), static_cast<uint32_t>(length)));
+        }
+        uint32_t size = 0;
+        const uint8_t* out = encoder.Encode(&size);
+        ASSERT_NE(out, nullptr);
+        const Bytes whole(out, out + size);
+        ASSERT_GT(whole.size(), 100000u);
+        for (size_t pieceSize : {size_t(1), size_t(5), size_t(8), size_t(4093), size_t(65536), whole.size(),
+                                 whole.size() + 1, size_t(1) << 20}) {
+            SCOPED_TRACE(std::string(root.name) + ", pieces of " + std::to_string(pieceSize));
+            const Pieces p = EncodeInPieces(encoder, pieceSize);
+            EXPECT_EQ(p.result, CSmtDataEncoder::PieceResult::kWritten);
+            EXPECT_TRUE(p.Joined() == whole);
+            ASSERT_FALSE(p.pieces.empty());
+            EXPECT_EQ(p.pieces.size(), (whole.size() + pieceSize - 1) / pieceSize);
+            for (size_t i = 0; i + 1 < p.pieces.size(); ++i)
+                ASSERT_EQ(p.pieces[i].size(), pieceSize) << "piece " << i;
+        }
+        // Encode after the pieces still gives the same file.
+        out = encoder.Encode(&size);
+        EXPECT_TRUE(Bytes(out, out + size) == whole);
+    }
+
+    // A small file is one piece.
+    CSmtDataEncoder small(TqContainerSettings());
+    ASSERT_TRUE(small.Open("TQ", 2, 0));
+    const uint8_t data[3] = {0xAA, 0xBB, 0xCC};
+    ASSERT_TRUE(small.AddRecord(16, 5, data, 3));
+    uint32_t size = 0;
+    const uint8_t* out = small.Encode(&size);
+    const Pieces p = EncodeInPieces(small, 256 * 1024);
+    ASSERT_EQ(p.pieces.size(), 1u);
+    EXPECT_TRUE(p.pieces[0] == Bytes(out, out + size));
+}
+
+// A writer that refuses a piece is handed nothing after it; an encoder
+// without an open file hands nothing at all.
+TEST(Container, PiecesStopAtTheRefusedOne)
+{
+    CSmtDataEncoder encoder(TqContainerSettings());
+    EXPECT_EQ(EncodeInPieces(encoder, 64).result, CSmtDataEncoder::PieceResult::kNotEncoded);
+    EXPECT_TRUE(EncodeInPieces(encoder, 64).pieces.empty());
+
+    ASSERT_TRUE(encoder.Open("TQ", 2, 0));
+    Bytes data(1000, 0x5A);
+    for (uint16_t i = 0; i < 40; ++i)
+        ASSERT_TRUE(encoder.AddRecord(i % 2 ? 16 : 49, i, data.data(), 999));
+    const Bytes whole = EncodeInPieces(encoder, 4096).Joined();
+    // Refused in a header, an index, a record's header or its data, or the
+    // last piece.
+    for (size_t pieceSize : {size_t(100), size_t(4096)}) {
+        const size_t count = (whole.size() + pieceSize - 1) / pieceSize;
+        ASSERT_GT(count, 3u);
+        for (size_t refuseAt = 1; refuseAt <= count; ++refuseAt) {
+            SCOPED_TRACE("pieces of " + std::to_string(pieceSize) + ", refused at " + std::to_string(refuseAt));
+            const Pieces p = EncodeInPieces(encoder, pieceSize, refuseAt);
+            EXPECT_EQ(p.result, CSmtDataEncoder::PieceResult::kWriteFailed);
+            ASSERT_EQ(p.pieces.size(), refuseAt);
+            const Bytes joined = p.Joined();
+            EXPECT_TRUE(std::equal(joined.begin(), joined.end(), whole.begin()));
+        }
+    }
 }
 
 } // namespace

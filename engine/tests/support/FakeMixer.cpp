@@ -65,6 +65,21 @@ public:
         *size = static_cast<int>(bytes_.size());
         return bytes_.data();
     }
+    WriteResult WriteFinished(PieceWriter& writer) override {
+        if (state_->pieceSize <= 0)
+            return IDataEncoder::WriteFinished(writer);
+        if (state_->pieceCount <= 0)
+            return WriteResult::NotEncoded;
+        const std::string piece(static_cast<std::size_t>(state_->pieceSize), 'p');
+        for (int i = 1; i <= state_->pieceCount; ++i) {
+            if (i == state_->throwAtPiece)
+                throw new EncodeException("Piece could not be laid out", state_->id);
+            ++state_->piecesHanded;
+            if (!writer.Write(piece.data(), state_->pieceSize))
+                return WriteResult::WriterFailed;
+        }
+        return WriteResult::Written;
+    }
     void Destroy() override { delete this; }
 
 private:

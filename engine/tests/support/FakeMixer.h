@@ -94,6 +94,13 @@ struct FakeState {
     unsigned collectionSize = 16;
     std::vector<int> collections = {80, 81};
     std::vector<std::string> encoded;    // what the encoder was given, in order
+    // pieceSize > 0: the encoder hands its file over as pieceCount pieces of
+    // pieceSize bytes, counted in piecesHanded, and throws EncodeException
+    // when about to hand piece number throwAtPiece (1 the first).
+    int pieceSize = 0;
+    int pieceCount = 0;
+    int throwAtPiece = 0;
+    int piecesHanded = 0;
     int loadedBytes = -1;
     QString loadedPath;
     QString savedFolder, savedName;

@@ -34,4 +34,33 @@ public:
     // The finished file bytes, owned by the encoder.
     virtual const void* Finish(int* size) = 0;
     virtual void Destroy() = 0;
+
+    // Takes the finished file piece by piece, in order. Write answers false
+    // when it could not take the whole piece.
+    class PieceWriter {
+    public:
+        virtual bool Write(const void* data, int size) = 0;
+
+    protected:
+        ~PieceWriter() = default;
+    };
+    enum class WriteResult {
+        Written,
+        // The file could not be laid out (Finish gives no bytes); the writer
+        // was handed nothing.
+        NotEncoded,
+        // The writer refused a piece; it was handed no piece after it.
+        WriterFailed,
+    };
+    // Hands the finished file to the writer in place of Finish: the pieces
+    // joined are the bytes Finish gives. An encoder that lays its file out
+    // piece by piece never holds it whole; this one writes Finish's bytes as
+    // one piece.
+    virtual WriteResult WriteFinished(PieceWriter& writer) {
+        int size = 0;
+        const void* bytes = Finish(&size);
+        if (!bytes || size <= 0)
+            return WriteResult::NotEncoded;
+        return writer.Write(bytes, size) ? WriteResult::Written : WriteResult::WriterFailed;
+    }
 };

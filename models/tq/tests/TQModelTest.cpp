@@ -94,6 +94,52 @@ TEST(TQModel, AShowRoundTripsByteForByte)
     EXPECT_EQ(Get(*read, "kCoralEffect", 12 + 2, 75), -3);
 }
 
+// The engine takes the file a piece at a time: the pieces joined are the
+// file Finish gives; a writer that refuses a piece is handed nothing more.
+TEST(TQModel, TheFileHandedInPiecesIsTheFinishedFile)
+{
+    Model show = BuildShow();
+    for (int scene = 4; scene <= 60; ++scene)
+        show->StoreCurrentSceneMemory(scene);
+    std::unique_ptr<IDataEncoder, Destroy> enc(show->CreateEncoder());
+    ASSERT_TRUE(tq::testing::AddShow(*show, enc.get()));
+    int size = 0;
+    const auto* bytes = static_cast<const uint8_t*>(enc->Finish(&size));
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<uint8_t> whole(bytes, bytes + size);
+
+    struct Collect final : IDataEncoder::PieceWriter {
+        std::vector<std::vector<uint8_t>> pieces;
+        size_t refuseAt = 0;  // the number of the piece refused (0: none)
+        bool Write(const void* data, int length) override
+        {
+            const auto* from = static_cast<const uint8_t*>(data);
+            pieces.emplace_back(from, from + length);
+            return pieces.size() != refuseAt;
+        }
+    };
+    Collect all;
+    ASSERT_EQ(enc->WriteFinished(all), IDataEncoder::WriteResult::Written);
+    ASSERT_GT(all.pieces.size(), 2u) << "the show is a few pieces long";
+    std::vector<uint8_t> joined;
+    for (const auto& piece : all.pieces) {
+        EXPECT_LE(piece.size(), all.pieces[0].size());
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    EXPECT_TRUE(joined == whole) << joined.size() << " vs " << whole.size();
+
+    Collect refusing;
+    refusing.refuseAt = 2;
+    EXPECT_EQ(enc->WriteFinished(refusing), IDataEncoder::WriteResult::WriterFailed);
+    EXPECT_EQ(refusing.pieces.size(), 2u);
+
+    // An encoder that never started has no file to hand over.
+    std::unique_ptr<IDataEncoder, Destroy> unstarted(show->CreateEncoder());
+    Collect none;
+    EXPECT_EQ(unstarted->WriteFinished(none), IDataEncoder::WriteResult::NotEncoded);
+    EXPECT_TRUE(none.pieces.empty());
+}
+
 // A file of another program: the same container without the mark.
 std::vector<uint8_t> AsForeign(std::vector<uint8_t> file)
 {

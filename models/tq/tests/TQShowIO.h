@@ -20,24 +20,23 @@ struct Destroy {
 };
 using Model = std::unique_ptr<IMixer, Destroy>;
 
-// The file a target model writes: collections, the current scene, then every
-// library entry (an empty record for an entry without data). Empty when a
-// record the model holds could not be handed over.
-inline std::vector<uint8_t> EncodeShow(IMixer& m)
+// Gives the encoder what a target model writes: collections, the current
+// scene, then every library entry (an empty record for an entry without
+// data). False when a record the model holds could not be handed over.
+inline bool AddShow(IMixer& m, IDataEncoder* enc)
 {
-    std::unique_ptr<IDataEncoder, Destroy> enc(m.CreateEncoder());
     enc->Start();
     std::vector<uint8_t> buffer(m.GetCollectionDataSize());
     for (int c : m.GetCollectionsToSave()) {
         unsigned size = unsigned(buffer.size());
         if (!m.GetCollectionData(c, buffer.data(), &size))
-            return {};
+            return false;
         enc->AddCollectionData(c, 0, buffer.data(), int(size));
     }
     buffer.resize(m.GetLibraryDataSize(0));
     unsigned size = unsigned(buffer.size());
     if (!m.GetCurrentData(0, CurrentCopyEntry, buffer.data(), &size))
-        return {};
+        return false;
     enc->AddLibraryData(0, 0xFFFE, buffer.data(), int(size));
     for (int library : m.GetLibrariesToSave()) {
         buffer.resize(m.GetLibraryDataSize(library));
@@ -50,10 +49,20 @@ inline std::vector<uint8_t> EncodeShow(IMixer& m)
                 continue;
             size = unsigned(buffer.size());
             if (!m.GetLibraryData(library, e, buffer.data(), &size))
-                return {};
+                return false;
             enc->AddLibraryData(library, e, buffer.data(), int(size));
         }
     }
+    return true;
+}
+
+// The file a target model writes; empty when a record the model holds could
+// not be handed over.
+inline std::vector<uint8_t> EncodeShow(IMixer& m)
+{
+    std::unique_ptr<IDataEncoder, Destroy> enc(m.CreateEncoder());
+    if (!AddShow(m, enc.get()))
+        return {};
     int length = 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(enc->Finish(&length));
     return std::vector<uint8_t>(bytes, bytes + length);
