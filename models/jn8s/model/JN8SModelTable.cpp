@@ -207,10 +207,9 @@ struct Images {
     }
 };
 
-Images BuildImages(const MemModelTable& table) {
+// The images of a memory just cleared under `table`.
+Images BuildImages(CMixerMemory& memory, const MemModelTable& table) {
     Images images;
-    MemoryStore store(&table);
-    CMixerMemory& memory = store.Memory();
     WriteCurrentDefaults(memory);
 
     const uint32_t* words = table.libraryDescTable;
@@ -312,11 +311,12 @@ const MemModelTable& JN8SModelTable() {
     static const MemModelTable table = [] {
         MemModelTable t = WithModelProcedures();
         // The first build's presets give the second its preset-based defaults.
-        const Images presets = BuildImages(t);
-        MemModelTable withPresets = t;
-        withPresets.initialImages = presets.pointers.data();
-        withPresets.initialImageCount = static_cast<uint32_t>(presets.pointers.size());
-        static const Images images = BuildImages(withPresets);
+        // One memory serves both: cleared again under the first's images, it
+        // is what a new memory under them would be.
+        MemoryStore store(&t);
+        const Images presets = BuildImages(store.Memory(), t);
+        store.ClearWithImages(presets.pointers.data(), static_cast<uint32_t>(presets.pointers.size()));
+        static const Images images = BuildImages(store.Memory(), t);
         t.initialImages = images.pointers.data();
         t.initialImageCount = static_cast<uint32_t>(images.pointers.size());
         return t;
