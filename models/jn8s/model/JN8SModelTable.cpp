@@ -133,6 +133,8 @@ void SwitchOnMountedEqualizers(CMixerMemory& memory) {
 }
 
 // Every current-memory value at its parameter's default for its channel.
+// A value already there is not written again: the write would add only the
+// memory's edit marks and notices, which no image holds.
 void WriteCurrentDefaults(CMixerMemory& memory) {
     for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
         CElement* e = memory.GetElement(id);
@@ -140,7 +142,7 @@ void WriteCurrentDefaults(CMixerMemory& memory) {
             continue;
         for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
             for (uint32_t p = 0; p < e->GetParamCount(); ++p)
-                e->WriteRawValue(c, p, e->GetDefaultValue(c, p), 0);
+                e->WriteRawValueIfChanged(c, p, e->GetDefaultValue(c, p), 0);
     }
     SwitchOnMountedEqualizers(memory);
 }
@@ -311,8 +313,8 @@ const MemModelTable& JN8SModelTable() {
     static const MemModelTable table = [] {
         MemModelTable t = WithModelProcedures();
         // The first build's presets give the second its preset-based defaults.
-        // One memory serves both: cleared again under the first's images, it
-        // is what a new memory under them would be.
+        // One memory serves both, cleared again under the first's images in
+        // between.
         MemoryStore store(&t);
         const Images presets = BuildImages(store.Memory(), t);
         store.ClearWithImages(presets.pointers.data(), static_cast<uint32_t>(presets.pointers.size()));
