@@ -848,6 +848,12 @@ public:
     // Builds with the given table (the built-in one when null) and clears with
     // library re-initialisation, as the model does after construction.
     explicit MemoryStore(const MemModelTable* table = nullptr);
+    // Takes other initial images into the memory's table and clears with
+    // library re-initialisation again, as a new store under that table is
+    // cleared. Only for a store no library entry was written to since it was
+    // made (as the build of the initial images writes none): its library
+    // stores still hold the zeros of the fresh buffers and are left so.
+    void ClearWithImages(const uint8_t* const* images, uint32_t count);
     CMixerMemory& Memory() { return *memory_; }
     CElement* Element(uint32_t id) const { return memory_->GetElement(id); }
     CLibraryBase* Library(uint32_t n) const { return memory_->GetLibrary(n); }

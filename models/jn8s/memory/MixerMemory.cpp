@@ -284,4 +284,13 @@ MemoryStore::MemoryStore(const MemModelTable* table)
     memory_->zeroedBuffers_ = false;
 }
 
+void MemoryStore::ClearWithImages(const uint8_t* const* images, uint32_t count)
+{
+    memory_->model_.initialImages = images;
+    memory_->model_.initialImageCount = count;
+    memory_->zeroedBuffers_ = true;
+    memory_->ClearAll(true);
+    memory_->zeroedBuffers_ = false;
+}
+
 }  // namespace jn8s

@@ -133,6 +133,8 @@ void SwitchOnMountedEqualizers(CMixerMemory& memory) {
 }
 
 // Every current-memory value at its parameter's default for its channel.
+// A value already there is not written again: the write would add only the
+// memory's edit marks and notices, which no image holds.
 void WriteCurrentDefaults(CMixerMemory& memory) {
     for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
         CElement* e = memory.GetElement(id);
@@ -140,7 +142,7 @@ void WriteCurrentDefaults(CMixerMemory& memory) {
             continue;
         for (uint32_t c = 0; c < e->GetChannelCount(); ++c)
             for (uint32_t p = 0; p < e->GetParamCount(); ++p)
-                e->WriteRawValue(c, p, e->GetDefaultValue(c, p), 0);
+                e->WriteRawValueIfChanged(c, p, e->GetDefaultValue(c, p), 0);
     }
     SwitchOnMountedEqualizers(memory);
 }
@@ -207,10 +209,9 @@ struct Images {
     }
 };
 
-Images BuildImages(const MemModelTable& table) {
+// The images of a memory just cleared under `table`.
+Images BuildImages(CMixerMemory& memory, const MemModelTable& table) {
     Images images;
-    MemoryStore store(&table);
-    CMixerMemory& memory = store.Memory();
     WriteCurrentDefaults(memory);
 
     const uint32_t* words = table.libraryDescTable;
@@ -312,11 +313,12 @@ const MemModelTable& JN8SModelTable() {
     static const MemModelTable table = [] {
         MemModelTable t = WithModelProcedures();
         // The first build's presets give the second its preset-based defaults.
-        const Images presets = BuildImages(t);
-        MemModelTable withPresets = t;
-        withPresets.initialImages = presets.pointers.data();
-        withPresets.initialImageCount = static_cast<uint32_t>(presets.pointers.size());
-        static const Images images = BuildImages(withPresets);
+        // One memory serves both, cleared again under the first's images in
+        // between.
+        MemoryStore store(&t);
+        const Images presets = BuildImages(store.Memory(), t);
+        store.ClearWithImages(presets.pointers.data(), static_cast<uint32_t>(presets.pointers.size()));
+        static const Images images = BuildImages(store.Memory(), t);
         t.initialImages = images.pointers.data();
         t.initialImageCount = static_cast<uint32_t>(images.pointers.size());
         return t;
