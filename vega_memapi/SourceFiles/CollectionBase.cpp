@@ -19,6 +19,56 @@ constexpr MemStatus kMemNoRecord = 0xFFFA;
 constexpr MemStatus kMemWrongLength = 0xFFFA;
 constexpr MemStatus kMemReplaced = 0xFFE8;
 
+// Packs channels first.. of a run's parameter from the element's array in its
+// current context into the run's bytes (all zero), each as GetRawValue reads
+// it and WriteStoredValue stores it: the array holds them in the record's own
+// form, so they are copied as they lie. Channels past the element's stay
+// zero. A value with no storage to read is 0 and told to the memory, as that
+// read tells it. False, with nothing written, for a type the array does not
+// hold as the run does.
+bool PackFromArray(const CElement& element, const LayoutRun& run, uint32_t first, uint8_t* out)
+{
+    const uint8_t* array = element.ParamArray(run.parameter);
+    const ParamInfo* info = element.GetParamInfo(run.parameter);
+    const uint32_t channels = element.GetChannelCount();
+    const uint32_t count = first < channels ? std::min(run.values, channels - first) : 0;
+    if (!array || !info) {
+        if (const CMixerMemory* memory = element.GetMemory())
+            for (uint32_t i = 0; i < count; ++i)
+                memory->ReportStorageMiss(element.GetId(), first + i, run.parameter);
+        return true;
+    }
+    if (info->valueType != run.valueType)
+        return false;
+    switch (run.valueType) {
+    case kTypeU8:
+    case kTypeS8:
+    case kTypeU16:
+    case kTypeS16:
+    case kTypeU32:
+    case kTypeS32: {
+        const uint32_t width = TypeWidth(run.valueType);
+        if (count != 0)
+            std::memcpy(out, array + width * first, width * count);
+        return true;
+    }
+    case kTypeBit:
+        // The run's bytes are zero: only the set bits are written.
+        if (first % 8 == 0) {
+            std::memcpy(out, array + first / 8, count / 8);
+            if (count % 8 != 0)
+                out[count / 8] = uint8_t(array[(first + count) / 8] & ((1u << (count % 8)) - 1));
+        } else {
+            for (uint32_t i = 0; i < count; ++i)
+                if (CElement::RawAt(array, kTypeBit, first + i) != 0)
+                    out[i / 8] |= uint8_t(1u << (i % 8));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 const RecordRevisionSettings& MainRecordRevision()
@@ -381,7 +431,13 @@ MemStatus CCollectionBase::PackRecord(uint32_t rt, uint32_t c, uint8_t* record, 
     if (size == 0)
         return kMemUnknownLayout;
     std::memset(record, 0, size);
-    WalkRecordLayout(*layout, shapes_, row->channelDivisor, [&](const LayoutRun& run) {
+    // The layout's runs as a walk of it visits them, worked out once.
+    const LayoutRunIndex* index = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(runsLock_);
+        index = &RunsOf(*layout, row->channelDivisor);
+    }
+    const auto pack = [&](const LayoutRun& run) {
         CElement* element = memory_->GetElement(run.item->element);
         const uint32_t channels = element->GetChannelCount();
         const bool useMemory = fromMemory || (run.item->flags & kItemFromMemory) != 0;
@@ -399,8 +455,10 @@ MemStatus CCollectionBase::PackRecord(uint32_t rt, uint32_t c, uint8_t* record, 
                 for (uint32_t ch = 0; ch < channels; ++ch)
                     WriteStoredValue(out, run.valueType, ch, value);
             }
-            return true;
+            return;
         }
+        if (useMemory && PackFromArray(*element, run, range.first, out))
+            return;
         for (uint32_t i = 0; i < run.values; ++i) {
             const uint32_t ch = range.first + i;
             if (ch >= channels)
@@ -409,8 +467,9 @@ MemStatus CCollectionBase::PackRecord(uint32_t rt, uint32_t c, uint8_t* record, 
                              useMemory ? element->GetRawValue(ch, run.parameter)
                                        : element->GetDefaultValue(ch, run.parameter));
         }
-        return true;
-    });
+    };
+    for (const LayoutRun& run : index->walk)
+        pack(run);
     return kMemOk;
 }
 

@@ -70,6 +70,7 @@ LayoutRunIndex IndexLayoutRuns(const RecordLayout& layout, const IRecordShapes& 
     index.invalid = WalkRecordLayout(layout, shapes, channelDivisor, [&](const LayoutRun& run) {
                         index.runs[(uint64_t(run.item->element) << 32) | run.parameter].push_back(
                             {run.offset, run.values, run.item->flags, run.valueType});
+                        index.walk.push_back(run);
                         return true;
                     }) == kLayoutInvalid;
     return index;

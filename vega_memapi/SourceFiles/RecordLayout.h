@@ -113,7 +113,8 @@ uint32_t WalkRecordLayout(const RecordLayout& layout, const IRecordShapes& shape
 }
 
 // Where each (element, parameter) of a layout lies, its runs in the order
-// a walk meets them, so that a value is found without walking the layout.
+// a walk meets them, so that a value is found without walking the layout;
+// and the walk's runs themselves, for a pass over the whole record.
 // Taken from the layout as it stands: the items it was taken from are kept
 // to tell a layout given other items.
 struct LayoutRunIndex {
@@ -129,6 +130,8 @@ struct LayoutRunIndex {
     uint32_t channelDivisor = 0;
     bool invalid = false;  // the walk stopped at an item it could not lay out
     std::unordered_map<uint64_t, std::vector<Run>> runs;
+    // Every run the walk visits, in its order (up to an item it could not lay out).
+    std::vector<LayoutRun> walk;
 
     bool Indexes(const RecordLayout& l, uint32_t divisor) const
     {

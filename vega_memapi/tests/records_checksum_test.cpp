@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vega {
@@ -58,6 +59,31 @@ TEST(RecordChecksum, DetectsChangedBytesAndSizesWithoutAWord)
     WriteRecordChecksum(small, sizeof small);
     EXPECT_EQ(small[0], 1);
     EXPECT_EQ(small[2], 3);
+}
+
+// The checksum of records of every length around the blocks it is summed in,
+// of all bytes 0xFF (the largest sums) and of mixed bytes, is the one's
+// complement of the wrapping sum of the big-endian words, word by word.
+TEST(RecordChecksum, LongRecordsSumWordByWord)
+{
+    auto wordByWord = [](const std::vector<uint8_t>& record) {
+        uint32_t sum = 0;
+        for (size_t i = 0; i + 1 < record.size() / 4; ++i)
+            sum += LoadBE32(record.data() + 4 * i);
+        return ~sum;
+    };
+    for (size_t words : {size_t(2), size_t(255), size_t(256), size_t(257), size_t(258), size_t(513), size_t(9000)})
+        for (size_t tail = 0; tail < 4; ++tail) {
+            const size_t size = 4 * words + tail;
+            std::vector<uint8_t> full(size, 0xFF);
+            std::vector<uint8_t> mixed(size);
+            for (size_t k = 0; k < size; ++k)
+                mixed[k] = uint8_t((k * 2654435761u) >> 13);
+            for (const std::vector<uint8_t>* record : {&full, &mixed}) {
+                SCOPED_TRACE("size " + std::to_string(size) + (record == &full ? " all 0xFF" : " mixed"));
+                EXPECT_EQ(RecordChecksumValue(record->data(), size), wordByWord(*record));
+            }
+        }
 }
 
 TEST(RecordChecksum, LayoutVersionIsBigEndianAtByte16)

@@ -2,6 +2,7 @@
 // current marks, and the rack-edited note.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "EntryChunks.h"
 #include "RecordChecksum.h"
 #include "RecordImport.h"
+#include "RecordLayout.h"
 #include "TQConsole.h"
 
 namespace {
@@ -235,6 +237,118 @@ TEST(TQConsole, AConversionRecallTakesEveryRackValue)
     EXPECT_EQ(value(), 60);
     ASSERT_EQ(scenes->RecallEntryAll(0, 0, 3, vega::kAllPlanes), vega::kMemOk);
     EXPECT_EQ(value(), 50);
+}
+
+// A record packed from the memory holds each value as that value's own read
+// gives it (GetRawValue, stored in the record's form): over every collection
+// and library of the memory, every record type and channels of several
+// kinds, with every value of the memory set to something of its own. A value
+// with no storage behind it is told to the memory as its read tells it.
+TEST(TQConsole, PackedRecordsHoldEachValueAsItReads)
+{
+    tq::TQConsole console;
+    vega::CMixerMemory& memory = console.Memory();
+    for (uint32_t id = 0; id < memory.GetElementCount(); ++id) {
+        vega::CElement* element = memory.GetElement(id);
+        if (!element)
+            continue;
+        for (uint32_t prm = 0; prm < element->GetParamCount(); ++prm)
+            if (uint8_t* array = element->ParamArray(prm)) {
+                const uint8_t type = element->GetValueType(prm);
+                const uint32_t channels = element->GetChannelCount();
+                const uint32_t bytes = vega::RunBytes(type, channels);
+                for (uint32_t k = 0; k < bytes; ++k)
+                    array[k] = uint8_t(k * 37 + id * 11 + prm * 5 + 1);
+                // A bit array holds nothing past its channels.
+                if (vega::TypeWidth(type) == 0 && channels % 8 != 0)
+                    array[bytes - 1] &= uint8_t((1u << (channels % 8)) - 1);
+            }
+    }
+
+    class Shapes final : public vega::IRecordShapes {
+    public:
+        explicit Shapes(vega::CMixerMemory& m) : memory_(m) {}
+        bool GetShape(uint32_t id, uint32_t* channels, uint32_t* params) const override
+        {
+            const vega::CElement* e = memory_.GetElement(id);
+            if (!e)
+                return false;
+            *channels = e->GetChannelCount();
+            *params = e->GetParamCount();
+            return true;
+        }
+        uint8_t GetValueType(uint32_t id, uint32_t prm) const override
+        {
+            return memory_.GetElement(id)->GetValueType(prm);
+        }
+
+    private:
+        vega::CMixerMemory& memory_;
+    } shapes(memory);
+    // Value by value, channel by channel.
+    auto expected = [&](vega::CCollectionBase& holder, uint32_t rt, uint32_t c) {
+        const vega::RecordTypeDesc& row = *holder.GetRow(rt);
+        std::vector<uint8_t> record(holder.GetDataSizeOf(rt), 0);
+        vega::WalkRecordLayout(*holder.GetLayout(rt, row.currentVersion), shapes, row.channelDivisor,
+                               [&](const vega::LayoutRun& run) {
+                                   vega::CElement* element = memory.GetElement(run.item->element);
+                                   uint32_t first = 0;
+                                   switch (vega::ItemChannelMode(run.item->flags)) {
+                                   case vega::kChannelModeArgument: first = c; break;
+                                   case vega::kChannelModeStatus: first = row.statusChannel; break;
+                                   case vega::kChannelModeShare:
+                                       first = c == vega::kEveryShare ? 0 : c * run.values;
+                                       break;
+                                   default: break;
+                                   }
+                                   for (uint32_t i = 0; i < run.values; ++i)
+                                       if (first + i < element->GetChannelCount())
+                                           vega::WriteStoredValue(record.data() + run.offset, run.valueType, i,
+                                                                  element->GetRawValue(first + i, run.parameter));
+                                   return true;
+                               });
+        return record;
+    };
+
+    std::vector<vega::CCollectionBase*> holders;
+    for (uint32_t n = 0; n < memory.GetCollectionCount(); ++n)
+        holders.push_back(dynamic_cast<vega::CCollectionBase*>(memory.GetCollection(n)));
+    for (uint32_t n = 0; n < memory.GetLibraryCount(); ++n)
+        holders.push_back(dynamic_cast<vega::CCollectionBase*>(memory.GetLibrary(n)));
+    using Miss = std::array<uint32_t, 3>;
+    std::vector<Miss> misses;
+    memory.SetStorageMissHook(
+        [](void* context, uint32_t id, uint32_t ch, uint32_t prm) {
+            static_cast<std::vector<Miss>*>(context)->push_back({id, ch, prm});
+        },
+        &misses);
+    uint32_t packed = 0;
+    size_t missed = 0;
+    for (vega::CCollectionBase* holder : holders) {
+        if (!holder || !holder->IsInitialised())
+            continue;
+        for (uint32_t rt = 0; rt < holder->GetRecordTypeCount(); ++rt) {
+            const vega::RecordTypeDesc* row = holder->GetRow(rt);
+            if (!row || !holder->GetLayout(rt, row->currentVersion) || holder->GetDataSizeOf(rt) == 0)
+                continue;
+            for (uint32_t c : {0u, 1u, 3u, 9u, 63u, 200u, uint32_t(vega::kEveryShare)}) {
+                std::vector<uint8_t> record(holder->GetDataSizeOf(rt), 0xA5);
+                misses.clear();
+                ASSERT_EQ(holder->PackRecord(rt, c, record.data(), true), vega::kMemOk);
+                const std::vector<Miss> packMisses = std::move(misses);
+                misses.clear();
+                EXPECT_TRUE(record == expected(*holder, rt, c))
+                    << "collection " << holder->GetTypeWord() << ", record type " << rt << ", channel " << c;
+                EXPECT_TRUE(packMisses == misses)
+                    << "collection " << holder->GetTypeWord() << ", record type " << rt << ", channel " << c;
+                ++packed;
+                missed += misses.size();
+            }
+        }
+    }
+    memory.SetStorageMissHook(nullptr, nullptr);
+    EXPECT_GT(packed, 0u);
+    EXPECT_GT(missed, 0u);  // the memory's records do hold values with no storage
 }
 
 } // namespace
