@@ -987,6 +987,82 @@ MemStatus CCollectionBase::SetValueInRecord(uint8_t* record, uint32_t elementId,
     return status;
 }
 
+CElement* CCollectionBase::ImageElementAtHome(uint8_t* record, uint32_t elementId, uint8_t** image, bool* imageFound,
+                                             std::vector<ImagePlace>* places)
+{
+    CElement* element = memory_->GetElement(elementId);
+    if (!element || !IsImageElement(GetRow(GetRecordVariant(record)), element))
+        return nullptr;
+    // The write would point the element's context into the record and back
+    // home afterwards: only an element already at home is left as it was.
+    uint8_t* home = HomeData();
+    if (element->GetContextData() != home)
+        return nullptr;
+    if (!*imageFound) {
+        // Every element's image starts at the same place of the record.
+        *imageFound = true;
+        if (element->RedirectToRecord(record) == kMemOk)
+            *image = element->GetContextData();
+        element->SetContextData(home, false);
+    }
+    if (!*image)
+        return nullptr;
+    places->assign(element->GetParamCount(), ImagePlace{});
+    for (uint32_t prm = 0; prm < places->size(); ++prm) {
+        const ParamInfo* info = element->GetParamInfo(prm);
+        const uint8_t* array = element->ParamArray(prm);
+        if (info && array && !memory_->Model().minMaxProcs.At(info->minMaxProc))
+            (*places)[prm] = ImagePlace{info, array - home};
+    }
+    return element;
+}
+
+void CCollectionBase::SetValuesInRecord(uint8_t* record, const RecordValue* values, size_t count, uint32_t planes,
+                                        uint32_t kind)
+{
+    MemLockGuard lock(memory_ ? memory_->GetLock() : nullptr);
+    if (!initialised_ || !record)
+        return;
+    uint8_t* image = nullptr;
+    bool imageFound = false;
+    // The element at hand, looked up again after every write (which may
+    // change what was found) and wherever the element changes.
+    bool known = false;
+    uint32_t elementId = 0;
+    CElement* element = nullptr;
+    std::vector<ImagePlace> places;
+    for (size_t i = 0; i < count; ++i) {
+        const RecordValue& v = values[i];
+        if (!known || v.elementId != elementId) {
+            known = true;
+            elementId = v.elementId;
+            element = ImageElementAtHome(record, elementId, &image, &imageFound, &places);
+        }
+        if (element && v.ch < element->GetChannelCount() && v.prm < places.size() && places[v.prm].info) {
+            const ParamInfo& info = *places[v.prm].info;
+            int32_t value = v.value;
+            if (info.valueType == kTypeU32) {
+                if (uint32_t(value) > uint32_t(info.maximum))
+                    value = info.maximum;
+                else if (uint32_t(value) < uint32_t(info.minimum))
+                    value = info.minimum;
+            } else {
+                value = value > info.maximum ? info.maximum : value < info.minimum ? info.minimum : value;
+            }
+            if (value == CElement::RawAt(image + places[v.prm].offset, info.valueType, v.ch)) {
+                // As the write's entry would: a set that is not nested starts
+                // its accumulated planes afresh.
+                ElementContextBlock* block = element->GetContextBlock();
+                if (block->setNesting == 0)
+                    block->accumulatedPlanes = 0;
+                continue;
+            }
+        }
+        CCollectionBase::SetValueInRecord(record, v.elementId, v.ch, v.prm, v.value, planes, kind);
+        known = false;
+    }
+}
+
 MemStatus CCollectionBase::GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm,
                                             int32_t* out)
 {

@@ -121,6 +121,22 @@ public:
     virtual MemStatus SetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value,
                                        uint32_t planes, uint32_t kind);
     virtual MemStatus GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out);
+    // One value for SetValuesInRecord.
+    struct RecordValue {
+        uint32_t elementId;
+        uint32_t ch;
+        uint32_t prm;
+        int32_t value;
+    };
+    // Sets the values in the record one after another, each as
+    // SetValueInRecord(record, elementId, ch, prm, value, planes, kind) sets
+    // it. A value that the record already holds, as the write would clamp it,
+    // is passed over without the write's set-up where nothing can tell the
+    // two apart: an element the record holds as an image, at home in its
+    // context, whose limits are fixed. A class that places values otherwise
+    // than SetValueInRecord does overrides this as well.
+    virtual void SetValuesInRecord(uint8_t* record, const RecordValue* values, size_t count, uint32_t planes,
+                                   uint32_t kind);
     // Buffers hold every value of the parameter in the record: bits packed
     // lowest first, bytes, or host-order 16- and 32-bit words.
     virtual MemStatus SetParamValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t bytes,
@@ -240,6 +256,18 @@ private:
     CElement* ContextElement() const;
     uint8_t* HomeData() const;
     MemStatus CheckRecordValues(const uint8_t* record, uint32_t rt);
+    // Where SetValuesInRecord finds one parameter's array in a record's
+    // image of current memory; no info where the write alone can tell.
+    struct ImagePlace {
+        const ParamInfo* info = nullptr;
+        ptrdiff_t offset = 0;
+    };
+    // The element when the record holds it as an image and its context is
+    // at home, with the places of its parameters; null otherwise. *image is
+    // the record's image, found at the first call (null, with *imageFound
+    // set, when the record cannot hold one).
+    CElement* ImageElementAtHome(uint8_t* record, uint32_t elementId, uint8_t** image, bool* imageFound,
+                                 std::vector<ImagePlace>* places);
     bool ImageSpanEqual(const CElement& element, const RecordLayoutItem& item, const RecordTypeDesc& row,
                         const uint8_t* record, uint32_t start, uint32_t end) const;
     MemStatus UnpackRun(const LayoutRun& run, uint32_t kind, uint32_t c, uint32_t planes, const uint8_t* record,

@@ -1,6 +1,8 @@
 // Post-recall and post-store procs of the TQ memory: derived elements, values
 // kept outside the record, pair and link consistency, patch and port state,
 // fader offsets and entry-specific values in stored entries.
+#include <vector>
+
 #include "DefaultProcs.h"
 #include "TqAccess.h"
 #include "TqBusLink.h"
@@ -567,13 +569,18 @@ uint32_t ScenePostStore(CElement* const* e, Info& info, uint32_t planes)
     const uint8_t* area = lib->GetExtraBuffer();
     const uint32_t size = lib->GetExtraBufferSize();
     const int32_t model = t.Model() ? t.Model()->GetModelIndex() : -1;
+    // The snapshot values go into the record together: most of them are
+    // there already.
+    std::vector<CCollectionBase::RecordValue> values;
+    values.reserve(size);
     uint32_t cursor = 0;
     ForEachSnapshotValue(t, [&](uint32_t type, uint32_t id, uint32_t c, uint32_t p) {
         if (cursor >= size) return false;
         const uint8_t byte = area[cursor++];
-        if (int32_t(type) != model) lib->SetValueInRecord(record, id, c, p, byte, planes, 0);
+        if (int32_t(type) != model) values.push_back({id, c, p, byte});
         return true;
     });
+    lib->SetValuesInRecord(record, values.data(), values.size(), planes, 0);
     return 0;
 }
 uint32_t InputChannelPostStore(CElement* const* e, Info& info, uint32_t planes)

@@ -581,6 +581,47 @@ TEST_F(Rack, RecordOperationsWorkOnTheFrameworkChunk)
     EXPECT_EQ(W()->GetTitleFromRecord(shortList.data(), title), kLibRackFailed);
 }
 
+// Values set together in a chunked record land as set one by one: in the
+// framework part, the rack's values never, and nothing without a framework part.
+TEST_F(Rack, ValuesSetTogetherLandAsSetOneByOne)
+{
+    f.SetLevel(3, 444);
+    ASSERT_EQ(W()->StoreEntry(0, 0, 4, kAll, 0), kMemOk);
+    const std::vector<uint8_t> chunked = Export(4);
+    const std::vector<uint8_t> plain(chunked.begin() + kChunkHeaderBytes,
+                                     chunked.begin() + kChunkHeaderBytes + W()->GetEntrySize());
+    const std::vector<uint8_t> rackPart(chunked.begin() + kChunkHeaderBytes + W()->GetEntrySize(), chunked.end());
+    std::vector<uint8_t> rackFirst = rackPart;
+    rackFirst.insert(rackFirst.end(), chunked.begin(), chunked.begin() + kChunkHeaderBytes + W()->GetEntrySize());
+    const std::vector<CCollectionBase::RecordValue> values = {
+        {eLevels, 3, 0, 444}, {eCoral, 4, 6, 1}, {eLevels, 4, 0, 600}, {eCoral, 0, 0, 9}, {eStamp, 2, 0, 7},
+        {eLevels, 3, 0, 445},
+    };
+    const std::vector<CCollectionBase::RecordValue> levelsOnly = {{eLevels, 3, 0, 444}, {eLevels, 5, 0, 17}};
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& record;
+        const std::vector<CCollectionBase::RecordValue>& values;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"chunked record", chunked, values, true},
+        {"chunked record, no rack values", chunked, levelsOnly, true},
+        {"plain record", plain, values, true},
+        {"rack data first", rackFirst, values, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> single = c.record;
+        for (const auto& v : c.values)
+            W()->SetValueInRecord(single.data(), v.elementId, v.ch, v.prm, v.value, kAll, 0);
+        std::vector<uint8_t> together = c.record;
+        W()->SetValuesInRecord(together.data(), c.values.data(), c.values.size(), kAll, 0);
+        EXPECT_EQ(together, single);
+        EXPECT_EQ(single != c.record, c.changes);
+    }
+}
+
 TEST_F(Rack, ChunkedImportKeepsTheRackChunkAndRefusedSourcesChangeNothing)
 {
     f.SetLevel(1, 321);

@@ -651,6 +651,172 @@ TEST_F(Collection, ImageRecordsAreReadAndWrittenThroughTheElements)
     EXPECT_FALSE(f.E(kLevels)->IsAnyChanged(kAllPlanes));
 }
 
+// What a run of values set in a record leaves: the record, the memory with
+// the words beside it, the write procs run, the storage misses reported and
+// where the levels' context is.
+struct ValuesOutcome {
+    Bytes record;
+    MemImage memory;
+    uint32_t exceptions = 0;
+    uint32_t misses = 0;
+    uint8_t* context = nullptr;
+};
+uint32_t g_misses = 0;
+
+// Sets the values in a copy of the record from the memory state start,
+// together or one by one; away points the levels' context elsewhere first.
+ValuesOutcome SetValues(RecordsFixture& f, CCollectionBase* collection, const Bytes& record,
+                        const std::vector<CCollectionBase::RecordValue>& values, const MemImage& start, bool away,
+                        bool together)
+{
+    f.memory->RestoreImage(start);
+    f.memory->SetStorageMissHook([](void*, uint32_t, uint32_t, uint32_t) { ++g_misses; }, nullptr);
+    g_procs.exceptionCalls = 0;
+    g_misses = 0;
+    Bytes elsewhere = record;
+    if (away)
+        f.E(kLevels)->RedirectToRecord(elsewhere.data());
+    ValuesOutcome o;
+    o.record = record;
+    if (together) {
+        collection->SetValuesInRecord(o.record.data(), values.data(), values.size(), kAllPlanes, 0);
+    } else {
+        for (const auto& v : values)
+            collection->SetValueInRecord(o.record.data(), v.elementId, v.ch, v.prm, v.value, kAllPlanes, 0);
+    }
+    f.memory->CaptureImage(o.memory);
+    o.exceptions = g_procs.exceptionCalls;
+    o.misses = g_misses;
+    o.context = f.E(kLevels)->GetContextData();
+    f.memory->SetStorageMissHook(nullptr, nullptr);
+    f.E(kLevels)->SetContextData(f.memory->GetAreaData(kAreaCurrent), false);
+    return o;
+}
+
+void ExpectSameOutcome(RecordsFixture& f, const ValuesOutcome& together, const ValuesOutcome& single)
+{
+    EXPECT_EQ(together.record, single.record);
+    EXPECT_EQ(f.memory->DescribeDifferences(together.memory, single.memory), "");
+    EXPECT_EQ(together.memory.words, single.memory.words);
+    EXPECT_EQ(together.exceptions, single.exceptions);
+    EXPECT_EQ(together.misses, single.misses);
+    EXPECT_EQ(together.context, single.context);
+}
+
+// Values set together land as set one by one. Each record gets values it
+// holds already (some only once clamped), values it needs (some that memory
+// holds), and values no write can place; a run of held values alone leaves
+// the memory as the writes would.
+TEST_F(Collection, ValuesSetTogetherLandAsSetOneByOne)
+{
+    f.SetHeader(3, 0, 0);
+    CElement* levels = f.E(kLevels);
+    levels->WriteRawValue(0, 0, 321, 0);
+    levels->WriteRawValue(1, 0, 1000, 0);
+    levels->WriteRawValue(4, 0, 0, 0);
+    levels->WriteRawValue(0, 1, 1, 0);
+    levels->WriteRawValue(3, 1, -7, 0);
+    levels->WriteRawValue(5, 1, -500, 0);
+    levels->WriteRawValue(7, 1, 20, 0);
+    levels->WriteRawValue(6, 2, 1, 0);
+    f.E(kFlags)->WriteRawValue(9, 0, 0, 0);
+    f.E(kFlags)->WriteRawValue(10, 0, 0, 0);
+    f.E(kShares)->WriteRawValue(40, 0, 200, 0);
+    f.E(kShares)->WriteRawValue(41, 0, 7, 0);
+    f.E(kShares)->WriteRawValue(42, 0, 0, 0);
+    Bytes image(kImageSize);
+    ASSERT_EQ(f.Image()->GetData(0, 0, image.data(), kImageSize), kMemOk);
+    Bytes plain = PackPlain();
+    Bytes older = plain;
+    SetRecordLayoutVersion(older.data(), 0);
+    // The memory moves on after the store: what the records hold differs.
+    levels->WriteRawValue(0, 0, 999, 0);
+    f.E(kShares)->WriteRawValue(41, 0, 100, 0);
+
+    const std::vector<CCollectionBase::RecordValue> held = {
+        {kShares, 40, 0, 250},  // held once clamped
+        {kShares, 41, 0, 7},    // held
+        {kFlags, 10, 0, 0},     // held bit
+        {kLevels, 0, 0, 321},   // held
+        {kLevels, 1, 0, 5000},  // held once clamped to the maximum
+        {kLevels, 3, 1, -7},    // held, signed
+        {kLevels, 5, 1, -800},  // held once clamped to the minimum
+        {kLevels, 6, 2, 1},     // held bit
+    };
+    std::vector<CCollectionBase::RecordValue> mixed = {
+        {kLevels, 4, 0, 5000},  // held value is the minimum: written as the maximum
+        {kLevels, 2, 0, 654},   // written
+        {kLevels, 7, 1, -800},  // written as the minimum
+        {kLevels, 6, 2, 0},     // written bit, the element found again after a write
+        {kLevels, 8, 0, 1},     // no such channel (the next array holds 1)
+        {kLevels, 0, 3, 1},     // no such parameter
+        {kFlags, 9, 0, 1},      // written bit
+        {kShares, 42, 0, 250},  // written as the maximum
+        {kShares, 41, 0, 100},  // written: memory holds it, the record does not
+        {kSetup, 0, 0, 5},      // not in the image
+        {kSetup, 1, 1, 2},
+        {99, 0, 0, 1},          // no such element
+        {kLevels, 0, 0, 999},   // written: memory holds it, the record does not
+    };
+    mixed.insert(mixed.begin() + 4, held.begin(), held.end());
+    struct Case {
+        const char* what;
+        CCollectionBase* collection;
+        const Bytes& record;
+        const std::vector<CCollectionBase::RecordValue>& values;
+        bool away;  // the levels' context points elsewhere before the writes
+    };
+    const Case cases[] = {
+        {"image record", f.Image(), image, mixed, false},
+        {"image record, context away", f.Image(), image, mixed, true},
+        {"image record, held values", f.Image(), image, held, false},
+        {"image record, held values, context away", f.Image(), image, held, true},
+        {"plain record", f.Plain(), plain, mixed, false},
+        {"plain record of the older version", f.Plain(), older, mixed, false},
+    };
+    // A set's accumulated planes are left over from an earlier one.
+    levels->GetContextBlock()->accumulatedPlanes = 0x5;
+    MemImage start;
+    f.memory->CaptureImage(start);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValuesOutcome single = SetValues(f, c.collection, c.record, c.values, start, c.away, false);
+        const ValuesOutcome together = SetValues(f, c.collection, c.record, c.values, start, c.away, true);
+        if (&c.values == &mixed)
+            EXPECT_NE(single.record, c.record) << "some values need writing";
+        ExpectSameOutcome(f, together, single);
+    }
+}
+
+// Limits a proc works out are the write's to apply: a value held only
+// within the fixed limits is written.
+TEST(CollectionValues, ValuesWithLimitsOfTheirOwnLandAsSetOneByOne)
+{
+    RecordsFixture f;
+    static const MinMaxProc procs[2] = {nullptr, [](CElement* const*, const LimitQuery&, bool upper) {
+                                            return upper ? 100 : -100;
+                                        }};
+    std::vector<ParamInfo> infos(f.table.paramInfoTable, f.table.paramInfoTable + f.table.paramInfoCount);
+    for (ParamInfo& info : infos)
+        if (info.valueType == kTypeS16)
+            info.minMaxProc = 1;
+    f.table.paramInfoTable = infos.data();
+    f.table.minMaxProcs = {procs, 2};
+    ASSERT_EQ(f.Init(), 0) << f.memory->GetInitError();
+    f.SetHeader(3, 0, 0);
+    f.E(kLevels)->WriteRawValue(5, 1, -500, 0);
+    f.E(kLevels)->WriteRawValue(6, 1, 100, 0);
+    Bytes image(kImageSize);
+    ASSERT_EQ(f.Image()->GetData(0, 0, image.data(), kImageSize), kMemOk);
+    const std::vector<CCollectionBase::RecordValue> values = {{kLevels, 5, 1, -800}, {kLevels, 6, 1, 800}};
+    MemImage start;
+    f.memory->CaptureImage(start);
+    const ValuesOutcome single = SetValues(f, f.Image(), image, values, start, false, false);
+    const ValuesOutcome together = SetValues(f, f.Image(), image, values, start, false, true);
+    EXPECT_NE(single.record, image) << "the first value needs writing";
+    ExpectSameOutcome(f, together, single);
+}
+
 TEST_F(Collection, OperationChecksAskThePermissionRules)
 {
     class RefuseStore : public IParamPermission {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "EntryChunks.h"
 #include "LibraryFactory.h"
@@ -602,6 +603,28 @@ MemStatus CCoralRackLibWrapper::SetValueInRecord(uint8_t* record, uint32_t eleme
     if (HasRack() && elementId == settings_.coralEffectElement) return kMemNotSupported;
     uint8_t* part = Part(record);
     return part ? CLibraryBase::SetValueInRecord(part, elementId, ch, prm, value, planes, kind) : kLibRackFailed;
+}
+
+void CCoralRackLibWrapper::SetValuesInRecord(uint8_t* record, const RecordValue* values, size_t count,
+                                             uint32_t planes, uint32_t kind)
+{
+    if (!HasRack()) {
+        CLibraryBase::SetValuesInRecord(record, values, count, planes, kind);
+        return;
+    }
+    // As SetValueInRecord one by one: the rack's values are not set this way
+    // and the rest go to the framework part.
+    uint8_t* part = Part(record);
+    if (!part) return;
+    const auto isRack = [&](const RecordValue& v) { return v.elementId == settings_.coralEffectElement; };
+    if (std::none_of(values, values + count, isRack)) {
+        CLibraryBase::SetValuesInRecord(part, values, count, planes, kind);
+        return;
+    }
+    std::vector<RecordValue> rest;
+    rest.reserve(count);
+    std::remove_copy_if(values, values + count, std::back_inserter(rest), isRack);
+    CLibraryBase::SetValuesInRecord(part, rest.data(), rest.size(), planes, kind);
 }
 
 MemStatus CCoralRackLibWrapper::GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm,

@@ -65,6 +65,8 @@ public:
     MemStatus SetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t value,
                                uint32_t planes, uint32_t kind) override;
     MemStatus GetValueInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t prm, int32_t* out) override;
+    void SetValuesInRecord(uint8_t* record, const RecordValue* values, size_t count, uint32_t planes,
+                           uint32_t kind) override;
     MemStatus GetChannelValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t first,
                                        uint32_t last, uint8_t* out) override;
     MemStatus SetParamValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t prm, uint32_t bytes,
