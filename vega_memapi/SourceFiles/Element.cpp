@@ -239,9 +239,11 @@ bool CElement::LimitsUnsigned(uint32_t prm) const
 
 int32_t CElement::Clamp(uint32_t prm, uint32_t ch, int32_t value)
 {
+    // GetMinMax then ClampTo, the parameter looked up once.
+    const ParamInfo* info = GetParamInfo(prm);
     int32_t minimum = 0;
-    int32_t maximum = GetMinMax(&minimum, prm, ch);
-    return ClampTo(prm, value, minimum, maximum);
+    const int32_t maximum = MinMaxOf(info, &minimum, prm, ch);
+    return ClampOf(info, value, minimum, maximum);
 }
 
 int32_t CElement::ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const
@@ -422,7 +424,10 @@ int32_t CElement::GetDefaultValue(uint32_t ch, uint32_t prm)
     int32_t value = info->defaultValue;
     if (DefaultProc proc = memory_->Model().defaultProcs.At(info->defaultProc))
         value = proc(GetElementTable(), GetLibraryTable(), id_, prm, ch);
-    return Clamp(prm, ch, value);
+    // Clamp with the parameter's row already found.
+    int32_t minimum = 0;
+    const int32_t maximum = MinMaxOf(info, &minimum, prm, ch);
+    return ClampOf(info, value, minimum, maximum);
 }
 
 int32_t CElement::GetValue(uint32_t ch, uint32_t prm, bool raw)
