@@ -239,9 +239,11 @@ bool CElement::LimitsUnsigned(uint32_t prm) const
 
 int32_t CElement::Clamp(uint32_t prm, uint32_t ch, int32_t value)
 {
+    // GetMinMax then ClampTo, the parameter looked up once.
+    const ParamInfo* info = GetParamInfo(prm);
     int32_t minimum = 0;
-    int32_t maximum = GetMinMax(&minimum, prm, ch);
-    return ClampTo(prm, value, minimum, maximum);
+    const int32_t maximum = MinMaxOf(info, &minimum, prm, ch);
+    return ClampOf(info, value, minimum, maximum);
 }
 
 int32_t CElement::ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const
@@ -303,7 +305,12 @@ void CElement::StoreRaw(uint32_t ch, uint32_t prm, int32_t value)
         Miss(ch, prm);
         return;
     }
-    switch (TypeWidth(info->valueType)) {
+    StoreAt(array, info->valueType, ch, value);
+}
+
+void CElement::StoreAt(uint8_t* array, uint8_t valueType, uint32_t ch, int32_t value)
+{
+    switch (TypeWidth(valueType)) {
     case 0: value != 0 ? SetBit(array, ch) : ClearBit(array, ch); break;
     case 1: array[ch] = uint8_t(value); break;
     case 2: StoreBE16(array + 2 * ch, uint16_t(value)); break;
@@ -312,17 +319,21 @@ void CElement::StoreRaw(uint32_t ch, uint32_t prm, int32_t value)
     }
 }
 
-bool CElement::RawEquals(uint32_t ch, uint32_t prm, int32_t value) const
+bool CElement::SameRaw(uint8_t valueType, uint32_t stored, int32_t value)
 {
-    const ParamInfo* info = GetParamInfo(prm);
-    if (!info) return false;
-    const uint32_t stored = uint32_t(GetRawValue(ch, prm));
-    switch (TypeWidth(info->valueType)) {
+    switch (TypeWidth(valueType)) {
     case 0: return stored == (value != 0 ? 1u : 0u);
     case 1: return (stored & 0xFF) == (uint32_t(value) & 0xFF);
     case 2: return (stored & 0xFFFF) == (uint32_t(value) & 0xFFFF);
     default: return stored == uint32_t(value);
     }
+}
+
+bool CElement::RawEquals(uint32_t ch, uint32_t prm, int32_t value) const
+{
+    const ParamInfo* info = GetParamInfo(prm);
+    if (!info) return false;
+    return SameRaw(info->valueType, uint32_t(GetRawValue(ch, prm)), value);
 }
 
 // ---------------------------------------------------------------- reading
@@ -413,7 +424,10 @@ int32_t CElement::GetDefaultValue(uint32_t ch, uint32_t prm)
     int32_t value = info->defaultValue;
     if (DefaultProc proc = memory_->Model().defaultProcs.At(info->defaultProc))
         value = proc(GetElementTable(), GetLibraryTable(), id_, prm, ch);
-    return Clamp(prm, ch, value);
+    // Clamp with the parameter's row already found.
+    int32_t minimum = 0;
+    const int32_t maximum = MinMaxOf(info, &minimum, prm, ch);
+    return ClampOf(info, value, minimum, maximum);
 }
 
 int32_t CElement::GetValue(uint32_t ch, uint32_t prm, bool raw)
@@ -863,8 +877,19 @@ MemStatus CElement::WriteRawValueIfChanged(uint32_t ch, uint32_t prm, int32_t va
         Miss(ch, prm);
         return values_ ? kMemOutOfRange : kMemNotSupported;
     }
-    if (RawEquals(ch, prm, value)) return kMemUnchanged;
-    StoreRaw(ch, prm, value);
+    // RawEquals and StoreRaw in one: the parameter's row and array are found
+    // once for the comparison and the write (a missing array is reported by
+    // each, as there).
+    const ParamInfo* info = GetParamInfo(prm);
+    uint8_t* array = ParamArray(prm);
+    if (info) {
+        uint32_t stored = 0;
+        if (array) stored = uint32_t(RawAt(array, info->valueType, ch));
+        else Miss(ch, prm);
+        if (SameRaw(info->valueType, stored, value)) return kMemUnchanged;
+    }
+    if (!array || !info) Miss(ch, prm);
+    else StoreAt(array, info->valueType, ch, value);
     if (!memory_->IsInitialising()) {
         if (!(planes & kPlaneFlagKeepEdited)) MarkEdited(ch, prm);
         MarkPending(ch, prm);
@@ -1071,7 +1096,10 @@ uint32_t CElement::FirstKeptPlane(uint32_t planes) const
 
 MemStatus CElement::MarkChangedCore(uint32_t ch, uint32_t prm, uint32_t planes, bool notify, bool post)
 {
-    if (keptPlanes_ == 0 || !IsHomeContext()) return kMemOk;
+    if (keptPlanes_ == 0) return kMemOk;
+    // The context is selected once for the home check and the bulk-write flag below.
+    const ElementContext& ctx = Context();
+    if (ctx.data != block_->homeData) return kMemOk;
     if (ch >= desc_.head.channelCount || prm >= desc_.head.paramCount) return kMemOutOfRange;
     uint32_t word = GetChangedPlanesWord();
     // Every write marks its value: only the planes asked for and kept are visited.
@@ -1102,7 +1130,7 @@ MemStatus CElement::MarkChangedCore(uint32_t ch, uint32_t prm, uint32_t planes, 
         if (uint8_t* summary = summaries_[p]) summary[summaryByte] |= summaryMask;
     }
     SetChangedWord(word);
-    if (notify && post && IsActiveForEvents() && !Context().bulkWrite) {
+    if (notify && post && IsActiveForEvents() && !ctx.bulkWrite) {
         if (uint32_t marked = planes & keptPlanes_)
             PostEvent(memory_->Revision().valueChangedEvent, marked, prm, ch, marked);
     }

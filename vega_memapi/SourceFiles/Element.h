@@ -268,6 +268,10 @@ private:
     bool BuildPlanes();
     void StoreRaw(uint32_t ch, uint32_t prm, int32_t value);
     bool RawEquals(uint32_t ch, uint32_t prm, int32_t value) const;
+    // Whether a stored value (as RawAt reads it) already holds value at the type's width.
+    static bool SameRaw(uint8_t valueType, uint32_t stored, int32_t value);
+    // StoreRaw into an array already found.
+    static void StoreAt(uint8_t* array, uint8_t valueType, uint32_t ch, int32_t value);
     bool LimitsUnsigned(uint32_t prm) const;
     int32_t AddStep(uint32_t prm, int32_t current, int32_t step) const;
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
