@@ -125,6 +125,9 @@ RunResult ConvertInChild(const QString& source, const std::string& targetType) {
         const testing_support::ChildUsage used = testing_support::UsageOf(usage);
         r.peakMiB = used.peakMiB;
         r.cpuSeconds = used.cpuSeconds;
+        // The child leaves by _exit, which runs no destructor: its folder
+        // (the copy and the converted file) is removed here or never.
+        work.remove();
         const bool sent = write(channel[1], &r, sizeof r) == ssize_t(sizeof r);
         _exit(sent ? 0 : 1);
     }
