@@ -1040,15 +1040,7 @@ void CCollectionBase::SetValuesInRecord(uint8_t* record, const RecordValue* valu
         }
         if (element && v.ch < element->GetChannelCount() && v.prm < places.size() && places[v.prm].info) {
             const ParamInfo& info = *places[v.prm].info;
-            int32_t value = v.value;
-            if (info.valueType == kTypeU32) {
-                if (uint32_t(value) > uint32_t(info.maximum))
-                    value = info.maximum;
-                else if (uint32_t(value) < uint32_t(info.minimum))
-                    value = info.minimum;
-            } else {
-                value = value > info.maximum ? info.maximum : value < info.minimum ? info.minimum : value;
-            }
+            const int32_t value = CElement::ClampOf(&info, v.value, info.minimum, info.maximum);
             if (value == CElement::RawAt(image + places[v.prm].offset, info.valueType, v.ch)) {
                 // As the write's entry would: a set that is not nested starts
                 // its accumulated planes afresh.

@@ -248,6 +248,9 @@ public:
         default: return 0;
         }
     }
+    // A value clamped to limits as the parameter's type compares them (32-bit
+    // unsigned values unsigned); info null when the parameter has no row.
+    static int32_t ClampOf(const ParamInfo* info, int32_t value, int32_t minimum, int32_t maximum);
 
 private:
     // A read or write that found no storage, for the memory's diagnostics.
@@ -276,8 +279,6 @@ private:
     int32_t AddStep(uint32_t prm, int32_t current, int32_t step) const;
     int32_t Clamp(uint32_t prm, uint32_t ch, int32_t value);
     int32_t ClampTo(uint32_t prm, int32_t value, int32_t minimum, int32_t maximum) const;
-    // The same with the parameter's row already found (null when it has none).
-    static int32_t ClampOf(const ParamInfo* info, int32_t value, int32_t minimum, int32_t maximum);
     // SetValueCore with the parameter's row already found (null when it has none).
     MemStatus SetValueCoreOf(const ParamInfo* info, uint32_t ch, uint32_t prm, int32_t value, uint32_t planes,
                              bool mark, uint32_t kind, bool clamp, const int32_t* limits);
