@@ -14,6 +14,7 @@
 #include "Trace.h"
 #include "mixport/OptionKeys.h"
 #include "utilities/CopyPasteParamConverter.h"
+#include "utilities/ParamConverterBase.h"
 #include "utilities/Exceptions.h"
 #include "utilities/ParameterIterator.h"
 
@@ -34,10 +35,11 @@ struct Walk {
     bool hidden = false;
     // The converter is a plain copy: every value converts to itself.
     bool plainCopy = false;
-    // A position that is not written is not read either: the walk is a plain
-    // copy without dependencies, whose read is of the value alone, from a
-    // model whose reads only read. The walk's first index is read as ever, so
-    // a parameter its model cannot read fails the run as it did.
+    // A position that is not written is not read or converted either: the
+    // walk is a plain copy without dependencies, whose read is of the value
+    // alone, or its converter only reads; either way from models whose reads
+    // only read. The walk's first index is read as ever, so a parameter its
+    // model cannot read fails the run as it did.
     bool readsOnlyWritten = false;
     std::vector<int> dependentValues;
 };
@@ -83,8 +85,12 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     walk->hidden = outputDefaults && walk->source->IsOutputParameter();
     walk->plainCopy = CopyPasteParamConverter::IsPlainCopy(*walk->converter);
     // A KX40 model notes what it finds while it reads a value (a broken stereo
-    // pair): its every read is kept.
-    walk->readsOnlyWritten = walk->plainCopy && walk->dependencies.empty() && sourceId != "KX40";
+    // pair): its every read is kept. A converter that only reads may read
+    // either model.
+    const bool sourceReadsOnly = sourceId != "KX40";
+    const bool bothReadOnly = sourceReadsOnly && t->GetMixerId() != "KX40";
+    walk->readsOnlyWritten = (walk->plainCopy && walk->dependencies.empty() && sourceReadsOnly) ||
+                             (bothReadOnly && ConvertsByReadingOnly(walk->converter.get()));
     walk->dependentValues.reserve(walk->dependencies.size());
     return walk;
 }

@@ -4,6 +4,7 @@
 #include "Losses.h"
 #include "support/EngineFixture.h"
 #include "mixport/OptionKeys.h"
+#include "utilities/ConverterTrees.h"
 #include "utilities/ParamConverterBase.h"
 
 using namespace testing_support;
@@ -439,7 +440,7 @@ TEST_F(EngineTest, EachTargetOfARequestWalksTheTablesWithItsOwnConverters) {
 // writes what a converter that reads every position writes, and reads only
 // the written positions and the walk's first index. A KX40 source notes
 // what it finds while it reads, so each of its positions is read.
-TEST_F(EngineTest, APlainCopyReadsOnlyThePositionsItWrites) {
+TEST_F(EngineTest, AWalkThatOnlyReadsReadsOnlyThePositionsItWrites) {
     struct Case {
         const char* name;
         const char* sourceType;
@@ -468,10 +469,14 @@ TEST_F(EngineTest, APlainCopyReadsOnlyThePositionsItWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string label = c.label;
-        // Once with the plain copy, once with a converter that converts to
-        // the same values and so reads and converts every position.
-        std::vector<std::string> written[2];
-        for (const bool plain : {true, false}) {
+        // Once with the plain copy, once with a converter of the model's own
+        // that converts to the same values and so reads and converts every
+        // position, once with a framework tree that only reads, which reads
+        // as the plain copy does unless either model is a KX40.
+        enum Kind { Plain, Own, OnlyReads };
+        const bool kx40 = std::string(c.sourceId) == "KX40" || std::string(c.targetId) == "KX40";
+        std::vector<std::string> written[3];
+        for (const Kind kind : {Plain, Own, OnlyReads}) {
             created.clear();
             // A KX40 source's entry 0 goes to the target's entry 1.
             const int lastEntry = std::string(c.sourceId) == "KX40" ? 1 : 0;
@@ -489,7 +494,14 @@ TEST_F(EngineTest, APlainCopyReadsOnlyThePositionsItWrites) {
                     for (int sub = 0; sub < 2; ++sub)
                         s.values[{label, index, sub}] = 100 + 10 * index + sub;
                 s.converterFor = [&](const std::string& l, IMixer* self, IMixer* other) -> IParameterConverter* {
-                    return plain ? nullptr : new ScriptedConverter(l, l, self, other);
+                    if (kind == Own)
+                        return new ScriptedConverter(l, l, self, other);
+                    if (kind == OnlyReads) {
+                        auto* tree = new CompositeParamConverter(l, l, self, other);
+                        tree->AddConverter(new CopyValueConverter);
+                        return tree;
+                    }
+                    return nullptr;
                 };
             });
             model(c.targetType, c.targetId, [&](FakeState& s) { setup(s, c.target, c.targetStaging); });
@@ -497,17 +509,18 @@ TEST_F(EngineTest, APlainCopyReadsOnlyThePositionsItWrites) {
                             {path(std::string("out.") + c.targetType)}, 1, 1);
             request.setOption(OptionKeys::OutputChannelEQDefault, 1);
             ASSERT_EQ(run(request), "");
-            written[plain ? 0 : 1] = writes(made(1));
+            written[kind] = writes(made(1));
             std::set<int> read;
             for (const auto& [l, index, sub] : made(0).read)
                 if (l == label)
                     read.insert(index);
-            if (plain)
-                EXPECT_EQ(read, c.read);
+            if (kind == Plain || (kind == OnlyReads && !kx40))
+                EXPECT_EQ(read, c.read) << kind;
             else
-                EXPECT_EQ(static_cast<int>(read.size()), c.source.last - c.source.first + 1);
+                EXPECT_EQ(static_cast<int>(read.size()), c.source.last - c.source.first + 1) << kind;
         }
         EXPECT_EQ(written[0], written[1]);
+        EXPECT_EQ(written[0], written[2]);
         EXPECT_EQ(written[0].empty(), c.hidden);
     }
 }

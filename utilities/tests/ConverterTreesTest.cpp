@@ -110,3 +110,62 @@ TEST(ConverterTreesTest, DescribesItselfAsAnIndentedTree) {
               "  default Merge16Bit32BitConverter second\n");
     EXPECT_EQ(DescribeConverter(nullptr), "none\n");
 }
+
+// A position that is not written may be passed over only where converting
+// it only reads: a step that sets a target parameter, a class the framework
+// does not know or one derived from a known class keeps every position.
+TEST(ConverterTreesTest, KnowsWhichConvertersOnlyRead) {
+    struct OwnStep : CopyValueConverter {};
+    struct OwnTree : CompositeParamConverter {
+        using CompositeParamConverter::CompositeParamConverter;
+    };
+    const auto composite = [](IValueConverter* step, IFilter* filter = nullptr) {
+        auto* tree = new CompositeParamConverter("a", "b", nullptr, nullptr);
+        if (filter)
+            tree->AddFilter(filter);
+        tree->AddConverter(new CopyValueConverter);
+        if (step)
+            tree->AddConverter(step);
+        return tree;
+    };
+    const auto branch = [](IValueConverter* orElse) {
+        auto* tree = new IfThenElseConverter("a", "b", nullptr, nullptr);
+        tree->AddCondition(new DependencyFilter({1}, true, 0));
+        tree->AddIf(new ConstantConverter(1));
+        tree->AddElse(orElse);
+        return tree;
+    };
+    const auto choice = [](IValueConverter* chosen, IValueConverter* byDefault) {
+        auto* tree = new SwitchConverter("a", "b", nullptr, nullptr);
+        tree->AddCase(new ValueFilter({2}, true), chosen);
+        tree->AddDefault(byDefault);
+        return tree;
+    };
+    struct Case {
+        const char* name;
+        ParamConverterBase* converter;
+        bool onlyReads;
+    };
+    const Case cases[] = {
+        {"plain copy", new CopyPasteParamConverter("a", "b", nullptr, nullptr), true},
+        {"composite of plain steps",
+         composite(new ClampToRangeValueConverter(nullptr, nullptr), new RangeFilter(true, 9, true, 0, true)), true},
+        {"composite setting a parameter", composite(new TargetParamSetterConverter(nullptr, nullptr, 1)), false},
+        {"composite with a step of its own", composite(new OwnStep), false},
+        {"class derived from a composite", new OwnTree("a", "b", nullptr, nullptr), false},
+        {"branch of plain steps", branch(new CopyValueConverter), true},
+        {"branch setting in its else", branch(new CopyPasteTargetParamSetterConverter(nullptr, nullptr)), false},
+        {"switch of plain steps", choice(new ConstantConverter(3), new CopyValueConverter), true},
+        {"switch setting in a case", choice(new EvenOddChAndTgtSetterConverter(1, nullptr, nullptr, 0), nullptr),
+         false},
+        {"switch setting by default", choice(new ConstantConverter(3), new TargetSetterAndConstantConverter(
+                                                                           1, nullptr, nullptr, 0)),
+         false},
+        {"dependent copy", new DependentCopyPasteConverter("a", {1}, "a", "b", nullptr, nullptr), true},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ParamConverterBase> owned(c.converter);
+        EXPECT_EQ(ConvertsByReadingOnly(owned.get()), c.onlyReads) << c.name;
+    }
+    EXPECT_FALSE(ConvertsByReadingOnly(nullptr));
+}

@@ -23,6 +23,7 @@ public:
 
     void AddFilter(IFilter* filter);
     void AddConverter(IValueConverter* step);
+    bool PartsOnlyRead() const override;
 
 protected:
     void DescribeParts(std::vector<std::string>& lines) const override;
@@ -49,6 +50,7 @@ public:
     void AddCondition(IFilter* filter);
     void AddIf(IValueConverter* step);
     void AddElse(IValueConverter* step);
+    bool PartsOnlyRead() const override;
 
 protected:
     void DescribeParts(std::vector<std::string>& lines) const override;
@@ -85,6 +87,7 @@ public:
 
     void AddCase(IFilter* filter, IValueConverter* step);
     void AddDefault(IValueConverter* step);
+    bool PartsOnlyRead() const override;
 
 protected:
     void DescribeParts(std::vector<std::string>& lines) const override;

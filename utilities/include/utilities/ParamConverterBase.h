@@ -52,6 +52,11 @@ public:
     // target model's) and what its kind holds (filters, cases, steps).
     std::string Describe();
 
+    // True when every part the converter's kind holds (filters, cases,
+    // steps) is one of the framework's that only computes or reads a model;
+    // a converter without such parts answers true.
+    virtual bool PartsOnlyRead() const;
+
 protected:
     // The converter's own settings on its first line; none by default.
     virtual std::string Settings() const;
@@ -70,5 +75,11 @@ private:
 // The tree of any converter: Describe for the framework's converters, the
 // name alone for another, "none" for null.
 UTILITIES_EXPORT std::string DescribeConverter(IParameterConverter* converter);
+// True when converting a position with the converter only reads: it is of a
+// class of the framework whose conversion writes no model and keeps nothing
+// from one position to the next, and so is each of its parts. False for any
+// other converter (a model's own, a step that sets a target parameter) and
+// for null.
+UTILITIES_EXPORT bool ConvertsByReadingOnly(IParameterConverter* converter);
 // A list of values as "{a, b, c}", in ascending order.
 UTILITIES_EXPORT std::string DescribeValues(std::vector<int> values);
