@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "RecordChecksum.h"
 
@@ -426,9 +427,16 @@ MemStatus CLibraryBase::ReadLayoutValue(uint32_t rt, uint32_t elementId, uint32_
 bool CLibraryBase::FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
                                    LayoutPlace* place)
 {
+    if (!GetMemory()) return false;
+    const std::lock_guard<std::mutex> guard(placesLock_);
+    return FindLayoutPlaceHeld(rt, version, elementId, prm, ch, place);
+}
+
+bool CLibraryBase::FindLayoutPlaceHeld(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
+                                       LayoutPlace* place)
+{
     CMixerMemory* memory = GetMemory();
     if (!memory) return false;
-    const std::lock_guard<std::mutex> guard(placesLock_);
     const RecordTypeDesc* rows = GetRow(0);
     const uint32_t rowCount = GetRecordTypeCount();
     const MemModelTable* model = &memory->Model();
@@ -939,6 +947,72 @@ MemStatus CLibraryBase::GetEntryValue(uint32_t entry, uint32_t elementId, uint32
     const MemStatus s = GetValueInRecord(record, elementId, ch, prm, &value);
     if (s == kMemOk) *out = value;
     return s;
+}
+
+void CLibraryBase::GetEntryValuesAt(uint32_t entry, uint32_t elementId, uint32_t first, uint32_t count, uint32_t ch,
+                                    int32_t* out, MemStatus* status)
+{
+    // A library class of its own may read its entries otherwise (the rack
+    // wrapper does): it is read value by value.
+    if (typeid(*this) != typeid(CLibraryBase)) {
+        IMemLibrary::GetEntryValuesAt(entry, elementId, first, count, ch, out, status);
+        return;
+    }
+    CElement* element = GetMemory() ? GetMemory()->GetElement(elementId) : nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = element && first + i < element->GetParamCount() ? element->GetStaticDefault(first + i) : 0;
+    MemStatus found = kMemOk;
+    uint8_t* record = nullptr;
+    if (!libraryReady_) found = kMemNotSupported;
+    else if (entry > GetLastEntry()) found = kMemOutOfRange;
+    else if (!HasDataAt(entry)) found = kMemNoData;
+    else found = GetEntryPointer(entry, &record);
+    if (found != kMemOk) {
+        std::fill(status, status + count, found);
+        return;
+    }
+    ReadValuesInRecord(record, elementId, ch, first, count, out, status);
+}
+
+void CLibraryBase::ReadValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t first,
+                                      uint32_t count, int32_t* out, MemStatus* status)
+{
+    CMixerMemory* memory = GetMemory();
+    MemLockGuard lock(memory ? memory->GetLock() : nullptr);
+    if (!IsInitialised() || !record) {
+        std::fill(status, status + count, kMemNotSupported);
+        return;
+    }
+    CElement* element = memory->GetElement(elementId);
+    if (!element) {
+        std::fill(status, status + count, kMemOutOfRange);
+        return;
+    }
+    const uint32_t rt = GetRecordVariant(record);
+    if (IsImageElement(GetRow(rt), element)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            int32_t value = 0;
+            status[i] = CCollectionBase::GetValueInRecord(record, elementId, ch, first + i, &value);
+            if (status[i] == kMemOk) out[i] = value;
+        }
+        return;
+    }
+    // ReadLayoutValue of each parameter, the kept places looked up under one hold of their lock.
+    const uint16_t version = GetRecordVersion(record);
+    std::unique_lock<std::mutex> places(placesLock_);
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t value = 0;
+        LayoutPlace place;
+        if (FindLayoutPlaceHeld(rt, version, elementId, first + i, ch, &place)) {
+            status[i] = place.status;
+            if (place.status == kMemOk) value = ReadStoredValue(record + place.offset, place.valueType, place.index);
+        } else {
+            places.unlock();
+            status[i] = ReadLayoutValue(rt, elementId, first + i, ch, &value, record);
+            places.lock();
+        }
+        if (status[i] == kMemOk) out[i] = value;
+    }
 }
 
 MemStatus CLibraryBase::SetEntryChannelValues(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t first,

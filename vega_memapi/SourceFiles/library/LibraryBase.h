@@ -139,6 +139,10 @@ public:
     {
         return GetEntryValue(entry, elementId, ch, prm, out);
     }
+    // GetEntryValue of each parameter, the entry's record, the element and the
+    // record's type and layout version found once for all of them.
+    void GetEntryValuesAt(uint32_t entry, uint32_t elementId, uint32_t first, uint32_t count, uint32_t ch,
+                          int32_t* out, MemStatus* status) override;
     MemStatus SetEntryValueAt(uint32_t entry, uint32_t elementId, uint32_t prm, uint32_t ch, int32_t value,
                               uint32_t kind)
     {
@@ -299,6 +303,13 @@ private:
     static constexpr uint32_t kLayoutPlaces = 256;
     bool FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
                          LayoutPlace* place);
+    // The same with placesLock_ held by the caller.
+    bool FindLayoutPlaceHeld(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
+                             LayoutPlace* place);
+    // GetValueInRecord of each parameter of GetEntryValuesAt in a record:
+    // out[i] is written only where status[i] is kMemOk.
+    void ReadValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t count,
+                            int32_t* out, MemStatus* status);
 
     LibraryUndoSlot slots_[3];
     LibraryEditState editState_;
