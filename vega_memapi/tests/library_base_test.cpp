@@ -249,10 +249,23 @@ TEST(LibraryRows, RowReadsAsEachValueAlone)
                 for (uint32_t id : {uint32_t(eLevels), uint32_t(eComment), uint32_t(eStamp), uint32_t(eRecallRack),
                                     99u})
                     for (uint32_t ch : {0u, 2u, 5u, 40u})
-                        for (auto [first, count] : {std::pair{0u, 9u}, std::pair{1u, 1u}, std::pair{3u, 2u}})
+                        for (auto [first, count] :
+                             {std::pair{0u, 9u}, std::pair{0u, 2u}, std::pair{1u, 1u}, std::pair{3u, 2u}})
                             read += compare(lib, entry, id, ch, first, count);
         }
         EXPECT_GT(read, 10u) << withRack;
+        // A record of a layout version the model lacks, where a row of the
+        // same element and parameters was read before.
+        uint8_t* record = nullptr;
+        ASSERT_EQ(f.Lib(kLibChannel)->GetEntryPointer(1, &record), kMemOk);
+        const uint16_t version = GetRecordLayoutVersion(record);
+        SetRecordLayoutVersion(record, 0xFFFE);
+        compare(f.Lib(kLibChannel), 1, eLevels, 0, 0, 2);
+        int32_t unknown[2] = {};
+        MemStatus unknownStatus[2] = {};
+        f.Lib(kLibChannel)->GetEntryValuesAt(1, eLevels, 0, 2, 0, unknown, unknownStatus);
+        EXPECT_EQ(unknownStatus[0], kMemUnknownLayout);
+        SetRecordLayoutVersion(record, version);
         ASSERT_EQ(f.Lib(kLibScenes)->SetEntryValue(1, eLevels, 4, 0, 555, kAll, true, 0), kMemOk);
         ASSERT_EQ(f.Lib(kLibChannel)->SetEntryValue(1, eLevels, 0, 0, 444, kAll, true, 0), kMemOk);
         int32_t v[2] = {};

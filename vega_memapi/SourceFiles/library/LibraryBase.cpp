@@ -432,20 +432,26 @@ bool CLibraryBase::FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t eleme
     return FindLayoutPlaceHeld(rt, version, elementId, prm, ch, place);
 }
 
-bool CLibraryBase::FindLayoutPlaceHeld(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
-                                       LayoutPlace* place)
+void CLibraryBase::CheckKeptPlaces(CMixerMemory* memory)
 {
-    CMixerMemory* memory = GetMemory();
-    if (!memory) return false;
     const RecordTypeDesc* rows = GetRow(0);
     const uint32_t rowCount = GetRecordTypeCount();
     const MemModelTable* model = &memory->Model();
     if (rows != placesRows_ || rowCount != placesRowCount_ || model != placesModel_) {
         places_.fill(LayoutPlace{});
+        rowPlaces_.fill(RowPlaces{});
         placesRows_ = rows;
         placesRowCount_ = rowCount;
         placesModel_ = model;
     }
+}
+
+bool CLibraryBase::FindLayoutPlaceHeld(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
+                                       LayoutPlace* place)
+{
+    CMixerMemory* memory = GetMemory();
+    if (!memory) return false;
+    CheckKeptPlaces(memory);
     uint32_t hash = ((elementId * 0x9E3779B1u) ^ (prm * 0x85EBCA77u) ^ (ch * 0xC2B2AE3Du) ^ (rt << 7)) + version;
     hash ^= hash >> 15;
     LayoutPlace& kept = places_[hash % kLayoutPlaces];
@@ -474,7 +480,7 @@ bool CLibraryBase::FindLayoutPlaceHeld(uint32_t rt, uint16_t version, uint32_t e
         return s;
     };
     found.status = locate(rt);
-    for (uint32_t other = 0; found.status == kMemOutOfRange && other < rowCount; ++other)
+    for (uint32_t other = 0; found.status == kMemOutOfRange && other < GetRecordTypeCount(); ++other)
         if (other != rt) found.status = locate(other);
     if (found.status == kMemOk) {
         CElement* element = memory->GetElement(elementId);
@@ -1000,19 +1006,43 @@ void CLibraryBase::ReadValuesInRecord(uint8_t* record, uint32_t elementId, uint3
     // ReadLayoutValue of each parameter, the kept places looked up under one hold of their lock.
     const uint16_t version = GetRecordVersion(record);
     std::unique_lock<std::mutex> places(placesLock_);
+    auto read = [&](uint32_t i, const LayoutPlace& place) {
+        status[i] = place.status;
+        if (place.status == kMemOk) out[i] = ReadStoredValue(record + place.offset, place.valueType, place.index);
+    };
+    CheckKeptPlaces(memory);
+    const bool keepable = count <= kRowPlaceValues;
+    for (const RowPlaces& kept : rowPlaces_)
+        if (keepable && kept.known && kept.rt == rt && kept.version == version && kept.elementId == elementId &&
+            kept.first == first && kept.count == count && kept.ch == ch) {
+            for (uint32_t i = 0; i < count; ++i) read(i, kept.places[i]);
+            return;
+        }
+    RowPlaces found;
+    found.known = keepable;
     for (uint32_t i = 0; i < count; ++i) {
-        int32_t value = 0;
         LayoutPlace place;
         if (FindLayoutPlaceHeld(rt, version, elementId, first + i, ch, &place)) {
-            status[i] = place.status;
-            if (place.status == kMemOk) value = ReadStoredValue(record + place.offset, place.valueType, place.index);
+            read(i, place);
+            if (keepable) found.places[i] = place;
         } else {
+            found.known = false;
             places.unlock();
+            int32_t value = 0;
             status[i] = ReadLayoutValue(rt, elementId, first + i, ch, &value, record);
+            if (status[i] == kMemOk) out[i] = value;
             places.lock();
         }
-        if (status[i] == kMemOk) out[i] = value;
     }
+    if (!found.known) return;
+    found.version = version;
+    found.rt = rt;
+    found.elementId = elementId;
+    found.first = first;
+    found.count = count;
+    found.ch = ch;
+    rowPlaces_[nextRowPlaces_] = found;
+    nextRowPlaces_ = (nextRowPlaces_ + 1) % kRowPlaces;
 }
 
 MemStatus CLibraryBase::SetEntryChannelValues(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t first,
