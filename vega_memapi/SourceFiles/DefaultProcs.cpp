@@ -126,15 +126,22 @@ DEFAULT(RoutingThirtyTwo)
     return TableByte(kThirtyTwoRows.data(), 32, prm, ch);
 }
 
+bool IsDynamicsElement(uint32_t id) { return id == 61 || id == 64 || id == 88 || id == 105 || id == 119; }
+// The preset entry of each dynamics type.
+constexpr uint32_t kEntryByType[7] = {1, 2, 6, 7, 8, 9, 5};
+IMemLibrary* DynamicsLibrary(CElement* const* elements, IMemLibrary* const* libraries)
+{
+    return libraries ? Mem(elements).GetLibrary(7) : nullptr;
+}
+
 DEFAULT(DynamicsPreset)
 {
     UNUSED;
-    if (id != 61 && id != 64 && id != 88 && id != 105 && id != 119) return 0;
+    if (!IsDynamicsElement(id)) return 0;
     const int32_t staticDefault = StaticDefault(elements, id, prm);
     if (prm < 9) return staticDefault;
-    static const uint32_t kEntryByType[7] = {1, 2, 6, 7, 8, 9, 5};
     const uint32_t type = uint32_t(elements[id]->GetRawValue(ch, 1));
-    IMemLibrary* dynamics = libraries ? Mem(elements).GetLibrary(7) : nullptr;
+    IMemLibrary* dynamics = DynamicsLibrary(elements, libraries);
     int32_t value = staticDefault;
     if (type < 7 && dynamics && dynamics->GetEntryValueAt(kEntryByType[type], id, prm, 0, &value) == kMemOk) return value;
     return staticDefault;
@@ -391,6 +398,38 @@ const DefaultProc kDefaultProcs[kDefaultProcCount] = {
     RackMount,     UnitSlot,       ExternalName,  ExternalName,     MatrixSendOn,     MixSendOn,     Minimum,
     KeyAssignments, BankAssignments,
 };
+
+const DefaultProc kDynamicsPresetDefault = DynamicsPreset;
+
+DynamicsPresetRow::DynamicsPresetRow(CElement* const* elements, IMemLibrary* const* libraries, uint32_t id,
+                                     uint32_t ch)
+    : elements_(elements), libraries_(libraries), id_(id), ch_(ch)
+{
+    // The rule answers these without the library, or reports a miss reading the type.
+    CElement* e = elements && IsDynamicsElement(id) ? elements[id] : nullptr;
+    if (!e || ch >= e->GetChannelCount() || !e->ParamArray(1) || !e->GetParamInfo(1)) return;
+    type_ = uint32_t(e->GetRawValue(ch, 1));
+    library_ = Library();
+    for (uint32_t i = 0; i < kCount; ++i) values_[i] = StaticDefault(elements, id, kFirst + i);
+    if (type_ < 7 && library_) {
+        int32_t stored[kCount];
+        MemStatus status[kCount];
+        library_->GetEntryValuesAt(kEntryByType[type_], id, kFirst, kCount, 0, stored, status);
+        for (uint32_t i = 0; i < kCount; ++i)
+            if (status[i] == kMemOk) values_[i] = stored[i];
+    }
+    read_ = true;
+}
+
+IMemLibrary* DynamicsPresetRow::Library() const { return DynamicsLibrary(elements_, libraries_); }
+
+int32_t DynamicsPresetRow::operator()(uint32_t prm) const
+{
+    if (read_ && prm >= kFirst && prm - kFirst < kCount && uint32_t(elements_[id_]->GetRawValue(ch_, 1)) == type_ &&
+        Library() == library_)
+        return values_[prm - kFirst];
+    return DynamicsPreset(elements_, libraries_, id_, prm, ch_);
+}
 
 const RecallFilter kRecallFilters[kRecallFilterCount] = {
     AlwaysWrite, UnlessSafe, AllBut44,   AllBut38,   AllBut41,          AllBut110,

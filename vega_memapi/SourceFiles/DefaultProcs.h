@@ -12,6 +12,36 @@ extern const DefaultProc kDefaultProcs[kDefaultProcCount];
 constexpr uint32_t kRecallFilterCount = 12;
 extern const RecallFilter kRecallFilters[kRecallFilterCount];
 
+// The default rule of the dynamics parameters (one of kDefaultProcs): from
+// parameter 9 on, the value in the dynamics library's preset entry for the
+// channel's dynamics type, else the static default.
+extern const DefaultProc kDynamicsPresetDefault;
+
+// What kDynamicsPresetDefault answers for the dynamics parameters 9 to 16 of
+// one channel, the preset entry's values of all eight read in one call when
+// the row is made. A value comes from the row while the channel's dynamics
+// type and the memory's dynamics library are those it was read with;
+// otherwise, for any other parameter and where the rule would report a
+// storage miss, the rule itself is asked. The row does not follow a write to
+// the preset entry: keep it only over work that writes no library.
+class DynamicsPresetRow {
+public:
+    static constexpr uint32_t kFirst = 9, kCount = 8;
+    DynamicsPresetRow(CElement* const* elements, IMemLibrary* const* libraries, uint32_t id, uint32_t ch);
+    // kDynamicsPresetDefault(elements, libraries, id, prm, ch) as it answers now.
+    int32_t operator()(uint32_t prm) const;
+
+private:
+    IMemLibrary* Library() const;
+    CElement* const* elements_;
+    IMemLibrary* const* libraries_;
+    uint32_t id_, ch_;
+    bool read_ = false;
+    uint32_t type_ = 0;
+    IMemLibrary* library_ = nullptr;
+    int32_t values_[kCount] = {};
+};
+
 // Effect names: 63 rows of four words, first character in the most significant byte.
 constexpr uint32_t kEffectNameRows = 63;
 extern const uint32_t kEffectNames[kEffectNameRows][4];

@@ -43,6 +43,15 @@ public:
     virtual uint32_t GetUndoCapabilities() const = 0;
     virtual MemStatus GetEntryValueAt(uint32_t entry, uint32_t elementId, uint32_t parameter, uint32_t channel,
                                       int32_t* out) = 0;
+    // Parameters first to first + count - 1 of one channel of an element in
+    // an entry, each read as GetEntryValueAt reads it: out[i] and status[i]
+    // are what it answers for parameter first + i. A library may find the
+    // entry's record and its layout once for all of them.
+    virtual void GetEntryValuesAt(uint32_t entry, uint32_t elementId, uint32_t first, uint32_t count,
+                                  uint32_t channel, int32_t* out, MemStatus* status)
+    {
+        for (uint32_t i = 0; i < count; ++i) status[i] = GetEntryValueAt(entry, elementId, first + i, channel, &out[i]);
+    }
     // The stored record of an entry inside the entry store (none when empty).
     virtual MemStatus GetEntryRecordPointer(uint32_t entry, uint8_t** record) = 0;
 };

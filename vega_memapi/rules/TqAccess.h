@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "CollectionBase.h"
@@ -141,6 +142,43 @@ struct Tq {
         TqRuleState* s = StateOf(mem);
         return s && s->libraryRecallState && mem ? s->libraryRecallState(*mem, library) : LibraryRecallState{};
     }
+};
+
+// The defaults of one channel of an element, each as Tq::Default answers it
+// when asked, for a reset that writes the dynamics parameters' defaults one
+// after another: where a parameter's default rule is the dynamics preset
+// rule, the preset entry is read for all of them at the first such default
+// (DynamicsPresetRow); the limits are read at each. Keep one only over raw
+// writes and link propagation, which write no library.
+class DynamicsDefaults {
+public:
+    DynamicsDefaults(const Tq& t, uint32_t id, uint32_t ch) : e_(t.E(id)), ch_(ch) {}
+    int32_t operator()(uint32_t p) const
+    {
+        // CElement::GetDefaultValue, with the preset rule answered by the row.
+        if (!e_) return 0;
+        const ParamInfo* info = e_->GetParamInfo(p);
+        if (!info) return 0;
+        int32_t value = info->defaultValue;
+        if (DefaultProc proc = e_->GetMemory()->Model().defaultProcs.At(info->defaultProc)) {
+            CElement* const* elements = e_->GetElementTable();
+            IMemLibrary* const* libraries = e_->GetLibraryTable();
+            if (proc != kDynamicsPresetDefault) {
+                value = proc(elements, libraries, e_->GetId(), p, ch_);
+            } else {
+                if (!row_) row_.emplace(elements, libraries, e_->GetId(), ch_);
+                value = (*row_)(p);
+            }
+        }
+        int32_t minimum = 0;
+        const int32_t maximum = e_->GetMinMax(&minimum, p, ch_);
+        return CElement::ClampOf(info, value, minimum, maximum);
+    }
+
+private:
+    CElement* e_;
+    uint32_t ch_;
+    mutable std::optional<DynamicsPresetRow> row_;
 };
 
 // Extra-buffer part accessors of the recall procs (status 0, or 0xFFFD for a missing argument).

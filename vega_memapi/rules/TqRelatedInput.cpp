@@ -154,7 +154,8 @@ bool Row57(CElement* const* e, R& r, uint32_t planes)
 void ResetDynamicsType(const Tq& t, uint32_t element, uint32_t ch, int32_t type, uint32_t planes)
 {
     t.Put(element, ch, 1, type, planes);
-    for (uint32_t p = 9; p <= 16; ++p) t.Put(element, ch, p, t.Default(element, ch, p), planes);
+    const DynamicsDefaults defaults(t, element, ch);
+    for (uint32_t p = 9; p <= 16; ++p) t.Put(element, ch, p, defaults(p), planes);
 }
 bool Row58(CElement* const* e, R& r, uint32_t planes)
 {

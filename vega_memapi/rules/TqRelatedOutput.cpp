@@ -92,10 +92,11 @@ bool Dynamics(CElement* const* e, R& r, uint32_t planes, uint32_t pair, uint32_t
         t.Put(r.elementId, r.channel, 1, r.value, planes);
         if (paired) t.Put(r.elementId, r.channel ^ 1u, 1, r.value, planes);
         OutputLink(t, planes, r, 4, column);
+        const DynamicsDefaults own(t, r.elementId, r.channel), partner(t, r.elementId, r.channel ^ 1u);
         for (uint32_t p = 9; p <= 16; ++p)
             for (uint32_t ch : {r.channel, r.channel ^ 1u}) {
                 if (ch != r.channel && !paired) continue;
-                const int32_t d = t.Default(r.elementId, ch, p);
+                const int32_t d = (ch == r.channel ? own : partner)(p);
                 t.Put(r.elementId, ch, p, d, planes);
                 OutputLink(t, planes, {r.elementId, ch, p, d}, 4, column);
             }

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "library_fixture.h"
 
@@ -201,6 +204,79 @@ TEST_F(Library, ValuesInsideEntries)
     ASSERT_EQ(lib->SetProtect(1, true, kAll, 0), kMemOk);
     EXPECT_EQ(lib->SetEntryValue(1, eLevels, 0, 1, 1, kAll, false, 0), kMemProtected);
     EXPECT_EQ(lib->SetEntryValue(1, eLevels, 0, 1, 1, kAll, true, 0), kMemOk);
+}
+
+// A row of an entry's values reads as the values read one by one, values
+// and statuses alike (no data, past the last entry, parameters past the
+// element's, an element the memory lacks): in the scene library's image
+// records, with and without the rack wrapper, in the channel library's two
+// record types and in the presets; and a row read after the entry changed
+// reads the change.
+TEST(LibraryRows, RowReadsAsEachValueAlone)
+{
+    for (bool withRack : {false, true}) {
+        LibraryFixture f(withRack);
+        ASSERT_EQ(f.Init(), 0) << f.memory->GetInitError();
+        for (uint32_t ch = 0; ch < 8; ++ch) {
+            f.SetLevel(ch, int32_t(10 * ch + 3));
+            f.E(eLevels)->SetValue(ch, 1, -int32_t(ch) - 7, kAll, 0);
+        }
+        ASSERT_EQ(f.Lib(kLibScenes)->StoreEntry(0, 0, 1, kAll, 0), kMemOk);
+        ASSERT_EQ(f.Lib(kLibChannel)->StoreEntry(0, 2, 1, kAll, 0), kMemOk);
+        ASSERT_EQ(f.Lib(kLibChannel)->StoreEntry(1, 5, 2, kAll, 0), kMemOk);
+        auto compare = [&](CLibraryBase* lib, uint32_t entry, uint32_t id, uint32_t ch, uint32_t first,
+                           uint32_t count) {
+            std::vector<int32_t> row(count, -7);
+            std::vector<MemStatus> status(count, 0xBEEF);
+            lib->GetEntryValuesAt(entry, id, first, count, ch, row.data(), status.data());
+            uint32_t read = 0;
+            for (uint32_t i = 0; i < count; ++i) {
+                int32_t v = -7;
+                const MemStatus s = lib->GetEntryValueAt(entry, id, first + i, ch, &v);
+                const std::string where = std::to_string(lib->GetNumber()) + " " + std::to_string(entry) + " " +
+                                          std::to_string(id) + "/" + std::to_string(ch) + "/" +
+                                          std::to_string(first + i);
+                EXPECT_EQ(status[i], s) << where;
+                EXPECT_EQ(row[i], v) << where;
+                if (s == kMemOk && v != 0) ++read;
+            }
+            return read;
+        };
+        uint32_t read = 0;
+        for (uint32_t n : {uint32_t(kLibScenes), uint32_t(kLibChannel), uint32_t(kLibPresets)}) {
+            CLibraryBase* lib = f.Lib(n);
+            for (uint32_t entry = 0; entry <= uint32_t(lib->GetLastEntry()) + 1; ++entry)
+                for (uint32_t id : {uint32_t(eLevels), uint32_t(eComment), uint32_t(eStamp), uint32_t(eRecallRack),
+                                    99u})
+                    for (uint32_t ch : {0u, 2u, 5u, 40u})
+                        for (auto [first, count] :
+                             {std::pair{0u, 9u}, std::pair{0u, 2u}, std::pair{1u, 1u}, std::pair{3u, 2u}})
+                            read += compare(lib, entry, id, ch, first, count);
+        }
+        EXPECT_GT(read, 10u) << withRack;
+        // A record of a layout version the model lacks, where a row of the
+        // same element and parameters was read before.
+        uint8_t* record = nullptr;
+        ASSERT_EQ(f.Lib(kLibChannel)->GetEntryPointer(1, &record), kMemOk);
+        const uint16_t version = GetRecordLayoutVersion(record);
+        SetRecordLayoutVersion(record, 0xFFFE);
+        compare(f.Lib(kLibChannel), 1, eLevels, 0, 0, 2);
+        int32_t unknown[2] = {};
+        MemStatus unknownStatus[2] = {};
+        f.Lib(kLibChannel)->GetEntryValuesAt(1, eLevels, 0, 2, 0, unknown, unknownStatus);
+        EXPECT_EQ(unknownStatus[0], kMemUnknownLayout);
+        SetRecordLayoutVersion(record, version);
+        ASSERT_EQ(f.Lib(kLibScenes)->SetEntryValue(1, eLevels, 4, 0, 555, kAll, true, 0), kMemOk);
+        ASSERT_EQ(f.Lib(kLibChannel)->SetEntryValue(1, eLevels, 0, 0, 444, kAll, true, 0), kMemOk);
+        int32_t v[2] = {};
+        MemStatus s[2] = {};
+        f.Lib(kLibScenes)->GetEntryValuesAt(1, eLevels, 0, 2, 4, v, s);
+        EXPECT_EQ(v[0], 555);
+        EXPECT_EQ(s[0], kMemOk);
+        f.Lib(kLibChannel)->GetEntryValuesAt(1, eLevels, 0, 2, 0, v, s);
+        EXPECT_EQ(v[0], 444);
+        EXPECT_EQ(s[0], kMemOk);
+    }
 }
 
 TEST_F(Library, ClearUndoBringsTheEntryBack)

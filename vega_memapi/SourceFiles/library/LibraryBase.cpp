@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "RecordChecksum.h"
 
@@ -426,18 +427,31 @@ MemStatus CLibraryBase::ReadLayoutValue(uint32_t rt, uint32_t elementId, uint32_
 bool CLibraryBase::FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
                                    LayoutPlace* place)
 {
-    CMixerMemory* memory = GetMemory();
-    if (!memory) return false;
+    if (!GetMemory()) return false;
     const std::lock_guard<std::mutex> guard(placesLock_);
+    return FindLayoutPlaceHeld(rt, version, elementId, prm, ch, place);
+}
+
+void CLibraryBase::CheckKeptPlaces(CMixerMemory* memory)
+{
     const RecordTypeDesc* rows = GetRow(0);
     const uint32_t rowCount = GetRecordTypeCount();
     const MemModelTable* model = &memory->Model();
     if (rows != placesRows_ || rowCount != placesRowCount_ || model != placesModel_) {
         places_.fill(LayoutPlace{});
+        rowPlaces_.fill(RowPlaces{});
         placesRows_ = rows;
         placesRowCount_ = rowCount;
         placesModel_ = model;
     }
+}
+
+bool CLibraryBase::FindLayoutPlaceHeld(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
+                                       LayoutPlace* place)
+{
+    CMixerMemory* memory = GetMemory();
+    if (!memory) return false;
+    CheckKeptPlaces(memory);
     uint32_t hash = ((elementId * 0x9E3779B1u) ^ (prm * 0x85EBCA77u) ^ (ch * 0xC2B2AE3Du) ^ (rt << 7)) + version;
     hash ^= hash >> 15;
     LayoutPlace& kept = places_[hash % kLayoutPlaces];
@@ -466,7 +480,7 @@ bool CLibraryBase::FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t eleme
         return s;
     };
     found.status = locate(rt);
-    for (uint32_t other = 0; found.status == kMemOutOfRange && other < rowCount; ++other)
+    for (uint32_t other = 0; found.status == kMemOutOfRange && other < GetRecordTypeCount(); ++other)
         if (other != rt) found.status = locate(other);
     if (found.status == kMemOk) {
         CElement* element = memory->GetElement(elementId);
@@ -939,6 +953,96 @@ MemStatus CLibraryBase::GetEntryValue(uint32_t entry, uint32_t elementId, uint32
     const MemStatus s = GetValueInRecord(record, elementId, ch, prm, &value);
     if (s == kMemOk) *out = value;
     return s;
+}
+
+void CLibraryBase::GetEntryValuesAt(uint32_t entry, uint32_t elementId, uint32_t first, uint32_t count, uint32_t ch,
+                                    int32_t* out, MemStatus* status)
+{
+    // A library class of its own may read its entries otherwise (the rack
+    // wrapper does): it is read value by value.
+    if (typeid(*this) != typeid(CLibraryBase)) {
+        IMemLibrary::GetEntryValuesAt(entry, elementId, first, count, ch, out, status);
+        return;
+    }
+    CElement* element = GetMemory() ? GetMemory()->GetElement(elementId) : nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = element && first + i < element->GetParamCount() ? element->GetStaticDefault(first + i) : 0;
+    MemStatus found = kMemOk;
+    uint8_t* record = nullptr;
+    if (!libraryReady_) found = kMemNotSupported;
+    else if (entry > GetLastEntry()) found = kMemOutOfRange;
+    else if (!HasDataAt(entry)) found = kMemNoData;
+    else found = GetEntryPointer(entry, &record);
+    if (found != kMemOk) {
+        std::fill(status, status + count, found);
+        return;
+    }
+    ReadValuesInRecord(record, elementId, ch, first, count, out, status);
+}
+
+void CLibraryBase::ReadValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t first,
+                                      uint32_t count, int32_t* out, MemStatus* status)
+{
+    CMixerMemory* memory = GetMemory();
+    MemLockGuard lock(memory ? memory->GetLock() : nullptr);
+    if (!IsInitialised() || !record) {
+        std::fill(status, status + count, kMemNotSupported);
+        return;
+    }
+    CElement* element = memory->GetElement(elementId);
+    if (!element) {
+        std::fill(status, status + count, kMemOutOfRange);
+        return;
+    }
+    const uint32_t rt = GetRecordVariant(record);
+    if (IsImageElement(GetRow(rt), element)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            int32_t value = 0;
+            status[i] = CCollectionBase::GetValueInRecord(record, elementId, ch, first + i, &value);
+            if (status[i] == kMemOk) out[i] = value;
+        }
+        return;
+    }
+    // ReadLayoutValue of each parameter, the kept places looked up under one hold of their lock.
+    const uint16_t version = GetRecordVersion(record);
+    std::unique_lock<std::mutex> places(placesLock_);
+    auto read = [&](uint32_t i, const LayoutPlace& place) {
+        status[i] = place.status;
+        if (place.status == kMemOk) out[i] = ReadStoredValue(record + place.offset, place.valueType, place.index);
+    };
+    CheckKeptPlaces(memory);
+    const bool keepable = count <= kRowPlaceValues;
+    for (const RowPlaces& kept : rowPlaces_)
+        if (keepable && kept.known && kept.rt == rt && kept.version == version && kept.elementId == elementId &&
+            kept.first == first && kept.count == count && kept.ch == ch) {
+            for (uint32_t i = 0; i < count; ++i) read(i, kept.places[i]);
+            return;
+        }
+    RowPlaces found;
+    found.known = keepable;
+    for (uint32_t i = 0; i < count; ++i) {
+        LayoutPlace place;
+        if (FindLayoutPlaceHeld(rt, version, elementId, first + i, ch, &place)) {
+            read(i, place);
+            if (keepable) found.places[i] = place;
+        } else {
+            found.known = false;
+            places.unlock();
+            int32_t value = 0;
+            status[i] = ReadLayoutValue(rt, elementId, first + i, ch, &value, record);
+            if (status[i] == kMemOk) out[i] = value;
+            places.lock();
+        }
+    }
+    if (!found.known) return;
+    found.version = version;
+    found.rt = rt;
+    found.elementId = elementId;
+    found.first = first;
+    found.count = count;
+    found.ch = ch;
+    rowPlaces_[nextRowPlaces_] = found;
+    nextRowPlaces_ = (nextRowPlaces_ + 1) % kRowPlaces;
 }
 
 MemStatus CLibraryBase::SetEntryChannelValues(uint32_t entry, uint32_t elementId, uint32_t ch, uint32_t first,

@@ -139,6 +139,10 @@ public:
     {
         return GetEntryValue(entry, elementId, ch, prm, out);
     }
+    // GetEntryValue of each parameter, the entry's record, the element and the
+    // record's type and layout version found once for all of them.
+    void GetEntryValuesAt(uint32_t entry, uint32_t elementId, uint32_t first, uint32_t count, uint32_t ch,
+                          int32_t* out, MemStatus* status) override;
     MemStatus SetEntryValueAt(uint32_t entry, uint32_t elementId, uint32_t prm, uint32_t ch, int32_t value,
                               uint32_t kind)
     {
@@ -299,6 +303,16 @@ private:
     static constexpr uint32_t kLayoutPlaces = 256;
     bool FindLayoutPlace(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
                          LayoutPlace* place);
+    // With placesLock_ held: forgets the kept places where the record types
+    // or the model they were found with changed.
+    void CheckKeptPlaces(CMixerMemory* memory);
+    // The same with placesLock_ held by the caller.
+    bool FindLayoutPlaceHeld(uint32_t rt, uint16_t version, uint32_t elementId, uint32_t prm, uint32_t ch,
+                             LayoutPlace* place);
+    // GetValueInRecord of each parameter of GetEntryValuesAt in a record:
+    // out[i] is written only where status[i] is kMemOk.
+    void ReadValuesInRecord(uint8_t* record, uint32_t elementId, uint32_t ch, uint32_t first, uint32_t count,
+                            int32_t* out, MemStatus* status);
 
     LibraryUndoSlot slots_[3];
     LibraryEditState editState_;
@@ -308,6 +322,18 @@ private:
     uint32_t placesRowCount_ = 0;
     const MemModelTable* placesModel_ = nullptr;
     std::array<LayoutPlace, kLayoutPlaces> places_{};
+    // The places of the values of the last rows GetEntryValuesAt read, each
+    // as FindLayoutPlaceHeld found it: a row follows from the same things as
+    // its places. Only rows of which every place was found are kept.
+    static constexpr uint32_t kRowPlaceValues = 8, kRowPlaces = 8;
+    struct RowPlaces {
+        bool known = false;
+        uint16_t version = 0;
+        uint32_t rt = 0, elementId = 0, first = 0, count = 0, ch = 0;
+        std::array<LayoutPlace, kRowPlaceValues> places{};
+    };
+    std::array<RowPlaces, kRowPlaces> rowPlaces_{};
+    uint32_t nextRowPlaces_ = 0;
 };
 
 // Whether a recall-all runs in any library of the memory.

@@ -3,7 +3,11 @@
 // after a clear, and answers it as its default.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "CollectionBase.h"
@@ -11,6 +15,7 @@
 #include "LibraryFactory.h"
 #include "RecordChecksum.h"
 #include "library/LibraryBase.h"
+#include "TqAccess.h"
 #include "TqModelTable.h"
 #include "TqRules.h"
 #include "TqRulesWiring.h"
@@ -229,6 +234,110 @@ TEST_F(TqDefaults, DynamicsLibraryReadsAgreeWithTheWalkOverRecordTypes)
         EXPECT_EQ(lib->GetLayoutValue(record.data(), 61, 9, 0, &v), kMemUnknownLayout) << entry;
     }
     EXPECT_GT(found, 200u);
+}
+
+// A dynamics reset reads the preset entry of the channel's type once for all
+// eight dynamics parameters. What it answers agrees with the default rule
+// and with the element's default asked one by one, for every dynamics
+// element, every type (those without a preset too), channel and parameter;
+// after the type changes it answers for the new type; and a reset after the
+// preset entry changed reads the change.
+TEST_F(TqDefaults, DynamicsDefaultsReadTogetherAgreeWithOneByOne)
+{
+    const uint32_t ids[] = {61, 64, 88, 105, 119};
+    const uint32_t presets[] = {1, 2, 5, 6, 7, 8, 9};
+    // The model's preset entries hold the static defaults: they are given
+    // values of their own (in the model's shared images, put back afterwards).
+    auto* lib = dynamic_cast<CLibraryBase*>(memory.GetLibrary(7));
+    ASSERT_NE(lib, nullptr);
+    struct PutBack {
+        std::vector<std::pair<uint8_t*, std::vector<uint8_t>>> records;
+        ~PutBack()
+        {
+            for (auto& [at, bytes] : records) std::memcpy(at, bytes.data(), bytes.size());
+        }
+    } putBack;
+    uint32_t written = 0;
+    for (uint32_t entry : presets) {
+        uint8_t* preset = nullptr;
+        ASSERT_EQ(lib->GetEntryPointer(entry, &preset), kMemOk) << entry;
+        putBack.records.emplace_back(preset, std::vector<uint8_t>(preset, preset + lib->GetDataSize()));
+        for (uint32_t id : ids)
+            for (uint32_t p = 9; p <= 16; ++p) {
+                CElement* e = memory.GetElement(id);
+                const int64_t lo = e->GetStaticMin(p), span = int64_t(e->GetStaticMax(p)) - lo + 1;
+                const int32_t value = int32_t(lo + (entry * 8 + p + id) % std::max<int64_t>(span, 1));
+                if (span > 1 && lib->SetLayoutValue(preset, id, p, 0, value) == kMemOk) ++written;
+            }
+    }
+    EXPECT_GE(written, 50u);
+
+    Tq t(memory.GetElements());
+    uint32_t fromPreset = 0;
+    for (uint32_t id : ids) {
+        CElement* e = memory.GetElement(id);
+        ASSERT_NE(e, nullptr) << id;
+        for (uint32_t ch : {0u, 1u, e->GetChannelCount() - 1})
+            for (int32_t type : {0, 1, 2, 3, 4, 5, 6, 7, 200}) {
+                e->WriteRawValue(ch, 1, type, 0);
+                const DynamicsPresetRow row(e->GetElementTable(), e->GetLibraryTable(), id, ch);
+                const DynamicsDefaults defaults(t, id, ch);
+                for (uint32_t p = 0; p < e->GetParamCount() + 2; ++p) {
+                    const int32_t rule = kDynamicsPresetDefault(e->GetElementTable(), e->GetLibraryTable(), id, p, ch);
+                    const std::string where = std::to_string(id) + "/" + std::to_string(ch) + "/" + std::to_string(p);
+                    EXPECT_EQ(row(p), rule) << where << " type " << type;
+                    EXPECT_EQ(defaults(p), e->GetDefaultValue(ch, p)) << where << " type " << type;
+                    if (p >= 9 && p <= 16 && rule != e->GetStaticDefault(p)) ++fromPreset;
+                }
+            }
+    }
+    EXPECT_GT(fromPreset, 100u);
+
+    // The type changes after the first default was read, to a type of other defaults.
+    CElement* e = memory.GetElement(61);
+    auto defaultsOf = [&](int32_t type) {
+        e->WriteRawValue(3, 1, type, 0);
+        std::vector<int32_t> d;
+        for (uint32_t p = 9; p <= 16; ++p) d.push_back(e->GetDefaultValue(3, p));
+        return d;
+    };
+    const std::vector<int32_t> ofType0 = defaultsOf(0), ofType2 = defaultsOf(2);
+    ASSERT_NE(ofType0, ofType2);
+    e->WriteRawValue(3, 1, 0, 0);
+    const DynamicsPresetRow row(e->GetElementTable(), e->GetLibraryTable(), 61, 3);
+    const DynamicsDefaults defaults(t, 61, 3);
+    for (uint32_t p = 9; p <= 16; ++p) {
+        EXPECT_EQ(defaults(p), ofType0[p - 9]) << p;
+        e->WriteRawValue(3, 1, 2, 0);
+        EXPECT_EQ(row(p), kDynamicsPresetDefault(e->GetElementTable(), e->GetLibraryTable(), 61, p, 3)) << p;
+        EXPECT_EQ(defaults(p), ofType2[p - 9]) << p;
+        e->WriteRawValue(3, 1, 0, 0);
+    }
+
+    // The preset entry of type 0 changes between two resets.
+    uint8_t* preset = putBack.records[0].first;
+    for (uint32_t p = 9; p <= 16; ++p) {
+        const int32_t before = DynamicsDefaults(t, 61, 3)(p);
+        const int32_t changed = before == e->GetStaticMin(p) ? e->GetStaticMax(p) : e->GetStaticMin(p);
+        ASSERT_EQ(lib->SetLayoutValue(preset, 61, p, 0, changed), kMemOk) << p;
+        EXPECT_NE(e->GetDefaultValue(3, p), before) << p;
+        EXPECT_EQ(DynamicsDefaults(t, 61, 3)(p), e->GetDefaultValue(3, p)) << p;
+        EXPECT_EQ(DynamicsPresetRow(e->GetElementTable(), e->GetLibraryTable(), 61, 3)(p), changed) << p;
+    }
+}
+
+// Writing a dynamics type through the element resets the channel's dynamics
+// parameters to that type's defaults, on inputs and on outputs.
+TEST_F(TqDefaults, WritingADynamicsTypeResetsToItsDefaults)
+{
+    for (uint32_t id : {61u, 64u, 88u, 105u})
+        for (int32_t type = 6; type >= 0; --type) {
+            CElement* e = memory.GetElement(id);
+            e->SetValueAndMark(2, 1, type, kAllPlanes, 0);
+            ASSERT_EQ(e->GetRawValue(2, 1), type) << id;
+            for (uint32_t p = 9; p <= 16; ++p)
+                EXPECT_EQ(e->GetRawValue(2, p), e->GetDefaultValue(2, p)) << id << "/" << p << " type " << type;
+        }
 }
 
 }  // namespace
