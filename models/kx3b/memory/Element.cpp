@@ -102,6 +102,7 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
         m_memory->WidenPairClass(GetPairClass(p), id);
     }
     std::fill(std::begin(m_summaries), std::end(m_summaries), nullptr);
+    m_readPlans.assign(m_params, ReadPlan{});
     if (!HasStorage()) {
         m_planeMask = 0;
         return;
@@ -166,6 +167,27 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
         m_lockBits = m_memory->AllocateInArea(m_planeBytes, 1, kAreaPlanes);
     m_changedSummary = 0;
     m_unchecked = false;
+    PlanReads();
+}
+
+void CElement::PlanReads()
+{
+    const ModelTable& table = m_memory->Table();
+    for (uint32_t p = 0; p < m_params; ++p) {
+        const data::ParamInfoRow& info = Info(p);
+        ReadPlan& plan = m_readPlans[p];
+        plan.values = m_values[p];
+        plan.altValues = m_altValues[p];
+        plan.type = info.valueType;
+        plan.bias = info.valueType == 4 ? 0x80000000u : 0;
+        plan.low = int32_t(uint32_t(info.minimum) ^ plan.bias);
+        plan.high = int32_t(uint32_t(info.maximum) ^ plan.bias);
+        // The alternate switch reads as stored; the VSC elements, a get or
+        // a limit procedure, a missing array take the full path.
+        plan.direct = m_readsOwnSets && plan.values != nullptr && (!m_hasAlt || plan.altValues != nullptr) &&
+                      table.gets.At(info.getProc) == nullptr && table.minMax.At(info.minMaxProc) == nullptr &&
+                      !(m_id == 287 && p == 42);
+    }
 }
 
 ValuePlace CElement::PrimaryPlace(uint32_t p) const
@@ -264,8 +286,60 @@ int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) co
     return v;
 }
 
-// Read for every value a conversion takes: everything it calls is built in.
-[[gnu::flatten]] int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
+// Read for every value a conversion takes: a parameter the plan covers
+// costs its plan, the context, the alternate switch where the element has an
+// alternate set, and the value; everything else reads in full.
+int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
+{
+    if (p >= m_params || c >= m_channels) [[unlikely]]
+        return GetValueCheckedFull(c, p, raw, mode);
+    const ReadPlan& plan = m_readPlans[p];
+    if (!plan.direct) [[unlikely]]
+        return GetValueCheckedFull(c, p, raw, mode);
+    CMixerMemory& memory = *m_memory;
+    const ContextRecord& ctx = memory.Context();
+    const bool rawMode = memory.RawMode();
+    const uint8_t* a = plan.values;
+    if (m_hasAlt) {
+        if (ctx.flags & kCtxPrimaryOnly) [[unlikely]]
+            return GetValueCheckedFull(c, p, raw, mode);
+        // The set the mode names (ResolveSet), with the switch read here.
+        bool alternate = (mode & 1) != 0;
+        if (mode == kAutomatic) {
+            alternate = false;
+            if (!rawMode) {
+                const ValuePlace& sw = memory.AlternateSwitchPlace();
+                if (sw.values == nullptr) [[unlikely]]
+                    return GetValueCheckedFull(c, p, raw, mode);
+                const uint8_t* at = sw.followsContext ? sw.values + (ctx.dataBase - memory.PrimaryBase()) : sw.values;
+                alternate = ReadStored(at, sw.type, 0) != 0;
+            }
+        }
+        if (alternate) {
+            a = plan.altValues;
+            if (GetAreaCode() == kAreaCurrent)
+                a += ctx.altBase - memory.AlternateBase();
+        } else if (GetAreaCode() == kAreaCurrent) {
+            a += ctx.dataBase - memory.PrimaryBase();
+        }
+    } else if (GetAreaCode() == kAreaCurrent) {
+        a += ctx.dataBase - memory.PrimaryBase();
+    }
+    const int32_t v = ReadStored(a, plan.type, c);
+    if (raw || rawMode)
+        return v;
+    const int32_t ordered = int32_t(uint32_t(v) ^ plan.bias);
+    if (ordered > plan.high || ordered < plan.low) [[unlikely]]
+        return DefaultOutOfLine(c, p);
+    return v;
+}
+
+[[gnu::noinline]] int32_t CElement::DefaultOutOfLine(uint32_t c, uint32_t p) const
+{
+    return GetDefaultValue(c, p);
+}
+
+[[gnu::flatten]] int32_t CElement::GetValueCheckedFull(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
 {
     if (!HasStorage())
         return 0;
