@@ -1,4 +1,5 @@
 #include "Element.h"
+#include "ElementRead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -286,52 +287,9 @@ int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) co
     return v;
 }
 
-// Read for every value a conversion takes: a parameter the plan covers
-// costs its plan, the context, the alternate switch where the element has an
-// alternate set, and the value; everything else reads in full.
 int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
 {
-    if (p >= m_params || c >= m_channels) [[unlikely]]
-        return GetValueCheckedFull(c, p, raw, mode);
-    const ReadPlan& plan = m_readPlans[p];
-    if (!plan.direct) [[unlikely]]
-        return GetValueCheckedFull(c, p, raw, mode);
-    CMixerMemory& memory = *m_memory;
-    const ContextRecord& ctx = memory.Context();
-    const bool rawMode = memory.RawMode();
-    const uint8_t* a = plan.values;
-    if (m_hasAlt) {
-        if (ctx.flags & kCtxPrimaryOnly) [[unlikely]]
-            return GetValueCheckedFull(c, p, raw, mode);
-        // The set the mode names (ResolveSet), with the switch read here.
-        bool alternate = (mode & 1) != 0;
-        if (mode == kAutomatic) {
-            alternate = false;
-            if (!rawMode) {
-                const ValuePlace& sw = memory.AlternateSwitchPlace();
-                if (sw.values == nullptr) [[unlikely]]
-                    return GetValueCheckedFull(c, p, raw, mode);
-                const uint8_t* at = sw.followsContext ? sw.values + (ctx.dataBase - memory.PrimaryBase()) : sw.values;
-                alternate = ReadStored(at, sw.type, 0) != 0;
-            }
-        }
-        if (alternate) {
-            a = plan.altValues;
-            if (GetAreaCode() == kAreaCurrent)
-                a += ctx.altBase - memory.AlternateBase();
-        } else if (GetAreaCode() == kAreaCurrent) {
-            a += ctx.dataBase - memory.PrimaryBase();
-        }
-    } else if (GetAreaCode() == kAreaCurrent) {
-        a += ctx.dataBase - memory.PrimaryBase();
-    }
-    const int32_t v = ReadStored(a, plan.type, c);
-    if (raw || rawMode)
-        return v;
-    const int32_t ordered = int32_t(uint32_t(v) ^ plan.bias);
-    if (ordered > plan.high || ordered < plan.low) [[unlikely]]
-        return DefaultOutOfLine(c, p);
-    return v;
+    return ReadChecked(c, p, raw, mode);
 }
 
 [[gnu::noinline]] int32_t CElement::DefaultOutOfLine(uint32_t c, uint32_t p) const

@@ -45,6 +45,9 @@ public:
     // outside its limits. Past the last parameter 0, past the last channel
     // the static default (both unless unchecked).
     int32_t GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
+    // GetValueChecked built into its caller, for callers that read every
+    // value (defined in ElementRead.h).
+    inline int32_t ReadChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
     // GetValueChecked without the element's read plan: every question asked
     // again on every read. Answers what GetValueChecked answers.
     int32_t GetValueCheckedFull(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
@@ -231,7 +234,7 @@ protected:
     // Works out m_readPlans once the value arrays are in place.
     void PlanReads();
     // GetDefaultValue, kept out of the checked read.
-    int32_t DefaultOutOfLine(uint32_t c, uint32_t p) const;
+    [[gnu::cold]] int32_t DefaultOutOfLine(uint32_t c, uint32_t p) const;
 
     // What a checked read of a parameter needs where it reads its own value
     // arrays with static limits and no get procedure: the arrays, the limits
