@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ElementRead.h"
 #include "KX3BCodec.h"
 #include "KX3BTables.h"
 #include "RuleSupport.h"
@@ -180,7 +181,7 @@ void KX3BModel::NoElement(IParameter* parameter) {
 
 int KX3BModel::Read(int element, int channel, int parameter) {
     CElement* e = Memory().Element(element);
-    return e ? e->GetValueChecked(channel, parameter, false, kMode) : 0;
+    return e ? e->ReadChecked(channel, parameter, false, kMode) : 0;
 }
 
 void KX3BModel::Write(int element, int channel, int parameter, int value) {
@@ -193,7 +194,7 @@ void KX3BModel::Write(int element, int channel, int parameter, int value) {
 }
 
 int KX3BModel::GetValue(IParameter* parameter, int index, int subIndex) {
-    return ElementOf(parameter).GetValueChecked(index, subIndex, false, kMode);
+    return ElementOf(parameter).ReadChecked(index, subIndex, false, kMode);
 }
 
 int KX3BModel::GetMaxValue(IParameter* parameter, int index, int subIndex) {

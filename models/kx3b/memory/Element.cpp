@@ -1,4 +1,5 @@
 #include "Element.h"
+#include "ElementRead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,6 +103,7 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
         m_memory->WidenPairClass(GetPairClass(p), id);
     }
     std::fill(std::begin(m_summaries), std::end(m_summaries), nullptr);
+    m_readPlans.assign(m_params, ReadPlan{});
     if (!HasStorage()) {
         m_planeMask = 0;
         return;
@@ -166,6 +168,27 @@ void CElement::Init(const uint32_t* descriptor, CMixerMemory* memory, uint32_t i
         m_lockBits = m_memory->AllocateInArea(m_planeBytes, 1, kAreaPlanes);
     m_changedSummary = 0;
     m_unchecked = false;
+    PlanReads();
+}
+
+void CElement::PlanReads()
+{
+    const ModelTable& table = m_memory->Table();
+    for (uint32_t p = 0; p < m_params; ++p) {
+        const data::ParamInfoRow& info = Info(p);
+        ReadPlan& plan = m_readPlans[p];
+        plan.values = m_values[p];
+        plan.altValues = m_altValues[p];
+        plan.type = info.valueType;
+        plan.bias = info.valueType == 4 ? 0x80000000u : 0;
+        plan.low = int32_t(uint32_t(info.minimum) ^ plan.bias);
+        plan.high = int32_t(uint32_t(info.maximum) ^ plan.bias);
+        // The alternate switch reads as stored; the VSC elements, a get or
+        // a limit procedure, a missing array take the full path.
+        plan.direct = m_readsOwnSets && plan.values != nullptr && (!m_hasAlt || plan.altValues != nullptr) &&
+                      table.gets.At(info.getProc) == nullptr && table.minMax.At(info.minMaxProc) == nullptr &&
+                      !(m_id == 287 && p == 42);
+    }
 }
 
 ValuePlace CElement::PrimaryPlace(uint32_t p) const
@@ -264,8 +287,17 @@ int32_t CElement::GetSetValue(uint32_t c, uint32_t p, bool raw, uint32_t set) co
     return v;
 }
 
-// Read for every value a conversion takes: everything it calls is built in.
-[[gnu::flatten]] int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
+int32_t CElement::GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
+{
+    return ReadChecked(c, p, raw, mode);
+}
+
+[[gnu::noinline]] int32_t CElement::DefaultOutOfLine(uint32_t c, uint32_t p) const
+{
+    return GetDefaultValue(c, p);
+}
+
+[[gnu::flatten]] int32_t CElement::GetValueCheckedFull(uint32_t c, uint32_t p, bool raw, uint32_t mode) const
 {
     if (!HasStorage())
         return 0;

@@ -40,7 +40,17 @@ public:
     // stored form of GetValueType(p); they stay where they are until the
     // memory is written again. Null where GetValue must be asked.
     virtual const uint8_t* ValuesReadBy(uint32_t p, uint32_t mode) const;
+    // A value as the model reads it: the value of the set the mode names or,
+    // unless raw, what its get procedure answers or its default when it lies
+    // outside its limits. Past the last parameter 0, past the last channel
+    // the static default (both unless unchecked).
     int32_t GetValueChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
+    // GetValueChecked built into its caller, for callers that read every
+    // value (defined in ElementRead.h).
+    inline int32_t ReadChecked(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
+    // GetValueChecked without the element's read plan: every question asked
+    // again on every read. Answers what GetValueChecked answers.
+    int32_t GetValueCheckedFull(uint32_t c, uint32_t p, bool raw, uint32_t mode) const;
     int32_t GetPrimaryValue(uint32_t c, uint32_t p, bool raw) const { return GetSetValue(c, p, raw, kPrimary); }
     int32_t GetAlternateValue(uint32_t c, uint32_t p, bool raw) const { return GetSetValue(c, p, raw, kAlternate); }
     Status SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes, uint32_t mode);
@@ -221,10 +231,32 @@ protected:
     // After a bit of plane k was cleared: the plane's summaries follow.
     void AfterClear(uint32_t k, uint32_t set, uint32_t p);
     void Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const;
+    // Works out m_readPlans once the value arrays are in place.
+    void PlanReads();
+    // GetDefaultValue, kept out of the checked read.
+    [[gnu::cold]] int32_t DefaultOutOfLine(uint32_t c, uint32_t p) const;
+
+    // What a checked read of a parameter needs where it reads its own value
+    // arrays with static limits and no get procedure: the arrays, the limits
+    // (with the bias below applied) and the stored type. Worked out when the
+    // element is built, from what stays as it is from then on.
+    struct ReadPlan {
+        const uint8_t* values = nullptr;
+        const uint8_t* altValues = nullptr;
+        // The limits xor the bias: 0x80000000 for the type compared
+        // unsigned, so that one signed compare orders values as it does.
+        int32_t low = 0;
+        int32_t high = 0;
+        uint32_t bias = 0;
+        uint8_t type = 0;
+        // False where the read takes the full path.
+        bool direct = false;
+    };
 
     // What a read of a value looks at comes first, next to each other: a
     // conversion reads every value, one element after another.
     CMixerMemory* m_memory = nullptr;
+    std::vector<ReadPlan> m_readPlans;
     // Taken from the descriptor and the model table when the element is
     // built (neither changes afterwards): read for every value.
     uint32_t m_area = kAreaNone;

@@ -207,11 +207,14 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
             std::memset(m_areas[spec.index].data, 0, m_areas[spec.index].size);
 
     m_userWord = userWord;
-    m_contexts.assign(contextCount == 0 ? 1 : contextCount, ContextRecord{});
+    m_context = ContextRecord{};
+    m_otherContexts.assign(contextCount <= 1 ? 0 : contextCount - 1, ContextRecord{});
     m_primaryBase = m_areas[0].data;
     m_alternateBase = m_areas[11].data;
     m_thirdBase = m_areas[12].data;
-    for (ContextRecord& c : m_contexts) {
+    m_context.dataBase = m_primaryBase;
+    m_context.altBase = m_alternateBase;
+    for (ContextRecord& c : m_otherContexts) {
         c.dataBase = m_primaryBase;
         c.altBase = m_alternateBase;
     }
@@ -232,7 +235,7 @@ int32_t CMixerMemory::Init(const ModelTable* table, uint8_t* bufferA, uint8_t* b
         m_switchPlace = sw->PrimaryPlace(42);
     // Each element's set-up resets the alternate plane mask; the memory's
     // own comes after them.
-    m_contexts[0].altPlaneMask = 26;
+    m_context.altPlaneMask = 26;
 
     for (uint32_t i = 0; i < libraries.GetCount(); ++i) {
         auto* lib = new CLibraryBase;

@@ -57,23 +57,23 @@ public:
     void SetEntryBufferZeroed(bool on) { m_entryBufferZeroed = on; }
     bool EntryBufferZeroed() const { return m_entryBufferZeroed; }
 
-    void SetContextData(uint8_t* base) { m_contexts[0].dataBase = base; }
-    uint8_t* GetContextData() const { return m_contexts[0].dataBase; }
-    void SetContextAlternateData(uint8_t* base) { m_contexts[0].altBase = base; }
+    void SetContextData(uint8_t* base) { m_context.dataBase = base; }
+    uint8_t* GetContextData() const { return m_context.dataBase; }
+    void SetContextAlternateData(uint8_t* base) { m_context.altBase = base; }
     void SetRelatedProcsAll(bool on) { SetFlagAll(kCtxRelatedOn, on); }
-    void SetQuiet(bool on) { SetFlag(m_contexts[0], kCtxQuiet, on); }
+    void SetQuiet(bool on) { SetFlag(m_context, kCtxQuiet, on); }
     void SetQuietAll(bool on) { SetFlagAll(kCtxQuiet, on); }
-    bool IsQuiet() const { return m_contexts[0].flags & kCtxQuiet; }
-    void SetNoDirtyNotify(bool on) { SetFlag(m_contexts[0], kCtxNoDirty, on); }
+    bool IsQuiet() const { return m_context.flags & kCtxQuiet; }
+    void SetNoDirtyNotify(bool on) { SetFlag(m_context, kCtxNoDirty, on); }
     void SetNoDirtyNotifyAll(bool on) { SetFlagAll(kCtxNoDirty, on); }
-    bool IsNoDirtyNotify() const { return m_contexts[0].flags & kCtxNoDirty; }
+    bool IsNoDirtyNotify() const { return m_context.flags & kCtxNoDirty; }
 
     Status SetSelectionIndex(uint32_t kind, uint32_t value, uint32_t planes);
 
     // Tables and switches the children read.
     const ModelTable& Table() const { return m_table; }
-    ContextRecord& Context() { return m_contexts[0]; }
-    uint32_t ContextCount() const { return uint32_t(m_contexts.size()); }
+    ContextRecord& Context() { return m_context; }
+    uint32_t ContextCount() const { return 1 + uint32_t(m_otherContexts.size()); }
     ElementTable Elements() const { return m_elements.data(); }
     CElement* Element(uint32_t id) const { return id < m_elements.size() ? m_elements[id] : nullptr; }
     uint32_t ElementCount() const { return uint32_t(m_elements.size()); }
@@ -95,7 +95,7 @@ public:
     void SetPrimaryBase(uint8_t* base) { m_primaryBase = base; }
     void SetAlternateBase(uint8_t* base) { m_alternateBase = base; }
     void SetThirdBase(uint8_t* base) { m_thirdBase = base; }
-    uint8_t* GetContextAlternateData() const { return m_contexts[0].altBase; }
+    uint8_t* GetContextAlternateData() const { return m_context.altBase; }
     // A word the elements keep for their users.
     uint32_t ElementWord() const { return m_elementWord; }
     void SetElementWord(uint32_t word) { m_elementWord = word; }
@@ -136,24 +136,29 @@ private:
     void SetFlag(ContextRecord& c, uint32_t bit, bool on) { c.flags = on ? (c.flags | bit) : (c.flags & ~bit); }
     void SetFlagAll(uint32_t bit, bool on)
     {
-        for (ContextRecord& c : m_contexts)
+        SetFlag(m_context, bit, on);
+        for (ContextRecord& c : m_otherContexts)
             SetFlag(c, bit, on);
     }
     int32_t UnpackImages();
     void RunUpdateProcs();
 
+    // What every checked read of an element looks at, on one cache line:
+    // the current context, the primary base, the alternate switch and the
+    // raw mode.
+    alignas(64) ContextRecord m_context;
+    uint8_t* m_primaryBase = nullptr;
+    ValuePlace m_switchPlace;
+    bool m_rawMode = false;
+    uint8_t* m_alternateBase = nullptr;
     ModelTable m_table;
     int32_t m_pairRanges[13][2] = {};
-    uint8_t* m_primaryBase = nullptr;
-    uint8_t* m_alternateBase = nullptr;
     uint8_t* m_thirdBase = nullptr;
-    bool m_rawMode = false;
     bool m_entryBufferZeroed = false;
     uint32_t m_storePlaneMask = 0;
     bool m_recallEvent = false;
     bool m_libraryFlag = false;
     bool m_swapPairs = false;
-    ValuePlace m_switchPlace;
     bool m_callbacksOn = false;
     uint32_t m_userWord = 0;
     uint32_t m_elementWord = 0;
@@ -164,7 +169,8 @@ private:
     CChCopy m_copyA;
     CChCopy m_copyB;
     CGlobalPaste m_globalPaste;
-    std::vector<ContextRecord> m_contexts;
+    // The contexts past the first.
+    std::vector<ContextRecord> m_otherContexts;
     Area m_areas[kAreaCount];
     uint32_t* m_heapTotal = nullptr;
     std::vector<std::unique_ptr<uint8_t[]>> m_heapBlocks;

@@ -230,6 +230,129 @@ TEST_F(MemoryTest, CheckedRawReadsAnswerWhatGetValueReads)
     M().SetContextData(M().PrimaryBase());
 }
 
+// The checked read takes a short way where the element's read plan covers a
+// parameter and the full way elsewhere; the two answer alike for every
+// element, parameter and channel (one past each end too), in every mode, raw
+// or not. The values lie in and out of their limits; among the parameters
+// are a get procedure, a limit procedure and an unsigned 32-bit word whose
+// maximum only an unsigned compare orders; the alternate switch is off and
+// on, the memory's raw mode and the primary-only flag off and on, and the
+// context (both sets) at its base and on a stored scene that holds other
+// values. Element 376 is moved to the current area, where every other element
+// has an alternate set, and the switch's element is given an alternate set.
+class PlannedReadTest : public MemoryTest {
+protected:
+    static constexpr uint32_t kGetWord = 0, kGetElement = 37;        // 64 channel on switches
+    static constexpr uint32_t kLimitWord = 0, kLimitElement = 39;    // faders, with an alternate set
+    static constexpr uint32_t kWideWord = 0, kWideElement = 113;     // an unsigned 32-bit word
+    static constexpr uint32_t kMoved = 376;
+
+    void SetUp() override
+    {
+        gets.assign(t.table.gets.procs, t.table.gets.procs + t.table.gets.count);
+        gets.push_back([](ElementTable, ValueRecord* r) -> Status {
+            if (r->channel % 2)
+                return kNotAvailable;  // the value as read
+            r->value = r->value * 3 + 1;
+            return kOk;
+        });
+        limits.assign(t.table.minMax.procs, t.table.minMax.procs + t.table.minMax.count);
+        limits.push_back([](ElementTable, ValueRecord* r, int maximum) {
+            return int32_t(r->channel % 5) + (maximum ? 40 : 3);
+        });
+        t.OwnInfo(kGetElement, kGetWord).getProc = uint8_t(gets.size() - 1);
+        t.OwnInfo(kLimitElement, kLimitWord).minMaxProc = uint8_t(limits.size() - 1);
+        data::ParamInfoRow& wide = t.OwnInfo(kWideElement, kWideWord);
+        ASSERT_EQ(wide.valueType, 4);
+        wide.minimum = 0;
+        wide.maximum = int32_t(0xFFFFFFF0u);
+        t.table.gets = {gets.data(), uint32_t(gets.size())};
+        t.table.minMax = {limits.data(), uint32_t(limits.size())};
+        t.Descriptor(kMoved)[0] &= ~uint32_t(kAreaNone);
+        t.Descriptor(287)[0] |= 1u << 24;
+        Build(&t.table);
+        ASSERT_TRUE(E(kMoved).IsCurrentArea());
+        ASSERT_FALSE(E(kMoved).HasAlternateSet());
+        ASSERT_TRUE(E(287).HasAlternateSet());
+        ASSERT_EQ(M().GetAreaUsed(1), 0u);
+    }
+
+    // Values around the static limits, and far outside them.
+    static int32_t Pattern(const CElement& e, uint32_t c, uint32_t p, uint32_t salt)
+    {
+        const int64_t lo = e.GetStaticMin(p), hi = e.GetStaticMax(p);
+        const int64_t choices[] = {lo, hi, lo - 1, hi + 1, (lo + hi) / 2, 0x80000005, 50, -3};
+        return int32_t(uint32_t(choices[(e.Id() * 31 + c * 7 + p * 3 + salt) % 8]));
+    }
+
+    TestTable t;
+    std::vector<GetProc> gets;
+    std::vector<MinMaxProc> limits;
+};
+
+TEST_F(PlannedReadTest, ThePlannedReadAnswersWhatTheFullReadAnswers)
+{
+    // The stored scene keeps the values from before the fill below.
+    ASSERT_EQ(L(0).StoreEntry(0, 0, 3, kAllPlanes, 0, false), kOk);
+    M().SetRawMode(true);
+    for (uint32_t id = 0; id < M().ElementCount(); ++id) {
+        CElement& e = E(id);
+        for (uint32_t p = 0; p < e.ParamCount(); ++p)
+            for (uint32_t c = 0; c < e.ChannelCount(); ++c) {
+                if (id == 287 && p == 42)
+                    continue;  // the alternate switch, set below
+                e.WriteRawValue(c, p, Pattern(e, c, p, 0), CElement::kPrimary);
+                if (e.HasAlternateSet())
+                    e.WriteRawValue(c, p, Pattern(e, c, p, 3), CElement::kAlternate);
+            }
+    }
+    M().SetRawMode(false);
+    // Out of its static limits, in those of its procedure, and the other way round.
+    ASSERT_EQ(E(kLimitElement).WriteRawValue(1, kLimitWord, 30, CElement::kPrimary), kOk);
+    ASSERT_EQ(E(kLimitElement).WriteRawValue(2, kLimitWord, 1, CElement::kPrimary), kOk);
+    ASSERT_EQ(E(kWideElement).WriteRawValue(0, kWideWord, int32_t(0x80000005u), CElement::kPrimary), kOk);
+
+    uint64_t reads = 0;
+    uint32_t mismatches = 0;
+    for (const bool stored : {false, true}) {
+        if (stored) {
+            ASSERT_EQ(E(0).RedirectToRecord(3), kOk);
+            ASSERT_EQ(E(0).RedirectAltToRecord(3), kOk);
+        }
+        for (const int32_t alternate : {0, 1}) {
+            ASSERT_EQ(E(287).WriteRawValue(0, 42, alternate, CElement::kPrimary), kOk);
+            for (const bool rawMode : {false, true})
+                for (const bool primaryOnly : {false, true}) {
+                    M().SetRawMode(rawMode);
+                    M().Context().flags = primaryOnly ? M().Context().flags | kCtxPrimaryOnly
+                                                      : M().Context().flags & ~kCtxPrimaryOnly;
+                    for (uint32_t id = 0; id < M().ElementCount(); ++id) {
+                        const CElement& e = E(id);
+                        for (uint32_t p = 0; p <= e.ParamCount(); ++p)
+                            for (uint32_t c = 0; c <= e.ChannelCount(); ++c)
+                                for (const uint32_t mode : {CElement::kPrimary, CElement::kAlternate, CElement::kAutomatic})
+                                    for (const bool raw : {false, true}) {
+                                        ++reads;
+                                        const int32_t planned = e.GetValueChecked(c, p, raw, mode);
+                                        const int32_t full = e.GetValueCheckedFull(c, p, raw, mode);
+                                        if (planned != full && ++mismatches <= 10)
+                                            ADD_FAILURE() << "element " << id << " word " << p << " channel " << c
+                                                          << " mode " << mode << " raw " << raw << " stored " << stored
+                                                          << " switch " << alternate << " raw mode " << rawMode
+                                                          << " primary only " << primaryOnly << ": " << planned
+                                                          << " != " << full;
+                                    }
+                    }
+                }
+        }
+    }
+    M().SetRawMode(false);
+    M().Context().flags &= ~kCtxPrimaryOnly;
+    M().SetContextData(M().PrimaryBase());
+    M().SetContextAlternateData(M().AlternateBase());
+    EXPECT_EQ(mismatches, 0u) << "of " << reads << " reads";
+}
+
 TEST_F(MemoryTest, LockedValuesAreRefusedUnlessQuiet)
 {
     CElement& on = E(37);
