@@ -21,7 +21,7 @@ inline int32_t CElement::ReadChecked(uint32_t c, uint32_t p, bool raw, uint32_t 
     CMixerMemory& memory = *m_memory;
     const ContextRecord& ctx = memory.Context();
     const bool rawMode = memory.RawMode();
-    const bool current = GetAreaCode() == 0;
+    const bool current = IsCurrentArea();
     const uint8_t* a = plan.values;
     if (m_hasAlt) {
         if (ctx.flags & kCtxPrimaryOnly) [[unlikely]]
