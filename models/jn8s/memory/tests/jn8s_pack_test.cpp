@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "Jn8sTables.h"
+#include "RecordChecksum.h"
 #include "jn8s_fixture.h"
 
 namespace jn8s::test {

@@ -8,6 +8,7 @@
 #include "FieldCollection.h"
 #include "FieldData.h"
 #include "FieldTables.h"
+#include "Root.h"
 #include "config/DataContainerForNimbus.h"
 #include "contents/Results.h"
 #include "filters/LibraryFilterSet.h"

@@ -17,11 +17,6 @@ constexpr uint32_t kReplyRoom = 64;
 constexpr int kEstablishReplyBit = 0x4000000;
 constexpr int kEstablishCmdBit = 0x8000000;
 
-bool sameId(const char* a, const char* b)
-{
-    return std::strncmp(a ? a : "", b ? b : "", 24) == 0;
-}
-
 void copyId(char* to, const char* from)
 {
     std::memset(to, 0, 24);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "MemoryFacade.h"
@@ -19,6 +20,13 @@
 #include "comctrl_CnpMessages.h"
 
 namespace ComControl {
+
+// Root and field ids are compared over their whole 24-byte field, as they
+// travel in the synchronizer's messages; a null id reads as empty.
+inline bool sameId(const char* a, const char* b)
+{
+    return std::strncmp(a ? a : "", b ? b : "", 24) == 0;
+}
 
 // A reply code that ends the whole synchronisation (busy and unknown root
 // only fail the one root).

@@ -1,6 +1,7 @@
 // Two folders kept in step over loopback, and a hostile peer's paths.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>

@@ -16,6 +16,7 @@
 #include "LinkChannelIds.h"
 #include "Kx40Console.h"
 #include "console_test.h"
+#include "Field.h"
 #include "LinkFramework.h"
 #include "LinkResult.h"
 

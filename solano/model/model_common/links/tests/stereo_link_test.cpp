@@ -9,6 +9,7 @@
 
 #include "Kx40Console.h"
 #include "console_test.h"
+#include "Field.h"
 #include "MMSLinkPluginManager.h"
 #include "MMSStLinkInfo.h"
 #include "MmsResult.h"
