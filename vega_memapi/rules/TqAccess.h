@@ -254,6 +254,9 @@ void ResetEffectForType(const Tq& t, uint32_t rack, int32_t type, uint32_t plane
 void UpdateSoloDcaAssign(const Tq& t, uint32_t dca, uint32_t soloChannel, bool assigned);
 void RoundHB632Gains(const Tq& t, uint32_t unit, uint32_t planes);
 void PropagateHB632ToInputs(const Tq& t, uint32_t unit, uint32_t input, int32_t value, bool gain, uint32_t planes);
+// Event 43 to the memory's subscribers when notifications are on: the head-amp
+// units (bit u for unit u) whose slot differs from the one the entry holds.
+void PostHeadAmpUnitsDiffer(const Tq& t, uint32_t entry, uint32_t units, uint32_t planes);
 // The rack release: both sides of a unit's source cleared, and every insert
 // patch holding one of the unit's port codes unpatched.
 void ReleaseRackUnit(const Tq& t, uint32_t sourceElement, uint32_t unit, uint32_t planes);

@@ -12,6 +12,21 @@ namespace vega::tq {
 
 bool IsChannelLibraryFilter(RecallFilter f);
 
+void PostHeadAmpUnitsDiffer(const Tq& t, uint32_t entry, uint32_t units, uint32_t planes)
+{
+    CElement* e0 = t.E(0);
+    if (!units || !e0 || !e0->IsNotifyOn()) return;
+    if (CStackedCallback* stack = t.mem->GetCallbackStack(kEventHeadAmpUnitDiffers)) {
+        MemEventRecord ev;
+        ev.eventId = kEventHeadAmpUnitDiffers;
+        ev.memory = t.mem;
+        ev.value = 10;
+        ev.elementId = entry;
+        ev.parameter = units;
+        stack->Dispatch(planes, ev);
+    }
+}
+
 namespace {
 
 using Info = RecordProcInfo;
@@ -408,17 +423,7 @@ uint32_t HeadAmpPostRecall(CElement* const* e, Info& info, uint32_t m, uint32_t,
         uint32_t bits = 0;
         for (uint32_t c = 0; c < 6; ++c)
             if (t.Raw(174, c, 0) != t.Raw(220, c, 0)) bits |= 1u << c;
-        CElement* e0 = t.E(0);
-        if (bits && e0 && e0->IsNotifyOn())
-            if (CStackedCallback* stack = t.mem->GetCallbackStack(kEventHeadAmpUnitDiffers)) {
-                MemEventRecord ev;
-                ev.eventId = kEventHeadAmpUnitDiffers;
-                ev.memory = t.mem;
-                ev.value = 10;
-                ev.elementId = info.entry;
-                ev.parameter = bits;
-                stack->Dispatch(m, ev);
-            }
+        PostHeadAmpUnitsDiffer(t, info.entry, bits, m);
     }
     t.Copy(220, 174, m);
     for (uint32_t u = 0; u < t.Channels(221); ++u)

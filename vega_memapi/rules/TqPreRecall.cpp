@@ -360,6 +360,13 @@ void RackRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& 
                 // A unit that becomes or stops being an eight-band EQ starts it switched off.
                 if (changed) t.Put(809, h, 0, 0, kAllPlanes);
             }
+            // The GEQ rack unit's two-sided parametric EQ: a side with its
+            // own half, the link and the commands with both.
+            if (!effect) {
+                if (changed ? both : a) set({{137, 3, 44}}, s);
+                if (changed ? both : b) set({{137, 46, 87}}, s);
+                if (both) set({{137, 0, 2}, {137, 45, 45}}, s);
+            }
             continue;
         }
         if (changed) {
@@ -390,7 +397,7 @@ void RackRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& 
     }
 }
 
-void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& info)
+void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& info, uint32_t planes)
 {
     const uint32_t pass = focusPass ? r.focus : r.safe;
     if (pass == 0) return;
@@ -534,9 +541,15 @@ void RunRule(const Tq& t, const Rule& r, bool focusPass, const RecordProcInfo& i
                         HeadAmpCells(t, focusPass ? SourceValue(t, info, insert, ch, 0) : t.Raw(insert, ch, 0), protect);
             }
         }
-        if (!focusPass && info.entry != 0xFFFF)
+        if (!focusPass && info.entry != 0xFFFF) {
+            uint32_t differ = 0;
             for (uint32_t u = 0; u < t.Channels(220); ++u)
-                if (t.Raw(220, u, 0) != SourceValue(t, info, 174, u, 0)) ApplyRow(t, {175, 5, 36}, int32_t(u), true);
+                if (t.Raw(220, u, 0) != SourceValue(t, info, 174, u, 0)) {
+                    ApplyRow(t, {175, 5, 36}, int32_t(u), true);
+                    differ |= 1u << u;
+                }
+            PostHeadAmpUnitsDiffer(t, info.entry, differ, planes);
+        }
         break;
     }
     case Kind::ExternalHeadAmp: {
@@ -733,7 +746,11 @@ void CopyBlock(uint8_t* block, uint32_t size, uint32_t value4)
 // Blocks 0-4 of the scene list's extra buffer keep the faders of the five
 // strip kinds (inputs, mixes, matrices, stereo outputs, DCAs) as they are
 // before the recall, 16 bits per channel: the fader-start cue of the
-// post-recall compares them with the recalled faders.
+// post-recall compares them with the recalled faders. Of the scene list's
+// seventeen extra blocks these five are the only ones bound to an element
+// whose values are saved here; blocks 6, 7 and 8 are filled by the recall's
+// own steps (mixer mode, DCA mutes, stage-box ports), and no element is
+// known for the others, so they are left as they are.
 void SaveFadersBeforeRecall(const Tq& t, CCollectionBase* scene)
 {
     for (uint32_t kind = 0; kind < 5; ++kind) {
@@ -806,10 +823,10 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
         if (focus) {
             ProtectAllRules(t);
             for (const Rule& r : Rules())
-                if (r.focus) RunRule(t, r, true, info);
+                if (r.focus) RunRule(t, r, true, info, planes);
         }
         for (const Rule& r : Rules())
-            if (r.safe) RunRule(t, r, false, info);
+            if (r.safe) RunRule(t, r, false, info, planes);
         PairConsistency(t, info);
     } else {
         ReleaseAllRules(t);

@@ -36,10 +36,12 @@ void WriteTarget(const Tq& t, const MemAddress* a, int32_t v, uint32_t planes)
 {
     if (a && a->Complete()) t.Put(a->element, a->channel, a->parameter, v, planes);
 }
-// k = 6 while parameter 5 is set: switching on keeps the gain in 7, off brings it back.
-bool SwapGainCompensation(const Tq& t, uint32_t ch, int32_t value, uint32_t planes)
+// A change of the compensation switch (k = 6) while parameter 5 is set:
+// switching on keeps the gain in 7, off brings it back. wasOn is the switch
+// before the change, which the mirror may already have taken.
+bool SwapGainCompensation(const Tq& t, uint32_t ch, uint32_t k, int32_t value, bool wasOn, uint32_t planes)
 {
-    if (t.Raw(479, ch, 5) == 0 || (t.Raw(479, ch, 6) != 0) == (value != 0)) return false;
+    if (k != 6 || t.Raw(479, ch, 5) == 0 || wasOn == (value != 0)) return false;
     if (value != 0) t.Put(479, ch, 7, t.Raw(479, ch, 1), planes);
     else t.Put(479, ch, 1, t.Raw(479, ch, 7), planes);
     return true;
@@ -87,6 +89,25 @@ int32_t ApplyGainStep(const Tq& t, R& r, bool group, uint32_t planes)
     if (t.Raw(479, ch, 6) != 0 && t.Raw(730, ch, 0) != 0) t.Set(57, ch, 1, t.Raw(57, ch, 1) - step, planes);
     return step;
 }
+// Every other input 0-87 patched to ch's port. With skipGroup the members of
+// ch's port link group are passed over when the group's settings carry 0x800:
+// the link itself writes those.
+template <typename F>
+void ForEachSharingInput(const Tq& t, uint32_t ch, bool skipGroup, F&& f)
+{
+    const int32_t code = t.Raw(148, ch, 0), group = t.Raw(143, ch, 0);
+    const bool groupLinks = skipGroup && group > 0 && (t.Raw(22, uint32_t(group - 1), 0) & 0x800) != 0;
+    for (uint32_t i = 0; i < 88; ++i) {
+        if (i == ch || t.Raw(148, i, 0) != code) continue;
+        if (groupLinks && t.Raw(143, i, 0) == group) continue;
+        f(i);
+    }
+}
+// A mirror change (479, j, k, v) written to the other inputs on j's port.
+void FollowSamePort(const Tq& t, uint32_t j, uint32_t k, int32_t v, uint32_t planes)
+{
+    ForEachSharingInput(t, j, true, [&](uint32_t i) { t.Put(479, i, k, v, planes); });
+}
 // Port value set of a mirror change (479, ch, k, v).
 bool PortValueSet(const Tq& t, R& r, uint32_t planes, bool link, bool writeTarget, bool compensate, bool* stop)
 {
@@ -103,12 +124,21 @@ bool PortValueSet(const Tq& t, R& r, uint32_t planes, bool link, bool writeTarge
         step = ApplyGainStep(t, r, link && t.Raw(393, ch, 0) == 0, planes);
         if (step == 0) return false;
     }
+    // The switches as they were: the link writes the members' mirrors before
+    // their callbacks run, and a member's port may be ch's.
+    int32_t wasOn[88] = {};
+    if (k == 6) t.RawColumn(479, 6, std::min<uint32_t>(88, t.Channels(479)), wasOn);
+    const bool chWasOn = t.Raw(479, ch, 6) != 0;
     if (link) {
         const int32_t result = Propagate(t, planes, r, 2048, [&](uint32_t j) {
-            const bool swapped = SwapGainCompensation(t, j, r.value, planes);
+            const bool swapped = SwapGainCompensation(t, j, k, r.value, j < 88 && wasOn[j] != 0, planes);
             const PortTargets tj = Lookup(t, j);
             if (!tj.ok) return;
-            if (const MemAddress* a = TargetOf(tj, k)) WriteTarget(t, a, t.Raw(479, j, k), planes);
+            if (const MemAddress* a = TargetOf(tj, k)) {
+                const int32_t v = t.Raw(479, j, k);
+                WriteTarget(t, a, v, planes);
+                FollowSamePort(t, j, k, v, planes);
+            }
             if (swapped) {
                 WriteTarget(t, &tj.compGain, t.Raw(479, j, 7), planes);
                 WriteTarget(t, &tj.gain, t.Raw(479, j, 1), planes);
@@ -116,18 +146,13 @@ bool PortValueSet(const Tq& t, R& r, uint32_t planes, bool link, bool writeTarge
         });
         if (result < 0) return false;
     }
-    const bool swapped = SwapGainCompensation(t, ch, r.value, planes);
-    const int32_t code = t.Raw(148, ch, 0);
-    const int32_t group = t.Raw(143, ch, 0);
-    for (uint32_t i = 0; i < 88; ++i) {
-        if (i == ch || t.Raw(148, i, 0) != code) continue;
-        if (link && group != 0 && t.Raw(143, i, 0) == group && (t.Raw(22, uint32_t(group - 1), 0) & 0x800) &&
-            t.Raw(393, ch, 0) == 0)
-            continue;
+    const bool swapped = SwapGainCompensation(t, ch, k, r.value, chWasOn, planes);
+    ForEachSharingInput(t, ch, link && t.Raw(393, ch, 0) == 0, [&](uint32_t i) {
+        const bool was = t.Raw(479, i, 6) != 0;
         t.Put(479, i, k, r.value, planes);
         if (compensate && step != 0) t.Set(57, i, 1, t.Raw(57, i, 1) - step, planes);
-        if (k == 6) SwapGainCompensation(t, i, r.value, planes);
-    }
+        SwapGainCompensation(t, i, k, r.value, was, planes);
+    });
     if (writeTarget) {
         if (const MemAddress* a = TargetOf(targets, k)) WriteTarget(t, a, r.value, planes);
         else return true;

@@ -45,8 +45,14 @@ std::map<uint32_t, Shape> HandlerTable()
     t[159] = {kAreaCurrent, 16, {U16(0, 600)}};
     t[755] = {kAreaCurrent, 96, {U16(0, 600)}};
     t[756] = {kAreaCurrent, 24, {U16(0, 600)}};
+    t[151] = {kAreaCurrent, 8, {U16(0, 600)}};
+    t[757] = {kAreaCurrent, 8, {U16(0, 600)}};
+    t[152] = {kAreaCurrent, 3, {U16(0, 600)}};
+    t[758] = {kAreaCurrent, 3, {U16(0, 600)}};
     t[50] = {kAreaCurrent, 96, Repeat(flag, 2)};
     t[81] = {kAreaCurrent, 24, Repeat(Event(flag, 2), 2)};
+    t[98] = {kAreaCurrent, 8, Repeat(Event(flag, 3), 2)};
+    t[112] = {kAreaCurrent, 3, Repeat(Event(flag, 4), 2)};
     t[457] = {kAreaSystem, 1, Repeat(word, 3)};
     t[458] = {kAreaSystem, 1, Repeat(word, 3)};
     for (uint32_t id : {519u, 524u, 529u, 534u, 539u, 734u}) t[id] = {kAreaSetup, 9, Repeat(byte, 16)};
@@ -343,7 +349,8 @@ TEST_F(HandlerTest, InsertPatchesOfBothBanksLinkTheRackWithTheirOwnCodes)
         int32_t code;  // the channel's port code in the insert's bank
     };
     const Case cases[] = {
-        {149, 50, 5, 45 + 5}, {755, 50, 5, 441 + 5}, {150, 81, 3, 117 + 3}, {756, 81, 3, 529 + 3},
+        {149, 50, 5, 45 + 5},  {755, 50, 5, 441 + 5},  {150, 81, 3, 117 + 3},  {756, 81, 3, 529 + 3},
+        {151, 98, 7, 141 + 7}, {757, 98, 7, 553 + 7}, {152, 112, 2, 149 + 2}, {758, 112, 2, 561 + 2},
     };
     mem.Put(132, 1, 0, 1);  // rack unit 1 holds a graphic EQ: ports 157 (side 0) and 158 (side 1)
     for (const Case& c : cases) {
@@ -586,6 +593,65 @@ TEST_F(HandlerTest, PortWithoutRemoteHeadAmpRefusesTheGainMirror)
     // The partial table has no element 46: there the mirror alone holds the gain.
     EXPECT_EQ(mem.Raw(46, 0, 1), mem.E(46) && mem.E(46)->HasStorage() ? 20 : 0);
     EXPECT_EQ(mem.Raw(479, 4, 1), 20);
+}
+
+// A head-amp change that the channel link carries to a member reaches the
+// inputs on the member's port too, linked or not, and a member's gain
+// compensation switch swaps its gain as the changed input's does. Inputs 0
+// and 1 are linked (group 1 links the head amp); input 1 shares console
+// input 1 with the unlinked input 5, input 0 shares console input 2 with 6.
+TEST(HeadAmpLink, AMembersPortFollowsTheLinkedChange)
+{
+    auto table = HandlerTable();
+    table[46] = {kAreaCurrent, 32, Repeat(U8(0, 72), 4)};
+    table[730] = {kAreaCurrent, 96, {U8(0, 1)}};
+    struct Case {
+        const char* what;
+        uint32_t k;
+        int32_t value;
+        int32_t gain;  // of input 1 and input 5 after the change
+        int32_t held;  // input 1's held gain (parameter 7) after the change
+    };
+    const Case cases[] = {
+        {"gain", 1, 20, 20, 0},
+        {"compensation on", 6, 1, 30, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RulesMemory mem{table};
+        mem.Put(22, 0, 0, 0x800);
+        for (uint32_t ch : {0u, 1u}) mem.Put(143, ch, 0, 1);
+        mem.Put(148, 0, 0, 66);
+        mem.Put(148, 6, 0, 66);
+        mem.Put(148, 1, 0, 65);
+        mem.Put(148, 5, 0, 65);
+        for (uint32_t ch : {0u, 1u, 5u, 6u}) {
+            mem.Put(479, ch, 5, 1);  // gain compensation present
+            mem.Put(479, ch, 1, 30);
+        }
+        ASSERT_EQ(mem.Set(479, 0, c.k, c.value), kMemOk);
+        for (uint32_t ch : {0u, 1u, 5u, 6u}) EXPECT_EQ(mem.Raw(479, ch, c.k), c.value) << "input " << ch;
+        EXPECT_EQ(mem.Raw(479, 1, 1), c.gain);
+        EXPECT_EQ(mem.Raw(479, 5, 1), c.gain);
+        EXPECT_EQ(mem.Raw(479, 1, 7), c.held);
+        EXPECT_EQ(mem.Raw(479, 0, 7), c.held);
+        if (c.k == 1) EXPECT_EQ(mem.Raw(46, 0, 1), mem.E(46)->HasStorage() ? c.value : 0);
+    }
+}
+
+// The phantom power of a channel with gain compensation present leaves its
+// gain alone: only the compensation switch swaps gain and held gain.
+TEST_F(HandlerTest, PhantomPowerLeavesTheCompensatedGainAlone)
+{
+    mem.Put(148, 3, 0, 65);
+    mem.Put(479, 3, 5, 1);
+    mem.Put(479, 3, 6, 1);
+    mem.Put(479, 3, 1, 30);
+    mem.Put(479, 3, 7, 12);
+    mem.Put(479, 3, 0, 1);
+    ASSERT_EQ(mem.Set(479, 3, 0, 0), kMemOk);
+    EXPECT_EQ(mem.Raw(479, 3, 1), 30);
+    EXPECT_EQ(mem.Raw(479, 3, 7), 12);
 }
 
 TEST_F(HandlerTest, ReceiverPortDataGoesToTheSharingChannelsOwnPortData)

@@ -104,6 +104,12 @@ std::map<uint32_t, Shape> RecallTable()
     t[733] = {kAreaCurrent, 1, Repeat(U8(0, 255), 7)};
     t[731] = {kAreaCurrent, 1, Repeat(U8(0, 255), 3)};
     t[732] = {kAreaCurrent, 1, Repeat(U8(0, 255), 3)};
+    t[137] = {kAreaCurrent, 19, Repeat(S16(-150, 150), 88)};
+    // The head-amp units: their slots now (220) and as the scene holds them (174).
+    t[174] = {kAreaCurrent, 6, Repeat(U8(0, 6), 3)};
+    t[220] = {kAreaCurrent, 6, Repeat(U8(0, 6), 2)};
+    t[175] = {kAreaCurrent, 6, Repeat(U8(0, 66), 37)};
+    t[324] = {kAreaSetup, 1, {flag}};
     return t;
 }
 
@@ -198,10 +204,15 @@ TEST_F(RecallTest, RackRulesFollowTheFocusOfEachHalf)
     EXPECT_FALSE(mem.E(132)->IsSafe(12, 0));
     EXPECT_EQ(KeptOf(mem, 134, 12, 0, 4), "kk.kk");
     EXPECT_TRUE(AllKept(mem, 134, 12, 5, 70));
-    // An eight-band EQ unit: each half by its own focus.
+    // An eight-band EQ unit: each half by its own focus, and the unit's
+    // two-sided EQ a side with each half, what both sides share with both.
     EXPECT_TRUE(NoneKept(mem, 809, 26, 0, 49));
     EXPECT_FALSE(mem.E(866)->IsSafe(26, 0));
     EXPECT_TRUE(AllKept(mem, 809, 27, 0, 49));
+    EXPECT_TRUE(NoneKept(mem, 137, 13, 3, 44));
+    EXPECT_TRUE(AllKept(mem, 137, 13, 46, 87));
+    EXPECT_TRUE(AllKept(mem, 137, 13, 0, 2));
+    EXPECT_TRUE(mem.E(137)->IsSafe(13, 45));
     // Effects.
     EXPECT_TRUE(NoneKept(mem, 136, 1, 0, 42));
     EXPECT_TRUE(AllKept(mem, 136, 2, 0, 42));
@@ -219,15 +230,22 @@ TEST_F(RecallTest, RackRulesKeepWhatEitherHalfMakesSafe)
 {
     mem.Put(132, 6, 0, 2);
     mem.Put(133, 4, 0, 3);
+    mem.Put(132, 18, 0, 4);  // the last unit holds a parametric EQ
     scenes().Store(1);
     mem.Put(318, 12, 0, 1);  // unit 6, first half
     mem.Put(319, 9, 0, 1);   // effect unit 4, second half
+    mem.Put(318, 37, 0, 1);  // unit 18, second half
     RecordProcInfo info{0, 0, 1, 0, nullptr};
     kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
     EXPECT_TRUE(AllKept(mem, 134, 6, 9, 39));
     EXPECT_TRUE(NoneKept(mem, 134, 6, 40, 70));
     EXPECT_TRUE(AllKept(mem, 134, 6, 0, 2));
     EXPECT_TRUE(mem.E(132)->IsSafe(6, 0));
+    EXPECT_TRUE(NoneKept(mem, 137, 18, 3, 44));
+    EXPECT_TRUE(AllKept(mem, 137, 18, 46, 87));
+    EXPECT_TRUE(AllKept(mem, 137, 18, 0, 2));
+    EXPECT_TRUE(AllKept(mem, 809, 37, 0, 49));
+    EXPECT_TRUE(NoneKept(mem, 137, 6, 0, 87));  // not a parametric EQ: nothing kept
     EXPECT_TRUE(AllKept(mem, 136, 4, 0, 42));
     EXPECT_TRUE(NoneKept(mem, 136, 5, 0, 42));
 }
@@ -371,6 +389,41 @@ TEST_F(RecallTest, HeadAmpRuleFollowsThePatchedPort)
     EXPECT_TRUE(mem.E(52)->IsSafe(5, 0));
     EXPECT_FALSE(mem.E(46)->IsSafe(2, 1));
     EXPECT_FALSE(mem.E(52)->IsSafe(6, 0));
+}
+
+// A head-amp unit whose slot differs from the scene's: its gains and
+// switches are kept, and the memory's subscribers hear which units differ
+// (event 43) while notifications are on.
+TEST_F(RecallTest, HeadAmpUnitsInAnotherSlotAreKeptAndNamed)
+{
+    static std::vector<MemEventRecord> heard;
+    heard.clear();
+    mem.M().GetCallbackStack(kEventHeadAmpUnitDiffers)->Add(kAllPlanes, [](MemEventRecord* ev) {
+        heard.push_back(*ev);
+        return 0;
+    });
+    mem.Put(174, 2, 0, 3);
+    mem.Put(174, 5, 0, 1);
+    scenes().Store(7);
+    for (bool notify : {true, false}) {
+        SCOPED_TRACE(notify ? "notifications on" : "notifications off");
+        heard.clear();
+        mem.E(0)->SetNotifyEnabled(notify);
+        for (uint32_t u = 0; u < 6; ++u) mem.Put(220, u, 0, 0);
+        mem.Put(220, 2, 0, 4);  // unit 2 moved to another slot
+        mem.Put(220, 5, 0, 1);  // unit 5 where the scene has it
+        RecordProcInfo info{0, 0, 7, 0, nullptr};
+        kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+        EXPECT_TRUE(AllKept(mem, 175, 2, 5, 36));
+        EXPECT_TRUE(NoneKept(mem, 175, 5, 5, 36));
+        EXPECT_TRUE(NoneKept(mem, 175, 4, 5, 36));
+        ASSERT_EQ(heard.size(), notify ? 1u : 0u);
+        if (notify) {
+            EXPECT_EQ(heard[0].elementId, 7u);
+            EXPECT_EQ(heard[0].parameter, 1u << 2);
+            EXPECT_EQ(heard[0].value, 10u);
+        }
+    }
 }
 
 TEST_F(RecallTest, InitialSceneResetsPatchesExceptWhereProtected)
