@@ -328,6 +328,24 @@ TEST_F(KX3BEndToEndTest, JN8SToKX3B) {
     ExpectOutputNames(*kx3b, "", false);
 }
 
+// A value the KX3B rules do not take is a refused value of the run, named
+// with its count, while the scene's other values arrive: the LFE send of an
+// input outside a surround mode is left unwritten by the KX3B.
+TEST_F(KX3BEndToEndTest, AValueTheKX3BRulesDoNotTakeIsCountedAsRefused) {
+    Model m(TQ::create());
+    Set(*m, "kInputFader", 0, 0, 100);
+    Set(*m, "kSceneInputSurroundPan/kLFELevel", 2, 9, 1);
+    ASSERT_EQ(Get(*m, "kSceneInputSurroundPan/kLFELevel", 2, 9), 1);
+    m->StoreCurrentSceneMemory(kScene);
+    WriteFile(Path("lfe.TQF"), model_files::Encode(*m));
+    const DriverResult r = Convert(Path("lfe.TQF"), {Path("lfe.KX3")});
+    ExpectDone(r, 2);  // the scene's and the current memory's
+    EXPECT_NE(r.output.find("left-out Input Surround / Surround LFE"), std::string::npos) << r.output;
+    Model kx3b = ReadBack(KX3B::create(), Path("lfe.KX3"), kScene);
+    EXPECT_EQ(Get(*kx3b, "kInputFader", 0, 0), 100);
+    EXPECT_EQ(Get(*kx3b, "kInputSurround/kSurroundLFE", 2, 3), 0);
+}
+
 // Output names live in the KX3B setup memory, which travels beside the scenes.
 TEST_F(KX3BEndToEndTest, MatrixNamesKeepTheirPlaceWithoutTheMix17To24Option) {
     ExpectDone(Convert(Path("show.KX3"), {Path("out.JN8")}, {QString(OptionKeys::KX3BMix17To24ToJN8SMatrix) + "=0"}),

@@ -214,9 +214,14 @@ void KX3BModel::SetValue(IParameter* parameter, int index, int value, int subInd
         if (pair >= 0 && Read(pair, 0, 0) == 0)
             Memory().Element(pair)->SetValueCore(0, 0, 1, kAllPlanes, kMode);
     }
+    // A rule that refuses a value leaves it unwritten and answers "unchanged"
+    // as for a value the element already holds: only the latter is written.
+    const int32_t wanted = element.ClampToLimits(static_cast<uint32_t>(index), static_cast<uint32_t>(subIndex), value);
     const Status s = element.SetValueAndMark(index, subIndex, value, kAllPlanes, kMode);
     if (s != kOk && s != kUnchanged)
         Fail("Setting value error", s);
+    if (s == kUnchanged && element.GetValue(index, subIndex, kMode) != wanted)
+        Fail("Setting value error", kRefused);
 }
 
 // Scenes ------------------------------------------------------------------

@@ -365,6 +365,16 @@ void CElement::GetMinMax(int32_t* minimum, int32_t* maximum, uint32_t p, uint32_
     *maximum = GetMax(p, c);
 }
 
+int32_t CElement::ClampToLimits(uint32_t c, uint32_t p, int32_t v) const
+{
+    if (m_unchecked || p >= m_params)
+        return v;
+    int32_t lo, hi;
+    GetMinMax(&lo, &hi, p, c);
+    const uint8_t t = Info(p).valueType;
+    return AboveMax(t, v, hi) ? hi : BelowMin(t, v, lo) ? lo : v;
+}
+
 bool CElement::HasDefaultProc(uint32_t p) const
 {
     return p < m_params && m_memory->Table().defaults.At(Info(p).defaultProc) != nullptr;
@@ -388,13 +398,7 @@ Status CElement::SetValueCore(uint32_t c, uint32_t p, int32_t v, uint32_t planes
             return kOutOfRange;
         if (!(ctx.flags & kCtxQuiet) && IsLocked(c, p))
             return kLocked;
-        int32_t lo, hi;
-        GetMinMax(&lo, &hi, p, c);
-        const uint8_t t = Info(p).valueType;
-        if (AboveMax(t, v, hi))
-            v = hi;
-        else if (BelowMin(t, v, lo))
-            v = lo;
+        v = ClampToLimits(c, p, v);
     }
     if (v == GetValue(c, p, set))
         return kUnchanged;

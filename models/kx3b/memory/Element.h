@@ -74,6 +74,9 @@ public:
     int32_t GetMin(uint32_t p, uint32_t c) const { return GetLimit(p, c, 0); }
     int32_t GetMax(uint32_t p, uint32_t c) const { return GetLimit(p, c, 1); }
     void GetMinMax(int32_t* minimum, int32_t* maximum, uint32_t p, uint32_t c) const;
+    // What the set path makes of v for (c, p): v within the limits, unless
+    // the element takes values unchecked.
+    int32_t ClampToLimits(uint32_t c, uint32_t p, int32_t v) const;
     int32_t GetStaticMin(uint32_t p) const { return p < m_params ? Info(p).minimum : 0; }
     int32_t GetStaticMax(uint32_t p) const { return p < m_params ? Info(p).maximum : 0; }
     int32_t GetStaticDefault(uint32_t p) const { return p < m_params ? Info(p).defaultValue : 0; }

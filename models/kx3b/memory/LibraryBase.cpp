@@ -260,6 +260,38 @@ Status CLibraryBase::StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entr
     return kOk;
 }
 
+Status CLibraryBase::StoreEntryWithTitle(uint32_t block, uint32_t subIndex, uint32_t entryArgument,
+                                         const char* title16, uint32_t planes)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    const Status stored = StoreEntry(block, subIndex, entryArgument, planes, 0, false);
+    if (stored != kOk)
+        return stored;
+    SetTitle(entryArgument & 0xFFF, title16, planes);
+    SetBackupTitle(title16, planes);
+    return kOk;
+}
+
+uint32_t CLibraryBase::EntryAtPosition(uint32_t position) const
+{
+    return (position - m_first + 1) & 0xFFFF;
+}
+
+Status CLibraryBase::StoreEntryAt(uint32_t block, uint32_t subIndex, uint32_t position)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    return StoreEntry(block, subIndex, EntryAtPosition(position), kAllPlanes, 0, false);
+}
+
+Status CLibraryBase::RecallEntryAt(uint32_t block, uint32_t subIndex, uint32_t position, uint32_t planes)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    return RecallEntry(block, subIndex, EntryAtPosition(position), planes, false);
+}
+
 Status CLibraryBase::ResolveEntryNumber(uint32_t subIndex, uint32_t argument, uint32_t* out) const
 {
     const bool stepping = m_number == 0 || m_number == 10;
@@ -407,7 +439,8 @@ Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t ent
             UpdateEditedMark(planes);
         }
     }
-    if (result != kRefused && m_memory->LibraryEventsOn())
+    // A refused recall ends like any other: its listeners learn that it is over.
+    if (m_memory->LibraryEventsOn())
         m_memory->Post(planes, alternate ? 39 : kEventRecalled, {m_number, entry, block, subIndex});
     if (m_number == 0)
         m_memory->SetNoDirtyNotify(noDirty);

@@ -42,6 +42,13 @@ public:
     Status StoreEntry(uint32_t block, uint32_t subIndex, uint32_t entryArgument, uint32_t planes, uint32_t spare,
                       bool force);
     Status RecallEntry(uint32_t block, uint32_t subIndex, uint32_t entryArgument, uint32_t planes, bool force);
+    // A store that titles the entry, and the current memory's backup title,
+    // once it succeeded.
+    Status StoreEntryWithTitle(uint32_t block, uint32_t subIndex, uint32_t entryArgument, const char* title16,
+                               uint32_t planes);
+    // Store and recall by list position: position p names entry p - first + 1.
+    Status StoreEntryAt(uint32_t block, uint32_t subIndex, uint32_t position);
+    Status RecallEntryAt(uint32_t block, uint32_t subIndex, uint32_t position, uint32_t planes);
     Status ClearEntry(uint32_t n, uint32_t planes);
     Status ClearUserEntries();
     // Entry arguments: 0x1000 the next stored entry after the current one,
@@ -238,6 +245,7 @@ public:
 
 private:
     std::vector<int32_t> m_saveList;
+    uint32_t EntryAtPosition(uint32_t position) const;
     uint8_t* StoragePointer(uint32_t p) const;
     // The record GetRecalledValue and SetRecalledValue work on; null when there is none.
     uint8_t* RecalledRecord(uint32_t n);

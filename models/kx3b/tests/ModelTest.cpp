@@ -121,6 +121,35 @@ TEST_F(ModelTest, ValuesAndTheLibraryModePairRule) {
     EXPECT_EQ(Get("kMatrixPair", 0, 0), 0);
 }
 
+// A converted value that a KX3B rule refuses is a refused value, whichever
+// way the rule says no (a value rule's refusal, or a related rule that leaves
+// the value unwritten): the model throws and the element keeps what it had.
+// A value the element already holds, or one it takes within its limits, is
+// written.
+TEST_F(ModelTest, ValuesTheRulesRefuseAreRefused) {
+    struct Case {
+        const char* what;
+        const char* name;
+        int index, sub, value;
+        bool refused;
+        int after;
+    };
+    const Case cases[] = {
+        {"a balance on an unpaired mix", "kMixBalance", 0, 0, 5, true, 0},
+        {"the LFE send outside a surround mode", "kInputSurround/kSurroundLFE", 3, 3, 1, true, 0},
+        {"the value the element holds", "kInputSurround/kSurroundLFE", 3, 3, 0, false, 0},
+        {"a fader above its top", "kInputFader", 3, 0, 100000, false, m.GetMaxValue(P("kInputFader").get(), 3, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.refused)
+            ExpectThrowOwned<MixerException>([&] { Set(c.name, c.index, c.sub, c.value); });
+        else
+            Set(c.name, c.index, c.sub, c.value);
+        EXPECT_EQ(Get(c.name, c.index, c.sub), c.after);
+    }
+}
+
 TEST_F(ModelTest, LibraryConversionGivesTheShortNamesBack) {
     Set("kNameInputChannel/kNameShort", 0, 0, 0x4B69636B);
     m.PreLibraryConversionSetup();

@@ -2,6 +2,8 @@
 // import, entries below a library's first entry, the recall lock's status,
 // the usage counters' mapping edges, the effect racks' entries and the
 // effect availability, and the values the update procedures derive.
+#include <string>
+
 #include "memory_fixture.h"
 
 namespace kx3b::test {
@@ -56,6 +58,7 @@ TEST_F(MemoryTest, NoStoreBelowALibrarysFirstUserEntry)
 
 // The console's recall lock on the patch libraries refuses with 0xFFEE, which
 // reaches the caller; the current memory and the current entry stay.
+// Its listeners hear the refused recall start and end, as any other.
 TEST_F(MemoryTest, TheRecallLockRefusalReachesTheCaller)
 {
     ASSERT_EQ(L(1).StoreEntry(0, 0, 3, kAllPlanes, 0, false), kOk);
@@ -63,7 +66,14 @@ TEST_F(MemoryTest, TheRecallLockRefusalReachesTheCaller)
     Raw(E(302), 1, 1, 0);
     for (uint32_t p : {4u, 17u, 8u})
         Raw(E(328), 0, p, 1);
+    std::vector<std::vector<uint32_t>> heard;
+    M().Callbacks().Add(kAllPlanes, [&](uint32_t, const StackedEvent& ev) {
+        if (ev.event == 1 || ev.event == 29)
+            heard.push_back({ev.event, ev.words[0], ev.words[1]});
+    });
     EXPECT_EQ(L(1).RecallEntry(0, 0, 3, kAllPlanes, false), kRefused);
+    EXPECT_TRUE(L(1).WasRecallRefused());
+    EXPECT_EQ(heard, (std::vector<std::vector<uint32_t>>{{29, 1, 3}, {1, 1, 3}}));
     EXPECT_EQ(V(E(125), 2, 0), 9);
     EXPECT_EQ(V(E(302), 1, 1), 0);
     // The output patch has its own lock word.
@@ -73,6 +83,34 @@ TEST_F(MemoryTest, TheRecallLockRefusalReachesTheCaller)
     EXPECT_EQ(L(2).RecallEntry(0, 0, 3, kAllPlanes, false), kRefused);
     Raw(E(328), 0, 17, 0);
     EXPECT_EQ(L(1).RecallEntry(0, 0, 3, kAllPlanes, false), kOk);
+}
+
+// Store and recall by list position name entry position - first + 1, so a
+// library whose entries start at 0 and one whose entries start at 1 differ by
+// one; a store that titles its entry titles it only when the store is done.
+TEST_F(MemoryTest, PositionsAndTitledStores)
+{
+    for (uint32_t n : {1u, 5u}) {
+        CLibraryBase& lib = L(n);
+        SCOPED_TRACE("library " + std::to_string(n));
+        const uint32_t position = lib.GetLastPresetEntry() + 2;
+        const uint32_t entry = position - lib.GetFirstEntry() + 1;
+        ASSERT_FALSE(lib.HasData(entry, false));
+        EXPECT_EQ(lib.StoreEntryAt(0, 0, position), kOk);
+        EXPECT_TRUE(lib.HasData(entry, false));
+        EXPECT_EQ(lib.RecallEntryAt(0, 0, position, kAllPlanes), kOk);
+        EXPECT_EQ(V(E(302), n, 1), int32_t(entry));
+
+        char title[17];
+        EXPECT_EQ(lib.StoreEntryWithTitle(0, 0, entry + 1, "Titled entry    ", kAllPlanes), kOk);
+        ASSERT_EQ(lib.GetTitle(entry + 1, title), kOk);
+        EXPECT_STREQ(title, "Titled entry    ");
+        ASSERT_EQ(lib.GetBackupTitle(title), kOk);
+        EXPECT_STREQ(title, "Titled entry    ");
+        EXPECT_EQ(lib.StoreEntryWithTitle(0, 0, lib.GetLastPresetEntry(), "Not a preset    ", kAllPlanes), kReadOnly);
+        ASSERT_EQ(lib.GetBackupTitle(title), kOk);
+        EXPECT_STREQ(title, "Titled entry    ");
+    }
 }
 
 // Each counted element maps its values at the edges the memory gives.
