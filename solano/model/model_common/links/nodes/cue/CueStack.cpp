@@ -387,8 +387,11 @@ uint32_t CueStack::applyMixCue(const OVariant& value, const Source& s, const Nod
                 addElement(S[0], s.tuple);
                 writeCueStack(on, S[0], w);
             } else {
+                // The cue it replaces is gone, not waiting: its stack marks go
+                // too, or a load would find it stacked above the others.
                 if (isLinkFailure(writeCueOnAll(off, S, w)))
                     return w.count;
+                writeCueStackAll(off, S, w);
                 S.clear();
                 S.push_back(N);
                 writeCueStack(on, N, w);
