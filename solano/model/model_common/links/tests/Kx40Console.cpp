@@ -243,6 +243,24 @@ uint32_t Kx40Console::write(const char* unit, const std::string& fieldName, cons
     return r;
 }
 
+uint32_t Kx40Console::writeUnit(const char* unit, const std::string& fieldName, const char* path, Indices indices,
+                                const OVariant& value)
+{
+    ParameterProc::LinkFramework* framework = links_->framework("Engine00");
+    MMS::IField* f = field(fieldName);
+    uint32_t nodeIds[5] = {}, levels = 0;
+    if (!framework || !f || !ids(fieldName, path, nodeIds, &levels))
+        return ParameterLink::kLinkNotFound;
+    std::vector<uint32_t> at(indices);
+    at.resize(5, 0);
+    const std::string local = fieldName.substr(fieldName.find('/') + 1);
+    const uint32_t r = framework->setPrm(value, unit, local.c_str(), rootOf(fieldName), nodeIds, at.data(), levels,
+                                         ParameterProc::WriteArgs{});
+    if (ParameterLink::isLinkFailure(r) || r == ParameterLink::kLinkNotTaken)
+        f->setPrmById(value, rootOf(fieldName), nodeIds, at.data(), levels, true, 0, 0, 0, nullptr);
+    return r;
+}
+
 uint32_t Kx40Console::read(const char* unit, const std::string& fieldName, const char* path, Indices indices,
                            OVariant* value)
 {

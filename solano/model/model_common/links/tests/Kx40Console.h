@@ -79,6 +79,11 @@ public:
     {
         return write(unit, fieldName, path, indices, OVariant(value), option);
     }
+    // A write of an I/O unit's setting ("TARN000", "CSIO00", ...) through the
+    // engine's framework, as device control makes it; what no link took, or
+    // a link refused, the facade writes itself. The framework's answer.
+    uint32_t writeUnit(const char* unit, const std::string& fieldName, const char* path, Indices indices,
+                       const OVariant& value);
     // A read through a facade: the framework's answer, or the field's when no link took it.
     uint32_t read(const char* unit, const std::string& fieldName, const char* path, Indices indices,
                   OVariant* value);

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Field.h"
 #include "LinkChannelIds.h"
-#include "LinkFramework.h"
 #include "MMSLinkPluginManager.h"
 #include "shared_console.h"
 
@@ -36,24 +34,6 @@ protected:
     uint32_t write(const std::string& field, const char* path, Indices at, int32_t value)
     {
         return console.write("Engine00", field, path, at, value);
-    }
-    // A write of an I/O rack's setting through the engine's framework, then
-    // by the facade when no link took it.
-    uint32_t writeRack(const char* unit, const char* path, Indices indices, int32_t value)
-    {
-        const char* field = "TARN000/Processing";
-        ParameterProc::LinkFramework* framework = console.links().framework("Engine00");
-        uint32_t ids[5] = {}, levels = 0;
-        if (framework == nullptr || !console.ids(field, path, ids, &levels))
-            return ParameterLink::kLinkNotFound;
-        std::vector<uint32_t> at(indices);
-        at.resize(5, 0);
-        const OVariant v(value);
-        const uint32_t r = framework->setPrm(v, unit, "Processing", console.rootOf(field), ids, at.data(), levels,
-                                             ParameterProc::WriteArgs{});
-        if (ParameterLink::isLinkFailure(r) || r == kLinkNotTaken)
-            console.field(field)->setPrmById(v, console.rootOf(field), ids, at.data(), levels, true, 0, 0, 0, nullptr);
-        return r;
     }
 };
 
@@ -166,7 +146,8 @@ TEST_F(EngineLinks, TheGainGangMovesEveryGangedHeadAmpByOneStep)
                 set("Mixing", "InputChannel/InPatch/Bank/Source", {ch.channel, 0, 0}, port(ch.input));
             }
         }
-        EXPECT_EQ(writeRack("TARN000", kGain, {0, 0}, c.written), c.result);
+        EXPECT_EQ(console.writeUnit("TARN000", "TARN000/Processing", kGain, {0, 0}, OVariant(c.written)),
+                  c.result);
         for (uint32_t input = 0; input < 4; ++input)
             EXPECT_EQ(get("TARN000/Processing", kGain, {0, input}), c.after[input]) << "input " << input;
         ParameterLink::ConversionWrites raw(console.links());

@@ -16,8 +16,6 @@
 #include "LinkChannelIds.h"
 #include "Kx40Console.h"
 #include "console_test.h"
-#include "Field.h"
-#include "LinkFramework.h"
 #include "LinkResult.h"
 
 using namespace linktest;
@@ -68,26 +66,6 @@ protected:
         set("Mixing", kRelation, {first}, 128);
         set("Mixing", kRelation, {first + 1}, 1);
     }
-
-    // A write of an I/O unit's setting through the engine's framework, as
-    // device control makes it: the framework first; what no link took,
-    // the facade writes itself.
-    uint32_t writeUnit(const char* unit, const std::string& field, const char* path, Indices indices,
-                       const OVariant& value)
-    {
-        ParameterProc::LinkFramework* framework = console.links().framework("Engine00");
-        uint32_t ids[5] = {}, levels = 0;
-        if (framework == nullptr || !console.ids(field, path, ids, &levels))
-            return ParameterLink::kLinkNotFound;
-        std::vector<uint32_t> at(indices);
-        at.resize(5, 0);
-        const uint32_t r = framework->setPrm(value, unit, "Processing", console.rootOf(field), ids, at.data(), levels,
-                                             ParameterProc::WriteArgs{});
-        if (ParameterLink::isLinkFailure(r) || r == ParameterLink::kLinkNotTaken)
-            console.field(field)->setPrmById(value, console.rootOf(field), ids, at.data(), levels, true, 0, 0, 0,
-                                             nullptr);
-        return r;
-    }
 };
 
 // Paired channels fed from two inputs of one card: a switch written on
@@ -100,12 +78,14 @@ TEST_F(HeadAmpLinks, GainCompensationFollowsThePairedInputs)
     feed(1, rackInput(0, 1, 0, 1));
     feed(2, rackInput(1, 6, 0, 2));
 
-    EXPECT_EQ(writeUnit("TARN000", kRack, kCompensation, {0, 0}, OVariant(uint32_t(1))), ParameterLink::kLinkOk);
+    EXPECT_EQ(console.writeUnit("TARN000", kRack, kCompensation, {0, 0}, OVariant(uint32_t(1))),
+              ParameterLink::kLinkOk);
     EXPECT_EQ(get(kRack, kCompensation, {0, 0}), 1);
     EXPECT_EQ(get(kRack, kCompensation, {0, 1}), 1);
     EXPECT_EQ(get(kRack, kCompensation, {0, 2}), 0);
 
-    EXPECT_EQ(writeUnit("TARN105", kRack, kCompensation, {0, 2}, OVariant(uint32_t(1))), ParameterLink::kLinkNotTaken);
+    EXPECT_EQ(console.writeUnit("TARN105", kRack, kCompensation, {0, 2}, OVariant(uint32_t(1))),
+              ParameterLink::kLinkNotTaken);
     EXPECT_EQ(get(kRack, kCompensation, {0, 2}), 1);
     EXPECT_EQ(get(kRack, kCompensation, {0, 3}), 0);
 }
@@ -142,7 +122,8 @@ TEST_F(HeadAmpLinks, GainCompensationReachesARemoteUnitBehindADantePort)
     feed(6, dantePort(0, 7));
     feed(7, rackInput(0, 1, 1, 0));
 
-    EXPECT_EQ(writeUnit("TARN000", kRack, kCompensation, {1, 0}, OVariant(uint32_t(1))), ParameterLink::kLinkOk);
+    EXPECT_EQ(console.writeUnit("TARN000", kRack, kCompensation, {1, 0}, OVariant(uint32_t(1))),
+              ParameterLink::kLinkOk);
     EXPECT_EQ(get("Mixing", kRemoteCompensation, {0, 10, 5}), 1);
     EXPECT_EQ(get(kRack, kCompensation, {1, 0}), 1);
 }
@@ -154,7 +135,7 @@ TEST_F(HeadAmpLinks, SheenSettingFollowsThePairedInputs)
     pair(0);
     feed(0, rackInput(0, 1, 0, 0));
     feed(1, rackInput(0, 1, 0, 1));
-    EXPECT_EQ(writeUnit("TARN000", kRack, kSheenType, {0, 1}, OVariant("Blue", 5)), ParameterLink::kLinkOk);
+    EXPECT_EQ(console.writeUnit("TARN000", kRack, kSheenType, {0, 1}, OVariant("Blue", 5)), ParameterLink::kLinkOk);
     EXPECT_EQ(console.getText(kRack, kSheenType, {0, 0}), "Blue");
     EXPECT_EQ(console.getText(kRack, kSheenType, {0, 1}), "Blue");
 }
