@@ -9,6 +9,7 @@
 #include "RackMemorySlots.h"
 #include "RackNumbers.h"
 #include "RackPlugins.h"
+#include "units/InterfaceLists.h"
 #include "units/Registry.h"
 #include "units/RegistryOperations.h"
 #include "units/OperationRows.h"
@@ -413,15 +414,15 @@ int32_t relayBypass(H& h, const Word* w, bool withOrigin)
 // become rack numbers (step 2); the text goes to the slot table's one-value
 // operation, which keeps nothing and answers 0 (step 3); both lists must
 // hold `count` entries (step 4).
-int32_t rackNameList(Word racks, Word names, Word count, std::vector<uint32_t>* numbers)
+int32_t rackNameList(Word racks, Word names, Word count, std::vector<uint32_t>* numbers, std::vector<KeyedText>* list)
 {
     const uint32_t n = uint32_t(count);
     int32_t r = tq::rack::copyListToOneBased(out<const uint32_t>(racks), n * 4, numbers);
     if (r < 0)
         return compose(r, 0x80000002);
-    if (n > 0 && (!names || numbers->size() != n))
-        return compose(code(0x80000001), 0x80000004);
-    return 0;
+    r = fillKeyedTexts(numbers->data(), uint32_t(numbers->size() * 4), out<const char* const>(names),
+                       uint32_t(n * sizeof(const char*)), list);
+    return r < 0 ? compose(r, 0x80000004) : 0;
 }
 
 // Row 130: the rack set {quiet flag, rack numbers} with what the slot
@@ -431,7 +432,8 @@ int32_t restoreRackPlugins(H& h, const Word* w)
 {
     // quiet flag, rack indices, plug-in names, count, text
     std::vector<uint32_t> numbers;
-    int32_t r = rackNameList(w[1], w[2], w[3], &numbers);
+    std::vector<KeyedText> names;
+    int32_t r = rackNameList(w[1], w[2], w[3], &numbers, &names);
     if (r < 0)
         return r;
     RackSet set;
@@ -678,10 +680,11 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     OWN(129, "setRackPlugins", 4, 0x80000006, [](H& h, W) -> int32_t {
         // rack indices, plug-in names, count, text
         std::vector<uint32_t> numbers;
-        const int32_t r = rackNameList(w[0], w[1], w[2], &numbers);
+        std::vector<KeyedText> names;
+        const int32_t r = rackNameList(w[0], w[1], w[2], &numbers, &names);
         if (r < 0)
             return r;
-        return on(registry(h, 110, {Word(numbers.size()), Word(numbers.data()), w[1]}), 0x80000005);
+        return on(registry(h, 110, {Word(&names)}), 0x80000005);
     }),
     OWN(130, "restoreRackPlugins", 5, 0x80000009, restoreRackPlugins),
     NR(131, 0, 112), NR(132, 2, 113),
