@@ -673,7 +673,8 @@ int32_t restoreRacks(B& b, const Word* w)
     RackSet set;
     set.leadValue = uint32_t(w[0]);
     set.rackKeys = keys;
-    b.getHost()->exportSlotTable(&set);
+    if (const int32_t e = b.getHost()->exportSlotTable(&set); e < 0)
+        return compose(e, 0x80000006);
     const Word words[2] = {Word(keys.empty() ? 0 : keys.front()), Word(&set)};
     return on(registryOperation(*b.getRegistry(), 122, words, 2), 0x80000007);
 }

@@ -311,8 +311,11 @@ TEST(OperationTables, InstanceForwardersReachTheUnitOfTheirId)
 TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
 {
     Host h;
-    // The host's slot lookup, the callback's step 2, then the registry's step.
-    const auto noInstance = [](uint32_t step) { return compose(compose(compose(c(0x80000003), 0x80000002), 0x80000002), step); };
+    // The slot table's reverse lookup, the host's slot lookup, the callback's
+    // step 2, then the registry's step.
+    const auto noInstance = [](uint32_t step) {
+        return compose(compose(compose(compose(c(0x80000002), 0x80000003), 0x80000002), 0x80000002), step);
+    };
     int32_t a = 0, b = 0, d = 0;
     const Word outs[] = {at(&a), at(&b), at(&d)};
     const std::vector<KeyedText> noNames, names = {{2, "Vocals"}};
@@ -552,7 +555,8 @@ TEST(OperationTables, SideFlatSourceAndSlotRowsAnswerByTheRunningInstance)
         {"first rack id", 128, [](Out& o) { return std::vector<Word>{at(&o.side)}; }, 0,
          [](const Out& o) { EXPECT_EQ(o.side, 1); }},
         {"rack and slot of an unknown instance", 162,
-         [](Out& o) { return std::vector<Word>{999, at(&o.side), at(&o.number)}; }, compose(c(0x80000003), 0x80000002),
+         [](Out& o) { return std::vector<Word>{999, at(&o.side), at(&o.number)}; },
+         compose(compose(c(0x80000002), 0x80000003), 0x80000002),
          none},
         {"rack and slot past the last instance", 164,
          [](Out& o) { return std::vector<Word>{2, at(&o.side), at(&o.number)}; }, compose(c(0x80000002), 0x80000002),

@@ -439,7 +439,8 @@ int32_t restoreRackPlugins(H& h, const Word* w)
     RackSet set;
     set.leadValue = uint32_t(w[0]);
     set.rackKeys = numbers;
-    h.racks().host->exportSlotTable(&set);
+    if ((r = h.racks().host->exportSlotTable(&set)) < 0)
+        return compose(r, 0x80000006);
     r = registry(h, 111, {Word(numbers.empty() ? 0 : numbers.front()), Word(&set)});
     if (r < 0)
         return compose(r, 0x80000007);

@@ -473,7 +473,7 @@ TEST_F(BindingOperations, AnInstanceStartsWithItsWholeStateAndTheRackIsFollowedU
         Word bytes;
         int32_t answer;
     } refused[] = {
-        {6, "TBK6 St", bytes, (c(0x80000002) << 4) | c(0x80000008)},       // the slot has an instance
+        {6, "TBK6 St", bytes, (c(0x80000006) << 4) | c(0x80000008)},       // the slot has an instance
         {8, "TBK6 St", bytes, (c(0x80000003) << 4) | c(0x80000008)},       // past the rack
         {7, "TBK6 St", 6, (c(0x80000001) << 4) | c(0x80000003)},           // not whole values
         {7, "Nowhere", 0, (((notFound << 4) | c(0x80000005)) << 4) | c(0x80000004)}, // not in the catalogue
