@@ -658,12 +658,13 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     SR(113, 1, 96), SR(114, 0, 97),
     IR(115, 2, 98), IR(116, 5, 99), IR(117, 5, 100), IR(118, 5, 101), IR(119, 5, 102), IR(120, 4, 103),
     IR(121, 4, 104), IR(122, 5, 105),
-    OWN(123, "getFirstRackNumber", 1, 0, [](H&, W) -> int32_t {
+    OWN(123, "getFirstRackNumber", 1, 0, [](H& h, W) -> int32_t {
         if (!w[0])
             return code(0x80000002);
-        // The TQ host serves one rack, index 0.
+        // The TQ host serves one rack, index 0, from its opening on; before
+        // that its rack list is empty.
         std::vector<uint32_t> racks;
-        const int32_t r = tq::rack::makeFirstUnitList(&racks);
+        const int32_t r = h.isOpen() ? tq::rack::makeFirstUnitList(&racks) : 0;
         if (r < 0 || racks.empty())
             return code(0x80000003);
         *out<int32_t>(w[0]) = int32_t(racks.front()) + 1;
@@ -858,16 +859,15 @@ int32_t bindingOperation(CKestrelHostVega& host, int32_t position, const Word* w
         return code(0x80000002);
     if (row.form == F::Lifetime || row.form == F::NotBuilt)
         return kNotProvided;
-    // The mount lock's two rows work on a host that is not open.
-    if (position == 163 || position == 164)
+    // The mount lock's two rows and the rack list's first number work on a
+    // host that is not open; the last takes no lock.
+    if (position == 163 || position == 164 || position == 123)
         return run(host, row, words);
     if (!host.isOpen())
         return code(0x80000001);
     // The take-changed forwards and the instance id run without the host
     // lock: the rack memory and the registry guard themselves.
     const bool unlocked = row.form == F::MemoryUnlocked || position == 141;
-    if (position == 123)
-        return run(host, row, words);
     try {
         if (unlocked)
             return run(host, row, words);

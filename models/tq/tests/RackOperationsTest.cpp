@@ -87,8 +87,11 @@ TEST_F(BindingOperations, RefusalsBeforeAnythingRuns)
     KestrelHost::CKestrelHostVega closed(nullptr, nullptr);
     uint32_t cls = 7;
     EXPECT_EQ(bindingOperation(closed, 10, std::data({at("Q58 St"), at(&cls)}), 2), c(0x80000001));
-    EXPECT_EQ(bindingOperation(closed, 123, std::data({at(&cls)}), 1), c(0x80000001));
     EXPECT_EQ(cls, 7u);
+    // Its rack list is empty until it opens.
+    int32_t number = 7;
+    EXPECT_EQ(bindingOperation(closed, 123, std::data({at(&number)}), 1), c(0x80000003));
+    EXPECT_EQ(number, 7);
 }
 
 TEST_F(BindingOperations, ClassRowsReachTheRegistryWithTheTqSpans)
