@@ -1,5 +1,6 @@
 // Listing, trial loading and cataloguing of plug-in libraries.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -316,6 +317,39 @@ TEST(PluginCatalogue, WhatLoadsIsTheFileThatPassedTheCheck)
         EXPECT_TRUE(skipped.empty());
         EXPECT_FALSE(libraryLoaded(outside.file("DualPhaser.dll")));
     }
+}
+
+// A library loaded through a descriptor stays known to the loader under the
+// descriptor's name after the descriptor is closed; another file opened
+// under the same number later is loaded itself, not taken for the first.
+TEST(PluginFactory, ADescriptorsNameIsNotTakenForTheLibraryLoadedUnderItBefore)
+{
+    PluginFolder folder({"Echo.dll", "DualPhaser.dll"});
+    const int echoFd = ::open(folder.file("Echo.dll").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(echoFd, 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(echoFd);
+    const OpenResult echo = doOpen(name, nullptr);
+    ASSERT_TRUE(echo.opened);
+    ::close(echoFd);
+    const int phaserFd = ::open(folder.file("DualPhaser.dll").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(phaserFd, 0);
+    if (phaserFd != echoFd) {
+        ASSERT_EQ(::dup2(phaserFd, echoFd), echoFd);
+        ::close(phaserFd);
+    }
+    EXPECT_FALSE(libraryLoaded(folder.file("DualPhaser.dll")));
+    const OpenResult phaser = doOpen(name, nullptr);
+    ASSERT_TRUE(phaser.opened);
+    EXPECT_NE(phaser.handle, echo.handle);
+    EXPECT_TRUE(libraryLoaded(folder.file("DualPhaser.dll")));
+    // The same file again under its own name is the library already loaded.
+    const OpenResult again = doOpen(name, nullptr);
+    EXPECT_EQ(again.handle, phaser.handle);
+    ::close(echoFd);
+    EXPECT_EQ(doClose(again.handle), 0);
+    EXPECT_EQ(doClose(phaser.handle), 0);
+    EXPECT_EQ(doClose(echo.handle), 0);
+    EXPECT_FALSE(libraryLoaded(folder.file("DualPhaser.dll")));
 }
 
 TEST(PluginFactory, OneLibraryPerKeyAndUnloadByKey)
