@@ -86,9 +86,10 @@ int32_t KestrelPluginInstaller::registerPlugins(int32_t samplingRate, const std:
             const auto* impl = dynamic_cast<CKestrelPluginHostImpl*>(host.get());
             std::string reason = impl && !impl->lastError().empty() ? impl->lastError() : "no plug-in created (" + hex(rc) + ")";
             // The loader names the descriptor it was given; the user knows the file.
-            for (size_t at = reason.find(loadPath); loadPath != path && at != std::string::npos;
-                 at = reason.find(loadPath, at + path.size()))
-                reason.replace(at, loadPath.size(), path);
+            if (loadPath != path)
+                for (size_t at = reason.find(loadPath); at != std::string::npos;
+                     at = reason.find(loadPath, at + path.size()))
+                    reason.replace(at, loadPath.size(), path);
             skip(path, reason);
             continue;
         }
