@@ -1,9 +1,41 @@
 #include "ClassAccessor.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
 
 namespace KestrelPlugin {
 namespace {
+
+// A NaN read from a plug-in has no integer form.
+constexpr int32_t kNotANumber = int32_t(0x80000001u);
+
+// The integer form of a plug-in's float, truncated toward zero. A value
+// beyond the 32-bit range takes the range's nearest end, as the console's
+// controls would show it; false for NaN, which has no integer to give.
+bool truncatedInteger(float value, int32_t* out)
+{
+    if (std::isnan(value))
+        return false;
+    constexpr float kTop = 2147483648.0f; // 2^31, the first value past the range
+    if (value >= kTop)
+        *out = std::numeric_limits<int32_t>::max();
+    else if (value < -kTop)
+        *out = std::numeric_limits<int32_t>::min();
+    else
+        *out = int32_t(value);
+    return true;
+}
+
+// The answer of a fallback read: the read's own failure first, then the
+// refusal of a NaN.
+int32_t storeTruncated(int32_t readResult, float value, int32_t* out)
+{
+    if (truncatedInteger(value, out))
+        return readResult;
+    return readResult < 0 ? readResult : kNotANumber;
+}
 
 template <class T>
 T* query(Foundation::IUnknown* object, const Foundation::Guid& iid)
@@ -124,8 +156,7 @@ int32_t CKestrelPluginClassAccessor::truncated(int32_t param,
     float value = 0.0f;
     const int32_t r = (info203_->*read)(param, &value);
     // Stored even when the read failed, as the older hosts did.
-    *out = int32_t(value);
-    return r;
+    return storeTruncated(r, value, out);
 }
 
 int32_t CKestrelPluginClassAccessor::setAsFloat(int32_t param, uint32_t value,
@@ -219,8 +250,7 @@ int32_t CKestrelPluginClassAccessor::getPresetInteger(Kestrel::Word a, Kestrel::
         return kNotProvided;
     float value = 0.0f;
     const int32_t r = preset203_->getPresetFloat(a, b, &value);
-    *out = int32_t(value);
-    return r;
+    return storeTruncated(r, value, out);
 }
 
 IKestrelPlugin_203* makePluginClassAccessor(Foundation::IUnknown* plugin)

@@ -39,7 +39,10 @@ public:
 
 #include "ForwardingOps.inc"
 
-    // Revision 214 operations with a fallback onto revision 203.
+    // Revision 214 operations with a fallback onto revision 203. The integer
+    // reads of an older plug-in (#65 to #67, preset #9) truncate its float
+    // toward zero and clamp it to the 32-bit range; a NaN is refused with
+    // 0x80000001 and the caller's word is left as it was.
     int32_t getValue(int32_t param, uint32_t* out) override;
     int32_t getMin(int32_t param, uint32_t* out) override;
     int32_t getMax(int32_t param, uint32_t* out) override;

@@ -58,9 +58,17 @@ int32_t KestrelPluginInstaller::registerPlugins(int32_t samplingRate, const std:
     int32_t key = 0;
     for (const std::string& path : candidates) {
         const int32_t thisKey = key++;
-        if (!pluginFolder_.empty() && !isFileInsideFolder(path, pluginFolder_)) {
-            skip(path, "not a file inside the plug-in folder");
-            continue;
+        // With a plug-in folder, the file is opened once and checked as
+        // opened; the library is then loaded through that very descriptor.
+        CheckedFile checked;
+        std::string loadPath = path;
+        if (!pluginFolder_.empty()) {
+            checked = CheckedFile::openInside(path, pluginFolder_);
+            if (!checked.isOpen()) {
+                skip(path, "not a file inside the plug-in folder");
+                continue;
+            }
+            loadPath = checked.loadPath();
         }
         std::shared_ptr<IKestrelPluginHost> host = setFactory_->createPluginHost(thisKey);
         if (!host) {
@@ -73,10 +81,16 @@ int32_t KestrelPluginInstaller::registerPlugins(int32_t samplingRate, const std:
             IKestrelPluginHost* host;
             ~Guard() { host->deletePlugin(); }
         } guard{host.get()};
-        int32_t rc = host->createPlugin(path, setFactory_, 0, 0, samplingRate);
+        int32_t rc = host->createPlugin(loadPath, setFactory_, 0, 0, samplingRate);
         if (rc < 0) {
             const auto* impl = dynamic_cast<CKestrelPluginHostImpl*>(host.get());
-            skip(path, impl && !impl->lastError().empty() ? impl->lastError() : "no plug-in created (" + hex(rc) + ")");
+            std::string reason = impl && !impl->lastError().empty() ? impl->lastError() : "no plug-in created (" + hex(rc) + ")";
+            // The loader names the descriptor it was given; the user knows the file.
+            if (loadPath != path)
+                for (size_t at = reason.find(loadPath); at != std::string::npos;
+                     at = reason.find(loadPath, at + path.size()))
+                    reason.replace(at, loadPath.size(), path);
+            skip(path, reason);
             continue;
         }
         uint32_t length = 0;

@@ -30,7 +30,8 @@ public:
     // 0 when a set factory is held afterwards, else 0x80000001.
     int32_t initialize(std::shared_ptr<IKestrelHostLibSetFactory> setFactory);
     // Plug-ins load only from this folder: a candidate outside it (after
-    // links are resolved) is skipped.
+    // links are resolved) is skipped, and one inside is loaded through the
+    // descriptor that was checked.
     void setPluginFolder(std::string folder) { pluginFolder_ = std::move(folder); }
 
     int32_t addFile(const std::string& path, std::vector<std::string>& candidates);

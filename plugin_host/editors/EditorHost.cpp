@@ -120,9 +120,16 @@ KestrelPlugin::IKestrelPluginGui_224* CKestrelPluginGuiFactoryCustomDecorator::c
 {
     if (!impl_)
         return nullptr;
-    for (const std::string& name : candidates(pluginLibrary, mode))
-        if (auto* editor = impl_->createKestrelPluginGui(key, name, systemGui, plugin, mode))
+    // Each editor library is opened once, checked as opened and loaded
+    // through that descriptor: a name swapped for a link after the check
+    // loads nothing from outside the folder.
+    for (const std::string& name : candidates(pluginLibrary, mode)) {
+        const CheckedFile checked = CheckedFile::openInside(name, pluginFolder_);
+        if (!checked.isOpen())
+            continue;
+        if (auto* editor = impl_->createKestrelPluginGui(key, checked.loadPath(), systemGui, plugin, mode))
             return editor;
+    }
     return nullptr;
 }
 

@@ -3,25 +3,91 @@
 #include <algorithm>
 #include <vector>
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+
 #include "rules/LayoutTable.h"
 
 namespace KestrelHost {
 namespace {
 using Kestrel::code;
 using Kestrel::compose;
+
+constexpr int32_t kLabelWidth = 17;
+constexpr int32_t kLabelHeight = 15;
+
+QColor fromConsole(uint32_t colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+// Paints into an image through one painter; every shape puts pen, brush
+// and font back as they were.
+class ImageCanvas final : public OverlayCanvas {
+public:
+    explicit ImageCanvas(QImage& image) : painter_(&image) {}
+    int32_t fill(const QRect& rect, uint32_t colour) override
+    {
+        painter_.fillRect(rect, fromConsole(colour));
+        return 0;
+    }
+    int32_t frame(const QRect& rect, uint32_t colour) override
+    {
+        painter_.save();
+        painter_.setPen(QPen(fromConsole(colour), 3));
+        painter_.setBrush(Qt::NoBrush);
+        painter_.setBackgroundMode(Qt::TransparentMode);
+        painter_.drawRoundedRect(rect, 8, 8);
+        painter_.restore();
+        return 0;
+    }
+    int32_t label(const QRect& rect, const QString& text) override
+    {
+        painter_.save();
+        painter_.setPen(QPen(Qt::black, 1));
+        painter_.setBrush(Qt::white);
+        painter_.drawRect(rect.adjusted(0, 0, -1, -1));
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        font.setBold(true);
+        painter_.setFont(font);
+        painter_.setBackgroundMode(Qt::TransparentMode);
+        painter_.drawText(rect.translated(0, 2), Qt::AlignCenter, text);
+        painter_.restore();
+        return 0;
+    }
+
+private:
+    QPainter painter_;
+};
+
 } // namespace
 
 int32_t CKestrelLayeredWindowImpl::setUp(const char* pluginName, int32_t editorMode, Kestrel::Word window,
-                                         uint32_t, int32_t windowWidth, int32_t windowHeight, int32_t, int32_t,
-                                         int32_t, int32_t, Kestrel::Word, Kestrel::Word)
+                                         uint32_t background, int32_t windowWidth, int32_t windowHeight,
+                                         int32_t bitmapWidth, int32_t bitmapHeight, int32_t verticalOffset,
+                                         int32_t horizontalOffset, Kestrel::Word further1, Kestrel::Word further2)
 {
     if (!pluginName || !window)
         return code(0x80000001);
     if (windowWidth == 0 || windowHeight == 0)
         return code(0x80000002);
+    bitmap_ = QImage();
+    shown_ = QImage();
     name_ = pluginName;
     mode_ = editorMode;
     window_ = window;
+    background_ = background;
+    windowWidth_ = windowWidth;
+    windowHeight_ = windowHeight;
+    bitmapWidth_ = bitmapWidth;
+    bitmapHeight_ = bitmapHeight;
+    verticalOffset_ = verticalOffset;
+    horizontalOffset_ = horizontalOffset;
+    further_[0] = further1;
+    further_[1] = further2;
     selected_ = -1;
     slot_ = -1;
     std::fill(std::begin(entries_), std::end(entries_), -1);
@@ -192,10 +258,86 @@ int32_t CKestrelLayeredWindowImpl::findFirstKey(int32_t side, int32_t secondKey,
 
 int32_t CKestrelLayeredWindowImpl::redraw()
 {
-    // Without a window there is nothing to draw on; with one, this system
-    // gives no device context to paint into. Either way the picture stays
-    // due (dirty) and the redraw succeeds.
-    (void)window_;
+    // Without a window there is nothing to show the picture on; without a
+    // GUI application no fonts to paint labels with. Either way the picture
+    // stays due.
+    if (!window_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    if (bitmap_.isNull()) {
+        if (bitmapWidth_ <= 0 || bitmapHeight_ <= 0)
+            return compose(code(0x80000001), 0x80000001);
+        bitmap_ = QImage(bitmapWidth_, bitmapHeight_, QImage::Format_RGB32);
+    }
+    if (dirty_) {
+        ImageCanvas canvas(bitmap_);
+        const int32_t r = paint(canvas);
+        if (r < 0)
+            return compose(r, 0x80000002);
+        dirty_ = false;
+    }
+    shown_ = bitmap_.scaled(windowWidth_, windowHeight_, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return 0;
+}
+
+int32_t CKestrelLayeredWindowImpl::paint(OverlayCanvas& canvas) const
+{
+    int32_t r = canvas.fill(QRect(0, 0, bitmapWidth_, bitmapHeight_), background_);
+    if (r < 0)
+        return r;
+    if ((drawFlags_ & 2) && (r = paintFrame(canvas, selected_, kSelectedFrame)) < 0)
+        return compose(r, 0x80000004);
+    if (drawFlags_ & 4)
+        for (const int32_t control : entries_)
+            if (control != -1 && (r = paintFrame(canvas, control, kAssignedFrame)) < 0)
+                return compose(r, 0x80000004);
+    if (drawFlags_ & 1)
+        return paintLabels(canvas);
+    return 0;
+}
+
+bool CKestrelLayeredWindowImpl::passesFilter(int32_t control) const
+{
+    const LayoutParameterSet* group = nullptr;
+    if (findLayoutParameterSetByFirstKey(name_.c_str(), filterKey_, &group) < 0 || !group)
+        return true;
+    return parameterSetContains(group, control);
+}
+
+int32_t CKestrelLayeredWindowImpl::paintFrame(OverlayCanvas& canvas, int32_t control, uint32_t colour) const
+{
+    if (!passesFilter(control))
+        return 0;
+    const LayoutControl* record = nullptr;
+    if (getLayoutParameterControl(name_.c_str(), control, &record) < 0 || !record)
+        return 0;
+    const QRect rect(horizontalOffset_ + record->x, verticalOffset_ + record->y, record->width, record->height);
+    return canvas.frame(rect, colour);
+}
+
+int32_t CKestrelLayeredWindowImpl::paintLabels(OverlayCanvas& canvas) const
+{
+    std::vector<const LayoutPage*> pages;
+    int32_t r = getLayoutKnobPages(name_.c_str(), &pages);
+    if (r < 0)
+        return compose(r, 0x80000002);
+    if (page_ < 0 || size_t(page_) >= pages.size())
+        return 0;
+    const LayoutControl* positions = nullptr;
+    size_t count = 0;
+    if ((r = getLayoutLabelPositions(name_.c_str(), &positions, &count)) < 0)
+        return compose(r, 0x80000004);
+    if (!positions)
+        return code(0x80000005);
+    for (int32_t i = 0; i < kSlots; ++i) {
+        const int32_t control = pages[size_t(page_)]->knobs[i];
+        // Compared unsigned: an empty knob (-1) has no label.
+        if (uint32_t(control) >= count || !passesFilter(control))
+            continue;
+        const LayoutControl& at = positions[control];
+        const QRect box(horizontalOffset_ + at.labelX, verticalOffset_ + at.labelY, kLabelWidth, kLabelHeight);
+        if ((r = canvas.label(box, QString::number(i + 3))) < 0)
+            return compose(r, 0x80000003);
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,20 @@ int32_t listPluginFiles(const std::string& given, std::vector<std::string>& list
     return 0;
 }
 
+namespace {
+
+// Whether a resolved path lies below a resolved folder.
+bool liesBelow(const fs::path& file, const fs::path& root)
+{
+    auto f = file.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++f)
+        if (f == file.end() || *f != *r)
+            return false;
+    return f != file.end();
+}
+
+} // namespace
+
 bool isFileInsideFolder(const std::string& path, const std::string& folder)
 {
     std::error_code ec;
@@ -112,11 +127,64 @@ bool isFileInsideFolder(const std::string& path, const std::string& folder)
     const fs::path root = fs::canonical(folder, ec);
     if (ec)
         return false;
-    auto f = file.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++f)
-        if (f == file.end() || *f != *r)
-            return false;
-    return f != file.end();
+    return liesBelow(file, root);
+}
+
+CheckedFile::~CheckedFile() { close(); }
+
+CheckedFile::CheckedFile(CheckedFile&& other) noexcept : fd_(other.fd_), loadPath_(std::move(other.loadPath_))
+{
+    other.fd_ = -1;
+    other.loadPath_.clear();
+}
+
+CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        loadPath_ = std::move(other.loadPath_);
+        other.fd_ = -1;
+        other.loadPath_.clear();
+    }
+    return *this;
+}
+
+void CheckedFile::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    loadPath_.clear();
+}
+
+CheckedFile CheckedFile::openInside(const std::string& path, const std::string& folder)
+{
+    CheckedFile file;
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec)
+        return file;
+    const fs::path resolved = fs::canonical(path, ec);
+    if (ec)
+        return file;
+    // The resolved name holds no link of its own; one put there since is not
+    // followed.
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return file;
+    file.fd_ = fd;
+    struct stat st {};
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    // Where the open file really lies: a folder on the way swapped for a
+    // link shows here, whatever the name said.
+    const fs::path opened = fs::read_symlink(self, ec);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ec || !liesBelow(opened, root)) {
+        file.close();
+        return file;
+    }
+    file.loadPath_ = self;
+    return file;
 }
 
 } // namespace KestrelHost

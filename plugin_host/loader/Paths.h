@@ -29,6 +29,33 @@ int32_t listPluginFiles(const std::string& folder, std::vector<std::string>& lis
 // folder once links are resolved.
 bool isFileInsideFolder(const std::string& path, const std::string& folder);
 
+// A library file opened once for loading. The check is made on the open
+// file itself (where the system says the descriptor leads), and the library
+// is loaded through the descriptor, so a name swapped for a link between
+// the check and the load changes nothing: what loads is what was checked.
+class CheckedFile {
+public:
+    CheckedFile() = default;
+    ~CheckedFile();
+    CheckedFile(CheckedFile&& other) noexcept;
+    CheckedFile& operator=(CheckedFile&& other) noexcept;
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
+
+    // Opens a regular file that lies inside the folder once links are
+    // resolved; not open otherwise.
+    static CheckedFile openInside(const std::string& path, const std::string& folder);
+    bool isOpen() const { return fd_ >= 0; }
+    // A path that reaches the opened file and nothing else for as long as
+    // this object lives.
+    const std::string& loadPath() const { return loadPath_; }
+
+private:
+    void close();
+    int fd_ = -1;
+    std::string loadPath_;
+};
+
 inline constexpr const char* kDefaultEditorName = "DefaultEditor-win32-kes_GUI.dll";
 
 } // namespace KestrelHost

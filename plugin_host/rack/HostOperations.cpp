@@ -9,6 +9,7 @@
 #include "rack/HostBuilder.h"
 #include "rack/RackHost.h"
 #include "rack/SlotQueries.h"
+#include "units/InterfaceLists.h"
 #include "units/OperationRows.h"
 #include "units/Registry.h"
 #include "units/RegistryOperations.h"
@@ -144,18 +145,31 @@ int32_t slotEditorOp8(B& b, const Word* w)
     return slotForward(b, 87, w, 7, 0x80000003);
 }
 
-int32_t setRackNames(B& b, const Word* w)
+// The rack keys of n rack numbers, each with its name; the failures of the
+// two steps are composed with their own codes.
+int32_t keyedRackNames(Word numbers, Word names, Word count, std::vector<uint32_t>* keys,
+                       std::vector<KeyedText>* list)
 {
-    // rack numbers, name pointers, count, text
-    const uint32_t n = uint32_t(w[2]);
-    std::vector<uint32_t> keys;
-    int32_t r = toRackKeys(out<const uint32_t>(w[0]), n * 4, &keys);
+    const uint32_t n = uint32_t(count);
+    int32_t r = toRackKeys(out<const uint32_t>(numbers), n * 4, keys);
     if (r < 0)
         return compose(r, 0x80000002);
     // The text goes to the slot table's one-value operation, which keeps nothing and answers 0.
-    const Word words[3] = {Word(keys.size()), Word(keys.data()), w[1]};
-    r = registryOperation(*b.getRegistry(), 121, words, 3);
-    return on(r, 0x80000005);
+    r = fillKeyedTexts(keys->data(), uint32_t(keys->size() * 4), out<const char* const>(names),
+                       uint32_t(n * sizeof(const char*)), list);
+    return r < 0 ? compose(r, 0x80000004) : 0;
+}
+
+int32_t setRackNames(B& b, const Word* w)
+{
+    // rack numbers, name pointers, count, text
+    std::vector<uint32_t> keys;
+    std::vector<KeyedText> list;
+    const int32_t r = keyedRackNames(w[0], w[1], w[2], &keys, &list);
+    if (r < 0)
+        return r;
+    const Word words[1] = {Word(&list)};
+    return on(registryOperation(*b.getRegistry(), 121, words, 1), 0x80000005);
 }
 
 int32_t applyToSlots(B& b, const Word* w)
@@ -649,16 +663,18 @@ int32_t restoreRacks(B& b, const Word* w)
 {
     // lead value, rack numbers, name pointers, count, text
     std::vector<uint32_t> keys;
-    const int32_t r = toRackKeys(out<const uint32_t>(w[1]), uint32_t(w[3]) * 4, &keys);
+    std::vector<KeyedText> names;
+    const int32_t r = keyedRackNames(w[1], w[2], w[3], &keys, &names);
     if (r < 0)
-        return compose(r, 0x80000002);
-    // The text goes to the slot table's one-value operation, which keeps
-    // nothing. The rack set: the lead value, the rack keys and what the
-    // slot table holds of each running instance.
+        return r;
+    // The rack set: the lead value, the rack keys and what the slot table
+    // holds of each running instance. The registry's restore asks the shell
+    // which plug-in runs where, so the names are only checked here.
     RackSet set;
     set.leadValue = uint32_t(w[0]);
     set.rackKeys = keys;
-    b.getHost()->exportSlotTable(&set);
+    if (const int32_t e = b.getHost()->exportSlotTable(&set); e < 0)
+        return compose(e, 0x80000006);
     const Word words[2] = {Word(keys.empty() ? 0 : keys.front()), Word(&set)};
     return on(registryOperation(*b.getRegistry(), 122, words, 2), 0x80000007);
 }

@@ -10,107 +10,51 @@ using Kestrel::code;
 using Kestrel::compose;
 } // namespace
 
+RackHost::RackHost(CKestrelHostLib& registry, int32_t rackCount, RackGeometry geometry)
+    : registry_(registry), rackCount_(rackCount), geometry_(std::move(geometry))
+{
+    bridge_.open(std::make_shared<Kestrel::NullSystemBridgeCallback>());
+}
+
 int32_t RackHost::findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const
 {
-    if (!id)
-        return code(0x80000001);
-    bool rackKnown = false;
-    for (const auto& [key, entry] : slots_)
-        if (key.first == rackKey) {
-            rackKnown = true;
-            if (key.second == slot) {
-                *id = entry.id;
-                return 0;
-            }
-        }
-    return compose(code(rackKnown ? 0x80000003 : 0x80000002), 0x80000003);
+    return bridge_.findInstanceOfSlot(rackKey, slot, id);
 }
 
 int32_t RackHost::findSlotOfInstance(int32_t id, int32_t* rackKey, int32_t* slot) const
 {
-    if (!rackKey || !slot)
-        return code(0x80000001);
-    for (const auto& [key, entry] : slots_)
-        if (entry.id == id) {
-            *rackKey = key.first;
-            *slot = key.second;
-            return 0;
-        }
-    return code(0x80000003);
+    return bridge_.findSlotOfInstance(id, rackKey, slot);
 }
 
 int32_t RackHost::getMirror(int32_t rackKey, int32_t slot, std::vector<uint32_t>* values, int32_t bypass[2]) const
 {
-    int32_t id = 0;
-    const int32_t r = findInstanceOfSlot(rackKey, slot, &id);
-    if (r < 0)
-        return r;
-    const SlotEntry& entry = slots_.at({rackKey, slot});
-    if (values)
-        *values = entry.mirror;
-    if (bypass) {
-        bypass[0] = entry.side[0];
-        bypass[1] = entry.side[1];
-    }
-    return 0;
+    return bridge_.getMirror(rackKey, slot, values, bypass);
 }
 
 int32_t RackHost::updateMirrorValues(int32_t rackKey, int32_t slot, uint32_t first, const uint32_t* values,
                                      uint32_t count)
 {
-    int32_t id = 0;
-    const int32_t r = findInstanceOfSlot(rackKey, slot, &id);
-    if (r < 0)
-        return r;
-    if (count && !values)
-        return code(0x80000001);
-    auto& mirror = slots_.at({rackKey, slot}).mirror;
-    if (first > mirror.size() || count > mirror.size() - first)
-        return code(0x80000004);
-    std::copy(values, values + count, mirror.begin() + first);
-    return 0;
+    return bridge_.updateValues(0, rackKey, slot, first, values, count * 4, 0);
 }
 
 int32_t RackHost::updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side, int32_t value)
 {
-    int32_t id = 0;
-    const int32_t r = findInstanceOfSlot(rackKey, slot, &id);
-    if (r < 0)
-        return r;
-    if (side < 0 || side > 1)
-        return code(0x80000004);
-    slots_.at({rackKey, slot}).side[side] = value;
-    return 0;
+    return bridge_.updateSideValue(0, rackKey, slot, side, value);
 }
 
 int32_t RackHost::addSlotEntry(int32_t rackKey, int32_t slot, int32_t id, const UnitState& state)
 {
     if (rackKey < 1 || rackKey > rackCount_ || slot < 0 || slot >= geometry_.slots)
         return code(0x80000003);
-    if (slots_.count({rackKey, slot}))
-        return code(0x80000002);
-    slots_[{rackKey, slot}] = SlotEntry{id, state.values, {state.bypass[0], state.bypass[1]}};
-    return 0;
+    return bridge_.addSlotEntry(0, rackKey, slot, id, state, 1);
 }
 
 int32_t RackHost::removeSlotEntry(int32_t rackKey, int32_t slot)
 {
-    return slots_.erase({rackKey, slot}) ? 0 : code(0x80000002);
+    return bridge_.removeSlotEntry(0, rackKey, slot);
 }
 
-void RackHost::exportSlotTable(RackSet* set) const
-{
-    for (const auto& slot : slots_) {
-        const SlotEntry& entry = slot.second;
-        auto it = std::find_if(set->entries.begin(), set->entries.end(),
-                               [&](const RackSetEntry& e) { return e.id == uint32_t(entry.id); });
-        if (it == set->entries.end())
-            it = set->entries.insert(set->entries.end(), RackSetEntry{uint32_t(entry.id), {}, 0, 0});
-        it->values = entry.mirror;
-        it->firstOption = uint32_t(entry.side[0]);
-        it->secondOption = uint32_t(entry.side[1]);
-    }
-}
+int32_t RackHost::exportSlotTable(RackSet* set) const { return bridge_.exportSlotTable(set); }
 
 int32_t RackHost::clearSlotsFor(int32_t rack, int32_t first, const std::string& name)
 {
@@ -292,12 +236,15 @@ int32_t RackHost::mountInstance(int32_t rack, int32_t slot, int32_t id, const st
     CKestrelUnitHostImpl* u = registry_.unit(id);
     UnitState readBack;
     r = u ? u->getUnitState(&readBack) : code(0x80000002);
-    if (r < 0 || slots_.count({rackKey, slot})) {
+    if (r < 0) {
         // No instance stays without a slot entry.
         registry_.deleteInstance(rackKey, id);
-        return r < 0 ? compose(r, 0x80000005) : compose(code(0x80000006), 0x80000008);
+        return compose(r, 0x80000005);
     }
-    slots_[{rackKey, slot}] = SlotEntry{id, readBack.values, {readBack.bypass[0], readBack.bypass[1]}};
+    if ((r = bridge_.addSlotEntry(0, rackKey, slot, id, readBack, 1)) < 0) {
+        registry_.deleteInstance(rackKey, id);
+        return compose(r, 0x80000008);
+    }
     return 0;
 }
 
@@ -310,8 +257,8 @@ int32_t RackHost::unmountInstance(int32_t rack, int32_t slot)
     if (r < 0)
         return compose(r, 0x80000003);
     const int32_t d = registry_.deleteInstance(rackKey, id);
-    slots_.erase({rackKey, slot});
-    return d < 0 ? compose(d, 0x80000008) : 0;
+    const int32_t e = bridge_.removeSlotEntry(0, rackKey, slot);
+    return (d | e) < 0 ? compose(d | e, 0x80000008) : 0;
 }
 
 int32_t RackHost::mount(int32_t rack, int32_t slot, const std::string& name, const UnitState& given)
@@ -527,9 +474,7 @@ int32_t RackHost::setParameterValue(int32_t rack, int32_t slot, int32_t side, ui
     uint32_t held = value;
     if (registry_.unit(id)->getPluginParameterValue(int32_t(flat), &held) >= 0 && held != value)
         registry_.unit(id)->setHeldValueAndApply(flat, held, 1);
-    auto& mirror = slots_[{rack + 1, slot}].mirror;
-    if (flat < mirror.size())
-        mirror[flat] = held;
+    bridge_.updateValue(0, rack + 1, slot, flat, &held);
     return r;
 }
 
@@ -585,7 +530,7 @@ int32_t RackHost::setBypass(int32_t rack, int32_t slot, int32_t side, int32_t va
         return compose(r, 0x80000003);
     r = registry_.unit(id)->setBypass(uint32_t(side), value);
     if (r >= 0 && side >= 0 && side <= 1)
-        slots_[{rack + 1, slot}].side[side] = value;
+        bridge_.updateSideValue(0, rack + 1, slot, side, value);
     return r < 0 ? compose(r, 0x80000004) : r;
 }
 

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "rack/SystemBridge.h"
 #include "units/Registry.h"
 
 namespace KestrelHost {
@@ -43,10 +43,7 @@ struct RackSlotState {
 
 class RackHost {
 public:
-    explicit RackHost(CKestrelHostLib& registry, int32_t rackCount = 32, RackGeometry geometry = {})
-        : registry_(registry), rackCount_(rackCount), geometry_(std::move(geometry))
-    {
-    }
+    RackHost(CKestrelHostLib& registry, int32_t rackCount = 32, RackGeometry geometry = {});
 
     // The placement test of the aligned racks: the span when the plug-in
     // fits at the slot. A span of 0 is refused (0x80000004 composed), a span
@@ -63,30 +60,31 @@ public:
     int32_t mount(int32_t rack, int32_t slot, const std::string& name, const UnitState& state);
     int32_t unmountInstance(int32_t rack, int32_t slot);
     int32_t getInstanceId(int32_t rack, int32_t slot, int32_t* id) const;
-    // The slot table's answer by rack key: a rack key with no slot entry
+
+    // The slot table is the system bridge's (SystemBridge.h); these answer
+    // its codes. By rack key: a rack key with no slot entry
     // (0x80000002 << 4) | 0x80000003, an empty slot of a known rack
     // (0x80000003 << 4) | 0x80000003.
     int32_t findInstanceOfSlot(int32_t rackKey, int32_t slot, int32_t* id) const;
-    // The slot table's (rack key, slot) of an instance id: 0x80000003 when
-    // no slot holds it, 0x80000001 for a missing output.
+    // An instance no slot holds (0x80000002 << 4) | 0x80000003.
     int32_t findSlotOfInstance(int32_t id, int32_t* rackKey, int32_t* slot) const;
     int32_t rackCount() const { return rackCount_; }
     // The slot table's copy of an instance's values and bypasses, which the
-    // instance's reports keep up to date: a slot with no entry answers as
-    // findInstanceOfSlot, a run past the values 0x80000004.
+    // instance's reports keep up to date; values past the copy's end are
+    // dropped.
     int32_t getMirror(int32_t rackKey, int32_t slot, std::vector<uint32_t>* values, int32_t bypass[2]) const;
     int32_t updateMirrorValues(int32_t rackKey, int32_t slot, uint32_t first, const uint32_t* values, uint32_t count);
     int32_t updateMirrorBypass(int32_t rackKey, int32_t slot, int32_t side, int32_t value);
-    // Enters a running instance in a slot with its read-back state; a slot
-    // that already has an entry is refused with 0x80000002, a rack key or
-    // slot outside the racks with 0x80000003.
+    // Enters a running instance in a slot with its read-back state: a rack
+    // key or slot outside the racks 0x80000003, then the bridge's refusals
+    // (a slot that already has an entry 0x80000006).
     int32_t addSlotEntry(int32_t rackKey, int32_t slot, int32_t id, const UnitState& state);
     // Takes a slot's entry out of the table (the instance keeps running);
-    // a slot without one answers 0x80000002.
+    // a slot without one answers 0x80000005.
     int32_t removeSlotEntry(int32_t rackKey, int32_t slot);
     // Every slot entry into the rack set: the entry of its instance id
     // (found, or appended) takes the copy of its values and both bypasses.
-    void exportSlotTable(RackSet* set) const;
+    int32_t exportSlotTable(RackSet* set) const;
     // Takes out the running instances of the slots a plug-in would cover
     // from `first` on (one slot for an empty name); a slot with none counts
     // as done. The span's failures: no such plug-in (rc << 4) | 0x80000003,
@@ -131,13 +129,6 @@ private:
     // `noUnit` is the code when the slot's instance has no unit host.
     int32_t atSlotUnit(int32_t rack, int32_t slot, int32_t noUnit,
                        const std::function<int32_t(CKestrelUnitHostImpl&)>& call);
-    struct SlotEntry {
-        int32_t id;
-        std::vector<uint32_t> mirror;
-        int32_t side[2];
-    };
-    using Key = std::pair<int32_t, int32_t>; // rack key (rack + 1), slot
-
     int32_t runningSlots(int32_t rack, int32_t slot, int32_t* slots);
     // Plug-ins of a non-zero placement kind share a rack only with those of
     // kind 0 or of the same kind; the plug-ins starting in [first, first +
@@ -162,7 +153,7 @@ private:
     CKestrelHostLib& registry_;
     int32_t rackCount_;
     RackGeometry geometry_;
-    std::map<Key, SlotEntry> slots_;
+    Kestrel::NullSystemBridge bridge_;
 };
 
 } // namespace KestrelHost

@@ -2,6 +2,8 @@
 // attaching thread), close; and which editor libraries may be loaded.
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "RegistryFixture.h"
@@ -122,6 +124,40 @@ TEST(EditorHost, EditorLibrariesComeOnlyFromThePluginFolder)
                                                      EditorDefaults::Kx40);
     EXPECT_EQ(withImpl.deleteKestrelPluginGui(1), c(0x80000012));
     EXPECT_EQ(withImpl.deleteAllKestrelPluginGui(), 0);
+}
+
+// Where the editor library the loader was given leads at the moment it
+// loads, after its name in the folder was swapped for a link outside.
+struct SwappingGuiFactory : IKestrelPluginGuiFactory {
+    std::function<void()> swap;
+    std::vector<std::string> reached;
+    KestrelPlugin::IKestrelPluginGui_224* createKestrelPluginGui(int32_t, const std::string& library,
+                                                                 Foundation::IUnknown*, Foundation::IUnknown*,
+                                                                 int32_t) override
+    {
+        swap();
+        std::error_code ec;
+        reached.push_back(std::filesystem::canonical(library, ec).string());
+        return nullptr;
+    }
+    int32_t deleteKestrelPluginGui(int32_t) override { return 0; }
+    int32_t deleteAllKestrelPluginGui() override { return 0; }
+};
+
+TEST(EditorHost, TheEditorLoadedIsTheFileThatPassedTheCheck)
+{
+    namespace fs = std::filesystem;
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll"});
+    PluginFolder outside({"DefaultEditor-win32-kes_GUI.dll"}, "elsewhere");
+    auto gui = std::make_shared<SwappingGuiFactory>();
+    const fs::path kept = folder.root() / "kept_GUI.dll";
+    gui->swap = [&] {
+        fs::rename(folder.file("Echo_GUI.dll"), kept);
+        fs::create_symlink(outside.file("DefaultEditor-win32-kes_GUI.dll"), folder.file("Echo_GUI.dll"));
+    };
+    CKestrelPluginGuiFactoryCustomDecorator tq(gui, folder.path(), EditorDefaults::Tq);
+    EXPECT_EQ(tq.createKestrelPluginGui(1, folder.file("Echo.dll"), nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(gui->reached, std::vector<std::string>{fs::canonical(kept).string()});
 }
 
 TEST(EditorHost, KindsFlagsAndKeyCodesAreTranslated)

@@ -1,9 +1,11 @@
 // Listing, trial loading and cataloguing of plug-in libraries.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <QLoggingCategory>
@@ -259,6 +261,95 @@ TEST(PluginCatalogue, LibrariesLoadOnlyFromThePluginFolder)
     ASSERT_EQ(reg.skipped.size(), 1u);
     EXPECT_EQ(reg.skipped[0].path, folder.file("Linked.dll"));
     EXPECT_FALSE(libraryLoaded(outside.file("DualPhaser.dll")));
+}
+
+// Runs a step of the test's own just before each plug-in host is made: after
+// the installer's check of a candidate and before its load.
+struct SwappingSetFactory : IKestrelHostLibSetFactory {
+    std::function<void()> beforeLoad;
+    CKestrelHostLibSetFactoryImpl inner;
+    std::shared_ptr<IKestrelPluginHost> createPluginHost(int32_t key) override
+    {
+        if (beforeLoad)
+            beforeLoad();
+        return inner.createPluginHost(key);
+    }
+    std::shared_ptr<Kestrel::IKestrelSystem_213> createSystem(int32_t key, int32_t first, int32_t second,
+                                                              int32_t rate) override
+    {
+        return inner.createSystem(key, first, second, rate);
+    }
+};
+
+// A candidate swapped for a link to a library outside the folder after it
+// passed the check: what loads is still the file that was checked. So it is
+// with the plug-in folder itself swapped for a link.
+TEST(PluginCatalogue, WhatLoadsIsTheFileThatPassedTheCheck)
+{
+    namespace fs = std::filesystem;
+    for (const bool swapFolder : {false, true}) {
+        SCOPED_TRACE(swapFolder ? "folder swapped" : "file swapped");
+        PluginFolder folder({"Echo.dll"});
+        PluginFolder outside({"DualPhaser.dll"}, "elsewhere");
+        outside.add("DualPhaser.dll", "Echo.dll");
+        const std::string candidate = folder.file("Echo.dll");
+        auto factory = std::make_shared<SwappingSetFactory>();
+        factory->beforeLoad = [&] {
+            if (swapFolder) {
+                fs::rename(folder.path(), folder.root() / "moved");
+                fs::create_directory_symlink(outside.path(), folder.path());
+            } else {
+                fs::remove(candidate);
+                fs::create_symlink(outside.file("DualPhaser.dll"), candidate);
+            }
+            factory->beforeLoad = nullptr;
+        };
+        KestrelPluginInstaller installer;
+        ASSERT_EQ(installer.initialize(factory), 0);
+        installer.setPluginFolder(folder.path());
+        Catalogue catalogue(EditorRule::Kx40, RackTableVariant::Full);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::vector<SkippedCandidate> skipped;
+        ASSERT_EQ(installer.registerPlugins(48000, {candidate}, catalogue, pairs, &skipped), 0);
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(pairs[0].first, "Echo");
+        EXPECT_EQ(pairs[0].second, candidate);
+        EXPECT_TRUE(skipped.empty());
+        EXPECT_FALSE(libraryLoaded(outside.file("DualPhaser.dll")));
+    }
+}
+
+// A library loaded through a descriptor stays known to the loader under the
+// descriptor's name after the descriptor is closed; another file opened
+// under the same number later is loaded itself, not taken for the first.
+TEST(PluginFactory, ADescriptorsNameIsNotTakenForTheLibraryLoadedUnderItBefore)
+{
+    PluginFolder folder({"Echo.dll", "DualPhaser.dll"});
+    const int echoFd = ::open(folder.file("Echo.dll").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(echoFd, 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(echoFd);
+    const OpenResult echo = doOpen(name, nullptr);
+    ASSERT_TRUE(echo.opened);
+    ::close(echoFd);
+    const int phaserFd = ::open(folder.file("DualPhaser.dll").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(phaserFd, 0);
+    if (phaserFd != echoFd) {
+        ASSERT_EQ(::dup2(phaserFd, echoFd), echoFd);
+        ::close(phaserFd);
+    }
+    EXPECT_FALSE(libraryLoaded(folder.file("DualPhaser.dll")));
+    const OpenResult phaser = doOpen(name, nullptr);
+    ASSERT_TRUE(phaser.opened);
+    EXPECT_NE(phaser.handle, echo.handle);
+    EXPECT_TRUE(libraryLoaded(folder.file("DualPhaser.dll")));
+    // The same file again under its own name is the library already loaded.
+    const OpenResult again = doOpen(name, nullptr);
+    EXPECT_EQ(again.handle, phaser.handle);
+    ::close(echoFd);
+    EXPECT_EQ(doClose(again.handle), 0);
+    EXPECT_EQ(doClose(phaser.handle), 0);
+    EXPECT_EQ(doClose(echo.handle), 0);
+    EXPECT_FALSE(libraryLoaded(folder.file("DualPhaser.dll")));
 }
 
 TEST(PluginFactory, OneLibraryPerKeyAndUnloadByKey)

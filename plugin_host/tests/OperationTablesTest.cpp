@@ -12,6 +12,7 @@
 #include "rack/HostBuilder.h"
 #include "rack/HostOperations.h"
 #include "rack/RackMemory.h"
+#include "units/InterfaceLists.h"
 #include "units/Registry.h"
 #include "units/RegistryOperations.h"
 #include "units/UnitHost.h"
@@ -310,10 +311,14 @@ TEST(OperationTables, InstanceForwardersReachTheUnitOfTheirId)
 TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
 {
     Host h;
-    // The host's slot lookup, the callback's step 2, then the registry's step.
-    const auto noInstance = [](uint32_t step) { return compose(compose(compose(c(0x80000003), 0x80000002), 0x80000002), step); };
+    // The slot table's reverse lookup, the host's slot lookup, the callback's
+    // step 2, then the registry's step.
+    const auto noInstance = [](uint32_t step) {
+        return compose(compose(compose(compose(c(0x80000002), 0x80000003), 0x80000002), 0x80000002), step);
+    };
     int32_t a = 0, b = 0, d = 0;
     const Word outs[] = {at(&a), at(&b), at(&d)};
+    const std::vector<KeyedText> noNames, names = {{2, "Vocals"}};
     const struct {
         int32_t slot;
         std::vector<Word> words;
@@ -324,8 +329,9 @@ TEST(OperationTables, BridgeAndCallbackOperationsAnswerTheirCodes)
         {40, {1, 2, 3, 4, 5, 6, 7}, noInstance(0x80000002)},
         {119, {0, 0, 0, 0, 0}, c(0x80000003)},
         {120, {0, 0, 6, 0, 0}, c(0x80000012)},
-        {121, {0, 0, 0}, 0},
-        {121, {1, outs[0], outs[1]}, c(0x80000002)},
+        {121, {0}, 0},
+        {121, {at(&noNames)}, 0},
+        {121, {at(&names)}, c(0x80000002)},
         {122, {1, 0}, c(0x80000002)},
         {123, {1}, c(0x80000002)},
         {124, {1, 2, 3}, c(0x80000002)},
@@ -455,6 +461,8 @@ TEST(OperationTables, TheHostsSlotAndRackForwardsFindTheInstanceFirst)
     const uint32_t rackNumbers[] = {0};
     EXPECT_EQ(h.host(134, {at(rackNumbers), at(names), 1, 0}),
               compose(compose(kNotProvided, 0x80000002), 0x80000005));
+    // Names without their racks make lists of unequal length.
+    EXPECT_EQ(h.host(134, {0, at(names), 1, 0}), compose(c(0x80000003), 0x80000004));
 
     // canPlace, and unmounting by position.
     int32_t span = 0;
@@ -547,7 +555,8 @@ TEST(OperationTables, SideFlatSourceAndSlotRowsAnswerByTheRunningInstance)
         {"first rack id", 128, [](Out& o) { return std::vector<Word>{at(&o.side)}; }, 0,
          [](const Out& o) { EXPECT_EQ(o.side, 1); }},
         {"rack and slot of an unknown instance", 162,
-         [](Out& o) { return std::vector<Word>{999, at(&o.side), at(&o.number)}; }, compose(c(0x80000003), 0x80000002),
+         [](Out& o) { return std::vector<Word>{999, at(&o.side), at(&o.number)}; },
+         compose(compose(c(0x80000002), 0x80000003), 0x80000002),
          none},
         {"rack and slot past the last instance", 164,
          [](Out& o) { return std::vector<Word>{2, at(&o.side), at(&o.number)}; }, compose(c(0x80000002), 0x80000002),

@@ -1,6 +1,9 @@
 // The overlay beside a plug-in editor: set-up, which controls a side of an
-// editor may select, knob pages and slot entries, and the control groups.
+// editor may select, knob pages and slot entries, the control groups, and
+// what the picture is painted of, in which order and where.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "editors/OverlayWindow.h"
 
@@ -140,5 +143,131 @@ TEST(OverlayWindow, ControlGroupsByTheirSecondKey)
     EXPECT_EQ(overlayFor("ACR7QS", 3).findFirstKey(0, 1001, &first), overlayCode(0x80000002));
     EXPECT_EQ(overlayFor("ACR7QS", 4).findFirstKey(0, 1001, &first), overlayCode(0x80000003));
     EXPECT_EQ(acr.findFirstKey(0, 1001, nullptr), overlayCode(0x80000001));
-    EXPECT_EQ(acr.redraw(), 0);
+}
+
+namespace {
+
+// The shapes the overlay asks for, in order; a shape kind can be refused.
+struct RecordingCanvas : OverlayCanvas {
+    struct Shape {
+        char kind; // 'f' fill, 'r' frame, 'l' label
+        QRect rect;
+        uint32_t colour;
+        QString text;
+        bool operator==(const Shape&) const = default;
+    };
+    std::vector<Shape> shapes;
+    char refuse = 0;
+    int32_t fill(const QRect& rect, uint32_t colour) override { return add({'f', rect, colour, {}}); }
+    int32_t frame(const QRect& rect, uint32_t colour) override { return add({'r', rect, colour, {}}); }
+    int32_t label(const QRect& rect, const QString& text) override { return add({'l', rect, 0, text}); }
+    int32_t add(const Shape& s)
+    {
+        shapes.push_back(s);
+        return s.kind == refuse ? overlayCode(0x80000009) : 0;
+    }
+};
+
+using Shape = RecordingCanvas::Shape;
+constexpr uint32_t kBackground = 0x00203040;
+constexpr uint32_t kSelected = CKestrelLayeredWindowImpl::kSelectedFrame;
+constexpr uint32_t kAssigned = CKestrelLayeredWindowImpl::kAssignedFrame;
+
+// Offsets 5 across and 7 down on a 640 x 400 bitmap.
+CKestrelLayeredWindowImpl placedOverlay(const char* name)
+{
+    CKestrelLayeredWindowImpl o;
+    EXPECT_EQ(o.setUp(name, 0, kWindow, kBackground, 320, 200, 640, 400, 7, 5, 0, 0), 0);
+    return o;
+}
+
+std::vector<Shape> painted(const CKestrelLayeredWindowImpl& o, char refuse = 0, int32_t* answer = nullptr)
+{
+    RecordingCanvas canvas;
+    canvas.refuse = refuse;
+    const int32_t r = o.paint(canvas);
+    if (answer)
+        *answer = r;
+    else
+        EXPECT_EQ(r, 0);
+    return canvas.shapes;
+}
+
+} // namespace
+
+// "Sextant2610 Dual" page 0 holds controls 1, 2, 3, 5, 7, 6 in its first six
+// slots; its controls sit on a grid of 76 across from x 20 (frames from y
+// 40, labels from y 24).
+TEST(OverlayWindow, ThePictureIsTheBackgroundThenFramesThenLabels)
+{
+    CKestrelLayeredWindowImpl o = placedOverlay("Sextant2610 Dual");
+    ASSERT_EQ(o.selectSlot(0, 0, 0, kAll), 0);   // control 1
+    ASSERT_EQ(o.assignSlot(0, 0, 4, 1, kAll), 0); // control 7
+    ASSERT_EQ(o.assignSlot(0, 0, 2, 1, kAll), 0); // control 3
+    const Shape fill{'f', QRect(0, 0, 640, 400), kBackground, {}};
+    const std::vector<Shape> everything = {
+        fill,
+        {'r', QRect(5 + 96, 7 + 40, 64, 48), kSelected, {}},
+        {'r', QRect(5 + 248, 7 + 40, 64, 48), kAssigned, {}}, // slot 2 before slot 4
+        {'r', QRect(5 + 552, 7 + 40, 64, 48), kAssigned, {}},
+        {'l', QRect(5 + 96, 7 + 24, 17, 15), 0, "3"},
+        {'l', QRect(5 + 172, 7 + 24, 17, 15), 0, "4"},
+        {'l', QRect(5 + 248, 7 + 24, 17, 15), 0, "5"},
+        {'l', QRect(5 + 400, 7 + 24, 17, 15), 0, "6"},
+        {'l', QRect(5 + 552, 7 + 24, 17, 15), 0, "7"},
+        {'l', QRect(5 + 476, 7 + 24, 17, 15), 0, "8"},
+    };
+    EXPECT_EQ(painted(o), everything);
+    const struct {
+        uint8_t flags;
+        std::vector<Shape> expected;
+    } byFlags[] = {
+        {0, {fill}},
+        {1, {fill, everything[4], everything[5], everything[6], everything[7], everything[8], everything[9]}},
+        {2, {fill, everything[1]}},
+        {4, {fill, everything[2], everything[3]}},
+    };
+    for (const auto& k : byFlags) {
+        ASSERT_EQ(o.setDrawFlags(k.flags), 0);
+        EXPECT_EQ(painted(o), k.expected) << int(k.flags);
+    }
+
+    // A refused shape ends the picture with the code of its step.
+    ASSERT_EQ(o.setDrawFlags(kAll), 0);
+    int32_t r = 0;
+    EXPECT_EQ(painted(o, 'r', &r).size(), 2u);
+    EXPECT_EQ(r, overlayCode((0x80000009u << 4) | 0x80000004u));
+    EXPECT_EQ(painted(o, 'l', &r).size(), 5u);
+    EXPECT_EQ(r, overlayCode((0x80000009u << 4) | 0x80000003u));
+}
+
+// ACR7QS page 0 holds controls 0, 1, 24, 3, 20: all in the group with first
+// key 0, none in the group with first key 1.
+TEST(OverlayWindow, TheFilterKeysGroupChoosesWhatIsFramedAndLabelled)
+{
+    CKestrelLayeredWindowImpl o = placedOverlay("ACR7QS");
+    ASSERT_EQ(o.selectSlot(0, 0, 1, kAll), 0);
+    ASSERT_EQ(o.setFilterKey(1, kAll), 0);
+    ASSERT_EQ(o.assignSlot(0, 0, 0, 1, kAll), 0); // control 0
+    ASSERT_EQ(o.slotEntry(0), 0);
+    EXPECT_EQ(painted(o).size(), 1u);
+    ASSERT_EQ(o.setFilterKey(0, kAll), 0);
+    ASSERT_EQ(o.assignSlot(0, 0, 0, 1, kAll), 0);
+    const std::vector<Shape> shapes = painted(o);
+    ASSERT_EQ(shapes.size(), 1u + 1u + 5u);
+    EXPECT_EQ(shapes[1].kind, 'r');
+    EXPECT_EQ(shapes.back().text, "7");
+    // No page chosen: no labels.
+    CKestrelLayeredWindowImpl none = placedOverlay("ACR7QS");
+    EXPECT_EQ(painted(none).size(), 1u);
+}
+
+// Without a GUI application there are no fonts to paint with: nothing is
+// painted and the picture stays due.
+TEST(OverlayWindow, WithoutAGuiApplicationNothingIsPainted)
+{
+    CKestrelLayeredWindowImpl o = placedOverlay("ACR7QS");
+    EXPECT_EQ(o.redraw(), 0);
+    EXPECT_TRUE(o.bitmap().isNull());
+    EXPECT_TRUE(o.isDirty());
 }

@@ -238,7 +238,7 @@ TEST(RackController, SynchronizeAppliesNamesValuesAndBypassOnlyWhenActive)
     EXPECT_EQ(con.adapter.flags.back(), 1);
 
     con.memory.writeValue(0, 4, 0, 7, 77);
-    con.memory.writeValue(0, 4, 0, 20, 99); // past Echo's 12 parameters: dropped
+    con.memory.writeValue(0, 4, 0, 12, 99); // Echo's parameters are 0 to 11: dropped
     con.memory.writeBypass(0, 4, 0, 1);
     con.memory.writeValue(0, 10, 0, 1, 11); // a later slot of the same pass still gets its change
     con.controller->synchronize(nullptr, false);

@@ -250,7 +250,7 @@ TEST(RackHost, SlotEntriesOfInstancesStartedElsewhere)
     ASSERT_EQ(rack.registry.createInstance(3, 30001, "Echo", {}, &f1, &f2), 0);
     UnitState state = valuesFrom(40, 2, 1, 0);
     ASSERT_EQ(rack.host.addSlotEntry(3, 5, 30001, state), 0);
-    EXPECT_EQ(rack.host.addSlotEntry(3, 5, 30001, state), c(0x80000002));
+    EXPECT_EQ(rack.host.addSlotEntry(3, 5, 30001, state), c(0x80000006));
     for (auto [key, slot] : {std::pair{0, 0}, {33, 0}, {3, -1}, {3, 16}})
         EXPECT_EQ(rack.host.addSlotEntry(key, slot, 30001, state), c(0x80000003)) << key << " " << slot;
     ASSERT_EQ(rack.host.getInstanceId(2, 5, &id), 0);
@@ -266,7 +266,7 @@ TEST(RackHost, SlotEntriesOfInstancesStartedElsewhere)
     RackSlotState stored;
     EXPECT_EQ(rack.host.store(2, 5, &stored), Kestrel::compose(c(0x80000002), 0x80000004));
     EXPECT_EQ(rack.host.removeSlotEntry(3, 5), 0);
-    EXPECT_EQ(rack.host.removeSlotEntry(3, 5), c(0x80000002));
+    EXPECT_EQ(rack.host.removeSlotEntry(3, 5), c(0x80000005));
     EXPECT_LT(rack.host.getInstanceId(2, 5, &id), 0);
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Fixture.h"
 #include "accessors/ClassAccessor.h"
 #include "scripted/ScriptedPlugin.h"
@@ -34,9 +37,11 @@ struct Accessed {
         plugin->Release();
         info = ask<KVP::IParameterInfoProvider_216>(accessor, Kestrel::IParameterInfoProvider_216_iid);
         internal = ask<KVP::IParameterInfoProviderInternal_217>(accessor, Kestrel::IParameterInfoProviderInternal_217_iid);
+        preset = ask<KVP::IPresetData_214>(accessor, Kestrel::IPresetData_214_iid);
     }
     ~Accessed()
     {
+        preset->Release();
         internal->Release();
         info->Release();
         accessor->Release();
@@ -45,6 +50,7 @@ struct Accessed {
     KestrelPlugin::IKestrelPlugin_203* accessor = nullptr;
     KVP::IParameterInfoProvider_216* info = nullptr;
     KVP::IParameterInfoProviderInternal_217* internal = nullptr;
+    KVP::IPresetData_214* preset = nullptr;
 };
 
 // The scripted plug-in loaded by a plug-in host, and its script in the
@@ -71,24 +77,52 @@ struct Loaded {
 
 } // namespace
 
-// Integer reads of an older plug-in truncate its float toward zero; an
-// integer write passes the value as unsigned.
+// Integer reads of an older plug-in truncate its float toward zero, clamp
+// it to the 32-bit range and refuse a NaN; an integer write passes the value
+// as unsigned.
 TEST(ScriptedPlugin, TheAccessorsFallbacksConvertLikeTheNewerRevision)
 {
     Accessed a;
+    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kBottom = std::numeric_limits<int32_t>::min();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr int32_t kUntouched = 77;
     const struct {
         float reading;
+        int32_t readAnswer;
         int32_t expected;
-    } reads[] = {{-2.7f, -2}, {2.9f, 2}, {-0.5f, 0}};
+        int32_t answer;
+    } reads[] = {
+        {-2.7f, 0, -2, 0},
+        {2.9f, 0, 2, 0},
+        {-0.5f, 0, 0, 0},
+        {2147483520.0f, 0, 2147483520, 0}, // the largest float below 2^31
+        {2147483648.0f, 0, kTop, 0},
+        {3.0e9f, 0, kTop, 0},
+        {kInfinity, 0, kTop, 0},
+        {-2147483648.0f, 0, kBottom, 0},
+        {-3.0e9f, 0, kBottom, 0},
+        {-kInfinity, 0, kBottom, 0},
+        {std::nanf(""), 0, kUntouched, c(0x80000001)},
+        // A failed read still stores its value; its own code wins over a NaN.
+        {5.5f, c(0x80000009), 5, c(0x80000009)},
+        {std::nanf(""), c(0x80000009), kUntouched, c(0x80000009)},
+    };
     for (const auto& k : reads) {
+        SCOPED_TRACE(k.reading);
         a.script.reading = k.reading;
+        a.script.readAnswer = k.readAnswer;
         for (auto read : {&KVP::IParameterInfoProvider_216::op65, &KVP::IParameterInfoProvider_216::op66,
                           &KVP::IParameterInfoProvider_216::op67}) {
-            int32_t out = 77;
-            EXPECT_EQ((a.info->*read)(1, &out), 0);
-            EXPECT_EQ(out, k.expected) << k.reading;
+            int32_t out = kUntouched;
+            EXPECT_EQ((a.info->*read)(1, &out), k.answer);
+            EXPECT_EQ(out, k.expected);
         }
+        int32_t out = kUntouched;
+        EXPECT_EQ(a.preset->getPresetInteger(0, 0, &out), k.answer);
+        EXPECT_EQ(out, k.expected);
     }
+    a.script.readAnswer = 0;
     EXPECT_EQ(a.info->op70(1, 0xFFFFFFFFu), 0);
     EXPECT_EQ(a.script.lastWritten, 4294967296.0f);
     uint32_t value = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/PluginHost.h"
+#include "units/InterfaceLists.h"
 #include "units/OperationRows.h"
 #include "units/Registry.h"
 #include "units/UnitHost.h"
@@ -518,9 +519,10 @@ const RegistryOperationRow kRegistryOperations[kRegistryOperationCount] = {
      }},
     {119, "preShellOp10", 5, S, preShellTexts},
     {120, "preShellOp11", 5, S, preShellTexts},
-    {121, "preShellOp3", 3, S, [](R&, W) -> int32_t {
-         // (count, rack keys, names): each pair goes to the bridge, which refuses the first.
-         return w[0] ? compose(kBridgeRefuses, 0x80000002) : 0;
+    {121, "preShellOp3", 1, S, [](R&, W) -> int32_t {
+         // Each (rack key, name) of the list goes to the bridge, which refuses the first.
+         const auto* list = out<const std::vector<KeyedText>>(w[0]);
+         return list && !list->empty() ? compose(kBridgeRefuses, 0x80000002) : 0;
      }},
     // (rack key, rack set): a missing rack set restores an empty one.
     {122, "restoreInstances", 2, S, [](R& r, W) -> int32_t {

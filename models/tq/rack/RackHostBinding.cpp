@@ -6,6 +6,7 @@
 
 #include "RackGeometry.h"
 #include "RackNumbers.h"
+#include "units/InterfaceLists.h"
 #include "units/RegistryOperations.h"
 #include <mutex>
 
@@ -388,13 +389,9 @@ int32_t CKestrelHostVega::createInstance(int32_t rack, int32_t slot, int32_t id,
         int32_t r = tq::rack::toOneBased(rack, &number);
         if (r < 0)
             return step(r, 0x80000002);
-        if (bytes % 4 != 0)
-            return step(int32_t(0x80000001), 0x80000003);
         UnitState given;
-        if (values)
-            given.values.assign(values, values + bytes / 4);
-        given.bypass[0] = bypassL;
-        given.bypass[1] = bypassR;
+        if ((r = fillInitialValues(values, bytes, bypassL, bypassR, &given)) < 0)
+            return step(r, 0x80000003);
         CKestrelHostLib& registry = *racks_->registry;
         if ((r = registry.createInstance(number, id, name, given, first, second)) < 0)
             return step(r, 0x80000004);

@@ -9,6 +9,7 @@
 #include "RackMemorySlots.h"
 #include "RackNumbers.h"
 #include "RackPlugins.h"
+#include "units/InterfaceLists.h"
 #include "units/Registry.h"
 #include "units/RegistryOperations.h"
 #include "units/OperationRows.h"
@@ -413,15 +414,15 @@ int32_t relayBypass(H& h, const Word* w, bool withOrigin)
 // become rack numbers (step 2); the text goes to the slot table's one-value
 // operation, which keeps nothing and answers 0 (step 3); both lists must
 // hold `count` entries (step 4).
-int32_t rackNameList(Word racks, Word names, Word count, std::vector<uint32_t>* numbers)
+int32_t rackNameList(Word racks, Word names, Word count, std::vector<uint32_t>* numbers, std::vector<KeyedText>* list)
 {
     const uint32_t n = uint32_t(count);
     int32_t r = tq::rack::copyListToOneBased(out<const uint32_t>(racks), n * 4, numbers);
     if (r < 0)
         return compose(r, 0x80000002);
-    if (n > 0 && (!names || numbers->size() != n))
-        return compose(code(0x80000001), 0x80000004);
-    return 0;
+    r = fillKeyedTexts(numbers->data(), uint32_t(numbers->size() * 4), out<const char* const>(names),
+                       uint32_t(n * sizeof(const char*)), list);
+    return r < 0 ? compose(r, 0x80000004) : 0;
 }
 
 // Row 130: the rack set {quiet flag, rack numbers} with what the slot
@@ -431,13 +432,15 @@ int32_t restoreRackPlugins(H& h, const Word* w)
 {
     // quiet flag, rack indices, plug-in names, count, text
     std::vector<uint32_t> numbers;
-    int32_t r = rackNameList(w[1], w[2], w[3], &numbers);
+    std::vector<KeyedText> names;
+    int32_t r = rackNameList(w[1], w[2], w[3], &numbers, &names);
     if (r < 0)
         return r;
     RackSet set;
     set.leadValue = uint32_t(w[0]);
     set.rackKeys = numbers;
-    h.racks().host->exportSlotTable(&set);
+    if ((r = h.racks().host->exportSlotTable(&set)) < 0)
+        return compose(r, 0x80000006);
     r = registry(h, 111, {Word(numbers.empty() ? 0 : numbers.front()), Word(&set)});
     if (r < 0)
         return compose(r, 0x80000007);
@@ -655,12 +658,13 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     SR(113, 1, 96), SR(114, 0, 97),
     IR(115, 2, 98), IR(116, 5, 99), IR(117, 5, 100), IR(118, 5, 101), IR(119, 5, 102), IR(120, 4, 103),
     IR(121, 4, 104), IR(122, 5, 105),
-    OWN(123, "getFirstRackNumber", 1, 0, [](H&, W) -> int32_t {
+    OWN(123, "getFirstRackNumber", 1, 0, [](H& h, W) -> int32_t {
         if (!w[0])
             return code(0x80000002);
-        // The TQ host serves one rack, index 0.
+        // The TQ host serves one rack, index 0, from its opening on; before
+        // that its rack list is empty.
         std::vector<uint32_t> racks;
-        const int32_t r = tq::rack::makeFirstUnitList(&racks);
+        const int32_t r = h.isOpen() ? tq::rack::makeFirstUnitList(&racks) : 0;
         if (r < 0 || racks.empty())
             return code(0x80000003);
         *out<int32_t>(w[0]) = int32_t(racks.front()) + 1;
@@ -678,10 +682,11 @@ const BindingOperationRow kRows[kBindingOperationCount] = {
     OWN(129, "setRackPlugins", 4, 0x80000006, [](H& h, W) -> int32_t {
         // rack indices, plug-in names, count, text
         std::vector<uint32_t> numbers;
-        const int32_t r = rackNameList(w[0], w[1], w[2], &numbers);
+        std::vector<KeyedText> names;
+        const int32_t r = rackNameList(w[0], w[1], w[2], &numbers, &names);
         if (r < 0)
             return r;
-        return on(registry(h, 110, {Word(numbers.size()), Word(numbers.data()), w[1]}), 0x80000005);
+        return on(registry(h, 110, {Word(&names)}), 0x80000005);
     }),
     OWN(130, "restoreRackPlugins", 5, 0x80000009, restoreRackPlugins),
     NR(131, 0, 112), NR(132, 2, 113),
@@ -854,16 +859,15 @@ int32_t bindingOperation(CKestrelHostVega& host, int32_t position, const Word* w
         return code(0x80000002);
     if (row.form == F::Lifetime || row.form == F::NotBuilt)
         return kNotProvided;
-    // The mount lock's two rows work on a host that is not open.
-    if (position == 163 || position == 164)
+    // The mount lock's two rows and the rack list's first number work on a
+    // host that is not open; the last takes no lock.
+    if (position == 163 || position == 164 || position == 123)
         return run(host, row, words);
     if (!host.isOpen())
         return code(0x80000001);
     // The take-changed forwards and the instance id run without the host
     // lock: the rack memory and the registry guard themselves.
     const bool unlocked = row.form == F::MemoryUnlocked || position == 141;
-    if (position == 123)
-        return run(host, row, words);
     try {
         if (unlocked)
             return run(host, row, words);

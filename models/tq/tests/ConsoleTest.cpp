@@ -75,6 +75,32 @@ TEST(TQConsole, TwoConsolesKeepTheirOwnRacks)
     EXPECT_EQ(name.find("Alpha"), std::string::npos) << name;
 }
 
+// Recalling the initial entry of a Coral rack library names the slot side's
+// library after the plug-in in the slot, up to its first space. The name is
+// handed over without a terminator: a name of the full 16 characters arrives
+// whole, with nothing behind it.
+TEST(TQConsole, TheInitialRackLibraryTakesAFullSixteenCharacterName)
+{
+    struct Case {
+        const char* plugin;
+        const char* library;
+    };
+    const Case cases[] = {{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"}, {"Sextant2625 Dual", "Sextant2625"}, {"Q5", "Q5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        tq::TQConsole console;
+        ASSERT_FALSE(console.Rack().accessor().setRackPluginName(1, c.plugin) & 0x80000000u);
+        // A longer name from a former recall lies in the field first.
+        ASSERT_FALSE(console.Rack().accessor().setRackLibraryName(1, 0, "0123456789abcdef") & 0x80000000u);
+        vega::CLibraryBase* rackLibrary = console.Library(11);
+        ASSERT_NE(rackLibrary, nullptr);
+        ASSERT_EQ(rackLibrary->RecallEntry(0, 1 * 2 + 0, 0, vega::kAllPlanes, false, 0), vega::kMemOk);
+        std::string name;
+        console.Rack().accessor().getRackLibraryName(&name, 1, 0);
+        EXPECT_EQ(name, c.library);
+    }
+}
+
 TEST(TQConsole, RackEditedFlagIsWrittenAndMarked)
 {
     tq::TQConsole console;

@@ -87,8 +87,11 @@ TEST_F(BindingOperations, RefusalsBeforeAnythingRuns)
     KestrelHost::CKestrelHostVega closed(nullptr, nullptr);
     uint32_t cls = 7;
     EXPECT_EQ(bindingOperation(closed, 10, std::data({at("Q58 St"), at(&cls)}), 2), c(0x80000001));
-    EXPECT_EQ(bindingOperation(closed, 123, std::data({at(&cls)}), 1), c(0x80000001));
     EXPECT_EQ(cls, 7u);
+    // Its rack list is empty until it opens.
+    int32_t number = 7;
+    EXPECT_EQ(bindingOperation(closed, 123, std::data({at(&number)}), 1), c(0x80000003));
+    EXPECT_EQ(number, 7);
 }
 
 TEST_F(BindingOperations, ClassRowsReachTheRegistryWithTheTqSpans)
@@ -473,7 +476,7 @@ TEST_F(BindingOperations, AnInstanceStartsWithItsWholeStateAndTheRackIsFollowedU
         Word bytes;
         int32_t answer;
     } refused[] = {
-        {6, "TBK6 St", bytes, (c(0x80000002) << 4) | c(0x80000008)},       // the slot has an instance
+        {6, "TBK6 St", bytes, (c(0x80000006) << 4) | c(0x80000008)},       // the slot has an instance
         {8, "TBK6 St", bytes, (c(0x80000003) << 4) | c(0x80000008)},       // past the rack
         {7, "TBK6 St", 6, (c(0x80000001) << 4) | c(0x80000003)},           // not whole values
         {7, "Nowhere", 0, (((notFound << 4) | c(0x80000005)) << 4) | c(0x80000004)}, // not in the catalogue

@@ -1,5 +1,5 @@
 // A plug-in of the oldest revision only (the plug-in object, parameter
-// information and internal interfaces of 203) whose answers a test sets:
+// information, internal and preset interfaces of 203) whose answers a test sets:
 // its counts, the floats it reports, whether its parameters changed, and
 // whether it throws. It shows what the host's fallbacks and barriers make
 // of a plug-in the shipped ones never imitate.
@@ -16,7 +16,8 @@ namespace scripted {
 struct Script {
     uint32_t count = 6;
     uint32_t subCount = 2;
-    float reading = 0.0f;      // what #18 and #19 report
+    float reading = 0.0f;      // what #18, #19 and the preset's #8 report
+    int32_t readAnswer = 0;    // and their result
     float lastWritten = 0.0f;  // what #40 was handed
     int32_t changed = 0;       // what #5 of the internal interface reports
     int32_t changedAnswer = 0; // its result
@@ -27,7 +28,8 @@ using Kestrel::Word;
 
 class ScriptedPlugin final : public KestrelPlugin::IKestrelPlugin_203,
                              public KVP::IParameterInfoProvider_203,
-                             public KVP::IParameterInfoProviderInternal_203 {
+                             public KVP::IParameterInfoProviderInternal_203,
+                             public KVP::IPresetData_203 {
 public:
     explicit ScriptedPlugin(Script& script) : s_(script) {}
 
@@ -46,6 +48,8 @@ public:
             p = static_cast<KVP::IParameterInfoProvider_203*>(this);
         else if (Foundation::isEqualGuid(*iid, Kestrel::IParameterInfoProviderInternal_203_iid))
             p = static_cast<KVP::IParameterInfoProviderInternal_203*>(this);
+        else if (Foundation::isEqualGuid(*iid, Kestrel::IPresetData_203_iid))
+            p = static_cast<KVP::IPresetData_203*>(this);
         if (p)
             AddRef();
         return p;
@@ -101,8 +105,8 @@ public:
     int32_t getValueFloat(int32_t p, float* out) override { return run(), *out = float(10 + p), 0; }
     int32_t getMinFloat(int32_t, float* out) override { return run(), *out = 0.0f, 0; }
     int32_t getMaxFloat(int32_t, float* out) override { return run(), *out = 100.0f, 0; }
-    int32_t op18(int32_t, float* out) override { return run(), *out = s_.reading, 0; }
-    int32_t op19(int32_t, float* out) override { return run(), *out = s_.reading, 0; }
+    int32_t op18(int32_t, float* out) override { return run(), *out = s_.reading, s_.readAnswer; }
+    int32_t op19(int32_t, float* out) override { return run(), *out = s_.reading, s_.readAnswer; }
     int32_t setValueFloat(int32_t, float) override { return run(); }
     int32_t op40(int32_t, float v) override { return run(), s_.lastWritten = v, 0; }
 
@@ -165,6 +169,12 @@ public:
         return s_.changedAnswer;
     }
     int32_t internalOp6() override { return run(); }
+
+    int32_t presetOp4(Word) override { return run(); }
+    int32_t presetOp5(Word, Word) override { return run(); }
+    int32_t presetOp6(Word, Word, Word) override { return run(); }
+    int32_t presetOp7(Word, Word) override { return run(); }
+    int32_t getPresetFloat(Word, Word, float* out) override { return run(), *out = s_.reading, s_.readAnswer; }
 
 private:
     ~ScriptedPlugin() = default;

@@ -240,13 +240,15 @@ uint32_t FaderLevelCom::onReceived()
     if (!socket_.isOpen())
         return kErrNotStarted;
     uint8_t buffer[kPacketMax];
-    const FaderWriter write = [this](uint32_t category, uint32_t, const int16_t* levels, const uint8_t* factors,
-                                     uint32_t count, uint16_t senderFactor) {
-        if (store_ == nullptr || category >= kCategories)
+    const FaderWriter write = [this](uint32_t category, uint32_t first, const int16_t* levels,
+                                     const uint8_t* factors, uint32_t count, uint16_t senderFactor) {
+        if (store_ == nullptr || category >= kCategories || first >= counts_[category])
             return;
+        // A block that starts inside the category keeps its elements' places;
+        // what lies past the category's end is dropped.
+        const uint32_t room = counts_[category] - first;
         const FaderFactorChecker checker{config_.unitCategory, senderFactor, ownFactor_};
-        store_->writeLevels(category, levels, factors, count < counts_[category] ? count : counts_[category],
-                            checker);
+        store_->writeLevels(category, first, levels, factors, count < room ? count : room, checker);
     };
     for (;;) {
         uint32_t length = 0;

@@ -25,9 +25,10 @@ public:
     virtual uint32_t readLevels(uint32_t category, int16_t* levels, uint8_t* factors, uint32_t count) = 0;
     // The fading flags of a console unit's category.
     virtual uint32_t readFading(uint32_t category, uint8_t* flags, uint32_t count) = 0;
-    // Writes the elements the checker accepts.
-    virtual uint32_t writeLevels(uint32_t category, const int16_t* levels, const uint8_t* factors, uint32_t count,
-                                 const FaderFactorChecker& checker) = 0;
+    // Writes elements first..first+count-1 of the category where the checker
+    // accepts their factor byte.
+    virtual uint32_t writeLevels(uint32_t category, uint32_t first, const int16_t* levels, const uint8_t* factors,
+                                 uint32_t count, const FaderFactorChecker& checker) = 0;
 };
 
 // One UDP socket bound to the configured address and the exchange port.

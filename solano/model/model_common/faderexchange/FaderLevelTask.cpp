@@ -229,8 +229,8 @@ uint32_t FaderLevelTask::readFading(uint32_t category, uint8_t* flags, uint32_t 
     return result;
 }
 
-uint32_t FaderLevelTask::writeLevels(uint32_t category, const int16_t* levels, const uint8_t* factors,
-                                     uint32_t count, const FaderFactorChecker& checker)
+uint32_t FaderLevelTask::writeLevels(uint32_t category, uint32_t first, const int16_t* levels,
+                                     const uint8_t* factors, uint32_t count, const FaderFactorChecker& checker)
 {
     uint32_t result = 0;
     const char* path = levelPathOf(category, mixing_ != nullptr, &result);
@@ -241,7 +241,7 @@ uint32_t FaderLevelTask::writeLevels(uint32_t category, const int16_t* levels, c
             continue;
         int32_t level = levels[i];
         OVariantArray one(&level, OVariant::TYPE_INT, sizeof level, 1);
-        const uint32_t indices[3] = {i, 0, 0};
+        const uint32_t indices[3] = {first + i, 0, 0};
         const uint32_t r = uint32_t(mixing_->setPrmArray(one, nullptr, path, pathLength(path), indices, 3, false, true,
                                                          0, 0, &factors[i], nullptr));
         if (r & kFailure)

@@ -14,7 +14,7 @@
 
 namespace FaderExchange {
 
-class FaderLevelTask : public PlatformTask, private ILevelStore {
+class FaderLevelTask : public PlatformTask, public ILevelStore {
 public:
     static constexpr uint16_t kCommandStartStop = 1;
 
@@ -37,11 +37,13 @@ public:
     // The exchange, once the task started (null before and after).
     const FaderLevelCom* exchange() const { return com_.get(); }
 
-private:
+    // The exchange's view of the unit's levels, through the attached facades.
     uint32_t readLevels(uint32_t category, int16_t* levels, uint8_t* factors, uint32_t count) override;
     uint32_t readFading(uint32_t category, uint8_t* flags, uint32_t count) override;
-    uint32_t writeLevels(uint32_t category, const int16_t* levels, const uint8_t* factors, uint32_t count,
-                         const FaderFactorChecker& checker) override;
+    uint32_t writeLevels(uint32_t category, uint32_t first, const int16_t* levels, const uint8_t* factors,
+                         uint32_t count, const FaderFactorChecker& checker) override;
+
+private:
     bool isMixing(const char* rootName) const;
     bool isStatus(const char* rootName) const;
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "UnitComponent.h"
 #include "comctrl_Factor.h"
 
 using namespace ComControl;
@@ -85,6 +86,31 @@ TEST(FactorRules, CheckersAndEvents)
     EXPECT_EQ(fader, 0x21);
     faderFactor(&fader, 0x21, 0x61);
     EXPECT_EQ(fader, 0x61);
+}
+
+// With the peer of a connection known, what it claims as the origin of its
+// values and events is its own code where the claim would name this side or
+// the group that passes the stores' checks; other origins it relays stand.
+TEST(FactorRules, AKnownPeerSpeaksOnlyForItself)
+{
+    struct Row {
+        uint32_t own, peer, claimed, origin;
+    };
+    const Row rows[] = {
+        {0x61, 0, 0x61, 0x61},    {0x61, 0, 0xA5, 0xA5},     // no peer known: every claim stands
+        {0x61, 0x21, 0x61, 0x21}, {0x61, 0x21, 0x161, 0x21}, // this side's own factor
+        {0x61, 0x21, 0xA0, 0x21}, {0x61, 0x21, 0xBF, 0x21},  // the group's two ends
+        {0x61, 0x21, 0x9F, 0x9F}, {0x61, 0x21, 0xC0, 0xC0},  // just outside it
+        {0x61, 0x21, 0x33, 0x33}, {0x61, 0x21, 0x21, 0x21},  // a relayed origin, the peer's own
+        {0xA3, 0x21, 0xA5, 0xA5}, {0xA3, 0x21, 0xA3, 0x21},  // a side of the group itself
+    };
+    for (const Row& r : rows) {
+        UnitComponent component;
+        component.setFactor(r.own);
+        component.setPeerFactor(r.peer);
+        EXPECT_EQ(component.receivedOrigin(r.claimed), r.origin)
+            << std::hex << r.own << " " << r.peer << " " << r.claimed;
+    }
 }
 
 TEST(DumpCompression, BoundedBothWays)

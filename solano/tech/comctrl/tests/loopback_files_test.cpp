@@ -6,6 +6,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Loopback.h"
 #include "MBDF.h"
@@ -257,7 +259,8 @@ TEST_F(Folders, PathsThatLeaveTheFolderAreRefused)
 }
 
 // A peer cannot write past the size it announced, nor anywhere but where the
-// file it sends has got to; a folder is associated only when this side asks.
+// file it sends has got to, even within the size; a folder is associated
+// only when this side asks.
 TEST_F(Folders, APeerWritesOnlyWhatItAnnouncedAndAssociatesNothingByItself)
 {
     writeFile(consoleFolder / "mine.dms", "console data");
@@ -270,30 +273,45 @@ TEST_F(Folders, APeerWritesOnlyWhatItAnnouncedAndAssociatesNothingByItself)
         port->sendFrame(&b, n, tag);
     };
     const uint8_t data[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
-    auto start = [&] {
+    // Frames arrive in order: once a file sent as announced has arrived,
+    // every block sent before it was dealt with.
+    auto sendFile = [&](const char* name, uint32_t announced, const std::vector<std::pair<uint32_t, uint32_t>>& blocks) {
         sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
-            return cnpMakeFileStartSendCmd(b, n, "Snapshot", "new.dms", 0x21, 4, nullptr, 0);
+            return cnpMakeFileStartSendCmd(b, n, "Snapshot", name, 0x21, announced, nullptr, 0);
         });
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const auto [offset, length] = blocks[i];
+            const bool last = i + 1 == blocks.size();
+            sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
+                return cnpMakeFileSendCmd(b, n, "Snapshot", name, 0x21, offset, data + offset % 8, length, last);
+            });
+        }
     };
-    // A block away from where the file has got to, and one past its size.
-    start();
-    sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
-        return cnpMakeFileSendCmd(b, n, "Snapshot", "new.dms", 0x21, 100, data, 4, true);
-    });
-    run([] { return false; }, 300ms);
-    start();
-    sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
-        return cnpMakeFileSendCmd(b, n, "Snapshot", "new.dms", 0x21, 0, data, 8, true);
-    });
-    run([] { return false; }, 300ms);
-    EXPECT_FALSE(fs::exists(consoleFolder / "new.dms"));
-    // The same file sent as announced arrives.
-    start();
-    sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
-        return cnpMakeFileSendCmd(b, n, "Snapshot", "new.dms", 0x21, 0, data, 4, true);
-    });
-    ASSERT_TRUE(run([&] { return fs::exists(consoleFolder / "new.dms"); }, 3s));
-    EXPECT_EQ(readFile(consoleFolder / "new.dms"), "abcd");
+    struct Case {
+        const char* name;
+        uint32_t announced;
+        std::vector<std::pair<uint32_t, uint32_t>> blocks; // offset, length
+        const char* arrives;                               // null: nothing arrives
+    };
+    const Case cases[] = {
+        {"inorder.dms", 8, {{0, 4}, {4, 4}}, "abcdefgh"},
+        {"exact.dms", 4, {{0, 4}}, "abcd"},
+        {"ahead.dms", 8, {{4, 4}, {4, 4}}, nullptr},    // out of order, within the size
+        {"again.dms", 8, {{0, 4}, {0, 4}}, nullptr},    // a block repeated
+        {"pastsize.dms", 7, {{0, 4}, {4, 4}}, nullptr}, // the last block ends one byte past
+        {"far.dms", 4, {{100, 4}}, nullptr},
+        {"toolong.dms", 4, {{0, 8}}, nullptr},
+    };
+    for (const Case& c : cases)
+        sendFile(c.name, c.announced, c.blocks);
+    sendFile("marker.dms", 4, {{0, 4}});
+    ASSERT_TRUE(run([&] { return fs::exists(consoleFolder / "marker.dms"); }, 5s));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(consoleFolder / c.name), c.arrives != nullptr);
+        if (c.arrives)
+            EXPECT_EQ(readFile(consoleFolder / c.name), c.arrives);
+    }
 
     // The engine starts a folder association of its own, or asks for the
     // console's folder: nothing is associated and nothing sent.

@@ -267,6 +267,13 @@ TEST_F(Sync, AHostilePeerCannotOverreachRangesOriginsDumpsOrTheRootTable)
     OVariant v;
     consoleFacade->getPrmById(&v, &writer, "Mixing", kChannelLevel, at, 2);
     EXPECT_EQ(writer, 0x21);
+    // So is one that claims to come from this side itself.
+    const OVariant claimed(int(-701));
+    request.value = &claimed;
+    send([&](IWriteBuffer* b, uint32_t* n) { return cnpMakeSetPrmCmd(b, "Field", request, 0x61, nullptr, address, n); });
+    ASSERT_TRUE(pump([&] { return level(consoleField.get(), 2, 2) == -701; }));
+    consoleFacade->getPrmById(&v, &writer, "Mixing", kChannelLevel, at, 2);
+    EXPECT_EQ(writer, 0x21);
 
     // Field dumps: larger than this field, or inflating past what they say.
     uint32_t local = 0;

@@ -147,11 +147,17 @@ uint32_t UnitComponent::sendFrame(EspWriteBuffer* buffer, uint32_t length)
 
 uint32_t UnitComponent::receivedOrigin(uint32_t claimed) const
 {
+    if (peerFactor_ == 0)
+        return claimed;
     // A peer cannot lift its values into the group that bypasses the stores'
-    // checks; what it claims otherwise is kept (an engine relays the origins
-    // of the changes it passes on).
-    if (peerFactor_ != 0 && isSorrel(claimed) && !isSorrel(factor_))
+    // checks, nor pass them off as this side's own (which would store them
+    // as unattributed and have its events taken for this side's echoes).
+    if (isSorrel(claimed) && !isSorrel(factor_))
         return peerFactor_;
+    if ((claimed & 0xFF) == (factor_ & 0xFF))
+        return peerFactor_;
+    // Any other origin is kept: an engine relays the origins of the changes
+    // it passes on.
     return claimed;
 }
 

@@ -57,10 +57,10 @@ public:
 
     // The origin code of the peer at the other end of the connection; the
     // unit's owner sets it when it knows the peer. Received values and events
-    // carry the factor the peer wrote into them, which is taken as its word
-    // only where it names this side (an echo) or the peer itself: any other
-    // origin a peer claims is read as the peer's own (0: no peer known, the
-    // claim stands).
+    // carry the factor the peer wrote into them. With a peer known, a claim
+    // of this side's own factor, or of the group that bypasses the stores'
+    // checks, is read as the peer's own; any other origin stands (0: no peer
+    // known, every claim stands).
     void setPeerFactor(uint32_t factor) { peerFactor_ = factor; }
     uint32_t peerFactor() const { return peerFactor_; }
     uint32_t receivedOrigin(uint32_t claimed) const;

@@ -52,6 +52,41 @@ TEST(LibraryRecallDestination, IdsRoundTripWithTheDynamicsPosition)
     }
 }
 
+// Bits 21-23 carry the dynamics position only for the six channel kinds
+// with a destination type: 0 and 1 are read back, any other value as none
+// (packed again as 7). Every other kind keeps those bits in its group: a
+// plug-in slot of 8 or more, a GEQ side, a channel kind without a type.
+TEST(LibraryRecallDestination, PositionBitsBelongToTheTypedChannelKindsOnly)
+{
+    constexpr uint8_t kNone = KX40LibraryRecallDestination::kNoPosition;
+    const struct {
+        uint32_t id;
+        uint8_t position;
+        uint32_t packed;
+    } cases[] = {
+        {0x01000005, 0, 0x01000005},    {0x01200005, 1, 0x01200005},    {0x01400005, kNone, 0x01E00005},
+        {0x01E00005, kNone, 0x01E00005}, {0x08C00003, kNone, 0x08E00003}, {0x09200002, 1, 0x09200002},
+        {0x0A200000, 1, 0x0A200000},    {0x12200001, 1, 0x12200001},    {0x14000000, 0, 0x14000000},
+        {0x19200003, kNone, 0x19200003}, // plug-in slot 8
+        {0x18E00001, kNone, 0x18E00001}, // GEQ side 0xE0
+        {0x02E00004, kNone, 0x02E00004}, {0x10200000, kNone, 0x10200000}, {0x13600007, kNone, 0x13600007},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.id);
+        KX40LibraryRecallDestination d;
+        ASSERT_EQ(d.setDestinationId(c.id), 0u);
+        uint8_t position = 42;
+        d.getPosition(&position);
+        EXPECT_EQ(position, c.position);
+        EXPECT_EQ(d.getDestinationId(), c.packed);
+    }
+    KX40LibraryRecallDestination plugin;
+    plugin.setDestinationId(0x19200003);
+    uint32_t rack = 0, slot = 0, sub = 0;
+    ASSERT_EQ(plugin.getPlugin(&rack, &slot, &sub), 0u);
+    EXPECT_EQ(slot, 8u);
+}
+
 TEST(LibraryRecallDestination, RackDestinationsAndRefusals)
 {
     KX40LibraryRecallDestination geq;

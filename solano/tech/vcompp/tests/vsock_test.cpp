@@ -21,6 +21,7 @@
 #include "VComSocket.h"
 #include "vsock.h"
 #include "vsock_internal.h"
+#include "vsock_queue.h"
 
 using namespace std::chrono_literals;
 
@@ -85,6 +86,95 @@ TEST(Addresses, TextsRoundTripWithoutSockets)
     }
     VSOCK_ADDR zero{};
     EXPECT_EQ(vsock_textToAddress(4, "0.0.0.0", &zero), 0u);
+}
+
+// The queue of 2048 words keeps one free: three datagrams of 2040 bytes (518
+// words each) leave 493 words, which a datagram of 1940 bytes fills exactly;
+// one of 1941 bytes needs a word more. A full queue takes nothing, not even
+// an empty datagram (8 words), until a datagram is taken out; what is put
+// after that wraps at the ring's end and comes out whole and in order.
+TEST(DatagramQueue, FillsExactlyAndWrapsWhole)
+{
+    DatagramQueue q;
+    q.allocate();
+    EXPECT_EQ(q.freeWords(), 2047u);
+    auto datagram = [](uint32_t bytes, uint8_t tag) {
+        std::vector<uint8_t> d(bytes);
+        for (uint32_t i = 0; i < bytes; ++i)
+            d[i] = uint8_t(tag + i * 7);
+        return d;
+    };
+    VSOCK_ENDPOINT sender{};
+    sender.address = loopback(9);
+    const struct {
+        uint32_t bytes;
+        bool fits;
+        uint32_t freeAfter;
+    } puts[] = {
+        {2040, true, 1529}, {2040, true, 1011}, {2040, true, 493},
+        {1941, false, 493}, {1940, true, 0}, {0, false, 0}, {1, false, 0},
+    };
+    uint8_t tag = 0;
+    std::vector<std::vector<uint8_t>> queued;
+    for (const auto& p : puts) {
+        SCOPED_TRACE(p.bytes);
+        const std::vector<uint8_t> d = datagram(p.bytes, ++tag);
+        EXPECT_EQ(q.put(sender, d.data(), p.bytes), p.fits);
+        EXPECT_EQ(q.freeWords(), p.freeAfter);
+        if (p.fits)
+            queued.push_back(d);
+    }
+    std::vector<uint8_t> buffer(2048);
+    VSOCK_ENDPOINT from{};
+    ASSERT_EQ(q.take(buffer.data(), 2048, &from), 2040u);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 2040), queued[0]);
+    EXPECT_EQ(from.address.bytes[3], 9);
+    EXPECT_EQ(q.freeWords(), 518u);
+    // One more of the same size fits again, across the ring's end.
+    const std::vector<uint8_t> wrapped = datagram(2040, 99);
+    ASSERT_TRUE(q.put(sender, wrapped.data(), 2040));
+    EXPECT_EQ(q.freeWords(), 0u);
+    queued.erase(queued.begin());
+    queued.push_back(wrapped);
+    for (const std::vector<uint8_t>& expected : queued) {
+        EXPECT_EQ(q.take(buffer.data(), uint32_t(expected.size()) - 1, &from), VSOCK_E_BOVR);
+        ASSERT_EQ(q.take(buffer.data(), 2048, &from), expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + long(expected.size())), expected);
+    }
+    EXPECT_EQ(q.take(buffer.data(), 2048, &from), VSOCK_E_NODATA);
+    EXPECT_EQ(q.freeWords(), 2047u);
+}
+
+// A configured destination with a port lets only that port through; with
+// port 0 every port of its address; no other address.
+TEST(Destinations, AConfiguredPortIsTheOnlyPortOfItsAddress)
+{
+    VSOCK_ENDPOINT configured[2] = {};
+    configured[0].address = loopback(2);
+    configured[0].port = 5000;
+    configured[1].address = loopback(3);
+    ASSERT_EQ(vsock_setDestinations(configured, 2), 0u);
+    vsock_takeRefusedDestinations();
+    const struct {
+        uint8_t host;
+        uint16_t port;
+        bool allowed;
+    } cases[] = {
+        {2, 5000, true}, {2, 5001, false}, {2, 4999, false}, {2, 0, false},
+        {3, 1, true},    {3, 65535, true}, {4, 5000, false}, {1, 5000, false},
+    };
+    uint32_t refusals = 0;
+    for (const auto& k : cases) {
+        VSOCK_ENDPOINT e{};
+        e.address = loopback(k.host);
+        e.port = k.port;
+        EXPECT_EQ(vsock_destinationAllowed(e), k.allowed) << int(k.host) << ":" << k.port;
+        refusals += k.allowed ? 0 : 1;
+    }
+    EXPECT_EQ(vsock_takeRefusedDestinations(), refusals);
+    VSOCK_ENDPOINT usual{};
+    usual.address = loopback();
+    ASSERT_EQ(vsock_setDestinations(&usual, 1), 0u);
 }
 
 // Service events of the test's sockets, by socket id.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "vsock_internal.h"
+#include "vsock_queue.h"
 
 namespace {
 
@@ -30,12 +31,8 @@ constexpr int32_t kKindClient = 2;
 constexpr int32_t kKindListener = 3;
 constexpr int32_t kKindAccepted = 4;
 
-constexpr uint32_t kRingWords = 2048;
 constexpr uint32_t kStagingBytes = 2048;
-constexpr uint32_t kEndpointWords = 7;
 constexpr auto kStartLimit = std::chrono::seconds(5);
-
-static_assert(sizeof(VSOCK_ENDPOINT) == kEndpointWords * 4, "an endpoint fills seven ring words");
 
 struct Wait {
     bool armed = false;
@@ -81,9 +78,7 @@ struct Block {
     const void* receiveTag = nullptr;
     // UDP receive
     int32_t udpReceiveState = 0;
-    std::unique_ptr<uint32_t[]> ring;
-    uint32_t readIndex = 0;
-    uint32_t writeIndex = 0;
+    DatagramQueue queue;
     // TCP client
     int32_t connectState = 0;
     int32_t connectResult = 0;
@@ -93,7 +88,8 @@ struct Block {
     void clear()
     {
         Block fresh;
-        fresh.ring = std::move(ring);
+        fresh.queue = std::move(queue);
+        fresh.queue.empty();
         *this = std::move(fresh);
     }
 };
@@ -235,44 +231,6 @@ uint32_t fromSockaddr(const sockaddr_storage& in, VSOCK_ENDPOINT* out)
     return VSOCK_E_PAR;
 }
 
-// ---- the datagram queue: 2048 words, one always free -------------------------
-
-uint32_t freeWords(const Block& b)
-{
-    return b.readIndex > b.writeIndex ? b.readIndex - b.writeIndex - 1 : b.readIndex - b.writeIndex + kRingWords - 1;
-}
-
-void putWords(Block& b, const void* data, uint32_t bytes)
-{
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (uint32_t w = 0; w * 4 < bytes; ++w) {
-        uint32_t word = 0;
-        const uint32_t n = bytes - w * 4 < 4 ? bytes - w * 4 : 4;
-        std::memcpy(&word, p + w * 4, n);
-        b.ring[b.writeIndex] = word;
-        b.writeIndex = (b.writeIndex + 1) % kRingWords;
-    }
-}
-
-void getWords(const Block& b, uint32_t from, void* data, uint32_t bytes)
-{
-    auto* p = static_cast<uint8_t*>(data);
-    for (uint32_t w = 0; w * 4 < bytes; ++w) {
-        const uint32_t word = b.ring[(from + w) % kRingWords];
-        const uint32_t n = bytes - w * 4 < 4 ? bytes - w * 4 : 4;
-        std::memcpy(p + w * 4, &word, n);
-    }
-}
-
-bool queueDatagram(Block& b, const VSOCK_ENDPOINT& sender, const uint8_t* data, uint32_t n)
-{
-    if (freeWords(b) < kEndpointWords + 1 + (n + 3) / 4)
-        return false;
-    putWords(b, &sender, sizeof sender);
-    putWords(b, &n, 4);
-    putWords(b, data, n);
-    return true;
-}
 
 // ---- handlers run by the service thread under the set lock ------------------------
 
@@ -368,7 +326,7 @@ void udpReadable(int32_t id, Block& b)
         return;
     VSOCK_ENDPOINT sender{};
     fromSockaddr(from, &sender);
-    if (!queueDatagram(b, sender, staging, uint32_t(n))) {
+    if (!b.queue.put(sender, staging, uint32_t(n))) {
         report(id, b, 5, VSOCK_E_RES);
         return;
     }
@@ -740,8 +698,7 @@ uint32_t vsock_open(const VSOCK_OPEN_PARAM* param, const VSOCK_NOTIFY* notify)
         if ((param->options & VSOCK_OPTION_BROADCAST) &&
             setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0)
             return fail(fd, slot, vsock_mapError(VSOCK_CALL_SET_OPTION, errno));
-        if (!b.ring)
-            b.ring.reset(new uint32_t[kRingWords]);
+        b.queue.allocate();
         b.udpReceiveState = 2;
     } else if (b.kind == kKindListener) {
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -975,19 +932,7 @@ uint32_t vsock_receiveFrom(int32_t id, void* buffer, int32_t size, VSOCK_ENDPOIN
     std::lock_guard<std::recursive_mutex> lock(service().setLock);
     if (b->kind != kKindUdp)
         return VSOCK_E_OBJ;
-    if (b->readIndex == b->writeIndex)
-        return VSOCK_E_NODATA;
-    VSOCK_ENDPOINT from{};
-    getWords(*b, b->readIndex, &from, sizeof from);
-    uint32_t n = 0;
-    getWords(*b, (b->readIndex + kEndpointWords) % kRingWords, &n, 4);
-    if (n > uint32_t(size))
-        return VSOCK_E_BOVR;
-    getWords(*b, (b->readIndex + kEndpointWords + 1) % kRingWords, buffer, n);
-    if (sender)
-        *sender = from;
-    b->readIndex = (b->readIndex + kEndpointWords + 1 + (n + 3) / 4) % kRingWords;
-    return n;
+    return b->queue.take(buffer, uint32_t(size), sender);
 }
 
 uint32_t vsock_accept(int32_t id, VSOCK_ENDPOINT* peer)

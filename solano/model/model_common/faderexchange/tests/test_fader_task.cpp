@@ -48,13 +48,13 @@ struct Store : ILevelStore {
         std::fill(flags, flags + count, 0);
         return 0;
     }
-    uint32_t writeLevels(uint32_t category, const int16_t* in, const uint8_t* factors, uint32_t count,
-                         const FaderFactorChecker& checker) override
+    uint32_t writeLevels(uint32_t category, uint32_t first, const int16_t* in, const uint8_t* factors,
+                         uint32_t count, const FaderFactorChecker& checker) override
     {
         ++writes;
         for (uint32_t i = 0; i < count; ++i)
             if (checker.accepts(factors[i]))
-                levels[category][i] = in[i];
+                levels[category].at(first + i) = in[i];
         return 0;
     }
 };
@@ -81,6 +81,47 @@ void sendFrom(uint32_t from, uint16_t fromPort, uint32_t to, const std::vector<u
 }
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+// Takes datagrams in until the store was written, or a generous limit passed.
+bool receiveUntilWritten(FaderLevelCom& unit, const Store& store)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (store.writes == 0 && std::chrono::steady_clock::now() < end) {
+        unit.onEvent(kEventReadable);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return store.writes > 0;
+}
+
+void putBe16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+// A packet whose input block starts at `first`: the header pair, then a
+// level block and a factor block of category 1.
+std::vector<uint8_t> inputBlockPacket(uint32_t first, const std::vector<int16_t>& levels, uint8_t factor)
+{
+    std::vector<uint8_t> b = {'O', 'F', 'L', 'P', 0, 0, 0, 0, 0, 0, 0, 0, 'K', 'X', '4', '0', 0, 0, 0, 0};
+    auto block = [&](uint8_t kind, uint8_t category, uint32_t start, uint32_t n) {
+        b.insert(b.end(), {kind, 0xFF, category, 0});
+        putBe16(b, start);
+        putBe16(b, n);
+    };
+    block(0x88, 0, 0, 1);
+    b.insert(b.end(), {0, 0});
+    block(0x89, 0, 0, 1);
+    b.insert(b.end(), {4, 0});
+    const uint32_t n = uint32_t(levels.size());
+    block(0x88, 1, first, n);
+    for (int16_t l : levels)
+        b.insert(b.end(), {uint8_t(uint16_t(l)), uint8_t(uint16_t(l) >> 8)});
+    block(0x09, 1, first, n);
+    for (uint32_t i = 0; i < n; ++i)
+        b.insert(b.end(), {factor, 0});
+    return b;
+}
 
 } // namespace fader_task_test
 
@@ -157,4 +198,29 @@ TEST(FaderTask, TheTaskLoopSendsEveryCycleUntilStopped)
     loop.join();
     receiver.onEvent(kEventReadable);
     EXPECT_GE(b.writes, 5);
+}
+
+// A block for inputs 100 to 109 writes those inputs and no others; one that
+// runs past the last input loses only what lies past it.
+TEST(FaderTask, ReceivedLevelsLandOnTheInputsTheirBlockNames)
+{
+    struct Case {
+        uint32_t first, count;
+    };
+    for (const Case c : {Case{100, 10}, Case{140, 10}}) {
+        SCOPED_TRACE(c.first);
+        Store before(0), engineLevels(0);
+        FaderLevelCom engine(FaderConfig{6, loopback(7), 0, kPort}, counts(), &engineLevels, now);
+        ASSERT_TRUE(engine.hasSocket());
+        ASSERT_EQ(engine.start(loopback(6), kPort, 9), 0u);
+        std::vector<int16_t> sent;
+        for (uint32_t i = 0; i < c.count; ++i)
+            sent.push_back(int16_t(-1000 - int16_t(i)));
+        sendFrom(loopback(6), kPort, loopback(7), inputBlockPacket(c.first, sent, kFactorAny));
+        ASSERT_TRUE(receiveUntilWritten(engine, engineLevels));
+        for (uint32_t e = 0; e < 144; ++e) {
+            const bool inBlock = e >= c.first && e < c.first + c.count;
+            EXPECT_EQ(engineLevels.levels[1][e], inBlock ? sent[e - c.first] : before.levels[1][e]) << e;
+        }
+    }
 }
