@@ -109,6 +109,10 @@ public:
     // Runs a clean-up of the scene's stored data ("RackPatch" or "Focus";
     // another name rewrites the file as it is). Refused like setInfo.
     uint32_t cleanUpItem(const SceneSlot& slot, const std::string& part);
+    // Brings the scene's file to the console's present layout (see
+    // SceneItemImplForNimbus::convertToCurrentFormat); checkOnly tells
+    // whether it would change and writes nothing. Refused like setInfo.
+    uint32_t convertItem(const SceneSlot& slot, bool* converted, bool checkOnly);
     // The stored data of a scene: the size of field n's data, and the
     // scene information's whole export data (see SceneItemImplForNimbus).
     // 0x80000000 for a slot without scene.

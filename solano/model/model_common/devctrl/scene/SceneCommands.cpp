@@ -162,11 +162,13 @@ uint32_t DevCtrlConsoleTask::handleRecallUndo(const uint8_t* payload)
     IConsoleSceneList* list = getSceneList();
     if (list == nullptr)
         return 0x80000000;
-    lockForRecall();
-    const uint32_t r = list->recallUndo(get16(payload + 16), unitId);
-    if ((r & 0x80000000u) == 0)
-        notifyRecallDone();
-    unlockForRecall();
+    uint32_t r = lockForRecall();
+    if ((r & 0x80000000u) == 0) {
+        r = list->recallUndo(get16(payload + 16), unitId);
+        if ((r & 0x80000000u) == 0)
+            notifyRecallDone();
+        unlockForRecall();
+    }
     devctrl_postConsoleError((r & 0x80000000u) ? ConsoleError::UndoRefused : ConsoleError::UndoDone, nullptr);
     return r;
 }

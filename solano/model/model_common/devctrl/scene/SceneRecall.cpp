@@ -75,12 +75,28 @@ static uint32_t writeFadeValues(MMS::IField* field, const char* path, const std:
 
 uint32_t DevCtrlAdvancedTask::lockForRecall()
 {
-    if (mutex_)
-        mutex_->lock();
-    if (PrmSemaphore* lock = recallLock()) {
-        for (int i = 0; i < kRecallLockRows; ++i) {
-            lock->lock();
-            lock->lockWrite();
+    if (mutex_ && (mutex_->lock() & 0x80000000u))
+        return 0x80000000;
+    PrmSemaphore* lock = recallLock();
+    if (lock == nullptr)
+        return 0;
+    // A recall never runs beside a writer: a level that cannot be taken
+    // gives back every level taken so far and fails the recall.
+    for (int i = 0; i < kRecallLockRows; ++i) {
+        uint32_t r = lock->lock();
+        if ((r & 0x80000000u) == 0) {
+            r = lock->lockWrite();
+            if (r & 0x80000000u)
+                lock->unlock();
+        }
+        if (r & 0x80000000u) {
+            for (int k = 0; k < i; ++k) {
+                lock->unlockWrite();
+                lock->unlock();
+            }
+            if (mutex_)
+                mutex_->unlock();
+            return r;
         }
     }
     return 0;
@@ -104,7 +120,8 @@ uint32_t DevCtrlAdvancedTask::recallScene(SceneRecall& request)
     IConsoleSceneList* list = request.list;
     if (list == nullptr)
         return 0x80000000;
-    lockForRecall();
+    if (const uint32_t locked = lockForRecall(); locked & 0x80000000u)
+        return locked;
     uint32_t result = 8;
     bool loadedHere = false;
     if (!list->isItemLoaded(request.item)) {

@@ -3,21 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 #include "Field.h"
 #include "MixConsoleErrorPool.h"
 #include "krnl_services.h"
+#include "systemlog.h"
 #include "olib_OVariant.h"
 
 namespace DeviceControl {
 
 namespace {
-std::mutex g_logMutex;
-std::deque<std::string> g_log;
-constexpr size_t kLogKept = 200;
-
 uint32_t pathLength(const char* path)
 {
     return path ? uint32_t(std::strlen(path)) : 0;
@@ -66,25 +61,8 @@ void devctrl_log(uint32_t level, uint32_t code, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    {
-        std::lock_guard<std::mutex> lock(g_logMutex);
-        g_log.emplace_back(text);
-        if (g_log.size() > kLogKept)
-            g_log.pop_front();
-    }
+    eventBuf_putLog(int32_t(level), code < 80 ? code : 0, "%s", text);
     dbgPrint("[%u/%u] %s\n", level, code, text);
-}
-
-std::vector<std::string> devctrl_recentLog()
-{
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    return {g_log.begin(), g_log.end()};
-}
-
-void devctrl_clearLog()
-{
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.clear();
 }
 
 uint32_t devctrl_postConsoleError(ConsoleError situation, const char* text)

@@ -13,6 +13,7 @@
 #include "DevCtrlAdvancedTask.h"
 #include "FileRequest.h"
 #include "MBDF.h"
+#include "ProjectFile.h"
 
 namespace MMSFUNC {
 class GlobalPasteSettingData;
@@ -83,6 +84,7 @@ public:
     void setFileRequestLimitMs(uint32_t ms) { fileRequestLimitMs_ = ms; }
     uint32_t execSaveLoad(bool load, const char* folder, const char* name, const char* text, bool scenes);
     uint32_t stageShowFile(const char* folder, const char* name);
+    uint32_t convertStagedScenes(const MMSFUNC::FileItemList& scenes, uint32_t step);
     uint32_t dropAbsentCardRoots();
 
     // --- restore --------------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "console_harness.h"
+#include "systemlog.h"
 
 #include <atomic>
 #include <cstring>
@@ -297,9 +298,11 @@ int ConsoleHarness::loadFinishedNotices()
 
 std::string ConsoleHarness::log()
 {
+    SystemLogEntry entries[SYSTEMLOG_SLOTS];
+    const uint32_t n = eventBuf_copyWaiting(entries, SYSTEMLOG_SLOTS);
     std::string text;
-    for (const std::string& line : DeviceControl::devctrl_recentLog())
-        text += line + "\n";
+    for (uint32_t i = 0; i < n; ++i)
+        text += std::string(entries[i].text) + "\n";
     return text;
 }
 
