@@ -22,9 +22,6 @@ namespace DeviceControl {
 
 namespace {
 
-// The player (actor) library's kind.
-constexpr int32_t kPlayerLibraryKind = 28;
-
 // Memories the console's collections ask for by names of their own.
 const char* aliasOf(const char* name)
 {

@@ -29,6 +29,9 @@ namespace DeviceControl {
 class DevCtrlAdvancedTask;
 class ProxySceneListForNimbusConsole;
 
+// The actor library: its entries belong to one input channel each.
+inline constexpr int32_t kPlayerLibraryKind = 28;
+
 // The steps of a recall the console task extends.
 class ISceneOperation {
 public:
@@ -40,6 +43,15 @@ public:
     virtual uint32_t selectChannelOnRecallAndReport(int32_t kind, int32_t channel) = 0;
     virtual void setPending(uint32_t bits) = 0;
     virtual uint32_t requestListRefresh() = 0;
+};
+
+// Where a recalled channel library entry selects its channel: the console
+// surface's channel selection. This program runs no surface, so nothing is
+// selected unless a host of the console sets one.
+class IChannelSelectionTarget {
+public:
+    virtual ~IChannelSelectionTarget() = default;
+    virtual uint32_t selectInputChannel(uint32_t channel) = 0;
 };
 
 // The edit flag of the current (or previewed) scene: set when a memory that
@@ -280,6 +292,8 @@ public:
     EditFlagManager* previewEditFlag() const { return previewEditFlag_.get(); }
     PlayerLibraryEditMarker* playerEditMarker() const { return editMarker_.get(); }
     LinkPluginManager& linkPluginManager() { return linkManager_; }
+    void setSelectionTarget(IChannelSelectionTarget* target) { selectionTarget_ = target; }
+    IChannelSelectionTarget* selectionTarget() const { return selectionTarget_; }
     Snapshot::GlobalPasteDirector* globalPaste() const { return globalPaste_.get(); }
     uint32_t syncStatus() const { return syncStatus_; }
     DevCtrlListObserver* listObserver() const { return observer_.get(); }
@@ -324,6 +338,7 @@ private:
     uint8_t recallBusy_ = 0;
     OSWRAP_TIMEOUT recallTimeout_{};
     bool snapshotRegistered_ = false;
+    IChannelSelectionTarget* selectionTarget_ = nullptr;
 };
 
 } // namespace DeviceControl

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Broker.h"
+#include "CommandRepository.h"
 #include "Field.h"
 #include "MixConsoleErrorPool.h"
 #include "krnl_services.h"
 #include "systemlog.h"
 #include "olib_OVariant.h"
+#include "plfu_utilities.h"
 
 namespace DeviceControl {
 
@@ -63,6 +66,28 @@ void devctrl_log(uint32_t level, uint32_t code, const char* format, ...)
     va_end(args);
     eventBuf_putLog(int32_t(level), code < 80 ? code : 0, "%s", text);
     dbgPrint("[%u/%u] %s\n", level, code, text);
+}
+
+uint32_t devctrl_postEngineEvent(uint32_t engine, const char* name, const char* text, uint32_t targetUnit,
+                                 uint32_t sender)
+{
+    if (name == nullptr || text == nullptr || sender == 0)
+        return 0x80000002;
+    char unit[24] = {}, path[48] = {};
+    if (engine > 1 || plfu_formatUnitName(unit, nullptr, sizeof unit, 1, engine) != 0)
+        return 0x80000001;
+    std::snprintf(path, sizeof path, "%s/Event", unit);
+    void* object = nullptr;
+    const uint32_t r = Broker::getInstance().acquireObject(&object, path);
+    if (r & 0x80000000u)
+        return r;
+    uint32_t posted = 0x80000000;
+    if (object != nullptr)
+        posted = static_cast<TCM::CommandRepository*>(object)->post(1, targetUnit, name, text, sender, nullptr, 0,
+                                                                   nullptr);
+    Broker::getInstance().releaseObject(&object, path);
+    // The repository's 5: queued with the text cut to its slot.
+    return posted == 5 ? 0 : posted;
 }
 
 uint32_t devctrl_postConsoleError(ConsoleError situation, const char* text)

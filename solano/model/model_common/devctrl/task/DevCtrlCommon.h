@@ -58,6 +58,12 @@ inline constexpr uint32_t kFlagMemoryChanged = 0x2000000;
 // is carried in the text, and the whole text also reaches the debug console.
 void devctrl_log(uint32_t level, uint32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
+// Gives a named event with its text to an engine's event object ("Engine00/
+// Event", published by console communication, which sends it on). Fails
+// when there is no such object: nothing was sent.
+uint32_t devctrl_postEngineEvent(uint32_t engine, const char* name, const char* text, uint32_t targetUnit,
+                                 uint32_t sender);
+
 // Posts a console error record of the table to the console error pool.
 uint32_t devctrl_postConsoleError(ConsoleError situation, const char* text);
 

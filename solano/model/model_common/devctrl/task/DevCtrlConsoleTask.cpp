@@ -337,6 +337,12 @@ uint32_t DevCtrlConsoleTask::createSnapshotModules(bool announce)
     return r;
 }
 
+DevCtrlConsoleTask* DevCtrlConsoleTask::running()
+{
+    std::lock_guard<std::mutex> lock(g_pasteMutex);
+    return g_pasteTask;
+}
+
 uint32_t DevCtrlConsoleTask::requestGlobalPaste(const std::vector<uint32_t>& scenes, bool applyOverlay,
                                                bool pasteFocus)
 {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Broker.h"
-#include "CommandRepository.h"
 #include "DevCtrlCommon.h"
 #include "TaskBodies.h"
 #include "oswrap.h"
@@ -284,27 +283,9 @@ uint32_t ParameterConsoleTask::sendDateTime(uint32_t entry, uint32_t unitId)
     char text[256];
     std::snprintf(text, sizeof text, "DAT:%d/%d/%d TIM:%d'%d'%d", now.year % 100, now.month, now.day, now.hour,
                   now.minute, now.second);
-    char unit[24] = {}, path[48] = {};
-    if (plfu_formatUnitName(unit, nullptr, sizeof unit, 1, entry) != 0)
-        return 0x80000001;
-    std::snprintf(path, sizeof path, "%s/Event", unit);
-    void* object = nullptr;
-    const uint32_t r = Broker::getInstance().acquireObject(&object, path);
-    if (r & 0x80000000u)
-        return r;
-    if (object == nullptr) {
-        Broker::getInstance().releaseObject(&object, path);
-        return 0x80000000;
-    }
     int32_t self = 0;
     oswrap_getTaskId(&self);
-    auto* event = static_cast<TCM::CommandRepository*>(object);
-    uint32_t posted = event->post(1, unitId, "dateset", text, uint32_t(self), nullptr, 0, nullptr);
-    Broker::getInstance().releaseObject(&object, path);
-    // The repository's 5: queued, the text cut to its slot; "dateset" fits.
-    if (posted == 5)
-        posted = 0;
-    return posted;
+    return devctrl_postEngineEvent(entry, "dateset", text, unitId, uint32_t(self));
 }
 
 uint32_t ParameterConsoleTask::refreshPrefetchLists()

@@ -283,23 +283,15 @@ TEST(ConsoleFile, TheNetworkSetUpIsKeptWhenTheLoadLeavesItOut)
 // where the console asks for four, so the fourth card's name cannot be read.
 TEST(ConsoleFile, CardSettingsThatCannotBeRebuiltFailTheLoad)
 {
-    const fs::path descriptors = fs::temp_directory_path() / ("devctrl-cards-" + std::to_string(getpid()));
-    fs::remove_all(descriptors);
-    fs::copy(kx40Descriptors(), descriptors, fs::copy_options::recursive);
-    std::string setup = contentsOf(descriptors / "Setup.xml");
-    const std::string engineCards = "<collection name=\"DSPUnit\">\n      <collection name=\"HC\" arraysize=\"4\">";
-    const size_t at = setup.find(engineCards);
-    ASSERT_NE(at, std::string::npos);
-    setup.replace(at, engineCards.size(), "<collection name=\"DSPUnit\">\n      <collection name=\"HC\" arraysize=\"3\">");
-    writeBytes(descriptors / "Setup.xml", setup);
-    {
-        ConsoleHarness console("cards", descriptors);
-        ASSERT_TRUE(console.boot());
-        ASSERT_EQ(console.saveFile(console.showFolder(), "cards.KX40ALL"), 0u);
-        EXPECT_TRUE(console.loadFile(console.showFolder(), "cards.KX40ALL") & 0x80000000u) << ConsoleHarness::log();
-        EXPECT_NE(ConsoleHarness::log().find("Card roots of the loaded setup could not be rebuilt"), std::string::npos);
-    }
-    fs::remove_all(descriptors);
+    const EditedDescriptors descriptors("Setup.xml",
+                                        "<collection name=\"DSPUnit\">\n      <collection name=\"HC\" arraysize=\"4\">",
+                                        "<collection name=\"DSPUnit\">\n      <collection name=\"HC\" arraysize=\"3\">");
+    ASSERT_FALSE(descriptors.folder.empty());
+    ConsoleHarness console("cards", descriptors.folder);
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.saveFile(console.showFolder(), "cards.KX40ALL"), 0u);
+    EXPECT_TRUE(console.loadFile(console.showFolder(), "cards.KX40ALL") & 0x80000000u) << ConsoleHarness::log();
+    EXPECT_NE(ConsoleHarness::log().find("Card roots of the loaded setup could not be rebuilt"), std::string::npos);
 }
 
 // The current-parameter files a show carries are the working folder's record

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -158,6 +160,28 @@ uint32_t sendUntilTaken(const KRNL_COMMAND& command)
 fs::path kx40Descriptors()
 {
     return fs::path(DEVCTRL_KX40_DATA) / "descriptors";
+}
+
+EditedDescriptors::EditedDescriptors(const std::string& file, const std::string& from, const std::string& to)
+{
+    const fs::path copy = fs::temp_directory_path() / ("devctrl-descriptors-" + std::to_string(getpid()));
+    fs::remove_all(copy);
+    fs::copy(kx40Descriptors(), copy, fs::copy_options::recursive);
+    std::ifstream in(copy / file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return;
+    text.replace(at, from.size(), to);
+    std::ofstream(copy / file, std::ios::binary | std::ios::trunc) << text;
+    folder = copy;
+}
+
+EditedDescriptors::~EditedDescriptors()
+{
+    std::error_code ignored;
+    fs::remove_all(fs::temp_directory_path() / ("devctrl-descriptors-" + std::to_string(getpid())), ignored);
 }
 
 fs::path kx40InitialData()
