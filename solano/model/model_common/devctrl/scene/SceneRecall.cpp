@@ -149,9 +149,11 @@ uint32_t DevCtrlAdvancedTask::recallScene(SceneRecall& request)
     return result;
 }
 
+// A recall wrote the memories past the links: the managers read their
+// groups again and refresh what the recall changed.
 uint32_t DevCtrlAdvancedTask::notifyRecallDone()
 {
-    // The channel-link managers of the library contents are told here once they exist.
+    notifyChannelLinks(MMSFUNC::NOTIFY_REBUILD_REFRESH);
     return 0;
 }
 

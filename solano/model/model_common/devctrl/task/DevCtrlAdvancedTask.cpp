@@ -8,6 +8,7 @@
 #include "ConsoleLibraryLists.h"
 #include "ConsoleLinks.h"
 #include "DevCtrlCommon.h"
+#include "chlink/ChannelLinkAPI.h"
 #include "ExportDataAccessor.h"
 #include "FieldImpl.h"
 #include "LibraryKind.h"
@@ -330,6 +331,19 @@ uint32_t DevCtrlAdvancedTask::createLibraryListObserver()
     return 0;
 }
 
+uint32_t DevCtrlAdvancedTask::createChannelLinkManagers()
+{
+    currentLinks_ = std::make_unique<MMSFUNC::ChannelLinkManager>();
+    return 0;
+}
+
+void DevCtrlAdvancedTask::notifyChannelLinks(MMSFUNC::E_NOTIFY_MODE mode)
+{
+    for (MMSFUNC::ChannelLinkManager* links : {previewLinks_.get(), currentLinks_.get()})
+        if (links)
+            links->notify(mode);
+}
+
 uint32_t DevCtrlAdvancedTask::createSceneModule()
 {
     return 0;
@@ -382,6 +396,19 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
     if (nodes & 0x80000000u)
         devctrl_log(0, nodes, "The link nodes could not be set up (0x%08x)", nodes);
     createChannelLinkManagers();
+    {
+        // Each manager reads its link groups and sets its linkers on the
+        // memories of its collection; the entry point answers other tasks.
+        const uint32_t task = uint32_t(taskId_);
+        if (previewLinks_ && preview_)
+            previewLinks_->setup(preview_.get(), task + 0x30000, task + 0x40000, false, nullptr, 0);
+        if (currentLinks_)
+            currentLinks_->setup(current_.get(), task + 0x50000, task + 0x60000, true, nullptr, 0);
+        if (currentLinks_)
+            MMSFUNC::ChannelLinkAPI::getInstance().initialize(current_.get(), currentLinks_.get(),
+                                                              previewLinks_ ? preview_.get() : nullptr,
+                                                              previewLinks_.get());
+    }
     publishBuiltFields();
 
     // The scene list: the scene files of the working folder's "Snapshot" folder.
@@ -475,6 +502,8 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
 
 uint32_t DevCtrlAdvancedTask::destroySnapshotModules()
 {
+    if (currentLinks_)
+        MMSFUNC::ChannelLinkAPI::getInstance().reset();
     clearRemoteInfoField();
     if (snapshotRegistered_)
         snapshot_reset();
@@ -487,6 +516,10 @@ uint32_t DevCtrlAdvancedTask::release()
 {
     linkManager_.bind(nullptr);
     sceneList_.reset();
+    if (currentLinks_)
+        MMSFUNC::ChannelLinkAPI::getInstance().reset();
+    previewLinks_.reset();
+    currentLinks_.reset();
     for (LibrarySlot& s : slots_)
         s = LibrarySlot{};
     ownedLists_.clear();
@@ -657,6 +690,7 @@ uint32_t DevCtrlAdvancedTask::onWakeup(uint32_t taskFlags, uint32_t events)
                 m->update(true, false);
         if (editMarker_)
             editMarker_->notify();
+        notifyChannelLinks(MMSFUNC::NOTIFY_CHANGES);
         if (MMS::IField* mixing = fields_->getField(kEntryMixing)) {
             static const char* const kRelations[] = {"InputChannel/Signal/Relation", "Mix/Signal/Relation",
                                                      "Matrix/Signal/Relation"};
@@ -757,8 +791,10 @@ uint32_t DevCtrlAdvancedTask::changedSystemInfo(SysInfo* info)
                 s->list->stopWatching();
         krnl_postEvent(kTaskComcli, 0x40000);
     }
-    if (old < 4 && status > 3)
+    if (old < 4 && status > 3) {
         reloadEditFlags();
+        notifyChannelLinks(MMSFUNC::NOTIFY_REBUILD_RESTORE);
+    }
     if (status != 0 && status != 5) {
         syncStatus_ = status;
         return 0;

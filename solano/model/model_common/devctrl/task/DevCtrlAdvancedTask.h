@@ -18,6 +18,7 @@
 #include "DevCtrlAbstractTask.h"
 #include "FileCacheResult.h"
 #include "PlayerLibraryEditMarker.h"
+#include "chlink/ChannelLinkManager.h"
 #include "config/FieldCollectionForNimbus.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "oswrap.h"
@@ -207,7 +208,7 @@ public:
     virtual uint32_t createFieldCollections();
     virtual uint32_t createEditFlagManagers();
     virtual uint32_t createLibraryListObserver();
-    virtual uint32_t createChannelLinkManagers() { return 0; }
+    virtual uint32_t createChannelLinkManagers();
     virtual uint32_t createSceneModule();
     virtual uint32_t createLibrarySlots();
 
@@ -297,6 +298,8 @@ public:
     Snapshot::GlobalPasteDirector* globalPaste() const { return globalPaste_.get(); }
     uint32_t syncStatus() const { return syncStatus_; }
     DevCtrlListObserver* listObserver() const { return observer_.get(); }
+    MMSFUNC::ChannelLinkManager* currentChannelLinks() const { return currentLinks_.get(); }
+    MMSFUNC::ChannelLinkManager* previewChannelLinks() const { return previewLinks_.get(); }
 
 protected:
     std::unique_ptr<Snapshot::GlobalPasteDirector> globalPaste_;
@@ -305,6 +308,12 @@ protected:
     std::unique_ptr<MMSFUNC::PreviewableFieldCollectionForNimbus> fields_;
     std::unique_ptr<MMSFUNC::FieldCollectionForNimbus> current_;
     std::unique_ptr<MMSFUNC::PreviewableFieldCollectionForNimbus> preview_;
+    // The channel link of the current memories and, on a console with a
+    // preview, of the preview memories.
+    std::unique_ptr<MMSFUNC::ChannelLinkManager> currentLinks_;
+    std::unique_ptr<MMSFUNC::ChannelLinkManager> previewLinks_;
+    // Tells both channel-link managers (where made).
+    void notifyChannelLinks(MMSFUNC::E_NOTIFY_MODE mode);
 
 private:
     uint32_t readFadeLevels(MMS::IField* field, const FadeKindRow& kind, const char* path, uint32_t count,

@@ -71,6 +71,7 @@ public:
     uint32_t applySnakeAssignment(uint32_t) override { return 0; }
     uint32_t createFieldCollections() override;
     uint32_t createEditFlagManagers() override;
+    uint32_t createChannelLinkManagers() override;
     uint32_t createLibraryListObserver() override;
 
     // --- FILECACHE::IMBDFObserver: progress of the show-file reader and writer --------------
