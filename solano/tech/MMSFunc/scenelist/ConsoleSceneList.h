@@ -166,6 +166,7 @@ public:
     // The files of the scene folder that no list position names, the
     // initial scene and the recall undo aside; removed only on request.
     uint32_t collectUnusedFiles();
+    uint32_t removeUnusedFiles() { return list_.removeUnusedFiles(); }
 
     // A global paste into the scene of a slot: 0x8000000F for a slot
     // without scene, 0x80000014 for the initial scene, else as the item's

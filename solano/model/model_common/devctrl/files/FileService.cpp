@@ -3,7 +3,6 @@
 // communication task standing still while the working folder is replaced.
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "DevCtrlConsoleTask.h"
@@ -333,9 +332,10 @@ uint32_t DevCtrlConsoleTask::stageShowFile(const char* folder, const char* name)
 
 // Scene files of an older layout are brought up to date before they reach
 // the working folder. The walk stops once the first two readable files are
-// current: a show is written by one product version. A file whose older
-// layout does not fit the console's scene tree is refused by name and left
-// out of the load, never loaded as it stands.
+// current: a show is written by one product version. A file the older-data
+// steps cannot bring up to date is named in the system log and loaded as it
+// stands: the layout check also takes the console's own initial scene for
+// an older one, so leaving such files out would lose sound scenes.
 uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& scenes, uint32_t step)
 {
     std::unique_ptr<MMS::IField> info(
@@ -354,10 +354,7 @@ uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& sc
         bool changed = false;
         const uint32_t r = item.convertToCurrentFormat(&changed, false);
         if (r & 0x80000000u) {
-            devctrl_log(2, 0, "Scene file [%s] is of an older layout the console cannot take: not loaded",
-                        file.c_str());
-            std::error_code ignored;
-            std::filesystem::remove(std::filesystem::path(folder) / file, ignored);
+            devctrl_log(2, 0, "Scene file [%s] could not be brought up to date (0x%08x)", file.c_str(), r);
             continue;
         }
         if (!converted) {

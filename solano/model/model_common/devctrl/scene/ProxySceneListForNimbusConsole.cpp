@@ -151,6 +151,12 @@ uint32_t ProxySceneListForNimbusConsole::convertItem(const MMSFUNC::ListItemHand
     return exclusive_.convertItem(slotOf(handle), converted, checkOnly != 0);
 }
 
+uint32_t ProxySceneListForNimbusConsole::removeUnreferencedFiles()
+{
+    const uint32_t r = exclusive_.collectUnusedFiles();
+    return (r & 0x80000000u) ? r : exclusive_.removeUnusedFiles();
+}
+
 uint32_t ProxySceneListForNimbusConsole::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,
                                        const uint32_t* indices, uint32_t count, OVariant* value)
 {

@@ -266,7 +266,9 @@ void LibraryRecallMailbox::reset()
 // --- the task -------------------------------------------------------------------------
 
 DevCtrlAdvancedTask::DevCtrlAdvancedTask(uint16_t consoleModel, bool withPreview)
-    : consoleModel_(consoleModel), withPreview_(withPreview)
+    : consoleModel_(consoleModel), withPreview_(withPreview),
+      isolate_(std::make_unique<MMSFUNC::IsolateImplForNimbus>()),
+      previewIsolate_(withPreview ? std::make_unique<MMSFUNC::IsolateImplForNimbus>(true) : nullptr)
 {
 }
 
@@ -444,6 +446,9 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
         libraryFilter_ = std::make_unique<MMSFUNC::LibraryRecallFilterForNimbus>();
         if (libraryFilter_->initialize(fields_.get(), nullptr, nullptr) != 0)
             libraryFilter_.reset();
+        for (MMSFUNC::IsolateImplForNimbus* isolate : {isolate_.get(), previewIsolate_.get()})
+            if (isolate && isolate->initialize(fields_.get(), nullptr, getField("Setup")) != 0)
+                devctrl_log(2, 0, "An isolate filter could not take the console's isolate settings");
         for (uint32_t kind = 0; kind < kLibrarySlotCount; ++kind) {
             const MMSFUNC::LibraryKindInfo* info = MMSFUNC::getLibraryKindInfo(kind);
             if (info == nullptr)
@@ -479,7 +484,8 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
         mutex_ = std::make_unique<MMSFUNC::RecursiveMutex>("DEVCTRL");
     snapshot_reset();
     snapshotRegistered_ = snapshot_initialize("Event", sceneList_.get(), observer_.get(), &libraries, fields_.get(),
-                                              current_.get(), preview_.get(), isolate_, mutex_.get(), nullptr)
+                                              current_.get(), preview_.get(), isolate_.get(), mutex_.get(),
+                                              previewIsolate_.get())
                           == 0;
 
     if (convertScenesWithProgress(sceneList_.get(), false) == 1)
@@ -532,6 +538,8 @@ uint32_t DevCtrlAdvancedTask::release()
     globalPaste_.reset();
     current_.reset();
     preview_.reset();
+    isolate_.reset();
+    previewIsolate_.reset();
     if (mailbox_)
         mailbox_->reset();
     mailbox_ = nullptr;
@@ -731,6 +739,18 @@ uint32_t DevCtrlAdvancedTask::onWakeup(uint32_t taskFlags, uint32_t events)
                 sceneList_->resetRecallSettings(1);
                 sceneList_->resetRecallSettings(0);
             }
+            // A snake assignment the remote unit sent during a synchronisation
+            // is applied once the synchronisation is complete.
+            if (syncUnit_ >= 0)
+                for (uint32_t network = 0; network < 2; ++network) {
+                    static const char kAssign[] = "AssignToSnake/Port/Source";
+                    const uint32_t idx[2] = {network, 0};
+                    uint8_t c = 0;
+                    setup->isChanged(&c, nullptr, kAssign, uint32_t(sizeof kAssign - 1), idx, 2, false,
+                                     uint32_t(taskId_));
+                    if (c)
+                        snakeAssignment_[network] = 1;
+                }
         }
     }
     if (sceneList_)
@@ -811,13 +831,21 @@ uint32_t DevCtrlAdvancedTask::changedSystemInfo(SysInfo* info)
         afterSync();
         if (sceneList_) {
             sceneList_->startWatching();
+            // Files the synchronisation left that no scene names go.
+            if (const uint32_t r = sceneList_->removeUnreferencedFiles(); r & 0x80000000u)
+                devctrl_log(2, 0, "Scene files no scene names could not be removed (0x%08x)", r);
+            yieldDuringSync();
             if (convertScenesWithProgress(sceneList_.get(), false) == 1)
                 devctrl_log(3, 0, "Scene conversion for compatibility executed");
             restoreSceneNumber(sceneList_.get());
         }
         for (uint32_t k = 0; k <= MMSFUNC::kLastUserLibraryKind; ++k)
-            if (LibrarySlot* s = getLibrarySlot(k))
+            if (LibrarySlot* s = getLibrarySlot(k)) {
                 s->list->startWatching();
+                if (const uint32_t r = s->list->removeUnreferencedFiles(); r & 0x80000000u)
+                    devctrl_log(2, 0, "Library %u: files no entry names could not be removed (0x%08x)", k, r);
+                yieldDuringSync();
+            }
         if (sceneList_) {
             if (connectPurpose_ != 2)
                 sceneList_->refreshRecallUndo(0);

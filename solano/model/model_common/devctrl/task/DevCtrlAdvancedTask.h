@@ -20,6 +20,7 @@
 #include "PlayerLibraryEditMarker.h"
 #include "chlink/ChannelLinkManager.h"
 #include "config/FieldCollectionForNimbus.h"
+#include "filters/IsolateImplForNimbus.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "oswrap.h"
 #include "scene_lists.h"
@@ -298,6 +299,10 @@ public:
     Snapshot::GlobalPasteDirector* globalPaste() const { return globalPaste_.get(); }
     uint32_t syncStatus() const { return syncStatus_; }
     DevCtrlListObserver* listObserver() const { return observer_.get(); }
+    MMSFUNC::IsolateImplForNimbus* isolateFilter(bool preview) const
+    {
+        return preview ? previewIsolate_.get() : isolate_.get();
+    }
     MMSFUNC::ChannelLinkManager* currentChannelLinks() const { return currentLinks_.get(); }
     MMSFUNC::ChannelLinkManager* previewChannelLinks() const { return previewLinks_.get(); }
 
@@ -339,7 +344,9 @@ private:
     uint8_t snakeAssignment_[2] = {};
     int32_t connectPurpose_ = 0;
     std::unique_ptr<MMSFUNC::RecursiveMutex> mutex_;
-    uint8_t isolate_[1] = {};
+    // The isolate filter and, on a console with a preview, the preview's.
+    std::unique_ptr<MMSFUNC::IsolateImplForNimbus> isolate_;
+    std::unique_ptr<MMSFUNC::IsolateImplForNimbus> previewIsolate_;
     PrefetchWaitingList waiting_;
     CurrentPrefetch prefetch_;
     uint32_t candidateCounts_[4] = {};
