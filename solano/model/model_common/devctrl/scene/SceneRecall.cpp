@@ -1,11 +1,14 @@
 // Scene recall and fading of the advanced device-control task: the recall
-// lock, the recall with its loading of scene data, the fade display, the
-// conversion of old scene files with progress and the current scene number.
+// lock, the recall with its loading of scene data, the GPI and MIDI
+// announcement, the fade display, the conversion of old scene files with
+// progress and the current scene number.
 #include <cstring>
 
 #include "ChannelInfo.h"
 #include "DevCtrlAdvancedTask.h"
 #include "DevCtrlCommon.h"
+#include "GpiExec.h"
+#include "MidiExec.h"
 #include "PrmSemaphore.h"
 #include "krnl_services.h"
 #include "olib_OVariant.h"
@@ -131,9 +134,13 @@ uint32_t DevCtrlAdvancedTask::recallScene(SceneRecall& request)
         loadedHere = (result & 0x80000000u) == 0 && result != 8;
     }
     if ((result & 0x80000000u) == 0) {
-        // The GPI side (announcing the recalled number, the scene's GPI
-        // outputs) belongs to console communication, which the converter
-        // does not run.
+        // The recalled number goes to the MIDI program change, the scene's
+        // general-purpose outputs to this unit's ports; what they answer does
+        // not change the recall.
+        MIDI::Exec::instance().onSceneRecalled(1, request.number, uint8_t(strnlen(request.number, 8)));
+        uint32_t unitId = 0;
+        if (sysInfo_.getInt("UnitInfo", 0, "ID", 0, &unitId) == 0)
+            GPI::Exec::instance().onSceneRecalled(request.number, (unitId >> 8) & 0xFF, unitId & 0xFF);
         snapshotFaderLevels();
         result = list->recallItem(request.item, request.sourceId, request.parameters, request.followUp,
                                   sizeof request.followUp, request.fields);

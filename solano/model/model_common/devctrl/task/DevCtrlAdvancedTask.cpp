@@ -522,16 +522,15 @@ uint32_t DevCtrlAdvancedTask::release()
 {
     linkManager_.bind(nullptr);
     sceneList_.reset();
-    if (currentLinks_)
-        MMSFUNC::ChannelLinkAPI::getInstance().reset();
-    previewLinks_.reset();
-    currentLinks_.reset();
     for (LibrarySlot& s : slots_)
         s = LibrarySlot{};
     ownedLists_.clear();
     libraryFilter_.reset();
     slotsMade_ = false;
+    // The entry point lets go of the managers before they go.
     destroySnapshotModules();
+    previewLinks_.reset();
+    currentLinks_.reset();
     observer_.reset();
     editFlag_.reset();
     previewEditFlag_.reset();

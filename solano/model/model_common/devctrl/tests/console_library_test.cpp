@@ -4,6 +4,7 @@
 // list is handed to device control, which carries it out.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "ChannelInfo.h"
@@ -11,6 +12,7 @@
 #include "DevCtrlConsoleTask.h"
 #include "EventListFacade.h"
 #include "EventListInterfaces.h"
+#include "GpiExec.h"
 #include "SceneListFunc.h"
 #include "krnl.h"
 #include "LibraryKind.h"
@@ -164,8 +166,9 @@ TEST(ConsoleLibraries, TheExecutorsMakeTheConsolesRealLists)
 // Recalls the operator makes are captured in the event list when it captures
 // them: a scene recall as a scene-recall event of the scene's number, a
 // library recall as a library-recall event of its kind, bank and number.
-// A recall while capture is off adds nothing; every scene recall is logged.
-TEST(ConsoleLibraries, RecallsAreCapturedInTheEventListWhenItCapturesThem)
+// A recall while capture is off adds nothing; every scene recall is logged
+// and sets the general-purpose outputs the scene asks for.
+TEST(ConsoleLibraries, RecallsAreCapturedInTheEventListAndSetTheScenesOutputs)
 {
     // The console keeps its capture switch beside the event list's backup.
     const EditedDescriptors descriptors(
@@ -210,10 +213,35 @@ TEST(ConsoleLibraries, RecallsAreCapturedInTheEventListWhenItCapturesThem)
     ASSERT_TRUE(recallEntry());
     EXPECT_EQ(events->getCount(), 0u) << "captured while capture is off";
 
+    // The recall also sets the general-purpose outputs the scene asks for
+    // on this unit: port 3 on, the others off.
+    GPI::OutputDevice device;
+    GPI::PortRecord ports[9];
+    for (uint8_t p = 0; p < 8; ++p)
+        ports[p].port = p;
+    GPI::Exec& gpi = GPI::Exec::instance();
+    gpi.setOutputDevice(&device);
+    gpi.setPorts(ports);
+    gpi.setSceneReader(
+        [](void*, const char* scene, const char* path, uint32_t index, uint32_t* value) -> uint32_t {
+            if (std::strcmp(scene, "1.00") != 0)
+                return 0x80000000;
+            *value = std::strstr(path, "/On") ? 1 : (index == 3 ? GPI::kStateOn : GPI::kStateOff);
+            return 0;
+        },
+        nullptr);
+    gpi.setEnabled(true, true);
+
     ASSERT_EQ(events->setAutoCaptureEnabled(1) & 0x80000000u, 0u);
     ASSERT_EQ(recallScene(), 0u);
     ASSERT_TRUE(ConsoleHarness::eventually([&] { return events->getCount() == 1; })) << ConsoleHarness::log();
     EXPECT_EQ(param(0, EventList::kParamNumber), 100);
+    gpi.setEnabled(false, false);
+    gpi.setSceneReader(nullptr, nullptr);
+    gpi.setPorts(nullptr);
+    gpi.setOutputDevice(nullptr);
+    EXPECT_EQ(device.port(3).state[2], 1) << "the scene's output was not set";
+    EXPECT_EQ(device.port(2).state[2], 0);
     // Both captures stand at the same time code, where the list keeps one
     // event: the library capture is looked at in a list of its own.
     ASSERT_EQ(events->removeAllEvents() & 0x80000000u, 0u);
