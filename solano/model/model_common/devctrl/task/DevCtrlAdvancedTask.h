@@ -294,6 +294,7 @@ public:
     EditFlagManager* previewEditFlag() const { return previewEditFlag_.get(); }
     PlayerLibraryEditMarker* playerEditMarker() const { return editMarker_.get(); }
     LinkPluginManager& linkPluginManager() { return linkManager_; }
+    // Set by the host of the console from its own thread.
     void setSelectionTarget(IChannelSelectionTarget* target) { selectionTarget_ = target; }
     IChannelSelectionTarget* selectionTarget() const { return selectionTarget_; }
     Snapshot::GlobalPasteDirector* globalPaste() const { return globalPaste_.get(); }
@@ -354,7 +355,7 @@ private:
     uint8_t recallBusy_ = 0;
     OSWRAP_TIMEOUT recallTimeout_{};
     bool snapshotRegistered_ = false;
-    IChannelSelectionTarget* selectionTarget_ = nullptr;
+    std::atomic<IChannelSelectionTarget*> selectionTarget_{nullptr};
 };
 
 } // namespace DeviceControl

@@ -4,6 +4,7 @@
 // list is handed to device control, which carries it out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -167,8 +168,9 @@ TEST(ConsoleLibraries, TheExecutorsMakeTheConsolesRealLists)
 // them: a scene recall as a scene-recall event of the scene's number, a
 // library recall as a library-recall event of its kind, bank and number.
 // A recall while capture is off adds nothing; every scene recall is logged
-// and sets the general-purpose outputs the scene asks for.
-TEST(ConsoleLibraries, RecallsAreCapturedInTheEventListAndSetTheScenesOutputs)
+// and sets the general-purpose outputs the scene asks for; an actor entry
+// selects its channel.
+TEST(ConsoleLibraries, RecallsAreCapturedAnnouncedAndSelectTheirChannels)
 {
     // The console keeps its capture switch beside the event list's backup.
     const EditedDescriptors descriptors(
@@ -215,7 +217,17 @@ TEST(ConsoleLibraries, RecallsAreCapturedInTheEventListAndSetTheScenesOutputs)
 
     // The recall also sets the general-purpose outputs the scene asks for
     // on this unit: port 3 on, the others off.
-    GPI::OutputDevice device;
+    // The device is written on device control's thread while the test reads it.
+    struct Outputs : GPI::IOutputDevice {
+        uint32_t pulse(uint32_t, uint32_t) override { return 0; }
+        uint32_t setLevel(uint32_t port, uint32_t level, uint32_t index) override
+        {
+            if (port < 9 && index == 2)
+                levels[port] = int(level);
+            return 0;
+        }
+        std::atomic<int> levels[9] = {};
+    } device;
     GPI::PortRecord ports[9];
     for (uint8_t p = 0; p < 8; ++p)
         ports[p].port = p;
@@ -236,12 +248,12 @@ TEST(ConsoleLibraries, RecallsAreCapturedInTheEventListAndSetTheScenesOutputs)
     ASSERT_EQ(recallScene(), 0u);
     ASSERT_TRUE(ConsoleHarness::eventually([&] { return events->getCount() == 1; })) << ConsoleHarness::log();
     EXPECT_EQ(param(0, EventList::kParamNumber), 100);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return device.levels[3] == 1; })) << "the scene's output was not set";
+    EXPECT_EQ(device.levels[2], 0);
     gpi.setEnabled(false, false);
     gpi.setSceneReader(nullptr, nullptr);
     gpi.setPorts(nullptr);
     gpi.setOutputDevice(nullptr);
-    EXPECT_EQ(device.port(3).state[2], 1) << "the scene's output was not set";
-    EXPECT_EQ(device.port(2).state[2], 0);
     // Both captures stand at the same time code, where the list keeps one
     // event: the library capture is looked at in a list of its own.
     ASSERT_EQ(events->removeAllEvents() & 0x80000000u, 0u);
@@ -250,12 +262,9 @@ TEST(ConsoleLibraries, RecallsAreCapturedInTheEventListAndSetTheScenesOutputs)
     EXPECT_EQ(param(0, EventList::kParamLibraryKind), 2);  // the input EQ's event-list kind
     EXPECT_EQ(param(0, EventList::kParamNumber), 5);
     EXPECT_EQ(param(0, EventList::kParamBank), 0);
-}
 
-// A recalled actor library entry selects its channel and its stereo partner
-// where the console has a channel selection, and GUI task hears of it.
-TEST(ConsoleLibraries, AnActorEntryRecalledOntoAChannelSelectsItAndItsPartner)
-{
+    // A recalled actor library entry selects its channel, and its stereo
+    // partner with it, where the console has a channel selection.
     struct Recorder : DeviceControl::IChannelSelectionTarget {
         uint32_t selectInputChannel(uint32_t channel) override
         {
@@ -264,8 +273,6 @@ TEST(ConsoleLibraries, AnActorEntryRecalledOntoAChannelSelectsItAndItsPartner)
         }
         std::vector<uint32_t> selected;
     };
-    ConsoleHarness console("selection");
-    ASSERT_TRUE(console.boot());
     auto* task = DeviceControl::DevCtrlConsoleTask::running();
     ASSERT_NE(task, nullptr);
     ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Signal/Relation", {10, 0, 0}, OVariant(128)), 0u);
