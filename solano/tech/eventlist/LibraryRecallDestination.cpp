@@ -248,3 +248,11 @@ int32_t KX40EventListLibraryRecallUtility::eventListKindToLibraryKind(int32_t ki
         return -1;
     return kLibraryKinds[kind];
 }
+
+int32_t KX40EventListLibraryRecallUtility::libraryKindToEventListKind(int32_t libraryKind)
+{
+    for (int32_t kind = 0; kind < kEventListKinds; ++kind)
+        if (kLibraryKinds[kind] == libraryKind)
+            return kind;
+    return -1;
+}

@@ -96,5 +96,7 @@ constexpr int32_t kEventListKinds = 59;
 
 // The console's library kind of an event-list kind; -1 for 59 and up.
 int32_t eventListKindToLibraryKind(int32_t kind);
+// The event-list kind of a console library kind; -1 for a kind no event recalls.
+int32_t libraryKindToEventListKind(int32_t libraryKind);
 
 } // namespace KX40EventListLibraryRecallUtility

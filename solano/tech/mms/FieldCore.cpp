@@ -9,16 +9,26 @@
 
 namespace MMS {
 
-MutexLock::MutexLock(IMutex* mutex, uint32_t flags) : mutex_(mutex), flags_(flags)
+MutexLock::MutexLock(IMutex* mutex, uint32_t flags) : mutex_(mutex), flags_(0)
 {
     if (!mutex_)
         return;
-    if (flags_ & 1)
-        mutex_->lock();
-    if (flags_ & 4)
-        mutex_->lockWrite();
-    if (flags_ & 2)
-        mutex_->lockRead();
+    // Access, then write, then read; what was taken stays recorded so the
+    // destructor gives back exactly that.
+    static const struct {
+        uint32_t kind;
+        Result (IMutex::*take)();
+    } kOrder[] = {{1, &IMutex::lock}, {4, &IMutex::lockWrite}, {2, &IMutex::lockRead}};
+    for (const auto& step : kOrder) {
+        if (!(flags & step.kind))
+            continue;
+        const Result r = (mutex_->*step.take)();
+        if (isFailure(r)) {
+            result_ = r;
+            return;
+        }
+        flags_ |= step.kind;
+    }
 }
 
 MutexLock::~MutexLock()
@@ -83,15 +93,15 @@ public:
             second_ = nullptr;
         }
     }
-    Result lockRead() override { return take(&IMutex::lockRead); }
+    Result lockRead() override { return take(&IMutex::lockRead, &IMutex::unlockRead); }
     Result unlockRead() override { return give(&IMutex::unlockRead); }
-    Result reserved2() override { return take(&IMutex::reserved2); }
-    Result lockWrite() override { return take(&IMutex::lockWrite); }
+    Result reserved2() override { return take(&IMutex::reserved2, nullptr); }
+    Result lockWrite() override { return take(&IMutex::lockWrite, &IMutex::unlockWrite); }
     Result unlockWrite() override { return give(&IMutex::unlockWrite); }
-    Result reserved5() override { return take(&IMutex::reserved5); }
-    Result lock() override { return take(&IMutex::lock); }
+    Result reserved5() override { return take(&IMutex::reserved5, nullptr); }
+    Result lock() override { return take(&IMutex::lock, &IMutex::unlock); }
     Result unlock() override { return give(&IMutex::unlock); }
-    Result reserved8() override { return take(&IMutex::reserved8); }
+    Result reserved8() override { return take(&IMutex::reserved8, nullptr); }
 
 private:
     using Op = Result (IMutex::*)();
@@ -105,7 +115,19 @@ private:
         const Result b = (y->*op)();
         return (isFailure(a) || isFailure(b)) ? kErrGeneral : kOk;
     }
-    Result take(Op op) { return both(first_, second_, op); }
+    // Both or neither: when the second cannot be taken the first is given back.
+    Result take(Op op, Op undo)
+    {
+        if (!first_)
+            return kOk;
+        const Result a = (first_->*op)();
+        if (isFailure(a) || !second_)
+            return a;
+        const Result b = (second_->*op)();
+        if (isFailure(b) && undo)
+            (first_->*undo)();
+        return isFailure(b) ? b : kOk;
+    }
     Result give(Op op) { return second_ ? both(second_, first_, op) : both(first_, nullptr, op); }
 
     IMutex* first_ = nullptr;
@@ -148,14 +170,14 @@ Result Field::registerEventFlags(uint32_t taskMask, uint32_t taskId, uint32_t ba
 {
     if (taskId == 0xFFFFFFFFu)
         return kErrArgument;
-    MutexLock lock(mutex_, 5);
+    MMS_GUARD(lock, mutex_, 5);
     return base_.registerEventFlags(taskMask, taskId, bankCount, markAll);
 }
 
 Result Field::loadMemoryImage(const char* targetRootId, const RootMemoryInfo& source, uint32_t copyFlags,
                               uint32_t option, uint32_t option2, uint32_t writerTask, const uint8_t* sourceBitmap)
 {
-    MutexLock lock(mutex_, 5);
+    MMS_GUARD(lock, mutex_, 5);
     return base_.loadMemoryImage(targetRootId, source, copyFlags, option, option2, writerTask, sourceBitmap);
 }
 
@@ -184,7 +206,7 @@ Result copyBetween(Base& source, const char* sourceRootId, Base& target, const c
 Result Field::copyRoot(const char* sourceRootId, const char* targetRootId, uint32_t copyFlags, uint32_t writerTask,
                        uint32_t sourceTask, bool clearSource, uint32_t option, uint32_t option2)
 {
-    MutexLock lock(mutex_, 3);
+    MMS_GUARD(lock, mutex_, 3);
     if (sameRootId(sourceRootId, targetRootId))
         return kErrArgument;
     return copyBetween(base_, sourceRootId, base_, targetRootId, copyFlags, option, option2, writerTask, sourceTask,
@@ -209,7 +231,7 @@ Result Field::copyPrm(const char* sourceRootId, IField* target, const char* targ
     if (!targetField)
         return kErrArgument;
     DualMutex both(mutex_, targetField->getMutex());
-    MutexLock lock(&both, 7);
+    MMS_GUARD(lock, &both, 7);
     return copyRootTo(sourceRootId, targetField, targetRootId, copyFlags, option, option2, writerTask, sourceTask,
                       clearSource);
 }

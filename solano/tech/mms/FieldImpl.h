@@ -24,18 +24,29 @@ namespace MMS {
 inline constexpr Result kFlagDumpIncomplete = 0x1000;
 
 // Takes the lock kinds of a mask (1 access, 2 read, 4 write) in the order
-// access, write, read, and releases them in reverse.
+// access, write, read, and releases them in reverse. When a kind cannot be
+// taken, the kinds already taken are given back and result() carries the
+// lock's failure: the guarded operation answers it instead of running
+// unguarded.
 class MutexLock {
 public:
     MutexLock(IMutex* mutex, uint32_t flags);
     virtual ~MutexLock();
     MutexLock(const MutexLock&) = delete;
     MutexLock& operator=(const MutexLock&) = delete;
+    Result result() const { return result_; }
 
 private:
     IMutex* mutex_;
-    uint32_t flags_;
+    uint32_t flags_;  // the kinds held
+    Result result_ = 0;
 };
+
+// Opens a guarded operation: answers the lock's failure when it cannot be taken.
+#define MMS_GUARD(lockName, mutex, flags)   \
+    MutexLock lockName((mutex), (flags));   \
+    if (isFailure(lockName.result()))       \
+    return lockName.result()
 
 // One recursive mutex behind all three lock kinds.
 class RecursiveMutex : public IMutex {

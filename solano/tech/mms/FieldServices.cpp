@@ -206,14 +206,14 @@ Result IField::getNextChangedRangeById(uint32_t* from, uint32_t* to, uint32_t* l
 Result Field::checkChangedFlags(uint8_t* flag, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                                 uint32_t levels, uint32_t reset, uint32_t taskId)
 {
-    MutexLock lock(mutex_, 3);
+    MMS_GUARD(lock, mutex_, 3);
     return base_.checkChangedFlags(flag, rootId, ids, indices, levels, reset, taskId);
 }
 
 Result Field::checkChangedFlagsOfPath(uint8_t* flag, const char* rootId, const char* path, uint32_t pathLength,
                                       const uint32_t* indices, uint32_t indexCount, uint32_t reset, uint32_t taskId)
 {
-    MutexLock lock(mutex_, 3);
+    MMS_GUARD(lock, mutex_, 3);
     return base_.checkChangedFlagsOfPath(flag, rootId, path, pathLength, indices, indexCount, reset, taskId);
 }
 
@@ -221,7 +221,7 @@ Result Field::getNextChangedRangeById(uint32_t* from, uint32_t* to, uint32_t* le
                                       const char* rootId, const uint32_t* ids, const uint32_t* start, uint32_t levels,
                                       bool clear, uint32_t taskId)
 {
-    MutexLock lock(mutex_, 3);
+    MMS_GUARD(lock, mutex_, 3);
     return base_.getNextChangedRangeById(from, to, levelsOut, capacity, rootId, ids, start, levels, clear, taskId);
 }
 

@@ -13,6 +13,16 @@ void OFastLock::setTimeoutMs(uint32_t ms)
     m_timeoutMs = ms;
 }
 
+template <class Pred>
+bool OFastLock::waitFor(std::unique_lock<std::mutex>& lock, Pred pred)
+{
+    if (m_timeoutMs == kWaitForHolder) {
+        m_changed.wait(lock, pred);
+        return true;
+    }
+    return m_changed.wait_for(lock, std::chrono::milliseconds(m_timeoutMs), pred);
+}
+
 uint32_t OFastLock::lockShared(int32_t id)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -21,8 +31,7 @@ uint32_t OFastLock::lockShared(int32_t id)
         ++m_sharedById[id];
         return 0;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
-    if (!m_changed.wait_until(lock, deadline, [this] { return m_exclusiveCount == 0; }))
+    if (!waitFor(lock, [this] { return m_exclusiveCount == 0; }))
         return 0x80000000;
     if (m_onLock != nullptr)
         m_onLock(id);
@@ -44,8 +53,7 @@ uint32_t OFastLock::lockExclusive(int32_t id)
     };
     if (own() > 0 && own() != m_sharedCount)
         return 0x80000000;  // an upgrade while others share it could wait for ever
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
-    if (!m_changed.wait_until(lock, deadline, [this, &own] { return m_exclusiveCount == 0 && m_sharedCount == own(); }))
+    if (!waitFor(lock, [this, &own] { return m_exclusiveCount == 0 && m_sharedCount == own(); }))
         return 0x80000000;
     if (m_onLock != nullptr)
         m_onLock(id);

@@ -3,7 +3,8 @@
 // may also take shared holds and nest exclusive ones.
 //
 // Waiting blocks on a condition variable and ends with 0x80000000 after the
-// lock's time-out instead of waiting for ever. A holder of shared holds that
+// lock's time-out, or, with kWaitForHolder, waits for as long as the holder
+// keeps the lock. A holder of shared holds that
 // asks for an exclusive one gets it when it is the only shared holder, and
 // 0x80000000 at once otherwise (waiting would wait for itself).
 #pragma once
@@ -18,6 +19,8 @@ public:
     using Callback = void (*)(int32_t id);
 
     static constexpr uint32_t DEFAULT_TIMEOUT_MS = 10000;
+    // No time-out: a wait ends only when the holder gives the lock back.
+    static constexpr uint32_t kWaitForHolder = 0xFFFFFFFFu;
 
     explicit OFastLock(Callback onLock = nullptr, Callback onUnlock = nullptr);
     ~OFastLock();
@@ -31,10 +34,13 @@ public:
     uint32_t unlockShared(int32_t id);
     uint32_t unlockExclusive(int32_t id);
 
-    // Longest wait of a lock operation.
+    // Longest wait of a lock operation (kWaitForHolder: no limit).
     void setTimeoutMs(uint32_t ms);
 
 private:
+    template <class Pred>
+    bool waitFor(std::unique_lock<std::mutex>& lock, Pred pred);
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Callback m_onLock;

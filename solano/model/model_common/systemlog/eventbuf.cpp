@@ -90,6 +90,18 @@ uint32_t eventBuf_getWaitingCount()
     return r.waiting();
 }
 
+uint32_t eventBuf_copyWaiting(SystemLogEntry* entries, uint32_t capacity)
+{
+    if (entries == nullptr)
+        return 0;
+    Ring& r = ring();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    uint32_t n = 0;
+    for (uint32_t at = r.read; at != r.write && n < capacity; at = (at + 1) % SYSTEMLOG_SLOTS)
+        entries[n++] = r.slots[at];
+    return n;
+}
+
 uint32_t eventBuf_getDroppedCount()
 {
     Ring& r = ring();

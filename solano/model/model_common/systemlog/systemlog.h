@@ -30,6 +30,9 @@ uint32_t eventBuf_putLog(int32_t level, uint32_t code, const char* format, ...)
 // Takes the oldest waiting entry (0), or 0x8000000C when none waits.
 uint32_t eventBuf_takeLog(SystemLogEntry* entry);
 uint32_t eventBuf_getWaitingCount();
+// Copies up to capacity of the waiting entries, oldest first, and leaves
+// them waiting; answers how many were copied.
+uint32_t eventBuf_copyWaiting(SystemLogEntry* entries, uint32_t capacity);
 // Entries dropped to make room since the last reset.
 uint32_t eventBuf_getDroppedCount();
 void eventBuf_reset();

@@ -531,6 +531,24 @@ uint32_t SceneListForNimbusConsole::setInfoString(const SceneSlot& slot, const c
     return setInfo(slot, path, indices, count, OVariant(value, OVariant::MAX_STRING));
 }
 
+uint32_t SceneListForNimbusConsole::convertItem(const SceneSlot& slot, bool* converted, bool checkOnly)
+{
+    if (converted)
+        *converted = false;
+    SceneItemImplForNimbus* item = itemOf(slot);
+    if (item == nullptr)
+        return 0x80000000u;
+    if (busy())
+        return 0x80000006u;
+    bool changed = false;
+    const uint32_t r = item->convertToCurrentFormat(&changed, checkOnly);
+    if (r == 0 && changed && !checkOnly)
+        notify(kInfoChanged, slot);
+    if (converted)
+        *converted = r == 0 && changed;
+    return r;
+}
+
 uint32_t SceneListForNimbusConsole::cleanUpItem(const SceneSlot& slot, const std::string& part)
 {
     SceneItemImplForNimbus* item = itemOf(slot);

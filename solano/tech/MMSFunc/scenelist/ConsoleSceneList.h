@@ -109,6 +109,10 @@ public:
     // Runs a clean-up of the scene's stored data ("RackPatch" or "Focus";
     // another name rewrites the file as it is). Refused like setInfo.
     uint32_t cleanUpItem(const SceneSlot& slot, const std::string& part);
+    // Brings the scene's file to the console's present layout (see
+    // SceneItemImplForNimbus::convertToCurrentFormat); checkOnly tells
+    // whether it would change and writes nothing. Refused like setInfo.
+    uint32_t convertItem(const SceneSlot& slot, bool* converted, bool checkOnly);
     // The stored data of a scene: the size of field n's data, and the
     // scene information's whole export data (see SceneItemImplForNimbus).
     // 0x80000000 for a slot without scene.
@@ -162,6 +166,7 @@ public:
     // The files of the scene folder that no list position names, the
     // initial scene and the recall undo aside; removed only on request.
     uint32_t collectUnusedFiles();
+    uint32_t removeUnusedFiles() { return list_.removeUnusedFiles(); }
 
     // A global paste into the scene of a slot: 0x8000000F for a slot
     // without scene, 0x80000014 for the initial scene, else as the item's

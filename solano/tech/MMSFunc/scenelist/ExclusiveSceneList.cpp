@@ -141,6 +141,18 @@ uint32_t ExclusiveConsoleSceneList::cleanUpItem(const SceneSlot& slot, const std
 {
     FORWARD(0x80000002u, cleanUpItem(slot, part));
 }
+uint32_t ExclusiveConsoleSceneList::convertItem(const SceneSlot& slot, bool* converted, bool checkOnly)
+{
+    FORWARD(0x80000002u, convertItem(slot, converted, checkOnly));
+}
+uint32_t ExclusiveConsoleSceneList::collectUnusedFiles()
+{
+    FORWARD(0x80000002u, collectUnusedFiles());
+}
+uint32_t ExclusiveConsoleSceneList::removeUnusedFiles()
+{
+    FORWARD(0x80000002u, removeUnusedFiles());
+}
 uint32_t ExclusiveConsoleSceneList::readItemFieldData(const SceneSlot& slot, uint32_t n, uint32_t* size)
 {
     FORWARD(0x80000002u, readItemFieldData(slot, n, size));

@@ -71,6 +71,9 @@ public:
     uint32_t setInfoString(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
                            const char* text);
     uint32_t cleanUpItem(const SceneSlot& slot, const std::string& part);
+    uint32_t convertItem(const SceneSlot& slot, bool* converted, bool checkOnly);
+    uint32_t collectUnusedFiles();
+    uint32_t removeUnusedFiles();
     uint32_t readItemFieldData(const SceneSlot& slot, uint32_t n, uint32_t* size);
     uint32_t exportItemField(const SceneSlot& slot, uint8_t* buffer, uint32_t capacity, uint32_t* size);
     uint32_t importItemField(const SceneSlot& slot, const uint8_t* data, uint32_t size);

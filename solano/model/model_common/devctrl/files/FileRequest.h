@@ -26,6 +26,8 @@ namespace DeviceControl {
 inline constexpr uint16_t kCommandFileRequest = 0x0605;
 inline constexpr uint16_t kCommandFileReply = 0x0C01;
 inline constexpr uint16_t kCommandFileReplyExlog = 0x1B02;
+// To GUIB: the channel a recalled library entry selected.
+inline constexpr uint16_t kCommandChannelSelected = 0x0C02;
 inline constexpr uint32_t kFilePathEnd = 478;
 inline constexpr uint32_t kFileCommentSize = 33;
 

@@ -3,6 +3,7 @@
 // communication task standing still while the working folder is replaced.
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "DevCtrlConsoleTask.h"
 #include "DevCtrlCommon.h"
@@ -12,6 +13,8 @@
 #include "config/LoadItemSelectorForNimbus.h"
 #include "config/OlderDataSteps.h"
 #include "config/ProjectFileForNimbus.h"
+#include "field_factories.h"
+#include "scenelist/SceneItem.h"
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
 #include "sysinfo.h"
@@ -153,8 +156,10 @@ uint32_t DevCtrlConsoleTask::intake(const KRNL_COMMAND* message)
         // A refused request's own selector goes with it.
         if (fields.ownsSelector)
             delete releaseSelector(fields.selector);
-        // The requester of a load waits for the load-finished flag as well as for the reply.
-        if (message->payload[0] == 1)
+        // The requester of a load waits for the load-finished flag as well as
+        // for the reply; while another load runs, its end raises the flag, and
+        // raising it now would tell every task that load had finished.
+        if (message->payload[0] == 1 && !(pending_.active && pending_.fields.load))
             krnl_notifyTasks(0, kFlagLoadFinished, nullptr);
         return replyFileRequest(0x80000000, message->payload);
     }
@@ -256,12 +261,15 @@ void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
         reportProgress(1, progressCurrent_);
         progressLimit_ = 90;
         pending_.loadResult = execSaveLoad(true, f.folder.c_str(), f.name.c_str(), nullptr, loadsScenes());
-        // The card roots named by the loaded setup; their failure is carried
-        // into the reply, and the hand-shake goes on so that nobody stays paused.
+        // The card roots named by the loaded setup: without them the cards'
+        // settings are lost, so their failure fails the load; the hand-shake
+        // goes on so that nobody stays paused.
         uint32_t cards = applyStoredSnakeCards();
         cards = firstFailure(cards, applyStoredEngineCards());
-        if (cards & 0x80000000u)
+        if (cards & 0x80000000u) {
             devctrl_log(2, cards, "Card roots of the loaded setup could not be rebuilt (0x%08x)", cards);
+            pending_.loadResult = firstFailure(pending_.loadResult, cards);
+        }
         krnl_postEvent(kTaskComcli, kEventResume);
         krnl_postEvent(kTaskHistbck, kEventResume);
     }
@@ -306,8 +314,9 @@ uint32_t DevCtrlConsoleTask::stageShowFile(const char* folder, const char* name)
         listed = MMSFUNC::ProjectFileForNimbus::listSnapshotFiles(scenes, true);
     progressCurrent_ = uint8_t(progressCurrent_ + 5 * span / 50);
     reportProgress(1, progressCurrent_);
-    // Old-format scene files would be brought up to date here; the scene
-    // items that convert them belong to the scene lists.
+    uint32_t walked = 0;
+    if ((staged & 0x80000000u) == 0 && (listed & 0x80000000u) == 0)
+        walked = convertStagedScenes(scenes, 15 * span / 50);
     MMSFUNC::SceneConvertCacheForNimbus::getInstance().clear();
     progressCurrent_ = uint8_t(savedCurrent + span);
     progressLimit_ = savedLimit;
@@ -318,7 +327,45 @@ uint32_t DevCtrlConsoleTask::stageShowFile(const char* folder, const char* name)
     }
     // A file without a scene folder holds no scenes to bring up to date; it
     // loads like any other.
-    (void)listed;
+    return walked;
+}
+
+// Scene files of an older layout are brought up to date before they reach
+// the working folder. The walk stops once the first two readable files are
+// current: a show is written by one product version. A file the older-data
+// steps cannot bring up to date is named in the system log and loaded as it
+// stands: the layout check also takes the console's own initial scene for
+// an older one, so leaving such files out would lose sound scenes.
+uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& scenes, uint32_t step)
+{
+    std::unique_ptr<MMS::IField> info(
+        PlatformConstants::sceneInfoFieldFactory().createField("SceneInfo", nullptr, false));
+    if (!info || fieldCollection() == nullptr)
+        return 0x80000003;
+    uint32_t accumulated = 0, misses = 0;
+    bool converted = false;
+    for (const auto& [folder, file] : scenes) {
+        MMSFUNC::SceneItemImplForNimbus item(info.get(), nullptr);
+        if (item.initialize(fieldCollection(), folder) != 0)
+            return 0x80000003;
+        accumulated += step;
+        if (item.load("", file, false) & 0x80000000u)
+            continue;
+        bool changed = false;
+        const uint32_t r = item.convertToCurrentFormat(&changed, false);
+        if (r & 0x80000000u) {
+            devctrl_log(2, 0, "Scene file [%s] could not be brought up to date (0x%08x)", file.c_str(), r);
+            continue;
+        }
+        if (!converted) {
+            if (changed) {
+                converted = true;
+            } else if (++misses >= 2) {
+                break;
+            }
+        }
+        reportProgress(1, progressCurrent_ + accumulated / uint32_t(scenes.size() + 1));
+    }
     return 0;
 }
 
@@ -408,8 +455,12 @@ uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const c
         // ones it held before the load are another show's, and a console
         // started afresh would otherwise list only its initial scene.
         result = firstFailure(result, list->refresh(1));
-        if (!scenes)
-            convertScenesWithProgress(list, false);
+        // Scene files that reached the working folder by other roads than the
+        // staging walk (a partial load, a walk that stopped early) are brought
+        // up to date here; the check of the last scene keeps this to one file
+        // when the show is current.
+        if (convertScenesWithProgress(list, false) & 0x80000000u)
+            devctrl_log(2, 0, "Scenes of file [%s] could not all be brought up to date", name);
         list->clearRecallUndo();
         // The load wrote the scene fields past their change keys: the next
         // periodic pass takes the console whole before an undo is offered.

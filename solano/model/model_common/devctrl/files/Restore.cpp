@@ -346,8 +346,15 @@ uint32_t DevCtrlConsoleTask::loadFromLatestBackup(const std::string& file, MMS::
     }
     MMS::IMutex* mutex = field->getMutex();
     if (mutex) {
-        mutex->lock();
-        mutex->lockWrite();
+        // The memory is reset and refilled as one step: never beside another writer.
+        r = mutex->lock();
+        if (r & 0x80000000u)
+            return r;
+        r = mutex->lockWrite();
+        if (r & 0x80000000u) {
+            mutex->unlock();
+            return r;
+        }
     }
     bool reset = false;
     for (const MemoryPathRow& row : kResetPaths) {
@@ -447,6 +454,7 @@ uint32_t DevCtrlConsoleTask::importCurrentParamFiles()
     if (folder.size() >= 1024)
         return 0x80000000;
     uint32_t result = 0;
+    std::vector<std::string> imported;
     for (const CurrentParamFileRow& row : kCurrentParamFiles) {
         const std::string path = folder + row.file;
         if (path.size() >= 1024)
@@ -462,14 +470,21 @@ uint32_t DevCtrlConsoleTask::importCurrentParamFiles()
         if (field && !data.empty() && data.size() == size)
             r = field->importDataById(data.data(), uint32_t(data.size()), nullptr, 0, nullptr, nullptr, nullptr, 0,
                                       false, 0, uint32_t(taskId_), 0, nullptr);
-        // A file whose import failed stays where it is, so its values are not lost.
         if (r & 0x80000000u) {
             devctrl_log(2, r, "Current parameters [%s] could not be imported (0x%08x)", row.file, r);
             result = result ? result : r;
             continue;
         }
-        fs::remove(path, error);
+        imported.push_back(path);
     }
+    // The files are the working folder's record of the current parameters:
+    // they go only once every one of them is in the memories, so a load that
+    // fails here leaves the working files as they were.
+    if (result == 0)
+        for (const std::string& path : imported) {
+            std::error_code error;
+            fs::remove(path, error);
+        }
     return result;
 }
 

@@ -539,8 +539,10 @@ Result ReadonlyFacade::createLocalCopy()
             ok = false;
             break;
         }
-        if (mutex)
-            mutex->lock();
+        if (mutex && (mutex->lock() & 0x80000000u)) {
+            ok = false;
+            break;
+        }
         MMS::RootMemoryInfo info;
         ok = shared->getMemoryInfoById(&info, id, nullptr, nullptr, 0) == 0 && copy->defineRootByCopy(id, &info) == 0;
         if (mutex)

@@ -1,7 +1,5 @@
 #include "PrmSemaphore.h"
 
-#include <chrono>
-
 #include "oswrap.h"
 
 namespace DeviceControl {
@@ -10,6 +8,7 @@ PrmSemaphore::PrmSemaphore(uint16_t tableIndex, uint16_t semaphoreId, OFastLock:
                            OFastLock::Callback onUnlock)
     : tableIndex_(tableIndex), semaphoreId_(semaphoreId), fastLock_(onLock, onUnlock)
 {
+    fastLock_.setTimeoutMs(OFastLock::kWaitForHolder);
 }
 
 int32_t PrmSemaphore::callerId()
@@ -36,12 +35,6 @@ uint32_t PrmSemaphore::accessReleases() const
 {
     std::lock_guard<std::mutex> lock(state_);
     return accessReleases_;
-}
-
-void PrmSemaphore::setAccessTimeoutMs(uint32_t ms)
-{
-    std::lock_guard<std::mutex> lock(state_);
-    accessTimeoutMs_ = ms;
 }
 
 MMS::Result PrmSemaphore::lockRead()
@@ -99,10 +92,10 @@ MMS::Result PrmSemaphore::lock()
         ++depth_[2];
         return 0;
     }
-    // The console waits here without an end; a hold that is never given back
-    // would stop every task that touches the memory, so the wait is bounded.
-    if (!accessFreed_.wait_for(lock, std::chrono::milliseconds(accessTimeoutMs_), [this] { return !accessTaken_; }))
-        return 0x80000000;
+    // The holder may be a long load or recall: the wait lasts as long as its
+    // hold. Giving up on a clock would leave the caller the choice of failing
+    // a sound operation or running it beside the holder.
+    accessFreed_.wait(lock, [this] { return !accessTaken_; });
     accessTaken_ = true;
     owner_[2] = id == kFree ? kUnknownOwner : id;
     depth_[2] = 0;

@@ -17,7 +17,8 @@ namespace DeviceControl {
 // lockWrite level 2 (exclusive, recursive for its owner), lock level 3
 // (access, recursive for its owner). A holder of level 1 that asks for level
 // 2 is refused at once instead of waiting for its own hold; callers that will
-// write take level 2 first.
+// write take level 2 first. A wait for a level another thread holds lasts
+// as long as that hold: a busy holder makes the waiter slower, never failed.
 class PrmSemaphore : public MMS::IMutex {
 public:
     static constexpr int32_t kFree = -1;
@@ -43,8 +44,6 @@ public:
     uint16_t depth(int level) const;
     // How many times level 3 was handed back to waiters (its semaphore signalled).
     uint32_t accessReleases() const;
-    // The longest wait for level 3 before it gives up with 0x80000000.
-    void setAccessTimeoutMs(uint32_t ms);
 
 private:
     static int32_t callerId();
@@ -58,7 +57,6 @@ private:
     uint16_t depth_[3] = {0, 0, 0};
     bool accessTaken_ = false;
     uint32_t accessReleases_ = 0;
-    uint32_t accessTimeoutMs_ = 60000;
     OFastLock fastLock_;
 };
 

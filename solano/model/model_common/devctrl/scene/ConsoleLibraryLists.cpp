@@ -20,6 +20,14 @@ LibraryListForNimbusConsole::LibraryListForNimbusConsole(int32_t kind, const cha
 
 LibraryListForNimbusConsole::~LibraryListForNimbusConsole() = default;
 
+uint32_t LibraryListForNimbusConsole::removeUnreferencedFiles()
+{
+    if (!entries_)
+        return 0;  // a kind without a list of its own keeps no files
+    const uint32_t r = entries_->collectUnusedFiles();
+    return (r & 0x80000000u) ? r : entries_->removeUnusedFiles();
+}
+
 uint32_t LibraryListForNimbusConsole::attach(MMSFUNC::FieldCollection* fields, const char* presetRoot,
                                              MMSFUNC::FieldFactory* infoFactory,
                                              MMSFUNC::ISceneFilterImpl* recallFilter)
@@ -318,6 +326,11 @@ uint32_t LibraryListForNimbusConsoleWithCommunicator::recall(const MMSFUNC::List
         krnl_postEvent(kTaskDevctrl, kEventLibraryRecall);
         return 0;
     });
+}
+
+uint32_t LibraryListForNimbusConsoleWithCommunicator::removeUnreferencedFiles()
+{
+    return locked([&] { return inner_->removeUnreferencedFiles(); });
 }
 
 uint32_t LibraryListForNimbusConsoleWithCommunicator::refresh()

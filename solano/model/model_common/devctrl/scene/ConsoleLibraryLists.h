@@ -49,6 +49,7 @@ public:
 
     uint32_t getStoredItemCount() override;
     int32_t libraryKind() override { return kind_; }
+    uint32_t removeUnreferencedFiles() override;
     uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
     uint32_t getItemNumber(const MMSFUNC::ListItemHandle& handle, char* text, uint32_t size) override;
     uint32_t itemDigest(const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* digest) override;
@@ -119,6 +120,7 @@ public:
 
     uint32_t getStoredItemCount() override;
     int32_t libraryKind() override { return inner_ ? inner_->libraryKind() : -1; }
+    uint32_t removeUnreferencedFiles() override;
     uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) override;
     uint32_t getItemNumber(const MMSFUNC::ListItemHandle& handle, char* text, uint32_t size) override;
     uint32_t itemDigest(const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* digest) override;

@@ -60,6 +60,8 @@ public:
     virtual uint32_t loadItemData(const MMSFUNC::ListItemHandle& handle, uint32_t a, uint32_t b) = 0;
     virtual uint32_t releaseItemData(const MMSFUNC::ListItemHandle& handle) = 0;
     virtual uint32_t convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t mode) = 0;
+    // Removes the list folder's files that no entry names.
+    virtual uint32_t removeUnreferencedFiles() = 0;
 
     // --- info values -----------------------------------------------------------------
     virtual uint32_t getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path, const uint32_t* indices,
@@ -119,6 +121,8 @@ struct LibraryRecallRequest {
 class IConsoleLibraryList : public MMSFUNC::ILibraryList {
 public:
     virtual int32_t libraryKind() = 0;
+    // Removes the list folder's files that no entry names.
+    virtual uint32_t removeUnreferencedFiles() = 0;
     virtual uint32_t findItem(MMSFUNC::ListItemHandle* handle, const char* number) = 0;
     virtual uint32_t getItemNumber(const MMSFUNC::ListItemHandle& handle, char* text, uint32_t size) = 0;
     virtual uint32_t itemDigest(const MMSFUNC::ListItemHandle& handle, MMSFUNC::DataHash* digest) = 0;

@@ -141,11 +141,20 @@ uint32_t ProxySceneListForNimbusConsole::getItemKind(const MMSFUNC::ListItemHand
 // The scene's data is read from its file by the recall itself.
 bool ProxySceneListForNimbusConsole::isItemLoaded(const MMSFUNC::ListItemHandle& handle) { return hasValidData(handle); }
 
-uint32_t ProxySceneListForNimbusConsole::convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t)
+uint32_t ProxySceneListForNimbusConsole::convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted,
+                                                     uint32_t checkOnly)
 {
     if (converted)
         *converted = false;
-    return exclusive_.isValid(slotOf(handle)) ? 0 : 0x80000001;
+    if (!exclusive_.isValid(slotOf(handle)))
+        return 0x80000001;
+    return exclusive_.convertItem(slotOf(handle), converted, checkOnly != 0);
+}
+
+uint32_t ProxySceneListForNimbusConsole::removeUnreferencedFiles()
+{
+    const uint32_t r = exclusive_.collectUnusedFiles();
+    return (r & 0x80000000u) ? r : exclusive_.removeUnusedFiles();
 }
 
 uint32_t ProxySceneListForNimbusConsole::getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path,

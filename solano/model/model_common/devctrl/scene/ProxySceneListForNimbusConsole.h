@@ -46,6 +46,7 @@ public:
     uint32_t loadItemData(const MMSFUNC::ListItemHandle&, uint32_t, uint32_t) override { return 8; }
     uint32_t releaseItemData(const MMSFUNC::ListItemHandle&) override { return 0; }
     uint32_t convertItem(const MMSFUNC::ListItemHandle& handle, bool* converted, uint32_t mode) override;
+    uint32_t removeUnreferencedFiles() override;
     uint32_t getItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path, const uint32_t* indices,
                          uint32_t count, OVariant* value) override;
     uint32_t setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path, const uint32_t* indices,

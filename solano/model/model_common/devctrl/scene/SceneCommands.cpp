@@ -4,12 +4,19 @@
 // recall: the system-log line, the scene-fade bookkeeping, library recalls
 // handed over by the library lists.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "ChannelInfo.h"
 #include "ConsoleLibraryLists.h"
 #include "DevCtrlConsoleTask.h"
+#include "ConsoleEvents.h"
 #include "DevCtrlCommon.h"
+#include "EventListFacade.h"
+#include "LibraryRecallDestination.h"
+#include "TimeCode.h"
 #include "SceneListFunc.h"
 #include "krnl_services.h"
 #include "olib_OVariant.h"
@@ -162,11 +169,13 @@ uint32_t DevCtrlConsoleTask::handleRecallUndo(const uint8_t* payload)
     IConsoleSceneList* list = getSceneList();
     if (list == nullptr)
         return 0x80000000;
-    lockForRecall();
-    const uint32_t r = list->recallUndo(get16(payload + 16), unitId);
-    if ((r & 0x80000000u) == 0)
-        notifyRecallDone();
-    unlockForRecall();
+    uint32_t r = lockForRecall();
+    if ((r & 0x80000000u) == 0) {
+        r = list->recallUndo(get16(payload + 16), unitId);
+        if ((r & 0x80000000u) == 0)
+            notifyRecallDone();
+        unlockForRecall();
+    }
     devctrl_postConsoleError((r & 0x80000000u) ? ConsoleError::UndoRefused : ConsoleError::UndoDone, nullptr);
     return r;
 }
@@ -186,12 +195,112 @@ uint32_t DevCtrlConsoleTask::recallScene(SceneRecall& request)
     return r;
 }
 
-// The event list belongs to the event-list tasks; without it nothing is captured.
+namespace {
+
+// The event list's answer to a capture, told to the operator.
+void postCaptureAnswer(uint32_t answer)
+{
+    if (answer == 0)
+        devctrl_postConsoleError(ConsoleError::EventListAnswer0, nullptr);
+    else if ((answer & 0x7FFFFFFFu) == 1)
+        devctrl_postConsoleError(ConsoleError::EventListAnswer1, nullptr);
+    else if ((answer & 0x7FFFFFFFu) == 15)
+        devctrl_postConsoleError(ConsoleError::EventListAnswer15, nullptr);
+}
+
+// "1.00" as the event list numbers scenes: the digits without their dots,
+// at most six of them.
+uint32_t sceneNumberOf(const char* text)
+{
+    char digits[7] = {};
+    size_t n = 0;
+    for (const char* c = text; *c && n < 6; ++c)
+        if (*c != '.')
+            digits[n++] = *c;
+    return uint32_t(std::strtoul(digits, nullptr, 10));
+}
+
+uint32_t placeholder(const std::map<std::string, OVariant>& values, const char* key, bool* present = nullptr)
+{
+    const auto it = values.find(key);
+    if (present)
+        *present = it != values.end();
+    return it == values.end() ? 0 : uint32_t(it->second.getInteger());
+}
+
+} // namespace
+
+// A recall the operator made is written into the event list when it
+// captures recalls: a time-code event at the current time.
 uint32_t DevCtrlConsoleTask::captureSceneRecall(const SceneRecall& request)
 {
     if (request.list == nullptr)
         return 0x80000000;
-    return 0;
+    auto* events = static_cast<EventList::IEventListFacade*>(snapshot_getEventListFacade());
+    if (events == nullptr || request.parameters.firstFlag || request.parameters.secondFlag
+        || !events->isAutoCaptureEnabled() || !events->isEnabled())
+        return 0;
+    const uint32_t scene = sceneNumberOf(request.number);
+    if (scene == 0)
+        return 0;
+    EventList::TimeCode unset;
+    unset.setInvalid();
+    const uint32_t answer = events->insertTimeCodeSceneRecallEvent(0, &unset, scene);
+    postCaptureAnswer(answer);
+    return answer;
+}
+
+// A library recall is captured like a scene recall; while the event list is
+// off, the engine hears of it as the event "EvtList_LibRecall".
+uint32_t DevCtrlConsoleTask::captureLibraryRecall(const LibraryRecallRequest& request, uint32_t mode)
+{
+    auto* events = static_cast<EventList::IEventListFacade*>(snapshot_getEventListFacade());
+    if (mode == 0 || events == nullptr)
+        return 0x80000000;
+    const int32_t type = KX40EventListLibraryRecallUtility::libraryKindToEventListKind(request.libraryKind);
+    if (request.firstFlag || request.secondFlag || !events->isAutoCaptureEnabled() || type < 0)
+        return 0;
+    const auto& values = request.placeholders;
+    const uint32_t bank = placeholder(values, "#BankNo");
+    KX40LibraryRecallDestination destination;
+    bool withDynamics = false;
+    const uint32_t dynamics = placeholder(values, "#DynNo", &withDynamics);
+    static const char* const kChannelKinds[] = {"InputChannel", "Mix", "Matrix", "Stereo", "Monitor", "Cue"};
+    int32_t channelKind = -1;
+    for (int32_t k = 0; k < 6; ++k)
+        if (request.name == kChannelKinds[k])
+            channelKind = k;
+    if (channelKind >= 0)
+        destination.setChannel(uint32_t(channelKind), placeholder(values, "#Ch"));
+    else if (type == 3 || type == 5)
+        destination.setGeq(placeholder(values, "#RackNo"), placeholder(values, "#SideAB"));
+    else if (type != 6)
+        destination.setPlugin(placeholder(values, "#RackNo"), placeholder(values, "#SlotNo"),
+                              placeholder(values, "#LR"));
+    if (withDynamics)
+        destination.setPosition(uint8_t(dynamics));
+    const uint32_t number = uint32_t(std::strtoul(request.number.c_str(), nullptr, 10));
+    EventList::TimeCode unset;
+    unset.setInvalid();
+    if (events->isEnabled()) {
+        const uint32_t answer =
+            events->insertTimeCodeLibraryRecallEvent(0, &unset, uint32_t(type), bank, number, &destination);
+        postCaptureAnswer(answer);
+        return answer;
+    }
+    ComControl::LibraryRecallEventParams params;
+    params.kind = uint32_t(type);
+    params.bank = uint8_t(bank);
+    params.number = uint16_t(number);
+    params.destination = destination.getDestinationId();
+    params.dynamics = uint8_t(dynamics);
+    params.timeCode = unset.pack();
+    char text[64] = {};
+    uint32_t length = 0;
+    const uint32_t r = ComControl::event_putEvtListLibRecallParams(text, sizeof text, &length, params);
+    if (r != 0)
+        return 0x80000000;
+    return devctrl_postEngineEvent(0, "EvtList_LibRecall", text, 0, uint32_t(taskId_));
 }
 
 uint32_t DevCtrlConsoleTask::recallLibraryCommand(int32_t kind, const LibraryRecallRequest& request, uint32_t mode)
@@ -225,8 +334,50 @@ uint32_t DevCtrlConsoleTask::recallLibraryCommand(int32_t kind, const LibraryRec
 uint32_t DevCtrlConsoleTask::recallLibraryWithEventList(const LibraryRecallRequest& request, uint32_t mode,
                                                         MMSFUNC::FieldCollection*)
 {
+    captureLibraryRecall(request, mode);
     return DevCtrlAdvancedTask::recallLibraryWithEventList(request, mode,
                                                            request.firstFlag ? nullptr : fieldCollection());
+}
+
+// An actor library entry recalled onto an input channel selects that
+// channel, and its stereo partner with it.
+int32_t DevCtrlConsoleTask::selectRecalledChannel(int32_t kind, int32_t channel)
+{
+    IChannelSelectionTarget* target = selectionTarget();
+    const uint32_t inputs = ParameterUtil::getChInfo().getInputChannelMax();
+    if (target == nullptr || kind != kPlayerLibraryKind || channel < 0 || uint32_t(channel) >= inputs)
+        return -1;
+    target->selectInputChannel(uint32_t(channel));
+    // The pair format: 128 pairs with the next channel, 1 with the previous.
+    int32_t relation = 0;
+    const uint32_t idx[3] = {uint32_t(channel), 0, 0};
+    if (MMS::IField* mixing = getField("Mixing");
+        mixing && readInteger(mixing, "InputChannel/Signal/Relation", idx, 3, &relation) == 0) {
+        const int64_t partner = relation == 128 ? int64_t(channel) + 1 : relation == 1 ? int64_t(channel) - 1 : -1;
+        if (partner >= 0 && partner < int64_t(inputs))
+            target->selectInputChannel(uint32_t(partner));
+    }
+    return channel;
+}
+
+uint32_t DevCtrlConsoleTask::selectChannelOnRecall(int32_t kind, int32_t channel)
+{
+    selectRecalledChannel(kind, channel);
+    return 0;
+}
+
+// The GUI task hears which channel the recall selected (-1: none).
+uint32_t DevCtrlConsoleTask::selectChannelOnRecallAndReport(int32_t kind, int32_t channel)
+{
+    const int32_t selected = selectRecalledChannel(kind, channel);
+    KRNL_COMMAND report{};
+    report.size = KRNL_COMMAND_SIZE;
+    report.commandWord = kCommandChannelSelected;
+    for (int i = 0; i < 4; ++i) {
+        report.payload[i] = uint8_t(uint32_t(kind) >> (8 * i));
+        report.payload[4 + i] = uint8_t(uint32_t(selected) >> (8 * i));
+    }
+    return krnl_sendCommand(supervisorMailbox_, replyMailbox_, &report, nullptr);
 }
 
 uint32_t DevCtrlConsoleTask::snapshotFaderLevels()

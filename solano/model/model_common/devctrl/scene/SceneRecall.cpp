@@ -1,11 +1,14 @@
 // Scene recall and fading of the advanced device-control task: the recall
-// lock, the recall with its loading of scene data, the fade display, the
-// conversion of old scene files with progress and the current scene number.
+// lock, the recall with its loading of scene data, the GPI and MIDI
+// announcement, the fade display, the conversion of old scene files with
+// progress and the current scene number.
 #include <cstring>
 
 #include "ChannelInfo.h"
 #include "DevCtrlAdvancedTask.h"
 #include "DevCtrlCommon.h"
+#include "GpiExec.h"
+#include "MidiExec.h"
 #include "PrmSemaphore.h"
 #include "krnl_services.h"
 #include "olib_OVariant.h"
@@ -75,12 +78,28 @@ static uint32_t writeFadeValues(MMS::IField* field, const char* path, const std:
 
 uint32_t DevCtrlAdvancedTask::lockForRecall()
 {
-    if (mutex_)
-        mutex_->lock();
-    if (PrmSemaphore* lock = recallLock()) {
-        for (int i = 0; i < kRecallLockRows; ++i) {
-            lock->lock();
-            lock->lockWrite();
+    if (mutex_ && (mutex_->lock() & 0x80000000u))
+        return 0x80000000;
+    PrmSemaphore* lock = recallLock();
+    if (lock == nullptr)
+        return 0;
+    // A recall never runs beside a writer: a level that cannot be taken
+    // gives back every level taken so far and fails the recall.
+    for (int i = 0; i < kRecallLockRows; ++i) {
+        uint32_t r = lock->lock();
+        if ((r & 0x80000000u) == 0) {
+            r = lock->lockWrite();
+            if (r & 0x80000000u)
+                lock->unlock();
+        }
+        if (r & 0x80000000u) {
+            for (int k = 0; k < i; ++k) {
+                lock->unlockWrite();
+                lock->unlock();
+            }
+            if (mutex_)
+                mutex_->unlock();
+            return r;
         }
     }
     return 0;
@@ -104,7 +123,8 @@ uint32_t DevCtrlAdvancedTask::recallScene(SceneRecall& request)
     IConsoleSceneList* list = request.list;
     if (list == nullptr)
         return 0x80000000;
-    lockForRecall();
+    if (const uint32_t locked = lockForRecall(); locked & 0x80000000u)
+        return locked;
     uint32_t result = 8;
     bool loadedHere = false;
     if (!list->isItemLoaded(request.item)) {
@@ -114,9 +134,13 @@ uint32_t DevCtrlAdvancedTask::recallScene(SceneRecall& request)
         loadedHere = (result & 0x80000000u) == 0 && result != 8;
     }
     if ((result & 0x80000000u) == 0) {
-        // The GPI side (announcing the recalled number, the scene's GPI
-        // outputs) belongs to console communication, which the converter
-        // does not run.
+        // The recalled number goes to the MIDI program change, the scene's
+        // general-purpose outputs to this unit's ports; what they answer does
+        // not change the recall.
+        MIDI::Exec::instance().onSceneRecalled(1, request.number, uint8_t(strnlen(request.number, 8)));
+        uint32_t unitId = 0;
+        if (sysInfo_.getInt("UnitInfo", 0, "ID", 0, &unitId) == 0)
+            GPI::Exec::instance().onSceneRecalled(request.number, (unitId >> 8) & 0xFF, unitId & 0xFF);
         snapshotFaderLevels();
         result = list->recallItem(request.item, request.sourceId, request.parameters, request.followUp,
                                   sizeof request.followUp, request.fields);
@@ -132,9 +156,11 @@ uint32_t DevCtrlAdvancedTask::recallScene(SceneRecall& request)
     return result;
 }
 
+// A recall wrote the memories past the links: the managers read their
+// groups again and refresh what the recall changed.
 uint32_t DevCtrlAdvancedTask::notifyRecallDone()
 {
-    // The channel-link managers of the library contents are told here once they exist.
+    notifyChannelLinks(MMSFUNC::NOTIFY_REBUILD_REFRESH);
     return 0;
 }
 

@@ -137,16 +137,6 @@ struct CardNamePathRow {
 inline constexpr uint32_t kCardNamePathCount = 6;
 extern const CardNamePathRow kCardNamePaths[kCardNamePathCount];
 
-// --- link plug-ins of the parameter task ------------------------------------------------
-enum class LinkPluginFactoryKind : uint8_t { GainCompensation, GeqRack, OscillatorLevel };
-struct LinkPluginRow {
-    uint32_t unitKind;
-    const char* memory;
-    const char* path;
-    LinkPluginFactoryKind factory;
-};
-inline constexpr uint32_t kLinkPluginRowCount = 7;
-extern const LinkPluginRow kLinkPluginRows[kLinkPluginRowCount];
 
 // --- scene fading and console errors ----------------------------------------------------
 enum class ChannelCount : uint8_t { Input, Mix, Matrix, Stereo, Dca };

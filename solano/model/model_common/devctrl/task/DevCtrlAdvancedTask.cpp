@@ -8,6 +8,7 @@
 #include "ConsoleLibraryLists.h"
 #include "ConsoleLinks.h"
 #include "DevCtrlCommon.h"
+#include "chlink/ChannelLinkAPI.h"
 #include "ExportDataAccessor.h"
 #include "FieldImpl.h"
 #include "LibraryKind.h"
@@ -21,9 +22,6 @@
 namespace DeviceControl {
 
 namespace {
-
-// The player (actor) library's kind.
-constexpr int32_t kPlayerLibraryKind = 28;
 
 // Memories the console's collections ask for by names of their own.
 const char* aliasOf(const char* name)
@@ -268,7 +266,9 @@ void LibraryRecallMailbox::reset()
 // --- the task -------------------------------------------------------------------------
 
 DevCtrlAdvancedTask::DevCtrlAdvancedTask(uint16_t consoleModel, bool withPreview)
-    : consoleModel_(consoleModel), withPreview_(withPreview)
+    : consoleModel_(consoleModel), withPreview_(withPreview),
+      isolate_(std::make_unique<MMSFUNC::IsolateImplForNimbus>()),
+      previewIsolate_(withPreview ? std::make_unique<MMSFUNC::IsolateImplForNimbus>(true) : nullptr)
 {
 }
 
@@ -333,6 +333,19 @@ uint32_t DevCtrlAdvancedTask::createLibraryListObserver()
     return 0;
 }
 
+uint32_t DevCtrlAdvancedTask::createChannelLinkManagers()
+{
+    currentLinks_ = std::make_unique<MMSFUNC::ChannelLinkManager>();
+    return 0;
+}
+
+void DevCtrlAdvancedTask::notifyChannelLinks(MMSFUNC::E_NOTIFY_MODE mode)
+{
+    for (MMSFUNC::ChannelLinkManager* links : {previewLinks_.get(), currentLinks_.get()})
+        if (links)
+            links->notify(mode);
+}
+
 uint32_t DevCtrlAdvancedTask::createSceneModule()
 {
     return 0;
@@ -385,6 +398,19 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
     if (nodes & 0x80000000u)
         devctrl_log(0, nodes, "The link nodes could not be set up (0x%08x)", nodes);
     createChannelLinkManagers();
+    {
+        // Each manager reads its link groups and sets its linkers on the
+        // memories of its collection; the entry point answers other tasks.
+        const uint32_t task = uint32_t(taskId_);
+        if (previewLinks_ && preview_)
+            previewLinks_->setup(preview_.get(), task + 0x30000, task + 0x40000, false, nullptr, 0);
+        if (currentLinks_)
+            currentLinks_->setup(current_.get(), task + 0x50000, task + 0x60000, true, nullptr, 0);
+        if (currentLinks_)
+            MMSFUNC::ChannelLinkAPI::getInstance().initialize(current_.get(), currentLinks_.get(),
+                                                              previewLinks_ ? preview_.get() : nullptr,
+                                                              previewLinks_.get());
+    }
     publishBuiltFields();
 
     // The scene list: the scene files of the working folder's "Snapshot" folder.
@@ -420,6 +446,9 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
         libraryFilter_ = std::make_unique<MMSFUNC::LibraryRecallFilterForNimbus>();
         if (libraryFilter_->initialize(fields_.get(), nullptr, nullptr) != 0)
             libraryFilter_.reset();
+        for (MMSFUNC::IsolateImplForNimbus* isolate : {isolate_.get(), previewIsolate_.get()})
+            if (isolate && isolate->initialize(fields_.get(), nullptr, getField("Setup")) != 0)
+                devctrl_log(2, 0, "An isolate filter could not take the console's isolate settings");
         for (uint32_t kind = 0; kind < kLibrarySlotCount; ++kind) {
             const MMSFUNC::LibraryKindInfo* info = MMSFUNC::getLibraryKindInfo(kind);
             if (info == nullptr)
@@ -455,7 +484,8 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
         mutex_ = std::make_unique<MMSFUNC::RecursiveMutex>("DEVCTRL");
     snapshot_reset();
     snapshotRegistered_ = snapshot_initialize("Event", sceneList_.get(), observer_.get(), &libraries, fields_.get(),
-                                              current_.get(), preview_.get(), isolate_, mutex_.get(), nullptr)
+                                              current_.get(), preview_.get(), isolate_.get(), mutex_.get(),
+                                              previewIsolate_.get())
                           == 0;
 
     if (convertScenesWithProgress(sceneList_.get(), false) == 1)
@@ -478,6 +508,8 @@ uint32_t DevCtrlAdvancedTask::createSnapshotModules(bool announce)
 
 uint32_t DevCtrlAdvancedTask::destroySnapshotModules()
 {
+    if (currentLinks_)
+        MMSFUNC::ChannelLinkAPI::getInstance().reset();
     clearRemoteInfoField();
     if (snapshotRegistered_)
         snapshot_reset();
@@ -495,13 +527,18 @@ uint32_t DevCtrlAdvancedTask::release()
     ownedLists_.clear();
     libraryFilter_.reset();
     slotsMade_ = false;
+    // The entry point lets go of the managers before they go.
     destroySnapshotModules();
+    previewLinks_.reset();
+    currentLinks_.reset();
     observer_.reset();
     editFlag_.reset();
     previewEditFlag_.reset();
     globalPaste_.reset();
     current_.reset();
     preview_.reset();
+    isolate_.reset();
+    previewIsolate_.reset();
     if (mailbox_)
         mailbox_->reset();
     mailbox_ = nullptr;
@@ -660,6 +697,7 @@ uint32_t DevCtrlAdvancedTask::onWakeup(uint32_t taskFlags, uint32_t events)
                 m->update(true, false);
         if (editMarker_)
             editMarker_->notify();
+        notifyChannelLinks(MMSFUNC::NOTIFY_CHANGES);
         if (MMS::IField* mixing = fields_->getField(kEntryMixing)) {
             static const char* const kRelations[] = {"InputChannel/Signal/Relation", "Mix/Signal/Relation",
                                                      "Matrix/Signal/Relation"};
@@ -700,6 +738,18 @@ uint32_t DevCtrlAdvancedTask::onWakeup(uint32_t taskFlags, uint32_t events)
                 sceneList_->resetRecallSettings(1);
                 sceneList_->resetRecallSettings(0);
             }
+            // A snake assignment the remote unit sent during a synchronisation
+            // is applied once the synchronisation is complete.
+            if (syncUnit_ >= 0)
+                for (uint32_t network = 0; network < 2; ++network) {
+                    static const char kAssign[] = "AssignToSnake/Port/Source";
+                    const uint32_t idx[2] = {network, 0};
+                    uint8_t c = 0;
+                    setup->isChanged(&c, nullptr, kAssign, uint32_t(sizeof kAssign - 1), idx, 2, false,
+                                     uint32_t(taskId_));
+                    if (c)
+                        snakeAssignment_[network] = 1;
+                }
         }
     }
     if (sceneList_)
@@ -760,8 +810,10 @@ uint32_t DevCtrlAdvancedTask::changedSystemInfo(SysInfo* info)
                 s->list->stopWatching();
         krnl_postEvent(kTaskComcli, 0x40000);
     }
-    if (old < 4 && status > 3)
+    if (old < 4 && status > 3) {
         reloadEditFlags();
+        notifyChannelLinks(MMSFUNC::NOTIFY_REBUILD_RESTORE);
+    }
     if (status != 0 && status != 5) {
         syncStatus_ = status;
         return 0;
@@ -778,13 +830,21 @@ uint32_t DevCtrlAdvancedTask::changedSystemInfo(SysInfo* info)
         afterSync();
         if (sceneList_) {
             sceneList_->startWatching();
+            // Files the synchronisation left that no scene names go.
+            if (const uint32_t r = sceneList_->removeUnreferencedFiles(); r & 0x80000000u)
+                devctrl_log(2, 0, "Scene files no scene names could not be removed (0x%08x)", r);
+            yieldDuringSync();
             if (convertScenesWithProgress(sceneList_.get(), false) == 1)
                 devctrl_log(3, 0, "Scene conversion for compatibility executed");
             restoreSceneNumber(sceneList_.get());
         }
         for (uint32_t k = 0; k <= MMSFUNC::kLastUserLibraryKind; ++k)
-            if (LibrarySlot* s = getLibrarySlot(k))
+            if (LibrarySlot* s = getLibrarySlot(k)) {
                 s->list->startWatching();
+                if (const uint32_t r = s->list->removeUnreferencedFiles(); r & 0x80000000u)
+                    devctrl_log(2, 0, "Library %u: files no entry names could not be removed (0x%08x)", k, r);
+                yieldDuringSync();
+            }
         if (sceneList_) {
             if (connectPurpose_ != 2)
                 sceneList_->refreshRecallUndo(0);

@@ -18,7 +18,9 @@
 #include "DevCtrlAbstractTask.h"
 #include "FileCacheResult.h"
 #include "PlayerLibraryEditMarker.h"
+#include "chlink/ChannelLinkManager.h"
 #include "config/FieldCollectionForNimbus.h"
+#include "filters/IsolateImplForNimbus.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "oswrap.h"
 #include "scene_lists.h"
@@ -28,6 +30,9 @@ namespace DeviceControl {
 
 class DevCtrlAdvancedTask;
 class ProxySceneListForNimbusConsole;
+
+// The actor library: its entries belong to one input channel each.
+inline constexpr int32_t kPlayerLibraryKind = 28;
 
 // The steps of a recall the console task extends.
 class ISceneOperation {
@@ -40,6 +45,15 @@ public:
     virtual uint32_t selectChannelOnRecallAndReport(int32_t kind, int32_t channel) = 0;
     virtual void setPending(uint32_t bits) = 0;
     virtual uint32_t requestListRefresh() = 0;
+};
+
+// Where a recalled channel library entry selects its channel: the console
+// surface's channel selection. This program runs no surface, so nothing is
+// selected unless a host of the console sets one.
+class IChannelSelectionTarget {
+public:
+    virtual ~IChannelSelectionTarget() = default;
+    virtual uint32_t selectInputChannel(uint32_t channel) = 0;
 };
 
 // The edit flag of the current (or previewed) scene: set when a memory that
@@ -195,7 +209,7 @@ public:
     virtual uint32_t createFieldCollections();
     virtual uint32_t createEditFlagManagers();
     virtual uint32_t createLibraryListObserver();
-    virtual uint32_t createChannelLinkManagers() { return 0; }
+    virtual uint32_t createChannelLinkManagers();
     virtual uint32_t createSceneModule();
     virtual uint32_t createLibrarySlots();
 
@@ -280,9 +294,18 @@ public:
     EditFlagManager* previewEditFlag() const { return previewEditFlag_.get(); }
     PlayerLibraryEditMarker* playerEditMarker() const { return editMarker_.get(); }
     LinkPluginManager& linkPluginManager() { return linkManager_; }
+    // Set by the host of the console from its own thread.
+    void setSelectionTarget(IChannelSelectionTarget* target) { selectionTarget_ = target; }
+    IChannelSelectionTarget* selectionTarget() const { return selectionTarget_; }
     Snapshot::GlobalPasteDirector* globalPaste() const { return globalPaste_.get(); }
     uint32_t syncStatus() const { return syncStatus_; }
     DevCtrlListObserver* listObserver() const { return observer_.get(); }
+    MMSFUNC::IsolateImplForNimbus* isolateFilter(bool preview) const
+    {
+        return preview ? previewIsolate_.get() : isolate_.get();
+    }
+    MMSFUNC::ChannelLinkManager* currentChannelLinks() const { return currentLinks_.get(); }
+    MMSFUNC::ChannelLinkManager* previewChannelLinks() const { return previewLinks_.get(); }
 
 protected:
     std::unique_ptr<Snapshot::GlobalPasteDirector> globalPaste_;
@@ -291,6 +314,12 @@ protected:
     std::unique_ptr<MMSFUNC::PreviewableFieldCollectionForNimbus> fields_;
     std::unique_ptr<MMSFUNC::FieldCollectionForNimbus> current_;
     std::unique_ptr<MMSFUNC::PreviewableFieldCollectionForNimbus> preview_;
+    // The channel link of the current memories and, on a console with a
+    // preview, of the preview memories.
+    std::unique_ptr<MMSFUNC::ChannelLinkManager> currentLinks_;
+    std::unique_ptr<MMSFUNC::ChannelLinkManager> previewLinks_;
+    // Tells both channel-link managers (where made).
+    void notifyChannelLinks(MMSFUNC::E_NOTIFY_MODE mode);
 
 private:
     uint32_t readFadeLevels(MMS::IField* field, const FadeKindRow& kind, const char* path, uint32_t count,
@@ -316,7 +345,9 @@ private:
     uint8_t snakeAssignment_[2] = {};
     int32_t connectPurpose_ = 0;
     std::unique_ptr<MMSFUNC::RecursiveMutex> mutex_;
-    uint8_t isolate_[1] = {};
+    // The isolate filter and, on a console with a preview, the preview's.
+    std::unique_ptr<MMSFUNC::IsolateImplForNimbus> isolate_;
+    std::unique_ptr<MMSFUNC::IsolateImplForNimbus> previewIsolate_;
     PrefetchWaitingList waiting_;
     CurrentPrefetch prefetch_;
     uint32_t candidateCounts_[4] = {};
@@ -324,6 +355,7 @@ private:
     uint8_t recallBusy_ = 0;
     OSWRAP_TIMEOUT recallTimeout_{};
     bool snapshotRegistered_ = false;
+    std::atomic<IChannelSelectionTarget*> selectionTarget_{nullptr};
 };
 
 } // namespace DeviceControl

@@ -3,21 +3,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
+#include "Broker.h"
+#include "CommandRepository.h"
 #include "Field.h"
 #include "MixConsoleErrorPool.h"
 #include "krnl_services.h"
+#include "systemlog.h"
 #include "olib_OVariant.h"
+#include "plfu_utilities.h"
 
 namespace DeviceControl {
 
 namespace {
-std::mutex g_logMutex;
-std::deque<std::string> g_log;
-constexpr size_t kLogKept = 200;
-
 uint32_t pathLength(const char* path)
 {
     return path ? uint32_t(std::strlen(path)) : 0;
@@ -66,25 +64,30 @@ void devctrl_log(uint32_t level, uint32_t code, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    {
-        std::lock_guard<std::mutex> lock(g_logMutex);
-        g_log.emplace_back(text);
-        if (g_log.size() > kLogKept)
-            g_log.pop_front();
-    }
+    eventBuf_putLog(int32_t(level), code < 80 ? code : 0, "%s", text);
     dbgPrint("[%u/%u] %s\n", level, code, text);
 }
 
-std::vector<std::string> devctrl_recentLog()
+uint32_t devctrl_postEngineEvent(uint32_t engine, const char* name, const char* text, uint32_t targetUnit,
+                                 uint32_t sender)
 {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    return {g_log.begin(), g_log.end()};
-}
-
-void devctrl_clearLog()
-{
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.clear();
+    if (name == nullptr || text == nullptr || sender == 0)
+        return 0x80000002;
+    char unit[24] = {}, path[48] = {};
+    if (engine > 1 || plfu_formatUnitName(unit, nullptr, sizeof unit, 1, engine) != 0)
+        return 0x80000001;
+    std::snprintf(path, sizeof path, "%s/Event", unit);
+    void* object = nullptr;
+    const uint32_t r = Broker::getInstance().acquireObject(&object, path);
+    if (r & 0x80000000u)
+        return r;
+    uint32_t posted = 0x80000000;
+    if (object != nullptr)
+        posted = static_cast<TCM::CommandRepository*>(object)->post(1, targetUnit, name, text, sender, nullptr, 0,
+                                                                   nullptr);
+    Broker::getInstance().releaseObject(&object, path);
+    // The repository's 5: queued with the text cut to its slot.
+    return posted == 5 ? 0 : posted;
 }
 
 uint32_t devctrl_postConsoleError(ConsoleError situation, const char* text)

@@ -53,12 +53,16 @@ inline constexpr uint32_t kFlagRefreshFacades = 0x800000;
 inline constexpr uint32_t kFlagLibraryItem = 0x1000000;
 inline constexpr uint32_t kFlagMemoryChanged = 0x2000000;
 
-// The system log stand-in until the event-list and service tasks land: level
-// 3 is SYSINFO, 0 FATAL. Entries also reach the debug console.
-void devctrl_log(uint32_t level, uint32_t code, const char* format, ...);
-// The most recent entries, oldest first (tests and diagnostics).
-std::vector<std::string> devctrl_recentLog();
-void devctrl_clearLog();
+// An entry of the console's system log (level 3 is SYSINFO, 0 FATAL). The
+// log takes codes below 80 and texts of 78 characters: a console return code
+// is carried in the text, and the whole text also reaches the debug console.
+void devctrl_log(uint32_t level, uint32_t code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Gives a named event with its text to an engine's event object ("Engine00/
+// Event", published by console communication, which sends it on). Fails
+// when there is no such object: nothing was sent.
+uint32_t devctrl_postEngineEvent(uint32_t engine, const char* name, const char* text, uint32_t targetUnit,
+                                 uint32_t sender);
 
 // Posts a console error record of the table to the console error pool.
 uint32_t devctrl_postConsoleError(ConsoleError situation, const char* text);

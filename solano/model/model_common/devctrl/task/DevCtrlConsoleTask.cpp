@@ -8,6 +8,7 @@
 #include "ConsoleSetupConversions.h"
 #include "DevCtrlCommon.h"
 #include "EventListFacade.h"
+#include "chlink/ChannelLinkAPI.h"
 #include "FieldImpl.h"
 #include "ModelSetting.h"
 #include "ProjectFile.h"
@@ -274,6 +275,12 @@ uint32_t DevCtrlConsoleTask::createFieldCollections()
     return 0;
 }
 
+uint32_t DevCtrlConsoleTask::createChannelLinkManagers()
+{
+    previewLinks_ = std::make_unique<MMSFUNC::ChannelLinkManager>();
+    return DevCtrlAdvancedTask::createChannelLinkManagers();
+}
+
 uint32_t DevCtrlConsoleTask::createEditFlagManagers()
 {
     MMS::IField* console = getField("SELF/Console");
@@ -335,6 +342,12 @@ uint32_t DevCtrlConsoleTask::createSnapshotModules(bool announce)
         krnl_notifyTasks(0, kFlagSceneListChanged, nullptr);
     }
     return r;
+}
+
+DevCtrlConsoleTask* DevCtrlConsoleTask::running()
+{
+    std::lock_guard<std::mutex> lock(g_pasteMutex);
+    return g_pasteTask;
 }
 
 uint32_t DevCtrlConsoleTask::requestGlobalPaste(const std::vector<uint32_t>& scenes, bool applyOverlay,
@@ -446,8 +459,14 @@ uint32_t DevCtrlConsoleTask::switchPreviewState()
             reloadEditFlags();
         }
         linkPluginManager().switchPreview(true);
+        if (previewLinks_)
+            previewLinks_->rebind(nullptr, 0);
+        MMSFUNC::ChannelLinkAPI::getInstance().selectPreview(1);
     } else if (state == 0) {
         linkPluginManager().switchPreview(false);
+        if (currentLinks_)
+            currentLinks_->rebind(nullptr, 0);
+        MMSFUNC::ChannelLinkAPI::getInstance().selectPreview(0);
     }
     return r;
 }

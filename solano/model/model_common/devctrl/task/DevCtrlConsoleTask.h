@@ -13,6 +13,7 @@
 #include "DevCtrlAdvancedTask.h"
 #include "FileRequest.h"
 #include "MBDF.h"
+#include "ProjectFile.h"
 
 namespace MMSFUNC {
 class GlobalPasteSettingData;
@@ -70,6 +71,7 @@ public:
     uint32_t applySnakeAssignment(uint32_t) override { return 0; }
     uint32_t createFieldCollections() override;
     uint32_t createEditFlagManagers() override;
+    uint32_t createChannelLinkManagers() override;
     uint32_t createLibraryListObserver() override;
 
     // --- FILECACHE::IMBDFObserver: progress of the show-file reader and writer --------------
@@ -83,6 +85,7 @@ public:
     void setFileRequestLimitMs(uint32_t ms) { fileRequestLimitMs_ = ms; }
     uint32_t execSaveLoad(bool load, const char* folder, const char* name, const char* text, bool scenes);
     uint32_t stageShowFile(const char* folder, const char* name);
+    uint32_t convertStagedScenes(const MMSFUNC::FileItemList& scenes, uint32_t step);
     uint32_t dropAbsentCardRoots();
 
     // --- restore --------------------------------------------------------------------------------
@@ -97,6 +100,11 @@ public:
     uint32_t handleRecallNotification(const uint8_t* payload);
     uint32_t handleRecallUndo(const uint8_t* payload);
     uint32_t captureSceneRecall(const SceneRecall& request);
+    uint32_t selectChannelOnRecall(int32_t kind, int32_t channel) override;
+    uint32_t selectChannelOnRecallAndReport(int32_t kind, int32_t channel) override;
+    // The input channel a recall of the actor library selected, -1 when none.
+    int32_t selectRecalledChannel(int32_t kind, int32_t channel);
+    uint32_t captureLibraryRecall(const LibraryRecallRequest& request, uint32_t mode);
 
     // --- global paste ------------------------------------------------------------------------
     // Starts a global paste on the running task: the console's present state
@@ -106,6 +114,8 @@ public:
     // choose into the given scenes (numbers times 100), one scene per step.
     // 0x80000000 without a running task or an empty list, 0x80000006 while a
     // paste is under way, a failed capture's code (nothing is started).
+    // The console's task once its modules are made (null before and after).
+    static DevCtrlConsoleTask* running();
     static uint32_t requestGlobalPaste(const std::vector<uint32_t>& scenes, bool applyOverlay, bool pasteFocus);
     MMSFUNC::GlobalPasteSettingData* globalPasteData() const { return pasteData_.get(); }
 

@@ -8,6 +8,7 @@
 #include "Broker.h"
 #include "DevCtrlCommon.h"
 #include "TaskBodies.h"
+#include "oswrap.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
 
@@ -270,9 +271,10 @@ uint32_t ParameterConsoleTask::copyLevels(uint32_t surface, bool nudge)
     return r;
 }
 
-// The engine's event object is published by console communication; without
-// it the date and time cannot be sent and the scan goes on.
-uint32_t ParameterConsoleTask::sendDateTime(uint32_t entry, uint32_t)
+// The date and time go to the engine's event object, which console
+// communication publishes and sends on to the unit. Without that object
+// nothing is sent, and the answer says so.
+uint32_t ParameterConsoleTask::sendDateTime(uint32_t entry, uint32_t unitId)
 {
     if (entry > 1)
         return 0x80000001;
@@ -281,15 +283,9 @@ uint32_t ParameterConsoleTask::sendDateTime(uint32_t entry, uint32_t)
     char text[256];
     std::snprintf(text, sizeof text, "DAT:%d/%d/%d TIM:%d'%d'%d", now.year % 100, now.month, now.day, now.hour,
                   now.minute, now.second);
-    char unit[24], path[48];
-    std::snprintf(unit, sizeof unit, "Engine%02u", entry);
-    std::snprintf(path, sizeof path, "%s/Event", unit);
-    void* event = nullptr;
-    const uint32_t r = Broker::getInstance().acquireObject(&event, path);
-    if (r != 0)
-        return r;
-    Broker::getInstance().releaseObject(&event, path);
-    return 0;
+    int32_t self = 0;
+    oswrap_getTaskId(&self);
+    return devctrl_postEngineEvent(entry, "dateset", text, unitId, uint32_t(self));
 }
 
 uint32_t ParameterConsoleTask::refreshPrefetchLists()
@@ -307,8 +303,8 @@ uint32_t ParameterConsoleTask::refreshPrefetchLists()
             || remote_->getArraySizeById(&count, nullptr, ids, 3) != 0 || count == 0)
             continue;
         MMS::IMutex* mutex = remote_->getMutex();
-        if (mutex)
-            mutex->lock();
+        if (mutex && (mutex->lock() & 0x80000000u))
+            continue;  // never rewritten beside another writer
         std::vector<OVariant> current(count);
         bool readable = true;
         for (uint32_t i = 0; i < count && readable; ++i) {

@@ -239,14 +239,19 @@ TEST(ConsoleFile, ASecondRequestWhileALoadRunsIsRefused)
     const int noticesBefore = ConsoleHarness::loadFinishedNotices();
     ASSERT_EQ(console.sendFileRequest(true, console.showFolder(), "first.KX40ALL"), 1u);
     ASSERT_EQ(console.sendFileRequest(false, console.showFolder(), "second.KX40ALL"), 1u);
-    FileReply replies[2];
-    ASSERT_TRUE(console.waitReply(&replies[0]));
-    ASSERT_TRUE(console.waitReply(&replies[1]));
-    EXPECT_EQ(replies[0].result, 0x80000000u);  // the busy answer comes first
-    EXPECT_EQ(replies[1].result, 0u);
+    // A refused load must not tell the tasks that a load finished while the
+    // first one still runs: only the first load's end does.
+    ASSERT_EQ(console.sendFileRequest(true, console.showFolder(), "first.KX40ALL"), 1u);
+    FileReply replies[3];
+    for (FileReply& reply : replies)
+        ASSERT_TRUE(console.waitReply(&reply));
+    EXPECT_EQ(replies[0].result, 0x80000000u);  // the busy answers come first
+    EXPECT_EQ(replies[1].result, 0x80000000u);
+    EXPECT_EQ(replies[2].result, 0u);
     EXPECT_FALSE(fs::exists(console.showFolder() / "second.KX40ALL"));
     EXPECT_EQ(console.sysInfoInt("Load", "Progress"), 100u);
-    EXPECT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::loadFinishedNotices() == noticesBefore + 1; }));
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::loadFinishedNotices() > noticesBefore; }));
+    EXPECT_EQ(ConsoleHarness::loadFinishedNotices(), noticesBefore + 1);
     EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {4}), -700);
 }
 
@@ -271,4 +276,48 @@ TEST(ConsoleFile, TheNetworkSetUpIsKeptWhenTheLoadLeavesItOut)
         EXPECT_EQ(console.readInt("Engine00/Setup", "Unit/48VMaster", {0, 2}), dante ? 0 : 1);
         EXPECT_EQ(console.readInt("Engine00/Setup", "Talkback/Level", {0, 0}), -1000) << "not a kept path";
     }
+}
+
+// A load step whose failure would lose data fails the load. The card roots
+// a loaded setup names: here the setup tree has room for three engine cards
+// where the console asks for four, so the fourth card's name cannot be read.
+TEST(ConsoleFile, CardSettingsThatCannotBeRebuiltFailTheLoad)
+{
+    const EditedDescriptors descriptors("Setup.xml",
+                                        "<collection name=\"DSPUnit\">\n      <collection name=\"HC\" arraysize=\"4\">",
+                                        "<collection name=\"DSPUnit\">\n      <collection name=\"HC\" arraysize=\"3\">");
+    ASSERT_FALSE(descriptors.folder.empty());
+    ConsoleHarness console("cards", descriptors.folder);
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.saveFile(console.showFolder(), "cards.KX40ALL"), 0u);
+    EXPECT_TRUE(console.loadFile(console.showFolder(), "cards.KX40ALL") & 0x80000000u) << ConsoleHarness::log();
+    EXPECT_NE(ConsoleHarness::log().find("Card roots of the loaded setup could not be rebuilt"), std::string::npos);
+}
+
+// The current-parameter files a show carries are the working folder's record
+// of the current values: one that cannot be imported fails the load, and
+// none of them is removed, not even one that was imported.
+TEST(ConsoleFile, ACurrentParameterFileThatCannotBeImportedFailsTheLoadAndTheFilesStay)
+{
+    ConsoleHarness console("current");
+    ASSERT_TRUE(console.boot());
+    ASSERT_EQ(console.write("ConsoleSetup", "MIDI/Channel/Tx", {0, 0, 0}, OVariant(1)), 0u);
+    DeviceControl::IFacade* setupFacade = console.facade("ConsoleSetup");
+    ASSERT_NE(setupFacade, nullptr);
+    uint32_t size = 0, written = 0;
+    ASSERT_EQ(setupFacade->getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
+    std::vector<uint8_t> whole(size);
+    ASSERT_EQ(setupFacade->exportDataFast(whole.data(), size, &written, nullptr, nullptr, nullptr, 0, false, 0, false,
+                                          false),
+              0u);
+    whole.resize(written);
+    const fs::path current = console.workingFolder() / "Backup" / "CurrentParam";
+    fs::create_directories(current);
+    writeBytes(current / "ConsoleSetup", std::string(whole.begin(), whole.end()));
+    writeBytes(current / "Cache", "not the export data of a memory");
+    ASSERT_EQ(console.saveFile(console.showFolder(), "current.KX40ALL"), 0u);
+
+    EXPECT_TRUE(console.loadFile(console.showFolder(), "current.KX40ALL") & 0x80000000u) << ConsoleHarness::log();
+    EXPECT_TRUE(fs::exists(current / "Cache"));
+    EXPECT_TRUE(fs::exists(current / "ConsoleSetup")) << "removed while the load failed";
 }

@@ -1,9 +1,12 @@
 #include "console_harness.h"
+#include "systemlog.h"
 
 #include <atomic>
 #include <cstring>
 #include <algorithm>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <unistd.h>
 
@@ -159,6 +162,28 @@ fs::path kx40Descriptors()
     return fs::path(DEVCTRL_KX40_DATA) / "descriptors";
 }
 
+EditedDescriptors::EditedDescriptors(const std::string& file, const std::string& from, const std::string& to)
+{
+    const fs::path copy = fs::temp_directory_path() / ("devctrl-descriptors-" + std::to_string(getpid()));
+    fs::remove_all(copy);
+    fs::copy(kx40Descriptors(), copy, fs::copy_options::recursive);
+    std::ifstream in(copy / file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        return;
+    text.replace(at, from.size(), to);
+    std::ofstream(copy / file, std::ios::binary | std::ios::trunc) << text;
+    folder = copy;
+}
+
+EditedDescriptors::~EditedDescriptors()
+{
+    std::error_code ignored;
+    fs::remove_all(fs::temp_directory_path() / ("devctrl-descriptors-" + std::to_string(getpid())), ignored);
+}
+
 fs::path kx40InitialData()
 {
     return fs::path(DEVCTRL_KX40_DATA) / "initial" / "initialLoadData.KX40ALL";
@@ -297,9 +322,11 @@ int ConsoleHarness::loadFinishedNotices()
 
 std::string ConsoleHarness::log()
 {
+    SystemLogEntry entries[SYSTEMLOG_SLOTS];
+    const uint32_t n = eventBuf_copyWaiting(entries, SYSTEMLOG_SLOTS);
     std::string text;
-    for (const std::string& line : DeviceControl::devctrl_recentLog())
-        text += line + "\n";
+    for (uint32_t i = 0; i < n; ++i)
+        text += std::string(entries[i].text) + "\n";
     return text;
 }
 

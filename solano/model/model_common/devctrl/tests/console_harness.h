@@ -105,6 +105,14 @@ std::vector<std::string> expectedMemoryPaths();
 
 // The KX40 console's descriptor files and the show file of a fresh console.
 fs::path kx40Descriptors();
+// A copy of the KX40 descriptor files with one text replaced in one of
+// them, in a temporary folder of its own (removed with the object); empty
+// when the text is not there.
+struct EditedDescriptors {
+    EditedDescriptors(const std::string& file, const std::string& from, const std::string& to);
+    ~EditedDescriptors();
+    fs::path folder;
+};
 fs::path kx40InitialData();
 
 } // namespace devctrl_test

@@ -4,9 +4,18 @@
 // list is handed to device control, which carries it out.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 
+#include "ChannelInfo.h"
 #include "ConsoleLibraryLists.h"
+#include "DevCtrlConsoleTask.h"
+#include "EventListFacade.h"
+#include "EventListInterfaces.h"
+#include "GpiExec.h"
+#include "SceneListFunc.h"
+#include "krnl.h"
 #include "LibraryKind.h"
 #include "SceneExecutor.h"
 #include "field_factories.h"
@@ -153,4 +162,142 @@ TEST(ConsoleLibraries, TheExecutorsMakeTheConsolesRealLists)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
     pair.release();
     EXPECT_EQ(pair.list(), nullptr);
+}
+
+// Recalls the operator makes are captured in the event list when it captures
+// them: a scene recall as a scene-recall event of the scene's number, a
+// library recall as a library-recall event of its kind, bank and number.
+// A recall while capture is off adds nothing; every scene recall is logged
+// and sets the general-purpose outputs the scene asks for; an actor entry
+// selects its channel.
+TEST(ConsoleLibraries, RecallsAreCapturedAnnouncedAndSelectTheirChannels)
+{
+    // The console keeps its capture switch beside the event list's backup.
+    const EditedDescriptors descriptors(
+        "Backup.xml", "collections=\"6\" parameters=\"2\" stringsize=\"0\" version=\"01.00.00 a\">\n  <collections>",
+        "collections=\"8\" parameters=\"3\" stringsize=\"0\" version=\"01.00.00 a\">\n  <collections>\n    <collection name=\"EventList\"><collection "
+        "name=\"AutoCapture\"><parameter name=\"Enable\" type=\"uint8_t\"><minimum>0</minimum><maximum>1</maximum>"
+        "<default>0</default></parameter></collection></collection>");
+    ASSERT_FALSE(descriptors.folder.empty());
+    ConsoleHarness console("captures", descriptors.folder);
+    ASSERT_TRUE(console.boot());
+    auto* events = static_cast<EventList::IEventListFacade*>(snapshot_getEventListFacade());
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(UISnapshotAccessFunc::store(100, "", "", 0, false, false), 0u);
+    MMSFUNC::ILibraryList* eq = snapshot_getLibraryList(0);
+    ASSERT_NE(eq, nullptr);
+    const MMSFUNC::LibraryChannelMap from3 = eqPlaceholders(3), onto7 = eqPlaceholders(7);
+    ASSERT_EQ(eq->store("5", "InputChannel", 0, "Vocal", 0, &from3, "Precise [InputChannel]", "", 0, 0, 0, 0), 0u);
+    MMSFUNC::ListItemHandle handle;
+    ASSERT_EQ(eq->findItem(&handle, "5"), 0u);
+    auto* communicator = dynamic_cast<DeviceControl::LibraryListForNimbusConsoleWithCommunicator*>(eq);
+    ASSERT_NE(communicator, nullptr);
+    auto recallScene = [&] {
+        return UISnapshotAccessFunc::recall("1.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0);
+    };
+    auto recallEntry = [&] {
+        MMSFUNC::LibraryRecallRecord record;
+        if (eq->recall(handle, "InputChannel", 0, 0, &onto7, "Precise", 0, 0, &record, nullptr) != 0)
+            return false;
+        return ConsoleHarness::eventually([&] { return !communicator->isPendingRecall("5"); });
+    };
+    auto param = [&](uint32_t index, uint32_t id) {
+        OVariant v;
+        return events->getEventParam(v, index, id) == 0 ? int64_t(v.getInteger()) : int64_t(-1);
+    };
+    ASSERT_EQ(events->removeAllEvents() & 0x80000000u, 0u);
+
+    ASSERT_EQ(events->setAutoCaptureEnabled(0) & 0x80000000u, 0u);
+    ASSERT_EQ(recallScene(), 0u);
+    ASSERT_TRUE(ConsoleHarness::eventually(
+        [] { return ConsoleHarness::log().find("Scene 1.00 recalled") != std::string::npos; }))
+        << ConsoleHarness::log();
+    ASSERT_TRUE(recallEntry());
+    EXPECT_EQ(events->getCount(), 0u) << "captured while capture is off";
+
+    // The recall also sets the general-purpose outputs the scene asks for
+    // on this unit: port 3 on, the others off.
+    // The device is written on device control's thread while the test reads it.
+    struct Outputs : GPI::IOutputDevice {
+        uint32_t pulse(uint32_t, uint32_t) override { return 0; }
+        uint32_t setLevel(uint32_t port, uint32_t level, uint32_t index) override
+        {
+            if (port < 9 && index == 2)
+                levels[port] = int(level);
+            return 0;
+        }
+        std::atomic<int> levels[9] = {};
+    } device;
+    GPI::PortRecord ports[9];
+    for (uint8_t p = 0; p < 8; ++p)
+        ports[p].port = p;
+    GPI::Exec& gpi = GPI::Exec::instance();
+    gpi.setOutputDevice(&device);
+    gpi.setPorts(ports);
+    gpi.setSceneReader(
+        [](void*, const char* scene, const char* path, uint32_t index, uint32_t* value) -> uint32_t {
+            if (std::strcmp(scene, "1.00") != 0)
+                return 0x80000000;
+            *value = std::strstr(path, "/On") ? 1 : (index == 3 ? GPI::kStateOn : GPI::kStateOff);
+            return 0;
+        },
+        nullptr);
+    gpi.setEnabled(true, true);
+
+    ASSERT_EQ(events->setAutoCaptureEnabled(1) & 0x80000000u, 0u);
+    ASSERT_EQ(recallScene(), 0u);
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return events->getCount() == 1; })) << ConsoleHarness::log();
+    EXPECT_EQ(param(0, EventList::kParamNumber), 100);
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return device.levels[3] == 1; })) << "the scene's output was not set";
+    EXPECT_EQ(device.levels[2], 0);
+    gpi.setEnabled(false, false);
+    gpi.setSceneReader(nullptr, nullptr);
+    gpi.setPorts(nullptr);
+    gpi.setOutputDevice(nullptr);
+    // Both captures stand at the same time code, where the list keeps one
+    // event: the library capture is looked at in a list of its own.
+    ASSERT_EQ(events->removeAllEvents() & 0x80000000u, 0u);
+    ASSERT_TRUE(recallEntry());
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return events->getCount() == 1; })) << ConsoleHarness::log();
+    EXPECT_EQ(param(0, EventList::kParamLibraryKind), 2);  // the input EQ's event-list kind
+    EXPECT_EQ(param(0, EventList::kParamNumber), 5);
+    EXPECT_EQ(param(0, EventList::kParamBank), 0);
+
+    // A recalled actor library entry selects its channel, and its stereo
+    // partner with it, where the console has a channel selection.
+    struct Recorder : DeviceControl::IChannelSelectionTarget {
+        uint32_t selectInputChannel(uint32_t channel) override
+        {
+            selected.push_back(channel);
+            return 0;
+        }
+        std::vector<uint32_t> selected;
+    };
+    auto* task = DeviceControl::DevCtrlConsoleTask::running();
+    ASSERT_NE(task, nullptr);
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Signal/Relation", {10, 0, 0}, OVariant(128)), 0u);
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Signal/Relation", {11, 0, 0}, OVariant(1)), 0u);
+    const uint32_t inputs = ParameterUtil::getChInfo().getInputChannelMax();
+    const struct {
+        int32_t kind, channel;
+        std::vector<uint32_t> selected;
+    } cases[] = {
+        {28, 10, {10, 11}},  // heads a pair: the next one too
+        {28, 11, {11, 10}},  // second of a pair: the previous one too
+        {28, 12, {12}},
+        {28, int32_t(inputs) - 1, {inputs - 1}},
+        {28, int32_t(inputs), {}},  // past the inputs
+        {28, -1, {}},
+        {0, 10, {}},  // not the actor library
+    };
+    Recorder recorder;
+    for (const auto& c : cases) {
+        recorder.selected.clear();
+        task->setSelectionTarget(&recorder);
+        EXPECT_EQ(task->selectRecalledChannel(c.kind, c.channel), c.selected.empty() ? -1 : c.channel)
+            << c.kind << "/" << c.channel;
+        task->setSelectionTarget(nullptr);
+        EXPECT_EQ(recorder.selected, c.selected) << c.kind << "/" << c.channel;
+    }
+    EXPECT_EQ(task->selectRecalledChannel(28, 10), -1) << "selected with no selection target";
 }

@@ -6,7 +6,10 @@
 #include "ConsoleLinks.h"
 #include "DevCtrlAbstractTask.h"
 #include "MMSStLinkInfo.h"
+#include "SceneListFunc.h"
+#include "chlink/ChannelLinkAPI.h"
 #include "console_harness.h"
+#include "krnl.h"
 
 #include <cstring>
 #include <thread>
@@ -221,4 +224,40 @@ TEST(ConsoleLinks, AFreshConsoleHoldsThePerElementDefaultsItsFacadesAnswer)
         }
     }
     EXPECT_TRUE(console.shutdown());
+}
+
+// Device control keeps the console's channel link: the link groups written
+// into the memories reach its managers, a linked setting written on one
+// member is written on the others, and a scene recall, which device control
+// writes itself, is followed by the managers reading the groups again.
+TEST(ConsoleLinks, LinkGroupsFollowWritesAndSceneRecalls)
+{
+    ConsoleHarness console("channel-link");
+    ASSERT_TRUE(console.boot());
+    MMSFUNC::ChannelLinkAPI& api = MMSFUNC::ChannelLinkAPI::getInstance();
+    auto groupOf = [&](uint32_t channel) { return api.getChannelGroup(nullptr, 0, channel); };
+    auto setGroup = [&](uint32_t channel, uint32_t group) {
+        return console.write("Engine00/Mixing", "InputChannel/ChannelLink/GroupId", {channel, 0, 0},
+                             OVariant(group));
+    };
+    ASSERT_EQ(console.write("Engine00/Mixing", "ChannelLink/Input/DCAAssignment", {0, 4, 0, 0}, OVariant(1u)), 0u);
+    ASSERT_EQ(setGroup(40, 4), 0u);
+    ASSERT_EQ(setGroup(41, 4), 0u);
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return groupOf(40) == 4 && groupOf(41) == 4; }));
+    EXPECT_EQ(groupOf(42), 0u);
+
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/DCA/Assign", {40, 0, 6}, OVariant(1u)), 0u);
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/DCA/Assign", {41, 0, 6}), 1) << "not linked";
+    EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/DCA/Assign", {42, 0, 6}), 0);
+
+    // The scene holds the group; the console leaves it, the recall brings it back.
+    ASSERT_EQ(UISnapshotAccessFunc::store(100, "", "", 0, false, false), 0u);
+    ASSERT_EQ(setGroup(40, 0), 0u);
+    ASSERT_EQ(setGroup(41, 0), 0u);
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return groupOf(40) == 0 && groupOf(41) == 0; }));
+    ASSERT_EQ(UISnapshotAccessFunc::recall("1.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0), 0u);
+    ASSERT_TRUE(ConsoleHarness::eventually(
+        [&] { return console.readInt("Engine00/Mixing", "InputChannel/ChannelLink/GroupId", {41, 0, 0}) == 4; }));
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return groupOf(40) == 4 && groupOf(41) == 4; }))
+        << "the managers did not hear of the recall";
 }

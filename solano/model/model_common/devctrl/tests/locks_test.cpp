@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "PrmSemaphore.h"
@@ -75,6 +77,56 @@ TEST(ParameterLocks, WriteLevelIsTheOwnersAlone)
     });
     reader.join();
     EXPECT_EQ(lock.unlockRead(), 0u);
+}
+
+// A memory operation whose lock cannot be taken fails with the lock's
+// answer and writes nothing: here a reader asks to write while another
+// reader shares the memory, which the lock refuses at once.
+TEST(ParameterLocks, AMemoryOperationWhoseLockIsRefusedFailsAndWritesNothing)
+{
+    PrmSemaphore lock(0, 1);
+    MMS::Field field(nullptr, &lock);
+    defineMixing(field);
+    const uint32_t idx[2] = {0, 0};
+    auto level = [&] {
+        OVariant v;
+        field.getPrm(&v, nullptr, "Mixing", "InputChannel/Level", 18, idx, 2, false, 0);
+        return int(v.getInteger());
+    };
+    const int before = level();
+    ASSERT_NE(before, 500);
+
+    ASSERT_EQ(lock.lockRead(), 0u);
+    std::mutex gate;
+    std::condition_variable changed;
+    bool sharing = false, done = false;
+    std::thread reader([&] {
+        EXPECT_EQ(lock.lockRead(), 0u);
+        std::unique_lock<std::mutex> g(gate);
+        sharing = true;
+        changed.notify_all();
+        changed.wait(g, [&] { return done; });
+        EXPECT_EQ(lock.unlockRead(), 0u);
+    });
+    {
+        std::unique_lock<std::mutex> g(gate);
+        changed.wait(g, [&] { return sharing; });
+    }
+    EXPECT_EQ(field.setPrm(OVariant(500), "Mixing", "InputChannel/Level", 18, idx, 2, false, 0, 1, 0, nullptr),
+              0x80000000u);
+    EXPECT_EQ(level(), before) << "written beside a reader";
+    EXPECT_EQ(lock.owner(3), PrmSemaphore::kFree) << "the access level taken first is given back";
+    {
+        std::lock_guard<std::mutex> g(gate);
+        done = true;
+    }
+    changed.notify_all();
+    reader.join();
+    EXPECT_EQ(lock.unlockRead(), 0u);
+    // Alone again, the same write goes through.
+    EXPECT_FALSE(MMS::isFailure(
+        field.setPrm(OVariant(500), "Mixing", "InputChannel/Level", 18, idx, 2, false, 0, 1, 0, nullptr)));
+    EXPECT_EQ(level(), 500);
 }
 
 // Tasks 40, 41 and 42 exist in the kernel's table; the notifier sets their flags.

@@ -2,9 +2,15 @@
 // unit from the system information into "Status", record by record.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <mutex>
+
+#include "CommandRepository.h"
 #include "Facade.h"
 #include "ParameterTask.h"
 #include "field_support.h"
+#include "registry_support.h"
 #include "sysinfo.h"
 
 using namespace devctrl_test;
@@ -75,4 +81,57 @@ TEST_F(StatusFixture, RecordsWriteEveryUnitAndEntryAndBridgelessItemsNothing)
     // passed over and the publication still succeeds.
     ASSERT_EQ(info.setInt("DIO", 1, "PortLock", 1, 1), 0u);
     EXPECT_EQ(task.publishUnitStatus(facade.get(), &info, true), 0u);
+}
+
+namespace {
+
+struct NoTrigger : TCM::ITrigger {
+    void posted(uint32_t) override {}
+    void finished(uint32_t) override {}
+};
+struct PlainMutex : TCM::IMutex {
+    void lock() override { m.lock(); }
+    void unlock() override { m.unlock(); }
+    std::mutex m;
+};
+
+} // namespace
+
+// A unit that connects gets "dateset" through the engine's event object;
+// without that object, or for an engine the console has not, nothing is
+// sent and the answer is a failure.
+TEST(ParameterTaskDate, TheDateGoesToTheEnginesEventObjectOrFails)
+{
+    FreshBroker fresh;
+    DeviceControl::ParameterConsoleTask task;
+    EXPECT_EQ(task.sendDateTime(0, 0x0301) & 0x80000000u, 0x80000000u) << "no event object";
+
+    NoTrigger trigger;
+    PlainMutex mutex;
+    TCM::CommandRepository events;
+    ASSERT_EQ(events.initialize(4, &trigger, &mutex), 0u);
+    ASSERT_EQ(fresh.broker().addComposite("Engine00"), 0u);
+    ASSERT_EQ(fresh.broker().addObjectItem(&events, "Engine00/Event"), 0u);
+    EXPECT_EQ(task.sendDateTime(0, 0x0301), 0u);
+    EXPECT_EQ(task.sendDateTime(2, 0x0301), 0x80000001u) << "only engines 0 and 1";
+    EXPECT_NE(task.sendDateTime(1, 0x0301), 0u) << "engine 1 has no event object here";
+
+    uint32_t index = 0;
+    ASSERT_EQ(events.takeNext(&index), 0u);
+    uint32_t* record = nullptr;
+    ASSERT_EQ(events.parameters(&record, index), 0u);
+    // The repository hands out a command's record from its request word on.
+    const auto* command = reinterpret_cast<const TCM_COMMAND*>(reinterpret_cast<const uint8_t*>(record)
+                                                               - offsetof(TCM_COMMAND, requestWord));
+    EXPECT_STREQ(command->name, "dateset");
+    EXPECT_EQ(command->target, 0x0301u);
+    int year = -1, month = 0, day = 0, hour = -1, minute = -1, second = -1;
+    ASSERT_EQ(std::sscanf(command->text, "DAT:%d/%d/%d TIM:%d'%d'%d", &year, &month, &day, &hour, &minute, &second),
+              6)
+        << command->text;
+    EXPECT_TRUE(year >= 0 && year < 100 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour < 24
+                && minute < 60 && second < 62);
+    EXPECT_NE(events.takeNext(&index), 0u) << "one command only";
+    void* removed = nullptr;
+    fresh.broker().removeObjectItem(&removed, "Engine00/Event");
 }

@@ -77,6 +77,34 @@ TEST(FileRequest, MalformedPayloadsAndNamesThatLeaveTheirFolderAreRefused)
     EXPECT_EQ(DeviceControl::buildFileRequest(good, fields("/shows", "")), 0x80000002u);
 }
 
+// The name offset's bounds: the name starts 1 to 466 bytes after the
+// folder's first byte; at 466 it would stand on byte 478, which ends the
+// path, so 465 is the last that can hold a name.
+TEST(FileRequest, NameOffsetsFromTheFirstToThePastTheLast)
+{
+    const struct {
+        uint32_t offset;
+        bool accepted;
+    } cases[] = {{0, false}, {1, true}, {2, true}, {465, true}, {466, false}, {467, false}, {0x10001, false}};
+    for (const auto& c : cases) {
+        uint8_t payload[520] = {};
+        payload[0] = 1;
+        const uint32_t nameAt = 12 + (c.offset < 500 ? c.offset : 0);
+        for (uint32_t i = 12; i < nameAt && i < DeviceControl::kFilePathEnd; ++i)
+            payload[i] = 'f';
+        if (nameAt < DeviceControl::kFilePathEnd)
+            payload[nameAt] = 'n';
+        for (int i = 0; i < 4; ++i)
+            payload[480 + i] = uint8_t(c.offset >> (8 * i));
+        FileRequestFields got;
+        EXPECT_EQ(DeviceControl::parseFileRequest(payload, &got), c.accepted) << c.offset;
+        if (c.accepted) {
+            EXPECT_EQ(got.folder, std::string(c.offset, 'f')) << c.offset;
+            EXPECT_EQ(got.name, "n") << c.offset;
+        }
+    }
+}
+
 // --- prefetch --------------------------------------------------------------------------
 
 using WaitingList = DeviceControl::DevCtrlAdvancedTask::PrefetchWaitingList;

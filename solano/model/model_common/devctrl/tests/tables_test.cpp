@@ -255,3 +255,66 @@ TEST(SharedParameters, PrefetchCandidatesGoToTheRemoteInformation)
     EXPECT_EQ(writePrefetchSceneNumbers(2, numbers, 2, 0), 0x80000003u);
     clearRemoteInfoField();
 }
+
+// The edges of the port tables: for each table its last valid entry and the
+// first one past it (or below its first), with the offset the valid one
+// decodes to.
+TEST(PatchDefinitions, TheLastValidAndFirstInvalidEntryOfEachPortTable)
+{
+    using ParameterUtil::encodePortCode;
+    const struct {
+        const char* what;
+        uint32_t (*decode)(uint32_t*, uint32_t*, uint32_t);
+        uint32_t code;
+        bool valid;
+        uint32_t base, offset;
+    } cases[] = {
+        // The rack port groups: rack kinds 1 and 2, racks 1 to 12, ports 0 to 255.
+        {"rack kind 2, rack 12, port 255", internalPortDecode, encodePortCode(1, 2, 12, 0, 255, 0), true,
+         encodePortCode(1, 2, 12, 0, 128, 0), 127},
+        {"rack kind 2, rack 13", internalPortDecode, encodePortCode(1, 2, 13, 0, 0, 0), false, 0, 0},
+        {"rack kind 1, rack 12, port 31", internalPortDecode, encodePortCode(1, 1, 12, 0, 31, 0), true,
+         encodePortCode(1, 1, 12, 0, 0, 0), 31},
+        {"rack kind 3, rack 1", internalPortDecode, encodePortCode(1, 3, 1, 0, 0, 0), false, 0, 0},
+        // The network inputs: rack kinds 1 to 4, rack numbers 1 to 24, 256 ports.
+        {"network input 4/24/255", danteInputDecode, encodePortCode(1, 4, 24, 0, 255, 0), true, 0x40000000, 24575},
+        {"network input 1/1/0", danteInputDecode, encodePortCode(1, 1, 1, 0, 0, 0), true, 0x40000000, 0},
+        {"network input rack number 0", danteInputDecode, encodePortCode(1, 1, 0, 0, 0, 0), false, 0, 0},
+        {"network input rack kind 0", danteInputDecode, encodePortCode(1, 0, 1, 0, 0, 0), false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint32_t base = 0, offset = 0;
+        const uint32_t r = c.decode(&base, &offset, c.code);
+        EXPECT_EQ(r == 0, c.valid) << c.what << std::hex << " 0x" << c.code;
+        if (c.valid && r == 0) {
+            EXPECT_EQ(base, c.base) << c.what;
+            EXPECT_EQ(offset, c.offset) << c.what;
+        }
+    }
+
+    // Each of the internal decode ranges takes its own first code, at offset
+    // 0; a sub-slot or slot below a range's first value is refused.
+    for (uint32_t i = 0; i < kPatchDecodeRangeCount; ++i) {
+        const PortRangeRow& row = kPatchDecodeRanges[i];
+        const uint32_t fields = (row.innerCount ? kIoInnerMask : 0) | (row.outerCount ? kIoOuterMask : 0);
+        const uint32_t first = (row.base & ~fields) + (row.innerCount ? depositBits(kIoInnerMask, row.innerFirst) : 0)
+                               + (row.outerCount ? depositBits(kIoOuterMask, row.outerFirst) : 0);
+        uint32_t base = 0, offset = 1;
+        ASSERT_EQ(internalPortDecode(&base, &offset, first), 0u) << "row " << i;
+        EXPECT_EQ(offset, 0u) << "row " << i;
+        if (row.innerCount && row.innerFirst > 0)
+            EXPECT_NE(decodeIOByRanges(&row, 1, &base, &offset,
+                                       first - depositBits(kIoInnerMask, row.innerFirst)
+                                           + depositBits(kIoInnerMask, row.innerFirst - 1)),
+                      0u)
+                << "row " << i << " below its first sub-slot";
+    }
+
+    // The snake network units through the encoder: offset 12287 is rack kind
+    // 2, rack 12, port 255; 12288 would be rack kind 3, which no group holds.
+    uint32_t code = 0, base = 0, offset = 0;
+    ASSERT_EQ(internalPortEncode(&code, 0, 12287), 0u);
+    EXPECT_EQ(code, encodePortCode(1, 2, 12, 0, 255, 0));
+    ASSERT_EQ(internalPortEncode(&code, 0, 12288), 0u);
+    EXPECT_NE(internalPortDecode(&base, &offset, code), 0u);
+}

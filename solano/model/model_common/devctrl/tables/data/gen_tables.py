@@ -98,12 +98,6 @@ def main():
     table(o, 'const CardNamePathRow kCardNamePaths[kCardNamePathCount]',
           ['%s, %s, %s, %s' % (r['unit_type'], r['card_kind'], text(r['path']), cl[r['layout']])
            for r in rows('card_name_paths.csv', 6)])
-    fk = {'GainCompensation': 'LinkPluginFactoryKind::GainCompensation', 'GEQRack': 'LinkPluginFactoryKind::GeqRack',
-          'OscillatorLevel': 'LinkPluginFactoryKind::OscillatorLevel'}
-    table(o, 'const LinkPluginRow kLinkPluginRows[kLinkPluginRowCount]',
-          ['%s, %s, %s, %s' % (r['unit_kind'], text(r['memory']), text(r['path']), fk[r['factory']])
-           for r in rows('link_plugins.csv', 7)])
-
     cc = {'input': 'ChannelCount::Input', 'mix': 'ChannelCount::Mix', 'matrix': 'ChannelCount::Matrix',
           'stereo': 'ChannelCount::Stereo', 'dca': 'ChannelCount::Dca'}
     table(o, 'const FadeKindRow kFadeKinds[kFadeKindCount]',

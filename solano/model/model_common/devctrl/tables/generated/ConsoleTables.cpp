@@ -287,16 +287,6 @@ const CardNamePathRow kCardNamePaths[kCardNamePathCount] = {
     {7, 1, "ConsoleNetwork/LocalIO/PX/CardName", CardNameLayout::Local},
 };
 
-const LinkPluginRow kLinkPluginRows[kLinkPluginRowCount] = {
-    {2, "Processing", "Trestle/InputPort/HeadAmp", LinkPluginFactoryKind::GainCompensation},
-    {2, "PreviewProcessing", "Trestle/InputPort/HeadAmp", LinkPluginFactoryKind::GainCompensation},
-    {1, "Mixing", "GEQRack2", LinkPluginFactoryKind::GeqRack},
-    {1, "Mixing", "DanteRemoteControl/IOUnit/InputPort/HeadAmp", LinkPluginFactoryKind::GainCompensation},
-    {1, "PreviewMixing", "GEQRack2", LinkPluginFactoryKind::GeqRack},
-    {1, "PreviewMixing", "DanteRemoteControl/IOUnit/InputPort/HeadAmp", LinkPluginFactoryKind::GainCompensation},
-    {1, "Setup", "Oscillator", LinkPluginFactoryKind::OscillatorLevel},
-};
-
 const FadeKindRow kFadeKinds[kFadeKindCount] = {
     {"InputChannel", ChannelCount::Input, "InputChannel/Fader/Level", "Fading/InputChannel/On", "Fading/InputChannel/Level", "Fading/InputChannel/Target"},
     {"Mix", ChannelCount::Mix, "Mix/Fader/Level", "Fading/Mix/On", "Fading/Mix/Level", "Fading/Mix/Target"},
