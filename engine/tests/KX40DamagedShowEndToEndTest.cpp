@@ -58,9 +58,9 @@ void KX40DamagedShowTest::SetUpTestSuite() {
     m->StoreCurrentLibraryMemory("KX40", 49, entry, 0);
     m->SetTitle("Bright", 49, entry);
     m->ResetMixerMemory(nullptr);
-    WriteFile(sound_->filePath(QStringLiteral("sound.TQF")), tq::testing::EncodeShow(*m));
-    const DriverResult made = RunDriver(
-        {"--source", sound_->filePath(QStringLiteral("sound.TQF")), "--target", SoundShow(), "--from", "1", "--to", "2"});
+    const QString source = sound_->filePath(QStringLiteral("sound.TQF"));
+    WriteFile(source, tq::testing::EncodeShow(*m));
+    const DriverResult made = RunDriver({"--source", source, "--target", SoundShow(), "--from", "1", "--to", "2"});
     if (config.isEmpty())
         qunsetenv("XDG_CONFIG_HOME");
     else
@@ -69,7 +69,7 @@ void KX40DamagedShowTest::SetUpTestSuite() {
 }
 
 // How often the output holds the text.
-int Lines(const std::string& output, const std::string& fragment) {
+int Occurrences(const std::string& output, const std::string& fragment) {
     int count = 0;
     for (std::size_t at = output.find(fragment); at != std::string::npos; at = output.find(fragment, at + 1))
         ++count;
@@ -109,8 +109,7 @@ TEST_F(KX40DamagedShowTest, EveryDamageIsRefusedOrNamed) {
          0, 0},
         {"no current memory",
          [](ContainerEdit& e, const std::string& path, const std::string&) {
-             ASSERT_TRUE(
-                 e.write(path, e.dropping({{"Current", "CurrentParam_1"}, {"Current", "CurrentParam_2"}})));
+             ASSERT_TRUE(e.write(path, e.dropping({{"Current", "CurrentParam_1"}, {"Current", "CurrentParam_2"}})));
          },
          true,
          {"is a damaged KX40 show file: it holds no current memory (neither CurrentParam_1 nor CurrentParam_2"},
@@ -152,8 +151,8 @@ TEST_F(KX40DamagedShowTest, EveryDamageIsRefusedOrNamed) {
              std::erase(scenes, kInitialScene);
              ASSERT_EQ(scenes.size(), 2u);
              ASSERT_TRUE(e.write(path, e.dropping({{"Snapshot", scenes[1]},
-                                                                {"LibraryList", "LibraryList_1"},
-                                                                {"LibraryList", "LibraryList_2"}})));
+                                                   {"LibraryList", "LibraryList_1"},
+                                                   {"LibraryList", "LibraryList_2"}})));
          },
          false,
          {"could not be read (Failed to recall scene library ", ".dms is not in the show file)",
@@ -195,7 +194,7 @@ TEST_F(KX40DamagedShowTest, EveryDamageIsRefusedOrNamed) {
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
         EXPECT_EQ(run.refusedRecords, d.lostRecords) << run.output;
-        EXPECT_EQ(Lines(run.output, "\nleft-out Reading damaged.KX40ALL: "), d.readingLosses) << run.output;
+        EXPECT_EQ(Occurrences(run.output, "\nleft-out Reading damaged.KX40ALL: "), d.readingLosses) << run.output;
         for (int scene = 1; d.scenesBack && scene <= 2; ++scene)
             EXPECT_EQ(Get(*ReadBack(TQ::create(), target, scene), "kInputFader", 0), kFaders[scene - 1])
                 << "scene " << scene;

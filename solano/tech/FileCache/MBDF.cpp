@@ -391,7 +391,8 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
                                 std::to_string(last.offset + blockSizeOf(last.header)) + " of " +
                                 std::to_string(size) + " bytes)";
             else if (position >= size)
-                problem_.text = "the file ends after block " + std::to_string(blocks_.size()) + " without its end block";
+                problem_.text =
+                    "the file ends after block " + std::to_string(blocks_.size()) + " without its end block";
             else
                 problem_.text = "its end block at byte " + std::to_string(position) + " is damaged";
             return failed(r) ? r : kCorrupt;

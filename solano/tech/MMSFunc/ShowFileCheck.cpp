@@ -341,8 +341,8 @@ MMS::IField* Checker::readList(const Memory& m, const char* blockName, StoredMem
     const auto block = findListBlock(parsed, blockName);
     MMS::IField* field = block == parsed.end() ? nullptr : memory.read(*parsed.getBlock(block));
     if (!field)
-        lose("The copy of " + std::string(m.words) + " in the show file (" + list->block + ") holds no readable list (\"" +
-             blockName + "\"): what it names cannot be found");
+        lose("The copy of " + std::string(m.words) + " in the show file (" + list->block +
+             ") holds no readable list (\"" + blockName + "\"): what it names cannot be found");
     return field;
 }
 

@@ -384,9 +384,8 @@ TEST_F(Kx40ModelFiles, DamagedInitialLoadDataIsTheProgramsFault) {
         fresh.showFiles["initialLoadData.KX40ALL"] = report;
         ModelPtr model = makeModel(fresh);
         const std::string text = thrownText([&] { model->LoadData(dir.filePath("show.KX40PART")); });
-        EXPECT_EQ(text.rfind("The KX40 initial load data that comes with this program (" + initial + ") is damaged: ", 0),
-                  0u)
-            << text;
+        const std::string start = "The KX40 initial load data that comes with this program (" + initial + ") is damaged: ";
+        EXPECT_EQ(text.rfind(start, 0), 0u) << text;
         EXPECT_NE(text.find("the program needs to be installed again"), std::string::npos) << text;
         EXPECT_TRUE(fresh.requests.empty()) << text;
     }

@@ -47,9 +47,11 @@ public:
     std::vector<std::string> names(const std::string& item)
     {
         std::vector<std::string> out;
-        for (auto it = in_.begin(); it != in_.end(); ++it)
-            if (auto* file = dynamic_cast<FILECACHE::MBDFFileBlock*>(in_.getBlock(it)); file && file->getSubName() == item)
+        for (auto it = in_.begin(); it != in_.end(); ++it) {
+            auto* file = dynamic_cast<FILECACHE::MBDFFileBlock*>(in_.getBlock(it));
+            if (file && file->getSubName() == item)
                 out.push_back(file->getPath());
+        }
         return out;
     }
     FILECACHE::MBDFFileBlock* find(const std::string& item, const std::string& name)

@@ -135,7 +135,8 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
         {"compressed contents damaged",
          [](ContainerEdit& e, const std::string& p, const std::string&) {
              // A byte in the middle of the scene list's deflated data.
-             return e.write(p, e.keeping()) && fctest::patchBlock(p, "SceneList", "SceneList_1", 36 + 20 + 400, "\x5a\xa5\x5a");
+             return e.write(p, e.keeping()) &&
+                    fctest::patchBlock(p, "SceneList", "SceneList_1", 36 + 20 + 400, "\x5a\xa5\x5a");
          },
          Verdict::Damaged, "(#FILE \"SceneList\" SceneList_1): its contents are damaged (they do not decode)"},
         {"a later version",
@@ -178,7 +179,8 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
         const bool noInitial = std::string(c.name) == "no initial scene";
         EXPECT_EQ(check.unreadableScenes.size(), noInitial ? 1u : 0u);
         if (noInitial)
-            EXPECT_EQ(check.unreadableScenes.at("0.00"), "the show file holds no initial scene file (InitialSceneData.dms)");
+            EXPECT_EQ(check.unreadableScenes.at("0.00"),
+                      "the show file holds no initial scene file (InitialSceneData.dms)");
     }
     EXPECT_EQ(checkShowFile(path("absent.KX40ALL")).verdict, Verdict::Unreadable);
 }
