@@ -295,7 +295,10 @@ bool isShowFileItemKey(const std::string& key)
         if (info.folder[0] != '\0' && info.shortName && key == info.folder)
             return true;
     }
-    return false;
+    // An item registered besides them is loaded like them.
+    Tables& t = tables();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.current.count(key) != 0;
 }
 
 std::string describeBlock(FILECACHE::MBDF& container, FILECACHE::MBDF::iterator block)
@@ -766,18 +769,6 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
 }
 
 namespace {
-uint32_t replaceItemFoldersOnce(const ItemTable& items, const ItemTable& staged);
-} // namespace
-
-uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
-{
-    const uint32_t r = replaceItemFoldersOnce(items, staged);
-    if (r != 0)
-        noteLoadProblem("the console's working folder could not take the show file's items");
-    return r;
-}
-
-namespace {
 
 uint32_t replaceItemFoldersOnce(const ItemTable& items, const ItemTable& staged)
 {
@@ -844,6 +835,14 @@ uint32_t replaceItemFoldersOnce(const ItemTable& items, const ItemTable& staged)
 }
 
 } // namespace
+
+uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
+{
+    const uint32_t r = replaceItemFoldersOnce(items, staged);
+    if (r != 0)
+        noteLoadProblem("the console's working folder could not take the show file's items");
+    return r;
+}
 
 std::string workingFolderRoot()
 {

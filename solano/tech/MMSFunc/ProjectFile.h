@@ -147,7 +147,7 @@ private:
 uint32_t mapContainerFailure(uint32_t code);
 
 // True for the item keys a show file stores its files under: the five fixed
-// items and the folders of the user library kinds.
+// items, the folders of the user library kinds and any item registered.
 bool isShowFileItemKey(const std::string& key);
 
 // "block 7 at byte 28324 (#FILE "Snapshot" scene_3.dms)": a block of a

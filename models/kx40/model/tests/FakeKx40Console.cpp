@@ -206,7 +206,6 @@ ConsoleResult FakeKx40Console::loadFile(const std::string& folder, const std::st
 }
 
 Kx40::ShowFileReport FakeKx40Console::checkShowFile(const std::string& path) {
-    checked.push_back(path);
     const auto found = showFiles.find(std::filesystem::path(path).filename().string());
     return found == showFiles.end() ? Kx40::ShowFileReport{} : found->second;
 }

@@ -125,10 +125,8 @@ public:
     // A load of this file name fails on the console side, for this reason.
     std::string failingLoad;
     std::string loadProblem;
-    // What a look at a show file finds, by the file's name (sound when absent),
-    // and the paths looked at, in order.
+    // What a look at a show file finds, by the file's name (sound when absent).
     std::map<std::string, Kx40::ShowFileReport> showFiles;
-    std::vector<std::string> checked;
 
     // Strips what follows the parameter node: "/72-87", "/PR", variant numbers.
     static std::string normalise(const std::string& address);
