@@ -209,11 +209,13 @@ bool Converter::ConvertMemory(int scene, IMixer* s, IMixer* t, double share, int
     if (!s->SceneLibraryHasData(scene))
         return false;
     place = {Place::Kind::Scene, scene};
-    // A scene that cannot be read or stored is named and the others go on.
+    // A scene that cannot be read or stored is named, counted among the
+    // records lost, and the others go on.
     try {
         s->SetCurrentSceneMemory(scene);
     } catch (ConverterException* raw) {
         const std::unique_ptr<ConverterException> e(raw);
+        ++summary.refusedRecords;
         leaveOut(LeftOut::Kind::Scene, sceneWords(s, scene) + ": could not be read (" + e->what() + ")");
         takeModelNotes(s, sceneWords(s, scene));
         return false;
@@ -226,6 +228,7 @@ bool Converter::ConvertMemory(int scene, IMixer* s, IMixer* t, double share, int
         t->StoreCurrentSceneMemory(stored);
     } catch (ConverterException* raw) {
         const std::unique_ptr<ConverterException> e(raw);
+        ++summary.refusedRecords;
         leaveOut(LeftOut::Kind::Scene, sceneWords(s, scene) + ": the " + t->GetMixerId() +
                                            " model could not store it as scene " + std::to_string(stored) + " (" +
                                            e->what() + ")");

@@ -193,5 +193,6 @@ TEST_F(EngineTest, ASceneThatCannotBeReadOrStoredIsNamedAndTheOthersConvert) {
               (std::vector<std::string>{
                   "Scene 2 \"scene 2\": could not be read (Failed to recall scene library)",
                   "Scene 3 \"scene 3\": the DV5 model could not store it as scene 3 (Failed to store library)"}));
+    EXPECT_EQ(converter.Summary().refusedRecords, 2) << "each lost scene is a lost record";
     EXPECT_TRUE(QFile::exists(path("out.D5A")));
 }

@@ -16,8 +16,10 @@
 #include "ModelDataCollection.h"
 #include "ModelResults.h"
 #include "PlatformInterface.h"
+#include "ProjectFile.h"
 #include "RackTypes.h"
 #include "SceneListFunc.h"
+#include "ShowFileCheck.h"
 #include "WorkingFolder.h"
 #include "krnl.h"
 #include "olib_log.h"
@@ -320,6 +322,29 @@ std::filesystem::path RealKx40Console::initialLoadDataFile() const
     if (plfu_findDescriptorFile(folder, sizeof folder, kName) != 0)
         return {};
     return std::filesystem::path(folder) / kName;
+}
+
+ShowFileReport RealKx40Console::checkShowFile(const std::string& pathUtf8)
+{
+    const MMSFUNC::ShowFileCheck check = MMSFUNC::checkShowFile(pathUtf8);
+    ShowFileReport report;
+    switch (check.verdict) {
+    case MMSFUNC::ShowFileCheck::Verdict::Sound: report.verdict = ShowFileReport::Verdict::Sound; break;
+    case MMSFUNC::ShowFileCheck::Verdict::NotAShow: report.verdict = ShowFileReport::Verdict::NotAShow; break;
+    case MMSFUNC::ShowFileCheck::Verdict::Damaged: report.verdict = ShowFileReport::Verdict::Damaged; break;
+    case MMSFUNC::ShowFileCheck::Verdict::LaterVersion: report.verdict = ShowFileReport::Verdict::LaterVersion; break;
+    case MMSFUNC::ShowFileCheck::Verdict::Unreadable: report.verdict = ShowFileReport::Verdict::Unreadable; break;
+    }
+    report.problem = check.problem;
+    report.whole = check.whole;
+    report.losses = check.losses;
+    report.unreadableScenes = check.unreadableScenes;
+    return report;
+}
+
+std::string RealKx40Console::lastLoadProblem()
+{
+    return MMSFUNC::lastLoadProblem();
 }
 
 ConsoleResult RealKx40Console::valueQuery(const std::string& address, OVariant& out, int which)

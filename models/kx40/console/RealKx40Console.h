@@ -35,6 +35,8 @@ public:
     ConsoleResult loadFile(const std::string& folderUtf8, const std::string& nameUtf8) override;
     ConsoleResult saveFile(const std::string& folderUtf8, const std::string& nameUtf8) override;
     std::filesystem::path initialLoadDataFile() const override;
+    ShowFileReport checkShowFile(const std::string& pathUtf8) override;
+    std::string lastLoadProblem() override;
 
     ConsoleResult getValue(const std::string& address, OVariant& out) override;
     ConsoleResult setValue(const std::string& address, const OVariant& value) override;

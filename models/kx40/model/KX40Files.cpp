@@ -58,23 +58,45 @@ void removeTemporary(const QString& path) {
         ::unlink(bytes.constData());
 }
 
+// A show file that cannot be loaded is refused before the console is asked,
+// in words that tell a damaged file or one of another kind from a failure of
+// the program itself.
+[[noreturn]] void refuseShowFile(const Kx40::ShowFileReport& report, const std::string& shown) {
+    using Verdict = Kx40::ShowFileReport::Verdict;
+    switch (report.verdict) {
+    case Verdict::NotAShow:
+        throw new DecodeException(shown + " is not a KX40 show file: " + report.problem, kMixerId);
+    case Verdict::LaterVersion:
+        throw new VersionException(shown + " was written by a later KX40 console software: " + report.problem,
+                                   kMixerId);
+    case Verdict::Unreadable:
+        throw new IOException("Unable to open file for read " + shown);
+    case Verdict::Damaged:
+    case Verdict::Sound:
+        break;
+    }
+    throw new DecodeException(shown + " is a damaged KX40 show file: " + report.problem, kMixerId);
+}
+
 }  // namespace
 
-void KX40Mixer::loadOne(const QString& path) {
+void KX40Mixer::loadOne(const QString& path, const std::string& shown) {
     // A load replaces the setup memory: what was switched off is gone with it.
     forgetRecallFilters();
     const QFileInfo info(path);
-    const std::string shown = utf8(info.fileName());
     console_.setFinished(Kx40::WaitProcessing::Load, false);
     const Kx40::ConsoleResult sent = console_.loadFile(utf8(info.absolutePath()), utf8(info.fileName()));
     if (!sent.ok())
         throw new IOException("The KX40 console could not load " + shown + ": " + sent.message);
     const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Load, timeouts_.load);
     if (!done.ok()) {
-        const std::string why = done.status == Kx40::ConsoleStatus::TimedOut
-                                    ? "the console did not finish loading within " +
-                                          std::to_string(timeouts_.load.count() / 1000) + " s"
-                                    : done.message;
+        std::string why = done.status == Kx40::ConsoleStatus::TimedOut
+                              ? "the console did not finish loading within " +
+                                    std::to_string(timeouts_.load.count() / 1000) + " s"
+                              : done.message;
+        if (done.status == Kx40::ConsoleStatus::Failed)
+            if (const std::string problem = console_.lastLoadProblem(); !problem.empty())
+                why += ": " + problem;
         throw new IOException("The KX40 console could not load " + shown + ": " + why);
     }
 }
@@ -86,15 +108,30 @@ void KX40Mixer::LoadData(const QString& path) {
     if (!devctrl.ok())
         throw new IOException("The KX40 console's device control is not running: " + devctrl.message);
 
+    // Looked at before the console is asked: a file it cannot load is named
+    // at once, and what a load would pass over without a word is known.
+    const std::string shown = utf8(QFileInfo(path).fileName());
+    const Kx40::ShowFileReport report = console_.checkShowFile(utf8(QFileInfo(path).absoluteFilePath()));
+    if (report.verdict != Kx40::ShowFileReport::Verdict::Sound)
+        refuseShowFile(report, shown);
+
     // Every kind but a complete show file fills in what it lacks from the
     // initial load data.
     const QString suffix = QFileInfo(path).fileName().section(QLatin1Char('.'), -1).toUpper();
     const bool whole = QFileInfo(path).fileName().contains(QLatin1Char('.')) && suffix == QLatin1String("KX40ALL");
     if (!whole)
         LoadInitialData();
-    loadOne(path);
+    loadOne(path, shown);
     if (!setRackAllocationRecallSafe(0))
         note("The rack allocation's recall-safe switch could not be switched off after loading");
+    // A part of a show joins the initial data's lists under numbers of
+    // their own; only a whole show's scenes are known by the file's numbers.
+    unreadableScenes_ = report.whole ? report.unreadableScenes : std::map<std::string, std::string>{};
+    for (const std::string& loss : report.losses)
+        note(loss);
+    if (const auto initial = unreadableScenes_.find("0.00"); initial != unreadableScenes_.end())
+        note("The initial scene 0.00 cannot be read (" + initial->second +
+             "): scenes and library entries are read without first resetting the memory to it");
 }
 
 void KX40Mixer::LoadInitialData() {
@@ -105,9 +142,23 @@ void KX40Mixer::LoadInitialData() {
                               (file.empty() ? std::string() : ": " + file.string() + " is missing"));
     if (!console_.hasPlatform())
         throw new IOException("The KX40 console software is not running: the initial load data cannot be loaded");
-    loadOne(QString::fromStdString(std::filesystem::absolute(file, error).string()));
+    const std::string absolute = std::filesystem::absolute(file, error).string();
+    // The program's own data: whatever is wrong with it is the installation's
+    // fault, never the user's file's, and nothing of it may be left out.
+    const Kx40::ShowFileReport report = console_.checkShowFile(absolute);
+    std::string problem = report.problem;
+    if (problem.empty() && !report.losses.empty())
+        problem = report.losses.front();
+    if (problem.empty() && !report.unreadableScenes.empty())
+        problem = "scene " + report.unreadableScenes.begin()->first + ": " + report.unreadableScenes.begin()->second;
+    if (!problem.empty())
+        throw new MixerException("The KX40 initial load data that comes with this program (" + absolute +
+                                     ") is damaged: " + problem + "; the program needs to be installed again",
+                                 kMixerId, 0);
+    loadOne(QString::fromStdString(absolute), "the program's KX40 initial load data (" + absolute + ")");
     if (!setRackAllocationRecallSafe(0))
         note("The rack allocation's recall-safe switch could not be switched off after loading");
+    unreadableScenes_.clear();
 }
 
 void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {

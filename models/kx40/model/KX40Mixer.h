@@ -7,6 +7,7 @@
 #include <array>
 #include <set>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -176,7 +177,8 @@ private:
 
     // Files.
     void LoadInitialData();
-    void loadOne(const QString& path);
+    // shown: the file in the user's words, for the error texts.
+    void loadOne(const QString& path, const std::string& shown);
 
     // Scenes.
     void SetCurrentSceneMemoryInternal(int scene);
@@ -232,6 +234,9 @@ private:
     std::unique_ptr<IParameterConverterFactory> converterFactory_;
     std::string otherId_;
     int avoidedScene_ = -1;
+    // Scenes of the loaded show whose file cannot be recalled ("N.NN", the
+    // initial scene "0.00" too), with the reason; none is asked of the console.
+    std::map<std::string, std::string> unreadableScenes_;
     bool dynamicsDefaultsIdle_ = true;
     bool firstReset_ = true;
     std::array<int, 8> effRackNoA_, effSlotNoA_, effRackNoB_, effSlotNoB_;

@@ -62,6 +62,15 @@ void KX40Mixer::StoreCurrentSceneMemory(int scene) {
 void KX40Mixer::SetCurrentSceneMemoryInternal(int scene) {
     closeWrites();
     const std::string name = sceneName(scene);
+    // A scene whose file the show does not hold whole is never asked of the
+    // console, which would only wait for a recall that cannot end.
+    if (const auto unreadable = unreadableScenes_.find(name); unreadable != unreadableScenes_.end()) {
+        // The initial scene only resets the memory before a scene or an
+        // entry is recalled over it; its loss was named with the load.
+        if (scene == 0)
+            return;
+        fail("Failed to recall scene library " + name + ": " + unreadable->second);
+    }
     requirePlatform(("Failed to recall scene library " + name).c_str());
     if (!setRackAllocationRecallSafe(0))
         note("The rack allocation's recall-safe switch could not be switched off before recalling scene " + name);

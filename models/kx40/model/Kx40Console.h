@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,25 @@ struct ConsoleResult {
 
 // The kinds of console processing the model waits for.
 enum class WaitProcessing { Load = 0, Save = 1, Recall = 2, Store = 3 };
+
+// A show file as the console's loader reads it, looked at without loading
+// it: whether it can be loaded, what a load would not carry over, and which
+// of its scenes cannot be recalled.
+struct ShowFileReport {
+    enum class Verdict {
+        Sound,         // loadable (losses may still be named)
+        NotAShow,      // no KX40 show file at all
+        Damaged,       // a show file the loader would refuse
+        LaterVersion,  // written by a later console software
+        Unreadable,    // cannot be opened
+    };
+    Verdict verdict = Verdict::Sound;
+    std::string problem;  // what was wrong, naming the block and the check
+    bool whole = true;    // a whole show, not a part of one
+    std::vector<std::string> losses;
+    // "N.NN" (the initial scene "0.00" too) -> why its file cannot be recalled.
+    std::map<std::string, std::string> unreadableScenes;
+};
 
 // One row of the console's plug-in type table.
 struct PluginTypeInfo {
@@ -90,6 +110,12 @@ public:
     // and renames it into place itself after a successful reply; the console
     // writes exactly that name and nothing else in the folder.
     virtual ConsoleResult saveFile(const std::string& folderUtf8, const std::string& nameUtf8) = 0;
+    // Reads the show file at the path as the console's loader would, without
+    // loading or changing anything.
+    virtual ShowFileReport checkShowFile(const std::string& pathUtf8) = 0;
+    // Why the console's last show-file load failed, naming the block and the
+    // check; empty when the console knows no reason.
+    virtual std::string lastLoadProblem() = 0;
     // The complete console state that partial files are loaded on top of
     // ("initialLoadData.KX40ALL"), resolved against the program's own data, not
     // the current folder. An empty path when it is not installed.

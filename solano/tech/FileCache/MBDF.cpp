@@ -1,5 +1,6 @@
 #include "MBDF.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -59,6 +60,22 @@ uint64_t blockSizeOf(const uint8_t* header)
 // offsets and progress positions.
 constexpr uint64_t kLargestFile = 0xFFFFFFFFull;
 
+// A name field as the user may read it: printable ASCII kept, anything else
+// shown as a dot, so a damaged field never puts control bytes into a message.
+std::string shownText(const uint8_t* bytes, size_t width)
+{
+    std::string shown;
+    for (size_t i = 0; i < width && bytes[i] != 0; ++i)
+        shown += bytes[i] >= 0x20 && bytes[i] < 0x7F ? char(bytes[i]) : '.';
+    return shown;
+}
+
+std::string blockWords(size_t number, uint64_t offset, const uint8_t* header)
+{
+    return header != nullptr ? describeBlockHeader(number, offset, header)
+                             : "block " + std::to_string(number) + " at byte " + std::to_string(offset);
+}
+
 MBDFAbstractBlock* findByTagAndName(MBDF& container, const char* tag, const char* subName, bool anyName)
 {
     for (auto it = container.begin(); it != container.end(); ++it) {
@@ -72,6 +89,18 @@ MBDFAbstractBlock* findByTagAndName(MBDF& container, const char* tag, const char
 }
 
 }  // namespace
+
+std::string describeBlockHeader(size_t number, uint64_t offset, const uint8_t* header, const std::string& detail)
+{
+    std::string words = "block " + std::to_string(number) + " at byte " + std::to_string(offset) + " (" +
+                        shownText(header, 12);
+    const std::string name = shownText(header + 12, 12);
+    if (!name.empty())
+        words += " \"" + name + "\"";
+    if (!detail.empty())
+        words += " " + shownText(reinterpret_cast<const uint8_t*>(detail.c_str()), detail.size());
+    return words + ")";
+}
 
 MBDF::MBDF()
 {
@@ -212,22 +241,28 @@ Result MBDF::readFile(const char* path, bool loadData, const AbortFlag* abort, I
     }
     FileAccessor file;
     Result r = kOk;
+    problem_ = ReadProblem{};
     if (file.open(p, FileAccessor::kReadOnly) != kOk) {
         r = kIoError;
+        problem_ = {ReadProblem::Kind::CannotOpen, "it cannot be opened"};
     } else {
         bool aborted = false;
         const uint64_t size = file.size();
         clear();
-        if (size > kLargestFile)
+        if (size > kLargestFile) {
             r = kCorrupt;
-        else
+            problem_.text = "it is larger than a block container can be (4 GiB)";
+        } else {
             r = readBlocks(file, abort, watch, loadData, blockLimit, size, &aborted);
+        }
         if (aborted) {
             watch.onMBDFProgressChanged(0, file.tell(), uint32_t(size), p, kTextAborted, true);
             r = kOk;
         }
         file.close();
     }
+    if (failed(r) && problem_.kind == ReadProblem::Kind::None)
+        problem_.kind = ReadProblem::Kind::Damaged;
     if (failed(r) && observer != nullptr)
         observer->onMBDFErrorOccurred(0, p, r);
     return r;
@@ -252,14 +287,27 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
     Result r = top_.read(file, true, abort);
     if (r == kAbortSeen)
         return stop();
-    if (failed(r))
-        return r;
-    if (!top_.isValid())
-        return kCorrupt;
+    if (failed(r) || !top_.isValid()) {
+        const uint8_t* head = top_.getHeader();
+        if (size < MBDFAbstractBlock::kHeaderSize || std::memcmp(head, MBDFTopBlock::kTag, 12) != 0) {
+            problem_.kind = ReadProblem::Kind::NoContainer;
+            problem_.text = size == 0 ? "it is empty"
+                                      : "it does not begin with a block container header (it begins with \"" +
+                                            shownText(head, std::min<uint64_t>(size, 12)) + "\")";
+        } else {
+            problem_.text = r == kIoError ? "its header cannot be read" : "its container header is damaged";
+        }
+        return failed(r) ? r : kCorrupt;
+    }
 
     truncated_ = false;
     Result result = kOk;
     uint32_t position = 0;
+    // The last block read, for a file that ends inside it.
+    struct {
+        uint8_t header[MBDFAbstractBlock::kHeaderSize] = {};
+        uint64_t offset = 0;
+    } last;
     for (;;) {
         if (isAborted(abort))
             return stop();
@@ -271,18 +319,42 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
             break;
         }
         watch.onMBDFProgressChanged(0, position, size32, p, kTextReadingData, false);
+        const size_t number = blocks_.size() + 1;
+        // Why the block at this position cannot be read, from its header.
+        auto describe = [&](const uint8_t* header, Result code) {
+            if (code == kIoError)
+                return blockWords(number, position, header) + ": it cannot be read";
+            const uint64_t end = position + blockSizeOf(header);
+            const uint64_t parts = uint64_t(getBE32(header + 24)) + getBE32(header + 28);
+            if (end > size)
+                return blockWords(number, position, header) + ": its parts run past the end of the file (" +
+                       std::to_string(end) + " of " + std::to_string(size) + " bytes)";
+            if (parts > MBDFAbstractBlock::kPartLimit)
+                return blockWords(number, position, header) + ": its parts are larger than a block may hold";
+            return blockWords(number, position, header) + ": its contents are damaged";
+        };
         MBDFAbstractBlock probe;
         r = probe.read(file, false, abort);
         if (r == kAbortSeen)
             return stop();
-        if (failed(r))
-            return r;
-        if (probe.getHeader()[0] == 0)
+        if (position + MBDFAbstractBlock::kHeaderSize > size) {
+            problem_.text = blockWords(number, position, nullptr) + ": the file ends inside its header";
+            return failed(r) ? r : kCorrupt;
+        }
+        if (probe.getHeader()[0] == 0) {
+            problem_.text = blockWords(number, position, nullptr) + ": it has no tag (the header is zeros)";
             return kCorrupt;
+        }
+        if (failed(r)) {
+            problem_.text = describe(probe.getHeader(), r);
+            return r;
+        }
         if (isAborted(abort))
             return stop();
-        if (file.seekTo(position) != kOk)
+        if (file.seekTo(position) != kOk) {
+            problem_.text = blockWords(number, position, probe.getHeader()) + ": it cannot be read";
             return kIoError;
+        }
         const std::string tag = textOf(probe.getHeader(), MBDFAbstractBlock::kNameAreaSize);
         if (tag == MBDFEndBlock::kTag)
             break;
@@ -294,10 +366,13 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
         r = block->read(file, loadData, abort);
         if (failed(r) || !block->isValid()) {
             result = failed(r) ? r : kCorrupt;
+            problem_.text = describe(probe.getHeader(), result);
             break;
         }
         if (addBlock(std::move(block)) != kOk)
             return kNoMemory;
+        std::memcpy(last.header, probe.getHeader(), sizeof last.header);
+        last.offset = position;
     }
     if (isAborted(abort))
         return stop();
@@ -309,10 +384,19 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
         r = end_.read(file, true, abort);
         if (r == kAbortSeen)
             return stop();
-        if (failed(r))
-            return r;
-        if (!end_.isValid())
-            return kCorrupt;
+        if (failed(r) || !end_.isValid()) {
+            if (!blocks_.empty() && last.offset + blockSizeOf(last.header) > size)
+                problem_.text = blockWords(blocks_.size(), last.offset, last.header) +
+                                ": its parts run past the end of the file (" +
+                                std::to_string(last.offset + blockSizeOf(last.header)) + " of " +
+                                std::to_string(size) + " bytes)";
+            else if (position >= size)
+                problem_.text =
+                    "the file ends after block " + std::to_string(blocks_.size()) + " without its end block";
+            else
+                problem_.text = "its end block at byte " + std::to_string(position) + " is damaged";
+            return failed(r) ? r : kCorrupt;
+        }
     }
     watch.onMBDFProgressChanged(0, size32, size32, p, kTextReadFinished, true);
     return kOk;

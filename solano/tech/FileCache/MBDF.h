@@ -52,6 +52,16 @@ inline constexpr const char* kTextAborted = "Aborted.";
 
 class MBDF {
 public:
+    // Why the last readFile failed, in words that name the block and the
+    // check ("block 7 at byte 28324 (#FILE "Setup"): its parts run past the
+    // end of the file"), and of which kind the failure is. Kind None and no
+    // text after a read that succeeded.
+    struct ReadProblem {
+        enum class Kind { None, CannotOpen, NoContainer, Damaged };
+        Kind kind = Kind::None;
+        std::string text;
+    };
+
     using BlockList = std::vector<std::unique_ptr<MBDFAbstractBlock>>;
     using iterator = BlockList::iterator;
 
@@ -105,6 +115,7 @@ public:
     bool isType(const char* type) const;
     bool isTruncated() const { return truncated_; }
     const std::string& getPath() const { return path_; }
+    const ReadProblem& getReadProblem() const { return problem_; }
 
     static Result registerBlockFactory(const char* tag, IMBDFBlockFactory* factory);
     static bool isMBDFFile(const char* path);
@@ -125,7 +136,15 @@ private:
     MBDFEndBlock end_;
     std::string path_;
     bool truncated_ = false;
+    ReadProblem problem_;
 };
+
+// "block 7 at byte 28324 (#FILE "Setup" SetupParam_2)": a block as a reader
+// of an error message finds it again (numbered from 1 after the top block),
+// from its header bytes and a detail such as a stored name, whatever they
+// hold (non-printable bytes read as dots).
+std::string describeBlockHeader(size_t number, uint64_t offset, const uint8_t* header,
+                                const std::string& detail = std::string());
 
 template <class T>
 Result MBDF::insertBlock(int position, const T& source)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <cstdio>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 #include "Field.h"
@@ -84,6 +86,56 @@ std::string workingFolder()
     return w;
 }
 
+// The fixed items of every show file: key and folder below the working folder.
+constexpr const char* kFixedItems[][2] = {{"Current", "Backup/CurrentParam"},
+                                          {"LibraryList", "Backup/PresetListParam"},
+                                          {"SceneList", "Backup/SceneListParam"},
+                                          {"Setup", "Backup/SetupParam"},
+                                          {"Snapshot", "Snapshot"}};
+
+// Why the load under way failed: the first reason noted since it began.
+struct LoadProblem {
+    std::mutex mutex;
+    std::string text;
+};
+
+LoadProblem& loadProblem()
+{
+    static LoadProblem p;
+    return p;
+}
+
+void noteLoadProblem(const std::string& text)
+{
+    LoadProblem& p = loadProblem();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.text.empty())
+        p.text = text;
+}
+
+void forgetLoadProblem()
+{
+    LoadProblem& p = loadProblem();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.text.clear();
+}
+
+// What an extraction's failure code says about the block.
+std::string extractionWords(uint32_t code)
+{
+    switch (code) {
+    case FILECACHE::kCorrupt: return "its contents are damaged";
+    case FILECACHE::kDiskFull: return "the disk is full";
+    case FILECACHE::kIoError: return "it could not be written into the console's working folder";
+    case FILECACHE::kBadArgument: return "its stored name leads outside its item folder";
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "it could not be extracted (0x%08X)", unsigned(code));
+        return text;
+    }
+    }
+}
+
 void buildTables()
 {
     Tables& t = tables();
@@ -95,12 +147,7 @@ void buildTables()
         return;
     t.working = w;
     t.preloadFolder = w + "__preload/";
-    static const char* const kFixed[][2] = {{"Current", "Backup/CurrentParam"},
-                                            {"LibraryList", "Backup/PresetListParam"},
-                                            {"SceneList", "Backup/SceneListParam"},
-                                            {"Setup", "Backup/SetupParam"},
-                                            {"Snapshot", "Snapshot"}};
-    for (const auto& item : kFixed) {
+    for (const auto& item : kFixedItems) {
         t.current.emplace(item[0], w + item[1]);
         t.preload.emplace(item[0], t.preloadFolder + item[1]);
     }
@@ -236,6 +283,42 @@ uint32_t mapContainerFailure(uint32_t code)
     case 10: return 0x80000013u;
     default: return 0x80000000u;
     }
+}
+
+bool isShowFileItemKey(const std::string& key)
+{
+    for (const auto& item : kFixedItems)
+        if (key == item[0])
+            return true;
+    for (uint32_t k = 0; k <= kLastUserLibraryKind; ++k) {
+        const LibraryKindInfo& info = kLibraryKindTable[k];
+        if (info.folder[0] != '\0' && info.shortName && key == info.folder)
+            return true;
+    }
+    // An item registered besides them is loaded like them.
+    Tables& t = tables();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.current.count(key) != 0;
+}
+
+std::string describeBlock(FILECACHE::MBDF& container, FILECACHE::MBDF::iterator block)
+{
+    FILECACHE::MBDFAbstractBlock* b = container.getBlock(block);
+    auto* file = dynamic_cast<FILECACHE::MBDFFileBlock*>(b);
+    return FILECACHE::describeBlockHeader(size_t(block - container.begin()) + 1, container.getBlockOffset(block),
+                                          b->getHeader(), file ? file->getPath() : std::string());
+}
+
+uint32_t findShowFileDescriptor(char* folder, uint32_t size, const char* fileName)
+{
+    return findDescriptor(folder, size, fileName);
+}
+
+std::string lastLoadProblem()
+{
+    LoadProblem& p = loadProblem();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.text;
 }
 
 ProjectFile::ProjectFile() : factory_("ProjectInfo", "mms_ProjectInfo.xml", findDescriptor)
@@ -444,16 +527,21 @@ uint32_t ProjectFile::open(const char* name, std::string* fullPath, FileAccessor
     if (fullPath)
         *fullPath = path;
     if (container_.readFile(path.c_str(), false, nullptr, observer, 0) != 0) {
+        const std::string why = container_.getReadProblem().text;
+        noteLoadProblem(why.empty() ? "it cannot be read" : why);
         container_.clear();
         watch.onMBDFErrorOccurred(0, path.c_str(), 0x80000004u);
         return 0x8000000Du;
     }
     if (accessor.open(path.c_str(), FileAccessor::kReadOnly) != 0) {
+        noteLoadProblem("it cannot be opened");
         container_.clear();
         watch.onMBDFErrorOccurred(0, path.c_str(), 0x80000004u);
         return 0x8000000Du;
     }
     if (!container_.isType(kType) || !container_.isProduct(kProduct)) {
+        noteLoadProblem("it is a block container of type \"" + container_.getTopBlock().getSubName() + "\" from \"" +
+                        container_.getProductName() + "\", not a show file");
         container_.clear();
         watch.onMBDFErrorOccurred(0, path.c_str(), 0x8000000Bu);
         return 0x8000000Bu;
@@ -463,11 +551,16 @@ uint32_t ProjectFile::open(const char* name, std::string* fullPath, FileAccessor
     if (container_.getVersion() > kVersion || (container_.getVersion() >> 24) != (kVersion >> 24)) {
         dbgPrint("[E] ProjectFile::open - [%s] was written by software version %08X; this one reads up to %08X\n",
                  path.c_str(), unsigned(container_.getVersion()), unsigned(kVersion));
+        char words[96];
+        std::snprintf(words, sizeof words, "it was written by software version %08X; this one reads up to %08X",
+                      unsigned(container_.getVersion()), unsigned(kVersion));
+        noteLoadProblem(words);
         container_.clear();
         watch.onMBDFErrorOccurred(0, path.c_str(), kLaterVersion);
         return kLaterVersion;
     }
     if (!container_.isValid()) {
+        noteLoadProblem("its blocks are damaged");
         container_.clear();
         return 0x80000005u;
     }
@@ -545,6 +638,7 @@ uint32_t ProjectFile::readProjectInfo(const std::string& fullPath, FileAccessor&
 {
     auto it = findMMSFieldBlock(container_, container_.begin(), nullptr);
     if (it == container_.end()) {
+        noteLoadProblem("it holds no show information block (\"#MMS FIELD\")");
         watch.onMBDFErrorOccurred(0, fullPath.c_str(), 0x80000003u);
         container_.clear();
         return 0x8000000Bu;
@@ -565,6 +659,7 @@ uint32_t ProjectFile::readProjectInfo(const std::string& fullPath, FileAccessor&
                                       0, false, importOption, 0, 0, nullptr) &
             0x80000000u;
     if (r != 0) {
+        noteLoadProblem(describeBlock(container_, it) + ": the show information it holds cannot be read");
         watch.onMBDFErrorOccurred(0, fullPath.c_str(), 0x80000004u);
         container_.clear();
         return 0x8000000Du;
@@ -623,12 +718,15 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
         return code;
     };
     ItemTable staged;
+    std::set<std::pair<std::string, std::string>> taken;
     for (auto it = container.begin(); it != container.end(); ++it, ++count) {
         ItemTable::const_iterator item;
         FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
         if (!block)
             continue;
         const std::string stored = block->getPath();
+        if (!taken.emplace(item->first, stored).second)
+            continue;
         const std::string target = FILECACHE::joinPath(item->second.c_str(), stored.c_str());
         if (FILECACHE::isAborted(abort)) {
             watch.onMBDFProgressChanged(0, count, total, target.c_str(), kAbortedText, true);
@@ -636,6 +734,9 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
         }
         watch.onMBDFProgressChanged(0, count, total, target.c_str(), kExtracting, false);
         if (!isBareFileName(stored) || block->isDirectory()) {
+            noteLoadProblem(describeBlock(container, it) +
+                            (block->isDirectory() ? ": it stores a folder where a file belongs"
+                                                  : ": its stored name is not a bare file name"));
             failure = 0x80000000u;  // refused: it would not land inside its item folder
             continue;
         }
@@ -649,9 +750,11 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
             r = block->extractFromStream(into.c_str(), file, 1024);
         if (r != 0) {
             if (!exists(fullPath)) {
+                noteLoadProblem("the file went away while it was read");
                 watch.onMBDFErrorOccurred(0, fullPath.c_str(), 0x80000004u);
                 return giveUp(0x8000000Du);
             }
+            noteLoadProblem(describeBlock(container, it) + ": " + extractionWords(r));
             failure = 0x80000000u;
         }
     }
@@ -665,7 +768,9 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
     return giveUp(replaced);
 }
 
-uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
+namespace {
+
+uint32_t replaceItemFoldersOnce(const ItemTable& items, const ItemTable& staged)
 {
     const std::string working = tables().working;
     if (working.empty())
@@ -727,6 +832,16 @@ uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
     }
     FILECACHE::removePath(aside.c_str(), true);
     return 0;
+}
+
+} // namespace
+
+uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
+{
+    const uint32_t r = replaceItemFoldersOnce(items, staged);
+    if (r != 0)
+        noteLoadProblem("the console's working folder could not take the show file's items");
+    return r;
 }
 
 std::string workingFolderRoot()
@@ -805,6 +920,7 @@ uint32_t ProjectFile::loadItems(const ItemTable& items, const char* name, const 
         return 0x80000001u;
     current_ = name;
     modified_ = false;
+    forgetLoadProblem();
     const uint32_t r = loadFile(items, name, true, abort, observer, selector, importOption);
     if (r == kLoadAborted)
         return r;

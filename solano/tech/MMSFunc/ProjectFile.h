@@ -146,11 +146,30 @@ private:
 // Maps a container failure to the show file's codes.
 uint32_t mapContainerFailure(uint32_t code);
 
+// True for the item keys a show file stores its files under: the five fixed
+// items, the folders of the user library kinds and any item registered.
+bool isShowFileItemKey(const std::string& key);
+
+// "block 7 at byte 28324 (#FILE "Snapshot" scene_3.dms)": a block of a
+// container as a reader of an error message finds it again (blocks counted
+// from 1 after the top block).
+std::string describeBlock(FILECACHE::MBDF& container, FILECACHE::MBDF::iterator block);
+
+// Where the show file's descriptors are looked up (see
+// ProjectFile::setDescriptorLookup).
+uint32_t findShowFileDescriptor(char* folder, uint32_t size, const char* fileName);
+
+// Why the last whole or partial load of a show file in this process failed,
+// naming the block and the check; empty when it did not fail (or failed
+// where no reason is known). A load of the items forgets the reason before.
+std::string lastLoadProblem();
+
 // The load of a whole show file: every item block is extracted into a
 // staging folder, and only once all were extracted do the staged files take
 // the place of the item folders' contents (replaceItemFolders). An abort
 // answers ProjectFile::kLoadAborted; the item folders stay as they were
-// whenever the answer is not 0.
+// whenever the answer is not 0. A file stored twice under one item is taken
+// from its first block: a later copy never replaces it.
 uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items, const std::string& fullPath,
                               const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver& watch);
 

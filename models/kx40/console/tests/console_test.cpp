@@ -341,13 +341,16 @@ TEST_F(RealConsole, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     ASSERT_GT(good.size(), 64u);
     const char* fader = "/Mixing/InputChannel:0/Fader:0/Level:0";
     ASSERT_TRUE(console().setValue(fader, OVariant(-777)).ok());
+    // The loader's reason names the check (and the block) at fault.
     const struct {
         const char* name;
         std::string bytes;
+        const char* reason;
     } cases[] = {
-        {"truncated.KX40ALL", good.substr(0, good.size() / 2)},
-        {"empty.KX40ALL", ""},
-        {"foreign.KX40ALL", "This is a text file, not a show.\n"},
+        {"truncated.KX40ALL", good.substr(0, good.size() / 2), "its parts run past the end of the file"},
+        {"empty.KX40ALL", "", "it is empty"},
+        {"foreign.KX40ALL", "This is a text file, not a show.\n",
+         "it does not begin with a block container header (it begins with \"This is a te\")"},
     };
     const fs::path folder = g.root / "damaged";
     for (const auto& c : cases) {
@@ -355,6 +358,7 @@ TEST_F(RealConsole, DamagedOrForeignFilesAreRefusedAndChangeNothing)
         const Kx40::ConsoleResult r = Kx40Host::loadShowFile(console(), folder / c.name, kLimit);
         EXPECT_EQ(r.status, ConsoleStatus::Failed) << c.name << ": " << r.message;
         EXPECT_NE(r.message.find(c.name), std::string::npos) << r.message;
+        EXPECT_NE(console().lastLoadProblem().find(c.reason), std::string::npos) << console().lastLoadProblem();
         EXPECT_EQ(contentsOf(folder / c.name), c.bytes) << c.name;
         OVariant v;
         ASSERT_TRUE(console().getValue(fader, v).ok());

@@ -190,7 +190,7 @@ ConsoleResult FakeKx40Console::waitFinished(Kx40::WaitProcessing kind, std::chro
     if (kind == Kx40::WaitProcessing::Save && lastSaveFailed_)
         return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "the console could not write the file");
     if (kind == Kx40::WaitProcessing::Load && lastLoadFailed_)
-        return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "the file is not a KX40 show file");
+        return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "the console's load failed (0x80000000)");
     return ConsoleResult::success();
 }
 
@@ -203,6 +203,11 @@ ConsoleResult FakeKx40Console::loadFile(const std::string& folder, const std::st
         put("/Setup/RackAllocation:0/RecallSafe:0/On:0", OVariant(1));
     finish(Kx40::WaitProcessing::Load);
     return ConsoleResult::success();
+}
+
+Kx40::ShowFileReport FakeKx40Console::checkShowFile(const std::string& path) {
+    const auto found = showFiles.find(std::filesystem::path(path).filename().string());
+    return found == showFiles.end() ? Kx40::ShowFileReport{} : found->second;
 }
 
 ConsoleResult FakeKx40Console::saveFile(const std::string& folder, const std::string& name) {

@@ -30,6 +30,8 @@ public:
     Kx40::ConsoleResult loadFile(const std::string& folder, const std::string& name) override;
     Kx40::ConsoleResult saveFile(const std::string& folder, const std::string& name) override;
     std::filesystem::path initialLoadDataFile() const override { return initialLoadData; }
+    Kx40::ShowFileReport checkShowFile(const std::string& path) override;
+    std::string lastLoadProblem() override { return loadProblem; }
     Kx40::ConsoleResult getValue(const std::string& address, OVariant& out) override;
     Kx40::ConsoleResult setValue(const std::string& address, const OVariant& value) override;
     Kx40::ConsoleResult getMinValue(const std::string& address, OVariant& out) override;
@@ -120,8 +122,11 @@ public:
     std::filesystem::path initialLoadData;
     // What a save writes into the file it is asked for.
     std::string savedContent = "KX40 show";
-    // A load of this file name fails on the console side.
+    // A load of this file name fails on the console side, for this reason.
     std::string failingLoad;
+    std::string loadProblem;
+    // What a look at a show file finds, by the file's name (sound when absent).
+    std::map<std::string, Kx40::ShowFileReport> showFiles;
 
     // Strips what follows the parameter node: "/72-87", "/PR", variant numbers.
     static std::string normalise(const std::string& address);

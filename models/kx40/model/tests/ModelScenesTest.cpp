@@ -341,6 +341,102 @@ TEST_F(Kx40ModelFiles, LoadFailuresAreErrors) {
     }
 }
 
+// A show file the look before the load finds unloadable is refused in words
+// that tell what it is and what was wrong, and the console is never asked.
+TEST_F(Kx40ModelFiles, AnUnloadableShowFileIsRefusedBeforeTheConsoleIsAsked) {
+    using Verdict = Kx40::ShowFileReport::Verdict;
+    const struct {
+        Verdict verdict;
+        const char* problem;
+        std::string text;
+    } cases[] = {
+        {Verdict::NotAShow, "it does not begin with a block container header",
+         "show.KX40ALL is not a KX40 show file: it does not begin with a block container header"},
+        {Verdict::Damaged, "block 9 at byte 800 (#FILE \"Setup\"): its contents are damaged",
+         "show.KX40ALL is a damaged KX40 show file: block 9 at byte 800 (#FILE \"Setup\"): its contents are damaged"},
+        {Verdict::LaterVersion, "it was written by software version 5204010A",
+         "show.KX40ALL was written by a later KX40 console software: it was written by software version 5204010A"},
+        {Verdict::Unreadable, "it cannot be opened", "Unable to open file for read show.KX40ALL"},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console fresh;
+        fresh.initialLoadData = initial;
+        fresh.showFiles["show.KX40ALL"] = Kx40::ShowFileReport{c.verdict, c.problem, true, {"lost"}, {}};
+        ModelPtr model = makeModel(fresh);
+        EXPECT_EQ(thrownText([&] { model->LoadData(dir.filePath("show.KX40ALL")); }), c.text);
+        EXPECT_TRUE(fresh.requests.empty()) << c.text;
+        EXPECT_TRUE(model->TakeLeftOut().empty()) << c.text;
+    }
+}
+
+// The program's own initial load data is never taken for the user's file:
+// a damage in it, or a loss it would cause, is the installation's fault.
+TEST_F(Kx40ModelFiles, DamagedInitialLoadDataIsTheProgramsFault) {
+    using Verdict = Kx40::ShowFileReport::Verdict;
+    const Kx40::ShowFileReport reports[] = {
+        {Verdict::Damaged, "it holds no setup memory", true, {}, {}},
+        {Verdict::Sound, "", true, {"The show file holds a scene file, a.dms, that its scene list does not name"}, {}},
+        {Verdict::Sound, "", true, {}, {{"0.00", "its scene file InitialSceneData.dms is damaged"}}},
+    };
+    for (const auto& report : reports) {
+        FakeKx40Console fresh;
+        fresh.initialLoadData = initial;
+        fresh.showFiles["initialLoadData.KX40ALL"] = report;
+        ModelPtr model = makeModel(fresh);
+        const std::string text = thrownText([&] { model->LoadData(dir.filePath("show.KX40PART")); });
+        const std::string start = "The KX40 initial load data that comes with this program (" + initial + ") is damaged: ";
+        EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+        EXPECT_NE(text.find("the program needs to be installed again"), std::string::npos) << text;
+        EXPECT_TRUE(fresh.requests.empty()) << text;
+    }
+}
+
+// What the look found lost is named once the load has ended, and a load the
+// console fails carries the loader's reason.
+TEST_F(Kx40ModelFiles, LossesAreNamedAfterTheLoadAndAFailedLoadGivesTheLoadersReason) {
+    console.showFiles["show.KX40ALL"] =
+        Kx40::ShowFileReport{Kx40::ShowFileReport::Verdict::Sound, "", true, {"first loss", "second loss"}, {}};
+    ModelPtr model = makeModel(console);
+    model->LoadData(dir.filePath("show.KX40ALL"));
+    EXPECT_EQ(model->TakeLeftOut(), (std::vector<std::string>{"first loss", "second loss"}));
+
+    FakeKx40Console failing;
+    failing.failingLoad = "show.KX40ALL";
+    failing.loadProblem = "block 7 at byte 900 (#FILE \"Snapshot\" a.dms): the disk is full";
+    failing.showFiles = console.showFiles;
+    ModelPtr other = makeModel(failing);
+    EXPECT_EQ(thrownText([&] { other->LoadData(dir.filePath("show.KX40ALL")); }),
+              "The KX40 console could not load show.KX40ALL: the console's load failed (0x80000000): block 7 at byte "
+              "900 (#FILE \"Snapshot\" a.dms): the disk is full");
+    EXPECT_TRUE(other->TakeLeftOut().empty()) << "nothing of a file that did not load is named as carried";
+}
+
+// A scene whose file the show does not hold whole is refused with the reason
+// and never asked of the console; the initial scene's loss is named with the
+// load and its recall, a reset only, is passed over.
+TEST_F(Kx40ModelFiles, AnUnreadableSceneIsNeverAskedOfTheConsole) {
+    console.scenes[100] = sceneWithTitle("one");
+    console.scenes[200] = sceneWithTitle("two");
+    console.showFiles["show.KX40ALL"] = Kx40::ShowFileReport{
+        Kx40::ShowFileReport::Verdict::Sound,
+        "",
+        true,
+        {},
+        {{"2.00", "its scene file b.dms is not in the show file"}, {"0.00", "its scene file Init.dms is damaged"}}};
+    ModelPtr model = makeModel(console);
+    model->LoadData(dir.filePath("show.KX40ALL"));
+    EXPECT_EQ(model->TakeLeftOut(),
+              (std::vector<std::string>{"The initial scene 0.00 cannot be read (its scene file Init.dms is damaged): "
+                                        "scenes and library entries are read without first resetting the memory to "
+                                        "it"}));
+    console.requests.clear();
+    model->SetCurrentSceneMemory(100);
+    EXPECT_EQ(thrownText([&] { model->SetCurrentSceneMemory(200); }),
+              "Failed to recall scene library 2.00: its scene file b.dms is not in the show file");
+    model->SetCurrentSceneMemory(0);
+    EXPECT_EQ(console.requests, (std::vector<std::string>{"store 2.01", "recall 1.00"}));
+}
+
 TEST_F(Kx40ModelFiles, ASaveReplacesTheTargetOnlyAfterTheConsoleReportsSuccess) {
     const QString target = dir.filePath("show.KX40ALL");
     std::ofstream(target.toStdString()) << "old show";

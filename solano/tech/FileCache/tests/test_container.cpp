@@ -253,19 +253,34 @@ TEST(Container, DamagedFilesGiveAClearErrorAndNoCrash)
     Bytes hugeInfo = topBlock("Scene");
     append(hugeInfo, rawBlock("A", {}, {}));
     hugeInfo[72 + 24] = 0xFF;  // info length far beyond the file
+    Bytes dataPastEnd = topBlock("Scene");
+    append(dataPastEnd, rawBlock("A", text("12345"), text("xyz")));
+    dataPastEnd[72 + 31] = 200;  // data length 200, the file ends before
+    using Kind = MBDF::ReadProblem::Kind;
+    // The reason names the block (counted from 1 after the top block, with
+    // its offset, tag and name) and the check that failed.
     const struct {
         const char* name;
         Bytes bytes;
         Result expected;
+        Kind kind;
+        const char* says;
     } cases[] = {
-        {"empty", {}, kCorrupt},
-        {"header cut", Bytes(good.begin(), good.begin() + 20), kCorrupt},
-        {"info cut", Bytes(good.begin(), good.begin() + 72 + 38), kCorrupt},
-        {"no end block", Bytes(good.begin(), good.end() - 36), kCorrupt},
-        {"zero tag", zeroTag, kCorrupt},
-        {"foreign top", rawBlock("RIFF", {}, {}), kCorrupt},
-        {"top info 35", shortTop, kCorrupt},
-        {"info over the limit", hugeInfo, kCorrupt},
+        {"empty", {}, kCorrupt, Kind::NoContainer, "it is empty"},
+        {"header cut", Bytes(good.begin(), good.begin() + 20), kCorrupt, Kind::NoContainer,
+         "it does not begin with a block container header (it begins with \"#ORBALT MBDF\")"},
+        {"info cut", Bytes(good.begin(), good.begin() + 72 + 38), kCorrupt, Kind::Damaged,
+         "block 1 at byte 72 (A): its parts run past the end of the file (120 of 110 bytes)"},
+        {"data cut", dataPastEnd, kCorrupt, Kind::Damaged,
+         "block 1 at byte 72 (A): its parts run past the end of the file (316 of 120 bytes)"},
+        {"no end block", Bytes(good.begin(), good.end() - 36), kCorrupt, Kind::Damaged,
+         "the file ends after block 1 without its end block"},
+        {"zero tag", zeroTag, kCorrupt, Kind::Damaged, "block 1 at byte 72: it has no tag (the header is zeros)"},
+        {"foreign top", rawBlock("RIFF", {}, {}), kCorrupt, Kind::NoContainer,
+         "it does not begin with a block container header (it begins with \"RIFF\")"},
+        {"top info 35", shortTop, kCorrupt, Kind::Damaged, "its container header is damaged"},
+        {"info over the limit", hugeInfo, kCorrupt, Kind::Damaged,
+         "block 1 at byte 72 (A): its parts run past the end of the file (4278190188 of 108 bytes)"},
     };
     for (const auto& c : cases) {
         writeAll(dir / "bad", c.bytes);
@@ -274,9 +289,15 @@ TEST(Container, DamagedFilesGiveAClearErrorAndNoCrash)
         EXPECT_EQ(container.readFile((dir / "bad").c_str(), true, nullptr, &log, 0), c.expected) << c.name;
         EXPECT_EQ(log.errors.size(), 1u) << c.name;
         EXPECT_FALSE(MBDF::isMBDFFile((dir / "bad").c_str())) << c.name;
+        EXPECT_EQ(container.getReadProblem().kind, c.kind) << c.name;
+        EXPECT_EQ(container.getReadProblem().text, c.says) << c.name;
     }
     MBDF missing;
     EXPECT_EQ(missing.readFile((dir / "absent").c_str(), true, nullptr, nullptr, 0), kIoError);
+    EXPECT_EQ(missing.getReadProblem().kind, Kind::CannotOpen);
+    writeAll(dir / "good", good);
+    EXPECT_EQ(missing.readFile((dir / "good").c_str(), true, nullptr, nullptr, 0), kOk);
+    EXPECT_EQ(missing.getReadProblem().kind, Kind::None) << "a read that succeeds forgets the last problem";
 }
 
 TEST(Container, PartLimitIsTenMebibytes)

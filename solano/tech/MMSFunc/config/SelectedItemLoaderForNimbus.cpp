@@ -1,6 +1,8 @@
 #include "config/SelectedItemLoaderForNimbus.h"
 
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "ExportDataAccessor.h"
 #include "FieldCollection.h"
@@ -110,13 +112,6 @@ public:
 private:
     const char* path_;
 };
-
-// The list block of a list file: "#MMS FACADE" first, else "#MMS FIELD".
-MBDF::iterator findListBlock(MBDF& c, const char* name)
-{
-    auto it = findMMSFacadeBlock(c, c.begin(), name);
-    return it != c.end() ? it : findMMSFieldBlock(c, c.begin(), name);
-}
 
 // The list data of a list file read with its data.
 struct ListFile {
@@ -333,6 +328,12 @@ public:
 };
 
 } // namespace
+
+MBDF::iterator findListBlock(MBDF& c, const char* name)
+{
+    auto it = findMMSFacadeBlock(c, c.begin(), name);
+    return it != c.end() ? it : findMMSFieldBlock(c, c.begin(), name);
+}
 
 std::string ListTable::row(uint32_t i) const
 {
@@ -571,6 +572,8 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
     std::string type = categoryNameOf(selector ? selector->getLoadTypeName() : nullptr)
                            ? categoryNameOf(selector->getLoadTypeName())
                            : "";
+    // A file stored twice under one item is taken from its first block only.
+    std::set<std::pair<std::string, std::string>> seen;
     for (auto it = container.begin(); it != container.end(); ++it, ++position) {
         ItemTable::const_iterator item;
         FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
@@ -581,6 +584,8 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
         if (category != 0 && item->first != type)
             continue;
         const std::string stored = block->getPath();
+        if (!seen.emplace(item->first, stored).second)
+            continue;
         if (category == 1) {
             static const struct {
                 const char* block;

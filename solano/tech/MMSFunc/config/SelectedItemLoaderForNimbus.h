@@ -41,6 +41,10 @@ public:
 // The strategy of a load type name: scenes, a library kind, or none.
 std::unique_ptr<IListInfoStrategy> makeListInfoStrategy(const char* loadTypeName);
 
+// The list block of a list file: its "#MMS FACADE" of that sub-name, else
+// its "#MMS FIELD"; end() when it has neither.
+FILECACHE::MBDF::iterator findListBlock(FILECACHE::MBDF& container, const char* name);
+
 class SelectedItemLoaderForNimbus : public SelectedItemLoader {
 public:
     class ICountStrategy {

@@ -1,5 +1,6 @@
-// Damaged show files through the show file's loads: the info record alone,
-// then every item into a working folder of the fuzzer's own.
+// Damaged show files through the look before a load, then the show file's
+// loads: the info record alone, then every item into a working folder of the
+// fuzzer's own.
 #include <QSettings>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "ProjectFile.h"
+#include "ShowFileCheck.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f->setup(nullptr, shows.c_str());
         return f;
     }();
+    MMSFUNC::checkShowFile((shows / "fuzz.KX40ALL").string());
     file->load("fuzz.KX40ALL");
     if (file->loadItems(items, "fuzz.KX40ALL", nullptr, nullptr, nullptr, 0) == 0)
         fs::remove_all(root / "work");
