@@ -163,7 +163,7 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
         result |= setRackLibraryName(contents, map) | markPluginName(contents, map);
     result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
-                                &contents.filterSet(), recallFilter, true);
+                                &contents.filterSet(), recallFilter, true, &contents.report());
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
 
@@ -196,7 +196,7 @@ uint32_t BasicLibraryContentsProcForNimbus::recallLinked(LibraryContentsImplForN
     for (const PlaceholderMap* side : sides) {
         result |= contents.applyGranularity(*side);
         result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, *side, &contents.fieldData(),
-                                    &contents.filterSet(), recallFilter, refresh);
+                                    &contents.filterSet(), recallFilter, refresh, &contents.report());
     }
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
@@ -239,7 +239,7 @@ uint32_t ChLibraryContentsImplForNimbus::recall(LibraryContentsImplForNimbus& co
     auto finish = [&](const PlaceholderMap& onto) {
         return contents.applyGranularity(onto) |
                copyParameterSets(kind, collection_, firstPattern, secondPattern, onto, &contents.fieldData(),
-                                 &contents.filterSet(), recallFilter, true);
+                                 &contents.filterSet(), recallFilter, true, &contents.report());
     };
 
     PlaceholderMap own = map;
@@ -394,7 +394,7 @@ uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForN
     }
     result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
-                                &contents.filterSet(), recallFilter, true);
+                                &contents.filterSet(), recallFilter, true, &contents.report());
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
@@ -827,6 +827,7 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
         return recallEntries(kind, firstPattern ? firstPattern : "", secondPattern ? secondPattern : "", full,
                              recallFilter, options);
     }
+    leftOut_.clear();
     if (keepsIsolatedDestination(kind, firstPattern, full, recallFilter, options.mode))
         return kResultOk;
     mode_ = options.mode;
@@ -843,7 +844,10 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
     mode_ = 0;
     granularity_ = nullptr;
     releaseRecallState();
-    return r;
+    // What had no place at the destination is named; the rest went in.
+    for (const std::string& element : report_.outsideArrays)
+        leftOut_.push_back("stored parameters \"" + element + "\": no such element at the destination");
+    return isFailed(r) || report_.outsideArrays.empty() ? r : kEntriesLeftOut;
 }
 
 // The snapshot and the filters of a recall live only inside it: an item

@@ -265,6 +265,9 @@ public:
     // What the last read or recall of entries could not carry, one text each.
     const std::vector<std::string>& leftOut() const { return leftOut_; }
     void clearLeftOut() { leftOut_.clear(); }
+    // What a recall made through other contents (another console's fields,
+    // a channel pair) left out, taken over as this one's.
+    void setLeftOut(std::vector<std::string> texts) { leftOut_ = std::move(texts); }
     // The item's isolate rule: a destination channel whose "Isolate/<kind>"
     // switch (setup memory) is on keeps what it has.
     bool isIsolated(const std::string& firstName, uint32_t channel) const;

@@ -5,6 +5,7 @@
 
 #include "FileAccessor.h"
 #include "ItemFiles.h"
+#include "contents/ItemFileNames.h"
 #include "LibraryKind.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
@@ -318,7 +319,7 @@ uint32_t LibraryListForNimbus::recallExpecting(const ListItemHandle& handle, con
     const uint32_t result = item->recall(firstName ? firstName : "", map ? *map : none, secondName ? secondName : "",
                                          expected, alternative);
     // What the entry could not carry, for the caller to name.
-    lastLeftOut_ = item->isEntriesMode() ? item->leftOut() : std::vector<std::string>();
+    lastLeftOut_ = item->leftOut();
     if (result == 0) {
         current_ = handle;
         OVariant title;
@@ -503,9 +504,18 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
         }
         if (!hasFolder_)
             continue;  // nothing to check the name against: kept as it is
-        if (folder_.findExact(name.c_str()) == folder_.end()) {
+        // Asked of the file system, not of the folder's listing: a crowded
+        // folder's listing stops at its limit, and an entry whose file it
+        // cut off is still the user's.
+        const ItemFileState state = itemFileState(folder_.getPath(), name);
+        if (state == ItemFileState::kMissing) {
             values[i] = OVariant("", uint32_t(kNameEntrySize));
             blanked = true;
+            continue;
+        }
+        // A link is not the list's file: left out and counted, its entry kept.
+        if (state == ItemFileState::kLink) {
+            ++skipped_;
             continue;
         }
         ItemPtr item = makeItem();
@@ -531,7 +541,8 @@ uint32_t LibraryListForNimbus::reloadFromList()
     if (readNames(&names) != 0)
         return kLibFailed;
     for (size_t i = 0; i < names.size() && i < capacity_; ++i) {
-        if (names[i].empty() || !FILECACHE::isBareFileName(names[i].c_str()))
+        if (names[i].empty() || !FILECACHE::isBareFileName(names[i].c_str()) ||
+            (hasFolder_ && itemFileState(folder_.getPath(), names[i]) == ItemFileState::kLink))
             continue;
         ItemPtr item = makeItem();
         if (!item)

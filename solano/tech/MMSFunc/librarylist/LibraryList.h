@@ -66,8 +66,8 @@ public:
     LibraryListForNimbus& operator=(const LibraryListForNimbus&) = delete;
 
     // kind 0..90; directory: the kind's preset folder (created when absent;
-    // empty for the built-in kinds). Entries whose file is gone are
-    // blanked; nothing is deleted.
+    // empty for the built-in kinds). Entries whose file the file system says
+    // is gone are blanked; nothing is deleted.
     uint32_t initialize(int32_t kind, FieldCollection* collection, ISceneFilterImpl* recallFilter,
                         FieldFactory* infoFactory, const std::string& directory, uint32_t capacity,
                         ILibraryListObserver* observer);
@@ -146,7 +146,7 @@ public:
     uint32_t removeUnusedFiles();
 
     // What the last refresh left out of the list: name-list entries that
-    // were not bare file names.
+    // were not bare file names or named a link.
     uint32_t skippedEntries() const { return skipped_; }
 
     FILECACHE::Result onTreeChanged(int code, const char* fileName) override;
