@@ -464,13 +464,12 @@ TEST_F(Library, ItemInformation)
 TEST(LibraryOnRealLists, EqItemsAreFilesThatRecallOntoAnotherChannel)
 {
     namespace fs = std::filesystem;
-    const fs::path here = fs::path(__FILE__).parent_path();
     const fs::path folder = fs::temp_directory_path() / ("mixport-engine-lists-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     std::unique_ptr<MMS::Field> mixing = load("Mixing.xml", "Mixing");
     auto names = std::make_unique<MMS::Field>(nullptr, nullptr);
     {
-        const std::string dir = (here / "../../../tech/MMSFunc/librarylist/tests/data").string();
+        const std::string dir = LIBLIST_TEST_DATA;
         const char* file = "preset-list-small.xml";
         ASSERT_FALSE(MMS::isFailure(mms_loadDefinitionXml(names.get(), "PresetList", 11, "PresetList", 11, dir.c_str(),
                                                           uint32_t(dir.size() + 1), file,
