@@ -167,7 +167,7 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
 
-uint32_t BasicLibraryContentsProcForNimbus::recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind,
+uint32_t AbstractLibraryContentsProc::recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind,
                                                          const char* firstPattern, const char* secondPattern,
                                                          const PlaceholderMap& map, bool useAddressFilter,
                                                          ISceneFilterImpl* recallFilter)
@@ -211,6 +211,9 @@ uint32_t ChLibraryContentsImplForNimbus::recall(LibraryContentsImplForNimbus& co
     const uint32_t blocks = uint32_t(mbdf_->getBlockCount());
     if (blocks == 0 || blocks > 2)
         return kResultFailed;
+    // A GEQ side's EQ follows the rack side's link, not a channel pair.
+    if (isLinkedCustomKind(kind, firstPattern))
+        return recallLinked(contents, kind, firstPattern, secondPattern, map, useAddressFilter, recallFilter);
     const NimbusModuleInfo module(collection_, map, firstPattern);
     const uint32_t channel = module.channel();
     if (channel == NimbusModuleInfo::kNoChannel)
@@ -724,12 +727,18 @@ uint32_t LibraryContentsImplForNimbus::initialize(FieldCollection* collection)
     return kResultOk;
 }
 
+// The channel procedure serves the kinds whose item belongs to a channel and
+// its stereo partner. The focus kind has none: its text lists no parameter,
+// so a focus entry is only ever stored and recalled as entries (recallFocus),
+// and text of it is refused rather than taken as a recall that did nothing.
 AbstractLibraryContentsProc* LibraryContentsImplForNimbus::procedureOf(uint32_t kind)
 {
     if (kind >= 8 && kind <= 12)
         return &names_;
-    if (kind == 6 || kind == 7)
+    if (kind <= 2 || kind == 6 || kind == 7 || kind == 88)
         return &channels_;
+    if (kind == kFocusLibraryKind)
+        return nullptr;
     return &basic_;
 }
 
@@ -790,7 +799,8 @@ uint32_t LibraryContentsImplForNimbus::storeCustomLibrary(uint32_t kind, const c
     entries_.clear();
     leftOut_.clear();
     readLeftOut_.clear();
-    return procedureOf(kind)->store(kind, firstPattern, secondPattern, full, useDefaults);
+    AbstractLibraryContentsProc* procedure = procedureOf(kind);
+    return procedure ? procedure->store(kind, firstPattern, secondPattern, full, useDefaults) : kResultFailed;
 }
 
 uint32_t LibraryContentsImplForNimbus::prepareFieldData(uint32_t kind, const char* firstPattern,
@@ -828,6 +838,13 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
                              recallFilter, options);
     }
     leftOut_.clear();
+    AbstractLibraryContentsProc* procedure = procedureOf(kind);
+    if (!procedure) {
+        const LibraryKindInfo* info = getLibraryKindInfo(kind);
+        leftOut_.push_back(std::string("an entry of the ") + (info ? info->title : "library") +
+                           " held as text: nothing of it can be recalled");
+        return kResultFailed;
+    }
     if (keepsIsolatedDestination(kind, firstPattern, full, recallFilter, options.mode))
         return kResultOk;
     mode_ = options.mode;
@@ -839,7 +856,7 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
     // writes is let through there as in the own filters.
     filters_.shareWith(dynamic_cast<LibraryRecallFilterForNimbus*>(recallFilter));
     const uint32_t r =
-        procedureOf(kind)->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
+        procedure->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
     filters_.shareWith(nullptr);
     mode_ = 0;
     granularity_ = nullptr;

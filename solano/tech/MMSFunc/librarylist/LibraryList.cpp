@@ -227,6 +227,15 @@ std::string LibraryListForNimbus::getItemNumber(const ListItemHandle& handle)
     return item != nullptr ? item->getNumber() : std::string();
 }
 
+uint32_t LibraryListForNimbus::getItemNumber(const ListItemHandle& handle, char* text, uint32_t size)
+{
+    const std::string number = getItemNumber(handle);
+    if (number.empty() || text == nullptr || number.size() >= size)
+        return kLibFailed;
+    std::memcpy(text, number.c_str(), number.size() + 1);
+    return 0;
+}
+
 bool LibraryListForNimbus::isItemValid(const ListItemHandle& handle)
 {
     LibraryItemImplForNimbus* item = lookup(handle);
@@ -402,9 +411,11 @@ uint32_t LibraryListForNimbus::remove(const ListItemHandle& handle)
     return rewriteNameList();
 }
 
-uint32_t LibraryListForNimbus::importItem(LibraryListForNimbus* source, const char* sourceNumber,
+uint32_t LibraryListForNimbus::importItem(ILibraryList* sourceList, const char* sourceNumber,
                                           const char* targetNumber, bool move)
 {
+    // Only a list of the same kind holds entries this one can take.
+    auto* source = dynamic_cast<LibraryListForNimbus*>(sourceList);
     if (source == nullptr || sourceNumber == nullptr || targetNumber == nullptr || isBuiltIn() ||
         source->kind_ != kind_)
         return kLibFailed;
@@ -566,9 +577,25 @@ uint32_t LibraryListForNimbus::collectUnusedFiles()
 
 uint32_t LibraryListForNimbus::removeUnusedFiles()
 {
-    if (!hasFolder_)
+    uint32_t result = 0;
+    for (size_t n = hasFolder_ ? unused_.size() : 0; n > 0; --n)
+        result |= removeFirstUnusedFile();
+    return result;
+}
+
+uint32_t LibraryListForNimbus::removeFirstUnusedFile()
+{
+    if (!hasFolder_ || unused_.empty())
         return 0;
-    return removeItemFiles(unused_, folder_) != 0 ? kLibFailed : 0;
+    // A file that would not go stays counted as unused: the call says so
+    // instead of reporting it removed.
+    const std::string name = unused_.front();
+    unused_.erase(unused_.begin());
+    if (folder_.removeItem(name.c_str(), false) != 0) {
+        unused_.push_back(name);
+        return kLibReadWrite;
+    }
+    return 0;
 }
 
 uint32_t LibraryListForNimbus::startWatching()
@@ -625,8 +652,7 @@ uint32_t LibraryListForNimbus::storeNew(ListItemHandle* handle, const ListItemHa
     return kLibFailed;
 }
 
-uint32_t LibraryListForNimbus::importItemAsNew(LibraryListForNimbus*, const ListItemHandle&,
-                                               ListItemHandle* handle, bool)
+uint32_t LibraryListForNimbus::importItemAsNew(ILibraryList*, const ListItemHandle&, ListItemHandle* handle, bool)
 {
     if (handle != nullptr)
         clearHandle(handle);

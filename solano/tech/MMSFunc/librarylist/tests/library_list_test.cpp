@@ -526,6 +526,50 @@ TEST_F(LibraryListTest, ACrowdedFolderBlanksNoEntry)
     fs::remove_all(folder.parent_path() / "outside");
 }
 
+// Another task reaches the list through its locking decorator only: every
+// operation it needs goes through, and the list's actions reach the
+// decorator's observer naming the decorator.
+TEST_F(LibraryListTest, TheExclusiveListServesTheRealList)
+{
+    struct Lists : ILibraryListObserver {
+        uint32_t onLibraryListAction(ILibraryList* list, const ListItemHandle&, uint32_t code, uint32_t,
+                                     const void*) override
+        {
+            lists.push_back(list);
+            codes.push_back(code);
+            return 0;
+        }
+        std::vector<ILibraryList*> lists;
+        std::vector<uint32_t> codes;
+    } seen;
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    RecursiveMutex mutex;
+    ExclusiveLibraryList exclusive(&list, &mutex);
+    exclusive.setObserver(&seen);
+    ASSERT_EQ(init(list, &exclusive), 0u);
+    const PlaceholderMap map = eqMap(0);
+    ASSERT_EQ(exclusive.store("3", "InputChannel", 0, "Three", 0, &map, "", "", 0, 0, 0, 0), 0u);
+    EXPECT_EQ(seen.codes, (std::vector<uint32_t>{kLibraryStoreBegins, kLibraryStoreEnded}));
+    EXPECT_EQ(seen.lists, (std::vector<ILibraryList*>{&exclusive, &exclusive}));
+    ListItemHandle handle;
+    ASSERT_EQ(exclusive.findItem(&handle, "3"), 0u);
+    char number[8] = {};
+    ASSERT_EQ(exclusive.getItemNumber(handle, number, sizeof number), 0u);
+    EXPECT_STREQ(number, "3");
+    EXPECT_TRUE(exclusive.isItemValid(handle));
+    EXPECT_FALSE(exclusive.isItemReadOnly(handle));
+    EXPECT_EQ(exclusive.getCurrentItemTitle(), "Three");
+    EXPECT_EQ(exclusive.getDirectoryPath(), folder.string());
+    EXPECT_EQ(exclusive.refresh(), 0u);
+    ASSERT_EQ(exclusive.findItem(&handle, "3"), 0u);
+    const std::string file = entry(3);
+    ASSERT_EQ(exclusive.remove(handle), 0u);
+    EXPECT_EQ(entry(3), "");
+    EXPECT_FALSE(fs::exists(folder / file));
+    EXPECT_EQ(seen.lists.back(), &exclusive);
+}
+
 // An entry whose file cannot be deleted (here a folder of the user's under
 // the entry's name) is not removed: it keeps its number and its file, and the
 // user is told.
