@@ -65,6 +65,34 @@ TEST_F(Linked, FaderLevelsKeepTheirOffsetsAndOffStaysOff)
     EXPECT_EQ(getInt(*m.volatileMemory, "ChannelLink/RelativeValue/InputChannel/Fader/Level", {0, 0, 2, 0, 0}), 600);
 }
 
+// A relative fader follows with its offset, and a level that lands at or
+// below -144 dB is off: the threshold itself included, one step above not.
+// The leader's own level counts from -144 dB when it is lower.
+TEST(LinkedFaders, TheOffThresholdIsOff)
+{
+    const struct {
+        int32_t leader, plusSix, minusThree;
+    } cases[] = {
+        {-14100, -13500, -32768}, {-14099, -13499, -14399}, {-14400, -13800, -32768},
+        {-14401, -13800, -32768}, {-13800, -13200, -14100},
+    };
+    for (const auto& c : cases) {
+        contents_test::Kx40Memories m;
+        MMS::IField& mixing = *m.mixing;
+        for (uint32_t ch : {1u, 2u, 3u})
+            put(mixing, "InputChannel/ChannelLink/GroupId", {ch, 0, 0}, OVariant(uint32_t(5)));
+        put(mixing, "ChannelLink/Input/Fader", {0, 5, 0, 0}, OVariant(uint32_t(1)));
+        put(mixing, "InputChannel/Fader/Level", {1, 0, 0}, OVariant(int32_t(0)));
+        put(mixing, "InputChannel/Fader/Level", {2, 0, 0}, OVariant(int32_t(600)));
+        put(mixing, "InputChannel/Fader/Level", {3, 0, 0}, OVariant(int32_t(-300)));
+        ChannelLinkManager manager;
+        ASSERT_EQ(manager.setup(&m.collection, kClientA, kClientB, true, nullptr, 0), 0u);
+        put(mixing, "InputChannel/Fader/Level", {1, 0, 0}, OVariant(c.leader));
+        EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {2, 0, 0}), c.plusSix) << c.leader;
+        EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {3, 0, 0}), c.minusThree) << c.leader;
+    }
+}
+
 TEST_F(Linked, SendsAreLinkedPerBusAndExcludedParametersStayOwn)
 {
     group("InputChannel", {10, 11}, 2);

@@ -888,6 +888,9 @@ TEST_F(SceneItemTest, TimeStampsInformationArraysAndTheModifiedMark)
         {2024, 6, 30, 23, 59, 59, {2024, 6, 30, 23, 59, 59}},
         {1999, 0, 0, 3, 4, 5, {2000, 1, 1, 3, 4, 5}},
         {3001, 12, 31, 7, 8, 9, {2000, 12, 31, 7, 8, 9}},
+        // The first and last years kept.
+        {2000, 1, 1, 0, 0, 0, {2000, 1, 1, 0, 0, 0}},
+        {3000, 12, 31, 23, 59, 59, {3000, 12, 31, 23, 59, 59}},
     };
     for (const Case& c : cases) {
         put(*info, "Info/TimeStamp/Year", {0, 0, 0}, OVariant(int32_t(c.year)));
