@@ -403,6 +403,16 @@ TEST(RuleEvaluation, PatchSourcesDecodeToTheirKindsAndIndices)
     EXPECT_FALSE(decodePatchSource(0x40000000u | portCode(30, 1, 1), &kind, &index, &sub));
 }
 
+// The slots each card kind of the port tables has.
+TEST(RuleEvaluation, CardKindsHaveTheirSlotCounts)
+{
+    const std::vector<uint32_t> slots = {0, 2, 4, 0, 2, 0, 1, 1, 1, 0, 6, 2, 2, 0};
+    std::vector<uint32_t> counted;
+    for (uint32_t kind = 6; kind <= 19; ++kind)
+        counted.push_back(slotsOfCard(kind));
+    EXPECT_EQ(counted, slots);
+}
+
 // Isolated stereo buses and DCA groups are selected at their own flat
 // numbers, and a temporary channel past the inputs names the bus or group
 // there: each keeps its own parameters, its neighbours take the scene's.
