@@ -38,16 +38,6 @@ void processApplicationEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-uint8_t unitKindOf(uint32_t type)
-{
-    switch (type) {
-    case 0: return 3;
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 7;
-    default: return 0;
-    }
-}
 
 } // namespace
 
@@ -419,6 +409,17 @@ uint32_t PAPlatformInterface::sendRequest(KRNL_COMMAND* message)
         return krnl_sendCommand(parentMailbox_, b->replyMailbox, message, nullptr);
     }
     return krnl_sendCommand(parentMailbox_, b->replyMailbox, message, nullptr);
+}
+
+uint8_t PAPlatformInterface::unitKindOf(uint32_t type)
+{
+    switch (type) {
+    case 0: return 3;
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 7;
+    default: return 0;
+    }
 }
 
 uint32_t PAPlatformInterface::sendFixed(uint16_t commandWord, const uint8_t* payload, size_t bytes)

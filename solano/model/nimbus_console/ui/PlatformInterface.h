@@ -175,6 +175,9 @@ public:
     uint32_t sendUIEvent(const char* text, uint32_t length);
     uint32_t sendOperatingNotify(uint32_t value);
     static uint32_t isOne(uint32_t value) { return value == 1 ? 1 : 0; }
+    // The unit kind of a unit type (console, engine, I/O rack, CSIO unit),
+    // as unit commands and identify requests name it; 0 for other types.
+    static uint8_t unitKindOf(uint32_t type);
     uint32_t sendCommand1101(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
     uint32_t sendCommand1102(uint32_t consoleNumber, uint32_t mode);
     uint32_t sendCommand1103(uint32_t value);

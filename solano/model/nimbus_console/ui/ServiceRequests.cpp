@@ -33,13 +33,6 @@ constexpr uint32_t kConnecting = 4;
 // arrive cut, so it is refused before anything is sent.
 constexpr size_t kSlotText = sizeof(TCM_COMMAND::text) - 1;
 
-// Unit kind of a unit type: console, engine, I/O rack, CSIO unit.
-uint32_t unitKindOf(uint32_t type)
-{
-    static const uint32_t kKinds[] = {3, 1, 2, 7};
-    return type < 4 ? kKinds[type] : 0;
-}
-
 const char* cardKindName(uint32_t kind)
 {
     static const char* const kNames[] = {"ZX", "PX", "WX"};
