@@ -480,6 +480,18 @@ TEST_F(LibraryListTest, RefreshKeepsTheUsersFiles)
     EXPECT_EQ(entry(2), "garbage.pst");
     EXPECT_FALSE(fs::exists(folder / a));
     EXPECT_EQ(list.getItemHandle(handle.index).index, -1);  // a freed slot
+
+    // Files no entry names go only when asked for, one or all.
+    writeBytes(folder / "second.pst", {'s'});
+    ASSERT_EQ(list.collectUnusedFiles(), 0u);
+    ASSERT_EQ(list.unusedFiles().size(), 2u);
+    EXPECT_EQ(list.removeFirstUnusedFile(), 0u);
+    EXPECT_EQ(list.unusedFiles().size(), 1u);
+    EXPECT_EQ(list.removeUnusedFiles(), 0u);
+    EXPECT_FALSE(list.hasUnusedFiles());
+    EXPECT_FALSE(fs::exists(folder / "unlisted.pst"));
+    EXPECT_FALSE(fs::exists(folder / "second.pst"));
+    EXPECT_TRUE(fs::exists(folder / "garbage.pst"));
 }
 
 // A folder crowded past the list's listing limit (its capacity and 100)
