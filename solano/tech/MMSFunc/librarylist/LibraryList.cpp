@@ -591,10 +591,13 @@ uint32_t LibraryListForNimbus::removeFirstUnusedFile()
     // instead of reporting it removed.
     const std::string name = unused_.front();
     unused_.erase(unused_.begin());
-    if (folder_.removeItem(name.c_str(), false) != 0) {
+    const std::string path = folder_.getPath();
+    const uint32_t gone = FILECACHE::removeEntryInside(path.c_str(), path.c_str(), name.c_str(), false);
+    if (gone != 0 && gone != FILECACHE::kNotFound) {
         unused_.push_back(name);
         return kLibReadWrite;
     }
+    folder_.forgetItem(name.c_str());
     return 0;
 }
 

@@ -483,8 +483,8 @@ TEST_F(LibraryListTest, RefreshKeepsTheUsersFiles)
 
     // Files no entry names go only when asked for, one or all.
     writeBytes(folder / "second.pst", {'s'});
-    ASSERT_EQ(list.collectUnusedFiles(), 0u);
-    ASSERT_EQ(list.unusedFiles().size(), 2u);
+    ASSERT_EQ(list.refresh(true), 0u);
+    ASSERT_EQ(list.unusedFiles(), (std::vector<std::string>{"second.pst", "unlisted.pst"}));
     EXPECT_EQ(list.removeFirstUnusedFile(), 0u);
     EXPECT_EQ(list.unusedFiles().size(), 1u);
     EXPECT_EQ(list.removeUnusedFiles(), 0u);
