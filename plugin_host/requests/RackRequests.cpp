@@ -445,8 +445,13 @@ int32_t clearPinningOf(int32_t rack, int32_t slot, PinningRead read, PinningWrit
             const int32_t got = read(context, course, half, &pinned);
             if (got < 0)
                 return got;
-            if (pinned != kNothingPinned && (pinned >> 16) == owner)
-                r = write(context, course, half, kNothingPinned);
+            // The other pins are freed all the same; the first refusal is
+            // the answer, so a pin left on the gone plug-in is never hidden.
+            if (pinned != kNothingPinned && (pinned >> 16) == owner) {
+                const int32_t written = write(context, course, half, kNothingPinned);
+                if (written < 0 && r >= 0)
+                    r = written;
+            }
         }
     return r;
 }
@@ -479,7 +484,9 @@ int32_t countRackUsage(const std::vector<std::string>& names, uint32_t rows, uin
             continue;
         }
         int32_t n = 0;
-        r = slotSize(context, names[cell], &n);
+        const int32_t sized = slotSize(context, names[cell], &n);
+        if (sized < 0 && r >= 0)
+            r = sized;
         const uint32_t span = n > 0 ? uint32_t(n) : 0;
         const uint32_t end = std::min(total, cell + span);
         for (uint32_t c = cell; c < end; ++c)

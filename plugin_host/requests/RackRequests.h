@@ -140,8 +140,9 @@ int32_t readParameterRange(RackAccess& access, int32_t rack, int32_t slot, int32
 // key-in. A pinned touch-and-turn parameter holds the rack in bits 24-31,
 // the slot in bits 16-23 and the parameter below; kNothingPinned is free.
 // The console keeps one per course (3) and per half (2); `read` and `write`
-// reach them in the console's memory. Pins of other slots stay; the last
-// write's code is the answer, a failed read ends with its code.
+// reach them in the console's memory. Pins of other slots stay; a failed
+// read ends with its code, a failed write is the answer once every other
+// pin of the slot was freed.
 inline constexpr uint32_t kNothingPinned = 0x7FFFFFFF;
 inline constexpr int32_t kPinningCourses = 3;
 inline constexpr int32_t kPinningHalves = 2;
@@ -156,7 +157,8 @@ int32_t clearKeyInPatchOf(int32_t rack, int32_t slot, KeyInWrite write, void* co
 // Slots of a rack layout in use and the longest run of free ones. `names`
 // holds rows x columns texts; a non-empty one takes the cells its slot
 // count gives from itself on. Runs of free cells end at each row's end
-// unless they may span rows.
+// unless they may span rows. A slot count that cannot be read counts no
+// cell; the first such failure is the answer.
 struct RackUsage {
     uint32_t total = 0;
     uint32_t used = 0;

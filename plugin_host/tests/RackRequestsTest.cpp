@@ -113,6 +113,7 @@ TEST(RackRequests, PinsOfTheGoneSlotAreFreedAndItsKeyInsEmptied)
                                {KestrelFunc::kNothingPinned, 0x0205FFFF}};
         std::vector<std::vector<int32_t>> keyIns;
         int32_t failRead = -1;
+        int32_t failWrite = -1;
     } console;
     const auto read = [](void* self, int32_t course, int32_t half, uint32_t* value) {
         auto* console = static_cast<Console*>(self);
@@ -122,7 +123,10 @@ TEST(RackRequests, PinsOfTheGoneSlotAreFreedAndItsKeyInsEmptied)
         return 0;
     };
     const auto write = [](void* self, int32_t course, int32_t half, uint32_t value) {
-        static_cast<Console*>(self)->pins[course][half] = value;
+        auto* console = static_cast<Console*>(self);
+        if (course * 2 + half == console->failWrite)
+            return c(0x80000004);
+        console->pins[course][half] = value;
         return 0;
     };
     ASSERT_EQ(KestrelFunc::clearPinningOf(2, 5, read, write, &console), 0);
@@ -131,6 +135,15 @@ TEST(RackRequests, PinsOfTheGoneSlotAreFreedAndItsKeyInsEmptied)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j)
             EXPECT_EQ(console.pins[i][j], expected[i][j]) << i << "/" << j;
+    // A refused write is the answer, even when a later one succeeds; the
+    // other pins of the slot are freed all the same.
+    console.pins[0][0] = 0x02050001;
+    console.pins[1][1] = 0x02050002;
+    console.failWrite = 0;
+    EXPECT_EQ(KestrelFunc::clearPinningOf(2, 5, read, write, &console), c(0x80000004));
+    EXPECT_EQ(console.pins[0][0], 0x02050001u);
+    EXPECT_EQ(console.pins[1][1], free);
+    console.failWrite = -1;
     console.pins[2][1] = 0x02050001;
     console.failRead = 3;
     EXPECT_EQ(KestrelFunc::clearPinningOf(2, 5, read, write, &console), c(0x80000009));
@@ -277,4 +290,12 @@ TEST(RackRequests, ResourceMeterCountsUsedSlotsAndTheLongestFreeRun)
     ASSERT_EQ(KestrelFunc::countRackUsage(geq, 48, 1, size, nullptr, true, &usage), 0);
     EXPECT_EQ(usage.used, 17u);
     EXPECT_EQ(usage.longestFree, 24u);
+    // A type whose size cannot be read fails the count, though a later one
+    // is read well.
+    geq[20] = "Unknown";
+    const auto refusing = [](void*, const std::string& type, int32_t* n) {
+        *n = type == "Automixer32" ? 16 : 1;
+        return type == "Unknown" ? c(0x80000006) : 0;
+    };
+    EXPECT_EQ(KestrelFunc::countRackUsage(geq, 48, 1, refusing, nullptr, true, &usage), c(0x80000006));
 }

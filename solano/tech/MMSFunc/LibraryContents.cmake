@@ -51,6 +51,17 @@ if(MIXPORT_BUILD_TESTS)
       KX40_DESCRIPTORS="${PROJECT_SOURCE_DIR}/models/kx40/data/descriptors")
   endif()
 
+  # The link flags read from other tasks while the owner updates them.
+  mixport_add_gtest(mmsfunc_chlink_thread_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/chlink/tests/channel_link_thread_test.cpp
+    LIBS mmsfunc
+    TSAN)
+  if(TARGET mmsfunc_chlink_thread_tests)
+    target_compile_definitions(mmsfunc_chlink_thread_tests PRIVATE
+      CONTENTS_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/contents/tests/data"
+      KX40_DESCRIPTORS="${PROJECT_SOURCE_DIR}/models/kx40/data/descriptors")
+  endif()
+
 # Damaged custom-library texts through the reader.
 mixport_add_fuzzer(mmsfunc_custom_text_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/contents/tests/fuzz/custom_text_fuzz.cpp

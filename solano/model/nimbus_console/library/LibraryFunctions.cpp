@@ -623,10 +623,11 @@ uint32_t setLibraryTitle(int32_t list, int32_t item, const char* title)
     MMSFUNC::ILibraryList* l = listOf(list);
     if (failedResult(l->loadItem(handle)))
         return kFailed;
+    // The list is held from the load to the write: the write ends the edit
+    // also when the title was refused, and the refusal is the answer.
     const uint32_t r = l->setItemInfo(handle, "Info/Title", nullptr, 0, OVariant(title, unsigned(std::strlen(title))), 0);
-    if (failedResult(r))
-        return r;
-    return l->writeItem(handle);
+    const uint32_t written = l->writeItem(handle);
+    return failedResult(r) ? r : written;
 }
 
 uint32_t isLibraryItemProtected(int32_t list, int32_t item, uint8_t* isProtected)

@@ -83,8 +83,9 @@ const char* ModelCore::getRootIdForCard(uint32_t cardIndex)
     for (uint32_t kind = 0; kind < 3; ++kind) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%s%u", UI::getCardKindName(kind), cardIndex);
+        // The whole id: card 1 must not take a root "PX12" listed before "PX1".
         for (const std::string& id : rootIds_)
-            if (id.compare(0, std::strlen(prefix), prefix) == 0)
+            if (id == prefix)
                 return id.c_str();
     }
     return nullptr;

@@ -236,7 +236,6 @@ uint32_t ModelCoreCollection::getNodeIds(uint32_t* array, uint32_t words, const 
     if (words < 2)
         return kTooShort;
     size_t elementLength = 0;
-    const size_t sizeBefore = matches ? matches->size() : 0;
     const uint32_t rootId = findRootId(address, length, matches, &elementLength);
     array[0] = rootId;
     array[1] = 0;
@@ -256,7 +255,9 @@ uint32_t ModelCoreCollection::getNodeIds(uint32_t* array, uint32_t words, const 
     const char* rootIdText = it->second.core->getRootIdForCard(cardIndex);
     if (!rootIdText)
         return kNoCore;
-    const size_t used = (!matches || matches->size() == sizeBefore) ? it->second.name.size() : elementLength;
+    // The address goes on after its own first element: a pattern such as
+    // "/Mix*" is shorter than the entry name it matched.
+    const size_t used = elementLength;
     const size_t end = strnlen(address, length ? length : 0xFFFFFFFFu);
     if (end <= used)
         return 0;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,10 @@
 #include "PlatformInterface.h"
 #include "PlatformTask.h"
 #include "TaskLoops.h"
+#include "sysinfo.h"
+#include "requests/RackRequests.h"
+#include "ItemBroker.h"
+#include "CommandRepository.h"
 #include "config/LoadItemSelectorForNimbus.h"
 #include "krnl_host.h"
 #include "support/StandInRegistry.h"
@@ -93,8 +98,9 @@ int scriptedBody(const char* parent, const char* own, void*)
 }
 
 const KRNL_TASK_BINDING kBodies[] = {
-    {"DEVCTRL", scriptedBody}, {"COMJK", scriptedBody}, {"COMSH", scriptedBody}, {"MIRROR", scriptedBody},
-    {"GUIB", GUIB_taskMain},   {"HUI", HUI_taskMain},   {"", nullptr},
+    {"DEVCTRL", scriptedBody}, {"COMJK", scriptedBody}, {"COMSH", scriptedBody},
+    {"MIRROR", scriptedBody},  {"TCCNSL", scriptedBody}, {"GUIB", GUIB_taskMain},
+    {"HUI", HUI_taskMain},     {"", nullptr},
 };
 
 class Console : public ::testing::Test {
@@ -251,12 +257,9 @@ TEST_F(Console, ServiceRequestsReachTheirTasksAsTheirLayoutsSay)
     EXPECT_EQ(1, m.get8(118));
     EXPECT_EQ(0, m.get8(116));
 
-    // What this program has no service for is refused with a clear answer.
-    EXPECT_EQ(kFailed, gui->requestIOMeters(5000, 29, 0, 0, 0));
-    EXPECT_EQ(kNotAvailable, gui->requestIOMeters(5000, 30, 0, 0, 0));
-    EXPECT_EQ(kFailed, gui->sendIdentify(0, 1, 3, "x", 1, 0, 1));
-    EXPECT_EQ(kNotConnected, gui->changeVCard(2, 1, 1, 1, "card"));
+    // The firmware service needs the console's hardware: refused with a clear answer.
     EXPECT_EQ(kNotAvailable, gui->sendFirmwareCommand(0xFF, 0));
+    EXPECT_EQ(kNotAvailable, gui->getFirmwareArchiveVersion('C', nullptr));
 
     // The unbound threads of the application take turns on their one reply
     // mailbox: each gets its own answer. The kernel refuses a command while
@@ -277,6 +280,180 @@ TEST_F(Console, ServiceRequestsReachTheirTasksAsTheirLayoutsSay)
     for (std::thread& t : senders)
         t.join();
     EXPECT_EQ(4, accepted.load());
+}
+
+// The engines' "Event" items as the communication task publishes them,
+// over the connection state and unit ids the test gives.
+class Engines {
+public:
+    explicit Engines(PAPlatformInterface* side) : side_(side)
+    {
+        info()->getInt("UnitInfo", 0, "ID", 0, &ownId_);
+        set("UnitInfo", 0, "ID", 0x0301);
+        ComControl::setItemBroker(&broker_);
+        for (uint32_t e = 0; e < 2; ++e) {
+            EXPECT_EQ(0u, events_[e].initialize(32, nullptr, nullptr));
+            EXPECT_EQ(0u, broker_.addObjectItem(&events_[e], e == 0 ? "Engine00/Event" : "Engine01/Event"));
+            set("Communication", e, "TargetUnitID", 0x101 + e);
+        }
+    }
+    ~Engines()
+    {
+        set("UnitInfo", 0, "ID", ownId_);
+        set("Communication", 0, "ConnectProgress", 0);
+        ComControl::setItemBroker(nullptr);
+    }
+    // Writes the system information and waits until the UI side sees it:
+    // the side reads its own copy, which its task brings up to date.
+    void set(const char* collection, uint32_t index, const char* name, uint32_t value)
+    {
+        ASSERT_EQ(0u, info()->setInt(collection, index, name, 0, int32_t(value)));
+        const auto seen = [&] {
+            uint32_t now = ~value;
+            return side_->sysInfo().getInt(collection, index, name, 0, &now) == 0 && now == value;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!seen() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        ASSERT_TRUE(seen()) << collection << "/" << name;
+    }
+    static SysInfo* info() { return krnl_getSysInfo(); }
+    // The next command queued for an engine: name, text and target unit;
+    // an empty name for none.
+    struct Queued {
+        std::string name, text;
+        uint32_t target = 0;
+    };
+    Queued next(uint32_t engine)
+    {
+        Queued q;
+        uint32_t index = 0;
+        if (events_[engine].takeNext(&index) != 0)
+            return q;
+        uint32_t* word = nullptr;
+        events_[engine].parameters(&word, index);
+        const auto* c = reinterpret_cast<const TCM_COMMAND*>(reinterpret_cast<const uint8_t*>(word) -
+                                                              offsetof(TCM_COMMAND, requestWord));
+        q = {c->name, c->text, c->target};
+        events_[engine].discard(index);
+        return q;
+    }
+
+private:
+    ComControl::LocalItemBroker broker_;
+    TCM::CommandRepository events_[2];
+    PAPlatformInterface* side_;
+    uint32_t ownId_ = 0;
+};
+
+// Event commands go to the engines' "Event" items with the texts their
+// tables give, time-code notices to the time-code task as 0x1901 messages,
+// plug-ins to engine 0 while it is connected; nothing is answered as sent
+// that was not handed on.
+TEST_F(Console, EngineCommandsAndTimeCodeNoticesReachTheirTargets)
+{
+    PAPlatformInterface* gui = getGUIPlatformInterface();
+    ASSERT_NE(nullptr, gui);
+    EXPECT_EQ(kFailed, gui->sendDateSet("DAT:24/5/1 TIM:1'2'3"));  // no engine item published
+    Engines engines(gui);
+
+    EXPECT_EQ(0u, gui->sendDateSet("DAT:24/5/1 TIM:1'2'3"));
+    for (uint32_t e = 0; e < 2; ++e) {
+        const Engines::Queued q = engines.next(e);
+        EXPECT_EQ("dateset", q.name);
+        EXPECT_EQ("DAT:24/5/1 TIM:1'2'3", q.text);
+        EXPECT_EQ(0x101 + e, q.target);
+    }
+    // Both engines got the command and text, or (null) nothing.
+    const auto sent = [&](const char* command, const char* text, const char* what) {
+        for (uint32_t e = 0; e < 2; ++e) {
+            const Engines::Queued q = engines.next(e);
+            EXPECT_EQ(command ? command : "", q.name) << what;
+            if (command)
+                EXPECT_EQ(text, q.text) << what;
+        }
+    };
+    EXPECT_EQ(0u, gui->sendIdentify(2, 0x0203, 1, "a b:c", 4, 1, 1));
+    sent("identify", "UNIT:515 CAT:PX DIR:OUT SET:OFF PAT:a\\ b\\:", "identify");
+    EXPECT_EQ(0u, gui->sendIdentify(9, 77, 0, "", 0, 0, 0));
+    sent("identify", "UNIT:77 CAT:ZX DIR:IN SET:ON PAT:", "identify of another type");
+    EXPECT_EQ(kFailed, gui->sendIdentify(0, 1, 3, "x", 1, 0, 1));
+    sent(nullptr, nullptr, "identify of card kind 3");
+    EXPECT_EQ(0u, gui->refreshDanteNetwork(3));
+    sent("refreshDanteNetwork", "CAT:WX SLOTNO:3", "refresh");
+    EXPECT_EQ(kFailed, gui->refreshDanteNetwork(12));  // its text does not fit its 17 bytes
+    sent(nullptr, nullptr, "refresh of a long slot number");
+    EXPECT_EQ(0u, gui->deviceIdentify(3, "Rio", "00:1D", 1));
+    sent("deviceidentify", "CAT:WX SLOTNO:3 PRODUCT:Rio UNIQUEID:00\\:1D SET:ON", "device");
+    EXPECT_EQ(0u, gui->mountDeviceIdentify(3, 2, 0));
+    sent("mountdeviceidentify", "CAT:WX SLOTNO:3 RACKNO:2 SET:OFF", "mount");
+    EXPECT_EQ(0u, gui->portIdentify(1, 2, 3, 0, "xy", 2, 1));
+    sent("portIdentify", "CAT:WX SLOTNO:1 RACKNO:2 UNIT:3 DIR:IN SET:ON PAT:xy", "port");
+    EXPECT_EQ(0u, gui->requestMeter(4, 1, 100));
+    sent("requestmeter", "CAT:WX SLOTNO:4 SET:ON INTERVAL:100", "meter");
+    EXPECT_EQ(0u, gui->requestIOMeters(5000, 30, 0x7FF, 0x401, 6));
+    sent("hkiometerreq", "DURATION:999 INTERVAL:30 CSIO:0x002 MAINIO:0x3ff SUBIO:0x001", "io meters");
+    EXPECT_EQ(kFailed, gui->requestIOMeters(5000, 29, 0, 0, 0));
+    EXPECT_EQ(kFailed, gui->requestIOMeters(5000, 481, 0, 0, 0));
+    sent(nullptr, nullptr, "io meters out of range");
+    EXPECT_EQ(0u, gui->sendUIEvent("hello world", 5));
+    sent("uievt", "FRM:769 PRM:hello", "ui event");
+
+    EXPECT_EQ(0u, gui->sendOperatingNotify(1));
+    EXPECT_EQ("OperatingNotify", engines.next(0).name);
+    EXPECT_EQ("", engines.next(1).name);
+
+    // The console's own address, from its unit id.
+    uint32_t address = 0;
+    ASSERT_EQ(0u, gui->getPortAddress(&address));
+    uint8_t octets[4];
+    std::memcpy(octets, &address, 4);
+    EXPECT_EQ((std::vector<uint8_t>{192, 168, 53, 33}), std::vector<uint8_t>(octets, octets + 4));
+
+    // A virtual card and plug-ins go to engine 0 only while it is connected.
+    KestrelFunc::PluginInfo echo;
+    echo.setAll(1, 2, 0, 0, "Echo", 0, 1, 0, 0);
+    engines.set("Communication", 0, "ConnectProgress", 4);
+    EXPECT_EQ(kNotConnected, gui->changeVCard(3, 1, 2, 5, "card"));
+    EXPECT_EQ(kFailed, gui->createPlugin(0, &echo, 1));
+    EXPECT_EQ(kNotConnected, gui->createPlugin(0, nullptr, 1));
+    EXPECT_EQ("", engines.next(0).name);
+    engines.set("Communication", 0, "ConnectProgress", 5);
+    EXPECT_EQ(0u, gui->changeVCard(3, 1, 2, 5, "card"));
+    const Engines::Queued card = engines.next(0);
+    EXPECT_EQ("changeVCard", card.name);
+    EXPECT_EQ("UCAT:7 UNO:1 STYPE:2 SNO:5 CNAME:card FACTOR:0", card.text);
+    EXPECT_EQ(0u, gui->createPlugin(0, &echo, 1));
+    const Engines::Queued mount = engines.next(0);
+    EXPECT_EQ("createPlugin", mount.name);
+    EXPECT_NE(std::string::npos, mount.text.find("RACKNO:1 SLOTNO:2 LRNO:0 NAME:Echo")) << mount.text;
+    EXPECT_EQ(0u, gui->deletePlugin(1, &echo, 1));
+    const Engines::Queued unmount = engines.next(0);
+    EXPECT_EQ("deletePlugin", unmount.name);
+    EXPECT_EQ(0u, unmount.text.find("RACKTYPE:1 RACKNO:1 SLOTNO:2")) << unmount.text;
+    // Not connected and no plug-in host here: refused, nothing handed on.
+    engines.set("Communication", 0, "ConnectProgress", 0);
+    EXPECT_EQ(kFailed, gui->deletePlugin(0, &echo, 1));
+    EXPECT_EQ("", engines.next(0).name);
+
+    // Time-code notices: the packed time code's parts, or a blank one.
+    g_script->take();
+    const uint32_t packed = 7 | (3723u << 8) | (2u << 25);
+    EXPECT_FALSE(gui->sendTimeCodeNotice0(packed) & 0x80000000u);
+    TaskMessage notice = waitForMessage(0x1901);
+    EXPECT_EQ(532, notice.get16(0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 2, 3, 7, 2}), std::vector<uint8_t>(notice.data() + 12, notice.data() + 18));
+    for (uint32_t kind : {1u, 3u, 4u, 5u}) {
+        g_script->take();
+        const uint32_t r = kind == 1   ? gui->sendTimeCodeNotice1(packed)
+                           : kind == 3 ? gui->sendTimeCodeNotice3()
+                           : kind == 4 ? gui->sendTimeCodeNotice4()
+                                       : gui->sendTimeCodeNotice5();
+        EXPECT_FALSE(r & 0x80000000u) << kind;
+        notice = waitForMessage(0x1901);
+        EXPECT_EQ(kind, notice.get8(12));
+        EXPECT_EQ(kind == 1 ? 1 : 0, notice.get8(13)) << kind;
+    }
 }
 
 TEST_F(Console, AnErrorPostedByAConsoleTaskIsKeptAndNoticedOnTheGuiSide)

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "DescriptorLoader.h"
 #include "FieldCollection.h"
@@ -144,6 +145,8 @@ public:
         Item* item = find(h);
         if (!item || std::strcmp(key, "Info/Title") != 0)
             return 0x80000000u;
+        if (refuseTitles)
+            return 0x80000009u;
         item->title = value.getString();
         return 0;
     }
@@ -175,6 +178,7 @@ public:
     std::string lastRecallFirst, lastRecallSecond;
     MMSFUNC::LibraryRecallRecord lastRecord;
     int writes = 0;
+    bool refuseTitles = false;
 
 private:
     Item* find(const MMSFUNC::ListItemHandle& h)
@@ -213,6 +217,9 @@ protected:
         std::vector<SNAPSHOT_LIBRARY_ENTRY> entries(91, SNAPSHOT_LIBRARY_ENTRY{nullptr, nullptr});
         for (auto& [kind, list] : lists)
             entries[kind].list = list.get();
+        // The input EQ library as the console shares it: behind its locking decorator.
+        ASSERT_EQ(0u, exclusiveEq.setList(lists.at(0).get(), &eqMutex));
+        entries[0].list = &exclusiveEq;
         snapshot_reset();
         ASSERT_EQ(0u, snapshot_initialize("library", nullptr, nullptr, &entries, &fields, nullptr, nullptr, &isolate,
                                           &mutex, &notifier));
@@ -231,6 +238,8 @@ protected:
     std::unique_ptr<MMS::Field> consoleSetup = load("ConsoleSetup.xml", "ConsoleSetup");
     Fields fields;
     std::map<uint32_t, std::unique_ptr<ContentsList>> lists;
+    MMSFUNC::RecursiveMutex eqMutex{"EQLIST"};
+    MMSFUNC::ExclusiveLibraryList exclusiveEq;
     int isolate = 0;
     MMSFUNC::RecursiveMutex mutex{"LIBTEST"};
     Notifier notifier;
@@ -445,6 +454,16 @@ TEST_F(Library, ItemInformation)
     EXPECT_EQ(0u, getLibraryTitle(0, 1, buffer, sizeof buffer, &length));
     ASSERT_EQ(0u, setLibraryTitle(0, 1, "Vocal 12"));
     EXPECT_EQ(kLibraryTooSmall, getLibraryTitle(0, 1, buffer, sizeof buffer, &length));
+    // A refused title is the answer, and the edit still ends: the list is
+    // free for another task.
+    list(0).refuseTitles = true;
+    EXPECT_EQ(0x80000009u, setLibraryTitle(0, 1, "Refused"));
+    list(0).refuseTitles = false;
+    EXPECT_FALSE(eqMutex.isHeldByCaller());
+    uint32_t counted = 0;
+    std::thread other([&] { counted = exclusiveEq.getStoredItemCount(); });
+    other.join();
+    EXPECT_EQ(1u, counted);
 
     uint8_t flag = 9;
     EXPECT_EQ(0u, libraryItemHasData(0, 1, &flag));
@@ -464,13 +483,12 @@ TEST_F(Library, ItemInformation)
 TEST(LibraryOnRealLists, EqItemsAreFilesThatRecallOntoAnotherChannel)
 {
     namespace fs = std::filesystem;
-    const fs::path here = fs::path(__FILE__).parent_path();
     const fs::path folder = fs::temp_directory_path() / ("mixport-engine-lists-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     std::unique_ptr<MMS::Field> mixing = load("Mixing.xml", "Mixing");
     auto names = std::make_unique<MMS::Field>(nullptr, nullptr);
     {
-        const std::string dir = (here / "../../../tech/MMSFunc/librarylist/tests/data").string();
+        const std::string dir = LIBLIST_TEST_DATA;
         const char* file = "preset-list-small.xml";
         ASSERT_FALSE(MMS::isFailure(mms_loadDefinitionXml(names.get(), "PresetList", 11, "PresetList", 11, dir.c_str(),
                                                           uint32_t(dir.size() + 1), file,

@@ -324,6 +324,21 @@ TEST_F(ModelData, PatternsAndChildQueries)
     } visitor;
     EXPECT_EQ(0u, collection_->forEachElement("/TARN0*_Setup/Unit/Name", 23, 0, &visitor));
     EXPECT_EQ(12, visitor.count);
+
+    // A root pattern without a match list reads and writes what the root it
+    // matches holds, the rest of the address taken after the pattern.
+    const char* exact = "/Mixing/InputChannel:5/Fader/Level:0";
+    ASSERT_FALSE(failed(collection_->setValue(exact, 0, OVariant(int32_t(-1234)), false, 0)));
+    for (const char* pattern : {"/Mix*/InputChannel:5/Fader/Level:0", "/Mixin?/InputChannel:5/Fader/Level:0"}) {
+        EXPECT_EQ(-1234, int32_t(collection_->getValue(pattern, 0, false).getInteger())) << pattern;
+        std::vector<uint32_t> ids(collection_->getIdArraySize(nullptr), 0);
+        EXPECT_EQ(0u, collection_->getNodeIds(ids.data(), uint32_t(ids.size()), nullptr, pattern,
+                                              uint32_t(std::strlen(pattern) + 1), nullptr))
+            << pattern;
+    }
+    ASSERT_FALSE(failed(collection_->setValue("/Mix*/InputChannel:5/Fader/Level:0", 0, OVariant(int32_t(-99)),
+                                              false, 0)));
+    EXPECT_EQ(-99, int32_t(collection_->getValue(exact, 0, false).getInteger()));
 }
 
 TEST(CurrentMemoryView, RewritesTheRootOnce)

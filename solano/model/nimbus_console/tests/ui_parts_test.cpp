@@ -11,10 +11,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BridgePlatform.h"
 #include "CacheManager.h"
 #include "FileRequests.h"
+#include "ModelCore.h"
+#include "FieldImpl.h"
+#include "DescriptorLoader.h"
 #include "PlatformInterface.h"
 #include "UIEvents.h"
 #include "config/LoadItemSelectorForNimbus.h"
@@ -144,6 +148,46 @@ TEST(PlatformInterfaceParts, ATaskThatIsNoUISideGetsAHalfBuiltInterface)
     EXPECT_TRUE(platform.deleteLocalMMS(nullptr));
     ModelFramework::MMSWrapper stranger(nullptr);
     EXPECT_FALSE(platform.deleteLocalMMS(&stranger));
+}
+
+// A card qualifier names the card root whose id is the card kind and index
+// in full, tried ZX, PX, WX; index 15 names the field's first root.
+TEST(ModelCoreParts, ACardIndexNamesTheRootOfThatWholeId)
+{
+    static const char kCard[] =
+        "<function name=\"Card\" collections=\"2\" parameters=\"1\" stringsize=\"0\" version=\"01.00.00 a\">"
+        "<collections><collection name=\"Slot\" arraysize=\"2\">"
+        "<parameter name=\"Gain\" type=\"int16_t\"><default>7</default></parameter>"
+        "</collection></collections></function>";
+    struct Case {
+        std::vector<const char*> roots;
+        uint32_t index;
+        const char* expected;  // null: none
+    };
+    const Case cases[] = {
+        {{"PX1", "ZX2"}, 2, "ZX2"},
+        {{"PX2", "WX2"}, 2, "PX2"},
+        {{"PX1", "ZX2"}, 15, "PX1"},
+        {{"PX12", "PX1"}, 1, "PX1"},
+        {{"PX10", "PX11", "PX12", "PX13", "PX14", "PX1"}, 1, "PX1"},
+        {{"ZX13", "WX1"}, 1, "WX1"},
+        {{"PX12"}, 1, nullptr},
+        {{"PX1"}, 12, nullptr},
+    };
+    for (const Case& c : cases) {
+        MMS::Field field(nullptr, nullptr);
+        for (const char* root : c.roots)
+            ASSERT_FALSE(MMS::isFailure(mms_loadDefinitionXmlText(&field, "Card", 5, root,
+                                                                   uint32_t(std::strlen(root) + 1), kCard,
+                                                                   sizeof kCard, MMS::kFinishReady, nullptr, 0)));
+        ModelFramework::MMSWrapper access(&field);
+        ModelFramework::ModelCore core(&access, 1, "CardSetup", false, nullptr);
+        const char* found = core.getRootIdForCard(c.index);
+        if (c.expected)
+            EXPECT_STREQ(c.expected, found) << c.roots.front() << " " << c.index;
+        else
+            EXPECT_EQ(nullptr, found) << c.roots.front() << " " << c.index;
+    }
 }
 
 // A caller waiting for an operation's end sleeps until the flag is set: the

@@ -38,16 +38,6 @@ void processApplicationEvents()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-uint8_t unitKindOf(uint32_t type)
-{
-    switch (type) {
-    case 0: return 3;
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 7;
-    default: return 0;
-    }
-}
 
 } // namespace
 
@@ -421,6 +411,17 @@ uint32_t PAPlatformInterface::sendRequest(KRNL_COMMAND* message)
     return krnl_sendCommand(parentMailbox_, b->replyMailbox, message, nullptr);
 }
 
+uint8_t PAPlatformInterface::unitKindOf(uint32_t type)
+{
+    switch (type) {
+    case 0: return 3;
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 7;
+    default: return 0;
+    }
+}
+
 uint32_t PAPlatformInterface::sendFixed(uint16_t commandWord, const uint8_t* payload, size_t bytes)
 {
     TaskMessage m = TaskMessage::make(commandWord);
@@ -585,10 +586,9 @@ uint32_t PAPlatformInterface::sendCommand1004(uint32_t a, uint32_t b)
     return SEND(0x1004, p);
 }
 
-// The firmware service, the plug-in host, the engines' event items on the
-// console network and the event list's time-code records are not part of
-// this program: their requests are checked as the console checks them and
-// then answered "not available".
+// The firmware update service and its archives need the console's
+// hardware: their requests are checked as the console checks them and then
+// answered "not available".
 uint32_t PAPlatformInterface::sendFirmwareCommand(uint8_t, uint32_t)
 {
     return kNotAvailable;
@@ -612,100 +612,6 @@ uint32_t PAPlatformInterface::setFirmwareUpdateValue(uint32_t value)
 uint32_t PAPlatformInterface::setFirmwareUpdateMode(uint32_t mode)
 {
     return mode > 2 ? kFailed : kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::sendDateSet(const char* text)
-{
-    return text ? kNotAvailable : kFailed;
-}
-
-uint32_t PAPlatformInterface::sendIdentify(uint32_t, uint32_t, uint32_t cardKind, const char*, uint32_t, uint32_t,
-                                           uint32_t)
-{
-    return cardKind > 2 ? kFailed : kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::sendUIEvent(const char* text, uint32_t)
-{
-    return text ? kNotAvailable : kFailed;
-}
-
-uint32_t PAPlatformInterface::sendOperatingNotify(uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::refreshDanteNetwork(uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::mountDeviceIdentify(uint32_t, uint32_t, uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::deviceIdentify(uint32_t, const char*, const char*, uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::portIdentify(uint32_t, uint32_t, uint32_t, uint32_t, const char*, uint32_t, uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::requestMeter(uint32_t, uint32_t, uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::requestIOMeters(uint32_t, uint32_t interval, uint32_t, uint32_t, uint32_t)
-{
-    return interval < 30 || interval > 480 ? kFailed : kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::changeVCard(uint32_t, uint32_t, uint32_t, uint32_t, const char*)
-{
-    uint32_t progress = 0;
-    if (sysif_getConnectProgress(0, &progress, &sysInfo_) != 0 || progress != 5)
-        return kNotConnected;
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::createPlugin(uint32_t, const void* list, uint32_t)
-{
-    return list ? kNotAvailable : kNotConnected;
-}
-
-uint32_t PAPlatformInterface::deletePlugin(uint32_t, const void* list, uint32_t)
-{
-    return list ? kNotAvailable : kNotConnected;
-}
-
-uint32_t PAPlatformInterface::sendTimeCodeNotice0(uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::sendTimeCodeNotice1(uint32_t)
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::sendTimeCodeNotice3()
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::sendTimeCodeNotice4()
-{
-    return kNotAvailable;
-}
-
-uint32_t PAPlatformInterface::sendTimeCodeNotice5()
-{
-    return kNotAvailable;
 }
 
 // --- read-outs ---------------------------------------------------------------------
@@ -775,9 +681,12 @@ uint32_t PAPlatformInterface::getPortAddress(uint32_t* address)
     uint16_t id = 0;
     if (!address || failedResult(getUnitId(&id)) || (id >> 8) != 3)
         return kFailed;
-    // The console's port addresses belong to its network, which this
-    // program does not join.
-    return kNotAvailable;
+    // The console's own address on its network, from the address plan.
+    uint32_t own = 0;
+    if (failedResult(plfu_getUnitIpAddress(id, 0, &own, nullptr)))
+        return kFailed;
+    *address = own;
+    return 0;
 }
 
 uint32_t PAPlatformInterface::getMacAddress(uint8_t* buffer)

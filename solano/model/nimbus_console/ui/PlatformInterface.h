@@ -41,6 +41,10 @@ namespace MMS {
 class Field;
 }
 
+namespace KestrelFunc {
+struct PluginInfo;
+}
+
 namespace UI {
 
 class PAPlatformInterfaceCacheManager;
@@ -171,6 +175,9 @@ public:
     uint32_t sendUIEvent(const char* text, uint32_t length);
     uint32_t sendOperatingNotify(uint32_t value);
     static uint32_t isOne(uint32_t value) { return value == 1 ? 1 : 0; }
+    // The unit kind of a unit type (console, engine, I/O rack, CSIO unit),
+    // as unit commands and identify requests name it; 0 for other types.
+    static uint8_t unitKindOf(uint32_t type);
     uint32_t sendCommand1101(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
     uint32_t sendCommand1102(uint32_t consoleNumber, uint32_t mode);
     uint32_t sendCommand1103(uint32_t value);
@@ -198,8 +205,12 @@ public:
     uint32_t setFirmwareUpdateValue(uint32_t value);
     uint32_t setFirmwareUpdateMode(uint32_t mode);
     uint32_t getInitializationResult(uint32_t* value);
-    uint32_t createPlugin(uint32_t kind, const void* list, uint32_t count);
-    uint32_t deletePlugin(uint32_t kind, const void* list, uint32_t count);
+    // Mounts (unmounts) the plug-ins of the list in the effect racks (kind
+    // 0), the GEQ racks (1) or other racks (2): through the plug-in host here
+    // while it edits locally or no engine is connected, else as an event to
+    // engine 0. Each record's result is written back on the local road.
+    uint32_t createPlugin(uint32_t kind, KestrelFunc::PluginInfo* list, uint32_t count);
+    uint32_t deletePlugin(uint32_t kind, KestrelFunc::PluginInfo* list, uint32_t count);
     uint32_t setRefreshOption(uint32_t value) { return refreshOption_ = value, 0; }
     uint32_t isRefreshOptionClear() const { return refreshOption_ == 0 ? 1 : 0; }
     uint32_t refreshOption() const { return refreshOption_; }
@@ -260,6 +271,13 @@ private:
 
     // Posts a guard's held system-info notice once the guard is over.
     uint32_t flushNotice(uint8_t active, uint8_t* pending, uint32_t kind);
+    // Hands an event command to the "Event" item of engine 0 or 1 for the
+    // unit it is connected to; to every engine, failing when one fails.
+    uint32_t sendEngineEvent(const char* command, const char* text, uint32_t engine);
+    uint32_t sendEngineEventToAll(const char* command, const char* text);
+    // kind 0 and 1 carry the packed time code; 3, 4 and 5 a blank one.
+    uint32_t sendTimeCodeNotice(uint32_t kind, uint32_t timeCode);
+    uint32_t plugins(bool create, uint32_t kind, KestrelFunc::PluginInfo* list, uint32_t count);
     const Binding* callerBinding() const;
     bool isOwnThread() const;
     uint32_t reportState(uint16_t state);

@@ -129,14 +129,14 @@ uint32_t ChannelLinkManager::clear()
     groupIdKeys_.clear();
     temporaryOffKeys_.clear();
     triggerKeys_.clear();
-    flagKeys_[0].clear();
-    flagKeys_[1].clear();
-    settingsKey_ = Key{};
-    settingsExportSize_ = 0;
-    settingsSnapshot_.clear();
     scratch_.clear();
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
+        flagKeys_[0].clear();
+        flagKeys_[1].clear();
+        settingsKey_ = Key{};
+        settingsExportSize_ = 0;
+        settingsSnapshot_.clear();
         temporaryOffCount_ = 0;
         pendingEmit_ = false;
         std::memset(temporaryOff_, 0, sizeof temporaryOff_);
@@ -253,6 +253,9 @@ bool ChannelLinkManager::isParameterFlagOn(uint32_t side, uint32_t group, const 
         }
     if (!entry || group == 0 || group > kMaxGroup)
         return false;
+    // Other tasks ask while the owner may be taking new keys or a new
+    // snapshot, or writing a changed flag into it.
+    std::lock_guard<std::mutex> lock(stateMutex_);
     const Key* key = flagKey(side, entry);
     // A flag whose path did not resolve is off (logged once at rebuild).
     if (!key || key->levels == 0 || settingsSnapshot_.empty() || settingsKey_.levels == 0)
@@ -302,9 +305,12 @@ uint32_t ChannelLinkManager::emitRelativeValues(const OVariantArray& values, con
     const uint32_t r = openRelativeRange(true, path, from, to, count, &range);
     if (r != kResultOk)
         return r;
-    range.store->setPrmArrayRange(values, nullptr, range.text, uint32_t(std::strlen(range.text) + 1), range.from,
-                                  range.to, range.levels, false, false, flags, clientA_, 0, nullptr, nullptr);
-    return kResultOk;
+    // The store's refusal is the answer: offsets that were never stored
+    // would make a follower jump at the next change.
+    const MMS::Result written =
+        range.store->setPrmArrayRange(values, nullptr, range.text, uint32_t(std::strlen(range.text) + 1), range.from,
+                                      range.to, range.levels, false, false, flags, clientA_, 0, nullptr, nullptr);
+    return MMS::isFailure(written) ? written : kResultOk;
 }
 
 uint32_t ChannelLinkManager::absorbRelativeValues(OVariantArray* values, const char* rootId, const char* path,
@@ -315,9 +321,10 @@ uint32_t ChannelLinkManager::absorbRelativeValues(OVariantArray* values, const c
     const uint32_t r = openRelativeRange(values != nullptr, path, from, to, count, &range);
     if (r != kResultOk)
         return r;
-    range.store->getPrmArray(values, nullptr, nullptr, nullptr, range.text, uint32_t(std::strlen(range.text) + 1),
-                             range.from, range.to, range.levels, false, clientA_);
-    return kResultOk;
+    const MMS::Result read = range.store->getPrmArray(values, nullptr, nullptr, nullptr, range.text,
+                                                      uint32_t(std::strlen(range.text) + 1), range.from, range.to,
+                                                      range.levels, false, clientA_);
+    return MMS::isFailure(read) ? read : kResultOk;
 }
 
 uint32_t ChannelLinkManager::removeMember(int32_t entry, int32_t* list)

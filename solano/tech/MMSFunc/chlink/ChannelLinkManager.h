@@ -62,6 +62,8 @@ public:
     // tasks read while the owner may be updating. false for a bad side or group.
     bool copyGroupMembers(uint32_t side, uint32_t group, int32_t* out) const;
     bool isParameterFlagOn(uint32_t side, uint32_t group, const char* flagPath, uint32_t subIndex) const;
+    // 4 for a manager that keeps no relative values; the store's failure
+    // when it refuses the values (a path it does not have, among others).
     uint32_t emitRelativeValues(const OVariantArray& values, const char* rootId, const char* path,
                                 const uint32_t* from, const uint32_t* to, uint32_t count, uint32_t flags);
     uint32_t absorbRelativeValues(OVariantArray* values, const char* rootId, const char* path, const uint32_t* from,
@@ -122,8 +124,9 @@ private:
     uint32_t removeMember(int32_t entry, int32_t* list);
     void insertMember(int32_t entry, int32_t* list);
 
-    // Guards the group tables against readers on other tasks; held only
-    // around single table changes, never across a memory access.
+    // Guards the group tables, the flag keys and the link-settings snapshot
+    // against readers on other tasks; held only around single table
+    // changes, never across a memory access.
     mutable std::mutex stateMutex_;
     uint32_t temporaryOffCount_ = 0;
     bool pendingEmit_ = false;

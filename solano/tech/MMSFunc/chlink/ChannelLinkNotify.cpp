@@ -229,11 +229,14 @@ private:
         if (!entry.path)
             return kResultOk;
         const ChannelLinkManager::Key* key = m_.flagKey(side, &entry);
-        if (!m_.settingsSnapshot_.empty() && key && key->levels > m_.settingsKey_.levels) {
-            const uint32_t base = m_.settingsKey_.levels;
-            mms_setExportedPrmById(OVariant(value), m_.settingsSnapshot_.data(),
-                                   uint32_t(m_.settingsSnapshot_.size()), nullptr, key->ids + base, indices + base,
-                                   key->levels - base, 0);
+        {
+            std::lock_guard<std::mutex> lock(m_.stateMutex_);
+            if (!m_.settingsSnapshot_.empty() && key && key->levels > m_.settingsKey_.levels) {
+                const uint32_t base = m_.settingsKey_.levels;
+                mms_setExportedPrmById(OVariant(value), m_.settingsSnapshot_.data(),
+                                       uint32_t(m_.settingsSnapshot_.size()), nullptr, key->ids + base,
+                                       indices + base, key->levels - base, 0);
+            }
         }
         if (value == 0 || mode_ != NOTIFY_CHANGES)
             return kResultOk;
@@ -377,35 +380,46 @@ uint32_t ChannelLinkNotify::run()
     // Link flags: a snapshot of the "ChannelLink" subtree, kept up to date.
     for (uint32_t side = 0; side < kSides; ++side) {
         const SideDescriptor& d = sideDescriptor(side);
+        // Other tasks read the keys and the snapshot (isParameterFlagOn):
+        // both are made aside, from the memory, and put in place under the
+        // manager's lock.
         if (m_.flagKeys_[side].empty()) {
-            m_.flagKeys_[side].resize(d.entryCount);
+            std::vector<ChannelLinkManager::Key> keys(d.entryCount);
             for (uint32_t e = 0; e < d.entryCount; ++e)
                 if (d.entries[e].path)
-                    m_.resolveKey(&m_.flagKeys_[side][e], d.field, nullptr, d.entries[e].path);
+                    m_.resolveKey(&keys[e], d.field, nullptr, d.entries[e].path);
+            std::lock_guard<std::mutex> lock(m_.stateMutex_);
+            m_.flagKeys_[side] = std::move(keys);
         }
         if (rebuild) {
             MMS::IField* memory = m_.collection_->getField(kLinkSettingsField);
-            if (memory && m_.settingsKey_.levels == 0) {
-                uint32_t size = 0;
-                if (m_.resolveKey(&m_.settingsKey_, kLinkSettingsField, nullptr, kLinkSettingsPath) != kResultOk
-                    || MMS::isFailure(memory->getExportDataSizeFast(&size, nullptr, m_.settingsKey_.ids,
-                                                                    m_.settingsKey_.levels, false))
+            ChannelLinkManager::Key key = m_.settingsKey_;
+            uint32_t size = m_.settingsExportSize_;
+            if (memory && key.levels == 0) {
+                size = 0;
+                if (m_.resolveKey(&key, kLinkSettingsField, nullptr, kLinkSettingsPath) != kResultOk
+                    || MMS::isFailure(memory->getExportDataSizeFast(&size, nullptr, key.ids, key.levels, false))
                     || size == 0) {
-                    m_.settingsKey_ = ChannelLinkManager::Key{};
+                    key = ChannelLinkManager::Key{};
                     size = 0;
                 }
-                m_.settingsExportSize_ = size;
             }
-            if (memory && m_.settingsKey_.levels && m_.settingsExportSize_) {
-                m_.settingsSnapshot_.assign(m_.settingsExportSize_, 0);
+            const bool taken = memory && key.levels && size;
+            std::vector<uint8_t> snapshot;
+            if (taken) {
+                snapshot.assign(size, 0);
                 uint32_t written = 0;
                 const uint32_t zero[5] = {};
-                if (MMS::isFailure(memory->exportDataFast(m_.settingsSnapshot_.data(), m_.settingsExportSize_,
-                                                          &written, nullptr, m_.settingsKey_.ids, zero,
-                                                          m_.settingsKey_.levels, false, MMS::kOrderHost, false,
-                                                          false, 0, nullptr, 0)))
-                    m_.settingsSnapshot_.clear();
+                if (MMS::isFailure(memory->exportDataFast(snapshot.data(), size, &written, nullptr, key.ids, zero,
+                                                          key.levels, false, MMS::kOrderHost, false, false, 0,
+                                                          nullptr, 0)))
+                    snapshot.clear();
             }
+            std::lock_guard<std::mutex> lock(m_.stateMutex_);
+            m_.settingsKey_ = key;
+            m_.settingsExportSize_ = size;
+            if (taken)
+                m_.settingsSnapshot_ = std::move(snapshot);
         } else {
             updateLoop(
                 d.field, m_.flagKeys_[side], nullptr,

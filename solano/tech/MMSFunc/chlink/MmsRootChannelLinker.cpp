@@ -1073,8 +1073,10 @@ uint32_t MmsRootChannelLinker::processRelativeValues(uint32_t mode, const char* 
                 std::memcpy(sliceTo, rangeTo, sizeof sliceTo);
                 if (first < table.levels)
                     sliceTo[first] = sliceFrom[first];
-                if (readRange(table, sliceFrom, sliceTo, clientId) == 1)
-                    emitTable(table, sliceFrom, sliceTo, false);
+                const uint32_t read = readRange(table, sliceFrom, sliceTo, clientId);
+                const uint32_t emitted = read == 1 ? emitTable(table, sliceFrom, sliceTo, false) : read;
+                if (isFailed(emitted) && r == kResultOk)
+                    r = emitted;
                 std::memcpy(start, rangeTo, sizeof start);
                 start[e.levels - 1] += 1;
             }

@@ -326,7 +326,8 @@ uint32_t applyCustomLibraryValue(LibraryFilterSet* filters, const std::string& v
     if (isFailed(resolveIndexedPath(ids, indices, &levels, 5, field, rest, nullptr)))
         return kResultFailed;
     MMSAddress address(field, nullptr, ids, levels);
-    address.setIndices(indices, levels);
+    if (isFailed(address.setIndices(indices, levels)))
+        return kCustomLibraryOutsideArray;
     if (addressFilter && !addressFilter(address))
         return kResultOk;
     const uint32_t written = (*fieldData)[fieldIndex].setValue(address, value);
@@ -388,8 +389,11 @@ uint32_t readCustomLibraryNode(ReadContext& ctx, const std::string& path, uint32
                 return kCustomLibraryMalformed;
             result = applyCustomLibraryValue(ctx.filters, value, ctx.collection, ctx.fieldData, element, type,
                                              ctx.addressFilter);
-            if (ctx.report)
+            if (ctx.report) {
                 ++(isFailed(result) ? ctx.report->refused : ctx.report->applied);
+                if (result == kCustomLibraryOutsideArray)
+                    ctx.report->outsideArrays.push_back(element);
+            }
         } else {
             result = readCustomLibraryNode(ctx, element, depth + 1);
             if (result == kCustomLibraryMalformed || result == 1)

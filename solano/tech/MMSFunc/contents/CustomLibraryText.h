@@ -38,11 +38,16 @@ inline constexpr uint32_t kCustomLibraryDepthLimit = 4;
 // count belongs, a count above the limit, nesting too deep).
 inline constexpr uint32_t kCustomLibraryMalformed = 0x80000003u;
 
-// What a read applied and what it had to leave out.
+// What a read applied and what it had to leave out. An element whose index
+// lies past its array at the destination is refused and named: written at
+// the index the array does have, it would land on another channel.
 struct CustomLibraryReadReport {
     uint32_t applied = 0;
     uint32_t refused = 0;
+    std::vector<std::string> outsideArrays;
 };
+// The refusal of an element whose index lies past its array.
+inline constexpr uint32_t kCustomLibraryOutsideArray = 0x80000004u;
 
 // Builds the text of a kind's row from the live (or, with useDefaults, the
 // default) values. 0, or the first failure; the text is then incomplete.
@@ -64,6 +69,8 @@ uint32_t readCustomLibraryText(const char* text, uint32_t length, uint32_t kind,
                                std::vector<FieldData>* fieldData, LibraryFilterSet* filters,
                                const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                                bool useKindFilter, CustomLibraryReadReport* report = nullptr);
+// kCustomLibraryOutsideArray, with nothing written, for an element whose
+// index lies past its array.
 uint32_t applyCustomLibraryValue(LibraryFilterSet* filters, const std::string& valueText, FieldCollection* collection,
                                  std::vector<FieldData>* fieldData, const std::string& path,
                                  const std::string& typeText, AddressFilterCallback addressFilter);

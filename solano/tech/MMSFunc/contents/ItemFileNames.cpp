@@ -1,13 +1,27 @@
 #include "contents/ItemFileNames.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "ItemFiles.h"
+#include "FileAccessor.h"
+#include "VDir.h"
 #include "address/MMSAddress.h"
 #include "olib_OVariant.h"
 
 namespace MMSFUNC {
+
+ItemFileState itemFileState(const std::string& folder, const std::string& name)
+{
+    if (folder.empty() || !FILECACHE::isBareFileName(name.c_str()))
+        return ItemFileState::kUnknown;
+    struct stat st {};
+    if (::lstat(FILECACHE::joinPath(folder.c_str(), name.c_str()).c_str(), &st) == 0)
+        return S_ISLNK(st.st_mode) ? ItemFileState::kLink : ItemFileState::kPresent;
+    return errno == ENOENT ? ItemFileState::kMissing : ItemFileState::kUnknown;
+}
 
 uint32_t clearMissingFileNames(const MMSAddress* names, const MMSAddress* second, const FILECACHE::VDir& cache)
 {
@@ -26,11 +40,9 @@ uint32_t clearMissingFileNames(const MMSAddress* names, const MMSAddress* second
         const char* text = v.getString(&isText);
         texts.push_back(isText && text != nullptr ? text : "");
     }
-    const std::vector<std::string> before = texts;
-    clearMissingFileNames(texts, nullptr, cache);
-
+    const std::string folder = cache.getPath();
     for (size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i] == before[i])
+        if (texts[i].empty() || itemFileState(folder, texts[i]) != ItemFileState::kMissing)
             continue;
         nameValues[i] = OVariant("", 0);
         if (i < secondValues.size())

@@ -163,11 +163,11 @@ uint32_t BasicLibraryContentsProcForNimbus::recall(LibraryContentsImplForNimbus&
         result |= setRackLibraryName(contents, map) | markPluginName(contents, map);
     result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
-                                &contents.filterSet(), recallFilter, true);
+                                &contents.filterSet(), recallFilter, true, &contents.report());
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
 
-uint32_t BasicLibraryContentsProcForNimbus::recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind,
+uint32_t AbstractLibraryContentsProc::recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind,
                                                          const char* firstPattern, const char* secondPattern,
                                                          const PlaceholderMap& map, bool useAddressFilter,
                                                          ISceneFilterImpl* recallFilter)
@@ -196,7 +196,7 @@ uint32_t BasicLibraryContentsProcForNimbus::recallLinked(LibraryContentsImplForN
     for (const PlaceholderMap* side : sides) {
         result |= contents.applyGranularity(*side);
         result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, *side, &contents.fieldData(),
-                                    &contents.filterSet(), recallFilter, refresh);
+                                    &contents.filterSet(), recallFilter, refresh, &contents.report());
     }
     return isFailed(result) ? (result == kCustomLibraryMalformed ? result : kResultFailed) : kResultOk;
 }
@@ -211,6 +211,9 @@ uint32_t ChLibraryContentsImplForNimbus::recall(LibraryContentsImplForNimbus& co
     const uint32_t blocks = uint32_t(mbdf_->getBlockCount());
     if (blocks == 0 || blocks > 2)
         return kResultFailed;
+    // A GEQ side's EQ follows the rack side's link, not a channel pair.
+    if (isLinkedCustomKind(kind, firstPattern))
+        return recallLinked(contents, kind, firstPattern, secondPattern, map, useAddressFilter, recallFilter);
     const NimbusModuleInfo module(collection_, map, firstPattern);
     const uint32_t channel = module.channel();
     if (channel == NimbusModuleInfo::kNoChannel)
@@ -239,7 +242,7 @@ uint32_t ChLibraryContentsImplForNimbus::recall(LibraryContentsImplForNimbus& co
     auto finish = [&](const PlaceholderMap& onto) {
         return contents.applyGranularity(onto) |
                copyParameterSets(kind, collection_, firstPattern, secondPattern, onto, &contents.fieldData(),
-                                 &contents.filterSet(), recallFilter, true);
+                                 &contents.filterSet(), recallFilter, true, &contents.report());
     };
 
     PlaceholderMap own = map;
@@ -394,7 +397,7 @@ uint32_t NameDCAMuteLibraryContentsProcForNimbus::recall(LibraryContentsImplForN
     }
     result |= contents.applyGranularity(map);
     result |= copyParameterSets(kind, collection_, firstPattern, secondPattern, map, &contents.fieldData(),
-                                &contents.filterSet(), recallFilter, true);
+                                &contents.filterSet(), recallFilter, true, &contents.report());
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
@@ -724,12 +727,18 @@ uint32_t LibraryContentsImplForNimbus::initialize(FieldCollection* collection)
     return kResultOk;
 }
 
+// The channel procedure serves the kinds whose item belongs to a channel and
+// its stereo partner. The focus kind has none: its text lists no parameter,
+// so a focus entry is only ever stored and recalled as entries (recallFocus),
+// and text of it is refused rather than taken as a recall that did nothing.
 AbstractLibraryContentsProc* LibraryContentsImplForNimbus::procedureOf(uint32_t kind)
 {
     if (kind >= 8 && kind <= 12)
         return &names_;
-    if (kind == 6 || kind == 7)
+    if (kind <= 2 || kind == 6 || kind == 7 || kind == 88)
         return &channels_;
+    if (kind == kFocusLibraryKind)
+        return nullptr;
     return &basic_;
 }
 
@@ -790,7 +799,8 @@ uint32_t LibraryContentsImplForNimbus::storeCustomLibrary(uint32_t kind, const c
     entries_.clear();
     leftOut_.clear();
     readLeftOut_.clear();
-    return procedureOf(kind)->store(kind, firstPattern, secondPattern, full, useDefaults);
+    AbstractLibraryContentsProc* procedure = procedureOf(kind);
+    return procedure ? procedure->store(kind, firstPattern, secondPattern, full, useDefaults) : kResultFailed;
 }
 
 uint32_t LibraryContentsImplForNimbus::prepareFieldData(uint32_t kind, const char* firstPattern,
@@ -827,6 +837,14 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
         return recallEntries(kind, firstPattern ? firstPattern : "", secondPattern ? secondPattern : "", full,
                              recallFilter, options);
     }
+    leftOut_.clear();
+    AbstractLibraryContentsProc* procedure = procedureOf(kind);
+    if (!procedure) {
+        const LibraryKindInfo* info = getLibraryKindInfo(kind);
+        leftOut_.push_back(std::string("an entry of the ") + (info ? info->title : "library") +
+                           " held as text: nothing of it can be recalled");
+        return kResultFailed;
+    }
     if (keepsIsolatedDestination(kind, firstPattern, full, recallFilter, options.mode))
         return kResultOk;
     mode_ = options.mode;
@@ -838,12 +856,15 @@ uint32_t LibraryContentsImplForNimbus::recall(uint32_t kind, const char* firstPa
     // writes is let through there as in the own filters.
     filters_.shareWith(dynamic_cast<LibraryRecallFilterForNimbus*>(recallFilter));
     const uint32_t r =
-        procedureOf(kind)->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
+        procedure->recall(*this, kind, firstPattern, secondPattern, full, useAddressFilter, recallFilter);
     filters_.shareWith(nullptr);
     mode_ = 0;
     granularity_ = nullptr;
     releaseRecallState();
-    return r;
+    // What had no place at the destination is named; the rest went in.
+    for (const std::string& element : report_.outsideArrays)
+        leftOut_.push_back("stored parameters \"" + element + "\": no such element at the destination");
+    return isFailed(r) || report_.outsideArrays.empty() ? r : kEntriesLeftOut;
 }
 
 // The snapshot and the filters of a recall live only inside it: an item

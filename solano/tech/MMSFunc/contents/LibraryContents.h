@@ -100,6 +100,11 @@ protected:
     bool readBlockText(LibraryContentsImplForNimbus& contents, uint32_t index, uint32_t kind,
                        const char* firstPattern, const char* secondPattern, const PlaceholderMap& map,
                        bool useAddressFilter, uint32_t* result) const;
+    // A GEQ or GEQ-side EQ item goes onto the map's side and, when that side
+    // is linked (getLinkedChannelMap), onto its partner as well.
+    uint32_t recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
+                          const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
+                          ISceneFilterImpl* recallFilter);
 
     FieldCollection* collection_ = nullptr;
     FILECACHE::MBDF* mbdf_ = nullptr;
@@ -111,13 +116,6 @@ public:
     uint32_t recall(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
                     const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
                     ISceneFilterImpl* recallFilter) override;
-
-private:
-    // A GEQ or GEQ-side EQ item goes onto the map's side and, when that side
-    // is linked (getLinkedChannelMap), onto its partner as well.
-    uint32_t recallLinked(LibraryContentsImplForNimbus& contents, uint32_t kind, const char* firstPattern,
-                          const char* secondPattern, const PlaceholderMap& map, bool useAddressFilter,
-                          ISceneFilterImpl* recallFilter);
 };
 
 class NameDCAMuteLibraryContentsProcForNimbus : public AbstractLibraryContentsProc {
@@ -149,9 +147,11 @@ private:
 // ("INVALID" stays: what the channel does not carry, its partner does not).
 void setPartnerPlaceholders(PlaceholderMap* out, const PlaceholderMap& source, uint32_t channel);
 
-// Input and output channel entries in the text form: a channel of a stereo
-// pair is stored with its partner (a second block, kinds 6 and 7), and a
-// recall reshapes the entry for the channel it lands on: a pair onto a mono
+// Channel entries in the text form (the channel kinds 6 and 7, and the EQ
+// and dynamics kinds 0, 1, 2 and 88, whose item lands on both channels of a
+// stereo pair): a channel of a stereo pair is stored with its partner (a
+// second block, kinds 6 and 7), and a recall reshapes the entry for the
+// channel it lands on: a pair onto a mono
 // channel gives its first channel, panned "PAN", mono and without gangs; a
 // mono channel onto a pair lands on both, balanced, as a pair; a pair onto a
 // pair gives its lower channel to the lower one. The sends are made to fit
@@ -265,6 +265,9 @@ public:
     // What the last read or recall of entries could not carry, one text each.
     const std::vector<std::string>& leftOut() const { return leftOut_; }
     void clearLeftOut() { leftOut_.clear(); }
+    // What a recall made through other contents (another console's fields,
+    // a channel pair) left out, taken over as this one's.
+    void setLeftOut(std::vector<std::string> texts) { leftOut_ = std::move(texts); }
     // The item's isolate rule: a destination channel whose "Isolate/<kind>"
     // switch (setup memory) is on keeps what it has.
     bool isIsolated(const std::string& firstName, uint32_t channel) const;

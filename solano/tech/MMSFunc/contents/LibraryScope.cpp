@@ -310,7 +310,7 @@ uint32_t restoreFieldSubtree(const FieldData& data, MMS::IField* live, const cha
 
 uint32_t copyParameterSubtree(FieldCollection* collection, std::vector<FieldData>* fieldData, uint32_t fieldIndex,
                               const AbstractFilter* filter, const std::string& rest, const PlaceholderMap& map,
-                              uint32_t depth)
+                              uint32_t depth, CustomLibraryReadReport* report)
 {
     if (depth >= 5)
         return kResultFailed;
@@ -330,7 +330,7 @@ uint32_t copyParameterSubtree(FieldCollection* collection, std::vector<FieldData
         if (!key.empty())
             replaceAll(&element, key, decimalText(i));
         if (!leaf) {
-            result |= copyParameterSubtree(collection, fieldData, fieldIndex, filter, element, map, depth + 1);
+            result |= copyParameterSubtree(collection, fieldData, fieldIndex, filter, element, map, depth + 1, report);
             continue;
         }
         uint32_t ids[5], indices[5], levels = 0;
@@ -339,7 +339,15 @@ uint32_t copyParameterSubtree(FieldCollection* collection, std::vector<FieldData
             continue;
         }
         MMSAddress address(live, nullptr, ids, levels);
-        address.setIndices(indices, levels);
+        if (isFailed(address.setIndices(indices, levels))) {
+            if (!report) {
+                result |= kResultFailed;
+                continue;
+            }
+            ++report->refused;
+            report->outsideArrays.push_back(element);
+            continue;
+        }
         result |= restoreFieldSubtree((*fieldData)[fieldIndex], live, nullptr, address, filter);
     }
     return result;
@@ -347,7 +355,7 @@ uint32_t copyParameterSubtree(FieldCollection* collection, std::vector<FieldData
 
 uint32_t copyParameterSet(uint32_t /*kind*/, FieldCollection* collection, std::vector<FieldData>* fieldData,
                           LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, const std::string& path,
-                          const PlaceholderMap& map)
+                          const PlaceholderMap& map, CustomLibraryReadReport* report)
 {
     std::string root, rest;
     uint32_t fieldIndex = kNoField;
@@ -372,12 +380,13 @@ uint32_t copyParameterSet(uint32_t /*kind*/, FieldCollection* collection, std::v
                 filter = recall;
         }
     }
-    return copyParameterSubtree(collection, fieldData, fieldIndex, filter, rest, map, 0);
+    return copyParameterSubtree(collection, fieldData, fieldIndex, filter, rest, map, 0, report);
 }
 
 uint32_t copyParameterSets(uint32_t kind, FieldCollection* collection, const char* firstPattern,
                            const char* secondPattern, const PlaceholderMap& map, std::vector<FieldData>* fieldData,
-                           LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, bool refresh)
+                           LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, bool refresh,
+                           CustomLibraryReadReport* report)
 {
     uint32_t textCount = 0, copyCount = 0;
     const char* const* texts = nullptr;
@@ -405,7 +414,7 @@ uint32_t copyParameterSets(uint32_t kind, FieldCollection* collection, const cha
         if (expandTemplate(&path, templ, firstPattern, map) != kResultOk || path.empty())
             continue;
         const PlaceholderMap copy = map;
-        result |= copyParameterSet(kind, collection, fieldData, libraryFilters, recallFilter, path, copy);
+        result |= copyParameterSet(kind, collection, fieldData, libraryFilters, recallFilter, path, copy, report);
     }
     return isFailed(result) ? kResultFailed : kResultOk;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "address/MMSAddress.h"
+#include "contents/CustomLibraryText.h"
 #include "contents/ParameterSetTables.h"
 #include "filters/AbstractFilter.h"
 
@@ -52,15 +53,19 @@ uint32_t buildScopeEntries(const PlaceholderTextMap& map, uint32_t kind, std::ve
 
 // The parameter copy. 0, or 0x80000000 when the kind has no row or copy list
 // for the patterns; failures of single subtrees are ORed into the result.
+// An element whose index lies past its array is never copied (its address
+// would name another channel): it is counted and named in the report when
+// one is given, else it fails the copy.
 uint32_t copyParameterSets(uint32_t kind, FieldCollection* collection, const char* firstPattern,
                            const char* secondPattern, const PlaceholderMap& map, std::vector<FieldData>* fieldData,
-                           LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, bool refresh);
+                           LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, bool refresh,
+                           CustomLibraryReadReport* report = nullptr);
 uint32_t copyParameterSet(uint32_t kind, FieldCollection* collection, std::vector<FieldData>* fieldData,
                           LibraryFilterSet* libraryFilters, ISceneFilterImpl* recallFilter, const std::string& path,
-                          const PlaceholderMap& map);
+                          const PlaceholderMap& map, CustomLibraryReadReport* report = nullptr);
 uint32_t copyParameterSubtree(FieldCollection* collection, std::vector<FieldData>* fieldData, uint32_t fieldIndex,
                               const AbstractFilter* filter, const std::string& rest, const PlaceholderMap& map,
-                              uint32_t depth);
+                              uint32_t depth, CustomLibraryReadReport* report = nullptr);
 uint32_t restoreFieldSubtree(const FieldData& data, MMS::IField* live, const char* rootId, const MMSAddress& address,
                              const AbstractFilter* filter);
 

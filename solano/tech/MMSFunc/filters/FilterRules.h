@@ -101,6 +101,10 @@ inline constexpr uint32_t kNonInputChannels = 136;
 // First flat number and count of a channel kind (0x10001..0x10005); false
 // for any other kind.
 bool channelSegment(uint32_t kind, uint32_t inputMax, uint32_t* first, uint32_t* count);
+// Slots a card of a port-table kind has (7 and 10: PX, 8: HC, 12 to 14: the
+// local I/O's AES, DA and recorder ports, 16 to 18: an I/O unit's cards);
+// 0 for the unit kinds.
+uint32_t slotsOfCard(uint32_t cardKind);
 
 // A patch source decoded into the source kind of the port rules, the
 // channel (or port) index and the sub-index; false for a source no rule

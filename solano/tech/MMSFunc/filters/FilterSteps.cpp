@@ -22,23 +22,6 @@ constexpr uint32_t kTarnGroups = 2;
 
 bool inLevels(int32_t level) { return level >= 0 && level <= 4; }
 
-// Slots a card of the given kind has.
-uint32_t slotsOfCard(uint32_t cardKind)
-{
-    switch (cardKind) {
-    case 7: return 2;
-    case 8: return 4;
-    case 10: return 2;
-    case 12:
-    case 13:
-    case 14: return 1;
-    case 16: return 6;
-    case 17:
-    case 18: return 2;
-    default: return 0;
-    }
-}
-
 uint32_t fieldOf(const ResolvedRow& row) { return row.rule != nullptr ? uint32_t(row.rule->field) : 0; }
 
 } // namespace
@@ -64,6 +47,22 @@ bool readAt(const ResolvedRow& row, FieldCollection* source, IDataContainer* cac
     // The I/O units share one resolved address; each unit has its own field.
     return !MMS::isFailure(field->getPrm(value, nullptr, nullptr, row.path.c_str(), uint32_t(row.path.size()),
                                          indices, row.address.levels, false, 0));
+}
+
+uint32_t slotsOfCard(uint32_t cardKind)
+{
+    switch (cardKind) {
+    case 7: return 2;
+    case 8: return 4;
+    case 10: return 2;
+    case 12:
+    case 13:
+    case 14: return 1;
+    case 16: return 6;
+    case 17:
+    case 18: return 2;
+    default: return 0;
+    }
 }
 
 bool channelSegment(uint32_t kind, uint32_t inputMax, uint32_t* first, uint32_t* count)

@@ -545,6 +545,7 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
                                           FieldCollection* alternative)
 {
     const PlaceholderMap map = withListPlaceholders(givenMap, firstName);
+    clearLeftOut();
     if (collection_ == nullptr)
         return kLibFailed;
     const bool isDefault = number_ == "Default";
@@ -612,6 +613,7 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
     const uint32_t r = other.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), map, false, filter);
     if (filter != nullptr)
         filter->setSource(previousSource);
+    setLeftOut(other.leftOut());
     return r;
 }
 
@@ -637,6 +639,7 @@ uint32_t LibraryItemImplForNimbus::recallChannels(const std::string& firstName, 
     const uint32_t r = contents.recall(uint32_t(kind_), firstName.c_str(), secondName.c_str(), map, false, filter);
     if (filter != nullptr && target != collection_)
         filter->setSource(previousSource);
+    setLeftOut(contents.leftOut());
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include "FileAccessor.h"
 #include "ItemFiles.h"
+#include "contents/ItemFileNames.h"
 #include "LibraryKind.h"
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
@@ -226,6 +227,15 @@ std::string LibraryListForNimbus::getItemNumber(const ListItemHandle& handle)
     return item != nullptr ? item->getNumber() : std::string();
 }
 
+uint32_t LibraryListForNimbus::getItemNumber(const ListItemHandle& handle, char* text, uint32_t size)
+{
+    const std::string number = getItemNumber(handle);
+    if (number.empty() || text == nullptr || number.size() >= size)
+        return kLibFailed;
+    std::memcpy(text, number.c_str(), number.size() + 1);
+    return 0;
+}
+
 bool LibraryListForNimbus::isItemValid(const ListItemHandle& handle)
 {
     LibraryItemImplForNimbus* item = lookup(handle);
@@ -318,7 +328,7 @@ uint32_t LibraryListForNimbus::recallExpecting(const ListItemHandle& handle, con
     const uint32_t result = item->recall(firstName ? firstName : "", map ? *map : none, secondName ? secondName : "",
                                          expected, alternative);
     // What the entry could not carry, for the caller to name.
-    lastLeftOut_ = item->isEntriesMode() ? item->leftOut() : std::vector<std::string>();
+    lastLeftOut_ = item->leftOut();
     if (result == 0) {
         current_ = handle;
         OVariant title;
@@ -401,9 +411,11 @@ uint32_t LibraryListForNimbus::remove(const ListItemHandle& handle)
     return rewriteNameList();
 }
 
-uint32_t LibraryListForNimbus::importItem(LibraryListForNimbus* source, const char* sourceNumber,
+uint32_t LibraryListForNimbus::importItem(ILibraryList* sourceList, const char* sourceNumber,
                                           const char* targetNumber, bool move)
 {
+    // Only a list of the same kind holds entries this one can take.
+    auto* source = dynamic_cast<LibraryListForNimbus*>(sourceList);
     if (source == nullptr || sourceNumber == nullptr || targetNumber == nullptr || isBuiltIn() ||
         source->kind_ != kind_)
         return kLibFailed;
@@ -503,9 +515,18 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
         }
         if (!hasFolder_)
             continue;  // nothing to check the name against: kept as it is
-        if (folder_.findExact(name.c_str()) == folder_.end()) {
+        // Asked of the file system, not of the folder's listing: a crowded
+        // folder's listing stops at its limit, and an entry whose file it
+        // cut off is still the user's.
+        const ItemFileState state = itemFileState(folder_.getPath(), name);
+        if (state == ItemFileState::kMissing) {
             values[i] = OVariant("", uint32_t(kNameEntrySize));
             blanked = true;
+            continue;
+        }
+        // A link is not the list's file: left out and counted, its entry kept.
+        if (state == ItemFileState::kLink) {
+            ++skipped_;
             continue;
         }
         ItemPtr item = makeItem();
@@ -531,7 +552,8 @@ uint32_t LibraryListForNimbus::reloadFromList()
     if (readNames(&names) != 0)
         return kLibFailed;
     for (size_t i = 0; i < names.size() && i < capacity_; ++i) {
-        if (names[i].empty() || !FILECACHE::isBareFileName(names[i].c_str()))
+        if (names[i].empty() || !FILECACHE::isBareFileName(names[i].c_str()) ||
+            (hasFolder_ && itemFileState(folder_.getPath(), names[i]) == ItemFileState::kLink))
             continue;
         ItemPtr item = makeItem();
         if (!item)
@@ -555,9 +577,28 @@ uint32_t LibraryListForNimbus::collectUnusedFiles()
 
 uint32_t LibraryListForNimbus::removeUnusedFiles()
 {
-    if (!hasFolder_)
+    uint32_t result = 0;
+    for (size_t n = hasFolder_ ? unused_.size() : 0; n > 0; --n)
+        result |= removeFirstUnusedFile();
+    return result;
+}
+
+uint32_t LibraryListForNimbus::removeFirstUnusedFile()
+{
+    if (!hasFolder_ || unused_.empty())
         return 0;
-    return removeItemFiles(unused_, folder_) != 0 ? kLibFailed : 0;
+    // A file that would not go stays counted as unused: the call says so
+    // instead of reporting it removed.
+    const std::string name = unused_.front();
+    unused_.erase(unused_.begin());
+    const std::string path = folder_.getPath();
+    const uint32_t gone = FILECACHE::removeEntryInside(path.c_str(), path.c_str(), name.c_str(), false);
+    if (gone != 0 && gone != FILECACHE::kNotFound) {
+        unused_.push_back(name);
+        return kLibReadWrite;
+    }
+    folder_.forgetItem(name.c_str());
+    return 0;
 }
 
 uint32_t LibraryListForNimbus::startWatching()
@@ -614,8 +655,7 @@ uint32_t LibraryListForNimbus::storeNew(ListItemHandle* handle, const ListItemHa
     return kLibFailed;
 }
 
-uint32_t LibraryListForNimbus::importItemAsNew(LibraryListForNimbus*, const ListItemHandle&,
-                                               ListItemHandle* handle, bool)
+uint32_t LibraryListForNimbus::importItemAsNew(ILibraryList*, const ListItemHandle&, ListItemHandle* handle, bool)
 {
     if (handle != nullptr)
         clearHandle(handle);

@@ -21,7 +21,6 @@
 
 namespace MMSFUNC {
 
-class ILibraryList;
 class ISceneFilterImpl;
 
 // What a list tells its observer it did.
@@ -33,16 +32,6 @@ enum LibraryAction : uint32_t {
     kLibraryStoreEnded = 4,
     kLibraryListChanged = 5,
     kLibraryFolderReloaded = 7,
-};
-
-class ILibraryListObserver {
-public:
-    virtual ~ILibraryListObserver() = default;
-    virtual uint32_t onListChanged(ILibraryList*, const ListItemHandle&, uint32_t, uint32_t, const void*) { return 0; }
-    // handle: the item acted on (empty for list-wide changes); record: the
-    // channel map word of a store or recall.
-    virtual uint32_t onLibraryListAction(ILibraryList* list, const ListItemHandle& handle, uint32_t code,
-                                         uint32_t argument, const void* record) = 0;
 };
 
 // Handle helpers: a handle names the item at an index by its file name and
@@ -66,8 +55,8 @@ public:
     LibraryListForNimbus& operator=(const LibraryListForNimbus&) = delete;
 
     // kind 0..90; directory: the kind's preset folder (created when absent;
-    // empty for the built-in kinds). Entries whose file is gone are
-    // blanked; nothing is deleted.
+    // empty for the built-in kinds). Entries whose file the file system says
+    // is gone are blanked; nothing is deleted.
     uint32_t initialize(int32_t kind, FieldCollection* collection, ISceneFilterImpl* recallFilter,
                         FieldFactory* infoFactory, const std::string& directory, uint32_t capacity,
                         ILibraryListObserver* observer);
@@ -97,56 +86,62 @@ public:
     // The recall with the digest the caller expects of the entry.
     uint32_t recallExpecting(const ListItemHandle& handle, const char* firstName, const LibraryChannelMap* map,
                              const char* secondName, const DataHash* expected, FieldCollection* alternative);
-    uint32_t remove(const ListItemHandle& handle);
-    // Copies an entry of another list (or this one) to targetNumber.
-    uint32_t importItem(LibraryListForNimbus* source, const char* sourceNumber, const char* targetNumber,
-                        bool move);
+    uint32_t remove(const ListItemHandle& handle) override;
+    // Copies an entry of another list of the same kind (or of this one) to
+    // targetNumber; a source that is not such a list is refused.
+    uint32_t importItem(ILibraryList* source, const char* sourceNumber, const char* targetNumber,
+                        bool move) override;
     // Entries of this list are made by store or importItem under a number:
     // a new entry without number, copied in or stored, is refused
     // (kLibFailed, the out handle empty) and nothing is written.
-    uint32_t storeNew(ListItemHandle* handle, const ListItemHandle& replace);
-    uint32_t importItemAsNew(LibraryListForNimbus* source, const ListItemHandle& sourceHandle,
-                             ListItemHandle* handle, bool move);
+    uint32_t storeNew(ListItemHandle* handle, const ListItemHandle& replace) override;
+    uint32_t importItemAsNew(ILibraryList* source, const ListItemHandle& sourceHandle, ListItemHandle* handle,
+                             bool move) override;
     // The entries of this list have no simple recall and take no requests:
     // kLibFailed (recallSimple still tells its observer that a recall began
     // and ended).
-    uint32_t recallSimple(const ListItemHandle& handle);
-    uint32_t requestItem(const ListItemHandle& handle);
+    uint32_t recallSimple(const ListItemHandle& handle) override;
+    uint32_t requestItem(const ListItemHandle& handle) override;
     // True for a built-in entry and a protected one; false without entry.
-    bool isItemReadOnly(const ListItemHandle& handle);
+    bool isItemReadOnly(const ListItemHandle& handle) override;
     // setItemInfo with a text (an empty one for none).
     uint32_t setItemInfoString(const ListItemHandle& handle, const char* key, const uint32_t* indices,
-                               uint32_t count, const char* text, uint32_t sender);
+                               uint32_t count, const char* text, uint32_t sender) override;
     // Removes every entry and its file and frees every number. Other files
     // of the folder are not the list's and stay; an entry whose file cannot
     // be deleted stays listed and fails the call.
-    uint32_t removeAll();
+    uint32_t removeAll() override;
+    // The folder is read afresh whatever the flag: a listing that missed a
+    // file would make its entry look gone.
     uint32_t refresh(bool reload);
-    uint32_t reloadFromList();
-    uint32_t startWatching();
-    uint32_t stopWatching();
-    uint32_t checkModification();
+    uint32_t refresh() override { return refresh(true); }
+    uint32_t reloadFromList() override;
+    uint32_t startWatching() override;
+    uint32_t stopWatching() override;
+    uint32_t checkModification() override;
 
-    ListItemHandle getItemHandle(int32_t index) const;
-    uint32_t size() const { return uint32_t(items_.size()); }
-    ListItemHandle getCurrentItem() const { return current_; }
-    std::string getCurrentItemTitle() const { return currentTitle_; }
+    ListItemHandle getItemHandle(int32_t index) const override;
+    uint32_t size() const override { return uint32_t(items_.size()); }
+    ListItemHandle getCurrentItem() const override { return current_; }
+    std::string getCurrentItemTitle() const override { return currentTitle_; }
     std::string getItemNumber(const ListItemHandle& handle);
-    bool isItemValid(const ListItemHandle& handle);
+    uint32_t getItemNumber(const ListItemHandle& handle, char* text, uint32_t size) override;
+    bool isItemValid(const ListItemHandle& handle) override;
     const DataHash* itemDigest(const ListItemHandle& handle);
-    std::string getDirectoryPath() const { return folder_.getPath(); }
+    std::string getDirectoryPath() const override { return folder_.getPath(); }
     int32_t getKind() const { return kind_; }
     uint32_t capacity() const { return capacity_; }
 
     // Files of the folder that no entry names. They are only ever removed
     // when asked for.
-    uint32_t collectUnusedFiles();
-    bool hasUnusedFiles() const { return !unused_.empty(); }
+    uint32_t collectUnusedFiles() override;
+    bool hasUnusedFiles() const override { return !unused_.empty(); }
     const std::vector<std::string>& unusedFiles() const { return unused_; }
-    uint32_t removeUnusedFiles();
+    uint32_t removeFirstUnusedFile() override;
+    uint32_t removeUnusedFiles() override;
 
     // What the last refresh left out of the list: name-list entries that
-    // were not bare file names.
+    // were not bare file names or named a link.
     uint32_t skippedEntries() const { return skipped_; }
 
     FILECACHE::Result onTreeChanged(int code, const char* fileName) override;

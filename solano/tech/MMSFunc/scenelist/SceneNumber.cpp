@@ -15,6 +15,10 @@ bool parseSceneNumber(const char* text, int32_t* hundredths)
     const char* point = std::strchr(text, '.');
     if (point == nullptr || point == text || point - text > 3 || std::strlen(point + 1) != 2)
         return false;
+    // One number, one text: "01.00" would name the scene "1.00" names, and
+    // two list entries of one number lose one of them at the next reload.
+    if (text[0] == '0' && point - text > 1)
+        return false;
     int32_t whole = 0;
     for (const char* p = text; p != point; ++p) {
         if (!std::isdigit(static_cast<unsigned char>(*p)))

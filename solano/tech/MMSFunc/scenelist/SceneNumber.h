@@ -13,8 +13,9 @@ namespace MMSFUNC {
 inline constexpr int32_t kMaxSceneNumber = 99999;  // "999.99"
 inline constexpr const char* kInitialSceneNumber = "0.00";
 
-// Reads "W.HH" (whole scenes, a point, exactly two digits) into hundredths;
-// false for anything else, including numbers above 999.99.
+// Reads "W.HH" (whole scenes without leading zeros, a point, exactly two
+// digits: the text formatSceneNumber writes) into hundredths; false for
+// anything else, including numbers above 999.99.
 bool parseSceneNumber(const char* text, int32_t* hundredths);
 // Writes "%d.%02d" into out (size bytes); 0x80000000 when the number is
 // outside 0..999.99 or out is too small (out is then empty).

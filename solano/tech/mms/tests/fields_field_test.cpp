@@ -734,6 +734,52 @@ TEST(FieldLoader, DescriptorTextDefinesARootThroughTheField)
 
 } // namespace
 
+// An element index past its array names no element, whether the array is
+// a collection's or the parameter's own: reads and writes answer the
+// argument code and nothing changes.
+TEST(FieldElements, AnIndexPastItsArrayIsABadArgument)
+{
+    Field field(nullptr, nullptr);
+    ASSERT_EQ(field.beginDefinition(), 0u);
+    defineMixing(field, "Mix");
+    ASSERT_EQ(field.endDefinition(true), 0u);
+    uint32_t levelIds[5] = {}, freqIds[5] = {}, levels = 0;
+    ASSERT_EQ(field.getNodeIds(levelIds, &levels, 5, "Mix", "Ch/Level", 8), 0u);
+    ASSERT_EQ(field.getNodeIds(freqIds, &levels, 5, "Mix", "Ch/EQ/Freq", 10), 0u);
+    const struct {
+        const char* path;
+        const uint32_t* ids;
+        std::vector<uint32_t> indices;
+        Result expected;
+    } cases[] = {
+        {"Ch/Level", levelIds, {3, 1}, kOk},           {"Ch/Level", levelIds, {4, 0}, kErrArgument},
+        {"Ch/Level", levelIds, {0, 2}, kErrArgument},  {"Ch/EQ/Freq", freqIds, {3, 1, 0}, kOk},
+        {"Ch/EQ/Freq", freqIds, {0, 2, 0}, kErrArgument}, {"Ch/EQ/Freq", freqIds, {0, 0, 1}, kErrArgument},
+    };
+    for (const auto& c : cases) {
+        const uint32_t n = uint32_t(c.indices.size());
+        OVariant value;
+        EXPECT_EQ(field.getPrmById(&value, nullptr, "Mix", c.ids, c.indices.data(), n, false, 0) & 0x800000FFu,
+                  c.expected)
+            << c.path << " " << c.indices.back();
+        const Result written =
+            field.setPrmById(OVariant(int32_t(50)), "Mix", c.ids, c.indices.data(), n, false, 0, 3, 0, nullptr);
+        EXPECT_EQ(written & 0x800000FFu, c.expected) << c.path << " " << c.indices.back();
+        EXPECT_EQ(field.setPrm(OVariant(int32_t(50)), "Mix", c.path, uint32_t(std::strlen(c.path)), c.indices.data(),
+                               n, false, 0, 3, 0, nullptr) &
+                      0x800000FFu,
+                  c.expected)
+            << c.path << " " << c.indices.back();
+    }
+    // The refused writes touched no element of the first channel.
+    OVariant first;
+    const uint32_t origin[3] = {};
+    ASSERT_EQ(field.getPrmById(&first, nullptr, "Mix", levelIds, origin, 2, false, 0), 0u);
+    EXPECT_EQ(int32_t(first.getInteger()), 0);
+    ASSERT_EQ(field.getPrmById(&first, nullptr, "Mix", freqIds, origin, 3, false, 0), 0u);
+    EXPECT_EQ(int32_t(first.getInteger()), 100);
+}
+
 namespace {
 
 // Records every lock call: A/a access, W/w write, R/r read.
@@ -782,6 +828,15 @@ TEST(FieldLocks, EachOperationTakesItsLockKinds)
     OVariant value;
     std::vector<uint8_t> buffer(4096);
     uint32_t written = 0;
+    uint32_t gainIds[5] = {}, levelIds[5] = {}, chIds[5] = {}, idLevels = 0;
+    ASSERT_EQ(field.getNodeIds(gainIds, &idLevels, 5, "Mix", "Gain", 4), 0u);
+    ASSERT_EQ(field.getNodeIds(levelIds, &idLevels, 5, "Mix", "Ch/Level", 8), 0u);
+    ASSERT_EQ(field.getNodeIds(chIds, &idLevels, 5, "Mix", "Ch", 2), 0u);
+    mutex.take();
+    const uint32_t ones[2] = {1, 1}, oneChannel[2] = {1, 0xFFFFFFFFu};
+    int16_t levelValues[4] = {1, 2, 3, 4};
+    const OVariantArray levels(levelValues, OVariant::TYPE_INT, 2, 4);
+    const OVariantArray channelLevels(levelValues, OVariant::TYPE_INT, 2, 2);
     const struct {
         const char* what;
         std::function<Result()> call;
@@ -808,6 +863,64 @@ TEST(FieldLocks, EachOperationTakesItsLockKinds)
                                      nullptr);
          },
          write},
+        // Every write by node ids holds the write lock: no other task reads
+        // or exports the field while its elements change.
+        {"setPrmById", [&] { return field.setPrmById(OVariant(4), "Mix", gainIds, zero, 1, false, 0, 3, 0, nullptr); },
+         write},
+        {"setPrmArrayById",
+         [&] {
+             return field.setPrmArrayById(channelLevels, "Mix", levelIds, oneChannel, 2, false, false, 0, 3, 0, nullptr,
+                                          nullptr);
+         },
+         write},
+        {"setPrmArrayRangeById",
+         [&] {
+             return field.setPrmArrayRangeById(levels, "Mix", levelIds, zero, ones, 2, false, false, 0, 3, 0, nullptr,
+                                               nullptr);
+         },
+         write},
+        {"setPrmArray",
+         [&] {
+             return field.setPrmArray(channelLevels, "Mix", "Ch/Level", 8, oneChannel, 2, false, false, 0, 3, 0, nullptr,
+                                      nullptr);
+         },
+         write},
+        {"setPrmArrayRange",
+         [&] {
+             return field.setPrmArrayRange(levels, "Mix", "Ch/Level", 8, zero, ones, 2, false, false, 0, 3, 0, nullptr,
+                                           nullptr);
+         },
+         write},
+        {"setDefaultPrmsById",
+         [&] { return field.setDefaultPrmsById("Mix", chIds, 1, idx, true, 0, false, 3); }, write},
+        {"setDefaultPrmsOfPath", [&] { return field.setDefaultPrmsOfPath("Mix", "Ch", 2, idx, true, 0, false, 3); },
+         write},
+        {"setDefaultPrms", [&] { return field.setDefaultPrms("Scene", 0, false, 3); }, write},
+        {"importDataById",
+         [&] {
+             return field.importDataById(buffer.data(), written, nullptr, 0, "Scene", chIds, idx, 1, false, 0, 3, 0,
+                                         nullptr);
+         },
+         write},
+        {"importDataCopyById",
+         [&] {
+             return field.importDataCopyById(buffer.data(), written, nullptr, 0, "Scene", chIds, idx, 1, false, 0, 3,
+                                             0, nullptr);
+         },
+         write},
+        {"importDataCopy",
+         [&] {
+             return field.importDataCopy(buffer.data(), written, nullptr, 0, "Scene", "Ch", 2, idx, 1, false, 0, 3, 0,
+                                         nullptr);
+         },
+         write},
+        {"exportDataFast",
+         [&] {
+             return field.exportDataFast(buffer.data(), uint32_t(buffer.size()), &written, "Mix", chIds, idx, 1, false,
+                                         0, false, false, 3, nullptr, 0);
+         },
+         read},
+        {"getPrmById", [&] { return field.getPrmById(&value, nullptr, "Mix", gainIds, zero, 1, false, 0); }, read},
         {"getRootNum", [&] { return field.getRootNum(&count); }, access},
         {"getPrmMin", [&] { return field.getPrmMin(&value, "Mix", "Gain", 4); }, access},
         {"getDumpSizeFast", [&] { return field.getDumpSizeFast(&count); }, access},

@@ -5,6 +5,7 @@
 
 #include "chlink/ChannelLinkAPI.h"
 #include "chlink/ChannelLinkManager.h"
+#include "contents/Results.h"
 #include "../../contents/tests/support.h"
 
 using contents_test::getInt;
@@ -62,6 +63,34 @@ TEST_F(Linked, FaderLevelsKeepTheirOffsetsAndOffStaysOff)
     EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {4, 0, 0}), -32768);
     // The relative values went to the store.
     EXPECT_EQ(getInt(*m.volatileMemory, "ChannelLink/RelativeValue/InputChannel/Fader/Level", {0, 0, 2, 0, 0}), 600);
+}
+
+// A relative fader follows with its offset, and a level that lands at or
+// below -144 dB is off: the threshold itself included, one step above not.
+// The leader's own level counts from -144 dB when it is lower.
+TEST(LinkedFaders, TheOffThresholdIsOff)
+{
+    const struct {
+        int32_t leader, plusSix, minusThree;
+    } cases[] = {
+        {-14100, -13500, -32768}, {-14099, -13499, -14399}, {-14400, -13800, -32768},
+        {-14401, -13800, -32768}, {-13800, -13200, -14100},
+    };
+    for (const auto& c : cases) {
+        contents_test::Kx40Memories m;
+        MMS::IField& mixing = *m.mixing;
+        for (uint32_t ch : {1u, 2u, 3u})
+            put(mixing, "InputChannel/ChannelLink/GroupId", {ch, 0, 0}, OVariant(uint32_t(5)));
+        put(mixing, "ChannelLink/Input/Fader", {0, 5, 0, 0}, OVariant(uint32_t(1)));
+        put(mixing, "InputChannel/Fader/Level", {1, 0, 0}, OVariant(int32_t(0)));
+        put(mixing, "InputChannel/Fader/Level", {2, 0, 0}, OVariant(int32_t(600)));
+        put(mixing, "InputChannel/Fader/Level", {3, 0, 0}, OVariant(int32_t(-300)));
+        ChannelLinkManager manager;
+        ASSERT_EQ(manager.setup(&m.collection, kClientA, kClientB, true, nullptr, 0), 0u);
+        put(mixing, "InputChannel/Fader/Level", {1, 0, 0}, OVariant(c.leader));
+        EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {2, 0, 0}), c.plusSix) << c.leader;
+        EXPECT_EQ(getInt(mixing, "InputChannel/Fader/Level", {3, 0, 0}), c.minusThree) << c.leader;
+    }
 }
 
 TEST_F(Linked, SendsAreLinkedPerBusAndExcludedParametersStayOwn)
@@ -201,6 +230,34 @@ TEST_F(Linked, FlagQueriesAndTheStoreFollowTheBinding)
     ASSERT_EQ(manager.rebind(nullptr, 0), 0u);
     write("InputChannel/Fader/Level", {1, 0, 0}, OVariant(int32_t(0)));
     preview.clear();
+}
+
+// The relative-value store's refusal is the answer of an emit or absorb,
+// and every way of processing the relative values passes it on: offsets
+// that never reached the store must not read as kept.
+TEST_F(Linked, TheRelativeValueStoresRefusalIsReported)
+{
+    group("InputChannel", {1, 2}, 5);
+    flag("ChannelLink/Input/Fader", 5);
+    start();
+    int16_t level = -700;
+    OVariantArray values(&level, OVariant::TYPE_INT, 2, 1);
+    const uint32_t one[3] = {1, 0, 0};
+    EXPECT_EQ(manager.emitRelativeValues(values, nullptr, "InputChannel/Fader/Level", one, one, 3, 128), 0u);
+    EXPECT_EQ(getInt(*m.volatileMemory, "ChannelLink/RelativeValue/InputChannel/Fader/Level", {0, 0, 1, 0, 0}), -700);
+    EXPECT_TRUE(isFailed(manager.emitRelativeValues(values, nullptr, "InputChannel/Fader/Loudness", one, one, 3, 128)));
+    EXPECT_TRUE(isFailed(manager.absorbRelativeValues(&values, nullptr, "InputChannel/Fader/Loudness", one, one, 3)));
+    const uint32_t past[3] = {144, 0, 0};
+    EXPECT_TRUE(isFailed(manager.emitRelativeValues(values, nullptr, "InputChannel/Fader/Level", past, past, 3, 128)));
+
+    // A store that has no place for the linked parameters refuses them all.
+    MmsRootChannelLinker* linker = manager.linkers().at("Mixing").get();
+    m.collection.fields[6] = m.overlay.get();
+    write("InputChannel/Fader/Level", {1, 0, 0}, OVariant(int32_t(-500)));
+    for (uint32_t mode : {0u, 1u, 2u})
+        EXPECT_TRUE(isFailed(linker->processRelativeValues(mode, nullptr, kClientB, nullptr))) << mode;
+    m.collection.fields[6] = m.volatileMemory.get();
+    EXPECT_EQ(linker->processRelativeValues(2, nullptr, kClientB, nullptr), 0u);
 }
 
 TEST_F(Linked, TheEntryPointListsGroupChannels)

@@ -140,6 +140,41 @@ TEST_F(Granularity, SwitchedOnSettingsReleaseTheirParametersOfTheDestinationChan
     EXPECT_FALSE(keptOut(filter.getFieldFilter(4), "InputChannel/HPF/Frequency", {5, 0, 0}));
 }
 
+// Each granularity set is read at its own index, from the first to the
+// last set the console has, and each bus switch at its own bus; a set past
+// the console's is refused.
+TEST_F(Granularity, EachSetAndBusIsReadAtItsOwnIndex)
+{
+    uint32_t sets = 0, buses = 0;
+    ASSERT_EQ(settings.getArraySize(&sets, nullptr, "ChannelCopyGranularity/Input", 29), 0u);
+    ASSERT_EQ(settings.getArraySize(&buses, nullptr, "ChannelCopyGranularity/Input/ToMix/On", 37), 0u);
+    for (uint32_t set : {0u, sets - 1}) {
+        for (uint32_t other = 0; other < sets; ++other) {
+            const uint32_t at[5] = {0, other, 0, 0, 0};
+            for (const char* path : {"ChannelCopyGranularity/Input/Fader", "ChannelCopyGranularity/Input/MixOn"})
+                ASSERT_FALSE(MMS::isFailure(settings.setPrm(OVariant(uint32_t(other == set)), nullptr, path,
+                                                            uint32_t(std::strlen(path) + 1), at, 3, false, 0, 0, 0,
+                                                            nullptr)));
+            for (uint32_t bus = 0; bus < buses; ++bus) {
+                const uint32_t busAt[5] = {0, other, 0, bus, 0};
+                const char* path = "ChannelCopyGranularity/Input/ToMix/On";
+                ASSERT_FALSE(MMS::isFailure(settings.setPrm(OVariant(uint32_t(other == set && (bus == 2 || bus == 7))),
+                                                            nullptr, path, uint32_t(std::strlen(path) + 1), busAt, 4,
+                                                            false, 0, 0, 0, nullptr)));
+            }
+        }
+        ChannelCopyGranularityFilter filter(&m.collection, "InputChannel", set);
+        ASSERT_EQ(filter.setup(channel(9)), 0u) << set;
+        AbstractFilter* mixing = filter.getFieldFilter(0);
+        EXPECT_FALSE(keptOut(mixing, "InputChannel/Fader/Level", {9, 0, 0})) << set;
+        for (uint32_t bus = 0; bus < buses; ++bus)
+            EXPECT_EQ(keptOut(mixing, "InputChannel/ToMix/On", {9, bus, 0}), bus != 2 && bus != 7)
+                << set << "/" << bus;
+    }
+    ChannelCopyGranularityFilter past(&m.collection, "InputChannel", sets);
+    EXPECT_EQ(past.setup(channel(9)), 0x80000000u);
+}
+
 TEST_F(Granularity, OutputRowsFollowTheChannelKind)
 {
     on("ChannelCopyGranularity/Output/PanRouting");

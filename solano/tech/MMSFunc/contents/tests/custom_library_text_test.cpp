@@ -6,6 +6,7 @@
 #include "FieldData.h"
 #include "contents/CustomLibraryText.h"
 #include "contents/LibraryContents.h"
+#include "contents/LibraryScope.h"
 #include "support.h"
 
 using contents_test::getInt;
@@ -152,6 +153,59 @@ TEST(CustomLibraryText, BrokenTextsAreRefused)
         else
             EXPECT_STRNE(first.getString(), "one") << c.text;
     }
+}
+
+// A text from a file may count more channels than the console has: the
+// element past the array is refused and named, never written at the index
+// the array does have (which would be another channel's).
+TEST(CustomLibraryText, AnElementPastItsArrayIsRefusedAndNamedNotWrittenElsewhere)
+{
+    contents_test::Kx40Memories m;
+    const uint32_t inputs = 144;
+    std::string text = "1\n<PRM>\n/Mixing/InputChannel:#AllInput/Label:0/Name:0\n<LEAF>\n#AllInput\n145\nStr\n";
+    for (uint32_t ch = 0; ch <= inputs; ++ch)
+        text += "n" + std::to_string(ch) + "\n";
+    text += "</LEAF>\n</PRM>\n";
+    const std::string past = "/Mixing/InputChannel:144/Label:0/Name:0";
+
+    PlaceholderMap map;
+    setPlaceholder(&map, "#AllInput", "145");
+    std::vector<FieldData> data(kFieldCount);
+    ASSERT_EQ(data[0].exportFrom(m.mixing.get(), nullptr), 0u);
+    CustomLibraryReadReport report;
+    ASSERT_EQ(readCustomLibraryText(text.c_str(), uint32_t(text.size() + 1), 10, &m.collection, &data, nullptr,
+                                    "InputChannel", "", map, false, &report),
+              0u);
+    EXPECT_EQ(report.applied, inputs);
+    EXPECT_EQ(report.refused, 1u);
+    EXPECT_EQ(report.outsideArrays, std::vector<std::string>{past});
+    MMSAddress first(m.mixing.get(), nullptr, "InputChannel/Label/Name");
+    uint32_t r = 1;
+    EXPECT_STREQ(data[0].getValue(first, &r).getString(), "n0");
+    EXPECT_EQ(applyCustomLibraryValue(nullptr, "x", &m.collection, &data, past, "Str", nullptr),
+              kCustomLibraryOutsideArray);
+
+    // The copy into the console refuses the same element: counted and named
+    // when a report is kept, a failed copy when not.
+    put(*m.mixing, "InputChannel/Label/Name", {0, 0, 0}, OVariant("live", 64));
+    CustomLibraryReadReport copied;
+    EXPECT_EQ(copyParameterSets(10, &m.collection, "InputChannel", "", map, &data, nullptr, nullptr, false, &copied),
+              0u);
+    EXPECT_EQ(copied.outsideArrays, std::vector<std::string>{"InputChannel:144/Label:0"});
+    EXPECT_STREQ(contents_test::get(*m.mixing, "InputChannel/Label/Name", {0, 0, 0}).getString(), "n0");
+    EXPECT_STREQ(contents_test::get(*m.mixing, "InputChannel/Label/Name", {143, 0, 0}).getString(), "n143");
+    EXPECT_EQ(copyParameterSets(10, &m.collection, "InputChannel", "", map, &data, nullptr, nullptr, false), kFailed);
+
+    // A recall of such an entry carries the rest and names what it left out.
+    put(*m.mixing, "InputChannel/Label/Name", {0, 0, 0}, OVariant("live", 64));
+    LibraryContentsImplForNimbus contents;
+    ASSERT_EQ(contents.initialize(&m.collection), 0u);
+    ASSERT_EQ(contents.setCustomText(text), 0u);
+    EXPECT_EQ(contents.recall(10, "InputChannel", "", PlaceholderMap(), false, nullptr), kEntriesLeftOut);
+    ASSERT_EQ(contents.leftOut().size(), 1u);
+    EXPECT_NE(contents.leftOut()[0].find(past), std::string::npos) << contents.leftOut()[0];
+    EXPECT_STREQ(contents_test::get(*m.mixing, "InputChannel/Label/Name", {0, 0, 0}).getString(), "n0");
+    EXPECT_EQ(contents.lastReport().refused, 1u);
 }
 
 TEST(CustomLibraryText, AKindWhoseEntriesNeverApplyWritesEmptySections)

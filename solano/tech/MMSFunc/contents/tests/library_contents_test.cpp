@@ -158,6 +158,58 @@ TEST(LibraryContents, PasteTakesOnlyTheCopiedKind)
     EXPECT_EQ(hooks.ends, 2);
 }
 
+// Which procedure carries a kind's text: an EQ or dynamics item belongs to
+// a channel, so it lands on both channels of a stereo pair (on the "Stereo"
+// channels by their pairs of two); the focus kind's text lists nothing, so
+// a focus item held as text is refused rather than recalled as nothing.
+TEST(LibraryContents, TextOfAChannelsEqLandsOnItsPairAndFocusTextIsRefused)
+{
+    contents_test::Kx40Memories m;
+    MMS::IField& mixing = *m.mixing;
+    PlaceholderMap eq = mapWith({{"#BankNo", "0"}, {"#_BankNoForOn", "INVALID"}, {"#AllBand", "4"}});
+    auto onto = [&](uint32_t channel) {
+        PlaceholderMap map = eq;
+        setChannelPlaceholder(&map, channel);
+        return map;
+    };
+    for (uint32_t band = 0; band < 4; ++band)
+        put(mixing, "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 0, band, 0}, OVariant(int32_t(100 * band - 550)));
+    put(mixing, "InputChannel/Signal/Relation", {10, 0, 0}, OVariant(uint32_t(128)));
+    put(mixing, "InputChannel/Signal/Relation", {11, 0, 0}, OVariant(uint32_t(1)));
+    LibraryContentsImplForNimbus input;
+    ASSERT_EQ(input.initialize(&m.collection), 0u);
+    ASSERT_EQ(input.storeCustomLibrary(0, "InputChannel", "", onto(3)), 0u);
+    ASSERT_EQ(input.recall(0, "InputChannel", "", onto(11), false, nullptr), 0u);
+    for (uint32_t channel : {10u, 11u})
+        for (uint32_t band = 0; band < 4; ++band)
+            EXPECT_EQ(getInt(mixing, "InputChannel/PEQ/Bank/Band/Gain", {channel, 0, 0, band, 0}),
+                      int32_t(100 * band - 550))
+                << channel << "/" << band;
+    EXPECT_EQ(getInt(mixing, "InputChannel/PEQ/Bank/Band/Gain", {12, 0, 0, 0, 0}), 0);
+
+    PlaceholderMap out = mapWith({{"#BankNo", "0"}, {"#_BankNoForOn", "INVALID"}, {"#AllBand", "8"}});
+    auto stereo = [&](uint32_t channel) {
+        PlaceholderMap map = out;
+        setChannelPlaceholder(&map, channel);
+        return map;
+    };
+    put(mixing, "Stereo/PEQ/Bank/Band/Gain", {3, 0, 0, 7, 0}, OVariant(int32_t(-1200)));
+    LibraryContentsImplForNimbus output;
+    ASSERT_EQ(output.initialize(&m.collection), 0u);
+    ASSERT_EQ(output.storeCustomLibrary(1, "Stereo", "", stereo(3)), 0u);
+    ASSERT_EQ(output.recall(1, "Stereo", "", stereo(0), false, nullptr), 0u);
+    EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {0, 0, 0, 7, 0}), -1200);
+    EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {1, 0, 0, 7, 0}), -1200);
+    EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {2, 0, 0, 7, 0}), 0);
+
+    LibraryContentsImplForNimbus focus;
+    ASSERT_EQ(focus.initialize(&m.collection), 0u);
+    EXPECT_EQ(focus.storeCustomLibrary(23, "", "", PlaceholderMap()), kFailed);
+    ASSERT_EQ(focus.setCustomText("28\n"), 0u);
+    EXPECT_EQ(focus.recall(23, "", "", PlaceholderMap(), false, nullptr), kFailed);
+    EXPECT_EQ(focus.leftOut().size(), 1u);
+}
+
 TEST(LibraryScope, TemplatesParseIntoFieldsPathsAndIndices)
 {
     contents_test::Kx40Memories m;

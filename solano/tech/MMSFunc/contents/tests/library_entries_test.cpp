@@ -599,6 +599,10 @@ TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
     putAt(mixing, "Mix/HPF/Frequency", {3, 1}, OVariant(uint32_t(1200)));
     putAt(mixing, "Mix/Focus/On", {3}, OVariant(uint32_t(1)));
     putAt(mixing, "Matrix/Focus/On", {4}, OVariant(uint32_t(0)));
+    // Every band of both banks, the upper ones included.
+    for (uint32_t bank = 0; bank < 2; ++bank)
+        for (uint32_t band = 0; band < 8; ++band)
+            putAt(mixing, "Mix/PEQ/Bank/Band/Gain", {3, 0, bank, band}, OVariant(int32_t(100 * band + 10 * bank - 900)));
     ASSERT_EQ(contents.clear(), 0u);
     const uint32_t n = addEntriesOf(contents, m.collection, 7, 0, eqMap("Mix", 3));
     contents.setStoredEntries(7, "Mix", "", {3}, {n});
@@ -608,6 +612,12 @@ TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
     EXPECT_EQ(intAt(mixing, "Matrix/HPF/Frequency", {4, 1}), 1200);
     EXPECT_EQ(intAt(mixing, "Matrix/Focus/On", {4}), 0);  // not a shared member
     EXPECT_EQ(intAt(mixing, "Matrix/Fader/Level", {5}), -32768);
+    for (uint32_t bank = 0; bank < 2; ++bank)
+        for (uint32_t band = 0; band < 8; ++band)
+            EXPECT_EQ(intAt(mixing, "Matrix/PEQ/Bank/Band/Gain", {4, 0, bank, band}),
+                      int32_t(100 * band + 10 * bank - 900))
+                << bank << "/" << band;
+    EXPECT_EQ(intAt(mixing, "Matrix/PEQ/Bank/Band/Gain", {5, 0, 1, 7}), 0);
 }
 
 } // namespace

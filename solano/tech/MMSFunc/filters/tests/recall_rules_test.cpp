@@ -348,6 +348,120 @@ TEST(RecallSafe, CategoriesIsolatedChannelsAndTemporaryChannels)
     EXPECT_FALSE(safe.isActive());
 }
 
+// The flat channel numbers of the selection and the temporary channels:
+// inputs first, then 72 mixes, 36 matrices, 4 stereo buses and 24 DCA
+// groups, after as many inputs as the model has.
+TEST(RuleEvaluation, ChannelKindsHaveTheirOwnSegments)
+{
+    struct Case {
+        uint32_t kind, inputs;
+        bool ok;
+        uint32_t first, count;
+    } cases[] = {
+        {0x10001, 144, true, 0, 144},   {0x10002, 144, true, 144, 72},  {0x10003, 144, true, 216, 36},
+        {0x10004, 144, true, 252, 4},   {0x10005, 144, true, 256, 24},  {0x10001, 288, true, 0, 288},
+        {0x10004, 288, true, 396, 4},   {0x10005, 288, true, 400, 24},  {0x10000, 144, false, 0, 0},
+        {0x10006, 144, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t first = 7, count = 7;
+        EXPECT_EQ(channelSegment(c.kind, c.inputs, &first, &count), c.ok) << std::hex << c.kind;
+        if (c.ok) {
+            EXPECT_EQ(first, c.first) << std::hex << c.kind << std::dec << " " << c.inputs;
+            EXPECT_EQ(count, c.count) << std::hex << c.kind << std::dec << " " << c.inputs;
+        }
+    }
+}
+
+// What feeds a patch: the channel outputs by category and type, the internal
+// ports by their port kind, with the index formulas of each.
+TEST(RuleEvaluation, PatchSourcesDecodeToTheirKindsAndIndices)
+{
+    struct Case {
+        uint32_t category, type, port;
+        bool ok;
+        uint32_t kind, index, sub;
+    } cases[] = {
+        {30, 1, 143, true, 0x10001, 143, 0}, {30, 5, 7, true, 0x1000D, 7, 0},     {30, 2, 7, false, 0, 0, 0},
+        {31, 0, 71, true, 0x10002, 71, 0},   {32, 0, 35, true, 0x10003, 35, 0},   {33, 0, 1, true, 0x10004, 1, 0},
+        {33, 0, 17, true, 0x10004, 3, 1},    {40, 0, 33, true, 0x10006, 2, 2},    {41, 0, 5, true, 0x10007, 0, 0},
+        {47, 0, 9, true, 0x10008, 9, 0},     {48, 0, 9, true, 0x10009, 9, 0},     {43, 0, 9, true, 0x1000A, 9, 0},
+        {158, 0, 4, true, 0x1000E, 4, 0},    {159, 0, 4, true, 0x1000F, 4, 0},    {160, 0, 4, true, 0x10010, 4, 0},
+        {161, 0, 33, true, 0x10011, 5, 0},   {161, 0, 15, true, 0x10011, 15, 0},  {168, 0, 47, true, 0x10012, 2, 0},
+        {169, 0, 16, true, 0x10013, 1, 0},   {170, 0, 15, true, 0x10015, 0, 0},   {176, 0, 32, true, 0x10014, 2, 0},
+        {42, 0, 1, false, 0, 0, 0},          {162, 0, 1, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t kind = 0, index = 0, sub = 0;
+        EXPECT_EQ(decodePatchSource(portCode(c.category, c.type, c.port), &kind, &index, &sub), c.ok)
+            << c.category << "/" << c.type << "/" << c.port;
+        if (c.ok)
+            EXPECT_EQ((std::vector<uint32_t>{kind, index, sub}), (std::vector<uint32_t>{c.kind, c.index, c.sub}))
+                << c.category << "/" << c.type << "/" << c.port;
+    }
+    uint32_t kind = 0, index = 0, sub = 0;
+    EXPECT_FALSE(decodePatchSource(0x40000000u | portCode(30, 1, 1), &kind, &index, &sub));
+}
+
+// The slots each card kind of the port tables has.
+TEST(RuleEvaluation, CardKindsHaveTheirSlotCounts)
+{
+    const std::vector<uint32_t> slots = {0, 2, 4, 0, 2, 0, 1, 1, 1, 0, 6, 2, 2, 0};
+    std::vector<uint32_t> counted;
+    for (uint32_t kind = 6; kind <= 19; ++kind)
+        counted.push_back(slotsOfCard(kind));
+    EXPECT_EQ(counted, slots);
+}
+
+// Isolated stereo buses and DCA groups are selected at their own flat
+// numbers, and a temporary channel past the inputs names the bus or group
+// there: each keeps its own parameters, its neighbours take the scene's.
+TEST(RecallSafe, StereoBusesAndDcaGroupsAreSelectedAtTheirOwnPlaces)
+{
+    const uint32_t inputs = 144;
+    Console console;
+    MMS::IField& mixing = console.mixing();
+    Scene scene;
+    scene.take(console, {0});
+    const uint32_t stereoDefault = get(mixing, "Stereo/Fader/Level", {0, 0, 0});
+    const uint32_t dcaDefault = get(mixing, "DCA/Fader/Level", {0, 0, 0});
+    put(console.setup(), "Isolate/Stereo", {0, 2}, 1);
+    put(console.setup(), "Isolate/DCA", {0, 5}, 1);
+    RecallSafeImplForNimbus safe;
+    ASSERT_EQ(safe.initialize(&console, nullptr, &console.setup()), 0u);
+    ASSERT_EQ(safe.refresh(nullptr), 0u);
+    ASSERT_EQ(safe.selection().size(), inputs + 136);
+    for (uint32_t n = inputs; n < inputs + 136; ++n)
+        EXPECT_EQ(safe.selection()[n] != 0, n == inputs + 110 || n == inputs + 117) << n;
+
+    auto change = [&] {
+        for (uint32_t bus = 0; bus < 4; ++bus)
+            put(mixing, "Stereo/Fader/Level", {bus, 0, 0}, 500);
+        for (uint32_t group : {4u, 5u, 6u, 22u, 23u})
+            put(mixing, "DCA/Fader/Level", {group, 0, 0}, 700);
+    };
+    const auto stereo = [&](uint32_t bus) { return get(mixing, "Stereo/Fader/Level", {bus, 0, 0}); };
+    const auto dca = [&](uint32_t group) { return get(mixing, "DCA/Fader/Level", {group, 0, 0}); };
+    change();
+    scene.recallThrough(console, safe);
+    EXPECT_EQ((std::vector<uint32_t>{stereo(1), stereo(2), stereo(3)}),
+              (std::vector<uint32_t>{stereoDefault, 500u, stereoDefault}));
+    EXPECT_EQ((std::vector<uint32_t>{dca(4), dca(5), dca(6)}),
+              (std::vector<uint32_t>{dcaDefault, 700u, dcaDefault}));
+
+    // The last stereo bus and the last DCA group, for one recall.
+    change();
+    ASSERT_EQ(safe.refreshWithCache(nullptr, nullptr, true), 0u);
+    ASSERT_EQ(safe.setTemporarySafe(inputs + 111, true), 0u);
+    ASSERT_EQ(safe.setTemporarySafe(inputs + 135, true), 0u);
+    scene.recallThrough(console, safe);
+    EXPECT_EQ(stereo(3), 500u);
+    EXPECT_EQ(stereo(0), stereoDefault);
+    EXPECT_EQ(dca(23), 700u);
+    EXPECT_EQ(dca(22), dcaDefault);
+    EXPECT_EQ(safe.setTemporarySafe(inputs + 136, true), 0x80000000u);
+}
+
 namespace {
 
 // Focus on for mix 5 alone (every category of it).

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -479,6 +480,106 @@ TEST_F(LibraryListTest, RefreshKeepsTheUsersFiles)
     EXPECT_EQ(entry(2), "garbage.pst");
     EXPECT_FALSE(fs::exists(folder / a));
     EXPECT_EQ(list.getItemHandle(handle.index).index, -1);  // a freed slot
+
+    // Files no entry names go only when asked for, one or all.
+    writeBytes(folder / "second.pst", {'s'});
+    ASSERT_EQ(list.refresh(true), 0u);
+    ASSERT_EQ(list.unusedFiles(), (std::vector<std::string>{"second.pst", "unlisted.pst"}));
+    EXPECT_EQ(list.removeFirstUnusedFile(), 0u);
+    EXPECT_EQ(list.unusedFiles().size(), 1u);
+    EXPECT_EQ(list.removeUnusedFiles(), 0u);
+    EXPECT_FALSE(list.hasUnusedFiles());
+    EXPECT_FALSE(fs::exists(folder / "unlisted.pst"));
+    EXPECT_FALSE(fs::exists(folder / "second.pst"));
+    EXPECT_TRUE(fs::exists(folder / "garbage.pst"));
+}
+
+// A folder crowded past the list's listing limit (its capacity and 100)
+// lists only part of its files: the entries whose files it cut off are
+// still the user's and stay, and they do not count as unused. An entry that
+// names a link is left out, never followed, and kept.
+TEST_F(LibraryListTest, ACrowdedFolderBlanksNoEntry)
+{
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+    for (const char* number : {"0", "1", "2", "3", "4"})
+        ASSERT_EQ(store(list, number, 0, "A"), 0u);
+    std::vector<std::string> stored;
+    for (uint32_t n = 0; n < 5; ++n)
+        stored.push_back(entry(n));
+    for (int i = 0; i < 1000; ++i)
+        writeBytes(folder / ("extra-" + std::to_string(i) + ".pst"), {'x'});
+    fs::create_directories(folder.parent_path() / "outside");
+    writeBytes(folder.parent_path() / "outside" / "x.pst", {'o'});
+    fs::create_symlink(folder.parent_path() / "outside" / "x.pst", folder / "link.pst");
+    setEntry(5, "link.pst");
+
+    // At start-up, and at a refresh of a list already started.
+    for (bool refresh : {false, true}) {
+        LibraryListForNimbus again;
+        ASSERT_EQ(init(again), 0u);
+        if (refresh)
+            ASSERT_EQ(again.refresh(true), 0u);
+        for (uint32_t n = 0; n < 5; ++n) {
+            EXPECT_EQ(entry(n), stored[n]) << n;
+            ListItemHandle handle;
+            ASSERT_EQ(again.findItem(&handle, std::to_string(n).c_str()), 0u) << n;
+            EXPECT_TRUE(again.isItemValid(handle)) << n;
+        }
+        EXPECT_EQ(entry(5), "link.pst");
+        ListItemHandle link;
+        EXPECT_EQ(again.findItem(&link, "5"), kLibFailed);
+        EXPECT_EQ(again.skippedEntries(), 1u);
+        for (const std::string& unused : again.unusedFiles())
+            EXPECT_EQ(std::find(stored.begin(), stored.end(), unused), stored.end()) << unused;
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "link.pst"));
+    fs::remove_all(folder.parent_path() / "outside");
+}
+
+// Another task reaches the list through its locking decorator only: every
+// operation it needs goes through, and the list's actions reach the
+// decorator's observer naming the decorator.
+TEST_F(LibraryListTest, TheExclusiveListServesTheRealList)
+{
+    struct Lists : ILibraryListObserver {
+        uint32_t onLibraryListAction(ILibraryList* list, const ListItemHandle&, uint32_t code, uint32_t,
+                                     const void*) override
+        {
+            lists.push_back(list);
+            codes.push_back(code);
+            return 0;
+        }
+        std::vector<ILibraryList*> lists;
+        std::vector<uint32_t> codes;
+    } seen;
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    RecursiveMutex mutex;
+    ExclusiveLibraryList exclusive(&list, &mutex);
+    exclusive.setObserver(&seen);
+    ASSERT_EQ(init(list, &exclusive), 0u);
+    const PlaceholderMap map = eqMap(0);
+    ASSERT_EQ(exclusive.store("3", "InputChannel", 0, "Three", 0, &map, "", "", 0, 0, 0, 0), 0u);
+    EXPECT_EQ(seen.codes, (std::vector<uint32_t>{kLibraryStoreBegins, kLibraryStoreEnded}));
+    EXPECT_EQ(seen.lists, (std::vector<ILibraryList*>{&exclusive, &exclusive}));
+    ListItemHandle handle;
+    ASSERT_EQ(exclusive.findItem(&handle, "3"), 0u);
+    char number[8] = {};
+    ASSERT_EQ(exclusive.getItemNumber(handle, number, sizeof number), 0u);
+    EXPECT_STREQ(number, "3");
+    EXPECT_TRUE(exclusive.isItemValid(handle));
+    EXPECT_FALSE(exclusive.isItemReadOnly(handle));
+    EXPECT_EQ(exclusive.getCurrentItemTitle(), "Three");
+    EXPECT_EQ(exclusive.getDirectoryPath(), folder.string());
+    EXPECT_EQ(exclusive.refresh(), 0u);
+    ASSERT_EQ(exclusive.findItem(&handle, "3"), 0u);
+    const std::string file = entry(3);
+    ASSERT_EQ(exclusive.remove(handle), 0u);
+    EXPECT_EQ(entry(3), "");
+    EXPECT_FALSE(fs::exists(folder / file));
+    EXPECT_EQ(seen.lists.back(), &exclusive);
 }
 
 // An entry whose file cannot be deleted (here a folder of the user's under

@@ -373,6 +373,32 @@ TEST_F(SceneListTest, RefreshSkipsForeignNamesAndDeletesNothing)
     fs::remove(outside);
 }
 
+// A number has one text: another spelling of a listed number is refused in
+// store, number change and copy, and a position that holds one is skipped,
+// so that no two entries of one number exist.
+TEST_F(SceneListTest, OneSceneNumberIsOneScene)
+{
+    Console console;
+    MemorySceneListArrays arrays(8);
+    SceneList list(&console, folder.string(), &arrays, maker());
+    setShow(console, 5, "x");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    EXPECT_EQ(list.store("01.00", "Twin", "", ""), 0x80000002u);
+    EXPECT_EQ(list.changeNumber("2.00", "01.00"), 0x80000002u);
+    EXPECT_EQ(list.copy("2.00", "01.00"), 0x80000002u);
+    const std::string file = list.fileNameOf("2.00");
+    std::ofstream(folder / "twin.dms") << "a scene";
+    arrays.write(5, "twin.dms", "01.00");
+    ASSERT_EQ(list.refresh(), 0u);
+    EXPECT_EQ(list.skippedEntries(), 1u);
+    EXPECT_EQ(list.numbersInOrder(), (std::vector<std::string>{"1.00", "2.00"}));
+    EXPECT_EQ(list.fileNameOf("2.00"), file);
+    EXPECT_EQ(list.syncWithDirectory(), 0u);
+    EXPECT_EQ(list.numbersInOrder(), (std::vector<std::string>{"1.00", "2.00"}));
+    EXPECT_TRUE(fs::exists(folder / "twin.dms"));
+}
+
 // A scene copied or moved from another list: the copy is a file of this
 // list's folder; a move removes the source only once the copy is in place.
 TEST_F(SceneListTest, ScenesCopyAndMoveFromAnotherList)
@@ -862,6 +888,9 @@ TEST_F(SceneItemTest, TimeStampsInformationArraysAndTheModifiedMark)
         {2024, 6, 30, 23, 59, 59, {2024, 6, 30, 23, 59, 59}},
         {1999, 0, 0, 3, 4, 5, {2000, 1, 1, 3, 4, 5}},
         {3001, 12, 31, 7, 8, 9, {2000, 12, 31, 7, 8, 9}},
+        // The first and last years kept.
+        {2000, 1, 1, 0, 0, 0, {2000, 1, 1, 0, 0, 0}},
+        {3000, 12, 31, 23, 59, 59, {3000, 12, 31, 23, 59, 59}},
     };
     for (const Case& c : cases) {
         put(*info, "Info/TimeStamp/Year", {0, 0, 0}, OVariant(int32_t(c.year)));

@@ -18,7 +18,8 @@ TEST(SceneNumber, ParsedOnlyWhenWholeAndInRange)
         {"0.00", true, 0},      {"1.00", true, 100},     {"2.50", true, 250},   {"999.99", true, 99999},
         {"1000.00", false, 0},  {"1.5", false, 0},       {"1.500", false, 0},   {".50", false, 0},
         {"1.0a", false, 0},     {"-1.00", false, 0},     {"1", false, 0},       {"", false, 0},
-        {"0001.00", false, 0},  {"12.34", true, 1234},
+        {"0001.00", false, 0},  {"12.34", true, 1234},   {"01.00", false, 0},   {"00.50", false, 0},
+        {"010.00", false, 0},   {"0.50", true, 50},      {"100.00", true, 10000},
     };
     for (const auto& c : cases) {
         int32_t n = -1;
