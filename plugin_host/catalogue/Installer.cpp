@@ -6,13 +6,16 @@
 
 #include <kestrel/Interfaces.h>
 
-#include "loader/Paths.h"
 #include "services/PluginHost.h"
 
 namespace KestrelHost {
 
-// Off until the user asks for a trace: a skipped file is then named in it.
 Q_LOGGING_CATEGORY(pluginLoadLog, "mixport.plugins", QtFatalMsg)
+
+void tracePluginFile(const char* what, const std::string& path, const std::string& reason)
+{
+    qCWarning(pluginLoadLog, "%s: %s: %s", what, path.c_str(), reason.c_str());
+}
 
 namespace {
 
@@ -51,24 +54,19 @@ int32_t KestrelPluginInstaller::registerPlugins(int32_t samplingRate, const std:
         return Kestrel::code(0x80000001);
     // Each candidate is tried once, so each skipped file is logged once.
     auto skip = [&](const std::string& path, std::string reason) {
-        qCWarning(pluginLoadLog, "Plug-in file skipped: %s: %s", path.c_str(), reason.c_str());
+        tracePluginFile("Plug-in file skipped", path, reason);
         if (skipped)
             skipped->push_back({path, std::move(reason)});
     };
     int32_t key = 0;
     for (const std::string& path : candidates) {
         const int32_t thisKey = key++;
-        // With a plug-in folder, the file is opened once and checked as
-        // opened; the library is then loaded through that very descriptor.
-        CheckedFile checked;
-        std::string loadPath = path;
-        if (!pluginFolder_.empty()) {
-            checked = CheckedFile::openInside(path, pluginFolder_);
-            if (!checked.isOpen()) {
-                skip(path, "not a file inside the plug-in folder");
-                continue;
-            }
-            loadPath = checked.loadPath();
+        // The file is opened once and checked as opened; the library is then
+        // loaded through that very descriptor.
+        const CheckedFile checked = CheckedFile::openBelow(path, pluginRoot_);
+        if (!checked.isOpen()) {
+            skip(path, "not a file inside the plug-in folder");
+            continue;
         }
         std::shared_ptr<IKestrelPluginHost> host = setFactory_->createPluginHost(thisKey);
         if (!host) {
@@ -81,16 +79,13 @@ int32_t KestrelPluginInstaller::registerPlugins(int32_t samplingRate, const std:
             IKestrelPluginHost* host;
             ~Guard() { host->deletePlugin(); }
         } guard{host.get()};
-        int32_t rc = host->createPlugin(loadPath, setFactory_, 0, 0, samplingRate);
+        int32_t rc = host->createPlugin(checked.loadPath(), setFactory_, 0, 0, samplingRate);
         if (rc < 0) {
             const auto* impl = dynamic_cast<CKestrelPluginHostImpl*>(host.get());
-            std::string reason = impl && !impl->lastError().empty() ? impl->lastError() : "no plug-in created (" + hex(rc) + ")";
             // The loader names the descriptor it was given; the user knows the file.
-            if (loadPath != path)
-                for (size_t at = reason.find(loadPath); at != std::string::npos;
-                     at = reason.find(loadPath, at + path.size()))
-                    reason.replace(at, loadPath.size(), path);
-            skip(path, reason);
+            skip(path, checked.naming(impl && !impl->lastError().empty() ? impl->lastError()
+                                                                         : "no plug-in created (" + hex(rc) + ")",
+                                      path));
             continue;
         }
         uint32_t length = 0;

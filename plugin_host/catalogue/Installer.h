@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "catalogue/Catalogue.h"
+#include "loader/Paths.h"
 
 namespace KestrelHost {
+
+// Names a plug-in file in the "mixport.plugins" trace, which is off until
+// the user asks for it: "<what>: <path>: <reason>".
+void tracePluginFile(const char* what, const std::string& path, const std::string& reason);
 
 class IKestrelHostLibSetFactory;
 
@@ -29,10 +34,11 @@ class KestrelPluginInstaller {
 public:
     // 0 when a set factory is held afterwards, else 0x80000001.
     int32_t initialize(std::shared_ptr<IKestrelHostLibSetFactory> setFactory);
-    // Plug-ins load only from this folder: a candidate outside it (after
-    // links are resolved) is skipped, and one inside is loaded through the
-    // descriptor that was checked.
-    void setPluginFolder(std::string folder) { pluginFolder_ = std::move(folder); }
+    // Plug-ins load only from this folder, as it is resolved now: a
+    // candidate outside it (after links are resolved) is skipped, and one
+    // inside is loaded through the descriptor that was checked. Without a
+    // folder nothing loads.
+    void setPluginFolder(const std::string& folder) { pluginRoot_ = resolveFolder(folder); }
 
     int32_t addFile(const std::string& path, std::vector<std::string>& candidates);
     int32_t scanFolder(const std::string& folder, std::vector<std::string>& candidates);
@@ -44,7 +50,7 @@ public:
 
 private:
     std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
-    std::string pluginFolder_;
+    std::string pluginRoot_;
 };
 
 } // namespace KestrelHost

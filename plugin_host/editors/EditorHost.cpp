@@ -124,7 +124,7 @@ KestrelPlugin::IKestrelPluginGui_224* CKestrelPluginGuiFactoryCustomDecorator::c
     // through that descriptor: a name swapped for a link after the check
     // loads nothing from outside the folder.
     for (const std::string& name : candidates(pluginLibrary, mode)) {
-        const CheckedFile checked = CheckedFile::openInside(name, pluginFolder_);
+        const CheckedFile checked = CheckedFile::openBelow(name, pluginRoot_);
         if (!checked.isOpen())
             continue;
         if (auto* editor = impl_->createKestrelPluginGui(key, checked.loadPath(), systemGui, plugin, mode))

@@ -15,6 +15,8 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "loader/Paths.h"
+
 namespace KestrelHost {
 
 class CKestrelLayeredWindowImpl;
@@ -51,14 +53,17 @@ private:
 // Which editor libraries a plug-in may use, tried in order: its own
 // "_GUI2.dll" (mode 3 only) or "_GUI.dll", then the default editor of its
 // folder. Every name is an absolute path inside the plug-in folder; a bare
-// name (found through the system's library search) is never tried.
+// name (found through the system's library search) is never tried. The
+// folder is taken as it is resolved when the decorator is made, so a folder
+// on the way swapped for a link later leads no editor load outside it.
 enum class EditorDefaults { Kx40, Tq };
 
 class CKestrelPluginGuiFactoryCustomDecorator final : public IKestrelPluginGuiFactory {
 public:
     CKestrelPluginGuiFactoryCustomDecorator(std::shared_ptr<IKestrelPluginGuiFactory> impl, std::string pluginFolder,
                                             EditorDefaults defaults)
-        : impl_(std::move(impl)), pluginFolder_(std::move(pluginFolder)), defaults_(defaults)
+        : impl_(std::move(impl)), pluginFolder_(std::move(pluginFolder)), pluginRoot_(resolveFolder(pluginFolder_)),
+          defaults_(defaults)
     {
     }
     KestrelPlugin::IKestrelPluginGui_224* createKestrelPluginGui(int32_t key, const std::string& pluginLibrary,
@@ -73,6 +78,7 @@ public:
 private:
     std::shared_ptr<IKestrelPluginGuiFactory> impl_;
     std::string pluginFolder_;
+    std::string pluginRoot_;
     EditorDefaults defaults_;
 };
 

@@ -158,13 +158,36 @@ void CheckedFile::close()
     loadPath_.clear();
 }
 
-CheckedFile CheckedFile::openInside(const std::string& path, const std::string& folder)
+std::string resolveFolder(const std::string& folder)
 {
-    CheckedFile file;
     std::error_code ec;
     const fs::path root = fs::canonical(folder, ec);
-    if (ec)
+    if (ec || !fs::is_directory(root, ec) || ec)
+        return {};
+    return root.string();
+}
+
+CheckedFile CheckedFile::openInside(const std::string& path, const std::string& folder)
+{
+    return openBelow(path, resolveFolder(folder));
+}
+
+std::string CheckedFile::naming(std::string text, const std::string& name) const
+{
+    if (loadPath_.empty() || loadPath_ == name)
+        return text;
+    for (size_t at = text.find(loadPath_); at != std::string::npos; at = text.find(loadPath_, at + name.size()))
+        text.replace(at, loadPath_.size(), name);
+    return text;
+}
+
+CheckedFile CheckedFile::openBelow(const std::string& path, const std::string& resolvedRoot)
+{
+    CheckedFile file;
+    if (resolvedRoot.empty() || resolvedRoot.front() != '/')
         return file;
+    const fs::path root(resolvedRoot);
+    std::error_code ec;
     const fs::path resolved = fs::canonical(path, ec);
     if (ec)
         return file;

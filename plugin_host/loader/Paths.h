@@ -29,10 +29,18 @@ int32_t listPluginFiles(const std::string& folder, std::vector<std::string>& lis
 // folder once links are resolved.
 bool isFileInsideFolder(const std::string& path, const std::string& folder);
 
+// The folder as the system resolves it now: absolute, with no link, "." or
+// ".." left; empty when it does not exist. Kept from one moment, it pins the
+// folder: a folder on the way swapped for a link later leads somewhere else,
+// and a file reached through it no longer lies below the pinned folder.
+std::string resolveFolder(const std::string& folder);
+
 // A library file opened once for loading. The check is made on the open
 // file itself (where the system says the descriptor leads), and the library
 // is loaded through the descriptor, so a name swapped for a link between
 // the check and the load changes nothing: what loads is what was checked.
+// Every plug-in and editor library is loaded this way; the name a library
+// is known by (catalogue, editor names) is never itself given to the loader.
 class CheckedFile {
 public:
     CheckedFile() = default;
@@ -45,10 +53,16 @@ public:
     // Opens a regular file that lies inside the folder once links are
     // resolved; not open otherwise.
     static CheckedFile openInside(const std::string& path, const std::string& folder);
+    // The same below a folder pinned earlier by resolveFolder, taken as it
+    // was then. An empty root opens nothing.
+    static CheckedFile openBelow(const std::string& path, const std::string& resolvedRoot);
     bool isOpen() const { return fd_ >= 0; }
     // A path that reaches the opened file and nothing else for as long as
     // this object lives.
     const std::string& loadPath() const { return loadPath_; }
+    // A loader's text with the descriptor's name put back to the name the
+    // file is known by, for the user.
+    std::string naming(std::string text, const std::string& name) const;
 
 private:
     void close();

@@ -18,8 +18,6 @@ namespace KestrelHost {
 namespace {
 
 constexpr char kDescriptorPath[] = "/proc/self/fd/";
-// Descriptor numbers tried before a load through a descriptor gives up.
-constexpr int kNameAttempts = 8;
 
 // The descriptor a path names, when it is one of this process's.
 bool descriptorOf(const std::string& path, int* fd)
@@ -72,6 +70,9 @@ bool mappedFrom(void* handle, const struct stat& file)
 // through an earlier descriptor of that number would hand out that library.
 // So a name the loader knows is taken only when it leads to this very file;
 // otherwise the file is loaded under another number of the same descriptor.
+// Mounted plug-ins keep their libraries loaded, each known by the number it
+// was loaded under, so as many numbers may be taken as there are libraries:
+// the search ends only at a free name or when no number is left.
 OpenResult openDescriptor(const std::string& path, int fd, std::string* errorText)
 {
     struct stat file {};
@@ -84,7 +85,7 @@ OpenResult openDescriptor(const std::string& path, int fd, std::string* errorTex
     std::string name = path;
     OpenResult result;
     std::string reason = "no free descriptor name";
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (;;) {
         if (void* known = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
             if (mappedFrom(known, file)) {
                 result = {true, known};

@@ -160,6 +160,22 @@ TEST(EditorHost, TheEditorLoadedIsTheFileThatPassedTheCheck)
     EXPECT_EQ(gui->reached, std::vector<std::string>{fs::canonical(kept).string()});
 }
 
+// The plug-in folder swapped for a link after the editor factory was made:
+// no editor library is loaded from where the link leads.
+TEST(EditorHost, EditorsLoadOnlyFromThePluginFolderAsItWasWhenMade)
+{
+    namespace fs = std::filesystem;
+    PluginFolder folder({"Echo.dll", "Echo_GUI.dll"});
+    PluginFolder outside({"Echo.dll", "Echo_GUI.dll"}, "elsewhere");
+    auto gui = std::make_shared<SwappingGuiFactory>();
+    gui->swap = [] {};
+    CKestrelPluginGuiFactoryCustomDecorator tq(gui, folder.path(), EditorDefaults::Tq);
+    fs::rename(folder.path(), folder.root() / "moved");
+    fs::create_directory_symlink(outside.path(), folder.path());
+    EXPECT_EQ(tq.createKestrelPluginGui(1, folder.file("Echo.dll"), nullptr, nullptr, 0), nullptr);
+    EXPECT_TRUE(gui->reached.empty());
+}
+
 TEST(EditorHost, KindsFlagsAndKeyCodesAreTranslated)
 {
     struct Kind {

@@ -12,14 +12,18 @@
 #include <QtGlobal>
 
 #include "Fixture.h"
+#include "RegistryFixture.h"
 #include "catalogue/Installer.h"
 #include "loader/Paths.h"
 #include "loader/PluginFactory.h"
 #include "services/PluginHost.h"
+#include "units/Registry.h"
+#include "units/UnitHost.h"
 
 using namespace KestrelHost;
 using plugintest::PluginFolder;
 using plugintest::fixture;
+using plugintest::c;
 
 namespace {
 
@@ -235,6 +239,7 @@ TEST(PluginCatalogue, TheSameFileTwiceGivesTwoEntries)
     PluginFolder folder({"Echo.dll"});
     KestrelPluginInstaller installer;
     ASSERT_EQ(installer.initialize(std::make_shared<CKestrelHostLibSetFactoryImpl>()), 0);
+    installer.setPluginFolder(folder.path());
     std::vector<std::string> candidates;
     installer.addFile(folder.file("Echo.dll"), candidates);
     installer.addFile(folder.file("Echo.dll"), candidates);
@@ -261,6 +266,27 @@ TEST(PluginCatalogue, LibrariesLoadOnlyFromThePluginFolder)
     ASSERT_EQ(reg.skipped.size(), 1u);
     EXPECT_EQ(reg.skipped[0].path, folder.file("Linked.dll"));
     EXPECT_FALSE(libraryLoaded(outside.file("DualPhaser.dll")));
+}
+
+// An installer given no plug-in folder has nowhere its libraries may come
+// from: it loads nothing and names every candidate.
+TEST(PluginCatalogue, WithoutAPluginFolderNothingLoads)
+{
+    PluginFolder folder({"Echo.dll"});
+    for (const std::string& given : {std::string(), folder.file("missing")}) {
+        SCOPED_TRACE(given);
+        KestrelPluginInstaller installer;
+        ASSERT_EQ(installer.initialize(std::make_shared<CKestrelHostLibSetFactoryImpl>()), 0);
+        installer.setPluginFolder(given);
+        Catalogue catalogue(EditorRule::Kx40, RackTableVariant::Full);
+        std::vector<std::pair<std::string, std::string>> pairs;
+        std::vector<SkippedCandidate> skipped;
+        EXPECT_EQ(installer.registerPlugins(48000, {folder.file("Echo.dll")}, catalogue, pairs, &skipped), 0);
+        EXPECT_EQ(catalogue.size(), 0u);
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_EQ(skipped[0].reason, "not a file inside the plug-in folder");
+        EXPECT_FALSE(libraryLoaded(folder.file("Echo.dll")));
+    }
 }
 
 // Runs a step of the test's own just before each plug-in host is made: after
@@ -374,4 +400,183 @@ TEST(PluginFactory, OneLibraryPerKeyAndUnloadByKey)
     EXPECT_EQ(factory.libraryCount(), 1u);
     EXPECT_EQ(factory.deleteKestrelPlugin(2), 0);
     EXPECT_FALSE(libraryLoaded(fixture("NoEntry.dll")));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a test does to the plug-in folder between registration and a mount.
+enum class Change { FileLinkedOutside, FolderLinkedOutside, FileLinkedInside };
+
+// Echo.dll of `folder` made to lead elsewhere: outside to a library of
+// another plug-in (DualPhaser, 8 parameters, under the name Echo.dll), or
+// inside to a copy of Echo kept in a sub-folder.
+void change(Change how, const PluginFolder& folder, const PluginFolder& outside)
+{
+    switch (how) {
+    case Change::FileLinkedOutside:
+        fs::remove(folder.file("Echo.dll"));
+        fs::create_symlink(outside.file("Echo.dll"), folder.file("Echo.dll"));
+        break;
+    case Change::FolderLinkedOutside:
+        fs::rename(folder.path(), folder.root() / "moved");
+        fs::create_directory_symlink(outside.path(), folder.path());
+        break;
+    case Change::FileLinkedInside:
+        fs::create_directory(folder.file("spare"));
+        fs::copy_file(folder.file("Echo.dll"), folder.file("spare/Echo.dll"));
+        fs::remove(folder.file("Echo.dll"));
+        fs::create_symlink(folder.file("spare/Echo.dll"), folder.file("Echo.dll"));
+        break;
+    }
+}
+
+const char* describe(Change how)
+{
+    switch (how) {
+    case Change::FileLinkedOutside:
+        return "file replaced by a link outside";
+    case Change::FolderLinkedOutside:
+        return "folder replaced by a link outside";
+    case Change::FileLinkedInside:
+        return "file replaced by a link inside";
+    }
+    return "";
+}
+
+} // namespace
+
+// A plug-in registered, then its file (or the folder) made to lead outside
+// the plug-in folder before a mount: the mount refuses it, names the file in
+// the trace and loads nothing from outside. A link that stays inside the
+// folder mounts as before.
+TEST(PluginMount, AMountLoadsOnlyFromThePluginFolder)
+{
+    struct Case {
+        Change how;
+        int32_t result;
+    };
+    // mountUnit 0x80000006, at step 9 of createUnit and step 5 of createInstance.
+    const Case cases[] = {
+        {Change::FileLinkedOutside, c(0x80000695)},
+        {Change::FolderLinkedOutside, c(0x80000695)},
+        {Change::FileLinkedInside, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(describe(k.how));
+        plugintest::OpenRegistry reg({"Echo.dll"});
+        PluginFolder outside({}, "elsewhere");
+        outside.add("DualPhaser.dll", "Echo.dll");
+        const std::string library = reg.folder.file("Echo.dll");
+        change(k.how, reg.folder, outside);
+
+        std::vector<std::string> traced;
+        int32_t id = 0, f1 = 0, f2 = 0;
+        ASSERT_EQ(reg.registry->newInstanceId(&id), 0);
+        {
+            PluginTrace trace(true);
+            EXPECT_EQ(reg.registry->createInstance(1, id, "Echo", {}, &f1, &f2), k.result);
+            traced = PluginTrace::lines();
+        }
+        EXPECT_FALSE(libraryLoaded(outside.file("Echo.dll")));
+        CKestrelUnitHostImpl* unit = reg.registry->unit(id);
+        if (k.result < 0) {
+            EXPECT_EQ(unit, nullptr);
+            EXPECT_EQ(traced, std::vector<std::string>{"Plug-in file refused: " + library +
+                                                       ": not a file inside the plug-in folder"});
+            continue;
+        }
+        ASSERT_NE(unit, nullptr);
+        uint32_t count = 0;
+        EXPECT_EQ(unit->getParameterCount(&count), 0);
+        EXPECT_EQ(count, 12u);
+        EXPECT_TRUE(traced.empty());
+    }
+}
+
+// A running plug-in re-created at another rate after its file was made to
+// lead outside the folder: the re-creation is refused before the running
+// plug-in goes, so the instance keeps running at its rate with its values.
+TEST(PluginMount, ARecreationLoadsOnlyFromThePluginFolder)
+{
+    for (const Change how : {Change::FileLinkedOutside, Change::FolderLinkedOutside}) {
+        SCOPED_TRACE(describe(how));
+        plugintest::RunningEcho echo;
+        PluginFolder outside({}, "elsewhere");
+        outside.add("DualPhaser.dll", "Echo.dll");
+        CKestrelUnitHostImpl* unit = echo.registry->unit(echo.id);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(unit->setHeldValueAndApply(11, 642, 1), 0);
+        change(how, echo.folder, outside);
+
+        // changeSamplingRate 0x80000065, at step 2 of the registry's rate change.
+        EXPECT_EQ(echo.registry->setSampleRate(96000), c(0x80000652));
+        EXPECT_FALSE(libraryLoaded(outside.file("Echo.dll")));
+        ASSERT_TRUE(unit->mounted());
+        EXPECT_EQ(unit->samplingRate(), 48000);
+        uint32_t value = 0;
+        EXPECT_EQ(unit->getPluginParameterValue(11, &value), 0);
+        EXPECT_EQ(value, 642u);
+    }
+}
+
+// The name swapped for a link outside between a mount's check and its load:
+// the plug-in mounted is the file that passed the check.
+TEST(PluginMount, WhatAMountLoadsIsTheFileThatPassedTheCheck)
+{
+    PluginFolder folder({"Echo.dll"});
+    PluginFolder outside({}, "elsewhere");
+    outside.add("DualPhaser.dll", "Echo.dll");
+    const std::string library = folder.file("Echo.dll");
+    auto factory = std::make_shared<SwappingSetFactory>();
+    factory->beforeLoad = [&] {
+        change(Change::FileLinkedOutside, folder, outside);
+        factory->beforeLoad = nullptr;
+    };
+    CKestrelUnitHostImpl unit(std::make_shared<std::recursive_mutex>(), resolveFolder(folder.path()));
+    ASSERT_EQ(unit.attachSetFactory(factory), 0);
+    ASSERT_EQ(unit.mountUnit(10000, library, "Echo", 0, 0, 0, 0, 48000), 0);
+    uint32_t count = 0;
+    EXPECT_EQ(unit.getParameterCount(&count), 0);
+    EXPECT_EQ(count, 12u);
+    EXPECT_FALSE(libraryLoaded(outside.file("DualPhaser.dll")));
+    EXPECT_FALSE(libraryLoaded(outside.file("Echo.dll")));
+    EXPECT_EQ(unit.unmountUnit(), 0);
+}
+
+// Mounted plug-ins keep their libraries loaded, each under the descriptor
+// name it was loaded through; another library loaded through a descriptor
+// still finds a name of its own, however many are taken.
+TEST(PluginFactory, ManyLibrariesLoadedThroughDescriptorsAtOnce)
+{
+    constexpr int kLibraries = 12;
+    PluginFolder folder({});
+    std::vector<std::string> files;
+    for (int i = 0; i < kLibraries; ++i) {
+        files.push_back("Echo" + std::to_string(10 + i) + ".dll");
+        folder.add("Echo.dll", files.back());
+    }
+    // Every library loaded is unloaded again whatever fails, so that no
+    // later test meets it.
+    std::vector<void*> handles;
+    for (const std::string& f : files) {
+        const CheckedFile file = CheckedFile::openInside(folder.file(f), folder.path());
+        EXPECT_TRUE(file.isOpen()) << f;
+        std::string text;
+        const OpenResult opened = doOpen(file.loadPath(), &text);
+        EXPECT_TRUE(opened.opened) << f << ": " << text;
+        if (opened.opened)
+            handles.push_back(opened.handle);
+    }
+    EXPECT_EQ(handles.size(), files.size());
+    std::vector<void*> distinct = handles;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (const std::string& f : files)
+        EXPECT_TRUE(libraryLoaded(folder.file(f))) << f;
+    for (void* h : handles)
+        EXPECT_EQ(doClose(h), 0);
+    for (const std::string& f : files)
+        EXPECT_FALSE(libraryLoaded(folder.file(f))) << f;
 }

@@ -49,9 +49,10 @@ int32_t CKestrelHostLib::open(const std::string& pluginFolder, int32_t samplingR
     std::lock_guard lock(*mutex_);
     close();
     rate_ = float(samplingRate);
+    pluginRoot_ = resolveFolder(pluginFolder);
     KestrelPluginInstaller installer;
     installer.initialize(setFactory_);
-    installer.setPluginFolder(pluginFolder);
+    installer.setPluginFolder(pluginRoot_);
     std::vector<std::string> candidates;
     int32_t r = installer.scanFolder(pluginFolder, candidates);
     if (r < 0)
@@ -60,7 +61,7 @@ int32_t CKestrelHostLib::open(const std::string& pluginFolder, int32_t samplingR
     if (r < 0)
         return compose(r, 0x80000003);
     guiFactory_ = std::make_shared<CKestrelPluginGuiFactoryCustomDecorator>(
-        std::make_shared<CKestrelPluginGuiFactoryImpl>(), pluginFolder,
+        std::make_shared<CKestrelPluginGuiFactoryImpl>(), pluginRoot_,
         rule_ == EditorRule::Kx40 ? EditorDefaults::Kx40 : EditorDefaults::Tq);
     open_ = true;
     return 0;
@@ -79,6 +80,7 @@ void CKestrelHostLib::close()
     deferred.clear();
     catalogue_.clear();
     registered_.clear();
+    pluginRoot_.clear();
     open_ = false;
 }
 
@@ -313,7 +315,7 @@ int32_t CKestrelHostLib::createUnit(int32_t id, const std::string& name, int32_t
     int32_t value1 = 0, value2 = 0;
     if ((r = catalogue_.getValues(index, &value1, &value2)) < 0)
         return compose(r, 0x80000006);
-    auto unit = std::make_unique<CKestrelUnitHostImpl>(mutex_);
+    auto unit = std::make_unique<CKestrelUnitHostImpl>(mutex_, pluginRoot_);
     if ((r = unit->attachSetFactory(setFactory_)) < 0)
         return compose(r, 0x80000008);
     if ((r = unit->mountUnit(id, path, name, firstFlag, secondFlag, value1, value2, rate)) < 0)

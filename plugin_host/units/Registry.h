@@ -140,6 +140,9 @@ private:
     std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
     std::shared_ptr<IKestrelHostLibCallback> callback_;
     std::shared_ptr<IPreShellBridge> bridge_;
+    // The plug-in folder as resolved when the registry opened: every library
+    // an instance mounts, now or after a re-creation, must lie below it.
+    std::string pluginRoot_;
     Catalogue catalogue_;
     std::vector<std::pair<std::string, std::string>> registered_;
     std::map<int32_t, std::unique_ptr<CKestrelUnitHostImpl>> instances_;

@@ -5,7 +5,9 @@
 
 #include <kestrel/Interfaces.h>
 
+#include "catalogue/Installer.h"
 #include "editors/EditorHost.h"
+#include "loader/Paths.h"
 #include "services/PluginHost.h"
 
 namespace KestrelHost {
@@ -37,15 +39,37 @@ int32_t CKestrelUnitHostImpl::attachSetFactory(std::shared_ptr<IKestrelHostLibSe
     return setFactory_ ? 0 : code(0x80000001);
 }
 
-int32_t CKestrelUnitHostImpl::mountUnit(int32_t key, const std::string& path, const std::string& name,
+CheckedFile CKestrelUnitHostImpl::openLibrary(const std::string& library) const
+{
+    // The catalogue's file may have been swapped (or a link put in its
+    // place) since it was registered: what loads is the file the name leads
+    // to now, checked as opened, through the descriptor that was checked.
+    CheckedFile file = CheckedFile::openBelow(library, pluginRoot_);
+    if (!file.isOpen())
+        tracePluginFile("Plug-in file refused", library, "not a file inside the plug-in folder");
+    return file;
+}
+
+int32_t CKestrelUnitHostImpl::mountUnit(int32_t key, const std::string& library, const std::string& name,
                                         int32_t low, int32_t high, int32_t figure1, int32_t figure2, int32_t rate)
 {
     if (!setFactory_)
         return code(0x80000001);
+    return mountFrom(openLibrary(library), key, library, name, low, high, figure1, figure2, rate);
+}
+
+int32_t CKestrelUnitHostImpl::mountFrom(const CheckedFile& file, int32_t key, const std::string& library,
+                                        const std::string& name, int32_t low, int32_t high, int32_t figure1,
+                                        int32_t figure2, int32_t rate)
+{
+    if (!setFactory_)
+        return code(0x80000001);
+    if (!file.isOpen())
+        return code(0x80000006);
     pluginHost_ = setFactory_->createPluginHost(key);
     if (!pluginHost_)
         return code(0x80000002);
-    int32_t r = pluginHost_->createPlugin(path, setFactory_, figure1, figure2, rate);
+    int32_t r = pluginHost_->createPlugin(file.loadPath(), setFactory_, figure1, figure2, rate);
     if (r < 0) {
         pluginHost_.reset();
         return compose(r, 0x80000003);
@@ -64,7 +88,7 @@ int32_t CKestrelUnitHostImpl::mountUnit(int32_t key, const std::string& path, co
         pluginHost_.reset();
         return compose(r, 0x80000005);
     }
-    libraryPath_ = path;
+    libraryName_ = library;
     pluginName_ = name;
     instanceKey_ = key;
     systemFigure1_ = figure1;
@@ -83,7 +107,7 @@ int32_t CKestrelUnitHostImpl::unmountUnit()
         r |= pluginHost_->deletePlugin();
         pluginHost_.reset();
     }
-    libraryPath_.clear();
+    libraryName_.clear();
     pluginName_.clear();
     instanceKey_ = systemFigure1_ = systemFigure2_ = samplingRate_ = 0;
     mountFigureLow_ = mountFigureHigh_ = 0;
@@ -93,7 +117,7 @@ int32_t CKestrelUnitHostImpl::unmountUnit()
 
 int32_t CKestrelUnitHostImpl::changeSamplingRate(int32_t rate)
 {
-    const std::string path = libraryPath_;
+    const std::string library = libraryName_;
     const std::string name = pluginName_;
     const int32_t key = instanceKey_, f1 = systemFigure1_, f2 = systemFigure2_;
     const int32_t low = mountFigureLow_, high = mountFigureHigh_, oldRate = samplingRate_;
@@ -109,10 +133,16 @@ int32_t CKestrelUnitHostImpl::changeSamplingRate(int32_t rate)
     kept.values.resize(count);
     if (count && (r = getHeldValues(0, kept.values.data(), count * 4)) < 0)
         return compose(r, 0x80000003);
+    // The library is opened before the running plug-in goes, and the new one
+    // loads from that very descriptor: a file that no longer lies inside the
+    // plug-in folder leaves the instance running as it was.
+    const CheckedFile file = openLibrary(library);
+    if (!file.isOpen())
+        return compose(code(0x80000006), 0x80000005);
     if ((r = unmountUnit()) < 0)
         return compose(r, 0x80000004);
     auto restore = [&](int32_t withRate) -> int32_t {
-        int32_t m = mountUnit(key, path, name, low, high, f1, f2, withRate);
+        int32_t m = mountFrom(file, key, library, name, low, high, f1, f2, withRate);
         if (m < 0)
             return compose(m, 0x80000005);
         if ((m = setUnitState(kept, 6)) < 0)
@@ -342,7 +372,7 @@ int32_t CKestrelUnitHostImpl::openEditor(int32_t key, uintptr_t window, uintptr_
     if (!provider)
         return code(0x80000005);
     auto editor = std::make_unique<CKestrelPluginGuiHostImpl>(std::move(factory), hostMutex_, instanceKey_, key, commonRange);
-    int32_t r = editor->open(libraryPath_, provider, side);
+    int32_t r = editor->open(libraryName_, provider, side);
     if (r < 0)
         return compose(r, 0x80000006);
     if ((r = editor->attach(Kestrel::Word(window), Kestrel::Word(a), Kestrel::Word(b), side)) < 0) {
@@ -368,7 +398,7 @@ int32_t CKestrelUnitHostImpl::measureEditor(const std::shared_ptr<IKestrelPlugin
     if (!provider)
         return code(0x80000006);
     CKestrelPluginGuiHostImpl editor(factory, hostMutex_, instanceKey_, 0, commonRange);
-    int32_t r = editor.open(libraryPath_, provider, 0);
+    int32_t r = editor.open(libraryName_, provider, 0);
     if (r < 0)
         return compose(r, 0x80000007);
     // The editor answers its bounds as top, left, bottom, right.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editors/EditorHost.h"
+#include "loader/Paths.h"
 #include "units/ParameterHolder.h"
 
 namespace KestrelHost {
@@ -44,13 +45,22 @@ struct UnitState {
 
 class CKestrelUnitHostImpl {
 public:
-    explicit CKestrelUnitHostImpl(std::shared_ptr<std::recursive_mutex> hostMutex) : hostMutex_(std::move(hostMutex)) {}
+    // `pluginRoot`: the plug-in folder as the registry resolved it when it
+    // opened (resolveFolder); the mounted library must lie below it.
+    CKestrelUnitHostImpl(std::shared_ptr<std::recursive_mutex> hostMutex, std::string pluginRoot)
+        : pluginRoot_(std::move(pluginRoot)), hostMutex_(std::move(hostMutex))
+    {
+    }
     ~CKestrelUnitHostImpl();
     CKestrelUnitHostImpl(const CKestrelUnitHostImpl&) = delete;
     CKestrelUnitHostImpl& operator=(const CKestrelUnitHostImpl&) = delete;
 
     int32_t attachSetFactory(std::shared_ptr<IKestrelHostLibSetFactory> setFactory);
-    int32_t mountUnit(int32_t key, const std::string& path, const std::string& name, int32_t mountFigureLow,
+    // `library` is the library's name as the catalogue keeps it. The file it
+    // leads to now is opened once and loaded through that descriptor only
+    // when it lies inside the plug-in folder; otherwise 0x80000006 and
+    // nothing is loaded.
+    int32_t mountUnit(int32_t key, const std::string& library, const std::string& name, int32_t mountFigureLow,
                       int32_t mountFigureHigh, int32_t systemFigure1, int32_t systemFigure2, int32_t samplingRate);
     int32_t unmountUnit();
     int32_t changeSamplingRate(int32_t rate);
@@ -113,13 +123,23 @@ public:
 private:
     template <class Call>
     int32_t toPlugin(Call call);
+    // The library opened for a mount if it lies inside the plug-in folder;
+    // a refusal is named in the plug-in trace.
+    CheckedFile openLibrary(const std::string& library) const;
+    // mountUnit from a library already opened and checked.
+    int32_t mountFrom(const CheckedFile& file, int32_t key, const std::string& library, const std::string& name,
+                      int32_t mountFigureLow, int32_t mountFigureHigh, int32_t systemFigure1, int32_t systemFigure2,
+                      int32_t samplingRate);
     CKestrelPluginGuiHostImpl* findEditor(int32_t key, bool* found) const;
 
     std::shared_ptr<IKestrelHostLibSetFactory> setFactory_;
     std::shared_ptr<IKestrelPluginHost> pluginHost_;
     std::vector<std::pair<int32_t, std::unique_ptr<CKestrelPluginGuiHostImpl>>> editors_;
     CParameterHolder holder_;
-    std::string libraryPath_;
+    std::string pluginRoot_;
+    // The library's name, as mounted: editor library names are made from it
+    // and a re-creation mounts it again. It is never loaded by this name.
+    std::string libraryName_;
     std::string pluginName_;
     std::shared_ptr<std::recursive_mutex> hostMutex_;
     int32_t instanceKey_ = 0;
