@@ -144,6 +144,9 @@ public:
     // Source reads that failed since construction; the converters this model
     // hands out compare it before and after a position is read.
     unsigned long failedReads() const { return failedReads_; }
+    // Source reads of positions the KX40 holds no value for (a parameter of an
+    // effect rack without a plug-in): the converters write nothing for them.
+    unsigned long absentReads() const { return absentReads_; }
 
     // ---- rack packing and search (exposed for their own tests) ----
     // Allocation map of a Coral rack: 0 free, 2 head of a plug-in, 1 covered.
@@ -246,6 +249,7 @@ private:
     bool recallFiltersOff_ = false;
 
     unsigned long failedReads_ = 0;
+    unsigned long absentReads_ = 0;
     std::vector<std::string> notes_;
     std::set<std::string> movedNoted_;
     // The console's range of each address written with a number, asked once.

@@ -131,13 +131,20 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
                 (index >= 12 && index <= 19 && effRackNoB_[index - 12] == -1))
                 return kEmptyPluginValue;
         }
+        // A rack without a plug-in holds no value: reading it as 0 would
+        // overwrite the target's own value for a rack the KX40 does not use.
+        // (The plug-in name above still reads as the empty slot.)
         if (index >= 0 && index <= 7) {
-            if (effRackNoA_[index] == -1)
+            if (effRackNoA_[index] == -1) {
+                ++absentReads_;
                 return 0;
+            }
             address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]);
         } else if (index >= 12 && index <= 19) {
-            if (effRackNoB_[index - 12] == -1)
+            if (effRackNoB_[index - 12] == -1) {
+                ++absentReads_;
                 return 0;
+            }
             address = GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]);
         }
     }

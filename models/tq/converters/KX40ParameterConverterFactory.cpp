@@ -29,7 +29,9 @@ bool K40Ends(const std::string& text, const char* tail) {
 
 // Fixed tables of the values the KX40 has a place for, each value to itself
 // unless given otherwise; a value the KX40 has no place for is refused.
-const ValueTable kK40BusTypes{{1, 1}, {2, 2}};                        // VARI, FIXED
+// The KX40's own list reads 0 as VARI too, which is what a TQ (or a show
+// converted into one) holding 0 means.
+const ValueTable kK40BusTypes{{0, 1}, {1, 1}, {2, 2}};                // VARI, FIXED
 const ValueTable kK40Switches{{0, 0}, {1, 1}};
 const ValueTable kK40GeqTypes{{0, 0}, {1, 1}, {2, 2}, {4, 4}, {5, 5}};  // none, GEQs, PEQ, automixer
 const ValueTable kK40AutomixerGroups{{0, 0}, {1, 1}, {2, 2}};
@@ -37,6 +39,73 @@ const ValueTable kK40InputTypes{{0, 0}, {1, 1}, {2, 2}, {3, 3}};  // gate, ducki
 const ValueTable kK40SecondInputTypes{{2, 2}, {6, 6}};            // compressor, de-esser
 const ValueTable kK40OutputTypes{{2, 2}, {3, 3}};                 // compressor, expander
 const ValueTable kK40KeyInFilters{{0, 1}, {1, 2}, {2, 3}};        // HPF, LPF, BPF
+
+// TQ values that name something the KX40 does not have in that place, where
+// the KX40 keeping its own value is the faithful answer: a processor type
+// its dynamics cannot take, an effect mounted in a GEQ rack (the KX40 keeps
+// its effects in the plug-in racks). The run names each once, with the
+// number of channels or racks, instead of counting refused values.
+struct K40Kept {
+    int value;
+    TargetKeepsOwn words;
+};
+const K40Kept kK40SecondInputKept[] = {
+    {0, {"second-dynamics type 'gate'", "channel", "channels"}},
+    {1, {"second-dynamics type 'ducking'", "channel", "channels"}},
+    {3, {"second-dynamics type 'expander'", "channel", "channels"}},
+};
+const K40Kept kK40MixKept[] = {
+    {0, {"mix dynamics type 'gate'", "mix", "mixes"}},
+    {1, {"mix dynamics type 'ducking'", "mix", "mixes"}},
+    {6, {"mix dynamics type 'de-esser'", "mix", "mixes"}},
+};
+const K40Kept kK40MatrixKept[] = {
+    {0, {"matrix dynamics type 'gate'", "matrix", "matrices"}},
+    {1, {"matrix dynamics type 'ducking'", "matrix", "matrices"}},
+    {6, {"matrix dynamics type 'de-esser'", "matrix", "matrices"}},
+};
+const K40Kept kK40StereoKept[] = {
+    {0, {"stereo dynamics type 'gate'", "stereo bus", "stereo buses"}},
+    {1, {"stereo dynamics type 'ducking'", "stereo bus", "stereo buses"}},
+    {6, {"stereo dynamics type 'de-esser'", "stereo bus", "stereo buses"}},
+};
+// Steps below 4 (20 Hz) are no frequency of the TQ's scale; a show converted
+// from a console that starts its filters at 0 holds them.
+const K40Kept kK40HpfKept[] = {
+    {0, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+    {1, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+    {2, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+    {3, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+};
+const K40Kept kK40KeyInFilterKept[] = {
+    {0, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+    {1, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+    {2, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+    {3, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+};
+const K40Kept kK40GeqRackKept[] = {
+    {3, {"GEQ rack type 'effect'", "rack", "racks"}},
+};
+
+// Leaves a value of the list to the KX40's own, and says which.
+class K40KeepOwn : public IValueConverter {
+public:
+    template <std::size_t N>
+    explicit K40KeepOwn(const K40Kept (&rows)[N]) : rows_(rows), size_(N) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        for (std::size_t i = 0; i < size_; ++i)
+            if (rows_[i].value == value) {
+                context.writeValue = false;
+                context.keptByTarget = &rows_[i].words;
+            }
+        return value;
+    }
+    std::string Describe() const override { return "K40KeepOwn"; }
+
+private:
+    const K40Kept* rows_;
+    std::size_t size_;
+};
 
 // The steps that take a TQ value back to the KX40's scale.
 enum class K40Step { Copy, Times10, Times100, Back2, Back3, Back10, Back12, Back15 };
@@ -434,10 +503,19 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
             continue;
         const std::string parameter = name.substr(group.size());
         const bool input = name.rfind("kInputDynamics", 0) == 0;
-        if (parameter == "kDynaType")
-            return table(name == "kInputDynamics1/kDynaType"   ? kK40InputTypes
-                         : name == "kInputDynamics2/kDynaType" ? kK40SecondInputTypes
-                                                               : kK40OutputTypes);
+        if (parameter == "kDynaType") {
+            if (name == "kInputDynamics1/kDynaType")
+                return table(kK40InputTypes);
+            if (name == "kInputDynamics2/kDynaType")
+                tree->AddConverter(new K40KeepOwn(kK40SecondInputKept));
+            else if (name == "kMixDynamics/kDynaType")
+                tree->AddConverter(new K40KeepOwn(kK40MixKept));
+            else if (name == "kMatrixDynamics/kDynaType")
+                tree->AddConverter(new K40KeepOwn(kK40MatrixKept));
+            else
+                tree->AddConverter(new K40KeepOwn(kK40StereoKept));
+            return table(name == "kInputDynamics2/kDynaType" ? kK40SecondInputTypes : kK40OutputTypes);
+        }
         if (parameter == "kDynaKeyIn")
             return input ? table(kK40Switches) : nullptr;
         if (parameter == "kDynaFilterType") {
@@ -449,7 +527,7 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
             return choice.release();
         }
         if (parameter == "kDynaFilterFreq")
-            return steps({step(K40Step::Back2)});
+            return steps({new K40KeepOwn(kK40KeyInFilterKept), step(K40Step::Back2)});
         if (parameter == "kDynaFilterQ")
             return steps({step(K40Step::Back3)});
         bool any = false;
@@ -496,8 +574,10 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         return rack.release();
     }
     if (t.rfind("/Mixing/GEQRack2/", 0) == 0) {
-        if (t == "/Mixing/GEQRack2/Type:0")
+        if (t == "/Mixing/GEQRack2/Type:0") {
+            tree->AddConverter(new K40KeepOwn(kK40GeqRackKept));
             return table(kK40GeqTypes);
+        }
         if (K40Ends(t, "/Gain:0"))
             return steps({step(K40Step::Times10)});
         // A link names the rack pair by the number of its first rack (TQ k),
@@ -537,7 +617,7 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
     if (K40Has(t, "/Input/Gain") || K40Has(t, "/Delay/Time") || K40Ends(t, "/Attenuator/Gain"))
         return steps({step(K40Step::Times10)});
     if (t == "/Mixing/InputChannel/HPF:0/Frequency")
-        return steps({step(K40Step::Back2)});
+        return steps({new K40KeepOwn(kK40HpfKept), step(K40Step::Back2)});
     if (t == "/Mixing/InputChannel/HPF:0/Slope")
         return steps({new CopyPasteValueWithTableConverter(&Back(14))});
     if (K40Has(t, "/PEQ:0/Bank:0/")) {
