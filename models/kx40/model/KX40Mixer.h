@@ -207,6 +207,9 @@ private:
     void stageAndPack(const std::string& name, int index);
     void SetStinPairValue();
     bool pairIntact(int index, int own, int partner) const;
+    // A value read from the console as the engine's number: a text through
+    // the parameter's value list, 0 for a value of another type.
+    int valueAsInt(const std::string& name, const OVariant& value) const;
     void nameSplitPair(const std::string& name, int even);
     int rangeValue(IParameter* parameter, int index, Kx40::ConsoleResult (Kx40::Kx40Console::*get)(const std::string&, OVariant&),
                    const char* message);
@@ -228,6 +231,9 @@ private:
     // Broken stereo input pairs already named for the scene being read (by
     // their even channel).
     std::set<int> brokenPairsNamed_;
+    // A library entry is being read (since its recall, until the next scene
+    // recall or reset): its reads name no stereo pair.
+    bool readingLibraryEntry_ = false;
     // Stereo input pairs whose two channels' gains or delays differ, already
     // named for the scene being read.
     std::set<std::string> splitPairsNamed_;

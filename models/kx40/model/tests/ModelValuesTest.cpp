@@ -52,16 +52,29 @@ TEST(Kx40ModelValues, StereoInputPairsDecideWhetherTheLiveValueIsRead) {
     }
 }
 
-// What a broken pair holds is not carried, and the run says so: once per
-// pair and scene, however many of its values are read.
-TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnceAScene) {
-    for (const bool intact : {true, false}) {
-        SCOPED_TRACE(intact ? "intact" : "broken");
+// What a broken pair holds is not carried. Where that drops a value, the
+// run says so in a finished sentence, once per pair and scene however many
+// of its values are read; a pair that holds only defaults loses nothing.
+TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnlyWhereItsValuesAreDropped) {
+    const struct {
+        const char* name;
+        int relation81;
+        int level;  // of both channels; the default is 100
+        bool named;
+    } cases[] = {
+        {"intact", 1, 555, false},
+        {"broken, values of its own", 0, 555, true},
+        {"broken, the defaults", 0, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeKx40Console console;
-        for (int ch : {80, 81})
-            console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(555));
+        for (int ch : {80, 81}) {
+            console.define("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(100));
+            console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(c.level));
+        }
         console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
-        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(intact ? 1 : 0));
+        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(c.relation81));
         ModelPtr model = makeModel(console);
         SourceOnly kx40Source("KX40ALL");
         model->ResetMixerMemory(&kx40Source);
@@ -69,13 +82,41 @@ TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnceAScene) {
         for (int ch : {80, 81, 80})
             model->GetValue(param(*model, kLevel).get(), ch, 0);
         const std::vector<std::string> notes = model->TakeLeftOut();
-        if (intact) {
-            EXPECT_TRUE(notes.empty());
+        if (!c.named) {
+            EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes[0]);
         } else {
             ASSERT_EQ(notes.size(), 1u);
-            EXPECT_EQ(notes[0], "inputs 81 and 82 are not a stereo pair: their values are not carried, the defaults are");
+            EXPECT_EQ(notes[0], "inputs 81 and 82 are not a stereo pair, so what they hold was not carried over; the "
+                                "KX40's defaults were written in its place.");
         }
     }
+}
+
+// A library entry holds one channel: the stereo inputs around it are none
+// of its own, and no pair of them is named while it is read.
+TEST(Kx40ModelValues, NoPairIsNamedWhileALibraryEntryIsRead) {
+    FakeKx40Console console;
+    for (int ch : {80, 81}) {
+        console.define("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(100));
+        console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(555));
+    }
+    console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
+    console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(0));
+    console.libraries[{0, 3}] = FakeKx40Console::Item{};
+    ModelPtr model = makeModel(console);
+    SourceOnly kx40Source("KX40ALL");
+    model->ResetMixerMemory(&kx40Source);
+    int result = 0;
+    model->SetCurrentLibraryMemory("TQ", 49, 3, 49, &result);
+    model->TakeLeftOut();
+    model->GetValue(param(*model, kLevel).get(), 80, 0);
+    EXPECT_EQ(model->TakeLeftOut(), std::vector<std::string>{});
+    // The next scene names it again.
+    console.scenes[100] = FakeKx40Console::Scene{};
+    model->SetCurrentSceneMemory(100);
+    model->TakeLeftOut();
+    model->GetValue(param(*model, kLevel).get(), 80, 0);
+    EXPECT_EQ(model->TakeLeftOut().size(), 1u);
 }
 
 TEST(Kx40ModelValues, BeforeThePairsAreReadNoPairTestIsMade) {
@@ -358,6 +399,39 @@ TEST(Kx40ModelValues, AnUnreadableSourceValueIsRefusedNotWrittenAsZero) {
         if (converter->CanConvert(value, {}))
             converter->Convert(value, {}, context);
         EXPECT_EQ(context.refused, c.refused) << "index " << c.index;
+    }
+}
+
+// A rack without a plug-in holds no value: its parameters write nothing
+// into the target, which keeps its own, and that is no refusal; its plug-in
+// name still reads as the empty slot.
+TEST(Kx40ModelValues, AnEffectRackWithoutAPluginCarriesNothing) {
+    FakeKx40Console console;
+    console.put("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0", OVariant("Chorus", 32));
+    console.put("/CoralRack/CoralRack2:0/PlugIn:0/LR:0/Parameter:3/Value:0", OVariant(42));
+    ModelPtr model = makeModel(console);
+    mixport_test::NullMixer tq("TQ");
+    model->initParameterConverterFactory(&tq);
+    const char* const value = "/CoralRack/CoralRack2/PlugIn:0/LR:0/Parameter:3/Value:0";
+    std::unique_ptr<IParameterConverter> converter(model->GetConverter(value, &tq, nullptr, false));
+    ASSERT_TRUE(converter);
+    IParameter* source = converter->GetSourceParameter();
+    const auto name = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+    EXPECT_EQ(model->GetValue(name.get(), 1, 0), 61);
+    struct Case {
+        int rack;
+        bool written;
+    } cases[] = {{0, true}, {1, false}, {0, true}, {7, false}};
+    for (const Case& c : cases) {
+        const unsigned long absentBefore = model->absentReads();
+        const int read = model->GetValue(source, c.rack, 0);
+        EXPECT_EQ(model->absentReads() == absentBefore, c.written) << "rack " << c.rack;
+        ConversionContext context;
+        if (converter->CanConvert(read, {}))
+            converter->Convert(read, {}, context);
+        if (!c.written)
+            EXPECT_FALSE(context.writeValue) << "rack " << c.rack;
+        EXPECT_FALSE(context.refused) << "rack " << c.rack;
     }
 }
 
