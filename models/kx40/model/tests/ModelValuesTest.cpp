@@ -408,11 +408,11 @@ TEST(Kx40ModelValues, AnUnreadableSourceValueIsRefusedNotWrittenAsZero) {
 TEST(Kx40ModelValues, AnEffectRackWithoutAPluginCarriesNothing) {
     FakeKx40Console console;
     console.put("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0", OVariant("Chorus", 32));
-    console.put("/CoralRack/CoralRack2:0/PlugIn:0/LR:0/Parameter:3/Value:0", OVariant(42));
+    console.put("/CoralRack/CoralRack2:0/PlugIn:0/LR:0/Bypass:0", OVariant(1));
     ModelPtr model = makeModel(console);
     mixport_test::NullMixer tq("TQ");
     model->initParameterConverterFactory(&tq);
-    const char* const value = "/CoralRack/CoralRack2/PlugIn:0/LR:0/Parameter:3/Value:0";
+    const char* const value = "/CoralRack/CoralRack2/PlugIn:0/LR:0/Bypass:0";
     std::unique_ptr<IParameterConverter> converter(model->GetConverter(value, &tq, nullptr, false));
     ASSERT_TRUE(converter);
     IParameter* source = converter->GetSourceParameter();
@@ -427,10 +427,9 @@ TEST(Kx40ModelValues, AnEffectRackWithoutAPluginCarriesNothing) {
         const int read = model->GetValue(source, c.rack, 0);
         EXPECT_EQ(model->absentReads() == absentBefore, c.written) << "rack " << c.rack;
         ConversionContext context;
-        if (converter->CanConvert(read, {}))
-            converter->Convert(read, {}, context);
-        if (!c.written)
-            EXPECT_FALSE(context.writeValue) << "rack " << c.rack;
+        ASSERT_TRUE(converter->CanConvert(read, {}));
+        converter->Convert(read, {}, context);
+        EXPECT_EQ(context.writeValue, c.written) << "rack " << c.rack;
         EXPECT_FALSE(context.refused) << "rack " << c.rack;
     }
 }
