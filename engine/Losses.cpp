@@ -194,10 +194,10 @@ std::vector<LeftOut> RefusedValues::items(const std::string& targetModel) const 
     // default": once a run, however many scenes met it.
     for (const Kept& k : kept_) {
         const std::size_t n = k.indexes.size();
+        const std::string kept = k.words.instead ? k.words.instead : "the " + targetModel + " default";
         items.push_back({LeftOut::Kind::Other, targetModel + " has no " + k.words.what + ": " + std::to_string(n) +
                                                    " " + (n == 1 ? k.words.one : k.words.many) +
-                                                   (n == 1 ? " keeps the " : " keep the ") + targetModel +
-                                                   " default"});
+                                                   (n == 1 ? " keeps " : " keep ") + kept});
     }
     return items;
 }

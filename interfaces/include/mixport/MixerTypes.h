@@ -65,11 +65,14 @@ struct ParameterPosition {
 // A source value the target model has nothing for, where the target keeps
 // its own value instead: what the target lacks, in words ("second-dynamics
 // type 'gate'"), and what one index of the parameter is, once and more than
-// once ("channel", "channels"). The texts live as long as the converter.
+// once ("channel", "channels"). Where the target's own value is not its
+// default, instead says whose it is ("the first channel's"). The texts live
+// as long as the converter.
 struct TargetKeepsOwn {
     const char* what;
     const char* one;
     const char* many;
+    const char* instead = nullptr;
 };
 
 // The position being converted. A converter clears writeValue when the

@@ -1,6 +1,7 @@
 #include "KX40ParameterConverterFactory.h"
 
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -86,6 +87,40 @@ const K40Kept kK40KeyInFilterKept[] = {
 const K40Kept kK40GeqRackKept[] = {
     {3, {"GEQ rack type 'effect'", "rack", "racks"}},
 };
+// The TQ remembers a key-in filter's type while the filter is off; the KX40
+// keeps a switched-off filter as its type NONE.
+const K40Kept kK40FilterOffKept[] = {
+    {1, {"key-in filter type for a switched-off filter", "channel", "channels"}},
+    {2, {"key-in filter type for a switched-off filter", "channel", "channels"}},
+};
+
+// A TQ EQ band that carries a filter has one bypass; the KX40 keeps the
+// band beside the filter and carries the band's bypass back only while the
+// filter is off. A bypassed band under a filter that is on keeps the KX40's
+// own, named per kind of channel (each kind counts its own channels).
+struct K40FilterBand {
+    const char* bypass;    // TQ
+    const char* filterOn;  // TQ
+    K40Kept kept[1];
+};
+const K40FilterBand kK40FilterBands[] = {
+    {"kSceneInputEQ/kBypass4", "kInputEQ/kEQ4LPFOn", {{1, {"bypass of an input EQ band that holds the LPF", "channel", "channels"}}}},
+    {"kSceneMixEQ/kBypass1", "kMixEQ/kEQ1HPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
+    {"kSceneMixEQ/kBypass4", "kMixEQ/kEQ4LPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
+    {"kSceneMatrixEQ/kBypass1", "kMatrixEQ/kEQ1HPFOn",
+     {{1, {"bypass of a matrix EQ band that holds the HPF or LPF", "matrix", "matrices"}}}},
+    {"kSceneMatrixEQ/kBypass4", "kMatrixEQ/kEQ4LPFOn",
+     {{1, {"bypass of a matrix EQ band that holds the HPF or LPF", "matrix", "matrices"}}}},
+    {"kSceneStereoEQ/kBypass1", "kStereoEQ/kEQ1HPFOn",
+     {{1, {"bypass of a stereo EQ band that holds the HPF or LPF", "stereo bus", "stereo buses"}}}},
+    {"kSceneStereoEQ/kBypass4", "kStereoEQ/kEQ4LPFOn",
+     {{1, {"bypass of a stereo EQ band that holds the HPF or LPF", "stereo bus", "stereo buses"}}}},
+};
+
+// The KX40 keeps one mute safe for both channels of a stereo input (its
+// stereo link copies the first channel's onto the second).
+const TargetKeepsOwn kK40StereoMuteSafe{"mute safe of its own for a stereo input's second channel", "channel",
+                                        "channels", "the first channel's"};
 
 // Leaves a value of the list to the KX40's own, and says which.
 class K40KeepOwn : public IValueConverter {
@@ -105,6 +140,29 @@ public:
 private:
     const K40Kept* rows_;
     std::size_t size_;
+};
+
+// A stereo input's second channel (73, 75, ... 87) whose value differs from
+// its first channel's: the KX40 keeps the first's, and says so.
+class K40StereoSecondChannel : public IValueConverter {
+public:
+    K40StereoSecondChannel(IMixer* source, IParameter* parameter, const TargetKeepsOwn* words)
+        : source_(source), parameter_(parameter), words_(words) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        const int ch = context.sourceIndex;
+        if (ch < 72 || ch % 2 == 0 ||
+            source_->GetValue(parameter_.get(), ch - 1, parameter_->SubIndexStart()) == value)
+            return value;
+        context.writeValue = false;
+        context.keptByTarget = words_;
+        return value;
+    }
+    std::string Describe() const override { return "K40StereoSecondChannel"; }
+
+private:
+    IMixer* source_;
+    std::unique_ptr<IParameter> parameter_;
+    const TargetKeepsOwn* words_;
 };
 
 // The steps that take a TQ value back to the KX40's scale.
@@ -237,6 +295,33 @@ private:
     IMixer* target_;
     std::unique_ptr<IParameter> parameter_;
     const ValueTable* texts_;
+};
+
+// Writes a value the converted one decides to another KX40 parameter at the
+// target channel too; the converter's own value is written as well. A write
+// the KX40 refuses is counted.
+class K40AlsoWrite : public IValueConverter {
+public:
+    K40AlsoWrite(IMixer* target, IParameter* parameter, std::map<int, int> values)
+        : target_(target), parameter_(parameter), values_(std::move(values)) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        const auto also = values_.find(value);
+        if (!context.writeValue || also == values_.end())
+            return value;
+        try {
+            target_->SetValue(parameter_.get(), context.targetIndex, also->second, parameter_->SubIndexStart());
+        } catch (MixerException* e) {
+            delete e;
+            context.refused = true;
+        }
+        return value;
+    }
+    std::string Describe() const override { return "K40AlsoWrite " + parameter_->GetIdString(); }
+
+private:
+    IMixer* target_;
+    std::unique_ptr<IParameter> parameter_;
+    std::map<int, int> values_;
 };
 
 // The steps of the route the first dependent value chooses; a value without
@@ -523,6 +608,7 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
             choice->AddDependency(group + "kDynaFilterOn");
             choice->AddCondition(new DependencyFilter({1}, true, 0));
             choice->AddIf(new CopyPasteValueWithTableConverter(&kK40KeyInFilters));
+            choice->AddElse(new K40KeepOwn(kK40FilterOffKept));
             choice->AddElse(new ConstantConverter(0));
             return choice.release();
         }
@@ -548,6 +634,18 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         }
         return nullptr;
     }
+
+    // The bypass of an EQ band that shares its TQ band with a filter.
+    for (const K40FilterBand& b : kK40FilterBands)
+        if (name == b.bypass) {
+            auto byFilter = std::make_unique<K40Route>();
+            byFilter->Add(0, new CopyValueConverter);
+            byFilter->Add(1, new K40KeepOwn(b.kept));
+            tree->AddDependency(b.filterOn);
+            return steps({byFilter.release()});
+        }
+    if (name == "kMuteSafeInput/kMuteSafeOn")
+        return steps({new K40StereoSecondChannel(source, source->CreateParameter(name), &kK40StereoMuteSafe)});
 
     // EQ bands that share their TQ band with a filter.
     for (const K40SharedBand& b : kK40SharedBands)
@@ -606,8 +704,15 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         return steps({new CopyPasteValueWithTableConverter(&Back(8))});
     if (t == "/Mixing/Mix/BusType")
         return table(kK40BusTypes);
-    if (t == "/Mixing/Matrix/Signal/Relation" || t == "/Mixing/Mix/Signal/Relation")
-        return table(kK40Switches);  // the KX40 model marks the even channel of a pair itself
+    // The KX40 model marks the even channel of a pair itself. A TQ mix pair
+    // pans as a balance: the KX40 pair does so, and carries its pans back,
+    // only with the pan type BALANCE (3), written before the pans.
+    if (t == "/Mixing/Mix/Signal/Relation")
+        return steps({new CopyPasteValueWithTableConverter(&kK40Switches),
+                      new K40AlsoWrite(destination, destination->CreateParameter("/Mixing/Mix/ToStereo/PanType"),
+                                       {{0, 0}, {1, 3}})});
+    if (t == "/Mixing/Matrix/Signal/Relation")
+        return table(kK40Switches);
     if (K40Ends(t, "/DirectOut/Point"))
         return steps({new CopyPasteValueWithTableConverter(&Back(5))});
     if (t == "/Mixing/InputChannel/Insert/Point")
