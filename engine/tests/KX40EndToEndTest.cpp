@@ -225,7 +225,8 @@ TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
     ASSERT_EQ(back.exitCode, 0) << back.output;
     ASSERT_NE(back.output.find("\ndone\n"), std::string::npos) << back.output;
     EXPECT_EQ(back.output.find("No scene"), std::string::npos) << back.output;
-    EXPECT_GT(LeftOutLines(back.output), 0) << back.output;
+    // The TQ takes every value the KX40 holds, its own ones among them.
+    EXPECT_EQ(back.refusedValues, 0) << back.output;
     ExpectTheShow(Path("back.TQF"), show);
 
     // What was written is a show file of the console's own: one container of

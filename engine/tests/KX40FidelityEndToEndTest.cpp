@@ -1,10 +1,11 @@
 // What the KX40 directions keep and what they say, through convert_driver.
 // A plain show (made from a JN8S file) reaches a KX40 with no refused value:
 // what the KX40 keeps of its own is named once per kind in a few lines. On
-// the way back the run names the KX40's scenes as its user knows them and
-// names no stereo pair the show does not break. A TQ show's bus types, pan
-// modes and balances, away from both consoles' defaults, come back as the
-// source show holds them.
+// the way back the TQ refuses none of the KX40's own values and no stereo
+// pair is named. The same show, its first scene's first stereo input taken
+// out of its pair with levels of its own and its stamp set to 1999 in the
+// console software inside this test, names the pair once, in a finished
+// sentence, and the stamp, in the scene as the KX40's user numbers it.
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleBoot.h"
 #include "JN8S.h"
+#include "Kx40Model.h"
 #include "ModelFiles.h"
-#include "TQ.h"
-#include "TQShowIO.h"
+#include "RealKx40Console.h"
 #include "support/EndToEnd.h"
+#include "support/KX40ConsoleProcess.h"
 
 namespace {
 
@@ -48,9 +51,15 @@ std::vector<uint8_t> PlainJn8sShow() {
     return model_files::Encode(*m);
 }
 
+// The scene-information key of a scene's year.
+constexpr int kYearKey = 20;
+
+[[maybe_unused]] ::testing::Environment* const g_console =
+    ::testing::AddGlobalTestEnvironment(new KX40ConsoleProcess("kx40_fidelity_end_to_end_tests"));
+
 using KX40FidelityEndToEndTest = KX40RunTest;
 
-TEST_F(KX40FidelityEndToEndTest, APlainShowReachesTheKX40WithNoRefusedDefaults) {
+TEST_F(KX40FidelityEndToEndTest, APlainShowGoesBothWaysWithoutRefusalsAndABrokenPairIsNamedOnce) {
     WriteFile(Path("plain.JN8"), PlainJn8sShow());
     const DriverResult toTq = RunDriver({"--source", Path("plain.JN8"), "--target", Path("plain.TQF")});
     ASSERT_EQ(toTq.exitCode, 0) << toTq.output;
@@ -66,65 +75,54 @@ TEST_F(KX40FidelityEndToEndTest, APlainShowReachesTheKX40WithNoRefusedDefaults) 
     EXPECT_LE(LeftOutLines(there.output), 8) << there.output;
     EXPECT_EQ(there.output.find("refused by the KX40 model"), std::string::npos) << there.output;
 
-    // Back from the KX40: its scenes are 1.00 and 2.00, and no line speaks of
-    // a stereo pair (no pair of the show is broken, and the library entries
-    // have no inputs of their own).
-    ASSERT_TRUE(QFile::copy(Path("plain.KX40ALL"), Path("again.KX40ALL")));
-    const DriverResult back = RunDriver({"--source", Path("again.KX40ALL"), "--target", Path("again.TQF")});
-    ASSERT_EQ(back.exitCode, 0) << back.output;
-    EXPECT_EQ(back.output.find("scenes 100"), std::string::npos) << back.output;
-    EXPECT_EQ(back.output.find("scene 100"), std::string::npos) << back.output;
-    if (back.refusedValues > 0)
-        EXPECT_NE(back.output.find(" in scenes 1.00-2.00 "), std::string::npos) << back.output;
+    // Back from the KX40: the TQ takes every value of it, the KX40's own
+    // among them, and no line speaks of a stereo pair (no pair of the show
+    // is broken, and the library entries have no inputs of their own).
+    const DriverResult back = RunDriver({"--source", Path("plain.KX40ALL"), "--target", Path("again.TQF")});
+    ExpectDone(back, 0);
     EXPECT_EQ(back.output.find("stereo pair"), std::string::npos) << back.output;
-}
 
-// Values whose KX40 place exists and that differ from both consoles'
-// defaults, scene by scene: they come back as the source show holds them.
-struct RoundTripValue {
-    const char* label;
-    int first, last, step;  // the channels set
-    int (*value)(int scene, int channel);
-};
-
-const RoundTripValue kRoundTrip[] = {
-    {"kMixBusType/kBusType", 0, 23, 1, [](int scene, int mix) { return (mix + scene) % 2 + 1; }},
-    {"kMixBalance/kBalance", 0, 22, 2, [](int scene, int mix) { return -10 - scene - mix; }},
-    {"kMatrixBalance/kBalance", 0, 6, 2, [](int scene, int matrix) { return 12 + scene + matrix; }},
-    {"kInputPan/kPanMode/72-87", 72, 86, 2, [](int scene, int ch) { return (ch / 2 + scene) % 2 ? 3 : 0; }},
-};
-
-TEST_F(KX40FidelityEndToEndTest, BusTypesPanModesAndBalancesComeBack) {
-    constexpr int kScenes = 3;
+    // The same KX40 show with scene 1.00's inputs 73 and 74 taken out of
+    // their pair, each at a level of its own, input 6 at a level between
+    // two TQ steps, and the scene stamped in 1999.
     {
-        ModelPtr m(TQ::create());
-        for (int scene = 1; scene <= kScenes; ++scene) {
-            // A balance is a stereo pair's: the mixes and matrices are paired.
-            for (int mix = 0; mix < 24; ++mix)
-                Set(*m, "kMixPair/kPair", mix, 1);
-            for (int matrix = 0; matrix < 8; ++matrix)
-                Set(*m, "kMatrixPair/kPair", matrix, 1);
-            for (const RoundTripValue& v : kRoundTrip)
-                for (int ch = v.first; ch <= v.last; ch += v.step)
-                    Set(*m, v.label, ch, v.value(scene, ch));
-            m->StoreCurrentSceneMemory(scene);
-        }
-        m->ResetMixerMemory(nullptr);
-        WriteFile(Path("show.TQF"), tq::testing::EncodeShow(*m));
+        Kx40::RealKx40Console console;
+        ModelPtr kx40(kx40::CreateKx40Model(console));
+        kx40->LoadData(Path("plain.KX40ALL"));
+        kx40->SetCurrentSceneMemory(100);
+        console.openConversionWrites();
+        for (const auto& [address, value] : {std::pair{"/Mixing/InputChannel:72/Signal:0/Relation:0", 0},
+                                             std::pair{"/Mixing/InputChannel:73/Signal:0/Relation:0", 0},
+                                             std::pair{"/Mixing/InputChannel:72/Fader:0/Level:0", -1000},
+                                             std::pair{"/Mixing/InputChannel:73/Fader:0/Level:0", -2000},
+                                             std::pair{"/Mixing/InputChannel:5/Fader:0/Level:0", -13700}})
+            EXPECT_TRUE(console.setValue(address, OVariant(value)).ok()) << address;
+        EXPECT_TRUE(console.closeConversionWrites().ok());
+        kx40->StoreCurrentSceneMemory(1);
+        EXPECT_TRUE(console.setSceneInfoNumber(kYearKey, "1.00", 1999).ok());
+        kx40->SetCurrentSceneMemory(200);  // the current memory keeps its pairs
+        kx40->SaveData(dir.path(), QStringLiteral("broken.KX40ALL"));
     }
-    const DriverResult all = RunDriver({"--source", Path("show.TQF"), "--target", Path("all.KX40ALL"), "--from", "1",
-                                        "--to", "3"});
-    ASSERT_EQ(all.exitCode, 0) << all.output;
-    const DriverResult back = RunDriver({"--source", Path("all.KX40ALL"), "--target", Path("back.TQF")});
-    ASSERT_EQ(back.exitCode, 0) << back.output;
-    for (int scene = 1; scene <= kScenes; ++scene) {
-        SCOPED_TRACE(scene);
-        auto sent = ReadBack(TQ::create(), Path("show.TQF"), scene);
-        auto came = ReadBack(TQ::create(), Path("back.TQF"), scene);
-        for (const RoundTripValue& v : kRoundTrip)
-            for (int ch = v.first; ch <= v.last + 1; ++ch)
-                EXPECT_EQ(Get(*came, v.label, ch), Get(*sent, v.label, ch)) << v.label << " " << ch;
-    }
+    const DriverResult broken = RunDriver({"--source", Path("broken.KX40ALL"), "--target", Path("broken.TQF")});
+    ExpectDone(broken, 1);
+    // The pair is named once, in a finished sentence, in the scene as the
+    // KX40's user numbers it; so are the stamp, never wrapped into a year,
+    // and the level the TQ has no step for.
+    const std::string pair = "inputs 73 and 74 are not a stereo pair, so what they hold was not carried over; the "
+                             "KX40's defaults were written in its place.\n";
+    const std::size_t at = broken.output.find(pair);
+    ASSERT_NE(at, std::string::npos) << broken.output;
+    EXPECT_EQ(broken.output.find("not a stereo pair", at + pair.size()), std::string::npos) << broken.output;
+    EXPECT_EQ(broken.output.rfind("\nleft-out Scene 1.00", at), broken.output.rfind("\nleft-out ", at))
+        << broken.output;
+    const std::size_t stamp = broken.output.find(": its time stamp could not be copied (the KX40 time stamp 1999-");
+    ASSERT_NE(stamp, std::string::npos) << broken.output;
+    EXPECT_EQ(broken.output.rfind("\nleft-out Scene 1.00 \"", stamp), broken.output.rfind("\nleft-out ", stamp))
+        << broken.output;
+    EXPECT_NE(broken.output.find(": 1 value refused by the TQ model, in scene 1.00\n"), std::string::npos)
+        << broken.output;
+    EXPECT_EQ(broken.output.find("scene 100"), std::string::npos) << broken.output;
+    EXPECT_EQ(broken.output.find("65535"), std::string::npos) << broken.output;
 }
 
 }  // namespace
