@@ -198,15 +198,24 @@ TEST(Kx40ModelScenes, TheSceneListKeepsToTheEnginesRoom) {
 TEST(Kx40ModelLibraries, TheEightBandOptionSwapsTheOutputEqLibraries) {
     FakeKx40Console console;
     ModelPtr model = makeModel(console);
-    SourceOnly plain("TQF"), eightBand("TQF"), eightBandTo("TQF");
-    eightBand.options[QStringLiteral("Convert from 8Band PEQ Library")] = 1;
-    eightBandTo.options[QStringLiteral("Convert to 8Band PEQ Library")] = 1;
-    EXPECT_EQ(model->LibraryIndexToCategoryId(6, &plain), 60);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &plain), -1);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(6, &eightBand), -1);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &eightBand), 60);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &eightBandTo), 60);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(3, &plain), 53);
+    // Either option swaps them, and only at 1: a box not checked (0) or not
+    // offered (absent, -1) leaves the output EQ library where it is.
+    const struct {
+        int from, to;  // the options' values, -1: absent
+        int index6, index22;
+    } cases[] = {
+        {-1, -1, 60, -1}, {0, 0, 60, -1}, {1, -1, -1, 60}, {-1, 1, -1, 60}, {1, 0, -1, 60}, {0, 1, -1, 60},
+    };
+    for (const auto& c : cases) {
+        SourceOnly request("TQF");
+        if (c.from != -1)
+            request.options[QStringLiteral("Convert from 8Band PEQ Library")] = c.from;
+        if (c.to != -1)
+            request.options[QStringLiteral("Convert to 8Band PEQ Library")] = c.to;
+        EXPECT_EQ(model->LibraryIndexToCategoryId(6, &request), c.index6) << c.from << " " << c.to;
+        EXPECT_EQ(model->LibraryIndexToCategoryId(22, &request), c.index22) << c.from << " " << c.to;
+        EXPECT_EQ(model->LibraryIndexToCategoryId(3, &request), 53);
+    }
     EXPECT_EQ(model->GetLibraryMax(6), 199);
     EXPECT_EQ(model->GetLibraryMax(3), 100);
     const std::vector<int> libraries = model->GetLibrariesToConvert();

@@ -222,6 +222,51 @@ TEST(Kx40ModelValues, AnAutomixerOnGeqRackZeroShiftsTheRacksAfterIt) {
     }
 }
 
+// On the write side only an "Automixer32" on rack 0 moves the racks after it:
+// by 8 past rack 7 when rack 4 holds the second automixer, by 12 from rack 4
+// on when it does not; a rack type written at 4 and on is moved unless it is
+// the automixer itself. PEQ names are halved first.
+TEST(Kx40ModelValues, AnAutomixerOnGeqRackZeroShiftsTheRacksWrittenAfterIt) {
+    const std::string gain = "/Mixing/GEQRack2/AB:0/GEQ:0/Band:0/Gain:0";
+    const std::string peqGain = "/Mixing/GEQRack2/AB:0/PEQ:0/Band:0/Gain/0-31";
+    const std::string type = "/Mixing/GEQRack2/Type:0";
+    struct Case {
+        const char* rack0;
+        const char* rack4;
+        const std::string& name;
+        int index, value, rack;  // the rack written
+    } cases[] = {
+        {"Automixer32", "Automixer32", gain, 3, 50, 3},    {"Automixer32", "Automixer32", gain, 7, 50, 7},
+        {"Automixer32", "Automixer32", gain, 8, 50, 16},   {"Automixer32", "Vario15GEQ", gain, 4, 50, 16},
+        {"Automixer32", "Vario15GEQ", gain, 9, 50, 21},    {"Automixer64", "Vario15GEQ", gain, 9, 50, 9},
+        {"31BandGEQ", "Vario15GEQ", gain, 9, 50, 9},       {"Automixer32", "Automixer32", peqGain, 17, 50, 16},
+        {"Automixer32", "Vario15GEQ", peqGain, 7, 50, 3},  {"Automixer32", "Vario15GEQ", type, 4, 1, 16},
+        {"Automixer32", "Automixer32", type, 5, 1, 13},    {"Automixer32", "Vario15GEQ", type, 5, 1, 17},
+        {"Automixer32", "Vario15GEQ", type, 5, 5, 5},      {"Automixer32", "Vario15GEQ", type, 3, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rack0) + "/" + c.rack4 + " " + c.name + " " + std::to_string(c.index));
+        FakeKx40Console console;
+        console.put("/Mixing/GEQRack2:0/Type:0", OVariant(c.rack0, 32));
+        console.put("/Mixing/GEQRack2:4/Type:0", OVariant(c.rack4, 32));
+        for (int r = 0; r < 48; ++r)
+            console.define("/Mixing/GEQRack2:" + std::to_string(r) + "/AB:0/PEQ:0/Band:0/Gain", OVariant(0));
+        ModelPtr model = makeModel(console);
+        model->SetValue(param(*model, c.name).get(), c.index, c.value, 0);
+        const int unshifted = c.name == peqGain ? c.index / 2 : c.index;
+        const auto at = [&](int rack) {
+            const std::string r = "/Mixing/GEQRack2:" + std::to_string(rack);
+            if (c.name == type)
+                return console.text(r + "/Type:0");
+            return std::to_string(console.integer(r + (c.name == gain ? "/AB:0/GEQ:0/Band:0/Gain:0" : "/AB:0/PEQ:0/Band:0/Gain")));
+        };
+        const std::string written = c.name == type ? (c.value == 5 ? "Automixer32" : "31BandGEQ") : std::to_string(c.value);
+        EXPECT_EQ(at(c.rack), written);
+        if (c.rack != unshifted)
+            EXPECT_NE(at(unshifted), written) << "the rack itself";
+    }
+}
+
 TEST(Kx40ModelValues, PeqOnGeqWritesLandOnHalfTheChannel) {
     const std::string peqGain = "/Mixing/GEQRack2/AB:0/PEQ:0/Band:0/Gain/0-31";
     FakeKx40Console console;
@@ -318,6 +363,30 @@ TEST(Kx40ModelValues, SourceRacksAreFoundBySearchingThePlugins) {
     EXPECT_EQ(model->effRackNo(false)[2], 13);
 }
 
+// A Q58 stands for two engine racks from an even one: met at an odd number it
+// moves on to the next even one, and the one it passes stays empty.
+TEST(Kx40ModelValues, AQ58MetAtAnOddEngineRackStartsAtTheNextEvenOne) {
+    const struct {
+        std::vector<const char*> racks;  // Coral racks 12.. (one plug-in each)
+        std::vector<const char*> engine;  // engine racks 12.. as read ("" none)
+    } cases[] = {
+        {{"Lum-3C Dual", "Q58 Dual", "PV-7C St"}, {"Lum-3C Dual", "", "Q58 Dual", "", "PV-7C St", "", "", ""}},
+        {{"Q58 St", "Lum-3C Dual", "Q58 Dual"}, {"Q58 St", "", "Lum-3C Dual", "", "Q58 Dual", "", "", ""}},
+        {{"Lum-3C Dual", "PV-7C St", "Q58 Dual"}, {"Lum-3C Dual", "PV-7C St", "Q58 Dual", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console console;
+        for (std::size_t i = 0; i < c.racks.size(); ++i)
+            console.put("/CoralRack/CoralRack2:" + std::to_string(12 + i) + "/PlugIn:0/PluginName:0",
+                        OVariant(c.racks[i], 32));
+        ModelPtr model = makeModel(console);
+        const auto name = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName/PR");
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(model->GetValue(name.get(), 12 + k, 0), kx40::enumTextToValue(name->GetIdString(), c.engine[k]))
+                << c.racks[0] << ", ... engine rack " << 12 + k;
+    }
+}
+
 TEST(Kx40ModelValues, AnUnknownPluginLeavesTheRestOfItsRackFree) {
     FakeKx40Console console;
     console.put("/CoralRack/CoralRack2:2/PlugIn:0/PluginName:0", OVariant("Reverb", 32));
@@ -374,6 +443,27 @@ TEST(Kx40ModelValues, AWriteTheConsoleRefusesIsAnError) {
     EXPECT_NE(thrownText([&] { model->SetValue(param(*model, kLevel).get(), 3, 10, 0); }), "<none>");
     // An address the console does not have at all is refused the same way.
     EXPECT_NE(thrownText([&] { model->SetValue(param(*model, kLevel).get(), 4, 10, 0); }), "<none>");
+}
+
+// A number beyond the console's range for the address is refused, not cut to
+// the limit; the bounds themselves are taken, and an address whose range the
+// console gives no numbers for is not checked.
+TEST(Kx40ModelValues, ANumberBeyondTheConsolesRangeIsRefused) {
+    const struct {
+        int min, max, value;
+        bool taken;
+    } cases[] = {
+        {-32768, 1000, -32769, false}, {-32768, 1000, -32768, true}, {-32768, 1000, 1000, true},
+        {-32768, 1000, 1001, false},   {1, 0, 5000, true},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console console;
+        console.define("/Mixing/InputChannel:3/Fader/Level", OVariant(7), c.min, c.max);
+        ModelPtr model = makeModel(console);
+        const std::string error = thrownText([&] { model->SetValue(param(*model, kLevel).get(), 3, c.value, 0); });
+        EXPECT_EQ(error == "<none>", c.taken) << c.value << ": " << error;
+        EXPECT_EQ(console.integer("/Mixing/InputChannel:3/Fader/Level"), c.taken ? c.value : 7) << c.value;
+    }
 }
 
 // A value the console cannot give is not converted as 0: the converter of
@@ -481,14 +571,32 @@ TEST(Kx40ModelValues, ResetPairsTheStereoInputsOnlyForAForeignSource) {
     }
 }
 
-TEST(Kx40ModelValues, OnlyTheSecondResetRecallsTheDefaultScene) {
-    FakeKx40Console console;
-    ModelPtr model = makeModel(console);
-    SourceOnly request("TQF");
-    model->ResetMixerMemory(&request);
-    EXPECT_TRUE(console.requests.empty());
-    model->ResetMixerMemory(&request);
-    EXPECT_EQ(console.requests, (std::vector<std::string>{"recall 0.00"}));
+// The first reset recalls the default scene only over a loaded memory that
+// was set aside (the console holds the show's current memory until then);
+// every later reset recalls it.
+TEST(Kx40ModelValues, TheFirstResetRecallsTheDefaultSceneOnlyOverASetAsideMemory) {
+    const struct {
+        bool setAside;
+        int resets;
+        std::vector<std::string> lastRecalls;
+    } cases[] = {
+        {false, 1, {}},
+        {false, 2, {"recall 0.00"}},
+        {true, 1, {"recall 0.00"}},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console console;
+        console.scenes[100] = FakeKx40Console::Scene{};
+        ModelPtr model = makeModel(console);
+        SourceOnly request("TQF");
+        if (c.setAside)
+            model->SetCurrentSceneMemory(100);
+        for (int i = 1; i < c.resets; ++i)
+            model->ResetMixerMemory(&request);
+        console.requests.clear();
+        model->ResetMixerMemory(&request);
+        EXPECT_EQ(console.requests, c.lastRecalls) << c.setAside << " " << c.resets;
+    }
 }
 
 TEST(Kx40ModelValues, DynamicsDefaultsResetOnlyWhatTheChannelsTypeDoesNotUse) {
