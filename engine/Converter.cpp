@@ -265,6 +265,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
             effectEntry = 0;
             libraryEntries = 0;
             refused = RefusedValues{};
+            refused.setSceneHundredths(isKX40(sourceModel.get()));
             lossPrefix = targets > 1 ? latin1(QFileInfo(targetPath).fileName()) + ": " : std::string();
             // The models see every option of the pair: one the request lacks
             // has the value the window starts it with.

@@ -115,14 +115,23 @@ std::string quotedTitle(const std::string& title) {
     return " \"" + title.substr(0, end) + "\"";
 }
 
-std::string sceneList(const std::set<int>& scenes) {
+std::string sceneList(const std::set<int>& scenes, bool hundredths) {
+    const auto shown = [hundredths](int scene) {
+        if (!hundredths || scene < 0)
+            return std::to_string(scene);
+        const std::string part = std::to_string(scene % 100);
+        return std::to_string(scene / 100) + (part.size() < 2 ? ".0" : ".") + part;
+    };
+    // Whole scenes of a show numbered in hundredths follow each other a
+    // hundred apart.
+    const auto next = [hundredths](int scene) { return hundredths && scene % 100 == 0 ? scene + 100 : scene + 1; };
     std::vector<std::string> runs;
     for (auto it = scenes.begin(); it != scenes.end();) {
         const int first = *it;
         int last = first;
-        while (++it != scenes.end() && *it == last + 1)
-            ++last;
-        runs.push_back(last == first ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last));
+        while (++it != scenes.end() && *it == next(last))
+            last = *it;
+        runs.push_back(last == first ? shown(first) : shown(first) + "-" + shown(last));
     }
     std::string text = scenes.size() == 1 ? "scene " : "scenes ";
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -152,6 +161,16 @@ void RefusedValues::add(const Place& place, const std::string& sourceLabel, cons
     }
 }
 
+void RefusedValues::addKept(const TargetKeepsOwn& kept, int targetIndex) {
+    const std::string key = kept.what;
+    auto found = keptIndex_.find(key);
+    if (found == keptIndex_.end()) {
+        found = keptIndex_.emplace(key, kept_.size()).first;
+        kept_.push_back({kept, {}});
+    }
+    kept_[found->second].indexes.insert(targetIndex);
+}
+
 std::vector<LeftOut> RefusedValues::items(const std::string& targetModel) const {
     std::vector<LeftOut> items;
     for (const Group& g : groups_) {
@@ -159,7 +178,7 @@ std::vector<LeftOut> RefusedValues::items(const std::string& targetModel) const 
         if (g.setup)
             where.push_back("the setup memory");
         if (!g.scenes.empty())
-            where.push_back(sceneList(g.scenes));
+            where.push_back(sceneList(g.scenes, hundredths_));
         if (g.entries > 0)
             where.push_back(std::to_string(g.entries) + (g.entries == 1 ? " library entry" : " library entries"));
         if (g.current)
@@ -170,6 +189,15 @@ std::vector<LeftOut> RefusedValues::items(const std::string& targetModel) const 
         text += ": " + std::to_string(g.count) + (g.count == 1 ? " value" : " values") + " refused by the " +
                 targetModel + " model, in " + joinWithAnd(where);
         items.push_back({LeftOut::Kind::Values, text});
+    }
+    // "KX40 has no second-dynamics type 'gate': 88 channels keep the KX40
+    // default": once a run, however many scenes met it.
+    for (const Kept& k : kept_) {
+        const std::size_t n = k.indexes.size();
+        const std::string kept = k.words.instead ? k.words.instead : "the " + targetModel + " default";
+        items.push_back({LeftOut::Kind::Other, targetModel + " has no " + k.words.what + ": " + std::to_string(n) +
+                                                   " " + (n == 1 ? k.words.one : k.words.many) +
+                                                   (n == 1 ? " keeps " : " keep ") + kept});
     }
     return items;
 }

@@ -240,6 +240,10 @@ public:
                 noteRefused(sp, tp, value);
                 return;
             }
+            if (context.keptByTarget) {
+                losses_.refused.addKept(*context.keptByTarget, tp.index);
+                return;
+            }
             if (!context.writeValue)
                 return;
         }

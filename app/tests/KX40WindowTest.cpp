@@ -107,8 +107,8 @@ TEST_F(KX40Window, TQToKX40AndBackFromTheWindow) {
     ASSERT_TRUE(QFile::copy(kx40, back40));
     choose(back40, QStringLiteral("TQF"));
     const auto [back, backDetails] = convert();
-    EXPECT_TRUE(back.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.")))
-        << back.toStdString();
+    // The TQ takes everything the KX40 file holds.
+    EXPECT_TRUE(back.startsWith(QStringLiteral("Conversion complete."))) << back.toStdString();
     EXPECT_FALSE(backDetails.contains(QStringLiteral("No scene"))) << backDetails.toStdString();
     // The target is written beside the source under the source's name.
     const QString made = m_dir.filePath(QStringLiteral("back.TQF"));

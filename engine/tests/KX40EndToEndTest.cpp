@@ -214,7 +214,9 @@ TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
     ASSERT_EQ(there.exitCode, 0) << there.output;
     ASSERT_NE(there.output.find("\ndone\n"), std::string::npos) << there.output;
     EXPECT_EQ(there.refusedRecords, 0) << there.output;
-    EXPECT_GT(there.refusedValues, 0) << there.output;
+    // What the KX40 has no value for keeps the KX40's own and is named, not
+    // refused value by value.
+    EXPECT_EQ(there.refusedValues, 0) << there.output;
     EXPECT_GT(LeftOutLines(there.output), 0) << there.output;
     EXPECT_EQ(there.output.find("No scene"), std::string::npos) << there.output;
     ASSERT_FALSE(ReadFile(Path("show.KX40ALL")).empty());
@@ -223,7 +225,8 @@ TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
     ASSERT_EQ(back.exitCode, 0) << back.output;
     ASSERT_NE(back.output.find("\ndone\n"), std::string::npos) << back.output;
     EXPECT_EQ(back.output.find("No scene"), std::string::npos) << back.output;
-    EXPECT_GT(LeftOutLines(back.output), 0) << back.output;
+    // The TQ takes every value the KX40 holds, its own ones among them.
+    EXPECT_EQ(back.refusedValues, 0) << back.output;
     ExpectTheShow(Path("back.TQF"), show);
 
     // What was written is a show file of the console's own: one container of

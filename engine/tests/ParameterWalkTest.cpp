@@ -351,6 +351,9 @@ TEST(LossWords, LabelsReadAsWords) {
         EXPECT_EQ(engine::plainWords(label), words) << label;
     EXPECT_EQ(engine::sceneList({4}), "scene 4");
     EXPECT_EQ(engine::sceneList({1, 2, 3, 7, 9, 10}), "scenes 1-3, 7, 9-10");
+    // A KX40 show's scenes as its user knows them.
+    EXPECT_EQ(engine::sceneList({100}, true), "scene 1.00");
+    EXPECT_EQ(engine::sceneList({100, 200, 300, 450, 1205, 1206}, true), "scenes 1.00-3.00, 4.50, 12.05-12.06");
 }
 
 // A label is asked once per conversion and mode, not once per scene: the

@@ -62,11 +62,27 @@ struct ParameterPosition {
     friend bool operator==(const ParameterPosition&, const ParameterPosition&) = default;
 };
 
+// A source value the target model has nothing for, where the target keeps
+// its own value instead: what the target lacks, in words ("second-dynamics
+// type 'gate'"), and what one index of the parameter is, once and more than
+// once ("channel", "channels"). Where the target's own value is not its
+// default, instead says whose it is ("the first channel's"). The texts live
+// as long as the converter.
+struct TargetKeepsOwn {
+    const char* what;
+    const char* one;
+    const char* many;
+    const char* instead = nullptr;
+};
+
 // The position being converted. A converter clears writeValue when the
 // converted value must not be written (it may have written targets itself).
 // It also sets refused when the value could not be carried over (a value
 // its tables have no row for, a side write the target refused): a loss the
 // user is told about, unlike a position a converter leaves out by design.
+// A value the target has no counterpart for, where keeping the target's own
+// value is the faithful answer, sets keptByTarget instead: the run names it
+// once, with the number of indexes it left alone, not as refused values.
 struct ConversionContext {
     int sourceIndex = 0;
     int sourceSubIndex = 0;
@@ -74,4 +90,5 @@ struct ConversionContext {
     int targetSubIndex = 0;
     bool writeValue = true;
     bool refused = false;
+    const TargetKeepsOwn* keptByTarget = nullptr;
 };

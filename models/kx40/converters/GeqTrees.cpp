@@ -87,4 +87,17 @@ void AddGeqTrees(TreeIndex& index) {
               [](const TreeCall& call) { return Steps(call, {Table(call, 17)}); });
 }
 
+void AddMendedGeqTrees(TreeIndex& index) {
+    // Only a Vario15 rack ("Vario15GEQ", 2) has a second side on both
+    // consoles; the second side's switch of any other rack is no value, and
+    // the TQ, which takes it on a two-sided rack only, keeps its own.
+    index.Add(Block::Mended, {kRack + "AB:1/On/GEQ"}, [](const TreeCall& call) {
+        auto tree = Root<CompositeParamConverter>(call);
+        tree->AddDependency(kRack + "Type:0");
+        tree->AddFilter(Dep({2}));
+        tree->AddConverter(new CopyValueConverter);
+        return tree.release();
+    });
+}
+
 }  // namespace kx40::conv

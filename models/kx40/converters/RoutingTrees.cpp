@@ -60,6 +60,35 @@ const ValueTable& SurroundMixes() {
     return mixes;
 }
 
+constexpr int kSurroundBuses = 6;
+
+// The TQ's packed assignment (the first dependency) with the field of every
+// KX40 bus (the next six) that a mix of the first eight feeds. A bus fed by
+// anything else has no place in a field: its own value is refused, and the
+// others' fields are written without it.
+class SurroundFieldsStep : public IValueConverter {
+public:
+    explicit SurroundFieldsStep(int bus) : bus_(bus) {}
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override {
+        if (dependentValues.size() != 1 + kSurroundBuses || !SurroundMixes().count(value)) {
+            context.writeValue = false;
+            context.refused = true;
+            return value;
+        }
+        int packed = dependentValues[0];
+        for (int bus = 0; bus < kSurroundBuses; ++bus) {
+            const auto mix = SurroundMixes().find(dependentValues[std::size_t(1 + bus)]);
+            if (mix != SurroundMixes().end())
+                packed = (packed & ~(7 << (3 * bus))) | mix->second << (3 * bus);
+        }
+        return packed;
+    }
+    std::string Describe() const override { return "SurroundFieldsStep " + std::to_string(bus_); }
+
+private:
+    int bus_;
+};
+
 // The TQ keeps a Coral rack's plug-in by its name, four characters to each of
 // the rack's first four values; the KX40 model reports the plug-in's number in
 // its list of Coral plug-ins. The name goes to the TQ word by word, first to
@@ -163,16 +192,18 @@ void AddMendedTrees(TreeIndex& index) {
     // odd one with 1; the TQ keeps one pair flag per channel.
     index.Add(Block::Mended, {"/Mixing/Matrix/Signal/Relation", "/Mixing/Mix/Signal/Relation"},
               [](const TreeCall& call) { return Steps(call, {Map({{0, 0}, {1, 1}, {128, 1}})}); });
-    // An unassigned bus (0) leaves the TQ's assignment as it is; a bus fed by
-    // anything but mixes 1 to 8 has no place in the TQ field and is refused.
-    for (int bus = 0; bus < 6; ++bus)
+    // The TQ keeps the six buses in one value: each bus's tree writes the
+    // whole of it, every bus read at once, so that no step holds two buses on
+    // one mix, which the TQ refuses. An unassigned bus (0) writes nothing.
+    for (int bus = 0; bus < kSurroundBuses; ++bus)
         index.Add(Block::Mended, {"/Mixing/Surround/BusAssign:" + std::to_string(bus) + "/Assign:0"},
                   [bus](const TreeCall& call) {
                       auto tree = Root<CompositeParamConverter>(call);
                       tree->AddDependency(call.targetModel->CreateParameter(call.target));
+                      for (int other = 0; other < kSurroundBuses; ++other)
+                          tree->AddDependency("/Mixing/Surround/BusAssign:" + std::to_string(other) + "/Assign:0");
                       tree->AddFilter(Values({0}, false));
-                      tree->AddConverter(new CopyPasteValueWithTableConverter(&SurroundMixes()));
-                      tree->AddConverter(new BitValueConverter(3 * bus, 3));
+                      tree->AddConverter(new SurroundFieldsStep(bus));
                       return tree.release();
                   });
 }

@@ -23,6 +23,7 @@ const TreeIndex& Trees() {
         AddFilterAndEqTrees(built);
         AddGeqTrees(built);
         AddMendedTrees(built);
+        AddMendedGeqTrees(built);
         return built;
     }();
     return index;

@@ -78,5 +78,6 @@ void AddDynamicsTrees(TreeIndex& index);
 void AddFilterAndEqTrees(TreeIndex& index);
 void AddGeqTrees(TreeIndex& index);
 void AddMendedTrees(TreeIndex& index);
+void AddMendedGeqTrees(TreeIndex& index);
 
 }  // namespace kx40::conv

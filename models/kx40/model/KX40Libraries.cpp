@@ -107,6 +107,12 @@ void KX40Mixer::recallEffectEntry(int type, int category, int entry) {
 }
 
 void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, int, int* result) {
+    // An entry holds one channel: the stereo inputs of the memory around it
+    // are none of the entry's, so no pair of them is named while it is read.
+    struct ReadingEntry {
+        bool& flag;
+        ~ReadingEntry() { flag = true; }
+    } readingEntry{readingLibraryEntry_};
     switchOffRecallFilters();
     avoidCurrentSceneMemory();
     closeWrites();

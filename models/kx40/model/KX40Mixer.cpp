@@ -17,23 +17,31 @@ namespace {
 
 // A converter of a KX40 source that writes nothing for a position whose value
 // the console could not give: the engine counts it as a value left out
-// instead of writing 0 into the target as if it had been read.
+// instead of writing 0 into the target as if it had been read. A position the
+// KX40 holds no value for (a parameter of an effect rack without a plug-in)
+// writes nothing either, and is no loss: the target keeps its own value.
 class ReadCheckedConverter final : public IParameterConverter {
 public:
     ReadCheckedConverter(IParameterConverter* inner, const KX40Mixer& model)
-        : inner_(inner), model_(model), seen_(model.failedReads()) {}
+        : inner_(inner), model_(model), seen_(model.failedReads()), seenAbsent_(model.absentReads()) {}
     ~ReadCheckedConverter() override { delete inner_; }
 
     std::string Name() override { return inner_->Name(); }
     bool CanConvert(const int& value, const std::vector<int>& dependentValues) override {
         // Every read of this position (value and dependencies) came before.
         unreadable_ = model_.failedReads() != seen_;
+        absent_ = model_.absentReads() != seenAbsent_;
         seen_ = model_.failedReads();
+        seenAbsent_ = model_.absentReads();
         return inner_->CanConvert(value, dependentValues);
     }
     int Convert(const int& value, const std::vector<int>& dependentValues, ConversionContext& context) override {
         if (unreadable_) {
             context.refused = true;
+            return 0;
+        }
+        if (absent_) {
+            context.writeValue = false;
             return 0;
         }
         return inner_->Convert(value, dependentValues, context);
@@ -50,7 +58,8 @@ public:
         // converter: reads that failed before it (another label's, an earlier
         // scene's) are not this walk's.
         seen_ = model_.failedReads();
-        unreadable_ = false;
+        seenAbsent_ = model_.absentReads();
+        unreadable_ = absent_ = false;
         return inner_->GetSourceIterator(d);
     }
     IConverterIterator* GetTargetIterator(IConversionDescription* d) override { return inner_->GetTargetIterator(d); }
@@ -60,7 +69,9 @@ private:
     IParameterConverter* inner_;
     const KX40Mixer& model_;
     unsigned long seen_;
+    unsigned long seenAbsent_;
     bool unreadable_ = false;
+    bool absent_ = false;
 };
 
 // A KX40 file is read and written by the console itself; the engine's codec

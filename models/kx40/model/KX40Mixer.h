@@ -145,6 +145,9 @@ public:
     // Source reads that failed since construction; the converters this model
     // hands out compare it before and after a position is read.
     unsigned long failedReads() const { return failedReads_; }
+    // Source reads of positions the KX40 holds no value for (a parameter of an
+    // effect rack without a plug-in): the converters write nothing for them.
+    unsigned long absentReads() const { return absentReads_; }
 
     // ---- rack packing and search (exposed for their own tests) ----
     // Allocation map of a Coral rack: 0 free, 2 head of a plug-in, 1 covered.
@@ -206,6 +209,9 @@ private:
     void stageAndPack(const std::string& name, int index);
     void SetStinPairValue();
     bool pairIntact(int index, int own, int partner) const;
+    // A value read from the console as the engine's number: a text through
+    // the parameter's value list, 0 for a value of another type.
+    int valueAsInt(const std::string& name, const OVariant& value) const;
     void nameSplitPair(const std::string& name, int even);
     int rangeValue(IParameter* parameter, int index, Kx40::ConsoleResult (Kx40::Kx40Console::*get)(const std::string&, OVariant&),
                    const char* message);
@@ -227,6 +233,9 @@ private:
     // Broken stereo input pairs already named for the scene being read (by
     // their even channel).
     std::set<int> brokenPairsNamed_;
+    // A library entry is being read (since its recall, until the next scene
+    // recall or reset): its reads name no stereo pair.
+    bool readingLibraryEntry_ = false;
     // Stereo input pairs whose two channels' gains or delays differ, already
     // named for the scene being read.
     std::set<std::string> splitPairsNamed_;
@@ -251,6 +260,7 @@ private:
     bool recallFiltersOff_ = false;
 
     unsigned long failedReads_ = 0;
+    unsigned long absentReads_ = 0;
     std::vector<std::string> notes_;
     std::set<std::string> movedNoted_;
     // The console's range of each address written with a number, asked once.

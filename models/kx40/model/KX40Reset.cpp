@@ -87,6 +87,8 @@ void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
 }
 
 void KX40Mixer::SetStinPairValue() {
+    // A scene's or the current memory's pairs are read from here on.
+    readingLibraryEntry_ = false;
     for (int i = 72; i <= 87; ++i) {
         OVariant value;
         int v = 0;

@@ -213,6 +213,27 @@ void KX40Mixer::SetProtect(bool protect, int scene) {
     writeSceneNumber(kProtect, scene, protect ? 1 : 0, "protection");
 }
 
+namespace {
+
+// A time stamp as the user reads it: "1999-03-05 10:20:30".
+std::string stampWords(const int (&parts)[6]) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts[0], parts[1], parts[2], parts[3], parts[4],
+                  parts[5]);
+    return text;
+}
+
+// What both sides hold: the engine's time stamp counts years from 2000, a
+// KX40 scene's year goes to 9999; months 1-12, days 1-31 and a time of day.
+// A part outside them would wrap into a date that never was.
+bool storable(const int (&parts)[6]) {
+    return parts[0] >= 2000 && parts[0] <= 9999 && parts[1] >= 1 && parts[1] <= 12 && parts[2] >= 1 &&
+           parts[2] <= 31 && parts[3] >= 0 && parts[3] <= 23 && parts[4] >= 0 && parts[4] <= 59 && parts[5] >= 0 &&
+           parts[5] <= 59;
+}
+
+}  // namespace
+
 // Every part is read (or written) even after one fails, so the log names
 // each; the call then fails as a whole rather than hand on a half stamp.
 DateTime KX40Mixer::GetDateTime(int scene) {
@@ -229,6 +250,10 @@ DateTime KX40Mixer::GetDateTime(int scene) {
     }
     if (!failed.empty())
         fail("The time stamp of scene " + sceneName(scene) + " could not be read (parts " + failed + ")");
+    // A date before 2000, or a month or day of 0, is refused rather than
+    // wrapped into the year 65535.
+    if (!storable(parts))
+        fail("the KX40 time stamp " + stampWords(parts) + " is no date the other console stores (from 2000 on)");
     DateTime stamp;
     stamp.year = static_cast<std::uint16_t>(parts[0] - 2000);
     stamp.month = static_cast<std::uint16_t>(parts[1] - 1);
@@ -241,6 +266,8 @@ DateTime KX40Mixer::GetDateTime(int scene) {
 
 void KX40Mixer::SetDateTime(DateTime stamp, int scene) {
     const int parts[6] = {stamp.year + 2000, stamp.month + 1, stamp.day + 1, stamp.hour, stamp.minute, stamp.second};
+    if (!storable(parts))
+        fail("the time stamp " + stampWords(parts) + " is no date a KX40 scene stores");
     std::string failed;
     for (int i = 0; i < 6; ++i) {
         const Kx40::ConsoleResult r = console_.setSceneInfoNumber(kYear + i, sceneName(scene * 100), parts[i]);

@@ -92,14 +92,22 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
         const int own = stinPairValues_[index - 72];
         const int partner = stinPairValues_[(index % 2 == 0 ? index + 1 : index - 1) - 72];
         if (!pairIntact(index, own, partner)) {
-            // What a broken pair holds is not carried: say so once a scene.
+            // What a broken pair holds is not carried. Where that drops a value
+            // of a scene or the current memory, the run says so once a pair.
+            const int instead = contains(name, "/Mixing/InputChannel/ToStereo:0/PanType/72-87")
+                                    ? 0
+                                    : GetDefaultValue(parameter, index, subIndex);
             const int even = index - index % 2;
-            if (brokenPairsNamed_.insert(even).second)
-                note("inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
-                     " are not a stereo pair: their values are not carried, the defaults are");
-            if (contains(name, "/Mixing/InputChannel/ToStereo:0/PanType/72-87"))
-                return 0;
-            return GetDefaultValue(parameter, index, subIndex);
+            if (!readingLibraryEntry_ && !brokenPairsNamed_.count(even)) {
+                OVariant held;
+                if (readValue(address, held) && valueAsInt(name, held) != instead) {
+                    brokenPairsNamed_.insert(even);
+                    note("inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
+                         " are not a stereo pair, so what they hold was not carried over; the KX40's defaults "
+                         "were written in its place.");
+                }
+            }
+            return instead;
         }
         if (index % 2 == 0)
             nameSplitPair(name, index);
@@ -131,13 +139,20 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
                 (index >= 12 && index <= 19 && effRackNoB_[index - 12] == -1))
                 return kEmptyPluginValue;
         }
+        // A rack without a plug-in holds no value: reading it as 0 would
+        // overwrite the target's own value for a rack the KX40 does not use.
+        // (The plug-in name above still reads as the empty slot.)
         if (index >= 0 && index <= 7) {
-            if (effRackNoA_[index] == -1)
+            if (effRackNoA_[index] == -1) {
+                ++absentReads_;
                 return 0;
+            }
             address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]);
         } else if (index >= 12 && index <= 19) {
-            if (effRackNoB_[index - 12] == -1)
+            if (effRackNoB_[index - 12] == -1) {
+                ++absentReads_;
                 return 0;
+            }
             address = GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]);
         }
     }
@@ -149,6 +164,10 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
         ++failedReads_;
         return 0;
     }
+    return valueAsInt(name, value);
+}
+
+int KX40Mixer::valueAsInt(const std::string& name, const OVariant& value) const {
     if (value.getType() == OVariant::TYPE_STRING)
         return enumTextToValue(name, value.getString());
     if (value.getType() == OVariant::TYPE_INT || value.getType() == OVariant::TYPE_UINT)

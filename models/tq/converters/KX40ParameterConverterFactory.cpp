@@ -1,6 +1,7 @@
 #include "KX40ParameterConverterFactory.h"
 
 #include <iterator>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
@@ -29,7 +30,9 @@ bool K40Ends(const std::string& text, const char* tail) {
 
 // Fixed tables of the values the KX40 has a place for, each value to itself
 // unless given otherwise; a value the KX40 has no place for is refused.
-const ValueTable kK40BusTypes{{1, 1}, {2, 2}};                        // VARI, FIXED
+// The KX40's own list reads 0 as VARI too, which is what a TQ (or a show
+// converted into one) holding 0 means.
+const ValueTable kK40BusTypes{{0, 1}, {1, 1}, {2, 2}};                // VARI, FIXED
 const ValueTable kK40Switches{{0, 0}, {1, 1}};
 const ValueTable kK40GeqTypes{{0, 0}, {1, 1}, {2, 2}, {4, 4}, {5, 5}};  // none, GEQs, PEQ, automixer
 const ValueTable kK40AutomixerGroups{{0, 0}, {1, 1}, {2, 2}};
@@ -37,6 +40,130 @@ const ValueTable kK40InputTypes{{0, 0}, {1, 1}, {2, 2}, {3, 3}};  // gate, ducki
 const ValueTable kK40SecondInputTypes{{2, 2}, {6, 6}};            // compressor, de-esser
 const ValueTable kK40OutputTypes{{2, 2}, {3, 3}};                 // compressor, expander
 const ValueTable kK40KeyInFilters{{0, 1}, {1, 2}, {2, 3}};        // HPF, LPF, BPF
+
+// TQ values that name something the KX40 does not have in that place, where
+// the KX40 keeping its own value is the faithful answer: a processor type
+// its dynamics cannot take, an effect mounted in a GEQ rack (the KX40 keeps
+// its effects in the plug-in racks). The run names each once, with the
+// number of channels or racks, instead of counting refused values.
+struct K40Kept {
+    int value;
+    TargetKeepsOwn words;
+};
+const K40Kept kK40SecondInputKept[] = {
+    {0, {"second-dynamics type 'gate'", "channel", "channels"}},
+    {1, {"second-dynamics type 'ducking'", "channel", "channels"}},
+    {3, {"second-dynamics type 'expander'", "channel", "channels"}},
+};
+const K40Kept kK40MixKept[] = {
+    {0, {"mix dynamics type 'gate'", "mix", "mixes"}},
+    {1, {"mix dynamics type 'ducking'", "mix", "mixes"}},
+    {6, {"mix dynamics type 'de-esser'", "mix", "mixes"}},
+};
+const K40Kept kK40MatrixKept[] = {
+    {0, {"matrix dynamics type 'gate'", "matrix", "matrices"}},
+    {1, {"matrix dynamics type 'ducking'", "matrix", "matrices"}},
+    {6, {"matrix dynamics type 'de-esser'", "matrix", "matrices"}},
+};
+const K40Kept kK40StereoKept[] = {
+    {0, {"stereo dynamics type 'gate'", "stereo bus", "stereo buses"}},
+    {1, {"stereo dynamics type 'ducking'", "stereo bus", "stereo buses"}},
+    {6, {"stereo dynamics type 'de-esser'", "stereo bus", "stereo buses"}},
+};
+// Steps below 4 (20 Hz) are no frequency of the TQ's scale; a show converted
+// from a console that starts its filters at 0 holds them.
+const K40Kept kK40HpfKept[] = {
+    {0, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+    {1, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+    {2, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+    {3, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+};
+const K40Kept kK40KeyInFilterKept[] = {
+    {0, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+    {1, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+    {2, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+    {3, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+};
+const K40Kept kK40GeqRackKept[] = {
+    {3, {"GEQ rack type 'effect'", "rack", "racks"}},
+};
+// The TQ remembers a key-in filter's type while the filter is off; the KX40
+// keeps a switched-off filter as its type NONE.
+const K40Kept kK40FilterOffKept[] = {
+    {1, {"key-in filter type for a switched-off filter", "channel", "channels"}},
+    {2, {"key-in filter type for a switched-off filter", "channel", "channels"}},
+};
+
+// A TQ EQ band that carries a filter has one bypass; the KX40 keeps the
+// band beside the filter and carries the band's bypass back only while the
+// filter is off. A bypassed band under a filter that is on keeps the KX40's
+// own, named per kind of channel (each kind counts its own channels).
+struct K40FilterBand {
+    const char* bypass;    // TQ
+    const char* filterOn;  // TQ
+    K40Kept kept[1];
+};
+const K40FilterBand kK40FilterBands[] = {
+    {"kSceneInputEQ/kBypass4", "kInputEQ/kEQ4LPFOn", {{1, {"bypass of an input EQ band that holds the LPF", "channel", "channels"}}}},
+    {"kSceneMixEQ/kBypass1", "kMixEQ/kEQ1HPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
+    {"kSceneMixEQ/kBypass4", "kMixEQ/kEQ4LPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
+    {"kSceneMatrixEQ/kBypass1", "kMatrixEQ/kEQ1HPFOn",
+     {{1, {"bypass of a matrix EQ band that holds the HPF or LPF", "matrix", "matrices"}}}},
+    {"kSceneMatrixEQ/kBypass4", "kMatrixEQ/kEQ4LPFOn",
+     {{1, {"bypass of a matrix EQ band that holds the HPF or LPF", "matrix", "matrices"}}}},
+    {"kSceneStereoEQ/kBypass1", "kStereoEQ/kEQ1HPFOn",
+     {{1, {"bypass of a stereo EQ band that holds the HPF or LPF", "stereo bus", "stereo buses"}}}},
+    {"kSceneStereoEQ/kBypass4", "kStereoEQ/kEQ4LPFOn",
+     {{1, {"bypass of a stereo EQ band that holds the HPF or LPF", "stereo bus", "stereo buses"}}}},
+};
+
+// The KX40 keeps one mute safe for both channels of a stereo input (its
+// stereo link copies the first channel's onto the second).
+const TargetKeepsOwn kK40StereoMuteSafe{"mute safe of its own for a stereo input's second channel", "channel",
+                                        "channels", "the first channel's"};
+
+// Leaves a value of the list to the KX40's own, and says which.
+class K40KeepOwn : public IValueConverter {
+public:
+    template <std::size_t N>
+    explicit K40KeepOwn(const K40Kept (&rows)[N]) : rows_(rows), size_(N) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        for (std::size_t i = 0; i < size_; ++i)
+            if (rows_[i].value == value) {
+                context.writeValue = false;
+                context.keptByTarget = &rows_[i].words;
+            }
+        return value;
+    }
+    std::string Describe() const override { return "K40KeepOwn"; }
+
+private:
+    const K40Kept* rows_;
+    std::size_t size_;
+};
+
+// A stereo input's second channel (73, 75, ... 87) whose value differs from
+// its first channel's: the KX40 keeps the first's, and says so.
+class K40StereoSecondChannel : public IValueConverter {
+public:
+    K40StereoSecondChannel(IMixer* source, IParameter* parameter, const TargetKeepsOwn* words)
+        : source_(source), parameter_(parameter), words_(words) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        const int ch = context.sourceIndex;
+        if (ch < 72 || ch % 2 == 0 ||
+            source_->GetValue(parameter_.get(), ch - 1, parameter_->SubIndexStart()) == value)
+            return value;
+        context.writeValue = false;
+        context.keptByTarget = words_;
+        return value;
+    }
+    std::string Describe() const override { return "K40StereoSecondChannel"; }
+
+private:
+    IMixer* source_;
+    std::unique_ptr<IParameter> parameter_;
+    const TargetKeepsOwn* words_;
+};
 
 // The steps that take a TQ value back to the KX40's scale.
 enum class K40Step { Copy, Times10, Times100, Back2, Back3, Back10, Back12, Back15 };
@@ -168,6 +295,33 @@ private:
     IMixer* target_;
     std::unique_ptr<IParameter> parameter_;
     const ValueTable* texts_;
+};
+
+// Writes a value the converted one decides to another KX40 parameter at the
+// target channel too; the converter's own value is written as well. A write
+// the KX40 refuses is counted.
+class K40AlsoWrite : public IValueConverter {
+public:
+    K40AlsoWrite(IMixer* target, IParameter* parameter, std::map<int, int> values)
+        : target_(target), parameter_(parameter), values_(std::move(values)) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        const auto also = values_.find(value);
+        if (!context.writeValue || also == values_.end())
+            return value;
+        try {
+            target_->SetValue(parameter_.get(), context.targetIndex, also->second, parameter_->SubIndexStart());
+        } catch (MixerException* e) {
+            delete e;
+            context.refused = true;
+        }
+        return value;
+    }
+    std::string Describe() const override { return "K40AlsoWrite " + parameter_->GetIdString(); }
+
+private:
+    IMixer* target_;
+    std::unique_ptr<IParameter> parameter_;
+    std::map<int, int> values_;
 };
 
 // The steps of the route the first dependent value chooses; a value without
@@ -434,10 +588,19 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
             continue;
         const std::string parameter = name.substr(group.size());
         const bool input = name.rfind("kInputDynamics", 0) == 0;
-        if (parameter == "kDynaType")
-            return table(name == "kInputDynamics1/kDynaType"   ? kK40InputTypes
-                         : name == "kInputDynamics2/kDynaType" ? kK40SecondInputTypes
-                                                               : kK40OutputTypes);
+        if (parameter == "kDynaType") {
+            if (name == "kInputDynamics1/kDynaType")
+                return table(kK40InputTypes);
+            if (name == "kInputDynamics2/kDynaType")
+                tree->AddConverter(new K40KeepOwn(kK40SecondInputKept));
+            else if (name == "kMixDynamics/kDynaType")
+                tree->AddConverter(new K40KeepOwn(kK40MixKept));
+            else if (name == "kMatrixDynamics/kDynaType")
+                tree->AddConverter(new K40KeepOwn(kK40MatrixKept));
+            else
+                tree->AddConverter(new K40KeepOwn(kK40StereoKept));
+            return table(name == "kInputDynamics2/kDynaType" ? kK40SecondInputTypes : kK40OutputTypes);
+        }
         if (parameter == "kDynaKeyIn")
             return input ? table(kK40Switches) : nullptr;
         if (parameter == "kDynaFilterType") {
@@ -445,11 +608,12 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
             choice->AddDependency(group + "kDynaFilterOn");
             choice->AddCondition(new DependencyFilter({1}, true, 0));
             choice->AddIf(new CopyPasteValueWithTableConverter(&kK40KeyInFilters));
+            choice->AddElse(new K40KeepOwn(kK40FilterOffKept));
             choice->AddElse(new ConstantConverter(0));
             return choice.release();
         }
         if (parameter == "kDynaFilterFreq")
-            return steps({step(K40Step::Back2)});
+            return steps({new K40KeepOwn(kK40KeyInFilterKept), step(K40Step::Back2)});
         if (parameter == "kDynaFilterQ")
             return steps({step(K40Step::Back3)});
         bool any = false;
@@ -470,6 +634,18 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         }
         return nullptr;
     }
+
+    // The bypass of an EQ band that shares its TQ band with a filter.
+    for (const K40FilterBand& b : kK40FilterBands)
+        if (name == b.bypass) {
+            auto byFilter = std::make_unique<K40Route>();
+            byFilter->Add(0, new CopyValueConverter);
+            byFilter->Add(1, new K40KeepOwn(b.kept));
+            tree->AddDependency(b.filterOn);
+            return steps({byFilter.release()});
+        }
+    if (name == "kMuteSafeInput/kMuteSafeOn")
+        return steps({new K40StereoSecondChannel(source, source->CreateParameter(name), &kK40StereoMuteSafe)});
 
     // EQ bands that share their TQ band with a filter.
     for (const K40SharedBand& b : kK40SharedBands)
@@ -496,8 +672,10 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         return rack.release();
     }
     if (t.rfind("/Mixing/GEQRack2/", 0) == 0) {
-        if (t == "/Mixing/GEQRack2/Type:0")
+        if (t == "/Mixing/GEQRack2/Type:0") {
+            tree->AddConverter(new K40KeepOwn(kK40GeqRackKept));
             return table(kK40GeqTypes);
+        }
         if (K40Ends(t, "/Gain:0"))
             return steps({step(K40Step::Times10)});
         // A link names the rack pair by the number of its first rack (TQ k),
@@ -526,8 +704,15 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         return steps({new CopyPasteValueWithTableConverter(&Back(8))});
     if (t == "/Mixing/Mix/BusType")
         return table(kK40BusTypes);
-    if (t == "/Mixing/Matrix/Signal/Relation" || t == "/Mixing/Mix/Signal/Relation")
-        return table(kK40Switches);  // the KX40 model marks the even channel of a pair itself
+    // The KX40 model marks the even channel of a pair itself. A TQ mix pair
+    // pans as a balance: the KX40 pair does so, and carries its pans back,
+    // only with the pan type BALANCE (3), written before the pans.
+    if (t == "/Mixing/Mix/Signal/Relation")
+        return steps({new CopyPasteValueWithTableConverter(&kK40Switches),
+                      new K40AlsoWrite(destination, destination->CreateParameter("/Mixing/Mix/ToStereo/PanType"),
+                                       {{0, 0}, {1, 3}})});
+    if (t == "/Mixing/Matrix/Signal/Relation")
+        return table(kK40Switches);
     if (K40Ends(t, "/DirectOut/Point"))
         return steps({new CopyPasteValueWithTableConverter(&Back(5))});
     if (t == "/Mixing/InputChannel/Insert/Point")
@@ -537,7 +722,7 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
     if (K40Has(t, "/Input/Gain") || K40Has(t, "/Delay/Time") || K40Ends(t, "/Attenuator/Gain"))
         return steps({step(K40Step::Times10)});
     if (t == "/Mixing/InputChannel/HPF:0/Frequency")
-        return steps({step(K40Step::Back2)});
+        return steps({new K40KeepOwn(kK40HpfKept), step(K40Step::Back2)});
     if (t == "/Mixing/InputChannel/HPF:0/Slope")
         return steps({new CopyPasteValueWithTableConverter(&Back(14))});
     if (K40Has(t, "/PEQ:0/Bank:0/")) {

@@ -587,7 +587,7 @@ const TqParamRow kTqParamRows[1488] = {
     {"kInputDigitalGain/kDigiGain", 57, 0, 87, 1, 1},
     {"kInputDigitalGain/kDigiGain/72-87", 57, 72, 87, 1, 1},
     {"kInputDirectOut", 51, 0, 71, 0, 0},
-    {"kInputDirectOut/kDirectOutLevel", 51, 0, 87, 2, 2},
+    {"kInputDirectOut/kDirectOutLevel", 51, 0, 71, 2, 2},
     {"kInputDirectOut/kDirectOutLocation/1", 51, 0, 71, 1, 1},
     {"kInputDirectOut/kDirectOutLocation/1/1-48", 51, 0, 47, 1, 1},
     {"kInputDynamics1", 61, 0, 87, 0, 16},

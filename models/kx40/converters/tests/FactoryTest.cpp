@@ -120,7 +120,7 @@ TEST(Kx40ToTqTrees, NamesAndGroupsByBlock) {
                                                          {B::OutputDynamics, {126, 126}},
                                                          {B::FilterAndEq, {206, 102}},
                                                          {B::GeqRack, {135, 17}},
-                                                         {B::Mended, {9, 8}}}));
+                                                         {B::Mended, {10, 9}}}));
     int ids = 0, groups = 0;
     for (const auto& [block, c] : counts)
         if (block != B::Mended) {
@@ -269,6 +269,15 @@ TEST(Kx40ToTqTrees, MendedCopiesCarryWhatTheTqHolds) {
         EXPECT_EQ(ConvertAt(factory, kx40, tq, bus, 0).refused, c.refused) << c.channelId;
         EXPECT_EQ((tq.values[{813, 0, 0}]), c.packed) << c.channelId;
     }
+    // One bus's write carries every bus: two buses that swap their mixes are
+    // never written one after the other through a value holding one mix
+    // twice, which the TQ refuses.
+    tq.values[{813, 0, 0}] = 181896;
+    kx40.values[kx40_test::AddressOf("/Mixing/Surround/BusAssign:0/Assign:0", 0)] = 0x02000001;
+    kx40.values[kx40_test::AddressOf("/Mixing/Surround/BusAssign:1/Assign:0", 0)] = 0x02000000;
+    kx40.values[kx40_test::AddressOf(bus, 0)] = 0x02000002;
+    EXPECT_FALSE(ConvertAt(factory, kx40, tq, "/Mixing/Surround/BusAssign:0/Assign:0", 0).refused);
+    EXPECT_EQ((tq.values[{813, 0, 0}]), 1 | 0 << 3 | 2 << 6 | 3 << 9 | 4 << 12 | 5 << 15);
 
     const std::string coral = "/CoralRack/CoralRack2/PlugIn:0/PluginName/PR";
     kx40.values[kx40_test::AddressOf(coral, 13)] = 1;  // Q58 St

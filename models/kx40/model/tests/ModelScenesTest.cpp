@@ -110,6 +110,38 @@ TEST(Kx40ModelScenes, SceneInformationRoundTripsWithTheEnginesNumbering) {
     EXPECT_EQ(model->GetTitle(300), "A title longer t");
 }
 
+// A stamp the engine's time stamp cannot hold (before 2000, a month or day
+// of 0, a time past the day) is refused on either side, never wrapped.
+TEST(Kx40ModelScenes, TimeStampsOutsideWhatTheOtherSideStoresAreRefused) {
+    const struct {
+        int parts[6];
+        bool storable;
+    } cases[] = {
+        {{2000, 1, 1, 0, 0, 0}, true},     {{1999, 12, 31, 23, 59, 59}, false}, {{2019, 0, 5, 10, 20, 30}, false},
+        {{2019, 3, 0, 10, 20, 30}, false}, {{2019, 13, 5, 10, 20, 30}, false},  {{2019, 3, 32, 10, 20, 30}, false},
+        {{2019, 3, 31, 24, 0, 0}, false},  {{2019, 3, 31, 23, 60, 0}, false},   {{2019, 3, 31, 23, 59, 60}, false},
+        {{2019, 12, 31, 23, 59, 59}, true},  {{9999, 12, 31, 23, 59, 59}, true},  {{10000, 1, 1, 0, 0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console console;
+        console.scenes[100] = FakeKx40Console::Scene{};
+        std::copy(std::begin(c.parts), std::end(c.parts), console.scenes[100].stamp);
+        ModelPtr model = makeModel(console);
+        const std::string read = thrownText([&] { model->GetDateTime(100); });
+        EXPECT_EQ(read == "<none>", c.storable) << c.parts[0] << "-" << c.parts[1] << "-" << c.parts[2] << ": " << read;
+        const DateTime stamp{static_cast<std::uint16_t>(c.parts[0] - 2000), static_cast<std::uint16_t>(c.parts[1] - 1),
+                             static_cast<std::uint16_t>(c.parts[2] - 1),    static_cast<std::uint16_t>(c.parts[3]),
+                             static_cast<std::uint16_t>(c.parts[4]),        static_cast<std::uint16_t>(c.parts[5])};
+        console.scenes[200] = FakeKx40Console::Scene{};
+        const std::string written = thrownText([&] { model->SetDateTime(stamp, 2); });
+        // Before 2000 the engine's stamp itself wraps; what it then holds is no
+        // date a KX40 takes either.
+        EXPECT_EQ(written == "<none>", c.storable) << c.parts[0] << "-" << c.parts[1] << "-" << c.parts[2];
+        if (!c.storable)
+            EXPECT_EQ(console.scenes[200].stamp[0], FakeKx40Console::Scene{}.stamp[0]) << "nothing written";
+    }
+}
+
 TEST(Kx40ModelScenes, FailuresOfTheConsoleAreErrorsNotSilentDefaults) {
     struct Case {
         const char* name;
@@ -166,15 +198,24 @@ TEST(Kx40ModelScenes, TheSceneListKeepsToTheEnginesRoom) {
 TEST(Kx40ModelLibraries, TheEightBandOptionSwapsTheOutputEqLibraries) {
     FakeKx40Console console;
     ModelPtr model = makeModel(console);
-    SourceOnly plain("TQF"), eightBand("TQF"), eightBandTo("TQF");
-    eightBand.options[QStringLiteral("Convert from 8Band PEQ Library")] = 1;
-    eightBandTo.options[QStringLiteral("Convert to 8Band PEQ Library")] = 1;
-    EXPECT_EQ(model->LibraryIndexToCategoryId(6, &plain), 60);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &plain), -1);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(6, &eightBand), -1);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &eightBand), 60);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(22, &eightBandTo), 60);
-    EXPECT_EQ(model->LibraryIndexToCategoryId(3, &plain), 53);
+    // Either option swaps them, and only at 1: a box not checked (0) or not
+    // offered (absent, -1) leaves the output EQ library where it is.
+    const struct {
+        int from, to;  // the options' values, -1: absent
+        int index6, index22;
+    } cases[] = {
+        {-1, -1, 60, -1}, {0, 0, 60, -1}, {1, -1, -1, 60}, {-1, 1, -1, 60}, {1, 0, -1, 60}, {0, 1, -1, 60},
+    };
+    for (const auto& c : cases) {
+        SourceOnly request("TQF");
+        if (c.from != -1)
+            request.options[QStringLiteral("Convert from 8Band PEQ Library")] = c.from;
+        if (c.to != -1)
+            request.options[QStringLiteral("Convert to 8Band PEQ Library")] = c.to;
+        EXPECT_EQ(model->LibraryIndexToCategoryId(6, &request), c.index6) << c.from << " " << c.to;
+        EXPECT_EQ(model->LibraryIndexToCategoryId(22, &request), c.index22) << c.from << " " << c.to;
+        EXPECT_EQ(model->LibraryIndexToCategoryId(3, &request), 53);
+    }
     EXPECT_EQ(model->GetLibraryMax(6), 199);
     EXPECT_EQ(model->GetLibraryMax(3), 100);
     const std::vector<int> libraries = model->GetLibrariesToConvert();

@@ -52,16 +52,29 @@ TEST(Kx40ModelValues, StereoInputPairsDecideWhetherTheLiveValueIsRead) {
     }
 }
 
-// What a broken pair holds is not carried, and the run says so: once per
-// pair and scene, however many of its values are read.
-TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnceAScene) {
-    for (const bool intact : {true, false}) {
-        SCOPED_TRACE(intact ? "intact" : "broken");
+// What a broken pair holds is not carried. Where that drops a value, the
+// run says so in a finished sentence, once per pair and scene however many
+// of its values are read; a pair that holds only defaults loses nothing.
+TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnlyWhereItsValuesAreDropped) {
+    const struct {
+        const char* name;
+        int relation81;
+        int level;  // of both channels; the default is 100
+        bool named;
+    } cases[] = {
+        {"intact", 1, 555, false},
+        {"broken, values of its own", 0, 555, true},
+        {"broken, the defaults", 0, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeKx40Console console;
-        for (int ch : {80, 81})
-            console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(555));
+        for (int ch : {80, 81}) {
+            console.define("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(100));
+            console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(c.level));
+        }
         console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
-        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(intact ? 1 : 0));
+        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(c.relation81));
         ModelPtr model = makeModel(console);
         SourceOnly kx40Source("KX40ALL");
         model->ResetMixerMemory(&kx40Source);
@@ -69,13 +82,41 @@ TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnceAScene) {
         for (int ch : {80, 81, 80})
             model->GetValue(param(*model, kLevel).get(), ch, 0);
         const std::vector<std::string> notes = model->TakeLeftOut();
-        if (intact) {
-            EXPECT_TRUE(notes.empty());
+        if (!c.named) {
+            EXPECT_TRUE(notes.empty()) << (notes.empty() ? "" : notes[0]);
         } else {
             ASSERT_EQ(notes.size(), 1u);
-            EXPECT_EQ(notes[0], "inputs 81 and 82 are not a stereo pair: their values are not carried, the defaults are");
+            EXPECT_EQ(notes[0], "inputs 81 and 82 are not a stereo pair, so what they hold was not carried over; the "
+                                "KX40's defaults were written in its place.");
         }
     }
+}
+
+// A library entry holds one channel: the stereo inputs around it are none
+// of its own, and no pair of them is named while it is read.
+TEST(Kx40ModelValues, NoPairIsNamedWhileALibraryEntryIsRead) {
+    FakeKx40Console console;
+    for (int ch : {80, 81}) {
+        console.define("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(100));
+        console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(555));
+    }
+    console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
+    console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(0));
+    console.libraries[{0, 3}] = FakeKx40Console::Item{};
+    ModelPtr model = makeModel(console);
+    SourceOnly kx40Source("KX40ALL");
+    model->ResetMixerMemory(&kx40Source);
+    int result = 0;
+    model->SetCurrentLibraryMemory("TQ", 49, 3, 49, &result);
+    model->TakeLeftOut();
+    model->GetValue(param(*model, kLevel).get(), 80, 0);
+    EXPECT_EQ(model->TakeLeftOut(), std::vector<std::string>{});
+    // The next scene names it again.
+    console.scenes[100] = FakeKx40Console::Scene{};
+    model->SetCurrentSceneMemory(100);
+    model->TakeLeftOut();
+    model->GetValue(param(*model, kLevel).get(), 80, 0);
+    EXPECT_EQ(model->TakeLeftOut().size(), 1u);
 }
 
 TEST(Kx40ModelValues, BeforeThePairsAreReadNoPairTestIsMade) {
@@ -181,6 +222,51 @@ TEST(Kx40ModelValues, AnAutomixerOnGeqRackZeroShiftsTheRacksAfterIt) {
     }
 }
 
+// On the write side only an "Automixer32" on rack 0 moves the racks after it:
+// by 8 past rack 7 when rack 4 holds the second automixer, by 12 from rack 4
+// on when it does not; a rack type written at 4 and on is moved unless it is
+// the automixer itself. PEQ names are halved first.
+TEST(Kx40ModelValues, AnAutomixerOnGeqRackZeroShiftsTheRacksWrittenAfterIt) {
+    const std::string gain = "/Mixing/GEQRack2/AB:0/GEQ:0/Band:0/Gain:0";
+    const std::string peqGain = "/Mixing/GEQRack2/AB:0/PEQ:0/Band:0/Gain/0-31";
+    const std::string type = "/Mixing/GEQRack2/Type:0";
+    struct Case {
+        const char* rack0;
+        const char* rack4;
+        const std::string& name;
+        int index, value, rack;  // the rack written
+    } cases[] = {
+        {"Automixer32", "Automixer32", gain, 3, 50, 3},    {"Automixer32", "Automixer32", gain, 7, 50, 7},
+        {"Automixer32", "Automixer32", gain, 8, 50, 16},   {"Automixer32", "Vario15GEQ", gain, 4, 50, 16},
+        {"Automixer32", "Vario15GEQ", gain, 9, 50, 21},    {"Automixer64", "Vario15GEQ", gain, 9, 50, 9},
+        {"31BandGEQ", "Vario15GEQ", gain, 9, 50, 9},       {"Automixer32", "Automixer32", peqGain, 17, 50, 16},
+        {"Automixer32", "Vario15GEQ", peqGain, 7, 50, 3},  {"Automixer32", "Vario15GEQ", type, 4, 1, 16},
+        {"Automixer32", "Automixer32", type, 5, 1, 13},    {"Automixer32", "Vario15GEQ", type, 5, 1, 17},
+        {"Automixer32", "Vario15GEQ", type, 5, 5, 5},      {"Automixer32", "Vario15GEQ", type, 3, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rack0) + "/" + c.rack4 + " " + c.name + " " + std::to_string(c.index));
+        FakeKx40Console console;
+        console.put("/Mixing/GEQRack2:0/Type:0", OVariant(c.rack0, 32));
+        console.put("/Mixing/GEQRack2:4/Type:0", OVariant(c.rack4, 32));
+        for (int r = 0; r < 48; ++r)
+            console.define("/Mixing/GEQRack2:" + std::to_string(r) + "/AB:0/PEQ:0/Band:0/Gain", OVariant(0));
+        ModelPtr model = makeModel(console);
+        model->SetValue(param(*model, c.name).get(), c.index, c.value, 0);
+        const int unshifted = c.name == peqGain ? c.index / 2 : c.index;
+        const auto at = [&](int rack) {
+            const std::string r = "/Mixing/GEQRack2:" + std::to_string(rack);
+            if (c.name == type)
+                return console.text(r + "/Type:0");
+            return std::to_string(console.integer(r + (c.name == gain ? "/AB:0/GEQ:0/Band:0/Gain:0" : "/AB:0/PEQ:0/Band:0/Gain")));
+        };
+        const std::string written = c.name == type ? (c.value == 5 ? "Automixer32" : "31BandGEQ") : std::to_string(c.value);
+        EXPECT_EQ(at(c.rack), written);
+        if (c.rack != unshifted)
+            EXPECT_NE(at(unshifted), written) << "the rack itself";
+    }
+}
+
 TEST(Kx40ModelValues, PeqOnGeqWritesLandOnHalfTheChannel) {
     const std::string peqGain = "/Mixing/GEQRack2/AB:0/PEQ:0/Band:0/Gain/0-31";
     FakeKx40Console console;
@@ -277,6 +363,30 @@ TEST(Kx40ModelValues, SourceRacksAreFoundBySearchingThePlugins) {
     EXPECT_EQ(model->effRackNo(false)[2], 13);
 }
 
+// A Q58 stands for two engine racks from an even one: met at an odd number it
+// moves on to the next even one, and the one it passes stays empty.
+TEST(Kx40ModelValues, AQ58MetAtAnOddEngineRackStartsAtTheNextEvenOne) {
+    const struct {
+        std::vector<const char*> racks;  // Coral racks 12.. (one plug-in each)
+        std::vector<const char*> engine;  // engine racks 12.. as read ("" none)
+    } cases[] = {
+        {{"Lum-3C Dual", "Q58 Dual", "PV-7C St"}, {"Lum-3C Dual", "", "Q58 Dual", "", "PV-7C St", "", "", ""}},
+        {{"Q58 St", "Lum-3C Dual", "Q58 Dual"}, {"Q58 St", "", "Lum-3C Dual", "", "Q58 Dual", "", "", ""}},
+        {{"Lum-3C Dual", "PV-7C St", "Q58 Dual"}, {"Lum-3C Dual", "PV-7C St", "Q58 Dual", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console console;
+        for (std::size_t i = 0; i < c.racks.size(); ++i)
+            console.put("/CoralRack/CoralRack2:" + std::to_string(12 + i) + "/PlugIn:0/PluginName:0",
+                        OVariant(c.racks[i], 32));
+        ModelPtr model = makeModel(console);
+        const auto name = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName/PR");
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(model->GetValue(name.get(), 12 + k, 0), kx40::enumTextToValue(name->GetIdString(), c.engine[k]))
+                << c.racks[0] << ", ... engine rack " << 12 + k;
+    }
+}
+
 TEST(Kx40ModelValues, AnUnknownPluginLeavesTheRestOfItsRackFree) {
     FakeKx40Console console;
     console.put("/CoralRack/CoralRack2:2/PlugIn:0/PluginName:0", OVariant("Reverb", 32));
@@ -335,6 +445,27 @@ TEST(Kx40ModelValues, AWriteTheConsoleRefusesIsAnError) {
     EXPECT_NE(thrownText([&] { model->SetValue(param(*model, kLevel).get(), 4, 10, 0); }), "<none>");
 }
 
+// A number beyond the console's range for the address is refused, not cut to
+// the limit; the bounds themselves are taken, and an address whose range the
+// console gives no numbers for is not checked.
+TEST(Kx40ModelValues, ANumberBeyondTheConsolesRangeIsRefused) {
+    const struct {
+        int min, max, value;
+        bool taken;
+    } cases[] = {
+        {-32768, 1000, -32769, false}, {-32768, 1000, -32768, true}, {-32768, 1000, 1000, true},
+        {-32768, 1000, 1001, false},   {1, 0, 5000, true},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console console;
+        console.define("/Mixing/InputChannel:3/Fader/Level", OVariant(7), c.min, c.max);
+        ModelPtr model = makeModel(console);
+        const std::string error = thrownText([&] { model->SetValue(param(*model, kLevel).get(), 3, c.value, 0); });
+        EXPECT_EQ(error == "<none>", c.taken) << c.value << ": " << error;
+        EXPECT_EQ(console.integer("/Mixing/InputChannel:3/Fader/Level"), c.taken ? c.value : 7) << c.value;
+    }
+}
+
 // A value the console cannot give is not converted as 0: the converter of
 // that position reports it refused, and the next position converts again.
 TEST(Kx40ModelValues, AnUnreadableSourceValueIsRefusedNotWrittenAsZero) {
@@ -358,6 +489,38 @@ TEST(Kx40ModelValues, AnUnreadableSourceValueIsRefusedNotWrittenAsZero) {
         if (converter->CanConvert(value, {}))
             converter->Convert(value, {}, context);
         EXPECT_EQ(context.refused, c.refused) << "index " << c.index;
+    }
+}
+
+// A rack without a plug-in holds no value: its parameters write nothing
+// into the target, which keeps its own, and that is no refusal; its plug-in
+// name still reads as the empty slot.
+TEST(Kx40ModelValues, AnEffectRackWithoutAPluginCarriesNothing) {
+    FakeKx40Console console;
+    console.put("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0", OVariant("Chorus", 32));
+    console.put("/CoralRack/CoralRack2:0/PlugIn:0/LR:0/Bypass:0", OVariant(1));
+    ModelPtr model = makeModel(console);
+    mixport_test::NullMixer tq("TQ");
+    model->initParameterConverterFactory(&tq);
+    const char* const value = "/CoralRack/CoralRack2/PlugIn:0/LR:0/Bypass:0";
+    std::unique_ptr<IParameterConverter> converter(model->GetConverter(value, &tq, nullptr, false));
+    ASSERT_TRUE(converter);
+    IParameter* source = converter->GetSourceParameter();
+    const auto name = param(*model, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+    EXPECT_EQ(model->GetValue(name.get(), 1, 0), 61);
+    struct Case {
+        int rack;
+        bool written;
+    } cases[] = {{0, true}, {1, false}, {0, true}, {7, false}};
+    for (const Case& c : cases) {
+        const unsigned long absentBefore = model->absentReads();
+        const int read = model->GetValue(source, c.rack, 0);
+        EXPECT_EQ(model->absentReads() == absentBefore, c.written) << "rack " << c.rack;
+        ConversionContext context;
+        ASSERT_TRUE(converter->CanConvert(read, {}));
+        converter->Convert(read, {}, context);
+        EXPECT_EQ(context.writeValue, c.written) << "rack " << c.rack;
+        EXPECT_FALSE(context.refused) << "rack " << c.rack;
     }
 }
 
@@ -408,14 +571,32 @@ TEST(Kx40ModelValues, ResetPairsTheStereoInputsOnlyForAForeignSource) {
     }
 }
 
-TEST(Kx40ModelValues, OnlyTheSecondResetRecallsTheDefaultScene) {
-    FakeKx40Console console;
-    ModelPtr model = makeModel(console);
-    SourceOnly request("TQF");
-    model->ResetMixerMemory(&request);
-    EXPECT_TRUE(console.requests.empty());
-    model->ResetMixerMemory(&request);
-    EXPECT_EQ(console.requests, (std::vector<std::string>{"recall 0.00"}));
+// The first reset recalls the default scene only over a loaded memory that
+// was set aside (the console holds the show's current memory until then);
+// every later reset recalls it.
+TEST(Kx40ModelValues, TheFirstResetRecallsTheDefaultSceneOnlyOverASetAsideMemory) {
+    const struct {
+        bool setAside;
+        int resets;
+        std::vector<std::string> lastRecalls;
+    } cases[] = {
+        {false, 1, {}},
+        {false, 2, {"recall 0.00"}},
+        {true, 1, {"recall 0.00"}},
+    };
+    for (const auto& c : cases) {
+        FakeKx40Console console;
+        console.scenes[100] = FakeKx40Console::Scene{};
+        ModelPtr model = makeModel(console);
+        SourceOnly request("TQF");
+        if (c.setAside)
+            model->SetCurrentSceneMemory(100);
+        for (int i = 1; i < c.resets; ++i)
+            model->ResetMixerMemory(&request);
+        console.requests.clear();
+        model->ResetMixerMemory(&request);
+        EXPECT_EQ(console.requests, c.lastRecalls) << c.setAside << " " << c.resets;
+    }
 }
 
 TEST(Kx40ModelValues, DynamicsDefaultsResetOnlyWhatTheChannelsTypeDoesNotUse) {

@@ -60,7 +60,7 @@ TEST(TqToKx40Names, EveryTqNameIsConvertedOrRefusedWithAReason) {
     }
     EXPECT_EQ(TargetLabels().size(), 946u);
     EXPECT_EQ(mapped + refused, 946);
-    EXPECT_EQ(refused, 19);
+    EXPECT_EQ(refused, 27);
     // The stereo buses' mono switch and the stereo inputs' pairs are the
     // KX40's own after its reset: no TQ name overwrites them.
     for (const char* kept : {"/Mixing/Stereo/Mono:0", "/Mixing/InputChannel/Signal:0/Relation:0",
@@ -158,6 +158,8 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
             set(label.c_str(), [](int i) { return i % 2; });
     }
     set("kInputDynamics1/kDynaFilterType", [](int i) { return i % 3; });
+    // The KX40 keeps one mute safe for both channels of a stereo input.
+    set("kMuteSafeInput/kMuteSafeOn", [](int i) { return (i < 72 ? i : i / 2) % 2; });
     const char* const corals[] = {"Q58 Dual", "Q58 St", "TBK6 Dual", "Sextant2625 St", "", "Lum-3C St", "DynamicEQ Dual",
                                   "GlueComp582 Du"};
     for (int rack = 12; rack < 20; ++rack) {

@@ -102,7 +102,7 @@ extern const PanLinkRoleRow kPanLinkRoles[3];
 extern const char* const kTheatreSelectEntries[2];
 extern const char* const kProcessingEntries[2];
 
-extern const char* const kGEQRackEntries[17];
+extern const char* const kGEQRackEntries[18];
 struct GEQLimitRow {
     const char* text;
     int32_t lowest;

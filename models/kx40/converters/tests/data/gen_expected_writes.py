@@ -622,15 +622,30 @@ add(['%s/AB:%d/NotchFilter:%d/Frequency' % (G, s, n) for s in (0, 1) for n in ra
 
 PART_TREES = len(TREES)
 
-# Mended plain copies: pairs, and the surround buses' 3-bit fields.
+# Mended plain copies: pairs, and the surround buses' 3-bit fields, each bus
+# writing the whole value from every bus a mix of the first eight feeds.
 add(['/Mixing/Matrix/Signal/Relation', '/Mixing/Mix/Signal/Relation'], Tree([MapT({0: 0, 1: 1, 128: 1})]))
-for bus in range(6):
-    def field(v, pos, deps, bus=bus):
-        if 0x02000000 <= v <= 0x02000007:
-            return (deps[0] & ~(7 << (3 * bus))) | ((v & 7) << (3 * bus))
+BUSES = ['/Mixing/Surround/BusAssign:%d/Assign:0' % bus for bus in range(6)]
+
+
+def fields(v, pos, deps):
+    def is_mix(id):
+        return 0x02000000 <= id <= 0x02000007
+    if not is_mix(v):
         return SKIP
-    add(['/Mixing/Surround/BusAssign:%d/Assign:0' % bus],
-        Tree([field], [ValIn([0], False)], [('tq', 'kSceneSurroundBus/kSurroundBusAssign/%d' % bus)]))
+    packed = deps[0]
+    for bus, id in enumerate(deps[1:]):
+        if is_mix(id):
+            packed = (packed & ~(7 << (3 * bus))) | ((id & 7) << (3 * bus))
+    return packed
+
+
+for bus in range(6):
+    add([BUSES[bus]], Tree([fields], [ValIn([0], False)], [('tq', 'kSceneSurroundBus/kSurroundBusAssign/%d' % bus)] + BUSES))
+
+
+# The second side's GEQ switch goes only from a two-sided (Vario15) rack.
+add([G + '/AB:1/On/GEQ'], Tree([C()], [DepIn([2])], [G + '/Type:0']))
 
 
 # The Coral rack's plug-in reaches the TQ as its name, four characters to each

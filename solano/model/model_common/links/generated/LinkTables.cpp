@@ -1461,12 +1461,13 @@ const char* const kProcessingEntries[2] = {
     "Slot/InputPort/HeadAmp/Gain",
 };
 
-const char* const kGEQRackEntries[17] = {
+const char* const kGEQRackEntries[18] = {
     "GEQLink",
     "GEQLRLink",
     "PEQLRLink",
     "Type",
-    "AB/On",
+    "AB/On/GEQ",
+    "AB/On/PEQ",
     "AB/NotchFilter/On",
     "AB/NotchFilter/Frequency",
     "AB/NotchFilter/Q",

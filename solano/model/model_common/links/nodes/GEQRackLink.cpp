@@ -190,7 +190,8 @@ uint32_t GEQRackLink::copyValue(uint32_t entry, Half from, Half to, MMS::MMS_PLU
 uint32_t GEQRackLink::copyOnNotchesAndLimit(Half from, Half to, MMS::MMS_PLUGIN_STRUCT* context)
 {
     FirstFailure keep;
-    keep(copyValue(kOn, from, to, context));
+    keep(copyValue(kOnGEQ, from, to, context));
+    keep(copyValue(kOnPEQ, from, to, context));
     keep(copyRange(kNotchOn, from, to, OVariant::TYPE_UINT, 1, kNotches, context));
     keep(copyRange(kNotchFrequency, from, to, OVariant::TYPE_UINT, 4, kNotches, context));
     keep(copyRange(kNotchQ, from, to, OVariant::TYPE_UINT, 2, kNotches, context));
@@ -237,7 +238,8 @@ uint32_t GEQRackLink::resetValue(uint32_t entry, Half h, uint32_t index, MMS::MM
 uint32_t GEQRackLink::resetGEQ(Half h, MMS::MMS_PLUGIN_STRUCT* context)
 {
     FirstFailure keep;
-    keep(resetValue(kOn, h, 0, context));
+    keep(resetValue(kOnGEQ, h, 0, context));
+    keep(resetValue(kOnPEQ, h, 0, context));
     keep(resetValue(kLimit, h, 0, context));
     for (uint32_t band = 0; band < kGeqBands; ++band)
         keep(resetValue(kBandGain, h, band, context));
@@ -259,7 +261,7 @@ uint32_t GEQRackLink::peqBandFrequency(uint32_t band, MMS::MMS_PLUGIN_STRUCT* co
 uint32_t GEQRackLink::resetPEQ(Half h, MMS::MMS_PLUGIN_STRUCT* context)
 {
     FirstFailure keep;
-    for (uint32_t entry : {kOn, kLimit, kPeqType, kLowShelving, kHighShelving})
+    for (uint32_t entry : {kOnGEQ, kOnPEQ, kLimit, kPeqType, kLowShelving, kHighShelving})
         keep(resetValue(entry, h, 0, context));
     for (uint32_t band = 0; band < kPeqBands; ++band) {
         keep(resetValue(kPeqBypass, h, band, context));

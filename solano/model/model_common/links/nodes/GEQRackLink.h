@@ -16,7 +16,9 @@ namespace ParameterLink {
 class GEQRackLink : public GatedPlugin {
 public:
     enum Entry : uint32_t {
-        kGEQLink, kGEQLRLink, kPEQLRLink, kType, kOn, kNotchOn, kNotchFrequency, kNotchQ, kLimit, kBandGain,
+        // The two on switches of a side stand where the single "AB/On" of the
+        // watch table stood before: the tree holds one per kind of rack.
+        kGEQLink, kGEQLRLink, kPEQLRLink, kType, kOnGEQ, kOnPEQ, kNotchOn, kNotchFrequency, kNotchQ, kLimit, kBandGain,
         kPeqType, kPeqBypass, kPeqFrequency, kPeqGain, kPeqQ, kLowShelving, kHighShelving, kEntryCount
     };
 
