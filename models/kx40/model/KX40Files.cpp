@@ -69,20 +69,15 @@ void KX40Mixer::loadOne(const QString& path) {
     const Kx40::ConsoleResult sent = console_.loadFile(utf8(info.absolutePath()), utf8(info.fileName()));
     if (!sent.ok())
         throw new IOException("The KX40 console could not load " + shown + ": " + sent.message);
-    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Load, timeouts_.load);
-    if (!done.ok()) {
-        const std::string why = done.status == Kx40::ConsoleStatus::TimedOut
-                                    ? "the console did not finish loading within " +
-                                          std::to_string(timeouts_.load.count() / 1000) + " s"
-                                    : done.message;
-        throw new IOException("The KX40 console could not load " + shown + ": " + why);
-    }
+    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Load);
+    if (!done.ok())
+        throw new IOException("The KX40 console could not load " + shown + ": " + done.message);
 }
 
 void KX40Mixer::LoadData(const QString& path) {
     if (!console_.hasPlatform())
         throw new IOException("The KX40 console software is not running: " + utf8(path) + " cannot be loaded");
-    const Kx40::ConsoleResult devctrl = console_.waitForDeviceControl(timeouts_.deviceControl);
+    const Kx40::ConsoleResult devctrl = console_.waitForDeviceControl();
     if (!devctrl.ok())
         throw new IOException("The KX40 console's device control is not running: " + devctrl.message);
 
@@ -135,16 +130,12 @@ void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
         removeTemporary(temporaryPath);
         throw new IOException("The KX40 console could not write " + shown + ": " + sent.message);
     }
-    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Save, timeouts_.save);
+    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Save);
     if (!done.ok()) {
-        // A console still writing after the time-out may finish the
-        // temporary file later; it never reaches the target's name.
+        // A console that stalled may still finish the temporary file later;
+        // it never reaches the target's name.
         removeTemporary(temporaryPath);
-        const std::string why = done.status == Kx40::ConsoleStatus::TimedOut
-                                    ? "the console did not finish writing within " +
-                                          std::to_string(timeouts_.save.count() / 1000) + " s"
-                                    : done.message;
-        throw new IOException("The KX40 console could not write " + shown + ": " + why);
+        throw new IOException("The KX40 console could not write " + shown + ": " + done.message);
     }
     struct stat info;
     if (::lstat(QFile::encodeName(temporaryPath).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
