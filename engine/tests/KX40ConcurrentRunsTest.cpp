@@ -3,10 +3,13 @@
 // all of them read the user's one settings folder. Each console works in a
 // private area of its process, so three runs of one show started together
 // all end done and write the same show, TQ to ".KX40ALL" and back; and each
-// run's area is gone when the run has ended.
+// run's area is gone when the run has ended. Within one process the console
+// serves one conversion at a time: a second one waits for the first, says
+// so, and both write the same show.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,15 +18,22 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Converter.h"
 #include "MBDF.h"
 #include "MBDFFileBlock.h"
 #include "TQ.h"
 #include "TQShowIO.h"
+#include "support/DriverRun.h"
 #include "support/EndToEnd.h"
+#include "support/Request.h"
 
 namespace {
 
@@ -244,6 +254,105 @@ TEST_F(KX40ConcurrentRunsTest, ThreeRunsStartedTogetherWriteTheSameShowBothWays)
     auto read = ReadBack(TQ::create(), QFileInfo(kx40[0]).dir().filePath("back.TQF"), kScene);
     EXPECT_EQ(read->GetTitle(kScene).substr(0, 12), "Side by side");
     EXPECT_EQ(Get(*read, "kInputFader", 7), 300 + 40 * 7);
+}
+
+// What the engine reported on one thread, and a gate that holds the run at
+// a given status until it is opened.
+struct InProcessRun {
+    testing_support::Reporter reporter;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> statuses;
+    std::string holdAfter;  // the run stops at the first status after this one
+    bool held = false, open = true;
+
+    void seen(const std::string& text) {
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool hold = !holdAfter.empty() && !statuses.empty() && statuses.back() == holdAfter && !held;
+        statuses.push_back(text);
+        changed.notify_all();
+        if (hold) {
+            held = true;
+            changed.wait(lock, [&] { return open; });
+        }
+    }
+    template <class Pred>
+    void waitFor(Pred pred) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return pred(); });
+    }
+    bool saw(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+    }
+};
+
+int Convert(InProcessRun& run, const QString& source, const QString& target) {
+    run.reporter.onEvent = [&](const Reporter::Event& e) {
+        if (!e.isProgress)
+            run.seen(e.text);
+    };
+    testing_support::Request request(source, {target}, kScene, kScene);
+    Converter converter;
+    std::FILE* out = std::tmpfile();
+    const int status = testing_support::RunAndReport(converter, request, run.reporter, out);
+    std::fclose(out);
+    return status;
+}
+
+// The console of this test program: the program's application object stands
+// for the window's.
+class Application : public ::testing::Environment {
+public:
+    void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[24] = "kx40_concurrent_runs";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new Application);
+
+constexpr const char* kWaiting = "Waiting for another KX40 conversion of this program to finish";
+
+TEST_F(KX40ConcurrentRunsTest, TwoConversionsOfOneProgramTakeTheConsoleInTurn) {
+    const std::vector<QString> tq = Copies("show.TQF", SmallShow());
+    // The first run holds the console (its KX40 model is made) while the
+    // second starts, and goes on once the second said that it waits.
+    InProcessRun first, second;
+    first.holdAfter = "Initialising target mixer memory";
+    first.open = false;
+    int firstStatus = -1, secondStatus = -1;
+    std::thread one([&] { firstStatus = Convert(first, tq[0], QFileInfo(tq[0]).dir().filePath("show.KX40ALL")); });
+    first.waitFor([&] { return first.held; });
+    std::thread two([&] { secondStatus = Convert(second, tq[1], QFileInfo(tq[1]).dir().filePath("show.KX40ALL")); });
+    second.waitFor([&] { return std::find(second.statuses.begin(), second.statuses.end(), kWaiting) !=
+                                second.statuses.end(); });
+    {
+        std::lock_guard<std::mutex> lock(first.mutex);
+        first.open = true;
+    }
+    first.changed.notify_all();
+    one.join();
+    two.join();
+
+    EXPECT_EQ(firstStatus, testing_support::kDriverDone);
+    EXPECT_EQ(secondStatus, testing_support::kDriverDone);
+    EXPECT_FALSE(first.saw(kWaiting));
+    // Both carry the show's scene alike. (The console's own setup counts
+    // the loads of its life, so the second's setup is not the first's.)
+    auto scenes = [](const QString& show) {
+        std::vector<Item> items = ShowItems(show);
+        std::erase_if(items, [](const Item& item) { return item.name.find("Snapshot") == std::string::npos; });
+        return items;
+    };
+    const std::vector<Item> a = scenes(QFileInfo(tq[0]).dir().filePath("show.KX40ALL"));
+    const std::vector<Item> b = scenes(QFileInfo(tq[1]).dir().filePath("show.KX40ALL"));
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << Differences(a, b);
 }
 
 }  // namespace

@@ -192,14 +192,8 @@ bool bootConsole(std::string* error)
             *error = "The KX40 console software needs the program's application object";
         return false;
     }
-    if (const uint32_t r = plfu_openWorkingArea(); r != 0) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "The KX40 console's working folder could not be made in the temporary folder (0x%08X)", r);
-        if (error)
-            *error = text;
+    if (!openConsoleArea(error))
         return false;
-    }
     plfu_installUnitInit();
     ModelFramework::setFacadeRegistry(&facadeRegistry());
     if (UI::createBridgePlatforms("") != 0)
@@ -238,6 +232,19 @@ bool bootConsole(std::string* error)
     if (!waitWhileMoving(sceneListReady, watch))
         return fail(error, stalledText("Create SceneListReady", watch));
     return true;
+}
+
+bool openConsoleArea(std::string* error)
+{
+    const uint32_t r = plfu_openWorkingArea();
+    if (r == 0)
+        return true;
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "The KX40 console's working folder could not be made in the temporary folder (0x%08X)", r);
+    if (error)
+        *error = text;
+    return false;
 }
 
 bool isConsoleBooted()

@@ -20,6 +20,9 @@ namespace Kx40Host {
 // this process's own working area, made before the first boot. On failure
 // the reason is in *error and a later call tries again from the start.
 bool bootConsole(std::string* error);
+// Makes this process's working area, once (plfu_openWorkingArea); false
+// with the reason in *error when it cannot be made.
+bool openConsoleArea(std::string* error);
 bool isConsoleBooted();
 // Ends the bridges, then the console's tasks and time base. The program's
 // quit path calls it; a test may call it to boot again.

@@ -175,13 +175,8 @@ RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : t
     // it emptied. A running console goes on using its initial scene file;
     // everything else of an earlier conversion goes.
     const bool running = Kx40Host::isConsoleBooted();
-    if (const uint32_t r = plfu_openWorkingArea(); r != 0) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "The KX40 console's working folder could not be made in the temporary folder (0x%08X)", r);
-        startError_ = text;
+    if (!Kx40Host::openConsoleArea(&startError_))
         return;
-    }
     std::string why;
     const std::filesystem::path working = Kx40Host::consoleWorkingFolder(&why);
     if (working.empty())
