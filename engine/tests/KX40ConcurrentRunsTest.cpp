@@ -160,11 +160,14 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
         text.replace(at, from.size(), to);
 }
 
-// A show file's items. What a save makes anew each time is left out: the
-// containers' headers, the show's time stamp (the last seven bytes of its
-// information record: year in two bytes, month, day, hour, minute, second)
-// and the generated names of its scene files, which become "scene N" in the
-// order they come, wherever they are named.
+// A show file's items as a load takes them. What a save makes anew each time
+// is left out: the containers' headers, the show's time stamp (the last
+// seven bytes of its information record: year in two bytes, month, day,
+// hour, minute, second) and the generated names of its scene files, which
+// become "scene N" in the order they come, wherever they are named. Of a
+// backup's two generations ("SceneList_1", "SceneList_2") a load restores
+// the second; the first is the console's history, as far as its periodic
+// backups had come when the show was saved, and is left out.
 std::vector<Item> ShowItems(const QString& path) {
     FILECACHE::MBDFFileBlock::registerFactory();
     FILECACHE::MBDF container;
@@ -177,6 +180,18 @@ std::vector<Item> ShowItems(const QString& path) {
         return items;
     }
     items[0].data.resize(items[0].data.size() - 7);
+    auto generation = [](const std::string& name, char n) {
+        const std::size_t at = name.find(std::string("_") + n + " > ");
+        return at == std::string::npos ? std::string() : name.substr(0, at);
+    };
+    std::vector<std::string> seconds;
+    for (const Item& item : items)
+        if (const std::string backup = generation(item.name, '2'); !backup.empty())
+            seconds.push_back(backup);
+    std::erase_if(items, [&](const Item& item) {
+        const std::string backup = generation(item.name, '1');
+        return !backup.empty() && std::find(seconds.begin(), seconds.end(), backup) != seconds.end();
+    });
     std::vector<std::string> scenes;
     for (const Item& item : items) {
         const std::size_t dms = item.name.find(".dms");
