@@ -4,6 +4,7 @@
 #include "ConversionRequest.h"
 
 #include <utilities/Exceptions.h>
+#include <utilities/ThreadStatus.h>
 
 #include <exception>
 #include <vector>
@@ -83,6 +84,9 @@ void BackgroundWorker::convert() {
     ConversionDescription description(source, std::move(targets), m_fromScene, m_toScene);
     description.setOptions(m_options);
     StatusReporter reporter(this);
+    // A model that must wait for its turn (the KX40 console serves one
+    // conversion at a time) tells the progress dialog so.
+    const ThreadStatusScope statuses(&reporter);
 
     m_converter->Convert(&description, &reporter, &m_cancel);
     m_summary = m_converter->Summary();

@@ -30,6 +30,9 @@ using testing_support::ModelPtr;
 using testing_support::Set;
 
 constexpr int kChannels = 24;
+// A run takes as long as the machine makes it and ends on its own, by its
+// end or by the console's stall; the test's own limit only catches a hang.
+constexpr int kHangMs = 60 * 60 * 1000;
 
 int Level(int ch) { return 300 + 17 * ch; }
 
@@ -62,7 +65,7 @@ protected:
                 auto* dialog = qobject_cast<CProgressDialog2*>(modal);
                 EXPECT_TRUE(testsupport::waitFor(
                     [&] { return dialog->button()->text() == QStringLiteral("OK") && dialog->button()->isEnabled(); },
-                    120000));
+                    kHangMs));
                 text = dialog->statusLabel()->text();
                 if (dialog->detailsButton()->isVisible()) {
                     dialog->detailsButton()->click();
@@ -71,9 +74,9 @@ protected:
                 dialog->button()->click();
                 handled = true;
             },
-            [](QWidget* modal) { return qobject_cast<CProgressDialog2*>(modal) != nullptr; });
+            [](QWidget* modal) { return qobject_cast<CProgressDialog2*>(modal) != nullptr; }, kHangMs);
         m_window->on_action_Convert_triggered();
-        EXPECT_TRUE(testsupport::waitFor([&] { return handled && m_window->currentWorker() == nullptr; }, 180000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return handled && m_window->currentWorker() == nullptr; }, kHangMs));
         return {text, details};
     }
 

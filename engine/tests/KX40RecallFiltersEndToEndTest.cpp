@@ -18,7 +18,6 @@
 #include <QStringLiteral>
 
 #include <iterator>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,7 +127,7 @@ TEST_F(KX40RecallFiltersEndToEndTest, AShowWithIsolatedRecallSafeAndFocusedParts
         // The KX40 file written from TQ: the show's mute safe, and every
         // filter switch as the console's initial data has it.
         const auto initialFile = console.initialLoadDataFile();
-        ASSERT_TRUE(Kx40Host::loadShowFile(console, initialFile, std::chrono::seconds(120)).ok());
+        ASSERT_TRUE(Kx40Host::loadShowFile(console, initialFile).ok());
         std::vector<int> initial;
         for (const char* setting : kFilterSettings)
             initial.push_back(ReadInt(console, setting));

@@ -6,11 +6,14 @@
 #include <QString>
 
 #include "utilities/Exceptions.h"
+#include "utilities/ThreadStatus.h"
 
 namespace testing_support {
 
 int RunAndReport(Converter& converter, Request& request, Reporter& reporter, std::FILE* out) {
     int status = kDriverDone;
+    // A model that must wait for its turn says so among the run's statuses.
+    const ThreadStatusScope statuses(&reporter);
     try {
         converter.Convert(&request, &reporter, &reporter.cancel);
         // A cancel that came too late to stop the run leaves a written file:

@@ -83,7 +83,9 @@ std::vector<uint8_t> ReadFile(const QString& path) {
 DriverResult RunDriver(const QStringList& arguments) {
     QProcess driver;
     driver.start(QStringLiteral(CONVERT_DRIVER), arguments);
-    driver.waitForFinished(300000);
+    // A run ends on its own, done or with an error (a console that stalls
+    // among them), however slow the machine: no clock of the test's ends it.
+    driver.waitForFinished(-1);
     DriverResult r;
     r.exitCode = driver.exitCode();
     r.output = driver.readAllStandardOutput().toStdString();

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <condition_variable>
+#include <cstdio>
+
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -22,6 +25,7 @@
 #include "krnl_host.h"
 #include "olib_log.h"
 #include "oswrap.h"
+#include "plfu_paths.h"
 #include "plfu_unit.h"
 #include "snapshot_api.h"
 #include "sysinfo.h"
@@ -86,22 +90,27 @@ DeviceControl::BrokerFacadeRegistry& facadeRegistry()
     return registry;
 }
 
-using Clock = std::chrono::steady_clock;
+struct Turns {
+    std::mutex mutex;
+    std::condition_variable free;
+    std::thread::id holder;
+    int depth = 0;
+};
 
-template <class Pred>
-bool waitUntil(Pred pred, Clock::time_point deadline)
+Turns& turns()
 {
-    // The conditions have no notice of their own; a short step keeps the
-    // boot quick without spinning.
-    while (!pred()) {
-        if (Clock::now() >= deadline)
-            return pred();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    static Turns t;
+    return t;
 }
 
 }  // namespace
+
+std::string stalledText(const std::string& step, const KrnlStallWatch& watch)
+{
+    const uint32_t ms = watch.limitMs();
+    return step + ": the console made no progress for " +
+           (ms >= 1000 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
+}
 
 // Every task runs (the kernel reached mode 1) and device control announced
 // its scene list.
@@ -171,7 +180,7 @@ const KRNL_TASK_BINDING* consoleTaskBindings()
     return table.data();
 }
 
-bool bootConsole(std::string* error, const BootLimits& limits)
+bool bootConsole(std::string* error)
 {
     std::lock_guard<std::mutex> lock(g_bootMutex);
     if (g_booted)
@@ -183,6 +192,8 @@ bool bootConsole(std::string* error, const BootLimits& limits)
             *error = "The KX40 console software needs the program's application object";
         return false;
     }
+    if (!openConsoleArea(error))
+        return false;
     plfu_installUnitInit();
     ModelFramework::setFacadeRegistry(&facadeRegistry());
     if (UI::createBridgePlatforms("") != 0)
@@ -204,29 +215,71 @@ bool bootConsole(std::string* error, const BootLimits& limits)
     // is ready, and only then take their messages, the kernel's mode changes
     // among them; a task not yet waiting misses the notice, so it is repeated
     // until both sides have attached to their bridges.
-    const Clock::time_point deadline = Clock::now() + limits.ready;
+    KrnlStallWatch watch;
     uint32_t mask[4] = {(1u << DeviceControl::kTaskGuib) | (1u << (DeviceControl::kTaskGuib + 1))};
     uint32_t started = UI::BridgePlatform::kNotReady;
-    while ((started & 0x80000000u) && Clock::now() < deadline) {
+    while ((started & 0x80000000u) && !watch.stalled()) {
         krnl_broadcastEvent(0, 1, mask, DeviceControl::kFlagRefreshFacades, 0);
         started = UI::startBridgePlatforms(200);
     }
-    UI::BridgePlatform* gui = UI::getGUIBridge();
-    if (!waitUntil([&] { return gui && gui->getModelDataCollection() != nullptr; }, deadline))
-        return fail(error, "Create ModelCoreCollection TIMEOUT");
-    if (!waitUntil([] { return UI::getGUIPlatformInterface() != nullptr; }, deadline))
-        return fail(error, "Create PAPlatformInterface TIMEOUT");
     if (started & 0x80000000u)
-        return fail(error, "The KX40 console's user-interface tasks did not attach");
-    if (!waitUntil(sceneListReady, Clock::now() + limits.ready))
-        return fail(error, "Create SceneListReady TIMEOUT");
+        return fail(error, stalledText("The start of the KX40 console's user-interface tasks", watch));
+    UI::BridgePlatform* gui = UI::getGUIBridge();
+    if (!waitWhileMoving([&] { return gui && gui->getModelDataCollection() != nullptr; }, watch))
+        return fail(error, stalledText("Create ModelCoreCollection", watch));
+    if (!waitWhileMoving([] { return UI::getGUIPlatformInterface() != nullptr; }, watch))
+        return fail(error, stalledText("Create PAPlatformInterface", watch));
+    if (!waitWhileMoving(sceneListReady, watch))
+        return fail(error, stalledText("Create SceneListReady", watch));
     return true;
+}
+
+bool openConsoleArea(std::string* error)
+{
+    const uint32_t r = plfu_openWorkingArea();
+    if (r == 0)
+        return true;
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "The KX40 console's working folder could not be made in the temporary folder (0x%08X)", r);
+    if (error)
+        *error = text;
+    return false;
 }
 
 bool isConsoleBooted()
 {
     std::lock_guard<std::mutex> lock(g_bootMutex);
     return g_booted;
+}
+
+ConsoleTurn::ConsoleTurn(const std::function<void()>& onWait)
+{
+    Turns& t = turns();
+    std::unique_lock<std::mutex> lock(t.mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    if (t.depth > 0 && t.holder != self) {
+        if (onWait) {
+            lock.unlock();
+            onWait();
+            lock.lock();
+        }
+        t.free.wait(lock, [&] { return t.depth == 0; });
+    }
+    t.holder = self;
+    ++t.depth;
+}
+
+ConsoleTurn::~ConsoleTurn()
+{
+    Turns& t = turns();
+    {
+        std::lock_guard<std::mutex> lock(t.mutex);
+        if (--t.depth > 0)
+            return;
+        t.holder = std::thread::id();
+    }
+    t.free.notify_all();
 }
 
 bool shutdownConsole()

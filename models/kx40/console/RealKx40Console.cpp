@@ -30,8 +30,11 @@ namespace Kx40 {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace snap = UISnapshotAccessFunc;
+
+// How often a wait woken by the console's notices looks whether the console
+// still moves.
+constexpr std::chrono::milliseconds kLookAtTheConsole{1000};
 
 // Library items of the console's own lists, not its preset lists.
 constexpr int32_t kUserList = 0;
@@ -54,19 +57,9 @@ bool isFailure(uint32_t r)
     return (r & 0x80000000u) != 0;
 }
 
-// For the conditions that have no notice of their own (the boot's results,
-// device control's task state): each already holds once the boot returned,
-// so after it the first test answers and no step is slept.
-template <class Pred>
-bool waitFor(Pred pred, std::chrono::milliseconds timeout)
+ConsoleResult stalled(const std::string& what, const KrnlStallWatch& watch)
 {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!pred()) {
-        if (Clock::now() >= deadline)
-            return pred();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return ConsoleResult::failure(ConsoleStatus::Stalled, 0, Kx40Host::stalledText(what, watch));
 }
 
 UI::PAPlatformInterface* gui()
@@ -103,9 +96,13 @@ ConsoleResult libraryResult(uint32_t r, const char* what)
 ConsoleResult recallResult(uint32_t r, const char* what)
 {
     ConsoleResult result = libraryResult(r, what);
-    if (result.ok() && isFailure(UI::waitForLibraryRecalls(DeviceControl::LibraryListForNimbusConsole::kRecallTimeoutMs)))
-        return failedWith(ConsoleStatus::TimedOut, 0x80000000u,
-                          std::string(what) + ": device control did not carry the recall out in time");
+    if (!result.ok())
+        return result;
+    KrnlStallWatch watch;
+    constexpr uint32_t kLookMs = 250;
+    while (isFailure(UI::waitForLibraryRecalls(kLookMs)))
+        if (watch.stalled())
+            return stalled(std::string(what) + ": device control did not carry the recall out", watch);
     return result;
 }
 
@@ -174,20 +171,21 @@ private:
     ParameterLink::ConsoleLinks* links_ = nullptr;
 };
 
-RealKx40Console::RealKx40Console(std::chrono::milliseconds limit)
+RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : turn_(onWaitForTurn)
 {
-    // A running console goes on using its initial scene file; everything
-    // else of an earlier conversion goes.
+    // The console works in this process's own area; each object starts from
+    // it emptied. A running console goes on using its initial scene file;
+    // everything else of an earlier conversion goes.
     const bool running = Kx40Host::isConsoleBooted();
+    if (!Kx40Host::openConsoleArea(&startError_))
+        return;
     std::string why;
     const std::filesystem::path working = Kx40Host::consoleWorkingFolder(&why);
     if (working.empty())
         olib_log("workingDir left alone: %s\n", why.c_str());
     else
         Kx40Host::wipeWorkingFolder(working, running);
-    Kx40Host::BootLimits limits;
-    limits.ready = limit;
-    Kx40Host::bootConsole(&startError_, limits);
+    Kx40Host::bootConsole(&startError_);
 }
 
 RealKx40Console::~RealKx40Console() = default;
@@ -197,25 +195,27 @@ bool RealKx40Console::hasPlatform() const
     return gui() != nullptr;
 }
 
-ConsoleResult RealKx40Console::waitUntilReady(std::chrono::milliseconds timeout)
+ConsoleResult RealKx40Console::waitUntilReady()
 {
     if (!startError_.empty())
         return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u, startError_);
-    if (!waitFor([] { return collection() != nullptr; }, timeout))
-        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create ModelCoreCollection TIMEOUT");
-    if (!waitFor([] { return gui() != nullptr; }, timeout))
-        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create PAPlatformInterface TIMEOUT");
-    if (!waitFor(Kx40Host::sceneListReady, timeout))
-        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create SceneListReady TIMEOUT");
+    KrnlStallWatch watch;
+    if (!Kx40Host::waitWhileMoving([] { return collection() != nullptr; }, watch))
+        return stalled("Create ModelCoreCollection", watch);
+    if (!Kx40Host::waitWhileMoving([] { return gui() != nullptr; }, watch))
+        return stalled("Create PAPlatformInterface", watch);
+    if (!Kx40Host::waitWhileMoving(Kx40Host::sceneListReady, watch))
+        return stalled("Create SceneListReady", watch);
     return ConsoleResult::success();
 }
 
-ConsoleResult RealKx40Console::waitForDeviceControl(std::chrono::milliseconds timeout)
+ConsoleResult RealKx40Console::waitForDeviceControl()
 {
     if (!hasPlatform())
         return noPlatform();
-    if (!waitFor(deviceControlRuns, timeout))
-        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "the console's device control does not run");
+    KrnlStallWatch watch;
+    if (!Kx40Host::waitWhileMoving(deviceControlRuns, watch))
+        return stalled("the console's device control does not run", watch);
     return ConsoleResult::success();
 }
 
@@ -236,7 +236,7 @@ ConsoleResult RealKx40Console::setFinished(WaitProcessing kind, bool value)
     return ConsoleResult::success();
 }
 
-ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout)
+ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind)
 {
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
@@ -253,10 +253,13 @@ ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind, std::chrono::mi
     static const char* const kNames[] = {"load", "save", "scene recall", "store"};
     const char* name = kNames[int(kind)];
     // The UI task sets the flag when device control reports the end; its
-    // notice wakes this wait.
-    if (!platform->waitForFlags(seen, timeout))
-        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0,
-                                      std::string("the console did not report the end of the ") + name);
+    // notice wakes this wait. The console is looked at in between only to
+    // tell whether it still moves: however long a request takes, the wait
+    // goes on while it does.
+    KrnlStallWatch watch;
+    while (!platform->waitForFlags(seen, std::min(watch.left(), kLookAtTheConsole)))
+        if (watch.stalled())
+            return stalled(std::string("the console did not report the end of the ") + name, watch);
     setFinished(kind, false);
     // The task sets the result before the flag.
     uint32_t result = 0;
@@ -273,16 +276,17 @@ namespace {
 
 // Device control refuses a request while it still finishes the one before:
 // its end is reported to the interface a moment before the kernel frees the
-// task for the next request. A refused request did nothing, so it is sent
-// again for a short while before the refusal counts.
+// task for the next request, and the kernel refuses every request while it
+// changes the system's mode. A refused request did nothing, so it is sent
+// again for as long as the console moves; only a console that stood still
+// for the stall limit makes the refusal count.
 template <typename Send>
 uint32_t deliverWhileRefused(Send send)
 {
-    constexpr auto kPatience = std::chrono::seconds(5);
     constexpr auto kPause = std::chrono::milliseconds(5);
-    const auto until = std::chrono::steady_clock::now() + kPatience;
+    KrnlStallWatch watch;
     uint32_t r = send();
-    while (r == KRNL_E_REFUSED && std::chrono::steady_clock::now() < until) {
+    while (r == KRNL_E_REFUSED && !watch.stalled()) {
         std::this_thread::sleep_for(kPause);
         r = send();
     }
@@ -444,7 +448,7 @@ ConsoleResult RealKx40Console::storeScene(uint32_t number)
         return failedWith(ConsoleStatus::Refused, r, "the console did not store scene " + std::to_string(number));
     // The scene list stores under its lock before it answers, and no task
     // announces a store made from here: the store is done, as a library
-    // store is, and the model's wait must not run into its time-out.
+    // store is, and the model must not wait for a notice that never comes.
     if (UI::PAPlatformInterface* platform = gui())
         platform->setIsStoreFinished(1);
     return ConsoleResult::success();

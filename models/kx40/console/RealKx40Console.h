@@ -1,23 +1,27 @@
 // The console seam over the console software that runs inside the program:
 // the first object boots it (once per process), and every object empties
-// the console's working folder as it starts, then talks to the running
-// software through its GUI-side platform interface, its model data, the
-// scene list, the library functions and device control's parameter links.
+// the console's working folder (the process's own area) as it starts, then
+// talks to the running software through its GUI-side platform interface,
+// its model data, the scene list, the library functions and device
+// control's parameter links. An object holds the console for its thread's
+// conversion from its making to its end (Kx40Host::ConsoleTurn).
 #pragma once
 
-#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "ConsoleBoot.h"
 #include "Kx40Console.h"
 
 namespace Kx40 {
 
 class RealKx40Console : public Kx40Console {
 public:
-    // Boots the console when it is not up yet and waits (at most limit for
-    // each readiness condition) until it is; startError() tells what failed.
-    explicit RealKx40Console(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Waits for the console's turn (onWaitForTurn runs first when another
+    // thread's conversion holds it), boots the console when it is not up yet
+    // and waits until it is; startError() tells what failed.
+    explicit RealKx40Console(const std::function<void()>& onWaitForTurn = {});
     ~RealKx40Console() override;
     RealKx40Console(const RealKx40Console&) = delete;
     RealKx40Console& operator=(const RealKx40Console&) = delete;
@@ -26,11 +30,11 @@ public:
     const std::string& startError() const { return startError_; }
 
     bool hasPlatform() const override;
-    ConsoleResult waitUntilReady(std::chrono::milliseconds timeout) override;
-    ConsoleResult waitForDeviceControl(std::chrono::milliseconds timeout) override;
+    ConsoleResult waitUntilReady() override;
+    ConsoleResult waitForDeviceControl() override;
 
     ConsoleResult setFinished(WaitProcessing kind, bool value) override;
-    ConsoleResult waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout) override;
+    ConsoleResult waitFinished(WaitProcessing kind) override;
 
     ConsoleResult loadFile(const std::string& folderUtf8, const std::string& nameUtf8) override;
     ConsoleResult saveFile(const std::string& folderUtf8, const std::string& nameUtf8) override;
@@ -86,6 +90,7 @@ private:
 
     ConsoleResult valueQuery(const std::string& address, OVariant& out, int which);
 
+    Kx40Host::ConsoleTurn turn_;
     std::string startError_;
     std::unique_ptr<LinksScope> links_;
     int openWrites_ = 0;

@@ -32,13 +32,13 @@ std::string suffixOf(const fs::path& file)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-ConsoleResult loadOne(Kx40::Kx40Console& console, const fs::path& file, std::chrono::milliseconds timeout)
+ConsoleResult loadOne(Kx40::Kx40Console& console, const fs::path& file)
 {
     if (ConsoleResult r = console.setFinished(WaitProcessing::Load, false); !r.ok())
         return r;
     if (ConsoleResult r = console.loadFile(file.parent_path().string(), file.filename().string()); !r.ok())
         return r;
-    ConsoleResult r = console.waitFinished(WaitProcessing::Load, timeout);
+    ConsoleResult r = console.waitFinished(WaitProcessing::Load);
     if (!r.ok())
         r.message = "Loading " + file.filename().string() + ": " + r.message;
     return r;
@@ -59,7 +59,7 @@ void removeTemporary(const fs::path& p)
 
 } // namespace
 
-ConsoleResult loadShowFile(Kx40::Kx40Console& console, const fs::path& given, std::chrono::milliseconds timeout)
+ConsoleResult loadShowFile(Kx40::Kx40Console& console, const fs::path& given)
 {
     if (!console.hasPlatform())
         return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u,
@@ -68,17 +68,17 @@ ConsoleResult loadShowFile(Kx40::Kx40Console& console, const fs::path& given, st
     const fs::path file = fs::absolute(given, ec);
     if (ec || !file.has_filename())
         return ConsoleResult::failure(ConsoleStatus::Refused, 0x80000003u, "no show file named in " + given.string());
-    if (ConsoleResult r = console.waitForDeviceControl(timeout); !r.ok())
+    if (ConsoleResult r = console.waitForDeviceControl(); !r.ok())
         return r;
     if (upper(suffixOf(file)) != "KX40ALL") {
         const fs::path initial = console.initialLoadDataFile();
         if (initial.empty())
             return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000006u,
                                           "the KX40 initial load data (initialLoadData.KX40ALL) is not installed");
-        if (ConsoleResult r = loadOne(console, initial, timeout); !r.ok())
+        if (ConsoleResult r = loadOne(console, initial); !r.ok())
             return r;
     }
-    if (ConsoleResult r = loadOne(console, file, timeout); !r.ok())
+    if (ConsoleResult r = loadOne(console, file); !r.ok())
         return r;
     return console.setValue(kRecallSafe, OVariant(0));
 }
@@ -98,8 +98,7 @@ std::string temporarySaveName(const fs::path& folder, const std::string& name)
     }
 }
 
-ConsoleResult saveShowFile(Kx40::Kx40Console& console, const fs::path& folder, const std::string& name,
-                           std::chrono::milliseconds timeout)
+ConsoleResult saveShowFile(Kx40::Kx40Console& console, const fs::path& folder, const std::string& name)
 {
     if (!console.hasPlatform())
         return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u,
@@ -115,7 +114,7 @@ ConsoleResult saveShowFile(Kx40::Kx40Console& console, const fs::path& folder, c
         return r;
     if (ConsoleResult r = console.saveFile(folder.string(), temporary); !r.ok())
         return r;
-    ConsoleResult r = console.waitFinished(WaitProcessing::Save, timeout);
+    ConsoleResult r = console.waitFinished(WaitProcessing::Save);
     if (r.ok() && !isRegularFile(written))
         r = ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "the console wrote no file");
     if (r.ok()) {

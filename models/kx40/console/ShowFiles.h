@@ -2,7 +2,6 @@
 // road of the model's LoadData and SaveData.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -13,16 +12,16 @@ namespace Kx40Host {
 // Loads a show file. Every kind but "KX40ALL" (the suffix in any letter
 // case) completes the console's initial load data, which is loaded first;
 // after the load the rack allocation's recall safe is off. Each wait ends
-// after timeout; a file the console refuses leaves an error.
-Kx40::ConsoleResult loadShowFile(Kx40::Kx40Console& console, const std::filesystem::path& file,
-                                 std::chrono::milliseconds timeout);
+// with the console's answer (or its stall); a file the console refuses
+// leaves an error.
+Kx40::ConsoleResult loadShowFile(Kx40::Kx40Console& console, const std::filesystem::path& file);
 
 // Saves the console's memory as folder/name. The console writes a new name
 // beside the target; only after its successful reply does that file take
 // the target's place, so a failed or unanswered save leaves an existing
 // target as it was.
 Kx40::ConsoleResult saveShowFile(Kx40::Kx40Console& console, const std::filesystem::path& folder,
-                                 const std::string& name, std::chrono::milliseconds timeout);
+                                 const std::string& name);
 
 // The name a save is written under before it takes the target's place: in
 // the same folder, with the target's suffix (the console tells file kinds

@@ -1,7 +1,8 @@
-// The console software's working folder ("Working" under the program's
-// per-user settings folder): each KX40 object starts from an empty one, as
-// a console starts from its own memory, so that nothing of an earlier
-// conversion (scenes, libraries, backups) leaks into the next.
+// The console software's working folder ("Working" in this process's own
+// working area, see plfu_openWorkingArea): each KX40 object starts from an
+// empty one, as a console starts from its own memory, so that nothing of an
+// earlier conversion (scenes, libraries, backups) leaks into the next, and
+// a cancelled conversion leaves nothing behind for it.
 #pragma once
 
 #include <cstddef>

@@ -88,12 +88,9 @@ void KX40Mixer::loadOne(const QString& path, const std::string& shown) {
     const Kx40::ConsoleResult sent = console_.loadFile(utf8(info.absolutePath()), utf8(info.fileName()));
     if (!sent.ok())
         throw new IOException("The KX40 console could not load " + shown + ": " + sent.message);
-    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Load, timeouts_.load);
+    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Load);
     if (!done.ok()) {
-        std::string why = done.status == Kx40::ConsoleStatus::TimedOut
-                              ? "the console did not finish loading within " +
-                                    std::to_string(timeouts_.load.count() / 1000) + " s"
-                              : done.message;
+        std::string why = done.message;
         if (done.status == Kx40::ConsoleStatus::Failed)
             if (const std::string problem = console_.lastLoadProblem(); !problem.empty())
                 why += ": " + problem;
@@ -104,7 +101,7 @@ void KX40Mixer::loadOne(const QString& path, const std::string& shown) {
 void KX40Mixer::LoadData(const QString& path) {
     if (!console_.hasPlatform())
         throw new IOException("The KX40 console software is not running: " + utf8(path) + " cannot be loaded");
-    const Kx40::ConsoleResult devctrl = console_.waitForDeviceControl(timeouts_.deviceControl);
+    const Kx40::ConsoleResult devctrl = console_.waitForDeviceControl();
     if (!devctrl.ok())
         throw new IOException("The KX40 console's device control is not running: " + devctrl.message);
 
@@ -186,16 +183,12 @@ void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
         removeTemporary(temporaryPath);
         throw new IOException("The KX40 console could not write " + shown + ": " + sent.message);
     }
-    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Save, timeouts_.save);
+    const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Save);
     if (!done.ok()) {
-        // A console still writing after the time-out may finish the
-        // temporary file later; it never reaches the target's name.
+        // A console that stalled may still finish the temporary file later;
+        // it never reaches the target's name.
         removeTemporary(temporaryPath);
-        const std::string why = done.status == Kx40::ConsoleStatus::TimedOut
-                                    ? "the console did not finish writing within " +
-                                          std::to_string(timeouts_.save.count() / 1000) + " s"
-                                    : done.message;
-        throw new IOException("The KX40 console could not write " + shown + ": " + why);
+        throw new IOException("The KX40 console could not write " + shown + ": " + done.message);
     }
     struct stat info;
     if (::lstat(QFile::encodeName(temporaryPath).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -105,18 +105,17 @@ private:
 
 }  // namespace
 
-KX40Mixer::KX40Mixer(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts)
-    : KX40Mixer(*console, timeouts) {
+KX40Mixer::KX40Mixer(std::unique_ptr<Kx40::Kx40Console> console) : KX40Mixer(*console) {
     ownedConsole_ = std::move(console);
 }
 
-KX40Mixer::KX40Mixer(Kx40::Kx40Console& console, ModelTimeouts timeouts) : console_(console), timeouts_(timeouts) {
+KX40Mixer::KX40Mixer(Kx40::Kx40Console& console) : console_(console) {
     stinPairValues_.fill(-1);
     effRackNoA_.fill(-1);
     effSlotNoA_.fill(-1);
     effRackNoB_.fill(-1);
     effSlotNoB_.fill(-1);
-    const Kx40::ConsoleResult ready = console_.waitUntilReady(timeouts_.ready);
+    const Kx40::ConsoleResult ready = console_.waitUntilReady();
     if (!ready.ok())
         throw new MixerException("The KX40 console software did not start: " + ready.message, kMixerId,
                                  static_cast<int>(ready.code));
@@ -223,20 +222,9 @@ void KX40Mixer::requirePlatform(const char* what) {
 }
 
 void KX40Mixer::waitFor(Kx40::WaitProcessing kind, const char* what) {
-    std::chrono::milliseconds limit = timeouts_.recall;
-    switch (kind) {
-    case Kx40::WaitProcessing::Load: limit = timeouts_.load; break;
-    case Kx40::WaitProcessing::Save: limit = timeouts_.save; break;
-    case Kx40::WaitProcessing::Recall: limit = timeouts_.recall; break;
-    case Kx40::WaitProcessing::Store: limit = timeouts_.store; break;
-    }
-    const Kx40::ConsoleResult r = console_.waitFinished(kind, limit);
-    if (r.ok())
-        return;
-    const std::string why = r.status == Kx40::ConsoleStatus::TimedOut
-                                ? "the console did not finish within " + std::to_string(limit.count() / 1000) + " s"
-                                : r.message;
-    fail(std::string(what) + ": " + why, static_cast<int>(r.code));
+    const Kx40::ConsoleResult r = console_.waitFinished(kind);
+    if (!r.ok())
+        fail(std::string(what) + ": " + r.message, static_cast<int>(r.code));
 }
 
 void KX40Mixer::openWrites() {
@@ -258,13 +246,11 @@ void KX40Mixer::closeWrites() {
 }  // namespace kx40
 
 namespace kx40 {
-IMixer* CreateKx40Model(Kx40::Kx40Console& console, ModelTimeouts timeouts) {
-    return new KX40Mixer(console, timeouts);
-}
+IMixer* CreateKx40Model(Kx40::Kx40Console& console) { return new KX40Mixer(console); }
 
-IMixer* CreateKx40Model(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts) {
+IMixer* CreateKx40Model(std::unique_ptr<Kx40::Kx40Console> console) {
     if (!console)
         throw new MixerException("The KX40 console software is not available", kMixerId, 0);
-    return new KX40Mixer(std::move(console), timeouts);
+    return new KX40Mixer(std::move(console));
 }
 }  // namespace kx40

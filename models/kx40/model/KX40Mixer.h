@@ -6,7 +6,6 @@
 
 #include <array>
 #include <set>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,25 +21,16 @@
 
 namespace kx40 {
 
-// How long each kind of console request may take before the model gives up
-// with an error instead of hanging the conversion.
-struct ModelTimeouts {
-    std::chrono::milliseconds ready{30000};
-    std::chrono::milliseconds deviceControl{30000};
-    std::chrono::milliseconds load{120000};
-    std::chrono::milliseconds save{120000};
-    std::chrono::milliseconds recall{30000};
-    std::chrono::milliseconds store{30000};
-};
-
 class KX40Mixer final : public IMixer, public IModelNotes {
 public:
-    // Throws MixerException* when the console does not become ready in time:
-    // a half-started console would answer every later request with nothing.
-    KX40Mixer(Kx40::Kx40Console& console, ModelTimeouts timeouts);
+    // Throws MixerException* when the console does not come up: a
+    // half-started console would answer every later request with nothing.
+    // Every wait on the console ends with its answer, a failure it reports
+    // or its stall; none ends by the clock alone.
+    explicit KX40Mixer(Kx40::Kx40Console& console);
     // The same over a console the object owns: the program's model lives as
     // long as the engine keeps it, so its console goes with it.
-    KX40Mixer(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts);
+    explicit KX40Mixer(std::unique_ptr<Kx40::Kx40Console> console);
     ~KX40Mixer() override;
     // The cached records' buffers and the console state are this object's alone.
     KX40Mixer(const KX40Mixer&) = delete;
@@ -227,7 +217,6 @@ private:
     // Declared before the reference so that it outlives every use of it.
     std::unique_ptr<Kx40::Kx40Console> ownedConsole_;
     Kx40::Kx40Console& console_;
-    ModelTimeouts timeouts_;
 
     std::array<int, 16> stinPairValues_;
     // Broken stereo input pairs already named for the scene being read (by

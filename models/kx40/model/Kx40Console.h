@@ -9,7 +9,6 @@
 // for parameter texts). Scene names are the console's "%d.%02d" texts.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -26,7 +25,7 @@ enum class ConsoleStatus {
     NoPlatform,  // the console's GUI-side platform interface does not exist (not booted, or boot failed)
     Refused,     // the console refused the request before starting it (nothing changed)
     Failed,      // the console started the request and reports that it failed
-    TimedOut,    // the end of a request was not reported within the time allowed
+    Stalled,     // the console stopped moving before it reported the end of a request
     NotFound,    // the address, scene, library or item does not exist
 };
 
@@ -80,11 +79,17 @@ public:
     // sends no request and waits for nothing when this is false.
     virtual bool hasPlatform() const = 0;
     // Returns once the console is fully up (model data collection built, GUI
-    // platform interface built, scene list ready) or the time is over. The model
-    // treats anything but Ok as "this console cannot be used" and refuses to work.
-    virtual ConsoleResult waitUntilReady(std::chrono::milliseconds timeout) = 0;
-    // Returns once the device-control task runs, or the time is over.
-    virtual ConsoleResult waitForDeviceControl(std::chrono::milliseconds timeout) = 0;
+    // platform interface built, scene list ready). The model treats anything
+    // but Ok as "this console cannot be used" and refuses to work.
+    //
+    // The waits here end on the console's own answer or on a failure it
+    // reports, however long the console takes: a slow machine makes them
+    // slower, never failed. Only a console that stalls (does nothing at all
+    // for the kernel's stall limit, minutes) ends a wait early: Stalled, with
+    // a text that names the step.
+    virtual ConsoleResult waitUntilReady() = 0;
+    // Returns once the device-control task runs.
+    virtual ConsoleResult waitForDeviceControl() = 0;
 
     // ---- finished flags ------------------------------------------------------------
     // Clears (false) or sets the flag(s) of a kind. Recall clears both the
@@ -92,12 +97,12 @@ public:
     // NoPlatform without a platform interface.
     virtual ConsoleResult setFinished(WaitProcessing kind, bool value) = 0;
     // Waits until the flag of the kind is set (Recall: recall- or load-finished),
-    // then clears it. Must not wait longer than timeout: TimedOut then, with the
-    // flag left as it is. For Save the result is the console's reply: Failed when
+    // then clears it; Stalled, with the flag left as it is, when the console
+    // stalls first. For Save the result is the console's reply: Failed when
     // the console answered the save with a failure. For Load, Failed when the
-    // console knows the load failed. The wait must not busy-spin; it may poll
-    // with a short period or wait on a condition.
-    virtual ConsoleResult waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout) = 0;
+    // console knows the load failed. The wait must not busy-spin; it is woken
+    // by the flag's change.
+    virtual ConsoleResult waitFinished(WaitProcessing kind) = 0;
 
     // ---- show files ----------------------------------------------------------------
     // Sends a load request of the whole file folder/name and returns without

@@ -7,9 +7,9 @@
 namespace kx40 {
 
 // The object answers IMixer and IModelNotes and is released with Destroy().
-// Throws MixerException* when the console does not become ready in time.
-IMixer* CreateKx40Model(Kx40::Kx40Console& console, ModelTimeouts timeouts = {});
+// Throws MixerException* when the console does not come up.
+IMixer* CreateKx40Model(Kx40::Kx40Console& console);
 // The same over a console the object owns and releases with itself.
-IMixer* CreateKx40Model(std::unique_ptr<Kx40::Kx40Console> console, ModelTimeouts timeouts = {});
+IMixer* CreateKx40Model(std::unique_ptr<Kx40::Kx40Console> console);
 
 }  // namespace kx40

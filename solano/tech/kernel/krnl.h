@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -166,8 +167,10 @@ uint32_t krnl_getBootState();
 // change instead of looking again and again.
 uint32_t krnl_waitBootStateChange(uint32_t seen, uint32_t limitMs);
 
-// How long the kernel waits for a task that was asked to change state before
-// it takes the task as gone and goes on (a wait the console leaves open).
+// How long the kernel waits, while the console stands still, for a task that
+// was asked to change state before it takes the task as gone and goes on (a
+// wait the console leaves open); the stall limit unless set. The shutdown
+// gives a task that does not end 10 s of stillness.
 void krnl_setStateChangeLimitMs(uint32_t ms);
 
 // ------------------------------------------------------------ messaging
@@ -205,6 +208,31 @@ struct KRNL_REQUEST_PARAMS {
 // asynchronous command's completion end after this limit with an error.
 void krnl_setWaitLimitMs(uint32_t ms);
 uint32_t krnl_getWaitLimitMs();
+
+// A wait for something only the console can end (a request's end, a task
+// reaching its state, the console coming up) is given up only when the
+// console has stalled: none of its tasks did anything another task could see
+// (oswrap_activity) for the stall limit. However slow the machine, a console
+// still working keeps moving, so such a wait never ends by the clock alone.
+constexpr uint32_t KRNL_STALL_LIMIT_MS = 5 * 60 * 1000;
+void krnl_setStallLimitMs(uint32_t ms);
+uint32_t krnl_getStallLimitMs();
+
+// Watches the console from its making on: stalled() holds once the console
+// has stood still for the limit, each move it sees starting the count anew.
+class KrnlStallWatch {
+public:
+    explicit KrnlStallWatch(uint32_t limitMs = krnl_getStallLimitMs());
+    bool stalled();
+    // How long the console may still stand still before it counts as stalled.
+    std::chrono::milliseconds left() const;
+    uint32_t limitMs() const { return limitMs_; }
+
+private:
+    uint64_t seen_;
+    std::chrono::steady_clock::time_point since_;
+    uint32_t limitMs_;
+};
 
 uint32_t krnl_sendRequest(int32_t kernelMailbox, int32_t replyMailbox, uint32_t command,
                           const KRNL_REQUEST_PARAMS* params);

@@ -103,17 +103,15 @@ uint32_t krnl_bootConsole(const KRNL_TASK_BINDING* bindings)
     g_up = true;
     hookProgramEnd();
     // Booted once the kernel serves its mailbox with every task of both
-    // phases started. Each start the kernel waits for is bounded by the wait
-    // limit, so the boot ends; the host's own bound only guards against a
-    // kernel that never gets there.
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(uint64_t(krnl_getWaitLimitMs()) * 3);
+    // phases started. The tasks take as long as the machine makes them: the
+    // wait ends early only when the kernel task is gone or the console stood
+    // still for the stall limit.
+    KrnlStallWatch watch;
     // Each change of the boot state wakes the wait; a kernel task that ended
     // without one is seen at the next slice.
     constexpr uint32_t kSliceMs = 250;
     uint32_t boot = krnl_getBootState();
-    while (boot != KRNL_BOOT_COMPLETE && boot != KRNL_BOOT_INCOMPLETE && kernelTaskAlive()
-           && Clock::now() < deadline)
+    while (boot != KRNL_BOOT_COMPLETE && boot != KRNL_BOOT_INCOMPLETE && kernelTaskAlive() && !watch.stalled())
         boot = krnl_waitBootStateChange(boot, kSliceMs);
     if (boot == KRNL_BOOT_COMPLETE)
         return 0;

@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<uint32_t> g_waitLimitMs{60000};
+std::atomic<uint32_t> g_stallLimitMs{KRNL_STALL_LIMIT_MS};
 
 int32_t callerTask()
 {
@@ -135,6 +136,41 @@ void krnl_setWaitLimitMs(uint32_t ms)
 uint32_t krnl_getWaitLimitMs()
 {
     return g_waitLimitMs.load(std::memory_order_relaxed);
+}
+
+void krnl_setStallLimitMs(uint32_t ms)
+{
+    g_stallLimitMs.store(ms, std::memory_order_relaxed);
+}
+
+uint32_t krnl_getStallLimitMs()
+{
+    return g_stallLimitMs.load(std::memory_order_relaxed);
+}
+
+KrnlStallWatch::KrnlStallWatch(uint32_t limitMs)
+    : seen_(oswrap_activity()), since_(std::chrono::steady_clock::now()), limitMs_(limitMs)
+{
+}
+
+bool KrnlStallWatch::stalled()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t activity = oswrap_activity();
+    if (activity != seen_) {
+        seen_ = activity;
+        since_ = now;
+        return false;
+    }
+    return now - since_ >= std::chrono::milliseconds(limitMs_);
+}
+
+std::chrono::milliseconds KrnlStallWatch::left() const
+{
+    const auto still = std::chrono::steady_clock::now() - since_;
+    const auto limit = std::chrono::milliseconds(limitMs_);
+    return still >= limit ? std::chrono::milliseconds(0)
+                          : std::chrono::duration_cast<std::chrono::milliseconds>(limit - still);
 }
 
 uint32_t krnl_sendRequest(int32_t kernelMailbox, int32_t replyMailbox, uint32_t command,
@@ -580,6 +616,8 @@ uint32_t krnl_timerTick()
 
 int krnl_timerMain(const char*, const char*, void*)
 {
+    // The cyclic events it posts are the time base's, not work of a task.
+    oswrap_setCountsActivity(false);
     uint32_t previous = 0;
     bool havePrevious = oswrap_getTimeMs(&previous) == 0;
     for (;;) {

@@ -23,8 +23,9 @@ struct KernelState {
     bool changing = false;
     const int32_t* list = nullptr;
     uint64_t asked = 0;      // tasks sent their state message in the running change
-    int32_t waitingFor = 0;  // the task the walk waits on, and since when
+    int32_t waitingFor = 0;  // the task the walk waits on, and since when the console stood still
     uint32_t waitingSince = 0;
+    uint64_t activitySeen = 0;
     uint64_t givenUp = 0;    // tasks the running change no longer waits for
     // One state message per started task: a task that reported late may be
     // asked while an earlier one has not yet read its message, so they
@@ -46,7 +47,12 @@ void setBootState(uint32_t state)
     { std::lock_guard<std::mutex> lock(g_bootMutex); }
     g_bootChanged.notify_all();
 }
-std::atomic<uint32_t> g_stateChangeLimitMs{10000};
+// A task on its way to a new state may work for long (device control builds
+// every memory before it runs): it is given up only once the console has
+// stood still for the limit. Ending asks less patience of a task: one that
+// does not end holds up the program's own end.
+std::atomic<uint32_t> g_stateChangeLimitMs{KRNL_STALL_LIMIT_MS};
+constexpr uint32_t kEndLimitMs = 10000;
 
 const int32_t kServiceList[] = {27, 13, 12, 28, 5, 4, 14, 9, 8, 7, 10, 6, 0};
 const int32_t kShutdownList[] = {27, 12, 13, 24, 25, 23, 21, 18, 5, 4, 14, 8, 20, 6, 0};
@@ -178,9 +184,11 @@ void stepModeChange(SysInfo* info)
         if (e->state == 0 || e->state == 1 || e->state == KRNL_STATE_TERMINATED || e->state == want)
             return false;
         const uint32_t now = nowMs();
-        if (e->taskId != g_kernel.waitingFor) {
+        const uint64_t activity = oswrap_activity();
+        if (e->taskId != g_kernel.waitingFor || activity != g_kernel.activitySeen) {
             g_kernel.waitingFor = e->taskId;
             g_kernel.waitingSince = now;
+            g_kernel.activitySeen = activity;
         }
         // Each task is asked once. One that still holds a routed command
         // cannot take its state message yet: it is asked again on a later
@@ -188,7 +196,8 @@ void stepModeChange(SysInfo* info)
         KRNL_MESSAGE* message = &g_kernel.stateMessages[e - krnl_getTaskTable()];
         if (!(g_kernel.asked & taskBit(e->taskId)) && krnl_requestTaskState(want, message, e, mode) == 0)
             g_kernel.asked |= taskBit(e->taskId);
-        if (now - g_kernel.waitingSince > g_stateChangeLimitMs.load())
+        const uint32_t limit = mode == KRNL_MODE_SHUTDOWN ? kEndLimitMs : g_stateChangeLimitMs.load();
+        if (now - g_kernel.waitingSince > limit)
             return !giveUp(e, want);
         return true;
     };

@@ -97,6 +97,17 @@ struct ForeignId {
 thread_local ForeignId t_foreignId;
 
 std::atomic<uint32_t (*)()> g_clockHook{nullptr};
+std::atomic<uint64_t> g_activity{0};
+thread_local bool t_countsActivity = true;
+
+// Only the console's own tasks count: the kernel task answers what others
+// ask it, and threads that are no task (a model waiting for the console
+// among them) would count their own asking as the console's progress.
+void noteActivity()
+{
+    if (t_countsActivity && t_taskId > 1 && t_taskId <= OSWRAP_MAX_TASK)
+        g_activity.fetch_add(1, std::memory_order_relaxed);
+}
 std::atomic<uint32_t> g_taskEndTimeoutMs{OSWRAP_TASK_END_TIMEOUT_MS};
 
 std::chrono::milliseconds taskEndTimeout()
@@ -513,6 +524,7 @@ uint32_t oswrap_setEventFlag(int32_t id, uint32_t bits)
         return OSWRAP_E_NOTCREATED;
     f.pattern |= bits;
     f.cv.notify_all();
+    noteActivity();
     return 0;
 }
 
@@ -594,6 +606,7 @@ uint32_t oswrap_sendMailbox(int32_t id, void* message)
         return OSWRAP_E_NOTCREATED;
     m.queue.push_back(message);
     m.cv.notify_all();
+    noteActivity();
     return 0;
 }
 
@@ -821,6 +834,7 @@ uint32_t oswrap_setTaskFlag(int32_t id, uint32_t bits)
         return OSWRAP_E_NOTCREATED;
     t.flag.pattern |= bits;
     t.flag.cv.notify_all();
+    noteActivity();
     return 0;
 }
 
@@ -918,6 +932,18 @@ uint32_t oswrap_waitKernelTaskEnd()
     Task& t = k.tasks[1];
     t.ended.wait(lock, [&t] { return !t.alive; });
     return 0;
+}
+
+uint64_t oswrap_activity()
+{
+    return g_activity.load(std::memory_order_relaxed);
+}
+
+bool oswrap_setCountsActivity(bool counts)
+{
+    const bool before = t_countsActivity;
+    t_countsActivity = counts;
+    return before;
 }
 
 void oswrap_setTaskEndTimeoutMs(uint32_t ms)

@@ -198,6 +198,17 @@ uint32_t oswrap_referTask(OSWRAP_TASK_STATUS* status, int32_t id);
 uint32_t oswrap_getTaskId(int32_t* id);
 uint32_t oswrap_findTask(int32_t* id, const char* name);
 uint32_t oswrap_waitKernelTaskEnd();
+
+// What the console's tasks did that another task can see: every message
+// sent, event flag set and task flag set by a task other than the kernel
+// task, except what the time base sets on its own. It moves while any task
+// works through a request and stands still while they all only wait, so a
+// wait on the console can tell a slow console (still moving) from a stalled
+// one without a clock of its own.
+uint64_t oswrap_activity();
+// Sets on this thread whether what it sets counts as activity; answers the
+// setting before. The time base's ticks are no one's work.
+bool oswrap_setCountsActivity(bool counts);
 // The task-end time-out of terminateTask and deleteTask (default 5000 ms).
 void oswrap_setTaskEndTimeoutMs(uint32_t ms);
 

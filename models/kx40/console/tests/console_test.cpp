@@ -1,7 +1,8 @@
 // The real KX40 console behind the model's seam, booted once for this
 // binary: the boot and the working folder, show files saved and loaded
 // through device control, the save's temporary name, refused files, the
-// waits' time-outs and the conversion's hold on the parameter links.
+// waits' end when the console stalls and the conversion's hold on the
+// parameter links.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -33,8 +34,6 @@ using Kx40::RealKx40Console;
 using Kx40::WaitProcessing;
 
 namespace {
-
-constexpr auto kLimit = std::chrono::milliseconds(60s);
 
 struct Process {
     fs::path root = fs::temp_directory_path() / ("kx40-console-" + std::to_string(getpid()));
@@ -182,10 +181,10 @@ TEST(ConsoleWithoutApplication, DoesNotBootAndSaysWhy)
     EXPECT_FALSE(Kx40Host::bootConsole(&error));
     EXPECT_NE(error.find("application object"), std::string::npos) << error;
     EXPECT_FALSE(Kx40Host::isConsoleBooted());
-    RealKx40Console console(1s);
+    RealKx40Console console;
     EXPECT_FALSE(console.hasPlatform());
-    EXPECT_EQ(console.waitUntilReady(1s).status, ConsoleStatus::NoPlatform);
-    EXPECT_EQ(Kx40Host::loadShowFile(console, "/tmp/x.KX40ALL", 1s).status, ConsoleStatus::NoPlatform);
+    EXPECT_EQ(console.waitUntilReady().status, ConsoleStatus::NoPlatform);
+    EXPECT_EQ(Kx40Host::loadShowFile(console, "/tmp/x.KX40ALL").status, ConsoleStatus::NoPlatform);
 }
 
 class RealConsole : public ::testing::Test {
@@ -202,16 +201,20 @@ protected:
         useTestSettings();
         g.app = new QCoreApplication(argc, argv);
         // The console's own data where the program ships it, named in the
-        // program's settings file in the working folder.
-        const fs::path working = Kx40Host::consoleWorkingFolder();
-        ASSERT_FALSE(working.empty());
-        fs::create_directories(working);
+        // program's settings file in the user's settings folder.
+        char settings[PLFU_PATH_SIZE] = "";
+        ASSERT_EQ(plfu_getSettingsFolder(settings, sizeof settings), 0u);
+        fs::create_directories(settings);
         if (const char* category = std::getenv("KX40_UNIT_CATEGORY"))
             plfu_writeIniString("UNIT_CATEGORY", 14, category);
         const char* dd = std::getenv("KX40_DD") ? std::getenv("KX40_DD") : KX40_SHIPPED_DATA;
         plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_UNIT", 30, dd);
         plfu_writeIniString("DESCRIPTOR_RELATIVE_PATH_COMMON", 32, dd);
-        // What an earlier run left in the working folder, and a link out of it.
+        // What an earlier conversion of this process left in its working
+        // area, and a link out of it.
+        ASSERT_EQ(plfu_openWorkingArea(), 0u);
+        const fs::path working = Kx40Host::consoleWorkingFolder();
+        ASSERT_FALSE(working.empty());
         writeFile(working / "Snapshot" / "InitialSceneData.dms", "stale");
         writeFile(working / "Backup" / "Mixing.bak", "stale");
         g.outsideFile = g.root / "outside" / "precious.txt";
@@ -220,7 +223,7 @@ protected:
         fs::create_symlink(g.outsideFile, working / "Preset" / "link-out");
         if (std::getenv("KX40_CONSOLE_LOG"))
             olib_setLogSink([](void*, const char* text) { std::fputs(text, stderr); }, nullptr);
-        g.console = std::make_unique<RealKx40Console>(kLimit);
+        g.console = std::make_unique<RealKx40Console>();
     }
     static RealKx40Console& console() { return *g.console; }
 };
@@ -228,8 +231,8 @@ protected:
 TEST_F(RealConsole, TheFirstObjectEmptiesTheWorkingFolderAndBootsOnce)
 {
     ASSERT_EQ(console().startError(), "");
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
-    EXPECT_TRUE(console().waitForDeviceControl(kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    EXPECT_TRUE(console().waitForDeviceControl().ok());
     const uint32_t category = unitId() >> 8;
     EXPECT_TRUE(category == 3 || category == 6) << "unit id 0x" << std::hex << unitId();
 
@@ -248,7 +251,7 @@ TEST_F(RealConsole, TheFirstObjectEmptiesTheWorkingFolderAndBootsOnce)
         writeFile(initialScene, "in use");
     const std::string inUse = contentsOf(initialScene);
     writeFile(working / "Preset" / "left-over.dat", "old");
-    RealKx40Console second(kLimit);
+    RealKx40Console second;
     EXPECT_EQ(second.startError(), "");
     EXPECT_EQ(UI::getGUIPlatformInterface(), platform) << "booted again";
     EXPECT_EQ(contentsOf(initialScene), inUse);
@@ -257,28 +260,28 @@ TEST_F(RealConsole, TheFirstObjectEmptiesTheWorkingFolderAndBootsOnce)
 
 TEST_F(RealConsole, AShowSavedUnderANewNameLoadsBackEqual)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
     const fs::path initial = console().initialLoadDataFile();
     ASSERT_EQ(initial, fs::path(KX40_SHIPPED_DATA) / "initialLoadData.KX40ALL");
     // A show made from the initial load data with other values.
-    auto r = Kx40Host::loadShowFile(console(), initial, kLimit);
+    auto r = Kx40Host::loadShowFile(console(), initial);
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(samplesHolding(console()), 0u);
     for (const Sample& s : kSamples)
         ASSERT_TRUE(console().setValue(s.address, s.expected()).ok()) << s.address;
     ASSERT_EQ(differences(console()), "");
-    r = Kx40Host::saveShowFile(console(), shows(), "made.KX40ALL", kLimit);
+    r = Kx40Host::saveShowFile(console(), shows(), "made.KX40ALL");
     ASSERT_TRUE(r.ok()) << r.message;
 
     // Loaded, saved under a new name, and that loaded again: every sample holds.
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), initial, kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), initial).ok());
     EXPECT_EQ(samplesHolding(console()), 0u);
-    r = Kx40Host::loadShowFile(console(), shows() / "made.KX40ALL", kLimit);
+    r = Kx40Host::loadShowFile(console(), shows() / "made.KX40ALL");
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(differences(console()), "");
-    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "renamed.KX40ALL", kLimit).ok());
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), initial, kLimit).ok());
-    r = Kx40Host::loadShowFile(console(), shows() / "renamed.KX40ALL", kLimit);
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "renamed.KX40ALL").ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), initial).ok());
+    r = Kx40Host::loadShowFile(console(), shows() / "renamed.KX40ALL");
     ASSERT_TRUE(r.ok()) << r.message;
     EXPECT_EQ(differences(console()), "");
     OVariant safe;
@@ -294,9 +297,9 @@ namespace {
 class FailingSaves : public RealKx40Console {
 public:
     using RealKx40Console::RealKx40Console;
-    Kx40::ConsoleResult waitFinished(WaitProcessing kind, std::chrono::milliseconds timeout) override
+    Kx40::ConsoleResult waitFinished(WaitProcessing kind) override
     {
-        Kx40::ConsoleResult r = RealKx40Console::waitFinished(kind, timeout);
+        Kx40::ConsoleResult r = RealKx40Console::waitFinished(kind);
         if (kind == WaitProcessing::Save && r.ok())
             return Kx40::ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "disk full");
         return r;
@@ -307,11 +310,11 @@ public:
 
 TEST_F(RealConsole, AFailedSaveLeavesTheTargetAsItWas)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
     const fs::path folder = g.root / "failing";
     writeFile(folder / "show.KX40ALL", "the engineer's previous show");
-    FailingSaves failing(kLimit);
-    const Kx40::ConsoleResult r = Kx40Host::saveShowFile(failing, folder, "show.KX40ALL", kLimit);
+    FailingSaves failing;
+    const Kx40::ConsoleResult r = Kx40Host::saveShowFile(failing, folder, "show.KX40ALL");
     EXPECT_EQ(r.status, ConsoleStatus::Failed);
     EXPECT_NE(r.message.find("show.KX40ALL"), std::string::npos) << r.message;
     EXPECT_EQ(contentsOf(folder / "show.KX40ALL"), "the engineer's previous show");
@@ -325,18 +328,18 @@ TEST_F(RealConsole, AFailedSaveLeavesTheTargetAsItWas)
                    {folder, "sub/show.KX40ALL"},
                    {folder, std::string(500, 'n') + ".KX40ALL"}};
     for (const auto& c : refused) {
-        const Kx40::ConsoleResult f = Kx40Host::saveShowFile(console(), c.folder, c.name, kLimit);
+        const Kx40::ConsoleResult f = Kx40Host::saveShowFile(console(), c.folder, c.name);
         EXPECT_FALSE(f.ok()) << c.name;
-        EXPECT_NE(f.status, ConsoleStatus::TimedOut) << c.name;
+        EXPECT_NE(f.status, ConsoleStatus::Stalled) << c.name;
     }
     EXPECT_EQ(filesIn(folder), std::vector<std::string>{"show.KX40ALL"});
 }
 
 TEST_F(RealConsole, DamagedOrForeignFilesAreRefusedAndChangeNothing)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
-    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "good.KX40ALL", kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "good.KX40ALL").ok());
     const std::string good = contentsOf(shows() / "good.KX40ALL");
     ASSERT_GT(good.size(), 64u);
     const char* fader = "/Mixing/InputChannel:0/Fader:0/Level:0";
@@ -355,7 +358,7 @@ TEST_F(RealConsole, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     const fs::path folder = g.root / "damaged";
     for (const auto& c : cases) {
         writeFile(folder / c.name, c.bytes);
-        const Kx40::ConsoleResult r = Kx40Host::loadShowFile(console(), folder / c.name, kLimit);
+        const Kx40::ConsoleResult r = Kx40Host::loadShowFile(console(), folder / c.name);
         EXPECT_EQ(r.status, ConsoleStatus::Failed) << c.name << ": " << r.message;
         EXPECT_NE(r.message.find(c.name), std::string::npos) << r.message;
         EXPECT_NE(console().lastLoadProblem().find(c.reason), std::string::npos) << console().lastLoadProblem();
@@ -364,7 +367,7 @@ TEST_F(RealConsole, DamagedOrForeignFilesAreRefusedAndChangeNothing)
         ASSERT_TRUE(console().getValue(fader, v).ok());
         EXPECT_EQ(int32_t(v.getInteger()), -777) << c.name;
     }
-    EXPECT_EQ(Kx40Host::loadShowFile(console(), folder / "absent.KX40ALL", kLimit).status, ConsoleStatus::Failed);
+    EXPECT_EQ(Kx40Host::loadShowFile(console(), folder / "absent.KX40ALL").status, ConsoleStatus::Failed);
     EXPECT_EQ(filesIn(folder).size(), std::size(cases));
 }
 
@@ -386,11 +389,11 @@ public:
 
 TEST_F(RealConsole, EveryKindButKX40ALLCompletesTheInitialLoadData)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
     for (const Sample& s : kSamples)
         ASSERT_TRUE(console().setValue(s.address, s.expected()).ok()) << s.address;
-    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "whole.KX40ALL", kLimit).ok());
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "whole.KX40ALL").ok());
     const std::string whole = contentsOf(shows() / "whole.KX40ALL");
     const struct {
         const char* name;
@@ -400,9 +403,9 @@ TEST_F(RealConsole, EveryKindButKX40ALLCompletesTheInitialLoadData)
     const fs::path folder = g.root / "kinds";
     for (const auto& c : cases) {
         writeFile(folder / c.name, whole);
-        RecordingLoads recording(kLimit);
-        const Kx40::ConsoleResult r = Kx40Host::loadShowFile(recording, folder / c.name, kLimit);
-        EXPECT_NE(r.status, ConsoleStatus::TimedOut) << c.name << ": " << r.message;
+        RecordingLoads recording;
+        const Kx40::ConsoleResult r = Kx40Host::loadShowFile(recording, folder / c.name);
+        EXPECT_NE(r.status, ConsoleStatus::Stalled) << c.name << ": " << r.message;
         EXPECT_TRUE(r.ok()) << c.name << ": " << r.message;
         EXPECT_EQ(differences(recording), "") << c.name;
         ASSERT_EQ(recording.loaded.size(), c.requests) << c.name;
@@ -414,7 +417,7 @@ TEST_F(RealConsole, EveryKindButKX40ALLCompletesTheInitialLoadData)
 
 TEST_F(RealConsole, AddressesThatDoNotResolveGiveNoValue)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
     for (const char* address : {"/Mixing/NoSuchChannel:0/Fader:0/Level:0", "/Nowhere/At:0/All:0", ""}) {
         OVariant v;
         EXPECT_EQ(console().getValue(address, v).status, ConsoleStatus::NotFound) << address;
@@ -430,22 +433,38 @@ TEST_F(RealConsole, AddressesThatDoNotResolveGiveNoValue)
     EXPECT_LT(int32_t(min.getInteger()), int32_t(max.getInteger()));
 }
 
-TEST_F(RealConsole, AWaitForAnEndThatNeverComesEndsWithATimeOut)
+// A request's end is waited for as long as the console moves; one that never
+// comes ends the wait once the console stood still for the stall limit,
+// with the step named (the limit is cut short here: the console is idle).
+TEST_F(RealConsole, AWaitForAnEndThatNeverComesEndsWhenTheConsoleStalls)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
-    for (WaitProcessing kind : {WaitProcessing::Load, WaitProcessing::Save, WaitProcessing::Recall,
-                                WaitProcessing::Store}) {
-        ASSERT_TRUE(console().setFinished(kind, false).ok());
-        EXPECT_EQ(console().waitFinished(kind, 30ms).status, ConsoleStatus::TimedOut) << int(kind);
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    const uint32_t limit = krnl_getStallLimitMs();
+    krnl_setStallLimitMs(200);
+    const struct {
+        WaitProcessing kind;
+        const char* step;
+    } cases[] = {{WaitProcessing::Load, "end of the load"},
+                 {WaitProcessing::Save, "end of the save"},
+                 {WaitProcessing::Recall, "end of the scene recall"},
+                 {WaitProcessing::Store, "end of the store"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(console().setFinished(c.kind, false).ok());
+        const auto since = std::chrono::steady_clock::now();
+        const Kx40::ConsoleResult r = console().waitFinished(c.kind);
+        EXPECT_GE(std::chrono::steady_clock::now() - since, 200ms) << c.step;
+        EXPECT_EQ(r.status, ConsoleStatus::Stalled) << c.step;
+        EXPECT_NE(r.message.find(c.step), std::string::npos) << r.message;
     }
+    krnl_setStallLimitMs(limit);
     // A scene that is not there is not recalled.
     EXPECT_EQ(console().recallScene("321.00").status, ConsoleStatus::NotFound);
 }
 
 TEST_F(RealConsole, AConversionsWritesLandAsWrittenAndTheLinksFollowAfterwards)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
     void* object = nullptr;
     DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
     ASSERT_EQ(broker.acquireObject(&object, DeviceControl::kParameterLinksItem), 0u);
@@ -485,8 +504,8 @@ TEST_F(RealConsole, AConversionsWritesLandAsWrittenAndTheLinksFollowAfterwards)
 // it), is listed, and travels with the show file.
 TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
 {
-    ASSERT_TRUE(console().waitUntilReady(kLimit).ok());
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
     // Two scenes of values of their own, and a current memory of a third.
     const char* fader = kSamples[0].address;
     const struct {
@@ -498,7 +517,7 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
         ASSERT_TRUE(console().setValue(fader, OVariant(int(scene.level))).ok());
         ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
         ASSERT_TRUE(console().storeScene(scene.number).ok());
-        EXPECT_TRUE(console().waitFinished(WaitProcessing::Store, 1s).ok());
+        EXPECT_TRUE(console().waitFinished(WaitProcessing::Store).ok());
     }
     ASSERT_TRUE(console().setValue(fader, OVariant(-1999)).ok());
     // A library entry travels the same way.
@@ -516,16 +535,16 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
         EXPECT_NE(std::find(numbers.begin(), numbers.end(), scene.number), numbers.end()) << scene.name;
         EXPECT_TRUE(console().sceneHasValidData(scene.name)) << scene.name;
     }
-    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "scenes.KX40ALL", kLimit).ok());
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), shows(), "scenes.KX40ALL").ok());
 
     // Another show loaded lists its own scenes only; a new object then
     // starts from an emptied working folder, as a new process does: the
     // scenes come back from the show file alone.
-    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile(), kLimit).ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
     ASSERT_TRUE(console().sceneNumbers(numbers).ok());
     for (const auto& scene : stored)
         EXPECT_EQ(std::find(numbers.begin(), numbers.end(), scene.number), numbers.end()) << scene.name;
-    RealKx40Console fresh(kLimit);
+    RealKx40Console fresh;
     ASSERT_EQ(fresh.startError(), "");
     const fs::path snapshot = Kx40Host::consoleWorkingFolder() / "Snapshot";
     std::vector<std::string> left;
@@ -533,7 +552,7 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
         if (name != "InitialSceneData.dms" && fs::is_regular_file(snapshot / name))
             left.push_back(name);
     ASSERT_EQ(left, std::vector<std::string>{}) << "the working folder was not emptied";
-    auto r = Kx40Host::loadShowFile(fresh, shows() / "scenes.KX40ALL", kLimit);
+    auto r = Kx40Host::loadShowFile(fresh, shows() / "scenes.KX40ALL");
     ASSERT_TRUE(r.ok()) << r.message;
     ASSERT_TRUE(fresh.sceneNumbers(numbers).ok());
     for (const auto& scene : stored) {
@@ -543,7 +562,7 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
         ASSERT_TRUE(fresh.sceneHasValidData(scene.name));
         ASSERT_TRUE(fresh.setFinished(WaitProcessing::Recall, false).ok());
         ASSERT_TRUE(fresh.recallScene(scene.name).ok());
-        ASSERT_TRUE(fresh.waitFinished(WaitProcessing::Recall, kLimit).ok());
+        ASSERT_TRUE(fresh.waitFinished(WaitProcessing::Recall).ok());
         OVariant level;
         ASSERT_TRUE(fresh.getValue(fader, level).ok());
         EXPECT_EQ(int32_t(level.getInteger()), scene.level);
@@ -555,5 +574,6 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
     ASSERT_TRUE(fresh.libraryTitle(kInputEq, kEntry, title, 16).ok());
     EXPECT_EQ(title, "Vox EQ");
 }
+
 
 

@@ -1,11 +1,15 @@
 // The working folder is emptied only when it is the console's own "Working"
-// folder, and never through a link: what a link points at survives.
+// folder, and never through a link: what a link points at survives. The
+// folder is the process's own area: made new and owner only, and removed
+// without following a link or touching what is no longer the area.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "WorkingFolder.h"
+#include "plfu_paths.h"
 
 namespace fs = std::filesystem;
 using Kx40Host::wipeWorkingFolder;
@@ -101,4 +105,82 @@ TEST(WorkingFolder, AnythingButTheConsolesOwnFolderIsLeftAlone)
     const Kx40Host::WipeOutcome absent = wipeWorkingFolder(s.root / "c" / "Working", false);
     EXPECT_TRUE(absent.wiped);
     EXPECT_FALSE(fs::exists(s.root / "c"));
+}
+
+namespace {
+
+std::string workingFolder()
+{
+    char folder[PLFU_PATH_SIZE] = "";
+    EXPECT_EQ(plfu_getWorkingFolder(folder, sizeof folder), 0u);
+    return folder;
+}
+
+std::string settingsFolder()
+{
+    char folder[PLFU_PATH_SIZE] = "";
+    EXPECT_EQ(plfu_getSettingsFolder(folder, sizeof folder), 0u);
+    return folder;
+}
+
+} // namespace
+
+TEST(WorkingArea, IsANewOwnerOnlyFolderOfThisProcessAndTheSettingsStayTheUsers)
+{
+    ASSERT_EQ(plfu_openWorkingArea(), 0u);
+    std::string area;
+    ASSERT_TRUE(plfu_getWorkingArea(&area));
+    EXPECT_TRUE(fs::equivalent(fs::path(area).parent_path(), fs::temp_directory_path())) << area;
+    for (const fs::path& folder : {fs::path(area), fs::path(area) / "Working"}) {
+        struct stat st {};
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(st.st_uid, geteuid()) << folder;
+    }
+    EXPECT_EQ(workingFolder(), area + "/Working/");
+    // Opened once: a later call keeps the area.
+    ASSERT_EQ(plfu_openWorkingArea(), 0u);
+    std::string again;
+    ASSERT_TRUE(plfu_getWorkingArea(&again));
+    EXPECT_EQ(again, area);
+    // The program's settings file is the user's, not the area's.
+    char ini[PLFU_PATH_SIZE] = "";
+    ASSERT_EQ(plfu_getIniPath(ini, sizeof ini, 2), 0u);
+    EXPECT_EQ(std::string(ini).rfind(settingsFolder(), 0), 0u) << ini;
+    EXPECT_EQ(std::string(ini).find(area), std::string::npos) << ini;
+    EXPECT_EQ(plfu_closeWorkingArea(), 0u);
+}
+
+TEST(WorkingArea, RemovalStaysInsideTheAreaAndFollowsNoLink)
+{
+    Scratch s;
+    touch(s.root / "outside" / "keep.txt");
+    ASSERT_EQ(plfu_openWorkingArea(), 0u);
+    std::string area;
+    ASSERT_TRUE(plfu_getWorkingArea(&area));
+    const fs::path working = fs::path(area) / "Working";
+    touch(working / "Snapshot" / "0001.dms");
+    touch(working / "Backup" / "CurrentParam" / "Mixing.bak");
+    fs::create_symlink(s.root / "outside" / "keep.txt", working / "linked-file");
+    fs::create_directory_symlink(s.root / "outside", working / "Backup" / "linked-folder");
+    EXPECT_EQ(plfu_closeWorkingArea(), 0u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(area)));
+    EXPECT_TRUE(fs::exists(s.root / "outside" / "keep.txt"));
+    EXPECT_FALSE(plfu_getWorkingArea(nullptr));
+    EXPECT_EQ(workingFolder(), settingsFolder()) << "no area: the console's platform alone";
+
+    // A name that no longer leads to the area that was made is left alone:
+    // a link put in its place, and the folder moved away.
+    ASSERT_EQ(plfu_openWorkingArea(), 0u);
+    std::string second;
+    ASSERT_TRUE(plfu_getWorkingArea(&second));
+    EXPECT_NE(second, area) << "every area is made new";
+    touch(fs::path(second) / "Working" / "x.dat");
+    fs::rename(second, s.root / "moved");
+    fs::create_directory_symlink(s.root / "outside", second);
+    EXPECT_NE(plfu_closeWorkingArea(), 0u);
+    EXPECT_TRUE(fs::exists(s.root / "outside" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(s.root / "moved" / "Working" / "x.dat"));
+    fs::remove(second);
 }

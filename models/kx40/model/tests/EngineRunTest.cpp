@@ -73,7 +73,7 @@ TEST(Kx40EngineRun, AKx40ShowConvertsToTqAndReadsBack) {
     Converter converter;
     converter.setMixerFactory([&](const std::string& type) -> IMixer* {
         if (type == "KX40ALL")
-            return kx40::CreateKx40Model(console, quickTimeouts());
+            return kx40::CreateKx40Model(console);
         return createMixer(type);
     });
     Request request(source, {target}, 1, 300);
@@ -123,7 +123,7 @@ TEST(Kx40EngineRun, ATqShowConvertsIntoTheKx40Console) {
     Converter converter;
     converter.setMixerFactory([&](const std::string& type) -> IMixer* {
         if (type == "KX40ALL")
-            return kx40::CreateKx40Model(console, quickTimeouts());
+            return kx40::CreateKx40Model(console);
         return createMixer(type);
     });
     Request request(source, {target}, 1, 3);
@@ -183,7 +183,7 @@ TEST(Kx40EngineRun, AShowWithoutASceneInTheRangeIsNamed) {
         Converter converter;
         converter.setMixerFactory([&](const std::string& type) -> IMixer* {
             if (type == "KX40ALL")
-                return kx40::CreateKx40Model(console, quickTimeouts());
+                return kx40::CreateKx40Model(console);
             return createMixer(type);
         });
         Request request(source, {dir.filePath("show.TQF")}, 1, 3);

@@ -161,12 +161,12 @@ void FakeKx40Console::finish(Kx40::WaitProcessing kind) {
         flags[static_cast<int>(kind)] = true;
 }
 
-ConsoleResult FakeKx40Console::waitUntilReady(std::chrono::milliseconds) {
+ConsoleResult FakeKx40Console::waitUntilReady() {
     return ready && platform ? ConsoleResult::success()
-                             : ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "Create SceneListReady TIMEOUT");
+                             : ConsoleResult::failure(ConsoleStatus::Stalled, 0, "Create SceneListReady stalled");
 }
 
-ConsoleResult FakeKx40Console::waitForDeviceControl(std::chrono::milliseconds) { return refused("devctrl"); }
+ConsoleResult FakeKx40Console::waitForDeviceControl() { return refused("devctrl"); }
 
 ConsoleResult FakeKx40Console::setFinished(Kx40::WaitProcessing kind, bool value) {
     if (!platform)
@@ -177,13 +177,13 @@ ConsoleResult FakeKx40Console::setFinished(Kx40::WaitProcessing kind, bool value
     return ConsoleResult::success();
 }
 
-ConsoleResult FakeKx40Console::waitFinished(Kx40::WaitProcessing kind, std::chrono::milliseconds) {
+ConsoleResult FakeKx40Console::waitFinished(Kx40::WaitProcessing kind) {
     if (!platform)
         return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u, "no platform");
     bool& flag = flags[static_cast<int>(kind)];
     const bool done = flag || (kind == Kx40::WaitProcessing::Recall && flags[0]);
     if (!done)
-        return ConsoleResult::failure(ConsoleStatus::TimedOut, 0, "time-out");
+        return ConsoleResult::failure(ConsoleStatus::Stalled, 0, "the console made no progress");
     flag = false;
     if (kind == Kx40::WaitProcessing::Recall)
         flags[0] = false;

@@ -23,10 +23,10 @@ public:
     FakeKx40Console();
 
     bool hasPlatform() const override { return platform; }
-    Kx40::ConsoleResult waitUntilReady(std::chrono::milliseconds timeout) override;
-    Kx40::ConsoleResult waitForDeviceControl(std::chrono::milliseconds timeout) override;
+    Kx40::ConsoleResult waitUntilReady() override;
+    Kx40::ConsoleResult waitForDeviceControl() override;
     Kx40::ConsoleResult setFinished(Kx40::WaitProcessing kind, bool value) override;
-    Kx40::ConsoleResult waitFinished(Kx40::WaitProcessing kind, std::chrono::milliseconds timeout) override;
+    Kx40::ConsoleResult waitFinished(Kx40::WaitProcessing kind) override;
     Kx40::ConsoleResult loadFile(const std::string& folder, const std::string& name) override;
     Kx40::ConsoleResult saveFile(const std::string& folder, const std::string& name) override;
     std::filesystem::path initialLoadDataFile() const override { return initialLoadData; }
@@ -114,7 +114,7 @@ public:
 
     bool platform = true;
     bool ready = true;
-    bool finishRequests = true;  // false: requests never report their end (time-out tests)
+    bool finishRequests = true;  // false: requests never report their end (the console stalls)
     bool flags[4] = {false, false, false, false};
     int writesDepth = 0;
     int writesOpened = 0;

@@ -365,7 +365,7 @@ TEST_F(Kx40ModelFiles, LoadFailuresAreErrors) {
         std::function<void(FakeKx40Console&)> arrange;
     } cases[] = {
         {"no platform", [](FakeKx40Console& c) { c.platform = false; }},
-        {"device control missing", [](FakeKx40Console& c) { c.failNext["devctrl"] = Kx40::ConsoleStatus::TimedOut; }},
+        {"device control missing", [](FakeKx40Console& c) { c.failNext["devctrl"] = Kx40::ConsoleStatus::Stalled; }},
         {"request refused", [](FakeKx40Console& c) { c.failNext["load"] = Kx40::ConsoleStatus::Refused; }},
         {"load never ends", [](FakeKx40Console& c) { c.finishRequests = false; }},
         {"console cannot read the file", [](FakeKx40Console& c) { c.failingLoad = "show.KX40ALL"; }},
@@ -524,13 +524,13 @@ TEST(Kx40ModelScenes, AModelOverItsOwnConsoleReleasesIt) {
         int& alive_;
     };
     int alive = 0;
-    IMixer* model = kx40::CreateKx40Model(std::make_unique<Counted>(alive), quickTimeouts());
+    IMixer* model = kx40::CreateKx40Model(std::make_unique<Counted>(alive));
     EXPECT_EQ(alive, 1);
     model->Destroy();
     EXPECT_EQ(alive, 0);
 
     auto late = std::make_unique<Counted>(alive);
     late->ready = false;
-    EXPECT_NE(thrownText([&] { kx40::CreateKx40Model(std::move(late), quickTimeouts()); }), "<none>");
+    EXPECT_NE(thrownText([&] { kx40::CreateKx40Model(std::move(late)); }), "<none>");
     EXPECT_EQ(alive, 0);
 }

@@ -14,20 +14,13 @@
 
 namespace kx40_test {
 
-// Waits the fake never ends stop at once.
-inline kx40::ModelTimeouts quickTimeouts() {
-    kx40::ModelTimeouts t;
-    t.ready = t.deviceControl = t.load = t.save = t.recall = t.store = std::chrono::milliseconds(1);
-    return t;
-}
-
 struct ModelDeleter {
     void operator()(kx40::KX40Mixer* m) const { m->Destroy(); }
 };
 using ModelPtr = std::unique_ptr<kx40::KX40Mixer, ModelDeleter>;
 
 inline ModelPtr makeModel(FakeKx40Console& console) {
-    return ModelPtr(static_cast<kx40::KX40Mixer*>(kx40::CreateKx40Model(console, quickTimeouts())));
+    return ModelPtr(static_cast<kx40::KX40Mixer*>(kx40::CreateKx40Model(console)));
 }
 
 // A request whose source is of the given file type.

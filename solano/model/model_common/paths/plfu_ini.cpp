@@ -142,7 +142,7 @@ uint32_t plfu_getIniPath(char* buffer, uint32_t size, uint32_t kind)
     char folder[PLFU_PATH_SIZE] = "";
     if (kind == 0) {
         plfu_getProgramFolder(folder, sizeof folder, nullptr, 0);
-    } else if (plfu_getWorkingFolder(folder, sizeof folder) != 0) {
+    } else if (plfu_getSettingsFolder(folder, sizeof folder) != 0) {
         return 0x80000002;
     }
     const std::string path = std::string(folder) + programBaseName() + ".ini";

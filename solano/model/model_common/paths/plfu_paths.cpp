@@ -44,7 +44,21 @@ uint32_t normalise(char* path)
 
 } // namespace
 
-uint32_t plfu_getWorkingFolder(char* buffer, uint32_t size)
+namespace {
+
+uint32_t copyFolder(const std::string& folder, char* buffer, uint32_t size)
+{
+    if (folder.size() >= PLFU_PATH_SIZE)
+        return 0x80000002;
+    const size_t copied = std::min<size_t>(folder.size(), size - 1);
+    std::memcpy(buffer, folder.data(), copied);
+    buffer[copied] = '\0';
+    return folder.size() >= size ? 0x80000003 : 0;
+}
+
+} // namespace
+
+uint32_t plfu_getSettingsFolder(char* buffer, uint32_t size)
 {
     if (buffer == nullptr || size == 0)
         return 0x80000001;
@@ -59,12 +73,17 @@ uint32_t plfu_getWorkingFolder(char* buffer, uint32_t size)
         // is a character of the name.
         folder = QFileInfo(settings.fileName()).absolutePath().toStdString() + "/Working/";
     }
-    if (folder.size() >= PLFU_PATH_SIZE)
-        return 0x80000002;
-    const size_t copied = std::min<size_t>(folder.size(), size - 1);
-    std::memcpy(buffer, folder.data(), copied);
-    buffer[copied] = '\0';
-    return folder.size() >= size ? 0x80000003 : 0;
+    return copyFolder(folder, buffer, size);
+}
+
+uint32_t plfu_getWorkingFolder(char* buffer, uint32_t size)
+{
+    if (buffer == nullptr || size == 0)
+        return 0x80000001;
+    std::string area;
+    if (!plfu_getWorkingArea(&area))
+        return plfu_getSettingsFolder(buffer, size);
+    return copyFolder(area + "/Working/", buffer, size);
 }
 
 uint32_t plfu_buildFolderTable()

@@ -1,4 +1,4 @@
-// The console's per-user working folder, its folder aliases, the INI file,
+// The console's working folder, its folder aliases, the INI file,
 // the descriptor-folder search and the reset-on-start request. Paths are
 // 8-bit texts with '/' separators in fixed buffers whose size counts the
 // terminator; every function answers a 32-bit result word.
@@ -17,7 +17,22 @@ class IField;
 constexpr uint32_t PLFU_PATH_SIZE = 1024;
 constexpr uint32_t PLFU_NAME_PATH_SIZE = 260;
 
+// The folder of the program's settings: "Working/" in the user's settings
+// folder. The INI file lies here, whatever folder the console works in.
+uint32_t plfu_getSettingsFolder(char* buffer, uint32_t size);
+// The folder the console works in: "Working/" in this process's working
+// area once one is open (see plfu_openWorkingArea), else the settings folder.
 uint32_t plfu_getWorkingFolder(char* buffer, uint32_t size);
+// The working area of this process: a folder of its own, made new and owner
+// only under the system's temporary folder, so that two processes never
+// work in one folder. Opened once (later calls answer 0 and keep it) and
+// removed when the process exits normally, or by plfu_closeWorkingArea.
+// Removal goes by descriptors, never follows a link and removes nothing
+// when the area's name no longer leads to the folder that was made.
+uint32_t plfu_openWorkingArea();
+uint32_t plfu_closeWorkingArea();
+// The open area's path (without '/' at its end); false when none is open.
+bool plfu_getWorkingArea(std::string* area);
 uint32_t plfu_buildFolderTable();
 uint32_t plfu_prepareSystemlogFolders();
 const char* plfu_getFolderPath(const char* name);

@@ -42,6 +42,8 @@ struct Record {
     int stopped = 0;
     bool gateOpen = true;
     bool stateGateOpen = true;
+    int inStateGate = 0;
+    bool keepMoving = false;  // DEVCTRL does visible work at each of its cyclic events
 
     template <class Pred>
     bool waitFor(Pred pred)
@@ -67,8 +69,16 @@ public:
     void onStop() override { bump([](Record& r) { ++r.stopped; }); }
     void onEvent(uint32_t events) override
     {
-        if (devctrl_ && (events & 0x1))
+        if (devctrl_ && (events & 0x1)) {
             bump([](Record& r) { ++r.devctrlEvents; });
+            bool moving = false;
+            {
+                std::lock_guard<std::mutex> lock(g_record->mutex);
+                moving = g_record->keepMoving;
+            }
+            if (moving)
+                krnl_postEvent(6, 0x2);
+        }
     }
     void onStateChanged(uint16_t oldState, uint16_t newState, uint32_t parameter) override
     {
@@ -76,7 +86,10 @@ public:
         getTaskId(&id);
         {
             std::unique_lock<std::mutex> lock(g_record->mutex);
+            ++g_record->inStateGate;
+            g_record->changed.notify_all();
             g_record->changed.wait(lock, [] { return g_record->stateGateOpen; });
+            --g_record->inStateGate;
         }
         const uint32_t mode = krnl_getSysMode();
         bump([&](Record& r) {
@@ -345,6 +358,35 @@ TEST_F(Console, ModeChangeWithAStuckTaskGoesBack)
     Changes returning(changes.begin() + 6, changes.end());
     std::sort(returning.begin(), returning.end());
     EXPECT_EQ(returning, back);
+}
+
+// A task on its way to a new state is waited for as long as the console
+// moves, however long that takes: only a console that stood still for the
+// limit gives it up.
+TEST_F(Console, ModeChangeWaitsForASlowTaskWhileTheConsoleMoves)
+{
+    krnl_setStateChangeLimitMs(2000);
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.stateGateOpen = false;
+        record.keepMoving = true;
+    }
+    EXPECT_EQ(krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 3), 2u);
+    // HUI, the first of the list, stays on its way well past the limit.
+    ASSERT_TRUE(record.waitFor([&] { return record.inStateGate > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    {
+        std::lock_guard<std::mutex> lock(record.mutex);
+        record.keepMoving = false;
+        record.stateGateOpen = true;
+    }
+    record.changed.notify_all();
+    OSWRAP_TIMEOUT deadline{};
+    krnl_startTimeout(20000, &deadline);
+    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
+        oswrap_sleep(5);
+    krnl_setStateChangeLimitMs(10000);
+    EXPECT_EQ(krnl_getSysMode(), 3u) << "the slow task was given up";
 }
 
 namespace {

@@ -391,3 +391,78 @@ TEST_F(Messaging, StartedTasksWalkTheTableWhileLaterOnesAreAdded)
         oswrap_sleep(5);
     EXPECT_EQ(g_walkers.load(), 0);
 }
+
+namespace {
+
+// A task that sets an event flag each time its task flag is set, counting
+// what it did as the console's work unless told to stay quiet.
+struct Mover {
+    int32_t flag = 0;
+    std::atomic<bool> quiet{false};
+    std::atomic<int> moves{0};
+};
+
+void moverBody(void* arg)
+{
+    auto* m = static_cast<Mover*>(arg);
+    for (;;) {
+        uint32_t flags = 0;
+        if (oswrap_waitTaskFlag(&flags, 0x1, OSWRAP_FOREVER) == OSWRAP_E_TERMINATED)
+            oswrap_exitTask();
+        oswrap_setCountsActivity(!m->quiet);
+        oswrap_setEventFlag(m->flag, 0x1);
+        ++m->moves;
+    }
+}
+
+template <class Pred>
+bool eventually(Pred pred)
+{
+    for (int i = 0; i < 60000 && !pred(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pred();
+}
+
+} // namespace
+
+// Only what a console task does moves the console: a thread that is no task
+// (a model waiting for an answer) and the time base's quiet work do not.
+// A watch counts as stalled only once the console stood still for its
+// limit, each move starting the count anew.
+TEST_F(Messaging, TheConsoleMovesWithItsTasksWorkAndStallsWhenStill)
+{
+    Mover mover;
+    const OSWRAP_FLAG_DEF flag{0, 0, 0, "MOVED"};
+    mover.flag = 55;
+    ASSERT_EQ(oswrap_createEventFlag(mover.flag, &flag), 0u);
+    const OSWRAP_TASK_DEF task{0x200D0000, 0, moverBody, 16, 0x1000, 0, "MOVER"};
+    int32_t id = 0;
+    ASSERT_EQ(oswrap_createTaskAuto(&id, &task), 0u);
+    ASSERT_EQ(oswrap_startTask(id, &mover), 0u);
+    auto move = [&] {
+        const int before = mover.moves.load();
+        oswrap_setTaskFlag(id, 0x1);
+        return eventually([&] { return mover.moves.load() > before; });
+    };
+
+    uint64_t seen = oswrap_activity();
+    oswrap_setEventFlag(mover.flag, 0x2);
+    EXPECT_EQ(oswrap_activity(), seen) << "a thread that is no task";
+    ASSERT_TRUE(move());
+    EXPECT_GT(oswrap_activity(), seen);
+    mover.quiet = true;
+    seen = oswrap_activity();
+    ASSERT_TRUE(move());
+    EXPECT_EQ(oswrap_activity(), seen) << "work that is no one's";
+    mover.quiet = false;
+
+    KrnlStallWatch watch(50);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(move());
+        EXPECT_FALSE(watch.stalled()) << "it moved";
+    }
+    const auto lastMove = std::chrono::steady_clock::now();
+    EXPECT_TRUE(eventually([&] { return watch.stalled(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - lastMove, std::chrono::milliseconds(50));
+    EXPECT_EQ(watch.left(), std::chrono::milliseconds(0));
+}

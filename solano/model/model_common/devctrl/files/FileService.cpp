@@ -172,6 +172,7 @@ uint32_t DevCtrlConsoleTask::intake(const KRNL_COMMAND* message)
     pending_.selector = fields.ownsSelector ? releaseSelector(fields.selector) : selectorOf(fields.selector);
     pending_.ownsSelector = fields.ownsSelector;
     krnl_startTimeout(fileRequestLimitMs_, &pending_.deadline);
+    pending_.activitySeen = oswrap_activity();
 
     if (!fields.load) {
         pending_.paused = false;
@@ -289,6 +290,12 @@ void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
 // holding the requester and device control for ever.
 uint32_t DevCtrlConsoleTask::onTick(uint32_t periodMs)
 {
+    // A partner that still works keeps the console moving: the limit counts
+    // only the time it stood still.
+    if (pending_.active && oswrap_activity() != pending_.activitySeen) {
+        pending_.activitySeen = oswrap_activity();
+        krnl_startTimeout(fileRequestLimitMs_, &pending_.deadline);
+    }
     if (pending_.active && krnl_isTimeoutExpired(&pending_.deadline)) {
         devctrl_log(2, 0x80000007, "File request [%s] ended: no answer of the history backup or communication",
                     pending_.fields.name.c_str());

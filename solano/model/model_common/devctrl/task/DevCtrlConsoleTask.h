@@ -81,7 +81,8 @@ public:
 
     // --- the file service ----------------------------------------------------------------------
     // How long a load or save may wait for the history backup or the
-    // communication task before it ends with an error.
+    // communication task, while the console stands still, before it ends
+    // with an error: partners that still work are waited for.
     void setFileRequestLimitMs(uint32_t ms) { fileRequestLimitMs_ = ms; }
     uint32_t execSaveLoad(bool load, const char* folder, const char* name, const char* text, bool scenes);
     uint32_t stageShowFile(const char* folder, const char* name);
@@ -129,6 +130,7 @@ private:
         uint32_t loadResult = 0;
         bool paused = false;  // HISTBCK or COMCLI asked to stand still
         OSWRAP_TIMEOUT deadline{};
+        uint64_t activitySeen = 0;
     };
     uint32_t intake(const KRNL_COMMAND* message);
     uint32_t replyFileRequest(uint32_t result, const uint8_t* payload);

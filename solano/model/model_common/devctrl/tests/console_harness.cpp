@@ -262,16 +262,20 @@ bool ConsoleHarness::boot()
     if (krnl_bootConsole(bindings()) != 0)
         return false;
     up_ = true;
+    // However long the machine makes the start, it is waited for while the
+    // console moves.
+    KrnlStallWatch watch;
     {
         std::unique_lock<std::mutex> lock(g_started.mutex);
-        if (!g_started.changed.wait_for(lock, std::chrono::seconds(60), [] { return g_started.guib; }))
-            return false;
+        while (!g_started.changed.wait_for(lock, std::chrono::milliseconds(100), [] { return g_started.guib; }))
+            if (watch.stalled())
+                return false;
     }
     // The console's error pool, on its kernel semaphore, as the user interface side sets it up.
     MIXERROR::MixConsoleErrorPool::getInstance().initialize(18, true);
     // Ready: every task running (the kernel reached mode 1) and the scene list announced.
     return eventually([&] { return krnl_getSysMode() == 1 && sysInfoInt("Snapshot", "ListReady") == 1; },
-                      std::chrono::seconds(60));
+                      std::chrono::milliseconds(krnl_getStallLimitMs()));
 }
 
 bool ConsoleHarness::shutdown()
@@ -358,11 +362,13 @@ uint32_t ConsoleHarness::sendFileRequest(bool load, const fs::path& folder, cons
     return sendUntilTaken(command);
 }
 
-bool ConsoleHarness::waitReply(FileReply* reply, std::chrono::milliseconds limit)
+bool ConsoleHarness::waitReply(FileReply* reply)
 {
+    KrnlStallWatch watch;
     std::unique_lock<std::mutex> lock(g_replies.mutex);
-    if (!g_replies.arrived.wait_for(lock, limit, [] { return !g_replies.queue.empty(); }))
-        return false;
+    while (!g_replies.arrived.wait_for(lock, std::chrono::milliseconds(100), [] { return !g_replies.queue.empty(); }))
+        if (watch.stalled())
+            return false;
     *reply = g_replies.queue.front();
     g_replies.queue.pop_front();
     return true;

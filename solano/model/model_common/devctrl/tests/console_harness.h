@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Facade.h"
+#include "krnl.h"
 #include "olib_OVariant.h"
 
 namespace devctrl_test {
@@ -49,8 +50,9 @@ public:
     // A load (or save) request as the GUI side sends it; answers the kernel's
     // send result (1: accepted).
     uint32_t sendFileRequest(bool load, const fs::path& folder, const std::string& name, uint32_t selector = 0);
-    // Waits for the next reply of the file service.
-    bool waitReply(FileReply* reply, std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Waits for the next reply of the file service, for as long as the
+    // console keeps moving; false once it stood still for the stall limit.
+    bool waitReply(FileReply* reply);
     // Load or save and wait: the reply's result, or 0xDEADBEEF without reply.
     uint32_t loadFile(const fs::path& folder, const std::string& name);
     uint32_t saveFile(const fs::path& folder, const std::string& name);
@@ -72,9 +74,11 @@ public:
 
     uint32_t sysInfoInt(const char* collection, const char* parameter, uint32_t index = 0);
 
-    // Polls pred every 10 ms up to limit.
+    // Polls pred every 10 ms until it holds, or until the console stood
+    // still (did nothing another task could see) for `still`: a slow machine
+    // only makes the wait longer.
     template <class Pred>
-    static bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(30));
+    static bool eventually(Pred pred, std::chrono::milliseconds still = std::chrono::seconds(30));
 
     // This test's facade of a memory (kept until the console ends).
     DeviceControl::IFacade* facade(const char* memory);
@@ -89,10 +93,10 @@ private:
 };
 
 template <class Pred>
-bool ConsoleHarness::eventually(Pred pred, std::chrono::milliseconds limit)
+bool ConsoleHarness::eventually(Pred pred, std::chrono::milliseconds still)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
+    KrnlStallWatch watch(uint32_t(still.count()));
+    while (!watch.stalled()) {
         if (pred())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
