@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class OVariant;
+#include "olib_OVariant.h"
 
 namespace MMS {
 class IField;
