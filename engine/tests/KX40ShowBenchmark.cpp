@@ -2,10 +2,11 @@
 // so that each run boots the KX40 console software, converts, writes the
 // target file and ends the console as the program does.
 //
-// Two shows, written by the TQ model's own encoder: "scenes:300" holds 300
+// Three shows, written by the TQ model's own encoder: "scenes:300" holds 300
 // scenes, each with values of its own, a title and a comment, and every user
 // entry of every library that takes part in a conversion; "scenes:2" holds
-// two such scenes and the first user entry of each library. The way back
+// two such scenes and the first user entry of each library; "scenes:10"
+// holds ten such scenes and no library entry, to see what a scene costs. The way back
 // starts from the ".KX40ALL" file the way there wrote. Each run converts the
 // show's scenes (--from 1 --to its scene count).
 //
@@ -303,7 +304,7 @@ int main(int argc, char** argv) {
         int scenes;
         testing_support::ShowShape shape;
     };
-    const Show shows[] = {{300, {300, -1}}, {2, {2, 1}}};
+    const Show shows[] = {{300, {300, -1}}, {2, {2, 1}}, {10, {10, 0}}};
     if (!Folder().isValid()) {
         std::fprintf(stderr, "no folder for the runs\n");
         return 1;

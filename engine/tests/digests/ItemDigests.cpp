@@ -34,7 +34,8 @@ public:
             hash_.addData(reinterpret_cast<const char*>(bytes), static_cast<int>(length));
         bytes_ += length;
     }
-    Item item(std::string name) { return {std::move(name), bytes_, Hex(hash_.result())}; }
+    // The first 64 bits of the SHA-256: enough to tell two builds' items apart.
+    Item item(std::string name) { return {std::move(name), bytes_, Hex(hash_.result().left(8))}; }
 
 private:
     QCryptographicHash hash_{QCryptographicHash::Sha256};
@@ -163,10 +164,19 @@ public:
             std::memcpy(bytes.data() + at, to.data(), kLength);
         });
     }
-    std::string rename(std::string text) {
+    // In an item's name the number is written short: "Snapshot/entry3.dms".
+    std::string rename(const std::string& text) {
         std::vector<uint8_t> bytes(text.begin(), text.end());
-        rename(bytes);
-        return std::string(bytes.begin(), bytes.end());
+        learn(bytes);
+        std::string out;
+        std::size_t from = 0;
+        scan(bytes, [&](std::size_t at) {
+            const std::string& to = canonical_.at(text.substr(at, kLength));
+            const std::size_t digits = to.find_first_not_of('0', 5);
+            out += text.substr(from, at - from) + "entry" + to.substr(digits);
+            from = at + kLength;
+        });
+        return out + text.substr(from);
     }
 
 private:

@@ -23,7 +23,7 @@ namespace item_digests {
 struct Item {
     std::string name;    // unique within its file
     uint64_t bytes = 0;  // the item's length as compared
-    std::string digest;  // SHA-256 of those bytes, hexadecimal
+    std::string digest;  // the first 64 bits of their SHA-256, hexadecimal
 };
 
 // The items of the file, in the file's own order. False with error set for a
