@@ -47,7 +47,9 @@ public:
     bool isCancel() const { return cancel && cancel->load(); }
     void setLibraryConvert(bool on);
     // Library entries a conversion from source to target takes, for progress.
-    int LibraryCount(IMixer* source, IMixer* target);
+    // labels, when given, receives the number of parameter labels those
+    // entries convert (the first 600 only, for a KX40 target).
+    int LibraryCount(IMixer* source, IMixer* target, long long* labels = nullptr);
     // Replaces the model factory (used by tests to run against fake models).
     void setMixerFactory(MixerFactory factory);
 
@@ -128,6 +130,7 @@ private:
     // Memories.
     void ProcessConversion(IMixer* s, IMixer* t, int from, int to, int share, IStatusReporter* reporter);
     void ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, int share, IStatusReporter* reporter);
+    double ProgressStep(IMixer* s, IMixer* t, int share, int scenes, int entries, long long entryLabels);
     void StartConversion(IMixer* s, IMixer* t);
     void FinishConversion(IMixer* s, IMixer* t, double step, IStatusReporter* reporter);
     void ConvertSetupMemory(IMixer* s, IMixer* t);
@@ -179,6 +182,9 @@ private:
     IStatusReporter* reporter = nullptr;
     int lastPercent = 0;
     double accumulatedPercent = 0.0;
+    // On the KX40 road every scene and library entry adds progress by the
+    // labels it converts (0 elsewhere: each adds one equal step).
+    double progressPerLabel = 0.0;
     IConversionDescription* description = nullptr;
     unsigned effectEntry = 0;
     unsigned libraryEntries = 0;

@@ -306,9 +306,10 @@ void Converter::ConvertCurrentLibraryMemory(IMixer* s, IMixer* t, int category, 
     libraryStaging = staging;
     const LabelTable labels = LibraryTable(s, t, category);
     TableWalks* walks = tableWalks(labels);
+    const double step = progressPerLabel > 0 ? progressPerLabel : share / rows;
     for (int row = 0; row < rows; ++row) {
         ConvertTableRow(walks, labels, row, s, t);
-        updateProgress(share / rows);
+        updateProgress(step);
     }
     libraryStaging = {};
 }
@@ -353,10 +354,16 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
     return true;
 }
 
-int Converter::LibraryCount(IMixer* s, IMixer* t) {
+int Converter::LibraryCount(IMixer* s, IMixer* t, long long* labels) {
     const bool sourceKX40 = isKX40(s);
     const bool targetKX40 = isKX40(t);
     int count = 0;
+    // Entries that will be converted, for the labels: a library with no
+    // partner or no labels for this pair is only named, and the cap of a
+    // KX40 target stops the rest.
+    unsigned converted = 0;
+    if (labels)
+        *labels = 0;
     long long effectCounter = sourceKX40 ? t->GetLibraryPreset(52) : 0;
     const std::vector<int> targetLibraries =
         (sourceKX40 || targetKX40) ? t->GetLibrariesToConvert() : std::vector<int>{};
@@ -370,6 +377,10 @@ int Converter::LibraryCount(IMixer* s, IMixer* t) {
         int last = s->GetLibraryMax(sourceIndex);
         bool effectMatch = false;
         long long effectLast = LLONG_MAX;
+        // The labels each entry converts: those of its own category, or of
+        // the eight-band PEQ for an output EQ entry that goes into one.
+        int rowCategory = plain;
+        bool paired = false;
 
         if (sourceKX40 || targetKX40) {
             for (int targetIndex : targetLibraries) {
@@ -385,6 +396,11 @@ int Converter::LibraryCount(IMixer* s, IMixer* t) {
                 if (sourceKX40 && isEffectTypeCategory(plain))
                     targetFirst = t->GetLibraryMin(targetIndex);
                 effectLast = targetLast;
+                if (plain == 60 && targetPlain == 63)
+                    rowCategory = 63;
+                // A KX40 source's effect library is carried by its effect-type
+                // libraries, not by itself.
+                paired = !(sourceKX40 && dc == sc && sc == 52);
                 // Counted as converted: source entry i meets target entry i + 1
                 // for a KX40 source.
                 if (sourceKX40) {
@@ -400,12 +416,17 @@ int Converter::LibraryCount(IMixer* s, IMixer* t) {
             continue;
         }
 
+        const int rows = labels && paired ? ConversionLibraryLabelsNum(s, t, rowCategory) : 0;
         for (int i = first; i <= last; ++i) {
             if (!s->LibraryHasValidData(sourceIndex, i))
                 continue;
             if (effectMatch && ++effectCounter > effectLast)
                 break;
             ++count;
+            if (rows > 0 && (!targetKX40 || converted < kKX40LibraryEntryCap)) {
+                ++converted;
+                *labels += rows;
+            }
         }
     }
     return count;

@@ -81,10 +81,11 @@ void Converter::ProcessConversion(IMixer* s, IMixer* t, int from, int to, int sh
     for (int scene = from; scene <= to; ++scene)
         if (s->SceneLibraryHasData(scene))
             ++scenes;
-    int entries = LibraryCount(s, t);
+    long long entryLabels = 0;
+    int entries = LibraryCount(s, t, &entryLabels);
     if (isKX40(t) && entries > static_cast<int>(kKX40LibraryEntryCap))
         entries = kKX40LibraryEntryCap;
-    const double step = static_cast<double>(share) / (scenes + entries + 1);
+    const double step = ProgressStep(s, t, share, scenes, entries, entryLabels);
 
     s->SetCurrentSceneMemory();
     StartConversion(s, t);
@@ -136,7 +137,9 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
         leaveOut(LeftOut::Kind::Scene, "No scene: the " + s->GetMixerId() + " file holds no scene from " + range);
     }
 
-    const double step = static_cast<double>(share) / (LibraryCount(s, t) + static_cast<int>(kept.size()) + 1);
+    long long entryLabels = 0;
+    const int entries = LibraryCount(s, t, &entryLabels);
+    const double step = ProgressStep(s, t, share, static_cast<int>(kept.size()), entries, entryLabels);
 
     StartConversion(s, t);
 
@@ -152,6 +155,24 @@ void Converter::ProcessConversionKX40(IMixer* s, IMixer* t, int from, int to, in
         qCDebug(engineTrace, "Converting Scene Memory %d (End) ----------------------------------------", static_cast<int>(k));
     }
     FinishConversion(s, t, step, statusReporter);
+}
+
+// Each scene, each library entry and the current memory add a step of the
+// share. On the KX40 road the steps are far from equal: every value a scene
+// converts goes through the console software, so a scene takes as long as
+// ten or twenty library entries, and with equal steps the bar would hardly
+// move through the scenes (a show of a few scenes and full libraries showed
+// no progress at all until its libraries). There each step weighs the labels
+// it converts. Returns the step of a scene and of the current memory.
+double Converter::ProgressStep(IMixer* s, IMixer* t, int share, int scenes, int entries, long long entryLabels) {
+    progressPerLabel = 0.0;
+    if (isKX40(s) || isKX40(t)) {
+        const int rows = SceneTable(s, t).size;
+        const double labels = static_cast<double>(scenes + 1) * rows + static_cast<double>(entryLabels);
+        progressPerLabel = share / labels;
+        return progressPerLabel * rows;
+    }
+    return static_cast<double>(share) / (scenes + entries + 1);
 }
 
 // Both scene walks begin with the models' factories and the setup memory...

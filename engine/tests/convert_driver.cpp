@@ -4,7 +4,14 @@
 //   left-out TEXT for each thing not carried over, then refused VALUES RECORDS.
 // Exit status: 0 done, 1 error, 2 usage error, 3 cancelled.
 // With MIXPORT_TRACE=1 the conversion trace goes to standard error.
+// With MIXPORT_TIMING=1 every event line is written "at MS KIB LINE" instead
+// (the system's monotonic clock in milliseconds, which a parent process can
+// set beside its own, and the resident high-water mark in KiB), with "make TYPE" and "made TYPE" lines around the making of each
+// model object (a KX40 boots its console there) and "converted" and "ended"
+// lines once the conversion returned and once the program's application
+// object, and the console software with it, has ended.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +67,53 @@ std::string offeredOptions(const QString& source, const std::vector<QString>& ta
 // Silences the engine's trace so standard output carries only the events.
 void quietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+bool timing() {
+    static const bool on = [] {
+        const char* flag = std::getenv("MIXPORT_TIMING");
+        return flag && *flag && std::strcmp(flag, "0") != 0;
+    }();
+    return on;
+}
+
+// The resident high-water mark of this process in KiB, 0 when unknown.
+long highWaterKiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return kib;
+}
+
+// Starts an event line: "at MS KIB " when timing, nothing otherwise.
+void lineStart() {
+    if (!timing())
+        return;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::printf("at %.1f %ld ", ms, highWaterKiB());
+}
+
+int drive(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int status = drive(argc, argv);
+    if (timing()) {
+        lineStart();
+        std::printf("ended\n");
+    }
+    return status;
+}
+
+namespace {
+
+int drive(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const char* trace = std::getenv("MIXPORT_TRACE");
     if (trace && *trace && std::strcmp(trace, "0") != 0)
@@ -124,6 +175,7 @@ int main(int argc, char** argv) {
     Reporter reporter;
     reporter.cancelAt = cancelAt;
     reporter.onEvent = [](const Reporter::Event& e) {
+        lineStart();
         if (e.isProgress)
             std::printf("progress %d\n", e.percent);
         else
@@ -132,5 +184,23 @@ int main(int argc, char** argv) {
     };
 
     Converter converter;
-    return testing_support::RunAndReport(converter, request, reporter, stdout);
+    if (timing())
+        converter.setMixerFactory([](const std::string& type) {
+            lineStart();
+            std::printf("make %s\n", type.c_str());
+            IMixer* model = createMixer(type);
+            lineStart();
+            std::printf("made %s\n", type.c_str());
+            std::fflush(stdout);
+            return model;
+        });
+    const int status = testing_support::RunAndReport(converter, request, reporter, stdout);
+    if (timing()) {
+        lineStart();
+        std::printf("converted\n");
+        std::fflush(stdout);
+    }
+    return status;
 }
+
+}  // namespace

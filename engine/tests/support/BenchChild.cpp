@@ -10,12 +10,12 @@
 
 namespace testing_support {
 
-bool WriteFullShowInChild(const std::string& type, const std::string& path) {
+bool WriteFullShowInChild(const std::string& type, const std::string& path, ShowShape shape) {
     const pid_t child = fork();
     if (child < 0)
         return false;
     if (child == 0) {
-        const std::vector<uint8_t> show = FullShow(type);
+        const std::vector<uint8_t> show = FullShow(type, shape);
         std::FILE* out = std::fopen(path.c_str(), "wb");
         bool ok = out && std::fwrite(show.data(), 1, show.size(), out) == show.size();
         if (out)

@@ -38,11 +38,11 @@ void SetFirst(IMixer& m, const char* label, int index, int value) {
 
 }  // namespace
 
-std::vector<uint8_t> FullShow(const std::string& type) {
+std::vector<uint8_t> FullShow(const std::string& type, ShowShape shape) {
     std::unique_ptr<IMixer, Destroy> m(MakeModel(type));
     const std::string id = m->GetMixerId();
     const int first = m->GetSceneLibraryMin();
-    const int last = std::min(m->GetSceneLibraryMax(), first + 299);
+    const int last = std::min(m->GetSceneLibraryMax(), first + std::min(shape.scenes, 300) - 1);
     for (int scene = first; scene <= last; ++scene) {
         SetFirst(*m, "kInputFader", scene % 48, 100 + scene % 900);
         SetFirst(*m, "kMixFader", scene % 8, 200 + scene % 700);
@@ -56,14 +56,19 @@ std::vector<uint8_t> FullShow(const std::string& type) {
         if (category < 0)
             continue;
         const int from = m->GetLibraryMin(library) + m->GetLibraryPreset(category);
+        int filled = 0;
         for (int entry = from; entry <= m->GetLibraryMax(library); ++entry) {
+            if (shape.entriesPerLibrary >= 0 && filled >= shape.entriesPerLibrary)
+                break;
             if (m->LibraryIsReadOnly(library, entry))
                 continue;
             SetFirst(*m, "kInputFader", 0, entry % 1000);
             const bool stored = Try([&] { m->StoreCurrentLibraryMemory(id, category, entry, entry % 3); }) ||
                                 Try([&] { m->StoreCurrentLibraryMemory(id, category, entry, 0); });
-            if (stored)
+            if (stored) {
+                ++filled;
                 Try([&] { m->SetTitle("Entry " + std::to_string(entry), category, entry); });
+            }
         }
     }
     return model_files::Encode(*m);
