@@ -85,13 +85,27 @@ TEST(ItemFiles, ListingAndRemovingItemFiles)
     EXPECT_EQ(names.size(), 5u);
 
     collectItemFiles(names, cache, nullptr, true);
-    removeFirstItemFile(names, cache);
+    EXPECT_EQ(removeFirstItemFile(names, cache), kOk);
     EXPECT_FALSE(fileExists((dir / "A.dms").c_str()));
     EXPECT_EQ(names, (std::vector<std::string>{"B.dms", "C.dms"}));
-    removeItemFiles(names, cache);
+    EXPECT_EQ(removeItemFiles(names, cache), kOk);
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(cache.getItemCount(), 2u);
     EXPECT_TRUE(fileExists((dir / "InitialSceneData.dms").c_str()));
+    EXPECT_EQ(removeFirstItemFile(names, cache), kOk) << "nothing to remove";
+
+    // A name the cache does not hold removes nothing and says so; the other
+    // names still go.
+    writeAll(dir / "D.dms", {});
+    ASSERT_EQ(cache.makeFile("D.dms", false), kOk);
+    names = {"D.dms", "gone.dms"};
+    EXPECT_TRUE(failed(removeItemFiles(names, cache)));
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(fileExists((dir / "D.dms").c_str()));
+    names = {"gone.dms", "RecallUndoSceneData.dms"};
+    EXPECT_TRUE(failed(removeFirstItemFile(names, cache)));
+    EXPECT_EQ(names, (std::vector<std::string>{"RecallUndoSceneData.dms"}));
+    EXPECT_TRUE(fileExists((dir / "RecallUndoSceneData.dms").c_str()));
 }
 
 TEST(ItemFiles, MissingFileNamesAreClearedWithTheirPartner)
