@@ -71,9 +71,11 @@ Result defineSameRoots(MMS::IField* target, MMS::IField* source)
         result = source->getMemoryInfoById(&info, id, nullptr, nullptr, 0);
         if (MMS::isFailure(result))
             return result;
+        // The source is held while its layout is copied; a refused hold
+        // fails the definition rather than copying unguarded.
         MMS::IMutex* mutex = source->getMutex();
-        if (mutex != nullptr)
-            mutex->lock();
+        if (mutex != nullptr && MMS::isFailure(result = mutex->lock()))
+            return result;
         result = target->defineRootByCopy(id, &info);
         if (mutex != nullptr)
             mutex->unlock();

@@ -173,3 +173,31 @@ TEST(ItemFiles, FieldWithTheRootsOfAnother)
     EXPECT_EQ(targetSize, sourceSize);
     EXPECT_EQ(defineSameRoots(nullptr, &source), kFailed);
 }
+
+// The source's lock is held while a root's layout is copied from it: a lock
+// refused fails the definition instead of copying unguarded.
+TEST(ItemFiles, FieldWithTheRootsOfAnotherWhoseLockIsRefused)
+{
+    // Refuses the access lock the copy takes of its own, after the source's
+    // root count, root id and root definition were read (each under it).
+    struct Lock : MMS::IMutex {
+        int calls = 0, held = 0;
+        MMS::Result lockRead() override { return ++held, 0; }
+        MMS::Result unlockRead() override { return --held, 0; }
+        MMS::Result lockWrite() override { return ++held, 0; }
+        MMS::Result unlockWrite() override { return --held, 0; }
+        MMS::Result lock() override { return ++calls == 4 ? 0x80000007u : (++held, 0u); }
+        MMS::Result unlock() override { return --held, 0; }
+    } lock;
+    MMS::Field source{nullptr, &lock};
+    ASSERT_EQ(source.beginDefinition(), 0u);
+    ASSERT_EQ(source.defineRoot("Mixing", "Mixing", 0, 0, 64), 0u);
+    ASSERT_EQ(source.endDefinition(true), 0u);
+    lock.calls = 0;
+    MMS::Field target{nullptr, nullptr};
+    EXPECT_EQ(defineSameRoots(&target, &source), 0x80000007u);
+    EXPECT_EQ(lock.calls, 4);
+    EXPECT_EQ(lock.held, 0);
+    uint32_t count = 9;
+    EXPECT_TRUE(failed(target.getRootNum(&count)) || count == 0) << "no root copied unguarded";
+}
