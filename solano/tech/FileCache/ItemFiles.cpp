@@ -71,9 +71,11 @@ Result defineSameRoots(MMS::IField* target, MMS::IField* source)
         result = source->getMemoryInfoById(&info, id, nullptr, nullptr, 0);
         if (MMS::isFailure(result))
             return result;
+        // The source is held while its layout is copied; a refused hold
+        // fails the definition rather than copying unguarded.
         MMS::IMutex* mutex = source->getMutex();
-        if (mutex != nullptr)
-            mutex->lock();
+        if (mutex != nullptr && MMS::isFailure(result = mutex->lock()))
+            return result;
         result = target->defineRootByCopy(id, &info);
         if (mutex != nullptr)
             mutex->unlock();
@@ -108,22 +110,27 @@ Result collectItemFiles(std::vector<std::string>& names, const VDir& cache, cons
     return kOk;
 }
 
+// A name is dropped from the list whether its file went or not, so that a
+// caller going one by one comes to the end; the answer says whether it went.
 Result removeItemFiles(std::vector<std::string>& names, VDir& cache)
 {
+    Result result = kOk;
     while (!names.empty()) {
-        cache.removeItem(names.back().c_str(), false);
+        const Result r = cache.removeItem(names.back().c_str(), false);
+        if (result == kOk)
+            result = r;
         names.pop_back();
     }
-    return kOk;
+    return result;
 }
 
 Result removeFirstItemFile(std::vector<std::string>& names, VDir& cache)
 {
-    if (!names.empty()) {
-        cache.removeItem(names.front().c_str(), false);
-        names.erase(names.begin());
-    }
-    return kOk;
+    if (names.empty())
+        return kOk;
+    const Result r = cache.removeItem(names.front().c_str(), false);
+    names.erase(names.begin());
+    return r;
 }
 
 Result clearMissingFileNames(std::vector<std::string>& names, std::vector<std::string>* second, const VDir& cache)

@@ -42,6 +42,8 @@ bool isListedItemFile(const FILECACHE::VDirTreeItem& item, const std::vector<OVa
                       bool leaveFixed);
 Result collectItemFiles(std::vector<std::string>& names, const FILECACHE::VDir& cache,
                         const std::vector<OVariant>* excludedNames, bool leaveFixed);
+// Remove the listed files (all of them, last first; or the first) from the
+// cache and the disk and drop their names; the first failure is answered.
 Result removeItemFiles(std::vector<std::string>& names, FILECACHE::VDir& cache);
 Result removeFirstItemFile(std::vector<std::string>& names, FILECACHE::VDir& cache);
 

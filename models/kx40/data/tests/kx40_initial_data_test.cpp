@@ -63,9 +63,10 @@ Memory load(const std::string& file)
     return m;
 }
 
-// A block holds the export of its descriptor's defaults, and a fresh memory
-// of that descriptor takes it whole.
-void expectDefaults(const std::string& descriptor, const uint8_t* data, uint32_t size, const std::string& what)
+// A block holds the export of its descriptor's defaults in the byte order
+// given, and a fresh memory of that descriptor takes it whole.
+void expectDefaults(const std::string& descriptor, const uint8_t* data, uint32_t size, const std::string& what,
+                    uint32_t byteOrder)
 {
     ASSERT_NE(data, nullptr) << what;
     Memory m = load(descriptor);
@@ -75,7 +76,7 @@ void expectDefaults(const std::string& descriptor, const uint8_t* data, uint32_t
     std::vector<uint8_t> defaults(exportSize);
     uint32_t written = 0;
     ASSERT_EQ(m.root->exportElementsFast(defaults.data(), exportSize, &written, nullptr, nullptr, nullptr, 0, false,
-                                         false, false, MMS::kOrderBig, 0, nullptr, 0),
+                                         false, false, byteOrder, 0, nullptr, 0),
               0u);
     defaults.resize(written);
     EXPECT_EQ(std::vector<uint8_t>(data, data + size), defaults) << what;
@@ -143,7 +144,7 @@ TEST_F(InitialData, ShowFileLoadsIntoTheFiveFixedItemsWithEveryMemoryAtItsDefaul
                 continue;
             auto it = MMSFUNC::findMMSFacadeBlock(backup, backup.begin(), b.blockName.c_str());
             ASSERT_NE(it, backup.end()) << b.blockName;
-            expectDefaults(b.descriptor, (*it)->getData(), (*it)->getDataLength(), b.blockName);
+            expectDefaults(b.descriptor, (*it)->getData(), (*it)->getDataLength(), b.blockName, MMS::kOrderBig);
             ++blocks;
         }
     }
@@ -171,7 +172,13 @@ TEST_F(InitialData, SceneImageHoldsTheInfoEverySceneMemoryAndAFilterForEach)
         if (n < 30) {
             EXPECT_EQ(block->getTag(), "#MMS FIELD") << n;
             EXPECT_EQ(block->getSubName(), order[n].tag) << n;
-            expectDefaults(order[n].descriptor, block->getData(), block->getDataLength(), order[n].tag);
+            expectDefaults(order[n].descriptor, block->getData(), block->getDataLength(), order[n].tag,
+                           MMS::kOrderLittle);
+            // The console's scene item takes the image as its own layout:
+            // an image judged older would go through the older-data steps,
+            // which do not fit data that are already current.
+            Memory m = load(order[n].descriptor);
+            EXPECT_EQ(m.root->isSameLayout(block->getData(), block->getDataLength()), 1u) << order[n].tag;
         } else {
             const SceneField& f = order[n - 29];
             EXPECT_EQ(block->getTag(), "#MMS FILTER") << n;

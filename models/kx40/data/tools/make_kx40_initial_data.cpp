@@ -93,7 +93,12 @@ bool load(const char* file, Memory* m)
     return true;
 }
 
-std::vector<uint8_t> exportDefaults(const char* file)
+// byteOrder: backups are written big-endian, as the history backup writes
+// them; a scene file holds its memories in the byte order the console's own
+// scene store writes (little-endian, this platform's), so that the console
+// takes them as its current layout and never runs them through the
+// older-data steps.
+std::vector<uint8_t> exportDefaults(const char* file, uint32_t byteOrder)
 {
     Memory m;
     if (!load(file, &m))
@@ -104,7 +109,7 @@ std::vector<uint8_t> exportDefaults(const char* file)
     std::vector<uint8_t> data(size);
     uint32_t written = 0;
     if (m.root->exportElementsFast(data.data(), size, &written, nullptr, nullptr, nullptr, 0, false, false, false,
-                                   MMS::kOrderBig, 0, nullptr, 0) != 0)
+                                   byteOrder, 0, nullptr, 0) != 0)
         return {};
     data.resize(written);
     return data;
@@ -130,7 +135,7 @@ bool writeBackupFile(const fs::path& path, uint32_t kind)
     for (const BackupBlock& b : backupBlocks()) {
         if (b.kind != kind)
             continue;
-        const std::vector<uint8_t> data = exportDefaults(b.descriptor);
+        const std::vector<uint8_t> data = exportDefaults(b.descriptor, MMS::kOrderBig);
         auto block = std::make_unique<MMSFUNC::MBDFMMSFacadeBlock>();
         if (data.empty() || block->setTag(MMSFUNC::MBDFMMSFacadeBlock::kTag) != 0 ||
             block->setSubName(b.blockName.c_str()) != 0 || block->setData(data.data(), uint32_t(data.size())) != 0 ||
@@ -150,7 +155,7 @@ bool writeSceneFile(const fs::path& path)
         return false;
     auto addField = [&](const SceneField& f) {
         MMSFUNC::FieldData data;
-        const std::vector<uint8_t> bytes = exportDefaults(f.descriptor);
+        const std::vector<uint8_t> bytes = exportDefaults(f.descriptor, MMS::kOrderLittle);
         auto block = std::make_unique<MMSFUNC::MBDFMMSFieldBlock>();
         return !bytes.empty() && data.setData(f.rootId, bytes.data(), uint32_t(bytes.size())) == 0 &&
                block->setFieldData(f.tag.c_str(), data, 6) == 0 && container.addBlock(std::move(block)) == 0;

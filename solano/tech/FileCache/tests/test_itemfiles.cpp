@@ -85,13 +85,27 @@ TEST(ItemFiles, ListingAndRemovingItemFiles)
     EXPECT_EQ(names.size(), 5u);
 
     collectItemFiles(names, cache, nullptr, true);
-    removeFirstItemFile(names, cache);
+    EXPECT_EQ(removeFirstItemFile(names, cache), kOk);
     EXPECT_FALSE(fileExists((dir / "A.dms").c_str()));
     EXPECT_EQ(names, (std::vector<std::string>{"B.dms", "C.dms"}));
-    removeItemFiles(names, cache);
+    EXPECT_EQ(removeItemFiles(names, cache), kOk);
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(cache.getItemCount(), 2u);
     EXPECT_TRUE(fileExists((dir / "InitialSceneData.dms").c_str()));
+    EXPECT_EQ(removeFirstItemFile(names, cache), kOk) << "nothing to remove";
+
+    // A name the cache does not hold removes nothing and says so; the other
+    // names still go.
+    writeAll(dir / "D.dms", {});
+    ASSERT_EQ(cache.makeFile("D.dms", false), kOk);
+    names = {"D.dms", "gone.dms"};
+    EXPECT_TRUE(failed(removeItemFiles(names, cache)));
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(fileExists((dir / "D.dms").c_str()));
+    names = {"gone.dms", "RecallUndoSceneData.dms"};
+    EXPECT_TRUE(failed(removeFirstItemFile(names, cache)));
+    EXPECT_EQ(names, (std::vector<std::string>{"RecallUndoSceneData.dms"}));
+    EXPECT_TRUE(fileExists((dir / "RecallUndoSceneData.dms").c_str()));
 }
 
 TEST(ItemFiles, MissingFileNamesAreClearedWithTheirPartner)
@@ -158,4 +172,32 @@ TEST(ItemFiles, FieldWithTheRootsOfAnother)
     EXPECT_EQ(targetSize, 4u);
     EXPECT_EQ(targetSize, sourceSize);
     EXPECT_EQ(defineSameRoots(nullptr, &source), kFailed);
+}
+
+// The source's lock is held while a root's layout is copied from it: a lock
+// refused fails the definition instead of copying unguarded.
+TEST(ItemFiles, FieldWithTheRootsOfAnotherWhoseLockIsRefused)
+{
+    // Refuses the access lock the copy takes of its own, after the source's
+    // root count, root id and root definition were read (each under it).
+    struct Lock : MMS::IMutex {
+        int calls = 0, held = 0;
+        MMS::Result lockRead() override { return ++held, 0; }
+        MMS::Result unlockRead() override { return --held, 0; }
+        MMS::Result lockWrite() override { return ++held, 0; }
+        MMS::Result unlockWrite() override { return --held, 0; }
+        MMS::Result lock() override { return ++calls == 4 ? 0x80000007u : (++held, 0u); }
+        MMS::Result unlock() override { return --held, 0; }
+    } lock;
+    MMS::Field source{nullptr, &lock};
+    ASSERT_EQ(source.beginDefinition(), 0u);
+    ASSERT_EQ(source.defineRoot("Mixing", "Mixing", 0, 0, 64), 0u);
+    ASSERT_EQ(source.endDefinition(true), 0u);
+    lock.calls = 0;
+    MMS::Field target{nullptr, nullptr};
+    EXPECT_EQ(defineSameRoots(&target, &source), 0x80000007u);
+    EXPECT_EQ(lock.calls, 4);
+    EXPECT_EQ(lock.held, 0);
+    uint32_t count = 9;
+    EXPECT_TRUE(failed(target.getRootNum(&count)) || count == 0) << "no root copied unguarded";
 }

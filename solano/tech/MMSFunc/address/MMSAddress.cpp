@@ -19,16 +19,25 @@ uint32_t reduceAddressResult(uint32_t r)
     return MMS::isFailure(r) ? MMSAddress::kFailed : kResultOk;
 }
 
-// Holds the field's lock (access, then the given kind) for one multi-call step.
+// Holds the field's lock (access, then the given kind) for one multi-call
+// step. A lock refused is given back as far as it was taken, and the step
+// fails instead of running unguarded.
 class AddressFieldLock {
 public:
     AddressFieldLock(MMS::IField* field, bool write) : mutex_(field ? field->getMutex() : nullptr), write_(write)
     {
         if (!mutex_)
             return;
-        mutex_->lock();
-        write_ ? mutex_->lockWrite() : mutex_->lockRead();
+        if (MMS::isFailure(mutex_->lock())) {
+            mutex_ = nullptr;
+            refused_ = true;
+        } else if (MMS::isFailure(write_ ? mutex_->lockWrite() : mutex_->lockRead())) {
+            mutex_->unlock();
+            mutex_ = nullptr;
+            refused_ = true;
+        }
     }
+    bool refused() const { return refused_; }
     ~AddressFieldLock()
     {
         if (!mutex_)
@@ -42,6 +51,7 @@ public:
 private:
     MMS::IMutex* mutex_;
     bool write_;
+    bool refused_ = false;
 };
 
 } // namespace
@@ -131,6 +141,8 @@ uint32_t MMSAddress::refresh()
     if (!field_)
         return kFailed;
     AddressFieldLock lock(field_, false);
+    if (lock.refused())
+        return kFailed;
     bool failed = false;
     for (uint32_t i = 0; i < levels_; ++i) {
         uint32_t size = 0;
@@ -449,6 +461,8 @@ uint32_t MMSAddress::getValues(uint32_t selector, std::vector<OVariant>* values,
         return kFailed;
     values->clear();
     AddressFieldLock lock(field_, false);
+    if (lock.refused())
+        return kFailed;
     return walk(*this, 0, [&](const MMSAddress& at) -> uint32_t {
         OVariant value;
         if (MMS::isFailure(readPrmByAddress(selector, &value, at, clear, taskId)))
@@ -464,6 +478,8 @@ uint32_t MMSAddress::setValues(const std::vector<OVariant>& values, bool notifyW
     if (!isBound())
         return kFailed;
     AddressFieldLock lock(field_, true);
+    if (lock.refused())
+        return kFailed;
     size_t next = 0;
     return walk(*this, 0, [&](const MMSAddress& at) -> uint32_t {
         // A shorter list leaves the surplus elements of a walk unwritten; a

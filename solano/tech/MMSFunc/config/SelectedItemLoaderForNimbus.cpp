@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "ExportData.h"
 #include "ExportDataAccessor.h"
 #include "FieldCollection.h"
 #include "FileAccessor.h"
@@ -113,6 +114,17 @@ private:
     const char* path_;
 };
 
+// The console's history backup stores its memories big-endian, and the
+// readers of export data used here take host order only: such data are
+// brought to host order first. A list written back stays in host order,
+// which a memory takes as well as the other.
+bool toHostOrder(std::vector<uint8_t>& data)
+{
+    if (data.size() < 8 || std::memcmp(data.data() + 4, "BIG", 3) != 0)
+        return true;
+    return !MMS::isFailure(MMS::convertExportToHost(data.data(), uint32_t(data.size())));
+}
+
 // The list data of a list file read with its data.
 struct ListFile {
     MBDF container;
@@ -131,6 +143,10 @@ uint32_t readListFile(ListFile& list, const std::string& path, const char* block
         const FILECACHE::MBDFAbstractBlock* b = list.block->get();
         if (b->getData())
             list.data.assign(b->getData(), b->getData() + b->getDataLength());
+        if (!toHostOrder(list.data)) {
+            list.data.clear();
+            return 0x8000000Au;
+        }
     }
     return 0;
 }
@@ -601,8 +617,13 @@ uint32_t SelectedItemLoaderForNimbus::loadProject(const ItemTable& items, const 
                     continue;
                 std::vector<uint8_t> merged((*target)->getData(),
                                             (*target)->getData() + (*target)->getDataLength());
-                selector->mergeSetup(s.row, merged.data(), uint32_t(merged.size()), (*source)->getData(),
-                                     (*source)->getDataLength());
+                std::vector<uint8_t> taken((*source)->getData(), (*source)->getData() + (*source)->getDataLength());
+                if (!toHostOrder(merged) || !toHostOrder(taken)) {
+                    result |= 0x80000000u;
+                    continue;
+                }
+                selector->mergeSetup(s.row, merged.data(), uint32_t(merged.size()), taken.data(),
+                                     uint32_t(taken.size()));
                 (*target)->setData(merged.data(), uint32_t(merged.size()));
             }
             continue;

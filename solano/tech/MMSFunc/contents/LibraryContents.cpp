@@ -1088,9 +1088,11 @@ uint32_t LibraryParamCopyPasteImplForNimbus::copy(uint32_t kind, const char* fir
         return kResultFailed;
     if (hooks_)
         hooks_->begin();
-    lockFieldCollectionForWrite(fieldCollection());
-    const uint32_t r = storeCustomLibrary(kind, firstPattern, secondPattern, map, useDefaults);
-    unlockFieldCollectionForWrite(fieldCollection());
+    uint32_t r = lockFieldCollectionForWrite(fieldCollection());
+    if ((r & 0x80000000u) == 0) {
+        r = storeCustomLibrary(kind, firstPattern, secondPattern, map, useDefaults);
+        unlockFieldCollectionForWrite(fieldCollection());
+    }
     if (hooks_)
         hooks_->end();
     if (r == kResultOk) {
@@ -1109,15 +1111,16 @@ uint32_t LibraryParamCopyPasteImplForNimbus::paste(uint32_t kind, const char* fi
         return kResultFailed;
     if (hooks_)
         hooks_->begin();
-    lockFieldCollectionForWrite(fieldCollection());
-    if (notifier_)
-        notifier_->beforePaste(0);
-    LibraryRecallOptions options;
-    options.mode = keepFilter ? 2 : 1;
-    options.granularity = keepFilter ? nullptr : granularity_;
-    const uint32_t r =
-        recall(kind, firstPattern, secondPattern, map, false, keepFilter ? nullptr : recallFilter_, options);
-    unlockFieldCollectionForWrite(fieldCollection());
+    uint32_t r = lockFieldCollectionForWrite(fieldCollection());
+    if ((r & 0x80000000u) == 0) {
+        if (notifier_)
+            notifier_->beforePaste(0);
+        LibraryRecallOptions options;
+        options.mode = keepFilter ? 2 : 1;
+        options.granularity = keepFilter ? nullptr : granularity_;
+        r = recall(kind, firstPattern, secondPattern, map, false, keepFilter ? nullptr : recallFilter_, options);
+        unlockFieldCollectionForWrite(fieldCollection());
+    }
     if (hooks_)
         hooks_->end();
     return r;

@@ -380,9 +380,24 @@ uint32_t lockFieldCollectionForWrite(FieldCollection* collection)
 {
     if (!collection)
         return 0;
-    for (MMS::IMutex* mutex : fieldMutexesInLockOrder(collection)) {
-        mutex->lock();
-        mutex->lockWrite();
+    const std::vector<MMS::IMutex*> mutexes = fieldMutexesInLockOrder(collection);
+    for (size_t taken = 0; taken < mutexes.size(); ++taken) {
+        MMS::IMutex* mutex = mutexes[taken];
+        MMS::Result r = mutex->lock();
+        if (!MMS::isFailure(r)) {
+            r = mutex->lockWrite();
+            if (MMS::isFailure(r))
+                mutex->unlock();
+        }
+        if (MMS::isFailure(r)) {
+            // What was taken goes back: the caller holds nothing and must
+            // not go on as if it held the collection.
+            while (taken-- > 0) {
+                mutexes[taken]->unlockWrite();
+                mutexes[taken]->unlock();
+            }
+            return r;
+        }
     }
     return 0;
 }

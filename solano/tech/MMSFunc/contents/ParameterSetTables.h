@@ -119,6 +119,8 @@ uint32_t resolveIndexedPath(uint32_t* ids, uint32_t* indices, uint32_t* levels, 
                             MMS::IField* field, const std::string& path, const char* rootId);
 bool useSetupRoot(uint32_t kind, const char* firstPattern, const PlaceholderMap& map);
 
+// Holds every field of the collection for writing, in one lock order. A
+// lock refused gives back what was taken and is answered: nothing is held.
 uint32_t lockFieldCollectionForWrite(FieldCollection* collection);
 uint32_t unlockFieldCollectionForWrite(FieldCollection* collection);
 

@@ -27,19 +27,27 @@ namespace {
 // Every field of a console held for writing while a library entry is taken
 // from it or put into it: another task's writes never reach a half-stored
 // entry or interleave with a recall. The fields' locks are recursive, so the
-// store's and recall's own reads and writes still pass.
+// store's and recall's own reads and writes still pass. A hold that cannot
+// be taken fails the store or recall.
 class CollectionWriteLock {
 public:
-    explicit CollectionWriteLock(FieldCollection* collection) : collection_(collection)
+    explicit CollectionWriteLock(FieldCollection* collection)
+        : collection_(collection), result_(lockFieldCollectionForWrite(collection))
     {
-        lockFieldCollectionForWrite(collection_);
     }
-    ~CollectionWriteLock() { unlockFieldCollectionForWrite(collection_); }
+    ~CollectionWriteLock()
+    {
+        if (!refused())
+            unlockFieldCollectionForWrite(collection_);
+    }
     CollectionWriteLock(const CollectionWriteLock&) = delete;
     CollectionWriteLock& operator=(const CollectionWriteLock&) = delete;
+    bool refused() const { return (result_ & 0x80000000u) != 0; }
+    uint32_t result() const { return result_; }
 
 private:
     FieldCollection* collection_;
+    uint32_t result_;
 };
 
 // "R3.01k", the version the console's preset files carry.
@@ -497,7 +505,9 @@ uint32_t LibraryItemImplForNimbus::store(const std::string& number, const std::s
     uint32_t stored = 0;
     {
         CollectionWriteLock hold(collection_);
-        stored = LibraryContentsImplForNimbus::store(uint32_t(kind_), channelType.c_str(), presetType.c_str(), map);
+        stored = hold.refused() ? hold.result()
+                                : LibraryContentsImplForNimbus::store(uint32_t(kind_), channelType.c_str(),
+                                                                      presetType.c_str(), map);
     }
     if (stored != 0)
         return restore(stored);
@@ -572,6 +582,8 @@ uint32_t LibraryItemImplForNimbus::recall(const std::string& firstName, const Pl
     }
     // The console recalled onto is held for writing until the entry is in.
     CollectionWriteLock hold(target);
+    if (hold.refused())
+        return hold.result();
     if (isEntriesMode()) {
         setSourceTitle(title);
         // The entries are imported straight into the fields recalled onto.

@@ -147,6 +147,13 @@ MMS::IField* SceneListForNimbusConsole::infoOf(const SceneSlot& slot) const
     return slot.index == 0 ? initialInfo_.get() : list_.infoAt(uint32_t(slot.index - 1));
 }
 
+bool SceneListForNimbusConsole::hasFile(const SceneSlot& slot) const
+{
+    const SceneItemImplForNimbus* item = itemOf(slot);
+    std::error_code ec;
+    return item != nullptr && fs::is_regular_file(fs::symlink_status(fs::path(folder_) / item->getFileName(), ec));
+}
+
 SceneSlot SceneListForNimbusConsole::slotOf(uint32_t slot) const
 {
     const SceneItemImplForNimbus* item =

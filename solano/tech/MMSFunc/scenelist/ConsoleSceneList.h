@@ -76,6 +76,9 @@ public:
     SceneSlot find(const std::string& number) const;
     std::string numberOf(const SceneSlot& slot) const;
     bool isValid(const SceneSlot& slot) const { return itemOf(slot) != nullptr; }
+    // Whether the scene's file is in the folder (a plain file, not a link):
+    // a listed scene whose file a load left out has none.
+    bool hasFile(const SceneSlot& slot) const;
     // 1 the initial scene, 0 any other.
     uint32_t kindOf(const SceneSlot& slot) const;
     SceneSlot current() const { return current_; }

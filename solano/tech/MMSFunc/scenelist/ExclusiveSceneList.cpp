@@ -42,6 +42,7 @@ SceneSlot ExclusiveConsoleSceneList::slotOf(uint32_t slot) { FORWARD(SceneSlot{}
 SceneSlot ExclusiveConsoleSceneList::find(const std::string& number) { FORWARD(SceneSlot{}, find(number)); }
 std::string ExclusiveConsoleSceneList::numberOf(const SceneSlot& slot) { FORWARD(std::string(), numberOf(slot)); }
 bool ExclusiveConsoleSceneList::isValid(const SceneSlot& slot) { FORWARD(false, isValid(slot)); }
+bool ExclusiveConsoleSceneList::hasFile(const SceneSlot& slot) { FORWARD(false, hasFile(slot)); }
 uint32_t ExclusiveConsoleSceneList::kindOf(const SceneSlot& slot) { FORWARD(3u, kindOf(slot)); }
 SceneSlot ExclusiveConsoleSceneList::current() { FORWARD(SceneSlot{}, current()); }
 uint32_t ExclusiveConsoleSceneList::setCurrent(const SceneSlot& slot) { FORWARD(0x80000002u, setCurrent(slot)); }

@@ -32,6 +32,7 @@ public:
     SceneSlot find(const std::string& number);
     std::string numberOf(const SceneSlot& slot);
     bool isValid(const SceneSlot& slot);
+    bool hasFile(const SceneSlot& slot);
     uint32_t kindOf(const SceneSlot& slot);
     SceneSlot current();
     uint32_t setCurrent(const SceneSlot& slot);

@@ -55,6 +55,10 @@ struct Entry {
     const char* number;
 };
 
+// Lists as the console's history backup writes them: big-endian export
+// data in "#MMS FACADE" blocks; otherwise host-order field blocks.
+bool gBackupLists = false;
+
 // A list file: one field block per (block name, field).
 void writeFieldFile(const fs::path& path, const char* type,
                     std::initializer_list<std::pair<const char*, MMS::IField*>> blocks)
@@ -62,7 +66,22 @@ void writeFieldFile(const fs::path& path, const char* type,
     FILECACHE::MBDF c;
     const uint8_t id[16] = {};
     c.initialize(type, "Halden", 0x5203010A, id, 16);
+    MBDFMMSFacadeBlock::registerFactory();
     for (const auto& b : blocks) {
+        if (gBackupLists) {
+            uint32_t size = 0, written = 0;
+            ASSERT_EQ(b.second->getExportDataSizeFast(&size, nullptr, nullptr, 0, false), 0u);
+            std::vector<uint8_t> data(size);
+            ASSERT_EQ(b.second->exportDataFast(data.data(), size, &written, nullptr, nullptr, nullptr, 0, false,
+                                               MMS::kOrderBig, false, false, 0, nullptr, 0),
+                      0u);
+            auto block = std::make_unique<MBDFMMSFacadeBlock>();
+            ASSERT_EQ(block->setTag(MBDFMMSFacadeBlock::kTag), 0u);
+            ASSERT_EQ(block->setSubName(b.first), 0u);
+            ASSERT_EQ(block->setData(data.data(), written), 0u);
+            c.addBlock(std::move(block));
+            continue;
+        }
         auto block = std::make_unique<MBDFMMSFieldBlock>();
         ASSERT_EQ(block->exportField(b.first, b.second, nullptr, 6), 0u);
         c.addBlock(std::move(block));
@@ -112,7 +131,7 @@ std::map<std::string, std::string> readSceneList(const fs::path& path)
 {
     FILECACHE::MBDF c;
     EXPECT_EQ(c.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u);
-    auto it = findMMSFieldBlock(c, c.begin(), "EN00/slst");
+    auto it = findListBlock(c, "EN00/slst");
     std::map<std::string, std::string> out;
     if (it == c.end())
         return out;
@@ -129,13 +148,18 @@ std::map<std::string, std::string> readSceneList(const fs::path& path)
 
 } // namespace
 
-// Both with the console's list (numbers in hundredths) and with a list of
-// numbers as texts.
+// Both with the console's list (numbers in hundredths, and as its history
+// backup writes it) and with a list of numbers as texts.
 TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
 {
-  for (const bool hundredths : {false, true}) {
-    SCOPED_TRACE(hundredths ? "hundredths" : "texts");
-    gHundredths = hundredths;
+  const struct {
+    bool hundredths, backup;
+    const char* name;
+  } kinds[] = {{false, false, "texts"}, {true, false, "hundredths"}, {true, true, "the console's backup lists"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    gHundredths = kind.hundredths;
+    gBackupLists = kind.backup;
     const fs::path root = fs::temp_directory_path() / ("partial-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "settings");
@@ -151,6 +175,9 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
     FieldCollectionForNimbus fields;
     ASSERT_EQ(loader.setFieldCollection(&fields), 0u);
     ASSERT_EQ(SelectedItemLoader::registerInstance(&loader), 0u);
+    // A failed case leaves no loader behind for the next.
+    const std::unique_ptr<SelectedItemLoader, void (*)(SelectedItemLoader*)> registered(
+        &loader, [](SelectedItemLoader* l) { SelectedItemLoader::unregisterInstance(l); });
 
     // The console that saved the part: scenes 1.00 to 3.00.
     spit(scenes / "s1.dms", "one");
@@ -222,7 +249,7 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
     {
         FILECACHE::MBDF c;
         ASSERT_EQ(c.readFile((lists / "SceneList_2").c_str(), true, nullptr, nullptr, 0), 0u);
-        auto it = findMMSFieldBlock(c, c.begin(), "EN00/slst");
+        auto it = findListBlock(c, "EN00/slst");
         ASSERT_NE(it, c.end());
         auto memory = listTree();
         ASSERT_FALSE(MMS::isFailure(memory->importDataCopyById((*it)->getData(), (*it)->getDataLength(), nullptr, 0,
@@ -241,12 +268,12 @@ TEST(PartialShowFile, ScenesJoinTheCurrentListUnderNewNumbers)
         EXPECT_EQ(size_t(std::distance(fs::directory_iterator(scenes), fs::directory_iterator())), files);
     }
 
-    SelectedItemLoader::unregisterInstance(&loader);
     fs::remove_all(root);
     // The working folder of the item tables (built by whichever test came first).
     fs::remove_all(working.parent_path().parent_path().parent_path());
   }
   gHundredths = false;
+  gBackupLists = false;
 }
 
 namespace {
@@ -266,7 +293,7 @@ std::vector<int64_t> readSetupSection(const fs::path& path, const char* name)
 {
     FILECACHE::MBDF c;
     EXPECT_EQ(c.readFile(path.c_str(), true, nullptr, nullptr, 0), 0u);
-    auto it = findMMSFieldBlock(c, c.begin(), name);
+    auto it = findListBlock(c, name);
     if (it == c.end())
         return {};
     auto setup = load("setup.xml", "Setup");
@@ -297,6 +324,7 @@ struct PartialFixture : ::testing::Test {
     }
     void TearDown() override
     {
+        gBackupLists = false;
         SelectedItemLoader::unregisterInstance(&loader);
         fs::remove_all(root);
         fs::remove_all(working.parent_path().parent_path().parent_path());
@@ -320,8 +348,13 @@ struct PartialFixture : ::testing::Test {
 
 } // namespace
 
+// Also with setup lists as the console's history backup writes them.
 TEST_F(PartialFixture, ProgramChangePartMergesOnlyTheBanks)
 {
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "backup lists" : "field blocks");
+    gBackupLists = backup;
+    fs::remove_all(working);
     const fs::path setupFile = fs::path(ProjectFile::currentItems().at("Setup")) / "SetupParam_2";
     writeSetupFile(setupFile, 42, 9, -100);
     LoadItemSelectorForNimbus selector;
@@ -335,6 +368,8 @@ TEST_F(PartialFixture, ProgramChangePartMergesOnlyTheBanks)
     ASSERT_EQ(loadAll("pgm.KX40PART", selector), 0u);
     for (const char* section : {"EN00/stup", "stup"})
         EXPECT_EQ(readSetupSection(setupFile, section), (std::vector<int64_t>{42, 300, 500})) << section;
+  }
+  gBackupLists = false;
 }
 
 namespace {

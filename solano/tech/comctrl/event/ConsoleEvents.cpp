@@ -1074,9 +1074,11 @@ uint32_t event_sendToEngine(const char* name, const char* text, uint32_t engine,
     r = event_joinUnitPath(path, sizeof path, unit, event_getItemName(0, nullptr));
     if (r != 0)
         return r;
+    // No repository published for the engine: nothing was queued, and the
+    // caller must not take the event for sent.
     void* object = nullptr;
     if (broker->acquireObject(&object, path) != 0 || object == nullptr)
-        return 0;
+        return EVENT_E_REFUSED;
     auto* repository = static_cast<TCM::CommandRepository*>(object);
     r = repository->post(1, targetUnitId, name, text ? text : nullptr, sender, nullptr, 0, nullptr);
     broker->releaseObject(&object, path);

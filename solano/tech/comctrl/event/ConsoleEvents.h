@@ -194,8 +194,9 @@ const char* event_getItemTag(uint32_t index);
 const char* fileItem_getName(uint32_t index, uint32_t* size);
 const char* fileItem_getTag(uint32_t index);
 uint32_t event_joinUnitPath(char* buffer, uint32_t size, const char* unitName, const char* itemName);
-// Queues the event in the "Event" command repository of an engine: 0 when no
-// such repository is published (nothing queued), 0x80000000 without a broker.
+// Queues the event in the "Event" command repository of an engine:
+// EVENT_E_REFUSED when no such repository is published (nothing queued),
+// 0x80000000 without a broker.
 uint32_t event_sendToEngine(const char* name, const char* text, uint32_t engine, uint32_t targetUnitId,
                             uint16_t sender);
 

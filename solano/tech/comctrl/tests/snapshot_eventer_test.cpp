@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CommandRepository.h"
+#include "ConsoleEvents.h"
 #include "ItemBroker.h"
 #include "ProgressMonitor.h"
 #include "SnapshotEventer.h"
@@ -98,6 +99,22 @@ TEST_F(Eventers, ARecallGoesOnlyToTheSynchronisedEngine)
     // Suppressed: answered, nothing queued.
     EXPECT_EQ(eventer.notifyRecall("SCN", nullptr, 0, nullptr, false, 3, 1), 0u);
     EXPECT_EQ(next(1), "");
+}
+
+// An engine whose "Event" repository is not published gets nothing: the
+// send and the notice fail instead of reading as sent.
+TEST_F(Eventers, AnEngineWithoutItsEventRepositoryFailsTheSend)
+{
+    void* object = nullptr;
+    ASSERT_EQ(broker.removeObjectItem(&object, "Engine01/Event"), 0u);
+    EXPECT_EQ(event_sendToEngine("ssrecallUndo", "SRC:769", 1, 0, 3), 0x80000006u);
+    EXPECT_EQ(event_sendToEngine("ssrecallUndo", "SRC:769", 0, 0, 3), 0u);
+    EXPECT_EQ(next(0), "ssrecallUndo");
+    synchronise(1);
+    EXPECT_EQ(eventer.notifyRecallUndo(3, 0), 0x80000006u);
+    synchronise(0);
+    EXPECT_EQ(eventer.notifyRecallUndo(3, 0), 0x80000006u) << "engine 0 sent, engine 1 not";
+    EXPECT_EQ(next(0), "ssrecallUndo");
 }
 
 TEST_F(Eventers, DecoratorForwardsToItsOneEventer)

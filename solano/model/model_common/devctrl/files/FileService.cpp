@@ -8,6 +8,7 @@
 #include "DevCtrlConsoleTask.h"
 #include "DevCtrlCommon.h"
 #include "BackupOutcome.h"
+#include "FileAccessor.h"
 #include "LibraryKind.h"
 #include "ProjectFile.h"
 #include "config/LoadItemSelectorForNimbus.h"
@@ -340,9 +341,10 @@ uint32_t DevCtrlConsoleTask::stageShowFile(const char* folder, const char* name)
 // Scene files of an older layout are brought up to date before they reach
 // the working folder. The walk stops once the first two readable files are
 // current: a show is written by one product version. A file the older-data
-// steps cannot bring up to date is named in the system log and loaded as it
-// stands: the layout check also takes the console's own initial scene for
-// an older one, so leaving such files out would lose sound scenes.
+// steps cannot bring up to date is left out of the load and named: loaded
+// as it stands, its data would be recalled into a tree they do not fit.
+// Its scene stays listed without a file, so that a recall of it is refused
+// by name rather than taken for a scene of defaults.
 uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& scenes, uint32_t step)
 {
     std::unique_ptr<MMS::IField> info(
@@ -361,7 +363,12 @@ uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& sc
         bool changed = false;
         const uint32_t r = item.convertToCurrentFormat(&changed, false);
         if (r & 0x80000000u) {
-            devctrl_log(2, 0, "Scene file [%s] could not be brought up to date (0x%08x)", file.c_str(), r);
+            const uint32_t removed = FILECACHE::removeEntryInside(folder.c_str(), folder.c_str(), file.c_str(), false);
+            devctrl_log(2, 0, "Scene file [%s] could not be brought up to date (0x%08x): %s", file.c_str(), r,
+                        removed == FILECACHE::kOk ? "left out of the load" : "it could not be left out");
+            if (removed != FILECACHE::kOk)
+                return 0x80000000;
+            pending_.refusedScenes.push_back(file);
             continue;
         }
         if (!converted) {
@@ -374,6 +381,22 @@ uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& sc
         reportProgress(1, progressCurrent_ + accumulated / uint32_t(scenes.size() + 1));
     }
     return 0;
+}
+
+void DevCtrlConsoleTask::nameRefusedScenes(IConsoleSceneList* list)
+{
+    for (const std::string& file : pending_.refusedScenes) {
+        std::string number;
+        for (uint32_t slot = 0; number.empty() && slot < list->size(); ++slot) {
+            char text[8] = {};
+            if (list->getItemHandle(slot).fileName == file && list->getItemNumber(slot, text, sizeof text) == 0)
+                number = text;
+        }
+        devctrl_log(2, 0, "Scene %s is left out: its file [%s] is of an older layout that could not be brought up "
+                          "to date",
+                    number.empty() ? "(not listed)" : number.c_str(), file.c_str());
+    }
+    pending_.refusedScenes.clear();
 }
 
 uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const char* name, const char* text,
@@ -462,6 +485,7 @@ uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const c
         // ones it held before the load are another show's, and a console
         // started afresh would otherwise list only its initial scene.
         result = firstFailure(result, list->refresh(1));
+        nameRefusedScenes(list);
         // Scene files that reached the working folder by other roads than the
         // staging walk (a partial load, a walk that stopped early) are brought
         // up to date here; the check of the last scene keeps this to one file

@@ -222,11 +222,14 @@ uint32_t ProxySceneListForNimbusConsole::requestRecall(const MMSFUNC::ListItemHa
 {
     if (!handle.isValid())
         return 0x80000001;
-    const std::string asked = UISnapshotAccessFunc::getRecallDirection(handle.fileName) != 255
-                                  ? std::string(handle.fileName)
-                                  : exclusive_.numberOf(slotOf(handle));
+    const bool step = UISnapshotAccessFunc::getRecallDirection(handle.fileName) != 255;
+    const std::string asked = step ? std::string(handle.fileName) : exclusive_.numberOf(slotOf(handle));
     if (asked.empty())
         return 0x80000001;
+    // A scene whose file a load left out has nothing to recall: refused now,
+    // not after a wait for a recall that cannot happen.
+    if (!step && !exclusive_.hasFile(slotOf(handle)))
+        return 0x8000000E;
     std::string number;
     const uint32_t r = exclusive_.queueRecall(asked, "", &number);
     if (r == 6)

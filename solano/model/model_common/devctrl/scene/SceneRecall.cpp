@@ -264,10 +264,16 @@ uint32_t DevCtrlAdvancedTask::convertScenesWithProgress(IConsoleSceneList* list,
     if (list == nullptr)
         return 0x80000002;
     reportConversionProgress(true, 0);
+    // The list's slots keep their places, so some hold no scene: those are
+    // passed over, neither converted nor failed. The last scene stands for
+    // the show's layout.
     const uint32_t n = list->size();
-    if (!full && n > 0) {
+    uint32_t lastScene = n;
+    while (lastScene > 0 && !list->getItemHandle(lastScene - 1).isValid())
+        --lastScene;
+    if (!full && lastScene > 0) {
         bool converted = false;
-        if (list->convertItem(list->getItemHandle(n - 1), &converted, 1) == 0 && !converted) {
+        if (list->convertItem(list->getItemHandle(lastScene - 1), &converted, 1) == 0 && !converted) {
             reportConversionProgress(true, 100);
             reportConversionProgress(false, 0);
             return 0;
@@ -276,11 +282,14 @@ uint32_t DevCtrlAdvancedTask::convertScenesWithProgress(IConsoleSceneList* list,
     uint32_t answer = 0;
     uint32_t last = 0;
     for (uint32_t i = 0; i < n; ++i) {
+        const MMSFUNC::ListItemHandle item = list->getItemHandle(i);
         bool converted = false;
-        if (list->convertItem(list->getItemHandle(i), &converted, 0) & 0x80000000u)
-            answer |= 0x80000000u;
-        else if (converted)
-            answer |= 1;
+        if (item.isValid()) {
+            if (list->convertItem(item, &converted, 0) & 0x80000000u)
+                answer |= 0x80000000u;
+            else if (converted)
+                answer |= 1;
+        }
         const uint32_t p = 100 * (i + 1) / n;
         if (p != last) {
             reportConversionProgress(true, p);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Broker.h"
 #include "CommandRepository.h"
 #include "Field.h"
+#include "ItemBroker.h"
 #include "MixConsoleErrorPool.h"
 #include "krnl_services.h"
 #include "systemlog.h"
@@ -77,15 +77,20 @@ uint32_t devctrl_postEngineEvent(uint32_t engine, const char* name, const char* 
     if (engine > 1 || plfu_formatUnitName(unit, nullptr, sizeof unit, 1, engine) != 0)
         return 0x80000001;
     std::snprintf(path, sizeof path, "%s/Event", unit);
+    // The communication task publishes its event objects in the broker the
+    // communication side uses, not in device control's item registry.
+    ComControl::IItemBroker* broker = ComControl::itemBroker();
+    if (broker == nullptr)
+        return 0x80000000;
     void* object = nullptr;
-    const uint32_t r = Broker::getInstance().acquireObject(&object, path);
+    const uint32_t r = broker->acquireObject(&object, path);
     if (r & 0x80000000u)
         return r;
     uint32_t posted = 0x80000000;
     if (object != nullptr)
         posted = static_cast<TCM::CommandRepository*>(object)->post(1, targetUnit, name, text, sender, nullptr, 0,
                                                                    nullptr);
-    Broker::getInstance().releaseObject(&object, path);
+    broker->releaseObject(&object, path);
     // The repository's 5: queued with the text cut to its slot.
     return posted == 5 ? 0 : posted;
 }

@@ -131,6 +131,9 @@ private:
         bool paused = false;  // HISTBCK or COMCLI asked to stand still
         OSWRAP_TIMEOUT deadline{};
         uint64_t activitySeen = 0;
+        // Staged scene files left out of the load: their layout could not be
+        // brought up to date.
+        std::vector<std::string> refusedScenes;
     };
     uint32_t intake(const KRNL_COMMAND* message);
     uint32_t replyFileRequest(uint32_t result, const uint8_t* payload);
@@ -144,6 +147,9 @@ private:
                                std::vector<std::vector<uint8_t>>* kept, std::vector<std::string>* paths,
                                std::vector<std::vector<uint32_t>>* indices, std::vector<uint8_t>* exportSlot,
                                bool* option);
+    // Names, once the loaded list is read, the scene of each file refused at
+    // staging.
+    void nameRefusedScenes(IConsoleSceneList* list);
     uint32_t serveWatchedMemories();
     uint32_t switchPreviewState();
 

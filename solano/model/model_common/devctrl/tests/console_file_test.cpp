@@ -7,14 +7,21 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
 #include "DevCtrlCommon.h"
+#include "FieldData.h"
 #include "HistoryBackup.h"
+#include "MBDF.h"
+#include "MBDFMMSBlocks.h"
+#include "SceneListFunc.h"
 #include "console_harness.h"
 #include "field_support.h"
 #include "krnl.h"
+#include "snapshot_api.h"
+#include "systemlog.h"
 
 using namespace devctrl_test;
 
@@ -123,24 +130,92 @@ std::string join(const std::vector<std::string>& lines)
     return text;
 }
 
+namespace snap = UISnapshotAccessFunc;
+
+// Input 3's fader in the scenes the show stores: 1.00, 2.00 and 3.00.
+constexpr int32_t kSceneFaders[] = {-210, -220, -230};
+
+std::set<std::string> filesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file())
+            names.insert(e.path().filename().string());
+    return names;
+}
+
+// A scene file whose mixing memory no layout step can bring up to date: its
+// data carry no layout digest and a header that announces more layout
+// records than they hold. The file itself stays a sound scene container.
+bool spoilMixingLayout(const fs::path& scene)
+{
+    MMSFUNC::MBDFMMSFieldBlock::registerFactory();
+    MMSFUNC::MBDFMMSFilterBlock::registerFactory();
+    FILECACHE::MBDF container;
+    if (container.readFile(scene.c_str(), true, nullptr, nullptr, 0) != 0)
+        return false;
+    const auto it = MMSFUNC::findMMSFieldBlock(container, container.begin(), "BAM");
+    if (it == container.end() || (*it)->getDataLength() < 88)
+        return false;
+    std::vector<uint8_t> bytes((*it)->getData(), (*it)->getData() + (*it)->getDataLength());
+    std::fill(bytes.begin() + 44, bytes.begin() + 80, 0);
+    std::fill(bytes.begin() + 80, bytes.begin() + 84, 0xFF);
+    MMSFUNC::FieldData data;
+    return data.setData("Mixing", bytes.data(), uint32_t(bytes.size())) == 0 &&
+           static_cast<MMSFUNC::MBDFMMSFieldBlock*>(it->get())->setFieldData("BAM", data, 6) == 0 &&
+           container.writeFile(scene.c_str(), nullptr, nullptr) == 0;
+}
+
+std::string currentScene()
+{
+    char text[8] = {};
+    snap::getCurrentSceneNumber(text, sizeof text);
+    return text;
+}
+
 } // namespace
 
+// Scenes travel too: a scene file the older-data steps cannot bring up to
+// date is left out of the load by name, and its scene is refused at a recall;
+// the other scenes load and recall their values. The console's own initial
+// load data need no step.
 TEST(ConsoleFile, SavedValuesReachAFreshConsoleThroughTheFile)
 {
     const std::vector<Address> addresses = fiftyAddresses();
     ASSERT_EQ(addresses.size(), 50u);
     fs::path show;
+    uint32_t spoilt = 0;
     {
         ConsoleHarness first("save");
         ASSERT_TRUE(first.boot());
         // The show file of a fresh console loads first; none of the values is
         // already the one written below.
         fs::copy_file(kx40InitialData(), first.showFolder() / "initialLoadData.KX40ALL");
+        eventBuf_reset();
         ASSERT_EQ(first.loadFile(first.showFolder(), "initialLoadData.KX40ALL"), 0u) << ConsoleHarness::log();
+        EXPECT_EQ(ConsoleHarness::log().find("brought up to date"), std::string::npos) << ConsoleHarness::log();
+        const fs::path scenes = first.workingFolder() / "Snapshot";
+        EXPECT_TRUE(fs::exists(scenes / "InitialSceneData.dms"));
         EXPECT_EQ(differences(first, addresses).size(), addresses.size());
         for (const Address& a : addresses)
             ASSERT_EQ(first.write(a.memory, a.path, a.indices, valueOf(a)), 0u) << a.memory << " " << a.path;
         ASSERT_EQ(join(differences(first, addresses)), "");
+        // The scene whose file name comes first is spoilt: a load examines
+        // the scene files in name order until two are current.
+        std::map<std::string, uint32_t> sceneOfFile;
+        for (uint32_t n = 1; n <= 3; ++n) {
+            ASSERT_EQ(first.write("Engine00/Mixing", "InputChannel/Fader/Level", {2, 0, 0},
+                                  OVariant(int(kSceneFaders[n - 1]))),
+                      0u);
+            const std::set<std::string> before = filesIn(scenes);
+            ASSERT_EQ(snap::store(n * 100, "", "", 0, false, false), 0u);
+            for (const std::string& name : filesIn(scenes))
+                if (!before.count(name))
+                    sceneOfFile[name] = n;
+        }
+        ASSERT_EQ(sceneOfFile.size(), 3u);
+        spoilt = sceneOfFile.begin()->second;
+        ASSERT_TRUE(spoilMixingLayout(scenes / sceneOfFile.begin()->first));
         ASSERT_EQ(first.saveFile(first.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
         show = fs::temp_directory_path() / ("devctrl-tour-" + std::to_string(getpid()) + ".KX40ALL");
         fs::copy_file(first.showFolder() / "tour.KX40ALL", show, fs::copy_options::overwrite_existing);
@@ -150,8 +225,26 @@ TEST(ConsoleFile, SavedValuesReachAFreshConsoleThroughTheFile)
     EXPECT_EQ(differences(second, addresses).size(), addresses.size());
     fs::copy_file(show, second.showFolder() / "tour.KX40ALL");
     fs::remove(show);
+    eventBuf_reset();
     ASSERT_EQ(second.loadFile(second.showFolder(), "tour.KX40ALL"), 0u) << ConsoleHarness::log();
     EXPECT_EQ(join(differences(second, addresses)), "");
+
+    const std::string log = ConsoleHarness::log();
+    for (uint32_t n = 1; n <= 3; ++n) {
+        const std::string number = std::to_string(n) + ".00";
+        const bool named = log.find("Scene " + number + " is left out: its file [") != std::string::npos;
+        EXPECT_EQ(named, n == spoilt) << number << "\n" << log;
+        if (n == spoilt) {
+            EXPECT_EQ(snap::recall(number.c_str(), nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0),
+                      0x80000000u);
+            continue;
+        }
+        ASSERT_EQ(snap::recall(number.c_str(), nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0), 0u)
+            << number;
+        ASSERT_TRUE(ConsoleHarness::eventually([&] { return currentScene() == number; })) << number;
+        EXPECT_EQ(second.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {2, 0, 0}), kSceneFaders[n - 1])
+            << number;
+    }
 }
 
 namespace {

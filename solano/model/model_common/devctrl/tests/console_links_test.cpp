@@ -5,11 +5,18 @@
 #include "Broker.h"
 #include "ConsoleLinks.h"
 #include "DevCtrlAbstractTask.h"
+#include "FieldTables.h"
+#include "MBDF.h"
+#include "MBDFMMSBlocks.h"
 #include "MMSStLinkInfo.h"
+#include "ProxySceneListForNimbusConsole.h"
 #include "SceneListFunc.h"
 #include "chlink/ChannelLinkAPI.h"
 #include "console_harness.h"
+#include "filters/AbstractFilter.h"
 #include "krnl.h"
+#include "snapshot_api.h"
+#include "systemlog.h"
 
 #include <cstring>
 #include <thread>
@@ -260,4 +267,103 @@ TEST(ConsoleLinks, LinkGroupsFollowWritesAndSceneRecalls)
         [&] { return console.readInt("Engine00/Mixing", "InputChannel/ChannelLink/GroupId", {41, 0, 0}) == 4; }));
     EXPECT_TRUE(ConsoleHarness::eventually([&] { return groupOf(40) == 4 && groupOf(41) == 4; }))
         << "the managers did not hear of the recall";
+}
+
+namespace {
+
+// Spoils the data of one memory of a stored scene other than the mixing:
+// the file still loads, and its recall writes the mixing and is then
+// refused.
+bool spoilOneMemoryOf(const char* number)
+{
+    MMSFUNC::ListItemHandle item;
+    auto* list = dynamic_cast<DeviceControl::ProxySceneListForNimbusConsole*>(snapshot_getSceneList());
+    if (list == nullptr || list->findItem(&item, number) != 0 || !item.isValid())
+        return false;
+    const std::string file = std::string(list->folder()) + "/" + item.fileName;
+    MMSFUNC::MBDFMMSFieldBlock::registerFactory();
+    MMSFUNC::MBDFMMSFilterBlock::registerFactory();
+    FILECACHE::MBDF container;
+    if (container.readFile(file.c_str(), true, nullptr, nullptr, 0) != 0)
+        return false;
+    const char* tag = MMSFUNC::fieldInfoOf(MMSFUNC::SceneFieldFilterSet::fieldIndexAt(1)).tag;
+    const auto it = MMSFUNC::findMMSFieldBlock(container, container.begin(), tag);
+    if (it == container.end())
+        return false;
+    const std::vector<uint8_t> junk(96, 0xEE);
+    MMSFUNC::FieldData data;
+    return data.setData(MMSFUNC::fieldInfoOf(MMSFUNC::SceneFieldFilterSet::fieldIndexAt(1)).name, junk.data(),
+                        uint32_t(junk.size())) == 0 &&
+           static_cast<MMSFUNC::MBDFMMSFieldBlock*>(it->get())->setFieldData(tag, data, 6) == 0 &&
+           container.writeFile(file.c_str(), nullptr, nullptr) == 0;
+}
+
+} // namespace
+
+// A recall writes the memories past the links, so once it is done the
+// managers take the offsets between linked faders afresh from what it
+// wrote, also when the recall was refused after writing the mixing.
+TEST(ConsoleLinks, LinkedFadersKeepTheOffsetsARecallBrings)
+{
+    ConsoleHarness console("link-offsets");
+    ASSERT_TRUE(console.boot());
+    MMSFUNC::ChannelLinkAPI& api = MMSFUNC::ChannelLinkAPI::getInstance();
+    auto groupOf = [&](uint32_t channel) { return api.getChannelGroup(nullptr, 0, channel); };
+    auto setGroup = [&](uint32_t channel, uint32_t group) {
+        return console.write(kMixing, "InputChannel/ChannelLink/GroupId", {channel, 0, 0}, OVariant(group)) == 0 &&
+               ConsoleHarness::eventually([&] { return groupOf(channel) == group; });
+    };
+    auto level = [&](uint32_t channel) { return console.readInt(kMixing, "InputChannel/Fader/Level", {channel, 0, 0}); };
+    auto setLevel = [&](uint32_t channel, int32_t value) {
+        return console.write(kMixing, "InputChannel/Fader/Level", {channel, 0, 0}, OVariant(value));
+    };
+    // A member's group shows before the manager took its relative value
+    // (its level when it joined): writes wait for that.
+    auto joined = [&](uint32_t channel, int32_t relative) {
+        return ConsoleHarness::eventually([&] {
+            return console.readInt("Engine00/Volatile", "ChannelLink/RelativeValue/InputChannel/Fader/Level",
+                                   {0, 0, channel, 0, 0}) == relative;
+        });
+    };
+    // Channel 51 apart from 50: its offset changes, then it joins again.
+    auto moveApart = [&](int32_t own) {
+        return setGroup(51, 0) && setLevel(51, own) == 0 && setGroup(51, 5) && joined(51, own);
+    };
+    ASSERT_EQ(console.write(kMixing, "ChannelLink/Input/Fader", {0, 5, 0, 0}, OVariant(1u)), 0u);
+    ASSERT_EQ(setLevel(50, -100), 0u);
+    ASSERT_EQ(setLevel(51, 500), 0u);
+    ASSERT_TRUE(setGroup(50, 5));
+    ASSERT_TRUE(setGroup(51, 5));
+    ASSERT_TRUE(joined(50, -100) && joined(51, 500));
+    ASSERT_EQ(setLevel(50, -200), 0u);
+    ASSERT_EQ(level(51), 400) << "the offset of 600 is kept";
+    ASSERT_EQ(setLevel(50, -100), 0u);
+    ASSERT_EQ(UISnapshotAccessFunc::store(200, "", "", 0, false, false), 0u);
+    ASSERT_EQ(UISnapshotAccessFunc::store(300, "", "", 0, false, false), 0u);
+    ASSERT_TRUE(spoilOneMemoryOf("3.00"));
+
+    const struct {
+        const char* scene;
+        const char* what;
+    } recalls[] = {{"2.00", "a recall"}, {"3.00", "a refused recall"}};
+    for (const auto& r : recalls) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(setLevel(50, -100), 0u);
+        ASSERT_TRUE(moveApart(-1000));
+        ASSERT_EQ(setLevel(50, -200), 0u);
+        ASSERT_EQ(level(51), -1100) << "the offset of -900 is kept";
+        const std::string logged = std::string("Scene ") + r.scene + " recalled";
+        eventBuf_reset();
+        ASSERT_EQ(UISnapshotAccessFunc::recall(r.scene, nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0), 0u);
+        ASSERT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::log().find(logged) != std::string::npos; }))
+            << ConsoleHarness::log();
+        char current[8] = {};
+        UISnapshotAccessFunc::getCurrentSceneNumber(current, sizeof current);
+        EXPECT_STREQ(current, "2.00") << "scene 3.00 was not refused";
+        ASSERT_EQ(level(50), -100);
+        ASSERT_EQ(level(51), 500);
+        ASSERT_EQ(setLevel(50, 0), 0u);
+        EXPECT_EQ(level(51), 600) << "the linked fader kept the offset it had before the recall";
+    }
+    EXPECT_TRUE(console.shutdown());
 }

@@ -28,8 +28,9 @@ struct OswrapUp {
     OswrapUp() { oswrap_init(); }
 };
 
-// The project's folders, from this file's place in it.
-const std::filesystem::path kRoot = std::filesystem::path(__FILE__).parent_path() / "../../../../..";
+// The project's folders, as the build gives them: a test may run from any
+// folder and be compiled under any path.
+const std::filesystem::path kRoot = MIXPORT_SOURCE_DIR;
 
 std::unique_ptr<MMS::Field> loadField(const std::filesystem::path& folder, const char* file, const char* function)
 {

@@ -8,9 +8,9 @@
 
 #include "CommandRepository.h"
 #include "Facade.h"
+#include "ItemBroker.h"
 #include "ParameterTask.h"
 #include "field_support.h"
-#include "registry_support.h"
 #include "sysinfo.h"
 
 using namespace devctrl_test;
@@ -102,16 +102,21 @@ struct PlainMutex : TCM::IMutex {
 // sent and the answer is a failure.
 TEST(ParameterTaskDate, TheDateGoesToTheEnginesEventObjectOrFails)
 {
-    FreshBroker fresh;
     DeviceControl::ParameterConsoleTask task;
+    EXPECT_EQ(task.sendDateTime(0, 0x0301) & 0x80000000u, 0x80000000u) << "no communication broker";
+    // The broker the communication side publishes its event objects in.
+    struct NamedBroker : ComControl::LocalItemBroker {
+        NamedBroker() { ComControl::setItemBroker(this); }
+        ~NamedBroker() override { ComControl::setItemBroker(nullptr); }
+    } broker;
     EXPECT_EQ(task.sendDateTime(0, 0x0301) & 0x80000000u, 0x80000000u) << "no event object";
 
     NoTrigger trigger;
     PlainMutex mutex;
     TCM::CommandRepository events;
     ASSERT_EQ(events.initialize(4, &trigger, &mutex), 0u);
-    ASSERT_EQ(fresh.broker().addComposite("Engine00"), 0u);
-    ASSERT_EQ(fresh.broker().addObjectItem(&events, "Engine00/Event"), 0u);
+    ASSERT_EQ(broker.addComposite("Engine00"), 0u);
+    ASSERT_EQ(broker.addObjectItem(&events, "Engine00/Event"), 0u);
     EXPECT_EQ(task.sendDateTime(0, 0x0301), 0u);
     EXPECT_EQ(task.sendDateTime(2, 0x0301), 0x80000001u) << "only engines 0 and 1";
     EXPECT_NE(task.sendDateTime(1, 0x0301), 0u) << "engine 1 has no event object here";
@@ -133,5 +138,5 @@ TEST(ParameterTaskDate, TheDateGoesToTheEnginesEventObjectOrFails)
                 && minute < 60 && second < 62);
     EXPECT_NE(events.takeNext(&index), 0u) << "one command only";
     void* removed = nullptr;
-    fresh.broker().removeObjectItem(&removed, "Engine00/Event");
+    broker.removeObjectItem(&removed, "Engine00/Event");
 }

@@ -2,6 +2,8 @@
 // index rules, wildcard walks in index order, children and copies.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "address/MMSAddress.h"
 #include "support.h"
 
@@ -167,6 +169,41 @@ TEST(MMSAddress, ChildrenExtendByOneLevelUpToFive)
     copy.reset();
     EXPECT_TRUE(e.isBound());
     EXPECT_EQ(e.getArraySize(4), 4u);
+}
+
+// A step whose field lock is refused fails and touches nothing, and gives
+// back what it took of the lock.
+TEST(MMSAddress, ARefusedFieldLockFailsTheStepAndTouchesNothing)
+{
+    using Lock = contents_test::RefusingMutex;
+    Lock mutex;
+    auto field = contents_test::loadField(CONTENTS_TEST_DATA, "mixing-small.xml", "Mixing", &mutex);
+    MMSAddress address(field.get(), nullptr, "InputChannel/Fader/Level");
+    ASSERT_TRUE(address.isBound());
+    ASSERT_EQ(address.setIndex(0, 4), 0u);
+    ASSERT_EQ(address.setValue(OVariant(int32_t(-300))), 0u);
+    std::vector<OVariant> read;
+    const struct {
+        const char* step;
+        Lock::Kind refused;
+        std::function<uint32_t()> run;
+    } cases[] = {
+        {"write", Lock::kWrite, [&] { return address.setValue(OVariant(int32_t(-900))); }},
+        {"write", Lock::kAccess, [&] { return address.setValue(OVariant(int32_t(-900))); }},
+        {"read", Lock::kRead, [&] { return address.getValues(MMSAddress::kValue, &read); }},
+        {"refresh", Lock::kAccess, [&] { return address.refresh(); }},
+    };
+    for (const auto& c : cases) {
+        mutex.refuseNext(c.refused);
+        EXPECT_EQ(c.run(), kFailed) << c.step << " " << c.refused;
+        EXPECT_EQ(mutex.held(), 0) << c.step << " " << c.refused;
+    }
+    EXPECT_EQ(getInt(*field, "InputChannel/Fader/Level", {4, 0, 0}), -300);
+    EXPECT_TRUE(read.empty());
+    // Given the lock, the same steps go through.
+    EXPECT_EQ(address.refresh(), 0u);
+    EXPECT_EQ(address.getValues(MMSAddress::kValue, &read), 0u);
+    EXPECT_EQ(read.size(), 1u);
 }
 
 } // namespace

@@ -148,6 +148,8 @@ TEST_F(Granularity, EachSetAndBusIsReadAtItsOwnIndex)
     uint32_t sets = 0, buses = 0;
     ASSERT_EQ(settings.getArraySize(&sets, nullptr, "ChannelCopyGranularity/Input", 29), 0u);
     ASSERT_EQ(settings.getArraySize(&buses, nullptr, "ChannelCopyGranularity/Input/ToMix/On", 37), 0u);
+    // The console has every set the copy takes: none it takes reads nothing.
+    EXPECT_EQ(sets, ChannelCopyGranularityFilter::kLastSetIndex + 1);
     for (uint32_t set : {0u, sets - 1}) {
         for (uint32_t other = 0; other < sets; ++other) {
             const uint32_t at[5] = {0, other, 0, 0, 0};

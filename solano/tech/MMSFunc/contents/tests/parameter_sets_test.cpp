@@ -166,4 +166,29 @@ TEST(ParameterSets, IndexedPathsSplitAndResolve)
     EXPECT_FALSE(useSetupRoot(2, nullptr, map));
 }
 
+// Holding a collection for writing takes every field's lock or none: a
+// refused one gives back those taken before it and is answered.
+TEST(ParameterSets, ACollectionHeldForWritingIsHeldWholeOrNotAtAll)
+{
+    using Lock = contents_test::RefusingMutex;
+    Lock locks[2];
+    auto mixing = contents_test::loadField(CONTENTS_TEST_DATA, "mixing-small.xml", "Mixing", &locks[0]);
+    auto other = contents_test::loadField(CONTENTS_TEST_DATA, "mixing-small.xml", "Mixing", &locks[1]);
+    contents_test::TestCollection collection;
+    collection.fields = {{0, mixing.get()}, {4, other.get()}};
+    // The later of the two in lock order (by address) refuses.
+    Lock& later = &locks[0] < &locks[1] ? locks[1] : locks[0];
+    for (Lock::Kind refused : {Lock::kAccess, Lock::kWrite}) {
+        later.refuseNext(refused);
+        EXPECT_EQ(lockFieldCollectionForWrite(&collection), 0x80000007u) << refused;
+        EXPECT_EQ(locks[0].held(), 0) << refused;
+        EXPECT_EQ(locks[1].held(), 0) << refused;
+    }
+    ASSERT_EQ(lockFieldCollectionForWrite(&collection), 0u);
+    EXPECT_EQ(locks[0].held(), 2);
+    EXPECT_EQ(locks[1].held(), 2);
+    EXPECT_EQ(unlockFieldCollectionForWrite(&collection), 0u);
+    EXPECT_EQ(locks[0].held() + locks[1].held(), 0);
+}
+
 } // namespace

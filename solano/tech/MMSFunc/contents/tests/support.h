@@ -23,10 +23,45 @@ inline uint32_t len(const char* s) { return uint32_t(std::strlen(s)); }
 
 inline const MMS::MmsSymbol kKx40Symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
 
+// A field lock that refuses the next request of one kind, as a lock whose
+// holder does not let go; it counts what it holds, so that a test sees a
+// refusal answered and nothing left taken.
+class RefusingMutex : public MMS::IMutex {
+public:
+    enum Kind { kAccess, kRead, kWrite };
+    void refuseNext(Kind kind) { refuse_[kind] = true; }
+    int held() const { return held_; }
+    MMS::Result lockRead() override { return take(kRead); }
+    MMS::Result unlockRead() override { return give(); }
+    MMS::Result lockWrite() override { return take(kWrite); }
+    MMS::Result unlockWrite() override { return give(); }
+    MMS::Result lock() override { return take(kAccess); }
+    MMS::Result unlock() override { return give(); }
+
+private:
+    MMS::Result take(Kind kind)
+    {
+        if (refuse_[kind]) {
+            refuse_[kind] = false;
+            return 0x80000007u;
+        }
+        ++held_;
+        return 0;
+    }
+    MMS::Result give()
+    {
+        --held_;
+        return 0;
+    }
+    int held_ = 0;
+    bool refuse_[3] = {};
+};
+
 // A field whose one root is named after the descriptor's function.
-inline std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function)
+inline std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function,
+                                             MMS::IMutex* mutex = nullptr)
 {
-    auto field = std::make_unique<MMS::Field>(nullptr, nullptr);
+    auto field = std::make_unique<MMS::Field>(nullptr, mutex);
     const MMS::Result r =
         mms_loadDefinitionXml(field.get(), function, len(function) + 1, function, len(function) + 1, folder.c_str(),
                               uint32_t(folder.size() + 1), file, len(file) + 1, MMS::kFinishReady, kKx40Symbols, 2);
