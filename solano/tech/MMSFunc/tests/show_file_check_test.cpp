@@ -102,8 +102,8 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
              return withExtra(e, p, std::move(extra));
          },
          Verdict::Sound,
-         "The copy SetupParam_2 of the setup memory in the show file (block 8 at byte 68932 (#FILE \"Setup\" "
-         "SetupParam_2) is damaged: it does not begin with a block container header): the other copy is read"},
+         // (the byte it starts at moves with the initial data)
+         "(#FILE \"Setup\" SetupParam_2) is damaged: it does not begin with a block container header): the other copy is read"},
         {"the only copy of the current memory damaged",
          [](ContainerEdit& e, const std::string& p, const std::string& f) {
              auto garbage = fctest::fileBlock("Current", f, "CurrentParam_1", "#ORBALT MBDF but no more");
