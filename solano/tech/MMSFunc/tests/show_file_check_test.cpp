@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t descriptors(char* folder, uint32_t size, const char*)
+uint32_t checkDescriptors(char* folder, uint32_t size, const char*)
 {
     std::snprintf(folder, size, "%s", MMSFUNC_DESCRIPTORS);
     return 0;
@@ -31,7 +31,7 @@ class ShowFileCheckTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProjectFile::setDescriptorLookup(descriptors);
+        ProjectFile::setDescriptorLookup(checkDescriptors);
         std::string pattern = (fs::temp_directory_path() / "show-check-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
