@@ -280,7 +280,7 @@ TEST_F(Folders, APeerWritesOnlyWhatItAnnouncedAndAssociatesNothingByItself)
             return cnpMakeFileStartSendCmd(b, n, "Snapshot", name, 0x21, announced, nullptr, 0);
         });
         for (size_t i = 0; i < blocks.size(); ++i) {
-            const auto [offset, length] = blocks[i];
+            const uint32_t offset = blocks[i].first, length = blocks[i].second;
             const bool last = i + 1 == blocks.size();
             sendRaw("d000", [&](EspWriteBuffer* b, uint32_t* n) {
                 return cnpMakeFileSendCmd(b, n, "Snapshot", name, 0x21, offset, data + offset % 8, length, last);
