@@ -40,7 +40,7 @@ constexpr SummaryRow kSummaryRows[] = {
     {"Playback/On", 2, "Scene/Info/Playback/On"},
 };
 
-uint32_t levelsOf(const char* path)
+uint32_t summaryLevels(const char* path)
 {
     uint32_t n = 1;
     for (const char* p = path; *p; ++p)
@@ -51,14 +51,14 @@ uint32_t levelsOf(const char* path)
 bool write(MMS::IField* field, const char* path, uint32_t position, const OVariant& value)
 {
     uint32_t index[5] = {0, position, 0, 0, 0};
-    return !MMS::isFailure(field->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), index, levelsOf(path),
+    return !MMS::isFailure(field->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), index, summaryLevels(path),
                                          false, 0, 0, 0, nullptr));
 }
 
 bool read(MMS::IField* field, const char* path, const uint32_t* index, uint32_t* value)
 {
     OVariant v;
-    if (MMS::isFailure(field->getPrm(&v, nullptr, nullptr, path, uint32_t(std::strlen(path)), index, levelsOf(path),
+    if (MMS::isFailure(field->getPrm(&v, nullptr, nullptr, path, uint32_t(std::strlen(path)), index, summaryLevels(path),
                                      false, 0)))
         return false;
     *value = uint32_t(v.getInteger());
