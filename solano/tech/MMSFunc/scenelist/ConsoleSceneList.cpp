@@ -498,11 +498,7 @@ uint32_t SceneListForNimbusConsole::editItem(const SceneSlot& slot,
         return 0x80000014u;
     if (busy())
         return 0x80000006u;
-    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
-    if (r == 0)
-        r = change(item);
-    if (r == 0)
-        r = item->writeFile(item->getFileName());
+    uint32_t r = item->editInfo([&] { return change(item); });
     item->releaseData();
     if (r != 0)
         item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it

@@ -29,6 +29,8 @@ namespace MMSFUNC {
 namespace {
 
 constexpr uint32_t kSceneVersion = 0x5203010A;
+// The compression level of every block of a scene file this program writes.
+constexpr uint8_t kSceneLevel = 6;
 constexpr uint32_t kSetupField = 4;
 constexpr uint32_t kOverlayField = 5;
 UniqueIdSource g_uniqueId = plfu_generateUniqueId;
@@ -204,7 +206,7 @@ uint32_t SceneItemImplForNimbus::releaseData()
 
 uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skipValidation,
                                          std::vector<uint8_t>* infoSink, const FILECACHE::AbortFlag* abort,
-                                         FILECACHE::IMBDFObserver* observer)
+                                         FILECACHE::IMBDFObserver* observer, StoredStreams* streams)
 {
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
@@ -215,7 +217,19 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     if (isLink(pathOf(fileName)))
         return 0x8000000Au;
     FILECACHE::MBDF container;
-    const uint32_t r = container.readFile(pathOf(fileName).c_str(), true, abort, observer, 0);
+    // For kept streams the blocks are laid out first and then read each
+    // through one opening of the file, told to keep what they decode.
+    uint32_t r = container.readFile(pathOf(fileName).c_str(), streams == nullptr, abort, observer, 0);
+    if (streams != nullptr && (r & 0x80000000u) == 0) {
+        FILECACHE::FileAccessor file;
+        if (file.open(pathOf(fileName).c_str(), FILECACHE::FileAccessor::kReadOnly) != 0)
+            r = 0x80000004u;
+        for (auto it = container.begin(); it != container.end() && (r & 0x80000000u) == 0; ++it) {
+            if (auto* compressed = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it)))
+                compressed->keepStoredStream(true);
+            r = container.loadBlockData(it, &file);
+        }
+    }
     if (r & 0x80000000u)
         return fileFailure(r);
     if (!container.isType("Scene") || !container.isProduct("Halden"))
@@ -226,6 +240,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
     // Read into copies first: a file that fails half way changes nothing.
     std::vector<FieldData> read(kFieldCount);
+    StoredStreams kept(streams != nullptr ? kFieldCount : 0);
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> filters;
     const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
     for (auto it = container.begin(); it != container.end(); ++it) {
@@ -245,12 +260,20 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         const uint32_t field = sceneFieldOfTag(sub);
         if (field == kNoField)
             continue;
-        if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0)
+        if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0) {
             read[field].setData(fieldInfoOf(field).name, block->getData(), block->getDataLength());
+            uint8_t level = 0;
+            uint32_t size = 0;
+            auto* stored = static_cast<MBDFMMSCompressedBlock*>(block);
+            if (streams != nullptr && stored->getCompression(&level, &size) == 0 && level == kSceneLevel)
+                kept[field] = stored->storedStream();
+        }
         else if (tag == MBDFMMSFilterBlock::kTag)
             filters.emplace_back(field, std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()));
     }
     data_ = std::move(read);
+    if (streams != nullptr)
+        *streams = std::move(kept);
     if (focus_) {
         for (const auto& [field, bytes] : filters) {
             // A stored filter is used only when every part of it matches the
@@ -287,7 +310,28 @@ uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::stri
     return r;
 }
 
-uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
+uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& change)
+{
+    if (collection_ == nullptr || fileName_.empty())
+        return 0x80000001u;
+    if (data_.empty())
+        data_.resize(kFieldCount);
+    if (!focus_)
+        makeFocus(false);
+    // The scene fields are not touched here: their streams as the file has
+    // them are written again in place of compressing each field anew.
+    StoredStreams streams;
+    uint32_t r = readFile(fileName_, false, nullptr, nullptr, nullptr, &streams);
+    if (r == 0)
+        r = change();
+    if (r == 0)
+        r = writeFile(fileName_, &streams);
+    return r;
+}
+
+uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName) { return writeFile(fileName, nullptr); }
+
+uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, StoredStreams* streams)
 {
     modified_ = false;
     if (collection_ == nullptr || fileName.empty())
@@ -301,7 +345,7 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
     if (g_uniqueId(id, sizeof id) != 0 || container.initialize("Scene", "Halden", kSceneVersion, id, sizeof id) != 0)
         return 0x80000000u;
     auto infoBlock = std::make_unique<MBDFMMSFieldBlock>();
-    if (infoBlock->exportField(fieldInfoOf(kSceneInfoField).tag, info_, nullptr, 6) != 0 ||
+    if (infoBlock->exportField(fieldInfoOf(kSceneInfoField).tag, info_, nullptr, kSceneLevel) != 0 ||
         container.addBlock(std::move(infoBlock)) != 0)
         return 0x80000000u;
     // A scene without every field would recall defaults over the console's
@@ -309,8 +353,11 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
     for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
         const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
         auto block = std::make_unique<MBDFMMSFieldBlock>();
-        if (data_[field].getSize() == 0 || block->setFieldData(fieldInfoOf(field).tag, data_[field], 6) != 0 ||
-            container.addBlock(std::move(block)) != 0)
+        if (data_[field].getSize() == 0 || block->setFieldData(fieldInfoOf(field).tag, data_[field], kSceneLevel) != 0)
+            return 0x80000000u;
+        if (streams != nullptr && field < streams->size() && !(*streams)[field].empty())
+            block->reuseStoredStream(std::move((*streams)[field]));
+        if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
     focus_->refresh(nullptr);

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ public:
     uint32_t load(const std::string& number, const std::string& fileName, bool withData,
                   const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr);
     uint32_t writeFile(const std::string& fileName);
+    // Loads the item's file with its data, lets change alter the
+    // information and writes the file again; the data stay loaded.
+    uint32_t editInfo(const std::function<uint32_t()>& change);
     uint32_t releaseData();
     // Copies field n's stored data; a buffer smaller than the data gets
     // nothing, size the bytes needed and the answer 0x80000005.
@@ -148,9 +152,18 @@ public:
     uint32_t applyData(GlobalPasteSettingData* source, uint32_t option);
 
 private:
-    // infoSink receives the stored information as it stands in the file.
+    // Stored streams of the scene fields by field index, as a read keeps
+    // them for a write of the same data.
+    using StoredStreams = std::vector<std::vector<uint8_t>>;
+
+    // infoSink receives the stored information as it stands in the file;
+    // streams, the scene fields' stored streams at the level files are
+    // written at.
     uint32_t readFile(const std::string& fileName, bool skipValidation, std::vector<uint8_t>* infoSink = nullptr,
-                      const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr);
+                      const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr,
+                      StoredStreams* streams = nullptr);
+    // streams: those a read of the present data kept, written as they are.
+    uint32_t writeFile(const std::string& fileName, StoredStreams* streams);
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);
