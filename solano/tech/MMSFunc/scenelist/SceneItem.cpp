@@ -240,7 +240,11 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
     // Read into copies first: a file that fails half way changes nothing.
     std::vector<FieldData> read(kFieldCount);
-    StoredStreams kept(streams != nullptr ? kFieldCount : 0);
+    StoredStreams kept;
+    if (streams != nullptr) {
+        kept.fields.resize(kFieldCount);
+        kept.filters.resize(kFieldCount);
+    }
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> filters;
     const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
     for (auto it = container.begin(); it != container.end(); ++it) {
@@ -260,16 +264,24 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         const uint32_t field = sceneFieldOfTag(sub);
         if (field == kNoField)
             continue;
-        if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0) {
-            read[field].setData(fieldInfoOf(field).name, block->getData(), block->getDataLength());
+        // The stream of a block at the level files are written at.
+        const auto keptStream = [&]() -> const std::vector<uint8_t>* {
             uint8_t level = 0;
             uint32_t size = 0;
             auto* stored = static_cast<MBDFMMSCompressedBlock*>(block);
-            if (streams != nullptr && stored->getCompression(&level, &size) == 0 && level == kSceneLevel)
-                kept[field] = stored->storedStream();
-        }
-        else if (tag == MBDFMMSFilterBlock::kTag)
+            if (streams == nullptr || stored->getCompression(&level, &size) != 0 || level != kSceneLevel)
+                return nullptr;
+            return &stored->storedStream();
+        };
+        if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0) {
+            read[field].setData(fieldInfoOf(field).name, block->getData(), block->getDataLength());
+            if (const auto* stream = keptStream())
+                kept.fields[field] = *stream;
+        } else if (tag == MBDFMMSFilterBlock::kTag) {
             filters.emplace_back(field, std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()));
+            if (const auto* stream = keptStream(); stream != nullptr && kept.filters[field].second.empty())
+                kept.filters[field] = {filters.back().second, *stream};
+        }
     }
     data_ = std::move(read);
     if (streams != nullptr)
@@ -355,8 +367,8 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, StoredSt
         auto block = std::make_unique<MBDFMMSFieldBlock>();
         if (data_[field].getSize() == 0 || block->setFieldData(fieldInfoOf(field).tag, data_[field], kSceneLevel) != 0)
             return 0x80000000u;
-        if (streams != nullptr && field < streams->size() && !(*streams)[field].empty())
-            block->reuseStoredStream(std::move((*streams)[field]));
+        if (streams != nullptr && field < streams->fields.size() && !streams->fields[field].empty())
+            block->reuseStoredStream(std::move(streams->fields[field]));
         if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
@@ -367,8 +379,15 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, StoredSt
         auto block = std::make_unique<MBDFMMSFilterBlock>();
         if (filter->getSize() == 0)
             continue;  // no focus settings of this format: nothing to store
-        if (block->setFilter(fieldInfoOf(field).tag, filter->getData(), filter->getSize()) != 0 ||
-            container.addBlock(std::move(block)) != 0)
+        if (block->setFilter(fieldInfoOf(field).tag, filter->getData(), filter->getSize()) != 0)
+            return 0x80000000u;
+        if (streams != nullptr && field < streams->filters.size()) {
+            auto& [bytes, stream] = streams->filters[field];
+            if (!stream.empty() && bytes.size() == filter->getSize() &&
+                std::memcmp(bytes.data(), filter->getData(), bytes.size()) == 0)
+                block->reuseStoredStream(std::move(stream));
+        }
+        if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
     const uint32_t w = container.writeFile(pathOf(fileName).c_str(), nullptr, nullptr);

@@ -152,9 +152,14 @@ public:
     uint32_t applyData(GlobalPasteSettingData* source, uint32_t option);
 
 private:
-    // Stored streams of the scene fields by field index, as a read keeps
-    // them for a write of the same data.
-    using StoredStreams = std::vector<std::vector<uint8_t>>;
+    // Stored streams of a scene file, by field index, as a read keeps them
+    // for a write of the same data: each field's, and each focus filter's
+    // with the bytes it decodes to (the filters are made anew before a
+    // write; a stream serves only a filter that came out the same).
+    struct StoredStreams {
+        std::vector<std::vector<uint8_t>> fields;
+        std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> filters;
+    };
 
     // infoSink receives the stored information as it stands in the file;
     // streams, the scene fields' stored streams at the level files are

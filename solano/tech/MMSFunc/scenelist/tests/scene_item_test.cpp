@@ -528,8 +528,10 @@ TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndo
 }
 
 // An edit of a scene's information rewrites its file with the scene fields
-// as they were: each field's stored stream is the same, and the edited scene
-// recalls its values into a fresh console under the new information.
+// and focus filters as they were: each one's stored stream is the same, and
+// the edited scene recalls its values into a fresh console under the new
+// information. An edit of the focus settings changes the filters, and the
+// file is then the one a whole rewrite of the scene gives.
 TEST_F(ConsoleSceneListTest, AnInformationEditKeepsTheScenesFields)
 {
     Console console;
@@ -545,29 +547,36 @@ TEST_F(ConsoleSceneListTest, AnInformationEditKeepsTheScenesFields)
             file = folder / name;
     }
     ASSERT_FALSE(file.empty());
-    // The stored bytes of every scene field block, by sub-name.
-    const auto streams = [&] {
+    // The stored bytes of every scene field and focus filter block, and of
+    // the information.
+    const auto streams = [&](const fs::path& file) {
         std::map<std::string, std::vector<uint8_t>> found;
         FILECACHE::MBDF c;
         EXPECT_EQ(c.readFile(file.c_str(), true, nullptr, nullptr, 0), 0u);
         const std::vector<char> bytes = bytesOf(file);
         for (auto it = c.begin(); it != c.end(); ++it) {
-            auto* block = dynamic_cast<MBDFMMSFieldBlock*>(c.getBlock(it));
-            if (block == nullptr || block->getSubName() == "BAN")
+            auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(c.getBlock(it));
+            if (block == nullptr)
                 continue;
             const uint64_t at =
                 c.getBlockOffset(it) + FILECACHE::MBDFAbstractBlock::kHeaderSize + block->getInfoSize(true);
             const auto from = bytes.begin() + std::ptrdiff_t(at);
-            found[block->getSubName()] = std::vector<uint8_t>(from, from + std::ptrdiff_t(block->storedDataLength()));
+            found[block->getTag() + " " + block->getSubName()] =
+                std::vector<uint8_t>(from, from + std::ptrdiff_t(block->storedDataLength()));
         }
         return found;
     };
-    const auto before = streams();
-    ASSERT_GT(before.size(), 5u);
+    const auto scene = [&](const fs::path& file) {
+        auto found = streams(file);
+        found.erase("#MMS FIELD BAN");
+        return found;
+    };
+    const auto before = scene(file);
+    ASSERT_GT(before.size(), 10u);
     const uint32_t zeros[2] = {};
     ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Band in", 128)), 0u);
     ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Title", zeros, 2, OVariant("Opener", 64)), 0u);
-    EXPECT_EQ(streams(), before);
+    EXPECT_TRUE(scene(file) == before);  // (the bytes are too many to print)
 
     Console fresh;
     SceneListForNimbusConsole reader(&fresh, folder.string(), &arrays, maker());
@@ -578,6 +587,17 @@ TEST_F(ConsoleSceneListTest, AnInformationEditKeepsTheScenesFields)
     EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), 1007);
     EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "Opener");
     EXPECT_STREQ(get(fresh[11], "Info/Comment", {0, 0}).getString(), "Band in");
+
+    const uint32_t third[3] = {3, 0, 0};
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Focus/On", zeros, 2, OVariant(1u)), 0u);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "InputChannel/Focus/On", third, 3, OVariant(0u)), 0u);
+    EXPECT_TRUE(scene(file) != before);
+    auto info = infoField();
+    SceneItemImplForNimbus whole(info.get(), nullptr);
+    ASSERT_EQ(whole.initialize(&fresh, folder.string()), 0u);
+    ASSERT_EQ(whole.load("1.00", file.filename().string(), true), 0u);
+    ASSERT_EQ(whole.writeFile("whole.dms"), 0u);
+    EXPECT_TRUE(streams(folder / "whole.dms") == streams(file));
 }
 
 // Requests made while one is pending: a number already pending or waiting
