@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "ExportDataAccessor.h"
 #include "address/MMSAddress.h"
@@ -201,6 +202,8 @@ uint32_t SceneItemImplForNimbus::releaseData()
         return 0x80000001u;
     data_.clear();
     focus_.reset();
+    held_ = false;
+    heldStreams_ = StoredStreams{};
     return 0;
 }
 
@@ -322,28 +325,65 @@ uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::stri
     return r;
 }
 
+namespace {
+
+// Which file a path names and when it was last written: a file replaced or
+// written over since shows another.
+bool fileStampOf(const std::string& path, SceneItemImplForNimbus::FileStamp* stamp)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+              int64_t(st.st_mtim.tv_nsec)};
+    return true;
+}
+
+} // namespace
+
+bool SceneItemImplForNimbus::fileIsHeld() const
+{
+    FileStamp now;
+    if (!held_ || !isLoaded() || !fileStampOf(pathOf(fileName_), &now) || !(now == heldStamp_))
+        return false;
+    FILECACHE::MBDF top;
+    return top.readFile(pathOf(fileName_).c_str(), false, nullptr, nullptr, 1) == 0 &&
+           std::memcmp(top.getUniqueId(), heldId_, sizeof heldId_) == 0;
+}
+
 uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& change)
 {
     if (collection_ == nullptr || fileName_.empty())
         return 0x80000001u;
-    if (data_.empty())
-        data_.resize(kFieldCount);
-    if (!focus_)
-        makeFocus(false);
-    // The scene fields are not touched here: their streams as the file has
-    // them are written again in place of compressing each field anew.
-    StoredStreams streams;
-    uint32_t r = readFile(fileName_, false, nullptr, nullptr, nullptr, &streams);
+    // The item holds what it wrote at its last edit while the file is that
+    // one still (the same file, unwritten since, with the id it was given):
+    // the next edit, mostly of the same scene's next part, reads nothing.
+    uint32_t r = 0;
+    if (!fileIsHeld()) {
+        releaseData();  // read as from nothing, the focus too
+        if (data_.empty())
+            data_.resize(kFieldCount);
+        if (!focus_)
+            makeFocus(false);
+        r = readFile(fileName_, false, nullptr, nullptr, nullptr, &heldStreams_);
+    }
     if (r == 0)
         r = change();
+    // The scene fields are not touched here: their streams as the file has
+    // them are written again in place of compressing each field anew.
     if (r == 0)
-        r = writeFile(fileName_, &streams);
+        r = writeFile(fileName_, &heldStreams_);
+    held_ = r == 0 && fileStampOf(pathOf(fileName_), &heldStamp_);
+    if (held_)
+        std::memcpy(heldId_, id_, sizeof heldId_);
+    else
+        heldStreams_ = StoredStreams{};
     return r;
 }
 
 uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName) { return writeFile(fileName, nullptr); }
 
-uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, StoredStreams* streams)
+uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const StoredStreams* streams)
 {
     modified_ = false;
     if (collection_ == nullptr || fileName.empty())
@@ -368,7 +408,7 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, StoredSt
         if (data_[field].getSize() == 0 || block->setFieldData(fieldInfoOf(field).tag, data_[field], kSceneLevel) != 0)
             return 0x80000000u;
         if (streams != nullptr && field < streams->fields.size() && !streams->fields[field].empty())
-            block->reuseStoredStream(std::move(streams->fields[field]));
+            block->reuseStoredStream(streams->fields[field]);
         if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
@@ -382,10 +422,10 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, StoredSt
         if (block->setFilter(fieldInfoOf(field).tag, filter->getData(), filter->getSize()) != 0)
             return 0x80000000u;
         if (streams != nullptr && field < streams->filters.size()) {
-            auto& [bytes, stream] = streams->filters[field];
+            const auto& [bytes, stream] = streams->filters[field];
             if (!stream.empty() && bytes.size() == filter->getSize() &&
                 std::memcmp(bytes.data(), filter->getData(), bytes.size()) == 0)
-                block->reuseStoredStream(std::move(stream));
+                block->reuseStoredStream(stream);
         }
         if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;

@@ -77,7 +77,8 @@ public:
                   const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr);
     uint32_t writeFile(const std::string& fileName);
     // Loads the item's file with its data, lets change alter the
-    // information and writes the file again; the data stay loaded.
+    // information and writes the file again; the data stay loaded, and a
+    // next edit of a file still as written reads nothing.
     uint32_t editInfo(const std::function<uint32_t()>& change);
     uint32_t releaseData();
     // Copies field n's stored data; a buffer smaller than the data gets
@@ -103,6 +104,12 @@ public:
     ISceneFilterImpl* focus() { return focus_.get(); }
 
     static void setUniqueIdSource(UniqueIdSource source);
+
+    struct FileStamp {
+        uint64_t device = 0, node = 0, size = 0;
+        int64_t seconds = 0, nanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
 
     // Runs a clean-up rule over the scene's stored data ("RackPatch" or
     // "Focus") and writes the file again when the rule succeeded; another
@@ -168,7 +175,9 @@ private:
                       const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr,
                       StoredStreams* streams = nullptr);
     // streams: those a read of the present data kept, written as they are.
-    uint32_t writeFile(const std::string& fileName, StoredStreams* streams);
+    uint32_t writeFile(const std::string& fileName, const StoredStreams* streams);
+    // The data are loaded and the file is the one the last edit wrote.
+    bool fileIsHeld() const;
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);
@@ -185,6 +194,11 @@ private:
     std::unique_ptr<FocusRecallImplForNimbus> focus_;
     uint8_t id_[16] = {};
     bool modified_ = false;
+    // What the last edit wrote: the file's id and the streams in it.
+    bool held_ = false;
+    uint8_t heldId_[16] = {};
+    FileStamp heldStamp_;
+    StoredStreams heldStreams_;
 };
 
 } // namespace MMSFUNC

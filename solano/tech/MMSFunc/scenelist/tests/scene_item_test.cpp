@@ -531,7 +531,8 @@ TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndo
 // and focus filters as they were: each one's stored stream is the same, and
 // the edited scene recalls its values into a fresh console under the new
 // information. An edit of the focus settings changes the filters, and the
-// file is then the one a whole rewrite of the scene gives.
+// file is then the one a whole rewrite of the scene gives. A file replaced
+// between two edits is read again.
 TEST_F(ConsoleSceneListTest, AnInformationEditKeepsTheScenesFields)
 {
     Console console;
@@ -598,6 +599,27 @@ TEST_F(ConsoleSceneListTest, AnInformationEditKeepsTheScenesFields)
     ASSERT_EQ(whole.load("1.00", file.filename().string(), true), 0u);
     ASSERT_EQ(whole.writeFile("whole.dms"), 0u);
     EXPECT_TRUE(streams(folder / "whole.dms") == streams(file));
+
+    // The file replaced by another scene's between two edits: the next edit
+    // is made to what the file now holds.
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Encore", 128)), 0u);
+    fs::path other;
+    for (uint32_t p = 0; p < arrays.capacity(); ++p) {
+        std::string name, number;
+        if (arrays.read(p, &name, &number) == 0 && number == "2.00")
+            other = folder / name;
+    }
+    ASSERT_FALSE(other.empty());
+    fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Last", 128)), 0u);
+    Console last;
+    SceneListForNimbusConsole lastReader(&last, folder.string(), &arrays, maker());
+    ASSERT_EQ(lastReader.start(), 0u);
+    ASSERT_EQ(lastReader.recall(lastReader.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(last[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), -700);
+    EXPECT_STREQ(get(last[11], "Info/Comment", {0, 0}).getString(), "Last");
 }
 
 // Requests made while one is pending: a number already pending or waiting
