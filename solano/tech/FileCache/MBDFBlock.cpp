@@ -104,8 +104,13 @@ Result MBDFAbstractBlock::setSubName(const char* name)
 
 std::shared_ptr<const MBDFAbstractBlock::Bytes> MBDFAbstractBlock::paddedCopy(const void* bytes, uint32_t length)
 {
-    auto part = std::make_shared<Bytes>(roundUpTo4(length), uint8_t(0));
-    std::memcpy(part->data(), bytes, length);
+    // The bytes taken as they come and only the padding zeroed: parts run to
+    // megabytes and are copied for every block set.
+    auto part = std::make_shared<Bytes>();
+    part->reserve(roundUpTo4(length));
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    part->assign(from, from + length);
+    part->resize(roundUpTo4(length), uint8_t(0));
     return part;
 }
 

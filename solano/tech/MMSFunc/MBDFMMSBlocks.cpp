@@ -83,14 +83,10 @@ uint32_t writeAll(FileAccessor& file, const uint8_t* bytes, uint32_t count)
 // After the header and info were written from position start: the data as
 // one zlib stream at level, padded to 4, and the header's data length set to
 // the stored count.
-uint32_t writeStream(FileAccessor& file, uint32_t start, const uint8_t* header, const uint8_t* data, uint32_t length,
-                     int level, uint32_t* stored)
+// After a stream of written bytes from position start: the padding to 4 and
+// the header's data length set to the stored count.
+uint32_t finishStream(FileAccessor& file, uint32_t start, const uint8_t* header, uint32_t written, uint32_t* stored)
 {
-    uint32_t written = 0;
-    uint32_t r = deflateToSink(
-        data, length, level, [&file](const uint8_t* b, uint32_t n) { return writeAll(file, b, n); }, &written);
-    if (r != 0)
-        return r == kIo ? kIo : kDamaged;
     const uint8_t zeros[4] = {};
     if (round4(written) != written && writeAll(file, zeros, round4(written) - written) != 0)
         return kIo;
@@ -102,6 +98,17 @@ uint32_t writeStream(FileAccessor& file, uint32_t start, const uint8_t* header, 
         return kIo;
     *stored = written;
     return 0;
+}
+
+uint32_t writeStream(FileAccessor& file, uint32_t start, const uint8_t* header, const uint8_t* data, uint32_t length,
+                     int level, uint32_t* stored)
+{
+    uint32_t written = 0;
+    uint32_t r = deflateToSink(
+        data, length, level, [&file](const uint8_t* b, uint32_t n) { return writeAll(file, b, n); }, &written);
+    if (r != 0)
+        return r == kIo ? kIo : kDamaged;
+    return finishStream(file, start, header, written, stored);
 }
 
 // Header and info of a block at the file position (the data part skipped),
@@ -166,7 +173,26 @@ FILECACHE::Result MBDFMMSCompressedBlock::clear()
 {
     const FILECACHE::Result r = MBDFAbstractBlock::clear();
     stored_ = 0;
+    stream_.clear();
     return r;
+}
+
+FILECACHE::Result MBDFMMSCompressedBlock::setData(const void* bytes, uint32_t length)
+{
+    stream_.clear();
+    return MBDFAbstractBlock::setData(bytes, length);
+}
+
+uint32_t MBDFMMSCompressedBlock::reuseStoredStream(std::vector<uint8_t> stream)
+{
+    uint8_t level = 0;
+    uint32_t size = 0;
+    if (getCompression(&level, &size) != 0 || level == 0 || stream.empty() || !getData())
+        return kBadArgument;
+    stream_ = std::move(stream);
+    streamLevel_ = level;
+    streamSize_ = getDataLength();
+    return 0;
 }
 
 FILECACHE::Result MBDFMMSCompressedBlock::copy(const FILECACHE::MBDFAbstractBlock& source, bool deep)
@@ -176,6 +202,7 @@ FILECACHE::Result MBDFMMSCompressedBlock::copy(const FILECACHE::MBDFAbstractBloc
     const FILECACHE::Result r = MBDFAbstractBlock::copy(source, deep);
     stored_ = 0;
     reading_ = false;
+    stream_.clear();
     if (const auto* same = dynamic_cast<const MBDFMMSCompressedBlock*>(&source)) {
         stored_ = same->stored_;
         reading_ = same->reading_;
@@ -284,6 +311,18 @@ FILECACHE::Result MBDFMMSCompressedBlock::read(FileAccessor& file, bool loadData
         uint32_t got = 0;
         if ((file.read(bytes.data(), stored, &got) & 0x80000000u) || got != stored)
             r = kIo;
+    } else if (keepStream_) {
+        std::vector<uint8_t> stream(stored);
+        uint32_t got = 0;
+        if (aborted(abort) || (file.read(stream.data(), stored, &got) & 0x80000000u) || got != stored)
+            r = aborted(abort) ? kAborted : kIo;
+        else
+            r = inflateStored(&bytes, size, stored, memorySource(stream.data(), stored));
+        if (r == 0) {
+            stream_ = std::move(stream);
+            streamLevel_ = level;
+            streamSize_ = size;
+        }
     } else {
         r = inflateStored(&bytes, size, stored, fileSource(file, abort));
     }
@@ -340,8 +379,15 @@ FILECACHE::Result MBDFMMSCompressedBlock::write(FileAccessor& file)
     if (writeHeaderAndInfo(file) != 0)
         return kIo;
     uint32_t stored = 0;
+    // A stream read at this level that decodes to these very data is
+    // written as it is instead of compressing the data again (for a stream
+    // this program compressed, the same bytes).
+    const bool reuse = !stream_.empty() && streamLevel_ == level && streamSize_ == getDataLength();
     const uint32_t r =
-        writeStream(file, start, getHeader(), getData(), getDataLength(), level > 9 ? 9 : level, &stored);
+        reuse ? (writeAll(file, stream_.data(), uint32_t(stream_.size())) != 0
+                     ? kIo
+                     : finishStream(file, start, getHeader(), uint32_t(stream_.size()), &stored))
+              : writeStream(file, start, getHeader(), getData(), getDataLength(), level > 9 ? 9 : level, &stored);
     if (r == 0)
         stored_ = stored;
     return r;

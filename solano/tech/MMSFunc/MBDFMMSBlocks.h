@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MBDF.h"
 #include "MBDFBlock.h"
@@ -37,10 +38,21 @@ public:
     FILECACHE::Result read(FILECACHE::FileAccessor& file, bool loadData, const FILECACHE::AbortFlag* abort) override;
     FILECACHE::Result write(FILECACHE::FileAccessor& file) override;
 
+    FILECACHE::Result setData(const void* bytes, uint32_t length) override;
+
     uint32_t setCompression(uint8_t level, uint32_t size);
     uint32_t getCompression(uint8_t* level, uint32_t* size) const;
     uint32_t getUncompressedSize(bool round) const;
     uint32_t storedDataLength() const { return stored_; }
+
+    // A block asked to keep its stream holds, after its next read, the
+    // stored bytes it decoded beside the data (only a compressed part).
+    void keepStoredStream(bool keep) { keepStream_ = keep; }
+    const std::vector<uint8_t>& storedStream() const { return stream_; }
+    // Writes stream, as a read of this data at the block's present level
+    // kept it, in place of compressing the data again; the data and the
+    // level must be set first, and a later change of either drops it.
+    uint32_t reuseStoredStream(std::vector<uint8_t> stream);
 
 protected:
     explicit MBDFMMSCompressedBlock(const char* tag) : tag_(tag) {}
@@ -52,6 +64,11 @@ protected:
     const char* tag_;
     uint32_t stored_ = 0;
     bool reading_ = false;
+    bool keepStream_ = false;
+    // The stored stream and the level and size it decodes at.
+    std::vector<uint8_t> stream_;
+    uint8_t streamLevel_ = 0;
+    uint32_t streamSize_ = 0;
 };
 
 class MBDFMMSFieldBlock : public MBDFMMSCompressedBlock {

@@ -34,6 +34,37 @@ bool setBitReportingChange(uint8_t* bitmap, uint32_t n, bool set)
 }
 } // namespace
 
+// A change-mark range holds the marks below one element, thousands for a
+// large one, and is scanned again for each mark cleared: the whole bytes
+// between the partial ones at either end are taken eight at a time.
+bool mms_isAnyBitSet(const uint8_t* bitmap, uint32_t first, uint32_t count)
+{
+    if (!bitmap)
+        return false;
+    const uint64_t end = static_cast<uint64_t>(first) + count;
+    uint64_t n = first;
+    for (; n < end && n % 8 != 0; ++n)
+        if (mms_isFilterBitSet(bitmap, uint32_t(n)))
+            return true;
+    if (n >= end)
+        return false;
+    const uint8_t* p = bitmap + n / 8;
+    const uint8_t* const whole = bitmap + end / 8;
+    for (; whole - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word != 0)
+            return true;
+    }
+    for (; p < whole; ++p)
+        if (*p != 0)
+            return true;
+    for (n = end / 8 * 8; n < end; ++n)
+        if (mms_isFilterBitSet(bitmap, uint32_t(n)))
+            return true;
+    return false;
+}
+
 uint32_t mms_setBitRange(uint8_t* bitmap, uint32_t first, uint32_t count, bool set)
 {
     if (!bitmap || count == 0)

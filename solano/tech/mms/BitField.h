@@ -15,6 +15,8 @@ bool mms_isFilterBitSet(const uint8_t* bitmap, uint32_t n);
 // Sets or clears bit n. Answers 0x100 after a set (also when already set),
 // 0x100 after clearing a set bit, 0 after clearing a clear one or for null.
 uint32_t mms_setFilterBit(uint8_t* bitmap, uint32_t n, bool set);
+// true when any of bits first .. first + count - 1 is set; false for null.
+bool mms_isAnyBitSet(const uint8_t* bitmap, uint32_t first, uint32_t count);
 // Sets or clears bits first .. first + count - 1; 0x100 when any bit changed.
 uint32_t mms_setBitRange(uint8_t* bitmap, uint32_t first, uint32_t count, bool set);
 // Copies count bits; a null source clears the target range (and answers as

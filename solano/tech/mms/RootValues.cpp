@@ -29,20 +29,6 @@ struct HookFrame {
     uint32_t level;
 };
 
-bool anyBitSet(const uint8_t* bitmap, uint32_t first, uint32_t count)
-{
-    for (uint32_t n = first; n < first + count; ++n) {
-        if ((n % 8) == 0 && n + 8 <= first + count) {
-            if (bitmap[n / 8])
-                return true;
-            n += 7;
-            continue;
-        }
-        if (mms_isFilterBitSet(bitmap, n))
-            return true;
-    }
-    return false;
-}
 
 // Value class an OVariantArray must have for a parameter, and the least
 // element size.
@@ -87,7 +73,7 @@ void Root::clearChangeBit(uint8_t* bitmap, const ResolvedAddress& a, uint32_t bi
     for (uint32_t k = a.count; k-- > 0;) {
         const PathLevel& level = a.path[k];
         uint32_t own = level.position.changeBit;
-        if (own != bit && anyBitSet(bitmap, own + 1, level.collection->changeBitsPerElement - 1))
+        if (own != bit && mms_isAnyBitSet(bitmap, own + 1, level.collection->changeBitsPerElement - 1))
             return;
         mms_setFilterBit(bitmap, own, false);
     }
@@ -103,13 +89,15 @@ void Root::clearCollectionBit(uint8_t* import, uint8_t* search, const ResolvedAd
         uint32_t below = level.collection->collectionBitsPerElement - 1;
         if (own == bit) {
             // The element itself: its search bit goes when nothing below it is marked.
-            if ((import && anyBitSet(import, own + 1, below)) || (search && anyBitSet(search, own + 1, below)))
+            if ((import && mms_isAnyBitSet(import, own + 1, below)) ||
+                (search && mms_isAnyBitSet(search, own + 1, below)))
                 return;
             if (search)
                 mms_setFilterBit(search, own, false);
             continue;
         }
-        if ((import && anyBitSet(import, own, below + 1)) || (search && anyBitSet(search, own + 1, below)))
+        if ((import && mms_isAnyBitSet(import, own, below + 1)) ||
+            (search && mms_isAnyBitSet(search, own + 1, below)))
             return;
         if (search)
             mms_setFilterBit(search, own, false);

@@ -505,16 +505,18 @@ uint32_t SceneListForNimbusConsole::editItem(const SceneSlot& slot,
         return 0x80000014u;
     if (busy())
         return 0x80000006u;
-    uint32_t r = item->load(item->getNumber(), item->getFileName(), true);
-    if (r == 0)
-        r = change(item);
-    if (r == 0)
-        r = item->writeFile(item->getFileName());
-    item->releaseData();
-    if (r != 0)
+    // One scene's data are held between edits at a time: a conversion edits
+    // each scene's parts one after another.
+    if (SceneItemImplForNimbus* previous = itemOf(edited_); previous != nullptr && previous != item)
+        previous->releaseData();
+    edited_ = slot;
+    uint32_t r = item->editInfo([&] { return change(item); });
+    if (r != 0) {
+        item->releaseData();
         item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it
-    else
+    } else {
         notify(kInfoChanged, slot);
+    }
     return r;
 }
 

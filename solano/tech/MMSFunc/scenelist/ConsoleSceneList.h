@@ -272,6 +272,8 @@ private:
     uint32_t lastSceneOperation_ = 0;
     uint32_t lastListOperation_ = 0;
     SceneSlot current_;
+    // The scene whose data the last information edit left loaded.
+    SceneSlot edited_;
     std::string pending_;
     std::deque<std::string> queue_;
     uint32_t pendingMs_ = 0;

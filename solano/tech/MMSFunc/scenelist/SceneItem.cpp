@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "ExportDataAccessor.h"
 #include "address/MMSAddress.h"
@@ -29,6 +30,8 @@ namespace MMSFUNC {
 namespace {
 
 constexpr uint32_t kSceneVersion = 0x5203010A;
+// The compression level of every block of a scene file this program writes.
+constexpr uint8_t kSceneLevel = 6;
 constexpr uint32_t kSetupField = 4;
 constexpr uint32_t kOverlayField = 5;
 UniqueIdSource g_uniqueId = plfu_generateUniqueId;
@@ -199,12 +202,14 @@ uint32_t SceneItemImplForNimbus::releaseData()
         return 0x80000001u;
     data_.clear();
     focus_.reset();
+    held_ = false;
+    heldStreams_ = StoredStreams{};
     return 0;
 }
 
 uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skipValidation,
                                          std::vector<uint8_t>* infoSink, const FILECACHE::AbortFlag* abort,
-                                         FILECACHE::IMBDFObserver* observer)
+                                         FILECACHE::IMBDFObserver* observer, StoredStreams* streams)
 {
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
@@ -215,7 +220,19 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     if (isLink(pathOf(fileName)))
         return 0x8000000Au;
     FILECACHE::MBDF container;
-    const uint32_t r = container.readFile(pathOf(fileName).c_str(), true, abort, observer, 0);
+    // For kept streams the blocks are laid out first and then read each
+    // through one opening of the file, told to keep what they decode.
+    uint32_t r = container.readFile(pathOf(fileName).c_str(), streams == nullptr, abort, observer, 0);
+    if (streams != nullptr && (r & 0x80000000u) == 0) {
+        FILECACHE::FileAccessor file;
+        if (file.open(pathOf(fileName).c_str(), FILECACHE::FileAccessor::kReadOnly) != 0)
+            r = 0x80000004u;
+        for (auto it = container.begin(); it != container.end() && (r & 0x80000000u) == 0; ++it) {
+            if (auto* compressed = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it)))
+                compressed->keepStoredStream(true);
+            r = container.loadBlockData(it, &file);
+        }
+    }
     if (r & 0x80000000u)
         return fileFailure(r);
     if (!container.isType("Scene") || !container.isProduct("Halden"))
@@ -226,6 +243,11 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
     // Read into copies first: a file that fails half way changes nothing.
     std::vector<FieldData> read(kFieldCount);
+    StoredStreams kept;
+    if (streams != nullptr) {
+        kept.fields.resize(kFieldCount);
+        kept.filters.resize(kFieldCount);
+    }
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> filters;
     const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
     for (auto it = container.begin(); it != container.end(); ++it) {
@@ -245,12 +267,28 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         const uint32_t field = sceneFieldOfTag(sub);
         if (field == kNoField)
             continue;
-        if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0)
+        // The stream of a block at the level files are written at.
+        const auto keptStream = [&]() -> const std::vector<uint8_t>* {
+            uint8_t level = 0;
+            uint32_t size = 0;
+            auto* stored = static_cast<MBDFMMSCompressedBlock*>(block);
+            if (streams == nullptr || stored->getCompression(&level, &size) != 0 || level != kSceneLevel)
+                return nullptr;
+            return &stored->storedStream();
+        };
+        if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0) {
             read[field].setData(fieldInfoOf(field).name, block->getData(), block->getDataLength());
-        else if (tag == MBDFMMSFilterBlock::kTag)
+            if (const auto* stream = keptStream())
+                kept.fields[field] = *stream;
+        } else if (tag == MBDFMMSFilterBlock::kTag) {
             filters.emplace_back(field, std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()));
+            if (const auto* stream = keptStream(); stream != nullptr && kept.filters[field].second.empty())
+                kept.filters[field] = {filters.back().second, *stream};
+        }
     }
     data_ = std::move(read);
+    if (streams != nullptr)
+        *streams = std::move(kept);
     if (focus_) {
         for (const auto& [field, bytes] : filters) {
             // A stored filter is used only when every part of it matches the
@@ -287,7 +325,65 @@ uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::stri
     return r;
 }
 
-uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
+namespace {
+
+// Which file a path names and when it was last written: a file replaced or
+// written over since shows another.
+bool fileStampOf(const std::string& path, SceneItemImplForNimbus::FileStamp* stamp)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    *stamp = {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+              int64_t(st.st_mtim.tv_nsec)};
+    return true;
+}
+
+} // namespace
+
+bool SceneItemImplForNimbus::fileIsHeld() const
+{
+    FileStamp now;
+    if (!held_ || !isLoaded() || !fileStampOf(pathOf(fileName_), &now) || !(now == heldStamp_))
+        return false;
+    FILECACHE::MBDF top;
+    return top.readFile(pathOf(fileName_).c_str(), false, nullptr, nullptr, 1) == 0 &&
+           std::memcmp(top.getUniqueId(), heldId_, sizeof heldId_) == 0;
+}
+
+uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& change)
+{
+    if (collection_ == nullptr || fileName_.empty())
+        return 0x80000001u;
+    // The item holds what it wrote at its last edit while the file is that
+    // one still (the same file, unwritten since, with the id it was given):
+    // the next edit, mostly of the same scene's next part, reads nothing.
+    uint32_t r = 0;
+    if (!fileIsHeld()) {
+        releaseData();  // read as from nothing, the focus too
+        if (data_.empty())
+            data_.resize(kFieldCount);
+        if (!focus_)
+            makeFocus(false);
+        r = readFile(fileName_, false, nullptr, nullptr, nullptr, &heldStreams_);
+    }
+    if (r == 0)
+        r = change();
+    // The scene fields are not touched here: their streams as the file has
+    // them are written again in place of compressing each field anew.
+    if (r == 0)
+        r = writeFile(fileName_, &heldStreams_);
+    held_ = r == 0 && fileStampOf(pathOf(fileName_), &heldStamp_);
+    if (held_)
+        std::memcpy(heldId_, id_, sizeof heldId_);
+    else
+        heldStreams_ = StoredStreams{};
+    return r;
+}
+
+uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName) { return writeFile(fileName, nullptr); }
+
+uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const StoredStreams* streams)
 {
     modified_ = false;
     if (collection_ == nullptr || fileName.empty())
@@ -301,7 +397,7 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
     if (g_uniqueId(id, sizeof id) != 0 || container.initialize("Scene", "Halden", kSceneVersion, id, sizeof id) != 0)
         return 0x80000000u;
     auto infoBlock = std::make_unique<MBDFMMSFieldBlock>();
-    if (infoBlock->exportField(fieldInfoOf(kSceneInfoField).tag, info_, nullptr, 6) != 0 ||
+    if (infoBlock->exportField(fieldInfoOf(kSceneInfoField).tag, info_, nullptr, kSceneLevel) != 0 ||
         container.addBlock(std::move(infoBlock)) != 0)
         return 0x80000000u;
     // A scene without every field would recall defaults over the console's
@@ -309,8 +405,11 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
     for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
         const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
         auto block = std::make_unique<MBDFMMSFieldBlock>();
-        if (data_[field].getSize() == 0 || block->setFieldData(fieldInfoOf(field).tag, data_[field], 6) != 0 ||
-            container.addBlock(std::move(block)) != 0)
+        if (data_[field].getSize() == 0 || block->setFieldData(fieldInfoOf(field).tag, data_[field], kSceneLevel) != 0)
+            return 0x80000000u;
+        if (streams != nullptr && field < streams->fields.size() && !streams->fields[field].empty())
+            block->reuseStoredStream(streams->fields[field]);
+        if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
     focus_->refresh(nullptr);
@@ -320,8 +419,15 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName)
         auto block = std::make_unique<MBDFMMSFilterBlock>();
         if (filter->getSize() == 0)
             continue;  // no focus settings of this format: nothing to store
-        if (block->setFilter(fieldInfoOf(field).tag, filter->getData(), filter->getSize()) != 0 ||
-            container.addBlock(std::move(block)) != 0)
+        if (block->setFilter(fieldInfoOf(field).tag, filter->getData(), filter->getSize()) != 0)
+            return 0x80000000u;
+        if (streams != nullptr && field < streams->filters.size()) {
+            const auto& [bytes, stream] = streams->filters[field];
+            if (!stream.empty() && bytes.size() == filter->getSize() &&
+                std::memcmp(bytes.data(), filter->getData(), bytes.size()) == 0)
+                block->reuseStoredStream(stream);
+        }
+        if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
     const uint32_t w = container.writeFile(pathOf(fileName).c_str(), nullptr, nullptr);

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ public:
     uint32_t load(const std::string& number, const std::string& fileName, bool withData,
                   const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr);
     uint32_t writeFile(const std::string& fileName);
+    // Loads the item's file with its data, lets change alter the
+    // information and writes the file again; the data stay loaded, and a
+    // next edit of a file still as written reads nothing.
+    uint32_t editInfo(const std::function<uint32_t()>& change);
     uint32_t releaseData();
     // Copies field n's stored data; a buffer smaller than the data gets
     // nothing, size the bytes needed and the answer 0x80000005.
@@ -99,6 +104,12 @@ public:
     ISceneFilterImpl* focus() { return focus_.get(); }
 
     static void setUniqueIdSource(UniqueIdSource source);
+
+    struct FileStamp {
+        uint64_t device = 0, node = 0, size = 0;
+        int64_t seconds = 0, nanoseconds = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
 
     // Runs a clean-up rule over the scene's stored data ("RackPatch" or
     // "Focus") and writes the file again when the rule succeeded; another
@@ -148,9 +159,25 @@ public:
     uint32_t applyData(GlobalPasteSettingData* source, uint32_t option);
 
 private:
-    // infoSink receives the stored information as it stands in the file.
+    // Stored streams of a scene file, by field index, as a read keeps them
+    // for a write of the same data: each field's, and each focus filter's
+    // with the bytes it decodes to (the filters are made anew before a
+    // write; a stream serves only a filter that came out the same).
+    struct StoredStreams {
+        std::vector<std::vector<uint8_t>> fields;
+        std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> filters;
+    };
+
+    // infoSink receives the stored information as it stands in the file;
+    // streams, the scene fields' stored streams at the level files are
+    // written at.
     uint32_t readFile(const std::string& fileName, bool skipValidation, std::vector<uint8_t>* infoSink = nullptr,
-                      const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr);
+                      const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr,
+                      StoredStreams* streams = nullptr);
+    // streams: those a read of the present data kept, written as they are.
+    uint32_t writeFile(const std::string& fileName, const StoredStreams* streams);
+    // The data are loaded and the file is the one the last edit wrote.
+    bool fileIsHeld() const;
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);
@@ -167,6 +194,11 @@ private:
     std::unique_ptr<FocusRecallImplForNimbus> focus_;
     uint8_t id_[16] = {};
     bool modified_ = false;
+    // What the last edit wrote: the file's id and the streams in it.
+    bool held_ = false;
+    uint8_t heldId_[16] = {};
+    FileStamp heldStamp_;
+    StoredStreams heldStreams_;
 };
 
 } // namespace MMSFUNC

@@ -320,3 +320,61 @@ TEST_F(MMSBlocks, StoredDumpLongerThanItsRecordIsRefused)
             << c.stored;
     }
 }
+
+// A block read with its stream kept writes that stream again as it is, but
+// only for the data and level it decodes to: data set anew or another level
+// are compressed again. The stream kept here is one another compressor made
+// (level 1 bytes labelled level 9), so a written copy tells which was used.
+TEST_F(MMSBlocks, AKeptStreamIsWrittenAgainOnlyForItsOwnDataAndLevel)
+{
+    // The first data block's stream: after the 72-byte top block, its
+    // 36-byte header and its info padded to 8.
+    const auto streamOf = [](const std::string& path) {
+        const std::vector<uint8_t> bytes = readAll(path);
+        const uint32_t stored = be32(bytes, 72 + 28);
+        return std::vector<uint8_t>(bytes.begin() + 116, bytes.begin() + 116 + stored);
+    };
+    const std::vector<uint8_t> level6 = streamOf(writeFile(6));
+    const std::vector<uint8_t> level9 = streamOf(writeFile(9));
+    const std::string foreign = writeFile(1);
+    std::vector<uint8_t> bytes = readAll(foreign);
+    bytes[72 + 36] = 9;
+    writeAll(foreign, bytes);
+    const std::vector<uint8_t> level1 = streamOf(foreign);
+    ASSERT_NE(level1, level9);
+
+    const struct {
+        const char* what;
+        void (*change)(MBDFMMSFieldBlock&);
+        const std::vector<uint8_t>& written;
+    } cases[] = {
+        {"as read", [](MBDFMMSFieldBlock&) {}, level1},
+        {"the same data set again",
+         [](MBDFMMSFieldBlock& b) {
+             const std::vector<uint8_t> same(b.getData(), b.getData() + b.getDataLength());
+             b.setData(same.data(), uint32_t(same.size()));
+         },
+         level9},
+        {"another level", [](MBDFMMSFieldBlock& b) { b.setCompression(6, b.getDataLength()); }, level6},
+    };
+    for (const auto& c : cases) {
+        FILECACHE::MBDF read;
+        ASSERT_EQ(read.readFile(foreign.c_str(), false, nullptr, nullptr, 0), 0u) << c.what;
+        auto* block = dynamic_cast<MBDFMMSFieldBlock*>(read.getBlock(read.at(0)));
+        ASSERT_NE(block, nullptr);
+        block->keepStoredStream(true);
+        for (auto it = read.begin(); it != read.end(); ++it)
+            ASSERT_EQ(read.loadBlockData(it, nullptr), 0u) << c.what;
+        EXPECT_EQ(block->storedStream(), level1) << c.what;
+        EXPECT_EQ(std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()), exported);
+        c.change(*block);
+        const std::string again = (dir / "again").string();
+        ASSERT_EQ(read.writeFile(again.c_str(), nullptr, nullptr), 0u) << c.what;
+        EXPECT_EQ(streamOf(again), c.written) << c.what;
+        FILECACHE::MBDF back;
+        ASSERT_EQ(back.readFile(again.c_str(), true, nullptr, nullptr, 0), 0u) << c.what;
+        auto* f = dynamic_cast<MBDFMMSFieldBlock*>(back.getBlock(back.at(0)));
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(f->getData(), f->getData() + f->getDataLength()), exported) << c.what;
+    }
+}

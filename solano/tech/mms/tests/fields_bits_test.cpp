@@ -45,6 +45,27 @@ TEST(FieldsBits, BitRangeSetClearAndCopy)
     EXPECT_EQ(mms_copyBitRange(nullptr, 0, source, 0, 8), 0x80000002u);
 }
 
+// One bit set at every place of a bitmap is found by exactly the ranges
+// that hold it, whatever the range's ends and length (partial bytes at
+// either end, whole words, whole bytes after them).
+TEST(FieldsBits, AnyBitSetFindsABitOnlyInsideTheRange)
+{
+    constexpr uint32_t kBits = 40 * 8;
+    uint8_t bitmap[kBits / 8] = {};
+    EXPECT_FALSE(mms_isAnyBitSet(nullptr, 0, 8));
+    for (uint32_t bit = 0; bit < kBits; ++bit) {
+        mms_setFilterBit(bitmap, bit, true);
+        for (uint32_t first = 0; first < 20; ++first)
+            for (uint32_t count : {0u, 1u, 5u, 8u, 9u, 63u, 64u, 65u, 130u, 200u, kBits - first}) {
+                if (first + count > kBits)
+                    continue;
+                EXPECT_EQ(mms_isAnyBitSet(bitmap, first, count), bit >= first && bit < first + count)
+                    << "bit " << bit << " range " << first << "+" << count;
+            }
+        mms_setFilterBit(bitmap, bit, false);
+    }
+}
+
 TEST(FieldsBits, RangeCountAndTypeDecoding)
 {
     const uint32_t from[] = {1, 0};

@@ -527,6 +527,101 @@ TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndo
     EXPECT_FALSE(fs::exists(folder / SceneListForNimbusConsole::kRecallUndoFileName));
 }
 
+// An edit of a scene's information rewrites its file with the scene fields
+// and focus filters as they were: each one's stored stream is the same, and
+// the edited scene recalls its values into a fresh console under the new
+// information. An edit of the focus settings changes the filters, and the
+// file is then the one a whole rewrite of the scene gives. A file replaced
+// between two edits is read again.
+TEST_F(ConsoleSceneListTest, AnInformationEditKeepsTheScenesFields)
+{
+    Console console;
+    MemorySceneListArrays arrays(1000);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    fs::path file;
+    for (uint32_t p = 0; p < arrays.capacity(); ++p) {
+        std::string name, number;
+        if (arrays.read(p, &name, &number) == 0 && number == "1.00")
+            file = folder / name;
+    }
+    ASSERT_FALSE(file.empty());
+    // The stored bytes of every scene field and focus filter block, and of
+    // the information.
+    const auto streams = [&](const fs::path& file) {
+        std::map<std::string, std::vector<uint8_t>> found;
+        FILECACHE::MBDF c;
+        EXPECT_EQ(c.readFile(file.c_str(), true, nullptr, nullptr, 0), 0u);
+        const std::vector<char> bytes = bytesOf(file);
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(c.getBlock(it));
+            if (block == nullptr)
+                continue;
+            const uint64_t at =
+                c.getBlockOffset(it) + FILECACHE::MBDFAbstractBlock::kHeaderSize + block->getInfoSize(true);
+            const auto from = bytes.begin() + std::ptrdiff_t(at);
+            found[block->getTag() + " " + block->getSubName()] =
+                std::vector<uint8_t>(from, from + std::ptrdiff_t(block->storedDataLength()));
+        }
+        return found;
+    };
+    const auto scene = [&](const fs::path& file) {
+        auto found = streams(file);
+        found.erase("#MMS FIELD BAN");
+        return found;
+    };
+    const auto before = scene(file);
+    ASSERT_GT(before.size(), 10u);
+    const uint32_t zeros[2] = {};
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Band in", 128)), 0u);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Title", zeros, 2, OVariant("Opener", 64)), 0u);
+    EXPECT_TRUE(scene(file) == before);  // (the bytes are too many to print)
+
+    Console fresh;
+    SceneListForNimbusConsole reader(&fresh, folder.string(), &arrays, maker());
+    ASSERT_EQ(reader.start(), 0u);
+    ASSERT_EQ(reader.recall(reader.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), 1000);
+    EXPECT_STREQ(get(fresh[2], "CoralRack2/PlugIn/PluginName", {5, 3, 0}).getString(), "Comp538");
+    EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), 1007);
+    EXPECT_STREQ(get(fresh[11], "Info/Title", {0, 0}).getString(), "Opener");
+    EXPECT_STREQ(get(fresh[11], "Info/Comment", {0, 0}).getString(), "Band in");
+
+    const uint32_t third[3] = {3, 0, 0};
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Focus/On", zeros, 2, OVariant(1u)), 0u);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "InputChannel/Focus/On", third, 3, OVariant(0u)), 0u);
+    EXPECT_TRUE(scene(file) != before);
+    auto info = infoField();
+    SceneItemImplForNimbus whole(info.get(), nullptr);
+    ASSERT_EQ(whole.initialize(&fresh, folder.string()), 0u);
+    ASSERT_EQ(whole.load("1.00", file.filename().string(), true), 0u);
+    ASSERT_EQ(whole.writeFile("whole.dms"), 0u);
+    EXPECT_TRUE(streams(folder / "whole.dms") == streams(file));
+
+    // The file replaced by another scene's between two edits: the next edit
+    // is made to what the file now holds.
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Encore", 128)), 0u);
+    fs::path other;
+    for (uint32_t p = 0; p < arrays.capacity(); ++p) {
+        std::string name, number;
+        if (arrays.read(p, &name, &number) == 0 && number == "2.00")
+            other = folder / name;
+    }
+    ASSERT_FALSE(other.empty());
+    fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Last", 128)), 0u);
+    Console last;
+    SceneListForNimbusConsole lastReader(&last, folder.string(), &arrays, maker());
+    ASSERT_EQ(lastReader.start(), 0u);
+    ASSERT_EQ(lastReader.recall(lastReader.find("1.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(int32_t(get(last[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), -700);
+    EXPECT_STREQ(get(last[11], "Info/Comment", {0, 0}).getString(), "Last");
+}
+
 // Requests made while one is pending: a number already pending or waiting
 // is taken once, a step waits as it is, the fifth waiting one is refused,
 // and changes of the list wait for the recall.
