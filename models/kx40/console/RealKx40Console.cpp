@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "BridgePlatform.h"
@@ -16,6 +17,7 @@
 #include "ModelDataCollection.h"
 #include "ModelResults.h"
 #include "PlatformInterface.h"
+#include "PrmSemaphore.h"
 #include "ProjectFile.h"
 #include "RackTypes.h"
 #include "SceneListFunc.h"
@@ -140,7 +142,14 @@ uint32_t readText(Read read, std::string* text, std::size_t capacity)
 } // namespace
 
 // The links of device control's published "ParameterLinks" item, held while
-// a conversion writes.
+// a conversion writes. The console's tasks are told of the written values
+// once the writes end, not at each value: a conversion writes a whole
+// memory value by value, and tasks woken for each would scan the memory's
+// change marks as often, each wake-up contending for the memory's lock with
+// the next write. This is a shortcut of the conversion alone (the console
+// tells its tasks of every change, and they go on telling one another so):
+// the marks are all set when the tasks look, and the writes end before a
+// scene or an entry is stored or the show is saved.
 class RealKx40Console::LinksScope {
 public:
     LinksScope()
@@ -160,6 +169,7 @@ public:
     bool held() const { return links_ != nullptr; }
     uint32_t release()
     {
+        notices_.reset();
         const uint32_t r = links_->endConversionWrites();
         void* object = links_;
         DeviceControl::Broker::getInstance().releaseObject(&object, DeviceControl::kParameterLinksItem);
@@ -169,6 +179,9 @@ public:
 
 private:
     ParameterLink::ConsoleLinks* links_ = nullptr;
+    // Ended first, so that the tasks are told before the links catch up
+    // with the written values.
+    std::optional<DeviceControl::PrmNoticeHold> notices_{std::in_place};
 };
 
 RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : turn_(onWaitForTurn)
