@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "BridgePlatform.h"
@@ -16,6 +17,7 @@
 #include "ModelDataCollection.h"
 #include "ModelResults.h"
 #include "PlatformInterface.h"
+#include "PrmSemaphore.h"
 #include "ProjectFile.h"
 #include "RackTypes.h"
 #include "SceneListFunc.h"
@@ -140,7 +142,15 @@ uint32_t readText(Read read, std::string* text, std::size_t capacity)
 } // namespace
 
 // The links of device control's published "ParameterLinks" item, held while
-// a conversion writes.
+// a conversion writes. The console's tasks are told of the written values
+// once the writes end, or before the conversion waits for the console, not
+// at each value: a conversion writes a whole memory value by value, and
+// tasks woken for each would scan the memory's change marks as often, each
+// wake-up contending for the memory's lock with the next write. This is a
+// shortcut of the conversion alone (the console tells its tasks of every
+// change, and they go on telling one another so): the marks are all set
+// when the tasks look, and the writes end before a scene or an entry is
+// stored or the show is saved.
 class RealKx40Console::LinksScope {
 public:
     LinksScope()
@@ -158,8 +168,15 @@ public:
             release();
     }
     bool held() const { return links_ != nullptr; }
+    // Tells the tasks what was written so far; later writes are held again.
+    void tellTasks()
+    {
+        notices_.reset();
+        notices_.emplace();
+    }
     uint32_t release()
     {
+        notices_.reset();
         const uint32_t r = links_->endConversionWrites();
         void* object = links_;
         DeviceControl::Broker::getInstance().releaseObject(&object, DeviceControl::kParameterLinksItem);
@@ -169,6 +186,9 @@ public:
 
 private:
     ParameterLink::ConsoleLinks* links_ = nullptr;
+    // Ended first, so that the tasks are told before the links catch up
+    // with the written values.
+    std::optional<DeviceControl::PrmNoticeHold> notices_{std::in_place};
 };
 
 RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : turn_(onWaitForTurn)
@@ -189,6 +209,12 @@ RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : t
 }
 
 RealKx40Console::~RealKx40Console() = default;
+
+void RealKx40Console::tellTasksOfWrites()
+{
+    if (links_)
+        links_->tellTasks();
+}
 
 bool RealKx40Console::hasPlatform() const
 {
@@ -241,6 +267,7 @@ ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind)
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
+    tellTasksOfWrites();
     auto seen = [&] {
         switch (kind) {
         case WaitProcessing::Load: return platform->getIsLoadFinished() != 0;
@@ -300,6 +327,7 @@ ConsoleResult RealKx40Console::loadFile(const std::string& folderUtf8, const std
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
+    tellTasksOfWrites();
     const uint32_t r =
         deliverWhileRefused([&] { return platform->loadFile(folderUtf8.c_str(), nameUtf8.c_str(), 0, {}, 0); });
     if (r != KRNL_DELIVERED)
@@ -312,6 +340,7 @@ ConsoleResult RealKx40Console::saveFile(const std::string& folderUtf8, const std
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
+    tellTasksOfWrites();
     const uint32_t r =
         deliverWhileRefused([&] { return platform->saveFile(folderUtf8.c_str(), nameUtf8.c_str(), "", 0, {}, 0); });
     if (r != KRNL_DELIVERED)
@@ -430,6 +459,7 @@ ConsoleResult RealKx40Console::recallScene(const std::string& sceneName)
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
+    tellTasksOfWrites();
     const uint32_t r = snap::recall(sceneName.c_str(), nullptr, nullptr, false, 0, platform->getCurrentTaskId(),
                                     uint16_t(KRNL_MBX_KERNEL_REPLY), uint16_t(DeviceControl::kTaskDevctrl));
     if (!isFailure(r))
@@ -552,6 +582,7 @@ ConsoleResult RealKx40Console::recallEQ(int eqKind, int item, const std::string&
 {
     if (!hasPlatform())
         return noPlatform();
+    tellTasksOfWrites();
     return recallResult(UI::recall_EQ(eqKind, kUserList, item, channelKind.c_str(), 0, 0, presetType.c_str(), false,
                                        0, 0),
                          "EQ recall");
@@ -571,6 +602,7 @@ ConsoleResult RealKx40Console::recallPEQonGEQ(int item, const std::string& prese
 {
     if (!hasPlatform())
         return noPlatform();
+    tellTasksOfWrites();
     return recallResult(UI::recall_PEQonGEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0),
                          "PEQ recall");
 }
@@ -588,6 +620,7 @@ ConsoleResult RealKx40Console::recallDynamics(int item, const std::string& chann
 {
     if (!hasPlatform())
         return noPlatform();
+    tellTasksOfWrites();
     return recallResult(UI::recall_DYNAMICS(kUserList, item, channelKind.c_str(), 0, deEsser ? 1 : 0, 0,
                                              presetType.c_str(), false, 0, 0),
                          "dynamics recall");
@@ -607,6 +640,7 @@ ConsoleResult RealKx40Console::recallGEQ(int item, const std::string& presetType
 {
     if (!hasPlatform())
         return noPlatform();
+    tellTasksOfWrites();
     return recallResult(UI::recall_GEQ(kUserList, item, 0, 0, presetType.c_str(), false, 0, 0), "GEQ recall");
 }
 
@@ -623,6 +657,7 @@ ConsoleResult RealKx40Console::recallChannel(int chKind, int item, const std::st
 {
     if (!hasPlatform())
         return noPlatform();
+    tellTasksOfWrites();
     return recallResult(UI::recall_Ch(chKind, kUserList, item, channelKind.c_str(), 0, 0, false, false, false, 0, 0),
                          "channel recall");
 }
@@ -641,6 +676,7 @@ ConsoleResult RealKx40Console::recallEffect(int libraryType, int item, int coral
 {
     if (!hasPlatform())
         return noPlatform();
+    tellTasksOfWrites();
     return recallResult(UI::recall_Effect(libraryType, kUserList, item, coralRack, 0, 0, false, 0, 0),
                          "effect recall");
 }

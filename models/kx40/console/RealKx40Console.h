@@ -89,6 +89,9 @@ private:
     class LinksScope;
 
     ConsoleResult valueQuery(const std::string& address, OVariant& out, int which);
+    // Before the conversion waits for the console: every task has been told
+    // of every value written so far.
+    void tellTasksOfWrites();
 
     Kx40Host::ConsoleTurn turn_;
     std::string startError_;

@@ -63,12 +63,21 @@ void LookupParameterRanges(const std::string& name, int& firstIndex, int& lastIn
     lastSubIndex = row.subIndex;
 }
 
+// Every value a conversion reads or writes names its address through here:
+// the number goes in place, without taking the path apart.
 QString GetAddressName(const QString& name, int index) {
-    QStringList parts = name.split(QLatin1Char('/'));
-    if (parts.size() < 3)
+    const int first = name.indexOf(QLatin1Char('/'));
+    const int second = first < 0 ? -1 : name.indexOf(QLatin1Char('/'), first + 1);
+    if (second < 0)
         return name;
-    parts[2] = Numbered(parts[2], index);
-    return parts.join(QLatin1Char('/'));
+    const int third = name.indexOf(QLatin1Char('/'), second + 1);
+    const int end = third < 0 ? name.size() : third;
+    const QString number = QString::number(index);
+    QString address;
+    address.reserve(name.size() + 1 + number.size());
+    address.append(QStringView(name).left(end)).append(QLatin1Char(':')).append(number).append(
+        QStringView(name).mid(end));
+    return address;
 }
 
 QString GetAddressName2(const QString& name, int index) {

@@ -127,6 +127,9 @@ TEST(Kx40Addresses, RulesRewriteTheCollectionElements) {
     const Case cases[] = {
         {GetAddressName("/Mixing/InputChannel/PEQ/Select", 5), "/Mixing/InputChannel:5/PEQ/Select"},
         {GetAddressName("/Mixing/GEQRack2/Type:0", 0), "/Mixing/GEQRack2:0/Type:0"},
+        // The element may end the address; an address without one stays as it is.
+        {GetAddressName("/Mixing/Mono", 12), "/Mixing/Mono:12"},
+        {GetAddressName("/Mixing", 3), "/Mixing"},
         // An element that already holds an index gets a second one.
         {GetAddressName("/SceneInfo/Playback:0/On", 0), "/SceneInfo/Playback:0:0/On"},
         // Markers stay as the last component; the memory stops at the parameter.

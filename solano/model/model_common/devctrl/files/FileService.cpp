@@ -480,11 +480,15 @@ uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const c
         reportProgress(1, progressLimit_ + b * k / 82);
     }
     if (list) {
-        list->startWatching();
         // The list's entries are those of the loaded scene-list memory: the
         // ones it held before the load are another show's, and a console
-        // started afresh would otherwise list only its initial scene.
+        // started afresh would otherwise list only its initial scene. They
+        // are read before the folder watch starts: the watch takes over what
+        // changed in the folder meanwhile, and with the list already read it
+        // finds nothing to read again (started first, it read every scene
+        // file of the show only for the list to be read anew).
         result = firstFailure(result, list->refresh(1));
+        list->startWatching();
         nameRefusedScenes(list);
         // Scene files that reached the working folder by other roads than the
         // staging walk (a partial load, a walk that stopped early) are brought

@@ -1,5 +1,11 @@
 #include "PrmSemaphore.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "oswrap.h"
 
 namespace DeviceControl {
@@ -158,6 +164,68 @@ PrmSemaphore* PrmSemaphoreCollection::get(uint16_t tableIndex, uint16_t semaphor
     return slots_[tableIndex];
 }
 
+struct PrmNoticeHold::Held {
+    std::thread::id thread;
+    uint32_t bits[OSWRAP_MAX_TASK + 1] = {};
+};
+
+namespace {
+
+// The threads holding their notices; the count lets every raise of a
+// thread that holds none pass without taking the lock.
+std::atomic<int> g_holds{0};
+std::mutex g_holdsMutex;
+std::vector<PrmNoticeHold::Held*>& holds()
+{
+    static std::vector<PrmNoticeHold::Held*>* list = new std::vector<PrmNoticeHold::Held*>;
+    return *list;
+}
+
+} // namespace
+
+PrmNoticeHold::PrmNoticeHold()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(g_holdsMutex);
+    for (const Held* h : holds())
+        if (h->thread == self)
+            return;
+    held_ = new Held;
+    held_->thread = self;
+    holds().push_back(held_);
+    g_holds.fetch_add(1);
+}
+
+PrmNoticeHold::~PrmNoticeHold()
+{
+    if (held_ == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_holdsMutex);
+        std::vector<Held*>& list = holds();
+        list.erase(std::find(list.begin(), list.end(), held_));
+        g_holds.fetch_sub(1);
+    }
+    const std::unique_ptr<Held> held(held_);
+    for (int32_t task = 0; task <= OSWRAP_MAX_TASK; ++task)
+        if (held->bits[task] != 0)
+            oswrap_setTaskFlag(task, held->bits[task]);
+}
+
+bool PrmNoticeHold::gather(uint32_t task, uint32_t bits)
+{
+    if (g_holds.load() == 0 || task > uint32_t(OSWRAP_MAX_TASK))
+        return false;
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(g_holdsMutex);
+    for (Held* h : holds())
+        if (h->thread == self) {
+            h->bits[task] |= bits;
+            return true;
+        }
+    return false;
+}
+
 MMS::Result PrmNotifier::raise(uint8_t force, uint32_t changingTask, const MMS::TaskChain& chain)
 {
     if (chain.base == nullptr)
@@ -177,7 +245,8 @@ MMS::Result PrmNotifier::raise(uint8_t force, uint32_t changingTask, const MMS::
         const uint32_t subscriber = r->taskId & 0xFFFF;
         if (!force && subscriber == changing)
             continue;
-        oswrap_setTaskFlag(int32_t(subscriber), bits_);
+        if (!PrmNoticeHold::gather(subscriber, bits_))
+            oswrap_setTaskFlag(int32_t(subscriber), bits_);
     }
     return visited == 0 ? 0x80000005 : visited;
 }

@@ -87,4 +87,28 @@ private:
     uint32_t bits_;
 };
 
+// Holds the notices of the thread that makes it: while it lasts, the flags
+// that thread's changes raise are gathered per task instead of waking the
+// subscribers at every single value, and they are set, each task's once,
+// when the hold ends (on whatever thread it ends). The change marks
+// themselves are set as always, so a subscriber woken at the end sees every
+// change of the held stretch at once. A thread already holding gets an
+// inactive second hold: its notices go with the first.
+class PrmNoticeHold {
+public:
+    PrmNoticeHold();
+    ~PrmNoticeHold();
+    PrmNoticeHold(const PrmNoticeHold&) = delete;
+    PrmNoticeHold& operator=(const PrmNoticeHold&) = delete;
+
+    // The flags a raise of this thread would set on a task, gathered when the
+    // thread holds its notices (true) or left to be set now (false).
+    static bool gather(uint32_t task, uint32_t bits);
+
+    struct Held;
+
+private:
+    Held* held_ = nullptr;
+};
+
 } // namespace DeviceControl

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -129,46 +130,93 @@ TEST(ParameterLocks, AMemoryOperationWhoseLockIsRefusedFailsAndWritesNothing)
     EXPECT_EQ(level(), 500);
 }
 
-// Tasks 40, 41 and 42 exist in the kernel's table; the notifier sets their flags.
-TEST(ChangeNotifier, WakesSubscribersButTheWriterUnlessForced)
-{
-    ASSERT_EQ(oswrap_init(), 0u);
-    // The tasks wait for a bit nobody sets, so the notifier's bits stay on their flags.
-    OSWRAP_TASK_DEF def{1, 0, [](void*) {
-                            uint32_t flags = 0;
-                            oswrap_waitTaskFlag(&flags, 0x1, OSWRAP_FOREVER);
-                        },
-                        16, 0x1000, 0, "T"};
-    for (int32_t id : {40, 41, 42}) {
-        ASSERT_EQ(oswrap_createTask(id, &def), 0u) << id;
-        ASSERT_EQ(oswrap_startTask(id, nullptr), 0u) << id;
-    }
+// Tasks 40, 41 and 42 exist in the kernel's table, subscribed in a chain;
+// the notifier sets their flags.
+struct SubscribedTasks {
     struct {
         MMS::TaskTableHeader header;
         MMS::TaskRecord r[3];
     } table{};
-    const auto base = reinterpret_cast<const uint8_t*>(&table);
-    auto offsetOf = [&](const void* p) { return int64_t(reinterpret_cast<const uint8_t*>(p) - base); };
-    table.r[0] = {offsetOf(&table.r[1]), 40, 0};
-    table.r[1] = {offsetOf(&table.r[2]), 41, 0};
-    table.r[2] = {0, 42, 0};
-    const MMS::TaskChain chain{base, offsetOf(&table.r[0])};
-    auto flagsOf = [](int32_t id) {
+    MMS::TaskChain chain;
+
+    SubscribedTasks()
+    {
+        EXPECT_EQ(oswrap_init(), 0u);
+        // The tasks wait for a bit nobody sets, so the notifier's bits stay on their flags.
+        OSWRAP_TASK_DEF def{1, 0, [](void*) {
+                                uint32_t flags = 0;
+                                oswrap_waitTaskFlag(&flags, 0x1, OSWRAP_FOREVER);
+                            },
+                            16, 0x1000, 0, "T"};
+        for (int32_t id : {40, 41, 42}) {
+            EXPECT_EQ(oswrap_createTask(id, &def), 0u) << id;
+            EXPECT_EQ(oswrap_startTask(id, nullptr), 0u) << id;
+        }
+        const auto base = reinterpret_cast<const uint8_t*>(&table);
+        auto offsetOf = [&](const void* p) { return int64_t(reinterpret_cast<const uint8_t*>(p) - base); };
+        table.r[0] = {offsetOf(&table.r[1]), 40, 0};
+        table.r[1] = {offsetOf(&table.r[2]), 41, 0};
+        table.r[2] = {0, 42, 0};
+        chain = MMS::TaskChain{base, offsetOf(&table.r[0])};
+    }
+    ~SubscribedTasks() { EXPECT_EQ(oswrap_exit(), 0u); }
+    const uint8_t* base() const { return reinterpret_cast<const uint8_t*>(&table); }
+
+    static uint32_t flagsOf(int32_t id)
+    {
         OSWRAP_TASK_STATUS s{};
         oswrap_referTask(&s, id);
         return s.flagPattern;
-    };
+    }
+};
 
+TEST(ChangeNotifier, WakesSubscribersButTheWriterUnlessForced)
+{
+    SubscribedTasks tasks;
+    const auto flagsOf = SubscribedTasks::flagsOf;
     PrmNotifier notifier(0x2000000);
-    EXPECT_EQ(notifier.raise(0, 41, chain), 3u);
+    EXPECT_EQ(notifier.raise(0, 41, tasks.chain), 3u);
     EXPECT_EQ(flagsOf(40), 0x2000000u);
     EXPECT_EQ(flagsOf(41), 0u);
     EXPECT_EQ(flagsOf(42), 0x2000000u);
-    EXPECT_EQ(notifier.raise(1, 41, chain), 3u);  // forced: the writer too
+    EXPECT_EQ(notifier.raise(1, 41, tasks.chain), 3u);  // forced: the writer too
     EXPECT_EQ(flagsOf(41), 0x2000000u);
 
     EXPECT_EQ(notifier.raise(0, 41, MMS::TaskChain{}), 0u);
-    EXPECT_EQ(notifier.raise(0, 41, MMS::TaskChain{base, 0}), 0x80000005u);
-    EXPECT_EQ(PrmNotifier(0).raise(0, 41, chain), 0x80000005u);
-    EXPECT_EQ(oswrap_exit(), 0u);
+    EXPECT_EQ(notifier.raise(0, 41, MMS::TaskChain{tasks.base(), 0}), 0x80000005u);
+    EXPECT_EQ(PrmNotifier(0).raise(0, 41, tasks.chain), 0x80000005u);
+}
+
+// A conversion writes a memory value by value with its notices held: the
+// subscribers are told once, at the hold's end, of every change; another
+// thread's changes still wake them at once.
+TEST(ChangeNotifier, AHoldGathersTheHoldersNoticesUntilItEnds)
+{
+    SubscribedTasks tasks;
+    const auto flagsOf = SubscribedTasks::flagsOf;
+    PrmNotifier first(0x2000000), second(0x0100000);
+    auto hold = std::make_unique<DeviceControl::PrmNoticeHold>();
+    {
+        DeviceControl::PrmNoticeHold inner;  // a second hold of the thread goes with the first
+    }
+    EXPECT_EQ(first.raise(0, 41, tasks.chain), 3u);
+    EXPECT_EQ(second.raise(1, 41, tasks.chain), 3u);
+    for (int32_t id : {40, 41, 42})
+        EXPECT_EQ(flagsOf(id), 0u) << id << " woken during the hold";
+
+    std::thread other([&] { EXPECT_EQ(first.raise(0, 40, tasks.chain), 3u); });
+    other.join();
+    EXPECT_EQ(flagsOf(40), 0u);
+    EXPECT_EQ(flagsOf(41), 0x2000000u) << "another thread's change is told at once";
+    EXPECT_EQ(flagsOf(42), 0x2000000u);
+
+    // Ended on another thread, as the last model of a conversion may be.
+    std::thread([&] { hold.reset(); }).join();
+    EXPECT_EQ(flagsOf(40), 0x2100000u);
+    EXPECT_EQ(flagsOf(41), 0x2100000u);
+    EXPECT_EQ(flagsOf(42), 0x2100000u);
+
+    // Without a hold the thread's changes wake at once again.
+    EXPECT_EQ(PrmNotifier(0x0020000).raise(0, 41, tasks.chain), 3u);
+    EXPECT_EQ(flagsOf(40), 0x2120000u);
 }
