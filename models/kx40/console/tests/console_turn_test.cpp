@@ -52,9 +52,10 @@ TEST(ConsoleTurn, AnotherThreadWaitsForEveryTurnOfTheHolderAndSaysSo)
             log.waitFor("second waits");
         }
         log.add("first's nested turn ended");
+        // Said while the outer turn still holds: the second cannot be in yet.
+        log.add("first's outer turn ends");
     }
-    log.add("first ended");
     second.join();
-    EXPECT_EQ(log.events, (std::vector<std::string>{"second waits", "first's nested turn ended", "first ended",
-                                                    "second has the console"}));
+    EXPECT_EQ(log.events, (std::vector<std::string>{"second waits", "first's nested turn ended",
+                                                    "first's outer turn ends", "second has the console"}));
 }
