@@ -703,9 +703,11 @@ MMS::ILinkTarget* MmsRootChannelLinker::firstTargetOf(const uint32_t* ids, const
 
 MMS::ILinkTarget* MmsRootChannelLinker::firstTarget(const uint32_t* ids, const uint32_t* indices, uint32_t levels)
 {
+    // A whole-root address has no levels (and may come without arrays).
     const bool afterBlockTest = levels == lastLevels_ && levels <= kMaxLevels
-                                && std::memcmp(ids, lastIds_, levels * 4) == 0
-                                && std::memcmp(indices, lastFrom_, levels * 4) == 0;
+                                && (levels == 0
+                                    || (std::memcmp(ids, lastIds_, levels * 4) == 0
+                                        && std::memcmp(indices, lastFrom_, levels * 4) == 0));
     return getLinkedChannel(ids, indices, levels, afterBlockTest ? lastTo_ : nullptr, nullptr);
 }
 
