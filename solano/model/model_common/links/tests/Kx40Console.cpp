@@ -223,59 +223,59 @@ std::string Kx40Console::getText(const std::string& fieldName, const char* path,
     return s ? s : "";
 }
 
+bool Kx40Console::place(const char* frameworkName, const std::string& fieldName, const char* path, Indices indices,
+                        Place& out)
+{
+    out.framework = links_->framework(frameworkName);
+    out.field = field(fieldName);
+    if (!out.framework || !out.field || !ids(fieldName, path, out.nodeIds, &out.levels))
+        return false;
+    out.at.assign(indices);
+    out.at.resize(5, 0);
+    return true;
+}
+
 uint32_t Kx40Console::write(const char* unit, const std::string& fieldName, const char* path, Indices indices,
                             const OVariant& value, uint32_t option)
 {
-    ParameterProc::LinkFramework* framework = links_->framework(unit);
-    MMS::IField* f = field(fieldName);
-    uint32_t nodeIds[5] = {}, levels = 0;
-    if (!framework || !f || !ids(fieldName, path, nodeIds, &levels))
+    Place p;
+    if (!place(unit, fieldName, path, indices, p))
         return ParameterLink::kLinkNotFound;
-    std::vector<uint32_t> at(indices);
-    at.resize(5, 0);
     const std::string local = fieldName.rfind("SELF/", 0) == 0 ? fieldName.substr(5) : fieldName;
     ParameterProc::WriteArgs args;
     args.option = option;
-    const uint32_t r = framework->setPrm(value, fieldUnit(unit, fieldName), local.c_str(), rootOf(fieldName), nodeIds,
-                                         at.data(), levels, args);
+    const uint32_t r = p.framework->setPrm(value, fieldUnit(unit, fieldName), local.c_str(), rootOf(fieldName),
+                                           p.nodeIds, p.at.data(), p.levels, args);
     if (r == ParameterLink::kLinkNotTaken || r == ParameterLink::kLinkWrongState)
-        f->setPrmById(value, rootOf(fieldName), nodeIds, at.data(), levels, true, option, 0, 0, nullptr);
+        p.field->setPrmById(value, rootOf(fieldName), p.nodeIds, p.at.data(), p.levels, true, option, 0, 0, nullptr);
     return r;
 }
 
 uint32_t Kx40Console::writeUnit(const char* unit, const std::string& fieldName, const char* path, Indices indices,
                                 const OVariant& value)
 {
-    ParameterProc::LinkFramework* framework = links_->framework("Engine00");
-    MMS::IField* f = field(fieldName);
-    uint32_t nodeIds[5] = {}, levels = 0;
-    if (!framework || !f || !ids(fieldName, path, nodeIds, &levels))
+    Place p;
+    if (!place("Engine00", fieldName, path, indices, p))
         return ParameterLink::kLinkNotFound;
-    std::vector<uint32_t> at(indices);
-    at.resize(5, 0);
     const std::string local = fieldName.substr(fieldName.find('/') + 1);
-    const uint32_t r = framework->setPrm(value, unit, local.c_str(), rootOf(fieldName), nodeIds, at.data(), levels,
-                                         ParameterProc::WriteArgs{});
+    const uint32_t r = p.framework->setPrm(value, unit, local.c_str(), rootOf(fieldName), p.nodeIds, p.at.data(),
+                                           p.levels, ParameterProc::WriteArgs{});
     if (ParameterLink::isLinkFailure(r) || r == ParameterLink::kLinkNotTaken)
-        f->setPrmById(value, rootOf(fieldName), nodeIds, at.data(), levels, true, 0, 0, 0, nullptr);
+        p.field->setPrmById(value, rootOf(fieldName), p.nodeIds, p.at.data(), p.levels, true, 0, 0, 0, nullptr);
     return r;
 }
 
 uint32_t Kx40Console::read(const char* unit, const std::string& fieldName, const char* path, Indices indices,
                            OVariant* value)
 {
-    ParameterProc::LinkFramework* framework = links_->framework(unit);
-    MMS::IField* f = field(fieldName);
-    uint32_t nodeIds[5] = {}, levels = 0;
-    if (!framework || !f || !ids(fieldName, path, nodeIds, &levels))
+    Place p;
+    if (!place(unit, fieldName, path, indices, p))
         return ParameterLink::kLinkNotFound;
-    std::vector<uint32_t> at(indices);
-    at.resize(5, 0);
     const std::string local = fieldName.rfind("SELF/", 0) == 0 ? fieldName.substr(5) : fieldName;
-    const uint32_t r = framework->getPrm(value, fieldUnit(unit, fieldName), local.c_str(), rootOf(fieldName), nodeIds,
-                                         at.data(), levels, {});
+    const uint32_t r = p.framework->getPrm(value, fieldUnit(unit, fieldName), local.c_str(), rootOf(fieldName),
+                                           p.nodeIds, p.at.data(), p.levels, {});
     if (r == ParameterLink::kLinkNotTaken || r == ParameterLink::kLinkWrongState)
-        return f->getPrmById(value, nullptr, rootOf(fieldName), nodeIds, at.data(), levels, false, 0);
+        return p.field->getPrmById(value, nullptr, rootOf(fieldName), p.nodeIds, p.at.data(), p.levels, false, 0);
     return r;
 }
 

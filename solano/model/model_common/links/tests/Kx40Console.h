@@ -94,6 +94,17 @@ public:
     static std::vector<std::string> rackUnits();
 
 private:
+    // Where a write or read through a framework lands: the framework, the
+    // memory, the node ids of the path and the indices padded to five.
+    struct Place {
+        ParameterProc::LinkFramework* framework = nullptr;
+        MMS::IField* field = nullptr;
+        uint32_t nodeIds[5] = {};
+        uint32_t levels = 0;
+        std::vector<uint32_t> at;
+    };
+    bool place(const char* frameworkName, const std::string& fieldName, const char* path, Indices indices,
+               Place& out);
     void build(Options options);
     // The unit name a framework knows a memory under.
     static const char* fieldUnit(const char* frameworkUnit, const std::string& fieldName);
