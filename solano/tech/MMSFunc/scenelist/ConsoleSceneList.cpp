@@ -83,6 +83,8 @@ uint32_t SceneListForNimbusConsole::start()
     if (fs::is_regular_file(fs::symlink_status(initialPath, ec)))
         fs::permissions(initialPath, fs::perms::owner_write, fs::perm_options::add, ec);
     initial_ = std::make_unique<SceneItemImplForNimbus>(initialInfo_.get(), nullptr);
+    // Recalled before every scene and entry a conversion stores.
+    initial_->keepDecodedFile(true);
     if (initial_->initialize(collection_, folder_) != 0 ||
         initial_->store(kInitialFileName, kInitialSceneNumber, "Initial Data", "", "") != 0) {
         initial_.reset();
