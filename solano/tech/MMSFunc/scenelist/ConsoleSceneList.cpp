@@ -342,12 +342,15 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
             undoCache_.clear();
         undoSource_ = current_;
     }
-    // Data read ahead are used as they are, and kept for the next recall.
-    const bool held = item->isLoaded() && isPrefetched(item->getNumber());
+    // Data read ahead are used as they are, and kept for the next recall. So
+    // are the initial scene's, recalled before every scene and entry a
+    // conversion stores, while its file is still the one they came from.
+    const bool initial = item == initial_.get();
+    const bool held = initial ? item->loadedFromCurrentFile() : item->isLoaded() && isPrefetched(item->getNumber());
     uint32_t r = held ? 0 : item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);
-    if (!held)
+    if (!held && !(initial && r == 0))
         item->releaseData();
     if (r == 0 && slot.index != 0) {
         if (!preview)

@@ -106,6 +106,8 @@ public:
     // every scene and entry a conversion stores) keeps what it decoded of its
     // file and reads it again only once the file is another or written since.
     void keepDecodedFile(bool keep);
+    // The loaded data are those kept from the item's file as it stands.
+    bool loadedFromCurrentFile() const { return isLoaded() && decodedIsCurrent(fileName_); }
 
     static void setUniqueIdSource(UniqueIdSource source);
 

@@ -568,6 +568,34 @@ TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndo
     EXPECT_FALSE(fs::exists(folder / SceneListForNimbusConsole::kRecallUndoFileName));
 }
 
+// The initial scene, recalled before every converted scene, is read once and
+// recalled from what was read while its file stays the same; a file replaced
+// since is read again.
+TEST_F(ConsoleSceneListTest, TheInitialSceneIsRecalledFromItsFileAsItStands)
+{
+    Console console;
+    MemorySceneListArrays arrays(1000);
+    setShow(console, 400, "start");
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 900, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    const auto gain = [&] { return int32_t(get(console[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()); };
+
+    for (int round = 0; round < 2; ++round) {
+        setShow(console, -50, "between");
+        ASSERT_EQ(list.recall(list.find("0.00"), nullptr, nullptr), 0u);
+        EXPECT_EQ(gain(), 400) << round;
+    }
+
+    const fs::path initial = folder / SceneListForNimbusConsole::kInitialFileName;
+    fs::permissions(initial, fs::perms::owner_write, fs::perm_options::add);
+    fs::copy_file(folder / list.find("1.00").fileName, initial, fs::copy_options::overwrite_existing);
+    setShow(console, -50, "between");
+    ASSERT_EQ(list.recall(list.find("0.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(gain(), 900);
+}
+
 // An edit of a scene's information rewrites its file with the scene fields
 // and focus filters as they were: each one's stored stream is the same, and
 // the edited scene recalls its values into a fresh console under the new
