@@ -346,7 +346,8 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
     // are the initial scene's, recalled before every scene and entry a
     // conversion stores, while its file is still the one they came from.
     const bool initial = item == initial_.get();
-    const bool held = initial ? item->loadedFromCurrentFile() : item->isLoaded() && isPrefetched(item->getNumber());
+    const bool held =
+        initial ? item->loadedFromCurrentFile() : item->isLoaded() && isPrefetched(item->getNumber());
     uint32_t r = held ? 0 : item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);

@@ -270,13 +270,15 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         // was read.
         decoded_.reset();
         FileStamp after;
-        if (stamped && valid && !FILECACHE::isAborted(abort) && fileStampOf(pathOf(fileName), &after) && after == before) {
+        if (stamped && valid && !FILECACHE::isAborted(abort) && fileStampOf(pathOf(fileName), &after) &&
+            after == before) {
             auto kept = std::make_unique<DecodedFile>();
             kept->fileName = fileName;
             kept->stamp = after;
             std::memcpy(kept->id, fileId, sizeof kept->id);
             for (const BlockView& view : views)
-                kept->blocks.push_back({view.tag, view.subName, std::vector<uint8_t>(view.data, view.data + view.size)});
+                kept->blocks.push_back(
+                    {view.tag, view.subName, std::vector<uint8_t>(view.data, view.data + view.size)});
             decoded_ = std::move(kept);
         }
     }

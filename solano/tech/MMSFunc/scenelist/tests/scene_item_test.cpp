@@ -194,7 +194,9 @@ TEST_F(SceneItemTest, KeptDecodedDataFollowTheFile)
         ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
         reader.releaseData();
     };
-    const auto gain = [&] { return int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()); };
+    const auto gain = [&] {
+        return int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
+    };
 
     ASSERT_NO_FATAL_FAILURE(recalledGain(0u));
     EXPECT_EQ(gain(), 100);
@@ -580,7 +582,9 @@ TEST_F(ConsoleSceneListTest, TheInitialSceneIsRecalledFromItsFileAsItStands)
     ASSERT_EQ(list.start(), 0u);
     setShow(console, 900, "one");
     ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
-    const auto gain = [&] { return int32_t(get(console[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()); };
+    const auto gain = [&] {
+        return int32_t(get(console[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
+    };
 
     for (int round = 0; round < 2; ++round) {
         setShow(console, -50, "between");
