@@ -34,9 +34,12 @@ int histbck_main(const char* parentName, const char* ownName, void*)
     bool stop = false;
     while (!stop) {
         uint32_t flags = 0, events = 0;
-        // The event flag is read only with a tick among its bits: requests
-        // take effect at the next tick, all pending bits at once.
-        if (krnl_waitEvent(&flags, kEventTick, -1, eventFlag, &events) == KRNL_E_TERMINATED)
+        // The event flag is read with a tick among its bits, or with a step
+        // of a load: the device control waits for each step's answer, and
+        // would otherwise wait up to a second for the next tick at each.
+        // Other requests (a save's write of everything among them) take
+        // effect at the next tick, all pending bits at once.
+        if (krnl_waitEvent(&flags, kEventTick | kLoadSteps, -1, eventFlag, &events) == KRNL_E_TERMINATED)
             break;
         if (flags & KRNL_FLAG_SYSINFO)
             krnl_openSysInfo(&info);

@@ -83,6 +83,8 @@ uint32_t SceneListForNimbusConsole::start()
     if (fs::is_regular_file(fs::symlink_status(initialPath, ec)))
         fs::permissions(initialPath, fs::perms::owner_write, fs::perm_options::add, ec);
     initial_ = std::make_unique<SceneItemImplForNimbus>(initialInfo_.get(), nullptr);
+    // Recalled before every scene and entry a conversion stores.
+    initial_->keepDecodedFile(true);
     if (initial_->initialize(collection_, folder_) != 0 ||
         initial_->store(kInitialFileName, kInitialSceneNumber, "Initial Data", "", "") != 0) {
         initial_.reset();
@@ -340,12 +342,16 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
             undoCache_.clear();
         undoSource_ = current_;
     }
-    // Data read ahead are used as they are, and kept for the next recall.
-    const bool held = item->isLoaded() && isPrefetched(item->getNumber());
+    // Data read ahead are used as they are, and kept for the next recall. So
+    // are the initial scene's, recalled before every scene and entry a
+    // conversion stores, while its file is still the one they came from.
+    const bool initial = item == initial_.get();
+    const bool held =
+        initial ? item->loadedFromCurrentFile() : item->isLoaded() && isPrefetched(item->getNumber());
     uint32_t r = held ? 0 : item->load(item->getNumber(), item->getFileName(), true);
     if (r == 0)
         r = item->recall(recallSafe, record);
-    if (!held)
+    if (!held && !(initial && r == 0))
         item->releaseData();
     if (r == 0 && slot.index != 0) {
         if (!preview)

@@ -56,6 +56,8 @@ uint32_t sceneFieldOfTag(const std::string& tag)
 
 uint32_t fileFailure(uint32_t code) { return (code & 0xFFFF) == 4 ? 0x8000000Eu : 0x8000000Au; }
 
+bool fileStampOf(const std::string& path, SceneItemImplForNimbus::FileStamp* stamp);
+
 // A link in the scene folder may lead anywhere: it is never read through.
 bool isLink(const std::string& path)
 {
@@ -219,26 +221,67 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     MBDFMMSFilterBlock::registerFactory();
     if (isLink(pathOf(fileName)))
         return 0x8000000Au;
+    // The blocks as decoded: from the file, or as kept from the last read of
+    // the same, unchanged file.
+    struct BlockView {
+        std::string tag, subName;
+        const uint8_t* data;
+        uint32_t size;
+        FILECACHE::MBDFAbstractBlock* block;  // none for kept data
+    };
+    std::vector<BlockView> views;
     FILECACHE::MBDF container;
-    // For kept streams the blocks are laid out first and then read each
-    // through one opening of the file, told to keep what they decode.
-    uint32_t r = container.readFile(pathOf(fileName).c_str(), streams == nullptr, abort, observer, 0);
-    if (streams != nullptr && (r & 0x80000000u) == 0) {
-        FILECACHE::FileAccessor file;
-        if (file.open(pathOf(fileName).c_str(), FILECACHE::FileAccessor::kReadOnly) != 0)
-            r = 0x80000004u;
-        for (auto it = container.begin(); it != container.end() && (r & 0x80000000u) == 0; ++it) {
-            if (auto* compressed = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it)))
-                compressed->keepStoredStream(true);
-            r = container.loadBlockData(it, &file);
+    const uint8_t* fileId = nullptr;
+    if (streams == nullptr && decodedIsCurrent(fileName)) {
+        for (const DecodedBlock& kept : decoded_->blocks)
+            views.push_back({kept.tag, kept.subName, kept.bytes.data(), uint32_t(kept.bytes.size()), nullptr});
+        fileId = decoded_->id;
+    } else {
+        FileStamp before;
+        const bool stamped = keepDecoded_ && streams == nullptr && fileStampOf(pathOf(fileName), &before);
+        // For kept streams the blocks are laid out first and then read each
+        // through one opening of the file, told to keep what they decode.
+        uint32_t r = container.readFile(pathOf(fileName).c_str(), streams == nullptr, abort, observer, 0);
+        if (streams != nullptr && (r & 0x80000000u) == 0) {
+            FILECACHE::FileAccessor file;
+            if (file.open(pathOf(fileName).c_str(), FILECACHE::FileAccessor::kReadOnly) != 0)
+                r = 0x80000004u;
+            for (auto it = container.begin(); it != container.end() && (r & 0x80000000u) == 0; ++it) {
+                if (auto* compressed = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it)))
+                    compressed->keepStoredStream(true);
+                r = container.loadBlockData(it, &file);
+            }
+        }
+        if (r & 0x80000000u)
+            return fileFailure(r);
+        if (!container.isType("Scene") || !container.isProduct("Halden"))
+            return 0x8000000Bu;
+        const bool valid = container.isValid();
+        if (!skipValidation && !valid)
+            return 0x80000005u;
+        for (auto it = container.begin(); it != container.end(); ++it) {
+            FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
+            if (block == nullptr || !block->isDataLoaded() || block->getData() == nullptr)
+                continue;
+            views.push_back({block->getTag(), block->getSubName(), block->getData(), block->getDataLength(), block});
+        }
+        fileId = container.getUniqueId();
+        // Kept only from a whole, valid file that did not change while it
+        // was read.
+        decoded_.reset();
+        FileStamp after;
+        if (stamped && valid && !FILECACHE::isAborted(abort) && fileStampOf(pathOf(fileName), &after) &&
+            after == before) {
+            auto kept = std::make_unique<DecodedFile>();
+            kept->fileName = fileName;
+            kept->stamp = after;
+            std::memcpy(kept->id, fileId, sizeof kept->id);
+            for (const BlockView& view : views)
+                kept->blocks.push_back(
+                    {view.tag, view.subName, std::vector<uint8_t>(view.data, view.data + view.size)});
+            decoded_ = std::move(kept);
         }
     }
-    if (r & 0x80000000u)
-        return fileFailure(r);
-    if (!container.isType("Scene") || !container.isProduct("Halden"))
-        return 0x8000000Bu;
-    if (!skipValidation && !container.isValid())
-        return 0x80000005u;
     if (infoFactory_ != nullptr)
         infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
     // Read into copies first: a file that fails half way changes nothing.
@@ -250,13 +293,11 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     }
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> filters;
     const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
-    for (auto it = container.begin(); it != container.end(); ++it) {
-        FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
-        if (block == nullptr || !block->isDataLoaded() || block->getData() == nullptr)
-            continue;
-        const std::string tag = block->getTag(), sub = block->getSubName();
+    for (const BlockView& view : views) {
+        const std::string& tag = view.tag;
+        const std::string& sub = view.subName;
         if (tag == MBDFMMSFieldBlock::kTag && infoTag != nullptr && sub == infoTag) {
-            std::vector<uint8_t> bytes(block->getData(), block->getData() + block->getDataLength());
+            std::vector<uint8_t> bytes(view.data, view.data + view.size);
             if (infoSink != nullptr)
                 *infoSink = bytes;
             if (MMS::isFailure(info_->importDataCopyById(bytes.data(), uint32_t(bytes.size()), nullptr, 0, nullptr,
@@ -271,17 +312,18 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         const auto keptStream = [&]() -> const std::vector<uint8_t>* {
             uint8_t level = 0;
             uint32_t size = 0;
-            auto* stored = static_cast<MBDFMMSCompressedBlock*>(block);
-            if (streams == nullptr || stored->getCompression(&level, &size) != 0 || level != kSceneLevel)
+            auto* stored = static_cast<MBDFMMSCompressedBlock*>(view.block);
+            if (streams == nullptr || stored == nullptr || stored->getCompression(&level, &size) != 0 ||
+                level != kSceneLevel)
                 return nullptr;
             return &stored->storedStream();
         };
         if (tag == MBDFMMSFieldBlock::kTag && read[field].getSize() == 0) {
-            read[field].setData(fieldInfoOf(field).name, block->getData(), block->getDataLength());
+            read[field].setData(fieldInfoOf(field).name, view.data, view.size);
             if (const auto* stream = keptStream())
                 kept.fields[field] = *stream;
         } else if (tag == MBDFMMSFilterBlock::kTag) {
-            filters.emplace_back(field, std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()));
+            filters.emplace_back(field, std::vector<uint8_t>(view.data, view.data + view.size));
             if (const auto* stream = keptStream(); stream != nullptr && kept.filters[field].second.empty())
                 kept.filters[field] = {filters.back().second, *stream};
         }
@@ -304,8 +346,26 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
                 focus_->setFieldFilterData(field, bytes.data(), uint32_t(bytes.size()));
         }
     }
-    std::memcpy(id_, container.getUniqueId(), sizeof id_);
+    std::memcpy(id_, fileId, sizeof id_);
     return 0;
+}
+
+void SceneItemImplForNimbus::keepDecodedFile(bool keep)
+{
+    keepDecoded_ = keep;
+    if (!keep)
+        decoded_.reset();
+}
+
+bool SceneItemImplForNimbus::decodedIsCurrent(const std::string& fileName) const
+{
+    FileStamp now;
+    if (!keepDecoded_ || decoded_ == nullptr || decoded_->fileName != fileName ||
+        !fileStampOf(pathOf(fileName), &now) || !(now == decoded_->stamp))
+        return false;
+    FILECACHE::MBDF top;
+    return top.readFile(pathOf(fileName).c_str(), false, nullptr, nullptr, 1) == 0 &&
+           std::memcmp(top.getUniqueId(), decoded_->id, sizeof decoded_->id) == 0;
 }
 
 uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::string& fileName, bool withData,

@@ -102,6 +102,12 @@ public:
     const uint8_t* getUniqueId() const { return id_; }
     const FieldData& fieldData(uint32_t n) const;
     ISceneFilterImpl* focus() { return focus_.get(); }
+    // An item recalled again and again (the initial scene, recalled before
+    // every scene and entry a conversion stores) keeps what it decoded of its
+    // file and reads it again only once the file is another or written since.
+    void keepDecodedFile(bool keep);
+    // The loaded data are those kept from the item's file as it stands.
+    bool loadedFromCurrentFile() const { return isLoaded() && decodedIsCurrent(fileName_); }
 
     static void setUniqueIdSource(UniqueIdSource source);
 
@@ -178,6 +184,18 @@ private:
     uint32_t writeFile(const std::string& fileName, const StoredStreams* streams);
     // The data are loaded and the file is the one the last edit wrote.
     bool fileIsHeld() const;
+    // What a read decoded of a file's blocks, while keepDecodedFile holds.
+    struct DecodedBlock {
+        std::string tag, subName;
+        std::vector<uint8_t> bytes;
+    };
+    struct DecodedFile {
+        std::string fileName;
+        FileStamp stamp;
+        uint8_t id[16] = {};
+        std::vector<DecodedBlock> blocks;
+    };
+    bool decodedIsCurrent(const std::string& fileName) const;
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);
@@ -199,6 +217,8 @@ private:
     uint8_t heldId_[16] = {};
     FileStamp heldStamp_;
     StoredStreams heldStreams_;
+    bool keepDecoded_ = false;
+    std::unique_ptr<DecodedFile> decoded_;
 };
 
 } // namespace MMSFUNC

@@ -175,6 +175,49 @@ TEST_F(SceneItemTest, ForeignAndDamagedFilesAreRefused)
     EXPECT_EQ(bytesOf(folder / "A.dms"), good);  // reading never writes
 }
 
+// An item that keeps what it decoded recalls the file as it stands: a file
+// stored over, replaced by another scene's file or damaged since the last
+// read is read again, never recalled from the kept copy.
+TEST_F(SceneItemTest, KeptDecodedDataFollowTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(storeShow("A.dms", "1.00", "First", 100, "first"));
+    ASSERT_NO_FATAL_FAILURE(storeShow("B.dms", "2.00", "Other", 300, "other"));
+    Console fresh;
+    auto info = infoField();
+    SceneItemImplForNimbus reader(info.get(), nullptr);
+    ASSERT_EQ(reader.initialize(&fresh, folder.string()), 0u);
+    reader.keepDecodedFile(true);
+    const auto recalledGain = [&](uint32_t expected) {
+        ASSERT_EQ(reader.load("1.00", "A.dms", true), expected);
+        if (expected != 0u)
+            return;
+        ASSERT_EQ(reader.recall(nullptr, nullptr), 0u);
+        reader.releaseData();
+    };
+    const auto gain = [&] {
+        return int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
+    };
+
+    ASSERT_NO_FATAL_FAILURE(recalledGain(0u));
+    EXPECT_EQ(gain(), 100);
+    ASSERT_NO_FATAL_FAILURE(recalledGain(0u));  // from the kept copy
+    EXPECT_EQ(gain(), 100);
+
+    ASSERT_NO_FATAL_FAILURE(storeShow("A.dms", "1.00", "Again", 200, "again"));
+    ASSERT_NO_FATAL_FAILURE(recalledGain(0u));
+    EXPECT_EQ(gain(), 200);
+
+    fs::copy_file(folder / "B.dms", folder / "A.dms", fs::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(recalledGain(0u));
+    EXPECT_EQ(gain(), 300);
+
+    const std::vector<char> whole = bytesOf(folder / "A.dms");
+    std::ofstream((folder / "A.dms"), std::ios::binary | std::ios::trunc)
+        .write(whole.data(), std::streamsize(whole.size() / 2));
+    const uint32_t cut = reader.load("1.00", "A.dms", true);
+    EXPECT_TRUE(cut == 0x8000000Eu || cut == 0x8000000Au) << std::hex << cut;
+}
+
 // A scene stored with its focus on input channel 3's EQ brings back only
 // that when recalled.
 TEST_F(SceneItemTest, RecallFollowsTheScenesFocus)
@@ -525,6 +568,36 @@ TEST_F(ConsoleSceneListTest, StoredScenesRecallIntoAFreshConsoleAndTheRecallUndo
     EXPECT_EQ(reader.recallUndo(), 0x80000001u);
     EXPECT_EQ(reader.clearRecallUndo(), 0u);
     EXPECT_FALSE(fs::exists(folder / SceneListForNimbusConsole::kRecallUndoFileName));
+}
+
+// The initial scene, recalled before every converted scene, is read once and
+// recalled from what was read while its file stays the same; a file replaced
+// since is read again.
+TEST_F(ConsoleSceneListTest, TheInitialSceneIsRecalledFromItsFileAsItStands)
+{
+    Console console;
+    MemorySceneListArrays arrays(1000);
+    setShow(console, 400, "start");
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 900, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    const auto gain = [&] {
+        return int32_t(get(console[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger());
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        setShow(console, -50, "between");
+        ASSERT_EQ(list.recall(list.find("0.00"), nullptr, nullptr), 0u);
+        EXPECT_EQ(gain(), 400) << round;
+    }
+
+    const fs::path initial = folder / SceneListForNimbusConsole::kInitialFileName;
+    fs::permissions(initial, fs::perms::owner_write, fs::perm_options::add);
+    fs::copy_file(folder / list.find("1.00").fileName, initial, fs::copy_options::overwrite_existing);
+    setShow(console, -50, "between");
+    ASSERT_EQ(list.recall(list.find("0.00"), nullptr, nullptr), 0u);
+    EXPECT_EQ(gain(), 900);
 }
 
 // An edit of a scene's information rewrites its file with the scene fields
