@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "BitField.h"
 #include "ModelAccess.h"
@@ -158,6 +159,11 @@ uint32_t ModelCoreCollection::addCore(ModelCore* core, uint32_t unitType, uint32
     uint32_t id = 0;
     if (failed(encodeRootId(&id, unitType, 0, unitNumber, rootKind, kNoCard, kNoCard)))
         return kFailed;
+    {
+        // A new core may take over a name pattern an address was resolved by.
+        std::unique_lock<std::shared_mutex> lock(keptLock_);
+        kept_.clear();
+    }
     if (!cores_.count(id)) {
         std::string name;
         if (failed(formatRootEntryName(&name, unitType, unitNumber, owner_->getRootEntryName(rootKind), kNoCard,
@@ -267,6 +273,38 @@ uint32_t ModelCoreCollection::getNodeIds(uint32_t* array, uint32_t words, const 
 }
 
 uint32_t ModelCoreCollection::resolveAddress(const char* address, Resolved* out)
+{
+    if (!address)
+        return kNullArgument;
+    const std::string_view text(address);
+    if (text.find('@') != std::string_view::npos)
+        return resolveUncached(address, out);
+    {
+        std::shared_lock<std::shared_mutex> lock(keptLock_);
+        const auto it = kept_.find(text);
+        if (it != kept_.end()) {
+            ModelCore* core = nullptr;
+            // The root the ids were resolved in must still be the one the
+            // address names; otherwise the address is resolved anew.
+            if (!failed(findCore(it->second.array[0], &core, &out->rootIdText)) && out->rootIdText
+                && it->second.rootIdText == out->rootIdText) {
+                out->array = it->second.array;
+                out->depth = core->depth();
+                core->getModelAccess("", &out->access);
+                if (out->access)
+                    return 0;
+            }
+        }
+    }
+    const uint32_t r = resolveUncached(address, out);
+    if (failed(r) || !out->rootIdText)
+        return r;
+    std::unique_lock<std::shared_mutex> lock(keptLock_);
+    kept_.insert_or_assign(std::string(text), KeptAddress{out->array, out->rootIdText});
+    return r;
+}
+
+uint32_t ModelCoreCollection::resolveUncached(const char* address, Resolved* out)
 {
     if (!address)
         return kNullArgument;

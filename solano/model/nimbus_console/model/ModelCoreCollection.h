@@ -1,11 +1,16 @@
 // The model data collection of one UI side: a map from root id to model
 // core, each registered under its entry name ("/Mixing", "/TARN101_Processing").
-// Read-only after construction; callers from several threads meet in the
-// memories' own locks.
+// Read-only after construction but for the resolved addresses it keeps;
+// callers from several threads meet in the memories' own locks.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "ModelDataCollection.h"
 
@@ -102,12 +107,30 @@ private:
     uint32_t coreAt(uint32_t key, uint32_t rootId, ModelCore** core, const char** rootIdText) const;
     uint32_t findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const;
     uint32_t resolveAddress(const char* address, Resolved* out);
+    uint32_t resolveUncached(const char* address, Resolved* out);
     uint32_t checkArray(const uint32_t* array, uint32_t words, bool clearCard, ModelCore** core,
                         const char** rootIdText) const;
+
+    // An address's node ids depend only on the definitions of its root,
+    // which do not change once the cores are registered: an address read
+    // again and again (every value of every scene) is looked up by name once.
+    // Only addresses that resolved are kept, each with the root text it was
+    // resolved in; an address of a card, whose root comes and goes with the
+    // card, is resolved every time.
+    struct KeptAddress {
+        std::vector<uint32_t> array;
+        std::string rootIdText;
+    };
+    struct AddressHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
 
     const UI::IModelDefineInterface* owner_;
     uint32_t idArraySize_ = 2;
     std::map<uint32_t, Entry> cores_;
+    std::shared_mutex keptLock_;
+    std::unordered_map<std::string, KeptAddress, AddressHash, std::equal_to<>> kept_;
 };
 
 } // namespace ModelFramework

@@ -249,6 +249,37 @@ TEST_F(ModelData, AddressesThatDoNotResolve)
                                              false, 0)));
 }
 
+// An address is looked up by name once and its ids kept: read again it
+// still names its own element and gives the memory's present value, and one
+// that did not resolve is refused every time.
+TEST_F(ModelData, AnAddressReadAgainNamesItsOwnElementAndPresentValue)
+{
+    MMS::IField& mixing = memory("Engine00/Mixing");
+    const uint32_t channels[] = {5, 50, 6, 5};
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint32_t ch : channels) {
+            const std::string address = "/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level:0";
+            const int32_t written = -int32_t(100 * ch) - pass;
+            const uint32_t indices[8] = {ch};
+            ASSERT_FALSE(MMS::isFailure(mixing.setPrm(OVariant(written), nullptr, "InputChannel/Fader/Level", 25,
+                                                      indices, 8, false, 0, 0, 0, nullptr)));
+            EXPECT_EQ(written, int32_t(collection_->getValue(address.c_str(), 0, false).getInteger()))
+                << address << " pass " << pass;
+            // By the collection, then read beside it.
+            ASSERT_FALSE(failed(collection_->setValue(address.c_str(), 0, OVariant(written - 1), false, 0)));
+            EXPECT_EQ(written - 1, int32_t(readPath(mixing, "InputChannel/Fader/Level", {ch, 0}).getInteger()))
+                << address;
+        }
+        // A pattern and the name it matches are one element.
+        EXPECT_EQ(-501 - pass, int32_t(collection_->getValue("/Mix*/InputChannel:5/Fader/Level:0", 0, false)
+                                           .getInteger()));
+        EXPECT_EQ(OVariant::TYPE_EMPTY,
+                  collection_->getValue("/Mixing/InputChannel:0/Fader/Loudness", 0, false).getType());
+        EXPECT_EQ(OVariant::TYPE_EMPTY,
+                  collection_->getValue("/Mixing/InputChannel:144/Fader/Level:0", 0, false).getType());
+    }
+}
+
 TEST_F(ModelDataWithCard, ACardQualifierPicksTheCardsRoot)
 {
     const char* gain = "/CardSetup@PX2/Slot:3/Gain";
