@@ -4,6 +4,7 @@
 // and the current-memory view.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -278,6 +279,40 @@ TEST_F(ModelData, AnAddressReadAgainNamesItsOwnElementAndPresentValue)
         EXPECT_EQ(OVariant::TYPE_EMPTY,
                   collection_->getValue("/Mixing/InputChannel:144/Fader/Level:0", 0, false).getType());
     }
+}
+
+// Two threads reading and writing addresses of their own at once, more than
+// the kept addresses' first table holds: each gets its own elements.
+TEST_F(ModelData, AddressesKeptFromTwoThreadsAtOnceStayApart)
+{
+    auto valueOf = [](uint32_t ch, uint32_t bank, uint32_t band) { return int32_t(2000 + ch * 40 + bank * 4 + band); };
+    auto addressOf = [](uint32_t ch, uint32_t bank, uint32_t band) {
+        return "/Mixing/InputChannel:" + std::to_string(ch) + "/PEQ:0/Bank:" + std::to_string(bank) +
+               "/Band:" + std::to_string(band) + "/Frequency:0";
+    };
+    std::atomic<int> wrong{0};
+    auto work = [&](uint32_t first) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (uint32_t ch = first; ch < 144; ch += 2)
+                for (uint32_t bank = 0; bank < 2; ++bank)
+                    for (uint32_t band = 0; band < 3; ++band) {
+                        const std::string address = addressOf(ch, bank, band);
+                        if (pass == 0
+                            && failed(collection_->setValue(address.c_str(), 0, OVariant(valueOf(ch, bank, band)),
+                                                            false, 0)))
+                            ++wrong;
+                        if (int32_t(collection_->getValue(address.c_str(), 0, false).getInteger())
+                            != valueOf(ch, bank, band))
+                            ++wrong;
+                    }
+    };
+    std::thread even(work, 0), odd(work, 1);
+    even.join();
+    odd.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(valueOf(143, 1, 2),
+              int32_t(readPath(memory("Engine00/Mixing"), "InputChannel/PEQ/Bank/Band/Frequency", {143, 0, 1, 2, 0})
+                          .getInteger()));
 }
 
 TEST_F(ModelDataWithCard, ACardQualifierPicksTheCardsRoot)
