@@ -1,9 +1,12 @@
 #include "ModelCoreCollection.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "BitField.h"
 #include "ModelAccess.h"
@@ -158,6 +161,12 @@ uint32_t ModelCoreCollection::addCore(ModelCore* core, uint32_t unitType, uint32
     uint32_t id = 0;
     if (failed(encodeRootId(&id, unitType, 0, unitNumber, rootKind, kNoCard, kNoCard)))
         return kFailed;
+    {
+        // A new core may take over a name pattern an address was resolved by.
+        std::unique_lock<std::shared_mutex> lock(keptLock_);
+        keptSlots_.clear();
+        kept_.clear();
+    }
     if (!cores_.count(id)) {
         std::string name;
         if (failed(formatRootEntryName(&name, unitType, unitNumber, owner_->getRootEntryName(rootKind), kNoCard,
@@ -266,7 +275,94 @@ uint32_t ModelCoreCollection::getNodeIds(uint32_t* array, uint32_t words, const 
                                        nullptr);
 }
 
+// Called with the kept addresses' lock held; the entry's place, or none.
+size_t ModelCoreCollection::findKept(std::string_view text, size_t hash) const
+{
+    if (keptSlots_.empty())
+        return kNotKept;
+    const size_t mask = keptSlots_.size() - 1;
+    const uint32_t tag = uint32_t(uint64_t(hash) >> 32);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const KeptSlot& slot = keptSlots_[i];
+        if (slot.entry == 0)
+            return kNotKept;
+        if (slot.tag == tag) {
+            const KeptAddress& kept = kept_[slot.entry - 1];
+            if (kept.hash == hash && kept.text() == text)
+                return slot.entry - 1;
+        }
+    }
+}
+
+// Called with the kept addresses' lock held for writing.
+void ModelCoreCollection::keep(std::string_view text, size_t hash, const Resolved& resolved)
+{
+    KeptAddress made;
+    made.hash = hash;
+    made.words = uint32_t(resolved.array.size());
+    made.length = uint32_t(text.size());
+    made.block = std::make_unique<uint32_t[]>(made.words + (text.size() + 3) / 4);
+    std::memcpy(made.block.get(), resolved.array.data(), made.words * sizeof(uint32_t));
+    std::memcpy(made.block.get() + made.words, text.data(), text.size());
+    made.rootIdText = resolved.rootIdText;
+    if (const size_t known = findKept(text, hash); known != kNotKept) {
+        // Another thread kept it meanwhile, or its root changed.
+        kept_[known] = std::move(made);
+        return;
+    }
+    if ((kept_.size() + 1) * 2 > keptSlots_.size()) {
+        std::vector<KeptSlot> grown(std::max<size_t>(1024, keptSlots_.size() * 2));
+        const size_t mask = grown.size() - 1;
+        for (size_t e = 0; e < kept_.size(); ++e) {
+            size_t i = kept_[e].hash & mask;
+            while (grown[i].entry != 0)
+                i = (i + 1) & mask;
+            grown[i] = KeptSlot{uint32_t(uint64_t(kept_[e].hash) >> 32), uint32_t(e + 1)};
+        }
+        keptSlots_.swap(grown);
+    }
+    kept_.push_back(std::move(made));
+    const size_t mask = keptSlots_.size() - 1;
+    size_t i = hash & mask;
+    while (keptSlots_[i].entry != 0)
+        i = (i + 1) & mask;
+    keptSlots_[i] = KeptSlot{uint32_t(uint64_t(hash) >> 32), uint32_t(kept_.size())};
+}
+
 uint32_t ModelCoreCollection::resolveAddress(const char* address, Resolved* out)
+{
+    if (!address)
+        return kNullArgument;
+    const std::string_view text(address);
+    if (text.find('@') != std::string_view::npos)
+        return resolveUncached(address, out);
+    const size_t hash = std::hash<std::string_view>{}(text);
+    {
+        std::shared_lock<std::shared_mutex> lock(keptLock_);
+        if (const size_t at = findKept(text, hash); at != kNotKept) {
+            const KeptAddress* kept = &kept_[at];
+            ModelCore* core = nullptr;
+            // The root the ids were resolved in must still be the one the
+            // address names; otherwise the address is resolved anew.
+            if (!failed(findCore(kept->array()[0], &core, &out->rootIdText)) && out->rootIdText
+                && kept->rootIdText == out->rootIdText) {
+                out->array.assign(kept->array(), kept->array() + kept->words);
+                out->depth = core->depth();
+                core->getModelAccess("", &out->access);
+                if (out->access)
+                    return 0;
+            }
+        }
+    }
+    const uint32_t r = resolveUncached(address, out);
+    if (failed(r) || !out->rootIdText)
+        return r;
+    std::unique_lock<std::shared_mutex> lock(keptLock_);
+    keep(text, hash, *out);
+    return r;
+}
+
+uint32_t ModelCoreCollection::resolveUncached(const char* address, Resolved* out)
 {
     if (!address)
         return kNullArgument;

@@ -1,11 +1,16 @@
 // The model data collection of one UI side: a map from root id to model
 // core, each registered under its entry name ("/Mixing", "/TARN101_Processing").
-// Read-only after construction; callers from several threads meet in the
-// memories' own locks.
+// Read-only after construction but for the resolved addresses it keeps;
+// callers from several threads meet in the memories' own locks.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ModelDataCollection.h"
 
@@ -102,12 +107,40 @@ private:
     uint32_t coreAt(uint32_t key, uint32_t rootId, ModelCore** core, const char** rootIdText) const;
     uint32_t findCore(uint32_t rootId, ModelCore** core, const char** rootIdText) const;
     uint32_t resolveAddress(const char* address, Resolved* out);
+    uint32_t resolveUncached(const char* address, Resolved* out);
     uint32_t checkArray(const uint32_t* array, uint32_t words, bool clearCard, ModelCore** core,
                         const char** rootIdText) const;
+
+    // An address's node ids depend only on the definitions of its root,
+    // which do not change once the cores are registered: an address read
+    // again and again (every value of every scene) is looked up by name once.
+    // Only addresses that resolved are kept, each with the root text it was
+    // resolved in; an address of a card, whose root comes and goes with the
+    // card, is resolved every time. A read of a kept address touches its
+    // slot and its entry, whose one block holds the ids and the text.
+    struct KeptAddress {
+        size_t hash = 0;
+        uint32_t words = 0;  // of the id array, which the text follows in the block
+        uint32_t length = 0;
+        std::unique_ptr<uint32_t[]> block;
+        std::string rootIdText;
+        const uint32_t* array() const { return block.get(); }
+        std::string_view text() const { return {reinterpret_cast<const char*>(block.get() + words), length}; }
+    };
+    struct KeptSlot {
+        uint32_t tag = 0;    // the hash's upper half
+        uint32_t entry = 0;  // the entry's place + 1; 0 is a free slot
+    };
+    static constexpr size_t kNotKept = SIZE_MAX;
+    size_t findKept(std::string_view text, size_t hash) const;
+    void keep(std::string_view text, size_t hash, const Resolved& resolved);
 
     const UI::IModelDefineInterface* owner_;
     uint32_t idArraySize_ = 2;
     std::map<uint32_t, Entry> cores_;
+    std::shared_mutex keptLock_;
+    std::deque<KeptAddress> kept_;
+    std::vector<KeptSlot> keptSlots_;  // open addressing; a power of two, at most half taken
 };
 
 } // namespace ModelFramework

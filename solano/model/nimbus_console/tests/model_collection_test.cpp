@@ -4,6 +4,7 @@
 // and the current-memory view.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -247,6 +248,71 @@ TEST_F(ModelData, AddressesThatDoNotResolve)
     EXPECT_EQ(OVariant::TYPE_EMPTY, collection_->getMinValue("/Nowhere/Level", 0).getType());
     EXPECT_TRUE(failed(collection_->setValue("/Mixing/InputChannel:144/Fader/Level:0", 0, OVariant(int32_t(0)),
                                              false, 0)));
+}
+
+// An address is looked up by name once and its ids kept: read again it
+// still names its own element and gives the memory's present value, and one
+// that did not resolve is refused every time.
+TEST_F(ModelData, AnAddressReadAgainNamesItsOwnElementAndPresentValue)
+{
+    MMS::IField& mixing = memory("Engine00/Mixing");
+    const uint32_t channels[] = {5, 50, 6, 5};
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint32_t ch : channels) {
+            const std::string address = "/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level:0";
+            const int32_t written = -int32_t(100 * ch) - pass;
+            const uint32_t indices[8] = {ch};
+            ASSERT_FALSE(MMS::isFailure(mixing.setPrm(OVariant(written), nullptr, "InputChannel/Fader/Level", 25,
+                                                      indices, 8, false, 0, 0, 0, nullptr)));
+            EXPECT_EQ(written, int32_t(collection_->getValue(address.c_str(), 0, false).getInteger()))
+                << address << " pass " << pass;
+            // By the collection, then read beside it.
+            ASSERT_FALSE(failed(collection_->setValue(address.c_str(), 0, OVariant(written - 1), false, 0)));
+            EXPECT_EQ(written - 1, int32_t(readPath(mixing, "InputChannel/Fader/Level", {ch, 0}).getInteger()))
+                << address;
+        }
+        // A pattern and the name it matches are one element.
+        EXPECT_EQ(-501 - pass, int32_t(collection_->getValue("/Mix*/InputChannel:5/Fader/Level:0", 0, false)
+                                           .getInteger()));
+        EXPECT_EQ(OVariant::TYPE_EMPTY,
+                  collection_->getValue("/Mixing/InputChannel:0/Fader/Loudness", 0, false).getType());
+        EXPECT_EQ(OVariant::TYPE_EMPTY,
+                  collection_->getValue("/Mixing/InputChannel:144/Fader/Level:0", 0, false).getType());
+    }
+}
+
+// Two threads reading and writing addresses of their own at once, more than
+// the kept addresses' first table holds: each gets its own elements.
+TEST_F(ModelData, AddressesKeptFromTwoThreadsAtOnceStayApart)
+{
+    auto valueOf = [](uint32_t ch, uint32_t bank, uint32_t band) { return int32_t(2000 + ch * 40 + bank * 4 + band); };
+    auto addressOf = [](uint32_t ch, uint32_t bank, uint32_t band) {
+        return "/Mixing/InputChannel:" + std::to_string(ch) + "/PEQ:0/Bank:" + std::to_string(bank) +
+               "/Band:" + std::to_string(band) + "/Frequency:0";
+    };
+    std::atomic<int> wrong{0};
+    auto work = [&](uint32_t first) {
+        for (int pass = 0; pass < 2; ++pass)
+            for (uint32_t ch = first; ch < 144; ch += 2)
+                for (uint32_t bank = 0; bank < 2; ++bank)
+                    for (uint32_t band = 0; band < 3; ++band) {
+                        const std::string address = addressOf(ch, bank, band);
+                        if (pass == 0
+                            && failed(collection_->setValue(address.c_str(), 0, OVariant(valueOf(ch, bank, band)),
+                                                            false, 0)))
+                            ++wrong;
+                        if (int32_t(collection_->getValue(address.c_str(), 0, false).getInteger())
+                            != valueOf(ch, bank, band))
+                            ++wrong;
+                    }
+    };
+    std::thread even(work, 0), odd(work, 1);
+    even.join();
+    odd.join();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(valueOf(143, 1, 2),
+              int32_t(readPath(memory("Engine00/Mixing"), "InputChannel/PEQ/Bank/Band/Frequency", {143, 0, 1, 2, 0})
+                          .getInteger()));
 }
 
 TEST_F(ModelDataWithCard, ACardQualifierPicksTheCardsRoot)
