@@ -29,18 +29,6 @@ uint32_t firstFailure(uint32_t current, uint32_t r)
     return (current & 0x80000000u) ? current : ((r & 0x80000000u) ? r : current);
 }
 
-// The history backup reads its requests only with its one-second tick, and
-// a load waits for it twice (paused, then resumed): the pause and resume of
-// a load bring a tick along, so the backup answers at once rather than up to
-// a second later each time. The tick it counts changes nothing lasting: a
-// pause stops the counting and the resume writes the changed memories and
-// starts the ten seconds anew; a tick that completes the ten seconds writes
-// what the next one would have written.
-void postToHistoryBackupAtOnce(uint32_t request)
-{
-    krnl_postEvent(kTaskHistbck, request | kEventTick);
-}
-
 // Writes the unit mode into the show file's information.
 class PackingOption : public MMSFUNC::ProjectFile::IPackingOption {
 public:
@@ -147,7 +135,7 @@ uint32_t DevCtrlConsoleTask::failFileRequest()
     // Nobody may stay paused for a request that ends here.
     if (pending_.paused) {
         krnl_postEvent(kTaskComcli, kEventResume);
-        postToHistoryBackupAtOnce(kEventResume);
+        krnl_postEvent(kTaskHistbck, kEventResume);
     }
     krnl_notifyTasks(0, kFlagLoadFinished, nullptr);
     uint8_t payload[KRNL_COMMAND_PAYLOAD];
@@ -221,7 +209,7 @@ uint32_t DevCtrlConsoleTask::intake(const KRNL_COMMAND* message)
         pending_.paused = true;
         krnl_postEvent(kTaskComcli, kEventPause);
     } else if (loadsScenes()) {
-        postToHistoryBackupAtOnce(kEventWriteForScenes);
+        krnl_postEvent(kTaskHistbck, kEventWriteForScenes);
     } else {
         pending_.paused = true;
         krnl_postEvent(kTaskComcli, kEventPause);
@@ -268,7 +256,7 @@ void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
         progressCurrent_ = uint8_t(progressCurrent_ + 5);
         reportProgress(1, progressCurrent_);
         pending_.paused = true;
-        postToHistoryBackupAtOnce(isWholeFileLoad() || loadsScenes() ? kEventPause : kEventWriteAndPause);
+        krnl_postEvent(kTaskHistbck, isWholeFileLoad() || loadsScenes() ? kEventPause : kEventWriteAndPause);
     }
     if (events & kEventPause) {
         progressCurrent_ = uint8_t(progressCurrent_ + 5);
@@ -285,7 +273,7 @@ void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
             pending_.loadResult = firstFailure(pending_.loadResult, cards);
         }
         krnl_postEvent(kTaskComcli, kEventResume);
-        postToHistoryBackupAtOnce(kEventResume);
+        krnl_postEvent(kTaskHistbck, kEventResume);
     }
     if (events & kEventResume) {
         progressLimit_ = 100;
