@@ -319,6 +319,39 @@ uint32_t SceneListForNimbusConsole::setInfo(const SceneSlot& slot, const char* p
     });
 }
 
+uint32_t SceneListForNimbusConsole::setInfos(const SceneSlot& slot, std::vector<SceneInfoChange>& changes)
+{
+    constexpr uint32_t kNotTried = 0xFFFFFFFFu;
+    if (changes.empty())
+        return 0;
+    for (SceneInfoChange& change : changes)
+        change.result = kNotTried;
+    uint32_t r = itemOf(slot) == nullptr || infoOf(slot) == nullptr ? 0x80000001u : 0u;
+    if (r == 0)
+        r = editItem(slot, [&](SceneItemImplForNimbus* item) {
+            bool applied = false;
+            for (SceneInfoChange& change : changes) {
+                change.result = change.path != nullptr && item->setInfo(change.path, change.indices,
+                                                                        levelsOf(change.path), change.value) == 0
+                                    ? 0u
+                                    : 0x80000001u;
+                applied = applied || change.result == 0;
+            }
+            // Nothing to write when no value was taken: the file stays as it is.
+            return applied ? 0u : 0x80000001u;
+        });
+    uint32_t answer = r;
+    for (SceneInfoChange& change : changes) {
+        // An edit that failed as a whole set nothing, not even the values
+        // the information had taken.
+        if (r != 0 && (change.result == 0 || change.result == kNotTried))
+            change.result = r;
+        if (answer == 0 && change.result != 0)
+            answer = change.result;
+    }
+    return answer;
+}
+
 uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe,
                                            const SceneRecallRecord* record)
 {
