@@ -198,7 +198,14 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     notify(kStoreBegins, find(number));
-    const uint32_t r = list_.store(number, title, comment, owner, withOverlay);
+    // The stored scene stays held as an edited one does: the edit of its
+    // information that mostly follows a store reads nothing back. One
+    // scene's data are held at a time.
+    const uint32_t r = list_.store(number, title, comment, owner, withOverlay, true);
+    const SceneSlot stored = find(number);
+    if (SceneItemImplForNimbus* previous = itemOf(edited_); previous != nullptr && previous != itemOf(stored))
+        previous->releaseData();
+    edited_ = stored;
     if ((r & 0x80000000u) == 0) {
         current_ = find(number);
         lastSceneOperation_ = 2;
