@@ -531,6 +531,47 @@ ConsoleResult RealKx40Console::setSceneInfoText(int key, const std::string& scen
     return ConsoleResult::success();
 }
 
+ConsoleResult RealKx40Console::setSceneInfoValues(const std::string& sceneName,
+                                                 const std::vector<SceneInfoWrite>& writes,
+                                                 std::vector<std::size_t>& failed)
+{
+    failed.clear();
+    if (writes.empty())
+        return ConsoleResult::success();
+    if (!hasPlatform()) {
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            failed.push_back(i);
+        return noPlatform();
+    }
+    const uint32_t indices[5] = {};
+    std::vector<snap::SnapshotInfoValue> values(writes.size());
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        snap::SnapshotInfoValue& v = values[i];
+        v.key = uint32_t(writes[i].key);
+        v.indices = indices;
+        v.indicesBytes = sizeof indices;
+        if (writes[i].isText) {
+            v.text = writes[i].text.c_str();
+            v.textLength = uint32_t(writes[i].text.size());
+        } else {
+            v.integer = uint32_t(writes[i].number);
+        }
+    }
+    const uint32_t r = snap::setSnapshotInfoParams(sceneName.c_str(), values.data(), uint32_t(values.size()));
+    std::string keys;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (isFailure(values[i].result)) {
+            failed.push_back(i);
+            keys += (keys.empty() ? "" : ", ") + std::to_string(writes[i].key);
+        }
+    if (isFailure(r) && failed.empty())
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            failed.push_back(i);
+    if (isFailure(r) || !failed.empty())
+        return failedWith(ConsoleStatus::NotFound, r, "scene " + sceneName + " information " + keys + " not written");
+    return ConsoleResult::success();
+}
+
 ConsoleResult RealKx40Console::libraryTitle(int libraryType, int item, std::string& title, std::size_t capacity)
 {
     title.clear();

@@ -56,6 +56,8 @@ public:
                                std::size_t capacity) override;
     ConsoleResult setSceneInfoNumber(int key, const std::string& sceneName, int32_t number) override;
     ConsoleResult setSceneInfoText(int key, const std::string& sceneName, const std::string& text) override;
+    ConsoleResult setSceneInfoValues(const std::string& sceneName, const std::vector<SceneInfoWrite>& writes,
+                                     std::vector<std::size_t>& failed) override;
 
     ConsoleResult libraryTitle(int libraryType, int item, std::string& title, std::size_t capacity) override;
     ConsoleResult setLibraryTitle(int libraryType, int item, const std::string& title) override;

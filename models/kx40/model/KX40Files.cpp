@@ -81,6 +81,8 @@ void removeTemporary(const QString& path) {
 }  // namespace
 
 void KX40Mixer::loadOne(const QString& path, const std::string& shown) {
+    // The scene list a load replaces takes what was written to it first.
+    flushSceneInfo();
     // A load replaces the setup memory: what was switched off is gone with it.
     forgetRecallFilters();
     const QFileInfo info(path);

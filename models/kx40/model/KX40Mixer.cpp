@@ -201,6 +201,9 @@ IDataDecoder* KX40Mixer::CreateDecoder() { return new (std::nothrow) DataDecoder
 IDataEncoder* KX40Mixer::CreateEncoder() { return new (std::nothrow) DataEncoder(*this); }
 
 std::vector<std::string> KX40Mixer::TakeLeftOut() {
+    // What the waiting scene information meets is named with the scene it
+    // belongs to, not later with another.
+    flushSceneInfo();
     std::vector<std::string> out;
     out.swap(notes_);
     return out;
@@ -235,6 +238,7 @@ void KX40Mixer::openWrites() {
 }
 
 void KX40Mixer::closeWrites() {
+    flushSceneInfo();
     if (!writesOpen_)
         return;
     writesOpen_ = false;

@@ -180,8 +180,17 @@ private:
     static std::string sceneName(int hundredths);
     std::string readSceneText(int key, int scene, std::size_t capacity, const char* what);
     int readSceneNumber(int key, int scene, const char* what);
-    void writeSceneText(int key, int scene, const std::string& text, const char* what);
-    void writeSceneNumber(int key, int scene, int value, const char* what);
+    // A scene's information values wait here and go to the console together
+    // (flushSceneInfo). The console rewrites a scene's whole file for every
+    // value it is handed, and a conversion hands it ten of them one after
+    // another.
+    void queueSceneInfo(int scene, const char* what, Kx40::SceneInfoWrite write);
+    // Hands the waiting values to the console in one write. Called before
+    // anything that could see them (a recall, a store, a save, a load, a read
+    // of scene information, the end of the writes) and before the notes are
+    // taken; a value the console did not write becomes a note naming the
+    // scene and the part, so a late failure is never lost.
+    void flushSceneInfo();
 
     // Recall filters: off while the model reads by recalling, the show's own
     // settings back before a file is written.
@@ -244,6 +253,10 @@ private:
     bool effRackMappingDoneA_ = false;
     bool effRackMappingDoneB_ = false;
     bool writesOpen_ = false;
+    // The waiting scene information: the scene (whole number) and each value
+    // with the part of the scene's description it belongs to.
+    int pendingInfoScene_ = -1;
+    std::vector<std::pair<std::string, Kx40::SceneInfoWrite>> pendingInfo_;
     // The filter switches turned off for reading, with the values they had.
     std::vector<std::pair<std::string, int>> switchedOffFilters_;
     bool recallFiltersOff_ = false;

@@ -158,6 +158,7 @@ void KX40Mixer::GetSceneList(unsigned& count, unsigned* numbers) {
 // ---- scene information ----
 
 std::string KX40Mixer::readSceneText(int key, int scene, std::size_t capacity, const char* what) {
+    flushSceneInfo();
     int32_t number = 0;
     std::string text;
     const Kx40::ConsoleResult r = console_.getSceneInfo(key, sceneName(scene), number, text, capacity);
@@ -170,6 +171,7 @@ std::string KX40Mixer::readSceneText(int key, int scene, std::size_t capacity, c
 }
 
 int KX40Mixer::readSceneNumber(int key, int scene, const char* what) {
+    flushSceneInfo();
     int32_t number = 0;
     std::string text;
     const Kx40::ConsoleResult r = console_.getSceneInfo(key, sceneName(scene), number, text, 0);
@@ -179,20 +181,50 @@ int KX40Mixer::readSceneNumber(int key, int scene, const char* what) {
     return number;
 }
 
-void KX40Mixer::writeSceneText(int key, int scene, const std::string& text, const char* what) {
-    const Kx40::ConsoleResult r = console_.setSceneInfoText(key, sceneName(scene * 100), text);
-    if (!r.ok())
-        fail(std::string("The ") + what + " of scene " + sceneName(scene * 100) + " could not be written: " +
-                 r.message,
-             static_cast<int>(r.code));
+// The model object lives for one conversion: its writes of scene information
+// are only ever seen through the console after a flush, which every other
+// way to the console makes first, so a reader sees what it saw when each
+// value was written at once.
+void KX40Mixer::queueSceneInfo(int scene, const char* what, Kx40::SceneInfoWrite write) {
+    const std::string name = sceneName(scene * 100);
+    if (!console_.hasPlatform())
+        fail(std::string("The ") + what + " of scene " + name +
+             " could not be written: the KX40 console software is not running");
+    if (pendingInfoScene_ != scene || pendingInfo_.empty()) {
+        flushSceneInfo();
+        // What can be known now fails now, on the part that was asked.
+        if (!console_.sceneHasValidData(name))
+            fail(std::string("The ") + what + " of scene " + name +
+                 " could not be written: the console's scene list holds no such scene");
+    }
+    pendingInfoScene_ = scene;
+    pendingInfo_.emplace_back(what, std::move(write));
 }
 
-void KX40Mixer::writeSceneNumber(int key, int scene, int value, const char* what) {
-    const Kx40::ConsoleResult r = console_.setSceneInfoNumber(key, sceneName(scene * 100), value);
-    if (!r.ok())
-        fail(std::string("The ") + what + " of scene " + sceneName(scene * 100) + " could not be written: " +
-                 r.message,
-             static_cast<int>(r.code));
+void KX40Mixer::flushSceneInfo() {
+    if (pendingInfo_.empty())
+        return;
+    const std::string name = sceneName(pendingInfoScene_ * 100);
+    std::vector<std::pair<std::string, Kx40::SceneInfoWrite>> pending;
+    pending.swap(pendingInfo_);
+    std::vector<Kx40::SceneInfoWrite> writes;
+    writes.reserve(pending.size());
+    for (const auto& [what, write] : pending)
+        writes.push_back(write);
+    std::vector<std::size_t> failed;
+    const Kx40::ConsoleResult r = console_.setSceneInfoValues(name, writes, failed);
+    if (r.ok() && failed.empty())
+        return;
+    if (failed.empty())
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            failed.push_back(i);
+    // Each part once, in the order it was written (the time stamp is six values).
+    std::vector<std::string> parts;
+    for (std::size_t i : failed)
+        if (i < pending.size() && std::find(parts.begin(), parts.end(), pending[i].first) == parts.end())
+            parts.push_back(pending[i].first);
+    for (const std::string& what : parts)
+        note("The " + what + " of scene " + name + " could not be written: " + r.message);
 }
 
 std::string KX40Mixer::GetTitle(int scene) { return readSceneText(kTitle, scene, kTitleCapacity, "title"); }
@@ -202,15 +234,17 @@ std::string KX40Mixer::GetLinkFileName(int scene) {
 }
 bool KX40Mixer::GetProtect(int scene) { return readSceneNumber(kProtect, scene, "protection") != 0; }
 
-void KX40Mixer::SetTitle(const std::string& title, int scene) { writeSceneText(kTitle, scene, title, "title"); }
+void KX40Mixer::SetTitle(const std::string& title, int scene) {
+    queueSceneInfo(scene, "title", {kTitle, true, 0, title});
+}
 void KX40Mixer::SetComment(const std::string& comment, int scene) {
-    writeSceneText(kComment, scene, comment, "comment");
+    queueSceneInfo(scene, "comment", {kComment, true, 0, comment});
 }
 void KX40Mixer::SetLinkFileName(const std::string& name, int scene) {
-    writeSceneText(kSongFilePath, scene, name, "linked file name");
+    queueSceneInfo(scene, "linked file name", {kSongFilePath, true, 0, name});
 }
 void KX40Mixer::SetProtect(bool protect, int scene) {
-    writeSceneNumber(kProtect, scene, protect ? 1 : 0, "protection");
+    queueSceneInfo(scene, "protection", {kProtect, false, protect ? 1 : 0, {}});
 }
 
 namespace {
@@ -234,9 +268,10 @@ bool storable(const int (&parts)[6]) {
 
 }  // namespace
 
-// Every part is read (or written) even after one fails, so the log names
-// each; the call then fails as a whole rather than hand on a half stamp.
+// Every part is read even after one fails, so the log names each; the call
+// then fails as a whole rather than hand on a half stamp.
 DateTime KX40Mixer::GetDateTime(int scene) {
+    flushSceneInfo();
     int parts[6] = {};
     std::string failed;
     for (int i = 0; i < 6; ++i) {
@@ -268,14 +303,8 @@ void KX40Mixer::SetDateTime(DateTime stamp, int scene) {
     const int parts[6] = {stamp.year + 2000, stamp.month + 1, stamp.day + 1, stamp.hour, stamp.minute, stamp.second};
     if (!storable(parts))
         fail("the time stamp " + stampWords(parts) + " is no date a KX40 scene stores");
-    std::string failed;
-    for (int i = 0; i < 6; ++i) {
-        const Kx40::ConsoleResult r = console_.setSceneInfoNumber(kYear + i, sceneName(scene * 100), parts[i]);
-        if (!r.ok())
-            failed += (failed.empty() ? "" : ", ") + std::to_string(i);
-    }
-    if (!failed.empty())
-        fail("The time stamp of scene " + sceneName(scene * 100) + " could not be written (parts " + failed + ")");
+    for (int i = 0; i < 6; ++i)
+        queueSceneInfo(scene, "time stamp", {kYear + i, false, parts[i], {}});
 }
 
 }  // namespace kx40

@@ -61,6 +61,15 @@ struct ShowFileReport {
     std::map<std::string, std::string> unreadableScenes;
 };
 
+// One scene-information value of a write of several (key and value as for
+// setSceneInfoNumber and setSceneInfoText).
+struct SceneInfoWrite {
+    int key = 0;
+    bool isText = false;
+    int32_t number = 0;
+    std::string text;
+};
+
 // One row of the console's plug-in type table.
 struct PluginTypeInfo {
     std::string name;
@@ -160,6 +169,14 @@ public:
                                        std::size_t capacity) = 0;
     virtual ConsoleResult setSceneInfoNumber(int key, const std::string& sceneName, int32_t number) = 0;
     virtual ConsoleResult setSceneInfoText(int key, const std::string& sceneName, const std::string& text) = 0;
+    // Several values of one scene at once: the console rewrites the scene's
+    // file once for all of them, where each single write rewrites it whole.
+    // A value refused on its own leaves the others written. failed receives
+    // the positions (in writes) of every value that was not written, all of
+    // them when the scene or its file could not be written; Ok only when
+    // failed is empty.
+    virtual ConsoleResult setSceneInfoValues(const std::string& sceneName, const std::vector<SceneInfoWrite>& writes,
+                                             std::vector<std::size_t>& failed) = 0;
 
     // ---- libraries (library type = the console's library list number) ----------------
     virtual ConsoleResult libraryTitle(int libraryType, int item, std::string& title, std::size_t capacity) = 0;

@@ -100,12 +100,19 @@ uint32_t finishStream(FileAccessor& file, uint32_t start, const uint8_t* header,
     return 0;
 }
 
+// keep, when given, receives the stream as written.
 uint32_t writeStream(FileAccessor& file, uint32_t start, const uint8_t* header, const uint8_t* data, uint32_t length,
-                     int level, uint32_t* stored)
+                     int level, uint32_t* stored, std::vector<uint8_t>* keep = nullptr)
 {
     uint32_t written = 0;
     uint32_t r = deflateToSink(
-        data, length, level, [&file](const uint8_t* b, uint32_t n) { return writeAll(file, b, n); }, &written);
+        data, length, level,
+        [&file, keep](const uint8_t* b, uint32_t n) {
+            if (keep != nullptr)
+                keep->insert(keep->end(), b, b + n);
+            return writeAll(file, b, n);
+        },
+        &written);
     if (r != 0)
         return r == kIo ? kIo : kDamaged;
     return finishStream(file, start, header, written, stored);
@@ -383,13 +390,21 @@ FILECACHE::Result MBDFMMSCompressedBlock::write(FileAccessor& file)
     // written as it is instead of compressing the data again (for a stream
     // this program compressed, the same bytes).
     const bool reuse = !stream_.empty() && streamLevel_ == level && streamSize_ == getDataLength();
+    std::vector<uint8_t> kept;
     const uint32_t r =
         reuse ? (writeAll(file, stream_.data(), uint32_t(stream_.size())) != 0
                      ? kIo
                      : finishStream(file, start, getHeader(), uint32_t(stream_.size()), &stored))
-              : writeStream(file, start, getHeader(), getData(), getDataLength(), level > 9 ? 9 : level, &stored);
-    if (r == 0)
+              : writeStream(file, start, getHeader(), getData(), getDataLength(), level > 9 ? 9 : level, &stored,
+                            keepStream_ ? &kept : nullptr);
+    if (r == 0) {
         stored_ = stored;
+        if (!reuse && keepStream_) {
+            stream_ = std::move(kept);
+            streamLevel_ = level;
+            streamSize_ = getDataLength();
+        }
+    }
     return r;
 }
 

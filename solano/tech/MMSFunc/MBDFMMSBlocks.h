@@ -45,8 +45,9 @@ public:
     uint32_t getUncompressedSize(bool round) const;
     uint32_t storedDataLength() const { return stored_; }
 
-    // A block asked to keep its stream holds, after its next read, the
-    // stored bytes it decoded beside the data (only a compressed part).
+    // A block asked to keep its stream holds, after its next read or write,
+    // the stored bytes it decoded or compressed beside the data (only a
+    // compressed part).
     void keepStoredStream(bool keep) { keepStream_ = keep; }
     const std::vector<uint8_t>& storedStream() const { return stream_; }
     // Writes stream, as a read of this data at the block's present level

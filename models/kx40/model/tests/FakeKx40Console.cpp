@@ -359,6 +359,26 @@ ConsoleResult FakeKx40Console::setSceneInfoText(int key, const std::string& scen
     return ConsoleResult::success();
 }
 
+ConsoleResult FakeKx40Console::setSceneInfoValues(const std::string& sceneName,
+                                                 const std::vector<Kx40::SceneInfoWrite>& writes,
+                                                 std::vector<std::size_t>& failed) {
+    failed.clear();
+    requests.push_back("sceneinfo " + sceneName);
+    if (ConsoleResult r = refused("sceneinfo"); !r.ok()) {
+        for (std::size_t i = 0; i < writes.size(); ++i)
+            failed.push_back(i);
+        return r;
+    }
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const Kx40::SceneInfoWrite& w = writes[i];
+        const ConsoleResult r =
+            w.isText ? setSceneInfoText(w.key, sceneName, w.text) : setSceneInfoNumber(w.key, sceneName, w.number);
+        if (!r.ok())
+            failed.push_back(i);
+    }
+    return failed.empty() ? ConsoleResult::success() : notFound(sceneName);
+}
+
 ConsoleResult FakeKx40Console::libraryTitle(int type, int item, std::string& title, std::size_t capacity) {
     const auto it = libraries.find({type, item});
     if (it == libraries.end())

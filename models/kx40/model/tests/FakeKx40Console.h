@@ -45,6 +45,10 @@ public:
                                      std::size_t capacity) override;
     Kx40::ConsoleResult setSceneInfoNumber(int key, const std::string& sceneName, int32_t number) override;
     Kx40::ConsoleResult setSceneInfoText(int key, const std::string& sceneName, const std::string& text) override;
+    // Recorded as "sceneinfo N.NN" (one rewrite of the scene's file); failNext
+    // "sceneinfo" fails the whole write, "info" the next single value.
+    Kx40::ConsoleResult setSceneInfoValues(const std::string& sceneName, const std::vector<Kx40::SceneInfoWrite>& writes,
+                                           std::vector<std::size_t>& failed) override;
     Kx40::ConsoleResult libraryTitle(int type, int item, std::string& title, std::size_t capacity) override;
     Kx40::ConsoleResult setLibraryTitle(int type, int item, const std::string& title) override;
     Kx40::ConsoleResult libraryPresetType(int type, int item, std::string& presetType) override;

@@ -1,6 +1,7 @@
 // Scenes, libraries and show files of the KX40 model: what it asks the
 // console, in which order, and what it does when the console fails or never
 // answers.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -97,6 +98,10 @@ TEST(Kx40ModelScenes, SceneInformationRoundTripsWithTheEnginesNumbering) {
     model->SetProtect(true, 3);
     const DateTime stamp{19, 2, 4, 10, 20, 30};
     model->SetDateTime(stamp, 3);
+    // The scene's information reaches the console as one write, at the
+    // latest when the notes of the scene are taken.
+    EXPECT_TRUE(model->TakeLeftOut().empty());
+    EXPECT_EQ(console.requests, (std::vector<std::string>{"sceneinfo 3.00"}));
     EXPECT_EQ(console.scenes[300].stamp[0], 2019);
     EXPECT_EQ(console.scenes[300].stamp[1], 3);
     EXPECT_EQ(console.scenes[300].stamp[2], 5);
@@ -169,6 +174,99 @@ TEST(Kx40ModelScenes, FailuresOfTheConsoleAreErrorsNotSilentDefaults) {
         c.arrange(console);
         EXPECT_NE(thrownText([&] { c.act(*model); }), "<none>") << c.name;
     }
+}
+
+// Whatever comes next on the way to the console finds a scene's
+// information written: another scene's, a recall, a store, a read, the
+// notes, the end of the writes, a save, the model's end.
+TEST(Kx40ModelScenes, WaitingSceneInformationIsWrittenBeforeAnythingCouldSeeIt) {
+    struct Case {
+        const char* name;
+        std::function<void(kx40::KX40Mixer&)> next;
+    } cases[] = {
+        {"another scene's title", [](kx40::KX40Mixer& m) { m.SetTitle("other", 2); }},
+        {"a recall", [](kx40::KX40Mixer& m) { m.SetCurrentSceneMemory(0); }},
+        {"a store", [](kx40::KX40Mixer& m) { m.StoreCurrentSceneMemory(4); }},
+        {"a read", [](kx40::KX40Mixer& m) { m.GetProtect(200); }},
+        {"the notes", [](kx40::KX40Mixer& m) { m.TakeLeftOut(); }},
+        {"the end of the writes", [](kx40::KX40Mixer& m) { m.PostConversionSetup(); }},
+        {"a save", [](kx40::KX40Mixer& m) {
+             QTemporaryDir folder;
+             m.SaveData(folder.path(), "show.KX40ALL");
+         }},
+    };
+    for (const Case& c : cases) {
+        FakeKx40Console console;
+        console.scenes[100] = FakeKx40Console::Scene{};
+        console.scenes[200] = FakeKx40Console::Scene{};
+        ModelPtr model = makeModel(console);
+        model->SetTitle("Chorus", 1);
+        model->SetProtect(true, 1);
+        model->SetDateTime(DateTime{21, 5, 6, 7, 8, 9}, 1);
+        EXPECT_EQ(console.scenes[100].title, "") << c.name << ": nothing before the next step";
+        c.next(*model);
+        EXPECT_EQ(std::count(console.requests.begin(), console.requests.end(), "sceneinfo 1.00"), 1) << c.name;
+        EXPECT_EQ(console.scenes[100].title, "Chorus") << c.name;
+        EXPECT_EQ(console.scenes[100].protect, 1) << c.name;
+        EXPECT_EQ(console.scenes[100].stamp[0], 2021) << c.name;
+        EXPECT_EQ(console.scenes[100].stamp[5], 9) << c.name;
+    }
+    FakeKx40Console console;
+    console.scenes[100] = FakeKx40Console::Scene{};
+    {
+        ModelPtr model = makeModel(console);
+        model->SetComment("at the end", 1);
+    }
+    EXPECT_EQ(console.scenes[100].comment, "at the end");
+}
+
+// A write that fails only once the scene's information goes over is still
+// named, with its scene and each part that did not reach the console; a
+// missing scene fails at once, on the part that was asked.
+TEST(Kx40ModelScenes, ALateFailureOfSceneInformationIsNamedNeverLost) {
+    {
+        FakeKx40Console console;
+        console.scenes[100] = FakeKx40Console::Scene{};
+        ModelPtr model = makeModel(console);
+        model->SetTitle("Chorus", 1);
+        model->SetDateTime(DateTime{21, 5, 6, 7, 8, 9}, 1);
+        console.failNext["sceneinfo"] = Kx40::ConsoleStatus::Failed;
+        const std::vector<std::string> notes = model->TakeLeftOut();
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_NE(notes[0].find("The title of scene 1.00 could not be written"), std::string::npos) << notes[0];
+        EXPECT_NE(notes[1].find("The time stamp of scene 1.00 could not be written"), std::string::npos) << notes[1];
+        EXPECT_EQ(console.scenes[100].title, "");
+    }
+    {
+        // One value refused: the others are written, and only its part is named.
+        FakeKx40Console console;
+        console.scenes[100] = FakeKx40Console::Scene{};
+        ModelPtr model = makeModel(console);
+        model->SetTitle("Chorus", 1);
+        model->SetComment("loud", 1);
+        console.failNext["info"] = Kx40::ConsoleStatus::Failed;
+        const std::vector<std::string> notes = model->TakeLeftOut();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("The title of scene 1.00"), std::string::npos) << notes[0];
+        EXPECT_EQ(console.scenes[100].comment, "loud");
+    }
+    {
+        // The console's own error at a save is named with the save's notes.
+        FakeKx40Console console;
+        console.scenes[100] = FakeKx40Console::Scene{};
+        ModelPtr model = makeModel(console);
+        model->SetProtect(true, 1);
+        console.failNext["sceneinfo"] = Kx40::ConsoleStatus::Failed;
+        QTemporaryDir folder;
+        model->SaveData(folder.path(), "show.KX40ALL");
+        const std::vector<std::string> notes = model->TakeLeftOut();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("The protection of scene 1.00"), std::string::npos) << notes[0];
+    }
+    FakeKx40Console console;
+    ModelPtr model = makeModel(console);
+    EXPECT_NE(thrownText([&] { model->SetComment("x", 7); }).find("comment of scene 7.00"), std::string::npos);
+    EXPECT_TRUE(model->TakeLeftOut().empty());
 }
 
 TEST(Kx40ModelScenes, AConsoleThatDoesNotStartRefusesTheModel) {

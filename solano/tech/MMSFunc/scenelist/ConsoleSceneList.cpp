@@ -200,7 +200,14 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     notify(kStoreBegins, find(number));
-    const uint32_t r = list_.store(number, title, comment, owner, withOverlay);
+    // The stored scene stays held as an edited one does: the edit of its
+    // information that mostly follows a store reads nothing back. One
+    // scene's data are held at a time.
+    const uint32_t r = list_.store(number, title, comment, owner, withOverlay, true);
+    const SceneSlot stored = find(number);
+    if (SceneItemImplForNimbus* previous = itemOf(edited_); previous != nullptr && previous != itemOf(stored))
+        previous->releaseData();
+    edited_ = stored;
     if ((r & 0x80000000u) == 0) {
         current_ = find(number);
         lastSceneOperation_ = 2;
@@ -319,6 +326,39 @@ uint32_t SceneListForNimbusConsole::setInfo(const SceneSlot& slot, const char* p
     return editItem(slot, [&](SceneItemImplForNimbus* item) {
         return item->setInfo(path, index, levelsOf(path), value) != 0 ? 0x80000001u : 0u;
     });
+}
+
+uint32_t SceneListForNimbusConsole::setInfos(const SceneSlot& slot, std::vector<SceneInfoChange>& changes)
+{
+    constexpr uint32_t kNotTried = 0xFFFFFFFFu;
+    if (changes.empty())
+        return 0;
+    for (SceneInfoChange& change : changes)
+        change.result = kNotTried;
+    uint32_t r = itemOf(slot) == nullptr || infoOf(slot) == nullptr ? 0x80000001u : 0u;
+    if (r == 0)
+        r = editItem(slot, [&](SceneItemImplForNimbus* item) {
+            bool applied = false;
+            for (SceneInfoChange& change : changes) {
+                change.result = change.path != nullptr && item->setInfo(change.path, change.indices,
+                                                                        levelsOf(change.path), change.value) == 0
+                                    ? 0u
+                                    : 0x80000001u;
+                applied = applied || change.result == 0;
+            }
+            // Nothing to write when no value was taken: the file stays as it is.
+            return applied ? 0u : 0x80000001u;
+        });
+    uint32_t answer = r;
+    for (SceneInfoChange& change : changes) {
+        // An edit that failed as a whole set nothing, not even the values
+        // the information had taken.
+        if (r != 0 && (change.result == 0 || change.result == kNotTried))
+            change.result = r;
+        if (answer == 0 && change.result != 0)
+            answer = change.result;
+    }
+    return answer;
 }
 
 uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe,

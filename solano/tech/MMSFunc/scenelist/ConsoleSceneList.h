@@ -19,6 +19,7 @@
 
 #include "PrefetchedSceneList.h"
 #include "VDir.h"
+#include "olib_OVariant.h"
 #include "filters/IsolateImplForNimbus.h"
 #include "filters/RecallFilters.h"
 #include "scenelist/RecallUndoCache.h"
@@ -30,6 +31,16 @@ struct SceneSlot {
     int32_t index = -1;
     std::string fileName;
     bool isValid() const { return index >= 0 && !fileName.empty(); }
+};
+
+// One value of a scene's information in an edit that sets several at once;
+// result receives the value's own answer (0 when it reached the file).
+struct SceneInfoChange {
+    const char* path = nullptr;
+    uint32_t indices[5] = {};
+    uint32_t count = 0;
+    OVariant value;
+    uint32_t result = 0;
 };
 
 class SceneListForNimbusConsole : private FILECACHE::IVDirTreeCallback {
@@ -102,6 +113,12 @@ public:
     // is pending (0x80000006).
     uint32_t setInfo(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
                      const OVariant& value);
+    // Several values in one edit: the file is read and written once for all
+    // of them. A value the information refuses leaves the others to be
+    // written; when the edit itself fails (refused as setInfo, or the file
+    // not written) no value is set and each answers that failure. The
+    // answer is 0 only when every value reached the file.
+    uint32_t setInfos(const SceneSlot& slot, std::vector<SceneInfoChange>& changes);
 
     // The same for every element of a path (an index of -1 stands for every
     // element of that level), and for a text.

@@ -74,6 +74,17 @@ uint32_t ExclusiveConsoleSceneList::setInfo(const SceneSlot& slot, const char* p
     FORWARD(0x80000002u, setInfo(slot, path, indices, count, value));
 }
 
+uint32_t ExclusiveConsoleSceneList::setInfos(const SceneSlot& slot, std::vector<SceneInfoChange>& changes)
+{
+    if (list_ == nullptr) {
+        for (SceneInfoChange& change : changes)
+            change.result = 0x80000002u;
+        return 0x80000002u;
+    }
+    Hold hold(mutex_);
+    return list_->setInfos(slot, changes);
+}
+
 uint32_t ExclusiveConsoleSceneList::loadItem(const SceneSlot& slot)
 {
     if (list_ == nullptr)

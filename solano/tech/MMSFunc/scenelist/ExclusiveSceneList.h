@@ -48,6 +48,7 @@ public:
                      OVariant* value);
     uint32_t setInfo(const SceneSlot& slot, const char* path, const uint32_t* indices, uint32_t count,
                      const OVariant& value);
+    uint32_t setInfos(const SceneSlot& slot, std::vector<SceneInfoChange>& changes);
     uint32_t loadItem(const SceneSlot& slot);
     uint32_t writeItem(const SceneSlot& slot);
     uint32_t recall(const SceneSlot& slot, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);

@@ -204,6 +204,8 @@ uint32_t SceneItemImplForNimbus::releaseData()
         return 0x80000001u;
     data_.clear();
     focus_.reset();
+    parkedData_.clear();
+    parkedFocus_.reset();
     held_ = false;
     heldStreams_ = StoredStreams{};
     return 0;
@@ -419,6 +421,11 @@ uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& chang
     // one still (the same file, unwritten since, with the id it was given):
     // the next edit, mostly of the same scene's next part, reads nothing.
     uint32_t r = 0;
+    if (held_ && !isLoaded() && !parkedData_.empty()) {
+        data_ = std::move(parkedData_);
+        focus_ = std::move(parkedFocus_);
+        parkedData_.clear();
+    }
     if (!fileIsHeld()) {
         releaseData();  // read as from nothing, the focus too
         if (data_.empty())
@@ -443,7 +450,8 @@ uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& chang
 
 uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName) { return writeFile(fileName, nullptr); }
 
-uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const StoredStreams* streams)
+uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const StoredStreams* streams,
+                                          StoredStreams* written)
 {
     modified_ = false;
     if (collection_ == nullptr || fileName.empty())
@@ -469,6 +477,7 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const St
             return 0x80000000u;
         if (streams != nullptr && field < streams->fields.size() && !streams->fields[field].empty())
             block->reuseStoredStream(streams->fields[field]);
+        block->keepStoredStream(written != nullptr);
         if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
@@ -487,6 +496,7 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const St
                 std::memcmp(bytes.data(), filter->getData(), bytes.size()) == 0)
                 block->reuseStoredStream(stream);
         }
+        block->keepStoredStream(written != nullptr);
         if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
@@ -494,6 +504,26 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const St
     if (w & 0x80000000u)
         return fileFailure(w);
     std::memcpy(id_, id, sizeof id_);
+    if (written != nullptr) {
+        // The streams as a read of this file with kept streams would give them.
+        StoredStreams kept;
+        kept.fields.resize(kFieldCount);
+        kept.filters.resize(kFieldCount);
+        for (auto it = container.begin(); it != container.end(); ++it) {
+            auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it));
+            if (block == nullptr || block->getData() == nullptr || block->storedStream().empty())
+                continue;
+            const uint32_t field = sceneFieldOfTag(block->getSubName());
+            if (field == kNoField)
+                continue;
+            if (block->getTag() == std::string(MBDFMMSFieldBlock::kTag))
+                kept.fields[field] = block->storedStream();
+            else if (block->getTag() == std::string(MBDFMMSFilterBlock::kTag))
+                kept.filters[field] = {std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()),
+                                       block->storedStream()};
+        }
+        *written = std::move(kept);
+    }
     return 0;
 }
 
@@ -523,7 +553,7 @@ uint32_t SceneItemImplForNimbus::setInfoNumber(const char* path, uint32_t value)
 
 uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::string& number,
                                        const std::string& title, const std::string& comment,
-                                       const std::string& owner, bool stampInfo, bool withOverlay)
+                                       const std::string& owner, bool stampInfo, bool withOverlay, bool hold)
 {
     if (collection_ == nullptr || fileName.empty() || number.empty() || title.empty())
         return 0x80000001u;
@@ -578,8 +608,9 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
               setInfoNumber("Info/TimeStamp/Hour", uint32_t(local.tm_hour)) |
               setInfoNumber("Info/TimeStamp/Minute", uint32_t(local.tm_min)) |
               setInfoNumber("Info/TimeStamp/Second", uint32_t(local.tm_sec));
+    StoredStreams written;
     if (failed == 0)
-        failed = writeFile(fileName);
+        failed = writeFile(fileName, nullptr, hold ? &written : nullptr);
     if (failed != 0) {
         // The new file only when it is not the one the item stands on.
         if (fileName != fileName_)
@@ -588,8 +619,22 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
             readFile(fileName_, false);
         return 0x80000000u;
     }
-    if (!wasLoaded)
-        releaseData();
+    // Held as an edit leaves it: the next edit finds the file as written
+    // and reads nothing (see fileIsHeld).
+    held_ = hold && fileStampOf(pathOf(fileName), &heldStamp_);
+    if (held_) {
+        std::memcpy(heldId_, id_, sizeof heldId_);
+        heldStreams_ = std::move(written);
+        if (!wasLoaded) {
+            parkedData_ = std::move(data_);
+            data_.clear();
+            parkedFocus_ = std::move(focus_);
+        }
+    } else {
+        heldStreams_ = StoredStreams{};
+        if (!wasLoaded)
+            releaseData();
+    }
     // The old file goes only once the new one is written.
     if (!fileName_.empty() && fileName_ != fileName)
         FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName_.c_str(), false);

@@ -60,9 +60,12 @@ public:
     // "Mixing" field as the overlay makes it sound while the overlay is on
     // (the console's own field is left as it is); an overlay that cannot be
     // applied fails the store.
+    // hold keeps the stored data and the file's streams loaded, as an edit
+    // does, so that an edit of the scene's information that follows reads
+    // nothing back (the list holds one scene's data at a time).
     uint32_t store(const std::string& fileName, const std::string& number, const std::string& title,
                    const std::string& comment, const std::string& owner, bool stampInfo = true,
-                   bool withOverlay = false);
+                   bool withOverlay = false, bool hold = false);
     // Recalls the loaded data into the console through the focus and the
     // recall-safe filter (either may be absent or inactive).
     uint32_t recall(ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
@@ -180,8 +183,10 @@ private:
     uint32_t readFile(const std::string& fileName, bool skipValidation, std::vector<uint8_t>* infoSink = nullptr,
                       const FILECACHE::AbortFlag* abort = nullptr, FILECACHE::IMBDFObserver* observer = nullptr,
                       StoredStreams* streams = nullptr);
-    // streams: those a read of the present data kept, written as they are.
-    uint32_t writeFile(const std::string& fileName, const StoredStreams* streams);
+    // streams: those a read of the present data kept, written as they are;
+    // written receives the streams of the file as written.
+    uint32_t writeFile(const std::string& fileName, const StoredStreams* streams,
+                       StoredStreams* written = nullptr);
     // The data are loaded and the file is the one the last edit wrote.
     bool fileIsHeld() const;
     // What a read decoded of a file's blocks, while keepDecodedFile holds.
@@ -212,6 +217,11 @@ private:
     std::unique_ptr<FocusRecallImplForNimbus> focus_;
     uint8_t id_[16] = {};
     bool modified_ = false;
+    // The data a store held, kept aside while they were not loaded before
+    // it, so that a reader asking whether the scene is loaded sees what it
+    // saw before; the next edit takes them back.
+    std::vector<FieldData> parkedData_;
+    std::unique_ptr<FocusRecallImplForNimbus> parkedFocus_;
     // What the last edit wrote: the file's id and the streams in it.
     bool held_ = false;
     uint8_t heldId_[16] = {};

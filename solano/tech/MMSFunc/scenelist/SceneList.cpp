@@ -435,7 +435,7 @@ void SceneList::reloadInfo(const std::string& number)
 }
 
 uint32_t SceneList::store(const std::string& number, const std::string& title, const std::string& comment,
-                          const std::string& owner, bool withOverlay)
+                          const std::string& owner, bool withOverlay, bool hold)
 {
     if (arrays_ == nullptr || collection_ == nullptr || title.empty())
         return 0x80000000u;
@@ -446,7 +446,7 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
         Entry& entry = entries_[size_t(existing)];
         const std::string fileName = entry.item->getFileName();
         const uint32_t saved = saveUndo(kStoreUndo, fileName);
-        if (entry.item->store(fileName, number, title, comment, owner, true, withOverlay) != 0)
+        if (entry.item->store(fileName, number, title, comment, owner, true, withOverlay, hold) != 0)
             return 0x80000000u;
         noteFileState(entry);
         dropUndo(kRemoveUndo);
@@ -467,7 +467,7 @@ uint32_t SceneList::store(const std::string& number, const std::string& title, c
     entry.item = std::make_unique<SceneItemImplForNimbus>(entry.info.get(), nullptr);
     entry.position = position;
     if (entry.item->initialize(collection_, folder_) != 0 ||
-        entry.item->store(fileName, number, title, comment, owner, true, withOverlay) != 0)
+        entry.item->store(fileName, number, title, comment, owner, true, withOverlay, hold) != 0)
         return 0x80000000u;
     if (arrays_->write(position, fileName, number) != 0) {
         FILECACHE::removeEntryInside(folder_.c_str(), folder_.c_str(), fileName.c_str(), false);

@@ -75,10 +75,10 @@ public:
     // counted as refresh does.
     uint32_t syncWithDirectory();
     // 0 a new scene, 1 a scene stored over; 0x80000015 when the list is full,
-    // 0x80000002 for a number that is not "W.HH" in 0.01..999.99. withOverlay:
-    // as SceneItemImplForNimbus::store.
+    // 0x80000002 for a number that is not "W.HH" in 0.01..999.99. withOverlay
+    // and hold: as SceneItemImplForNimbus::store.
     uint32_t store(const std::string& number, const std::string& title, const std::string& comment,
-                   const std::string& owner, bool withOverlay = false);
+                   const std::string& owner, bool withOverlay = false, bool hold = false);
     uint32_t recall(const std::string& number, ISceneFilterImpl* recallSafe, const SceneRecallRecord* record);
     uint32_t copy(const std::string& sourceNumber, const std::string& targetNumber);
     // A copy from another list (or this one); move removes the source there

@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "FieldCollection.h"
 #include "olib_OVariant.h"
 #include "scene_lists.h"
+
+namespace MMSFUNC {
+struct SceneInfoChange;
+}
 
 namespace DeviceControl {
 
@@ -68,6 +73,10 @@ public:
                                  uint32_t count, OVariant* value) = 0;
     virtual uint32_t setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path, const uint32_t* indices,
                                  uint32_t count, const OVariant& value) = 0;
+    // Several values of one scene's information, its file written once for
+    // all of them (see MMSFUNC::SceneListForNimbusConsole::setInfos).
+    virtual uint32_t setItemInfos(const MMSFUNC::ListItemHandle& handle,
+                                  std::vector<MMSFUNC::SceneInfoChange>& changes) = 0;
     virtual uint32_t loadItem(const MMSFUNC::ListItemHandle& handle) = 0;
     virtual uint32_t writeItem(const MMSFUNC::ListItemHandle& handle) = 0;
     // Gives the scene another number; the initial scene keeps its own.

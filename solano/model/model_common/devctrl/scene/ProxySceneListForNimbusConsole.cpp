@@ -169,6 +169,12 @@ uint32_t ProxySceneListForNimbusConsole::setItemInfo(const MMSFUNC::ListItemHand
     return exclusive_.setInfo(slotOf(handle), path, indices, count, value);
 }
 
+uint32_t ProxySceneListForNimbusConsole::setItemInfos(const MMSFUNC::ListItemHandle& handle,
+                                                      std::vector<MMSFUNC::SceneInfoChange>& changes)
+{
+    return exclusive_.setInfos(slotOf(handle), changes);
+}
+
 uint32_t ProxySceneListForNimbusConsole::loadItem(const MMSFUNC::ListItemHandle& handle) { return exclusive_.loadItem(slotOf(handle)); }
 
 uint32_t ProxySceneListForNimbusConsole::writeItem(const MMSFUNC::ListItemHandle& handle)

@@ -51,6 +51,8 @@ public:
                          uint32_t count, OVariant* value) override;
     uint32_t setItemInfo(const MMSFUNC::ListItemHandle& handle, const char* path, const uint32_t* indices,
                          uint32_t count, const OVariant& value) override;
+    uint32_t setItemInfos(const MMSFUNC::ListItemHandle& handle,
+                          std::vector<MMSFUNC::SceneInfoChange>& changes) override;
     uint32_t loadItem(const MMSFUNC::ListItemHandle& handle) override;
     uint32_t writeItem(const MMSFUNC::ListItemHandle& handle) override;
     uint32_t changeNumber(const MMSFUNC::ListItemHandle& handle, const char* newNumber) override;

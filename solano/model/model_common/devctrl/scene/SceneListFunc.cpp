@@ -8,6 +8,7 @@
 #include "ConsoleSceneList.h"
 #include "ConsoleTables.h"
 #include "olib_string.h"
+#include "scenelist/ConsoleSceneList.h"
 #include "snapshot_api.h"
 
 namespace UISnapshotAccessFunc {
@@ -186,6 +187,68 @@ uint32_t setSnapshotInfoParam(uint32_t key, const uint32_t* indices, uint32_t in
             return written;
     }
     return r;
+}
+
+uint32_t setSnapshotInfoParams(const char* number, SnapshotInfoValue* values, uint32_t count)
+{
+    if (values == nullptr || count == 0)
+        return count == 0 ? 0 : 0x80000000;
+    const auto failAll = [&](uint32_t r) {
+        for (uint32_t i = 0; i < count; ++i)
+            values[i].result = r;
+        return r;
+    };
+    IConsoleSceneList* list = consoleSceneList();
+    if (list == nullptr || number == nullptr)
+        return failAll(0x80000000);
+    ListItemHandle handle;
+    list->findItem(&handle, number);
+    if (!handle.isValid())
+        return failAll(0x80000000);
+    // The changes the list is given, and for each the value it stands for.
+    std::vector<MMSFUNC::SceneInfoChange> changes;
+    std::vector<uint32_t> of;
+    for (uint32_t i = 0; i < count; ++i) {
+        SnapshotInfoValue& v = values[i];
+        const DeviceControl::SceneInfoKeyRow* row =
+            v.key < DeviceControl::kSceneInfoKeyCount ? &DeviceControl::kSceneInfoKeys[v.key] : nullptr;
+        if (row == nullptr || v.indicesBytes < 4 * row->indices || (row->indices != 0 && v.indices == nullptr)) {
+            v.result = 0x80000000;
+            continue;
+        }
+        MMSFUNC::SceneInfoChange change;
+        change.path = row->path;
+        change.count = row->indices < 5 ? row->indices : 5;
+        for (uint32_t level = 0; level < change.count; ++level)
+            change.indices[level] = v.indices[level];
+        if (v.text != nullptr)
+            change.value.setString(v.text, v.textLength);
+        else
+            change.value = OVariant(v.integer);
+        changes.push_back(std::move(change));
+        of.push_back(i);
+    }
+    uint32_t answer = 0;
+    if (!changes.empty()) {
+        // The same edit bracket as a single value's: the list is held from
+        // the load to the write.
+        const uint32_t loaded = list->loadItem(handle);
+        if (loaded & 0x80000000u) {
+            for (uint32_t i : of)
+                values[i].result = loaded;
+        } else {
+            list->setItemInfos(handle, changes);
+            const uint32_t written = list->writeItem(handle);
+            for (std::size_t c = 0; c < changes.size(); ++c)
+                values[of[c]].result = (changes[c].result & 0x80000000u) == 0 && (written & 0x80000000u) != 0
+                                           ? written
+                                           : changes[c].result;
+        }
+    }
+    for (uint32_t i = 0; i < count && answer == 0; ++i)
+        if (values[i].result & 0x80000000u)
+            answer = values[i].result;
+    return answer;
 }
 
 uint32_t getSceneNumbers(uint32_t* numbers, uint32_t* slots, uint32_t capacity)

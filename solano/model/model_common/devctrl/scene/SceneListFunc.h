@@ -29,6 +29,22 @@ uint32_t getSnapshotInfoParam(uint32_t key, const uint32_t* indices, uint32_t in
                               uint32_t* integer, char* text, uint32_t capacity);
 uint32_t setSnapshotInfoParam(uint32_t key, const uint32_t* indices, uint32_t indicesBytes, const char* number,
                               uint32_t integer, const char* text, uint32_t textLength, bool noFile);
+// One value of setSnapshotInfoParams, given as to setSnapshotInfoParam;
+// result receives its own answer.
+struct SnapshotInfoValue {
+    uint32_t key = 0;
+    const uint32_t* indices = nullptr;
+    uint32_t indicesBytes = 0;
+    uint32_t integer = 0;
+    const char* text = nullptr;  // null: the integer is the value
+    uint32_t textLength = 0;
+    uint32_t result = 0;
+};
+// Several values of one scene's information with one rewrite of its file.
+// A value refused on its own (an unknown key, too few indices, a value the
+// information does not take) leaves the others to be written; the answer is
+// 0 only when every value reached the file, else the first failure.
+uint32_t setSnapshotInfoParams(const char* number, SnapshotInfoValue* values, uint32_t count);
 uint32_t getSceneNumbers(uint32_t* numbers, uint32_t* slots, uint32_t capacity);
 uint32_t getCurrentSceneNumber(char* buffer, uint32_t size);
 uint32_t getCurrentSceneNumberValue();

@@ -160,6 +160,44 @@ TEST(ConsoleScenes, InformationKeysReadAndWriteAScene)
     EXPECT_EQ(integer, 3u);
     EXPECT_NE(snap::getSnapshotInfoParam(26, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
     EXPECT_NE(snap::getSnapshotInfoParam(4, two, sizeof two, "3.00", &integer, text, sizeof text), 0u);
+
+    // Several values in one write: a key refused on its own leaves the
+    // others written, and the answer names the failure.
+    const auto value = [&](uint32_t key, uint32_t number, const char* words) {
+        snap::SnapshotInfoValue v;
+        v.key = key;
+        v.indices = two;
+        v.indicesBytes = sizeof two;
+        v.integer = number;
+        v.text = words;
+        v.textLength = words != nullptr ? uint32_t(std::strlen(words)) : 0;
+        return v;
+    };
+    snap::SnapshotInfoValue several[] = {value(4, 0, "Outro"), value(20, 2031, nullptr), value(26, 1, nullptr),
+                                         value(3, 0, nullptr), value(25, 42, nullptr)};
+    EXPECT_NE(snap::setSnapshotInfoParams("2.00", several, 5), 0u);
+    EXPECT_EQ(several[0].result, 0u);
+    EXPECT_EQ(several[1].result, 0u);
+    EXPECT_NE(several[2].result, 0u);
+    EXPECT_EQ(several[3].result, 0u);
+    EXPECT_EQ(several[4].result, 0u);
+    EXPECT_EQ(snap::getSnapshotInfoParam(4, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_STREQ(text, "Outro");
+    EXPECT_EQ(snap::getSnapshotInfoParam(20, nullptr, 0, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(integer, 2031u);
+    EXPECT_EQ(snap::getSnapshotInfoParam(3, two, sizeof two, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(integer, 0u);
+    EXPECT_EQ(snap::getSnapshotInfoParam(25, nullptr, 0, "2.00", &integer, text, sizeof text), 0u);
+    EXPECT_EQ(integer, 42u);
+    // The initial scene and a scene that is not there take none of them.
+    for (const char* number : {"0.00", "3.00"}) {
+        snap::SnapshotInfoValue refused[] = {value(4, 0, "Never"), value(3, 1, nullptr)};
+        EXPECT_NE(snap::setSnapshotInfoParams(number, refused, 2), 0u) << number;
+        EXPECT_NE(refused[0].result, 0u) << number;
+        EXPECT_NE(refused[1].result, 0u) << number;
+    }
+    EXPECT_EQ(snap::getSnapshotInfoParam(4, two, sizeof two, "0.00", &integer, text, sizeof text), 0u);
+    EXPECT_STRNE(text, "Never");
 }
 
 // A recall request for a scene that does not exist reaches DEVCTRL (a peer

@@ -687,12 +687,29 @@ TEST_F(ConsoleSceneListTest, AnInformationEditKeepsTheScenesFields)
     ASSERT_FALSE(other.empty());
     fs::copy_file(other, file, fs::copy_options::overwrite_existing);
     ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Last", 128)), 0u);
-    Console last;
-    SceneListForNimbusConsole lastReader(&last, folder.string(), &arrays, maker());
-    ASSERT_EQ(lastReader.start(), 0u);
-    ASSERT_EQ(lastReader.recall(lastReader.find("1.00"), nullptr, nullptr), 0u);
-    EXPECT_EQ(int32_t(get(last[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), -700);
-    EXPECT_STREQ(get(last[11], "Info/Comment", {0, 0}).getString(), "Last");
+    // What a console that recalls scene 1.00 from the folder gets.
+    const auto expectRecalled = [&](int32_t gain, const char* comment) {
+        Console last;
+        SceneListForNimbusConsole lastReader(&last, folder.string(), &arrays, maker());
+        ASSERT_EQ(lastReader.start(), 0u);
+        ASSERT_EQ(lastReader.recall(lastReader.find("1.00"), nullptr, nullptr), 0u);
+        EXPECT_EQ(int32_t(get(last[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), gain);
+        EXPECT_STREQ(get(last[11], "Info/Comment", {0, 0}).getString(), comment);
+    };
+    expectRecalled(-700, "Last");
+
+    // A store leaves its scene held as an edit does: the edit that follows
+    // reads nothing back and keeps the stored streams, unless the file was
+    // replaced in between.
+    setShow(console, 555, "three");
+    ASSERT_EQ(list.store("1.00", "One again", "", ""), 1u);
+    const auto stored = scene(file);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Held", 128)), 0u);
+    EXPECT_TRUE(scene(file) == stored);
+    ASSERT_EQ(list.store("1.00", "One more", "", ""), 1u);
+    fs::copy_file(other, file, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Comment", zeros, 2, OVariant("Replaced", 128)), 0u);
+    expectRecalled(-700, "Replaced");
 }
 
 // Requests made while one is pending: a number already pending or waiting
