@@ -1,4 +1,5 @@
 #include "config/LoadItemSelectorForNimbus.h"
+#include "PathLevels.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,14 +36,6 @@ uint32_t countOf(const char* const* list)
 uint32_t len(const char* s)
 {
     return uint32_t(std::strlen(s));
-}
-
-uint32_t levelsOf(const char* path)
-{
-    uint32_t n = 1;
-    for (const char* p = path; *p; ++p)
-        n += *p == '/';
-    return n;
 }
 
 // 0 signed, 1 unsigned, 2 text, 3 float by the type code's high byte.
@@ -255,16 +248,16 @@ uint32_t LoadItemSelectorForNimbus::mergeSetup(uint32_t fieldRow, void* target, 
             const char* path = row.replaced[c];
             const uint32_t indices[5] = {};
             uint32_t size = 0;
-            if (mms_getSubExportSize(&size, source, sourceSize, nullptr, path, len(path), indices, levelsOf(path), true, false) !=
+            if (mms_getSubExportSize(&size, source, sourceSize, nullptr, path, len(path), indices, pathLevels(path), true, false) !=
                     0 ||
                 size == 0)
                 continue;
             std::vector<uint8_t> cut(size);
             uint32_t written = 0;
             if (mms_extractSubExport(cut.data(), &written, size, source, sourceSize, nullptr, path, len(path), indices,
-                                     levelsOf(path), true, false) != 0)
+                                     pathLevels(path), true, false) != 0)
                 continue;
-            mms_copyExportedCollection(target, targetSize, cut.data(), written, nullptr, path, len(path), indices, levelsOf(path));
+            mms_copyExportedCollection(target, targetSize, cut.data(), written, nullptr, path, len(path), indices, pathLevels(path));
         }
         if (row.kept)
             copyExportedParameters(target, targetSize, before.data(), uint32_t(before.size()), row.kept);

@@ -1,4 +1,5 @@
 #include "scenelist/ConsoleSceneList.h"
+#include "PathLevels.h"
 
 #include <cstring>
 #include <filesystem>
@@ -36,14 +37,6 @@ int stepOf(const std::string& text)
         if (text == s)
             return 0;
     return 255;
-}
-
-uint32_t levelsOf(const char* path)
-{
-    uint32_t n = 1;
-    for (const char* p = path; *p; ++p)
-        n += *p == '/';
-    return n;
 }
 
 } // namespace
@@ -307,7 +300,7 @@ uint32_t SceneListForNimbusConsole::getInfo(const SceneSlot& slot, const char* p
     for (uint32_t i = 0; indices != nullptr && i < count && i < 5; ++i)
         index[i] = indices[i];
     return MMS::isFailure(info->getPrm(value, nullptr, nullptr, path, uint32_t(std::strlen(path)), index,
-                                       levelsOf(path), false, 0))
+                                       pathLevels(path), false, 0))
                ? 0x80000001u
                : 0;
 }
@@ -324,7 +317,7 @@ uint32_t SceneListForNimbusConsole::setInfo(const SceneSlot& slot, const char* p
     // value set and the file written whole (replacing the old only once the
     // new one is complete).
     return editItem(slot, [&](SceneItemImplForNimbus* item) {
-        return item->setInfo(path, index, levelsOf(path), value) != 0 ? 0x80000001u : 0u;
+        return item->setInfo(path, index, pathLevels(path), value) != 0 ? 0x80000001u : 0u;
     });
 }
 
@@ -341,7 +334,7 @@ uint32_t SceneListForNimbusConsole::setInfos(const SceneSlot& slot, std::vector<
             bool applied = false;
             for (SceneInfoChange& change : changes) {
                 change.result = change.path != nullptr && item->setInfo(change.path, change.indices,
-                                                                        levelsOf(change.path), change.value) == 0
+                                                                        pathLevels(change.path), change.value) == 0
                                     ? 0u
                                     : 0x80000001u;
                 applied = applied || change.result == 0;
@@ -575,7 +568,7 @@ uint32_t SceneListForNimbusConsole::setInfoArray(const SceneSlot& slot, const ch
         int32_t index[5] = {};
         for (uint32_t i = 0; indices != nullptr && i < count && i < 5; ++i)
             index[i] = indices[i];
-        return item->setInfoArray(path, index, levelsOf(path), values) != 0 ? 0x80000001u : 0u;
+        return item->setInfoArray(path, index, pathLevels(path), values) != 0 ? 0x80000001u : 0u;
     });
 }
 

@@ -1,4 +1,5 @@
 #include "scenelist/PairCorrection.h"
+#include "PathLevels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,25 +14,17 @@ namespace {
 constexpr uint8_t kLeft = 128;
 constexpr uint8_t kRight = 1;
 
-uint32_t levelsOf(const std::string& path)
-{
-    uint32_t n = 1;
-    for (char c : path)
-        n += c == '/';
-    return n;
-}
-
 bool read(MMS::IField* field, const std::string& path, uint32_t channel, OVariant* value)
 {
     const uint32_t index[5] = {channel, 0, 0, 0, 0};
     return !MMS::isFailure(field->getPrm(value, nullptr, nullptr, path.c_str(), uint32_t(path.size()), index,
-                                         levelsOf(path), false, 0));
+                                         pathLevels(path), false, 0));
 }
 
 bool write(MMS::IField* field, const std::string& path, uint32_t channel, const OVariant& value)
 {
     const uint32_t index[5] = {channel, 0, 0, 0, 0};
-    return !MMS::isFailure(field->setPrm(value, nullptr, path.c_str(), uint32_t(path.size()), index, levelsOf(path),
+    return !MMS::isFailure(field->setPrm(value, nullptr, path.c_str(), uint32_t(path.size()), index, pathLevels(path),
                                          false, 0, 0, 0, nullptr));
 }
 

@@ -2,6 +2,7 @@
 // every scene's information in the console status, the size of the scene
 // information, and whether a recall may be sent.
 #include <cstring>
+#include "PathLevels.h"
 #include <set>
 
 #include "Field.h"
@@ -40,25 +41,17 @@ constexpr SummaryRow kSummaryRows[] = {
     {"Playback/On", 2, "Scene/Info/Playback/On"},
 };
 
-uint32_t summaryLevels(const char* path)
-{
-    uint32_t n = 1;
-    for (const char* p = path; *p; ++p)
-        n += *p == '/';
-    return n;
-}
-
 bool write(MMS::IField* field, const char* path, uint32_t position, const OVariant& value)
 {
     uint32_t index[5] = {0, position, 0, 0, 0};
-    return !MMS::isFailure(field->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), index, summaryLevels(path),
+    return !MMS::isFailure(field->setPrm(value, nullptr, path, uint32_t(std::strlen(path)), index, pathLevels(path),
                                          false, 0, 0, 0, nullptr));
 }
 
 bool read(MMS::IField* field, const char* path, const uint32_t* index, uint32_t* value)
 {
     OVariant v;
-    if (MMS::isFailure(field->getPrm(&v, nullptr, nullptr, path, uint32_t(std::strlen(path)), index, summaryLevels(path),
+    if (MMS::isFailure(field->getPrm(&v, nullptr, nullptr, path, uint32_t(std::strlen(path)), index, pathLevels(path),
                                      false, 0)))
         return false;
     *value = uint32_t(v.getInteger());
