@@ -62,8 +62,8 @@ constexpr uint32_t kEventPause = 0x2000000;
 constexpr uint32_t kEventResume = 0x8000000;
 constexpr uint32_t kRequestBits =
     kEventWriteChanged | kEventWriteAll | kEventWriteForScenes | kEventWriteAndPause | kEventPause | kEventResume;
-// The requests of a show-file load, served as they come.
-constexpr uint32_t kLoadSteps = kEventWriteForScenes | kEventWriteAndPause | kEventPause | kEventResume;
+// The requests of a show-file load or save, served as they come.
+constexpr uint32_t kFileSteps = kEventWriteForScenes | kEventWriteAndPause | kEventPause | kEventResume | kEventWriteAll;
 constexpr int32_t kTaskDevctrl = 6;
 constexpr int32_t kTaskSubCpu = 17;
 

@@ -35,11 +35,12 @@ int histbck_main(const char* parentName, const char* ownName, void*)
     while (!stop) {
         uint32_t flags = 0, events = 0;
         // The event flag is read with a tick among its bits, or with a step
-        // of a load: the device control waits for each step's answer, and
-        // would otherwise wait up to a second for the next tick at each.
-        // Other requests (a save's write of everything among them) take
-        // effect at the next tick, all pending bits at once.
-        if (krnl_waitEvent(&flags, kEventTick | kLoadSteps, -1, eventFlag, &events) == KRNL_E_TERMINATED)
+        // of a load or save: the device control waits for each step's
+        // answer, and would otherwise wait up to a second for the next tick
+        // at each. (A save asks only once the plug-in host brought its rack
+        // counts up to date.) Other requests take effect at the next tick,
+        // all pending bits at once.
+        if (krnl_waitEvent(&flags, kEventTick | kFileSteps, -1, eventFlag, &events) == KRNL_E_TERMINATED)
             break;
         if (flags & KRNL_FLAG_SYSINFO)
             krnl_openSysInfo(&info);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "DevCtrlConsoleTask.h"
 #include "DevCtrlCommon.h"
@@ -15,6 +16,7 @@
 #include "config/OlderDataSteps.h"
 #include "config/ProjectFileForNimbus.h"
 #include "field_factories.h"
+#include "krnl.h"
 #include "scenelist/SceneItem.h"
 #include "olib_OVariant.h"
 #include "plfu_paths.h"
@@ -27,6 +29,16 @@ namespace {
 uint32_t firstFailure(uint32_t current, uint32_t r)
 {
     return (current & 0x80000000u) ? current : ((r & 0x80000000u) ? r : current);
+}
+
+// A task that does not run takes no events: a request posted to it would
+// stay unanswered.
+bool isTaskRunning(int32_t taskId)
+{
+    std::lock_guard<std::mutex> rows(krnl_taskTableLock());
+    int32_t index = -1;
+    return krnl_findTaskEntry(&index, taskId, krnl_getTaskTable()) == 0 && index >= 0
+           && krnl_getTaskTable()[index].state == KRNL_STATE_RUNNING;
 }
 
 // Writes the unit mode into the show file's information.
@@ -177,7 +189,11 @@ uint32_t DevCtrlConsoleTask::intake(const KRNL_COMMAND* message)
 
     if (!fields.load) {
         pending_.paused = false;
-        krnl_postEvent(kTaskHistbck, kEventWriteAll);
+        // The saved status carries the plug-in host's rack counts: a host
+        // that runs brings them up to date and answers before the backup is
+        // written; one that does not run keeps them as they are.
+        if (!isTaskRunning(kTaskKeshst) || krnl_postEvent(kTaskKeshst, kEventHostSync) != 0)
+            krnl_postEvent(kTaskHistbck, kEventWriteAll);
         return 0;
     }
     uint32_t r = 0;
@@ -222,6 +238,10 @@ void DevCtrlConsoleTask::serveFileEvents(uint32_t events)
     if (!pending_.active)
         return;
     const FileRequestFields& f = pending_.fields;
+    if ((events & kEventHostSynced) && !f.load) {
+        krnl_postEvent(kTaskHistbck, kEventWriteAll);
+        return;
+    }
     if ((events & kEventWriteAll) && !f.load) {
         // A show file packs the backups: one the history backup could not
         // write in full would carry older values without a word.

@@ -34,6 +34,8 @@ inline constexpr uint32_t kEventPause = 0x2000000;           // HISTBCK: pause; 
 inline constexpr uint32_t kEventWriteAndPause = 0x20000000;  // HISTBCK: write, then pause
 inline constexpr uint32_t kEventResume = 0x8000000;          // HISTBCK and COMCLI: resume
 inline constexpr uint32_t kEventStopped = 0x4000000;         // COMCLI to DEVCTRL: stopped
+inline constexpr uint32_t kEventHostSync = 0x20000;          // KESHST: bring the rack counts up to date (save)
+inline constexpr uint32_t kEventHostSynced = 0x20;           // KESHST to DEVCTRL: the rack counts are up to date
 inline constexpr uint32_t kEventTick = 0x1;
 inline constexpr uint32_t kEventGlobalPasteState = 0x2;
 inline constexpr uint32_t kEventGlobalPasteStep = 0x4;
@@ -41,7 +43,7 @@ inline constexpr uint32_t kEventPrefetchDone = 0x8;
 inline constexpr uint32_t kEventPrefetchStopped = 0x10;
 inline constexpr uint32_t kEventLibraryRecall = 0x8000;
 // Every event bit DEVCTRL serves.
-inline constexpr uint32_t kDevctrlEventPattern = 0x1F00801F;
+inline constexpr uint32_t kDevctrlEventPattern = 0x1F00803F;
 
 // Task-flag bits with a system-wide meaning.
 inline constexpr uint32_t kFlagLoadFinished = 0x40000;

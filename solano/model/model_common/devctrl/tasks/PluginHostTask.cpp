@@ -256,7 +256,7 @@ uint32_t TaskKestrelHost::getEventTimeout(int32_t* ms)
 
 uint32_t TaskKestrelHost::getEventPattern(uint32_t* pattern)
 {
-    *pattern = kResyncEvent;
+    *pattern = kResyncEvent | kEventHostSync;
     return 0;
 }
 
@@ -614,7 +614,23 @@ void TaskKestrelHost::onFacadeChanged(const char* rootName, IFacade* facade)
 
 void TaskKestrelHost::onEvent(uint32_t events)
 {
-    if (!(events & kResyncEvent) || !resync_)
+    // A save is about to pack the status memory, whose rack counts must
+    // cover every change written before it asked: changes the task has not
+    // taken yet are taken now (their marks are set as they are written; in
+    // update mode they wait for its end as always), and the resync they or
+    // earlier changes want runs at once instead of at the next cycle.
+    const bool saveWaits = (events & kEventHostSync) != 0;
+    if (saveWaits && !updateMode_)
+        syncFacades();
+    if ((events & kResyncEvent) || saveWaits)
+        resyncNow();
+    if (saveWaits)
+        krnl_postEvent(kTaskDevctrl, kEventHostSynced);
+}
+
+void TaskKestrelHost::resyncNow()
+{
+    if (!resync_)
         return;
     resync_ = 0;
     resetMountStatus(console_);

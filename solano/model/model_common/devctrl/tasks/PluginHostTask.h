@@ -143,6 +143,8 @@ private:
     uint32_t restartController(int32_t running, int32_t rate);
     uint32_t switchClock(int32_t running, int32_t rate);
     bool isConnecting();
+    // Recomputes the resource meter when a change asked for it.
+    void resyncNow();
 
     Kestrel::PlatformAdapter* adapter_ = nullptr;
     IFacade* console_ = nullptr;

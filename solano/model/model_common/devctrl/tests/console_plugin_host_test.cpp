@@ -358,6 +358,39 @@ TEST(ConsolePluginHost, RackRequestsReachTheMixingAndConsoleMemories)
     EXPECT_EQ(KestrelFunc::createPlugins(access, 1, &peq, 1, 0), kRefused);
 }
 
+// A conversion saves right after it wrote the racks: the saved status must
+// carry the GEQ rack counts of what it wrote, not those of the host's last
+// cycle, so the save answers only after the host brought them up to date.
+TEST(ConsolePluginHost, ASaveRightAfterARackChangeCarriesItsCounts)
+{
+    const fs::path descriptors = consoleWithHostMarks("plughost-save");
+    ASSERT_FALSE(descriptors.empty());
+    const RemovedAtEnd cleanup{descriptors};
+    ConsoleHarness console("plughost-save", descriptors);
+    ASSERT_TRUE(console.boot());
+    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
+        << ConsoleHarness::log();
+    const char* used = "CoralRack/ResourceMeter/GEQ/UsedSlot";
+    const struct {
+        uint32_t rack;
+        const char* type;
+        int direction;  // of the used count
+    } changes[] = {{7, "31BandGEQ", 1}, {8, "Flex15GEQ", 1}, {7, "", -1}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(std::to_string(c.rack) + " " + c.type);
+        const int32_t before = console.readInt("Console", used, {0});
+        ASSERT_EQ(console.write("Engine00/Mixing", "GEQRack2/Type", {c.rack, 0}, text(c.type)), 0u);
+        const std::string name = "counts" + std::to_string(c.rack) + c.type + ".KX40ALL";
+        ASSERT_EQ(console.saveFile(console.showFolder(), name), 0u) << ConsoleHarness::log();
+        const int32_t after = console.readInt("Console", used, {0});
+        if (c.direction > 0)
+            EXPECT_GT(after, before);
+        else
+            EXPECT_LT(after, before);
+    }
+    EXPECT_TRUE(console.shutdown());
+}
+
 #else
 
 TEST(ConsolePluginHost, AHostThatCannotStartLeavesTheRacksUninitialised)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "DevCtrlCommon.h"
 #include "Facade.h"
 #include "PluginHostBackend.h"
 #include "PluginHostTask.h"
@@ -373,6 +374,23 @@ TEST_F(HostFixture, APendingRackChangeMarksTheCoursesAndResyncsOnTheNextTick)
     EXPECT_EQ(getInt(memories.console.get(), "Kestrel/Plugin/Mount/Status", {0, 0, 0, 0}), 0);
     EXPECT_EQ(backend.meterUpdates, before + 1);
     host.onEvent(0x10000);  // nothing more wanted
+    EXPECT_EQ(backend.meterUpdates, before + 1);
+}
+
+// A save does not wait for the next cycle: the resync a rack change wants
+// runs as the save asks, and a save with nothing pending changes nothing.
+TEST_F(HostFixture, ASaveRunsThePendingResyncAtOnce)
+{
+    attachAll();
+    ASSERT_EQ(setValue(memories.mixingField.get(), "GEQRack2/Type", {7, 0}, text("31BandGEQ")), 0u);
+    host.onFacadeChanged(kNames[kMixing], memories.facade(kMixing));
+    ASSERT_TRUE(host.isResyncWanted());
+    const int before = backend.meterUpdates;
+    host.onEvent(DeviceControl::kEventHostSync);
+    EXPECT_FALSE(host.isResyncWanted());
+    EXPECT_EQ(backend.meterUpdates, before + 1);
+    host.onEvent(DeviceControl::kEventHostSync);
+    host.onEvent(0x10000);
     EXPECT_EQ(backend.meterUpdates, before + 1);
 }
 

@@ -1,7 +1,7 @@
 // The device-control side of a show-file load and save against the real
-// HISTBCK task on a booted console: a save request is answered at the
-// task's next tick and leaves the five backup kinds on disk; a load's steps
-// are answered as they come.
+// HISTBCK task on a booted console: a load's and a save's requests are
+// answered as they come, and a save request leaves the five backup kinds on
+// disk.
 #include <gtest/gtest.h>
 
 #include <chrono>
