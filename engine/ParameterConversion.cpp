@@ -84,10 +84,12 @@ std::unique_ptr<Walk> startWalk(const std::string& label, IMixer* s, IMixer* t, 
     const bool outputDefaults = description->option(outputDefaultsKey) == 1;
     walk->hidden = outputDefaults && walk->source->IsOutputParameter();
     walk->plainCopy = CopyPasteParamConverter::IsPlainCopy(*walk->converter);
-    // A KX40 model notes what it finds while it reads a value (a broken stereo
-    // pair): its every read is kept. A converter that only reads may read
-    // either model.
-    const bool sourceReadsOnly = sourceId != "KX40";
+    // A KX40 model notes what it finds while it reads a scene's or the
+    // current memory's value (a broken or split stereo pair): its every read
+    // is kept. Reading a library entry it notes nothing, as the pairs around
+    // the one channel an entry holds are none of the entry's. A converter
+    // that only reads may read either model.
+    const bool sourceReadsOnly = sourceId != "KX40" || libraryMode;
     const bool bothReadOnly = sourceReadsOnly && t->GetMixerId() != "KX40";
     walk->readsOnlyWritten = (walk->plainCopy && walk->dependencies.empty() && sourceReadsOnly) ||
                              (bothReadOnly && ConvertsByReadingOnly(walk->converter.get()));

@@ -441,8 +441,9 @@ TEST_F(EngineTest, EachTargetOfARequestWalksTheTablesWithItsOwnConverters) {
 // A plain copy passes over the positions it would not write (those away from
 // a library entry's staging index, all of a parameter the option hides): it
 // writes what a converter that reads every position writes, and reads only
-// the written positions and the walk's first index. A KX40 source notes
-// what it finds while it reads, so each of its positions is read.
+// the written positions and the walk's first index. A KX40 target notes
+// what it finds while it reads, so each of its positions is read; a KX40
+// source reading a library entry notes nothing, and reads as any other.
 TEST_F(EngineTest, AWalkThatOnlyReadsReadsOnlyThePositionsItWrites) {
     struct Case {
         const char* name;
@@ -467,7 +468,7 @@ TEST_F(EngineTest, AWalkThatOnlyReadsReadsOnlyThePositionsItWrites) {
         {"hidden", "TQF", "TQ", "D5A", "DV5", 61, Converter::OutputChLibConversionLabels[0], 0, 0, {0, 3, 0, 1},
          {0, 3, 0, 1}, {0}, true},
         {"KX40 source", "KX40ALL", "KX40", "TQF", "TQ", 49, Converter::KX40SourceInputEQLibConversionLabels[0], 0, 0,
-         {0, 3, 0, 1}, {0, 3, 0, 1}, {0, 1, 2, 3}},
+         {0, 3, 0, 1}, {0, 3, 0, 1}, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,9 +476,9 @@ TEST_F(EngineTest, AWalkThatOnlyReadsReadsOnlyThePositionsItWrites) {
         // Once with the plain copy, once with a converter of the model's own
         // that converts to the same values and so reads and converts every
         // position, once with a framework tree that only reads, which reads
-        // as the plain copy does unless either model is a KX40.
+        // as the plain copy does unless the target is a KX40.
         enum Kind { Plain, Own, OnlyReads };
-        const bool kx40 = std::string(c.sourceId) == "KX40" || std::string(c.targetId) == "KX40";
+        const bool kx40 = std::string(c.targetId) == "KX40";
         std::vector<std::string> written[3];
         for (const Kind kind : {Plain, Own, OnlyReads}) {
             created.clear();

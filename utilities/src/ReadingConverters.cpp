@@ -87,6 +87,8 @@ bool SwitchConverter::PartsOnlyRead() const {
 }
 
 bool ConvertsByReadingOnly(IParameterConverter* converter) {
+    if (auto* wrapping = dynamic_cast<WrappingConverter*>(converter))
+        return ConvertsByReadingOnly(wrapping->Wrapped());
     if (!converter || ReadingConverters().count(typeid(*converter)) == 0)
         return false;
     return static_cast<const ParamConverterBase*>(converter)->PartsOnlyRead();

@@ -168,4 +168,16 @@ TEST(ConverterTreesTest, KnowsWhichConvertersOnlyRead) {
         EXPECT_EQ(ConvertsByReadingOnly(owned.get()), c.onlyReads) << c.name;
     }
     EXPECT_FALSE(ConvertsByReadingOnly(nullptr));
+
+    // A model's wrapper is asked through the converter it wraps.
+    struct Wrapper final : CopyPasteParamConverter, WrappingConverter {
+        explicit Wrapper(IParameterConverter* inner)
+            : CopyPasteParamConverter("a", "b", nullptr, nullptr), inner(inner) {}
+        IParameterConverter* Wrapped() override { return inner.get(); }
+        std::unique_ptr<IParameterConverter> inner;
+    };
+    Wrapper reading(composite(nullptr));
+    Wrapper setting(composite(new TargetParamSetterConverter(nullptr, nullptr, 1)));
+    EXPECT_TRUE(ConvertsByReadingOnly(&reading));
+    EXPECT_FALSE(ConvertsByReadingOnly(&setting));
 }

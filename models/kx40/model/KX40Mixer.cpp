@@ -10,6 +10,7 @@
 #include "Kx40Parameters.h"
 #include "TQParameterConverterFactory.h"
 #include "utilities/Exceptions.h"
+#include "utilities/ParamConverterBase.h"
 #include "utilities/ParameterConverterFactory.h"
 
 namespace kx40 {
@@ -20,7 +21,9 @@ namespace {
 // instead of writing 0 into the target as if it had been read. A position the
 // KX40 holds no value for (a parameter of an effect rack without a plug-in)
 // writes nothing either, and is no loss: the target keeps its own value.
-class ReadCheckedConverter final : public IParameterConverter {
+// What it answers for a position depends only on the reads since the last
+// position it was asked about, so a position nobody reads may be passed over.
+class ReadCheckedConverter final : public IParameterConverter, public WrappingConverter {
 public:
     ReadCheckedConverter(IParameterConverter* inner, const KX40Mixer& model)
         : inner_(inner), model_(model), seen_(model.failedReads()), seenAbsent_(model.absentReads()) {}
@@ -64,6 +67,7 @@ public:
     }
     IConverterIterator* GetTargetIterator(IConversionDescription* d) override { return inner_->GetTargetIterator(d); }
     void Destroy() override { delete this; }
+    IParameterConverter* Wrapped() override { return inner_; }
 
 private:
     IParameterConverter* inner_;

@@ -232,7 +232,7 @@ private:
     // their even channel).
     std::set<int> brokenPairsNamed_;
     // A library entry is being read (since its recall, until the next scene
-    // recall or reset): its reads name no stereo pair.
+    // recall or reset): its reads name no stereo pair, broken or split.
     bool readingLibraryEntry_ = false;
     // Stereo input pairs whose two channels' gains or delays differ, already
     // named for the scene being read.

@@ -109,7 +109,9 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             }
             return instead;
         }
-        if (index % 2 == 0)
+        // As with a broken pair, the pairs around an entry's one channel are
+        // none of the entry's.
+        if (index % 2 == 0 && !readingLibraryEntry_)
             nameSplitPair(name, index);
     }
 

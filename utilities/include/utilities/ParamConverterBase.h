@@ -81,5 +81,13 @@ UTILITIES_EXPORT std::string DescribeConverter(IParameterConverter* converter);
 // other converter (a model's own, a step that sets a target parameter) and
 // for null.
 UTILITIES_EXPORT bool ConvertsByReadingOnly(IParameterConverter* converter);
+// A model's converter that hands every position to the one it wraps and adds
+// checks of its own that only read: it converts by reading only where the
+// wrapped one does.
+class UTILITIES_EXPORT WrappingConverter {
+public:
+    virtual ~WrappingConverter() = default;
+    virtual IParameterConverter* Wrapped() = 0;
+};
 // A list of values as "{a, b, c}", in ascending order.
 UTILITIES_EXPORT std::string DescribeValues(std::vector<int> values);

@@ -93,30 +93,42 @@ TEST(Kx40ModelValues, ABrokenStereoInputPairIsNamedOnlyWhereItsValuesAreDropped)
 }
 
 // A library entry holds one channel: the stereo inputs around it are none
-// of its own, and no pair of them is named while it is read.
+// of its own, and no pair of them is named while it is read, broken or split.
 TEST(Kx40ModelValues, NoPairIsNamedWhileALibraryEntryIsRead) {
-    FakeKx40Console console;
-    for (int ch : {80, 81}) {
-        console.define("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(100));
-        console.put("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader/Level", OVariant(555));
+    struct Case {
+        const char* what;
+        const char* name;
+        int relation81;
+    } cases[] = {
+        {"broken", kLevel.c_str(), 0},
+        {"split gains", "/Mixing/InputChannel/Input/Gain/72-87", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeKx40Console console;
+        for (int ch : {80, 81}) {
+            const std::string address = std::string("/Mixing/InputChannel:") + std::to_string(ch) + "/" + (c.name + 21);
+            console.define(address, OVariant(100));
+            console.put(address, OVariant(ch == 80 ? 555 : 444));
+        }
+        console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
+        console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(c.relation81));
+        console.libraries[{0, 3}] = FakeKx40Console::Item{};
+        ModelPtr model = makeModel(console);
+        SourceOnly kx40Source("KX40ALL");
+        model->ResetMixerMemory(&kx40Source);
+        int result = 0;
+        model->SetCurrentLibraryMemory("TQ", 49, 3, 49, &result);
+        model->TakeLeftOut();
+        model->GetValue(param(*model, c.name).get(), 80, 0);
+        EXPECT_EQ(model->TakeLeftOut(), std::vector<std::string>{});
+        // The next scene names it again.
+        console.scenes[100] = FakeKx40Console::Scene{};
+        model->SetCurrentSceneMemory(100);
+        model->TakeLeftOut();
+        model->GetValue(param(*model, c.name).get(), 80, 0);
+        EXPECT_EQ(model->TakeLeftOut().size(), 1u);
     }
-    console.put("/Mixing/InputChannel:80/Signal/Relation", OVariant(128));
-    console.put("/Mixing/InputChannel:81/Signal/Relation", OVariant(0));
-    console.libraries[{0, 3}] = FakeKx40Console::Item{};
-    ModelPtr model = makeModel(console);
-    SourceOnly kx40Source("KX40ALL");
-    model->ResetMixerMemory(&kx40Source);
-    int result = 0;
-    model->SetCurrentLibraryMemory("TQ", 49, 3, 49, &result);
-    model->TakeLeftOut();
-    model->GetValue(param(*model, kLevel).get(), 80, 0);
-    EXPECT_EQ(model->TakeLeftOut(), std::vector<std::string>{});
-    // The next scene names it again.
-    console.scenes[100] = FakeKx40Console::Scene{};
-    model->SetCurrentSceneMemory(100);
-    model->TakeLeftOut();
-    model->GetValue(param(*model, kLevel).get(), 80, 0);
-    EXPECT_EQ(model->TakeLeftOut().size(), 1u);
 }
 
 TEST(Kx40ModelValues, BeforeThePairsAreReadNoPairTestIsMade) {
