@@ -40,11 +40,11 @@ Result FileAccessor::open(const char* path, int mode)
     return r;
 }
 
-Result FileAccessor::close()
+Result FileAccessor::close(bool sync)
 {
     if (!isOpen())
         return kCorrupt;
-    const Result r = fsw_close(&handle_);
+    const Result r = sync ? fsw_close(&handle_) : fsw_closeUnsynced(&handle_);
     if (r == FSW_OK || (r & 0xFFFF) == 0xFFFF) {
         handle_ = FSW_INVALID_HANDLE;
         return kOk;
@@ -349,11 +349,11 @@ Result ReplacingFile::open(const char* target)
     return r;
 }
 
-Result ReplacingFile::commit()
+Result ReplacingFile::commit(bool sync)
 {
     if (temp_.empty())
         return kCorrupt;
-    Result r = file_.isOpen() ? file_.close() : kOk;
+    Result r = file_.isOpen() ? file_.close(sync) : kOk;
     if (r == kOk)
         r = renamePath(temp_.c_str(), target_.c_str());
     if (r == kOk) {

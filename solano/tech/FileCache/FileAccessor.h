@@ -26,7 +26,9 @@ public:
     FileAccessor& operator=(const FileAccessor&) = delete;
 
     Result open(const char* path, int mode);
-    Result close();
+    // Without sync the data need not have reached the disk when this answers
+    // (scratch files only); errors are answered either way.
+    Result close(bool sync = true);
     // 0, or 1 when no byte was left.
     Result read(void* buffer, uint32_t count, uint32_t* countRead);
     Result write(const void* buffer, uint32_t count, uint32_t* countWritten);
@@ -92,7 +94,7 @@ public:
     // for writing would be; an open failure answers the file layer's code.
     Result open(const char* target);
     FileAccessor& accessor() { return file_; }
-    Result commit();
+    Result commit(bool sync = true);
     void discard();
     const std::string& temporaryPath() const { return temp_; }
 

@@ -394,7 +394,7 @@ Result MBDFFileBlock::applyAttributes(const std::string& target) const
     return setAttributes(target.c_str(), isReadOnly() && !isDirectory(), isHidden(), isThird());
 }
 
-Result MBDFFileBlock::writeItem(const std::string& target)
+Result MBDFFileBlock::writeItem(const std::string& target, bool sync)
 {
     ReplacingFile out;
     Result r = openTarget(out, target);
@@ -405,11 +405,11 @@ Result MBDFFileBlock::writeItem(const std::string& target)
         if ((r = exportData(strategy)) != kOk)
             return r;
     }
-    r = out.commit();
+    r = out.commit(sync);
     return r == kOk ? kOk : writeFailure(r);
 }
 
-Result MBDFFileBlock::exportFile(const char* destinationDirectory, const char* targetName)
+Result MBDFFileBlock::exportFile(const char* destinationDirectory, const char* targetName, bool sync)
 {
     if (!isValid())
         return kBadBlock;
@@ -428,7 +428,7 @@ Result MBDFFileBlock::exportFile(const char* destinationDirectory, const char* t
         if (makeDirectory(target.c_str()) != kOk)
             return kIoError;
     } else {
-        const Result r = writeItem(target);
+        const Result r = writeItem(target, sync);
         if (r != kOk || getDataLength() == 0)
             return r;
     }
@@ -481,13 +481,13 @@ Result MBDFFileBlock::exportData(IOutputStrategy& output)
 }
 
 Result MBDFFileBlock::extractFromStream(const char* destinationDirectory, FileAccessor& file,
-                                        uint32_t outputBufferSize, uint64_t sizeLimit)
+                                        uint32_t outputBufferSize, uint64_t sizeLimit, bool sync)
 {
     Result r = read(file, isDataLoaded(), nullptr);
     if (r != kOk)
         return r;
     if (isDirectory() || getDataLength() == 0 || hasDataPart())
-        return exportFile(destinationDirectory, nullptr);
+        return exportFile(destinationDirectory, nullptr, sync);
     const uint64_t length = getDataLength();
     if (file.seekTo(file.tell() - roundUpTo4(length)) != kOk)
         return kIoError;
@@ -527,7 +527,7 @@ Result MBDFFileBlock::extractFromStream(const char* destinationDirectory, FileAc
     }
     if (r == kOk && file.skip(paddingTo4(length)) != kOk)
         r = kIoError;
-    if (r == kOk && (r = out.commit()) != kOk)
+    if (r == kOk && (r = out.commit(sync)) != kOk)
         r = writeFailure(r);
     if (r != kOk)
         return r;

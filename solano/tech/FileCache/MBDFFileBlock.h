@@ -85,12 +85,14 @@ public:
     int getCompressionLevel() const { return level_; }
 
     // targetName null: the stored path, which must stay inside the directory.
-    Result exportFile(const char* destinationDirectory, const char* targetName);
+    Result exportFile(const char* destinationDirectory, const char* targetName, bool sync = true);
     Result exportData(IOutputStrategy& output);
     // Reads the block at the accessor's position and writes its item below
     // the destination, streaming the contents from the container file.
+    // A scratch extraction (sync false) does not wait for the disk: for
+    // files whose folder a crash would lose anyway.
     Result extractFromStream(const char* destinationDirectory, FileAccessor& file, uint32_t outputBufferSize,
-                             uint64_t sizeLimit = kDefaultExtractLimit);
+                             uint64_t sizeLimit = kDefaultExtractLimit, bool sync = true);
 
     // Piecewise reading: the slot must be empty; closeStream empties it.
     Result openStream(StreamSlot& slot, FileAccessor& file);
@@ -111,7 +113,7 @@ protected:
     void remember(const char* sourceDirectory, int level);
 
 private:
-    Result writeItem(const std::string& target);
+    Result writeItem(const std::string& target, bool sync);
     Result streamSource(FileAccessor& file, uint64_t* written);
     Result placeTarget(const char* destinationDirectory, std::string* target) const;
     Result applyAttributes(const std::string& target) const;

@@ -707,6 +707,10 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
     const std::string root = withoutSlash(staging.substr(0, staging.rfind('/')));
     if (!FILECACHE::isFolderInside(root.c_str(), staging.c_str()))
         return 0x80000000u;
+    // Inside the console's own working area, which a crash loses whole, the
+    // staged files need not wait for the disk one by one; beside a show file
+    // they do. A failed write fails the load either way.
+    const bool inWorkingArea = !tables().working.empty();
     FILECACHE::removePath(staging.c_str(), true);
     if (FILECACHE::makeDirectory(staging.c_str()) != 0)
         return 0x80000000u;
@@ -747,7 +751,7 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
         if (r == 0)
             r = container.seekToBlock(&file, it);
         if (r == 0)
-            r = block->extractFromStream(into.c_str(), file, 1024);
+            r = block->extractFromStream(into.c_str(), file, 1024, FILECACHE::kDefaultExtractLimit, !inWorkingArea);
         if (r != 0) {
             if (!exists(fullPath)) {
                 noteLoadProblem("the file went away while it was read");

@@ -78,6 +78,10 @@ void fsw_freePath(wchar_t* widePath);
 // Files. The handle word belongs to the caller; the operations take its address.
 uint32_t fsw_open(int32_t* handle, const char* path, uint32_t mode);
 uint32_t fsw_close(int32_t* handle);
+// Closes without waiting for the written data to reach the disk: only for
+// scratch files that a crash would lose with their folder anyway. Every
+// error the close itself reports is still answered.
+uint32_t fsw_closeUnsynced(int32_t* handle);
 // Reads up to n bytes: 1 when no byte was read (end of file), else 0.
 uint32_t fsw_read(void* buffer, uint32_t* count, uint32_t n, int32_t* handle);
 uint32_t fsw_write(const void* buffer, uint32_t* count, uint32_t n, int32_t* handle);

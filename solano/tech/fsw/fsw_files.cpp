@@ -304,7 +304,9 @@ uint32_t fsw_open(int32_t* handle, const char* path, uint32_t mode)
     return FSW_OK;
 }
 
-uint32_t fsw_close(int32_t* handle)
+namespace {
+
+uint32_t closeHandle(int32_t* handle, bool sync)
 {
     if (!handleValid(handle))
         return FSW_E_ARGUMENT;
@@ -330,12 +332,24 @@ uint32_t fsw_close(int32_t* handle)
     }
     // Written data reaches the disk before the file counts as closed.
     uint32_t result = FSW_OK;
-    if (wrote && ::fsync(fd) != 0 && errno != EINVAL)
+    if (sync && wrote && ::fsync(fd) != 0 && errno != EINVAL)
         result = fsw_mapError(errno);
     if (::close(fd) != 0 && result == FSW_OK)
         result = fsw_mapError(errno);
     *handle = FSW_INVALID_HANDLE;
     return result;
+}
+
+} // namespace
+
+uint32_t fsw_close(int32_t* handle)
+{
+    return closeHandle(handle, true);
+}
+
+uint32_t fsw_closeUnsynced(int32_t* handle)
+{
+    return closeHandle(handle, false);
 }
 
 uint32_t fsw_read(void* buffer, uint32_t* count, uint32_t n, int32_t* handle)

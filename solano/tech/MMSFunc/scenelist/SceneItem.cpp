@@ -211,6 +211,51 @@ uint32_t SceneItemImplForNimbus::releaseData()
     return 0;
 }
 
+uint32_t SceneItemImplForNimbus::readInformation(const std::string& fileName, const FILECACHE::AbortFlag* abort,
+                                                FILECACHE::IMBDFObserver* observer)
+{
+    if (collection_ == nullptr || fileName.empty())
+        return 0x80000001u;
+    if (info_ == nullptr || data_.size() < kFieldCount)
+        return 0x8000000Au;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    const std::string path = pathOf(fileName);
+    if (isLink(path))
+        return 0x8000000Au;
+    // Every block's header and stored sizes are read, so a file cut short or
+    // out of shape is refused as a whole read would refuse it.
+    FILECACHE::MBDF container;
+    uint32_t r = container.readFile(path.c_str(), false, abort, observer, 0);
+    if (r & 0x80000000u)
+        return fileFailure(r);
+    if (!container.isType("Scene") || !container.isProduct("Halden"))
+        return 0x8000000Bu;
+    if (infoFactory_ != nullptr)
+        infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
+    const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
+    FILECACHE::FileAccessor file;
+    for (auto it = container.begin(); it != container.end() && infoTag != nullptr; ++it) {
+        FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
+        if (block == nullptr || block->getTag() != MBDFMMSFieldBlock::kTag || block->getSubName() != infoTag)
+            continue;
+        if (!file.isOpen() && file.open(path.c_str(), FILECACHE::FileAccessor::kReadOnly) != 0)
+            return 0x80000004u;
+        r = container.loadBlockData(it, &file);
+        if (r & 0x80000000u)
+            return fileFailure(r);
+        if (block->getData() == nullptr)
+            continue;
+        std::vector<uint8_t> bytes(block->getData(), block->getData() + block->getDataLength());
+        if (MMS::isFailure(info_->importDataCopyById(bytes.data(), uint32_t(bytes.size()), nullptr, 0, nullptr,
+                                                     nullptr, nullptr, 0, false, 0, 0, 0, nullptr)))
+            return 0x8000000Au;
+    }
+    data_ = std::vector<FieldData>(kFieldCount);
+    std::memcpy(id_, container.getUniqueId(), sizeof id_);
+    return 0;
+}
+
 uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skipValidation,
                                          std::vector<uint8_t>* infoSink, const FILECACHE::AbortFlag* abort,
                                          FILECACHE::IMBDFObserver* observer, StoredStreams* streams)
@@ -379,7 +424,11 @@ uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::stri
         data_.resize(kFieldCount);
     if (withData && !focus_)
         makeFocus(false);
-    const uint32_t r = readFile(fileName, !withData, nullptr, abort, observer);
+    // An item asked for its information only (a list read anew) lets go of
+    // the data at once: reading and decompressing it would carry nothing.
+    const bool informationOnly = !withData && !focus_ && !keepDecoded_;
+    const uint32_t r = informationOnly ? readInformation(fileName, abort, observer)
+                                       : readFile(fileName, !withData, nullptr, abort, observer);
     number_ = number;
     fileName_ = fileName;
     if (!withData && r == 0)

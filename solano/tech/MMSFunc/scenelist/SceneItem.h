@@ -177,6 +177,10 @@ private:
         std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> filters;
     };
 
+    // The scene's information alone: the other blocks are checked for their
+    // structure but neither read nor decompressed.
+    uint32_t readInformation(const std::string& fileName, const FILECACHE::AbortFlag* abort,
+                             FILECACHE::IMBDFObserver* observer);
     // infoSink receives the stored information as it stands in the file;
     // streams, the scene fields' stored streams at the level files are
     // written at.

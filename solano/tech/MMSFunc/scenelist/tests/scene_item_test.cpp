@@ -171,6 +171,12 @@ TEST_F(SceneItemTest, ForeignAndDamagedFilesAreRefused)
         EXPECT_TRUE(r == c.result || r == c.alsoAccepted) << c.file << " " << std::hex << r;
         EXPECT_FALSE(reader.isLoaded()) << c.file;
         EXPECT_NE(reader.recall(nullptr, nullptr), 0u) << c.file;
+        // A list read anew asks for the information alone: the file is
+        // refused just the same.
+        SceneItemImplForNimbus lister(freshInfo.get(), nullptr);
+        ASSERT_EQ(lister.initialize(&fresh, folder.string()), 0u);
+        const uint32_t listed = lister.load("1.00", c.file, false);
+        EXPECT_TRUE(listed == c.result || listed == c.alsoAccepted) << c.file << " " << std::hex << listed;
     }
     EXPECT_EQ(bytesOf(folder / "A.dms"), good);  // reading never writes
 }
