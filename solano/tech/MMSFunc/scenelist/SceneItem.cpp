@@ -211,8 +211,7 @@ uint32_t SceneItemImplForNimbus::releaseData()
     return 0;
 }
 
-uint32_t SceneItemImplForNimbus::readInformation(const std::string& fileName, const FILECACHE::AbortFlag* abort,
-                                                FILECACHE::IMBDFObserver* observer)
+uint32_t SceneItemImplForNimbus::checkBeforeRead(const std::string& fileName) const
 {
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
@@ -220,9 +219,15 @@ uint32_t SceneItemImplForNimbus::readInformation(const std::string& fileName, co
         return 0x8000000Au;
     MBDFMMSFieldBlock::registerFactory();
     MBDFMMSFilterBlock::registerFactory();
+    return isLink(pathOf(fileName)) ? 0x8000000Au : 0u;
+}
+
+uint32_t SceneItemImplForNimbus::readInformation(const std::string& fileName, const FILECACHE::AbortFlag* abort,
+                                                FILECACHE::IMBDFObserver* observer)
+{
+    if (const uint32_t refused = checkBeforeRead(fileName); refused != 0)
+        return refused;
     const std::string path = pathOf(fileName);
-    if (isLink(path))
-        return 0x8000000Au;
     // Every block's header and stored sizes are read, so a file cut short or
     // out of shape is refused as a whole read would refuse it.
     FILECACHE::MBDF container;
@@ -260,14 +265,8 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
                                          std::vector<uint8_t>* infoSink, const FILECACHE::AbortFlag* abort,
                                          FILECACHE::IMBDFObserver* observer, StoredStreams* streams)
 {
-    if (collection_ == nullptr || fileName.empty())
-        return 0x80000001u;
-    if (info_ == nullptr || data_.size() < kFieldCount)
-        return 0x8000000Au;
-    MBDFMMSFieldBlock::registerFactory();
-    MBDFMMSFilterBlock::registerFactory();
-    if (isLink(pathOf(fileName)))
-        return 0x8000000Au;
+    if (const uint32_t refused = checkBeforeRead(fileName); refused != 0)
+        return refused;
     // The blocks as decoded: from the file, or as kept from the last read of
     // the same, unchanged file.
     struct BlockView {

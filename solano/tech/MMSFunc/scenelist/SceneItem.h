@@ -177,6 +177,9 @@ private:
         std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> filters;
     };
 
+    // The checks before a scene file is read at all: a usable item, a name,
+    // and no link. 0 or the refusal.
+    uint32_t checkBeforeRead(const std::string& fileName) const;
     // The scene's information alone: the other blocks are checked for their
     // structure but neither read nor decompressed.
     uint32_t readInformation(const std::string& fileName, const FILECACHE::AbortFlag* abort,
