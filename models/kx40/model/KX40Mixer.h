@@ -156,8 +156,10 @@ private:
 
     // Console access with the model's own error handling.
     bool readValue(const QString& address, OVariant& out);
+    bool readValue(const std::string& address, OVariant& out);
     bool writeValue(const QString& address, const OVariant& value, const char* what);
     std::string readText(const QString& address, bool* ok = nullptr);
+    std::string readText(const std::string& address, bool* ok = nullptr);
     void note(const std::string& text);
     // Names once a plug-in that a read of the written file puts into an
     // earlier engine rack than the one it came from.
@@ -226,6 +228,26 @@ private:
     // Declared before the reference so that it outlives every use of it.
     std::unique_ptr<Kx40::Kx40Console> ownedConsole_;
     Kx40::Kx40Console& console_;
+
+    // What a read needs to know of an engine parameter, worked out at its
+    // first read: the rules that apply to it and its addresses by index, so
+    // that the tens of thousands of reads a scene take neither search the
+    // name nor build the address text again.
+    struct ReadName {
+        std::string name;
+        bool automixer = false;
+        bool inputChannel = false;
+        bool panType = false;
+        bool geq = false;
+        bool coral = false;
+        bool pluginName = false;
+        std::vector<std::string> addresses;  // by index; empty until first asked
+    };
+    ReadName& readName(IParameter* parameter);
+    const std::string& readAddress(ReadName& kind, int index);
+    std::unordered_map<const IParameter*, ReadName> readNames_;
+    std::pair<const IParameter*, ReadName*> lastRead_{nullptr, nullptr};
+    std::string unkeptAddress_;
 
     std::array<int, 16> stinPairValues_;
     // Broken stereo input pairs already named for the scene being read (by

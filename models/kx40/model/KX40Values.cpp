@@ -22,11 +22,13 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // ---- console access ----
 
-bool KX40Mixer::readValue(const QString& address, OVariant& out) {
-    const Kx40::ConsoleResult r = console_.getValue(address.toStdString(), out);
+bool KX40Mixer::readValue(const QString& address, OVariant& out) { return readValue(address.toStdString(), out); }
+
+bool KX40Mixer::readValue(const std::string& address, OVariant& out) {
+    const Kx40::ConsoleResult r = console_.getValue(address, out);
     if (r.ok() && out.isValid())
         return true;
-    qCDebug(kx40ModelLog, "getModelValue ERROR %s", qPrintable(address));
+    qCDebug(kx40ModelLog, "getModelValue ERROR %s", address.c_str());
     out = OVariant();
     return false;
 }
@@ -41,7 +43,9 @@ bool KX40Mixer::writeValue(const QString& address, const OVariant& value, const 
     return false;
 }
 
-std::string KX40Mixer::readText(const QString& address, bool* ok) {
+std::string KX40Mixer::readText(const QString& address, bool* ok) { return readText(address.toStdString(), ok); }
+
+std::string KX40Mixer::readText(const std::string& address, bool* ok) {
     OVariant value;
     const bool read = readValue(address, value) && value.getType() == OVariant::TYPE_STRING;
     if (ok)
@@ -79,28 +83,69 @@ void KX40Mixer::nameSplitPair(const std::string& name, int even) {
     }
 }
 
+KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
+    const std::string& name = parameter->GetIdString();
+    // A walk reads the indices of one parameter in a row.
+    if (lastRead_.first == parameter && lastRead_.second->name == name)
+        return *lastRead_.second;
+    auto found = readNames_.find(parameter);
+    if (found != readNames_.end() && found->second.name == name) {
+        lastRead_ = {parameter, &found->second};
+        return found->second;
+    }
+    ReadName kind;
+    kind.name = name;
+    kind.automixer = contains(name, "/Mixing/TollandAutomixer/");
+    kind.inputChannel = contains(name, "/Mixing/InputChannel") || contains(name, "/Setup/InputChannel/MuteSafe");
+    kind.panType = contains(name, "/Mixing/InputChannel/ToStereo:0/PanType/72-87");
+    kind.geq = contains(name, "/Mixing/GEQRack2");
+    kind.coral = contains(name, "/CoralRack/CoralRack2/PlugIn");
+    kind.pluginName = contains(name, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+    ReadName& kept = readNames_[parameter];
+    kept = std::move(kind);
+    lastRead_ = {parameter, &kept};
+    return kept;
+}
+
+// The address text of a (parameter, index) depends on nothing else, so it is
+// built once; an index far outside any console array is built each time.
+const std::string& KX40Mixer::readAddress(ReadName& kind, int index) {
+    constexpr int kKeptIndices = 1024;
+    const auto build = [&] {
+        return (kind.automixer ? GetAddressName2(q(kind.name), index) : GetAddressName(q(kind.name), index))
+            .toStdString();
+    };
+    if (index < 0 || index >= kKeptIndices) {
+        unkeptAddress_ = build();
+        return unkeptAddress_;
+    }
+    if (kind.addresses.size() <= static_cast<size_t>(index))
+        kind.addresses.resize(static_cast<size_t>(index) + 1);
+    std::string& address = kind.addresses[static_cast<size_t>(index)];
+    if (address.empty())
+        address = build();
+    return address;
+}
+
 int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     if (!parameter)
         return 0;
-    const std::string name = parameter->GetIdString();
-    QString address = contains(name, "/Mixing/TollandAutomixer/") ? GetAddressName2(q(name), index)
-                                                                  : GetAddressName(q(name), index);
+    ReadName& kind = readName(parameter);
+    const std::string& name = kind.name;
+    const std::string* address = &readAddress(kind, index);
+    std::string pluginAddress;
 
-    if (stinPairValues_[0] != -1 &&
-        (contains(name, "/Mixing/InputChannel") || contains(name, "/Setup/InputChannel/MuteSafe")) && index >= 72 &&
-        index <= 87) {
+    if (stinPairValues_[0] != -1 && kind.inputChannel && index >= 72 && index <= 87) {
         const int own = stinPairValues_[index - 72];
         const int partner = stinPairValues_[(index % 2 == 0 ? index + 1 : index - 1) - 72];
         if (!pairIntact(index, own, partner)) {
             // What a broken pair holds is not carried. Where that drops a value
             // of a scene or the current memory, the run says so once a pair.
-            const int instead = contains(name, "/Mixing/InputChannel/ToStereo:0/PanType/72-87")
-                                    ? 0
-                                    : GetDefaultValue(parameter, index, subIndex);
+            const int instead = kind.panType ? 0 : GetDefaultValue(parameter, index, subIndex);
             const int even = index - index % 2;
             if (!readingLibraryEntry_ && !brokenPairsNamed_.count(even)) {
                 OVariant held;
-                if (readValue(address, held) && valueAsInt(name, held) != instead) {
+                if (readValue(*address, held) && valueAsInt(name, held) != instead) {
                     brokenPairsNamed_.insert(even);
                     note("inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
                          " are not a stereo pair, so what they hold was not carried over; the KX40's defaults "
@@ -115,8 +160,9 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             nameSplitPair(name, index);
     }
 
-    if (contains(name, "/Mixing/GEQRack2")) {
-        const std::string rack0 = readText(GetAddressName(QString::fromLatin1(kGeqTypeName), 0));
+    if (kind.geq) {
+        static const std::string rack0Type = GetAddressName(QString::fromLatin1(kGeqTypeName), 0).toStdString();
+        const std::string rack0 = readText(rack0Type);
         int shifted = index;
         if (rack0 == "Automixer32" && index >= 8)
             shifted = index + 8;
@@ -124,12 +170,12 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             shifted = index + 24;
         if (shifted != index) {
             qCDebug(kx40ModelLog, " source Mixer ch change [%d -> %d] ", index, shifted);
-            address = GetAddressName(q(name), shifted);
+            address = &readAddress(kind, shifted);
         }
     }
 
-    if (contains(name, "/CoralRack/CoralRack2/PlugIn")) {
-        if (contains(name, "/CoralRack/CoralRack2/PlugIn:0/PluginName")) {
+    if (kind.coral) {
+        if (kind.pluginName) {
             if (!effRackNoBValid_ && index >= 12 && index <= 19) {
                 getEffRackNo(false);
                 effRackNoBValid_ = true;
@@ -149,18 +195,21 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
                 ++absentReads_;
                 return 0;
             }
-            address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]);
+            pluginAddress = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]).toStdString();
+            address = &pluginAddress;
         } else if (index >= 12 && index <= 19) {
             if (effRackNoB_[index - 12] == -1) {
                 ++absentReads_;
                 return 0;
             }
-            address = GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]);
+            pluginAddress =
+                GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]).toStdString();
+            address = &pluginAddress;
         }
     }
 
     OVariant value;
-    if (!readValue(address, value)) {
+    if (!readValue(*address, value)) {
         // Nothing is invented for a value the console did not give: the
         // converter of this position then writes nothing and says so.
         ++failedReads_;
