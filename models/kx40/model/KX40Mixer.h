@@ -158,6 +158,7 @@ private:
     bool readValue(const QString& address, OVariant& out);
     bool readValue(const std::string& address, OVariant& out);
     bool writeValue(const QString& address, const OVariant& value, const char* what);
+    bool writeValue(const std::string& address, const OVariant& value, const char* what);
     std::string readText(const QString& address, bool* ok = nullptr);
     std::string readText(const std::string& address, bool* ok = nullptr);
     void note(const std::string& text);
@@ -288,8 +289,23 @@ private:
     std::vector<std::string> notes_;
     std::set<std::string> movedNoted_;
     // The console's range of each address written with a number, asked once.
-    bool withinRange(const QString& address, int value, std::string* range);
+    bool withinRange(const std::string& address, int value, std::string* range);
+    std::pair<int, int> rangeOf(const std::string& address);
     std::unordered_map<std::string, std::pair<int, int>> ranges_;
+    // A scene writes the same plain positions again and again: each one's
+    // address and range are made once a run, reached by its parameter and
+    // index instead of building and hashing the address text per value.
+    struct WriteSlot {
+        std::string address;
+        std::pair<int, int> range{1, 0};
+        bool made = false;
+    };
+    struct ParameterSlots {
+        std::string name;
+        std::vector<WriteSlot> byIndex;
+    };
+    const WriteSlot* plainSlot(const IParameter* parameter, const std::string& name, int index);
+    std::unordered_map<const IParameter*, ParameterSlots> slots_;
 };
 
 }  // namespace kx40

@@ -34,12 +34,16 @@ bool KX40Mixer::readValue(const std::string& address, OVariant& out) {
 }
 
 bool KX40Mixer::writeValue(const QString& address, const OVariant& value, const char* what) {
-    const Kx40::ConsoleResult r = console_.setValue(address.toStdString(), value);
+    return writeValue(address.toStdString(), value, what);
+}
+
+bool KX40Mixer::writeValue(const std::string& address, const OVariant& value, const char* what) {
+    const Kx40::ConsoleResult r = console_.setValue(address, value);
     if (r.ok())
         return true;
-    qCDebug(kx40ModelLog, "setModelValue ERROR %s: %s", qPrintable(address), r.message.c_str());
+    qCDebug(kx40ModelLog, "setModelValue ERROR %s: %s", address.c_str(), r.message.c_str());
     if (what)
-        note(std::string("The ") + what + " could not be written to the console (" + address.toStdString() + ")");
+        note(std::string("The ") + what + " could not be written to the console (" + address + ")");
     return false;
 }
 
@@ -260,25 +264,27 @@ int KX40Mixer::GetDefaultValue(IParameter* parameter, int index, int) {
 
 // ---- writing (target side) ----
 
-bool KX40Mixer::withinRange(const QString& address, int value, std::string* range) {
-    const std::string key = address.toStdString();
-    auto known = ranges_.find(key);
-    if (known == ranges_.end()) {
-        OVariant low, high;
-        const bool read = console_.getMinValue(key, low).ok() && console_.getMaxValue(key, high).ok();
-        const auto asInt = [](const OVariant& v, bool* ok) {
-            *ok = v.getType() == OVariant::TYPE_INT || v.getType() == OVariant::TYPE_UINT;
-            return *ok ? static_cast<int32_t>(v.getInteger()) : 0;
-        };
-        bool lowOk = false, highOk = false;
-        std::pair<int, int> r{1, 0};  // no numeric range known: nothing is checked
-        if (read) {
-            const int lo = asInt(low, &lowOk), hi = asInt(high, &highOk);
-            if (lowOk && highOk)
-                r = {lo, hi};
-        }
-        known = ranges_.emplace(key, r).first;
+std::pair<int, int> KX40Mixer::rangeOf(const std::string& address) {
+    OVariant low, high;
+    const bool read = console_.getMinValue(address, low).ok() && console_.getMaxValue(address, high).ok();
+    const auto asInt = [](const OVariant& v, bool* ok) {
+        *ok = v.getType() == OVariant::TYPE_INT || v.getType() == OVariant::TYPE_UINT;
+        return *ok ? static_cast<int32_t>(v.getInteger()) : 0;
+    };
+    bool lowOk = false, highOk = false;
+    std::pair<int, int> r{1, 0};  // no numeric range known: nothing is checked
+    if (read) {
+        const int lo = asInt(low, &lowOk), hi = asInt(high, &highOk);
+        if (lowOk && highOk)
+            r = {lo, hi};
     }
+    return r;
+}
+
+bool KX40Mixer::withinRange(const std::string& address, int value, std::string* range) {
+    auto known = ranges_.find(address);
+    if (known == ranges_.end())
+        known = ranges_.emplace(address, rangeOf(address)).first;
     const auto [lo, hi] = known->second;
     if (lo > hi || (value >= lo && value <= hi))
         return true;
@@ -286,11 +292,31 @@ bool KX40Mixer::withinRange(const QString& address, int value, std::string* rang
     return false;
 }
 
+const KX40Mixer::WriteSlot* KX40Mixer::plainSlot(const IParameter* parameter, const std::string& name, int index) {
+    constexpr int kMostIndices = 4096;
+    if (index < 0 || index >= kMostIndices)
+        return nullptr;
+    ParameterSlots& known = slots_[parameter];
+    if (known.name != name) {  // a parameter object of another name at a freed one's place
+        known.name = name;
+        known.byIndex.clear();
+    }
+    if (known.byIndex.size() <= static_cast<size_t>(index))
+        known.byIndex.resize(index + 1);
+    WriteSlot& slot = known.byIndex[index];
+    if (!slot.made) {
+        slot.address = GetAddressName(q(name), index).toStdString();
+        slot.range = rangeOf(slot.address);
+        slot.made = true;
+    }
+    return &slot;
+}
+
 void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
     if (!parameter)
         return;
     openWrites();
-    const std::string name = parameter->GetIdString();
+    const std::string& name = parameter->GetIdString();
     const char* text = valueToEnumText(name, value);
 
     if ((name == "/Mixing/Matrix/Signal/Relation" || name == "/Mixing/Mix/Signal/Relation") && index % 2 == 0 &&
@@ -339,35 +365,49 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
         }
     }
 
-    QString address;
+    std::string own;
+    const std::string* address = &own;
+    std::pair<int, int> known{1, 0};
+    bool rangeKnown = false;
     if (contains(name, "/Mixing/TollandAutomixer/")) {
-        address = GetAddressName2(q(name), index);
+        own = GetAddressName2(q(name), index).toStdString();
     } else if (contains(name, "/CoralRack/CoralRack2/PlugIn")) {
         stageAndPack(name, index);
         if (index >= 0 && index <= 7) {
             if (effRackNoA_[index] == -1)
                 return;
-            address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]);
+            own = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]).toStdString();
         } else if (index >= 12 && index <= 19) {
             if (effRackNoB_[index - 12] == -1)
                 return;
-            address = GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]);
+            own = GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]).toStdString();
         } else {
             throw new MixerException("Setting value error: no Coral rack for index " + std::to_string(index), kMixerId,
                                      0);
         }
+    } else if (const WriteSlot* slot = plainSlot(parameter, name, index)) {
+        address = &slot->address;
+        known = slot->range;
+        rangeKnown = true;
     } else {
-        address = GetAddressName(q(name), index);
+        own = GetAddressName(q(name), index).toStdString();
     }
 
     // The console's memory cuts a number beyond its range to the limit
     // without a word; such a value is refused instead, so the run names it.
-    if (std::string range; !text && !withinRange(address, value, &range))
+    std::string range;
+    const bool inRange = text || (rangeKnown ? (known.first > known.second ||
+                                                (value >= known.first && value <= known.second))
+                                             : withinRange(*address, value, &range));
+    if (!inRange) {
+        if (range.empty())
+            range = std::to_string(known.first) + ".." + std::to_string(known.second);
         throw new MixerException("Setting value error: " + std::to_string(value) + " is beyond the KX40's range " +
                                      range,
                                  kMixerId, 0);
+    }
     const OVariant written = text ? OVariant(text, OVariant::MAX_STRING) : OVariant(static_cast<int>(value));
-    if (!writeValue(address, written, nullptr))
+    if (!writeValue(*address, written, nullptr))
         throw new MixerException("Setting value error", kMixerId, 0);
 
     if (text && dynamicsDefaultsIdle_) {
