@@ -97,15 +97,28 @@ struct RemovedAtEnd {
 
 #ifndef PLUGHOST_WITHOUT_PLUGINS
 
+namespace {
+
+// Boots the console and waits until the plug-in host has marked itself
+// started.
+::testing::AssertionResult bootedWithHost(ConsoleHarness& console)
+{
+    if (!console.boot())
+        return ::testing::AssertionFailure() << "the console did not boot";
+    if (!ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
+        return ::testing::AssertionFailure() << ConsoleHarness::log();
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 TEST(ConsolePluginHost, MountsThePluginTheRackMemoryNames)
 {
     const fs::path descriptors = consoleWithHostMarks("plughost");
     ASSERT_FALSE(descriptors.empty());
     const RemovedAtEnd cleanup{descriptors};
     ConsoleHarness console("plughost", descriptors);
-    ASSERT_TRUE(console.boot());
-    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
-        << ConsoleHarness::log();
+    ASSERT_TRUE(bootedWithHost(console));
 
     // The slot's values and bypass first, the name last, as a recall writes them.
     constexpr uint32_t kRack = 1, kSlot = 4;
@@ -155,9 +168,7 @@ TEST(ConsolePluginHost, RemovingAPluginFreesItsPinsAndKeyInPatches)
     ASSERT_FALSE(descriptors.empty());
     const RemovedAtEnd cleanup{descriptors};
     ConsoleHarness console("plughost-remove", descriptors);
-    ASSERT_TRUE(console.boot());
-    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
-        << ConsoleHarness::log();
+    ASSERT_TRUE(bootedWithHost(console));
     constexpr uint32_t kRack = 1, kSlot = 4;
     ASSERT_EQ(console.write("Engine00/CoralRack", "CoralRack2/PlugIn/PluginName", {kRack, kSlot, 0}, text("Echo")), 0u);
     ASSERT_TRUE(ConsoleHarness::eventually([&] { return runningName(kRack, kSlot) == "Echo"; }))
@@ -213,9 +224,7 @@ TEST(ConsolePluginHost, ATempoWrittenByAPluginReachesTheTempoItsSideFollows)
     ASSERT_FALSE(descriptors.empty());
     const RemovedAtEnd cleanup{descriptors};
     ConsoleHarness console("plughost-tempo", descriptors);
-    ASSERT_TRUE(console.boot());
-    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
-        << ConsoleHarness::log();
+    ASSERT_TRUE(bootedWithHost(console));
     constexpr uint32_t kRack = 2, kSlot = 8;
     const auto assign = [&](uint32_t side, int value) {
         return console.write("Engine00/CoralRack", "CoralRack2/PlugIn/LR/TempoAssign", {kRack, kSlot, side, 0},
@@ -271,9 +280,7 @@ TEST(ConsolePluginHost, RackRequestsReachTheMixingAndConsoleMemories)
     ASSERT_FALSE(descriptors.empty());
     const RemovedAtEnd cleanup{descriptors};
     ConsoleHarness console("plughost-geq", descriptors);
-    ASSERT_TRUE(console.boot());
-    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
-        << ConsoleHarness::log();
+    ASSERT_TRUE(bootedWithHost(console));
     const char* mixing = "Engine00/Mixing";
     const char* preview = "Engine00/PreviewMixing";
     constexpr uint32_t kPeq = 5, kGraphic = 9;
@@ -367,9 +374,7 @@ TEST(ConsolePluginHost, ASaveRightAfterARackChangeCarriesItsCounts)
     ASSERT_FALSE(descriptors.empty());
     const RemovedAtEnd cleanup{descriptors};
     ConsoleHarness console("plughost-save", descriptors);
-    ASSERT_TRUE(console.boot());
-    ASSERT_TRUE(ConsoleHarness::eventually([&] { return console.readInt("Console", "Kestrel/Initialized", {0}) == 1; }))
-        << ConsoleHarness::log();
+    ASSERT_TRUE(bootedWithHost(console));
     const char* used = "CoralRack/ResourceMeter/GEQ/UsedSlot";
     const struct {
         uint32_t rack;
