@@ -46,11 +46,11 @@ bool isTaskRunning(int32_t taskId)
 // A task takes one command at a time: the kernel refuses a command to a
 // task that still holds the one before, and every command while the system
 // mode changes. A reply its requester waits for is therefore offered again,
-// about every millisecond, until the receiver takes it. Only a receiver that
-// no longer runs, or a console that stood still for the stall limit, ends
-// the offers; the reply then counts as not delivered. The offers are no work
-// of the console and do not count as its activity: a console stalled around
-// them would otherwise never be seen as stalled.
+// about every millisecond, until the receiver takes it. Only a receiver (or
+// a kernel) that no longer runs, or a console that stood still for the
+// stall limit, ends the offers; the reply then counts as not delivered. The
+// offers are no work of the console and do not count as its activity: a
+// console stalled around them would otherwise never be seen as stalled.
 uint32_t sendReply(int32_t kernelMailbox, int32_t replyMailbox, const KRNL_COMMAND& reply, const char* what)
 {
     const int32_t receiver = (reply.commandWord >> 8) & 0x3F;
@@ -63,8 +63,8 @@ uint32_t sendReply(int32_t kernelMailbox, int32_t replyMailbox, const KRNL_COMMA
     const bool counted = oswrap_setCountsActivity(false);
     const char* why = nullptr;
     while (r == KRNL_E_REFUSED) {
-        if (!isTaskRunning(receiver)) {
-            why = "its task no longer runs";
+        if (!krnl_isServing() || !isTaskRunning(receiver)) {
+            why = "its task or the kernel no longer runs";
             break;
         }
         if (watch.stalled()) {
