@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "DevCtrlConsoleTask.h"
 #include "DevCtrlCommon.h"
 #include "BackupOutcome.h"
 #include "FileAccessor.h"
+#include "FileRequest.h"
 #include "LibraryKind.h"
 #include "ProjectFile.h"
 #include "config/LoadItemSelectorForNimbus.h"
@@ -39,6 +41,44 @@ bool isTaskRunning(int32_t taskId)
     int32_t index = -1;
     return krnl_findTaskEntry(&index, taskId, krnl_getTaskTable()) == 0 && index >= 0
            && krnl_getTaskTable()[index].state == KRNL_STATE_RUNNING;
+}
+
+// A task takes one command at a time: the kernel refuses a command to a
+// task that still holds the one before, and every command while the system
+// mode changes. A reply its requester waits for is therefore offered again,
+// about every millisecond, until the receiver takes it. Only a receiver (or
+// a kernel) that no longer runs, or a console that stood still for the
+// stall limit, ends the offers; the reply then counts as not delivered. The
+// offers are no work of the console and do not count as its activity: a
+// console stalled around them would otherwise never be seen as stalled.
+uint32_t sendReply(int32_t kernelMailbox, int32_t replyMailbox, const KRNL_COMMAND& reply, const char* what)
+{
+    const int32_t receiver = (reply.commandWord >> 8) & 0x3F;
+    KRNL_COMMAND offer = reply;
+    uint32_t r = krnl_sendCommand(kernelMailbox, replyMailbox, &offer, nullptr);
+    if (r != KRNL_E_REFUSED)
+        return r;
+    devctrl_log(3, 0, "The %s waits: task %d does not take it yet", what, int(receiver));
+    KrnlStallWatch watch;
+    const bool counted = oswrap_setCountsActivity(false);
+    const char* why = nullptr;
+    while (r == KRNL_E_REFUSED) {
+        if (!krnl_isServing() || !isTaskRunning(receiver)) {
+            why = "its task or the kernel no longer runs";
+            break;
+        }
+        if (watch.stalled()) {
+            why = "the console stood still";
+            break;
+        }
+        krnl_sleep(1);
+        offer = reply;
+        r = krnl_sendCommand(kernelMailbox, replyMailbox, &offer, nullptr);
+    }
+    oswrap_setCountsActivity(counted);
+    if (r != KRNL_DELIVERED)
+        devctrl_log(2, 0, "The %s was not delivered (0x%08x)%s%s", what, r, why ? ": " : "", why ? why : "");
+    return r;
 }
 
 // Writes the unit mode into the show file's information.
@@ -99,6 +139,9 @@ FILECACHE::Result DevCtrlConsoleTask::onMBDFProgressChanged(int, uint32_t positi
     return 0;
 }
 
+// The requester waits for the reply however long the request took: a reply
+// its task cannot take at once is offered again (sendReply). Answers
+// KRNL_DELIVERED only when every reply reached its task.
 uint32_t DevCtrlConsoleTask::replyFileRequest(uint32_t result, const uint8_t* payload)
 {
     KRNL_COMMAND reply{};
@@ -107,10 +150,15 @@ uint32_t DevCtrlConsoleTask::replyFileRequest(uint32_t result, const uint8_t* pa
     std::memcpy(reply.payload, payload, KRNL_COMMAND_PAYLOAD);
     for (int i = 0; i < 4; ++i)
         reply.payload[8 + i] = uint8_t(result >> (8 * i));
-    uint32_t r = krnl_sendCommand(supervisorMailbox_, replyMailbox_, &reply, nullptr);
+    FileRequestFields fields;
+    parseFileRequest(payload, &fields);
+    const std::string what = "file reply [" + fields.name + "]";
+    uint32_t r = sendReply(supervisorMailbox_, replyMailbox_, reply, what.c_str());
     if (payload[517] == kTaskExlog) {
         reply.commandWord = kCommandFileReplyExlog;
-        r |= krnl_sendCommand(supervisorMailbox_, replyMailbox_, &reply, nullptr);
+        const uint32_t exlog = sendReply(supervisorMailbox_, replyMailbox_, reply, what.c_str());
+        if (r == KRNL_DELIVERED)
+            r = exlog;
     }
     return r;
 }

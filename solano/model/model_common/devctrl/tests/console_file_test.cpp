@@ -13,6 +13,7 @@
 
 #include "DevCtrlCommon.h"
 #include "FieldData.h"
+#include "FileRequest.h"
 #include "HistoryBackup.h"
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
@@ -413,4 +414,37 @@ TEST(ConsoleFile, ACurrentParameterFileThatCannotBeImportedFailsTheLoadAndTheFil
     EXPECT_TRUE(console.loadFile(console.showFolder(), "current.KX40ALL") & 0x80000000u) << ConsoleHarness::log();
     EXPECT_TRUE(fs::exists(current / "Cache"));
     EXPECT_TRUE(fs::exists(current / "ConsoleSetup")) << "removed while the load failed";
+}
+
+// GUIB takes one command at a time: a reply that finds it busy is refused by
+// the kernel at first, and must still reach it once it is free. The log says
+// when a reply was refused; only then is GUIB let go.
+TEST(ConsoleFile, ARefusalThatFindsTheGuiTaskBusyIsStillAnswered)
+{
+    ConsoleHarness console("held");
+    ASSERT_TRUE(console.boot());
+    const struct {
+        bool load;
+        const char* name;
+        uint32_t result;
+    } cases[] = {
+        {false, "held.KX40ALL", 0},
+        {true, "held.KX40ALL", 0},
+        {true, "held-absent.KX40ALL", 0x80000000u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.load ? "load " : "save ") + c.name);
+        const std::string refused = std::string("The file reply [") + c.name + "] waits";
+        eventBuf_reset();
+        ASSERT_TRUE(console.holdGui());
+        ASSERT_EQ(console.sendFileRequest(c.load, console.showFolder(), c.name), 1u);
+        ASSERT_TRUE(ConsoleHarness::eventually([&] { return ConsoleHarness::log().find(refused) != std::string::npos; }))
+            << ConsoleHarness::log();
+        ConsoleHarness::releaseGui();
+        FileReply reply;
+        ASSERT_TRUE(console.waitReply(&reply));
+        EXPECT_EQ(reply.command, DeviceControl::kCommandFileReply & 0xFF);
+        EXPECT_EQ(reply.result, c.result) << ConsoleHarness::log();
+    }
+    EXPECT_TRUE(fs::exists(console.showFolder() / "held.KX40ALL"));
 }

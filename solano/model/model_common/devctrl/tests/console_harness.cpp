@@ -40,6 +40,18 @@ Replies g_replies;
 std::atomic<int> g_loadFinished{0};
 std::atomic<int> g_sceneRecalled{0};
 
+// GUIB held busy by the test: while it serves the hold command it takes no
+// further command, and the one sent after it stays with it, so that the
+// kernel refuses every other command to GUIB until the test lets it go.
+constexpr uint16_t kHoldCommand = uint16_t(DeviceControl::kTaskGuib << 8 | 0x7E);
+constexpr uint16_t kFillerCommand = uint16_t(DeviceControl::kTaskGuib << 8 | 0x7D);
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool wanted = false;   // the test holds GUIB
+    bool holding = false;  // GUIB serves the hold command
+} g_hold;
+
 // GUIB is started after the kernel made its system information: once it
 // runs, the system information may be read from this thread.
 struct Started {
@@ -70,6 +82,14 @@ public:
     {
         if (command == nullptr)
             return 0x80000000;
+        if ((command->commandWord & 0xFF) == (kHoldCommand & 0xFF)) {
+            std::unique_lock<std::mutex> lock(g_hold.mutex);
+            g_hold.holding = true;
+            g_hold.changed.notify_all();
+            g_hold.changed.wait(lock, [] { return !g_hold.wanted; });
+            g_hold.holding = false;
+            return 0;
+        }
         if ((command->commandWord & 0x7F) == 0x01) {
             FileReply reply;
             reply.command = command->commandWord;
@@ -278,11 +298,48 @@ bool ConsoleHarness::boot()
                       std::chrono::milliseconds(krnl_getStallLimitMs()));
 }
 
+bool ConsoleHarness::holdGui()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_hold.mutex);
+        if (g_hold.wanted)
+            return false;
+        g_hold.wanted = true;
+    }
+    if (sendCommand(kHoldCommand, nullptr, 0) != KRNL_DELIVERED) {
+        releaseGui();
+        return false;
+    }
+    // GUIB took the hold command before it says so: the kernel has freed it
+    // for the filler, which it keeps until it is let go.
+    KrnlStallWatch watch;
+    {
+        std::unique_lock<std::mutex> lock(g_hold.mutex);
+        while (!g_hold.changed.wait_for(lock, std::chrono::milliseconds(100), [] { return g_hold.holding; }))
+            if (watch.stalled()) {
+                lock.unlock();
+                releaseGui();
+                return false;
+            }
+    }
+    return sendCommand(kFillerCommand, nullptr, 0) == KRNL_DELIVERED;
+}
+
+void ConsoleHarness::releaseGui()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_hold.mutex);
+        g_hold.wanted = false;
+    }
+    g_hold.changed.notify_all();
+}
+
 bool ConsoleHarness::shutdown()
 {
     if (!up_)
         return true;
     up_ = false;
+    releaseGui();
     releaseFacades();
     bool ok = krnl_shutdownConsole() == 0;
     // Device control takes its memories down when the console ends, also
@@ -315,7 +372,8 @@ uint32_t ConsoleHarness::sendCommand(uint16_t word, const uint8_t* payload, uint
     KRNL_COMMAND command{};
     command.size = KRNL_COMMAND_SIZE;
     command.commandWord = word;
-    std::memcpy(command.payload, payload, std::min<uint32_t>(size, KRNL_COMMAND_PAYLOAD));
+    if (payload != nullptr)
+        std::memcpy(command.payload, payload, std::min<uint32_t>(size, KRNL_COMMAND_PAYLOAD));
     return sendUntilTaken(command);
 }
 

@@ -57,6 +57,12 @@ public:
     uint32_t loadFile(const fs::path& folder, const std::string& name);
     uint32_t saveFile(const fs::path& folder, const std::string& name);
 
+    // Keeps GUIB busy with a command of the test's own, so that the kernel
+    // refuses every other command to it, until releaseGui(); shutdown()
+    // lets it go as well.
+    bool holdGui();
+    static void releaseGui();
+
     // Values of a published memory through a facade of this test's own.
     uint32_t read(const char* memory, const char* path, std::vector<uint32_t> indices, OVariant* value);
     uint32_t write(const char* memory, const char* path, std::vector<uint32_t> indices, const OVariant& value);
