@@ -1376,3 +1376,20 @@ TEST_F(LibraryListTest, TheNameListTakesOnlyTheSlotsThatChanged)
     for (uint32_t n = 0; n < 8; ++n)
         EXPECT_EQ(entry(n).empty(), n != 1 && n != 5) << n;
 }
+
+// Preset files skip the wait for the disk only inside the working area: a
+// folder that merely starts with the area's name is not inside it.
+TEST(LibraryWorkingArea, OnlyTheAreaAndWhatLiesBelowItAreInside)
+{
+    const struct {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"/a/area", true},     {"/a/area/", true},       {"/a/area/x", true},    {"/a/area/x/Preset/EQ", true},
+        {"/a/areaX/x", false}, {"/a/areaX", false},      {"/a/are", false},      {"/a", false},
+        {"/b/area/x", false},  {"/a/area/../b", false},  {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isInsideWorkingArea(c.path, "/a/area"), c.inside) << c.path;
+    EXPECT_FALSE(isInsideWorkingArea("/a/area/x", ""));
+}
