@@ -266,18 +266,35 @@ bool Converter::ConvertLibraryMemory(IMixer* s, IMixer* t, int sourceIndex, int 
         ConvertNameParameter(s, t);
         t->PreLibraryConversionSetup();
         ConvertCurrentLibraryMemory(s, t, sc, dc, i, value, share);
-        bool stored = true;
+        // The title goes with the store where the target can take it so;
+        // else, or when the title cannot be read, the entry is stored and
+        // named afterwards.
+        std::string title;
+        bool haveTitle = true;
         try {
-            t->StoreCurrentLibraryMemory(s->GetMixerId(), dc, entry, value);
+            title = s->GetTitle(sc, i);
+        } catch (ConverterException* raw) {
+            delete raw;
+            haveTitle = false;
+        }
+        bool stored = true;
+        bool titled = false;
+        try {
+            titled = haveTitle && t->StoreTitledLibraryMemory(s->GetMixerId(), dc, entry, value, title);
+            if (!titled)
+                t->StoreCurrentLibraryMemory(s->GetMixerId(), dc, entry, value);
         } catch (ConverterException* raw) {
             const std::unique_ptr<ConverterException> e(raw);
             failed("the " + targetId + " model could not store it as entry " + std::to_string(entry) + " (" +
                    e->what() + ")");
             stored = false;
         }
-        if (stored) {
+        if (stored && !titled) {
             try {
-                CopyLibraryMetaData(s, t, sc, dc, i);
+                if (haveTitle)
+                    t->SetTitle(title, dc, entry);
+                else
+                    CopyLibraryMetaData(s, t, sc, dc, i);
             } catch (ConverterException* raw) {
                 const std::unique_ptr<ConverterException> e(raw);
                 failed(std::string("its title could not be copied (") + e->what() + ")");

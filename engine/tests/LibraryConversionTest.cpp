@@ -226,3 +226,63 @@ TEST_F(EngineTest, LibraryEntriesThatAreNotCarriedAreNamed) {
     EXPECT_EQ(entries(source, "PreLibraryConversionSetup").size(), entries(source, "PostLibraryConversionSetup").size());
     EXPECT_TRUE(QFile::exists(path("out.D5A")));
 }
+
+// A target that stores an entry under its title in one step is not named
+// again; one that refuses the titled store gets the entry stored and named
+// as before. A store that fails is named and counts nothing.
+TEST_F(EngineTest, TitledStoresNameTheEntryOnceAndFallBackWhenRefused) {
+    model("TQF", "TQ", [](FakeState& s) { s.libraries = {{5, 49, -2, 0, 6, {1, 2, 3, 4, 5, 6}, {}, 4}}; });
+    model("D5A", "DV5", [](FakeState& s) {
+        s.libraries = {{5, 49, -2, 0, 6, {}, {}, 4}};
+        s.titledStores = true;
+        s.refuseTitledStoreOfEntry = {3};
+        s.failStoreOfEntry = {5};
+    });
+    Request request(sourceFile("show.TQF"), {path("out.D5A")}, 1, 1);
+    ASSERT_EQ(run(request), "");
+    EXPECT_EQ(entries(made(1), "StoreTitledLibraryMemory("),
+              (std::vector<std::string>{"StoreTitledLibraryMemory(49/1 'lib 49/1')",
+                                        "StoreTitledLibraryMemory(49/2 'lib 49/2')",
+                                        "StoreTitledLibraryMemory(49/4 'lib 49/4')",
+                                        "StoreTitledLibraryMemory(49/6 'lib 49/6')"}));
+    EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory("),
+              (std::vector<std::string>{"StoreCurrentLibraryMemory(49 1 5)", "StoreCurrentLibraryMemory(49 2 5)",
+                                        "StoreCurrentLibraryMemory(49 3 5)", "StoreCurrentLibraryMemory(49 4 5)",
+                                        "StoreCurrentLibraryMemory(49 6 5)"}));
+    EXPECT_EQ(entries(made(1), "SetTitle(49/"), (std::vector<std::string>{"SetTitle(49/3 'lib 49/3')"}));
+    EXPECT_EQ(converter.Summary().leftOutTexts(),
+              (std::vector<std::string>{"INPUT EQ library entry 5 \"lib 49/5\": the DV5 model could not store it as "
+                                        "entry 5 (Failed to store library)"}));
+}
+
+TEST_F(EngineTest, Kx40TargetCapCountsOnlyTheEntriesStored) {
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled ? "titled stores" : "stores then titles");
+        created.clear();
+        model("TQF", "TQ", [](FakeState& s) {
+            FakeLibrary eq{5, 49, -2, 0, 609, {}, {}, 4};
+            for (int i = 0; i < 610; ++i)
+                eq.withData.insert(i);
+            s.libraries = {eq};
+        });
+        model("KX40ALL", "KX40", [&](FakeState& s) {
+            s.libraries = {{0, 49, -2, 0, 999, {}, {}, 4}};
+            s.titledStores = titled;
+            s.failStoreOfEntry = {10, 11, 12, 13, 14};
+        });
+        Request request(sourceFile("show.TQF"), {path("a.KX40ALL")}, 1, 1);
+        ASSERT_EQ(run(request), "");
+        // 605 tried, five of them failed: 600 stored, the last five capped.
+        EXPECT_EQ(entries(made(1), "StoreCurrentLibraryMemory(").size(), 600u);
+        const std::vector<std::string> texts = converter.Summary().leftOutTexts();
+        int failed = 0, capped = 0;
+        for (const std::string& text : texts) {
+            failed += text.find("could not store it") != std::string::npos;
+            capped += text.find("takes at most 600 library entries") != std::string::npos;
+        }
+        EXPECT_EQ(failed, 5);
+        EXPECT_EQ(capped, 5);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.back().find("entry 609"), std::string::npos);
+    }
+}

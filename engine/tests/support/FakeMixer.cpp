@@ -331,6 +331,21 @@ void FakeMixer::StoreCurrentLibraryMemory(std::string, int category, int entry, 
     log("StoreCurrentLibraryMemory(" + str(category) + " " + str(entry) + " " + str(value) + ")");
 }
 
+bool FakeMixer::StoreTitledLibraryMemory(std::string, int category, int entry, int value, const std::string& title) {
+    if (!state_->titledStores)
+        return false;
+    if (state_->refuseTitledStoreOfEntry.count(entry)) {
+        log("StoreTitledLibraryMemory refused(" + str(category) + " " + str(entry) + ")");
+        return false;
+    }
+    state_->note("StoreCurrentLibraryMemory(" + str(category) + " " + str(entry) + ")");
+    if (state_->failStoreOfEntry.count(entry))
+        throw new MixerException("Failed to store library", state_->id, 6);
+    log("StoreCurrentLibraryMemory(" + str(category) + " " + str(entry) + " " + str(value) + ")");
+    log("StoreTitledLibraryMemory(" + str(category) + "/" + str(entry) + " '" + title + "')");
+    return true;
+}
+
 std::vector<int> FakeMixer::GetLibrariesToConvert() { return GetLibrariesToSave(); }
 
 void FakeMixer::PreLibraryConversionSetup() { log("PreLibraryConversionSetup"); }

@@ -119,6 +119,11 @@ struct FakeState {
     int traceSinkCalls = 0;
     // Library entries whose store throws MixerException ("Failed to store library").
     std::set<int> failStoreOfEntry;
+    // The model stores an entry with its title in one step (else it answers
+    // that it cannot), except for these entries, whose titled store it
+    // refuses without storing anything.
+    bool titledStores = false;
+    std::set<int> refuseTitledStoreOfEntry;
     // Library entries whose recall throws MixerException.
     std::set<int> failRecallOfEntry;
     // Scenes whose store throws MixerException.
@@ -194,6 +199,8 @@ public:
     void SetCurrentLibraryMemory(std::string otherId, int category, int entry, int otherCategory,
                                  int* result) override;
     void StoreCurrentLibraryMemory(std::string otherId, int category, int entry, int value) override;
+    bool StoreTitledLibraryMemory(std::string otherId, int category, int entry, int value,
+                                  const std::string& title) override;
     std::vector<int> GetLibrariesToConvert() override;
     void PreLibraryConversionSetup() override;
     void PostLibraryConversionSetup() override;

@@ -138,6 +138,15 @@ public:
                                          int* result) = 0;
     // Failure throws MixerException ("Failed to store library").
     virtual void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int value) = 0;
+    // Stores the entry as StoreCurrentLibraryMemory does and gives it the
+    // title in the same step, where the model can. False when it did not
+    // (it cannot, or its console refused the titled store): nothing was
+    // stored, and the caller stores the entry and sets its title on its own.
+    // A failed store throws as StoreCurrentLibraryMemory does.
+    virtual bool StoreTitledLibraryMemory(std::string /*otherMixerId*/, int /*category*/, int /*entry*/,
+                                          int /*value*/, const std::string& /*title*/) {
+        return false;
+    }
     virtual std::vector<int> GetLibrariesToConvert() = 0;
     virtual int GetDynamicsCh(int channelKind) = 0;
     virtual void PreLibraryConversionSetup() = 0;

@@ -68,15 +68,19 @@ std::string KX40Mixer::GetTitle(int category, int entry) {
     return title;
 }
 
+int KX40Mixer::titleListOf(int category) {
+    const int type = CategoryToLibraryType(category);
+    if (type != 29)
+        return type;
+    // The effect libraries are one list per effect type: the plug-in now
+    // in the staging slot decides which.
+    bool ok = false;
+    const std::string name = readText(coralNameAddress(0), &ok);
+    return ok ? EffectTypeOf(name.c_str()) : -1;
+}
+
 void KX40Mixer::SetTitle(const std::string& title, int category, int entry) {
-    int type = CategoryToLibraryType(category);
-    if (type == 29) {
-        // The effect libraries are one list per effect type: the plug-in now
-        // in the staging slot decides which.
-        bool ok = false;
-        const std::string name = readText(coralNameAddress(0), &ok);
-        type = ok ? EffectTypeOf(name.c_str()) : -1;
-    }
+    const int type = titleListOf(category);
     const Kx40::ConsoleResult r = console_.setLibraryTitle(type, entry - 1, title);
     if (!r.ok())
         fail("The title of library entry " + std::to_string(entry) + " could not be written: " + r.message,
@@ -208,9 +212,17 @@ void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, in
 }
 
 void KX40Mixer::StoreCurrentLibraryMemory(std::string, int category, int entry, int kind) {
+    storeLibraryEntry(category, entry, kind, nullptr);
+}
+
+bool KX40Mixer::StoreTitledLibraryMemory(std::string, int category, int entry, int kind, const std::string& title) {
+    return storeLibraryEntry(category, entry, kind, &title);
+}
+
+bool KX40Mixer::storeLibraryEntry(int category, int entry, int kind, const std::string* titled) {
     const int type = CategoryToLibraryType(category);
     if (type == -1)
-        return;
+        return false;
     closeWrites();
     const int item = entry - 1;
     const std::string what = "Failed to store library entry " + std::to_string(entry);
@@ -221,24 +233,34 @@ void KX40Mixer::StoreCurrentLibraryMemory(std::string, int category, int entry, 
             fail(what + ": its type could not be read");
         return text;
     };
+    // The console stores under the title in the same request, which spares
+    // the second write of the entry's file that setting the title makes.
+    const std::string title = titled ? *titled : std::string();
     const auto store = [&](const Kx40::ConsoleResult& r) {
-        if (!r.ok())
+        if (!r.ok()) {
+            // A refused request changed nothing: the entry is stored again
+            // without its title by the caller.
+            if (titled)
+                return false;
             fail(what + ": " + r.message, static_cast<int>(r.code));
+        }
         waitFor(Kx40::WaitProcessing::Store, what.c_str());
+        return true;
     };
     console_.setFinished(Kx40::WaitProcessing::Store, false);
 
     switch (type) {
     case 0:
-        store(console_.storeEQ(0, item, "InputChannel", "",
-                               typeText(QStringLiteral("/Mixing/InputChannel:0/PEQ:0/Bank:0/Type:0"))));
-        break;
+        return store(console_.storeEQ(0, item, "InputChannel", title,
+                                      typeText(QStringLiteral("/Mixing/InputChannel:0/PEQ:0/Bank:0/Type:0"))));
     case 1:
         if (category == 60)
-            store(console_.storeEQ(1, item, "Mix", "", typeText(QStringLiteral("/Mixing/Mix:0/PEQ:0/Bank:0/Type:0"))));
-        else if (category == 63)
-            store(console_.storePEQonGEQ(item, "", typeText(QStringLiteral("/Mixing/GEQRack2:0/AB:0/PEQ:0/Type:0"))));
-        break;
+            return store(
+                console_.storeEQ(1, item, "Mix", title, typeText(QStringLiteral("/Mixing/Mix:0/PEQ:0/Bank:0/Type:0"))));
+        if (category == 63)
+            return store(
+                console_.storePEQonGEQ(item, title, typeText(QStringLiteral("/Mixing/GEQRack2:0/AB:0/PEQ:0/Type:0"))));
+        return false;
     case 2: {
         const char* channel = nullptr;
         int processor = 0;
@@ -248,12 +270,11 @@ void KX40Mixer::StoreCurrentLibraryMemory(std::string, int category, int entry, 
         case 2: channel = "Mix"; break;
         case 3: channel = "Matrix"; break;
         case 4: channel = "Stereo"; break;
-        default: return;
+        default: return false;
         }
         const QString address =
             QStringLiteral("/Mixing/%1:0/Dynamics:%2/Bank:0/Type:0").arg(QLatin1String(channel)).arg(processor);
-        store(console_.storeDynamics(item, channel, kind == 1, "", typeText(address)));
-        break;
+        return store(console_.storeDynamics(item, channel, kind == 1, title, typeText(address)));
     }
     case 3: {
         const std::string geqType = typeText(QStringLiteral("/Mixing/GEQRack2:0/Type:0"));
@@ -264,28 +285,30 @@ void KX40Mixer::StoreCurrentLibraryMemory(std::string, int category, int entry, 
                 static_cast<int32_t>(gain.getInteger()) != 0)
                 ++bands;
         }
-        store(console_.storeGEQ(item, "", geqType, bands));
-        break;
+        return store(console_.storeGEQ(item, title, geqType, bands));
     }
-    case 6: store(console_.storeChannel(6, item, "InputChannel", "")); break;
+    case 6: return store(console_.storeChannel(6, item, "InputChannel", title));
     case 7: {
         const char* channel = kind == 0 ? "Mix" : kind == 1 ? "Matrix" : kind == 2 ? "Stereo" : nullptr;
         if (!channel)
-            return;
-        store(console_.storeChannel(7, item, channel, ""));
-        break;
+            return false;
+        return store(console_.storeChannel(7, item, channel, title));
     }
     default: {
         if (type < 29 || type > 80)
-            return;
+            return false;
         const int rack = coralRackOf(category);
         const std::string name = typeText(coralNameAddress(rack));
         const int effectType = EffectTypeOf(name.c_str());
         if (effectType == -1)
             fail(what + ": the effect \"" + name + "\" has no library on the KX40");
-        store(console_.storeEffect(effectType, item, rack, ""));
+        // The title goes where SetTitle would put it; were that another list,
+        // the entry is stored and named apart, as it always was.
+        if (titled && titleListOf(category) != effectType)
+            return false;
+        const bool stored = store(console_.storeEffect(effectType, item, rack, title));
         effRackNoAValid_ = effRackNoBValid_ = false;
-        break;
+        return stored;
     }
     }
 }

@@ -109,6 +109,11 @@ public:
     void SetCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int otherCategory,
                                  int* result) override;
     void StoreCurrentLibraryMemory(std::string otherMixerId, int category, int entry, int kind) override;
+    // One console request stores the entry under its title; a refused
+    // request (nothing stored) answers false, and the engine stores the entry
+    // untitled and sets its title as for any model.
+    bool StoreTitledLibraryMemory(std::string otherMixerId, int category, int entry, int kind,
+                                  const std::string& title) override;
     std::vector<int> GetLibrariesToConvert() override;
     int GetDynamicsCh(int) override { return 0; }
     void PreLibraryConversionSetup() override {}
@@ -205,6 +210,13 @@ private:
     void InitChName();
     bool setRackAllocationRecallSafe(int on);
     void recallEffectEntry(int type, int category, int entry);
+    // The library list whose item entry - 1 SetTitle names.
+    int titleListOf(int category);
+    // Stores the current memory as the entry, with the title when one is
+    // given. True when stored; false when nothing was stored: the category
+    // or kind has no KX40 library, or, with a title, the console refused the
+    // request or the title would go to another list than the entry.
+    bool storeLibraryEntry(int category, int entry, int kind, const std::string* title);
 
     // Values.
     QString coralAddress(const std::string& name, int index, bool& skip);

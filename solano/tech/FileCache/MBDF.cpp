@@ -417,7 +417,7 @@ Result MBDF::writeFile(const char* path, const AbortFlag* abort, IMBDFObserver* 
         bool aborted = false;
         r = writeBlocks(out.accessor(), abort, watch, &aborted);
         if (r == kOk && !aborted) {
-            const Result c = out.commit();
+            const Result c = out.commit(waitForDisk_);
             if (c != kOk)
                 r = writeFailure(c);
             else

@@ -77,6 +77,12 @@ public:
     virtual Result readFile(const char* path, bool loadData, const AbortFlag* abort, IMBDFObserver* observer,
                             uint32_t blockLimit);
     virtual Result writeFile(const char* path, const AbortFlag* abort, IMBDFObserver* observer);
+    // Whether writeFile waits until the file has reached the disk before it
+    // replaces the target (it does unless told otherwise). Only scratch files
+    // that a crash may lose whole, such as those inside the console's own
+    // working area, are written without waiting.
+    void setWaitForDisk(bool wait) { waitForDisk_ = wait; }
+    bool waitsForDisk() const { return waitForDisk_; }
     // Every block of the image joins the list, the top and end blocks too.
     virtual Result parse(const uint8_t* image, uint64_t length);
 
@@ -136,6 +142,7 @@ private:
     MBDFEndBlock end_;
     std::string path_;
     bool truncated_ = false;
+    bool waitForDisk_ = true;
     ReadProblem problem_;
 };
 

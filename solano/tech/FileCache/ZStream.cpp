@@ -12,11 +12,51 @@ int zlibLevel(int level)
     return std::clamp(level, 0, 9);
 }
 
-Result deflateStream(const ByteSource& source, int level, const ByteSink& sink)
+namespace {
+
+// One compressor per level and thread, made on first use and reset before
+// each stream: a reset compressor writes the same bytes as a fresh one, and
+// the many small blocks of a conversion no longer pay for setting up and
+// freeing zlib's window and tables each time. Nothing is shared between
+// threads.
+class Deflater {
+public:
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() { end(); }
+
+    // The stream ready for a new block at the level; null when zlib cannot
+    // make one.
+    z_stream* start(int level)
+    {
+        if (ready_ && deflateReset(&z_) == Z_OK)
+            return &z_;
+        end();
+        z_ = z_stream{};
+        if (deflateInit(&z_, level) != Z_OK)
+            return nullptr;
+        ready_ = true;
+        return &z_;
+    }
+    // After a failure the stream is not trusted again.
+    void end()
+    {
+        if (ready_)
+            deflateEnd(&z_);
+        ready_ = false;
+    }
+    bool busy = false;
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+};
+
+constexpr int kLevels = 10;
+
+Result deflateWith(z_stream& z, const ByteSource& source, const ByteSink& sink)
 {
-    z_stream z{};
-    if (deflateInit(&z, zlibLevel(level)) != Z_OK)
-        return kCorrupt;
     uint8_t in[kChunkSize];
     uint8_t out[kChunkSize];
     Result result = kOk;
@@ -47,7 +87,39 @@ Result deflateStream(const ByteSource& source, int level, const ByteSink& sink)
             z.avail_out = kChunkSize;
         }
     }
-    deflateEnd(&z);
+    // The stream must not keep pointers into this frame.
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    z.next_out = nullptr;
+    z.avail_out = 0;
+    return result;
+}
+
+}  // namespace
+
+Result deflateStream(const ByteSource& source, int level, const ByteSink& sink)
+{
+    const int zlevel = zlibLevel(level);
+    thread_local Deflater deflaters[kLevels];
+    Deflater& own = deflaters[zlevel];
+    // A source or sink that itself deflates at the same level on this thread
+    // gets a compressor of its own.
+    if (own.busy) {
+        Deflater fresh;
+        z_stream* z = fresh.start(zlevel);
+        return z != nullptr ? deflateWith(*z, source, sink) : kCorrupt;
+    }
+    z_stream* z = own.start(zlevel);
+    if (z == nullptr)
+        return kCorrupt;
+    own.busy = true;
+    struct Release {
+        Deflater& d;
+        ~Release() { d.busy = false; }
+    } release{own};
+    const Result result = deflateWith(*z, source, sink);
+    if (result == kCorrupt)
+        own.end();
     return result;
 }
 

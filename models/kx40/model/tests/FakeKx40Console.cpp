@@ -418,18 +418,22 @@ ConsoleResult FakeKx40Console::libraryItemHasData(int type, int item, bool& hasD
         return r;                                                     \
     return ConsoleResult::success()
 
-#define FAKE_STORE(word, text, type, item)                            \
-    requests.push_back(std::string(word) + " " + (text));             \
-    if (ConsoleResult r = refused(word); !r.ok())                     \
-        return r;                                                     \
-    libraries[{(type), (item)}] = Item{};                             \
-    finish(Kx40::WaitProcessing::Store);                              \
+// A titled store is named so in its request text (an untitled one as before)
+// and may be refused on its own; the item takes the title.
+#define FAKE_STORE(word, text, type, item)                                                       \
+    requests.push_back(std::string(word) + " " + (text) + (title.empty() ? "" : " titled " + title)); \
+    if (!title.empty() && refuseTitledStores)                                                    \
+        return ConsoleResult::failure(Kx40::ConsoleStatus::Refused, 0, "titled store refused");  \
+    if (ConsoleResult r = refused(word); !r.ok())                                                \
+        return r;                                                                                \
+    libraries[{(type), (item)}] = Item{"", title};                                               \
+    finish(Kx40::WaitProcessing::Store);                                                         \
     return ConsoleResult::success()
 
 ConsoleResult FakeKx40Console::recallEQ(int eqKind, int item, const std::string& channelKind, const std::string& p) {
     FAKE_RECALL("recallEQ", std::to_string(eqKind) + " " + std::to_string(item) + " " + channelKind + " " + p);
 }
-ConsoleResult FakeKx40Console::storeEQ(int eqKind, int item, const std::string& channelKind, const std::string&,
+ConsoleResult FakeKx40Console::storeEQ(int eqKind, int item, const std::string& channelKind, const std::string& title,
                                        const std::string& typeText) {
     FAKE_STORE("storeEQ", std::to_string(eqKind) + " " + std::to_string(item) + " " + channelKind + " " + typeText,
                eqKind, item);
@@ -437,7 +441,7 @@ ConsoleResult FakeKx40Console::storeEQ(int eqKind, int item, const std::string& 
 ConsoleResult FakeKx40Console::recallPEQonGEQ(int item, const std::string& p) {
     FAKE_RECALL("recallPEQonGEQ", std::to_string(item) + " " + p);
 }
-ConsoleResult FakeKx40Console::storePEQonGEQ(int item, const std::string&, const std::string& typeText) {
+ConsoleResult FakeKx40Console::storePEQonGEQ(int item, const std::string& title, const std::string& typeText) {
     FAKE_STORE("storePEQonGEQ", std::to_string(item) + " " + typeText, 1, item);
 }
 ConsoleResult FakeKx40Console::recallDynamics(int item, const std::string& channelKind, bool deEsser,
@@ -446,7 +450,7 @@ ConsoleResult FakeKx40Console::recallDynamics(int item, const std::string& chann
                 std::to_string(item) + " " + channelKind + " " + (deEsser ? "de-esser" : "-") + " " + p);
 }
 ConsoleResult FakeKx40Console::storeDynamics(int item, const std::string& channelKind, bool deEsser,
-                                             const std::string&, const std::string& typeText) {
+                                             const std::string& title, const std::string& typeText) {
     FAKE_STORE("storeDynamics",
                std::to_string(item) + " " + channelKind + " " + (deEsser ? "de-esser" : "-") + " " + typeText, 2,
                item);
@@ -454,19 +458,20 @@ ConsoleResult FakeKx40Console::storeDynamics(int item, const std::string& channe
 ConsoleResult FakeKx40Console::recallGEQ(int item, const std::string& p) {
     FAKE_RECALL("recallGEQ", std::to_string(item) + " " + p);
 }
-ConsoleResult FakeKx40Console::storeGEQ(int item, const std::string&, const std::string& typeText, int bands) {
+ConsoleResult FakeKx40Console::storeGEQ(int item, const std::string& title, const std::string& typeText, int bands) {
     FAKE_STORE("storeGEQ", std::to_string(item) + " " + typeText + " " + std::to_string(bands), 3, item);
 }
 ConsoleResult FakeKx40Console::recallChannel(int chKind, int item, const std::string& channelKind) {
     FAKE_RECALL("recallCh", std::to_string(chKind) + " " + std::to_string(item) + " " + channelKind);
 }
-ConsoleResult FakeKx40Console::storeChannel(int chKind, int item, const std::string& channelKind, const std::string&) {
+ConsoleResult FakeKx40Console::storeChannel(int chKind, int item, const std::string& channelKind,
+                                            const std::string& title) {
     FAKE_STORE("storeCh", std::to_string(chKind) + " " + std::to_string(item) + " " + channelKind, chKind, item);
 }
 ConsoleResult FakeKx40Console::recallEffect(int type, int item, int rack) {
     FAKE_RECALL("recallEffect", std::to_string(type) + " " + std::to_string(item) + " " + std::to_string(rack));
 }
-ConsoleResult FakeKx40Console::storeEffect(int type, int item, int rack, const std::string&) {
+ConsoleResult FakeKx40Console::storeEffect(int type, int item, int rack, const std::string& title) {
     FAKE_STORE("storeEffect", std::to_string(type) + " " + std::to_string(item) + " " + std::to_string(rack), type,
                item);
 }

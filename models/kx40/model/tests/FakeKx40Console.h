@@ -111,6 +111,8 @@ public:
     // What was asked, in order: "load <folder>/<name>", "save ...", "recall 1.00",
     // "store 2.51", "recallEQ 0 4 InputChannel", "storeEffect 30 0 0", ...
     std::vector<std::string> requests;
+    // Every store that carries a title is refused (nothing stored).
+    bool refuseTitledStores = false;
     // Set before a request: the next request of that word fails as given.
     std::map<std::string, Kx40::ConsoleStatus> failNext;
     // Addresses whose reads or writes fail.

@@ -400,6 +400,55 @@ TEST(Kx40ModelLibraries, StoresUseItemEntryMinusOneAndTheKindOfTheSource) {
     EXPECT_TRUE(console.requests.empty());
 }
 
+// A titled store is one console request that leaves the title on the item;
+// a refused one stores nothing and answers false, for the engine to store
+// untitled and set the title.
+TEST(Kx40ModelLibraries, ATitledStoreIsOneRequestAndARefusedOneStoresNothing) {
+    struct Case {
+        int category, entry;
+        std::pair<int, int> item;
+        std::string request;
+    } cases[] = {
+        {49, 1, {0, 0}, "storeEQ 0 0 InputChannel Type I titled Vox"},
+        {53, 3, {6, 2}, "storeCh 6 2 InputChannel titled Vox"},
+        {128, 1, {60, 0}, "storeEffect 60 0 12 titled Vox"},
+        {52, 2, {37, 1}, "storeEffect 37 1 0 titled Vox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        for (const bool refuse : {false, true}) {
+            FakeKx40Console console;
+            console.put("/CoralRack/CoralRack2:12/PlugIn:0/PluginName:0", OVariant("Q58 Dual", 32));
+            console.put("/CoralRack/CoralRack2:0/PlugIn:0/PluginName:0", OVariant("Delay LCR", 32));
+            console.refuseTitledStores = refuse;
+            ModelPtr model = makeModel(console);
+            EXPECT_EQ(model->StoreTitledLibraryMemory("TQ", c.category, c.entry, 0, "Vox"), !refuse);
+            ASSERT_FALSE(console.requests.empty());
+            EXPECT_EQ(console.requests.back(), c.request);
+            if (refuse) {
+                EXPECT_EQ(console.libraries.count(c.item), 0u);
+                continue;
+            }
+            ASSERT_EQ(console.libraries.count(c.item), 1u);
+            EXPECT_EQ(console.libraries[c.item].title, "Vox");
+            EXPECT_EQ(std::count_if(console.requests.begin(), console.requests.end(),
+                                    [](const std::string& r) { return r.rfind("setLibraryTitle", 0) == 0; }),
+                      0);
+        }
+    }
+    // A category without a KX40 library stores nothing and says so.
+    FakeKx40Console console;
+    ModelPtr model = makeModel(console);
+    EXPECT_FALSE(model->StoreTitledLibraryMemory("TQ", 59, 1, 0, "Vox"));
+    EXPECT_TRUE(console.requests.empty());
+    // A failed store is an error as an untitled one is.
+    console.failNext["storeEQ"] = Kx40::ConsoleStatus::Failed;
+    console.put("/Mixing/InputChannel:0/PEQ:0/Bank:0/Type:0", OVariant("Type I", 16));
+    EXPECT_FALSE(model->StoreTitledLibraryMemory("TQ", 49, 1, 0, "Vox"));
+    console.finishRequests = false;
+    EXPECT_NE(thrownText([&] { model->StoreTitledLibraryMemory("TQ", 49, 1, 0, "Vox"); }), "<none>");
+}
+
 TEST(Kx40ModelLibraries, AFailedLibraryRecallOrStoreIsAnError) {
     FakeKx40Console console;
     console.libraries[{0, 4}] = FakeKx40Console::Item{"Type I", "t", true};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "FileAccessor.h"
 #include "MBDF.h"
@@ -78,6 +79,24 @@ TEST(Container, EmptySceneFileIsByteExactAndReadsBack)
                                                          {0, 72, 108, "Reading data blocks...", false},
                                                          {0, 72, 108, "Reading end block...", false},
                                                          {0, 108, 108, "Finished.", true}}));
+}
+
+// A write that does not wait for the disk writes the same bytes and still
+// replaces the target whole; a container waits unless told otherwise.
+TEST(Container, AWriteWithoutWaitingForTheDiskWritesTheSameFile)
+{
+    TempDir dir;
+    MBDF c;
+    ASSERT_EQ(c.initialize("Scene", "Halden", 0x5203010A, kId, 16), kOk);
+    EXPECT_TRUE(c.waitsForDisk());
+    writeAll(dir / "s.dms", Bytes{1, 2, 3});
+    c.setWaitForDisk(false);
+    ASSERT_EQ(c.writeFile((dir / "s.dms").c_str(), nullptr, nullptr), kOk);
+    EXPECT_EQ(readAll(dir / "s.dms"), emptySceneFile());
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u);  // no temporary file left beside it
 }
 
 TEST(Container, PartsArePaddedToFourBytes)

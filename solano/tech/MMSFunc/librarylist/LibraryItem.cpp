@@ -17,6 +17,7 @@
 #include "contents/ParameterSetTables.h"
 #include "filters/SceneFilter.h"
 #include "olib_OVariant.h"
+#include "plfu_paths.h"
 #include "plfu_utilities.h"
 #include "preset_store.h"
 
@@ -135,6 +136,11 @@ uint32_t builtInPreset(int32_t kind, const std::string& number, const uint8_t** 
 }
 
 } // namespace
+
+bool isInsideWorkingArea(const std::string& path, const std::string& area)
+{
+    return !area.empty() && !path.empty() && FILECACHE::isFolderInside(area.c_str(), path.c_str());
+}
 
 void LibraryItemImplForNimbus::setIdSource(PresetIdSource source)
 {
@@ -447,6 +453,11 @@ uint32_t LibraryItemImplForNimbus::writeTo(const std::string& fileName)
             return kLibReadWrite;
     }
     const std::string path = pathOf(fileName);
+    // Preset files inside the console's working area are scratch of this
+    // process (the area goes with it, and a show file keeps what is saved):
+    // they need not wait for the disk one by one. Anywhere else they do.
+    std::string area;
+    container.setWaitForDisk(!(plfu_getWorkingArea(&area) && isInsideWorkingArea(folder_, area)));
     const uint32_t w = container.writeFile(path.c_str(), nullptr, nullptr);
     if (w & 0x80000000u)
         return presetFileFailure(w);

@@ -43,6 +43,11 @@ struct PresetProduct {
     std::string subName;
 };
 
+// True when path is the working area itself or lies below it: the area's
+// name must end at a folder boundary ("/tmp/areaX" is not inside "/tmp/area")
+// and no component below it may be a link. False for an empty area.
+bool isInsideWorkingArea(const std::string& path, const std::string& area);
+
 class LibraryItemImplForNimbus : public LibraryContentsImplForNimbus {
 public:
     // infoFactory makes the item's preset information field; without one

@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kExtension = "pst";
 // One name-list entry holds a name of this many bytes.
 constexpr size_t kNameEntrySize = 40;
+// The level of the name list's address that numbers its entries.
+constexpr uint32_t kNameSlotLevel = 2;
 
 std::string nameTextOf(const OVariant& v)
 {
@@ -98,7 +100,7 @@ uint32_t LibraryListForNimbus::initialize(int32_t kind, FieldCollection* collect
     if (!isBuiltIn()) {
         if (row->infoPath == nullptr ||
             nameList_.setAddressInCollection(collection, row->fieldIndex, nullptr, row->infoPath) != 0 ||
-            nameList_.setIndexWildcard(2) != 0)
+            nameList_.setIndexWildcard(kNameSlotLevel) != 0)
             return kLibFailed;
     }
     if (!directory.empty()) {
@@ -203,9 +205,21 @@ uint32_t LibraryListForNimbus::rewriteNameList()
         if (i >= 0 && size_t(i) < names.size())
             names[size_t(i)] = item->getFileName();
     }
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = OVariant(names[i].c_str(), uint32_t(kNameEntrySize));
-    return nameList_.setValues(values) != 0 ? kLibFailed : 0;
+    // The whole list is read at once; only the slots whose name changed are
+    // written, each on its own (a store changes one slot of hundreds). A slot
+    // that holds anything but a text is written whatever it holds.
+    uint32_t failed = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        uint8_t isText = 0;
+        const char* text = values[i].getString(&isText);
+        if (isText && text != nullptr && names[i] == text)
+            continue;
+        MMSAddress slot = nameList_;
+        if (slot.setIndex(kNameSlotLevel, int32_t(i)) != 0 ||
+            slot.setValue(OVariant(names[i].c_str(), uint32_t(kNameEntrySize))) != 0)
+            failed = kLibFailed;
+    }
+    return failed;
 }
 
 uint32_t LibraryListForNimbus::findItem(ListItemHandle* handle, const char* number)

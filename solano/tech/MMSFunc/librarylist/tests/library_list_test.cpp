@@ -40,11 +40,12 @@ using fieldtest::levelsOf;
 using fieldtest::put;
 using Console = fieldtest::FieldConsole;
 
-std::unique_ptr<MMS::Field> loadField(const std::string& folder, const char* file, const char* function,
-                                      MMS::IMutex* mutex = nullptr)
+template <class F = MMS::Field>
+std::unique_ptr<F> loadField(const std::string& folder, const char* file, const char* function,
+                             MMS::IMutex* mutex = nullptr)
 {
     static const MMS::MmsSymbol symbols[] = {{"INPUT", 144}, {"FXRACK", 24}};
-    auto field = std::make_unique<MMS::Field>(nullptr, mutex);
+    auto field = std::make_unique<F>(nullptr, mutex);
     EXPECT_FALSE(MMS::isFailure(mms_loadDefinitionXml(field.get(), function, len(function) + 1, function,
                                                       len(function) + 1, folder.c_str(), uint32_t(folder.size() + 1),
                                                       file, len(file) + 1, MMS::kFinishReady, symbols, 2)))
@@ -104,6 +105,23 @@ private:
     std::recursive_mutex mutex_;
     uint32_t depth_ = 0;
     bool wrote_ = false;
+};
+
+// A field that notes the entry index (third level) of every element write
+// by node ids, the way a list writes its name list.
+class SlotWriteField : public MMS::Field {
+public:
+    using MMS::Field::Field;
+    MMS::Result setPrmById(const OVariant& value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                           uint32_t levels, bool notifyWriter, uint32_t option, uint32_t writerTask, uint32_t option2,
+                           MMS::ISetChecker* checker) override
+    {
+        if (levels > 2 && indices != nullptr)
+            slots.push_back(indices[2]);
+        return MMS::Field::setPrmById(value, rootId, ids, indices, levels, notifyWriter, option, writerTask, option2,
+                                      checker);
+    }
+    std::vector<uint32_t> slots;
 };
 
 // The actions a list reports, as "code:index" ("code:-" for list-wide ones).
@@ -1314,3 +1332,64 @@ TEST_F(LibraryListTest, InformationReadOnlyAndRemoveAllKeepToTheListsOwnFiles)
 }
 
 } // namespace
+
+// A store, a remove and a store over an entry write the name-list slots
+// whose name changed and no other; a slot no entry owns is still cleared.
+TEST_F(LibraryListTest, TheNameListTakesOnlyTheSlotsThatChanged)
+{
+    auto counted = loadField<SlotWriteField>(LIBLIST_TEST_DATA, "preset-list-small.xml", "PresetList");
+    SlotWriteField& names = *counted;
+    console.fields[13] = std::move(counted);
+    setEq(0, 40);
+    LibraryListForNimbus list;
+    ASSERT_EQ(init(list), 0u);
+
+    names.slots.clear();
+    ASSERT_EQ(store(list, "3", 0, "Vocal"), 0u);
+    EXPECT_EQ(names.slots, (std::vector<uint32_t>{3}));
+    const std::string third = entry(3);
+    EXPECT_FALSE(third.empty());
+
+    names.slots.clear();
+    ASSERT_EQ(store(list, "5", 0, "Keys"), 0u);
+    EXPECT_EQ(names.slots, (std::vector<uint32_t>{5}));
+
+    // The same entry stored again keeps its file name: nothing to write.
+    names.slots.clear();
+    ASSERT_EQ(store(list, "3", 0, "Vocal 2"), 0u);
+    EXPECT_EQ(names.slots, std::vector<uint32_t>{});
+    EXPECT_EQ(entry(3), third);
+
+    // A name nobody lists (left out as not a bare file name) goes with the
+    // next write, as it went when the whole list was written.
+    setEntry(7, "../outside.pst");
+    names.slots.clear();
+    ASSERT_EQ(store(list, "1", 0, "Bass"), 0u);
+    EXPECT_EQ(names.slots, (std::vector<uint32_t>{1, 7}));
+    EXPECT_EQ(entry(7), "");
+
+    ListItemHandle handle;
+    ASSERT_EQ(list.findItem(&handle, "3"), 0u);
+    names.slots.clear();
+    ASSERT_EQ(list.remove(handle), 0u);
+    EXPECT_EQ(names.slots, (std::vector<uint32_t>{3}));
+    for (uint32_t n = 0; n < 8; ++n)
+        EXPECT_EQ(entry(n).empty(), n != 1 && n != 5) << n;
+}
+
+// Preset files skip the wait for the disk only inside the working area: a
+// folder that merely starts with the area's name is not inside it.
+TEST(LibraryWorkingArea, OnlyTheAreaAndWhatLiesBelowItAreInside)
+{
+    const struct {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"/a/area", true},     {"/a/area/", true},       {"/a/area/x", true},    {"/a/area/x/Preset/EQ", true},
+        {"/a/areaX/x", false}, {"/a/areaX", false},      {"/a/are", false},      {"/a", false},
+        {"/b/area/x", false},  {"/a/area/../b", false},  {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isInsideWorkingArea(c.path, "/a/area"), c.inside) << c.path;
+    EXPECT_FALSE(isInsideWorkingArea("/a/area/x", ""));
+}
