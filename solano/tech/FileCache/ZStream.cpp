@@ -95,19 +95,19 @@ Result deflateWith(z_stream& z, const ByteSource& source, const ByteSink& sink)
     return result;
 }
 
-}  // namespace
-
-Result deflateStream(const ByteSource& source, int level, const ByteSink& sink)
+// Runs work with this thread's compressor for the level, reset; a nested
+// call at the same level (a source or sink that itself deflates) gets a
+// compressor of its own. A compressor that failed is not used again.
+template <typename Work>
+Result withDeflater(int level, Work work)
 {
     const int zlevel = zlibLevel(level);
     thread_local Deflater deflaters[kLevels];
     Deflater& own = deflaters[zlevel];
-    // A source or sink that itself deflates at the same level on this thread
-    // gets a compressor of its own.
     if (own.busy) {
         Deflater fresh;
         z_stream* z = fresh.start(zlevel);
-        return z != nullptr ? deflateWith(*z, source, sink) : kCorrupt;
+        return z != nullptr ? work(*z) : kCorrupt;
     }
     z_stream* z = own.start(zlevel);
     if (z == nullptr)
@@ -117,10 +117,53 @@ Result deflateStream(const ByteSource& source, int level, const ByteSink& sink)
         Deflater& d;
         ~Release() { d.busy = false; }
     } release{own};
-    const Result result = deflateWith(*z, source, sink);
+    const Result result = work(*z);
     if (result == kCorrupt)
         own.end();
     return result;
+}
+
+}  // namespace
+
+Result deflateStream(const ByteSource& source, int level, const ByteSink& sink)
+{
+    return withDeflater(level, [&](z_stream& z) { return deflateWith(z, source, sink); });
+}
+
+Result deflateBuffer(const uint8_t* bytes, uint32_t length, int level, const ByteSink& sink)
+{
+    if (bytes == nullptr && length != 0)
+        return kCorrupt;
+    return withDeflater(level, [&](z_stream& z) {
+        uint8_t out[kChunkSize];
+        z.next_in = const_cast<uint8_t*>(bytes);
+        z.avail_in = length;
+        Result result = kOk;
+        for (;;) {
+            z.next_out = out;
+            z.avail_out = kChunkSize;
+            const int r = deflate(&z, Z_FINISH);
+            const uint32_t produced = kChunkSize - z.avail_out;
+            // With room for output and the input all given, a pass that
+            // makes nothing can make nothing later either.
+            if ((r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) || (r == Z_BUF_ERROR && produced == 0)) {
+                result = kCorrupt;
+                break;
+            }
+            if (produced != 0) {
+                result = sink(out, produced);
+                if (result != kOk)
+                    break;
+            }
+            if (r == Z_STREAM_END)
+                break;
+        }
+        z.next_in = nullptr;
+        z.avail_in = 0;
+        z.next_out = nullptr;
+        z.avail_out = 0;
+        return result;
+    });
 }
 
 Result inflateStream(const ByteSource& source, uint64_t storedLength, uint32_t outputSize, uint64_t outputLimit,

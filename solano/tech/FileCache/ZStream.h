@@ -23,6 +23,12 @@ int zlibLevel(int level);
 // failure is answered as it is.
 Result deflateStream(const ByteSource& source, int level, const ByteSink& sink);
 
+// Deflates the bytes, all given at once, into one zlib stream: the same
+// bytes as a fresh compressor fed them with one finishing call. Null bytes
+// with a length, or a deflate failure, give kCorrupt; a sink failure is
+// answered as it is.
+Result deflateBuffer(const uint8_t* bytes, uint32_t length, int level, const ByteSink& sink);
+
 // Inflates exactly storedLength bytes drawn from the source into output
 // pieces of at most outputSize bytes. The stream must end (its Adler-32
 // checked by zlib) exactly where the stored bytes end, and produce at most

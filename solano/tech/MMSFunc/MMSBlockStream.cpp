@@ -1,5 +1,7 @@
 #include "MMSBlockStream.h"
 
+#include "ZStream.h"
+
 #include <zlib.h>
 
 #include <new>
@@ -68,38 +70,18 @@ uint32_t deflateToSink(const uint8_t* bytes, uint32_t length, int level, const C
         *written = 0;
     if (!bytes && length)
         return 0x80000001u;
-    z_stream z{};
-    if (deflateInit(&z, level < 0 ? 0 : (level > 9 ? 9 : level)) != Z_OK)
-        return 0x80000003u;
-    z.next_in = const_cast<uint8_t*>(bytes);
-    z.avail_in = length;
-    uint8_t output[kStreamChunk];
+    // This thread's kept compressor, reset: the same bytes as a fresh one.
     uint32_t total = 0;
-    uint32_t result = 0;
-    for (;;) {
-        z.next_out = output;
-        z.avail_out = sizeof output;
-        const int r = deflate(&z, Z_FINISH);
-        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
-            result = 0x80000003u;
-            break;
-        }
-        const uint32_t produced = uint32_t(sizeof output - z.avail_out);
-        if (produced) {
-            const uint32_t s = sink(output, produced);
-            if (s & 0x80000000u) {
-                result = s;
-                break;
-            }
-            total += produced;
-        }
-        if (r == Z_STREAM_END)
-            break;
-    }
-    deflateEnd(&z);
+    const FILECACHE::Result r = FILECACHE::deflateBuffer(bytes, length, level, [&](const uint8_t* b, uint32_t n) {
+        const uint32_t s = sink(b, n);
+        if (s & 0x80000000u)
+            return FILECACHE::Result(s);
+        total += n;
+        return FILECACHE::kOk;
+    });
     if (written)
         *written = total;
-    return result;
+    return r;
 }
 
 } // namespace MMSFUNC

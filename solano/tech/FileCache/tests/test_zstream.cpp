@@ -156,3 +156,53 @@ TEST(ZStreams, ThreadsCompressSideBySide)
         t.join();
     EXPECT_EQ(mismatches, (std::vector<int>{0, 0, 0}));
 }
+
+// A buffer given whole is compressed with one finishing call: the bytes of a
+// compressor made for it alone, whatever streams this thread ran before.
+TEST(ZStreams, AWholeBufferIsTheBytesOfAFreshCompressor)
+{
+    // Output taken in working-buffer pieces: a stored (level 0) stream's
+    // blocks follow the room given for output.
+    const auto freshWhole = [](const Bytes& plain, int level) {
+        z_stream z{};
+        EXPECT_EQ(deflateInit(&z, zlibLevel(level)), Z_OK);
+        Bytes result;
+        uint8_t out[kChunkSize];
+        z.next_in = const_cast<uint8_t*>(plain.data());
+        z.avail_in = uInt(plain.size());
+        int r = Z_OK;
+        while (r != Z_STREAM_END) {
+            z.next_out = out;
+            z.avail_out = kChunkSize;
+            r = deflate(&z, Z_FINISH);
+            EXPECT_TRUE(r == Z_OK || r == Z_STREAM_END || r == Z_BUF_ERROR) << r;
+            result.insert(result.end(), out, out + (kChunkSize - z.avail_out));
+        }
+        deflateEnd(&z);
+        return result;
+    };
+    const auto whole = [](const Bytes& plain, int level) {
+        Bytes result;
+        const Result r = deflateBuffer(plain.data(), uint32_t(plain.size()), level,
+                                       [&](const uint8_t* bytes, uint32_t count) {
+                                           result.insert(result.end(), bytes, bytes + count);
+                                           return kOk;
+                                       });
+        EXPECT_EQ(r, kOk);
+        return result;
+    };
+    const std::vector<Bytes> cases = inputs();
+    for (int round = 0; round < 2; ++round)
+        for (int level = 0; level <= 10; ++level)
+            for (size_t i = 0; i < cases.size(); ++i) {
+                EXPECT_EQ(whole(cases[i], level), freshWhole(cases[i], level))
+                    << "level " << level << " input " << i << " round " << round;
+                deflated(cases[(i + 3) % cases.size()], (level + 4) % 11);
+            }
+    // A refusing sink's answer comes back; null bytes with a length are refused.
+    EXPECT_EQ(deflateBuffer(cases[5].data(), uint32_t(cases[5].size()), 6,
+                            [](const uint8_t*, uint32_t) { return kIoError; }),
+              kIoError);
+    EXPECT_EQ(deflateBuffer(nullptr, 4, 6, [](const uint8_t*, uint32_t) { return kOk; }), kCorrupt);
+    EXPECT_EQ(whole(cases[2], 6), freshWhole(cases[2], 6));
+}
