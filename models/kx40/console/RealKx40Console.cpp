@@ -403,6 +403,52 @@ ConsoleResult RealKx40Console::getValue(const std::string& address, OVariant& ou
     return valueQuery(address, out, 0);
 }
 
+ConsoleResult RealKx40Console::findValueIds(const std::string& address, ValueIds& ids)
+{
+    ids = ValueIds{};
+    ModelFramework::IModelDataCollection* c = collection();
+    if (!c)
+        return noPlatform();
+    // A card's root comes and goes with the card: its addresses are read by
+    // their text, as the collection itself resolves them every time.
+    if (address.find('@') != std::string::npos)
+        return ConsoleResult::failure(ConsoleStatus::Refused, 0, "a card address is read by its text: " + address);
+    std::vector<uint32_t> words(c->getIdArraySize(nullptr), 0);
+    const uint32_t r = words.size() < 2 ? ModelFramework::kTooShort
+                                        : c->getNodeIds(words.data(), uint32_t(words.size()), nullptr,
+                                                        address.c_str(), uint32_t(address.size() + 1), nullptr);
+    // The whole collection ("" or "/") and a bare root are no value.
+    if (isFailure(r) || words[0] == ModelFramework::kWholeCollection || words[0] == ModelFramework::kNothingMatched
+        || words[1] == 0)
+        return ConsoleResult::failure(ConsoleStatus::NotFound, isFailure(r) ? r : ModelFramework::kNoMatch,
+                                      "no console parameter at " + address);
+    ids.words = std::move(words);
+    ids.owner = this;
+    ids.data = reinterpret_cast<std::uintptr_t>(c);
+    return ConsoleResult::success();
+}
+
+ConsoleResult RealKx40Console::getValueByIds(const ValueIds& ids, OVariant& out)
+{
+    out = OVariant();
+    ModelFramework::IModelDataCollection* c = collection();
+    if (!c)
+        return noPlatform();
+    if (ids.empty() || ids.owner != this || ids.data != reinterpret_cast<std::uintptr_t>(c))
+        return ConsoleResult::failure(ConsoleStatus::Refused, 0,
+                                      ids.empty() ? "no node ids to read by"
+                                                  : "node ids resolved by another console or in model data since rebuilt");
+    uint32_t error = 0;
+    // The collection only reads the array.
+    OVariant value = c->getValueByIds(const_cast<uint32_t*>(ids.words.data()), uint32_t(ids.words.size()), 0, 0,
+                                      &error);
+    if (isFailure(error) || !value.isValid())
+        return ConsoleResult::failure(ConsoleStatus::NotFound, isFailure(error) ? error : ModelFramework::kNoMatch,
+                                      "no console parameter at the kept node ids");
+    out = std::move(value);
+    return ConsoleResult::success();
+}
+
 ConsoleResult RealKx40Console::getMinValue(const std::string& address, OVariant& out)
 {
     return valueQuery(address, out, 1);

@@ -43,6 +43,8 @@ public:
     std::string lastLoadProblem() override;
 
     ConsoleResult getValue(const std::string& address, OVariant& out) override;
+    ConsoleResult findValueIds(const std::string& address, ValueIds& ids) override;
+    ConsoleResult getValueByIds(const ValueIds& ids, OVariant& out) override;
     ConsoleResult setValue(const std::string& address, const OVariant& value) override;
     ConsoleResult getMinValue(const std::string& address, OVariant& out) override;
     ConsoleResult getMaxValue(const std::string& address, OVariant& out) override;

@@ -226,7 +226,6 @@ private:
     // A value read from the console as the engine's number: a text through
     // the parameter's value list, 0 for a value of another type.
     int valueAsInt(const std::string& name, const OVariant& value) const;
-    void nameSplitPair(const std::string& name, int even);
     int rangeValue(IParameter* parameter, int index, Kx40::ConsoleResult (Kx40::Kx40Console::*get)(const std::string&, OVariant&),
                    const char* message);
 
@@ -246,6 +245,14 @@ private:
     // first read: the rules that apply to it and its addresses by index, so
     // that the tens of thousands of reads a scene take neither search the
     // name nor build the address text again.
+    // An address read again and again: its text and, from its first read,
+    // the console's node ids for it, so that later reads (the same address
+    // in every scene) skip the console's look-up of the text.
+    struct KeptRead {
+        std::string address;
+        Kx40::ValueIds ids;
+        bool resolved = false;  // the ids were asked for (they stay empty where the console gave none)
+    };
     struct ReadName {
         std::string name;
         bool automixer = false;
@@ -254,13 +261,21 @@ private:
         bool geq = false;
         bool coral = false;
         bool pluginName = false;
-        std::vector<std::string> addresses;  // by index; empty until first asked
+        std::vector<KeptRead> addresses;  // by index; empty until first asked
     };
     ReadName& readName(IParameter* parameter);
-    const std::string& readAddress(ReadName& kind, int index);
+    // The kept read of a (parameter, index). A reference stays good until the
+    // next call for the same parameter (which may grow its table).
+    KeptRead& readAddress(ReadName& kind, int index);
+    // Reads by the kept ids; by the address text where the console gave
+    // none or no longer takes them (those are asked for again next time).
+    bool readValue(KeptRead& read, OVariant& out);
+    std::string readText(KeptRead& read, bool* ok = nullptr);
+    void nameSplitPair(ReadName& kind, int even);
     std::unordered_map<const IParameter*, ReadName> readNames_;
     std::pair<const IParameter*, ReadName*> lastRead_{nullptr, nullptr};
-    std::string unkeptAddress_;
+    KeptRead unkeptAddress_;
+    KeptRead geqRack0Type_;
 
     std::array<int, 16> stinPairValues_;
     // Broken stereo input pairs already named for the scene being read (by

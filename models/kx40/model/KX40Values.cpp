@@ -33,6 +33,31 @@ bool KX40Mixer::readValue(const std::string& address, OVariant& out) {
     return false;
 }
 
+bool KX40Mixer::readValue(KeptRead& read, OVariant& out) {
+    if (!read.resolved) {
+        read.resolved = true;
+        if (!console_.findValueIds(read.address, read.ids).ok())
+            read.ids = {};
+    }
+    if (!read.ids.empty()) {
+        if (console_.getValueByIds(read.ids, out).ok() && out.isValid())
+            return true;
+        // Ids the console does not take (any more) are asked for again at the
+        // next read; this read goes by the text, which decides.
+        read.ids = {};
+        read.resolved = false;
+    }
+    return readValue(read.address, out);
+}
+
+std::string KX40Mixer::readText(KeptRead& read, bool* ok) {
+    OVariant value;
+    const bool done = readValue(read, value) && value.getType() == OVariant::TYPE_STRING;
+    if (ok)
+        *ok = done;
+    return done ? std::string(value.getString()) : std::string();
+}
+
 bool KX40Mixer::writeValue(const QString& address, const OVariant& value, const char* what) {
     return writeValue(address.toStdString(), value, what);
 }
@@ -66,17 +91,17 @@ bool KX40Mixer::pairIntact(int index, int own, int partner) const {
 // The TQ keeps one digital gain and one delay per stereo input: of a pair
 // whose channels differ only the second channel's value goes over, and the
 // run says so once a pair and scene.
-void KX40Mixer::nameSplitPair(const std::string& name, int even) {
+void KX40Mixer::nameSplitPair(ReadName& kind, int even) {
     static const struct {
         const char* name;
         const char* what;
     } kOnePerInput[] = {{"/Mixing/InputChannel/Input/Gain/72-87", "digital gains"},
                         {"/Mixing/InputChannel/Delay/Time/72-87", "delays"}};
     for (const auto& row : kOnePerInput) {
-        if (name != row.name)
+        if (kind.name != row.name)
             continue;
         OVariant first, second;
-        if (!readValue(GetAddressName(q(name), even), first) || !readValue(GetAddressName(q(name), even + 1), second) ||
+        if (!readValue(readAddress(kind, even), first) || !readValue(readAddress(kind, even + 1), second) ||
             first.getInteger() == second.getInteger())
             return;
         const std::string text = "inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
@@ -112,23 +137,26 @@ KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
 }
 
 // The address text of a (parameter, index) depends on nothing else, so it is
-// built once; an index far outside any console array is built each time.
-const std::string& KX40Mixer::readAddress(ReadName& kind, int index) {
+// built once, and its node ids are asked for once; an index far outside any
+// console array is built each time.
+KX40Mixer::KeptRead& KX40Mixer::readAddress(ReadName& kind, int index) {
     constexpr int kKeptIndices = 1024;
     const auto build = [&] {
         return (kind.automixer ? GetAddressName2(q(kind.name), index) : GetAddressName(q(kind.name), index))
             .toStdString();
     };
     if (index < 0 || index >= kKeptIndices) {
-        unkeptAddress_ = build();
+        unkeptAddress_ = KeptRead{};
+        unkeptAddress_.address = build();
+        unkeptAddress_.resolved = true;  // read by its text
         return unkeptAddress_;
     }
     if (kind.addresses.size() <= static_cast<size_t>(index))
         kind.addresses.resize(static_cast<size_t>(index) + 1);
-    std::string& address = kind.addresses[static_cast<size_t>(index)];
-    if (address.empty())
-        address = build();
-    return address;
+    KeptRead& read = kind.addresses[static_cast<size_t>(index)];
+    if (read.address.empty())
+        read.address = build();
+    return read;
 }
 
 int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
@@ -136,8 +164,6 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
         return 0;
     ReadName& kind = readName(parameter);
     const std::string& name = kind.name;
-    const std::string* address = &readAddress(kind, index);
-    std::string pluginAddress;
 
     if (stinPairValues_[0] != -1 && kind.inputChannel && index >= 72 && index <= 87) {
         const int own = stinPairValues_[index - 72];
@@ -149,7 +175,7 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             const int even = index - index % 2;
             if (!readingLibraryEntry_ && !brokenPairsNamed_.count(even)) {
                 OVariant held;
-                if (readValue(*address, held) && valueAsInt(name, held) != instead) {
+                if (readValue(readAddress(kind, index), held) && valueAsInt(name, held) != instead) {
                     brokenPairsNamed_.insert(even);
                     note("inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
                          " are not a stereo pair, so what they hold was not carried over; the KX40's defaults "
@@ -161,12 +187,17 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
         // As with a broken pair, the pairs around an entry's one channel are
         // none of the entry's.
         if (index % 2 == 0 && !readingLibraryEntry_)
-            nameSplitPair(name, index);
+            nameSplitPair(kind, index);
     }
 
+    // Taken after the pair's reads, which may grow the parameter's table.
+    KeptRead* read = &readAddress(kind, index);
+    KeptRead pluginRead;
+
     if (kind.geq) {
-        static const std::string rack0Type = GetAddressName(QString::fromLatin1(kGeqTypeName), 0).toStdString();
-        const std::string rack0 = readText(rack0Type);
+        if (geqRack0Type_.address.empty())
+            geqRack0Type_.address = GetAddressName(QString::fromLatin1(kGeqTypeName), 0).toStdString();
+        const std::string rack0 = readText(geqRack0Type_);
         int shifted = index;
         if (rack0 == "Automixer32" && index >= 8)
             shifted = index + 8;
@@ -174,7 +205,7 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             shifted = index + 24;
         if (shifted != index) {
             qCDebug(kx40ModelLog, " source Mixer ch change [%d -> %d] ", index, shifted);
-            address = &readAddress(kind, shifted);
+            read = &readAddress(kind, shifted);
         }
     }
 
@@ -199,21 +230,24 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
                 ++absentReads_;
                 return 0;
             }
-            pluginAddress = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]).toStdString();
-            address = &pluginAddress;
+            // The rack and slot change with the show: read by the text.
+            pluginRead.address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]).toStdString();
+            pluginRead.resolved = true;
+            read = &pluginRead;
         } else if (index >= 12 && index <= 19) {
             if (effRackNoB_[index - 12] == -1) {
                 ++absentReads_;
                 return 0;
             }
-            pluginAddress =
+            pluginRead.address =
                 GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]).toStdString();
-            address = &pluginAddress;
+            pluginRead.resolved = true;
+            read = &pluginRead;
         }
     }
 
     OVariant value;
-    if (!readValue(*address, value)) {
+    if (!readValue(*read, value)) {
         // Nothing is invented for a value the console did not give: the
         // converter of this position then writes nothing and says so.
         ++failedReads_;

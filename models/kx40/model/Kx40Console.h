@@ -70,6 +70,19 @@ struct SceneInfoWrite {
     std::string text;
 };
 
+// Where a value address leads in the console's parameter memory: its node
+// ids, resolved once by findValueIds and then read by getValueByIds as often
+// as the address is read (the way back reads the same addresses in every
+// scene). The ids are the console's own: they are good for the console
+// object that made them and for the model data they were resolved in, and a
+// read refuses any others. Empty ids name nothing.
+struct ValueIds {
+    std::vector<uint32_t> words;
+    const void* owner = nullptr;  // the console object that resolved them
+    std::uintptr_t data = 0;      // its mark of the model data they were resolved in
+    bool empty() const { return words.empty(); }
+};
+
 // One row of the console's plug-in type table.
 struct PluginTypeInfo {
     std::string name;
@@ -140,6 +153,15 @@ public:
     // components after the parameter node ignored. NotFound with out left empty
     // when the address does not resolve; a read never invents a value.
     virtual ConsoleResult getValue(const std::string& address, OVariant& out) = 0;
+    // Resolves the address as getValue would and fills ids with where it leads;
+    // NotFound with ids left empty when it does not resolve to a value,
+    // Refused for an address whose place can change between reads (a card's).
+    virtual ConsoleResult findValueIds(const std::string& address, ValueIds& ids) = 0;
+    // The value getValue would give for the address the ids were resolved
+    // from. Refused, with out left empty, for empty ids or ids of another
+    // console or of model data since rebuilt; NotFound when the ids name no
+    // value any more. Never the value of another address.
+    virtual ConsoleResult getValueByIds(const ValueIds& ids, OVariant& out) = 0;
     // Writes through the console's parameter memory, so the link plug-ins follow
     // the change. NotFound for an address that does not resolve, Failed when the
     // memory refused the value; nothing is written then.

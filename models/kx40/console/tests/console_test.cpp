@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "ConsoleBoot.h"
 #include "ConsoleLinks.h"
 #include "MMSStLinkInfo.h"
+#include "ModelDataCollection.h"
 #include "DevCtrlAbstractTask.h"
 #include "BridgePlatform.h"
 #include "PlatformInterface.h"
@@ -431,6 +433,91 @@ TEST_F(RealConsole, AddressesThatDoNotResolveGiveNoValue)
     ASSERT_TRUE(console().getMaxValue(level, max).ok());
     ASSERT_TRUE(console().getDefaultValue(level, def).ok());
     EXPECT_LT(int32_t(min.getInteger()), int32_t(max.getInteger()));
+}
+
+// Every scene reads the same addresses: read by the node ids an address
+// resolved to, a value is the one read by the address, whatever its kind,
+// and it is the memory's value at the read, not at the resolution.
+TEST_F(RealConsole, AValueReadByKeptIdsIsTheValueReadByItsAddress)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    std::vector<Kx40::ValueIds> kept;
+    for (const Sample& s : kSamples) {
+        SCOPED_TRACE(s.address);
+        ASSERT_TRUE(console().setValue(s.address, s.expected()).ok());
+        Kx40::ValueIds ids;
+        ASSERT_TRUE(console().findValueIds(s.address, ids).ok());
+        OVariant byPath, byIds;
+        ASSERT_TRUE(console().getValue(s.address, byPath).ok());
+        ASSERT_TRUE(console().getValueByIds(ids, byIds).ok());
+        EXPECT_EQ(byIds.getType(), byPath.getType());
+        EXPECT_TRUE(byIds.equals(s.expected())) << describe(byIds);
+        kept.push_back(std::move(ids));
+    }
+    // The numbers change, the kept ids read the change.
+    for (size_t i = 0; i < std::size(kSamples); ++i) {
+        const Sample& s = kSamples[i];
+        if (s.text)
+            continue;
+        SCOPED_TRACE(s.address);
+        ASSERT_TRUE(console().setValue(s.address, OVariant(int(s.value - 1))).ok());
+        OVariant byPath, byIds;
+        ASSERT_TRUE(console().getValue(s.address, byPath).ok());
+        ASSERT_TRUE(console().getValueByIds(kept[i], byIds).ok());
+        EXPECT_EQ(int32_t(byIds.getInteger()), s.value - 1);
+        EXPECT_TRUE(byIds.equals(byPath)) << describe(byIds) << " by the address " << describe(byPath);
+    }
+}
+
+// Ids that name no value, were made by another console object or in model
+// data since rebuilt, or were changed, are refused with an error and leave
+// no value: never the value of another address.
+TEST_F(RealConsole, IdsOfNoValueOrOfAnotherConsoleAreRefused)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    for (const char* address : {"/Mixing/NoSuchChannel:0/Fader:0/Level:0", "/Nowhere/At:0/All:0", "", "/", "/Mixing"}) {
+        SCOPED_TRACE(address);
+        Kx40::ValueIds ids;
+        EXPECT_EQ(console().findValueIds(address, ids).status, ConsoleStatus::NotFound);
+        EXPECT_TRUE(ids.empty());
+        OVariant v(5);
+        EXPECT_EQ(console().getValueByIds(ids, v).status, ConsoleStatus::Refused);
+        EXPECT_FALSE(v.isValid());
+    }
+    const char* level = kSamples[0].address;
+    Kx40::ValueIds good;
+    ASSERT_TRUE(console().findValueIds(level, good).ok());
+    OVariant v;
+    ASSERT_TRUE(console().getValueByIds(good, v).ok());
+    const size_t depth = (good.words.size() - 2) / 2;
+    const struct {
+        const char* what;
+        std::function<void(Kx40::ValueIds&)> change;
+        ConsoleStatus status;
+    } cases[] = {
+        {"another console's", [](Kx40::ValueIds& ids) { ids.owner = &ids; }, ConsoleStatus::Refused},
+        {"of other model data", [](Kx40::ValueIds& ids) { ids.data ^= 0x40; }, ConsoleStatus::Refused},
+        {"an unknown root", [](Kx40::ValueIds& ids) { ids.words[0] = ModelFramework::kNothingMatched; },
+         ConsoleStatus::NotFound},
+        {"a root of no core", [](Kx40::ValueIds& ids) { ids.words[0] = 0xFF7F0000u; }, ConsoleStatus::NotFound},
+        {"an unknown node", [](Kx40::ValueIds& ids) { ids.words[2] = 0x00FFFFFFu; }, ConsoleStatus::NotFound},
+        {"too short", [](Kx40::ValueIds& ids) { ids.words.resize(3); }, ConsoleStatus::NotFound},
+        {"a channel beyond the console's", [depth](Kx40::ValueIds& ids) { ids.words[2 + depth] = 100000; },
+         ConsoleStatus::NotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kx40::ValueIds ids = good;
+        c.change(ids);
+        OVariant out(5);
+        EXPECT_EQ(console().getValueByIds(ids, out).status, c.status);
+        EXPECT_FALSE(out.isValid());
+    }
+    // The path of a channel beyond the console's is refused the same way.
+    OVariant beyond;
+    EXPECT_EQ(console().getValue("/Mixing/InputChannel:100000/Fader:0/Level:0", beyond).status,
+              ConsoleStatus::NotFound);
 }
 
 // A request's end is waited for as long as the console moves; one that never

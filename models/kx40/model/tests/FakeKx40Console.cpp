@@ -1,5 +1,6 @@
 #include "FakeKx40Console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -232,6 +233,33 @@ ConsoleResult FakeKx40Console::getValue(const std::string& address, OVariant& ou
     if (it == memory.end() || unreadable.count(key))
         return notFound(address);
     out = it->second.current;
+    return ConsoleResult::success();
+}
+
+ConsoleResult FakeKx40Console::findValueIds(const std::string& address, Kx40::ValueIds& ids) {
+    ids = Kx40::ValueIds{};
+    const std::string key = normalise(address);
+    if (!memory.count(key) || unreadable.count(key))
+        return notFound(address);
+    const auto known = std::find(resolved_.begin(), resolved_.end(), key);
+    ids.words = {uint32_t(known - resolved_.begin())};
+    if (known == resolved_.end())
+        resolved_.push_back(key);
+    ids.owner = this;
+    ++resolutions;
+    return ConsoleResult::success();
+}
+
+ConsoleResult FakeKx40Console::getValueByIds(const Kx40::ValueIds& ids, OVariant& out) {
+    out = OVariant();
+    if (ids.owner != this || ids.words.size() != 1 || ids.words[0] >= resolved_.size())
+        return ConsoleResult::failure(ConsoleStatus::Refused, 0, "ids of another console");
+    const std::string& key = resolved_[ids.words[0]];
+    const auto it = memory.find(key);
+    if (it == memory.end() || unreadable.count(key))
+        return notFound(key);
+    out = it->second.current;
+    ++readsByIds;
     return ConsoleResult::success();
 }
 

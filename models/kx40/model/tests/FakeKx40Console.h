@@ -33,6 +33,11 @@ public:
     Kx40::ShowFileReport checkShowFile(const std::string& path) override;
     std::string lastLoadProblem() override { return loadProblem; }
     Kx40::ConsoleResult getValue(const std::string& address, OVariant& out) override;
+    // Ids name the address's place in a table of the resolved addresses; a
+    // read by them sees the memory as it is then, so an address since taken
+    // out of the memory (or made unreadable) gives NotFound.
+    Kx40::ConsoleResult findValueIds(const std::string& address, Kx40::ValueIds& ids) override;
+    Kx40::ConsoleResult getValueByIds(const Kx40::ValueIds& ids, OVariant& out) override;
     Kx40::ConsoleResult setValue(const std::string& address, const OVariant& value) override;
     Kx40::ConsoleResult getMinValue(const std::string& address, OVariant& out) override;
     Kx40::ConsoleResult getMaxValue(const std::string& address, OVariant& out) override;
@@ -122,6 +127,8 @@ public:
     bool ready = true;
     bool finishRequests = true;  // false: requests never report their end (the console stalls)
     bool flags[4] = {false, false, false, false};
+    int resolutions = 0;  // findValueIds calls that gave ids
+    int readsByIds = 0;   // getValueByIds calls that gave a value
     int writesDepth = 0;
     int writesOpened = 0;
     int resets = 0;
@@ -140,6 +147,7 @@ public:
 private:
     Kx40::ConsoleResult refused(const std::string& word);
     void finish(Kx40::WaitProcessing kind);
+    std::vector<std::string> resolved_;  // by id
     bool lastSaveFailed_ = false;
     bool lastLoadFailed_ = false;
 };

@@ -664,3 +664,36 @@ TEST(Kx40ModelValues, NameListsCarryChannelNamesAndNameBrokenPairsByNumber) {
     model->SetNameParameterList({"kNoSuchLabel", "X"});
     EXPECT_EQ(console.text("/Mixing/Mix:0/Label:0/Name:0"), "Drums");
 }
+
+// Every scene reads the same addresses: each is resolved to the console's
+// ids once and read by them after, seeing the memory as it is at each read.
+// Ids the console no longer takes (the address went) give a failed read,
+// never the value they gave before, and the address is resolved anew once
+// it is back.
+TEST(Kx40ModelValues, SourceValuesAreReadByKeptIdsAndStaleIdsGiveNoValue) {
+    const std::string address = "/Mixing/InputChannel:1/Fader/Level";
+    FakeKx40Console console;
+    console.define(address, OVariant(0));
+    console.put(address, OVariant(-1200));
+    ModelPtr model = makeModel(console);
+    const auto level = param(*model, kLevel);
+    EXPECT_EQ(model->GetValue(level.get(), 1, 0), -1200);
+    const int resolutions = console.resolutions;
+    EXPECT_EQ(resolutions, 1);
+    for (int scene : {-300, 250, -32000}) {
+        console.put(address, OVariant(scene));
+        EXPECT_EQ(model->GetValue(level.get(), 1, 0), scene);
+    }
+    EXPECT_EQ(console.resolutions, resolutions);
+    EXPECT_EQ(console.readsByIds, 4);
+
+    console.memory.erase(FakeKx40Console::normalise(address));
+    const unsigned long failed = model->failedReads();
+    EXPECT_EQ(model->GetValue(level.get(), 1, 0), 0);
+    EXPECT_EQ(model->failedReads(), failed + 1);
+
+    console.define(address, OVariant(0));
+    console.put(address, OVariant(450));
+    EXPECT_EQ(model->GetValue(level.get(), 1, 0), 450);
+    EXPECT_EQ(console.resolutions, resolutions + 1);
+}

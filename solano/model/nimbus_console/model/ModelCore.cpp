@@ -125,27 +125,29 @@ uint32_t ModelCore::setValueWithRootId(const char* rootIdText, uint32_t* array, 
 OVariant ModelCore::getValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, uint32_t flag,
                                        uint32_t option, uint32_t* error)
 {
-    if (!access_) {
-        if (error)
-            *error = kUnregistered;
-        return OVariant();
-    }
-    if (!array || words < 2 * depth_ + 1) {
-        if (error)
-            *error = kNoCore;
-        return OVariant();
-    }
-    const uint32_t levels = array[0];
-    const uint32_t r = access_->getPrmById(&lastValue_, option, rootIdText, levels ? array + 1 : nullptr,
-                                           levels ? array + 1 + depth_ : nullptr, levels, flag != 0);
-    if (isFailure(r)) {
-        if (error)
-            *error = kUnregistered;
-        return OVariant();
-    }
+    OVariant value;
+    const uint32_t r = readValueById(rootIdText, array, words, flag, option, &value);
     if (error)
-        *error = 0;
-    return lastValue_;
+        *error = r;
+    return value;
+}
+
+uint32_t ModelCore::readValueById(const char* rootIdText, const uint32_t* array, uint32_t words, uint32_t flag,
+                                  uint32_t option, OVariant* out) const
+{
+    *out = OVariant();
+    if (!access_)
+        return kUnregistered;
+    if (!array || words < 2 * depth_ + 1)
+        return kNoCore;
+    const uint32_t levels = array[0];
+    OVariant value;
+    const uint32_t r = access_->getPrmById(&value, option, rootIdText, levels ? array + 1 : nullptr,
+                                           levels ? array + 1 + depth_ : nullptr, levels, flag != 0);
+    if (isFailure(r))
+        return kUnregistered;
+    *out = std::move(value);
+    return 0;
 }
 
 uint32_t ModelCore::getLevelCount(uint32_t* array, uint32_t words)

@@ -34,7 +34,14 @@ public:
     uint32_t setValueByIds(uint32_t*, uint32_t, const OVariant&, uint32_t) override { return kUnserved; }
     OVariant getValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, uint32_t flag,
                                 uint32_t option, uint32_t* error) override;
-    OVariant getValueByIds(uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t*) override { return lastValue_; }
+    // A core's arrays carry no root id: reads by a collection-level array go
+    // through the collection.
+    OVariant getValueByIds(uint32_t*, uint32_t, uint32_t, uint32_t, uint32_t* error) override
+    {
+        if (error)
+            *error = kUnserved;
+        return OVariant();
+    }
     uint32_t setValue(const char*, uint32_t, const OVariant&, bool, uint32_t) override { return kUnserved; }
     OVariant getValue(const char*, uint32_t, bool) override { return OVariant(kUnserved); }
     OVariant getMinValue(const char*, uint32_t) override { return OVariant(kUnserved); }
@@ -90,6 +97,12 @@ public:
     uint32_t updateCardRoot(uint16_t action, const char* rootIdText);
     uint32_t queryRoot(char* name24, const char* rootIdText);
 
+    // Reads the value a core-level array names in the root into *out; the
+    // value is the caller's own, so readers on several tasks do not meet
+    // here. 0, or kUnregistered / kNoCore (out left invalid).
+    uint32_t readValueById(const char* rootIdText, const uint32_t* array, uint32_t words, uint32_t flag,
+                           uint32_t option, OVariant* out) const;
+
     uint32_t depth() const { return depth_; }
     IModelAccess* access() const { return access_; }
 
@@ -132,7 +145,6 @@ private:
     uint8_t clearOnRead_;
     uint32_t depth_;
     char childName_[24] = {};
-    OVariant lastValue_;
     std::map<std::string, Registries> registries_;
     bool pacing_;
     uint32_t passCounter_ = 0;

@@ -528,13 +528,13 @@ OVariant ModelCoreCollection::getValueWithRootId(const char* rootIdText, uint32_
                                                  uint32_t flag, uint32_t option, uint32_t* error)
 {
     ModelCore* core = nullptr;
-    const uint32_t r = checkArray(array, words, false, &core, nullptr);
-    if (failed(r)) {
-        if (error)
-            *error = r;
-        return OVariant();
-    }
-    return core->getValueWithRootId(rootIdText, array + 1, words - 1, flag, option, error);
+    uint32_t r = checkArray(array, words, false, &core, nullptr);
+    OVariant value;
+    if (!failed(r))
+        r = core->readValueById(rootIdText, array + 1, words - 1, flag, option, &value);
+    if (error)
+        *error = r;
+    return value;
 }
 
 OVariant ModelCoreCollection::getValueByIds(uint32_t* array, uint32_t words, uint32_t flag, uint32_t option,
@@ -542,13 +542,13 @@ OVariant ModelCoreCollection::getValueByIds(uint32_t* array, uint32_t words, uin
 {
     ModelCore* core = nullptr;
     const char* rootIdText = nullptr;
-    const uint32_t r = checkArray(array, words, true, &core, &rootIdText);
-    if (failed(r)) {
-        if (error)
-            *error = r;
-        return OVariant();
-    }
-    return core->getValueWithRootId(rootIdText, array + 1, words - 1, flag, option, error);
+    uint32_t r = checkArray(array, words, true, &core, &rootIdText);
+    OVariant value;
+    if (!failed(r))
+        r = core->readValueById(rootIdText, array + 1, words - 1, flag, option, &value);
+    if (error)
+        *error = r;
+    return value;
 }
 
 uint32_t ModelCoreCollection::getLevelCount(uint32_t* array, uint32_t words)

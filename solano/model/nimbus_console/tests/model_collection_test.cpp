@@ -225,6 +225,36 @@ TEST_F(ModelData, AnAddressReadsAndWritesByPathAndByNodeIds)
                         .getInteger()));
 }
 
+// Readers on several tasks read by node ids at the same time: each one gets
+// the value of its own address, never another reader's.
+TEST_F(ModelData, ReadersOnSeveralTasksEachGetTheirOwnValueByNodeIds)
+{
+    constexpr int kReaders = 4, kReads = 20000;
+    std::vector<std::vector<uint32_t>> arrays;
+    for (int i = 0; i < kReaders; ++i) {
+        const std::string address = "/Mixing/InputChannel:" + std::to_string(i) + "/Fader:0/Level:0";
+        ASSERT_FALSE(failed(collection_->setValue(address.c_str(), 0, OVariant(int32_t(-1000 - i)), false, 0)));
+        arrays.emplace_back(collection_->getIdArraySize(nullptr), 0);
+        ASSERT_EQ(0u, collection_->getNodeIds(arrays.back().data(), uint32_t(arrays.back().size()), nullptr,
+                                              address.c_str(), uint32_t(address.size() + 1), nullptr));
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&, i] {
+            std::vector<uint32_t> array = arrays[size_t(i)];
+            for (int n = 0; n < kReads; ++n) {
+                uint32_t error = 1;
+                const OVariant v = collection_->getValueByIds(array.data(), uint32_t(array.size()), 0, 0, &error);
+                if (error != 0 || int32_t(v.getInteger()) != -1000 - i)
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(ModelData, AddressesThatDoNotResolve)
 {
     struct Case {
