@@ -1,20 +1,19 @@
 // Change services of a field built on its slots: testing and clearing a
 // task's change bits over a whole address range, and finding the next run of
 // changed elements of a node. They only call field operations, so every
-// implementation of MMS::IField inherits them; MMS::Field takes its lock once
+// implementation of MMS::IField inherits them (MMS::Base clears a collection
+// element's changes in one pass over its root); MMS::Field takes its lock once
 // around each so that no other task's write falls between the test and the
 // clearing.
 #include <cstring>
 
 #include "FieldImpl.h"
-#include "Root.h"
 
 namespace MMS {
 
 namespace {
 
 constexpr uint32_t kEvery = 0xFFFFFFFFu;
-constexpr uint8_t kReady = 2;  // the field state find() takes, as in FieldBase.cpp
 
 // The shape of the node at ids: kind and highest index per level.
 struct NodeShape {
@@ -242,15 +241,6 @@ Result Field::clearChangesAt(const char* rootId, const uint32_t* ids, const uint
 {
     MMS_GUARD(lock, mutex_, 3);
     return base_.clearChangesAt(rootId, ids, indices, levels, taskId);
-}
-
-Result Base::clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
-                            uint32_t taskId)
-{
-    Root* root = nullptr;
-    if (Result found = find(kReady, rootId, &root); found != kOk)
-        return found;
-    return root->clearElementChanges(ids, indices, levels, taskId);
 }
 
 } // namespace MMS
