@@ -470,6 +470,13 @@ public:
     virtual Result getNextChangedRangeById(uint32_t* from, uint32_t* to, uint32_t* levelsOut, uint32_t capacity,
                                            const char* rootId, const uint32_t* ids, const uint32_t* start,
                                            uint32_t levels, bool clear, uint32_t taskId);
+    // Clears every change bit of the task at one collection element and
+    // below it, as clearing each changed parameter element below it (in walk
+    // order) and then the element itself would, upward clearing included. The
+    // services above use it for collection elements; this one walks through
+    // the slots, an implementation may do it in one pass.
+    virtual Result clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                                  uint32_t taskId);
 };
 
 } // namespace MMS

@@ -431,6 +431,13 @@ Result Base::isChangedById(uint8_t* changed, const char* rootId, const uint32_t*
     return root->isChangedById(changed, ids, indices, levels, clear, taskId);
 }
 
+Result Base::clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                            uint32_t taskId)
+{
+    MMS_ROOT(kReady)
+    return root->clearElementChanges(ids, indices, levels, taskId);
+}
+
 Result Base::isChanged(uint8_t* changed, const char* rootId, const char* path, uint32_t pathLength,
                        const uint32_t* indices, uint32_t indexCount, bool clear, uint32_t taskId)
 {

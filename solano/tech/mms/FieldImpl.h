@@ -79,6 +79,9 @@ public:
                                    uint32_t option, uint32_t option2, uint32_t writerTask,
                                    const uint8_t* sourceBitmap);                                      // 155
     virtual Result clearAllChanged(const char* rootId, uint32_t taskId);                              // 156
+    // One pass over the root's change bitmap.
+    Result clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                          uint32_t taskId) override;
     // The task's read change bitmap of a ready field's root, else null.
     uint8_t* getTaskChangeBitmap(const char* rootId, uint32_t taskId);
     // Root blocks the last importDump could not take.
@@ -150,6 +153,8 @@ public:
     Result getNextChangedRangeById(uint32_t* from, uint32_t* to, uint32_t* levelsOut, uint32_t capacity,
                                    const char* rootId, const uint32_t* ids, const uint32_t* start, uint32_t levels,
                                    bool clear, uint32_t taskId) override;
+    Result clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                          uint32_t taskId) override;
 
     // The copy step of copyPrm, without locking.
     virtual Result copyRootTo(const char* sourceRootId, Field* target, const char* targetRootId,

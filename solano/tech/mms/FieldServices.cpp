@@ -1,7 +1,8 @@
 // Change services of a field built on its slots: testing and clearing a
 // task's change bits over a whole address range, and finding the next run of
 // changed elements of a node. They only call field operations, so every
-// implementation of MMS::IField inherits them; MMS::Field takes its lock once
+// implementation of MMS::IField inherits them (MMS::Base clears a collection
+// element's changes in one pass over its root); MMS::Field takes its lock once
 // around each so that no other task's write falls between the test and the
 // clearing.
 #include <cstring>
@@ -40,36 +41,13 @@ bool sameElement(const uint32_t* ids, const uint32_t* idx, const uint32_t* wantI
 }
 
 // Clears every change bit of the task at one element (and, for a collection
-// element, below it). The walk over changed parameter elements runs without
-// clearing so that an element outside this one is never touched; each one
-// inside is cleared through the element query, which keeps the upward rule.
+// element, below it).
 Result clearElement(IField& f, const char* rootId, const uint32_t* ids, const uint32_t* idx, uint32_t levels,
                     bool isParameter, uint32_t taskId)
 {
+    if (!isParameter)
+        return f.clearChangesAt(rootId, ids, idx, levels, taskId);
     uint8_t dummy = 0;
-    if (!isParameter) {
-        uint32_t walkIds[kMaxLevels + 1] = {};
-        uint32_t walkIdx[kMaxLevels + 1] = {};
-        uint32_t walkLevels = levels;
-        if (levels) {
-            std::memcpy(walkIds, ids, levels * sizeof(uint32_t));
-            std::memcpy(walkIdx, idx, levels * sizeof(uint32_t));
-        }
-        for (;;) {
-            Result r = f.getNextChangedAddressById(walkIds, walkIdx, &walkLevels, kMaxLevels, rootId, false, taskId);
-            if (r == kErrNoEntry)
-                break;
-            if (isFailure(r))
-                return r;
-            if (walkLevels <= levels || !sameElement(walkIds, walkIdx, ids, idx, levels))
-                break;  // past the element: the rest of the tree is not ours
-            r = f.isChangedById(&dummy, rootId, walkIds, walkIdx, walkLevels, true, taskId);
-            if (isFailure(r))
-                return r;
-        }
-    }
-    // The element's own bit (a collection element with nothing marked below
-    // it keeps its bit otherwise).
     return f.isChangedById(&dummy, rootId, ids, idx, levels, true, taskId);
 }
 
@@ -87,6 +65,39 @@ bool advance(uint32_t* cur, const uint32_t* from, const uint32_t* to, uint32_t l
 }
 
 } // namespace
+
+// The walk over changed parameter elements runs without clearing so that an
+// element outside this one is never touched; each one inside is cleared
+// through the element query, which keeps the upward rule.
+Result IField::clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* idx, uint32_t levels,
+                              uint32_t taskId)
+{
+    if (levels > kMaxLevels || (levels && (!ids || !idx)))
+        return kErrArgument;
+    uint8_t dummy = 0;
+    uint32_t walkIds[kMaxLevels + 1] = {};
+    uint32_t walkIdx[kMaxLevels + 1] = {};
+    uint32_t walkLevels = levels;
+    if (levels) {
+        std::memcpy(walkIds, ids, levels * sizeof(uint32_t));
+        std::memcpy(walkIdx, idx, levels * sizeof(uint32_t));
+    }
+    for (;;) {
+        Result r = getNextChangedAddressById(walkIds, walkIdx, &walkLevels, kMaxLevels, rootId, false, taskId);
+        if (r == kErrNoEntry)
+            break;
+        if (isFailure(r))
+            return r;
+        if (walkLevels <= levels || !sameElement(walkIds, walkIdx, ids, idx, levels))
+            break;  // past the element: the rest of the tree is not ours
+        r = isChangedById(&dummy, rootId, walkIds, walkIdx, walkLevels, true, taskId);
+        if (isFailure(r))
+            return r;
+    }
+    // The element's own bit (a collection element with nothing marked below
+    // it keeps its bit otherwise).
+    return isChangedById(&dummy, rootId, ids, idx, levels, true, taskId);
+}
 
 Result IField::checkChangedFlags(uint8_t* flag, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                                  uint32_t levels, uint32_t reset, uint32_t taskId)
@@ -223,6 +234,13 @@ Result Field::getNextChangedRangeById(uint32_t* from, uint32_t* to, uint32_t* le
 {
     MMS_GUARD(lock, mutex_, 3);
     return base_.getNextChangedRangeById(from, to, levelsOut, capacity, rootId, ids, start, levels, clear, taskId);
+}
+
+Result Field::clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                             uint32_t taskId)
+{
+    MMS_GUARD(lock, mutex_, 3);
+    return base_.clearChangesAt(rootId, ids, indices, levels, taskId);
 }
 
 } // namespace MMS

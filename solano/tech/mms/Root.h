@@ -310,6 +310,12 @@ public:
                                  uint8_t* writer);
     Result findChangedPrmById(uint32_t* ids, uint32_t* indices, uint32_t levels, bool clear,
                               uint32_t taskId, OVariant* value, uint8_t* writer);
+    // Clears the task's change bits of the collection element at the address
+    // and below it in one pass. The result is that of clearing each marked
+    // parameter element below it in turn, as a walk over the changed
+    // parameters finds them, and then the element itself, each with upward
+    // clearing. An address ending at a parameter is kErrArgument.
+    Result clearElementChanges(const uint32_t* ids, const uint32_t* indices, uint32_t levels, uint32_t taskId);
     Result getNextChangedCollectionById(uint32_t* ids, uint32_t* indices, uint32_t* levels,
                                         bool fromStart, uint32_t capacity, bool clear, uint32_t taskId);
 
@@ -376,6 +382,10 @@ private:
     // Clears a change bit of the task's read bank with upward clearing.
     void clearChangeBit(uint8_t* bitmap, const ResolvedAddress& a, uint32_t bit);
     void clearCollectionBit(uint8_t* import, uint8_t* search, const ResolvedAddress& a, uint32_t bit);
+    // Clears the marked parameter elements below the collection element of c
+    // at p and the elements of its child collections left with nothing marked
+    // below them; true when anything cleared reaches p's own level.
+    bool clearMarksBelow(uint8_t* bitmap, const CollectionNode& c, const ElementPosition& p);
 
     // One element write with link plug-in hooks; a is resolved already.
     Result writeOne(const ResolvedAddress& a, const OVariant& value, uint8_t writerId,

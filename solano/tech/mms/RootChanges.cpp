@@ -59,6 +59,71 @@ Result Root::isCollectionChangedById(uint8_t* changed, const uint32_t* ids, cons
     return kOk;
 }
 
+// ---- clearing an element's changes in one pass --------------------------------------------
+//
+// Clearing each marked parameter element in turn (walk, clear, upward
+// clearing) ends in a state that needs no order: a parameter element is
+// cleared when the walk reaches it, that is when every enclosing collection
+// element is marked; a collection element is cleared when a clearing below it
+// reaches its level and nothing is marked below it at the end. One pass over
+// the marked elements gives that state directly.
+
+bool Root::clearMarksBelow(uint8_t* bitmap, const CollectionNode& c, const ElementPosition& p)
+{
+    bool reached = false;
+    for (const ParameterNode* x : c.parameters) {
+        if (mms_setBitRange(bitmap, p.changeBit + x->changeBitBase, x->arraySize, false))
+            reached = true;
+    }
+    for (const CollectionNode* x : c.collections) {
+        for (uint32_t k = 0; k < x->arraySize; ++k) {
+            ElementPosition q = childElementPosition(p, *x, k);
+            if (!mms_isFilterBitSet(bitmap, q.changeBit))
+                continue;
+            if (clearMarksBelow(bitmap, *x, q) &&
+                !mms_isAnyBitSet(bitmap, q.changeBit + 1, x->changeBitsPerElement - 1)) {
+                mms_setFilterBit(bitmap, q.changeBit, false);
+                reached = true;
+            }
+        }
+    }
+    return reached;
+}
+
+Result Root::clearElementChanges(const uint32_t* ids, const uint32_t* indices, uint32_t levels, uint32_t taskId)
+{
+    if (levels && (!ids || !indices))
+        return kErrArgument;
+    ResolvedAddress a;
+    Result r = resolveReadyAddress(ids, indices, levels, &a);
+    if (isFailure(r))
+        return r;
+    if (a.parameter)
+        return kErrArgument;
+    uint8_t* bitmap = tasks_.getTaskDirtyMem(taskId);
+    if (!bitmap)
+        return kErrArgument;
+    uint32_t own = a.position().changeBit;
+    if (!mms_isFilterBitSet(bitmap, own))
+        return kOk;
+    bool reachable = true;
+    for (uint32_t k = 0; k < a.count; ++k)
+        if (!mms_isFilterBitSet(bitmap, a.path[k].position.changeBit))
+            reachable = false;
+    if (reachable)
+        clearMarksBelow(bitmap, *a.collection(), a.position());
+    // The element itself, then upward while nothing else is marked.
+    mms_setFilterBit(bitmap, own, false);
+    for (uint32_t k = a.count - 1; k-- > 0;) {
+        const PathLevel& level = a.path[k];
+        uint32_t bit = level.position.changeBit;
+        if (mms_isAnyBitSet(bitmap, bit + 1, level.collection->changeBitsPerElement - 1))
+            break;
+        mms_setFilterBit(bitmap, bit, false);
+    }
+    return kOk;
+}
+
 // ---- walks ------------------------------------------------------------------------------
 
 struct Root::Walk {

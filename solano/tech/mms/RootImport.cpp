@@ -11,6 +11,28 @@
 
 namespace MMS {
 
+namespace {
+
+// Offset of the first byte from 'from' on where a and b differ; length when
+// they are equal up to there.
+uint64_t firstDifference(const uint8_t* a, const uint8_t* b, uint64_t length, uint64_t from)
+{
+    uint64_t at = from;
+    for (; length - at >= 8; at += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y)
+            break;
+    }
+    for (; at < length; ++at)
+        if (a[at] != b[at])
+            return at;
+    return length;
+}
+
+} // namespace
+
 struct Root::ImportContext {
     Root& root;
     const uint8_t* values = nullptr;  // stored value data, host order
@@ -48,16 +70,18 @@ struct Root::ImportContext {
     }
 
     // Same class and element size: compare and copy over the shorter array.
+    // Values are compared as runs: equal bytes are skipped, and only the
+    // elements holding a difference are looked at one by one.
     bool copySame(const ParameterNode& own, const StoredParameter& sp, const ElementPosition& p,
                   uint64_t storedElem)
     {
         bool any = false;
         uint32_t n = own.arraySize < sp.arraySize ? own.arraySize : sp.arraySize;
         uint8_t* data = root.data_;
-        for (uint32_t i = 0; i < n; ++i) {
-            uint32_t byte = 0, bit = 0;
-            parameterElementLocation(p, own, i, &byte, &bit);
-            if (own.type == kTypeBit) {
+        if (own.type == kTypeBit) {
+            for (uint32_t i = 0; i < n; ++i) {
+                uint32_t byte = 0, bit = 0;
+                parameterElementLocation(p, own, i, &byte, &bit);
                 uint64_t sb = sp.bitPosition + i;
                 uint64_t sByte = storedElem + sp.dataOffset + sb / 8;
                 uint8_t want = (values[sByte] >> (sb % 8)) & 1u;
@@ -67,14 +91,28 @@ struct Root::ImportContext {
                                : isProtected(0, sByte, 1, static_cast<int>(sb % 8)))
                     continue;
                 data[byte] = static_cast<uint8_t>(want ? (data[byte] | (1u << bit)) : (data[byte] & ~(1u << bit)));
-            } else {
-                uint64_t sOff = storedElem + sp.dataOffset + uint64_t(i) * sp.elementSize;
-                if (std::memcmp(data + byte, values + sOff, own.elementSize) == 0)
-                    continue;
-                if (isProtected(byte, sOff, own.elementSize, -1))
-                    continue;
-                std::memcpy(data + byte, values + sOff, own.elementSize);
+                elementChanged(p, own, i);
+                any = true;
             }
+            return any;
+        }
+        const uint32_t size = own.elementSize;
+        if (size == 0 || n == 0)
+            return false;
+        uint32_t first = 0, bit = 0;
+        parameterElementLocation(p, own, 0, &first, &bit);
+        const uint64_t storedFirst = storedElem + sp.dataOffset;
+        const uint64_t length = uint64_t(n) * size;
+        for (uint64_t at = firstDifference(data + first, values + storedFirst, length, 0); at < length;
+             at = firstDifference(data + first, values + storedFirst, length, at)) {
+            uint32_t i = static_cast<uint32_t>(at / size);
+            uint64_t offset = uint64_t(i) * size;
+            at = offset + size;
+            uint32_t byte = first + static_cast<uint32_t>(offset);
+            uint64_t sOff = storedFirst + offset;
+            if (isProtected(byte, sOff, size, -1))
+                continue;
+            std::memcpy(data + byte, values + sOff, size);
             elementChanged(p, own, i);
             any = true;
         }
@@ -177,6 +215,21 @@ struct Root::ImportContext {
         return any;
     }
 
+    // Whether the stored collection's elements are laid out byte for byte as
+    // the root's own elements of c: the same stride and the same records for
+    // its parameters and everything below it. The top collection's stride
+    // must also fit the root's data memory.
+    bool isAlike(const StoredCollection& sc, const CollectionNode& c, const uint8_t* ownRecord, bool isTop) const
+    {
+        if (sc.stride != c.dataStride || sc.stride == 0 || sc.recordBytes != c.tagBytes ||
+            sc.recordBytes < kCollectionRecordSize)
+            return false;
+        if (isTop && sc.stride > root.dataSize_)
+            return false;
+        return std::memcmp(sc.record + kCollectionRecordSize, ownRecord + kCollectionRecordSize,
+                           sc.recordBytes - kCollectionRecordSize) == 0;
+    }
+
     // Imports count elements of c from index first on, stored element 0 at
     // storedBase. Marks import bits and writer bytes of the imported elements
     // when anything changed.
@@ -189,12 +242,25 @@ struct Root::ImportContext {
         auto position = [&](uint32_t e) {
             return isTop ? ElementPosition{} : childElementPosition(parent, c, first + e);
         };
+        if (count == 0)
+            return false;
+        // Where the stored elements are laid out as the root's own, equal
+        // bytes mean equal values: an equal run of elements changes nothing
+        // (a protection mask or a write checker only ever holds a change
+        // back), and neither does an equal element.
+        const bool alike = isAlike(sc, c, ownRecord, isTop);
+        const uint8_t* ownData = root.data_ + position(0).data;
+        if (alike && firstDifference(ownData, values + storedBase, uint64_t(count) * sc.stride, 0) ==
+                         uint64_t(count) * sc.stride)
+            return false;
         bool any = false;
         for (uint32_t e = 0; e < count; ++e) {
+            uint64_t storedElem = storedBase + uint64_t(e) * sc.stride;
+            if (alike && std::memcmp(ownData + uint64_t(e) * sc.stride, values + storedElem, sc.stride) == 0)
+                continue;
             ElementPosition p = position(e);
             if (checker && checker->skipWrite(root.writerBytes_[p.changeBit], writerId))
                 continue;
-            uint64_t storedElem = storedBase + uint64_t(e) * sc.stride;
             bool elem = importParameters(sc, c, ownRecord, p, storedElem);
             // Child collections: positional pairing while the records agree,
             // by name after that.
@@ -433,6 +499,12 @@ Result Root::importDataCopyById(const uint8_t* data, uint32_t length, const uint
 {
     if (!data)
         return kErrArgument;
+    // Host-order data is only read by the import, never converted: it is
+    // taken where it lies. Data in the other order is converted in a copy.
+    ExportHeader h;
+    if (!isFailure(readExportHeader(data, length, &h)) && h.hostOrder())
+        return importDataById(const_cast<uint8_t*>(data), length, mask, maskLength, ids, indices, levels, writerId,
+                              options, notice, checker);
     std::vector<uint8_t> copy;
     try {
         copy.assign(data, data + length);

@@ -28,6 +28,7 @@ if(MIXPORT_BUILD_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_values_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_changes_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_export_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/tree_import_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_loader_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_roots_test.cpp
     LIBS mms_core)

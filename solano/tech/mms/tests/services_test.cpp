@@ -250,6 +250,92 @@ TEST_F(Services, ChangedFlagsRefusals)
 
 // ---- runs of changed elements ---------------------------------------------------------------
 
+// Clearing a collection element's changes in one pass leaves the change
+// bitmap exactly as the walk over its changed parameters does, for
+// consistent marks (written values, everything marked) and for marks no
+// write leaves (a collection element marked with nothing below it, marks
+// below an unmarked element, a top left unmarked).
+TEST_F(Services, WholeRootChangesClearedInOnePassAsByTheWalk)
+{
+    Root* root = field.base().rootList()->find("Mixing");
+    ASSERT_TRUE(root);
+    uint8_t* bitmap = field.base().getTaskChangeBitmap("Mixing", kClient);
+    ASSERT_TRUE(bitmap);
+    const uint32_t bits = root->tree()->totals().changeBits;
+    const size_t bytes = (bits + 7) / 8;
+    auto mark = [&](std::vector<uint8_t>& m, uint32_t bit, bool on) {
+        uint8_t b = static_cast<uint8_t>(0x80u >> (bit % 8));
+        m[bit / 8] = on ? (m[bit / 8] | b) : (m[bit / 8] & ~b);
+    };
+
+    std::vector<std::vector<uint8_t>> patterns;
+    // Written values.
+    ASSERT_EQ(put(field, "Mixing", "InputChannel/Level", {2}, OVariant(100)), 0x100u);
+    ASSERT_EQ(put(field, "Mixing", "InputChannel/PEQ/Bank/Freq", {2, 0, 1}, OVariant(500)), 0x100u);
+    ASSERT_EQ(put(field, "Mixing", "InputChannel/PEQ/Bank/Detail/Q", {2, 0, 3, 0}, OVariant(-2)), 0x100u);
+    ASSERT_EQ(put(field, "Mixing", "InputChannel/Solo", {7, 2}, OVariant(1u)), 0x100u);
+    ASSERT_EQ(put(field, "Mixing", "Scene", {}, OVariant(3)), 0x100u);
+    patterns.emplace_back(bitmap, bitmap + bytes);
+    patterns.push_back(std::vector<uint8_t>(bytes, 0xFF));
+    // The written marks with the top unmarked, with the marks of channel 2
+    // but not the channel itself, and with an empty collection element marked.
+    ResolvedAddress ch2, empty;
+    uint32_t two[1] = {2}, zero[1] = {0};
+    auto channel = idsOf(field, "Mixing", "InputChannel");
+    auto emptyIds = idsOf(field, "Mixing", "Empty");
+    ASSERT_EQ(resolveAddress(*root->tree(), channel.data(), two, 1, &ch2), 0u);
+    ASSERT_EQ(resolveAddress(*root->tree(), emptyIds.data(), zero, 1, &empty), 0u);
+    patterns.push_back(patterns[0]);
+    mark(patterns.back(), 0, false);
+    patterns.push_back(patterns[0]);
+    mark(patterns.back(), ch2.position().changeBit, false);
+    patterns.push_back(patterns[0]);
+    mark(patterns.back(), empty.position().changeBit, true);
+    // Marks of any kind.
+    uint32_t seed = 12345;
+    for (int n = 0; n < 40; ++n) {
+        std::vector<uint8_t> m(bytes, 0);
+        uint32_t density = 1 + n % 8;
+        for (uint32_t bit = 0; bit < bits; ++bit) {
+            seed = seed * 1103515245u + 12345u;
+            mark(m, bit, (seed >> 16) % 16 < density);
+        }
+        if (n % 2 == 0)
+            mark(m, 0, true);
+        patterns.push_back(m);
+    }
+
+    struct Element {
+        const char* path;
+        std::vector<uint32_t> idx;
+    } elements[] = {
+        {nullptr, {}},
+        {"InputChannel", {2}},
+        {"InputChannel", {7}},
+        {"InputChannel/PEQ", {2, 0}},
+        {"InputChannel/PEQ/Bank", {2, 0, 3}},
+        {"InputChannel/PEQ/Bank/Detail", {2, 0, 3, 0}},
+        {"Empty", {0}},
+    };
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        for (const Element& e : elements) {
+            SCOPED_TRACE("pattern " + std::to_string(p) + " at " + (e.path ? e.path : "(root)"));
+            std::vector<uint32_t> ids = e.path ? idsOf(field, "Mixing", e.path) : std::vector<uint32_t>{};
+            auto levels = static_cast<uint32_t>(ids.size());
+            std::memcpy(bitmap, patterns[p].data(), bytes);
+            ASSERT_EQ(field.IField::clearChangesAt("Mixing", ids.data(), e.idx.data(), levels, kClient), 0u);
+            std::vector<uint8_t> walked(bitmap, bitmap + bytes);
+            std::memcpy(bitmap, patterns[p].data(), bytes);
+            ASSERT_EQ(field.clearChangesAt("Mixing", ids.data(), e.idx.data(), levels, kClient), 0u);
+            EXPECT_EQ(std::vector<uint8_t>(bitmap, bitmap + bytes), walked);
+        }
+    }
+    // A parameter is no collection element.
+    auto level = idsOf(field, "Mixing", "InputChannel/Level");
+    uint32_t at[2] = {2, 0};
+    EXPECT_EQ(field.clearChangesAt("Mixing", level.data(), at, 2, kClient), kErrArgument);
+}
+
 TEST_F(Services, ChangedRunsOfANodeInIndexOrder)
 {
     // Solo is bit[3] in every channel; channels are collections.

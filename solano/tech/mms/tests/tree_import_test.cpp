@@ -1,0 +1,218 @@
+// Imports mark exactly what they change: the change bits and values an
+// import leaves equal those of writing the differing values one by one,
+// whether the stored layout is the root's own or another one.
+#include <cstring>
+
+#include "ExportData.h"
+#include "tree_test_support.h"
+
+using namespace MMS;
+using namespace mmstest;
+
+namespace {
+
+constexpr uint32_t kTask = 1;
+constexpr uint8_t kWriter = 7;
+
+struct Write {
+    const char* path;
+    std::vector<uint32_t> idx;
+    OVariant value;
+};
+
+void apply(Root& root, const std::vector<Write>& writes)
+{
+    for (const Write& w : writes)
+        ASSERT_FALSE(isFailure(set(root, w.path, w.idx, w.value, kWriter))) << w.path;
+}
+
+std::vector<uint8_t> changeBits(const Root& root)
+{
+    const uint8_t* bitmap = root.getTaskChangeBitmap(kTask);
+    return std::vector<uint8_t>(bitmap, bitmap + (root.tree()->totals().changeBits + 7) / 8);
+}
+
+// A root of the fixture with the task registered, the given writes made and
+// the task's change bits cleared.
+Loaded prepared(const std::string& descriptor, const std::vector<Write>& writes, const char* rootId = "Mixing")
+{
+    Loaded l = descriptor.find('<') == std::string::npos ? loadFixture(descriptor, rootId) : loadText(descriptor, rootId);
+    EXPECT_TRUE(l.root);
+    if (!l.root)
+        return l;
+    EXPECT_EQ(l.root->registerTask(0, kTask, 1, 0, 0), 0u);
+    apply(*l.root, writes);
+    uint8_t* bitmap = l.root->getTaskChangeBitmap(kTask);
+    std::memset(bitmap, 0, (l.root->tree()->totals().changeBits + 7) / 8);
+    return l;
+}
+
+// Values both sides hold already: importing them changes nothing. They sit
+// next to and between the values that do change.
+const std::vector<Write> kBoth = {
+    {"Scene", {}, OVariant(5)},
+    {"InputChannel/Level", {1}, OVariant(-300)},
+    {"InputChannel/Level", {2}, OVariant(-200)},
+    {"InputChannel/Gain", {3}, OVariant(9)},
+    {"InputChannel/Solo", {1, 0}, OVariant(1u)},
+    {"InputChannel/PEQ/Bank/Freq", {3, 0, 0}, OVariant(250)},
+    {"InputChannel/PEQ/Bank/Detail/Q", {6, 0, 1, 0}, OVariant(-3)},
+};
+
+} // namespace
+
+TEST(TreeImport, MarksExactlyTheElementsThatChanged)
+{
+    struct Layout {
+        const char* name;
+        const char* target;
+        bool alike;
+    } layouts[] = {
+        {"same layout", "mixing.xml", true},
+        {"another layout", "mixing-v2.xml", false},
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> sourceOnly;
+    } cases[] = {
+        {"nothing differs", {}},
+        {"a top parameter", {{"Scene", {}, OVariant(6)}}},
+        {"first and last element of an array",
+         {{"InputChannel/Level", {0}, OVariant(-100)}, {"InputChannel/Level", {7}, OVariant(-50)}}},
+        {"neighbours of equal values",
+         {{"InputChannel/Gain", {2}, OVariant(8)}, {"InputChannel/Gain", {4}, OVariant(10)},
+          {"InputChannel/PEQ/Bank/Freq", {3, 0, 1}, OVariant(440)},
+          {"InputChannel/PEQ/Bank/Freq", {3, 0, 2}, OVariant(880)}}},
+        {"bits, floats, strings and a deep element",
+         {{"InputChannel/Solo", {1, 1}, OVariant(1u)}, {"InputChannel/On", {5}, OVariant(0u)},
+          {"InputChannel/Pan", {3}, OVariant(0.5f)}, {"InputChannel/Name", {2}, OVariant("Kick", 4)},
+          {"InputChannel/Delay", {4}, OVariant(300u)}, {"InputChannel/Trim", {6}, OVariant(20)},
+          {"InputChannel/PEQ/Bank/Detail/Q", {6, 0, 2, 0}, OVariant(-8)}}},
+    };
+    for (const Layout& layout : layouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
+            Loaded source = loadFixture("mixing.xml");
+            ASSERT_TRUE(source.root);
+            apply(*source.root, kBoth);
+            apply(*source.root, c.sourceOnly);
+            std::vector<uint8_t> data = exportAll(*source.root);
+            const std::vector<uint8_t> original = data;
+
+            Loaded target = prepared(layout.target, kBoth);
+            Loaded reference = prepared(layout.target, kBoth);
+            ASSERT_TRUE(target.root && reference.root);
+            EXPECT_EQ(target.root->isSameLayout(data.data(), static_cast<uint32_t>(data.size())),
+                      layout.alike ? 1u : 0u);
+            apply(*reference.root, c.sourceOnly);
+
+            Result r = target.root->importDataCopyById(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0,
+                                                       nullptr, nullptr, 0, kWriter, 0, {}, nullptr);
+            EXPECT_EQ(r, c.sourceOnly.empty() ? 0u : 0x100u);
+            EXPECT_EQ(data, original);  // the caller's data is only read
+            EXPECT_EQ(changeBits(*target.root), changeBits(*reference.root));
+            EXPECT_EQ(dataOf(*target.root), dataOf(*reference.root));
+        }
+    }
+}
+
+TEST(TreeImport, HostAndForeignOrderImportAlike)
+{
+    Loaded source = loadFixture("mixing.xml");
+    ASSERT_TRUE(source.root);
+    apply(*source.root, {{"InputChannel/Level", {3}, OVariant(-120)},
+                         {"InputChannel/PEQ/Bank/Freq", {1, 0, 2}, OVariant(3000)}});
+    for (uint32_t order : {kOrderHost, kOrderBig}) {
+        SCOPED_TRACE(order);
+        std::vector<uint8_t> data = exportAll(*source.root, order);
+        const std::vector<uint8_t> original = data;
+        Loaded target = prepared("mixing.xml", {});
+        Loaded reference = prepared("mixing.xml", {});
+        ASSERT_TRUE(target.root && reference.root);
+        apply(*reference.root, {{"InputChannel/Level", {3}, OVariant(-120)},
+                                {"InputChannel/PEQ/Bank/Freq", {1, 0, 2}, OVariant(3000)}});
+        EXPECT_EQ(target.root->importDataCopyById(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0,
+                                                  nullptr, nullptr, 0, kWriter, 0, {}, nullptr),
+                  0x100u);
+        EXPECT_EQ(data, original);
+        EXPECT_EQ(changeBits(*target.root), changeBits(*reference.root));
+        EXPECT_EQ(dataOf(*target.root), dataOf(*reference.root));
+    }
+}
+
+namespace {
+
+// Array parameters of several widths in an array collection; the other
+// layouts put a parameter in front (names still match) or widen one (its
+// values are converted).
+std::string busLayout(const char* extra, const char* sendType)
+{
+    return std::string(R"(<function name="Unit" stringsize="64"><collections>
+  <parameter name="Scene" type="uint16_t"><default>1</default></parameter>
+  <collection name="Bus" arraysize="4">)") +
+           extra + R"(
+    <parameter name="Send" type=")" + sendType + R"(" arraysize="6"><default>0</default></parameter>
+    <parameter name="Mode" type="uint8_t" arraysize="5"><maximum>9</maximum><default>0</default></parameter>
+    <parameter name="Mute" type="bit" arraysize="3"><default>0</default></parameter>
+    <collection name="Tap" arraysize="2">
+      <parameter name="Time" type="uint32_t" arraysize="3"><default>0</default></parameter>
+    </collection>
+  </collection>
+</collections></function>)";
+}
+
+} // namespace
+
+TEST(TreeImport, RunsOfArrayElementsMarkOnlyTheirChangedElements)
+{
+    const std::string own = busLayout("", "int16_t");
+    struct Layout {
+        const char* name;
+        std::string target;
+        bool alike;
+    } layouts[] = {
+        {"same layout", own, true},
+        {"a parameter in front", busLayout(R"(<parameter name="Gate" type="int8_t"><default>0</default></parameter>)",
+                                           "int16_t"),
+         false},
+        {"a wider parameter", busLayout("", "int32_t"), false},
+    };
+    const std::vector<Write> both = {
+        {"Bus/Send", {1, 2}, OVariant(-40)},
+        {"Bus/Mode", {3, 4}, OVariant(2u)},
+        {"Bus/Tap/Time", {2, 1, 0}, OVariant(1000u)},
+    };
+    struct Case {
+        const char* name;
+        std::vector<Write> sourceOnly;
+    } cases[] = {
+        {"adjacent elements", {{"Bus/Send", {1, 0}, OVariant(5)}, {"Bus/Send", {1, 1}, OVariant(6)},
+                               {"Bus/Send", {1, 3}, OVariant(7)}}},
+        {"first and last of every array",
+         {{"Bus/Send", {0, 0}, OVariant(1)}, {"Bus/Send", {0, 5}, OVariant(2)}, {"Bus/Mode", {3, 0}, OVariant(3u)},
+          {"Bus/Mode", {3, 3}, OVariant(4u)}, {"Bus/Mute", {2, 2}, OVariant(1u)},
+          {"Bus/Tap/Time", {2, 1, 1}, OVariant(2000u)}, {"Bus/Tap/Time", {3, 1, 2}, OVariant(3000u)}}},
+        {"the last element of the last collection element", {{"Bus/Tap/Time", {3, 1, 2}, OVariant(9u)}}},
+    };
+    for (const Layout& layout : layouts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(layout.name) + ": " + c.name);
+            Loaded source = loadText(own, "Unit");
+            ASSERT_TRUE(source.root);
+            apply(*source.root, both);
+            apply(*source.root, c.sourceOnly);
+            std::vector<uint8_t> data = exportAll(*source.root);
+            Loaded target = prepared(layout.target, both, "Unit");
+            Loaded reference = prepared(layout.target, both, "Unit");
+            ASSERT_TRUE(target.root && reference.root);
+            EXPECT_EQ(target.root->isSameLayout(data.data(), static_cast<uint32_t>(data.size())),
+                      layout.alike ? 1u : 0u);
+            apply(*reference.root, c.sourceOnly);
+            EXPECT_EQ(target.root->importDataById(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0,
+                                                  nullptr, nullptr, 0, kWriter, 0, {}, nullptr),
+                      0x100u);
+            EXPECT_EQ(changeBits(*target.root), changeBits(*reference.root));
+            EXPECT_EQ(dataOf(*target.root), dataOf(*reference.root));
+        }
+    }
+}
