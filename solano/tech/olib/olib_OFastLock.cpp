@@ -23,12 +23,66 @@ bool OFastLock::waitFor(std::unique_lock<std::mutex>& lock, Pred pred)
     return m_changed.wait_for(lock, std::chrono::milliseconds(m_timeoutMs), pred);
 }
 
+uint32_t OFastLock::holdsOf(int32_t id) const
+{
+    for (const HolderRow& row : m_holders)
+        if (row.count > 0 && row.id == id)
+            return row.count;
+    if (m_spilled.empty())
+        return 0;
+    auto it = m_spilled.find(id);
+    return it == m_spilled.end() ? 0 : it->second;
+}
+
+void OFastLock::addHold(int32_t id)
+{
+    HolderRow* freeRow = nullptr;
+    for (HolderRow& row : m_holders) {
+        if (row.count == 0) {
+            if (freeRow == nullptr)
+                freeRow = &row;
+        } else if (row.id == id) {
+            ++row.count;
+            return;
+        }
+    }
+    // An id that spilled while the rows were full stays in the map until
+    // its last hold goes, so that it is never counted in two places.
+    if (!m_spilled.empty()) {
+        auto it = m_spilled.find(id);
+        if (it != m_spilled.end()) {
+            ++it->second;
+            return;
+        }
+    }
+    if (freeRow != nullptr) {
+        freeRow->id = id;
+        freeRow->count = 1;
+        return;
+    }
+    ++m_spilled[id];
+}
+
+void OFastLock::dropHold(int32_t id)
+{
+    for (HolderRow& row : m_holders)
+        if (row.count > 0 && row.id == id) {
+            --row.count;
+            return;
+        }
+    if (m_spilled.empty())
+        return;
+    auto it = m_spilled.find(id);
+    if (it != m_spilled.end() && --it->second == 0)
+        m_spilled.erase(it);
+}
+
 uint32_t OFastLock::lockShared(int32_t id)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_exclusiveCount > 0 && m_owner == id) {
         ++m_sharedCount;
-        ++m_sharedById[id];
+        addHold(id);
         return 0;
     }
     if (!waitFor(lock, [this] { return m_exclusiveCount == 0; }))
@@ -36,7 +90,7 @@ uint32_t OFastLock::lockShared(int32_t id)
     if (m_onLock != nullptr)
         m_onLock(id);
     ++m_sharedCount;
-    ++m_sharedById[id];
+    addHold(id);
     return 0;
 }
 
@@ -47,13 +101,10 @@ uint32_t OFastLock::lockExclusive(int32_t id)
         ++m_exclusiveCount;
         return 0;
     }
-    auto own = [this, id]() -> uint32_t {
-        auto it = m_sharedById.find(id);
-        return it == m_sharedById.end() ? 0 : it->second;
-    };
-    if (own() > 0 && own() != m_sharedCount)
+    const uint32_t own = holdsOf(id);
+    if (own > 0 && own != m_sharedCount)
         return 0x80000000;  // an upgrade while others share it could wait for ever
-    if (!waitFor(lock, [this, &own] { return m_exclusiveCount == 0 && m_sharedCount == own(); }))
+    if (!waitFor(lock, [this, id] { return m_exclusiveCount == 0 && m_sharedCount == holdsOf(id); }))
         return 0x80000000;
     if (m_onLock != nullptr)
         m_onLock(id);
@@ -68,9 +119,7 @@ uint32_t OFastLock::unlockShared(int32_t id)
     if (m_sharedCount == 0)
         return 0x80000000;
     --m_sharedCount;
-    auto it = m_sharedById.find(id);
-    if (it != m_sharedById.end() && --it->second == 0)
-        m_sharedById.erase(it);
+    dropHold(id);
     if (m_onUnlock != nullptr)
         m_onUnlock(id);
     m_changed.notify_all();

@@ -21,6 +21,9 @@ public:
     static constexpr uint32_t DEFAULT_TIMEOUT_MS = 10000;
     // No time-out: a wait ends only when the holder gives the lock back.
     static constexpr uint32_t kWaitForHolder = 0xFFFFFFFFu;
+    // Ids whose shared holds are counted without allocating; more holders
+    // at once spill into a map.
+    static constexpr int kHolderRows = 16;
 
     explicit OFastLock(Callback onLock = nullptr, Callback onUnlock = nullptr);
     ~OFastLock();
@@ -41,6 +44,16 @@ private:
     template <class Pred>
     bool waitFor(std::unique_lock<std::mutex>& lock, Pred pred);
 
+    // Shared holds per id; all under m_mutex. An id is counted in a row or
+    // in the spill map, never in both.
+    struct HolderRow {
+        int32_t id = 0;
+        uint32_t count = 0;  // 0: the row is free
+    };
+    uint32_t holdsOf(int32_t id) const;
+    void addHold(int32_t id);
+    void dropHold(int32_t id);
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Callback m_onLock;
@@ -48,7 +61,8 @@ private:
     uint32_t m_sharedCount = 0;
     uint32_t m_exclusiveCount = 0;
     int32_t m_owner = -1;
-    std::map<int32_t, uint32_t> m_sharedById;  // shared holds per id
+    HolderRow m_holders[kHolderRows];
+    std::map<int32_t, uint32_t> m_spilled;  // holders beyond the rows
     uint32_t m_timeoutMs = DEFAULT_TIMEOUT_MS;
 };
 
