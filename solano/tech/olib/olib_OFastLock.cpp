@@ -63,18 +63,21 @@ void OFastLock::addHold(int32_t id)
     ++m_spilled[id];
 }
 
-void OFastLock::dropHold(int32_t id)
+bool OFastLock::dropHold(int32_t id)
 {
     for (HolderRow& row : m_holders)
         if (row.count > 0 && row.id == id) {
             --row.count;
-            return;
+            return true;
         }
     if (m_spilled.empty())
-        return;
+        return false;
     auto it = m_spilled.find(id);
-    if (it != m_spilled.end() && --it->second == 0)
+    if (it == m_spilled.end())
+        return false;
+    if (--it->second == 0)
         m_spilled.erase(it);
+    return true;
 }
 
 uint32_t OFastLock::lockShared(int32_t id)
@@ -116,10 +119,11 @@ uint32_t OFastLock::lockExclusive(int32_t id)
 uint32_t OFastLock::unlockShared(int32_t id)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_sharedCount == 0)
+    // Only a holder gives back a hold: a release by another id would take
+    // a reader's hold away and let a writer in while it still reads.
+    if (m_sharedCount == 0 || !dropHold(id))
         return 0x80000000;
     --m_sharedCount;
-    dropHold(id);
     if (m_onUnlock != nullptr)
         m_onUnlock(id);
     m_changed.notify_all();

@@ -33,7 +33,8 @@ public:
     // 0, or 0x80000000 when the hold could not be granted in time.
     uint32_t lockShared(int32_t id);
     uint32_t lockExclusive(int32_t id);
-    // 0, or 0x80000000 when there is no such hold.
+    // 0, or 0x80000000 when there is no such hold (also when the id holds
+    // no shared hold while others do).
     uint32_t unlockShared(int32_t id);
     uint32_t unlockExclusive(int32_t id);
 
@@ -52,7 +53,7 @@ private:
     };
     uint32_t holdsOf(int32_t id) const;
     void addHold(int32_t id);
-    void dropHold(int32_t id);
+    bool dropHold(int32_t id);  // false when the id holds none
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

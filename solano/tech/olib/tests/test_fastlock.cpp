@@ -212,3 +212,22 @@ TEST(OFastLock, ManyThreadsShareAtOnceAndAWriterWaitsForAll)
         th.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+// A release by an id that holds nothing is refused and takes no other
+// holder's hold away.
+TEST(OFastLock, AReleaseByANonHolderIsRefused)
+{
+    OFastLock lock;
+    lock.setTimeoutMs(0);
+    EXPECT_EQ(lock.unlockShared(7), 0x80000000u);
+    for (int32_t id = 1; id <= OFastLock::kHolderRows + 2; ++id)
+        ASSERT_EQ(lock.lockShared(id), 0u);
+    for (int32_t stranger : {0, 99, -1})
+        EXPECT_EQ(lock.unlockShared(stranger), 0x80000000u) << stranger;
+    for (int32_t id = 2; id <= OFastLock::kHolderRows + 2; ++id)
+        ASSERT_EQ(lock.unlockShared(id), 0u);
+    EXPECT_FALSE(exclusiveFree(lock, 3));  // holder 1 still holds
+    EXPECT_TRUE(exclusiveFree(lock, 1));
+    EXPECT_EQ(lock.unlockShared(1), 0u);
+    EXPECT_TRUE(exclusiveFree(lock, 3));
+}
