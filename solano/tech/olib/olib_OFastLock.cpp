@@ -25,9 +25,9 @@ bool OFastLock::waitFor(std::unique_lock<std::mutex>& lock, Pred pred)
 
 uint32_t OFastLock::holdsOf(int32_t id) const
 {
-    for (const HolderRow& row : m_holders)
-        if (row.count > 0 && row.id == id)
-            return row.count;
+    for (uint32_t i = 0; i < m_rowsInUse; ++i)
+        if (m_holders[i].count > 0 && m_holders[i].id == id)
+            return m_holders[i].count;
     if (m_spilled.empty())
         return 0;
     auto it = m_spilled.find(id);
@@ -37,7 +37,8 @@ uint32_t OFastLock::holdsOf(int32_t id) const
 void OFastLock::addHold(int32_t id)
 {
     HolderRow* freeRow = nullptr;
-    for (HolderRow& row : m_holders) {
+    for (uint32_t i = 0; i < m_rowsInUse; ++i) {
+        HolderRow& row = m_holders[i];
         if (row.count == 0) {
             if (freeRow == nullptr)
                 freeRow = &row;
@@ -55,6 +56,8 @@ void OFastLock::addHold(int32_t id)
             return;
         }
     }
+    if (freeRow == nullptr && m_rowsInUse < kHolderRows)
+        freeRow = &m_holders[m_rowsInUse++];
     if (freeRow != nullptr) {
         freeRow->id = id;
         freeRow->count = 1;
@@ -65,9 +68,11 @@ void OFastLock::addHold(int32_t id)
 
 bool OFastLock::dropHold(int32_t id)
 {
-    for (HolderRow& row : m_holders)
-        if (row.count > 0 && row.id == id) {
-            --row.count;
+    for (uint32_t i = 0; i < m_rowsInUse; ++i)
+        if (m_holders[i].count > 0 && m_holders[i].id == id) {
+            if (--m_holders[i].count == 0)
+                while (m_rowsInUse > 0 && m_holders[m_rowsInUse - 1].count == 0)
+                    --m_rowsInUse;
             return true;
         }
     if (m_spilled.empty())

@@ -63,6 +63,7 @@ private:
     uint32_t m_exclusiveCount = 0;
     int32_t m_owner = -1;
     HolderRow m_holders[kHolderRows];
+    uint32_t m_rowsInUse = 0;  // rows from here on are free
     std::map<int32_t, uint32_t> m_spilled;  // holders beyond the rows
     uint32_t m_timeoutMs = DEFAULT_TIMEOUT_MS;
 };
