@@ -21,6 +21,9 @@ public:
     static constexpr uint32_t DEFAULT_TIMEOUT_MS = 10000;
     // No time-out: a wait ends only when the holder gives the lock back.
     static constexpr uint32_t kWaitForHolder = 0xFFFFFFFFu;
+    // Ids whose shared holds are counted without allocating; more holders
+    // at once spill into a map.
+    static constexpr int kHolderRows = 16;
 
     explicit OFastLock(Callback onLock = nullptr, Callback onUnlock = nullptr);
     ~OFastLock();
@@ -30,7 +33,8 @@ public:
     // 0, or 0x80000000 when the hold could not be granted in time.
     uint32_t lockShared(int32_t id);
     uint32_t lockExclusive(int32_t id);
-    // 0, or 0x80000000 when there is no such hold.
+    // 0, or 0x80000000 when there is no such hold (also when the id holds
+    // no shared hold while others do).
     uint32_t unlockShared(int32_t id);
     uint32_t unlockExclusive(int32_t id);
 
@@ -41,6 +45,16 @@ private:
     template <class Pred>
     bool waitFor(std::unique_lock<std::mutex>& lock, Pred pred);
 
+    // Shared holds per id; all under m_mutex. An id is counted in a row or
+    // in the spill map, never in both.
+    struct HolderRow {
+        int32_t id = 0;
+        uint32_t count = 0;  // 0: the row is free
+    };
+    uint32_t holdsOf(int32_t id) const;
+    void addHold(int32_t id);
+    bool dropHold(int32_t id);  // false when the id holds none
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Callback m_onLock;
@@ -48,7 +62,9 @@ private:
     uint32_t m_sharedCount = 0;
     uint32_t m_exclusiveCount = 0;
     int32_t m_owner = -1;
-    std::map<int32_t, uint32_t> m_sharedById;  // shared holds per id
+    HolderRow m_holders[kHolderRows];
+    uint32_t m_rowsInUse = 0;  // rows from here on are free
+    std::map<int32_t, uint32_t> m_spilled;  // holders beyond the rows
     uint32_t m_timeoutMs = DEFAULT_TIMEOUT_MS;
 };
 

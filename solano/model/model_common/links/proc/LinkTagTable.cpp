@@ -7,15 +7,14 @@ namespace ParameterProc {
 
 using namespace ParameterLink;
 
-std::string LinkTagTable::rootOf(const char* rootId) const
+std::string_view LinkTagTable::rootOf(const char* rootId, char (&id24)[24]) const
 {
     if (rootId)
         return rootId;
-    char id[24] = {};
-    if (!field_ || isLinkFailure(field_->getRootId(id, 0)))
-        return std::string();
-    id[23] = '\0';
-    return id;
+    if (!field_ || isLinkFailure(field_->getRootId(id24, 0)))
+        return std::string_view();
+    id24[23] = '\0';
+    return id24;
 }
 
 LinkEntry* LinkTagTable::lookup(const char* rootId, const uint32_t* ids, uint32_t levels, bool* exact) const
@@ -24,7 +23,8 @@ LinkEntry* LinkTagTable::lookup(const char* rootId, const uint32_t* ids, uint32_
         *exact = false;
     if (!ids || levels == 0 || levels > 5)
         return nullptr;
-    auto it = slots_.find({rootOf(rootId), NodeIdKey(ids, levels)});
+    char id24[24] = {};
+    auto it = slots_.find(std::pair<std::string_view, NodeIdKey>(rootOf(rootId, id24), NodeIdKey(ids, levels)));
     if (it == slots_.end())
         return nullptr;
     // Only parameters are ever stored.
@@ -41,7 +41,9 @@ uint32_t LinkTagTable::storeIfEmpty(const char* rootId, const uint32_t* ids, uin
     uint8_t isParameter = 0;
     if (isLinkFailure(field_->isParameterById(&isParameter, rootId, ids, levels)) || !isParameter)
         return kLinkNotFound;
-    auto [it, inserted] = slots_.emplace(std::make_pair(rootOf(rootId), NodeIdKey(ids, levels)), head);
+    char id24[24] = {};
+    auto [it, inserted] =
+        slots_.emplace(std::make_pair(std::string(rootOf(rootId, id24)), NodeIdKey(ids, levels)), head);
     (void)inserted;
     *current = it->second;
     return kLinkOk;

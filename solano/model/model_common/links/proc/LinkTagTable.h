@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "MMSPluginAddressSet.h"
 
@@ -51,10 +52,26 @@ public:
     MMS::IField* field() const { return field_; }
 
 private:
-    std::string rootOf(const char* rootId) const;
+    // Slots in root order, then node ids; a lookup compares the root as a
+    // view and builds no text.
+    struct SlotOrder {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const
+        {
+            const int byRoot = std::string_view(a.first).compare(std::string_view(b.first));
+            if (byRoot != 0)
+                return byRoot < 0;
+            return a.second < b.second;
+        }
+    };
+
+    // The named root, or the field's first when none is named; id24 holds
+    // the latter's name. Empty when the field cannot name it.
+    std::string_view rootOf(const char* rootId, char (&id24)[24]) const;
 
     MMS::IField* field_;
-    std::map<std::pair<std::string, ParameterLink::NodeIdKey>, LinkEntry*> slots_;
+    std::map<std::pair<std::string, ParameterLink::NodeIdKey>, LinkEntry*, SlotOrder> slots_;
 };
 
 } // namespace ParameterProc
