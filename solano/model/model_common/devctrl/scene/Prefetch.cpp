@@ -201,6 +201,25 @@ uint32_t DevCtrlAdvancedTask::finishPrefetch()
     return 0;
 }
 
+// The kernel's answers that say the request never reached the prefetch task.
+// A request left without an answer may still run, so it stays current.
+bool DevCtrlAdvancedTask::prefetchNeverStarted(uint32_t sent)
+{
+    switch (sent) {
+    case KRNL_E_ARGUMENT:
+    case KRNL_E_TERMINATED:
+    case KRNL_E_REQUEST:
+    case KRNL_E_REFUSED:
+    case KRNL_E_MODE:
+    case KRNL_E_SIZE:
+    case KRNL_E_FULL:
+    case KRNL_E_UNKNOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 uint32_t DevCtrlAdvancedTask::startNextPrefetch()
 {
     if (recallBusy_) {
@@ -235,7 +254,15 @@ uint32_t DevCtrlAdvancedTask::startNextPrefetch()
     request.abortedBits = kEventPrefetchStopped;
     request.eventFlag = kPrefetchEventFlag;
     std::memcpy(command.payload, &request, sizeof request);
-    krnl_sendCommand(supervisorMailbox_, replyMailbox_, &command, nullptr);
+    const uint32_t sent = krnl_sendCommand(supervisorMailbox_, replyMailbox_, &command, nullptr);
+    if (prefetchNeverStarted(sent)) {
+        // Nothing will report on this prefetch: a recall must not wait for it.
+        devctrl_log(2, 0, "Prefetch of scene %s was not started (0x%08X)", prefetch_.number, unsigned(sent));
+        std::memset(prefetch_.number, 0, sizeof prefetch_.number);
+        prefetch_.stop = false;
+        prefetch_.state = 0;
+        return sent;
+    }
     return 0;
 }
 

@@ -277,6 +277,7 @@ public:
     static uint32_t compactSceneNumbers(uint32_t elementSize, char* buffer, uint32_t count);
     uint32_t queueCandidate(const char* number, bool front, int32_t kind);
     uint32_t startNextPrefetch();
+    static bool prefetchNeverStarted(uint32_t sent);
     uint32_t waitForPrefetch(const char* number);
     uint32_t checkListInfo();
     uint32_t prefetchReported(uint32_t events);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DevCtrlAdvancedTask.h"
+#include "DevCtrlConsoleTask.h"
 #include "FileRequest.h"
 
 using DeviceControl::FileRequestFields;
@@ -150,4 +151,24 @@ TEST(Prefetch, AKindBeyondItsQuotaEvictsItsOldestNumber)
     EXPECT_EQ(list.add("30.00", 3, false, evicted, &evictedKind), 0u);
     const DeviceControl::DevCtrlAdvancedTask::PrefetchEntry next = list.popFront();
     EXPECT_STREQ(next.number, "2.00");
+}
+
+// A prefetch the kernel never took reports nothing: it must not stay current,
+// or the next recall of that scene would wait for it in vain.
+TEST(Prefetch, AStartTheKernelRefusesLeavesNoPrefetchRunning)
+{
+    DeviceControl::DevCtrlConsoleTask task;  // no mailboxes: every send is refused
+    EXPECT_EQ(task.queueCandidate("4.00", false, 0), 1u);
+    EXPECT_EQ(task.currentPrefetch().state, 0);
+    EXPECT_STREQ(task.currentPrefetch().number, "");
+    // The refused number was taken from the queue; the next one may start.
+    EXPECT_EQ(task.waitingList().size(), 0u);
+    EXPECT_EQ(task.startNextPrefetch(), 0x80000006u);
+
+    // Only answers that say the request never arrived end it; a request left
+    // without an answer may still run.
+    for (uint32_t refused : {0x80000001u, 0x80000002u, 0x80000003u, 0x80000004u, 0x80000009u, 0x8000000Du})
+        EXPECT_TRUE(DeviceControl::DevCtrlAdvancedTask::prefetchNeverStarted(refused)) << std::hex << refused;
+    for (uint32_t pending : {0u, 0x80000007u, 0x80000008u})
+        EXPECT_FALSE(DeviceControl::DevCtrlAdvancedTask::prefetchNeverStarted(pending)) << std::hex << pending;
 }
