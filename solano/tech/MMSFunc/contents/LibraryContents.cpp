@@ -1088,10 +1088,11 @@ uint32_t LibraryParamCopyPasteImplForNimbus::copy(uint32_t kind, const char* fir
         return kResultFailed;
     if (hooks_)
         hooks_->begin();
-    uint32_t r = lockFieldCollectionForWrite(fieldCollection());
+    FieldCollectionWriteHold hold;
+    uint32_t r = hold.take(fieldCollection());
     if ((r & 0x80000000u) == 0) {
         r = storeCustomLibrary(kind, firstPattern, secondPattern, map, useDefaults);
-        unlockFieldCollectionForWrite(fieldCollection());
+        hold.release();
     }
     if (hooks_)
         hooks_->end();
@@ -1111,7 +1112,8 @@ uint32_t LibraryParamCopyPasteImplForNimbus::paste(uint32_t kind, const char* fi
         return kResultFailed;
     if (hooks_)
         hooks_->begin();
-    uint32_t r = lockFieldCollectionForWrite(fieldCollection());
+    FieldCollectionWriteHold hold;
+    uint32_t r = hold.take(fieldCollection());
     if ((r & 0x80000000u) == 0) {
         if (notifier_)
             notifier_->beforePaste(0);
@@ -1119,7 +1121,7 @@ uint32_t LibraryParamCopyPasteImplForNimbus::paste(uint32_t kind, const char* fi
         options.mode = keepFilter ? 2 : 1;
         options.granularity = keepFilter ? nullptr : granularity_;
         r = recall(kind, firstPattern, secondPattern, map, false, keepFilter ? nullptr : recallFilter_, options);
-        unlockFieldCollectionForWrite(fieldCollection());
+        hold.release();
     }
     if (hooks_)
         hooks_->end();

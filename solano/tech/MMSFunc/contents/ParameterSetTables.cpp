@@ -374,13 +374,9 @@ std::vector<MMS::IMutex*> fieldMutexesInLockOrder(FieldCollection* collection)
     return mutexes;
 }
 
-}  // namespace
-
-uint32_t lockFieldCollectionForWrite(FieldCollection* collection)
+// Takes the locks in the order given; a refusal gives back those taken.
+uint32_t lockInOrder(const std::vector<MMS::IMutex*>& mutexes)
 {
-    if (!collection)
-        return 0;
-    const std::vector<MMS::IMutex*> mutexes = fieldMutexesInLockOrder(collection);
     for (size_t taken = 0; taken < mutexes.size(); ++taken) {
         MMS::IMutex* mutex = mutexes[taken];
         MMS::Result r = mutex->lock();
@@ -402,16 +398,55 @@ uint32_t lockFieldCollectionForWrite(FieldCollection* collection)
     return 0;
 }
 
-uint32_t unlockFieldCollectionForWrite(FieldCollection* collection)
+void unlockInReverse(const std::vector<MMS::IMutex*>& mutexes)
 {
-    if (!collection)
-        return 0;
-    const std::vector<MMS::IMutex*> mutexes = fieldMutexesInLockOrder(collection);
     for (auto it = mutexes.rbegin(); it != mutexes.rend(); ++it) {
         (*it)->unlockWrite();
         (*it)->unlock();
     }
+}
+
+}  // namespace
+
+uint32_t lockFieldCollectionForWrite(FieldCollection* collection)
+{
+    if (!collection)
+        return 0;
+    return lockInOrder(fieldMutexesInLockOrder(collection));
+}
+
+uint32_t unlockFieldCollectionForWrite(FieldCollection* collection)
+{
+    if (!collection)
+        return 0;
+    unlockInReverse(fieldMutexesInLockOrder(collection));
     return 0;
+}
+
+uint32_t FieldCollectionWriteHold::take(FieldCollection* collection)
+{
+    if (held_)
+        return kResultFailed;
+    if (!collection) {
+        held_ = true;
+        return 0;
+    }
+    std::vector<MMS::IMutex*> mutexes = fieldMutexesInLockOrder(collection);
+    const uint32_t r = lockInOrder(mutexes);
+    if (MMS::isFailure(r))
+        return r;
+    mutexes_ = std::move(mutexes);
+    held_ = true;
+    return 0;
+}
+
+void FieldCollectionWriteHold::release()
+{
+    if (!held_)
+        return;
+    unlockInReverse(mutexes_);
+    mutexes_.clear();
+    held_ = false;
 }
 
 namespace {

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "olib_OVariant.h"
 
 namespace MMS {
 class IField;
+class IMutex;
 }
 
 namespace MMSFUNC {
@@ -123,6 +125,28 @@ bool useSetupRoot(uint32_t kind, const char* firstPattern, const PlaceholderMap&
 // lock refused gives back what was taken and is answered: nothing is held.
 uint32_t lockFieldCollectionForWrite(FieldCollection* collection);
 uint32_t unlockFieldCollectionForWrite(FieldCollection* collection);
+
+// The same hold, kept by its holder: the locks are looked up once (finding
+// every field of a console by name is far from free) and exactly the locks
+// taken are given back, in reverse order, by release() or at the end of
+// the holder, even should the collection name other fields meanwhile.
+class FieldCollectionWriteHold {
+public:
+    FieldCollectionWriteHold() = default;
+    ~FieldCollectionWriteHold() { release(); }
+    FieldCollectionWriteHold(const FieldCollectionWriteHold&) = delete;
+    FieldCollectionWriteHold& operator=(const FieldCollectionWriteHold&) = delete;
+
+    // 0, or the refusal of a lock: nothing is held then. A hold already
+    // taken is refused (kResultFailed) and stays as it was.
+    uint32_t take(FieldCollection* collection);
+    void release();
+    bool isHeld() const { return held_; }
+
+private:
+    std::vector<MMS::IMutex*> mutexes_;
+    bool held_ = false;
+};
 
 // "%u" into a 16-byte buffer.
 std::string decimalText(uint32_t value);

@@ -32,22 +32,14 @@ namespace {
 // be taken fails the store or recall.
 class CollectionWriteLock {
 public:
-    explicit CollectionWriteLock(FieldCollection* collection)
-        : collection_(collection), result_(lockFieldCollectionForWrite(collection))
-    {
-    }
-    ~CollectionWriteLock()
-    {
-        if (!refused())
-            unlockFieldCollectionForWrite(collection_);
-    }
+    explicit CollectionWriteLock(FieldCollection* collection) : result_(hold_.take(collection)) {}
     CollectionWriteLock(const CollectionWriteLock&) = delete;
     CollectionWriteLock& operator=(const CollectionWriteLock&) = delete;
     bool refused() const { return (result_ & 0x80000000u) != 0; }
     uint32_t result() const { return result_; }
 
 private:
-    FieldCollection* collection_;
+    FieldCollectionWriteHold hold_;
     uint32_t result_;
 };
 

@@ -191,4 +191,47 @@ TEST(ParameterSets, ACollectionHeldForWritingIsHeldWholeOrNotAtAll)
     EXPECT_EQ(locks[0].held() + locks[1].held(), 0);
 }
 
+// A kept hold gives back exactly the locks it took, though the collection
+// name another field by then (as a console switched to its preview fields
+// does); a refused one holds nothing, and a second take leaves the first.
+TEST(ParameterSets, AKeptHoldGivesBackTheLocksItTook)
+{
+    using Lock = contents_test::RefusingMutex;
+    Lock locks[2];
+    auto mixing = contents_test::loadField(CONTENTS_TEST_DATA, "mixing-small.xml", "Mixing", &locks[0]);
+    auto preview = contents_test::loadField(CONTENTS_TEST_DATA, "mixing-small.xml", "Mixing", &locks[1]);
+    contents_test::TestCollection collection;
+    collection.fields = {{0, mixing.get()}};
+    {
+        FieldCollectionWriteHold hold;
+        ASSERT_EQ(hold.take(&collection), 0u);
+        EXPECT_TRUE(hold.isHeld());
+        EXPECT_EQ(locks[0].held(), 2);
+        EXPECT_EQ(hold.take(&collection), kFailed);
+        EXPECT_EQ(locks[0].held(), 2);
+        collection.fields = {{0, preview.get()}};
+        hold.release();
+        EXPECT_FALSE(hold.isHeld());
+        EXPECT_EQ(locks[0].held(), 0);
+        EXPECT_EQ(locks[1].held(), 0);
+        hold.release();
+        EXPECT_EQ(locks[0].held() + locks[1].held(), 0);
+    }
+    collection.fields = {{0, mixing.get()}, {4, preview.get()}};
+    Lock& later = &locks[0] < &locks[1] ? locks[1] : locks[0];
+    for (Lock::Kind refused : {Lock::kAccess, Lock::kWrite}) {
+        FieldCollectionWriteHold hold;
+        later.refuseNext(refused);
+        EXPECT_EQ(hold.take(&collection), 0x80000007u) << refused;
+        EXPECT_FALSE(hold.isHeld()) << refused;
+        EXPECT_EQ(locks[0].held() + locks[1].held(), 0) << refused;
+    }
+    {
+        FieldCollectionWriteHold hold;
+        ASSERT_EQ(hold.take(&collection), 0u);
+        EXPECT_EQ(locks[0].held() + locks[1].held(), 4);
+    }
+    EXPECT_EQ(locks[0].held() + locks[1].held(), 0);
+}
+
 } // namespace
