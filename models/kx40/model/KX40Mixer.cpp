@@ -12,6 +12,7 @@
 #include "utilities/Exceptions.h"
 #include "utilities/ParamConverterBase.h"
 #include "utilities/ParameterConverterFactory.h"
+#include "utilities/SourceReads.h"
 
 namespace kx40 {
 namespace {
@@ -63,6 +64,9 @@ public:
         seen_ = model_.failedReads();
         seenAbsent_ = model_.absentReads();
         unreadable_ = absent_ = false;
+        // A value the pass keeps for its other readers must be one whose read
+        // counted nothing: a failed or absent read is made again each time.
+        SourceReads::WatchCurrent(&CountedReads, &model_);
         return inner_->GetSourceIterator(d);
     }
     IConverterIterator* GetTargetIterator(IConversionDescription* d) override { return inner_->GetTargetIterator(d); }
@@ -70,6 +74,11 @@ public:
     IParameterConverter* Wrapped() override { return inner_; }
 
 private:
+    static unsigned long CountedReads(const void* model) {
+        const auto& m = *static_cast<const KX40Mixer*>(model);
+        return m.failedReads() + m.absentReads();
+    }
+
     IParameterConverter* inner_;
     const KX40Mixer& model_;
     unsigned long seen_;
