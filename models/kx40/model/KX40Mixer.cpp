@@ -48,7 +48,24 @@ public:
             context.writeValue = false;
             return 0;
         }
-        return inner_->Convert(value, dependentValues, context);
+        const int converted = inner_->Convert(value, dependentValues, context);
+        // A tree reads too while it converts (a bank judged by its selector):
+        // those reads are this position's, not the next one's. A selector the
+        // console could not give leaves the bank in use unknown: the value is
+        // lost, where a 0 read in its place could pass for a bank.
+        const bool failed = model_.failedReads() != seen_;
+        const bool absent = model_.absentReads() != seenAbsent_;
+        seen_ = model_.failedReads();
+        seenAbsent_ = model_.absentReads();
+        if (failed) {
+            context.refused = true;
+            return 0;
+        }
+        if (absent) {
+            context.writeValue = false;
+            return 0;
+        }
+        return converted;
     }
     int GetStart() override { return inner_->GetStart(); }
     int GetEnd() override { return inner_->GetEnd(); }
