@@ -17,6 +17,7 @@
 #include "utilities/ParamConverterBase.h"
 #include "utilities/Exceptions.h"
 #include "utilities/ParameterIterator.h"
+#include "utilities/SourceReads.h"
 
 using namespace engine;
 
@@ -138,9 +139,13 @@ using KeptWalks =
 // The walks of one label table's rows in one mode, each found by its label
 // the first time its row is converted. A kept walk is never replaced or
 // dropped before all of them go, so a row keeps the answer its label got.
+// Every pass over the table (a scene, the current memory, a library entry)
+// starts by asking for its walks; the source values its converters read are
+// kept for that pass alone.
 struct Converter::TableWalks {
     std::vector<Walk*> walks;
     std::vector<char> found;
+    SourceReads reads;
 };
 
 // One walk per label and mode for the pair of models being converted; null
@@ -181,6 +186,7 @@ Converter::TableWalks* Converter::tableWalks(const LabelTable& table) {
         rows.walks.resize(table.size, nullptr);
         rows.found.resize(table.size, 0);
     }
+    rows.reads.StartPass();
     return &rows;
 }
 
@@ -195,8 +201,10 @@ void Converter::ConvertTableRow(TableWalks* rows, const LabelTable& table, int r
                                     libraryConvert, unknownLabels);
         rows->found[row] = 1;
     }
-    if (Walk* walk = rows->walks[row])
+    if (Walk* walk = rows->walks[row]) {
+        const SourceReads::Scope pass(rows->reads, s, t);
         ConvertWalk(*walk, s, t);
+    }
 }
 
 namespace {
@@ -268,8 +276,11 @@ private:
         dependentValues.clear();
         for (std::size_t d = 0; d < walk_.dependencies.size(); ++d) {
             IParameter* dependency = walk_.dependencies[d];
+            // The source's are read once a pass (when a pass is current):
+            // many labels depend on the same selector at the same channel.
             if (walk_.dependencyOnSource[d])
-                dependentValues.push_back(s_->GetValue(dependency, sp.index, dependency->SubIndexStart()));
+                dependentValues.push_back(
+                    SourceReads::ReadCurrent(s_, dependency, sp.index, dependency->SubIndexStart()));
             else
                 dependentValues.push_back(t_->GetValue(dependency, tp.index, dependency->SubIndexStart()));
         }

@@ -1,6 +1,7 @@
 #include "utilities/TableSteps.h"
 
 #include "mixport/IMixer.h"
+#include "utilities/SourceReads.h"
 
 namespace {
 
@@ -59,8 +60,11 @@ JudgeBankValueConverter::~JudgeBankValueConverter() = default;
 bool JudgeBankValueConverter::Judge(ConversionContext& context) {
     if (!context.writeValue)
         return false;
+    // Many judgements of a pass ask the same selector on the same channel:
+    // the pass reads it once.
     if (!model_ || !parameter_ ||
-        model_->GetValue(parameter_.get(), context.sourceIndex, parameter_->SubIndexStart()) != expected_) {
+        SourceReads::ReadCurrent(model_, parameter_.get(), context.sourceIndex,
+                                  parameter_->SubIndexStart()) != expected_) {
         context.writeValue = false;
         return false;
     }

@@ -12,6 +12,7 @@
 #include "utilities/Exceptions.h"
 #include "utilities/ParamConverterBase.h"
 #include "utilities/ParameterConverterFactory.h"
+#include "utilities/SourceReads.h"
 
 namespace kx40 {
 namespace {
@@ -47,7 +48,24 @@ public:
             context.writeValue = false;
             return 0;
         }
-        return inner_->Convert(value, dependentValues, context);
+        const int converted = inner_->Convert(value, dependentValues, context);
+        // A tree reads too while it converts (a bank judged by its selector):
+        // those reads are this position's, not the next one's. A selector the
+        // console could not give leaves the bank in use unknown: the value is
+        // lost, where a 0 read in its place could pass for a bank.
+        const bool failed = model_.failedReads() != seen_;
+        const bool absent = model_.absentReads() != seenAbsent_;
+        seen_ = model_.failedReads();
+        seenAbsent_ = model_.absentReads();
+        if (failed) {
+            context.refused = true;
+            return 0;
+        }
+        if (absent) {
+            context.writeValue = false;
+            return 0;
+        }
+        return converted;
     }
     int GetStart() override { return inner_->GetStart(); }
     int GetEnd() override { return inner_->GetEnd(); }
@@ -63,6 +81,9 @@ public:
         seen_ = model_.failedReads();
         seenAbsent_ = model_.absentReads();
         unreadable_ = absent_ = false;
+        // A value the pass keeps for its other readers must be one whose read
+        // counted nothing: a failed or absent read is made again each time.
+        SourceReads::WatchCurrent(&CountedReads, &model_);
         return inner_->GetSourceIterator(d);
     }
     IConverterIterator* GetTargetIterator(IConversionDescription* d) override { return inner_->GetTargetIterator(d); }
@@ -70,6 +91,11 @@ public:
     IParameterConverter* Wrapped() override { return inner_; }
 
 private:
+    static unsigned long CountedReads(const void* model) {
+        const auto& m = *static_cast<const KX40Mixer*>(model);
+        return m.failedReads() + m.absentReads();
+    }
+
     IParameterConverter* inner_;
     const KX40Mixer& model_;
     unsigned long seen_;

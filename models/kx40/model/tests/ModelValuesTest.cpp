@@ -4,7 +4,9 @@
 
 #include "ModelTestSupport.h"
 #include "Kx40EnumTexts.h"
+#include "Kx40Parameters.h"
 #include "mixport_test/NullMixer.h"
+#include "utilities/SourceReads.h"
 
 using namespace kx40_test;
 
@@ -696,4 +698,47 @@ TEST(Kx40ModelValues, SourceValuesAreReadByKeptIdsAndStaleIdsGiveNoValue) {
     console.put(address, OVariant(450));
     EXPECT_EQ(model->GetValue(level.get(), 1, 0), 450);
     EXPECT_EQ(console.resolutions, resolutions + 1);
+}
+
+// A bank's value is judged by its selector, which the converter reads while
+// it converts: a selector it cannot read makes that position's value lost
+// (the bank in use is not known), and only that position's. Within a pass
+// whose reads are kept, the failed read is made again, not kept as a 0.
+TEST(Kx40ModelValues, AnUnreadableSelectorLosesItsOwnPositionOnly) {
+    const std::string gain = "/Mixing/InputChannel/PEQ:0/Bank:0/Band:0/Gain";
+    const std::string selector = "/Mixing/InputChannel/PEQ/Select";
+    const auto at = [](const std::string& name, int index) {
+        return kx40::GetAddressName(QString::fromStdString(name), index).toStdString();
+    };
+    FakeKx40Console console;
+    for (int channel = 1; channel <= 3; ++channel) {
+        console.put(at(gain, channel), OVariant(30));
+        console.put(at(selector, channel), OVariant(0));
+    }
+    console.unreadable.insert(at(selector, 2));
+    ModelPtr model = makeModel(console);
+    mixport_test::NullMixer tq("TQ");
+    model->initParameterConverterFactory(&tq);
+    std::unique_ptr<IParameterConverter> converter(model->GetConverter(gain, &tq, nullptr, false));
+    ASSERT_TRUE(converter);
+    IParameter* source = converter->GetSourceParameter();
+    struct Case {
+        int channel;
+        bool written, refused;
+    };
+    const Case cases[] = {{1, true, false}, {2, false, true}, {3, true, false}};
+    SourceReads reads;
+    reads.StartPass();
+    const SourceReads::Scope pass(reads, model.get(), &tq);
+    for (int walk = 0; walk < 2; ++walk) {
+        std::unique_ptr<IConverterIterator> positions(converter->GetSourceIterator(nullptr));
+        for (const Case& c : cases) {
+            const int value = model->GetValue(source, c.channel, 0);
+            ConversionContext context{c.channel, 0, c.channel, 0, true};
+            ASSERT_TRUE(converter->CanConvert(value, {}));
+            converter->Convert(value, {}, context);
+            EXPECT_EQ(context.writeValue && !context.refused, c.written) << "walk " << walk << " ch " << c.channel;
+            EXPECT_EQ(context.refused, c.refused) << "walk " << walk << " ch " << c.channel;
+        }
+    }
 }
