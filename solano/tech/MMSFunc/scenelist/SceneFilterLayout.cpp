@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportDataAccessor.h"
 #include "Field.h"
 #include "FieldCollection.h"
 #include "FilterMerge.h"
@@ -41,7 +42,66 @@ bool layoutSignature(MMS::IField* field, std::string* out)
 struct LayoutFilter {
     std::string signature;
     std::vector<uint8_t> bytes;
+    // The value bytes of each root (offset, length), in order; a stored
+    // filter equal to the layout filter everywhere else has the same roots
+    // and records, and fits as the layout filter fits itself.
+    std::vector<std::pair<uint32_t, uint32_t>> valueAreas;
+    bool fitsItself = false;
 };
+
+uint32_t mergeFlags(const std::vector<uint8_t>& layout, const uint8_t* bytes, uint32_t size)
+{
+    // The merge is done on a copy only for the flags it answers.
+    std::vector<uint8_t> merged = layout;
+    return MMS::FilterDataModifier::orFilters(merged.data(), uint32_t(merged.size()), bytes, size);
+}
+
+bool fitsFlags(uint32_t flags) { return (flags & 0x80000000u) == 0 && (flags & 0x300u) == 0; }
+
+// Finds the value areas of the layout filter's roots; without them (or
+// with areas out of order) every stored filter is merged in full.
+void findValueAreas(LayoutFilter* layout)
+{
+    uint8_t* data = layout->bytes.data();
+    const uint32_t size = uint32_t(layout->bytes.size());
+    std::vector<std::pair<uint32_t, uint32_t>> areas;
+    uint64_t end = 0;
+    for (uint32_t i = 0;; ++i) {
+        uint8_t* block = nullptr;
+        uint32_t blockLength = 0;
+        const char* rootId = nullptr;
+        if (MMS::isFailure(mms_getRootBlock(&block, &blockLength, &rootId, data, size, i)))
+            break;
+        uint8_t *values = nullptr, *top = nullptr;
+        if (MMS::isFailure(mms_findExportedRoot(&values, &top, block, blockLength, nullptr)))
+            return;
+        uint32_t stride = 0;
+        std::memcpy(&stride, top + 40, sizeof stride);
+        const uint64_t at = uint64_t(values - data);
+        if (values < block || at < end || at + stride > uint64_t(block - data) + blockLength)
+            return;
+        areas.emplace_back(uint32_t(at), stride);
+        end = at + stride;
+    }
+    layout->valueAreas = std::move(areas);
+    layout->fitsItself = fitsFlags(mergeFlags(layout->bytes, data, size));
+}
+
+// Whether bytes (as long as the layout filter) equal it outside its value
+// areas.
+bool sameOutsideValues(const LayoutFilter& layout, const uint8_t* bytes)
+{
+    if (layout.valueAreas.empty())
+        return false;
+    const uint8_t* own = layout.bytes.data();
+    uint32_t from = 0;
+    for (const auto& [at, length] : layout.valueAreas) {
+        if (std::memcmp(own + from, bytes + from, at - from) != 0)
+            return false;
+        from = at + length;
+    }
+    return std::memcmp(own + from, bytes + from, layout.bytes.size() - from) == 0;
+}
 
 // One kept filter per field index: consoles of one process mostly share
 // their layouts; one of another layout takes the place over.
@@ -67,6 +127,7 @@ std::shared_ptr<const LayoutFilter> layoutFilterOf(FieldCollection* collection, 
     auto made = std::make_shared<LayoutFilter>();
     made->signature = before;
     made->bytes.assign(probe.getData(), probe.getData() + probe.getSize());
+    findValueAreas(made.get());
     // A layout that changed while the filter was made is not kept.
     std::string after;
     if (known && layoutSignature(field, &after) && after == before) {
@@ -85,11 +146,12 @@ bool storedFilterFitsLayout(FieldCollection* collection, uint32_t fieldIndex, co
     const std::shared_ptr<const LayoutFilter> layout = layoutFilterOf(collection, fieldIndex);
     if (layout == nullptr || layout->bytes.size() != size)
         return false;
-    // The merge is done on a copy only for the flags it answers.
-    std::vector<uint8_t> merged = layout->bytes;
-    const uint32_t r =
-        MMS::FilterDataModifier::orFilters(merged.data(), uint32_t(merged.size()), bytes, size);
-    return (r & 0x80000000u) == 0 && (r & 0x300u) == 0;
+    // The merge reads nothing of the value bytes but where they lie: a
+    // filter with the layout filter's roots and records answers as the
+    // layout filter itself does, and only another one is merged.
+    if (layout->fitsItself && sameOutsideValues(*layout, bytes))
+        return true;
+    return fitsFlags(mergeFlags(layout->bytes, bytes, size));
 }
 
 void forgetLayoutFilters()

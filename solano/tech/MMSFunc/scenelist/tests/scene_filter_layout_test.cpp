@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ExportDataAccessor.h"
@@ -50,6 +51,13 @@ TEST(SceneFilterLayout, AStoredFilterFitsOnlyTheLayoutItWasMadeFrom)
     ASSERT_EQ(mms_findExportedRoot(&values, &top, block, blockLength, nullptr), 0u);
     top[48 + 8] ^= 0x20;  // the first parameter record's name
     EXPECT_FALSE(fits(a, 3, renamed));
+    // Another version text in a root's header, records as they are: fits.
+    std::vector<uint8_t> otherVersion = own;
+    ASSERT_EQ(mms_getRootBlock(&block, &blockLength, &rootId, otherVersion.data(), uint32_t(otherVersion.size()), 0),
+              0u);
+    ASSERT_EQ(std::memcmp(block, "MMS", 3), 0);
+    block[32] ^= 0x01;
+    EXPECT_TRUE(fits(a, 3, otherVersion));
 
     // A console whose field has another layout: the first console's filter
     // does not fit it (the kept layout filter is not taken for it), its own
