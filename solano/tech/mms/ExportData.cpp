@@ -1,6 +1,8 @@
 #include "ExportData.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace MMS {
 
@@ -123,35 +125,136 @@ Result parseCollection(const uint8_t* p, uint32_t avail, bool big, uint32_t dept
     return kOk;
 }
 
+// The 2- and 4-byte values of one element of a collection, as runs of
+// values of one size lying one after another, plus the child arrays that
+// are too large to be written out value by value. Worked out once per
+// conversion from the records, then applied to every element: the records
+// are not walked again per element and per value.
+struct SwapRun {
+    uint32_t offset;  // within the element
+    uint32_t size;    // 2 or 4
+    uint32_t count;
+};
+
+struct SwapPlan;
+
+struct NestedSwap {
+    const SwapPlan* plan;
+    uint32_t offset;  // of child element 0 within the parent's element
+    uint32_t stride;
+    uint32_t count;
+};
+
+struct SwapPlan {
+    std::vector<SwapRun> runs;
+    std::vector<NestedSwap> nested;
+    std::vector<std::unique_ptr<SwapPlan>> owned;
+    bool empty() const { return runs.empty() && nested.empty(); }
+};
+
+// A child array whose element runs times its count stay below this is
+// written into the parent's runs; a larger one is kept as a nested array,
+// so that a plan never grows much beyond the records it comes from.
+constexpr uint64_t kMaxInlineRuns = 256;
+
+void addRun(std::vector<SwapRun>& runs, uint32_t offset, uint32_t size, uint32_t count)
+{
+    if (count == 0)
+        return;
+    if (!runs.empty()) {
+        SwapRun& last = runs.back();
+        if (last.size == size && uint64_t(last.offset) + uint64_t(last.size) * last.count == offset) {
+            last.count += count;
+            return;
+        }
+    }
+    runs.push_back({offset, size, count});
+}
+
+// Builds the plan of one element of c. Every run and child array must lie
+// within the element; the records were checked to say so, and a plan that
+// does not is refused before any byte is touched.
+Result buildSwapPlan(const StoredCollection& c, SwapPlan* plan)
+{
+    for (const StoredParameter& sp : c.parameters) {
+        if (sp.tagClass == 0 || (sp.elementSize != 2 && sp.elementSize != 4))
+            continue;
+        if (uint64_t(sp.dataOffset) + uint64_t(sp.arraySize) * sp.elementSize > c.stride)
+            return kErrArgument;
+        addRun(plan->runs, sp.dataOffset, sp.elementSize, sp.arraySize);
+    }
+    for (const StoredCollection& child : c.children) {
+        if (uint64_t(child.dataOffset) + uint64_t(child.arraySize) * child.stride > c.stride)
+            return kErrArgument;
+        if (child.stride == 0 || child.arraySize == 0)
+            continue;
+        auto sub = std::make_unique<SwapPlan>();
+        Result r = buildSwapPlan(child, sub.get());
+        if (isFailure(r))
+            return r;
+        if (sub->empty())
+            continue;
+        if (sub->nested.empty() && uint64_t(sub->runs.size()) * child.arraySize <= kMaxInlineRuns) {
+            for (uint32_t e = 0; e < child.arraySize; ++e)
+                for (const SwapRun& run : sub->runs)
+                    addRun(plan->runs, child.dataOffset + e * child.stride + run.offset, run.size, run.count);
+            continue;
+        }
+        plan->nested.push_back({sub.get(), child.dataOffset, child.stride, child.arraySize});
+        plan->owned.push_back(std::move(sub));
+    }
+    return kOk;
+}
+
+void swapRun16(uint8_t* p, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, p += 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        v = __builtin_bswap16(v);
+        std::memcpy(p, &v, 2);
+    }
+}
+
+void swapRun32(uint8_t* p, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i, p += 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(p, &v, 4);
+    }
+}
+
+void applySwapPlan(const SwapPlan& plan, uint8_t* elem)
+{
+    for (const SwapRun& run : plan.runs) {
+        if (run.size == 2)
+            swapRun16(elem + run.offset, run.count);
+        else
+            swapRun32(elem + run.offset, run.count);
+    }
+    for (const NestedSwap& n : plan.nested)
+        for (uint32_t e = 0; e < n.count; ++e)
+            applySwapPlan(*n.plan, elem + n.offset + uint64_t(e) * n.stride);
+}
+
 // Swaps the 2- and 4-byte values of every element of c, whose elements
 // start at base (offset of element 0 already applied).
 Result swapValues(const StoredCollection& c, uint8_t* base, uint64_t avail)
 {
     if (uint64_t(c.arraySize) * c.stride > avail)
         return kErrArgument;
-    if (c.stride == 0)
+    if (c.stride == 0 || c.arraySize == 0)
         return kOk;
-    for (uint32_t e = 0; e < c.arraySize; ++e) {
-        uint8_t* elem = base + uint64_t(e) * c.stride;
-        for (const StoredParameter& sp : c.parameters) {
-            if (sp.tagClass == 0 || (sp.elementSize != 2 && sp.elementSize != 4))
-                continue;
-            for (uint32_t i = 0; i < sp.arraySize; ++i) {
-                uint8_t* v = elem + sp.dataOffset + i * sp.elementSize;
-                if (sp.elementSize == 2)
-                    std::swap(v[0], v[1]);
-                else {
-                    std::swap(v[0], v[3]);
-                    std::swap(v[1], v[2]);
-                }
-            }
-        }
-        for (const StoredCollection& child : c.children) {
-            Result r = swapValues(child, elem + child.dataOffset, c.stride - child.dataOffset);
-            if (isFailure(r))
-                return r;
-        }
-    }
+    SwapPlan plan;
+    Result r = buildSwapPlan(c, &plan);
+    if (isFailure(r))
+        return r;
+    if (plan.empty())
+        return kOk;
+    for (uint32_t e = 0; e < c.arraySize; ++e)
+        applySwapPlan(plan, base + uint64_t(e) * c.stride);
     return kOk;
 }
 

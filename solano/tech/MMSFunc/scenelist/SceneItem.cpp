@@ -24,6 +24,7 @@
 #include "olib_OVariant.h"
 #include "plfu_utilities.h"
 #include "scenelist/PairCorrection.h"
+#include "scenelist/SceneFilterLayout.h"
 
 namespace MMSFUNC {
 
@@ -337,16 +338,23 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         kept.fields.resize(kFieldCount);
         kept.filters.resize(kFieldCount);
     }
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> filters;
+    // The stored filters, as views of the decoded blocks (alive until the
+    // end of this read).
+    struct StoredFilter {
+        uint32_t field;
+        const uint8_t* data;
+        uint32_t size;
+    };
+    std::vector<StoredFilter> filters;
     const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
     for (const BlockView& view : views) {
         const std::string& tag = view.tag;
         const std::string& sub = view.subName;
         if (tag == MBDFMMSFieldBlock::kTag && infoTag != nullptr && sub == infoTag) {
-            std::vector<uint8_t> bytes(view.data, view.data + view.size);
             if (infoSink != nullptr)
-                *infoSink = bytes;
-            if (MMS::isFailure(info_->importDataCopyById(bytes.data(), uint32_t(bytes.size()), nullptr, 0, nullptr,
+                infoSink->assign(view.data, view.data + view.size);
+            // The copying import leaves the block's bytes as they are.
+            if (MMS::isFailure(info_->importDataCopyById(view.data, view.size, nullptr, 0, nullptr,
                                                          nullptr, nullptr, 0, false, 0, 0, 0, nullptr)))
                 return 0x8000000Au;
             continue;
@@ -369,27 +377,21 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
             if (const auto* stream = keptStream())
                 kept.fields[field] = *stream;
         } else if (tag == MBDFMMSFilterBlock::kTag) {
-            filters.emplace_back(field, std::vector<uint8_t>(view.data, view.data + view.size));
+            filters.push_back({field, view.data, view.size});
             if (const auto* stream = keptStream(); stream != nullptr && kept.filters[field].second.empty())
-                kept.filters[field] = {filters.back().second, *stream};
+                kept.filters[field] = {std::vector<uint8_t>(view.data, view.data + view.size), *stream};
         }
     }
     data_ = std::move(read);
     if (streams != nullptr)
         *streams = std::move(kept);
     if (focus_) {
-        for (const auto& [field, bytes] : filters) {
+        for (const StoredFilter& stored : filters) {
             // A stored filter is used only when every part of it matches the
             // console's layout; otherwise the focus keeps what the scene's
             // own settings give, which would otherwise mark the wrong elements.
-            AbstractFilter probe;
-            if (probe.create(collection_, field, false) != 0 || probe.getSize() != bytes.size())
-                continue;
-            std::vector<uint8_t> layout(probe.getData(), probe.getData() + probe.getSize());
-            const uint32_t merged = MMS::FilterDataModifier::orFilters(layout.data(), uint32_t(layout.size()),
-                                                                       bytes.data(), uint32_t(bytes.size()));
-            if ((merged & 0x80000000u) == 0 && (merged & 0x300u) == 0)
-                focus_->setFieldFilterData(field, bytes.data(), uint32_t(bytes.size()));
+            if (storedFilterFitsLayout(collection_, stored.field, stored.data, stored.size))
+                focus_->setFieldFilterData(stored.field, stored.data, stored.size);
         }
     }
     std::memcpy(id_, fileId, sizeof id_);

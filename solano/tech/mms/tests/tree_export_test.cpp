@@ -1,5 +1,6 @@
 // Export data: layout of the bytes, byte orders, round trips, imports at
 // another element and into another layout, masks, and damaged data.
+#include <algorithm>
 #include <cstring>
 
 #include "ExportData.h"
@@ -356,6 +357,73 @@ TEST(TreeExport, BigEndianExportOrdersFloatsAndIntegers)
     EXPECT_EQ(importAll(*back.root, copy), 0x100u);
     EXPECT_FLOAT_EQ(get(*back.root, "Vals/F", {0}).getFloat(), 1.5f);
     EXPECT_FLOAT_EQ(get(*back.root, "Vals/D", {0}).getFloat(), -2.0f);
+}
+
+// Every 2- and 4-byte value of a nested layout turns big-endian, in a small
+// child array and in one of many elements alike; bytes, bits and the
+// values' places stay as they are. Offsets below: Gain 0..5, Mode 6, On 7,
+// Send 8 (stride 7: Level, Mute, Pan), Tap 22 (stride 3: Time, Kind);
+// element stride 922.
+TEST(TreeExport, BigEndianExportSwapsEveryValueOfNestedArrays)
+{
+    const char* xml = R"(<function name="Unit" stringsize="0"><collections>
+      <collection name="Strip" arraysize="2">
+        <parameter name="Gain" type="uint16_t" arraysize="3"><default>0</default></parameter>
+        <parameter name="Mode" type="uint8_t"><default>0</default></parameter>
+        <parameter name="On" type="bit"><default>0</default></parameter>
+        <collection name="Send" arraysize="2">
+          <parameter name="Level" type="uint32_t"><default>0</default></parameter>
+          <parameter name="Mute" type="bit"><default>0</default></parameter>
+          <parameter name="Pan" type="int16_t"><default>0</default></parameter>
+        </collection>
+        <collection name="Tap" arraysize="300">
+          <parameter name="Time" type="int16_t"><default>0</default></parameter>
+          <parameter name="Kind" type="uint8_t"><default>0</default></parameter>
+        </collection>
+      </collection></collections></function>)";
+    Loaded l = loadText(xml, "Unit");
+    ASSERT_TRUE(l.root);
+    ASSERT_EQ(l.root->dataSize(), 2u * 922u);
+    for (uint32_t e = 0; e < 2; ++e) {
+        for (uint32_t i = 0; i < 3; ++i)
+            ASSERT_EQ(set(*l.root, "Strip/Gain", {e, i}, OVariant(0x0102u + e * 16 + i)), 0x100u);
+        ASSERT_EQ(set(*l.root, "Strip/Mode", {e}, OVariant(0x30u + e)), 0x100u);
+        ASSERT_EQ(set(*l.root, "Strip/On", {e}, OVariant(1u)), 0x100u);
+        for (uint32_t k = 0; k < 2; ++k) {
+            ASSERT_EQ(set(*l.root, "Strip/Send/Level", {e, k}, OVariant(0x01020304u + e * 16 + k)), 0x100u);
+            ASSERT_EQ(set(*l.root, "Strip/Send/Mute", {e, k}, OVariant(1u)), 0x100u);
+            ASSERT_EQ(set(*l.root, "Strip/Send/Pan", {e, k}, OVariant(int32_t(0x0506 + e * 16 + k))), 0x100u);
+        }
+        for (uint32_t t = 0; t < 300; ++t) {
+            ASSERT_EQ(set(*l.root, "Strip/Tap/Time", {e, t}, OVariant(int32_t(0x0700 + e * 1000 + t))), 0x100u);
+            ASSERT_EQ(set(*l.root, "Strip/Tap/Kind", {e, t}, OVariant(uint32_t(t % 200 + 1))), 0x100u);
+        }
+    }
+    const std::vector<uint8_t> lit = exportAll(*l.root, kOrderLittle);
+    const std::vector<uint8_t> big = exportAll(*l.root, kOrderBig);
+    ASSERT_EQ(big.size(), lit.size());
+    ASSERT_GE(lit.size(), 2u * 922u);
+    const size_t values = lit.size() - 2 * 922;
+    std::vector<uint8_t> expected(lit.begin() + values, lit.end());
+    auto swap = [&](size_t at, size_t size) { std::reverse(expected.begin() + at, expected.begin() + at + size); };
+    for (size_t e = 0; e < 2; ++e) {
+        const size_t base = e * 922;
+        for (size_t i = 0; i < 3; ++i)
+            swap(base + 2 * i, 2);
+        for (size_t k = 0; k < 2; ++k) {
+            swap(base + 8 + 7 * k, 4);
+            swap(base + 8 + 7 * k + 5, 2);
+        }
+        for (size_t t = 0; t < 300; ++t)
+            swap(base + 22 + 3 * t, 2);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(big.begin() + values, big.end()), expected);
+    // And back: an import of the big-endian export gives the same memory.
+    Loaded back = loadText(xml, "Unit");
+    std::vector<uint8_t> copy = big;
+    EXPECT_EQ(importAll(*back.root, copy), 0x100u);
+    EXPECT_EQ(dataOf(*back.root), dataOf(*l.root));
+    EXPECT_EQ(getInt(*back.root, "Strip/Tap/Time", {1, 299}), 0x0700 + 1000 + 299);
 }
 
 // Clearing on export takes the task's change bits (0x100) or import and
