@@ -45,6 +45,9 @@ constexpr const char* kProduct = "Halden";
 constexpr const char* kExtracting = "Extracting files...";
 constexpr const char* kFinished = "Finshed.";  // spelt so by the console
 constexpr const char* kAbortedText = "Aborted.";
+// What an item file is decoded into and written out by at a time: each piece
+// is one write, so small pieces only multiply the calls for the same bytes.
+constexpr uint32_t kExtractPieceSize = 64 * 1024;
 
 struct Tables {
     std::mutex mutex;
@@ -751,7 +754,8 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
         if (r == 0)
             r = container.seekToBlock(&file, it);
         if (r == 0)
-            r = block->extractFromStream(into.c_str(), file, 1024, FILECACHE::kDefaultExtractLimit, !inWorkingArea);
+            r = block->extractFromStream(into.c_str(), file, kExtractPieceSize, FILECACHE::kDefaultExtractLimit,
+                                         !inWorkingArea);
         if (r != 0) {
             if (!exists(fullPath)) {
                 noteLoadProblem("the file went away while it was read");

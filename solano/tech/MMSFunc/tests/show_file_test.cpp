@@ -471,3 +471,34 @@ TEST_F(ShowFile, ScenesAndLibraryEntriesComeBackIntoAnEmptiedWorkingFolder)
     expected["Backup/CurrentParam/current.bin"] = "current";
     EXPECT_EQ(back, expected);
 }
+
+// Item files are decoded and written a piece at a time: files of no size,
+// of one byte, around a piece's size and of several pieces (of bytes that
+// hardly compress) come back byte for byte.
+TEST_F(ShowFile, ItemFilesOfEverySizeComeBackWhole)
+{
+    fs::remove_all(working / "Snapshot");
+    uint32_t noise = 12345;
+    auto bytes = [&](size_t count) {
+        std::string text(count, '\0');
+        for (char& c : text) {
+            noise = noise * 1103515245u + 12345u;
+            c = char(noise >> 23);
+        }
+        return text;
+    };
+    std::map<std::string, std::string> files;
+    for (const size_t size : {size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(65537), size_t(300001)})
+        files["Snapshot/s" + std::to_string(size) + ".dms"] = bytes(size);
+    for (const auto& [path, text] : files)
+        spit(working / path, text);
+    ASSERT_EQ(save("big.KX40ALL", ""), 0u);
+    fs::remove_all(working / "Snapshot");
+    ProjectFile f;
+    ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
+    ASSERT_EQ(f.loadAll("big.KX40ALL", nullptr, nullptr, nullptr, 0), 0u);
+    for (const auto& [path, text] : files) {
+        ASSERT_TRUE(fs::exists(working / path)) << path;
+        EXPECT_TRUE(slurp(working / path) == text) << path;
+    }
+}
