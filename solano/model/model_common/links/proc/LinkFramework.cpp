@@ -50,7 +50,8 @@ const LinkFramework::Registered* LinkFramework::findRegistered(const char* unit,
     const char* u = unit ? unit : "";
     const bool own = !*u || (*ownUnit_ && std::strncmp(u, ownUnit_, 23) == 0);
     for (const Registered& r : fields_) {
-        if (std::strncmp(r.fieldName, fieldName, 24) != 0)
+        // Most registrations differ in their first character already.
+        if (r.fieldName[0] != fieldName[0] || std::strncmp(r.fieldName, fieldName, 24) != 0)
             continue;
         if (std::strncmp(r.unit, u, 24) == 0)
             return &r;
