@@ -190,3 +190,51 @@ TEST(LinkRegistration, ReadsAtLinkedRowsGiveWhatTheMemoryHolds)
     OVariant none;
     EXPECT_EQ(console.links().framework("")->getPrm(&none, "", "Mixing", "Mixing", ids, at, levels, {}), 4u);
 }
+
+// A reader may rely on "no link serves this address" only until the links
+// change: each change moves the generation, and the answer follows the
+// links of the moment.
+TEST(LinkRegistration, TheServedAddressesChangeOnlyWithTheGeneration)
+{
+    const uint64_t before = LinkFramework::generation();
+    Kx40Console console;
+    LinkFramework* own = console.links().framework("");
+    ASSERT_NE(own, nullptr);
+    const uint64_t started = LinkFramework::generation();
+    EXPECT_GT(started, before);
+
+    uint32_t ids[5] = {}, levels = 0;
+    ASSERT_TRUE(console.ids("Mixing", "InputChannel/Fader/Level", ids, &levels));
+    EXPECT_FALSE(own->mayServeRead("", "Mixing", "Mixing", ids, levels));
+    LinkBase* link = nullptr;
+    uint32_t row = 0;
+    for (LinkBase* l : own->links())
+        for (uint32_t r = 0; l && !link && r < l->getTriggerCount(); ++r)
+            if (rowTaken(*own, *l, r)) {
+                link = l;
+                row = r;
+            }
+    ASSERT_NE(link, nullptr);
+    const char *unit = nullptr, *fieldName = nullptr, *rootId = nullptr;
+    const uint32_t* rowIds = nullptr;
+    uint32_t rowLevels = 0;
+    link->getTriggerUnitName(&unit, row);
+    link->getTriggerFieldName(&fieldName, row);
+    link->getTriggerRootId(&rootId, row);
+    link->getTriggerIds(&rowIds, &rowLevels, row);
+    EXPECT_TRUE(own->mayServeRead(unit, fieldName, rootId, rowIds, rowLevels));
+    EXPECT_FALSE(own->mayServeRead(unit, "NoSuchMemory", rootId, rowIds, rowLevels));
+    EXPECT_EQ(LinkFramework::generation(), started) << "reads change nothing";
+
+
+    // A framework's start and clearing move the generation as well; before
+    // its start it serves nothing.
+    ParameterProc::LinkFrameworkTARN rack;
+    EXPECT_FALSE(rack.mayServeRead(unit, fieldName, rootId, rowIds, rowLevels));
+    uint64_t at = LinkFramework::generation();
+    ASSERT_EQ(rack.start(), 0u);
+    EXPECT_GT(LinkFramework::generation(), at);
+    at = LinkFramework::generation();
+    rack.clear();
+    EXPECT_GT(LinkFramework::generation(), at);
+}
