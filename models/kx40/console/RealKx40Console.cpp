@@ -13,6 +13,7 @@
 #include "ConsoleLinks.h"
 #include "DevCtrlAbstractTask.h"
 #include "DevCtrlCommon.h"
+#include "Facade.h"
 #include "LibraryFunctions.h"
 #include "ModelDataCollection.h"
 #include "ModelResults.h"
@@ -439,9 +440,14 @@ ConsoleResult RealKx40Console::getValueByIds(const ValueIds& ids, OVariant& out)
                                       ids.empty() ? "no node ids to read by"
                                                   : "node ids resolved by another console or in model data since rebuilt");
     uint32_t error = 0;
+    // What the facade learns of the address's links is kept with the ids:
+    // the facade relies on it only while it and the links are unchanged.
+    if (!ids.learned)
+        ids.learned = std::make_shared<DeviceControl::KeptLinkAnswer>();
+    auto& kept = *static_cast<DeviceControl::KeptLinkAnswer*>(ids.learned.get());
     // The collection only reads the array.
-    OVariant value = c->getValueByIds(const_cast<uint32_t*>(ids.words.data()), uint32_t(ids.words.size()), 0, 0,
-                                      &error);
+    OVariant value =
+        c->getValueByIdsKept(const_cast<uint32_t*>(ids.words.data()), uint32_t(ids.words.size()), kept, &error);
     if (isFailure(error) || !value.isValid())
         return ConsoleResult::failure(ConsoleStatus::NotFound, isFailure(error) ? error : ModelFramework::kNoMatch,
                                       "no console parameter at the kept node ids");

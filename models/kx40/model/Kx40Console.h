@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ struct ValueIds {
     std::vector<uint32_t> words;
     const void* owner = nullptr;  // the console object that resolved them
     std::uintptr_t data = 0;      // its mark of the model data they were resolved in
+    // What the console learned of the address while reading it, kept for the
+    // next read and checked by the console before it is relied on; the
+    // reader's own (a read changes it), empty until the first read.
+    mutable std::shared_ptr<void> learned;
     bool empty() const { return words.empty(); }
 };
 

@@ -40,6 +40,11 @@ public:
     {
         return inner_.getValueByIds(array, words, flag, option, error);
     }
+    OVariant getValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                               uint32_t* error) override
+    {
+        return inner_.getValueByIdsKept(array, words, kept, error);
+    }
     uint32_t setValue(const char* address, uint32_t size, const OVariant& value, bool scaled,
                       uint32_t option) override;
     OVariant getValue(const char* address, uint32_t size, bool scaled) override;

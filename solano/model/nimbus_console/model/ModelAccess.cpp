@@ -1,5 +1,8 @@
 #include "ModelAccess.h"
 
+#include "Facade.h"
+#include "FieldWrapper.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -125,6 +128,17 @@ uint32_t FieldAccessBase::getPrmById(OVariant* value, uint32_t, const char* root
 {
     FIELD_OR_FAIL
     return f->getPrmById(value, nullptr, rootId, ids, indices, levels, clear, client());
+}
+
+uint32_t FieldAccessBase::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids,
+                                         const uint32_t* indices, uint32_t levels, DeviceControl::KeptLinkAnswer& kept)
+{
+    FIELD_OR_FAIL
+    // A memory reached through a facade keeps what the facade learned of
+    // the address's links; any other field reads as getPrmById.
+    if (auto* wrapper = dynamic_cast<DeviceControl::IFieldWrapper*>(f); wrapper && wrapper->facade())
+        return wrapper->facade()->getPrmByIdKept(value, rootId, ids, indices, levels, kept);
+    return f->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client());
 }
 
 uint32_t FieldAccessBase::getPrm(OVariant* value, uint32_t, const char* rootId, const char* path,

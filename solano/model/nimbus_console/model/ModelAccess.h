@@ -18,6 +18,10 @@
 class OVariant;
 class OVariantArray;
 
+namespace DeviceControl {
+struct KeptLinkAnswer;
+}
+
 namespace ModelFramework {
 
 // What the model framework needs of a device-control facade: the memory as
@@ -132,6 +136,14 @@ public:
     virtual uint32_t deleteLocalCopy() = 0;
     // The memory as an MMS::IField (null without one).
     virtual MMS::IField* getField() = 0;
+    // getPrmById with option 0 and no clearing, keeping what the read learns
+    // of the address's links in kept.
+    virtual uint32_t getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids,
+                                    const uint32_t* indices, uint32_t levels, DeviceControl::KeptLinkAnswer& kept)
+    {
+        (void)kept;
+        return getPrmById(value, 0, rootId, ids, indices, levels, false);
+    }
 };
 
 // Operations over a memory the wrapper reaches through a field face and a
@@ -188,6 +200,8 @@ public:
     uint32_t getPrmNominalById(OVariant* value, const char* rootId, const uint32_t* ids, uint32_t levels) override;
     uint32_t getPrmScalingById(uint32_t* scaling, const char* rootId, const uint32_t* ids, uint32_t levels) override;
     uint32_t getPrmKindById(uint32_t* kind, const char* rootId, const uint32_t* ids, uint32_t levels) override;
+    uint32_t getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                            uint32_t levels, DeviceControl::KeptLinkAnswer& kept) override;
 
 protected:
     virtual MMS::IField* target() = 0;

@@ -150,6 +150,24 @@ uint32_t ModelCore::readValueById(const char* rootIdText, const uint32_t* array,
     return 0;
 }
 
+uint32_t ModelCore::readValueByIdKept(const char* rootIdText, const uint32_t* array, uint32_t words,
+                                     DeviceControl::KeptLinkAnswer& kept, OVariant* out) const
+{
+    *out = OVariant();
+    if (!access_)
+        return kUnregistered;
+    if (!array || words < 2 * depth_ + 1)
+        return kNoCore;
+    const uint32_t levels = array[0];
+    OVariant value;
+    const uint32_t r = access_->getPrmByIdKept(&value, rootIdText, levels ? array + 1 : nullptr,
+                                               levels ? array + 1 + depth_ : nullptr, levels, kept);
+    if (isFailure(r))
+        return kUnregistered;
+    *out = std::move(value);
+    return 0;
+}
+
 uint32_t ModelCore::getLevelCount(uint32_t* array, uint32_t words)
 {
     return array && words >= 2 * depth_ + 1 ? array[0] : 0;

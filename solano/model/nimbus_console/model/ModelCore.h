@@ -102,6 +102,10 @@ public:
     // here. 0, or kUnregistered / kNoCore (out left invalid).
     uint32_t readValueById(const char* rootIdText, const uint32_t* array, uint32_t words, uint32_t flag,
                            uint32_t option, OVariant* out) const;
+    // readValueById with flag and option 0, keeping what the read learns of
+    // the address's links in kept (the caller's own).
+    uint32_t readValueByIdKept(const char* rootIdText, const uint32_t* array, uint32_t words,
+                               DeviceControl::KeptLinkAnswer& kept, OVariant* out) const;
 
     uint32_t depth() const { return depth_; }
     IModelAccess* access() const { return access_; }

@@ -551,6 +551,20 @@ OVariant ModelCoreCollection::getValueByIds(uint32_t* array, uint32_t words, uin
     return value;
 }
 
+OVariant ModelCoreCollection::getValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                                                uint32_t* error)
+{
+    ModelCore* core = nullptr;
+    const char* rootIdText = nullptr;
+    uint32_t r = checkArray(array, words, true, &core, &rootIdText);
+    OVariant value;
+    if (!failed(r))
+        r = core->readValueByIdKept(rootIdText, array + 1, words - 1, kept, &value);
+    if (error)
+        *error = r;
+    return value;
+}
+
 uint32_t ModelCoreCollection::getLevelCount(uint32_t* array, uint32_t words)
 {
     ModelCore* core = nullptr;

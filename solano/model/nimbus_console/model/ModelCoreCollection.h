@@ -41,6 +41,8 @@ public:
     OVariant getValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, uint32_t flag,
                                 uint32_t option, uint32_t* error) override;
     OVariant getValueByIds(uint32_t* array, uint32_t words, uint32_t flag, uint32_t option, uint32_t* error) override;
+    OVariant getValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                               uint32_t* error) override;
     uint32_t setValue(const char* address, uint32_t size, const OVariant& value, bool scaled,
                       uint32_t option) override;
     OVariant getValue(const char* address, uint32_t size, bool scaled) override;

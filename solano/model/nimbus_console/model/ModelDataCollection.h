@@ -17,6 +17,10 @@ namespace UI {
 class IModelDefineInterface;
 }
 
+namespace DeviceControl {
+struct KeptLinkAnswer;
+}
+
 namespace ModelFramework {
 
 class IModelAccess;
@@ -115,6 +119,15 @@ public:
     virtual uint32_t syncLocalCopies(uint32_t flag) = 0;                                   // 36
     virtual uint32_t createLocalCopies() = 0;                                              // 37
     virtual uint32_t deleteLocalCopies() = 0;                                              // 38
+    // getValueByIds with flag and option 0, for an array read again and
+    // again: what the read learns of the address's links is kept in kept
+    // (the caller's own, one per array).
+    virtual OVariant getValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                                       uint32_t* error)
+    {
+        (void)kept;
+        return getValueByIds(array, words, 0, 0, error);
+    }
 };
 
 } // namespace ModelFramework

@@ -1,5 +1,7 @@
 #include "Facade.h"
 
+#include <atomic>
+
 #include <cstring>
 #include <new>
 
@@ -355,6 +357,43 @@ Result ReadonlyFacade::getPrmById(OVariant* value, uint8_t* writerByte, const ch
         servedByLinks(framework_->getPrmWithLinks(unit_, memory_, root, ids, indices, levels, value, client_)))
         return 0;
     return current_->getPrmById(value, writerByte, rootId, ids, indices, levels, clear, client_);
+}
+
+Result IFacade::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                               uint32_t levels, KeptLinkAnswer&)
+{
+    return getPrmById(value, nullptr, rootId, ids, indices, levels, false);
+}
+
+uint64_t ReadonlyFacade::nextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+Result ReadonlyFacade::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids,
+                                      const uint32_t* indices, uint32_t levels, KeptLinkAnswer& kept)
+{
+    NEED_FIELD();
+    if (!framework_)
+        return current_->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client_);
+    // The generation is taken before the links are asked: a change of the
+    // links after it makes the next read ask again.
+    const uint64_t generation = framework_->linkGeneration();
+    if (generation != 0 && kept.unlinked && kept.facade == this && kept.facadeSerial == serial_ &&
+        kept.generation == generation)
+        return current_->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client_);
+    kept = KeptLinkAnswer{};
+    char root[24];
+    // Only a named root is kept: the first root of the memory may change.
+    const bool named = rootId != nullptr && *rootId != '\0';
+    if (rootNameOf(rootId, root)) {
+        if (servedByLinks(framework_->getPrmWithLinks(unit_, memory_, root, ids, indices, levels, value, client_)))
+            return 0;
+        if (named && generation != 0 && !framework_->mayServeRead(unit_, memory_, root, ids, levels))
+            kept = KeptLinkAnswer{this, serial_, generation, true};
+    }
+    return current_->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client_);
 }
 
 Result ReadonlyFacade::getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path,

@@ -42,6 +42,12 @@ class IUnitLinks {
 public:
     static constexpr uint32_t kNotHandled = 4;
     virtual ~IUnitLinks() = default;
+    // A number that changes whenever a link may start or stop serving an
+    // address (links made, started, cleared, memories registered); 0 when
+    // the links keep none, and then nothing learned of them is kept.
+    virtual uint64_t linkGeneration() const { return 0; }
+    // False only when no link can serve a read at the address now.
+    virtual bool mayServeRead(const char*, const char*, const char*, const uint32_t*, uint32_t) { return true; }
     virtual uint32_t setPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
                                      const uint32_t* indices, uint32_t levels, const OVariant& value,
                                      uint32_t option, uint32_t clientTask) = 0;
@@ -55,6 +61,17 @@ public:
     // Nonzero when a write over the element range touches linked parameters.
     virtual uint32_t getArrayLinkCount(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
                                        const uint32_t* from, const uint32_t* to, uint32_t levels) = 0;
+};
+
+// What a facade learned of the links at one address, kept by the reader that
+// reads it again and again (one reader's own: it is not shared between
+// threads). It holds only while the same facade and the same generation of
+// the links hold; otherwise the read goes the whole way and learns anew.
+struct KeptLinkAnswer {
+    const void* facade = nullptr;
+    uint64_t facadeSerial = 0;
+    uint64_t generation = 0;
+    bool unlinked = false;  // no link served a read at the address
 };
 
 class IFacade {
@@ -134,6 +151,11 @@ public:
     virtual Result getPrmKindById(uint32_t* kind, const char* rootId, const uint32_t* ids, uint32_t levels) = 0;
 
     // --- reads (single reads go through the links first) ----------------------
+    // A plain read (no writer byte, no clearing) of an address read again
+    // and again: as getPrmById, with what the facade learned of the
+    // address's links kept in kept.
+    virtual Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                                  uint32_t levels, KeptLinkAnswer& kept);
     virtual Result getPrmById(OVariant* value, uint8_t* writerByte, const char* rootId, const uint32_t* ids,
                               const uint32_t* indices, uint32_t levels, bool clear) = 0;
     virtual Result getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path,
@@ -326,6 +348,8 @@ public:
     Result getPrmUnitById(char* buffer, uint32_t bufferSize, const char* rootId, const uint32_t* ids,
                           uint32_t levels) override;
     Result getPrmKindById(uint32_t* kind, const char* rootId, const uint32_t* ids, uint32_t levels) override;
+    Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                          uint32_t levels, KeptLinkAnswer& kept) override;
     Result getPrmById(OVariant* value, uint8_t* writerByte, const char* rootId, const uint32_t* ids,
                       const uint32_t* indices, uint32_t levels, bool clear) override;
     Result getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path, uint32_t pathLength,
@@ -428,6 +452,8 @@ protected:
     uint8_t registered_ = 0;
     DeviceControl::IUnitLinks* framework_ = nullptr;
     char unit_[24] = {};
+    const uint64_t serial_ = nextSerial();
+    static uint64_t nextSerial();
     char memory_[24] = {};
 };
 

@@ -28,7 +28,9 @@ int32_t PrmSemaphore::callerId()
 int32_t PrmSemaphore::owner(int level) const
 {
     std::lock_guard<std::mutex> lock(state_);
-    return level >= 1 && level <= 3 ? owner_[level - 1] : kFree;
+    if (level == 1)
+        return readOwner_.load(std::memory_order_relaxed);
+    return level >= 2 && level <= 3 ? owner_[level - 1] : kFree;
 }
 
 uint16_t PrmSemaphore::depth(int level) const
@@ -49,20 +51,16 @@ MMS::Result PrmSemaphore::lockRead()
     const MMS::Result r = fastLock_.lockShared(id);
     if (r != 0)
         return r;
-    std::lock_guard<std::mutex> lock(state_);
-    owner_[0] = id == kFree ? kUnknownOwner : id;
-    depth_[0] = 0;
+    // The shared level has no depth, and its owner is a note for
+    // diagnostics: an atomic keeps it without a second lock per read.
+    readOwner_.store(id == kFree ? kUnknownOwner : id, std::memory_order_relaxed);
     return 0;
 }
 
 MMS::Result PrmSemaphore::unlockRead()
 {
     const int32_t id = callerId();
-    {
-        std::lock_guard<std::mutex> lock(state_);
-        owner_[0] = kFree;
-        depth_[0] = 0;
-    }
+    readOwner_.store(kFree, std::memory_order_relaxed);
     return fastLock_.unlockShared(id);
 }
 

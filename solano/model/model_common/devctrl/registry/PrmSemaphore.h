@@ -4,6 +4,7 @@
 // change trigger that wakes the tasks subscribed to a memory.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -53,7 +54,9 @@ private:
     const uint16_t semaphoreId_;
     mutable std::mutex state_;
     std::condition_variable accessFreed_;
+    // Levels 2 and 3 (index 0 unused: the shared level's owner is readOwner_).
     int32_t owner_[3] = {kFree, kFree, kFree};
+    std::atomic<int32_t> readOwner_{kFree};
     uint16_t depth_[3] = {0, 0, 0};
     bool accessTaken_ = false;
     uint32_t accessReleases_ = 0;

@@ -68,4 +68,18 @@ uint32_t UnitLinks::getArrayLinkCount(const char* unitName, const char* memoryNa
     return framework_->linksAt(unitOf(unitName), memoryName, rootName, ids, levels) != nullptr ? 1 : 0;
 }
 
+uint64_t UnitLinks::linkGeneration() const
+{
+    return framework_ ? ParameterProc::LinkFramework::generation() : 0;
+}
+
+bool UnitLinks::mayServeRead(const char* unitName, const char* memoryName, const char* rootName,
+                             const uint32_t* ids, uint32_t levels)
+{
+    // Without a framework or a memory name getPrmWithLinks serves nothing.
+    if (!framework_ || !named(memoryName))
+        return false;
+    return framework_->mayServeRead(unitOf(unitName), memoryName, rootName, ids, levels);
+}
+
 } // namespace DeviceControl

@@ -32,6 +32,9 @@ public:
     uint32_t getArrayLinkCount(const char* unitName, const char* memoryName, const char* rootName,
                                const uint32_t* ids, const uint32_t* from, const uint32_t* to,
                                uint32_t levels) override;
+    uint64_t linkGeneration() const override;
+    bool mayServeRead(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
+                      uint32_t levels) override;
 
     ParameterProc::LinkFramework* framework() const { return framework_; }
 

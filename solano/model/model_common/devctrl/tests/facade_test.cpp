@@ -3,7 +3,9 @@
 // split into single writes, the local copy, and the field wrapper.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "FieldWrapper.h"
@@ -271,4 +273,148 @@ TEST_F(Facades, SearchesWalkTheTreeInOrderAndContinueFromTheirStart)
         EXPECT_EQ(walk(c.search, c.start, &last), c.expected) << c.name;
         EXPECT_EQ(last, c.last) << c.name;
     }
+}
+
+namespace {
+
+// Links that serve the level or not, as the test says, and count the
+// requests; their generation is the test's too.
+struct SwitchedLinks : DeviceControl::IUnitLinks {
+    uint32_t setPrmWithLinks(const char*, const char*, const char*, const uint32_t*, const uint32_t*, uint32_t,
+                             const OVariant&, uint32_t, uint32_t) override
+    {
+        return kNotHandled;
+    }
+    uint32_t getPrmWithLinks(const char*, const char*, const char*, const uint32_t*, const uint32_t*, uint32_t,
+                             OVariant* value, uint32_t) override
+    {
+        ++gets;
+        if (!serving)
+            return kNotHandled;
+        *value = OVariant(777);
+        return 0;
+    }
+    uint32_t getPrmMinWithLinks(const char*, const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
+    {
+        return kNotHandled;
+    }
+    uint32_t getPrmMaxWithLinks(const char*, const char*, const char*, const uint32_t*, uint32_t, OVariant*) override
+    {
+        return kNotHandled;
+    }
+    uint32_t getArrayLinkCount(const char*, const char*, const char*, const uint32_t*, const uint32_t*,
+                               const uint32_t*, uint32_t) override
+    {
+        return 0;
+    }
+    uint64_t linkGeneration() const override { return generation.load(); }
+    bool mayServeRead(const char*, const char*, const char*, const uint32_t*, uint32_t) override { return serving; }
+
+    std::atomic<bool> serving{false};
+    std::atomic<uint64_t> generation{1};
+    std::atomic<int> gets{0};
+};
+
+} // namespace
+
+// A reader that keeps what the facade learned of an address skips the links
+// only while no link can serve it, the facade is the one that learned it and
+// the links are unchanged; it always reads the memory's value at the read.
+TEST_F(Facades, AKeptReadSkipsTheLinksOnlyWhileNoneCanServeItsAddress)
+{
+    SwitchedLinks links;
+    ReadonlyFacade facade(&memory.field, kClient, &links, "", 0, "Mixing");
+    ReadwriteFacade writer(&memory.field, kClient + 1);
+    const uint32_t idx[2] = {3, 0};
+    DeviceControl::KeptLinkAnswer kept;
+    auto read = [&](ReadonlyFacade& f, const char* root = "Mixing") {
+        OVariant v;
+        EXPECT_EQ(f.getPrmByIdKept(&v, root, levelIds, idx, 2, kept), 0u);
+        return int(v.getInteger());
+    };
+
+    EXPECT_EQ(read(facade), memory.level(3));
+    EXPECT_EQ(links.gets, 1);
+    EXPECT_TRUE(kept.unlinked);
+    ASSERT_FALSE(MMS::isFailure(writer.setPrmById(OVariant(123), "Mixing", levelIds, idx, 2, false, 0, 0, nullptr)));
+    EXPECT_EQ(read(facade), 123);
+    EXPECT_EQ(links.gets, 1) << "an unlinked address read again asks the links again";
+
+    // A link starts serving the address: the changed generation sends the
+    // read to the links, every time while they serve it.
+    links.serving = true;
+    ++links.generation;
+    EXPECT_EQ(read(facade), 777);
+    EXPECT_EQ(read(facade), 777);
+    EXPECT_EQ(links.gets, 3);
+    EXPECT_FALSE(kept.unlinked);
+
+    // What one facade learned is not relied on by another, nor anything
+    // learned without a generation or without a named root.
+    links.serving = false;
+    ++links.generation;
+    EXPECT_EQ(read(facade), 123);
+    EXPECT_TRUE(kept.unlinked);
+    ReadonlyFacade other(&memory.field, kClient, &links, "", 0, "Mixing");
+    const int before = links.gets;
+    EXPECT_EQ(read(other), 123);
+    EXPECT_EQ(links.gets, before + 1);
+    links.generation = 0;
+    EXPECT_EQ(read(other), 123);
+    EXPECT_EQ(read(other), 123);
+    EXPECT_EQ(links.gets, before + 3);
+    links.generation = 9;
+    EXPECT_EQ(read(other, nullptr), 123);
+    EXPECT_EQ(read(other, nullptr), 123);
+    EXPECT_EQ(links.gets, before + 5);
+
+    // Kept or not, a read gives what getPrmById gives, channel by channel.
+    links.serving = false;
+    for (uint32_t ch = 0; ch < 4; ++ch) {
+        const uint32_t at[2] = {ch, 0};
+        ASSERT_FALSE(MMS::isFailure(
+            writer.setPrmById(OVariant(int(200 + ch)), "Mixing", levelIds, at, 2, false, 0, 0, nullptr)));
+        DeviceControl::KeptLinkAnswer own;
+        for (int pass = 0; pass < 2; ++pass) {
+            OVariant byKept, plain;
+            EXPECT_EQ(facade.getPrmByIdKept(&byKept, "Mixing", levelIds, at, 2, own), 0u);
+            EXPECT_EQ(facade.getPrmById(&plain, nullptr, "Mixing", levelIds, at, 2, false), 0u);
+            EXPECT_TRUE(byKept.equals(plain)) << ch;
+            EXPECT_EQ(byKept.getInteger(), 200 + ch);
+        }
+    }
+}
+
+// Readers on several threads, each with what it learned, read while a
+// writer counts a level up: each sees the count only grow, and ends at its
+// end.
+TEST_F(Facades, KeptReadersBesideAWriterSeeEveryChangeInOrder)
+{
+    SwitchedLinks links;
+    ReadonlyFacade facade(&memory.field, kClient, &links, "", 0, "Mixing");
+    ReadwriteFacade writer(&memory.field, kClient + 1);
+    const uint32_t idx[2] = {2, 0};
+    ASSERT_FALSE(MMS::isFailure(writer.setPrmById(OVariant(0), "Mixing", levelIds, idx, 2, false, 0, 0, nullptr)));
+    constexpr int kLast = 300;
+    std::atomic<bool> wrong{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            DeviceControl::KeptLinkAnswer kept;
+            int last = 0;
+            while (last < kLast && !wrong) {
+                OVariant v;
+                if (facade.getPrmByIdKept(&v, "Mixing", levelIds, idx, 2, kept) != 0 || v.getInteger() < last) {
+                    wrong = true;
+                    return;
+                }
+                last = int(v.getInteger());
+            }
+        });
+    for (int n = 1; n <= kLast; ++n)
+        if (MMS::isFailure(writer.setPrmById(OVariant(n), "Mixing", levelIds, idx, 2, false, 0, 0, nullptr)))
+            wrong = true;
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_FALSE(wrong.load());
 }

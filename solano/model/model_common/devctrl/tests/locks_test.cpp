@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "PrmSemaphore.h"
 #include "registry_support.h"
@@ -78,6 +79,57 @@ TEST(ParameterLocks, WriteLevelIsTheOwnersAlone)
     });
     reader.join();
     EXPECT_EQ(lock.unlockRead(), 0u);
+}
+
+// Readers on several threads share the read level while a writer takes
+// the write level: no reader ever sees a half-made change, and the read
+// level's owner note names a holder while held and no one after.
+TEST(ParameterLocks, ReadersNeverMeetAWriterHalfway)
+{
+    PrmSemaphore lock(0, 1);
+    ASSERT_EQ(lock.lockRead(), 0u);
+    EXPECT_NE(lock.owner(1), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.depth(1), 0);
+    EXPECT_EQ(lock.unlockRead(), 0u);
+    EXPECT_EQ(lock.owner(1), PrmSemaphore::kFree);
+
+    int first = 0, second = 0;  // guarded by the lock: equal outside a write
+    std::atomic<bool> torn{false}, failed{false};
+    constexpr int kRounds = 2000;
+    std::thread writer([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (lock.lockWrite() != 0) {
+                failed = true;
+                return;
+            }
+            ++first;
+            ++second;
+            if (lock.unlockWrite() != 0)
+                failed = true;
+        }
+    });
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (lock.lockRead() != 0) {
+                    failed = true;
+                    return;
+                }
+                if (first != second)
+                    torn = true;
+                if (lock.unlockRead() != 0)
+                    failed = true;
+            }
+        });
+    writer.join();
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_FALSE(failed.load());
+    EXPECT_FALSE(torn.load());
+    EXPECT_EQ(first, kRounds);
+    EXPECT_EQ(lock.owner(1), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.owner(2), PrmSemaphore::kFree);
 }
 
 // A memory operation whose lock cannot be taken fails with the lock's

@@ -124,7 +124,11 @@ public:
     {
         if (row >= N)
             return ParameterLink::kLinkNotTaken;
-        MMS::IField* field = findField(getUnitName(table_[row].unit, table_[row].field), convertName(table_[row].field));
+        // A registration, once found, stays the first of its name (later ones
+        // are appended), so the field is kept as the writes keep it.
+        if (!fields_[row])
+            fields_[row] = findField(getUnitName(table_[row].unit, table_[row].field), convertName(table_[row].field));
+        MMS::IField* field = fields_[row];
         if (!field)
             return ParameterLink::kLinkNotTaken;
         return readRow(field, value, row, indices, levels, args);

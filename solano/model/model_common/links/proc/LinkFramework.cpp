@@ -1,5 +1,6 @@
 #include "LinkFramework.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -12,6 +13,8 @@ namespace ParameterProc {
 using namespace ParameterLink;
 
 namespace {
+std::atomic<uint64_t> g_generation{1};
+
 void copyUnit(char* out, const char* unit)
 {
     std::memset(out, 0, 24);
@@ -23,6 +26,31 @@ void copyUnit(char* out, const char* unit)
 LinkFramework::~LinkFramework()
 {
     clear();
+}
+
+uint64_t LinkFramework::generation()
+{
+    return g_generation.load(std::memory_order_acquire);
+}
+
+void LinkFramework::changed()
+{
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool LinkFramework::mayServeRead(const char* unit, const char* fieldName, const char* rootId, const uint32_t* ids,
+                                 uint32_t levels) const
+{
+    // As dispatch decides before it hands a request to a link.
+    if (!fieldName || !started_)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(requests_);
+    const Registered* r = findRegistered(localUnitName(unit), fieldName);
+    if (!r || !r->tagTable)
+        return false;
+    bool exact = false;
+    const LinkEntry* head = r->tagTable->lookup(rootId, ids, levels, &exact);
+    return head && exact;
 }
 
 uint32_t LinkFramework::registerField(const char* unit, const char* fieldName, MMS::IField* field,
@@ -38,6 +66,7 @@ uint32_t LinkFramework::registerField(const char* unit, const char* fieldName, M
     r.field = field;
     r.tagTable = tagTable;
     fields_.push_back(r);
+    changed();
     return kLinkOk;
 }
 
@@ -50,7 +79,8 @@ const LinkFramework::Registered* LinkFramework::findRegistered(const char* unit,
     const char* u = unit ? unit : "";
     const bool own = !*u || (*ownUnit_ && std::strncmp(u, ownUnit_, 23) == 0);
     for (const Registered& r : fields_) {
-        if (std::strncmp(r.fieldName, fieldName, 24) != 0)
+        // Most registrations differ in their first character already.
+        if (r.fieldName[0] != fieldName[0] || std::strncmp(r.fieldName, fieldName, 24) != 0)
             continue;
         if (std::strncmp(r.unit, u, 24) == 0)
             return &r;
@@ -133,6 +163,7 @@ uint32_t LinkFramework::createLinks(const char* ownUnitName)
     if (linksMade_)
         return kLinkWrongState;
     linksMade_ = true;
+    changed();
     links_.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         LinkBase* link = createLink(i);
@@ -153,12 +184,14 @@ uint32_t LinkFramework::start()
     if (started_)
         return kLinkWrongState;
     started_ = 1;
+    changed();
     return kLinkOk;
 }
 
 uint32_t LinkFramework::clear()
 {
     std::lock_guard<std::recursive_mutex> lock(requests_);
+    changed();
     // Every stored chain is freed; the links go with them even when a walk
     // could not reach every root, so that nothing is kept behind.
     for (Registered& r : fields_) {

@@ -79,6 +79,14 @@ public:
                        const uint32_t* ids, uint32_t levels) override;
     bool needsElementWrites(const char*, const char*, const char*, const uint32_t*, uint32_t) override { return false; }
 
+    // Changes whenever any framework's links may start or stop serving an
+    // address: registrations, links made or cleared, a start. Never 0.
+    static uint64_t generation();
+    // False only when a read request at the address would now be left to the
+    // facade (not started, no such field, no link slot at the address).
+    bool mayServeRead(const char* unit, const char* fieldName, const char* rootId, const uint32_t* ids,
+                      uint32_t levels) const;
+
 protected:
     // The node ids of a collection whose writes go element by element,
     // looked up on first use.
@@ -94,6 +102,7 @@ protected:
         LinkTagTable* tagTable;
     };
     const Registered* findRegistered(const char* unit, const char* fieldName) const;
+    static void changed();
     uint32_t registerLink(LinkBase* link);
     uint32_t dispatch(IPrmCommand& command, const char* unit, const char* fieldName, const char* rootId,
                       const uint32_t* ids, uint32_t levels);

@@ -23,8 +23,11 @@ LinkEntry* LinkTagTable::lookup(const char* rootId, const uint32_t* ids, uint32_
         *exact = false;
     if (!ids || levels == 0 || levels > 5)
         return nullptr;
+    const NodeIdKey key(ids, levels);
+    if (storedIds_.find(key) == storedIds_.end())
+        return nullptr;  // no root holds a slot at these ids
     char id24[24] = {};
-    auto it = slots_.find(std::pair<std::string_view, NodeIdKey>(rootOf(rootId, id24), NodeIdKey(ids, levels)));
+    auto it = slots_.find(std::pair<std::string_view, NodeIdKey>(rootOf(rootId, id24), key));
     if (it == slots_.end())
         return nullptr;
     // Only parameters are ever stored.
@@ -44,7 +47,8 @@ uint32_t LinkTagTable::storeIfEmpty(const char* rootId, const uint32_t* ids, uin
     char id24[24] = {};
     auto [it, inserted] =
         slots_.emplace(std::make_pair(std::string(rootOf(rootId, id24)), NodeIdKey(ids, levels)), head);
-    (void)inserted;
+    if (inserted)
+        ++storedIds_[it->first.second];
     *current = it->second;
     return kLinkOk;
 }

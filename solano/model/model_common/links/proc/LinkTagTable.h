@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "MMSPluginAddressSet.h"
 
@@ -43,6 +44,7 @@ public:
         for (auto it = slots_.begin(); it != slots_.end();) {
             if (it->first.first == root) {
                 release(it->second);
+                forgetIds(it->first.second);
                 it = slots_.erase(it);
             } else {
                 ++it;
@@ -66,12 +68,43 @@ private:
         }
     };
 
+    // Node ids of the stored slots over all roots, with the number of slots
+    // holding them: most requests name a parameter no link is tied to, and
+    // this answers them without building the root's key or walking the map.
+    struct IdsHash {
+        size_t operator()(const ParameterLink::NodeIdKey& k) const
+        {
+            uint64_t h = k.levels;
+            for (uint32_t i = 0; i < k.levels && i < 5; ++i)
+                h = (h ^ k.ids[i]) * 0x100000001B3ull;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    struct IdsEqual {
+        bool operator()(const ParameterLink::NodeIdKey& a, const ParameterLink::NodeIdKey& b) const
+        {
+            if (a.levels != b.levels)
+                return false;
+            for (uint32_t i = 0; i < a.levels && i < 5; ++i)
+                if (a.ids[i] != b.ids[i])
+                    return false;
+            return true;
+        }
+    };
+    void forgetIds(const ParameterLink::NodeIdKey& key)
+    {
+        auto held = storedIds_.find(key);
+        if (held != storedIds_.end() && --held->second == 0)
+            storedIds_.erase(held);
+    }
+
     // The named root, or the field's first when none is named; id24 holds
     // the latter's name. Empty when the field cannot name it.
     std::string_view rootOf(const char* rootId, char (&id24)[24]) const;
 
     MMS::IField* field_;
     std::map<std::pair<std::string, ParameterLink::NodeIdKey>, LinkEntry*, SlotOrder> slots_;
+    std::unordered_map<ParameterLink::NodeIdKey, uint32_t, IdsHash, IdsEqual> storedIds_;
 };
 
 } // namespace ParameterProc

@@ -7,9 +7,11 @@
 #include <set>
 #include <string>
 
+#include "Field.h"
 #include "Kx40Console.h"
 #include "LinkFramework.h"
 #include "MMSLinkPlugin.h"
+#include "olib_OVariant.h"
 
 using namespace linktest;
 using ParameterProc::LinkBase;
@@ -130,4 +132,109 @@ TEST(LinkRegistration, PluginsOfEveryRootAreAppended)
     EXPECT_NE(manager.previewStereoLink(), nullptr);
     EXPECT_NE(manager.cueStack(), nullptr);
     EXPECT_NE(manager.surroundCue(), nullptr);
+}
+
+// A read at a linked parameter goes to its links, which answer with what
+// the memory their row names holds there, read after read; a read at a
+// parameter no link is tied to is left to the memory itself.
+TEST(LinkRegistration, ReadsAtLinkedRowsGiveWhatTheMemoryHolds)
+{
+    Kx40Console console;
+    const uint32_t at[5] = {};
+    uint32_t served = 0;
+    for (const char* unit : {"", "Engine00"}) {
+        LinkFramework* framework = console.links().framework(unit);
+        ASSERT_NE(framework, nullptr);
+        for (LinkBase* link : framework->links()) {
+            if (!link)
+                continue;
+            for (uint32_t row = 0; row < link->getTriggerCount(); ++row) {
+                if (!rowTaken(*framework, *link, row))
+                    continue;
+                const char *rowUnit = nullptr, *fieldName = nullptr, *rootId = nullptr;
+                const uint32_t* ids = nullptr;
+                uint32_t levels = 0;
+                link->getTriggerUnitName(&rowUnit, row);
+                link->getTriggerFieldName(&fieldName, row);
+                link->getTriggerRootId(&rootId, row);
+                link->getTriggerIds(&ids, &levels, row);
+                MMS::IField* field = framework->findField(rowUnit, fieldName);
+                ASSERT_NE(field, nullptr) << fieldName;
+                OVariant direct;
+                if (field->getPrmById(&direct, nullptr, rootId, ids, at, levels, false, 0) != 0)
+                    continue;
+                // A chain whose link does not recognise the request as its
+                // row leaves it to the memory (one row of the Volatile
+                // memory's): the same answer every time.
+                uint32_t first = 0;
+                for (int pass = 0; pass < 2; ++pass) {
+                    OVariant linked;
+                    const uint32_t answer = framework->getPrm(&linked, rowUnit, fieldName, rootId, ids, at, levels, {});
+                    if (pass == 0)
+                        first = answer;
+                    EXPECT_EQ(answer, first) << fieldName << " row " << row;
+                    if (answer == 0)
+                        EXPECT_TRUE(linked.equals(direct)) << fieldName << " row " << row << " pass " << pass;
+                    else
+                        EXPECT_EQ(answer, 4u) << fieldName << " row " << row;
+                }
+                served += first == 0;
+            }
+        }
+    }
+    EXPECT_GT(served, 100u);
+
+    uint32_t ids[5] = {}, levels = 0;
+    ASSERT_TRUE(console.ids("Mixing", "InputChannel/Fader/Level", ids, &levels));
+    ASSERT_EQ(console.links().framework("")->linksAt("", "Mixing", "Mixing", ids, levels), nullptr);
+    OVariant none;
+    EXPECT_EQ(console.links().framework("")->getPrm(&none, "", "Mixing", "Mixing", ids, at, levels, {}), 4u);
+}
+
+// A reader may rely on "no link serves this address" only until the links
+// change: each change moves the generation, and the answer follows the
+// links of the moment.
+TEST(LinkRegistration, TheServedAddressesChangeOnlyWithTheGeneration)
+{
+    const uint64_t before = LinkFramework::generation();
+    Kx40Console console;
+    LinkFramework* own = console.links().framework("");
+    ASSERT_NE(own, nullptr);
+    const uint64_t started = LinkFramework::generation();
+    EXPECT_GT(started, before);
+
+    uint32_t ids[5] = {}, levels = 0;
+    ASSERT_TRUE(console.ids("Mixing", "InputChannel/Fader/Level", ids, &levels));
+    EXPECT_FALSE(own->mayServeRead("", "Mixing", "Mixing", ids, levels));
+    LinkBase* link = nullptr;
+    uint32_t row = 0;
+    for (LinkBase* l : own->links())
+        for (uint32_t r = 0; l && !link && r < l->getTriggerCount(); ++r)
+            if (rowTaken(*own, *l, r)) {
+                link = l;
+                row = r;
+            }
+    ASSERT_NE(link, nullptr);
+    const char *unit = nullptr, *fieldName = nullptr, *rootId = nullptr;
+    const uint32_t* rowIds = nullptr;
+    uint32_t rowLevels = 0;
+    link->getTriggerUnitName(&unit, row);
+    link->getTriggerFieldName(&fieldName, row);
+    link->getTriggerRootId(&rootId, row);
+    link->getTriggerIds(&rowIds, &rowLevels, row);
+    EXPECT_TRUE(own->mayServeRead(unit, fieldName, rootId, rowIds, rowLevels));
+    EXPECT_FALSE(own->mayServeRead(unit, "NoSuchMemory", rootId, rowIds, rowLevels));
+    EXPECT_EQ(LinkFramework::generation(), started) << "reads change nothing";
+
+
+    // A framework's start and clearing move the generation as well; before
+    // its start it serves nothing.
+    ParameterProc::LinkFrameworkTARN rack;
+    EXPECT_FALSE(rack.mayServeRead(unit, fieldName, rootId, rowIds, rowLevels));
+    uint64_t at = LinkFramework::generation();
+    ASSERT_EQ(rack.start(), 0u);
+    EXPECT_GT(LinkFramework::generation(), at);
+    at = LinkFramework::generation();
+    rack.clear();
+    EXPECT_GT(LinkFramework::generation(), at);
 }

@@ -103,4 +103,16 @@ TEST(LinkTagTable, ChainsAreFoundByRootAndNodeIds)
     EXPECT_EQ(released.size(), 3u);
     EXPECT_EQ(table.lookup("Mix", level, 2, nullptr), nullptr);
     EXPECT_EQ(table.lookup("Mixing", level, 2, nullptr), &mixingLevel);
+    EXPECT_EQ(table.lookup("Mix", freq, 3, nullptr), nullptr);
+
+    // Ids whose every slot went are found again once stored anew; those
+    // another root still holds stay found there through any number of
+    // clears of the first.
+    LinkEntry again{nullptr, nullptr};
+    ASSERT_EQ(table.storeIfEmpty("Mix", freq, 3, &again, &current), ParameterLink::kLinkOk);
+    EXPECT_EQ(table.lookup("Mix", freq, 3, nullptr), &again);
+    table.clearRoot("Mix", [](LinkEntry*) {});
+    table.clearRoot("Mix", [](LinkEntry*) {});
+    EXPECT_EQ(table.lookup("Mix", freq, 3, nullptr), nullptr);
+    EXPECT_EQ(table.lookup("Mixing", level, 2, nullptr), &mixingLevel);
 }
