@@ -181,12 +181,14 @@ FILECACHE::Result MBDFMMSCompressedBlock::clear()
     const FILECACHE::Result r = MBDFAbstractBlock::clear();
     stored_ = 0;
     stream_.clear();
+    ownStream_ = false;
     return r;
 }
 
 FILECACHE::Result MBDFMMSCompressedBlock::setData(const void* bytes, uint32_t length)
 {
     stream_.clear();
+    ownStream_ = false;
     return MBDFAbstractBlock::setData(bytes, length);
 }
 
@@ -199,7 +201,16 @@ uint32_t MBDFMMSCompressedBlock::reuseStoredStream(std::vector<uint8_t> stream)
     stream_ = std::move(stream);
     streamLevel_ = level;
     streamSize_ = getDataLength();
+    ownStream_ = false;
     return 0;
+}
+
+bool MBDFMMSCompressedBlock::hasOwnStream() const
+{
+    uint8_t level = 0;
+    uint32_t size = 0;
+    return ownStream_ && !stream_.empty() && getData() != nullptr && getCompression(&level, &size) == 0 &&
+           level != 0 && streamLevel_ == level && streamSize_ == getDataLength();
 }
 
 FILECACHE::Result MBDFMMSCompressedBlock::copy(const FILECACHE::MBDFAbstractBlock& source, bool deep)
@@ -210,6 +221,7 @@ FILECACHE::Result MBDFMMSCompressedBlock::copy(const FILECACHE::MBDFAbstractBloc
     stored_ = 0;
     reading_ = false;
     stream_.clear();
+    ownStream_ = false;
     if (const auto* same = dynamic_cast<const MBDFMMSCompressedBlock*>(&source)) {
         stored_ = same->stored_;
         reading_ = same->reading_;
@@ -329,6 +341,7 @@ FILECACHE::Result MBDFMMSCompressedBlock::read(FileAccessor& file, bool loadData
             stream_ = std::move(stream);
             streamLevel_ = level;
             streamSize_ = size;
+            ownStream_ = false;
         }
     } else {
         r = inflateStored(&bytes, size, stored, fileSource(file, abort));
@@ -403,9 +416,56 @@ FILECACHE::Result MBDFMMSCompressedBlock::write(FileAccessor& file)
             stream_ = std::move(kept);
             streamLevel_ = level;
             streamSize_ = getDataLength();
+            ownStream_ = true;
         }
     }
     return r;
+}
+
+// ---- streams remembered between files ---------------------------------------
+
+std::string BlockStreamMemory::keyOf(const MBDFMMSCompressedBlock& block)
+{
+    return block.getTag() + '\n' + block.getSubName();
+}
+
+const BlockStreamMemory::Entry* BlockStreamMemory::match(const MBDFMMSCompressedBlock& block, uint8_t* level) const
+{
+    uint32_t size = 0;
+    if (block.getCompression(level, &size) != 0 || *level == 0 || block.getData() == nullptr)
+        return nullptr;
+    const auto it = entries_.find(keyOf(block));
+    if (it == entries_.end())
+        return nullptr;
+    const Entry& e = it->second;
+    if (e.level != *level || e.data.size() != block.getDataLength() ||
+        std::memcmp(e.data.data(), block.getData(), e.data.size()) != 0)
+        return nullptr;
+    return &e;
+}
+
+bool BlockStreamMemory::offer(MBDFMMSCompressedBlock& block) const
+{
+    uint8_t level = 0;
+    const Entry* e = match(block, &level);
+    if (e == nullptr)
+        return false;
+    block.stream_ = e->stream;
+    block.streamLevel_ = level;
+    block.streamSize_ = block.getDataLength();
+    block.ownStream_ = true;
+    return true;
+}
+
+void BlockStreamMemory::remember(const MBDFMMSCompressedBlock& block)
+{
+    uint8_t level = 0;
+    if (!block.hasOwnStream() || match(block, &level) != nullptr)
+        return;  // nothing to keep, or kept already
+    Entry& e = entries_[keyOf(block)];
+    e.level = block.streamLevel_;
+    e.data.assign(block.getData(), block.getData() + block.getDataLength());
+    e.stream = block.stream_;
 }
 
 uint32_t MBDFMMSFieldBlock::exportField(const char* subName, MMS::IField* field, const char* rootId, uint8_t level)

@@ -9,6 +9,7 @@
 // exactly the announced size is refused (0x80000003), never read as zeros.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,12 @@ public:
     // kept it, in place of compressing the data again; the data and the
     // level must be set first, and a later change of either drops it.
     uint32_t reuseStoredStream(std::vector<uint8_t> stream);
+    // Whether the stored stream is one this program compressed from the
+    // present data at the present level (not one read from a file).
+    bool hasOwnStream() const;
 
 protected:
+    friend class BlockStreamMemory;
     explicit MBDFMMSCompressedBlock(const char* tag) : tag_(tag) {}
     // Sets tag, sub-name and data and the info record {level, size}.
     uint32_t fill(const char* subName, const uint8_t* bytes, uint32_t size, uint8_t level);
@@ -70,6 +75,35 @@ protected:
     std::vector<uint8_t> stream_;
     uint8_t streamLevel_ = 0;
     uint32_t streamSize_ = 0;
+    bool ownStream_ = false;
+};
+
+// The streams this program last compressed for blocks of each name (tag and
+// sub-name), with the data they encode. A block whose data and level equal
+// the remembered ones is given the remembered stream in place of
+// compressing its data again: deflate at one level and with one setting
+// makes the same bytes from the same data, so the file is the same bytes.
+// Scenes stored one after another mostly repeat most of their fields. One
+// entry per name, so at most one file's worth of data is held. Not shared
+// between threads: each user owns its own.
+class BlockStreamMemory {
+public:
+    // Gives the block the remembered stream when its data and level are
+    // exactly the remembered ones; whether it did.
+    bool offer(MBDFMMSCompressedBlock& block) const;
+    // Remembers the block's own stream (see hasOwnStream) with its data.
+    void remember(const MBDFMMSCompressedBlock& block);
+    void clear() { entries_.clear(); }
+
+private:
+    struct Entry {
+        uint8_t level = 0;
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> stream;
+    };
+    static std::string keyOf(const MBDFMMSCompressedBlock& block);
+    const Entry* match(const MBDFMMSCompressedBlock& block, uint8_t* level) const;
+    std::map<std::string, Entry> entries_;
 };
 
 class MBDFMMSFieldBlock : public MBDFMMSCompressedBlock {

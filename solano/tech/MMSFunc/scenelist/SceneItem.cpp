@@ -550,9 +550,23 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const St
         if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
+    // Scenes stored one after another repeat most of their fields and
+    // filters: a block whose data are exactly those this thread last
+    // compressed under its name is given that stream, the very bytes
+    // compressing it again would make. Each thread holds its own.
+    thread_local BlockStreamMemory lastWritten;
+    for (auto it = container.begin(); it != container.end(); ++it)
+        if (auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it))) {
+            block->keepStoredStream(true);
+            if (block->storedStream().empty())
+                lastWritten.offer(*block);
+        }
     const uint32_t w = container.writeFile(pathOf(fileName).c_str(), nullptr, nullptr);
     if (w & 0x80000000u)
         return fileFailure(w);
+    for (auto it = container.begin(); it != container.end(); ++it)
+        if (const auto* block = dynamic_cast<const MBDFMMSCompressedBlock*>(container.getBlock(it)))
+            lastWritten.remember(*block);
     std::memcpy(id_, id, sizeof id_);
     if (written != nullptr) {
         // The streams as a read of this file with kept streams would give them.

@@ -378,3 +378,82 @@ TEST_F(MMSBlocks, AKeptStreamIsWrittenAgainOnlyForItsOwnDataAndLevel)
         EXPECT_EQ(std::vector<uint8_t>(f->getData(), f->getData() + f->getDataLength()), exported) << c.what;
     }
 }
+
+TEST_F(MMSBlocks, ARememberedStreamServesOnlyTheSameNameDataAndLevel)
+{
+    const std::vector<uint8_t> bitmap = [] {
+        std::vector<uint8_t> b(5000);
+        for (size_t n = 0; n < b.size(); ++n)
+            b[n] = uint8_t(n * 7 / 13);
+        return b;
+    }();
+    const auto filter = [](const char* sub, const std::vector<uint8_t>& bytes) {
+        auto b = std::make_unique<MBDFMMSFilterBlock>();
+        EXPECT_EQ(b->setFilter(sub, bytes.data(), uint32_t(bytes.size())), 0u);
+        b->keepStoredStream(true);
+        return b;
+    };
+    // One block in a file of its own; memory, when given, is offered first.
+    const auto write = [&](std::unique_ptr<MBDFMMSFilterBlock> b, const BlockStreamMemory* memory, bool* offered,
+                           MBDFMMSFilterBlock** kept, FILECACHE::MBDF* c) {
+        const uint8_t id[16] = {4};
+        EXPECT_EQ(c->initialize("Scene", "Halden", 0x5203010A, id, 16), 0u);
+        *offered = memory != nullptr && memory->offer(*b);
+        *kept = b.get();
+        c->addBlock(std::move(b));
+        const std::string path = (dir / "one").string();
+        EXPECT_EQ(c->writeFile(path.c_str(), nullptr, nullptr), 0u);
+        return readAll(path);
+    };
+
+    BlockStreamMemory memory;
+    FILECACHE::MBDF first;
+    MBDFMMSFilterBlock* written = nullptr;
+    bool offered = false;
+    write(filter("BAM", bitmap), nullptr, &offered, &written, &first);
+    ASSERT_TRUE(written->hasOwnStream());
+    memory.remember(*written);
+
+    std::vector<uint8_t> other = bitmap;
+    other[2500] ^= 1;
+    const struct {
+        const char* what;
+        const char* sub;
+        const std::vector<uint8_t>& bytes;
+        uint8_t level;
+        bool served;
+    } cases[] = {
+        {"the same block", "BAM", bitmap, 6, true},
+        {"one byte other", "BAM", other, 6, false},
+        {"another name", "BAN", bitmap, 6, false},
+        {"another level", "BAM", bitmap, 9, false},
+    };
+    for (const auto& c : cases) {
+        auto fresh = filter(c.sub, c.bytes);
+        auto viaMemory = filter(c.sub, c.bytes);
+        fresh->setCompression(c.level, uint32_t(c.bytes.size()));
+        viaMemory->setCompression(c.level, uint32_t(c.bytes.size()));
+        FILECACHE::MBDF a, b;
+        MBDFMMSFilterBlock* ignored = nullptr;
+        const std::vector<uint8_t> expected = write(std::move(fresh), nullptr, &offered, &ignored, &a);
+        const std::vector<uint8_t> got = write(std::move(viaMemory), &memory, &offered, &ignored, &b);
+        EXPECT_EQ(offered, c.served) << c.what;
+        EXPECT_EQ(got, expected) << c.what;  // the file is the same bytes either way
+    }
+
+    // A stream read from a file is not this program's own: never remembered.
+    const std::string path = (dir / "one").string();
+    write(filter("BAM", bitmap), nullptr, &offered, &written, &first);
+    FILECACHE::MBDF read;
+    ASSERT_EQ(read.readFile(path.c_str(), false, nullptr, nullptr, 0), 0u);
+    auto* block = dynamic_cast<MBDFMMSFilterBlock*>(read.getBlock(read.at(0)));
+    ASSERT_NE(block, nullptr);
+    block->keepStoredStream(true);
+    ASSERT_EQ(read.loadBlockData(read.at(0), nullptr), 0u);
+    ASSERT_FALSE(block->storedStream().empty());
+    EXPECT_FALSE(block->hasOwnStream());
+    BlockStreamMemory empty;
+    empty.remember(*block);
+    auto again = filter("BAM", bitmap);
+    EXPECT_FALSE(empty.offer(*again));
+}

@@ -19,6 +19,7 @@
 #include "FieldImpl.h"
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
+#include "MMSBlockStream.h"
 #include "olib_OVariant.h"
 #include "filters/LibraryRecallFilterForNimbus.h"
 #include "scenelist/SceneItem.h"
@@ -90,6 +91,61 @@ TEST_F(SceneItemTest, StoredSceneRecallsIntoAFreshConsole)
     const uint32_t year = get(fresh[11], "Info/TimeStamp/Year", {0, 0, 0}).getInteger();
     EXPECT_EQ(year, 2105u);  // the whole year, not two digits
     EXPECT_EQ(get(fresh[11], "Info/TimeStamp/Month", {0, 0, 0}).getInteger(), 6u);
+}
+
+// Scenes stored one after another share most fields; each file still holds
+// exactly the streams a fresh compression of its own data makes, and a
+// changed field is never written with the stream of its earlier data.
+TEST_F(SceneItemTest, ScenesStoredInTurnHoldTheirOwnCompressedData)
+{
+    storeShow("A.dms", "1.00", "A", 1200, "first");
+    storeShow("B.dms", "2.00", "B", -900, "second");
+    storeShow("C.dms", "3.00", "C", 1200, "first");
+    storeShow("D.dms", "4.00", "D", 1200, "first");
+    for (const char* name : {"A.dms", "B.dms", "C.dms", "D.dms"}) {
+        FILECACHE::MBDF file;
+        MBDFMMSFieldBlock::registerFactory();
+        MBDFMMSFilterBlock::registerFactory();
+        ASSERT_EQ(file.readFile((folder / name).c_str(), false, nullptr, nullptr, 0), 0u) << name;
+        uint32_t compressed = 0;
+        for (auto it = file.begin(); it != file.end(); ++it) {
+            auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(file.getBlock(it));
+            if (block != nullptr)
+                block->keepStoredStream(true);
+            ASSERT_EQ(file.loadBlockData(it, nullptr), 0u) << name;
+            uint8_t level = 0;
+            uint32_t size = 0;
+            if (block == nullptr || block->getCompression(&level, &size) != 0 || level == 0)
+                continue;
+            std::vector<uint8_t> fresh;
+            uint32_t count = 0;
+            ASSERT_EQ(deflateToSink(block->getData(), block->getDataLength(), level > 9 ? 9 : level,
+                                    [&](const uint8_t* b, uint32_t n) {
+                                        fresh.insert(fresh.end(), b, b + n);
+                                        return 0u;
+                                    },
+                                    &count),
+                      0u);
+            EXPECT_EQ(block->storedStream(), fresh) << name << " " << block->getTag() << " " << block->getSubName();
+            ++compressed;
+        }
+        EXPECT_EQ(compressed, 59u) << name;
+    }
+    const struct {
+        const char* number;
+        const char* file;
+        int32_t gain;
+    } scenes[] = {{"1.00", "A.dms", 1200}, {"2.00", "B.dms", -900}, {"3.00", "C.dms", 1200}, {"4.00", "D.dms", 1200}};
+    for (const auto& s : scenes) {
+        Console fresh;
+        recallInto(fresh, s.number, s.file);
+        EXPECT_EQ(int32_t(get(fresh[0], "InputChannel/PEQ/Bank/Band/Gain", {3, 0, 1, 2, 0}).getInteger()), s.gain)
+            << s.file;
+        EXPECT_EQ(get(fresh[3], "PX/OutputPort/Patch/Source", {1, 5, 0, 0}).getInteger(), 0x1234u + uint32_t(s.gain))
+            << s.file;
+        EXPECT_EQ(int32_t(get(fresh[30], "Trestle/InputPort/HeadAmp/Gain", {4, 7, 0, 0}).getInteger()), s.gain + 7)
+            << s.file;
+    }
 }
 
 // Older files name the Coral rack's block "BAR": it is read as the rack.
