@@ -137,16 +137,18 @@ std::string containerProblem(const std::vector<uint8_t>& image, const char* type
 // waits for a check to end before it hands over more.
 class ItemChecks {
 public:
-    // workers 0: one per core the machine reports (at least one).
+    // workers 0: one per core the machine reports (at least one, at most
+    // kMostWorkers).
     explicit ItemChecks(unsigned workers)
     {
         if (workers == 0)
-            workers = std::max(1u, std::thread::hardware_concurrency());
+            workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
         maxWaiting_ = size_t(workers) * 4;
         try {
+            threads_.reserve(workers);
             for (unsigned i = 0; i < workers; ++i)
                 threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             // No thread could be started (or fewer): those that did take the
             // checks; with none, add() checks on the calling thread.
         }
@@ -199,6 +201,7 @@ private:
     // At most this many bytes of images wait or are checked at once (one
     // larger image goes alone).
     static constexpr size_t kLargestWaitingBytes = 64u << 20;
+    static constexpr unsigned kMostWorkers = 16;
 
     struct Task {
         ItemFile* target;
@@ -226,7 +229,9 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             taskAdded_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-            if (waiting_.empty())
+            // finish() stops the workers once every check ended; a walk that
+            // stopped early drops the checks still waiting.
+            if (stopping_)
                 return;
             std::unique_ptr<Task> task = std::move(waiting_.front());
             waiting_.pop_front();
