@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContainerEdit.h"
@@ -261,4 +262,15 @@ TEST_F(ShowFileCheckTest, EachItemKeepsItsOwnDamage)
         SCOPED_TRACE(workers);
         expectSameCheck(checkShowFile(file, workers), check);
     }
+
+    // Two checks at once, each with its own workers, keep to their own file.
+    const ShowFileCheck soundCheck = checkShowFile(MMSFUNC_INITIAL_DATA, 1);
+    EXPECT_EQ(soundCheck.verdict, Verdict::Sound);
+    EXPECT_TRUE(soundCheck.losses.empty());
+    ShowFileCheck first, second;
+    std::thread other([&] { second = checkShowFile(MMSFUNC_INITIAL_DATA, 3); });
+    first = checkShowFile(file, 3);
+    other.join();
+    expectSameCheck(first, check);
+    expectSameCheck(second, soundCheck);
 }
