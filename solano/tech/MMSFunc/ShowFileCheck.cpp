@@ -1,8 +1,15 @@
 #include "ShowFileCheck.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "FileAccessor.h"
@@ -74,6 +81,10 @@ FILECACHE::Result readItem(MBDF& container, MBDF::iterator it, FILECACHE::MBDFFi
     if (r != FILECACHE::kOk)
         return r;
     std::vector<uint8_t> chunk(64 * 1024);
+    // The stored length is the size of plain contents and a first guess for
+    // deflated ones; the image then grows as a vector does.
+    if (keep)
+        image.reserve(std::min<size_t>(block.getDataLength(), kLargestInspectedItem));
     for (;;) {
         uint32_t count = 0;
         r = block.readStream(chunk.data(), &count, uint32_t(chunk.size()), file, slot.get());
@@ -114,6 +125,150 @@ std::string containerProblem(const std::vector<uint8_t>& image, const char* type
         return std::string("it is not a \"") + type + "\" container";
     return {};
 }
+
+// The container checks of the inspected items, run on worker threads while
+// the walk over the show file goes on: each item's check reads only its own
+// image and its own container object, so the checks share nothing but the
+// block kind registry, which takes a lock (and is filled before the workers
+// start). The walk hands over an image and later, on the calling thread,
+// receives every item's problem in finish(); nothing reads a problem before.
+//
+// Images waiting or being checked are bounded in number and bytes: the walk
+// waits for a check to end before it hands over more.
+class ItemChecks {
+public:
+    // workers 0: one per core the machine reports (at least one, at most
+    // kMostWorkers).
+    explicit ItemChecks(unsigned workers)
+    {
+        if (workers == 0)
+            workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+        maxWaiting_ = size_t(workers) * 4;
+        try {
+            threads_.reserve(workers);
+            for (unsigned i = 0; i < workers; ++i)
+                threads_.emplace_back([this] { work(); });
+        } catch (const std::exception&) {
+            // No thread could be started (or fewer): those that did take the
+            // checks; with none, add() checks on the calling thread.
+        }
+    }
+    ~ItemChecks() { stop(); }
+    ItemChecks(const ItemChecks&) = delete;
+    ItemChecks& operator=(const ItemChecks&) = delete;
+
+    // Checks image as a container of type for target; keepImage hands the
+    // image back to target in finish() (the lists, read again later).
+    void add(ItemFile& target, std::vector<uint8_t> image, const char* type, bool keepImage)
+    {
+        const size_t bytes = image.size();
+        std::unique_ptr<Task> task = std::make_unique<Task>(Task{&target, std::move(image), type, keepImage, {}});
+        if (threads_.empty()) {
+            check(*task);
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_.push_back(std::move(task));
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        // One image always goes, however large (it was already read).
+        roomFreed_.wait(lock, [&] {
+            return busy_ == 0 || (busy_ < maxWaiting_ && busyBytes_ + bytes <= kLargestWaitingBytes);
+        });
+        ++busy_;
+        busyBytes_ += bytes;
+        waiting_.push_back(std::move(task));
+        taskAdded_.notify_one();
+    }
+
+    // Waits for every check and fills in each item's problem (and its image
+    // when kept).
+    void finish()
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            roomFreed_.wait(lock, [&] { return busy_ == 0; });
+        }
+        stop();
+        for (std::unique_ptr<Task>& task : done_) {
+            task->target->problem = std::move(task->problem);
+            if (task->keepImage)
+                task->target->image = std::move(task->image);
+        }
+        done_.clear();
+    }
+
+private:
+    // At most this many bytes of images wait or are checked at once (one
+    // larger image goes alone).
+    static constexpr size_t kLargestWaitingBytes = 64u << 20;
+    static constexpr unsigned kMostWorkers = 16;
+
+    struct Task {
+        ItemFile* target;
+        std::vector<uint8_t> image;
+        const char* type;
+        bool keepImage;
+        std::string problem;
+    };
+
+    static void check(Task& task)
+    {
+        try {
+            MBDF inside;
+            task.problem = containerProblem(task.image, task.type, inside);
+        } catch (const std::exception&) {
+            // Whatever stopped the check, the item is not known to be sound.
+            task.problem = "it could not be checked (out of memory)";
+        }
+        if (!task.keepImage)
+            task.image = {};
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            taskAdded_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            // finish() stops the workers once every check ended; a walk that
+            // stopped early drops the checks still waiting.
+            if (stopping_)
+                return;
+            std::unique_ptr<Task> task = std::move(waiting_.front());
+            waiting_.pop_front();
+            const size_t bytes = task->image.size();
+            lock.unlock();
+            check(*task);
+            lock.lock();
+            done_.push_back(std::move(task));
+            --busy_;
+            busyBytes_ -= bytes;
+            roomFreed_.notify_all();
+        }
+    }
+
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        taskAdded_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable taskAdded_;
+    std::condition_variable roomFreed_;
+    std::deque<std::unique_ptr<Task>> waiting_;
+    std::vector<std::unique_ptr<Task>> done_;
+    size_t busy_ = 0;
+    size_t busyBytes_ = 0;
+    size_t maxWaiting_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
 
 // "INPUT  EQ LIBRARY" reads "INPUT EQ library".
 std::string libraryWords(const LibraryKindInfo& kind)
@@ -175,7 +330,7 @@ constexpr Memory kLibraryList{"LibraryList", "LibraryList", "the library list"};
 
 class Checker {
 public:
-    explicit Checker(ShowFileCheck& out) : out_(out) {}
+    Checker(ShowFileCheck& out, unsigned workers) : out_(out), workers_(workers) {}
 
     void run(const std::string& path);
 
@@ -201,6 +356,7 @@ private:
     MMS::IField* readList(const Memory& m, const char* blockName, StoredMemory& memory);
 
     ShowFileCheck& out_;
+    const unsigned workers_;
     std::map<std::string, ItemFiles> items_;
 };
 
@@ -231,6 +387,7 @@ bool Checker::readInfo(MBDF& c)
 
 bool Checker::walk(MBDF& c)
 {
+    ItemChecks checks(workers_);
     bool infoSeen = false;
     for (auto it = c.begin(); it != c.end(); ++it) {
         FILECACHE::MBDFAbstractBlock* block = c.getBlock(it);
@@ -273,14 +430,11 @@ bool Checker::walk(MBDF& c)
             return refuse(ShowFileCheck::Verdict::Damaged,
                           item.block + (r == FILECACHE::kIoError ? ": it cannot be read"
                                                                  : ": its contents are damaged (they do not decode)"));
-        if (keep) {
-            MBDF inside;
-            item.problem = containerProblem(item.image, type, inside);
-            if (key != kSceneList.key && key != kLibraryList.key)
-                item.image = {};
-        }
-        files.emplace(name, std::move(item));
+        ItemFile& placed = files.emplace(name, std::move(item)).first->second;
+        if (keep)
+            checks.add(placed, std::move(placed.image), type, key == kSceneList.key || key == kLibraryList.key);
     }
+    checks.finish();
     return true;
 }
 
@@ -471,10 +625,10 @@ void Checker::run(const std::string& path)
 
 } // namespace
 
-ShowFileCheck checkShowFile(const std::string& path)
+ShowFileCheck checkShowFile(const std::string& path, unsigned workers)
 {
     ShowFileCheck out;
-    Checker(out).run(path);
+    Checker(out, workers).run(path);
     return out;
 }
 

@@ -37,6 +37,8 @@ struct ShowFileCheck {
     std::map<std::string, std::string> unreadableScenes;
 };
 
-ShowFileCheck checkShowFile(const std::string& path);
+// The items' contents are checked on worker threads, one per core (workers
+// 0) or as many as given; the answer does not depend on their number.
+ShowFileCheck checkShowFile(const std::string& path, unsigned workers = 0);
 
 } // namespace MMSFUNC

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ContainerEdit.h"
@@ -55,6 +57,22 @@ bool holds(const std::vector<std::string>& texts, const std::string& fragment)
 
 using Verdict = ShowFileCheck::Verdict;
 using Make = std::function<bool(ContainerEdit&, const std::string& path, const std::string& folder)>;
+
+// Two checks of one file say the same, word for word and in the same order.
+void expectSameCheck(const ShowFileCheck& a, const ShowFileCheck& b)
+{
+    EXPECT_EQ(a.verdict, b.verdict);
+    EXPECT_EQ(a.problem, b.problem);
+    EXPECT_EQ(a.whole, b.whole);
+    EXPECT_EQ(a.losses, b.losses);
+    EXPECT_EQ(a.unreadableScenes, b.unreadableScenes);
+}
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 bool withExtra(ContainerEdit& e, const std::string& path, ContainerEdit::Blocks extra)
 {
@@ -167,6 +185,12 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
         fs::create_directories(folder);
         ASSERT_TRUE(c.make(edit, file, folder.string()));
         const ShowFileCheck check = checkShowFile(file);
+        // The items' contents are checked on worker threads: one or several
+        // give the same answer.
+        for (unsigned workers : {1u, 4u}) {
+            SCOPED_TRACE(workers);
+            expectSameCheck(checkShowFile(file, workers), check);
+        }
         EXPECT_EQ(check.verdict, c.verdict) << check.problem;
         EXPECT_TRUE(check.whole);
         if (c.verdict != Verdict::Sound) {
@@ -183,4 +207,70 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
                       "the show file holds no initial scene file (InitialSceneData.dms)");
     }
     EXPECT_EQ(checkShowFile(path("absent.KX40ALL")).verdict, Verdict::Unreadable);
+}
+
+// Many items checked at once, three of them damaged each in its own way: each
+// damage is named with its own item, whatever the number of workers.
+TEST_F(ShowFileCheckTest, EachItemKeepsItsOwnDamage)
+{
+    ContainerEdit edit(MMSFUNC_INITIAL_DATA);
+    ASSERT_TRUE(edit.isRead());
+    const fs::path folder = dir / "items";
+    fs::create_directories(folder);
+    const std::string scene = fileText(fs::path(MMSFUNC_INITIAL_DATA).parent_path() / "InitialSceneData.dms");
+    ASSERT_FALSE(scene.empty());
+    ContainerEdit::Blocks extra;
+    extra.push_back(fctest::fileBlock("Setup", folder.string(), "SetupParam_2", "not a backup"));
+    extra.push_back(fctest::fileBlock("Current", folder.string(), "CurrentParam_2", scene));
+    extra.push_back(
+        fctest::fileBlock("Snapshot", folder.string(), "InitialSceneData.dms", scene.substr(0, scene.size() / 2)));
+    const int sound = 40;
+    for (int i = 0; i < sound; ++i)
+        extra.push_back(fctest::renamedCopy(*edit.find("Snapshot", "InitialSceneData.dms"),
+                                            "S" + std::to_string(100 + i) + ".dms"));
+    for (const auto& block : extra)
+        ASSERT_TRUE(block);
+    const std::string file = path("show.KX40ALL");
+    ASSERT_TRUE(edit.write(file, edit.dropping({{"Snapshot", "InitialSceneData.dms"}}), std::move(extra)));
+
+    const ShowFileCheck check = checkShowFile(file, 1);
+    EXPECT_EQ(check.verdict, Verdict::Sound) << check.problem;
+    const auto lossOf = [&](const std::string& start) {
+        for (const std::string& loss : check.losses)
+            if (loss.rfind(start, 0) == 0)
+                return loss;
+        return std::string();
+    };
+    EXPECT_NE(lossOf("The copy SetupParam_2 of the setup memory").find(
+                  "is damaged: it does not begin with a block container header): the other copy is read"),
+              std::string::npos)
+        << lossOf("The copy SetupParam_2");
+    EXPECT_NE(lossOf("The copy CurrentParam_2 of the current memory")
+                  .find("is damaged: it is not a \"Backup\" container): the other copy is read"),
+              std::string::npos)
+        << lossOf("The copy CurrentParam_2");
+    ASSERT_EQ(check.unreadableScenes.count("0.00"), 1u);
+    const std::string initial = check.unreadableScenes.at("0.00");
+    const std::string damaged = ") is damaged: its blocks are damaged";
+    ASSERT_GT(initial.size(), damaged.size());
+    EXPECT_EQ(initial.substr(initial.size() - damaged.size()), damaged) << initial;
+    // Two damaged copies and the unlisted sound scenes; nothing else.
+    EXPECT_EQ(check.losses.size(), 2u + sound);
+    EXPECT_EQ(check.unreadableScenes.size(), 1u);
+
+    for (unsigned workers : {0u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(workers);
+        expectSameCheck(checkShowFile(file, workers), check);
+    }
+
+    // Two checks at once, each with its own workers, keep to their own file.
+    const ShowFileCheck soundCheck = checkShowFile(MMSFUNC_INITIAL_DATA, 1);
+    EXPECT_EQ(soundCheck.verdict, Verdict::Sound);
+    EXPECT_TRUE(soundCheck.losses.empty());
+    ShowFileCheck first, second;
+    std::thread other([&] { second = checkShowFile(MMSFUNC_INITIAL_DATA, 3); });
+    first = checkShowFile(file, 3);
+    other.join();
+    expectSameCheck(first, check);
+    expectSameCheck(second, soundCheck);
 }
