@@ -483,6 +483,24 @@ ConsoleResult RealKx40Console::setValue(const std::string& address, const OVaria
     return failedWith(ConsoleStatus::Failed, r, "the console refused the value at " + address);
 }
 
+ConsoleResult RealKx40Console::setValueByIds(const ValueIds& ids, const OVariant& value)
+{
+    ModelFramework::IModelDataCollection* c = collection();
+    if (!c)
+        return noPlatform();
+    if (ids.empty() || ids.owner != this || ids.data != reinterpret_cast<std::uintptr_t>(c))
+        return ConsoleResult::failure(ConsoleStatus::Refused, 0,
+                                      ids.empty() ? "no node ids to write by"
+                                                  : "node ids resolved by another console or in model data since rebuilt");
+    // The same write as setValue's after its look-up, with the same results.
+    const uint32_t r = c->setValueByIdsAsAddressed(ids.words.data(), uint32_t(ids.words.size()), value);
+    if (!isFailure(r))
+        return ConsoleResult::success();
+    if (r == ModelFramework::kNoMatch || r == ModelFramework::kUnregistered || r == ModelFramework::kNoCore)
+        return failedWith(ConsoleStatus::NotFound, r, "no console parameter at the kept node ids");
+    return failedWith(ConsoleStatus::Failed, r, "the console refused the value at the kept node ids");
+}
+
 ConsoleResult RealKx40Console::sceneNumbers(std::vector<uint32_t>& numbers)
 {
     numbers.clear();

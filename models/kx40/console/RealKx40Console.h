@@ -46,6 +46,7 @@ public:
     ConsoleResult findValueIds(const std::string& address, ValueIds& ids) override;
     ConsoleResult getValueByIds(const ValueIds& ids, OVariant& out) override;
     ConsoleResult setValue(const std::string& address, const OVariant& value) override;
+    ConsoleResult setValueByIds(const ValueIds& ids, const OVariant& value) override;
     ConsoleResult getMinValue(const std::string& address, OVariant& out) override;
     ConsoleResult getMaxValue(const std::string& address, OVariant& out) override;
     ConsoleResult getDefaultValue(const std::string& address, OVariant& out) override;

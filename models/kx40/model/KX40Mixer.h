@@ -322,17 +322,40 @@ private:
     // A scene writes the same plain positions again and again: each one's
     // address and range are made once a run, reached by its parameter and
     // index instead of building and hashing the address text per value.
+    // From its first write on, a slot also keeps the console's node ids of its
+    // address, so that later writes skip the console's look-up of the text.
     struct WriteSlot {
         std::string address;
         std::pair<int, int> range{1, 0};
         bool made = false;
+        Kx40::ValueIds ids;
+        bool resolved = false;  // the ids were asked for (they stay empty where the console gave none)
     };
+    // What a write needs to know of an engine parameter, worked out at its
+    // first write (it depends on the name alone).
     struct ParameterSlots {
         std::string name;
         std::vector<WriteSlot> byIndex;
+        bool kindKnown = false;
+        bool relation = false;     // a Mix or Matrix signal relation
+        bool surroundAssign = false;
+        bool geq = false;
+        bool geqHalved = false;    // a GEQ rack value kept once per two engine indices
+        bool geqType = false;
+        bool automixer = false;
+        bool coral = false;
+        bool mayHaveText = false;  // the parameter has a value list
+        const char* linked = nullptr;
     };
-    const WriteSlot* plainSlot(const IParameter* parameter, const std::string& name, int index);
+    ParameterSlots& writeName(const IParameter* parameter, const std::string& name);
+    WriteSlot* plainSlot(ParameterSlots& known, int index);
+    // Writes by the slot's kept ids; by the address text where the console
+    // gave none or the write by ids failed (the ids are asked for again next
+    // time), and then the text decides.
+    bool writeValue(WriteSlot& slot, const OVariant& value);
     std::unordered_map<const IParameter*, ParameterSlots> slots_;
+    std::pair<const IParameter*, ParameterSlots*> lastWrite_{nullptr, nullptr};
+    KeptRead geqWriteType_[2];  // the types of GEQ racks 0 and 4, read while writing
 };
 
 }  // namespace kx40

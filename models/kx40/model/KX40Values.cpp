@@ -326,38 +326,84 @@ bool KX40Mixer::withinRange(const std::string& address, int value, std::string* 
     return false;
 }
 
-const KX40Mixer::WriteSlot* KX40Mixer::plainSlot(const IParameter* parameter, const std::string& name, int index) {
+KX40Mixer::ParameterSlots& KX40Mixer::writeName(const IParameter* parameter, const std::string& name) {
+    // A scene writes the indices of one parameter in a row.
+    if (lastWrite_.first == parameter && lastWrite_.second->name == name)
+        return *lastWrite_.second;
+    ParameterSlots& known = slots_[parameter];
+    if (known.name != name || !known.kindKnown) {  // new, or a parameter object of another name at a freed one's place
+        known = ParameterSlots{};
+        known.name = name;
+        known.relation = name == "/Mixing/Matrix/Signal/Relation" || name == "/Mixing/Mix/Signal/Relation";
+        known.surroundAssign = name == "/Mixing/Surround/BusAssign/Assign:0";
+        known.geq = contains(name, "/Mixing/GEQRack2");
+        if (known.geq) {
+            static const char* const halved[] = {"/Mixing/GEQRack2/AB:0/PEQ",
+                                                 "/Mixing/GEQRack2/AB:1/PEQ",
+                                                 "/Mixing/GEQRack2/AB:0/On/PEQ",
+                                                 "/Mixing/GEQRack2/AB:1/On/PEQ",
+                                                 "/Mixing/GEQRack2/AB:0/NotchFilter",
+                                                 "/Mixing/GEQRack2/AB:1/NotchFilter",
+                                                 "/Mixing/GEQRack2/PEQLRLink"};
+            for (const char* part : halved)
+                known.geqHalved = known.geqHalved || contains(name, part);
+        }
+        known.geqType = name == kGeqTypeName;
+        known.automixer = contains(name, "/Mixing/TollandAutomixer/");
+        known.coral = contains(name, "/CoralRack/CoralRack2/PlugIn");
+        known.mayHaveText = enumListOf(name) >= 0;
+        known.linked = linkedParameterName(name);
+        known.kindKnown = true;
+    }
+    lastWrite_ = {parameter, &known};
+    return known;
+}
+
+KX40Mixer::WriteSlot* KX40Mixer::plainSlot(ParameterSlots& known, int index) {
     constexpr int kMostIndices = 4096;
     if (index < 0 || index >= kMostIndices)
         return nullptr;
-    ParameterSlots& known = slots_[parameter];
-    if (known.name != name) {  // a parameter object of another name at a freed one's place
-        known.name = name;
-        known.byIndex.clear();
-    }
     if (known.byIndex.size() <= static_cast<size_t>(index))
         known.byIndex.resize(index + 1);
     WriteSlot& slot = known.byIndex[index];
     if (!slot.made) {
-        slot.address = GetAddressName(q(name), index).toStdString();
+        slot.address = GetAddressName(q(known.name), index).toStdString();
         slot.range = rangeOf(slot.address);
         slot.made = true;
     }
     return &slot;
 }
 
+bool KX40Mixer::writeValue(WriteSlot& slot, const OVariant& value) {
+    if (!slot.resolved) {
+        slot.resolved = true;
+        if (!console_.findValueIds(slot.address, slot.ids).ok())
+            slot.ids = {};
+    }
+    if (!slot.ids.empty()) {
+        if (console_.setValueByIds(slot.ids, value).ok())
+            return true;
+        // Ids the console does not take (any more) are asked for again at the
+        // next write; this write goes by the text, which decides. (A value the
+        // memory refused is refused by the text too: the same write again.)
+        slot.ids = {};
+        slot.resolved = false;
+    }
+    return writeValue(slot.address, value, nullptr);
+}
+
 void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
     if (!parameter)
         return;
     openWrites();
-    const std::string& name = parameter->GetIdString();
-    const char* text = valueToEnumText(name, value);
+    ParameterSlots& kind = writeName(parameter, parameter->GetIdString());
+    const std::string& name = kind.name;
+    const char* text = kind.mayHaveText ? valueToEnumText(name, value) : nullptr;
 
-    if ((name == "/Mixing/Matrix/Signal/Relation" || name == "/Mixing/Mix/Signal/Relation") && index % 2 == 0 &&
-        value == 1)
+    if (kind.relation && index % 2 == 0 && value == 1)
         value = 128;
 
-    if (name == "/Mixing/Surround/BusAssign/Assign:0") {
+    if (kind.surroundAssign) {
         int failed = 0;
         for (int k = 0; k < 6; ++k) {
             const int mix = (value >> (3 * k)) & 7;
@@ -371,26 +417,25 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
         return;
     }
 
-    if (contains(name, "/Mixing/GEQRack2")) {
-        static const char* const halved[] = {
-            "/Mixing/GEQRack2/AB:0/PEQ",    "/Mixing/GEQRack2/AB:1/PEQ",         "/Mixing/GEQRack2/AB:0/On/PEQ",
-            "/Mixing/GEQRack2/AB:1/On/PEQ", "/Mixing/GEQRack2/AB:0/NotchFilter", "/Mixing/GEQRack2/AB:1/NotchFilter",
-            "/Mixing/GEQRack2/PEQLRLink"};
-        for (const char* part : halved)
-            if (contains(name, part)) {
-                qCDebug(kx40ModelLog, " destination Mixer ch change [%d -> %d] ", index, index / 2);
-                index /= 2;
-                break;
-            }
+    if (kind.geq) {
+        if (kind.geqHalved) {
+            qCDebug(kx40ModelLog, " destination Mixer ch change [%d -> %d] ", index, index / 2);
+            index /= 2;
+        }
         if (index > 3) {
-            const QString typeName = QString::fromLatin1(kGeqTypeName);
-            const bool rack0Auto32 = readText(GetAddressName(typeName, 0)) == "Automixer32";
+            const auto rackType = [this](int rack) -> std::string {
+                KeptRead& type = geqWriteType_[rack == 0 ? 0 : 1];
+                if (type.address.empty())
+                    type.address = GetAddressName(QString::fromLatin1(kGeqTypeName), rack).toStdString();
+                return readText(type);
+            };
+            const bool rack0Auto32 = rackType(0) == "Automixer32";
             int shift = 0;
-            if (name == kGeqTypeName) {
+            if (kind.geqType) {
                 if (rack0Auto32 && value != 5)
-                    shift = index == 4 ? 12 : (readText(GetAddressName(typeName, 4)) == "Automixer32" ? 8 : 12);
+                    shift = index == 4 ? 12 : (rackType(4) == "Automixer32" ? 8 : 12);
             } else if (rack0Auto32) {
-                shift = readText(GetAddressName(typeName, 4)) == "Automixer32" ? (index > 7 ? 8 : 0) : 12;
+                shift = rackType(4) == "Automixer32" ? (index > 7 ? 8 : 0) : 12;
             }
             if (shift) {
                 qCDebug(kx40ModelLog, " destination Mixer ch change [%d -> %d] ", index, index + shift);
@@ -401,11 +446,12 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
 
     std::string own;
     const std::string* address = &own;
+    WriteSlot* slot = nullptr;
     std::pair<int, int> known{1, 0};
     bool rangeKnown = false;
-    if (contains(name, "/Mixing/TollandAutomixer/")) {
+    if (kind.automixer) {
         own = GetAddressName2(q(name), index).toStdString();
-    } else if (contains(name, "/CoralRack/CoralRack2/PlugIn")) {
+    } else if (kind.coral) {
         stageAndPack(name, index);
         if (index >= 0 && index <= 7) {
             if (effRackNoA_[index] == -1)
@@ -419,7 +465,7 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
             throw new MixerException("Setting value error: no Coral rack for index " + std::to_string(index), kMixerId,
                                      0);
         }
-    } else if (const WriteSlot* slot = plainSlot(parameter, name, index)) {
+    } else if ((slot = plainSlot(kind, index))) {
         address = &slot->address;
         known = slot->range;
         rangeKnown = true;
@@ -441,11 +487,11 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
                                  kMixerId, 0);
     }
     const OVariant written = text ? OVariant(text, OVariant::MAX_STRING) : OVariant(static_cast<int>(value));
-    if (!writeValue(*address, written, nullptr))
+    if (!(slot ? writeValue(*slot, written) : writeValue(*address, written, nullptr)))
         throw new MixerException("Setting value error", kMixerId, 0);
 
     if (text && dynamicsDefaultsIdle_) {
-        if (const char* linked = linkedParameterName(name))
+        if (const char* linked = kind.linked)
             if (!writeValue(GetAddressName(QString::fromLatin1(linked), index), written, nullptr))
                 note(std::string("The linked value ") + linked + " could not follow " + name);
     }

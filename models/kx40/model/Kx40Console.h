@@ -74,9 +74,11 @@ struct SceneInfoWrite {
 // Where a value address leads in the console's parameter memory: its node
 // ids, resolved once by findValueIds and then read by getValueByIds as often
 // as the address is read (the way back reads the same addresses in every
-// scene). The ids are the console's own: they are good for the console
+// scene), and written by setValueByIds as often as the address is written
+// (the way to the console writes the same addresses in every scene). The
+// ids are the console's own: they are good for the console
 // object that made them and for the model data they were resolved in, and a
-// read refuses any others. Empty ids name nothing.
+// read or write refuses any others. Empty ids name nothing.
 struct ValueIds {
     std::vector<uint32_t> words;
     const void* owner = nullptr;  // the console object that resolved them
@@ -171,6 +173,13 @@ public:
     // the change. NotFound for an address that does not resolve, Failed when the
     // memory refused the value; nothing is written then.
     virtual ConsoleResult setValue(const std::string& address, const OVariant& value) = 0;
+    // The write setValue makes for the address the ids were resolved from
+    // (findValueIds), with every effect of it, without resolving the text
+    // again. Refused, with nothing written, for empty ids or ids of another
+    // console or of model data since rebuilt; NotFound when the ids name no
+    // value any more; Failed when the memory refused the value. Never a
+    // write of another address.
+    virtual ConsoleResult setValueByIds(const ValueIds& ids, const OVariant& value) = 0;
     // Range and default of the element at the address; NotFound as getValue.
     virtual ConsoleResult getMinValue(const std::string& address, OVariant& out) = 0;
     virtual ConsoleResult getMaxValue(const std::string& address, OVariant& out) = 0;

@@ -520,6 +520,93 @@ TEST_F(RealConsole, IdsOfNoValueOrOfAnotherConsoleAreRefused)
               ConsoleStatus::NotFound);
 }
 
+// Every scene writes the same addresses: written by the node ids an address
+// resolved to, the memory ends as written by the address, the values the
+// links carry to a stereo partner included; and ids the console does not
+// take write nothing.
+TEST_F(RealConsole, AValueWrittenByKeptIdsIsTheValueWrittenByItsAddress)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    const char* relationL = "/Mixing/InputChannel:20/Signal:0/Relation:0";
+    const char* relationR = "/Mixing/InputChannel:21/Signal:0/Relation:0";
+    struct Write {
+        std::string address;
+        OVariant value;
+    };
+    std::vector<Write> writes;
+    for (const Sample& s : kSamples)
+        writes.push_back({s.address, s.expected()});
+    // Linked: the pair's partner follows its fader, mute and name.
+    writes.push_back({"/Mixing/InputChannel:20/Fader:0/Level:0", OVariant(-1100)});
+    writes.push_back({"/Mixing/InputChannel:21/Fader:0/On:0", OVariant(0)});
+    writes.push_back({"/Mixing/InputChannel:20/PEQ:0/Bank:1/Band:2/Gain:0", OVariant(-350)});
+    std::vector<std::string> watched;
+    for (const Write& w : writes)
+        watched.push_back(w.address);
+    for (int ch : {20, 21})
+        for (const char* rest : {"/Fader:0/Level:0", "/Fader:0/On:0", "/PEQ:0/Bank:1/Band:2/Gain:0"})
+            watched.push_back("/Mixing/InputChannel:" + std::to_string(ch) + rest);
+
+    const auto run = [&](bool byIds) {
+        EXPECT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+        EXPECT_TRUE(console().setValue(relationL, OVariant(128)).ok());
+        EXPECT_TRUE(console().setValue(relationR, OVariant(1)).ok());
+        for (const Write& w : writes) {
+            SCOPED_TRACE(w.address);
+            if (!byIds) {
+                EXPECT_TRUE(console().setValue(w.address, w.value).ok());
+                continue;
+            }
+            Kx40::ValueIds ids;
+            EXPECT_TRUE(console().findValueIds(w.address, ids).ok());
+            EXPECT_TRUE(console().setValueByIds(ids, w.value).ok());
+        }
+        std::vector<std::string> seen;
+        for (const std::string& address : watched) {
+            OVariant v;
+            seen.push_back(address + " = " + (console().getValue(address, v).ok() ? describe(v) : "<none>"));
+        }
+        return seen;
+    };
+    const std::vector<std::string> byText = run(false);
+    const std::vector<std::string> byIds = run(true);
+    EXPECT_EQ(byIds, byText);
+    EXPECT_EQ(differences(console()), "");
+    OVariant partner;
+    ASSERT_TRUE(console().getValue("/Mixing/InputChannel:21/Fader:0/Level:0", partner).ok());
+    EXPECT_EQ(int32_t(partner.getInteger()), -1100) << "the link carried the fader";
+
+    // Ids the console does not take are refused and leave the memory as it was.
+    const char* level = kSamples[0].address;
+    Kx40::ValueIds good;
+    ASSERT_TRUE(console().findValueIds(level, good).ok());
+    const size_t depth = (good.words.size() - 2) / 2;
+    const struct {
+        const char* what;
+        std::function<void(Kx40::ValueIds&)> change;
+        ConsoleStatus status;
+    } cases[] = {
+        {"none", [](Kx40::ValueIds& ids) { ids = Kx40::ValueIds{}; }, ConsoleStatus::Refused},
+        {"another console's", [](Kx40::ValueIds& ids) { ids.owner = &ids; }, ConsoleStatus::Refused},
+        {"of other model data", [](Kx40::ValueIds& ids) { ids.data ^= 0x40; }, ConsoleStatus::Refused},
+        {"an unknown root", [](Kx40::ValueIds& ids) { ids.words[0] = ModelFramework::kNothingMatched; },
+         ConsoleStatus::NotFound},
+        {"too short", [](Kx40::ValueIds& ids) { ids.words.resize(3); }, ConsoleStatus::NotFound},
+        {"a channel beyond the console's", [depth](Kx40::ValueIds& ids) { ids.words[2 + depth] = 100000; },
+         ConsoleStatus::NotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kx40::ValueIds ids = good;
+        c.change(ids);
+        EXPECT_EQ(console().setValueByIds(ids, OVariant(-77)).status, c.status);
+        EXPECT_EQ(differences(console()), "");
+    }
+    // A value the memory refuses is refused by ids as by the address.
+    EXPECT_EQ(console().setValueByIds(good, OVariant("not a level", 16)).status,
+              console().setValue(level, OVariant("not a level", 16)).status);
+}
+
 // A request's end is waited for as long as the console moves; one that never
 // comes ends the wait once the console stood still for the stall limit,
 // with the step named (the limit is cut short here: the console is idle).

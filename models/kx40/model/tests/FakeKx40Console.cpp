@@ -271,6 +271,21 @@ ConsoleResult FakeKx40Console::setValue(const std::string& address, const OVaria
     if (unwritable.count(key))
         return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "refused");
     it->second.current = value;
+    ++writesByText;
+    return ConsoleResult::success();
+}
+
+ConsoleResult FakeKx40Console::setValueByIds(const Kx40::ValueIds& ids, const OVariant& value) {
+    if (refuseIds || ids.owner != this || ids.words.size() != 1 || ids.words[0] >= resolved_.size())
+        return ConsoleResult::failure(ConsoleStatus::Refused, 0, "ids of another console");
+    const std::string& key = resolved_[ids.words[0]];
+    const auto it = memory.find(key);
+    if (it == memory.end())
+        return notFound(key);
+    if (unwritable.count(key))
+        return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "refused");
+    it->second.current = value;
+    ++writesByIds;
     return ConsoleResult::success();
 }
 

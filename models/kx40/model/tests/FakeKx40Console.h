@@ -39,6 +39,7 @@ public:
     Kx40::ConsoleResult findValueIds(const std::string& address, Kx40::ValueIds& ids) override;
     Kx40::ConsoleResult getValueByIds(const Kx40::ValueIds& ids, OVariant& out) override;
     Kx40::ConsoleResult setValue(const std::string& address, const OVariant& value) override;
+    Kx40::ConsoleResult setValueByIds(const Kx40::ValueIds& ids, const OVariant& value) override;
     Kx40::ConsoleResult getMinValue(const std::string& address, OVariant& out) override;
     Kx40::ConsoleResult getMaxValue(const std::string& address, OVariant& out) override;
     Kx40::ConsoleResult getDefaultValue(const std::string& address, OVariant& out) override;
@@ -129,6 +130,9 @@ public:
     bool flags[4] = {false, false, false, false};
     int resolutions = 0;  // findValueIds calls that gave ids
     int readsByIds = 0;   // getValueByIds calls that gave a value
+    int writesByIds = 0;  // setValueByIds calls that wrote
+    bool refuseIds = false;  // setValueByIds refuses every ids (as after the model data was rebuilt)
+    int writesByText = 0; // setValue calls that wrote
     int writesDepth = 0;
     int writesOpened = 0;
     int resets = 0;

@@ -700,6 +700,44 @@ TEST(Kx40ModelValues, SourceValuesAreReadByKeptIdsAndStaleIdsGiveNoValue) {
     EXPECT_EQ(console.resolutions, resolutions + 1);
 }
 
+// Every scene writes the same addresses: from the first write of an address
+// on, its writes go by the node ids it resolved to. Ids the console no
+// longer takes are not relied on: that write goes by the text, and the ids
+// are asked for again.
+TEST(Kx40ModelValues, TargetValuesAreWrittenByKeptIdsAndStaleIdsAreResolvedAgain) {
+    const std::string address = "/Mixing/InputChannel:1/Fader/Level";
+    FakeKx40Console console;
+    console.define(address, OVariant(0), -32768, 1000);
+    ModelPtr model = makeModel(console);
+    const auto level = param(*model, kLevel);
+    for (int scene : {-1200, -300, 250, -32000}) {
+        model->SetValue(level.get(), 1, scene, 0);
+        EXPECT_EQ(console.integer(address), scene);
+    }
+    EXPECT_EQ(console.resolutions, 1);
+    EXPECT_EQ(console.writesByIds, 4);
+    EXPECT_EQ(console.writesByText, 0);
+
+    console.refuseIds = true;
+    model->SetValue(level.get(), 1, 700, 0);
+    EXPECT_EQ(console.integer(address), 700) << "the text decides";
+    EXPECT_EQ(console.writesByText, 1);
+    console.refuseIds = false;
+    model->SetValue(level.get(), 1, 701, 0);
+    EXPECT_EQ(console.integer(address), 701);
+    EXPECT_EQ(console.resolutions, 2) << "asked for again";
+    EXPECT_EQ(console.writesByIds, 5);
+
+    // An address gone from the memory fails as by its text, and is resolved
+    // again once it is back.
+    console.memory.erase(FakeKx40Console::normalise(address));
+    EXPECT_NE(thrownText([&] { model->SetValue(level.get(), 1, 5, 0); }), "<none>");
+    console.define(address, OVariant(0), -32768, 1000);
+    model->SetValue(level.get(), 1, 6, 0);
+    EXPECT_EQ(console.integer(address), 6);
+    EXPECT_EQ(console.resolutions, 3);
+}
+
 // A bank's value is judged by its selector, which the converter reads while
 // it converts: a selector it cannot read makes that position's value lost
 // (the bank in use is not known), and only that position's. Within a pass

@@ -31,6 +31,10 @@ public:
     {
         return inner_.setValueByIds(array, words, value, option);
     }
+    uint32_t setValueByIdsAsAddressed(const uint32_t* array, uint32_t words, const OVariant& value) override
+    {
+        return inner_.setValueByIdsAsAddressed(array, words, value);
+    }
     OVariant getValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, uint32_t flag,
                                 uint32_t option, uint32_t* error) override
     {

@@ -524,6 +524,24 @@ uint32_t ModelCoreCollection::setValueByIds(uint32_t* array, uint32_t words, con
     return failed(r) ? r : core->setValueWithRootId(rootIdText, array + 1, words - 1, value, option);
 }
 
+// The write of setValue (unscaled, option 0) after its address resolved to
+// the array: the same root, model access and result.
+uint32_t ModelCoreCollection::setValueByIdsAsAddressed(const uint32_t* array, uint32_t words, const OVariant& value)
+{
+    ModelCore* core = nullptr;
+    const char* rootIdText = nullptr;
+    const uint32_t r = checkArray(array, words, true, &core, &rootIdText);
+    if (failed(r))
+        return r;
+    if (!rootIdText || words < 2 + 2 * core->depth())
+        return kNoCore;
+    IModelAccess* access = nullptr;
+    core->getModelAccess("", &access);
+    if (!access)
+        return kFailed;
+    return access->setPrmById(value, rootIdText, array + 2, array + 2 + core->depth(), array[1], 0);
+}
+
 OVariant ModelCoreCollection::getValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words,
                                                  uint32_t flag, uint32_t option, uint32_t* error)
 {

@@ -38,6 +38,7 @@ public:
     uint32_t setValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, const OVariant& value,
                                 uint32_t option) override;
     uint32_t setValueByIds(uint32_t* array, uint32_t words, const OVariant& value, uint32_t option) override;
+    uint32_t setValueByIdsAsAddressed(const uint32_t* array, uint32_t words, const OVariant& value) override;
     OVariant getValueWithRootId(const char* rootIdText, uint32_t* array, uint32_t words, uint32_t flag,
                                 uint32_t option, uint32_t* error) override;
     OVariant getValueByIds(uint32_t* array, uint32_t words, uint32_t flag, uint32_t option, uint32_t* error) override;

@@ -128,6 +128,18 @@ public:
         (void)kept;
         return getValueByIds(array, words, 0, 0, error);
     }
+    // The write setValue(address, value, false, 0) makes for the address the
+    // array was resolved from, with the same result, without looking up the
+    // text again. Not served (0x80000002, nothing written) where the
+    // collection cannot write by an array so; the caller then writes by the
+    // text.
+    virtual uint32_t setValueByIdsAsAddressed(const uint32_t* array, uint32_t words, const OVariant& value)
+    {
+        (void)array;
+        (void)words;
+        (void)value;
+        return 0x80000002u;
+    }
 };
 
 } // namespace ModelFramework

@@ -225,6 +225,44 @@ TEST_F(ModelData, AnAddressReadsAndWritesByPathAndByNodeIds)
                         .getInteger()));
 }
 
+// A write by the node ids an address resolved to is the write by the
+// address: the same stored value and the same result, a refusal included.
+TEST_F(ModelData, AWriteByKeptNodeIdsIsTheWriteByItsAddress)
+{
+    const struct {
+        const char* address;
+        OVariant value;
+    } cases[] = {
+        {"/Mixing/InputChannel:5/PEQ:0/Bank:1/Band:2/Frequency:0", OVariant(int32_t(12345))},
+        {"/Mixing/InputChannel:7/Fader:0/Level:0", OVariant(int32_t(-1200))},
+        {"/Mixing/InputChannel:7/Fader:0/Level:0", OVariant(int32_t(-99999999))},
+        {"/Mixing/InputChannel:7/Fader:0/Level:0", OVariant("loud", 8)},
+        {"/Mixing/Surround/DownMix:0/SurroundBus:3/Level:0", OVariant(int32_t(-600))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const OVariant before = collection_->getValue(c.address, size(c.address), false);
+        const uint32_t byPath = collection_->setValue(c.address, size(c.address), c.value, false, 0);
+        const OVariant afterPath = collection_->getValue(c.address, size(c.address), false);
+        ASSERT_FALSE(failed(collection_->setValue(c.address, size(c.address), before, false, 0)));
+
+        std::vector<uint32_t> array(collection_->getIdArraySize(nullptr), 0);
+        ASSERT_EQ(0u, collection_->getNodeIds(array.data(), uint32_t(array.size()), nullptr, c.address,
+                                              size(c.address), nullptr));
+        EXPECT_EQ(byPath, collection_->setValueByIdsAsAddressed(array.data(), uint32_t(array.size()), c.value));
+        EXPECT_TRUE(collection_->getValue(c.address, size(c.address), false).equals(afterPath));
+    }
+    // An array of no root or cut short writes nothing.
+    std::vector<uint32_t> array(collection_->getIdArraySize(nullptr), 0);
+    const char* level = "/Mixing/InputChannel:7/Fader:0/Level:0";
+    ASSERT_EQ(0u, collection_->getNodeIds(array.data(), uint32_t(array.size()), nullptr, level, size(level), nullptr));
+    const OVariant held = collection_->getValue(level, size(level), false);
+    EXPECT_TRUE(failed(collection_->setValueByIdsAsAddressed(array.data(), 3, OVariant(int32_t(-5)))));
+    array[0] = kNothingMatched;
+    EXPECT_TRUE(failed(collection_->setValueByIdsAsAddressed(array.data(), uint32_t(array.size()), OVariant(int32_t(-5)))));
+    EXPECT_TRUE(collection_->getValue(level, size(level), false).equals(held));
+}
+
 // Readers on several tasks read by node ids at the same time: each one gets
 // the value of its own address, never another reader's.
 TEST_F(ModelData, ReadersOnSeveralTasksEachGetTheirOwnValueByNodeIds)
