@@ -181,43 +181,14 @@ struct NodeIds {
     uint32_t levels = 0;
 };
 
-// Clears this task's change marks below the node at `prefix` (depth levels),
-// a whole child at a time, except on the way to the kept nodes: a child that
-// is a kept node is left alone, one that holds a kept node is gone into. A
-// mark is never taken from a kept node this way.
-void clearChildrenOutside(IFacade* f, uint32_t* prefix, uint32_t depth, const NodeIds* kept, size_t nodes)
-{
-    uint32_t count = 0;
-    if (depth >= kAddressLevels || (f->getChildCountById(&count, nullptr, prefix, depth) & 0x80000000u))
-        return;
-    const uint32_t levels = depth + 1;
-    for (uint32_t child = 0; child < count; ++child) {
-        prefix[depth] = child;
-        bool isKept = false, holdsKept = false;
-        for (size_t k = 0; k < nodes; ++k)
-            if (kept[k].levels >= levels && std::equal(prefix, prefix + levels, kept[k].ids))
-                (kept[k].levels == levels ? isKept : holdsKept) = true;
-        if (isKept)
-            continue;
-        if (holdsKept) {
-            clearChildrenOutside(f, prefix, levels, kept, nodes);
-            continue;
-        }
-        // Every element of the child (no indices: all of them on each level).
-        uint8_t any = 0;
-        f->checkChangedFlags(&any, nullptr, prefix, nullptr, levels, 1);
-    }
-    prefix[depth] = 0;
-}
-
 // Clears this task's change marks of the memory, but none of the named
 // parameters'. Their marks are taken element by element, each under the
 // memory's lock, by the checks that act on them; a mark such a parameter
 // gets once its check has passed is left for the next wake-up, where a
 // clear of the whole memory would take it unseen. The other marks are taken
-// a whole node at a time where the node holds no named parameter, and
-// element by element where it does, so that a change written meanwhile to
-// one of the named parameters is never among them.
+// as the walk meets them, those of a whole element at once where the element
+// holds no named parameter, so that a change written meanwhile to one of the
+// named parameters is never among them.
 void clearMarksExcept(IFacade* f, const char* const* kept, size_t keptCount)
 {
     NodeIds keptNodes[4];
@@ -239,11 +210,19 @@ void clearMarksExcept(IFacade* f, const char* const* kept, size_t keptCount)
                 return true;
         return false;
     };
-    // The parts of the memory that hold no named parameter are cleared a
-    // whole node at a time; the walk below takes what is left, element by
-    // element.
-    uint32_t prefix[kAddressLevels] = {};
-    clearChildrenOutside(f, prefix, 0, keptNodes, nodes);
+    // The number of leading levels of an element's address that lie on the
+    // way to no named parameter: the element there holds none of them, and
+    // its marks are taken all at once. `levels` when there is none such.
+    const auto freeDepth = [&](const uint32_t* ids, uint32_t levels) {
+        for (uint32_t d = 1; d < levels; ++d) {
+            bool onWay = false;
+            for (size_t k = 0; k < nodes && !onWay; ++k)
+                onWay = keptNodes[k].levels > d && std::equal(ids, ids + d, keptNodes[k].ids);
+            if (!onWay)
+                return d;
+        }
+        return levels;
+    };
     // The walk goes on from the element it last gave, so it ends whether or
     // not that element's mark was taken.
     uint32_t ids[kAddressLevels] = {};
@@ -251,7 +230,12 @@ void clearMarksExcept(IFacade* f, const char* const* kept, size_t keptCount)
     uint32_t levels = 0;
     while ((f->getNextChangedAddressById(ids, indices, &levels, kAddressLevels, nullptr, false) & 0x80000000u) == 0
            && levels > 0) {
-        if (!isKept(ids, levels))
+        if (isKept(ids, levels))
+            continue;
+        const uint32_t depth = freeDepth(ids, levels);
+        if (depth < levels)
+            f->checkChangedFlags(&any, nullptr, ids, indices, depth, 1);
+        else
             f->isChangedById(&any, nullptr, ids, indices, levels, true);
     }
 }
