@@ -296,11 +296,23 @@ int32_t MemoryRack::testChangeFlag(const std::string& root, const MemoryAddress&
     }
     Key k{};
     uint32_t depth = 0;
-    if (!flagged || root != impl_->rootId || !impl_->keyOf(at, &k, &depth))
+    // A side of a slot ("LR" element): every flag of the side's leaves.
+    const bool side = at.ids.size() == 3 && at.indices.size() == 3 && at.ids[2] == kLR && at.indices[2] < 2;
+    if (side) {
+        MemoryAddress slot = at;
+        slot.ids.resize(2);
+        slot.indices.resize(2);
+        if (!flagged || root != impl_->rootId || !impl_->keyOf(slot, &k, &depth))
+            return kBadAddress;
+        k[3] = at.indices[2];
+    } else if (!flagged || root != impl_->rootId || !impl_->keyOf(at, &k, &depth)) {
         return kBadAddress;
+    }
     *flagged = false;
     for (auto it = impl_->flags.begin(); it != impl_->flags.end();) {
-        if (impl_->under(*it, k, depth)) {
+        const Key& f = *it;
+        const bool sideLeaf = f[2] == kLibraryName || f[2] == kBypass || f[2] == kTempoAssign || f[2] == kValue;
+        if (side ? impl_->under(f, k, 2) && sideLeaf && f[3] == k[3] : impl_->under(f, k, depth)) {
             *flagged = true;
             if (!clear)
                 break;

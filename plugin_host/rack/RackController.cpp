@@ -143,6 +143,22 @@ int32_t RackController::test(uint32_t address, bool clear, bool* flagged, uint32
     return rack_->testChangeFlag(addresses_.name(), a, clear, flagged);
 }
 
+bool RackController::sideMarked(uint32_t rack, uint32_t slot, uint32_t side)
+{
+    if (!rack_)
+        return true;
+    MemoryAddress a = at(MMS::kParameterValue, rack, slot, side, 0);
+    const size_t levels = size_t(settings_.sideLevel()) + 1;
+    // An address without a side collection above the values is asked
+    // element by element, as is a side the memory cannot answer for.
+    if (levels >= a.ids.size())
+        return true;
+    a.ids.resize(levels);
+    a.indices.resize(levels);
+    bool flagged = false;
+    return rack_->testChangeFlag(addresses_.name(), a, false, &flagged) < 0 || flagged;
+}
+
 int32_t RackController::readName(uint32_t rack, uint32_t slot, std::string* name)
 {
     MemoryValue v;
@@ -405,6 +421,10 @@ int32_t RackController::pushChangedParameters(uint32_t rack, uint32_t slot)
         return kFailed;
     std::vector<std::pair<uint32_t, uint32_t>> kept; // side, number
     for (uint32_t side = 0; side < 2; ++side) {
+        // A side with no mark below it has no value mark to take: its
+        // elements are not asked one by one.
+        if (!sideMarked(rack, slot, side))
+            continue;
         uint32_t count = 0;
         if (getSlotParameterCount(int32_t(rack), int32_t(slot), int32_t(side), &count) < 0)
             count = 0;
@@ -564,7 +584,15 @@ int32_t RackController::hasPendingChange(uint8_t* pending)
     if (rackCount_ <= 0)
         return kFailed;
     int32_t r = 0;
-    for (uint32_t rack = 0; rack < uint32_t(rackCount_); ++rack)
+    for (uint32_t rack = 0; rack < uint32_t(rackCount_); ++rack) {
+        // A rack with no mark below it has no name mark: its slots are not
+        // asked one by one. A rack that cannot answer is asked slot by slot.
+        bool rackFlagged = false;
+        const int32_t rackResult = test(MMS::kRackRoot, false, &rackFlagged, rack);
+        if (rackResult >= 0 && !rackFlagged) {
+            r = rackResult;
+            continue;
+        }
         for (uint32_t slot = 0; slot < uint32_t(kSlots); ++slot) {
             bool flagged = false;
             r = test(MMS::kPluginName, false, &flagged, rack, slot);
@@ -573,6 +601,7 @@ int32_t RackController::hasPendingChange(uint8_t* pending)
                 return r;
             }
         }
+    }
     return r;
 }
 

@@ -94,6 +94,8 @@ private:
                      uint32_t number = 0) const;
     int32_t test(uint32_t address, bool clear, bool* flagged, uint32_t rack, uint32_t slot = 0, uint32_t side = 0,
                  uint32_t number = 0);
+    // False only when the memory says no mark lies below the slot's side.
+    bool sideMarked(uint32_t rack, uint32_t slot, uint32_t side);
     int32_t readName(uint32_t rack, uint32_t slot, std::string* name);
     int32_t testRootChange(bool clear, bool* flagged);
     int32_t synchronizeRoot(SyncContext* context, bool force);

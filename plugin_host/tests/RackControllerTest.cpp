@@ -301,6 +301,48 @@ TEST(RackController, ParameterListsGoOverInRuns)
     EXPECT_EQ(con.hostValue(0, 0, 1, 2), 52u);
 }
 
+// Marks are looked for rack by rack and side by side: a change on one side
+// only, or in the last rack, is still found and applied,
+// and a rack or side without marks gives nothing.
+TEST(RackController, ChangesOnOneSideOrInTheLastRackAreFound)
+{
+    RackConsole con;
+    ASSERT_EQ(con.controller->setMode(1, 48000), 0);
+    con.storeSlot(0, 0, "Sextant2610 Dual", 100, 19, 19);
+    con.storeSlot(3, 8, "Echo", 600, 12);
+    con.controller->synchronize(nullptr, false);
+    ASSERT_EQ(con.running(0, 0), "Sextant2610 Dual");
+    ASSERT_EQ(con.running(3, 8), "Echo");
+
+    uint8_t pending = 1;
+    EXPECT_EQ(con.controller->hasPendingChange(&pending), 0);
+    EXPECT_EQ(pending, 0);
+    // A value is no name: nothing pending.
+    con.memory.writeValue(3, 8, 0, 2, 5);
+    EXPECT_EQ(con.controller->hasPendingChange(&pending), 0);
+    EXPECT_EQ(pending, 0);
+    con.memory.writeName(3, 8, "Echo");
+    EXPECT_EQ(con.controller->hasPendingChange(&pending), 0);
+    EXPECT_EQ(pending, 1);
+    con.controller->synchronize(nullptr, false);
+    EXPECT_EQ(con.hostValue(3, 8, 0, 2), 5u);
+
+    // The right side only, with a mark past its parameters that is dropped.
+    con.memory.writeValue(0, 0, 1, 4, 44);
+    con.memory.writeValue(0, 0, 1, 30, 99);
+    con.controller->synchronize(nullptr, false);
+    EXPECT_EQ(con.hostValue(0, 0, 1, 4), 44u);
+    EXPECT_EQ(con.hostValue(0, 0, 0, 4), 104u);
+    EXPECT_FALSE(con.memory.flagged(0, 0));
+    // The left side only, beside a bypass of the right.
+    con.memory.writeValue(0, 0, 0, 18, 7);
+    con.memory.writeBypass(0, 0, 1, 1);
+    con.controller->synchronize(nullptr, false);
+    EXPECT_EQ(con.hostValue(0, 0, 0, 18), 7u);
+    EXPECT_EQ(con.hostBypass(0, 0, 1), 1);
+    EXPECT_FALSE(con.memory.flagged(0, 0));
+}
+
 TEST(RackController, HostWritesAndQueries)
 {
     RackConsole con;

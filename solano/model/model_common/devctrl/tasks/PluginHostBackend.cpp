@@ -76,11 +76,8 @@ uint32_t pathLength(const char* path)
 
 // Goes over every element of a parameter (one index per level given in
 // `sizes`), clearing the task's change marks; true when any was set.
-bool anyChanged(IFacade* f, const char* path, std::initializer_list<uint32_t> sizes)
+bool anyChangedByPath(IFacade* f, const char* path, const std::vector<uint32_t>& n)
 {
-    if (!f)
-        return false;
-    const std::vector<uint32_t> n(sizes);
     // One index per level of the path; the levels past the counted ones
     // (single collections, the parameter itself) stay at 0.
     std::vector<uint32_t> at(kMaxLevels, 0);
@@ -103,6 +100,66 @@ bool anyChanged(IFacade* f, const char* path, std::initializer_list<uint32_t> si
         if (n.empty())
             return any;
     }
+}
+
+// The walk of anyChangedByPath over the parameter's node ids, looked up
+// once. A collection element of a counted level whose own mark is not set
+// has no mark below it: its elements are passed over without asking each.
+// Every element that is asked is asked in the same order as by path.
+struct MarkWalk {
+    IFacade* f;
+    const uint32_t* ids;
+    uint32_t levels;
+    const std::vector<uint32_t>& n;
+    uint32_t at[kMaxLevels];
+    bool any;
+
+    // False once an element could not be asked: the walk ends there, as by path.
+    bool walk(size_t level)
+    {
+        if (level == n.size()) {
+            uint8_t c = 0;
+            if (f->isChangedById(&c, nullptr, ids, at, levels, true) & 0x80000000u)
+                return false;
+            any = any || c != 0;
+            return true;
+        }
+        for (uint32_t i = 0; i < n[level]; ++i) {
+            at[level] = i;
+            uint8_t c = 1;
+            // A collection that cannot answer is asked element by element.
+            if (level + 1 < levels
+                && (f->checkChangedFlags(&c, nullptr, ids, at, uint32_t(level + 1), 0) & 0x80000000u) == 0
+                && c == 0)
+                continue;
+            if (!walk(level + 1))
+                return false;
+        }
+        at[level] = 0;
+        return true;
+    }
+};
+
+bool anyChanged(IFacade* f, const char* path, std::initializer_list<uint32_t> sizes)
+{
+    if (!f)
+        return false;
+    const std::vector<uint32_t> n(sizes);
+    uint32_t ids[kMaxLevels] = {};
+    uint32_t levels = 0;
+    bool fits = (f->getNodeIds(ids, &levels, kMaxLevels, nullptr, path, pathLength(path)) & 0x80000000u) == 0
+                && levels > n.size() && !n.empty();
+    // Counts beyond the memory's arrays end the walk by path at the first
+    // element out of range: that walk is kept for them as it is.
+    for (size_t k = 0; fits && k < n.size(); ++k) {
+        uint32_t size = 0;
+        fits = (f->getArraySizeById(&size, nullptr, ids, uint32_t(k + 1)) & 0x80000000u) == 0 && n[k] <= size;
+    }
+    if (!fits)
+        return anyChangedByPath(f, path, n);
+    MarkWalk w{f, ids, levels, n, {}, false};
+    w.walk(0);
+    return w.any;
 }
 
 uint32_t arraySize(IFacade* f, const char* path)

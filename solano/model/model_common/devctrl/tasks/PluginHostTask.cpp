@@ -185,9 +185,10 @@ struct NodeIds {
 // parameters'. Their marks are taken element by element, each under the
 // memory's lock, by the checks that act on them; a mark such a parameter
 // gets once its check has passed is left for the next wake-up, where a
-// clear of the whole memory would take it unseen. Each other element's mark
-// is taken on its own as well, so that a change written meanwhile to one of
-// the named parameters is never among them.
+// clear of the whole memory would take it unseen. The other marks are taken
+// as the walk meets them, those of a whole element at once where the element
+// holds no named parameter, so that a change written meanwhile to one of the
+// named parameters is never among them.
 void clearMarksExcept(IFacade* f, const char* const* kept, size_t keptCount)
 {
     NodeIds keptNodes[4];
@@ -209,6 +210,19 @@ void clearMarksExcept(IFacade* f, const char* const* kept, size_t keptCount)
                 return true;
         return false;
     };
+    // The number of leading levels of an element's address that lie on the
+    // way to no named parameter: the element there holds none of them, and
+    // its marks are taken all at once. `levels` when there is none such.
+    const auto freeDepth = [&](const uint32_t* ids, uint32_t levels) {
+        for (uint32_t d = 1; d < levels; ++d) {
+            bool onWay = false;
+            for (size_t k = 0; k < nodes && !onWay; ++k)
+                onWay = keptNodes[k].levels > d && std::equal(ids, ids + d, keptNodes[k].ids);
+            if (!onWay)
+                return d;
+        }
+        return levels;
+    };
     // The walk goes on from the element it last gave, so it ends whether or
     // not that element's mark was taken.
     uint32_t ids[kAddressLevels] = {};
@@ -216,7 +230,12 @@ void clearMarksExcept(IFacade* f, const char* const* kept, size_t keptCount)
     uint32_t levels = 0;
     while ((f->getNextChangedAddressById(ids, indices, &levels, kAddressLevels, nullptr, false) & 0x80000000u) == 0
            && levels > 0) {
-        if (!isKept(ids, levels))
+        if (isKept(ids, levels))
+            continue;
+        const uint32_t depth = freeDepth(ids, levels);
+        if (depth < levels)
+            f->checkChangedFlags(&any, nullptr, ids, indices, depth, 1);
+        else
             f->isChangedById(&any, nullptr, ids, indices, levels, true);
     }
 }

@@ -160,7 +160,8 @@ struct Memories {
     Memories()
     {
         console = makeField("Console", R"(
-            <collection name="Preview"><parameter name="Status" type="uint8_t"><default>0</default></parameter></collection>
+            <collection name="Preview"><parameter name="Status" type="uint8_t"><default>0</default></parameter>
+              <parameter name="Blink" type="uint8_t"><default>0</default></parameter></collection>
             <collection name="Kestrel"><parameter name="Initialized" type="uint8_t"><default>0</default></parameter>
               <collection name="Plugin"><collection name="Mount"><parameter name="Status" type="uint8_t"><default>0</default></parameter></collection></collection></collection>
             <collection name="Course" arraysize="3"><collection name="Kestrel"><parameter name="Update" type="uint8_t" arraysize="2"><default>0</default></parameter></collection></collection>)");
@@ -530,10 +531,14 @@ TEST_F(HostFixture, AClockOrPreviewWrittenWhileTheHostAppliesTheLastIsNotLost)
     EXPECT_EQ(host.clockRate(), 48000);
     EXPECT_FALSE(marked(memories.facade(kStatus)));
 
-    // The operator leaves preview again while the host switches into it.
+    // The operator leaves preview again while the host switches into it;
+    // a change beside it that the host does not watch is cleared without
+    // taking the preview's mark with it.
     backend.controller->onSwitch = [&] {
-        if (host.isPreview())
+        if (host.isPreview()) {
+            ASSERT_EQ(setValue(memories.console.get(), "Preview/Blink", {0, 0}, OVariant(1)), 0u);
             ASSERT_EQ(setValue(memories.console.get(), "Preview/Status", {0, 0}, OVariant(0)), 0u);
+        }
     };
     ASSERT_EQ(setValue(memories.console.get(), "Preview/Status", {0, 0}, OVariant(1)), 0u);
     host.onFacadeChanged(kNames[kConsole], memories.facade(kConsole));
