@@ -24,7 +24,10 @@ endif()
 
 add_library(mms STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FieldInterface.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ExportDataAccessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportDataLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportDataValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportDataRanges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportDataCopies.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FilterMerge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldBaseAccess.cpp
