@@ -23,6 +23,7 @@ namespace MMS {
 
 struct RootMemoryInfo;
 struct PrmInfo;
+struct KeptElement;
 class ISetChecker;
 class IChannelLinker;
 class ILinkPlugin;
@@ -477,6 +478,15 @@ public:
     // the slots, an implementation may do it in one pass.
     virtual Result clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
                                   uint32_t taskId);
+    // getPrmById without writer byte or clearing, for an address the caller
+    // reads again and again: an implementation may keep the resolved element
+    // in kept (the caller's own) and take it from there while it holds.
+    virtual Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                                  uint32_t levels, KeptElement& kept, uint32_t taskId)
+    {
+        (void)kept;
+        return getPrmById(value, nullptr, rootId, ids, indices, levels, false, taskId);
+    }
 };
 
 } // namespace MMS

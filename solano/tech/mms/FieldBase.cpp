@@ -551,6 +551,15 @@ uint8_t* Base::getTaskChangeBitmap(const char* rootId, uint32_t taskId)
     return root->getTaskChangeBitmap(taskId);
 }
 
+Result Base::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                            uint32_t levels, KeptElement& kept, uint32_t)
+{
+    Root* root = nullptr;
+    if (Result found = find(kReady, rootId, &root); found != kOk)
+        return found;
+    return root->getPrmByIdKept(value, ids, indices, levels, kept);
+}
+
 // Exposed for the access half of the implementation.
 uint32_t fieldTranslateOptions(uint32_t o, uint32_t p) { return translateOptions(o, p); }
 

@@ -14,20 +14,29 @@ MutexLock::MutexLock(IMutex* mutex, uint32_t flags) : mutex_(mutex), flags_(0)
     if (!mutex_)
         return;
     // Access, then write, then read; what was taken stays recorded so the
-    // destructor gives back exactly that.
-    static const struct {
-        uint32_t kind;
-        Result (IMutex::*take)();
-    } kOrder[] = {{1, &IMutex::lock}, {4, &IMutex::lockWrite}, {2, &IMutex::lockRead}};
-    for (const auto& step : kOrder) {
-        if (!(flags & step.kind))
-            continue;
-        const Result r = (mutex_->*step.take)();
-        if (isFailure(r)) {
+    // destructor gives back exactly that. Written out step by step: every
+    // single value read passes here.
+    Result r = kOk;
+    if (flags & 1) {
+        if (r = mutex_->lock(); isFailure(r)) {
             result_ = r;
             return;
         }
-        flags_ |= step.kind;
+        flags_ |= 1;
+    }
+    if (flags & 4) {
+        if (r = mutex_->lockWrite(); isFailure(r)) {
+            result_ = r;
+            return;
+        }
+        flags_ |= 4;
+    }
+    if (flags & 2) {
+        if (r = mutex_->lockRead(); isFailure(r)) {
+            result_ = r;
+            return;
+        }
+        flags_ |= 2;
     }
 }
 

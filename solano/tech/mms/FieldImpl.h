@@ -82,6 +82,8 @@ public:
     // One pass over the root's change bitmap.
     Result clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
                           uint32_t taskId) override;
+    Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                          uint32_t levels, KeptElement& kept, uint32_t taskId) override;
     // The task's read change bitmap of a ready field's root, else null.
     uint8_t* getTaskChangeBitmap(const char* rootId, uint32_t taskId);
     // Root blocks the last importDump could not take.
@@ -155,6 +157,9 @@ public:
                                    bool clear, uint32_t taskId) override;
     Result clearChangesAt(const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
                           uint32_t taskId) override;
+
+    Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
+                          uint32_t levels, KeptElement& kept, uint32_t taskId) override;
 
     // The copy step of copyPrm, without locking.
     virtual Result copyRootTo(const char* sourceRootId, Field* target, const char* targetRootId,

@@ -525,6 +525,12 @@ Result Field::getPrmById(OVariant* value, uint8_t* writerByte, const char* rootI
     return base_.getPrmById(value, writerByte, rootId, ids, indices, levels, clear, taskId);
 }
 
+Result Field::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices, uint32_t levels, KeptElement& kept, uint32_t taskId)
+{
+    MMS_GUARD(lock, mutex_, 3);
+    return base_.getPrmByIdKept(value, rootId, ids, indices, levels, kept, taskId);
+}
+
 Result Field::getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path, uint32_t pathLength, const uint32_t* indices, uint32_t indexCount, bool clear, uint32_t taskId)
 {
     MMS_GUARD(lock, mutex_, 3);

@@ -30,6 +30,33 @@ struct ResolvedAddress {
     bool endsAtParameter() const { return parameter != nullptr; }
 };
 
+// A parameter element resolved once for a reader that reads it again and
+// again (the reader's own: it is not shared between threads). It holds
+// only for the root it was resolved in, while that root keeps the layout
+// stamp it had, and for the very ids and indices it was resolved from;
+// otherwise the address is resolved anew.
+struct KeptElement {
+    const void* root = nullptr;
+    uint64_t layout = 0;
+    uint32_t levels = 0;
+    uint32_t ids[kMaxLevels] = {};
+    uint32_t indices[kMaxLevels] = {};
+    const ParameterNode* parameter = nullptr;
+    uint32_t parameterIndex = 0;
+    ElementPosition position;  // of the collection element holding the parameter
+
+    // True when it was resolved from these ids and indices.
+    bool sameAddress(const uint32_t* otherIds, const uint32_t* otherIndices, uint32_t otherLevels) const
+    {
+        if (otherLevels != levels)
+            return false;
+        for (uint32_t k = 0; k < levels; ++k)
+            if (otherIds[k] != ids[k] || otherIndices[k] != indices[k])
+                return false;
+        return true;
+    }
+};
+
 // Resolves ids (and, when given, indices: each is checked against its node's
 // array size, 0x80000002 beyond it; without indices every level takes 0).
 // 0x80000006 for an id out of range or ids below a parameter.

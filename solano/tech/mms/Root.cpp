@@ -1,5 +1,6 @@
 #include "Root.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "SharedMemWrapper.h"
@@ -20,6 +21,12 @@ Root::Root(SharedMemWrapper* nodeAllocator, SharedMemWrapper* dataAllocator,
         if (!flagAlloc_)
             flagAlloc_ = heap_.get();
     }
+}
+
+uint64_t Root::nextLayoutStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Root::~Root()
@@ -52,6 +59,7 @@ void Root::releaseAll()
     }
     writerBytes_ = nullptr;
     tree_.reset();  // the layout goes with its last user
+    layoutStamp_ = nextLayoutStamp();
     lender_.reset();  // nothing of the lender is used any more
 }
 
@@ -76,7 +84,7 @@ Result Root::constructDefine(const char* functionName, uint32_t collections, uin
     if (collections || parameters)
         flags_ |= kRootReservedBlock;
     std::memcpy(functionName_, functionName, strnlen(functionName, kMaxNameLength));
-    state_ = kRootDefining;
+    setState(kRootDefining);
     return kOk;
 }
 
@@ -99,7 +107,7 @@ Result Root::buildFromMemoryInfo(const RootMemoryInfo& info)
     functionName_[kMaxNameLength] = 0;
     std::memcpy(version_, info.version, kVersionSize);
     version_[kVersionSize - 1] = 0;
-    state_ = kRootLaidOut;
+    setState(kRootLaidOut);
     return kOk;
 }
 
@@ -177,7 +185,7 @@ Result Root::attachMemoryInfo(const RootMemoryInfo& info, uint32_t modeBits, boo
     functionName_[kMaxNameLength] = 0;
     std::memcpy(version_, info.version, kVersionSize);
     version_[kVersionSize - 1] = 0;
-    state_ = kRootLaidOut;
+    setState(kRootLaidOut);
     return kOk;
 }
 
@@ -237,7 +245,7 @@ Result Root::finishDefinition(bool applyDefaults)
     Result r = fixLayout(applyDefaults);
     if (isFailure(r) && r != kErrAbsent)
         return r;
-    state_ = kRootLaidOut;
+    setState(kRootLaidOut);
     return r;
 }
 
@@ -246,7 +254,7 @@ Result Root::endDefinition(bool applyDefaults)
     if (state_ == kRootReady)
         return kFlagReady;
     if (state_ == kRootLaidOut) {
-        state_ = kRootReady;
+        setState(kRootReady);
         return kOk;
     }
     if (state_ != kRootDefining)
@@ -254,7 +262,7 @@ Result Root::endDefinition(bool applyDefaults)
     Result r = fixLayout(applyDefaults);
     if (isFailure(r) && r != kErrAbsent)
         return r;
-    state_ = kRootReady;
+    setState(kRootReady);
     return r;
 }
 

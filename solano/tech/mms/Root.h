@@ -257,6 +257,15 @@ public:
                       uint32_t levels, bool clear, uint32_t taskId);
     Result getPrm(OVariant* value, uint8_t* writer, const char* path, uint32_t pathLength,
                   const uint32_t* indices, uint32_t indexCount, bool clear, uint32_t taskId);
+    // A plain read (no writer byte, no clearing) of a parameter element
+    // read again and again: the element resolved by an earlier read is
+    // taken from kept while it holds (see KeptElement), and kept otherwise.
+    Result getPrmByIdKept(OVariant* value, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                          KeptElement& kept);
+    // Moves whenever the layout of the root may change (definition, laying
+    // out, readiness, release): an element resolved under another stamp is
+    // resolved again. Unique over all roots of the process.
+    uint64_t layoutStamp() const { return layoutStamp_; }
     Result setPrmById(const OVariant& value, const uint32_t* ids, const uint32_t* indices,
                       uint32_t levels, uint8_t writerId, uint32_t rangeFlags, ISetChecker* checker,
                       const ChangeNotice& notice);
@@ -420,8 +429,16 @@ private:
     Result getPrmDefault(OVariant* value, const uint32_t* ids, const uint32_t* indices,
                          uint32_t levels, MMS_PLUGIN_STRUCT* context) override;
 
+    static uint64_t nextLayoutStamp();
+    void setState(uint8_t state)
+    {
+        state_ = state;
+        layoutStamp_ = nextLayoutStamp();
+    }
+
     uint8_t flags_ = 0;
     uint8_t state_ = 0;
+    uint64_t layoutStamp_ = nextLayoutStamp();
     SharedMemWrapper* nodeAlloc_;
     SharedMemWrapper* dataAlloc_;
     SharedMemWrapper* flagAlloc_;

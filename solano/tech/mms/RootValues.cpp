@@ -128,6 +128,41 @@ Result Root::getPrmById(OVariant* value, uint8_t* writer, const uint32_t* ids, c
     return kOk;
 }
 
+Result Root::getPrmByIdKept(OVariant* value, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
+                            KeptElement& kept)
+{
+    if (!value || (levels && (!ids || !indices)))
+        return kErrArgument;
+    if (Result r = requireReady(); isFailure(r))
+        return r;
+    // The indices are compared with those the kept element was resolved
+    // and bounds-checked from under this very layout: an index beyond its
+    // array never matches and is refused by the resolution below.
+    if (kept.root != this || kept.layout != layoutStamp_ || !kept.sameAddress(ids, indices, levels)) {
+        kept = KeptElement{};
+        ResolvedAddress a;
+        Result r = resolveAddress(*tree_, ids, indices, levels, &a);
+        if (isFailure(r))
+            return r;
+        if (!a.parameter)
+            return kErrNotFound;
+        kept.levels = levels;
+        for (uint32_t k = 0; k < levels; ++k) {
+            kept.ids[k] = ids[k];
+            kept.indices[k] = indices[k];
+        }
+        kept.parameter = a.parameter;
+        kept.parameterIndex = a.parameterIndex;
+        kept.position = a.position();
+        kept.layout = layoutStamp_;
+        kept.root = this;
+    }
+    if (kept.parameterIndex >= kept.parameter->arraySize)
+        return kErrArgument;
+    Result r = readElement(*kept.parameter, data_, tree_->stringBase(), kept.position, kept.parameterIndex, *value);
+    return isFailure(r) ? r : kOk;
+}
+
 Result Root::getPrm(OVariant* value, uint8_t* writer, const char* path, uint32_t pathLength,
                     const uint32_t* indices, uint32_t indexCount, bool clear, uint32_t taskId)
 {

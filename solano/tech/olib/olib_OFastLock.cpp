@@ -23,7 +23,69 @@ bool OFastLock::waitFor(std::unique_lock<std::mutex>& lock, Pred pred)
     return m_changed.wait_for(lock, std::chrono::milliseconds(m_timeoutMs), pred);
 }
 
+bool OFastLock::tryQuickShared(int32_t id)
+{
+    // Callbacks are run under the mutex, so a lock with callbacks has no
+    // quick path.
+    if (m_onLock != nullptr || m_onUnlock != nullptr)
+        return false;
+    uint64_t w = m_word.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t n = quickCount(w);
+        if ((w & kClosed) != 0 || (n != 0 && quickId(w) != id) || n == 0x7FFFFFFFu)
+            return false;
+        const uint64_t next = (uint64_t(n + 1) << 32) | uint32_t(id);
+        if (m_word.compare_exchange_weak(w, next, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+}
+
+bool OFastLock::tryQuickRelease(int32_t id)
+{
+    uint64_t w = m_word.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t n = quickCount(w);
+        if (n == 0 || quickId(w) != id)
+            return false;
+        const uint64_t next = (w & kClosed) | (n > 1 ? (w & ~kClosed) - kOneHold : 0);
+        if (m_word.compare_exchange_weak(w, next, std::memory_order_release, std::memory_order_relaxed))
+            break;
+    }
+    // The path was closed by a request for an exclusive hold, which waits on
+    // the condition under the mutex: taking the mutex before waking it makes
+    // sure it is either waiting already or sees this release when it looks.
+    if ((w & kClosed) != 0) {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_changed.notify_all();
+    }
+    return true;
+}
+
+void OFastLock::closeQuickPath()
+{
+    ++m_exclusiveWaiters;
+    m_word.fetch_or(kClosed, std::memory_order_acq_rel);
+}
+
+void OFastLock::reopenQuickPathIfIdle()
+{
+    if (m_exclusiveCount == 0 && m_exclusiveWaiters == 0)
+        m_word.fetch_and(~kClosed, std::memory_order_release);
+}
+
+uint32_t OFastLock::sharedTotal() const
+{
+    return m_sharedCount + quickCount(m_word.load(std::memory_order_acquire));
+}
+
 uint32_t OFastLock::holdsOf(int32_t id) const
+{
+    const uint64_t w = m_word.load(std::memory_order_acquire);
+    const uint32_t quick = quickCount(w) != 0 && quickId(w) == id ? quickCount(w) : 0;
+    return quick + rowHoldsOf(id);
+}
+
+uint32_t OFastLock::rowHoldsOf(int32_t id) const
 {
     for (uint32_t i = 0; i < m_rowsInUse; ++i)
         if (m_holders[i].count > 0 && m_holders[i].id == id)
@@ -87,6 +149,8 @@ bool OFastLock::dropHold(int32_t id)
 
 uint32_t OFastLock::lockShared(int32_t id)
 {
+    if (tryQuickShared(id))
+        return 0;
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_exclusiveCount > 0 && m_owner == id) {
         ++m_sharedCount;
@@ -109,11 +173,17 @@ uint32_t OFastLock::lockExclusive(int32_t id)
         ++m_exclusiveCount;
         return 0;
     }
+    // No quick shared hold starts from here on: the holds counted below
+    // can only go.
+    closeQuickPath();
     const uint32_t own = holdsOf(id);
-    if (own > 0 && own != m_sharedCount)
-        return 0x80000000;  // an upgrade while others share it could wait for ever
-    if (!waitFor(lock, [this, id] { return m_exclusiveCount == 0 && m_sharedCount == holdsOf(id); }))
+    const bool granted = !(own > 0 && own != sharedTotal()) &&  // an upgrade while others share it could wait for ever
+                         waitFor(lock, [this, id] { return m_exclusiveCount == 0 && sharedTotal() == holdsOf(id); });
+    --m_exclusiveWaiters;
+    if (!granted) {
+        reopenQuickPathIfIdle();
         return 0x80000000;
+    }
     if (m_onLock != nullptr)
         m_onLock(id);
     m_exclusiveCount = 1;
@@ -123,6 +193,8 @@ uint32_t OFastLock::lockExclusive(int32_t id)
 
 uint32_t OFastLock::unlockShared(int32_t id)
 {
+    if (tryQuickRelease(id))
+        return 0;
     std::lock_guard<std::mutex> guard(m_mutex);
     // Only a holder gives back a hold: a release by another id would take
     // a reader's hold away and let a writer in while it still reads.
@@ -145,6 +217,7 @@ uint32_t OFastLock::unlockExclusive(int32_t id)
         m_onUnlock(id);
     if (m_exclusiveCount == 0) {
         m_owner = -1;
+        reopenQuickPathIfIdle();
         m_changed.notify_all();
     }
     return 0;

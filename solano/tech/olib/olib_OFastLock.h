@@ -4,11 +4,15 @@
 //
 // Waiting blocks on a condition variable and ends with 0x80000000 after the
 // lock's time-out, or, with kWaitForHolder, waits for as long as the holder
-// keeps the lock. A holder of shared holds that
+// keeps the lock. Shared holds of one id at a time are taken and given
+// back on an atomic word without the mutex while nobody holds or waits for
+// the lock exclusively; every other hold goes through the mutex, which
+// counts the word's holds with its own. A holder of shared holds that
 // asks for an exclusive one gets it when it is the only shared holder, and
 // 0x80000000 at once otherwise (waiting would wait for itself).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -51,7 +55,21 @@ private:
         int32_t id = 0;
         uint32_t count = 0;  // 0: the row is free
     };
+    // The word: bit 63 closes the quick path (an exclusive hold or a
+    // request for one), bits 32-62 count the quick shared holds and the low
+    // 32 bits name the id that has them.
+    static constexpr uint64_t kClosed = uint64_t(1) << 63;
+    static constexpr uint64_t kOneHold = uint64_t(1) << 32;
+    static uint32_t quickCount(uint64_t w) { return uint32_t((w & ~kClosed) >> 32); }
+    static int32_t quickId(uint64_t w) { return int32_t(uint32_t(w)); }
+    bool tryQuickShared(int32_t id);
+    bool tryQuickRelease(int32_t id);
+    // Under m_mutex: shared holds in all, and those of one id.
+    uint32_t sharedTotal() const;
     uint32_t holdsOf(int32_t id) const;
+    uint32_t rowHoldsOf(int32_t id) const;
+    void closeQuickPath();
+    void reopenQuickPathIfIdle();
     void addHold(int32_t id);
     bool dropHold(int32_t id);  // false when the id holds none
 
@@ -66,6 +84,8 @@ private:
     uint32_t m_rowsInUse = 0;  // rows from here on are free
     std::map<int32_t, uint32_t> m_spilled;  // holders beyond the rows
     uint32_t m_timeoutMs = DEFAULT_TIMEOUT_MS;
+    uint32_t m_exclusiveWaiters = 0;  // under m_mutex
+    std::atomic<uint64_t> m_word{0};
 };
 
 // Stores a process-unique id of the calling thread; 0x80000000 for null.

@@ -159,12 +159,13 @@ uint32_t ModelCore::readValueByIdKept(const char* rootIdText, const uint32_t* ar
     if (!array || words < 2 * depth_ + 1)
         return kNoCore;
     const uint32_t levels = array[0];
-    OVariant value;
-    const uint32_t r = access_->getPrmByIdKept(&value, rootIdText, levels ? array + 1 : nullptr,
+    // Read straight into out: a failed read leaves it empty again.
+    const uint32_t r = access_->getPrmByIdKept(out, rootIdText, levels ? array + 1 : nullptr,
                                                levels ? array + 1 + depth_ : nullptr, levels, kept);
-    if (isFailure(r))
+    if (isFailure(r)) {
+        *out = OVariant();
         return kUnregistered;
-    *out = std::move(value);
+    }
     return 0;
 }
 

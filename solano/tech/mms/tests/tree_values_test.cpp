@@ -492,3 +492,123 @@ TEST(TreeValues, ChannelLinkerWritesTheLinkedAddress)
     EXPECT_EQ(getInt(root, "InputChannel/Trim", {0}), 20);
     EXPECT_EQ(getInt(root, "InputChannel/Trim", {1}), 20);
 }
+
+// A kept read answers as the plain read at every address, whether it
+// resolves the address (the first read, another address, another root) or
+// takes the element it kept; it sees values written since, refuses an
+// index beyond its array as the plain read does, and reads nothing of a
+// root that is not ready.
+TEST(TreeValues, KeptReadsAnswerAsPlainReads)
+{
+    Loaded l = loadFixture("mixing.xml");
+    Loaded other = loadFixture("mixing.xml");
+    ASSERT_TRUE(l.root && other.root);
+    Root& root = *l.root;
+    EXPECT_NE(root.layoutStamp(), other.root->layoutStamp());
+    ASSERT_FALSE(isFailure(set(root, "InputChannel/Gain", {1}, OVariant(42))));
+    ASSERT_FALSE(isFailure(set(root, "InputChannel/Name", {2}, OVariant("Kick", 8))));
+    ASSERT_FALSE(isFailure(set(root, "InputChannel/Solo", {1, 2}, OVariant(1u))));
+    ASSERT_FALSE(isFailure(set(root, "InputChannel/PEQ/Bank/Freq", {3, 0, 2}, OVariant(1000u))));
+    ASSERT_FALSE(isFailure(set(*other.root, "InputChannel/Gain", {1}, OVariant(7))));
+
+    const struct {
+        const char* path;
+        std::vector<uint32_t> indices;
+    } cases[] = {
+        {"Scene", {}},
+        {"Title", {}},
+        {"InputChannel/Gain", {1}},
+        {"InputChannel/Gain", {0}},
+        {"InputChannel/Name", {2}},
+        {"InputChannel/Solo", {1, 2}},
+        {"InputChannel/Solo", {1, 0}},
+        {"InputChannel/Pan", {5}},
+        {"InputChannel/PEQ/Bank/Freq", {3, 0, 2}},
+        {"InputChannel/PEQ/Bank/Detail/Q", {3, 0, 1}},
+        {"Master/Level", {}},
+        {"Version", {}},
+    };
+    KeptElement shared;  // walked over every address, as a reader reusing it would
+    for (const auto& c : cases) {
+        const auto i = ids(root, c.path);
+        std::vector<uint32_t> idx = c.indices;
+        idx.resize(i.size(), 0);
+        const uint32_t levels = uint32_t(i.size());
+        const OVariant plain = get(root, c.path, idx);
+        KeptElement own;
+        for (int pass = 0; pass < 2; ++pass) {
+            OVariant a, b;
+            ASSERT_EQ(root.getPrmByIdKept(&a, i.data(), idx.data(), levels, own), 0u) << c.path << " " << pass;
+            ASSERT_EQ(root.getPrmByIdKept(&b, i.data(), idx.data(), levels, shared), 0u) << c.path << " " << pass;
+            EXPECT_TRUE(a == plain) << c.path << " pass " << pass;
+            EXPECT_TRUE(b == plain) << c.path << " pass " << pass;
+        }
+        // The same kept element at another root reads that root's value.
+        OVariant there;
+        ASSERT_EQ(other.root->getPrmByIdKept(&there, i.data(), idx.data(), levels, own), 0u) << c.path;
+        EXPECT_TRUE(there == get(*other.root, c.path, idx)) << c.path;
+    }
+
+    // A value written after the element was kept is read.
+    const auto gain = ids(root, "InputChannel/Gain");
+    uint32_t one[] = {1, 0};
+    KeptElement kept;
+    OVariant v;
+    ASSERT_EQ(root.getPrmByIdKept(&v, gain.data(), one, 2, kept), 0u);
+    EXPECT_EQ(v.getInteger(), 42u);
+    ASSERT_FALSE(isFailure(set(root, "InputChannel/Gain", {1}, OVariant(43))));
+    ASSERT_EQ(root.getPrmByIdKept(&v, gain.data(), one, 2, kept), 0u);
+    EXPECT_EQ(v.getInteger(), 43u);
+    // Indices beyond the arrays are refused as by the plain read, and the
+    // kept element does not stand in for them.
+    for (const std::vector<uint32_t>& beyond : {std::vector<uint32_t>{8, 0}, std::vector<uint32_t>{1, 1}}) {
+        OVariant plain, kepts;
+        EXPECT_EQ(root.getPrmByIdKept(&kepts, gain.data(), beyond.data(), 2, kept),
+                  root.getPrmById(&plain, nullptr, gain.data(), beyond.data(), 2, false, 0));
+        EXPECT_TRUE(isFailure(root.getPrmByIdKept(&kepts, gain.data(), beyond.data(), 2, kept)));
+    }
+    ASSERT_EQ(root.getPrmByIdKept(&v, gain.data(), one, 2, kept), 0u);
+    EXPECT_EQ(v.getInteger(), 43u);
+    // An address ending at a collection, or none at all.
+    const auto channel = ids(root, "InputChannel");
+    EXPECT_EQ(root.getPrmByIdKept(&v, channel.data(), one, 1, kept), kErrNotFound);
+    EXPECT_EQ(root.getPrmByIdKept(&v, nullptr, nullptr, 0, kept), kErrNotFound);
+
+    // A root laid out but not ready reads nothing; made ready, its layout
+    // stamp moves and it reads.
+    Loaded laid = loadFixture("mixing.xml", "Mixing", kFinishLayout);
+    ASSERT_TRUE(laid.root);
+    const uint64_t before = laid.root->layoutStamp();
+    EXPECT_EQ(laid.root->getPrmByIdKept(&v, gain.data(), one, 2, kept), kErrState);
+    ASSERT_FALSE(isFailure(laid.root->endDefinition(false)));
+    EXPECT_NE(laid.root->layoutStamp(), before);
+    ASSERT_EQ(laid.root->getPrmByIdKept(&v, gain.data(), one, 2, kept), 0u);
+    EXPECT_EQ(kept.root, laid.root);
+}
+
+// The same ids kept from one root name another element in a root of
+// another layout: the kept element of the first is not read there.
+TEST(TreeValues, AKeptElementIsNotReadInAnotherLayout)
+{
+    Loaded first = loadText(R"(<function name="Unit" stringsize="0"><collections>
+      <parameter name="Small" type="uint8_t"><default>5</default></parameter>
+      <parameter name="Wide" type="int32_t"><default>-70000</default></parameter>
+      </collections></function>)",
+                            "Unit");
+    Loaded second = loadText(R"(<function name="Unit" stringsize="0"><collections>
+      <parameter name="Wide" type="int32_t"><default>-80000</default></parameter>
+      <parameter name="Small" type="uint8_t"><default>6</default></parameter>
+      </collections></function>)",
+                             "Unit");
+    ASSERT_TRUE(first.root && second.root);
+    KeptElement kept;
+    for (uint32_t id : {0u, 1u}) {
+        const uint32_t at[1] = {id}, index[1] = {0};
+        for (Root* root : {first.root, second.root, first.root}) {
+            OVariant kepts, plain;
+            ASSERT_EQ(root->getPrmByIdKept(&kepts, at, index, 1, kept), 0u);
+            ASSERT_EQ(root->getPrmById(&plain, nullptr, at, index, 1, false, 0), 0u);
+            EXPECT_TRUE(kepts == plain) << id << " " << (root == first.root ? "first" : "second");
+        }
+    }
+}

@@ -231,3 +231,97 @@ TEST(OFastLock, AReleaseByANonHolderIsRefused)
     EXPECT_EQ(lock.unlockShared(1), 0u);
     EXPECT_TRUE(exclusiveFree(lock, 3));
 }
+
+// The first id's shared holds are kept on the lock's atomic word, the
+// others' in its rows: a writer's request counts both, an upgrade sees
+// every other holder, and a waiting writer makes the next shared holds go
+// by the rows until it is done.
+TEST(OFastLock, HoldsOnTheWordAndInTheRowsCountTogether)
+{
+    OFastLock lock;
+    lock.setTimeoutMs(0);
+    ASSERT_EQ(lock.lockShared(1), 0u);  // on the word
+    ASSERT_EQ(lock.lockShared(1), 0u);
+    ASSERT_EQ(lock.lockShared(2), 0u);  // in the rows
+    EXPECT_FALSE(exclusiveFree(lock, 1));
+    EXPECT_FALSE(exclusiveFree(lock, 2));
+    EXPECT_FALSE(exclusiveFree(lock, 3));
+    EXPECT_EQ(lock.unlockShared(2), 0u);
+    EXPECT_EQ(lock.unlockShared(2), 0x80000000u);
+    EXPECT_FALSE(exclusiveFree(lock, 3));
+    EXPECT_TRUE(exclusiveFree(lock, 1));  // the upgrade of the only holder
+    EXPECT_EQ(lock.unlockShared(1), 0u);
+    EXPECT_EQ(lock.unlockShared(1), 0u);
+    EXPECT_EQ(lock.unlockShared(1), 0x80000000u);
+    EXPECT_TRUE(exclusiveFree(lock, 3));
+
+    // The exclusive owner's own shared holds and a waiting writer.
+    lock.setTimeoutMs(OFastLock::kWaitForHolder);
+    ASSERT_EQ(lock.lockExclusive(5), 0u);
+    ASSERT_EQ(lock.lockShared(5), 0u);
+    EXPECT_EQ(lock.unlockShared(5), 0u);
+    EXPECT_EQ(lock.unlockExclusive(5), 0u);
+    ASSERT_EQ(lock.lockShared(6), 0u);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        EXPECT_EQ(lock.lockExclusive(7), 0u);
+        written = true;
+        EXPECT_EQ(lock.unlockExclusive(7), 0u);
+    });
+    // A second hold of the reader while the writer may be waiting, then
+    // both are given back: the writer gets in after the last.
+    ASSERT_EQ(lock.lockShared(6), 0u);
+    EXPECT_FALSE(written.load());
+    EXPECT_EQ(lock.unlockShared(6), 0u);
+    EXPECT_FALSE(written.load());
+    EXPECT_EQ(lock.unlockShared(6), 0u);
+    writer.join();
+    EXPECT_TRUE(written.load());
+}
+
+// Readers (one of them nesting its holds) and a writer over two plain
+// values the writer keeps equal: no reader ever sees them differ, and
+// ThreadSanitizer sees every read ordered against every write.
+TEST(OFastLock, ReadersNeverSeeAHalfWrittenValue)
+{
+    OFastLock lock;
+    lock.setTimeoutMs(OFastLock::kWaitForHolder);
+    int first = 0, second = 0;  // plain: the lock alone orders them
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0}, failures{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&, t] {
+            int32_t id = 0;
+            olib_getCurrentThreadId(&id);
+            while (!stop.load()) {
+                if (lock.lockShared(id) != 0) {
+                    ++failures;
+                    continue;
+                }
+                const bool nest = t == 0;
+                if (nest && lock.lockShared(id) != 0)
+                    ++failures;
+                if (first != second)
+                    ++torn;
+                if (nest && lock.unlockShared(id) != 0)
+                    ++failures;
+                if (lock.unlockShared(id) != 0)
+                    ++failures;
+            }
+        });
+    int32_t self = 0;
+    olib_getCurrentThreadId(&self);
+    for (int n = 1; n <= 2000; ++n) {
+        ASSERT_EQ(lock.lockExclusive(self), 0u);
+        first = n;
+        std::this_thread::yield();
+        second = n;
+        ASSERT_EQ(lock.unlockExclusive(self), 0u);
+    }
+    stop = true;
+    for (auto& th : readers)
+        th.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(failures.load(), 0);
+}

@@ -375,25 +375,34 @@ Result ReadonlyFacade::getPrmByIdKept(OVariant* value, const char* rootId, const
                                       const uint32_t* indices, uint32_t levels, KeptLinkAnswer& kept)
 {
     NEED_FIELD();
+    // The memory keeps the element it resolved in kept.element and checks it
+    // itself at every read (its root, that root's layout, the address).
     if (!framework_)
-        return current_->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client_);
+        return current_->getPrmByIdKept(value, rootId, ids, indices, levels, kept.element, client_);
     // The generation is taken before the links are asked: a change of the
     // links after it makes the next read ask again.
     const uint64_t generation = framework_->linkGeneration();
     if (generation != 0 && kept.unlinked && kept.facade == this && kept.facadeSerial == serial_ &&
         kept.generation == generation)
-        return current_->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client_);
-    kept = KeptLinkAnswer{};
+        return current_->getPrmByIdKept(value, rootId, ids, indices, levels, kept.element, client_);
+    kept.facade = nullptr;
+    kept.facadeSerial = 0;
+    kept.generation = 0;
+    kept.unlinked = false;
     char root[24];
     // Only a named root is kept: the first root of the memory may change.
     const bool named = rootId != nullptr && *rootId != '\0';
     if (rootNameOf(rootId, root)) {
         if (servedByLinks(framework_->getPrmWithLinks(unit_, memory_, root, ids, indices, levels, value, client_)))
             return 0;
-        if (named && generation != 0 && !framework_->mayServeRead(unit_, memory_, root, ids, levels))
-            kept = KeptLinkAnswer{this, serial_, generation, true};
+        if (named && generation != 0 && !framework_->mayServeRead(unit_, memory_, root, ids, levels)) {
+            kept.facade = this;
+            kept.facadeSerial = serial_;
+            kept.generation = generation;
+            kept.unlinked = true;
+        }
     }
-    return current_->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client_);
+    return current_->getPrmByIdKept(value, rootId, ids, indices, levels, kept.element, client_);
 }
 
 Result ReadonlyFacade::getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path,

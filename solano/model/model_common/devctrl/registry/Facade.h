@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "Field.h"
+#include "NodeAddress.h"
 
 class OVariant;
 class OVariantArray;
@@ -72,6 +73,9 @@ struct KeptLinkAnswer {
     uint64_t facadeSerial = 0;
     uint64_t generation = 0;
     bool unlinked = false;  // no link served a read at the address
+    // The element the memory resolved for the address; the memory checks
+    // it at every read, whatever the links.
+    MMS::KeptElement element;
 };
 
 class IFacade {

@@ -27,22 +27,25 @@ int32_t PrmSemaphore::callerId()
 
 int32_t PrmSemaphore::owner(int level) const
 {
-    std::lock_guard<std::mutex> lock(state_);
     if (level == 1)
         return readOwner_.load(std::memory_order_relaxed);
-    return level >= 2 && level <= 3 ? owner_[level - 1] : kFree;
+    if (level == 3)
+        return accessOwner_.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(state_);
+    return level == 2 ? owner_[1] : kFree;
 }
 
 uint16_t PrmSemaphore::depth(int level) const
 {
+    if (level == 3)
+        return accessDepth_.load(std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(state_);
-    return level >= 1 && level <= 3 ? depth_[level - 1] : 0;
+    return level >= 1 && level <= 2 ? depth_[level - 1] : 0;
 }
 
 uint32_t PrmSemaphore::accessReleases() const
 {
-    std::lock_guard<std::mutex> lock(state_);
-    return accessReleases_;
+    return accessReleases_.load(std::memory_order_relaxed);
 }
 
 MMS::Result PrmSemaphore::lockRead()
@@ -91,29 +94,62 @@ MMS::Result PrmSemaphore::unlockWrite()
 MMS::Result PrmSemaphore::lock()
 {
     const int32_t id = callerId();
-    std::unique_lock<std::mutex> lock(state_);
-    if (id != kFree && owner_[2] == id) {
-        ++depth_[2];
+    const int32_t mark = id == kFree ? kUnknownOwner : id;
+    // Only this thread can have put its own id there.
+    if (id != kFree && accessOwner_.load(std::memory_order_relaxed) == id) {
+        accessDepth_.store(uint16_t(accessDepth_.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
         return 0;
     }
-    // The holder may be a long load or recall: the wait lasts as long as its
-    // hold. Giving up on a clock would leave the caller the choice of failing
-    // a sound operation or running it beside the holder.
-    accessFreed_.wait(lock, [this] { return !accessTaken_; });
-    accessTaken_ = true;
-    owner_[2] = id == kFree ? kUnknownOwner : id;
-    depth_[2] = 0;
+    auto take = [this, mark] {
+        int32_t free = kFree;
+        return accessOwner_.compare_exchange_strong(free, mark, std::memory_order_acquire,
+                                                    std::memory_order_relaxed);
+    };
+    if (!take()) {
+        // The holder may be a long load or recall: the wait lasts as long as
+        // its hold. Giving up on a clock would leave the caller the choice of
+        // failing a sound operation or running it beside the holder.
+        std::unique_lock<std::mutex> lock(state_);
+        accessWaiters_.fetch_add(1, std::memory_order_seq_cst);
+        accessFreed_.wait(lock, take);
+        accessWaiters_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    accessDepth_.store(0, std::memory_order_relaxed);
     return 0;
 }
 
 MMS::Result PrmSemaphore::unlock()
 {
-    return unlockLevel(3);
+    return unlockAccess();
+}
+
+MMS::Result PrmSemaphore::unlockAccess()
+{
+    const int32_t id = callerId();
+    const int32_t mark = id == kFree ? kUnknownOwner : id;
+    if (accessOwner_.load(std::memory_order_relaxed) != mark)
+        return 0x80000000;
+    if (const uint16_t depth = accessDepth_.load(std::memory_order_relaxed); depth > 0) {
+        accessDepth_.store(uint16_t(depth - 1), std::memory_order_relaxed);
+        return 0;
+    }
+    accessReleases_.fetch_add(1, std::memory_order_relaxed);
+    accessOwner_.store(kFree, std::memory_order_seq_cst);
+    // A waiter counts itself before it looks at the owner word, and looks
+    // under state_ until it sleeps: either it sees the word free, or it is
+    // counted here and is asleep (or about to be) once state_ is ours.
+    if (accessWaiters_.load(std::memory_order_seq_cst) != 0) {
+        { std::lock_guard<std::mutex> lock(state_); }
+        accessFreed_.notify_one();
+    }
+    return 0;
 }
 
 MMS::Result PrmSemaphore::unlockLevel(int level)
 {
-    if (level < 1 || level > 3)
+    if (level == 3)
+        return unlockAccess();
+    if (level != 2)
         return 0x80000000;
     const int32_t id = callerId();
     std::unique_lock<std::mutex> lock(state_);
@@ -126,15 +162,8 @@ MMS::Result PrmSemaphore::unlockLevel(int level)
         return 0;
     }
     owner_[i] = kFree;
-    if (level == 2) {
-        lock.unlock();
-        return fastLock_.unlockExclusive(id);
-    }
-    accessTaken_ = false;
-    ++accessReleases_;
     lock.unlock();
-    accessFreed_.notify_one();
-    return 0;
+    return fastLock_.unlockExclusive(id);
 }
 
 PrmSemaphoreCollection& PrmSemaphoreCollection::getInstance()

@@ -49,17 +49,25 @@ public:
 private:
     static int32_t callerId();
     MMS::Result unlockLevel(int level);
+    MMS::Result unlockAccess();
 
     const uint16_t tableIndex_;
     const uint16_t semaphoreId_;
     mutable std::mutex state_;
     std::condition_variable accessFreed_;
-    // Levels 2 and 3 (index 0 unused: the shared level's owner is readOwner_).
+    // Level 2 (indices 0 and 2 unused: the shared level's owner is
+    // readOwner_, the access level's accessOwner_).
     int32_t owner_[3] = {kFree, kFree, kFree};
     std::atomic<int32_t> readOwner_{kFree};
     uint16_t depth_[3] = {0, 0, 0};
-    bool accessTaken_ = false;
-    uint32_t accessReleases_ = 0;
+    // The access level is taken and given back on its owner word alone
+    // while nobody waits for it; a waiter counts itself in accessWaiters_
+    // and sleeps on accessFreed_ under state_. The depth is written by the
+    // owner only.
+    std::atomic<int32_t> accessOwner_{kFree};
+    std::atomic<uint16_t> accessDepth_{0};
+    std::atomic<uint32_t> accessWaiters_{0};
+    std::atomic<uint32_t> accessReleases_{0};
     OFastLock fastLock_;
 };
 

@@ -418,3 +418,32 @@ TEST_F(Facades, KeptReadersBesideAWriterSeeEveryChangeInOrder)
         r.join();
     EXPECT_FALSE(wrong.load());
 }
+
+// A kept read follows the facade onto its local copy and back, and onto a
+// copy made anew after the last was dropped: the element kept from one
+// memory is never read in another.
+TEST_F(Facades, AKeptReadFollowsTheFacadeBetweenItsMemories)
+{
+    ReadwriteFacade facade(&memory.field, kClient);
+    ASSERT_EQ(facade.registerEventFlags(0, 1, false), 0u);
+    const uint32_t idx[2] = {3, 0};
+    DeviceControl::KeptLinkAnswer kept;
+    auto read = [&] {
+        OVariant v;
+        EXPECT_EQ(facade.getPrmByIdKept(&v, "Mixing", levelIds, idx, 2, kept), 0u);
+        return int(v.getInteger());
+    };
+    EXPECT_EQ(read(), memory.level(3));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(facade.createLocalCopy(), 0u) << round;
+        ASSERT_FALSE(MMS::isFailure(
+            facade.setPrmById(OVariant(900 + round), "Mixing", levelIds, idx, 2, false, 0, 0, nullptr)));
+        EXPECT_EQ(read(), 900 + round) << round;
+        ASSERT_EQ(facade.swapLocalCopy(false), 0u);
+        EXPECT_EQ(read(), memory.level(3)) << round;
+        ASSERT_EQ(facade.swapLocalCopy(true), 0u);
+        EXPECT_EQ(read(), 900 + round) << round;
+        ASSERT_EQ(facade.deleteLocalCopy(), 0u);
+        EXPECT_EQ(read(), memory.level(3)) << round;
+    }
+}

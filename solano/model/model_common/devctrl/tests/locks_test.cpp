@@ -272,3 +272,52 @@ TEST(ChangeNotifier, AHoldGathersTheHoldersNoticesUntilItEnds)
     EXPECT_EQ(PrmNotifier(0x0020000).raise(0, 41, tasks.chain), 3u);
     EXPECT_EQ(flagsOf(40), 0x2120000u);
 }
+
+// The access level taken the way every memory read and write takes it
+// (access, then read or write) by several threads at once, some nesting
+// it: each holder is alone in it, so a plain count kept under it loses no
+// step, and it is free with no depth after the last release.
+TEST(ParameterLocks, AccessLevelHoldersAreAloneUnderContention)
+{
+    PrmSemaphore lock(0, 1);
+    int count = 0, first = 0, second = 0;  // plain: the access level alone orders them
+    std::atomic<bool> failed{false}, torn{false};
+    constexpr int kThreads = 4, kRounds = 1500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const bool writes = t == 0, nests = t == 1;
+            for (int i = 0; i < kRounds; ++i) {
+                if (lock.lock() != 0 || (nests && lock.lock() != 0) ||
+                    (writes ? lock.lockWrite() : lock.lockRead()) != 0) {
+                    failed = true;
+                    return;
+                }
+                ++count;
+                if (writes) {
+                    ++first;
+                    std::this_thread::yield();
+                    ++second;
+                } else if (first != second) {
+                    torn = true;
+                }
+                if ((writes ? lock.unlockWrite() : lock.unlockRead()) != 0 || (nests && lock.unlock() != 0) ||
+                    lock.unlock() != 0)
+                    failed = true;
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_FALSE(failed.load());
+    EXPECT_FALSE(torn.load());
+    EXPECT_EQ(count, kThreads * kRounds);
+    EXPECT_EQ(lock.accessReleases(), uint32_t(kThreads * kRounds));
+    EXPECT_EQ(lock.owner(3), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.depth(3), 0);
+    // A stranger cannot give back a hold of the owner's.
+    ASSERT_EQ(lock.lock(), 0u);
+    std::thread stranger([&] { EXPECT_EQ(lock.unlock(), 0x80000000u); });
+    stranger.join();
+    EXPECT_NE(lock.owner(3), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.unlock(), 0u);
+}
