@@ -21,6 +21,8 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/copyfilter/ChannelCopyGranularityRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/MmsRootChannelLinker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkCopy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkRelativeValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkNotify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkAPI.cpp
