@@ -16,6 +16,8 @@ add_library(vega_memapi STATIC
   SourceFiles/MemUtil.cpp
   SourceFiles/MinMaxProcs.cpp
   SourceFiles/MixerMemory.cpp
+  SourceFiles/MemoryImages.cpp
+  SourceFiles/MemoryClearLearning.cpp
   SourceFiles/ModelTableBuilder.cpp
 )
 target_include_directories(vega_memapi PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles)
