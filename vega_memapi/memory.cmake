@@ -12,6 +12,9 @@ add_library(vega_memapi STATIC
   SourceFiles/DefaultProcs.cpp
   SourceFiles/DescParsers.cpp
   SourceFiles/Element.cpp
+  SourceFiles/ElementReading.cpp
+  SourceFiles/ElementWriting.cpp
+  SourceFiles/ElementChangePlanes.cpp
   SourceFiles/MemRevision.cpp
   SourceFiles/MemUtil.cpp
   SourceFiles/MinMaxProcs.cpp
