@@ -12,10 +12,15 @@ add_library(vega_memapi STATIC
   SourceFiles/DefaultProcs.cpp
   SourceFiles/DescParsers.cpp
   SourceFiles/Element.cpp
+  SourceFiles/ElementReading.cpp
+  SourceFiles/ElementWriting.cpp
+  SourceFiles/ElementChangePlanes.cpp
   SourceFiles/MemRevision.cpp
   SourceFiles/MemUtil.cpp
   SourceFiles/MinMaxProcs.cpp
   SourceFiles/MixerMemory.cpp
+  SourceFiles/MemoryImages.cpp
+  SourceFiles/MemoryClearLearning.cpp
   SourceFiles/ModelTableBuilder.cpp
 )
 target_include_directories(vega_memapi PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles)

@@ -7,6 +7,9 @@ add_library(vega_records STATIC
   SourceFiles/SmtDataDecoder.cpp
   SourceFiles/RecordLayout.cpp
   SourceFiles/CollectionBase.cpp
+  SourceFiles/CollectionRecords.cpp
+  SourceFiles/CollectionRecordImport.cpp
+  SourceFiles/CollectionRecordValues.cpp
 )
 target_include_directories(vega_records PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/SourceFiles)
 target_link_libraries(vega_records PUBLIC vega_memapi)

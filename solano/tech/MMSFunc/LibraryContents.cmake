@@ -11,6 +11,11 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/CustomLibraryText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryScope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryContents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryProcedures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryRecallDefaults.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryPairSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/SendLevelOverlay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryParamCopyPaste.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/LibraryEntries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/RackRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/contents/ItemFileNames.cpp
@@ -21,6 +26,8 @@ target_sources(mmsfunc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/contents/copyfilter/ChannelCopyGranularityRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkTables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/MmsRootChannelLinker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkCopy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkRelativeValues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkNotify.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chlink/ChannelLinkAPI.cpp

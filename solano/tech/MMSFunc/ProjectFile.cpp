@@ -15,6 +15,7 @@
 #include "MBDFFileBlock.h"
 #include "MBDFMMSBlocks.h"
 #include "ModelSetting.h"
+#include "ProjectFileDetail.h"
 #include "SelectedItemLoader.h"
 #include "fsw.h"
 #include "krnl_services.h"
@@ -36,33 +37,13 @@ FILECACHE::MBDFFileBlock* itemFileBlock(FILECACHE::MBDFAbstractBlock* block, con
 
 using FILECACHE::FileAccessor;
 using FILECACHE::IMBDFObserver;
+using namespace project_detail;
 
 namespace {
 
 constexpr const char* kRootId = "Root";
 constexpr const char* kType = "ProjectFile";
 constexpr const char* kProduct = "Halden";
-constexpr const char* kExtracting = "Extracting files...";
-constexpr const char* kFinished = "Finshed.";  // spelt so by the console
-constexpr const char* kAbortedText = "Aborted.";
-// What an item file is decoded into and written out by at a time: each piece
-// is one write, so small pieces only multiply the calls for the same bytes.
-constexpr uint32_t kExtractPieceSize = 64 * 1024;
-
-struct Tables {
-    std::mutex mutex;
-    bool built = false;
-    ItemTable current;
-    ItemTable preload;
-    std::string preloadFolder;
-    std::string working;
-};
-
-Tables& tables()
-{
-    static Tables t;
-    return t;
-}
 
 DescriptorPathRoutine g_descriptorLookup = plfu_findDescriptorFile;
 uint32_t (*g_uniqueId)(uint8_t*, uint32_t) = plfu_generateUniqueId;
@@ -108,35 +89,11 @@ LoadProblem& loadProblem()
     return p;
 }
 
-void noteLoadProblem(const std::string& text)
-{
-    LoadProblem& p = loadProblem();
-    std::lock_guard<std::mutex> lock(p.mutex);
-    if (p.text.empty())
-        p.text = text;
-}
-
 void forgetLoadProblem()
 {
     LoadProblem& p = loadProblem();
     std::lock_guard<std::mutex> lock(p.mutex);
     p.text.clear();
-}
-
-// What an extraction's failure code says about the block.
-std::string extractionWords(uint32_t code)
-{
-    switch (code) {
-    case FILECACHE::kCorrupt: return "its contents are damaged";
-    case FILECACHE::kDiskFull: return "the disk is full";
-    case FILECACHE::kIoError: return "it could not be written into the console's working folder";
-    case FILECACHE::kBadArgument: return "its stored name leads outside its item folder";
-    default: {
-        char text[64];
-        std::snprintf(text, sizeof text, "it could not be extracted (0x%08X)", unsigned(code));
-        return text;
-    }
-    }
 }
 
 void buildTables()
@@ -179,88 +136,25 @@ IMBDFObserver& observerOr(IMBDFObserver* observer)
     return observer ? *observer : none;
 }
 
-bool exists(const std::string& path)
-{
-    uint32_t attributes = 0;
-    return fsw_getAttributes(&attributes, path.c_str()) == 0;
-}
-
-// A name stored in a show file names a file directly inside its item folder.
-bool isBareFileName(const std::string& name)
-{
-    return FILECACHE::isBareFileName(name.c_str());
-}
-
-bool isDirectory(const std::string& path)
-{
-    bool directory = false;
-    return FILECACHE::getAttributes(path.c_str(), nullptr, nullptr, nullptr, &directory) == 0 && directory;
-}
-
-uint32_t moveEntry(const std::string& from, const std::string& to)
-{
-    if (FILECACHE::renamePath(from.c_str(), to.c_str()) == 0)
-        return 0;
-    // Another file system: a file is copied, then the copy's source removed.
-    if (isDirectory(from) || FILECACHE::copyFile(from.c_str(), to.c_str()) != 0)
-        return 0x80000000u;
-    if (FILECACHE::removePath(from.c_str(), false) != 0) {
-        FILECACHE::removePath(to.c_str(), false);
-        return 0x80000000u;
-    }
-    return 0;
-}
-
-std::string withoutSlash(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-// Below the working folder, or below the show-file folder when the working
-// folder is unknown.
-std::string workingPlace(const char* fallback, const char* name)
-{
-    std::string w = tables().working;
-    if (w.empty())
-        w = std::string(fallback ? fallback : ".") + "/";
-    return w + name;
-}
-
-struct Move {
-    std::string from;
-    std::string to;
-};
-
-// True when a file (or an entry that cannot be listed) lies anywhere below path.
-bool holdsAnyFile(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode))
-        return true;
-    FileItemList entries;
-    uint32_t unlisted = 0;
-    if (ProjectFile::addItem(entries, path.c_str(), &unlisted) != 0 || unlisted != 0)
-        return true;
-    return std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
-        return holdsAnyFile(FILECACHE::joinPath(entry.first.c_str(), entry.second.c_str()));
-    });
-}
-
-// Moves back what was moved, last first; false when anything stayed.
-bool undoMoves(std::vector<Move>& done)
-{
-    bool complete = true;
-    for (auto it = done.rbegin(); it != done.rend(); ++it)
-        complete = moveEntry(it->to, it->from) == 0 && complete;
-    done.clear();
-    return complete;
-}
-
 } // namespace
+
+namespace project_detail {
+
+Tables& tables()
+{
+    static Tables t;
+    return t;
+}
+
+void noteLoadProblem(const std::string& text)
+{
+    LoadProblem& p = loadProblem();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.text.empty())
+        p.text = text;
+}
+
+} // namespace project_detail
 
 const char* getProductName()
 {
@@ -701,169 +595,6 @@ uint32_t ProjectFile::extractItems(const ItemTable& items, const std::string& fu
                                    const FILECACHE::AbortFlag* abort, IMBDFObserver& watch)
 {
     return extractWholeShowFile(container_, items, fullPath, abort, watch);
-}
-
-uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items, const std::string& fullPath,
-                              const FILECACHE::AbortFlag* abort, IMBDFObserver& watch)
-{
-    const std::string staging = workingPlace(fullPath.substr(0, fullPath.rfind('/')).c_str(), "__loading");
-    const std::string root = withoutSlash(staging.substr(0, staging.rfind('/')));
-    if (!FILECACHE::isFolderInside(root.c_str(), staging.c_str()))
-        return 0x80000000u;
-    // Inside the console's own working area, which a crash loses whole, the
-    // staged files need not wait for the disk one by one; beside a show file
-    // they do. A failed write fails the load either way.
-    const bool inWorkingArea = !tables().working.empty();
-    FILECACHE::removePath(staging.c_str(), true);
-    if (FILECACHE::makeDirectory(staging.c_str()) != 0)
-        return 0x80000000u;
-    const uint32_t total = uint32_t(container.getBlockCount());
-    uint32_t count = 0;
-    uint32_t failure = 0;
-    auto giveUp = [&](uint32_t code) {
-        FILECACHE::removePath(staging.c_str(), true);
-        return code;
-    };
-    ItemTable staged;
-    std::set<std::pair<std::string, std::string>> taken;
-    for (auto it = container.begin(); it != container.end(); ++it, ++count) {
-        ItemTable::const_iterator item;
-        FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
-        if (!block)
-            continue;
-        const std::string stored = block->getPath();
-        if (!taken.emplace(item->first, stored).second)
-            continue;
-        const std::string target = FILECACHE::joinPath(item->second.c_str(), stored.c_str());
-        if (FILECACHE::isAborted(abort)) {
-            watch.onMBDFProgressChanged(0, count, total, target.c_str(), kAbortedText, true);
-            return giveUp(ProjectFile::kLoadAborted);
-        }
-        watch.onMBDFProgressChanged(0, count, total, target.c_str(), kExtracting, false);
-        if (!isBareFileName(stored) || block->isDirectory()) {
-            noteLoadProblem(describeBlock(container, it) +
-                            (block->isDirectory() ? ": it stores a folder where a file belongs"
-                                                  : ": its stored name is not a bare file name"));
-            failure = 0x80000000u;  // refused: it would not land inside its item folder
-            continue;
-        }
-        const std::string into = staging + "/" + item->first;
-        staged[item->first] = into;
-        FileAccessor file;
-        uint32_t r = FILECACHE::makeDirectory(into.c_str());
-        if (r == 0)
-            r = container.seekToBlock(&file, it);
-        if (r == 0)
-            r = block->extractFromStream(into.c_str(), file, kExtractPieceSize, FILECACHE::kDefaultExtractLimit,
-                                         !inWorkingArea);
-        if (r != 0) {
-            if (!exists(fullPath)) {
-                noteLoadProblem("the file went away while it was read");
-                watch.onMBDFErrorOccurred(0, fullPath.c_str(), 0x80000004u);
-                return giveUp(0x8000000Du);
-            }
-            noteLoadProblem(describeBlock(container, it) + ": " + extractionWords(r));
-            failure = 0x80000000u;
-        }
-    }
-    watch.onMBDFProgressChanged(0, count, total, fullPath.c_str(), kFinished, true);
-    if (failure)
-        return giveUp(failure);
-    // Every item was extracted: only now do the item folders change.
-    const uint32_t replaced = replaceItemFolders(items, staged);
-    if (replaced != 0)
-        watch.onMBDFErrorOccurred(0, fullPath.c_str(), 0x80000004u);
-    return giveUp(replaced);
-}
-
-namespace {
-
-uint32_t replaceItemFoldersOnce(const ItemTable& items, const ItemTable& staged)
-{
-    const std::string working = tables().working;
-    if (working.empty())
-        return 0x80000000u;
-    const std::string root = withoutSlash(working);
-    for (const auto& item : items) {
-        const auto from = staged.find(item.first);
-        if (!FILECACHE::isFolderInside(root.c_str(), item.second.c_str()) ||
-            (from != staged.end() && !FILECACHE::isFolderInside(root.c_str(), from->second.c_str())))
-            return 0x80000000u;  // a link would carry the change out of the working folder
-    }
-    const std::string aside = working + "__replaced";
-    // What a replacement that could not be undone left aside stays until
-    // someone has looked at it: it may be the only copy of a show.
-    if (holdsAnyFile(aside)) {
-        dbgPrint("[E] replaceItemFolders - [%s] still holds what an earlier load could not put back\n", aside.c_str());
-        return 0x80000000u;
-    }
-    FILECACHE::removePath(aside.c_str(), true);
-
-    std::vector<Move> done;
-    auto moveAll = [&](const std::string& source, const std::string& target) -> uint32_t {
-        if (!exists(source))
-            return 0;
-        FileItemList entries;
-        uint32_t unlisted = 0;
-        if (ProjectFile::addItem(entries, source.c_str(), &unlisted) != 0 || unlisted != 0)
-            return 0x80000000u;
-        if (!entries.empty() && FILECACHE::makeDirectory(target.c_str()) != 0)
-            return 0x80000000u;
-        for (const auto& entry : entries) {
-            Move m{FILECACHE::joinPath(source.c_str(), entry.second.c_str()),
-                   FILECACHE::joinPath(target.c_str(), entry.second.c_str())};
-            if (moveEntry(m.from, m.to) != 0)
-                return 0x80000000u;
-            done.push_back(std::move(m));
-        }
-        return 0;
-    };
-    uint32_t r = 0;
-    for (const auto& item : items) {
-        if ((r = moveAll(item.second, aside + "/" + item.first)) != 0)
-            break;
-    }
-    for (const auto& item : items) {
-        if (r != 0)
-            break;
-        const auto from = staged.find(item.first);
-        if (FILECACHE::makeDirectory(item.second.c_str()) != 0)
-            r = 0x80000000u;
-        else if (from != staged.end())
-            r = moveAll(from->second, item.second);
-    }
-    if (r != 0) {
-        // The item folders go back to what they held; the new files to where they were staged.
-        if (undoMoves(done))
-            FILECACHE::removePath(aside.c_str(), true);
-        return r;
-    }
-    FILECACHE::removePath(aside.c_str(), true);
-    return 0;
-}
-
-} // namespace
-
-uint32_t replaceItemFolders(const ItemTable& items, const ItemTable& staged)
-{
-    const uint32_t r = replaceItemFoldersOnce(items, staged);
-    if (r != 0)
-        noteLoadProblem("the console's working folder could not take the show file's items");
-    return r;
-}
-
-std::string workingFolderRoot()
-{
-    const std::string working = tables().working;
-    return working.empty() ? working : withoutSlash(working);
-}
-
-uint32_t removeItemFile(const std::string& folder, const std::string& name)
-{
-    const std::string root = workingFolderRoot();
-    if (root.empty())
-        return 0x80000000u;
-    return FILECACHE::removeEntryInside(root.c_str(), folder.c_str(), name.c_str(), false);
 }
 
 uint32_t ProjectFile::saveFile(const ItemTable& items, const char* name, const char* comment, const char* owner,
