@@ -3,6 +3,8 @@
 add_library(vega_library STATIC
   SourceFiles/library/EntryChunks.cpp
   SourceFiles/library/LibraryBase.cpp
+  SourceFiles/library/LibraryStoreRecall.cpp
+  SourceFiles/library/LibraryEntryAccess.cpp
   SourceFiles/library/LibraryEdit.cpp
   SourceFiles/library/LibraryText.cpp
   SourceFiles/library/CoralRackLibWrapper.cpp

@@ -14,18 +14,22 @@ add_library(tq_rules STATIC
   rules/TqPostRecall.cpp
   rules/TqPreRecall.cpp
   rules/TqPreStore.cpp
+  rules/TqRecallRules.cpp
+  rules/TqRecallSections.cpp
   rules/TqRelatedInput.cpp
   rules/TqRelatedOutput.cpp
   rules/TqRelatedSetup.cpp
   rules/TqRelatedPairing.cpp
   rules/TqRelatedPorts.cpp
   rules/TqRelatedTable.cpp
+  rules/TqSceneRecall.cpp
   rules/TqSoloCue.cpp
 )
 target_include_directories(tq_rules PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/rules)
 target_link_libraries(tq_rules PUBLIC vega_records)
 # Kept out of the unity batches: its file-local helpers share names with a neighbour's.
-set_source_files_properties(rules/TqExceptionProcs.cpp rules/TqPreRecall.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(rules/TqExceptionProcs.cpp rules/TqPreRecall.cpp
+  rules/TqRecallRules.cpp rules/TqRecallSections.cpp rules/TqSceneRecall.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_compile_options(tq_rules PRIVATE -Wall -Wextra)
 set_target_properties(tq_rules PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
