@@ -554,6 +554,9 @@ uint32_t SceneListForNimbusConsole::editItem(const SceneSlot& slot,
         item->releaseData();
         item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it
     } else {
+        // The file is the item's own write: the folder watch must not take
+        // it for a change made elsewhere and read it back.
+        list_.noteWritten(item->getNumber());
         notify(kInfoChanged, slot);
     }
     return r;
