@@ -258,10 +258,17 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
     std::vector<BlockView> views;
     FILECACHE::MBDF container;
     const uint8_t* fileId = nullptr;
+    // Blocks decoded ahead serve this read alone; they stay alive to its end.
+    std::unique_ptr<DecodedFile> once;
     if (streams == nullptr && decodedIsCurrent(fileName)) {
-        for (const DecodedBlock& kept : decoded_->blocks)
+        if (decodedOnce_) {
+            once = std::move(decoded_);
+            decodedOnce_ = false;
+        }
+        const DecodedFile& decoded = once ? *once : *decoded_;
+        for (const DecodedBlock& kept : decoded.blocks)
             views.push_back({kept.tag, kept.subName, kept.bytes.data(), uint32_t(kept.bytes.size()), nullptr});
-        fileId = decoded_->id;
+        fileId = decoded.id;
     } else {
         FileStamp before;
         const bool stamped = keepDecoded_ && streams == nullptr && fileStampOf(pathOf(fileName), &before);
@@ -295,6 +302,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         // Kept only from a whole, valid file that did not change while it
         // was read.
         decoded_.reset();
+        decodedOnce_ = false;
         FileStamp after;
         if (stamped && valid && !FILECACHE::isAborted(abort) && fileStampOf(pathOf(fileName), &after) &&
             after == before) {
@@ -380,14 +388,62 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
 void SceneItemImplForNimbus::keepDecodedFile(bool keep)
 {
     keepDecoded_ = keep;
-    if (!keep)
+    if (!keep) {
         decoded_.reset();
+        decodedOnce_ = false;
+    }
+}
+
+std::unique_ptr<SceneItemImplForNimbus::DecodedFile>
+SceneItemImplForNimbus::decodeAhead(const std::string& folder, const std::string& fileName,
+                                    const FILECACHE::AbortFlag* abort)
+{
+    if (fileName.empty())
+        return nullptr;
+    const std::string path = FILECACHE::joinPath(folder.c_str(), fileName.c_str());
+    if (isLink(path))
+        return nullptr;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    FileStamp before;
+    if (!fileStampOf(path, &before))
+        return nullptr;
+    FILECACHE::MBDF container;
+    // Whatever fails here is left to the read at the recall, which answers
+    // it as ever.
+    if ((container.readFile(path.c_str(), true, abort, nullptr, 0) & 0x80000000u) != 0 ||
+        !container.isType("Scene") || !container.isProduct("Halden") || !container.isValid())
+        return nullptr;
+    FileStamp after;
+    if (FILECACHE::isAborted(abort) || !fileStampOf(path, &after) || !(after == before))
+        return nullptr;
+    auto decoded = std::make_unique<DecodedFile>();
+    decoded->fileName = fileName;
+    decoded->stamp = after;
+    std::memcpy(decoded->id, container.getUniqueId(), sizeof decoded->id);
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
+        if (block == nullptr || !block->isDataLoaded() || block->getData() == nullptr)
+            continue;
+        decoded->blocks.push_back({block->getTag(), block->getSubName(),
+                                   std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength())});
+    }
+    return decoded;
+}
+
+void SceneItemImplForNimbus::offerDecoded(std::unique_ptr<DecodedFile> decoded)
+{
+    // An item that keeps its own decoded file already reads nothing twice.
+    if (keepDecoded_)
+        return;
+    decoded_ = std::move(decoded);
+    decodedOnce_ = decoded_ != nullptr;
 }
 
 bool SceneItemImplForNimbus::decodedIsCurrent(const std::string& fileName) const
 {
     FileStamp now;
-    if (!keepDecoded_ || decoded_ == nullptr || decoded_->fileName != fileName ||
+    if ((!keepDecoded_ && !decodedOnce_) || decoded_ == nullptr || decoded_->fileName != fileName ||
         !fileStampOf(pathOf(fileName), &now) || !(now == decoded_->stamp))
         return false;
     FILECACHE::MBDF top;
