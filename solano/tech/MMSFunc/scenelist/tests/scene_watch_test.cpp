@@ -114,10 +114,13 @@ TEST_F(SceneFolderWatch, ScenesChangedElsewhereReachTheListAndNoFileIsDeleted)
 
 // The list's own edit of a scene's information is told at the poll as
 // before, but not read back: the scene keeps what the edit held for the next
-// one. An edit of the same scene made elsewhere is read and told as ever.
+// one. An edit of the same scene made elsewhere is read and told as ever,
+// and reaches the summary of the scenes' information in the console status.
 TEST_F(SceneFolderWatch, OwnEditsAreToldButNotReadBackAndEditsElsewhereAreRead)
 {
     Console console;
+    console.fields[150] = load(descriptorText("ConsoleStatus.xml"), "ConsoleStatus");
+    const auto summaryTitle = [&] { return std::string(get(console[150], "Scene/Info/Title", {0, 0, 0}).getString()); };
     MemorySceneListArrays arrays(16);
     L list(&console, folder.string(), &arrays, maker());
     std::vector<std::pair<uint32_t, std::string>> heard;
@@ -141,13 +144,16 @@ TEST_F(SceneFolderWatch, OwnEditsAreToldButNotReadBackAndEditsElsewhereAreRead)
     // shows as added).
     ASSERT_TRUE(pollUntil(list, [&] { return told(L::kInfoChanged) || told(L::kListChanged); }));
     EXPECT_EQ(titleOf(list, "1.00"), "Own");
+    EXPECT_EQ(summaryTitle(), "Own");
     EXPECT_TRUE(item->isLoaded());
 
-    SceneListForNimbusConsole other(&console, folder.string(), &arrays, maker());
+    Console peer;  // its own memories: only the folder tells this list of its edit
+    SceneListForNimbusConsole other(&peer, folder.string(), &arrays, maker());
     ASSERT_EQ(other.start(), 0u);
     heard.clear();
     ASSERT_EQ(other.setInfo(other.find("1.00"), "Info/Title", zeros, 2, OVariant("Elsewhere", 64)), 0u);
     ASSERT_TRUE(pollUntil(list, [&] { return titleOf(list, "1.00") == "Elsewhere"; }));
+    EXPECT_EQ(summaryTitle(), "Elsewhere");
     EXPECT_FALSE(item->isLoaded());
     EXPECT_TRUE(told(L::kInfoChanged) || told(L::kListChanged));
 }
