@@ -1,6 +1,7 @@
 #include "scenelist/ConsoleSceneList.h"
 #include "PathLevels.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -381,7 +382,11 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
     const bool initial = item == initial_.get();
     const bool held =
         initial ? item->loadedFromCurrentFile() : item->isLoaded() && isPrefetched(item->getNumber());
+    if (!held && !initial)
+        item->offerDecoded(readAhead_.take(item->getFileName()));
     uint32_t r = held ? 0 : item->load(item->getNumber(), item->getFileName(), true);
+    if (!held && !initial)
+        item->offerDecoded(nullptr);  // what the read did not take
     if (r == 0)
         r = item->recall(recallSafe, record);
     if (!held && !(initial && r == 0))
@@ -390,9 +395,28 @@ uint32_t SceneListForNimbusConsole::recall(const SceneSlot& slot, ISceneFilterIm
         if (!preview)
             current_ = slot;
         lastSceneOperation_ = 1;
+        readNextAhead(slot);
     }
     notify(kRecallEnded, slot);
     return r;
+}
+
+// Scenes are mostly recalled one after another in number order (a
+// conversion reads every scene of a show so): the next scene's file is read
+// while this one is in use. A guess that proves wrong costs a read, nothing
+// else: a recall takes the result only for its own file as it still stands.
+void SceneListForNimbusConsole::readNextAhead(const SceneSlot& recalled)
+{
+    const std::string number = numberOf(recalled);
+    const std::vector<std::string> numbers = list_.numbersInOrder();
+    const auto at = std::find(numbers.begin(), numbers.end(), number);
+    SceneItemImplForNimbus* next = at != numbers.end() && at + 1 != numbers.end() ? itemOf(find(*(at + 1))) : nullptr;
+    // Data read ahead by the console's own prefetch are used as they are.
+    if (next == nullptr || (next->isLoaded() && isPrefetched(next->getNumber()))) {
+        readAhead_.cancel();
+        return;
+    }
+    readAhead_.start(folder_, next->getFileName());
 }
 
 uint32_t SceneListForNimbusConsole::collectUnusedFiles()
@@ -554,6 +578,9 @@ uint32_t SceneListForNimbusConsole::editItem(const SceneSlot& slot,
         item->releaseData();
         item->load(item->getNumber(), item->getFileName(), false);  // the information as the file has it
     } else {
+        // The file is the item's own write: the folder watch must not take
+        // it for a change made elsewhere and read it back.
+        list_.noteWritten(item->getNumber());
         notify(kInfoChanged, slot);
     }
     return r;

@@ -23,6 +23,7 @@
 #include "filters/IsolateImplForNimbus.h"
 #include "filters/RecallFilters.h"
 #include "scenelist/RecallUndoCache.h"
+#include "scenelist/SceneReadAhead.h"
 #include "scenelist/SceneList.h"
 
 namespace MMSFUNC {
@@ -313,6 +314,10 @@ private:
     bool folderOpen_ = false;
     uint32_t captureFlags_ = 0;
     std::vector<std::pair<int, std::string>> folderChanges_;
+    // The next scene's file, read while the recalled one is in use (last, so
+    // that its worker ends before anything else of the list goes).
+    void readNextAhead(const SceneSlot& recalled);
+    SceneReadAhead readAhead_;
 };
 
 } // namespace MMSFUNC

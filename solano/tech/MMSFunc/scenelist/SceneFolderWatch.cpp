@@ -65,12 +65,15 @@ uint32_t SceneListForNimbusConsole::takeFolderChanges()
     const auto changes = std::move(folderChanges_);
     folderChanges_.clear();
     // One pass over the positions and files for everything seen in the poll
-    // (a single store shows as several changes).
+    // (a single store shows as several changes). The pass brings the summary
+    // of the scenes' information up to date; the notices below change
+    // nothing it shows (the initial scene is not summarised), so they do not
+    // build it again.
     syncWithDirectory();
     std::set<std::pair<uint32_t, int32_t>> told;
     auto tell = [&](uint32_t action, const SceneSlot& slot) {
-        if (told.emplace(action, slot.index).second)
-            notify(action, slot);
+        if (told.emplace(action, slot.index).second && observer_)
+            observer_(action, slot);
     };
     for (const auto& [code, name] : changes) {
         if (code == 4 || code == 5) {

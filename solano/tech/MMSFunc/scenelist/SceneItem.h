@@ -120,6 +120,29 @@ public:
         bool operator==(const FileStamp&) const = default;
     };
 
+    // What a read decoded of a file's blocks.
+    struct DecodedBlock {
+        std::string tag, subName;
+        std::vector<uint8_t> bytes;
+    };
+    struct DecodedFile {
+        std::string fileName;
+        FileStamp stamp;
+        uint8_t id[16] = {};
+        std::vector<DecodedBlock> blocks;
+    };
+    // Reads and decodes a scene file of folder apart from any item, so that
+    // it may run on another thread: it touches nothing but the file. Null
+    // for a link, a file that is not a whole, valid scene file, one that
+    // changed while it was read, or a read that abort stopped.
+    static std::unique_ptr<DecodedFile> decodeAhead(const std::string& folder, const std::string& fileName,
+                                                    const FILECACHE::AbortFlag* abort);
+    // Hands the item a file decoded ahead (decodeAhead): its next read of
+    // that file takes the decoded blocks in place of reading, once, and only
+    // while the file is still the one decoded (the same file, size, change
+    // time and id); otherwise the file is read as ever. Null drops one.
+    void offerDecoded(std::unique_ptr<DecodedFile> decoded);
+
     // Runs a clean-up rule over the scene's stored data ("RackPatch" or
     // "Focus") and writes the file again when the rule succeeded; another
     // name runs no rule and rewrites the file as it is.
@@ -196,17 +219,6 @@ private:
                        StoredStreams* written = nullptr);
     // The data are loaded and the file is the one the last edit wrote.
     bool fileIsHeld() const;
-    // What a read decoded of a file's blocks, while keepDecodedFile holds.
-    struct DecodedBlock {
-        std::string tag, subName;
-        std::vector<uint8_t> bytes;
-    };
-    struct DecodedFile {
-        std::string fileName;
-        FileStamp stamp;
-        uint8_t id[16] = {};
-        std::vector<DecodedBlock> blocks;
-    };
     bool decodedIsCurrent(const std::string& fileName) const;
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
@@ -235,6 +247,10 @@ private:
     FileStamp heldStamp_;
     StoredStreams heldStreams_;
     bool keepDecoded_ = false;
+    // decoded_ came from a read ahead and serves one read only.
+    bool decodedOnce_ = false;
+    // What a read decoded of the item's file, while keepDecodedFile holds,
+    // or what a read ahead decoded (decodedOnce_).
     std::unique_ptr<DecodedFile> decoded_;
 };
 

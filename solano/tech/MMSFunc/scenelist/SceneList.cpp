@@ -425,6 +425,13 @@ uint32_t SceneList::dropUndo(UndoKind kind)
     return ec ? 0x80000000u : 0;
 }
 
+void SceneList::noteWritten(const std::string& number)
+{
+    const int i = find(number);
+    if (i >= 0)
+        noteFileState(entries_[size_t(i)]);
+}
+
 void SceneList::reloadInfo(const std::string& number)
 {
     const int i = find(number);

@@ -112,6 +112,10 @@ public:
     std::vector<std::string> numbersInOrder() const;
     std::string fileNameOf(const std::string& number) const;
     uint32_t itemCount() const;
+    // Notes the scene's file as it stands after the list's owner wrote it
+    // through the item (an edit of its information): the next sync then sees
+    // its own write, not a change made elsewhere, and reads nothing again.
+    void noteWritten(const std::string& number);
     uint32_t skippedEntries() const { return skipped_; }
     std::string undoPath(UndoKind kind) const;
 

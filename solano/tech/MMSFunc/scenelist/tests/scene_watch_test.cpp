@@ -112,6 +112,52 @@ TEST_F(SceneFolderWatch, ScenesChangedElsewhereReachTheListAndNoFileIsDeleted)
     EXPECT_TRUE(list.find("5.00").isValid());
 }
 
+// The list's own edit of a scene's information is told at the poll as
+// before, but not read back: the scene keeps what the edit held for the next
+// one. An edit of the same scene made elsewhere is read and told as ever,
+// and reaches the summary of the scenes' information in the console status.
+TEST_F(SceneFolderWatch, OwnEditsAreToldButNotReadBackAndEditsElsewhereAreRead)
+{
+    Console console;
+    console.fields[150] = load(descriptorText("ConsoleStatus.xml"), "ConsoleStatus");
+    const auto summaryTitle = [&] { return std::string(get(console[150], "Scene/Info/Title", {0, 0, 0}).getString()); };
+    MemorySceneListArrays arrays(16);
+    L list(&console, folder.string(), &arrays, maker());
+    std::vector<std::pair<uint32_t, std::string>> heard;
+    list.setObserver([&](uint32_t action, const SceneSlot& slot) { heard.emplace_back(action, list.numberOf(slot)); });
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 300, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    ASSERT_EQ(list.startWatching(), 0u);
+    list.checkModification(5);
+    const SceneItemImplForNimbus* item = list.list().itemAt(list.list().positionOf("1.00"));
+    ASSERT_NE(item, nullptr);
+    const auto told = [&](uint32_t action) {
+        return std::find(heard.begin(), heard.end(), std::make_pair(action, std::string("1.00"))) != heard.end();
+    };
+
+    const uint32_t zeros[2] = {};
+    ASSERT_EQ(list.setInfo(list.find("1.00"), "Info/Title", zeros, 2, OVariant("Own", 64)), 0u);
+    ASSERT_TRUE(item->isLoaded());
+    heard.clear();
+    // The watch tells of the new file once it saw it (a file replaced whole
+    // shows as added).
+    ASSERT_TRUE(pollUntil(list, [&] { return told(L::kInfoChanged) || told(L::kListChanged); }));
+    EXPECT_EQ(titleOf(list, "1.00"), "Own");
+    EXPECT_EQ(summaryTitle(), "Own");
+    EXPECT_TRUE(item->isLoaded());
+
+    Console peer;  // its own memories: only the folder tells this list of its edit
+    SceneListForNimbusConsole other(&peer, folder.string(), &arrays, maker());
+    ASSERT_EQ(other.start(), 0u);
+    heard.clear();
+    ASSERT_EQ(other.setInfo(other.find("1.00"), "Info/Title", zeros, 2, OVariant("Elsewhere", 64)), 0u);
+    ASSERT_TRUE(pollUntil(list, [&] { return titleOf(list, "1.00") == "Elsewhere"; }));
+    EXPECT_EQ(summaryTitle(), "Elsewhere");
+    EXPECT_FALSE(item->isLoaded());
+    EXPECT_TRUE(told(L::kInfoChanged) || told(L::kListChanged));
+}
+
 // A recall-undo file written into the folder (a peer console's) becomes the
 // recall undo. While a capture is pending it waits: the capture runs first,
 // then the file is read. A recall made while a capture is pending keeps no
