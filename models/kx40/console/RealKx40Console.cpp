@@ -199,6 +199,8 @@ RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : t
     // it emptied. A running console goes on using its initial scene file;
     // everything else of an earlier conversion goes.
     const bool running = Kx40Host::isConsoleBooted();
+    // An earlier conversion's scene files still being written land first.
+    MMSFUNC::waitForSceneWritesToDrain();
     if (!Kx40Host::openConsoleArea(&startError_))
         return;
     std::string why;
@@ -210,7 +212,11 @@ RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : t
     Kx40Host::bootConsole(&startError_);
 }
 
-RealKx40Console::~RealKx40Console() = default;
+RealKx40Console::~RealKx40Console()
+{
+    // Nothing of this conversion is written into the area once it is gone.
+    MMSFUNC::waitForSceneWritesToDrain();
+}
 
 void RealKx40Console::tellTasksOfWrites()
 {
@@ -329,6 +335,9 @@ ConsoleResult RealKx40Console::loadFile(const std::string& folderUtf8, const std
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
+    // A load replaces the scene files: none still being written may land
+    // over the loaded ones.
+    MMSFUNC::waitForSceneWritesToDrain();
     tellTasksOfWrites();
     const uint32_t r =
         deliverWhileRefused([&] { return platform->loadFile(folderUtf8.c_str(), nameUtf8.c_str(), 0, {}, 0); });
@@ -358,6 +367,8 @@ ConsoleResult RealKx40Console::saveFile(const std::string& folderUtf8, const std
             message += ", and " + std::to_string(failedWrites.size() - 1) + " more scene files";
         return failedWith(ConsoleStatus::Failed, failedWrites.front()->wait(), message);
     }
+    // Writes handed over by another thread are whole too.
+    MMSFUNC::waitForSceneWritesToDrain();
     tellTasksOfWrites();
     const uint32_t r =
         deliverWhileRefused([&] { return platform->saveFile(folderUtf8.c_str(), nameUtf8.c_str(), "", 0, {}, 0); });

@@ -46,6 +46,12 @@ public:
         wake_.notify_all();
     }
 
+    void drain()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [&] { return inFlight_ == 0; });
+    }
+
 private:
     void loop()
     {
@@ -131,6 +137,8 @@ void submitSceneWrite(const std::shared_ptr<PendingSceneWrite>& write)
     t_submitted.push_back(write);
     writer().submit(write);
 }
+
+void waitForSceneWritesToDrain() { writer().drain(); }
 
 std::vector<std::shared_ptr<PendingSceneWrite>> finishDeferredSceneWrites()
 {

@@ -85,6 +85,10 @@ public:
 // this thread's (see finishDeferredSceneWrites).
 void submitSceneWrite(const std::shared_ptr<PendingSceneWrite>& write);
 
+// Waits until the writer has no write left, whichever thread handed it over:
+// for what replaces or empties a folder that writes may still go to.
+void waitForSceneWritesToDrain();
+
 // For tests: a check the writer thread asks before each write; a non-zero
 // answer fails that write with it, nothing written (null: none).
 using SceneWriteCheck = uint32_t (*)(const std::string& path);

@@ -216,7 +216,7 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const St
         // Everything the file holds is in the container now: the writer
         // thread only compresses and writes it. The item takes the id, and
         // the streams, once the write is done (finishWrites).
-        auto write = std::make_shared<PendingSceneWrite>(kind, number_.empty() ? std::string() : number_,
+        auto write = std::make_shared<PendingSceneWrite>(kind, number_,
                                                          pathOf(fileName), std::move(owned), writeSceneContainer);
         submitSceneWrite(write);
         pending_.push_back(std::move(write));
