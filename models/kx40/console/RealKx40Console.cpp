@@ -27,6 +27,7 @@
 #include "krnl.h"
 #include "olib_log.h"
 #include "plfu_paths.h"
+#include "scenelist/SceneFileWriter.h"
 #include "snapshot_api.h"
 
 namespace Kx40 {
@@ -198,6 +199,8 @@ RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : t
     // it emptied. A running console goes on using its initial scene file;
     // everything else of an earlier conversion goes.
     const bool running = Kx40Host::isConsoleBooted();
+    // An earlier conversion's scene files still being written land first.
+    MMSFUNC::waitForSceneWritesToDrain();
     if (!Kx40Host::openConsoleArea(&startError_))
         return;
     std::string why;
@@ -209,7 +212,11 @@ RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : t
     Kx40Host::bootConsole(&startError_);
 }
 
-RealKx40Console::~RealKx40Console() = default;
+RealKx40Console::~RealKx40Console()
+{
+    // Nothing of this conversion is written into the area once it is gone.
+    MMSFUNC::waitForSceneWritesToDrain();
+}
 
 void RealKx40Console::tellTasksOfWrites()
 {
@@ -328,6 +335,9 @@ ConsoleResult RealKx40Console::loadFile(const std::string& folderUtf8, const std
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
+    // A load replaces the scene files: none still being written may land
+    // over the loaded ones.
+    MMSFUNC::waitForSceneWritesToDrain();
     tellTasksOfWrites();
     const uint32_t r =
         deliverWhileRefused([&] { return platform->loadFile(folderUtf8.c_str(), nameUtf8.c_str(), 0, {}, 0); });
@@ -341,6 +351,24 @@ ConsoleResult RealKx40Console::saveFile(const std::string& folderUtf8, const std
     UI::PAPlatformInterface* platform = gui();
     if (!platform)
         return noPlatform();
+    // The show packs the scene files: every one handed to the writer thread
+    // is whole first, and a scene whose file could not be written fails the
+    // save, named as its store would have named it.
+    MMSFUNC::DeferredSceneWrites::keepOnThisThread(false);
+    const auto failedWrites = MMSFUNC::finishDeferredSceneWrites();
+    if (!failedWrites.empty()) {
+        const MMSFUNC::PendingSceneWrite& first = *failedWrites.front();
+        std::string message = first.kind() == MMSFUNC::PendingSceneWrite::Kind::Store
+                                  ? "Failed to store library " + first.number() +
+                                        ": the console did not store scene " + first.number()
+                                  : "The information of scene " + first.number() + " could not be written";
+        message += " (its file could not be written)";
+        if (failedWrites.size() > 1)
+            message += ", and " + std::to_string(failedWrites.size() - 1) + " more scene files";
+        return failedWith(ConsoleStatus::Failed, failedWrites.front()->wait(), message);
+    }
+    // Writes handed over by another thread are whole too.
+    MMSFUNC::waitForSceneWritesToDrain();
     tellTasksOfWrites();
     const uint32_t r =
         deliverWhileRefused([&] { return platform->saveFile(folderUtf8.c_str(), nameUtf8.c_str(), "", 0, {}, 0); });
@@ -543,6 +571,13 @@ ConsoleResult RealKx40Console::storeScene(uint32_t number)
 {
     if (!hasPlatform())
         return noPlatform();
+    // From the first store on, this conversion's stores (and the edits of
+    // their information that follow) leave the compression and writing of
+    // each scene file to the writer thread, while the next scene's values
+    // are written: the scene's content is taken here all the same. Whatever
+    // reads a file or the folder waits for its write; the save waits for
+    // them all and tells any that failed (saveFile).
+    MMSFUNC::DeferredSceneWrites::keepOnThisThread(true);
     const uint32_t r = snap::store(number, "", "", 0, false, false);
     if (isFailure(r))
         return failedWith(ConsoleStatus::Refused, r, "the console did not store scene " + std::to_string(number));

@@ -27,6 +27,7 @@
 #include "krnl.h"
 #include "olib_log.h"
 #include "plfu_paths.h"
+#include "scenelist/SceneFileWriter.h"
 #include "sysinfo.h"
 
 namespace fs = std::filesystem;
@@ -749,5 +750,47 @@ TEST_F(RealConsole, AStoredSceneIsListedAndTravelsWithTheShow)
     EXPECT_EQ(title, "Vox EQ");
 }
 
+namespace {
 
+uint32_t failSceneWrite(const std::string&) { return 0x8000000Eu; }
 
+} // namespace
+
+// A scene whose file the writer thread could not write is named by the save
+// that follows, which writes nothing: the conversion never ends well over a
+// lost scene. The console goes on, and a later store and save are whole.
+TEST_F(RealConsole, AStoreWhoseFileCouldNotBeWrittenFailsTheSave)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    const char* fader = kSamples[0].address;
+    ASSERT_TRUE(console().setValue(fader, OVariant(-1500)).ok());
+    MMSFUNC::setSceneWriteCheckForTest(failSceneWrite);
+    ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
+    const Kx40::ConsoleResult stored = console().storeScene(500);
+    ASSERT_TRUE(console().waitFinished(WaitProcessing::Store).ok());
+    MMSFUNC::setSceneWriteCheckForTest(nullptr);
+    ASSERT_TRUE(stored.ok()) << stored.message;  // handed to the writer thread
+    const fs::path folder = g.root / "lost-scene";
+    fs::create_directories(folder);
+    const Kx40::ConsoleResult saved = Kx40Host::saveShowFile(console(), folder, "lost.KX40ALL");
+    EXPECT_FALSE(saved.ok());
+    EXPECT_NE(saved.message.find("Failed to store library 5.00: the console did not store scene 5.00"),
+              std::string::npos)
+        << saved.message;
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>{});
+
+    ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
+    ASSERT_TRUE(console().storeScene(500).ok());
+    ASSERT_TRUE(console().waitFinished(WaitProcessing::Store).ok());
+    ASSERT_TRUE(Kx40Host::saveShowFile(console(), folder, "kept.KX40ALL").ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), folder / "kept.KX40ALL").ok());
+    ASSERT_TRUE(console().sceneHasValidData("5.00"));
+    ASSERT_TRUE(console().setValue(fader, OVariant(-1999)).ok());
+    ASSERT_TRUE(console().setFinished(WaitProcessing::Recall, false).ok());
+    ASSERT_TRUE(console().recallScene("5.00").ok());
+    ASSERT_TRUE(console().waitFinished(WaitProcessing::Recall).ok());
+    OVariant level;
+    ASSERT_TRUE(console().getValue(fader, level).ok());
+    EXPECT_EQ(int32_t(level.getInteger()), -1500);
+}

@@ -146,6 +146,11 @@ MMS::IField* SceneListForNimbusConsole::infoOf(const SceneSlot& slot) const
 bool SceneListForNimbusConsole::hasFile(const SceneSlot& slot) const
 {
     const SceneItemImplForNimbus* item = itemOf(slot);
+    // A file still with the writer thread is there for the conversion that
+    // stored it (the only one that defers writes); a write that fails is
+    // told to it before it can end well.
+    if (item != nullptr && item->hasPendingWrites())
+        return true;
     std::error_code ec;
     return item != nullptr && fs::is_regular_file(fs::symlink_status(fs::path(folder_) / item->getFileName(), ec));
 }
@@ -202,6 +207,9 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
     if (SceneItemImplForNimbus* previous = itemOf(edited_); previous != nullptr && previous != itemOf(stored))
         previous->releaseData();
     edited_ = stored;
+    // Inside a conversion the file may still be with the writer thread when
+    // the store is told: what the list tells is in memory already, and every
+    // reader of the file or the folder waits for it.
     if ((r & 0x80000000u) == 0) {
         current_ = find(number);
         lastSceneOperation_ = 2;
@@ -552,6 +560,8 @@ uint32_t SceneListForNimbusConsole::checkModification(uint32_t elapsedMs)
             timeoutReport_(dropped);
     }
     if (folderView_.isWatching()) {
+        // The folder is looked at as the stores left it, files whole.
+        list_.finishPendingWrites();
         folderView_.checkModification();
         takeFolderChanges();
     }

@@ -120,7 +120,13 @@ SceneItemImplForNimbus::SceneItemImplForNimbus(MMS::IField* info, FieldFactory* 
 {
 }
 
-SceneItemImplForNimbus::~SceneItemImplForNimbus() = default;
+SceneItemImplForNimbus::~SceneItemImplForNimbus()
+{
+    // The writer thread holds its own copy; the file is whole before the
+    // item (and the folder it lives in) can go.
+    for (const auto& write : pending_)
+        write->wait();
+}
 
 uint32_t SceneItemImplForNimbus::initialize(FieldCollection* collection, const std::string& folder)
 {
@@ -205,6 +211,7 @@ uint32_t SceneItemImplForNimbus::checkBeforeRead(const std::string& fileName) co
 uint32_t SceneItemImplForNimbus::readInformation(const std::string& fileName, const FILECACHE::AbortFlag* abort,
                                                 FILECACHE::IMBDFObserver* observer)
 {
+    finishWrites();  // a read sees the file as the item last wrote it
     if (const uint32_t refused = checkBeforeRead(fileName); refused != 0)
         return refused;
     const std::string path = pathOf(fileName);
@@ -245,6 +252,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
                                          std::vector<uint8_t>* infoSink, const FILECACHE::AbortFlag* abort,
                                          FILECACHE::IMBDFObserver* observer, StoredStreams* streams)
 {
+    finishWrites();  // a read sees the file as the item last wrote it
     if (const uint32_t refused = checkBeforeRead(fileName); refused != 0)
         return refused;
     // The blocks as decoded: from the file, or as kept from the last read of
@@ -454,6 +462,7 @@ bool SceneItemImplForNimbus::decodedIsCurrent(const std::string& fileName) const
 uint32_t SceneItemImplForNimbus::load(const std::string& number, const std::string& fileName, bool withData,
                                      const FILECACHE::AbortFlag* abort, FILECACHE::IMBDFObserver* observer)
 {
+    finishWrites();  // a read sees the file as the item last wrote it
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
     if (data_.empty())

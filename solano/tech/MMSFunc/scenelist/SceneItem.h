@@ -17,6 +17,7 @@
 #include "FieldData.h"
 #include "MBDF.h"
 #include "filters/FocusRecallImplForNimbus.h"
+#include "scenelist/SceneFileWriter.h"
 
 namespace MMS {
 class IField;
@@ -113,6 +114,19 @@ public:
     bool loadedFromCurrentFile() const { return isLoaded() && decodedIsCurrent(fileName_); }
 
     static void setUniqueIdSource(UniqueIdSource source);
+
+    // Inside a conversion (see DeferredSceneWrites) a store or an edit of
+    // the information hands its file to the writer thread. finishWrites
+    // waits for those writes and brings the item in line with them: a failed
+    // store is undone as a store that failed at once is (the previous file
+    // read again), a failed edit leaves the information as the file has it.
+    // 0 or the failure of the first write that failed. Every reading of the
+    // item's file calls it first.
+    uint32_t finishWrites();
+    bool hasPendingWrites() const { return !pending_.empty(); }
+    // Whether writes of the item ended since the last call: 0 none, 1 all
+    // written, 0x80000000 one failed. Once asked it answers 0.
+    uint32_t takeFinishedWrites();
 
     struct FileStamp {
         uint64_t device = 0, node = 0, size = 0;
@@ -215,8 +229,16 @@ private:
                       StoredStreams* streams = nullptr);
     // streams: those a read of the present data kept, written as they are;
     // written receives the streams of the file as written.
+    // defer hands the compression and writing to the writer thread (see
+    // finishWrites); written is then left empty.
     uint32_t writeFile(const std::string& fileName, const StoredStreams* streams,
-                       StoredStreams* written = nullptr);
+                       StoredStreams* written = nullptr, bool defer = false,
+                       PendingSceneWrite::Kind kind = PendingSceneWrite::Kind::Store);
+    // Whether a write of fileName may be left to the writer thread.
+    bool mayDeferWrite(const std::string& fileName) const;
+    // The streams of a written container as a read of the file with kept
+    // streams would give them.
+    static StoredStreams keptStreamsOf(FILECACHE::MBDF& container);
     // The data are loaded and the file is the one the last edit wrote.
     bool fileIsHeld() const;
     bool decodedIsCurrent(const std::string& fileName) const;
@@ -252,6 +274,9 @@ private:
     // What a read decoded of the item's file, while keepDecodedFile holds,
     // or what a read ahead decoded (decodedOnce_).
     std::unique_ptr<DecodedFile> decoded_;
+    // The writes handed to the writer thread, oldest first.
+    std::vector<std::shared_ptr<PendingSceneWrite>> pending_;
+    uint32_t finishedWrites_ = 0;
 };
 
 } // namespace MMSFUNC

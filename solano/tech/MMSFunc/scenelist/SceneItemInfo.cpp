@@ -37,6 +37,7 @@ using namespace sceneitem;
 
 uint32_t SceneItemImplForNimbus::cleanUp(const std::string& part)
 {
+    finishWrites();
     if (part.empty() || info_ == nullptr)
         return 0x80000000u;
     if (collection_ == nullptr || fileName_.empty())
@@ -194,6 +195,7 @@ uint32_t SceneItemImplForNimbus::resetSceneInfo(FieldCollection* collection)
 
 uint32_t SceneItemImplForNimbus::convertToCurrentFormat(bool* converted, bool checkOnly)
 {
+    finishWrites();
     if (collection_ == nullptr || fileName_.empty())
         return 0x80000001u;
     const bool wasLoaded = isLoaded();
@@ -279,6 +281,7 @@ uint32_t SceneItemImplForNimbus::setInfoArray(const char* path, const int32_t* i
 
 uint32_t SceneItemImplForNimbus::readFieldData(uint32_t n, uint32_t* size)
 {
+    finishWrites();
     if (size == nullptr)
         return 0x80000000u;
     *size = 0;
@@ -337,6 +340,8 @@ uint32_t SceneItemImplForNimbus::importField(const uint8_t* data, uint32_t size)
 
 uint32_t SceneItemImplForNimbus::getHash(DataHash* hash) const
 {
+    // The id is the written file's.
+    const_cast<SceneItemImplForNimbus*>(this)->finishWrites();
     if (hash == nullptr)
         return 0x80000000u;
     return hash->set(id_, sizeof id_);

@@ -37,6 +37,30 @@ using namespace sceneitem;
 
 namespace {
 
+// Compresses the container's blocks and writes the file (under a temporary
+// name, renamed when whole): 0 or the item's failure for the file layer's.
+uint32_t writeSceneContainer(FILECACHE::MBDF& container, const std::string& path)
+{
+    // Scenes stored one after another repeat most of their fields and
+    // filters: a block whose data are exactly those this thread last
+    // compressed under its name is given that stream, the very bytes
+    // compressing it again would make. Each thread holds its own.
+    thread_local BlockStreamMemory lastWritten;
+    for (auto it = container.begin(); it != container.end(); ++it)
+        if (auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it))) {
+            block->keepStoredStream(true);
+            if (block->storedStream().empty())
+                lastWritten.offer(*block);
+        }
+    const uint32_t w = container.writeFile(path.c_str(), nullptr, nullptr);
+    if (w & 0x80000000u)
+        return fileFailure(w);
+    for (auto it = container.begin(); it != container.end(); ++it)
+        if (const auto* block = dynamic_cast<const MBDFMMSCompressedBlock*>(container.getBlock(it)))
+            lastWritten.remember(*block);
+    return 0;
+}
+
 // The console's "Mixing" as the overlay makes it sound: the send levels of
 // every channel the setup does not isolate moved by the overlay's offsets.
 // None (and 0) when the overlay is off or the console keeps no overlay; a
@@ -72,6 +96,12 @@ uint32_t makeOverlayMixingField(FieldCollection* collection, std::unique_ptr<MMS
 
 bool SceneItemImplForNimbus::fileIsHeld() const
 {
+    // A write still with the writer thread is this item's own, made inside a
+    // conversion whose working folder nothing else writes: the file will be
+    // what the item holds, so the edit that mostly follows a store goes on
+    // without waiting for it.
+    if (!pending_.empty())
+        return held_ && isLoaded();
     FileStamp now;
     if (!held_ || !isLoaded() || !fileStampOf(pathOf(fileName_), &now) || !(now == heldStamp_))
         return false;
@@ -84,6 +114,9 @@ uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& chang
 {
     if (collection_ == nullptr || fileName_.empty())
         return 0x80000001u;
+    const bool defer = mayDeferWrite(fileName_);
+    if (!defer)
+        finishWrites();
     // The item holds what it wrote at its last edit while the file is that
     // one still (the same file, unwritten since, with the id it was given):
     // the next edit, mostly of the same scene's next part, reads nothing.
@@ -106,7 +139,14 @@ uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& chang
     // The scene fields are not touched here: their streams as the file has
     // them are written again in place of compressing each field anew.
     if (r == 0)
-        r = writeFile(fileName_, &heldStreams_);
+        r = writeFile(fileName_, &heldStreams_, nullptr, defer && !pending_.empty(), PendingSceneWrite::Kind::InfoEdit);
+    if (r == 0 && !pending_.empty()) {
+        // Held once the writes are done (finishWrites).
+        pending_.back()->setNumber(number_);
+        held_ = true;
+        heldStreams_ = StoredStreams{};
+        return 0;
+    }
     held_ = r == 0 && fileStampOf(pathOf(fileName_), &heldStamp_);
     if (held_)
         std::memcpy(heldId_, id_, sizeof heldId_);
@@ -118,8 +158,12 @@ uint32_t SceneItemImplForNimbus::editInfo(const std::function<uint32_t()>& chang
 uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName) { return writeFile(fileName, nullptr); }
 
 uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const StoredStreams* streams,
-                                          StoredStreams* written)
+                                          StoredStreams* written, bool defer, PendingSceneWrite::Kind kind)
 {
+    // A write of the file waits for the one before it: the file ends as the
+    // last write made it.
+    if (!defer)
+        finishWrites();
     modified_ = false;
     if (collection_ == nullptr || fileName.empty())
         return 0x80000001u;
@@ -128,7 +172,8 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const St
     MBDFMMSFieldBlock::registerFactory();
     MBDFMMSFilterBlock::registerFactory();
     uint8_t id[16] = {};
-    FILECACHE::MBDF container;
+    auto owned = std::make_unique<FILECACHE::MBDF>();
+    FILECACHE::MBDF& container = *owned;
     if (newUniqueId(id, sizeof id) != 0 || container.initialize("Scene", "Halden", kSceneVersion, id, sizeof id) != 0)
         return 0x80000000u;
     auto infoBlock = std::make_unique<MBDFMMSFieldBlock>();
@@ -167,45 +212,44 @@ uint32_t SceneItemImplForNimbus::writeFile(const std::string& fileName, const St
         if (container.addBlock(std::move(block)) != 0)
             return 0x80000000u;
     }
-    // Scenes stored one after another repeat most of their fields and
-    // filters: a block whose data are exactly those this thread last
-    // compressed under its name is given that stream, the very bytes
-    // compressing it again would make. Each thread holds its own.
-    thread_local BlockStreamMemory lastWritten;
-    for (auto it = container.begin(); it != container.end(); ++it)
-        if (auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it))) {
-            block->keepStoredStream(true);
-            if (block->storedStream().empty())
-                lastWritten.offer(*block);
-        }
-    const uint32_t w = container.writeFile(pathOf(fileName).c_str(), nullptr, nullptr);
-    if (w & 0x80000000u)
-        return fileFailure(w);
-    for (auto it = container.begin(); it != container.end(); ++it)
-        if (const auto* block = dynamic_cast<const MBDFMMSCompressedBlock*>(container.getBlock(it)))
-            lastWritten.remember(*block);
-    std::memcpy(id_, id, sizeof id_);
-    if (written != nullptr) {
-        // The streams as a read of this file with kept streams would give them.
-        StoredStreams kept;
-        kept.fields.resize(kFieldCount);
-        kept.filters.resize(kFieldCount);
-        for (auto it = container.begin(); it != container.end(); ++it) {
-            auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it));
-            if (block == nullptr || block->getData() == nullptr || block->storedStream().empty())
-                continue;
-            const uint32_t field = sceneFieldOfTag(block->getSubName());
-            if (field == kNoField)
-                continue;
-            if (block->getTag() == std::string(MBDFMMSFieldBlock::kTag))
-                kept.fields[field] = block->storedStream();
-            else if (block->getTag() == std::string(MBDFMMSFilterBlock::kTag))
-                kept.filters[field] = {std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()),
-                                       block->storedStream()};
-        }
-        *written = std::move(kept);
+    if (defer) {
+        // Everything the file holds is in the container now: the writer
+        // thread only compresses and writes it. The item takes the id, and
+        // the streams, once the write is done (finishWrites).
+        auto write = std::make_shared<PendingSceneWrite>(kind, number_,
+                                                         pathOf(fileName), std::move(owned), writeSceneContainer);
+        submitSceneWrite(write);
+        pending_.push_back(std::move(write));
+        return 0;
     }
+    if (const uint32_t w = writeSceneContainer(container, pathOf(fileName)))
+        return w;
+    std::memcpy(id_, id, sizeof id_);
+    if (written != nullptr)
+        *written = keptStreamsOf(container);
     return 0;
+}
+
+SceneItemImplForNimbus::StoredStreams SceneItemImplForNimbus::keptStreamsOf(FILECACHE::MBDF& container)
+{
+    // The streams as a read of this file with kept streams would give them.
+    StoredStreams kept;
+    kept.fields.resize(kFieldCount);
+    kept.filters.resize(kFieldCount);
+    for (auto it = container.begin(); it != container.end(); ++it) {
+        auto* block = dynamic_cast<MBDFMMSCompressedBlock*>(container.getBlock(it));
+        if (block == nullptr || block->getData() == nullptr || block->storedStream().empty())
+            continue;
+        const uint32_t field = sceneFieldOfTag(block->getSubName());
+        if (field == kNoField)
+            continue;
+        if (block->getTag() == std::string(MBDFMMSFieldBlock::kTag))
+            kept.fields[field] = block->storedStream();
+        else if (block->getTag() == std::string(MBDFMMSFilterBlock::kTag))
+            kept.filters[field] = {std::vector<uint8_t>(block->getData(), block->getData() + block->getDataLength()),
+                                   block->storedStream()};
+    }
+    return kept;
 }
 
 uint32_t SceneItemImplForNimbus::setInfoText(const char* path, const std::string& text)
@@ -240,6 +284,8 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
         return 0x80000001u;
     if (stampInfo && isProtected())
         return 0x80000009u;
+    // A store over the item's file waits for the writes before it.
+    finishWrites();
     const bool wasLoaded = isLoaded();
     if (data_.empty())
         data_.resize(kFieldCount);
@@ -289,9 +335,12 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
               setInfoNumber("Info/TimeStamp/Hour", uint32_t(local.tm_hour)) |
               setInfoNumber("Info/TimeStamp/Minute", uint32_t(local.tm_min)) |
               setInfoNumber("Info/TimeStamp/Second", uint32_t(local.tm_sec));
+    const bool defer = mayDeferWrite(fileName);
     StoredStreams written;
     if (failed == 0)
-        failed = writeFile(fileName, nullptr, hold ? &written : nullptr);
+        failed = writeFile(fileName, nullptr, hold && !defer ? &written : nullptr, defer);
+    if (failed == 0 && defer)
+        pending_.back()->setNumber(number);
     if (failed != 0) {
         // The new file only when it is not the one the item stands on.
         if (fileName != fileName_)
@@ -302,9 +351,12 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
     }
     // Held as an edit leaves it: the next edit finds the file as written
     // and reads nothing (see fileIsHeld).
-    held_ = hold && fileStampOf(pathOf(fileName), &heldStamp_);
+    // A write left to the writer thread is held from the moment it is
+    // written (finishWrites).
+    held_ = hold && (defer || fileStampOf(pathOf(fileName), &heldStamp_));
     if (held_) {
-        std::memcpy(heldId_, id_, sizeof heldId_);
+        if (!defer)
+            std::memcpy(heldId_, id_, sizeof heldId_);
         heldStreams_ = std::move(written);
         if (!wasLoaded) {
             parkedData_ = std::move(data_);
@@ -322,6 +374,60 @@ uint32_t SceneItemImplForNimbus::store(const std::string& fileName, const std::s
     number_ = number;
     fileName_ = fileName;
     return 0;
+}
+
+bool SceneItemImplForNimbus::mayDeferWrite(const std::string& fileName) const
+{
+    // Only a write over the item's own file or of its first one: a store
+    // that moves the scene to another file removes the old one once the new
+    // one is written, which stays at once.
+    return DeferredSceneWrites::active() && !folder_.empty() && (fileName == fileName_ || fileName_.empty());
+}
+
+uint32_t SceneItemImplForNimbus::finishWrites()
+{
+    if (pending_.empty())
+        return 0;
+    std::vector<std::shared_ptr<PendingSceneWrite>> writes;
+    writes.swap(pending_);
+    uint32_t failed = 0;
+    for (const auto& write : writes)
+        if (const uint32_t r = write->wait(); (r & 0x80000000u) && failed == 0)
+            failed = r;
+    if (failed == 0) {
+        FILECACHE::MBDF& last = writes.back()->container();
+        std::memcpy(id_, last.getUniqueId(), sizeof id_);
+        held_ = held_ && fileStampOf(pathOf(fileName_), &heldStamp_);
+        if (held_) {
+            std::memcpy(heldId_, id_, sizeof heldId_);
+            heldStreams_ = keptStreamsOf(last);
+        } else {
+            heldStreams_ = StoredStreams{};
+        }
+        if (finishedWrites_ == 0)
+            finishedWrites_ = 1;
+        return 0;
+    }
+    // As a write that fails at once leaves the item: nothing held, the
+    // information as the file has it (a first file that was never written
+    // leaves the item without one; its list takes it out).
+    finishedWrites_ = 0x80000000u;
+    held_ = false;
+    heldStreams_ = StoredStreams{};
+    parkedData_.clear();
+    parkedFocus_.reset();
+    releaseData();
+    FileStamp present;
+    if (fileStampOf(pathOf(fileName_), &present))
+        load(number_, fileName_, false);
+    return failed;
+}
+
+uint32_t SceneItemImplForNimbus::takeFinishedWrites()
+{
+    const uint32_t finished = finishedWrites_;
+    finishedWrites_ = 0;
+    return finished;
 }
 
 uint32_t SceneItemImplForNimbus::writeSceneBackupFile(const std::string& path, const std::vector<FieldData>& data,

@@ -256,8 +256,30 @@ void SceneList::noteFileState(Entry& entry) const
     entry.stamp = entry.present ? fs::last_write_time(path, ec) : fs::file_time_type{};
 }
 
+uint32_t SceneList::finishPendingWrites()
+{
+    uint32_t failed = 0;
+    for (size_t i = entries_.size(); i-- > 0;) {
+        Entry& entry = entries_[i];
+        entry.item->finishWrites();
+        const uint32_t finished = entry.item->takeFinishedWrites();
+        if (finished == 0)
+            continue;
+        noteFileState(entry);
+        if ((finished & 0x80000000u) == 0)
+            continue;
+        failed = finished;
+        // A new scene whose first file was never written leaves the list as
+        // a store that failed at once never joined it.
+        if (!entry.present && arrays_->write(entry.position, "", "") == 0)
+            entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+    }
+    return failed;
+}
+
 uint32_t SceneList::syncWithDirectory()
 {
+    finishPendingWrites();
     if (arrays_ == nullptr || collection_ == nullptr)
         return 0x80000001u;
     const uint32_t capacity = arrays_->capacity();
@@ -333,6 +355,7 @@ uint32_t SceneList::syncWithDirectory()
 
 uint32_t SceneList::refresh()
 {
+    finishPendingWrites();
     if (arrays_ == nullptr || collection_ == nullptr)
         return 0x80000001u;
     entries_.clear();
@@ -355,6 +378,7 @@ uint32_t SceneList::refresh()
 
 uint32_t SceneList::collectUnusedFiles(const std::vector<std::string>& keep)
 {
+    finishPendingWrites();
     if (arrays_ == nullptr)
         return 0x80000001u;
     std::vector<std::string> listed = keep;
@@ -379,6 +403,7 @@ uint32_t SceneList::collectUnusedFiles(const std::vector<std::string>& keep)
 
 uint32_t SceneList::removeFirstUnusedFile()
 {
+    finishPendingWrites();
     if (unused_.empty())
         return 0;
     const std::string name = unused_.front();
@@ -390,6 +415,7 @@ uint32_t SceneList::removeFirstUnusedFile()
 
 uint32_t SceneList::removeUnusedFiles()
 {
+    finishPendingWrites();
     uint32_t result = 0;
     while (!unused_.empty())
         result |= removeFirstUnusedFile();
@@ -444,6 +470,7 @@ void SceneList::reloadInfo(const std::string& number)
 uint32_t SceneList::store(const std::string& number, const std::string& title, const std::string& comment,
                           const std::string& owner, bool withOverlay, bool hold)
 {
+    finishPendingWrites();
     if (arrays_ == nullptr || collection_ == nullptr || title.empty())
         return 0x80000000u;
     if (!validNumber(number))
@@ -505,6 +532,7 @@ uint32_t SceneList::recall(const std::string& number, ISceneFilterImpl* recallSa
 
 uint32_t SceneList::removeAllItems()
 {
+    finishPendingWrites();
     if (arrays_ == nullptr || collection_ == nullptr)
         return 0x80000001u;
     uint32_t result = 0;
@@ -532,6 +560,7 @@ uint32_t SceneList::removeAllItems()
 
 uint32_t SceneList::remove(const std::string& number)
 {
+    finishPendingWrites();
     const int i = find(number);
     if (i < 0)
         return 0x80000000u;
@@ -562,6 +591,7 @@ uint32_t SceneList::remove(const std::string& number)
 
 uint32_t SceneList::changeNumber(const std::string& number, const std::string& newNumber)
 {
+    finishPendingWrites();
     const int i = find(number);
     if (i < 0 || arrays_ == nullptr)
         return 0x80000000u;
@@ -582,6 +612,7 @@ uint32_t SceneList::changeNumber(const std::string& number, const std::string& n
 
 uint32_t SceneList::undoRemove()
 {
+    finishPendingWrites();
     if (removedNumber_.empty())
         return 0x80000000u;
     // Another scene may have taken the number or the last place meanwhile.
@@ -604,6 +635,7 @@ uint32_t SceneList::undoRemove()
 
 uint32_t SceneList::undoStore()
 {
+    finishPendingWrites();
     if (storedNumber_.empty())
         return 0x80000000u;
     const int i = find(storedNumber_);
@@ -626,6 +658,9 @@ uint32_t SceneList::copy(const std::string& sourceNumber, const std::string& tar
 uint32_t SceneList::copyFrom(SceneList& sourceList, const std::string& sourceNumber, const std::string& targetNumber,
                              bool move)
 {
+    finishPendingWrites();
+    if (&sourceList != this)
+        sourceList.finishPendingWrites();
     const int source = sourceList.find(sourceNumber);
     if (source < 0 || (&sourceList == this && sourceNumber == targetNumber))
         return 0x80000000u;
@@ -676,6 +711,7 @@ uint32_t SceneList::copyFile(const fs::path& sourcePath, const std::string& targ
 
 uint32_t SceneList::undoCopy()
 {
+    finishPendingWrites();
     if (copiedNumber_.empty())
         return 0x80000000u;
     const int i = find(copiedNumber_);

@@ -64,6 +64,12 @@ public:
     SceneList(FieldCollection* collection, std::string folder, ISceneListArrays* arrays, InfoFieldMaker makeInfo);
     ~SceneList();
 
+    // Waits for the scene files handed to the writer thread (see
+    // SceneItemImplForNimbus::finishWrites) and notes them as the list's
+    // own; a new scene whose file could not be written leaves the list.
+    // Every call below that reads or changes the folder calls it first.
+    // 0 or 0x80000000 when a write failed.
+    uint32_t finishPendingWrites();
     // Rebuilds the items from the positions; never deletes a file.
     uint32_t refresh();
     // Brings the items in line with positions another task changed (a show

@@ -83,6 +83,7 @@ bool isLink(const std::string& path)
 
 uint32_t SceneItemImplForNimbus::applyData(GlobalPasteSettingData* source, uint32_t option)
 {
+    finishWrites();
     if (collection_ == nullptr || source == nullptr || info_ == nullptr || fileName_.empty())
         return 0x80000000u;
     MBDFMMSFieldBlock::registerFactory();
