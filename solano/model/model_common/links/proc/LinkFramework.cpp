@@ -150,6 +150,10 @@ uint32_t LinkFramework::registerLink(LinkBase* link)
         }
         any = true;
     }
+    // The link's rows (and its row index, made at the attachment above) now
+    // serve requests: what a reader learned of the links before is stale.
+    if (any)
+        changed();
     return any ? kLinkOk : kLinkWrongState;
 }
 
