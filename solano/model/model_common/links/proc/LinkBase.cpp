@@ -14,11 +14,14 @@ namespace {
 
 // Request and row keys order by levels, then ids.
 template <typename A, typename B>
-bool keyBefore(const A& a, const B& b)
+inline bool keyBefore(const A& a, const B& b)
 {
     if (a.levels != b.levels)
         return a.levels < b.levels;
-    return std::lexicographical_compare(a.ids, a.ids + 5, b.ids, b.ids + 5);
+    for (uint32_t k = 0; k < 5; ++k)
+        if (a.ids[k] != b.ids[k])
+            return a.ids[k] < b.ids[k];
+    return false;
 }
 
 // Names compared over 24 characters, units over 23; null matches only null or empty.
@@ -74,6 +77,10 @@ uint32_t LinkBase::setAliasTable(const NameAlias* table, uint32_t count)
         return kLinkFailure;
     aliases_ = table;
     aliasCount_ = count;
+    // The rows' names change with the aliases: walk the rows until the
+    // next attachment indexes them again.
+    rowIndex_.clear();
+    rowIndexCount_ = 0;
     return kLinkOk;
 }
 
@@ -127,6 +134,9 @@ void LinkBase::buildRowIndex()
         RowKey key{};
         key.levels = triggerLevels()[i];
         key.row = i;
+        getTriggerUnitName(&key.unit, i);
+        getTriggerFieldName(&key.field, i);
+        getTriggerRootId(&key.root, i);
         // A row of more than five levels is never found; its key keeps no ids.
         if (key.levels <= 5)
             std::memcpy(key.ids, triggerIds()[i], key.levels * sizeof(uint32_t));
@@ -187,6 +197,12 @@ bool LinkBase::rowNames(uint32_t i, const char* unit, const char* fieldName, con
     getTriggerUnitName(&rowUnit, i);
     getTriggerFieldName(&rowField, i);
     getTriggerRootId(&rowRoot, i);
+    return namesMatch(rowUnit, rowField, rowRoot, unit, fieldName, rootId);
+}
+
+bool LinkBase::namesMatch(const char* rowUnit, const char* rowField, const char* rowRoot, const char* unit,
+                          const char* fieldName, const char* rootId)
+{
     if (!sameText(unit, rowUnit, 23))
         return false;
     if (!fieldName || !rowField || std::strncmp(fieldName, rowField, 24) != 0)
@@ -229,7 +245,7 @@ uint32_t LinkBase::findTriggerRow(uint32_t* row, const char* unit, const char* f
     auto it = std::lower_bound(rowIndex_.begin(), rowIndex_.end(), key,
                                [](const RowKey& a, const RowKey& b) { return keyBefore(a, b); });
     for (; it != rowIndex_.end() && !keyBefore(key, *it); ++it) {
-        if (!rowNames(it->row, unit, fieldName, rootId))
+        if (!namesMatch(it->unit, it->field, it->root, unit, fieldName, rootId))
             continue;
         *row = it->row;
         return kLinkOk;

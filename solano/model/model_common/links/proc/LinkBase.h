@@ -88,13 +88,21 @@ protected:
     const char* aliasName(const char* fieldName) const;
     // Whether row i names the request (its node ids and levels already match).
     bool rowNames(uint32_t i, const char* unit, const char* fieldName, const char* rootId) const;
+    static bool namesMatch(const char* rowUnit, const char* rowField, const char* rowRoot, const char* unit,
+                           const char* fieldName, const char* rootId);
     // Rows by their node ids, made anew at every attachment (the only place
     // the rows' ids and levels are resolved): a request compares names only
     // with the rows of its own ids instead of walking them all.
+    // With each row, the names the link resolved it by at the attachment
+    // (unit, field and root depend only on the table, the aliases and the
+    // link's own constants; setAliasTable drops the index).
     struct RowKey {
         uint32_t levels;
         uint32_t ids[5];
         uint32_t row;
+        const char* unit;
+        const char* field;
+        const char* root;
     };
     void buildRowIndex();
     std::vector<RowKey> rowIndex_;
