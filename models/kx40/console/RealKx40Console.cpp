@@ -457,29 +457,41 @@ ConsoleResult RealKx40Console::findValueIds(const std::string& address, ValueIds
     return ConsoleResult::success();
 }
 
+namespace {
+// What a reader keeps with its node ids: the links' answer at the address
+// and the model core of the ids.
+struct LearnedRead {
+    DeviceControl::KeptLinkAnswer links;
+    ModelFramework::KeptCore core;
+};
+} // namespace
+
 ConsoleResult RealKx40Console::getValueByIds(const ValueIds& ids, OVariant& out)
 {
-    out = OVariant();
     ModelFramework::IModelDataCollection* c = collection();
-    if (!c)
+    if (!c) {
+        out = OVariant();
         return noPlatform();
-    if (ids.empty() || ids.owner != this || ids.data != reinterpret_cast<std::uintptr_t>(c))
+    }
+    if (ids.empty() || ids.owner != this || ids.data != reinterpret_cast<std::uintptr_t>(c)) {
+        out = OVariant();
         return ConsoleResult::failure(ConsoleStatus::Refused, 0,
                                       ids.empty() ? "no node ids to read by"
                                                   : "node ids resolved by another console or in model data since rebuilt");
-    uint32_t error = 0;
+    }
     // What the facade learns of the address's links is kept with the ids:
     // the facade relies on it only while it and the links are unchanged.
     if (!ids.learned)
-        ids.learned = std::make_shared<DeviceControl::KeptLinkAnswer>();
-    auto& kept = *static_cast<DeviceControl::KeptLinkAnswer*>(ids.learned.get());
-    // The collection only reads the array.
-    OVariant value =
-        c->getValueByIdsKept(const_cast<uint32_t*>(ids.words.data()), uint32_t(ids.words.size()), kept, &error);
-    if (isFailure(error) || !value.isValid())
+        ids.learned = std::make_shared<LearnedRead>();
+    auto& learned = *static_cast<LearnedRead*>(ids.learned.get());
+    // The collection only reads the array, and reads straight into out.
+    const uint32_t error = c->readValueByIdsKept(const_cast<uint32_t*>(ids.words.data()), uint32_t(ids.words.size()),
+                                                 learned.links, learned.core, out);
+    if (isFailure(error) || !out.isValid()) {
+        out = OVariant();
         return ConsoleResult::failure(ConsoleStatus::NotFound, isFailure(error) ? error : ModelFramework::kNoMatch,
                                       "no console parameter at the kept node ids");
-    out = std::move(value);
+    }
     return ConsoleResult::success();
 }
 

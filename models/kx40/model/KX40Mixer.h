@@ -262,11 +262,23 @@ private:
         bool coral = false;
         bool pluginName = false;
         std::vector<KeptRead> addresses;  // by index; empty until first asked
+        // A Coral rack parameter's address by engine index, with the rack and
+        // slot it was built for.
+        struct PluginRead {
+            int rack = -1;
+            int slot = -1;
+            bool made = false;
+            KeptRead read;
+        };
+        std::vector<PluginRead> plugins;
     };
     ReadName& readName(IParameter* parameter);
     // The kept read of a (parameter, index). A reference stays good until the
     // next call for the same parameter (which may grow its table).
     KeptRead& readAddress(ReadName& kind, int index);
+    // The kept address of a Coral rack parameter at the rack and slot given
+    // (read by its text). A reference stays good as readAddress's does.
+    KeptRead& pluginAddress(ReadName& kind, int index, int rack, int slot);
     // Reads by the kept ids; by the address text where the console gave
     // none or no longer takes them (those are asked for again next time).
     bool readValue(KeptRead& read, OVariant& out);

@@ -159,6 +159,24 @@ KX40Mixer::KeptRead& KX40Mixer::readAddress(ReadName& kind, int index) {
     return read;
 }
 
+// The rack and slot of a Coral rack index change with the show, and the
+// address is read by its text; the text is built again only when they do.
+KX40Mixer::KeptRead& KX40Mixer::pluginAddress(ReadName& kind, int index, int rack, int slot) {
+    const size_t at = static_cast<size_t>(index);  // 0 to 19, as the callers check
+    if (kind.plugins.size() <= at)
+        kind.plugins.resize(at + 1);
+    ReadName::PluginRead& kept = kind.plugins[at];
+    if (!kept.made || kept.rack != rack || kept.slot != slot) {
+        kept.read = KeptRead{};
+        kept.read.address = GetAddressNamePlugin(q(kind.name), rack, slot).toStdString();
+        kept.read.resolved = true;  // read by its text
+        kept.rack = rack;
+        kept.slot = slot;
+        kept.made = true;
+    }
+    return kept.read;
+}
+
 int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     if (!parameter)
         return 0;
@@ -192,7 +210,6 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
 
     // Taken after the pair's reads, which may grow the parameter's table.
     KeptRead* read = &readAddress(kind, index);
-    KeptRead pluginRead;
 
     if (kind.geq) {
         if (geqRack0Type_.address.empty())
@@ -230,19 +247,13 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
                 ++absentReads_;
                 return 0;
             }
-            // The rack and slot change with the show: read by the text.
-            pluginRead.address = GetAddressNamePlugin(q(name), effRackNoA_[index], effSlotNoA_[index]).toStdString();
-            pluginRead.resolved = true;
-            read = &pluginRead;
+            read = &pluginAddress(kind, index, effRackNoA_[index], effSlotNoA_[index]);
         } else if (index >= 12 && index <= 19) {
             if (effRackNoB_[index - 12] == -1) {
                 ++absentReads_;
                 return 0;
             }
-            pluginRead.address =
-                GetAddressNamePlugin(q(name), effRackNoB_[index - 12], effSlotNoB_[index - 12]).toStdString();
-            pluginRead.resolved = true;
-            read = &pluginRead;
+            read = &pluginAddress(kind, index, effRackNoB_[index - 12], effSlotNoB_[index - 12]);
         }
     }
 

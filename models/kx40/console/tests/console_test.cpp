@@ -471,6 +471,44 @@ TEST_F(RealConsole, AValueReadByKeptIdsIsTheValueReadByItsAddress)
     }
 }
 
+// Addresses the console's parameter links serve, and Coral rack plug-in
+// values: read by kept ids they give what the address gives, before and
+// after their value moves to either end of its range, read after read.
+TEST_F(RealConsole, LinkedAndPluginValuesReadByKeptIdsAreTheValuesReadByAddress)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    ASSERT_TRUE(console().setValue("/CoralRack/CoralRack2:4/PlugIn:0/PluginName:0", OVariant("Comp538", OVariant::MAX_STRING)).ok());
+    const char* const addresses[] = {
+        "/Mixing/InputChannel:5/Delay:0/Time:0",      "/Mixing/InputChannel:4/Input:0/Gain:0",
+        "/Mixing/InputChannel:2/Fader:0/On:0",        "/Mixing/InputChannel:6/Signal:0/Relation:0",
+        "/Mixing/Mix:3/Signal:0/Relation:0",          "/Mixing/Matrix:1/Delay:0/Time:0",
+        "/Mixing/Stereo:0/Signal:0/Relation:0",       "/CoralRack/CoralRack2:4/PlugIn:0/LR:0/Parameter:3/Value:0",
+        "/CoralRack/CoralRack2:4/PlugIn:0/PluginName:0",
+    };
+    uint32_t moved = 0;
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        Kx40::ValueIds ids;
+        ASSERT_TRUE(console().findValueIds(address, ids).ok());
+        OVariant low, high;
+        const bool ranged = console().getMinValue(address, low).ok() && console().getMaxValue(address, high).ok() &&
+                            low.getType() != OVariant::TYPE_STRING;
+        for (int step = 0; step < 3; ++step) {
+            if (step > 0 && ranged)
+                moved += console().setValue(address, step == 1 ? high : low).ok();
+            for (int read = 0; read < 2; ++read) {
+                OVariant byPath, byIds;
+                ASSERT_TRUE(console().getValue(address, byPath).ok());
+                ASSERT_TRUE(console().getValueByIds(ids, byIds).ok());
+                EXPECT_TRUE(byIds.equals(byPath)) << describe(byIds) << " by the address " << describe(byPath)
+                                                  << " step " << step;
+            }
+        }
+    }
+    EXPECT_GT(moved, 8u);
+}
+
 // Ids that name no value, were made by another console object or in model
 // data since rebuilt, or were changed, are refused with an error and leave
 // no value: never the value of another address.

@@ -49,6 +49,11 @@ public:
     {
         return inner_.getValueByIdsKept(array, words, kept, error);
     }
+    uint32_t readValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept, KeptCore& core,
+                                OVariant& out) override
+    {
+        return inner_.readValueByIdsKept(array, words, kept, core, out);
+    }
     uint32_t setValue(const char* address, uint32_t size, const OVariant& value, bool scaled,
                       uint32_t option) override;
     OVariant getValue(const char* address, uint32_t size, bool scaled) override;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 
 #include "olib_OVariant.h"
 
@@ -135,8 +136,13 @@ uint32_t FieldAccessBase::getPrmByIdKept(OVariant* value, const char* rootId, co
 {
     FIELD_OR_FAIL
     // A memory reached through a facade keeps what the facade learned of
-    // the address's links; any other field reads as getPrmById.
-    if (auto* wrapper = dynamic_cast<DeviceControl::IFieldWrapper*>(f); wrapper && wrapper->facade())
+    // the address's links; any other field reads as getPrmById. The
+    // broker's fields are facade wrappers themselves: those are told by
+    // their type alone, any other by the cast.
+    DeviceControl::IFieldWrapper* wrapper = typeid(*f) == typeid(DeviceControl::IFieldWrapper)
+                                                ? static_cast<DeviceControl::IFieldWrapper*>(f)
+                                                : dynamic_cast<DeviceControl::IFieldWrapper*>(f);
+    if (wrapper && wrapper->facade())
         return wrapper->facade()->getPrmByIdKept(value, rootId, ids, indices, levels, kept);
     return f->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client());
 }

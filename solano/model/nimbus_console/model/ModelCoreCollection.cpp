@@ -1,5 +1,6 @@
 #include "ModelCoreCollection.h"
 
+#include <atomic>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -581,6 +582,35 @@ OVariant ModelCoreCollection::getValueByIdsKept(uint32_t* array, uint32_t words,
     if (error)
         *error = r;
     return value;
+}
+
+uint64_t ModelCoreCollection::nextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t ModelCoreCollection::readValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                                                 KeptCore& core, OVariant& out)
+{
+    // As getValueByIdsKept; the core found for the array's first word is
+    // kept, since cores are never replaced (cores_).
+    if (!array || words < 2 || core.collection != this || core.collectionSerial != serial_ || core.key != array[0]) {
+        core = KeptCore{};
+        ModelCore* found = nullptr;
+        const char* rootIdText = nullptr;
+        const uint32_t r = checkArray(array, words, true, &found, &rootIdText);
+        if (failed(r)) {
+            out = OVariant();
+            return r;
+        }
+        core.collection = this;
+        core.collectionSerial = serial_;
+        core.key = array[0];
+        core.core = found;
+        core.rootIdText = rootIdText;
+    }
+    return core.core->readValueByIdKept(core.rootIdText, array + 1, words - 1, kept, &out);
 }
 
 uint32_t ModelCoreCollection::getLevelCount(uint32_t* array, uint32_t words)

@@ -18,7 +18,7 @@ namespace ModelFramework {
 
 class ModelCoreCollection : public IModelDataCollection {
 public:
-    explicit ModelCoreCollection(const UI::IModelDefineInterface* owner) : owner_(owner) {}
+    explicit ModelCoreCollection(const UI::IModelDefineInterface* owner) : owner_(owner), serial_(nextSerial()) {}
     ~ModelCoreCollection() override = default;
 
     // A second core for the same root is ignored.
@@ -44,6 +44,8 @@ public:
     OVariant getValueByIds(uint32_t* array, uint32_t words, uint32_t flag, uint32_t option, uint32_t* error) override;
     OVariant getValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
                                uint32_t* error) override;
+    uint32_t readValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept, KeptCore& core,
+                                OVariant& out) override;
     uint32_t setValue(const char* address, uint32_t size, const OVariant& value, bool scaled,
                       uint32_t option) override;
     OVariant getValue(const char* address, uint32_t size, bool scaled) override;
@@ -140,7 +142,12 @@ private:
 
     const UI::IModelDefineInterface* owner_;
     uint32_t idArraySize_ = 2;
+    // Cores are only ever added, and a root's core is never replaced: what a
+    // reader kept of one (KeptCore) holds while this collection lives. The
+    // serial tells this collection from a later one at the same place.
     std::map<uint32_t, Entry> cores_;
+    static uint64_t nextSerial();
+    const uint64_t serial_;
     std::shared_mutex keptLock_;
     std::deque<KeptAddress> kept_;
     std::vector<KeptSlot> keptSlots_;  // open addressing; a power of two, at most half taken

@@ -26,6 +26,18 @@ namespace ModelFramework {
 class IModelAccess;
 class ModelCore;
 
+// The model core an array read again and again was found in, kept by the
+// reader with the array (one reader's own, like DeviceControl::KeptLinkAnswer)
+// and relied on only by the collection that found it, for the same first
+// word of the array.
+struct KeptCore {
+    const void* collection = nullptr;
+    uint64_t collectionSerial = 0;
+    uint32_t key = 0;  // the array's first word
+    ModelCore* core = nullptr;
+    const char* rootIdText = nullptr;
+};
+
 // Root id: bits 0-3 unit type, 4-7 variant, 8-15 unit number, 16-23 root
 // kind, 24-27 card index (15 none), 28-31 card kind (15 none).
 inline constexpr uint32_t kNoCard = 15;
@@ -127,6 +139,16 @@ public:
     {
         (void)kept;
         return getValueByIds(array, words, 0, 0, error);
+    }
+    // getValueByIdsKept read straight into out (empty after a failed read),
+    // keeping the model core of the array as well; answers the error code.
+    virtual uint32_t readValueByIdsKept(uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                                        KeptCore& core, OVariant& out)
+    {
+        (void)core;
+        uint32_t error = 0;
+        out = getValueByIdsKept(array, words, kept, &error);
+        return error;
     }
     // The write setValue(address, value, false, 0) makes for the address the
     // array was resolved from, with the same result, without looking up the

@@ -393,7 +393,8 @@ Result ReadonlyFacade::getPrmByIdKept(OVariant* value, const char* rootId, const
     // Only a named root is kept: the first root of the memory may change.
     const bool named = rootId != nullptr && *rootId != '\0';
     if (rootNameOf(rootId, root)) {
-        if (servedByLinks(framework_->getPrmWithLinks(unit_, memory_, root, ids, indices, levels, value, client_)))
+        if (servedByLinks(
+                framework_->getPrmWithLinksKept(unit_, memory_, root, ids, indices, levels, value, client_, kept.linkRoute)))
             return 0;
         if (named && generation != 0 && !framework_->mayServeRead(unit_, memory_, root, ids, levels)) {
             kept.facade = this;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Field.h"
 #include "NodeAddress.h"
@@ -55,6 +56,16 @@ public:
     virtual uint32_t getPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
                                      const uint32_t* indices, uint32_t levels, OVariant* value,
                                      uint32_t clientTask) = 0;
+    // getPrmWithLinks for a reader that reads the address again and again:
+    // the links may keep in route what they found of the way (the reader's
+    // own, one per address) and rely on it while it holds.
+    virtual uint32_t getPrmWithLinksKept(const char* unitName, const char* memoryName, const char* rootName,
+                                         const uint32_t* ids, const uint32_t* indices, uint32_t levels, OVariant* value,
+                                         uint32_t clientTask, std::shared_ptr<void>& route)
+    {
+        (void)route;
+        return getPrmWithLinks(unitName, memoryName, rootName, ids, indices, levels, value, clientTask);
+    }
     virtual uint32_t getPrmMinWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
                                         uint32_t levels, OVariant* value) = 0;
     virtual uint32_t getPrmMaxWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
@@ -76,6 +87,9 @@ struct KeptLinkAnswer {
     // The element the memory resolved for the address; the memory checks
     // it at every read, whatever the links.
     MMS::KeptElement element;
+    // What the links keep of the way a read at the address goes through
+    // them (IUnitLinks::getPrmWithLinksKept); they check it themselves.
+    std::shared_ptr<void> linkRoute;
 };
 
 class IFacade {

@@ -40,6 +40,20 @@ uint32_t UnitLinks::getPrmWithLinks(const char* unitName, const char* memoryName
     return framework_->getPrm(value, unitOf(unitName), memoryName, rootName, ids, indices, levels, args);
 }
 
+uint32_t UnitLinks::getPrmWithLinksKept(const char* unitName, const char* memoryName, const char* rootName,
+                                        const uint32_t* ids, const uint32_t* indices, uint32_t levels, OVariant* value,
+                                        uint32_t clientTask, std::shared_ptr<void>& route)
+{
+    if (!framework_ || !named(memoryName))
+        return kNotHandled;
+    if (!route)
+        route = std::make_shared<ParameterProc::KeptRoute>();
+    ParameterProc::ReadArgs args;
+    args.taskId = clientTask;
+    return framework_->getPrmKept(value, unitOf(unitName), memoryName, rootName, ids, indices, levels, args,
+                                  *static_cast<ParameterProc::KeptRoute*>(route.get()));
+}
+
 uint32_t UnitLinks::getPrmMinWithLinks(const char* unitName, const char* memoryName, const char* rootName,
                                        const uint32_t* ids, uint32_t levels, OVariant* value)
 {

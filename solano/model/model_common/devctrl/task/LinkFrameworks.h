@@ -25,6 +25,9 @@ public:
                              uint32_t clientTask) override;
     uint32_t getPrmWithLinks(const char* unitName, const char* memoryName, const char* rootName, const uint32_t* ids,
                              const uint32_t* indices, uint32_t levels, OVariant* value, uint32_t clientTask) override;
+    uint32_t getPrmWithLinksKept(const char* unitName, const char* memoryName, const char* rootName,
+                                 const uint32_t* ids, const uint32_t* indices, uint32_t levels, OVariant* value,
+                                 uint32_t clientTask, std::shared_ptr<void>& route) override;
     uint32_t getPrmMinWithLinks(const char* unitName, const char* memoryName, const char* rootName,
                                 const uint32_t* ids, uint32_t levels, OVariant* value) override;
     uint32_t getPrmMaxWithLinks(const char* unitName, const char* memoryName, const char* rootName,

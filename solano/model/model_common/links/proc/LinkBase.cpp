@@ -1,5 +1,7 @@
 #include "LinkBase.h"
 
+#include <algorithm>
+
 #include "Field.h"
 #include "LinkFramework.h"
 #include "olib_OVariant.h"
@@ -9,6 +11,19 @@ namespace ParameterProc {
 using namespace ParameterLink;
 
 namespace {
+
+// Request and row keys order by levels, then ids.
+template <typename A, typename B>
+inline bool keyBefore(const A& a, const B& b)
+{
+    if (a.levels != b.levels)
+        return a.levels < b.levels;
+    for (uint32_t k = 0; k < 5; ++k)
+        if (a.ids[k] != b.ids[k])
+            return a.ids[k] < b.ids[k];
+    return false;
+}
+
 // Names compared over 24 characters, units over 23; null matches only null or empty.
 bool sameText(const char* a, const char* b, size_t n)
 {
@@ -62,6 +77,10 @@ uint32_t LinkBase::setAliasTable(const NameAlias* table, uint32_t count)
         return kLinkFailure;
     aliases_ = table;
     aliasCount_ = count;
+    // The rows' names change with the aliases: walk the rows until the
+    // next attachment indexes them again.
+    rowIndex_.clear();
+    rowIndexCount_ = 0;
     return kLinkOk;
 }
 
@@ -101,8 +120,33 @@ uint32_t LinkBase::attachFramework(LinkFramework* framework)
             n = 0;
         levels[i] = n;
     }
+    buildRowIndex();
     // Links have no target rows to resolve.
     return kLinkOk;
+}
+
+void LinkBase::buildRowIndex()
+{
+    const uint32_t count = getTriggerCount();
+    std::vector<RowKey> index;
+    index.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        RowKey key{};
+        key.levels = triggerLevels()[i];
+        key.row = i;
+        getTriggerUnitName(&key.unit, i);
+        getTriggerFieldName(&key.field, i);
+        getTriggerRootId(&key.root, i);
+        // A row of more than five levels is never found; its key keeps no ids.
+        if (key.levels <= 5)
+            std::memcpy(key.ids, triggerIds()[i], key.levels * sizeof(uint32_t));
+        index.push_back(key);
+    }
+    // Rows of equal ids stay in table order: the first match is the scan's.
+    std::stable_sort(index.begin(), index.end(), [](const RowKey& a, const RowKey& b) { return keyBefore(a, b); });
+    rowIndex_ = std::move(index);
+    rowIndexCount_ = count;
+    rowIndexGeneration_ = LinkFramework::generation();
 }
 
 uint32_t LinkBase::getTriggerUnitName(const char** out, uint32_t row) const
@@ -145,29 +189,65 @@ uint32_t LinkBase::getTriggerIds(const uint32_t** ids, uint32_t* levels, uint32_
     return kLinkOk;
 }
 
-uint32_t LinkBase::findTriggerRow(uint32_t* row, const char* unit, const char* fieldName, const char* rootId,
-                                  const uint32_t* ids, uint32_t levels) const
+bool LinkBase::rowNames(uint32_t i, const char* unit, const char* fieldName, const char* rootId) const
+{
+    const char* rowUnit = nullptr;
+    const char* rowField = nullptr;
+    const char* rowRoot = nullptr;
+    getTriggerUnitName(&rowUnit, i);
+    getTriggerFieldName(&rowField, i);
+    getTriggerRootId(&rowRoot, i);
+    return namesMatch(rowUnit, rowField, rowRoot, unit, fieldName, rootId);
+}
+
+bool LinkBase::namesMatch(const char* rowUnit, const char* rowField, const char* rowRoot, const char* unit,
+                          const char* fieldName, const char* rootId)
+{
+    if (!sameText(unit, rowUnit, 23))
+        return false;
+    if (!fieldName || !rowField || std::strncmp(fieldName, rowField, 24) != 0)
+        return false;
+    if (rootId && rowRoot && std::strncmp(rootId, rowRoot, 24) != 0)
+        return false;
+    return true;
+}
+
+uint32_t LinkBase::findTriggerRowByScan(uint32_t* row, const char* unit, const char* fieldName, const char* rootId,
+                                        const uint32_t* ids, uint32_t levels) const
 {
     if (!row || !ids)
         return kLinkBadArgument;
     for (uint32_t i = 0; i < getTriggerCount(); ++i) {
         if (triggerLevels()[i] != levels || levels > 5)
             continue;
-        const char* rowUnit = nullptr;
-        const char* rowField = nullptr;
-        const char* rowRoot = nullptr;
-        getTriggerUnitName(&rowUnit, i);
-        getTriggerFieldName(&rowField, i);
-        getTriggerRootId(&rowRoot, i);
-        if (!sameText(unit, rowUnit, 23))
-            continue;
-        if (!fieldName || !rowField || std::strncmp(fieldName, rowField, 24) != 0)
-            continue;
-        if (rootId && rowRoot && std::strncmp(rootId, rowRoot, 24) != 0)
+        if (!rowNames(i, unit, fieldName, rootId))
             continue;
         if (std::memcmp(triggerIds()[i], ids, levels * sizeof(uint32_t)) != 0)
             continue;
         *row = i;
+        return kLinkOk;
+    }
+    return kLinkNotFound;
+}
+
+uint32_t LinkBase::findTriggerRow(uint32_t* row, const char* unit, const char* fieldName, const char* rootId,
+                                  const uint32_t* ids, uint32_t levels) const
+{
+    if (!row || !ids)
+        return kLinkBadArgument;
+    if (rowIndexCount_ == 0 || rowIndexCount_ != getTriggerCount())
+        return findTriggerRowByScan(row, unit, fieldName, rootId, ids, levels);
+    if (levels > 5)
+        return kLinkNotFound;
+    RowKey key{};
+    key.levels = levels;
+    std::memcpy(key.ids, ids, levels * sizeof(uint32_t));
+    auto it = std::lower_bound(rowIndex_.begin(), rowIndex_.end(), key,
+                               [](const RowKey& a, const RowKey& b) { return keyBefore(a, b); });
+    for (; it != rowIndex_.end() && !keyBefore(key, *it); ++it) {
+        if (!namesMatch(it->unit, it->field, it->root, unit, fieldName, rootId))
+            continue;
+        *row = it->row;
         return kLinkOk;
     }
     return kLinkNotFound;

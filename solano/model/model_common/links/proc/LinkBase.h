@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "LinkResult.h"
 #include "TriggerContext.h"
@@ -57,8 +58,16 @@ public:
     uint32_t getTriggerFieldName(const char** out, uint32_t row) const;
     uint32_t getTriggerRootId(const char** out, uint32_t row) const;
     uint32_t getTriggerIds(const uint32_t** ids, uint32_t* levels, uint32_t row) const;
+    // The first row that names the request's unit, field, root and node ids.
+    // Goes by the index of the rows' node ids, made when the link is attached.
     uint32_t findTriggerRow(uint32_t* row, const char* unit, const char* fieldName, const char* rootId,
                             const uint32_t* ids, uint32_t levels) const;
+    // The same answer by a walk over every row (before the link is attached,
+    // and to check the index against).
+    uint32_t findTriggerRowByScan(uint32_t* row, const char* unit, const char* fieldName, const char* rootId,
+                                  const uint32_t* ids, uint32_t levels) const;
+    // The framework generation in which the row index was made (0: not made).
+    uint64_t rowIndexGeneration() const { return rowIndexGeneration_; }
 
     uint32_t dispatchSet(const OVariant& value, const char* unit, const char* fieldName, const char* rootId,
                          const uint32_t* ids, const uint32_t* indices, uint32_t levels, const WriteArgs& args);
@@ -77,6 +86,28 @@ public:
 protected:
     // LinkBase's own alias step, for links that map names first.
     const char* aliasName(const char* fieldName) const;
+    // Whether row i names the request (its node ids and levels already match).
+    bool rowNames(uint32_t i, const char* unit, const char* fieldName, const char* rootId) const;
+    static bool namesMatch(const char* rowUnit, const char* rowField, const char* rowRoot, const char* unit,
+                           const char* fieldName, const char* rootId);
+    // Rows by their node ids, made anew at every attachment (the only place
+    // the rows' ids and levels are resolved): a request compares names only
+    // with the rows of its own ids instead of walking them all.
+    // With each row, the names the link resolved it by at the attachment
+    // (unit, field and root depend only on the table, the aliases and the
+    // link's own constants; setAliasTable drops the index).
+    struct RowKey {
+        uint32_t levels;
+        uint32_t ids[5];
+        uint32_t row;
+        const char* unit;
+        const char* field;
+        const char* root;
+    };
+    void buildRowIndex();
+    std::vector<RowKey> rowIndex_;
+    uint32_t rowIndexCount_ = 0;  // rows indexed; the index is used only while it matches the table
+    uint64_t rowIndexGeneration_ = 0;
 
     LinkFramework* framework_ = nullptr;
     const NameAlias* aliases_ = nullptr;

@@ -150,6 +150,10 @@ uint32_t LinkFramework::registerLink(LinkBase* link)
         }
         any = true;
     }
+    // The link's rows (and its row index, made at the attachment above) now
+    // serve requests: what a reader learned of the links before is stale.
+    if (any)
+        changed();
     return any ? kLinkOk : kLinkWrongState;
 }
 
@@ -253,6 +257,102 @@ uint32_t LinkFramework::getPrm(OVariant* value, const char* unit, const char* fi
 {
     GetPrmCommand command(value, indices, args);
     return dispatch(command, unit, fieldName, rootId, ids, levels);
+}
+
+namespace {
+bool sameName(const char (&kept)[24], const char* name)
+{
+    return std::strncmp(kept, name ? name : "", 24) == 0;
+}
+void keepName(char (&kept)[24], const char* name)
+{
+    std::memset(kept, 0, 24);
+    if (name)
+        std::strncpy(kept, name, 24);
+}
+} // namespace
+
+bool LinkFramework::routeHolds(const KeptRoute& route, const char* unit, const char* fieldName, const char* rootId,
+                               const uint32_t* ids, uint32_t levels) const
+{
+    // Under requests_: a clear (the only place chains are freed) moves the
+    // generation under the same lock before it frees anything.
+    if (route.framework != this || route.generation != generation() || route.levels != levels || levels > 5)
+        return false;
+    if (std::memcmp(route.ids, ids, levels * sizeof(uint32_t)) != 0)
+        return false;
+    if (route.hasRoot != (rootId != nullptr) || (rootId && !sameName(route.rootId, rootId)))
+        return false;
+    if (route.hasUnit != (unit != nullptr))
+        return false;
+    return sameName(route.fieldName, fieldName) && sameName(route.unit, unit);
+}
+
+bool LinkFramework::findRoute(KeptRoute& route, const char* unit, const char* fieldName, const char* rootId,
+                              const uint32_t* ids, uint32_t levels)
+{
+    route = KeptRoute{};
+    if (levels > 5 || std::strlen(fieldName) >= 24 || (unit && std::strlen(unit) >= 24) ||
+        (rootId && std::strlen(rootId) >= 24))
+        return false;  // names compared over their whole length only
+    // As dispatch walks it.
+    const char* local = localUnitName(unit);
+    const Registered* r = findRegistered(local, fieldName);
+    if (r && r->tagTable) {
+        bool exact = false;
+        LinkEntry* head = r->tagTable->lookup(rootId, ids, levels, &exact);
+        if (head && exact) {
+            route.linked = true;
+            for (LinkEntry* e = head; e; e = e->next) {
+                if (route.count == KeptRoute::kMostLinks)
+                    return false;
+                const uint32_t i = route.count++;
+                route.links[i] = e->link;
+                route.found[i] = e->link->findTriggerRow(&route.rows[i], e->link->localUnitName(local), fieldName,
+                                                         rootId, ids, levels);
+            }
+        }
+    }
+    route.framework = this;
+    route.generation = generation();
+    route.hasUnit = unit != nullptr;
+    keepName(route.unit, unit);
+    keepName(route.fieldName, fieldName);
+    route.hasRoot = rootId != nullptr;
+    keepName(route.rootId, rootId);
+    route.levels = levels;
+    std::memcpy(route.ids, ids, levels * sizeof(uint32_t));
+    return true;
+}
+
+uint32_t LinkFramework::getPrmKept(OVariant* value, const char* unit, const char* fieldName, const char* rootId,
+                                   const uint32_t* ids, const uint32_t* indices, uint32_t levels, const ReadArgs& args,
+                                   KeptRoute& route)
+{
+    if (!fieldName)
+        return kLinkBadArgument;
+    if (!started_)
+        return kLinkWrongState;
+    if (!ids)
+        return getPrm(value, unit, fieldName, rootId, ids, indices, levels, args);
+    std::lock_guard<std::recursive_mutex> lock(requests_);
+    if (!routeHolds(route, unit, fieldName, rootId, ids, levels) &&
+        !findRoute(route, unit, fieldName, rootId, ids, levels))
+        return getPrm(value, unit, fieldName, rootId, ids, indices, levels, args);
+    if (!route.linked)
+        return kLinkNotTaken;
+    // Each link of the chain as LinkBase::dispatchGet hands it the request.
+    bool taken = false;
+    for (uint32_t i = 0; i < route.count; ++i) {
+        uint32_t result = route.found[i];
+        if (!indices && levels > 0)
+            result = kLinkBadArgument;
+        else if (!isLinkFailure(result))
+            result = route.links[i]->onGetTrigger(value, route.rows[i], indices, levels, args);
+        if (!isLinkFailure(result) && result != kLinkNotTaken)
+            taken = true;
+    }
+    return taken ? kLinkOk : kLinkNotTaken;
 }
 
 uint32_t LinkFramework::getPrmMin(OVariant* value, const char* unit, const char* fieldName, const char* rootId,

@@ -18,6 +18,31 @@ class LinkGate;
 
 namespace ParameterProc {
 
+class LinkFramework;
+
+// What one reader keeps of the way its read at one address goes through a
+// framework: the chain of links and each link's row (or why it has none).
+// The reader's own, one per address; the framework relies on it only for
+// the same request in the same generation of the links, and finds the way
+// again otherwise.
+struct KeptRoute {
+    static constexpr uint32_t kMostLinks = 16;
+    const LinkFramework* framework = nullptr;
+    uint64_t generation = 0;
+    bool hasUnit = false;
+    char unit[24] = {};
+    char fieldName[24] = {};
+    char rootId[24] = {};
+    bool hasRoot = false;
+    uint32_t ids[5] = {};
+    uint32_t levels = 0;
+    bool linked = false;  // a chain of links is at the address
+    uint32_t count = 0;
+    LinkBase* links[kMostLinks] = {};
+    uint32_t rows[kMostLinks] = {};
+    uint32_t found[kMostLinks] = {};  // findTriggerRow's answer for each link
+};
+
 class ILinkFramework {
 public:
     virtual ~ILinkFramework() = default;
@@ -73,6 +98,12 @@ public:
                     const uint32_t* ids, const uint32_t* indices, uint32_t levels, const WriteArgs& args) override;
     uint32_t getPrm(OVariant* value, const char* unit, const char* fieldName, const char* rootId, const uint32_t* ids,
                     const uint32_t* indices, uint32_t levels, const ReadArgs& args) override;
+    // getPrm for a reader that reads the same address again and again: the
+    // same answer, finding the chain and the rows only when route does not
+    // hold them for this request and generation.
+    uint32_t getPrmKept(OVariant* value, const char* unit, const char* fieldName, const char* rootId,
+                        const uint32_t* ids, const uint32_t* indices, uint32_t levels, const ReadArgs& args,
+                        KeptRoute& route);
     uint32_t getPrmMin(OVariant* value, const char* unit, const char* fieldName, const char* rootId,
                        const uint32_t* ids, uint32_t levels) override;
     uint32_t getPrmMax(OVariant* value, const char* unit, const char* fieldName, const char* rootId,
@@ -104,6 +135,11 @@ protected:
     const Registered* findRegistered(const char* unit, const char* fieldName) const;
     static void changed();
     uint32_t registerLink(LinkBase* link);
+    bool routeHolds(const KeptRoute& route, const char* unit, const char* fieldName, const char* rootId,
+                    const uint32_t* ids, uint32_t levels) const;
+    // Finds the way anew; false when it cannot be kept (a longer chain).
+    bool findRoute(KeptRoute& route, const char* unit, const char* fieldName, const char* rootId, const uint32_t* ids,
+                   uint32_t levels);
     uint32_t dispatch(IPrmCommand& command, const char* unit, const char* fieldName, const char* rootId,
                       const uint32_t* ids, uint32_t levels);
 
