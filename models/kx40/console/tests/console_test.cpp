@@ -807,6 +807,9 @@ TEST_F(RealConsole, AStoreWhoseFileCouldNotBeWrittenFailsTheSave)
     ASSERT_TRUE(console().setFinished(WaitProcessing::Store, false).ok());
     const Kx40::ConsoleResult stored = console().storeScene(500);
     ASSERT_TRUE(console().waitFinished(WaitProcessing::Store).ok());
+    // The writer thread may not have reached the file yet: the check stays
+    // until it has.
+    MMSFUNC::waitForSceneWritesToDrain();
     MMSFUNC::setSceneWriteCheckForTest(nullptr);
     ASSERT_TRUE(stored.ok()) << stored.message;  // handed to the writer thread
     const fs::path folder = g.root / "lost-scene";
