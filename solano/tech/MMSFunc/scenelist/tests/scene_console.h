@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,27 @@ inline std::vector<char> bytesOf(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The names of a folder's files, sorted.
+inline std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A scene's title as its list tells it, "?" when the list cannot.
+template <class List>
+std::string listTitle(List& list, const char* number)
+{
+    OVariant v;
+    const uint32_t zeros[2] = {};
+    if (list.getInfo(list.find(number), "Info/Title", zeros, 2, &v) != 0)
+        return "?";
+    return v.getString();
 }
 
 class SceneItemTest : public ::testing::Test {

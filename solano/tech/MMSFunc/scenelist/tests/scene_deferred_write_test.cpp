@@ -42,25 +42,7 @@ uint32_t failWrite(const std::string&)
     return 0x8000000Eu;
 }
 
-std::string titleOf(L& list, const char* number)
-{
-    OVariant v;
-    const uint32_t zeros[2] = {};
-    if (list.getInfo(list.find(number), "Info/Title", zeros, 2, &v) != 0)
-        return "?";
-    return v.getString();
-}
-
 int32_t faderOf(Console& console) { return get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger(); }
-
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class DeferredSceneWrite : public SceneListFixture {
 protected:
@@ -99,7 +81,7 @@ protected:
         EXPECT_EQ(list.setInfo(list.find("2.00"), "Info/Title", zeros, 2, OVariant("Second", 64)), 0u);
         EXPECT_TRUE(finishDeferredSceneWrites().empty());
         on.reset();
-        EXPECT_EQ(titleOf(list, "1.00"), "Renamed");
+        EXPECT_EQ(listTitle(list, "1.00"), "Renamed");
         std::vector<char> bytes = bytesOf(where / list.find("1.00").fileName);
         const std::vector<char> second = bytesOf(where / list.find("2.00").fileName);
         bytes.insert(bytes.end(), second.begin(), second.end());
@@ -155,7 +137,7 @@ TEST_F(DeferredSceneWrite, ReadersRightAfterAStoreSeeTheStoredScene)
     setShow(console, 100, "elsewhere");
     ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
     EXPECT_EQ(faderOf(console), 400 - 500);
-    EXPECT_EQ(titleOf(list, "1.00"), "Newer");
+    EXPECT_EQ(listTitle(list, "1.00"), "Newer");
     for (const std::string& name : namesIn(folder))
         EXPECT_EQ(name.find(".part-"), std::string::npos) << name;
     list.stopWatching();
@@ -197,7 +179,7 @@ TEST_F(DeferredSceneWrite, AFailedWriteIsToldAndTheSceneIsAsBefore)
     setSceneWriteCheckForTest(nullptr);
     EXPECT_EQ(list.syncWithDirectory(), 0u);
     EXPECT_FALSE(list.find("2.00").isValid());
-    EXPECT_EQ(titleOf(list, "1.00"), "Kept");
+    EXPECT_EQ(listTitle(list, "1.00"), "Kept");
     EXPECT_EQ(bytesOf(kept), before);
     EXPECT_EQ(namesIn(folder), files);
     setShow(console, 100, "elsewhere");

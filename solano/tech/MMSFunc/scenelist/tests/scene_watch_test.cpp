@@ -24,15 +24,6 @@ namespace {
 
 using L = SceneListForNimbusConsole;
 
-std::vector<std::string> namesIn(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Polls as the device-control task does until the condition holds; the
 // changes are on the watch's queue once the writes returned, so this ends at
 // the first or second poll, and gives up after a bounded number of them.
@@ -46,15 +37,6 @@ bool pollUntil(L& list, Condition condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
-}
-
-std::string titleOf(L& list, const char* number)
-{
-    OVariant v;
-    const uint32_t zeros[2] = {};
-    if (list.getInfo(list.find(number), "Info/Title", zeros, 2, &v) != 0)
-        return "?";
-    return v.getString();
 }
 
 class SceneFolderWatch : public SceneListFixture {};
@@ -91,9 +73,9 @@ TEST_F(SceneFolderWatch, ScenesChangedElsewhereReachTheListAndNoFileIsDeleted)
     std::ofstream(folder / "notes.txt") << "the engineer's notes";
     const std::vector<std::string> files = namesIn(folder);
 
-    ASSERT_TRUE(pollUntil(list, [&] { return list.find("4.00").isValid() && titleOf(list, "1.00") == "One again"; }));
+    ASSERT_TRUE(pollUntil(list, [&] { return list.find("4.00").isValid() && listTitle(list, "1.00") == "One again"; }));
     EXPECT_FALSE(list.find("2.00").isValid());
-    EXPECT_EQ(titleOf(list, "4.00"), "Four");
+    EXPECT_EQ(listTitle(list, "4.00"), "Four");
     EXPECT_NE(std::find(heard.begin(), heard.end(), std::make_pair(uint32_t(L::kListChanged), std::string("4.00"))),
               heard.end());
     // The stored-over file replaced the old one whole, so it shows as added.
@@ -143,7 +125,7 @@ TEST_F(SceneFolderWatch, OwnEditsAreToldButNotReadBackAndEditsElsewhereAreRead)
     // The watch tells of the new file once it saw it (a file replaced whole
     // shows as added).
     ASSERT_TRUE(pollUntil(list, [&] { return told(L::kInfoChanged) || told(L::kListChanged); }));
-    EXPECT_EQ(titleOf(list, "1.00"), "Own");
+    EXPECT_EQ(listTitle(list, "1.00"), "Own");
     EXPECT_EQ(summaryTitle(), "Own");
     EXPECT_TRUE(item->isLoaded());
 
@@ -152,7 +134,7 @@ TEST_F(SceneFolderWatch, OwnEditsAreToldButNotReadBackAndEditsElsewhereAreRead)
     ASSERT_EQ(other.start(), 0u);
     heard.clear();
     ASSERT_EQ(other.setInfo(other.find("1.00"), "Info/Title", zeros, 2, OVariant("Elsewhere", 64)), 0u);
-    ASSERT_TRUE(pollUntil(list, [&] { return titleOf(list, "1.00") == "Elsewhere"; }));
+    ASSERT_TRUE(pollUntil(list, [&] { return listTitle(list, "1.00") == "Elsewhere"; }));
     EXPECT_EQ(summaryTitle(), "Elsewhere");
     EXPECT_FALSE(item->isLoaded());
     EXPECT_TRUE(told(L::kInfoChanged) || told(L::kListChanged));
