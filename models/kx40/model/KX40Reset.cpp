@@ -57,10 +57,70 @@ const char* nameParameterPathForLabel(const std::string& label) {
     return nullptr;
 }
 
+void KX40Mixer::keepResetValue(const std::string& address) {
+    if (!resetJournal_.recording || resetJournal_.seen.count(address))
+        return;
+    OVariant value;
+    if (!console_.getValue(address, value).ok() || !value.isValid()) {
+        // An address whose value cannot be read back cannot be put back.
+        dropResetJournal();
+        return;
+    }
+    resetJournal_.seen.emplace(address, resetJournal_.before.size());
+    resetJournal_.before.emplace_back(address, std::move(value));
+}
+
+void KX40Mixer::dropResetJournal() {
+    resetJournal_.recording = false;
+    resetJournal_.seen.clear();
+    resetJournal_.before.clear();
+}
+
+bool KX40Mixer::restoreKeptResetValues() {
+    if (!resetJournal_.recording || !libraryEntryStored_) {
+        dropResetJournal();
+        return false;
+    }
+    // The values go back as the entry's values came in (inside the writes
+    // that hold the console's links still), the last written first; what
+    // the links make of them at the end is then read back.
+    resetJournal_.recording = false;
+    bool restored = true;
+    openWrites();
+    for (auto it = resetJournal_.before.rbegin(); it != resetJournal_.before.rend() && restored; ++it)
+        restored = console_.setValue(it->first, it->second).ok();
+    closeWrites();
+    for (auto it = resetJournal_.before.begin(); it != resetJournal_.before.end() && restored; ++it) {
+        OVariant now;
+        restored = console_.getValue(it->first, now).ok() && now == it->second;
+    }
+    if (!restored) {
+        dropResetJournal();
+        return false;
+    }
+    // The memory is as the full reset left it: the same addresses are
+    // kept again for the next entry, with the same values.
+    resetJournal_.recording = true;
+    return true;
+}
+
 void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
+    // Within a conversion's library entries, the memory is put back to what
+    // the last full reset left instead of recalling the initial scene again
+    // for every entry: only the addresses written since then can differ.
+    if (restoreKeptResetValues()) {
+        ++partialResets_;
+        effRackNoAValid_ = effRackNoBValid_ = false;
+        brokenPairsNamed_.clear();
+        splitPairsNamed_.clear();
+        SetStinPairValue();
+        return;
+    }
+    dropResetJournal();
     if (!firstReset_ || avoidedScene_ != -1)
         SetCurrentSceneMemory(0);
     firstReset_ = false;
+    ++fullResets_;
 
     IConversionSource* source = description ? description->source() : nullptr;
     const std::string type = source ? source->type() : std::string();
@@ -84,6 +144,8 @@ void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
         }
     }
     SetStinPairValue();
+    // After a stored library entry, the next one's writes are kept from here.
+    resetJournal_.recording = libraryEntryStored_;
 }
 
 void KX40Mixer::SetStinPairValue() {
