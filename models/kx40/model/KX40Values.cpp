@@ -401,9 +401,9 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
     ParameterSlots& kind = writeName(parameter, parameter->GetIdString());
     const std::string& name = kind.name;
     const char* text = kind.mayHaveText ? valueToEnumText(name, value) : nullptr;
-    // Pairs, bus assignments, racks and plug-ins change more than the
-    // address written: the next reset is a full one.
-    if (kind.relation || kind.surroundAssign || kind.geq || kind.automixer || kind.coral)
+    // Pairs, racks, plug-ins and the automixer change more than the address
+    // written: the next reset is a full one.
+    if (kind.relation || kind.geq || kind.automixer || kind.coral)
         dropResetJournal();
 
     if (kind.relation && index % 2 == 0 && value == 1)
