@@ -225,10 +225,20 @@ private:
     // again. Any other change of the memory (a recall, a load, a write whose
     // consequences reach other addresses) drops what was kept, and the next
     // reset is a full one.
+    struct KeptResetValue {
+        std::string address;
+        OVariant value;        // as the full reset left it
+        Kx40::ValueIds ids;    // empty where the console gave none
+        unsigned long written; // the last entry (window) that wrote it
+    };
     struct ResetJournal {
         bool recording = false;
+        // Every address written since the full reset; all but those of the
+        // current window hold their kept value again.
+        std::vector<KeptResetValue> kept;
         std::unordered_map<std::string, std::size_t> seen;
-        std::vector<std::pair<std::string, OVariant>> before;  // in the order first written
+        std::vector<std::size_t> dirty;  // written in this window, in the order first written
+        unsigned long window = 1;
     };
     // Before a write of the address (a no-op unless recording).
     void keepResetValue(const std::string& address);

@@ -58,49 +58,74 @@ const char* nameParameterPathForLabel(const std::string& label) {
 }
 
 void KX40Mixer::keepResetValue(const std::string& address) {
-    if (!resetJournal_.recording || resetJournal_.seen.count(address))
+    ResetJournal& j = resetJournal_;
+    if (!j.recording)
         return;
-    OVariant value;
-    if (!console_.getValue(address, value).ok() || !value.isValid()) {
-        // An address whose value cannot be read back cannot be put back.
+    if (const auto known = j.seen.find(address); known != j.seen.end()) {
+        KeptResetValue& k = j.kept[known->second];
+        if (k.written != j.window) {
+            k.written = j.window;
+            j.dirty.push_back(known->second);
+        }
+        return;
+    }
+    KeptResetValue k{address, OVariant(), {}, j.window};
+    if (!console_.findValueIds(address, k.ids).ok())
+        k.ids = {};
+    const bool read = k.ids.empty() || !console_.getValueByIds(k.ids, k.value).ok()
+                          ? console_.getValue(address, k.value).ok()
+                          : true;
+    if (!read || !k.value.isValid()) {
+        // An address whose value cannot be read cannot be put back.
         dropResetJournal();
         return;
     }
-    resetJournal_.seen.emplace(address, resetJournal_.before.size());
-    resetJournal_.before.emplace_back(address, std::move(value));
+    j.seen.emplace(address, j.kept.size());
+    j.dirty.push_back(j.kept.size());
+    j.kept.push_back(std::move(k));
 }
 
 void KX40Mixer::dropResetJournal() {
     resetJournal_.recording = false;
+    resetJournal_.kept.clear();
     resetJournal_.seen.clear();
-    resetJournal_.before.clear();
+    resetJournal_.dirty.clear();
 }
 
 bool KX40Mixer::restoreKeptResetValues() {
-    if (!resetJournal_.recording || !libraryEntryStored_) {
+    ResetJournal& j = resetJournal_;
+    if (!j.recording || !libraryEntryStored_) {
         dropResetJournal();
         return false;
     }
     // The values go back as the entry's values came in (inside the writes
     // that hold the console's links still), the last written first; what
     // the links make of them at the end is then read back.
-    resetJournal_.recording = false;
+    j.recording = false;
     bool restored = true;
     openWrites();
-    for (auto it = resetJournal_.before.rbegin(); it != resetJournal_.before.rend() && restored; ++it)
-        restored = console_.setValue(it->first, it->second).ok();
+    for (auto it = j.dirty.rbegin(); it != j.dirty.rend() && restored; ++it) {
+        KeptResetValue& k = j.kept[*it];
+        restored = (!k.ids.empty() && console_.setValueByIds(k.ids, k.value).ok()) ||
+                   console_.setValue(k.address, k.value).ok();
+    }
     closeWrites();
-    for (auto it = resetJournal_.before.begin(); it != resetJournal_.before.end() && restored; ++it) {
+    for (auto it = j.dirty.begin(); it != j.dirty.end() && restored; ++it) {
+        KeptResetValue& k = j.kept[*it];
         OVariant now;
-        restored = console_.getValue(it->first, now).ok() && now == it->second;
+        restored = ((!k.ids.empty() && console_.getValueByIds(k.ids, now).ok()) ||
+                    console_.getValue(k.address, now).ok()) &&
+                   now == k.value;
     }
     if (!restored) {
         dropResetJournal();
         return false;
     }
-    // The memory is as the full reset left it: the same addresses are
-    // kept again for the next entry, with the same values.
-    resetJournal_.recording = true;
+    // The memory is as the full reset left it: every address kept so far
+    // holds its kept value, and the next entry's writes are kept from here.
+    j.dirty.clear();
+    ++j.window;
+    j.recording = true;
     return true;
 }
 
