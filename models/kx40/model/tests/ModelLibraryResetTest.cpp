@@ -60,14 +60,17 @@ TEST(Kx40ModelLibraryReset, AnEntryNeverSeesThePreviousEntrysValues) {
         SourceOnly source("TQF");
         const std::unique_ptr<IParameter> p(model->CreateParameter(k.parameter));
 
-        // Entry 1 (after the run's first reset) and entry 2 (after a full
-        // reset, from which the writes are kept) write a non-default value.
-        for (int entry : {1, 2}) {
+        // Entry 1 (after the run's first reset), entry 2 (after a full reset,
+        // from which the writes are kept) and entry 3 (after a partial one)
+        // write a non-default value.
+        for (int entry : {1, 2, 3}) {
             model->ResetMixerMemory(&source);
+            if (entry == 3)
+                EXPECT_EQ(console.integer(k.address), -100);
             model->SetValue(p.get(), 0, 250 + entry, 0);
             model->StoreCurrentLibraryMemory("TQ", k.category, entry, k.kind);
         }
-        EXPECT_EQ(model->partialResets(), 0u);
+        EXPECT_EQ(model->partialResets(), 1u);
         // What a full reset leaves, for comparison.
         FakeKx40Console reference;
         prepare(reference, k);
@@ -77,15 +80,15 @@ TEST(Kx40ModelLibraryReset, AnEntryNeverSeesThePreviousEntrysValues) {
             full->ResetMixerMemory(&source);
         }
 
-        // Entry 3 leaves the value unwritten: the memory it is stored from is
+        // Entry 4 leaves the value unwritten: the memory it is stored from is
         // the full reset's, and the initial scene was not recalled for it.
         const int recalls = recallsOfInitialScene(console);
         model->ResetMixerMemory(&source);
-        EXPECT_EQ(model->partialResets(), 1u);
+        EXPECT_EQ(model->partialResets(), 2u);
         EXPECT_EQ(recallsOfInitialScene(console), recalls);
         EXPECT_EQ(console.integer(k.address), -100);
         EXPECT_EQ(currentMemory(console), currentMemory(reference));
-        model->StoreCurrentLibraryMemory("TQ", k.category, 3, k.kind);
+        model->StoreCurrentLibraryMemory("TQ", k.category, 4, k.kind);
     }
 }
 
