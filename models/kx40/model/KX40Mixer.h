@@ -239,13 +239,17 @@ private:
         std::unordered_map<std::string, std::size_t> seen;
         std::vector<std::size_t> dirty;  // written in this window, in the order first written
         unsigned long window = 1;
+        // The whole current memory as the full reset left it: what a link
+        // or console rule changed beyond the kept addresses shows here.
+        Kx40::MemoryImage image;
     };
     // Before a write of the address (a no-op unless recording).
     void keepResetValue(const std::string& address);
     // Stops recording and forgets what was kept.
     void dropResetJournal();
     // Puts back what was kept; false (recording dropped) when nothing was
-    // kept, a value could not be written or did not read back as kept.
+    // kept, a value could not be written or did not read back as kept, or
+    // the memory then differs from the full reset's in any byte.
     bool restoreKeptResetValues();
     ResetJournal resetJournal_;
     // The last thing stored was a library entry: the reset after it may be

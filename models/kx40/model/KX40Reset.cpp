@@ -90,6 +90,7 @@ void KX40Mixer::dropResetJournal() {
     resetJournal_.kept.clear();
     resetJournal_.seen.clear();
     resetJournal_.dirty.clear();
+    resetJournal_.image = {};
 }
 
 bool KX40Mixer::restoreKeptResetValues() {
@@ -117,6 +118,11 @@ bool KX40Mixer::restoreKeptResetValues() {
                     console_.getValue(k.address, now).ok()) &&
                    now == k.value;
     }
+    // A link or console rule may have changed addresses the entry never
+    // wrote: only a memory equal to the full reset's in every byte counts.
+    bool same = false;
+    if (restored && (!console_.compareMemoryImage(j.image, same).ok() || !same))
+        restored = false;
     if (!restored) {
         dropResetJournal();
         return false;
@@ -169,8 +175,15 @@ void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
         }
     }
     SetStinPairValue();
-    // After a stored library entry, the next one's writes are kept from here.
-    resetJournal_.recording = libraryEntryStored_;
+    // After a stored library entry, the next one's writes are kept from here,
+    // against a copy of the memory as this reset left it (its own writes and
+    // what the links made of them in).
+    if (libraryEntryStored_) {
+        closeWrites();
+        resetJournal_.recording = console_.keepMemoryImage(resetJournal_.image).ok();
+        if (!resetJournal_.recording)
+            dropResetJournal();
+    }
 }
 
 void KX40Mixer::SetStinPairValue() {

@@ -94,10 +94,18 @@ TEST(Kx40ModelLibraryReset, AnEntryNeverSeesThePreviousEntrysValues) {
 
 TEST(Kx40ModelLibraryReset, AChangeBeyondTheKeptAddressesForcesAFullReset) {
     const Kind& k = kKinds[0];
+    // An address the entry never writes, moved by a link of the console's
+    // from one it does write.
+    constexpr const char* kLinkSource = "/Mixing/Mix:1/Fader/Level";
+    constexpr const char* kMoved = "/Mixing/Matrix:1/Fader/Level";
     struct Case {
         const char* what;
         std::function<void(kx40::KX40Mixer&, FakeKx40Console&)> change;
     } cases[] = {
+        {"a write whose link moves an address the entry did not write", [&](kx40::KX40Mixer& m, FakeKx40Console&) {
+             const std::unique_ptr<IParameter> f(m.CreateParameter("/Mixing/Mix/Fader/Level"));
+             m.SetValue(f.get(), 1, 10, 0);
+         }},
         {"a pair relation", [](kx40::KX40Mixer& m, FakeKx40Console&) {
              const std::unique_ptr<IParameter> r(m.CreateParameter("/Mixing/Mix/Signal/Relation"));
              m.SetValue(r.get(), 4, 1, 0);
@@ -114,6 +122,12 @@ TEST(Kx40ModelLibraryReset, AChangeBeyondTheKeptAddressesForcesAFullReset) {
         SCOPED_TRACE(c.what);
         FakeKx40Console console;
         prepare(console, k);
+        // The link's source puts back a value of its own, not the moved one's.
+        console.define(kLinkSource, OVariant(0));
+        console.define(kMoved, OVariant(-100));
+        console.scenes[0].memory[FakeKx40Console::normalise(kLinkSource)] = OVariant(0);
+        console.scenes[0].memory[FakeKx40Console::normalise(kMoved)] = OVariant(-100);
+        console.linked[FakeKx40Console::normalise(kLinkSource)] = FakeKx40Console::normalise(kMoved);
         ModelPtr model = makeModel(console);
         SourceOnly source("TQF");
         const std::unique_ptr<IParameter> p(model->CreateParameter(k.parameter));
@@ -136,5 +150,6 @@ TEST(Kx40ModelLibraryReset, AChangeBeyondTheKeptAddressesForcesAFullReset) {
         EXPECT_EQ(model->fullResets(), full + 1);
         EXPECT_EQ(recallsOfInitialScene(console), recalls + 1);
         EXPECT_EQ(console.integer(k.address), -100);
+        EXPECT_EQ(console.integer(kMoved), -100);
     }
 }
