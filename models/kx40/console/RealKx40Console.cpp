@@ -15,6 +15,7 @@
 #include "DevCtrlAbstractTask.h"
 #include "DevCtrlCommon.h"
 #include "Facade.h"
+#include "FieldImpl.h"
 #include "FieldWrapper.h"
 #include "LibraryFunctions.h"
 #include "ModelAccess.h"
@@ -920,6 +921,11 @@ bool forEachCurrentRoot(Visit visit)
         if (std::find(seen.begin(), seen.end(), field) != seen.end())
             continue;
         seen.push_back(field);
+        // The whole root's memory record (the one by node ids leaves the data
+        // out), under the memory's read lock, as is the copy or comparison.
+        auto* memory = dynamic_cast<MMS::Field*>(field);
+        if (!memory)
+            return false;
         const ReadLock lock(field);
         if (lock.failed())
             return false;
@@ -929,8 +935,7 @@ bool forEachCurrentRoot(Visit visit)
         for (uint32_t r = 0; r < roots; ++r) {
             char id[25] = {};
             MMS::RootMemoryInfo info;
-            if (isFailure(field->getRootId(id, r)) ||
-                isFailure(field->getMemoryInfoById(&info, id, nullptr, nullptr, 0)))
+            if (isFailure(field->getRootId(id, r)) || isFailure(memory->base().getMemoryInfo(id, &info)))
                 return false;
             if (!visit(field, std::string(id, strnlen(id, 24)), info.dataMemory, info.dataSize))
                 return false;
