@@ -9,6 +9,7 @@
 
 #include "BridgePlatform.h"
 #include "Broker.h"
+#include "CollectionBuilder.h"
 #include "ConsoleBoot.h"
 #include "ConsoleLibraryLists.h"
 #include "ConsoleLinks.h"
@@ -19,7 +20,6 @@
 #include "FieldWrapper.h"
 #include "LibraryFunctions.h"
 #include "ModelAccess.h"
-#include "ModelCore.h"
 #include "ModelDataCollection.h"
 #include "ModelResults.h"
 #include "PlatformInterface.h"
@@ -859,12 +859,9 @@ bool isCurrentMemoryKind(uint32_t rootKind)
 // The memory a model core reads and writes through: the facade's memory
 // (its local copy while one is in force), not the facade's own face, which
 // gives no raw bytes.
-MMS::IField* memoryOfCore(ModelFramework::ModelCore* core)
+MMS::IField* memoryOf(ModelFramework::IModelAccess* access)
 {
-    ModelFramework::IModelAccess* access = nullptr;
-    if (!core || isFailure(core->getModelAccess("", &access)) || !access)
-        return nullptr;
-    MMS::IField* field = access->getField();
+    MMS::IField* field = access ? access->getField() : nullptr;
     if (auto* wrapper = dynamic_cast<DeviceControl::IFieldWrapper*>(field)) {
         auto* facade = dynamic_cast<DeviceControl::ReadonlyFacade*>(wrapper->facade());
         return facade ? facade->currentField() : nullptr;
@@ -906,16 +903,17 @@ template <typename Visit>
 bool forEachCurrentRoot(Visit visit)
 {
     UI::PAPlatformInterface* platform = gui();
-    if (!platform)
+    ModelFramework::ModelCoreCollectionBuilder* builder = platform ? platform->builder() : nullptr;
+    if (!builder)
         return false;
     std::vector<MMS::IField*> seen;
-    const uint32_t cores = platform->getModelCoreCount();
-    for (uint32_t i = 0; i < cores; ++i) {
+    const uint32_t entries = builder->getEntryCount();
+    for (uint32_t i = 0; i < entries; ++i) {
         uint32_t unitType = 0, unitNumber = 0, rootKind = 0;
-        ModelFramework::ModelCore* core = platform->getModelCoreAt(i, &unitType, &unitNumber, &rootKind);
-        if (!core || !isCurrentMemoryKind(rootKind))
+        ModelFramework::IModelAccess* access = builder->getEntry(i, &unitType, &unitNumber, &rootKind);
+        if (!access || !isCurrentMemoryKind(rootKind))
             continue;
-        MMS::IField* field = memoryOfCore(core);
+        MMS::IField* field = memoryOf(access);
         if (!field)
             return false;
         if (std::find(seen.begin(), seen.end(), field) != seen.end())
