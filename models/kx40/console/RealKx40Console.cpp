@@ -1,5 +1,6 @@
 #include "RealKx40Console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -8,19 +9,25 @@
 
 #include "BridgePlatform.h"
 #include "Broker.h"
+#include "CollectionBuilder.h"
 #include "ConsoleBoot.h"
 #include "ConsoleLibraryLists.h"
 #include "ConsoleLinks.h"
 #include "DevCtrlAbstractTask.h"
 #include "DevCtrlCommon.h"
 #include "Facade.h"
+#include "FieldImpl.h"
+#include "FieldWrapper.h"
 #include "LibraryFunctions.h"
+#include "ModelAccess.h"
 #include "ModelDataCollection.h"
 #include "ModelResults.h"
 #include "PlatformInterface.h"
 #include "PrmSemaphore.h"
 #include "ProjectFile.h"
+#include "RealKx40ConsoleDetail.h"
 #include "RackTypes.h"
+#include "Root.h"
 #include "SceneListFunc.h"
 #include "ShowFileCheck.h"
 #include "WorkingFolder.h"
@@ -43,33 +50,16 @@ constexpr std::chrono::milliseconds kLookAtTheConsole{1000};
 // Library items of the console's own lists, not its preset lists.
 constexpr int32_t kUserList = 0;
 
-ConsoleResult noPlatform()
-{
-    return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u,
-                                  "the KX40 console software is not running");
-}
-
-ConsoleResult failedWith(ConsoleStatus status, uint32_t code, const std::string& what)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, " (0x%08X)", code);
-    return ConsoleResult::failure(status, code, what + text);
-}
-
-bool isFailure(uint32_t r)
-{
-    return (r & 0x80000000u) != 0;
-}
+using console_detail::failedWith;
+using console_detail::isFailure;
+using console_detail::noPlatform;
 
 ConsoleResult stalled(const std::string& what, const KrnlStallWatch& watch)
 {
     return ConsoleResult::failure(ConsoleStatus::Stalled, 0, Kx40Host::stalledText(what, watch));
 }
 
-UI::PAPlatformInterface* gui()
-{
-    return UI::getGUIPlatformInterface();
-}
+using console_detail::gui;
 
 ModelFramework::IModelDataCollection* collection()
 {
@@ -875,19 +865,6 @@ ConsoleResult RealKx40Console::closeConversionWrites()
     const uint32_t r = scope->release();
     if (isFailure(r))
         return failedWith(ConsoleStatus::Failed, r, "the console's parameter links did not catch up");
-    return ConsoleResult::success();
-}
-
-ConsoleResult RealKx40Console::reset()
-{
-    while (openWrites_ > 0)
-        closeConversionWrites();
-    if (!hasPlatform())
-        return startError_.empty() ? noPlatform()
-                                   : ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u, startError_);
-    for (WaitProcessing kind : {WaitProcessing::Load, WaitProcessing::Save, WaitProcessing::Recall,
-                                WaitProcessing::Store})
-        setFinished(kind, false);
     return ConsoleResult::success();
 }
 

@@ -88,6 +88,9 @@ public:
     void openConversionWrites() override;
     ConsoleResult closeConversionWrites() override;
 
+    ConsoleResult keepMemoryImage(MemoryImage& image) override;
+    ConsoleResult compareMemoryImage(const MemoryImage& image, bool& same) override;
+
     ConsoleResult reset() override;
 
 private:

@@ -101,6 +101,8 @@ void KX40Mixer::loadOne(const QString& path, const std::string& shown) {
 }
 
 void KX40Mixer::LoadData(const QString& path) {
+    dropResetJournal();
+    libraryEntryStored_ = false;
     if (!console_.hasPlatform())
         throw new IOException("The KX40 console software is not running: " + utf8(path) + " cannot be loaded");
     const Kx40::ConsoleResult devctrl = console_.waitForDeviceControl();
@@ -162,6 +164,8 @@ void KX40Mixer::LoadInitialData() {
 
 void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
     closeWrites();
+    dropResetJournal();
+    libraryEntryStored_ = false;
     const std::string shown = utf8(fileName);
     if (!console_.hasPlatform())
         throw new IOException("The KX40 console software is not running: " + shown + " cannot be written");

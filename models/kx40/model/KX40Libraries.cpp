@@ -117,6 +117,9 @@ void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, in
         bool& flag;
         ~ReadingEntry() { flag = true; }
     } readingEntry{readingLibraryEntry_};
+    // A recall changes the memory past what a partial reset puts back.
+    dropResetJournal();
+    libraryEntryStored_ = false;
     switchOffRecallFilters();
     avoidCurrentSceneMemory();
     closeWrites();
@@ -245,6 +248,7 @@ bool KX40Mixer::storeLibraryEntry(int category, int entry, int kind, const std::
             fail(what + ": " + r.message, static_cast<int>(r.code));
         }
         waitFor(Kx40::WaitProcessing::Store, what.c_str());
+        libraryEntryStored_ = true;
         return true;
     };
     console_.setFinished(Kx40::WaitProcessing::Store, false);

@@ -218,6 +218,53 @@ private:
     // request or the title would go to another list than the entry.
     bool storeLibraryEntry(int category, int entry, int kind, const std::string* title);
 
+    // Reset between library entries. After a full reset (a recall of the
+    // initial scene) that follows a stored entry, every address the model
+    // writes is kept once with the value it held right after the reset; the
+    // next reset writes those values back instead of recalling the scene
+    // again. Any other change of the memory (a recall, a load, a write whose
+    // consequences reach other addresses) drops what was kept, and the next
+    // reset is a full one.
+    struct KeptResetValue {
+        std::string address;
+        OVariant value;        // as the full reset left it
+        Kx40::ValueIds ids;    // empty where the console gave none
+        unsigned long written; // the last entry (window) that wrote it
+    };
+    struct ResetJournal {
+        bool recording = false;
+        // Every address written since the full reset; all but those of the
+        // current window hold their kept value again.
+        std::vector<KeptResetValue> kept;
+        std::unordered_map<std::string, std::size_t> seen;
+        std::vector<std::size_t> dirty;  // written in this window, in the order first written
+        unsigned long window = 1;
+        // The whole current memory as the full reset left it: what a link
+        // or console rule changed beyond the kept addresses shows here.
+        Kx40::MemoryImage image;
+    };
+    // Before a write of the address (a no-op unless recording).
+    void keepResetValue(const std::string& address);
+    // Stops recording and forgets what was kept.
+    void dropResetJournal();
+    // Puts back what was kept; false (recording dropped) when nothing was
+    // kept, a value could not be written or did not read back as kept, or
+    // the memory then differs from the full reset's in any byte.
+    bool restoreKeptResetValues();
+    ResetJournal resetJournal_;
+    // The last thing stored was a library entry: the reset after it may be
+    // the partial one.
+    bool libraryEntryStored_ = false;
+    // Full resets and partial ones made since construction (for the tests).
+    unsigned long fullResets_ = 0;
+    unsigned long partialResets_ = 0;
+
+public:
+    unsigned long fullResets() const { return fullResets_; }
+    unsigned long partialResets() const { return partialResets_; }
+
+private:
+
     // Values.
     QString coralAddress(const std::string& name, int index, bool& skip);
     void stageAndPack(const std::string& name, int index);

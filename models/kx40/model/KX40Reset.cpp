@@ -57,10 +57,101 @@ const char* nameParameterPathForLabel(const std::string& label) {
     return nullptr;
 }
 
+void KX40Mixer::keepResetValue(const std::string& address) {
+    ResetJournal& j = resetJournal_;
+    if (!j.recording)
+        return;
+    if (const auto known = j.seen.find(address); known != j.seen.end()) {
+        KeptResetValue& k = j.kept[known->second];
+        if (k.written != j.window) {
+            k.written = j.window;
+            j.dirty.push_back(known->second);
+        }
+        return;
+    }
+    KeptResetValue k{address, OVariant(), {}, j.window};
+    if (!console_.findValueIds(address, k.ids).ok())
+        k.ids = {};
+    const bool read = k.ids.empty() || !console_.getValueByIds(k.ids, k.value).ok()
+                          ? console_.getValue(address, k.value).ok()
+                          : true;
+    if (!read || !k.value.isValid()) {
+        // An address whose value cannot be read cannot be put back.
+        dropResetJournal();
+        return;
+    }
+    j.seen.emplace(address, j.kept.size());
+    j.dirty.push_back(j.kept.size());
+    j.kept.push_back(std::move(k));
+}
+
+void KX40Mixer::dropResetJournal() {
+    resetJournal_.recording = false;
+    resetJournal_.kept.clear();
+    resetJournal_.seen.clear();
+    resetJournal_.dirty.clear();
+    resetJournal_.image = {};
+}
+
+bool KX40Mixer::restoreKeptResetValues() {
+    ResetJournal& j = resetJournal_;
+    if (!j.recording || !libraryEntryStored_) {
+        dropResetJournal();
+        return false;
+    }
+    // The values go back as the entry's values came in (inside the writes
+    // that hold the console's links still), the last written first; what
+    // the links make of them at the end is then read back.
+    j.recording = false;
+    bool restored = true;
+    openWrites();
+    for (auto it = j.dirty.rbegin(); it != j.dirty.rend() && restored; ++it) {
+        KeptResetValue& k = j.kept[*it];
+        restored = (!k.ids.empty() && console_.setValueByIds(k.ids, k.value).ok()) ||
+                   console_.setValue(k.address, k.value).ok();
+    }
+    closeWrites();
+    for (auto it = j.dirty.begin(); it != j.dirty.end() && restored; ++it) {
+        KeptResetValue& k = j.kept[*it];
+        OVariant now;
+        restored = ((!k.ids.empty() && console_.getValueByIds(k.ids, now).ok()) ||
+                    console_.getValue(k.address, now).ok()) &&
+                   now == k.value;
+    }
+    // A link or console rule may have changed addresses the entry never
+    // wrote: only a memory equal to the full reset's in every byte counts.
+    bool same = false;
+    if (restored && (!console_.compareMemoryImage(j.image, same).ok() || !same))
+        restored = false;
+    if (!restored) {
+        dropResetJournal();
+        return false;
+    }
+    // The memory is as the full reset left it: every address kept so far
+    // holds its kept value, and the next entry's writes are kept from here.
+    j.dirty.clear();
+    ++j.window;
+    j.recording = true;
+    return true;
+}
+
 void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
+    // Within a conversion's library entries, the memory is put back to what
+    // the last full reset left instead of recalling the initial scene again
+    // for every entry: only the addresses written since then can differ.
+    if (restoreKeptResetValues()) {
+        ++partialResets_;
+        effRackNoAValid_ = effRackNoBValid_ = false;
+        brokenPairsNamed_.clear();
+        splitPairsNamed_.clear();
+        SetStinPairValue();
+        return;
+    }
+    dropResetJournal();
     if (!firstReset_ || avoidedScene_ != -1)
         SetCurrentSceneMemory(0);
     firstReset_ = false;
+    ++fullResets_;
 
     IConversionSource* source = description ? description->source() : nullptr;
     const std::string type = source ? source->type() : std::string();
@@ -84,6 +175,15 @@ void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
         }
     }
     SetStinPairValue();
+    // After a stored library entry, the next one's writes are kept from here,
+    // against a copy of the memory as this reset left it (its own writes and
+    // what the links made of them in).
+    if (libraryEntryStored_) {
+        closeWrites();
+        resetJournal_.recording = console_.keepMemoryImage(resetJournal_.image).ok();
+        if (!resetJournal_.recording)
+            dropResetJournal();
+    }
 }
 
 void KX40Mixer::SetStinPairValue() {

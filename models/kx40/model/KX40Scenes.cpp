@@ -61,6 +61,7 @@ void KX40Mixer::StoreCurrentSceneMemory(int scene) {
 
 void KX40Mixer::SetCurrentSceneMemoryInternal(int scene) {
     closeWrites();
+    dropResetJournal();
     const std::string name = sceneName(scene);
     // A scene whose file the show does not hold whole is never asked of the
     // console, which would only wait for a recall that cannot end.
@@ -85,6 +86,9 @@ void KX40Mixer::SetCurrentSceneMemoryInternal(int scene) {
 
 void KX40Mixer::StoreCurrentSceneMemoryInternal(int scene) {
     closeWrites();
+    // Scenes are converted after a full reset each.
+    dropResetJournal();
+    libraryEntryStored_ = false;
     const std::string name = sceneName(scene);
     requirePlatform(("Failed to store library " + name).c_str());
     setGEQRacksParameter();

@@ -63,6 +63,7 @@ bool KX40Mixer::writeValue(const QString& address, const OVariant& value, const 
 }
 
 bool KX40Mixer::writeValue(const std::string& address, const OVariant& value, const char* what) {
+    keepResetValue(address);
     const Kx40::ConsoleResult r = console_.setValue(address, value);
     if (r.ok())
         return true;
@@ -386,6 +387,7 @@ KX40Mixer::WriteSlot* KX40Mixer::plainSlot(ParameterSlots& known, int index) {
 }
 
 bool KX40Mixer::writeValue(WriteSlot& slot, const OVariant& value) {
+    keepResetValue(slot.address);
     if (!slot.resolved) {
         slot.resolved = true;
         if (!console_.findValueIds(slot.address, slot.ids).ok())
@@ -410,6 +412,10 @@ void KX40Mixer::SetValue(IParameter* parameter, int index, int value, int) {
     ParameterSlots& kind = writeName(parameter, parameter->GetIdString());
     const std::string& name = kind.name;
     const char* text = kind.mayHaveText ? valueToEnumText(name, value) : nullptr;
+    // Pairs, racks, plug-ins and the automixer change more than the address
+    // written: the next reset is a full one.
+    if (kind.relation || kind.geq || kind.automixer || kind.coral)
+        dropResetJournal();
 
     if (kind.relation && index % 2 == 0 && value == 1)
         value = 128;

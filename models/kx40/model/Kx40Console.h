@@ -90,6 +90,15 @@ struct ValueIds {
     bool empty() const { return words.empty(); }
 };
 
+// A private copy of the raw bytes of the console's current memory, taken to
+// tell later whether anything at all changed since: the console object that
+// took it is the only one that can compare with it. Empty holds nothing.
+struct MemoryImage {
+    const void* owner = nullptr;  // the console object that took it
+    std::shared_ptr<void> bytes;  // in that console's own form
+    bool empty() const { return !bytes; }
+};
+
 // One row of the console's plug-in type table.
 struct PluginTypeInfo {
     std::string name;
@@ -259,6 +268,18 @@ public:
     // library entry and always closes what it opened (also on an error).
     virtual void openConversionWrites() = 0;
     virtual ConsoleResult closeConversionWrites() = 0;
+
+    // ---- memory image ------------------------------------------------------------------
+    // Copies the raw data bytes of every current-memory root a library entry
+    // or the model can read or write (mixing, processing, Coral racks, scene
+    // information), each under its memory's read lock. Not Ok (image left
+    // empty) when a root cannot be reached.
+    virtual ConsoleResult keepMemoryImage(MemoryImage& image) = 0;
+    // Ok with same true when every byte of those roots equals the image (the
+    // same roots, the same sizes); same false on any difference. Not Ok (same
+    // false) when the image is empty, another console's, or a root cannot be
+    // reached.
+    virtual ConsoleResult compareMemoryImage(const MemoryImage& image, bool& same) = 0;
 
     // ---- reset -------------------------------------------------------------------------
     // Puts the console's request state back to a known start for a new model

@@ -835,3 +835,31 @@ TEST_F(RealConsole, AStoreWhoseFileCouldNotBeWrittenFailsTheSave)
     ASSERT_TRUE(console().getValue(fader, level).ok());
     EXPECT_EQ(int32_t(level.getInteger()), -1500);
 }
+
+TEST_F(RealConsole, TheMemoryImageSeesAWriteToACurrentMemoryUntilItIsUndone)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    // A mixing fader of each kind and a Coral rack plug-in parameter.
+    for (const Sample& s : {kSamples[0], kSamples[12], kSamples[16]}) {
+        SCOPED_TRACE(s.address);
+        OVariant before;
+        ASSERT_TRUE(console().getValue(s.address, before).ok());
+        const OVariant other = before.equals(s.expected()) ? OVariant(int(s.value + 1)) : s.expected();
+        Kx40::MemoryImage image;
+        ASSERT_TRUE(console().keepMemoryImage(image).ok());
+        bool same = false;
+        ASSERT_TRUE(console().compareMemoryImage(image, same).ok());
+        EXPECT_TRUE(same);
+        ASSERT_TRUE(console().setValue(s.address, other).ok());
+        ASSERT_TRUE(console().compareMemoryImage(image, same).ok());
+        EXPECT_FALSE(same);
+        ASSERT_TRUE(console().setValue(s.address, before).ok());
+        ASSERT_TRUE(console().compareMemoryImage(image, same).ok());
+        EXPECT_TRUE(same);
+        // Another console's image is no image to compare with.
+        Kx40::MemoryImage foreign = image;
+        foreign.owner = &foreign;
+        EXPECT_EQ(console().compareMemoryImage(foreign, same).status, ConsoleStatus::Refused);
+        EXPECT_FALSE(same);
+    }
+}

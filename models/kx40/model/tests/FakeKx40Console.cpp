@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "Kx40NamingData.h"
@@ -270,8 +271,36 @@ ConsoleResult FakeKx40Console::setValue(const std::string& address, const OVaria
         return notFound(address);
     if (unwritable.count(key))
         return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "refused");
-    it->second.current = value;
+    write(it->second, key, value);
     ++writesByText;
+    return ConsoleResult::success();
+}
+
+void FakeKx40Console::write(Value& target, const std::string& key, const OVariant& value) {
+    target.current = value;
+    if (const auto link = linked.find(key); link != linked.end())
+        if (const auto follower = memory.find(link->second); follower != memory.end())
+            follower->second.current = value;
+}
+
+ConsoleResult FakeKx40Console::keepMemoryImage(Kx40::MemoryImage& image) {
+    auto copy = std::make_shared<std::map<std::string, OVariant>>();
+    for (const auto& [address, value] : memory)
+        (*copy)[address] = value.current;
+    image.owner = this;
+    image.bytes = std::move(copy);
+    return ConsoleResult::success();
+}
+
+ConsoleResult FakeKx40Console::compareMemoryImage(const Kx40::MemoryImage& image, bool& same) {
+    same = false;
+    if (image.empty() || image.owner != this)
+        return ConsoleResult::failure(ConsoleStatus::Refused, 0, "no image of this console");
+    const auto& copy = *static_cast<const std::map<std::string, OVariant>*>(image.bytes.get());
+    same = copy.size() == memory.size();
+    auto b = memory.begin();
+    for (auto a = copy.begin(); same && a != copy.end(); ++a, ++b)
+        same = a->first == b->first && a->second == b->second.current;
     return ConsoleResult::success();
 }
 
@@ -284,7 +313,7 @@ ConsoleResult FakeKx40Console::setValueByIds(const Kx40::ValueIds& ids, const OV
         return notFound(key);
     if (unwritable.count(key))
         return ConsoleResult::failure(ConsoleStatus::Failed, 0x80000000u, "refused");
-    it->second.current = value;
+    write(it->second, key, value);
     ++writesByIds;
     return ConsoleResult::success();
 }

@@ -80,6 +80,9 @@ public:
     std::optional<Kx40::PluginTypeInfo> pluginType(const std::string& name) const override;
     void openConversionWrites() override { ++writesDepth; ++writesOpened; }
     Kx40::ConsoleResult closeConversionWrites() override;
+    // The image is a copy of every address's current value.
+    Kx40::ConsoleResult keepMemoryImage(Kx40::MemoryImage& image) override;
+    Kx40::ConsoleResult compareMemoryImage(const Kx40::MemoryImage& image, bool& same) override;
     Kx40::ConsoleResult reset() override;
 
     // ---- the fake's state, open to the tests ----
@@ -121,6 +124,9 @@ public:
     bool refuseTitledStores = false;
     // Set before a request: the next request of that word fails as given.
     std::map<std::string, Kx40::ConsoleStatus> failNext;
+    // A link of the console's: a write of the first address gives the
+    // second (an address of its own) the same value.
+    std::map<std::string, std::string> linked;
     // Addresses whose reads or writes fail.
     std::set<std::string> unreadable, unwritable;
 
@@ -151,6 +157,7 @@ public:
 private:
     Kx40::ConsoleResult refused(const std::string& word);
     void finish(Kx40::WaitProcessing kind);
+    void write(Value& target, const std::string& key, const OVariant& value);
     std::vector<std::string> resolved_;  // by id
     bool lastSaveFailed_ = false;
     bool lastLoadFailed_ = false;
