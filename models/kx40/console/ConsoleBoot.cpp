@@ -161,6 +161,40 @@ bool fail(std::string* error, const std::string& text)
 
 } // namespace
 
+uint32_t startBridges(UI::BridgePlatform* gui, UI::BridgePlatform* hui, const std::function<void(uint32_t)>& nudge,
+                      KrnlStallWatch& watch, int lookMs)
+{
+    if (gui == nullptr || hui == nullptr)
+        return 0x80000000u;
+    const uint32_t guiTask = 1u << DeviceControl::kTaskGuib;
+    const uint32_t huiTask = 1u << (DeviceControl::kTaskGuib + 1);
+    // A bridge starts once: each side is started on its own as soon as it
+    // has attached, and only the sides still waiting are told again. A side
+    // that attaches late (the HUI after the GUI's start took its turn) is
+    // started in a later round instead of being asked for a second start.
+    bool guiStarted = false, huiStarted = false;
+    for (;;) {
+        const uint32_t waiting = (guiStarted ? 0 : guiTask) | (huiStarted ? 0 : huiTask);
+        if (waiting == 0)
+            return 0;
+        if (watch.stalled())
+            return UI::BridgePlatform::kNotReady;
+        nudge(waiting);
+        if (!guiStarted) {
+            const uint32_t r = gui->start(lookMs);
+            if (r != 0 && r != UI::BridgePlatform::kNotReady)
+                return r;
+            guiStarted = r == 0;
+        }
+        if (guiStarted && !huiStarted) {
+            const uint32_t r = hui->start(lookMs);
+            if (r != 0 && r != UI::BridgePlatform::kNotReady)
+                return r;
+            huiStarted = r == 0;
+        }
+    }
+}
+
 const KRNL_TASK_BINDING* consoleTaskBindings()
 {
     static const std::vector<KRNL_TASK_BINDING> table = [] {
@@ -216,14 +250,15 @@ bool bootConsole(std::string* error)
     // among them; a task not yet waiting misses the notice, so it is repeated
     // until both sides have attached to their bridges.
     KrnlStallWatch watch;
-    uint32_t mask[4] = {(1u << DeviceControl::kTaskGuib) | (1u << (DeviceControl::kTaskGuib + 1))};
-    uint32_t started = UI::BridgePlatform::kNotReady;
-    while ((started & 0x80000000u) && !watch.stalled()) {
+    const auto nudge = [](uint32_t tasks) {
+        uint32_t mask[4] = {tasks};
         krnl_broadcastEvent(0, 1, mask, DeviceControl::kFlagRefreshFacades, 0);
-        started = UI::startBridgePlatforms(200);
-    }
-    if (started & 0x80000000u)
+    };
+    const uint32_t started = startBridges(UI::getGUIBridge(), UI::getHUIBridge(), nudge, watch);
+    if (started == UI::BridgePlatform::kNotReady)
         return fail(error, stalledText("The start of the KX40 console's user-interface tasks", watch));
+    if (started != 0)
+        return fail(error, "The KX40 console's user-interface bridges could not be started");
     UI::BridgePlatform* gui = UI::getGUIBridge();
     if (!waitWhileMoving([&] { return gui && gui->getModelDataCollection() != nullptr; }, watch))
         return fail(error, stalledText("Create ModelCoreCollection", watch));

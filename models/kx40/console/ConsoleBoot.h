@@ -10,6 +10,10 @@
 
 #include "krnl.h"
 
+namespace UI {
+class BridgePlatform;
+}
+
 namespace Kx40Host {
 
 // Boots the console software unless it runs already; answers once the GUI
@@ -63,6 +67,14 @@ public:
     ConsoleTurn(const ConsoleTurn&) = delete;
     ConsoleTurn& operator=(const ConsoleTurn&) = delete;
 };
+
+// Starts the GUI bridge, then the HUI bridge, each once its UI task has
+// attached. Each round tells the tasks of the sides not yet started (nudge
+// gets their task bits) and waits up to lookMs for each of them. Answers 0
+// once both are started, BridgePlatform::kNotReady when the console stalled
+// first, another failure word when a bridge refused its start.
+uint32_t startBridges(UI::BridgePlatform* gui, UI::BridgePlatform* hui, const std::function<void(uint32_t)>& nudge,
+                      KrnlStallWatch& watch, int lookMs = 200);
 
 // The task bodies the console runs with (ends with an empty name).
 const KRNL_TASK_BINDING* consoleTaskBindings();
