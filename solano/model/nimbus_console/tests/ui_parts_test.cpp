@@ -360,6 +360,32 @@ TEST_F(Bridges, TheHandShakeBetweenTaskAndApplication)
     EXPECT_EQ(UI::kFailed, gui->end(10));
 }
 
+// The start of both sides is asked again until both have attached: a side
+// that attached late is started by a later call, and the side started
+// before is not asked a second time.
+TEST_F(Bridges, ASideThatAttachesLateIsStartedByTheNextCall)
+{
+    ModelDefineInterface model;
+    PAPlatformInterface gui("MIXKRNL", "DEVCTRL", 0, &model, 1);
+    PAPlatformInterface hui("MIXKRNL", "DEVCTRL", 0, &model, 2);
+    ASSERT_EQ(0u, attachGUIPlatformInterface(&gui, nullptr));
+    EXPECT_EQ(BridgePlatform::kNotReady, startBridgePlatforms(20));
+    EXPECT_TRUE(getGUIBridge()->isStarted());
+    EXPECT_FALSE(getHUIBridge()->isStarted());
+    ASSERT_EQ(0u, attachHUIPlatformInterface(&hui, nullptr));
+    EXPECT_EQ(0u, startBridgePlatforms(1000));
+    EXPECT_TRUE(getHUIBridge()->isStarted());
+    EXPECT_EQ(0u, startBridgePlatforms(1000));
+
+    std::atomic<uint32_t> detached{1};
+    std::thread task([&] {
+        detached = detachGUIPlatformInterface(&gui, nullptr) | detachHUIPlatformInterface(&hui, nullptr);
+    });
+    EXPECT_EQ(0u, endBridgePlatforms(5000));
+    task.join();
+    EXPECT_EQ(0u, detached.load());
+}
+
 // Ending the bridges returns only once their thread has ended for good:
 // what the thread does last (its per-thread data torn down as it exits)
 // is over before the bridges and the thread object are destroyed.

@@ -523,10 +523,15 @@ uint32_t startBridgePlatforms(int limitMs)
     BridgePlatform* hui = bridgeOf(2);
     if (!gui || !hui)
         return kFailed;
-    const uint32_t r = gui->start(limitMs);
-    if (r & kFailed)
-        return r;
-    return hui->start(limitMs);
+    // The caller asks again until both sides have attached: a side started
+    // by an earlier call is not asked again (it would refuse a second start,
+    // and the other side would never be reached).
+    if (!gui->isStarted()) {
+        const uint32_t r = gui->start(limitMs);
+        if (r & kFailed)
+            return r;
+    }
+    return hui->isStarted() ? 0 : hui->start(limitMs);
 }
 
 uint32_t endBridgePlatforms(int limitMs)

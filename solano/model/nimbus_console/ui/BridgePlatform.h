@@ -77,6 +77,7 @@ public:
     uint32_t detach(PAPlatformInterface* platform, void* companion);
     // Waits at most limitMs for the task to attach; kNotReady when it did not.
     uint32_t start(int limitMs = kDefaultStartLimitMs);
+    bool isStarted() const { return started_; }
     uint32_t end(int limitMs = kDefaultStartLimitMs);
     // The two halves of end: let the task detach, then wait until it has.
     // A bridge being deleted lets its task go even when it was never started.
