@@ -31,6 +31,11 @@ add_library(mms STATIC
   ${CMAKE_CURRENT_LIST_DIR}/FilterMerge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldBaseAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseTransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseChanges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseLinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseShape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseAttributes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldLocked.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FieldCore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NodeSlotTable.cpp
@@ -39,8 +44,15 @@ add_library(mms STATIC
 )
 target_include_directories(mms PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(mms PUBLIC mms_support olib)
-# Kept out of the unity batches: its file-local helpers share names with a neighbour's.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/FieldBaseAccess.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Kept out of the unity batches: their helpers share names with a neighbour's.
+set_source_files_properties(
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseAccess.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseTransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseChanges.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseLinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseShape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldBaseAttributes.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 if(TARGET mms_core)
   target_link_libraries(mms PUBLIC mms_core)
 endif()
