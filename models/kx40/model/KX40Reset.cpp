@@ -48,6 +48,13 @@ struct DynamicsRow {
 
 constexpr const char* P1 = "/Mixing/InputChannel/Dynamics:0/Bank:0/";
 
+// A kept address is read by its node ids where the console gave them, else
+// (or when that read fails) by its text.
+bool readByIdsOrAddress(Kx40::Kx40Console& console, const Kx40::ValueIds& ids, const std::string& address,
+                        OVariant& value) {
+    return (!ids.empty() && console.getValueByIds(ids, value).ok()) || console.getValue(address, value).ok();
+}
+
 }  // namespace
 
 const char* nameParameterPathForLabel(const std::string& label) {
@@ -72,9 +79,7 @@ void KX40Mixer::keepResetValue(const std::string& address) {
     KeptResetValue k{address, OVariant(), {}, j.window};
     if (!console_.findValueIds(address, k.ids).ok())
         k.ids = {};
-    const bool read = k.ids.empty() || !console_.getValueByIds(k.ids, k.value).ok()
-                          ? console_.getValue(address, k.value).ok()
-                          : true;
+    const bool read = readByIdsOrAddress(console_, k.ids, address, k.value);
     if (!read || !k.value.isValid()) {
         // An address whose value cannot be read cannot be put back.
         dropResetJournal();
@@ -114,8 +119,7 @@ bool KX40Mixer::restoreKeptResetValues() {
     for (auto it = j.dirty.begin(); it != j.dirty.end() && restored; ++it) {
         KeptResetValue& k = j.kept[*it];
         OVariant now;
-        restored = ((!k.ids.empty() && console_.getValueByIds(k.ids, now).ok()) ||
-                    console_.getValue(k.address, now).ok()) &&
+        restored = readByIdsOrAddress(console_, k.ids, k.address, now) &&
                    now == k.value;
     }
     // A link or console rule may have changed addresses the entry never
