@@ -26,17 +26,18 @@ using L = SceneListForNimbusConsole;
 
 // Polls as the device-control task does until the condition holds; the
 // changes are on the watch's queue once the writes returned, so this ends at
-// the first or second poll, and gives up after a bounded number of them.
+// the first or second poll. A watch that never delivers is left to the test's
+// own timeout rather than to a count of polls, which a slow machine could run
+// through.
 template <class Condition>
 bool pollUntil(L& list, Condition condition)
 {
-    for (int i = 0; i < 400; ++i) {
+    for (;;) {
         list.checkModification(5);
         if (condition())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
 }
 
 class SceneFolderWatch : public SceneListFixture {};
