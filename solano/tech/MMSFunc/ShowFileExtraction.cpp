@@ -144,10 +144,12 @@ struct ExtractJob {
 // The item files are inflated and written by a few workers at once: each
 // takes its own block, reads it through its own handle of the show file at
 // the offset found before the work began and writes its own target, so
-// nothing but the job counter and the results is shared (an extraction
-// rereads its block's header: no other block is looked at meanwhile). The caller goes through the results in the file's order, so what
-// it reports (progress, problems, the first failure) is what one block after
-// the other would report. Without a worker the caller does every job itself.
+// nothing but the job counter and the results is shared. An extraction
+// rereads its block's header, so no other block is looked at meanwhile.
+// The caller goes through the results in the file's order: what it reports
+// (progress, problems, the first failure) is what one block after the other
+// would report, and the files written are the same. Without a worker the
+// caller does every job itself.
 class ParallelExtraction {
 public:
     ParallelExtraction(const std::string& showFile, std::vector<ExtractJob>& jobs, bool sync,
