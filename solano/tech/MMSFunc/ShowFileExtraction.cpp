@@ -3,11 +3,15 @@
 #include "ProjectFile.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 #include "Field.h"
@@ -127,6 +131,153 @@ bool undoMoves(std::vector<Move>& done)
 
 } // namespace
 
+namespace {
+
+// One item file of the show to be written into the staging folder: its
+// block and where the block begins in the show file.
+struct ExtractJob {
+    FILECACHE::MBDFFileBlock* file = nullptr;
+    uint64_t offset = 0;
+    std::string into;
+};
+
+// The item files are inflated and written by a few workers at once: each
+// takes its own block, reads it through its own handle of the show file at
+// the offset found before the work began and writes its own target, so
+// nothing but the job counter and the results is shared. An extraction
+// rereads its block's header, so no other block is looked at meanwhile.
+// The caller goes through the results in the file's order: what it reports
+// (progress, problems, the first failure) is what one block after the other
+// would report, and the files written are the same. Without a worker the
+// caller does every job itself.
+class ParallelExtraction {
+public:
+    ParallelExtraction(const std::string& showFile, std::vector<ExtractJob>& jobs, bool sync,
+                       const FILECACHE::AbortFlag* abort)
+        : showFile_(showFile), jobs_(jobs), results_(jobs.size(), 0), done_(jobs.size(), false), sync_(sync),
+          abort_(abort)
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const unsigned workers = std::min<unsigned>(kMaxWorkers, cores > 1 ? cores - 1 : 0);
+        for (unsigned i = 0; i < workers && i < jobs_.size(); ++i) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers: the caller does the rest itself
+            }
+        }
+    }
+    ~ParallelExtraction() { stop(); }
+    ParallelExtraction(const ParallelExtraction&) = delete;
+    ParallelExtraction& operator=(const ParallelExtraction&) = delete;
+
+    // The result of job k once it is done; the caller does jobs up to k
+    // itself while no worker has taken them.
+    uint32_t resultOf(size_t k)
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (done_[k])
+                    return results_[k];
+                if (next_ > k) {
+                    // A worker has it: wait until it tells it is done.
+                    changed_.wait(lock, [&] { return bool(done_[k]); });
+                    return results_[k];
+                }
+            }
+            if (!runNext(false))
+                return 0x80000000u;  // stopped before the job was done
+        }
+    }
+
+    // No job is started after this; the ones running are waited for, so
+    // that nothing writes into the staging folder once it is removed.
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+        }
+        for (std::thread& t : threads_)
+            if (t.joinable())
+                t.join();
+        threads_.clear();
+    }
+
+private:
+    static constexpr unsigned kMaxWorkers = 3;
+
+    void work()
+    {
+        while (runNext()) {
+        }
+    }
+
+    // Takes and does the next job; false when none is left or the work
+    // stopped. An abort stops the workers; the caller still does what it waits for.
+    bool runNext(bool worker = true)
+    {
+        size_t k = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopped_ || next_ >= jobs_.size() || (worker && FILECACHE::isAborted(abort_)))
+                return false;
+            k = next_++;
+        }
+        const uint32_t r = extract(jobs_[k]);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            results_[k] = r;
+            done_[k] = true;
+        }
+        changed_.notify_all();
+        return true;
+    }
+
+    uint32_t extract(ExtractJob& job)
+    {
+        FileAccessor file;
+        uint32_t r = FILECACHE::makeDirectory(job.into.c_str());
+        if (r == 0 && (file.open(showFile_.c_str(), FileAccessor::kReadOnly) != 0 || file.seekTo(job.offset) != 0))
+            r = FILECACHE::kIoError;
+        if (r == 0)
+            r = job.file->extractFromStream(job.into.c_str(), file, kExtractPieceSize, FILECACHE::kDefaultExtractLimit,
+                                            sync_);
+        return r;
+    }
+
+    const std::string showFile_;
+    std::vector<ExtractJob>& jobs_;
+    std::vector<uint32_t> results_;
+    std::vector<bool> done_;
+    const bool sync_;
+    const FILECACHE::AbortFlag* abort_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t next_ = 0;
+    bool stopped_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// A block of the show file as the extraction meets it in the file's order.
+struct Met {
+    uint32_t count = 0;       // its place among all blocks, for the progress
+    uint64_t offset = 0;      // where it begins in the show file
+    FILECACHE::MBDFFileBlock* block = nullptr;
+    std::string target;       // where it goes, for the progress
+    std::string refusal;      // why it is refused, or empty
+    size_t job = 0;           // its extraction job when not refused
+
+    // What a problem with the block names it by (as describeBlock does).
+    std::string described() const
+    {
+        return FILECACHE::describeBlockHeader(size_t(count) + 1, offset, block->getHeader(), block->getPath());
+    }
+};
+
+} // namespace
+
 uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items, const std::string& fullPath,
                               const FILECACHE::AbortFlag* abort, IMBDFObserver& watch)
 {
@@ -144,52 +295,69 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
     const uint32_t total = uint32_t(container.getBlockCount());
     uint32_t count = 0;
     uint32_t failure = 0;
-    auto giveUp = [&](uint32_t code) {
-        FILECACHE::removePath(staging.c_str(), true);
-        return code;
-    };
     ItemTable staged;
     std::set<std::pair<std::string, std::string>> taken;
+    // Which blocks are item files, where each goes and which are refused.
+    std::vector<Met> met;
+    std::vector<ExtractJob> jobs;
+    // Each block begins where the one before it ends.
+    uint64_t offset = container.begin() == container.end() ? 0 : container.getBlockOffset(container.begin());
     for (auto it = container.begin(); it != container.end(); ++it, ++count) {
+        const uint64_t at = offset;
+        const FILECACHE::MBDFAbstractBlock* stored = it->get();
+        offset += FILECACHE::MBDFAbstractBlock::kHeaderSize + stored->getInfoSize(true) + stored->getDataSize(true);
         ItemTable::const_iterator item;
         FILECACHE::MBDFFileBlock* block = itemFileBlock(it->get(), items, &item);
         if (!block)
             continue;
-        const std::string stored = block->getPath();
-        if (!taken.emplace(item->first, stored).second)
+        const std::string name = block->getPath();
+        if (!taken.emplace(item->first, name).second)
             continue;
-        const std::string target = FILECACHE::joinPath(item->second.c_str(), stored.c_str());
+        Met m;
+        m.count = count;
+        m.offset = at;
+        m.block = block;
+        m.target = FILECACHE::joinPath(item->second.c_str(), name.c_str());
+        if (!isBareFileName(name) || block->isDirectory()) {
+            m.refusal = block->isDirectory() ? ": it stores a folder where a file belongs"
+                                             : ": its stored name is not a bare file name";
+        } else {
+            const std::string into = staging + "/" + item->first;
+            staged[item->first] = into;
+            m.job = jobs.size();
+            jobs.push_back(ExtractJob{block, at, into});
+        }
+        met.push_back(std::move(m));
+    }
+    ParallelExtraction extraction(fullPath, jobs, !inWorkingArea, abort);
+    auto giveUp = [&](uint32_t code) {
+        extraction.stop();
+        FILECACHE::removePath(staging.c_str(), true);
+        return code;
+    };
+    for (const Met& m : met) {
         if (FILECACHE::isAborted(abort)) {
-            watch.onMBDFProgressChanged(0, count, total, target.c_str(), kAbortedText, true);
+            watch.onMBDFProgressChanged(0, m.count, total, m.target.c_str(), kAbortedText, true);
             return giveUp(ProjectFile::kLoadAborted);
         }
-        watch.onMBDFProgressChanged(0, count, total, target.c_str(), kExtracting, false);
-        if (!isBareFileName(stored) || block->isDirectory()) {
-            noteLoadProblem(describeBlock(container, it) +
-                            (block->isDirectory() ? ": it stores a folder where a file belongs"
-                                                  : ": its stored name is not a bare file name"));
+        watch.onMBDFProgressChanged(0, m.count, total, m.target.c_str(), kExtracting, false);
+        if (!m.refusal.empty()) {
+            noteLoadProblem(m.described() + m.refusal);
             failure = 0x80000000u;  // refused: it would not land inside its item folder
             continue;
         }
-        const std::string into = staging + "/" + item->first;
-        staged[item->first] = into;
-        FileAccessor file;
-        uint32_t r = FILECACHE::makeDirectory(into.c_str());
-        if (r == 0)
-            r = container.seekToBlock(&file, it);
-        if (r == 0)
-            r = block->extractFromStream(into.c_str(), file, kExtractPieceSize, FILECACHE::kDefaultExtractLimit,
-                                         !inWorkingArea);
+        const uint32_t r = extraction.resultOf(m.job);
         if (r != 0) {
             if (!exists(fullPath)) {
                 noteLoadProblem("the file went away while it was read");
                 watch.onMBDFErrorOccurred(0, fullPath.c_str(), 0x80000004u);
                 return giveUp(0x8000000Du);
             }
-            noteLoadProblem(describeBlock(container, it) + ": " + extractionWords(r));
+            noteLoadProblem(m.described() + ": " + extractionWords(r));
             failure = 0x80000000u;
         }
     }
+    extraction.stop();
     watch.onMBDFProgressChanged(0, count, total, fullPath.c_str(), kFinished, true);
     if (failure)
         return giveUp(failure);

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "ContainerEdit.h"
 #include "FileAccessor.h"
 #include "MBDF.h"
 #include "MBDFFileBlock.h"
@@ -500,5 +501,112 @@ TEST_F(ShowFile, ItemFilesOfEverySizeComeBackWhole)
     for (const auto& [path, text] : files) {
         ASSERT_TRUE(fs::exists(working / path)) << path;
         EXPECT_TRUE(slurp(working / path) == text) << path;
+    }
+}
+
+namespace {
+
+// Progress as the observer sees it: the block counts of the extraction and
+// the last text.
+struct Progress : Errors {
+    FILECACHE::Result onMBDFProgressChanged(int, uint32_t current, uint32_t, const char*, const char* text,
+                                            bool) override
+    {
+        last = text ? text : "";
+        if (last == "Extracting files...")
+            counts.push_back(current);
+        return 0;
+    }
+    std::vector<uint32_t> counts;
+    std::string last;
+};
+
+// Many scene and library files that deflate well, each its own text.
+std::map<std::string, std::string> manyItemFiles()
+{
+    std::map<std::string, std::string> files;
+    for (int n = 0; n < 60; ++n) {
+        std::string text;
+        for (int line = 0; line < 200 + 37 * n; ++line)
+            text += "scene " + std::to_string(n) + " line " + std::to_string(line) + "\n";
+        files["Snapshot/s" + std::to_string(n) + ".dms"] = text;
+    }
+    for (int n = 0; n < 12; ++n)
+        files["Preset/EQInput/e" + std::to_string(n) + ".pst"] = std::string(size_t(n) * 1000, char('a' + n));
+    return files;
+}
+
+} // namespace
+
+// The item files are written by several workers at once: every one comes
+// back byte for byte, and the observer still sees the blocks in the file's
+// order, then the end.
+TEST_F(ShowFile, ManyItemFilesComeBackAsStoredInTheFilesOrder)
+{
+    fs::remove_all(working / "Snapshot");
+    fs::remove_all(working / "Preset");
+    const auto files = manyItemFiles();
+    for (const auto& [path, text] : files)
+        spit(working / path, text);
+    const auto saved = snapshotOf(working);
+    ASSERT_EQ(save("many.KX40ALL", ""), 0u);
+    fs::remove_all(working / "Snapshot");
+    fs::remove_all(working / "Preset");
+    spit(working / "Snapshot/old.dms", "old");
+    ProjectFile f;
+    ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
+    Progress progress;
+    ASSERT_EQ(f.loadAll("many.KX40ALL", nullptr, &progress, nullptr, 0), 0u) << lastLoadProblem();
+    EXPECT_TRUE(snapshotOf(working) == saved);
+    EXPECT_FALSE(fs::exists(working / "Snapshot/old.dms"));
+    EXPECT_FALSE(fs::exists(working / "__loading"));
+    ASSERT_EQ(progress.counts.size(), saved.size());
+    EXPECT_TRUE(std::adjacent_find(progress.counts.begin(), progress.counts.end(), std::greater_equal<>()) ==
+                progress.counts.end());
+    EXPECT_EQ(progress.last, "Finshed.");
+    EXPECT_TRUE(progress.seen.empty());
+}
+
+// Where the block of a scene file stands in a container: its number.
+size_t blockNumberOf(const fs::path& show, const std::string& name)
+{
+    FILECACHE::MBDF read;
+    EXPECT_EQ(read.readFile(show.c_str(), false, nullptr, nullptr, 0), 0u);
+    size_t n = 0;
+    for (auto it = read.begin(); it != read.end(); ++it, ++n)
+        if (fctest::isFile(read.getBlock(it), "Snapshot", name))
+            return n;
+    return SIZE_MAX;
+}
+
+// Damaged scenes among many fail the load, named as the file's order meets
+// them (the first one), whichever worker met them; the working folder keeps
+// what it held and no staged file stays.
+TEST_F(ShowFile, DamagedItemsAmongManyFailTheLoadAndChangeNothing)
+{
+    fs::remove_all(working / "Snapshot");
+    fs::remove_all(working / "Preset");
+    for (const auto& [path, text] : manyItemFiles())
+        spit(working / path, text);
+    ASSERT_EQ(save("damaged.KX40ALL", ""), 0u);
+    const fs::path show = shows / "damaged.KX40ALL";
+    for (const char* name : {"s41.dms", "s12.dms"})
+        ASSERT_TRUE(fctest::patchBlock(show.string(), "Snapshot", name, 36 + 20 + 400, "\x5a\xa5\x5a\xa5\x5a"));
+    const std::string first =
+        blockNumberOf(show, "s41.dms") < blockNumberOf(show, "s12.dms") ? "s41.dms" : "s12.dms";
+    const std::string source = slurp(show);
+    fs::remove_all(working / "Snapshot");
+    spit(working / "Snapshot/keep.dms", "keep");
+    const auto before = snapshotOf(working);
+    const std::string expected = "(#FILE \"Snapshot\" " + first + "): its contents are damaged";
+    for (int round = 0; round < 3; ++round) {
+        ProjectFile f;
+        ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
+        EXPECT_EQ(f.loadAll("damaged.KX40ALL", nullptr, nullptr, nullptr, 0), 0x80000000u);
+        const std::string problem = lastLoadProblem();
+        EXPECT_NE(problem.find(expected), std::string::npos) << problem;
+        EXPECT_TRUE(snapshotOf(working) == before);
+        EXPECT_FALSE(fs::exists(working / "__loading"));
+        EXPECT_EQ(slurp(show), source);
     }
 }
