@@ -69,6 +69,23 @@ Result plan(const Tree& tree, const uint32_t* ids, const uint32_t* from, const u
     return kOk;
 }
 
+uint32_t get32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// A whole-tree export in host order copies the tree's tag data unchanged
+// when its top record already says offset 0 and one element: the export's
+// digest is then the tree's stored one.
+bool isWholeTreeTags(const Tree& tree, const ExportPlan& p)
+{
+    const std::vector<uint8_t>& tags = tree.tagData();
+    return p.levels == 0 && p.tagOffset == 0 && p.tagBytes == tags.size() && tags.size() >= kCollectionRecordSize &&
+           get32(tags.data() + 36) == 0 && get32(tags.data() + 44) == p.count[0];
+}
+
 } // namespace
 
 Result Root::getExportDataSizeOfElementsFast(uint32_t* size, const uint32_t* ids, const uint32_t* from,
@@ -193,7 +210,10 @@ Result Root::exportElementsFast(uint8_t* buffer, uint32_t bufferSize, uint32_t* 
             return r;
     }
     char digest[kDigestSize] = {};
-    mms_digestHex(digest, tags, p.tagBytes);
+    if (!big && levels == 0 && isWholeTreeTags(*tree_, p))
+        std::memcpy(digest, tree_->digest(), kDigestSize);  // the same bytes the tree digested when laid out
+    else
+        mms_digestHex(digest, tags, p.tagBytes);
     writeExportHeader(buffer, big, functionName_, version_, digest, static_cast<uint32_t>(p.tagBytes),
                       static_cast<uint32_t>(p.dataBytes));
     if (written)

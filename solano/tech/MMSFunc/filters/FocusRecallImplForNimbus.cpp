@@ -38,8 +38,10 @@ uint32_t FocusRecallImplForNimbus::initialize(FieldCollection* source, void*, MM
     if (!isHaldenFormat(ownField))
         return 0x80000000u;
     focusOn_.bind(ownField, nullptr, "Focus/On");
-    cache_.createAll(source, false);
     own_.createAll(source, false);
+    // Both sets start as the same cleared export of the console's fields:
+    // one export copied costs less than two.
+    cache_.copyFrom(own_);
     AddressHelper helper(source, "Focus", ownField);
     return helper.resolve(kFocusChannelTree, kFocusChannelTreeCount, &channelTree_) |
            helper.resolve(kFocusSimpleItem, &simpleItem_) | helper.resolve(kFocusPluginRackRule, &pluginRacks_) |

@@ -69,7 +69,8 @@ uint32_t GlobalPasteFilterImplForNimbus::initialize(FieldCollection* source, voi
     initialised_ = true;
     source_ = source;
     ownField_ = ownField;
-    uint32_t r = cache_.createAll(source, false) | own_.createAll(source, false);
+    uint32_t r = own_.createAll(source, false);
+    cache_.copyFrom(own_);  // the same cleared export, made once
     AddressHelper helper(source, "GlobalPaste", ownField);
     r |= helper.resolve(kFocusChannelTree, kFocusChannelTreeCount, &channelTree_) |
          helper.resolve(kFocusSimpleItem, &simpleItem_) | helper.resolve(kFocusPluginRackRule, &pluginRacks_) |

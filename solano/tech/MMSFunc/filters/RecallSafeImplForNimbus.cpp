@@ -74,8 +74,8 @@ uint32_t RecallSafeImplForNimbus::initialize(FieldCollection* source, void*, MMS
     initialised_ = true;
     source_ = source;
     ownField_ = ownField;
-    cache_.createAll(source, false);
     own_.createAll(source, false);
+    cache_.copyFrom(own_);  // the same cleared export, made once
     AddressHelper helper(source, "RecallSafe", ownField);
     uint32_t result = helper.resolve(kIsolateChannelList, 5, &isolateList_);
     // The selection has a byte for every channel the console has.

@@ -36,33 +36,37 @@ uint32_t channelCount(MMS::IField* field, const std::string& kind)
 
 } // namespace
 
-PanTypeStrategy::PanTypeStrategy(MMS::IField* field, const char* kind) : field_(field), kind_(kind ? kind : "")
+PanTypeStrategy::PanTypeStrategy(MMS::IField* field, const char* kind) : field_(field), kind_(kind ? kind : "") {}
+
+void PanTypeStrategy::readPanTypes()
 {
+    // No strategy writes a pan type before apply(), so they read here as
+    // they stood when the strategy was made.
+    read_ = true;
     if (field_ == nullptr || kind_.empty())
         return;
     const uint32_t n = channelCount(field_, kind_);
     std::vector<std::string> types;
-    std::vector<int32_t> pans;
     for (uint32_t i = 0; i < n; ++i) {
-        OVariant type, pan;
+        OVariant type;
         if (!read(field_, kind_ + "/ToStereo/PanType", i, &type))
             return;
         types.emplace_back(type.getString() != nullptr ? type.getString() : "");
-        // A kind without a pan keeps its pan type corrected alone.
-        pans.push_back(read(field_, kind_ + "/ToStereo/Pan", i, &pan) ? int32_t(pan.getInteger()) : 0);
     }
     panTypes_ = std::move(types);
-    pans_ = std::move(pans);
 }
 
 uint32_t PanTypeStrategy::correct(uint32_t i, const std::vector<uint8_t>& relation)
 {
     if (i >= relation.size())
         return 0x80000000u;
-    if (i >= panTypes_.size() || relation[i] != 0 || panTypes_[i].compare(0, 12, "BALANCE") != 0)
+    if (relation[i] != 0)
+        return 0;
+    if (!read_)
+        readPanTypes();
+    if (i >= panTypes_.size() || panTypes_[i].compare(0, 12, "BALANCE") != 0)
         return 0;
     panTypes_[i] = "PAN";
-    pans_[i] = 0;
     changed_.push_back(i);
     return 1;
 }

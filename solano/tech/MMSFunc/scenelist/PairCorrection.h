@@ -37,9 +37,12 @@ public:
 private:
     MMS::IField* field_;
     std::string kind_;
+    // Reads the pan types the first time a channel asks: a recall that
+    // breaks no pair asks for none.
+    void readPanTypes();
+    bool read_ = false;
     // Empty when the kind has no such parameter (a matrix has no pan type).
     std::vector<std::string> panTypes_;
-    std::vector<int32_t> pans_;
     std::vector<uint32_t> changed_;
 };
 

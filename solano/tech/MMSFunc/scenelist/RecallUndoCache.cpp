@@ -31,6 +31,8 @@ uint32_t RecallUndoCache::attach(FieldCollection* collection, uint32_t key)
             }
     undo_.clear();
     working_.clear();
+    takenSinceCommit_.clear();
+    undoMatchesWorking_ = false;
     return capture(true);
 }
 
@@ -60,6 +62,8 @@ uint32_t RecallUndoCache::capture(bool full)
     const uint32_t count = collection_->getFieldCount();
     if (working_.size() < count)
         working_.resize(count);
+    if (takenSinceCommit_.size() < count)
+        takenSinceCommit_.resize(count, true);
     uint32_t result = 0;
     for (uint32_t n = 0; n < count; ++n) {
         if (!takesPart(collection_, n))
@@ -80,6 +84,7 @@ uint32_t RecallUndoCache::capture(bool full)
                 continue;
         }
         const uint32_t r = working_[n].exportFrom(field, nullptr);
+        takenSinceCommit_[n] = true;
         if (r & 0x80000000u)
             working_[n].clear();
         result |= r & 0x80000000u;
@@ -95,8 +100,17 @@ uint32_t RecallUndoCache::commit()
     // The working copy stays as it is: it is the console's state now, and the
     // next commit only refreshes the fields changed after this one. Handing
     // it over and keeping the older copy would give fields unchanged since
-    // then an empty or stale entry.
-    undo_ = working_;
+    // then an empty or stale entry. When the undo data are the working copy
+    // of the last commit, only the fields taken since then can differ.
+    if (undoMatchesWorking_ && undo_.size() == working_.size()) {
+        for (size_t n = 0; n < working_.size(); ++n)
+            if (n >= takenSinceCommit_.size() || takenSinceCommit_[n])
+                undo_[n] = working_[n];
+    } else {
+        undo_ = working_;
+    }
+    takenSinceCommit_.assign(working_.size(), false);
+    undoMatchesWorking_ = true;
     return 0;
 }
 

@@ -32,11 +32,19 @@ public:
     // Brings the working copy up to date and makes it the undo data; on a
     // failure the undo data stay as they were.
     uint32_t commit();
-    void clear() { undo_.clear(); }
+    void clear()
+    {
+        undo_.clear();
+        undoMatchesWorking_ = false;
+    }
     bool isEmpty() const { return undo_.empty(); }
     const std::vector<FieldData>& data() const { return undo_; }
     // Replaces the undo data (a recall-undo file read back).
-    void setData(std::vector<FieldData> data) { undo_ = std::move(data); }
+    void setData(std::vector<FieldData> data)
+    {
+        undo_ = std::move(data);
+        undoMatchesWorking_ = false;
+    }
 
     static bool takesPart(FieldCollection* collection, uint32_t n);
 
@@ -46,6 +54,11 @@ private:
     std::vector<bool> tracked_;  // the fields whose changes the key follows
     std::vector<FieldData> undo_;
     std::vector<FieldData> working_;
+    // The fields taken into the working copy since the last commit, and
+    // whether the undo data equal the working copy as of that commit: then a
+    // commit copies only those fields instead of every field.
+    std::vector<bool> takenSinceCommit_;
+    bool undoMatchesWorking_ = false;
 };
 
 } // namespace MMSFUNC

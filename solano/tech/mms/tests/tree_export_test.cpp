@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ExportData.h"
+#include "SharedMemWrapper.h"
 #include "tree_test_support.h"
 
 using namespace MMS;
@@ -76,6 +77,62 @@ TEST(TreeExport, WholeTreeBytesInBothOrders)
     // stored digest stays the one the writer computed.
     EXPECT_EQ(std::memcmp(big.data(), lit.data(), 44), 0);
     EXPECT_EQ(std::memcmp(big.data() + 80, lit.data() + 80, 256 - 80), 0);
+}
+
+// The header's digest is the digest of the records the export carries,
+// whichever way the writer came by it: whole roots (a subtree root too),
+// elements with and without their path, both byte orders.
+TEST(TreeExport, HeaderDigestIsTheDigestOfTheExportedRecords)
+{
+    Loaded l = loadFixture("mixing.xml");
+    Loaded small = loadText(kDebugInfo, "Unit");
+    ASSERT_TRUE(l.root && small.root);
+    Root& root = *l.root;
+    set(root, "InputChannel/Level", {3}, OVariant(-100));
+    RootMemoryInfo info;
+    auto bank = ids(root, "InputChannel/PEQ/Bank");
+    ASSERT_EQ(root.getMemoryInfoById(&info, bank.data(), 3), 0u);
+    ASSERT_EQ(l.list->addRootSharing("Band", info), 0u);
+    Root& band = *l.list->find("Band");
+    ASSERT_EQ(band.endDefinition(true), 0u);
+
+    auto expectOwnDigest = [](const std::vector<uint8_t>& data, const char* what) {
+        ASSERT_GE(data.size(), 88u) << what;
+        const bool big = std::memcmp(&data[4], "BIG", 3) == 0;
+        const uint32_t tagLength = big ? uint32_t(data[80]) << 24 | uint32_t(data[81]) << 16 |
+                                             uint32_t(data[82]) << 8 | data[83]
+                                       : le32(&data[80]);
+        ASSERT_LE(88u + tagLength, data.size()) << what;
+        char digest[36] = {};
+        mms_digestHex(digest, data.data() + 88, tagLength);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&data[44]), 32), std::string(digest, 32)) << what;
+    };
+    expectOwnDigest(exportAll(root), "whole root");
+    expectOwnDigest(exportAll(root, kOrderBig), "whole root, big");
+    expectOwnDigest(exportAll(*small.root), "small root");
+    expectOwnDigest(exportAll(band), "subtree root");
+    expectOwnDigest(exportAll(band, kOrderBig), "subtree root, big");
+
+    auto channel = ids(root, "InputChannel");
+    uint32_t three[1] = {3}, all[1] = {0xFFFFFFFFu}, zero[1] = {0};
+    for (bool withPath : {true, false}) {
+        for (const uint32_t* to : {static_cast<const uint32_t*>(three), static_cast<const uint32_t*>(all)}) {
+            const uint32_t* from = to == three ? three : zero;
+            uint32_t size = 0;
+            ASSERT_EQ(root.getExportDataSizeOfElementsFast(&size, channel.data(), from, to, 1, withPath), 0u);
+            std::vector<uint8_t> data(size);
+            uint32_t written = 0;
+            ASSERT_EQ(root.exportElementsFast(data.data(), size, &written, channel.data(), from, to, 1, withPath,
+                                              false, false, kOrderHost, 0, nullptr, 0),
+                      0u);
+            expectOwnDigest(data, withPath ? "channels with path" : "channels");
+        }
+    }
+    // And the whole root's export still matches its own layout.
+    std::vector<uint8_t> whole = exportAll(root);
+    EXPECT_EQ(root.isSameLayout(whole.data(), uint32_t(whole.size())), 1u);
+    std::vector<uint8_t> part = exportAll(band);
+    EXPECT_EQ(band.isSameLayout(part.data(), uint32_t(part.size())), 1u);
 }
 
 TEST(TreeExport, StringWithoutMaximumTakesNoBytesAndStillImports)

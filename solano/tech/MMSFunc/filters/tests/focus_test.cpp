@@ -240,3 +240,35 @@ TEST(FocusRecall, RackAllocationLetsTheRackLayoutThrough)
     importThrough(*console.mixing, scene, focus.getFieldFilter(0));
     EXPECT_NE(get(*console.mixing, "GEQRack2/SlotSize", {5}), 2u);
 }
+
+// A filter set copied from one export of the console's fields holds, flag
+// for flag and byte for byte, what a second export of the same fields
+// would: the filters make one export and copy it.
+TEST(SceneFieldFilterSet, CopyOfOneExportEqualsASecondExport)
+{
+    Console console;
+    MMS::IField& mixing = *console.mixing;
+    const char* gain = "InputChannel/PEQ/Bank/Band/Gain";
+    put(mixing, gain, {3, 0, 1, 2, 0}, get(mixing, gain, {3, 0, 1, 2, 0}) + 60);
+    put(mixing, "InputChannel/HPF/On", {5, 0, 0}, 1);
+    put(*console.tarn, "Trestle/InputPort/Phase", {0, 1}, 1);
+    for (const bool initialBit : {false, true}) {
+        SceneFieldFilterSet first, second, copied;
+        ASSERT_EQ(first.createAll(&console, initialBit), 0u);
+        ASSERT_EQ(second.createAll(&console, initialBit), 0u);
+        copied.copyFrom(first);
+        uint32_t made = 0;
+        for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+            const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+            const AbstractFilter& want = *second.fieldFilter(field);
+            const AbstractFilter& got = *copied.fieldFilter(field);
+            ASSERT_EQ(got.getSize(), want.getSize()) << field;
+            made += want.getSize() != 0 ? 1 : 0;
+            if (want.getSize() != 0)
+                EXPECT_EQ(std::memcmp(got.getData(), want.getData(), want.getSize()), 0) << field;
+            EXPECT_EQ(got.isActive(), want.isActive()) << field;
+        }
+        EXPECT_EQ(copied.active, second.active);
+        EXPECT_GE(made, 5u);  // the console's fields each have a filter
+    }
+}

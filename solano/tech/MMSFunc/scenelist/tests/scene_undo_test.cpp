@@ -35,6 +35,16 @@ int32_t cachedHeadAmp(const RecallUndoCache& cache)
     return int32_t(get(*scratch, kHeadAmp, kHeadAmpAt).getInteger());
 }
 
+int32_t cachedGain(const RecallUndoCache& cache)
+{
+    auto scratch = load(descriptorText("Mixing.xml"), "Mixing");
+    const FieldData& data = cache.data().at(0);
+    EXPECT_NE(data.getSize(), 0u);
+    EXPECT_FALSE(MMS::isFailure(scratch->importDataCopyById(data.getData(), data.getSize(), nullptr, 0, nullptr,
+                                                            nullptr, nullptr, 0, false, 0, 0, 0, nullptr)));
+    return int32_t(get(*scratch, kGain, kGainAt).getInteger());
+}
+
 } // namespace
 
 // The undo data are the console's state at the last commit for every field,
@@ -62,8 +72,24 @@ TEST_F(SceneItemTest, TheRecallUndoCacheHoldsTheStateOfTheLastCommit)
     put(console[0], kGain, kGainAt, OVariant(int32_t(-300)));
     ASSERT_EQ(cache.commit(), 0u);
     EXPECT_EQ(cachedHeadAmp(cache), 1234);
+    EXPECT_EQ(cachedGain(cache), -300);
     ASSERT_EQ(cache.commit(), 0u);
     EXPECT_EQ(cachedHeadAmp(cache), 1234);
+    EXPECT_EQ(cachedGain(cache), -300);
+
+    // Undo data replaced (an undo file read back) or cleared are whole again
+    // at the next commit, also where nothing changed since the last one.
+    for (bool replace : {true, false}) {
+        SCOPED_TRACE(replace ? "replaced" : "cleared");
+        if (replace)
+            cache.setData(std::vector<FieldData>(kFieldCount));
+        else
+            cache.clear();
+        ASSERT_EQ(cache.commit(), 0u);
+        ASSERT_EQ(cache.data().size(), size_t(kFieldCount));
+        EXPECT_EQ(cachedHeadAmp(cache), 1234);
+        EXPECT_EQ(cachedGain(cache), -300);
+    }
 
     put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(55)));
     console.missing = 2;
