@@ -282,16 +282,37 @@ void KX40Mixer::GetNameParameter(const std::string& name, QStringList& names) {
         return;
     int first = 0, last = -1, firstSub = 0, lastSub = 0;
     LookupParameterRanges(name, first, last, firstSub, lastSub);
+    const QString list = QString::fromStdString(name);
+    const bool inputNames = name == "/Mixing/InputChannel/Label:0/Name:0";
+    // The channels 72-87 are stereo pairs: each name needs the relation of
+    // its own channel and of its partner. Each relation is read once, when
+    // the first of the two names asks for it (a pair's two names would
+    // otherwise read both relations twice); a failed read stays failed.
+    constexpr int kFirstPaired = 72;
+    constexpr int kLastPaired = 87;
+    struct Relation {
+        bool asked = false;
+        bool read = false;
+        int32_t value = 0;
+    };
+    Relation relations[kLastPaired - kFirstPaired + 1];
+    const auto relationOf = [&](int channel) -> const Relation& {
+        Relation& r = relations[channel - kFirstPaired];
+        if (!r.asked) {
+            r.asked = true;
+            OVariant value;
+            r.read = readValue(GetAddressName(QString::fromLatin1(kRelation), channel), value);
+            r.value = r.read ? static_cast<int32_t>(value.getInteger()) : 0;
+        }
+        return r;
+    };
     for (int i = first; i <= last; ++i) {
         QString text;
-        GetStrValue(QString::fromStdString(name), i, text);
-        if (name == "/Mixing/InputChannel/Label:0/Name:0" && i >= 72 && i <= 87) {
-            OVariant own, partner;
-            const QString relation = QString::fromLatin1(kRelation);
-            const bool read = readValue(GetAddressName(relation, i), own) &&
-                              readValue(GetAddressName(relation, i % 2 == 0 ? i + 1 : i - 1), partner);
-            if (!read || !pairIntact(i, static_cast<int32_t>(own.getInteger()),
-                                     static_cast<int32_t>(partner.getInteger())))
+        GetStrValue(list, i, text);
+        if (inputNames && i >= kFirstPaired && i <= kLastPaired) {
+            const Relation& own = relationOf(i);
+            const bool read = own.read && relationOf(i % 2 == 0 ? i + 1 : i - 1).read;
+            if (!read || !pairIntact(i, own.value, relationOf(i % 2 == 0 ? i + 1 : i - 1).value))
                 text = QStringLiteral("ch%1").arg(i + 1);
         }
         names.append(text);
