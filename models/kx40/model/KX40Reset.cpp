@@ -282,16 +282,77 @@ void KX40Mixer::GetNameParameter(const std::string& name, QStringList& names) {
         return;
     int first = 0, last = -1, firstSub = 0, lastSub = 0;
     LookupParameterRanges(name, first, last, firstSub, lastSub);
+    const QString list = QString::fromStdString(name);
+    const bool inputNames = name == "/Mixing/InputChannel/Label:0/Name:0";
+    // A name list of channels is read again for every scene and library
+    // entry: its addresses (and the console's node ids for them) are kept
+    // with the engine parameters' in readNames_, under the list's own row of
+    // the name table as key (never an engine parameter's address). The
+    // rack's name lists depend on the show's rack and slot numbers and are
+    // read by GetStrValue.
+    ReadName* kept = nullptr;
+    const bool plugin = name == kEffectLibraryName || name == kCoralLibraryNameL || name == kCoralLibraryNameR;
+    for (const NameRow& row : kNameParameterTable) {
+        if (plugin || name != row.kx40Name)
+            continue;
+        ReadName& kind = readNames_[reinterpret_cast<const IParameter*>(&row)];
+        if (kind.name != name) {
+            kind = ReadName{};
+            kind.name = name;
+        }
+        kept = &kind;
+        break;
+    }
+    // The channels 72-87 are stereo pairs: each name needs the relation of
+    // its own channel and of its partner. Each relation is read once, when
+    // the first of the two names asks for it (a pair's two names would
+    // otherwise read both relations twice); a failed read stays failed.
+    constexpr int kFirstPaired = 72;
+    constexpr int kLastPaired = 87;
+    struct Relation {
+        bool asked = false;
+        bool read = false;
+        int32_t value = 0;
+    };
+    Relation relations[kLastPaired - kFirstPaired + 1];
+    ReadName* relation = nullptr;
+    const auto relationOf = [&](int channel) -> const Relation& {
+        Relation& r = relations[channel - kFirstPaired];
+        if (!r.asked) {
+            r.asked = true;
+            if (!relation) {
+                // Kept as the names are, under the relation's own text as key.
+                relation = &readNames_[reinterpret_cast<const IParameter*>(&kRelation)];
+                if (relation->name != kRelation) {
+                    *relation = ReadName{};
+                    relation->name = kRelation;
+                }
+            }
+            OVariant value;
+            r.read = readValue(readAddress(*relation, channel), value);
+            r.value = r.read ? static_cast<int32_t>(value.getInteger()) : 0;
+        }
+        return r;
+    };
     for (int i = first; i <= last; ++i) {
         QString text;
-        GetStrValue(QString::fromStdString(name), i, text);
-        if (name == "/Mixing/InputChannel/Label:0/Name:0" && i >= 72 && i <= 87) {
-            OVariant own, partner;
-            const QString relation = QString::fromLatin1(kRelation);
-            const bool read = readValue(GetAddressName(relation, i), own) &&
-                              readValue(GetAddressName(relation, i % 2 == 0 ? i + 1 : i - 1), partner);
-            if (!read || !pairIntact(i, static_cast<int32_t>(own.getInteger()),
-                                     static_cast<int32_t>(partner.getInteger())))
+        if (kept) {
+            // As GetStrValue reads a name, by the kept address.
+            KeptRead& read = readAddress(*kept, i);
+            OVariant value;
+            if (!readValue(read, value)) {
+                ++failedReads_;
+                note("A name could not be read from the console (" + read.address + ")");
+            } else if (value.getType() == OVariant::TYPE_STRING) {
+                text = QString::fromLatin1(value.getString());
+            }
+        } else {
+            GetStrValue(list, i, text);
+        }
+        if (inputNames && i >= kFirstPaired && i <= kLastPaired) {
+            const Relation& own = relationOf(i);
+            const bool read = own.read && relationOf(i % 2 == 0 ? i + 1 : i - 1).read;
+            if (!read || !pairIntact(i, own.value, relationOf(i % 2 == 0 ? i + 1 : i - 1).value))
                 text = QStringLiteral("ch%1").arg(i + 1);
         }
         names.append(text);

@@ -641,6 +641,56 @@ TEST(Kx40ModelValues, DynamicsDefaultsResetOnlyWhatTheChannelsTypeDoesNotUse) {
     EXPECT_EQ(console.text(expander), "SOFT-1");
 }
 
+// A name list is read again for every scene and library entry: each read
+// gives the console's names and stereo pairs as they are then, whichever
+// channel of a pair breaks it and whichever read fails.
+TEST(Kx40ModelValues, NameListsReadAgainFollowTheConsole) {
+    FakeKx40Console console;
+    const auto relation = [](int ch) { return "/Mixing/InputChannel:" + std::to_string(ch) + "/Signal/Relation"; };
+    const auto name = [](int ch) { return "/Mixing/InputChannel:" + std::to_string(ch) + "/Label:0/Name:0"; };
+    for (int ch = 72; ch <= 87; ++ch)
+        console.put(name(ch), OVariant(("In " + std::to_string(ch + 1)).c_str(), 16));
+    ModelPtr model = makeModel(console);
+    const auto read = [&] {
+        QStringList names;
+        model->GetNameParameterList(0, names);
+        return names;
+    };
+    const QStringList before = read();
+    ASSERT_EQ(before.size(), 1 + 88);
+    for (int ch = 72; ch <= 87; ++ch)
+        EXPECT_EQ(before[1 + ch], QString("In %1").arg(ch + 1)) << ch;
+
+    // The second channel of one pair and the first of another break them;
+    // a relation and a name that cannot be read; a name renamed.
+    console.put(relation(75), OVariant(128));
+    console.put(relation(78), OVariant(1));
+    console.unreadable.insert(relation(81));
+    console.unreadable.insert("/Mixing/InputChannel:84/Label/Name");  // as the console keys it
+    console.put(name(86), OVariant("Renamed", 16));
+    console.put(name(0), OVariant("Kick", 16));
+    const QStringList after = read();
+    ASSERT_EQ(after.size(), 1 + 88);
+    const struct {
+        int channel;
+        const char* name;
+    } expected[] = {
+        {0, "Kick"},     {72, "In 73"},   {73, "In 74"}, {74, "ch75"},  {75, "ch76"}, {76, "In 77"},
+        {77, "In 78"},   {78, "ch79"},    {79, "ch80"},  {80, "ch81"},  {81, "ch82"}, {82, "In 83"},
+        {84, ""},        {86, "Renamed"}, {87, "In 88"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(after[1 + e.channel], QString::fromLatin1(e.name)) << e.channel;
+
+    // Mended again, the pairs read as pairs.
+    console.put(relation(75), OVariant(1));
+    console.put(relation(78), OVariant(128));
+    console.unreadable.erase(relation(81));
+    const QStringList mended = read();
+    for (int ch : {74, 75, 78, 79, 80, 81})
+        EXPECT_EQ(mended[1 + ch], QString("In %1").arg(ch + 1)) << ch;
+}
+
 TEST(Kx40ModelValues, NameListsCarryChannelNamesAndNameBrokenPairsByNumber) {
     FakeKx40Console console;
     console.put("/Mixing/InputChannel:0/Label:0/Name:0", OVariant("Kick", 16));
