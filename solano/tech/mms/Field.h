@@ -46,6 +46,27 @@ public:
     virtual Result unlock() = 0;
     virtual Result reserved8() { return kOk; }
     virtual ~IMutex() = default;
+    // The two holds of a value read, access then shared read, in one call;
+    // a failed shared read gives the access hold back. The token answered
+    // goes back to unlockAccessRead, which gives both back in reverse order.
+    // A lock may answer in it whatever saves it work at the release.
+    virtual Result lockAccessRead(int32_t* token)
+    {
+        *token = 0;
+        if (Result r = lock(); isFailure(r))
+            return r;
+        if (Result r = lockRead(); isFailure(r)) {
+            unlock();
+            return r;
+        }
+        return kOk;
+    }
+    virtual Result unlockAccessRead(int32_t)
+    {
+        const Result r = unlockRead();
+        const Result a = unlock();
+        return isFailure(r) ? r : a;
+    }
 };
 
 // Raised after a change. Answers the number of task records walked or a

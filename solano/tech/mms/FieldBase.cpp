@@ -554,10 +554,31 @@ uint8_t* Base::getTaskChangeBitmap(const char* rootId, uint32_t taskId)
 Result Base::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                             uint32_t levels, KeptElement& kept, uint32_t)
 {
+    // The root found for this read before is taken again while the list is
+    // the one it came from and unchanged, and the id the same; the root
+    // itself checks its layout and the address below.
     Root* root = nullptr;
-    if (Result found = find(kReady, rootId, &root); found != kOk)
+    if (Result r = need(kReady); r != kOk)
+        return r;
+    const bool same = list_ && kept.root && kept.list == list_.get() && kept.listSerial == list_->serial() &&
+                      (rootId ? !kept.firstRoot && std::strncmp(kept.rootId, rootId, kNameSize) == 0
+                              : kept.firstRoot);
+    if (same)
+        root = static_cast<Root*>(const_cast<void*>(kept.root));
+    else if (Result found = find(kReady, rootId, &root); found != kOk)
         return found;
-    return root->getPrmByIdKept(value, ids, indices, levels, kept);
+    const Result r = root->getPrmByIdKept(value, ids, indices, levels, kept);
+    // Noted after the read: the root's resolution may start the kept element anew.
+    if (!same && kept.root == root) {
+        kept.list = list_.get();
+        kept.listSerial = list_->serial();
+        kept.firstRoot = rootId == nullptr;
+        if (rootId)
+            std::strncpy(kept.rootId, rootId, kNameSize);
+        else
+            kept.rootId[0] = '\0';
+    }
+    return r;
 }
 
 // Exposed for the access half of the implementation.

@@ -17,6 +17,16 @@ MutexLock::MutexLock(IMutex* mutex, uint32_t flags) : mutex_(mutex), flags_(0)
     // destructor gives back exactly that. Written out step by step: every
     // single value read passes here.
     Result r = kOk;
+    // A value read: both holds in one call, so a lock can look up its
+    // caller once for the pair.
+    if (flags == 3) {
+        if (r = mutex_->lockAccessRead(&token_); isFailure(r)) {
+            result_ = r;
+            return;
+        }
+        flags_ = kAccessRead;
+        return;
+    }
     if (flags & 1) {
         if (r = mutex_->lock(); isFailure(r)) {
             result_ = r;
@@ -44,6 +54,10 @@ MutexLock::~MutexLock()
 {
     if (!mutex_)
         return;
+    if (flags_ == kAccessRead) {
+        mutex_->unlockAccessRead(token_);
+        return;
+    }
     if (flags_ & 2)
         mutex_->unlockRead();
     if (flags_ & 4)

@@ -37,8 +37,11 @@ public:
     Result result() const { return result_; }
 
 private:
+    // Both read holds taken by IMutex::lockAccessRead.
+    static constexpr uint32_t kAccessRead = 0x100;
     IMutex* mutex_;
     uint32_t flags_;  // the kinds held
+    int32_t token_ = 0;
     Result result_ = 0;
 };
 

@@ -44,6 +44,15 @@ struct KeptElement {
     const ParameterNode* parameter = nullptr;
     uint32_t parameterIndex = 0;
     ElementPosition position;  // of the collection element holding the parameter
+    // The root as the field found it by name: it is taken again without the
+    // look-up only from the same root list while that list's serial is
+    // unchanged (any root added or removed changes it; serials are unique
+    // in the process, so a list made anew at the same place never matches)
+    // and only for the same root id.
+    const void* list = nullptr;
+    uint64_t listSerial = 0;
+    bool firstRoot = false;  // found for a null id
+    char rootId[kNameSize] = {};
 
     // True when it was resolved from these ids and indices.
     bool sameAddress(const uint32_t* otherIds, const uint32_t* otherIndices, uint32_t otherLevels) const

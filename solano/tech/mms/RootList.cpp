@@ -1,12 +1,13 @@
 #include "RootList.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace MMS {
 
 RootList::RootList(Result* result, IMemAllocator* nodeAllocator, IMemAllocator* dataAllocator,
                    IMemAllocator* flagAllocator)
-    : node_(nodeAllocator), data_(dataAllocator), flag_(flagAllocator)
+    : node_(nodeAllocator), data_(dataAllocator), flag_(flagAllocator), serial_(nextSerial())
 {
     if (result)
         *result = kOk;
@@ -15,6 +16,12 @@ RootList::RootList(Result* result, IMemAllocator* nodeAllocator, IMemAllocator* 
 RootList::~RootList()
 {
     removeAll();
+}
+
+uint64_t RootList::nextSerial()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Result RootList::checkId(const char* rootId)
@@ -37,6 +44,7 @@ Result RootList::append(const char* rootId, std::unique_ptr<Root> root)
         std::memcpy(e.id, rootId, strnlen(rootId, kMaxNameLength));
         e.root = std::move(root);
         entries_.push_back(std::move(e));
+        serial_ = nextSerial();
     } catch (const std::bad_alloc&) {
         return kErrNoMemory;
     }
@@ -122,6 +130,7 @@ Result RootList::removeRoot(const char* rootId)
             if (it->root->isBorrowedFrom())
                 return kErrState;
             entries_.erase(it);
+            serial_ = nextSerial();
             return kOk;
         }
     }
@@ -133,6 +142,7 @@ void RootList::removeAll()
     // Roots attached to another root's memory go before it.
     while (!entries_.empty())
         entries_.pop_back();
+    serial_ = nextSerial();
 }
 
 } // namespace MMS

@@ -41,6 +41,9 @@ public:
     Result removeRoot(const char* rootId);
     void removeAll();
 
+    // Changes whenever a root is added or removed; unique in the process.
+    uint64_t serial() const { return serial_; }
+
     SharedMemWrapper* nodeAllocator() { return &node_; }
     SharedMemWrapper* dataAllocator() { return &data_; }
     SharedMemWrapper* flagAllocator() { return &flag_; }
@@ -52,6 +55,7 @@ private:
     };
     Result append(const char* rootId, std::unique_ptr<Root> root);
     static Result checkId(const char* rootId);
+    static uint64_t nextSerial();
     // Lists a new root once build(Root&) has set it up; defined in RootList.cpp, its only user.
     template <class Build>
     Result addBuilt(const char* rootId, Build&& build);
@@ -60,6 +64,7 @@ private:
     SharedMemWrapper data_;
     SharedMemWrapper flag_;
     std::list<Entry> entries_;
+    uint64_t serial_;
 };
 
 } // namespace MMS

@@ -93,7 +93,35 @@ MMS::Result PrmSemaphore::unlockWrite()
 
 MMS::Result PrmSemaphore::lock()
 {
+    return lockAccess(callerId());
+}
+
+MMS::Result PrmSemaphore::lockAccessRead(int32_t* token)
+{
+    // The same steps as lock() then lockRead(), with the caller looked up
+    // once for both and handed back in the token for the release.
     const int32_t id = callerId();
+    *token = id;
+    if (const MMS::Result r = lockAccess(id); r != 0)
+        return r;
+    if (const MMS::Result r = fastLock_.lockShared(id); r != 0) {
+        unlockAccess(id);
+        return r;
+    }
+    readOwner_.store(id == kFree ? kUnknownOwner : id, std::memory_order_relaxed);
+    return 0;
+}
+
+MMS::Result PrmSemaphore::unlockAccessRead(int32_t token)
+{
+    readOwner_.store(kFree, std::memory_order_relaxed);
+    const MMS::Result r = fastLock_.unlockShared(token);
+    const MMS::Result a = unlockAccess(token);
+    return r != 0 ? r : a;
+}
+
+MMS::Result PrmSemaphore::lockAccess(int32_t id)
+{
     const int32_t mark = id == kFree ? kUnknownOwner : id;
     // Only this thread can have put its own id there.
     if (id != kFree && accessOwner_.load(std::memory_order_relaxed) == id) {
@@ -120,12 +148,11 @@ MMS::Result PrmSemaphore::lock()
 
 MMS::Result PrmSemaphore::unlock()
 {
-    return unlockAccess();
+    return unlockAccess(callerId());
 }
 
-MMS::Result PrmSemaphore::unlockAccess()
+MMS::Result PrmSemaphore::unlockAccess(int32_t id)
 {
-    const int32_t id = callerId();
     const int32_t mark = id == kFree ? kUnknownOwner : id;
     if (accessOwner_.load(std::memory_order_relaxed) != mark)
         return 0x80000000;
@@ -148,7 +175,7 @@ MMS::Result PrmSemaphore::unlockAccess()
 MMS::Result PrmSemaphore::unlockLevel(int level)
 {
     if (level == 3)
-        return unlockAccess();
+        return unlockAccess(callerId());
     if (level != 2)
         return 0x80000000;
     const int32_t id = callerId();

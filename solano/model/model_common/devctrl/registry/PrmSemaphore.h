@@ -37,6 +37,10 @@ public:
     MMS::Result unlockWrite() override;
     MMS::Result lock() override;
     MMS::Result unlock() override;
+    // lock() then lockRead() with one look-up of the caller; the token is
+    // the caller's id.
+    MMS::Result lockAccessRead(int32_t* token) override;
+    MMS::Result unlockAccessRead(int32_t token) override;
 
     uint16_t tableIndex() const { return tableIndex_; }
     uint16_t semaphoreId() const { return semaphoreId_; }
@@ -49,7 +53,8 @@ public:
 private:
     static int32_t callerId();
     MMS::Result unlockLevel(int level);
-    MMS::Result unlockAccess();
+    MMS::Result lockAccess(int32_t id);
+    MMS::Result unlockAccess(int32_t id);
 
     const uint16_t tableIndex_;
     const uint16_t semaphoreId_;

@@ -447,3 +447,59 @@ TEST_F(Facades, AKeptReadFollowsTheFacadeBetweenItsMemories)
         EXPECT_EQ(read(), memory.level(3)) << round;
     }
 }
+
+// The root a kept read found by name is taken again only for the same id
+// and while the memory's roots are unchanged: another id, a root removed,
+// or a root defined anew after it was kept are found anew, never read
+// through what was kept before.
+TEST_F(Facades, AKeptReadFindsItsRootAnewWhenTheRootsChange)
+{
+    defineMixing(memory.field, "Other");
+    ReadwriteFacade writer(&memory.field, kClient);
+    const uint32_t idx[2] = {3, 0};
+    auto set = [&](const char* root, int value) {
+        ASSERT_FALSE(MMS::isFailure(writer.setPrmById(OVariant(value), root, levelIds, idx, 2, false, 0, 0, nullptr)));
+    };
+    DeviceControl::KeptLinkAnswer kept;
+    auto read = [&](const char* root, uint32_t expected = 0) {
+        OVariant v;
+        EXPECT_EQ(memory.field.getPrmByIdKept(&v, root, levelIds, idx, 2, kept.element, 0), expected)
+            << (root ? root : "(first)");
+        return int(v.getInteger());
+    };
+    set("Mixing", 11);
+    set("Other", 22);
+    struct Case {
+        const char* root;
+        int value;
+    };
+    // Ids alternate over one kept element, each read twice (found, then kept).
+    const Case cases[] = {{"Mixing", 11}, {"Other", 22}, {nullptr, 11}, {"Other", 22}, {"Mixing", 11}, {nullptr, 11}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(read(c.root), c.value) << (c.root ? c.root : "(first)");
+        EXPECT_EQ(read(c.root), c.value) << (c.root ? c.root : "(first)");
+    }
+
+    // "Other" goes: its name is not found; defined anew under the old name
+    // after the read kept it, it is read in its new memory.
+    EXPECT_EQ(read("Other"), 22);
+    memory.field.beginDefinition();
+    ASSERT_EQ(memory.field.removeRoot("Other"), 0u);
+    read("Other", MMS::kErrNotFound);
+    EXPECT_EQ(read(nullptr), 11);
+    defineMixing(memory.field, "Other");
+    set("Other", 33);
+    EXPECT_EQ(read("Other"), 33);
+    EXPECT_EQ(read("Other"), 33);
+    memory.field.beginDefinition();
+    ASSERT_EQ(memory.field.removeRoot("Other"), 0u);
+    defineMixing(memory.field, "Other");
+    set("Other", 44);
+    EXPECT_EQ(read("Other"), 44);
+    // The first root goes after a read kept it for a null id.
+    EXPECT_EQ(read(nullptr), 11);
+    memory.field.beginDefinition();
+    ASSERT_EQ(memory.field.removeRoot("Mixing"), 0u);
+    EXPECT_EQ(read(nullptr), 44);
+    read("Mixing", MMS::kErrNotFound);
+}

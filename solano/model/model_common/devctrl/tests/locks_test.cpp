@@ -321,3 +321,57 @@ TEST(ParameterLocks, AccessLevelHoldersAreAloneUnderContention)
     EXPECT_NE(lock.owner(3), PrmSemaphore::kFree);
     EXPECT_EQ(lock.unlock(), 0u);
 }
+
+// A value read takes access and the shared read level in one call and gives
+// both back: afterwards nothing is held, a writer on another thread gets
+// both levels, and a read waits for a writer's whole change.
+TEST(PrmSemaphoreLevels, AValueReadTakesAndGivesBackBothLevels)
+{
+    PrmSemaphore lock(0, 1);
+    MMS::Field field(nullptr, &lock);
+    defineMixing(field);
+    uint32_t ids[5] = {};
+    uint32_t levels = 0;
+    ASSERT_EQ(field.getNodeIds(ids, &levels, 5, "Mixing", "InputChannel/Level", 18), 0u);
+    MMS::KeptElement kept;
+    auto read = [&](uint32_t channel) {
+        const uint32_t idx[2] = {channel, 0};
+        OVariant v;
+        EXPECT_EQ(field.getPrmByIdKept(&v, "Mixing", ids, idx, 2, kept, 0), 0u);
+        return int(v.getInteger());
+    };
+    read(0);
+    EXPECT_EQ(lock.owner(3), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.owner(1), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.depth(3), 0);
+    // Inside the holder's own access hold a read nests and gives back only its own.
+    ASSERT_EQ(lock.lock(), 0u);
+    read(0);
+    EXPECT_NE(lock.owner(3), PrmSemaphore::kFree);
+    EXPECT_EQ(lock.depth(3), 0);
+    ASSERT_EQ(lock.unlock(), 0u);
+    EXPECT_EQ(lock.owner(3), PrmSemaphore::kFree);
+
+    // A writer holding both write levels changes two channels; a reader
+    // started between them waits and sees both changes.
+    ASSERT_EQ(lock.lock(), 0u);
+    ASSERT_EQ(lock.lockWrite(), 0u);
+    const uint32_t at0[2] = {0, 0}, at1[2] = {1, 0};
+    ASSERT_FALSE(MMS::isFailure(field.setPrmById(OVariant(501), "Mixing", ids, at0, 2, false, 0, 0, 0, nullptr)));
+    std::atomic<int> seen0{-1}, seen1{-1};
+    std::thread reader([&] {
+        MMS::KeptElement own;
+        OVariant a, b;
+        field.getPrmByIdKept(&a, "Mixing", ids, at0, 2, own, 0);
+        field.getPrmByIdKept(&b, "Mixing", ids, at1, 2, own, 0);
+        seen0 = int(a.getInteger());
+        seen1 = int(b.getInteger());
+    });
+    ASSERT_FALSE(MMS::isFailure(field.setPrmById(OVariant(502), "Mixing", ids, at1, 2, false, 0, 0, 0, nullptr)));
+    ASSERT_EQ(lock.unlockWrite(), 0u);
+    ASSERT_EQ(lock.unlock(), 0u);
+    reader.join();
+    EXPECT_EQ(seen0.load(), 501);
+    EXPECT_EQ(seen1.load(), 502);
+    EXPECT_EQ(lock.owner(3), PrmSemaphore::kFree);
+}
