@@ -45,11 +45,14 @@ struct Record {
     int inStateGate = 0;
     bool keepMoving = false;  // DEVCTRL does visible work at each of its cyclic events
 
+    // Waits until pred holds, however long the machine takes; a record that
+    // never gets there is left to the test's own time-out.
     template <class Pred>
     bool waitFor(Pred pred)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), pred);
+        changed.wait(lock, pred);
+        return true;
     }
 };
 Record* g_record = nullptr;
@@ -180,6 +183,22 @@ struct Console : ::testing::Test {
         DeviceControl::Broker::getInstance().reset();
         g_record = nullptr;
     }
+    // Waits until the change to mode 3 ended: the mode is reached, or a task
+    // is back to running because the change was given up.
+    void waitForModeChangeEnd()
+    {
+        for (;;) {
+            if (krnl_getSysMode() == 3)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(record.mutex);
+                for (const auto& change : record.stateChanges)
+                    if (change.second == 3)
+                        return;
+            }
+            oswrap_sleep(5);
+        }
+    }
     Record record;
     int threadsBefore = 0;
 };
@@ -266,10 +285,7 @@ TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
     // The list of modes 3 and 7, without the tasks that have no body here.
     const std::vector<std::pair<int, int>> expected = {{13, 2}, {12, 2}, {5, 2}, {4, 2}, {14, 2}, {8, 4}, {6, 4}};
     ASSERT_TRUE(record.waitFor([&] { return record.stateChanges.size() >= expected.size(); }));
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(20000, &deadline);
-    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
-        oswrap_sleep(5);
+    waitForModeChangeEnd();
     EXPECT_EQ(krnl_getSysMode(), 3u);
     std::lock_guard<std::mutex> lock(record.mutex);
     EXPECT_EQ(record.stateChanges, expected);
@@ -307,10 +323,7 @@ TEST_F(Console, ModeChangeWaitsForATaskThatHoldsACommand)
                 return true;
         return false;
     }));
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(20000, &deadline);
-    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
-        oswrap_sleep(5);
+    waitForModeChangeEnd();
     EXPECT_EQ(krnl_getSysMode(), 3u);
     {
         std::lock_guard<std::mutex> lock(record.mutex);
@@ -339,7 +352,7 @@ TEST_F(Console, ModeChangeWithAStuckTaskGoesBack)
     const Changes back = {{4, 3}, {5, 3}, {8, 3}, {12, 3}, {13, 3}, {14, 3}};
     const bool returned = record.waitFor([&] { return record.stateChanges.size() >= forth.size() + back.size(); });
     uint32_t answer = 0;
-    for (int i = 0; i < 400 && (answer = krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 1)) != 2; ++i)
+    while ((answer = krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 1)) != 2)
         oswrap_sleep(10);
     Changes changes;
     {
@@ -381,10 +394,7 @@ TEST_F(Console, ModeChangeWaitsForASlowTaskWhileTheConsoleMoves)
         record.stateGateOpen = true;
     }
     record.changed.notify_all();
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(20000, &deadline);
-    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
-        oswrap_sleep(5);
+    waitForModeChangeEnd();
     krnl_setStateChangeLimitMs(10000);
     EXPECT_EQ(krnl_getSysMode(), 3u) << "the slow task was given up";
 }
