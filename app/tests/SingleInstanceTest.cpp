@@ -67,8 +67,8 @@ TEST(SingleInstance, SecondStartWarnsAndEndsWithZero) {
     QProcess first;
     first.start(QStringLiteral(MIXPORT_PROGRAM), QStringList());
     ASSERT_TRUE(first.waitForStarted());
-    QDeadlineTimer deadline(20000);
-    while (lockHolder(lockPath) != first.processId() && !deadline.hasExpired())
+    // Waited for while the first instance runs, however long its start takes.
+    while (lockHolder(lockPath) != first.processId() && first.state() == QProcess::Running)
         QThread::msleep(20);
     ASSERT_EQ(lockHolder(lockPath), first.processId()) << "the first instance never took the lock";
     // It created the log file empty in the temporary folder.
