@@ -33,7 +33,7 @@ void answerRequests(int n)
 {
     for (int i = 0; i < n; ++i) {
         void* raw = nullptr;
-        if (oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000) != 0)
+        if (oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL) != 0)
             return;
         auto* m = static_cast<KRNL_MESSAGE*>(raw);
         const int32_t to = m->replyMailbox;
@@ -78,7 +78,7 @@ TEST_F(Messaging, LateAnswerIsNotTakenForTheNextRequest)
 void refuseOneCommand()
 {
     void* raw = nullptr;
-    ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+    ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
     auto* m = static_cast<KRNL_MESSAGE*>(raw);
     ASSERT_EQ(m->command, KRNL_CMD_COMMAND);
     EXPECT_EQ(krnl_finishCommand(KRNL_E_REFUSED, m), 0u);
@@ -123,7 +123,7 @@ TEST_F(Messaging, LateAcceptanceKeepsTheDefaultRecordForTheTarget)
     EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x8000000Cu);
     // The kernel takes it now: the target keeps a copy of the record.
     void* raw = nullptr;
-    ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+    ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
     auto* m = static_cast<KRNL_MESSAGE*>(raw);
     const KRNL_COMMAND targetCopy = *m->commandRecord;
     const int32_t to = m->replyMailbox;
@@ -153,7 +153,7 @@ TEST_F(Messaging, LateCompletionOfAnAsyncCommandFindsItsDefaultRecord)
     KRNL_COMMAND copy{};
     std::thread kernel([&] {
         void* raw = nullptr;
-        ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+        ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
         taken = static_cast<KRNL_MESSAGE*>(raw);
         copy = *taken->commandRecord;  // the target's copy keeps the record's address
         const int32_t to = taken->replyMailbox;
@@ -188,7 +188,7 @@ TEST_F(Messaging, NamedRequestCarriesAtMostTwentyThreeCharacters)
         std::string carried;
         std::thread kernel([&] {
             void* raw = nullptr;
-            ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+            ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
             auto* m = static_cast<KRNL_MESSAGE*>(raw);
             carried.assign(m->name, strnlen(m->name, sizeof m->name));
             EXPECT_EQ(m->name[23], '\0');

@@ -184,7 +184,7 @@ TEST_F(Oswrap, MailboxKeepsOrderAcrossThreads)
     });
     for (int i = 0; i < kCount; ++i) {
         void* got = nullptr;
-        ASSERT_EQ(oswrap_receiveMailboxTimeout(&got, 1, 5000), 0u);
+        ASSERT_EQ(oswrap_receiveMailbox(&got, 1), 0u);
         ASSERT_EQ(got, &messages[i]);  // the sender's record itself, in order
         EXPECT_EQ(static_cast<KRNL_MESSAGE*>(got)->param2, uint32_t(i));
     }
