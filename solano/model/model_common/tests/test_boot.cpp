@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "console_test_task.h"
@@ -156,6 +157,39 @@ int threadCount()
     return n;
 }
 
+// A joined thread may still be listed for a moment while the system finishes
+// its end. The count of threads before a console: a first thread is started
+// and joined (a sanitizer starts a background thread of its own at the first
+// thread creation), and the count is taken once that thread is gone.
+int threadsBeforeConsole()
+{
+    std::atomic<long> id{0};
+    std::thread([&] { id = ::syscall(SYS_gettid); }).join();
+    const std::string listed = "/proc/self/task/" + std::to_string(id.load());
+    while (access(listed.c_str(), F_OK) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threadCount();
+}
+
+// The count once the threads that ended are gone from the list: it comes
+// down to `expected` unless a thread was left, which never goes, and the
+// test's own time-out reports that.
+int threadsOnceEnded(int expected)
+{
+    int n = threadCount();
+    for (; n > expected; n = threadCount())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return n;
+}
+
+// Boot answers before every task runs, and the kernel refuses a command to a
+// task that does not run yet: waits until every task runs (mode 1).
+void waitUntilEveryTaskRuns()
+{
+    while (krnl_getSysMode() != 1)
+        oswrap_sleep(5);
+}
+
 uint32_t send(uint16_t word, KRNL_PROGRESS* progress = nullptr, uint16_t size = KRNL_COMMAND_SIZE)
 {
     KRNL_COMMAND c{};
@@ -167,19 +201,17 @@ uint32_t send(uint16_t word, KRNL_PROGRESS* progress = nullptr, uint16_t size = 
 struct Console : ::testing::Test {
     void SetUp() override
     {
-        // A sanitizer starts a background thread of its own at the first
-        // thread creation; let that happen before counting.
-        std::thread([] {}).join();
-        threadsBefore = threadCount();
+        threadsBefore = threadsBeforeConsole();
         g_record = &record;
         ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
         ASSERT_TRUE(record.waitFor([&] { return record.started == kPlatformBodies; }));
+        waitUntilEveryTaskRuns();
     }
     void TearDown() override
     {
         EXPECT_EQ(krnl_shutdownConsole(), 0u);
         EXPECT_FALSE(TMS::OSTimer::getInstance().running());
-        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_EQ(threadsOnceEnded(threadsBefore), threadsBefore);
         DeviceControl::Broker::getInstance().reset();
         g_record = nullptr;
     }
@@ -407,7 +439,7 @@ int g_threadsBeforeBoot = 0;
 // exit hook: the process ends with 0 only when no console thread is left.
 void checkNoThreadLeft()
 {
-    std::_Exit(threadCount() == g_threadsBeforeBoot && !krnl_isConsoleUp() ? 0 : 3);
+    std::_Exit(threadsOnceEnded(g_threadsBeforeBoot) == g_threadsBeforeBoot && !krnl_isConsoleUp() ? 0 : 3);
 }
 
 } // namespace
@@ -415,8 +447,7 @@ void checkNoThreadLeft()
 // The program's quit path ends the console: its application object goes.
 TEST(ConsoleEnd, EndsWithTheApplicationObject)
 {
-    std::thread([] {}).join();
-    const int before = threadCount();
+    const int before = threadsBeforeConsole();
     Record record;
     g_record = &record;
     int argc = 1;
@@ -428,7 +459,7 @@ TEST(ConsoleEnd, EndsWithTheApplicationObject)
     app.reset();
     EXPECT_FALSE(krnl_isConsoleUp());
     EXPECT_FALSE(TMS::OSTimer::getInstance().running());
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadsOnceEnded(before), before);
     EXPECT_EQ(record.stopped, kPlatformBodies);
     DeviceControl::Broker::getInstance().reset();
     g_record = nullptr;
@@ -440,8 +471,7 @@ TEST(ConsoleEnd, EndsAtProcessExit)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            std::thread([] {}).join();
-            g_threadsBeforeBoot = threadCount();
+            g_threadsBeforeBoot = threadsBeforeConsole();
             std::atexit(checkNoThreadLeft);
             static Record record;
             g_record = &record;
@@ -457,8 +487,7 @@ TEST(ConsoleEnd, EndsAtProcessExit)
 // same process.
 TEST(ConsoleRestart, BootShutdownAndBootAgain)
 {
-    std::thread([] {}).join();
-    const int before = threadCount();
+    const int before = threadsBeforeConsole();
     Record record;
     g_record = &record;
     for (int round = 0; round < 3; ++round) {
@@ -473,16 +502,17 @@ TEST(ConsoleRestart, BootShutdownAndBootAgain)
         krnl_setWaitLimitMs(24u * 60 * 60 * 1000);
         EXPECT_EQ(krnl_shutdownConsole(), 0u);
         krnl_setWaitLimitMs(limit);
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(threadsOnceEnded(before), before);
         EXPECT_EQ(krnl_countAbandoned(), 0u);
         DeviceControl::Broker::getInstance().reset();
     }
     // And once more, with every task at work before the end.
     ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
     ASSERT_TRUE(record.waitFor([&] { return record.started >= kPlatformBodies; }));
+    waitUntilEveryTaskRuns();
     EXPECT_EQ(send(0x0605), 1u);
     EXPECT_EQ(krnl_shutdownConsole(), 0u);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadsOnceEnded(before), before);
     DeviceControl::Broker::getInstance().reset();
     g_record = nullptr;
 }
