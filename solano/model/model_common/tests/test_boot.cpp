@@ -510,7 +510,11 @@ TEST(ConsoleRestart, BootShutdownAndBootAgain)
     ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
     ASSERT_TRUE(record.waitFor([&] { return record.started >= kPlatformBodies; }));
     waitUntilEveryTaskRuns();
-    EXPECT_EQ(send(0x0605), 1u);
+    // Offered again while the kernel refuses it, as the console's callers do.
+    uint32_t sent = KRNL_E_REFUSED;
+    while ((sent = send(0x0605)) == KRNL_E_REFUSED)
+        oswrap_sleep(5);
+    EXPECT_EQ(sent, 1u);
     EXPECT_EQ(krnl_shutdownConsole(), 0u);
     EXPECT_EQ(threadsOnceEnded(before), before);
     DeviceControl::Broker::getInstance().reset();
