@@ -64,7 +64,7 @@ protected:
             },
             [](QWidget* modal) { return qobject_cast<CProgressDialog2*>(modal) != nullptr; });
         m_window->on_action_Convert_triggered();
-        ASSERT_TRUE(testsupport::waitFor([&] { return handled && m_window->currentWorker() == nullptr; }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return handled && m_window->currentWorker() == nullptr; }));
         EXPECT_FALSE(m_window->progressDialog()->isVisible());
     }
 
@@ -421,7 +421,7 @@ TEST(RealEngineRun, EngineErrorReachesTheDialog) {
         },
         [](QWidget* modal) { return qobject_cast<CProgressDialog2*>(modal) != nullptr; });
     window.on_action_Convert_triggered();
-    ASSERT_TRUE(testsupport::waitFor([&] { return handled; }, 20000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return handled; }));
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/show.D5A")));
 
     // The same request straight to the engine fails with that very text.

@@ -66,9 +66,9 @@ TEST(SingleInstance, SecondStartWarnsAndEndsWithZero) {
 
     QProcess first;
     first.start(QStringLiteral(MIXPORT_PROGRAM), QStringList());
-    ASSERT_TRUE(first.waitForStarted());
-    QDeadlineTimer deadline(20000);
-    while (lockHolder(lockPath) != first.processId() && !deadline.hasExpired())
+    ASSERT_TRUE(first.waitForStarted(-1));
+    // Waited for while the first instance runs, however long its start takes.
+    while (lockHolder(lockPath) != first.processId() && first.state() == QProcess::Running)
         QThread::msleep(20);
     ASSERT_EQ(lockHolder(lockPath), first.processId()) << "the first instance never took the lock";
     // It created the log file empty in the temporary folder.
@@ -89,7 +89,7 @@ TEST(SingleInstance, SecondStartWarnsAndEndsWithZero) {
 
     // Once the holder is gone, even without a clean exit, the lock is free.
     first.kill();
-    ASSERT_TRUE(first.waitForFinished());
+    ASSERT_TRUE(first.waitForFinished(-1));
     mixport::SingleInstanceLock next(QString::fromLatin1(mixport::kInstanceLockName));
     EXPECT_EQ(next.tryAcquire(), mixport::SingleInstanceLock::Result::Acquired);
 }

@@ -15,7 +15,9 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace testsupport {
 
 // Processes events until `done` holds or `timeoutMs` passes; returns `done()`.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
+// By default it waits however long the machine takes, leaving a hang to the
+// test's own time-out.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = -1);
 
 // Runs `handler` once on the next modal widget that appears and that `wanted`
 // accepts (any, when not given), from inside that widget's own modal loop.

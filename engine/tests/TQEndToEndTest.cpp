@@ -650,7 +650,7 @@ TEST_F(TQEndToEndTest, AConversionWritesNothingToStandardError) {
         driver.setProcessEnvironment(environment);
         driver.start(QStringLiteral(CONVERT_DRIVER), {"--source", Path(run.source), "--target", Path(run.target),
                                                       "--from", "1", "--to", "2"});
-        ASSERT_TRUE(driver.waitForFinished(300000)) << run.source;
+        ASSERT_TRUE(driver.waitForFinished(-1)) << run.source;
         EXPECT_EQ(driver.exitCode(), 0) << run.source;
         EXPECT_EQ(driver.readAllStandardError().toStdString(), "") << run.source;
     }

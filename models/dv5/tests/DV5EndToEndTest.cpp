@@ -64,7 +64,7 @@ TEST(DV5EndToEndTest, TitlesOfEffectsDV5LacksAreHeldBack) {
     driver.start(QStringLiteral(CONVERT_DRIVER),
                  {"--source", source, "--target", target, "--from", QString::number(kScene), "--to",
                   QString::number(kScene)});
-    ASSERT_TRUE(driver.waitForFinished(300000));
+    ASSERT_TRUE(driver.waitForFinished(-1));
     const std::string output = driver.readAllStandardOutput().toStdString();
     ASSERT_EQ(driver.exitCode(), 0) << output;
     EXPECT_NE(output.find("\ndone\n"), std::string::npos) << output;

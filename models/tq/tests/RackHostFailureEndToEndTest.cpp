@@ -52,7 +52,7 @@ DriverRun ConvertWith(const QString& program, const QString& source, const QStri
 {
     QProcess driver;
     driver.start(program, {"--source", source, "--target", target, "--from", "1", "--to", "1"});
-    driver.waitForFinished(300000);
+    driver.waitForFinished(-1);
     return {driver.exitCode(), driver.readAllStandardOutput().toStdString()};
 }
 

@@ -69,6 +69,7 @@ std::atomic<IBackupRegistry*> g_registry{nullptr};
 
 std::mutex g_outcomeMutex;
 RequestOutcome g_outcome;
+std::atomic<bool> g_paused{false};
 
 } // namespace
 
@@ -95,6 +96,11 @@ RequestOutcome getLastRequestOutcome()
 {
     std::lock_guard<std::mutex> lock(g_outcomeMutex);
     return g_outcome;
+}
+
+bool isPaused()
+{
+    return g_paused.load();
 }
 
 uint32_t versionWord(const char* v)
@@ -138,6 +144,7 @@ Task::Task(IBackupRegistry* registry) : registry_(registry)
     plfu_getProgramVersion(&program);
     plfu_formatShortVersion(text, program);
     version_ = versionWord(text);
+    g_paused.store(false);
 }
 
 Task::~Task()
@@ -350,6 +357,7 @@ std::vector<Acknowledgement> Task::handleEvents(uint32_t bits)
         }
         acks.push_back({kTaskDevctrl, kEventResume});
     }
+    g_paused.store(suspended_);
     return acks;
 }
 

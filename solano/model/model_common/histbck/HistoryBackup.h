@@ -89,6 +89,11 @@ struct RequestOutcome {
 };
 RequestOutcome getLastRequestOutcome();
 
+// Whether the task has taken a pause and not yet resumed: set as it serves
+// the pause, cleared as it serves the resume or starts anew. Lets a caller
+// that posted a pause see that it took effect.
+bool isPaused();
+
 // The version word of the backup files: "R3.01k" gives 0x9980806B.
 uint32_t versionWord(const char* shortVersion);
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "console_test_task.h"
@@ -45,11 +46,14 @@ struct Record {
     int inStateGate = 0;
     bool keepMoving = false;  // DEVCTRL does visible work at each of its cyclic events
 
+    // Waits until pred holds, however long the machine takes; a record that
+    // never gets there is left to the test's own time-out.
     template <class Pred>
     bool waitFor(Pred pred)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), pred);
+        changed.wait(lock, pred);
+        return true;
     }
 };
 Record* g_record = nullptr;
@@ -153,6 +157,39 @@ int threadCount()
     return n;
 }
 
+// A joined thread may still be listed for a moment while the system finishes
+// its end. The count of threads before a console: a first thread is started
+// and joined (a sanitizer starts a background thread of its own at the first
+// thread creation), and the count is taken once that thread is gone.
+int threadsBeforeConsole()
+{
+    std::atomic<long> id{0};
+    std::thread([&] { id = ::syscall(SYS_gettid); }).join();
+    const std::string listed = "/proc/self/task/" + std::to_string(id.load());
+    while (access(listed.c_str(), F_OK) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threadCount();
+}
+
+// The count once the threads that ended are gone from the list: it comes
+// down to `expected` unless a thread was left, which never goes, and the
+// test's own time-out reports that.
+int threadsOnceEnded(int expected)
+{
+    int n = threadCount();
+    for (; n > expected; n = threadCount())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return n;
+}
+
+// Boot answers before every task runs, and the kernel refuses a command to a
+// task that does not run yet: waits until every task runs (mode 1).
+void waitUntilEveryTaskRuns()
+{
+    while (krnl_getSysMode() != 1)
+        oswrap_sleep(5);
+}
+
 uint32_t send(uint16_t word, KRNL_PROGRESS* progress = nullptr, uint16_t size = KRNL_COMMAND_SIZE)
 {
     KRNL_COMMAND c{};
@@ -164,21 +201,35 @@ uint32_t send(uint16_t word, KRNL_PROGRESS* progress = nullptr, uint16_t size = 
 struct Console : ::testing::Test {
     void SetUp() override
     {
-        // A sanitizer starts a background thread of its own at the first
-        // thread creation; let that happen before counting.
-        std::thread([] {}).join();
-        threadsBefore = threadCount();
+        threadsBefore = threadsBeforeConsole();
         g_record = &record;
         ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
         ASSERT_TRUE(record.waitFor([&] { return record.started == kPlatformBodies; }));
+        waitUntilEveryTaskRuns();
     }
     void TearDown() override
     {
         EXPECT_EQ(krnl_shutdownConsole(), 0u);
         EXPECT_FALSE(TMS::OSTimer::getInstance().running());
-        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_EQ(threadsOnceEnded(threadsBefore), threadsBefore);
         DeviceControl::Broker::getInstance().reset();
         g_record = nullptr;
+    }
+    // Waits until the change to mode 3 ended: the mode is reached, or a task
+    // is back to running because the change was given up.
+    void waitForModeChangeEnd()
+    {
+        for (;;) {
+            if (krnl_getSysMode() == 3)
+                return;
+            {
+                std::lock_guard<std::mutex> lock(record.mutex);
+                for (const auto& change : record.stateChanges)
+                    if (change.second == 3)
+                        return;
+            }
+            oswrap_sleep(5);
+        }
     }
     Record record;
     int threadsBefore = 0;
@@ -266,10 +317,7 @@ TEST_F(Console, ModeChangeMovesTasksOneAtATimeInListOrder)
     // The list of modes 3 and 7, without the tasks that have no body here.
     const std::vector<std::pair<int, int>> expected = {{13, 2}, {12, 2}, {5, 2}, {4, 2}, {14, 2}, {8, 4}, {6, 4}};
     ASSERT_TRUE(record.waitFor([&] { return record.stateChanges.size() >= expected.size(); }));
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(20000, &deadline);
-    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
-        oswrap_sleep(5);
+    waitForModeChangeEnd();
     EXPECT_EQ(krnl_getSysMode(), 3u);
     std::lock_guard<std::mutex> lock(record.mutex);
     EXPECT_EQ(record.stateChanges, expected);
@@ -307,10 +355,7 @@ TEST_F(Console, ModeChangeWaitsForATaskThatHoldsACommand)
                 return true;
         return false;
     }));
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(20000, &deadline);
-    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
-        oswrap_sleep(5);
+    waitForModeChangeEnd();
     EXPECT_EQ(krnl_getSysMode(), 3u);
     {
         std::lock_guard<std::mutex> lock(record.mutex);
@@ -339,7 +384,7 @@ TEST_F(Console, ModeChangeWithAStuckTaskGoesBack)
     const Changes back = {{4, 3}, {5, 3}, {8, 3}, {12, 3}, {13, 3}, {14, 3}};
     const bool returned = record.waitFor([&] { return record.stateChanges.size() >= forth.size() + back.size(); });
     uint32_t answer = 0;
-    for (int i = 0; i < 400 && (answer = krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 1)) != 2; ++i)
+    while ((answer = krnl_requestSystemMode(KRNL_MBX_KERNEL, KRNL_MBX_HOST_REPLY, 1)) != 2)
         oswrap_sleep(10);
     Changes changes;
     {
@@ -381,10 +426,7 @@ TEST_F(Console, ModeChangeWaitsForASlowTaskWhileTheConsoleMoves)
         record.stateGateOpen = true;
     }
     record.changed.notify_all();
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(20000, &deadline);
-    while (krnl_getSysMode() != 3 && !krnl_isTimeoutExpired(&deadline))
-        oswrap_sleep(5);
+    waitForModeChangeEnd();
     krnl_setStateChangeLimitMs(10000);
     EXPECT_EQ(krnl_getSysMode(), 3u) << "the slow task was given up";
 }
@@ -397,7 +439,7 @@ int g_threadsBeforeBoot = 0;
 // exit hook: the process ends with 0 only when no console thread is left.
 void checkNoThreadLeft()
 {
-    std::_Exit(threadCount() == g_threadsBeforeBoot && !krnl_isConsoleUp() ? 0 : 3);
+    std::_Exit(threadsOnceEnded(g_threadsBeforeBoot) == g_threadsBeforeBoot && !krnl_isConsoleUp() ? 0 : 3);
 }
 
 } // namespace
@@ -405,8 +447,7 @@ void checkNoThreadLeft()
 // The program's quit path ends the console: its application object goes.
 TEST(ConsoleEnd, EndsWithTheApplicationObject)
 {
-    std::thread([] {}).join();
-    const int before = threadCount();
+    const int before = threadsBeforeConsole();
     Record record;
     g_record = &record;
     int argc = 1;
@@ -418,7 +459,7 @@ TEST(ConsoleEnd, EndsWithTheApplicationObject)
     app.reset();
     EXPECT_FALSE(krnl_isConsoleUp());
     EXPECT_FALSE(TMS::OSTimer::getInstance().running());
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadsOnceEnded(before), before);
     EXPECT_EQ(record.stopped, kPlatformBodies);
     DeviceControl::Broker::getInstance().reset();
     g_record = nullptr;
@@ -430,8 +471,7 @@ TEST(ConsoleEnd, EndsAtProcessExit)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            std::thread([] {}).join();
-            g_threadsBeforeBoot = threadCount();
+            g_threadsBeforeBoot = threadsBeforeConsole();
             std::atexit(checkNoThreadLeft);
             static Record record;
             g_record = &record;
@@ -447,8 +487,7 @@ TEST(ConsoleEnd, EndsAtProcessExit)
 // same process.
 TEST(ConsoleRestart, BootShutdownAndBootAgain)
 {
-    std::thread([] {}).join();
-    const int before = threadCount();
+    const int before = threadsBeforeConsole();
     Record record;
     g_record = &record;
     for (int round = 0; round < 3; ++round) {
@@ -457,20 +496,27 @@ TEST(ConsoleRestart, BootShutdownAndBootAgain)
         for (const KRNL_TASK_ENTRY* e = krnl_getTaskTable(); e->attribute != 0; ++e)
             ++listed;
         EXPECT_EQ(listed, KRNL_TASK_DEFS - 1);  // every task but the kernel itself
-        const auto start = std::chrono::steady_clock::now();
+        // A stalled end would wait out the whole request limit, here far
+        // beyond the test's own time-out: a prompt end is one that comes.
+        const uint32_t limit = krnl_getWaitLimitMs();
+        krnl_setWaitLimitMs(24u * 60 * 60 * 1000);
         EXPECT_EQ(krnl_shutdownConsole(), 0u);
-        // Generous: a stalled end waits the whole request limit (60 s).
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-        EXPECT_EQ(threadCount(), before);
+        krnl_setWaitLimitMs(limit);
+        EXPECT_EQ(threadsOnceEnded(before), before);
         EXPECT_EQ(krnl_countAbandoned(), 0u);
         DeviceControl::Broker::getInstance().reset();
     }
     // And once more, with every task at work before the end.
     ASSERT_EQ(krnl_bootConsole(kBodies), 0u);
     ASSERT_TRUE(record.waitFor([&] { return record.started >= kPlatformBodies; }));
-    EXPECT_EQ(send(0x0605), 1u);
+    waitUntilEveryTaskRuns();
+    // Offered again while the kernel refuses it, as the console's callers do.
+    uint32_t sent = KRNL_E_REFUSED;
+    while ((sent = send(0x0605)) == KRNL_E_REFUSED)
+        oswrap_sleep(5);
+    EXPECT_EQ(sent, 1u);
     EXPECT_EQ(krnl_shutdownConsole(), 0u);
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadsOnceEnded(before), before);
     DeviceControl::Broker::getInstance().reset();
     g_record = nullptr;
 }

@@ -36,6 +36,17 @@ struct CountingList : ILibraryList {
     bool isEditable() override { return editable; }
 };
 
+// A mutex that counts the calls to take it, so that a test sees another
+// thread arrive at the lock.
+struct ArrivalMutex : RecursiveMutex {
+    std::atomic<int> arrivals{0};
+    uint32_t lock() override
+    {
+        ++arrivals;
+        return RecursiveMutex::lock();
+    }
+};
+
 // A list that answers every operation with its own mark and notes whether
 // the decorator's mutex was held while it ran.
 struct MarkingList : ILibraryList {
@@ -280,7 +291,7 @@ TEST(ExclusiveLibraryList, AttachesOnceAndAnswersEditableItself)
 TEST(ExclusiveLibraryList, AnEditHoldsTheListFromLoadToWrite)
 {
     CountingList list;
-    RecursiveMutex mutex;
+    ArrivalMutex mutex;
     ExclusiveLibraryList decorator(&list, &mutex);
     ListItemHandle handle;
 
@@ -288,11 +299,14 @@ TEST(ExclusiveLibraryList, AnEditHoldsTheListFromLoadToWrite)
     // The editing task goes on using the list while it holds it.
     EXPECT_EQ(decorator.setItemInfo(handle, "Info/Title", nullptr, 0, OVariant("x", 2), 0), 0u);
     std::atomic<bool> reached{false};
+    const int arrivals = mutex.arrivals;
     std::thread other([&] {
         decorator.getStoredItemCount();
         reached = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The other task has come to the lock (or, were it not taken, through).
+    while (mutex.arrivals == arrivals && !reached)
+        std::this_thread::yield();
     EXPECT_FALSE(reached);
     EXPECT_EQ(list.counted, 0);
     EXPECT_EQ(decorator.writeItem(handle), 7u);  // the wrapped list's answer

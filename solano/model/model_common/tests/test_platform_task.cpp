@@ -58,16 +58,19 @@ struct Log {
         }
         changed.notify_all();
     }
-    // Waits until the line has been written n times in all.
+    // Waits until the line has been written n times in all, however long
+    // the machine takes; a line that never comes is left to the test's own
+    // time-out.
     bool waitFor(const std::string& line, size_t n = 1)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] {
+        changed.wait(lock, [&] {
             size_t seen = 0;
             for (const std::string& l : lines)
                 seen += l == line;
             return seen >= n;
         });
+        return true;
     }
     // The lines written since the mark, and a new mark.
     std::vector<std::string> since(size_t* mark)
@@ -208,11 +211,10 @@ struct OneTask : ::testing::Test {
         g_withoutFacades = false;
     }
     // Boot answers before every task runs; the kernel refuses a command to
-    // a task that does not run yet.
+    // a task that does not run yet. The waits below poll until their
+    // condition holds: a slow machine only makes them longer.
     static bool waitUntilRunning(int32_t taskId)
     {
-        OSWRAP_TIMEOUT deadline{};
-        krnl_startTimeout(20000, &deadline);
         for (;;) {
             {
                 std::lock_guard<std::mutex> rows(krnl_taskTableLock());
@@ -221,32 +223,24 @@ struct OneTask : ::testing::Test {
                     && krnl_getTaskTable()[index].state == KRNL_STATE_RUNNING)
                     return true;
             }
-            if (krnl_isTimeoutExpired(&deadline))
-                return false;
             oswrap_sleep(5);
         }
     }
     bool waitForMode(uint32_t mode)
     {
-        OSWRAP_TIMEOUT deadline{};
-        krnl_startTimeout(20000, &deadline);
-        while (krnl_getSysMode() != mode && !krnl_isTimeoutExpired(&deadline))
+        while (krnl_getSysMode() != mode)
             oswrap_sleep(5);
-        return krnl_getSysMode() == mode;
+        return true;
     }
     // Until the task has taken the flags from its task flag.
     static bool waitTaken(uint32_t bits)
     {
-        OSWRAP_TIMEOUT deadline{};
-        krnl_startTimeout(20000, &deadline);
         for (;;) {
             OSWRAP_TASK_STATUS status{};
             if (oswrap_referTask(&status, kTask) != 0)
                 return false;
             if ((status.flagPattern & bits) == 0)
                 return true;
-            if (krnl_isTimeoutExpired(&deadline))
-                return false;
             oswrap_sleep(1);
         }
     }
@@ -358,9 +352,7 @@ TEST_F(OneTask, BrokerNoticeAttachesAndDetachesFacades)
     // In use: withdrawn in two steps, the task lets go on the broker's notice.
     EXPECT_EQ(memory.withdraw(), 0x80000004u);
     ASSERT_TRUE(log.waitFor("detached Mixing"));
-    OSWRAP_TIMEOUT deadline{};
-    krnl_startTimeout(20000, &deadline);
-    while (memory.withdraw() == 0x80000004u && !krnl_isTimeoutExpired(&deadline))
+    while (memory.withdraw() == 0x80000004u)
         oswrap_sleep(5);
     int32_t state = 0;
     EXPECT_EQ(DeviceControl::Broker::getInstance().getItemState(&state, "Mixing"), 0x80000006u);

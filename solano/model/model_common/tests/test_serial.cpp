@@ -148,11 +148,12 @@ struct PtyPair {
         if (master >= 0)
             close(master);
     }
+    // Reads until n bytes came; bytes that never come leave the wait to the
+    // test's own time-out, not to a clock here.
     std::string readAll(size_t n) const
     {
         std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (got.size() < n && std::chrono::steady_clock::now() < deadline) {
+        while (got.size() < n) {
             pollfd p{master, POLLIN, 0};
             if (poll(&p, 1, 100) > 0) {
                 char buffer[256];
@@ -174,15 +175,13 @@ uint32_t countPushed(uint8_t, uint32_t)
     return 0;
 }
 
+// Polls until pred holds: a slow machine only makes the wait longer, and a
+// condition that never comes is left to the test's own time-out.
 template <class Pred>
 bool within(Pred pred)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+    while (!pred())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
     return true;
 }
 
@@ -272,8 +271,23 @@ TEST(SerialDevice, ReceiveThreadFillsTheRing)
             EXPECT_EQ(got[i], uint8_t((1024 + i) % 251)) << i;
     }
     // The port's end ended its thread: nothing reads the device any more.
-    ASSERT_EQ(::write(pty.master, "z", 1), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The test reads the byte from the device itself, so it was still
+    // there to be read, untaken.
+    ASSERT_EQ(::write(pty.master, "z\n", 2), 2);
+    const int device = ::open(pty.slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(device, 0);
+    std::string left;
+    while (left.find('z') == std::string::npos && g_pushed.load() == 1029) {
+        pollfd p{device, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buffer[8];
+            const ssize_t r = ::read(device, buffer, sizeof buffer);
+            if (r > 0)
+                left.append(buffer, size_t(r));
+        }
+    }
+    ::close(device);
+    EXPECT_NE(left.find('z'), std::string::npos);
     EXPECT_EQ(g_pushed.load(), 1029);
 }
 

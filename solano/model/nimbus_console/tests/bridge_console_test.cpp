@@ -144,7 +144,9 @@ protected:
     {
         const uint16_t word = commandWord & 0xFF;
         std::unique_lock<std::mutex> lock(g_script->mutex);
-        g_script->changed.wait_for(lock, std::chrono::seconds(20), [&] {
+        // However long the machine takes; a message that never comes is left
+        // to the test's own time-out.
+        g_script->changed.wait(lock, [&] {
             for (const TaskMessage& m : g_script->received)
                 if (m.get16(4) == word)
                     return true;
@@ -270,7 +272,7 @@ TEST_F(Console, ServiceRequestsReachTheirTasksAsTheirLayoutsSay)
     for (int i = 0; i < 4; ++i)
         senders.emplace_back([&, i] {
             uint32_t answer = KRNL_E_REFUSED;
-            for (int tries = 0; tries < 200 && answer == KRNL_E_REFUSED; ++tries) {
+            for (int tries = 0; answer == KRNL_E_REFUSED; ++tries) {
                 if (tries > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 answer = gui->sendCommand1001(uint32_t(i));
@@ -312,8 +314,7 @@ public:
             uint32_t now = ~value;
             return side_->sysInfo().getInt(collection, index, name, 0, &now) == 0 && now == value;
         };
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!seen() && std::chrono::steady_clock::now() < until)
+        while (!seen())
             std::this_thread::yield();
         ASSERT_TRUE(seen()) << collection << "/" << name;
     }

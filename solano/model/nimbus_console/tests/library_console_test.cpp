@@ -52,8 +52,7 @@ protected:
     // A recall is carried out by device control after the call returns.
     bool arrives(const std::string& address, int32_t expected)
     {
-        return devctrl_test::ConsoleHarness::eventually([&] { return integer(address) == expected; },
-                                                        std::chrono::seconds(20));
+        return devctrl_test::ConsoleHarness::eventually([&] { return integer(address) == expected; });
     }
     // The default of an address, to make sure a test's value is not it.
     void differsFromDefault(const std::string& address, int32_t chosen)
@@ -174,8 +173,7 @@ TEST_F(ConsoleLibrary, MonitorEqAndUserSetupComeBackFromEntriesOfTheirLists)
     ASSERT_EQ(0u, userSetup->store("3", "", 0, "Engineer", 0, &user, "", "", 0, 0, 0, 0));
     set(key, OVariant("0,0,0,0", 7));
     ASSERT_EQ(0u, recall_UserDefine(0, 3, false, 0, 0));
-    EXPECT_TRUE(devctrl_test::ConsoleHarness::eventually([&] { return text(key) == "9,1,0,0"; },
-                                                         std::chrono::seconds(20)));
+    EXPECT_TRUE(devctrl_test::ConsoleHarness::eventually([&] { return text(key) == "9,1,0,0"; }));
 }
 
 } // namespace

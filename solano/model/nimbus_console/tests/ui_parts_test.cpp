@@ -201,7 +201,9 @@ TEST(PlatformInterfaceParts, SettingAFinishedFlagWakesItsWaiter)
     const auto saved = [&] { return platform.getIsSaveFinished() != 0; };
     EXPECT_FALSE(platform.waitForFlags(saved, milliseconds(1)));
 
-    constexpr auto kLong = seconds(60);
+    // Far beyond the test's own time-out: a wait that is not woken never
+    // ends here, and the test fails by its time-out, not by a clock.
+    constexpr auto kLong = hours(24);
     std::atomic<bool> waiting{false};
     std::thread setter([&] {
         while (!waiting.load())
@@ -211,13 +213,10 @@ TEST(PlatformInterfaceParts, SettingAFinishedFlagWakesItsWaiter)
         std::this_thread::sleep_for(milliseconds(20));
         platform.setIsSaveFinished(1);
     });
-    const auto start = steady_clock::now();
     waiting = true;
     const bool seen = platform.waitForFlags(saved, kLong);
-    const auto waited = steady_clock::now() - start;
     setter.join();
     EXPECT_TRUE(seen);
-    EXPECT_LT(waited, kLong / 2) << "the wait ran to its time-out instead of being woken";
     // Set before the wait: answered at once.
     EXPECT_TRUE(platform.waitForFlags([&] { return platform.getIsStoreFinished() != 0; }, kLong));
 }

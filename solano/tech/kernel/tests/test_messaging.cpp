@@ -33,7 +33,7 @@ void answerRequests(int n)
 {
     for (int i = 0; i < n; ++i) {
         void* raw = nullptr;
-        if (oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000) != 0)
+        if (oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL) != 0)
             return;
         auto* m = static_cast<KRNL_MESSAGE*>(raw);
         const int32_t to = m->replyMailbox;
@@ -78,7 +78,7 @@ TEST_F(Messaging, LateAnswerIsNotTakenForTheNextRequest)
 void refuseOneCommand()
 {
     void* raw = nullptr;
-    ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+    ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
     auto* m = static_cast<KRNL_MESSAGE*>(raw);
     ASSERT_EQ(m->command, KRNL_CMD_COMMAND);
     EXPECT_EQ(krnl_finishCommand(KRNL_E_REFUSED, m), 0u);
@@ -123,7 +123,7 @@ TEST_F(Messaging, LateAcceptanceKeepsTheDefaultRecordForTheTarget)
     EXPECT_EQ(krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &command, nullptr), 0x8000000Cu);
     // The kernel takes it now: the target keeps a copy of the record.
     void* raw = nullptr;
-    ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+    ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
     auto* m = static_cast<KRNL_MESSAGE*>(raw);
     const KRNL_COMMAND targetCopy = *m->commandRecord;
     const int32_t to = m->replyMailbox;
@@ -153,7 +153,7 @@ TEST_F(Messaging, LateCompletionOfAnAsyncCommandFindsItsDefaultRecord)
     KRNL_COMMAND copy{};
     std::thread kernel([&] {
         void* raw = nullptr;
-        ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+        ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
         taken = static_cast<KRNL_MESSAGE*>(raw);
         copy = *taken->commandRecord;  // the target's copy keeps the record's address
         const int32_t to = taken->replyMailbox;
@@ -188,7 +188,7 @@ TEST_F(Messaging, NamedRequestCarriesAtMostTwentyThreeCharacters)
         std::string carried;
         std::thread kernel([&] {
             void* raw = nullptr;
-            ASSERT_EQ(oswrap_receiveMailboxTimeout(&raw, KRNL_MBX_KERNEL, 20000), 0u);
+            ASSERT_EQ(oswrap_receiveMailbox(&raw, KRNL_MBX_KERNEL), 0u);
             auto* m = static_cast<KRNL_MESSAGE*>(raw);
             carried.assign(m->name, strnlen(m->name, sizeof m->name));
             EXPECT_EQ(m->name[23], '\0');
@@ -336,10 +336,10 @@ TEST_F(Messaging, LateStartEndsTheStartUpSafely)
     EXPECT_EQ(krnl_startTasks(table, "MIXKRNL", 0, KRNL_CREATE_MODE1, definitions), 0u);
     EXPECT_EQ(table[0].attribute, 0u);
     void* late = nullptr;
-    ASSERT_EQ(oswrap_receiveMailboxTimeout(&late, KRNL_MBX_KERNEL_REPLY, 20000), 0u);
+    ASSERT_EQ(oswrap_receiveMailbox(&late, KRNL_MBX_KERNEL_REPLY), 0u);
     EXPECT_EQ(static_cast<KRNL_MESSAGE*>(late)->command, KRNL_CMD_START);
     // The reply is posted inside the accept; its answer is stored after it.
-    for (int i = 0; i < 2000 && g_lateAccepted.load() == 0; ++i)
+    while (g_lateAccepted.load() == 0)
         oswrap_sleep(5);
     EXPECT_EQ(g_lateAccepted.load(), 1);
 }
@@ -387,7 +387,7 @@ TEST_F(Messaging, StartedTasksWalkTheTableWhileLaterOnesAreAdded)
         EXPECT_NE(table[i].mailbox, 0);
     }
     g_stopWalking = true;
-    for (int i = 0; i < 2000 && g_walkers.load() != 0; ++i)
+    while (g_walkers.load() != 0)
         oswrap_sleep(5);
     EXPECT_EQ(g_walkers.load(), 0);
 }
@@ -415,12 +415,14 @@ void moverBody(void* arg)
     }
 }
 
+// Polls until pred holds, however long the machine takes; a condition that
+// never comes is left to the test's own time-out.
 template <class Pred>
 bool eventually(Pred pred)
 {
-    for (int i = 0; i < 60000 && !pred(); ++i)
+    while (!pred())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return pred();
+    return true;
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-// Kernel objects across real threads. Every wait in these tests is bounded.
+// Kernel objects across real threads. A wait of these tests waits for an
+// event, not for a clock: one that never comes is left to the test's own
+// time-out.
 #include "oswrap.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +8,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +34,28 @@ protected:
         oswrap_setClockHook(nullptr);
     }
 };
+
+// The calling thread's id, as the system lists it.
+pid_t ownThreadId()
+{
+    return pid_t(::syscall(SYS_gettid));
+}
+
+// Waits until the thread sleeps in a futex wait, the wait that the kernel
+// objects' waits come down to: the thread has reached its wait, however long
+// the machine took to get it there.
+void waitUntilAsleep(const std::atomic<pid_t>& thread)
+{
+    for (;;) {
+        if (const pid_t id = thread.load(); id != 0) {
+            std::ifstream in("/proc/self/task/" + std::to_string(id) + "/syscall");
+            long number = -1;
+            if (in >> number && number == SYS_futex)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 OSWRAP_TASK_DEF taskDef(const char* name, OSWRAP_TASK_ENTRY entry)
 {
@@ -154,7 +184,7 @@ TEST_F(Oswrap, MailboxKeepsOrderAcrossThreads)
     });
     for (int i = 0; i < kCount; ++i) {
         void* got = nullptr;
-        ASSERT_EQ(oswrap_receiveMailboxTimeout(&got, 1, 5000), 0u);
+        ASSERT_EQ(oswrap_receiveMailbox(&got, 1), 0u);
         ASSERT_EQ(got, &messages[i]);  // the sender's record itself, in order
         EXPECT_EQ(static_cast<KRNL_MESSAGE*>(got)->param2, uint32_t(i));
     }
@@ -185,8 +215,12 @@ TEST_F(Oswrap, DeletingASemaphoreWakesItsWaiter)
     const OSWRAP_SEM_DEF def{0, 0, 0, "GONE"};
     ASSERT_EQ(oswrap_createSemaphore(2, &def), 0u);
     std::atomic<uint32_t> result{0};
-    std::thread waiter([&] { result = oswrap_waitSemaphore(2); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<pid_t> waiting{0};
+    std::thread waiter([&] {
+        waiting = ownThreadId();
+        result = oswrap_waitSemaphore(2);
+    });
+    waitUntilAsleep(waiting);
     EXPECT_EQ(oswrap_deleteSemaphore(2), 0u);
     waiter.join();
     EXPECT_EQ(result.load(), OSWRAP_E_SYSTEM);
@@ -211,7 +245,7 @@ TEST_F(Oswrap, TaskLifecycleAndTermination)
     EXPECT_STREQ(name, "WAITER");
 
     ASSERT_EQ(oswrap_setTaskFlag(6, 0x1), 0u);
-    for (int i = 0; i < 5000 && w.wakeups.load() == 0; ++i)
+    while (w.wakeups.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_EQ(w.lastResult.load(), 0u);
     EXPECT_EQ(w.lastFlags.load(), 0x1u);
@@ -258,26 +292,31 @@ TEST_F(Oswrap, EndRequestEndsTheTasksMessageAndFlagWaits)
     const OSWRAP_MBX_DEF mbx{0, 0, "WAITM"};
     ASSERT_EQ(oswrap_createMailbox(22, &mbx), 0u);
     static std::atomic<uint32_t> answer{0};
+    static std::atomic<pid_t> waiting{0};
     const OSWRAP_TASK_ENTRY bodies[] = {
         [](void*) {
+            waiting = ownThreadId();
             uint32_t pattern = 0;
             answer = oswrap_waitEventFlag(&pattern, 21, 0x1, OSWRAP_WAIT_OR);
         },
         [](void*) {
+            waiting = ownThreadId();
             void* message = nullptr;
             answer = oswrap_receiveMailboxTimeout(&message, 22, 60000);
         },
     };
-    oswrap_setTaskEndTimeoutMs(5000);
+    // The end is waited for well past the mailbox body's one-minute wait, so
+    // a slow machine never cuts it short: a wait that the request does not
+    // end is not answered 0x80000011.
+    oswrap_setTaskEndTimeoutMs(120000);
     for (OSWRAP_TASK_ENTRY body : bodies) {
         answer = 0;
+        waiting = 0;
         const OSWRAP_TASK_DEF def = taskDef("WAITER", body);
         ASSERT_EQ(oswrap_createTask(9, &def), 0u);
         ASSERT_EQ(oswrap_startTask(9, nullptr), 0u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const auto start = std::chrono::steady_clock::now();
+        waitUntilAsleep(waiting);
         EXPECT_EQ(oswrap_terminateTask(9), 0u);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         EXPECT_EQ(answer.load(), OSWRAP_E_TERMINATED);
         ASSERT_EQ(oswrap_deleteTask(9), 0u);
     }

@@ -3,6 +3,7 @@
 // checks; datagrams from the own address, damaged or oversized; answers at
 // most once a second to one device.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -217,26 +218,30 @@ protected:
         vsock_setDestinations(&e, 1);
         oswrap_setClockHook(nullptr);
     }
-    // Cycles with the pending bits (and a tick first) until the condition holds.
-    bool run(const std::function<bool()>& done, bool tick = true,
-             std::chrono::milliseconds budget = std::chrono::milliseconds(5000))
+    // Cycles with the pending bits (and a tick first) until the condition
+    // holds, however long the machine takes; a condition that never comes is
+    // left to the test's own time-out.
+    bool run(const std::function<bool()>& done, bool tick = true)
     {
         if (tick)
             service.cycle(OSDP_BIT_TICK);
-        const auto end = std::chrono::steady_clock::now() + budget;
-        while (std::chrono::steady_clock::now() < end) {
+        for (;;) {
             service.cycle(0);
             if (done())
                 return true;
             std::this_thread::sleep_for(2ms);
         }
-        return false;
     }
+    // Cycles a while for what must not happen: loopback datagrams arrive
+    // within microseconds, and a slow machine can only hide such a fault,
+    // never fail a sound service.
     void settle()
     {
-        // Loopback datagrams arrive within microseconds; this only lets the
-        // socket service's completions reach the cycles.
-        run([] { return false; }, false, std::chrono::milliseconds(300));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            service.cycle(0);
+            std::this_thread::sleep_for(2ms);
+        }
     }
     int reportsOf(uint8_t kind, int present)
     {
@@ -293,8 +298,7 @@ TEST_F(Discovery, DatagramsThatAreNotForItAreDropped)
     };
     // The first tick opens the sockets; the searcher's query and the answer
     // record one device on each side.
-    service.cycle(OSDP_BIT_TICK);
-    settle();
+    ASSERT_TRUE(run([&] { return service.hostCount() >= 2; }));
     const size_t before = service.hostCount();
     ASSERT_EQ(before, 2u);
     const uint32_t droppedBefore = service.droppedDatagrams();
@@ -309,6 +313,7 @@ TEST_F(Discovery, DatagramsThatAreNotForItAreDropped)
     // A well-formed query from an address nobody configured: not recorded,
     // not answered.
     const int stranger = sendFrom(9, packet(false, "MIXER", "", 9));
+    ASSERT_TRUE(run([&] { return service.droppedDatagrams() - droppedBefore >= 3; }, false));
     settle();
     EXPECT_EQ(service.hostCount(), before);
     EXPECT_EQ(service.droppedDatagrams() - droppedBefore, 3u) << "damaged, oversized and the stranger's";
@@ -319,7 +324,11 @@ TEST_F(Discovery, DatagramsThatAreNotForItAreDropped)
     // The socket survived the oversized datagram: a device is still answered,
     // once a second.
     const int asker = sendFrom(4, packet(false, "MIXER", "", 4));
-    settle();
+    auto answered = [&] {
+        pollfd p{asker, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    };
+    ASSERT_TRUE(run(answered, false));
     const std::vector<uint8_t> again = packet(false, "MIXER", "", 4);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -337,6 +346,7 @@ TEST_F(Discovery, DatagramsThatAreNotForItAreDropped)
     EXPECT_EQ(answers(), 1);
     g_now += OSDP_ANSWER_INTERVAL_MS;
     sendto(asker, again.data(), again.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ASSERT_TRUE(run(answered, false));
     settle();
     EXPECT_EQ(answers(), 1);
     close(asker);

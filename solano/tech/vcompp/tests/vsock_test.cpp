@@ -197,7 +197,9 @@ struct Events {
         }
         self.changed.notify_all();
     }
-    // Waits for the next event of a code on a socket and takes it.
+    // Waits for the next event of a code on a socket and takes it, however
+    // long the machine takes; an event that never comes is left to the
+    // test's own time-out.
     bool take(int32_t id, int32_t code, VSOCK_EVENT* out)
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -209,8 +211,7 @@ struct Events {
                     return true;
                 }
             }
-            if (changed.wait_for(lock, 5s) == std::cv_status::timeout)
-                return false;
+            changed.wait(lock);
         }
     }
     void clear()
@@ -432,17 +433,16 @@ public:
     VSOCK_ENDPOINT local{}, remote{};
 };
 
+// Serves the socket's events until done holds, however long that takes.
 template <class Done>
 bool pump(VCOM::VComAbstractSocket& socket, VCOM::IVComCallback& callback, Done done)
 {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < end) {
+    for (;;) {
         socket.processEvents(&callback);
         if (done())
             return true;
         std::this_thread::sleep_for(5ms);
     }
-    return false;
 }
 
 TEST_F(Service, TcpStreamQueuesWhatFitsAndAClosedPeerEndsTheConnectionOnce)

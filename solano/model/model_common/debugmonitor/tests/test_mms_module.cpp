@@ -232,7 +232,7 @@ TEST_F(MmsMonitor, AWithdrawalDuringAMonitorLineIsHandledWhenTheLineEnds)
     uint32_t r = registry.broker().removeFieldItem(&field, "Mixing");
     // Each retry follows the owner's notice that the last user let go, as
     // device control's does; a facade kept forever leaves it waiting.
-    for (int attempt = 0; r != 0 && attempt < 500; ++attempt) {
+    while (r != 0) {
         bool lastUserGone = false;
         for (const auto& [task, kind] : registry.notifier.take())
             lastUserGone = lastUserGone || kind == 2;

@@ -301,9 +301,9 @@ TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-500))), 0u);
     // The history backup writes changed memories on its own ten-second
     // clock; paused, it leaves the working folder to the loads under test.
-    // It takes requests at its next one-second tick.
+    // The test goes on once the task has taken the pause.
     krnl_postEvent(DeviceControl::kTaskHistbck, HistoryBackup::kEventPause);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(ConsoleHarness::eventually([] { return HistoryBackup::isPaused(); })) << ConsoleHarness::log();
     for (const auto& c : cases) {
         writeBytes(console.showFolder() / c.name, c.bytes);
         const auto before = snapshotOf(console.workingFolder());

@@ -162,17 +162,18 @@ constexpr int32_t kTestClient = 12;
 // DEVCTRL announces its scene list just before it reports itself running;
 // until then the kernel refuses its commands, as it does while it serves
 // another one.
+// The command is offered again while the console moves; it is given up only
+// once the console stood still, however long the machine takes.
 uint32_t sendUntilTaken(const KRNL_COMMAND& command)
 {
-    uint32_t r = 0;
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    KrnlStallWatch watch;
+    for (;;) {
         KRNL_COMMAND copy = command;
-        r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
-        if (r != KRNL_E_REFUSED)
-            break;
+        const uint32_t r = krnl_sendCommand(KRNL_MBX_KERNEL, KRNL_MBX_KERNEL_REPLY, &copy, nullptr);
+        if (r != KRNL_E_REFUSED || watch.stalled())
+            return r;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return r;
 }
 
 } // namespace
@@ -294,8 +295,7 @@ bool ConsoleHarness::boot()
     // The console's error pool, on its kernel semaphore, as the user interface side sets it up.
     MIXERROR::MixConsoleErrorPool::getInstance().initialize(18, true);
     // Ready: every task running (the kernel reached mode 1) and the scene list announced.
-    return eventually([&] { return krnl_getSysMode() == 1 && sysInfoInt("Snapshot", "ListReady") == 1; },
-                      std::chrono::milliseconds(krnl_getStallLimitMs()));
+    return eventually([&] { return krnl_getSysMode() == 1 && sysInfoInt("Snapshot", "ListReady") == 1; });
 }
 
 bool ConsoleHarness::holdGui()
@@ -345,7 +345,9 @@ bool ConsoleHarness::shutdown()
     // Device control takes its memories down when the console ends, also
     // those tasks ending after it still held: it waits for their last users
     // after it has reported its end, so the memories come down within the
-    // kernel's wait limit, and none may be left published.
+    // kernel's wait limit, and none may be left published. The console may
+    // stand still for that whole wait, so the stillness allowed is at least
+    // the wait limit and a margin.
     ok = ok && eventually(
                    [] {
                        int32_t state = 0;
@@ -354,7 +356,7 @@ bool ConsoleHarness::shutdown()
                                return false;
                        return true;
                    },
-                   std::chrono::milliseconds(krnl_getWaitLimitMs() + 2000));
+                   std::chrono::milliseconds(std::max(krnl_getStallLimitMs(), krnl_getWaitLimitMs() + 2000)));
     krnl_setUnitInitHook(nullptr);
     MIXERROR::MixConsoleErrorPool::getInstance().release();
     DeviceControl::Broker::getInstance().reset();

@@ -81,10 +81,10 @@ public:
     uint32_t sysInfoInt(const char* collection, const char* parameter, uint32_t index = 0);
 
     // Polls pred every 10 ms until it holds, or until the console stood
-    // still (did nothing another task could see) for `still`: a slow machine
-    // only makes the wait longer.
+    // still (did nothing another task could see) for `still`, by default the
+    // kernel's stall limit: a slow machine only makes the wait longer.
     template <class Pred>
-    static bool eventually(Pred pred, std::chrono::milliseconds still = std::chrono::seconds(30));
+    static bool eventually(Pred pred, std::chrono::milliseconds still = std::chrono::milliseconds(krnl_getStallLimitMs()));
 
     // This test's facade of a memory (kept until the console ends).
     DeviceControl::IFacade* facade(const char* memory);

@@ -95,7 +95,7 @@ TEST(ConsoleLibraries, EveryListIsAttachedAndItsEntriesAreFilesThatRecall)
     ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {7, 0, 0}, OVariant(-1200)), 0u);
     MMSFUNC::LibraryRecallRecord record;
     ASSERT_EQ(eq->recall(handle, "InputChannel", 0, 0, &onto7, "Precise", 0, 0, &record, nullptr), 0u);
-    EXPECT_TRUE(ConsoleHarness::eventually([&] { return gain(console, 7) == 450; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return gain(console, 7) == 450; }))
         << ConsoleHarness::log();
     EXPECT_EQ(gain(console, 3), -300);
     EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {7, 0, 0}), -1200);

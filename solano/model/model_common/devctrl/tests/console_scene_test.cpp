@@ -4,6 +4,7 @@
 // scene through the 26 keys.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -48,7 +49,7 @@ bool recallAndWait(const char* what, const char* expected)
 {
     if (snap::recall(what, nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0) != 0)
         return false;
-    return ConsoleHarness::eventually([&] { return current() == expected; }, std::chrono::seconds(20));
+    return ConsoleHarness::eventually([&] { return current() == expected; });
 }
 
 // The scene number the supervisor keeps in the system information.
@@ -470,10 +471,22 @@ TEST(ConsoleScenes, ARecallRequestIsSentWithItsTitleAndParameterAndTheListFree)
     request.option = 1;
     request.zeros[0] = 0x01020304;
     uint32_t sent = 0xFFFFFFFF;
-    std::thread requester([&] { sent = list->requestRecall(one, request); });
+    std::atomic<bool> returned{false};
+    std::thread requester([&] {
+        sent = list->requestRecall(one, request);
+        returned = true;
+    });
 
+    // The message is awaited until it comes, the request returns without
+    // it, or the console stands still.
     void* received = nullptr;
-    const uint32_t r = oswrap_receiveMailboxTimeout(&received, kStandIn, 10000);
+    uint32_t r = 0;
+    KrnlStallWatch watch;
+    do
+        r = oswrap_receiveMailboxTimeout(&received, kStandIn, 100);
+    while (r != 0 && !returned && !watch.stalled());
+    if (r != 0)
+        r = oswrap_receiveMailboxTimeout(&received, kStandIn, 0);
     EXPECT_EQ(r, 0u);
     KRNL_COMMAND command{};
     if (r == 0 && received != nullptr) {
@@ -484,7 +497,12 @@ TEST(ConsoleScenes, ARecallRequestIsSentWithItsTitleAndParameterAndTheListFree)
             char pending[8] = {};
             return list->getQueuedNumber(pending) == 0 ? std::string(pending) : std::string();
         });
-        EXPECT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        // It answers before the message is answered; were it kept waiting
+        // for the list, the console would stand still.
+        KrnlStallWatch still;
+        while (other.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready && !still.stalled()) {
+        }
+        EXPECT_EQ(other.wait_for(std::chrono::seconds(0)), std::future_status::ready);
         message->result = KRNL_DELIVERED;
         oswrap_sendMailbox(message->replyMailbox, message);
         EXPECT_EQ(other.get(), "1.00");
@@ -531,7 +549,7 @@ TEST(ConsoleScenes, AQueuedRecallFollowsThePendingOne)
     EXPECT_EQ(second, 0u);
     EXPECT_EQ(queued, 0u);
     EXPECT_STREQ(pending, "1.00");
-    EXPECT_TRUE(ConsoleHarness::eventually([&] { return fader(console) == -200; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(ConsoleHarness::eventually([&] { return fader(console) == -200; }))
         << fader(console) << "\n" << ConsoleHarness::log();
     EXPECT_EQ(current(), "2.00");
 }

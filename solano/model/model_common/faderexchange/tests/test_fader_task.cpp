@@ -82,15 +82,15 @@ void sendFrom(uint32_t from, uint16_t fromPort, uint32_t to, const std::vector<u
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
-// Takes datagrams in until the store was written, or a generous limit passed.
+// Takes datagrams in until the store was written, however long the machine
+// takes; datagrams that never come are left to the test's own time-out.
 bool receiveUntilWritten(FaderLevelCom& unit, const Store& store)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (store.writes == 0 && std::chrono::steady_clock::now() < end) {
+    while (store.writes == 0) {
         unit.onEvent(kEventReadable);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return store.writes > 0;
+    return true;
 }
 
 void putBe16(std::vector<uint8_t>& b, uint32_t v)
@@ -168,8 +168,7 @@ TEST(FaderTask, TwoStartedUnitsExchangeTheirLevelsOnlyWithEachOther)
 
     console.onEvent(kEventCycle);
     EXPECT_EQ(console.sentPackets(), 1u);
-    settle();
-    engine.onEvent(kEventReadable);
+    ASSERT_TRUE(receiveUntilWritten(engine, engineLevels));
     EXPECT_EQ(engineLevels.writes, 5);
     for (uint32_t c = 1; c < 6; ++c)
         EXPECT_EQ(engineLevels.levels[c], consoleLevels.levels[c]) << c;

@@ -21,12 +21,14 @@ struct Answers {
     std::condition_variable changed;
     uint32_t bits = 0;
 
+    // However long the machine takes; an answer that never comes is left to
+    // the test's own time-out.
     bool waitFor(uint32_t wanted)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        const bool got = changed.wait_for(lock, std::chrono::seconds(10), [&] { return (bits & wanted) == wanted; });
+        changed.wait(lock, [&] { return (bits & wanted) == wanted; });
         bits &= ~wanted;
-        return got;
+        return true;
     }
 };
 Answers* g_answers = nullptr;

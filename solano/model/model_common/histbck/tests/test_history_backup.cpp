@@ -154,13 +154,18 @@ TEST_F(Backup, PauseStopsTheCycleAndResumeWritesWhatChanged)
         while (task.isKindChanged(kind)) {
         }
     // Resume without a pause writes nothing but still answers.
+    EXPECT_FALSE(HistoryBackup::isPaused());
     EXPECT_TRUE(hasAck(task.handleEvents(HistoryBackup::kEventResume), 6, 0x8000000));
+    EXPECT_FALSE(HistoryBackup::isPaused());
     EXPECT_TRUE(hasAck(task.handleEvents(HistoryBackup::kEventPause), 6, 0x2000000));
+    EXPECT_TRUE(HistoryBackup::isPaused()) << "the pause taken shows to other tasks";
     registry.change("Engine01/Setup", 3);
     for (int i = 0; i < 12; ++i)
         task.handleEvents(HistoryBackup::kEventTick);
     EXPECT_FALSE(fs::exists(folder.backup));
+    EXPECT_TRUE(HistoryBackup::isPaused());
     EXPECT_TRUE(hasAck(task.handleEvents(HistoryBackup::kEventResume), 6, 0x8000000));
+    EXPECT_FALSE(HistoryBackup::isPaused());
     EXPECT_TRUE(exists("SetupParam/SetupParam_1"));
     EXPECT_FALSE(exists("CurrentParam/CurrentParam_1"));
 
@@ -169,6 +174,10 @@ TEST_F(Backup, PauseStopsTheCycleAndResumeWritesWhatChanged)
     const auto acks = task.handleEvents(HistoryBackup::kEventWriteAndPause);
     EXPECT_TRUE(hasAck(acks, 6, 0x2000000));
     EXPECT_TRUE(task.isSuspended());
+    EXPECT_TRUE(HistoryBackup::isPaused());
+    // A task started anew is not paused.
+    Task fresh(&registry);
+    EXPECT_FALSE(HistoryBackup::isPaused());
     EXPECT_TRUE(exists("CurrentParam/CurrentParam_2"));
     EXPECT_FALSE(exists("CurrentParam/Status_2"));
 }

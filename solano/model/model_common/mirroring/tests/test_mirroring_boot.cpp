@@ -7,21 +7,24 @@
 #include <thread>
 
 #include "MirroringTask.h"
+#include "krnl.h"
 #include "krnl_host.h"
 
 namespace {
 
 const KRNL_TASK_BINDING kBodies[] = {{"MIRROR", mirror_main}, {"", nullptr}};
 
+// Waits while the console moves: a slow machine only makes the wait longer;
+// it ends without the document once the console stood still.
 bool waitForDocument()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    KrnlStallWatch watch;
+    while (!watch.stalled()) {
         if (Mirroring::getMirroringDoc()->setSimulationMode(0) == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return false;
+    return Mirroring::getMirroringDoc()->setSimulationMode(0) == 0;
 }
 
 } // namespace

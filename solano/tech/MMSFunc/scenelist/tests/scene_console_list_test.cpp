@@ -34,6 +34,22 @@
 
 using namespace scenetest;
 
+namespace {
+
+// A lock that counts the calls to take it, so that a test sees another
+// thread arrive at it.
+struct ArrivalMutex : MMSFUNC::RecursiveMutex {
+    explicit ArrivalMutex(const char* name) : RecursiveMutex(name) {}
+    std::atomic<int> arrivals{0};
+    uint32_t lock() override
+    {
+        ++arrivals;
+        return RecursiveMutex::lock();
+    }
+};
+
+} // namespace
+
 // The console's list: the initial scene, store 1.00 and 2.50 from different
 // values, recall 1.00 into a fresh console and undo that recall.
 class ConsoleSceneListTest : public SceneListTest {};
@@ -330,7 +346,7 @@ TEST_F(ConsoleSceneListTest, TheExclusiveFaceHoldsTheListBetweenLoadAndWrite)
     SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
     ASSERT_EQ(list.start(), 0u);
     ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
-    RecursiveMutex mutex("test");
+    ArrivalMutex mutex("test");
     ExclusiveConsoleSceneList exclusive;
     EXPECT_EQ(exclusive.setList(nullptr, &mutex), 0x80000001u);
     ASSERT_EQ(exclusive.setList(&list, &mutex), 0u);
@@ -343,12 +359,15 @@ TEST_F(ConsoleSceneListTest, TheExclusiveFaceHoldsTheListBetweenLoadAndWrite)
     const SceneSlot one = exclusive.find("1.00");
     ASSERT_EQ(exclusive.loadItem(one), 0u);
     std::atomic<bool> done{false};
+    const int arrivals = mutex.arrivals;
     std::thread other([&] {
         exclusive.size();  // quick once the list is free
         done = true;
         exclusive.store("2.00", "Two", "", "");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The other thread has come to the lock (or, were it not taken, through).
+    while (mutex.arrivals == arrivals && !done)
+        std::this_thread::yield();
     EXPECT_FALSE(done.load());
     EXPECT_EQ(exclusive.setInfo(one, "Info/Title", nullptr, 0, OVariant("Edited", 64)), 0u);  // the holder passes
     EXPECT_EQ(exclusive.writeItem(one), 0u);
