@@ -45,6 +45,23 @@ uint32_t AbstractFilter::create(FieldCollection* source, uint32_t fieldIndex, bo
     return 0;
 }
 
+uint32_t AbstractFilter::createWithData(FieldCollection* source, uint32_t fieldIndex, const void* bytes,
+                                       uint32_t length)
+{
+    MMS::IField* field = source != nullptr && bitmap_.empty() && bytes != nullptr ? source->getField(fieldIndex)
+                                                                                   : nullptr;
+    uint32_t size = 0;
+    if (field == nullptr || MMS::isFailure(field->getExportDataSizeFast(&size, nullptr, nullptr, 0, false)) ||
+        size == 0 || length < size) {
+        create(source, fieldIndex, false);
+        return setData(bytes, length);
+    }
+    const auto* data = static_cast<const uint8_t*>(bytes);
+    bitmap_.assign(data, data + size);
+    active_ = true;
+    return 0;
+}
+
 uint32_t AbstractFilter::setAll()
 {
     if (bitmap_.empty() || MMS::isFailure(mms_setExportedFlag(bitmap_.data(), uint32_t(bitmap_.size()), nullptr)))

@@ -20,6 +20,10 @@ public:
     virtual ~AbstractFilter() = default;
 
     virtual uint32_t create(FieldCollection* source, uint32_t fieldIndex, bool initialBit);
+    // create(source, fieldIndex, false) followed by setData(bytes, length),
+    // with the same outcome; data that covers the whole bitmap leaves
+    // nothing of the export, so the field is then not exported at all.
+    uint32_t createWithData(FieldCollection* source, uint32_t fieldIndex, const void* bytes, uint32_t length);
     virtual uint32_t setAll();
     virtual uint32_t clearAll();
     virtual uint32_t setAddress(const FilterAddress& address);

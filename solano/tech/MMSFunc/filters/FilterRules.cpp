@@ -20,6 +20,18 @@ uint32_t normalisedField(int32_t field)
 
 } // namespace
 
+MMS::IField* AddressHelper::sourceField(uint32_t index)
+{
+    if (source_ == nullptr)
+        return nullptr;
+    for (const auto& [known, field] : fields_)
+        if (known == index)
+            return field;
+    MMS::IField* field = source_->getField(index);
+    fields_.emplace_back(index, field);
+    return field;
+}
+
 uint32_t AddressHelper::resolveRow(const RuleRow& rule, ResolvedRow* out)
 {
     out->rule = &rule;
@@ -31,7 +43,7 @@ uint32_t AddressHelper::resolveRow(const RuleRow& rule, ResolvedRow* out)
     if (placeholder != std::string::npos && !filterName_.empty())
         path.replace(placeholder, 7, filterName_);
     MMS::IField* field = rule.field < 0 ? ownField_
-                                        : (source_ != nullptr ? source_->getField(normalisedField(rule.field)) : nullptr);
+                                        : sourceField(normalisedField(rule.field));
     if (field == nullptr)
         return 0x80000000u;
     out->path = path;

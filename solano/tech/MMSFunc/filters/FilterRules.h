@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filters/AbstractFilter.h"
@@ -88,10 +89,14 @@ public:
 private:
     uint32_t resolveRow(const RuleRow& rule, ResolvedRow* out);
     uint32_t resolveRows(const RuleRow* rules, uint32_t count, std::vector<ResolvedRow>* out);
+    // The source's field of a (normalised) index, asked of the source once
+    // per helper: the tables name the same few fields hundreds of times.
+    MMS::IField* sourceField(uint32_t index);
 
     FieldCollection* source_;
     std::string filterName_;
     MMS::IField* ownField_;
+    std::vector<std::pair<uint32_t, MMS::IField*>> fields_;
 };
 
 // The channel kinds and their flat numbers: inputs 0..I-1, then 72 mixes,

@@ -38,15 +38,79 @@ uint32_t FocusRecallImplForNimbus::initialize(FieldCollection* source, void*, MM
     if (!isHaldenFormat(ownField))
         return 0x80000000u;
     focusOn_.bind(ownField, nullptr, "Focus/On");
-    own_.createAll(source, false);
-    // Both sets start as the same cleared export of the console's fields:
-    // one export copied costs less than two.
-    cache_.copyFrom(own_);
+    setsSource_ = source;
+    ownPending_ = cachePending_ = true;
     AddressHelper helper(source, "Focus", ownField);
     return helper.resolve(kFocusChannelTree, kFocusChannelTreeCount, &channelTree_) |
            helper.resolve(kFocusSimpleItem, &simpleItem_) | helper.resolve(kFocusPluginRackRule, &pluginRacks_) |
            helper.resolve(kFocusGeqRackRule, &geqRacks_) | helper.resolve(kFocusPortTable, &ports_) |
            helper.resolve(kFocusHeadAmpTable, &headAmps_);
+}
+
+namespace {
+
+int32_t filterNumberOf(uint32_t fieldIndex)
+{
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n)
+        if (SceneFieldFilterSet::fieldIndexAt(n) == fieldIndex)
+            return int32_t(n);
+    return -1;
+}
+
+} // namespace
+
+void FocusRecallImplForNimbus::makeOwn()
+{
+    if (!ownPending_)
+        return;
+    ownPending_ = false;
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        if (((ownGiven_ >> n) & 1u) != 0)
+            continue;
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        own_.fieldFilter(field)->create(setsSource_, field, false);
+    }
+}
+
+void FocusRecallImplForNimbus::makeCache()
+{
+    if (!cachePending_)
+        return;
+    cachePending_ = false;
+    cache_.createAll(setsSource_, false);
+}
+
+void FocusRecallImplForNimbus::makeActive()
+{
+    if (active_ == &own_)
+        makeOwn();
+    else if (active_ == &cache_)
+        makeCache();
+}
+
+uint32_t FocusRecallImplForNimbus::setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length)
+{
+    const int32_t n = filterNumberOf(fieldIndex);
+    if (!ownPending_ || n < 0 || ((ownGiven_ >> n) & 1u) != 0)
+        return CachedSceneFilter::setFieldFilterData(fieldIndex, bytes, length);
+    active_ = &own_;
+    ownGiven_ |= uint64_t(1) << n;
+    if (own_.fieldFilter(fieldIndex)->createWithData(setsSource_, fieldIndex, bytes, length) != 0)
+        return 0x80000000u;
+    own_.active = true;
+    return 0;
+}
+
+AbstractFilter* FocusRecallImplForNimbus::getFieldFilter(uint32_t fieldIndex)
+{
+    makeActive();
+    return CachedSceneFilter::getFieldFilter(fieldIndex);
+}
+
+uint32_t FocusRecallImplForNimbus::clear()
+{
+    makeOwn();
+    return CachedSceneFilter::clear();
 }
 
 FilterHelper::Options FocusRecallImplForNimbus::options(IDataContainer* cache, IFilterCheckCommand* check) const
@@ -67,6 +131,7 @@ bool FocusRecallImplForNimbus::focusOn()
 uint32_t FocusRecallImplForNimbus::refresh(void*)
 {
     active_ = &own_;
+    makeOwn();
     if (!focusOn())
         return clear();
     own_.setAll();
@@ -84,7 +149,9 @@ uint32_t FocusRecallImplForNimbus::refreshWithCache(IDataContainer* cache, const
         return 0;
     }
     const int32_t start = oswrap_getTimeMs();
+    makeOwn();
     cache_.copyFrom(own_);
+    cachePending_ = false;
     const int32_t copied = oswrap_getTimeMs();
     // The racks are compared with the scene's, so they need its data.
     FilterHelper helper(&cache_, false, options(cache));
@@ -110,6 +177,7 @@ uint32_t FocusRecallImplForNimbus::refreshField(IDataContainer* cache, const Sce
 {
     if (active_ == nullptr)
         return 0x80000000u;
+    makeActive();
     applyPortRules(active_, false, options(), ports_, this, extraCheck, cache);
     return 0;
 }
@@ -117,6 +185,7 @@ uint32_t FocusRecallImplForNimbus::refreshField(IDataContainer* cache, const Sce
 uint32_t FocusRecallImplForNimbus::refreshPortsWithCache(void*, void*, IDataContainer* cache)
 {
     active_ = &own_;
+    makeOwn();
     if (cache != nullptr)
         FilterHelper(&own_, false, options(cache)).applyPortTable(ports_);
     return 0;
@@ -127,6 +196,7 @@ uint32_t FocusRecallImplForNimbus::check(uint32_t kind, uint32_t index, uint32_t
 {
     if (active_ == nullptr || source_ == nullptr)
         return 0x80000000u;
+    makeActive();
     return FilterHelper(active_, false, options())
         .decidePort(kind, index, subIndex, fieldIndex, address, ports_.channels);
 }

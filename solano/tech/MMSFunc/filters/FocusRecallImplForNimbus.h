@@ -3,6 +3,7 @@
 // focused channels' categories, the console-wide switches and the rack
 // allocation let through.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "filters/FilterRules.h"
@@ -23,11 +24,27 @@ public:
                    const FilterAddress& address) override;
     bool needsCache() override { return false; }
 
+    uint32_t setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length) override;
+    AbstractFilter* getFieldFilter(uint32_t fieldIndex) override;
+    uint32_t clear() override;
+
 private:
+    // Both filter sets start as cleared exports of the console's fields, made
+    // when first used: a scene loaded and recalled with its focus off never
+    // uses its copy, and a scene's stored filters overwrite every byte of
+    // the export they land on. A cleared export holds the fields' layout and
+    // no value, so one made later holds what one made at initialisation did.
+    void makeOwn();
+    void makeCache();
+    void makeActive();
+
     bool focusOn();
     FilterHelper::Options options(IDataContainer* cache = nullptr, IFilterCheckCommand* check = nullptr) const;
 
     bool initialised_ = false;
+    FieldCollection* setsSource_ = nullptr;  // the source the sets are exported from
+    bool ownPending_ = false, cachePending_ = false;
+    uint64_t ownGiven_ = 0;  // bit n: the n-th filter of own_ was made from stored data
     MMS::IField* ownField_ = nullptr;
     FilterAddress focusOn_;
     std::vector<ResolvedChannelRule> channelTree_;

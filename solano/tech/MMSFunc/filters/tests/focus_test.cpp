@@ -272,3 +272,120 @@ TEST(SceneFieldFilterSet, CopyOfOneExportEqualsASecondExport)
         EXPECT_GE(made, 5u);  // the console's fields each have a filter
     }
 }
+
+namespace {
+
+// Non-default values in every field a filter covers: numbers and a string.
+void changeValues(Console& console, uint32_t step)
+{
+    MMS::IField& mixing = *console.mixing;
+    const char* gain = "InputChannel/PEQ/Bank/Band/Gain";
+    put(mixing, gain, {3, 0, 1, 2, 0}, get(mixing, gain, {3, 0, 1, 2, 0}) + 60 + step);
+    put(mixing, "InputChannel/HPF/On", {5 + step, 0, 0}, 1);
+    fieldtest::put(mixing, "InputChannel/Signal/StereoInputType", {7, 0, 0},
+                   OVariant(step == 0 ? "MONOx2" : "WIDE", 16));
+    put(mixing, "GEQRack2/SlotSize", {5}, 2 + step);
+    fieldtest::put(*console.coral, "CoralRack2/PlugIn/PluginName", {2, 3 + step}, OVariant("Reverb", 16));
+    put(*console.tarn, "Trestle/InputPort/Phase", {0, 1}, 1 - step);
+}
+
+void expectSameBytes(const AbstractFilter& got, const AbstractFilter& want, uint32_t field)
+{
+    ASSERT_EQ(got.getSize(), want.getSize()) << field;
+    if (want.getSize() != 0)
+        EXPECT_EQ(std::memcmp(got.getData(), want.getData(), want.getSize()), 0) << field;
+    EXPECT_EQ(got.isActive(), want.isActive()) << field;
+}
+
+} // namespace
+
+// Clearing a filter's export rewrites every byte a value could reach: a
+// cleared export made after the console's values changed equals one made
+// before, which lets the filters be made when first used.
+TEST(AbstractFilter, ClearedExportHoldsNoValue)
+{
+    Console console;
+    SceneFieldFilterSet before;
+    ASSERT_EQ(before.createAll(&console, false), 0u);
+    changeValues(console, 0);
+    changeValues(console, 1);
+    SceneFieldFilterSet after;
+    ASSERT_EQ(after.createAll(&console, false), 0u);
+    uint32_t made = 0;
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        made += after.fieldFilter(field)->getSize() != 0 ? 1 : 0;
+        expectSameBytes(*after.fieldFilter(field), *before.fieldFilter(field), field);
+    }
+    EXPECT_GE(made, 5u);
+}
+
+// A filter made with stored data holds what create and setData give, for
+// data as long as the bitmap, shorter and longer.
+TEST(AbstractFilter, CreateWithDataEqualsCreateThenSetData)
+{
+    Console console;
+    changeValues(console, 0);
+    for (const uint32_t field : {0u, 2u, 3u, 19u, 20u, 139u, 140u}) {
+        AbstractFilter probe;
+        probe.create(&console, field, true);  // none for a field the console lacks
+        const uint32_t size = probe.getSize();
+        for (const uint32_t length : {size, size / 2, size + 7}) {
+            std::vector<uint8_t> stored(length);
+            for (uint32_t k = 0; k < length; ++k)
+                stored[k] = uint8_t(k * 31 + 7);
+            AbstractFilter longWay, shortWay;
+            longWay.create(&console, field, false);
+            const uint32_t longResult = longWay.setData(stored.data(), length);
+            EXPECT_EQ(shortWay.createWithData(&console, field, stored.data(), length), longResult) << field;
+            expectSameBytes(shortWay, longWay, field);
+        }
+    }
+}
+
+// A focus filter that makes its sets when first used holds, byte for byte,
+// what one that made them at initialisation held: stored filters given for
+// some fields, the console's values changed before the sets are read, and
+// the copy a recall with the focus off leaves answering.
+TEST(FocusRecall, SetsMadeWhenUsedEqualSetsMadeAtInitialisation)
+{
+    Console console;
+    changeValues(console, 0);
+    // The long way, as the filter once did it: every set exported at
+    // initialisation, then the stored filters set over it.
+    SceneFieldFilterSet own, copy;
+    ASSERT_EQ(own.createAll(&console, false), 0u);
+    copy.copyFrom(own);
+    std::vector<std::vector<uint8_t>> stored;
+    for (const uint32_t field : {0u, 19u}) {
+        AbstractFilter flags;
+        ASSERT_EQ(flags.create(&console, field, true), 0u);
+        std::vector<uint8_t> bytes(flags.getData(), flags.getData() + flags.getSize());
+        bytes[bytes.size() / 2] ^= 0x5A;
+        stored.push_back(bytes);
+        ASSERT_EQ(own.fieldFilter(field)->setData(bytes.data(), uint32_t(bytes.size())), 0u);
+    }
+    own.active = true;
+
+    FocusRecallImplForNimbus focus;
+    ASSERT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0u);
+    ASSERT_EQ(focus.setFieldFilterData(0, stored[0].data(), uint32_t(stored[0].size())), 0u);
+    ASSERT_EQ(focus.setFieldFilterData(19, stored[1].data(), uint32_t(stored[1].size())), 0u);
+    changeValues(console, 1);
+    EXPECT_TRUE(focus.isActive());
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        expectSameBytes(*focus.getFieldFilter(field), *own.fieldFilter(field), field);
+    }
+
+    // Focus off: the recall's copy answers, inactive, as the cleared export.
+    FocusRecallImplForNimbus off;
+    ASSERT_EQ(off.initialize(&console, nullptr, console.info.get()), 0u);
+    put(*console.info, "Focus/On", {}, 0);
+    ASSERT_EQ(off.refreshWithCache(nullptr, nullptr, true), 0u);
+    EXPECT_FALSE(off.isActive());
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+        expectSameBytes(*off.findFieldFilter(field), *copy.fieldFilter(field), field);
+    }
+}
