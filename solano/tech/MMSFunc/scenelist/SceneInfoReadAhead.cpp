@@ -24,6 +24,8 @@ SceneItemImplForNimbus::decodeInformationAhead(const std::string& folder, const 
     const std::string path = FILECACHE::joinPath(folder.c_str(), fileName.c_str());
     if (isLink(path))
         return nullptr;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
     FileStamp before;
     if (!fileStampOf(path, &before))
         return nullptr;
