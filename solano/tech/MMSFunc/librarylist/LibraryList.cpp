@@ -554,15 +554,18 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
     // The files are read and checked on a few workers at once, each into
     // its own slot (nothing else is shared); the items take them in order on
     // this thread, and an item whose read ahead failed reads its file itself.
-    std::vector<std::unique_ptr<LibraryItemImplForNimbus::PresetReadAhead>> ahead(toRead.size());
-    {
-        const std::string folder = folder_.getPath();
-        const unsigned cores = std::thread::hardware_concurrency();
-        const size_t workers = std::min<size_t>({3, cores > 1 ? cores - 1 : 0, toRead.size() / 2});
+    // A batch at a time, so that only a few decoded files are held at once.
+    constexpr size_t kBatch = 16;
+    const std::string folder = folder_.getPath();
+    const unsigned cores = std::thread::hardware_concurrency();
+    for (size_t begin = 0; begin < toRead.size(); begin += kBatch) {
+        const size_t count = std::min(kBatch, toRead.size() - begin);
+        std::vector<std::unique_ptr<LibraryItemImplForNimbus::PresetReadAhead>> ahead(count);
+        const size_t workers = std::min<size_t>({3, cores > 1 ? cores - 1 : 0, count / 2});
         std::vector<std::thread> threads;
         const auto readEvery = [&](size_t first, size_t step) {
-            for (size_t j = first; j < toRead.size(); j += step)
-                ahead[j] = LibraryItemImplForNimbus::readPresetAhead(folder, toRead[j].second);
+            for (size_t j = first; j < count; j += step)
+                ahead[j] = LibraryItemImplForNimbus::readPresetAhead(folder, toRead[begin + j].second);
         };
         for (size_t w = 0; w < workers; ++w) {
             try {
@@ -572,19 +575,19 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
             }
         }
         // This thread takes its own share, and any a worker could not start.
-        for (size_t j = 0; j < toRead.size(); ++j)
+        for (size_t j = 0; j < count; ++j)
             if (j % (workers + 1) == 0 || j % (workers + 1) > threads.size())
-                ahead[j] = LibraryItemImplForNimbus::readPresetAhead(folder, toRead[j].second);
+                ahead[j] = LibraryItemImplForNimbus::readPresetAhead(folder, toRead[begin + j].second);
         for (std::thread& t : threads)
             t.join();
-    }
-    for (size_t j = 0; j < toRead.size(); ++j) {
-        ItemPtr item = makeItem();
-        if (!item)
-            return kLibFailed;
-        // An entry that cannot be read stays listed, as invalid.
-        item->attachFile(std::to_string(toRead[j].first), toRead[j].second, std::move(ahead[j]));
-        items_.push_back(std::move(item));
+        for (size_t j = 0; j < count; ++j) {
+            ItemPtr item = makeItem();
+            if (!item)
+                return kLibFailed;
+            // An entry that cannot be read stays listed, as invalid.
+            item->attachFile(std::to_string(toRead[begin + j].first), toRead[begin + j].second, std::move(ahead[j]));
+            items_.push_back(std::move(item));
+        }
     }
     if (blanked && nameList_.setValues(values) != 0)
         return kLibFailed;
