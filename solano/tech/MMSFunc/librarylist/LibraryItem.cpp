@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <sys/stat.h>
 
 #include "Field.h"
 #include "FileAccessor.h"
@@ -340,7 +341,47 @@ uint32_t LibraryItemImplForNimbus::importEntries(const std::vector<FILECACHE::MB
     return 0;
 }
 
-uint32_t LibraryItemImplForNimbus::readPreset(bool withContents)
+namespace {
+
+// Which file a path names, as a read ahead of it saw it; false for anything
+// but a plain file.
+bool presetStampOf(const std::string& path, uint64_t (&stamp)[7])
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const uint64_t now[7] = {uint64_t(st.st_dev),         uint64_t(st.st_ino),          uint64_t(st.st_size),
+                             uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ctim.tv_sec),
+                             uint64_t(st.st_ctim.tv_nsec)};
+    std::memcpy(stamp, now, sizeof now);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<LibraryItemImplForNimbus::PresetReadAhead>
+LibraryItemImplForNimbus::readPresetAhead(const std::string& folder, const std::string& fileName)
+{
+    if (fileName.empty() || !FILECACHE::isBareFileName(fileName.c_str()))
+        return nullptr;
+    const std::string path = FILECACHE::joinPath(folder.c_str(), fileName.c_str());
+    auto ahead = std::make_unique<PresetReadAhead>();
+    if (!presetStampOf(path, ahead->stamp) || ahead->stamp[2] > kMaxPresetFileSize)
+        return nullptr;
+    ahead->container = std::make_unique<FILECACHE::MBDF>();
+    FILECACHE::MBDF& container = *ahead->container;
+    if ((container.readFile(path.c_str(), true, nullptr, nullptr, 0) & 0x80000000u) != 0 ||
+        (digestOfFile(path.c_str(), uint32_t(path.size()), ahead->digest, sizeof ahead->digest) & 0x80000000u) != 0 ||
+        !container.isType("Preset") || !container.isProduct("Halden") || !container.isValid())
+        return nullptr;
+    uint64_t after[7] = {};
+    if (!presetStampOf(path, after) || std::memcmp(after, ahead->stamp, sizeof after) != 0)
+        return nullptr;
+    ahead->fileName = fileName;
+    return ahead;
+}
+
+uint32_t LibraryItemImplForNimbus::readPreset(bool withContents, std::unique_ptr<PresetReadAhead> ahead)
 {
     if (collection_ == nullptr)
         return kLibNotSetUp;
@@ -359,6 +400,18 @@ uint32_t LibraryItemImplForNimbus::readPreset(bool withContents)
     if (fileName_.empty())
         return kLibNotSetUp;
     const std::string path = pathOf(fileName_);
+    uint64_t now[7] = {};
+    if (ahead && ahead->fileName == fileName_ && presetStampOf(path, now) &&
+        std::memcmp(now, ahead->stamp, sizeof now) == 0) {
+        // Read and checked ahead as below: only the import is left.
+        const uint32_t imported = importContainer(*ahead->container, withContents);
+        if (imported != 0)
+            return imported;
+        if (storedKind_ != kind_)
+            return kLibWrongFile;
+        digest_.set(ahead->digest, sizeof ahead->digest);
+        return 0;
+    }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec)
@@ -389,6 +442,12 @@ uint32_t LibraryItemImplForNimbus::readPreset(bool withContents)
 
 uint32_t LibraryItemImplForNimbus::attachFile(const std::string& number, const std::string& fileName)
 {
+    return attachFile(number, fileName, nullptr);
+}
+
+uint32_t LibraryItemImplForNimbus::attachFile(const std::string& number, const std::string& fileName,
+                                              std::unique_ptr<PresetReadAhead> ahead)
+{
     if (collection_ == nullptr)
         return kLibNotSetUp;
     if (isBuiltInKind(kind_)) {
@@ -403,7 +462,7 @@ uint32_t LibraryItemImplForNimbus::attachFile(const std::string& number, const s
     const std::string previous = fileName_;
     const bool previousValid = valid_;
     fileName_ = fileName;
-    const uint32_t r = readPreset(false);
+    const uint32_t r = readPreset(false, std::move(ahead));
     valid_ = r == 0;
     number_ = number;
     // The old file goes only once the new one proved readable, and only when

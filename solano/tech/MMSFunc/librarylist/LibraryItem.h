@@ -8,10 +8,13 @@
 // the read-only factory presets and have no file ("ROM").
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FieldCollection.h"
+#include "ItemFiles.h"
+#include "MBDF.h"
 #include "contents/LibraryContents.h"
 
 namespace MMS {
@@ -75,6 +78,25 @@ public:
     uint32_t attachFile(const std::string& number, const std::string& fileName);
     uint32_t reattachFile(const std::string& fileName) { return attachFile(number_, fileName); }
 
+    // A preset file read and checked apart from any item, as the item's own
+    // read does it (size, the whole file decoded, its digest, type, product
+    // and validity), so that it may run on another thread: it touches
+    // nothing but the file.
+    struct PresetReadAhead {
+        std::string fileName;
+        // Which file was read: device, node, size, change and write times.
+        uint64_t stamp[7] = {};
+        std::unique_ptr<FILECACHE::MBDF> container;
+        uint8_t digest[kDigestSize] = {};
+    };
+    // Null for a link, a file any check refuses or one that changed while it
+    // was read: the item's own read then answers it as ever.
+    static std::unique_ptr<PresetReadAhead> readPresetAhead(const std::string& folder, const std::string& fileName);
+    // As attachFile, taking the file as read ahead while it is still the
+    // file that was read; otherwise it is read as ever.
+    uint32_t attachFile(const std::string& number, const std::string& fileName,
+                        std::unique_ptr<PresetReadAhead> ahead);
+
     uint32_t getInfo(const char* key, const uint32_t* indices, uint32_t count, OVariant* value);
     uint32_t setInfo(const char* key, const uint32_t* indices, uint32_t count, const OVariant& value);
     uint32_t setInfoString(const char* key, uint32_t ordinal, const std::string& text);
@@ -101,7 +123,8 @@ public:
     static void setProduct(const PresetProduct& product);
 
 private:
-    uint32_t readPreset(bool withContents);
+    // ahead: the file as read ahead, taken only while it still stands so.
+    uint32_t readPreset(bool withContents, std::unique_ptr<PresetReadAhead> ahead = nullptr);
     uint32_t importContainer(FILECACHE::MBDF& container, bool withContents);
     uint32_t importEntries(const std::vector<FILECACHE::MBDFAbstractBlock*>& blocks);
     uint32_t writeTo(const std::string& fileName);

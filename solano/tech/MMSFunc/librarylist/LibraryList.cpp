@@ -1,7 +1,11 @@
 #include "librarylist/LibraryList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include "FileAccessor.h"
 #include "ItemFiles.h"
@@ -517,7 +521,9 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
     if (nameList_.getValues(MMSAddress::kValue, &values) != 0)
         return kLibFailed;
     bool blanked = false;
-    for (size_t i = 0; i < values.size() && items_.size() < capacity_; ++i) {
+    // The entries' files to read, in the list's order.
+    std::vector<std::pair<size_t, std::string>> toRead;
+    for (size_t i = 0; i < values.size() && toRead.size() < capacity_; ++i) {
         const std::string name = nameTextOf(values[i]);
         if (name.empty())
             continue;
@@ -543,12 +549,45 @@ uint32_t LibraryListForNimbus::refresh(bool reload)
             ++skipped_;
             continue;
         }
-        ItemPtr item = makeItem();
-        if (!item)
-            return kLibFailed;
-        // An entry that cannot be read stays listed, as invalid.
-        item->attachFile(std::to_string(i), name);
-        items_.push_back(std::move(item));
+        toRead.emplace_back(i, name);
+    }
+    // The files are read and checked on a few workers at once, each into
+    // its own slot (nothing else is shared); the items take them in order on
+    // this thread, and an item whose read ahead failed reads its file itself.
+    // A batch at a time, so that only a few decoded files are held at once.
+    constexpr size_t kBatch = 16;
+    const std::string folder = folder_.getPath();
+    const unsigned cores = std::thread::hardware_concurrency();
+    for (size_t begin = 0; begin < toRead.size(); begin += kBatch) {
+        const size_t count = std::min(kBatch, toRead.size() - begin);
+        std::vector<std::unique_ptr<LibraryItemImplForNimbus::PresetReadAhead>> ahead(count);
+        const size_t workers = std::min<size_t>({3, cores > 1 ? cores - 1 : 0, count / 2});
+        std::vector<std::thread> threads;
+        const auto readEvery = [&](size_t first, size_t step) {
+            for (size_t j = first; j < count; j += step)
+                ahead[j] = LibraryItemImplForNimbus::readPresetAhead(folder, toRead[begin + j].second);
+        };
+        for (size_t w = 0; w < workers; ++w) {
+            try {
+                threads.emplace_back(readEvery, w + 1, workers + 1);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        // This thread takes its own share, and any a worker could not start.
+        for (size_t j = 0; j < count; ++j)
+            if (j % (workers + 1) == 0 || j % (workers + 1) > threads.size())
+                ahead[j] = LibraryItemImplForNimbus::readPresetAhead(folder, toRead[begin + j].second);
+        for (std::thread& t : threads)
+            t.join();
+        for (size_t j = 0; j < count; ++j) {
+            ItemPtr item = makeItem();
+            if (!item)
+                return kLibFailed;
+            // An entry that cannot be read stays listed, as invalid.
+            item->attachFile(std::to_string(toRead[begin + j].first), toRead[begin + j].second, std::move(ahead[j]));
+            items_.push_back(std::move(item));
+        }
     }
     if (blanked && nameList_.setValues(values) != 0)
         return kLibFailed;

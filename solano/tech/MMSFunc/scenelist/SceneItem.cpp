@@ -212,9 +212,22 @@ uint32_t SceneItemImplForNimbus::readInformation(const std::string& fileName, co
                                                 FILECACHE::IMBDFObserver* observer)
 {
     finishWrites();  // a read sees the file as the item last wrote it
+    std::unique_ptr<DecodedInformation> ahead = std::move(decodedInformation_);
     if (const uint32_t refused = checkBeforeRead(fileName); refused != 0)
         return refused;
     const std::string path = pathOf(fileName);
+    if (ahead && informationIsCurrent(*ahead, fileName)) {
+        // Read and checked ahead as below: only the import is left.
+        if (infoFactory_ != nullptr)
+            infoFactory_->copyTemplatePrm(info_, nullptr, nullptr);
+        for (const std::vector<uint8_t>& bytes : ahead->blocks)
+            if (MMS::isFailure(info_->importDataCopyById(bytes.data(), uint32_t(bytes.size()), nullptr, 0, nullptr,
+                                                         nullptr, nullptr, 0, false, 0, 0, 0, nullptr)))
+                return 0x8000000Au;
+        data_ = std::vector<FieldData>(kFieldCount);
+        std::memcpy(id_, ahead->id, sizeof id_);
+        return 0;
+    }
     // Every block's header and stored sizes are read, so a file cut short or
     // out of shape is refused as a whole read would refuse it.
     FILECACHE::MBDF container;

@@ -157,6 +157,29 @@ public:
     // time and id); otherwise the file is read as ever. Null drops one.
     void offerDecoded(std::unique_ptr<DecodedFile> decoded);
 
+    // What an information read takes of a scene file: its information
+    // blocks as decoded, and which file they came from.
+    struct DecodedInformation {
+        std::string fileName;
+        FileStamp stamp;
+        uint8_t id[16] = {};
+        std::vector<std::vector<uint8_t>> blocks;
+    };
+    // Reads a scene file's information apart from any item, with the same
+    // checks as an information read (every block's header and stored size,
+    // the type and product), so that it may run on another thread: it
+    // touches nothing but the file. Null for a link, a file any check
+    // refuses, one that changed while it was read, or a read that abort
+    // stopped; the item's own read then answers it as ever.
+    static std::unique_ptr<DecodedInformation> decodeInformationAhead(const std::string& folder,
+                                                                      const std::string& fileName,
+                                                                      const FILECACHE::AbortFlag* abort);
+    // Hands the item's next information read (a load without data) what was
+    // read ahead: taken once, and only while the file is still the one read
+    // (the same file, size, change time and id); otherwise the file is read
+    // as ever. Null drops one.
+    void offerDecodedInformation(std::unique_ptr<DecodedInformation> decoded);
+
     // Runs a clean-up rule over the scene's stored data ("RackPatch" or
     // "Focus") and writes the file again when the rule succeeded; another
     // name runs no rule and rewrites the file as it is.
@@ -242,6 +265,8 @@ private:
     // The data are loaded and the file is the one the last edit wrote.
     bool fileIsHeld() const;
     bool decodedIsCurrent(const std::string& fileName) const;
+    // The information read ahead is of fileName as it stands now.
+    bool informationIsCurrent(const DecodedInformation& decoded, const std::string& fileName) const;
     uint32_t makeFocus(bool refreshNow);
     uint32_t setInfoText(const char* path, const std::string& text);
     uint32_t setInfoNumber(const char* path, uint32_t value);
@@ -274,6 +299,8 @@ private:
     // What a read decoded of the item's file, while keepDecodedFile holds,
     // or what a read ahead decoded (decodedOnce_).
     std::unique_ptr<DecodedFile> decoded_;
+    // What an information read ahead found; serves the next information read only.
+    std::unique_ptr<DecodedInformation> decodedInformation_;
     // The writes handed to the writer thread, oldest first.
     std::vector<std::shared_ptr<PendingSceneWrite>> pending_;
     uint32_t finishedWrites_ = 0;

@@ -1,4 +1,5 @@
 #include "scenelist/SceneList.h"
+#include "scenelist/SceneInfoReadAhead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -230,7 +231,8 @@ uint32_t SceneList::newFileName(std::string* name) const
     return 0;
 }
 
-uint32_t SceneList::addEntry(const std::string& number, const std::string& fileName, uint32_t position)
+uint32_t SceneList::addEntry(const std::string& number, const std::string& fileName, uint32_t position,
+                             std::unique_ptr<SceneItemImplForNimbus::DecodedInformation> readAhead)
 {
     Entry entry;
     entry.info = makeInfo_ ? makeInfo_() : nullptr;
@@ -240,6 +242,7 @@ uint32_t SceneList::addEntry(const std::string& number, const std::string& fileN
     entry.position = position;
     if (entry.item->initialize(collection_, folder_) != 0)
         return 0x80000000u;
+    entry.item->offerDecodedInformation(std::move(readAhead));
     // An unreadable scene stays listed: it is invalid, not garbage.
     entry.item->load(number, fileName, false);
     noteFileState(entry);
@@ -360,17 +363,38 @@ uint32_t SceneList::refresh()
         return 0x80000001u;
     entries_.clear();
     skipped_ = 0;
-    for (uint32_t p = 0; p < arrays_->capacity(); ++p) {
+    struct Position {
+        uint32_t at;
         std::string fileName, number;
-        if (arrays_->read(p, &fileName, &number) != 0 || fileName.empty())
+    };
+    std::vector<Position> positions;
+    std::vector<std::string> toRead;
+    for (uint32_t p = 0; p < arrays_->capacity(); ++p) {
+        Position position{p, {}, {}};
+        if (arrays_->read(p, &position.fileName, &position.number) != 0 || position.fileName.empty())
             continue;
         // Only a bare name can stand for a file of this folder; anything
         // else ("../x", "a/b", an absolute path) is left alone.
-        if (!FILECACHE::isBareFileName(fileName.c_str()) || !validNumber(number) || find(number) >= 0) {
+        if (FILECACHE::isBareFileName(position.fileName.c_str()) && validNumber(position.number))
+            toRead.push_back(position.fileName);
+        positions.push_back(std::move(position));
+    }
+    // The scene files' information is read and checked on a few workers
+    // ahead of the items that take it; each item imports what was read on
+    // this thread, or reads its file itself where the read ahead failed.
+    SceneInfoReadAhead ahead(folder_, toRead);
+    size_t nextRead = 0;
+    for (const Position& position : positions) {
+        if (!FILECACHE::isBareFileName(position.fileName.c_str()) || !validNumber(position.number)) {
             ++skipped_;
             continue;
         }
-        if (addEntry(number, fileName, p) != 0)
+        auto read = ahead.take(nextRead++);
+        if (find(position.number) >= 0) {
+            ++skipped_;
+            continue;
+        }
+        if (addEntry(position.number, position.fileName, position.at, std::move(read)) != 0)
             ++skipped_;
     }
     return 0;

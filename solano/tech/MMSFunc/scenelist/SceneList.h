@@ -151,7 +151,9 @@ private:
     int find(const std::string& number) const;
     uint32_t freePosition() const;
     uint32_t newFileName(std::string* name) const;
-    uint32_t addEntry(const std::string& number, const std::string& fileName, uint32_t position);
+    // readAhead: the file's information as read ahead, if it was.
+    uint32_t addEntry(const std::string& number, const std::string& fileName, uint32_t position,
+                      std::unique_ptr<SceneItemImplForNimbus::DecodedInformation> readAhead = nullptr);
     uint32_t copyFile(const std::filesystem::path& sourcePath, const std::string& targetNumber);
     uint32_t saveUndo(UndoKind kind, const std::string& fileName);
     // Forgets the undo step of a kind and its copy.
