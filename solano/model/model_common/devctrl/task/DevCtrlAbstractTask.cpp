@@ -1,5 +1,6 @@
 #include "DevCtrlAbstractTask.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -237,6 +238,7 @@ uint32_t DevCtrlAbstractTask::buildAllFields()
         return 0x80000004;
     DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
     table_.clear();
+    byName_.clear();
     table_.reserve(256);
     uint32_t result = 0;
 
@@ -337,7 +339,19 @@ uint32_t DevCtrlAbstractTask::buildFields(const std::vector<const MemoryDefiniti
         }
         table_.push_back(std::move(entry));
     }
+    indexFieldNames();
     return result;
+}
+
+void DevCtrlAbstractTask::indexFieldNames()
+{
+    byName_.clear();
+    byName_.reserve(table_.size());
+    for (size_t i = 0; i < table_.size(); ++i) {
+        const char* name = table_[i].name;
+        byName_.emplace_back(std::string(name, strnlen(name, sizeof table_[i].name)), uint32_t(i));
+    }
+    std::sort(byName_.begin(), byName_.end());
 }
 
 uint32_t DevCtrlAbstractTask::buildFieldRoots(FieldTableEntry& entry, const char* unitName, const char* unitPrefix)
@@ -474,6 +488,19 @@ MMS::IField* DevCtrlAbstractTask::findField(const char* name) const
         return nullptr;
     if (std::strncmp(name, "SELF/", 5) == 0)
         name += 5;
+    // A memory is looked up by name for every access through the collection
+    // (a library recall takes every memory's lock, name by name): the sorted
+    // index finds the same first entry as the scan below.
+    if (byName_.size() == table_.size() && !table_.empty()) {
+        const std::string key(name, strnlen(name, sizeof table_[0].name));
+        const auto at = std::lower_bound(byName_.begin(), byName_.end(), key,
+                                         [](const std::pair<std::string, uint32_t>& e, const std::string& k) {
+                                             return e.first < k;
+                                         });
+        if (at == byName_.end() || at->first != key || at->second >= table_.size())
+            return nullptr;
+        return table_[at->second].field;
+    }
     for (const FieldTableEntry& e : table_)
         if (sameName(e.name, name, sizeof e.name))
             return e.field;
@@ -610,6 +637,7 @@ uint32_t DevCtrlAbstractTask::release()
         e.trigger = nullptr;
     }
     table_.clear();
+    byName_.clear();
     built_ = false;
     return result;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "ConsoleLinks.h"
 #include "ConsoleTables.h"
@@ -190,6 +191,11 @@ protected:
     int32_t eventFlag_ = 0;
     SysInfo sysInfo_;
     std::vector<FieldTableEntry> table_;
+    // The table's positions sorted by name (then position), remade whenever
+    // the table grows or is cleared; a lookup uses it only while it covers
+    // the whole table and scans the table otherwise.
+    std::vector<std::pair<std::string, uint32_t>> byName_;
+    void indexFieldNames();
     bool built_ = false;
     bool publishPending_ = false;
 

@@ -2,6 +2,7 @@
 // the console's identity written, the scene list ready.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <iostream>
 
 #include "Broker.h"
@@ -42,5 +43,45 @@ TEST(ConsoleBoot, PublishesEveryMemoryAndReportsTheSceneListReady)
     EXPECT_EQ(task->isolateFilter(false)->refresh(nullptr) & 0x80000000u, 0u);
     EXPECT_TRUE(task->isolateFilter(false)->isActive());
     std::cout << ConsoleHarness::log();
+    EXPECT_TRUE(console.shutdown());
+}
+
+// A memory looked up by name finds the first table entry of that name, with
+// or without the "SELF/" prefix, and nothing for a name no entry has.
+TEST(ConsoleBoot, FindsEveryMemoryByNameAsTheTableHasIt)
+{
+    ConsoleHarness console("lookup");
+    ASSERT_TRUE(console.boot());
+    auto* task = DeviceControl::DevCtrlConsoleTask::running();
+    ASSERT_NE(task, nullptr);
+    const auto& table = task->getFieldTable();
+    ASSERT_GT(table.size(), 100u);
+    auto firstOf = [&](const std::string& name) -> MMS::IField* {
+        for (const auto& e : table)
+            if (std::strncmp(e.name, name.c_str(), sizeof e.name) == 0)
+                return e.field;
+        return nullptr;
+    };
+    size_t wrong = 0;
+    std::string firstWrong;
+    auto check = [&](const std::string& name, MMS::IField* expected) {
+        if (task->findField(name.c_str()) != expected && wrong++ == 0)
+            firstWrong = name;
+    };
+    for (const auto& e : table) {
+        const std::string name(e.name, strnlen(e.name, sizeof e.name));
+        check(name, firstOf(name));
+        check("SELF/" + name, firstOf(name));
+        // Names next to a real one in sort order.
+        check(name + "x", firstOf(name + "x"));
+        check(name.substr(0, name.size() - 1), firstOf(name.substr(0, name.size() - 1)));
+    }
+    EXPECT_EQ(wrong, 0u) << "first wrong lookup: " << firstWrong;
+    for (const char* unknown : {"", "NoSuchMemory", "zzzz", "Engine99/Mixing", "ConsoleSetupX"})
+        EXPECT_EQ(task->findField(unknown), firstOf(unknown)) << unknown;
+    EXPECT_EQ(task->findField(nullptr), nullptr);
+    // The unit memories through the task's own lookup.
+    EXPECT_NE(task->getField("Mixing"), nullptr);
+    EXPECT_EQ(task->getField("Mixing"), task->findField("Engine00/Mixing"));
     EXPECT_TRUE(console.shutdown());
 }
