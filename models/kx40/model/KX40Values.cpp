@@ -214,7 +214,9 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     // Taken after the pair's reads, which may grow the parameter's table.
     KeptRead* read = &readAddress(kind, index);
 
-    if (kind.geq) {
+    // An automixer on rack 0 moves only the racks from 8 on: below them the
+    // rack's type decides nothing and is not read.
+    if (kind.geq && index >= 8) {
         if (geqRack0Type_.address.empty())
             geqRack0Type_.address = GetAddressName(QString::fromLatin1(kGeqTypeName), 0).toStdString();
         // Read at every GEQ read: anything that recalls, loads or writes can
@@ -225,9 +227,9 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
         const bool auto32 = rack0 && std::strcmp(rack0, "Automixer32") == 0;
         const bool auto64 = rack0 && std::strcmp(rack0, "Automixer64") == 0;
         int shifted = index;
-        if (auto32 && index >= 8)
+        if (auto32)
             shifted = index + 8;
-        else if (auto64 && index >= 8)
+        else if (auto64)
             shifted = index + 24;
         if (shifted != index) {
             qCDebug(kx40ModelLog, " source Mixer ch change [%d -> %d] ", index, shifted);
