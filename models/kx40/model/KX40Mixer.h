@@ -272,7 +272,9 @@ private:
     bool pairIntact(int index, int own, int partner) const;
     // A value read from the console as the engine's number: a text through
     // the parameter's value list, 0 for a value of another type.
-    int valueAsInt(const std::string& name, const OVariant& value) const;
+    // The parameter's value list is given by its number (as enumListOf gives
+    // it), kept with the parameter's reads.
+    static int valueAsInt(int enumList, const OVariant& value);
     int rangeValue(IParameter* parameter, int index, Kx40::ConsoleResult (Kx40::Kx40Console::*get)(const std::string&, OVariant&),
                    const char* message);
 
@@ -308,6 +310,7 @@ private:
         bool geq = false;
         bool coral = false;
         bool pluginName = false;
+        int enumList = -1;  // the parameter's value list, -1 for none
         std::vector<KeptRead> addresses;  // by index; empty until first asked
         // A Coral rack parameter's address by engine index, with the rack and
         // slot it was built for.

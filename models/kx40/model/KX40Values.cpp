@@ -8,6 +8,8 @@
 #include "Kx40Parameters.h"
 #include "utilities/Exceptions.h"
 
+#include <cstring>
+
 namespace kx40 {
 namespace {
 
@@ -131,6 +133,7 @@ KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
     kind.geq = contains(name, "/Mixing/GEQRack2");
     kind.coral = contains(name, "/CoralRack/CoralRack2/PlugIn");
     kind.pluginName = contains(name, "/CoralRack/CoralRack2/PlugIn:0/PluginName");
+    kind.enumList = enumListOf(name);
     ReadName& kept = readNames_[parameter];
     kept = std::move(kind);
     lastRead_ = {parameter, &kept};
@@ -143,8 +146,7 @@ KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
 KX40Mixer::KeptRead& KX40Mixer::readAddress(ReadName& kind, int index) {
     constexpr int kKeptIndices = 1024;
     const auto build = [&] {
-        return (kind.automixer ? GetAddressName2(q(kind.name), index) : GetAddressName(q(kind.name), index))
-            .toStdString();
+        return kind.automixer ? GetAddressName2(q(kind.name), index).toStdString() : GetAddressText(kind.name, index);
     };
     if (index < 0 || index >= kKeptIndices) {
         unkeptAddress_ = KeptRead{};
@@ -194,7 +196,7 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             const int even = index - index % 2;
             if (!readingLibraryEntry_ && !brokenPairsNamed_.count(even)) {
                 OVariant held;
-                if (readValue(readAddress(kind, index), held) && valueAsInt(name, held) != instead) {
+                if (readValue(readAddress(kind, index), held) && valueAsInt(kind.enumList, held) != instead) {
                     brokenPairsNamed_.insert(even);
                     note("inputs " + std::to_string(even + 1) + " and " + std::to_string(even + 2) +
                          " are not a stereo pair, so what they hold was not carried over; the KX40's defaults "
@@ -212,14 +214,22 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     // Taken after the pair's reads, which may grow the parameter's table.
     KeptRead* read = &readAddress(kind, index);
 
-    if (kind.geq) {
+    // An automixer on rack 0 moves only the racks from 8 on: below them the
+    // rack's type decides nothing and is not read.
+    if (kind.geq && index >= 8) {
         if (geqRack0Type_.address.empty())
             geqRack0Type_.address = GetAddressName(QString::fromLatin1(kGeqTypeName), 0).toStdString();
-        const std::string rack0 = readText(geqRack0Type_);
+        // Read at every GEQ read: anything that recalls, loads or writes can
+        // change the rack's type.
+        OVariant type;
+        const bool typeRead = readValue(geqRack0Type_, type) && type.getType() == OVariant::TYPE_STRING;
+        const char* rack0 = typeRead ? type.getString() : nullptr;
+        const bool auto32 = rack0 && std::strcmp(rack0, "Automixer32") == 0;
+        const bool auto64 = rack0 && std::strcmp(rack0, "Automixer64") == 0;
         int shifted = index;
-        if (rack0 == "Automixer32" && index >= 8)
+        if (auto32)
             shifted = index + 8;
-        else if (rack0 == "Automixer64" && index >= 8)
+        else if (auto64)
             shifted = index + 24;
         if (shifted != index) {
             qCDebug(kx40ModelLog, " source Mixer ch change [%d -> %d] ", index, shifted);
@@ -265,12 +275,12 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
         ++failedReads_;
         return 0;
     }
-    return valueAsInt(name, value);
+    return valueAsInt(kind.enumList, value);
 }
 
-int KX40Mixer::valueAsInt(const std::string& name, const OVariant& value) const {
+int KX40Mixer::valueAsInt(int enumList, const OVariant& value) {
     if (value.getType() == OVariant::TYPE_STRING)
-        return enumTextToValue(name, value.getString());
+        return enumTextToValueInList(enumList, value.getString());
     if (value.getType() == OVariant::TYPE_INT || value.getType() == OVariant::TYPE_UINT)
         return static_cast<int32_t>(value.getInteger());
     return 0;

@@ -1,5 +1,6 @@
 #include "Kx40EnumTexts.h"
 
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -45,6 +46,16 @@ int enumTextToValue(const std::string& name, const std::string& text) {
     for (std::size_t i = 0; i < list->size; ++i)
         if (text == list->rows[i].text)
             return list->rows[i].value;
+    return 0;
+}
+
+int enumTextToValueInList(int number, const char* text) {
+    if (number < 0 || static_cast<std::size_t>(number) >= data::kEnumListCount || !text)
+        return 0;
+    const data::EnumList& list = data::kEnumLists[number];
+    for (std::size_t i = 0; i < list.size; ++i)
+        if (std::strcmp(text, list.rows[i].text) == 0)
+            return list.rows[i].value;
     return 0;
 }
 

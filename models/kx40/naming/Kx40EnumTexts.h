@@ -23,4 +23,9 @@ const char* linkedParameterName(const std::string& name);
 // The number of the value list a parameter uses, -1 for none.
 int enumListOf(const std::string& name);
 
+// As enumTextToValue, for the list numbered as enumListOf gives it (a reader
+// that keeps the number skips the search by name); 0 for a list number of
+// no list.
+int enumTextToValueInList(int list, const char* text);
+
 }  // namespace kx40

@@ -80,6 +80,26 @@ QString GetAddressName(const QString& name, int index) {
     return address;
 }
 
+std::string GetAddressText(const std::string& name, int index) {
+    // A '/' is never part of a longer UTF-8 sequence, so its places in the
+    // bytes are those in the text; a name beyond ASCII still goes the QString
+    // way, which decides how bytes that are no UTF-8 come out.
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return GetAddressName(QString::fromStdString(name), index).toStdString();
+    const std::size_t first = name.find('/');
+    const std::size_t second = first == std::string::npos ? std::string::npos : name.find('/', first + 1);
+    if (second == std::string::npos)
+        return name;
+    const std::size_t third = name.find('/', second + 1);
+    const std::size_t end = third == std::string::npos ? name.size() : third;
+    const std::string number = std::to_string(index);
+    std::string address;
+    address.reserve(name.size() + 1 + number.size());
+    address.append(name, 0, end).append(1, ':').append(number).append(name, end, std::string::npos);
+    return address;
+}
+
 QString GetAddressName2(const QString& name, int index) {
     QStringList parts = name.split(QLatin1Char('/'));
     if (parts.size() < 4)

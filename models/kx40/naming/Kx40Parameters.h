@@ -50,4 +50,9 @@ QString GetAddressName(const QString& name, int index);
 QString GetAddressName2(const QString& name, int index);
 QString GetAddressNamePlugin(const QString& name, int rack, int slot);
 
+// The first rule on UTF-8 text, without the round trip through QString that
+// a reader building many addresses would pay; the same text as
+// GetAddressName gives.
+std::string GetAddressText(const std::string& name, int index);
+
 }  // namespace kx40

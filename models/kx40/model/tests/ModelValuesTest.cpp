@@ -236,6 +236,66 @@ TEST(Kx40ModelValues, AnAutomixerOnGeqRackZeroShiftsTheRacksAfterIt) {
     }
 }
 
+// The rack-0 type is the console's at each read: a type changed between two
+// reads of the same rack moves the second read.
+TEST(Kx40ModelValues, AGeqReadFollowsARackZeroTypeChangedBetweenReads) {
+    const std::string gain = "/Mixing/GEQRack2/AB:0/GEQ:0/Band:0/Gain:0";
+    FakeKx40Console console;
+    for (int rack : {9, 17, 33})
+        console.put("/Mixing/GEQRack2:" + std::to_string(rack) + "/AB:0/GEQ:0/Band:0/Gain:0", OVariant(-10 * rack));
+    ModelPtr model = makeModel(console);
+    const auto name = param(*model, gain);
+    const struct {
+        const char* rack0;
+        int expected;
+    } steps[] = {{"31BandGEQ", -90}, {"Automixer32", -170}, {"Automixer64", -330}, {"31BandGEQ", -90}};
+    for (const auto& step : steps) {
+        console.put("/Mixing/GEQRack2:0/Type:0", OVariant(step.rack0, 32));
+        EXPECT_EQ(model->GetValue(name.get(), 9, 0), step.expected) << step.rack0;
+        EXPECT_EQ(model->GetValue(name.get(), 9, 0), step.expected) << step.rack0 << ", read again";
+    }
+}
+
+// A value the console holds as a text of the parameter's value list reads
+// as the number the plain look-up by name gives, whichever parameter was
+// read before it; a text of no row, or a text where the parameter has no
+// list, reads as 0.
+TEST(Kx40ModelValues, TextValuesReadAsTheNumbersOfTheirParametersList) {
+    const std::string icon = "/Mixing/InputChannel/Label/Icon";
+    const std::string busType = "/Mixing/Mix/BusType";
+    const std::string dynType = "/Mixing/Matrix/Dynamics:0/Bank:1/Type";
+    const struct {
+        const std::string& name;
+        int index;
+        std::string address;
+        const char* text;
+        int value;
+    } cases[] = {
+        {icon, 5, "/Mixing/InputChannel:5/Label/Icon", "FloorTom", 3},
+        {busType, 3, "/Mixing/Mix:3/BusType", "FIXED", 2},
+        {icon, 6, "/Mixing/InputChannel:6/Label/Icon", "Mallets", 39},
+        {dynType, 2, "/Mixing/Matrix:2/Dynamics:0/Bank:1/Type", "Classic Comp", 7},
+        {icon, 7, "/Mixing/InputChannel:7/Label/Icon", "tomtom", 0},
+        {busType, 4, "/Mixing/Mix:4/BusType", "VARI", 0},
+        {kLevel, 1, "/Mixing/InputChannel:1/Fader/Level", "Kick", 0},
+    };
+    FakeKx40Console console;
+    for (const auto& c : cases)
+        console.put(c.address, OVariant(c.text, 32));
+    ModelPtr model = makeModel(console);
+    std::map<std::string, std::unique_ptr<IParameter>> params;
+    for (const auto& c : cases)
+        if (!params.count(c.name))
+            params[c.name] = param(*model, c.name);
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.address + " " + c.text + " round " + std::to_string(round));
+            const int read = model->GetValue(params[c.name].get(), c.index, 0);
+            EXPECT_EQ(read, c.value);
+            EXPECT_EQ(read, kx40::enumTextToValue(c.name, c.text));
+        }
+}
+
 // On the write side only an "Automixer32" on rack 0 moves the racks after it:
 // by 8 past rack 7 when rack 4 holds the second automixer, by 12 from rack 4
 // on when it does not; a rack type written at 4 and on is moved unless it is

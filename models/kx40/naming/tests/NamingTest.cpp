@@ -149,6 +149,22 @@ TEST(Kx40Addresses, RulesRewriteTheCollectionElements) {
         EXPECT_EQ(c.address.toStdString(), c.expected);
 }
 
+// The text form of the first rule gives what the QString form gives, for
+// every name of the table and for the odd shapes.
+TEST(Kx40Addresses, TheTextRuleGivesWhatTheQStringRuleGives) {
+    const auto same = [](const std::string& name, int index) {
+        EXPECT_EQ(GetAddressText(name, index), GetAddressName(QString::fromStdString(name), index).toStdString())
+            << name << " " << index;
+    };
+    for (const ParameterRow& row : ParameterRows())
+        for (int index : {0, 7, 87, 1023})
+            same(row.name, index);
+    for (const char* odd : {"", "/", "//", "/Mixing", "Mixing/Mix", "/Mixing/Mono", "/Mixing//Fader",
+                            "/SceneInfo/Playback:0/On", "/Mixing/Gr\xc3\xbcn/Level", "/Mixing/Bad\xff/Level"})
+        for (int index : {0, -3, 12})
+            same(odd, index);
+}
+
 TEST(Kx40EnumTexts, ListsAndTheirParameters) {
     std::map<int, int> parametersPerList;
     int linked = 0;
