@@ -22,19 +22,11 @@ SceneItemImplForNimbus::decodeInformationAhead(const std::string& folder, const 
     if (fileName.empty())
         return nullptr;
     const std::string path = FILECACHE::joinPath(folder.c_str(), fileName.c_str());
-    if (isLink(path))
-        return nullptr;
-    MBDFMMSFieldBlock::registerFactory();
-    MBDFMMSFilterBlock::registerFactory();
-    FileStamp before;
-    if (!fileStampOf(path, &before))
-        return nullptr;
     // The same reading as readInformation: every block's header and stored
-    // size, the information blocks decoded. Whatever fails is left to that
-    // read, which answers it as ever.
+    // size, the information blocks decoded.
+    FileStamp before;
     FILECACHE::MBDF container;
-    if ((container.readFile(path.c_str(), false, abort, nullptr, 0) & 0x80000000u) != 0 ||
-        !container.isType("Scene") || !container.isProduct("Halden"))
+    if (!readSceneFileAhead(path, false, abort, container, &before))
         return nullptr;
     auto decoded = std::make_unique<DecodedInformation>();
     const char* infoTag = fieldInfoOf(kSceneInfoField).tag;

@@ -104,6 +104,19 @@ bool fileStampOf(const std::string& path, SceneItemImplForNimbus::FileStamp* sta
     return true;
 }
 
+bool readSceneFileAhead(const std::string& path, bool whole, const FILECACHE::AbortFlag* abort,
+                        FILECACHE::MBDF& container, SceneItemImplForNimbus::FileStamp* before)
+{
+    if (isLink(path))
+        return false;
+    MBDFMMSFieldBlock::registerFactory();
+    MBDFMMSFilterBlock::registerFactory();
+    if (!fileStampOf(path, before))
+        return false;
+    return (container.readFile(path.c_str(), whole, abort, nullptr, 0) & 0x80000000u) == 0 &&
+           container.isType("Scene") && container.isProduct("Halden") && (!whole || container.isValid());
+}
+
 } // namespace sceneitem
 
 void SceneItemImplForNimbus::setUniqueIdSource(UniqueIdSource source)
@@ -422,18 +435,9 @@ SceneItemImplForNimbus::decodeAhead(const std::string& folder, const std::string
     if (fileName.empty())
         return nullptr;
     const std::string path = FILECACHE::joinPath(folder.c_str(), fileName.c_str());
-    if (isLink(path))
-        return nullptr;
-    MBDFMMSFieldBlock::registerFactory();
-    MBDFMMSFilterBlock::registerFactory();
     FileStamp before;
-    if (!fileStampOf(path, &before))
-        return nullptr;
     FILECACHE::MBDF container;
-    // Whatever fails here is left to the read at the recall, which answers
-    // it as ever.
-    if ((container.readFile(path.c_str(), true, abort, nullptr, 0) & 0x80000000u) != 0 ||
-        !container.isType("Scene") || !container.isProduct("Halden") || !container.isValid())
+    if (!readSceneFileAhead(path, true, abort, container, &before))
         return nullptr;
     FileStamp after;
     if (FILECACHE::isAborted(abort) || !fileStampOf(path, &after) || !(after == before))

@@ -7,6 +7,10 @@
 
 #include "scenelist/SceneItem.h"
 
+namespace FILECACHE {
+class MBDF;
+}
+
 namespace MMSFUNC::sceneitem {
 
 inline constexpr uint32_t kSceneVersion = 0x5203010A;
@@ -27,5 +31,11 @@ uint32_t fileFailure(uint32_t code);
 bool fileStampOf(const std::string& path, SceneItemImplForNimbus::FileStamp* stamp);
 // A link in the scene folder may lead anywhere: it is never read through.
 bool isLink(const std::string& path);
+// Opens a scene file for a read made ahead of its item: not a link, its stamp
+// taken before, the container read (whole and checked, or only its headers)
+// and of the scene kind. False leaves the file to the item's own read, which
+// answers it as ever.
+bool readSceneFileAhead(const std::string& path, bool whole, const FILECACHE::AbortFlag* abort,
+                        FILECACHE::MBDF& container, SceneItemImplForNimbus::FileStamp* before);
 
 } // namespace MMSFUNC::sceneitem
