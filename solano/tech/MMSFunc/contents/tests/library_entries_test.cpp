@@ -622,3 +622,40 @@ TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
 
 } // namespace
 
+
+// The scope filters of one call share a cleared bitmap per field; each must
+// equal the filter built alone from a fresh export, over the kinds and their
+// subtypes, with non-default console values in the channels they name.
+TEST(ScopeFilters, SharedClearedBitmapEqualsAFreshExport)
+{
+    contents_test::Kx40Memories m;
+    for (const char* kind : {"InputChannel", "Mix", "Matrix", "Stereo"})
+        for (uint32_t channel : {0u, 1u, 3u})
+            setEq(*m.mixing, kind, channel, 40 + int32_t(channel));
+    uint32_t compared = 0, active = 0;
+    for (uint32_t kind = 0; kind < kParameterSetTableCount; ++kind)
+        for (const char* channelKind : {"InputChannel", "Mix", "Matrix", "Stereo"})
+            for (const char* second : {"", "KX Comp"}) {
+                const uint32_t subtype = getLibrarySubtype(kind, channelKind, second);
+                PlaceholderTextMap text;
+                makePlaceholderTextMap(&text, eqMap(channelKind, 1), channelKind);
+                std::vector<LibraryScopeEntry> records;
+                buildScopeEntries(text, kind, &records, &m.collection, subtype, kScopeUsageRecall, true);
+                for (const LibraryScopeEntry& record : records) {
+                    LibraryScopeEntry alone = record;
+                    alone.filter = AbstractFilter();
+                    buildScopeFilter(text, &alone, kind, &m.collection, kScopeUsageRecall);
+                    SCOPED_TRACE(std::to_string(kind) + " " + channelKind + " " + record.path);
+                    EXPECT_EQ(record.filter.isActive(), alone.filter.isActive());
+                    ASSERT_EQ(record.filter.getSize(), alone.filter.getSize());
+                    if (record.filter.getSize() != 0)
+                        EXPECT_EQ(std::memcmp(record.filter.getData(), alone.filter.getData(),
+                                              record.filter.getSize()),
+                                  0);
+                    ++compared;
+                    active += record.filter.isActive() ? 1 : 0;
+                }
+            }
+    EXPECT_GT(compared, 0u);
+    EXPECT_GT(active, 0u);
+}
