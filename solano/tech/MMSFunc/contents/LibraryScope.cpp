@@ -1,6 +1,5 @@
 #include "contents/LibraryScope.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -181,32 +180,8 @@ std::vector<std::string> scopeTemplatesOf(uint32_t kind, uint32_t variant)
     return out;
 }
 
-namespace {
-
-// A cleared filter of one field, made once for all scope entries of a call:
-// a cleared export holds no console value, so copying it gives the same
-// bitmap as exporting and clearing the field again.
-struct ClearedFilter {
-    uint32_t fieldIndex = kNoField;
-    uint32_t created = 0;
-    AbstractFilter filter;
-};
-
-uint32_t buildScopeFilterFrom(const PlaceholderTextMap& map, LibraryScopeEntry* entry, uint32_t kind,
-                              FieldCollection* collection, uint32_t usageBit, std::vector<ClearedFilter>* cleared);
-
-} // namespace
-
 uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entry, uint32_t kind,
                           FieldCollection* collection, uint32_t usageBit)
-{
-    return buildScopeFilterFrom(map, entry, kind, collection, usageBit, nullptr);
-}
-
-namespace {
-
-uint32_t buildScopeFilterFrom(const PlaceholderTextMap& map, LibraryScopeEntry* entry, uint32_t kind,
-                              FieldCollection* collection, uint32_t usageBit, std::vector<ClearedFilter>* cleared)
 {
     if (!entry || kind >= kParameterSetTableCount)
         return kResultFailed;
@@ -218,23 +193,7 @@ uint32_t buildScopeFilterFrom(const PlaceholderTextMap& map, LibraryScopeEntry* 
     const AddressFilterCallback predicate = usageBit == kScopeUsageRecall ? elementPredicateOfKind(kind) : nullptr;
     if (selected.empty() && !predicate)
         return kResultOk;
-    uint32_t created = 0;
-    if (cleared == nullptr) {
-        created = entry->filter.create(collection, entry->fieldIndex, false);
-    } else {
-        auto it = std::find_if(cleared->begin(), cleared->end(),
-                               [entry](const ClearedFilter& c) { return c.fieldIndex == entry->fieldIndex; });
-        if (it == cleared->end()) {
-            ClearedFilter made;
-            made.fieldIndex = entry->fieldIndex;
-            made.created = made.filter.create(collection, entry->fieldIndex, false);
-            cleared->push_back(std::move(made));
-            it = cleared->end() - 1;
-        }
-        created = it->created;
-        if (!isFailed(created))
-            entry->filter.assign(it->filter);
-    }
+    const uint32_t created = entry->filter.create(collection, entry->fieldIndex, false);
     if (isFailed(created))
         return created;
     uint32_t result = kResultOk;
@@ -269,23 +228,18 @@ uint32_t buildScopeFilterFrom(const PlaceholderTextMap& map, LibraryScopeEntry* 
     return isFailed(result) ? kResultFailed : kResultOk;
 }
 
-} // namespace
-
 uint32_t buildScopeEntries(const PlaceholderTextMap& map, uint32_t kind, std::vector<LibraryScopeEntry>* entries,
                            FieldCollection* collection, uint32_t variant, uint32_t usageBit, bool withFilters)
 {
     if (!entries)
         return kResultFailed;
-    // Kept for this call only, so a field whose layout changes later is
-    // exported anew.
-    std::vector<ClearedFilter> cleared;
     for (const std::string& templ : scopeTemplatesOf(kind, variant)) {
         LibraryScopeEntry entry;
         if (parseTemplateAddress(&entry.fieldIndex, &entry.path, &entry.address, collection, templ, map,
                                  &entry.indicesFit) != kResultOk)
             continue;
         if (withFilters)
-            buildScopeFilterFrom(map, &entry, kind, collection, usageBit, &cleared);
+            buildScopeFilter(map, &entry, kind, collection, usageBit);
         entries->push_back(std::move(entry));
     }
     return entries->empty() ? kResultFailed : kResultOk;
