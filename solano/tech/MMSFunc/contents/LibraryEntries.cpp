@@ -398,14 +398,20 @@ uint32_t LibraryContentsImplForNimbus::applyEntries(const std::vector<const Libr
             result |= kResultFailed;
             continue;
         }
+        // The active filters of the element; a single one is used as it is,
+        // several are merged into a copy of the first.
         AbstractFilter merged;
-        auto take = [&merged](const AbstractFilter* source) {
+        const AbstractFilter* first = nullptr;
+        auto take = [&merged, &first](const AbstractFilter* source) {
             if (!source || !source->isActive())
                 return;
-            if (merged.isActive())
-                merged.merge(*source);
-            else
-                merged.assign(*source);
+            if (first == nullptr) {
+                first = source;
+                return;
+            }
+            if (!merged.isActive())
+                merged.assign(*first);
+            merged.merge(*source);
         };
         take(&record.filter);
         if (keptOut_ && record.fieldIndex == keptOutField_)
@@ -414,7 +420,7 @@ uint32_t LibraryContentsImplForNimbus::applyEntries(const std::vector<const Libr
             take(recallFilter->getFieldFilter(record.fieldIndex));
         if (options.mode == 1 && options.granularity)
             take(options.granularity->getFieldFilter(record.fieldIndex));
-        const AbstractFilter* filter = merged.isActive() ? &merged : nullptr;
+        const AbstractFilter* filter = merged.isActive() ? &merged : first;
         const FieldData& data = entries[found]->data;
         const uint32_t r = record.address.levelCount() != 0
                                ? data.importToAddress(field, nullptr, record.address, filter, 63, true, true, true)

@@ -17,6 +17,10 @@ public:
     AbstractFilter() = default;
     AbstractFilter(const AbstractFilter& other);
     AbstractFilter& operator=(const AbstractFilter& other);
+    // Moving hands the bitmap over; a vector of filters then grows without
+    // copying every bitmap.
+    AbstractFilter(AbstractFilter&& other) noexcept = default;
+    AbstractFilter& operator=(AbstractFilter&& other) noexcept = default;
     virtual ~AbstractFilter() = default;
 
     virtual uint32_t create(FieldCollection* source, uint32_t fieldIndex, bool initialBit);
