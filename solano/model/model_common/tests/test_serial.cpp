@@ -1,5 +1,6 @@
 // Serial slots without a device, the receive ring on its own, and a port on
 // a pseudo-terminal pair: the test holds the far end.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -136,6 +137,19 @@ namespace {
 
 // A pseudo-terminal pair: the test writes and reads the master, the port
 // opens the slave by its path.
+// Waits up to a poll's turn for what fd has to read and appends it; the
+// callers loop until what they wait for came.
+void appendReadable(int fd, std::string& into, size_t piece = 256)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+        char buffer[256];
+        const ssize_t r = ::read(fd, buffer, std::min(piece, sizeof buffer));
+        if (r > 0)
+            into.append(buffer, size_t(r));
+    }
+}
+
 struct PtyPair {
     PtyPair()
     {
@@ -153,15 +167,8 @@ struct PtyPair {
     std::string readAll(size_t n) const
     {
         std::string got;
-        while (got.size() < n) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buffer[256];
-                const ssize_t r = ::read(master, buffer, sizeof buffer);
-                if (r > 0)
-                    got.append(buffer, size_t(r));
-            }
-        }
+        while (got.size() < n)
+            appendReadable(master, got);
         return got;
     }
     int master = -1;
@@ -277,15 +284,8 @@ TEST(SerialDevice, ReceiveThreadFillsTheRing)
     const int device = ::open(pty.slave.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(device, 0);
     std::string left;
-    while (left.find('z') == std::string::npos && g_pushed.load() == 1029) {
-        pollfd p{device, POLLIN, 0};
-        if (poll(&p, 1, 100) > 0) {
-            char buffer[8];
-            const ssize_t r = ::read(device, buffer, sizeof buffer);
-            if (r > 0)
-                left.append(buffer, size_t(r));
-        }
-    }
+    while (left.find('z') == std::string::npos && g_pushed.load() == 1029)
+        appendReadable(device, left, 8);
     ::close(device);
     EXPECT_NE(left.find('z'), std::string::npos);
     EXPECT_EQ(g_pushed.load(), 1029);

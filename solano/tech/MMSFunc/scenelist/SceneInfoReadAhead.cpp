@@ -44,7 +44,7 @@ SceneItemImplForNimbus::decodeInformationAhead(const std::string& folder, const 
         decoded->blocks.emplace_back(block->getData(), block->getData() + block->getDataLength());
     }
     FileStamp after;
-    if (FILECACHE::isAborted(abort) || !fileStampOf(path, &after) || !(after == before))
+    if (!stillAsReadAhead(path, before, abort, &after))
         return nullptr;
     decoded->fileName = fileName;
     decoded->stamp = after;

@@ -117,6 +117,12 @@ bool readSceneFileAhead(const std::string& path, bool whole, const FILECACHE::Ab
            container.isType("Scene") && container.isProduct("Halden") && (!whole || container.isValid());
 }
 
+bool stillAsReadAhead(const std::string& path, const SceneItemImplForNimbus::FileStamp& before,
+                      const FILECACHE::AbortFlag* abort, SceneItemImplForNimbus::FileStamp* after)
+{
+    return !FILECACHE::isAborted(abort) && fileStampOf(path, after) && *after == before;
+}
+
 } // namespace sceneitem
 
 void SceneItemImplForNimbus::setUniqueIdSource(UniqueIdSource source)
@@ -440,7 +446,7 @@ SceneItemImplForNimbus::decodeAhead(const std::string& folder, const std::string
     if (!readSceneFileAhead(path, true, abort, container, &before))
         return nullptr;
     FileStamp after;
-    if (FILECACHE::isAborted(abort) || !fileStampOf(path, &after) || !(after == before))
+    if (!stillAsReadAhead(path, before, abort, &after))
         return nullptr;
     auto decoded = std::make_unique<DecodedFile>();
     decoded->fileName = fileName;

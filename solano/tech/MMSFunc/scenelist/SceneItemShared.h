@@ -37,5 +37,9 @@ bool isLink(const std::string& path);
 // answers it as ever.
 bool readSceneFileAhead(const std::string& path, bool whole, const FILECACHE::AbortFlag* abort,
                         FILECACHE::MBDF& container, SceneItemImplForNimbus::FileStamp* before);
+// After such a read: not aborted, and the file still the one whose stamp was
+// taken before it (its stamp now in *after).
+bool stillAsReadAhead(const std::string& path, const SceneItemImplForNimbus::FileStamp& before,
+                      const FILECACHE::AbortFlag* abort, SceneItemImplForNimbus::FileStamp* after);
 
 } // namespace MMSFUNC::sceneitem
