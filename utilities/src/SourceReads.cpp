@@ -4,8 +4,14 @@
 #include "mixport/IParameter.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+// Equal texts, compared in place (the label of every read is checked).
+inline bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // The pass current on this thread: each conversion runs on its own thread and
 // sees only its own pass.
@@ -40,21 +46,25 @@ void SourceReads::Watch(Witness witness, const void* model) {
 
 // Defined inline: the hot path of every read, kept out of the library's
 // interposable calls.
-inline SourceReads::Label& SourceReads::labelOf(IParameter& parameter) {
+[[gnu::always_inline]] inline SourceReads::Label& SourceReads::labelOf(IParameter& parameter) {
     const std::string& name = parameter.GetIdString();
-    Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(&parameter) >> 4) % kSeen];
-    if (seen.parameter == &parameter && *seen.label->name == name)
+    const Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(&parameter) >> 4) % kSeen];
+    if (seen.parameter == &parameter && sameText(*seen.label->name, name))
         return *seen.label;
+    return findLabel(parameter, name);
+}
+
+SourceReads::Label& SourceReads::findLabel(IParameter& parameter, const std::string& name) {
     auto found = labels_.find(name);
     if (found == labels_.end()) {
         found = labels_.emplace(name, Label{}).first;
         found->second.name = &found->first;
     }
-    seen = {&parameter, &found->second};
+    seen_[(reinterpret_cast<std::uintptr_t>(&parameter) >> 4) % kSeen] = {&parameter, &found->second};
     return found->second;
 }
 
-inline SourceReads::Kept& SourceReads::placeOf(Label& label, int index, int subIndex) {
+[[gnu::always_inline]] inline SourceReads::Kept& SourceReads::placeOf(Label& label, int index, int subIndex) {
     if (index >= 0 && index < kIndexed) {
         if (label.byIndex.size() <= static_cast<std::size_t>(index))
             label.byIndex.resize(static_cast<std::size_t>(index) + 1);
@@ -65,7 +75,7 @@ inline SourceReads::Kept& SourceReads::placeOf(Label& label, int index, int subI
     return far_[FarKey{&label, index, subIndex}];
 }
 
-int SourceReads::Read(IMixer* model, IParameter* parameter, int index, int subIndex) {
+[[gnu::always_inline]] inline int SourceReads::read(IMixer* model, IParameter* parameter, int index, int subIndex) {
     if (!model || !parameter || model != source_)
         return model ? model->GetValue(parameter, index, subIndex) : 0;
     Label& label = labelOf(*parameter);
@@ -87,9 +97,13 @@ int SourceReads::Read(IMixer* model, IParameter* parameter, int index, int subIn
     return value;
 }
 
+int SourceReads::Read(IMixer* model, IParameter* parameter, int index, int subIndex) {
+    return read(model, parameter, index, subIndex);
+}
+
 int SourceReads::ReadCurrent(IMixer* model, IParameter* parameter, int index, int subIndex) {
     if (current)
-        return current->Read(model, parameter, index, subIndex);
+        return current->read(model, parameter, index, subIndex);
     return model ? model->GetValue(parameter, index, subIndex) : 0;
 }
 

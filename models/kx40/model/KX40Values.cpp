@@ -19,6 +19,11 @@ constexpr int kEmptyPluginValue = 61;  // the empty name in the plug-in name lis
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// Equal texts, compared in place (the label of every read is checked).
+inline bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
@@ -117,12 +122,12 @@ void KX40Mixer::nameSplitPair(ReadName& kind, int even) {
 }
 
 // Defined inline: it is used here alone, on every read.
-inline KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
+[[gnu::always_inline]] inline KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
     const std::string& name = parameter->GetIdString();
     // A scene reads each parameter object thousands of times, one index after
     // the other and between the reads of the selectors it depends on.
     const SeenRead& seen = seenReads_[(reinterpret_cast<std::uintptr_t>(parameter) >> 4) % kSeenReads];
-    if (seen.parameter == parameter && seen.kind->name == name)
+    if (seen.parameter == parameter && sameText(seen.kind->name, name))
         return *seen.kind;
     return readNameSlow(parameter, name);
 }

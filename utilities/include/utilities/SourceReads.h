@@ -110,7 +110,10 @@ private:
     static constexpr std::size_t kSeen = 256;
     static constexpr int kIndexed = 1024;
 
+    int read(IMixer* model, IParameter* parameter, int index, int subIndex);
     Label& labelOf(IParameter& parameter);
+    // The label's entry where the object was not seen (or now has another label).
+    Label& findLabel(IParameter& parameter, const std::string& name);
     // The place of a position in the current pass: kept there when its pass
     // is the current one, free otherwise.
     Kept& placeOf(Label& label, int index, int subIndex);
