@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mixport_test/NullMixer.h"
 #include "utilities/Utilities.h"
@@ -119,6 +120,79 @@ TEST(SourceReadsTest, OnlyTheCurrentSourcesCleanReadsAreKept) {
     SourceReads::ReadCurrent(&source, sel.get(), 1, 0);
     SourceReads::ReadCurrent(&source, sel.get(), 1, 0);
     EXPECT_EQ(source.reads - before, 2);
+}
+
+// A parameter object whose label a test changes: what a freed object's
+// address holds when another parameter is made there.
+class RelabelledParameter : public Parameter {
+public:
+    RelabelledParameter(IMixer* model, const std::string& label) : Parameter(model, 1, label, 0, 7, 0, 3), label_(label) {}
+    const std::string& GetIdString() override { return label_; }
+    std::string label_;
+};
+
+// However a position is found (by an object seen before, an object met late,
+// an index beyond the indexed table, another sub-index at a kept index, an
+// object now of another label), a kept read answers what the model answers,
+// and each position is read from the model once a pass.
+TEST(SourceReadsTest, EveryWayToAPositionAnswersWhatTheModelAnswers) {
+    CountingModel source, target;
+    RelabelledParameter sel(&source, "sel"), alsoSel(&source, "sel"), remade(&source, "sel");
+    // Enough objects of two labels that some share a place in the table of
+    // objects seen, met only after many reads.
+    std::vector<std::unique_ptr<RelabelledParameter>> late;
+    for (int i = 0; i < 600; ++i)
+        late.push_back(std::make_unique<RelabelledParameter>(&source, i % 2 ? "sel" : "mode"));
+    struct Step {
+        const char* what;
+        IParameter* parameter;
+        const char* relabel;  // the object's label from this step on; null: as it is
+        int index, subIndex;
+        int modelReads;  // the model's reads this step makes
+    };
+    const Step steps[] = {
+        {"first read", &sel, nullptr, 2, 0, 1},
+        {"again", &sel, nullptr, 2, 0, 0},
+        {"another object of the label", &alsoSel, nullptr, 2, 0, 0},
+        {"another sub-index at a kept index", &sel, nullptr, 2, 1, 1},
+        {"the first sub-index again", &alsoSel, nullptr, 2, 0, 0},
+        {"the other sub-index again", &sel, nullptr, 2, 1, 0},
+        {"an index beyond the table", &sel, nullptr, 5000, 0, 1},
+        {"beyond the table again", &alsoSel, nullptr, 5000, 0, 0},
+        {"a negative index", &sel, nullptr, -3, 0, 1},
+        {"a negative index again", &sel, nullptr, -3, 0, 0},
+        {"the object of the remade label, as it was", &remade, nullptr, 4, 0, 1},
+        {"the object now of another label", &remade, "mode", 4, 0, 1},
+        {"the object now of another label, again", &remade, nullptr, 4, 0, 0},
+        {"the label it had, by another object", &sel, nullptr, 4, 0, 0},
+        {"the object of its first label again", &remade, "sel", 4, 0, 0},
+    };
+    SourceReads reads;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        sel.label_ = alsoSel.label_ = remade.label_ = "sel";
+        reads.StartPass();
+        source.generation = pass;
+        const SourceReads::Scope scope(reads, &source, &target);
+        for (const Step& step : steps) {
+            if (step.relabel)
+                static_cast<RelabelledParameter*>(step.parameter)->label_ = step.relabel;
+            const int expected = source.GetValue(step.parameter, step.index, step.subIndex);
+            const int before = source.reads;
+            EXPECT_EQ(SourceReads::ReadCurrent(&source, step.parameter, step.index, step.subIndex), expected)
+                << step.what;
+            EXPECT_EQ(source.reads - before, step.modelReads) << step.what;
+        }
+        // Met late, both labels' objects answer their own label's value, read
+        // once for each of the two labels.
+        const int before = source.reads;
+        for (int round = 0; round < 2; ++round)
+            for (const auto& p : late)
+                EXPECT_EQ(SourceReads::ReadCurrent(&source, p.get(), 6, 0), source.GetValue(p.get(), 6, 0))
+                    << p->label_;
+        EXPECT_EQ(source.reads - before, 2 * 600 + 2) << "the late objects' positions are read once a label";
+        EXPECT_EQ(reads.KeptCount(), 8u);
+    }
 }
 
 // A scope left restores the pass around it; a scope for another source

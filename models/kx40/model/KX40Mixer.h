@@ -334,8 +334,19 @@ private:
     bool readValue(KeptRead& read, OVariant& out);
     std::string readText(KeptRead& read, bool* ok = nullptr);
     void nameSplitPair(ReadName& kind, int even);
+    // The parameter's entry without a search where the same object was seen
+    // before; otherwise (or where another label's object took a freed one's
+    // address) by readNameSlow.
+    ReadName& readNameSlow(IParameter* parameter, const std::string& name);
     std::unordered_map<const IParameter*, ReadName> readNames_;
-    std::pair<const IParameter*, ReadName*> lastRead_{nullptr, nullptr};
+    // The entries of the parameter objects read lately, by the object's
+    // address (each still checked against its label).
+    struct SeenRead {
+        const IParameter* parameter = nullptr;
+        ReadName* kind = nullptr;
+    };
+    static constexpr std::size_t kSeenReads = 256;
+    std::array<SeenRead, kSeenReads> seenReads_{};
     KeptRead unkeptAddress_;
     KeptRead geqRack0Type_;
 

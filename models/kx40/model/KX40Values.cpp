@@ -8,6 +8,7 @@
 #include "Kx40Parameters.h"
 #include "utilities/Exceptions.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kx40 {
@@ -17,6 +18,11 @@ constexpr const char* kGeqTypeName = "/Mixing/GEQRack2/Type:0";
 constexpr int kEmptyPluginValue = 61;  // the empty name in the plug-in name lists
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Equal texts, compared in place (the label of every read is checked).
+inline bool sameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -115,16 +121,27 @@ void KX40Mixer::nameSplitPair(ReadName& kind, int even) {
     }
 }
 
-KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
+// Defined inline: it is used here alone, on every read.
+[[gnu::always_inline]] inline KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
     const std::string& name = parameter->GetIdString();
-    // A walk reads the indices of one parameter in a row.
-    if (lastRead_.first == parameter && lastRead_.second->name == name)
-        return *lastRead_.second;
+    // A scene reads each parameter object thousands of times, one index after
+    // the other and between the reads of the selectors it depends on.
+    const SeenRead& seen = seenReads_[(reinterpret_cast<std::uintptr_t>(parameter) >> 4) % kSeenReads];
+    if (seen.parameter == parameter && sameText(seen.kind->name, name))
+        return *seen.kind;
+    return readNameSlow(parameter, name);
+}
+
+KX40Mixer::ReadName& KX40Mixer::readNameSlow(IParameter* parameter, const std::string& name) {
+    SeenRead& seen = seenReads_[(reinterpret_cast<std::uintptr_t>(parameter) >> 4) % kSeenReads];
     auto found = readNames_.find(parameter);
     if (found != readNames_.end() && found->second.name == name) {
-        lastRead_ = {parameter, &found->second};
+        seen = {parameter, &found->second};
         return found->second;
     }
+    // New, or a parameter object of another label at a freed one's address:
+    // its entry is made anew in place (entries are never removed, so the
+    // kept pointers stay good and each is checked against its label).
     ReadName kind;
     kind.name = name;
     kind.automixer = contains(name, "/Mixing/TollandAutomixer/");
@@ -136,7 +153,7 @@ KX40Mixer::ReadName& KX40Mixer::readName(IParameter* parameter) {
     kind.enumList = enumListOf(name);
     ReadName& kept = readNames_[parameter];
     kept = std::move(kind);
-    lastRead_ = {parameter, &kept};
+    seen = {parameter, &kept};
     return kept;
 }
 
@@ -184,7 +201,6 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     if (!parameter)
         return 0;
     ReadName& kind = readName(parameter);
-    const std::string& name = kind.name;
 
     if (stinPairValues_[0] != -1 && kind.inputChannel && index >= 72 && index <= 87) {
         const int own = stinPairValues_[index - 72];
@@ -211,8 +227,18 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             nameSplitPair(kind, index);
     }
 
+    // The kept read of an index whose address was made before (what
+    // readAddress answers then), without a call.
+    const auto keptAt = [&kind, this](int at) -> KeptRead& {
+        if (at >= 0 && static_cast<size_t>(at) < kind.addresses.size()) {
+            KeptRead& kept = kind.addresses[static_cast<size_t>(at)];
+            if (!kept.address.empty())
+                return kept;
+        }
+        return readAddress(kind, at);
+    };
     // Taken after the pair's reads, which may grow the parameter's table.
-    KeptRead* read = &readAddress(kind, index);
+    KeptRead* read = &keptAt(index);
 
     // An automixer on rack 0 moves only the racks from 8 on: below them the
     // rack's type decides nothing and is not read.
@@ -233,7 +259,7 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
             shifted = index + 24;
         if (shifted != index) {
             qCDebug(kx40ModelLog, " source Mixer ch change [%d -> %d] ", index, shifted);
-            read = &readAddress(kind, shifted);
+            read = &keptAt(shifted);
         }
     }
 
@@ -269,12 +295,27 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     }
 
     OVariant value;
-    if (!readValue(*read, value)) {
+    // A read by ids the console gave before, as readValue makes it, without
+    // a call; anything else goes through readValue.
+    bool got;
+    if (read->resolved && !read->ids.empty()) {
+        got = console_.getValueByIds(read->ids, value).ok() && value.isValid();
+        if (!got) {
+            read->ids = {};
+            read->resolved = false;
+            got = readValue(read->address, value);
+        }
+    } else {
+        got = readValue(*read, value);
+    }
+    if (!got) {
         // Nothing is invented for a value the console did not give: the
         // converter of this position then writes nothing and says so.
         ++failedReads_;
         return 0;
     }
+    if (value.getType() == OVariant::TYPE_INT || value.getType() == OVariant::TYPE_UINT)
+        return static_cast<int32_t>(value.getInteger());
     return valueAsInt(kind.enumList, value);
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "utilities/UtilitiesExport.h"
 
@@ -67,41 +66,65 @@ public:
         IMixer* previousSource_;
     };
 
-    std::size_t KeptCount() const { return kept_.size(); }
+    // Positions kept in the current pass.
+    std::size_t KeptCount() const { return keptCount_; }
 
 private:
-    struct Key {
-        std::string label;
+    // A value kept in a pass: it answers only while `pass` is the current one.
+    struct Kept {
+        int subIndex = 0;
+        int value = 0;
+        unsigned pass = 0;
+    };
+    // Every parameter object of the same label shares its label's values
+    // (many converters hold their own object for the same selector).
+    struct Label {
+        const std::string* name = nullptr;  // the key it is kept under
+        // By index, for the first sub-index kept at that index in a pass.
+        std::vector<Kept> byIndex;
+    };
+    // An index beyond the table, or another sub-index at a taken index.
+    struct FarKey {
+        const Label* label;
         int index;
         int subIndex;
+        bool operator==(const FarKey& o) const {
+            return label == o.label && index == o.index && subIndex == o.subIndex;
+        }
     };
-    struct KeyView {
-        std::string_view label;
-        int index;
-        int subIndex;
-    };
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(const KeyView& k) const {
-            std::size_t h = std::hash<std::string_view>()(k.label);
+    struct FarHash {
+        std::size_t operator()(const FarKey& k) const {
+            std::size_t h = reinterpret_cast<std::size_t>(k.label);
             h ^= static_cast<std::size_t>(static_cast<unsigned>(k.index)) * 0x9E3779B97F4A7C15ull;
             h ^= static_cast<std::size_t>(static_cast<unsigned>(k.subIndex)) * 0xC2B2AE3D27D4EB4Full;
-            return h;
-        }
-        std::size_t operator()(const Key& k) const { return (*this)(KeyView{k.label, k.index, k.subIndex}); }
-    };
-    struct KeyEqual {
-        using is_transparent = void;
-        static KeyView View(const Key& k) { return {k.label, k.index, k.subIndex}; }
-        static KeyView View(const KeyView& k) { return k; }
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            const KeyView x = View(a), y = View(b);
-            return x.index == y.index && x.subIndex == y.subIndex && x.label == y.label;
+            return h ^ (h >> 29);
         }
     };
+    // The label of a parameter object: found by the object's address, and
+    // checked against its label (a freed object's address may come back as
+    // another parameter).
+    struct Seen {
+        const IParameter* parameter = nullptr;
+        Label* label = nullptr;
+    };
+    static constexpr std::size_t kSeen = 256;
+    static constexpr int kIndexed = 1024;
 
-    std::unordered_map<Key, int, KeyHash, KeyEqual> kept_;
+    int read(IMixer* model, IParameter* parameter, int index, int subIndex);
+    Label& labelOf(IParameter& parameter);
+    // The label's entry where the object was not seen (or now has another label).
+    Label& findLabel(IParameter& parameter, const std::string& name);
+    // The place of a position in the current pass: kept there when its pass
+    // is the current one, free otherwise.
+    Kept& placeOf(Label& label, int index, int subIndex);
+    // Forgets every value kept (a new pass, or another source model).
+    void forget();
+
+    std::unordered_map<std::string, Label> labels_;
+    std::vector<Seen> seen_;
+    std::unordered_map<FarKey, Kept, FarHash> far_;
+    unsigned pass_ = 1;
+    std::size_t keptCount_ = 0;
     Witness witness_ = nullptr;
     const void* watched_ = nullptr;
     // The model whose reads are kept while the pass is current; null: none.

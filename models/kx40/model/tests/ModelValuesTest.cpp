@@ -2,6 +2,9 @@
 // read from or written to in the console memory.
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 #include "ModelTestSupport.h"
 #include "Kx40EnumTexts.h"
 #include "Kx40Parameters.h"
@@ -889,4 +892,86 @@ TEST(Kx40ModelValues, AnUnreadableSelectorLosesItsOwnPositionOnly) {
             EXPECT_EQ(context.refused, c.refused) << "walk " << walk << " ch " << c.channel;
         }
     }
+}
+
+namespace {
+
+// A parameter object whose label a test changes: what a freed object's
+// address holds when another parameter is made there.
+class RelabelledParameter : public IParameter {
+public:
+    explicit RelabelledParameter(const std::string& label) : label(label) {}
+    int GetStart() override { return 0; }
+    int GetEnd() override { return 0; }
+    int SubIndexStart() override { return 0; }
+    int SubIndexEnd() override { return 0; }
+    int GetId() override { return 0; }
+    const std::string& GetIdString() override { return label; }
+    IMixer* GetMixer() override { return nullptr; }
+    bool IsOutputParameter() override { return false; }
+    bool IsStereoParameter() override { return false; }
+    std::string GetMixerId() override { return "KX40"; }
+    std::string label;
+};
+
+}  // namespace
+
+// A read finds what it knows of its parameter by the object, checked against
+// the object's label, and the address by index: an object met late, an index
+// beyond the kept addresses and an object now of another label each read
+// their own address, as the console holds it at the time of the read.
+TEST(Kx40ModelValues, EveryWayToAKeptReadReadsItsOwnAddress) {
+    const std::string kMix = "/Mixing/Mix/Fader/Level";
+    FakeKx40Console console;
+    const auto address = [&](const std::string& label, int index) { return kx40::GetAddressText(label, index); };
+    const auto value = [&](const std::string& label, int index, int round) {
+        return (label == kLevel ? 1000 : 2000) + index + 100 * round;
+    };
+    const int indices[] = {1, 3, 1500};
+    for (const std::string& label : {kLevel, kMix})
+        for (int index : indices)
+            console.define(address(label, index), OVariant(0));
+    ModelPtr model = makeModel(console);
+    RelabelledParameter first(kLevel), remade(kLevel);
+    // Enough objects of the two labels that some share a place in the table
+    // of objects seen.
+    std::vector<std::unique_ptr<RelabelledParameter>> late;
+    for (int i = 0; i < 600; ++i)
+        late.push_back(std::make_unique<RelabelledParameter>(i % 2 ? kMix : kLevel));
+    struct Step {
+        const char* what;
+        RelabelledParameter* parameter;
+        const char* relabel;  // null: as it is
+        int index;
+    };
+    const Step steps[] = {
+        {"first read", &first, nullptr, 1},
+        {"another index, first seen late", &first, nullptr, 3},
+        {"an index beyond the kept addresses", &first, nullptr, 1500},
+        {"another object of the label", &remade, nullptr, 1},
+        {"the object now of another label", &remade, "/Mixing/Mix/Fader/Level", 1},
+        {"its other index", &remade, nullptr, 3},
+        {"beyond the kept addresses, of the other label", &remade, nullptr, 1500},
+        {"the first label's object again", &first, nullptr, 1},
+        {"the object of its first label again", &remade, "/Mixing/InputChannel/Fader/Level", 3},
+    };
+    // Each round the console holds other values: nothing is answered from an
+    // earlier round.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (const std::string& label : {kLevel, kMix})
+            for (int index : indices)
+                console.put(address(label, index), OVariant(value(label, index, round)));
+        remade.label = kLevel;
+        for (const Step& step : steps) {
+            if (step.relabel)
+                step.parameter->label = step.relabel;
+            EXPECT_EQ(model->GetValue(step.parameter, step.index, 0), value(step.parameter->label, step.index, round))
+                << step.what;
+        }
+        for (const auto& p : late)
+            for (int index : indices)
+                EXPECT_EQ(model->GetValue(p.get(), index, 0), value(p->label, index, round)) << p->label;
+    }
+    EXPECT_EQ(model->failedReads(), 0u);
 }
