@@ -471,6 +471,61 @@ TEST_F(RealConsole, AValueReadByKeptIdsIsTheValueReadByItsAddress)
     }
 }
 
+// Read again and again by kept ids (the later reads straight from the
+// memory where no link serves the address), a value is what its address
+// reads after everything that may change it: writes, a load that rewrites
+// every memory, and a link made and removed at the address.
+TEST_F(RealConsole, KeptIdsReadWhatTheAddressReadsAfterWritesLoadsAndLinks)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    const char* const levelL = "/Mixing/InputChannel:20/Fader:0/Level:0";
+    const char* const levelR = "/Mixing/InputChannel:21/Fader:0/Level:0";
+    std::vector<std::string> addresses;
+    for (const Sample& s : kSamples)
+        addresses.push_back(s.address);
+    addresses.push_back(levelL);
+    addresses.push_back(levelR);
+    std::vector<Kx40::ValueIds> kept(addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i)
+        ASSERT_TRUE(console().findValueIds(addresses[i], kept[i]).ok()) << addresses[i];
+    auto agree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (size_t i = 0; i < addresses.size(); ++i)
+            for (int read = 0; read < 3; ++read) {
+                OVariant byPath, byIds;
+                ASSERT_TRUE(console().getValue(addresses[i], byPath).ok()) << addresses[i];
+                ASSERT_TRUE(console().getValueByIds(kept[i], byIds).ok()) << addresses[i];
+                EXPECT_EQ(byIds.getType(), byPath.getType()) << addresses[i];
+                EXPECT_TRUE(byIds.equals(byPath))
+                    << addresses[i] << ": " << describe(byIds) << " by the address " << describe(byPath);
+            }
+    };
+    agree("as loaded");
+    for (const Sample& s : kSamples)
+        ASSERT_TRUE(console().setValue(s.address, s.expected()).ok()) << s.address;
+    ASSERT_TRUE(console().setValue(levelL, OVariant(-700)).ok());
+    ASSERT_TRUE(console().setValue(levelR, OVariant(-800)).ok());
+    agree("after the writes");
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    agree("after a load");
+    for (const Sample& s : kSamples)
+        if (!s.text)
+            ASSERT_TRUE(console().setValue(s.address, OVariant(int(s.value - 7))).ok()) << s.address;
+    agree("after writes again");
+    // Channels 20 and 21 paired: their levels are linked, then unpaired.
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:20/Signal:0/Relation:0", OVariant(128)).ok());
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:21/Signal:0/Relation:0", OVariant(1)).ok());
+    ASSERT_TRUE(console().setValue(levelL, OVariant(-1100)).ok());
+    agree("with the levels linked");
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:20/Signal:0/Relation:0", OVariant(0)).ok());
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:21/Signal:0/Relation:0", OVariant(0)).ok());
+    ASSERT_TRUE(console().setValue(levelR, OVariant(-300)).ok());
+    agree("with the link removed");
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    agree("loaded again");
+}
+
 // Addresses the console's parameter links serve, and Coral rack plug-in
 // values: read by kept ids they give what the address gives, before and
 // after their value moves to either end of its range, read after read.
