@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -513,6 +514,34 @@ TEST_F(RealConsole, KeptIdsReadWhatTheAddressReadsAfterWritesLoadsAndLinks)
         if (!s.text)
             ASSERT_TRUE(console().setValue(s.address, OVariant(int(s.value - 7))).ok()) << s.address;
     agree("after writes again");
+    // Ids rewritten in place to name another address, with what their reads
+    // kept still shared: read, they give the other address's value.
+    const std::pair<const char*, const char*> renamed[] = {
+        {"/Mixing/InputChannel:0/Fader:0/Level:0", "/Mixing/InputChannel:47/Fader:0/Level:0"},
+        {"/Mixing/InputChannel:7/PEQ:0/Bank:1/Band:0/Gain:0", "/Mixing/InputChannel:7/PEQ:0/Bank:1/Band:3/Gain:0"},
+        {"/Mixing/GEQRack2:2/AB:1/GEQ:0/Band:30/Gain:0", "/Mixing/GEQRack2:2/AB:1/GEQ:0/Band:29/Gain:0"},
+        {"/Mixing/Mix:35/Fader:0/Level:0", "/Mixing/Matrix:35/Fader:0/Level:0"},
+        {"/Setup/Talkback:0/Level:0", "/Setup/InputChannel:9/MuteSafe:0/On:0"},
+        {"/Mixing/InputChannel:9/ToStereo:0/PanType:0", "/Mixing/InputChannel:10/ToStereo:0/PanType:0"},
+    };
+    for (const auto& [from, to] : renamed) {
+        SCOPED_TRACE(std::string(from) + " renamed " + to);
+        Kx40::ValueIds ids, target;
+        ASSERT_TRUE(console().findValueIds(from, ids).ok());
+        ASSERT_TRUE(console().findValueIds(to, target).ok());
+        OVariant v;
+        for (int read = 0; read < 2; ++read)
+            ASSERT_TRUE(console().getValueByIds(ids, v).ok());
+        Kx40::ValueIds moved = ids;
+        ASSERT_EQ(moved.words.size(), target.words.size());
+        std::copy(target.words.begin(), target.words.end(), moved.words.begin());
+        for (int read = 0; read < 2; ++read) {
+            OVariant byPath, byIds;
+            ASSERT_TRUE(console().getValue(to, byPath).ok());
+            ASSERT_TRUE(console().getValueByIds(moved, byIds).ok());
+            EXPECT_TRUE(byIds.equals(byPath)) << describe(byIds) << " by the address " << describe(byPath);
+        }
+    }
     // Channels 20 and 21 paired: their levels are linked, then unpaired.
     ASSERT_TRUE(console().setValue("/Mixing/InputChannel:20/Signal:0/Relation:0", OVariant(128)).ok());
     ASSERT_TRUE(console().setValue("/Mixing/InputChannel:21/Signal:0/Relation:0", OVariant(1)).ok());
