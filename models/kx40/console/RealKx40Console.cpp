@@ -451,8 +451,9 @@ namespace {
 // What a reader keeps with its node ids: the links' answer at the address
 // and the model core of the ids.
 struct LearnedRead {
-    DeviceControl::KeptLinkAnswer links;
+    // The core first: a read checks it first, then the head of links.
     ModelFramework::KeptCore core;
+    DeviceControl::KeptLinkAnswer links;
 };
 } // namespace
 

@@ -508,6 +508,18 @@ public:
         (void)kept;
         return getPrmById(value, nullptr, rootId, ids, indices, levels, false, taskId);
     }
+    // The next read of an address getPrmByIdKept has read before, without
+    // the address: the element kept then is read again under the same holds
+    // while every check that read made of it still holds. Answers true with
+    // the value read; false when anything differs or fails (value then
+    // undefined), and the caller reads the whole way with getPrmByIdKept.
+    virtual bool readKeptElement(OVariant* value, const KeptElement& kept, uint32_t taskId)
+    {
+        (void)value;
+        (void)kept;
+        (void)taskId;
+        return false;
+    }
 };
 
 } // namespace MMS

@@ -581,6 +581,17 @@ Result Base::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t*
     return r;
 }
 
+bool Base::readKeptElement(OVariant* value, const KeptElement& kept, uint32_t)
+{
+    // As getPrmByIdKept when its root is taken from kept: the same list,
+    // unchanged, and a named root (the root id itself the caller vouches
+    // for, having read this address by it before).
+    if (need(kReady) != kOk || !list_ || !kept.root || kept.firstRoot || kept.list != list_.get() ||
+        kept.listSerial != list_->serial())
+        return false;
+    return static_cast<const Root*>(kept.root)->readKeptElement(value, kept);
+}
+
 // Exposed for the access half of the implementation.
 uint32_t fieldTranslateOptions(uint32_t o, uint32_t p) { return translateOptions(o, p); }
 

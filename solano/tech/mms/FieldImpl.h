@@ -87,6 +87,8 @@ public:
                           uint32_t taskId) override;
     Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                           uint32_t levels, KeptElement& kept, uint32_t taskId) override;
+    // The unlocked step of readKeptElement.
+    bool readKeptElement(OVariant* value, const KeptElement& kept, uint32_t taskId) override;
     // The task's read change bitmap of a ready field's root, else null.
     uint8_t* getTaskChangeBitmap(const char* rootId, uint32_t taskId);
     // Root blocks the last importDump could not take.
@@ -163,6 +165,7 @@ public:
 
     Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                           uint32_t levels, KeptElement& kept, uint32_t taskId) override;
+    bool readKeptElement(OVariant* value, const KeptElement& kept, uint32_t taskId) override;
 
     // The copy step of copyPrm, without locking.
     virtual Result copyRootTo(const char* sourceRootId, Field* target, const char* targetRootId,

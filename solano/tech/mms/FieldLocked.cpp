@@ -531,6 +531,27 @@ Result Field::getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t
     return base_.getPrmByIdKept(value, rootId, ids, indices, levels, kept, taskId);
 }
 
+bool Field::readKeptElement(OVariant* value, const KeptElement& kept, uint32_t taskId)
+{
+    // The same holds as getPrmByIdKept (MMS_GUARD with access and read, in
+    // one call), taken without the guard object: other tasks write this
+    // memory.
+    struct AccessRead {
+        IMutex* mutex;
+        int32_t token = 0;
+        ~AccessRead()
+        {
+            if (mutex)
+                mutex->unlockAccessRead(token);
+        }
+    } hold{mutex_};
+    if (hold.mutex && isFailure(hold.mutex->lockAccessRead(&hold.token))) {
+        hold.mutex = nullptr;
+        return false;
+    }
+    return base_.readKeptElement(value, kept, taskId);
+}
+
 Result Field::getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path, uint32_t pathLength, const uint32_t* indices, uint32_t indexCount, bool clear, uint32_t taskId)
 {
     MMS_GUARD(lock, mutex_, 3);

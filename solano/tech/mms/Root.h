@@ -262,6 +262,10 @@ public:
     // taken from kept while it holds (see KeptElement), and kept otherwise.
     Result getPrmByIdKept(OVariant* value, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
                           KeptElement& kept);
+    // The element kept by getPrmByIdKept read again, without its address:
+    // true with the value only while kept was resolved in this root under
+    // its present layout and the read succeeds.
+    bool readKeptElement(OVariant* value, const KeptElement& kept) const;
     // Moves whenever the layout of the root may change (definition, laying
     // out, readiness, release): an element resolved under another stamp is
     // resolved again. Unique over all roots of the process.

@@ -163,6 +163,15 @@ Result Root::getPrmByIdKept(OVariant* value, const uint32_t* ids, const uint32_t
     return isFailure(r) ? r : kOk;
 }
 
+bool Root::readKeptElement(OVariant* value, const KeptElement& kept) const
+{
+    if (!value || requireReady() != kOk || kept.root != this || kept.layout != layoutStamp_ || !kept.parameter ||
+        kept.parameterIndex >= kept.parameter->arraySize)
+        return false;
+    return !isFailure(readElement(*kept.parameter, data_, tree_->stringBase(), kept.position, kept.parameterIndex,
+                                  *value));
+}
+
 Result Root::getPrm(OVariant* value, uint8_t* writer, const char* path, uint32_t pathLength,
                     const uint32_t* indices, uint32_t indexCount, bool clear, uint32_t taskId)
 {

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QSettings>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -469,6 +470,89 @@ TEST_F(RealConsole, AValueReadByKeptIdsIsTheValueReadByItsAddress)
         EXPECT_EQ(int32_t(byIds.getInteger()), s.value - 1);
         EXPECT_TRUE(byIds.equals(byPath)) << describe(byIds) << " by the address " << describe(byPath);
     }
+}
+
+// Read again and again by kept ids (the later reads straight from the
+// memory where no link serves the address), a value is what its address
+// reads after everything that may change it: writes, a load that rewrites
+// every memory, and a link made and removed at the address.
+TEST_F(RealConsole, KeptIdsReadWhatTheAddressReadsAfterWritesLoadsAndLinks)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    const char* const levelL = "/Mixing/InputChannel:20/Fader:0/Level:0";
+    const char* const levelR = "/Mixing/InputChannel:21/Fader:0/Level:0";
+    std::vector<std::string> addresses;
+    for (const Sample& s : kSamples)
+        addresses.push_back(s.address);
+    addresses.push_back(levelL);
+    addresses.push_back(levelR);
+    std::vector<Kx40::ValueIds> kept(addresses.size());
+    for (size_t i = 0; i < addresses.size(); ++i)
+        ASSERT_TRUE(console().findValueIds(addresses[i], kept[i]).ok()) << addresses[i];
+    auto agree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (size_t i = 0; i < addresses.size(); ++i)
+            for (int read = 0; read < 3; ++read) {
+                OVariant byPath, byIds;
+                ASSERT_TRUE(console().getValue(addresses[i], byPath).ok()) << addresses[i];
+                ASSERT_TRUE(console().getValueByIds(kept[i], byIds).ok()) << addresses[i];
+                EXPECT_EQ(byIds.getType(), byPath.getType()) << addresses[i];
+                EXPECT_TRUE(byIds.equals(byPath))
+                    << addresses[i] << ": " << describe(byIds) << " by the address " << describe(byPath);
+            }
+    };
+    agree("as loaded");
+    for (const Sample& s : kSamples)
+        ASSERT_TRUE(console().setValue(s.address, s.expected()).ok()) << s.address;
+    ASSERT_TRUE(console().setValue(levelL, OVariant(-700)).ok());
+    ASSERT_TRUE(console().setValue(levelR, OVariant(-800)).ok());
+    agree("after the writes");
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    agree("after a load");
+    for (const Sample& s : kSamples)
+        if (!s.text)
+            ASSERT_TRUE(console().setValue(s.address, OVariant(int(s.value - 7))).ok()) << s.address;
+    agree("after writes again");
+    // Ids rewritten in place to name another address, with what their reads
+    // kept still shared: read, they give the other address's value.
+    const std::pair<const char*, const char*> renamed[] = {
+        {"/Mixing/InputChannel:0/Fader:0/Level:0", "/Mixing/InputChannel:47/Fader:0/Level:0"},
+        {"/Mixing/InputChannel:7/PEQ:0/Bank:1/Band:0/Gain:0", "/Mixing/InputChannel:7/PEQ:0/Bank:1/Band:3/Gain:0"},
+        {"/Mixing/GEQRack2:2/AB:1/GEQ:0/Band:30/Gain:0", "/Mixing/GEQRack2:2/AB:1/GEQ:0/Band:29/Gain:0"},
+        {"/Mixing/Mix:35/Fader:0/Level:0", "/Mixing/Matrix:35/Fader:0/Level:0"},
+        {"/Setup/Talkback:0/Level:0", "/Setup/InputChannel:9/MuteSafe:0/On:0"},
+        {"/Mixing/InputChannel:9/ToStereo:0/PanType:0", "/Mixing/InputChannel:10/ToStereo:0/PanType:0"},
+    };
+    for (const auto& [from, to] : renamed) {
+        SCOPED_TRACE(std::string(from) + " renamed " + to);
+        Kx40::ValueIds ids, target;
+        ASSERT_TRUE(console().findValueIds(from, ids).ok());
+        ASSERT_TRUE(console().findValueIds(to, target).ok());
+        OVariant v;
+        for (int read = 0; read < 2; ++read)
+            ASSERT_TRUE(console().getValueByIds(ids, v).ok());
+        Kx40::ValueIds moved = ids;
+        ASSERT_EQ(moved.words.size(), target.words.size());
+        std::copy(target.words.begin(), target.words.end(), moved.words.begin());
+        for (int read = 0; read < 2; ++read) {
+            OVariant byPath, byIds;
+            ASSERT_TRUE(console().getValue(to, byPath).ok());
+            ASSERT_TRUE(console().getValueByIds(moved, byIds).ok());
+            EXPECT_TRUE(byIds.equals(byPath)) << describe(byIds) << " by the address " << describe(byPath);
+        }
+    }
+    // Channels 20 and 21 paired: their levels are linked, then unpaired.
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:20/Signal:0/Relation:0", OVariant(128)).ok());
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:21/Signal:0/Relation:0", OVariant(1)).ok());
+    ASSERT_TRUE(console().setValue(levelL, OVariant(-1100)).ok());
+    agree("with the levels linked");
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:20/Signal:0/Relation:0", OVariant(0)).ok());
+    ASSERT_TRUE(console().setValue("/Mixing/InputChannel:21/Signal:0/Relation:0", OVariant(0)).ok());
+    ASSERT_TRUE(console().setValue(levelR, OVariant(-300)).ok());
+    agree("with the link removed");
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    agree("loaded again");
 }
 
 // Addresses the console's parameter links serve, and Coral rack plug-in

@@ -147,6 +147,18 @@ uint32_t FieldAccessBase::getPrmByIdKept(OVariant* value, const char* rootId, co
     return f->getPrmById(value, nullptr, rootId, ids, indices, levels, false, client());
 }
 
+bool FieldAccessBase::readKeptUnlinked(OVariant* value, DeviceControl::KeptLinkAnswer& kept)
+{
+    // Reached as getPrmByIdKept reaches the facade; the facade checks the rest.
+    MMS::IField* f = target();
+    if (!f)
+        return false;
+    DeviceControl::IFieldWrapper* wrapper = typeid(*f) == typeid(DeviceControl::IFieldWrapper)
+                                                ? static_cast<DeviceControl::IFieldWrapper*>(f)
+                                                : dynamic_cast<DeviceControl::IFieldWrapper*>(f);
+    return wrapper && wrapper->facade() && wrapper->facade()->readKeptUnlinked(value, kept);
+}
+
 uint32_t FieldAccessBase::getPrm(OVariant* value, uint32_t, const char* rootId, const char* path,
                                  uint32_t pathLength, const uint32_t* indices, uint32_t indexCount, bool clear)
 {

@@ -144,6 +144,15 @@ public:
         (void)kept;
         return getPrmById(value, 0, rootId, ids, indices, levels, false);
     }
+    // The next read of an address getPrmByIdKept read before and found no
+    // link could serve, taken straight from what kept holds: true with the
+    // value while all of it still holds, false (value undefined) otherwise.
+    virtual bool readKeptUnlinked(OVariant* value, DeviceControl::KeptLinkAnswer& kept)
+    {
+        (void)value;
+        (void)kept;
+        return false;
+    }
 };
 
 // Operations over a memory the wrapper reaches through a field face and a
@@ -202,6 +211,7 @@ public:
     uint32_t getPrmKindById(uint32_t* kind, const char* rootId, const uint32_t* ids, uint32_t levels) override;
     uint32_t getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                             uint32_t levels, DeviceControl::KeptLinkAnswer& kept) override;
+    bool readKeptUnlinked(OVariant* value, DeviceControl::KeptLinkAnswer& kept) override;
 
 protected:
     virtual MMS::IField* target() = 0;

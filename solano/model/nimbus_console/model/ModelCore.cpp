@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Facade.h"
 #include "ModelAccess.h"
 #include "ModelDefineInterface.h"
 
@@ -167,6 +168,22 @@ uint32_t ModelCore::readValueByIdKept(const char* rootIdText, const uint32_t* ar
         return kUnregistered;
     }
     return 0;
+}
+
+bool ModelCore::readKeptUnlinked(const uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                                 OVariant* out) const
+{
+    if (!access_ || !kept.unlinked || !array || words < 2 * depth_ + 1)
+        return false;
+    // The element is kept for the ids and indices it was resolved from:
+    // this array must name exactly those.
+    const uint32_t levels = array[0];
+    if (levels > depth_ || levels != kept.element.levels)
+        return false;
+    for (uint32_t k = 0; k < levels; ++k)
+        if (array[1 + k] != kept.element.ids[k] || array[1 + depth_ + k] != kept.element.indices[k])
+            return false;
+    return access_->readKeptUnlinked(out, kept);
 }
 
 uint32_t ModelCore::getLevelCount(uint32_t* array, uint32_t words)

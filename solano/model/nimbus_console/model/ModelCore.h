@@ -106,6 +106,12 @@ public:
     // the address's links in kept (the caller's own).
     uint32_t readValueByIdKept(const char* rootIdText, const uint32_t* array, uint32_t words,
                                DeviceControl::KeptLinkAnswer& kept, OVariant* out) const;
+    // The next read of the same array by the same reader, straight to the
+    // element kept by readValueByIdKept while the address is one no link
+    // serves and everything that read checked still holds: true with *out
+    // read, false (out undefined) when it must go the whole way instead.
+    bool readKeptUnlinked(const uint32_t* array, uint32_t words, DeviceControl::KeptLinkAnswer& kept,
+                          OVariant* out) const;
 
     uint32_t depth() const { return depth_; }
     IModelAccess* access() const { return access_; }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "BitField.h"
+#include "Facade.h"
 #include "ModelAccess.h"
 #include "ModelCore.h"
 #include "ModelDefineInterface.h"
@@ -595,8 +596,17 @@ uint32_t ModelCoreCollection::readValueByIdsKept(uint32_t* array, uint32_t words
 {
     // As getValueByIdsKept; the core found for the array's first word is
     // kept, since cores are never replaced (cores_).
-    if (!array || words < 2 || core.collection != this || core.collectionSerial != serial_ || core.key != array[0]) {
+    if (array && words >= 2 && core.collection == this && core.collectionSerial == serial_ && core.key == array[0]) {
+        // The same core as the last read: an address no link serves is read
+        // straight from the memory's kept element while that still holds.
+        if (kept.unlinked && core.core->readKeptUnlinked(array + 1, words - 1, kept, &out))
+            return 0;
+    } else {
         core = KeptCore{};
+        // The memory's kept element belongs to the root of the core kept
+        // before: a read under another core must not find it (the memory
+        // resolves it anew).
+        kept.element = MMS::KeptElement{};
         ModelCore* found = nullptr;
         const char* rootIdText = nullptr;
         const uint32_t r = checkArray(array, words, true, &found, &rootIdText);

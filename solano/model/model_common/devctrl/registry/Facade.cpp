@@ -406,6 +406,18 @@ Result ReadonlyFacade::getPrmByIdKept(OVariant* value, const char* rootId, const
     return current_->getPrmByIdKept(value, rootId, ids, indices, levels, kept.element, client_);
 }
 
+bool ReadonlyFacade::readKeptUnlinked(OVariant* value, KeptLinkAnswer& kept)
+{
+    // Exactly the tokens getPrmByIdKept takes the memory's kept element on.
+    if (current_ == nullptr || framework_ == nullptr || !kept.unlinked || kept.facade != this ||
+        kept.facadeSerial != serial_)
+        return false;
+    const uint64_t generation = framework_->linkGeneration();
+    if (generation == 0 || kept.generation != generation)
+        return false;
+    return current_->readKeptElement(value, kept.element, client_);
+}
+
 Result ReadonlyFacade::getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path,
                               uint32_t pathLength, const uint32_t* indices, uint32_t indexCount, bool clear)
 {

@@ -174,6 +174,16 @@ public:
     // address's links kept in kept.
     virtual Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                                   uint32_t levels, KeptLinkAnswer& kept);
+    // The next read of an address getPrmByIdKept read before and found no
+    // link could serve: true with the value while the facade, its links'
+    // generation and the memory's kept element all still hold; false (value
+    // undefined) otherwise, and the caller reads with getPrmByIdKept.
+    virtual bool readKeptUnlinked(OVariant* value, KeptLinkAnswer& kept)
+    {
+        (void)value;
+        (void)kept;
+        return false;
+    }
     virtual Result getPrmById(OVariant* value, uint8_t* writerByte, const char* rootId, const uint32_t* ids,
                               const uint32_t* indices, uint32_t levels, bool clear) = 0;
     virtual Result getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path,
@@ -368,6 +378,7 @@ public:
     Result getPrmKindById(uint32_t* kind, const char* rootId, const uint32_t* ids, uint32_t levels) override;
     Result getPrmByIdKept(OVariant* value, const char* rootId, const uint32_t* ids, const uint32_t* indices,
                           uint32_t levels, KeptLinkAnswer& kept) override;
+    bool readKeptUnlinked(OVariant* value, KeptLinkAnswer& kept) override;
     Result getPrmById(OVariant* value, uint8_t* writerByte, const char* rootId, const uint32_t* ids,
                       const uint32_t* indices, uint32_t levels, bool clear) override;
     Result getPrm(OVariant* value, uint8_t* writerByte, const char* rootId, const char* path, uint32_t pathLength,

@@ -503,3 +503,151 @@ TEST_F(Facades, AKeptReadFindsItsRootAnewWhenTheRootsChange)
     EXPECT_EQ(read(nullptr), 44);
     read("Mixing", MMS::kErrNotFound);
 }
+
+// The straight read of an address the whole way found unlinked answers
+// exactly as the whole way would, and refuses (sending the reader the whole
+// way) as soon as anything that read relied on changes: the links'
+// generation, the facade, the memory the facade reads, the memory's roots.
+// A write or a reset of the value is read straight, at its new value.
+TEST_F(Facades, AStraightKeptReadAnswersAsTheWholeWayUntilWhatItReliedOnChanges)
+{
+    SwitchedLinks links;
+    ReadwriteFacade facade(&memory.field, kClient, &links, "", 0, "Mixing");
+    ASSERT_EQ(facade.registerEventFlags(0, 1, false), 0u);
+    ReadwriteFacade other(&memory.field, kClient, &links, "", 0, "Mixing");
+    const uint32_t idx[2] = {2, 0};
+    auto set = [&](int value) {
+        ASSERT_FALSE(MMS::isFailure(facade.setPrmById(OVariant(value), "Mixing", levelIds, idx, 2, false, 0, 0, nullptr)));
+    };
+    DeviceControl::KeptLinkAnswer kept;
+    auto whole = [&] {
+        OVariant v;
+        EXPECT_EQ(facade.getPrmByIdKept(&v, "Mixing", levelIds, idx, 2, kept), 0u);
+        return int(v.getInteger());
+    };
+    constexpr int kRefused = -1;
+    constexpr int kPlain = -2;  // the value getPrmById reads
+    auto straight = [&](DeviceControl::IFacade& f) {
+        OVariant v;
+        return f.readKeptUnlinked(&v, kept) ? int(v.getInteger()) : kRefused;
+    };
+
+    // Non-default values on several channels, each its own reader: the
+    // straight read is the whole way's value and type.
+    for (uint32_t ch = 0; ch < 4; ++ch) {
+        const uint32_t at[2] = {ch, 0};
+        ASSERT_FALSE(MMS::isFailure(
+            facade.setPrmById(OVariant(int(310 + ch)), "Mixing", levelIds, at, 2, false, 0, 0, nullptr)));
+        DeviceControl::KeptLinkAnswer own;
+        OVariant first, second, plain;
+        EXPECT_FALSE(facade.readKeptUnlinked(&first, own)) << "nothing learned yet";
+        EXPECT_EQ(facade.getPrmByIdKept(&first, "Mixing", levelIds, at, 2, own), 0u);
+        ASSERT_TRUE(facade.readKeptUnlinked(&second, own)) << ch;
+        EXPECT_EQ(facade.getPrmById(&plain, nullptr, "Mixing", levelIds, at, 2, false), 0u);
+        EXPECT_EQ(second.getType(), plain.getType()) << ch;
+        EXPECT_TRUE(second.equals(plain)) << ch;
+        EXPECT_EQ(second.getInteger(), 310 + ch);
+    }
+
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool refused;  // the straight read must go the whole way after it
+        int value;     // the value then read, straight or the whole way
+    };
+    const Case cases[] = {
+        {"a write to the value", [&] { set(401); }, false, 401},
+        {"the memory reset to defaults", [&] { ASSERT_FALSE(MMS::isFailure(facade.setDefaultPrms("Mixing", 0, false))); }, false,
+         kPlain},
+        {"a link made at the address", [&] { links.serving = true; ++links.generation; }, true, 777},
+        {"the link removed", [&] { set(402); links.serving = false; ++links.generation; }, true, 402},
+        {"the links' generation moved", [&] { ++links.generation; }, true, 402},
+        {"the facade's local copy made", [&] { ASSERT_EQ(facade.createLocalCopy(), 0u); set(403); }, true, 403},
+        {"the facade swapped back to the shared memory", [&] { ASSERT_EQ(facade.swapLocalCopy(false), 0u); }, true,
+         402},
+        {"the local copy dropped", [&] {
+             ASSERT_EQ(facade.swapLocalCopy(true), 0u);
+             ASSERT_EQ(facade.deleteLocalCopy(), 0u);
+             set(405);
+         }, false, 405},
+        {"the root defined anew", [&] {
+             memory.field.beginDefinition();
+             ASSERT_EQ(memory.field.removeRoot("Mixing"), 0u);
+             defineMixing(memory.field);
+             set(404);
+         }, true, 404},
+    };
+    // Whatever the reset gives, it is what the whole way reads.
+    set(400);
+    EXPECT_EQ(whole(), 400);
+    ASSERT_EQ(straight(facade), 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        int value = c.value;
+        if (value == kPlain) {
+            OVariant plain;
+            ASSERT_EQ(memory.field.getPrmById(&plain, nullptr, "Mixing", levelIds, idx, 2, false, 0), 0u);
+            value = int(plain.getInteger());
+        }
+        const int first = straight(facade);
+        if (c.refused)
+            EXPECT_EQ(first, kRefused);
+        else
+            EXPECT_EQ(first, value);
+        EXPECT_EQ(whole(), value);
+        // Learned again by the whole way: straight again, unless a link serves it.
+        EXPECT_EQ(straight(facade), links.serving ? kRefused : value);
+        EXPECT_EQ(straight(other), kRefused) << "what one facade learned is not another's";
+    }
+    // Without a generation nothing is kept for a straight read.
+    links.generation = 0;
+    EXPECT_EQ(straight(facade), kRefused);
+    EXPECT_EQ(whole(), 404);
+    EXPECT_EQ(straight(facade), kRefused);
+}
+
+// Readers on several threads read straight where they can (the whole way
+// where refused) while a writer counts a level up and the links change now
+// and then: each sees the count only grow, and ends at its end.
+TEST_F(Facades, StraightKeptReadersBesideAWriterSeeEveryChangeInOrder)
+{
+    SwitchedLinks links;
+    ReadonlyFacade facade(&memory.field, kClient, &links, "", 0, "Mixing");
+    ReadwriteFacade writer(&memory.field, kClient + 1);
+    const uint32_t idx[2] = {1, 0};
+    ASSERT_FALSE(MMS::isFailure(writer.setPrmById(OVariant(0), "Mixing", levelIds, idx, 2, false, 0, 0, nullptr)));
+    constexpr int kLast = 300;
+    std::atomic<bool> wrong{false};
+    std::atomic<int> straightReads{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            DeviceControl::KeptLinkAnswer kept;
+            int last = 0;
+            while (last < kLast && !wrong) {
+                OVariant v;
+                if (facade.readKeptUnlinked(&v, kept))
+                    ++straightReads;
+                else if (facade.getPrmByIdKept(&v, "Mixing", levelIds, idx, 2, kept) != 0) {
+                    wrong = true;
+                    return;
+                }
+                if (v.getInteger() < last) {
+                    wrong = true;
+                    return;
+                }
+                last = int(v.getInteger());
+            }
+        });
+    for (int n = 1; n <= kLast; ++n) {
+        if (n % 50 == 0)
+            ++links.generation;
+        if (MMS::isFailure(writer.setPrmById(OVariant(n), "Mixing", levelIds, idx, 2, false, 0, 0, nullptr)))
+            wrong = true;
+    }
+    for (std::thread& r : readers)
+        r.join();
+    EXPECT_FALSE(wrong.load());
+    EXPECT_GT(straightReads.load(), 0);
+}
