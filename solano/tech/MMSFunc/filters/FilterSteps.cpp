@@ -295,6 +295,10 @@ uint32_t FilterHelper::applyPluginRackRule(const ResolvedRackRule& rule)
             idx[name.subLevel] = s;
             std::string console, scene;
             readText(rule.name, idx, nullptr, fieldOf(rule.name), &console);
+            // A slot empty on the console marks only with the switch on: with
+            // it off the scene's name decides nothing and is not read.
+            if (console.empty() && enable == 0)
+                continue;
             readText(rule.name, idx, options_.cache, fieldOf(rule.name), &scene);
             if (console.empty() && scene.empty())
                 continue;

@@ -541,6 +541,7 @@ TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
         // GEQ rack 0 an automixer of size 3, racks 3 and 4 31-band GEQs.
         putText(coral, name, {0, 0}, "Comp538");
         putText(coral, name, {0, 1}, "Delay");
+        putText(coral, name, {0, 2}, "Delay");
         putText(mixing, type, {0}, "Automixer32");
         put(mixing, "GEQRack2/SlotSize", {0}, 3);
         putText(mixing, type, {3}, "31BandGEQ");
@@ -551,10 +552,11 @@ TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
         Scene scene;
         scene.fields = cache.data;
 
-        // The console: slot 1 and GEQ rack 4 now hold something else.
+        // The console: slot 1 and GEQ rack 4 now hold something else, slot 2 nothing.
         putText(coral, name, {0, 1}, "Comp538");
+        putText(coral, name, {0, 2}, "");
         putText(mixing, type, {4}, "Vario15GEQ");
-        for (uint32_t slot : {0u, 1u})
+        for (uint32_t slot : {0u, 1u, 2u})
             for (uint32_t lr : {0u, 1u})
                 putText(coral, library, {0, slot, lr}, "console");
         for (uint32_t ch = 0; ch < 8; ++ch)
@@ -577,6 +579,7 @@ TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
         EXPECT_EQ(text(coral, library, {0, 0, 0}), "");  // same plug-in, side focused
         EXPECT_EQ(text(coral, library, {0, 0, 1}), "console");
         EXPECT_EQ(text(coral, library, {0, 1, 0}), allocation ? "" : "console");  // another plug-in
+        EXPECT_EQ(text(coral, library, {0, 2, 0}), allocation ? "" : "console");  // a plug-in in an empty slot
         // Automixer channels: racks 0..2 cover channels 0..5, side by side.
         for (uint32_t ch = 0; ch < 8; ++ch)
             EXPECT_EQ(get(mixing, automixer, {0, ch}), ch < 6 && ch != 3 ? 0u : 1u) << ch;
