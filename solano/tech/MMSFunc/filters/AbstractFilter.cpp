@@ -99,6 +99,22 @@ uint32_t AbstractFilter::createWithData(FieldCollection* source, uint32_t fieldI
     return 0;
 }
 
+uint32_t AbstractFilter::createWithData(FieldCollection* source, uint32_t fieldIndex, std::vector<uint8_t>&& bytes)
+{
+    MMS::IField* field = source != nullptr && bitmap_.empty() && !bytes.empty() ? source->getField(fieldIndex)
+                                                                                : nullptr;
+    uint32_t size = 0;
+    if (field == nullptr || MMS::isFailure(field->getExportDataSizeFast(&size, nullptr, nullptr, 0, false)) ||
+        size == 0 || bytes.size() < size)
+        return createWithData(source, fieldIndex, bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()));
+    // The first size bytes, as the copying form takes them.
+    bytes.resize(size);
+    bitmap_ = std::move(bytes);
+    active_ = true;
+    changed();
+    return 0;
+}
+
 uint32_t AbstractFilter::setAll()
 {
     if (bitmap_.empty())

@@ -28,6 +28,8 @@ public:
     // with the same outcome; data that covers the whole bitmap leaves
     // nothing of the export, so the field is then not exported at all.
     uint32_t createWithData(FieldCollection* source, uint32_t fieldIndex, const void* bytes, uint32_t length);
+    // The same, taking the bytes' storage where they cover the bitmap.
+    uint32_t createWithData(FieldCollection* source, uint32_t fieldIndex, std::vector<uint8_t>&& bytes);
     virtual uint32_t setAll();
     virtual uint32_t clearAll();
     virtual uint32_t setAddress(const FilterAddress& address);

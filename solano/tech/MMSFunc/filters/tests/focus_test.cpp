@@ -320,8 +320,8 @@ TEST(AbstractFilter, ClearedExportHoldsNoValue)
     EXPECT_GE(made, 5u);
 }
 
-// A filter made with stored data holds what create and setData give, for
-// data as long as the bitmap, shorter and longer.
+// A filter made with stored data, copied or handed over, holds what create
+// and setData give, for data as long as the bitmap, shorter and longer.
 TEST(AbstractFilter, CreateWithDataEqualsCreateThenSetData)
 {
     Console console;
@@ -334,11 +334,14 @@ TEST(AbstractFilter, CreateWithDataEqualsCreateThenSetData)
             std::vector<uint8_t> stored(length);
             for (uint32_t k = 0; k < length; ++k)
                 stored[k] = uint8_t(k * 31 + 7);
-            AbstractFilter longWay, shortWay;
+            AbstractFilter longWay, shortWay, taken;
             longWay.create(&console, field, false);
             const uint32_t longResult = longWay.setData(stored.data(), length);
             EXPECT_EQ(shortWay.createWithData(&console, field, stored.data(), length), longResult) << field;
             expectSameBytes(shortWay, longWay, field);
+            // The data handed over instead of copied.
+            EXPECT_EQ(taken.createWithData(&console, field, std::vector<uint8_t>(stored)), longResult) << field;
+            expectSameBytes(taken, longWay, field);
         }
     }
 }
@@ -370,7 +373,7 @@ TEST(FocusRecall, SetsMadeWhenUsedEqualSetsMadeAtInitialisation)
     FocusRecallImplForNimbus focus;
     ASSERT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0u);
     ASSERT_EQ(focus.setFieldFilterData(0, stored[0].data(), uint32_t(stored[0].size())), 0u);
-    ASSERT_EQ(focus.setFieldFilterData(19, stored[1].data(), uint32_t(stored[1].size())), 0u);
+    ASSERT_EQ(focus.takeFieldFilterData(19, std::vector<uint8_t>(stored[1])), 0u);  // handed over
     changeValues(console, 1);
     EXPECT_TRUE(focus.isActive());
     for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
