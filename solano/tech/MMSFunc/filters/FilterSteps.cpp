@@ -382,6 +382,11 @@ uint32_t FilterHelper::applyGeqRackRule(const ResolvedRackRule& rule, bool first
         idx[type.channelLevel] = i;
         std::string a, b;
         readText(rule.name, idx, first, field, &a);
+        // A rack empty on the first side and not covered by an automixer
+        // marks only with the switch on: with it off the other side's type
+        // decides nothing and is not read.
+        if (a.empty() && enable == 0 && i >= covered)
+            continue;
         readText(rule.name, idx, second, field, &b);
         const bool same = !a.empty() && a == b;
         if (i == 0 && PlatformConstants::isAutomixerType(a.c_str())) {
