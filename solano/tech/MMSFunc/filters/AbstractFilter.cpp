@@ -1,7 +1,9 @@
 #include "filters/AbstractFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 #include "ExportDataAccessor.h"
 #include "Field.h"
@@ -10,7 +12,39 @@
 
 namespace MMSFUNC {
 
+uint64_t AbstractFilter::newVersion()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void AbstractFilter::changed()
+{
+    cleared_ = false;
+    version_ = newVersion();
+}
+
 AbstractFilter::AbstractFilter(const AbstractFilter& other) { assign(other); }
+
+AbstractFilter::AbstractFilter(AbstractFilter&& other) noexcept
+    : bitmap_(std::move(other.bitmap_)), active_(other.active_), cleared_(other.cleared_), version_(other.version_)
+{
+    other.bitmap_.clear();
+    other.changed();
+}
+
+AbstractFilter& AbstractFilter::operator=(AbstractFilter&& other) noexcept
+{
+    if (this != &other) {
+        bitmap_ = std::move(other.bitmap_);
+        active_ = other.active_;
+        cleared_ = other.cleared_;
+        version_ = other.version_;
+        other.bitmap_.clear();
+        other.changed();
+    }
+    return *this;
+}
 
 AbstractFilter& AbstractFilter::operator=(const AbstractFilter& other)
 {
@@ -42,6 +76,8 @@ uint32_t AbstractFilter::create(FieldCollection* source, uint32_t fieldIndex, bo
     if (MMS::isFailure(r))
         return 0x80000000u;
     bitmap_ = std::move(bitmap);
+    changed();
+    cleared_ = !initialBit;
     return 0;
 }
 
@@ -59,12 +95,32 @@ uint32_t AbstractFilter::createWithData(FieldCollection* source, uint32_t fieldI
     const auto* data = static_cast<const uint8_t*>(bytes);
     bitmap_.assign(data, data + size);
     active_ = true;
+    changed();
+    return 0;
+}
+
+uint32_t AbstractFilter::createWithData(FieldCollection* source, uint32_t fieldIndex, std::vector<uint8_t>&& bytes)
+{
+    MMS::IField* field = source != nullptr && bitmap_.empty() && !bytes.empty() ? source->getField(fieldIndex)
+                                                                                : nullptr;
+    uint32_t size = 0;
+    if (field == nullptr || MMS::isFailure(field->getExportDataSizeFast(&size, nullptr, nullptr, 0, false)) ||
+        size == 0 || bytes.size() < size)
+        return createWithData(source, fieldIndex, bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()));
+    // The first size bytes, as the copying form takes them.
+    bytes.resize(size);
+    bitmap_ = std::move(bytes);
+    active_ = true;
+    changed();
     return 0;
 }
 
 uint32_t AbstractFilter::setAll()
 {
-    if (bitmap_.empty() || MMS::isFailure(mms_setExportedFlag(bitmap_.data(), uint32_t(bitmap_.size()), nullptr)))
+    if (bitmap_.empty())
+        return 0x80000000u;
+    changed();
+    if (MMS::isFailure(mms_setExportedFlag(bitmap_.data(), uint32_t(bitmap_.size()), nullptr)))
         return 0x80000000u;
     active_ = true;
     return 0;
@@ -72,9 +128,16 @@ uint32_t AbstractFilter::setAll()
 
 uint32_t AbstractFilter::clearAll()
 {
-    if (bitmap_.empty() || MMS::isFailure(mms_clearExportedFlag(bitmap_.data(), uint32_t(bitmap_.size()), nullptr)))
+    if (bitmap_.empty())
+        return 0x80000000u;
+    // Cleared and not changed since: clearing again gives the same bytes.
+    if (cleared_ && !active_)
+        return 0;
+    changed();
+    if (MMS::isFailure(mms_clearExportedFlag(bitmap_.data(), uint32_t(bitmap_.size()), nullptr)))
         return 0x80000000u;
     active_ = false;
+    cleared_ = true;
     return 0;
 }
 
@@ -96,6 +159,7 @@ uint32_t AbstractFilter::markAddress(const FilterAddress& address, bool set)
         to[level] = count - 1;
     }
     const uint32_t size = uint32_t(bitmap_.size());
+    changed();
     return set ? mms_setExportedFlagRangeById(bitmap_.data(), size, address.ids, from, to, address.levels,
                                               address.rootId)
                : mms_clearExportedFlagRangeById(bitmap_.data(), size, address.ids, from, to, address.levels,
@@ -114,6 +178,7 @@ uint32_t AbstractFilter::clearAddress(const FilterAddress& address) { return mar
 
 uint32_t AbstractFilter::merge(const AbstractFilter& other)
 {
+    changed();
     if (other.getSize() != 0) {
         if (bitmap_.empty())
             return 0x80000000u;
@@ -128,12 +193,14 @@ uint32_t AbstractFilter::merge(const AbstractFilter& other)
 
 uint32_t AbstractFilter::assign(const AbstractFilter& other)
 {
-    if (&other == this)
-        return 0;
+    if (&other == this || other.version_ == version_)
+        return 0;  // the same bitmap and switch already
     const uint8_t* data = other.getData();
     const uint32_t size = other.getSize();
     bitmap_.assign(data, data + (data != nullptr ? size : 0));
     active_ = other.isActive();
+    cleared_ = other.cleared_;
+    version_ = other.version_;
     return 0;
 }
 
@@ -141,6 +208,7 @@ uint32_t AbstractFilter::setData(const void* bytes, uint32_t length)
 {
     if (bytes == nullptr || length == 0)
         return 0x80000000u;
+    changed();
     const uint32_t copied = std::min<uint32_t>(length, uint32_t(bitmap_.size()));
     if (copied != 0)
         std::memcpy(bitmap_.data(), bytes, copied);

@@ -18,9 +18,9 @@ public:
     AbstractFilter(const AbstractFilter& other);
     AbstractFilter& operator=(const AbstractFilter& other);
     // Moving hands the bitmap over; a vector of filters then grows without
-    // copying every bitmap.
-    AbstractFilter(AbstractFilter&& other) noexcept = default;
-    AbstractFilter& operator=(AbstractFilter&& other) noexcept = default;
+    // copying every bitmap. The filter moved from is left empty.
+    AbstractFilter(AbstractFilter&& other) noexcept;
+    AbstractFilter& operator=(AbstractFilter&& other) noexcept;
     virtual ~AbstractFilter() = default;
 
     virtual uint32_t create(FieldCollection* source, uint32_t fieldIndex, bool initialBit);
@@ -28,6 +28,8 @@ public:
     // with the same outcome; data that covers the whole bitmap leaves
     // nothing of the export, so the field is then not exported at all.
     uint32_t createWithData(FieldCollection* source, uint32_t fieldIndex, const void* bytes, uint32_t length);
+    // The same, taking the bytes' storage where they cover the bitmap.
+    uint32_t createWithData(FieldCollection* source, uint32_t fieldIndex, std::vector<uint8_t>&& bytes);
     virtual uint32_t setAll();
     virtual uint32_t clearAll();
     virtual uint32_t setAddress(const FilterAddress& address);
@@ -42,9 +44,20 @@ public:
 
 private:
     uint32_t markAddress(const FilterAddress& address, bool set);
+    // Every change of the bitmap or of the active switch takes a new version.
+    void changed();
+    static uint64_t newVersion();
 
     std::vector<uint8_t> bitmap_;
     bool active_ = false;
+    // The bitmap is what clearing it gives (clearing is idempotent): a
+    // further clearAll has nothing to do.
+    bool cleared_ = false;
+    // Filters of the same version hold the same bitmap and switch: a copy
+    // takes the version of its source, any change a version of its own.
+    // A recall copies and clears whole sets of filters of which only a few
+    // changed since the last recall; the others are left as they are.
+    uint64_t version_ = newVersion();
 };
 
 // The inert filter handed out for a field without a filter: accepts every

@@ -295,6 +295,10 @@ uint32_t FilterHelper::applyPluginRackRule(const ResolvedRackRule& rule)
             idx[name.subLevel] = s;
             std::string console, scene;
             readText(rule.name, idx, nullptr, fieldOf(rule.name), &console);
+            // A slot empty on the console marks only with the switch on: with
+            // it off the scene's name decides nothing and is not read.
+            if (console.empty() && enable == 0)
+                continue;
             readText(rule.name, idx, options_.cache, fieldOf(rule.name), &scene);
             if (console.empty() && scene.empty())
                 continue;
@@ -378,6 +382,11 @@ uint32_t FilterHelper::applyGeqRackRule(const ResolvedRackRule& rule, bool first
         idx[type.channelLevel] = i;
         std::string a, b;
         readText(rule.name, idx, first, field, &a);
+        // A rack empty on the first side and not covered by an automixer
+        // marks only with the switch on: with it off the other side's type
+        // decides nothing and is not read.
+        if (a.empty() && enable == 0 && i >= covered)
+            continue;
         readText(rule.name, idx, second, field, &b);
         const bool same = !a.empty() && a == b;
         if (i == 0 && PlatformConstants::isAutomixerType(a.c_str())) {

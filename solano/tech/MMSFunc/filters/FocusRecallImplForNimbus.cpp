@@ -101,6 +101,19 @@ uint32_t FocusRecallImplForNimbus::setFieldFilterData(uint32_t fieldIndex, const
     return 0;
 }
 
+uint32_t FocusRecallImplForNimbus::takeFieldFilterData(uint32_t fieldIndex, std::vector<uint8_t>&& bytes)
+{
+    const int32_t n = filterNumberOf(fieldIndex);
+    if (!ownPending_ || n < 0 || ((ownGiven_ >> n) & 1u) != 0)
+        return setFieldFilterData(fieldIndex, bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()));
+    active_ = &own_;
+    ownGiven_ |= uint64_t(1) << n;
+    if (own_.fieldFilter(fieldIndex)->createWithData(setsSource_, fieldIndex, std::move(bytes)) != 0)
+        return 0x80000000u;
+    own_.active = true;
+    return 0;
+}
+
 AbstractFilter* FocusRecallImplForNimbus::getFieldFilter(uint32_t fieldIndex)
 {
     makeActive();

@@ -25,6 +25,8 @@ public:
     bool needsCache() override { return false; }
 
     uint32_t setFieldFilterData(uint32_t fieldIndex, const void* bytes, uint32_t length) override;
+    // The same, taking the stored data's storage where it can.
+    uint32_t takeFieldFilterData(uint32_t fieldIndex, std::vector<uint8_t>&& bytes);
     AbstractFilter* getFieldFilter(uint32_t fieldIndex) override;
     uint32_t clear() override;
 

@@ -21,6 +21,33 @@ bool read(MMS::IField* field, const std::string& path, uint32_t channel, OVarian
                                          pathLevels(path), false, 0));
 }
 
+// A path read for channel after channel: its node ids are looked up once.
+// A read by path looks them up and reads by id, refusing a path with more
+// levels than indices given; so does this.
+class ChannelReader {
+public:
+    ChannelReader(MMS::IField* field, const std::string& path) : field_(field)
+    {
+        resolved_ = field_ != nullptr &&
+                    !MMS::isFailure(field_->getNodeIds(ids_, &levels_, kLevels, nullptr, path.c_str(),
+                                                       uint32_t(path.size()))) &&
+                    levels_ <= pathLevels(path);
+    }
+    bool read(uint32_t channel, OVariant* value) const
+    {
+        const uint32_t index[kLevels] = {channel, 0, 0, 0, 0};
+        return resolved_ &&
+               !MMS::isFailure(field_->getPrmById(value, nullptr, nullptr, ids_, index, levels_, false, 0));
+    }
+
+private:
+    static constexpr uint32_t kLevels = 5;
+    MMS::IField* field_;
+    uint32_t ids_[kLevels] = {};
+    uint32_t levels_ = 0;
+    bool resolved_ = false;
+};
+
 bool write(MMS::IField* field, const std::string& path, uint32_t channel, const OVariant& value)
 {
     const uint32_t index[5] = {channel, 0, 0, 0, 0};
@@ -47,9 +74,10 @@ void PanTypeStrategy::readPanTypes()
         return;
     const uint32_t n = channelCount(field_, kind_);
     std::vector<std::string> types;
+    const ChannelReader panType(field_, kind_ + "/ToStereo/PanType");
     for (uint32_t i = 0; i < n; ++i) {
         OVariant type;
-        if (!read(field_, kind_ + "/ToStereo/PanType", i, &type))
+        if (!panType.read(i, &type))
             return;
         types.emplace_back(type.getString() != nullptr ? type.getString() : "");
     }
@@ -94,9 +122,10 @@ uint32_t correctSignalRelation(MMS::IField* field, const char* kind, ICorrectStr
     if (n == 0)
         return 0x80000003u;
     std::vector<uint8_t> relation(n);
+    const ChannelReader relations(field, path);
     for (uint32_t i = 0; i < n; ++i) {
         OVariant value;
-        if (!read(field, path, i, &value))
+        if (!relations.read(i, &value))
             return 0x80000000u;
         relation[i] = uint8_t(value.getInteger());
     }

@@ -1,5 +1,7 @@
 #include "scenelist/RecallUndoCache.h"
 
+#include <utility>
+
 #include "Field.h"
 #include "scenelist/SceneItem.h"
 
@@ -32,6 +34,7 @@ uint32_t RecallUndoCache::attach(FieldCollection* collection, uint32_t key)
     undo_.clear();
     working_.clear();
     takenSinceCommit_.clear();
+    handedOver_.clear();
     undoMatchesWorking_ = false;
     return capture(true);
 }
@@ -64,6 +67,8 @@ uint32_t RecallUndoCache::capture(bool full)
         working_.resize(count);
     if (takenSinceCommit_.size() < count)
         takenSinceCommit_.resize(count, true);
+    if (handedOver_.size() < count)
+        handedOver_.resize(count, false);
     uint32_t result = 0;
     for (uint32_t n = 0; n < count; ++n) {
         if (!takesPart(collection_, n))
@@ -85,6 +90,7 @@ uint32_t RecallUndoCache::capture(bool full)
         }
         const uint32_t r = working_[n].exportFrom(field, nullptr);
         takenSinceCommit_[n] = true;
+        handedOver_[n] = false;
         if (r & 0x80000000u)
             working_[n].clear();
         result |= r & 0x80000000u;
@@ -102,16 +108,32 @@ uint32_t RecallUndoCache::commit()
     // it over and keeping the older copy would give fields unchanged since
     // then an empty or stale entry. When the undo data are the working copy
     // of the last commit, only the fields taken since then can differ.
+    // A field taken since then hands its working entry over to the undo data
+    // (the entry it gives up is taken anew before it is used again); a
+    // field handed over and not taken since has its state there already.
     if (undoMatchesWorking_ && undo_.size() == working_.size()) {
         for (size_t n = 0; n < working_.size(); ++n)
-            if (n >= takenSinceCommit_.size() || takenSinceCommit_[n])
-                undo_[n] = working_[n];
+            if (n >= takenSinceCommit_.size() || takenSinceCommit_[n]) {
+                std::swap(undo_[n], working_[n]);
+                handedOver_[n] = true;
+            }
     } else {
+        takeBackHandedOver();
         undo_ = working_;
     }
     takenSinceCommit_.assign(working_.size(), false);
     undoMatchesWorking_ = true;
     return 0;
+}
+
+void RecallUndoCache::takeBackHandedOver()
+{
+    for (size_t n = 0; n < handedOver_.size(); ++n)
+        if (handedOver_[n]) {
+            if (n < undo_.size() && n < working_.size())
+                working_[n] = std::move(undo_[n]);
+            handedOver_[n] = false;
+        }
 }
 
 } // namespace MMSFUNC

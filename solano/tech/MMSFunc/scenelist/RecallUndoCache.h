@@ -34,6 +34,7 @@ public:
     uint32_t commit();
     void clear()
     {
+        takeBackHandedOver();
         undo_.clear();
         undoMatchesWorking_ = false;
     }
@@ -42,6 +43,7 @@ public:
     // Replaces the undo data (a recall-undo file read back).
     void setData(std::vector<FieldData> data)
     {
+        takeBackHandedOver();
         undo_ = std::move(data);
         undoMatchesWorking_ = false;
     }
@@ -59,6 +61,13 @@ private:
     // commit copies only those fields instead of every field.
     std::vector<bool> takenSinceCommit_;
     bool undoMatchesWorking_ = false;
+    // The fields whose working copy a commit handed over to the undo data
+    // instead of copying it: their state as last taken is the undo data's
+    // entry, until the field is taken anew.
+    std::vector<bool> handedOver_;
+    // Gives the working copy back the entries handed over, before the undo
+    // data are replaced or dropped.
+    void takeBackHandedOver();
 };
 
 } // namespace MMSFUNC

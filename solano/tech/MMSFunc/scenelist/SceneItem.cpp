@@ -294,6 +294,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         const uint8_t* data;
         uint32_t size;
         FILECACHE::MBDFAbstractBlock* block;  // none for kept data
+        std::vector<uint8_t>* owned;          // the bytes, when they are this read's alone
     };
     std::vector<BlockView> views;
     FILECACHE::MBDF container;
@@ -305,9 +306,10 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
             once = std::move(decoded_);
             decodedOnce_ = false;
         }
-        const DecodedFile& decoded = once ? *once : *decoded_;
-        for (const DecodedBlock& kept : decoded.blocks)
-            views.push_back({kept.tag, kept.subName, kept.bytes.data(), uint32_t(kept.bytes.size()), nullptr});
+        DecodedFile& decoded = once ? *once : *decoded_;
+        for (DecodedBlock& kept : decoded.blocks)
+            views.push_back({kept.tag, kept.subName, kept.bytes.data(), uint32_t(kept.bytes.size()), nullptr,
+                             once ? &kept.bytes : nullptr});
         fileId = decoded.id;
     } else {
         FileStamp before;
@@ -336,7 +338,8 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
             FILECACHE::MBDFAbstractBlock* block = container.getBlock(it);
             if (block == nullptr || !block->isDataLoaded() || block->getData() == nullptr)
                 continue;
-            views.push_back({block->getTag(), block->getSubName(), block->getData(), block->getDataLength(), block});
+            views.push_back(
+                {block->getTag(), block->getSubName(), block->getData(), block->getDataLength(), block, nullptr});
         }
         fileId = container.getUniqueId();
         // Kept only from a whole, valid file that did not change while it
@@ -371,6 +374,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
         uint32_t field;
         const uint8_t* data;
         uint32_t size;
+        std::vector<uint8_t>* owned;
     };
     std::vector<StoredFilter> filters;
     const char* infoTag = fieldInfoOf(kSceneInfoField).tag;
@@ -404,7 +408,7 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
             if (const auto* stream = keptStream())
                 kept.fields[field] = *stream;
         } else if (tag == MBDFMMSFilterBlock::kTag) {
-            filters.push_back({field, view.data, view.size});
+            filters.push_back({field, view.data, view.size, view.owned});
             if (const auto* stream = keptStream(); stream != nullptr && kept.filters[field].second.empty())
                 kept.filters[field] = {std::vector<uint8_t>(view.data, view.data + view.size), *stream};
         }
@@ -417,7 +421,12 @@ uint32_t SceneItemImplForNimbus::readFile(const std::string& fileName, bool skip
             // A stored filter is used only when every part of it matches the
             // console's layout; otherwise the focus keeps what the scene's
             // own settings give, which would otherwise mark the wrong elements.
-            if (storedFilterFitsLayout(collection_, stored.field, stored.data, stored.size))
+            // Bytes read ahead for this read alone are handed over, not copied.
+            if (!storedFilterFitsLayout(collection_, stored.field, stored.data, stored.size))
+                continue;
+            if (stored.owned != nullptr)
+                focus_->takeFieldFilterData(stored.field, std::move(*stored.owned));
+            else
                 focus_->setFieldFilterData(stored.field, stored.data, stored.size);
         }
     }

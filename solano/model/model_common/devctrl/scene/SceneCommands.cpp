@@ -380,6 +380,48 @@ uint32_t DevCtrlConsoleTask::selectChannelOnRecallAndReport(int32_t kind, int32_
     return krnl_sendCommand(supervisorMailbox_, replyMailbox_, &report, nullptr);
 }
 
+namespace {
+
+// A fader path read channel after channel: its node ids are looked up once.
+// A read by path looks them up and reads by id (refusing a path of more
+// levels than the three indices); where they cannot be looked up, each
+// channel is read by path as before.
+class FaderReader {
+public:
+    FaderReader(MMS::IField* field, const char* path) : field_(field), path_(path)
+    {
+        resolved_ = !MMS::isFailure(field_->getNodeIds(ids_, &levels_, kLevels, nullptr, path,
+                                                       uint32_t(std::strlen(path)))) &&
+                    levels_ <= 3;
+    }
+    uint32_t read(uint32_t channel, int32_t* level) const
+    {
+        const uint32_t idx[3] = {channel, 0, 0};
+        if (!resolved_)
+            return readInteger(field_, path_, idx, 3, level);
+        OVariant v;
+        const uint32_t r = field_->getPrmById(&v, nullptr, nullptr, ids_, idx, levels_, false, 0);
+        if (r & 0x80000000u)
+            return r;
+        uint8_t ok = 0;
+        const uint32_t n = v.getInteger(&ok);
+        if (!ok)
+            return 0x80000000;
+        *level = int32_t(n);
+        return 0;
+    }
+
+private:
+    static constexpr uint32_t kLevels = 5;
+    MMS::IField* field_;
+    const char* path_;
+    uint32_t ids_[kLevels] = {};
+    uint32_t levels_ = 0;
+    bool resolved_ = false;
+};
+
+} // namespace
+
 uint32_t DevCtrlConsoleTask::snapshotFaderLevels()
 {
     DevCtrlAdvancedTask::snapshotFaderLevels();
@@ -387,6 +429,7 @@ uint32_t DevCtrlConsoleTask::snapshotFaderLevels()
     uint32_t last = 0;
     for (uint32_t k = 0; k < kFadeKindCount && mixing; ++k) {
         const FadeKindRow& kind = kFadeKinds[k];
+        const FaderReader fader(mixing, kind.fader);
         const ParameterUtil::ChInfo& info = ParameterUtil::getChInfo();
         const uint32_t count = kind.count == ChannelCount::Input    ? info.getInputChannelMax()
                                : kind.count == ChannelCount::Mix    ? info.getMixMax()
@@ -395,9 +438,8 @@ uint32_t DevCtrlConsoleTask::snapshotFaderLevels()
                                                                     : info.getDCAMax();
         fadeBefore_[k].assign(count, 0);
         for (uint32_t ch = 0; ch < count; ++ch) {
-            const uint32_t idx[3] = {ch, 0, 0};
             int32_t level = 0;
-            last = readInteger(mixing, kind.fader, idx, 3, &level);
+            last = fader.read(ch, &level);
             if (last & 0x80000000u) {
                 fadeBefore_[k].clear();
                 break;

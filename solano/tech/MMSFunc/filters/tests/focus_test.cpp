@@ -320,8 +320,8 @@ TEST(AbstractFilter, ClearedExportHoldsNoValue)
     EXPECT_GE(made, 5u);
 }
 
-// A filter made with stored data holds what create and setData give, for
-// data as long as the bitmap, shorter and longer.
+// A filter made with stored data, copied or handed over, holds what create
+// and setData give, for data as long as the bitmap, shorter and longer.
 TEST(AbstractFilter, CreateWithDataEqualsCreateThenSetData)
 {
     Console console;
@@ -334,11 +334,14 @@ TEST(AbstractFilter, CreateWithDataEqualsCreateThenSetData)
             std::vector<uint8_t> stored(length);
             for (uint32_t k = 0; k < length; ++k)
                 stored[k] = uint8_t(k * 31 + 7);
-            AbstractFilter longWay, shortWay;
+            AbstractFilter longWay, shortWay, taken;
             longWay.create(&console, field, false);
             const uint32_t longResult = longWay.setData(stored.data(), length);
             EXPECT_EQ(shortWay.createWithData(&console, field, stored.data(), length), longResult) << field;
             expectSameBytes(shortWay, longWay, field);
+            // The data handed over instead of copied.
+            EXPECT_EQ(taken.createWithData(&console, field, std::vector<uint8_t>(stored)), longResult) << field;
+            expectSameBytes(taken, longWay, field);
         }
     }
 }
@@ -370,7 +373,7 @@ TEST(FocusRecall, SetsMadeWhenUsedEqualSetsMadeAtInitialisation)
     FocusRecallImplForNimbus focus;
     ASSERT_EQ(focus.initialize(&console, nullptr, console.info.get()), 0u);
     ASSERT_EQ(focus.setFieldFilterData(0, stored[0].data(), uint32_t(stored[0].size())), 0u);
-    ASSERT_EQ(focus.setFieldFilterData(19, stored[1].data(), uint32_t(stored[1].size())), 0u);
+    ASSERT_EQ(focus.takeFieldFilterData(19, std::vector<uint8_t>(stored[1])), 0u);  // handed over
     changeValues(console, 1);
     EXPECT_TRUE(focus.isActive());
     for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
@@ -388,4 +391,114 @@ TEST(FocusRecall, SetsMadeWhenUsedEqualSetsMadeAtInitialisation)
         const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
         expectSameBytes(*off.findFieldFilter(field), *copy.fieldFilter(field), field);
     }
+}
+
+namespace {
+
+// One change of a filter set in a recall step: its own set or the scene's.
+struct SetChange {
+    bool own;
+    enum Kind { Mark, Unmark, Data, All } kind;
+    uint32_t field;
+    const char* path;
+    std::vector<int32_t> at;
+};
+
+void applyChanges(Console& console, SceneFieldFilterSet& set, const std::vector<SetChange>& changes, bool own)
+{
+    for (const SetChange& change : changes) {
+        if (change.own != own)
+            continue;
+        AbstractFilter& filter = *set.fieldFilter(change.field);
+        FilterAddress address;
+        if (change.path != nullptr) {
+            ASSERT_EQ(address.bind(console.getField(change.field), nullptr, change.path), 0u) << change.path;
+            for (size_t l = 0; l < change.at.size() && l < FilterAddress::kMaxLevels; ++l)
+                address.indices[l] = change.at[l];
+        }
+        switch (change.kind) {
+        case SetChange::Mark: ASSERT_EQ(filter.setAddress(address), 0u) << change.path; break;
+        case SetChange::Unmark: ASSERT_EQ(filter.clearAddress(address), 0u) << change.path; break;
+        case SetChange::Data: {
+            std::vector<uint8_t> bytes(filter.getSize() / 3 + 1);
+            for (size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = uint8_t(k * 13 + change.field);
+            ASSERT_EQ(filter.setData(bytes.data(), uint32_t(bytes.size())), 0u);
+            break;
+        }
+        case SetChange::All: ASSERT_EQ(filter.setAll(), 0u); break;
+        }
+    }
+}
+
+} // namespace
+
+// Forces the next clear or copy of every filter of the set to be made
+// whole, as a filter that keeps no track of its changes makes it.
+void forgetWhatIsKnown(SceneFieldFilterSet& set)
+{
+    for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n)
+        set.fieldFilter(SceneFieldFilterSet::fieldIndexAt(n))->merge(NullFilter::instance());
+}
+
+// A recall clears the console's own set, marks it, copies it to the
+// scene's set and marks that; a filter not changed since the last step is
+// neither cleared nor copied again. Step after step both sets hold, byte
+// for byte, what sets that clear and copy every filter whole hold.
+TEST(AbstractFilter, SetsClearedAndCopiedOnlyWhereChangedEqualTheLongWay)
+{
+    using C = SetChange;
+    const std::vector<std::vector<SetChange>> steps = {
+        {},
+        {{true, C::Mark, 0, "InputChannel/HPF/On", {2, -1, -1}}, {false, C::Mark, 19, "Trestle/InputPort/Phase", {0, 1}}},
+        {{true, C::Mark, 0, "InputChannel/HPF/On", {2, -1, -1}}},
+        {{false, C::Mark, 0, "InputChannel/HPF/On", {5, -1, -1}}},
+        {{true, C::Data, 2, nullptr, {}}, {false, C::Unmark, 0, "InputChannel/HPF/On", {-1, -1, -1}}},
+        {{true, C::All, 3, nullptr, {}}, {false, C::Data, 139, nullptr, {}}},
+        {},
+        {{true, C::Unmark, 19, "Trestle/InputPort/Phase", {0, 1}}},
+        {},
+    };
+    Console console;
+    changeValues(console, 0);
+    SceneFieldFilterSet own, scene, longOwn, longScene;
+    ASSERT_EQ(own.createAll(&console, false), 0u);
+    scene.copyFrom(own);
+    ASSERT_EQ(longOwn.createAll(&console, false), 0u);
+    longScene.copyFrom(longOwn);
+    for (size_t step = 0; step < steps.size(); ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        own.clearAll();
+        applyChanges(console, own, steps[step], true);
+        scene.copyFrom(own);
+        applyChanges(console, scene, steps[step], false);
+
+        forgetWhatIsKnown(longOwn);
+        longOwn.clearAll();
+        applyChanges(console, longOwn, steps[step], true);
+        forgetWhatIsKnown(longScene);
+        longScene.copyFrom(longOwn);
+        applyChanges(console, longScene, steps[step], false);
+        for (uint32_t n = 0; n < SceneFieldFilterSet::kFilterCount; ++n) {
+            const uint32_t field = SceneFieldFilterSet::fieldIndexAt(n);
+            expectSameBytes(*own.fieldFilter(field), *longOwn.fieldFilter(field), field);
+            expectSameBytes(*scene.fieldFilter(field), *longScene.fieldFilter(field), field);
+        }
+    }
+
+    // A filter moved away is empty, and so is a copy taken from it after.
+    AbstractFilter first;
+    ASSERT_EQ(first.create(&console, 0, false), 0u);
+    AbstractFilter copy(first);
+    AbstractFilter moved(std::move(first));
+    EXPECT_GT(moved.getSize(), 0u);
+    copy.assign(first);
+    EXPECT_EQ(copy.getSize(), 0u);
+    // A switch raised before there was a bitmap is lowered by clearing.
+    AbstractFilter early;
+    ASSERT_EQ(early.setData("x", 1), 0u);
+    ASSERT_EQ(early.create(&console, 0, false), 0u);
+    ASSERT_TRUE(early.isActive());
+    EXPECT_EQ(early.clearAll(), 0u);
+    EXPECT_FALSE(early.isActive());
 }

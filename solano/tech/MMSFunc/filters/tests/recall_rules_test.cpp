@@ -541,25 +541,30 @@ TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
         // GEQ rack 0 an automixer of size 3, racks 3 and 4 31-band GEQs.
         putText(coral, name, {0, 0}, "Comp538");
         putText(coral, name, {0, 1}, "Delay");
+        putText(coral, name, {0, 2}, "Delay");
         putText(mixing, type, {0}, "Automixer32");
         put(mixing, "GEQRack2/SlotSize", {0}, 3);
         putText(mixing, type, {3}, "31BandGEQ");
         putText(mixing, type, {4}, "31BandGEQ");
+        putText(mixing, type, {5}, "");
         SceneCache cache;
         cache.data[0] = exportAll(mixing);
         cache.data[2] = exportAll(coral);
         Scene scene;
         scene.fields = cache.data;
 
-        // The console: slot 1 and GEQ rack 4 now hold something else.
+        // The console: slot 1 and GEQ rack 4 now hold something else, slot 2
+        // nothing, GEQ rack 5 (empty in the scene) a GEQ.
         putText(coral, name, {0, 1}, "Comp538");
+        putText(coral, name, {0, 2}, "");
         putText(mixing, type, {4}, "Vario15GEQ");
-        for (uint32_t slot : {0u, 1u})
+        putText(mixing, type, {5}, "31BandGEQ");
+        for (uint32_t slot : {0u, 1u, 2u})
             for (uint32_t lr : {0u, 1u})
                 putText(coral, library, {0, slot, lr}, "console");
         for (uint32_t ch = 0; ch < 8; ++ch)
             put(mixing, automixer, {0, ch}, 1);
-        for (uint32_t rack : {3u, 4u})
+        for (uint32_t rack : {3u, 4u, 5u})
             put(mixing, geqOn, {rack, 0, 0}, 1);
 
         put(info, "Focus/On", {}, 1);
@@ -577,11 +582,13 @@ TEST(FocusRecall, RackRulesCompareTheConsoleWithTheScene)
         EXPECT_EQ(text(coral, library, {0, 0, 0}), "");  // same plug-in, side focused
         EXPECT_EQ(text(coral, library, {0, 0, 1}), "console");
         EXPECT_EQ(text(coral, library, {0, 1, 0}), allocation ? "" : "console");  // another plug-in
+        EXPECT_EQ(text(coral, library, {0, 2, 0}), allocation ? "" : "console");  // a plug-in in an empty slot
         // Automixer channels: racks 0..2 cover channels 0..5, side by side.
         for (uint32_t ch = 0; ch < 8; ++ch)
             EXPECT_EQ(get(mixing, automixer, {0, ch}), ch < 6 && ch != 3 ? 0u : 1u) << ch;
         EXPECT_EQ(get(mixing, geqOn, {3, 0, 0}), 0u);                   // same GEQ type
         EXPECT_EQ(get(mixing, geqOn, {4, 0, 0}), allocation ? 0u : 1u);  // another type
+        EXPECT_EQ(get(mixing, geqOn, {5, 0, 0}), allocation ? 0u : 1u);  // a rack empty in the scene
     }
 }
 

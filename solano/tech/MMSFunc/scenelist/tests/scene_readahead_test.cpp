@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "MBDFMMSBlocks.h"
+#include "filters/AbstractFilter.h"
+#include "filters/SceneFilter.h"
 #include "scenelist/ConsoleSceneList.h"
 #include "scenelist/SceneReadAhead.h"
 
@@ -30,6 +32,19 @@ std::vector<std::vector<uint8_t>> dataOf(const SceneItemImplForNimbus& item)
     for (uint32_t n = 0; n < kFieldCount; ++n) {
         const FieldData& d = item.fieldData(n);
         out.emplace_back(d.getData(), d.getData() + d.getSize());
+    }
+    return out;
+}
+
+// The focus filters an item holds after its load, field by field.
+std::vector<std::vector<uint8_t>> filtersOf(SceneItemImplForNimbus& item)
+{
+    std::vector<std::vector<uint8_t>> out;
+    ISceneFilterImpl* focus = item.focus();
+    for (uint32_t n = 0; focus != nullptr && n < SceneFieldFilterSet::kFilterCount; ++n) {
+        const AbstractFilter* f = focus->getFieldFilter(SceneFieldFilterSet::fieldIndexAt(n));
+        out.emplace_back(f->getData(), f->getData() + f->getSize());
+        out.back().push_back(f->isActive() ? 1 : 0);
     }
     return out;
 }
@@ -60,14 +75,17 @@ protected:
         SceneItemImplForNimbus item(info.get(), nullptr);
         EXPECT_EQ(item.initialize(&console, folder.string()), 0u);
         EXPECT_EQ(item.load("2.00", file, true), 0u);
+        plainFilters = filtersOf(item);
         return dataOf(item);
     }
+    std::vector<std::vector<uint8_t>> plainFilters;
 };
 
 } // namespace
 
-// A file decoded ahead loads as the file itself does; the decoded blocks are
-// what the read takes (a mark put into them shows), and only once.
+// A file decoded ahead loads as the file itself does, its stored filters
+// too; the decoded blocks are what the read takes (a mark put into them
+// shows), and only once.
 TEST_F(SceneReadAheadTest, AFileDecodedAheadLoadsAsTheFileAndServesOneRead)
 {
     storeThree();
@@ -77,9 +95,18 @@ TEST_F(SceneReadAheadTest, AFileDecodedAheadLoadsAsTheFileAndServesOneRead)
     SceneItemImplForNimbus item(info.get(), nullptr);
     ASSERT_EQ(item.initialize(&console, folder.string()), 0u);
 
-    item.offerDecoded(SceneItemImplForNimbus::decodeAhead(folder.string(), "b.dms", nullptr));
+    std::unique_ptr<Decoded> ahead = SceneItemImplForNimbus::decodeAhead(folder.string(), "b.dms", nullptr);
+    ASSERT_NE(ahead, nullptr);
+    uint32_t storedFilters = 0;
+    for (const auto& block : ahead->blocks)
+        storedFilters += block.tag == MBDFMMSFilterBlock::kTag ? 1 : 0;
+    EXPECT_GT(storedFilters, 0u);
+    item.offerDecoded(std::move(ahead));
     ASSERT_EQ(item.load("2.00", "b.dms", true), 0u);
     EXPECT_TRUE(dataOf(item) == plain);
+    // The stored filters, handed over from the blocks read ahead, as read.
+    ASSERT_FALSE(plainFilters.empty());
+    EXPECT_TRUE(filtersOf(item) == plainFilters);
 
     std::unique_ptr<Decoded> marked = SceneItemImplForNimbus::decodeAhead(folder.string(), "b.dms", nullptr);
     ASSERT_NE(marked, nullptr);

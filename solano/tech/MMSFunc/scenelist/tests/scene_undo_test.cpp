@@ -2,6 +2,8 @@
 // takes from the other after a recall or a global paste.
 #include "scene_console.h"
 
+#include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -114,6 +116,88 @@ TEST_F(SceneItemTest, TheRecallUndoCacheHoldsTheStateOfTheLastCommit)
     ASSERT_EQ(next.commit(), 0u);
     EXPECT_EQ(cachedHeadAmp(next), 4321);
     EXPECT_EQ(next.detach(), 0u);
+}
+
+namespace {
+
+// The console's state field by field, exported whole: what a commit that
+// copies every field takes.
+std::vector<std::vector<uint8_t>> exportedState(Console& console)
+{
+    std::vector<std::vector<uint8_t>> state(kFieldCount);
+    for (uint32_t n = 0; n < kFieldCount; ++n)
+        if (MMS::IField* field = console.getField(n); field != nullptr && RecallUndoCache::takesPart(&console, n)) {
+            FieldData data;
+            EXPECT_EQ(data.exportFrom(field, nullptr), 0u) << n;
+            state[n].assign(data.getData(), data.getData() + data.getSize());
+        }
+    return state;
+}
+
+void expectUndoIs(const RecallUndoCache& cache, const std::vector<std::vector<uint8_t>>& state)
+{
+    ASSERT_EQ(cache.data().size(), state.size());
+    for (uint32_t n = 0; n < state.size(); ++n) {
+        const FieldData& got = cache.data()[n];
+        ASSERT_EQ(got.getSize(), state[n].size()) << n;
+        if (!state[n].empty())
+            EXPECT_EQ(std::memcmp(got.getData(), state[n].data(), state[n].size()), 0) << n;
+    }
+}
+
+} // namespace
+
+// Commits hand the fields taken since the last one over to the undo data
+// instead of copying them; captures between the commits, an undo copy
+// replaced or dropped and fields changed in turn leave after every commit
+// the undo data a commit copying every field takes.
+TEST_F(SceneItemTest, UndoDataHandedOverEqualTheConsoleAtEachCommit)
+{
+    struct Step {
+        const char* what;
+        bool gain, headAmp, captureBetween, gainAfterCapture;
+        int replace;  // 0 nothing, 1 data replaced, 2 cleared, before the commit
+    };
+    const Step steps[] = {
+        {"both change", true, true, false, false, 0},
+        {"nothing changes", false, false, false, false, 0},
+        {"mixing only", true, false, false, false, 0},
+        {"nothing again", false, false, false, false, 0},
+        {"rack taken between commits", false, true, true, false, 0},
+        {"mixing changes after a capture", false, false, true, true, 0},
+        {"undo copy replaced", false, false, false, false, 1},
+        {"mixing after a replaced copy", true, false, false, false, 0},
+        {"undo copy dropped", false, true, false, false, 2},
+        {"nothing after a dropped copy", false, false, false, false, 0},
+        {"both after all that", true, true, true, false, 0},
+    };
+    Console console;
+    RecallUndoCache cache;
+    ASSERT_EQ(cache.attach(&console, 61), 0u);
+    int32_t value = 10;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.gain)
+            put(console[0], kGain, kGainAt, OVariant(int32_t(-(++value))));
+        if (step.headAmp)
+            put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(++value)));
+        if (step.captureBetween)
+            ASSERT_EQ(cache.capture(false), 0u);
+        if (step.gainAfterCapture)
+            put(console[0], kGain, kGainAt, OVariant(int32_t(-(++value))));
+        if (step.replace == 1)
+            cache.setData(std::vector<FieldData>(kFieldCount));
+        else if (step.replace == 2)
+            cache.clear();
+        const auto state = exportedState(console);
+        ASSERT_EQ(cache.commit(), 0u);
+        expectUndoIs(cache, state);
+        // Changes after the commit stay out of the undo data.
+        put(console[0], "InputChannel/HPF/On", {1, 0, 0}, OVariant(uint32_t(value & 1)));
+        ++value;
+        ASSERT_EQ(cache.capture(false), 0u);
+        expectUndoIs(cache, state);
+    }
 }
 
 // Recall, undo, and a second recall over a console changed in one field
