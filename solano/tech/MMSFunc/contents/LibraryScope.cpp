@@ -267,8 +267,10 @@ private:
 
 ClearedFilterCache& clearedFilters()
 {
-    static ClearedFilterCache cache;
-    return cache;
+    // Never destroyed: a console task still ending while the program's
+    // statics go must not meet a cache that is gone.
+    static ClearedFilterCache* const cache = new ClearedFilterCache;
+    return *cache;
 }
 
 } // namespace
