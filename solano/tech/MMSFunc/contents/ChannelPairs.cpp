@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Field.h"
 #include "FieldData.h"
@@ -158,13 +159,38 @@ struct SendAccess {
     std::string sends;
     uint32_t channel;
 
-    bool address(MMSAddress* at, const std::string& member, uint32_t bus) const
+    // A member's path is resolved in the live tree once per adjustment, not
+    // once per bus: the live layout does not change while the entry is
+    // adjusted, only the indices do.
+    struct Member {
+        std::string name;
+        bool bound = false;
+        MMSAddress base;
+    };
+    mutable std::vector<Member> members;
+
+    const Member& member(const std::string& name) const
     {
-        const std::string path = sends + "/" + member;
-        if (!pairPathResolves(live, path))
+        for (const Member& m : members)
+            if (m.name == name)
+                return m;
+        Member m;
+        m.name = name;
+        const std::string path = sends + "/" + name;
+        if (pairPathResolves(live, path)) {
+            m.base = MMSAddress(live, nullptr, path.c_str());
+            m.bound = m.base.isBound();
+        }
+        members.push_back(std::move(m));
+        return members.back();
+    }
+    bool address(MMSAddress* at, const std::string& name, uint32_t bus) const
+    {
+        const Member& m = member(name);
+        if (!m.bound)
             return false;
-        *at = MMSAddress(live, nullptr, path.c_str());
-        return at->isBound() && !isFailed(at->setIndices(channel, bus, 0, 0, 0));
+        *at = m.base;
+        return !isFailed(at->setIndices(channel, bus, 0, 0, 0));
     }
     bool get(const std::string& member, uint32_t bus, OVariant* value) const
     {
@@ -197,7 +223,7 @@ uint32_t adjustBusSends(FieldData* entry, MMS::IField* live, const std::string& 
 {
     if (entry == nullptr || live == nullptr)
         return kResultFailed;
-    const SendAccess sends{entry, live, kind + "/To" + bus, channel};
+    const SendAccess sends{entry, live, kind + "/To" + bus, channel, {}};
     if (!pairPathResolves(live, sends.sends))
         return kResultOk;
     const uint32_t buses = MMSAddress(live, nullptr, sends.sends.c_str()).getArraySize(1);

@@ -1,8 +1,11 @@
 #include "contents/LibraryScope.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
+#include "ExportData.h"
 #include "ExportDataAccessor.h"
 #include "Field.h"
 #include "FieldCollection.h"
@@ -180,6 +183,105 @@ std::vector<std::string> scopeTemplatesOf(uint32_t kind, uint32_t variant)
     return out;
 }
 
+namespace {
+
+// What a cleared export of a field's root depends on: its layout (the digest
+// of its layout records and the export's size), function name and version.
+// The values are all zero in it, so no console value goes into it.
+struct ClearedLayoutKey {
+    uint32_t size = 0;
+    char functionName[MMS::kNameSize] = {};
+    char version[MMS::kVersionSize] = {};
+    char digest[MMS::kDigestSize] = {};
+
+    bool operator==(const ClearedLayoutKey& o) const
+    {
+        return size == o.size && std::memcmp(functionName, o.functionName, sizeof functionName) == 0 &&
+               std::memcmp(version, o.version, sizeof version) == 0 &&
+               std::memcmp(digest, o.digest, sizeof digest) == 0;
+    }
+};
+
+bool clearedLayoutKeyOf(MMS::IField* field, ClearedLayoutKey* key)
+{
+    return field != nullptr && !MMS::isFailure(field->getExportDataSizeFast(&key->size, nullptr, nullptr, 0, false)) &&
+           key->size != 0 && !MMS::isFailure(field->getFunctionName(key->functionName, nullptr)) &&
+           !MMS::isFailure(field->getVersion(key->version, nullptr)) &&
+           !MMS::isFailure(field->getLayoutDigest(key->digest, nullptr));
+}
+
+// A cleared filter may stand for every later one of its layout only when it
+// is the header of that layout and its records followed by nothing but zeros.
+bool isPlainClearedExport(const AbstractFilter& filter, const ClearedLayoutKey& key)
+{
+    const uint8_t* data = filter.getData();
+    MMS::ExportHeader header;
+    if (data == nullptr || filter.getSize() != key.size || filter.isActive() ||
+        MMS::isFailure(MMS::readExportHeader(data, key.size, &header)) || !header.hostOrder() ||
+        uint64_t(header.headerLength) + header.tagLength + header.dataLength != key.size ||
+        std::memcmp(header.digest, key.digest, 32) != 0)
+        return false;
+    const uint8_t* values = data + header.headerLength + header.tagLength;
+    return std::all_of(values, values + header.dataLength, [](uint8_t b) { return b == 0; });
+}
+
+// The cleared filters of the layouts met so far, shared by every library
+// recall: each scope entry used to export its whole field only to clear every
+// value of the export again. Tasks may recall at once, hence the lock.
+class ClearedFilterCache {
+public:
+    uint32_t createCleared(AbstractFilter* filter, FieldCollection* collection, uint32_t fieldIndex)
+    {
+        ClearedLayoutKey key;
+        if (filter->getSize() != 0 || !clearedLayoutKeyOf(collection ? collection->getField(fieldIndex) : nullptr, &key))
+            return filter->create(collection, fieldIndex, false);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const Kept& kept : kept_)
+                if (kept.key == key)
+                    return filter->assign(kept.filter);
+        }
+        const uint32_t created = filter->create(collection, fieldIndex, false);
+        if (MMS::isFailure(created) || !isPlainClearedExport(*filter, key))
+            return created;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::none_of(kept_.begin(), kept_.end(), [&key](const Kept& k) { return k.key == key; })) {
+            // A handful of layouts take part in a recall; a rack that keeps
+            // changing type must not make the list grow without end.
+            if (kept_.size() >= kMaxLayouts)
+                kept_.erase(kept_.begin());
+            kept_.push_back(Kept{key, *filter});
+        }
+        return created;
+    }
+
+private:
+    static constexpr size_t kMaxLayouts = 16;
+    struct Kept {
+        ClearedLayoutKey key;
+        AbstractFilter filter;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+};
+
+ClearedFilterCache& clearedFilters()
+{
+    // Never destroyed: a console task still ending while the program's
+    // statics go must not meet a cache that is gone.
+    static ClearedFilterCache* const cache = new ClearedFilterCache;
+    return *cache;
+}
+
+} // namespace
+
+uint32_t createClearedScopeFilter(AbstractFilter* filter, FieldCollection* collection, uint32_t fieldIndex)
+{
+    if (filter == nullptr)
+        return kResultFailed;
+    return clearedFilters().createCleared(filter, collection, fieldIndex);
+}
+
 uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entry, uint32_t kind,
                           FieldCollection* collection, uint32_t usageBit)
 {
@@ -193,7 +295,7 @@ uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entr
     const AddressFilterCallback predicate = usageBit == kScopeUsageRecall ? elementPredicateOfKind(kind) : nullptr;
     if (selected.empty() && !predicate)
         return kResultOk;
-    const uint32_t created = entry->filter.create(collection, entry->fieldIndex, false);
+    const uint32_t created = createClearedScopeFilter(&entry->filter, collection, entry->fieldIndex);
     if (isFailed(created))
         return created;
     uint32_t result = kResultOk;

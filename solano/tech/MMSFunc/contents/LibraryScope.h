@@ -46,6 +46,10 @@ uint32_t parseTemplateAddress(uint32_t* fieldIndex, std::string* path, MMSAddres
 inline constexpr uint32_t kFocusLibraryKind = 23;
 // The scope templates of (variant, kind): empty when the kind has none.
 std::vector<std::string> scopeTemplatesOf(uint32_t kind, uint32_t variant);
+// Puts a cleared filter of the field into filter (which must hold no bitmap
+// yet), as filter->create(collection, fieldIndex, false) would: a copy of one
+// made earlier for the same layout where there is one.
+uint32_t createClearedScopeFilter(AbstractFilter* filter, FieldCollection* collection, uint32_t fieldIndex);
 uint32_t buildScopeFilter(const PlaceholderTextMap& map, LibraryScopeEntry* entry, uint32_t kind,
                           FieldCollection* collection, uint32_t usageBit);
 uint32_t buildScopeEntries(const PlaceholderTextMap& map, uint32_t kind, std::vector<LibraryScopeEntry>* entries,

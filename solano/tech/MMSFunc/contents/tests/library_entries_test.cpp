@@ -5,7 +5,10 @@
 // user library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -622,3 +625,138 @@ TEST_F(EntriesForm, AnOutputChannelEntryCarriesTheSharedMembersToAnotherKind)
 
 } // namespace
 
+
+// Scope filters start from a cleared export of their field, kept per layout
+// across recalls: each must equal the export made and cleared anew, whatever
+// the console values are by then, and a layout or version of its own must
+// never be given another's.
+namespace {
+
+void expectSameBitmap(const AbstractFilter& kept, const AbstractFilter& fresh)
+{
+    EXPECT_EQ(kept.isActive(), fresh.isActive());
+    ASSERT_EQ(kept.getSize(), fresh.getSize());
+    ASSERT_NE(kept.getSize(), 0u);
+    EXPECT_EQ(std::memcmp(kept.getData(), fresh.getData(), kept.getSize()), 0);
+}
+
+void expectClearedLikeAFreshExport(FieldCollection* collection, uint32_t fieldIndex)
+{
+    SCOPED_TRACE("field " + std::to_string(fieldIndex));
+    AbstractFilter kept, fresh;
+    ASSERT_EQ(createClearedScopeFilter(&kept, collection, fieldIndex), 0u);
+    ASSERT_EQ(fresh.create(collection, fieldIndex, false), 0u);
+    expectSameBitmap(kept, fresh);
+}
+
+// A folder of its own for the test's descriptors, removed at the end.
+struct ScratchFolder {
+    std::string folder;
+    ScratchFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "scope-filter-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            folder = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+    const std::string& path() const { return folder; }
+};
+
+// A one-memory tree of channels with a level and a name; the level's name is
+// given, so that two trees of the same size differ in their layout records.
+std::unique_ptr<MMS::Field> channelTree(const std::string& folder, const char* file, const char* levelName,
+                                        const char* version = "01.00.00 a")
+{
+    const std::string path = folder + "/" + file;
+    FILE* out = std::fopen(path.c_str(), "w");
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr)
+        return nullptr;
+    std::fprintf(out,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<function name=\"Mixing\" stringsize=\"1024\" version=\"%s\">\n<collections>\n"
+                 "<collection name=\"InputChannel\" arraysize=\"8\">\n"
+                 "<parameter name=\"%s\" type=\"int16_t\"><minimum>-32768</minimum><maximum>1000</maximum>"
+                 "<default>-32768</default></parameter>\n"
+                 "<parameter name=\"Name\" type=\"string\"><maximum>16</maximum><default>ch</default></parameter>\n"
+                 "</collection>\n</collections>\n</function>\n",
+                 version, levelName);
+    std::fclose(out);
+    return contents_test::loadField(folder, file, "Mixing");
+}
+
+} // namespace
+
+TEST(ScopeFilters, AKeptClearedFilterEqualsAFreshExportWhateverTheValues)
+{
+    contents_test::Kx40Memories m;
+    // First with the defaults (the cleared filters are kept from these) ...
+    for (const auto& [index, field] : m.collection.fields)
+        expectClearedLikeAFreshExport(&m.collection, index);
+    // ... then with values of every kind changed: numbers and names.
+    for (const char* kind : {"InputChannel", "Mix", "Matrix", "Stereo"})
+        for (uint32_t channel : {0u, 1u, 3u}) {
+            setEq(*m.mixing, kind, channel, 40 + int32_t(channel));
+            const std::string name = std::string(kind) + "/Label/Name";
+            putAt(*m.mixing, name.c_str(), {channel}, OVariant("Vox 12345", 10));
+        }
+    for (const auto& [index, field] : m.collection.fields)
+        expectClearedLikeAFreshExport(&m.collection, index);
+
+    // The scope filters of a recall built over those values equal the same
+    // marks on a fresh export, over the kinds and their subtypes.
+    uint32_t compared = 0;
+    for (uint32_t kind = 0; kind < kParameterSetTableCount; ++kind)
+        for (const char* channelKind : {"InputChannel", "Mix", "Matrix", "Stereo"}) {
+            const uint32_t subtype = getLibrarySubtype(kind, channelKind, "");
+            PlaceholderTextMap text;
+            makePlaceholderTextMap(&text, eqMap(channelKind, 1), channelKind);
+            std::vector<LibraryScopeEntry> records;
+            buildScopeEntries(text, kind, &records, &m.collection, subtype, kScopeUsageRecall, true);
+            for (const LibraryScopeEntry& record : records) {
+                if (record.filter.getSize() == 0)
+                    continue;
+                SCOPED_TRACE(std::to_string(kind) + " " + channelKind + " " + record.path);
+                AbstractFilter fresh;
+                ASSERT_EQ(fresh.create(&m.collection, record.fieldIndex, false), 0u);
+                // Marking what the record marks onto the fresh export gives the record's bitmap.
+                ASSERT_EQ(fresh.merge(record.filter), 0u);
+                expectSameBitmap(record.filter, fresh);
+                ++compared;
+            }
+        }
+    EXPECT_GT(compared, 0u);
+}
+
+TEST(ScopeFilters, AnotherLayoutOrVersionIsExportedAnew)
+{
+    ScratchFolder dir;
+    ASSERT_FALSE(dir.path().empty());
+    auto level = channelTree(dir.path(), "level.xml", "Level");
+    auto gain = channelTree(dir.path(), "gain.xml", "Gainx");
+    ASSERT_TRUE(level && gain);
+    contents_test::TestCollection a, b;
+    a.fields = {{0, level.get()}};
+    b.fields = {{0, gain.get()}};
+    // The same place and size, another layout: each its own.
+    expectClearedLikeAFreshExport(&a, 0);
+    expectClearedLikeAFreshExport(&b, 0);
+    AbstractFilter first, second;
+    ASSERT_EQ(createClearedScopeFilter(&first, &a, 0), 0u);
+    ASSERT_EQ(createClearedScopeFilter(&second, &b, 0), 0u);
+    ASSERT_EQ(first.getSize(), second.getSize());
+    EXPECT_NE(std::memcmp(first.getData(), second.getData(), first.getSize()), 0);
+    // Another version of the same layout.
+    auto newer = channelTree(dir.path(), "newer.xml", "Level", "02.00.00 b");
+    ASSERT_TRUE(newer);
+    contents_test::TestCollection c;
+    c.fields = {{0, newer.get()}};
+    expectClearedLikeAFreshExport(&c, 0);
+    // A filter that holds a bitmap already is refused, as an export into it is.
+    EXPECT_NE(createClearedScopeFilter(&first, &a, 0), 0u);
+}
