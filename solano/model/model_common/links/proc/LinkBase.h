@@ -50,6 +50,19 @@ public:
     virtual uint32_t onGetTrigger(OVariant* value, uint32_t row, const uint32_t* indices, uint32_t levels,
                                   const ReadArgs& args);
     virtual uint32_t onMinMaxTrigger(OVariant* value, uint32_t which, uint32_t row);
+    // True when onGetTrigger at the row is no more than a read of one field
+    // at the row's root and node ids with the request's indices, with that
+    // field, root and ids (which live as long as the link): a reader that
+    // keeps its way may then make that very read itself. False for a link
+    // whose read is more than that, or a row it cannot read now.
+    virtual bool plainRowRead(uint32_t row, MMS::IField** field, const char** rootId, const uint32_t** ids)
+    {
+        (void)row;
+        (void)field;
+        (void)rootId;
+        (void)ids;
+        return false;
+    }
 
     uint32_t setAliasTable(const NameAlias* table, uint32_t count);
     uint32_t attachFramework(LinkFramework* framework);
@@ -150,8 +163,9 @@ public:
         return react(value, row, context);
     }
 
+    // Final: plainRowRead below says what this read is.
     uint32_t onGetTrigger(OVariant* value, uint32_t row, const uint32_t* indices, uint32_t levels,
-                          const ReadArgs& args) override
+                          const ReadArgs& args) final
     {
         if (row >= N)
             return ParameterLink::kLinkNotTaken;
@@ -163,6 +177,21 @@ public:
         if (!field)
             return ParameterLink::kLinkNotTaken;
         return readRow(field, value, row, indices, levels, args);
+    }
+
+    // The read onGetTrigger makes: readTriggerRow on the row's field.
+    bool plainRowRead(uint32_t row, MMS::IField** field, const char** rootId, const uint32_t** ids) final
+    {
+        if (row >= N || !field || !rootId || !ids)
+            return false;
+        if (!fields_[row])
+            fields_[row] = findField(getUnitName(table_[row].unit, table_[row].field), convertName(table_[row].field));
+        if (!fields_[row])
+            return false;
+        *field = fields_[row];
+        *rootId = table_[row].rootId;
+        *ids = ids_[row];
+        return true;
     }
 
 protected:

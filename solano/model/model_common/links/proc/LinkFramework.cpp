@@ -288,6 +288,26 @@ bool LinkFramework::routeHolds(const KeptRoute& route, const char* unit, const c
     return sameName(route.fieldName, fieldName) && sameName(route.unit, unit);
 }
 
+void LinkFramework::keepReads(KeptRoute& route, uint32_t levels)
+{
+    route.reads.assign(route.count, KeptRoute::Read{});
+    for (uint32_t i = 0; i < route.count; ++i) {
+        KeptRoute::Read& read = route.reads[i];
+        if (isLinkFailure(route.found[i]) ||
+            !route.links[i]->plainRowRead(route.rows[i], &read.field, &read.rootId, &read.ids)) {
+            read = KeptRoute::Read{};
+            continue;
+        }
+        if (i == 0)
+            continue;
+        const KeptRoute::Read& before = route.reads[i - 1];
+        read.repeatsPrevious = before.field == read.field &&
+                               (before.rootId && read.rootId ? std::strcmp(before.rootId, read.rootId) == 0
+                                                             : before.rootId == read.rootId) &&
+                               std::memcmp(before.ids, read.ids, levels * sizeof(uint32_t)) == 0;
+    }
+}
+
 bool LinkFramework::findRoute(KeptRoute& route, const char* unit, const char* fieldName, const char* rootId,
                               const uint32_t* ids, uint32_t levels)
 {
@@ -311,6 +331,7 @@ bool LinkFramework::findRoute(KeptRoute& route, const char* unit, const char* fi
                 route.found[i] = e->link->findTriggerRow(&route.rows[i], e->link->localUnitName(local), fieldName,
                                                          rootId, ids, levels);
             }
+            keepReads(route, levels);
         }
     }
     route.framework = this;
@@ -342,13 +363,33 @@ uint32_t LinkFramework::getPrmKept(OVariant* value, const char* unit, const char
     if (!route.linked)
         return kLinkNotTaken;
     // Each link of the chain as LinkBase::dispatchGet hands it the request.
+    // A link whose read is a plain read of its row is read here instead,
+    // through the element the memory keeps for it (the same field, holds
+    // and answer); a link that reads what the link before it has just read
+    // takes that answer. Only for reads that neither take the writer byte
+    // nor clear a change flag, which leave the memory as it was.
+    const bool plain = !args.writerByte && !args.clear && route.reads.size() == route.count;
     bool taken = false;
+    bool lastRead = false;  // the link before read its row here
+    uint32_t lastResult = 0;
     for (uint32_t i = 0; i < route.count; ++i) {
         uint32_t result = route.found[i];
-        if (!indices && levels > 0)
+        bool read = false;
+        if (!indices && levels > 0) {
             result = kLinkBadArgument;
-        else if (!isLinkFailure(result))
-            result = route.links[i]->onGetTrigger(value, route.rows[i], indices, levels, args);
+        } else if (!isLinkFailure(result)) {
+            KeptRoute::Read* kept = plain && route.reads[i].field ? &route.reads[i] : nullptr;
+            if (!kept)
+                result = route.links[i]->onGetTrigger(value, route.rows[i], indices, levels, args);
+            else if (kept->repeatsPrevious && lastRead)
+                result = lastResult;
+            else
+                result = kept->field->getPrmByIdKept(value, kept->rootId, kept->ids, indices, levels, kept->element,
+                                                     args.taskId);
+            read = kept != nullptr;
+        }
+        lastRead = read;
+        lastResult = result;
         if (!isLinkFailure(result) && result != kLinkNotTaken)
             taken = true;
     }

@@ -11,6 +11,7 @@
 
 #include "LinkBase.h"
 #include "LinkTagTable.h"
+#include "NodeAddress.h"
 
 namespace ParameterLink {
 class LinkGate;
@@ -41,6 +42,21 @@ struct KeptRoute {
     LinkBase* links[kMostLinks] = {};
     uint32_t rows[kMostLinks] = {};
     uint32_t found[kMostLinks] = {};  // findTriggerRow's answer for each link
+    // For a chain, one entry per link: the read the link makes when it is
+    // a plain read of its row (LinkBase::plainRowRead), with the element
+    // the memory resolved for it; field null where the link reads itself.
+    // Kept only for linked addresses, so that the many unlinked ones stay
+    // small.
+    struct Read {
+        MMS::IField* field = nullptr;
+        const char* rootId = nullptr;
+        const uint32_t* ids = nullptr;
+        // The same field, root and ids as the link before, itself a plain
+        // read: that read's answer (and value) is this one's too.
+        bool repeatsPrevious = false;
+        MMS::KeptElement element;
+    };
+    std::vector<Read> reads;
 };
 
 class ILinkFramework {
@@ -137,6 +153,8 @@ protected:
     uint32_t registerLink(LinkBase* link);
     bool routeHolds(const KeptRoute& route, const char* unit, const char* fieldName, const char* rootId,
                     const uint32_t* ids, uint32_t levels) const;
+    // Notes which links of route's chain make a plain read of their row.
+    static void keepReads(KeptRoute& route, uint32_t levels);
     // Finds the way anew; false when it cannot be kept (a longer chain).
     bool findRoute(KeptRoute& route, const char* unit, const char* fieldName, const char* rootId, const uint32_t* ids,
                    uint32_t levels);
