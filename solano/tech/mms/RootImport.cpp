@@ -40,7 +40,7 @@ struct Root::ImportContext {
     const uint8_t* mask = nullptr;    // mask values, aligned as maskOnData says
     bool maskOnData = false;
     uint8_t writerId = 0;
-    DirtyFlagHolder* marker = nullptr;
+    HeldMarks* marker = nullptr;
     ISetChecker* checker = nullptr;
     std::vector<uint32_t>* changed = nullptr;  // element numbers, for link notification
 
@@ -62,7 +62,7 @@ struct Root::ImportContext {
     {
         uint32_t bit = p.changeBit + prm.changeBitBase + i;
         root.writerBytes_[bit] = writerId;
-        marker->markChange(bit);
+        marker->change(bit);
         uint32_t number = p.elementNumber + prm.elementNumberBase + i;
         root.notify_.notify(number);
         if (changed)
@@ -288,12 +288,12 @@ struct Root::ImportContext {
                 uint32_t n = s.arraySize < o->arraySize ? s.arraySize : o->arraySize;
                 if (importCollection(s, storedElem + s.dataOffset, *o, ownRecord + o->tagOffset, p, 0, n)) {
                     elem = true;
-                    marker->markSearch(p.collectionBit);
+                    marker->search(p.collectionBit);
                 }
             }
             if (elem) {
                 root.writerBytes_[p.changeBit] = writerId;
-                marker->markChange(p.changeBit);
+                marker->change(p.changeBit);
                 any = true;
             }
         }
@@ -301,7 +301,7 @@ struct Root::ImportContext {
             for (uint32_t e = 0; e < count; ++e) {
                 ElementPosition p = position(e);
                 root.writerBytes_[p.changeBit] = writerId;
-                marker->markImport(p.collectionBit);
+                marker->import(p.collectionBit);
             }
         }
         return any;
@@ -381,7 +381,10 @@ Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask,
     const uint8_t* ownRecord = tree_->tagData().data() + ownTag;
     const ElementPosition& parent = a.count > 1 ? a.path[a.count - 2].position : ElementPosition{};
 
-    DirtyFlagHolder marker(&tasks_, notice.changeKindMask, notice.notifyWriter, notice.writerTask);
+    DirtyFlagHolder holder(&tasks_, notice.changeKindMask, notice.notifyWriter, notice.writerTask);
+    // No task is registered or removed while the import marks: the link
+    // notification, which may call out, comes after the marking.
+    HeldMarks marker(holder);
     ctx.marker = &marker;
     std::vector<uint32_t> changedElements;
     bool notifyLinks = (options & kImportNotifyLinks) && attachedPlugins_;
@@ -400,8 +403,8 @@ Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask,
         for (uint32_t k = a.count - 1; k-- > 0;) {
             uint32_t bit = a.path[k].position.changeBit;
             writerBytes_[bit] = writerId;
-            marker.markChange(bit);
-            marker.markSearch(a.path[k].position.collectionBit);
+            marker.change(bit);
+            marker.search(a.path[k].position.collectionBit);
         }
     }
 
@@ -446,7 +449,8 @@ Result Root::loadMemoryImage(const RootMemoryInfo& other, uint32_t options, uint
         ctx.values = other.dataMemory;
         ctx.valuesLength = other.dataSize;
         ctx.writerId = 0;
-        ctx.marker = &marker;
+        HeldMarks held(marker);
+        ctx.marker = &held;
         ctx.importCollection(stored, 0, *tree_->top(), own.data(), ElementPosition{}, 0, 1, true);
     } else {
         std::memcpy(data_, other.dataMemory, dataSize_);
