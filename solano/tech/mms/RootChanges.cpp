@@ -71,11 +71,20 @@ Result Root::isCollectionChangedById(uint8_t* changed, const uint32_t* ids, cons
 bool Root::clearMarksBelow(uint8_t* bitmap, const CollectionNode& c, const ElementPosition& p)
 {
     bool reached = false;
-    for (const ParameterNode* x : c.parameters) {
-        if (mms_setBitRange(bitmap, p.changeBit + x->changeBitBase, x->arraySize, false))
+    // The layout gives the parameters' marks one run right after the
+    // element's own mark, in parameter order: they are cleared at once.
+    if (!c.parameters.empty()) {
+        const uint32_t first = c.parameters.front()->changeBitBase;
+        const uint32_t end = c.parameters.back()->changeBitBase + c.parameters.back()->arraySize;
+        if (mms_setBitRange(bitmap, p.changeBit + first, end - first, false))
             reached = true;
     }
     for (const CollectionNode* x : c.collections) {
+        // A child array with no mark at all is passed over whole.
+        const uint64_t span = uint64_t(x->arraySize) * x->changeBitsPerElement;
+        if (span <= 0xFFFFFFFFu &&
+            !mms_isAnyBitSet(bitmap, p.changeBit + x->changeBitBase, static_cast<uint32_t>(span)))
+            continue;
         for (uint32_t k = 0; k < x->arraySize; ++k) {
             ElementPosition q = childElementPosition(p, *x, k);
             if (!mms_isFilterBitSet(bitmap, q.changeBit))
