@@ -253,15 +253,22 @@ struct Root::ImportContext {
         if (alike && firstDifference(ownData, values + storedBase, uint64_t(count) * sc.stride, 0) ==
                          uint64_t(count) * sc.stride)
             return false;
+        // The element's parameters come first in its data, its child
+        // collections after them: alike, equal parameter bytes mean the
+        // parameters change nothing, and only the children are looked at.
+        const uint64_t parameterBytes = c.collections.empty() ? c.dataStride : c.collections.front()->dataOffset;
         bool any = false;
         for (uint32_t e = 0; e < count; ++e) {
             uint64_t storedElem = storedBase + uint64_t(e) * sc.stride;
-            if (alike && std::memcmp(ownData + uint64_t(e) * sc.stride, values + storedElem, sc.stride) == 0)
+            const uint8_t* ownElem = ownData + uint64_t(e) * sc.stride;
+            if (alike && std::memcmp(ownElem, values + storedElem, sc.stride) == 0)
                 continue;
             ElementPosition p = position(e);
             if (checker && checker->skipWrite(root.writerBytes_[p.changeBit], writerId))
                 continue;
-            bool elem = importParameters(sc, c, ownRecord, p, storedElem);
+            bool elem = alike && std::memcmp(ownElem, values + storedElem, parameterBytes) == 0
+                            ? false
+                            : importParameters(sc, c, ownRecord, p, storedElem);
             // Child collections: positional pairing while the records agree,
             // by name after that.
             size_t positional = 0;
@@ -298,10 +305,11 @@ struct Root::ImportContext {
             }
         }
         if (any) {
+            // Consecutive elements: their marks a fixed number of bits apart.
+            const ElementPosition p0 = position(0);
             for (uint32_t e = 0; e < count; ++e) {
-                ElementPosition p = position(e);
-                root.writerBytes_[p.changeBit] = writerId;
-                marker->import(p.collectionBit);
+                root.writerBytes_[p0.changeBit + e * c.changeBitsPerElement] = writerId;
+                marker->import(p0.collectionBit + e * c.collectionBitsPerElement);
             }
         }
         return any;
