@@ -68,26 +68,47 @@ Result Root::isCollectionChangedById(uint8_t* changed, const uint32_t* ids, cons
 // reaches its level and nothing is marked below it at the end. One pass over
 // the marked elements gives that state directly.
 
-bool Root::clearMarksBelow(uint8_t* bitmap, const CollectionNode& c, const ElementPosition& p)
+namespace {
+
+// The walk below needs only the change bits: an element's own mark at 'own',
+// a child element's at own + base + k x bits per element, as the layout
+// places them.
+bool clearMarksUnder(uint8_t* bitmap, const CollectionNode& c, uint32_t own)
 {
     bool reached = false;
-    for (const ParameterNode* x : c.parameters) {
-        if (mms_setBitRange(bitmap, p.changeBit + x->changeBitBase, x->arraySize, false))
+    // The layout gives the parameters' marks one run right after the
+    // element's own mark, in parameter order: they are cleared at once.
+    if (!c.parameters.empty()) {
+        const uint32_t first = c.parameters.front()->changeBitBase;
+        const uint32_t end = c.parameters.back()->changeBitBase + c.parameters.back()->arraySize;
+        if (mms_setBitRange(bitmap, own + first, end - first, false))
             reached = true;
     }
     for (const CollectionNode* x : c.collections) {
+        const uint32_t base = own + x->changeBitBase;
+        const uint32_t per = x->changeBitsPerElement;
+        // A child array with no mark at all is passed over whole.
+        const uint64_t span = uint64_t(x->arraySize) * per;
+        if (span <= 0xFFFFFFFFu && !mms_isAnyBitSet(bitmap, base, static_cast<uint32_t>(span)))
+            continue;
         for (uint32_t k = 0; k < x->arraySize; ++k) {
-            ElementPosition q = childElementPosition(p, *x, k);
-            if (!mms_isFilterBitSet(bitmap, q.changeBit))
+            const uint32_t q = base + k * per;
+            if (!(bitmap[q / 8] & (0x80u >> (q % 8))))
                 continue;
-            if (clearMarksBelow(bitmap, *x, q) &&
-                !mms_isAnyBitSet(bitmap, q.changeBit + 1, x->changeBitsPerElement - 1)) {
-                mms_setFilterBit(bitmap, q.changeBit, false);
+            if (clearMarksUnder(bitmap, *x, q) && !mms_isAnyBitSet(bitmap, q + 1, per - 1)) {
+                mms_setFilterBit(bitmap, q, false);
                 reached = true;
             }
         }
     }
     return reached;
+}
+
+} // namespace
+
+bool Root::clearMarksBelow(uint8_t* bitmap, const CollectionNode& c, const ElementPosition& p)
+{
+    return clearMarksUnder(bitmap, c, p.changeBit);
 }
 
 Result Root::clearElementChanges(const uint32_t* ids, const uint32_t* indices, uint32_t levels, uint32_t taskId)

@@ -40,7 +40,7 @@ struct Root::ImportContext {
     const uint8_t* mask = nullptr;    // mask values, aligned as maskOnData says
     bool maskOnData = false;
     uint8_t writerId = 0;
-    DirtyFlagHolder* marker = nullptr;
+    HeldMarks* marker = nullptr;
     ISetChecker* checker = nullptr;
     std::vector<uint32_t>* changed = nullptr;  // element numbers, for link notification
 
@@ -62,7 +62,7 @@ struct Root::ImportContext {
     {
         uint32_t bit = p.changeBit + prm.changeBitBase + i;
         root.writerBytes_[bit] = writerId;
-        marker->markChange(bit);
+        marker->change(bit);
         uint32_t number = p.elementNumber + prm.elementNumberBase + i;
         root.notify_.notify(number);
         if (changed)
@@ -253,15 +253,22 @@ struct Root::ImportContext {
         if (alike && firstDifference(ownData, values + storedBase, uint64_t(count) * sc.stride, 0) ==
                          uint64_t(count) * sc.stride)
             return false;
+        // The element's parameters come first in its data, its child
+        // collections after them: alike, equal parameter bytes mean the
+        // parameters change nothing, and only the children are looked at.
+        const uint64_t parameterBytes = c.collections.empty() ? c.dataStride : c.collections.front()->dataOffset;
         bool any = false;
         for (uint32_t e = 0; e < count; ++e) {
             uint64_t storedElem = storedBase + uint64_t(e) * sc.stride;
-            if (alike && std::memcmp(ownData + uint64_t(e) * sc.stride, values + storedElem, sc.stride) == 0)
+            const uint8_t* ownElem = ownData + uint64_t(e) * sc.stride;
+            if (alike && std::memcmp(ownElem, values + storedElem, sc.stride) == 0)
                 continue;
             ElementPosition p = position(e);
             if (checker && checker->skipWrite(root.writerBytes_[p.changeBit], writerId))
                 continue;
-            bool elem = importParameters(sc, c, ownRecord, p, storedElem);
+            bool elem = alike && std::memcmp(ownElem, values + storedElem, parameterBytes) == 0
+                            ? false
+                            : importParameters(sc, c, ownRecord, p, storedElem);
             // Child collections: positional pairing while the records agree,
             // by name after that.
             size_t positional = 0;
@@ -288,20 +295,21 @@ struct Root::ImportContext {
                 uint32_t n = s.arraySize < o->arraySize ? s.arraySize : o->arraySize;
                 if (importCollection(s, storedElem + s.dataOffset, *o, ownRecord + o->tagOffset, p, 0, n)) {
                     elem = true;
-                    marker->markSearch(p.collectionBit);
+                    marker->search(p.collectionBit);
                 }
             }
             if (elem) {
                 root.writerBytes_[p.changeBit] = writerId;
-                marker->markChange(p.changeBit);
+                marker->change(p.changeBit);
                 any = true;
             }
         }
         if (any) {
+            // Consecutive elements: their marks a fixed number of bits apart.
+            const ElementPosition p0 = position(0);
             for (uint32_t e = 0; e < count; ++e) {
-                ElementPosition p = position(e);
-                root.writerBytes_[p.changeBit] = writerId;
-                marker->markImport(p.collectionBit);
+                root.writerBytes_[p0.changeBit + e * c.changeBitsPerElement] = writerId;
+                marker->import(p0.collectionBit + e * c.collectionBitsPerElement);
             }
         }
         return any;
@@ -381,7 +389,10 @@ Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask,
     const uint8_t* ownRecord = tree_->tagData().data() + ownTag;
     const ElementPosition& parent = a.count > 1 ? a.path[a.count - 2].position : ElementPosition{};
 
-    DirtyFlagHolder marker(&tasks_, notice.changeKindMask, notice.notifyWriter, notice.writerTask);
+    DirtyFlagHolder holder(&tasks_, notice.changeKindMask, notice.notifyWriter, notice.writerTask);
+    // No task is registered or removed while the import marks: the link
+    // notification, which may call out, comes after the marking.
+    HeldMarks marker(holder);
     ctx.marker = &marker;
     std::vector<uint32_t> changedElements;
     bool notifyLinks = (options & kImportNotifyLinks) && attachedPlugins_;
@@ -400,8 +411,8 @@ Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask,
         for (uint32_t k = a.count - 1; k-- > 0;) {
             uint32_t bit = a.path[k].position.changeBit;
             writerBytes_[bit] = writerId;
-            marker.markChange(bit);
-            marker.markSearch(a.path[k].position.collectionBit);
+            marker.change(bit);
+            marker.search(a.path[k].position.collectionBit);
         }
     }
 
@@ -446,7 +457,8 @@ Result Root::loadMemoryImage(const RootMemoryInfo& other, uint32_t options, uint
         ctx.values = other.dataMemory;
         ctx.valuesLength = other.dataSize;
         ctx.writerId = 0;
-        ctx.marker = &marker;
+        HeldMarks held(marker);
+        ctx.marker = &held;
         ctx.importCollection(stored, 0, *tree_->top(), own.data(), ElementPosition{}, 0, 1, true);
     } else {
         std::memcpy(data_, other.dataMemory, dataSize_);

@@ -313,6 +313,34 @@ Result TaskItemList::setSearchFlag(uint32_t changeKindMask, uint32_t bit, uint32
     return mark(ImportSearcherSelector(), changeKindMask, bit, writerTaskId, notifyWriter);
 }
 
+void TaskItemList::collectMarkTargets(uint32_t changeKindMask, uint32_t writerTaskId, bool notifyWriter,
+                                      bool markLocal, MarkTargets* out) const
+{
+    out->change.clear();
+    out->import.clear();
+    out->search.clear();
+    if (markLocal && local_)
+        out->change.push_back(local_);
+    if (!table_)
+        return;
+    // The same choice of entries as mark().
+    for (TaskEntry* e = entryAt(table_->first); e; e = entryAt(e->next)) {
+        const auto* record = reinterpret_cast<const TaskRecord*>(at(e->taskRecord));
+        if (!record)
+            continue;
+        if (record->taskId == writerTaskId && !notifyWriter)
+            continue;
+        if (e->taskMask & changeKindMask)
+            continue;
+        if (uint8_t* b = at(e->writeBitmap))
+            out->change.push_back(b);
+        if (uint8_t* b = at(e->importBitmap))
+            out->import.push_back(b);
+        if (uint8_t* b = at(e->searchBitmap))
+            out->search.push_back(b);
+    }
+}
+
 Result TaskItemList::setAllChanged(uint32_t taskId)
 {
     TaskEntry* entry = findEntry(taskId);
@@ -378,6 +406,13 @@ Result TaskItemList::releaseAll(SharedMemWrapper* allocator)
     table_ = nullptr;
     ownsTable_ = false;
     return kOk;
+}
+
+HeldMarks::HeldMarks(const DirtyFlagHolder& holder) : valid_(holder.list() != nullptr)
+{
+    if (holder.list())
+        holder.list()->collectMarkTargets(holder.changeKindMask(), holder.writerTaskId(), holder.notifyWriter(),
+                                          holder.markLocal(), &targets_);
 }
 
 Result DirtyFlagHolder::markChange(uint32_t bit)

@@ -9,6 +9,7 @@
 // separate heap allocations that may lie further apart than 32 bits reach.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "MmsResult.h"
 
@@ -103,6 +104,15 @@ public:
                          bool notifyWriter);
     Result setSearchFlag(uint32_t changeKindMask, uint32_t bit, uint32_t writerTaskId,
                          bool notifyWriter);
+    // The bitmaps that setDirtyFlag, setImportFlag and setSearchFlag would
+    // mark for these arguments, looked up once (see HeldMarks).
+    struct MarkTargets {
+        std::vector<uint8_t*> change;
+        std::vector<uint8_t*> import;
+        std::vector<uint8_t*> search;
+    };
+    void collectMarkTargets(uint32_t changeKindMask, uint32_t writerTaskId, bool notifyWriter, bool markLocal,
+                            MarkTargets* out) const;
     Result setAllChanged(uint32_t taskId);
     Result clearAllChanged(uint32_t taskId);
 
@@ -167,6 +177,38 @@ private:
     uint8_t notifyWriter_;
     uint32_t writer_;
     uint8_t markLocal_ = 0;
+};
+
+// Marks as a DirtyFlagHolder does, with the tasks' bitmaps looked up once
+// when it is made instead of walking the task table for every mark. Only for
+// a run of marks that registers and unregisters no task and selects no bank
+// in between (one import into a root, under the field's lock): it marks the
+// same bits of the same bitmaps as the holder would.
+class HeldMarks : public IDirtyFlagHolder {
+public:
+    explicit HeldMarks(const DirtyFlagHolder& holder);
+    void change(uint32_t bit)
+    {
+        for (uint8_t* b : targets_.change)
+            b[bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
+    }
+    void import(uint32_t bit)
+    {
+        for (uint8_t* b : targets_.import)
+            b[bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
+    }
+    void search(uint32_t bit)
+    {
+        for (uint8_t* b : targets_.search)
+            b[bit / 8] |= static_cast<uint8_t>(0x80u >> (bit % 8));
+    }
+    Result markChange(uint32_t bit) override { change(bit); return valid_ ? kOk : kErrArgument; }
+    Result markImport(uint32_t bit) override { import(bit); return valid_ ? kOk : kErrArgument; }
+    Result markSearch(uint32_t bit) override { search(bit); return valid_ ? kOk : kErrArgument; }
+
+private:
+    TaskItemList::MarkTargets targets_;
+    bool valid_ = false;
 };
 
 } // namespace MMS

@@ -187,4 +187,87 @@ TEST(DirtyFlagHolder, ForwardsItsWriteContext)
     list.releaseAll(&heap);
 }
 
+// The marks an import takes with its bitmaps looked up once equal those of
+// the holder walking the table for every mark: per task and bank, in the
+// import and search bitmaps and in the local bitmap.
+TEST(HeldMarks, MarkWhatTheHolderMarks)
+{
+    struct Side {
+        MMS::SharedMemWrapper heap;
+        TaskItemList list;
+    };
+    const uint32_t tasks[] = {3, 5, 9, 11};
+    auto prepare = [&](Side& s) {
+        ASSERT_EQ(s.list.createTable(&s.heap), 0u);
+        ASSERT_EQ(s.list.setChangeBitmapSize(4), 0u);
+        ASSERT_EQ(s.list.setCollectionBitmapSize(2), 0u);
+        ASSERT_EQ(s.list.registerTask(&s.heap, 0, 3, 1, 0, 0), 0u);
+        ASSERT_EQ(s.list.registerTask(&s.heap, 0, 5, 2, 1, 0), 0u);   // writes to its second bank
+        ASSERT_EQ(s.list.registerTask(&s.heap, 4, 9, 1, 0, 0), 0u);   // task mask 4
+        ASSERT_EQ(s.list.registerTask(&s.heap, 3, 11, 2, 0, 1), 0u);  // task mask 3, reads bank 1
+    };
+    // Every bank of every task, then the import, search and local bitmaps.
+    auto snapshot = [&](TaskItemList& list) {
+        std::vector<uint8_t> out;
+        for (uint32_t t : tasks) {
+            for (uint32_t bank = 0; bank < 2; ++bank) {
+                list.selectReadBitmap(t, bank);
+                const uint8_t* b = list.getTaskDirtyMem(t);
+                out.insert(out.end(), b, b + 4);
+            }
+            list.selectReadBitmap(t, t == 11 ? 1 : 0);
+            out.insert(out.end(), list.getImportBitmap(t), list.getImportBitmap(t) + 2);
+            out.insert(out.end(), list.getSearchBitmap(t), list.getSearchBitmap(t) + 2);
+        }
+        out.insert(out.end(), list.getLocalChangeBitmap(), list.getLocalChangeBitmap() + 4);
+        return out;
+    };
+    struct Case {
+        uint32_t mask;
+        bool notifyWriter;
+        uint32_t writer;
+        bool markLocal;
+    } cases[] = {
+        {0, false, 3, false}, {0, true, 3, false}, {4, false, 5, false}, {1, true, 11, true},
+        {2, false, 99, true}, {8, false, 9, false},
+    };
+    const uint32_t changeBits[] = {0, 1, 7, 8, 13, 31};
+    const uint32_t collectionBits[] = {0, 5, 15};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " writer " << c.writer << " notify "
+                                          << c.notifyWriter << " local " << c.markLocal);
+        Side walked, held, untouched;
+        prepare(walked);
+        prepare(held);
+        prepare(untouched);
+        MMS::DirtyFlagHolder holder(&walked.list, c.mask, c.notifyWriter, c.writer);
+        holder.setMarkLocal(c.markLocal);
+        MMS::DirtyFlagHolder source(&held.list, c.mask, c.notifyWriter, c.writer);
+        source.setMarkLocal(c.markLocal);
+        MMS::HeldMarks marks(source);
+        for (uint32_t bit : changeBits) {
+            EXPECT_EQ(holder.markChange(bit), 0u);
+            EXPECT_EQ(marks.markChange(bit), 0u);
+        }
+        for (uint32_t bit : collectionBits) {
+            holder.markImport(bit);
+            marks.import(bit);
+            holder.markSearch(bit + 1);
+            marks.search(bit);
+            marks.search(bit + 1);
+            holder.markSearch(bit);
+        }
+        EXPECT_EQ(snapshot(held.list), snapshot(walked.list));
+        // Not a vacuous match: the marks reached some bitmaps.
+        EXPECT_NE(snapshot(held.list), snapshot(untouched.list));
+        walked.list.releaseAll(&walked.heap);
+        held.list.releaseAll(&held.heap);
+        untouched.list.releaseAll(&untouched.heap);
+    }
+    // Without a list nothing is marked and every mark says so, as the holder's.
+    MMS::DirtyFlagHolder none(nullptr, 0, false, 1);
+    MMS::HeldMarks noMarks(none);
+    EXPECT_EQ(noMarks.markChange(0), none.markChange(0));
+}
+
 } // namespace

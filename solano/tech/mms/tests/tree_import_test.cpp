@@ -216,3 +216,106 @@ TEST(TreeImport, RunsOfArrayElementsMarkOnlyTheirChangedElements)
         }
     }
 }
+
+// A part of the tree imported at an address, with several tasks: each task's
+// marks (every bank) and the values equal those of writing the differing
+// values one by one under the same notice. Channel 5 differs only below its
+// own parameters, channel 1 lies before the imported part.
+TEST(TreeImport, PartialImportMarksEveryTaskAsWritesWould)
+{
+    const std::vector<Write> inside = {
+        {"InputChannel/Level", {3}, OVariant(-700)},
+        {"InputChannel/Name", {3}, OVariant("Vox", 3)},
+        {"InputChannel/PEQ/Bank/Freq", {3, 0, 2}, OVariant(5000)},
+        {"InputChannel/PEQ/Bank/Detail/Q", {5, 0, 1, 0}, OVariant(-20)},
+        {"InputChannel/PEQ/Bank/Detail/Q", {5, 0, 3, 0}, OVariant(12)},
+        {"InputChannel/Solo", {7, 2}, OVariant(1u)},
+        {"InputChannel/On", {7}, OVariant(0u)},
+        {"InputChannel/Pan", {6}, OVariant(-0.25f)},
+    };
+    const std::vector<Write> outside = {{"InputChannel/Level", {1}, OVariant(-800)}, {"Scene", {}, OVariant(9)}};
+    // Task 2's mask meets the notice's change kind; task 3 writes and is not
+    // told of its own writes; task 4 writes to its second bank.
+    const ChangeNotice notice{4, 3};
+    auto setUp = [&](Loaded& l) {
+        ASSERT_TRUE(l.root);
+        apply(*l.root, kBoth);
+        ASSERT_EQ(l.root->registerTask(0, 1, 1, 0, 0), 0u);
+        ASSERT_EQ(l.root->registerTask(4, 2, 1, 0, 0), 0u);
+        ASSERT_EQ(l.root->registerTask(0, 3, 1, 0, 0), 0u);
+        ASSERT_EQ(l.root->registerTask(0, 4, 2, 1, 0), 0u);
+    };
+    auto marks = [](Root& root) {
+        const uint32_t bytes = (root.tree()->totals().changeBits + 7) / 8;
+        std::vector<uint8_t> out;
+        for (uint32_t task : {1u, 2u, 3u, 4u}) {
+            for (uint32_t bank = 0; bank < (task == 4 ? 2u : 1u); ++bank) {
+                EXPECT_EQ(root.selectTaskReadBitmap(task, bank), 0u);
+                const uint8_t* b = root.getTaskChangeBitmap(task);
+                out.insert(out.end(), b, b + bytes);
+            }
+            root.selectTaskReadBitmap(task, 0);
+        }
+        return out;
+    };
+
+    Loaded source = loadFixture("mixing.xml");
+    ASSERT_TRUE(source.root);
+    apply(*source.root, kBoth);
+    apply(*source.root, inside);
+    apply(*source.root, outside);
+    auto channel = ids(*source.root, "InputChannel");
+    uint32_t from[1] = {2};
+    uint32_t size = 0;
+    ASSERT_EQ(source.root->getExportDataSizeFast(&size, channel.data(), 1, true), 0u);
+    std::vector<uint8_t> data(size);
+    uint32_t written = 0;
+    ASSERT_EQ(source.root->exportDataFast(data.data(), size, &written, channel.data(), from, 1, true, kOrderHost,
+                                          false, false, 0),
+              0u);
+
+    Loaded target = loadFixture("mixing.xml");
+    Loaded reference = loadFixture("mixing.xml");
+    setUp(target);
+    setUp(reference);
+    for (const Write& w : inside)
+        ASSERT_FALSE(isFailure(set(*reference.root, w.path, w.idx, w.value, kWriter, 0, notice))) << w.path;
+    EXPECT_EQ(target.root->importDataCopyById(data.data(), written, nullptr, 0, channel.data(), from, 1, kWriter, 0,
+                                              notice, nullptr),
+              0x100u);
+    EXPECT_EQ(dataOf(*target.root), dataOf(*reference.root));
+    const std::vector<uint8_t> imported = marks(*target.root);
+    EXPECT_EQ(imported, marks(*reference.root));
+    EXPECT_NE(imported, std::vector<uint8_t>(imported.size(), 0));
+
+    // Import marks: every imported channel (something in the part changed),
+    // and below them each collection element whose own import changed
+    // something, for task 1; none for task 2, whose mask meets the notice.
+    struct Element {
+        const char* path;
+        std::vector<uint32_t> idx;
+        bool marked;
+    };
+    std::vector<Element> elements;
+    for (uint32_t ch = 0; ch < 8; ++ch) {
+        const bool changedHere = ch == 3 || ch == 5;
+        elements.push_back({"InputChannel", {ch}, ch >= 2});
+        elements.push_back({"InputChannel/PEQ", {ch, 0}, changedHere});
+        for (uint32_t bank = 0; bank < 4; ++bank) {
+            elements.push_back({"InputChannel/PEQ/Bank", {ch, 0, bank}, changedHere});
+            elements.push_back({"InputChannel/PEQ/Bank/Detail", {ch, 0, bank, 0},
+                                ch == 5 && (bank == 1 || bank == 3)});
+        }
+    }
+    for (const Element& e : elements) {
+        auto at = ids(*target.root, e.path);
+        for (uint32_t task : {1u, 2u}) {
+            uint8_t changed = 9;
+            ASSERT_EQ(target.root->isCollectionChangedById(&changed, at.data(), e.idx.data(),
+                                                           static_cast<uint32_t>(at.size()), false, task),
+                      0u);
+            EXPECT_EQ(changed, task == 1 && e.marked ? 1 : 0)
+                << e.path << " " << e.idx[0] << "/" << e.idx.back() << " task " << task;
+        }
+    }
+}
