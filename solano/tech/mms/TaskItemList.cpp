@@ -275,18 +275,24 @@ Result TaskItemList::hasPendingChanges(uint8_t* out, uint32_t taskId) const
     return kOk;
 }
 
+bool TaskItemList::marks(const TaskEntry& entry, uint32_t changeKindMask, uint32_t writerTaskId,
+                         bool notifyWriter) const
+{
+    const auto* record = reinterpret_cast<const TaskRecord*>(at(entry.taskRecord));
+    if (!record)
+        return false;
+    if (record->taskId == writerTaskId && !notifyWriter)
+        return false;
+    return (entry.taskMask & changeKindMask) == 0;
+}
+
 Result TaskItemList::mark(const IFlagSelector& selector, uint32_t changeKindMask, uint32_t bit,
                           uint32_t writerTaskId, bool notifyWriter)
 {
     if (!table_)
         return kOk;
     for (TaskEntry* e = entryAt(table_->first); e; e = entryAt(e->next)) {
-        const auto* record = reinterpret_cast<const TaskRecord*>(at(e->taskRecord));
-        if (!record)
-            continue;
-        if (record->taskId == writerTaskId && !notifyWriter)
-            continue;
-        if (e->taskMask & changeKindMask)
+        if (!marks(*e, changeKindMask, writerTaskId, notifyWriter))
             continue;
         mms_setFilterBit(at(selector.select(*e)), bit, true);
     }
@@ -323,14 +329,8 @@ void TaskItemList::collectMarkTargets(uint32_t changeKindMask, uint32_t writerTa
         out->change.push_back(local_);
     if (!table_)
         return;
-    // The same choice of entries as mark().
     for (TaskEntry* e = entryAt(table_->first); e; e = entryAt(e->next)) {
-        const auto* record = reinterpret_cast<const TaskRecord*>(at(e->taskRecord));
-        if (!record)
-            continue;
-        if (record->taskId == writerTaskId && !notifyWriter)
-            continue;
-        if (e->taskMask & changeKindMask)
+        if (!marks(*e, changeKindMask, writerTaskId, notifyWriter))
             continue;
         if (uint8_t* b = at(e->writeBitmap))
             out->change.push_back(b);

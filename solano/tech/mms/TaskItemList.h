@@ -139,6 +139,8 @@ private:
     void removeEntry(SharedMemWrapper* allocator, TaskEntry* entry);
     Result mark(const IFlagSelector& selector, uint32_t changeKindMask, uint32_t bit,
                 uint32_t writerTaskId, bool notifyWriter);
+    // Whether a change of the kinds given, by the writer given, marks the entry's bitmaps.
+    bool marks(const TaskEntry& entry, uint32_t changeKindMask, uint32_t writerTaskId, bool notifyWriter) const;
 
     bool ownsTable_ = false;
     TaskTableHeader* table_ = nullptr;

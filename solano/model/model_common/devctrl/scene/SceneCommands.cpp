@@ -400,15 +400,7 @@ public:
         if (!resolved_)
             return readInteger(field_, path_, idx, 3, level);
         OVariant v;
-        const uint32_t r = field_->getPrmById(&v, nullptr, nullptr, ids_, idx, levels_, false, 0);
-        if (r & 0x80000000u)
-            return r;
-        uint8_t ok = 0;
-        const uint32_t n = v.getInteger(&ok);
-        if (!ok)
-            return 0x80000000;
-        *level = int32_t(n);
-        return 0;
+        return integerOf(field_->getPrmById(&v, nullptr, nullptr, ids_, idx, levels_, false, 0), v, level);
     }
 
 private:

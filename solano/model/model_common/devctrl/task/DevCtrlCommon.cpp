@@ -134,14 +134,18 @@ uint32_t writeValue(MMS::IField* field, const char* path, const uint32_t* indice
 uint32_t readInteger(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, int32_t* value)
 {
     OVariant v;
-    const uint32_t r = readValue(field, path, indices, levels, &v);
-    if (r & 0x80000000u)
-        return r;
+    return integerOf(readValue(field, path, indices, levels, &v), v, value);
+}
+
+uint32_t integerOf(uint32_t read, const OVariant& value, int32_t* out)
+{
+    if (read & 0x80000000u)
+        return read;
     uint8_t ok = 0;
-    const uint32_t n = v.getInteger(&ok);
+    const uint32_t n = value.getInteger(&ok);
     if (!ok)
         return 0x80000000;
-    *value = int32_t(n);
+    *out = int32_t(n);
     return 0;
 }
 

@@ -76,6 +76,9 @@ uint32_t readValue(MMS::IField* field, const char* path, const uint32_t* indices
 uint32_t writeValue(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels,
                     const OVariant& value, uint32_t task, const char* rootId = nullptr);
 uint32_t readInteger(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, int32_t* value);
+// The integer of a value read with result `read`; a failed read or a value
+// that is no integer is an error.
+uint32_t integerOf(uint32_t read, const OVariant& value, int32_t* out);
 uint32_t readText(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, std::string* text);
 // A whole array of the path's last level, the other levels fixed by `indices`.
 uint32_t readArray(MMS::IField* field, const char* path, const uint32_t* indices, uint32_t levels, uint32_t count,

@@ -625,10 +625,16 @@ TEST_F(Facades, StraightKeptReadersBesideAWriterSeeEveryChangeInOrder)
         readers.emplace_back([&] {
             DeviceControl::KeptLinkAnswer kept;
             int last = 0;
-            while (last < kLast && !wrong) {
+            // Each reader goes on until it has seen the end, and read straight
+            // at least once (a reader that starts late learns the address
+            // only after the last write).
+            bool readStraight = false;
+            while ((last < kLast || !readStraight) && !wrong) {
                 OVariant v;
-                if (facade.readKeptUnlinked(&v, kept))
+                if (facade.readKeptUnlinked(&v, kept)) {
                     ++straightReads;
+                    readStraight = true;
+                }
                 else if (facade.getPrmByIdKept(&v, "Mixing", levelIds, idx, 2, kept) != 0) {
                     wrong = true;
                     return;
