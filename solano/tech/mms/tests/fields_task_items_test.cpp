@@ -232,7 +232,8 @@ TEST(HeldMarks, MarkWhatTheHolderMarks)
         {2, false, 99, true}, {8, false, 9, false},
     };
     const uint32_t changeBits[] = {0, 1, 7, 8, 13, 31};
-    const uint32_t collectionBits[] = {0, 5, 15};
+    // Each bit and the next are marked: the last is the bitmap's last bit (2 bytes).
+    const uint32_t collectionBits[] = {0, 5, 14};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " writer " << c.writer << " notify "
                                           << c.notifyWriter << " local " << c.markLocal);
