@@ -233,10 +233,14 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
         throw new ConverterException("The request names no source file");
     const std::string sourceType = source->type();
     updateProgress(2);
+    const QString sourcePath = QString::fromStdWString(source->path());
     MixerPtr sourceModel(makeMixer(sourceType));
     const ModelTraceAttachment sourceTrace(sourceModel.get());
+    // The model may look at its file while it comes up; a model that cannot
+    // come up is still reported before anything else.
+    sourceModel->PrepareSource(sourcePath);
+    sourceModel->Ready();
     updateProgress(2);
-    const QString sourcePath = QString::fromStdWString(source->path());
     CheckRequestFiles(sourcePath);
 
     if (isKX40(sourceModel.get()))
@@ -259,6 +263,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
             if (!target)
                 throw new ConverterException("The request names no target file " + std::to_string(t + 1));
             MixerPtr targetModel(makeMixer(target->type()));
+            targetModel->Ready();
             const ModelTraceAttachment targetTrace(targetModel.get());
             const QString targetPath = QString::fromStdWString(target->path());
             // The library cap and the effect numbering belong to one target file.

@@ -152,6 +152,16 @@ public:
     virtual void PreLibraryConversionSetup() = 0;
     virtual void PostLibraryConversionSetup() = 0;
 
+    // The engine's first calls on a model it made, before it asks anything
+    // else of it. A source model is first told the path of the file it will
+    // read, so that work on the file alone may go on while the model itself
+    // comes up; a problem of the file is reported when it is read, never
+    // here. Ready then returns once the model can be used, and throws
+    // (MixerException) what its making would have thrown for a model that
+    // cannot come up. Both do nothing in a model that is ready once made.
+    virtual void PrepareSource(const QString& /*path*/) {}
+    virtual void Ready() {}
+
     // Files read and written by the model itself (KX40; no effect elsewhere).
     virtual void LoadData(const QString& path) = 0;
     virtual void SaveData(const QString& folder, const QString& fileName) = 0;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,6 +81,49 @@ void removeTemporary(const QString& path) {
 
 }  // namespace
 
+// The file at the path as it is now, or nothing when it cannot be looked
+// at or is not a plain file.
+std::optional<KX40Mixer::FileIdentity> KX40Mixer::identityOf(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    KX40Mixer::FileIdentity id;
+    id.device = info.st_dev;
+    id.inode = info.st_ino;
+    id.size = info.st_size;
+    id.modifiedSeconds = info.st_mtim.tv_sec;
+    id.modifiedNanoseconds = info.st_mtim.tv_nsec;
+    id.changedSeconds = info.st_ctim.tv_sec;
+    id.changedNanoseconds = info.st_ctim.tv_nsec;
+    return id;
+}
+
+// The check reads and inflates the whole file and needs nothing of the
+// console, so it runs here while the console boots on its own threads. It
+// only reads: whatever it finds is reported by LoadData, in its place.
+void KX40Mixer::PrepareSource(const QString& path) {
+    earlyCheck_.reset();
+    const std::string absolute = utf8(QFileInfo(path).absoluteFilePath());
+    // Only a plain file is read ahead: the request's own checks refuse
+    // anything else before it is opened.
+    const std::optional<FileIdentity> before = identityOf(absolute);
+    if (before) {
+        Kx40::ShowFileReport report = console_.checkShowFile(absolute);
+        // A file that changed while it was read is checked again at its load.
+        if (identityOf(absolute) == before)
+            earlyCheck_ = EarlyCheck{absolute, *before, std::move(report)};
+    }
+    ensureReady();
+}
+
+Kx40::ShowFileReport KX40Mixer::checkSourceFile(const std::string& absolutePath) {
+    std::optional<EarlyCheck> early;
+    early.swap(earlyCheck_);
+    if (early && early->path == absolutePath && identityOf(absolutePath) == early->identity)
+        return std::move(early->report);
+    return console_.checkShowFile(absolutePath);
+}
+
 void KX40Mixer::loadOne(const QString& path, const std::string& shown) {
     // The scene list a load replaces takes what was written to it first.
     flushSceneInfo();
@@ -101,6 +145,7 @@ void KX40Mixer::loadOne(const QString& path, const std::string& shown) {
 }
 
 void KX40Mixer::LoadData(const QString& path) {
+    ensureReady();
     dropResetJournal();
     libraryEntryStored_ = false;
     if (!console_.hasPlatform())
@@ -112,7 +157,7 @@ void KX40Mixer::LoadData(const QString& path) {
     // Looked at before the console is asked: a file it cannot load is named
     // at once, and what a load would pass over without a word is known.
     const std::string shown = utf8(QFileInfo(path).fileName());
-    const Kx40::ShowFileReport report = console_.checkShowFile(utf8(QFileInfo(path).absoluteFilePath()));
+    const Kx40::ShowFileReport report = checkSourceFile(utf8(QFileInfo(path).absoluteFilePath()));
     if (report.verdict != Kx40::ShowFileReport::Verdict::Sound)
         refuseShowFile(report, shown);
 
@@ -163,6 +208,7 @@ void KX40Mixer::LoadInitialData() {
 }
 
 void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
+    ensureReady();
     closeWrites();
     dropResetJournal();
     libraryEntryStored_ = false;

@@ -145,14 +145,28 @@ KX40Mixer::KX40Mixer(Kx40::Kx40Console& console) : console_(console) {
     effSlotNoA_.fill(-1);
     effRackNoB_.fill(-1);
     effSlotNoB_.fill(-1);
-    const Kx40::ConsoleResult ready = console_.waitUntilReady();
-    if (!ready.ok())
-        throw new MixerException("The KX40 console software did not start: " + ready.message, kMixerId,
-                                 static_cast<int>(ready.code));
-    const Kx40::ConsoleResult reset = console_.reset();
-    if (!reset.ok())
-        throw new MixerException("The KX40 console software could not be prepared: " + reset.message, kMixerId,
-                                 static_cast<int>(reset.code));
+}
+
+void KX40Mixer::Ready() { ensureReady(); }
+
+void KX40Mixer::ensureReady() {
+    if (readiness_ == Readiness::Ready)
+        return;
+    if (readiness_ == Readiness::Waiting) {
+        const Kx40::ConsoleResult ready = console_.waitUntilReady();
+        const Kx40::ConsoleResult reset = ready.ok() ? console_.reset() : ready;
+        if (!ready.ok()) {
+            readyFailure_ = "The KX40 console software did not start: " + ready.message;
+            readyFailureCode_ = static_cast<int>(ready.code);
+        } else if (!reset.ok()) {
+            readyFailure_ = "The KX40 console software could not be prepared: " + reset.message;
+            readyFailureCode_ = static_cast<int>(reset.code);
+        }
+        readiness_ = readyFailure_.empty() ? Readiness::Ready : Readiness::Failed;
+        if (readiness_ == Readiness::Ready)
+            return;
+    }
+    throw new MixerException(readyFailure_, kMixerId, readyFailureCode_);
 }
 
 KX40Mixer::~KX40Mixer() {
@@ -200,6 +214,7 @@ IConverterIterator* KX40Mixer::CreateIterator(IParameter* parameter, IConversion
 }
 
 void KX40Mixer::PreConversionSetup() {
+    ensureReady();
     // A target starts from the complete initial state, with no staging left
     // from an earlier or aborted conversion.
     effRackMappingDoneA_ = effRackMappingDoneB_ = false;

@@ -8,6 +8,7 @@
 #include <set>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,10 +24,12 @@ namespace kx40 {
 
 class KX40Mixer final : public IMixer, public IModelNotes {
 public:
-    // Throws MixerException* when the console does not come up: a
-    // half-started console would answer every later request with nothing.
-    // Every wait on the console ends with its answer, a failure it reports
-    // or its stall; none ends by the clock alone.
+    // Making the object does not wait for the console: Ready does, and
+    // throws MixerException* when the console does not come up (a
+    // half-started console would answer every later request with nothing).
+    // LoadData, SaveData and PreConversionSetup get ready themselves when
+    // Ready was not called. Every wait on the console ends with its answer,
+    // a failure it reports or its stall; none ends by the clock alone.
     explicit KX40Mixer(Kx40::Kx40Console& console);
     // The same over a console the object owns: the program's model lives as
     // long as the engine keeps it, so its console goes with it.
@@ -119,6 +122,11 @@ public:
     void PreLibraryConversionSetup() override {}
     void PostLibraryConversionSetup() override {}
 
+    // Checks the show file while the console boots and keeps the report
+    // for LoadData, which takes it only for the same file unchanged. Never
+    // throws for the file: LoadData reports its problems as always.
+    void PrepareSource(const QString& path) override;
+    void Ready() override;
     void LoadData(const QString& path) override;
     void SaveData(const QString& folder, const QString& fileName) override;
 
@@ -176,8 +184,35 @@ private:
     void openWrites();
     void closeWrites();
 
+    // Readiness: waits for the console and resets it once; a failure is
+    // kept and thrown again by every later call.
+    void ensureReady();
+    enum class Readiness { Waiting, Ready, Failed };
+    Readiness readiness_ = Readiness::Waiting;
+    std::string readyFailure_;
+    int readyFailureCode_ = 0;
+
     // Files.
     void LoadInitialData();
+    // A show file's check made ahead of its load, with the file's identity
+    // at the time: a file changed since is checked again.
+    struct FileIdentity {
+        unsigned long long device = 0, inode = 0;
+        long long size = 0;
+        long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+        long long changedSeconds = 0, changedNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    struct EarlyCheck {
+        std::string path;  // absolute, as the check was given it
+        FileIdentity identity;
+        Kx40::ShowFileReport report;
+    };
+    std::optional<EarlyCheck> earlyCheck_;
+    static std::optional<FileIdentity> identityOf(const std::string& path);
+    // The check of the show file at the absolute path: the early one where it
+    // is of this very file, unchanged; a new one otherwise.
+    Kx40::ShowFileReport checkSourceFile(const std::string& absolutePath);
     // shown: the file in the user's words, for the error texts.
     void loadOne(const QString& path, const std::string& shown);
 

@@ -81,6 +81,11 @@ TEST(Kx40EngineRun, AKx40ShowConvertsToTqAndReadsBack) {
     const std::string error = thrownText([&] { converter.Convert(&request, &reporter, &reporter.cancel); });
     ASSERT_EQ(error, "<none>");
     EXPECT_EQ(console.requests.front(), "load " + source.toStdString());
+    // The source was looked at once, while the console came up.
+    ASSERT_GE(console.looks.size(), 2u);
+    EXPECT_EQ(console.looks[0], "check " + source.toStdString());
+    EXPECT_EQ(console.looks[1], "ready");
+    EXPECT_EQ(std::count(console.looks.begin(), console.looks.end(), "check " + source.toStdString()), 1);
 
     // The engine stores the KX40's scenes 1.00 and 2.50 as TQ scenes 1 and 2.
     for (int scene : {1, 2}) {
@@ -131,6 +136,8 @@ TEST(Kx40EngineRun, ATqShowConvertsIntoTheKx40Console) {
     const std::string error = thrownText([&] { converter.Convert(&request, &reporter, &reporter.cancel); });
     ASSERT_EQ(error, "<none>");
 
+    // A target file is never looked at as a source.
+    EXPECT_EQ(std::count(console.looks.begin(), console.looks.end(), "check " + target.toStdString()), 0);
     // The initial data went in first, the scenes were stored as whole
     // numbers, and the file was written under its own name.
     EXPECT_EQ(console.requests.front(), "load " + initial.toStdString());
@@ -196,5 +203,42 @@ TEST(Kx40EngineRun, AShowWithoutASceneInTheRangeIsNamed) {
                 EXPECT_NE(left.text.find("1.00 to 3.99"), std::string::npos) << left.text;
             }
         EXPECT_EQ(named, c.named ? 1 : 0);
+    }
+}
+
+// A console that does not come up is the first thing a run reports, on
+// either side, in the words it always had; nothing is loaded or written.
+TEST(Kx40EngineRun, AConsoleThatDoesNotStartIsReportedFirst) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString kx40 = dir.filePath("show.KX40ALL");
+    std::ofstream(kx40.toStdString()) << "kx40";
+    const QString tq = dir.filePath("show.TQF");
+    testing_support::WriteFile(tq, tqShow());
+    const struct {
+        const char* what;
+        QString source;
+        QString target;
+    } cases[] = {
+        // The target's missing folder would be refused next.
+        {"from the KX40", kx40, dir.filePath("missing/show.TQF")},
+        {"to the KX40", tq, dir.filePath("out.KX40ALL")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeKx40Console console;
+        console.ready = false;
+        Converter converter;
+        converter.setMixerFactory([&](const std::string& type) -> IMixer* {
+            if (type == "KX40ALL")
+                return kx40::CreateKx40Model(console);
+            return createMixer(type);
+        });
+        Request request(c.source, {c.target}, 1, 3);
+        Reporter reporter;
+        EXPECT_EQ(thrownText([&] { converter.Convert(&request, &reporter, &reporter.cancel); }),
+                  "The KX40 console software did not start: Create SceneListReady stalled");
+        EXPECT_TRUE(console.requests.empty());
+        EXPECT_FALSE(QFileInfo::exists(c.target));
     }
 }

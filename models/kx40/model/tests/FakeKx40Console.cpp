@@ -164,6 +164,7 @@ void FakeKx40Console::finish(Kx40::WaitProcessing kind) {
 }
 
 ConsoleResult FakeKx40Console::waitUntilReady() {
+    looks.push_back("ready");
     return ready && platform ? ConsoleResult::success()
                              : ConsoleResult::failure(ConsoleStatus::Stalled, 0, "Create SceneListReady stalled");
 }
@@ -208,6 +209,7 @@ ConsoleResult FakeKx40Console::loadFile(const std::string& folder, const std::st
 }
 
 Kx40::ShowFileReport FakeKx40Console::checkShowFile(const std::string& path) {
+    looks.push_back("check " + path);
     const auto found = showFiles.find(std::filesystem::path(path).filename().string());
     return found == showFiles.end() ? Kx40::ShowFileReport{} : found->second;
 }

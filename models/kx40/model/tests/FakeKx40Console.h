@@ -150,6 +150,9 @@ public:
     std::string loadProblem;
     // What a look at a show file finds, by the file's name (sound when absent).
     std::map<std::string, Kx40::ShowFileReport> showFiles;
+    // The files looked at and the waits for the console, in their order:
+    // "check PATH" and "ready".
+    std::vector<std::string> looks;
 
     // Strips what follows the parameter node: "/72-87", "/PR", variant numbers.
     static std::string normalise(const std::string& address);

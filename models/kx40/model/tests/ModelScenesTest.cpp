@@ -269,10 +269,22 @@ TEST(Kx40ModelScenes, ALateFailureOfSceneInformationIsNamedNeverLost) {
     EXPECT_TRUE(model->TakeLeftOut().empty());
 }
 
+// The model is made at once; it is refused by the first step that needs the
+// console, and every later one, in the same words.
 TEST(Kx40ModelScenes, AConsoleThatDoesNotStartRefusesTheModel) {
+    const std::string refused = "The KX40 console software did not start: Create SceneListReady stalled";
     FakeKx40Console console;
     console.ready = false;
-    EXPECT_NE(thrownText([&] { makeModel(console); }), "<none>");
+    EXPECT_EQ(thrownText([&] { makeModel(console); }), refused);
+    const std::unique_ptr<IMixer, void (*)(IMixer*)> model(kx40::CreateKx40Model(console),
+                                                           [](IMixer* m) { m->Destroy(); });
+    EXPECT_EQ(thrownText([&] { model->PrepareSource("show.KX40ALL"); }), refused);
+    EXPECT_EQ(thrownText([&] { model->LoadData("show.KX40ALL"); }), refused);
+    EXPECT_EQ(thrownText([&] { model->PreConversionSetup(); }), refused);
+    EXPECT_EQ(thrownText([&] { model->SaveData(".", "show.KX40ALL"); }), refused);
+    EXPECT_EQ(thrownText([&] { model->Ready(); }), refused);
+    EXPECT_TRUE(console.requests.empty());
+    EXPECT_EQ(console.resets, 0);
 }
 
 TEST(Kx40ModelScenes, TheSceneListKeepsToTheEnginesRoom) {
@@ -678,6 +690,8 @@ TEST(Kx40ModelScenes, AModelOverItsOwnConsoleReleasesIt) {
 
     auto late = std::make_unique<Counted>(alive);
     late->ready = false;
-    EXPECT_NE(thrownText([&] { kx40::CreateKx40Model(std::move(late)); }), "<none>");
+    IMixer* refused = kx40::CreateKx40Model(std::move(late));
+    EXPECT_NE(thrownText([&] { refused->Ready(); }), "<none>");
+    refused->Destroy();
     EXPECT_EQ(alive, 0);
 }

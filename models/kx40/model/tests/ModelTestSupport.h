@@ -19,8 +19,11 @@ struct ModelDeleter {
 };
 using ModelPtr = std::unique_ptr<kx40::KX40Mixer, ModelDeleter>;
 
+// Ready as the engine makes it ready.
 inline ModelPtr makeModel(FakeKx40Console& console) {
-    return ModelPtr(static_cast<kx40::KX40Mixer*>(kx40::CreateKx40Model(console)));
+    ModelPtr model(static_cast<kx40::KX40Mixer*>(kx40::CreateKx40Model(console)));
+    model->Ready();
+    return model;
 }
 
 // A request whose source is of the given file type.
