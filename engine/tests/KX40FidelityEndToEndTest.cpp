@@ -88,6 +88,9 @@ TEST_F(KX40FidelityEndToEndTest, APlainShowGoesBothWaysWithoutRefusalsAndABroken
     {
         Kx40::RealKx40Console console;
         ModelPtr kx40(kx40::CreateKx40Model(console));
+        // Ready as the engine makes it: the console is up and reset before
+        // the test writes to it.
+        kx40->Ready();
         kx40->LoadData(Path("plain.KX40ALL"));
         kx40->SetCurrentSceneMemory(100);
         console.openConversionWrites();

@@ -121,6 +121,9 @@ TEST_F(KX40PairsEndToEndTest, EachChannelOfAStereoInputKeepsItsValuesThroughAKX4
         // stereo input a pair, and the links' states as the relations say.
         Kx40::RealKx40Console console;
         ModelPtr kx40(kx40::CreateKx40Model(console));
+        // Ready as the engine makes it: the console is up and reset before
+        // the test writes to it.
+        kx40->Ready();
         DeviceControl::Broker& broker = DeviceControl::Broker::getInstance();
         void* object = nullptr;
         ASSERT_EQ(broker.acquireObject(&object, DeviceControl::kParameterLinksItem), 0u);

@@ -124,6 +124,9 @@ TEST_F(KX40RecallFiltersEndToEndTest, AShowWithIsolatedRecallSafeAndFocusedParts
     try {
         Kx40::RealKx40Console console;
         ModelPtr kx40(kx40::CreateKx40Model(console));
+        // Ready as the engine makes it: the console is up and reset before
+        // the test writes to it.
+        kx40->Ready();
         // The KX40 file written from TQ: the show's mute safe, and every
         // filter switch as the console's initial data has it.
         const auto initialFile = console.initialLoadDataFile();
@@ -166,6 +169,9 @@ TEST_F(KX40RecallFiltersEndToEndTest, AShowWithIsolatedRecallSafeAndFocusedParts
         // A model that reads the show recalls the stored values, and writes
         // the show again with its filters as they were.
         ModelPtr reader(kx40::CreateKx40Model(console));
+        // Ready as the engine makes it: the console is up and reset before
+        // the test writes to it.
+        reader->Ready();
         reader->LoadData(Path("filters.KX40ALL"));
         reader->SetCurrentSceneMemory(kScene * 100);
         for (std::size_t i = 0; i < std::size(kChecked); ++i)

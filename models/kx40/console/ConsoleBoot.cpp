@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 
@@ -82,6 +83,10 @@ constexpr const char* kInertTasks[] = {"FRMWAR", "CALIB", "FADCOM", "MIRROR"};
 
 std::mutex g_bootMutex;
 bool g_booted = false;
+// The booted console's model data, platform interface and scene list were
+// seen (finishBoot); false again whenever the console ends. Read without the
+// boot lock by hasPlatform, which every request asks.
+std::atomic<bool> g_bootFinished{false};
 bool g_postRoutineSet = false;
 
 DeviceControl::BrokerFacadeRegistry& facadeRegistry()
@@ -143,6 +148,7 @@ void endLocked()
     DeviceControl::Broker::getInstance().reset();
     snapshot_reset();
     g_booted = false;
+    g_bootFinished.store(false);
 }
 
 void endAtProgramEnd()
@@ -259,6 +265,24 @@ bool bootConsole(std::string* error)
         return fail(error, stalledText("The start of the KX40 console's user-interface tasks", watch));
     if (started != 0)
         return fail(error, "The KX40 console's user-interface bridges could not be started");
+    // The UI tasks now build their model data and device control announces
+    // its scene list on their own threads; finishBoot waits for that, so
+    // that the caller may do work of its own meanwhile.
+    g_bootFinished.store(false);
+    return true;
+}
+
+bool finishBoot(std::string* error)
+{
+    std::lock_guard<std::mutex> lock(g_bootMutex);
+    if (!g_booted) {
+        if (error)
+            *error = "The KX40 console software is not running";
+        return false;
+    }
+    if (g_bootFinished.load())
+        return true;
+    KrnlStallWatch watch;
     UI::BridgePlatform* gui = UI::getGUIBridge();
     if (!waitWhileMoving([&] { return gui && gui->getModelDataCollection() != nullptr; }, watch))
         return fail(error, stalledText("Create ModelCoreCollection", watch));
@@ -266,7 +290,13 @@ bool bootConsole(std::string* error)
         return fail(error, stalledText("Create PAPlatformInterface", watch));
     if (!waitWhileMoving(sceneListReady, watch))
         return fail(error, stalledText("Create SceneListReady", watch));
+    g_bootFinished.store(true);
     return true;
+}
+
+bool isConsoleReady()
+{
+    return g_bootFinished.load();
 }
 
 bool openConsoleArea(std::string* error)

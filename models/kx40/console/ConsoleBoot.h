@@ -16,14 +16,25 @@ class BridgePlatform;
 
 namespace Kx40Host {
 
-// Boots the console software unless it runs already; answers once the GUI
-// side's model data exist, its platform interface is attached and the scene
-// list is ready. However long the console takes, the boot waits for it; it
-// ends early only when the console stalls (nothing moved for the kernel's
-// stall limit). Needs the program's application object. The console works in
-// this process's own working area, made before the first boot. On failure
-// the reason is in *error and a later call tries again from the start.
+// Boots the console software unless it runs already; answers once its tasks
+// run and both user-interface bridges are started. The rest of the start
+// (the GUI side's model data, its platform interface, the scene list) goes on
+// on the console's own threads: finishBoot waits for it, and nothing may use
+// the console before finishBoot answered true. However long the console
+// takes, the boot waits for it; it ends early only when the console stalls
+// (nothing moved for the kernel's stall limit). Needs the program's
+// application object. The console works in this process's own working area,
+// made before the first boot. On failure the reason is in *error and a later
+// call tries again from the start.
 bool bootConsole(std::string* error);
+// Waits until the booted console's model data exist, its platform interface
+// is attached and the scene list is ready; at once when an earlier call saw
+// that for this boot. A stall ends the console as a failed boot does (the
+// reason in *error, the next bootConsole starts again from the start); false
+// too when the console does not run.
+bool finishBoot(std::string* error);
+// finishBoot answered true for the console that runs now.
+bool isConsoleReady();
 // Makes this process's working area, once (plfu_openWorkingArea); false
 // with the reason in *error when it cannot be made.
 bool openConsoleArea(std::string* error);

@@ -216,12 +216,19 @@ void RealKx40Console::tellTasksOfWrites()
 
 bool RealKx40Console::hasPlatform() const
 {
-    return gui() != nullptr;
+    // A console still starting has no platform for a request yet: only
+    // waitUntilReady waits for it.
+    return Kx40Host::isConsoleReady() && gui() != nullptr;
 }
 
 ConsoleResult RealKx40Console::waitUntilReady()
 {
     if (!startError_.empty())
+        return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u, startError_);
+    // The rest of the boot, which went on while the caller did work of its
+    // own; a console that stalls in it is ended, and this object keeps the
+    // reason as though its boot had failed.
+    if (!Kx40Host::finishBoot(&startError_))
         return ConsoleResult::failure(ConsoleStatus::NoPlatform, 0x80000000u, startError_);
     KrnlStallWatch watch;
     if (!Kx40Host::waitWhileMoving([] { return collection() != nullptr; }, watch))

@@ -19,14 +19,17 @@ namespace Kx40 {
 class RealKx40Console : public Kx40Console {
 public:
     // Waits for the console's turn (onWaitForTurn runs first when another
-    // thread's conversion holds it), boots the console when it is not up yet
-    // and waits until it is; startError() tells what failed.
+    // thread's conversion holds it) and boots the console when it is not up
+    // yet, returning once its tasks and bridges run; waitUntilReady waits for
+    // the rest of its start, and no request is served before it succeeded
+    // (hasPlatform is false until then). startError() tells what failed.
     explicit RealKx40Console(const std::function<void()>& onWaitForTurn = {});
     ~RealKx40Console() override;
     RealKx40Console(const RealKx40Console&) = delete;
     RealKx40Console& operator=(const RealKx40Console&) = delete;
 
-    // Empty when the console came up.
+    // Empty while the console starts or runs; what failed otherwise (after
+    // waitUntilReady, also a stall in the rest of the start).
     const std::string& startError() const { return startError_; }
 
     bool hasPlatform() const override;

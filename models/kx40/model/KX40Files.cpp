@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 
@@ -108,10 +109,16 @@ void KX40Mixer::PrepareSource(const QString& path) {
     // anything else before it is opened.
     const std::optional<FileIdentity> before = identityOf(absolute);
     if (before) {
-        Kx40::ShowFileReport report = console_.checkShowFile(absolute);
-        // A file that changed while it was read is checked again at its load.
-        if (identityOf(absolute) == before)
-            earlyCheck_ = EarlyCheck{absolute, *before, std::move(report)};
+        try {
+            Kx40::ShowFileReport report = console_.checkShowFile(absolute);
+            // A file that changed while it was read is checked again at its load.
+            if (identityOf(absolute) == before)
+                earlyCheck_ = EarlyCheck{absolute, *before, std::move(report)};
+        } catch (const std::exception&) {
+            // Nothing is said here: the load checks the file again and
+            // reports what it finds then.
+            earlyCheck_.reset();
+        }
     }
     ensureReady();
 }
