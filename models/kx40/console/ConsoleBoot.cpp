@@ -251,23 +251,10 @@ bool bootConsole(std::string* error)
         g_postRoutineSet = true;
     }
 
-    // The UI tasks build their model data when told that the console's model
-    // is ready, and only then take their messages, the kernel's mode changes
-    // among them; a task not yet waiting misses the notice, so it is repeated
-    // until both sides have attached to their bridges.
-    KrnlStallWatch watch;
-    const auto nudge = [](uint32_t tasks) {
-        uint32_t mask[4] = {tasks};
-        krnl_broadcastEvent(0, 1, mask, DeviceControl::kFlagRefreshFacades, 0);
-    };
-    const uint32_t started = startBridges(UI::getGUIBridge(), UI::getHUIBridge(), nudge, watch);
-    if (started == UI::BridgePlatform::kNotReady)
-        return fail(error, stalledText("The start of the KX40 console's user-interface tasks", watch));
-    if (started != 0)
-        return fail(error, "The KX40 console's user-interface bridges could not be started");
-    // The UI tasks now build their model data and device control announces
-    // its scene list on their own threads; finishBoot waits for that, so
-    // that the caller may do work of its own meanwhile.
+    // The console's tasks now come up on their own threads (device control
+    // restores its memories, the UI tasks build their model data); the
+    // caller may do work of its own meanwhile. finishBoot starts the bridges
+    // and waits for the rest.
     g_bootFinished.store(false);
     return true;
 }
@@ -282,7 +269,20 @@ bool finishBoot(std::string* error)
     }
     if (g_bootFinished.load())
         return true;
+    // The UI tasks build their model data when told that the console's model
+    // is ready, and only then take their messages, the kernel's mode changes
+    // among them; a task not yet waiting misses the notice, so it is repeated
+    // until both sides have attached to their bridges.
     KrnlStallWatch watch;
+    const auto nudge = [](uint32_t tasks) {
+        uint32_t mask[4] = {tasks};
+        krnl_broadcastEvent(0, 1, mask, DeviceControl::kFlagRefreshFacades, 0);
+    };
+    const uint32_t started = startBridges(UI::getGUIBridge(), UI::getHUIBridge(), nudge, watch);
+    if (started == UI::BridgePlatform::kNotReady)
+        return fail(error, stalledText("The start of the KX40 console's user-interface tasks", watch));
+    if (started != 0)
+        return fail(error, "The KX40 console's user-interface bridges could not be started");
     UI::BridgePlatform* gui = UI::getGUIBridge();
     if (!waitWhileMoving([&] { return gui && gui->getModelDataCollection() != nullptr; }, watch))
         return fail(error, stalledText("Create ModelCoreCollection", watch));

@@ -17,9 +17,9 @@ class BridgePlatform;
 namespace Kx40Host {
 
 // Boots the console software unless it runs already; answers once its tasks
-// run and both user-interface bridges are started. The rest of the start
-// (the GUI side's model data, its platform interface, the scene list) goes on
-// on the console's own threads: finishBoot waits for it, and nothing may use
+// run. The rest of the start goes on on the console's own threads:
+// finishBoot starts the user-interface bridges and waits for the GUI side's
+// model data, its platform interface and the scene list, and nothing may use
 // the console before finishBoot answered true. However long the console
 // takes, the boot waits for it; it ends early only when the console stalls
 // (nothing moved for the kernel's stall limit). Needs the program's
@@ -27,7 +27,8 @@ namespace Kx40Host {
 // made before the first boot. On failure the reason is in *error and a later
 // call tries again from the start.
 bool bootConsole(std::string* error);
-// Waits until the booted console's model data exist, its platform interface
+// Starts the booted console's user-interface bridges once their tasks have
+// attached, then waits until its model data exist, its platform interface
 // is attached and the scene list is ready; at once when an earlier call saw
 // that for this boot. A stall ends the console as a failed boot does (the
 // reason in *error, the next bootConsole starts again from the start); false
