@@ -232,6 +232,29 @@ protected:
     static RealKx40Console& console() { return *g.console; }
 };
 
+// The boot returns while the console still starts on its own threads: no
+// request is served until the start was waited for, and a later object of
+// the process finds the console ready at once.
+TEST_F(RealConsole, NoRequestIsServedBeforeTheStartWasWaitedFor)
+{
+    if (Kx40Host::isConsoleReady())
+        GTEST_SKIP() << "an earlier test waited for the console's start";
+    ASSERT_EQ(console().startError(), "");
+    EXPECT_TRUE(Kx40Host::isConsoleBooted());
+    EXPECT_FALSE(console().hasPlatform());
+    EXPECT_EQ(console().reset().status, ConsoleStatus::NoPlatform);
+    EXPECT_EQ(console().waitForDeviceControl().status, ConsoleStatus::NoPlatform);
+
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    EXPECT_TRUE(Kx40Host::isConsoleReady());
+    EXPECT_TRUE(console().hasPlatform());
+    EXPECT_TRUE(console().reset().ok());
+    RealKx40Console second;
+    EXPECT_EQ(second.startError(), "");
+    EXPECT_TRUE(second.hasPlatform());
+    EXPECT_TRUE(second.waitUntilReady().ok());
+}
+
 TEST_F(RealConsole, TheFirstObjectEmptiesTheWorkingFolderAndBootsOnce)
 {
     ASSERT_EQ(console().startError(), "");

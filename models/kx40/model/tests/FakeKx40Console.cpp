@@ -165,6 +165,7 @@ void FakeKx40Console::finish(Kx40::WaitProcessing kind) {
 
 ConsoleResult FakeKx40Console::waitUntilReady() {
     looks.push_back("ready");
+    requestsBeforeReady.push_back(requests.size());
     return ready && platform ? ConsoleResult::success()
                              : ConsoleResult::failure(ConsoleStatus::Stalled, 0, "Create SceneListReady stalled");
 }

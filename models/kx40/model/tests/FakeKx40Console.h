@@ -153,6 +153,8 @@ public:
     // The files looked at and the waits for the console, in their order:
     // "check PATH" and "ready".
     std::vector<std::string> looks;
+    // The number of requests made before each wait for the console.
+    std::vector<std::size_t> requestsBeforeReady;
 
     // Strips what follows the parameter node: "/72-87", "/PR", variant numbers.
     static std::string normalise(const std::string& address);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -123,5 +124,38 @@ TEST_F(Kx40EarlyCheck, OnlyAPlainFileIsLookedAtAhead) {
         IMixer* m = unready();
         m->PrepareSource(QString::fromStdString(path));
         EXPECT_EQ(console.looks, (std::vector<std::string>{"ready"})) << path;
+    }
+}
+
+// A model the engine did not make ready waits for the console and resets it
+// at the first step that needs it, before asking anything of it, and only
+// once.
+TEST_F(Kx40EarlyCheck, AModelUsedWithoutReadyGetsReadyFirst) {
+    console.showFiles["show.KX40ALL"] = kSound;
+    // A target starts from the initial load data.
+    console.initialLoadData = show;
+    const struct {
+        const char* step;
+        std::function<void(IMixer*)> run;
+    } cases[] = {
+        {"LoadData", [&](IMixer* m) { m->LoadData(QString::fromStdString(show)); }},
+        {"SaveData", [&](IMixer* m) { m->SaveData(dir.path(), "saved.KX40ALL"); }},
+        {"PreConversionSetup", [](IMixer* m) { m->PreConversionSetup(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        console.looks.clear();
+        console.requests.clear();
+        console.requestsBeforeReady.clear();
+        console.resets = 0;
+        IMixer* m = unready();
+        EXPECT_TRUE(console.looks.empty());
+        EXPECT_EQ(thrownText([&] { c.run(m); }), "<none>");
+        EXPECT_EQ(console.requestsBeforeReady, std::vector<std::size_t>{0});
+        EXPECT_EQ(console.resets, 1);
+        // A later step finds the model ready.
+        EXPECT_EQ(thrownText([&] { m->Ready(); }), "<none>");
+        EXPECT_EQ(console.requestsBeforeReady.size(), 1u);
+        EXPECT_EQ(console.resets, 1);
     }
 }
