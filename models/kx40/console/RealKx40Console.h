@@ -20,9 +20,9 @@ class RealKx40Console : public Kx40Console {
 public:
     // Waits for the console's turn (onWaitForTurn runs first when another
     // thread's conversion holds it) and boots the console when it is not up
-    // yet, returning once its tasks run; waitUntilReady waits for
-    // the rest of its start, and no request is served before it succeeded
-    // (hasPlatform is false until then). startError() tells what failed.
+    // yet, returning once its tasks run; waitUntilReady waits for the rest of
+    // its start, and no request is served before it succeeded (hasPlatform is
+    // false until then). startError() tells what failed.
     explicit RealKx40Console(const std::function<void()>& onWaitForTurn = {});
     ~RealKx40Console() override;
     RealKx40Console(const RealKx40Console&) = delete;
