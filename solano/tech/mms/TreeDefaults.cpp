@@ -78,6 +78,16 @@ Tree::DefaultPlan::Step plannedStep(const ParameterNode& prm, const OVariant& va
     return step;
 }
 
+// N bytes compared and copied as one value; true when they differed.
+template <size_t N>
+inline bool storeFixed(uint8_t* at, const char* want)
+{
+    if (std::memcmp(at, want, N) == 0)
+        return false;
+    std::memcpy(at, want, N);
+    return true;
+}
+
 // Element i of a planned parameter in the collection element at p, as
 // storeElement would write it; true when it changed.
 inline bool storePlanned(const Tree::DefaultPlan::Step& step, uint8_t* data, const ElementPosition& p, uint32_t i)
@@ -96,6 +106,12 @@ inline bool storePlanned(const Tree::DefaultPlan::Step& step, uint8_t* data, con
     }
     case Tree::DefaultPlan::Kind::kBytes: {
         uint8_t* at = data + p.data + prm.dataOffset + i * prm.elementSize;
+        switch (prm.elementSize) {
+        case 1: return storeFixed<1>(at, step.bytes.data());
+        case 2: return storeFixed<2>(at, step.bytes.data());
+        case 4: return storeFixed<4>(at, step.bytes.data());
+        default: break;
+        }
         if (std::memcmp(at, step.bytes.data(), prm.elementSize) == 0)
             return false;
         std::memcpy(at, step.bytes.data(), prm.elementSize);
