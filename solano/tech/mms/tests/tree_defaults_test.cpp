@@ -115,23 +115,34 @@ TEST(TreeDefaults, ResetEqualsWritingEveryDefaultOneByOne)
     for (size_t i = 0; i < dataSize; i += 3)
         starts.back()[i] = defaults[i];
 
-    for (size_t s = 0; s < starts.size(); ++s)
-        for (const Place& at : places) {
-            std::vector<uint8_t> expected = starts[s], actual = starts[s];
-            std::vector<uint8_t> expectedWriters(bits, 0), actualWriters(bits, 0);
-            MarkLog expectedMarks, actualMarks;
-            Result expectedChanged = 0, actualChanged = 0;
-            const Result want = resetOneByOne(tree, expected.data(), expectedWriters.data(), &expectedMarks, 5,
-                                              *at.c, at.p, &expectedChanged);
-            const Result got = tree.applyDefaults(actual.data(), actualWriters.data(), &actualMarks, 5, *at.c, at.p,
-                                                  &actualChanged);
-            SCOPED_TRACE(testing::Message() << "start " << s << ", " << at.c->name << " at byte " << at.p.data);
-            EXPECT_EQ(got, want);
-            EXPECT_EQ(actualChanged, expectedChanged);
-            EXPECT_EQ(actual, expected);
-            EXPECT_EQ(actualWriters, expectedWriters);
-            EXPECT_EQ(actualMarks.changes, expectedMarks.changes);
-        }
+    // A root over one channel shares the whole tree's records (and its plan).
+    const std::vector<uint32_t> channel = ids(*l.root, "InputChannel");
+    RootMemoryInfo info;
+    ASSERT_EQ(l.root->getMemoryInfoById(&info, channel.data(), 1), 0u);
+    const Tree& view = *info.tree;
+    std::vector<Place> viewPlaces;
+    collectPlaces(*view.top(), ElementPosition{}, &viewPlaces);
+
+    for (const auto& [t, at] : {std::make_pair(&tree, &places), std::make_pair(&view, &viewPlaces)})
+        for (size_t s = 0; s < starts.size(); ++s)
+            for (const Place& where : *at) {
+                const std::vector<uint8_t> start(starts[s].begin(), starts[s].begin() + t->totals().dataSize);
+                std::vector<uint8_t> expected = start, actual = start;
+                std::vector<uint8_t> expectedWriters(bits, 0), actualWriters(bits, 0);
+                MarkLog expectedMarks, actualMarks;
+                Result expectedChanged = 0, actualChanged = 0;
+                const Result want = resetOneByOne(*t, expected.data(), expectedWriters.data(), &expectedMarks, 5,
+                                                  *where.c, where.p, &expectedChanged);
+                const Result got = t->applyDefaults(actual.data(), actualWriters.data(), &actualMarks, 5, *where.c,
+                                                    where.p, &actualChanged);
+                SCOPED_TRACE(testing::Message() << (t == &view ? "view, " : "") << "start " << s << ", "
+                                                << where.c->name << " at byte " << where.p.data);
+                EXPECT_EQ(got, want);
+                EXPECT_EQ(actualChanged, expectedChanged);
+                EXPECT_EQ(actual, expected);
+                EXPECT_EQ(actualWriters, expectedWriters);
+                EXPECT_EQ(actualMarks.changes, expectedMarks.changes);
+            }
 }
 
 // Through a root: the task's change marks after a reset of the whole root
