@@ -546,6 +546,9 @@ Result Root::setDefaultPrmsById(const uint32_t* ids, uint32_t levels, bool enabl
     if (a.parameter)
         return kErrUnsupported;
     DirtyFlagHolder marker(&tasks_, notice.changeKindMask, notice.notifyWriter, notice.writerTask);
+    // A reset calls out to nobody while it marks: the tasks' bitmaps are
+    // looked up once for all its marks.
+    HeldMarks held(marker);
     const CollectionNode& c = *a.collection();
     // Every element of the addressed collection, whatever its index says.
     const ElementPosition& parent = a.count > 1 ? a.path[a.count - 2].position : ElementPosition{};
@@ -553,7 +556,7 @@ Result Root::setDefaultPrmsById(const uint32_t* ids, uint32_t levels, bool enabl
     for (uint32_t k = 0; k < c.arraySize; ++k) {
         ElementPosition p = a.count > 1 ? childElementPosition(parent, c, k) : ElementPosition{};
         Result one = kOk;
-        r = tree_->applyDefaults(data_, writerBytes_, &marker, writerId, c, p, &one);
+        r = tree_->applyDefaults(data_, writerBytes_, &held, writerId, c, p, &one);
         if (isFailure(r))
             result = r;
         changed |= one;

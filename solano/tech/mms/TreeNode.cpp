@@ -855,45 +855,4 @@ Result attributeValue(const ParameterNode& prm, uint8_t which, const char* strin
     return kOk;
 }
 
-Result Tree::applyDefaults(uint8_t* data, uint8_t* writerBytes, IDirtyFlagHolder* marker,
-                           uint8_t writerId, const CollectionNode& c, const ElementPosition& p,
-                           Result* changed) const
-{
-    // Every element is written with the defaults, which leaves the same bytes
-    // as copying element 0 onto the others but keeps the values of parameters
-    // without a default in every element and marks exactly what changed.
-    Result result = kOk;
-    bool any = false;
-    for (const ParameterNode* prm : c.parameters) {
-        OVariant v;
-        if (isFailure(attributeValue(*prm, kHasDefault, stringBase(), v))) {
-            result = kErrAbsent;
-            continue;
-        }
-        for (uint32_t i = 0; i < prm->arraySize; ++i)
-            if (storeElement(*prm, data, writerBytes, marker, writerId, p, i, v) == kFlagChanged)
-                any = true;
-    }
-    for (const CollectionNode* child : c.collections) {
-        for (uint32_t k = 0; k < child->arraySize; ++k) {
-            Result sub = kOk;
-            Result r = applyDefaults(data, writerBytes, marker, writerId, *child,
-                                     childElementPosition(p, *child, k), &sub);
-            if (isFailure(r))
-                result = r;
-            if (sub & kFlagChanged)
-                any = true;
-        }
-    }
-    if (any) {
-        if (writerBytes)
-            writerBytes[p.changeBit] = writerId;
-        if (marker)
-            marker->markChange(p.changeBit);
-        if (changed)
-            *changed |= kFlagChanged;
-    }
-    return result;
-}
-
 } // namespace MMS

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "MmsResult.h"
@@ -230,8 +231,18 @@ public:
                          uint8_t writerId, const CollectionNode& c, const ElementPosition& p,
                          Result* changed) const;
 
+    // What applyDefaults stores in every collection, worked out once per
+    // laid-out tree: the roots sharing a layout share it (TreeDefaults.cpp).
+    struct DefaultPlan;
+
 private:
     struct Counters;
+    const DefaultPlan* defaultPlan() const;
+    Result applyPlannedDefaults(const DefaultPlan& plan, uint8_t* data, uint8_t* writerBytes,
+                                IDirtyFlagHolder* marker, uint8_t writerId, const CollectionNode& c,
+                                const ElementPosition& p, Result* changed) const;
+    Result applyDefaultsEach(uint8_t* data, uint8_t* writerBytes, IDirtyFlagHolder* marker, uint8_t writerId,
+                             const CollectionNode& c, const ElementPosition& p, Result* changed) const;
     Result layoutCollection(CollectionNode& c, uint32_t depth, uint64_t* sizes);
     void writeTags(const CollectionNode& c, uint8_t* record) const;
     Result placeCheck(bool collection) const;
@@ -250,6 +261,9 @@ private:
     bool laidOut_ = false;
     std::shared_ptr<Tree> parent_;  // subtree views: the tree owning the records
     uint32_t linkSlotBase_ = 0;
+    // Made on the first reset after the layout; never changes afterwards.
+    mutable std::once_flag defaultPlanOnce_;
+    mutable std::shared_ptr<const DefaultPlan> defaultPlan_;
 };
 
 // ---- element primitives ----------------------------------------------------

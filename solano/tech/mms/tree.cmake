@@ -3,6 +3,7 @@
 # loader (target mms_core).
 set(_mms_core_sources
   ${CMAKE_CURRENT_LIST_DIR}/TreeNode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TreeDefaults.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NodeAddress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Root.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RootValues.cpp
@@ -26,6 +27,7 @@ if(MIXPORT_BUILD_TESTS)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_layout_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_values_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/tree_defaults_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_changes_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_export_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/tree_import_test.cpp
