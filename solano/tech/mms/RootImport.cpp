@@ -316,6 +316,36 @@ struct Root::ImportContext {
     }
 };
 
+struct Root::ParsedLayout {
+    std::vector<uint8_t> tags;
+    StoredCollection stored;  // its records point into tags
+};
+
+Result Root::parseImportLayout(const uint8_t* tags, uint32_t length, std::shared_ptr<const ParsedLayout>* out)
+{
+    {
+        std::lock_guard<std::mutex> lock(parsedLayoutMutex_);
+        if (parsedLayout_ && parsedLayout_->tags.size() == length &&
+            (length == 0 || std::memcmp(parsedLayout_->tags.data(), tags, length) == 0)) {
+            *out = parsedLayout_;
+            return kOk;
+        }
+    }
+    // The parse reads only the record bytes: one made from an equal copy
+    // is the same parse, its records pointing at bytes equal to the import's.
+    auto parsed = std::make_shared<ParsedLayout>();
+    parsed->tags.assign(tags, tags + length);
+    const Result r = parseStoredRecords(parsed->tags.data(), length, false, &parsed->stored);
+    if (isFailure(r))
+        return r;
+    {
+        std::lock_guard<std::mutex> lock(parsedLayoutMutex_);
+        parsedLayout_ = parsed;
+    }
+    *out = std::move(parsed);
+    return r;
+}
+
 Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask, uint32_t maskLength,
                             const uint32_t* ids, const uint32_t* indices, uint32_t levels, uint8_t writerId,
                             uint32_t options, const ChangeNotice& notice, ISetChecker* checker)
@@ -327,10 +357,11 @@ Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask,
         return r;
     const uint8_t* tags = data + h.headerLength;
     const uint8_t* values = tags + h.tagLength;
-    StoredCollection stored;
-    r = parseStoredRecords(tags, h.tagLength, false, &stored);
+    std::shared_ptr<const ParsedLayout> layout;
+    r = parseImportLayout(tags, h.tagLength, &layout);
     if (isFailure(r))
         return r;
+    const StoredCollection& stored = layout->stored;
     if (stored.dataOffset + uint64_t(stored.arraySize) * stored.stride > h.dataLength)
         return kErrArgument;
     if (checker && checker->skipImport(stored.name, tree_->top()->name))
