@@ -137,6 +137,7 @@ uint32_t ChannelLinkManager::clear()
         settingsKey_ = Key{};
         settingsExportSize_ = 0;
         settingsSnapshot_.clear();
+        spareSnapshot_.clear();
         temporaryOffCount_ = 0;
         pendingEmit_ = false;
         std::memset(temporaryOff_, 0, sizeof temporaryOff_);

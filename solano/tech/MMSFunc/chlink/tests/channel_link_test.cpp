@@ -372,3 +372,22 @@ TEST_F(Linked, MemberListsFollowTheGroupsInTheMemory)
         expectAsMemory("rebuild");
     }
 }
+
+// Every rebuild takes the link flags afresh, also into the snapshot an
+// earlier rebuild gave up: the flag answers follow the memory rebuild after
+// rebuild, switched on and off again.
+TEST_F(Linked, EachRebuildTakesTheLinkFlagsAfresh)
+{
+    group("InputChannel", {1, 2}, 5);
+    start();
+    const uint32_t subs[] = {3, 4, 7};
+    for (uint32_t round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        for (uint32_t k = 0; k < std::size(subs); ++k)
+            put(mixing, "ChannelLink/Input/ToMix/On", {0, 5, subs[k], 0}, OVariant(uint32_t((round + k) % 2)));
+        manager.notify(round % 2 ? NOTIFY_REBUILD_REFRESH : NOTIFY_REBUILD);
+        for (uint32_t k = 0; k < std::size(subs); ++k)
+            EXPECT_EQ(manager.isParameterFlagOn(0, 5, "ChannelLink/Input/ToMix/On", subs[k]), (round + k) % 2 == 1)
+                << subs[k];
+    }
+}
