@@ -257,6 +257,17 @@ struct Root::ImportContext {
         // collections after them: alike, equal parameter bytes mean the
         // parameters change nothing, and only the children are looked at.
         const uint64_t parameterBytes = c.collections.empty() ? c.dataStride : c.collections.front()->dataOffset;
+        // Child collections: positional pairing while the records agree, by
+        // name after that. The records are the same for every element, so
+        // the agreeing run is found once.
+        size_t positional = 0;
+        while (positional < sc.children.size() && positional < c.collections.size()) {
+            const StoredCollection& s = sc.children[positional];
+            const CollectionNode& o = *c.collections[positional];
+            if (s.recordBytes != o.tagBytes || std::memcmp(s.record, ownRecord + o.tagOffset, s.recordBytes) != 0)
+                break;
+            ++positional;
+        }
         bool any = false;
         for (uint32_t e = 0; e < count; ++e) {
             uint64_t storedElem = storedBase + uint64_t(e) * sc.stride;
@@ -269,17 +280,6 @@ struct Root::ImportContext {
             bool elem = alike && std::memcmp(ownElem, values + storedElem, parameterBytes) == 0
                             ? false
                             : importParameters(sc, c, ownRecord, p, storedElem);
-            // Child collections: positional pairing while the records agree,
-            // by name after that.
-            size_t positional = 0;
-            while (positional < sc.children.size() && positional < c.collections.size()) {
-                const StoredCollection& s = sc.children[positional];
-                const CollectionNode& o = *c.collections[positional];
-                if (s.recordBytes != o.tagBytes ||
-                    std::memcmp(s.record, ownRecord + o.tagOffset, s.recordBytes) != 0)
-                    break;
-                ++positional;
-            }
             for (size_t k = 0; k < sc.children.size(); ++k) {
                 const StoredCollection& s = sc.children[k];
                 const CollectionNode* o = nullptr;

@@ -377,3 +377,42 @@ TEST(TreeImport, AKeptStoredLayoutImportsAsAFreshParse)
         EXPECT_EQ(get(*kept.root, "Bus/Send", {2, 0}).getInteger(), int32_t(10 + step));
     }
 }
+
+// Child collections are paired by position only while their records agree:
+// two of the same shape stored in the other order still land by name, in
+// every element of the enclosing array.
+TEST(TreeImport, ChildCollectionsInAnotherOrderLandByName)
+{
+    auto layout = [](const char* first, const char* second) {
+        auto child = [](const char* name) {
+            return std::string(R"(<collection name=")") + name + R"(" arraysize="2">
+      <parameter name="Gain" type="int16_t"><default>0</default></parameter>
+    </collection>)";
+        };
+        return std::string(R"(<function name="Unit" stringsize="64"><collections>
+  <collection name="Bus" arraysize="3">
+    <parameter name="Mode" type="uint8_t"><default>0</default></parameter>
+    )") + child(first) + child(second) + R"(
+  </collection>
+</collections></function>)";
+    };
+    const std::vector<Write> sourceOnly = {
+        {"Bus/Pre/Gain", {0, 1}, OVariant(5)},   {"Bus/Post/Gain", {0, 0}, OVariant(-7)},
+        {"Bus/Pre/Gain", {2, 0}, OVariant(11)},  {"Bus/Post/Gain", {2, 1}, OVariant(13)},
+        {"Bus/Mode", {1}, OVariant(3u)},
+    };
+    Loaded source = loadText(layout("Post", "Pre"), "Unit");
+    ASSERT_TRUE(source.root);
+    apply(*source.root, sourceOnly);
+    std::vector<uint8_t> data = exportAll(*source.root);
+    Loaded target = prepared(layout("Pre", "Post"), {}, "Unit");
+    Loaded reference = prepared(layout("Pre", "Post"), {}, "Unit");
+    ASSERT_TRUE(target.root && reference.root);
+    apply(*reference.root, sourceOnly);
+    EXPECT_EQ(target.root->importDataById(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0, nullptr,
+                                          nullptr, 0, kWriter, 0, {}, nullptr),
+              0x100u);
+    EXPECT_EQ(changeBits(*target.root), changeBits(*reference.root));
+    EXPECT_EQ(dataOf(*target.root), dataOf(*reference.root));
+    EXPECT_EQ(get(*target.root, "Bus/Post/Gain", {2, 1}).getInteger(), 13);
+}
