@@ -75,23 +75,12 @@ uint32_t mms_setBitRange(uint8_t* bitmap, uint32_t first, uint32_t count, bool s
     // Leading partial byte, whole bytes, trailing partial byte.
     while (n < end && (n % 8) != 0)
         changed |= setBitReportingChange(bitmap, n++, set);
-    // Whole bytes: looked at eight at a time for one that differs, then
-    // set as one run.
-    const uint64_t whole = (end - n) / 8;
-    if (whole != 0) {
-        uint8_t* const p = bitmap + n / 8;
+    while (end - n >= 8) {
+        uint8_t& byte = bitmap[n / 8];
         const uint8_t value = set ? 0xFF : 0x00;
-        const uint64_t word = set ? ~uint64_t(0) : 0;
-        uint64_t i = 0;
-        for (; changed == 0 && i + 8 <= whole; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, sizeof w);
-            changed |= (w != word);
-        }
-        for (; changed == 0 && i < whole; ++i)
-            changed |= (p[i] != value);
-        std::memset(p, value, static_cast<size_t>(whole));
-        n += static_cast<uint32_t>(whole * 8);
+        changed |= (byte != value);
+        byte = value;
+        n += 8;
     }
     while (n < end)
         changed |= setBitReportingChange(bitmap, n++, set);

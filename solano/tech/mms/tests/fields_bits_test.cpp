@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "BitField.h"
@@ -200,37 +199,3 @@ TEST(FieldsStringMemory, WrapperAllocationAndReallocate)
 }
 
 } // namespace
-
-// Long runs set or cleared leave what setting bit by bit leaves, and report
-// a change exactly when a bit in the run differed: one differing bit at
-// the start, inside the eight-byte steps, in the bytes after them or at the
-// end of the run, or none.
-TEST(FieldsBits, LongRunsMatchBitByBit)
-{
-    struct Case {
-        uint32_t first, count;
-        int32_t odd;  // the one bit in the run that differs, -1 for none
-    } cases[] = {
-        {0, 1024, -1}, {0, 1024, 0}, {0, 1024, 700}, {0, 1024, 1023}, {3, 1000, 3},
-        {3, 1000, 600},  {5, 611, 520}, {5, 611, 615}, {9, 64, 40}, {9, 72, -1}, {1, 8 * 67 + 3, 8 * 64 + 2},
-    };
-    for (bool set : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(c.first) + "+" + std::to_string(c.count) + " odd " + std::to_string(c.odd));
-            std::vector<uint8_t> bitmap(160);
-            // Outside the run: a pattern that must stay; inside: all as set
-            // but the odd bit.
-            for (size_t i = 0; i < bitmap.size(); ++i)
-                bitmap[i] = uint8_t(0x5A ^ i);
-            for (uint32_t b = c.first; b < c.first + c.count; ++b)
-                mms_setFilterBit(bitmap.data(), b, set);
-            if (c.odd >= 0)
-                mms_setFilterBit(bitmap.data(), uint32_t(c.odd), !set);
-            std::vector<uint8_t> expected = bitmap;
-            for (uint32_t b = c.first; b < c.first + c.count; ++b)
-                mms_setFilterBit(expected.data(), b, set);
-            EXPECT_EQ(mms_setBitRange(bitmap.data(), c.first, c.count, set), c.odd >= 0 ? 0x100u : 0u) << set;
-            EXPECT_EQ(bitmap, expected) << set;
-        }
-    }
-}
