@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "LinkPlugin.h"
@@ -377,6 +378,16 @@ public:
 private:
     struct ImportContext;
     struct Walk;
+    struct ParsedLayout;
+
+    // The stored layout the last import parsed, with its own copy of the
+    // record bytes: the scenes and entries of a show bring the same layout
+    // import after import. Imports may come from several tasks, so the
+    // kept layout is taken and replaced under its own lock and held by
+    // each import while it runs.
+    std::shared_ptr<const ParsedLayout> parsedLayout_;
+    std::mutex parsedLayoutMutex_;
+    Result parseImportLayout(const uint8_t* tags, uint32_t length, std::shared_ptr<const ParsedLayout>* out);
 
     Result requireReady() const { return state_ == kRootReady ? kOk : kErrState; }
     Result pathIds(const char* path, uint32_t length, uint32_t* ids, uint32_t* levels) const;

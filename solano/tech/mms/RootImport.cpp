@@ -257,6 +257,17 @@ struct Root::ImportContext {
         // collections after them: alike, equal parameter bytes mean the
         // parameters change nothing, and only the children are looked at.
         const uint64_t parameterBytes = c.collections.empty() ? c.dataStride : c.collections.front()->dataOffset;
+        // Child collections: positional pairing while the records agree, by
+        // name after that. The records are the same for every element, so
+        // the agreeing run is found once.
+        size_t positional = 0;
+        while (positional < sc.children.size() && positional < c.collections.size()) {
+            const StoredCollection& s = sc.children[positional];
+            const CollectionNode& o = *c.collections[positional];
+            if (s.recordBytes != o.tagBytes || std::memcmp(s.record, ownRecord + o.tagOffset, s.recordBytes) != 0)
+                break;
+            ++positional;
+        }
         bool any = false;
         for (uint32_t e = 0; e < count; ++e) {
             uint64_t storedElem = storedBase + uint64_t(e) * sc.stride;
@@ -269,17 +280,6 @@ struct Root::ImportContext {
             bool elem = alike && std::memcmp(ownElem, values + storedElem, parameterBytes) == 0
                             ? false
                             : importParameters(sc, c, ownRecord, p, storedElem);
-            // Child collections: positional pairing while the records agree,
-            // by name after that.
-            size_t positional = 0;
-            while (positional < sc.children.size() && positional < c.collections.size()) {
-                const StoredCollection& s = sc.children[positional];
-                const CollectionNode& o = *c.collections[positional];
-                if (s.recordBytes != o.tagBytes ||
-                    std::memcmp(s.record, ownRecord + o.tagOffset, s.recordBytes) != 0)
-                    break;
-                ++positional;
-            }
             for (size_t k = 0; k < sc.children.size(); ++k) {
                 const StoredCollection& s = sc.children[k];
                 const CollectionNode* o = nullptr;
@@ -316,6 +316,36 @@ struct Root::ImportContext {
     }
 };
 
+struct Root::ParsedLayout {
+    std::vector<uint8_t> tags;
+    StoredCollection stored;  // its records point into tags
+};
+
+Result Root::parseImportLayout(const uint8_t* tags, uint32_t length, std::shared_ptr<const ParsedLayout>* out)
+{
+    {
+        std::lock_guard<std::mutex> lock(parsedLayoutMutex_);
+        if (parsedLayout_ && parsedLayout_->tags.size() == length &&
+            (length == 0 || std::memcmp(parsedLayout_->tags.data(), tags, length) == 0)) {
+            *out = parsedLayout_;
+            return kOk;
+        }
+    }
+    // The parse reads only the record bytes: one made from an equal copy
+    // is the same parse, its records pointing at bytes equal to the import's.
+    auto parsed = std::make_shared<ParsedLayout>();
+    parsed->tags.assign(tags, tags + length);
+    const Result r = parseStoredRecords(parsed->tags.data(), length, false, &parsed->stored);
+    if (isFailure(r))
+        return r;
+    {
+        std::lock_guard<std::mutex> lock(parsedLayoutMutex_);
+        parsedLayout_ = parsed;
+    }
+    *out = std::move(parsed);
+    return r;
+}
+
 Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask, uint32_t maskLength,
                             const uint32_t* ids, const uint32_t* indices, uint32_t levels, uint8_t writerId,
                             uint32_t options, const ChangeNotice& notice, ISetChecker* checker)
@@ -327,10 +357,11 @@ Result Root::importResolved(uint8_t* data, uint32_t length, const uint8_t* mask,
         return r;
     const uint8_t* tags = data + h.headerLength;
     const uint8_t* values = tags + h.tagLength;
-    StoredCollection stored;
-    r = parseStoredRecords(tags, h.tagLength, false, &stored);
+    std::shared_ptr<const ParsedLayout> layout;
+    r = parseImportLayout(tags, h.tagLength, &layout);
     if (isFailure(r))
         return r;
+    const StoredCollection& stored = layout->stored;
     if (stored.dataOffset + uint64_t(stored.arraySize) * stored.stride > h.dataLength)
         return kErrArgument;
     if (checker && checker->skipImport(stored.name, tree_->top()->name))

@@ -137,6 +137,7 @@ uint32_t ChannelLinkManager::clear()
         settingsKey_ = Key{};
         settingsExportSize_ = 0;
         settingsSnapshot_.clear();
+        spareSnapshot_.clear();
         temporaryOffCount_ = 0;
         pendingEmit_ = false;
         std::memset(temporaryOff_, 0, sizeof temporaryOff_);
@@ -350,17 +351,23 @@ void ChannelLinkManager::insertMember(int32_t entry, int32_t* list)
 {
     std::lock_guard<std::mutex> lock(stateMutex_);
     const int32_t key = withoutIsolation(entry);
-    for (uint32_t i = 0; i < kChannels; ++i) {
-        if (list[i] == kEndOfList || withoutIsolation(list[i]) == key) {
-            list[i] = entry;
-            return;
-        }
-        if (withoutIsolation(list[i]) > key) {
-            std::memmove(list + i + 1, list + i, (kChannels - i - 1) * sizeof(int32_t));
-            list[i] = entry;
-            return;
-        }
+    // The list is sorted with the isolation bit masked, and the end marker
+    // masked (0x7FFFFFFF) sorts above every entry: the first place whose
+    // entry is not below the new one is found by halving. A rebuild inserts
+    // the channels in ascending order, so this keeps it from walking the
+    // whole list for every channel.
+    const int32_t* place = std::lower_bound(list, list + kChannels, key, [](int32_t member, int32_t wanted) {
+        return withoutIsolation(member) < wanted;
+    });
+    const uint32_t i = uint32_t(place - list);
+    if (i == kChannels)
+        return;
+    if (list[i] == kEndOfList || withoutIsolation(list[i]) == key) {
+        list[i] = entry;
+        return;
     }
+    std::memmove(list + i + 1, list + i, (kChannels - i - 1) * sizeof(int32_t));
+    list[i] = entry;
 }
 
 } // namespace MMSFUNC

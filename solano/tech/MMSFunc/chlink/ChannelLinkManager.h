@@ -141,6 +141,9 @@ private:
     Key settingsKey_;
     uint32_t settingsExportSize_ = 0;
     std::vector<uint8_t> settingsSnapshot_;
+    // The snapshot a rebuild replaced, kept for the next one to export into
+    // (owner task only; never read).
+    std::vector<uint8_t> spareSnapshot_;
     FieldCollection* collection_ = nullptr;
     uint32_t clientA_ = 0;
     uint32_t clientB_ = 0;

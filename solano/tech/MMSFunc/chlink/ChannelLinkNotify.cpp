@@ -2,6 +2,7 @@
 // parameter memory. Mode 0 processes only what changed for client id A;
 // modes 1 to 3 rebuild the group tables and differ in how they treat the
 // relative values at the end.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -405,21 +406,33 @@ uint32_t ChannelLinkNotify::run()
                 }
             }
             const bool taken = memory && key.levels && size;
-            std::vector<uint8_t> snapshot;
+            // The snapshot a rebuild put aside last time takes the new one
+            // when it has the size: the export writes all it reports written
+            // and the rest is cleared, so clearing all of it first carries
+            // nothing.
+            std::vector<uint8_t> snapshot = std::move(m_.spareSnapshot_);
+            m_.spareSnapshot_.clear();
             if (taken) {
-                snapshot.assign(size, 0);
+                if (snapshot.size() != size)
+                    snapshot.assign(size, 0);
                 uint32_t written = 0;
                 const uint32_t zero[5] = {};
                 if (MMS::isFailure(memory->exportDataFast(snapshot.data(), size, &written, nullptr, key.ids, zero,
                                                           key.levels, false, MMS::kOrderHost, false, false, 0,
                                                           nullptr, 0)))
                     snapshot.clear();
+                else if (written < size)
+                    std::fill(snapshot.begin() + written, snapshot.end(), uint8_t(0));
             }
-            std::lock_guard<std::mutex> lock(m_.stateMutex_);
-            m_.settingsKey_ = key;
-            m_.settingsExportSize_ = size;
-            if (taken)
-                m_.settingsSnapshot_ = std::move(snapshot);
+            {
+                std::lock_guard<std::mutex> lock(m_.stateMutex_);
+                m_.settingsKey_ = key;
+                m_.settingsExportSize_ = size;
+                if (taken)
+                    std::swap(m_.settingsSnapshot_, snapshot);
+            }
+            // What the readers saw until now (or a snapshot not put in place).
+            m_.spareSnapshot_ = std::move(snapshot);
         } else {
             updateLoop(
                 d.field, m_.flagKeys_[side], nullptr,

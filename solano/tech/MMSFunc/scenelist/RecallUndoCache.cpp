@@ -3,9 +3,35 @@
 #include <utility>
 
 #include "Field.h"
+#include "Root.h"
 #include "scenelist/SceneItem.h"
 
 namespace MMSFUNC {
+
+namespace {
+
+// Takes a whole field into entry, as FieldData::exportFrom does. An entry
+// that holds a whole-field export of the size the field exports now is
+// written over where it lies: the export writes every byte of the
+// header, the records and the values, so the zero-filled fresh buffer of a
+// new export carries nothing. Anything else, and an export that does not
+// fill the entry exactly, goes the long way.
+uint32_t takeField(FieldData& entry, MMS::IField* field)
+{
+    uint32_t size = 0;
+    if (entry.hasData() && entry.rootId().empty() && entry.address().levelCount() == 0
+        && !MMS::isFailure(field->getExportDataSizeFast(&size, nullptr, nullptr, 0, true)) && size != 0
+        && size == entry.getSize()) {
+        uint32_t written = 0;
+        const MMS::Result r = field->exportDataFast(entry.getData(), size, &written, nullptr, nullptr, nullptr, 0,
+                                                    true, MMS::kOrderHost, false, false, 0, nullptr, 0);
+        if (!MMS::isFailure(r) && written == size)
+            return 0;
+    }
+    return entry.exportFrom(field, nullptr);
+}
+
+} // namespace
 
 // The fields may be gone before the cache (their owner tears down first):
 // the key is left registered, and the next cache under it takes it over.
@@ -88,7 +114,7 @@ uint32_t RecallUndoCache::capture(bool full)
             if (!full && !MMS::isFailure(q) && changed == 0)
                 continue;
         }
-        const uint32_t r = working_[n].exportFrom(field, nullptr);
+        const uint32_t r = takeField(working_[n], field);
         takenSinceCommit_[n] = true;
         handedOver_[n] = false;
         if (r & 0x80000000u)

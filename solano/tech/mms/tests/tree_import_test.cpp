@@ -319,3 +319,100 @@ TEST(TreeImport, PartialImportMarksEveryTaskAsWritesWould)
         }
     }
 }
+
+// A root keeps the stored layout it parsed last for the next import of the
+// same records. Imports into one root, the kept layout used or replaced
+// (another layout, a wider parameter of the same record size), leave the
+// values and marks of the same import into a fresh root.
+TEST(TreeImport, AKeptStoredLayoutImportsAsAFreshParse)
+{
+    const std::string own = busLayout("", "int16_t");
+    const std::string layouts[] = {
+        own,
+        busLayout(R"(<parameter name="Gate" type="int8_t"><default>0</default></parameter>)", "int16_t"),
+        busLayout("", "int32_t"),
+        own,
+    };
+    const std::vector<Write> both = {
+        {"Bus/Send", {1, 2}, OVariant(-40)},
+        {"Bus/Mode", {3, 4}, OVariant(2u)},
+    };
+    const std::vector<Write> sourceOnly = {
+        {"Bus/Send", {0, 5}, OVariant(3)},
+        {"Bus/Mode", {2, 1}, OVariant(7u)},
+        {"Bus/Mute", {1, 2}, OVariant(1u)},
+        {"Bus/Tap/Time", {3, 1, 2}, OVariant(4000u)},
+    };
+    Loaded start = loadText(own, "Unit");
+    ASSERT_TRUE(start.root);
+    apply(*start.root, both);
+    std::vector<uint8_t> reset = exportAll(*start.root);
+
+    Loaded kept = prepared(own, both, "Unit");
+    ASSERT_TRUE(kept.root);
+    for (size_t step = 0; step < std::size(layouts); ++step) {
+        SCOPED_TRACE(step);
+        Loaded source = loadText(layouts[step], "Unit");
+        ASSERT_TRUE(source.root);
+        apply(*source.root, both);
+        apply(*source.root, sourceOnly);
+        // Every step writes other values, so that a layout used in place of
+        // another would put them elsewhere.
+        ASSERT_FALSE(isFailure(set(*source.root, "Bus/Send", {2, 0}, OVariant(int32_t(10 + step)), kWriter)));
+        std::vector<uint8_t> data = exportAll(*source.root);
+
+        // The kept root back at the start (through its own layout, which it
+        // then keeps), its marks cleared.
+        ASSERT_FALSE(isFailure(kept.root->importDataById(reset.data(), static_cast<uint32_t>(reset.size()), nullptr,
+                                                         0, nullptr, nullptr, 0, kWriter, 0, {}, nullptr)));
+        std::memset(kept.root->getTaskChangeBitmap(kTask), 0, (kept.root->tree()->totals().changeBits + 7) / 8);
+        Loaded fresh = prepared(own, both, "Unit");
+        ASSERT_TRUE(fresh.root);
+        for (Root* root : {kept.root, fresh.root})
+            EXPECT_EQ(root->importDataById(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0, nullptr,
+                                           nullptr, 0, kWriter, 0, {}, nullptr),
+                      0x100u);
+        EXPECT_EQ(changeBits(*kept.root), changeBits(*fresh.root));
+        EXPECT_EQ(dataOf(*kept.root), dataOf(*fresh.root));
+        EXPECT_EQ(get(*kept.root, "Bus/Send", {2, 0}).getInteger(), int32_t(10 + step));
+    }
+}
+
+// Child collections are paired by position only while their records agree:
+// two of the same shape stored in the other order still land by name, in
+// every element of the enclosing array.
+TEST(TreeImport, ChildCollectionsInAnotherOrderLandByName)
+{
+    auto layout = [](const char* first, const char* second) {
+        auto child = [](const char* name) {
+            return std::string(R"(<collection name=")") + name + R"(" arraysize="2">
+      <parameter name="Gain" type="int16_t"><default>0</default></parameter>
+    </collection>)";
+        };
+        return std::string(R"(<function name="Unit" stringsize="64"><collections>
+  <collection name="Bus" arraysize="3">
+    <parameter name="Mode" type="uint8_t"><default>0</default></parameter>
+    )") + child(first) + child(second) + R"(
+  </collection>
+</collections></function>)";
+    };
+    const std::vector<Write> sourceOnly = {
+        {"Bus/Pre/Gain", {0, 1}, OVariant(5)},   {"Bus/Post/Gain", {0, 0}, OVariant(-7)},
+        {"Bus/Pre/Gain", {2, 0}, OVariant(11)},  {"Bus/Post/Gain", {2, 1}, OVariant(13)},
+        {"Bus/Mode", {1}, OVariant(3u)},
+    };
+    Loaded source = loadText(layout("Post", "Pre"), "Unit");
+    ASSERT_TRUE(source.root);
+    apply(*source.root, sourceOnly);
+    std::vector<uint8_t> data = exportAll(*source.root);
+    Loaded target = prepared(layout("Pre", "Post"), {}, "Unit");
+    Loaded reference = prepared(layout("Pre", "Post"), {}, "Unit");
+    ASSERT_TRUE(target.root && reference.root);
+    apply(*reference.root, sourceOnly);
+    EXPECT_EQ(target.root->importDataById(data.data(), static_cast<uint32_t>(data.size()), nullptr, 0, nullptr,
+                                          nullptr, 0, kWriter, 0, {}, nullptr),
+              0x100u);
+    EXPECT_EQ(changeBits(*target.root), changeBits(*reference.root));
+    EXPECT_EQ(dataOf(*target.root), dataOf(*reference.root));
+    EXPECT_EQ(get(*target.root, "Bus/Post/Gain", {2, 1}).getInteger(), 13);
+}

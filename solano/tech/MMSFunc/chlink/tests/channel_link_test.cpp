@@ -3,6 +3,10 @@
 // matrix pairing, and the entry point other tasks read.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "chlink/ChannelLinkAPI.h"
 #include "chlink/ChannelLinkManager.h"
 #include "contents/Results.h"
@@ -291,3 +295,99 @@ TEST_F(Linked, TheEntryPointListsGroupChannels)
 }
 
 } // namespace
+
+namespace {
+
+// The member list of a group as the memory says it should be: every channel
+// of the side whose group id is the group, in kind and channel order, with
+// its isolate flag.
+std::vector<int32_t> membersFromMemory(contents_test::Kx40Memories& m, uint32_t side, uint32_t group)
+{
+    static const char* const kKinds[] = {"InputChannel", "Mix", "Matrix"};
+    std::vector<int32_t> expected;
+    for (uint32_t kind = 0; kind < 3; ++kind) {
+        if (ChannelLink::sideOfKind(kind) != side)
+            continue;
+        uint32_t count = 0;
+        EXPECT_FALSE(MMS::isFailure(m.mixing->getArraySize(&count, nullptr, kKinds[kind],
+                                                           uint32_t(std::strlen(kKinds[kind]) + 1))));
+        const std::string groupPath = std::string(kKinds[kind]) + "/ChannelLink/GroupId";
+        const std::string isolatePath = std::string("Isolate/") + kKinds[kind];
+        for (uint32_t ch = 0; ch < count && ch < ChannelLink::kChannels; ++ch)
+            if (uint32_t(getInt(*m.mixing, groupPath.c_str(), {ch, 0, 0})) == group)
+                expected.push_back(
+                    ChannelLink::memberEntry(kind, ch, getInt(*m.setup, isolatePath.c_str(), {0, ch}) != 0));
+    }
+    return expected;
+}
+
+std::vector<int32_t> membersOf(const ChannelLinkManager& manager, uint32_t side, uint32_t group)
+{
+    std::vector<int32_t> got;
+    const int32_t* members = manager.getGroupMembers(side, group);
+    for (uint32_t i = 0; members && i < ChannelLink::kChannels && members[i] != ChannelLink::kEndOfList; ++i)
+        got.push_back(members[i]);
+    return got;
+}
+
+} // namespace
+
+// The member lists a rebuild makes (channels inserted in ascending order)
+// and those changes make (channels joining in the middle, at the front and
+// past the end, isolated or not) are the memory's groups, sorted, each
+// channel once.
+TEST_F(Linked, MemberListsFollowTheGroupsInTheMemory)
+{
+    group("InputChannel", {143, 0, 70, 71, 72, 5}, 9);
+    group("InputChannel", {1, 2, 3}, 52);
+    group("Mix", {11, 3}, 9);
+    group("Matrix", {0, 7}, 9);
+    group("Mix", {4, 5, 6}, 1);
+    put(*m.setup, "Isolate/InputChannel", {0, 71}, OVariant(uint32_t(1)));
+    put(*m.setup, "Isolate/Matrix", {0, 7}, OVariant(uint32_t(1)));
+    start();
+    const uint32_t groups[] = {1, 9, 52};
+    auto expectAsMemory = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (uint32_t side = 0; side < 2; ++side)
+            for (uint32_t g : groups)
+                EXPECT_EQ(membersOf(manager, side, g), membersFromMemory(m, side, g)) << side << "/" << g;
+    };
+    expectAsMemory("setup");
+    ASSERT_EQ(membersOf(manager, 0, 9).size(), 6u);
+    ASSERT_EQ(membersOf(manager, 1, 9).size(), 4u);
+
+    group("InputChannel", {100, 4, 142}, 9);  // middle, front side, before the last
+    group("InputChannel", {2}, 0);
+    group("Mix", {0}, 9);
+    group("Matrix", {8}, 9);
+    put(*m.setup, "Isolate/InputChannel", {0, 100}, OVariant(uint32_t(1)));
+    put(*m.setup, "Isolate/InputChannel", {0, 71}, OVariant(uint32_t(0)));
+    manager.notify(NOTIFY_CHANGES);
+    expectAsMemory("changes");
+
+    group("InputChannel", {5, 143}, 52);
+    for (E_NOTIFY_MODE mode : {NOTIFY_REBUILD, NOTIFY_REBUILD_RESTORE, NOTIFY_REBUILD_REFRESH}) {
+        manager.notify(mode);
+        expectAsMemory("rebuild");
+    }
+}
+
+// Every rebuild takes the link flags afresh, also into the snapshot an
+// earlier rebuild gave up: the flag answers follow the memory rebuild after
+// rebuild, switched on and off again.
+TEST_F(Linked, EachRebuildTakesTheLinkFlagsAfresh)
+{
+    group("InputChannel", {1, 2}, 5);
+    start();
+    const uint32_t subs[] = {3, 4, 7};
+    for (uint32_t round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        for (uint32_t k = 0; k < std::size(subs); ++k)
+            put(mixing, "ChannelLink/Input/ToMix/On", {0, 5, subs[k], 0}, OVariant(uint32_t((round + k) % 2)));
+        manager.notify(round % 2 ? NOTIFY_REBUILD_REFRESH : NOTIFY_REBUILD);
+        for (uint32_t k = 0; k < std::size(subs); ++k)
+            EXPECT_EQ(manager.isParameterFlagOn(0, 5, "ChannelLink/Input/ToMix/On", subs[k]), (round + k) % 2 == 1)
+                << subs[k];
+    }
+}

@@ -794,3 +794,34 @@ TEST_F(SceneListFixture, TheUndoOfARecallKeepsIsolatedChannels)
     EXPECT_EQ(get(console[0], "InputChannel/Fader/Level", {100, 0, 0}).getInteger(), 55 - 500);
     EXPECT_STREQ(get(console[11], "Info/Comment", {0, 0}).getString(), "live");
 }
+
+// The undo copy takes a field over its earlier copy where it lies: a whole
+// export must write every byte of its buffer, so one made over old bytes
+// equals one made into a cleared buffer, field by field, with values away
+// from their defaults.
+TEST_F(SceneItemTest, AWholeFieldExportWritesEveryByteOfItsBuffer)
+{
+    Console console;
+    put(console[0], kGain, kGainAt, OVariant(int32_t(-450)));
+    put(console[30], kHeadAmp, kHeadAmpAt, OVariant(int32_t(777)));
+    put(console[0], "InputChannel/HPF/On", {1, 0, 0}, OVariant(uint32_t(1)));
+    uint32_t fields = 0;
+    for (uint32_t n = 0; n < kFieldCount; ++n) {
+        MMS::IField* field = console.getField(n);
+        if (field == nullptr || !RecallUndoCache::takesPart(&console, n))
+            continue;
+        SCOPED_TRACE(n);
+        uint32_t size = 0;
+        ASSERT_FALSE(MMS::isFailure(field->getExportDataSizeFast(&size, nullptr, nullptr, 0, true)));
+        std::vector<uint8_t> cleared(size, 0), scribbled(size, 0xA5);
+        uint32_t written = 0;
+        for (std::vector<uint8_t>* buffer : {&cleared, &scribbled}) {
+            ASSERT_FALSE(MMS::isFailure(field->exportDataFast(buffer->data(), size, &written, nullptr, nullptr,
+                                                              nullptr, 0, true, 0, false, false, 0, nullptr, 0)));
+            ASSERT_EQ(written, size);
+        }
+        EXPECT_TRUE(cleared == scribbled);
+        ++fields;
+    }
+    EXPECT_GE(fields, 2u);
+}
