@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -451,12 +452,17 @@ ConsoleResult RealKx40Console::findValueIds(const std::string& address, ValueIds
 
 namespace {
 // What a reader keeps with its node ids: the links' answer at the address
-// and the model core of the ids.
-struct LearnedRead {
+// and the model core of the ids. Each starts a cache line, so that the
+// checks a read makes first (the core's collection, serial and key, the
+// links' facade, serial and generation) lie in that one line.
+struct alignas(64) LearnedRead {
     // The core first: a read checks it first, then the head of links.
     ModelFramework::KeptCore core;
     DeviceControl::KeptLinkAnswer links;
 };
+static_assert(offsetof(LearnedRead, links) + offsetof(DeviceControl::KeptLinkAnswer, generation) +
+                      sizeof(uint64_t) <= 64,
+              "the first checks of a read share the state's first cache line");
 
 // A new, empty learned state. The states are made side by side in blocks,
 // one block at a time for each reading thread, in the order of the thread's
