@@ -297,9 +297,10 @@ private:
     // An address read again and again: its text and, from its first read,
     // the console's node ids for it, so that later reads (the same address
     // in every scene) skip the console's look-up of the text. What a read
-    // looks at first (whether the ids were asked for, and the ids) leads; the
-    // text, wanted only where there are no ids, follows.
+    // looks at first (whether the text was made and the ids asked for, and
+    // the ids) leads; the text, wanted only where there are no ids, follows.
     struct KeptRead {
+        bool made = false;      // the address text was built (readAddress)
         bool resolved = false;  // the ids were asked for (they stay empty where the console gave none)
         Kx40::ValueIds ids;
         std::string address;
