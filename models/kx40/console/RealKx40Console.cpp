@@ -1,8 +1,11 @@
 #include "RealKx40Console.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -456,12 +459,39 @@ ConsoleResult RealKx40Console::findValueIds(const std::string& address, ValueIds
 
 namespace {
 // What a reader keeps with its node ids: the links' answer at the address
-// and the model core of the ids.
-struct LearnedRead {
+// and the model core of the ids. Each starts a cache line, so that the
+// checks a read makes first (the core's collection, serial and key, the
+// links' facade, serial and generation) lie in that one line.
+struct alignas(64) LearnedRead {
     // The core first: a read checks it first, then the head of links.
     ModelFramework::KeptCore core;
     DeviceControl::KeptLinkAnswer links;
 };
+static_assert(offsetof(LearnedRead, links) + offsetof(DeviceControl::KeptLinkAnswer, generation) +
+                      sizeof(uint64_t) <= 64,
+              "the first checks of a read share the state's first cache line");
+
+// A new, empty learned state. The states are made side by side in blocks,
+// one block at a time for each reading thread, in the order of the thread's
+// first reads: a reader that reads the same addresses in the same order
+// again and again (the way back reads every scene so) then walks them in
+// memory order instead of finding each in a heap block of its own. Each
+// state holds its block: a block lives while any of its states is held,
+// and a state is never handed out twice. The blocks are the thread's own
+// until handed out, so no lock is needed.
+std::shared_ptr<void> newLearnedRead()
+{
+    struct Block {
+        std::array<LearnedRead, 128> reads;
+    };
+    thread_local std::shared_ptr<Block> block;
+    thread_local std::size_t used = 0;
+    if (!block || used == block->reads.size()) {
+        block = std::make_shared<Block>();
+        used = 0;
+    }
+    return std::shared_ptr<void>(block, &block->reads[used++]);
+}
 } // namespace
 
 ConsoleResult RealKx40Console::getValueByIds(const ValueIds& ids, OVariant& out)
@@ -480,7 +510,7 @@ ConsoleResult RealKx40Console::getValueByIds(const ValueIds& ids, OVariant& out)
     // What the facade learns of the address's links is kept with the ids:
     // the facade relies on it only while it and the links are unchanged.
     if (!ids.learned)
-        ids.learned = std::make_shared<LearnedRead>();
+        ids.learned = newLearnedRead();
     auto& learned = *static_cast<LearnedRead*>(ids.learned.get());
     // The collection only reads the array, and reads straight into out.
     const uint32_t error = c->readValueByIdsKept(const_cast<uint32_t*>(ids.words.data()), uint32_t(ids.words.size()),

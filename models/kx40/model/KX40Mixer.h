@@ -331,11 +331,14 @@ private:
     // name nor build the address text again.
     // An address read again and again: its text and, from its first read,
     // the console's node ids for it, so that later reads (the same address
-    // in every scene) skip the console's look-up of the text.
+    // in every scene) skip the console's look-up of the text. What a read
+    // looks at first (whether the text was made and the ids asked for, and
+    // the ids) leads; the text, wanted only where there are no ids, follows.
     struct KeptRead {
-        std::string address;
-        Kx40::ValueIds ids;
+        bool made = false;      // the address text was built (readAddress)
         bool resolved = false;  // the ids were asked for (they stay empty where the console gave none)
+        Kx40::ValueIds ids;
+        std::string address;
     };
     struct ReadName {
         std::string name;

@@ -174,8 +174,10 @@ KX40Mixer::KeptRead& KX40Mixer::readAddress(ReadName& kind, int index) {
     if (kind.addresses.size() <= static_cast<size_t>(index))
         kind.addresses.resize(static_cast<size_t>(index) + 1);
     KeptRead& read = kind.addresses[static_cast<size_t>(index)];
-    if (read.address.empty())
+    if (!read.made) {
         read.address = build();
+        read.made = true;
+    }
     return read;
 }
 
@@ -232,7 +234,7 @@ int KX40Mixer::GetValue(IParameter* parameter, int index, int subIndex) {
     const auto keptAt = [&kind, this](int at) -> KeptRead& {
         if (at >= 0 && static_cast<size_t>(at) < kind.addresses.size()) {
             KeptRead& kept = kind.addresses[static_cast<size_t>(at)];
-            if (!kept.address.empty())
+            if (kept.made)
                 return kept;
         }
         return readAddress(kind, at);

@@ -9,8 +9,11 @@
 // for parameter texts). Scene names are the console's "%d.%02d" texts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,9 +83,100 @@ struct SceneInfoWrite {
 // object that made them and for the model data they were resolved in, and a
 // read or write refuses any others. Empty ids name nothing.
 struct ValueIds {
-    std::vector<uint32_t> words;
+    // The id words, held in place up to kInline of them (the console's arrays
+    // are that short), so that a read finds them beside the rest of the ids
+    // rather than in a block of their own; longer ones are held on the heap.
+    class Words {
+    public:
+        static constexpr std::size_t kInline = 12;
+
+        Words() = default;
+        Words(const Words& other) { assign(other.data(), other.size()); }
+        Words(Words&& other) noexcept { take(other); }
+        Words& operator=(const Words& other)
+        {
+            if (this != &other)
+                assign(other.data(), other.size());
+            return *this;
+        }
+        Words& operator=(Words&& other) noexcept
+        {
+            if (this != &other)
+                take(other);
+            return *this;
+        }
+        Words& operator=(const std::vector<uint32_t>& words)
+        {
+            assign(words.data(), words.size());
+            return *this;
+        }
+        Words& operator=(std::initializer_list<uint32_t> words)
+        {
+            assign(words.begin(), words.size());
+            return *this;
+        }
+
+        std::size_t size() const { return size_; }
+        bool empty() const { return size_ == 0; }
+        uint32_t* data() { return heap_ ? heap_.get() : inline_; }
+        const uint32_t* data() const { return heap_ ? heap_.get() : inline_; }
+        uint32_t& operator[](std::size_t i) { return data()[i]; }
+        const uint32_t& operator[](std::size_t i) const { return data()[i]; }
+        uint32_t* begin() { return data(); }
+        uint32_t* end() { return data() + size_; }
+        const uint32_t* begin() const { return data(); }
+        const uint32_t* end() const { return data() + size_; }
+
+        // The first count words of from (which may be these words themselves).
+        void assign(const uint32_t* from, std::size_t count)
+        {
+            if (count <= kInline) {
+                // memmove: from may lie in inline_ itself.
+                if (count)
+                    std::memmove(inline_, from, count * sizeof(uint32_t));
+                heap_.reset();  // after the copy: from may lie in it
+            } else {
+                auto block = std::make_unique<uint32_t[]>(count);
+                std::memcpy(block.get(), from, count * sizeof(uint32_t));
+                heap_ = std::move(block);
+            }
+            size_ = count;
+        }
+        // As std::vector's: the first words kept, new ones 0.
+        void resize(std::size_t count)
+        {
+            uint32_t copy[kInline] = {};
+            if (count <= kInline) {
+                std::memcpy(copy, data(), std::min(count, size_) * sizeof(uint32_t));
+                assign(copy, count);
+                return;
+            }
+            auto block = std::make_unique<uint32_t[]>(count);  // zeroed
+            std::memcpy(block.get(), data(), std::min(count, size_) * sizeof(uint32_t));
+            heap_ = std::move(block);
+            size_ = count;
+        }
+        void clear() { assign(nullptr, 0); }
+
+    private:
+        void take(Words& other) noexcept
+        {
+            size_ = other.size_;
+            heap_ = std::move(other.heap_);
+            if (!heap_ && size_)
+                std::memcpy(inline_, other.inline_, size_ * sizeof(uint32_t));
+            other.size_ = 0;
+        }
+
+        std::size_t size_ = 0;
+        uint32_t inline_[kInline] = {};
+        std::unique_ptr<uint32_t[]> heap_;  // only for more than kInline words
+    };
+
+    // The fields a read checks first lead, the words next to them.
     const void* owner = nullptr;  // the console object that resolved them
     std::uintptr_t data = 0;      // its mark of the model data they were resolved in
+    Words words;
     // What the console learned of the address while reading it, kept for the
     // next read and checked by the console before it is relied on; the
     // reader's own (a read changes it), empty until the first read.

@@ -12,6 +12,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 #include "Broker.h"
@@ -576,6 +578,63 @@ TEST_F(RealConsole, KeptIdsReadWhatTheAddressReadsAfterWritesLoadsAndLinks)
     agree("with the link removed");
     ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
     agree("loaded again");
+}
+
+// What a read learns is kept with each ids apart: no two ids share it, and
+// it lasts while its ids (or a copy of them) hold it, however many ids learn
+// after them, on this thread or another.
+TEST_F(RealConsole, EachKeptIdsKeepWhatTheirReadsLearnWhileHeld)
+{
+    ASSERT_TRUE(console().waitUntilReady().ok());
+    ASSERT_TRUE(Kx40Host::loadShowFile(console(), console().initialLoadDataFile()).ok());
+    std::vector<std::string> addresses;
+    for (int ch = 0; ch < 48; ++ch)
+        addresses.push_back("/Mixing/InputChannel:" + std::to_string(ch) + "/Fader:0/Level:0");
+    for (int ab = 0; ab < 2; ++ab)
+        for (int band = 0; band < 31; ++band)
+            addresses.push_back("/Mixing/GEQRack2:2/AB:" + std::to_string(ab) + "/GEQ:0/Band:" +
+                                std::to_string(band) + "/Gain:0");
+    for (int mix = 0; mix < 36; ++mix)
+        addresses.push_back("/Mixing/Mix:" + std::to_string(mix) + "/Fader:0/Level:0");
+    auto readAll = [&](std::vector<Kx40::ValueIds>& kept) {
+        kept.assign(addresses.size(), {});
+        for (size_t i = 0; i < addresses.size(); ++i) {
+            ASSERT_TRUE(console().findValueIds(addresses[i], kept[i]).ok()) << addresses[i];
+            for (int read = 0; read < 2; ++read) {
+                OVariant byPath, byIds;
+                ASSERT_TRUE(console().getValue(addresses[i], byPath).ok()) << addresses[i];
+                ASSERT_TRUE(console().getValueByIds(kept[i], byIds).ok()) << addresses[i];
+                EXPECT_TRUE(byIds.equals(byPath)) << addresses[i];
+            }
+        }
+    };
+    std::vector<Kx40::ValueIds> first, again, other;
+    readAll(first);
+    std::set<const void*> states;
+    std::vector<std::weak_ptr<void>> held;
+    for (const Kx40::ValueIds& ids : first) {
+        ASSERT_TRUE(ids.learned);
+        EXPECT_TRUE(states.insert(ids.learned.get()).second) << "two ids share what they learned";
+        held.push_back(ids.learned);
+    }
+    // Copies of every other ids outlive them; the rest are read again.
+    std::vector<Kx40::ValueIds> copies;
+    for (size_t i = 0; i < first.size(); i += 2)
+        copies.push_back(first[i]);
+    first.clear();
+    readAll(again);
+    std::thread([&] { readAll(other); }).join();
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_FALSE(held[2 * i].expired()) << addresses[2 * i];
+        EXPECT_EQ(copies[i].learned.get(), held[2 * i].lock().get());
+        OVariant byPath, byIds;
+        ASSERT_TRUE(console().getValue(addresses[2 * i], byPath).ok());
+        ASSERT_TRUE(console().getValueByIds(copies[i], byIds).ok());
+        EXPECT_TRUE(byIds.equals(byPath)) << addresses[2 * i];
+    }
+    for (const auto* set : {&again, &other})
+        for (const Kx40::ValueIds& ids : *set)
+            EXPECT_TRUE(states.insert(ids.learned.get()).second) << "a state still held was handed out again";
 }
 
 // Addresses the console's parameter links serve, and Coral rack plug-in
