@@ -73,6 +73,10 @@ const char* inspectedType(const std::string& key)
 FILECACHE::Result readItem(MBDF& container, MBDF::iterator it, FILECACHE::MBDFFileBlock& block, bool& keep,
                            std::vector<uint8_t>& image)
 {
+    // An empty file is stored without contents (not even an empty stream):
+    // the loader writes it empty without reading anything.
+    if (!block.isDirectory() && block.getDataLength() == 0)
+        return FILECACHE::kOk;
     FILECACHE::FileAccessor file;
     FILECACHE::Result r = container.seekToBlock(&file, it);
     FILECACHE::MBDFFileBlock::StreamSlot slot;

@@ -99,6 +99,13 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
              return withExtra(e, p, std::move(extra));
          },
          Verdict::Sound, "The show file holds a file of the INPUT EQ library, A.pst (block 8 at byte "},
+        {"an empty unlisted library file (stored without contents, written empty by a load)",
+         [](ContainerEdit& e, const std::string& p, const std::string& f) {
+             ContainerEdit::Blocks extra;
+             extra.push_back(fctest::fileBlock("Lib/InEQ", f, "E.pst", ""));
+             return withExtra(e, p, std::move(extra));
+         },
+         Verdict::Sound, "The show file holds a file of the INPUT EQ library, E.pst (block 8 at byte "},
         {"an unlisted scene file",
          [](ContainerEdit& e, const std::string& p, const std::string& f) {
              ContainerEdit::Blocks extra;
