@@ -246,6 +246,11 @@ TEST_F(RealConsole, NoRequestIsServedBeforeTheStartWasWaitedFor)
     EXPECT_FALSE(console().hasPlatform());
     EXPECT_EQ(console().reset().status, ConsoleStatus::NoPlatform);
     EXPECT_EQ(console().waitForDeviceControl().status, ConsoleStatus::NoPlatform);
+    // A source show file is checked while the console still starts: the
+    // check's workers run beside the console's own tasks.
+    const Kx40::ShowFileReport early =
+        console().checkShowFile((fs::path(KX40_SHIPPED_DATA) / "initialLoadData.KX40ALL").string());
+    EXPECT_EQ(early.verdict, Kx40::ShowFileReport::Verdict::Sound) << early.problem;
 
     ASSERT_TRUE(console().waitUntilReady().ok());
     EXPECT_TRUE(Kx40Host::isConsoleReady());
