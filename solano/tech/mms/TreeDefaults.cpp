@@ -132,6 +132,35 @@ inline bool storePlanned(const Tree::DefaultPlan::Step& step, uint8_t* data, con
     }
 }
 
+// The rest of a reset of one element, after its own parameters: each child
+// element in turn by applyChild(child, position, &changed), then the
+// element's own change mark and writer byte where anything in it changed.
+template <class ApplyChild>
+Result finishElementReset(const CollectionNode& c, const ElementPosition& p, uint8_t* writerBytes,
+                          IDirtyFlagHolder* marker, uint8_t writerId, Result result, bool any, Result* changed,
+                          ApplyChild applyChild)
+{
+    for (const CollectionNode* child : c.collections) {
+        for (uint32_t k = 0; k < child->arraySize; ++k) {
+            Result sub = kOk;
+            Result r = applyChild(*child, childElementPosition(p, *child, k), &sub);
+            if (isFailure(r))
+                result = r;
+            if (sub & kFlagChanged)
+                any = true;
+        }
+    }
+    if (any) {
+        if (writerBytes)
+            writerBytes[p.changeBit] = writerId;
+        if (marker)
+            marker->markChange(p.changeBit);
+        if (changed)
+            *changed |= kFlagChanged;
+    }
+    return result;
+}
+
 } // namespace
 
 const Tree::DefaultPlan* Tree::defaultPlan() const
@@ -205,26 +234,11 @@ Result Tree::applyPlannedDefaults(const DefaultPlan& plan, uint8_t* data, uint8_
             any = true;
         }
     }
-    for (const CollectionNode* child : c.collections) {
-        for (uint32_t k = 0; k < child->arraySize; ++k) {
-            Result sub = kOk;
-            Result r = applyPlannedDefaults(plan, data, writerBytes, marker, writerId, *child,
-                                            childElementPosition(p, *child, k), &sub);
-            if (isFailure(r))
-                result = r;
-            if (sub & kFlagChanged)
-                any = true;
-        }
-    }
-    if (any) {
-        if (writerBytes)
-            writerBytes[p.changeBit] = writerId;
-        if (marker)
-            marker->markChange(p.changeBit);
-        if (changed)
-            *changed |= kFlagChanged;
-    }
-    return result;
+    return finishElementReset(c, p, writerBytes, marker, writerId, result, any, changed,
+                              [&](const CollectionNode& child, const ElementPosition& at, Result* sub) {
+                                  return applyPlannedDefaults(plan, data, writerBytes, marker, writerId, child, at,
+                                                              sub);
+                              });
 }
 
 Result Tree::applyDefaultsEach(uint8_t* data, uint8_t* writerBytes, IDirtyFlagHolder* marker, uint8_t writerId,
@@ -245,26 +259,10 @@ Result Tree::applyDefaultsEach(uint8_t* data, uint8_t* writerBytes, IDirtyFlagHo
             if (storeElement(*prm, data, writerBytes, marker, writerId, p, i, v) == kFlagChanged)
                 any = true;
     }
-    for (const CollectionNode* child : c.collections) {
-        for (uint32_t k = 0; k < child->arraySize; ++k) {
-            Result sub = kOk;
-            Result r = applyDefaultsEach(data, writerBytes, marker, writerId, *child,
-                                         childElementPosition(p, *child, k), &sub);
-            if (isFailure(r))
-                result = r;
-            if (sub & kFlagChanged)
-                any = true;
-        }
-    }
-    if (any) {
-        if (writerBytes)
-            writerBytes[p.changeBit] = writerId;
-        if (marker)
-            marker->markChange(p.changeBit);
-        if (changed)
-            *changed |= kFlagChanged;
-    }
-    return result;
+    return finishElementReset(c, p, writerBytes, marker, writerId, result, any, changed,
+                              [&](const CollectionNode& child, const ElementPosition& at, Result* sub) {
+                                  return applyDefaultsEach(data, writerBytes, marker, writerId, child, at, sub);
+                              });
 }
 
 } // namespace MMS
