@@ -29,10 +29,11 @@ using namespace testing_support;
 constexpr int kTQDynamicsLibrary = 7;
 constexpr int kKX40DynamicsLibrary = 7;
 constexpr int kDynamics = 62;
-constexpr int kGate = 0, kCompressor = 2;
+constexpr int kGate = 0, kDucking = 1, kCompressor = 2, kExpander = 3;
 
-// The entries in their order: runs of one type, so that some are read
-// straight over an entry of their own type and some over another type.
+// The entries in their order: runs of one type and changes of type, so
+// that some are read straight over an entry of their own type and some
+// over another type.
 struct DynamicsEntry {
     int type;
     int threshold;
@@ -40,7 +41,8 @@ struct DynamicsEntry {
 };
 constexpr DynamicsEntry kEntries[] = {
     {kGate, -300, 20},        {kGate, -150, 60},        {kCompressor, -200, 30}, {kCompressor, -120, 80},
-    {kCompressor, -350, 10},  {kGate, -420, 40},        {kGate, -90, 90},
+    {kCompressor, -350, 10},  {kGate, -420, 40},        {kGate, -90, 90},        {kExpander, -250, 50},
+    {kDucking, -180, 70},     {kCompressor, -60, 25},
 };
 
 std::vector<uint8_t> TQShowWithDynamicsEntries() {
@@ -115,9 +117,9 @@ TEST_F(KX40DynamicsLibraryEndToEndTest, EntriesReadOneAfterAnotherLeaveTheMemory
             recall(entries[k]);
             EXPECT_TRUE(sameAs(longWay[k])) << "entry " << entries[k] << " (" << k << " in the run)";
         }
-        // Each entry after one of its own type, the first one after the last
-        // of the long way (a gate too).
-        EXPECT_EQ(kx40->sparedDynamicsResets(), 5u);
+        // Every entry: each goes to the same processor as the one before it
+        // (the first one after the last of the long way).
+        EXPECT_EQ(kx40->sparedDynamicsResets(), entries.size());
 
         // A value outside what an entry holds, changed between two entries
         // of one type: the next one is recalled over the initial scene.

@@ -88,7 +88,9 @@ void KX40Mixer::SetTitle(const std::string& title, int category, int entry) {
 }
 
 bool KX40Mixer::dynamicsResetSpared(const std::optional<DynamicsOverReset>& last, const std::string& presetType) {
-    if (!spareDynamicsResets_ || !last || presetType.empty() || last->presetType != presetType ||
+    // A de-esser entry goes to the channel's other dynamics processor.
+    const auto deEsser = [](const std::string& type) { return type == "DE-ESSER"; };
+    if (!spareDynamicsResets_ || !last || presetType.empty() || deEsser(last->presetType) != deEsser(presetType) ||
         last->stinPairs != stinPairValues_ || last->image.empty())
         return false;
     bool same = false;
@@ -171,11 +173,12 @@ void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, in
     case 2: {
         // A dynamics entry is recalled over the initial scene, so that
         // nothing of the memory before it is read as the entry's. Straight
-        // after another entry of the same preset type that was recalled so,
+        // after another entry for the same processor that was recalled so,
         // with the memory byte for byte as that recall left it, this recall
-        // puts its own values over the same fields and the initial scene in
-        // between would change nothing read here: it is left out. Only a
-        // conversion reads entries this way; nothing is stored from here.
+        // puts its own values over all that one's recall wrote (whatever
+        // their types) and the initial scene in between would change
+        // nothing read here: it is left out. Only a conversion reads entries
+        // this way; nothing is stored from here.
         if (dynamicsResetSpared(lastDynamics, presetType)) {
             ++sparedDynamicsResets_;
             brokenPairsNamed_.clear();

@@ -303,8 +303,8 @@ private:
         Kx40::MemoryImage image;
     };
     std::optional<DynamicsOverReset> dynamicsOverReset_;
-    // True when the next dynamics entry of this preset type may be recalled
-    // over the last one without the initial scene in between.
+    // True when the next dynamics entry, of this preset type, may be
+    // recalled over the last one without the initial scene in between.
     bool dynamicsResetSpared(const std::optional<DynamicsOverReset>& last, const std::string& presetType);
     // Dynamics entries recalled without the initial scene before them (for
     // the tests), and whether that shortcut is taken at all.
