@@ -87,6 +87,16 @@ void KX40Mixer::SetTitle(const std::string& title, int category, int entry) {
              static_cast<int>(r.code));
 }
 
+bool KX40Mixer::dynamicsResetSpared(const std::optional<DynamicsOverReset>& last, const std::string& presetType) {
+    // A de-esser entry goes to the channel's other dynamics processor.
+    const auto deEsser = [](const std::string& type) { return type == "DE-ESSER"; };
+    if (!spareDynamicsResets_ || !last || presetType.empty() || deEsser(last->presetType) != deEsser(presetType) ||
+        last->stinPairs != stinPairValues_ || last->image.empty())
+        return false;
+    bool same = false;
+    return console_.compareMemoryImage(last->image, same).ok() && same;
+}
+
 void KX40Mixer::recallEffectEntry(int type, int category, int entry) {
     const int rack = coralRackOf(category);
     const QString address = coralNameAddress(rack);
@@ -119,6 +129,8 @@ void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, in
     } readingEntry{readingLibraryEntry_};
     // A recall changes the memory past what a partial reset puts back.
     dropResetJournal();
+    std::optional<DynamicsOverReset> lastDynamics = std::move(dynamicsOverReset_);
+    dynamicsOverReset_.reset();
     libraryEntryStored_ = false;
     switchOffRecallFilters();
     avoidCurrentSceneMemory();
@@ -159,11 +171,29 @@ void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, in
         }
         break;
     case 2: {
-        SetCurrentSceneMemory(0);
+        // A dynamics entry is recalled over the initial scene, so that
+        // nothing of the memory before it is read as the entry's. Straight
+        // after another entry for the same processor that was recalled so,
+        // with the memory byte for byte as that recall left it, this recall
+        // puts its own values over all that one's recall wrote (whatever
+        // their types) and the initial scene in between would change
+        // nothing read here: it is left out. Only a conversion reads entries
+        // this way; nothing is stored from here.
+        if (dynamicsResetSpared(lastDynamics, presetType)) {
+            ++sparedDynamicsResets_;
+            brokenPairsNamed_.clear();
+            splitPairsNamed_.clear();
+            effRackNoAValid_ = effRackNoBValid_ = false;
+        } else {
+            SetCurrentSceneMemory(0);
+        }
         const bool deEsser = presetType == "DE-ESSER";
         if (deEsser)
             setResult(1);
         check(console_.recallDynamics(entry, "InputChannel", deEsser, presetType));
+        DynamicsOverReset recalled{presetType, stinPairValues_, {}};
+        if (!presetType.empty() && console_.keepMemoryImage(recalled.image).ok())
+            dynamicsOverReset_ = std::move(recalled);
         break;
     }
     case 3:

@@ -294,9 +294,30 @@ private:
     unsigned long fullResets_ = 0;
     unsigned long partialResets_ = 0;
 
+    // The last library entry read was a dynamics entry recalled over the
+    // initial scene: its preset type, the stereo pairs read at that reset
+    // and the memory as its recall left it.
+    struct DynamicsOverReset {
+        std::string presetType;
+        std::array<int, 16> stinPairs{};
+        Kx40::MemoryImage image;
+    };
+    std::optional<DynamicsOverReset> dynamicsOverReset_;
+    // True when the next dynamics entry, of this preset type, may be
+    // recalled over the last one without the initial scene in between.
+    bool dynamicsResetSpared(const std::optional<DynamicsOverReset>& last, const std::string& presetType);
+    // Dynamics entries recalled without the initial scene before them (for
+    // the tests), and whether that shortcut is taken at all.
+    unsigned long sparedDynamicsResets_ = 0;
+    bool spareDynamicsResets_ = true;
+
 public:
     unsigned long fullResets() const { return fullResets_; }
     unsigned long partialResets() const { return partialResets_; }
+    unsigned long sparedDynamicsResets() const { return sparedDynamicsResets_; }
+    // Off: every dynamics entry is recalled over the initial scene (the long
+    // way, for the tests that compare the two).
+    void setSpareDynamicsResets(bool on) { spareDynamicsResets_ = on; }
 
 private:
 
