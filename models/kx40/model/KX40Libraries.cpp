@@ -88,9 +88,10 @@ void KX40Mixer::SetTitle(const std::string& title, int category, int entry) {
 }
 
 bool KX40Mixer::dynamicsResetSpared(const std::optional<DynamicsOverReset>& last, const std::string& presetType) {
-    // A de-esser entry goes to the channel's other dynamics processor.
+    // Only entries of the channel's first dynamics processor: a de-esser
+    // entry goes to the other one and always takes the initial scene first.
     const auto deEsser = [](const std::string& type) { return type == "DE-ESSER"; };
-    if (!spareDynamicsResets_ || !last || presetType.empty() || deEsser(last->presetType) != deEsser(presetType) ||
+    if (!spareDynamicsResets_ || !last || presetType.empty() || deEsser(last->presetType) || deEsser(presetType) ||
         last->stinPairs != stinPairValues_ || last->image.empty())
         return false;
     bool same = false;
