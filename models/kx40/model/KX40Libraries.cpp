@@ -182,9 +182,7 @@ void KX40Mixer::SetCurrentLibraryMemory(std::string, int category, int entry, in
         // this way; nothing is stored from here.
         if (dynamicsResetSpared(lastDynamics, presetType)) {
             ++sparedDynamicsResets_;
-            brokenPairsNamed_.clear();
-            splitPairsNamed_.clear();
-            effRackNoAValid_ = effRackNoBValid_ = false;
+            forgetNotesOfTheMemory();
         } else {
             SetCurrentSceneMemory(0);
         }

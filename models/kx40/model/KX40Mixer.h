@@ -419,6 +419,9 @@ private:
     // Stereo input pairs whose two channels' gains or delays differ, already
     // named for the scene being read.
     std::set<std::string> splitPairsNamed_;
+    // After the memory was replaced (a recall, a reset): the pairs named and
+    // the effect racks found belong to the memory before.
+    void forgetNotesOfTheMemory();
     std::vector<LibData> cachedCurrentData_;
     std::unique_ptr<IParameterConverterFactory> converterFactory_;
     std::string otherId_;

@@ -145,9 +145,7 @@ void KX40Mixer::ResetMixerMemory(IConversionDescription* description) {
     // for every entry: only the addresses written since then can differ.
     if (restoreKeptResetValues()) {
         ++partialResets_;
-        effRackNoAValid_ = effRackNoBValid_ = false;
-        brokenPairsNamed_.clear();
-        splitPairsNamed_.clear();
+        forgetNotesOfTheMemory();
         SetStinPairValue();
         return;
     }

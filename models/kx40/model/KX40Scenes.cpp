@@ -38,19 +38,21 @@ void KX40Mixer::SetCurrentSceneMemory(int scene) {
         avoidCurrentSceneMemory();
     SetCurrentSceneMemoryInternal(scene);
     SetStinPairValue();
-    brokenPairsNamed_.clear();
-    splitPairsNamed_.clear();
-    effRackNoAValid_ = effRackNoBValid_ = false;
+    forgetNotesOfTheMemory();
 }
 
 void KX40Mixer::SetCurrentSceneMemory() {
     switchOffRecallFilters();
     if (avoidedScene_ != -1)
         SetCurrentSceneMemoryInternal(avoidedScene_);
-    effRackNoAValid_ = effRackNoBValid_ = false;
     SetStinPairValue();
+    forgetNotesOfTheMemory();
+}
+
+void KX40Mixer::forgetNotesOfTheMemory() {
     brokenPairsNamed_.clear();
     splitPairsNamed_.clear();
+    effRackNoAValid_ = effRackNoBValid_ = false;
 }
 
 void KX40Mixer::StoreCurrentSceneMemory(int scene) {
