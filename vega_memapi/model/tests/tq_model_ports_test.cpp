@@ -4,6 +4,9 @@
 // every input's receiver flags follow.
 #include "tq_full_memory.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "TqAccess.h"
 
 namespace vega::tq::test {
@@ -22,6 +25,13 @@ protected:
         E(216)->WriteRawValue(d, 0, id, 0);
         E(216)->WriteRawValue(d, 1, Word(model8), 0);
         E(216)->WriteRawValue(d, 2, Word(model8 + 4), 0);
+    }
+    // Device d's unit name (up to 32 characters, zero padded).
+    void Unit(uint32_t d, const char* name)
+    {
+        char text[32] = {};
+        std::memcpy(text, name, std::min<size_t>(std::strlen(name), sizeof text));
+        for (uint32_t w = 0; w < 8; ++w) E(216)->WriteRawValue(d, 3 + w, Word(text + 4 * w), 0);
     }
     void Patch(uint32_t input, int32_t code) { ASSERT_EQ(E(148)->SetValueAndMark(input, 0, code, kAll, 0), kMemOk); }
     void Set(uint32_t id, uint32_t ch, uint32_t p, int32_t v) { E(id)->SetValueAndMark(ch, p, v, kAll, 0); }
@@ -93,6 +103,58 @@ TEST_F(TqReceivers, ReceiverDataReachTheInputsTheirChannelsFeed)
     memRefreshReceiverInputs(memory.GetElements(), kAll);
     EXPECT_EQ(Raw(892, kAssigned, 2), 55);
     EXPECT_EQ(Raw(892, kAssigned, 1), 77);
+    EXPECT_TRUE(misses.cells.empty()) << Report();
+}
+
+// A network setup entry (library 20) keeps the receive-port map with the
+// devices it names; recalling it gives each port the present device whose
+// unit name (and model) match the entry's device the port named, wherever
+// that device sits now. The present devices stay as they are.
+TEST_F(TqReceivers, NetworkSetupRecallMapsEachPortToThePresentDevice)
+{
+    struct Dev {
+        int32_t id;
+        const char *model, *unit;
+    };
+    const Dev stored[] = {{40, "Trn4832E", "UnitA"}, {41, "Ti6E    ", "UnitB"}, {42, "        ", "Stage Left"},
+                          {43, "To6E    ", "Side"},    {44, "XYZ     ", "Gone"}};
+    const Dev present[] = {{50, "Ti6E    ", "UnitB"}, {51, "Trn4832E", "UnitA"}, {52, "DVS     ", "Stage Right"},
+                           {53, "        ", "Stage Left"}, {54, "Trn2416E", "Side"}};
+    struct Port {
+        const char* what;
+        int32_t stored, before, after;
+    };
+    const Port ports[] = {
+        {"the model and unit of the device the port names", (41 << 8) | 3, 0xFFFF, 0x3203},
+        {"the equal model before another I/O rack", (40 << 8) | 7, 0xFFFF, 0x3307},
+        {"a blank model: the whole unit name", (42 << 8) | 1, 0xFFFF, 0x3501},
+        {"another I/O rack with the unit's name", (43 << 8) | 2, 0xFFFF, 0x3602},
+        {"no device with the unit's name", (44 << 8) | 0, 0x3301, 0x3301},
+        {"no device", 0xFF05, 0x3301, 0xFF05},
+        {"a device number out of range", (30 << 8) | 1, 0x3301, 0x3301},
+        {"a device the entry does not hold", (45 << 8) | 1, 0x3301, 0x3301},
+    };
+    auto place = [&](const Dev* devices) {
+        for (uint32_t d = 0; d < 5; ++d) {
+            Device(d, devices[d].id, devices[d].model);
+            Unit(d, devices[d].unit);
+        }
+    };
+    CLibraryBase* setups = Library(20);
+    ASSERT_NE(setups, nullptr);
+    place(stored);
+    for (uint32_t n = 0; n < std::size(ports); ++n) E(218)->WriteRawValue(0, n, ports[n].stored, 0);
+    ASSERT_EQ(setups->StoreEntry(0, 0, 1, kAll, 0), kMemOk);
+
+    place(present);
+    for (uint32_t n = 0; n < std::size(ports); ++n) E(218)->WriteRawValue(0, n, ports[n].before, 0);
+    ASSERT_EQ(setups->RecallEntry(0, 0, 1, kAll, true, 0), kMemOk);
+    for (uint32_t n = 0; n < std::size(ports); ++n) {
+        SCOPED_TRACE(ports[n].what);
+        EXPECT_EQ(Raw(218, 0, n), ports[n].after);
+        EXPECT_EQ(Raw(712, 0, n), ports[n].after);  // the shadow words follow the map
+    }
+    for (uint32_t d = 0; d < 5; ++d) EXPECT_EQ(Raw(216, d, 0), present[d].id);
     EXPECT_TRUE(misses.cells.empty()) << Report();
 }
 
