@@ -106,6 +106,76 @@ TEST_F(TqReceivers, ReceiverDataReachTheInputsTheirChannelsFeed)
     EXPECT_TRUE(misses.cells.empty()) << Report();
 }
 
+// Receiver data written at an input (892, 929) go to the receiver that feeds
+// it now: the input's patch and the receive-port map name it, and a change of
+// either is followed at once, not at the next recall.
+TEST_F(TqReceivers, ReceiverDataFollowThePatchAndThePortMap)
+{
+    constexpr uint32_t kInput = 20;
+    Device(4, 40, "ULXD4D  ");
+    Device(6, 60, "AD4Q    ");
+    Set(218, 0, 4, (40 << 8) | 2);  // receive port 5: device 40, channel 2
+    Set(218, 0, 6, (60 << 8) | 1);  // receive port 7: device 60, channel 1
+    struct Step {
+        const char* what;
+        uint32_t element, channel, parameter;
+        int32_t value;
+        uint32_t device, receiverChannel;  // where the input's data go afterwards
+    };
+    const Step steps[] = {
+        {"patched to receive port 5", 148, kInput, 0, 5, 4, 2},
+        {"patched to receive port 7", 148, kInput, 0, 7, 6, 1},
+        {"port 7 mapped to channel 3 of device 40", 218, 0, 6, (40 << 8) | 3, 4, 3},
+    };
+    int32_t level = 30, data = 3;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Set(step.element, step.channel, step.parameter, step.value);
+        ++level, ++data;
+        Set(892, kInput, 1, level);  // kind 1 of the receiver channel
+        Set(929, kInput, 3, data);
+        for (uint32_t d : {4u, 6u})
+            for (uint32_t c = 0; c < 4; ++c) {
+                const bool fed = d == step.device && c == step.receiverChannel;
+                EXPECT_EQ(Raw(887, d, 160 + c) == level, fed) << "device " << d << " channel " << c;
+                EXPECT_EQ(Raw(928, c + 32 * d, 3) == data, fed) << "device " << d << " channel " << c;
+            }
+    }
+    EXPECT_TRUE(misses.cells.empty()) << Report();
+}
+
+// A device whose model is changed gives up the receiver assignments past the
+// model's channels: none for a ULXD4 past channel 0, an AXT400 keeps 0 and 1.
+// Assignments of other devices stay.
+TEST_F(TqReceivers, ADeviceModelKeepsTheAssignmentsOfItsChannels)
+{
+    struct Case {
+        const char* model;
+        uint32_t channels;  // the assignments it keeps
+    };
+    const Case cases[] = {{"ULXD4   ", 1}, {"QLXD4   ", 1}, {"AXT400  ", 2}};
+    constexpr uint32_t kDevice = 3, kOther = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        // Console inputs 1-4 assigned to channels 0-3 of the device, console
+        // input 9 (code 193) and receive port 1 to its channel 1, console
+        // input 5 to channel 2 of another device.
+        for (uint32_t ch = 0; ch < 4; ++ch) Set(922, ch, 0, int32_t((kDevice << 8) | ch));
+        Set(922, 8, 0, (kDevice << 8) | 1);
+        Set(923, 0, 0, (kDevice << 8) | 1);
+        Set(922, 4, 0, (kOther << 8) | 2);
+        E(216)->WriteRawValue(kDevice, 2, Word("    "), 0);
+        E(216)->WriteRawValue(kDevice, 1, Word(c.model), 0);
+        Set(216, kDevice, 2, Word(c.model + 4));
+        for (uint32_t ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(Raw(922, ch, 0), ch < c.channels ? int32_t((kDevice << 8) | ch) : 0xFFFF) << "channel " << ch;
+        const int32_t one = c.channels > 1 ? (kDevice << 8) | 1 : 0xFFFF;
+        EXPECT_EQ(Raw(922, 8, 0), one);
+        EXPECT_EQ(Raw(923, 0, 0), one);
+        EXPECT_EQ(Raw(922, 4, 0), (kOther << 8) | 2);
+    }
+}
+
 // A network setup entry (library 20) keeps the receive-port map with the
 // devices it names; recalling it gives each port the present device whose
 // unit name (and model) match the entry's device the port named, wherever

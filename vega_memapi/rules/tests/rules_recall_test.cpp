@@ -772,6 +772,7 @@ TEST_F(RecallTest, PostRecallReachesTheMemorysOwnRackAndPorts)
     struct Ports final : INetworkInputPorts {
         uint32_t updates = 0;
         uint32_t UpdateAll() override { return ++updates, 0; }
+        uint32_t UpdateChannel(uint32_t, int32_t) override { return 0; }
     } ports;
     struct Rack {
         std::vector<uint32_t> slotsAsked;
