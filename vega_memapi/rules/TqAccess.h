@@ -247,6 +247,14 @@ int32_t memSyncReceiverOfInput(CElement* const* elements, int32_t element, uint3
                                uint32_t n, int32_t code, uint32_t planes);
 bool memReceiverParamAddress(uint32_t port, uint32_t kind, uint32_t* element, uint32_t* parameter);
 bool memReceiverParamKind(uint32_t parameter, uint32_t* kind, uint32_t* port);
+// The receiver channel a parameter of the receiver data names: 887 by its
+// layout, 949 and 967 parameters 0-31 by their number; 255 for any other.
+uint32_t memReceiverParamPort(uint32_t element, uint32_t parameter);
+// The receiver feeding an input port code: the network device the
+// receive-port map names (codes 1-64) when it is a receiver model, else the
+// receiver the port is assigned to. Gives its device index (channel of 216)
+// and receiver channel; answers the receiver's model index, 0 for none.
+uint32_t memLocateReceiver(CElement* const* elements, int32_t code, uint32_t* deviceIndex, uint32_t* deviceChannel);
 
 // Shared related routines.
 int32_t SelectStripBank(CElement* const* elements, uint32_t bank, uint32_t planes);

@@ -409,42 +409,51 @@ bool memReceiverParamKind(uint32_t q, uint32_t* kind, uint32_t* port)
     return true;
 }
 
+uint32_t memReceiverParamPort(uint32_t element, uint32_t parameter)
+{
+    uint32_t kind = 0, port = 0;
+    if (element == 887) return memReceiverParamKind(parameter, &kind, &port) ? port : 255;
+    if (element == 949 || element == 967) return parameter < 32 ? parameter : 255;
+    return 255;
+}
+
 namespace {
 
-struct Receiver {
-    bool found = false;
-    uint32_t device = 0, channel = 0, model = 0;
-};
 uint32_t ReceiverModelOf(const Tq& t, uint32_t device)
 {
     char name[9];
     memReadName8(t.mem, 216, device, 1, name);
     return memWirelessModelIndex(name);
 }
-// The receiver feeding an input port code: first the network device the
-// receive-port map names, then the receiver the port is assigned to.
-Receiver ReceiverOfCode(const Tq& t, int32_t code)
+
+}  // namespace
+
+uint32_t memLocateReceiver(CElement* const* elements, int32_t code, uint32_t* deviceIndex, uint32_t* deviceChannel)
 {
-    Receiver r;
+    Tq t(elements);
+    auto found = [&](uint32_t device, uint32_t channel, uint32_t model) {
+        *deviceIndex = device;
+        *deviceChannel = channel;
+        return model;
+    };
+    *deviceIndex = *deviceChannel = 0;
     if (code >= 1 && code <= 64) {
         const uint32_t word = uint32_t(t.Raw(218, 0, uint32_t(code - 1))) & 0xFFFF;
         if (word < 0xFF00 && (word & 0xFF) != 0xFF)
             for (uint32_t d = 0; d < t.Channels(216); ++d)
                 if (uint32_t(t.Raw(216, d, 0)) == (word >> 8)) {
-                    if (const uint32_t model = ReceiverModelOf(t, d)) return {true, d, word & 0xFF, model};
+                    if (const uint32_t model = ReceiverModelOf(t, d)) return found(d, word & 0xFF, model);
                     break;
                 }
     }
     uint32_t element = 0, channel = 0;
     memDecodePortCode(code, &element, &channel);
-    if (!element) return r;
+    if (!element) return 0;
     const uint32_t w = uint32_t(t.Raw(element, channel, 0)) & 0xFFFF;
-    if (w >= 6144 || (w & 0xFF) >= 32) return r;
-    if (const uint32_t model = ReceiverModelOf(t, w >> 8)) return {true, w >> 8, w & 0xFF, model};
-    return r;
+    if (w >= 6144 || (w & 0xFF) >= 32) return 0;
+    if (const uint32_t model = ReceiverModelOf(t, w >> 8)) return found(w >> 8, w & 0xFF, model);
+    return 0;
 }
-
-}  // namespace
 
 // Brings input n's receiver data up to date after a change of receiver data
 // (element 887, 928, 948, 949 or 967 at channel and parameter), or wholly
@@ -453,8 +462,12 @@ int32_t memSyncReceiverOfInput(CElement* const* elements, int32_t element, uint3
                                uint32_t n, int32_t code, uint32_t planes)
 {
     Tq t(elements);
-    const Receiver rx = ReceiverOfCode(t, code);
-    if (rx.found) {
+    struct {
+        uint32_t device = 0, channel = 0, model = 0;
+    } rx;
+    rx.model = memLocateReceiver(elements, code, &rx.device, &rx.channel);
+    const bool found = rx.model != 0;
+    if (found) {
         uint32_t kind = 0, port = 0;
         switch (element) {
         case 887:
@@ -463,7 +476,7 @@ int32_t memSyncReceiverOfInput(CElement* const* elements, int32_t element, uint3
             break;
         case 949:
         case 967:
-            if (parameter < 32 && channel == rx.device && parameter == rx.channel)
+            if (channel == rx.device && memReceiverParamPort(uint32_t(element), parameter) == rx.channel)
                 t.Put(892, n, element == 949 ? 7 : 8, t.Raw(uint32_t(element), channel, parameter), planes);
             break;
         case 948:
@@ -488,7 +501,7 @@ int32_t memSyncReceiverOfInput(CElement* const* elements, int32_t element, uint3
     t.Put(929, n, 11, rx.model == 5, planes);
     t.Put(940, n, 0, int32_t(rx.model), planes);
     t.Put(940, n, 1, int32_t(rx.channel), planes);
-    t.Put(891, n, 0, rx.found, planes);
+    t.Put(891, n, 0, found, planes);
     return 0;
 }
 

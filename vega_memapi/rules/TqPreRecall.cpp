@@ -46,13 +46,16 @@ void WriteSource(const Tq& t, uint32_t library, const RecordProcInfo& info, uint
     }
     if (record) lib->SetValueInRecord(record, element, 0, p, v, 0, 0);
 }
-int32_t ReadSource(const Tq& t, uint32_t library, const RecordProcInfo& info, uint32_t element, uint32_t p)
+// Reads a value of the source of a library recall: the stored entry, or the
+// record handed in (channel ch of the element as the record holds it).
+int32_t ReadSource(const Tq& t, uint32_t library, const RecordProcInfo& info, uint32_t element, uint32_t p,
+                   uint32_t ch = 0)
 {
     int32_t v = 0;
     if (info.entry != 0xFFFF) {
-        if (IMemLibrary* l = t.mem->GetLibrary(library)) l->GetEntryValueAt(info.entry, element, p, 0, &v);
+        if (IMemLibrary* l = t.mem->GetLibrary(library)) l->GetEntryValueAt(info.entry, element, p, ch, &v);
     } else if (CCollectionBase* lib = t.Library(library); lib && info.record) {
-        lib->GetValueInRecord(info.record, element, 0, p, &v);
+        lib->GetValueInRecord(info.record, element, ch, p, &v);
     }
     return v;
 }
@@ -220,19 +223,16 @@ uint32_t NetworkRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes
                 continue;
             }
             if (!((device >= 33 && device <= 56) || (device >= 193 && device <= 196))) continue;
+            // The entry's own record of the device: its model and unit names.
             int32_t entryDevice = -1;
             for (uint32_t d = 0; d < 24 && entryDevice < 0; ++d)
-                if (IMemLibrary* l = t.mem->GetLibrary(20)) {
-                    int32_t id = 0;
-                    l->GetEntryValueAt(info.entry, 216, 0, d, &id);
-                    if (uint32_t(id) == device) entryDevice = int32_t(d);
-                }
+                if (uint32_t(ReadSource(t, 20, info, 216, 0, d)) == device) entryDevice = int32_t(d);
             if (entryDevice < 0) continue;
             char model[9] = {}, unit[33] = {};
             for (uint32_t w = 0; w < 2; ++w)
-                StoreBE32(reinterpret_cast<uint8_t*>(model + 4 * w), uint32_t(ReadSource(t, 20, {20, uint16_t(entryDevice), info.entry, 0, nullptr}, 216, 1 + w)));
+                StoreBE32(reinterpret_cast<uint8_t*>(model + 4 * w), uint32_t(ReadSource(t, 20, info, 216, 1 + w, uint32_t(entryDevice))));
             for (uint32_t w = 0; w < 8; ++w)
-                StoreBE32(reinterpret_cast<uint8_t*>(unit + 4 * w), uint32_t(ReadSource(t, 20, {20, uint16_t(entryDevice), info.entry, 0, nullptr}, 216, 3 + w)));
+                StoreBE32(reinterpret_cast<uint8_t*>(unit + 4 * w), uint32_t(ReadSource(t, 20, info, 216, 3 + w, uint32_t(entryDevice))));
             const bool blank = SameName(model, "        ", 8) || SameName(model, "DVS     ", 8);
             int32_t taken = -1, remembered = -1;
             for (uint32_t d = 0; d < t.Channels(216) && taken < 0; ++d) {

@@ -100,7 +100,8 @@ void HeadAmpCells(const Tq& t, int32_t code, bool protect)
         if (memResolvePortAddresses(t.el, uint32_t(code), &a[0], &a[1], &a[2], &a[3], &a[4], &a[5]))
             for (const MemAddress& m : a)
                 if (m.Complete()) ApplyRow(t, {int16_t(m.element), int16_t(m.parameter), int16_t(m.parameter)}, m.channel, protect);
-    } else if ((code >= 65 && code <= 72) || (code >= 185 && code <= 216)) {
+    } else if ((code >= 65 && code <= 72) || (code >= 193 && code <= 216)) {
+        // Console inputs 1-8 and 9-32; the codes 155-192 between them name rack units.
         const int32_t ch = code <= 72 ? code - 65 : code - 185;
         ApplyRow(t, {46, 0, 3}, ch, protect);
         ApplyRow(t, {759, 1, 2}, ch, protect);

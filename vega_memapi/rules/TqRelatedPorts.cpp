@@ -194,10 +194,11 @@ bool Row109(CElement* const* e, R& r, uint32_t planes)
     t.Put(479, ch, 3, p.ok ? value(p.hpfOn, 0) : 0, planes);
     t.Put(479, ch, 6, p.ok ? value(p.compOn, 0) : 0, planes);
     t.Put(479, ch, 7, p.ok ? value(p.compGain, 0) : 0, planes);
-    if (CElement* w = t.Writer()) {
-        w->SetElementValue(730, ch, 0, 0, planes);
-        w->SetElementValue(148, ch, 0, r.value, planes);
-    }
+    if (CElement* w = t.Writer()) w->SetElementValue(730, ch, 0, 0, planes);
+    // The receiver that now feeds the channel, for the receiver data written next.
+    if (TqRuleState* state = StateOf(t.mem); state && state->networkPorts)
+        state->networkPorts->UpdateChannel(ch, r.value);
+    if (CElement* w = t.Writer()) w->SetElementValue(148, ch, 0, r.value, planes);
     if (!t.Bulk()) memRefreshReceiverInputs(e, planes);
     t.Mark(148, ch, 0, planes | 0x10);
     return true;
@@ -257,7 +258,13 @@ bool Row211(CElement* const* e, R& r, uint32_t planes)
     else if (k >= 36 && k <= 43) kind = 6, base = 36;
     else if (k >= 44 && k <= 51) kind = 7, base = 44;
     else return true;
-    const uint32_t slot = r.channel >> 2;
+    // A unit may span slots: its device and its rows count from its first slot.
+    uint32_t slot = r.channel >> 2;
+    if (const TqRuleState* state = StateOf(t.mem); state && state->rack.getRackMasterSlot) {
+        uint8_t master = 255;
+        state->rack.getRackMasterSlot(state->rack.context, slot, &master);
+        if (master < 8) slot = master;
+    }
     const int32_t device = t.Raw(217, slot, 0);
     char name[9] = "        ";
     bool found = false;
@@ -334,6 +341,8 @@ bool Row176(CElement* const* e, R& r, uint32_t planes)
     if ((r.parameter == 0 || r.parameter == 2) && ch <= 23) {
         char name[9];
         memReadName8(t.mem, 216, ch, 1, name);
+        // The change is not stored yet: the model it leaves the device with.
+        if (r.parameter == 2) StoreBE32(reinterpret_cast<uint8_t*>(name + 4), uint32_t(r.value));
         const uint32_t firstInvalid = memWirelessChannelCount(name);
         for (uint32_t id = 922; id <= 926; ++id)
             for (uint32_t c = 0; c < t.Channels(id); ++c) {
@@ -356,6 +365,7 @@ bool Row154(CElement* const* e, R& r, uint32_t planes)
     Tq t(e);
     t.Put(218, r.channel, r.parameter, r.value, planes);
     if (t.Has(479) && t.Has(148)) memRebuildInputHeadAmps(e, planes);
+    if (TqRuleState* state = StateOf(t.mem); state && state->networkPorts) state->networkPorts->UpdateAll();
     if (!t.Bulk()) memRefreshReceiverInputs(e, planes);
     return true;
 }

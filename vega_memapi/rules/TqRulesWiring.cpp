@@ -66,6 +66,17 @@ const std::vector<User>& Users()
     return users;
 }
 
+// Libraries whose records are written through a recall filter of their own
+// (index into the recall filter table). The network setup's record holds the
+// devices and the port map it was stored with; its recall, which runs with
+// the bulk-write flag set, writes neither over the present ones: its
+// pre-recall maps the ports to the present devices instead.
+struct FilterUser {
+    uint16_t library;
+    uint16_t filter;
+};
+constexpr FilterUser kFilterUsers[] = {{20, 10}};
+
 void SetIndex(RecordTypeDesc* row, Family family, uint16_t index)
 {
     if (!row) return;
@@ -103,6 +114,12 @@ void WireRules(CTqModelTable& table)
         } else if (u.number < cols.GetCount()) {
             SetIndex(table.MutableRecordType(cols.GetEntry(u.number)->recordType), u.family, u.index);
         }
+    }
+    for (const FilterUser& u : kFilterUsers) {
+        if (u.library >= libs.GetCount()) continue;
+        const RecordTypeDesc* rows = libs.GetRecordTypes(u.library);
+        for (uint32_t r = 0; r < libs.GetEntry(u.library)->recordTypeCount; ++r)
+            if (RecordTypeDesc* row = table.MutableRecordType(rows[r].recordType)) row->recallFilter = u.filter;
     }
 }
 

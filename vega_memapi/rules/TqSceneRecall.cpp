@@ -31,6 +31,24 @@ int32_t SourceValue(const Tq& t, const RecordProcInfo& info, uint32_t element, u
 
 namespace {
 
+// The stage-box port rows (178, four per slot) of every rack slot that a
+// mounted plug-in covers, when its master slot's element 254 says so, keep
+// their values through any recall of a scene.
+void ProtectRackSlotPorts(const Tq& t)
+{
+    TqRuleState* state = StateOf(t.mem);
+    CElement* stage = t.E(178);
+    if (!state || !state->rack.getRackMasterSlot || !stage || stage->GetArea() != kAreaCurrent || t.Params(254) != 8)
+        return;
+    for (uint32_t i = 0; i < 8; ++i) {
+        uint8_t master = 255;
+        state->rack.getRackMasterSlot(state->rack.context, i, &master);
+        if (master >= 8 || t.Raw(254, 0, master) != 0) continue;  // 255: no plug-in covers the slot
+        for (uint32_t row = 4 * i; row < 4 * i + 4 && row < stage->GetChannelCount(); ++row)
+            for (uint32_t p = 0; p < stage->GetParamCount(); ++p) stage->SetSafe(row, p, true);
+    }
+}
+
 // Pair consistency.
 void Equalise(const Tq& t, uint32_t element, uint32_t c, uint32_t first, uint32_t last, bool zero)
 {
@@ -47,6 +65,29 @@ void Equalise(const Tq& t, uint32_t element, uint32_t c, uint32_t first, uint32_
         }
     }
 }
+// A channel whose sends to the mixes take its pan (element 73 parameter 2
+// left at 1 by the recall) keeps or recalls its twelve to-mix pans (74) with
+// its pan (54 parameter 1); so do both channels of a pair joined in pan
+// when either of them takes its pan to the mixes.
+void ToMixPansFollowPan(const Tq& t, const RecordProcInfo& info, uint32_t c, bool panJoined)
+{
+    CElement *pan = t.E(54), *sends = t.E(73), *toMix = t.E(74);
+    for (CElement* e : {pan, sends, toMix})
+        if (!e || e->GetArea() != kAreaCurrent || c + 1 >= e->GetChannelCount()) return;
+    if (pan->GetParamCount() < 2 || sends->GetParamCount() < 3) return;
+    auto joined = [&](uint32_t ch) {
+        const int32_t left = sends->IsSafe(ch, 2) ? t.Raw(73, ch, 2) : SourceValue(t, info, 73, ch, 2);
+        return left == 1;
+    };
+    const bool toMixJoined[2] = {joined(c), joined(c + 1)};
+    for (uint32_t k = 0; k < 2; ++k) {
+        if (!toMixJoined[k] && !(panJoined && toMixJoined[k ^ 1u])) continue;
+        const uint32_t ch = c + k;
+        const bool kept = pan->IsSafe(ch, 1);
+        for (uint32_t p = 0; p < 12 && p < toMix->GetParamCount(); ++p) toMix->SetSafe(ch, p, kept);
+    }
+}
+
 struct EqRow {
     uint16_t element, first, last;
     bool always;
@@ -60,6 +101,7 @@ void PairConsistency(const Tq& t, const RecordProcInfo& info)
                                      {862, 0, 2, false}};
     CElement* pan = t.E(54);
     for (uint32_t c = 0; c + 1 < 88; c += 2) {
+        bool panJoined = false;
         if (pan && pan->GetArea() == kAreaCurrent && pan->IsSafe(c, 0) != pan->IsSafe(c + 1, 0)) {
             const uint32_t d = pan->IsSafe(c, 0) ? c + 1 : c;  // the unprotected side
             const uint32_t other = d ^ 1u;
@@ -67,6 +109,7 @@ void PairConsistency(const Tq& t, const RecordProcInfo& info)
             if (src == cur && src == 3) {
                 for (uint32_t ch : {c, c + 1})
                     for (uint32_t p : {0u, 1u}) pan->SetSafe(ch, p, true);
+                panJoined = true;
             } else if (src == cur) {
                 pan->WriteRawValue(other, 0, src, 0);
             } else if (src != 3 && cur != 3) {
@@ -76,6 +119,7 @@ void PairConsistency(const Tq& t, const RecordProcInfo& info)
                 pan->SetSafe(d, 1, true);
             }
         }
+        ToMixPansFollowPan(t, info, c, panJoined);
         const bool paired = t.Raw(44, c, 0) != 0;
         for (const EqRow& row : kInput)
             if (row.always || paired) Equalise(t, row.element, c, row.first, row.last, false);
@@ -150,16 +194,7 @@ void PairConsistency(const Tq& t, const RecordProcInfo& info)
                 g->SetSafe(s, 2, true);
             }
     }
-    TqRuleState* state = StateOf(t.mem);
-    CElement* stage = t.E(178);
-    if (state && state->rack.getRackMasterSlot && stage && t.Params(254) == 8)
-        for (uint32_t i = 0; i < 8; ++i) {
-            uint8_t master = 255;
-            state->rack.getRackMasterSlot(state->rack.context, i, &master);
-            if (master == 255 || t.Raw(254, 0, master) != 0) continue;
-            for (uint32_t row = 4 * i; row < 4 * i + 4 && row < stage->GetChannelCount(); ++row)
-                for (uint32_t p = 0; p < stage->GetParamCount(); ++p) stage->SetSafe(row, p, true);
-        }
+    ProtectRackSlotPorts(t);
 }
 
 void CopyBlock(uint8_t* block, uint32_t size, uint32_t value4)
@@ -258,6 +293,7 @@ uint32_t SceneRecall(CElement* const* e, RecordProcInfo& info, uint32_t planes, 
         PairConsistency(t, info);
     } else {
         ReleaseAllRules(t);
+        ProtectRackSlotPorts(t);
     }
     if (info.entry == 0xFFFF) {
         const int32_t v = t.Raw(446, 0, 0);

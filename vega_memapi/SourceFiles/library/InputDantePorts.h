@@ -59,7 +59,7 @@ public:
     uint32_t FindDevice(const ReceiverChannel& record, uint32_t* index) const;
     bool IsSupportedReceiver(uint32_t deviceIndex) const;
     void CopyReceiverParams(uint32_t channel, const ReceiverChannel& record);
-    uint32_t UpdateChannel(uint32_t channel, int32_t patchValue);
+    uint32_t UpdateChannel(uint32_t channel, int32_t patchValue) override;
     uint32_t UpdateAll() override;
     bool GetReceiver(uint32_t channel, uint32_t* deviceId, uint32_t* deviceChannel,
                      uint32_t* deviceIndex) const override;

@@ -114,6 +114,66 @@ TEST(DeviceSlot, NoDeviceOrAnotherParameterChangesNothing)
     EXPECT_EQ(mem.Raw(178, 4 * kSlot, 20), mem.Fit(178, 20, 50));
 }
 
+// A stage-box port setting (178, row, parameter) reaches the input patched to
+// that port of the unit in the row's slot: the unit's port window (0-63 for a
+// generic unit, 32-63 for a WB9, 16-31 for a WB2) is laid over its rows from
+// the unit's first slot, which the rack binding names for a unit that spans
+// two slots.
+TEST(StageBoxPort, ReachesTheInputOnThatPortOfTheUnit)
+{
+    auto table = DeviceTable();
+    table[789] = {kAreaSetup, 512, Repeat(U8(0, 1), 9)};  // a console unit's ports (64 per slot) with a head amp
+    RulesMemory mem{table};
+    struct Unit {
+        uint32_t device, slot;
+        int32_t id;
+        const char* name;
+    };
+    const Unit units[] = {{5, 2, 40, "Trn6432 "}, {6, 5, 41, "WB2     "}, {7, 6, 42, "WB9     "}};
+    for (const Unit& u : units) {
+        mem.Put(216, u.device, 0, u.id);
+        mem.Put(216, u.device, 1, Word(u.name));
+        mem.Put(216, u.device, 2, Word(u.name + 4));
+        mem.Put(217, u.slot, 0, u.id);
+        for (uint32_t port = 0; port < 64; ++port) mem.Put(789, 64 * u.slot + port, 4, 1);
+    }
+    // The generic unit has 64 ports: it spans slots 2 and 3.
+    mem.State().rack.getRackMasterSlot = [](void*, uint32_t slot, uint8_t* master) {
+        *master = uint8_t(slot == 3 ? 2 : slot);
+        return int32_t(0);
+    };
+    struct Input {
+        uint32_t input;
+        int32_t id, port;  // the unit and its port, through receive port input + 1
+    };
+    const Input inputs[] = {{7, 40, 45}, {8, 40, 2}, {9, 41, 17}, {10, 41, 37}, {11, 42, 40}};
+    for (const Input& i : inputs) {
+        mem.Put(148, i.input, 0, int32_t(i.input + 1));
+        mem.Put(218, 0, i.input, (i.id << 8) | i.port);
+    }
+    struct Case {
+        const char* what;
+        uint32_t row, parameter;
+        int32_t input;  // the input whose gain follows, -1: none
+    };
+    const Case cases[] = {
+        {"the second slot of a unit that spans two", 13, 4 + 45 % 8, 7},
+        {"the first slot of that unit", 8, 4 + 2, 8},
+        {"a WB2's port 17", 20, 4 + 1, 9},
+        {"a WB2's port 37, out of its window", 22, 4 + (37 - 16) % 8, -1},
+        {"a WB9's port 40", 25, 4 + 0, 11},
+        {"a port nobody is patched to", 12, 4 + 37 % 8, -1},
+    };
+    int32_t value = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++value;
+        ASSERT_EQ(mem.Set(178, c.row, c.parameter, value), kMemOk);
+        for (const Input& i : inputs)
+            EXPECT_EQ(mem.Raw(479, i.input, 1) == value, int32_t(i.input) == c.input) << "input " << i.input;
+    }
+}
+
 TEST(DeviceModels, NamesGiveTheirColumnsAndUnknownNamesTheFirstRow)
 {
     DeviceAttributes a;

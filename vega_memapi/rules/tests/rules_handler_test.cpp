@@ -369,6 +369,31 @@ TEST_F(HandlerTest, InsertPatchesOfBothBanksLinkTheRackWithTheirOwnCodes)
     }
 }
 
+// An insert patched to an effect unit's port links the unit when the unit
+// can take an insert: a GEQ mount, or an effect whose type works as one
+// (49, 52-57, 61); other effects are not linked.
+TEST(EffectInsert, OnlyEffectsThatWorkAsAnInsertAreLinked)
+{
+    auto table = HandlerTable();
+    table[133] = {kAreaCurrent, 8, {U8(0, 6)}};
+    table[163] = {kAreaCurrent, 8, Repeat(U16(0, 600), 2)};
+    struct Case {
+        int32_t mount, effect;
+        bool linked;
+    };
+    const Case cases[] = {{3, 49, true},  {3, 50, false}, {3, 52, true},  {3, 57, true},  {3, 58, false},
+                          {3, 60, false}, {3, 61, true},  {3, 62, false}, {3, 0, false},  {1, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mount " + std::to_string(c.mount) + ", effect type " + std::to_string(c.effect));
+        RulesMemory mem{table};
+        mem.Put(133, 1, 0, c.mount);
+        mem.Put(136, 1, 10, c.effect);
+        ASSERT_EQ(mem.Set(149, 5, 0, 125), kMemOk);  // effect unit 1, side 0
+        EXPECT_EQ(mem.Raw(163, 1, 0), c.linked ? 45 + 5 : 0);
+        EXPECT_EQ(mem.Raw(50, 5, 0), c.linked ? 1 : 0);
+    }
+}
+
 TEST_F(HandlerTest, MountTypeChangesSpanUnits)
 {
     for (uint32_t u = 0; u < 8; ++u) mem.Put(132, u, 0, 5);
@@ -595,6 +620,58 @@ TEST_F(HandlerTest, PortWithoutRemoteHeadAmpRefusesTheGainMirror)
     EXPECT_EQ(mem.Raw(479, 4, 1), 20);
 }
 
+// A console input's head amp (46, channel n) shows in the mirror of the
+// input patched to it: console inputs 1-8 are port codes 65-72, 9-32 codes
+// 193-216. Its receiver assignment is kept at the same channel of 922.
+TEST(ConsoleInputs, EachConsoleInputReachesTheInputOnItsCode)
+{
+    auto table = HandlerTable();
+    table[46] = {kAreaCurrent, 32, Repeat(U8(0, 72), 4)};
+    struct Case {
+        uint32_t consoleInput;  // channel of 46
+        int32_t code;
+    };
+    const Case cases[] = {{0, 65}, {7, 72}, {8, 193}, {20, 205}, {31, 216}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        RulesMemory mem{table};
+        mem.Put(148, 3, 0, c.code);
+        mem.Put(148, 4, 0, c.code + 1);  // the next code: another port
+        mem.Put(148, 5, 0, c.code - 1);
+        ASSERT_EQ(mem.Set(46, c.consoleInput, 1, 20), kMemOk);
+        EXPECT_EQ(mem.Raw(479, 3, 1), 20);
+        EXPECT_EQ(mem.Raw(479, 4, 1), 0);
+        EXPECT_EQ(mem.Raw(479, 5, 1), 0);
+        // An input newly patched to the console input shows its head amp.
+        ASSERT_EQ(mem.Set(148, 6, 0, c.code), kMemOk);
+        EXPECT_EQ(mem.Raw(479, 6, 1), 20);
+        EXPECT_EQ(mem.Raw(479, 6, 4), 1);
+        uint32_t element = 0, channel = 0;
+        memDecodePortCode(c.code, &element, &channel);
+        EXPECT_EQ(element, 922u);
+        EXPECT_EQ(channel, c.consoleInput);
+    }
+    // Codes between the two ranges name no console input.
+    for (int32_t code : {73, 74, 185, 192, 217}) {
+        uint32_t element = 9, channel = 9;
+        memDecodePortCode(code, &element, &channel);
+        EXPECT_TRUE(element == 0 || element >= 924) << code;
+    }
+}
+
+// The receiver channel a parameter of the receiver data names.
+TEST(ReceiverData, ParametersNameTheirReceiverChannel)
+{
+    struct Case {
+        uint32_t element, parameter, port;
+    };
+    const Case cases[] = {{887, 5, 5},    {887, 31, 31},  {887, 32 + 4 * 7 + 2, 7}, {887, 159, 31}, {887, 160 + 3, 3},
+                          {887, 319, 31}, {887, 320, 255}, {949, 12, 12},           {967, 31, 31},  {967, 32, 255},
+                          {948, 0, 255},  {928, 3, 255}};
+    for (const Case& c : cases)
+        EXPECT_EQ(memReceiverParamPort(c.element, c.parameter), c.port) << c.element << "/" << c.parameter;
+}
+
 // A head-amp change that the channel link carries to a member reaches the
 // inputs on the member's port too, linked or not, and a member's gain
 // compensation switch swaps its gain as the changed input's does. Inputs 0
@@ -737,6 +814,7 @@ TEST(ReceiverNetworkPath, DataGoToTheNamedDeviceAndTheSharingInputs)
         GTEST_SKIP() << "element 887: " << why;
     struct Ports final : INetworkInputPorts {
         uint32_t UpdateAll() override { return 0; }
+        uint32_t UpdateChannel(uint32_t, int32_t) override { return 0; }
         bool GetReceiver(uint32_t ch, uint32_t* id, uint32_t* deviceChannel, uint32_t* index) const override
         {
             if (ch != 0) return false;

@@ -110,6 +110,15 @@ std::map<uint32_t, Shape> RecallTable()
     t[220] = {kAreaCurrent, 6, Repeat(U8(0, 6), 2)};
     t[175] = {kAreaCurrent, 6, Repeat(U8(0, 66), 37)};
     t[324] = {kAreaSetup, 1, {flag}};
+    // The stage-box port rows of the rack slots, and the slots' own switch.
+    t[178] = {kAreaCurrent, 32, Repeat(flag, 68)};
+    t[254] = {kAreaModelC0, 1, Repeat(U8(0, 255), 8)};
+    // The bus configuration: the pairs' keep and focus switches, the
+    // surround size and the bank of the surround buses.
+    t[33] = {kAreaCurrent, 1, {U8(0, 3)}};
+    t[306] = {kAreaModelC0, 1, {flag}};
+    t[867] = {kAreaCurrent, 16, {flag}};
+    t[873] = {kAreaModelC0, 16, {flag}};
     return t;
 }
 
@@ -346,6 +355,139 @@ TEST_F(RecallTest, PairsEndWithBothChannelsProtected)
     EXPECT_TRUE(mem.E(55)->IsSafe(1, 0));
 }
 
+// A channel whose sends take its pan to the mixes (73 parameter 2 left at 1
+// by the recall) keeps or recalls its twelve to-mix pans (74) with its pan
+// (54 parameter 1); in a pair joined in pan (mode 3 on both, one side kept)
+// both channels do when either of them takes its pan to the mixes.
+TEST_F(RecallTest, ToMixPansGoWithThePanOfAChannelThatSendsIt)
+{
+    struct Pair {
+        const char* what;
+        uint32_t first;       // the pair's first input
+        bool strip;           // the first input's whole strip safe
+        uint32_t safeMask;    // or these sections of it safe
+        int32_t toMix[2];     // 73 parameter 2 of both, in the scene and now
+        int32_t panMode;      // 54 parameter 0 of both, in the scene and now
+        const char* kept[2];  // 74 after the pre-recall
+    };
+    const Pair pairs[] = {
+        {"both send their pan, one strip safe", 0, true, 0, {1, 1}, 3, {"kkkkkkkkkkkk", "kkkkkkkkkkkk"}},
+        {"joined in pan, only the safe one sends it", 2, true, 0, {1, 0}, 3, {"kkkkkkkkkkkk", "kkkkkkkkkkkk"}},
+        {"not joined in pan", 4, true, 0, {1, 0}, 1, {"kkkkkkkkkkkk", "............"}},
+        {"send levels safe, the pan recalled", 6, false, 1u << 6, {1, 0}, 1, {"............", "............"}},
+        {"send levels safe, the pan not sent", 8, false, 1u << 6, {0, 0}, 1, {"kkkkkkkkkkkk", "............"}},
+        {"the pan safe on its own", 10, false, 1u << 20, {1, 1}, 1, {"kkkkkkkkkkkk", "............"}},
+    };
+    for (const Pair& p : pairs)
+        for (uint32_t k = 0; k < 2; ++k) {
+            mem.Put(73, p.first + k, 2, p.toMix[k]);
+            mem.Put(54, p.first + k, 0, p.panMode);
+        }
+    scenes().Store(1);
+    for (const Pair& p : pairs) {
+        if (p.strip) mem.Put(393, p.first, 0, 1);
+        if (p.safeMask) {
+            mem.Put(314, p.first, 0, 1);
+            mem.Put(314, p.first, 1, int32_t(p.safeMask));
+        }
+    }
+    RecordProcInfo info{0, 0, 1, 0, nullptr};
+    kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+    for (const Pair& p : pairs)
+        for (uint32_t k = 0; k < 2; ++k)
+            EXPECT_EQ(KeptOf(mem, 74, p.first + k, 0, 11), p.kept[k]) << p.what << ", input " << p.first + k;
+}
+
+// The stage-box port rows of a rack slot that a plug-in covers are kept
+// through a scene recall, with the scene's data or without (an undone
+// recall), unless element 254 lets the plug-in's master slot go.
+TEST_F(RecallTest, RackSlotPortsAreKeptWithOrWithoutData)
+{
+    // A two-slot plug-in on slots 2-3, a one-slot plug-in on slot 5; none elsewhere.
+    mem.State().rack.getRackMasterSlot = [](void*, uint32_t slot, uint8_t* master) {
+        *master = slot == 2 || slot == 3 ? 2 : slot == 5 ? 5 : 255;
+        return int32_t(0);
+    };
+    const uint32_t last = mem.E(178)->GetParamCount() - 1;
+    for (int32_t letFive : {0, 1}) {
+        mem.Put(254, 0, 5, letFive);
+        scenes().Store(1);
+        for (bool withData : {true, false}) {
+            SCOPED_TRACE(std::string(withData ? "with data" : "without data") + (letFive ? ", slot 5 let go" : ""));
+            mem.E(178)->SetAllSafe(false);
+            RecordProcInfo info{0, 0, 1, 0, nullptr};
+            kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, withData);
+            for (uint32_t row = 0; row < 32; ++row) {
+                const uint32_t slot = row / 4;
+                const bool kept = slot == 2 || slot == 3 || (slot == 5 && !letFive);
+                EXPECT_TRUE(kept ? AllKept(mem, 178, row, 0, last) : NoneKept(mem, 178, row, 0, last)) << "row " << row;
+            }
+        }
+    }
+}
+
+// The bus configuration of a pair (mix pairs, then matrix pairs) is kept when
+// its keep switch (873) is on, or when the scene's focus is on and does not
+// take the pair (867); otherwise the scene's pairing is recalled.
+TEST_F(RecallTest, BusPairsKeepTheirConfigurationByTheirOwnSwitches)
+{
+    struct Case {
+        const char* what;
+        bool keep, focus, focusTakes;
+        bool recalled;
+    };
+    const Case cases[] = {
+        {"keep switch on", true, false, false, false},
+        {"keep switch on, focus takes the pair", true, true, true, false},
+        {"focus on, the pair not taken", false, true, false, false},
+        {"focus on, the pair taken", false, true, true, true},
+        {"neither", false, false, false, true},
+    };
+    struct Bus {
+        uint32_t pairElement, channel, pair;  // the pair flag, its first channel, the pair's number
+    };
+    const Bus buses[] = {{38, 2, 1}, {41, 4, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mem.Put(4, 0, 0, c.focus);
+        for (const Bus& b : buses) {
+            mem.Put(867, b.pair, 0, c.focusTakes);
+            for (uint32_t ch : {b.channel, b.channel + 1}) mem.Put(b.pairElement, ch, 0, 1);
+        }
+        scenes().Store(1);
+        for (const Bus& b : buses) {
+            mem.Put(873, b.pair, 0, c.keep);
+            for (uint32_t ch : {b.channel, b.channel + 1}) mem.Put(b.pairElement, ch, 0, 0);
+        }
+        RecordProcInfo info{0, 0, 1, 0, nullptr};
+        kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+        for (const Bus& b : buses) EXPECT_EQ(mem.Raw(b.pairElement, b.channel, 0), c.recalled ? 1 : 0) << b.pairElement;
+    }
+}
+
+// The bus types of the surround buses are recalled whatever keeps the bus
+// configuration: 4, 6 or 8 buses for the scene's surround size 1, 2 or 3,
+// from bus 8 when the surround buses sit in the second bank.
+TEST_F(RecallTest, SurroundBusTypesAreReleasedBySizeAndBank)
+{
+    struct Case {
+        int32_t size, bank;
+        uint32_t first, count;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1, 0, 0, 4}, {2, 0, 0, 6}, {3, 0, 0, 8}, {2, 1, 8, 6}, {3, 1, 8, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + ", bank " + std::to_string(c.bank));
+        mem.Put(33, 0, 0, c.size);
+        scenes().Store(1);
+        mem.Put(33, 0, 0, 0);  // the scene's size counts, not the current one
+        mem.Put(306, 0, 0, c.bank);
+        RecordProcInfo info{0, 0, 1, 0, nullptr};
+        kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+        for (uint32_t bus = 0; bus < 24; ++bus)
+            EXPECT_EQ(mem.E(39)->IsSafe(bus, 0), bus < c.first || bus >= c.first + c.count) << "bus " << bus;
+    }
+}
+
 TEST_F(RecallTest, SendRuleFollowsTheBusSetting)
 {
     mem.Put(315, 2, 0, 1);
@@ -375,6 +517,66 @@ TEST_F(RecallTest, PortRulesJudgeEachPatchCell)
     EXPECT_FALSE(mem.E(159)->IsSafe(1, 0));
     EXPECT_TRUE(mem.E(161)->IsSafe(1, 5));
     EXPECT_FALSE(mem.E(161)->IsSafe(2, 5));
+}
+
+// The output patch rule judges a source code by the safe setting of the
+// channel it names: the channel's output-port section, or its mask bit 0,
+// which selects every section.
+TEST_F(RecallTest, OutputPortRuleTakesTheAlwaysBit)
+{
+    struct Case {
+        uint32_t mask;
+        bool kept;
+    };
+    const Case cases[] = {{0x8000, true}, {1, true}, {0x4000, false}, {0, false}};
+    mem.Put(159, 0, 0, 45 + 3);  // input 3 as a source
+    scenes().Store(1);
+    mem.Put(314, 3, 0, 1);
+    for (const Case& c : cases) {
+        mem.Put(314, 3, 1, int32_t(c.mask));
+        RecordProcInfo info{0, 0, 1, 0, nullptr};
+        kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+        EXPECT_EQ(mem.E(159)->IsSafe(0, 0), c.kept) << std::hex << c.mask;
+    }
+}
+
+// The head-amp rule keeps the head amp of the port an input is patched to
+// (its head-amp section, 0x800) and of the ports its insert patches name
+// (its insert section, 0x8000); mask bit 0 selects both. Console inputs 1-8
+// are codes 65-72, console inputs 9-32 codes 193-216 (channels 8-31 of 46);
+// the codes just below those name rack units, which have no head amp.
+TEST_F(RecallTest, HeadAmpRuleTakesItsSectionsAndTheAlwaysBit)
+{
+    struct Case {
+        uint32_t mask;
+        bool patchKept, insertKept;
+    };
+    const Case cases[] = {{0x800, true, false}, {0x8000, false, true}, {1, true, true}, {0x400, false, false}};
+    constexpr int32_t kNone = -1;
+    struct Port {
+        int32_t patch, insert;      // codes of input 5's patch and insert patch
+        int32_t patchHa, insertHa;  // the console inputs (channels of 46) they name
+    };
+    const Port ports[] = {{66, 68, 1, 3}, {193, 216, 8, 31}, {72, 200, 7, 15}, {67, 186, 2, kNone}, {192, 185, kNone, kNone}};
+    for (const Port& port : ports)
+        for (const Case& c : cases) {
+            SCOPED_TRACE("codes " + std::to_string(port.patch) + "/" + std::to_string(port.insert) + ", mask " +
+                         std::to_string(c.mask));
+            mem.Put(148, 5, 0, port.patch);
+            mem.Put(149, 5, 0, port.insert);
+            scenes().Store(1);
+            mem.Put(314, 5, 0, 1);
+            mem.Put(314, 5, 1, int32_t(c.mask));
+            RecordProcInfo info{0, 0, 1, 0, nullptr};
+            kPreRecallProcs[1](mem.Elements(), info, kAllPlanes, 0, 1);
+            for (uint32_t ha = 0; ha < 32; ++ha) {
+                const bool kept = (int32_t(ha) == port.patchHa && c.patchKept) || (int32_t(ha) == port.insertHa && c.insertKept);
+                EXPECT_EQ(mem.E(46)->IsSafe(ha, 1), kept) << "console input " << ha + 1;
+                EXPECT_EQ(mem.E(759)->IsSafe(ha, 2), kept) << "console input " << ha + 1;
+            }
+            // The phase of the input follows its head-amp section whatever its port.
+            EXPECT_EQ(mem.E(52)->IsSafe(5, 0), c.patchKept);
+        }
 }
 
 TEST_F(RecallTest, HeadAmpRuleFollowsThePatchedPort)
@@ -570,6 +772,7 @@ TEST_F(RecallTest, PostRecallReachesTheMemorysOwnRackAndPorts)
     struct Ports final : INetworkInputPorts {
         uint32_t updates = 0;
         uint32_t UpdateAll() override { return ++updates, 0; }
+        uint32_t UpdateChannel(uint32_t, int32_t) override { return 0; }
     } ports;
     struct Rack {
         std::vector<uint32_t> slotsAsked;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "FieldData.h"
 #include "config/DataContainerForNimbus.h"
@@ -160,8 +161,9 @@ TEST(LibraryContents, PasteTakesOnlyTheCopiedKind)
 
 // Which procedure carries a kind's text: an EQ or dynamics item belongs to
 // a channel, so it lands on both channels of a stereo pair (on the "Stereo"
-// channels by their pairs of two); the focus kind's text lists nothing, so
-// a focus item held as text is refused rather than recalled as nothing.
+// channels by their pairs of two), an output EQ preset (kind 88) as an output
+// EQ item (kind 1); the focus kind's text lists nothing, so a focus item held
+// as text is refused rather than recalled as nothing.
 TEST(LibraryContents, TextOfAChannelsEqLandsOnItsPairAndFocusTextIsRefused)
 {
     contents_test::Kx40Memories m;
@@ -193,14 +195,18 @@ TEST(LibraryContents, TextOfAChannelsEqLandsOnItsPairAndFocusTextIsRefused)
         setChannelPlaceholder(&map, channel);
         return map;
     };
-    put(mixing, "Stereo/PEQ/Bank/Band/Gain", {3, 0, 0, 7, 0}, OVariant(int32_t(-1200)));
-    LibraryContentsImplForNimbus output;
-    ASSERT_EQ(output.initialize(&m.collection), 0u);
-    ASSERT_EQ(output.storeCustomLibrary(1, "Stereo", "", stereo(3)), 0u);
-    ASSERT_EQ(output.recall(1, "Stereo", "", stereo(0), false, nullptr), 0u);
-    EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {0, 0, 0, 7, 0}), -1200);
-    EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {1, 0, 0, 7, 0}), -1200);
-    EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {2, 0, 0, 7, 0}), 0);
+    for (uint32_t kind : {1u, 88u}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const int32_t gain = kind == 1 ? -1200 : -700;
+        put(mixing, "Stereo/PEQ/Bank/Band/Gain", {3, 0, 0, 7, 0}, OVariant(gain));
+        LibraryContentsImplForNimbus output;
+        ASSERT_EQ(output.initialize(&m.collection), 0u);
+        ASSERT_EQ(output.storeCustomLibrary(kind, "Stereo", "", stereo(3)), 0u);
+        ASSERT_EQ(output.recall(kind, "Stereo", "", stereo(0), false, nullptr), 0u);
+        EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {0, 0, 0, 7, 0}), gain);
+        EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {1, 0, 0, 7, 0}), gain);
+        EXPECT_EQ(getInt(mixing, "Stereo/PEQ/Bank/Band/Gain", {2, 0, 0, 7, 0}), 0);
+    }
 
     LibraryContentsImplForNimbus focus;
     ASSERT_EQ(focus.initialize(&m.collection), 0u);
@@ -208,6 +214,38 @@ TEST(LibraryContents, TextOfAChannelsEqLandsOnItsPairAndFocusTextIsRefused)
     ASSERT_EQ(focus.setCustomText("28\n"), 0u);
     EXPECT_EQ(focus.recall(23, "", "", PlaceholderMap(), false, nullptr), kFailed);
     EXPECT_EQ(focus.leftOut().size(), 1u);
+}
+
+// An output EQ preset (kind 88) is kept by the same procedure as an output
+// EQ item (kind 1): it stores what kind 1 stores, and refuses what kind 1
+// refuses (a GEQ side's EQ named without a channel), wherever it is taken.
+TEST(LibraryContents, AnOutputEqPresetStoresAsAnOutputEqItem)
+{
+    contents_test::Kx40Memories m;
+    put(*m.mixing, "Stereo/PEQ/Bank/Band/Gain", {1, 0, 0, 2, 0}, OVariant(int32_t(-450)));
+    put(*m.mixing, "GEQRack2/AB/PEQ/Band/Gain", {2, 1, 0, 3, 0}, OVariant(int32_t(350)));
+    struct Place {
+        const char* what;
+        const char* pattern;
+        PlaceholderMap map;
+    };
+    const Place places[] = {
+        {"a stereo channel", "Stereo",
+         mapWith({{"#Ch", "1"}, {"#BankNo", "0"}, {"#_BankNoForOn", "INVALID"}, {"#AllBand", "8"}})},
+        {"a GEQ side", "PEQ on GEQ",
+         mapWith({{"#Ch", "0"}, {"#RackNo", "2"}, {"#ABNo", "1"}, {"#AllBand", "8"}, {"#AllNotch", "4"}})},
+        {"a GEQ side named without a channel", "PEQ on GEQ",
+         mapWith({{"#RackNo", "2"}, {"#ABNo", "1"}, {"#AllBand", "8"}, {"#AllNotch", "4"}})},
+    };
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        LibraryContentsImplForNimbus item, preset;
+        ASSERT_EQ(item.initialize(&m.collection), 0u);
+        ASSERT_EQ(preset.initialize(&m.collection), 0u);
+        const uint32_t stored = item.storeCustomLibrary(1, p.pattern, "", p.map);
+        EXPECT_EQ(preset.storeCustomLibrary(88, p.pattern, "", p.map), stored);
+        EXPECT_EQ(preset.customText(), item.customText());
+    }
 }
 
 TEST(LibraryScope, TemplatesParseIntoFieldsPathsAndIndices)
