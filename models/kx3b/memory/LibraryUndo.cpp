@@ -250,7 +250,8 @@ Status CLibraryBase::SaveRecallUndo(uint32_t block, uint32_t subIndex, bool undo
         return kNotAvailable;
     if (const Status s = ReadRecord(block, subIndex, m_recallUndo[m_recallActive], true))
         return s;
-    return SetStatus(6, StatusValue(1), planes);
+    const Status s = SetStatus(6, StatusValue(1), planes);
+    return s == kUnchanged ? kOk : s;
 }
 
 void CLibraryBase::KeepRecallUndo(uint32_t block, uint32_t subIndex)
