@@ -143,7 +143,7 @@ Status CLibraryBase::WritableStorage(uint32_t p, uint8_t** out) const
     if (p > m_last)
         return kOutOfRange;
     if (p <= m_lastPreset)
-        return kReadOnly;  // a preset record lies in the initial image
+        return kReadOnly;
     *out = StoragePointer(p);
     return *out ? kOk : kNotAvailable;
 }
@@ -194,7 +194,7 @@ Status CLibraryBase::WriteRecordProtect(uint32_t p, bool on, uint8_t* record)
     if (p > m_last)
         return kOutOfRange;
     if (p <= m_lastPreset)
-        return kReadOnly;
+        return kReadOnly;  // a preset record lies in the initial image
     record[18] = uint8_t((record[18] & ~1u) | (on ? 1u : 0u));
     vega::WriteRecordChecksum(record, RecordImageSize(record));
     return kOk;
