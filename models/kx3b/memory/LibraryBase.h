@@ -308,8 +308,8 @@ private:
     template <typename Fn>
     void OnBothSets(Fn&& fn);
     Status WriteTitleAt(uint32_t n, const char* title16, uint8_t* record, uint32_t planes);
-    // The record of physical entry p for a header write: kOutOfRange past
-    // the last entry, kReadOnly for a preset.
+    // The record of physical entry p for a header write (the write refuses
+    // a preset); kOutOfRange past the last entry.
     Status WritableStorage(uint32_t p, uint8_t** out) const;
     void SetOrder(uint32_t position, uint32_t physical);
     void MoveOrder(uint32_t from, uint32_t to);

@@ -142,8 +142,6 @@ Status CLibraryBase::WritableStorage(uint32_t p, uint8_t** out) const
 {
     if (p > m_last)
         return kOutOfRange;
-    if (p <= m_lastPreset)
-        return kReadOnly;
     *out = StoragePointer(p);
     return *out ? kOk : kNotAvailable;
 }
