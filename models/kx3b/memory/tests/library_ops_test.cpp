@@ -35,6 +35,32 @@ TEST_F(MemoryTest, ClearingUserEntriesKeepsTheReadOnlyOnes)
     }
 }
 
+// Clearing an entry: in a library without an order table the read-only
+// entries are the presets, up to and including the last one.
+TEST_F(MemoryTest, ClearEntryRefusesReadOnlyEntries)
+{
+    CLibraryBase& eq = L(5);  // presets 0..40, last 199
+    ASSERT_EQ(eq.StoreEntry(0, 0, 41, kAllPlanes, 0, false), kOk);
+    ASSERT_EQ(eq.StoreEntry(0, 0, 43, kAllPlanes, 0, false), kOk);
+    ASSERT_EQ(eq.SetProtect(43, true, kAllPlanes), kOk);
+    struct Case {
+        CLibraryBase& library;
+        uint32_t entry;
+        Status status;
+        bool dataAfter;
+    };
+    const Case cases[] = {
+        {eq, 0, kReadOnly, true},     {eq, 1, kReadOnly, true},       {eq, 40, kReadOnly, true},
+        {eq, 43, kProtected, true},   {eq, 42, kNoData, false},       {eq, 200, kOutOfRange, false},
+        {eq, 41, kOk, false},         {L(0), 0, kNotAvailable, true},  // the scene library edits instead
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.library.GetNumber() << " " << c.entry);
+        EXPECT_EQ(c.library.ClearEntry(c.entry, kAllPlanes), c.status);
+        EXPECT_EQ(c.library.HasData(c.entry, true), c.dataAfter);
+    }
+}
+
 // Output channel library: blocks of 136, 84 and 128 bytes. Entry 5 holds
 // block 1 while block 0 is selected; every header write keeps entry 5
 // readable, as the checksum covers the block the record holds.
