@@ -61,6 +61,11 @@ void CLibraryBase::InitLibrary(CMixerMemory* memory, const uint32_t* header, uin
     std::memset(m_validBits, 0, (m_last + 1 + 7) / 8);
     if (m_desc->sideBufferBytes != 0)
         m_sideBuffer = memory->AllocateInArea((m_desc->sideBufferBytes + 3) / 4, 4, AreaCode(16));
+    if (m_desc->flags & kFlagSceneAttributes) {
+        m_sceneExtra = reinterpret_cast<uint16_t*>(memory->AllocateInArea(kSceneExtraCount / 2, 4, AreaCode(16)));
+        if (m_sceneExtra)
+            std::memset(m_sceneExtra, 0, kSceneExtraCount * sizeof(uint16_t));
+    }
     AllocateUndo();
     SelectBlock(0);
     if (CElement* status = memory->Element(kStatusElement)) {
@@ -176,6 +181,27 @@ bool CLibraryBase::IsEffectUsable(uint32_t entry)
 }
 
 void CLibraryBase::SetLibraryEventsOn(bool on) { m_memory->SetRecallEvent(on); }
+
+void CLibraryBase::SetLibraryFlagByte(bool flag) { m_memory->SetLibraryFlag(flag); }
+
+uint32_t CLibraryBase::SetPlaneFilter(uint32_t mask)
+{
+    m_memory->SetStorePlaneMask(~mask);
+    return m_memory->StorePlaneMask();
+}
+
+uint32_t CLibraryBase::GetPlaneFilter() const { return ~m_memory->StorePlaneMask(); }
+
+void CLibraryBase::SetSceneExtra(uint32_t index, uint16_t value)
+{
+    if (m_sceneExtra != nullptr && index < kSceneExtraCount)
+        m_sceneExtra[index] = value;
+}
+
+uint16_t CLibraryBase::GetSceneExtra(uint32_t index) const
+{
+    return m_sceneExtra != nullptr && index < kSceneExtraCount ? m_sceneExtra[index] : 0;
+}
 
 bool CLibraryBase::AreLibraryEventsOn() const { return m_memory->LibraryEventsOn(); }
 

@@ -50,6 +50,8 @@ public:
     Status StoreEntryAt(uint32_t block, uint32_t subIndex, uint32_t position);
     Status RecallEntryAt(uint32_t block, uint32_t subIndex, uint32_t position, uint32_t planes);
     Status ClearEntry(uint32_t n, uint32_t planes);
+    // Erases every entry above the last read-only one; read-only entries keep
+    // their data.
     Status ClearUserEntries();
     // Entry arguments: 0x1000 the next stored entry after the current one,
     // 0x2000 the previous one (scene and effect libraries); 0x8000 marks a
@@ -66,11 +68,49 @@ public:
     Status SetValueInEntry(uint32_t n, uint32_t element, uint32_t parameter, uint32_t channel, int32_t value);
     Status UpdateEntryChecksum(uint32_t n);
 
+    // The memory's plane filter: the planes a recall leaves alone are the
+    // mask given here (the memory keeps its complement).
+    uint32_t SetPlaneFilter(uint32_t mask);
+    uint32_t GetPlaneFilter() const;
+    // A byte the memory keeps for its libraries; nothing reads it.
+    void SetLibraryFlagByte(bool flag);
+    // A word only this operation writes.
+    void ClearCounter() { m_counter = 0; }
+    // Hooks a derived library may fill; here they do nothing.
+    void ReservedHook1(uint32_t) {}
+    void ReservedHook2(uint32_t) {}
+    void ReservedHook3(uint32_t) {}
+    bool ReservedTest1() const { return false; }
+    bool ReservedTest2() const { return false; }
+    // A table of 108 values a scene library keeps beside its entries; other
+    // libraries have none (sets are ignored, reads give 0), as has an index
+    // past the table.
+    static constexpr uint32_t kSceneExtraCount = 108;
+    void SetSceneExtra(uint32_t index, uint16_t value);
+    uint16_t GetSceneExtra(uint32_t index) const;
+
     // Entry metadata
     Status SetTitle(uint32_t n, const char* title16, uint32_t planes);
+    // SetTitle by list position: position p names entry p - first + 1.
+    Status SetTitleAt(uint32_t position, const char* title16);
     Status GetTitle(uint32_t n, char* out17);
+    // The title of the first slot of the entry buffer, where a store can
+    // keep the title it will give.
+    Status WriteEntryStoreTitle(const char* title16, uint32_t planes);
     Status SetProtect(uint32_t n, bool on, uint32_t planes);
     bool IsProtected(uint32_t n) const;
+    // Layout version (bytes 16..17) and protect bit (byte 18) of the record
+    // of physical entry p, or of a record image; a written record keeps a
+    // checksum over the size of the block it names. Preset records are
+    // never written.
+    Status SetStorageVersion(uint32_t p, uint32_t value);
+    Status WriteRecordVersion(uint32_t p, uint32_t value, uint8_t* record);
+    Status GetStorageVersion(uint32_t p, uint32_t* out) const;
+    Status ReadRecordVersion(const uint8_t* record, uint32_t* out) const;
+    Status SetStorageProtect(uint32_t p, bool on);
+    Status WriteRecordProtect(uint32_t p, bool on, uint8_t* record);
+    Status GetStorageProtect(uint32_t p, bool* out) const;
+    Status ReadRecordProtect(const uint8_t* record, bool* out) const;
     Status GetNumberText(uint32_t n, char* out5) const;
     Status SetBackupTitle(const char* title16, uint32_t planes);
     Status GetBackupTitle(char* out17) const;
@@ -193,6 +233,12 @@ public:
     void DropStoreUndo();
     void DropRecallUndo();
     void DropEditUndo();
+    // The store undo when it saved entry n, the edit undo when it is of entry n.
+    void DropStoreUndoFor(uint32_t n);
+    void DropEditUndoFor(uint32_t n);
+    // Packs the current memory into the recall undo buffer as the entry to
+    // return to the current one, or with undoInstead undoes the last recall.
+    Status SaveRecallUndo(uint32_t block, uint32_t subIndex, bool undoInstead, uint32_t planes);
     // A memory that only converts never undoes a recall: packing the current
     // memory into the recall undo buffer on every recall is then work nobody
     // reads, and leaving it out makes recall undo unavailable.
@@ -212,6 +258,8 @@ public:
     uint32_t GetOrderedEntry(uint32_t n) const;
     uint32_t GetLastReadOnly() const;
     Status SetLastReadOnly(uint32_t n, uint32_t planes, bool flag);
+    // The same without the range check and the event.
+    Status SetLastReadOnlyRaw(uint32_t n);
     Status CopyToClipboard(uint32_t n, uint32_t planes);
     Status PasteFromClipboard(uint32_t n, uint32_t planes);
     Status DeleteEntry(uint32_t n, bool force, uint32_t planes);
@@ -254,7 +302,15 @@ private:
     void AllocateUndo();
     uint8_t* UndoBuffer(uint32_t kind) const;
     void FaderFollowUp();
-    void SaveRecallUndo(uint32_t block, uint32_t subIndex);
+    void KeepRecallUndo(uint32_t block, uint32_t subIndex);
+    // Runs fn, and once more with the primary-only flag set while the
+    // alternate switch is on, so that both value sets take the write.
+    template <typename Fn>
+    void OnBothSets(Fn&& fn);
+    Status WriteTitleAt(uint32_t n, const char* title16, uint8_t* record, uint32_t planes);
+    // The record of physical entry p for a header write (the write refuses
+    // a preset); kOutOfRange past the last entry.
+    Status WritableStorage(uint32_t p, uint8_t** out) const;
     void SetOrder(uint32_t position, uint32_t physical);
     void MoveOrder(uint32_t from, uint32_t to);
     void Post(uint32_t planes, uint32_t event, std::initializer_list<uint32_t> args) const;
@@ -306,6 +362,8 @@ private:
     bool m_storedOverData = false;
     bool m_storeUndone = false;
     bool m_edited = false;
+    uint16_t m_counter = 0;
+    uint16_t* m_sceneExtra = nullptr;
     uint8_t* m_storeUndo = nullptr;
     uint8_t* m_recallUndo[2] = {};
     uint32_t m_recallActive = 0;

@@ -53,8 +53,10 @@ Status CLibraryBase::ClearUserEntries()
 {
     // Entries no one has asked for since they were handed over zeroed are
     // still zero: their pages are left untouched.
+    // Only the entries above the last read-only one are erased: a read-only
+    // entry keeps its data however the boundary was set.
     const bool zero = m_entriesZero;
-    for (uint32_t n = m_lastPreset + 1; n <= m_last; ++n) {
+    for (uint32_t n = GetLastReadOnly() + 1; n <= m_last; ++n) {
         if (!zero)
             std::memset(StoragePointer(MapEntryToStorage(n)), 0, m_recordSize);
         SetValidFlag(n, false);
@@ -95,7 +97,7 @@ Status CLibraryBase::GetEntryDataAsStored(uint32_t n, uint8_t* buffer, uint32_t 
     return kOk;
 }
 
-Status CLibraryBase::SetEntryData(uint32_t n, const uint8_t* data, uint32_t size, uint32_t, bool force, bool)
+Status CLibraryBase::SetEntryData(uint32_t n, const uint8_t* data, uint32_t size, uint32_t, bool force, bool refresh)
 {
     if (!m_initialised)
         return kNotAvailable;
@@ -117,6 +119,12 @@ Status CLibraryBase::SetEntryData(uint32_t n, const uint8_t* data, uint32_t size
     std::memset(slot, 0, m_recordSize);
     std::memcpy(slot, m_work.data(), m_recordSizes[m_block]);
     SetValidFlag(n, true);
+    // An undo kept from before would bring back what this entry held.
+    if (refresh) {
+        DropStoreUndoFor(n);
+        DropRecallUndo();
+        DropEditUndo();
+    }
     if (m_memory->LibraryEventsOn())
         m_memory->Post(kAllPlanes, kEventDataSet, {m_number, n, 0xFFFF, 0});
     return kOk;

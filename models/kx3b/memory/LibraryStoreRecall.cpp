@@ -246,7 +246,7 @@ Status CLibraryBase::RecallEntry(uint32_t block, uint32_t subIndex, uint32_t ent
             SetRackEntry(subIndex, entry);
             const CElement* setup = m_memory->Element(287);
             if (m_recallUndo[0] != nullptr && (force || setup == nullptr || setup->GetValue(0, 42, CElement::kPrimary) == 0))
-                SaveRecallUndo(block, subIndex);
+                KeepRecallUndo(block, subIndex);
             const uint8_t* record = StoragePointer(MapEntryToStorage(entry));
             const EntryFrame frame{uint16_t(block), uint16_t(subIndex), uint16_t(entry), uint16_t(record[19]), nullptr};
             if (RecallProc pre = m_memory->Table().preRecall.At(m_desc->preRecall))

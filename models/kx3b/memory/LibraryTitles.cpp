@@ -56,11 +56,39 @@ Status CLibraryBase::SetTitle(uint32_t n, const char* title16, uint32_t planes)
         return kNotAvailable;
     if (IsProtected(n))
         return kProtected;
-    std::memcpy(StoragePointer(MapEntryToStorage(n)), title16, 16);
-    UpdateEntryChecksum(n);
+    return WriteTitleAt(n, title16, StoragePointer(MapEntryToStorage(n)), planes);
+}
+
+Status CLibraryBase::SetTitleAt(uint32_t position, const char* title16)
+{
+    if (!m_initialised)
+        return kNotAvailable;
+    return SetTitle(EntryAtPosition(position), title16, kAllPlanes);
+}
+
+// A user entry's checksum is taken again over its new title. The store title
+// lies in the first slot of the entry buffer, which in a library whose first
+// entry is 0 is also the first user entry's record: a record that checked
+// before keeps checking, so that entry is not lost.
+Status CLibraryBase::WriteTitleAt(uint32_t n, const char* title16, uint8_t* record, uint32_t planes)
+{
+    const bool checked = vega::IsRecordChecksumValid(record, RecordImageSize(record));
+    std::memcpy(record, title16, 16);
+    if (n > m_lastPreset)
+        UpdateEntryChecksum(n);
+    else if (checked)
+        vega::WriteRecordChecksum(record, RecordImageSize(record));
     if (m_memory->LibraryEventsOn())
         m_memory->Post(planes, kEventTitle, {m_number, n});
     return kOk;
+}
+
+Status CLibraryBase::WriteEntryStoreTitle(const char* title16, uint32_t planes)
+{
+    if (!m_initialised || m_entries == nullptr)
+        return kNotAvailable;
+    m_entriesZero = false;
+    return WriteTitleAt(0, title16, m_entries, planes);
 }
 
 Status CLibraryBase::GetTitle(uint32_t n, char* out17)
@@ -88,8 +116,10 @@ Status CLibraryBase::SetProtect(uint32_t n, bool on, uint32_t planes)
     if (!HasData(n, false) || n <= m_lastPreset)
         return kNotAvailable;
     uint8_t* record = StoragePointer(MapEntryToStorage(n));
+    // The checksum covers the block the record holds, which need not be the
+    // selected one.
     record[18] = uint8_t((record[18] & ~1u) | (on ? 1u : 0u));
-    vega::WriteRecordChecksum(record, m_recordSizes[m_block]);
+    vega::WriteRecordChecksum(record, RecordImageSize(record));
     if (m_memory->LibraryEventsOn())
         m_memory->Post(planes, kEventProtect, {m_number, n, on ? 1u : 0u});
     return kOk;
@@ -104,6 +134,82 @@ bool CLibraryBase::IsProtected(uint32_t n) const
     if (!HasData(n, false))
         return false;
     return StoragePointer(MapEntryToStorage(n))[18] & 1;
+}
+
+// ---- layout version and protect bit by physical entry ----
+
+Status CLibraryBase::WritableStorage(uint32_t p, uint8_t** out) const
+{
+    if (p > m_last)
+        return kOutOfRange;
+    *out = StoragePointer(p);
+    return *out ? kOk : kNotAvailable;
+}
+
+Status CLibraryBase::SetStorageVersion(uint32_t p, uint32_t value)
+{
+    uint8_t* record = nullptr;
+    if (const Status s = WritableStorage(p, &record))
+        return s;
+    return WriteRecordVersion(p, value, record);
+}
+
+Status CLibraryBase::WriteRecordVersion(uint32_t p, uint32_t value, uint8_t* record)
+{
+    if (p > m_last)
+        return kOutOfRange;
+    if (p <= m_lastPreset)
+        return kReadOnly;
+    vega::StoreBE16(record + 16, uint16_t(value));
+    vega::WriteRecordChecksum(record, RecordImageSize(record));
+    return kOk;
+}
+
+Status CLibraryBase::GetStorageVersion(uint32_t p, uint32_t* out) const
+{
+    if (p > m_last)
+        return kOutOfRange;
+    const uint8_t* record = StoragePointer(p);
+    return record ? ReadRecordVersion(record, out) : kNotAvailable;
+}
+
+Status CLibraryBase::ReadRecordVersion(const uint8_t* record, uint32_t* out) const
+{
+    *out = vega::LoadBE16(record + 16);
+    return kOk;
+}
+
+Status CLibraryBase::SetStorageProtect(uint32_t p, bool on)
+{
+    uint8_t* record = nullptr;
+    if (const Status s = WritableStorage(p, &record))
+        return s;
+    return WriteRecordProtect(p, on, record);
+}
+
+Status CLibraryBase::WriteRecordProtect(uint32_t p, bool on, uint8_t* record)
+{
+    if (p > m_last)
+        return kOutOfRange;
+    if (p <= m_lastPreset)
+        return kReadOnly;  // a preset record lies in the initial image
+    record[18] = uint8_t((record[18] & ~1u) | (on ? 1u : 0u));
+    vega::WriteRecordChecksum(record, RecordImageSize(record));
+    return kOk;
+}
+
+Status CLibraryBase::GetStorageProtect(uint32_t p, bool* out) const
+{
+    if (p > m_last)
+        return kOutOfRange;
+    const uint8_t* record = StoragePointer(p);
+    return record ? ReadRecordProtect(record, out) : kNotAvailable;
+}
+
+Status CLibraryBase::ReadRecordProtect(const uint8_t* record, bool* out) const
+{
+    *out = record[18] & 1;
+    return kOk;
 }
 
 Status CLibraryBase::GetNumberText(uint32_t n, char* out5) const

@@ -179,6 +179,28 @@ uint32_t CLibraryBase::GetUndoAvailable() const
     return bits;
 }
 
+template <typename Fn>
+void CLibraryBase::OnBothSets(Fn&& fn)
+{
+    fn();
+    const CElement* setup = m_memory->Element(287);
+    if (setup == nullptr || setup->ParamCount() <= 42 || setup->GetValue(0, 42, CElement::kPrimary) == 0)
+        return;
+    ContextRecord& ctx = m_memory->Context();
+    const uint32_t primaryOnly = ctx.flags & kCtxPrimaryOnly;
+    ctx.flags |= kCtxPrimaryOnly;
+    fn();
+    ctx.flags = (ctx.flags & ~kCtxPrimaryOnly) | primaryOnly;
+}
+
+Status CLibraryBase::SetLastReadOnlyRaw(uint32_t n)
+{
+    if (m_order == nullptr)
+        return kNotAvailable;
+    vega::StoreBE16(m_order + 2 * (m_last - m_first + 1), uint16_t(n));
+    return kOk;
+}
+
 void CLibraryBase::DropStoreUndo()
 {
     if (m_storeUndo == nullptr)
@@ -192,19 +214,47 @@ void CLibraryBase::DropRecallUndo()
     if (m_recallUndo[0] == nullptr)
         return;
     m_recallActive = 0;
-    SetStatus(6, 0, kAllPlanes);
-    SetStatus(4, StatusValue(4) & ~2, kAllPlanes);
+    OnBothSets([this] {
+        SetStatus(6, 0, kAllPlanes);
+        SetStatus(4, StatusValue(4) & ~2, kAllPlanes);
+    });
 }
 
 void CLibraryBase::DropEditUndo()
 {
     if (m_order == nullptr)
         return;
-    SetStatus(12, 0, kAllPlanes);
-    SetStatus(11, 0, kAllPlanes);
+    OnBothSets([this] {
+        SetStatus(12, 0, kAllPlanes);
+        SetStatus(11, 0, kAllPlanes);
+    });
 }
 
-void CLibraryBase::SaveRecallUndo(uint32_t block, uint32_t subIndex)
+void CLibraryBase::DropStoreUndoFor(uint32_t n)
+{
+    if (m_storeUndo != nullptr && uint32_t(StatusValue(5)) == n)
+        DropStoreUndo();
+}
+
+void CLibraryBase::DropEditUndoFor(uint32_t n)
+{
+    if (m_order != nullptr && uint32_t(StatusValue(12)) == n)
+        DropEditUndo();
+}
+
+Status CLibraryBase::SaveRecallUndo(uint32_t block, uint32_t subIndex, bool undoInstead, uint32_t planes)
+{
+    if (undoInstead)
+        return UndoRecall(planes, false);
+    if (m_recallUndo[0] == nullptr)
+        return kNotAvailable;
+    if (const Status s = ReadRecord(block, subIndex, m_recallUndo[m_recallActive], true))
+        return s;
+    const Status s = SetStatus(6, StatusValue(1), planes);
+    return s == kUnchanged ? kOk : s;
+}
+
+void CLibraryBase::KeepRecallUndo(uint32_t block, uint32_t subIndex)
 {
     ReadRecord(block, subIndex, m_recallUndo[m_recallActive], true, m_keepRecallUndo);
     CElement* status = m_memory->Element(kStatus);
@@ -448,10 +498,12 @@ Status CLibraryBase::UndoEdit(uint32_t planes)
     Post(planes, 34, {n, 0, 0});
     switch (op) {
     case 1:
+        // The cut record comes back from the edit undo, which the cut filled:
+        // the clipboard may have taken another entry since.
         MoveOrder(m_last, n);
-        std::memcpy(StoragePointer(MapEntryToStorage(n)), m_clipboard, m_recordSize);
+        std::memcpy(StoragePointer(MapEntryToStorage(n)), m_editUndo, m_recordSize);
         SetStatus(11, 0, planes);
-        SetValidFlag(n, StatusValue(10) == 1);
+        SetValidFlag(n, HasData(n, true));
         break;
     case 3:
         MoveOrder(n, m_last);

@@ -114,6 +114,8 @@ public:
     const ValuePlace& AlternateSwitchPlace() const { return m_switchPlace; }
     void SetSwapPairs(bool on) { m_swapPairs = on; }
     bool LibraryEventsOn() const { return m_recallEvent; }
+    bool LibraryFlag() const { return m_libraryFlag; }
+    void SetLibraryFlag(bool on) { m_libraryFlag = on; }
     void WidenPairClass(uint32_t pairClass, uint32_t elementId);
     void GetPairClassRange(uint32_t pairClass, int32_t* first, int32_t* last) const;
 

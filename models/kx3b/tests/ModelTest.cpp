@@ -139,6 +139,9 @@ TEST_F(ModelTest, ValuesTheRulesRefuseAreRefused) {
         {"the LFE send outside a surround mode", "kInputSurround/kSurroundLFE", 3, 3, 1, true, 0},
         {"the value the element holds", "kInputSurround/kSurroundLFE", 3, 3, 0, false, 0},
         {"a fader above its top", "kInputFader", 3, 0, 100000, false, m.GetMaxValue(P("kInputFader").get(), 3, 0)},
+        // Taken at the top the fader already holds: unchanged, and written.
+        {"a fader above its top once more", "kInputFader", 3, 0, 100000, false,
+         m.GetMaxValue(P("kInputFader").get(), 3, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

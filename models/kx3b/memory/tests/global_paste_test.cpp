@@ -70,5 +70,44 @@ TEST_F(MemoryTest, GlobalPasteComparesTheLivePanModeOfASingleInputOfAPair)
     }
 }
 
+// The preset scene is the last one a paste refuses; the scenes above it up
+// to the last one take it.
+TEST_F(MemoryTest, GlobalPasteAtTheEdgesOfTheSceneLibrary)
+{
+    CGlobalPaste& paste = M().GlobalPaste();
+    const uint32_t last = L(0).GetLastEntry();
+    ASSERT_EQ(L(0).GetLastPresetEntry(), 0u);
+    for (uint32_t n : {1u, last})
+        ASSERT_EQ(L(0).StoreEntry(0, 0, n, kAllPlanes, 0, false), kOk);
+    E(39).SetValueCore(2, 0, 600, kAllPlanes, CElement::kAutomatic);
+    ASSERT_EQ(paste.Prepare(), kOk);
+    E(154).SetValueCore(2, 0, 1, kAllPlanes, CElement::kAutomatic);
+    E(152).SetValueCore(0, 0, 0, kAllPlanes, CElement::kAutomatic);
+    E(152).SetValueCore(6, 0, 1, kAllPlanes, CElement::kAutomatic);
+    struct Case {
+        uint32_t scene;
+        Status status;
+        int32_t fader;  // input 2's fader in the scene afterwards
+    };
+    const Case cases[] = {{0, kReadOnly, -1}, {1, kOk, 600}, {last, kOk, 600}, {last + 1, kOutOfRange, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        std::vector<uint8_t> before(L(0).GetEntrySize());
+        uint8_t* stored = nullptr;
+        if (c.scene <= last) {
+            ASSERT_EQ(L(0).GetEntryPointer(c.scene, &stored), kOk);
+            std::memcpy(before.data(), stored, before.size());
+        }
+        EXPECT_EQ(paste.Paste(0, c.scene, kAllPlanes), c.status);
+        if (c.fader >= 0) {
+            int32_t v = 0;
+            ASSERT_EQ(L(0).GetValueFromEntry(c.scene, 39, 0, 2, &v), kOk);
+            EXPECT_EQ(v, c.fader);
+        } else if (stored != nullptr) {
+            EXPECT_EQ(std::memcmp(before.data(), stored, before.size()), 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace kx3b::test

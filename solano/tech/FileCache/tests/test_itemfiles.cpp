@@ -63,10 +63,24 @@ TEST(ItemFiles, DigestsOfDataAndFiles)
     EXPECT_EQ(digestOfFile(longPath.c_str(), 1024, digest, 16), kBadArgument);
     const std::string missing = dir / "missing";
     EXPECT_EQ(digestOfFile(missing.c_str(), uint32_t(missing.size()), digest, 16), 0x80000009u);
-    // A folder opens but cannot be read: a failure, never a digest.
+    // A folder cannot be read: a failure, never a digest.
     uint8_t untouched[16] = {7};
     EXPECT_TRUE(failed(digestOfFile(dir.path().c_str(), uint32_t(dir.path().size()), untouched, 16)));
     EXPECT_EQ(untouched[0], 7);
+}
+
+// A file that opens and then fails to read is an I/O error, and the digest
+// of what was read before is never handed out. The process's own memory
+// file opens as a regular file and its first page, never mapped, reads as
+// an I/O error.
+TEST(ItemFiles, AReadFailingAfterTheOpenGivesNoDigest)
+{
+    const std::string mem = "/proc/self/mem";
+    uint8_t digest[16];
+    std::memset(digest, 7, sizeof digest);
+    EXPECT_EQ(digestOfFile(mem.c_str(), uint32_t(mem.size()), digest, sizeof digest), kIoError);
+    for (uint8_t b : digest)
+        EXPECT_EQ(b, 7);
 }
 
 TEST(ItemFiles, ListingAndRemovingItemFiles)

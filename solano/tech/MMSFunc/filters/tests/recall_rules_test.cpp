@@ -699,6 +699,13 @@ TEST(HeadAmpRules, EachPortKindMarksItsHeadAmps)
     }
     put(setup, targetSlot, {0, 12}, 4 * 65536 + 6 * 256);
     putText(setup, "DanteRemoteControl/IOUnit/ProductName", {0, 12}, "WB9");
+    // Ports 13 and 14 come from rack kind 4 rack 7 ports 32 and 31, served by
+    // unit 13, a mounted WB9 (ports from 32).
+    put(setup, dantePatch, {2, 13}, encodePortCode(1, 4, 7, 0, 32, 0));
+    put(setup, dantePatch, {2, 14}, encodePortCode(1, 4, 7, 0, 31, 0));
+    put(setup, targetSlot, {0, 13}, 4 * 65536 + 7 * 256);
+    put(setup, "DanteRemoteControl/IOUnit/DeviceMount", {0, 13}, 1);
+    putText(setup, "DanteRemoteControl/IOUnit/ProductName", {0, 13}, "WB9");
 
     AddressHelper helper(&console, "Focus", console.info.get());
     ResolvedHeadAmpTable table;
@@ -739,6 +746,9 @@ TEST(HeadAmpRules, EachPortKindMarksItsHeadAmps)
         {"Dante gain only, Sheen asked", encodePortCode(0, 21, 2, 0, 9, 0), 2, {}},
         {"Dante port below the unit's first", encodePortCode(0, 21, 2, 0, 10, 0), 15, {}},
         {"Dante unit not mounted", encodePortCode(0, 21, 2, 0, 11, 0), 15, {}},
+        {"Dante port to the first port of WB9 unit 13", encodePortCode(0, 21, 2, 0, 13, 0), 15,
+         {{0, "DanteRemoteControl/IOUnit/InputPort/HeadAmp", {-1, 13, 0}}}},
+        {"Dante port just below the WB9's first", encodePortCode(0, 21, 2, 0, 14, 0), 15, {}},
         {"Dante port without a remote patch", encodePortCode(0, 21, 2, 0, 12, 0), 15, {}},
         {"a channel output", encodePortCode(0, 31, 0, 0, 5, 0), 15, {}},
     };
