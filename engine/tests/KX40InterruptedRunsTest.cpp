@@ -90,8 +90,13 @@ void ExpectWritten(const DriverResult& r) {
     EXPECT_NE(r.output.find("\ndone\n"), std::string::npos) << r.output;
 }
 
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+// The names in the folder, in order, each followed by a space.
+std::string Entries(const QString& folder) {
+    std::string names;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        names += name.toStdString() + " ";
+    return names;
 }
 
 class KX40InterruptedRunsTest : public KX40RunTest {
@@ -116,13 +121,13 @@ TEST_F(KX40InterruptedRunsTest, ASignalEndsTheRunAsCancelledAndLeavesNothingBehi
         const QString target = QDir(out).filePath(QStringLiteral("show%1.KX40ALL").arg(number));
         DriverProcess run(source, target, temporary);
         ASSERT_TRUE(run.waitUntilConverting()) << run.finish().output;
-        ASSERT_FALSE(Entries(temporary).isEmpty()) << "the console works in an area of its own";
+        ASSERT_FALSE(Entries(temporary).empty()) << "the console works in an area of its own";
         run.signal(number);
         const DriverResult r = run.finish();
         EXPECT_EQ(r.exitCode, kDriverCancelled) << r.output;
         EXPECT_NE(r.output.find("\ncancelled\n"), std::string::npos) << r.output;
-        EXPECT_EQ(Entries(temporary), QStringList()) << r.output;
-        EXPECT_EQ(Entries(out), QStringList()) << r.output;
+        EXPECT_EQ(Entries(temporary), "") << r.output;
+        EXPECT_EQ(Entries(out), "") << r.output;
     }
 }
 
@@ -136,8 +141,8 @@ TEST_F(KX40InterruptedRunsTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     const qint64 dead = killed.processId();
     killed.signal(SIGKILL);
     killed.finish();
-    const QStringList left = Entries(temporary);
-    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    const QStringList left = QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(left.size(), 1) << Entries(temporary);
     ASSERT_TRUE(left[0].startsWith(kAreaPrefix));
 
     // An area still in use: its process holds its lock.
@@ -175,12 +180,12 @@ TEST_F(KX40InterruptedRunsTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     DriverProcess next(source, QDir(out).filePath("next.KX40ALL"), temporary);
     const DriverResult r = next.finish();
     ExpectWritten(r);
-    EXPECT_EQ(Entries(temporary), QStringList({"mixport-console-inuse1", "mixport-console-link01"})) << r.output;
+    EXPECT_EQ(Entries(temporary), "mixport-console-inuse1 mixport-console-link01 ") << r.output;
     EXPECT_EQ(ReadFile(live + "/Working/keep.dat"), std::vector<uint8_t>({1, 2, 3}));
     EXPECT_EQ(ReadFile(elsewhere + "/Working/keep.dat"), std::vector<uint8_t>({4, 5, 6}));
     QStringList expected{held, running, "next.KX40ALL", users};
     expected.sort();
-    EXPECT_EQ(Entries(out), expected) << abandoned.toStdString();
+    EXPECT_EQ(Entries(out), expected.join(' ').toStdString() + " ") << abandoned.toStdString();
     ::close(liveLock);
     ::close(heldLock);
 }
@@ -195,15 +200,15 @@ TEST_F(KX40InterruptedRunsTest, TheConsoleKeepsToItsAreaWhenTheAreasNameIsSwappe
     const QString target = QDir(out).filePath("show.KX40ALL");
     DriverProcess run(source, target, temporary);
     ASSERT_TRUE(run.waitUntilConverting()) << run.finish().output;
-    const QStringList areas = Entries(temporary);
-    ASSERT_EQ(areas.size(), 1);
+    const QStringList areas = QDir(temporary).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_EQ(areas.size(), 1) << Entries(temporary);
     const QString area = QDir(temporary).filePath(areas[0]);
     const QString moved = Path("moved");
     ASSERT_TRUE(QDir().rename(area, moved));
     ASSERT_TRUE(QFile::link(decoy, area));
     const DriverResult r = run.finish();
     ExpectWritten(r);
-    EXPECT_EQ(Entries(decoy + "/Working"), QStringList()) << r.output;
+    EXPECT_EQ(Entries(decoy + "/Working"), "") << r.output;
     FILECACHE::MBDFFileBlock::registerFactory();
     FILECACHE::MBDF written;
     EXPECT_EQ(written.readFile(QFile::encodeName(target).constData(), true, nullptr, nullptr, 0), FILECACHE::kOk);
