@@ -24,8 +24,8 @@ namespace DeviceControl {
 
 // Every whole show-file load counts itself in the backup memory
 // ("ProjectFile/All/LoadCount"): 1 for the first load after a start. A host
-// that starts a new piece of work on a running console restarts the count,
-// so that the work's saved setup is the one a fresh console would save.
+// that starts new work on a running console restarts the count, so that
+// the saved setup of that work is the one a fresh console would save.
 void restartLoadCount();
 
 class DevCtrlConsoleTask : public DevCtrlAdvancedTask, public FILECACHE::IMBDFObserver {
