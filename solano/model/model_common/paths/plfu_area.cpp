@@ -229,7 +229,10 @@ uint32_t plfu_openWorkingArea(std::string* problem)
         struct stat st {};
         if (area < 0)
             continue;
-        if (flock(area, LOCK_EX | LOCK_NB) != 0 || fstat(area, &st) != 0 || st.st_nlink == 0) {
+        // Taken by a sweep: it goes. Where the system keeps no locks, no
+        // sweep can take the area either, and it is used without one.
+        const bool taken = flock(area, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (taken || fstat(area, &st) != 0 || st.st_nlink == 0) {
             close(area);
             continue;
         }
