@@ -24,6 +24,7 @@
 #include <thread>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Converter.h"
@@ -33,6 +34,7 @@
 #include "TQShowIO.h"
 #include "support/DriverRun.h"
 #include "support/EndToEnd.h"
+#include "support/FullShow.h"
 #include "support/Request.h"
 
 namespace {
@@ -163,8 +165,10 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // A show file's items as a load takes them. What a save makes anew each time
 // is left out: the containers' headers, the show's time stamp (the last
 // seven bytes of its information record: year in two bytes, month, day,
-// hour, minute, second) and the generated names of its scene files, which
-// become "scene N" in the order they come, wherever they are named. Of a
+// hour, minute, second) and the generated names of its scene and library
+// entry files, which become "scene" and "entry" wherever they are named;
+// the items are compared in order of their contents, as a show's scene and
+// entry files come in the order of their names. Of a
 // backup's two generations ("SceneList_1", "SceneList_2") a load restores
 // the second; the first is the console's history, as far as its periodic
 // backups had come when the show was saved, and is left out.
@@ -192,20 +196,22 @@ std::vector<Item> ShowItems(const QString& path) {
         const std::string backup = generation(item.name, '1');
         return !backup.empty() && std::find(seconds.begin(), seconds.end(), backup) != seconds.end();
     });
-    std::vector<std::string> scenes;
-    for (const Item& item : items) {
-        const std::size_t dms = item.name.find(".dms");
-        if (dms != std::string::npos && dms >= 32) {
-            const std::string id = item.name.substr(dms - 32, 32);
-            if (std::find(scenes.begin(), scenes.end(), id) == scenes.end())
-                scenes.push_back(id);
+    std::vector<std::pair<std::string, std::string>> ids;
+    for (const Item& item : items)
+        for (const char* suffix : {".dms", ".pst"}) {
+            const std::size_t at = item.name.find(suffix);
+            if (at != std::string::npos && at >= 32)
+                ids.emplace_back(item.name.substr(at - 32, 32), suffix == std::string(".dms") ? "scene" : "entry");
         }
-    }
     for (Item& item : items)
-        for (std::size_t n = 0; n < scenes.size(); ++n) {
-            ReplaceAll(item.name, scenes[n], "scene " + std::to_string(n));
-            ReplaceAll(item.data, scenes[n], "scene " + std::to_string(n));
+        for (const auto& [id, word] : ids) {
+            ReplaceAll(item.name, id, word);
+            ReplaceAll(item.data, id, word);
         }
+    // Scene and entry files come in the order of their generated names.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return std::tie(a.name, a.info, a.data) < std::tie(b.name, b.info, b.data);
+    });
     return items;
 }
 
@@ -269,6 +275,26 @@ TEST_F(KX40ConcurrentRunsTest, ThreeRunsStartedTogetherWriteTheSameShowBothWays)
     auto read = ReadBack(TQ::create(), QFileInfo(kx40[0]).dir().filePath("back.TQF"), kScene);
     EXPECT_EQ(read->GetTitle(kScene).substr(0, 12), "Side by side");
     EXPECT_EQ(Get(*read, "kInputFader", 7), 300 + 40 * 7);
+}
+
+// The window converts in one process, one conversion after the other: what
+// one leaves in the console must not reach the next. One run writing a full
+// show to three targets writes the same show three times.
+TEST_F(KX40ConcurrentRunsTest, EveryTargetOfOneRunIsTheSameShow) {
+    const QString source = Path("full.TQF");
+    WriteFile(source, FullShow("TQF", {2, 2}));
+    const QStringList targets{Path("a.KX40ALL"), Path("b.KX40ALL"), Path("c.KX40ALL")};
+    QStringList arguments{"--source", source, "--from", "1", "--to", "2"};
+    for (const QString& target : targets)
+        arguments << "--target" << target;
+    const DriverResult r = RunDriver(arguments);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<Item> first = ShowItems(targets[0]);
+    ASSERT_FALSE(first.empty());
+    for (int t = 1; t < targets.size(); ++t) {
+        const std::vector<Item> later = ShowItems(targets[t]);
+        EXPECT_TRUE(later == first) << targets[t].toStdString() << ":\n" << Differences(first, later);
+    }
 }
 
 // What the engine reported on one thread, and a gate that holds the run at
@@ -357,15 +383,10 @@ TEST_F(KX40ConcurrentRunsTest, TwoConversionsOfOneProgramTakeTheConsoleInTurn) {
     EXPECT_EQ(firstStatus, testing_support::kDriverDone);
     EXPECT_EQ(secondStatus, testing_support::kDriverDone);
     EXPECT_FALSE(first.saw(kWaiting));
-    // Both carry the show's scene alike. (The console's own setup counts
-    // the loads of its life, so the second's setup is not the first's.)
-    auto scenes = [](const QString& show) {
-        std::vector<Item> items = ShowItems(show);
-        std::erase_if(items, [](const Item& item) { return item.name.find("Snapshot") == std::string::npos; });
-        return items;
-    };
-    const std::vector<Item> a = scenes(QFileInfo(tq[0]).dir().filePath("show.KX40ALL"));
-    const std::vector<Item> b = scenes(QFileInfo(tq[1]).dir().filePath("show.KX40ALL"));
+    // Both write the same show: nothing of the first is left in the console
+    // for the second.
+    const std::vector<Item> a = ShowItems(QFileInfo(tq[0]).dir().filePath("show.KX40ALL"));
+    const std::vector<Item> b = ShowItems(QFileInfo(tq[1]).dir().filePath("show.KX40ALL"));
     EXPECT_FALSE(a.empty());
     EXPECT_TRUE(a == b) << Differences(a, b);
 }

@@ -2,7 +2,8 @@
 // prints what happens, one line per event:
 //   progress N | status TEXT, then done | cancelled | error TEXT, then
 //   left-out TEXT for each thing not carried over, then refused VALUES RECORDS.
-// Exit status: 0 done, 1 error, 2 usage error, 3 cancelled.
+// Exit status: 0 done, 1 error, 2 usage error, 3 cancelled. SIGTERM, SIGINT
+// and SIGHUP cancel the run.
 // With MIXPORT_TRACE=1 the conversion trace goes to standard error.
 // With MIXPORT_TIMING=1 every event line is written "at MS KIB LINE" instead
 // (the system's monotonic clock in milliseconds, which a parent process can
@@ -27,6 +28,7 @@
 #include "PairOptions.h"
 #include "support/DriverRun.h"
 #include "support/Request.h"
+#include "support/SignalCancel.h"
 
 using testing_support::Reporter;
 using testing_support::Request;
@@ -42,6 +44,7 @@ int usage(const char* problem) {
                  "an option of the conversion that is not given takes the value the window starts it with\n"
                  "exit status: 0 done, 1 error, 2 usage error, 3 cancelled (no file written for the\n"
                  "             target being converted nor any after it)\n"
+                 "SIGTERM, SIGINT and SIGHUP cancel the run as --cancel-at does\n"
                  "MIXPORT_TRACE=1 writes the conversion trace to standard error\n",
                  problem);
     return kDriverUsage;
@@ -114,6 +117,8 @@ int main(int argc, char** argv) {
 namespace {
 
 int drive(int argc, char** argv) {
+    // Before the application object and the console start their threads.
+    testing_support::SignalCancel interrupts;
     QCoreApplication app(argc, argv);
     const char* trace = std::getenv("MIXPORT_TRACE");
     if (trace && *trace && std::strcmp(trace, "0") != 0)
@@ -194,7 +199,9 @@ int drive(int argc, char** argv) {
             std::fflush(stdout);
             return model;
         });
+    interrupts.watch(&reporter.cancel);
     const int status = testing_support::RunAndReport(converter, request, reporter, stdout);
+    interrupts.watch(nullptr);
     if (timing()) {
         lineStart();
         std::printf("converted\n");

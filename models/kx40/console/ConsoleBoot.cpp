@@ -301,9 +301,15 @@ bool isConsoleReady()
 
 bool openConsoleArea(std::string* error)
 {
-    const uint32_t r = plfu_openWorkingArea();
+    std::string problem;
+    const uint32_t r = plfu_openWorkingArea(&problem);
     if (r == 0)
         return true;
+    if (!problem.empty()) {
+        if (error)
+            *error = "The KX40 console's working folder could not be made: " + problem;
+        return false;
+    }
     char text[128];
     std::snprintf(text, sizeof text,
                   "The KX40 console's working folder could not be made in the temporary folder (0x%08X)", r);

@@ -18,6 +18,7 @@
 #include "ConsoleLinks.h"
 #include "DevCtrlAbstractTask.h"
 #include "DevCtrlCommon.h"
+#include "DevCtrlConsoleTask.h"
 #include "Facade.h"
 #include "FieldImpl.h"
 #include "FieldWrapper.h"
@@ -202,6 +203,9 @@ RealKx40Console::RealKx40Console(const std::function<void()>& onWaitForTurn) : t
         olib_log("workingDir left alone: %s\n", why.c_str());
     else
         Kx40Host::wipeWorkingFolder(working, running);
+    // Nor does the count of the loads of an earlier conversion reach this
+    // one's setup: every conversion saves what a lone run saves.
+    DeviceControl::restartLoadCount();
     Kx40Host::bootConsole(&startError_);
 }
 

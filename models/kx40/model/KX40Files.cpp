@@ -9,12 +9,14 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <unistd.h>
 
+#include "FileAccessor.h"
 #include "KX40Mixer.h"
 #include "Kx40ModelLog.h"
 #include "Kx40Parameters.h"
@@ -50,6 +52,21 @@ QString temporaryNameFor(const QString& folder, const QString& name) {
             return candidate;
     }
     return {};
+}
+
+// ".<name>.<process>-<n>.saving": a name temporaryNameFor gives.
+bool isTemporaryName(const std::string& name) {
+    constexpr std::string_view kEnd = ".saving";
+    if (name.size() < 2 + kEnd.size() || name[0] != '.' || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+        return false;
+    const std::string numbers = name.substr(0, name.size() - kEnd.size());
+    const std::string::size_type dot = numbers.rfind('.');
+    if (dot == 0 || dot == std::string::npos)
+        return false;
+    const std::string tail = numbers.substr(dot + 1);
+    const std::string::size_type dash = tail.find('-');
+    return dash != 0 && dash != std::string::npos && dash + 1 < tail.size() &&
+           tail.find_first_not_of("0123456789-") == std::string::npos && tail.find('-', dash + 1) == std::string::npos;
 }
 
 // Only a plain file of our own temporary name is removed, never a link.
@@ -229,6 +246,9 @@ void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
     if (temporary.isEmpty())
         throw new IOException("Unable to open file for write" + utf8(absoluteFolder + QLatin1Char('/') + fileName) +
                               ": no temporary name is free in its folder");
+    // What the console was writing there for a run that was killed is of
+    // no use to anyone; its lock tells that its run has ended.
+    FILECACHE::removeAbandonedParts(QFile::encodeName(absoluteFolder).constData(), isTemporaryName);
     const QString temporaryPath = absoluteFolder + QLatin1Char('/') + temporary;
     const QString targetPath = absoluteFolder + QLatin1Char('/') + fileName;
     std::string notRestored;

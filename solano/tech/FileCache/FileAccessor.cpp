@@ -3,9 +3,16 @@
 #include "BinaryField.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace FILECACHE {
 
@@ -339,6 +346,11 @@ Result ReplacingFile::open(const char* target)
         if (r == FSW_OK) {
             temp_ = candidate;
             target_ = target;
+            // Held until the file is gone or has its target's name: a later
+            // process may remove it only once this one has ended.
+            lock_ = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (lock_ >= 0 && ::flock(lock_, LOCK_EX | LOCK_NB) != 0)
+                unlock();
             // The replacement keeps the permissions of the file it replaces.
             struct stat st;
             if (::stat(target, &st) == 0)
@@ -358,6 +370,7 @@ Result ReplacingFile::commit(bool sync)
         r = renamePath(temp_.c_str(), target_.c_str());
     if (r == kOk) {
         temp_.clear();
+        unlock();
         return kOk;
     }
     discard();
@@ -372,6 +385,83 @@ void ReplacingFile::discard()
         fsw_remove(temp_.c_str());
     temp_.clear();
     target_.clear();
+    unlock();
+}
+
+void ReplacingFile::unlock()
+{
+    if (lock_ >= 0)
+        ::close(lock_);
+    lock_ = -1;
+}
+
+namespace {
+
+// The process number of "<target>.part-<process>-<n>", 0 when the name is not
+// of that form; *target receives the target's name.
+pid_t partOwner(const std::string& name, std::string* target)
+{
+    const std::string::size_type at = name.rfind(".part-");
+    if (at == std::string::npos || at == 0)
+        return 0;
+    const std::string rest = name.substr(at + 6);
+    const std::string::size_type dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() ||
+        rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
+        return 0;
+    const long process = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (process <= 0 || dash > 9)
+        return 0;
+    *target = name.substr(0, at);
+    return pid_t(process);
+}
+
+bool processEnded(pid_t process)
+{
+    return ::kill(process, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+uint32_t removeAbandonedParts(const char* folder, bool (*accepts)(const std::string& target))
+{
+    if (folder == nullptr || accepts == nullptr)
+        return 0;
+    const int at = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return 0;
+    std::vector<std::string> names;
+    if (const int listing = ::dup(at); listing >= 0) {
+        if (DIR* dir = ::fdopendir(listing)) {
+            while (dirent* e = ::readdir(dir))
+                names.emplace_back(e->d_name);
+            ::closedir(dir);
+        } else {
+            ::close(listing);
+        }
+    }
+    uint32_t removed = 0;
+    for (const std::string& name : names) {
+        std::string target;
+        const pid_t owner = partOwner(name, &target);
+        if (owner == 0 || owner == ::getpid() || !accepts(target) || !processEnded(owner))
+            continue;
+        const int file = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat opened;
+        struct stat named;
+        // Still the same plain file of ours under that name, and no process
+        // holds its lock.
+        if (::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            ::flock(file, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino && ::unlinkat(at, name.c_str(), 0) == 0)
+            ++removed;
+        ::close(file);
+    }
+    ::close(at);
+    return removed;
 }
 
 }  // namespace FILECACHE

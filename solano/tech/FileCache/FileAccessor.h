@@ -80,9 +80,17 @@ bool isFolderInside(const char* root, const char* folder);
 // folder without recursive, else the file layer's result.
 Result removeEntryInside(const char* root, const char* folder, const char* name, bool recursive);
 
+// Removes from the folder the temporary files of ReplacingFile objects whose
+// process ended before they were committed or discarded: plain files of this
+// user named "<target>.part-<process>-<n>", whose target name `accepts`
+// answers true for, whose process no longer runs and whose lock is free.
+// Follows no link. Answers how many files went.
+uint32_t removeAbandonedParts(const char* folder, bool (*accepts)(const std::string& target));
+
 // A file written under a temporary name beside its target and moved over the
 // target only by commit(); destroying it uncommitted removes the temporary
-// file and leaves the target as it was.
+// file and leaves the target as it was. The temporary file is locked for as
+// long as it exists under its name, so that it is known as in use.
 class ReplacingFile {
 public:
     ReplacingFile() = default;
@@ -99,9 +107,12 @@ public:
     const std::string& temporaryPath() const { return temp_; }
 
 private:
+    void unlock();
+
     FileAccessor file_;
     std::string target_;
     std::string temp_;
+    int lock_ = -1;
 };
 
 }  // namespace FILECACHE

@@ -4,7 +4,9 @@
 // without following a link or touching what is no longer the area.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,8 +132,11 @@ TEST(WorkingArea, IsANewOwnerOnlyFolderOfThisProcessAndTheSettingsStayTheUsers)
     ASSERT_EQ(plfu_openWorkingArea(), 0u);
     std::string area;
     ASSERT_TRUE(plfu_getWorkingArea(&area));
-    EXPECT_TRUE(fs::equivalent(fs::path(area).parent_path(), fs::temp_directory_path())) << area;
-    for (const fs::path& folder : {fs::path(area), fs::path(area) / "Working"}) {
+    std::string where;
+    ASSERT_TRUE(plfu_getWorkingAreaLocation(&where));
+    EXPECT_TRUE(fs::equivalent(fs::path(where).parent_path(), fs::temp_directory_path())) << where;
+    EXPECT_TRUE(fs::equivalent(area, where)) << area;
+    for (const fs::path& folder : {fs::path(where), fs::path(where) / "Working"}) {
         struct stat st {};
         ASSERT_EQ(lstat(folder.c_str(), &st), 0) << folder;
         EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
@@ -148,7 +153,7 @@ TEST(WorkingArea, IsANewOwnerOnlyFolderOfThisProcessAndTheSettingsStayTheUsers)
     char ini[PLFU_PATH_SIZE] = "";
     ASSERT_EQ(plfu_getIniPath(ini, sizeof ini, 2), 0u);
     EXPECT_EQ(std::string(ini).rfind(settingsFolder(), 0), 0u) << ini;
-    EXPECT_EQ(std::string(ini).find(area), std::string::npos) << ini;
+    EXPECT_EQ(std::string(ini).find(where), std::string::npos) << ini;
     EXPECT_EQ(plfu_closeWorkingArea(), 0u);
 }
 
@@ -158,7 +163,7 @@ TEST(WorkingArea, RemovalStaysInsideTheAreaAndFollowsNoLink)
     touch(s.root / "outside" / "keep.txt");
     ASSERT_EQ(plfu_openWorkingArea(), 0u);
     std::string area;
-    ASSERT_TRUE(plfu_getWorkingArea(&area));
+    ASSERT_TRUE(plfu_getWorkingAreaLocation(&area));
     const fs::path working = fs::path(area) / "Working";
     touch(working / "Snapshot" / "0001.dms");
     touch(working / "Backup" / "CurrentParam" / "Mixing.bak");
@@ -174,7 +179,7 @@ TEST(WorkingArea, RemovalStaysInsideTheAreaAndFollowsNoLink)
     // a link put in its place, and the folder moved away.
     ASSERT_EQ(plfu_openWorkingArea(), 0u);
     std::string second;
-    ASSERT_TRUE(plfu_getWorkingArea(&second));
+    ASSERT_TRUE(plfu_getWorkingAreaLocation(&second));
     EXPECT_NE(second, area) << "every area is made new";
     touch(fs::path(second) / "Working" / "x.dat");
     fs::rename(second, s.root / "moved");
@@ -183,4 +188,76 @@ TEST(WorkingArea, RemovalStaysInsideTheAreaAndFollowsNoLink)
     EXPECT_TRUE(fs::exists(s.root / "outside" / "keep.txt"));
     EXPECT_TRUE(fs::exists(s.root / "moved" / "Working" / "x.dat"));
     fs::remove(second);
+}
+
+// A killed process leaves its area behind; a later start removes such areas
+// of this user, proved abandoned by their free lock. An area in use, a link,
+// a file and anything not named as an area stay, and nothing is followed.
+TEST(WorkingArea, AStartRemovesOnlyThisUsersAbandonedAreas)
+{
+    Scratch s;
+    const fs::path temporary = s.root / "tmp";
+    const fs::path outside = s.root / "outside";
+    touch(outside / "keep.txt");
+    touch(outside / "Working" / "keep.dat");
+
+    const fs::path abandoned = temporary / "mixport-console-a1b2c3";
+    touch(abandoned / "Working" / "Snapshot" / "0001.dms");
+    fs::create_symlink(outside / "keep.txt", abandoned / "Working" / "linked-file");
+    fs::create_directory_symlink(outside, abandoned / "Working" / "linked-folder");
+    const fs::path inUse = temporary / "mixport-console-inuse1";
+    touch(inUse / "Working" / "x.dat");
+    const int lock = open(inUse.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    fs::create_directory_symlink(outside, temporary / "mixport-console-link01");
+    touch(temporary / "mixport-console-file01");
+    touch(temporary / "other-program" / "x.dat");
+    bool othersTested = false;
+    if (geteuid() == 0) {
+        touch(temporary / "mixport-console-other1" / "Working" / "x.dat");
+        othersTested = chown((temporary / "mixport-console-other1").c_str(), 65534, 65534) == 0;
+    }
+
+    uint32_t removed = 0;
+    EXPECT_EQ(plfu_removeAbandonedAreas(temporary.c_str(), &removed), 0u);
+    EXPECT_EQ(removed, 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(abandoned)));
+    EXPECT_TRUE(fs::exists(inUse / "Working" / "x.dat"));
+    EXPECT_TRUE(fs::is_symlink(temporary / "mixport-console-link01"));
+    EXPECT_TRUE(fs::exists(temporary / "mixport-console-file01"));
+    EXPECT_TRUE(fs::exists(temporary / "other-program" / "x.dat"));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_TRUE(fs::exists(outside / "Working" / "keep.dat"));
+    if (othersTested)
+        EXPECT_TRUE(fs::exists(temporary / "mixport-console-other1" / "Working" / "x.dat"));
+
+    // Once its process lets go, the area is abandoned too.
+    close(lock);
+    EXPECT_EQ(plfu_removeAbandonedAreas(temporary.c_str(), &removed), 0u);
+    EXPECT_EQ(removed, 1u);
+    EXPECT_FALSE(fs::exists(inUse));
+}
+
+TEST(WorkingArea, AnOpenAreaIsHeldAgainstOtherStartsAndReachedByItsDescriptor)
+{
+    ASSERT_EQ(plfu_openWorkingArea(), 0u);
+    std::string where;
+    ASSERT_TRUE(plfu_getWorkingAreaLocation(&where));
+    uint32_t removed = 0;
+    EXPECT_EQ(plfu_removeAbandonedAreas(fs::path(where).parent_path().c_str(), &removed), 0u);
+    EXPECT_TRUE(fs::is_directory(fs::path(where) / "Working"));
+
+    // The name swapped for a link: the console's path still leads to the area.
+    Scratch s;
+    touch(s.root / "decoy" / "Working" / "keep.txt");
+    const std::string folder = workingFolder();
+    fs::rename(where, s.root / "moved");
+    fs::create_directory_symlink(s.root / "decoy", where);
+    touch(fs::path(folder) / "written.dat");
+    EXPECT_TRUE(fs::exists(s.root / "moved" / "Working" / "written.dat"));
+    EXPECT_FALSE(fs::exists(s.root / "decoy" / "Working" / "written.dat"));
+    EXPECT_NE(plfu_closeWorkingArea(), 0u);
+    EXPECT_TRUE(fs::exists(s.root / "decoy" / "Working" / "keep.txt"));
+    fs::remove(where);
 }

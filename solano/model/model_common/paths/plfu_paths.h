@@ -27,12 +27,24 @@ uint32_t plfu_getWorkingFolder(char* buffer, uint32_t size);
 // only under the system's temporary folder, so that two processes never
 // work in one folder. Opened once (later calls answer 0 and keep it) and
 // removed when the process exits normally, or by plfu_closeWorkingArea.
+// While it is open the process holds it open and locked, and the console
+// reaches it through that descriptor; where the system gives no path to an
+// open folder, an area is refused in a temporary folder whose names other
+// users may swap (0x80000004, the reason in *problem). Areas of this user
+// that earlier processes left behind are removed first.
 // Removal goes by descriptors, never follows a link and removes nothing
 // when the area's name no longer leads to the folder that was made.
-uint32_t plfu_openWorkingArea();
+uint32_t plfu_openWorkingArea(std::string* problem = nullptr);
 uint32_t plfu_closeWorkingArea();
-// The open area's path (without '/' at its end); false when none is open.
+// The path the console reaches the open area by (without '/' at its end);
+// false when none is open.
 bool plfu_getWorkingArea(std::string* area);
+// Where the open area lies: its name in the temporary folder.
+bool plfu_getWorkingAreaLocation(std::string* area);
+// Removes the areas of this user in the folder whose process has ended
+// (their lock is free), never following a link and never touching another
+// user's; *removed counts them.
+uint32_t plfu_removeAbandonedAreas(const char* temporary, uint32_t* removed);
 uint32_t plfu_buildFolderTable();
 uint32_t plfu_prepareSystemlogFolders();
 const char* plfu_getFolderPath(const char* name);

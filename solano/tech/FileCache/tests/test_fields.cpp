@@ -1,8 +1,14 @@
 // Binary field functions, the path checks and the file accessor's states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "BinaryField.h"
 #include "FileAccessor.h"
@@ -200,4 +206,71 @@ TEST(Fields, ReplacingFileTouchesTheTargetOnlyOnCommit)
     setAttributes(target.c_str(), true, false, false);
     ReplacingFile refused;
     EXPECT_EQ(refused.open(target.c_str()), kIoError);
+}
+
+namespace {
+
+// The number of a process that has ended.
+pid_t endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+bool isShow(const std::string& target) { return target == "show" || target == "link"; }
+
+} // namespace
+
+// A temporary file is locked while it is in use; one a process that ended
+// left behind goes, when its name is of the kind asked for, it is a plain
+// file and nothing holds it.
+TEST(Fields, AbandonedTemporaryFilesGoAndOnlyThey)
+{
+    TempDir dir;
+    const std::string ended = std::to_string(endedProcess());
+    const std::string self = std::to_string(getpid());
+    writeAll(dir / "elsewhere", text("keep"));
+    struct Case {
+        std::string name;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"show.part-" + ended + "-0", true},
+        {"show.part-" + ended + "-1", false},  // still locked
+        {"show.part-" + self + "-0", false},   // its process runs
+        {"other.part-" + ended + "-0", false}, // not asked for
+        {"link.part-" + ended + "-0", false},  // a link
+        {"show.part-" + ended, false},
+        {"show.part-" + ended + "-0x", false},
+        {"show.part--0", false},
+    };
+    for (const Case& c : cases)
+        if (c.name.rfind("link", 0) == 0)
+            std::filesystem::create_symlink(dir / "elsewhere", dir / c.name);
+        else
+            writeAll(dir / c.name, text("part"));
+    const int held = open((dir / cases[1].name).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+    ReplacingFile inUse;
+    ASSERT_EQ(inUse.open((dir / "show").c_str()), kOk);
+    const int probe = open(inUse.temporaryPath().c_str(), O_RDONLY);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0) << "a file in use is locked";
+    close(probe);
+
+    EXPECT_EQ(removeAbandonedParts(dir.path().c_str(), isShow), 1u);
+    const std::vector<std::string> names = dir.names();
+    for (const Case& c : cases)
+        EXPECT_EQ(std::find(names.begin(), names.end(), c.name) == names.end(), c.goes) << c.name;
+    EXPECT_EQ(readAll(dir / "elsewhere"), text("keep"));
+    EXPECT_TRUE(std::filesystem::exists(inUse.temporaryPath()));
+    close(held);
+    ASSERT_EQ(inUse.commit(), kOk);
+    EXPECT_EQ(readAll(dir / "show"), std::vector<uint8_t>());
 }

@@ -28,6 +28,9 @@ namespace DeviceControl {
 
 namespace {
 
+// The whole show files loaded since the console last started afresh.
+std::atomic<uint32_t> g_wholeFileLoads{0};
+
 uint32_t firstFailure(uint32_t current, uint32_t r)
 {
     return (current & 0x80000000u) ? current : ((r & 0x80000000u) ? r : current);
@@ -467,6 +470,11 @@ void DevCtrlConsoleTask::nameRefusedScenes(IConsoleSceneList* list)
     pending_.refusedScenes.clear();
 }
 
+void restartLoadCount()
+{
+    g_wholeFileLoads.store(0);
+}
+
 uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const char* name, const char* text,
                                           bool scenes)
 {
@@ -530,8 +538,7 @@ uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const c
     setUnitProductName();
     if (isWholeFileLoad()) {
         if (MMS::IField* backup = getField("Backup")) {
-            static uint32_t loadCount = 0;
-            ++loadCount;
+            const uint32_t loadCount = ++g_wholeFileLoads;
             const uint32_t zeros[3] = {};
             writeValue(backup, "ProjectFile/All/LoadCount", zeros, 3, OVariant(loadCount), uint32_t(taskId_));
         }

@@ -22,6 +22,12 @@ class LoadItemSelectorForNimbus;
 
 namespace DeviceControl {
 
+// Every whole show-file load counts itself in the backup memory
+// ("ProjectFile/All/LoadCount"): 1 for the first load after a start. A host
+// that starts new work on a running console restarts the count, so that
+// the saved setup of that work is the one a fresh console would save.
+void restartLoadCount();
+
 class DevCtrlConsoleTask : public DevCtrlAdvancedTask, public FILECACHE::IMBDFObserver {
 public:
     DevCtrlConsoleTask();
