@@ -271,7 +271,8 @@ uint32_t oswrap_waitTaskFlag(uint32_t* flags, uint32_t waitPattern, int32_t ms)
         return OSWRAP_E_NOTCREATED;
     const uint32_t pattern = waitPattern | OSWRAP_TERMINATE_BIT;
     const bool met = waitFor(
-        t.flag.cv, lock, ms, OSWRAP_WAIT_TASKFLAG, [&] { return (t.flag.pattern & pattern) != 0; }, [&] { return !t.created; });
+        t.flag.cv, lock, ms, OSWRAP_WAIT_TASKFLAG, [&] { return (t.flag.pattern & pattern) != 0; },
+        [&] { return !t.created; });
     if (!met)
         return OSWRAP_E_TIMEOUT;
     const uint32_t got = t.flag.pattern;
