@@ -17,6 +17,8 @@ using Kestrel::compose;
 
 constexpr int32_t kLabelWidth = 17;
 constexpr int32_t kLabelHeight = 15;
+// The widest and tallest window or bitmap an overlay is set up with.
+constexpr int32_t kLargestSide = 16384;
 
 QColor fromConsole(uint32_t colour)
 {
@@ -74,6 +76,12 @@ int32_t CKestrelLayeredWindowImpl::setUp(const char* pluginName, int32_t editorM
         return code(0x80000001);
     if (windowWidth == 0 || windowHeight == 0)
         return code(0x80000002);
+    // A negative size draws nothing, and a huge one costs seconds and
+    // gigabytes for each picture: both are refused like a missing size. A
+    // bitmap of no size is taken here and refused when it is drawn.
+    for (const int32_t side : {windowWidth, windowHeight, bitmapWidth, bitmapHeight})
+        if (side < 0 || side > kLargestSide)
+            return code(0x80000002);
     bitmap_ = QImage();
     shown_ = QImage();
     name_ = pluginName;

@@ -47,9 +47,24 @@ TEST(OverlayWindow, SetUpNeedsANameAWindowAndASize)
     EXPECT_EQ(o.slotEntry(0), -1);
     // A refused set-up keeps the one before.
     EXPECT_EQ(o.setUp("ACR7QS", 2, kWindow, 0, 0, 400, 640, 400, 0, 0, 0, 0), overlayCode(0x80000002));
+    // So is a negative side or one above 16384, of the window or the bitmap.
+    const struct {
+        int32_t windowWidth, windowHeight, bitmapWidth, bitmapHeight;
+    } refused[] = {
+        {-640, 400, 640, 400}, {640, -1, 640, 400}, {640, 400, -1, 400}, {640, 400, 640, -400},
+        {16385, 400, 640, 400}, {640, 16385, 640, 400}, {640, 400, 16385, 400}, {640, 400, 640, 60000},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(o.setUp("ACR7QS", 2, kWindow, 0, r.windowWidth, r.windowHeight, r.bitmapWidth, r.bitmapHeight, 0, 0,
+                          0, 0),
+                  overlayCode(0x80000002))
+            << r.windowWidth << "x" << r.windowHeight << " " << r.bitmapWidth << "x" << r.bitmapHeight;
     EXPECT_EQ(o.editorMode(), 1);
     EXPECT_EQ(o.selectControl(0, 18, kAll), 0);
     EXPECT_EQ(selection(o).control, 18);
+    // The largest side is taken.
+    EXPECT_EQ(o.setUp("ACR7QS", 2, kWindow, 0, 16384, 16384, 16384, 1, 0, 0, 0, 0), 0);
+    EXPECT_EQ(o.editorMode(), 2);
 }
 
 // "Sextant2610 Dual": 38 controls, 19 a side; its pages 2 and 3 hold side

@@ -163,6 +163,37 @@ TEST(SystemBridge, ChangesReachTheCallbackFirstAndThenTheMirror)
     EXPECT_EQ(side[0], 0);
 }
 
+// A run of values reaches the mirror up to its last element and no further:
+// whole values only, nothing at or past the end, and an index near the top
+// of its range never wraps round to the start.
+TEST(SystemBridge, AMirrorRunStopsAtItsLastElement)
+{
+    const uint32_t run[2] = {7, 8};
+    const struct {
+        uint32_t index, bytes;
+        std::vector<uint32_t> changed;
+    } cases[] = {
+        {63, 4, {63}}, {63, 8, {63}}, {62, 7, {62}}, {62, 8, {62, 63}}, {64, 4, {}}, {0xFFFFFFFFu, 8, {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.index) + " " + std::to_string(k.bytes));
+        NullSystemBridge bridge;
+        ASSERT_EQ(bridge.open(std::make_shared<RecordingCallback>()), 0);
+        ASSERT_EQ(bridge.addSlotEntry(0, 2, 5, 10001, mirrorOf(64), 1), 0);
+        EXPECT_EQ(bridge.updateValues(0, 2, 5, k.index, run, k.bytes, 0), 0);
+        std::vector<uint32_t> mirror;
+        ASSERT_EQ(bridge.getMirror(2, 5, &mirror, nullptr), 0);
+        ASSERT_EQ(mirror.size(), 64u);
+        for (uint32_t i = 0; i < 64; ++i) {
+            uint32_t expected = 100 + i;
+            for (size_t n = 0; n < k.changed.size(); ++n)
+                if (k.changed[n] == i)
+                    expected = run[n];
+            EXPECT_EQ(mirror[i], expected) << i;
+        }
+    }
+}
+
 TEST(SystemBridge, NamesOfUpToSixteenCharacters)
 {
     NullSystemBridge bridge;

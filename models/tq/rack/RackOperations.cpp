@@ -228,7 +228,9 @@ int32_t getSideInitialValues(H& h, const Word* w)
     }
     if (n == 0)
         return code(0x80000006);
-    for (uint32_t i = 0; i < n && i * 4 < bytes; ++i)
+    // Only whole values that fit the caller's length are written: a length
+    // that is no multiple of 4 never has a value run past its end.
+    for (uint32_t i = 0; i < n && bytes / 4 > i; ++i)
         values[i] = all[first + i];
     return 0;
 }

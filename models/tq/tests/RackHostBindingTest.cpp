@@ -399,13 +399,17 @@ TEST(CoralRackLibrary, TheInitialLibraryIsNamedAfterTheRunningPluginUpToItsFirst
     auto rack = StartHostedRack();
     ASSERT_TRUE(rack);
     ASSERT_TRUE(rack->mountRackPlugin(3, "Sextant2625 Dual"));
+    // A slot the host runs nothing in is named from the rack memory, cut at
+    // its first space of several.
+    ASSERT_EQ(rack->accessor().setRackPluginName(6, "Room B Wide") & 0x80000000u, 0u);
     TqRackStore store(*rack, nullptr);
     struct Case {
         uint32_t slot;
         uint32_t size;
         const char* expected;
     };
-    for (const Case& c : {Case{3, 17, "Sextant2625"}, Case{3, 2, "Se"}, Case{1, 17, ""}}) {
+    for (const Case& c : {Case{3, 17, "Sextant2625"}, Case{3, 2, "Se"}, Case{1, 17, ""}, Case{6, 17, "Room"},
+                          Case{6, 3, "Roo"}}) {
         SCOPED_TRACE(c.slot);
         char name[17];
         std::memset(name, 'x', sizeof name);

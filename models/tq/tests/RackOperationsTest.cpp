@@ -3,6 +3,8 @@
 // memory with its words, and every refusal answers its own code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,6 +134,32 @@ TEST_F(BindingOperations, ClassRowsReachTheRegistryWithTheTqSpans)
     // A list with a length but no place to go is refused, not written through.
     EXPECT_EQ(op(32, {cls, 0, 0, 8}), c(0x80000002));
     EXPECT_EQ(op(31, {cls, 0, 0}), c(0x80000002));
+}
+
+// Initial values by side fill whole values within the caller's length, and
+// a DualMono side ends at half the class's list.
+TEST_F(BindingOperations, SideInitialValuesStayWithinTheCallersLength)
+{
+    uint32_t dual = 0;
+    ASSERT_EQ(op(10, {at("Sextant2625 Dual"), at(&dual)}), 0);
+    const struct {
+        int32_t side;
+        uint32_t bytes;
+        uint32_t written;
+        int32_t first;
+    } cases[] = {
+        {0, 0, 0, 500},  {0, 3, 0, 500},  {0, 4, 1, 500},   {0, 6, 1, 500},   {0, 7, 1, 500},
+        {0, 60, 15, 500}, {0, 63, 15, 500}, {0, 64, 16, 500}, {0, 128, 16, 500}, {1, 5, 1, 516},
+        {1, 64, 16, 516}, {1, 128, 16, 516},
+    };
+    for (const auto& k : cases) {
+        int32_t values[32];
+        std::fill(std::begin(values), std::end(values), -1);
+        EXPECT_EQ(op(32, {dual, Word(k.side), at(values), k.bytes}), 0) << k.side << " " << k.bytes;
+        for (uint32_t i = 0; i < 32; ++i)
+            EXPECT_EQ(values[i], i < k.written ? k.first + int32_t(i) : -1)
+                << "side " << k.side << ", " << k.bytes << " bytes, value " << i;
+    }
 }
 
 TEST_F(BindingOperations, SlotAndSideRowsFindTheInstanceAndItsAbsoluteIndex)
@@ -274,6 +302,35 @@ TEST_F(BindingOperations, RelaysReachTheSlotTableAndTheMemoryBySide)
     rack->accessor().getRackBypass(&bypass, 3, 0);
     EXPECT_EQ(bypass, 1);
     EXPECT_EQ(op(153, {0, 3, 0, 2}) & 0xF, 0x4);
+}
+
+// The relays split a DualMono instance's values at half its count: the
+// last index of side L, the first and the last of side R, for each relay row.
+TEST_F(BindingOperations, RelaysSplitTheSidesAtHalfTheCount)
+{
+    const struct {
+        int32_t row;
+        uint32_t index;
+        uint32_t side, number;
+    } cases[] = {
+        {147, 15, 0, 15}, {147, 16, 1, 0}, {147, 31, 1, 15}, {146, 15, 0, 15}, {146, 16, 1, 0},
+        {150, 15, 0, 15}, {150, 16, 1, 0}, {150, 31, 1, 15}, {149, 15, 0, 15}, {149, 16, 1, 0},
+    };
+    int32_t value = 900;
+    for (const auto& k : cases) {
+        ++value;
+        const uint32_t one[] = {uint32_t(value)};
+        int32_t r = -1;
+        switch (k.row) {
+        case 147: r = op(147, {0, 3, k.index, Word(value), 32, 1}); break;
+        case 146: r = op(146, {0, 3, k.index, 2, Word(value), 32, 1}); break;
+        case 150: r = op(150, {0, 3, k.index, at(one), 4, 32, 1, 0}); break;
+        case 149: r = op(149, {0, 3, k.index, 2, at(one), 4, 32, 1, 0}); break;
+        }
+        EXPECT_EQ(r, 0) << k.row << " index " << k.index;
+        EXPECT_EQ(memoryValue(3, k.side, k.number), value) << k.row << " index " << k.index;
+        EXPECT_NE(memoryValue(3, 1 - k.side, k.number), value) << k.row << " index " << k.index;
+    }
 }
 
 TEST_F(BindingOperations, MemorySlotsAnswerWithTheCallbacksRules)

@@ -76,6 +76,15 @@ public:
     virtual CollectionWrapper* getCollection() = 0;
     virtual ~ILinkPlugin() = default;
     virtual Result getWatchedAddresses(WatchedAddress** table, uint32_t* count) = 0;
+    // The memory's range flags for a write at the address (ids below the
+    // plug-in's collection): a value outside the parameter's range that the
+    // plug-in must not see corrected is then refused instead.
+    virtual uint32_t rangeFlagsFor(const uint32_t* ids, uint32_t levels)
+    {
+        (void)ids;
+        (void)levels;
+        return 0;
+    }
 };
 
 // Default implementation every link plug-in derives from. The base answers

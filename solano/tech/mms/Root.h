@@ -416,6 +416,8 @@ private:
                     uint32_t rangeFlags, ISetChecker* checker, DirtyFlagHolder& marker);
     Result callChangeHook(const ResolvedAddress& a, const OVariant& newValue, const OVariant* oldValue,
                           const ChangeNotice& notice);
+    // The range flags the plug-ins on a's path ask for.
+    uint32_t pluginRangeFlags(const ResolvedAddress& a);
     Result setPrmResolved(const OVariant& value, const uint32_t* ids, const uint32_t* indices,
                           uint32_t levels, uint8_t writerId, uint32_t rangeFlags, ISetChecker* checker,
                           const ChangeNotice& notice);

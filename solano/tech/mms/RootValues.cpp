@@ -240,6 +240,8 @@ Result Root::writeOne(const ResolvedAddress& a, const OVariant& value, uint8_t w
                       uint32_t rangeFlags, ISetChecker* checker, DirtyFlagHolder& marker)
 {
     const ParameterNode& prm = *a.parameter;
+    if (attachedPlugins_ && links_)
+        rangeFlags |= pluginRangeFlags(a);
     OVariant normalized;
     Result result = normalizeValue(prm, value, rangeFlags, normalized);
     if (isFailure(result))
@@ -258,6 +260,47 @@ Result Root::writeOne(const ResolvedAddress& a, const OVariant& value, uint8_t w
     return result | stored;
 }
 
+namespace {
+
+// The ids and indices of a's address below collection level k; answers
+// their level count.
+uint32_t addressBelow(const ResolvedAddress& a, uint32_t k, uint32_t* ids, uint32_t* indices)
+{
+    uint32_t levels = 0;
+    for (uint32_t j = k + 1; j < a.count; ++j) {
+        const CollectionNode* parent = a.path[j - 1].collection;
+        const CollectionNode* c = a.path[j].collection;
+        uint32_t id = 0;
+        for (uint32_t x = 0; x < parent->collections.size(); ++x)
+            if (parent->collections[x] == c)
+                id = static_cast<uint32_t>(parent->parameters.size()) + x;
+        ids[levels] = id;
+        indices[levels++] = a.path[j].index;
+    }
+    if (a.parameter) {
+        const CollectionNode* parent = a.path[a.count - 1].collection;
+        for (uint32_t x = 0; x < parent->parameters.size(); ++x)
+            if (parent->parameters[x] == a.parameter)
+                ids[levels] = x;
+        indices[levels++] = a.parameterIndex;
+    }
+    return levels;
+}
+
+} // namespace
+
+uint32_t Root::pluginRangeFlags(const ResolvedAddress& a)
+{
+    uint32_t flags = 0;
+    uint32_t ids[kMaxLevels + 1], indices[kMaxLevels + 1];
+    for (uint32_t k = 0; k < a.count; ++k) {
+        ILinkPlugin* plugin = links_[a.path[k].collection->linkSlot - tree_->linkSlotBase()];
+        if (plugin)
+            flags |= plugin->rangeFlagsFor(ids, addressBelow(a, k, ids, indices));
+    }
+    return flags;
+}
+
 Result Root::callChangeHook(const ResolvedAddress& a, const OVariant& newValue, const OVariant* oldValue,
                             const ChangeNotice& notice)
 {
@@ -273,25 +316,7 @@ Result Root::callChangeHook(const ResolvedAddress& a, const OVariant& newValue, 
         ILinkPlugin* plugin = links_[a.path[k].collection->linkSlot - tree_->linkSlotBase()];
         if (!plugin)
             continue;
-        // Rebuild ids and indices below collection level k.
-        uint32_t levels = 0;
-        for (uint32_t j = k + 1; j < a.count; ++j) {
-            const CollectionNode* parent = a.path[j - 1].collection;
-            const CollectionNode* c = a.path[j].collection;
-            uint32_t id = 0;
-            for (uint32_t x = 0; x < parent->collections.size(); ++x)
-                if (parent->collections[x] == c)
-                    id = static_cast<uint32_t>(parent->parameters.size()) + x;
-            ids[levels] = id;
-            indices[levels++] = a.path[j].index;
-        }
-        if (a.parameter) {
-            const CollectionNode* parent = a.path[a.count - 1].collection;
-            for (uint32_t x = 0; x < parent->parameters.size(); ++x)
-                if (parent->parameters[x] == a.parameter)
-                    ids[levels] = x;
-            indices[levels++] = a.parameterIndex;
-        }
+        const uint32_t levels = addressBelow(a, k, ids, indices);
         MMS_PLUGIN_STRUCT context;
         context.isArray = a.path[k].collection->arraySize > 1 ? 1 : 0;
         context.arraySize = a.path[k].collection->arraySize;

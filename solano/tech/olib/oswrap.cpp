@@ -74,7 +74,10 @@ uint32_t oswrap_deleteLock()
 uint32_t oswrap_lock()
 {
     Kernel& k = kernel();
-    k.mutex.lock();
+    if (!k.mutex.try_lock()) {
+        WaitMark mark(OSWRAP_WAIT_MUTEX);
+        k.mutex.lock();
+    }
     if (!k.lockExists) {
         k.mutex.unlock();
         return OSWRAP_E_STATE;
@@ -156,6 +159,7 @@ void oswrap_setClockHook(uint32_t (*clock)())
 
 uint32_t oswrap_sleep(uint32_t ms)
 {
+    WaitMark mark(OSWRAP_WAIT_DELAY);
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return 0;
 }

@@ -29,8 +29,17 @@ constexpr uint32_t OSWRAP_FOREIGN_BASE = 0x8000;
 
 // Task states.
 constexpr uint16_t OSWRAP_TASK_RUNNING = 1;
+constexpr uint16_t OSWRAP_TASK_WAITING = 4;  // with SUSPENDED too when suspended while waiting
 constexpr uint16_t OSWRAP_TASK_SUSPENDED = 8;
 constexpr uint16_t OSWRAP_TASK_DORMANT = 16;
+
+// Why a task waits (the wait cause of its status), one bit per kind of wait.
+constexpr uint32_t OSWRAP_WAIT_DELAY = 1u << 1;      // oswrap_sleep
+constexpr uint32_t OSWRAP_WAIT_SEMAPHORE = 1u << 2;
+constexpr uint32_t OSWRAP_WAIT_EVENTFLAG = 1u << 3;
+constexpr uint32_t OSWRAP_WAIT_MAILBOX = 1u << 6;
+constexpr uint32_t OSWRAP_WAIT_MUTEX = 1u << 7;      // the kernel lock (oswrap_lock)
+constexpr uint32_t OSWRAP_WAIT_TASKFLAG = 1u << 15;
 
 // Task-flag bit of a termination request.
 constexpr uint32_t OSWRAP_TERMINATE_BIT = 0x10000;
@@ -94,6 +103,7 @@ struct OSWRAP_TASK_STATUS {
     uint32_t attribute;
     int32_t currentPriority;
     uint16_t state;
+    uint32_t waitCause;  // OSWRAP_WAIT_* bits while the state holds OSWRAP_TASK_WAITING, else 0
     uint32_t time[2];
     uint8_t zero8[8];
     uint32_t zero3[3];

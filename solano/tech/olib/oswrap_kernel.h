@@ -50,6 +50,9 @@ struct Task {
     char name[9] = {};
     int32_t currentPriority = 0;
     uint16_t state = 0;
+    // What the task's thread waits for now; set by the thread itself, so a
+    // delay or the kernel lock can be marked without holding the lock.
+    std::atomic<uint32_t> waitCause{0};
     EventFlag flag;
     bool started = false;   // a task is started once in the life of its record
     bool alive = false;     // its thread runs the body
@@ -108,6 +111,30 @@ inline void waitWhileSuspended(Lock& lock)
     t.flag.cv.wait(lock, [&t] { return !t.suspended || !t.created; });
 }
 
+// Marks, for as long as it lives, that the calling task waits for `cause`.
+// Threads that are no task are not marked.
+class WaitMark {
+public:
+    explicit WaitMark(uint32_t cause) : cause_(cause)
+    {
+        if (t_taskId > 0 && t_taskId <= OSWRAP_MAX_TASK)
+            task_ = &kernel().tasks[t_taskId];
+        if (task_ != nullptr)
+            task_->waitCause.fetch_or(cause_, std::memory_order_relaxed);
+    }
+    ~WaitMark()
+    {
+        if (task_ != nullptr)
+            task_->waitCause.fetch_and(~cause_, std::memory_order_relaxed);
+    }
+    WaitMark(const WaitMark&) = delete;
+    WaitMark& operator=(const WaitMark&) = delete;
+
+private:
+    uint32_t cause_;
+    Task* task_ = nullptr;
+};
+
 // True when the calling thread is a task whose end was requested: its waits
 // on event flags and mailboxes end too, so a task waiting for a message or a
 // flag that never comes still sees the request and can leave.
@@ -120,14 +147,18 @@ inline bool endRequested()
 }
 
 // Waits until ready() holds, the deadline passes (ms >= 0), gone() holds or
-// the calling task is asked to end.
+// the calling task is asked to end; while it waits, the task's status names
+// `cause`.
 template <typename Ready, typename Gone>
-bool waitFor(std::condition_variable_any& cv, Lock& lock, int32_t ms, Ready ready, Gone gone)
+bool waitFor(std::condition_variable_any& cv, Lock& lock, int32_t ms, uint32_t cause, Ready ready, Gone gone)
 {
     auto pred = [&] { return ready() || gone() || endRequested(); };
+    if (ms == 0 || pred())
+        return ready();
+    WaitMark mark(cause);
     if (ms < 0)
         cv.wait(lock, pred);
-    else if (ms > 0)
+    else
         cv.wait_until(lock, Clock::now() + std::chrono::milliseconds(ms), pred);
     return ready();
 }
@@ -168,6 +199,7 @@ inline void clearTaskRecord(Task& t)
     std::memset(t.name, 0, sizeof t.name);
     t.currentPriority = 0;
     t.state = 0;
+    t.waitCause.store(0, std::memory_order_relaxed);
     clearFlag(t.flag);
     t.started = false;
     t.alive = false;

@@ -80,7 +80,10 @@ uint32_t oswrap_waitSemaphore(int32_t id)
     ++s.waiters;
     // A semaphore is a lock its holder gives back soon: its wait is not ended
     // by an end request, so no caller goes on unguarded.
-    s.cv.wait(lock, [&s] { return s.count > 0 || !s.created; });
+    if (s.count <= 0) {
+        WaitMark mark(OSWRAP_WAIT_SEMAPHORE);
+        s.cv.wait(lock, [&s] { return s.count > 0 || !s.created; });
+    }
     if (!s.created)
         return OSWRAP_E_SYSTEM;  // deleted while waiting
     --s.waiters;
@@ -159,7 +162,7 @@ uint32_t flagWait(uint32_t* pattern, int32_t id, uint32_t waitPattern, uint32_t 
     if (!f.created)
         return OSWRAP_E_NOTCREATED;
     const bool met = waitFor(
-        f.cv, lock, ms, [&] { return f.created && conditionMet(f.pattern, waitPattern, mode); }, [&] { return !f.created; });
+        f.cv, lock, ms, OSWRAP_WAIT_EVENTFLAG, [&] { return f.created && conditionMet(f.pattern, waitPattern, mode); }, [&] { return !f.created; });
     if (!f.created)
         return OSWRAP_E_NOTCREATED;
     if (!met)
@@ -234,7 +237,7 @@ uint32_t oswrap_receiveMailboxTimeout(void** message, int32_t id, int32_t ms)
     if (!m.created)
         return OSWRAP_E_NOTCREATED;
     const bool got = waitFor(
-        m.cv, lock, ms, [&] { return m.created && !m.queue.empty(); }, [&] { return !m.created; });
+        m.cv, lock, ms, OSWRAP_WAIT_MAILBOX, [&] { return m.created && !m.queue.empty(); }, [&] { return !m.created; });
     if (!m.created)
         return OSWRAP_E_NOTCREATED;
     if (!got)

@@ -271,7 +271,8 @@ uint32_t oswrap_waitTaskFlag(uint32_t* flags, uint32_t waitPattern, int32_t ms)
         return OSWRAP_E_NOTCREATED;
     const uint32_t pattern = waitPattern | OSWRAP_TERMINATE_BIT;
     const bool met = waitFor(
-        t.flag.cv, lock, ms, [&] { return (t.flag.pattern & pattern) != 0; }, [&] { return !t.created; });
+        t.flag.cv, lock, ms, OSWRAP_WAIT_TASKFLAG, [&] { return (t.flag.pattern & pattern) != 0; },
+        [&] { return !t.created; });
     if (!met)
         return OSWRAP_E_TIMEOUT;
     const uint32_t got = t.flag.pattern;
@@ -301,7 +302,15 @@ uint32_t oswrap_referTask(OSWRAP_TASK_STATUS* status, int32_t id)
         return OSWRAP_E_STATE;
     status->attribute = t.def.attribute;
     status->currentPriority = t.currentPriority;
+    // A task in a kernel wait is waiting (and, when it was suspended there,
+    // waiting and suspended).
+    const uint32_t cause = t.alive ? t.waitCause.load(std::memory_order_relaxed) : 0;
     status->state = t.state;
+    if (cause != 0 && t.state != OSWRAP_TASK_DORMANT) {
+        status->state = t.state == OSWRAP_TASK_SUSPENDED ? uint16_t(OSWRAP_TASK_WAITING | OSWRAP_TASK_SUSPENDED)
+                                                          : OSWRAP_TASK_WAITING;
+        status->waitCause = cause;
+    }
     status->flagPattern = t.flag.pattern;
     status->entry = t.def.entry;
     status->priority = t.def.priority;

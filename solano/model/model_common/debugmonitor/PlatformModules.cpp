@@ -11,6 +11,7 @@
 #include "fsw.h"
 #include "IMirroringDoc.h"
 #include "krnl_services.h"
+#include "sysinfo.h"
 #include "systemlog.h"
 
 namespace DebugMonitorModule {
@@ -85,11 +86,35 @@ int mirrorChactive(int count, char** words)
     return int(Mirroring::getMirroringDoc()->simulateSwitch(n == 1));
 }
 
-// The per-engine connection lines need the system information's
-// "Communication" collection, which a desktop does not have: only the
-// document's own answers are printed.
+// Each engine's connection as the system information holds it, then the
+// document's active and standby units. A value that cannot be read prints 0.
+void printEngineConnections()
+{
+    SysInfo info;
+    uint32_t engines = 0;
+    if (krnl_openSysInfo(&info) != 0 || info.getCollectionCount("Communication", &engines) != 0)
+        return;
+    auto read = [&info](uint32_t engine, const char* name, uint32_t index) {
+        uint32_t value = 0;
+        if (info.getInt("Communication", engine, name, index, &value) != 0)
+            value = 0;
+        return value;
+    };
+    for (uint32_t e = 0; e < engines; ++e) {
+        dbgPrint("Engine Number[%d]\n", int(e));
+        dbgPrint("\tDSP unitID[0x%x], progress[%d]\n", read(e, "TargetUnitID", 0), int(read(e, "ConnectProgress", 0)));
+        for (uint32_t i = 0; i < 24; ++i)
+            dbgPrint("\tIO[%d] unitID[0x%x], progress[%d]\n", int(i), read(e, "TargetTARNID", i),
+                     int(read(e, "ConnectTARNProgress", i)));
+        for (uint32_t i = 0; i < 2; ++i)
+            dbgPrint("\tCSIO[%d] unitID[0x%x], progress[%d]\n", int(i), read(e, "TargetCSIOID", i),
+                     int(read(e, "ConnectCSIOProgress", i)));
+    }
+}
+
 int mirrorInfo(int, char**)
 {
+    printEngineConnections();
     const auto doc = Mirroring::getMirroringDoc();
     uint32_t unit = 0, order = 0;
     uint32_t err = doc->getActiveUnit(&unit, &order);

@@ -42,11 +42,9 @@ void printTaskStatus(int32_t id)
     for (uint32_t bit = 0; bit < 5; ++bit)
         if (status.state & (1u << bit))
             dbgPrint("%s,", kStateNames[bit]);
-    // The kernel of this program keeps no wait cause: a waiting task lists none.
-    const uint32_t waitCause = 0;
-    if (status.state & 0x4)
+    if (status.state & OSWRAP_TASK_WAITING)
         for (uint32_t bit = 0; bit < 18; ++bit)
-            if (waitCause & (1u << bit))
+            if (status.waitCause & (1u << bit))
                 dbgc_puts(kWaitNames[bit]);
     dbgc_puts("\n");
 }

@@ -511,6 +511,7 @@ uint32_t comm_init(uint32_t slot)
 {
     if (slot > 8)
         return 0x80000003;
+    std::lock_guard<std::mutex> lock(g_slotMutex);
     COMM_SLOT_STATE& s = g_slots[slot];
     s = COMM_SLOT_STATE{0, kPorts[slot].defaultMode, 0, 0};
     const uint32_t r = comm_driverControl(slot, 0, s.mode, 0xFFFFFFFF);
@@ -553,13 +554,18 @@ uint32_t comm_read(uint32_t slot, void* buffer, uint32_t maximum, uint32_t* coun
 {
     if (slot > 8)
         return 0x80000003;
-    const COMM_SLOT_STATE& s = g_slots[slot];
-    if (s.status != 0)
-        return s.status;
-    if (s.owner == 0)
-        return 0x80000005;
-    if (s.owner != uint16_t(callerTask()))
-        return 0x80000004;
+    {
+        // Ownership may change on another task at any time: the state is
+        // read under the slot lock, the driver is read outside it.
+        std::lock_guard<std::mutex> lock(g_slotMutex);
+        const COMM_SLOT_STATE& s = g_slots[slot];
+        if (s.status != 0)
+            return s.status;
+        if (s.owner == 0)
+            return 0x80000005;
+        if (s.owner != uint16_t(callerTask()))
+            return 0x80000004;
+    }
     const COMM_DRIVER* d = kPorts[slot].driver;
     return d ? d->read(kPorts[slot].port, buffer, maximum, count) : 7;
 }

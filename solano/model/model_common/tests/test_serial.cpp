@@ -38,6 +38,32 @@ TEST(SerialSlots, OpenFailsCleanlyAndEverySlotAnswersItsStatus)
     EXPECT_EQ(comm_getPortEntry(9), nullptr);
 }
 
+// One thread takes the slot while another reads it: the reader sees the slot
+// free or owned by another, never a half-made owner (and under
+// ThreadSanitizer, the two touch the slot's state only under its lock).
+TEST(SerialSlots, AReadWhileAnotherThreadTakesTheSlot)
+{
+    ASSERT_EQ(comm_init(8), 0u);
+    std::thread reader([] {
+        int32_t id = 0;  // its own id first, so the owner never gets the same one
+        ASSERT_EQ(oswrap_getTaskId(&id), 0u);
+        uint32_t rc = 0;
+        do {
+            uint32_t count = 0;
+            rc = comm_read(8, nullptr, 0, &count);
+            ASSERT_TRUE(rc == 0x80000005u || rc == 0x80000004u) << std::hex << rc;
+        } while (rc != 0x80000004u);
+    });
+    std::thread owner([] {
+        EXPECT_EQ(comm_acquire(8, 3), 0u);
+        uint32_t count = 0;
+        EXPECT_EQ(comm_read(8, nullptr, 0, &count), 7u);  // the owner reads; no driver: nothing there
+    });
+    owner.join();
+    reader.join();
+    EXPECT_EQ(comm_init(8), 0u);
+}
+
 namespace {
 std::atomic<int> g_firstBytes{0};
 uint32_t onByte(uint8_t, uint32_t before)

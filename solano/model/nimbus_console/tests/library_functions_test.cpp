@@ -300,6 +300,30 @@ TEST_F(Library, EachKindStoresAndRecallsAConsoleValue)
     EXPECT_EQ(123, get(*coralRack, "CoralRack2/PlugIn/LR/Parameter/Value", {4, 2, 0, 7, 0}));
 }
 
+// A channel item of the input list carries the four bands of an input's
+// EQ, one of the output list all eight bands of an output's: the last band
+// of each comes back on another channel.
+TEST_F(Library, AChannelItemCarriesEveryEqBandOfItsList)
+{
+    const struct {
+        int32_t list;
+        const char* kind;
+        uint32_t lastBand;
+        const char* bands;
+    } cases[] = {{6, "InputChannel", 3, "4"}, {7, "Mix", 7, "8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string gain = std::string(c.kind) + "/PEQ/Bank/Band/Gain";
+        put(*mixing, gain.c_str(), {2, 0, 1, c.lastBand}, OVariant(-450));
+        put(*mixing, gain.c_str(), {2, 0, 0, 0}, OVariant(250));
+        ASSERT_EQ(0u, store_Ch(c.list, 0, 4, "Bands", c.kind, 2, 0, false, false, false, false));
+        EXPECT_EQ(c.bands, list(c.list).text("4", "#AllEQBand"));
+        ASSERT_EQ(0u, recall_Ch(c.list, 0, 4, c.kind, 5, 0, false, false, false, 0, 0));
+        EXPECT_EQ(-450, get(*mixing, gain.c_str(), {5, 0, 1, c.lastBand}));
+        EXPECT_EQ(250, get(*mixing, gain.c_str(), {5, 0, 0, 0}));
+    }
+}
+
 TEST_F(Library, MonitorEqAndUserSetupComeBackFromItemsOfTheirLists)
 {
     // Items stored through the lists themselves, as a console keeps them.

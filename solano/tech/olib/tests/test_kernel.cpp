@@ -240,7 +240,7 @@ TEST_F(Oswrap, TaskLifecycleAndTermination)
     OSWRAP_TASK_STATUS status{};
     status.nameBuffer = name;
     ASSERT_EQ(oswrap_referTask(&status, 6), 0u);
-    EXPECT_EQ(status.state, OSWRAP_TASK_RUNNING);
+    EXPECT_TRUE(status.state == OSWRAP_TASK_RUNNING || status.state == OSWRAP_TASK_WAITING) << status.state;
     EXPECT_EQ(status.currentPriority, 16);
     EXPECT_STREQ(name, "WAITER");
 
@@ -401,15 +401,114 @@ TEST_F(Oswrap, SuspendAndResumeRecordTheState)
     ASSERT_EQ(oswrap_suspendTask(9), 0u);
     OSWRAP_TASK_STATUS status{};
     ASSERT_EQ(oswrap_referTask(&status, 9), 0u);
-    EXPECT_EQ(status.state, OSWRAP_TASK_SUSPENDED);
+    EXPECT_EQ(status.state & ~OSWRAP_TASK_WAITING, OSWRAP_TASK_SUSPENDED);
     EXPECT_EQ(status.currentPriority, -1);
     ASSERT_EQ(oswrap_resumeTask(9), 0u);
     ASSERT_EQ(oswrap_referTask(&status, 9), 0u);
-    EXPECT_EQ(status.state, OSWRAP_TASK_RUNNING);
+    EXPECT_TRUE(status.state == OSWRAP_TASK_RUNNING || status.state == OSWRAP_TASK_WAITING) << status.state;
     EXPECT_EQ(status.currentPriority, 16);
     // A suspended task is still ended by a termination request.
     ASSERT_EQ(oswrap_suspendTask(9), 0u);
     EXPECT_EQ(oswrap_terminateTask(9), 0u);
+}
+
+// A task in a kernel wait shows as waiting, with what it waits for; once
+// the wait is over the cause is gone.
+namespace {
+
+struct WaitingTask {
+    int kind = 0;
+    std::atomic<bool> stop{false};
+};
+
+void waitingBody(void* arg)
+{
+    auto* w = static_cast<WaitingTask*>(arg);
+    uint32_t pattern = 0;
+    void* message = nullptr;
+    switch (w->kind) {
+    case 0:
+        while (!w->stop.load())
+            oswrap_sleep(1);
+        break;
+    case 1: oswrap_waitSemaphore(20); break;
+    case 2: oswrap_waitEventFlag(&pattern, 20, 0x2, OSWRAP_WAIT_OR); break;
+    case 3: oswrap_receiveMailbox(&message, 20); break;
+    case 4:
+        oswrap_lock();
+        oswrap_unlock();
+        break;
+    case 5: oswrap_waitTaskFlag(&pattern, 0x2, OSWRAP_FOREVER); break;
+    }
+}
+
+}  // namespace
+
+TEST_F(Oswrap, AWaitingTaskShowsWhatItWaitsFor)
+{
+    const OSWRAP_SEM_DEF sem{0, 0, 0, "S"};
+    const OSWRAP_FLAG_DEF flag{0, OSWRAP_FLAG_CLEAR, 0, "F"};
+    const OSWRAP_MBX_DEF mailbox{0, 0, "M"};
+    ASSERT_EQ(oswrap_createSemaphore(20, &sem), 0u);
+    ASSERT_EQ(oswrap_createEventFlag(20, &flag), 0u);
+    ASSERT_EQ(oswrap_createMailbox(20, &mailbox), 0u);
+    KRNL_MESSAGE message{};
+    const struct {
+        const char* wait;
+        uint32_t cause;
+    } cases[] = {
+        {"delay", OSWRAP_WAIT_DELAY},         {"semaphore", OSWRAP_WAIT_SEMAPHORE},
+        {"event flag", OSWRAP_WAIT_EVENTFLAG}, {"mailbox", OSWRAP_WAIT_MAILBOX},
+        {"kernel lock", OSWRAP_WAIT_MUTEX},    {"task flag", OSWRAP_WAIT_TASKFLAG},
+    };
+    for (int kind = 0; kind < int(std::size(cases)); ++kind) {
+        SCOPED_TRACE(cases[kind].wait);
+        WaitingTask w;
+        w.kind = kind;
+        const OSWRAP_TASK_DEF def = taskDef("WAITS", waitingBody);
+        ASSERT_EQ(oswrap_createTask(11, &def), 0u);
+        if (kind == 4)
+            ASSERT_EQ(oswrap_lock(), 0u);
+        ASSERT_EQ(oswrap_startTask(11, &w), 0u);
+        OSWRAP_TASK_STATUS status{};
+        do {
+            std::this_thread::yield();
+            ASSERT_EQ(oswrap_referTask(&status, 11), 0u);
+        } while (!(status.state & OSWRAP_TASK_WAITING));
+        EXPECT_EQ(status.state, OSWRAP_TASK_WAITING);
+        EXPECT_EQ(status.waitCause, cases[kind].cause);
+        // Suspended while it waits: both (the delaying task wakes between
+        // its delays, so it is not always waiting).
+        if (kind != 0) {
+            ASSERT_EQ(oswrap_suspendTask(11), 0u);
+            ASSERT_EQ(oswrap_referTask(&status, 11), 0u);
+            EXPECT_EQ(status.state, OSWRAP_TASK_WAITING | OSWRAP_TASK_SUSPENDED);
+            ASSERT_EQ(oswrap_resumeTask(11), 0u);
+        }
+        switch (kind) {
+        case 0: w.stop = true; break;
+        case 1: oswrap_signalSemaphore(20); break;
+        case 2: oswrap_setEventFlag(20, 0x2); break;
+        case 3: oswrap_sendMailbox(20, &message); break;
+        case 4: oswrap_unlock(); break;
+        case 5: oswrap_setTaskFlag(11, 0x2); break;
+        }
+        ASSERT_EQ(oswrap_deleteTask(11), 0u);  // waits for the body to return
+    }
+    // A task that runs shows no cause.
+    std::atomic<bool> stop{false};
+    const OSWRAP_TASK_DEF def = taskDef("SPINS", [](void* arg) {
+        while (!static_cast<std::atomic<bool>*>(arg)->load())
+            std::this_thread::yield();
+    });
+    ASSERT_EQ(oswrap_createTask(11, &def), 0u);
+    ASSERT_EQ(oswrap_startTask(11, &stop), 0u);
+    OSWRAP_TASK_STATUS status{};
+    ASSERT_EQ(oswrap_referTask(&status, 11), 0u);
+    EXPECT_EQ(status.state, OSWRAP_TASK_RUNNING);
+    EXPECT_EQ(status.waitCause, 0u);
+    stop = true;
+    ASSERT_EQ(oswrap_deleteTask(11), 0u);
 }
 
 TEST_F(Oswrap, ForeignThreadIdsAreGivenBackWhenTheThreadEnds)

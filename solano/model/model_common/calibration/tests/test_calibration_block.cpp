@@ -2,6 +2,7 @@
 // commands sent to the block.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -106,4 +107,29 @@ TEST_F(Fixture, BadFieldsAndLinesAreSkipped)
     feed(std::string(1024, 'A'));
     feed(eepromReply("27,10,"));
     EXPECT_EQ(block.eepromStep(), 3u);
+}
+
+// Each step's reply fills its own twelve coefficients; a seventeenth reply
+// has no step to go to: it sends nothing and changes no coefficient.
+TEST_F(Fixture, TheSeventeenthReplyChangesNothing)
+{
+    block.open();
+    auto field = [](uint32_t value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X,%02X,", value >> 8, value & 0xFF);
+        return std::string(text);
+    };
+    for (uint32_t step = 0; step < kEepromSteps; ++step)
+        feed(eepromReply(field(100 * (step + 1))));
+    ASSERT_EQ(sent.size(), kEepromSteps);
+    EXPECT_EQ(block.eepromStep(), kEepromSteps);
+    for (uint32_t step = 0; step < kEepromSteps; ++step)
+        for (uint32_t i : {0u, kCoefficientsPerStep - 1})
+            EXPECT_EQ(block.coefficient(step * kCoefficientsPerStep + i), double(100 * (step + 1)) / 10000.0)
+                << step << "/" << i;
+    feed(eepromReply(field(9999)));
+    EXPECT_EQ(sent.size(), kEepromSteps);
+    EXPECT_EQ(block.eepromStep(), kEepromSteps);
+    EXPECT_EQ(block.coefficient(kValues - 1), 0.16);
+    EXPECT_EQ(block.coefficient(0), 0.01);
 }

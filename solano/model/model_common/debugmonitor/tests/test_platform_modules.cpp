@@ -11,6 +11,7 @@
 #include "DebugMonitor.h"
 #include "IMirroringDoc.h"
 #include "olib_log.h"
+#include "sysinfo.h"
 #include "systemlog.h"
 
 using namespace DebugMonitorModule;
@@ -123,6 +124,48 @@ TEST_F(MirrorFixture, CheckInfoAndHelpPrintTheDocumentState)
     Mirroring::resetMirroringDoc();
     EXPECT_NE(run("/mirror event 0").find("ResultCode=-2147483648"), std::string::npos);
     EXPECT_NE(run("/mirror check").find("状況確認。\nNG\n"), std::string::npos);
+}
+
+// "info" first lists each engine's connection from the system information:
+// its DSP, 24 I/O units and 2 surface I/O units.
+TEST_F(MirrorFixture, InfoListsEachEnginesConnectionsFromTheSystemInformation)
+{
+    ASSERT_EQ(krnl_createSysInfo(), 0u);
+    ASSERT_EQ(krnl_createSysInfoRoot(krnl_getSysInfo()), 0u);
+    SysInfo* info = krnl_getSysInfo();
+    ASSERT_EQ(info->setInt("Communication", 0, "TargetUnitID", 0, 0x101), 0u);
+    ASSERT_EQ(info->setInt("Communication", 0, "ConnectProgress", 0, 5), 0u);
+    ASSERT_EQ(info->setInt("Communication", 0, "TargetTARNID", 0, 0x205), 0u);
+    ASSERT_EQ(info->setInt("Communication", 0, "ConnectTARNProgress", 0, 4), 0u);
+    ASSERT_EQ(info->setInt("Communication", 1, "TargetUnitID", 0, 0x106), 0u);
+    ASSERT_EQ(info->setInt("Communication", 1, "ConnectProgress", 0, 3), 0u);
+    ASSERT_EQ(info->setInt("Communication", 1, "TargetTARNID", 0, 23), 0u);
+    ASSERT_EQ(info->setInt("Communication", 1, "TargetTARNID", 23, 0x20C), 0u);
+    ASSERT_EQ(info->setInt("Communication", 1, "ConnectTARNProgress", 23, 2), 0u);
+    ASSERT_EQ(info->setInt("Communication", 1, "TargetCSIOID", 1, 0x302), 0u);
+    ASSERT_EQ(info->setInt("Communication", 1, "ConnectCSIOProgress", 1, 1), 0u);
+    const std::string text = run("/mirror info");
+    krnl_deleteSysInfo();
+    std::string idle;
+    for (int i = 1; i < 23; ++i)
+        idle += "\tIO[" + std::to_string(i) + "] unitID[0x0], progress[0]\n";
+    const std::string expected = "Engine Number[0]\n"
+                                 "\tDSP unitID[0x101], progress[5]\n"
+                                 "\tIO[0] unitID[0x205], progress[4]\n"
+                                 + idle
+                                 + "\tIO[23] unitID[0x0], progress[0]\n"
+                                   "\tCSIO[0] unitID[0x0], progress[0]\n"
+                                   "\tCSIO[1] unitID[0x0], progress[0]\n"
+                                   "Engine Number[1]\n"
+                                   "\tDSP unitID[0x106], progress[3]\n"
+                                   "\tIO[0] unitID[0x17], progress[0]\n"
+                                 + idle
+                                 + "\tIO[23] unitID[0x20c], progress[2]\n"
+                                   "\tCSIO[0] unitID[0x0], progress[0]\n"
+                                   "\tCSIO[1] unitID[0x302], progress[1]\n"
+                                   "ActiveDSP err[0x0], unitID[0x101], unitOrder[0]\n"
+                                   "StandbyDSP err[0x80000000], unitID[0x0], unitOrder[0]\n";
+    EXPECT_EQ(text, expected);
 }
 
 TEST(PlatformModules, InterlockedOperationsReportOldAndNewValues)

@@ -16,6 +16,7 @@
 #include "DebugMonitor.h"
 #include "PlatformModules.h"
 #include "olib_log.h"
+#include "oswrap.h"
 #include "plfu_paths.h"
 #include "registry_support.h"
 
@@ -114,6 +115,29 @@ TEST_F(Monitor, WindowsListsAndControlsTasksByDecimalId)
     EXPECT_EQ(all.find("task( 1) error"), 0u);
     EXPECT_NE(all.find("task(29) error"), std::string::npos);
     EXPECT_EQ(all.find("task(30)"), std::string::npos);
+}
+
+// A waiting task lists its state names, then what it waits for.
+TEST_F(Monitor, TaskStatusNamesWhatAWaitingTaskWaitsFor)
+{
+    ASSERT_EQ(oswrap_init(), 0u);
+    const OSWRAP_SEM_DEF sem{0, 0, 0, "GATE"};
+    ASSERT_EQ(oswrap_createSemaphore(30, &sem), 0u);
+    const OSWRAP_TASK_DEF def{0x200D0000, 0, [](void*) { oswrap_waitSemaphore(30); }, 12, 0x1000, 0, "WAITINGTASK"};
+    ASSERT_EQ(oswrap_createTask(12, &def), 0u);
+    ASSERT_EQ(oswrap_setTaskFlag(12, 0x40), 0u);
+    ASSERT_EQ(oswrap_startTask(12, nullptr), 0u);
+    OSWRAP_TASK_STATUS status{};
+    do {
+        ASSERT_EQ(oswrap_referTask(&status, 12), 0u);
+    } while (!(status.state & OSWRAP_TASK_WAITING));
+    EXPECT_EQ(run("/windows task status 12"), "task(12:WAITINGT) pri=12,tflptn=00000040,state=TTS_WAI,TTW_SEM\n");
+    ASSERT_EQ(oswrap_suspendTask(12), 0u);
+    EXPECT_EQ(run("/windows task status 12"), "task(12:WAITINGT) pri=-1,tflptn=00000040,state=TTS_WAI,TTS_SUS,TTW_SEM\n");
+    ASSERT_EQ(oswrap_resumeTask(12), 0u);
+    ASSERT_EQ(oswrap_signalSemaphore(30), 0u);
+    ASSERT_EQ(oswrap_deleteTask(12), 0u);
+    EXPECT_EQ(oswrap_exit(), 0u);
 }
 
 TEST_F(Monitor, OrnAndLoganaAnswerWithTheirOwnResultTexts)

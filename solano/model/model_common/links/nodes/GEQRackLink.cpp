@@ -6,6 +6,7 @@
 #include "LinkLog.h"
 #include "LinkResult.h"
 #include "LinkTables.h"
+#include "TreeNode.h"
 #include "olib_OVariant.h"
 
 namespace ParameterLink {
@@ -67,6 +68,19 @@ MMS::Result GEQRackLink::getWatchedAddresses(MMS::WatchedAddress** table, uint32
     *table = entries_;
     *count = kEntryCount;
     return MMS::kOk;
+}
+
+// A link flag is 0 to 3, and 3 resets both linked halves: a flag written
+// out of range is refused rather than taken as the nearest flag, which would
+// wipe both halves.
+uint32_t GEQRackLink::rangeFlagsFor(const uint32_t* ids, uint32_t levels)
+{
+    switch (matchEntry(ids, levels)) {
+    case kGEQLink:
+    case kGEQLRLink:
+    case kPEQLRLink: return MMS::kRefuseAboveMaximum | MMS::kRefuseBelowMinimum;
+    default: return 0;
+    }
 }
 
 uint32_t GEQRackLink::matchEntry(const uint32_t* ids, uint32_t levels) const

@@ -32,6 +32,7 @@ public:
     int32_t defaultHook(OVariant* value, uint32_t rack, const uint32_t* ids, const uint32_t* indices, uint32_t levels,
                         MMS::MMS_PLUGIN_STRUCT* context) override;
     MMS::Result getWatchedAddresses(MMS::WatchedAddress** table, uint32_t* count) override;
+    uint32_t rangeFlagsFor(const uint32_t* ids, uint32_t levels) override;
 
     // The entry a changed address names, kEntryCount for none.
     uint32_t matchEntry(const uint32_t* ids, uint32_t levels) const;

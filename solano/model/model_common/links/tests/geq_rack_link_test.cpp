@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "console_test.h"
 
@@ -101,6 +102,80 @@ TEST_F(GeqRackLink, TheOnSwitchOfALinkedSideFollows)
         set("Mixing", which, {kRack, 1}, 1);
         set("Mixing", which, {kRack, 1}, 0);
         EXPECT_EQ(get("Mixing", which, {kRack, 0}), 0) << "linked";
+    }
+}
+
+// What follows under each link flag: a band written on one half reaches
+// its partner (the other rack of a 31-band pair, same side; the other side
+// of a Vario15 or eight-band PEQ rack) for flags 1 to 3, never for 0.
+TEST_F(GeqRackLink, APartnerFollowsForEveryFlagThatLinks)
+{
+    struct Rack {
+        const char* type;
+        const char* flagPath;
+        uint32_t flagRack;
+        const char* bandPath;
+        uint32_t band;
+        uint32_t changedRack, changedSide, partnerRack, partnerSide;
+    };
+    const Rack racks[] = {
+        {"31BandGEQ", "GEQRack2/GEQLink", 4, "GEQRack2/AB/GEQ/Band/Gain", 7, 5, 1, 4, 1},
+        {"31BandGEQ", "GEQRack2/GEQLink", 4, "GEQRack2/AB/GEQ/Band/Gain", 30, 4, 0, 5, 0},
+        {"Vario15GEQ", "GEQRack2/GEQLRLink", 9, "GEQRack2/AB/GEQ/Band/Gain", 3, 9, 1, 9, 0},
+        {"8BandPEQ", "GEQRack2/PEQLRLink", 10, "GEQRack2/AB/PEQ/Band/Gain", 2, 10, 0, 10, 1},
+    };
+    for (const Rack& r : racks) {
+        for (int32_t flag = 0; flag <= 3; ++flag) {
+            SCOPED_TRACE(std::string(r.type) + " flag " + std::to_string(flag) + " band " + std::to_string(r.band));
+            for (uint32_t rack : {r.changedRack, r.partnerRack})
+                setText("Mixing", "GEQRack2/Type", {rack}, r.type);
+            set("Mixing", r.flagPath, {r.flagRack}, flag);
+            set("Mixing", r.bandPath, {r.partnerRack, r.partnerSide, 0, r.band}, -120);
+            set("Mixing", r.bandPath, {r.changedRack, r.changedSide, 0, r.band}, -450);
+            EXPECT_EQ(get("Mixing", r.bandPath, {r.partnerRack, r.partnerSide, 0, r.band}), flag == 0 ? -120 : -450);
+            // The partner's other side is not touched.
+            set("Mixing", r.bandPath, {r.partnerRack, 1 - r.partnerSide, 0, r.band}, -30);
+            if (r.partnerRack != r.changedRack) {
+                set("Mixing", r.bandPath, {r.changedRack, r.changedSide, 0, r.band}, -600);
+                EXPECT_EQ(get("Mixing", r.bandPath, {r.partnerRack, 1 - r.partnerSide, 0, r.band}), -30);
+            }
+            set("Mixing", r.flagPath, {r.flagRack}, 0);
+        }
+    }
+}
+
+// A link flag outside 0 to 3 is refused and changes nothing: neither the
+// flag (a stored 4 or 0x101 is no flag 3 or 1) nor either half it links.
+TEST_F(GeqRackLink, AFlagOutOfRangeIsRefusedAndLeavesBothHalves)
+{
+    struct Rack {
+        const char* type;
+        const char* flagPath;
+        const char* bandPath;
+        uint32_t rack, otherRack, otherSide;
+    };
+    const Rack racks[] = {
+        {"31BandGEQ", "GEQRack2/GEQLink", "GEQRack2/AB/GEQ/Band/Gain", 26, 27, 0},
+        {"Vario15GEQ", "GEQRack2/GEQLRLink", "GEQRack2/AB/GEQ/Band/Gain", 12, 12, 1},
+        {"8BandPEQ", "GEQRack2/PEQLRLink", "GEQRack2/AB/PEQ/Band/Gain", 14, 14, 1},
+    };
+    for (const Rack& r : racks) {
+        for (const int32_t flag : {4, 0x101, 0x103, -1}) {
+            SCOPED_TRACE(std::string(r.flagPath) + " " + std::to_string(flag));
+            setText("Mixing", "GEQRack2/Type", {r.rack}, r.type);
+            setText("Mixing", "GEQRack2/Type", {r.otherRack}, r.type);
+            set("Mixing", r.flagPath, {r.rack}, 0);
+            set("Mixing", r.bandPath, {r.rack, 0, 0, 1}, 300);
+            set("Mixing", r.bandPath, {r.otherRack, r.otherSide, 0, 1}, -300);
+            EXPECT_TRUE(MMS::isFailure(console.set("Mixing", r.flagPath, {r.rack}, flag)));
+            EXPECT_EQ(get("Mixing", r.flagPath, {r.rack}), 0);
+            EXPECT_EQ(get("Mixing", r.bandPath, {r.rack, 0, 0, 1}), 300);
+            EXPECT_EQ(get("Mixing", r.bandPath, {r.otherRack, r.otherSide, 0, 1}), -300);
+            // A flag in range is still taken.
+            set("Mixing", r.flagPath, {r.rack}, 1);
+            EXPECT_EQ(get("Mixing", r.bandPath, {r.otherRack, r.otherSide, 0, 1}), 300);
+            set("Mixing", r.flagPath, {r.rack}, 0);
+        }
     }
 }
 
