@@ -30,6 +30,11 @@ CProgressDialog2::CProgressDialog2(QWidget* parent)
     grid->setSpacing(12);
 
     m_label->setMinimumHeight(40);
+    // A long error wraps inside the dialog instead of running past it, and
+    // the user can select and copy it (a click gives the label focus; the
+    // button stays the default).
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setLabel(m_label);
     grid->addWidget(m_label, 0, 0);
 

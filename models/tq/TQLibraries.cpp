@@ -346,9 +346,28 @@ void TQMixer::SetCurrentSceneMemory(int scene)
 void TQMixer::SetCurrentSceneMemory()
 {
     for (const LibData& d : cached_)
-        if (d.categoryId == kSceneCategory)
+        if (d.categoryId == kSceneCategory) {
             RecallCurrentScene(static_cast<const uint8_t*>(d.data), d.size);
+            NoteCurrentTitleLeftOut(static_cast<const uint8_t*>(d.data), d.size);
+        }
     NoteCoralRackLeftOut();
+}
+
+void TQMixer::NoteCurrentTitleLeftOut(const uint8_t* data, uint32_t size)
+{
+    // A conversion carries the current memory's values, never its title: a
+    // title the user gave it is named. The title a fresh memory holds is no loss.
+    std::span<const uint8_t> part;
+    if (otherId_.empty() || currentTitleNamed_ || FindChunk(std::span<const uint8_t>(data, size), kRecordChunk, &part) != ChunkSearch::Found ||
+        part.size() < 16)
+        return;
+    const char* text = reinterpret_cast<const char*>(part.data());
+    const std::string title = Trimmed(std::string(text, strnlen(text, 16)));
+    if (title.empty() || title == "Initial Data")
+        return;
+    currentTitleNamed_ = true;
+    notes_.push_back("its title \"" + title + "\" was not carried over (a conversion carries the current memory's "
+                     "values, not its title)");
 }
 
 void TQMixer::NoteCoralRackLeftOut()
