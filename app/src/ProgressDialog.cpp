@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 
 namespace {
@@ -91,6 +92,14 @@ void CProgressDialog2::fitToContents() {
     setMinimumSize(kMinimumWidth, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     adjustSize();
+    // The toolkit stops at two thirds of the screen; a text that would be cut
+    // there takes the screen's whole width, and as much of its height as it needs.
+    if (QScreen* shown = screen(); shown && layout() && m_label->heightForWidth(m_label->width()) > m_label->height()) {
+        const QRect room = shown->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        const int w = room.width() - frame.width();
+        resize(w, qMin(layout()->totalHeightForWidth(w), room.height() - frame.height()));
+    }
     setFixedSize(size());
 }
 

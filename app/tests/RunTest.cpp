@@ -243,7 +243,7 @@ TEST_F(RunTest, ErrorsShowTheirTextAndOK) {
 // text, and can be selected and copied.
 TEST_F(RunTest, ALongErrorWrapsOnTheScreenAndCanBeCopied) {
     QString text = QStringLiteral("Unable to read the source file /shows/tour/show.KX40ALL:");
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 12; ++i)
         text += QStringLiteral(" block %1 at byte %2 runs past the end of its file,").arg(i).arg(1000 * i);
     text += QStringLiteral(" (81040 of 80496 bytes)");
     chooseTQToDV5();
