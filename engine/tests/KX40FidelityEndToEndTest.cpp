@@ -120,6 +120,29 @@ std::vector<uint8_t> TQLossShow() {
     m->StoreCurrentSceneMemory(1);
     m->SetTitle("Loss", 1);
 
+    // The TQ's own rules never pan a mono input other than as PAN, yet a
+    // file may: the current memory gets input 17 panned as a balance, in the
+    // byte the TQ keeps it in. The TQ keeps each input's pan mode in a byte
+    // of one list, channel after channel: a stereo input's pan mode set to a
+    // balance shows where.
+    const auto current = [&] {
+        std::vector<uint8_t> bytes(m->GetLibraryDataSize(0), 0);
+        unsigned n = unsigned(bytes.size());
+        EXPECT_TRUE(m->GetCurrentData(0, CurrentCopyEntry, bytes.data(), &n));
+        bytes.resize(n);
+        return bytes;
+    };
+    Set(*m, "kInputPan/kPanMode/72-87", 72, 0);
+    const std::vector<uint8_t> pan = current();
+    Set(*m, "kInputPan/kPanMode/72-87", 72, 3);
+    const std::vector<uint8_t> balance = current();
+    Set(*m, "kInputPan/kPanMode/72-87", 72, 0);
+    std::size_t panModes = 0;
+    for (std::size_t i = 72; i < pan.size() && i < balance.size(); ++i)
+        if (pan[i] == 0 && balance[i] == 3)
+            panModes = i - 72;
+    EXPECT_NE(panModes, 0u);
+
     // The file as the TQ writes it, its current memory titled by the user.
     std::unique_ptr<IDataEncoder, tq::testing::Destroy> enc(m->CreateEncoder());
     enc->Start();
@@ -140,6 +163,8 @@ std::vector<uint8_t> TQLossShow() {
     if (title != buffer.begin() + size) {
         uint32_t length = 0;
         std::memcpy(&length, &*(title - 4), 4);
+        if (panModes != 0)
+            buffer[panModes + 16] = 3;
         std::memcpy(&*title, kCurrentTitle, 16);
         vega::WriteRecordChecksum(&*title, length);
     }
@@ -159,9 +184,9 @@ std::vector<uint8_t> TQLossShow() {
             enc->AddLibraryData(library, e, buffer.data(), int(size));
         }
     }
-    int length = 0;
-    const auto* bytes = static_cast<const uint8_t*>(enc->Finish(&length));
-    return std::vector<uint8_t>(bytes, bytes + length);
+    int written = 0;
+    const auto* bytes = static_cast<const uint8_t*>(enc->Finish(&written));
+    return std::vector<uint8_t>(bytes, bytes + written);
 }
 
 int ReadInt(Kx40::Kx40Console& console, const std::string& address) {
@@ -258,6 +283,7 @@ TEST_F(KX40FidelityEndToEndTest, OnlyWhatTheShowMeansIsNamedAsKeptByTheKX40) {
         "left-out KX40 has no input high-pass filter below 20 Hz: input 1 keeps the KX40 default",
         "left-out KX40 has no key-in filter below 20 Hz: input 3 keeps the KX40 default",
         "left-out KX40 has no gate for a mix's dynamics: mix 2 keeps the KX40 default",
+        "left-out KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 default",
         "left-out Current memory: its title \"CurrentSentinel1\" was not carried over (a conversion carries the "
         "current memory's values, not its title)",
     };
@@ -267,7 +293,7 @@ TEST_F(KX40FidelityEndToEndTest, OnlyWhatTheShowMeansIsNamedAsKeptByTheKX40) {
     for (std::size_t at = there.output.find("\nleft-out KX40 has no "); at != std::string::npos;
          at = there.output.find("\nleft-out KX40 has no ", at + 1))
         ++kept;
-    EXPECT_EQ(kept, 3) << there.output;
+    EXPECT_EQ(kept, 4) << there.output;
 
     // The KX40 file, read in the console: the filters and processor as the
     // show has them switched, the switched-off key-in filter NONE, and the

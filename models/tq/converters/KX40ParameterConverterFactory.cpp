@@ -113,27 +113,23 @@ const K40FilterBand kK40FilterBands[] = {
      {{1, {"bypass of a stereo EQ band that holds the HPF or LPF", "stereo bus", "stereo buses"}}}},
 };
 
-// Values the TQ's own rules never hold (a balance on a mix that is not
-// paired, a mono input panned other than as PAN), which a show may still
-// carry: the KX40 keeps its own, and the run names them.
-const TargetKeepsOwn kK40UnpairedBalance{"place for a balance on a mix that is not paired", "mix", "mixes"};
+// A mono input panned other than as PAN is a value the TQ's own rules never
+// hold, which a show may still carry: the KX40 keeps its own, and the run
+// names it.
 const TargetKeepsOwn kK40MonoPanMode{"place for a pan mode other than PAN on a mono input", "input", "inputs"};
 
-// Leaves a value other than `plain` to the KX40's own, and names it, where
-// the first dependent value (a pair switch) is off; without dependencies,
-// everywhere.
-class K40OnlyPlainUnpaired : public IValueConverter {
+// Leaves a value other than `plain` to the KX40's own, and names it.
+class K40OnlyPlain : public IValueConverter {
 public:
-    K40OnlyPlainUnpaired(int plain, const TargetKeepsOwn* words) : plain_(plain), words_(words) {}
-    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override {
-        const bool paired = !dependentValues.empty() && dependentValues[0] != 0;
-        if (value != plain_ && !paired) {
+    K40OnlyPlain(int plain, const TargetKeepsOwn* words) : plain_(plain), words_(words) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        if (value != plain_) {
             context.writeValue = false;
             context.keptByTarget = words_;
         }
         return value;
     }
-    std::string Describe() const override { return "K40OnlyPlainUnpaired"; }
+    std::string Describe() const override { return "K40OnlyPlain"; }
 
 private:
     int plain_;
@@ -746,12 +742,8 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         return steps({new CopyPasteValueWithTableConverter(&Back(8))});
     if (t == "/Mixing/Mix/BusType")
         return table(kK40BusTypes);
-    if (name == "kMixBalance/kBalance") {
-        tree->AddDependency("kMixPair/kPair");
-        return steps({new K40OnlyPlainUnpaired(0, &kK40UnpairedBalance)});
-    }
     if (name == "kInputPan/kPanMode")
-        return steps({new K40OnlyPlainUnpaired(0, &kK40MonoPanMode)});
+        return steps({new K40OnlyPlain(0, &kK40MonoPanMode)});
     // The KX40 model marks the even channel of a pair itself. A TQ mix pair
     // pans as a balance: the KX40 pair does so, and carries its pans back,
     // only with the pan type BALANCE (3), written before the pans.

@@ -161,13 +161,9 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
     set("kInputDynamics1/kDynaFilterType", [](int i) { return i % 3; });
     // The KX40 keeps one mute safe for both channels of a stereo input.
     set("kMuteSafeInput/kMuteSafeOn", [](int i) { return (i < 72 ? i : i / 2) % 2; });
-    // The TQ's own rules hold a mono input's pan mode at PAN and a balance
-    // only on a paired mix (what a show holds beyond them is named, below).
+    // The TQ's own rules hold a mono input's pan mode at PAN (what a show
+    // holds beyond them is named, below).
     set("kInputPan/kPanMode", [](int) { return 0; });
-    const tq::TqParamRow* pair = tq::FindTqParameter("kMixPair/kPair");
-    set("kMixBalance/kBalance", [&](int i) {
-        return original.values[{pair->element, i, pair->firstParameter}] != 0 ? Varied("kMixBalance/kBalance", i) : 0;
-    });
     const char* const corals[] = {"Q58 Dual", "Q58 St", "TBK6 Dual", "Sextant2625 St", "", "Lum-3C St", "DynamicEQ Dual",
                                   "GlueComp582 Du"};
     for (int rack = 12; rack < 20; ++rack) {
@@ -209,12 +205,6 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
     for (const auto& [cell, name] : cells) {
         const auto [element, index, parameter] = cell;
         written.insert({element, parameter});
-        // A balance the KX40 to TQ converter gives a mix it leaves unpaired
-        // is one the TQ's own rules never hold; it is named when it leaves.
-        const tq::TqParamRow* balance = tq::FindTqParameter("kMixBalance/kBalance");
-        if (element == balance->element && parameter == balance->firstParameter &&
-            reached.values[{pair->element, index, pair->firstParameter}] == 0)
-            continue;
         const int was = reached.values[cell];
         const int now = back.values[cell];
         if (now != was && ++differences <= 20)
@@ -244,37 +234,26 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
                 EXPECT_NE(kx40::valueToEnumText(w.name, w.value), nullptr) << w.name << " " << w.value;
 }
 
-// What the TQ's own rules never hold, a show may still carry: the KX40 keeps
-// its own, and the run names each, by channel, where it is dropped. A paired
-// mix's balance and a mono input's PAN are written.
-TEST_F(TqToKx40RoundTrip, ValuesTheTqNeverHoldsAreNamedWhereDropped) {
+// What the TQ's own rules never hold, a show may still carry: a mono input
+// panned other than as PAN keeps the KX40's own pan type, and the run names
+// it by channel. PAN is written.
+TEST_F(TqToKx40RoundTrip, AMonoInputsPanModeOtherThanPanIsNamed) {
     RecordingTq show;
     show.makeFactory = tq::MakeConverterFactory;
-    const auto cell = [](const char* label, int index) {
-        const tq::TqParamRow* row = tq::FindTqParameter(label);
-        return RecordingTq::Cell{row->element, index, row->firstParameter};
-    };
-    show.values[cell("kMixPair/kPair", 0)] = 0;
-    show.values[cell("kMixBalance/kBalance", 0)] = -10;
-    show.values[cell("kMixPair/kPair", 4)] = 1;
-    show.values[cell("kMixPair/kPair", 5)] = 1;
-    show.values[cell("kMixBalance/kBalance", 4)] = 12;
-    show.values[cell("kInputPan/kPanMode", 16)] = 3;
+    const tq::TqParamRow* row = tq::FindTqParameter("kInputPan/kPanMode");
+    show.values[{row->element, 16, row->firstParameter}] = 3;
     FakeKx40 kx40;
     Run(&show, "show.TQF", &kx40, "out.KX40ALL");
     const std::vector<std::string> texts = summary.leftOutTexts();
-    for (const char* line : {"KX40 has no place for a balance on a mix that is not paired: mix 1 keeps the KX40 default",
-                             "KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 "
-                             "default"})
-        EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
-    const auto wrote = [&](const char* name, int index, int value) {
+    const std::string line = "KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 default";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << ::testing::PrintToString(texts);
+    const auto wrote = [&](int index, int value) {
         return std::any_of(kx40.writes.begin(), kx40.writes.end(), [&](const FakeKx40::Write& w) {
-            return w.name == name && w.index == index && w.value == value;
+            return w.name == "/Mixing/InputChannel/ToStereo:0/PanType" && w.index == index && w.value == value;
         });
     };
-    EXPECT_FALSE(wrote("/Mixing/Mix/Out/Balance", 0, -10));
-    EXPECT_TRUE(wrote("/Mixing/Mix/Out/Balance", 4, 12));
-    EXPECT_FALSE(wrote("/Mixing/InputChannel/ToStereo:0/PanType", 16, 3));
+    EXPECT_FALSE(wrote(16, 3));
+    EXPECT_TRUE(wrote(15, 0));
 }
 
 // One label at one position, converted as the engine converts it.
