@@ -44,8 +44,9 @@ const ValueTable kK40KeyInFilters{{0, 1}, {1, 2}, {2, 3}};        // HPF, LPF, B
 // TQ values that name something the KX40 does not have in that place, where
 // the KX40 keeping its own value is the faithful answer: a processor type
 // its dynamics cannot take, an effect mounted in a GEQ rack (the KX40 keeps
-// its effects in the plug-in racks). The run names each once, with the
-// channels or racks it met, instead of counting refused values.
+// its effects in the plug-in racks). Where the show means something by the
+// value, the run names each kind once, with the channels it met, instead of
+// counting refused values.
 struct K40Kept {
     int value;
     TargetKeepsOwn words;
