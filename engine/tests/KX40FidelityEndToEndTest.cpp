@@ -135,13 +135,39 @@ std::vector<uint8_t> TQLossShow() {
     Set(*m, "kInputPan/kPanMode/72-87", 72, 0);
     const std::vector<uint8_t> pan = current();
     Set(*m, "kInputPan/kPanMode/72-87", 72, 3);
-    const std::vector<uint8_t> balance = current();
+    const std::vector<uint8_t> panned = current();
     Set(*m, "kInputPan/kPanMode/72-87", 72, 0);
     std::size_t panModes = 0;
-    for (std::size_t i = 72; i < pan.size() && i < balance.size(); ++i)
-        if (pan[i] == 0 && balance[i] == 3)
+    for (std::size_t i = 72; i < pan.size() && i < panned.size(); ++i)
+        if (pan[i] == 0 && panned[i] == 3)
             panModes = i - 72;
     EXPECT_NE(panModes, 0u);
+    // Likewise scene 1 gets a balance of -10 on mix 1, which is not paired:
+    // the bytes a paired mix 1 keeps it in, counted from the record's start
+    // (its title), short of the checksum at its end.
+    const char initial[] = "Initial Data    ";
+    const auto recordAt = [&](const std::vector<uint8_t>& bytes, const char* title) {
+        return std::size_t(std::search(bytes.begin(), bytes.end(), title, title + 16) - bytes.begin());
+    };
+    Set(*m, "kMixPair/kPair", 0, 1);
+    const std::vector<uint8_t> centred = current();
+    Set(*m, "kMixBalance/kBalance", 0, -10);
+    const std::vector<uint8_t> balanced = current();
+    Set(*m, "kMixPair/kPair", 0, 0);
+    const std::size_t start = recordAt(balanced, initial);
+    EXPECT_LT(start + 16, balanced.size());
+    if (start < 4 || start + 16 >= balanced.size())
+        return {};
+    uint32_t recordLength = 0;
+    std::memcpy(&recordLength, &balanced[start - 4], 4);
+    const std::size_t checksum = start + vega::RecordChecksumOffset(recordLength);
+    std::vector<std::pair<std::size_t, uint8_t>> balance;
+    for (std::size_t i = start + 16; i < checksum && i < balanced.size() && i < centred.size(); ++i)
+        if (centred[i] != balanced[i])
+            balance.emplace_back(i - start, balanced[i]);
+    // A pair keeps its balance on both mixes, mirrored: mix 1's comes first.
+    EXPECT_EQ(balance.size(), 2u) << ::testing::PrintToString(balance);
+    balance.resize(std::min<std::size_t>(balance.size(), 1));
 
     // The file as the TQ writes it, its current memory titled by the user.
     std::unique_ptr<IDataEncoder, tq::testing::Destroy> enc(m->CreateEncoder());
@@ -157,7 +183,6 @@ std::vector<uint8_t> TQLossShow() {
     EXPECT_TRUE(m->GetCurrentData(0, CurrentCopyEntry, buffer.data(), &size));
     // The record starts with its title, after its length; its checksum
     // follows what it holds.
-    const char initial[] = "Initial Data    ";
     const auto title = std::search(buffer.begin(), buffer.begin() + size, initial, initial + 16);
     EXPECT_NE(title, buffer.begin() + size);
     if (title != buffer.begin() + size) {
@@ -181,6 +206,18 @@ std::vector<uint8_t> TQLossShow() {
                 continue;
             size = unsigned(buffer.size());
             EXPECT_TRUE(kept->GetLibraryData(library, e, buffer.data(), &size));
+            if (library == 0 && e == 1) {
+                const char loss[] = "Loss            ";
+                const std::size_t record = recordAt(buffer, loss);
+                EXPECT_LT(record, std::size_t(size));
+                if (record >= 4 && record < size) {
+                    uint32_t length = 0;
+                    std::memcpy(&length, &buffer[record - 4], 4);
+                    for (const auto& [at, byte] : balance)
+                        buffer[record + at] = byte;
+                    vega::WriteRecordChecksum(&buffer[record], length);
+                }
+            }
             enc->AddLibraryData(library, e, buffer.data(), int(size));
         }
     }
@@ -283,6 +320,8 @@ TEST_F(KX40FidelityEndToEndTest, OnlyWhatTheShowMeansIsNamedAsKeptByTheKX40) {
         "left-out KX40 has no input high-pass filter below 20 Hz: input 1 keeps the KX40 default",
         "left-out KX40 has no key-in filter below 20 Hz: input 3 keeps the KX40 default",
         "left-out KX40 has no gate for a mix's dynamics: mix 2 keeps the KX40 default",
+        "left-out Scene 1 \"Loss\": mix 1 is not paired, so its balance (-10) was not carried over: the TQ keeps a "
+        "balance only on a paired mix",
         "left-out KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 default",
         "left-out Current memory: its title \"CurrentSentinel1\" was not carried over (a conversion carries the "
         "current memory's values, not its title)",
@@ -294,6 +333,8 @@ TEST_F(KX40FidelityEndToEndTest, OnlyWhatTheShowMeansIsNamedAsKeptByTheKX40) {
          at = there.output.find("\nleft-out KX40 has no ", at + 1))
         ++kept;
     EXPECT_EQ(kept, 4) << there.output;
+    const std::size_t unpaired = there.output.find("is not paired, so its balance");
+    EXPECT_EQ(there.output.find("is not paired, so its balance", unpaired + 1), std::string::npos) << there.output;
 
     // The KX40 file, read in the console: the filters and processor as the
     // show has them switched, the switched-off key-in filter NONE, and the

@@ -167,6 +167,9 @@ private:
     // As the source of a conversion: names a title the current memory's
     // record holds, which no conversion carries.
     void NoteCurrentTitleLeftOut(const uint8_t* data, uint32_t size);
+    // As the source of a conversion: names each balance the scene stores
+    // that its recall dropped (a mix that is not paired).
+    void NoteUnpairedBalances(int scene);
     void Trace(const std::string& line) const;
     int RackValue(int slot, int param);
     void SetRackValue(int slot, int param, int value);
