@@ -360,8 +360,9 @@ void TQMixer::NoteUnpairedBalances(int scene)
         if (!Ok(lib->GetEntryValue(uint32_t(scene), kMixBalanceElement, mix, 0, &stored)))
             continue;
         if (stored != balance->GetValueOrChecked(mix, 0, vega::tq::kEditMarkGetProc))
-            notes_.push_back("mix " + std::to_string(mix + 1) + " is not paired, so its balance (" + std::to_string(stored) +
-                             ") was not carried over: the TQ keeps a balance only on a paired mix");
+            notes_.push_back("mix " + std::to_string(mix + 1) + " is not paired, so its balance (" +
+                             std::to_string(stored) + ") was not carried over: the TQ keeps a balance only on a "
+                             "paired mix");
     }
 }
 
@@ -380,8 +381,8 @@ void TQMixer::NoteCurrentTitleLeftOut(const uint8_t* data, uint32_t size)
     // A conversion carries the current memory's values, never its title: a
     // title the user gave it is named. The title a fresh memory holds is no loss.
     std::span<const uint8_t> part;
-    if (otherId_.empty() || currentTitleNamed_ || FindChunk(std::span<const uint8_t>(data, size), kRecordChunk, &part) != ChunkSearch::Found ||
-        part.size() < 16)
+    if (otherId_.empty() || currentTitleNamed_ ||
+        FindChunk(std::span<const uint8_t>(data, size), kRecordChunk, &part) != ChunkSearch::Found || part.size() < 16)
         return;
     const char* text = reinterpret_cast<const char*>(part.data());
     const std::string title = Trimmed(std::string(text, strnlen(text, 16)));

@@ -101,7 +101,8 @@ struct K40FilterBand {
     K40Kept kept[1];
 };
 const K40FilterBand kK40FilterBands[] = {
-    {"kSceneInputEQ/kBypass4", "kInputEQ/kEQ4LPFOn", {{1, {"bypass of an input EQ band that holds the LPF", "input", "inputs"}}}},
+    {"kSceneInputEQ/kBypass4", "kInputEQ/kEQ4LPFOn",
+     {{1, {"bypass of an input EQ band that holds the LPF", "input", "inputs"}}}},
     {"kSceneMixEQ/kBypass1", "kMixEQ/kEQ1HPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
     {"kSceneMixEQ/kBypass4", "kMixEQ/kEQ4LPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
     {"kSceneMatrixEQ/kBypass1", "kMatrixEQ/kEQ1HPFOn",
@@ -165,7 +166,9 @@ public:
         return value;
     }
     std::string Describe() const override {
-        return named_ == Named::Always ? "K40KeepOwn" : named_ == Named::WhileOn ? "K40KeepOwn while on" : "K40KeepOwn unnamed";
+        if (named_ == Named::Always)
+            return "K40KeepOwn";
+        return named_ == Named::WhileOn ? "K40KeepOwn while on" : "K40KeepOwn unnamed";
     }
 
 private:

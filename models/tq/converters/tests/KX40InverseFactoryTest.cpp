@@ -245,7 +245,8 @@ TEST_F(TqToKx40RoundTrip, AMonoInputsPanModeOtherThanPanIsNamed) {
     FakeKx40 kx40;
     Run(&show, "show.TQF", &kx40, "out.KX40ALL");
     const std::vector<std::string> texts = summary.leftOutTexts();
-    const std::string line = "KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 default";
+    const std::string line =
+        "KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 default";
     EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << ::testing::PrintToString(texts);
     const auto wrote = [&](int index, int value) {
         return std::any_of(kx40.writes.begin(), kx40.writes.end(), [&](const FakeKx40::Write& w) {
