@@ -1,6 +1,8 @@
 #include "Losses.h"
 
 #include <cctype>
+#include <set>
+#include <string>
 
 namespace engine {
 
@@ -37,6 +39,23 @@ std::string joinWithAnd(const std::vector<std::string>& parts) {
         if (i > 0)
             text += i + 1 == parts.size() ? " and " : ", ";
         text += parts[i];
+    }
+    return text;
+}
+
+// "1-4, 9, 12": numbers counted from 1, runs joined.
+std::string numberList(const std::set<int>& indexes) {
+    std::string text;
+    for (auto it = indexes.begin(); it != indexes.end();) {
+        const int first = *it;
+        int last = first;
+        while (++it != indexes.end() && *it == last + 1)
+            last = *it;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(first + 1);
+        if (last != first)
+            text += (last == first + 1 ? ", " : "-") + std::to_string(last + 1);
     }
     return text;
 }
@@ -190,14 +209,15 @@ std::vector<LeftOut> RefusedValues::items(const std::string& targetModel) const 
                 targetModel + " model, in " + joinWithAnd(where);
         items.push_back({LeftOut::Kind::Values, text});
     }
-    // "KX40 has no second-dynamics type 'gate': 88 channels keep the KX40
-    // default": once a run, however many scenes met it.
+    // "KX40 has no gate in a mix's dynamics: mixes 1-3, 7 keep the KX40
+    // default": once a run, however many scenes met it, with the channels
+    // as the console numbers them.
     for (const Kept& k : kept_) {
         const std::size_t n = k.indexes.size();
         const std::string kept = k.words.instead ? k.words.instead : "the " + targetModel + " default";
-        items.push_back({LeftOut::Kind::Other, targetModel + " has no " + k.words.what + ": " + std::to_string(n) +
-                                                   " " + (n == 1 ? k.words.one : k.words.many) +
-                                                   (n == 1 ? " keeps " : " keep ") + kept});
+        items.push_back({LeftOut::Kind::Other, targetModel + " has no " + k.words.what + ": " +
+                                                   (n == 1 ? k.words.one : k.words.many) + " " +
+                                                   numberList(k.indexes) + (n == 1 ? " keeps " : " keep ") + kept});
     }
     return items;
 }

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 
 namespace {
@@ -30,6 +31,11 @@ CProgressDialog2::CProgressDialog2(QWidget* parent)
     grid->setSpacing(12);
 
     m_label->setMinimumHeight(40);
+    // A long error wraps inside the dialog instead of running past it, and
+    // the user can select and copy it (a click gives the label focus; the
+    // button stays the default).
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setLabel(m_label);
     grid->addWidget(m_label, 0, 0);
 
@@ -86,6 +92,14 @@ void CProgressDialog2::fitToContents() {
     setMinimumSize(kMinimumWidth, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     adjustSize();
+    // The toolkit stops at two thirds of the screen; a text that would be cut
+    // there takes the screen's whole width, and as much of its height as it needs.
+    if (QScreen* shown = screen(); shown && layout() && m_label->heightForWidth(m_label->width()) > m_label->height()) {
+        const QRect room = shown->availableGeometry();
+        const QSize frame = frameGeometry().size() - size();
+        const int w = room.width() - frame.width();
+        resize(w, qMin(layout()->totalHeightForWidth(w), room.height() - frame.height()));
+    }
     setFixedSize(size());
 }
 

@@ -1,7 +1,7 @@
 // Both KX40 directions from the window with the real engine: a TQ show
 // converted to a ".KX40ALL" file by the console software that runs inside
-// the program, and that file converted back to TQ. Each run completes, says
-// what was not carried over, and the scene comes back into TQ.
+// the program, and that file converted back to TQ. Each run completes with
+// nothing left out, and the scene comes back into TQ.
 
 #include "Mixport2.h"
 #include "ProgressDialog.h"
@@ -98,9 +98,10 @@ TEST_F(KX40Window, TQToKX40AndBackFromTheWindow) {
 
     choose(tqf, QStringLiteral("KX40ALL"));
     const auto [there, thereDetails] = convert();
-    EXPECT_TRUE(there.startsWith(QStringLiteral("Conversion finished, but not everything was carried over.")))
-        << there.toStdString();
-    EXPECT_FALSE(thereDetails.isEmpty());
+    // A show of levels holds nothing the KX40 cannot: the TQ's own values the
+    // user never set are no loss.
+    EXPECT_TRUE(there.startsWith(QStringLiteral("Conversion complete."))) << there.toStdString();
+    EXPECT_TRUE(thereDetails.isEmpty()) << thereDetails.toStdString();
     const QString kx40 = m_dir.filePath(QStringLiteral("show.KX40ALL"));
     ASSERT_TRUE(QFileInfo(kx40).isFile());
 

@@ -10,6 +10,9 @@
 #include "TestSupport.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -234,6 +237,40 @@ TEST_F(RunTest, ErrorsShowTheirTextAndOK) {
         });
         EXPECT_TRUE(convertButton()->isEnabled());
     }
+}
+
+// A long error wraps inside a dialog that stays on the screen, shows its whole
+// text, and can be selected and copied.
+TEST_F(RunTest, ALongErrorWrapsOnTheScreenAndCanBeCopied) {
+    QString text = QStringLiteral("Unable to read the source file /shows/tour/show.KX40ALL:");
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral(" block %1 at byte %2 runs past the end of its file,").arg(i).arg(1000 * i);
+    text += QStringLiteral(" (81040 of 80496 bytes)");
+    chooseTQToDV5();
+    m_script->steps = {{"Converting Setup Memory", 12}};
+    m_script->atEnd = [text] { throw new IOException(text.toStdString()); };
+    convert([&](CProgressDialog2* dialog) {
+        m_script->release(1);
+        ASSERT_TRUE(waitForLabel(text));
+        ASSERT_TRUE(testsupport::waitFor([&] { return m_window->currentWorker() == nullptr; }));
+        QLabel* shown = dialog->statusLabel();
+        const QRect screen = dialog->screen()->availableGeometry();
+        EXPECT_LE(dialog->frameGeometry().width(), screen.width());
+        EXPECT_LE(dialog->frameGeometry().height(), screen.height());
+        // Wrapped: several lines, all of them inside the label.
+        EXPECT_TRUE(shown->wordWrap());
+        EXPECT_GE(shown->height(), 3 * shown->fontMetrics().height());
+        EXPECT_LE(shown->heightForWidth(shown->width()), shown->height());
+        EXPECT_LE(shown->geometry().right(), dialog->width());
+        // Selected and copied whole.
+        EXPECT_TRUE(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+        shown->setFocus();
+        shown->setSelection(0, static_cast<int>(text.size()));
+        EXPECT_EQ(shown->selectedText(), text);
+        QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+        button()->click();
+    });
 }
 
 // The engine reports a status for every scene and library entry; the dialog

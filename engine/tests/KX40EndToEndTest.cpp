@@ -214,10 +214,11 @@ TEST_F(KX40EndToEndTest, TQShowGoesToKX40AndBack) {
     ASSERT_EQ(there.exitCode, 0) << there.output;
     ASSERT_NE(there.output.find("\ndone\n"), std::string::npos) << there.output;
     EXPECT_EQ(there.refusedRecords, 0) << there.output;
-    // What the KX40 has no value for keeps the KX40's own and is named, not
-    // refused value by value.
+    // The show holds nothing the KX40 cannot: no value is refused, and the
+    // TQ's own values it never set (types of dynamics that are off, effects
+    // in GEQ racks) are no loss and get no line.
     EXPECT_EQ(there.refusedValues, 0) << there.output;
-    EXPECT_GT(LeftOutLines(there.output), 0) << there.output;
+    EXPECT_EQ(LeftOutLines(there.output), 0) << there.output;
     EXPECT_EQ(there.output.find("No scene"), std::string::npos) << there.output;
     ASSERT_FALSE(ReadFile(Path("show.KX40ALL")).empty());
 

@@ -53,6 +53,7 @@ int InputDynamics2Type(int s, int ch) { return Pick({2, 6}, s, ch); }        // 
 int OutputDynamicsType(int s, int ch) { return Pick({2, 3}, s, ch); }        // comp, expander
 int EqBandType(int s, int ch) { return Pick({0, 1, 2}, s, ch, 1); }          // 2: the band holds the filter
 bool Paired(int s, int ch) { return (ch / 2 + s) % 2 == 0; }
+bool KeyInFilterOn(int s, int ch) { return Pick({0, 1}, s, ch / 3) == 1; }
 // GEQ racks: 1 31-band, 2 Vario15, 4 eight-band PEQ, 5 an automixer (rack 0).
 // Every rack pair is two 31-band racks in one of the scenes, so that every
 // pair link is set.
@@ -108,7 +109,7 @@ const Fill kFills[] = {
      true},
     {"^kInputEQ/kEQ1Type$", [](const std::smatch&, int s, int ch) -> Value { return Pick({0, 1}, s, ch, 1); }, true},
     {"EQ[14]Type$", [](const std::smatch&, int s, int ch) -> Value { return EqBandType(s, ch); }, true},
-    {"^kInputDynamics1/kDynaFilterOn$", [](const std::smatch&, int s, int ch) -> Value { return Pick({0, 1}, s, ch / 3); },
+    {"^kInputDynamics1/kDynaFilterOn$", [](const std::smatch&, int s, int ch) -> Value { return KeyInFilterOn(s, ch); },
      true},
 
     // Links, before what they link: the TQ then keeps the linked values alike.
@@ -176,7 +177,10 @@ const Fill kFills[] = {
     {"^kInputDynamics1/kDyna(Gain|Knee|Ratio)$",
      [](const std::smatch&, int s, int ch) -> Value { return If(InputDynamics1Type(s, ch) >= 2, Pick({1, 3, 5}, s, ch)); }},
     {"kDynaThreshold$", [](const std::smatch&, int s, int ch) -> Value { return -10 * ((ch + 7 * s) % 50 + 1); }},
-    {"^kInputDynamics1/kDynaFilterType$", [](const std::smatch&, int s, int ch) -> Value { return Pick({0, 1, 2}, s, ch); }},
+    // A switched-off key-in filter's type is heard nowhere: the KX40 keeps
+    // such a filter as NONE, without a word.
+    {"^kInputDynamics1/kDynaFilterType$",
+     [](const std::smatch&, int s, int ch) -> Value { return If(KeyInFilterOn(s, ch), Pick({0, 1, 2}, s, ch)); }},
     {"^kInputDynamics1/kDynaFilterFreq$", [](const std::smatch&, int s, int ch) -> Value { return 10 + (3 * ch + s) % 100; }},
     {"^kInputDynamics1/kDynaFilterQ$", [](const std::smatch&, int s, int ch) -> Value { return (3 * ch + s) % 50 - 10; }},
     {"kDynaKeyIn$", [](const std::smatch&, int s, int ch) -> Value { return Pick({0, 1}, s, ch); }},
@@ -269,7 +273,6 @@ const Reason kNotHeld[] = {
 // Values the KX40 cannot keep as the TQ does: the run there names them.
 const Reason kNamed[] = {
     {"^kMuteSafeInput/kMuteSafeOn$", "KX40 has no mute safe of its own for a stereo input's second channel"},
-    {"^kInputDynamics1/kDynaFilterType$", "KX40 has no key-in filter type for a switched-off filter"},
     {"^kSceneInputEQ/kBypass4$", "KX40 has no bypass of an input EQ band that holds the LPF"},
     {"^kSceneMixEQ/kBypass[14]$", "KX40 has no bypass of a mix EQ band that holds the HPF or LPF"},
     {"^kSceneMatrixEQ/kBypass[14]$", "KX40 has no bypass of a matrix EQ band that holds the HPF or LPF"},
@@ -420,9 +423,10 @@ TEST_F(KX40RoundTripEndToEndTest, EveryTqValueWithAKX40PlaceComesBackOrIsNamed) 
     }
 
     // What the KX40 keeps instead is said where it is not its own default.
-    EXPECT_NE(there.output.find("\nleft-out KX40 has no mute safe of its own for a stereo input's second channel: 8 "
-                                "channels keep the first channel's\n"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(there.output,
+                                  std::regex("\nleft-out KX40 has no mute safe of its own for a stereo input's second "
+                                             "channel: inputs (7[4-9]|8[0-8])(, (7[4-9]|8[0-8]))* keep the first "
+                                             "channel's\n")))
         << there.output;
 
     for (int scene = 1; scene <= kScenes; ++scene) {

@@ -356,6 +356,21 @@ TEST(LossWords, LabelsReadAsWords) {
     EXPECT_EQ(engine::sceneList({100, 200, 300, 450, 1205, 1206}, true), "scenes 1.00-3.00, 4.50, 12.05-12.06");
 }
 
+// What a target keeps of its own is named once per kind, with the channels
+// as the console numbers them (runs joined), however many scenes met them.
+TEST(LossWords, KeptValuesNameTheirChannels) {
+    const TargetKeepsOwn gate{"gate for a mix's dynamics", "mix", "mixes"};
+    const TargetKeepsOwn safe{"mute safe of its own", "input", "inputs", "the first channel's"};
+    engine::RefusedValues losses;
+    for (int index : {0, 1, 2, 6, 2, 8, 9})
+        losses.addKept(gate, index);
+    losses.addKept(safe, 73);
+    const std::vector<LeftOut> items = losses.items("KX40");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, "KX40 has no gate for a mix's dynamics: mixes 1-3, 7, 9, 10 keep the KX40 default");
+    EXPECT_EQ(items[1].text, "KX40 has no mute safe of its own: input 74 keeps the first channel's");
+}
+
 // A label is asked once per conversion and mode, not once per scene: the
 // source's name table does not change while it converts, and the converter it
 // makes depends on the label, the pair of models and the request alone. Every

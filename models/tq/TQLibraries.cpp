@@ -14,6 +14,7 @@
 #include "TQChunks.h"
 #include "TQMixer.h"
 #include "TQRecords.h"
+#include "TqRules.h"
 #include "mixport/OptionKeys.h"
 
 namespace tq {
@@ -341,14 +342,55 @@ void TQMixer::SetCurrentSceneMemory(int scene)
     }
     FollowRack();
     NoteCoralRackLeftOut();
+    NoteUnpairedBalances(scene);
+}
+
+void TQMixer::NoteUnpairedBalances(int scene)
+{
+    // The TQ's recall keeps a balance only on a paired mix: one a scene
+    // stores for a mix that is not paired is dropped there, and named.
+    constexpr uint32_t kMixBalanceElement = 83;
+    constexpr uint32_t kMixes = 24;
+    vega::CLibraryBase* lib = LibraryOf(0);
+    vega::CElement* balance = console_->Memory().GetElement(kMixBalanceElement);
+    if (otherId_.empty() || !lib || !balance)
+        return;
+    for (uint32_t mix = 0; mix < kMixes; ++mix) {
+        int32_t stored = 0;
+        if (!Ok(lib->GetEntryValue(uint32_t(scene), kMixBalanceElement, mix, 0, &stored)))
+            continue;
+        if (stored != balance->GetValueOrChecked(mix, 0, vega::tq::kEditMarkGetProc))
+            notes_.push_back("mix " + std::to_string(mix + 1) + " is not paired, so its balance (" +
+                             std::to_string(stored) + ") was not carried over: the TQ keeps a balance only on a "
+                             "paired mix");
+    }
 }
 
 void TQMixer::SetCurrentSceneMemory()
 {
     for (const LibData& d : cached_)
-        if (d.categoryId == kSceneCategory)
+        if (d.categoryId == kSceneCategory) {
             RecallCurrentScene(static_cast<const uint8_t*>(d.data), d.size);
+            NoteCurrentTitleLeftOut(static_cast<const uint8_t*>(d.data), d.size);
+        }
     NoteCoralRackLeftOut();
+}
+
+void TQMixer::NoteCurrentTitleLeftOut(const uint8_t* data, uint32_t size)
+{
+    // A conversion carries the current memory's values, never its title: a
+    // title the user gave it is named. The title a fresh memory holds is no loss.
+    std::span<const uint8_t> part;
+    if (otherId_.empty() || currentTitleNamed_ ||
+        FindChunk(std::span<const uint8_t>(data, size), kRecordChunk, &part) != ChunkSearch::Found || part.size() < 16)
+        return;
+    const char* text = reinterpret_cast<const char*>(part.data());
+    const std::string title = Trimmed(std::string(text, strnlen(text, 16)));
+    if (title.empty() || title == "Initial Data")
+        return;
+    currentTitleNamed_ = true;
+    notes_.push_back("its title \"" + title + "\" was not carried over (a conversion carries the current memory's "
+                     "values, not its title)");
 }
 
 void TQMixer::NoteCoralRackLeftOut()

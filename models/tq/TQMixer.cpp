@@ -96,6 +96,7 @@ vega::CLibraryBase* TQMixer::LibraryOf(int library) const
 void TQMixer::initParameterConverterFactory(IMixer* other)
 {
     otherId_ = other ? other->GetMixerId() : std::string();
+    currentTitleNamed_ = false;
     factory_ = MakeConverterFactory(otherId_);
 }
 

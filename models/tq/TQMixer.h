@@ -164,6 +164,12 @@ private:
     // As the source of a conversion to a model without a Coral rack: names
     // the plug-ins of the memory just recalled, which go nowhere.
     void NoteCoralRackLeftOut();
+    // As the source of a conversion: names a title the current memory's
+    // record holds, which no conversion carries.
+    void NoteCurrentTitleLeftOut(const uint8_t* data, uint32_t size);
+    // As the source of a conversion: names each balance the scene stores
+    // that its recall dropped (a mix that is not paired).
+    void NoteUnpairedBalances(int scene);
     void Trace(const std::string& line) const;
     int RackValue(int slot, int param);
     void SetRackValue(int slot, int param, int value);
@@ -177,6 +183,8 @@ private:
     bool ownFile_ = false;
     int newerScenes_ = 0;
     std::string otherId_;
+    // The current memory's title was named for the conversion to otherId_.
+    bool currentTitleNamed_ = false;
     std::unique_ptr<IParameterConverterFactory> factory_;
     Sink traceSink_ = nullptr;
     void* traceContext_ = nullptr;

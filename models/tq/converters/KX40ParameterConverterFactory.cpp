@@ -44,54 +44,51 @@ const ValueTable kK40KeyInFilters{{0, 1}, {1, 2}, {2, 3}};        // HPF, LPF, B
 // TQ values that name something the KX40 does not have in that place, where
 // the KX40 keeping its own value is the faithful answer: a processor type
 // its dynamics cannot take, an effect mounted in a GEQ rack (the KX40 keeps
-// its effects in the plug-in racks). The run names each once, with the
-// number of channels or racks, instead of counting refused values.
+// its effects in the plug-in racks). Where the show means something by the
+// value, the run names each kind once, with the channels it met, instead of
+// counting refused values.
 struct K40Kept {
     int value;
     TargetKeepsOwn words;
 };
 const K40Kept kK40SecondInputKept[] = {
-    {0, {"second-dynamics type 'gate'", "channel", "channels"}},
-    {1, {"second-dynamics type 'ducking'", "channel", "channels"}},
-    {3, {"second-dynamics type 'expander'", "channel", "channels"}},
+    {0, {"gate for an input's second dynamics", "input", "inputs"}},
+    {1, {"ducker for an input's second dynamics", "input", "inputs"}},
+    {3, {"expander for an input's second dynamics", "input", "inputs"}},
 };
 const K40Kept kK40MixKept[] = {
-    {0, {"mix dynamics type 'gate'", "mix", "mixes"}},
-    {1, {"mix dynamics type 'ducking'", "mix", "mixes"}},
-    {6, {"mix dynamics type 'de-esser'", "mix", "mixes"}},
+    {0, {"gate for a mix's dynamics", "mix", "mixes"}},
+    {1, {"ducker for a mix's dynamics", "mix", "mixes"}},
+    {6, {"de-esser for a mix's dynamics", "mix", "mixes"}},
 };
 const K40Kept kK40MatrixKept[] = {
-    {0, {"matrix dynamics type 'gate'", "matrix", "matrices"}},
-    {1, {"matrix dynamics type 'ducking'", "matrix", "matrices"}},
-    {6, {"matrix dynamics type 'de-esser'", "matrix", "matrices"}},
+    {0, {"gate for a matrix's dynamics", "matrix", "matrices"}},
+    {1, {"ducker for a matrix's dynamics", "matrix", "matrices"}},
+    {6, {"de-esser for a matrix's dynamics", "matrix", "matrices"}},
 };
 const K40Kept kK40StereoKept[] = {
-    {0, {"stereo dynamics type 'gate'", "stereo bus", "stereo buses"}},
-    {1, {"stereo dynamics type 'ducking'", "stereo bus", "stereo buses"}},
-    {6, {"stereo dynamics type 'de-esser'", "stereo bus", "stereo buses"}},
+    {0, {"gate for a stereo bus's dynamics", "stereo bus", "stereo buses"}},
+    {1, {"ducker for a stereo bus's dynamics", "stereo bus", "stereo buses"}},
+    {6, {"de-esser for a stereo bus's dynamics", "stereo bus", "stereo buses"}},
 };
 // Steps below 4 (20 Hz) are no frequency of the TQ's scale; a show converted
 // from a console that starts its filters at 0 holds them.
 const K40Kept kK40HpfKept[] = {
-    {0, {"input HPF frequency below 20 Hz", "channel", "channels"}},
-    {1, {"input HPF frequency below 20 Hz", "channel", "channels"}},
-    {2, {"input HPF frequency below 20 Hz", "channel", "channels"}},
-    {3, {"input HPF frequency below 20 Hz", "channel", "channels"}},
+    {0, {"input high-pass filter below 20 Hz", "input", "inputs"}},
+    {1, {"input high-pass filter below 20 Hz", "input", "inputs"}},
+    {2, {"input high-pass filter below 20 Hz", "input", "inputs"}},
+    {3, {"input high-pass filter below 20 Hz", "input", "inputs"}},
 };
 const K40Kept kK40KeyInFilterKept[] = {
-    {0, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
-    {1, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
-    {2, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
-    {3, {"key-in filter frequency below 20 Hz", "channel", "channels"}},
+    {0, {"key-in filter below 20 Hz", "input", "inputs"}},
+    {1, {"key-in filter below 20 Hz", "input", "inputs"}},
+    {2, {"key-in filter below 20 Hz", "input", "inputs"}},
+    {3, {"key-in filter below 20 Hz", "input", "inputs"}},
 };
+// An effect mounted in a GEQ rack goes to the KX40's effect racks with its
+// own values; the GEQ rack keeps the KX40's own, which loses nothing.
 const K40Kept kK40GeqRackKept[] = {
-    {3, {"GEQ rack type 'effect'", "rack", "racks"}},
-};
-// The TQ remembers a key-in filter's type while the filter is off; the KX40
-// keeps a switched-off filter as its type NONE.
-const K40Kept kK40FilterOffKept[] = {
-    {1, {"key-in filter type for a switched-off filter", "channel", "channels"}},
-    {2, {"key-in filter type for a switched-off filter", "channel", "channels"}},
+    {3, {"effect in a GEQ rack", "GEQ rack", "GEQ racks"}},
 };
 
 // A TQ EQ band that carries a filter has one bypass; the KX40 keeps the
@@ -104,7 +101,8 @@ struct K40FilterBand {
     K40Kept kept[1];
 };
 const K40FilterBand kK40FilterBands[] = {
-    {"kSceneInputEQ/kBypass4", "kInputEQ/kEQ4LPFOn", {{1, {"bypass of an input EQ band that holds the LPF", "channel", "channels"}}}},
+    {"kSceneInputEQ/kBypass4", "kInputEQ/kEQ4LPFOn",
+     {{1, {"bypass of an input EQ band that holds the LPF", "input", "inputs"}}}},
     {"kSceneMixEQ/kBypass1", "kMixEQ/kEQ1HPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
     {"kSceneMixEQ/kBypass4", "kMixEQ/kEQ4LPFOn", {{1, {"bypass of a mix EQ band that holds the HPF or LPF", "mix", "mixes"}}}},
     {"kSceneMatrixEQ/kBypass1", "kMatrixEQ/kEQ1HPFOn",
@@ -117,29 +115,66 @@ const K40FilterBand kK40FilterBands[] = {
      {{1, {"bypass of a stereo EQ band that holds the HPF or LPF", "stereo bus", "stereo buses"}}}},
 };
 
+// A mono input panned other than as PAN is a value the TQ's own rules never
+// hold, which a show may still carry: the KX40 keeps its own, and the run
+// names it.
+const TargetKeepsOwn kK40MonoPanMode{"place for a pan mode other than PAN on a mono input", "input", "inputs"};
+
+// Leaves a value other than `plain` to the KX40's own, and names it.
+class K40OnlyPlain : public IValueConverter {
+public:
+    K40OnlyPlain(int plain, const TargetKeepsOwn* words) : plain_(plain), words_(words) {}
+    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+        if (value != plain_) {
+            context.writeValue = false;
+            context.keptByTarget = words_;
+        }
+        return value;
+    }
+    std::string Describe() const override { return "K40OnlyPlain"; }
+
+private:
+    int plain_;
+    const TargetKeepsOwn* words_;
+};
+
 // The KX40 keeps one mute safe for both channels of a stereo input (its
 // stereo link copies the first channel's onto the second).
-const TargetKeepsOwn kK40StereoMuteSafe{"mute safe of its own for a stereo input's second channel", "channel",
-                                        "channels", "the first channel's"};
+const TargetKeepsOwn kK40StereoMuteSafe{"mute safe of its own for a stereo input's second channel", "input",
+                                        "inputs", "the first channel's"};
 
-// Leaves a value of the list to the KX40's own, and says which.
+// Leaves a value of the list to the KX40's own, and says which. With a
+// switch, the value is named only where the first dependent value (the
+// processor's or filter's on switch) is on: what a switched-off processor or
+// filter holds is heard nowhere, so the KX40 keeping its own loses nothing.
+// A value that loses nothing anywhere is never named.
 class K40KeepOwn : public IValueConverter {
 public:
+    enum class Named { Always, WhileOn, Never };
     template <std::size_t N>
-    explicit K40KeepOwn(const K40Kept (&rows)[N]) : rows_(rows), size_(N) {}
-    int Convert(int value, const std::vector<int>&, ConversionContext& context) override {
+    explicit K40KeepOwn(const K40Kept (&rows)[N], Named named = Named::Always)
+        : rows_(rows), size_(N), named_(named) {}
+    int Convert(int value, const std::vector<int>& dependentValues, ConversionContext& context) override {
+        const bool on = named_ == Named::Always ||
+                        (named_ == Named::WhileOn && !dependentValues.empty() && dependentValues[0] != 0);
         for (std::size_t i = 0; i < size_; ++i)
             if (rows_[i].value == value) {
                 context.writeValue = false;
-                context.keptByTarget = &rows_[i].words;
+                if (on)
+                    context.keptByTarget = &rows_[i].words;
             }
         return value;
     }
-    std::string Describe() const override { return "K40KeepOwn"; }
+    std::string Describe() const override {
+        if (named_ == Named::Always)
+            return "K40KeepOwn";
+        return named_ == Named::WhileOn ? "K40KeepOwn while on" : "K40KeepOwn unnamed";
+    }
 
 private:
     const K40Kept* rows_;
     std::size_t size_;
+    Named named_;
 };
 
 // A stereo input's second channel (73, 75, ... 87) whose value differs from
@@ -591,14 +626,17 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         if (parameter == "kDynaType") {
             if (name == "kInputDynamics1/kDynaType")
                 return table(kK40InputTypes);
+            // The type of a dynamics that is off is heard nowhere.
+            tree->AddDependency(group + "kDynaOn");
+            const auto whileOn = K40KeepOwn::Named::WhileOn;
             if (name == "kInputDynamics2/kDynaType")
-                tree->AddConverter(new K40KeepOwn(kK40SecondInputKept));
+                tree->AddConverter(new K40KeepOwn(kK40SecondInputKept, whileOn));
             else if (name == "kMixDynamics/kDynaType")
-                tree->AddConverter(new K40KeepOwn(kK40MixKept));
+                tree->AddConverter(new K40KeepOwn(kK40MixKept, whileOn));
             else if (name == "kMatrixDynamics/kDynaType")
-                tree->AddConverter(new K40KeepOwn(kK40MatrixKept));
+                tree->AddConverter(new K40KeepOwn(kK40MatrixKept, whileOn));
             else
-                tree->AddConverter(new K40KeepOwn(kK40StereoKept));
+                tree->AddConverter(new K40KeepOwn(kK40StereoKept, whileOn));
             return table(name == "kInputDynamics2/kDynaType" ? kK40SecondInputTypes : kK40OutputTypes);
         }
         if (parameter == "kDynaKeyIn")
@@ -608,12 +646,16 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
             choice->AddDependency(group + "kDynaFilterOn");
             choice->AddCondition(new DependencyFilter({1}, true, 0));
             choice->AddIf(new CopyPasteValueWithTableConverter(&kK40KeyInFilters));
-            choice->AddElse(new K40KeepOwn(kK40FilterOffKept));
+            // The KX40 keeps a switched-off filter as its type NONE. The type
+            // the TQ remembers for a switched-off filter is heard nowhere and
+            // is no loss.
             choice->AddElse(new ConstantConverter(0));
             return choice.release();
         }
-        if (parameter == "kDynaFilterFreq")
-            return steps({new K40KeepOwn(kK40KeyInFilterKept), step(K40Step::Back2)});
+        if (parameter == "kDynaFilterFreq") {
+            tree->AddDependency(group + "kDynaFilterOn");
+            return steps({new K40KeepOwn(kK40KeyInFilterKept, K40KeepOwn::Named::WhileOn), step(K40Step::Back2)});
+        }
         if (parameter == "kDynaFilterQ")
             return steps({step(K40Step::Back3)});
         bool any = false;
@@ -673,7 +715,7 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
     }
     if (t.rfind("/Mixing/GEQRack2/", 0) == 0) {
         if (t == "/Mixing/GEQRack2/Type:0") {
-            tree->AddConverter(new K40KeepOwn(kK40GeqRackKept));
+            tree->AddConverter(new K40KeepOwn(kK40GeqRackKept, K40KeepOwn::Named::Never));
             return table(kK40GeqTypes);
         }
         if (K40Ends(t, "/Gain:0"))
@@ -704,6 +746,8 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         return steps({new CopyPasteValueWithTableConverter(&Back(8))});
     if (t == "/Mixing/Mix/BusType")
         return table(kK40BusTypes);
+    if (name == "kInputPan/kPanMode")
+        return steps({new K40OnlyPlain(0, &kK40MonoPanMode)});
     // The KX40 model marks the even channel of a pair itself. A TQ mix pair
     // pans as a balance: the KX40 pair does so, and carries its pans back,
     // only with the pan type BALANCE (3), written before the pans.
@@ -721,8 +765,10 @@ IParameterConverter* KX40ParameterConverterFactory::Build(const std::string& nam
         return steps({new CopyPasteValueWithTableConverter(&Back(7))});
     if (K40Has(t, "/Input/Gain") || K40Has(t, "/Delay/Time") || K40Ends(t, "/Attenuator/Gain"))
         return steps({step(K40Step::Times10)});
-    if (t == "/Mixing/InputChannel/HPF:0/Frequency")
-        return steps({new K40KeepOwn(kK40HpfKept), step(K40Step::Back2)});
+    if (t == "/Mixing/InputChannel/HPF:0/Frequency") {
+        tree->AddDependency("kInputHPF/kEQHPFOn");
+        return steps({new K40KeepOwn(kK40HpfKept, K40KeepOwn::Named::WhileOn), step(K40Step::Back2)});
+    }
     if (t == "/Mixing/InputChannel/HPF:0/Slope")
         return steps({new CopyPasteValueWithTableConverter(&Back(14))});
     if (K40Has(t, "/PEQ:0/Bank:0/")) {

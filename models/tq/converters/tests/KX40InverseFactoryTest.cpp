@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -160,6 +161,9 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
     set("kInputDynamics1/kDynaFilterType", [](int i) { return i % 3; });
     // The KX40 keeps one mute safe for both channels of a stereo input.
     set("kMuteSafeInput/kMuteSafeOn", [](int i) { return (i < 72 ? i : i / 2) % 2; });
+    // The TQ's own rules hold a mono input's pan mode at PAN (what a show
+    // holds beyond them is named, below).
+    set("kInputPan/kPanMode", [](int) { return 0; });
     const char* const corals[] = {"Q58 Dual", "Q58 St", "TBK6 Dual", "Sextant2625 St", "", "Lum-3C St", "DynamicEQ Dual",
                                   "GlueComp582 Du"};
     for (int rack = 12; rack < 20; ++rack) {
@@ -228,6 +232,29 @@ TEST_F(TqToKx40RoundTrip, WhatTheTqWritesComesBackUnchanged) {
         for (const FakeKx40::Write& w : kx40->writes)
             if (kx40::enumListOf(w.name) >= 0)
                 EXPECT_NE(kx40::valueToEnumText(w.name, w.value), nullptr) << w.name << " " << w.value;
+}
+
+// What the TQ's own rules never hold, a show may still carry: a mono input
+// panned other than as PAN keeps the KX40's own pan type, and the run names
+// it by channel. PAN is written.
+TEST_F(TqToKx40RoundTrip, AMonoInputsPanModeOtherThanPanIsNamed) {
+    RecordingTq show;
+    show.makeFactory = tq::MakeConverterFactory;
+    const tq::TqParamRow* row = tq::FindTqParameter("kInputPan/kPanMode");
+    show.values[{row->element, 16, row->firstParameter}] = 3;
+    FakeKx40 kx40;
+    Run(&show, "show.TQF", &kx40, "out.KX40ALL");
+    const std::vector<std::string> texts = summary.leftOutTexts();
+    const std::string line =
+        "KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 default";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << ::testing::PrintToString(texts);
+    const auto wrote = [&](int index, int value) {
+        return std::any_of(kx40.writes.begin(), kx40.writes.end(), [&](const FakeKx40::Write& w) {
+            return w.name == "/Mixing/InputChannel/ToStereo:0/PanType" && w.index == index && w.value == value;
+        });
+    };
+    EXPECT_FALSE(wrote(16, 3));
+    EXPECT_TRUE(wrote(15, 0));
 }
 
 // One label at one position, converted as the engine converts it.
