@@ -3,8 +3,9 @@
 // connection to its engine.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "console_harness.h"
 #include "field_support.h"

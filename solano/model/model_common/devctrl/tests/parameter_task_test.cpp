@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "CommandRepository.h"
 #include "Facade.h"
