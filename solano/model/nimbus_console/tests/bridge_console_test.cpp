@@ -495,6 +495,102 @@ TEST_F(Console, AnErrorPostedByAConsoleTaskIsKeptAndNoticedOnTheGuiSide)
     QObject::disconnect(connection);
 }
 
+// An empty queue answers 1 and leaves every output as the caller had it;
+// a taken record fills them. An urgent take reads the urgent queue (kind 4)
+// whatever kind is asked for.
+TEST_F(Console, AnErrorIsWrittenOutOnlyWhenOneWasTaken)
+{
+    PAPlatformInterface* gui = getGUIPlatformInterface();
+    ASSERT_NE(nullptr, gui);
+    const auto post = [](uint32_t kind, uint32_t number, const char* text) {
+        MIXERROR_POST_RECORD record{};
+        record.byNumber = 1;
+        record.numberOrCode = number;
+        record.kind = kind;
+        record.parameterCount = 1;
+        std::strcpy(record.parameters[0], text);
+        return MIXERROR::MixConsoleErrorPool::getInstance().postError(&record);
+    };
+    const struct {
+        uint32_t postKind;  // 0: nothing posted
+        uint32_t takeKind;
+        bool urgent;
+        uint32_t answer;
+    } cases[] = {
+        {0, 2, false, 1},
+        {0, 1, true, 1},
+        {2, 2, false, 0},
+        {4, 1, true, 0},
+        {4, 1, false, 1},
+    };
+    for (const auto& c : cases) {
+        if (c.postKind != 0)
+            ASSERT_EQ(0u, post(c.postKind, 40 + c.postKind, "7.00"));
+        uint32_t a = 0xAAAA, number = 0xBBBB, count = 0xCCCC;
+        char texts[5][64];
+        std::memset(texts, 'x', sizeof texts);
+        EXPECT_EQ(c.answer, gui->takeError(c.takeKind, c.urgent, &a, &number, &count, texts))
+            << c.postKind << " " << c.takeKind << " " << c.urgent;
+        if (c.answer == 1) {
+            EXPECT_EQ(0xAAAAu, a) << c.postKind << " " << c.takeKind;
+            EXPECT_EQ(0xBBBBu, number) << c.postKind << " " << c.takeKind;
+            EXPECT_EQ(0xCCCCu, count) << c.postKind << " " << c.takeKind;
+            EXPECT_EQ('x', texts[0][0]) << c.postKind << " " << c.takeKind;
+        } else {
+            EXPECT_EQ(40 + c.postKind, number) << c.postKind;
+            EXPECT_EQ(1u, count) << c.postKind;
+            EXPECT_STREQ("7.00", texts[0]) << c.postKind;
+            EXPECT_EQ('x', texts[1][0]) << "only the record's own texts are written";
+        }
+    }
+    // What the last case left in the urgent queue goes with the next test.
+    uint32_t a = 0, number = 0, count = 0;
+    char texts[5][64] = {};
+    while (gui->takeError(4, false, &a, &number, &count, texts) == 0) {
+    }
+}
+
+// A unit counts as connected once its connection made progress; before that
+// its id reads 0.
+TEST_F(Console, ConnectedUnitIdsAreThoseWhoseConnectionMadeProgress)
+{
+    PAPlatformInterface* gui = getGUIPlatformInterface();
+    ASSERT_NE(nullptr, gui);
+    SysInfo* info = krnl_getSysInfo();
+    // Written on the console's copy; the GUI side reads its own once its task
+    // brought it up to date.
+    const auto set = [&](uint32_t link, const char* name, int32_t value) {
+        ASSERT_EQ(0u, info->setInt("Communication", link, name, 0, value));
+        uint32_t now = ~uint32_t(value);
+        while (!(gui->sysInfo().getInt("Communication", link, name, 0, &now) == 0 && now == uint32_t(value)))
+            std::this_thread::yield();
+    };
+    set(0, "TargetUnitID", 0x0101);
+    set(1, "TargetUnitID", 0x0102);
+    const struct {
+        int32_t progress0, progress1;
+        int32_t id0, id1;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {5, 0, 0x0101, 0},
+        {0, 1, 0, 0x0102},
+        {4, 5, 0x0101, 0x0102},
+    };
+    for (const auto& c : cases) {
+        set(0, "ConnectProgress", c.progress0);
+        set(1, "ConnectProgress", c.progress1);
+        int32_t ids[2] = {-7, -7};
+        EXPECT_EQ(0u, gui->getConnectedUnitIds(ids, 2)) << c.progress0 << " " << c.progress1;
+        EXPECT_EQ(c.id0, ids[0]) << c.progress0 << " " << c.progress1;
+        EXPECT_EQ(c.id1, ids[1]) << c.progress0 << " " << c.progress1;
+    }
+    int32_t ids[2] = {-7, -7};
+    EXPECT_EQ(kFailed, gui->getConnectedUnitIds(ids, 1));
+    EXPECT_EQ(-7, ids[0]) << "nothing written on a refusal";
+    set(0, "ConnectProgress", 0);
+    set(1, "ConnectProgress", 0);
+}
+
 TEST_F(Console, RequestExitEndsBothLoops)
 {
     PAPlatformInterface* gui = getGUIPlatformInterface();

@@ -602,11 +602,11 @@ uint32_t DevCtrlConsoleTask::dropAbsentCardRoots()
                 system_makeUnitId(2, rack == 0 ? 5 : 6, unit, &id);
                 int32_t match = -1;
                 for (uint32_t e = 0; e < 24 && match < 0; ++e) {
-                    const uint32_t idx[3] = {rack, e, 0};
+                    const uint32_t idx[4] = {rack, e, 0, 0};
                     int32_t unitId = 0, status = 0;
                     // A snake network that cannot be read drops nothing.
                     if (readInteger(snake, "SnakeNetwork/Unit/UnitID", idx, 3, &unitId) != 0
-                        || readInteger(snake, "SnakeNetwork/Unit/Connect/Status", idx, 3, &status) != 0)
+                        || readInteger(snake, "SnakeNetwork/Unit/Connect/Status", idx, 4, &status) != 0)
                         return false;
                     if (status != 0 && uint16_t(unitId) == id)
                         match = int32_t(e);

@@ -248,13 +248,12 @@ uint32_t ParameterConsoleTask::copyLevels(uint32_t surface, bool nudge)
         for (uint32_t e = 0; e < level.count; ++e) {
             const uint32_t from[2] = {e, 0};
             OVariant v;
-            if (facadeRead(volatile_, level.from, from, 1, &v) != 0)
+            if (facadeRead(volatile_, level.from, from, 2, &v) != 0)
                 continue;
             uint32_t option = 0;
             if (nudge) {
                 OVariant minimum, step;
                 volatile_->getPrmMin(&minimum, nullptr, level.from, len(level.from));
-                volatile_->getPrmMin(&step, nullptr, level.from, len(level.from));
                 uint32_t ids[5] = {};
                 uint32_t levels = 0;
                 if (volatile_->getNodeIds(ids, &levels, 5, nullptr, level.from, len(level.from)) == 0)
@@ -265,7 +264,7 @@ uint32_t ParameterConsoleTask::copyLevels(uint32_t surface, bool nudge)
                 option = 32;
             }
             const uint32_t to[3] = {surface, e, 0};
-            r = facadeWrite(remote_, level.to, to, 2, v, option);
+            r = facadeWrite(remote_, level.to, to, 3, v, option);
         }
     }
     return r;
@@ -376,14 +375,14 @@ void ParameterConsoleTask::onFacadeChanged(const char* rootName, IFacade* facade
                 for (uint32_t e = 0; e < count; ++e) {
                     const uint32_t idx[2] = {e, 0};
                     uint8_t changed = 0;
-                    facade->isChanged(&changed, nullptr, path, len(path), idx, 1, true);
+                    facade->isChanged(&changed, nullptr, path, len(path), idx, 2, true);
                     if (!changed)
                         continue;
                     OVariant v;
-                    if (facadeRead(facade, path, idx, 1, &v) != 0)
+                    if (facadeRead(facade, path, idx, 2, &v) != 0)
                         continue;
-                    const uint32_t to[2] = {surface, e};
-                    facadeWrite(remote_, std::string("Console/").append(path).c_str(), to, 2, v);
+                    const uint32_t to[3] = {surface, e, 0};
+                    facadeWrite(remote_, std::string("Console/").append(path).c_str(), to, 3, v);
                 }
             }
         }

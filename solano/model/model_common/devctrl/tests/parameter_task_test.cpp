@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "CommandRepository.h"
 #include "Facade.h"
@@ -139,4 +140,46 @@ TEST(ParameterTaskDate, TheDateGoesToTheEnginesEventObjectOrFails)
     EXPECT_NE(events.takeNext(&index), 0u) << "one command only";
     void* removed = nullptr;
     broker.removeObjectItem(&removed, "Engine00/Event");
+}
+
+// A control surface's talkback and monitor levels go to the remote
+// information: as they are once a unit is connected, and nudged by one step
+// when a unit drops, so that the remote side sees a change: up from the
+// minimum, down from anywhere else.
+TEST(ParameterTaskLevels, TheNudgeMovesUpFromTheMinimumAndDownElsewhere)
+{
+    const auto level = [](const char* name, uint32_t count) {
+        return std::string("<collection name=\"") + name + "\" arraysize=\"" + std::to_string(count)
+               + R"("><parameter name="Level" type="int16_t"><minimum>-32768</minimum><maximum>1000</maximum>)"
+                 R"(<step>8</step><default>-32768</default></parameter></collection>)";
+    };
+    auto volatileMemory = makeField("ConsoleVolatile", level("Talkback", 1) + level("Monitor", 2));
+    auto remote = makeField("RemoteInfo", "<collection name=\"Console\" arraysize=\"2\">" + level("Talkback", 1)
+                                              + level("Monitor", 2) + "</collection>");
+    ASSERT_TRUE(volatileMemory && remote);
+    DeviceControl::ReadwriteFacade volatileFacade(volatileMemory.get(), 5), remoteFacade(remote.get(), 5);
+    DeviceControl::ParameterConsoleTask task;
+    task.onFacadeAttached("ConsoleVolatile", &volatileFacade);
+    task.onFacadeAttached("Engine00/RemoteInfo", &remoteFacade);
+
+    // Talkback at its minimum, the monitor levels above it.
+    ASSERT_EQ(setValue(volatileMemory.get(), "Monitor/Level", {0, 0}, OVariant(-1200)), 0u);
+    ASSERT_EQ(setValue(volatileMemory.get(), "Monitor/Level", {1, 0}, OVariant(1000)), 0u);
+    const struct {
+        bool nudge;
+        uint32_t surface;
+        int32_t talkback, monitor0, monitor1;
+    } cases[] = {
+        {false, 0, -32768, -1200, 1000},
+        {true, 1, -32760, -1208, 992},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(task.copyLevels(c.surface, c.nudge) & 0x80000000u) << c.nudge;
+        EXPECT_EQ(getInt(remote.get(), "Console/Talkback/Level", {c.surface, 0, 0}), c.talkback) << c.nudge;
+        EXPECT_EQ(getInt(remote.get(), "Console/Monitor/Level", {c.surface, 0, 0}), c.monitor0) << c.nudge;
+        EXPECT_EQ(getInt(remote.get(), "Console/Monitor/Level", {c.surface, 1, 0}), c.monitor1) << c.nudge;
+    }
+    // The console's own levels stay as they are.
+    EXPECT_EQ(getInt(volatileMemory.get(), "Talkback/Level", {0, 0}), -32768);
+    EXPECT_EQ(getInt(volatileMemory.get(), "Monitor/Level", {1, 0}), 1000);
 }

@@ -318,3 +318,30 @@ TEST(PatchDefinitions, TheLastValidAndFirstInvalidEntryOfEachPortTable)
     ASSERT_EQ(internalPortEncode(&code, 0, 12288), 0u);
     EXPECT_NE(internalPortDecode(&base, &offset, code), 0u);
 }
+
+// A snake unit's block of 512 offsets lays out its ports as 32-127, 0-31,
+// 256-511 and 128-255: the offsets on each side of those seams, and back
+// through the decoder to the rack group that holds the port.
+TEST(PatchDefinitions, SnakeUnitOffsetsOnEitherSideOfEachSeamOfABlock)
+{
+    using ParameterUtil::encodePortCode;
+    const struct {
+        uint32_t offset, port, groupFirstPort;
+    } cases[] = {
+        {0, 32, 32},     {95, 127, 32},   {96, 0, 0},       {127, 31, 0},
+        {128, 256, 128}, {383, 511, 128}, {384, 128, 128},  {511, 255, 128},
+    };
+    // Rack kind 2, rack number 3: the block at 6144 + 2 * 512.
+    const uint32_t block = 6144 + 2 * 512;
+    for (const auto& c : cases) {
+        uint32_t code = 0;
+        ASSERT_EQ(internalPortEncode(&code, 0, block + c.offset), 0u) << c.offset;
+        EXPECT_EQ(code, encodePortCode(1, 2, 3, 0, c.port, 0)) << c.offset;
+        if (c.port > 255)
+            continue;  // the rack groups hold ports 0 to 255 only
+        uint32_t base = 0, offset = 0;
+        ASSERT_EQ(internalPortDecode(&base, &offset, code), 0u) << c.offset;
+        EXPECT_EQ(base, encodePortCode(1, 2, 3, 0, c.groupFirstPort, 0)) << c.offset;
+        EXPECT_EQ(offset, c.port - c.groupFirstPort) << c.offset;
+    }
+}

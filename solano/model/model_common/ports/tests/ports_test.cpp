@@ -102,3 +102,43 @@ TEST(PortCodes, EncodeDecodeAndTests)
     EXPECT_EQ(rp, 5u);
     EXPECT_EQ(k, 15u);
 }
+
+// The rack ports at the edges of their groups: ports 0-31 are the rack's
+// first group, 32-127 its grid of six rows of 16, 128-255 the last group.
+// The grid decoders take ports 32 to 127 alone.
+TEST(PortCodes, RackPortsAtTheEdgesOfTheirGroups)
+{
+    const struct {
+        uint32_t port;
+        uint8_t group, row, column;  // decodeRackPortCode
+        bool onGrid;
+        uint32_t gridRow, gridColumn;  // decodeRackPortCodeToGrid
+    } cases[] = {
+        {31, 1, 1, 15, false, 0, 0},
+        {32, 0, 0, 0, true, 0, 0},
+        {127, 0, 5, 15, true, 5, 15},
+        {128, 2, 1, 0, false, 0, 0},
+        {255, 2, 1, 127, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const uint32_t code = encodePortCode(1, 2, 7, 0, c.port, 0);
+        uint8_t kindFlag = 9, number = 9, group = 9, row = 9, column = 9;
+        ASSERT_TRUE(decodeRackPortCode(code, &kindFlag, &number, &group, &row, &column)) << c.port;
+        EXPECT_EQ(kindFlag, 1) << c.port;
+        EXPECT_EQ(number, 7) << c.port;
+        EXPECT_EQ(group, c.group) << c.port;
+        EXPECT_EQ(row, c.row) << c.port;
+        EXPECT_EQ(column, c.column) << c.port;
+
+        EXPECT_EQ(isKind10OrRackPortCode(code), c.onGrid) << c.port;
+        uint32_t kind = 9, rack = 9, gridRow = 9, gridColumn = 9;
+        const uint32_t r = decodeRackPortCodeToGrid(code, &kind, &rack, &gridRow, &gridColumn);
+        EXPECT_EQ(r, c.onGrid ? 1u : 0u) << c.port;
+        if (c.onGrid) {
+            EXPECT_EQ(kind, 1u) << c.port;
+            EXPECT_EQ(rack, 6u) << c.port;
+            EXPECT_EQ(gridRow, c.gridRow) << c.port;
+            EXPECT_EQ(gridColumn, c.gridColumn) << c.port;
+        }
+    }
+}
