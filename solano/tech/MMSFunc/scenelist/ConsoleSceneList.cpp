@@ -199,6 +199,7 @@ uint32_t SceneListForNimbusConsole::store(const std::string& number, const std::
     if (number == kInitialSceneNumber)
         return 0x80000000u;
     notify(kStoreBegins, find(number));
+    stopReadingAhead(find(number).fileName);
     // The stored scene stays held as an edited one does: the edit of its
     // information that mostly follows a store reads nothing back. One
     // scene's data are held at a time.
@@ -225,6 +226,7 @@ uint32_t SceneListForNimbusConsole::copy(const std::string& sourceNumber, const 
         return 0x80000006u;
     if (targetNumber == kInitialSceneNumber)
         return 0x80000000u;
+    stopReadingAhead(find(targetNumber).fileName);
     const uint32_t r = list_.copy(sourceNumber, targetNumber);
     if (r == 0)
         lastListOperation_ = 2;
@@ -243,6 +245,7 @@ uint32_t SceneListForNimbusConsole::remove(const std::string& number)
         return 0x80000000u;
     const bool wasCurrent = numberOf(current_) == number;
     const std::string fileName = find(number).fileName;
+    stopReadingAhead(fileName);
     const uint32_t r = list_.remove(number);
     if (r == 0)
         prefetched_->removeByFileName(fileName.c_str());
@@ -427,6 +430,12 @@ void SceneListForNimbusConsole::readNextAhead(const SceneSlot& recalled)
     readAhead_.start(folder_, next->getFileName());
 }
 
+void SceneListForNimbusConsole::stopReadingAhead(const std::string& fileName)
+{
+    if (!fileName.empty() && readAhead_.fileName() == fileName)
+        readAhead_.cancel();
+}
+
 uint32_t SceneListForNimbusConsole::collectUnusedFiles()
 {
     return list_.collectUnusedFiles({kInitialFileName, kRecallUndoFileName});
@@ -583,6 +592,7 @@ uint32_t SceneListForNimbusConsole::editItem(const SceneSlot& slot,
     if (SceneItemImplForNimbus* previous = itemOf(edited_); previous != nullptr && previous != item)
         previous->releaseData();
     edited_ = slot;
+    stopReadingAhead(item->getFileName());
     uint32_t r = item->editInfo([&] { return change(item); });
     if (r != 0) {
         item->releaseData();
@@ -626,6 +636,8 @@ uint32_t SceneListForNimbusConsole::convertItem(const SceneSlot& slot, bool* con
     if (busy())
         return 0x80000006u;
     bool changed = false;
+    if (!checkOnly)
+        stopReadingAhead(item->getFileName());
     const uint32_t r = item->convertToCurrentFormat(&changed, checkOnly);
     if (r == 0 && changed && !checkOnly)
         notify(kInfoChanged, slot);
@@ -643,6 +655,7 @@ uint32_t SceneListForNimbusConsole::cleanUpItem(const SceneSlot& slot, const std
         return 0x80000014u;
     if (busy())
         return 0x80000006u;
+    stopReadingAhead(item->getFileName());
     const uint32_t r = item->cleanUp(part);
     if (r == 0)
         notify(kInfoChanged, slot);

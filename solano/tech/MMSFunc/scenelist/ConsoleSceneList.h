@@ -317,6 +317,10 @@ private:
     // The next scene's file, read while the recalled one is in use (last, so
     // that its worker ends before anything else of the list goes).
     void readNextAhead(const SceneSlot& recalled);
+    // Stops a read ahead of fileName: the file layer refuses to remove or
+    // replace a file that is open, so the read must end before the list
+    // changes the file.
+    void stopReadingAhead(const std::string& fileName);
     SceneReadAhead readAhead_;
 };
 

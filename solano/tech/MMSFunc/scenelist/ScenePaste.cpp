@@ -257,6 +257,7 @@ uint32_t SceneListForNimbusConsole::applyItemData(const SceneSlot& slot, GlobalP
         return 0x8000000Fu;
     if (slot.index == 0)
         return 0x80000014u;
+    stopReadingAhead(item->getFileName());
     return item->applyData(source, option);
 }
 

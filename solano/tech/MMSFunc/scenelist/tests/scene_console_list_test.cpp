@@ -435,3 +435,29 @@ TEST_F(ConsoleSceneListTest, ObserversHearEachChangeAndAPreviewLeavesTheListAlon
     EXPECT_NE(list.recall(list.find("1.00"), nullptr, nullptr), 0u);
     EXPECT_EQ(heard, (decltype(heard){{L::kRecallBegins, "1.00"}, {L::kRecallEnded, "1.00"}}));
 }
+
+// A recall starts reading the next scene's file ahead; a change of that
+// scene made at once (a removal, an edit of its information, a store over
+// it) is never refused for the read. The read is quick, so each change is
+// made many times right after a recall.
+TEST_F(ConsoleSceneListTest, AChangeOfTheSceneReadAheadIsNeverRefused)
+{
+    Console console;
+    MemorySceneListArrays arrays(4);
+    SceneListForNimbusConsole list(&console, folder.string(), &arrays, maker());
+    ASSERT_EQ(list.start(), 0u);
+    setShow(console, 1000, "one");
+    ASSERT_EQ(list.store("1.00", "One", "", ""), 0u);
+    setShow(console, -700, "two");
+    ASSERT_EQ(list.store("2.00", "Two", "", ""), 0u);
+    const uint32_t zeros[2] = {};
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u) << round;
+        ASSERT_EQ(list.remove("2.00"), 0u) << round;
+        ASSERT_EQ(list.undoRemove(), 0u) << round;
+        ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u) << round;
+        ASSERT_EQ(list.setInfo(list.find("2.00"), "Info/Comment", zeros, 2, OVariant("x", 128)), 0u) << round;
+        ASSERT_EQ(list.recall(list.find("1.00"), nullptr, nullptr), 0u) << round;
+        ASSERT_EQ(list.store("2.00", "Two", "", ""), 1u) << round;
+    }
+}
