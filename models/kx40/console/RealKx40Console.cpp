@@ -401,6 +401,9 @@ ShowFileReport RealKx40Console::checkShowFile(const std::string& pathUtf8)
     report.whole = check.whole;
     report.losses = check.losses;
     report.unreadableScenes = check.unreadableScenes;
+    for (const auto& [kind, entries] : check.unreadableEntries)
+        for (const auto& entry : entries)
+            report.unreadableEntries[int(kind)].insert(int(entry.first));
     return report;
 }
 
