@@ -121,6 +121,27 @@ TEST_F(KX40DamagedShowTest, EveryDamageIsRefusedOrNamed) {
          {"is a damaged KX40 show file: it holds no setup memory (neither SetupParam_1 nor SetupParam_2",
           kDamagedAdvice},
          0, 0},
+        {"a block's data length of 4294967295",
+         [](ContainerEdit& e, const std::string& path, const std::string&) {
+             ASSERT_TRUE(e.write(path, e.keeping()));
+             ASSERT_TRUE(fctest::patchBlock(path, "Setup", "SetupParam_1", 28, "\xff\xff\xff\xff"));
+         },
+         true,
+         {"is a damaged KX40 show file: block ",
+          "(#FILE \"Setup\"): its data length 4294967295 runs past the end of the file", kDamagedAdvice},
+         0, 0},
+        {"an earlier format's version word",
+         [](ContainerEdit& e, const std::string& path, const std::string&) {
+             ASSERT_TRUE(e.write(path, e.keeping()));
+             std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(36 + 16);  // the version word in the top block's information
+             f.write("\x42\x03\x01\x0A", 4);
+             ASSERT_TRUE(f);
+         },
+         true,
+         {"is a KX40 show file of an earlier format: it was written in version 4203010A, an earlier format that "
+          "this program does not read"},
+         0, 0},
         {"only the newest setup copy missing",
          [](ContainerEdit& e, const std::string& path, const std::string&) {
              ASSERT_TRUE(e.write(path, e.dropping({{"Setup", "SetupParam_2"}})));
@@ -259,6 +280,37 @@ TEST_F(KX40DamagedShowTest, EveryDamageIsRefusedOrNamed) {
             EXPECT_NE(firstLost, run.output.find("Failed to recall scene library 2.00") != std::string::npos);
             EXPECT_EQ(Get(*ReadBack(TQ::create(), target, 1), "kInputFader", 0), kFaders[firstLost ? 1 : 0]);
         }
+    }
+}
+
+// A stored file name that no item folder can take refuses the file, saying
+// what is wrong with the name.
+TEST_F(KX40DamagedShowTest, StoredNamesALoadCannotTakeAreNamed) {
+    const struct {
+        std::string name;
+        const char* why;
+    } names[] = {
+        {std::string("a\0b.dms", 7), "its stored name holds a NUL byte"},
+        {"caf\xe9.dms", "its stored name is not valid (it is not UTF-8 text)"},
+        {std::string(300, 'n'), "its stored name is not valid (it is longer than 255 bytes)"},
+        {"../scene.dms", "its stored name is not a bare file name"},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.why);
+        ContainerEdit e(SoundShow().toStdString());
+        ASSERT_TRUE(e.isRead());
+        const std::string source = Path("named.KX40ALL").toStdString();
+        QFile::remove(QString::fromStdString(source));
+        ContainerEdit::Blocks extra;
+        extra.push_back(fctest::renamedCopy(*e.find("Snapshot", kInitialScene), n.name));
+        ASSERT_TRUE(e.write(source, e.keeping(), std::move(extra)));
+        const QString target = Path("back.TQF");
+        QFile::remove(target);
+        const DriverResult run = RunDriver({"--source", QString::fromStdString(source), "--target", target});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_NE(run.output.find(std::string("(#FILE \"Snapshot\" ")), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(std::string(n.why) + ". " + kDamagedAdvice), std::string::npos) << run.output;
     }
 }
 

@@ -71,6 +71,8 @@ void removeTemporary(const QString& path) {
     case Verdict::LaterVersion:
         throw new VersionException(shown + " was written by a later KX40 console software: " + report.problem,
                                    kMixerId);
+    case Verdict::EarlierVersion:
+        throw new VersionException(shown + " is a KX40 show file of an earlier format: " + report.problem, kMixerId);
     case Verdict::Unreadable:
         throw new IOException("Unable to open file for read " + shown);
     case Verdict::Damaged:

@@ -57,6 +57,7 @@ struct ShowFileReport {
         Damaged,       // a show file the loader would refuse
         LaterVersion,  // written by a later console software
         Unreadable,    // cannot be opened
+        EarlierVersion,  // written in an earlier format, not read
     };
     Verdict verdict = Verdict::Sound;
     std::string problem;  // what was wrong, naming the block and the check

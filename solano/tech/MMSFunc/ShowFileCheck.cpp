@@ -267,6 +267,29 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Why a stored item file name cannot be taken as a file's name in an item
+// folder; empty when it can.
+std::string storedNameProblem(const std::string& name)
+{
+    if (name.find('\0') != std::string::npos)
+        return "its stored name holds a NUL byte";
+    if (name.size() > 255)
+        return "its stored name is not valid (it is longer than 255 bytes)";
+    for (size_t i = 0; i < name.size();) {
+        const auto lead = uint8_t(name[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool valid = length != 0 && i + length <= name.size();
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (uint8_t(name[i + k]) & 0xC0) == 0x80;
+        if (!valid)
+            return "its stored name is not valid (it is not UTF-8 text)";
+        i += length;
+    }
+    if (!FILECACHE::isBareFileName(name.c_str()))
+        return "its stored name is not a bare file name";
+    return {};
+}
+
 // "INPUT  EQ LIBRARY" reads "INPUT EQ library".
 std::string libraryWords(const LibraryKindInfo& kind)
 {
@@ -411,9 +434,8 @@ bool Checker::walk(MBDF& c)
         if (file->isDirectory())
             return refuse(ShowFileCheck::Verdict::Damaged,
                           describeBlock(c, it) + ": it stores a folder where a file belongs");
-        if (!FILECACHE::isBareFileName(name.c_str()))
-            return refuse(ShowFileCheck::Verdict::Damaged,
-                          describeBlock(c, it) + ": its stored name is not a bare file name");
+        if (const std::string why = storedNameProblem(name); !why.empty())
+            return refuse(ShowFileCheck::Verdict::Damaged, describeBlock(c, it) + ": " + why);
         ItemFiles& files = items_[key];
         if (files.count(name)) {
             lose("The show file stores " + name + " under \"" + key + "\" twice (" + files[name].block + " and " +
@@ -637,7 +659,16 @@ void Checker::run(const std::string& path)
         return;
     }
     const uint32_t version = c.getVersion();
-    if (version > ProjectFile::kVersion || (version >> 24) != (ProjectFile::kVersion >> 24)) {
+    if ((version >> 24) < (ProjectFile::kVersion >> 24)) {
+        char words[128];
+        std::snprintf(words, sizeof words,
+                      "it was written in version %08X, an earlier format that this program does not read (it reads "
+                      "%02Xxxxxxx up to %08X)",
+                      unsigned(version), unsigned(ProjectFile::kVersion >> 24), unsigned(ProjectFile::kVersion));
+        refuse(ShowFileCheck::Verdict::EarlierVersion, words);
+        return;
+    }
+    if (version > ProjectFile::kVersion) {
         char words[96];
         std::snprintf(words, sizeof words, "it was written by software version %08X; this one reads up to %08X",
                       unsigned(version), unsigned(ProjectFile::kVersion));

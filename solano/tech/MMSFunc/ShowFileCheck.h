@@ -23,6 +23,7 @@ struct ShowFileCheck {
         Damaged,       // a show file the loader would refuse
         LaterVersion,  // written by a later software version
         Unreadable,    // the file cannot be opened
+        EarlierVersion,  // written in an earlier format this software does not read
     };
     Verdict verdict = Verdict::Sound;
     // What was wrong, naming the block and the check; empty when Sound.
