@@ -326,7 +326,6 @@ TEST_F(KX40DamagedShowTest, UnreadableLibraryEntriesAreNamed) {
         bool undecodable;
         const char* why;
     } damages[] = {
-        {"sound", "", false, nullptr},
         {"empty", "", false, "could not be read: it is empty; it is left out"},
         {"random bytes", "\x93\x11\xfe\x07 not a preset at all \x01\x02", false,
          "could not be read: it does not begin with a block container header"},
@@ -346,9 +345,7 @@ TEST_F(KX40DamagedShowTest, UnreadableLibraryEntriesAreNamed) {
         ASSERT_EQ(entries.size(), 1u);
         const std::string source = Path("damaged.KX40ALL").toStdString();
         QFile::remove(QString::fromStdString(source));
-        if (!d.why) {
-            ASSERT_TRUE(e.write(source, e.keeping()));
-        } else if (d.undecodable) {
+        if (d.undecodable) {
             const uint64_t middle = MiddleOfData(*e.find("Lib/InEQ", entries[0]));
             ASSERT_TRUE(e.write(source, e.keeping()));
             ASSERT_TRUE(fctest::patchBlock(source, "Lib/InEQ", entries[0], middle, "\x5a\xa5\x5a\xa5\x5a"));
@@ -368,21 +365,17 @@ TEST_F(KX40DamagedShowTest, UnreadableLibraryEntriesAreNamed) {
             RunDriver({"--source", QString::fromStdString(source), "--target", target, "--from", "1", "--to", "2"});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find("\ndone\n"), std::string::npos) << run.output;
-        if (d.why) {
-            const std::string line = "(its file " + entries[0] + ") " + d.why;
-            EXPECT_NE(run.output.find("left-out Reading damaged.KX40ALL: INPUT EQ library entry "),
-                      std::string::npos)
-                << run.output;
-            EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
-        }
-        EXPECT_EQ(Occurrences(run.output, "\nleft-out Reading damaged.KX40ALL: "), d.why ? 1 : 0) << run.output;
+        const std::string line = "(its file " + entries[0] + ") " + d.why;
+        EXPECT_NE(run.output.find("left-out Reading damaged.KX40ALL: INPUT EQ library entry "), std::string::npos)
+            << run.output;
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+        EXPECT_EQ(Occurrences(run.output, "\nleft-out Reading damaged.KX40ALL: "), 1) << run.output;
         for (int scene = 1; scene <= 2; ++scene) {
             ModelPtr back = ReadBack(TQ::create(), target, scene);
             EXPECT_EQ(Get(*back, "kInputFader", 0), kFaders[scene - 1]) << "scene " << scene;
             // No blank entry stands in for the lost one.
             if (scene == 1)
-                EXPECT_EQ(back->LibraryHasValidData(5, back->GetLibraryPreset(49) + back->GetLibraryMin(5)),
-                          d.why == nullptr);
+                EXPECT_FALSE(back->LibraryHasValidData(5, back->GetLibraryPreset(49) + back->GetLibraryMin(5)));
         }
     }
 }

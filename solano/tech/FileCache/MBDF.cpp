@@ -57,14 +57,14 @@ uint64_t blockSizeOf(const uint8_t* header)
 }
 
 // Why a block at offset whose stored lengths reach past the file's size
-// cannot be read: its data length names the block's own claim when that
-// alone runs past the end.
+// cannot be read: its data length is named when the rest fits and the data
+// runs past the end.
 std::string pastTheEnd(const uint8_t* header, uint64_t offset, uint64_t size)
 {
     const uint64_t end = offset + blockSizeOf(header);
     const uint32_t dataLength = getBE32(header + 28);
     const std::string ofSize = " (" + std::to_string(end) + " of " + std::to_string(size) + " bytes)";
-    if (offset + MBDFAbstractBlock::kHeaderSize + roundUpTo4(dataLength) > size)
+    if (offset + MBDFAbstractBlock::kHeaderSize + roundUpTo4(getBE32(header + 24)) <= size)
         return ": its data length " + std::to_string(dataLength) + " runs past the end of the file" + ofSize;
     return ": its parts run past the end of the file" + ofSize;
 }
@@ -390,7 +390,10 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
             return kNoMemory;
         std::memcpy(last.header, probe.getHeader(), sizeof last.header);
         last.offset = position;
-        position += blockSizeOf(probe.getHeader());
+        // The file's own position past 4 GiB cannot be told: a block
+        // claiming to reach there ends the walk at its claimed end.
+        const uint64_t claimedEnd = position + blockSizeOf(probe.getHeader());
+        position = claimedEnd > kLargestFile ? claimedEnd : file.tell();
     }
     if (isAborted(abort))
         return stop();

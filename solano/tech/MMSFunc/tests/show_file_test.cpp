@@ -579,7 +579,8 @@ size_t blockNumberOf(const fs::path& show, const std::string& name)
     return SIZE_MAX;
 }
 
-// Damaged scenes among many, whichever worker meets them, are left out of
+// Damaged scenes among many (two that do not decode, one too large),
+// whichever worker meets them, are left out of
 // the load (the show file check names them) and nothing of them is written;
 // every other file comes back whole and no staged file stays.
 TEST_F(ShowFile, DamagedScenesAmongManyAreLeftOutOfTheLoad)
@@ -589,6 +590,8 @@ TEST_F(ShowFile, DamagedScenesAmongManyAreLeftOutOfTheLoad)
     const auto files = manyItemFiles();
     for (const auto& [path, text] : files)
         spit(working / path, text);
+    // One more scene larger than any scene file holds.
+    spit(working / "Snapshot/huge.dms", std::string(kLargestItemFile + 1, 'z'));
     ASSERT_EQ(save("damaged.KX40ALL", ""), 0u);
     const fs::path show = shows / "damaged.KX40ALL";
     for (const char* name : {"s41.dms", "s12.dms"})
@@ -607,6 +610,7 @@ TEST_F(ShowFile, DamagedScenesAmongManyAreLeftOutOfTheLoad)
             else
                 EXPECT_EQ(slurp(working / path), text);
         }
+        EXPECT_FALSE(fs::exists(working / "Snapshot/huge.dms"));
         EXPECT_FALSE(fs::exists(working / "__loading"));
         EXPECT_EQ(slurp(show), source);
     }
