@@ -399,12 +399,18 @@ ShowFileReport RealKx40Console::checkShowFile(const std::string& pathUtf8)
     case MMSFUNC::ShowFileCheck::Verdict::NotAShow: report.verdict = ShowFileReport::Verdict::NotAShow; break;
     case MMSFUNC::ShowFileCheck::Verdict::Damaged: report.verdict = ShowFileReport::Verdict::Damaged; break;
     case MMSFUNC::ShowFileCheck::Verdict::LaterVersion: report.verdict = ShowFileReport::Verdict::LaterVersion; break;
+    case MMSFUNC::ShowFileCheck::Verdict::EarlierVersion:
+        report.verdict = ShowFileReport::Verdict::EarlierVersion;
+        break;
     case MMSFUNC::ShowFileCheck::Verdict::Unreadable: report.verdict = ShowFileReport::Verdict::Unreadable; break;
     }
     report.problem = check.problem;
     report.whole = check.whole;
     report.losses = check.losses;
     report.unreadableScenes = check.unreadableScenes;
+    for (const auto& [kind, entries] : check.unreadableEntries)
+        for (const auto& entry : entries)
+            report.unreadableEntries[int(kind)].insert(int(entry.first));
     return report;
 }
 

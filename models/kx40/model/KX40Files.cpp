@@ -88,13 +88,17 @@ void removeTemporary(const QString& path) {
     case Verdict::LaterVersion:
         throw new VersionException(shown + " was written by a later KX40 console software: " + report.problem,
                                    kMixerId);
+    case Verdict::EarlierVersion:
+        throw new VersionException(shown + " is a KX40 show file of an earlier format: " + report.problem, kMixerId);
     case Verdict::Unreadable:
         throw new IOException("Unable to open file for read " + shown);
     case Verdict::Damaged:
     case Verdict::Sound:
         break;
     }
-    throw new DecodeException(shown + " is a damaged KX40 show file: " + report.problem, kMixerId);
+    throw new DecodeException(shown + " is a damaged KX40 show file: " + report.problem +
+                                  ". The file is incomplete or damaged: copy it from the console again.",
+                              kMixerId);
 }
 
 }  // namespace
@@ -197,6 +201,7 @@ void KX40Mixer::LoadData(const QString& path) {
     // A part of a show joins the initial data's lists under numbers of
     // their own; only a whole show's scenes are known by the file's numbers.
     unreadableScenes_ = report.whole ? report.unreadableScenes : std::map<std::string, std::string>{};
+    unreadableEntries_ = report.whole ? report.unreadableEntries : std::map<int, std::set<int>>{};
     for (const std::string& loss : report.losses)
         note(loss);
     if (const auto initial = unreadableScenes_.find("0.00"); initial != unreadableScenes_.end())
@@ -229,6 +234,7 @@ void KX40Mixer::LoadInitialData() {
     if (!setRackAllocationRecallSafe(0))
         note("The rack allocation's recall-safe switch could not be switched off after loading");
     unreadableScenes_.clear();
+    unreadableEntries_.clear();
 }
 
 void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {

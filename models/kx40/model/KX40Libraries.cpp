@@ -51,6 +51,9 @@ bool KX40Mixer::LibraryHasValidData(int libraryIndex, int entry) {
     const int type = LibraryIndexToLibraryType(libraryIndex);
     if (type < 0)
         return false;
+    if (const auto kind = unreadableEntries_.find(type);
+        kind != unreadableEntries_.end() && kind->second.count(entry + 1) != 0)
+        return false;
     bool hasData = false;
     const Kx40::ConsoleResult r = console_.libraryItemHasData(type, entry, hasData);
     return r.ok() && hasData;

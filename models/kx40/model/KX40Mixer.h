@@ -429,6 +429,9 @@ private:
     // Scenes of the loaded show whose file cannot be recalled ("N.NN", the
     // initial scene "0.00" too), with the reason; none is asked of the console.
     std::map<std::string, std::string> unreadableScenes_;
+    // Library list -> entries of the loaded show whose file is missing or
+    // damaged: never read, as their loss was named with the load.
+    std::map<int, std::set<int>> unreadableEntries_;
     bool dynamicsDefaultsIdle_ = true;
     bool firstReset_ = true;
     std::array<int, 8> effRackNoA_, effSlotNoA_, effRackNoB_, effSlotNoB_;

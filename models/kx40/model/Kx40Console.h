@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ struct ShowFileReport {
         Damaged,       // a show file the loader would refuse
         LaterVersion,  // written by a later console software
         Unreadable,    // cannot be opened
+        EarlierVersion,  // written in an earlier format, not read
     };
     Verdict verdict = Verdict::Sound;
     std::string problem;  // what was wrong, naming the block and the check
@@ -63,6 +65,10 @@ struct ShowFileReport {
     std::vector<std::string> losses;
     // "N.NN" (the initial scene "0.00" too) -> why its file cannot be recalled.
     std::map<std::string, std::string> unreadableScenes;
+    // Library list number -> entries (numbered from 1, as shown: item i is
+    // entry i + 1) whose file is missing or cannot be read, each named among
+    // the losses.
+    std::map<int, std::set<int>> unreadableEntries;
 };
 
 // One scene-information value of a write of several (key and value as for

@@ -56,6 +56,19 @@ uint64_t blockSizeOf(const uint8_t* header)
     return MBDFAbstractBlock::kHeaderSize + roundUpTo4(getBE32(header + 24)) + roundUpTo4(getBE32(header + 28));
 }
 
+// Why a block at offset whose stored lengths reach past the file's size
+// cannot be read: its data length is named when the rest fits and the data
+// runs past the end.
+std::string pastTheEnd(const uint8_t* header, uint64_t offset, uint64_t size)
+{
+    const uint64_t end = offset + blockSizeOf(header);
+    const uint32_t dataLength = getBE32(header + 28);
+    const std::string ofSize = " (" + std::to_string(end) + " of " + std::to_string(size) + " bytes)";
+    if (offset + MBDFAbstractBlock::kHeaderSize + roundUpTo4(getBE32(header + 24)) <= size)
+        return ": its data length " + std::to_string(dataLength) + " runs past the end of the file" + ofSize;
+    return ": its parts run past the end of the file" + ofSize;
+}
+
 // Files of 4 GiB or more cannot be addressed by the container's 32-bit
 // offsets and progress positions.
 constexpr uint64_t kLargestFile = 0xFFFFFFFFull;
@@ -302,7 +315,9 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
 
     truncated_ = false;
     Result result = kOk;
-    uint32_t position = 0;
+    // Kept here in 64 bits: a block's stored lengths may carry it past what
+    // the file's own 32-bit position can tell.
+    uint64_t position = file.tell();
     // The last block read, for a file that ends inside it.
     struct {
         uint8_t header[MBDFAbstractBlock::kHeaderSize] = {};
@@ -311,14 +326,17 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
     for (;;) {
         if (isAborted(abort))
             return stop();
-        position = file.tell();
         if (position >= size)
             break;
+        if (file.seekTo(position) != kOk) {
+            problem_.text = blockWords(blocks_.size() + 1, position, nullptr) + ": it cannot be read";
+            return kIoError;
+        }
         if (blockLimit != 0 && blocks_.size() >= blockLimit) {
             truncated_ = true;
             break;
         }
-        watch.onMBDFProgressChanged(0, position, size32, p, kTextReadingData, false);
+        watch.onMBDFProgressChanged(0, uint32_t(position), size32, p, kTextReadingData, false);
         const size_t number = blocks_.size() + 1;
         // Why the block at this position cannot be read, from its header.
         auto describe = [&](const uint8_t* header, Result code) {
@@ -327,8 +345,7 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
             const uint64_t end = position + blockSizeOf(header);
             const uint64_t parts = uint64_t(getBE32(header + 24)) + getBE32(header + 28);
             if (end > size)
-                return blockWords(number, position, header) + ": its parts run past the end of the file (" +
-                       std::to_string(end) + " of " + std::to_string(size) + " bytes)";
+                return blockWords(number, position, header) + pastTheEnd(header, position, size);
             if (parts > MBDFAbstractBlock::kPartLimit)
                 return blockWords(number, position, header) + ": its parts are larger than a block may hold";
             return blockWords(number, position, header) + ": its contents are damaged";
@@ -373,23 +390,25 @@ Result MBDF::readBlocks(FileAccessor& file, const AbortFlag* abort, IMBDFObserve
             return kNoMemory;
         std::memcpy(last.header, probe.getHeader(), sizeof last.header);
         last.offset = position;
+        // The file's own position past 4 GiB cannot be told: a block
+        // claiming to reach there ends the walk at its claimed end.
+        const uint64_t claimedEnd = position + blockSizeOf(probe.getHeader());
+        position = claimedEnd > kLargestFile ? claimedEnd : file.tell();
     }
     if (isAborted(abort))
         return stop();
     if (failed(result))
         return result;
 
-    watch.onMBDFProgressChanged(0, position, size32, p, kTextReadingEnd, false);
+    watch.onMBDFProgressChanged(0, uint32_t(std::min<uint64_t>(position, size)), size32, p, kTextReadingEnd, false);
     if (blockLimit == 0) {
         r = end_.read(file, true, abort);
         if (r == kAbortSeen)
             return stop();
         if (failed(r) || !end_.isValid()) {
             if (!blocks_.empty() && last.offset + blockSizeOf(last.header) > size)
-                problem_.text = blockWords(blocks_.size(), last.offset, last.header) +
-                                ": its parts run past the end of the file (" +
-                                std::to_string(last.offset + blockSizeOf(last.header)) + " of " +
-                                std::to_string(size) + " bytes)";
+                problem_.text =
+                    blockWords(blocks_.size(), last.offset, last.header) + pastTheEnd(last.header, last.offset, size);
             else if (position >= size)
                 problem_.text =
                     "the file ends after block " + std::to_string(blocks_.size()) + " without its end block";

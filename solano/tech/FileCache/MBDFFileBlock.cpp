@@ -489,6 +489,9 @@ Result MBDFFileBlock::extractFromStream(const char* destinationDirectory, FileAc
     if (isDirectory() || getDataLength() == 0 || hasDataPart())
         return exportFile(destinationDirectory, nullptr, sync);
     const uint64_t length = getDataLength();
+    // Plain contents are their stored length: past the limit, nothing is written.
+    if (!isCompressed() && length > sizeLimit)
+        return kCorrupt;
     if (file.seekTo(file.tell() - roundUpTo4(length)) != kOk)
         return kIoError;
     std::string target;

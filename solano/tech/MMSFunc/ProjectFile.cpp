@@ -198,6 +198,20 @@ bool isShowFileItemKey(const std::string& key)
     return t.current.count(key) != 0;
 }
 
+const char* itemFileContainerType(const std::string& key)
+{
+    if (key == "Snapshot")
+        return "Scene";
+    if (key == "Setup" || key == "Current" || key == "SceneList" || key == "LibraryList")
+        return "Backup";
+    for (uint32_t k = 0; k <= kLastUserLibraryKind; ++k) {
+        const LibraryKindInfo& info = kLibraryKindTable[k];
+        if (info.folder[0] != '\0' && info.shortName && key == info.folder)
+            return "Preset";
+    }
+    return nullptr;
+}
+
 std::string describeBlock(FILECACHE::MBDF& container, FILECACHE::MBDF::iterator block)
 {
     FILECACHE::MBDFAbstractBlock* b = container.getBlock(block);

@@ -150,6 +150,17 @@ uint32_t mapContainerFailure(uint32_t code);
 // items, the folders of the user library kinds and any item registered.
 bool isShowFileItemKey(const std::string& key);
 
+// The container type an item's files hold: "Backup" for the memories and
+// lists, "Scene" for the scenes, "Preset" for the library kinds' entries;
+// null for any other item. Each such file is one memory copy, list copy,
+// scene or entry of its own: a damaged one is left out of a load (the show
+// file check names what that loses), the others still come in.
+const char* itemFileContainerType(const std::string& key);
+
+// The most an item file of a typed item (above) inflates to: one that
+// inflates past it is damaged, and is never written out.
+inline constexpr uint64_t kLargestItemFile = 32u << 20;
+
 // "block 7 at byte 28324 (#FILE "Snapshot" scene_3.dms)": a block of a
 // container as a reader of an error message finds it again (blocks counted
 // from 1 after the top block).

@@ -30,10 +30,11 @@ namespace {
 
 using FILECACHE::MBDF;
 
-// Item files the check reads inside (memory copies, lists, scenes) are held
-// whole while they are looked at, one at a time (the lists until they are
-// compared); one larger than this is only decoded.
-constexpr size_t kLargestInspectedItem = 32u << 20;
+// Item files the check reads inside (memory copies, lists, scenes, library
+// entries) are held whole while they are looked at, one at a time (the lists
+// until they are compared); one that inflates past kLargestItemFile is
+// damaged and is never held whole.
+constexpr size_t kLargestInspectedItem = kLargestItemFile;
 
 // One "#FILE" block of an item, as the loader would extract it.
 struct ItemFile {
@@ -56,23 +57,14 @@ void registerBlockKinds()
     MBDFMMSFacadeBlock::registerFactory();
 }
 
-// The container type of the item files the check reads inside (the
-// memories, the lists and the scenes); null for the others.
-const char* inspectedType(const std::string& key)
-{
-    if (key == "Snapshot")
-        return "Scene";
-    if (key == "Setup" || key == "Current" || key == "SceneList" || key == "LibraryList")
-        return "Backup";
-    return nullptr;
-}
-
 // Decodes the block's contents as the loader's extraction does (the stream
-// must end where its stored bytes end) into image when keep is set; image
-// stays empty, and keep is cleared, for contents too large to hold.
-FILECACHE::Result readItem(MBDF& container, MBDF::iterator it, FILECACHE::MBDFFileBlock& block, bool& keep,
-                           std::vector<uint8_t>& image)
+// must end where its stored bytes end) into image when keep is set. Kept
+// contents that grow past kLargestInspectedItem stop the reading: image is
+// emptied and tooLarge set.
+FILECACHE::Result readItem(MBDF& container, MBDF::iterator it, FILECACHE::MBDFFileBlock& block, bool keep,
+                           std::vector<uint8_t>& image, bool& tooLarge)
 {
+    tooLarge = false;
     // An empty file is stored without contents (not even an empty stream):
     // the loader writes it empty without reading anything.
     if (!block.isDirectory() && block.getDataLength() == 0)
@@ -95,8 +87,9 @@ FILECACHE::Result readItem(MBDF& container, MBDF::iterator it, FILECACHE::MBDFFi
         if (r != FILECACHE::kOk || count == 0)
             break;
         if (keep && image.size() + count > kLargestInspectedItem) {
-            keep = false;
+            tooLarge = true;
             image = {};
+            break;
         }
         if (keep)
             image.insert(image.end(), chunk.begin(), chunk.begin() + count);
@@ -274,6 +267,29 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Why a stored item file name cannot be taken as a file's name in an item
+// folder; empty when it can.
+std::string storedNameProblem(const std::string& name)
+{
+    if (name.find('\0') != std::string::npos)
+        return "its stored name holds a NUL byte";
+    if (name.size() > 255)
+        return "its stored name is not valid (it is longer than 255 bytes)";
+    for (size_t i = 0; i < name.size();) {
+        const auto lead = uint8_t(name[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        bool valid = length != 0 && i + length <= name.size();
+        for (size_t k = 1; valid && k < length; ++k)
+            valid = (uint8_t(name[i + k]) & 0xC0) == 0x80;
+        if (!valid)
+            return "its stored name is not valid (it is not UTF-8 text)";
+        i += length;
+    }
+    if (!FILECACHE::isBareFileName(name.c_str()))
+        return "its stored name is not a bare file name";
+    return {};
+}
+
 // "INPUT  EQ LIBRARY" reads "INPUT EQ library".
 std::string libraryWords(const LibraryKindInfo& kind)
 {
@@ -352,6 +368,8 @@ private:
     // The copy the console reads (the second when sound, else the first),
     // with its parsed container; null when neither can be read.
     const ItemFile* memoryInUse(const Memory& m, MBDF* parsed, std::string* why);
+    // True when any memory or list is stored in a second copy.
+    bool holdsSecondCopies();
     bool checkMemories();
     void compareScenes();
     void compareLibraries();
@@ -416,9 +434,8 @@ bool Checker::walk(MBDF& c)
         if (file->isDirectory())
             return refuse(ShowFileCheck::Verdict::Damaged,
                           describeBlock(c, it) + ": it stores a folder where a file belongs");
-        if (!FILECACHE::isBareFileName(name.c_str()))
-            return refuse(ShowFileCheck::Verdict::Damaged,
-                          describeBlock(c, it) + ": its stored name is not a bare file name");
+        if (const std::string why = storedNameProblem(name); !why.empty())
+            return refuse(ShowFileCheck::Verdict::Damaged, describeBlock(c, it) + ": " + why);
         ItemFiles& files = items_[key];
         if (files.count(name)) {
             lose("The show file stores " + name + " under \"" + key + "\" twice (" + files[name].block + " and " +
@@ -427,19 +444,36 @@ bool Checker::walk(MBDF& c)
         }
         ItemFile item;
         item.block = describeBlock(c, it);
-        const char* type = inspectedType(key);
-        bool keep = type != nullptr;
-        const FILECACHE::Result r = readItem(c, it, *file, keep, item.image);
-        if (r != FILECACHE::kOk)
+        // A typed item's file is one memory copy, list, scene or entry: the
+        // loader leaves a damaged one out and loads the rest.
+        const char* type = itemFileContainerType(key);
+        bool tooLarge = false;
+        const FILECACHE::Result r = readItem(c, it, *file, type != nullptr, item.image, tooLarge);
+        if (r == FILECACHE::kCorrupt && type) {
+            item.problem = "its contents are damaged (they do not decode)";
+            item.image = {};
+        }
+        else if (r != FILECACHE::kOk)
             return refuse(ShowFileCheck::Verdict::Damaged,
                           item.block + (r == FILECACHE::kIoError ? ": it cannot be read"
                                                                  : ": its contents are damaged (they do not decode)"));
+        else if (tooLarge)
+            item.problem = "its contents inflate past " + std::to_string(kLargestInspectedItem >> 20) +
+                           " MiB, more than such a file holds";
         ItemFile& placed = files.emplace(name, std::move(item)).first->second;
-        if (keep)
+        if (type && placed.problem.empty())
             checks.add(placed, std::move(placed.image), type, key == kSceneList.key || key == kLibraryList.key);
     }
     checks.finish();
     return true;
+}
+
+bool Checker::holdsSecondCopies()
+{
+    for (const Memory* m : {&kSetup, &kCurrent, &kSceneList, &kLibraryList})
+        if (items_[m->key].count(std::string(m->base) + "_2"))
+            return true;
+    return false;
 }
 
 const ItemFile* Checker::memoryInUse(const Memory& m, MBDF* parsed, std::string* why)
@@ -457,6 +491,13 @@ const ItemFile* Checker::memoryInUse(const Memory& m, MBDF* parsed, std::string*
         else if (!inUse)
             inUse = &found->second;
     }
+    // The console reads the newest copy it can. A show whose other memories
+    // have a second copy was saved with one of each: without it, the setup
+    // or current memory read is older than the show's newest.
+    const std::string newest = std::string(m.base) + "_2";
+    if (inUse && !files.count(newest) && (&m == &kSetup || &m == &kCurrent) && holdsSecondCopies())
+        lose("The newest copy of " + std::string(m.words) + " (" + newest +
+             ") is missing from the show file: the older copy (" + m.base + "_1) was read");
     if (inUse && parsed && !inUse->image.empty())
         parsed->parse(inUse->image.data(), inUse->image.size());
     std::string words;
@@ -543,8 +584,7 @@ void Checker::compareScenes()
         if (file == scenes.end())
             out_.unreadableScenes[number] = "its scene file " + name + " is not in the show file";
         else if (!file->second.problem.empty())
-            out_.unreadableScenes[number] =
-                "its scene file " + name + " (" + file->second.block + ") is damaged: " + file->second.problem;
+            out_.unreadableScenes[number] = "the show file holds it damaged (" + file->second.problem + ")";
     }
     for (const auto& [name, file] : scenes)
         if (!named.count(name))
@@ -581,8 +621,15 @@ void Checker::compareLibraries()
                 continue;
             }
             named.insert(name);
-            if (!files.count(name))
+            const auto file = files.find(name);
+            if (file == files.end()) {
                 lose(entry + ": its file " + name + " is not in the show file: it is left out");
+                out_.unreadableEntries[kind][i + 1] = "its file is not in the show file";
+            } else if (!file->second.problem.empty()) {
+                lose(entry + " (its file " + name + ") could not be read: " + file->second.problem +
+                     "; it is left out");
+                out_.unreadableEntries[kind][i + 1] = file->second.problem;
+            }
         }
         for (const auto& [name, file] : files)
             if (!named.count(name))
@@ -612,7 +659,16 @@ void Checker::run(const std::string& path)
         return;
     }
     const uint32_t version = c.getVersion();
-    if (version > ProjectFile::kVersion || (version >> 24) != (ProjectFile::kVersion >> 24)) {
+    if ((version >> 24) < (ProjectFile::kVersion >> 24)) {
+        char words[128];
+        std::snprintf(words, sizeof words,
+                      "it was written in version %08X, an earlier format that this program does not read (it reads "
+                      "%02Xxxxxxx up to %08X)",
+                      unsigned(version), unsigned(ProjectFile::kVersion >> 24), unsigned(ProjectFile::kVersion));
+        refuse(ShowFileCheck::Verdict::EarlierVersion, words);
+        return;
+    }
+    if (version > ProjectFile::kVersion) {
         char words[96];
         std::snprintf(words, sizeof words, "it was written by software version %08X; this one reads up to %08X",
                       unsigned(version), unsigned(ProjectFile::kVersion));

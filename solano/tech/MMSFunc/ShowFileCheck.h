@@ -9,6 +9,7 @@
 // is read) would otherwise be lost without a word. A show without a
 // readable setup or current memory cannot be loaded as one.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct ShowFileCheck {
         Damaged,       // a show file the loader would refuse
         LaterVersion,  // written by a later software version
         Unreadable,    // the file cannot be opened
+        EarlierVersion,  // written in an earlier format this software does not read
     };
     Verdict verdict = Verdict::Sound;
     // What was wrong, naming the block and the check; empty when Sound.
@@ -35,6 +37,10 @@ struct ShowFileCheck {
     // Scenes the scene list names ("N.NN", the initial scene "0.00" too)
     // whose file is missing or damaged, with the reason.
     std::map<std::string, std::string> unreadableScenes;
+    // Library entries the library list names whose file is missing or
+    // damaged, by kind and entry number (from 1), with the reason; each is
+    // named among the losses too.
+    std::map<uint32_t, std::map<uint32_t, std::string>> unreadableEntries;
 };
 
 // The items' contents are checked on worker threads, one per core (workers

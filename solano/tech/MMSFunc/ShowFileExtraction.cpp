@@ -139,6 +139,11 @@ struct ExtractJob {
     FILECACHE::MBDFFileBlock* file = nullptr;
     uint64_t offset = 0;
     std::string into;
+    // The most the file may inflate to.
+    uint64_t limit = FILECACHE::kDefaultExtractLimit;
+    // A file of its own (a memory copy, a scene, an entry): when damaged it
+    // is left out, and the load goes on without it.
+    bool leftOutWhenDamaged = false;
 };
 
 // The item files are inflated and written by a few workers at once: each
@@ -242,8 +247,7 @@ private:
         if (r == 0 && (file.open(showFile_.c_str(), FileAccessor::kReadOnly) != 0 || file.seekTo(job.offset) != 0))
             r = FILECACHE::kIoError;
         if (r == 0)
-            r = job.file->extractFromStream(job.into.c_str(), file, kExtractPieceSize, FILECACHE::kDefaultExtractLimit,
-                                            sync_);
+            r = job.file->extractFromStream(job.into.c_str(), file, kExtractPieceSize, job.limit, sync_);
         return r;
     }
 
@@ -325,7 +329,12 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
             const std::string into = staging + "/" + item->first;
             staged[item->first] = into;
             m.job = jobs.size();
-            jobs.push_back(ExtractJob{block, at, into});
+            ExtractJob job{block, at, into};
+            if (itemFileContainerType(item->first)) {
+                job.limit = kLargestItemFile;
+                job.leftOutWhenDamaged = true;
+            }
+            jobs.push_back(std::move(job));
         }
         met.push_back(std::move(m));
     }
@@ -347,6 +356,11 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
             continue;
         }
         const uint32_t r = extraction.resultOf(m.job);
+        // Damaged contents (they do not decode, or inflate past what such a
+        // file holds) leave nothing behind; the file is missing from the load
+        // as if the show file had not held it.
+        if (r == FILECACHE::kCorrupt && jobs[m.job].leftOutWhenDamaged)
+            continue;
         if (r != 0) {
             if (!exists(fullPath)) {
                 noteLoadProblem("the file went away while it was read");

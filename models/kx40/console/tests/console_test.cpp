@@ -198,7 +198,7 @@ TEST_F(RealConsole, DamagedOrForeignFilesAreRefusedAndChangeNothing)
         std::string bytes;
         const char* reason;
     } cases[] = {
-        {"truncated.KX40ALL", good.substr(0, good.size() / 2), "its parts run past the end of the file"},
+        {"truncated.KX40ALL", good.substr(0, good.size() / 2), "runs past the end of the file"},
         {"empty.KX40ALL", "", "it is empty"},
         {"foreign.KX40ALL", "This is a text file, not a show.\n",
          "it does not begin with a block container header (it begins with \"This is a te\")"},

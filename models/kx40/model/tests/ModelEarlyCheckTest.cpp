@@ -18,7 +18,8 @@ namespace {
 const Kx40::ShowFileReport kSound{Verdict::Sound, "", true, {}, {}};
 const Kx40::ShowFileReport kDamaged{Verdict::Damaged, "block 9 at byte 800: its contents are damaged", true, {}, {}};
 const std::string kDamagedWords =
-    "show.KX40ALL is a damaged KX40 show file: block 9 at byte 800: its contents are damaged";
+    "show.KX40ALL is a damaged KX40 show file: block 9 at byte 800: its contents are damaged. The file is "
+    "incomplete or damaged: copy it from the console again.";
 
 class Kx40EarlyCheck : public ::testing::Test {
 protected:

@@ -553,7 +553,8 @@ TEST_F(Kx40ModelFiles, AnUnloadableShowFileIsRefusedBeforeTheConsoleIsAsked) {
         {Verdict::NotAShow, "it does not begin with a block container header",
          "show.KX40ALL is not a KX40 show file: it does not begin with a block container header"},
         {Verdict::Damaged, "block 9 at byte 800 (#FILE \"Setup\"): its contents are damaged",
-         "show.KX40ALL is a damaged KX40 show file: block 9 at byte 800 (#FILE \"Setup\"): its contents are damaged"},
+         "show.KX40ALL is a damaged KX40 show file: block 9 at byte 800 (#FILE \"Setup\"): its contents are damaged. "
+         "The file is incomplete or damaged: copy it from the console again."},
         {Verdict::LaterVersion, "it was written by software version 5204010A",
          "show.KX40ALL was written by a later KX40 console software: it was written by software version 5204010A"},
         {Verdict::Unreadable, "it cannot be opened", "Unable to open file for read show.KX40ALL"},

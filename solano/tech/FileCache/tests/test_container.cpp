@@ -291,7 +291,7 @@ TEST(Container, DamagedFilesGiveAClearErrorAndNoCrash)
         {"info cut", Bytes(good.begin(), good.begin() + 72 + 38), kCorrupt, Kind::Damaged,
          "block 1 at byte 72 (A): its parts run past the end of the file (120 of 110 bytes)"},
         {"data cut", dataPastEnd, kCorrupt, Kind::Damaged,
-         "block 1 at byte 72 (A): its parts run past the end of the file (316 of 120 bytes)"},
+         "block 1 at byte 72 (A): its data length 200 runs past the end of the file (316 of 120 bytes)"},
         {"no end block", Bytes(good.begin(), good.end() - 36), kCorrupt, Kind::Damaged,
          "the file ends after block 1 without its end block"},
         {"zero tag", zeroTag, kCorrupt, Kind::Damaged, "block 1 at byte 72: it has no tag (the header is zeros)"},

@@ -124,6 +124,8 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
          [](ContainerEdit& e, const std::string& p, const std::string& f) {
              ContainerEdit::Blocks extra;
              extra.push_back(fctest::fileBlock("Setup", f, "SetupParam_2", "not a backup"));
+             // (a show saved with second copies has one of each)
+             extra.push_back(fctest::renamedCopy(*e.find("Current", "CurrentParam_1"), "CurrentParam_2"));
              return withExtra(e, p, std::move(extra));
          },
          Verdict::Sound,
@@ -163,7 +165,9 @@ TEST_F(ShowFileCheckTest, EachDamageIsRefusedOrNamed)
              return e.write(p, e.keeping()) &&
                     fctest::patchBlock(p, "SceneList", "SceneList_1", 36 + 20 + 400, "\x5a\xa5\x5a");
          },
-         Verdict::Damaged, "(#FILE \"SceneList\" SceneList_1): its contents are damaged (they do not decode)"},
+         // A list copy is left out like a scene: what it names is named lost.
+         Verdict::Sound,
+         "(#FILE \"SceneList\" SceneList_1) is damaged: its contents are damaged (they do not decode)"},
         {"a later version",
          [](ContainerEdit& e, const std::string& p, const std::string&) {
              if (!e.write(p, e.keeping()))

@@ -579,33 +579,38 @@ size_t blockNumberOf(const fs::path& show, const std::string& name)
     return SIZE_MAX;
 }
 
-// Damaged scenes among many fail the load, named as the file's order meets
-// them (the first one), whichever worker met them; the working folder keeps
-// what it held and no staged file stays.
-TEST_F(ShowFile, DamagedItemsAmongManyFailTheLoadAndChangeNothing)
+// Damaged scenes among many (two that do not decode, one too large),
+// whichever worker meets them, are left out of
+// the load (the show file check names them) and nothing of them is written;
+// every other file comes back whole and no staged file stays.
+TEST_F(ShowFile, DamagedScenesAmongManyAreLeftOutOfTheLoad)
 {
     fs::remove_all(working / "Snapshot");
     fs::remove_all(working / "Preset");
-    for (const auto& [path, text] : manyItemFiles())
+    const auto files = manyItemFiles();
+    for (const auto& [path, text] : files)
         spit(working / path, text);
+    // One more scene larger than any scene file holds.
+    spit(working / "Snapshot/huge.dms", std::string(kLargestItemFile + 1, 'z'));
     ASSERT_EQ(save("damaged.KX40ALL", ""), 0u);
     const fs::path show = shows / "damaged.KX40ALL";
     for (const char* name : {"s41.dms", "s12.dms"})
         ASSERT_TRUE(fctest::patchBlock(show.string(), "Snapshot", name, 36 + 20 + 400, "\x5a\xa5\x5a\xa5\x5a"));
-    const std::string first =
-        blockNumberOf(show, "s41.dms") < blockNumberOf(show, "s12.dms") ? "s41.dms" : "s12.dms";
     const std::string source = slurp(show);
-    fs::remove_all(working / "Snapshot");
-    spit(working / "Snapshot/keep.dms", "keep");
-    const auto before = snapshotOf(working);
-    const std::string expected = "(#FILE \"Snapshot\" " + first + "): its contents are damaged";
     for (int round = 0; round < 3; ++round) {
+        fs::remove_all(working / "Snapshot");
+        fs::remove_all(working / "Preset");
         ProjectFile f;
         ASSERT_EQ(f.setup(&fields, shows.c_str()), 0u);
-        EXPECT_EQ(f.loadAll("damaged.KX40ALL", nullptr, nullptr, nullptr, 0), 0x80000000u);
-        const std::string problem = lastLoadProblem();
-        EXPECT_NE(problem.find(expected), std::string::npos) << problem;
-        EXPECT_TRUE(snapshotOf(working) == before);
+        EXPECT_EQ(f.loadAll("damaged.KX40ALL", nullptr, nullptr, nullptr, 0), 0u) << lastLoadProblem();
+        for (const auto& [path, text] : files) {
+            SCOPED_TRACE(path);
+            if (path == "Snapshot/s41.dms" || path == "Snapshot/s12.dms")
+                EXPECT_FALSE(fs::exists(working / path));
+            else
+                EXPECT_EQ(slurp(working / path), text);
+        }
+        EXPECT_FALSE(fs::exists(working / "Snapshot/huge.dms"));
         EXPECT_FALSE(fs::exists(working / "__loading"));
         EXPECT_EQ(slurp(show), source);
     }
