@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DevCtrlCommon.h"
@@ -427,6 +428,10 @@ TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     }
     // A file that is not there at all.
     EXPECT_EQ(console.loadFile(console.showFolder(), "absent.KX40ALL"), 0x80000000u);
+    // A named pipe in the show's place (nothing ever writes to it): refused
+    // as it is opened, not waited on.
+    ASSERT_EQ(::mkfifo((console.showFolder() / "pipe.KX40ALL").c_str(), 0600), 0);
+    EXPECT_EQ(console.loadFile(console.showFolder(), "pipe.KX40ALL"), 0x80000000u);
     // The console still serves: the good file loads.
     EXPECT_EQ(console.loadFile(console.showFolder(), "good.KX40ALL"), 0u);
     EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -1200);
